@@ -1,0 +1,1 @@
+#include "kelm_string.h"

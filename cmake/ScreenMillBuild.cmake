@@ -1,0 +1,76 @@
+# Shared build settings: compiler flags, sanitizers, ccache, the wxWidgets and
+# library targets, and the helpers that give every area the same shape
+# (a static library from src/, one test executable from tests/).
+
+find_program(SCREENMILL_CCACHE ccache)
+if(SCREENMILL_CCACHE)
+    # Precompiled headers are only cacheable with these sloppiness settings.
+    set(CMAKE_CXX_COMPILER_LAUNCHER env
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        ${SCREENMILL_CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${SCREENMILL_CCACHE})
+endif()
+
+add_compile_options(-Wall -Wextra)
+
+option(SCREENMILL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(SCREENMILL_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
+add_library(screenmill_wx INTERFACE)
+target_include_directories(screenmill_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(screenmill_wx INTERFACE ${wxWidgets_DEFINITIONS}
+    # wxString must not silently turn into a narrow pointer in the locale's encoding:
+    # narrow text always goes through our explicit code-page conversions.
+    wxNO_UNSAFE_WXSTRING_CONV)
+target_compile_options(screenmill_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(screenmill_wx INTERFACE ${wxWidgets_LIBRARIES} Threads::Threads)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
+
+set(SCREENMILL_PCH ${CMAKE_CURRENT_LIST_DIR}/screenmill_pch.h)
+
+# screenmill_library(<target> [DEPS <targets>...])
+# A static library of every .cpp under src/, with src/ as its public include folder.
+function(screenmill_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_precompile_headers(${name} PRIVATE ${SCREENMILL_PCH})
+endfunction()
+
+# screenmill_tests(<area> DEPS <targets>...)
+# One GoogleTest executable <area>_tests of every .cpp under tests/, registered with CTest.
+# The shared test main points HOME, XDG_* and TMPDIR at a private temporary folder.
+function(screenmill_tests area)
+    if(NOT BUILD_TESTING)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    set(exe ${area}_tests)
+    add_executable(${exe} ${srcs})
+    target_link_libraries(${exe} PRIVATE ${ARG_DEPS} screenmill_testsupport)
+    target_precompile_headers(${exe} PRIVATE ${SCREENMILL_PCH})
+    set(env "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+    gtest_discover_tests(${exe}
+        DISCOVERY_TIMEOUT 120
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
+
+if(BUILD_TESTING)
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+endif()

@@ -1,0 +1,34 @@
+// Helpers shared by the tests of every area.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+// The private folder this test process runs in; HOME, XDG_* and TMPDIR point inside it.
+const std::filesystem::path& sandboxRoot();
+
+// A fresh, empty folder under the sandbox, removed with the object.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Reads a whole file as bytes; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
+// Writes bytes to a file, replacing it.
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+} // namespace testsupport

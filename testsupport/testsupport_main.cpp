@@ -1,0 +1,75 @@
+// The main of every test executable. Before anything runs, the process is moved into a
+// private sandbox so no test can read or write the real home, settings or temporary files.
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/init.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+namespace {
+
+fs::path makeSandbox()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/screenmill-test-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create the test sandbox " + pattern);
+    const fs::path root = pattern;
+    const struct { const char* var; const char* sub; } dirs[] = {
+        {"HOME", "home"},
+        {"XDG_CONFIG_HOME", "home/.config"},
+        {"XDG_DATA_HOME", "home/.local/share"},
+        {"XDG_CACHE_HOME", "home/.cache"},
+        {"XDG_STATE_HOME", "home/.local/state"},
+        {"XDG_DOCUMENTS_DIR", "home/Documents"},
+        {"TMPDIR", "tmp"},
+    };
+    for (const auto& d : dirs) {
+        fs::create_directories(root / d.sub);
+        setenv(d.var, (root / d.sub).c_str(), 1);
+    }
+    // Like CI: no runtime folder, so the fallbacks are what the tests exercise.
+    unsetenv("XDG_RUNTIME_DIR");
+    return root;
+}
+
+fs::path& sandboxStorage()
+{
+    static fs::path root;
+    return root;
+}
+
+} // namespace
+
+const fs::path& sandboxRoot()
+{
+    return sandboxStorage();
+}
+
+} // namespace testsupport
+
+int main(int argc, char** argv)
+{
+    testsupport::sandboxStorage() = testsupport::makeSandbox();
+    int result = 0;
+    {
+        wxInitializer toolkit(argc, argv);
+        if (!toolkit.IsOk())
+            return 2;
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    std::error_code ec;
+    fs::remove_all(testsupport::sandboxRoot(), ec);
+    return result;
+}
