@@ -34,12 +34,15 @@ private:
     String m_detail;
 };
 
-// Declares a member of the family that adds no data of its own.
+// Declares a member of the family that adds no data of its own. The alias lets Base be
+// a qualified name (kelm::Exception), which a plain "using Base::Base" would not accept.
 #define KELM_DECLARE_EXCEPTION(Name, Base)                                           \
     class Name : public Base                                                         \
     {                                                                                \
+        using KelmExceptionBase = Base;                                              \
+                                                                                     \
     public:                                                                          \
-        using Base::Base;                                                            \
+        using KelmExceptionBase::KelmExceptionBase;                                  \
     }
 
 // A fault of the program itself; deliberately not logged on construction.

@@ -6,11 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kelm {
+
+template <unsigned N>
+class StringArg;
 
 // Code pages by their Windows numbers, so numbers stored in files and settings keep meaning.
 namespace CodePage {
@@ -31,9 +35,18 @@ class String : public wxString
 public:
     String() = default;
     String(const String&) = default;
-    String(String&&) noexcept = default;
+    // wxString has no move operations of its own: moving swaps the storage instead of
+    // copying it.
+    String(String&& other) noexcept { wxString::swap(other); }
     String& operator=(const String&) = default;
-    String& operator=(String&&) noexcept = default;
+    String& operator=(String&& other) noexcept
+    {
+        if (this != &other) {
+            wxString::swap(other);
+            other.clear();
+        }
+        return *this;
+    }
     ~String() = default;
 
     String(const char* ansi);                          // null gives the empty text
@@ -46,6 +59,7 @@ public:
     String& operator=(const char* ansi);
     String& operator=(const wchar_t* text);
     String& operator=(const wxString& text);
+    String& operator=(const std::wstring& text);
 
     String& assign(const wchar_t* text);               // null gives the empty text
     String& append(const wchar_t* text);               // null appends nothing
@@ -106,6 +120,14 @@ public:
     // precision 10 with trailing fraction zeros removed.
     static String number(double value, char format = 'g', int precision = -1);
 
+    // Numbered placeholders ("%0".."%9", "%{n}", "%%") filled by a chain of arg calls:
+    // translate(L"Cannot convert %0 to %1").arg(from).arg(to). The chain lives for one
+    // full expression and becomes a String where one is needed (kelm_stringarg.h).
+    template <typename... Args>
+    StringArg<1> arg(Args&&... args) const;
+    StringArg<1> argUtf8(const std::string& utf8) const;
+    StringArg<1> argHex(std::int64_t value) const;
+
     // The text's hash for hashed containers: XXH64 (seed 0) over its UTF-16LE bytes.
     std::uint64_t hash() const;
 };
@@ -116,15 +138,41 @@ String operator+(const wchar_t* left, const String& right);
 String operator+(const String& left, const char* ansi);
 String operator+(const char* ansi, const String& right);
 String operator+(const String& left, wchar_t right);
+String operator+(const String& left, char ansi);
+// Mixed with the toolkit's own string type, so that neither side's overload is ambiguous.
+String operator+(const String& left, const wxString& right);
+String operator+(const wxString& left, const String& right);
+String operator+(const String& left, const std::wstring& right);
+String operator+(const std::wstring& left, const String& right);
 
 bool operator==(const String& left, const String& right);
 bool operator!=(const String& left, const String& right);
 bool operator<(const String& left, const String& right);
 bool operator==(const String& left, const wchar_t* right);
 bool operator!=(const String& left, const wchar_t* right);
+bool operator==(const wchar_t* left, const String& right);
+bool operator!=(const wchar_t* left, const String& right);
+bool operator==(const String& left, const char* ansi);
+bool operator!=(const String& left, const char* ansi);
+bool operator==(const char* ansi, const String& right);
+bool operator!=(const char* ansi, const String& right);
+bool operator==(const String& left, const wxString& right);
+bool operator!=(const String& left, const wxString& right);
+bool operator==(const wxString& left, const String& right);
+bool operator!=(const wxString& left, const String& right);
+bool operator==(const String& left, const std::wstring& right);
+bool operator!=(const String& left, const std::wstring& right);
+bool operator==(const std::wstring& left, const String& right);
+bool operator!=(const std::wstring& left, const String& right);
+bool operator<(const String& left, const wxString& right);
+bool operator<(const wxString& left, const String& right);
 
 // The items with the separator between neighbours; an empty list gives the empty text.
 String joinStrings(const std::vector<String>& items, const String& separator);
+
+// The text as UTF-8 between double quotes: how test failures show a String (GoogleTest
+// would otherwise print it unit by unit as a container).
+void PrintTo(const String& text, std::ostream* out);
 
 } // namespace kelm
 
@@ -136,3 +184,6 @@ struct std::hash<kelm::String>
         return static_cast<std::size_t>(text.hash());
     }
 };
+
+// The placeholder chain needs the complete String above.
+#include "kelm_stringarg.h"

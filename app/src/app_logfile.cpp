@@ -1,0 +1,171 @@
+#include "app_logfile.h"
+
+#include "kelm_path.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+using kelm::String;
+using kelm::logging::Level;
+
+namespace app {
+
+namespace {
+
+constexpr int LogNameRandomMask = 0x2710;
+constexpr std::int64_t MaxLogAgeDays = 14;
+constexpr std::uintmax_t MaxLogFileSize = 4194304;
+constexpr std::int32_t FlushLevelErrorsOnly = 1;
+
+template <typename... Args>
+void logLine(Level level, const Args&... args)
+{
+    if (kelm::logging::Logger* logger = kelm::logging::Logger::instance())
+        logger->log(level, args...);
+}
+
+String fromFsPath(const fs::path& path)
+{
+    return String::fromUtf8(path.string());
+}
+
+[[noreturn]] void failToOpen()
+{
+    throw std::runtime_error("Failed to open log file stream");
+}
+
+// Any entry counts as taken, a dangling link too: opening it would write elsewhere.
+bool pathTaken(const fs::path& path)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    return status.type() != fs::file_type::not_found;
+}
+
+bool isLogFileEntry(const fs::directory_entry& entry)
+{
+    std::error_code ec;
+    if (!entry.is_regular_file(ec) || entry.is_symlink(ec))
+        return false;
+    const std::string name = entry.path().filename().string();
+    return name.size() >= 4 && name.compare(name.size() - 4, 4, ".log") == 0;
+}
+
+// Whole days since the last write; 0 for a time in the future. False when unreadable.
+bool ageInDays(const fs::path& path, std::int64_t& days)
+{
+    std::error_code ec;
+    const fs::file_time_type written = fs::last_write_time(path, ec);
+    if (ec)
+        return false;
+    const auto age = fs::file_time_type::clock::now() - written;
+    days = age.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::days>(age).count();
+    return true;
+}
+
+} // namespace
+
+String logFileName(std::chrono::system_clock::time_point now, int random)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02d-%d.log", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  random & LogNameRandomMask);
+    return String(stamp);
+}
+
+String openLogFile()
+{
+    const fs::path folder = fs::path(kelm::AppDataFolder().toUtf8()) / "log";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder, ec))
+        failToOpen();
+
+    fs::path path;
+    do {
+        path = folder / logFileName(std::chrono::system_clock::now(), std::rand()).toUtf8();
+    } while (pathTaken(path));
+
+    const String pathText = fromFsPath(path);
+    auto policy = std::make_unique<kelm::logging::FileLoggerPolicy>(pathText);
+    kelm::logging::Logger::install(
+        std::make_unique<kelm::logging::Logger>(std::move(policy), 0, FlushLevelErrorsOnly));
+
+    // The toolkit owns its log targets and deletes the one it hands back.
+    delete wxLog::SetActiveTarget(std::make_unique<AppWxLog>().release());
+    wxLog::EnableLogging(true);
+    wxLog::SetLogLevel(wxLOG_Debug);
+
+    DeleteOldLogFiles(fromFsPath(folder));
+    return pathText;
+}
+
+void DeleteOldLogFiles(const String& folder)
+{
+    logLine(Level::Info, "Deleting old log files...");
+
+    // The whole list first, so deleting cannot disturb the listing.
+    std::vector<fs::path> files;
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(folder.toUtf8()), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (isLogFileEntry(*it))
+            files.push_back(it->path());
+    }
+    if (ec) {
+        logLine(Level::Error, "DeleteOldLogFiles: Failed to get file list");
+        logLine(Level::Info, "done.");
+        return;
+    }
+
+    for (const fs::path& file : files) {
+        std::int64_t days = 0;
+        if (!ageInDays(file, days))
+            continue;   // vanished since the listing: nothing left to sweep
+        std::error_code ignored;
+        if (days > MaxLogAgeDays) {
+            logLine(Level::Info, "Delete log file: ", fromFsPath(file));
+            fs::remove(file, ignored);
+            continue;
+        }
+        const std::uintmax_t size = fs::file_size(file, ignored);
+        if (!ignored && size > MaxLogFileSize) {
+            logLine(Level::Info, "Delete large log file: ", fromFsPath(file));
+            fs::remove(file, ignored);
+        }
+    }
+
+    logLine(Level::Info, "done.");
+}
+
+Level AppWxLog::levelFor(wxLogLevel level)
+{
+    switch (level) {
+    case wxLOG_FatalError:
+    case wxLOG_Error: return Level::Error;
+    case wxLOG_Warning: return Level::Warning;
+    case wxLOG_Message:
+    case wxLOG_Info: return Level::Info;
+    default: return Level::Debug;
+    }
+}
+
+void AppWxLog::DoLogTextAtLevel(wxLogLevel level, const wxString& msg)
+{
+    logLine(levelFor(level), String(msg));
+}
+
+} // namespace app

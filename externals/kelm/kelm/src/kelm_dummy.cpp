@@ -1,1 +1,0 @@
-#include "kelm_string.h"

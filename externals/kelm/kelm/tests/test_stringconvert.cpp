@@ -1,0 +1,300 @@
+#include "kelm_string.h"
+#include "kelm_stringconvert.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+using kelm::String;
+
+namespace {
+
+// The message of the BadStringConversion that the call raises.
+template <typename F>
+String failure(F&& call)
+{
+    try {
+        call();
+    } catch (const kelm::BadStringConversion& e) {
+        return e.message();
+    }
+    return L"<no exception>";
+}
+
+String converting(const String& text, const wchar_t* type)
+{
+    return String(L"Converting: \"") + text + L"\" to type: " + type;
+}
+
+String unknownBase(int base, const String& text)
+{
+    return String(L"Unknown base (") + String::number(base) + L") for conversion of \"" + text + L"\"";
+}
+
+String ones(std::size_t count)
+{
+    return String(count, L'1');
+}
+
+// Checks one converter on a table: the value with and without a flag, or the same failure
+// both ways (raised without a flag, a cleared flag and 0 with one).
+template <typename T, typename Convert>
+void checkInteger(Convert convert, const wchar_t* type)
+{
+    struct Case
+    {
+        String text;
+        int base;
+        std::optional<T> want;   // empty: the conversion fails
+        String message;          // for failures
+    };
+    constexpr T max = std::numeric_limits<T>::max();
+    const Case cases[] = {
+        {L"0x1F", -1, 31, {}},
+        {L"0X1f", -1, 31, {}},
+        {L"$ff", -1, 255, {}},
+        {L"1Fh", -1, 31, {}},
+        {L"b101", -1, 5, {}},
+        {L"0b101", -1, 5, {}},
+        {L"0b101 ", -1, 5, {}},
+        {L"0b101 7", -1, 5, {}},                       // binary stops at white space
+        {L"b" + ones(70), -1, max, {}},                // digits past the type's width are ignored
+        {L"42", -1, 42, {}},
+        {L"12abc", -1, 12, {}},                        // the stream stops at the first non-digit
+        {L" 42", 10, 42, {}},
+        {L"17", 8, 15, {}},
+        {L"ff", 16, 255, {}},
+        {L"0x1F", 16, 31, {}},
+        {L"101", 2, 5, {}},
+        {L"0b102", -1, {}, converting(L"102", type)},
+        {L"b2", -1, {}, unknownBase(0, L"")},
+        {L"zz", -1, {}, unknownBase(0, L"")},
+        {L"12", 7, {}, unknownBase(7, L"12")},
+        {L"12", 0, {}, unknownBase(0, L"12")},
+        {L"-", -1, {}, converting(L"-", type)},
+        {L"$", -1, {}, converting(L"", type)},
+        {L"xyz", 10, {}, converting(L"xyz", type)},
+        {L"  101", 2, {}, converting(L"  101", type)},   // no binary digit read at all
+        {L"12", 2, {}, converting(L"12", type)},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.text.toUtf8() + " base " + std::to_string(c.base) + " as " +
+                                  String(type).toUtf8();
+        bool ok = !c.want.has_value();
+        const T flagged = convert(c.text, &ok, c.base);
+        if (c.want) {
+            EXPECT_TRUE(ok) << label;
+            EXPECT_EQ(flagged, *c.want) << label;
+            EXPECT_EQ(convert(c.text, nullptr, c.base), *c.want) << label;
+        } else {
+            EXPECT_FALSE(ok) << label;
+            EXPECT_EQ(flagged, T{0}) << label;
+            EXPECT_EQ(failure([&] { convert(c.text, nullptr, c.base); }), c.message) << label;
+        }
+    }
+}
+
+} // namespace
+
+TEST(DetectRadix, BaseMarkers)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        int base;
+        const wchar_t* digits;
+    } cases[] = {
+        {L"0x1F", 16, L"1F"}, {L"0X1F", 16, L"1F"}, {L"$ff", 16, L"ff"},  {L"1Fh", 16, L"1F"},
+        {L"h", 16, L""},      {L"1FH", 10, L"1FH"}, {L"b101", 2, L"101"}, {L"B0", 2, L"0"},
+        {L"0b1", 2, L"1"},    {L"0B10", 2, L"10"},  {L"0b", 10, L"0b"},   {L"0b2", 10, L"0b2"},
+        {L"b", 0, L""},       {L"b2", 0, L""},      {L"beef", 0, L""},    {L"-12", 10, L"-12"},
+        {L"-", 10, L"-"},     {L"7", 10, L"7"},     {L"abc", 0, L""},     {L"", 0, L""},
+        {L" 1", 0, L""},      {L"$", 16, L""},      {L"bah", 16, L"ba"},  {L"0x", 16, L""},
+    };
+    for (const auto& c : cases) {
+        int base = -5;
+        EXPECT_EQ(kelm::DetectRadix(c.text, base), c.digits) << c.text;
+        EXPECT_EQ(base, c.base) << c.text;
+    }
+}
+
+TEST(StringToInteger, Int32)
+{
+    checkInteger<std::int32_t>(kelm::StringToInt32, L"int");
+}
+
+TEST(StringToInteger, UInt32)
+{
+    checkInteger<std::uint32_t>(kelm::StringToUInt32, L"unsigned int");
+}
+
+TEST(StringToInteger, Int64)
+{
+    checkInteger<std::int64_t>(kelm::StringToInt64, L"__int64");
+}
+
+TEST(StringToInteger, UInt64)
+{
+    checkInteger<std::uint64_t>(kelm::StringToUInt64, L"unsigned __int64");
+}
+
+TEST(StringToInteger, BinaryDigitLimits)
+{
+    EXPECT_EQ(kelm::StringToInt32(L"b" + ones(40)), 0x7FFFFFFF);
+    EXPECT_EQ(kelm::StringToUInt32(L"b" + ones(40)), 0xFFFFFFFFu);
+    EXPECT_EQ(kelm::StringToInt64(L"b" + ones(70)), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(kelm::StringToUInt64(L"b" + ones(70)), std::numeric_limits<std::uint64_t>::max());
+    // Within the limit an invalid digit fails; beyond it nothing is read.
+    EXPECT_EQ(kelm::StringToInt32(L"b" + ones(31) + L"2"), 0x7FFFFFFF);
+    bool ok = true;
+    EXPECT_EQ(kelm::StringToInt32(L"b" + ones(30) + L"2", &ok), 0);
+    EXPECT_FALSE(ok);
+}
+
+TEST(StringToInteger, Ranges)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        bool int32;
+        bool uint32;
+        bool int64;
+        bool uint64;
+    } cases[] = {
+        {L"2147483647", true, true, true, true},
+        {L"2147483648", false, true, true, true},
+        {L"-2147483648", true, true, true, true},
+        {L"-2147483649", false, true, true, true},
+        {L"4294967295", false, true, true, true},
+        {L"4294967296", false, false, true, true},
+        {L"9223372036854775807", false, false, true, true},
+        {L"9223372036854775808", false, false, false, true},
+        {L"18446744073709551615", false, false, false, true},
+        {L"18446744073709551616", false, false, false, false},
+        {L"0xFFFFFFFFFFFFFFFFF", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        bool ok = false;
+        kelm::StringToInt32(c.text, &ok);
+        EXPECT_EQ(ok, c.int32) << c.text;
+        kelm::StringToUInt32(c.text, &ok);
+        EXPECT_EQ(ok, c.uint32) << c.text;
+        kelm::StringToInt64(c.text, &ok);
+        EXPECT_EQ(ok, c.int64) << c.text;
+        kelm::StringToUInt64(c.text, &ok);
+        EXPECT_EQ(ok, c.uint64) << c.text;
+    }
+    EXPECT_EQ(kelm::StringToInt32(L"-2147483648"), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(kelm::StringToInt64(L"-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
+}
+
+// Unsigned targets read a minus sign the way a stream (and strtoul) does: modulo the type.
+TEST(StringToInteger, NegativeTextIntoUnsignedWraps)
+{
+    EXPECT_EQ(kelm::StringToUInt32(L"-1"), 0xFFFFFFFFu);
+    EXPECT_EQ(kelm::StringToUInt64(L"-1"), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(kelm::StringToUInt32(L"-0"), 0u);
+}
+
+TEST(StringToInteger, EmptyTextLeavesFlag)
+{
+    for (const bool before : {true, false}) {
+        bool ok = before;
+        EXPECT_EQ(kelm::StringToInt32(L"", &ok), 0);
+        EXPECT_EQ(kelm::StringToUInt32(L"", &ok), 0u);
+        EXPECT_EQ(kelm::StringToInt64(L"", &ok, 16), 0);
+        EXPECT_EQ(kelm::StringToUInt64(L"", &ok, 7), 0u);   // even an unknown base
+        EXPECT_EQ(ok, before);
+    }
+    EXPECT_EQ(kelm::StringToInt32(L""), 0);
+}
+
+TEST(StringToReal, Values)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const wchar_t* text;
+        double want;
+    } cases[] = {
+        {L"1e3", 1000.0}, {L"1.5", 1.5},   {L" -2.25", -2.25}, {L"1.5x", 1.5},
+        {L"INF", inf},    {L"+inf", inf},  {L"-Inf", -inf},    {L"42", 42.0},
+    };
+    for (const auto& c : cases) {
+        bool ok = false;
+        EXPECT_EQ(kelm::StringToDouble(c.text, &ok), c.want) << c.text;
+        EXPECT_TRUE(ok) << c.text;
+        EXPECT_EQ(kelm::StringToFloat(c.text), static_cast<float>(c.want)) << c.text;
+    }
+    bool ok = false;
+    EXPECT_TRUE(std::isnan(kelm::StringToDouble(L"NaN", &ok)));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(std::isnan(kelm::StringToFloat(L"nan")));
+}
+
+TEST(StringToReal, Failures)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        bool doubleFails;
+    } cases[] = {
+        {L"abc", true}, {L"infinity", true}, {L" inf", true}, {L"1e999", true}, {L"1e39", false},
+    };
+    for (const auto& c : cases) {
+        bool ok = true;
+        const float f = kelm::StringToFloat(c.text, &ok);
+        EXPECT_FALSE(ok) << c.text;
+        EXPECT_EQ(f, 0.0f) << c.text;
+        EXPECT_EQ(failure([&] { kelm::StringToFloat(c.text); }), converting(c.text, L"float")) << c.text;
+        if (!c.doubleFails)
+            continue;
+        ok = true;
+        EXPECT_EQ(kelm::StringToDouble(c.text, &ok), 0.0) << c.text;
+        EXPECT_FALSE(ok) << c.text;
+        EXPECT_EQ(failure([&] { kelm::StringToDouble(c.text); }), converting(c.text, L"double")) << c.text;
+    }
+}
+
+TEST(StringToReal, EmptyTextLeavesFlag)
+{
+    bool ok = false;
+    EXPECT_EQ(kelm::StringToDouble(L"", &ok), 0.0);
+    EXPECT_EQ(kelm::StringToFloat(L"", &ok), 0.0f);
+    EXPECT_FALSE(ok);
+    ok = true;
+    kelm::StringToDouble(L"", &ok);
+    EXPECT_TRUE(ok);
+}
+
+TEST(StreamStringToBool, ZeroAndOneOnly)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        std::optional<bool> want;
+    } cases[] = {
+        {L"1", true}, {L"0", false}, {L" 1", true}, {L"1x", true},
+        {L"2", {}},   {L"-1", {}},   {L"true", {}}, {L"yes", {}},
+    };
+    for (const auto& c : cases) {
+        bool ok = !c.want.has_value();
+        const bool got = kelm::StreamStringToBool(c.text, &ok);
+        if (c.want) {
+            EXPECT_TRUE(ok) << c.text;
+            EXPECT_EQ(got, *c.want) << c.text;
+            EXPECT_EQ(kelm::StreamStringToBool(c.text), *c.want) << c.text;
+        } else {
+            EXPECT_FALSE(ok) << c.text;
+            EXPECT_FALSE(got) << c.text;
+            EXPECT_EQ(failure([&] { kelm::StreamStringToBool(c.text); }), converting(c.text, L"bool")) << c.text;
+        }
+    }
+    bool ok = true;
+    EXPECT_FALSE(kelm::StreamStringToBool(L"", &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(kelm::StreamStringToBool(L""));
+}
