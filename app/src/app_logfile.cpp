@@ -104,8 +104,8 @@ String openLogFile()
     kelm::logging::Logger::install(
         std::make_unique<kelm::logging::Logger>(std::move(policy), 0, FlushLevelErrorsOnly));
 
-    // The toolkit owns its log targets and deletes the one it hands back.
-    delete wxLog::SetActiveTarget(std::make_unique<AppWxLog>().release());
+    // The toolkit owns the active target and hands the previous one back to us.
+    std::unique_ptr<wxLog> previousTarget(wxLog::SetActiveTarget(new AppWxLog));
     wxLog::EnableLogging(true);
     wxLog::SetLogLevel(wxLOG_Debug);
 

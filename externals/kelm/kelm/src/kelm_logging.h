@@ -167,6 +167,3 @@ private:
 };
 
 } // namespace kelm::logging
-
-// The logger is spelled logging::Logger throughout the code, inside kelm and out.
-namespace logging = kelm::logging;
