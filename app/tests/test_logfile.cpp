@@ -3,6 +3,7 @@
 #include "kelm_logging.h"
 
 #include "testsupport.h"
+#include "testsupport_logging.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -21,25 +23,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using kelm::logging::Level;
 using kelm::logging::Logger;
-using kelm::logging::LoggerPolicy;
 
 namespace {
-
-struct Recorded
-{
-    std::vector<std::string> lines;
-};
-
-class RecordingPolicy : public LoggerPolicy
-{
-public:
-    explicit RecordingPolicy(std::shared_ptr<Recorded> state) : m_state(std::move(state)) {}
-    void write(const std::string& line) override { m_state->lines.push_back(line); }
-    void flush() override {}
-
-private:
-    std::shared_ptr<Recorded> m_state;
-};
 
 // "<Level> :text" of a log line.
 std::string levelAndText(const std::string& line)
@@ -48,29 +33,6 @@ std::string levelAndText(const std::string& line)
     return start == std::string::npos ? line : line.substr(start + 5);
 }
 
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old, m_hadOld = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_hadOld)
-            setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::string m_old;
-    bool m_hadOld = false;
-};
-
 // Each test starts with a recording logger and no toolkit log target, and leaves the
 // process-wide logger and the toolkit's log state as it found them.
 class LogFileTest : public ::testing::Test
@@ -78,17 +40,14 @@ class LogFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_previousLogger = Logger::uninstall();
-        Logger::install(std::make_unique<Logger>(std::make_unique<RecordingPolicy>(m_state), 0, 1));
+        m_logger.emplace(testsupport::recordingLogger(m_state));
         m_previousTarget = wxLog::SetActiveTarget(nullptr);
         m_previousLevel = wxLog::GetLogLevel();
         m_previousEnabled = wxLog::IsEnabled();
     }
     void TearDown() override
     {
-        Logger::uninstall();
-        if (m_previousLogger)
-            Logger::install(std::move(m_previousLogger));
+        m_logger.reset();
         delete wxLog::SetActiveTarget(m_previousTarget);
         wxLog::SetLogLevel(m_previousLevel);
         wxLog::EnableLogging(m_previousEnabled);
@@ -102,10 +61,10 @@ protected:
         return result;
     }
 
-    std::shared_ptr<Recorded> m_state = std::make_shared<Recorded>();
+    std::shared_ptr<testsupport::RecordedLog> m_state = std::make_shared<testsupport::RecordedLog>();
 
 private:
-    std::unique_ptr<Logger> m_previousLogger;
+    std::optional<testsupport::ScopedLogger> m_logger;
     wxLog* m_previousTarget = nullptr;
     wxLogLevel m_previousLevel = 0;
     bool m_previousEnabled = true;
@@ -149,7 +108,7 @@ TEST(LogFileName, IgnoresTheLocalTimeZone)
 {
     kelm::String name;
     {
-        const ScopedEnv zone("TZ", "XST-9");
+        const testsupport::ScopedEnv zone("TZ", "XST-9");
         tzset();
         name = app::logFileName(utc(2024, 3, 5, 23, 30, 0), 0);
     }
@@ -321,7 +280,7 @@ TEST_F(LogFileTest, OpenLogFileInstallsLoggerAndToolkitTargetAndSweeps)
 TEST_F(LogFileTest, OpenLogFileCreatesMissingFolders)
 {
     testsupport::TempDir dir;
-    const ScopedEnv env("XDG_CONFIG_HOME", (dir / "fresh" / "config").string());
+    const testsupport::ScopedEnv env("XDG_CONFIG_HOME", (dir / "fresh" / "config").string());
     const fs::path path = app::openLogFile().toUtf8();
     EXPECT_EQ(path.parent_path(), dir / "fresh" / "config" / "KELM" / "ScreenMill" / "log");
     EXPECT_TRUE(fs::is_regular_file(path));
@@ -366,7 +325,7 @@ TEST_F(LogFileTest, OpenLogFileFailsCleanlyWhenTheFolderCannotBeMade)
 
     Logger* const before = Logger::instance();
     for (const fs::path& config : configs) {
-        const ScopedEnv env("XDG_CONFIG_HOME", config.string());
+        const testsupport::ScopedEnv env("XDG_CONFIG_HOME", config.string());
         try {
             app::openLogFile();
             ADD_FAILURE() << "opened a log file under " << config;

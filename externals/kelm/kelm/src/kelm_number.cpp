@@ -23,31 +23,19 @@ String fromBufferTail(const std::array<wchar_t, Size>& buffer, const wchar_t* fi
     return String(first, static_cast<std::size_t>(buffer.data() + Size - first));
 }
 
-// The bit pattern in its own width: a negative int gives 32 digits.
-template <typename T>
-String binaryDigits(T value)
+// The bit pattern in its own width, one digit per Shift bits, without leading zeros:
+// a negative int gives 32 binary or 8 hexadecimal digits.
+template <unsigned Shift, typename T>
+String powerOfTwoDigits(T value)
 {
     using Bits = std::make_unsigned_t<T>;
-    std::array<wchar_t, std::numeric_limits<Bits>::digits> buffer{};
+    constexpr unsigned Mask = (1u << Shift) - 1u;
+    std::array<wchar_t, std::numeric_limits<Bits>::digits / Shift> buffer{};
     wchar_t* first = buffer.data() + buffer.size();
     auto bits = static_cast<Bits>(value);
     do {
-        *--first = static_cast<wchar_t>(L'0' + (bits & 1u));
-        bits = static_cast<Bits>(bits >> 1);
-    } while (bits != 0);
-    return fromBufferTail(buffer, first);
-}
-
-template <typename T>
-String hexDigits(T value)
-{
-    using Bits = std::make_unsigned_t<T>;
-    std::array<wchar_t, std::numeric_limits<Bits>::digits / 4> buffer{};
-    wchar_t* first = buffer.data() + buffer.size();
-    auto bits = static_cast<Bits>(value);
-    do {
-        *--first = HexDigits[bits & 0xFu];
-        bits = static_cast<Bits>(bits >> 4);
+        *--first = HexDigits[bits & Mask];
+        bits = static_cast<Bits>(bits >> Shift);
     } while (bits != 0);
     return fromBufferTail(buffer, first);
 }
@@ -93,11 +81,11 @@ String integerText(T value, int base)
 {
     switch (base) {
     case 2:
-        return binaryDigits(value);
+        return powerOfTwoDigits<1>(value);
     case 10:
         return decimalDigits(value);
     case 16:
-        return hexDigits(value);
+        return powerOfTwoDigits<4>(value);
     default:
         return streamDigits(value, base);
     }

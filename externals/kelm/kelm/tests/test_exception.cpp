@@ -1,6 +1,8 @@
 #include "kelm_exception.h"
 #include "kelm_logging.h"
 
+#include "testsupport_logging.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,43 +12,13 @@
 
 using kelm::logging::Level;
 using kelm::logging::Logger;
-using kelm::logging::LoggerPolicy;
 
 namespace {
-
-struct Recorded
-{
-    std::vector<std::string> lines;
-    int flushes = 0;
-};
-
-class RecordingPolicy : public LoggerPolicy
-{
-public:
-    explicit RecordingPolicy(std::shared_ptr<Recorded> state) : m_state(std::move(state)) {}
-    void write(const std::string& line) override { m_state->lines.push_back(line); }
-    void flush() override { ++m_state->flushes; }
-
-private:
-    std::shared_ptr<Recorded> m_state;
-};
 
 // Every test runs with its own process-wide logger and puts back the one before.
 class ExceptionLog : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_previous = Logger::uninstall();
-        Logger::install(std::make_unique<Logger>(std::make_unique<RecordingPolicy>(m_state), 0, 1));
-    }
-    void TearDown() override
-    {
-        Logger::uninstall();
-        if (m_previous)
-            Logger::install(std::move(m_previous));
-    }
-
     // The texts after "> :" of the lines written so far.
     std::vector<std::string> texts() const
     {
@@ -58,10 +30,10 @@ protected:
         return result;
     }
 
-    std::shared_ptr<Recorded> m_state = std::make_shared<Recorded>();
+    std::shared_ptr<testsupport::RecordedLog> m_state = std::make_shared<testsupport::RecordedLog>();
 
 private:
-    std::unique_ptr<Logger> m_previous;
+    const testsupport::ScopedLogger m_logger{testsupport::recordingLogger(m_state)};
 };
 
 using Texts = std::vector<std::string>;
@@ -82,7 +54,7 @@ TEST_F(ExceptionLog, ConstructionWritesOneFlushedErrorLine)
 {
     const kelm::Exception e(L"Could not open file");
     EXPECT_EQ(texts(), Texts{"kelm::Exception: Could not open file"});
-    EXPECT_EQ(m_state->flushes, 1);
+    EXPECT_EQ(m_state->flushedAt.size(), 1u);
     EXPECT_STREQ(e.what(), "Could not open file");
     EXPECT_EQ(e.message(), L"Could not open file");
     EXPECT_TRUE(e.detail().empty());
@@ -181,7 +153,7 @@ TEST_F(ExceptionLog, ExceptionsOfManyThreadsLogWholeLines)
 
 TEST(ExceptionWithoutLog, NoLoggerOrNoPolicyWritesNothing)
 {
-    auto previous = Logger::uninstall();
+    const testsupport::ScopedLogger none(nullptr);
     {
         const kelm::Exception e(L"before start-up");
         EXPECT_STREQ(e.what(), "before start-up");
@@ -195,12 +167,9 @@ TEST(ExceptionWithoutLog, NoLoggerOrNoPolicyWritesNothing)
         EXPECT_EQ(e.message(), L"no policy!");
     }
 
-    auto state = std::make_shared<Recorded>();
-    Logger::install(std::make_unique<Logger>(std::make_unique<RecordingPolicy>(state), 0, 1));
+    auto state = std::make_shared<testsupport::RecordedLog>();
+    Logger::install(testsupport::recordingLogger(state));
     Logger::uninstall();
     { const kelm::Exception e(L"after removal"); }
     EXPECT_TRUE(state->lines.empty());
-
-    if (previous)
-        Logger::install(std::move(previous));
 }

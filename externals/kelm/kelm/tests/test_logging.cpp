@@ -2,6 +2,7 @@
 #include "kelm_logging.h"
 
 #include "testsupport.h"
+#include "testsupport_logging.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <iomanip>
 #include <locale>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -22,32 +24,17 @@ using kelm::logging::FileLoggerPolicy;
 using kelm::logging::Level;
 using kelm::logging::Logger;
 using kelm::logging::LoggerPolicy;
+using testsupport::RecordedLog;
+using testsupport::recordingLogger;
+using testsupport::RecordingPolicy;
 
 namespace {
-
-// Lines and flushes as the policy sees them; the state outlives the logger owning the policy.
-struct Recorded
-{
-    std::vector<std::string> lines;
-    std::vector<std::size_t> flushedAt;   // number of lines written at each flush
-};
-
-class RecordingPolicy : public LoggerPolicy
-{
-public:
-    explicit RecordingPolicy(std::shared_ptr<Recorded> state) : m_state(std::move(state)) {}
-    void write(const std::string& line) override { m_state->lines.push_back(line); }
-    void flush() override { m_state->flushedAt.push_back(m_state->lines.size()); }
-
-private:
-    std::shared_ptr<Recorded> m_state;
-};
 
 // Hands lines to a file policy and records what it was handed, whether written or dropped.
 class TeePolicy : public LoggerPolicy
 {
 public:
-    TeePolicy(std::unique_ptr<LoggerPolicy> inner, std::shared_ptr<Recorded> state)
+    TeePolicy(std::unique_ptr<LoggerPolicy> inner, std::shared_ptr<RecordedLog> state)
         : m_inner(std::move(inner)), m_state(std::move(state))
     {
     }
@@ -60,33 +47,8 @@ public:
 
 private:
     std::unique_ptr<LoggerPolicy> m_inner;
-    std::shared_ptr<Recorded> m_state;
+    std::shared_ptr<RecordedLog> m_state;
 };
-
-// Installs a logger for one test and puts back whatever was installed before.
-class ScopedLogger
-{
-public:
-    explicit ScopedLogger(std::unique_ptr<Logger> logger) : m_previous(Logger::uninstall())
-    {
-        Logger::install(std::move(logger));
-    }
-    ~ScopedLogger()
-    {
-        Logger::uninstall();
-        if (m_previous)
-            Logger::install(std::move(m_previous));
-    }
-
-private:
-    std::unique_ptr<Logger> m_previous;
-};
-
-std::unique_ptr<Logger> recordingLogger(const std::shared_ptr<Recorded>& state,
-                                        std::uint32_t firstLine = 0, std::int32_t flushLevel = 1)
-{
-    return std::make_unique<Logger>(std::make_unique<RecordingPolicy>(state), firstLine, flushLevel);
-}
 
 const std::regex& lineShape()
 {
@@ -143,28 +105,25 @@ std::string expectedTimeText(std::time_t t)
     return text.str();
 }
 
+// TZ for one scope; the C library rereads it on entry and again once it is put back.
 class ScopedTimeZone
 {
 public:
     explicit ScopedTimeZone(const char* zone)
     {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old, m_hadOld = true;
-        setenv("TZ", zone, 1);
+        m_tz.emplace("TZ", zone);
         tzset();
     }
     ~ScopedTimeZone()
     {
-        if (m_hadOld)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
+        m_tz.reset();
         tzset();
     }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
 
 private:
-    std::string m_old;
-    bool m_hadOld = false;
+    std::optional<testsupport::ScopedEnv> m_tz;
 };
 
 } // namespace
@@ -204,7 +163,7 @@ TEST(LoggerInstall, InstanceFollowsInstallAndUninstall)
     EXPECT_EQ(Logger::instance(), nullptr);
     EXPECT_FALSE(Logger::exists());
 
-    auto state = std::make_shared<Recorded>();
+    auto state = std::make_shared<RecordedLog>();
     auto first = recordingLogger(state);
     Logger* const firstRaw = first.get();
     Logger::install(std::move(first));
@@ -212,9 +171,9 @@ TEST(LoggerInstall, InstanceFollowsInstallAndUninstall)
     EXPECT_TRUE(Logger::exists());
 
     // Installing a second logger destroys the first, which in turn destroys its policy.
-    std::weak_ptr<Recorded> watch = state;
+    std::weak_ptr<RecordedLog> watch = state;
     state.reset();
-    Logger::install(recordingLogger(std::make_shared<Recorded>()));
+    Logger::install(recordingLogger(std::make_shared<RecordedLog>()));
     EXPECT_NE(Logger::instance(), firstRaw);
     EXPECT_TRUE(watch.expired());
 
@@ -228,7 +187,7 @@ TEST(LoggerInstall, InstanceFollowsInstallAndUninstall)
 
 TEST(LoggerLine, HeaderLevelAndArgumentsMakeOneLine)
 {
-    auto state = std::make_shared<Recorded>();
+    auto state = std::make_shared<RecordedLog>();
     Logger logger(std::make_unique<RecordingPolicy>(state), 41, 1);
 
     const std::time_t before = std::time(nullptr);
@@ -248,7 +207,7 @@ TEST(LoggerLine, HeaderLevelAndArgumentsMakeOneLine)
 
 TEST(LoggerLine, ArgumentsAreWrittenBackToBack)
 {
-    auto state = std::make_shared<Recorded>();
+    auto state = std::make_shared<RecordedLog>();
     Logger logger(std::make_unique<RecordingPolicy>(state), 0, 1);
     const std::string withNul("a\0b", 3);
     const char* noText = nullptr;
@@ -283,7 +242,7 @@ TEST(LoggerLine, NumbersIgnoreTheGlobalLocale)
     // The locale owns and deletes its facets.
     const std::locale previous =
         std::locale::global(std::locale(std::locale::classic(), new GroupingPunct));
-    auto state = std::make_shared<Recorded>();
+    auto state = std::make_shared<RecordedLog>();
     {
         Logger logger(std::make_unique<RecordingPolicy>(state), 12345678, 1);
         logger.log(Level::Info, 1234567, " ", 2.5);
@@ -302,7 +261,7 @@ TEST(LoggerLine, CounterPaddingWidthAndWrap)
         {4294967295u, {"4294967295", "0000000"}},
     };
     for (const auto& c : cases) {
-        auto state = std::make_shared<Recorded>();
+        auto state = std::make_shared<RecordedLog>();
         Logger logger(std::make_unique<RecordingPolicy>(state), c.first, 1);
         logger.log(Level::Info, "a");
         logger.log(Level::Info, "b");
@@ -317,7 +276,7 @@ TEST(LoggerLine, CounterPaddingWidthAndWrap)
 
 TEST(LoggerLine, MillisecondsNeverGoBack)
 {
-    auto state = std::make_shared<Recorded>();
+    auto state = std::make_shared<RecordedLog>();
     Logger logger(std::make_unique<RecordingPolicy>(state), 0, 1);
     for (int i = 0; i < 20; ++i)
         logger.log(Level::Debug, i);
@@ -336,7 +295,7 @@ TEST(LoggerFlush, LinesAtOrBelowTheFlushLevelAreFlushedAtOnce)
         {7, "", false},     {0, "", true},         {-3, "", true},
     };
     for (const auto& c : cases) {
-        auto state = std::make_shared<Recorded>();
+        auto state = std::make_shared<RecordedLog>();
         Logger logger(std::make_unique<RecordingPolicy>(state), 0, 1);
         logger.log(static_cast<Level>(c.level), "m");
         ASSERT_EQ(state->lines.size(), 1u);
@@ -351,7 +310,7 @@ TEST(LoggerFlush, LinesAtOrBelowTheFlushLevelAreFlushedAtOnce)
 
 TEST(LoggerFlush, HigherFlushLevelFlushesMore)
 {
-    auto state = std::make_shared<Recorded>();
+    auto state = std::make_shared<RecordedLog>();
     Logger logger(std::make_unique<RecordingPolicy>(state), 0, 3);
     logger.log(Level::Info, "i");
     logger.log(Level::Debug, "d");
@@ -368,7 +327,7 @@ TEST(LoggerNoPolicy, EveryCallIsHarmless)
 
 TEST(LoggerException, LineCarriesThePrefixAndTheAnsiMessage)
 {
-    auto state = std::make_shared<Recorded>();
+    auto state = std::make_shared<RecordedLog>();
     Logger logger(std::make_unique<RecordingPolicy>(state), 0, 1);
     logger.logException(kelm::String(L"bad \u00e9 \u4e2d"));
     ASSERT_EQ(state->lines.size(), 1u);
@@ -479,7 +438,7 @@ TEST(FileLoggerPolicy, DroppedLinesStillTakeNumbers)
     const auto path = dir / "cap.log";
     auto file = std::make_unique<FileLoggerPolicy>(kelm::String::fromUtf8(path.string()));
     file->write(std::string(FileLoggerPolicy::Limit - 4, 'x'));   // 2 bytes short of the limit
-    auto handed = std::make_shared<Recorded>();
+    auto handed = std::make_shared<RecordedLog>();
     {
         Logger logger(std::make_unique<TeePolicy>(std::move(file), handed), 0, 1);
         logger.log(Level::Error, "crossing");

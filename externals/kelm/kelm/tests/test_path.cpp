@@ -5,40 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets an environment variable for one test and restores it.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old, m_hadOld = true;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_hadOld)
-            setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::string m_old;
-    bool m_hadOld = false;
-};
 
 kelm::String text(const fs::path& path)
 {
@@ -65,7 +36,7 @@ TEST(PathJoin, AppendsAndAbsoluteReplaces)
 TEST(StandardFolder, RoamingDataFolderEndsInVendorAndApplication)
 {
     testsupport::TempDir dir;
-    const ScopedEnv config("XDG_CONFIG_HOME", (dir / "cfg").c_str());
+    const testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir / "cfg").c_str());
     const fs::path want = dir / "cfg" / "KELM" / "ScreenMill";
 
     EXPECT_EQ(kelm::StandardFolder(1, false), text(want));
@@ -77,9 +48,9 @@ TEST(StandardFolder, RoamingDataFolderEndsInVendorAndApplication)
 TEST(StandardFolder, FallsBackToHomeConfigAndFollowsTheNames)
 {
     testsupport::TempDir dir;
-    const ScopedEnv home("HOME", dir.path().c_str());
-    const ScopedEnv config("XDG_CONFIG_HOME", nullptr);
-    const ScopedEnv relative("XDG_CONFIG_HOME", "not/absolute");   // ignored like unset
+    const testsupport::ScopedEnv home("HOME", dir.path().c_str());
+    const testsupport::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    const testsupport::ScopedEnv relative("XDG_CONFIG_HOME", "not/absolute");   // ignored like unset
     EXPECT_EQ(kelm::StandardFolder(1, false), text(dir / ".config" / "KELM" / "ScreenMill"));
 
     const kelm::String vendor = kelm::VendorName();
@@ -95,7 +66,7 @@ TEST(StandardFolder, CreationFailureIsIgnoredAndOtherKindsThrow)
 {
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "file", "x");
-    const ScopedEnv config("XDG_CONFIG_HOME", (dir / "file").c_str());
+    const testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir / "file").c_str());
     EXPECT_EQ(kelm::StandardFolder(1, true), text(dir / "file" / "KELM" / "ScreenMill"));
 
     for (const int kind : {-1, 0, 2, 4, 9})
