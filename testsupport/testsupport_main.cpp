@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/init.h>
 
 #include <cstdlib>
@@ -63,6 +64,11 @@ int main(int argc, char** argv)
     testsupport::sandboxStorage() = testsupport::makeSandbox();
     int result = 0;
     {
+        // Tests run as a console program of the toolkit: no display, yet an application
+        // object, without which queued events are dropped and no event loop can run.
+        // wxInitializer would make one as well; naming it keeps that from being an accident.
+        // The toolkit owns it and deletes it at clean-up.
+        wxAppConsole::SetInstance(new wxAppConsole);
         wxInitializer toolkit(argc, argv);
         if (!toolkit.IsOk())
             return 2;

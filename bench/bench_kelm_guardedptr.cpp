@@ -1,0 +1,47 @@
+#include "kelm_guardedobject.h"
+#include "kelm_rcobject.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct Watched : kelm::GuardedObject
+{
+};
+
+struct Counted : kelm::RCObject
+{
+};
+
+// One compare-and-swap to take the watcher, one decrement to drop it.
+void GuardedPtrCopy(benchmark::State& state)
+{
+    Watched object;
+    const kelm::GuardedPtr<Watched> source(&object);
+    for (auto _ : state) {
+        kelm::GuardedPtr<Watched> copy(source);
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(GuardedPtrCopy);
+
+void RCPtrCopy(benchmark::State& state)
+{
+    const kelm::RCPtr<Counted> source = kelm::makeRC<Counted>();
+    for (auto _ : state) {
+        kelm::RCPtr<Counted> copy(source);
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(RCPtrCopy);
+
+void GuardedPtrAlive(benchmark::State& state)
+{
+    Watched object;
+    const kelm::GuardedPtr<Watched> ptr(&object);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ptr.alive());
+}
+BENCHMARK(GuardedPtrAlive);
+
+} // namespace
