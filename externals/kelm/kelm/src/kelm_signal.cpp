@@ -1,6 +1,6 @@
 #include "kelm_signal.h"
 
-#include "kelm_messagedelegate.h"
+#include "kelm_messagedelegateserver.h"
 
 #include <vector>
 
@@ -210,30 +210,9 @@ void SignalConnection::disconnect()
 
 namespace signal_detail {
 
-namespace {
-
-// A posted delegate is cloned by copying its callable: the copy clones the emission.
-class EmissionCall
+void post(std::unique_ptr<MessageDelegate> delegate)
 {
-public:
-    explicit EmissionCall(std::unique_ptr<PostedEmission> emission) : m_emission(std::move(emission)) {}
-    EmissionCall(const EmissionCall& other) : m_emission(other.m_emission->clone()) {}
-    EmissionCall(EmissionCall&&) noexcept = default;
-    EmissionCall& operator=(const EmissionCall&) = delete;
-    EmissionCall& operator=(EmissionCall&&) = delete;
-
-    void operator()() { m_emission->emit(); }
-
-private:
-    std::unique_ptr<PostedEmission> m_emission;
-};
-
-} // namespace
-
-void post(std::unique_ptr<PostedEmission> emission)
-{
-    MessageDelegateServer::instance().post(
-        std::make_unique<MessageDelegate0<EmissionCall>>(EmissionCall(std::move(emission))));
+    MessageDelegateServer::instance().post(std::move(delegate));
 }
 
 } // namespace signal_detail

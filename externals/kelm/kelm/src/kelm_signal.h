@@ -6,6 +6,7 @@
 // other threads re-emit through SignalProxy::postEmit.
 #pragma once
 
+#include "kelm_messagedelegate.h"
 #include "kelm_slot.h"
 
 #include <cstddef>
@@ -133,42 +134,9 @@ private:
 
 namespace signal_detail {
 
-// A re-emission waiting for the GUI thread. It reaches the message-delegate server through
-// kelm_signal.cpp, which keeps the toolkit out of this header.
-class PostedEmission
-{
-public:
-    virtual ~PostedEmission() = default;
-    virtual void emit() = 0;
-    virtual std::unique_ptr<PostedEmission> clone() const = 0;
-
-protected:
-    PostedEmission() = default;
-    PostedEmission(const PostedEmission&) = default;
-    PostedEmission& operator=(const PostedEmission&) = default;
-};
-
-template <class Proxy, class... Values>
-class PostedEmissionOf final : public PostedEmission
-{
-public:
-    explicit PostedEmissionOf(Proxy proxy, Values... values)
-        : m_proxy(std::move(proxy)), m_values(std::move(values)...)
-    {
-    }
-
-    void emit() override { std::apply(m_proxy, m_values); }
-    std::unique_ptr<PostedEmission> clone() const override
-    {
-        return std::make_unique<PostedEmissionOf>(*this);
-    }
-
-private:
-    Proxy m_proxy;
-    std::tuple<Values...> m_values;
-};
-
-void post(std::unique_ptr<PostedEmission> emission);
+// Hands a delegate to the process-wide message-delegate server; kelm_signal.cpp keeps the
+// toolkit out of this header.
+void post(std::unique_ptr<MessageDelegate> delegate);
 
 } // namespace signal_detail
 
@@ -191,8 +159,7 @@ public:
     // values, and not at all if the signal is gone by then.
     void postEmit(std::decay_t<Args>... values) const
     {
-        using Emission = signal_detail::PostedEmissionOf<SignalProxy, std::decay_t<Args>...>;
-        signal_detail::post(std::make_unique<Emission>(*this, std::move(values)...));
+        signal_detail::post(makeMessageDelegate(*this, std::move(values)...));
     }
 
     bool expired() const noexcept { return m_target.expired(); }

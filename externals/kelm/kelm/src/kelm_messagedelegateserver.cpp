@@ -1,4 +1,4 @@
-#include "kelm_messagedelegate.h"
+#include "kelm_messagedelegateserver.h"
 
 #include "kelm_logging.h"
 
