@@ -519,6 +519,32 @@ String joinStrings(const std::vector<String>& items, const String& separator)
     return joined;
 }
 
+std::vector<String> splitString(const String& text, wchar_t separator, bool keepEmpty)
+{
+    const std::wstring_view whole = view(text);
+    std::vector<String> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = whole.find(separator, start);
+        const std::wstring_view part = whole.substr(start, end == std::wstring_view::npos ? end : end - start);
+        if (keepEmpty || !part.empty())
+            parts.emplace_back(part.data(), part.size());
+        if (end == std::wstring_view::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+String upperCaseCopy(const String& text)
+{
+    std::wstring upper = units(text);
+    for (wchar_t& unit : upper) {
+        if (unit >= L'a' && unit <= L'z')
+            unit = static_cast<wchar_t>(unit - L'a' + L'A');
+    }
+    return String(upper);
+}
+
 void PrintTo(const String& text, std::ostream* out)
 {
     *out << '"' << text.toUtf8() << '"';

@@ -170,6 +170,12 @@ bool operator<(const wxString& left, const String& right);
 // The items with the separator between neighbours; an empty list gives the empty text.
 String joinStrings(const std::vector<String>& items, const String& separator);
 
+// The parts between separators; empty parts (also at either end) are kept only when asked.
+std::vector<String> splitString(const String& text, wchar_t separator, bool keepEmpty);
+
+// A copy with the ASCII letters a-z in upper case; every other unit stays as it is.
+String upperCaseCopy(const String& text);
+
 // The text as UTF-8 between double quotes: how test failures show a String (GoogleTest
 // would otherwise print it unit by unit as a container).
 void PrintTo(const String& text, std::ostream* out);

@@ -1,5 +1,7 @@
 #include "kelm_stringconvert.h"
 
+#include "kelm_narrowcast.h"
+
 #include <cwctype>
 #include <iomanip>
 #include <limits>
@@ -11,29 +13,6 @@
 namespace kelm {
 
 namespace {
-
-// Messages name types as the Windows compiler spells them; stored logs and user reports
-// carry these names.
-template <typename T>
-constexpr const char* compilerTypeName()
-{
-    if constexpr (std::is_same_v<T, std::int32_t>)
-        return "int";
-    else if constexpr (std::is_same_v<T, std::uint32_t>)
-        return "unsigned int";
-    else if constexpr (std::is_same_v<T, std::int64_t>)
-        return "__int64";
-    else if constexpr (std::is_same_v<T, std::uint64_t>)
-        return "unsigned __int64";
-    else if constexpr (std::is_same_v<T, double>)
-        return "double";
-    else if constexpr (std::is_same_v<T, float>)
-        return "float";
-    else {
-        static_assert(std::is_same_v<T, bool>, "no spelling for this type");
-        return "bool";
-    }
-}
 
 template <typename T>
 T fail(const String& message, bool* ok)
@@ -149,13 +128,9 @@ T stringToReal(const String& text, bool* ok)
     if (!stream.fail())
         return succeed(value, ok);
 
-    const String lower = text.toLower();
-    if (lower == L"nan")
-        return succeed(std::numeric_limits<T>::quiet_NaN(), ok);
-    if (lower == L"inf" || lower == L"+inf")
-        return succeed(std::numeric_limits<T>::infinity(), ok);
-    if (lower == L"-inf")
-        return succeed(-std::numeric_limits<T>::infinity(), ok);
+    double special = 0.0;
+    if (ParseSpecialDouble(text, special))
+        return succeed(static_cast<T>(special), ok);
     return fail<T>(conversionMessage<T>(text), ok);
 }
 
@@ -199,6 +174,13 @@ String DetectRadix(const String& text, int& base)
     return String();
 }
 
+int RadixOf(const String& text)
+{
+    int base = 0;
+    DetectRadix(text, base);
+    return base;
+}
+
 std::int32_t StringToInt32(const String& text, bool* ok, int base)
 {
     return stringToInteger<std::int32_t>(text, ok, base);
@@ -229,7 +211,25 @@ float StringToFloat(const String& text, bool* ok)
     return stringToReal<float>(text, ok);
 }
 
-bool StreamStringToBool(const String& text, bool* ok)
+bool ParseSpecialDouble(const String& text, double& out)
+{
+    const String lower = text.toLower();
+    if (lower == L"nan") {
+        out = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    if (lower == L"inf" || lower == L"+inf") {
+        out = std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (lower == L"-inf") {
+        out = -std::numeric_limits<double>::infinity();
+        return true;
+    }
+    return false;
+}
+
+bool StringToBoolNumber(const String& text, bool* ok)
 {
     if (text.empty())
         return false;
@@ -239,6 +239,36 @@ bool StreamStringToBool(const String& text, bool* ok)
     if (stream.fail())
         return fail<bool>(conversionMessage<bool>(text), ok);
     return succeed(value, ok);
+}
+
+bool StringToBool(const String& text, bool* ok)
+{
+    String word = text.toLower();
+    word.trimBoth();
+    if (word == L"true" || word == L"t" || word == L"yes" || word == L"y")
+        return succeed(true, ok);
+    if (word == L"false" || word == L"f" || word == L"no" || word == L"n")
+        return succeed(false, ok);
+
+    // The numeric readings see the text as given; an empty text leaves their flags false.
+    bool read = false;
+    const bool stream = StringToBoolNumber(text, &read);
+    if (read)
+        return succeed(stream, ok);
+    const std::int32_t number = StringToInt32(text, &read, 10);
+    if (read)
+        return succeed(number != 0, ok);
+    return fail<bool>(conversionMessage<bool>(text), ok);
+}
+
+String UInt16ToArchiveText(std::uint16_t value)
+{
+    return String::number(value);
+}
+
+std::uint16_t ArchiveTextToUInt16(const String& text, bool* ok)
+{
+    return static_cast<std::uint16_t>(StringToUInt32(text, ok) & 0xFFFFu);
 }
 
 } // namespace kelm

@@ -193,6 +193,35 @@ TEST(StringOperations, JoinStrings)
     EXPECT_EQ(kelm::joinStrings({L"a", L"b"}, L""), L"ab");
 }
 
+TEST(StringOperations, SplitString)
+{
+    using Parts = std::vector<String>;
+    struct Case { const wchar_t* text; bool keepEmpty; Parts want; } cases[] = {
+        {L"a,b,c", false, {L"a", L"b", L"c"}},
+        {L"a,b,c", true, {L"a", L"b", L"c"}},
+        {L",a,,b,", false, {L"a", L"b"}},
+        {L",a,,b,", true, {L"", L"a", L"", L"b", L""}},
+        {L" a , b", false, {L" a ", L" b"}},          // parts are not trimmed
+        {L"abc", false, {L"abc"}},
+        {L"", false, {}},
+        {L"", true, {L""}},
+        {L",", false, {}},
+        {L",", true, {L"", L""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kelm::splitString(c.text, L',', c.keepEmpty), c.want) << c.text << " keep " << c.keepEmpty;
+    EXPECT_EQ(kelm::splitString(String(L"a\0b;c", 5), L';', false), (Parts{String(L"a\0b", 3), L"c"}));
+}
+
+TEST(StringOperations, UpperCaseCopyChangesOnlyAsciiLetters)
+{
+    const String text(L"abc xyz AZ09_{}`\u00e9\u00ff\u0101\u03b1");
+    EXPECT_EQ(kelm::upperCaseCopy(text), L"ABC XYZ AZ09_{}`\u00e9\u00ff\u0101\u03b1");
+    EXPECT_EQ(text, L"abc xyz AZ09_{}`\u00e9\u00ff\u0101\u03b1");
+    EXPECT_EQ(kelm::upperCaseCopy(String(L"a\0b", 3)), String(L"A\0B", 3));
+    EXPECT_EQ(kelm::upperCaseCopy(L""), L"");
+}
+
 TEST(StringOperations, Trimming)
 {
     struct Case { String text; String start; String end; String both; } cases[] = {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -113,11 +114,15 @@ TEST(DetectRadix, BaseMarkers)
         {L"b", 0, L""},       {L"b2", 0, L""},      {L"beef", 0, L""},    {L"-12", 10, L"-12"},
         {L"-", 10, L"-"},     {L"7", 10, L"7"},     {L"abc", 0, L""},     {L"", 0, L""},
         {L" 1", 0, L""},      {L"$", 16, L""},      {L"bah", 16, L"ba"},  {L"0x", 16, L""},
+        // The rules apply in order: an earlier marker wins over a later one.
+        {L"b1h", 2, L"1h"},   {L"0b1h", 2, L"1h"},  {L"$ffh", 16, L"ffh"}, {L"0x1h", 16, L"1h"},
+        {L"-1h", 16, L"-1"},  {L"9h", 16, L"9"},
     };
     for (const auto& c : cases) {
         int base = -5;
         EXPECT_EQ(kelm::DetectRadix(c.text, base), c.digits) << c.text;
         EXPECT_EQ(base, c.base) << c.text;
+        EXPECT_EQ(kelm::RadixOf(c.text), c.base) << c.text;
     }
 }
 
@@ -270,7 +275,7 @@ TEST(StringToReal, EmptyTextLeavesFlag)
     EXPECT_TRUE(ok);
 }
 
-TEST(StreamStringToBool, ZeroAndOneOnly)
+TEST(StringToBoolNumber, ZeroAndOneOnly)
 {
     struct Case
     {
@@ -282,19 +287,140 @@ TEST(StreamStringToBool, ZeroAndOneOnly)
     };
     for (const auto& c : cases) {
         bool ok = !c.want.has_value();
-        const bool got = kelm::StreamStringToBool(c.text, &ok);
+        const bool got = kelm::StringToBoolNumber(c.text, &ok);
         if (c.want) {
             EXPECT_TRUE(ok) << c.text;
             EXPECT_EQ(got, *c.want) << c.text;
-            EXPECT_EQ(kelm::StreamStringToBool(c.text), *c.want) << c.text;
+            EXPECT_EQ(kelm::StringToBoolNumber(c.text), *c.want) << c.text;
         } else {
             EXPECT_FALSE(ok) << c.text;
             EXPECT_FALSE(got) << c.text;
-            EXPECT_EQ(failure([&] { kelm::StreamStringToBool(c.text); }), converting(c.text, L"bool")) << c.text;
+            EXPECT_EQ(failure([&] { kelm::StringToBoolNumber(c.text); }), converting(c.text, L"bool")) << c.text;
         }
     }
     bool ok = true;
-    EXPECT_FALSE(kelm::StreamStringToBool(L"", &ok));
+    EXPECT_FALSE(kelm::StringToBoolNumber(L"", &ok));
     EXPECT_TRUE(ok);
-    EXPECT_FALSE(kelm::StreamStringToBool(L""));
+    EXPECT_FALSE(kelm::StringToBoolNumber(L""));
+}
+
+TEST(ParseSpecialDouble, WholeWordsInAnyCase)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const wchar_t* text;
+        double want;
+    } cases[] = {
+        {L"inf", inf}, {L"INF", inf}, {L"+Inf", inf}, {L"-inf", -inf}, {L"-INF", -inf},
+    };
+    for (const auto& c : cases) {
+        double out = 7.0;
+        EXPECT_TRUE(kelm::ParseSpecialDouble(c.text, out)) << c.text;
+        EXPECT_EQ(out, c.want) << c.text;
+    }
+
+    double nan = 7.0;
+    EXPECT_TRUE(kelm::ParseSpecialDouble(L"NaN", nan));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(nan), 0x7FF8000000000000u);
+
+    for (const wchar_t* text : {L"", L"infinity", L" inf", L"inf ", L"-nan", L"+nan", L"1", L"in"}) {
+        double out = 7.0;
+        EXPECT_FALSE(kelm::ParseSpecialDouble(text, out)) << text;
+        EXPECT_EQ(out, 7.0) << text;
+    }
+}
+
+TEST(StringToBool, WordsThenStreamThenInteger)
+{
+    struct Case
+    {
+        String text;
+        std::optional<bool> want;   // empty: no form matches
+    } cases[] = {
+        {L" Yes ", true},
+        {L"TRUE", true},
+        {L"t", true},
+        {L"Y", true},
+        {L"\tyes\n", true},
+        {String(L"y\0\0", 3), true},   // NUL units at the end count as white space
+        {L"False", false},
+        {L"f", false},
+        {L"NO", false},
+        {L" n", false},
+        {L"1", true},
+        {L"0", false},
+        {L" 0 ", false},
+        {L"2", true},
+        {L"-1", true},
+        {L"10", true},
+        {L"00", false},
+        {L"12abc", true},               // the integer reading stops at the first non-digit
+        {L"maybe", {}},
+        {L"yes please", {}},
+        {L"b1", {}},                    // decimal only: no base markers
+        {L"", {}},
+        {L" ", {}},
+        {L"tru", {}},
+    };
+    for (const Case& c : cases) {
+        const std::string label = "\"" + c.text.toUtf8() + "\"";
+        bool ok = !c.want.has_value();
+        const bool got = kelm::StringToBool(c.text, &ok);
+        if (c.want) {
+            EXPECT_TRUE(ok) << label;
+            EXPECT_EQ(got, *c.want) << label;
+            EXPECT_EQ(kelm::StringToBool(c.text), *c.want) << label;
+        } else {
+            EXPECT_FALSE(ok) << label;
+            EXPECT_FALSE(got) << label;
+            EXPECT_EQ(failure([&] { kelm::StringToBool(c.text); }), converting(c.text, L"bool")) << label;
+        }
+    }
+}
+
+TEST(ArchiveUInt16, WrittenInDecimal)
+{
+    EXPECT_EQ(kelm::UInt16ToArchiveText(0), L"0");
+    EXPECT_EQ(kelm::UInt16ToArchiveText(4660), L"4660");
+    EXPECT_EQ(kelm::UInt16ToArchiveText(65535), L"65535");
+    for (const std::uint16_t value : {0, 1, 255, 256, 32767, 32768, 65535})
+        EXPECT_EQ(kelm::ArchiveTextToUInt16(kelm::UInt16ToArchiveText(value)), value) << value;
+}
+
+TEST(ArchiveUInt16, ReadAsUnsigned32KeepingTheLowBits)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        std::optional<std::uint16_t> want;
+        String message;
+    } cases[] = {
+        {L"65535", 65535, {}},
+        {L"65536", 0, {}},
+        {L"70000", 4464, {}},
+        {L"4294967295", 65535, {}},
+        {L"0x1234", 0x1234, {}},
+        {L"b101", 5, {}},
+        {L"-1", 65535, {}},
+        {L"4294967296", {}, converting(L"4294967296", L"unsigned int")},
+        {L"0b12", {}, converting(L"12", L"unsigned int")},
+        {L"zz", {}, unknownBase(0, L"")},
+    };
+    for (const auto& c : cases) {
+        bool ok = !c.want.has_value();
+        const std::uint16_t flagged = kelm::ArchiveTextToUInt16(c.text, &ok);
+        if (c.want) {
+            EXPECT_TRUE(ok) << c.text;
+            EXPECT_EQ(flagged, *c.want) << c.text;
+            EXPECT_EQ(kelm::ArchiveTextToUInt16(c.text), *c.want) << c.text;
+        } else {
+            EXPECT_FALSE(ok) << c.text;
+            EXPECT_EQ(flagged, 0) << c.text;
+            EXPECT_EQ(failure([&] { kelm::ArchiveTextToUInt16(c.text); }), c.message) << c.text;
+        }
+    }
+    bool ok = false;
+    EXPECT_EQ(kelm::ArchiveTextToUInt16(L"", &ok), 0);
+    EXPECT_FALSE(ok);
 }
