@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -53,6 +54,17 @@ void writeFile(const fs::path& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path.string());
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* zone) : m_env(std::in_place, "TZ", zone)
+{
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone()
+{
+    m_env.reset();
+    tzset();
 }
 
 } // namespace testsupport

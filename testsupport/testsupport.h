@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace testsupport {
@@ -40,6 +41,19 @@ private:
     std::string m_name;
     std::string m_old;
     bool m_hadOld = false;
+};
+
+// Sets TZ for a scope, with the C library told on entry and on exit.
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(const char* zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<ScopedEnv> m_env;
 };
 
 // Reads a whole file as bytes; empty when it cannot be read.

@@ -38,23 +38,6 @@ std::int64_t nanosecondsBetween(const DateTime& from, const DateTime& to)
     return (to.day - from.day) * 86400 * NsPerSecond + (to.timeOfDay - from.timeOfDay);
 }
 
-// TZ for a scope, with the C library told before and after.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char* zone) : m_env(std::in_place, "TZ", zone) { tzset(); }
-    ~ScopedTimeZone()
-    {
-        m_env.reset();
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<testsupport::ScopedEnv> m_env;
-};
-
 } // namespace
 
 namespace kelm {
@@ -165,7 +148,7 @@ TEST(DateTimeFileTime, EdgesOfTheCount)
 
 TEST(DateTimeNow, ConversionsOfOneCalendarTime)
 {
-    const ScopedTimeZone zone("XST-03:30");   // 3 h 30 min ahead of UTC, no daylight saving
+    const testsupport::ScopedTimeZone zone("XST-03:30");   // 3 h 30 min ahead of UTC, no daylight saving
     const std::time_t march5 = 1709629623;     // 2024-03-05 09:07:03 UTC
     EXPECT_EQ(kelm::detail::utcDateTimeOf(march5), at(2024, 3, 5, 9, 7, 3));
     EXPECT_EQ(kelm::detail::localDateTimeOf(march5), at(2024, 3, 5, 12, 37, 3));
@@ -176,7 +159,7 @@ TEST(DateTimeNow, ConversionsOfOneCalendarTime)
 
 TEST(DateTimeNow, UnconvertibleTimesRaise)
 {
-    const ScopedTimeZone zone("UTC0");
+    const testsupport::ScopedTimeZone zone("UTC0");
     const std::time_t far = std::numeric_limits<std::time_t>::max();
     auto messageOf = [](auto call) -> std::string {
         try {
@@ -194,7 +177,7 @@ TEST(DateTimeNow, UnconvertibleTimesRaise)
 
 TEST(DateTimeNow, CurrentTime)
 {
-    const ScopedTimeZone zone("XST-03:30");
+    const testsupport::ScopedTimeZone zone("XST-03:30");
     const DateTime utc = kelm::nowUtc();
     const DateTime local = kelm::nowLocal();
     EXPECT_TRUE(utc.hasValidDay());

@@ -105,27 +105,6 @@ std::string expectedTimeText(std::time_t t)
     return text.str();
 }
 
-// TZ for one scope; the C library rereads it on entry and again once it is put back.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        m_tz.emplace("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        m_tz.reset();
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<testsupport::ScopedEnv> m_tz;
-};
-
 } // namespace
 
 TEST(LoggingLevel, Words)
@@ -139,7 +118,7 @@ TEST(LoggingLevel, Words)
 
 TEST(LoggingTimeText, DayOfMonthHasTwoDigitsAndNamesAreEnglish)
 {
-    const ScopedTimeZone utc("UTC");
+    const testsupport::ScopedTimeZone utc("UTC");
     struct Case { std::time_t time; const char* text; } cases[] = {
         {1709647651, "Tue Mar 05 14:07:31 2024"},
         {0, "Thu Jan 01 00:00:00 1970"},
@@ -153,7 +132,7 @@ TEST(LoggingTimeText, DayOfMonthHasTwoDigitsAndNamesAreEnglish)
 
 TEST(LoggingTimeText, FollowsTheLocalTimeZone)
 {
-    const ScopedTimeZone zone("XST-3");   // three hours east of UTC
+    const testsupport::ScopedTimeZone zone("XST-3");   // three hours east of UTC
     EXPECT_EQ(kelm::logging::localTimeText(1709647651), "Tue Mar 05 17:07:31 2024");
 }
 
