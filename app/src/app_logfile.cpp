@@ -1,6 +1,7 @@
 #include "app_logfile.h"
 
 #include "kelm_path.h"
+#include "kelm_scanfolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,7 @@ namespace app {
 namespace {
 
 constexpr int LogNameRandomMask = 0x2710;
+constexpr const wchar_t* LogFilePattern = L"*.log";
 constexpr std::int64_t MaxLogAgeDays = 14;
 constexpr std::uintmax_t MaxLogFileSize = 4194304;
 constexpr std::int32_t FlushLevelErrorsOnly = 1;
@@ -51,13 +53,11 @@ bool pathTaken(const fs::path& path)
     return status.type() != fs::file_type::not_found;
 }
 
-bool isLogFileEntry(const fs::directory_entry& entry)
+// Only files of our own: a link is never aged or swept through to what it points at.
+bool isPlainFile(const fs::path& path)
 {
     std::error_code ec;
-    if (!entry.is_regular_file(ec) || entry.is_symlink(ec))
-        return false;
-    const std::string name = entry.path().filename().string();
-    return name.size() >= 4 && name.compare(name.size() - 4, 4, ".log") == 0;
+    return fs::symlink_status(path, ec).type() == fs::file_type::regular;
 }
 
 // Whole days since the last write; 0 for a time in the future. False when unreadable.
@@ -118,32 +118,29 @@ void DeleteOldLogFiles(const String& folder)
     logLine(Level::Info, "Deleting old log files...");
 
     // The whole list first, so deleting cannot disturb the listing.
-    std::vector<fs::path> files;
-    std::error_code ec;
-    fs::directory_iterator it(fs::path(folder.toUtf8()), ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (isLogFileEntry(*it))
-            files.push_back(it->path());
-    }
-    if (ec) {
+    std::vector<String> files;
+    if (!kelm::findFiles(folder, LogFilePattern, files)) {
         logLine(Level::Error, "DeleteOldLogFiles: Failed to get file list");
         logLine(Level::Info, "done.");
         return;
     }
 
-    for (const fs::path& file : files) {
+    for (const String& name : files) {
+        const fs::path file = kelm::fsPath(name);
+        if (!isPlainFile(file))
+            continue;
         std::int64_t days = 0;
         if (!ageInDays(file, days))
             continue;   // vanished since the listing: nothing left to sweep
         std::error_code ignored;
         if (days > MaxLogAgeDays) {
-            logLine(Level::Info, "Delete log file: ", fromFsPath(file));
+            logLine(Level::Info, "Delete log file: ", name);
             fs::remove(file, ignored);
             continue;
         }
         const std::uintmax_t size = fs::file_size(file, ignored);
         if (!ignored && size > MaxLogFileSize) {
-            logLine(Level::Info, "Delete large log file: ", fromFsPath(file));
+            logLine(Level::Info, "Delete large log file: ", name);
             fs::remove(file, ignored);
         }
     }

@@ -142,6 +142,7 @@ TEST_F(LogFileTest, DeleteOldLogFilesSweepsOldAndLargeFilesOnly)
         {".log", 10, 20 * day, "Delete log file: "},
         {"notes.txt", 10, 20 * day, nullptr},
         {"run.log.bak", 10, 20 * day, nullptr},
+        {"UPPER.LOG", 10, 20 * day, "Delete log file: "},   // names compare regardless of case
     };
     for (const auto& c : cases)
         makeFile(folder / c.name, c.size, c.age);
