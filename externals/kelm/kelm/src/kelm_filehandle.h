@@ -51,4 +51,8 @@ private:
     String m_path;
 };
 
+// Writes every byte to the descriptor, retrying interrupted and partial writes;
+// false on the first failure (errno tells why).
+bool writeAll(int fd, const char* data, std::size_t size);
+
 } // namespace kelm

@@ -4,6 +4,7 @@
 #include "kelm_exception.h"
 #include "kelm_filehandle.h"
 #include "kelm_path.h"
+#include "kelm_wildcardlist.h"
 
 #include <algorithm>
 #include <array>
@@ -82,35 +83,10 @@ bool hasWildcard(const String& name)
     return name.find_first_of(L"*?") != String::npos;
 }
 
-// '*' any run, '?' one character, everything else compared without regard to case.
+// As with Windows wildcards, "*.*" also matches names without a dot.
 bool wildcardMatch(const String& pattern, const String& name)
 {
-    if (pattern == L"*.*")
-        return true;       // as with Windows wildcards: names without a dot too
-    std::size_t p = 0;
-    std::size_t n = 0;
-    std::size_t starAt = String::npos;
-    std::size_t resumeAt = 0;
-    while (n < name.length()) {
-        if (p < pattern.length() && pattern[p] == L'*') {
-            starAt = p++;
-            resumeAt = n;
-        } else if (p < pattern.length()
-                   && (pattern[p] == L'?'
-                       || std::towupper(static_cast<wint_t>(pattern[p]))
-                              == std::towupper(static_cast<wint_t>(name[n])))) {
-            ++p;
-            ++n;
-        } else if (starAt != String::npos) {
-            p = starAt + 1;
-            n = ++resumeAt;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.length() && pattern[p] == L'*')
-        ++p;
-    return p == pattern.length();
+    return pattern == L"*.*" || WildcardMatch(pattern, name);
 }
 
 struct DirCloser
@@ -220,24 +196,12 @@ bool DirectoryExists(const String& path)
         return true;
     if (!IsRootPath(path))
         return false;
-    std::error_code error;
-    const fs::file_status status = statusOf(path, error);
-    if (status.type() == fs::file_type::not_found)
-        return false;
-    if (error)
-        throw fs::filesystem_error("exists", fsPath(path), error);
-    return fs::is_directory(status);
+    return fs::is_directory(statusOrThrow(fsPath(path), "exists"));
 }
 
 bool IsDirectory(const String& path)
 {
-    std::error_code error;
-    const fs::file_status status = statusOf(path, error);
-    if (status.type() == fs::file_type::not_found)
-        return false;
-    if (error)
-        throw fs::filesystem_error("status", fsPath(path), error);
-    return fs::is_directory(status);
+    return fs::is_directory(statusOrThrow(fsPath(path), "status"));
 }
 
 std::uint64_t ReadFileTime(const String& path)

@@ -92,21 +92,6 @@ std::string textModeBytes(std::string_view raw)
     return text;
 }
 
-bool writeAllBytes(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 } // namespace
 
 void ReadWholeFile(const String& path, std::vector<char>& out)
@@ -156,7 +141,7 @@ bool WriteWholeFile(const String& path, const char* data, std::size_t size)
     Descriptor file(::open(systemPath(path).c_str(), flags, 0666));
     if (file.get() < 0)
         return false;
-    const bool written = writeAllBytes(file.get(), data, size);
+    const bool written = writeAll(file.get(), data, size);
     // Some file systems report a failed write only when the file is closed.
     const bool closed = file.close();
     return written && closed;

@@ -1,5 +1,6 @@
 #include "kelm_fileops.h"
 
+#include "kelm_filehandle.h"
 #include "kelm_path.h"
 
 #include <gio/gio.h>
@@ -143,21 +144,6 @@ public:
 private:
     int m_fd;
 };
-
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 bool copyBytes(int in, int out)
 {

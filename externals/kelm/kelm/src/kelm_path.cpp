@@ -403,6 +403,15 @@ String ParentFolder(const String& path)
     return String(p.substr(0, end));
 }
 
+fs::file_status statusOrThrow(const fs::path& path, const char* operation)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec && status.type() != fs::file_type::not_found)
+        throw fs::filesystem_error(operation, path, ec);
+    return status;
+}
+
 String FolderOfPath(const String& path)
 {
     std::error_code ec;
@@ -464,12 +473,7 @@ bool RootIsDirectory(const String& path)
     const RootSplit split = splitRoot(p);
     if (!hasFullRoot(p, split))
         return false;
-    const fs::path root = fsPath(String(p.substr(0, split.rootEnd)));
-    std::error_code ec;
-    const fs::file_status status = fs::status(root, ec);
-    if (ec && status.type() != fs::file_type::not_found)
-        throw fs::filesystem_error("status", root, ec);
-    return fs::is_directory(status);
+    return fs::is_directory(statusOrThrow(fsPath(String(p.substr(0, split.rootEnd))), "status"));
 }
 
 String AbsolutePath(const String& path)

@@ -25,6 +25,10 @@ String& ApplicationName();
 // --- Crossing into system calls: UTF-8, "\" turned into "/". ---
 std::string systemPath(const String& path);
 std::filesystem::path fsPath(const String& path);
+
+// The file-system status of a path (links followed); a failure other than "not found" is
+// thrown as a file-system error naming the operation ("status", "exists").
+std::filesystem::file_status statusOrThrow(const std::filesystem::path& path, const char* operation);
 String pathFromSystem(const std::string& utf8);
 String pathFromFs(const std::filesystem::path& path);
 

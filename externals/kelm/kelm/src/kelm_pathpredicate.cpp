@@ -38,12 +38,7 @@ String parentCandidate(const String& path)
 
 bool IsRegularFile(const String& path)
 {
-    const fs::path native = fsPath(path);
-    std::error_code ec;
-    const fs::file_status status = fs::status(native, ec);
-    if (ec && status.type() != fs::file_type::not_found)
-        throw fs::filesystem_error("status", native, ec);
-    return fs::is_regular_file(status);
+    return fs::is_regular_file(statusOrThrow(fsPath(path), "status"));
 }
 
 bool IsReadOnlyFile(const String& path)
