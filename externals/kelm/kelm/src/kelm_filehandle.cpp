@@ -2,6 +2,7 @@
 
 #include "kelm_exception.h"
 #include "kelm_path.h"
+#include "kelm_streamerror.h"
 #include "kelm_winapiexception.h"
 
 #include <cerrno>
@@ -101,7 +102,7 @@ std::int64_t FileHandle::size() const
     struct stat status {};
     if (::fstat(m_fd, &status) != 0) {
         const int error = errno;
-        throw Exception(String(L"Failed to get file size: ") + SystemErrorText(error));
+        throw EReadError(String(L"Failed to get file size: ") + SystemErrorText(error), error);
     }
     return status.st_size;
 }
@@ -115,10 +116,10 @@ void FileHandle::read(void* buffer, std::size_t count)
             const int error = errno;
             if (error == EINTR)
                 continue;
-            throw Exception(String(L"Failed to read from stream: ") + SystemErrorText(error));
+            throw EReadError(String(L"Failed to read from stream: ") + SystemErrorText(error), error);
         }
         if (got == 0)
-            throw Exception(String(L"Failed to read from stream: End of stream"));
+            throw EReadError(String(L"Failed to read from stream: End of stream"), StreamErrorCode::ReadFault);
         next += got;
         count -= static_cast<std::size_t>(got);
     }

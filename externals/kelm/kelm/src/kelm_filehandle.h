@@ -32,15 +32,18 @@ public:
     void open(const String& path, std::uint32_t mode);
 
     bool isOpen() const { return m_fd >= 0; }
-    // Byte count of the open file; throws "Failed to get file size: " with the system's text.
-    std::int64_t size() const;
-    // Reads exactly count bytes at the file position; a short read throws "Failed to read
-    // from stream: End of stream", a failed read "Failed to read from stream: " and the
+    // Byte count of the open file; throws EReadError "Failed to get file size: " with the
     // system's text.
+    std::int64_t size() const;
+    // Reads exactly count bytes at the file position; a short read throws EReadError
+    // "Failed to read from stream: End of stream", a failed read "Failed to read from
+    // stream: " and the system's text, with errno as its code.
     void read(void* buffer, std::size_t count);
     // Closes the file and forgets the path.
     void close();
 
+    // The open descriptor (-1 when closed), still owned by the handle: for duplicating.
+    int nativeHandle() const { return m_fd; }
     std::uint32_t mode() const { return m_mode; }
     const String& path() const { return m_path; }
 
