@@ -1,6 +1,7 @@
 #include "kelm_blowfish.h"
 #include "kelm_compression.h"
 #include "kelm_crc.h"
+#include "kelm_path.h"
 
 #include "testsupport.h"
 
@@ -172,7 +173,7 @@ TEST(ZipWriter, Close)
     const testsupport::TempDir dir;
     const std::filesystem::path path = dir / "archive.zip";
     kelm::ZipWriter writer;
-    ASSERT_TRUE(writer.open(kelm::String::fromUtf8(path.string())));
+    ASSERT_TRUE(writer.open(kelm::pathFromFs(path)));
     EXPECT_TRUE(writer.isOpen());
     EXPECT_TRUE(writer.close());
     EXPECT_FALSE(writer.isOpen());
@@ -180,6 +181,6 @@ TEST(ZipWriter, Close)
     // An archive without entries is its end record alone.
     EXPECT_EQ(testsupport::readFile(path).substr(0, 4), std::string("PK\x05\x06", 4));
 
-    EXPECT_FALSE(writer.open(kelm::String::fromUtf8((dir / "missing" / "archive.zip").string())));
+    EXPECT_FALSE(writer.open(kelm::pathFromFs(dir / "missing" / "archive.zip")));
     EXPECT_TRUE(writer.close());
 }

@@ -2,6 +2,7 @@
 #include "kelm_exception.h"
 #include "kelm_filehash.h"
 #include "kelm_hex.h"
+#include "kelm_path.h"
 #include "kelm_streamerror.h"
 #include "kelm_winapiexception.h"
 
@@ -22,15 +23,11 @@ namespace fs = std::filesystem;
 using kelm::FileHash;
 using kelm::FileHashWindows;
 using kelm::String;
+using kelm::pathFromFs;
 
 namespace {
 
 using Window = std::pair<std::uint64_t, std::uint64_t>;   // offset, length
-
-String text(const fs::path& path)
-{
-    return String::fromUtf8(path.string());
-}
 
 template <class Digest>
 std::string hex(const Digest& digest)
@@ -49,7 +46,7 @@ std::string onePiece(const std::string& bytes)
 template <class Digest>
 std::string fileHash(const fs::path& path, const FileHashWindows& windows)
 {
-    return hex(FileHash<Digest>(text(path), windows));
+    return hex(FileHash<Digest>(pathFromFs(path), windows));
 }
 
 FileHashWindows recording(std::vector<Window>& windows, std::uint64_t size = kelm::FileHashWindowSize)
@@ -87,7 +84,7 @@ TEST(FileHash, EmptyFileGivesTheDigestOfNoBytes)
     std::vector<Window> windows;
     const FileHashWindows options = recording(windows);
 
-    EXPECT_EQ(hex(FileHash<kelm::Sha1>(text(file))), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    EXPECT_EQ(hex(FileHash<kelm::Sha1>(pathFromFs(file))), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
     EXPECT_EQ(fileHash<kelm::Sha1>(file, options), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
     EXPECT_EQ(fileHash<kelm::Sha256>(file, options),
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
@@ -118,7 +115,7 @@ TEST(FileHash, FileOneByteOverAWindowTakesTwoWindows)
 
     std::vector<Window> windows;
     const FileHashWindows options = recording(windows);
-    EXPECT_EQ(hex(FileHash<kelm::Sha1>(text(file))), onePiece<kelm::Sha1>(bytes));
+    EXPECT_EQ(hex(FileHash<kelm::Sha1>(pathFromFs(file))), onePiece<kelm::Sha1>(bytes));
     EXPECT_EQ(fileHash<kelm::Sha1>(file, options), onePiece<kelm::Sha1>(bytes));
     EXPECT_EQ(fileHash<kelm::Sha256>(file, options), onePiece<kelm::Sha256>(bytes));
     EXPECT_EQ(fileHash<kelm::Md5>(file, options), onePiece<kelm::Md5>(bytes));
@@ -155,7 +152,7 @@ TEST(FileHash, WindowSizeMustBeAMultipleOfTheGranularity)
     for (std::uint64_t size : {std::uint64_t{0}, std::uint64_t{4096}, std::uint64_t{65537}}) {
         FileHashWindows options;
         options.size = size;
-        EXPECT_THROW(FileHash<kelm::Sha1>(text(dir / "small"), options), kelm::InternalException) << size;
+        EXPECT_THROW(FileHash<kelm::Sha1>(pathFromFs(dir / "small"), options), kelm::InternalException) << size;
     }
 }
 
@@ -165,7 +162,7 @@ TEST(FileHash, UnopenablePathsGiveTheOpenError)
     fs::create_directory(dir / "folder");
     for (const fs::path& path : {dir / "missing", dir / "folder"}) {
         try {
-            FileHash<kelm::Sha256>(text(path));
+            FileHash<kelm::Sha256>(pathFromFs(path));
             ADD_FAILURE() << "no exception for " << path;
         } catch (const kelm::WinApiException& error) {
             EXPECT_TRUE(error.message().startsWith(L"Failed to open file '")) << error.message().toUtf8();
@@ -196,7 +193,7 @@ TEST(FileHash, FileShrinkingUnderAWindowIsAReadError)
                 fs::resize_file(file, c.newSize);
         };
         try {
-            FileHash<kelm::Sha1>(text(file), options);
+            FileHash<kelm::Sha1>(pathFromFs(file), options);
             ADD_FAILURE() << "no exception";
         } catch (const kelm::EReadError& error) {
             EXPECT_EQ(error.message(), L"Mapped memory access violation.");
@@ -205,5 +202,5 @@ TEST(FileHash, FileShrinkingUnderAWindowIsAReadError)
         EXPECT_FALSE(processHolds(file)) << "window " << c.shrinkInWindow;
     }
     testsupport::writeFile(file, "abc");
-    EXPECT_EQ(hex(FileHash<kelm::Sha1>(text(file))), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(hex(FileHash<kelm::Sha1>(pathFromFs(file))), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }

@@ -20,15 +20,11 @@ namespace fs = std::filesystem;
 
 using kelm::FileInfo;
 using kelm::String;
+using kelm::pathFromFs;
 
 namespace {
 
 constexpr std::int64_t SecondsPerDay = 86400;
-
-String text(const fs::path& path)
-{
-    return String::fromUtf8(path.string());
-}
 
 // Sets the modification time to a whole number of seconds since 1970 plus nanoseconds.
 void setModified(const fs::path& path, std::time_t seconds, long nanoseconds = 0)
@@ -66,22 +62,22 @@ TEST(FileInfoQuery, FileFieldsComeFromTheStatus)
     setModified(file, 1000000000, 123456700);
 
     FileInfo info;
-    ASSERT_TRUE(kelm::GetFileInfo(text(file), info));
+    ASSERT_TRUE(kelm::GetFileInfo(pathFromFs(file), info));
     EXPECT_EQ(info.attributes, 0u);
     EXPECT_EQ(info.size, 5u);
     EXPECT_EQ(info.lastWriteTime, 126444736001234567u);
     EXPECT_NE(info.creationTime, 0u);
     EXPECT_NE(info.lastAccessTime, 0u);
-    EXPECT_EQ(kelm::FileModifiedTime(text(file)), 126444736001234567u);
-    EXPECT_EQ(kelm::ReadFileTime(text(file)), 126444736001234567u);
-    EXPECT_EQ(kelm::FileSizeOf(text(file)), 5u);
+    EXPECT_EQ(kelm::FileModifiedTime(pathFromFs(file)), 126444736001234567u);
+    EXPECT_EQ(kelm::ReadFileTime(pathFromFs(file)), 126444736001234567u);
+    EXPECT_EQ(kelm::FileSizeOf(pathFromFs(file)), 5u);
 }
 
 TEST(FileInfoQuery, FolderWithTrailingSeparatorHasTheFolderBit)
 {
     testsupport::TempDir dir;
     fs::create_directory(dir / "sub");
-    const String sub = text(dir / "sub");
+    const String sub = pathFromFs(dir / "sub");
     for (const String& spelling : {sub, sub + L"/", sub + L"\\"}) {
         FileInfo info;
         ASSERT_TRUE(kelm::GetFileInfo(spelling, info)) << spelling.toUtf8();
@@ -91,7 +87,7 @@ TEST(FileInfoQuery, FolderWithTrailingSeparatorHasTheFolderBit)
     // A file named with a trailing separator is still found, as the separator is dropped.
     testsupport::writeFile(dir / "f.txt", "x");
     FileInfo info;
-    EXPECT_TRUE(kelm::GetFileInfo(text(dir / "f.txt") + L"/", info));
+    EXPECT_TRUE(kelm::GetFileInfo(pathFromFs(dir / "f.txt") + L"/", info));
     EXPECT_EQ(info.attributes & kelm::FileAttributeDirectory, 0u);
 }
 
@@ -118,7 +114,7 @@ TEST(FileInfoQuery, ReadOnlyBitFollowsTheOwnerWriteBit)
     for (const auto& c : cases) {
         ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
         FileInfo info;
-        ASSERT_TRUE(kelm::GetFileInfo(text(c.path), info));
+        ASSERT_TRUE(kelm::GetFileInfo(pathFromFs(c.path), info));
         EXPECT_EQ(info.attributes, c.want) << c.path << " mode " << std::oct << c.mode;
     }
     chmod(file.c_str(), 0644);
@@ -140,7 +136,7 @@ TEST(FileInfoQuery, WildcardInTheLastComponentFindsAMatchingEntry)
     };
     for (const auto& c : cases) {
         FileInfo info = sentinelInfo();
-        const bool found = kelm::GetFileInfo(text(dir / c.pattern), info);
+        const bool found = kelm::GetFileInfo(pathFromFs(dir / c.pattern), info);
         EXPECT_EQ(found, c.size != 0) << c.pattern;
         if (found)
             EXPECT_EQ(info.size, c.size) << c.pattern;
@@ -151,9 +147,9 @@ TEST(FileInfoQuery, WildcardInTheLastComponentFindsAMatchingEntry)
     testsupport::TempDir plain;
     testsupport::writeFile(plain / "README", "333");
     FileInfo info;
-    ASSERT_TRUE(kelm::GetFileInfo(text(plain / "*.*"), info));
+    ASSERT_TRUE(kelm::GetFileInfo(pathFromFs(plain / "*.*"), info));
     EXPECT_EQ(info.size, 3u);
-    ASSERT_TRUE(kelm::GetFileInfo(text(plain.path()) + L"\\*", info));
+    ASSERT_TRUE(kelm::GetFileInfo(pathFromFs(plain.path()) + L"\\*", info));
     EXPECT_EQ(info.size, 3u);
 }
 
@@ -161,9 +157,9 @@ TEST(FileInfoQuery, WildcardInAnEmptyFolderFindsNeitherDotEntry)
 {
     testsupport::TempDir dir;
     FileInfo info;
-    EXPECT_FALSE(kelm::GetFileInfo(text(dir / "*"), info));
-    EXPECT_FALSE(kelm::GetFileInfo(text(dir / "missing" / "*"), info));
-    EXPECT_FALSE(kelm::PathExists(text(dir / "*")));
+    EXPECT_FALSE(kelm::GetFileInfo(pathFromFs(dir / "*"), info));
+    EXPECT_FALSE(kelm::GetFileInfo(pathFromFs(dir / "missing" / "*"), info));
+    EXPECT_FALSE(kelm::PathExists(pathFromFs(dir / "*")));
 }
 
 TEST(FileInfoQuery, NothingFoundLeavesTheRecordAlone)
@@ -171,15 +167,15 @@ TEST(FileInfoQuery, NothingFoundLeavesTheRecordAlone)
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "f.txt", "x");
     const String cases[] = {
-        L"", L"/", L"\\", text(dir / "missing.txt"), text(dir / "f.txt" / "below"),
+        L"", L"/", L"\\", pathFromFs(dir / "missing.txt"), pathFromFs(dir / "f.txt" / "below"),
     };
     for (const String& path : cases) {
         FileInfo info = sentinelInfo();
         EXPECT_FALSE(kelm::GetFileInfo(path, info)) << path.toUtf8();
         EXPECT_TRUE(sameInfo(info, sentinelInfo())) << path.toUtf8();
     }
-    EXPECT_EQ(kelm::FileModifiedTime(text(dir / "missing.txt")), 0u);
-    EXPECT_EQ(kelm::FileSizeOf(text(dir / "missing.txt")), 0u);
+    EXPECT_EQ(kelm::FileModifiedTime(pathFromFs(dir / "missing.txt")), 0u);
+    EXPECT_EQ(kelm::FileSizeOf(pathFromFs(dir / "missing.txt")), 0u);
 }
 
 TEST(FileInfoQuery, ExistenceTests)
@@ -194,11 +190,11 @@ TEST(FileInfoQuery, ExistenceTests)
         bool directory;
     } cases[] = {
         {L"/", true, true},
-        {text(dir / "f.txt"), true, false},
-        {text(dir / "sub"), true, true},
-        {text(dir / "sub") + L"\\", true, true},
-        {text(dir / "missing"), false, false},
-        {text(dir / "f.txt" / "below"), false, false},
+        {pathFromFs(dir / "f.txt"), true, false},
+        {pathFromFs(dir / "sub"), true, true},
+        {pathFromFs(dir / "sub") + L"\\", true, true},
+        {pathFromFs(dir / "missing"), false, false},
+        {pathFromFs(dir / "f.txt" / "below"), false, false},
         {L"", false, false},
     };
     for (const auto& c : cases) {
@@ -211,7 +207,7 @@ TEST(FileInfoQuery, ExistenceTests)
 TEST(FileTime, ReadFileTimeOfAMissingFileThrowsTheText)
 {
     testsupport::TempDir dir;
-    const String missing = text(dir / "gone.txt");
+    const String missing = pathFromFs(dir / "gone.txt");
     for (auto query : {&kelm::ReadFileTime, &kelm::FileAge, &kelm::FileAgeDays}) {
         try {
             query(missing);
@@ -230,13 +226,13 @@ TEST(FileTime, AgeCountsFromTheLastWriteAndIsNeverNegative)
     const std::time_t now = std::time(nullptr);
 
     setModified(file, now + SecondsPerDay);
-    EXPECT_EQ(kelm::FileAge(text(file)), 0u);
-    EXPECT_EQ(kelm::FileAgeDays(text(file)), 0u);
+    EXPECT_EQ(kelm::FileAge(pathFromFs(file)), 0u);
+    EXPECT_EQ(kelm::FileAgeDays(pathFromFs(file)), 0u);
 
     // An hour's margin either way keeps the whole days fixed however long the test takes.
     setModified(file, now - 3 * SecondsPerDay - 3600);
-    EXPECT_EQ(kelm::FileAgeDays(text(file)), 3u);
-    EXPECT_EQ(kelm::FileTimeIntervalToHours(kelm::FileAge(text(file))) / 24, 3u);
+    EXPECT_EQ(kelm::FileAgeDays(pathFromFs(file)), 3u);
+    EXPECT_EQ(kelm::FileTimeIntervalToHours(kelm::FileAge(pathFromFs(file))) / 24, 3u);
 }
 
 TEST(FileTime, IntervalConversions)
@@ -308,7 +304,7 @@ TEST(FileIdentity, SameFileComparesDeviceAndInode)
         {dir / "missing.txt", dir / "missing.txt", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(kelm::SameFile(text(c.a), text(c.b)), c.want) << c.a << " " << c.b;
+        EXPECT_EQ(kelm::SameFile(pathFromFs(c.a), pathFromFs(c.b)), c.want) << c.a << " " << c.b;
 }
 
 TEST(FileIdentity, FilesEqualComparesEveryByte)
@@ -338,23 +334,24 @@ TEST(FileIdentity, FilesEqualComparesEveryByte)
         {"missing", "missing", false}, {"sub", "sub", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(kelm::FilesEqual(text(dir / c.a), text(dir / c.b)), c.want) << c.a << " " << c.b;
+        EXPECT_EQ(kelm::FilesEqual(pathFromFs(dir / c.a), pathFromFs(dir / c.b)), c.want)
+            << c.a << " " << c.b;
 }
 
 TEST(FolderWritable, CreatesAndRemovesItsProbe)
 {
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "keep.txt", "x");
-    EXPECT_TRUE(kelm::IsFolderWritable(text(dir.path())));
-    EXPECT_TRUE(kelm::IsFolderWritable(text(dir.path()) + L"/"));
+    EXPECT_TRUE(kelm::IsFolderWritable(pathFromFs(dir.path())));
+    EXPECT_TRUE(kelm::IsFolderWritable(pathFromFs(dir.path()) + L"/"));
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path()))
         ++entries;
     EXPECT_EQ(entries, 1u);
     EXPECT_EQ(testsupport::readFile(dir / "keep.txt"), "x");
 
-    EXPECT_FALSE(kelm::IsFolderWritable(text(dir / "missing")));
-    EXPECT_FALSE(kelm::IsFolderWritable(text(dir / "keep.txt")));
+    EXPECT_FALSE(kelm::IsFolderWritable(pathFromFs(dir / "missing")));
+    EXPECT_FALSE(kelm::IsFolderWritable(pathFromFs(dir / "keep.txt")));
 }
 
 TEST(DiskSpace, TempFolderHasSpaceAndMissingPathLeavesOutAlone)
@@ -370,7 +367,7 @@ TEST(DiskSpace, TempFolderHasSpaceAndMissingPathLeavesOutAlone)
     untouched.freeToCaller = 1;
     untouched.total = 2;
     untouched.totalFree = 3;
-    for (const String& path : {text(dir / "missing"), String()}) {
+    for (const String& path : {pathFromFs(dir / "missing"), String()}) {
         kelm::DiskSpace out = untouched;
         EXPECT_FALSE(kelm::GetDiskSpace(path, out)) << path.toUtf8();
         EXPECT_EQ(out.freeToCaller, 1u);
@@ -383,7 +380,7 @@ TEST(DiskSpace, TempFolderHasSpaceAndMissingPathLeavesOutAlone)
     EXPECT_LE(free, space.total);
     EXPECT_TRUE(kelm::DiskFreeBytes(kelm::TempFolder(), nullptr));
     std::uint64_t unchanged = 42;
-    EXPECT_FALSE(kelm::DiskFreeBytes(text(dir / "missing"), &unchanged));
+    EXPECT_FALSE(kelm::DiskFreeBytes(pathFromFs(dir / "missing"), &unchanged));
     EXPECT_EQ(unchanged, 42u);
 }
 

@@ -1,6 +1,7 @@
 #include "kelm_exception.h"
 #include "kelm_filehandle.h"
 #include "kelm_fileio.h"
+#include "kelm_path.h"
 
 #include "testsupport.h"
 
@@ -18,13 +19,9 @@ namespace fs = std::filesystem;
 
 using kelm::FileHandle;
 using kelm::String;
+using kelm::pathFromFs;
 
 namespace {
-
-String text(const fs::path& path)
-{
-    return String::fromUtf8(path.string());
-}
 
 std::string bytesOf(const std::vector<char>& bytes)
 {
@@ -41,9 +38,9 @@ TEST(FileHandle, ReadsExactlyWhatIsAsked)
 
     FileHandle handle;
     EXPECT_FALSE(handle.isOpen());
-    handle.open(text(file), FileHandle::Read);
+    handle.open(pathFromFs(file), FileHandle::Read);
     ASSERT_TRUE(handle.isOpen());
-    EXPECT_EQ(handle.path(), text(file));
+    EXPECT_EQ(handle.path(), pathFromFs(file));
     EXPECT_EQ(handle.size(), 40);
     char buffer[100] = {};
     handle.read(buffer, 30);
@@ -71,10 +68,10 @@ TEST(FileHandle, OpenFailuresThrowWithThePath)
     // A folder opens on this system but is no file; a FIFO without a writer must not block.
     for (const fs::path& path : {dir / "missing.bin", dir / "sub", dir / "fifo"}) {
         try {
-            FileHandle handle(text(path), FileHandle::Read);
+            FileHandle handle(pathFromFs(path), FileHandle::Read);
             ADD_FAILURE() << "no exception for " << path;
         } catch (const kelm::Exception& error) {
-            EXPECT_TRUE(error.message().startsWith(L"Failed to open file '" + text(path) + L"'"))
+            EXPECT_TRUE(error.message().startsWith(L"Failed to open file '" + pathFromFs(path) + L"'"))
                 << error.message().toUtf8();
         }
     }
@@ -85,11 +82,11 @@ TEST(FileHandle, SecondOpenReplacesTheFirst)
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "a", "aaa");
     testsupport::writeFile(dir / "b", "bbbbb");
-    FileHandle handle(text(dir / "a"), FileHandle::ReadAlt);
+    FileHandle handle(pathFromFs(dir / "a"), FileHandle::ReadAlt);
     EXPECT_EQ(handle.size(), 3);
-    handle.open(text(dir / "b"), FileHandle::Read);
+    handle.open(pathFromFs(dir / "b"), FileHandle::Read);
     EXPECT_EQ(handle.size(), 5);
-    EXPECT_EQ(handle.path(), text(dir / "b"));
+    EXPECT_EQ(handle.path(), pathFromFs(dir / "b"));
 }
 
 TEST(WholeFile, ReadKeepsEveryByte)
@@ -100,13 +97,13 @@ TEST(WholeFile, ReadKeepsEveryByte)
     testsupport::writeFile(dir / "empty", "");
 
     std::vector<char> out{'j', 'u', 'n', 'k'};
-    kelm::ReadWholeFile(text(dir / "bin"), out);
+    kelm::ReadWholeFile(pathFromFs(dir / "bin"), out);
     EXPECT_EQ(bytesOf(out), bytes);
-    kelm::ReadWholeFile(text(dir / "empty"), out);
+    kelm::ReadWholeFile(pathFromFs(dir / "empty"), out);
     EXPECT_TRUE(out.empty());
 
     out = {'k', 'e', 'e', 'p'};
-    EXPECT_THROW(kelm::ReadWholeFile(text(dir / "missing"), out), kelm::Exception);
+    EXPECT_THROW(kelm::ReadWholeFile(pathFromFs(dir / "missing"), out), kelm::Exception);
     EXPECT_EQ(bytesOf(out), "keep");
 }
 
@@ -131,13 +128,14 @@ TEST(WholeFile, ReadFileBytesReadsAsTextMode)
     };
     for (const auto& c : cases) {
         testsupport::writeFile(dir / "t.txt", c.file);
-        EXPECT_EQ(kelm::ReadFileBytes(text(dir / "t.txt")), c.want) << testing::PrintToString(c.file);
+        EXPECT_EQ(kelm::ReadFileBytes(pathFromFs(dir / "t.txt")), c.want)
+            << testing::PrintToString(c.file);
     }
     // A CR LF pair that straddles the reader's chunks is still one line end.
     std::string large(65535, 'x');
     large += "\r\ny";
     testsupport::writeFile(dir / "large.txt", large);
-    EXPECT_EQ(kelm::ReadFileBytes(text(dir / "large.txt")), std::string(65535, 'x') + "\ny");
+    EXPECT_EQ(kelm::ReadFileBytes(pathFromFs(dir / "large.txt")), std::string(65535, 'x') + "\ny");
 }
 
 TEST(WholeFile, UnreadablePathsGiveNothing)
@@ -146,9 +144,9 @@ TEST(WholeFile, UnreadablePathsGiveNothing)
     fs::create_directory(dir / "sub");
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     for (const fs::path& path : {dir / "missing", dir / "sub", dir / "fifo"}) {
-        EXPECT_EQ(kelm::ReadFileBytes(text(path)), "") << path;
-        EXPECT_EQ(kelm::ReadTextFileUtf8(text(path)), L"") << path;
-        EXPECT_TRUE(kelm::ReadLinesUtf8(text(path)).empty()) << path;
+        EXPECT_EQ(kelm::ReadFileBytes(pathFromFs(path)), "") << path;
+        EXPECT_EQ(kelm::ReadTextFileUtf8(pathFromFs(path)), L"") << path;
+        EXPECT_TRUE(kelm::ReadLinesUtf8(pathFromFs(path)).empty()) << path;
     }
 }
 
@@ -156,7 +154,7 @@ TEST(WholeFile, TextIsDecodedAsUtf8)
 {
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "t.txt", "Gr\xC3\xBC\xC3\x9F" "e\r\n\xE2\x82\xAC");
-    EXPECT_EQ(kelm::ReadTextFileUtf8(text(dir / "t.txt")), L"Gr\u00fc\u00dfe\n\u20ac");
+    EXPECT_EQ(kelm::ReadTextFileUtf8(pathFromFs(dir / "t.txt")), L"Gr\u00fc\u00dfe\n\u20ac");
 }
 
 TEST(WholeFile, ReadLinesSplitsAfterTheLineEnds)
@@ -178,7 +176,8 @@ TEST(WholeFile, ReadLinesSplitsAfterTheLineEnds)
     };
     for (const auto& c : cases) {
         testsupport::writeFile(dir / "lines.txt", c.file);
-        EXPECT_EQ(kelm::ReadLinesUtf8(text(dir / "lines.txt")), c.want) << testing::PrintToString(c.file);
+        EXPECT_EQ(kelm::ReadLinesUtf8(pathFromFs(dir / "lines.txt")), c.want)
+            << testing::PrintToString(c.file);
     }
 }
 
@@ -188,14 +187,14 @@ TEST(WholeFile, WriteReplacesTheContent)
     const fs::path file = dir / "out.bin";
     testsupport::writeFile(file, std::string(100, 'o'));
     const std::string bytes("\r\n\0\x1A" "end", 7);
-    ASSERT_TRUE(kelm::WriteWholeFile(text(file), bytes.data(), bytes.size()));
+    ASSERT_TRUE(kelm::WriteWholeFile(pathFromFs(file), bytes.data(), bytes.size()));
     EXPECT_EQ(testsupport::readFile(file), bytes);
 
     std::vector<char> back;
-    kelm::ReadWholeFile(text(file), back);
+    kelm::ReadWholeFile(pathFromFs(file), back);
     EXPECT_EQ(bytesOf(back), bytes);
 
-    ASSERT_TRUE(kelm::WriteWholeFile(text(file), nullptr, 0));
+    ASSERT_TRUE(kelm::WriteWholeFile(pathFromFs(file), nullptr, 0));
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(fs::file_size(file), 0u);
 }
@@ -206,8 +205,10 @@ TEST(WholeFile, WriteReportsEveryFailure)
     fs::create_directory(dir / "sub");
     const std::string bytes = "data";
     // /dev/full opens but takes no byte: the failure must not read as success.
-    const String paths[] = {text(dir / "missing" / "out.bin"), text(dir / "sub"), L"/dev/full", L""};
+    const String paths[] = {
+        pathFromFs(dir / "missing" / "out.bin"), pathFromFs(dir / "sub"), L"/dev/full", L"",
+    };
     for (const String& path : paths)
         EXPECT_FALSE(kelm::WriteWholeFile(path, bytes.data(), bytes.size())) << path.toUtf8();
-    EXPECT_FALSE(kelm::WriteWholeFile(text(dir / "null.bin"), nullptr, 4));
+    EXPECT_FALSE(kelm::WriteWholeFile(pathFromFs(dir / "null.bin"), nullptr, 4));
 }

@@ -1,5 +1,6 @@
 #include "kelm_exception.h"
 #include "kelm_logging.h"
+#include "kelm_path.h"
 
 #include "testsupport.h"
 #include "testsupport_logging.h"
@@ -320,7 +321,7 @@ TEST(FileLoggerPolicy, ErrorsReachTheDiskAtOnceOthersOnFlush)
 {
     testsupport::TempDir dir;
     const auto path = dir / "run.log";
-    Logger logger(std::make_unique<FileLoggerPolicy>(kelm::String::fromUtf8(path.string())), 0, 1);
+    Logger logger(std::make_unique<FileLoggerPolicy>(kelm::pathFromFs(path)), 0, 1);
 
     logger.log(Level::Error, "first ", 1);
     std::vector<std::string> lines = fileLines(path);
@@ -350,7 +351,7 @@ TEST(FileLoggerPolicy, TruncatesAndWritesBytesUnchanged)
     const auto path = dir / "run.log";
     testsupport::writeFile(path, "old content that must go\n");
     {
-        FileLoggerPolicy policy(kelm::String::fromUtf8(path.string()));
+        FileLoggerPolicy policy(kelm::pathFromFs(path));
         policy.write(std::string("a\nb\0\xFF", 5));
         policy.write("");
     }
@@ -362,9 +363,9 @@ TEST(FileLoggerPolicy, OpenFailureThrowsRuntimeError)
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "file", "x");
     const kelm::String paths[] = {
-        kelm::String::fromUtf8((dir / "file" / "run.log").string()),   // parent is a file
-        kelm::String::fromUtf8((dir / "missing" / "run.log").string()),
-        kelm::String::fromUtf8(dir.path().string()),                   // a folder
+        kelm::pathFromFs(dir / "file" / "run.log"),   // parent is a file
+        kelm::pathFromFs(dir / "missing" / "run.log"),
+        kelm::pathFromFs(dir.path()),                   // a folder
     };
     for (const auto& path : paths) {
         try {
@@ -396,7 +397,7 @@ TEST(FileLoggerPolicy, StopsAfterTheLineThatReachesTheLimit)
     for (const auto& c : cases) {
         const auto path = dir / "cap.log";
         {
-            FileLoggerPolicy policy(kelm::String::fromUtf8(path.string()));
+            FileLoggerPolicy policy(kelm::pathFromFs(path));
             policy.write(std::string(static_cast<std::size_t>(c.accountedBefore - 2), 'x'));
             ASSERT_EQ(policy.bytesWritten(), c.accountedBefore);
             policy.write("0123456789");
@@ -415,7 +416,7 @@ TEST(FileLoggerPolicy, DroppedLinesStillTakeNumbers)
 {
     testsupport::TempDir dir;
     const auto path = dir / "cap.log";
-    auto file = std::make_unique<FileLoggerPolicy>(kelm::String::fromUtf8(path.string()));
+    auto file = std::make_unique<FileLoggerPolicy>(kelm::pathFromFs(path));
     file->write(std::string(FileLoggerPolicy::Limit - 4, 'x'));   // 2 bytes short of the limit
     auto handed = std::make_shared<RecordedLog>();
     {
@@ -442,7 +443,7 @@ TEST(LoggerThreads, LinesOfManyThreadsStayWholeAndNumberedInFileOrder)
     testsupport::TempDir dir;
     const auto path = dir / "threads.log";
     {
-        Logger logger(std::make_unique<FileLoggerPolicy>(kelm::String::fromUtf8(path.string())), 0, 1);
+        Logger logger(std::make_unique<FileLoggerPolicy>(kelm::pathFromFs(path)), 0, 1);
         std::vector<std::thread> threads;
         for (int t = 0; t < threadCount; ++t) {
             threads.emplace_back([&logger, t] {
@@ -498,7 +499,7 @@ struct LateStaticProbe
 void installFileLoggerAndExit(const std::filesystem::path& path, LateProbe probe)
 {
     Logger::install(std::make_unique<Logger>(
-        std::make_unique<FileLoggerPolicy>(kelm::String::fromUtf8(path.string())), 0, 1));
+        std::make_unique<FileLoggerPolicy>(kelm::pathFromFs(path)), 0, 1));
     // A String argument: the text conversion is in use before exit, as in a real run.
     Logger::instance()->log(Level::Info, kelm::String(L"unflushed at exit"));
     g_lateProbe = probe;

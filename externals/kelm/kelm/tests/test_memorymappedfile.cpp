@@ -1,5 +1,6 @@
 #include "kelm_exception.h"
 #include "kelm_memorymappedfile.h"
+#include "kelm_path.h"
 #include "kelm_winapiexception.h"
 
 #include "testsupport.h"
@@ -23,15 +24,11 @@ namespace fs = std::filesystem;
 
 using kelm::MemoryMappedFile;
 using kelm::String;
+using kelm::pathFromFs;
 
 namespace {
 
 constexpr std::uint64_t Granularity = 65536;
-
-String text(const fs::path& path)
-{
-    return String::fromUtf8(path.string());
-}
 
 // Every window of the file differs, so a view of the wrong offset shows.
 std::string patternBytes(std::size_t size)
@@ -82,7 +79,7 @@ TEST(MemoryMappedFile, EmptyFileOpensButMapsNothing)
 {
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "empty", "");
-    MemoryMappedFile map(text(dir / "empty"));
+    MemoryMappedFile map(pathFromFs(dir / "empty"));
     EXPECT_TRUE(map.isOpen());
     EXPECT_EQ(map.fileSize(), 0u);
     for (std::uint64_t length : {0ull, 1ull}) {
@@ -112,10 +109,10 @@ TEST(MemoryMappedFile, OpenErrorsNameThePath)
     }
     for (const fs::path& path : paths) {
         try {
-            MemoryMappedFile map(text(path));
+            MemoryMappedFile map(pathFromFs(path));
             ADD_FAILURE() << "no exception for " << path;
         } catch (const kelm::WinApiException& error) {
-            EXPECT_TRUE(error.message().startsWith(L"Failed to open file '" + text(path) + L"'"))
+            EXPECT_TRUE(error.message().startsWith(L"Failed to open file '" + pathFromFs(path) + L"'"))
                 << error.message().toUtf8();
             EXPECT_NE(error.code(), 0);
         }
@@ -124,7 +121,7 @@ TEST(MemoryMappedFile, OpenErrorsNameThePath)
 
 TEST_F(MappedFileTest, OffsetsAreMultiplesOfTheGranularity)
 {
-    MemoryMappedFile map(text(file));
+    MemoryMappedFile map(pathFromFs(file));
     ASSERT_EQ(kelm::allocationGranularity(), Granularity);
     EXPECT_EQ(map.fileSize(), Size);
     EXPECT_EQ(map.alignDown(Granularity + 4096), Granularity);
@@ -156,7 +153,7 @@ TEST_F(MappedFileTest, OffsetsAreMultiplesOfTheGranularity)
 
 TEST_F(MappedFileTest, WindowsPastTheEndGiveNullAndTheMapStaysUsable)
 {
-    MemoryMappedFile map(text(file));
+    MemoryMappedFile map(pathFromFs(file));
     const struct Case
     {
         std::uint64_t offset;
@@ -180,7 +177,7 @@ TEST_F(MappedFileTest, WindowsPastTheEndGiveNullAndTheMapStaysUsable)
 
 TEST_F(MappedFileTest, UnmapKnowsOnlyMappedAddresses)
 {
-    MemoryMappedFile map(text(file));
+    MemoryMappedFile map(pathFromFs(file));
     const int local = 0;
     EXPECT_EQ(messageOf([&] { map.unmap(&local); }), L"Address is not mapped");
 
@@ -199,7 +196,7 @@ TEST_F(MappedFileTest, UnmapKnowsOnlyMappedAddresses)
 
 TEST_F(MappedFileTest, TwoViewsOfOneRegionAreTwoRecords)
 {
-    MemoryMappedFile map(text(file));
+    MemoryMappedFile map(pathFromFs(file));
     const void* first = map.map(Granularity, 4096);
     const void* second = map.map(Granularity, 4096);
     ASSERT_NE(first, nullptr);
@@ -216,7 +213,7 @@ TEST_F(MappedFileTest, TwoViewsOfOneRegionAreTwoRecords)
 TEST_F(MappedFileTest, CopyOnWriteViewsNeverReachTheFile)
 {
     {
-        MemoryMappedFile map(text(file));
+        MemoryMappedFile map(pathFromFs(file));
         auto* privateView = static_cast<char*>(map.map(0, 4096, MemoryMappedFile::CopyOnWrite));
         const void* sharedView = map.map(0, 4096);
         ASSERT_NE(privateView, nullptr);
@@ -230,7 +227,7 @@ TEST_F(MappedFileTest, CopyOnWriteViewsNeverReachTheFile)
 
 TEST_F(MappedFileTest, UnmapAllAndCloseEndEveryView)
 {
-    MemoryMappedFile map(text(file));
+    MemoryMappedFile map(pathFromFs(file));
     EXPECT_EQ(messageOf([&] { map.init(); }), L"MemoryMappedFile::init: Mapping already open");
 
     const void* first = map.map(0, 0);
@@ -257,7 +254,7 @@ TEST_F(MappedFileTest, UnmapAllAndCloseEndEveryView)
 
 TEST_F(MappedFileTest, ViewsOutliveTheFileName)
 {
-    MemoryMappedFile map(text(file));
+    MemoryMappedFile map(pathFromFs(file));
     fs::remove(file);
     const void* view = map.map(Granularity, 0);
     ASSERT_NE(view, nullptr);
@@ -303,7 +300,7 @@ private:
 
 TEST_F(MappedFileTest, FailedDuplicateIsASystemError)
 {
-    const String path = text(file);
+    const String path = pathFromFs(file);
     // The sanitizer checks the exception's type through a pipe the first time it meets it,
     // which it cannot open while descriptors are short: let it meet it now.
     const kelm::WinApiException warmUp(L"", EMFILE);

@@ -9,13 +9,9 @@
 #include <string>
 
 namespace fs = std::filesystem;
+using kelm::pathFromFs;
 
 namespace {
-
-kelm::String text(const fs::path& path)
-{
-    return kelm::String::fromUtf8(path.string());
-}
 
 // Restores a process-wide path setting when the test ends.
 class KeepProgramFolder
@@ -188,15 +184,15 @@ TEST(PathRoots, RootIsDirectoryAndFolderOfPath)
     EXPECT_FALSE(kelm::RootIsDirectory(L"C:\\Windows"));   // names nothing here
     EXPECT_FALSE(kelm::RootIsDirectory(L"relative"));
 
-    EXPECT_EQ(kelm::FolderOfPath(text(dir.path())), text(dir.path()));
-    EXPECT_EQ(kelm::FolderOfPath(text(dir / "f.txt")), text(dir.path()));
-    EXPECT_EQ(kelm::FolderOfPath(text(dir / "missing.txt")), text(dir.path()));
-    EXPECT_EQ(kelm::FolderOfPath(text(dir / "f.txt" / "under")), text(dir / "f.txt"));
+    EXPECT_EQ(kelm::FolderOfPath(pathFromFs(dir.path())), pathFromFs(dir.path()));
+    EXPECT_EQ(kelm::FolderOfPath(pathFromFs(dir / "f.txt")), pathFromFs(dir.path()));
+    EXPECT_EQ(kelm::FolderOfPath(pathFromFs(dir / "missing.txt")), pathFromFs(dir.path()));
+    EXPECT_EQ(kelm::FolderOfPath(pathFromFs(dir / "f.txt" / "under")), pathFromFs(dir / "f.txt"));
 
     // A link loop is a status failure that is neither "not found" nor "unknown".
     fs::create_symlink(dir / "loop2", dir / "loop1");
     fs::create_symlink(dir / "loop1", dir / "loop2");
-    EXPECT_THROW(kelm::FolderOfPath(text(dir / "loop1")), fs::filesystem_error);
+    EXPECT_THROW(kelm::FolderOfPath(pathFromFs(dir / "loop1")), fs::filesystem_error);
 }
 
 TEST(PathRoots, AbsolutePathIsLexicalAndSeparatorsTurnForward)
@@ -204,13 +200,13 @@ TEST(PathRoots, AbsolutePathIsLexicalAndSeparatorsTurnForward)
     EXPECT_EQ(kelm::NativeSeparators(L"C:\\a\\b.txt"), L"C:/a/b.txt");
     EXPECT_EQ(kelm::AbsolutePath(L""), L"");
     EXPECT_EQ(kelm::AbsolutePath(L"/a/./b/../c"), L"/a/c");
-    EXPECT_EQ(kelm::AbsolutePath(L"x\\y"), text(fs::current_path() / "x" / "y"));
+    EXPECT_EQ(kelm::AbsolutePath(L"x\\y"), pathFromFs(fs::current_path() / "x" / "y"));
 
     // "link/.." stays in the folder holding the link, wherever the link points.
     testsupport::TempDir dir;
     fs::create_directories(dir / "deep" / "target");
     fs::create_directory_symlink(dir / "deep" / "target", dir / "link");
-    EXPECT_EQ(kelm::AbsolutePath(text(dir / "link" / ".." / "f")), text(dir / "f"));
+    EXPECT_EQ(kelm::AbsolutePath(pathFromFs(dir / "link" / ".." / "f")), pathFromFs(dir / "f"));
 }
 
 TEST(FileUrl, ConvertsLocalFileUrls)
@@ -256,9 +252,9 @@ TEST(StandardFolder, RoamingDataFolderEndsInVendorAndApplication)
     const testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir / "cfg").c_str());
     const fs::path want = dir / "cfg" / "KELM" / "ScreenMill";
 
-    EXPECT_EQ(kelm::StandardFolder(1, false), text(want));
+    EXPECT_EQ(kelm::StandardFolder(1, false), pathFromFs(want));
     EXPECT_FALSE(fs::exists(want));
-    EXPECT_EQ(kelm::AppDataFolder(), text(want));
+    EXPECT_EQ(kelm::AppDataFolder(), pathFromFs(want));
     EXPECT_TRUE(fs::is_directory(want));
 }
 
@@ -268,13 +264,13 @@ TEST(StandardFolder, FallsBackToHomeConfigAndFollowsTheNames)
     const testsupport::ScopedEnv home("HOME", dir.path().c_str());
     const testsupport::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
     const testsupport::ScopedEnv relative("XDG_CONFIG_HOME", "not/absolute");   // ignored like unset
-    EXPECT_EQ(kelm::StandardFolder(1, false), text(dir / ".config" / "KELM" / "ScreenMill"));
+    EXPECT_EQ(kelm::StandardFolder(1, false), pathFromFs(dir / ".config" / "KELM" / "ScreenMill"));
 
     const kelm::String vendor = kelm::VendorName();
     const kelm::String application = kelm::ApplicationName();
     kelm::VendorName() = L"Maker";
     kelm::ApplicationName() = L"Tool";
-    EXPECT_EQ(kelm::StandardFolder(1, false), text(dir / ".config" / "Maker" / "Tool"));
+    EXPECT_EQ(kelm::StandardFolder(1, false), pathFromFs(dir / ".config" / "Maker" / "Tool"));
     kelm::VendorName() = vendor;
     kelm::ApplicationName() = application;
 }
@@ -284,7 +280,7 @@ TEST(StandardFolder, CreationFailureIsIgnoredAndOtherKindsThrow)
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "file", "x");
     const testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir / "file").c_str());
-    EXPECT_EQ(kelm::StandardFolder(1, true), text(dir / "file" / "KELM" / "ScreenMill"));
+    EXPECT_EQ(kelm::StandardFolder(1, true), pathFromFs(dir / "file" / "KELM" / "ScreenMill"));
 
     for (const int kind : {-1, 9, 36})
         EXPECT_THROW(kelm::StandardFolder(kind, false), kelm::Exception) << kind;
@@ -294,7 +290,7 @@ TEST(StandardFolder, EveryKindFromTheEnvironment)
 {
     testsupport::TempDir dir;
     const KeepProgramFolder keep;
-    kelm::setDefaultFolder(text(dir / "prog"));
+    kelm::setDefaultFolder(pathFromFs(dir / "prog"));
     const testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir / "cfg").c_str());
     const testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").c_str());
     const testsupport::ScopedEnv documents("XDG_DOCUMENTS_DIR", (dir / "docs").c_str());
@@ -302,13 +298,13 @@ TEST(StandardFolder, EveryKindFromTheEnvironment)
 
     const char* base[] = {"prog", "cfg", "data", "data", "docs", "docs", "prog", "dl", "prog"};
     for (int kind = 0; kind <= 8; ++kind) {
-        EXPECT_EQ(kelm::StandardFolder(kind, false), text(dir / base[kind] / "KELM" / "ScreenMill"))
+        EXPECT_EQ(kelm::StandardFolder(kind, false), pathFromFs(dir / base[kind] / "KELM" / "ScreenMill"))
             << kind;
     }
     EXPECT_EQ(kelm::KnownFolderPath(6), L"");
-    EXPECT_EQ(kelm::DownloadsFolder(), text(dir / "dl"));
-    EXPECT_EQ(kelm::ProgramFilesFolder(), text(dir / "prog"));
-    EXPECT_EQ(kelm::DocumentsFolder(false), text(dir / "docs" / "KELM" / "ScreenMill"));
+    EXPECT_EQ(kelm::DownloadsFolder(), pathFromFs(dir / "dl"));
+    EXPECT_EQ(kelm::ProgramFilesFolder(), pathFromFs(dir / "prog"));
+    EXPECT_EQ(kelm::DocumentsFolder(false), pathFromFs(dir / "docs" / "KELM" / "ScreenMill"));
     EXPECT_THROW(kelm::KnownFolderPath(9), kelm::Exception);
 }
 
@@ -326,7 +322,8 @@ TEST(StandardFolder, HomeDefaultsWithoutXdgVariables)
         {4, dir / "Documents"}, {5, dir / "Documents"}, {7, dir / "Downloads"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(kelm::StandardFolder(c.kind, false), text(c.base / "KELM" / "ScreenMill")) << c.kind;
+        EXPECT_EQ(kelm::StandardFolder(c.kind, false), pathFromFs(c.base / "KELM" / "ScreenMill"))
+            << c.kind;
 }
 
 TEST(StandardFolder, UserDirsFileNamesDocumentsAndDownloads)
@@ -346,12 +343,12 @@ TEST(StandardFolder, UserDirsFileNamesDocumentsAndDownloads)
                            "XDG_DOWNLOAD_DIR=\"relative\"\n"
                            "XDG_DOWNLOAD_DIR=\"/unterminated\n"
                            "XDG_DOCUMENTS_DIRX=\"/wrong/key\"\n");
-    EXPECT_EQ(kelm::StandardFolder(4, false), text(dir / "My \"Docs\"" / "KELM" / "ScreenMill"));
+    EXPECT_EQ(kelm::StandardFolder(4, false), pathFromFs(dir / "My \"Docs\"" / "KELM" / "ScreenMill"));
     EXPECT_EQ(kelm::DownloadsFolder(), L"/srv/in coming");
 
     // The variable beats the file.
     const testsupport::ScopedEnv set("XDG_DOCUMENTS_DIR", (dir / "env").c_str());
-    EXPECT_EQ(kelm::StandardFolder(5, false), text(dir / "env" / "KELM" / "ScreenMill"));
+    EXPECT_EQ(kelm::StandardFolder(5, false), pathFromFs(dir / "env" / "KELM" / "ScreenMill"));
 }
 
 TEST(StandardFolder, ShellFolderNumbersAndTheirErrors)
@@ -366,8 +363,8 @@ TEST(StandardFolder, ShellFolderNumbersAndTheirErrors)
     testsupport::TempDir dir;
     const testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir / "cfg").c_str());
     const testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").c_str());
-    EXPECT_EQ(kelm::ShellFolderPath(0, 26, 0, 0), text(dir / "cfg"));
-    EXPECT_EQ(kelm::ShellFolderPath(0, 35, 0, 0), text(dir / "data"));
+    EXPECT_EQ(kelm::ShellFolderPath(0, 26, 0, 0), pathFromFs(dir / "cfg"));
+    EXPECT_EQ(kelm::ShellFolderPath(0, 35, 0, 0), pathFromFs(dir / "data"));
     EXPECT_EQ(kelm::ShellFolderPath(0, 36, 0, 0), L"");
     EXPECT_EQ(kelm::ShellFolderPath(0, 9999, 0, 0), L"");
 }
@@ -377,16 +374,17 @@ TEST(StandardFolder, OverridesReplaceRoamingAndDocumentsAndAreCreated)
     testsupport::TempDir dir;
     const KeepOverride keepAppData(kelm::AppDataFolderOverride());
     const KeepOverride keepDocuments(kelm::DocumentsFolderOverride());
-    kelm::AppDataFolderOverride() = text(dir / "fake" / "AppData" / "Roaming");
-    kelm::DocumentsFolderOverride() = text(dir / "fake" / "Documents");
+    kelm::AppDataFolderOverride() = pathFromFs(dir / "fake" / "AppData" / "Roaming");
+    kelm::DocumentsFolderOverride() = pathFromFs(dir / "fake" / "Documents");
 
     EXPECT_EQ(kelm::StandardFolder(1, false),
-              text(dir / "fake" / "AppData" / "Roaming" / "KELM" / "ScreenMill"));
+              pathFromFs(dir / "fake" / "AppData" / "Roaming" / "KELM" / "ScreenMill"));
     EXPECT_TRUE(fs::is_directory(dir / "fake" / "AppData" / "Roaming"));
-    EXPECT_EQ(kelm::StandardFolder(4, false), text(dir / "fake" / "Documents" / "KELM" / "ScreenMill"));
+    EXPECT_EQ(kelm::StandardFolder(4, false),
+              pathFromFs(dir / "fake" / "Documents" / "KELM" / "ScreenMill"));
     // Only kinds 1 and 4 have an override.
     const testsupport::ScopedEnv data("XDG_DATA_HOME", (dir / "data").c_str());
-    EXPECT_EQ(kelm::StandardFolder(2, false), text(dir / "data" / "KELM" / "ScreenMill"));
+    EXPECT_EQ(kelm::StandardFolder(2, false), pathFromFs(dir / "data" / "KELM" / "ScreenMill"));
 }
 
 TEST(StandardFolder, NamedSubFoldersAreCreatedWhenAsked)
@@ -397,15 +395,15 @@ TEST(StandardFolder, NamedSubFoldersAreCreatedWhenAsked)
     const testsupport::ScopedEnv documents("XDG_DOCUMENTS_DIR", (dir / "docs").c_str());
     const fs::path app = fs::path("KELM") / "ScreenMill";
 
-    EXPECT_EQ(kelm::AppDataPath(L"log"), text(dir / "cfg" / app / "log"));
+    EXPECT_EQ(kelm::AppDataPath(L"log"), pathFromFs(dir / "cfg" / app / "log"));
     EXPECT_TRUE(fs::is_directory(dir / "cfg" / app / "log"));
 
-    EXPECT_EQ(kelm::DocumentsPath(L"Setups", false), text(dir / "docs" / app / "Setups"));
+    EXPECT_EQ(kelm::DocumentsPath(L"Setups", false), pathFromFs(dir / "docs" / app / "Setups"));
     EXPECT_FALSE(fs::exists(dir / "docs"));
-    EXPECT_EQ(kelm::DocumentsPath(L"OBDII", true), text(dir / "docs" / app / "OBDII"));
+    EXPECT_EQ(kelm::DocumentsPath(L"OBDII", true), pathFromFs(dir / "docs" / app / "OBDII"));
     EXPECT_TRUE(fs::is_directory(dir / "docs" / app / "OBDII"));
 
-    EXPECT_EQ(kelm::CommonAppDataPath(L"cache", false), text(dir / "data" / app / "cache"));
+    EXPECT_EQ(kelm::CommonAppDataPath(L"cache", false), pathFromFs(dir / "data" / app / "cache"));
     EXPECT_TRUE(fs::is_directory(dir / "data" / app));
     EXPECT_FALSE(fs::exists(dir / "data" / app / "cache"));
     kelm::CommonAppDataPath(L"cache", true);
@@ -433,8 +431,8 @@ TEST(TempFolder, FromTmpdirAlwaysEndingInSeparator)
     testsupport::TempDir dir;
     const std::string withSlash = dir.path().string() + "/";
     struct Case { const char* tmpdir; kelm::String want; } cases[] = {
-        {dir.path().c_str(), text(dir.path()) + L"/"},
-        {withSlash.c_str(), text(dir.path()) + L"/"},
+        {dir.path().c_str(), pathFromFs(dir.path()) + L"/"},
+        {withSlash.c_str(), pathFromFs(dir.path()) + L"/"},
         {nullptr, L"/tmp/"},
         {"", L"/tmp/"},
         {"relative", L"/tmp/"},

@@ -1,4 +1,5 @@
 #include "kelm_mounttable.h"
+#include "kelm_path.h"
 #include "kelm_pathpredicate.h"
 
 #include "testsupport.h"
@@ -8,15 +9,7 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-kelm::String text(const fs::path& path)
-{
-    return kelm::String::fromUtf8(path.string());
-}
-
-} // namespace
+using kelm::pathFromFs;
 
 TEST(PathPredicate, NetworkPrefixAndRootAreTextRules)
 {
@@ -74,14 +67,14 @@ TEST(PathPredicate, RegularAndReadOnlyFiles)
         {"missing/below", false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(kelm::IsRegularFile(text(dir / c.name)), c.regular) << c.name;
-        EXPECT_EQ(kelm::IsReadOnlyFile(text(dir / c.name)), c.readOnly) << c.name;
+        EXPECT_EQ(kelm::IsRegularFile(pathFromFs(dir / c.name)), c.regular) << c.name;
+        EXPECT_EQ(kelm::IsReadOnlyFile(pathFromFs(dir / c.name)), c.readOnly) << c.name;
     }
     EXPECT_FALSE(kelm::IsRegularFile(L""));
 
     // Only IsRegularFile lets a status failure other than "not found" through.
-    EXPECT_THROW(kelm::IsRegularFile(text(dir / "loop1")), fs::filesystem_error);
-    EXPECT_FALSE(kelm::IsReadOnlyFile(text(dir / "loop1")));
+    EXPECT_THROW(kelm::IsRegularFile(pathFromFs(dir / "loop1")), fs::filesystem_error);
+    EXPECT_FALSE(kelm::IsReadOnlyFile(pathFromFs(dir / "loop1")));
     fs::permissions(dir / "folder", fs::perms::owner_all);
 }
 
@@ -93,30 +86,31 @@ TEST(PathPredicate, EquivalenceAndContainment)
     fs::create_directories(dir / "d2" / "x");
     fs::create_directory_symlink(d, dir / "link");
 
-    EXPECT_TRUE(kelm::PathsEquivalent(text(d), text(d / "x" / "..")));
-    EXPECT_TRUE(kelm::PathsEquivalent(text(dir / "link"), text(d)));
-    EXPECT_FALSE(kelm::PathsEquivalent(text(d), text(d / "x")));
-    EXPECT_FALSE(kelm::PathsEquivalent(text(d), text(d / "missing")));
-    EXPECT_THROW(kelm::PathsEquivalent(text(d / "gone"), text(d / "missing")), fs::filesystem_error);
+    EXPECT_TRUE(kelm::PathsEquivalent(pathFromFs(d), pathFromFs(d / "x" / "..")));
+    EXPECT_TRUE(kelm::PathsEquivalent(pathFromFs(dir / "link"), pathFromFs(d)));
+    EXPECT_FALSE(kelm::PathsEquivalent(pathFromFs(d), pathFromFs(d / "x")));
+    EXPECT_FALSE(kelm::PathsEquivalent(pathFromFs(d), pathFromFs(d / "missing")));
+    EXPECT_THROW(kelm::PathsEquivalent(pathFromFs(d / "gone"), pathFromFs(d / "missing")),
+                 fs::filesystem_error);
 
     struct Case { kelm::String folder; kelm::String path; bool want; } cases[] = {
-        {text(d), text(d / "x" / "y"), true},
-        {text(d / "x"), text(d), false},
-        {text(d), text(d), true},
-        {text(d), text(d) + L"/x/y/", true},
-        {text(d), text(d) + L"\\x\\y", true},
-        {text(d), text(d / "x" / "not-yet" / "file.txt"), true},
-        {text(dir / "link"), text(d / "x"), true},
-        {text(d), text(dir / "link" / "x"), true},
-        {text(d), text(dir / "d2" / "x"), false},   // a name prefix is not a parent
-        {text(d / "x"), text(d / "x" / ".." / "z"), true},   // as written, not resolved
-        {text(d), L"relative/x", false},
+        {pathFromFs(d), pathFromFs(d / "x" / "y"), true},
+        {pathFromFs(d / "x"), pathFromFs(d), false},
+        {pathFromFs(d), pathFromFs(d), true},
+        {pathFromFs(d), pathFromFs(d) + L"/x/y/", true},
+        {pathFromFs(d), pathFromFs(d) + L"\\x\\y", true},
+        {pathFromFs(d), pathFromFs(d / "x" / "not-yet" / "file.txt"), true},
+        {pathFromFs(dir / "link"), pathFromFs(d / "x"), true},
+        {pathFromFs(d), pathFromFs(dir / "link" / "x"), true},
+        {pathFromFs(d), pathFromFs(dir / "d2" / "x"), false},   // a name prefix is not a parent
+        {pathFromFs(d / "x"), pathFromFs(d / "x" / ".." / "z"), true},   // as written, not resolved
+        {pathFromFs(d), L"relative/x", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(kelm::ContainsPath(c.folder, c.path), c.want)
             << c.folder.toUtf8() << " contains " << c.path.toUtf8();
 
-    EXPECT_THROW(kelm::ContainsPath(text(dir / "gone"), text(dir / "gone" / "x")),
+    EXPECT_THROW(kelm::ContainsPath(pathFromFs(dir / "gone"), pathFromFs(dir / "gone" / "x")),
                  fs::filesystem_error);
 }
 
@@ -127,9 +121,9 @@ TEST(PathPredicate, DriveTypeOfRealPaths)
     EXPECT_EQ(kelm::DriveTypeOf(L"C:data"), kelm::DriveType::Unknown);
     EXPECT_EQ(kelm::DriveTypeOf(L""), kelm::DriveType::Unknown);
     EXPECT_EQ(kelm::DriveTypeOf(L"C:\\data"), kelm::DriveType::NoRootDir);
-    EXPECT_EQ(kelm::DriveTypeOf(text(dir / "missing")), kelm::DriveType::NoRootDir);
+    EXPECT_EQ(kelm::DriveTypeOf(pathFromFs(dir / "missing")), kelm::DriveType::NoRootDir);
     EXPECT_EQ(kelm::DriveTypeOf(L"/proc/self"), kelm::DriveType::Fixed);
-    const int sandbox = kelm::DriveTypeOf(text(dir.path()));
+    const int sandbox = kelm::DriveTypeOf(pathFromFs(dir.path()));
     EXPECT_GE(sandbox, kelm::DriveType::Removable);
     EXPECT_LE(sandbox, kelm::DriveType::RamDisk);
 }

@@ -21,14 +21,10 @@
 
 namespace fs = std::filesystem;
 using kelm::String;
+using kelm::pathFromFs;
 using Paths = std::vector<String>;
 
 namespace {
-
-String text(const fs::path& path)
-{
-    return String::fromUtf8(path.string());
-}
 
 // Collects what a scan reports.
 struct Reports
@@ -90,8 +86,8 @@ struct Tree
             testsupport::writeFile(dir / file, "x");
         }
     }
-    String top() const { return text(dir.path()); }
-    String at(const char* relative) const { return text(dir / relative); }
+    String top() const { return pathFromFs(dir.path()); }
+    String at(const char* relative) const { return pathFromFs(dir / relative); }
 };
 
 } // namespace
@@ -139,9 +135,9 @@ TEST(ScanFolder, MissingFolderOrFileIsReportedOnceAndChangesNothing)
         for (const bool recurse : {false, true}) {
             Reports reports;
             Paths out = {L"kept"};
-            EXPECT_FALSE(kelm::ScanFolder(text(folder), L"*", out, recurse, nullptr, {}, reports.reporter()));
+            EXPECT_FALSE(kelm::ScanFolder(pathFromFs(folder), L"*", out, recurse, nullptr, {}, reports.reporter()));
             EXPECT_EQ(out, Paths{L"kept"});
-            EXPECT_EQ(reports.texts, Paths{L"Folder not found \"" + text(folder) + L"\".\n"}) << folder;
+            EXPECT_EQ(reports.texts, Paths{L"Folder not found \"" + pathFromFs(folder) + L"\".\n"}) << folder;
         }
     }
 }
@@ -151,7 +147,7 @@ TEST(ScanFolder, EmptyFolderSucceedsWithNothingAdded)
     testsupport::TempDir dir;
     Reports reports;
     Paths out = {L"kept"};
-    EXPECT_TRUE(kelm::ScanFolder(text(dir.path()), L"*", out, true, nullptr, {}, reports.reporter()));
+    EXPECT_TRUE(kelm::ScanFolder(pathFromFs(dir.path()), L"*", out, true, nullptr, {}, reports.reporter()));
     EXPECT_EQ(out, Paths{L"kept"});
     EXPECT_TRUE(reports.texts.empty());
 }
@@ -171,9 +167,9 @@ TEST(ScanFolder, OtherFailuresAreReportedAndTheFolderCountsAsEmpty)
     const fs::path tooLong = dir / std::string(300, 'n');   // longer than any file name may be
     Reports reports;
     Paths out = {L"kept"};
-    EXPECT_TRUE(kelm::ScanFolder(text(tooLong), L"*", out, true, nullptr, {}, reports.reporter()));
+    EXPECT_TRUE(kelm::ScanFolder(pathFromFs(tooLong), L"*", out, true, nullptr, {}, reports.reporter()));
     EXPECT_EQ(out, Paths{L"kept"});
-    EXPECT_EQ(reports.texts, Paths{L"An error occurred whilst attempting to scan \"" + text(tooLong) +
+    EXPECT_EQ(reports.texts, Paths{L"An error occurred whilst attempting to scan \"" + pathFromFs(tooLong) +
                                    L"\".\nWin32 error (36): " + kelm::SystemErrorText(ENAMETOOLONG)});
 }
 
@@ -209,13 +205,14 @@ TEST(ScanFolder, LinksToFoldersAreNeverEntered)
     fs::create_directory_symlink(top, dir / "alias");
 
     Paths out;
-    ASSERT_TRUE(kelm::ScanFolder(text(top), L"*.png", out, true, nullptr));
-    EXPECT_EQ(sorted(out), sorted({text(top / "a.png"), text(top / "link.png"), text(top / "sub" / "b.png")}));
+    ASSERT_TRUE(kelm::ScanFolder(pathFromFs(top), L"*.png", out, true, nullptr));
+    EXPECT_EQ(sorted(out),
+              sorted({pathFromFs(top / "a.png"), pathFromFs(top / "link.png"), pathFromFs(top / "sub" / "b.png")}));
 
     // The folder the caller names may itself be a link.
     out.clear();
-    ASSERT_TRUE(kelm::ScanFolder(text(dir / "alias"), L"*.png", out, false, nullptr));
-    EXPECT_EQ(sorted(out), sorted({text(dir / "alias" / "a.png"), text(dir / "alias" / "link.png")}));
+    ASSERT_TRUE(kelm::ScanFolder(pathFromFs(dir / "alias"), L"*.png", out, false, nullptr));
+    EXPECT_EQ(sorted(out), sorted({pathFromFs(dir / "alias" / "a.png"), pathFromFs(dir / "alias" / "link.png")}));
 }
 
 TEST(ScanFolder, SubFoldersWithUnusualNamesAreEntered)
@@ -228,11 +225,11 @@ TEST(ScanFolder, SubFoldersWithUnusualNamesAreEntered)
     }
     Reports reports;
     Paths out;
-    ASSERT_TRUE(kelm::ScanFolder(text(dir.path()), L"*.png", out, true, nullptr, {}, reports.reporter()));
+    ASSERT_TRUE(kelm::ScanFolder(pathFromFs(dir.path()), L"*.png", out, true, nullptr, {}, reports.reporter()));
     EXPECT_TRUE(reports.texts.empty());
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_NE(std::find(out.begin(), out.end(), text(dir / "blank " / "x.png")), out.end());
-    EXPECT_NE(std::find(out.begin(), out.end(), text(dir / "back\\slash" / "x.png")), out.end());
+    EXPECT_NE(std::find(out.begin(), out.end(), pathFromFs(dir / "blank " / "x.png")), out.end());
+    EXPECT_NE(std::find(out.begin(), out.end(), pathFromFs(dir / "back\\slash" / "x.png")), out.end());
 }
 
 TEST(ScanFolder, StopsWithNothingAddedWhereverTheFlagIsCleared)
@@ -303,10 +300,11 @@ TEST(FindFiles, ListsTheFolderItselfOnly)
         testsupport::writeFile(dir / file, "x");
     }
     Paths out = {L"kept"};
-    ASSERT_TRUE(kelm::findFiles(text(dir.path()), L"*.log", out));
+    ASSERT_TRUE(kelm::findFiles(pathFromFs(dir.path()), L"*.log", out));
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.front(), L"kept");
-    EXPECT_EQ(sorted(Paths(out.begin() + 1, out.end())), sorted({text(dir / "a.log"), text(dir / "B.LOG")}));
+    EXPECT_EQ(sorted(Paths(out.begin() + 1, out.end())),
+              sorted({pathFromFs(dir / "a.log"), pathFromFs(dir / "B.LOG")}));
 }
 
 TEST(FindFiles, AnyFailureGivesFalseAndChangesNothing)
@@ -317,15 +315,15 @@ TEST(FindFiles, AnyFailureGivesFalseAndChangesNothing)
     const fs::path folders[] = {dir / "missing", dir / "plain.txt", dir / std::string(300, 'n')};
     for (const fs::path& folder : folders) {
         Paths out = {L"kept"};
-        EXPECT_FALSE(kelm::findFiles(text(folder), L"*", out)) << folder;
+        EXPECT_FALSE(kelm::findFiles(pathFromFs(folder), L"*", out)) << folder;
         EXPECT_EQ(out, Paths{L"kept"}) << folder;
     }
 
     std::atomic<bool> keepGoing = false;
     Paths out;
-    EXPECT_FALSE(kelm::findFiles(text(dir.path()), L"*", out, &keepGoing));
+    EXPECT_FALSE(kelm::findFiles(pathFromFs(dir.path()), L"*", out, &keepGoing));
     EXPECT_TRUE(out.empty());
     keepGoing = true;
-    EXPECT_TRUE(kelm::findFiles(text(dir.path()), L"*.log", out, &keepGoing));
-    EXPECT_EQ(out, Paths{text(dir / "a.log")});
+    EXPECT_TRUE(kelm::findFiles(pathFromFs(dir.path()), L"*.log", out, &keepGoing));
+    EXPECT_EQ(out, Paths{pathFromFs(dir / "a.log")});
 }

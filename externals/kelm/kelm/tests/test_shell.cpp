@@ -1,4 +1,5 @@
 #include "kelm_logging.h"
+#include "kelm_path.h"
 #include "kelm_process.h"
 #include "kelm_shell.h"
 
@@ -23,6 +24,7 @@
 
 namespace fs = std::filesystem;
 using kelm::String;
+using kelm::pathFromFs;
 using Arguments = std::vector<std::string>;
 
 namespace {
@@ -45,11 +47,6 @@ if [ -n "$WAIT_RELEASE" ]; then
   echo done > "$r.done"
 fi
 )";
-
-String text(const fs::path& path)
-{
-    return String::fromUtf8(path.string());
-}
 
 void writeScript(const fs::path& path)
 {
@@ -178,9 +175,9 @@ TEST(OpenInExplorer, OpensTheFolderAndShowInExplorerItsParent)
     FakeOpener opener;
     const fs::path folder = opener.dir() / "sub folder";
     fs::create_directories(folder);
-    EXPECT_EQ(opener.argumentsOf(kelm::OpenInExplorer(text(folder))), Arguments{folder.string()});
-    EXPECT_EQ(opener.argumentsOf(kelm::ShowInExplorer(text(folder / "it's.txt"))), Arguments{folder.string()});
-    EXPECT_EQ(opener.argumentsOf(kelm::ShowInExplorer(text(folder / "missing" / ".." / "x.txt"))),
+    EXPECT_EQ(opener.argumentsOf(kelm::OpenInExplorer(pathFromFs(folder))), Arguments{folder.string()});
+    EXPECT_EQ(opener.argumentsOf(kelm::ShowInExplorer(pathFromFs(folder / "it's.txt"))), Arguments{folder.string()});
+    EXPECT_EQ(opener.argumentsOf(kelm::ShowInExplorer(pathFromFs(folder / "missing" / ".." / "x.txt"))),
               Arguments{folder.string()});
     EXPECT_EQ(opener.argumentsOf(kelm::ShowInExplorer(L"relative.txt")), Arguments{fs::current_path().string()});
 }
@@ -218,7 +215,7 @@ TEST(StartDetached, RunsApartWithNullStreamsAndNothingElseOfOurs)
     const testsupport::ScopedEnv recordEnv("FAKE_RECORD", record.string());
     const testsupport::ScopedEnv probe("PROBE_FD", std::to_string(held));
 
-    const bool started = kelm::startDetached({text(program), L"one arg", L"", L"$(x) ;"});
+    const bool started = kelm::startDetached({pathFromFs(program), L"one arg", L"", L"$(x) ;"});
     ::close(held);
     ASSERT_TRUE(started);
     ASSERT_TRUE(waitForFile(record));
@@ -240,7 +237,7 @@ TEST(StartDetached, ReturnsWhileTheProgramStillRuns)
     const testsupport::ScopedEnv recordEnv("FAKE_RECORD", record.string());
     const testsupport::ScopedEnv wait("WAIT_RELEASE", "1");
 
-    ASSERT_TRUE(kelm::startDetached({text(program)}));
+    ASSERT_TRUE(kelm::startDetached({pathFromFs(program)}));
     ASSERT_TRUE(waitForFile(record));
     EXPECT_FALSE(fs::exists(dir / "record.done")) << "the start waited for the program to end";
     testsupport::writeFile(dir / "record.release", "");
@@ -274,10 +271,10 @@ TEST(StartDetached, ReportsProgramsThatCannotStart)
         {{}, EINVAL},
         {{L"", L"x"}, EINVAL},
         {{L"no-such-program"}, ENOENT},
-        {{text(dir / "missing")}, ENOENT},
-        {{text(dir / "plain")}, EACCES},
+        {{pathFromFs(dir / "missing")}, ENOENT},
+        {{pathFromFs(dir / "plain")}, EACCES},
         {{L"plain"}, EACCES},
-        {{text(dir / "folder")}, EACCES},
+        {{pathFromFs(dir / "folder")}, EACCES},
     };
     for (const auto& c : cases) {
         errno = 0;
