@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include <fcntl.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -65,6 +67,24 @@ ScopedTimeZone::~ScopedTimeZone()
 {
     m_env.reset();
     tzset();
+}
+
+DescriptorLimit::DescriptorLimit(int free)
+{
+    ::getrlimit(RLIMIT_NOFILE, &m_previous);
+    rlimit limit = m_previous;
+    limit.rlim_cur = 0;
+    // The limit stops just past the free-th unused descriptor number.
+    for (int left = free;; ++limit.rlim_cur) {
+        if (::fcntl(static_cast<int>(limit.rlim_cur), F_GETFD) < 0 && left-- == 0)
+            break;
+    }
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+DescriptorLimit::~DescriptorLimit()
+{
+    ::setrlimit(RLIMIT_NOFILE, &m_previous);
 }
 
 } // namespace testsupport

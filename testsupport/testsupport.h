@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace testsupport {
 
 // The private folder this test process runs in; HOME, XDG_* and TMPDIR point inside it.
@@ -41,6 +43,20 @@ private:
     std::string m_name;
     std::string m_old;
     bool m_hadOld = false;
+};
+
+// Lowers the descriptor limit for a scope so that exactly `free` more descriptors can be
+// opened: the way to make pipe, open and dup calls fail on purpose.
+class DescriptorLimit
+{
+public:
+    explicit DescriptorLimit(int free);
+    ~DescriptorLimit();
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+private:
+    rlimit m_previous{};
 };
 
 // Sets TZ for a scope, with the C library told on entry and on exit.

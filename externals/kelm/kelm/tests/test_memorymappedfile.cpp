@@ -261,43 +261,6 @@ TEST_F(MappedFileTest, ViewsOutliveTheFileName)
     EXPECT_EQ(viewBytes(view, Size - Granularity), bytes.substr(Granularity));
 }
 
-namespace {
-
-// Leaves exactly one descriptor free for the scope, so the second of two opens fails.
-class OneFreeDescriptor
-{
-public:
-    OneFreeDescriptor()
-    {
-        ::getrlimit(RLIMIT_NOFILE, &m_saved);
-        rlimit tight = m_saved;
-        tight.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, 4096);
-        ::setrlimit(RLIMIT_NOFILE, &tight);
-        for (;;) {
-            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                break;
-            m_fillers.push_back(fd);
-        }
-        ::close(m_fillers.back());
-        m_fillers.pop_back();
-    }
-    ~OneFreeDescriptor()
-    {
-        for (int fd : m_fillers)
-            ::close(fd);
-        ::setrlimit(RLIMIT_NOFILE, &m_saved);
-    }
-    OneFreeDescriptor(const OneFreeDescriptor&) = delete;
-    OneFreeDescriptor& operator=(const OneFreeDescriptor&) = delete;
-
-private:
-    rlimit m_saved{};
-    std::vector<int> m_fillers;
-};
-
-} // namespace
-
 TEST_F(MappedFileTest, FailedDuplicateIsASystemError)
 {
     const String path = pathFromFs(file);
@@ -305,7 +268,7 @@ TEST_F(MappedFileTest, FailedDuplicateIsASystemError)
     // which it cannot open while descriptors are short: let it meet it now.
     const kelm::WinApiException warmUp(L"", EMFILE);
     try {
-        const OneFreeDescriptor limit;
+        const testsupport::DescriptorLimit limit(1);
         MemoryMappedFile map(path);
         ADD_FAILURE() << "no exception";
     } catch (const kelm::WinApiException& error) {
