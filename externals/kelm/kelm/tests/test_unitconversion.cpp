@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport_kelm.h"
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -21,6 +23,8 @@ using kelm::units::UnitGraph;
 using kelm::units::UnitID;
 using kelm::units::UnitQuantity;
 using kelm::units::UnitsModel;
+
+using testsupport::thrownMessage;
 
 namespace {
 
@@ -73,17 +77,6 @@ UnitsModel makeModel(std::initializer_list<UnitRow> rows, const wchar_t* id = L"
     UnitsModel model;
     model.appendQuantity(makeQuantity(rows, id, name));
     return model;
-}
-
-// The message of the kelm::Exception that action throws; empty when it throws none.
-String thrownMessage(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const kelm::Exception& e) {
-        return e.message();
-    }
-    return {};
 }
 
 bool sameBits(const ConversionPair& got, const ConversionPair& want)

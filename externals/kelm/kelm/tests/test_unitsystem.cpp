@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport_kelm.h"
+
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -18,6 +20,8 @@ using kelm::units::UnitID;
 using kelm::units::UnitQuantity;
 using kelm::units::UnitsModel;
 using kelm::units::UnitSystem;
+
+using testsupport::thrownMessage;
 
 namespace {
 
@@ -81,16 +85,6 @@ std::vector<String> snapshot(const UnitsModel& model)
         lines.push_back(quantity->id);
     }
     return lines;
-}
-
-String thrownMessage(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const kelm::Exception& e) {
-        return e.message();
-    }
-    return {};
 }
 
 // A unit system with a counter on its changed signal.
