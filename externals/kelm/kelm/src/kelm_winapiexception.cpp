@@ -28,4 +28,9 @@ WinApiException::WinApiException(int code) : Exception(SystemErrorText(code)), m
 {
 }
 
+WinApiException::WinApiException(const String& message, int code, Composed)
+    : Exception(message), m_code(code)
+{
+}
+
 } // namespace kelm

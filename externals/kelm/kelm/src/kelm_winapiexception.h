@@ -19,6 +19,11 @@ public:
 
     int code() const { return m_code; }
 
+protected:
+    struct Composed {};
+    // For subclasses whose codes are not errno values and that compose their own message.
+    WinApiException(const String& message, int code, Composed);
+
 private:
     int m_code = 0;
 };
