@@ -521,18 +521,18 @@ std::string ToOem(const String& text)
     return wideToCodePage(CodePage::Oem, units.c_str(), std::wcslen(units.c_str()));
 }
 
-void WideToUtf8Buffer(Utf8Buffer& buffer, const wchar_t* text)
+void WideToUtf8Buffer(ByteBuffer& buffer, const wchar_t* text)
 {
     const std::size_t length = text == nullptr ? 0 : std::wcslen(text);
-    const std::size_t needed = utf8Length(text, length) + 1;
+    const std::uint64_t needed = utf8Length(text, length) + 1;
     if (needed > buffer.capacity) {
-        const std::size_t capacity = std::max(needed, 2 * buffer.capacity);
-        buffer.data = std::make_unique<char[]>(capacity);
-        buffer.capacity = capacity;
+        // The old content is overwritten anyway: no copy.
+        buffer.size = 0;
+        buffer.reserve(std::max(needed, 2 * buffer.capacity));
     }
     encodeUtf8(text, length, buffer.data.get());
     buffer.data[needed - 1] = '\0';
-    buffer.used = needed;
+    buffer.size = needed;
 }
 
 // A rejected code page leaves the output as it was.

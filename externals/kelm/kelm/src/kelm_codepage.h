@@ -7,6 +7,7 @@
 // Every function is re-entrant and may run on any thread.
 #pragma once
 
+#include "kelm_bytebuffer.h"
 #include "kelm_string.h"
 
 #include <cstddef>
@@ -63,17 +64,10 @@ std::wstring AnsiToWide(const char* text, std::size_t length);
 std::string ToAnsi(const wchar_t* text, std::size_t count);
 std::string ToOem(const String& text);
 
-// A byte buffer that writers of many texts reuse, so that they do not allocate per text.
-struct Utf8Buffer
-{
-    std::unique_ptr<char[]> data;
-    std::size_t used = 0;       // bytes in use, the terminating NUL included
-    std::size_t capacity = 0;
-};
-
-// Converts into the buffer; when more room is needed it grows to the larger of the needed
-// size and twice its capacity. A null or empty text leaves the buffer holding just a NUL.
-void WideToUtf8Buffer(Utf8Buffer& buffer, const wchar_t* text);
+// Converts into the buffer (its size then counts the terminating NUL); when more room is
+// needed it grows to the larger of the needed size and twice its capacity, without keeping
+// the old content. A null or empty text leaves the buffer holding just a NUL.
+void WideToUtf8Buffer(ByteBuffer& buffer, const wchar_t* text);
 
 // The archive codecs. Only 1200 (UTF-16LE, terminated by two zero bytes), 28591 and 65001
 // (terminated by one zero byte) are accepted; other code pages throw kelm::Exception.

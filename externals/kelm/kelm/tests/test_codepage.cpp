@@ -238,22 +238,22 @@ TEST(CodePages, OemTextStopsAtTheFirstNul)
 
 TEST(WideToUtf8Buffer, GrowsToTheLargerOfNeededAndTwiceTheCapacity)
 {
-    kelm::Utf8Buffer buffer;
+    kelm::ByteBuffer buffer;
     kelm::WideToUtf8Buffer(buffer, L"abc");
     EXPECT_EQ(buffer.capacity, 4u);
-    EXPECT_EQ(buffer.used, 4u);
+    EXPECT_EQ(buffer.size, 4u);
     EXPECT_STREQ(buffer.data.get(), "abc");
 
     kelm::WideToUtf8Buffer(buffer, L"abcdef");   // needs 7, twice the capacity is 8
     EXPECT_EQ(buffer.capacity, 8u);
-    EXPECT_EQ(buffer.used, 7u);
+    EXPECT_EQ(buffer.size, 7u);
     EXPECT_STREQ(buffer.data.get(), "abcdef");
 
     const char* const kept = buffer.data.get();
     kelm::WideToUtf8Buffer(buffer, L"\u00E9\u20AC");   // 5 bytes plus the NUL fit
     EXPECT_EQ(buffer.data.get(), kept);
     EXPECT_EQ(buffer.capacity, 8u);
-    EXPECT_EQ(buffer.used, 6u);
+    EXPECT_EQ(buffer.size, 6u);
     EXPECT_STREQ(buffer.data.get(), "\xC3\xA9\xE2\x82\xAC");
 
     kelm::WideToUtf8Buffer(buffer, L"0123456789abcdefghij");   // needs 21 > 16
@@ -261,16 +261,16 @@ TEST(WideToUtf8Buffer, GrowsToTheLargerOfNeededAndTwiceTheCapacity)
     EXPECT_STREQ(buffer.data.get(), "0123456789abcdefghij");
 
     kelm::WideToUtf8Buffer(buffer, nullptr);
-    EXPECT_EQ(buffer.used, 1u);
+    EXPECT_EQ(buffer.size, 1u);
     EXPECT_EQ(buffer.data[0], '\0');
 }
 
 TEST(WideToUtf8Buffer, NullTextIntoAnEmptyBufferLeavesOneNul)
 {
-    kelm::Utf8Buffer buffer;
+    kelm::ByteBuffer buffer;
     kelm::WideToUtf8Buffer(buffer, L"");
     ASSERT_NE(buffer.data, nullptr);
-    EXPECT_EQ(buffer.used, 1u);
+    EXPECT_EQ(buffer.size, 1u);
     EXPECT_EQ(buffer.data[0], '\0');
 }
 
