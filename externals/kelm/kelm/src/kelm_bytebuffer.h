@@ -27,6 +27,18 @@ struct BasicBuffer
         data = std::move(grown);
         capacity = wanted;
     }
+
+    // Makes room for exactly n elements in use. A block too small is replaced without
+    // copying, so the contents are undefined afterwards; callers fill it at once.
+    void resize(std::uint64_t n)
+    {
+        if (capacity < n) {
+            data.reset();
+            data = std::make_unique<T[]>(n);
+            capacity = n;
+        }
+        size = n;
+    }
 };
 
 using ByteBuffer = BasicBuffer<char>;

@@ -523,6 +523,8 @@ std::vector<String> splitString(const String& text, wchar_t separator, bool keep
 {
     const std::wstring_view whole = view(text);
     std::vector<String> parts;
+    if (whole.empty())
+        return parts;   // an empty text has no parts, not one empty part
     std::size_t start = 0;
     while (true) {
         const std::size_t end = whole.find(separator, start);

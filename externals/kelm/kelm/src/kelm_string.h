@@ -127,6 +127,8 @@ public:
     StringArg<1> arg(Args&&... args) const;
     StringArg<1> argUtf8(const std::string& utf8) const;
     StringArg<1> argHex(std::int64_t value) const;
+    // Zero-filled to the field width (negative: behind), never cut.
+    StringArg<1> argHex(std::uint32_t value, int fieldWidth) const;
 
     // The text's hash for hashed containers: XXH64 (seed 0) over its UTF-16LE bytes.
     std::uint64_t hash() const;

@@ -1,5 +1,7 @@
 #include "kelm_stringarg.h"
 
+#include <cstdlib>
+
 #include "kelm_stringstream.h"
 
 #include <algorithm>
@@ -130,6 +132,14 @@ String formatHex(std::int64_t value)
     return text;
 }
 
+String formatHex(std::uint32_t value, int fieldWidth)
+{
+    String digits = String::number(static_cast<unsigned int>(value), 16);
+    if (static_cast<long long>(digits.length()) < std::llabs(static_cast<long long>(fieldWidth)))
+        digits.padTo(fieldWidth, L'0');
+    return digits;
+}
+
 } // namespace detail
 
 StringArg<1> String::argUtf8(const std::string& utf8) const
@@ -140,6 +150,11 @@ StringArg<1> String::argUtf8(const std::string& utf8) const
 StringArg<1> String::argHex(std::int64_t value) const
 {
     return StringArg<1>(*this, detail::formatHex(value));
+}
+
+StringArg<1> String::argHex(std::uint32_t value, int fieldWidth) const
+{
+    return StringArg<1>(*this, detail::formatHex(value, fieldWidth));
 }
 
 namespace {

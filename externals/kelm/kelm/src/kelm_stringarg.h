@@ -14,6 +14,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -71,6 +72,9 @@ String formatUtf8(const std::string& utf8);
 // Upper-case hexadecimal of the 64-bit pattern, zero-filled to 2, 4, 8 or 16 digits by the
 // magnitude read as unsigned.
 String formatHex(std::int64_t value);
+// Upper-case hexadecimal without prefix, zero-filled to the field width as arg fills
+// (negative: behind). A longer value is never cut: a shortened result code misleads.
+String formatHex(std::uint32_t value, int fieldWidth);
 
 } // namespace detail
 
@@ -106,6 +110,10 @@ public:
     StringArg<N + 1> argHex(std::int64_t value) const
     {
         return StringArg<N + 1>(*this, detail::formatHex(value));
+    }
+    StringArg<N + 1> argHex(std::uint32_t value, int fieldWidth) const
+    {
+        return StringArg<N + 1>(*this, detail::formatHex(value, fieldWidth));
     }
 
     String toString() const

@@ -2,7 +2,6 @@
 
 #include "kelm_narrowcast.h"
 
-#include <cwctype>
 #include <iomanip>
 #include <limits>
 #include <locale>
@@ -37,9 +36,10 @@ String conversionMessage(const String& text)
     return translate("Converting: \"%1\" to type: %2").arg(text).arg(compilerTypeName<T>());
 }
 
+// A fixed set, so the process locale never changes where binary digits end.
 bool isWhiteSpace(wchar_t ch)
 {
-    return std::iswspace(static_cast<std::wint_t>(ch)) != 0;
+    return ch == L' ' || (ch >= L'\t' && ch <= L'\r');
 }
 
 bool isDecimalDigit(wchar_t ch)

@@ -204,7 +204,7 @@ TEST(StringOperations, SplitString)
         {L" a , b", false, {L" a ", L" b"}},          // parts are not trimmed
         {L"abc", false, {L"abc"}},
         {L"", false, {}},
-        {L"", true, {L""}},
+        {L"", true, {}},
         {L",", false, {}},
         {L",", true, {L"", L""}},
     };

@@ -306,3 +306,11 @@ TEST_F(TextHook, OneCallbackAtATimeAcrossThreads)
     EXPECT_FALSE(state.wrongDepth.load());
     EXPECT_EQ(wrongResults.load(), 0);
 }
+
+TEST(StringArgHexWidth, FirstLinkAndLaterLinksAgree)
+{
+    EXPECT_EQ(kelm::String(L"0x%0").argHex(0x7Fu, 4).toString(), L"0x007F");
+    EXPECT_EQ(kelm::String(L"%0 %1").arg(1).argHex(0x7Fu, 4).toString(), L"1 007F");
+    EXPECT_EQ(kelm::String(L"[%0]").argHex(0x12345u, 2).toString(), L"[12345]");   // never cut
+    EXPECT_EQ(kelm::String(L"[%0]").argHex(0xAu, -3).toString(), L"[A00]");
+}

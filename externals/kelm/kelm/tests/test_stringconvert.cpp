@@ -424,3 +424,51 @@ TEST(ArchiveUInt16, ReadAsUnsigned32KeepingTheLowBits)
     EXPECT_EQ(kelm::ArchiveTextToUInt16(L"", &ok), 0);
     EXPECT_FALSE(ok);
 }
+
+TEST(StringConversion, RadixMarkersFailuresAndSpecialReals)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        std::optional<std::int32_t> want;
+        const wchar_t* message;
+    } cases[] = {
+        {L"0b101", 5, L""},
+        {L"b101", 5, L""},
+        {L"0b101 ", 5, L""},
+        {L"$1F", 31, L""},
+        {L"0x1F", 31, L""},
+        {L"1Fh", 31, L""},
+        {L"-12", -12, L""},
+        {L"abc", std::nullopt, L"Unknown base (0) for conversion of \"\""},
+        {L"2147483648", std::nullopt, L"Converting: \"2147483648\" to type: int"},
+        {L"0b1x1", std::nullopt, L"Converting: \"1x1\" to type: int"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = String(c.text).toUtf8();
+        bool ok = !c.want;
+        const std::int32_t flagged = kelm::StringToInt32(c.text, &ok);
+        EXPECT_EQ(ok, c.want.has_value()) << label;
+        EXPECT_EQ(flagged, c.want.value_or(0)) << label;
+        if (c.want)
+            EXPECT_EQ(kelm::StringToInt32(c.text), *c.want) << label;
+        else
+            EXPECT_EQ(failure([&] { kelm::StringToInt32(c.text); }), c.message) << label;
+    }
+
+    EXPECT_EQ(kelm::StringToDouble(L"-INF"), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(kelm::StringToDouble(L"NaN")));
+    EXPECT_EQ(kelm::StringToDouble(L"1.5e3"), 1500.0);
+    EXPECT_EQ(kelm::StringToDouble(L"1.5kg"), 1.5);
+    EXPECT_EQ(failure([] { kelm::StringToDouble(L"infinity"); }), L"Converting: \"infinity\" to type: double");
+}
+
+TEST(StringConversion, MessagesPassThroughTheHookBeforeFilling)
+{
+    kelm::textHookInstance().install(nullptr, [](void*, const String& text) -> String { return L"de:" + text; });
+    const String unknown = failure([] { kelm::StringToUInt32(L"abc"); });
+    const String range = failure([] { kelm::StringToUInt64(L"99999999999999999999"); });
+    kelm::textHookInstance().remove();
+    EXPECT_EQ(unknown, L"de:Unknown base (0) for conversion of \"\"");
+    EXPECT_EQ(range, L"de:Converting: \"99999999999999999999\" to type: unsigned __int64");
+}

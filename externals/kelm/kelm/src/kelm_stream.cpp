@@ -1,0 +1,316 @@
+#include "kelm_stream.h"
+
+#include "kelm_exception.h"
+#include "kelm_fileinfo.h"
+#include "kelm_fileops.h"
+#include "kelm_streamerror.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+namespace kelm {
+
+namespace {
+
+constexpr std::size_t CopyChunk = 8192;
+constexpr std::size_t ZeroChunk = 256;
+constexpr std::uint32_t TempFileMode = 0xED;
+
+// The target of a memory seek, or -1 when it falls outside [0, size]. Unknown origins
+// keep the position.
+bool memorySeek(std::int64_t& position, std::int64_t size, std::int64_t offset, int origin)
+{
+    std::int64_t base = 0;
+    switch (origin) {
+    case TStream::FromBeginning: base = 0; break;
+    case TStream::FromCurrent: base = position; break;
+    case TStream::FromEnd: base = size; break;
+    default: return true;
+    }
+    if (offset > size - base || offset < -base)
+        return false;
+    position = base + offset;
+    return true;
+}
+
+bool runsPastEnd(std::int64_t position, std::int64_t size, std::size_t count)
+{
+    return count > static_cast<std::uint64_t>(size - position);
+}
+
+[[noreturn]] void throwReadPastEnd()
+{
+    throw EReadError(String(L"Failed to read from stream"), StreamErrorCode::EndOfData);
+}
+
+void memoryRead(const std::uint8_t* data, std::int64_t size, std::int64_t& position, void* buffer, std::size_t count)
+{
+    if (runsPastEnd(position, size, count))
+        throwReadPastEnd();
+    if (count > 0)
+        std::memcpy(buffer, data + position, count);
+    position += static_cast<std::int64_t>(count);
+}
+
+// The end of a write to a growable stream; throws before anything changes when it is too far.
+std::int64_t growableEnd(std::int64_t position, std::size_t count)
+{
+    if (count > static_cast<std::uint64_t>(MaxGrowableStreamSize - position))
+        throw std::domain_error("Resize of buffer exceeds size limit");
+    return position + static_cast<std::int64_t>(count);
+}
+
+} // namespace
+
+std::unique_ptr<TStream> TStream::clone() const
+{
+    throw Exception(L"Stream clone not implemented");
+}
+
+void TStream::copyFrom(TStream& source, std::uint64_t count)
+{
+    std::vector<char> buffer(CopyChunk);
+    while (count > 0) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, CopyChunk));
+        source.read(buffer.data(), chunk);
+        write(buffer.data(), chunk);
+        count -= chunk;
+    }
+}
+
+void TStream::writeZeros(std::uint64_t count)
+{
+    static constexpr std::array<char, ZeroChunk> zeros{};
+    if (count < 8) {
+        for (; count > 0; --count)
+            write(zeros.data(), 1);
+        return;
+    }
+    while (count > 0) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, ZeroChunk));
+        write(zeros.data(), chunk);
+        count -= chunk;
+    }
+}
+
+void TStream::readString(std::string& out, std::uint32_t count)
+{
+    if (position() + static_cast<std::int64_t>(count) > size())
+        throw EReadError(String(L"Failed to read from stream: End of stream"), StreamErrorCode::EndOfData);
+    out.resize(count);
+    if (count > 0)
+        read(out.data(), count);
+}
+
+void TStream::writeBigEndian16(std::uint16_t value)
+{
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF)};
+    write(bytes, sizeof bytes);
+}
+
+// ---- TConstMemRefStream
+
+TConstMemRefStream::TConstMemRefStream(const void* data, std::int64_t size)
+    : m_data(static_cast<const std::uint8_t*>(data)), m_size(size)
+{
+}
+
+bool TConstMemRefStream::seek(std::int64_t offset, int origin)
+{
+    return memorySeek(m_position, m_size, offset, origin);
+}
+
+void TConstMemRefStream::read(void* buffer, std::size_t count)
+{
+    memoryRead(m_data, m_size, m_position, buffer, count);
+}
+
+void TConstMemRefStream::write(const void*, std::size_t)
+{
+    throw EWriteError(String(L"Failed to write to read-only stream"), StreamErrorCode::WriteProtected);
+}
+
+std::unique_ptr<TStream> TConstMemRefStream::clone() const
+{
+    return std::make_unique<TConstMemRefStream>(*this);
+}
+
+// ---- TMemRefStream
+
+TMemRefStream::TMemRefStream(void* data, std::int64_t size) : m_data(static_cast<std::uint8_t*>(data)), m_size(size)
+{
+}
+
+bool TMemRefStream::seek(std::int64_t offset, int origin)
+{
+    return memorySeek(m_position, m_size, offset, origin);
+}
+
+void TMemRefStream::read(void* buffer, std::size_t count)
+{
+    memoryRead(m_data, m_size, m_position, buffer, count);
+}
+
+void TMemRefStream::write(const void* buffer, std::size_t count)
+{
+    if (runsPastEnd(m_position, m_size, count))
+        throw EWriteError(String(L"Failed to write to stream"), StreamErrorCode::EndOfData);
+    if (count > 0)
+        std::memcpy(m_data + m_position, buffer, count);
+    m_position += static_cast<std::int64_t>(count);
+}
+
+std::unique_ptr<TStream> TMemRefStream::clone() const
+{
+    return std::make_unique<TMemRefStream>(*this);
+}
+
+// ---- TDynamicMemStream
+
+bool TDynamicMemStream::seek(std::int64_t offset, int origin)
+{
+    return memorySeek(m_position, size(), offset, origin);
+}
+
+void TDynamicMemStream::read(void* buffer, std::size_t count)
+{
+    memoryRead(m_buffer.data(), size(), m_position, buffer, count);
+}
+
+void TDynamicMemStream::write(const void* buffer, std::size_t count)
+{
+    const std::int64_t end = growableEnd(m_position, count);
+    if (end > size()) {
+        const auto needed = static_cast<std::size_t>(end);
+        if (needed > m_buffer.capacity())
+            m_buffer.reserve(std::max(m_buffer.capacity() * 2, needed));
+        m_buffer.resize(needed);
+    }
+    if (count > 0)
+        std::memcpy(m_buffer.data() + m_position, buffer, count);
+    m_position = end;
+}
+
+std::unique_ptr<TStream> TDynamicMemStream::clone() const
+{
+    auto copy = std::make_unique<TDynamicMemStream>();
+    copy->m_buffer.assign(m_buffer.begin(), m_buffer.end());
+    copy->m_position = m_position;
+    return copy;
+}
+
+// ---- TStdStringStream
+
+bool TStdStringStream::seek(std::int64_t offset, int origin)
+{
+    return memorySeek(m_position, size(), offset, origin);
+}
+
+void TStdStringStream::read(void* buffer, std::size_t count)
+{
+    memoryRead(reinterpret_cast<const std::uint8_t*>(m_string.data()), size(), m_position, buffer, count);
+}
+
+void TStdStringStream::write(const void* buffer, std::size_t count)
+{
+    const std::int64_t end = growableEnd(m_position, count);
+    if (end > size())
+        m_string.resize(static_cast<std::size_t>(end), '\0');
+    if (count > 0)
+        std::memcpy(m_string.data() + m_position, buffer, count);
+    m_position = end;
+}
+
+std::unique_ptr<TStream> TStdStringStream::clone() const
+{
+    return std::make_unique<TStdStringStream>(*this);
+}
+
+std::string TStdStringStream::takeString()
+{
+    std::string taken;
+    taken.swap(m_string);
+    m_position = 0;
+    return taken;
+}
+
+// ---- TFileStream
+
+TFileStream::TFileStream(const String& path, std::uint32_t mode) : m_handle(path, mode)
+{
+}
+
+TFileStream::TFileStream(const TFileStream& other) : TStream(other), m_handle(other.m_handle)
+{
+}
+
+bool TFileStream::seek(std::int64_t offset, int origin)
+{
+    return m_handle.seek(offset, origin);
+}
+
+void TFileStream::read(void* buffer, std::size_t count)
+{
+    m_handle.read(buffer, count);
+}
+
+void TFileStream::write(const void* buffer, std::size_t count)
+{
+    m_handle.write(buffer, count);
+}
+
+std::int64_t TFileStream::size() const
+{
+    return m_handle.size();
+}
+
+std::int64_t TFileStream::position() const
+{
+    return m_handle.position();
+}
+
+void TFileStream::flush()
+{
+    m_handle.flush();
+}
+
+bool TFileStream::isOpen() const
+{
+    return m_handle.isOpen();
+}
+
+void TFileStream::close()
+{
+    m_handle.close();
+}
+
+std::unique_ptr<TStream> TFileStream::clone() const
+{
+    return std::make_unique<TFileStream>(*this);
+}
+
+// ---- TempFileStream
+
+TempFileStream::TempFileStream(const String& path) : TFileStream(path, TempFileMode), m_path(path)
+{
+}
+
+TempFileStream::~TempFileStream()
+{
+    try {
+        if (PathExists(m_path))
+            FileDelete(m_path);
+        m_handle.close();
+    } catch (...) {
+        // nothing to report from a destructor
+    }
+}
+
+std::unique_ptr<TStream> TempFileStream::clone() const
+{
+    throw Exception(L"Can't clone a temporary file stream");
+}
+
+} // namespace kelm
