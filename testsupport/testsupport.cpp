@@ -87,4 +87,12 @@ DescriptorLimit::~DescriptorLimit()
     ::setrlimit(RLIMIT_NOFILE, &m_previous);
 }
 
+std::vector<std::uint8_t> fromHex(const std::string& hex)
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
 } // namespace testsupport

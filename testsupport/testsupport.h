@@ -1,9 +1,11 @@
 // Helpers shared by the tests of every area.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -71,6 +73,9 @@ public:
 private:
     std::optional<ScopedEnv> m_env;
 };
+
+// The bytes of a text of hexadecimal digit pairs ("00ff10"); a trailing odd digit is ignored.
+std::vector<std::uint8_t> fromHex(const std::string& hex);
 
 // Reads a whole file as bytes; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);

@@ -1,6 +1,8 @@
 #include "kelm_aes.h"
 #include "kelm_exception.h"
 
+#include "testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,16 +12,9 @@
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
+using testsupport::fromHex;
 
 namespace {
-
-Bytes fromHex(const std::string& hex)
-{
-    Bytes bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
 
 Bytes sequence(std::size_t count, std::uint8_t first = 0)
 {
