@@ -366,16 +366,8 @@ NumberValue NumberValue::arithmetic(const NumberValue& other, Op op) const
     NumberValue result = *this;
     if (isCodeType(result.m_type))
         result.convertTo(byteSize(result.m_type));
-    const auto applyDouble = [op](double a, double b) {
-        switch (op) {
-        case Op::Add: return a + b;
-        case Op::Sub: return a - b;
-        case Op::Mul: return a * b;
-        case Op::Div: return a / b;
-        }
-        return a;
-    };
-    const auto applyFloat = [op](float a, float b) {
+    // In the operands' own floating type: float arithmetic stays float.
+    const auto applyFloating = [op]<typename Real>(Real a, Real b) -> Real {
         switch (op) {
         case Op::Add: return a + b;
         case Op::Sub: return a - b;
@@ -386,22 +378,22 @@ NumberValue NumberValue::arithmetic(const NumberValue& other, Op op) const
     };
     if (other.m_type == Double || (other.m_type == Float && result.m_type == Double)) {
         result.convertTo(Double);
-        result.m_payload = doubleBits(applyDouble(result.toDouble(), other.toDouble()));
+        result.m_payload = doubleBits(applyFloating(result.toDouble(), other.toDouble()));
         return result;
     }
     if (other.m_type == Float) {
         result.convertTo(Float);
-        result.m_payload = floatBits(applyFloat(result.floatValue(), other.floatValue()));
+        result.m_payload = floatBits(applyFloating(result.floatValue(), other.floatValue()));
         return result;
     }
     if (result.m_type == Double) {
-        result.m_payload = doubleBits(applyDouble(result.toDouble(), other.toDouble()));
+        result.m_payload = doubleBits(applyFloating(result.toDouble(), other.toDouble()));
         return result;
     }
     if (result.m_type == Float) {
         const float right = isSignedType(other.m_type) ? static_cast<float>(static_cast<std::int64_t>(other.m_payload))
                                                        : static_cast<float>(other.m_payload);
-        result.m_payload = floatBits(applyFloat(result.floatValue(), right));
+        result.m_payload = floatBits(applyFloating(result.floatValue(), right));
         return result;
     }
     // Integers: unsigned arithmetic so overflow wraps instead of being undefined.

@@ -62,6 +62,19 @@ std::int64_t growableEnd(std::int64_t position, std::size_t count)
     return position + static_cast<std::int64_t>(count);
 }
 
+// Writes at the position of owned bytes (a vector or a string), zero-filling any gap and
+// growing them as needed; returns the position after the write.
+template <typename Bytes>
+std::int64_t growableWrite(Bytes& bytes, std::int64_t position, const void* buffer, std::size_t count)
+{
+    const std::int64_t end = growableEnd(position, count);
+    if (end > static_cast<std::int64_t>(bytes.size()))
+        bytes.resize(static_cast<std::size_t>(end));
+    if (count > 0)
+        std::memcpy(bytes.data() + position, buffer, count);
+    return end;
+}
+
 } // namespace
 
 std::unique_ptr<TStream> TStream::clone() const
@@ -181,16 +194,7 @@ void TDynamicMemStream::read(void* buffer, std::size_t count)
 
 void TDynamicMemStream::write(const void* buffer, std::size_t count)
 {
-    const std::int64_t end = growableEnd(m_position, count);
-    if (end > size()) {
-        const auto needed = static_cast<std::size_t>(end);
-        if (needed > m_buffer.capacity())
-            m_buffer.reserve(std::max(m_buffer.capacity() * 2, needed));
-        m_buffer.resize(needed);
-    }
-    if (count > 0)
-        std::memcpy(m_buffer.data() + m_position, buffer, count);
-    m_position = end;
+    m_position = growableWrite(m_buffer, m_position, buffer, count);
 }
 
 std::unique_ptr<TStream> TDynamicMemStream::clone() const
@@ -215,12 +219,7 @@ void TStdStringStream::read(void* buffer, std::size_t count)
 
 void TStdStringStream::write(const void* buffer, std::size_t count)
 {
-    const std::int64_t end = growableEnd(m_position, count);
-    if (end > size())
-        m_string.resize(static_cast<std::size_t>(end), '\0');
-    if (count > 0)
-        std::memcpy(m_string.data() + m_position, buffer, count);
-    m_position = end;
+    m_position = growableWrite(m_string, m_position, buffer, count);
 }
 
 std::unique_ptr<TStream> TStdStringStream::clone() const
