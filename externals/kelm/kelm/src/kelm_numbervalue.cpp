@@ -1,5 +1,6 @@
 #include "kelm_numbervalue.h"
 
+#include "kelm_archive.h"
 #include "kelm_exception.h"
 #include "kelm_numbertext.h"
 #include "kelm_stringconvert.h"
@@ -8,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace kelm {
 
@@ -700,6 +702,106 @@ void NumberValue::transfer(NumberArchive& archive, Stored form)
         return;
     }
     }
+}
+
+namespace {
+
+// One attribute as T; false when the archive does not have it.
+template <class T>
+bool transferAttribute(Archive& archive, const wchar_t* name, std::uint64_t& payload)
+{
+    T value{};
+    if constexpr (std::is_same_v<T, float>)
+        value = std::bit_cast<float>(static_cast<std::uint32_t>(payload));
+    else if constexpr (std::is_same_v<T, double>)
+        value = std::bit_cast<double>(payload);
+    else
+        value = static_cast<T>(payload);
+    if (!archive.serializeAttribute(name, value))
+        return false;
+    if constexpr (std::is_same_v<T, float>)
+        payload = floatBits(value);
+    else if constexpr (std::is_same_v<T, double>)
+        payload = doubleBits(value);
+    else
+        payload = static_cast<std::uint64_t>(value);
+    return true;
+}
+
+// The value attribute in the form its type is stored in. Without a type the text may hold
+// either signedness, so a value above the signed range is read again as unsigned.
+bool transferPayload(Archive& archive, const wchar_t* name, int type, std::uint64_t& payload)
+{
+    if (type == NumberValue::Float)
+        return transferAttribute<float>(archive, name, payload);
+    if (type == NumberValue::Double)
+        return transferAttribute<double>(archive, name, payload);
+    if (type == NumberValue::None) {
+        try {
+            return transferAttribute<std::int64_t>(archive, name, payload);
+        } catch (const BadStringConversion&) {
+            return transferAttribute<std::uint64_t>(archive, name, payload);
+        }
+    }
+    if (NumberValue::isSignedType(type))
+        return transferAttribute<std::int64_t>(archive, name, payload);
+    return transferAttribute<std::uint64_t>(archive, name, payload);
+}
+
+} // namespace
+
+void NumberValue::serializeNumber(Archive& archive, const wchar_t* valueName, const wchar_t* typeName)
+{
+    serializeAttributes(archive, valueName, typeName, Untyped::Probe);
+}
+
+void NumberValue::serializeNumberInt64Default(Archive& archive, const wchar_t* valueName, const wchar_t* typeName)
+{
+    serializeAttributes(archive, valueName, typeName, Untyped::Int64);
+}
+
+void NumberValue::serializeNumberDoubleDefault(Archive& archive, const wchar_t* valueName, const wchar_t* typeName)
+{
+    serializeAttributes(archive, valueName, typeName, Untyped::Double);
+}
+
+void NumberValue::serializeAttributes(Archive& archive, const wchar_t* valueName, const wchar_t* typeName,
+                                      Untyped untyped)
+{
+    if (!archive.isLoading()) {
+        int type = m_type;
+        archive.serializeAttribute(typeName, type);
+        std::uint64_t payload = m_payload;
+        transferPayload(archive, valueName, m_type, payload);
+        return;
+    }
+
+    int type = None;
+    int storedAs = None;
+    if (archive.serializeAttribute(typeName, type)) {
+        storedAs = type;
+    } else {
+        switch (untyped) {
+        case Untyped::Probe:
+            type = Int64;
+            storedAs = None;
+            break;
+        case Untyped::Int64:
+            type = Int64;
+            storedAs = Int64;
+            break;
+        case Untyped::Double:
+            type = Double;
+            storedAs = Double;
+            break;
+        }
+    }
+    // Nothing changes until both attributes are read: a missing value would otherwise give
+    // the old payload a new type, and a failed read would leave half a value.
+    std::uint64_t payload = 0;
+    if (!transferPayload(archive, valueName, storedAs, payload))
+        return;
+    *this = {payload, type};
 }
 
 bool parseTypePrefix(const wchar_t* text, std::size_t length, int& type, std::size_t& prefixLength)

@@ -9,6 +9,7 @@
 
 namespace kelm {
 
+class Archive;
 class NumberValue;
 
 // The binary definition archive as typed numbers need it; the archive implements it.
@@ -112,7 +113,20 @@ public:
 
     void transfer(NumberArchive& archive, Stored form);
 
+    // Two attributes of the current element: the type code under typeName, then the value
+    // under valueName (float or double for the floating kinds, signed 64-bit for signed
+    // integers, unsigned 64-bit otherwise). Loading without typeName gives a signed 64-bit
+    // value; loading without valueName leaves the value as it was.
+    void serializeNumber(Archive& archive, const wchar_t* valueName, const wchar_t* typeName);
+    // For files written before the type attribute existed, which held only signed 64-bit
+    // values, or only doubles: the type to assume when typeName is absent.
+    void serializeNumberInt64Default(Archive& archive, const wchar_t* valueName, const wchar_t* typeName);
+    void serializeNumberDoubleDefault(Archive& archive, const wchar_t* valueName, const wchar_t* typeName);
+
 private:
+    enum class Untyped { Probe, Int64, Double };
+    void serializeAttributes(Archive& archive, const wchar_t* valueName, const wchar_t* typeName, Untyped untyped);
+
     enum class Op { Add, Sub, Mul, Div };
     NumberValue arithmetic(const NumberValue& other, Op op) const;
     float floatValue() const;

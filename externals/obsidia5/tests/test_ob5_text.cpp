@@ -1,0 +1,144 @@
+#include "ob5_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace text = ob5::text;
+
+namespace {
+
+const std::string Fffd = "\xEF\xBF\xBD";
+
+std::string bytes(std::initializer_list<unsigned char> list)
+{
+    return std::string(list.begin(), list.end());
+}
+
+// Bytes as hex, so a failing case shows what came out.
+std::string hex(const std::string& s)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : s) {
+        const auto b = static_cast<unsigned char>(ch);
+        out += digits[b >> 4];
+        out += digits[b & 0x0F];
+        out += ' ';
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Ob5Text, SanitizeReplacesEachMaximalInvalidSubpart)
+{
+    struct Case
+    {
+        std::string in;
+        std::string want;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xEF\xBF\xBF\xF4\x8F\xBF\xBF", "\xEF\xBF\xBF\xF4\x8F\xBF\xBF"},
+        // overlong forms: the lead cannot start a sequence with that second byte
+        {"\xC0\xAF", Fffd + Fffd},
+        {"\xC1\xBF", Fffd + Fffd},
+        {"\xE0\x80\xAF", Fffd + Fffd + Fffd},
+        {"\xF0\x8F\xBF\xBF", Fffd + Fffd + Fffd + Fffd},
+        // encoded surrogates
+        {"\xED\xA0\x80", Fffd + Fffd + Fffd},
+        {"\xED\xBF\xBF" "x", Fffd + Fffd + Fffd + "x"},
+        // above U+10FFFF
+        {"\xF4\x90\x80\x80", Fffd + Fffd + Fffd + Fffd},
+        {"\xF5\x80", Fffd + Fffd},
+        {"\xFF", Fffd},
+        // truncated: the valid start of a sequence is one subpart
+        {"\xE2\x82" "A", Fffd + "A"},
+        {"A\xF0\x9F\x98", "A" + Fffd},
+        {"\xE2\x82\xE2\x82\xAC", Fffd + "\xE2\x82\xAC"},
+        {"\x80", Fffd},
+        {"\x80\xBF", Fffd + Fffd},
+        {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d",
+         "a" + Fffd + Fffd + Fffd + "b" + Fffd + "c" + Fffd + Fffd + "d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hex(c.in));
+        const std::string out = text::sanitizeUtf8(c.in);
+        EXPECT_EQ(hex(out), hex(c.want));
+        EXPECT_TRUE(text::isValidUtf8(out));
+        EXPECT_EQ(text::isValidUtf8(c.in), out == c.in);
+    }
+}
+
+TEST(Ob5Text, WideToUtf8JoinsPairsAndReplacesLoneSurrogates)
+{
+    struct Case
+    {
+        std::wstring in;
+        std::string want;
+    } cases[] = {
+        {L"", ""},
+        {L"Gr\u00FC\u00DFe", "Gr\xC3\xBC\xC3\x9F" "e"},
+        {{L'\x7F', L'\x80', L'\x7FF', L'\x800', L'\xFFFF'}, "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+        {{static_cast<wchar_t>(0x1F600)}, "\xF0\x9F\x98\x80"},
+        {{static_cast<wchar_t>(0x10FFFF)}, "\xF4\x8F\xBF\xBF"},
+        {{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)}, "\xF0\x9F\x98\x80"},
+        {{static_cast<wchar_t>(0xDBFF), static_cast<wchar_t>(0xDFFF)}, "\xF4\x8F\xBF\xBF"},
+        {{static_cast<wchar_t>(0xDC00), static_cast<wchar_t>(0xDC00)}, Fffd + Fffd},
+        {{static_cast<wchar_t>(0xD83D), L'A'}, Fffd + "A"},
+        {{static_cast<wchar_t>(0xDE00), static_cast<wchar_t>(0xD83D)}, Fffd + Fffd},
+        {{L'a', static_cast<wchar_t>(0xD800)}, "a" + Fffd},
+        {{static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)},
+         Fffd + "\xF0\x9F\x98\x80"},
+        {{static_cast<wchar_t>(0x110000)}, Fffd},
+        {{static_cast<wchar_t>(-1)}, Fffd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hex(c.want));
+        EXPECT_EQ(hex(text::utf8FromWide(c.in)), hex(c.want));
+    }
+}
+
+TEST(Ob5Text, StoredBytesReadAsUtf8OrElseCodePage1252)
+{
+    struct Case
+    {
+        std::string stored;
+        std::string utf8;
+        std::wstring wide;
+    } cases[] = {
+        {"", "", L""},
+        {bytes({0xB0, 0x43}), "\xC2\xB0" "C", L"\u00B0C"},
+        {bytes({0xB0, 0x43, 0x00, 0xFF}), "\xC2\xB0" "C", L"\u00B0C"},
+        {std::string("\0abc", 4), "", L""},
+        {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e", L"Gr\u00FC\u00DFe"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", std::wstring(1, static_cast<wchar_t>(0x1F600))},
+        // one invalid byte turns the whole value into 1252, valid-looking pairs included
+        {bytes({0xC3, 0xBC, 0xFC}), "\xC3\x83\xC2\xBC\xC3\xBC", L"\u00C3\u00BC\u00FC"},
+        {bytes({0x80, 0x8A, 0x99, 0x9F}), "\xE2\x82\xAC\xC5\xA0\xE2\x84\xA2\xC5\xB8", L"\u20AC\u0160\u2122\u0178"},
+        // the five bytes 1252 leaves undefined keep their value
+        {bytes({0x81, 0x8D, 0x8F, 0x90, 0x9D}), "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D",
+         L"\u0081\u008D\u008F\u0090\u009D"},
+        {bytes({0xA0, 0xFF}), "\xC2\xA0\xC3\xBF", L"\u00A0\u00FF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hex(c.stored));
+        EXPECT_EQ(hex(text::utf8FromStored(c.stored)), hex(c.utf8));
+        EXPECT_EQ(text::wideFromStored(c.stored), c.wide);
+    }
+}
+
+TEST(Ob5Text, NarrowAndWideReadingsOfEveryByteAgree)
+{
+    for (int b = 1; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        const std::string stored(1, static_cast<char>(b));
+        const std::wstring wide = text::wideFromStored(stored);
+        ASSERT_EQ(wide.size(), 1u);
+        EXPECT_EQ(text::utf8FromStored(stored), text::utf8FromWide(wide));
+    }
+}
