@@ -1,0 +1,109 @@
+#include <obsidia5/obsidia5.h>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kTidGauge = 109;
+constexpr uint16_t kTidScalar = 101;
+constexpr uint16_t kVidName = 1002;
+
+// A session with one reference for the length of a benchmark.
+class Session
+{
+public:
+    Session() : m_handle(OB5_newSession()) { OB5_addRefCount(m_handle); }
+    ~Session() { OB5_remRefCount(m_handle); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    OB5_Item root() const { return OB5_getRoot(m_handle); }
+
+private:
+    OB5_Session m_handle;
+};
+
+void GetItemAndTid(benchmark::State& state)
+{
+    constexpr int32_t kChildren = 100000;
+    Session session;
+    OB5_appendItems(session.root(), kTidGauge, kChildren);
+    int32_t i = 0;
+    for (auto _ : state) {
+        OB5_Item item = OB5_getItem(session.root(), kTidGauge, i);
+        int32_t index = 0;
+        benchmark::DoNotOptimize(OB5_getTid(item, &index));
+        benchmark::DoNotOptimize(index);
+        i = (i + 7919) % kChildren;
+    }
+}
+BENCHMARK(GetItemAndTid);
+
+void GetValue(benchmark::State& state)
+{
+    constexpr int32_t kItems = 100000;
+    constexpr uint16_t kValuesPerItem = 10;
+    constexpr uint16_t kFirstVid = 13500; // 8-byte values
+    Session session;
+    OB5_appendItems(session.root(), kTidGauge, kItems);
+    std::vector<OB5_Item> items;
+    for (int32_t i = 0; i < kItems; ++i) {
+        items.push_back(OB5_getItem(session.root(), kTidGauge, i));
+        for (uint16_t v = 0; v < kValuesPerItem; ++v) {
+            const uint64_t value = uint64_t(i) * kValuesPerItem + v;
+            OB5_setValue(items.back(), static_cast<uint16_t>(kFirstVid + v), &value, 8);
+        }
+    }
+    size_t n = 0;
+    uint64_t value = 0;
+    for (auto _ : state) {
+        const size_t item = (n / kValuesPerItem) % items.size();
+        const auto vid = static_cast<uint16_t>(kFirstVid + n % kValuesPerItem);
+        benchmark::DoNotOptimize(OB5_getValue(items[item], vid, &value, 8));
+        n += 7;
+    }
+}
+BENCHMARK(GetValue);
+
+void FindShallowUtf8(benchmark::State& state)
+{
+    constexpr int32_t kSiblings = 10000;
+    Session session;
+    OB5_appendItems(session.root(), kTidGauge, kSiblings);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < kSiblings; ++i) {
+        names.push_back("gauge number " + std::to_string(i));
+        OB5_setUtf8(OB5_getItem(session.root(), kTidGauge, i), kVidName, names.back().c_str());
+    }
+    size_t n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(OB5_findShallowUtf8(session.root(), kTidGauge, kVidName, names[n].c_str()));
+        n = (n + 3001) % names.size();
+    }
+}
+BENCHMARK(FindShallowUtf8);
+
+void GetReference(benchmark::State& state)
+{
+    constexpr int32_t kReferences = 10000;
+    Session session;
+    OB5_appendItems(session.root(), kTidScalar, kReferences);
+    OB5_appendItems(session.root(), kTidGauge, kReferences);
+    std::vector<OB5_Item> owners;
+    for (int32_t i = 0; i < kReferences; ++i) {
+        OB5_Item target = OB5_getItem(session.root(), kTidScalar, i);
+        OB5_setUtf8(target, kVidName, ("channel " + std::to_string(i)).c_str());
+        owners.push_back(OB5_getItem(session.root(), kTidGauge, i));
+        OB5_createReference(owners.back(), 1, kVidName, target);
+    }
+    size_t n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(OB5_getReference(owners[n], 1));
+        n = (n + 7) % owners.size();
+    }
+}
+BENCHMARK(GetReference);
+
+}

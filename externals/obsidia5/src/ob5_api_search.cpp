@@ -1,0 +1,234 @@
+// The C interface: searches, references and the items they name.
+
+#include "ob5_call.h"
+#include "ob5_compare.h"
+#include "ob5_references.h"
+#include "ob5_registry.h"
+#include "ob5_session.h"
+#include "ob5_text.h"
+#include "ob5_vidtable.h"
+
+#include <algorithm>
+#include <functional>
+
+using ob5::Call;
+using ob5::Node;
+using ob5::Session;
+using ob5::Value;
+
+namespace {
+
+using Match = std::function<bool(const Node&)>;
+
+// Children of the TID whose value of the VID is the key of the VID's declared size; any
+// child of the TID when that size is 0 or there is no key.
+Match matchBytes(uint16_t tid, uint16_t vid, const void* key, const ob5::ValueAccess& access)
+{
+    const uint32_t size = ob5::declaredSize(ob5::vidTypeCode(vid));
+    if (!key || size == 0)
+        return [tid](const Node& item) { return item.tid() == tid; };
+    const std::span<const uint8_t> wanted(static_cast<const uint8_t*>(key), size);
+    return [tid, vid, wanted, &access](const Node& item) {
+        if (item.tid() != tid)
+            return false;
+        const Value* value = item.values.find(vid);
+        if (!value || value->size() != wanted.size())
+            return false;
+        return std::ranges::equal(access.bytes(*value).span(), wanted);
+    };
+}
+
+Match matchText(uint16_t tid, uint16_t vid, std::string wanted, const ob5::ValueAccess& access)
+{
+    return [tid, vid, wanted = std::move(wanted), &access](const Node& item) {
+        if (item.tid() != tid)
+            return false;
+        const Value* value = item.values.find(vid);
+        return value && ob5::storedTextEquals(access.bytes(*value).view(), wanted);
+    };
+}
+
+OB5_Item findShallow(const Node& parent, uint16_t tid, const Match& match)
+{
+    for (const auto& child : parent.children(tid)) {
+        if (match(*child))
+            return ob5::itemHandle(*child);
+    }
+    return nullptr;
+}
+
+OB5_Item findBelow(Node& start, const Match& match)
+{
+    OB5_Item found = nullptr;
+    ob5::forEachPreOrder(start, false, [&](Node& item) {
+        if (!match(item))
+            return true;
+        found = ob5::itemHandle(item);
+        return false;
+    });
+    return found;
+}
+
+template <class Char>
+const Char* checkText(const Char* text)
+{
+    if (!text)
+        ob5::fail(OB5_E_INVALID_ARGUMENT, "null text");
+    return text;
+}
+
+// The key VID of a record: its first VID other than the reference id and target TID.
+uint16_t recordKeyVid(const Node& record)
+{
+    for (const uint16_t vid : record.values.vids()) {
+        if (vid != ob5::kRidVid && vid != ob5::kRefVid)
+            return vid;
+    }
+    return 0;
+}
+
+Value u16Value(uint16_t v)
+{
+    const uint8_t bytes[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    return Value::copyOf(bytes);
+}
+
+}
+
+extern "C" {
+
+OB5_Item OB5_findShallow(OB5_Item item, uint16_t tid, uint16_t vid, const void* key)
+{
+    Call call("OB5_findShallow");
+    return call.answer<OB5_Item>(nullptr, [&] {
+        const Node& parent = call.item(item);
+        return findShallow(parent, tid, matchBytes(tid, vid, key, parent.session()->access()));
+    });
+}
+
+OB5_Item OB5_findShallowUtf8(OB5_Item item, uint16_t tid, uint16_t vid, const char* text)
+{
+    Call call("OB5_findShallowUtf8");
+    return call.answer<OB5_Item>(nullptr, [&] {
+        const Node& parent = call.item(item);
+        return findShallow(parent, tid,
+                           matchText(tid, vid, ob5::text::sanitizeUtf8(checkText(text)), parent.session()->access()));
+    });
+}
+
+OB5_Item OB5_findShallowUtf16(OB5_Item item, uint16_t tid, uint16_t vid, const wchar_t* text)
+{
+    Call call("OB5_findShallowUtf16");
+    return call.answer<OB5_Item>(nullptr, [&] {
+        const Node& parent = call.item(item);
+        return findShallow(parent, tid,
+                           matchText(tid, vid, ob5::text::utf8FromWide(checkText(text)), parent.session()->access()));
+    });
+}
+
+OB5_Item OB5_find(OB5_Item item, uint16_t tid, uint16_t vid, const void* key)
+{
+    Call call("OB5_find");
+    return call.answer<OB5_Item>(nullptr, [&] {
+        Node& start = call.item(item);
+        return findBelow(start, matchBytes(tid, vid, key, start.session()->access()));
+    });
+}
+
+OB5_Item OB5_findUtf8(OB5_Item item, uint16_t tid, uint16_t vid, const char* text)
+{
+    Call call("OB5_findUtf8");
+    return call.answer<OB5_Item>(nullptr, [&] {
+        Node& start = call.item(item);
+        return findBelow(start,
+                         matchText(tid, vid, ob5::text::sanitizeUtf8(checkText(text)), start.session()->access()));
+    });
+}
+
+OB5_Item OB5_findUtf16(OB5_Item item, uint16_t tid, uint16_t vid, const wchar_t* text)
+{
+    Call call("OB5_findUtf16");
+    return call.answer<OB5_Item>(nullptr, [&] {
+        Node& start = call.item(item);
+        return findBelow(start,
+                         matchText(tid, vid, ob5::text::utf8FromWide(checkText(text)), start.session()->access()));
+    });
+}
+
+int32_t OB5_createReference(OB5_Item item, uint16_t rid, uint16_t keyVid, OB5_Item target)
+{
+    Call call("OB5_createReference");
+    return call.status([&] {
+        Node& owner = call.item(item);
+        const Node& named = call.item(target);
+        Session& session = *owner.session();
+        if (named.session() != &session)
+            ob5::fail(OB5_E_WRONG_SESSION, "the target belongs to another session");
+        if (keyVid == ob5::kRidVid || keyVid == ob5::kRefVid)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "VID " + std::to_string(keyVid) + " cannot be a reference's key");
+        const Value* key = named.values.find(keyVid);
+        if (!key)
+            ob5::fail(OB5_E_NOT_FOUND, "the target has no value of VID " + std::to_string(keyVid));
+
+        std::vector<std::pair<uint16_t, Value>> values;
+        values.reserve(3);
+        values.emplace_back(ob5::kRidVid, u16Value(rid));
+        values.emplace_back(ob5::kRefVid, u16Value(named.tid()));
+        values.emplace_back(keyVid, session.access().copy(*key, session.access()));
+        if (Node* record = ob5::findRecord(owner, rid, session.access())) {
+            session.replaceValues(*record, values);
+            return;
+        }
+        auto record = std::make_unique<Node>(ob5::kReferenceTid);
+        record->values.reserveExtra(values.size());
+        for (auto& [vid, value] : values)
+            record->values.set(vid, std::move(value));
+        session.adopt(owner, std::move(record));
+    });
+}
+
+OB5_Item OB5_getReference(OB5_Item item, uint16_t rid)
+{
+    Call call("OB5_getReference");
+    return call.answer<OB5_Item>(nullptr, [&]() -> OB5_Item {
+        const Node& owner = call.item(item);
+        Session& session = *owner.session();
+        const Node* record = ob5::findRecord(owner, rid, session.access());
+        const Node* resolved = record ? ob5::resolveRecord(session, *record) : nullptr;
+        return resolved ? ob5::itemHandle(*resolved) : nullptr;
+    });
+}
+
+uint16_t OB5_getReferenceVid(OB5_Item item, uint16_t rid)
+{
+    Call call("OB5_getReferenceVid");
+    return call.answer<uint16_t>(0, [&]() -> uint16_t {
+        const Node& owner = call.item(item);
+        const Node* record = ob5::findRecord(owner, rid, owner.session()->access());
+        return record ? recordKeyVid(*record) : 0;
+    });
+}
+
+int32_t OB5_findAllReferences(OB5_Item target, OB5_Item* buffer, int32_t capacity, int32_t flags)
+{
+    Call call("OB5_findAllReferences");
+    return call.answer<int32_t>(0, [&] {
+        const Node& named = call.item(target);
+        if (flags != 0)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "flags " + std::to_string(flags) + " are not known");
+        if (buffer && capacity < 0)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "a capacity of " + std::to_string(capacity));
+        Session& session = *named.session();
+        int32_t count = 0;
+        for (const Node* record : session.references().records(session.root())) {
+            if (ob5::resolveRecord(session, *record) != &named)
+                continue;
+            if (buffer && count < capacity)
+                buffer[count] = ob5::itemHandle(*record);
+            ++count;
+        }
+        return count;
+    });
+}
+
+}

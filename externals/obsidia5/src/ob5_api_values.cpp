@@ -1,0 +1,296 @@
+// The C interface: values, texts and data blocks.
+
+#include "ob5_call.h"
+#include "ob5_datafile.h"
+#include "ob5_registry.h"
+#include "ob5_session.h"
+#include "ob5_text.h"
+#include "ob5_vidtable.h"
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+using ob5::Call;
+using ob5::Node;
+using ob5::Session;
+using ob5::Value;
+
+namespace {
+
+constexpr uint16_t kDataVid = 1063;
+constexpr uint16_t kDataSizeVid = 1066;
+
+void checkSize(uint64_t size)
+{
+    if (size > ob5::kMaxValueSize)
+        ob5::fail(OB5_E_TOO_LARGE,
+                  "a value of " + std::to_string(size) + " bytes: a value holds at most 4294967295 bytes");
+}
+
+std::span<const uint8_t> bytesOf(const void* data, size_t size)
+{
+    return {static_cast<const uint8_t*>(data), size};
+}
+
+// The number of bytes setValue stores when given a size of 0.
+size_t implicitSize(uint16_t vid, const void* data)
+{
+    if (const uint32_t declared = ob5::declaredSize(ob5::vidTypeCode(vid)))
+        return declared;
+    return std::strlen(static_cast<const char*>(data)) + 1;
+}
+
+void setText(Node& node, uint16_t vid, std::string stored)
+{
+    stored.push_back('\0');
+    checkSize(stored.size());
+    node.session()->setValue(node, vid, Value::copyOf(std::string_view(stored)));
+}
+
+template <class Char>
+uint32_t copyText(const std::basic_string<Char>& text, Char* buffer, size_t capacity)
+{
+    if (!buffer && capacity > 0)
+        ob5::fail(OB5_E_INVALID_ARGUMENT, "null buffer with a capacity of " + std::to_string(capacity));
+    checkSize(text.size());
+    const size_t n = std::min(text.size(), capacity);
+    std::copy_n(text.data(), n, buffer);
+    if (n < capacity)
+        buffer[n] = Char{};
+    return static_cast<uint32_t>(text.size());
+}
+
+// The bytes of a data record: a memory block (kind 8) or the content of a file (kind 2).
+std::vector<uint8_t> dataRecordBytes(const OB5_Location& record)
+{
+    switch (record.kind) {
+    case OB5_LOCATION_MEMORY: {
+        checkSize(record.size);
+        if (record.size > 0 && !record.pointer)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "a memory block of " + std::to_string(record.size) + " bytes at null");
+        const auto bytes = bytesOf(record.pointer, record.size);
+        return {bytes.begin(), bytes.end()};
+    }
+    case OB5_LOCATION_FILE:
+        if (!record.pointer)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "a null file path");
+        return ob5::readDataFile(ob5::text::utf8FromWide(static_cast<const wchar_t*>(record.pointer)));
+    default:
+        ob5::fail(OB5_E_INVALID_ARGUMENT, "data record kind " + std::to_string(record.kind) + " is not known");
+    }
+}
+
+}
+
+extern "C" {
+
+int32_t OB5_vidType(uint16_t vid)
+{
+    return ob5::vidTypeCode(vid);
+}
+
+uint32_t OB5_vidSize(uint16_t vid, int32_t /*flag*/)
+{
+    return ob5::declaredSize(ob5::vidTypeCode(vid));
+}
+
+int32_t OB5_isVariableSize(uint16_t vid)
+{
+    return ob5::isVariableSizeCode(ob5::vidTypeCode(vid)) ? 1 : 0;
+}
+
+int32_t OB5_isLongVariableSize(uint16_t vid)
+{
+    return ob5::isLongVariableSizeCode(ob5::vidTypeCode(vid)) ? 1 : 0;
+}
+
+int32_t OB5_setValue(OB5_Item item, uint16_t vid, const void* data, size_t size)
+{
+    Call call("OB5_setValue");
+    return call.status([&] {
+        Node& node = call.item(item);
+        checkSize(size);
+        if (!data)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "null data");
+        const size_t stored = size != 0 ? size : implicitSize(vid, data);
+        checkSize(stored);
+        node.session()->setValue(node, vid, Value::copyOf(bytesOf(data, stored)));
+    });
+}
+
+uint32_t OB5_getValue(OB5_Item item, uint16_t vid, void* buffer, size_t size)
+{
+    Call call("OB5_getValue");
+    return call.answer<uint32_t>(0, [&]() -> uint32_t {
+        const Node& node = call.item(item);
+        const Value* value = node.values.find(vid);
+        if (!value)
+            return 0;
+        if (!buffer && size > 0)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "null buffer with a size of " + std::to_string(size));
+        return node.session()->access().read(*value, 0, buffer, size);
+    });
+}
+
+uint32_t OB5_getValueSize(OB5_Item item, uint16_t vid)
+{
+    Call call("OB5_getValueSize");
+    return call.answer<uint32_t>(0, [&] {
+        const Value* value = call.item(item).values.find(vid);
+        return value ? value->size() : 0;
+    });
+}
+
+OB5_Value OB5_valueHandle(OB5_Item item, uint16_t vid)
+{
+    Call call("OB5_valueHandle");
+    return call.answer<OB5_Value>(nullptr, [&] {
+        const Node& node = call.item(item);
+        return node.values.find(vid) ? ob5::valueHandle(node, vid) : nullptr;
+    });
+}
+
+int32_t OB5_deleteValue(OB5_Item item, uint16_t vid)
+{
+    Call call("OB5_deleteValue");
+    return call.status([&] {
+        Node& node = call.item(item);
+        node.session()->deleteValue(node, vid);
+    });
+}
+
+int32_t OB5_getValueList(OB5_Item item, uint16_t* buffer, int32_t capacity)
+{
+    Call call("OB5_getValueList");
+    return call.answer<int32_t>(0, [&] {
+        const auto vids = call.item(item).values.vids();
+        const auto count = static_cast<int32_t>(vids.size());
+        if (!buffer)
+            return count;
+        if (capacity < 0)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "a capacity of " + std::to_string(capacity));
+        std::copy_n(vids.begin(), std::min(count, capacity), buffer);
+        return count;
+    });
+}
+
+int32_t OB5_insertData(OB5_Item item, const OB5_Location* block, int32_t mode)
+{
+    Call call("OB5_insertData");
+    return call.status([&] {
+        Node& node = call.item(item);
+        if (!block)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "null data record");
+        if (mode != 0)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "mode " + std::to_string(mode) + " is not known");
+        const std::vector<uint8_t> bytes = dataRecordBytes(*block);
+        Session& session = *node.session();
+        if (bytes.empty()) {
+            session.deleteValue(node, kDataVid);
+            session.deleteValue(node, kDataSizeVid);
+            return;
+        }
+        const auto size = static_cast<uint32_t>(bytes.size());
+        const uint8_t sizeBytes[4] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                                      static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)};
+        std::vector<std::pair<uint16_t, Value>> values;
+        values.reserve(2);
+        values.emplace_back(kDataVid, Value::copyOf(bytes));
+        values.emplace_back(kDataSizeVid, Value::copyOf(sizeBytes));
+        session.setValues(node, values);
+    });
+}
+
+const void* OB5_getValuePtr(OB5_Item item, uint16_t vid)
+{
+    Call call("OB5_getValuePtr");
+    return call.answer<const void*>(nullptr, [&]() -> const void* {
+        const Node& node = call.item(item);
+        const Value* value = node.values.find(vid);
+        return value ? node.session()->access().pin(*value) : nullptr;
+    });
+}
+
+uint32_t OB5_readValue(OB5_Session session, OB5_Value value, uint64_t offset, void* dst, size_t count)
+{
+    Call call("OB5_readValue");
+    return call.answer<uint32_t>(0, [&] {
+        Session& s = call.session(session);
+        uint16_t vid = 0;
+        const Node& node = call.valueItem(value, vid);
+        if (node.session() != &s)
+            ob5::fail(OB5_E_WRONG_SESSION, "the value handle belongs to another session");
+        const Value* v = node.values.find(vid);
+        if (!v)
+            ob5::fail(OB5_E_NOT_FOUND, "the item no longer has a value of VID " + std::to_string(vid));
+        if (!dst && count > 0)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "null destination for " + std::to_string(count) + " bytes");
+        return s.access().read(*v, offset, dst, count);
+    });
+}
+
+uint64_t OB5_getValueHash(OB5_Item item, uint16_t vid)
+{
+    Call call("OB5_getValueHash");
+    return call.answer<uint64_t>(0, [&]() -> uint64_t {
+        const Node& node = call.item(item);
+        const Value* value = node.values.find(vid);
+        if (!value)
+            return 0;
+        const ob5::ValueBytes bytes = node.session()->access().bytes(*value);
+        return XXH3_64bits(bytes.span().data(), bytes.span().size());
+    });
+}
+
+int32_t OB5_setUtf8(OB5_Item item, uint16_t vid, const char* text)
+{
+    Call call("OB5_setUtf8");
+    return call.status([&] {
+        Node& node = call.item(item);
+        if (!text)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "null text");
+        setText(node, vid, ob5::text::sanitizeUtf8(text));
+    });
+}
+
+int32_t OB5_setUtf16(OB5_Item item, uint16_t vid, const wchar_t* text)
+{
+    Call call("OB5_setUtf16");
+    return call.status([&] {
+        Node& node = call.item(item);
+        if (!text)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "null text");
+        setText(node, vid, ob5::text::utf8FromWide(text));
+    });
+}
+
+uint32_t OB5_getUtf8(OB5_Item item, uint16_t vid, char* buffer, size_t capacity)
+{
+    Call call("OB5_getUtf8");
+    return call.answer<uint32_t>(0, [&]() -> uint32_t {
+        const Node& node = call.item(item);
+        const Value* value = node.values.find(vid);
+        if (!value)
+            return 0;
+        const ob5::ValueBytes bytes = node.session()->access().bytes(*value);
+        return copyText(ob5::text::utf8FromStored(bytes.view()), buffer, capacity);
+    });
+}
+
+uint32_t OB5_getUtf16(OB5_Item item, uint16_t vid, wchar_t* buffer, size_t capacity)
+{
+    Call call("OB5_getUtf16");
+    return call.answer<uint32_t>(0, [&]() -> uint32_t {
+        const Node& node = call.item(item);
+        const Value* value = node.values.find(vid);
+        if (!value)
+            return 0;
+        const ob5::ValueBytes bytes = node.session()->access().bytes(*value);
+        return copyText(ob5::text::wideFromStored(bytes.view()), buffer, capacity);
+    });
+}
+
+}

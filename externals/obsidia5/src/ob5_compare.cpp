@@ -1,0 +1,73 @@
+#include "ob5_compare.h"
+
+#include "ob5_node.h"
+#include "ob5_text.h"
+#include "ob5_vidtable.h"
+
+#include <algorithm>
+
+namespace ob5 {
+
+namespace {
+
+constexpr int kShortTextCode = 7;
+constexpr int kLongTextCode = 8;
+
+}
+
+bool isTextVid(std::uint16_t vid) noexcept
+{
+    const int code = vidTypeCode(vid);
+    return code == kShortTextCode || code == kLongTextCode;
+}
+
+std::string comparableKey(std::uint16_t vid, std::string_view bytes)
+{
+    return isTextVid(vid) ? text::utf8FromStored(bytes) : std::string(bytes);
+}
+
+bool storedTextEquals(std::string_view stored, std::string_view utf8)
+{
+    const std::string_view raw = stored.substr(0, stored.find('\0'));
+    // Decoding never shortens: bytes that are not UTF-8 only grow as code page 1252. So a
+    // longer raw text cannot match, and one of equal length matches exactly when the bytes
+    // are equal.
+    if (raw.size() >= utf8.size())
+        return raw == utf8;
+    return text::utf8FromStored(stored) == utf8;
+}
+
+bool valuesEqual(const Value* a, const ValueAccess& accessA, const Value* b, const ValueAccess& accessB)
+{
+    if (!a || !b)
+        return !a && !b;
+    if (a->size() != b->size())
+        return false;
+    const ValueBytes bytesA = accessA.bytes(*a);
+    const ValueBytes bytesB = accessB.bytes(*b);
+    return std::ranges::equal(bytesA.span(), bytesB.span());
+}
+
+bool valuesEquivalent(std::uint16_t vid, const Value* a, const ValueAccess& accessA, const Value* b,
+                      const ValueAccess& accessB)
+{
+    if (!isTextVid(vid) || !a || !b)
+        return valuesEqual(a, accessA, b, accessB);
+    const ValueBytes bytesA = accessA.bytes(*a);
+    const ValueBytes bytesB = accessB.bytes(*b);
+    return text::utf8FromStored(bytesA.view()) == text::utf8FromStored(bytesB.view());
+}
+
+bool allValuesEqual(const Node& a, const ValueAccess& accessA, const Node& b, const ValueAccess& accessB)
+{
+    if (a.values.size() != b.values.size())
+        return false;
+    for (std::size_t i = 0; i < a.values.size(); ++i) {
+        const Value* other = b.values.find(a.values.vid(i));
+        if (!other || !valuesEqual(&a.values.value(i), accessA, other, accessB))
+            return false;
+    }
+    return true;
+}
+
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ob5_value.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace ob5 {
+
+class Session;
+
+// One item of the tree: its TID, its values and its children grouped by TID. Groups keep
+// the order in which their TID first got a child (a group goes when its last child goes
+// and comes back at the end). Every child knows its index in its group, so the position
+// of an item is known without looking at its siblings.
+//
+// A node is either part of a session (it then holds a handle slot) or part of a tree
+// being built outside any session, which Session::adopt or Session::replaceContent takes.
+class Node
+{
+public:
+    explicit Node(std::uint16_t tid) : m_tid(tid) {}
+    // Dismantles the subtree without recursion and without allocating: trees may be nested
+    // very deeply.
+    ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    std::uint16_t tid() const noexcept { return m_tid; }
+    Node* parent() const noexcept { return m_parent; }
+    std::int32_t index() const noexcept { return m_index; }
+    Session* session() const noexcept { return m_session; }
+    std::uint32_t slot() const noexcept { return m_slot; }
+    std::uint32_t generation() const noexcept { return m_generation; }
+
+    std::size_t groupCount() const noexcept { return m_groups.size(); }
+    std::uint16_t groupTid(std::size_t group) const noexcept { return m_groups[group].tid; }
+    std::span<const std::unique_ptr<Node>> children(std::uint16_t tid) const noexcept;
+    std::span<const std::unique_ptr<Node>> groupChildren(std::size_t group) const noexcept
+    {
+        return m_groups[group].items;
+    }
+    std::int32_t childCount(std::uint16_t tid) const noexcept
+    {
+        return static_cast<std::int32_t>(children(tid).size());
+    }
+    Node* child(std::uint16_t tid, std::int32_t index) const noexcept;
+    bool hasChildren() const noexcept { return !m_groups.empty(); }
+    bool isAncestorOf(const Node& other) const noexcept;
+
+    // Structure only: slots and session bookkeeping are the Session's. Each keeps the
+    // tree unchanged when it throws.
+    void appendChild(std::unique_ptr<Node> node);
+    // Nodes of one TID after the existing children of that TID.
+    void appendChildren(std::vector<std::unique_ptr<Node>>& nodes);
+    // Several lists of same-TID nodes, in order, all or nothing.
+    void appendChildGroups(std::vector<std::vector<std::unique_ptr<Node>>>& groups);
+    std::unique_ptr<Node> removeChild(std::uint16_t tid, std::int32_t index);
+    std::vector<std::unique_ptr<Node>> removeGroup(std::uint16_t tid);
+    void moveChild(std::uint16_t tid, std::int32_t from, std::int32_t to);
+    // The child becomes the last child of `newTid`.
+    void retypeChild(std::uint16_t tid, std::int32_t index, std::uint16_t newTid);
+    void setTid(std::uint16_t tid) noexcept { m_tid = tid; }
+
+    ValueTable values;
+    void* clientPtr = nullptr;
+
+private:
+    friend class Session;
+
+    struct Group
+    {
+        std::uint16_t tid;
+        std::vector<std::unique_ptr<Node>> items;
+    };
+
+    Group* findGroup(std::uint16_t tid) noexcept;
+    const Group* findGroup(std::uint16_t tid) const noexcept;
+    void renumber(Group& group, std::size_t from, std::size_t to) noexcept;
+    void checkChild(std::uint16_t tid, std::int32_t index) const;
+
+    std::vector<Group> m_groups;
+    Node* m_parent = nullptr;
+    Session* m_session = nullptr;
+    std::int32_t m_index = 0;
+    std::uint32_t m_slot = 0;
+    std::uint32_t m_generation = 0;
+    std::uint16_t m_tid;
+};
+
+// The item after `node` in a pre-order walk of `root`'s subtree (an item, then its
+// children group by group in type list order, each group by index), or null at the end.
+// Needs no memory, so walks can run where allocation must not fail.
+Node* nextPreOrder(const Node& node, const Node& root) noexcept;
+
+// Visits `start`'s subtree in pre-order without recursion. `visit` returns false to stop;
+// the result tells whether the walk ran to the end. With `includeStart` false the start
+// item itself is skipped. The tree must not change during the walk, except that `visit`
+// may change the values of the item it is given.
+template <class Visit>
+bool forEachPreOrder(Node& start, bool includeStart, Visit&& visit)
+{
+    Node* node = includeStart ? &start : nextPreOrder(start, start);
+    for (; node; node = nextPreOrder(*node, start)) {
+        if (!visit(*node))
+            return false;
+    }
+    return true;
+}
+
+}

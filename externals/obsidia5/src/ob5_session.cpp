@@ -1,0 +1,300 @@
+#include "ob5_session.h"
+
+#include "ob5_error.h"
+#include "ob5_registry.h"
+
+#include <array>
+#include <climits>
+
+namespace ob5 {
+
+namespace {
+
+std::uint64_t ownerBits(OB5_Session handle) noexcept
+{
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+}
+
+Session::Session() : m_root(std::make_unique<Node>(0)) {}
+
+Session::~Session()
+{
+    if (m_root->m_session == this)
+        releaseSlots(*m_root);
+}
+
+OB5_Session Session::handle() const noexcept
+{
+    return sessionHandle(m_slot, m_generation);
+}
+
+void Session::setSlot(std::uint32_t slot, std::uint32_t generation)
+{
+    m_slot = slot;
+    m_generation = generation;
+    attach(*m_root);
+}
+
+void Session::attach(Node& subtree)
+{
+    Node* root = &subtree;
+    attach(std::span<Node* const>(&root, 1));
+}
+
+void Session::attach(std::span<Node* const> subtrees)
+{
+    std::vector<Node*> nodes;
+    for (Node* subtree : subtrees) {
+        forEachPreOrder(*subtree, true, [&nodes](Node& n) {
+            nodes.push_back(&n);
+            return true;
+        });
+    }
+    std::vector<std::uint32_t> slots(nodes.size());
+    itemSlots().allocate(nodes, ownerBits(handle()), slots);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i]->m_slot = slots[i];
+        nodes[i]->m_generation = itemSlots().generation(slots[i]);
+        nodes[i]->m_session = this;
+    }
+}
+
+void Session::releaseSlots(Node& subtree) noexcept
+{
+    std::array<std::uint32_t, 1024> batch;
+    std::size_t n = 0;
+    for (Node* node = &subtree; node; node = nextPreOrder(*node, subtree)) {
+        node->m_session = nullptr;
+        batch[n++] = node->m_slot;
+        if (n == batch.size()) {
+            itemSlots().release(std::span<const std::uint32_t>(batch.data(), n));
+            n = 0;
+        }
+    }
+    itemSlots().release(std::span<const std::uint32_t>(batch.data(), n));
+}
+
+void Session::appendItems(Node& parent, std::uint16_t tid, std::int32_t count)
+{
+    if (tid == 0)
+        fail(OB5_E_INVALID_ARGUMENT, "items of TID 0 cannot be added: TID 0 is the root's");
+    if (count < 0)
+        fail(OB5_E_INVALID_ARGUMENT, "a count of " + std::to_string(count) + " items");
+    if (count == 0)
+        return;
+    if (parent.childCount(tid) > INT32_MAX - count || static_cast<std::uint32_t>(count) >= SlotTable<Node>::kCapacity)
+        fail(OB5_E_LIMIT, "too many items: " + std::to_string(count) + " more of TID " + std::to_string(tid));
+    std::vector<std::unique_ptr<Node>> nodes;
+    nodes.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i)
+        nodes.push_back(std::make_unique<Node>(tid));
+
+    std::vector<Node*> raw(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        raw[i] = nodes[i].get();
+    attach(raw);
+    try {
+        parent.appendChildren(nodes);
+    } catch (...) {
+        for (Node* node : raw)
+            releaseSlots(*node);
+        throw;
+    }
+    m_references.itemsAppended();
+}
+
+void Session::deleteItem(Node& item)
+{
+    if (&item == m_root.get())
+        fail(OB5_E_REFUSED, "the root cannot be deleted");
+    m_references.subtreeChanged(item);
+    std::unique_ptr<Node> removed = item.parent()->removeChild(item.tid(), item.index());
+    releaseSlots(*removed);
+}
+
+void Session::deleteItems(Node& parent, std::uint16_t tid)
+{
+    for (const auto& child : parent.children(tid))
+        m_references.subtreeChanged(*child);
+    std::vector<std::unique_ptr<Node>> removed = parent.removeGroup(tid);
+    for (auto& node : removed)
+        releaseSlots(*node);
+}
+
+void Session::moveItem(Node& parent, std::uint16_t tid, std::int32_t from, std::int32_t to)
+{
+    parent.moveChild(tid, from, to);
+    m_references.subtreeChanged(*parent.child(tid, to));
+}
+
+void Session::changeTid(Node& item, std::uint16_t tid)
+{
+    if (&item == m_root.get())
+        fail(OB5_E_REFUSED, "the root's TID cannot be changed");
+    if (tid == 0)
+        fail(OB5_E_INVALID_ARGUMENT, "an item cannot take TID 0: TID 0 is the root's");
+    if (tid == item.tid())
+        return;
+    const std::uint16_t former = item.tid();
+    item.parent()->retypeChild(former, item.index(), tid);
+    m_references.subtreeChanged(item, former);
+}
+
+Node& Session::adopt(Node& parent, std::unique_ptr<Node> subtree)
+{
+    if (subtree->tid() == 0)
+        fail(OB5_E_INVALID_ARGUMENT, "items of TID 0 cannot be added: TID 0 is the root's");
+    attach(*subtree);
+    Node& node = *subtree;
+    std::vector<std::unique_ptr<Node>> one;
+    try {
+        one.reserve(1);
+        one.push_back(std::move(subtree));
+        parent.appendChildren(one);
+    } catch (...) {
+        releaseSlots(node);
+        throw;
+    }
+    m_references.subtreeChanged(node);
+    return node;
+}
+
+void Session::merge(Node& target, std::unique_ptr<Node> source)
+{
+    std::vector<std::vector<std::unique_ptr<Node>>> groups;
+    groups.reserve(source->groupCount());
+    while (source->hasChildren())
+        groups.push_back(source->removeGroup(source->groupTid(0)));
+    std::vector<Node*> children;
+    for (const auto& group : groups) {
+        for (const auto& child : group)
+            children.push_back(child.get());
+    }
+
+    attach(children);
+    try {
+        target.values.reserveExtra(source->values.size());
+        target.appendChildGroups(groups);
+    } catch (...) {
+        for (Node* child : children)
+            releaseSlots(*child);
+        throw;
+    }
+    for (std::size_t i = 0; i < source->values.size(); ++i) {
+        const std::uint16_t vid = source->values.vid(i);
+        target.values.set(vid, source->values.takeValue(i));
+        m_references.valueChanged(target.tid(), vid);
+    }
+    for (Node* child : children)
+        m_references.subtreeChanged(*child);
+}
+
+void Session::replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const BlockReader> reader)
+{
+    if (root->tid() != 0)
+        fail(OB5_E_INTERNAL, "a new tree must have a root of TID 0");
+    attach(*root);
+    std::unique_ptr<Node> old = std::exchange(m_root, std::move(root));
+    m_access.setReader(std::move(reader));
+    m_references.clear();
+    {
+        const std::lock_guard lock(m_bookmarkMutex);
+        m_bookmarks.clear();
+    }
+    clearError();
+    releaseSlots(*old);
+}
+
+void Session::setValue(Node& item, std::uint16_t vid, Value&& value)
+{
+    item.values.set(vid, std::move(value));
+    m_references.valueChanged(item.tid(), vid);
+}
+
+void Session::setValues(Node& item, std::vector<std::pair<std::uint16_t, Value>>& values)
+{
+    item.values.reserveExtra(values.size());
+    for (auto& [vid, value] : values)
+        setValue(item, vid, std::move(value));
+}
+
+void Session::replaceValues(Node& item, std::vector<std::pair<std::uint16_t, Value>>& values)
+{
+    ValueTable replacement;
+    replacement.reserveExtra(values.size());
+    for (auto& [vid, value] : values)
+        replacement.set(vid, std::move(value));
+    for (const std::uint16_t vid : item.values.vids())
+        m_references.valueChanged(item.tid(), vid);
+    for (const std::uint16_t vid : replacement.vids())
+        m_references.valueChanged(item.tid(), vid);
+    item.values.swap(replacement);
+}
+
+void Session::deleteValue(Node& item, std::uint16_t vid)
+{
+    if (item.values.erase(vid))
+        m_references.valueChanged(item.tid(), vid);
+}
+
+std::int32_t Session::createBookmark(const Node& item)
+{
+    const std::lock_guard lock(m_bookmarkMutex);
+    if (m_nextBookmark == INT32_MAX)
+        fail(OB5_E_LIMIT, "the session has no bookmark numbers left");
+    m_bookmarks.emplace(m_nextBookmark, std::pair(item.slot(), item.generation()));
+    return m_nextBookmark++;
+}
+
+Node& Session::bookmark(std::int32_t number) const
+{
+    const std::lock_guard lock(m_bookmarkMutex);
+    const auto it = m_bookmarks.find(number);
+    if (it == m_bookmarks.end())
+        fail(OB5_E_NOT_FOUND, "bookmark " + std::to_string(number) + " does not exist");
+    Node* node = itemSlots().find(it->second.first, it->second.second);
+    if (!node || node->session() != this)
+        fail(OB5_E_NOT_FOUND, "the item of bookmark " + std::to_string(number) + " is gone");
+    return *node;
+}
+
+void Session::removeBookmark(std::int32_t number)
+{
+    const std::lock_guard lock(m_bookmarkMutex);
+    if (m_bookmarks.erase(number) == 0)
+        fail(OB5_E_NOT_FOUND, "bookmark " + std::to_string(number) + " does not exist");
+}
+
+void Session::setError(std::int32_t code, std::string_view text) noexcept
+{
+    const std::lock_guard lock(m_errorMutex);
+    m_errorCode = code;
+    try {
+        m_errorText.assign(text);
+    } catch (...) {
+        m_errorText.clear();
+    }
+}
+
+void Session::clearError() noexcept
+{
+    const std::lock_guard lock(m_errorMutex);
+    m_errorCode = OB5_OK;
+    m_errorText.clear();
+}
+
+std::int32_t Session::errorCode() const
+{
+    const std::lock_guard lock(m_errorMutex);
+    return m_errorCode;
+}
+
+std::string Session::errorText() const
+{
+    const std::lock_guard lock(m_errorMutex);
+    return m_errorText;
+}
+
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "ob5_node.h"
+#include "ob5_references.h"
+#include "ob5_value.h"
+
+#include <obsidia5/obsidia5.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ob5 {
+
+// One store: a tree of items under a root of TID 0, with the bookkeeping around it. Every
+// change of the tree goes through this class, which hands out and takes back the handle
+// slots of items and tells the reference index what changed. Read-only use may come from
+// several threads at once; state that reads fill in on demand is locked.
+class Session
+{
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    OB5_Session handle() const noexcept;
+    std::uint32_t slot() const noexcept { return m_slot; }
+    // Called once by the registry after it gave the session its slot.
+    void setSlot(std::uint32_t slot, std::uint32_t generation);
+
+    std::atomic<std::int32_t> refCount{0};
+    std::atomic<bool> undoEnabled{true};
+    // Of the file the session was opened from; 0 for a new session.
+    std::atomic<std::int32_t> fileType{0};
+
+    Node& root() noexcept { return *m_root; }
+
+    // ---- structure; each leaves the tree unchanged when it throws ----
+    void appendItems(Node& parent, std::uint16_t tid, std::int32_t count);
+    void deleteItem(Node& item);
+    void deleteItems(Node& parent, std::uint16_t tid);
+    void moveItem(Node& parent, std::uint16_t tid, std::int32_t from, std::int32_t to);
+    void changeTid(Node& item, std::uint16_t tid);
+    // Attaches a tree built outside any session as `parent`'s last child of its TID.
+    Node& adopt(Node& parent, std::unique_ptr<Node> subtree);
+    // Moves the values and children of a tree built outside any session into `target`:
+    // values of the same VID are replaced in place, others appended, children appended.
+    void merge(Node& target, std::unique_ptr<Node> source);
+    // Replaces the whole tree (an open): every handle of the old tree becomes detached and
+    // every bookmark goes. `reader` reads the new tree's file-held values.
+    void replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const BlockReader> reader);
+
+    // ---- values ----
+    void setValue(Node& item, std::uint16_t vid, Value&& value);
+    // All or nothing, in the order given.
+    void setValues(Node& item, std::vector<std::pair<std::uint16_t, Value>>& values);
+    // The item's values become exactly these, in this order.
+    void replaceValues(Node& item, std::vector<std::pair<std::uint16_t, Value>>& values);
+    void deleteValue(Node& item, std::uint16_t vid);
+    const ValueAccess& access() const noexcept { return m_access; }
+    ValueAccess& access() noexcept { return m_access; }
+
+    ReferenceIndex& references() noexcept { return m_references; }
+
+    // ---- bookmarks ----
+    std::int32_t createBookmark(const Node& item);
+    // The bookmarked item; throws OB5_E_NOT_FOUND when the bookmark or its item is gone.
+    Node& bookmark(std::int32_t number) const;
+    void removeBookmark(std::int32_t number);
+
+    // ---- last error ----
+    void setError(std::int32_t code, std::string_view text) noexcept;
+    void clearError() noexcept;
+    std::int32_t errorCode() const;
+    std::string errorText() const;
+
+private:
+    // Gives every node of the subtree a slot and this session, all or nothing.
+    void attach(Node& subtree);
+    void attach(std::span<Node* const> subtrees);
+    // Takes back the slots of every node of the subtree. Cannot fail.
+    static void releaseSlots(Node& subtree) noexcept;
+
+    std::unique_ptr<Node> m_root;
+    ValueAccess m_access;
+    ReferenceIndex m_references;
+    std::uint32_t m_slot = 0;
+    std::uint32_t m_generation = 0;
+
+    mutable std::mutex m_bookmarkMutex;
+    std::map<std::int32_t, std::pair<std::uint32_t, std::uint32_t>> m_bookmarks; // -> item (slot, generation)
+    std::int32_t m_nextBookmark = 1;
+
+    mutable std::mutex m_errorMutex;
+    std::int32_t m_errorCode = OB5_OK;
+    std::string m_errorText;
+};
+
+}

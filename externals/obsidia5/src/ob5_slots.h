@@ -1,0 +1,162 @@
+#pragma once
+
+#include "ob5_error.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace ob5 {
+
+// A process-wide table of numbered slots behind the handles the engine gives out. A
+// handle names (slot, generation); freeing a slot steps its generation, so every older
+// handle stops matching. Chunks are allocated once and never move or go away, which lets
+// a lookup run without a lock while other threads allocate.
+template <class T>
+class SlotTable
+{
+public:
+    static constexpr std::uint32_t kChunkBits = 14;
+    static constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
+    static constexpr std::uint32_t kChunkCount = 1u << 14;
+    static constexpr std::uint32_t kCapacity = kChunkSize * kChunkCount;
+    // A freed slot waits behind this many others before it is handed out again. Value
+    // handles keep only 16 bits of the generation, so a stale one could match again only
+    // after 2^16 reuses of its slot, that is after 2^32 frees.
+    static constexpr std::size_t kReuseDelay = std::size_t{1} << 16;
+
+    SlotTable() = default;
+    SlotTable(const SlotTable&) = delete;
+    SlotTable& operator=(const SlotTable&) = delete;
+
+    // The object in the slot when the generation matches in the bits of `mask`.
+    T* find(std::uint32_t index, std::uint32_t generation, std::uint32_t mask = 0xFFFFFFFFu) const noexcept
+    {
+        const Slot* s = slot(index);
+        if (!s)
+            return nullptr;
+        if (((s->generation.load(std::memory_order_acquire) ^ generation) & mask) != 0)
+            return nullptr;
+        return s->object.load(std::memory_order_acquire);
+    }
+
+    std::uint32_t generation(std::uint32_t index) const noexcept
+    {
+        const Slot* s = slot(index);
+        return s ? s->generation.load(std::memory_order_acquire) : 0;
+    }
+
+    // The owner recorded when the slot was last handed out, as long as the handle's object
+    // was the slot's last occupant and nothing has taken the slot since; else 0.
+    std::uint64_t formerOwner(std::uint32_t index, std::uint32_t generation) const noexcept
+    {
+        const Slot* s = slot(index);
+        if (!s || s->object.load(std::memory_order_acquire))
+            return 0;
+        if (s->generation.load(std::memory_order_acquire) != generation + 1)
+            return 0;
+        return s->owner.load(std::memory_order_acquire);
+    }
+
+    // A slot for every object, or none at all: indices[i] receives the slot of objects[i].
+    void allocate(std::span<T* const> objects, std::uint64_t owner, std::span<std::uint32_t> indices)
+    {
+        const std::lock_guard lock(m_mutex);
+        const std::size_t n = objects.size();
+        const std::size_t reusable = m_free.size() > kReuseDelay ? m_free.size() - kReuseDelay : 0;
+        const std::size_t fromFree = std::min(n, reusable);
+        const std::size_t fresh = n - fromFree;
+        if (fresh > kCapacity - m_nextFresh)
+            fail(OB5_E_LIMIT, "the engine has no handles left");
+        ensureChunks(m_nextFresh + static_cast<std::uint32_t>(fresh));
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint32_t index;
+            if (i < fromFree) {
+                index = m_free.front();
+                m_free.pop_front();
+            } else {
+                index = m_nextFresh++;
+            }
+            Slot& s = slotAt(index);
+            s.owner.store(owner, std::memory_order_release);
+            s.object.store(objects[i], std::memory_order_release);
+            indices[i] = index;
+        }
+    }
+
+    std::uint32_t allocate(T* object, std::uint64_t owner)
+    {
+        std::uint32_t index = 0;
+        allocate(std::span<T* const>(&object, 1), owner, std::span<std::uint32_t>(&index, 1));
+        return index;
+    }
+
+    void release(std::span<const std::uint32_t> indices) noexcept
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const std::uint32_t index : indices) {
+            Slot& s = slotAt(index);
+            s.object.store(nullptr, std::memory_order_release);
+            s.generation.fetch_add(1, std::memory_order_acq_rel);
+            pushFree(index);
+        }
+    }
+
+private:
+    struct Slot
+    {
+        std::atomic<std::uint32_t> generation{0};
+        std::atomic<T*> object{nullptr};
+        std::atomic<std::uint64_t> owner{0};
+    };
+
+    const Slot* slot(std::uint32_t index) const noexcept
+    {
+        if (index == 0 || index >= kCapacity)
+            return nullptr;
+        const Slot* chunk = m_directory[index >> kChunkBits].load(std::memory_order_acquire);
+        return chunk ? &chunk[index & (kChunkSize - 1)] : nullptr;
+    }
+
+    // A slot known to exist: handed out before, or covered by ensureChunks.
+    Slot& slotAt(std::uint32_t index) noexcept
+    {
+        return m_directory[index >> kChunkBits].load(std::memory_order_acquire)[index & (kChunkSize - 1)];
+    }
+
+    // Chunks covering every slot below `end`, allocated before any slot is taken.
+    void ensureChunks(std::uint32_t end)
+    {
+        const std::uint32_t needed = (end + kChunkSize - 1) >> kChunkBits;
+        while (m_chunks.size() < needed) {
+            m_chunks.reserve(m_chunks.size() + 1);
+            auto chunk = std::make_unique<Slot[]>(kChunkSize);
+            m_directory[m_chunks.size()].store(chunk.get(), std::memory_order_release);
+            m_chunks.push_back(std::move(chunk));
+        }
+    }
+
+    // The free queue is filled only on release, which must not fail: a queue that cannot
+    // grow loses the slot instead.
+    void pushFree(std::uint32_t index) noexcept
+    {
+        try {
+            m_free.push_back(index);
+        } catch (...) {
+        }
+    }
+
+    std::mutex m_mutex;
+    std::array<std::atomic<Slot*>, kChunkCount> m_directory{};
+    std::vector<std::unique_ptr<Slot[]>> m_chunks;
+    std::deque<std::uint32_t> m_free;
+    std::uint32_t m_nextFresh = 1; // slot 0 stays empty so that no handle is null
+};
+
+}

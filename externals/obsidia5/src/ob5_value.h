@@ -1,0 +1,168 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace ob5 {
+
+inline constexpr std::uint64_t kMaxValueSize = 0xFFFFFFFFu;
+
+// Where the bytes of a value that stayed in the session's file lie.
+struct FileBlock
+{
+    std::uint64_t offset = 0;
+    std::uint32_t length = 0;
+    std::uint64_t checksum = 0;
+};
+
+// Reads the bytes of values that stayed in a file. Reads may run on several threads at
+// once, so an implementation keeps no shared position.
+class BlockReader
+{
+public:
+    virtual ~BlockReader() = default;
+
+    // Copies `count` bytes of the block starting `offset` bytes into it; the range lies
+    // inside the block. A read of the whole block checks the block's checksum. Throws
+    // ob5::Error when the file cannot be read or the check fails.
+    virtual void read(const FileBlock& block, std::uint64_t offset, void* dst, std::size_t count) const = 0;
+};
+
+// The bytes of one value, in one of three places: up to 8 bytes inside the value itself
+// (no allocation), a heap block, or a block of the session's file. Only ValueAccess reads
+// them, so that file-held bytes are found wherever bytes are read.
+class Value
+{
+public:
+    static constexpr std::size_t kInlineSize = 8;
+
+    Value() = default;
+    Value(Value&&) noexcept = default;
+    Value& operator=(Value&&) noexcept = default;
+
+    // Throws OB5_E_TOO_LARGE above 2^32-1 bytes.
+    static Value copyOf(std::span<const std::uint8_t> bytes);
+    static Value copyOf(std::string_view bytes);
+    static Value inFile(const FileBlock& block);
+
+    std::uint32_t size() const noexcept { return m_size; }
+    bool isInFile() const noexcept;
+
+private:
+    friend class ValueAccess;
+
+    using Inline = std::array<std::uint8_t, kInlineSize>;
+    struct InFile
+    {
+        FileBlock block;
+        // Filled once when a caller needs the bytes in memory; set under the session's
+        // load lock, read without it.
+        std::unique_ptr<std::uint8_t[]> loaded;
+        std::atomic<const std::uint8_t*> loadedBytes{nullptr};
+    };
+
+    // The bytes when they are in memory (loaded file bytes count), else null.
+    const std::uint8_t* memory() const noexcept;
+
+    std::variant<Inline, std::unique_ptr<std::uint8_t[]>, std::unique_ptr<InFile>> m_bytes;
+    std::uint32_t m_size = 0;
+};
+
+// A value's bytes for reading: a view of bytes in memory, or a checked copy read from the
+// file. The view is valid while the value is unchanged.
+class ValueBytes
+{
+public:
+    ValueBytes() = default;
+    explicit ValueBytes(std::span<const std::uint8_t> view) : m_view(view) {}
+    explicit ValueBytes(std::vector<std::uint8_t>&& copy) : m_copy(std::move(copy)), m_view(m_copy) {}
+    ValueBytes(ValueBytes&& other) noexcept = default;
+    ValueBytes& operator=(ValueBytes&&) = delete;
+
+    std::span<const std::uint8_t> span() const noexcept { return m_view; }
+    std::string_view view() const noexcept
+    {
+        return {reinterpret_cast<const char*>(m_view.data()), m_view.size()};
+    }
+
+private:
+    std::vector<std::uint8_t> m_copy;
+    std::span<const std::uint8_t> m_view;
+};
+
+// The one way to the bytes of a session's values. Memory-held bytes are read in place;
+// file-held bytes go through the session's BlockReader.
+class ValueAccess
+{
+public:
+    ValueAccess() = default;
+    ValueAccess(const ValueAccess&) = delete;
+    ValueAccess& operator=(const ValueAccess&) = delete;
+
+    // The reader for this session's file values; null when the session has no file.
+    void setReader(std::shared_ptr<const BlockReader> reader) { m_reader = std::move(reader); }
+    bool hasReader() const noexcept { return m_reader != nullptr; }
+
+    ValueBytes bytes(const Value& value) const;
+    // Copies up to `count` bytes from `offset`; returns how many were copied.
+    std::uint32_t read(const Value& value, std::uint64_t offset, void* dst, std::size_t count) const;
+    // The bytes in memory; a file value is loaded first and keeps the loaded copy.
+    const std::uint8_t* pin(const Value& value) const;
+    // A copy of the value for a session read through `target`. File bytes stay in the
+    // file when both read the same file.
+    Value copy(const Value& value, const ValueAccess& target) const;
+    // The value with its bytes in memory (file bytes read and checked).
+    Value inMemory(const Value& value) const;
+
+private:
+    std::vector<std::uint8_t> readWhole(const FileBlock& block) const;
+    const BlockReader& reader() const;
+
+    std::shared_ptr<const BlockReader> m_reader;
+    mutable std::mutex m_loadMutex;
+};
+
+// An item's values in the order their VIDs were first set. Overwriting a value keeps its
+// place; a VID set again after a delete goes last. Callers persist and rely on this order.
+class ValueTable
+{
+public:
+    std::size_t size() const noexcept { return m_vids.size(); }
+    bool empty() const noexcept { return m_vids.empty(); }
+    std::uint16_t vid(std::size_t position) const noexcept { return m_vids[position]; }
+    const Value& value(std::size_t position) const noexcept { return m_values[position]; }
+    std::span<const std::uint16_t> vids() const noexcept { return m_vids; }
+
+    const Value* find(std::uint16_t vid) const noexcept;
+    void set(std::uint16_t vid, Value&& value);
+    bool erase(std::uint16_t vid);
+    // Room for `extra` more VIDs: the next sets of that many new VIDs cannot fail.
+    void reserveExtra(std::size_t extra);
+    void clear() noexcept;
+    // Replaces the bytes of the value at `position`; its place and VID stay.
+    void replaceAt(std::size_t position, Value&& value) noexcept { m_values[position] = std::move(value); }
+    // Moves the value out, leaving an empty one in its place.
+    Value takeValue(std::size_t position) noexcept { return std::move(m_values[position]); }
+    void swap(ValueTable& other) noexcept
+    {
+        m_vids.swap(other.m_vids);
+        m_values.swap(other.m_values);
+    }
+
+private:
+    std::ptrdiff_t position(std::uint16_t vid) const noexcept;
+
+    // Kept apart so that a lookup scans a dense array of VIDs.
+    std::vector<std::uint16_t> m_vids;
+    std::vector<Value> m_values;
+};
+
+}

@@ -1,0 +1,132 @@
+// Helpers for the engine's tests: a session held for one test, and readers that turn
+// values and whole trees into plain data so that tests compare them in one expression.
+#pragma once
+
+#include <obsidia5/obsidia5.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ob5test {
+
+constexpr uint16_t kTidGauge = 109;
+constexpr uint16_t kTidScalar = 101;
+constexpr uint16_t kTidGroup = 110;
+constexpr uint16_t kTidPages = 105;
+constexpr uint16_t kTidReference = 112;
+constexpr uint16_t kVidName = 1002;
+constexpr uint16_t kVidRef = 1024;
+constexpr uint16_t kVidIdNum = 1029;
+constexpr uint16_t kVidRid = 1052;
+constexpr uint16_t kVidData = 1063;
+constexpr uint16_t kVidDataSize = 1066;
+constexpr uint16_t kVidUuid = 2005;
+
+// A session holding one reference, released at the end of the scope.
+class Store
+{
+public:
+    Store() : m_session(OB5_newSession()) { OB5_addRefCount(m_session); }
+    ~Store()
+    {
+        if (m_session)
+            OB5_remRefCount(m_session);
+    }
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    OB5_Session session() const { return m_session; }
+    OB5_Item root() const { return OB5_getRoot(m_session); }
+    std::string error() const { return OB5_lastErrorString(m_session); }
+    // Drops the reference now; the session goes with it.
+    void release()
+    {
+        OB5_remRefCount(m_session);
+        m_session = nullptr;
+    }
+
+private:
+    OB5_Session m_session;
+};
+
+// Appends one child and answers it.
+inline OB5_Item append(OB5_Item parent, uint16_t tid)
+{
+    if (OB5_appendItems(parent, tid, 1) != 0)
+        return nullptr;
+    return OB5_getItem(parent, tid, OB5_getItemCount(parent, tid) - 1);
+}
+
+inline OB5_Item appendNamed(OB5_Item parent, uint16_t tid, const char* name)
+{
+    OB5_Item item = append(parent, tid);
+    OB5_setUtf8(item, kVidName, name);
+    return item;
+}
+
+inline std::vector<uint8_t> bytes(OB5_Item item, uint16_t vid)
+{
+    std::vector<uint8_t> out(OB5_getValueSize(item, vid));
+    out.resize(OB5_getValue(item, vid, out.data(), out.size()));
+    return out;
+}
+
+inline std::string utf8(OB5_Item item, uint16_t vid)
+{
+    std::string out(OB5_getUtf8(item, vid, nullptr, 0), '\0');
+    OB5_getUtf8(item, vid, out.data(), out.size());
+    return out;
+}
+
+inline std::vector<uint16_t> typeList(OB5_Item item)
+{
+    std::vector<uint16_t> out(static_cast<size_t>(OB5_getTypeList(item, nullptr, 0)));
+    OB5_getTypeList(item, out.data(), static_cast<int32_t>(out.size()));
+    return out;
+}
+
+inline std::vector<uint16_t> valueList(OB5_Item item)
+{
+    std::vector<uint16_t> out(static_cast<size_t>(OB5_getValueList(item, nullptr, 0)));
+    OB5_getValueList(item, out.data(), static_cast<int32_t>(out.size()));
+    return out;
+}
+
+inline std::vector<uint8_t> u16(uint16_t v)
+{
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+}
+
+// The whole subtree as text: one line per item in pre-order with its depth, TID, index and
+// values (VID and bytes in hex), so that two trees compare as two strings. Iterative, so
+// it copes with very deep trees.
+inline std::string dump(OB5_Item start)
+{
+    static const char* const digits = "0123456789abcdef";
+    std::string out;
+    std::vector<std::pair<OB5_Item, int>> pending{{start, 0}};
+    while (!pending.empty()) {
+        const auto [item, depth] = pending.back();
+        pending.pop_back();
+        int32_t index = 0;
+        const uint16_t tid = OB5_getTid(item, &index);
+        out += std::to_string(depth) + " " + std::to_string(tid) + "#" + std::to_string(index);
+        for (const uint16_t vid : valueList(item)) {
+            out += " " + std::to_string(vid) + "=";
+            for (const uint8_t b : bytes(item, vid)) {
+                out += digits[b >> 4];
+                out += digits[b & 15];
+            }
+        }
+        out += "\n";
+        const std::vector<uint16_t> tids = typeList(item);
+        for (auto t = tids.rbegin(); t != tids.rend(); ++t) {
+            for (int32_t i = OB5_getItemCount(item, *t); i-- > 0;)
+                pending.emplace_back(OB5_getItem(item, *t, i), depth + 1);
+        }
+    }
+    return out;
+}
+
+}
