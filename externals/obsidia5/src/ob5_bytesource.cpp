@@ -1,0 +1,156 @@
+#include "ob5_bytesource.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ob5::image {
+
+namespace {
+
+bool rangeInside(std::uint64_t offset, std::uint64_t length, std::uint64_t size)
+{
+    return offset <= size && length <= size - offset;
+}
+
+std::string rangeText(std::uint64_t offset, std::uint64_t length)
+{
+    return std::to_string(length) + " bytes at offset " + std::to_string(offset);
+}
+
+Error outsideError(std::uint64_t offset, std::uint64_t length, std::uint64_t size)
+{
+    return {ErrorCode::Corrupt,
+            "cannot read " + rangeText(offset, length) + ": the source holds only " + std::to_string(size) + " bytes"};
+}
+
+}
+
+std::span<const std::uint8_t> ByteSource::view(std::uint64_t, std::uint64_t) const
+{
+    return {};
+}
+
+Error MemorySource::read(std::uint64_t offset, std::span<std::uint8_t> dst) const
+{
+    if (!rangeInside(offset, dst.size(), m_bytes.size()))
+        return outsideError(offset, dst.size(), m_bytes.size());
+    if (!dst.empty())
+        std::memcpy(dst.data(), m_bytes.data() + offset, dst.size());
+    return {};
+}
+
+std::span<const std::uint8_t> MemorySource::view(std::uint64_t offset, std::uint64_t length) const
+{
+    if (!rangeInside(offset, length, m_bytes.size()))
+        return {};
+    return m_bytes.subspan(offset, length);
+}
+
+Result<FdSource> FdSource::open(int fd)
+{
+    struct stat st{};
+    if (fstat(fd, &st) != 0)
+        return {{}, {ErrorCode::Io, "cannot examine the file: " + systemErrorText(errno)}};
+    if (S_ISDIR(st.st_mode))
+        return {{}, {ErrorCode::Io, "it is a folder, not a file"}};
+    if (!S_ISREG(st.st_mode))
+        return {{}, {ErrorCode::Io, "it is not a regular file"}};
+    return {FdSource(fd, static_cast<std::uint64_t>(st.st_size)), {}};
+}
+
+Error FdSource::read(std::uint64_t offset, std::span<std::uint8_t> dst) const
+{
+    if (!rangeInside(offset, dst.size(), m_size))
+        return outsideError(offset, dst.size(), m_size);
+    std::size_t done = 0;
+    while (done < dst.size()) {
+        const ssize_t n = pread(m_fd, dst.data() + done, dst.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {ErrorCode::Io, "cannot read " + rangeText(offset, dst.size()) + ": " + systemErrorText(errno)};
+        if (n == 0)
+            return {ErrorCode::Corrupt, "cannot read " + rangeText(offset, dst.size()) + ": the file ends at offset "
+                                            + std::to_string(offset + done) + " (it was shortened while open)"};
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+Error ByteSink::begin(std::uint64_t)
+{
+    return {};
+}
+
+Error FdSink::write(std::span<const std::uint8_t> bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {ErrorCode::Io, "write failed: " + systemErrorText(errno)};
+        if (n == 0)
+            return {ErrorCode::Io, "write failed: nothing was written"};
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+Error MemorySink::begin(std::uint64_t total)
+{
+    if (total <= m_buffer.size() - m_written)
+        return {};
+    return {ErrorCode::BufferTooSmall, "buffer too small: " + std::to_string(total) + " bytes needed, "
+                                           + std::to_string(m_buffer.size() - m_written) + " available"};
+}
+
+Error MemorySink::write(std::span<const std::uint8_t> bytes)
+{
+    if (Error error = begin(bytes.size()); !error.ok())
+        return error;
+    if (!bytes.empty())
+        std::memcpy(m_buffer.data() + m_written, bytes.data(), bytes.size());
+    m_written += bytes.size();
+    return {};
+}
+
+Error CountingSink::write(std::span<const std::uint8_t> bytes)
+{
+    m_count += bytes.size();
+    return {};
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
+{
+    if (this != &other)
+        reset(other.release());
+    return *this;
+}
+
+int UniqueFd::release() noexcept
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+void UniqueFd::reset(int fd) noexcept
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fd;
+}
+
+std::string systemErrorText(int error)
+{
+    char buffer[256] = {};
+    // The GNU strerror_r returns its text, which may or may not be the buffer.
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+// Where store images are read from and written to, and the result type of the image
+// functions. Nothing here throws.
+namespace ob5::image {
+
+enum class ErrorCode : int {
+    None = 0,
+    Corrupt,          // damaged or truncated image: a check failed
+    NotAStore,        // does not begin with "OBSIDIA" at all
+    ForeignFormat,    // begins with "OBSIDIA" but was not written by this program
+    NewerVersion,     // our format, but a newer version than this program reads
+    Io,               // the system refused a read, write, open, rename or sync
+    BufferTooSmall,   // a memory save into a buffer smaller than the image
+    InvalidTree,      // a tree source broke the rules of a walk (or changed during a save)
+    InvalidArgument,  // a caller error: a block read into a buffer of the wrong size
+    NoMemory,
+    Failed,           // a tree builder or source gave up with its own text
+};
+
+struct Error
+{
+    ErrorCode code = ErrorCode::None;
+    std::string text;
+
+    bool ok() const { return code == ErrorCode::None; }
+};
+
+template <class T>
+struct Result
+{
+    T value{};
+    Error error;
+
+    bool ok() const { return error.ok(); }
+};
+
+// Random-access bytes. read is const and keeps no position, so one source may serve
+// several threads at once.
+class ByteSource
+{
+public:
+    virtual ~ByteSource() = default;
+
+    virtual std::uint64_t size() const = 0;
+
+    // Fills all of dst from offset; an error when the range lies outside the source or the
+    // bytes cannot be read (a file that shrank since it was opened).
+    virtual Error read(std::uint64_t offset, std::span<std::uint8_t> dst) const = 0;
+
+    // The bytes themselves when the source holds them in memory, else empty.
+    virtual std::span<const std::uint8_t> view(std::uint64_t offset, std::uint64_t length) const;
+};
+
+// Bytes in memory, not copied: they must outlive the source.
+class MemorySource final : public ByteSource
+{
+public:
+    explicit MemorySource(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+
+    std::uint64_t size() const override { return m_bytes.size(); }
+    Error read(std::uint64_t offset, std::span<std::uint8_t> dst) const override;
+    std::span<const std::uint8_t> view(std::uint64_t offset, std::uint64_t length) const override;
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+};
+
+// A regular file through a descriptor it does not own, read with pread only. The size is
+// taken once, when the source is made.
+class FdSource final : public ByteSource
+{
+public:
+    FdSource() = default;
+
+    // Refuses descriptors that are not open on a regular file (folders, pipes, devices).
+    static Result<FdSource> open(int fd);
+
+    int fd() const { return m_fd; }
+    std::uint64_t size() const override { return m_size; }
+    Error read(std::uint64_t offset, std::span<std::uint8_t> dst) const override;
+
+private:
+    FdSource(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
+
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+};
+
+// A sequential writer. The image writer announces the exact total before the first byte,
+// so a sink that cannot take it all refuses before anything is written.
+class ByteSink
+{
+public:
+    virtual ~ByteSink() = default;
+
+    virtual Error begin(std::uint64_t total);
+    virtual Error write(std::span<const std::uint8_t> bytes) = 0;
+};
+
+// Writes to a descriptor it does not own; interrupted and short writes are continued.
+class FdSink final : public ByteSink
+{
+public:
+    explicit FdSink(int fd) : m_fd(fd) {}
+
+    Error write(std::span<const std::uint8_t> bytes) override;
+
+private:
+    int m_fd;
+};
+
+// Writes into a caller's buffer of fixed capacity.
+class MemorySink final : public ByteSink
+{
+public:
+    explicit MemorySink(std::span<std::uint8_t> buffer) : m_buffer(buffer) {}
+
+    Error begin(std::uint64_t total) override;
+    Error write(std::span<const std::uint8_t> bytes) override;
+    std::uint64_t written() const { return m_written; }
+
+private:
+    std::span<std::uint8_t> m_buffer;
+    std::uint64_t m_written = 0;
+};
+
+// Keeps only the count of the bytes written.
+class CountingSink final : public ByteSink
+{
+public:
+    Error write(std::span<const std::uint8_t> bytes) override;
+    std::uint64_t count() const { return m_count; }
+
+private:
+    std::uint64_t m_count = 0;
+};
+
+// An owned descriptor, closed with the object.
+class UniqueFd
+{
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    int release() noexcept;
+    void reset(int fd = -1) noexcept;
+
+private:
+    int m_fd = -1;
+};
+
+// errno as text: "No space left on device".
+std::string systemErrorText(int error);
+
+}

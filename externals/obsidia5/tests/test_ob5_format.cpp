@@ -1,0 +1,437 @@
+#include "ob5_atomicfile.h"
+#include "ob5_image.h"
+#include "test_ob5_format_tree.h"
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+#include <xxhash.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace image = ob5::image;
+using namespace ob5test;
+
+namespace {
+
+constexpr std::uint64_t kSmallThreshold = 64;
+
+// A tree that a plausible writer or reader bug would get wrong: TIDs appended out of
+// order (109, 101, 109, 105), values set out of VID order and overwritten in place, one
+// value of each size class around the block threshold, blocks in several items.
+Tree richTree()
+{
+    Tree t;
+    t.setValue(Tree::kRoot, 2005, bytesOf(std::string("0123456789ABCDEF0123456789ABCDEF", 33)));
+    t.setValue(Tree::kRoot, 1002, bytesOf(std::string("Gr\xC3\xBC\xC3\x9F" "e", 8)));
+    const std::size_t a = t.append(Tree::kRoot, 109);
+    const std::size_t b = t.append(Tree::kRoot, 101);
+    const std::size_t c = t.append(Tree::kRoot, 109);
+    const std::size_t d = t.append(Tree::kRoot, 105);
+    const std::size_t sizes[] = {0, 1, 2, 3, 4, 5, 8, 33, 63, kSmallThreshold, kSmallThreshold + 1, 1000};
+    std::uint16_t vid = 1200;
+    for (const std::size_t size : sizes)
+        t.setValue(a, vid--, patternBytes(size, static_cast<std::uint32_t>(size)));
+    t.setValue(a, 1200, bytesOf("overwritten, keeps its place"));
+    t.setValue(b, 1063, patternBytes(5000, 7));
+    t.setValue(b, 1066, {0x88, 0x13, 0, 0});
+    t.setValue(c, 1002, bytesOf(std::string("second 109", 11)));
+    const std::size_t grandchild = t.append(c, 112);
+    t.setValue(grandchild, 1052, {3, 0});
+    t.setValue(grandchild, 1024, {105, 0});
+    t.setValue(grandchild, 1002, bytesOf(std::string("target", 7)));
+    t.append(c, 110);
+    t.append(c, 112);
+    t.setValue(d, 1063, patternBytes(300, 9));
+    return t;
+}
+
+Tree deepTree(std::size_t levels)
+{
+    Tree t;
+    std::size_t parent = Tree::kRoot;
+    for (std::size_t i = 0; i < levels; ++i) {
+        parent = t.append(parent, static_cast<std::uint16_t>(100 + i % 3));
+        if (i % 1000 == 0)
+            t.setValue(parent, 1002, bytesOf("level " + std::to_string(i)));
+    }
+    return t;
+}
+
+// Each way an image travels: bytes in memory, or a file written by the atomic save and
+// read back through its descriptor.
+struct Transport
+{
+    const char* name;
+    std::function<Bytes(const Tree&, const image::WriteOptions&)> save;
+    std::function<Loaded(const Bytes&)> load;
+};
+
+std::vector<Transport> transports(const testsupport::TempDir& dir)
+{
+    const std::string path = (dir / "store.ob5").string();
+    auto toFile = [path](const Tree& tree, const image::WriteOptions& options) {
+        TreeWalk walk(tree);
+        const image::Error error = image::saveFileAtomically(
+            path, [&](image::ByteSink& sink) { return image::writeImage(walk, sink, options); });
+        EXPECT_TRUE(error.ok()) << error.text;
+        return bytesOf(testsupport::readFile(path));
+    };
+    auto fromFile = [path](const Bytes&) {
+        const image::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        const image::Result<image::FdSource> source = image::FdSource::open(fd.get());
+        EXPECT_TRUE(source.ok()) << source.error.text;
+        return load(source.value);
+    };
+    return {
+        {"memory", [](const Tree& tree, const image::WriteOptions& options) { return save(tree, options); },
+         [](const Bytes& bytes) { return load(bytes); }},
+        {"file", toFile, fromFile},
+    };
+}
+
+} // namespace
+
+TEST(Ob5Format, RoundTripKeepsTreeAndBytes)
+{
+    const testsupport::TempDir dir;
+    struct Case
+    {
+        const char* name;
+        Tree tree;
+        image::WriteOptions options;
+    } cases[] = {
+        {"rich, small threshold", richTree(), {image::kFileTypePlain, kSmallThreshold}},
+        {"rich, type 21, nothing in blocks", richTree(), {image::kFileType21, image::kDefaultBlockThreshold}},
+        {"root alone", Tree(), {}},
+        {"100000 nested items", deepTree(100000), {}},
+    };
+    for (const Transport& transport : transports(dir)) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(transport.name) + ": " + c.name);
+            const Bytes saved = transport.save(c.tree, c.options);
+            ASSERT_GE(saved.size(), image::kHeaderSize);
+            EXPECT_EQ(std::string(saved.begin(), saved.begin() + 9), "OBSIDIA v");
+
+            TreeWalk walk(c.tree);
+            const image::Result<std::uint64_t> size = image::imageSize(walk, c.options);
+            image::CountingSink counter;
+            ASSERT_TRUE(image::writeImage(walk, counter, c.options).ok());
+            EXPECT_EQ(size.value, saved.size());
+            EXPECT_EQ(counter.count(), saved.size());
+
+            const Loaded loaded = transport.load(saved);
+            ASSERT_TRUE(loaded.result.ok()) << loaded.result.error.text;
+            EXPECT_EQ(loaded.discards, 0);
+            EXPECT_EQ(loaded.result.value.fileType, c.options.fileType);
+            EXPECT_EQ(loaded.result.value.itemCount, c.tree.size());
+            EXPECT_TRUE(loaded.tree == c.tree);
+            EXPECT_TRUE(save(loaded.tree, c.options) == saved) << "a reloaded tree saves to other bytes";
+        }
+    }
+}
+
+TEST(Ob5Format, BlocksAreTheValuesAboveTheThreshold)
+{
+    const Tree tree = richTree();
+    const Bytes saved = save(tree, {image::kFileTypePlain, kSmallThreshold});
+    const Loaded streamed = load(saved, image::ReadMode::Streamed);
+    ASSERT_TRUE(streamed.result.ok()) << streamed.result.error.text;
+
+    std::vector<std::pair<std::uint16_t, std::uint64_t>> blocks;
+    std::uint64_t expectedOffset = read64(saved, image::kBlockAreaOffsetOffset);
+    const image::MemorySource source(saved);
+    for (const Tree::Visit& visit : streamed.tree.preorder()) {
+        for (const TestValue& v : streamed.tree.node(visit.node).values) {
+            if (!v.block) {
+                EXPECT_LE(v.bytes.size(), kSmallThreshold) << "VID " << v.vid;
+                continue;
+            }
+            blocks.emplace_back(v.vid, v.block->length);
+            EXPECT_EQ(v.block->offset, expectedOffset) << "blocks lie back to back in walk order";
+            expectedOffset += v.block->length;
+            Bytes whole(v.block->length);
+            EXPECT_TRUE(image::readBlock(source, *v.block, whole).ok());
+            EXPECT_EQ(XXH3_64bits(whole.data(), whole.size()), v.block->checksum);
+        }
+    }
+    const std::vector<std::pair<std::uint16_t, std::uint64_t>> want = {
+        {1190, kSmallThreshold + 1}, {1189, 1000}, {1063, 5000}, {1063, 300}};
+    EXPECT_EQ(blocks, want);
+    EXPECT_EQ(expectedOffset, saved.size());
+    EXPECT_EQ(streamed.result.value.blockCount, want.size());
+}
+
+// The layout byte by byte, so that a change to the format cannot pass unnoticed: a root
+// holding "A" and one child of TID 7 whose 3-byte value goes to the block area.
+TEST(Ob5Format, WritesTheDocumentedLayout)
+{
+    Tree tree;
+    tree.setValue(Tree::kRoot, 1002, {'A'});
+    const std::size_t child = tree.append(Tree::kRoot, 7);
+    tree.setValue(child, 1063, {0xB1, 0xB2, 0xB3});
+
+    Bytes want(image::kHeaderSize, 0);
+    const std::string signature = "OBSIDIA v1 SM-store\r\n\x1a\n";
+    std::copy(signature.begin(), signature.end(), want.begin());
+    const Bytes structure = {
+        0, 0, 0, 0, 0, 0, 1, 0, 0, 0,                                   // root: depth 0, TID 0, 1 value
+        0xEA, 0x03, 0, 1, 0, 0, 0, 'A',                                  // VID 1002, inline, 1 byte
+        1, 0, 0, 0, 7, 0, 1, 0, 0, 0,                                   // depth 1, TID 7, 1 value
+        0x27, 0x04, 1, 3, 0, 0, 0,                                       // VID 1063, block, 3 bytes
+        179, 0, 0, 0, 0, 0, 0, 0,                                        // at offset 120 + 51 + 8
+    };
+    const Bytes block = {0xB1, 0xB2, 0xB3};
+    Bytes blockChecksum(8);
+    write64(blockChecksum, 0, XXH3_64bits(block.data(), block.size()));
+    want.insert(want.end(), structure.begin(), structure.end());
+    want.insert(want.end(), blockChecksum.begin(), blockChecksum.end());
+    want.resize(want.size() + 8);
+    write64(want, 171, XXH3_64bits(want.data() + 120, 51));
+    want.insert(want.end(), block.begin(), block.end());
+    write32(want, image::kVersionOffset, 1);
+    write32(want, image::kHeaderSizeOffset, 120);
+    write32(want, image::kFileTypeOffset, 21);
+    write64(want, image::kFileSizeOffset, 182);
+    write64(want, image::kStructureOffsetOffset, 120);
+    write64(want, image::kStructureLengthOffset, 59);
+    write64(want, image::kBlockAreaOffsetOffset, 179);
+    write64(want, image::kBlockAreaLengthOffset, 3);
+    write64(want, image::kItemCountOffset, 2);
+    write64(want, image::kValueCountOffset, 2);
+    write64(want, image::kBlockCountOffset, 1);
+    write64(want, image::kHeaderChecksumOffset, XXH3_64bits(want.data(), 112));
+
+    EXPECT_EQ(save(tree, {image::kFileType21, 2}), want);
+    const Loaded loaded = load(want);
+    ASSERT_TRUE(loaded.result.ok()) << loaded.result.error.text;
+    EXPECT_TRUE(loaded.tree == tree);
+}
+
+TEST(Ob5Format, ValuesFetchedOnDemandSaveTheSameBytes)
+{
+    const Tree tree = richTree();
+    Tree onDemand = tree;
+    for (std::size_t i = 0; i < onDemand.size(); ++i)
+        for (TestValue& v : onDemand.node(i).values)
+            v.onDemand = true;
+    const image::WriteOptions options{image::kFileTypePlain, kSmallThreshold};
+    EXPECT_TRUE(save(onDemand, options) == save(tree, options));
+}
+
+// Saving a streamed load copies its blocks out of the file they stay in, and checks them
+// on the way: a block damaged on disk stops the save instead of being passed on.
+TEST(Ob5Format, SavingBlocksLeftInTheFileChecksThem)
+{
+    const image::WriteOptions options{image::kFileTypePlain, kSmallThreshold};
+    const Bytes original = save(richTree(), options);
+    const Loaded streamed = load(original, image::ReadMode::Streamed);
+    ASSERT_TRUE(streamed.result.ok());
+
+    const image::MemorySource intact(original);
+    TreeWalk fromIntact(streamed.tree, &intact);
+    VectorSink copy;
+    ASSERT_TRUE(image::writeImage(fromIntact, copy, options).ok());
+    EXPECT_TRUE(copy.bytes == original);
+
+    Bytes damaged = original;
+    damaged[damaged.size() - 1] ^= 0x01; // inside the last block
+    const image::MemorySource damagedSource(damaged);
+    TreeWalk fromDamaged(streamed.tree, &damagedSource);
+    VectorSink refused;
+    const image::Error error = image::writeImage(fromDamaged, refused, options);
+    EXPECT_EQ(error.code, image::ErrorCode::Corrupt);
+    EXPECT_NE(error.text.find("VID 1063"), std::string::npos) << error.text;
+}
+
+TEST(Ob5Format, MemorySinkTakesExactlyTheImage)
+{
+    const Tree tree = richTree();
+    const image::WriteOptions options{image::kFileTypePlain, kSmallThreshold};
+    const Bytes want = save(tree, options);
+
+    Bytes buffer(want.size() - 1, 0xCC);
+    image::MemorySink tooSmall(buffer);
+    TreeWalk walk(tree);
+    const image::Error error = image::writeImage(walk, tooSmall, options);
+    EXPECT_EQ(error.code, image::ErrorCode::BufferTooSmall);
+    EXPECT_NE(error.text.find("buffer too small"), std::string::npos) << error.text;
+    EXPECT_EQ(tooSmall.written(), 0u);
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0xCC; }));
+
+    buffer.assign(want.size(), 0xCC);
+    image::MemorySink exact(buffer);
+    ASSERT_TRUE(image::writeImage(walk, exact, options).ok());
+    EXPECT_EQ(exact.written(), want.size());
+    EXPECT_TRUE(buffer == want);
+}
+
+namespace {
+
+// A walk given item by item, so that it can break the rules a real tree never breaks.
+class ScriptedSource : public image::TreeSource
+{
+public:
+    struct Item
+    {
+        std::uint16_t tid;
+        std::uint32_t depth;
+        std::vector<std::uint16_t> vids;
+    };
+
+    explicit ScriptedSource(std::vector<Item> items) : m_items(std::move(items)) {}
+
+    std::function<void(int rewinds, std::vector<Item>&)> onRewind;
+    bool failReads = false;
+
+    void rewind() override
+    {
+        if (onRewind)
+            onRewind(++m_rewinds, m_items);
+        m_next = 0;
+    }
+    std::optional<image::SourceItem> nextItem() override
+    {
+        if (m_next == m_items.size())
+            return std::nullopt;
+        m_current = &m_items[m_next++];
+        return image::SourceItem{m_current->tid, m_current->depth, static_cast<std::uint32_t>(m_current->vids.size())};
+    }
+    image::SourceValue value(std::uint32_t index) override
+    {
+        return {m_current->vids.at(index), 4, failReads ? nullptr : m_payload, std::nullopt};
+    }
+    bool readValue(std::uint32_t, std::uint64_t, std::span<std::uint8_t>) override { return false; }
+
+private:
+    std::vector<Item> m_items;
+    std::size_t m_next = 0;
+    const Item* m_current = nullptr;
+    int m_rewinds = 0;
+    const std::uint8_t m_payload[4] = {1, 2, 3, 4};
+};
+
+} // namespace
+
+// The writer refuses walks it could not read back the same: every rule a reader checks.
+TEST(Ob5Format, WriterRefusesBrokenWalks)
+{
+    using Items = std::vector<ScriptedSource::Item>;
+    struct Case
+    {
+        const char* name;
+        Items items;
+        image::ErrorCode code;
+        const char* text;
+        image::WriteOptions options = {};
+    } cases[] = {
+        {"no items", {}, image::ErrorCode::InvalidTree, "no root item"},
+        {"first item not the root", {{5, 0, {}}}, image::ErrorCode::InvalidTree, "not the root"},
+        {"root below depth 0", {{0, 1, {}}}, image::ErrorCode::InvalidTree, "not the root"},
+        {"second root", {{0, 0, {}}, {5, 1, {}}, {0, 0, {}}}, image::ErrorCode::InvalidTree, "second root"},
+        {"TID 0 child", {{0, 0, {}}, {0, 1, {}}}, image::ErrorCode::InvalidTree, "type id 0 below the root"},
+        {"two levels down", {{0, 0, {}}, {5, 1, {}}, {6, 3, {}}}, image::ErrorCode::InvalidTree, "more than one level"},
+        {"group split", {{0, 0, {}}, {5, 1, {}}, {6, 1, {}}, {5, 1, {}}}, image::ErrorCode::InvalidTree,
+         "not grouped together"},
+        {"VID twice", {{0, 0, {1002, 1004, 1002}}}, image::ErrorCode::InvalidTree, "VID 1002 appears twice"},
+        {"unknown file type", {{0, 0, {}}}, image::ErrorCode::InvalidArgument, "file type 7", {7, 1024}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSource source(c.items);
+        VectorSink sink;
+        const image::Error error = image::writeImage(source, sink, c.options);
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_NE(error.text.find(c.text), std::string::npos) << error.text;
+        EXPECT_TRUE(sink.bytes.empty());
+        EXPECT_EQ(image::imageSize(source, c.options).error.code, c.code);
+    }
+
+    // The same group may come back under another parent.
+    ScriptedSource cousins({{0, 0, {}}, {5, 1, {}}, {6, 2, {}}, {7, 1, {}}, {6, 2, {}}});
+    VectorSink sink;
+    EXPECT_TRUE(image::writeImage(cousins, sink, {}).ok());
+}
+
+TEST(Ob5Format, WriterReportsSourcesThatFailOrChange)
+{
+    using Items = std::vector<ScriptedSource::Item>;
+    const Items items = {{0, 0, {1002}}, {5, 1, {1004}}};
+
+    ScriptedSource unreadable(items);
+    unreadable.failReads = true;
+    VectorSink sink;
+    image::Error error = image::writeImage(unreadable, sink, {});
+    EXPECT_EQ(error.code, image::ErrorCode::Io);
+    EXPECT_NE(error.text.find("VID 1002"), std::string::npos) << error.text;
+
+    // The walk that writes differs from the one that measured.
+    ScriptedSource changing(items);
+    changing.onRewind = [](int rewinds, Items& walk) {
+        if (rewinds == 2)
+            walk.push_back({6, 1, {}});
+    };
+    error = image::writeImage(changing, sink, {});
+    EXPECT_EQ(error.code, image::ErrorCode::InvalidTree);
+    EXPECT_NE(error.text.find("changed while it was saved"), std::string::npos) << error.text;
+}
+
+namespace {
+
+// Gives up on the third item the way an engine would: out of memory, or with its own text.
+class ThrowingBuilder : public TreeRebuild
+{
+public:
+    explicit ThrowingBuilder(std::function<void()> toss) : m_toss(std::move(toss)) {}
+
+    void beginItem(std::uint16_t tid, std::uint32_t depth) override
+    {
+        if (++m_items == 3)
+            m_toss();
+        TreeRebuild::beginItem(tid, depth);
+    }
+
+private:
+    std::function<void()> m_toss;
+    int m_items = 0;
+};
+
+} // namespace
+
+TEST(Ob5Format, ExceptionsOfBuildersAndSourcesBecomeErrors)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> toss;
+        image::ErrorCode code;
+        const char* text;
+    } cases[] = {
+        {"out of memory", [] { throw std::bad_alloc(); }, image::ErrorCode::NoMemory, "out of memory"},
+        {"the engine's own failure", [] { throw std::runtime_error("item limit reached"); }, image::ErrorCode::Failed,
+         "item limit reached"},
+    };
+    const Bytes saved = save(richTree());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThrowingBuilder builder(c.toss);
+        const image::Result<image::ImageInfo> read =
+            image::readImage(image::MemorySource(saved), builder, image::ReadMode::Full);
+        EXPECT_EQ(read.error.code, c.code);
+        EXPECT_EQ(read.error.text, c.text);
+        EXPECT_EQ(builder.discards(), 1);
+
+        ScriptedSource source({{0, 0, {}}});
+        source.onRewind = [&](int, std::vector<ScriptedSource::Item>&) { c.toss(); };
+        VectorSink sink;
+        const image::Error error = image::writeImage(source, sink, {});
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(error.text, c.text);
+    }
+}
