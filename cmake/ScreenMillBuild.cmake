@@ -62,12 +62,11 @@ function(screenmill_tests area)
     add_executable(${exe} ${srcs})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} screenmill_testsupport)
     target_precompile_headers(${exe} PRIVATE ${SCREENMILL_PCH})
-    set(env "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+    # Sanitizer options and leak suppressions are built into the shared test main.
     gtest_discover_tests(${exe}
         DISCOVERY_TIMEOUT 120
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+        PROPERTIES TIMEOUT 300)
 endfunction()
 
 if(BUILD_TESTING)

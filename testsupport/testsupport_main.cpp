@@ -15,6 +15,29 @@
 
 namespace fs = std::filesystem;
 
+// The sanitizers read these from the program itself, so a test behaves the same whether it
+// runs through CTest or straight from the shell. The leaks listed are the system libraries'
+// own caches, which they never release.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n"
+           "leak:libgtk-3\n"
+           "leak:libgdk-3\n"
+           "leak:libglib-2.0\n"
+           "leak:libgobject-2.0\n"
+           "leak:libdbus-1\n";
+}
+
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
 namespace testsupport {
 
 namespace {
