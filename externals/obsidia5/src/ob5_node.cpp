@@ -6,6 +6,20 @@
 
 namespace ob5 {
 
+namespace {
+
+// Room is made before a change so the change itself cannot fail; growing by what one call
+// adds would make a run of single appends quadratic, so capacity at least doubles.
+template <class T>
+void reserveFor(std::vector<T>& items, std::size_t adding)
+{
+    const std::size_t needed = items.size() + adding;
+    if (needed > items.capacity())
+        items.reserve(std::max({needed, items.capacity() * 2, std::size_t{4}}));
+}
+
+}
+
 Node::~Node()
 {
     // Destroy leaves one at a time, from the last child of the last group upwards; each
@@ -86,7 +100,7 @@ void Node::appendChild(std::unique_ptr<Node> node)
         group = &m_groups.back();
     }
     try {
-        group->items.reserve(group->items.size() + 1);
+        reserveFor(group->items, 1);
     } catch (...) {
         if (group->items.empty())
             m_groups.pop_back();
@@ -124,7 +138,7 @@ void Node::appendChildGroups(std::vector<std::vector<std::unique_ptr<Node>>>& gr
         if (!findGroup(tid) && !seenBefore)
             ++newGroups;
     }
-    m_groups.reserve(existingGroups + newGroups);
+    reserveFor(m_groups, newGroups);
     try {
         for (const auto& nodes : groups) {
             if (nodes.empty())
@@ -138,7 +152,7 @@ void Node::appendChildGroups(std::vector<std::vector<std::unique_ptr<Node>>>& gr
             std::size_t adding = 0;
             for (const auto& other : groups)
                 adding += !other.empty() && other.front()->tid() == tid ? other.size() : 0;
-            group->items.reserve(group->items.size() + adding);
+            reserveFor(group->items, adding);
         }
     } catch (...) {
         m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(existingGroups), m_groups.end());
@@ -214,7 +228,7 @@ void Node::retypeChild(std::uint16_t tid, std::int32_t index, std::uint16_t newT
             m_groups.push_back(Group{newTid, {}});
             target = &m_groups.back();
         }
-        target->items.reserve(target->items.size() + 1);
+        reserveFor(target->items, 1);
     } catch (...) {
         m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(existingGroups), m_groups.end());
         throw;

@@ -117,6 +117,12 @@ Value ValueAccess::inMemory(const Value& value) const
     return Value::copyOf(b.span());
 }
 
+const FileBlock* ValueAccess::fileBlockOf(const Value& value) const noexcept
+{
+    const auto* in = std::get_if<std::unique_ptr<Value::InFile>>(&value.m_bytes);
+    return in ? &(*in)->block : nullptr;
+}
+
 const Value* ValueTable::find(std::uint16_t vid) const noexcept
 {
     const std::ptrdiff_t p = position(vid);

@@ -121,6 +121,10 @@ public:
     Value copy(const Value& value, const ValueAccess& target) const;
     // The value with its bytes in memory (file bytes read and checked).
     Value inMemory(const Value& value) const;
+    // For a save that copies file bytes itself: the bytes when they are in memory (loaded
+    // file bytes count), else null; and where a value that is not in memory lies.
+    const std::uint8_t* memoryOf(const Value& value) const noexcept { return value.memory(); }
+    const FileBlock* fileBlockOf(const Value& value) const noexcept;
 
 private:
     std::vector<std::uint8_t> readWhole(const FileBlock& block) const;

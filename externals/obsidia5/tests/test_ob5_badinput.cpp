@@ -174,17 +174,8 @@ TEST_F(Ob5BadInput, ValuesTextsAndRecords)
     });
 }
 
-TEST_F(Ob5BadInput, FilesAndStreamsAreNotThereYet)
+TEST_F(Ob5BadInput, NewSessionHasNoFile)
 {
-    OB5_Location memory{};
-    memory.kind = OB5_LOCATION_MEMORY;
-    check({
-        {"OB5_open", [&] { return OB5_open(store.session(), &memory, nullptr, 0) == OB5_E_NOT_SUPPORTED; }},
-        {"OB5_save", [&] { return OB5_save(store.session(), &memory, nullptr, 0) != 0; }},
-        {"OB5_saveSize", [&] { return OB5_saveSize(store.session(), nullptr) == 0; }},
-        {"OB5_createStream", [&] { return OB5_createStream(store.session()) == nullptr; }},
-    });
-    EXPECT_NE(store.error().find("not supported yet"), std::string::npos);
     EXPECT_EQ(OB5_fileType(store.session()), 0);
     EXPECT_EQ(OB5_isStreamed(store.session()), 0);
 }

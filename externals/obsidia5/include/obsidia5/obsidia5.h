@@ -52,7 +52,7 @@ typedef struct OB5_StreamOpaque* OB5_Stream;
 #define OB5_E_FILE 12            /* a system call on a file failed */
 #define OB5_E_CORRUPT_FILE 13    /* a stored file or value failed its checks */
 #define OB5_E_NEWER_FORMAT 14    /* a file written by a newer program */
-#define OB5_E_FOREIGN_FORMAT 15  /* a file of another program */
+#define OB5_E_FOREIGN_FORMAT 15  /* not a store file, or one of another program */
 #define OB5_E_BUFFER_TOO_SMALL 16
 #define OB5_E_INTERNAL 17        /* an unexpected fault inside the engine */
 
@@ -76,7 +76,10 @@ typedef struct OB5_Location {
     uint64_t zero32;
 } OB5_Location;
 
-/* One open or save option: an id, a value or length, and a pointer. */
+/* One open or save option: an id, a value or length, and a pointer. Unknown ids are
+ * passed over. */
+#define OB5_OPTION_FILE_KEY 2  /* accepted and passed over: the engine encrypts nothing */
+#define OB5_OPTION_FILE_TYPE 3 /* save: value 1 stores file type 21, anything else 0 */
 typedef struct OB5_Option {
     uint32_t id;
     uint32_t value;
@@ -125,18 +128,34 @@ void* OB5_getClientPtr(OB5_Item item);
 
 /* ---- Files and streams ---- */
 
+/* Replaces the session's content with the store at the location: a file (kind 2), an open
+ * descriptor (kind 4, read from offset 0 whatever its position; the engine keeps a
+ * duplicate, so the caller may close its own) or memory (kind 8, copied). With the
+ * streamed flag a file's large values stay in it and are read when asked for; memory is
+ * always read whole. A failed open leaves the session as it was; after a successful one
+ * the old content's items are detached, bookmarks are gone and the last error is 0. An
+ * option list may be null only with a count of 0. */
 int32_t OB5_open(OB5_Session session, const OB5_Location* location, const OB5_Option* options,
                  uint32_t optionCount);
+/* Writes the store to a file (kind 2; replaced atomically, or left as it was on failure)
+ * or into memory (kind 8; at least OB5_saveSize bytes, else nothing is written). A
+ * streamed session may be saved over its own file. */
 int32_t OB5_save(OB5_Session session, const OB5_Location* location, const OB5_Option* options,
                  uint32_t optionCount);
-/* The exact byte count of a save to memory; 0 on failure. */
+/* The exact byte count of a save; 0 on failure. The location is not needed and may be null. */
 uint64_t OB5_saveSize(OB5_Session session, const OB5_Location* location);
 /* The file type of the opened file (21 or 0); 0 for a new session. */
 int32_t OB5_fileType(OB5_Session session);
+/* 1 while values of the session stay in its file. */
 int32_t OB5_isStreamed(OB5_Session session);
+/* Loads every value still in the file and lets the file go. */
 int32_t OB5_moveToRam(OB5_Session session);
 int32_t OB5_moveItemToRam(OB5_Item item);
+/* A read context for one reader; reads on different streams may run at once. Null only
+ * when none can be made. */
 OB5_Stream OB5_createStream(OB5_Session session);
+/* Copies up to count bytes of the value from offset; returns the count copied. A stream
+ * whose session was released reads nothing. */
 uint32_t OB5_readStream(OB5_Stream stream, OB5_Value value, uint64_t offset, void* dst, size_t count);
 int32_t OB5_destroyStream(OB5_Stream stream);
 

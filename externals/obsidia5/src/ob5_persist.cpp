@@ -1,0 +1,343 @@
+#include "ob5_persist.h"
+
+#include "ob5_atomicfile.h"
+#include "ob5_session.h"
+#include "ob5_text.h"
+
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+
+namespace ob5 {
+
+namespace {
+
+std::string num(std::uint64_t n)
+{
+    return std::to_string(n);
+}
+
+[[noreturn]] void failWith(const image::Error& error, const std::string& context)
+{
+    fail(errorCodeOf(error.code), context + error.text);
+}
+
+std::string pathOf(const OB5_Location& location)
+{
+    if (!location.pointer)
+        fail(OB5_E_INVALID_ARGUMENT, "a null path");
+    std::string path = text::utf8FromWide(static_cast<const wchar_t*>(location.pointer));
+    if (path.empty())
+        fail(OB5_E_INVALID_ARGUMENT, "an empty path");
+    return path;
+}
+
+std::string quoted(const std::string& path)
+{
+    return "\"" + path + "\"";
+}
+
+// The memory block of a kind 8 location. The record's pointer is const for opening; a save
+// writes through it.
+std::span<std::uint8_t> memoryOf(const OB5_Location& location)
+{
+    if (!location.pointer && location.size > 0)
+        fail(OB5_E_INVALID_ARGUMENT, "a memory block of " + num(location.size) + " bytes at null");
+    if (!location.pointer)
+        return {};
+    return {static_cast<std::uint8_t*>(const_cast<void*>(location.pointer)), static_cast<std::size_t>(location.size)};
+}
+
+image::UniqueFd openPath(const std::string& path)
+{
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; the file type is refused next.
+    image::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd)
+        fail(OB5_E_FILE, "cannot open " + quoted(path) + ": " + image::systemErrorText(errno));
+    return fd;
+}
+
+// A descriptor of our own on the caller's file, so that the caller may close theirs.
+image::UniqueFd duplicate(std::int64_t handle)
+{
+    if (handle < 0 || handle > INT_MAX)
+        fail(OB5_E_INVALID_ARGUMENT, "descriptor " + std::to_string(handle) + " is not a file descriptor");
+    image::UniqueFd fd(::fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0));
+    if (!fd)
+        fail(OB5_E_FILE, "cannot use descriptor " + std::to_string(handle) + ": " + image::systemErrorText(errno));
+    return fd;
+}
+
+struct ReadTree
+{
+    std::unique_ptr<Node> root;
+    std::uint32_t fileType = 0;
+};
+
+// Reads the whole image into a new tree; nothing of the session is touched.
+ReadTree readTree(const image::ByteSource& source, image::ReadMode mode, const std::string& name)
+{
+    NodeTreeBuilder builder;
+    const image::Result<image::ImageInfo> read = image::readImage(source, builder, mode);
+    if (!read.ok())
+        failWith(read.error, "cannot open " + name + ": ");
+    ReadTree tree{builder.finish(), read.value.fileType};
+    if (!tree.root)
+        fail(OB5_E_INTERNAL, "cannot open " + name + ": the read gave no root item");
+    return tree;
+}
+
+void install(Session& session, ReadTree tree, std::shared_ptr<const BlockReader> reader)
+{
+    session.replaceContent(std::move(tree.root), std::move(reader));
+    session.fileType.store(static_cast<std::int32_t>(tree.fileType));
+}
+
+void openFile(Session& session, image::UniqueFd fd, const std::string& name, bool streamed)
+{
+    const image::Result<image::FdSource> source = image::FdSource::open(fd.get());
+    if (!source.ok())
+        failWith(source.error, "cannot open " + name + ": ");
+    ReadTree tree = readTree(source.value, streamed ? image::ReadMode::Streamed : image::ReadMode::Full, name);
+    std::shared_ptr<const BlockReader> reader;
+    if (streamed)
+        reader = std::make_shared<FileBlockReader>(std::move(fd), source.value);
+    install(session, std::move(tree), std::move(reader));
+}
+
+// A failed save: the writer reports only that a value could not be fetched, the source
+// knows why (a damaged or shortened file).
+[[noreturn]] void failSave(const image::Error& error, const SessionTreeSource& source, const std::string& context)
+{
+    if (error.code == image::ErrorCode::Io && source.readFailure())
+        fail(source.readFailure()->code(), context + error.text + ": " + source.readFailure()->what());
+    failWith(error, context);
+}
+
+}
+
+std::int32_t errorCodeOf(image::ErrorCode code) noexcept
+{
+    switch (code) {
+    case image::ErrorCode::None:
+        return OB5_OK;
+    case image::ErrorCode::Corrupt:
+        return OB5_E_CORRUPT_FILE;
+    case image::ErrorCode::NotAStore:
+    case image::ErrorCode::ForeignFormat:
+        return OB5_E_FOREIGN_FORMAT;
+    case image::ErrorCode::NewerVersion:
+        return OB5_E_NEWER_FORMAT;
+    case image::ErrorCode::Io:
+        return OB5_E_FILE;
+    case image::ErrorCode::BufferTooSmall:
+        return OB5_E_BUFFER_TOO_SMALL;
+    case image::ErrorCode::InvalidArgument:
+        return OB5_E_INVALID_ARGUMENT;
+    case image::ErrorCode::NoMemory:
+        return OB5_E_OUT_OF_MEMORY;
+    case image::ErrorCode::InvalidTree:
+    case image::ErrorCode::Failed:
+        break;
+    }
+    return OB5_E_INTERNAL;
+}
+
+// ---- SessionTreeSource ----
+
+void SessionTreeSource::rewind()
+{
+    m_next = &m_root;
+    m_current = nullptr;
+    m_depth = 0;
+}
+
+std::optional<image::SourceItem> SessionTreeSource::nextItem()
+{
+    Node* node = m_next;
+    if (!node)
+        return std::nullopt;
+    // The next item in pre-order is a child of the current one or of one of its ancestors.
+    std::uint32_t depth = 0;
+    if (m_current) {
+        depth = m_depth + 1;
+        for (const Node* above = m_current; above != node->parent(); above = above->parent())
+            --depth;
+    }
+    m_current = node;
+    m_depth = depth;
+    m_next = nextPreOrder(*node, m_root);
+    return image::SourceItem{node->tid(), depth, static_cast<std::uint32_t>(node->values.size())};
+}
+
+image::SourceValue SessionTreeSource::value(std::uint32_t index)
+{
+    const Value& v = m_current->values.value(index);
+    image::SourceValue out{m_current->values.vid(index), v.size(), m_access.memoryOf(v), std::nullopt};
+    if (!out.bytes) {
+        if (const FileBlock* block = m_access.fileBlockOf(v))
+            out.checksum = block->checksum;
+    }
+    return out;
+}
+
+bool SessionTreeSource::readValue(std::uint32_t index, std::uint64_t offset, std::span<std::uint8_t> dst)
+{
+    try {
+        const Value& v = m_current->values.value(index);
+        return m_access.read(v, offset, dst.data(), dst.size()) == dst.size();
+    } catch (const Error& e) {
+        m_readFailure = e;
+        return false;
+    }
+}
+
+// ---- NodeTreeBuilder ----
+
+void NodeTreeBuilder::beginItem(std::uint16_t tid, std::uint32_t depth)
+{
+    if (depth == 0) {
+        if (m_root)
+            fail(OB5_E_INTERNAL, "a second root item");
+        m_root = std::make_unique<Node>(tid);
+        m_open.push_back({m_root.get(), {}});
+        return;
+    }
+    if (depth > m_open.size())
+        fail(OB5_E_INTERNAL, "an item at depth " + num(depth) + " without a parent");
+    closeDeeperThan(depth - 1);
+    Open& parent = m_open.back();
+    if (!parent.group.empty() && parent.group.front()->tid() != tid)
+        closeGroup(parent);
+    auto node = std::make_unique<Node>(tid);
+    Node* added = node.get();
+    parent.group.push_back(std::move(node));
+    m_open.push_back({added, {}});
+}
+
+void NodeTreeBuilder::value(std::uint16_t vid, std::span<const std::uint8_t> bytes)
+{
+    m_open.back().node->values.set(vid, Value::copyOf(bytes));
+}
+
+void NodeTreeBuilder::blockValue(std::uint16_t vid, const image::BlockRef& block)
+{
+    if (block.length > kMaxValueSize)
+        fail(OB5_E_CORRUPT_FILE, "a block of " + num(block.length) + " bytes");
+    const FileBlock held{block.offset, static_cast<std::uint32_t>(block.length), block.checksum};
+    m_open.back().node->values.set(vid, Value::inFile(held));
+}
+
+void NodeTreeBuilder::discard() noexcept
+{
+    m_open.clear();
+    m_root.reset();
+}
+
+void NodeTreeBuilder::closeGroup(Open& open)
+{
+    if (!open.group.empty())
+        open.node->appendChildren(open.group);
+}
+
+void NodeTreeBuilder::closeDeeperThan(std::size_t depth)
+{
+    while (m_open.size() > depth + 1) {
+        closeGroup(m_open.back());
+        m_open.pop_back();
+    }
+}
+
+std::unique_ptr<Node> NodeTreeBuilder::finish()
+{
+    if (!m_root)
+        return nullptr;
+    closeDeeperThan(0);
+    closeGroup(m_open.front());
+    m_open.clear();
+    return std::move(m_root);
+}
+
+// ---- FileBlockReader ----
+
+void FileBlockReader::read(const FileBlock& block, std::uint64_t offset, void* dst, std::size_t count) const
+{
+    const image::BlockRef ref{block.offset, block.length, block.checksum};
+    const std::span<std::uint8_t> out(static_cast<std::uint8_t*>(dst), count);
+    if (offset == 0 && count == block.length) {
+        if (const image::Error error = image::readBlock(m_source, ref, out); !error.ok())
+            failWith(error, "");
+        return;
+    }
+    const image::Result<std::size_t> read = image::readRange(m_source, ref, offset, out);
+    if (!read.ok())
+        failWith(read.error, "");
+    if (read.value != count)
+        fail(OB5_E_INTERNAL, "a read of " + num(count) + " bytes at offset " + num(offset) + " of a block of "
+                                 + num(block.length) + " bytes");
+}
+
+// ---- open, save, size ----
+
+void openStore(Session& session, const OB5_Location& location)
+{
+    const bool streamed = (location.kind & OB5_LOCATION_STREAMED) != 0;
+    switch (location.kind & ~std::uint32_t{OB5_LOCATION_STREAMED}) {
+    case OB5_LOCATION_FILE: {
+        const std::string path = pathOf(location);
+        openFile(session, openPath(path), quoted(path), streamed);
+        return;
+    }
+    case OB5_LOCATION_DESCRIPTOR:
+        openFile(session, duplicate(location.handle), "descriptor " + std::to_string(location.handle), streamed);
+        return;
+    case OB5_LOCATION_MEMORY: {
+        // Memory is read whole whatever the flag says: the caller's block need not outlive
+        // the call.
+        const image::MemorySource source(memoryOf(location));
+        install(session, readTree(source, image::ReadMode::Full, "the memory block"), nullptr);
+        return;
+    }
+    default:
+        fail(OB5_E_INVALID_ARGUMENT, "location kind " + num(location.kind) + " is not known");
+    }
+}
+
+void saveStore(Session& session, const OB5_Location& location, std::uint32_t fileType)
+{
+    SessionTreeSource source(session.root(), session.access());
+    const image::WriteOptions options{fileType, image::kDefaultBlockThreshold};
+    const auto write = [&](image::ByteSink& sink) { return image::writeImage(source, sink, options); };
+    switch (location.kind) {
+    case OB5_LOCATION_FILE: {
+        const image::Error error = image::saveFileAtomically(pathOf(location), write);
+        if (!error.ok())
+            failSave(error, source, "");
+        return;
+    }
+    case OB5_LOCATION_MEMORY: {
+        image::MemorySink sink(memoryOf(location));
+        const image::Error error = write(sink);
+        if (!error.ok())
+            failSave(error, source, "cannot save into the memory block: ");
+        return;
+    }
+    default:
+        fail(OB5_E_INVALID_ARGUMENT,
+             "location kind " + num(location.kind) + " cannot be saved to: a save takes kind 2 (a file) or 8 (memory)");
+    }
+}
+
+std::uint64_t storeSize(Session& session)
+{
+    SessionTreeSource source(session.root(), session.access());
+    const image::Result<std::uint64_t> size = image::imageSize(source, {});
+    if (!size.ok())
+        failWith(size.error, "");
+    return size.value;
+}
+
+}

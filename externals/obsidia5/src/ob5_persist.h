@@ -1,0 +1,106 @@
+#pragma once
+
+#include "ob5_bytesource.h"
+#include "ob5_error.h"
+#include "ob5_image.h"
+#include "ob5_node.h"
+#include "ob5_value.h"
+
+#include <obsidia5/obsidia5.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+// Between a session and the store file format: opening into a session, saving it, and
+// reading the values a streamed session left in its file.
+namespace ob5 {
+
+class Session;
+
+// The OB5_E_ code for a failure of the file format.
+std::int32_t errorCodeOf(image::ErrorCode code) noexcept;
+
+// A session's tree as the image writer walks it: pre-order, the children of an item group
+// by group in type list order. Values still in the session's file are not read here: the
+// writer fetches them and checks them against their block checksum.
+class SessionTreeSource final : public image::TreeSource
+{
+public:
+    SessionTreeSource(Node& root, const ValueAccess& access) : m_root(root), m_access(access) {}
+
+    void rewind() override;
+    std::optional<image::SourceItem> nextItem() override;
+    image::SourceValue value(std::uint32_t index) override;
+    bool readValue(std::uint32_t index, std::uint64_t offset, std::span<std::uint8_t> dst) override;
+
+    // Why the last fetch that answered false failed: the writer knows only that it did.
+    const std::optional<Error>& readFailure() const noexcept { return m_readFailure; }
+
+private:
+    Node& m_root;
+    const ValueAccess& m_access;
+    Node* m_next = nullptr;
+    Node* m_current = nullptr;
+    std::uint32_t m_depth = 0;
+    std::optional<Error> m_readFailure;
+};
+
+// Builds a tree outside any session from an image as it is read; Session::replaceContent
+// takes the result. Needs no recursion however deep the file nests.
+class NodeTreeBuilder final : public image::TreeBuilder
+{
+public:
+    void beginItem(std::uint16_t tid, std::uint32_t depth) override;
+    void value(std::uint16_t vid, std::span<const std::uint8_t> bytes) override;
+    void blockValue(std::uint16_t vid, const image::BlockRef& block) override;
+    void discard() noexcept override;
+
+    // The tree read, once the read succeeded; null when nothing was read.
+    std::unique_ptr<Node> finish();
+
+private:
+    // An item whose children are still arriving. Children of one type id are gathered and
+    // handed over as one group: appended one by one, a long group would be copied over and
+    // over as it grows.
+    struct Open
+    {
+        Node* node;
+        std::vector<std::unique_ptr<Node>> group;
+    };
+
+    void closeGroup(Open& open);
+    void closeDeeperThan(std::size_t depth);
+
+    std::unique_ptr<Node> m_root;
+    std::vector<Open> m_open; // the last item begun at each depth, the root first
+};
+
+// Reads the blocks a streamed session left in its file, through a descriptor of its own.
+// pread keeps no shared position, so any number of threads may read at once; a file that
+// shrank gives an error, never a signal.
+class FileBlockReader final : public BlockReader
+{
+public:
+    FileBlockReader(image::UniqueFd fd, const image::FdSource& source) : m_fd(std::move(fd)), m_source(source) {}
+
+    void read(const FileBlock& block, std::uint64_t offset, void* dst, std::size_t count) const override;
+
+private:
+    image::UniqueFd m_fd;
+    image::FdSource m_source;
+};
+
+// Replaces the session's content with the store at `location` (kinds 2, 4 and 8, with or
+// without the streamed flag). A failure leaves the session as it was.
+void openStore(Session& session, const OB5_Location& location);
+
+// Writes the session's store to a file (kind 2, atomically) or a memory block (kind 8).
+void saveStore(Session& session, const OB5_Location& location, std::uint32_t fileType);
+
+// The exact byte count of a save.
+std::uint64_t storeSize(Session& session);
+
+}
