@@ -1,4 +1,4 @@
-#include <obsidia5/obsidia5.h>
+#include "bench_obsidia5_session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,19 +11,7 @@ constexpr uint16_t kTidGauge = 109;
 constexpr uint16_t kTidScalar = 101;
 constexpr uint16_t kVidName = 1002;
 
-// A session with one reference for the length of a benchmark.
-class Session
-{
-public:
-    Session() : m_handle(OB5_newSession()) { OB5_addRefCount(m_handle); }
-    ~Session() { OB5_remRefCount(m_handle); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-    OB5_Item root() const { return OB5_getRoot(m_handle); }
-
-private:
-    OB5_Session m_handle;
-};
+using benchob5::Session;
 
 void GetItemAndTid(benchmark::State& state)
 {

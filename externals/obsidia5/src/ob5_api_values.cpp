@@ -63,6 +63,22 @@ uint32_t copyText(const std::basic_string<Char>& text, Char* buffer, size_t capa
     return static_cast<uint32_t>(text.size());
 }
 
+// Reads a value as text in one of the two encodings the interface offers.
+template <class Char, class Decode>
+uint32_t readText(const char* function, OB5_Item item, uint16_t vid, Char* buffer, size_t capacity,
+                  Decode decode)
+{
+    Call call(function);
+    return call.answer<uint32_t>(0, [&]() -> uint32_t {
+        const Node& node = call.item(item);
+        const Value* value = node.values.find(vid);
+        if (!value)
+            return 0;
+        const ob5::ValueBytes bytes = node.session()->access().bytes(*value);
+        return copyText(decode(bytes.view()), buffer, capacity);
+    });
+}
+
 // The bytes of a data record: a memory block (kind 8) or the content of a file (kind 2).
 std::vector<uint8_t> dataRecordBytes(const OB5_Location& record)
 {
@@ -269,28 +285,14 @@ int32_t OB5_setUtf16(OB5_Item item, uint16_t vid, const wchar_t* text)
 
 uint32_t OB5_getUtf8(OB5_Item item, uint16_t vid, char* buffer, size_t capacity)
 {
-    Call call("OB5_getUtf8");
-    return call.answer<uint32_t>(0, [&]() -> uint32_t {
-        const Node& node = call.item(item);
-        const Value* value = node.values.find(vid);
-        if (!value)
-            return 0;
-        const ob5::ValueBytes bytes = node.session()->access().bytes(*value);
-        return copyText(ob5::text::utf8FromStored(bytes.view()), buffer, capacity);
-    });
+    return readText("OB5_getUtf8", item, vid, buffer, capacity,
+                    [](std::string_view stored) { return ob5::text::utf8FromStored(stored); });
 }
 
 uint32_t OB5_getUtf16(OB5_Item item, uint16_t vid, wchar_t* buffer, size_t capacity)
 {
-    Call call("OB5_getUtf16");
-    return call.answer<uint32_t>(0, [&]() -> uint32_t {
-        const Node& node = call.item(item);
-        const Value* value = node.values.find(vid);
-        if (!value)
-            return 0;
-        const ob5::ValueBytes bytes = node.session()->access().bytes(*value);
-        return copyText(ob5::text::wideFromStored(bytes.view()), buffer, capacity);
-    });
+    return readText("OB5_getUtf16", item, vid, buffer, capacity,
+                    [](std::string_view stored) { return ob5::text::wideFromStored(stored); });
 }
 
 }

@@ -1,4 +1,5 @@
 #include "ob5_atomicfile.h"
+#include "test_ob5_child.h"
 #include "test_ob5_format_tree.h"
 
 #include "testsupport.h"
@@ -6,15 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -149,29 +148,12 @@ TEST(Ob5FormatAtomicSave, WriteStoppedByTheSystemKeepsTheOldFile)
     const std::string old(10000, 'o');
     testsupport::writeFile(target, old);
 
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::optional<std::string> child = ob5test::runUnderFileSizeLimit(4096, [&] {
         const image::Error error = image::saveFileAtomically(target.string(), writing(std::string(65536, 'n')));
-        const std::string report = error.ok() ? std::string("saved") : error.text;
-        [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return error.ok() ? std::string("saved") : error.text;
+    });
+    ASSERT_TRUE(child.has_value());
+    const std::string& report = *child;
 
     EXPECT_NE(report.find("could not save \"" + target.string() + "\""), std::string::npos) << report;
     EXPECT_NE(report.find("File too large"), std::string::npos) << report;

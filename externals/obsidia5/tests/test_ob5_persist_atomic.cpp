@@ -1,16 +1,15 @@
+#include "test_ob5_child.h"
 #include "test_ob5_persist.h"
 
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -36,31 +35,14 @@ struct ChildReport
 // stops a write half way; the child reports the status and the error text.
 ChildReport saveUnderFileSizeLimit(OB5_Session session, const std::wstring& path)
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child < 0)
-        return {};
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::optional<std::string> child = ob5test::runUnderFileSizeLimit(4096, [&] {
         const OB5_Location to = fileLocation(path);
         const int32_t status = OB5_save(session, &to, nullptr, 0);
-        const std::string report = std::to_string(status) + "\n" + OB5_lastErrorString(session);
-        [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<size_t>(n));
-    ::close(pipeFds[0]);
-    int wait = 0;
-    ::waitpid(child, &wait, 0);
+        return std::to_string(status) + "\n" + OB5_lastErrorString(session);
+    });
+    if (!child)
+        return {};
+    const std::string& report = *child;
     const size_t newline = report.find('\n');
     if (newline == std::string::npos)
         return {};
