@@ -101,14 +101,17 @@ Variant numberValue(std::string_view text)
     return Variant(value);
 }
 
-// Builds a variant from the scanner's events. The stack holds the variants being filled,
-// starting with the result; it is empty once the outermost value is finished. A pointer to
-// an array element stays valid because nothing is appended to an array while one of its
-// elements is on the stack.
+// Builds a variant from the scanner's events. The stack holds the places being filled,
+// starting with the result; it is empty once the outermost value is finished. A place is
+// either waiting for its value or an open container whose elements are being read: only an
+// open container takes elements, so a place that held a list before (the target, or a map
+// entry whose key repeats) is replaced rather than appended to. A pointer to an array
+// element stays valid because nothing is appended to an array while one of its elements is
+// on the stack.
 class VariantBuilder
 {
 public:
-    explicit VariantBuilder(Variant& root) : stack_{&root} {}
+    explicit VariantBuilder(Variant& root) : stack_{Place{&root, false}} {}
 
     void receive(JsonScanEvent event, const JsonScanner& scanner)
     {
@@ -121,11 +124,11 @@ public:
         switch (event) {
         case JsonScanEvent::ObjectBegin:
             enterArrayElement();
-            *stack_.back() = Variant(VariantMap{});
+            open(Variant(VariantMap{}));
             return;
         case JsonScanEvent::ArrayBegin:
             enterArrayElement();
-            *stack_.back() = Variant(VariantArray{});
+            open(Variant(VariantArray{}));
             return;
         case JsonScanEvent::ObjectEnd:
         case JsonScanEvent::ArrayEnd:
@@ -136,7 +139,7 @@ public:
             return;
         case JsonScanEvent::Scalar:
             enterArrayElement();
-            *stack_.back() = scalarValue(scanner);
+            *stack_.back().value = scalarValue(scanner);
             pop();
             return;
         }
@@ -147,23 +150,38 @@ public:
     bool rootFinished() const { return rootFinished_; }
 
 private:
+    struct Place
+    {
+        Variant* value;
+        bool open;
+    };
+
+    void open(Variant container)
+    {
+        *stack_.back().value = std::move(container);
+        stack_.back().open = true;
+    }
+
     void enterArrayElement()
     {
-        if (VariantArray* array = stack_.back()->asArray()) {
+        if (!stack_.back().open)
+            return;
+        if (VariantArray* array = stack_.back().value->asArray()) {
             array->emplace_back();
-            stack_.push_back(&array->back());
+            stack_.push_back(Place{&array->back(), false});
         }
     }
 
     void enterKey(std::string_view key)
     {
-        VariantMap* map = stack_.back()->asMap();
+        VariantMap* map = stack_.back().open ? stack_.back().value->asMap() : nullptr;
         if (map == nullptr) {
             failed_ = true;
             return;
         }
-        const auto entry = map->try_emplace(decodeUtf8(key)).first;
-        stack_.push_back(&entry->second);
+        Variant& entry = (*map)[decodeUtf8(key)];
+        entry = Variant();
+        stack_.push_back(Place{&entry, false});
     }
 
     void pop()
@@ -191,7 +209,7 @@ private:
         }
     }
 
-    std::vector<Variant*> stack_;
+    std::vector<Place> stack_;
     bool failed_ = false;
     bool rootFinished_ = false;
 };
@@ -253,6 +271,12 @@ private:
     void writeReal(const Variant& value)
     {
         const String text = value.toString();
+        // Quoted so the text stays valid; every NaN is written "nan" because the text of
+        // one with its sign bit set ("-nan") does not read back as a number.
+        if (std::isnan(value.toDouble())) {
+            writeQuoted(L"nan");
+            return;
+        }
         if (!std::isfinite(value.toDouble())) {
             writeQuoted(text);
             return;
