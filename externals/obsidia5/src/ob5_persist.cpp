@@ -4,10 +4,12 @@
 #include "ob5_session.h"
 #include "ob5_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 
@@ -319,10 +321,23 @@ void saveStore(Session& session, const OB5_Location& location, std::uint32_t fil
         return;
     }
     case OB5_LOCATION_MEMORY: {
-        image::MemorySink sink(memoryOf(location));
+        const std::span<std::uint8_t> target = memoryOf(location);
+        // Blocks read from the session's file can fail half way; the image is then built
+        // aside so the caller's buffer keeps what it held. Other saves cannot fail once the
+        // sink has accepted the size.
+        std::vector<std::uint8_t> staging;
+        if (session.access().hasReader()) {
+            const image::Result<std::uint64_t> size = image::imageSize(source, options);
+            if (size.ok() && size.value <= target.size())
+                staging.resize(static_cast<std::size_t>(size.value));
+        }
+        const bool staged = !staging.empty();
+        image::MemorySink sink(staged ? std::span<std::uint8_t>(staging) : target);
         const image::Error error = write(sink);
         if (!error.ok())
             failSave(error, source, "cannot save into the memory block: ");
+        if (staged)
+            std::copy(staging.begin(), staging.end(), target.begin());
         return;
     }
     default:

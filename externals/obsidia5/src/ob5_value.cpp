@@ -117,6 +117,18 @@ Value ValueAccess::inMemory(const Value& value) const
     return Value::copyOf(b.span());
 }
 
+Value ValueAccess::intoMemory(Value& value) const
+{
+    auto* in = std::get_if<std::unique_ptr<Value::InFile>>(&value.m_bytes);
+    if (!in || !(*in)->loaded)
+        return inMemory(value);
+    Value moved;
+    moved.m_size = value.m_size;
+    moved.m_bytes = std::move((*in)->loaded);
+    (*in)->loadedBytes.store(nullptr, std::memory_order_release);
+    return moved;
+}
+
 const FileBlock* ValueAccess::fileBlockOf(const Value& value) const noexcept
 {
     const auto* in = std::get_if<std::unique_ptr<Value::InFile>>(&value.m_bytes);

@@ -121,6 +121,9 @@ public:
     Value copy(const Value& value, const ValueAccess& target) const;
     // The value with its bytes in memory (file bytes read and checked).
     Value inMemory(const Value& value) const;
+    // The same for a value about to be replaced by the result: bytes already loaded for a
+    // caller of pin() move over, so the pointer that caller holds stays valid.
+    Value intoMemory(Value& value) const;
     // For a save that copies file bytes itself: the bytes when they are in memory (loaded
     // file bytes count), else null; and where a value that is not in memory lies.
     const std::uint8_t* memoryOf(const Value& value) const noexcept { return value.memory(); }
@@ -143,6 +146,7 @@ public:
     bool empty() const noexcept { return m_vids.empty(); }
     std::uint16_t vid(std::size_t position) const noexcept { return m_vids[position]; }
     const Value& value(std::size_t position) const noexcept { return m_values[position]; }
+    Value& value(std::size_t position) noexcept { return m_values[position]; }
     std::span<const std::uint16_t> vids() const noexcept { return m_vids; }
 
     const Value* find(std::uint16_t vid) const noexcept;
