@@ -40,7 +40,7 @@ private:
 
 std::vector<std::uint8_t> readDataFile(const std::string& utf8Path)
 {
-    const Descriptor fd(::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC));
+    const Descriptor fd(::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0)
         failFile("cannot open data file", utf8Path, errno);
     struct stat info{};
