@@ -1,6 +1,7 @@
 // Helpers shared by the tests of every area.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -79,6 +80,12 @@ std::vector<std::uint8_t> fromHex(const std::string& hex);
 
 // Reads a whole file as bytes; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
+
+// The names in a folder, sorted: shows what a failed operation left behind.
+std::vector<std::string> folderEntries(const std::filesystem::path& folder);
+
+// How many descriptors this process holds open, to show that nothing leaks one.
+std::size_t openDescriptorCount();
 
 // Writes bytes to a file, replacing it.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);

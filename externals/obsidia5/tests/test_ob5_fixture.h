@@ -10,6 +10,32 @@
 
 namespace ob5test {
 
+// The path must outlive the record.
+inline OB5_Location fileLocation(const std::wstring& path, uint32_t kind = OB5_LOCATION_FILE)
+{
+    OB5_Location location{};
+    location.kind = kind;
+    location.pointer = path.c_str();
+    return location;
+}
+
+inline OB5_Location memoryLocation(const void* bytes, size_t size)
+{
+    OB5_Location location{};
+    location.kind = OB5_LOCATION_MEMORY;
+    location.size = size;
+    location.pointer = bytes;
+    return location;
+}
+
+inline OB5_Location descriptorLocation(int fd, uint32_t kind = OB5_LOCATION_DESCRIPTOR)
+{
+    OB5_Location location{};
+    location.kind = kind;
+    location.handle = fd;
+    return location;
+}
+
 constexpr uint16_t kTidGauge = 109;
 constexpr uint16_t kTidScalar = 101;
 constexpr uint16_t kTidGroup = 110;

@@ -29,15 +29,6 @@ std::function<image::Error(image::ByteSink&)> writing(const std::string& text)
     };
 }
 
-std::vector<std::string> entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 mode_t permissions(const fs::path& path)
 {
     struct stat st{};
@@ -88,7 +79,7 @@ TEST(Ob5FormatAtomicSave, NewFileModeFollowsTheReplacedFileOrTheUmask)
         ASSERT_TRUE(error.ok()) << error.text;
         EXPECT_EQ(testsupport::readFile(path), "new content");
         EXPECT_EQ(permissions(path), c.want);
-        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"setup.ob5"});
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"setup.ob5"});
     }
 }
 
@@ -133,7 +124,7 @@ TEST(Ob5FormatAtomicSave, FailureLeavesTheTargetAndNoTemporaryFile)
         EXPECT_NE(error.text.find(c.text), std::string::npos) << error.text;
         EXPECT_NE(error.text.find(c.path.string()), std::string::npos) << error.text;
         EXPECT_EQ(testsupport::readFile(target), "old content");
-        EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"folder", "setup.ob5"}));
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"folder", "setup.ob5"}));
     }
     EXPECT_EQ(image::saveFileAtomically("", writing("x")).code, image::ErrorCode::InvalidArgument);
 }
@@ -158,5 +149,5 @@ TEST(Ob5FormatAtomicSave, WriteStoppedByTheSystemKeepsTheOldFile)
     EXPECT_NE(report.find("could not save \"" + target.string() + "\""), std::string::npos) << report;
     EXPECT_NE(report.find("File too large"), std::string::npos) << report;
     EXPECT_EQ(testsupport::readFile(target), old);
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"setup.ob5"});
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"setup.ob5"});
 }

@@ -21,32 +21,6 @@ constexpr size_t kMiB = 1024 * 1024;
 constexpr uint32_t kStreamedFile = OB5_LOCATION_FILE | OB5_LOCATION_STREAMED;             // 0x22
 constexpr uint32_t kStreamedDescriptor = OB5_LOCATION_DESCRIPTOR | OB5_LOCATION_STREAMED; // 0x24
 
-// The path must outlive the record.
-inline OB5_Location fileLocation(const std::wstring& path, uint32_t kind = OB5_LOCATION_FILE)
-{
-    OB5_Location location{};
-    location.kind = kind;
-    location.pointer = path.c_str();
-    return location;
-}
-
-inline OB5_Location memoryLocation(const void* bytes, size_t size)
-{
-    OB5_Location location{};
-    location.kind = OB5_LOCATION_MEMORY;
-    location.size = size;
-    location.pointer = bytes;
-    return location;
-}
-
-inline OB5_Location descriptorLocation(int fd, uint32_t kind = OB5_LOCATION_DESCRIPTOR)
-{
-    OB5_Location location{};
-    location.kind = kind;
-    location.handle = fd;
-    return location;
-}
-
 inline Bytes fileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -17,14 +17,6 @@ using namespace ob5test;
 
 namespace {
 
-std::vector<std::string> entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
-
 struct ChildReport
 {
     int32_t status = -1;
@@ -71,7 +63,7 @@ TEST(Ob5PersistAtomicSave, AWriteThatFailsHalfWayLeavesTheOldFileAndNoTemporaryF
         << report.text;
     EXPECT_NE(report.text.find("File too large"), std::string::npos) << report.text;
     EXPECT_TRUE(fileBytes(file) == before) << "the old file is untouched";
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"setup.ob5"}) << "no temporary file is left";
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"setup.ob5"}) << "no temporary file is left";
 
     ASSERT_EQ(OB5_save(store.session(), &to, nullptr, 0), 0) << store.error();
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0640)) << "the new file keeps the mode";

@@ -190,10 +190,7 @@ TEST_F(Ob5PersistStreamed, ADamagedBlockOpensButFailsWholeReads)
     const std::wstring copyPath = (dir / "copy.ob5").wstring();
     const OB5_Location copy = fileLocation(copyPath);
     EXPECT_EQ(OB5_save(store.session(), &copy, nullptr, 0), OB5_E_CORRUPT_FILE);
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"log.ob5"}) << "a save never passes a damaged block on";
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"log.ob5"}) << "a save never passes a damaged block on";
 
     Bytes part(10);
     EXPECT_EQ(OB5_readValue(store.session(), OB5_valueHandle(data, kVidData), 0, part.data(), part.size()), 10u)

@@ -74,23 +74,6 @@ std::vector<uint8_t> raw(const std::string& s)
     return {s.begin(), s.end()};
 }
 
-OB5_Location memoryBlock(const void* data, uint64_t size)
-{
-    OB5_Location block{};
-    block.kind = OB5_LOCATION_MEMORY;
-    block.size = size;
-    block.pointer = data;
-    return block;
-}
-
-OB5_Location fileBlock(const std::wstring& path)
-{
-    OB5_Location block{};
-    block.kind = OB5_LOCATION_FILE;
-    block.pointer = path.c_str();
-    return block;
-}
-
 std::string handleText(const void* handle)
 {
     return std::to_string(reinterpret_cast<uintptr_t>(handle));
@@ -559,7 +542,7 @@ TEST(Ob5ReviewValues, RandomChangesKeepFirstSetOrder)
         case 6: {
             const std::vector<uint8_t> b = randomBytes(pick(4));
             what = "insert " + std::to_string(b.size()) + " data bytes";
-            OB5_Location block = memoryBlock(b.data(), b.size());
+            OB5_Location block = memoryLocation(b.data(), b.size());
             ASSERT_EQ(OB5_insertData(item, &block, 0), 0) << what;
             if (b.empty()) {
                 erase(model, kVidData);
@@ -635,7 +618,7 @@ TEST(Ob5ReviewValues, SizesAboveFourGibibytes)
     Store store;
     OB5_Item item = appendNamed(store.root(), kTidGauge, "Gr\xC3\xBC\xC3\x9F\x65");
     const uint8_t five[5] = {1, 2, 3, 4, 5};
-    OB5_Location block = memoryBlock(five, 5);
+    OB5_Location block = memoryLocation(five, 5);
     ASSERT_EQ(OB5_insertData(item, &block, 0), 0);
     const std::string before = dump(store.root());
 
@@ -655,12 +638,12 @@ TEST(Ob5ReviewValues, SizesAboveFourGibibytes)
         {"setValue of 2^32+1 bytes of a fixed VID", [&] { return OB5_setValue(item, 1008, five, kFourGib + 1); }},
         {"a memory block of 2^64-1 bytes",
          [&] {
-             OB5_Location huge = memoryBlock(five, UINT64_MAX);
+             OB5_Location huge = memoryLocation(five, UINT64_MAX);
              return OB5_insertData(item, &huge, 0);
          }},
         {"a file of 2^32 bytes",
          [&] {
-             OB5_Location file = fileBlock(sparsePath);
+             OB5_Location file = fileLocation(sparsePath);
              return OB5_insertData(item, &file, 0);
          }},
     };
@@ -724,7 +707,7 @@ TEST(Ob5ReviewValues, WritesWhoseInputIsTheStoresOwnBytes)
          kVidName, raw(std::string("name\0", 5))},
         {"a data block from its own bytes",
          [&](OB5_Item i) {
-             OB5_Location block = memoryBlock(ptr(i, kVidData), 20);
+             OB5_Location block = memoryLocation(ptr(i, kVidData), 20);
              return OB5_insertData(i, &block, 0);
          },
          kVidData, data},
@@ -785,7 +768,7 @@ TEST(Ob5ReviewInsertData, KindsAndModesOutsideTheTwoBlockKindsAreRefused)
 
     Store store;
     OB5_Item item = appendNamed(store.root(), kTidGauge, "g");
-    OB5_Location file = fileBlock(namedPath);
+    OB5_Location file = fileLocation(namedPath);
     ASSERT_EQ(OB5_insertData(item, &file, 0), 0) << store.error();
     EXPECT_EQ(bytes(item, kVidData), raw("abc")) << "a file name outside ASCII";
     const std::string before = dump(store.root());
@@ -834,7 +817,7 @@ TEST(Ob5ReviewInsertData, KindsAndModesOutsideTheTwoBlockKindsAreRefused)
     // Error texts are UTF-8 and belong to the session that failed.
     Store other;
     OB5_Item elsewhere = append(other.root(), kTidGauge);
-    OB5_Location missing = fileBlock(loneSurrogate);
+    OB5_Location missing = fileLocation(loneSurrogate);
     EXPECT_EQ(OB5_insertData(item, &missing, 0), OB5_E_FILE);
     EXPECT_EQ(OB5_insertData(elsewhere, &missing, 7), OB5_E_INVALID_ARGUMENT);
     EXPECT_NE(store.error().find("x\xEF\xBF\xBD"), std::string::npos) << store.error();
@@ -842,7 +825,7 @@ TEST(Ob5ReviewInsertData, KindsAndModesOutsideTheTwoBlockKindsAreRefused)
 
     // An empty block deletes whichever of the two is there.
     ASSERT_EQ(OB5_deleteValue(item, kVidData), 0);
-    OB5_Location empty = memoryBlock(four, 0);
+    OB5_Location empty = memoryLocation(four, 0);
     ASSERT_EQ(OB5_insertData(item, &empty, 0), 0);
     EXPECT_EQ(valueList(item), std::vector<uint16_t>{kVidName});
     ASSERT_EQ(OB5_insertData(item, &empty, 0), 0) << "nothing to delete is no failure";
@@ -881,7 +864,7 @@ TEST(Ob5ReviewFaults, InsertDataOfAPipeIsRefusedWithoutWaitingForAWriter)
     int32_t status = -1;
     std::thread call([&] {
         caller = ::gettid();
-        OB5_Location block = fileBlock(path);
+        OB5_Location block = fileLocation(path);
         status = OB5_insertData(item, &block, 0);
         done = true;
     });
@@ -1416,7 +1399,7 @@ TEST(Ob5ReviewReferences, EveryWayOfWritingAKeyIsSeen)
          }},
         {"insertData", kVidData,
          [](Store&, OB5_Item dst, const std::string& key) {
-             OB5_Location block = memoryBlock(key.data(), key.size());
+             OB5_Location block = memoryLocation(key.data(), key.size());
              return OB5_insertData(dst, &block, 0);
          }},
     };

@@ -40,23 +40,6 @@ constexpr size_t kBlockAreaAt = 72;
 constexpr size_t kBlockCountAt = 104;
 constexpr size_t kHeaderChecksumAt = 112;
 
-std::vector<std::string> entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-size_t openDescriptors()
-{
-    size_t count = 0;
-    for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
-
 mode_t permissions(const fs::path& path)
 {
     struct stat st{};
@@ -749,7 +732,7 @@ TEST_F(Ob5ReviewPersistStreamed, AFileShortenedUnderTheSessionFailsWholeReadsAnd
         EXPECT_TRUE(bytes(thresholdItem(store), kVidData) == threshold) << "a value of the threshold size is inline";
         EXPECT_TRUE(dump(other.root()) == otherBefore);
         EXPECT_TRUE(fileBytes(existing) == existingBefore);
-        EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"existing.ob5", "log.ob5"}));
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"existing.ob5", "log.ob5"}));
     }
 }
 
@@ -859,9 +842,9 @@ TEST(Ob5ReviewPersistFiles, TheEngineKeepsADescriptorOnlyWhileItStreams)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto store = std::make_unique<Store>();
-        const size_t base = openDescriptors();
+        const size_t base = testsupport::openDescriptorCount();
         c.act(store);
-        EXPECT_EQ(openDescriptors(), base + c.kept);
+        EXPECT_EQ(testsupport::openDescriptorCount(), base + c.kept);
     }
 }
 
@@ -891,14 +874,14 @@ TEST(Ob5ReviewPersistFiles, SavesThroughLinksAndOverReadOnlyFilesKeepLinksAndMod
         ASSERT_EQ(::chmod((dir / c.realFile).c_str(), c.mode), 0);
         for (const auto& [link, to] : c.links)
             fs::create_symlink(to, dir / link);
-        const std::vector<std::string> before[] = {entries(dir / "a"), entries(dir / "b")};
+        const std::vector<std::string> before[] = {testsupport::folderEntries(dir / "a"), testsupport::folderEntries(dir / "b")};
 
         ASSERT_EQ(saveFile(store.session(), dir / c.savedAs), 0) << store.error();
         for (const auto& [link, to] : c.links)
             EXPECT_EQ(fs::read_symlink(dir / link), fs::path(to)) << "the link is kept";
         EXPECT_EQ(permissions(dir / c.realFile), c.mode);
-        EXPECT_EQ(entries(dir / "a"), before[0]) << "no temporary file is left";
-        EXPECT_EQ(entries(dir / "b"), before[1]) << "no temporary file is left";
+        EXPECT_EQ(testsupport::folderEntries(dir / "a"), before[0]) << "no temporary file is left";
+        EXPECT_EQ(testsupport::folderEntries(dir / "b"), before[1]) << "no temporary file is left";
         const Store reopened;
         ASSERT_EQ(openFile(reopened.session(), dir / c.realFile), 0) << reopened.error();
         EXPECT_EQ(dump(reopened.root()), dump(store.root()));

@@ -26,15 +26,6 @@ std::vector<uint8_t> counting(size_t n)
     return out;
 }
 
-OB5_Location memoryBlock(const void* data, uint64_t size)
-{
-    OB5_Location block{};
-    block.kind = OB5_LOCATION_MEMORY;
-    block.size = size;
-    block.pointer = data;
-    return block;
-}
-
 }
 
 TEST(Ob5Values, VidTypeCodesAndDeclaredSizes)
@@ -188,20 +179,20 @@ TEST(Ob5Values, InsertDataStoresTheBlockAndItsSize)
     OB5_Item item = append(store.root(), kTidGauge);
     OB5_setUtf8(item, kVidName, "first");
     const uint8_t five[5] = {1, 2, 3, 4, 5};
-    OB5_Location block = memoryBlock(five, 5);
+    OB5_Location block = memoryLocation(five, 5);
     ASSERT_EQ(OB5_insertData(item, &block, 0), 0);
     EXPECT_EQ(bytes(item, kVidData), std::vector<uint8_t>(five, five + 5));
     EXPECT_EQ(bytes(item, kVidDataSize), (std::vector<uint8_t>{5, 0, 0, 0}));
     EXPECT_EQ(valueList(item), (std::vector<uint16_t>{kVidName, kVidData, kVidDataSize}));
 
     const std::vector<uint8_t> larger = counting(300);
-    block = memoryBlock(larger.data(), larger.size());
+    block = memoryLocation(larger.data(), larger.size());
     ASSERT_EQ(OB5_insertData(item, &block, 0), 0);
     EXPECT_EQ(bytes(item, kVidData), larger);
     EXPECT_EQ(bytes(item, kVidDataSize), (std::vector<uint8_t>{0x2C, 1, 0, 0}));
     EXPECT_EQ(valueList(item), (std::vector<uint16_t>{kVidName, kVidData, kVidDataSize}));
 
-    block = memoryBlock(nullptr, 0);
+    block = memoryLocation(nullptr, 0);
     ASSERT_EQ(OB5_insertData(item, &block, 0), 0);
     EXPECT_EQ(valueList(item), (std::vector<uint16_t>{kVidName})) << "an empty block deletes both";
 }

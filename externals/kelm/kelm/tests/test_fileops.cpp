@@ -65,16 +65,6 @@ bool isOldTime(const timespec& time)
     return time.tv_sec == OldTime.tv_sec && time.tv_nsec == OldTime.tv_nsec;
 }
 
-// The names in a folder, to show that no temporary copy was left behind.
-std::vector<std::string> namesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 using Names = std::vector<std::string>;
 
 // Sets the process's umask for a scope.
@@ -183,7 +173,7 @@ void expectTreeCopy(const fs::path& copy, const fs::path& outside)
     EXPECT_EQ(fs::read_symlink(copy / "link-to-top"), "top.txt");
     ASSERT_TRUE(fs::is_symlink(copy / "sub" / "link-outside"));
     EXPECT_EQ(fs::read_symlink(copy / "sub" / "link-outside"), outside);
-    EXPECT_EQ(namesIn(outside), Names{"keep.txt"});
+    EXPECT_EQ(testsupport::folderEntries(outside), Names{"keep.txt"});
 }
 
 } // namespace
@@ -266,7 +256,7 @@ TEST(FileMove, RenamesWithinAFolderReplacingTheTarget)
     writeFile(dir / "b", "old");
     EXPECT_TRUE(kelm::FileMove(pathOf(dir / "a"), pathOf(dir / "b"), false));
     EXPECT_EQ(readFile(dir / "b"), "new");
-    EXPECT_EQ(namesIn(dir.path()), Names{"b"});
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), Names{"b"});
 }
 
 TEST(FileMove, RefusalsLeaveBothSidesAlone)
@@ -323,7 +313,7 @@ TEST(FileMove, AcrossFileSystemsCopiesContentModeAndTimes)
     EXPECT_EQ(fs::read_symlink(other / "link"), "big");
 
     EXPECT_TRUE(fs::is_empty(dir.path()));
-    EXPECT_EQ(namesIn(other.path()), (Names{"big", "link"}));
+    EXPECT_EQ(testsupport::folderEntries(other.path()), (Names{"big", "link"}));
 }
 
 TEST(FileMove, FailedCopyAcrossFileSystemsLeavesSourceAndTarget)
@@ -340,7 +330,7 @@ TEST(FileMove, FailedCopyAcrossFileSystemsLeavesSourceAndTarget)
     }
     EXPECT_EQ(readFile(dir / "big"), BigContent);
     EXPECT_EQ(readFile(other / "big"), "old target");
-    EXPECT_EQ(namesIn(other.path()), Names{"big"});
+    EXPECT_EQ(testsupport::folderEntries(other.path()), Names{"big"});
 
     // A folder does not move between file systems.
     fs::create_directory(dir / "folder");
@@ -359,7 +349,7 @@ TEST(FileCopy, CopiesContentModeAndTimes)
     EXPECT_EQ(modeOf(dir / "dst"), 0604u);
     EXPECT_TRUE(isOldTime(statOf(dir / "dst").st_mtim));
     EXPECT_EQ(readFile(dir / "src"), BigContent);
-    EXPECT_EQ(namesIn(dir.path()), (Names{"dst", "src"}));
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), (Names{"dst", "src"}));
 }
 
 TEST(FileCopy, ExistingTargetNeedsOverwriteAndWriteAccess)
@@ -392,7 +382,7 @@ TEST(FileCopy, FailuresLeaveNothingBehind)
         EXPECT_FALSE(kelm::FileCopy(pathOf(dir / "src"), pathOf(dir / "dst"), true));
     }
     EXPECT_EQ(readFile(dir / "dst"), "old");
-    EXPECT_EQ(namesIn(dir.path()), (Names{"dst", "folder", "src"}));
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), (Names{"dst", "folder", "src"}));
     EXPECT_TRUE(fs::is_empty(dir / "folder"));
 }
 
@@ -407,7 +397,7 @@ TEST(FileDelete, RemovesOneWritableFileOnly)
     EXPECT_FALSE(kelm::FileDelete(pathOf(dir / "f")));
     EXPECT_FALSE(kelm::FileDelete(pathOf(dir / "locked")));
     EXPECT_FALSE(kelm::FileDelete(pathOf(dir / "folder")));
-    EXPECT_EQ(namesIn(dir.path()), (Names{"folder", "locked"}));
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), (Names{"folder", "locked"}));
 }
 
 // --- Shell operations ------------------------------------------------------------------------
@@ -463,7 +453,7 @@ TEST(ShellFileOperation, MovesSeveralSourcesIntoANewFolder)
                                          {pathOf(dir / "new" / "place")}));
     EXPECT_EQ(readFile(dir / "new" / "place" / "a.txt"), "a");
     EXPECT_EQ(readFile(dir / "new" / "place" / "sub" / "inner" / "b.txt"), "b");
-    EXPECT_EQ(namesIn(dir.path()), Names{"new"});
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), Names{"new"});
 }
 
 TEST(ShellFileOperation, MoveNeverReplacesAndPairsDestinations)
@@ -502,7 +492,7 @@ TEST(ShellFileOperation, RenamesInPlaceWithoutReplacing)
     writeFile(dir / "d" / "old.txt", "x");
     writeFile(dir / "d" / "other.txt", "other");
     ASSERT_TRUE(kelm::ShellFileOperation(kelm::ShellOperation::Rename, {pathOf(dir / "d" / "old.txt")}, {L"new.txt"}));
-    EXPECT_EQ(namesIn(dir / "d"), (Names{"new.txt", "other.txt"}));
+    EXPECT_EQ(testsupport::folderEntries(dir / "d"), (Names{"new.txt", "other.txt"}));
     EXPECT_FALSE(kelm::ShellFileOperation(kelm::ShellOperation::Rename, {pathOf(dir / "d" / "new.txt")},
                                           {pathOf(dir / "d" / "other.txt")}));
     EXPECT_EQ(readFile(dir / "d" / "other.txt"), "other");
@@ -527,8 +517,8 @@ TEST(DeletePath, RemovesATreeButNeverALinksTarget)
     EXPECT_TRUE(kelm::DeletePath(pathOf(dir / "tree"), false));
     // With a trailing separator the system would resolve the link to its folder.
     EXPECT_TRUE(kelm::DeletePath(pathOf(dir / "link") + L"/", false));
-    EXPECT_EQ(namesIn(dir.path()), Names{"outside"});
-    EXPECT_EQ(namesIn(dir / "outside"), Names{"keep.txt"});
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), Names{"outside"});
+    EXPECT_EQ(testsupport::folderEntries(dir / "outside"), Names{"keep.txt"});
 
     writeFile(dir / "file", "x");
     EXPECT_TRUE(kelm::DeletePath(pathOf(dir / "file"), false));
@@ -548,7 +538,7 @@ TEST(DeletePath, RefusesRootsDotsAndEmptyPaths)
         EXPECT_FALSE(kelm::DeletePath(pathOf(dir / "d" / "sub" / ".."), toTrash));
         EXPECT_FALSE(kelm::DeletePath(pathOf(dir / "d") + L"/./", toTrash));
     }
-    EXPECT_EQ(namesIn(dir / "d"), (Names{"f", "sub"}));
+    EXPECT_EQ(testsupport::folderEntries(dir / "d"), (Names{"f", "sub"}));
 }
 
 namespace {
@@ -590,7 +580,7 @@ TEST(DeletePath, ToTheTrashEndsInTheUsersTrashFolder)
     EXPECT_TRUE(kelm::DeletePath(pathOf(dir / "binned-file.txt"), true));
     EXPECT_TRUE(kelm::ShellFileOperation(kelm::ShellOperation::Delete, {pathOf(dir / "binned-folder")}, {}));
 
-    EXPECT_EQ(namesIn(dir.path()), Names{});
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), Names{});
     EXPECT_EQ(readFile(trashFolder() / "files" / "binned-file.txt"), "keep me");
     EXPECT_EQ(readFile(trashFolder() / "files" / "binned-folder" / "sub" / "f"), "f");
     EXPECT_TRUE(fs::exists(trashFolder() / "info" / "binned-file.txt.trashinfo"));

@@ -72,14 +72,6 @@ std::size_t firstDifference(const std::string& a, const std::string& b)
     return common;
 }
 
-std::size_t openDescriptorCount()
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
-
 // What a process reported, as its owner's slots saw it.
 struct Reports
 {
@@ -381,7 +373,7 @@ TEST(Process, FailedStartsThrowAndLeaveNothing)
         Process process;
         Reports reports(process);
         process.setWorkingDirectory(c.workingDirectory);
-        const std::size_t before = openDescriptorCount();
+        const std::size_t before = testsupport::openDescriptorCount();
         try {
             process.startAsync(c.program, commands({"exit", "0"}));
             FAIL() << "start accepted";
@@ -389,7 +381,7 @@ TEST(Process, FailedStartsThrowAndLeaveNothing)
             EXPECT_EQ(error.code(), c.error);
             EXPECT_EQ(error.message(), L"CreateProcess\r\n\r\n" + kelm::SystemErrorText(c.error));
         }
-        EXPECT_EQ(openDescriptorCount(), before);
+        EXPECT_EQ(testsupport::openDescriptorCount(), before);
         EXPECT_EQ(process.status(), ProcessStatus::StartFailed);
         EXPECT_EQ(process.childProcessId(), 0);
 
@@ -414,7 +406,7 @@ TEST(Process, PipeFailureThrowsCreateNamedPipeAndLeavesNothing)
     for (const int room : {0, 2, 3, 4}) {
         SCOPED_TRACE(room);
         Process process;
-        const std::size_t before = openDescriptorCount();
+        const std::size_t before = testsupport::openDescriptorCount();
         std::exception_ptr failure;
         {
             const testsupport::DescriptorLimit limit(room);
@@ -437,7 +429,7 @@ TEST(Process, PipeFailureThrowsCreateNamedPipeAndLeavesNothing)
         EXPECT_EQ(message, L"CreateNamedPipe\r\n\r\n" + kelm::SystemErrorText(EMFILE));
         EXPECT_EQ(process.status(), ProcessStatus::StartFailed);
         EXPECT_EQ(process.childProcessId(), 0);
-        EXPECT_EQ(openDescriptorCount(), before);
+        EXPECT_EQ(testsupport::openDescriptorCount(), before);
     }
 }
 
@@ -491,7 +483,7 @@ TEST(Process, SynchronousProcessReportsOnItsMonitorAndWaitsForTheOwner)
 TEST(Process, DestroyingARunningProcessKillsTheChildAndReportsNothing)
 {
     warmUp();
-    const std::size_t before = openDescriptorCount();
+    const std::size_t before = testsupport::openDescriptorCount();
     pid_t pid = 0;
     int finishedCount = 0;
     {
@@ -507,13 +499,13 @@ TEST(Process, DestroyingARunningProcessKillsTheChildAndReportsNothing)
     EXPECT_EQ(errno, ESRCH);
     runPendingEvents();
     EXPECT_EQ(finishedCount, 0);
-    EXPECT_EQ(openDescriptorCount(), before);
+    EXPECT_EQ(testsupport::openDescriptorCount(), before);
 }
 
 TEST(Process, ChildrenOneAfterAnotherLeaveNoDescriptor)
 {
     warmUp();
-    const std::size_t before = openDescriptorCount();
+    const std::size_t before = testsupport::openDescriptorCount();
     {
         Process process;
         Reports reports(process);
@@ -525,7 +517,7 @@ TEST(Process, ChildrenOneAfterAnotherLeaveNoDescriptor)
         }
     }
     runPendingEvents();
-    EXPECT_EQ(openDescriptorCount(), before);
+    EXPECT_EQ(testsupport::openDescriptorCount(), before);
 }
 
 TEST(Process, StartDetachedThrowsCreateProcess)
