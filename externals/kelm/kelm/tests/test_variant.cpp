@@ -1,5 +1,6 @@
 #include "kelm_stringconvert.h"
 #include "kelm_variant.h"
+#include "test_variant_support.h"
 
 #include "testsupport_kelm.h"
 
@@ -24,6 +25,10 @@ using kelm::VariantArray;
 using kelm::VariantBytes;
 using kelm::VariantKind;
 using kelm::VariantMap;
+
+using varianttest::bytes;
+using varianttest::colour;
+using varianttest::hex;
 
 namespace {
 
@@ -60,27 +65,9 @@ Variant icon()
     return Variant(CountingIcon("app", unusedClones));
 }
 
-// A colour as the toolkit packs it: 0xAABBGGRR.
-Variant colour(std::uint32_t abgr)
-{
-    wxColour c;
-    c.SetRGBA(abgr);
-    return Variant(c);
-}
-
-Variant bytes(std::string_view text)
-{
-    return Variant(VariantBytes(text.begin(), text.end()));
-}
-
 Variant utf8(const char* text)
 {
     return Variant::fromUtf8(text);
-}
-
-Variant hex(std::uint32_t value)
-{
-    return Variant(HexWord{value});
 }
 
 Variant font(int points)

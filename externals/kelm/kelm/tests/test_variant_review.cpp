@@ -3,6 +3,7 @@
 // and the JSON-like text with its escapes, positions, nesting limit and long inputs.
 
 #include "kelm_variant.h"
+#include "test_variant_support.h"
 #include "kelm_varianttext.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,10 @@ using kelm::VariantKind;
 using kelm::VariantMap;
 using kelm::VariantToJsonText;
 
+using varianttest::bytes;
+using varianttest::colour;
+using varianttest::hex;
+
 namespace {
 
 constexpr std::int32_t I32Max = std::numeric_limits<std::int32_t>::max();
@@ -51,24 +56,6 @@ public:
     std::unique_ptr<kelm::VariantIcon> clone() const override { return std::make_unique<NamedIcon>(*this); }
     std::string name;
 };
-
-// The toolkit packs a colour as 0xAABBGGRR.
-Variant colour(std::uint32_t abgr)
-{
-    wxColour c;
-    c.SetRGBA(abgr);
-    return Variant(c);
-}
-
-Variant bytes(std::string_view text)
-{
-    return Variant(VariantBytes(text.begin(), text.end()));
-}
-
-Variant hex(std::uint32_t value)
-{
-    return Variant(HexWord{value});
-}
 
 Variant pointer(std::uintptr_t address, VariantKind kind = VariantKind::Pointer)
 {

@@ -1,4 +1,5 @@
 #include "kelm_variant.h"
+#include "test_variant_support.h"
 #include "kelm_varianttext.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,11 @@ using kelm::VariantKind;
 using kelm::VariantMap;
 using kelm::VariantToJsonText;
 
+using varianttest::colour;
+
 namespace {
 
 constexpr double Inf = std::numeric_limits<double>::infinity();
-
-Variant colour(std::uint32_t abgr)
-{
-    wxColour c;
-    c.SetRGBA(abgr);
-    return Variant(c);
-}
 
 class NamedIcon : public kelm::VariantIcon
 {
