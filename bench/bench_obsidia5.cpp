@@ -9,6 +9,7 @@ namespace {
 
 constexpr uint16_t kTidGauge = 109;
 constexpr uint16_t kTidScalar = 101;
+constexpr uint16_t kTidReference = 112;
 constexpr uint16_t kVidName = 1002;
 
 using benchob5::Session;
@@ -93,5 +94,56 @@ void GetReference(benchmark::State& state)
     }
 }
 BENCHMARK(GetReference);
+
+// Targets named "channel i" with one record each naming them, owners after the targets.
+struct NamedTargets
+{
+    Session session;
+    std::vector<OB5_Item> targets;
+    std::vector<OB5_Item> owners;
+
+    explicit NamedTargets(int32_t count)
+    {
+        OB5_appendItems(session.root(), kTidScalar, count);
+        OB5_appendItems(session.root(), kTidGauge, count);
+        for (int32_t i = 0; i < count; ++i) {
+            targets.push_back(OB5_getItem(session.root(), kTidScalar, i));
+            OB5_setUtf8(targets.back(), kVidName, ("channel " + std::to_string(i)).c_str());
+            owners.push_back(OB5_getItem(session.root(), kTidGauge, i));
+            OB5_createReference(owners.back(), 1, kVidName, targets.back());
+        }
+    }
+};
+
+void FindAllReferences(benchmark::State& state)
+{
+    const NamedTargets named(10000);
+    size_t n = 0;
+    OB5_Item found = nullptr;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(OB5_findAllReferences(named.targets[n], &found, 1, 0));
+        n = (n + 7) % named.targets.size();
+    }
+}
+BENCHMARK(FindAllReferences);
+
+// Each round renames one target and its record, then resolves the record.
+void RenameAndResolve(benchmark::State& state)
+{
+    const NamedTargets named(10000);
+    std::vector<OB5_Item> records;
+    for (OB5_Item owner : named.owners)
+        records.push_back(OB5_getItem(owner, kTidReference, 0));
+    size_t n = 0;
+    uint64_t round = 0;
+    for (auto _ : state) {
+        const std::string name = "renamed " + std::to_string(round++);
+        OB5_setUtf8(named.targets[n], kVidName, name.c_str());
+        OB5_setUtf8(records[n], kVidName, name.c_str());
+        benchmark::DoNotOptimize(OB5_getReference(named.owners[n], 1));
+        n = (n + 7) % named.targets.size();
+    }
+}
+BENCHMARK(RenameAndResolve);
 
 }

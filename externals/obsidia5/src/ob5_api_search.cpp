@@ -219,15 +219,13 @@ int32_t OB5_findAllReferences(OB5_Item target, OB5_Item* buffer, int32_t capacit
         if (buffer && capacity < 0)
             ob5::fail(OB5_E_INVALID_ARGUMENT, "a capacity of " + std::to_string(capacity));
         Session& session = *named.session();
-        int32_t count = 0;
-        for (const Node* record : session.references().records(session.root())) {
-            if (ob5::resolveRecord(session, *record) != &named)
-                continue;
-            if (buffer && count < capacity)
-                buffer[count] = ob5::itemHandle(*record);
-            ++count;
+        const std::vector<Node*> records = session.references().recordsNaming(session.root(), session.access(), named);
+        if (buffer) {
+            const size_t copied = std::min(records.size(), static_cast<size_t>(capacity));
+            for (size_t i = 0; i < copied; ++i)
+                buffer[i] = ob5::itemHandle(*records[i]);
         }
-        return count;
+        return static_cast<int32_t>(records.size());
     });
 }
 

@@ -4,6 +4,8 @@
 #include "ob5_node.h"
 #include "ob5_session.h"
 
+#include <algorithm>
+
 namespace ob5 {
 
 namespace {
@@ -17,6 +19,38 @@ std::optional<std::uint16_t> readU16(const Node& item, std::uint16_t vid, const 
     std::uint8_t bytes[2];
     access.read(*value, 0, bytes, 2);
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+std::string keyOf(std::uint16_t vid, const Value& value, const ValueAccess& access)
+{
+    const ValueBytes bytes = access.bytes(value);
+    return comparableKey(vid, bytes.view());
+}
+
+std::size_t depthOf(const Node& node) noexcept
+{
+    std::size_t depth = 0;
+    for (const Node* n = node.parent(); n; n = n->parent())
+        ++depth;
+    return depth;
+}
+
+std::size_t groupPosition(const Node& parent, std::uint16_t tid) noexcept
+{
+    std::size_t group = 0;
+    while (group < parent.groupCount() && parent.groupTid(group) != tid)
+        ++group;
+    return group;
+}
+
+Node* earliest(std::span<Node* const> items) noexcept
+{
+    Node* first = items.front();
+    for (Node* item : items.subspan(1)) {
+        if (precedesInPreOrder(*item, *first))
+            first = item;
+    }
+    return first;
 }
 
 }
@@ -47,97 +81,359 @@ Node* resolveRecord(Session& session, const Node& record)
     const std::optional<RecordTarget> target = recordTarget(record, session.access());
     if (!target)
         return nullptr;
-    const ValueBytes key = session.access().bytes(*record.values.find(target->keyVid));
-    return session.references().resolve(session.root(), session.access(), target->tid, target->keyVid,
-                                         comparableKey(target->keyVid, key.view()));
+    const std::string key = keyOf(target->keyVid, *record.values.find(target->keyVid), session.access());
+    return session.references().resolve(session.root(), session.access(), target->tid, target->keyVid, key);
 }
+
+bool precedesInPreOrder(const Node& a, const Node& b) noexcept
+{
+    if (&a == &b)
+        return false;
+    const Node* x = &a;
+    const Node* y = &b;
+    std::size_t depthX = depthOf(a);
+    std::size_t depthY = depthOf(b);
+    for (; depthX > depthY; --depthX)
+        x = x->parent();
+    for (; depthY > depthX; --depthY)
+        y = y->parent();
+    // One holds the other: the holder comes first.
+    if (x == y)
+        return x == &a;
+    while (x->parent() != y->parent()) {
+        x = x->parent();
+        y = y->parent();
+    }
+    const Node* parent = x->parent();
+    if (!parent)
+        return false;
+    if (x->tid() != y->tid())
+        return groupPosition(*parent, x->tid()) < groupPosition(*parent, y->tid());
+    return x->index() < y->index();
+}
+
+// ---- KeyedItems ----
+
+KeyedItems::Bucket& KeyedItems::insert(std::string key, Node& item)
+{
+    auto [entry, added] = m_buckets.try_emplace(std::move(key));
+    Bucket& bucket = entry->second;
+    if (added) {
+        if (m_freeLists.empty()) {
+            if (m_freeLists.capacity() <= m_lists.size())
+                m_freeLists.reserve(std::max<std::size_t>(16, m_lists.size() * 2));
+            m_lists.emplace_back();
+            bucket.list = static_cast<std::uint32_t>(m_lists.size() - 1);
+        } else {
+            bucket.list = m_freeLists.back();
+            m_freeLists.pop_back();
+        }
+    }
+    std::vector<Node*>& list = m_lists[bucket.list];
+    list.push_back(&item);
+    m_places.emplace(&item, Place{&*entry, list.size() - 1});
+    return bucket;
+}
+
+void KeyedItems::erase(const Node& item) noexcept
+{
+    const auto it = m_places.find(&item);
+    if (it == m_places.end())
+        return;
+    const Place place = it->second;
+    m_places.erase(it);
+    Bucket& bucket = place.bucket->second;
+    if (bucket.first == &item)
+        bucket.firstEpoch = 0;
+    std::vector<Node*>& list = m_lists[bucket.list];
+    if (place.at + 1 != list.size()) {
+        Node* moved = list.back();
+        list[place.at] = moved;
+        m_places.find(moved)->second.at = place.at;
+    }
+    list.pop_back();
+    if (!list.empty())
+        return;
+    // Room for the free list was made when the list was created, so this cannot fail.
+    m_freeLists.push_back(bucket.list);
+    m_buckets.erase(m_buckets.find(place.bucket->first));
+}
+
+KeyedItems::Bucket* KeyedItems::find(const std::string& key) noexcept
+{
+    const auto it = m_buckets.find(key);
+    return it == m_buckets.end() ? nullptr : &it->second;
+}
+
+void KeyedItems::forgetFirsts() noexcept
+{
+    for (auto& [key, bucket] : m_buckets)
+        bucket.firstEpoch = 0;
+}
+
+void KeyedItems::clear() noexcept
+{
+    m_buckets.clear();
+    m_places.clear();
+    m_lists.clear();
+    m_freeLists.clear();
+}
+
+// ---- lookups ----
 
 Node* ReferenceIndex::resolve(Node& root, const ValueAccess& access, std::uint16_t tid, std::uint16_t keyVid,
                               const std::string& key)
 {
     const std::lock_guard lock(m_mutex);
-    KeyMap& map = m_keys[pairCode(tid, keyVid)];
-    if (!map.valid) {
-        map.first.clear();
-        try {
-            forEachPreOrder(root, true, [&](Node& item) {
-                if (item.tid() != tid)
-                    return true;
-                if (const Value* value = item.values.find(keyVid)) {
-                    const ValueBytes bytes = access.bytes(*value);
-                    map.first.try_emplace(comparableKey(keyVid, bytes.view()), &item);
-                }
-                return true;
-            });
-        } catch (...) {
-            map.first.clear();
-            throw;
-        }
-        map.valid = true;
-    }
-    const auto it = map.first.find(key);
-    return it == map.first.end() ? nullptr : it->second;
+    return resolveLocked(root, access, pairCode(tid, keyVid), key);
 }
 
-std::vector<Node*> ReferenceIndex::records(Node& root)
+Node* ReferenceIndex::resolveLocked(Node& root, const ValueAccess& access, std::uint32_t pair, const std::string& key)
+{
+    KeyMap& map = m_keys[pair];
+    if (!map.valid)
+        build(map, root, access, static_cast<std::uint16_t>(pair >> 16), static_cast<std::uint16_t>(pair));
+    KeyedItems::Bucket* bucket = map.byKey.find(key);
+    if (!bucket)
+        return nullptr;
+    if (bucket->firstEpoch != m_orderEpoch) {
+        bucket->first = earliest(map.byKey.items(*bucket));
+        bucket->firstEpoch = m_orderEpoch;
+    }
+    return bucket->first;
+}
+
+std::vector<Node*> ReferenceIndex::recordsNaming(Node& root, const ValueAccess& access, const Node& target)
 {
     const std::lock_guard lock(m_mutex);
-    if (!m_recordsValid) {
-        m_records.clear();
-        forEachPreOrder(root, true, [this](Node& item) {
-            if (item.tid() == kReferenceTid)
-                m_records.push_back(&item);
+    if (!m_recordsValid)
+        buildRecords(root, access);
+    std::vector<Node*> found;
+    for (std::size_t i = 0; i < target.values.size(); ++i) {
+        const std::uint16_t vid = target.values.vid(i);
+        const std::uint32_t pair = pairCode(target.tid(), vid);
+        const auto records = m_records.find(pair);
+        if (records == m_records.end())
+            continue;
+        const std::string key = keyOf(vid, target.values.value(i), access);
+        const KeyedItems::Bucket* bucket = records->second.find(key);
+        // Records of one bucket name the same thing, so they resolve alike.
+        if (bucket && resolveLocked(root, access, pair, key) == &target) {
+            const std::span<Node* const> named = records->second.items(*bucket);
+            found.insert(found.end(), named.begin(), named.end());
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Node* a, const Node* b) { return precedesInPreOrder(*a, *b); });
+    return found;
+}
+
+void ReferenceIndex::build(KeyMap& map, Node& root, const ValueAccess& access, std::uint16_t tid,
+                           std::uint16_t keyVid)
+{
+    try {
+        forEachPreOrder(root, true, [&](Node& item) {
+            if (item.tid() != tid)
+                return true;
+            if (const Value* value = item.values.find(keyVid))
+                file(map, item, keyOf(keyVid, *value, access), true);
             return true;
         });
-        m_recordsValid = true;
+    } catch (...) {
+        map.byKey.clear();
+        throw;
     }
-    return m_records;
+    map.valid = true;
+    ++m_trackedPairs;
 }
 
-void ReferenceIndex::dropLocked(std::uint16_t tid, std::uint16_t vid) noexcept
+void ReferenceIndex::buildRecords(Node& root, const ValueAccess& access)
+{
+    try {
+        forEachPreOrder(root, true, [&](Node& item) {
+            if (item.tid() == kReferenceTid)
+                fileRecord(item, access);
+            return true;
+        });
+    } catch (...) {
+        dropRecords();
+        throw;
+    }
+    m_recordsValid = true;
+}
+
+void ReferenceIndex::file(KeyMap& map, Node& item, std::string key, bool inPreOrder)
+{
+    KeyedItems::Bucket& bucket = map.byKey.insert(std::move(key), item);
+    if (map.byKey.items(bucket).size() == 1) {
+        bucket.first = &item;
+        bucket.firstEpoch = m_orderEpoch;
+    } else if (!inPreOrder && bucket.firstEpoch == m_orderEpoch && precedesInPreOrder(item, *bucket.first)) {
+        bucket.first = &item;
+    }
+}
+
+void ReferenceIndex::fileRecord(Node& record, const ValueAccess& access)
+{
+    const std::optional<RecordTarget> target = recordTarget(record, access);
+    if (!target)
+        return;
+    const std::uint32_t pair = pairCode(target->tid, target->keyVid);
+    std::string key = keyOf(target->keyVid, *record.values.find(target->keyVid), access);
+    m_recordPairs.emplace(&record, pair);
+    m_records[pair].insert(std::move(key), record);
+}
+
+// ---- following changes ----
+
+void ReferenceIndex::drop(KeyMap& map) noexcept
+{
+    if (map.valid)
+        --m_trackedPairs;
+    map.valid = false;
+    map.byKey.clear();
+}
+
+void ReferenceIndex::dropRecords() noexcept
+{
+    m_recordsValid = false;
+    m_records.clear();
+    m_recordPairs.clear();
+}
+
+void ReferenceIndex::unfileKey(const Node& item, std::uint16_t tid, std::uint16_t vid) noexcept
 {
     const auto it = m_keys.find(pairCode(tid, vid));
-    if (it == m_keys.end())
-        return;
-    it->second.valid = false;
-    it->second.first.clear();
+    if (it != m_keys.end() && it->second.valid)
+        it->second.byKey.erase(item);
 }
 
-void ReferenceIndex::valueChanged(std::uint16_t tid, std::uint16_t vid)
+void ReferenceIndex::refileKey(Node& item, std::uint16_t tid, std::uint16_t vid, const ValueAccess& access) noexcept
 {
-    const std::lock_guard lock(m_mutex);
-    dropLocked(tid, vid);
-}
-
-void ReferenceIndex::subtreeChanged(Node& subtree, std::optional<std::uint16_t> formerTid)
-{
-    const std::lock_guard lock(m_mutex);
-    m_recordsValid = false;
-    if (m_keys.empty())
+    const auto it = m_keys.find(pairCode(tid, vid));
+    if (it == m_keys.end() || !it->second.valid)
         return;
-    if (formerTid) {
-        for (const std::uint16_t vid : subtree.values.vids())
-            dropLocked(*formerTid, vid);
+    KeyMap& map = it->second;
+    map.byKey.erase(item);
+    const Value* value = item.values.find(vid);
+    if (!value)
+        return;
+    try {
+        file(map, item, keyOf(vid, *value, access), false);
+    } catch (...) {
+        drop(map);
     }
-    forEachPreOrder(subtree, true, [this](Node& item) {
+}
+
+void ReferenceIndex::unfileRecord(const Node& item) noexcept
+{
+    const auto it = m_recordPairs.find(&item);
+    if (it == m_recordPairs.end())
+        return;
+    const auto records = m_records.find(it->second);
+    records->second.erase(item);
+    if (records->second.empty())
+        m_records.erase(records);
+    m_recordPairs.erase(it);
+}
+
+void ReferenceIndex::refileRecord(Node& item, const ValueAccess& access) noexcept
+{
+    if (!m_recordsValid)
+        return;
+    unfileRecord(item);
+    if (item.tid() != kReferenceTid)
+        return;
+    try {
+        fileRecord(item, access);
+    } catch (...) {
+        dropRecords();
+    }
+}
+
+void ReferenceIndex::valueChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept
+{
+    const std::lock_guard lock(m_mutex);
+    refileKey(item, item.tid(), vid, access);
+    if (item.tid() == kReferenceTid)
+        refileRecord(item, access);
+}
+
+void ReferenceIndex::valuesReplaced(Node& item, std::span<const std::uint16_t> formerVids,
+                                    const ValueAccess& access) noexcept
+{
+    const std::lock_guard lock(m_mutex);
+    for (const std::uint16_t vid : formerVids)
+        refileKey(item, item.tid(), vid, access);
+    for (const std::uint16_t vid : item.values.vids())
+        refileKey(item, item.tid(), vid, access);
+    if (item.tid() == kReferenceTid)
+        refileRecord(item, access);
+}
+
+void ReferenceIndex::subtreeAdded(Node& subtree, const ValueAccess& access) noexcept
+{
+    const std::lock_guard lock(m_mutex);
+    if (!tracking())
+        return;
+    forEachPreOrder(subtree, true, [&](Node& item) {
         for (const std::uint16_t vid : item.values.vids())
-            dropLocked(item.tid(), vid);
+            refileKey(item, item.tid(), vid, access);
+        if (item.tid() == kReferenceTid)
+            refileRecord(item, access);
         return true;
     });
 }
 
-void ReferenceIndex::itemsAppended()
+void ReferenceIndex::subtreeRemoved(Node& subtree) noexcept
 {
     const std::lock_guard lock(m_mutex);
-    m_recordsValid = false;
+    if (!tracking())
+        return;
+    forEachPreOrder(subtree, true, [&](Node& item) {
+        for (const std::uint16_t vid : item.values.vids())
+            unfileKey(item, item.tid(), vid);
+        if (item.tid() == kReferenceTid)
+            unfileRecord(item);
+        return true;
+    });
 }
 
-void ReferenceIndex::clear()
+void ReferenceIndex::tidChanged(Node& item, std::uint16_t formerTid, const ValueAccess& access) noexcept
+{
+    const std::lock_guard lock(m_mutex);
+    // The item's subtree now comes after its new siblings.
+    nextOrderEpoch();
+    for (const std::uint16_t vid : item.values.vids()) {
+        unfileKey(item, formerTid, vid);
+        refileKey(item, item.tid(), vid, access);
+    }
+    if (formerTid == kReferenceTid || item.tid() == kReferenceTid)
+        refileRecord(item, access);
+}
+
+void ReferenceIndex::orderChanged() noexcept
+{
+    const std::lock_guard lock(m_mutex);
+    nextOrderEpoch();
+}
+
+void ReferenceIndex::nextOrderEpoch() noexcept
+{
+    if (++m_orderEpoch != 0)
+        return;
+    // Wrapped around: epochs remembered long ago would look current again.
+    for (auto& [pair, map] : m_keys)
+        map.byKey.forgetFirsts();
+    m_orderEpoch = 1;
+}
+
+void ReferenceIndex::clear() noexcept
 {
     const std::lock_guard lock(m_mutex);
     m_keys.clear();
-    m_records.clear();
-    m_recordsValid = false;
+    m_trackedPairs = 0;
+    dropRecords();
 }
 
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,44 +36,116 @@ std::optional<RecordTarget> recordTarget(const Node& record, const ValueAccess& 
 // The item the record resolves to in its session, or null.
 Node* resolveRecord(Session& session, const Node& record);
 
-// Cached answers to "which item does this key name". For each (TID, key VID) asked for, a
-// map from key to the first item in pre-order with that TID and key, built on the first
-// lookup. Each change drops exactly the maps it could alter: a value of VID v set or
-// deleted on an item of TID t drops (t, v); items added, removed or moved drop the maps
-// of every (TID, VID) pair their subtrees hold, since only the order of those items
-// relative to the others changed. Items appended empty hold no pair and drop nothing.
+// Whether `a` comes before `b` in a pre-order walk of the tree holding both. Costs the depth
+// of the deeper one; looks at no siblings.
+bool precedesInPreOrder(const Node& a, const Node& b) noexcept;
+
+// Items filed under a key, each under at most one. An item is found again without its key,
+// so it can leave after its value has changed. A bucket stays where it is while it holds
+// items; it is kept small because every lookup reads one.
+class KeyedItems
+{
+public:
+    struct Bucket
+    {
+        // The first of the bucket's items in pre-order while `firstEpoch` is the owner's
+        // order epoch.
+        Node* first = nullptr;
+        std::uint32_t firstEpoch = 0;
+        std::uint32_t list = 0;
+    };
+
+    // `item` must not be held yet. On failure the caller drops the whole structure.
+    Bucket& insert(std::string key, Node& item);
+    void erase(const Node& item) noexcept;
+    Bucket* find(const std::string& key) noexcept;
+    std::span<Node* const> items(const Bucket& bucket) const noexcept { return m_lists[bucket.list]; }
+    bool empty() const noexcept { return m_places.empty(); }
+    // Every remembered first item becomes unknown.
+    void forgetFirsts() noexcept;
+    void clear() noexcept;
+
+private:
+    using Buckets = std::unordered_map<std::string, Bucket>;
+    struct Place
+    {
+        Buckets::value_type* bucket;
+        std::size_t at;
+    };
+
+    Buckets m_buckets;
+    std::unordered_map<const Node*, Place> m_places;
+    // The items of each bucket, apart so that a bucket stays small; emptied lists are reused.
+    std::vector<std::vector<Node*>> m_lists;
+    std::vector<std::uint32_t> m_freeLists;
+};
+
+// Answers "which item does this key name" and "which records name this item" without
+// walking the session. For each (TID, key VID) pair asked for, the items of that TID filed
+// by their key; for records, once asked for, the records filed by what they name. Both are
+// built by one walk on first use and then follow every change in place: the session tells
+// the index after each change, and only the items it touched are refiled. Positions are
+// not stored: the first item in pre-order is found by comparing positions, and remembered
+// per key until an item of that key comes or goes or a move reorders the tree.
 // Lookups may come from concurrent readers and are serialised here.
 class ReferenceIndex
 {
 public:
     Node* resolve(Node& root, const ValueAccess& access, std::uint16_t tid, std::uint16_t keyVid,
                   const std::string& key);
-    // Every record of the tree, in pre-order.
-    std::vector<Node*> records(Node& root);
+    // The records of the tree that resolve to `target`, in pre-order.
+    std::vector<Node*> recordsNaming(Node& root, const ValueAccess& access, const Node& target);
 
-    void valueChanged(std::uint16_t tid, std::uint16_t vid);
-    // `formerTid` is the subtree root's TID before a change of TID.
-    void subtreeChanged(Node& subtree, std::optional<std::uint16_t> formerTid = std::nullopt);
-    void itemsAppended();
-    void clear();
+    // Told after the tree changed. They cannot fail: a part of the index that cannot follow
+    // a change is dropped and rebuilt by the next lookup that needs it.
+    void valueChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept;
+    // The item's values were replaced; `formerVids` are those it held before.
+    void valuesReplaced(Node& item, std::span<const std::uint16_t> formerVids, const ValueAccess& access) noexcept;
+    void subtreeAdded(Node& subtree, const ValueAccess& access) noexcept;
+    // The subtree left the tree; its nodes must still exist.
+    void subtreeRemoved(Node& subtree) noexcept;
+    void tidChanged(Node& item, std::uint16_t formerTid, const ValueAccess& access) noexcept;
+    // Items moved among their siblings: which item comes first may differ, nothing else.
+    void orderChanged() noexcept;
+    void clear() noexcept;
 
 private:
     struct KeyMap
     {
         bool valid = false;
-        std::unordered_map<std::string, Node*> first;
+        KeyedItems byKey;
     };
 
     static std::uint32_t pairCode(std::uint16_t tid, std::uint16_t vid) noexcept
     {
         return (std::uint32_t{tid} << 16) | vid;
     }
-    void dropLocked(std::uint16_t tid, std::uint16_t vid) noexcept;
+    bool tracking() const noexcept { return m_trackedPairs > 0 || m_recordsValid; }
+
+    Node* resolveLocked(Node& root, const ValueAccess& access, std::uint32_t pair, const std::string& key);
+    void build(KeyMap& map, Node& root, const ValueAccess& access, std::uint16_t tid, std::uint16_t keyVid);
+    void buildRecords(Node& root, const ValueAccess& access);
+    void file(KeyMap& map, Node& item, std::string key, bool inPreOrder);
+    void fileRecord(Node& record, const ValueAccess& access);
+
+    void refileKey(Node& item, std::uint16_t tid, std::uint16_t vid, const ValueAccess& access) noexcept;
+    void unfileKey(const Node& item, std::uint16_t tid, std::uint16_t vid) noexcept;
+    void refileRecord(Node& item, const ValueAccess& access) noexcept;
+    void unfileRecord(const Node& item) noexcept;
+    void drop(KeyMap& map) noexcept;
+    void nextOrderEpoch() noexcept;
+    void dropRecords() noexcept;
 
     std::mutex m_mutex;
     std::unordered_map<std::uint32_t, KeyMap> m_keys;
-    std::vector<Node*> m_records;
+    std::size_t m_trackedPairs = 0;
+    // Records by the pair they name, then by key; and the pair each filed record is under.
+    std::unordered_map<std::uint32_t, KeyedItems> m_records;
+    std::unordered_map<const Node*, std::uint32_t> m_recordPairs;
     bool m_recordsValid = false;
+    // Steps with every reordering; a remembered first item is trusted only for its epoch.
+    // 0 marks a first item as unknown.
+    std::uint32_t m_orderEpoch = 1;
 };
 
 }

@@ -102,31 +102,31 @@ void Session::appendItems(Node& parent, std::uint16_t tid, std::int32_t count)
             releaseSlots(*node);
         throw;
     }
-    m_references.itemsAppended();
+    // Empty items hold no key and are no records: the reference index has nothing to learn.
 }
 
 void Session::deleteItem(Node& item)
 {
     if (&item == m_root.get())
         fail(OB5_E_REFUSED, "the root cannot be deleted");
-    m_references.subtreeChanged(item);
     std::unique_ptr<Node> removed = item.parent()->removeChild(item.tid(), item.index());
+    m_references.subtreeRemoved(*removed);
     releaseSlots(*removed);
 }
 
 void Session::deleteItems(Node& parent, std::uint16_t tid)
 {
-    for (const auto& child : parent.children(tid))
-        m_references.subtreeChanged(*child);
     std::vector<std::unique_ptr<Node>> removed = parent.removeGroup(tid);
-    for (auto& node : removed)
+    for (auto& node : removed) {
+        m_references.subtreeRemoved(*node);
         releaseSlots(*node);
+    }
 }
 
 void Session::moveItem(Node& parent, std::uint16_t tid, std::int32_t from, std::int32_t to)
 {
     parent.moveChild(tid, from, to);
-    m_references.subtreeChanged(*parent.child(tid, to));
+    m_references.orderChanged();
 }
 
 void Session::changeTid(Node& item, std::uint16_t tid)
@@ -139,7 +139,7 @@ void Session::changeTid(Node& item, std::uint16_t tid)
         return;
     const std::uint16_t former = item.tid();
     item.parent()->retypeChild(former, item.index(), tid);
-    m_references.subtreeChanged(item, former);
+    m_references.tidChanged(item, former, m_access);
 }
 
 Node& Session::adopt(Node& parent, std::unique_ptr<Node> subtree)
@@ -157,7 +157,7 @@ Node& Session::adopt(Node& parent, std::unique_ptr<Node> subtree)
         releaseSlots(node);
         throw;
     }
-    m_references.subtreeChanged(node);
+    m_references.subtreeAdded(node, m_access);
     return node;
 }
 
@@ -185,10 +185,10 @@ void Session::merge(Node& target, std::unique_ptr<Node> source)
     for (std::size_t i = 0; i < source->values.size(); ++i) {
         const std::uint16_t vid = source->values.vid(i);
         target.values.set(vid, source->values.takeValue(i));
-        m_references.valueChanged(target.tid(), vid);
+        m_references.valueChanged(target, vid, m_access);
     }
     for (Node* child : children)
-        m_references.subtreeChanged(*child);
+        m_references.subtreeAdded(*child, m_access);
 }
 
 void Session::replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const BlockReader> reader)
@@ -210,7 +210,7 @@ void Session::replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const B
 void Session::setValue(Node& item, std::uint16_t vid, Value&& value)
 {
     item.values.set(vid, std::move(value));
-    m_references.valueChanged(item.tid(), vid);
+    m_references.valueChanged(item, vid, m_access);
 }
 
 void Session::setValues(Node& item, std::vector<std::pair<std::uint16_t, Value>>& values)
@@ -226,17 +226,15 @@ void Session::replaceValues(Node& item, std::vector<std::pair<std::uint16_t, Val
     replacement.reserveExtra(values.size());
     for (auto& [vid, value] : values)
         replacement.set(vid, std::move(value));
-    for (const std::uint16_t vid : item.values.vids())
-        m_references.valueChanged(item.tid(), vid);
-    for (const std::uint16_t vid : replacement.vids())
-        m_references.valueChanged(item.tid(), vid);
     item.values.swap(replacement);
+    // `replacement` now holds the former values.
+    m_references.valuesReplaced(item, replacement.vids(), m_access);
 }
 
 void Session::deleteValue(Node& item, std::uint16_t vid)
 {
     if (item.values.erase(vid))
-        m_references.valueChanged(item.tid(), vid);
+        m_references.valueChanged(item, vid, m_access);
 }
 
 std::int32_t Session::createBookmark(const Node& item)

@@ -1,7 +1,13 @@
 #include "test_ob5_fixture.h"
 
+#include "ob5_error.h"
+#include "ob5_registry.h"
+#include "ob5_session.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <functional>
 
 using namespace ob5test;
@@ -239,4 +245,157 @@ TEST(Ob5References, RefusedReferencesWriteNothing)
         EXPECT_FALSE(store.error().empty()) << c.what;
         EXPECT_EQ(dump(store.root()), before) << c.what;
     }
+}
+
+TEST(Ob5References, TheFirstCandidateFollowsMovesRetypesAndDeletes)
+{
+    // Pre-order at the start: G1, o1, r1, a, H, b, G2, o2, r2, c, d. Every scalar is
+    // named "T"; the owners' records name that, and each step asks before the next change.
+    Store store;
+    OB5_Item root = store.root();
+    OB5_Item g1 = appendNamed(root, kTidGroup, "G1");
+    OB5_Item o1 = append(g1, kTidGauge);
+    OB5_Item a = appendNamed(g1, kTidScalar, "T");
+    OB5_Item h = append(g1, kTidPages);
+    OB5_Item b = appendNamed(h, kTidScalar, "T");
+    OB5_Item g2 = appendNamed(root, kTidGroup, "G2");
+    OB5_Item o2 = append(g2, kTidGauge);
+    OB5_Item c = appendNamed(g2, kTidScalar, "T");
+    OB5_Item d = appendNamed(root, kTidScalar, "T");
+    ASSERT_EQ(OB5_createReference(o1, 1, kVidName, a), 0);
+    ASSERT_EQ(OB5_createReference(o2, 1, kVidName, a), 0);
+    OB5_Item r1 = OB5_getItem(o1, kTidReference, 0);
+    OB5_Item r2 = OB5_getItem(o2, kTidReference, 0);
+    OB5_Item x = nullptr;
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        std::function<OB5_Item()> want;
+        std::vector<OB5_Item> records;
+    } steps[] = {
+        {"initially", [] {}, [&] { return a; }, {r1, r2}},
+        {"move G2 before G1", [&] { OB5_moveItem(root, kTidGroup, 1, 0); }, [&] { return c; }, {r2, r1}},
+        {"retype G2: its TID goes last in the root's list", [&] { OB5_changeTid(g2, kTidPages); },
+         [&] { return a; }, {r1, r2}},
+        {"retype a: it follows H", [&] { OB5_changeTid(a, kTidPages); }, [&] { return b; }, {r1, r2}},
+        {"retype a back: scalars return after H's TID", [&] { OB5_changeTid(a, kTidScalar); }, [&] { return b; },
+         {r1, r2}},
+        {"delete b, the first", [&] { OB5_deleteItem(b); }, [&] { return a; }, {r1, r2}},
+        {"rename a away", [&] { OB5_setUtf8(a, kVidName, "U"); }, [&] { return d; }, {r1, r2}},
+        {"copy d under H, which comes before d", [&] { x = OB5_copyItem(d, h); }, [&] { return x; }, {r1, r2}},
+        {"rename a back, after H", [&] { OB5_setUtf8(a, kVidName, "T"); }, [&] { return x; }, {r1, r2}},
+        {"delete H holding the first", [&] { OB5_deleteItem(h); }, [&] { return a; }, {r1, r2}},
+        {"retype G1: it follows G2", [&] { OB5_changeTid(g1, kTidPages); }, [&] { return d; }, {r2, r1}},
+        {"move G1 before G2", [&] { OB5_moveItem(root, kTidPages, 1, 0); }, [&] { return d; }, {r1, r2}},
+        {"delete d", [&] { OB5_deleteItem(d); }, [&] { return a; }, {r1, r2}},
+        {"move G2 before G1 again", [&] { OB5_moveItem(root, kTidPages, 1, 0); }, [&] { return c; }, {r2, r1}},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        const OB5_Item want = step.want();
+        EXPECT_EQ(OB5_getReference(o1, 1), want) << step.what;
+        EXPECT_EQ(OB5_getReference(o2, 1), want) << step.what;
+        EXPECT_EQ(referencesTo(want), step.records) << step.what;
+    }
+}
+
+TEST(Ob5References, RecordsFollowTheirOwnValuesAndTid)
+{
+    // X is a record in all but its TID: reference id 1, target TID, then a name and an id.
+    Store store;
+    OB5_Item root = store.root();
+    OB5_Item owner = append(root, kTidGauge);
+    OB5_Item x = append(owner, kTidGauge);
+    OB5_Item speed = appendNamed(root, kTidScalar, "speed");
+    OB5_Item other = appendNamed(root, kTidScalar, "other");
+    const uint16_t seven = 7;
+    const uint16_t eight = 8;
+    OB5_setValue(speed, kVidIdNum, &seven, 0);
+    OB5_setValue(other, kVidIdNum, &eight, 0);
+    OB5_setValue(x, kVidRid, u16(1).data(), 2);
+    OB5_setValue(x, kVidRef, u16(kTidScalar).data(), 2);
+    OB5_setUtf8(x, kVidName, "speed");
+    OB5_setValue(x, kVidIdNum, &eight, 0);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        OB5_Item want;
+    } steps[] = {
+        {"not a record yet", [] {}, nullptr},
+        {"retyped into a record: keyed by its name", [&] { OB5_changeTid(x, kTidReference); }, speed},
+        {"its name goes: keyed by its id", [&] { OB5_deleteValue(x, kVidName); }, other},
+        {"the name comes back after the id", [&] { OB5_setUtf8(x, kVidName, "speed"); }, other},
+        {"retyped out of the records", [&] { OB5_changeTid(x, kTidGauge); }, nullptr},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(OB5_getReference(owner, 1), step.want) << step.what;
+        for (OB5_Item target : {speed, other}) {
+            const std::vector<OB5_Item> want = target == step.want ? std::vector<OB5_Item>{x} : std::vector<OB5_Item>{};
+            EXPECT_EQ(referencesTo(target), want) << step.what;
+        }
+    }
+}
+
+namespace {
+
+// Serves one value's bytes as a session's file, until it is broken.
+class BreakableFile : public ob5::BlockReader
+{
+public:
+    explicit BreakableFile(std::string bytes) : m_bytes(std::move(bytes)) {}
+
+    ob5::FileBlock block() const { return {0, static_cast<uint32_t>(m_bytes.size()), 0}; }
+    void read(const ob5::FileBlock&, uint64_t offset, void* dst, size_t count) const override
+    {
+        if (broken)
+            ob5::fail(OB5_E_CORRUPT_FILE, "the block cannot be read");
+        std::memcpy(dst, m_bytes.data() + offset, count);
+    }
+
+    std::atomic<bool> broken{false};
+
+private:
+    std::string m_bytes;
+};
+
+}
+
+TEST(Ob5References, AKeyThatCannotBeReadFailsTheLookupInsteadOfBeingSkipped)
+{
+    // Root: an empty group G, then scalars M (named "T" in memory) and F (named "T" in the
+    // file). A copy of F lands in G, before M, while the file cannot be read.
+    Store store;
+    auto file = std::make_shared<BreakableFile>(std::string("T\0", 2));
+    auto tree = std::make_unique<ob5::Node>(0);
+    tree->appendChild(std::make_unique<ob5::Node>(kTidGroup));
+    auto memoryNamed = std::make_unique<ob5::Node>(kTidScalar);
+    memoryNamed->values.set(kVidName, ob5::Value::copyOf(std::string("T\0", 2)));
+    tree->appendChild(std::move(memoryNamed));
+    auto fileNamed = std::make_unique<ob5::Node>(kTidScalar);
+    fileNamed->values.set(kVidName, ob5::Value::inFile(file->block()));
+    tree->appendChild(std::move(fileNamed));
+    ob5::findSession(store.session())->replaceContent(std::move(tree), file);
+    OB5_Item root = store.root();
+    OB5_Item g = OB5_getItem(root, kTidGroup, 0);
+    OB5_Item m = OB5_getItem(root, kTidScalar, 0);
+    OB5_Item f = OB5_getItem(root, kTidScalar, 1);
+    OB5_Item owner = append(root, kTidGauge);
+    ASSERT_EQ(OB5_createReference(owner, 1, kVidName, f), 0) << store.error();
+    ASSERT_EQ(OB5_getReference(owner, 1), m);
+
+    file->broken = true;
+    OB5_Item copy = OB5_copyItem(f, g);
+    ASSERT_NE(copy, nullptr) << "a copy in the same session leaves the file's bytes unread";
+    EXPECT_EQ(OB5_getReference(owner, 1), nullptr) << "the copy may hold the key, so M is not known to be first";
+    EXPECT_EQ(OB5_lastError(store.session()), OB5_E_CORRUPT_FILE);
+    EXPECT_EQ(OB5_findAllReferences(m, nullptr, 0, 0), 0);
+
+    file->broken = false;
+    EXPECT_EQ(OB5_getReference(owner, 1), copy) << "the next lookup rebuilds what it needs";
+    EXPECT_EQ(referencesTo(copy), std::vector<OB5_Item>{OB5_getItem(owner, kTidReference, 0)});
 }
