@@ -58,6 +58,10 @@ void cbcTransform(AesContext& context, AesCipherState& state, std::span<const st
     if (total == 0)
         return;
     EVP_CIPHER_CTX* const cipher = startedCipher(state, context.keyWords, context.chain.data());
+    // The chain is the caller's to set between calls (a new message under the same key):
+    // the cipher continues from it, not from its own copy.
+    if (EVP_CipherInit_ex(cipher, nullptr, nullptr, nullptr, context.chain.data(), -1) != 1)
+        throw InternalException(String(L"AES: cannot start the cipher"));
     // A decryption's next chain value is its last input block, which an in-place call
     // overwrites: keep it first.
     std::array<std::uint8_t, Block> lastCipher{};

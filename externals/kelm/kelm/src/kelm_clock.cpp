@@ -114,7 +114,7 @@ void PerformanceClock::reset()
         m_fallback.reset();
     m_lastCounter = 0;
     m_base = static_cast<std::int64_t>(m_source->localTimeOfDayMilliseconds()) * 1000;
-    m_counterAtBase = m_last = readMicroseconds();
+    m_counterAtBase = m_last = m_current = readMicroseconds();
 }
 
 std::int64_t PerformanceClock::now()

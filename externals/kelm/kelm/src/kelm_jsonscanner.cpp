@@ -442,6 +442,7 @@ void JsonScanner::clearText()
 {
     growing_.clear();
     fixedLength_ = 0;
+    fixedFull_ = false;
     pendingHighSurrogate_ = 0;
 }
 
@@ -451,7 +452,7 @@ void JsonScanner::store(unsigned char c)
         growing_.push_back(static_cast<char>(c));
         return;
     }
-    if (fixedLength_ < FixedTextCapacity)
+    if (fixedLength_ < FixedTextCapacity && !fixedFull_)
         fixed_[fixedLength_++] = static_cast<char>(c);
 }
 
@@ -463,6 +464,12 @@ void JsonScanner::storeQuoted(unsigned char c)
 
 void JsonScanner::storeCodePoint(std::uint32_t cp)
 {
+    // The fixed buffer drops a character that no longer fits whole, never half of one.
+    const std::size_t length = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    if (buffer_ == JsonTextBuffer::Fixed && fixedLength_ + length > FixedTextCapacity) {
+        fixedFull_ = true;
+        return;
+    }
     if (cp < 0x80) {
         store(static_cast<unsigned char>(cp));
     } else if (cp < 0x800) {

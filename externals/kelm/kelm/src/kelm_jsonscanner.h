@@ -139,6 +139,8 @@ private:
     std::string growing_;
     std::array<char, FixedTextCapacity> fixed_{};
     std::size_t fixedLength_ = 0;
+    // Set once a character was dropped, so nothing after it is kept either.
+    bool fixedFull_ = false;
 };
 
 // Carries the reader's outcome: the scanner result, line and column.

@@ -66,10 +66,11 @@ void addRoundedCorner(Vec previous, Vec corner, Vec next, double radius, agg::pa
 
     const Vec centre = corner + bisector * (r / std::sin(theta / 2.0) / bisectorLength);
     const double start = std::atan2(t1.y - centre.y, t1.x - centre.x);
-    double end = std::atan2(t2.y - centre.y, t2.x - centre.x);
-    if (start > end)
-        end += 2.0 * std::numbers::pi;
-    addArc(path, centre.x, centre.y, start, end, r);
+    const double end = std::atan2(t2.y - centre.y, t2.x - centre.x);
+    // The short way round: the corner's arc turns by less than half a circle whichever way
+    // the outline runs and whether the corner is convex or reflex.
+    const double sweep = std::remainder(end - start, 2.0 * std::numbers::pi);
+    addArc(path, centre.x, centre.y, start, start + sweep, r);
 }
 
 } // namespace

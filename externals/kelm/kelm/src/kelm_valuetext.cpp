@@ -39,7 +39,9 @@ int decimalPlaces(double x)
         // close enough, so the count runs on.
         if (f >= 2147483648.0)
             continue;
-        if (f - std::trunc(f) <= WholeTolerance)
+        // Close to the nearest whole number on either side: a decimal such as 1.2 is held
+        // just below itself, so its scaled value sits just under a whole number.
+        if (std::fabs(f - std::round(f)) <= WholeTolerance)
             break;
     }
     return places;
