@@ -1,6 +1,7 @@
 #include "kelm_numbervalue.h"
 
 #include "kelm_archive.h"
+#include "kelm_archiveexception.h"
 #include "kelm_exception.h"
 #include "kelm_numbertext.h"
 #include "kelm_stringconvert.h"
@@ -76,12 +77,17 @@ std::uint32_t saturateUInt32(double d)
     return d < 0.0 ? 0 : static_cast<std::uint32_t>(d);
 }
 
+// The nearest float. A double past the largest float is outside the float range for C++, so
+// the rounding is spelled out: infinity only from half a unit above the largest float on.
 float narrowToFloat(double d)
 {
     constexpr double largest = std::numeric_limits<float>::max();
-    if (std::isfinite(d) && std::fabs(d) > largest)
-        return d > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-    return static_cast<float>(d);
+    constexpr double overflow = 0x1p128 - 0x1p103;
+    const double magnitude = std::fabs(d);
+    if (!std::isfinite(d) || magnitude <= largest)
+        return static_cast<float>(d);
+    const float rounded = magnitude >= overflow ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::max();
+    return d > 0 ? rounded : -rounded;
 }
 
 std::uint64_t floatBits(float f) { return std::bit_cast<std::uint32_t>(f); }
@@ -97,6 +103,23 @@ std::uint64_t toCode(const NumberValue& value, int codeType)
     return raw & sizeMask(NumberValue::byteSize(codeType));
 }
 
+// Optional white space around an optional sign and decimal digits.
+bool isIntegerText(const std::wstring& text)
+{
+    constexpr const wchar_t* space = L" \t\n\v\f\r";
+    const std::size_t begin = text.find_first_not_of(space);
+    if (begin == std::wstring::npos)
+        return false;
+    const std::size_t end = text.find_last_not_of(space) + 1;
+    std::size_t digits = begin;
+    if (text[digits] == L'+' || text[digits] == L'-')
+        ++digits;
+    if (digits == end)
+        return false;
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.begin() + static_cast<std::ptrdiff_t>(end),
+                       [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
 bool isKnownType(int type)
 {
     switch (type) {
@@ -107,6 +130,18 @@ bool isKnownType(int type)
     default:
         return false;
     }
+}
+
+// Integers are rounded once, straight from 64 bits: a detour through double can round twice.
+float floatValueOf(const NumberValue& value)
+{
+    if (value.type() == NumberValue::Float)
+        return std::bit_cast<float>(static_cast<std::uint32_t>(value.payload()));
+    if (value.type() == NumberValue::Double)
+        return narrowToFloat(value.toDouble());
+    if (NumberValue::isSignedType(value.type()))
+        return static_cast<float>(static_cast<std::int64_t>(value.payload()));
+    return static_cast<float>(value.payload());
 }
 
 // An integer kind's value as sign and magnitude, so mixed signedness compares exactly.
@@ -259,7 +294,7 @@ void NumberValue::convertTo(int target)
         result = toCode(*this, target);
         break;
     case Float:
-        result = floatBits(m_type == Double ? narrowToFloat(d) : static_cast<float>(d));
+        result = floatBits(floatValueOf(*this));
         break;
     case Double:
         result = doubleBits(d);
@@ -393,9 +428,7 @@ NumberValue NumberValue::arithmetic(const NumberValue& other, Op op) const
         return result;
     }
     if (result.m_type == Float) {
-        const float right = isSignedType(other.m_type) ? static_cast<float>(static_cast<std::int64_t>(other.m_payload))
-                                                       : static_cast<float>(other.m_payload);
-        result.m_payload = floatBits(applyFloating(result.floatValue(), right));
+        result.m_payload = floatBits(applyFloating(result.floatValue(), floatValueOf(other)));
         return result;
     }
     // Integers: unsigned arithmetic so overflow wraps instead of being undefined.
@@ -503,8 +536,11 @@ NumberValue NumberValue::interpolate(const NumberValue& other, double x) const
         double part = diff.negative ? 1.0 - x : x;
         // A fraction outside 0..1 would overflow the 32.32 factor.
         part = std::isnan(part) ? 0.0 : std::clamp(part, 0.0, 1.0);
-        const auto f = static_cast<std::uint64_t>(part * 4294967296.0);
-        const std::uint64_t low = ((diff.value & 0xFFFFFFFFULL) * f) >> 32;
+        // Both roundings are needed: truncating the factor and the product loses a whole
+        // unit on exact results (10% of 10). Halves round down, so 0 to 2^64 - 1 at 0.5
+        // gives 2^63 - 1.
+        const auto f = static_cast<std::uint64_t>(std::llround(part * 4294967296.0));
+        const std::uint64_t low = ((diff.value & 0xFFFFFFFFULL) * f + 0x7FFFFFFFULL) >> 32;
         const std::uint64_t high = (diff.value >> 32) * f;
         return {base + low + high, type};
     }
@@ -517,8 +553,12 @@ NumberValue NumberValue::interpolate(const NumberValue& other, double x) const
 
 double NumberValue::fraction(const NumberValue& value, const NumberValue& first, const NumberValue& second)
 {
-    const auto narrow = [](const NumberValue& v) { return isFloatingType(v.m_type) || byteSize(v.m_type) <= 4; };
-    if (narrow(value) && narrow(first) && narrow(second)) {
+    // The exact path is for integers only: converting a floating operand to 64 bits would
+    // truncate it, and to unsigned would clamp a negative one to 0.
+    const auto floating = [](const NumberValue& v) { return isFloatingType(v.m_type); };
+    const auto wide = [](const NumberValue& v) { return byteSize(v.m_type) > 4; };
+    const bool anyFloating = floating(value) || floating(first) || floating(second);
+    if (anyFloating || !(wide(value) || wide(first) || wide(second))) {
         double a = first.toDouble();
         double b = second.toDouble();
         double v = value.toDouble();
@@ -558,7 +598,8 @@ void NumberValue::toText(String& out, int base) const
     }
     if (base != 16 && base != 2)
         return;
-    const int size = byteSize(m_type);
+    // A type code from a damaged file may claim up to 15 bytes; the payload has 8.
+    const int size = std::min(byteSize(m_type), 8);
     const std::uint64_t bits = m_payload & sizeMask(size);
     const int bitsPerDigit = base == 16 ? 4 : 1;
     const int digits = size * 8 / bitsPerDigit;
@@ -634,7 +675,10 @@ NumberValue NumberValue::parseTyped(const String& text)
     const double d = StringToDouble(text, &ok);
     if (!ok)
         return {};
-    // Doubles lose integers beyond 48 bits here; such texts keep their exact integer.
+    // Doubles lose integers beyond 48 bits here; such texts keep their exact integer. Only a
+    // plain integer text: the stream reader would take the digits before "e2" or ".5" alone.
+    if (!isIntegerText(wide))
+        return fromDouble(d);
     bool intOk = false;
     if (d < 0) {
         const std::int64_t i = StringToInt64(text, &intOk, 10);
@@ -674,6 +718,10 @@ void NumberValue::transfer(NumberArchive& archive, Stored form)
     case Stored::Typed: {
         std::uint16_t type = static_cast<std::uint16_t>(m_type);
         archive.transfer16(type);
+        // How many bytes follow is only known for a known type: past a foreign code the
+        // archive is out of step, so the load stops here.
+        if (loading && type != None && !isKnownType(type))
+            throw ArchiveException(translate(L"Archive appears to be corrupted"));
         const auto size = static_cast<std::size_t>(std::min(byteSize(type), 8));
         // The payload's low bytes, least significant first.
         unsigned char bytes[8] = {};
@@ -693,12 +741,15 @@ void NumberValue::transfer(NumberArchive& archive, Stored form)
         return;
     }
     case Stored::Bitmask: {
+        // A signed mask is kept as its 32-bit two's complement and sign-extended back.
+        const bool isSigned = isSignedType(m_type);
         std::uint32_t low = static_cast<std::uint32_t>(m_payload);
-        if (!loading && m_payload > 0xFFFFFFFFULL)
+        const bool fits = isSigned ? signExtend(m_payload, 4) == m_payload : m_payload <= 0xFFFFFFFFULL;
+        if (!loading && !fits)
             archive.warning(String(L"bitmask value is to large to be stored in archive"));
         archive.transfer32(low);
         if (loading)
-            m_payload = low;
+            m_payload = isSigned ? signExtend(low, 4) : low;
         return;
     }
     }
