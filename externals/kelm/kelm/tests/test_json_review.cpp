@@ -2,6 +2,7 @@
 #include "kelm_jsontokenreader.h"
 #include "kelm_valuetext.h"
 #include "kelm_versionnumber.h"
+#include "test_jsonrecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,45 +19,7 @@ using kelm::JsonTokenReader;
 namespace {
 
 using Events = std::vector<std::string>;
-
-// Records events as "{", "}", "[", "]", "k:<key>", "s<kind>:<text>".
-struct EventLog
-{
-    explicit EventLog(JsonTextBuffer buffer = JsonTextBuffer::Growing)
-        : scanner([this](JsonScanEvent e) { record(e); }, buffer)
-    {
-    }
-
-    void record(JsonScanEvent e)
-    {
-        const std::string text(scanner.text());
-        switch (e) {
-        case JsonScanEvent::ObjectBegin: events.push_back("{"); break;
-        case JsonScanEvent::ObjectEnd: events.push_back("}"); break;
-        case JsonScanEvent::ArrayBegin: events.push_back("["); break;
-        case JsonScanEvent::ArrayEnd: events.push_back("]"); break;
-        case JsonScanEvent::Key: events.push_back("k:" + text); break;
-        case JsonScanEvent::Scalar:
-            events.push_back("s" + std::to_string(static_cast<int>(scanner.valueKind())) + ":" + text);
-            break;
-        }
-    }
-
-    // Index of the failing byte (the closing NUL counts as the byte after the text), or -1.
-    int feed(std::string_view text, bool withNul = true)
-    {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (scanner.step(static_cast<unsigned char>(text[i])) != JsonScanner::StepOk)
-                return static_cast<int>(i);
-        }
-        if (withNul && scanner.step(0) != JsonScanner::StepOk)
-            return static_cast<int>(text.size());
-        return -1;
-    }
-
-    JsonScanner scanner;
-    Events events;
-};
+using EventLog = jsontest::Recorder;
 
 } // namespace
 
@@ -77,7 +40,7 @@ TEST(JsonReviewScanner, CommentsInEveryPosition)
     };
     for (const auto& c : cases) {
         EventLog log;
-        EXPECT_EQ(log.feed(c.text), c.failAt) << c.text;
+        EXPECT_EQ(log.feed(c.text, true), c.failAt) << c.text;
         EXPECT_EQ(log.events, c.want) << c.text;
     }
 }
@@ -97,7 +60,7 @@ TEST(JsonReviewScanner, FixedAndGrowingVariantsAgreeOnShortValues)
     for (const char* text : texts) {
         EventLog growing(JsonTextBuffer::Growing);
         EventLog fixed(JsonTextBuffer::Fixed);
-        EXPECT_EQ(growing.feed(text), fixed.feed(text)) << text;
+        EXPECT_EQ(growing.feed(text, true), fixed.feed(text, true)) << text;
         EXPECT_EQ(growing.events, fixed.events) << text;
         EXPECT_EQ(growing.scanner.bareKeySeen(), fixed.scanner.bareKeySeen()) << text;
     }
@@ -108,7 +71,7 @@ TEST(JsonReviewScanner, FixedBufferRestartsForEachText)
 {
     const std::string longText(200, 'z');
     EventLog log(JsonTextBuffer::Fixed);
-    EXPECT_EQ(log.feed("{\"" + longText + "\": [\"" + longText + "\", \"ab\", 12], \"c\": -7}"), -1);
+    EXPECT_EQ(log.feed("{\"" + longText + "\": [\"" + longText + "\", \"ab\", 12], \"c\": -7}", true), -1);
     const std::string cut(127, 'z');
     EXPECT_EQ(log.events, (Events{"{", "k:" + cut, "[", "s1:" + cut, "s1:ab", "s2:12", "]", "k:c", "s2:-7", "}"}));
 }
@@ -125,7 +88,7 @@ TEST(JsonReviewScanner, FixedBufferNeverSplitsAnEscapedCharacter)
     for (const auto& c : cases) {
         for (std::size_t fill = 127 - c.size + 1; fill < 127; ++fill) {
             EventLog log(JsonTextBuffer::Fixed);
-            ASSERT_EQ(log.feed("\"" + std::string(fill, 'a') + c.escape + "\""), -1);
+            ASSERT_EQ(log.feed("\"" + std::string(fill, 'a') + c.escape + "\"", true), -1);
             ASSERT_EQ(log.events.size(), 1u);
             const std::string text = log.events[0].substr(3);
             EXPECT_EQ(text, std::string(fill, 'a')) << c.escape << " after " << fill << " bytes";
@@ -148,7 +111,7 @@ TEST(JsonReviewScanner, SurrogatesJoinOnlyWithinOneText)
     };
     for (const auto& c : cases) {
         EventLog log;
-        EXPECT_EQ(log.feed(c.text), -1) << c.text;
+        EXPECT_EQ(log.feed(c.text, true), -1) << c.text;
         EXPECT_EQ(log.events, c.want) << c.text;
     }
 }
@@ -168,7 +131,7 @@ TEST(JsonReviewScanner, BareKeyCharacters)
     };
     for (const auto& c : cases) {
         EventLog log;
-        EXPECT_EQ(log.feed(c.text), c.failAt) << c.text;
+        EXPECT_EQ(log.feed(c.text, true), c.failAt) << c.text;
         if (c.key != nullptr) {
             EXPECT_TRUE(log.scanner.bareKeySeen()) << c.text;
             EXPECT_EQ(log.events, (Events{"{", std::string("k:") + c.key, "s2:1", "}"})) << c.text;
@@ -190,7 +153,7 @@ TEST(JsonReviewScanner, ClosingBracketMustMatch)
     };
     for (const auto& c : cases) {
         EventLog log;
-        EXPECT_EQ(log.feed(c.text), c.failAt) << c.text;
+        EXPECT_EQ(log.feed(c.text, true), c.failAt) << c.text;
         EXPECT_TRUE(log.scanner.failed()) << c.text;
     }
 }

@@ -1,4 +1,5 @@
 #include "kelm_jsonscanner.h"
+#include "test_jsonrecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,43 +12,9 @@ using kelm::JsonScanner;
 using kelm::JsonTextBuffer;
 using kelm::JsonValueKind;
 
+using jsontest::Recorder;
+
 namespace {
-
-// Feeds a text (and optionally a closing NUL) and records every event as a short line:
-// "{", "}", "[", "]", "k:<key>", "s<kind>:<text>".
-struct Recorder
-{
-    explicit Recorder(JsonTextBuffer buffer = JsonTextBuffer::Growing) : scanner([this](JsonScanEvent e) { record(e); }, buffer) {}
-
-    void record(JsonScanEvent e)
-    {
-        switch (e) {
-        case JsonScanEvent::ObjectBegin: events.push_back("{"); break;
-        case JsonScanEvent::ObjectEnd: events.push_back("}"); break;
-        case JsonScanEvent::ArrayBegin: events.push_back("["); break;
-        case JsonScanEvent::ArrayEnd: events.push_back("]"); break;
-        case JsonScanEvent::Key: events.push_back("k:" + std::string(scanner.text())); break;
-        case JsonScanEvent::Scalar:
-            events.push_back("s" + std::to_string(static_cast<int>(scanner.valueKind())) + ":" + std::string(scanner.text()));
-            break;
-        }
-    }
-
-    // Index of the byte whose step failed, or -1 when every step succeeded.
-    int feed(std::string_view text, bool withNul = false)
-    {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (scanner.step(static_cast<unsigned char>(text[i])) != JsonScanner::StepOk)
-                return static_cast<int>(i);
-        }
-        if (withNul && scanner.step(0) != JsonScanner::StepOk)
-            return static_cast<int>(text.size());
-        return -1;
-    }
-
-    JsonScanner scanner;
-    std::vector<std::string> events;
-};
 
 using Events = std::vector<std::string>;
 

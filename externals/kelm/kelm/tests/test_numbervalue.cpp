@@ -1,5 +1,6 @@
 #include "kelm_exception.h"
 #include "kelm_numbervalue.h"
+#include "test_numberarchive.h"
 #include "kelm_string.h"
 
 #include <gtest/gtest.h>
@@ -470,51 +471,7 @@ TEST(NumberValueText, ParseAsSetsTypeWhateverTheText)
 
 namespace {
 
-// Little-endian bytes in memory, as the definition archive writes them.
-class MemoryNumberArchive : public kelm::NumberArchive
-{
-public:
-    std::vector<unsigned char> bytes;
-    std::size_t position = 0;
-    bool loading = false;
-    std::vector<String> warnings;
-
-    bool isLoading() const override { return loading; }
-    void transfer16(std::uint16_t& v) override { transferInt(v); }
-    void transfer32(std::uint32_t& v) override { transferInt(v); }
-    void transfer64(std::uint64_t& v) override { transferInt(v); }
-    void read(void* data, std::size_t size) override
-    {
-        ASSERT_LE(position + size, bytes.size());
-        std::memcpy(data, bytes.data() + position, size);
-        position += size;
-    }
-    void write(const void* data, std::size_t size) override
-    {
-        const auto* p = static_cast<const unsigned char*>(data);
-        bytes.insert(bytes.end(), p, p + size);
-    }
-    void warning(const String& text) override { warnings.push_back(text); }
-
-private:
-    template <typename U>
-    void transferInt(U& v)
-    {
-        unsigned char b[sizeof(U)] = {};
-        if (loading) {
-            read(b, sizeof(U));
-            v = 0;
-            for (std::size_t k = 0; k < sizeof(U); ++k)
-                v = static_cast<U>(v | (static_cast<U>(b[k]) << (8 * k)));
-            return;
-        }
-        for (std::size_t k = 0; k < sizeof(U); ++k)
-            b[k] = static_cast<unsigned char>(v >> (8 * k));
-        write(b, sizeof(U));
-    }
-};
-
-NumberValue roundTrip(const NumberValue& value, NumberValue::Stored form, MemoryNumberArchive& archive)
+NumberValue roundTrip(const NumberValue& value, NumberValue::Stored form, numbertest::MemoryNumberArchive& archive)
 {
     NumberValue saved = value;
     saved.transfer(archive, form);
@@ -549,7 +506,7 @@ TEST(NumberValueTransfer, StoredFormsRoundTrip)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.payload);
-        MemoryNumberArchive archive;
+        numbertest::MemoryNumberArchive archive;
         const NumberValue loaded = roundTrip(c.value, c.form, archive);
         EXPECT_EQ(archive.bytes.size(), c.size);
         EXPECT_EQ(loaded.type(), c.type);
@@ -560,7 +517,7 @@ TEST(NumberValueTransfer, StoredFormsRoundTrip)
 
 TEST(NumberValueTransfer, WideBitmaskWarnsAndKeepsLowBits)
 {
-    MemoryNumberArchive archive;
+    numbertest::MemoryNumberArchive archive;
     NumberValue loaded = u(0, T::UInt64);
     NumberValue saved = u(0x123456789ULL, T::UInt64);
     saved.transfer(archive, NumberValue::Stored::Bitmask);

@@ -1,5 +1,6 @@
 #include "kelm_archiveexception.h"
 #include "kelm_numbervalue.h"
+#include "test_numberarchive.h"
 #include "kelm_string.h"
 
 #include <gtest/gtest.h>
@@ -28,51 +29,6 @@ NumberValue f(float v) { return NumberValue::fromFloat(v); }
 constexpr std::uint64_t kAboveFloatMidpoint = (1ULL << 60) + (1ULL << 36) + 1;
 constexpr std::uint64_t kFloatAbove2To60 = 0x5D800001; // 2^60 + 2^37
 constexpr std::uint64_t kFloatMaxBits = 0x7F7FFFFF;
-
-// Little-endian bytes in memory, as the definition archive lays them out.
-class BytesNumberArchive : public kelm::NumberArchive
-{
-public:
-    std::vector<unsigned char> bytes;
-    std::size_t position = 0;
-    bool loading = false;
-    std::vector<String> warnings;
-
-    bool isLoading() const override { return loading; }
-    void transfer16(std::uint16_t& v) override { transferInt(v); }
-    void transfer32(std::uint32_t& v) override { transferInt(v); }
-    void transfer64(std::uint64_t& v) override { transferInt(v); }
-    void read(void* data, std::size_t size) override
-    {
-        if (position + size > bytes.size())
-            throw std::runtime_error("read past the end");
-        std::memcpy(data, bytes.data() + position, size);
-        position += size;
-    }
-    void write(const void* data, std::size_t size) override
-    {
-        const auto* p = static_cast<const unsigned char*>(data);
-        bytes.insert(bytes.end(), p, p + size);
-    }
-    void warning(const String& text) override { warnings.push_back(text); }
-
-private:
-    template <typename U>
-    void transferInt(U& v)
-    {
-        unsigned char b[sizeof(U)] = {};
-        if (loading) {
-            read(b, sizeof(U));
-            v = 0;
-            for (std::size_t k = 0; k < sizeof(U); ++k)
-                v = static_cast<U>(v | (static_cast<U>(b[k]) << (8 * k)));
-            return;
-        }
-        for (std::size_t k = 0; k < sizeof(U); ++k)
-            b[k] = static_cast<unsigned char>(v >> (8 * k));
-        write(b, sizeof(U));
-    }
-};
 
 } // namespace
 
@@ -289,7 +245,7 @@ TEST(NumberValueReviewTransfer, NarrowSignedBitmaskRoundTrips)
     };
     for (const NumberValue& value : cases) {
         SCOPED_TRACE(testing::Message() << value.type() << " " << value.toDouble());
-        BytesNumberArchive archive;
+        numbertest::MemoryNumberArchive archive;
         NumberValue saved = value;
         saved.transfer(archive, NumberValue::Stored::Bitmask);
         EXPECT_TRUE(archive.warnings.empty());
@@ -310,7 +266,7 @@ TEST(NumberValueReviewTransfer, UnknownTypeCodeIsRejected)
     const std::uint16_t types[] = {0x0005, 0x000F, 0x008C, 0x004F, 0x0021, 0x0111};
     for (const std::uint16_t type : types) {
         SCOPED_TRACE(testing::Message() << "type " << type);
-        BytesNumberArchive archive;
+        numbertest::MemoryNumberArchive archive;
         archive.bytes = {static_cast<unsigned char>(type & 0xFF), static_cast<unsigned char>(type >> 8), 1, 2, 3, 4, 5, 6,
                          7, 8};
         archive.loading = true;
