@@ -5,6 +5,7 @@
 #include "kelm_exception.h"
 #include "kelm_lzma.h"
 #include "kelm_roundedpolygon.h"
+#include "test_pathvertices.h"
 
 #include "testsupport.h"
 
@@ -259,23 +260,7 @@ TEST(HelpersReviewClock, FAULT_ElapsedRightAfterResetIsHuge)
 
 namespace {
 
-struct OutlineVertex
-{
-    double x;
-    double y;
-    unsigned command;
-};
-
-std::vector<OutlineVertex> outlineOf(const agg::path_storage& path)
-{
-    std::vector<OutlineVertex> vertices;
-    for (unsigned i = 0; i < path.total_vertices(); ++i) {
-        OutlineVertex v{};
-        v.command = path.vertex(i, &v.x, &v.y);
-        vertices.push_back(v);
-    }
-    return vertices;
-}
+using OutlineVertex = pathtest::Vertex;
 
 std::vector<agg::point_d> reversed(std::vector<agg::point_d> points)
 {
@@ -312,7 +297,7 @@ TEST(HelpersReviewRoundedPolygon, FAULT_ArcsOfClockwiseOrReflexCornersGoTheLongW
         SCOPED_TRACE(c.name);
         agg::path_storage path;
         kelm::addRoundedPolygon(c.points.data(), c.points.size(), Radius, path);
-        const std::vector<OutlineVertex> v = outlineOf(path);
+        const std::vector<OutlineVertex> v = pathtest::verticesOf(path);
         ASSERT_EQ(v.size(), c.points.size() * 9 + 1);
         std::vector<std::size_t> strayCorners;
         for (std::size_t corner = 0; corner < c.points.size(); ++corner) {

@@ -1,6 +1,6 @@
 #include "kelm_exception.h"
 #include "kelm_numbervalue.h"
-#include "test_numberarchive.h"
+#include "test_numbersupport.h"
 #include "kelm_string.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +18,10 @@ namespace {
 
 using T = NumberValue::Type;
 
-NumberValue i(std::int64_t v, int type) { return NumberValue::fromInt64(v, type); }
-NumberValue u(std::uint64_t v, int type) { return {v, type}; }
-NumberValue d(double v) { return NumberValue::fromDouble(v); }
-NumberValue f(float v) { return NumberValue::fromFloat(v); }
+using numbertest::d;
+using numbertest::f;
+using numbertest::i;
+using numbertest::u;
 
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();

@@ -1,6 +1,6 @@
 #include "kelm_archiveexception.h"
 #include "kelm_numbervalue.h"
-#include "test_numberarchive.h"
+#include "test_numbersupport.h"
 #include "kelm_string.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +19,10 @@ namespace {
 
 using T = NumberValue::Type;
 
-NumberValue i(std::int64_t v, int type) { return NumberValue::fromInt64(v, type); }
-NumberValue u(std::uint64_t v, int type) { return {v, type}; }
-NumberValue d(double v) { return NumberValue::fromDouble(v); }
-NumberValue f(float v) { return NumberValue::fromFloat(v); }
+using numbertest::d;
+using numbertest::f;
+using numbertest::i;
+using numbertest::u;
 
 // 2^60 + 2^36 + 1: just above the midpoint between two neighbouring floats, but the nearest
 // double is the midpoint itself, so a detour through double rounds the wrong way.

@@ -1,4 +1,5 @@
 #include "kelm_roundedpolygon.h"
+#include "test_pathvertices.h"
 
 #include <gtest/gtest.h>
 
@@ -8,23 +9,8 @@
 
 namespace {
 
-struct Vertex
-{
-    double x;
-    double y;
-    unsigned command;
-};
-
-std::vector<Vertex> verticesOf(const agg::path_storage& path)
-{
-    std::vector<Vertex> vertices;
-    for (unsigned i = 0; i < path.total_vertices(); ++i) {
-        Vertex v{};
-        v.command = path.vertex(i, &v.x, &v.y);
-        vertices.push_back(v);
-    }
-    return vertices;
-}
+using pathtest::Vertex;
+using pathtest::verticesOf;
 
 bool isClose(unsigned command)
 {

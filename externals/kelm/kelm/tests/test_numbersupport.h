@@ -1,15 +1,22 @@
-// A number archive over bytes in memory, shared by the typed-number tests.
+// Short constructors of typed numbers and a number archive over bytes in memory, shared by
+// the typed-number tests.
 #pragma once
 
 #include "kelm_numbervalue.h"
 #include "kelm_string.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
 namespace numbertest {
+
+inline kelm::NumberValue i(std::int64_t v, int type) { return kelm::NumberValue::fromInt64(v, type); }
+inline kelm::NumberValue u(std::uint64_t v, int type) { return {v, type}; }
+inline kelm::NumberValue d(double v) { return kelm::NumberValue::fromDouble(v); }
+inline kelm::NumberValue f(float v) { return kelm::NumberValue::fromFloat(v); }
 
 // Little-endian bytes in memory, as the definition archive lays them out; reading past the end throws.
 class MemoryNumberArchive : public kelm::NumberArchive
