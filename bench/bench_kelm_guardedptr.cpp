@@ -1,5 +1,5 @@
-#include "kelm_guardedobject.h"
-#include "kelm_rcobject.h"
+#include "core/kelm_guardedobject.h"
+#include "core/kelm_rcobject.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "kelm_signal.h"
+#include "core/kelm_signal.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "kelm_codepage.h"
-#include "kelm_string.h"
+#include "base/kelm_codepage.h"
+#include "base/kelm_string.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Test helpers over the foundation library's own types; header-only, for tests that link kelm.
 #pragma once
 
-#include "kelm_exception.h"
+#include "base/kelm_exception.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 // library itself does not link kelm.
 #pragma once
 
-#include "kelm_logging.h"
+#include "base/kelm_logging.h"
 
 #include <cstddef>
 #include <cstdint>

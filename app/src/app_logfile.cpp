@@ -1,7 +1,7 @@
 #include "app_logfile.h"
 
-#include "kelm_path.h"
-#include "kelm_scanfolder.h"
+#include "system/kelm_path.h"
+#include "system/kelm_scanfolder.h"
 
 #include <cstdint>
 #include <cstdio>

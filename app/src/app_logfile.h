@@ -2,8 +2,8 @@
 // messages routed into it, and the sweep of old and oversized log files.
 #pragma once
 
-#include "kelm_logging.h"
-#include "kelm_string.h"
+#include "base/kelm_logging.h"
+#include "base/kelm_string.h"
 
 #include <wx/log.h>
 

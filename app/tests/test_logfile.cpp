@@ -1,6 +1,6 @@
 #include "app_logfile.h"
 
-#include "kelm_logging.h"
+#include "base/kelm_logging.h"
 
 #include "testsupport.h"
 #include "testsupport_logging.h"

@@ -2,7 +2,7 @@
 //   register MARKER   registers an instance with MARKER as the marker file
 //   hold MARKER       holds MARKER with flock(LOCK_EX), as a running instance would
 // Then it writes "ready\n" to stdout and waits to be killed.
-#include "kelm_shutdownchecker.h"
+#include "system/kelm_shutdownchecker.h"
 
 #include <cstring>
 

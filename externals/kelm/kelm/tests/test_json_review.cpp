@@ -1,8 +1,8 @@
-#include "kelm_jsonscanner.h"
-#include "kelm_jsontokenreader.h"
-#include "kelm_valuetext.h"
-#include "kelm_versionnumber.h"
-#include "test_jsonrecorder.h"
+#include "data/kelm_jsonscanner.h"
+#include "data/kelm_jsontokenreader.h"
+#include "text/kelm_valuetext.h"
+#include "data/kelm_versionnumber.h"
+#include "data/test_jsonrecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,197 @@
+#include "base/kelm_logging.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <locale>
+#include <stdexcept>
+
+namespace kelm::logging {
+
+namespace {
+
+// Lines count milliseconds from here.
+std::chrono::steady_clock::time_point processStart()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    return start;
+}
+
+[[maybe_unused]] const auto g_processStartCaptured = processStart();
+
+// Trivially destructible, so it still reads null after static destruction.
+constinit std::atomic<Logger*> g_current{nullptr};
+
+// Owns the installed logger. It is created by the first install, so it is destroyed
+// before every static object built earlier; it clears the pointer before the logger
+// dies, so an exception raised afterwards finds no logger instead of a dead one.
+struct InstalledLogger
+{
+    std::unique_ptr<Logger> logger;
+
+    ~InstalledLogger()
+    {
+        g_current.store(nullptr);
+        logger.reset();
+    }
+};
+
+InstalledLogger& installed()
+{
+    static InstalledLogger slot;
+    return slot;
+}
+
+constexpr int CounterWidth = 7;
+
+} // namespace
+
+const char* levelWord(Level level)
+{
+    switch (level) {
+    case Level::Error: return "Error";
+    case Level::Warning: return "Warning";
+    case Level::Info: return "Info";
+    case Level::Debug: return "Debug";
+    }
+    return "";
+}
+
+std::string localTimeText(std::time_t time)
+{
+    static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm tm{};
+    if (!localtime_r(&time, &tm))
+        tm = std::tm{};
+    const char* day = (tm.tm_wday >= 0 && tm.tm_wday < 7) ? days[tm.tm_wday] : "???";
+    const char* month = (tm.tm_mon >= 0 && tm.tm_mon < 12) ? months[tm.tm_mon] : "???";
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %d", day, month, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------
+
+FileLoggerPolicy::FileLoggerPolicy(const String& path)
+{
+    m_stream.open(std::filesystem::path(path.toUtf8()),
+                  std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!m_stream.is_open())
+        throw std::runtime_error("Failed to open log file stream");
+}
+
+FileLoggerPolicy::~FileLoggerPolicy()
+{
+    m_stream.close();
+}
+
+void FileLoggerPolicy::write(const std::string& line)
+{
+    if (m_bytesWritten >= m_limit)
+        return;
+    m_bytesWritten += static_cast<std::int64_t>(line.size()) + 2;
+    m_stream.write(line.data(), static_cast<std::streamsize>(line.size()));
+    m_stream.write("\r\n", 2);
+}
+
+void FileLoggerPolicy::flush()
+{
+    m_stream.flush();
+}
+
+// ---------------------------------------------------------------------------------------
+
+Logger::Logger(std::unique_ptr<LoggerPolicy> policy, std::uint32_t firstLine,
+               std::int32_t flushLevel)
+    : m_policy(std::move(policy)), m_lineCounter(firstLine), m_flushLevel(flushLevel)
+{
+    // Numbers in the log never depend on the user's locale.
+    m_line.imbue(std::locale::classic());
+}
+
+Logger::~Logger() = default;
+
+Logger* Logger::instance()
+{
+    return g_current.load(std::memory_order_acquire);
+}
+
+bool Logger::exists()
+{
+    return instance() != nullptr;
+}
+
+void Logger::install(std::unique_ptr<Logger> logger)
+{
+    InstalledLogger& slot = installed();
+    std::unique_ptr<Logger> previous = std::move(slot.logger);
+    slot.logger = std::move(logger);
+    g_current.store(slot.logger.get(), std::memory_order_release);
+    // previous (with its policy and file) dies here, after the new one took over.
+}
+
+std::unique_ptr<Logger> Logger::uninstall()
+{
+    InstalledLogger& slot = installed();
+    g_current.store(nullptr, std::memory_order_release);
+    return std::move(slot.logger);
+}
+
+void Logger::logException(const String& message)
+{
+    if (!m_policy)
+        return;
+    writeLine(Level::Error, "kelm::Exception: ", message.toAnsi());
+}
+
+void Logger::flush()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_policy)
+        m_policy->flush();
+}
+
+void Logger::putBytes(std::string_view bytes)
+{
+    m_line.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Logger::beginLine(Level level)
+{
+    using namespace std::chrono;
+    m_line.fill('0');
+    m_line.width(CounterWidth);
+    m_line << m_lineCounter;
+    ++m_lineCounter;
+
+    m_timeText = localTimeText(std::time(nullptr));
+    m_line << " < " << m_timeText << " - ";
+
+    const std::int64_t elapsed = duration_cast<milliseconds>(steady_clock::now() - processStart()).count();
+    m_line.width(CounterWidth);
+    m_line << elapsed;
+    m_line.fill(' ');
+
+    m_line << " > ~ <" << levelWord(level) << "> :";
+}
+
+void Logger::commitLine(Level level)
+{
+    const std::string line = m_line.str();
+    discardLine();
+    m_policy->write(line);
+    if (static_cast<std::int32_t>(level) <= m_flushLevel)
+        m_policy->flush();
+}
+
+void Logger::discardLine()
+{
+    m_line.str(std::string());
+    m_line.clear();
+}
+
+} // namespace kelm::logging

@@ -1,0 +1,350 @@
+// Objects owned by an intrusive reference count: the count lives inside the object, which
+// deletes itself when the last strong reference goes, so a strong pointer is one machine
+// word. How a target counts is a property of its class (RCPolicy): the atomic families
+// here may be shared between threads; classes with a plain count stay on one thread.
+#pragma once
+
+#include "core/kelm_guardedobject.h"
+
+#include <atomic>
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+namespace kelm {
+
+namespace thread {
+
+template <class T>
+using Atomic = std::atomic<T>;
+
+} // namespace thread
+
+// Counted objects that cannot be watched. Counter is thread::Atomic<int> for objects shared
+// between threads, or a plain int for objects confined to one thread.
+template <class Counter>
+class RCObjectBase
+{
+public:
+    void addRef() noexcept
+    {
+        if constexpr (std::is_integral_v<Counter>)
+            ++m_count;
+        else
+            m_count.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // The release that takes the count from 1 to 0 runs onFinalRelease() and then deletes
+    // the object, on its own thread: nobody else can reach the object any more.
+    void release() noexcept
+    {
+        if (decrement() != 1)
+            return;
+        onFinalRelease();
+        delete this;
+    }
+
+    int refCount() const noexcept
+    {
+        if constexpr (std::is_integral_v<Counter>)
+            return m_count;
+        else
+            return m_count.load(std::memory_order_relaxed);
+    }
+
+    virtual ~RCObjectBase() = 0;
+
+protected:
+    RCObjectBase() noexcept = default;
+    // A copy is a new object: nobody holds it yet.
+    RCObjectBase(const RCObjectBase&) noexcept {}
+    RCObjectBase& operator=(const RCObjectBase&) noexcept { return *this; }
+
+    // Runs once, just before deletion, while the object is still complete.
+    virtual void onFinalRelease() {}
+
+private:
+    int decrement() noexcept
+    {
+        if constexpr (std::is_integral_v<Counter>)
+            return m_count--;
+        else
+            return m_count.fetch_sub(1, std::memory_order_acq_rel);
+    }
+
+    Counter m_count{0};
+};
+
+template <class Counter>
+RCObjectBase<Counter>::~RCObjectBase()
+{
+}
+
+extern template class RCObjectBase<thread::Atomic<int>>;
+
+class RCObject : public RCObjectBase<thread::Atomic<int>>
+{
+};
+
+// Copy on share: a strong reference taken to an object whose shareable flag is cleared
+// refers to a fresh copy instead, and the original stays with its current holders.
+class RCObjectShareable : public RCObjectBase<thread::Atomic<int>>
+{
+public:
+    bool isShareable() const noexcept { return m_shareable; }
+
+protected:
+    RCObjectShareable() noexcept = default;
+    // The copy starts shareable with a count of 0.
+    RCObjectShareable(const RCObjectShareable&) noexcept : RCObjectBase() {}
+    RCObjectShareable& operator=(const RCObjectShareable&) noexcept { return *this; }
+
+    // Which operations clear the flag is the derived class's business.
+    void markUnshareable() noexcept { m_shareable = false; }
+
+private:
+    bool m_shareable = true;
+};
+
+// A watchable object with an atomic count; deleted when the count drops from 1 to 0 (no
+// hook). It may also be deleted directly by an owner: its RefCountedGuardedPtrs then read
+// null and never touch its count again.
+class RefCountedGuardedObject : public GuardedObject
+{
+public:
+    void addRef() noexcept { m_count.fetch_add(1, std::memory_order_relaxed); }
+
+    void release() noexcept
+    {
+        if (m_count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+    int refCount() const noexcept { return m_count.load(std::memory_order_relaxed); }
+
+    ~RefCountedGuardedObject() override = 0;
+
+protected:
+    RefCountedGuardedObject() noexcept = default;
+    RefCountedGuardedObject(const RefCountedGuardedObject& other) noexcept : GuardedObject(other) {}
+    RefCountedGuardedObject& operator=(const RefCountedGuardedObject&) noexcept { return *this; }
+
+private:
+    std::atomic<int> m_count{0};
+};
+
+// How RCPtr counts a target. The default uses the target's own addRef()/release() and
+// copies an RCObjectShareable whose flag is cleared; a class that counts differently
+// specialises this for itself.
+template <class T>
+struct RCPolicy
+{
+    static T* share(T* target)
+    {
+        if constexpr (std::is_base_of_v<RCObjectShareable, T>) {
+            // Copy construction of the static type: a shareable class copies itself whole.
+            if (!target->isShareable())
+                return new T(std::as_const(*target));
+        }
+        return target;
+    }
+    static void addRef(T* target) noexcept { target->addRef(); }
+    static void release(T* target) noexcept { target->release(); }
+};
+
+namespace rc {
+
+// Counting is not part of a target's value, so a const target is counted like any other.
+template <class T>
+using PolicyOf = RCPolicy<std::remove_cv_t<T>>;
+
+template <class T>
+T* acquire(T* target)
+{
+    if (target == nullptr)
+        return nullptr;
+    auto* const shared = PolicyOf<T>::share(const_cast<std::remove_cv_t<T>*>(target));
+    PolicyOf<T>::addRef(shared);
+    return shared;
+}
+
+template <class T>
+void release(T* target) noexcept
+{
+    if (target != nullptr)
+        PolicyOf<T>::release(const_cast<std::remove_cv_t<T>*>(target));
+}
+
+} // namespace rc
+
+// A strong pointer. Assignment takes the new reference first and releases the old target
+// last, after the new pointer is installed: the old target's destructor may reach this
+// pointer again.
+template <class T>
+class RCPtr
+{
+public:
+    using element_type = T;
+
+    RCPtr() noexcept = default;
+    RCPtr(std::nullptr_t) noexcept {}
+    RCPtr(T* target) : m_target(rc::acquire(target)) {}
+    RCPtr(const RCPtr& other) : m_target(rc::acquire(other.m_target)) {}
+
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    RCPtr(const RCPtr<U>& other) : m_target(rc::acquire(static_cast<T*>(other.get())))
+    {
+    }
+
+    RCPtr(RCPtr&& other) noexcept : m_target(std::exchange(other.m_target, nullptr)) {}
+
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    RCPtr(RCPtr<U>&& other) noexcept : m_target(other.detach())
+    {
+    }
+
+    ~RCPtr() { rc::release(m_target); }
+
+    RCPtr& operator=(T* target)
+    {
+        if (target == m_target)
+            return *this;
+        T* const old = std::exchange(m_target, rc::acquire(target));
+        rc::release(old);
+        return *this;
+    }
+
+    RCPtr& operator=(const RCPtr& other) { return *this = other.m_target; }
+
+    RCPtr& operator=(RCPtr&& other) noexcept
+    {
+        if (this == &other)
+            return *this;
+        T* const old = std::exchange(m_target, std::exchange(other.m_target, nullptr));
+        rc::release(old);
+        return *this;
+    }
+
+    void reset() noexcept { rc::release(std::exchange(m_target, nullptr)); }
+
+    // Gives up the reference without releasing it.
+    T* detach() noexcept { return std::exchange(m_target, nullptr); }
+
+    void swap(RCPtr& other) noexcept { std::swap(m_target, other.m_target); }
+
+    T* get() const noexcept { return m_target; }
+    T* operator->() const noexcept { return m_target; }
+    T& operator*() const noexcept { return *m_target; }
+    explicit operator bool() const noexcept { return m_target != nullptr; }
+
+    template <class U>
+    bool operator==(const RCPtr<U>& other) const noexcept
+    {
+        return m_target == other.get();
+    }
+    bool operator==(const T* raw) const noexcept { return m_target == raw; }
+    bool operator==(std::nullptr_t) const noexcept { return m_target == nullptr; }
+
+private:
+    T* m_target = nullptr;
+};
+
+template <class T>
+using RCPtrConst = RCPtr<const T>;
+
+template <class T, class... Args>
+RCPtr<T> makeRC(Args&&... args)
+{
+    return RCPtr<T>(new T(std::forward<Args>(args)...));
+}
+
+// A guarded pointer that also holds a strong reference while its target is alive. The
+// reference is taken and dropped only while alive(), so a target deleted directly by its
+// owner leaves the pointer null instead of dangling.
+template <class T>
+class RefCountedGuardedPtr
+{
+public:
+    using element_type = T;
+
+    RefCountedGuardedPtr() noexcept = default;
+    RefCountedGuardedPtr(std::nullptr_t) noexcept {}
+
+    // Throws EBadGuardedPtr when the watcher count is full; the strong count is then untouched.
+    RefCountedGuardedPtr(T* target) : m_ptr(target) { addStrong(); }
+    RefCountedGuardedPtr(const GuardedPtr<T>& ptr) : m_ptr(ptr) { addStrong(); }
+    RefCountedGuardedPtr(const RefCountedGuardedPtr& other) : m_ptr(other.m_ptr) { addStrong(); }
+
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    RefCountedGuardedPtr(const RefCountedGuardedPtr<U>& other) : m_ptr(other.guarded())
+    {
+        addStrong();
+    }
+
+    RefCountedGuardedPtr(RefCountedGuardedPtr&& other) noexcept : m_ptr(std::move(other.m_ptr)) {}
+
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    RefCountedGuardedPtr(RefCountedGuardedPtr<U>&& other) noexcept : m_ptr(std::move(other.m_ptr))
+    {
+    }
+
+    // The strong release may delete the target; the watcher released after it then frees
+    // the word.
+    ~RefCountedGuardedPtr() { rc::release(m_ptr.get()); }
+
+    // The new watcher and reference are taken before anything is given up, so a full
+    // watcher count leaves this pointer as it was; the old target is released last.
+    RefCountedGuardedPtr& operator=(const RefCountedGuardedPtr& other)
+    {
+        if (get() == other.get())
+            return *this;
+        RefCountedGuardedPtr(other).swap(*this);
+        return *this;
+    }
+
+    RefCountedGuardedPtr& operator=(RefCountedGuardedPtr&& other) noexcept
+    {
+        if (this == &other)
+            return *this;
+        RefCountedGuardedPtr(std::move(other)).swap(*this);
+        return *this;
+    }
+
+    void reset() noexcept { RefCountedGuardedPtr().swap(*this); }
+
+    void swap(RefCountedGuardedPtr& other) noexcept { m_ptr.swap(other.m_ptr); }
+
+    bool alive() const noexcept { return m_ptr.alive(); }
+    T* get() const noexcept { return m_ptr.get(); }
+    const GuardedPtr<T>& guarded() const noexcept { return m_ptr; }
+
+    T* operator->() const noexcept { return get(); }
+    T& operator*() const noexcept { return *get(); }
+    explicit operator bool() const noexcept { return get() != nullptr; }
+
+    template <class U>
+    bool operator==(const RefCountedGuardedPtr<U>& other) const noexcept
+    {
+        return get() == other.get();
+    }
+    bool operator==(const T* raw) const noexcept { return get() == raw; }
+    bool operator==(std::nullptr_t) const noexcept { return get() == nullptr; }
+
+private:
+    template <class U>
+    friend class RefCountedGuardedPtr;
+
+    void addStrong() noexcept
+    {
+        if (T* const target = m_ptr.get())
+            rc::PolicyOf<T>::addRef(const_cast<std::remove_cv_t<T>*>(target));
+    }
+
+    GuardedPtr<T> m_ptr;
+};
+
+} // namespace kelm

@@ -1,0 +1,244 @@
+// Typed signals. An owner keeps a Signal<Args...> handle as a member; the handle shares one
+// implementation whose list owns the connected slots (kelm_slot.h). Emission tolerates
+// everything a slot may do meanwhile: disconnect itself or others, connect new slots,
+// emit the same signal again, destroy receivers or the signal itself. Signals take no
+// locks: they are emitted, connected, disconnected and blocked on the GUI thread only;
+// other threads re-emit through SignalProxy::postEmit.
+#pragma once
+
+#include "core/kelm_messagedelegate.h"
+#include "core/kelm_slot.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace kelm {
+
+class BasicSignal : public GuardedObject
+{
+public:
+    BasicSignal& operator=(const BasicSignal&) = delete;
+    // Emissions still running further up the stack stop after their current slot.
+    ~BasicSignal() override;
+
+    // Idle: removes every entry of slot together with every dead entry. Emitting: empties
+    // the entries of slot in place (deleting the slot unless someone else holds it); the
+    // outermost emission unlinks them when it passes.
+    virtual void disconnect(const BasicSlot* slot) = 0;
+    // Whether an entry holds slot; a null slot asks for an emptied entry.
+    virtual bool isConnected(const BasicSlot* slot) const = 0;
+
+    // As disconnect, for every slot watching receiver. A null receiver matches only the
+    // entries whose receiver has died.
+    void disconnectReceiver(const GuardedObject* receiver);
+    // Idle: the whole list at once. Emitting: every entry emptied in place.
+    void disconnectAll();
+
+    bool isEmitting() const noexcept { return m_emission != nullptr; }
+    bool isBlocked() const noexcept { return m_blocked > 0; }
+    // Blocking nests; see SignalBlocker.
+    void block() noexcept { ++m_blocked; }
+    void unblock() noexcept { --m_blocked; }
+
+    // Entries in the list, dead ones not yet removed included.
+    std::size_t entryCount() const noexcept;
+
+protected:
+    BasicSignal() noexcept = default;
+    // A new list holding the other's live slots; neither emitting nor blocked.
+    BasicSignal(const BasicSignal& other);
+
+    // Calls one slot with the arguments that the typed layer packed.
+    using SlotCall = void (*)(BasicSlot& slot, void* arguments);
+    void emitWith(SlotCall call, void* arguments);
+
+    SignalConnectionTemporary appendSlot(RefCountedGuardedPtr<BasicSlot> slot);
+    void disconnectSlot(const BasicSlot* slot);
+    bool holdsSlot(const BasicSlot* slot) const noexcept;
+    // Frees every entry in list order. The list is detached first, so a slot destructor
+    // that reaches this signal finds it empty.
+    void releaseEntries() noexcept;
+
+private:
+    struct Entry
+    {
+        RefCountedGuardedPtr<BasicSlot> slot;   // empty once disconnected during an emission
+        std::unique_ptr<Entry> next;
+    };
+    struct Emission;
+
+    static bool isLive(const Entry& entry) noexcept;
+    static void releaseChain(std::unique_ptr<Entry> chain) noexcept;
+    template <class Match>
+    void dropMatching(Match matches);
+
+    Emission* m_emission = nullptr;   // innermost emission in progress
+    std::int32_t m_blocked = 0;
+    std::unique_ptr<Entry> m_first;
+};
+
+template <class SlotType>
+class BasicSignalTemplate : public BasicSignal
+{
+public:
+    // The entry takes its own strong reference; a dead slot gives an empty entry.
+    SignalConnectionTemporary addSlot(const RefCountedGuardedPtr<SlotType>& slot)
+    {
+        return appendSlot(RefCountedGuardedPtr<BasicSlot>(slot));
+    }
+
+    void disconnect(const BasicSlot* slot) final { disconnectSlot(slot); }
+    bool isConnected(const BasicSlot* slot) const final { return holdsSlot(slot); }
+
+protected:
+    BasicSignalTemplate() noexcept = default;
+    BasicSignalTemplate(const BasicSignalTemplate&) = default;
+    // Here rather than in the base: a slot destructor may still call the virtual
+    // operations of this signal while the entries go.
+    ~BasicSignalTemplate() override { releaseEntries(); }
+};
+
+template <typename... Args>
+class SignalImpl final : public BasicSignalTemplate<SlotBase<Args...>>
+{
+public:
+    SignalImpl() noexcept = default;
+    SignalImpl(const SignalImpl&) = default;
+
+    void emit(Args... args) { emitFrom(args...); }
+
+private:
+    friend class Signal<Args...>;
+    friend class SignalProxy<Signal<Args...>>;
+
+    using Arguments = std::tuple<Args&...>;
+
+    // Slots get the arguments as lvalues, so each one taken by value is copied per slot.
+    void emitFrom(Args&... args)
+    {
+        Arguments arguments(args...);
+        this->emitWith(&callSlot, &arguments);
+    }
+
+    static void callSlot(BasicSlot& slot, void* arguments)
+    {
+        auto& typedSlot = static_cast<SlotBase<Args...>&>(slot);
+        std::apply([&typedSlot](Args&... values) { typedSlot.invoke(values...); },
+                   *static_cast<Arguments*>(arguments));
+    }
+};
+
+namespace signal_detail {
+
+// Hands a delegate to the process-wide message-delegate server; kelm_signal.cpp keeps the
+// toolkit out of this header.
+void post(std::unique_ptr<MessageDelegate> delegate);
+
+} // namespace signal_detail
+
+// A weak reference to a signal: calling it emits the signal if it still exists.
+template <typename... Args>
+class SignalProxy<Signal<Args...>>
+{
+public:
+    SignalProxy() noexcept = default;
+    explicit SignalProxy(const Signal<Args...>& target) noexcept : m_target(target.implementation()) {}
+
+    // The signal is kept alive until this emission ends.
+    void operator()(Args... args) const
+    {
+        if (const std::shared_ptr<SignalImpl<Args...>> target = m_target.lock())
+            target->emitFrom(args...);
+    }
+
+    // From any thread: the emission runs later on the GUI thread with copies of the
+    // values, and not at all if the signal is gone by then.
+    void postEmit(std::decay_t<Args>... values) const
+    {
+        signal_detail::post(makeMessageDelegate(*this, std::move(values)...));
+    }
+
+    bool expired() const noexcept { return m_target.expired(); }
+
+private:
+    std::weak_ptr<SignalImpl<Args...>> m_target;
+};
+
+template <typename... Args>
+class Signal : public SlotConnector0<Signal<Args...>>
+{
+public:
+    using Implementation = SignalImpl<Args...>;
+    using Proxy = SignalProxy<Signal>;
+
+    // One allocation: the implementation and its counts together.
+    Signal() : m_impl(std::make_shared<Implementation>()) {}
+    // Copies share the implementation. There is no move: a handle is never empty.
+    Signal(const Signal&) = default;
+    Signal& operator=(const Signal&) = default;
+    ~Signal() = default;
+
+    // A handle to a new implementation holding this one's live slots.
+    Signal clone() const { return Signal(std::make_shared<Implementation>(*m_impl)); }
+
+    // The handle may be destroyed by a slot during the emission.
+    void emit(Args... args) const { m_impl->emitFrom(args...); }
+
+    void disconnect(const BasicSlot* slot) const { m_impl->disconnect(slot); }
+    void disconnectReceiver(const GuardedObject* receiver) const { m_impl->disconnectReceiver(receiver); }
+    void disconnectAll() const { m_impl->disconnectAll(); }
+    bool isConnected(const BasicSlot* slot) const { return m_impl->isConnected(slot); }
+    bool isBlocked() const noexcept { return m_impl->isBlocked(); }
+
+    Proxy proxy() const noexcept { return Proxy(*this); }
+    const std::shared_ptr<Implementation>& implementation() const noexcept { return m_impl; }
+
+private:
+    explicit Signal(std::shared_ptr<Implementation> impl) noexcept : m_impl(std::move(impl)) {}
+
+    std::shared_ptr<Implementation> m_impl;
+};
+
+template <typename A1, typename A2>
+using Signal2 = Signal<A1, A2>;
+template <typename A1, typename A2, typename A3>
+using Signal3 = Signal<A1, A2, A3>;
+
+// Blocks a signal for a scope. Ending after the signal is harmless.
+class SignalBlocker
+{
+public:
+    template <typename... Args>
+    explicit SignalBlocker(const Signal<Args...>& signal) : m_signal(signal.implementation())
+    {
+        signal.implementation()->block();
+    }
+    ~SignalBlocker();
+    SignalBlocker(const SignalBlocker&) = delete;
+    SignalBlocker& operator=(const SignalBlocker&) = delete;
+
+private:
+    std::weak_ptr<BasicSignal> m_signal;
+};
+
+// A kept connection. It only watches: destroying it never disconnects.
+class SignalConnection
+{
+public:
+    SignalConnection() noexcept = default;
+    // Throws EBadGuardedPtr when the signal's or the slot's watcher count is full.
+    SignalConnection(const SignalConnectionTemporary& connection);
+
+    // Disconnects the slot while both it and the signal live; otherwise does nothing.
+    void disconnect();
+
+private:
+    GuardedPtr<BasicSignal> m_signal;
+    GuardedPtr<BasicSlot> m_slot;
+};
+
+} // namespace kelm

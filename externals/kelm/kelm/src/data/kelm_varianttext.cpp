@@ -1,0 +1,427 @@
+#include "data/kelm_varianttext.h"
+
+#include "base/kelm_codepage.h"
+#include "data/kelm_jsonexception.h"
+#include "data/kelm_jsonscanner.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelm {
+
+namespace {
+
+constexpr wchar_t UpperHexDigits[] = L"0123456789ABCDEF";
+constexpr std::uint32_t ReplacementCharacter = 0xFFFD;
+
+void appendUnicodeEscape(std::wstring& out, char16_t unit)
+{
+    out += L"\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += UpperHexDigits[(unit >> shift) & 0xF];
+}
+
+// Lone surrogates and values beyond U+10FFFF have no UTF-8 form: they become U+FFFD.
+int utf8Bytes(wchar_t ch, unsigned char out[4])
+{
+    auto code = static_cast<std::uint32_t>(ch);
+    if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        code = ReplacementCharacter;
+    if (code < 0x80) {
+        out[0] = static_cast<unsigned char>(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        out[0] = static_cast<unsigned char>(0xC0 | (code >> 6));
+        out[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = static_cast<unsigned char>(0xE0 | (code >> 12));
+        out[1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0 | (code >> 18));
+    out[1] = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    return 4;
+}
+
+String decodeUtf8(std::string_view bytes)
+{
+    return String::fromUtf8(bytes.data(), bytes.size());
+}
+
+// Digits that overflow saturate, as the C library's readers do; no digits at all read 0.
+std::uint64_t readUnsigned(std::string_view digits, int base)
+{
+    std::uint64_t value = 0;
+    const std::errc error = std::from_chars(digits.data(), digits.data() + digits.size(), value, base).ec;
+    if (error == std::errc::result_out_of_range)
+        return std::numeric_limits<std::uint64_t>::max();
+    return error == std::errc() ? value : 0;
+}
+
+// Number text never depends on the process locale; overflow gives an infinity.
+double readDouble(std::string_view text)
+{
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", locale_t{});
+    const std::string terminated(text);
+    return strtod_l(terminated.c_str(), nullptr, classic);
+}
+
+// Number texts come from the scanner: an optional "-", then digits with an optional fraction
+// and exponent, or "0x" and hexadecimal digits. A hexadecimal text stays an integer even when
+// its digits hold an "E".
+Variant numberValue(std::string_view text)
+{
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view unsignedText = negative ? text.substr(1) : text;
+    const bool hex = unsignedText.size() >= 2 && unsignedText[0] == '0'
+        && (unsignedText[1] == 'x' || unsignedText[1] == 'X');
+    if (!hex && text.find_first_of(".eE") != std::string_view::npos)
+        return Variant(readDouble(text));
+
+    const std::uint64_t magnitude = hex ? readUnsigned(unsignedText.substr(2), 16) : readUnsigned(unsignedText, 10);
+    if (!negative)
+        return Variant(magnitude);
+    constexpr std::uint64_t Int64MinMagnitude = std::uint64_t{1} << 63;
+    const std::int64_t value = magnitude >= Int64MinMagnitude ? std::numeric_limits<std::int64_t>::min()
+                                                              : -static_cast<std::int64_t>(magnitude);
+    if (value >= std::numeric_limits<std::int32_t>::min())
+        return Variant(static_cast<std::int32_t>(value));
+    return Variant(value);
+}
+
+// Builds a variant from the scanner's events. The stack holds the places being filled,
+// starting with the result; it is empty once the outermost value is finished. A place is
+// either waiting for its value or an open container whose elements are being read: only an
+// open container takes elements, so a place that held a list before (the target, or a map
+// entry whose key repeats) is replaced rather than appended to. A pointer to an array
+// element stays valid because nothing is appended to an array while one of its elements is
+// on the stack.
+class VariantBuilder
+{
+public:
+    explicit VariantBuilder(Variant& root) : stack_{Place{&root, false}} {}
+
+    void receive(JsonScanEvent event, const JsonScanner& scanner)
+    {
+        if (failed_)
+            return;
+        if (stack_.empty()) {
+            failed_ = true;
+            return;
+        }
+        switch (event) {
+        case JsonScanEvent::ObjectBegin:
+            enterArrayElement();
+            open(Variant(VariantMap{}));
+            return;
+        case JsonScanEvent::ArrayBegin:
+            enterArrayElement();
+            open(Variant(VariantArray{}));
+            return;
+        case JsonScanEvent::ObjectEnd:
+        case JsonScanEvent::ArrayEnd:
+            pop();
+            return;
+        case JsonScanEvent::Key:
+            enterKey(scanner.text());
+            return;
+        case JsonScanEvent::Scalar:
+            enterArrayElement();
+            *stack_.back().value = scalarValue(scanner);
+            pop();
+            return;
+        }
+        failed_ = true;
+    }
+
+    bool failed() const { return failed_; }
+    bool rootFinished() const { return rootFinished_; }
+
+private:
+    struct Place
+    {
+        Variant* value;
+        bool open;
+    };
+
+    void open(Variant container)
+    {
+        *stack_.back().value = std::move(container);
+        stack_.back().open = true;
+    }
+
+    void enterArrayElement()
+    {
+        if (!stack_.back().open)
+            return;
+        if (VariantArray* array = stack_.back().value->asArray()) {
+            array->emplace_back();
+            stack_.push_back(Place{&array->back(), false});
+        }
+    }
+
+    void enterKey(std::string_view key)
+    {
+        VariantMap* map = stack_.back().open ? stack_.back().value->asMap() : nullptr;
+        if (map == nullptr) {
+            failed_ = true;
+            return;
+        }
+        Variant& entry = (*map)[decodeUtf8(key)];
+        entry = Variant();
+        stack_.push_back(Place{&entry, false});
+    }
+
+    void pop()
+    {
+        stack_.pop_back();
+        if (stack_.empty())
+            rootFinished_ = true;
+    }
+
+    static Variant scalarValue(const JsonScanner& scanner)
+    {
+        switch (scanner.valueKind()) {
+        case JsonValueKind::String:
+            return Variant(decodeUtf8(scanner.text()));
+        case JsonValueKind::Number:
+            return numberValue(scanner.text());
+        case JsonValueKind::True:
+            return Variant(true);
+        case JsonValueKind::False:
+            return Variant(false);
+        case JsonValueKind::Null:
+            return Variant();
+        default:
+            throw JsonUnhandledValueType();
+        }
+    }
+
+    std::vector<Place> stack_;
+    bool failed_ = false;
+    bool rootFinished_ = false;
+};
+
+class JsonTextWriter
+{
+public:
+    // Deeper text could not be read back: the scanner refuses a 65th open container.
+    static constexpr unsigned MaxDepth = JsonScanner::MaxDepth;
+
+    bool write(const Variant& value, unsigned depth)
+    {
+        switch (value.kind()) {
+        case VariantKind::Empty:
+        case VariantKind::Null:
+            out_ += L"null";
+            return true;
+        case VariantKind::Bool:
+            out_ += value.toBool() ? L"true" : L"false";
+            return true;
+        case VariantKind::Int32:
+        case VariantKind::UInt32:
+        case VariantKind::Hex:
+            out_ += value.toString().ToStdWstring();
+            return true;
+        case VariantKind::Double:
+        case VariantKind::Float:
+            writeReal(value);
+            return true;
+        case VariantKind::Int64:
+        case VariantKind::UInt64:
+        case VariantKind::Colour:
+        case VariantKind::String:
+        case VariantKind::Utf8:
+        case VariantKind::Bytes:
+            writeQuoted(value.toString());
+            return true;
+        case VariantKind::Map:
+            return depth < MaxDepth && writeMap(*value.asMap(), depth + 1);
+        case VariantKind::Array:
+            return depth < MaxDepth && writeArray(*value.asArray(), depth + 1);
+        default:
+            return false;
+        }
+    }
+
+    String text() const { return String(out_); }
+
+private:
+    void writeQuoted(const String& text)
+    {
+        out_ += L'"';
+        out_ += toHexText(text).ToStdWstring();
+        out_ += L'"';
+    }
+
+    // The scanner reads neither "nan" and "inf" nor an exponent without a fraction ("1e+20"):
+    // non-finite values go out quoted and a bare exponent gets a ".0" in front.
+    void writeReal(const Variant& value)
+    {
+        const String text = value.toString();
+        // Quoted so the text stays valid; every NaN is written "nan" because the text of
+        // one with its sign bit set ("-nan") does not read back as a number.
+        if (std::isnan(value.toDouble())) {
+            writeQuoted(L"nan");
+            return;
+        }
+        if (!std::isfinite(value.toDouble())) {
+            writeQuoted(text);
+            return;
+        }
+        std::wstring number = text.ToStdWstring();
+        const std::size_t exponent = number.find_first_of(L"eE");
+        if (exponent != std::wstring::npos && number.find(L'.') == std::wstring::npos)
+            number.insert(exponent, L".0");
+        out_ += number;
+    }
+
+    bool writeMap(const VariantMap& map, unsigned depth)
+    {
+        out_ += L'{';
+        bool first = true;
+        for (const auto& [key, entry] : map) {
+            if (!first)
+                out_ += L',';
+            first = false;
+            writeQuoted(key);
+            out_ += L':';
+            if (!write(entry, depth))
+                return false;
+        }
+        out_ += L'}';
+        return true;
+    }
+
+    bool writeArray(const VariantArray& array, unsigned depth)
+    {
+        out_ += L'[';
+        bool first = true;
+        for (const Variant& element : array) {
+            if (!first)
+                out_ += L',';
+            first = false;
+            if (!write(element, depth))
+                return false;
+        }
+        out_ += L']';
+        return true;
+    }
+
+    std::wstring out_;
+};
+
+} // namespace
+
+String toHexText(const String& text)
+{
+    const std::wstring units = text.ToStdWstring();
+    std::wstring out;
+    out.reserve(units.size());
+    for (const wchar_t ch : units) {
+        switch (ch) {
+        case L'"':
+            out += L"\\\"";
+            continue;
+        case L'\\':
+            out += L"\\\\";
+            continue;
+        case L'\t':
+            out += L"\\t";
+            continue;
+        case L'\n':
+            out += L"\\n";
+            continue;
+        case L'\r':
+            out += L"\\r";
+            continue;
+        default:
+            break;
+        }
+        const auto code = static_cast<std::uint32_t>(ch);
+        if (code >= 32 && code <= 127) {
+            out += ch;
+            continue;
+        }
+        char16_t units16[2];
+        const int count = utf16Units(ch, units16);
+        for (int i = 0; i < count; ++i)
+            appendUnicodeEscape(out, units16[i]);
+    }
+    return String(out);
+}
+
+VariantScanStatus runVariantJsonScan(const wchar_t* first, const wchar_t* last, Variant& target)
+{
+    VariantBuilder builder(target);
+    JsonScanner scanner([&builder, &scanner](JsonScanEvent event) { builder.receive(event, scanner); },
+                        JsonTextBuffer::Growing);
+    VariantScanStatus result;
+    int stepResult = JsonScanner::StepOk;
+    for (const wchar_t* p = first; p != last && stepResult == JsonScanner::StepOk; ++p) {
+        if (*p == L'\n') {
+            ++result.line;
+            result.column = 0;
+        } else if (*p != L'\r') {
+            ++result.column;
+        }
+        unsigned char bytes[4];
+        const int count = utf8Bytes(*p, bytes);
+        for (int i = 0; i < count && stepResult == JsonScanner::StepOk; ++i)
+            stepResult = scanner.step(bytes[i]);
+        if (builder.failed())
+            stepResult = JsonScanner::StepFailed;
+    }
+    // The end of the text flushes a number or word still pending.
+    if (stepResult == JsonScanner::StepOk)
+        stepResult = scanner.step(0);
+    result.valueComplete = builder.rootFinished();
+    const bool failed = stepResult != JsonScanner::StepOk || scanner.failed() || builder.failed();
+    result.status = failed || !result.valueComplete ? JsonScanner::StepFailed : JsonScanner::StepOk;
+    return result;
+}
+
+String VariantToJsonText(const Variant& value, bool* ok)
+{
+    JsonTextWriter writer;
+    const bool written = writer.write(value, 0);
+    if (ok != nullptr)
+        *ok = written;
+    return written ? writer.text() : String();
+}
+
+Variant ParseVariantText(const String& text, bool* ok)
+{
+    Variant result;
+    const std::wstring units = text.ToStdWstring();
+    const VariantScanStatus status = runVariantJsonScan(units.data(), units.data() + units.size(), result);
+    if (ok != nullptr)
+        *ok = status.status == 0;
+    return result;
+}
+
+VariantMap parseVariantMap(const String& text, bool* ok)
+{
+    Variant result;
+    const std::wstring units = text.ToStdWstring();
+    const VariantScanStatus status = runVariantJsonScan(units.data(), units.data() + units.size(), result);
+    VariantMap* map = result.asMap();
+    const bool found = map != nullptr && status.valueComplete;
+    if (ok != nullptr)
+        *ok = found;
+    return found ? std::move(*map) : VariantMap();
+}
+
+} // namespace kelm

@@ -1,0 +1,87 @@
+#include "text/kelm_colourtext.h"
+
+#include "text/kelm_stringconvert.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kelm {
+
+namespace {
+
+int hexDigitValue(char ch)
+{
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    return -1;
+}
+
+constexpr std::size_t maxHashPairs = 4;
+constexpr std::size_t maxDecimalParts = 4;
+constexpr std::size_t minDecimalParts = 3;
+
+} // namespace
+
+bool ParseHashColour(const String& text, std::uint8_t out[4])
+{
+    if (text.empty() || text[0] != L'#')
+        return false;
+
+    const std::string ansi = text.toAnsi();
+    std::array<std::uint8_t, maxHashPairs> pairs{};
+    std::size_t count = 0;
+    for (std::size_t pos = 1; count < maxHashPairs && pos + 1 < ansi.size(); pos += 2) {
+        const int high = hexDigitValue(ansi[pos]);
+        const int low = hexDigitValue(ansi[pos + 1]);
+        if (high < 0 || low < 0)
+            break;
+        pairs[count++] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+
+    if (count == 3) {
+        out[0] = pairs[0];
+        out[1] = pairs[1];
+        out[2] = pairs[2];
+        out[3] = 255;
+        return true;
+    }
+    if (count == 4) {   // alpha comes first in the text
+        out[0] = pairs[1];
+        out[1] = pairs[2];
+        out[2] = pairs[3];
+        out[3] = pairs[0];
+        return true;
+    }
+    return false;
+}
+
+bool ParseColour(const String& text, std::uint8_t out[4])
+{
+    if (text.startsWith(L"#"))
+        return ParseHashColour(text, out);
+
+    const std::vector<String> parts = splitString(text, L',', false);
+    if (parts.size() < minDecimalParts)
+        return false;
+    const std::size_t used = std::min(parts.size(), maxDecimalParts);
+    for (std::size_t i = 0; i < used; ++i) {
+        String part = parts[i];
+        part.trimBoth();
+        // A blank part converts to nothing (not 0), so the flag starts cleared.
+        bool ok = false;
+        const std::int32_t value = StringToInt32(part, &ok, 10);
+        if (!ok)
+            return false;
+        out[i] = static_cast<std::uint8_t>(value & 0xFF);
+    }
+    return true;
+}
+
+} // namespace kelm

@@ -1,0 +1,50 @@
+// Small parsers over narrow text (CAN identifiers and unsigned numbers of setup files) and
+// the case copies the setup storage uses.
+#pragma once
+
+#include "base/kelm_string.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kelm {
+
+// A run of narrow characters owned by someone else.
+struct CharRange
+{
+    const char* begin = nullptr;
+    const char* end = nullptr;
+
+    CharRange() = default;
+    CharRange(const char* first, const char* last) : begin(first), end(last) {}
+    explicit CharRange(const std::string& text) : begin(text.data()), end(text.data() + text.size()) {}
+
+    bool empty() const { return begin == end; }
+    std::size_t size() const { return static_cast<std::size_t>(end - begin); }
+};
+
+// Without the white space (9-13 and 32, whatever the locale) at either end, and cut at
+// the first zero byte.
+CharRange trim(CharRange range);
+
+// The first character, or 0 for an empty range.
+char peek(CharRange range);
+
+// At most the first 63 characters as strtoull reads them. Base 0 is 16 after a lower-case
+// "0x" and 10 otherwise; digitsRead tells whether any character was consumed.
+std::uint64_t parseUnsigned(CharRange range, int base, bool* digitsRead = nullptr);
+
+// "#" and hexadecimal digits, white space around allowed. More than 3 digits make an
+// extended identifier (29 bits and 0x20000000), else a standard one (11 bits). id is
+// written only on success.
+bool canIdFromText(CharRange range, std::uint32_t& id);
+bool canIdFromText(const String& text, std::uint32_t& id);   // read as UTF-8
+
+// "#07F" for a standard identifier, "#0000007F" for an extended one.
+String canIdToText(std::uint32_t id);
+
+// ASCII letters only, as in the "C" locale.
+std::string toLowerCopy(const std::string& text);
+String toUpperCopy(const String& text);
+
+} // namespace kelm

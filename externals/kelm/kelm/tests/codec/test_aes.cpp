@@ -1,0 +1,195 @@
+#include "codec/kelm_aes.h"
+#include "base/kelm_exception.h"
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+using testsupport::fromHex;
+
+namespace {
+
+Bytes sequence(std::size_t count, std::uint8_t first = 0)
+{
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<std::uint8_t>(first + i);
+    return bytes;
+}
+
+constexpr std::array<std::uint8_t, 16> ZeroIv{};
+
+kelm::AesContext encryptor(const Bytes& key, int keySize)
+{
+    kelm::AesContext context;
+    kelm::aesInit(context, key, ZeroIv, keySize);
+    return context;
+}
+
+kelm::AesContext decryptor(const Bytes& key, int keySize)
+{
+    kelm::AesContext context = encryptor(key, keySize);
+    kelm::aesPrepareDecryption(context);
+    return context;
+}
+
+struct FipsVector
+{
+    const char* name;
+    int keySize;
+    std::size_t keyLength;
+    const char* cipherHex;
+};
+
+// With a zero chaining value one CBC block is the plain block cipher.
+const FipsVector FipsVectors[] = {
+    {"AES-128", 0, 16, "69c4e0d86a7b0430d8cdb78070b4c55a"},
+    {"AES-256", 1, 32, "8ea2b7ca516745bfeafc49904b496089"},
+};
+
+const Bytes FipsPlain = fromHex("00112233445566778899aabbccddeeff");
+
+} // namespace
+
+TEST(AesTest, FipsVectorsBothWays)
+{
+    for (const FipsVector& vector : FipsVectors) {
+        SCOPED_TRACE(vector.name);
+        const Bytes key = sequence(vector.keyLength);
+        const Bytes expected = fromHex(vector.cipherHex);
+
+        kelm::AesContext enc = encryptor(key, vector.keySize);
+        EXPECT_EQ(enc.rounds, vector.keySize == 0 ? 10 : 14);
+        Bytes cipher(16);
+        kelm::aesCbcEncrypt(enc, FipsPlain, cipher, 16);
+        EXPECT_EQ(cipher, expected);
+        EXPECT_TRUE(std::equal(enc.chain.begin(), enc.chain.end(), expected.begin()));
+
+        kelm::AesContext dec = decryptor(key, vector.keySize);
+        Bytes plain(16);
+        kelm::aesCbcDecrypt(dec, expected, plain, 16);
+        EXPECT_EQ(plain, FipsPlain);
+    }
+}
+
+TEST(AesTest, ConsecutiveCallsContinueOneChain)
+{
+    for (const FipsVector& vector : FipsVectors) {
+        SCOPED_TRACE(vector.name);
+        const Bytes key = sequence(vector.keyLength, 0x40);
+        const Bytes plain = sequence(48, 0x80);
+
+        kelm::AesContext whole = encryptor(key, vector.keySize);
+        Bytes once(48);
+        kelm::aesCbcEncrypt(whole, plain, once, 48);
+
+        kelm::AesContext pieces = encryptor(key, vector.keySize);
+        Bytes twice(48);
+        kelm::aesCbcEncrypt(pieces, std::span(plain).first(16), std::span(twice).first(16), 16);
+        kelm::aesCbcEncrypt(pieces, std::span(plain).subspan(16), std::span(twice).subspan(16),
+                            32);
+        EXPECT_EQ(once, twice);
+        // Chaining makes equal-looking blocks differ from the plain cipher's output.
+        EXPECT_NE(Bytes(once.begin() + 16, once.begin() + 32),
+                  Bytes(once.begin(), once.begin() + 16));
+
+        // Decrypted in place, in pieces of 16 then 32, on one context.
+        kelm::AesContext dec = decryptor(key, vector.keySize);
+        Bytes buffer = once;
+        kelm::aesCbcDecrypt(dec, std::span(buffer).first(16), std::span(buffer).first(16), 16);
+        kelm::aesCbcDecrypt(dec, std::span(buffer).subspan(16), std::span(buffer).subspan(16), 32);
+        EXPECT_EQ(buffer, plain);
+    }
+}
+
+TEST(AesTest, UnknownKeySizeChangesNothing)
+{
+    const Bytes key = sequence(16);
+    kelm::AesContext context = encryptor(key, 0);
+    const std::array<std::uint8_t, 16> otherIv{1, 2, 3};
+    kelm::aesInit(context, sequence(32, 0x55), otherIv, 2);
+    EXPECT_EQ(context.rounds, 10);
+    EXPECT_EQ(context.keyWords, 4);
+    EXPECT_EQ(context.chain, ZeroIv);
+    Bytes cipher(16);
+    kelm::aesCbcEncrypt(context, FipsPlain, cipher, 16);
+    EXPECT_EQ(cipher, fromHex("69c4e0d86a7b0430d8cdb78070b4c55a"));
+
+    kelm::AesContext fresh;
+    kelm::aesInit(fresh, key, ZeroIv, 2);
+    EXPECT_EQ(fresh.rounds, 0);
+    EXPECT_THROW(kelm::aesCbcEncrypt(fresh, FipsPlain, cipher, 16), kelm::InternalException);
+}
+
+TEST(AesTest, LengthZeroLeavesChain)
+{
+    kelm::AesContext context = encryptor(sequence(16), 0);
+    Bytes cipher(16);
+    kelm::aesCbcEncrypt(context, FipsPlain, cipher, 16);
+    const auto chain = context.chain;
+    kelm::aesCbcEncrypt(context, Bytes{}, cipher, 0);
+    EXPECT_EQ(context.chain, chain);
+}
+
+TEST(AesTest, PartialBlockUsesWholeBlockWhenBuffersHoldIt)
+{
+    const Bytes key = sequence(16);
+    kelm::AesContext context = encryptor(key, 0);
+    Bytes cipher(16);
+    kelm::aesCbcEncrypt(context, FipsPlain, cipher, 5);
+    EXPECT_EQ(cipher, fromHex("69c4e0d86a7b0430d8cdb78070b4c55a"));
+}
+
+TEST(AesTest, ShortBuffersThrowAndWriteNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t inSize;
+        std::size_t outSize;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"input short of the rounded length", 16, 32, 20},
+        {"output short of the rounded length", 32, 16, 20},
+        {"input shorter than length", 8, 16, 16},
+        {"output shorter than length", 16, 8, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool decrypting : {false, true}) {
+            kelm::AesContext context = decrypting ? decryptor(sequence(16), 0)
+                                                  : encryptor(sequence(16), 0);
+            const Bytes in = sequence(c.inSize);
+            // The guard bytes past the span must stay untouched.
+            Bytes storage(c.outSize + 16, 0xA5);
+            const std::span<std::uint8_t> out(storage.data(), c.outSize);
+            if (decrypting) {
+                EXPECT_THROW(kelm::aesCbcDecrypt(context, in, out, c.length),
+                             kelm::InternalException);
+            } else {
+                EXPECT_THROW(kelm::aesCbcEncrypt(context, in, out, c.length),
+                             kelm::InternalException);
+            }
+            EXPECT_EQ(storage, Bytes(c.outSize + 16, 0xA5));
+            EXPECT_EQ(context.chain, ZeroIv);
+        }
+    }
+}
+
+TEST(AesTest, DirectionMismatchThrows)
+{
+    kelm::AesContext enc = encryptor(sequence(16), 0);
+    Bytes out(16);
+    EXPECT_THROW(kelm::aesCbcDecrypt(enc, FipsPlain, out, 16), kelm::InternalException);
+    kelm::AesContext dec = decryptor(sequence(16), 0);
+    EXPECT_THROW(kelm::aesCbcEncrypt(dec, FipsPlain, out, 16), kelm::InternalException);
+    EXPECT_THROW(kelm::aesInit(enc, sequence(8), ZeroIv, 0), kelm::InternalException);
+}

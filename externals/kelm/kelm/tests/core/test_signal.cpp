@@ -1,0 +1,594 @@
+#include "core/kelm_signal.h"
+#include "base/kelm_string.h"
+
+#include "testsupport_eventloop.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+using kelm::BasicSlot;
+using kelm::EBadGuardedPtr;
+using kelm::GuardedObject;
+using kelm::GuardWordTestHook;
+using kelm::Signal;
+using kelm::SignalBlocker;
+using kelm::SignalConnection;
+using kelm::SignalConnectionTemporary;
+using kelm::String;
+
+namespace {
+
+struct Owner
+{
+    Signal<int> changed;
+};
+
+struct Bench;
+
+// A receiver that writes its name (and any value but 1) to the bench's log, then runs
+// its action.
+class Probe : public GuardedObject
+{
+public:
+    Probe(Bench& bench, char name) : m_bench(bench), m_name(name) {}
+
+    void hit(int value);
+
+    std::function<void(int)> then;
+    SignalConnectionTemporary connection;
+
+private:
+    Bench& m_bench;
+    char m_name;
+};
+
+struct Bench
+{
+    std::unique_ptr<Owner> owner = std::make_unique<Owner>();
+    std::map<char, std::unique_ptr<Probe>> probes;
+    std::string log;
+
+    const Signal<int>& signal() const { return owner->changed; }
+
+    Probe& connect(char name)
+    {
+        auto& probe = probes[name];
+        probe = std::make_unique<Probe>(*this, name);
+        probe->connection = signal().connect(probe.get(), &Probe::hit);
+        return *probe;
+    }
+
+    void disconnect(char name) { signal().disconnect(probes.at(name)->connection.slot); }
+
+    // Emits value; "|" closes each emission in the log.
+    void emit(int value = 1)
+    {
+        signal().emit(value);
+        log += '|';
+    }
+
+    void logEntries() { log += '#' + std::to_string(signal().implementation()->entryCount()); }
+};
+
+void Probe::hit(int value)
+{
+    m_bench.log += m_name;
+    if (value != 1)
+        m_bench.log += std::to_string(value);
+    if (then)
+        then(value);
+}
+
+// An action that runs on its first call only.
+std::function<void(int)> once(std::function<void()> action)
+{
+    return [action = std::move(action), done = false](int) mutable {
+        if (!std::exchange(done, true))
+            action();
+    };
+}
+
+struct EmissionCase
+{
+    const char* name;
+    void (*run)(Bench& bench);
+    const char* want;
+};
+
+const EmissionCase emissionCases[] = {
+    {"a slot disconnects itself: the rest run in order, the next emission skips it",
+     [](Bench& b) {
+         b.connect('a');
+         b.connect('b').then = [&b](int) { b.disconnect('b'); };
+         b.connect('c');
+         b.emit();
+         b.emit();
+         b.logEntries();
+     },
+     "abc|ac|#2"},
+    {"a slot disconnects a later one: it is not called",
+     [](Bench& b) {
+         b.connect('a');
+         b.connect('b').then = [&b](int) { b.disconnect('c'); };
+         b.connect('c');
+         b.emit();
+         b.emit();
+         b.logEntries();
+     },
+     "ab|ab|#2"},
+    {"a slot that is not last connects a new one: called by the same emission",
+     [](Bench& b) {
+         b.connect('a').then = once([&b] { b.connect('n'); });
+         b.connect('b');
+         b.emit();
+         b.emit();
+         b.logEntries();
+     },
+     "abn|abn|#3"},
+    {"the last slot connects a new one: called from the next emission",
+     [](Bench& b) {
+         b.connect('a');
+         b.connect('b').then = once([&b] { b.connect('n'); });
+         b.emit();
+         b.emit();
+         b.logEntries();
+     },
+     "ab|abn|#3"},
+    {"a slot re-emits: the inner emission calls every live slot and removes nothing",
+     [](Bench& b) {
+         b.connect('a');
+         b.connect('b').then = [&b](int value) {
+             if (value == 1)
+                 b.signal().emit(2);
+         };
+         b.connect('x');
+         b.connect('c').then = [&b](int) { b.logEntries(); };
+         b.probes.erase('x');   // a dead entry between b and c
+         b.emit();
+         b.emit();
+     },
+     // Inner: a2 b2 c2 with x still listed; outer: c after its entry, x now unlinked.
+     "aba2b2c2#4c#3|aba2b2c2#3c#3|"},
+    {"a SignalBlocker: nothing emitted, blocking nests, emission works again after it",
+     [](Bench& b) {
+         b.connect('a');
+         b.connect('b');
+         {
+             const SignalBlocker outer(b.signal());
+             {
+                 const SignalBlocker inner(b.signal());
+             }
+             b.emit();
+         }
+         b.emit();
+     },
+     "|ab|"},
+    {"a SignalBlocker that outlives its signal ends harmlessly",
+     [](Bench& b) {
+         b.connect('a');
+         auto late = std::make_unique<SignalBlocker>(b.signal());
+         b.emit();
+         b.owner.reset();
+         late.reset();
+         b.log += "done";
+     },
+     "|done"},
+    {"a throwing slot: later slots not called, the caller gets it, the next emission works",
+     [](Bench& b) {
+         b.connect('a');
+         b.connect('b').then = once([] { throw std::runtime_error("slot failed"); });
+         b.connect('c');
+         try {
+             b.emit();
+         } catch (const std::runtime_error&) {
+             b.log += b.signal().implementation()->isEmitting() ? "!emitting" : "!";
+         }
+         b.emit();
+         b.logEntries();
+     },
+     "ab!abc|#3"},
+    {"the signal destroyed from inside a slot: no further slot runs",
+     [](Bench& b) {
+         b.connect('a');
+         b.connect('b').then = [&b](int) { b.owner.reset(); };
+         b.connect('c');
+         b.signal().emit(1);
+         b.log += b.owner ? "alive" : "gone";
+     },
+     "abgone"},
+    {"the signal destroyed in a nested emission: both emissions stop",
+     [](Bench& b) {
+         b.connect('a').then = [&b](int value) {
+             if (value == 1)
+                 b.signal().emit(2);
+             else
+                 b.owner.reset();
+         };
+         b.connect('c');
+         b.signal().emit(1);
+         b.log += b.owner ? "alive" : "gone";
+     },
+     "aa2gone"},
+    {"a receiver destroyed inside an emission: not called, its entry removed by that emission",
+     [](Bench& b) {
+         b.connect('a').then = [&b](int) { b.probes.erase('c'); };
+         b.connect('b');
+         b.connect('c');
+         b.emit();
+         b.logEntries();
+     },
+     "ab|#2"},
+};
+
+TEST(SignalEmission, Table)
+{
+    const auto words = GuardWordTestHook::liveWords();
+    for (const EmissionCase& c : emissionCases) {
+        {
+            Bench bench;
+            c.run(bench);
+            EXPECT_EQ(bench.log, c.want) << c.name;
+            if (bench.owner) {
+                EXPECT_FALSE(bench.owner->changed.implementation()->isEmitting()) << c.name;
+            }
+        }
+        EXPECT_EQ(GuardWordTestHook::liveWords(), words) << c.name;
+    }
+}
+
+TEST(SignalEmission, ArgumentsByValueAreCopiedForEachSlot)
+{
+    // Each slot may change its own copy without the next one seeing it.
+    Signal<String> signal;
+    std::string seen;
+    for (int i = 0; i < 3; ++i) {
+        signal.connect([&seen](String text) {
+            seen += text.ToStdString() + ";";
+            text += L"!";
+        });
+    }
+    String text(L"v");
+    signal.emit(text);
+    EXPECT_EQ(seen, "v;v;v;");
+    EXPECT_EQ(text, String(L"v"));
+}
+
+TEST(SignalEmission, ReferencesPassThrough)
+{
+    Signal<int&> signal;
+    signal.connect([](int& value) { value += 1; });
+    signal.connect([](int& value) { value *= 10; });
+    int value = 1;
+    signal.emit(value);
+    EXPECT_EQ(value, 20);
+}
+
+TEST(SignalEmission, SameSlotTwiceRunsTwiceAndDisconnectsSeparately)
+{
+    Bench bench;
+    Probe& probe = bench.connect('a');
+    const SignalConnectionTemporary second = bench.signal().connect(&probe, &Probe::hit);
+    bench.emit();
+    bench.signal().disconnect(second.slot);
+    bench.emit();
+    EXPECT_EQ(bench.log, "aa|a|");
+}
+
+TEST(SignalEmission, SaturatedSignalWordThrowsBeforeAnySlot)
+{
+    Bench bench;
+    bench.connect('a');
+    const GuardedObject& impl = *bench.signal().implementation();
+    GuardWordTestHook::setValue(impl, 0xFFFFFFFFu);
+    EXPECT_THROW(bench.signal().emit(1), EBadGuardedPtr);
+    EXPECT_EQ(GuardWordTestHook::value(impl), 0xFFFFFFFFu);
+    EXPECT_FALSE(bench.signal().implementation()->isEmitting());
+    EXPECT_EQ(bench.log, "");
+    GuardWordTestHook::setValue(impl, 0x80000000u);
+    bench.emit();
+    EXPECT_EQ(bench.log, "a|");
+}
+
+TEST(SignalDisconnect, IdleRemovesTheSlotAndEveryDeadEntry)
+{
+    Bench bench;
+    bench.connect('a');
+    bench.connect('b');
+    bench.connect('c');
+    bench.probes.erase('a');
+    bench.disconnect('c');
+    bench.logEntries();
+    EXPECT_FALSE(bench.signal().isConnected(bench.probes.at('c')->connection.slot));
+    bench.emit();
+    EXPECT_EQ(bench.log, "#1b|");
+}
+
+TEST(SignalDisconnect, EmittingEmptiesInPlaceAndOnlyTheOutermostUnlinks)
+{
+    Bench bench;
+    bench.connect('a').then = [&bench](int value) {
+        if (value != 1)
+            return;
+        bench.disconnect('a');
+        bench.disconnect('a');   // twice is harmless
+        bench.log += bench.signal().isConnected(nullptr) ? "[empty]" : "[none]";
+        bench.signal().emit(2);   // the nested emission skips a and unlinks nothing
+        bench.logEntries();
+    };
+    bench.connect('b');
+    bench.emit();
+    bench.logEntries();   // a's entry was behind the cursor: still listed
+    bench.emit();
+    bench.logEntries();
+    EXPECT_FALSE(bench.signal().isConnected(nullptr));
+    EXPECT_EQ(bench.log, "a[empty]b2#2b|#2b|#1");
+}
+
+TEST(SignalDisconnect, ByReceiverIdleAndEmitting)
+{
+    Bench bench;
+    Probe& a = bench.connect('a');
+    bench.connect('b');
+    bench.signal().connect(&a, [&bench] { bench.log += "A"; });
+    bench.signal().disconnectReceiver(&a);
+    bench.logEntries();
+
+    bench.connect('c').then = [&bench](int) { bench.signal().disconnectReceiver(bench.probes.at('d').get()); };
+    bench.connect('d');
+    bench.emit();
+    bench.emit();
+    bench.logEntries();
+    EXPECT_EQ(bench.log, "#1bc|bc|#2");
+}
+
+TEST(SignalDisconnect, NullReceiverMatchesOnlyDeadEntries)
+{
+    Bench bench;
+    bench.connect('a');
+    bench.signal().connect([&bench] { bench.log += "f"; });
+    bench.connect('x');
+    bench.probes.erase('x');
+    bench.signal().disconnectReceiver(nullptr);
+    bench.logEntries();
+    bench.emit();
+    EXPECT_EQ(bench.log, "#2af|");
+}
+
+TEST(SignalDisconnect, AllIdleAndEmitting)
+{
+    Bench bench;
+    bench.connect('a');
+    bench.connect('b');
+    bench.signal().disconnectAll();
+    bench.logEntries();
+
+    // A handler replacing every slot, its own included, by a new one: the new slot runs
+    // in this emission because the replacing slot was not last.
+    bench.connect('c').then = once([&bench] {
+        bench.signal().disconnectAll();
+        bench.connect('n');
+    });
+    bench.connect('d');
+    bench.emit();
+    bench.emit();
+    bench.logEntries();
+    EXPECT_EQ(bench.log, "#0cn|n|#1");
+}
+
+TEST(SignalConnection, DisconnectsOnlyOnRequestAndOnlyWhileBothLive)
+{
+    Bench bench;
+    Probe& a = bench.connect('a');
+    {
+        const SignalConnection dropped(a.connection);
+    }
+    SignalConnection kept = bench.signal().connect(&a, &Probe::hit);
+    bench.emit();
+    kept.disconnect();
+    bench.emit();
+    bench.owner.reset();
+    kept.disconnect();   // the signal is gone
+    EXPECT_EQ(bench.log, "aa|a|");
+}
+
+TEST(SignalConnection, ReplacingAConnectionLeavesOneLive)
+{
+    Bench bench;
+    Probe& a = bench.connect('a');
+    SignalConnection connection = a.connection;
+    for (int i = 0; i < 3; ++i) {
+        connection.disconnect();
+        connection = bench.signal().connect(&a, &Probe::hit);
+    }
+    bench.logEntries();
+    bench.emit();
+    EXPECT_EQ(bench.log, "#1a|");
+}
+
+TEST(SignalConnection, SaturatedWordThrowsAndChangesNothing)
+{
+    Bench bench;
+    const SignalConnectionTemporary temporary = bench.connect('a').connection;
+    const GuardedObject& impl = *bench.signal().implementation();
+    const GuardedObject& slot = *temporary.slot;
+    const std::uint32_t slotWord = GuardWordTestHook::value(slot);
+
+    GuardWordTestHook::setValue(impl, 0xFFFFFFFFu);
+    EXPECT_THROW(SignalConnection{temporary}, EBadGuardedPtr);
+    EXPECT_EQ(GuardWordTestHook::value(impl), 0xFFFFFFFFu);
+    EXPECT_EQ(GuardWordTestHook::value(slot), slotWord);
+    GuardWordTestHook::setValue(impl, 0x80000000u);
+
+    GuardWordTestHook::setValue(slot, 0xFFFFFFFFu);
+    EXPECT_THROW(SignalConnection{temporary}, EBadGuardedPtr);
+    EXPECT_EQ(GuardWordTestHook::value(slot), 0xFFFFFFFFu);
+    EXPECT_EQ(GuardWordTestHook::value(impl), 0x80000000u);   // the signal's watcher was given back
+    GuardWordTestHook::setValue(slot, slotWord);
+
+    bench.emit();
+    bench.logEntries();
+    EXPECT_EQ(bench.log, "a|#1");
+}
+
+TEST(SignalCopy, NewListHoldsTheSameLiveSlots)
+{
+    Bench bench;
+    const SignalConnectionTemporary a = bench.connect('a').connection;
+    bench.connect('x');
+    bench.signal().connect([&bench] { bench.log += "f"; });
+    bench.probes.erase('x');
+
+    const Signal<int> copy = bench.signal().clone();
+    EXPECT_NE(copy.implementation(), bench.signal().implementation());
+    EXPECT_EQ(copy.implementation()->entryCount(), 2u);
+    EXPECT_TRUE(copy.isConnected(a.slot));
+
+    copy.disconnect(a.slot);
+    copy.emit(1);
+    bench.log += '|';
+    bench.emit();
+    EXPECT_EQ(bench.log, "f|af|");
+}
+
+TEST(SignalCopy, HandlesShareOneImplementation)
+{
+    Bench bench;
+    bench.connect('a');
+    Signal<int> copy = bench.signal();
+    copy.emit(1);
+    bench.owner.reset();
+    copy.emit(2);   // the copy keeps it alive
+    EXPECT_EQ(bench.log, "aa2");
+}
+
+TEST(SignalProxy, EmitsWhileTheSignalExists)
+{
+    Bench bench;
+    bench.connect('a');
+    const auto proxy = bench.signal().proxy();
+    proxy(3);
+    {
+        const SignalBlocker blocked(bench.signal());
+        proxy(4);
+    }
+    bench.owner.reset();
+    EXPECT_TRUE(proxy.expired());
+    proxy(5);
+    EXPECT_EQ(bench.log, "a3");
+}
+
+TEST(SignalForward, ReemitsAnArgumentLessTarget)
+{
+    Signal<int, String> source;
+    auto target = std::make_unique<Signal<>>();
+    int fired = 0;
+    target->connect([&fired] { ++fired; });
+    source.forwardTo(*target);
+
+    source.emit(1, String(L"x"));
+    EXPECT_EQ(fired, 1);
+    {
+        const SignalBlocker blocked(*target);
+        source.emit(2, String(L"y"));
+    }
+    EXPECT_EQ(fired, 1);
+    target.reset();
+    source.emit(3, String(L"z"));
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(source.implementation()->entryCount(), 1u);   // the forward slot stays, silent
+}
+
+// A window that owns a text signal and a counter of what reached it.
+struct TextOwner
+{
+    Signal<String> text;
+    std::string received;
+    std::thread::id thread;
+};
+
+TEST(SignalPostEmit, SkippedWhenTheOwnerIsGoneBeforeTheLoopRuns)
+{
+    auto owner = std::make_unique<TextOwner>();
+    int emitted = 0;
+    owner->text.connect([&emitted](const String&) { ++emitted; });
+    // Posted after the first, so once it arrives the first has been handled too.
+    TextOwner witness;
+    witness.text.connect([&witness](const String& text) { witness.received = text.ToStdString(); });
+
+    const auto proxy = owner->text.proxy();
+    const auto witnessProxy = witness.text.proxy();
+    std::thread worker([&proxy, &witnessProxy] {
+        proxy.postEmit(String(L"a text long enough to need a buffer of its own"));
+        witnessProxy.postEmit(String(L"after"));
+    });
+    worker.join();
+    owner.reset();
+    EXPECT_TRUE(testsupport::runEventLoopUntil([&witness] { return !witness.received.empty(); }));
+    EXPECT_EQ(emitted, 0);
+}
+
+TEST(SignalPostEmit, LiveSignalEmitsOnceOnTheMainThread)
+{
+    TextOwner owner;
+    int emitted = 0;
+    owner.text.connect([&owner, &emitted](const String& text) {
+        owner.received += text.ToStdString();
+        owner.thread = std::this_thread::get_id();
+        ++emitted;
+    });
+    const auto proxy = owner.text.proxy();
+    std::thread worker([&proxy] { proxy.postEmit(String(L"done")); });
+    worker.join();
+    EXPECT_EQ(emitted, 0);   // nothing before the loop runs
+    EXPECT_TRUE(testsupport::runEventLoopUntil([&emitted] { return emitted > 0; }));
+    testsupport::runPendingEvents();
+    EXPECT_EQ(emitted, 1);
+    EXPECT_EQ(owner.received, "done");
+    EXPECT_EQ(owner.thread, std::this_thread::get_id());
+}
+
+class Token : public GuardedObject
+{
+};
+
+// A slot whose function object holds a copy of its own signal's handle: releasing that
+// slot destroys the signal in the middle of the operation that released it.
+TEST(SignalLifetime, ReleasingTheSlotThatHoldsTheLastHandle)
+{
+    enum class Way { IdleDisconnect, DisconnectDuringEmission, PruneDeadReceiver };
+    for (const Way way : {Way::IdleDisconnect, Way::DisconnectDuringEmission, Way::PruneDeadReceiver}) {
+        auto handle = std::make_unique<Signal<>>();
+        kelm::SignalImpl<>* const impl = handle->implementation().get();
+        const kelm::GuardedPtr<kelm::BasicSignal> watch(impl);
+        auto receiver = std::make_unique<Token>();
+        SignalConnection keeper = handle->connect(receiver.get(), [copy = *handle] {});
+        if (way == Way::DisconnectDuringEmission)
+            handle->connect([&keeper] { keeper.disconnect(); });
+        int later = 0;
+        handle->connect([&later] { ++later; });
+        handle.reset();
+
+        switch (way) {
+        case Way::IdleDisconnect:
+            keeper.disconnect();
+            break;
+        case Way::DisconnectDuringEmission:
+            impl->emit();
+            break;
+        case Way::PruneDeadReceiver:
+            receiver.reset();
+            impl->emit();
+            break;
+        }
+        EXPECT_EQ(watch.get(), nullptr) << static_cast<int>(way);
+        EXPECT_EQ(later, 0) << static_cast<int>(way);
+    }
+}
+
+} // namespace

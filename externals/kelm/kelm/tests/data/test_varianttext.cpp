@@ -1,0 +1,410 @@
+#include "data/kelm_variant.h"
+#include "test_variant_support.h"
+#include "data/kelm_varianttext.h"
+
+#include <gtest/gtest.h>
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/font.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+
+using kelm::HexWord;
+using kelm::ParseVariantText;
+using kelm::String;
+using kelm::Variant;
+using kelm::VariantArray;
+using kelm::VariantKind;
+using kelm::VariantMap;
+using kelm::VariantToJsonText;
+
+using varianttest::colour;
+
+namespace {
+
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+class NamedIcon : public kelm::VariantIcon
+{
+public:
+    std::unique_ptr<kelm::VariantIcon> clone() const override { return std::make_unique<NamedIcon>(*this); }
+};
+
+kelm::VariantScanStatus scan(const String& text, Variant& target)
+{
+    const std::wstring units = text.ToStdWstring();
+    return kelm::runVariantJsonScan(units.data(), units.data() + units.size(), target);
+}
+
+Variant nestedArrays(int depth)
+{
+    Variant value(VariantArray{});
+    for (int i = 1; i < depth; ++i)
+        value = Variant(VariantArray{value});
+    return value;
+}
+
+} // namespace
+
+TEST(VariantJsonWriter, TextOfEachKind)
+{
+    const struct Case { Variant value; const wchar_t* want; int line; } cases[] = {
+        {Variant(VariantMap{{L"a", 1}, {L"b", Variant(VariantArray{true, Variant(nullptr)})}}),
+         L"{\"a\":1,\"b\":[true,null]}", __LINE__},
+        {Variant(std::uint64_t{5}), L"\"5\"", __LINE__},          // 64-bit integers go out quoted
+        {Variant(std::int64_t{-7}), L"\"-7\"", __LINE__},
+        {Variant(std::int32_t{-7}), L"-7", __LINE__},
+        {Variant(std::uint32_t{7}), L"7", __LINE__},
+        {Variant(), L"null", __LINE__},
+        {Variant(false), L"false", __LINE__},
+        {Variant(1.5), L"1.5", __LINE__},
+        {Variant(3.0), L"3", __LINE__},
+        {Variant(0.25f), L"0.25", __LINE__},
+        {Variant(1e20), L"1.0e+20", __LINE__},                    // readable: a fraction before the exponent
+        {Variant(-2.5e-7), L"-2.5e-07", __LINE__},
+        {Variant(1e-7), L"1.0e-07", __LINE__},
+        {Variant(std::numeric_limits<double>::quiet_NaN()), L"\"nan\"", __LINE__},
+        {Variant(-Inf), L"\"-inf\"", __LINE__},
+        {Variant(HexWord{0x1F}), L"0x1F", __LINE__},               // a bare word
+        {colour(0xFF0000FF), L"\"#FFFF0000\"", __LINE__},
+        {Variant(L"a\t\"b\"\\\u00E9"), L"\"a\\t\\\"b\\\"\\\\\\u00E9\"", __LINE__},
+        {Variant::fromUtf8("\xC3\xA9"), L"\"\\u00E9\"", __LINE__},
+        {Variant(kelm::VariantBytes{'h', 'i', 0, 'x'}), L"\"hi\"", __LINE__},
+        {Variant(VariantMap{}), L"{}", __LINE__},
+        {Variant(VariantArray{}), L"[]", __LINE__},
+        {Variant(VariantMap{{L"k\u00E9\"", 1}}), L"{\"k\\u00E9\\\"\":1}", __LINE__},
+        {Variant(VariantMap{{L"b", 2}, {L"a", 1}, {L"B", 3}}), L"{\"B\":3,\"a\":1,\"b\":2}", __LINE__},
+    };
+    for (const auto& c : cases) {
+        bool ok = false;
+        EXPECT_EQ(VariantToJsonText(c.value, &ok), String(c.want)) << "line " << c.line;
+        EXPECT_TRUE(ok) << "line " << c.line;
+    }
+}
+
+TEST(VariantJsonWriter, UnwritableValueFailsTheWholeText)
+{
+    int object = 0;
+    const Variant cases[] = {
+        Variant(NamedIcon()),
+        Variant::fromPointer(&object),
+        Variant(wxBitmap()),
+        Variant(wxFont(wxFontInfo(10))),
+        Variant(VariantMap{{L"a", 1}, {L"z", Variant(NamedIcon())}}),
+        Variant(VariantArray{1, Variant(VariantArray{Variant::fromPointer(&object)})}),
+        nestedArrays(65),                                       // a reader stops at 64
+    };
+    for (const auto& value : cases) {
+        bool ok = true;
+        EXPECT_EQ(VariantToJsonText(value, &ok), L"");
+        EXPECT_FALSE(ok);
+    }
+}
+
+TEST(VariantJsonWriter, HexTextEscapes)
+{
+    const struct Case { String text; const wchar_t* want; } cases[] = {
+        {L"plain ~", L"plain ~"},
+        {L"\"\\", L"\\\"\\\\"},
+        {L"\t\n\r", L"\\t\\n\\r"},
+        {String(L"\0\x01\x1F", 3), L"\\u0000\\u0001\\u001F"},
+        {L"\x7F", L"\x7F"},                                      // 127 is copied
+        {L"\x80\u00E9\u20AC", L"\\u0080\\u00E9\\u20AC"},
+        {L"\U0001F600", L"\\uD83D\\uDE00"},
+        {L"\U0010FFFF", L"\\uDBFF\\uDFFF"},
+        {L"/", L"/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kelm::toHexText(c.text), String(c.want)) << c.text.toUtf8();
+}
+
+TEST(VariantJsonReader, ScalarsByTheirText)
+{
+    const struct Case { const wchar_t* text; Variant want; int line; } cases[] = {
+        {L"-5", Variant(std::int32_t{-5}), __LINE__},
+        {L"5", Variant(std::uint64_t{5}), __LINE__},
+        {L"0", Variant(std::uint64_t{0}), __LINE__},
+        {L"-0", Variant(std::int32_t{0}), __LINE__},
+        {L"-2147483648", Variant(std::int32_t{-2147483647 - 1}), __LINE__},
+        {L"-2147483649", Variant(std::int64_t{-2147483649}), __LINE__},
+        {L"-9223372036854775808", Variant(std::numeric_limits<std::int64_t>::min()), __LINE__},
+        {L"-9223372036854775809", Variant(std::numeric_limits<std::int64_t>::min()), __LINE__},   // saturates
+        {L"18446744073709551615", Variant(std::numeric_limits<std::uint64_t>::max()), __LINE__},
+        {L"99999999999999999999", Variant(std::numeric_limits<std::uint64_t>::max()), __LINE__},
+        {L"0x1F", Variant(std::uint64_t{31}), __LINE__},
+        {L"0x1E", Variant(std::uint64_t{30}), __LINE__},           // an "E" among hex digits is no exponent
+        {L"-0x10", Variant(std::int32_t{-16}), __LINE__},
+        {L"0x", Variant(std::uint64_t{0}), __LINE__},
+        {L"1.5", Variant(1.5), __LINE__},
+        {L"-0.25", Variant(-0.25), __LINE__},
+        {L"1.5e3", Variant(1500.0), __LINE__},
+        {L"2.5E-1", Variant(0.25), __LINE__},
+        {L"1.0e999", Variant(Inf), __LINE__},
+        {L"1.0e-999", Variant(0.0), __LINE__},
+        {L"1.00000000000000000000000000000000000000000000000000000000000000000000e2", Variant(100.0), __LINE__},
+        {L"true", Variant(true), __LINE__},
+        {L" false ", Variant(false), __LINE__},
+        {L"null", Variant(), __LINE__},
+        {L"\"a\\u00e9\\t\"", Variant(L"a\u00E9\t"), __LINE__},
+        {L"\"\\ud83d\\ude00\"", Variant(L"\U0001F600"), __LINE__},
+        {L"\"\\ud83d\"", Variant(L"\uFFFD"), __LINE__},             // a lone surrogate
+        {L"\"\\ude00x\"", Variant(L"\uFFFDx"), __LINE__},
+        {L"\"\u00E9\U0001F600\"", Variant(L"\u00E9\U0001F600"), __LINE__},   // written directly
+        {L"\"a\\/b\"", Variant(L"a/b"), __LINE__},
+        {L"/* c */ 7 // d", Variant(std::uint64_t{7}), __LINE__},
+    };
+    for (const auto& c : cases) {
+        bool ok = false;
+        const Variant got = ParseVariantText(c.text, &ok);
+        EXPECT_TRUE(ok) << "line " << c.line;
+        EXPECT_EQ(got.kind(), c.want.kind()) << "line " << c.line;
+        EXPECT_EQ(got, c.want) << "line " << c.line;
+    }
+}
+
+TEST(VariantJsonReader, NumberKindsInAMap)
+{
+    bool ok = false;
+    const Variant got = ParseVariantText(L"{\"x\":-5,\"y\":5,\"z\":1.5,\"w\":-3000000000}", &ok);
+    ASSERT_TRUE(ok);
+    const VariantMap* map = got.asMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->size(), 4u);
+    EXPECT_EQ(map->at(L"x").kind(), VariantKind::Int32);
+    EXPECT_EQ(map->at(L"x").toInt32(), -5);
+    EXPECT_EQ(map->at(L"y").kind(), VariantKind::UInt64);
+    EXPECT_EQ(map->at(L"y").toUInt64(), 5u);
+    EXPECT_EQ(map->at(L"z").kind(), VariantKind::Double);
+    EXPECT_EQ(map->at(L"z").toDouble(), 1.5);
+    EXPECT_EQ(map->at(L"w").kind(), VariantKind::Int64);
+    EXPECT_EQ(map->at(L"w").toInt64(), -3000000000);
+}
+
+TEST(VariantJsonReader, Structures)
+{
+    bool ok = false;
+    const Variant nested = ParseVariantText(L"[1,[2]]", &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(nested.kind(), VariantKind::Array);
+    const VariantArray& outer = *nested.asArray();
+    ASSERT_EQ(outer.size(), 2u);
+    ASSERT_EQ(outer[1].kind(), VariantKind::Array);
+    EXPECT_EQ(outer[1].asArray()->at(0).kind(), VariantKind::UInt64);
+    EXPECT_EQ(outer[1].asArray()->at(0).toUInt64(), 2u);
+
+    // Relaxed forms; a repeated key keeps its last value.
+    const Variant relaxed = ParseVariantText(L"{a: {b: [true, {}]}, \"a\": [[], null], c_2 : \"x\",}", &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(relaxed.toString(), L"{\"a\":[[],null],\"c_2\":\"x\"}");
+}
+
+TEST(VariantJsonReader, SixtyFourLevelsOfNesting)
+{
+    bool ok = false;
+    const Variant deepest = ParseVariantText(String(std::wstring(64, L'[') + std::wstring(64, L']')), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(deepest, nestedArrays(64));
+
+    Variant target;
+    const auto status = scan(String(std::wstring(65, L'[') + std::wstring(65, L']')), target);
+    EXPECT_EQ(status.status, 1);
+    EXPECT_EQ(status.column, 65);                               // the 65th opening bracket
+
+    // What the writer accepts, the reader reads back.
+    bool written = false;
+    const String text = VariantToJsonText(nestedArrays(64), &written);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(ParseVariantText(text, &ok), nestedArrays(64));
+    EXPECT_TRUE(ok);
+}
+
+TEST(VariantJsonText, StringReadsBackEqual)
+{
+    const String text = String(L"\tA\u00E9\U0001F600") + String(300, L'x') + String(L"\"\\\n\r\x01\0end", 9);
+    bool ok = false;
+    const String json = VariantToJsonText(Variant(VariantMap{{L"s", Variant(text)}}), &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_NE(json.find(L"\\t"), String::npos);
+    EXPECT_NE(json.find(L"\\u00E9"), String::npos);
+    EXPECT_NE(json.find(L"\\uD83D\\uDE00"), String::npos);
+    EXPECT_EQ(json.find(L"\u00E9"), String::npos);              // nothing above 127 goes out raw
+
+    const Variant back = ParseVariantText(json, &ok);
+    ASSERT_TRUE(ok);
+    const Variant& s = back.asMap()->at(L"s");
+    EXPECT_EQ(s.kind(), VariantKind::String);
+    EXPECT_EQ(s.toString(), text);
+    EXPECT_EQ(s.toString().length(), 4u + 300u + 9u);
+}
+
+// What comes back from the text, by kind: 64-bit integers, colours and bytes as texts, Hex
+// as an unsigned number, non-finite doubles as texts that still read as numbers.
+TEST(VariantJsonText, RoundTripKinds)
+{
+    const struct Case { Variant value; VariantKind back; int line; } cases[] = {
+        {Variant(VariantMap{{L"n", std::int64_t{5}}}), VariantKind::Map, __LINE__},
+        {Variant(std::int64_t{-3000000000}), VariantKind::String, __LINE__},
+        {Variant(std::uint64_t{5}), VariantKind::String, __LINE__},
+        {colour(0xFF0000FF), VariantKind::String, __LINE__},
+        {Variant(kelm::VariantBytes{'a', 'b'}), VariantKind::String, __LINE__},
+        {Variant(std::int32_t{-5}), VariantKind::Int32, __LINE__},
+        {Variant(true), VariantKind::Bool, __LINE__},
+        {Variant(0.5), VariantKind::Double, __LINE__},
+        {Variant(1e20), VariantKind::Double, __LINE__},
+        {Variant(-1e-7), VariantKind::Double, __LINE__},
+        {Variant(Inf), VariantKind::String, __LINE__},
+        {Variant(), VariantKind::Empty, __LINE__},
+        {Variant(VariantArray{Variant(VariantMap{{L"\u00E9", Variant(VariantArray{})}}), Variant(L"")}),
+         VariantKind::Array, __LINE__},
+    };
+    for (const auto& c : cases) {
+        bool ok = false;
+        const String text = VariantToJsonText(c.value, &ok);
+        ASSERT_TRUE(ok) << "line " << c.line;
+        const Variant back = ParseVariantText(text, &ok);
+        EXPECT_TRUE(ok) << "line " << c.line << " " << text.toUtf8();
+        EXPECT_EQ(back.kind(), c.back) << "line " << c.line;
+        EXPECT_EQ(back, c.value) << "line " << c.line << " " << text.toUtf8();
+    }
+
+    const Variant map = ParseVariantText(VariantToJsonText(Variant(VariantMap{{L"n", std::int64_t{5}}})));
+    EXPECT_EQ(map.asMap()->at(L"n").kind(), VariantKind::String);
+    EXPECT_EQ(map.asMap()->at(L"n").toString(), L"5");
+
+    const Variant nan = ParseVariantText(VariantToJsonText(Variant(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE(std::isnan(nan.toDouble()));
+
+    const Variant hex = ParseVariantText(VariantToJsonText(Variant(HexWord{0x1E})));
+    EXPECT_EQ(hex.kind(), VariantKind::UInt64);
+    EXPECT_EQ(hex.toUInt64(), 0x1Eu);
+}
+
+TEST(VariantJsonText, CharactersWithoutUtf16Form)
+{
+    // A lone surrogate unit and a value beyond U+10FFFF come back as U+FFFD.
+    const String odd(L"\xD800-\x110000", 3);
+    EXPECT_EQ(kelm::toHexText(odd), L"\\uD800-\\uFFFD");
+    EXPECT_EQ(ParseVariantText(VariantToJsonText(Variant(odd))).toString(), L"\uFFFD-\uFFFD");
+    EXPECT_EQ(ParseVariantText(String(L"\"\xD800\"", 3)).toString(), L"\uFFFD");   // written directly
+}
+
+TEST(VariantJsonReader, MalformedTextFails)
+{
+    const String cases[] = {
+        L"", L" ", L"\n", L"// only a comment", L"/* open", L"{", L"[", L"[1", L"{\"a\":1", L"{\"a\"", L"{\"a\":",
+        L"\"abc", L"\"abc\\", L"\"\\u12", L"[1,]", L"[,1]", L"{,}", L"{\"a\":}", L"{1:2}", L"{\"a\" 1}", L"[1 2]",
+        L"1 2", L"1,", L"1,2", L"[}", L"{]", L"]", L"}", L"[1]]", L"{}}", L"nul", L"tru", L"fals", L"nulll", L"-",
+        L"--1", L"+1", L"01", L"1e5", L"1.5e", L"1.5e-x", L".5", L"0x1G", L"\"\\q\"", L"'a'", L"{a-b:1}", L"{\"a\"::1}",
+        L"\u00E9", L"[\u00E9]", L"[1]x", L"[1] /", L"{\"a\":1}, b: 2", L"\x01", String(L"[\0]", 3),
+    };
+    for (const String& text : cases) {
+        bool ok = true;
+        ParseVariantText(text, &ok);
+        EXPECT_FALSE(ok) << text.toUtf8();
+    }
+}
+
+TEST(VariantJsonReader, StopPosition)
+{
+    const struct Case {
+        const wchar_t* text;
+        int status;
+        int line;
+        int column;
+        bool complete;
+    } cases[] = {
+        {L"[1]", 0, 1, 3, true},
+        {L"[1,\n2,]", 1, 2, 3, false},
+        {L"{\"\u00E9\": x}", 1, 1, 7, false},              // characters, not UTF-8 bytes
+        {L"[\r\n  x", 1, 2, 3, false},                     // CR is no column
+        {L"[1", 1, 1, 2, false},                           // the end came too early
+        {L"\n\n", 1, 3, 0, false},
+        {L"[1] x", 1, 1, 5, true},
+        {L"{\"a\":1}, b: 2", 1, 1, 11, true},              // a second value has no place to go
+        {L"", 1, 1, 0, false},
+    };
+    for (const auto& c : cases) {
+        Variant target;
+        const auto status = scan(c.text, target);
+        EXPECT_EQ(status.status, c.status) << String(c.text).toUtf8();
+        EXPECT_EQ(status.line, c.line) << String(c.text).toUtf8();
+        EXPECT_EQ(status.column, c.column) << String(c.text).toUtf8();
+        EXPECT_EQ(status.valueComplete, c.complete) << String(c.text).toUtf8();
+    }
+}
+
+TEST(VariantJsonReader, FailedTextKeepsWhatWasBuilt)
+{
+    bool ok = true;
+    const Variant partial = ParseVariantText(L"{\"a\":1,\"b\":[2,", &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(partial.toString(), L"{\"a\":\"1\",\"b\":[\"2\"]}");
+}
+
+TEST(VariantJsonReader, ParseVariantMap)
+{
+    const struct Case { const wchar_t* text; bool ok; std::size_t size; } cases[] = {
+        {L"{\"a\":1,\"b\":{}}", true, 2},
+        {L"{}", true, 0},
+        {L"{\"a\":1} trailing", true, 1},                  // the map was finished before the error
+        {L"{\"a\":1,\"b\":", false, 0},                    // never finished
+        {L"[1]", false, 0},
+        {L"1", false, 0},
+        {L"", false, 0},
+    };
+    for (const auto& c : cases) {
+        bool ok = !c.ok;
+        const VariantMap map = kelm::parseVariantMap(c.text, &ok);
+        EXPECT_EQ(ok, c.ok) << String(c.text).toUtf8();
+        EXPECT_EQ(map.size(), c.size) << String(c.text).toUtf8();
+    }
+}
+
+// Every proper prefix of an object is unfinished; no prefix may pass as a whole value.
+TEST(VariantJsonReader, EveryPrefixOfAnObjectFails)
+{
+    const std::wstring text = L"{\"a\":[1,-2,3.5,\"t\\u00E9xt\",{\"b\":null}],c:true,\"d\":0x1F}";
+    for (std::size_t length = 0; length < text.size(); ++length) {
+        bool ok = true;
+        ParseVariantText(String(text.substr(0, length)), &ok);
+        EXPECT_FALSE(ok) << length;
+    }
+    bool ok = false;
+    EXPECT_EQ(ParseVariantText(String(text), &ok).toString(),
+              L"{\"a\":[\"1\",-2,3.5,\"t\\u00E9xt\",{\"b\":null}],\"c\":true,\"d\":\"31\"}");
+    EXPECT_TRUE(ok);
+}
+
+// Texts assembled from random JSON fragments: reading never crashes, and whatever reads as a
+// whole value can be written and read again.
+TEST(VariantJsonReader, RandomFragments)
+{
+    const wchar_t* fragments[] = {
+        L"{", L"}", L"[", L"]", L":", L",", L"\"", L"\\", L"\\u", L"D83D", L"a", L"1", L"-", L".", L"e", L"0x",
+        L"true", L"null", L" ", L"\n", L"/", L"*", L"\u00E9", L"\U0001F600", L"\"k\":", L"9999999999999999999999",
+    };
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(fragments) - 1);
+    std::uniform_int_distribution<int> length(1, 40);
+    int accepted = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::wstring text;
+        for (int n = length(random); n > 0; --n)
+            text += fragments[pick(random)];
+        bool ok = false;
+        const Variant value = ParseVariantText(String(text), &ok);
+        if (!ok)
+            continue;
+        ++accepted;
+        bool written = false;
+        const String again = VariantToJsonText(value, &written);
+        EXPECT_TRUE(written) << String(text).toUtf8();
+        ParseVariantText(again, &ok);
+        EXPECT_TRUE(ok) << again.toUtf8();
+    }
+    EXPECT_GT(accepted, 0);
+}
