@@ -37,6 +37,7 @@ struct State
     int lockFd = -1;
     std::string lockPath;
     int cachedResult = -1;   // -1 not known yet, 0 unclean shutdown seen, 1 clean
+    ShutdownChecker::RetryWait retryWait;   // empty: the real sleep
 };
 
 State& state()
@@ -219,7 +220,11 @@ std::unique_ptr<MarkerFile> openFile()
                 return std::make_unique<MarkerFile>(fd);
             ::close(fd);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(ShutdownChecker::OpenRetryMilliseconds));
+        const std::chrono::milliseconds pause(ShutdownChecker::OpenRetryMilliseconds);
+        if (state().retryWait)
+            state().retryWait(pause);
+        else
+            std::this_thread::sleep_for(pause);
     }
     return nullptr;
 }
@@ -331,6 +336,11 @@ void ShutdownChecker::resetForTests()
     State& s = state();
     closeInstanceLock(s);
     s = State{};
+}
+
+void ShutdownChecker::setRetryWaitForTests(RetryWait wait)
+{
+    state().retryWait = std::move(wait);
 }
 
 } // namespace kelm

@@ -14,6 +14,9 @@
 
 #include "base/kelm_string.h"
 
+#include <chrono>
+#include <functional>
+
 namespace kelm {
 
 class ShutdownChecker
@@ -21,6 +24,9 @@ class ShutdownChecker
 public:
     static constexpr int OpenAttempts = 100;
     static constexpr int OpenRetryMilliseconds = 20;
+
+    // How the checker waits after each failed attempt at the marker file.
+    using RetryWait = std::function<void(std::chrono::milliseconds)>;
 
     static void setFilePath(const String& path);
     // Throws std::runtime_error "ShutdownChecker file path not initialized" while unset.
@@ -36,8 +42,11 @@ public:
     static bool lastShutdownWasOK();
 
     // Back to the state of a fresh process: the lock (if any) is released and removed,
-    // the path, name and kept answer are forgotten. For tests.
+    // the path, name and kept answer are forgotten, and the real sleep waits again. For tests.
     static void resetForTests();
+    // Replaces the sleep between attempts, so a test of a locked marker file need not sit
+    // through the real retries; an empty wait puts the real sleep back. For tests.
+    static void setRetryWaitForTests(RetryWait wait);
 };
 
 } // namespace kelm

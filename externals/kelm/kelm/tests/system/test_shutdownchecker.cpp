@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -280,15 +281,25 @@ TEST_F(ShutdownCheckerTest, MarkerFileLockedThroughoutChangesNothing)
     testsupport::writeFile(marker, dead);
     Child holder("hold", marker);
     ASSERT_EQ(holder.firstLine(), "ready");
+    // Every attempt is followed by one pause; none of them is really waited for.
+    std::vector<std::chrono::milliseconds> pauses;
+    ShutdownChecker::setRetryWaitForTests([&](std::chrono::milliseconds pause) { pauses.push_back(pause); });
+    const std::vector<std::chrono::milliseconds> onePauseEach(
+        ShutdownChecker::OpenAttempts, std::chrono::milliseconds(ShutdownChecker::OpenRetryMilliseconds));
 
     ShutdownChecker::SetShutdownOK(false);
     EXPECT_EQ(markerText(), dead) << "registration gave up";
+    EXPECT_EQ(pauses, onePauseEach);
+    pauses.clear();
     EXPECT_TRUE(ShutdownChecker::lastShutdownWasOK());
     EXPECT_EQ(markerText(), dead);
+    EXPECT_EQ(pauses, onePauseEach);
+    pauses.clear();
 
     holder.kill();
     EXPECT_FALSE(ShutdownChecker::lastShutdownWasOK()) << "the locked answer was not kept";
     EXPECT_EQ(markerText(), "");
+    EXPECT_TRUE(pauses.empty()) << "an unlocked file is taken at the first attempt";
 }
 
 TEST_F(ShutdownCheckerTest, WithoutRuntimeDirLocksLiveInAPrivateTemporaryFolder)
