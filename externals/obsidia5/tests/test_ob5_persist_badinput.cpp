@@ -1,6 +1,7 @@
 #include "test_ob5_persist.h"
 
 #include "testsupport.h"
+#include "testsupport_privileges.h"
 
 #include <gtest/gtest.h>
 
@@ -160,8 +161,8 @@ TEST_F(Ob5PersistBadInput, DescriptorsOfWhatIsNoStoreFile)
 
 TEST_F(Ob5PersistBadInput, UnreadableFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
+    if (testsupport::rerunUnprivileged())   // permissions do not stop root
+        return;
     const Bytes image = savedImage(store.session());
     writeBytes(dir / "locked.ob5", image);
     ASSERT_EQ(::chmod((dir / "locked.ob5").c_str(), 0), 0);

@@ -4,6 +4,7 @@
 #include "system/kelm_winapiexception.h"
 
 #include "testsupport.h"
+#include "testsupport_privileges.h"
 
 #include <gtest/gtest.h>
 
@@ -99,15 +100,13 @@ TEST(MemoryMappedFile, EmptyFileOpensButMapsNothing)
 
 TEST(MemoryMappedFile, OpenErrorsNameThePath)
 {
+    if (testsupport::rerunUnprivileged())   // root reads anything
+        return;
     testsupport::TempDir dir;
     fs::create_directory(dir / "folder");
-    std::vector<fs::path> paths = {dir / "missing.bin", dir / "folder"};
-    if (::geteuid() != 0) {   // root reads anything
-        testsupport::writeFile(dir / "locked.bin", "secret");
-        fs::permissions(dir / "locked.bin", fs::perms::none);
-        paths.push_back(dir / "locked.bin");
-    }
-    for (const fs::path& path : paths) {
+    testsupport::writeFile(dir / "locked.bin", "secret");
+    fs::permissions(dir / "locked.bin", fs::perms::none);
+    for (const fs::path& path : {dir / "missing.bin", dir / "folder", dir / "locked.bin"}) {
         try {
             MemoryMappedFile map(pathFromFs(path));
             ADD_FAILURE() << "no exception for " << path;

@@ -3,6 +3,7 @@
 #include "system/kelm_winapiexception.h"
 
 #include "testsupport.h"
+#include "testsupport_privileges.h"
 
 #include <gtest/gtest.h>
 
@@ -175,8 +176,8 @@ TEST(ScanFolder, OtherFailuresAreReportedAndTheFolderCountsAsEmpty)
 
 TEST(ScanFolder, UnreadableSubFolderIsReportedAndTheScanGoesOn)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
+    if (testsupport::rerunUnprivileged())
+        return;
     const Tree tree;
     fs::permissions(tree.dir / "sub1", fs::perms::none);
     Reports reports;

@@ -1,0 +1,295 @@
+#include "testsupport_privileges.h"
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Set in the environment of the unprivileged run, so that a run still holding root's rights
+// fails instead of starting yet another run.
+constexpr char RunVariable[] = "SCREENMILL_TEST_UNPRIVILEGED_RUN";
+// "nobody" on Debian and most other systems, where the name is missing from the user table.
+constexpr uid_t FallbackId = 65534;
+
+struct User
+{
+    uid_t uid;
+    gid_t gid;
+};
+
+User unprivilegedUser()
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwnam_r("nobody", &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
+        && found->pw_uid != 0)
+        return {found->pw_uid, found->pw_gid};
+    return {FallbackId, FallbackId};
+}
+
+[[noreturn]] void throwSystemError(const std::string& what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+// By the mode bits, as the kernel decides for a user without capabilities and without
+// supplementary groups.
+bool searchableBy(const fs::path& folder, const User& user)
+{
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0)
+        return false;
+    if (status.st_uid == user.uid)
+        return (status.st_mode & S_IXUSR) != 0;
+    if (status.st_gid == user.gid)
+        return (status.st_mode & S_IXGRP) != 0;
+    return (status.st_mode & S_IXOTH) != 0;
+}
+
+// The sandbox is made private to root (mode 0700). While the run lasts, others may pass
+// through it, though not list it, to reach the folder of their own inside.
+class PassableFolder
+{
+public:
+    explicit PassableFolder(fs::path folder) : m_folder(std::move(folder))
+    {
+        struct stat status {};
+        if (::stat(m_folder.c_str(), &status) != 0)
+            throwSystemError("stat " + m_folder.string());
+        m_mode = status.st_mode & 07777;
+        if (::chmod(m_folder.c_str(), m_mode | S_IXGRP | S_IXOTH) != 0)
+            throwSystemError("chmod " + m_folder.string());
+    }
+    ~PassableFolder() { ::chmod(m_folder.c_str(), m_mode); }
+    PassableFolder(const PassableFolder&) = delete;
+    PassableFolder& operator=(const PassableFolder&) = delete;
+
+private:
+    fs::path m_folder;
+    mode_t m_mode = 0;
+};
+
+// A new folder owned by the user, removed with everything in it at the end.
+class OwnedFolder
+{
+public:
+    OwnedFolder(const fs::path& parent, const User& user)
+    {
+        std::string pattern = (parent / "unprivileged-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throwSystemError("mkdtemp " + pattern);
+        m_path = pattern;
+        if (::chown(m_path.c_str(), user.uid, user.gid) != 0)
+            throwSystemError("chown " + m_path.string());
+    }
+    ~OwnedFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    OwnedFolder(const OwnedFolder&) = delete;
+    OwnedFolder& operator=(const OwnedFolder&) = delete;
+
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// This process's environment for the run: the user's temporary folder, the marker, and
+// nothing that would change what GoogleTest runs (filters, shards, repeats, output files).
+std::vector<std::string> runEnvironment(const fs::path& temporaryFolder)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        if (text.starts_with("GTEST_") || text.starts_with("TMPDIR=") || text.starts_with(RunVariable))
+            continue;
+        environment.emplace_back(text);
+    }
+    environment.push_back("TMPDIR=" + temporaryFolder.string());
+    environment.push_back(std::string(RunVariable) + "=1");
+    return environment;
+}
+
+void writeText(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+struct Run
+{
+    int status = 0;
+    std::string output;
+};
+
+// Runs the program as the user with stdout and stderr captured, and waits for its end.
+Run runAs(const User& user, std::vector<std::string> arguments, std::vector<std::string> environment)
+{
+    // Everything the child needs is made before the fork: between fork and exec it may only
+    // make async-signal-safe calls, since other threads of this process may hold locks
+    // (the allocator's among them) that nobody in the child would ever release.
+    std::vector<char*> argv = pointersTo(arguments);
+    std::vector<char*> envp = pointersTo(environment);
+    static constexpr std::string_view DropFailed = "testsupport: the run could not give up root's rights\n";
+    static constexpr std::string_view ExecFailed = "testsupport: the run could not start the test program\n";
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    const pid_t parent = ::getpid();
+
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        throwSystemError("pipe2");
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int error = errno;
+        ::close(ends[0]);
+        ::close(ends[1]);
+        errno = error;
+        throwSystemError("fork");
+    }
+    if (pid == 0) {
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::dup2(ends[1], STDERR_FILENO);
+        // The raw system calls change the ids of the calling thread alone, which is all the
+        // child has, without the C library's signalling of every thread the parent had.
+        if (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, user.gid, user.gid, user.gid) != 0
+            || ::syscall(SYS_setresuid, user.uid, user.uid, user.uid) != 0) {
+            writeText(STDERR_FILENO, DropFailed);
+            ::_exit(126);
+        }
+        // The run ends with this process, even when it is killed. A change of ids clears the
+        // setting, so it comes after them; exec keeps it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(125);
+        // The program starts as it would from a shell: default signal actions (exec keeps
+        // ignored ones), nothing blocked, no inherited descriptors beyond the standard three.
+        for (int signal = 1; signal < NSIG; ++signal) {
+            struct sigaction action {};
+            action.sa_handler = SIG_DFL;
+            ::sigaction(signal, &action, nullptr);
+        }
+        ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+        ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+        ::execve(argv[0], argv.data(), envp.data());
+        writeText(STDERR_FILENO, ExecFailed);
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    Run run;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+        if (got > 0)
+            run.output.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    ::close(ends[0]);
+    while (::waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
+    }
+    return run;
+}
+
+std::string describeStatus(int status)
+{
+    if (WIFEXITED(status))
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+} // namespace
+
+bool rerunUnprivileged()
+{
+    if (std::getenv(RunVariable) != nullptr) {
+        if (::geteuid() == 0) {
+            ADD_FAILURE() << "the unprivileged run still has root's rights";
+            return true;
+        }
+        return false;
+    }
+    if (::geteuid() != 0)
+        return false;
+
+    const ::testing::TestInfo* const test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test == nullptr)
+        throw std::logic_error("rerunUnprivileged must be called from a test");
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    const User user = unprivilegedUser();
+    const std::string who = "uid " + std::to_string(user.uid);
+    try {
+        const fs::path& sandbox = sandboxRoot();
+        const PassableFolder passable(sandbox);
+        for (fs::path folder = sandbox;; folder = folder.parent_path()) {
+            if (!searchableBy(folder, user)) {
+                ADD_FAILURE() << who << " cannot pass through " << folder << " to run " << name;
+                return true;
+            }
+            if (folder == folder.parent_path())
+                break;
+        }
+        const OwnedFolder temporary(sandbox, user);
+        const Run run = runAs(user,
+                              {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + name,
+                               "--gtest_repeat=1", "--gtest_shuffle=0", "--gtest_color=no"},
+                              runEnvironment(temporary.path()));
+        if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
+            ADD_FAILURE() << "the run of " << name << " as " << who << " failed (" << describeStatus(run.status)
+                          << "):\n"
+                          << run.output;
+        else if (run.output.find("[  PASSED  ] 1 test.") == std::string::npos)
+            ADD_FAILURE() << "the run as " << who << " did not pass " << name << ":\n" << run.output;
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "the run of " << name << " as " << who << " could not be made: " << error.what();
+    }
+    return true;
+}
+
+} // namespace testsupport
