@@ -151,13 +151,14 @@ TEST(StringNumber, ClassicLocaleWhateverTheGlobalOne)
     expectClassicNumbers();
 }
 
-TEST(StringNumber, ClassicLocaleUnderInstalledGermanLocale)
+// scripts/install-deps generates the locale, so its absence is a failure, not a reason to skip.
+TEST(StringNumber, ClassicLocaleUnderGermanLocale)
 {
     std::locale german;
     try {
         german = std::locale("de_DE.UTF-8");
     } catch (const std::runtime_error&) {
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+        FAIL() << "de_DE.UTF-8 is not installed: run scripts/install-deps";
     }
     const GlobalLocale global(german);
     expectClassicNumbers();
