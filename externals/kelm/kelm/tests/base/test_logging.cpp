@@ -297,12 +297,39 @@ TEST(LoggerFlush, HigherFlushLevelFlushesMore)
     EXPECT_EQ(state->flushedAt, std::vector<std::size_t>{1});
 }
 
-TEST(LoggerNoPolicy, EveryCallIsHarmless)
+namespace {
+
+// Counts how often a line formats it.
+struct FormattingProbe
 {
+    int* count;
+};
+
+std::ostream& operator<<(std::ostream& out, const FormattingProbe& probe)
+{
+    ++*probe.count;
+    return out << "probe";
+}
+
+} // namespace
+
+// Without a policy a call neither fails nor does any work: its arguments are not even
+// formatted. The same call with a policy formats them once and writes the line.
+TEST(LoggerNoPolicy, CallsNeitherFailNorFormatTheirArguments)
+{
+    int formatted = 0;
     Logger silent(nullptr, 0, 1);
-    silent.log(Level::Error, "lost");
-    silent.logException(L"lost");
-    silent.flush();
+    EXPECT_NO_THROW(silent.log(Level::Error, "lost ", FormattingProbe{&formatted}));
+    EXPECT_NO_THROW(silent.logException(L"lost"));
+    EXPECT_NO_THROW(silent.flush());
+    EXPECT_EQ(formatted, 0);
+
+    auto state = std::make_shared<RecordedLog>();
+    Logger logger(std::make_unique<RecordingPolicy>(state), 0, 1);
+    logger.log(Level::Error, "kept ", FormattingProbe{&formatted});
+    EXPECT_EQ(formatted, 1);
+    ASSERT_EQ(state->lines.size(), 1u);
+    EXPECT_EQ(parse(state->lines[0]).text, "kept probe");
 }
 
 TEST(LoggerException, LineCarriesThePrefixAndTheAnsiMessage)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -344,14 +345,20 @@ TEST(DeviceNotifierPeriodic, WorkerSnapshotsAreDiffedOnTheGuiThread)
     EXPECT_EQ(source->snapshotCount(), snapshotsAtClose) << "close stops the worker";
 }
 
-TEST(DeviceNotifierSystem, SourceOpensAndSnapshotsWithoutFailing)
+// The system source opens, or reports why not, and always reads the mount table, which
+// holds at least the root folder. The USB part may be unreadable here (no USB file system in
+// a container); whatever it does list must be names the notifier can take apart.
+TEST(DeviceNotifierSystem, SourceReadsTheMountTableAndParsableUsbNames)
 {
     const std::shared_ptr<kelm::DeviceSource> source = kelm::makeSystemDeviceSource();
-    source->open();
-    const DeviceSnapshot first = source->snapshot();
-    const DeviceSnapshot second = source->snapshot();
-    if (first.usbInterfaceNames && second.usbInterfaceNames) {
-        for (const String& name : *first.usbInterfaceNames)
+    EXPECT_GE(source->open(), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const DeviceSnapshot snapshot = source->snapshot();
+        ASSERT_TRUE(snapshot.mounts.has_value());
+        EXPECT_TRUE(std::any_of(snapshot.mounts->begin(), snapshot.mounts->end(),
+                                [](const MountEntry& entry) { return entry.mountPoint == "/"; }));
+        for (const String& name : snapshot.usbInterfaceNames.value_or(std::vector<String>{}))
             EXPECT_TRUE(kelm::parseUsbInterfaceName(name).has_value()) << name.toUtf8();
     }
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,14 +183,41 @@ TEST(NetworkInterfaces, UnreadableTableGivesFalse)
     EXPECT_FALSE(kelm::ipv4AddressRows(failingGetInterfaceAddresses, fakeFreeInterfaceAddresses).has_value());
 }
 
-TEST(NetworkInterfaces, SystemTableAgreesWithItself)
+// The two lists drawn from one table agree: every address of the up list is among the
+// interfaces, and each interface's broadcast address follows from its mask. Checked on the
+// fake table, which always has interfaces, and on the system's, which may have none.
+TEST(NetworkInterfaces, UpListAndInterfacesOfOneTableAgree)
 {
-    std::vector<Ipv4Interface> out;
-    ASSERT_TRUE(kelm::ipv4Interfaces(out));
-    const std::vector<std::uint32_t> up = kelm::upAdapterAddresses();
-    for (std::uint32_t address : up)
-        EXPECT_TRUE(std::any_of(out.begin(), out.end(), [&](const Ipv4Interface& each) { return each.address == address; }))
-            << std::hex << address;
-    for (const Ipv4Interface& each : out)
-        EXPECT_EQ(each.broadcast, each.address | ~each.mask);
+    struct Case
+    {
+        const char* name;
+        std::optional<std::vector<Ipv4AddressRow>> rows;
+        bool hasInterfaces;
+    } const cases[] = {
+        {"fake", kelm::ipv4AddressRows(fakeGetInterfaceAddresses, fakeFreeInterfaceAddresses), true},
+        {"system", kelm::ipv4AddressRows(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.rows.has_value());
+        std::vector<Ipv4Interface> out;
+        kelm::ipv4Interfaces(*c.rows, out);
+        const std::vector<std::uint32_t> up = kelm::upAdapterAddresses(*c.rows);
+        if (c.hasInterfaces) {
+            EXPECT_FALSE(out.empty());
+            EXPECT_FALSE(up.empty());
+        }
+        for (std::uint32_t address : up)
+            EXPECT_TRUE(std::any_of(out.begin(), out.end(), [&](const Ipv4Interface& each) { return each.address == address; }))
+                << std::hex << address;
+        for (const Ipv4Interface& each : out)
+            EXPECT_EQ(each.broadcast, each.address | ~each.mask);
+    }
+    // The system's own entry points read that same table.
+    std::vector<Ipv4Interface> system;
+    ASSERT_TRUE(kelm::ipv4Interfaces(system));
+    std::vector<Ipv4Interface> fromRows;
+    kelm::ipv4Interfaces(*cases[1].rows, fromRows);
+    EXPECT_EQ(system, fromRows);
+    EXPECT_EQ(kelm::upAdapterAddresses(), kelm::upAdapterAddresses(*cases[1].rows));
 }
