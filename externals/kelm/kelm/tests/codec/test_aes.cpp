@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,47 @@ const FipsVector FipsVectors[] = {
 };
 
 const Bytes FipsPlain = fromHex("00112233445566778899aabbccddeeff");
+
+// Failures read better as hex than as character lists.
+std::string hexOf(std::span<const std::uint8_t> bytes)
+{
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text += Digits[byte >> 4];
+        text += Digits[byte & 0x0F];
+    }
+    return text;
+}
+
+// Four blocks under one key and a counting IV: every block after the first depends on the chain.
+struct CbcVector
+{
+    const char* name;
+    int keySize;
+    const char* keyHex;
+    const char* cipherHex;
+};
+
+const CbcVector CbcVectors[] = {
+    {"AES-128", 0, "2b7e151628aed2a6abf7158809cf4f3c",
+     "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"
+     "73bed6b8e3c1743b7116e69e222295163ff1caa1681fac09120eca307586e1a7"},
+    {"AES-256", 1, "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
+     "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+     "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b"},
+};
+
+const char* const CbcPlainHex = "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+                                "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710";
+
+std::array<std::uint8_t, 16> countingIv()
+{
+    std::array<std::uint8_t, 16> iv{};
+    for (std::size_t i = 0; i < iv.size(); ++i)
+        iv[i] = static_cast<std::uint8_t>(i);
+    return iv;
+}
 
 } // namespace
 
@@ -106,6 +148,67 @@ TEST(AesTest, ConsecutiveCallsContinueOneChain)
         kelm::aesCbcDecrypt(dec, std::span(buffer).first(16), std::span(buffer).first(16), 16);
         kelm::aesCbcDecrypt(dec, std::span(buffer).subspan(16), std::span(buffer).subspan(16), 32);
         EXPECT_EQ(buffer, plain);
+    }
+}
+
+TEST(AesTest, KnownCbcChainsBothWaysInUnevenPieces)
+{
+    const Bytes plain = fromHex(CbcPlainHex);
+    for (const CbcVector& vector : CbcVectors) {
+        SCOPED_TRACE(vector.name);
+        const Bytes key = fromHex(vector.keyHex);
+        const Bytes cipher = fromHex(vector.cipherHex);
+
+        kelm::AesContext enc;
+        kelm::aesInit(enc, key, countingIv(), vector.keySize);
+        Bytes encrypted(64);
+        kelm::aesCbcEncrypt(enc, std::span(plain).first(16), std::span(encrypted).first(16), 16);
+        kelm::aesCbcEncrypt(enc, std::span(plain).subspan(16), std::span(encrypted).subspan(16), 48);
+        EXPECT_EQ(encrypted, cipher);
+
+        kelm::AesContext dec;
+        kelm::aesInit(dec, key, countingIv(), vector.keySize);
+        kelm::aesPrepareDecryption(dec);
+        Bytes buffer = cipher;
+        kelm::aesCbcDecrypt(dec, std::span(buffer).first(48), std::span(buffer).first(48), 48);
+        kelm::aesCbcDecrypt(dec, std::span(buffer).subspan(48), std::span(buffer).subspan(48), 16);
+        EXPECT_EQ(buffer, plain);
+        EXPECT_EQ(Bytes(dec.chain.begin(), dec.chain.end()), Bytes(cipher.end() - 16, cipher.end()));
+    }
+}
+
+// The context's chain is a plain field: a caller that sets it (a new IV for the next message
+// under the same key) must get a chain that starts from that value.
+TEST(AesTest, ChainSetByTheCallerRestartsTheChain)
+{
+    const Bytes plain = fromHex(CbcPlainHex);
+    const CbcVector& vector = CbcVectors[0];
+    const Bytes key = fromHex(vector.keyHex);
+    const Bytes cipher = fromHex(vector.cipherHex);
+    for (const bool decrypting : {false, true}) {
+        SCOPED_TRACE(decrypting ? "decrypt" : "encrypt");
+        kelm::AesContext context;
+        kelm::aesInit(context, key, countingIv(), vector.keySize);
+        if (decrypting)
+            kelm::aesPrepareDecryption(context);
+        const Bytes& in = decrypting ? cipher : plain;
+        const Bytes& want = decrypting ? plain : cipher;
+
+        Bytes out(32);
+        auto run = [&](std::size_t length) {
+            if (decrypting)
+                kelm::aesCbcDecrypt(context, std::span(in).first(length), out, length);
+            else
+                kelm::aesCbcEncrypt(context, std::span(in).first(length), out, length);
+        };
+        const std::string wantHex = hexOf(std::span(want).first(32));
+        run(32);
+        ASSERT_EQ(hexOf(out), wantHex);
+
+        // Restart the chain from the IV: the first two blocks must come out again.
+        context.chain = countingIv();
+        run(32);
+        EXPECT_EQ(hexOf(out), wantHex);
     }
 }
 

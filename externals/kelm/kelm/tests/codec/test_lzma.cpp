@@ -116,6 +116,45 @@ TEST(LzmaTest, ConcatenatedStreamsDecodeJoined)
     EXPECT_EQ(decompress(packed), expected);
 }
 
+// Only whole xz streams, optionally followed by stream padding (a multiple of four zero
+// bytes), are accepted: anything else after or instead of them must not pass as success.
+TEST(LzmaTest, OnlyStreamPaddingMayFollowAStream)
+{
+    const std::string text(6000, 'q');
+    const Bytes plain(text.begin(), text.end());
+    const Bytes packed = compress(plain);
+    struct Case
+    {
+        const char* name;
+        Bytes input;
+        bool accepted;
+    };
+    auto followedBy = [&](const Bytes& tail) {
+        Bytes joined = packed;
+        joined.insert(joined.end(), tail.begin(), tail.end());
+        return joined;
+    };
+    const Case cases[] = {
+        {"nothing", packed, true},
+        {"stream padding", followedBy(Bytes(8, 0)), true},
+        {"padding not a multiple of four", followedBy(Bytes(3, 0)), false},
+        {"garbage", followedBy({'j', 'u', 'n', 'k', 0, 0, 0, 0}), false},
+        {"a truncated second stream", followedBy(Bytes(packed.begin(), packed.begin() + 20)), false},
+        {"no input at all", Bytes{}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kelm::TConstMemRefStream in(c.input.data(), static_cast<std::int64_t>(c.input.size()));
+        kelm::TDynamicMemStream out;
+        if (c.accepted) {
+            EXPECT_NO_THROW(kelm::lzmaDecompress(in, out));
+            EXPECT_EQ(out.buffer(), plain);
+        } else {
+            EXPECT_THROW(kelm::lzmaDecompress(in, out), kelm::LzmaException);
+        }
+    }
+}
+
 TEST(LzmaTest, NonXzInputIsNotRecognized)
 {
     const std::string text = "This is plain text, not an xz stream.";

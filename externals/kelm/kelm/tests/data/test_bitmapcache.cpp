@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <list>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -48,6 +53,69 @@ Keys collidingKeys(std::size_t wanted)
     }
     return keys;
 }
+
+// A plain reference of the cache's rules: most recently used first.
+struct ReferenceCache
+{
+    struct Item
+    {
+        std::string key;
+        int payload;
+        std::uint64_t size;
+    };
+
+    std::uint64_t capacity;
+    std::list<Item> items;
+
+    std::uint64_t total() const
+    {
+        std::uint64_t sum = 0;
+        for (const Item& item : items)
+            sum += item.size;
+        return sum;
+    }
+
+    std::list<Item>::iterator find(const std::string& key)
+    {
+        return std::find_if(items.begin(), items.end(), [&](const Item& i) { return i.key == key; });
+    }
+
+    const int* get(const std::string& key)
+    {
+        const auto it = find(key);
+        if (it == items.end())
+            return nullptr;
+        items.splice(items.begin(), items, it);
+        return &items.front().payload;
+    }
+
+    void put(const std::string& key, int payload, std::uint64_t size)
+    {
+        const auto it = find(key);
+        if (it != items.end())
+            items.erase(it);
+        items.push_front({key, payload, size});
+        while (total() > capacity && !items.empty())
+            items.pop_back();
+    }
+
+    bool remove(const std::string& key)
+    {
+        const auto it = find(key);
+        if (it == items.end())
+            return false;
+        items.erase(it);
+        return true;
+    }
+
+    Keys order() const
+    {
+        Keys keys;
+        for (const Item& item : items)
+            keys.push_back(item.key);
+        return keys;
+    }
+};
 
 } // namespace
 
@@ -239,4 +307,51 @@ TEST(BitmapCache, ManyKeys)
     }
     EXPECT_EQ(recency(cache).size(), static_cast<std::size_t>(kKeys / 2));
     EXPECT_EQ(cache.total(), 10u * (kKeys / 2));
+}
+
+// Random mixes of get, put and remove over keys that crowd a few buckets, checked step by step
+// against the reference: order both ways, count, total, payloads, and a clean teardown of
+// whatever is left.
+TEST(BitmapCache, RandomOperationsFollowTheReference)
+{
+    // Keys spread over only three buckets, so chains are long and removals hit every position.
+    Keys keys;
+    const std::array<std::size_t, 3> buckets{Cache::bucketOf("k0"), Cache::bucketOf("k1"), Cache::bucketOf("k2")};
+    for (int i = 0; keys.size() < 24; ++i) {
+        std::string key = "k" + std::to_string(i);
+        if (std::find(buckets.begin(), buckets.end(), Cache::bucketOf(key)) != buckets.end())
+            keys.push_back(std::move(key));
+    }
+
+    for (const std::uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        Cache cache(200);
+        ReferenceCache reference{200, {}};
+        for (int step = 0; step < 3000; ++step) {
+            const std::string& key = keys[random() % keys.size()];
+            switch (random() % 3) {
+            case 0: {
+                const int* const want = reference.get(key);
+                const Payload* const got = cache.get(key);
+                ASSERT_EQ(got != nullptr, want != nullptr) << step;
+                if (got) {
+                    ASSERT_EQ(**got, *want) << step;
+                }
+                break;
+            }
+            case 1: {
+                const std::uint64_t size = random() % 90;
+                reference.put(key, step, size);
+                cache.put(key, std::make_shared<int>(step), size);
+                break;
+            }
+            default:
+                ASSERT_EQ(cache.remove(key), reference.remove(key)) << step;
+                break;
+            }
+            ASSERT_EQ(recency(cache), reference.order()) << step;
+            ASSERT_EQ(cache.total(), reference.total()) << step;
+        }
+    }
 }

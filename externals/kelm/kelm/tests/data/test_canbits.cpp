@@ -37,12 +37,20 @@ TEST(CanBits, MsbStartBit)
             << c.lsb << " " << c.length << " " << c.order;
 }
 
-TEST(CanBits, MotorolaConversionsAreInverse)
+// An independent walk along the big-endian bit order: from bit 0 of a byte the next less
+// significant bit is bit 7 of the following byte. Over every start and length, so the two
+// conversions are also shown to be inverse.
+TEST(CanBits, MotorolaPositionsMatchABitWalk)
 {
     for (std::int32_t start = 0; start < 64; ++start) {
+        std::int32_t lsb = start;
         for (std::int32_t length = 1; length <= 64; ++length) {
-            const std::int32_t lsb = kelm::lsbBitPosition(start, length, 1);
-            EXPECT_EQ(kelm::msbStartBit(lsb, length, 1), start) << start << " " << length;
+            if (length > 1)
+                lsb = lsb % 8 == 0 ? lsb + 15 : lsb - 1;
+            ASSERT_EQ(kelm::lsbBitPosition(start, length, kelm::MotorolaByteOrder), lsb)
+                << start << ' ' << length;
+            ASSERT_EQ(kelm::msbStartBit(lsb, length, kelm::MotorolaByteOrder), start)
+                << start << ' ' << length;
         }
     }
 }

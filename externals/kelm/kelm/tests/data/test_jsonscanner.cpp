@@ -51,6 +51,28 @@ TEST(JsonScanner, CommentsActAsBlanks)
     EXPECT_EQ(block.events, (Events{"[", "s2:1", "s2:2", "]"}));
 }
 
+// Comments wherever blanks may stand, and where they may not.
+TEST(JsonScanner, CommentsStandWhereBlanksMayAndNowhereElse)
+{
+    const struct Case { const char* text; int failAt; Events want; } cases[] = {
+        {"/*a*/{/*b*/k/*c*/:/*d*/1/*e*/}/*f*/", -1, {"{", "k:k", "s2:1", "}"}},
+        {"{\"k\"// c\n:// c\rtrue// c\n}", -1, {"{", "k:k", "s3:", "}"}},
+        {"[null/**/]", -1, {"[", "s5:", "]"}},
+        {"[-0.5/* x */,0x1f// y\n]", -1, {"[", "s2:-0.5", "s2:0x1f", "]"}},
+        {"/* a // b \n * c **/[1]", -1, {"[", "s2:1", "]"}},   // "//" and '*' inside a block
+        {"[1]/", 4, {"[", "s2:1", "]"}},                      // a held '/' and the end
+        {"[1/ 2]", 3, {"["}},                                  // a lone '/' is no blank
+        {"[tr/**/ue]", 4, {"["}},                              // a comment cannot split a word
+        {"[-/**/1]", 3, {"["}},
+        {"{\"a\"/**/ /**/:1}", -1, {"{", "k:a", "s2:1", "}"}},
+    };
+    for (const auto& c : cases) {
+        Recorder log;
+        EXPECT_EQ(log.feed(c.text, true), c.failAt) << c.text;
+        EXPECT_EQ(log.events, c.want) << c.text;
+    }
+}
+
 TEST(JsonScanner, NumbersWithNul)
 {
     const struct Case { const char* text; const char* want; } cases[] = {
@@ -88,6 +110,14 @@ TEST(JsonScanner, FailsAtTheOffendingByte)
         {"0x1G", 3},
         {"01", 1},
         {"", 0},
+        // A closing bracket must match the innermost container, also behind a pending value.
+        {"[{\"a\":1]", 7},
+        {"{\"a\":[1}", 7},
+        {"{\"a\":true]", 9},
+        {"[\"x\"}", 4},
+        {"[[]}", 3},
+        {"{\"a\":]", 5},   // ']' after ':' closes nothing
+        {"[{}]]", 4},      // nothing left to close
     };
     for (const auto& c : cases) {
         Recorder r;
@@ -155,6 +185,100 @@ TEST(JsonScanner, FixedBufferKeepsFirst127Bytes)
     Recorder growing;
     EXPECT_EQ(growing.feed("\"" + long200 + "\""), -1);
     EXPECT_EQ(growing.events, (Events{"s1:" + long200}));
+}
+
+// After a value that filled the fixed buffer, the next key or value starts empty.
+TEST(JsonScanner, FixedBufferRestartsForEachText)
+{
+    const std::string longText(200, 'z');
+    Recorder log(JsonTextBuffer::Fixed);
+    EXPECT_EQ(log.feed("{\"" + longText + "\": [\"" + longText + "\", \"ab\", 12], \"c\": -7}", true), -1);
+    const std::string cut(127, 'z');
+    EXPECT_EQ(log.events, (Events{"{", "k:" + cut, "[", "s1:" + cut, "s1:ab", "s2:12", "]", "k:c", "s2:-7", "}"}));
+}
+
+// The fixed buffer drops whole characters: an escape that does not fit is left out, never
+// split into a partial UTF-8 sequence that decodes to garbage.
+TEST(JsonScanner, FixedBufferNeverSplitsAnEscapedCharacter)
+{
+    const struct Case { std::string escape; std::size_t size; } cases[] = {
+        {"\\u00E9", 2},         // two bytes
+        {"\\u20AC", 3},         // three
+        {"\\uD83D\\uDE00", 4},  // four, from a surrogate pair
+    };
+    for (const auto& c : cases) {
+        for (std::size_t fill = 127 - c.size + 1; fill < 127; ++fill) {
+            Recorder log(JsonTextBuffer::Fixed);
+            ASSERT_EQ(log.feed("\"" + std::string(fill, 'a') + c.escape + "\"", true), -1);
+            ASSERT_EQ(log.events.size(), 1u);
+            const std::string text = log.events[0].substr(3);
+            EXPECT_EQ(text, std::string(fill, 'a')) << c.escape << " after " << fill << " bytes";
+        }
+    }
+}
+
+// Both variants share their states: on texts whose values stay below the fixed capacity
+// they report the same events and fail at the same byte.
+TEST(JsonScanner, FixedAndGrowingVariantsAgreeOnShortValues)
+{
+    const char* texts[] = {
+        R"({a: 1, "b": [true, null], c_2 : "x",})",
+        R"([-0.25, 2.5E10, 1.5e+3, 0x1F, "\u00e9\t\"", false])",
+        R"({"k": {"l": [[], {}]}, "m": "\uD83D\uDE00"})",
+        "[1,]",
+        "{\"a\" 1}",
+        "// c\n[1 /* c */, 2]",
+    };
+    for (const char* text : texts) {
+        Recorder growing(JsonTextBuffer::Growing);
+        Recorder fixed(JsonTextBuffer::Fixed);
+        EXPECT_EQ(growing.feed(text, true), fixed.feed(text, true)) << text;
+        EXPECT_EQ(growing.events, fixed.events) << text;
+        EXPECT_EQ(growing.scanner.bareKeySeen(), fixed.scanner.bareKeySeen()) << text;
+    }
+}
+
+// Surrogate escapes join only when adjacent within one text.
+TEST(JsonScanner, SurrogatesJoinOnlyWithinOneText)
+{
+    const std::string bad = "\xEF\xBF\xBD";
+    const struct Case { const char* text; Events want; } cases[] = {
+        {R"(["\uD83D", "\uDE00"])", {"[", "s1:" + bad, "s1:" + bad, "]"}},
+        {R"({"\uD83D": "\uDE00"})", {"{", "k:" + bad, "s1:" + bad, "}"}},
+        {R"(["\uD83Da\uDE00"])", {"[", "s1:" + bad + "a" + bad, "]"}},
+        {R"(["\uDE00\uD83D"])", {"[", "s1:" + bad + bad, "]"}},              // low before high
+        {R"(["\ud83d\ude00"])", {"[", "s1:\xF0\x9F\x98\x80", "]"}},          // lower-case digits
+        {R"(["\uDBFF\uDFFF"])", {"[", "s1:\xF4\x8F\xBF\xBF", "]"}},          // the last code point
+        {R"(["\uFFFF\u0800\u07FF\u0080\u007F"])", {"[", "s1:\xEF\xBF\xBF\xE0\xA0\x80\xDF\xBF\xC2\x80\x7F", "]"}},
+    };
+    for (const auto& c : cases) {
+        Recorder log;
+        EXPECT_EQ(log.feed(c.text, true), -1) << c.text;
+        EXPECT_EQ(log.events, c.want) << c.text;
+    }
+}
+
+// Keys: which first and later characters a bare key takes, and how it ends.
+TEST(JsonScanner, BareKeyCharacters)
+{
+    const struct Case { const char* text; int failAt; const char* key; } cases[] = {
+        {"{_a9: 1}", -1, "_a9"},
+        {"{Z\t:1}", -1, "Z"},
+        {"{a\n:\n1}", -1, "a"},
+        {"{9a: 1}", 1, nullptr},
+        {"{a-b: 1}", 2, nullptr},
+        {"{a b: 1}", 3, nullptr},        // a blank ends the key; only ':' may follow
+        {"{a}", 2, nullptr},
+        {"{\xC3\xA9: 1}", 1, nullptr},   // letters are ASCII only
+    };
+    for (const auto& c : cases) {
+        Recorder log;
+        EXPECT_EQ(log.feed(c.text, true), c.failAt) << c.text;
+        if (c.key != nullptr) {
+            EXPECT_TRUE(log.scanner.bareKeySeen()) << c.text;
+            EXPECT_EQ(log.events, (Events{"{", std::string("k:") + c.key, "s2:1", "}"})) << c.text;
+        }
+    }
 }
 
 // Malformed or random bytes never crash (the sanitizer build checks memory).

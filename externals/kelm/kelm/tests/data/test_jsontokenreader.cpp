@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using kelm::JsonParserException;
@@ -169,5 +170,97 @@ TEST(JsonTokenReader, MalformedTextsNeverCrash)
         while (r.next()) {
         }
         EXPECT_EQ(r.currentKind(), JsonTokenReader::NoToken) << t;
+    }
+}
+
+namespace {
+
+std::vector<std::string> readAll(JsonTokenReader& reader)
+{
+    std::vector<std::string> tokens;
+    while (reader.next())
+        tokens.push_back(std::to_string(reader.currentKind()) + ":" + reader.currentText());
+    return tokens;
+}
+
+} // namespace
+
+// Reused token nodes carry no text over from their earlier use.
+TEST(JsonTokenReader, ReusedTokensHoldOnlyTheirOwnText)
+{
+    const std::string longText(300, 'L');
+    const std::string text = "[\"" + longText + "\", \"s\", {\"" + longText + "\": \"\"}, 7, [\"\"]] ";
+    JsonTokenReader reader(text);
+    // Scalars and keys carry their text; containers carry whatever the scanner held last.
+    const std::vector<std::string> got = readAll(reader);
+    const std::vector<std::pair<int, std::string>> want = {
+        {2, ""}, {5, longText}, {5, "s"}, {0, ""}, {4, longText}, {5, ""}, {1, ""}, {5, "7"}, {2, ""}, {5, ""}, {3, ""}, {3, ""},
+    };
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const int kind = want[i].first;
+        if (kind == JsonTokenReader::Scalar || kind == JsonTokenReader::Key)
+            EXPECT_EQ(got[i], std::to_string(kind) + ":" + want[i].second) << i;
+        else
+            EXPECT_EQ(got[i].substr(0, 2), std::to_string(kind) + ":") << i;
+    }
+    EXPECT_EQ(reader.scanResult(), 0);
+}
+
+// Where a syntax error is reported: the line and column of the byte that failed.
+TEST(JsonTokenReader, SyntaxErrorIsReportedAtTheLineAndColumnOfTheFailingByte)
+{
+    const struct Case { const char* text; int line; int column; } cases[] = {
+        {"[1,\n 2,\n]", 2, 1},
+        {"{\n  \"a\": x}", 1, 8},
+        {"[\r\n\r\n  tru3]", 2, 6},
+        {"/* one\ntwo */ [1 2]", 1, 11},
+        {"[\"multi\nline\", }", 1, 8},   // a line feed inside a string still counts
+    };
+    for (const auto& c : cases) {
+        JsonTokenReader reader(c.text);
+        reader.setThrowOnError(false);
+        readAll(reader);
+        EXPECT_NE(reader.scanResult(), 0) << c.text;
+        EXPECT_EQ(reader.line(), c.line) << c.text;
+        EXPECT_EQ(reader.column(), c.column) << c.text;
+        EXPECT_EQ(reader.currentKind(), JsonTokenReader::NoToken) << c.text;
+    }
+}
+
+// A failed expect after a syntax error throws with the scan result and the position.
+TEST(JsonTokenReader, ExpectAfterSyntaxErrorCarriesTheScanResult)
+{
+    JsonTokenReader reader("{\"a\": [1,\n2,]}");
+    ASSERT_TRUE(reader.next());
+    try {
+        reader.skipValue();
+        FAIL() << "no exception";
+    } catch (const kelm::JsonParserException& e) {
+        EXPECT_STREQ(e.what(), "expect: unexpected symbol");
+        EXPECT_NE(e.scanResult(), 0);
+        EXPECT_EQ(e.line(), 1);
+        EXPECT_EQ(e.column(), 3);
+    }
+    EXPECT_EQ(reader.errorMessage(), "expect: unexpected symbol");
+}
+
+// skipValue on something that is no value start fails and consumes nothing.
+TEST(JsonTokenReader, SkipValueOnANonValueTokenFailsAndConsumesNothing)
+{
+    const struct Case { const char* text; int before; int current; } cases[] = {
+        {"{\"k\": 1} ", 2, JsonTokenReader::Key},
+        {"[1] ", 3, JsonTokenReader::EndArray},
+        {"{} ", 2, JsonTokenReader::EndObject},
+    };
+    for (const auto& c : cases) {
+        JsonTokenReader reader(c.text);
+        reader.setThrowOnError(false);
+        for (int i = 0; i < c.before; ++i)
+            ASSERT_TRUE(reader.next()) << c.text;
+        ASSERT_EQ(reader.currentKind(), c.current) << c.text;
+        reader.skipValue();
+        EXPECT_EQ(reader.currentKind(), c.current) << c.text;
+        EXPECT_EQ(reader.errorMessage(), "expect: unexpected symbol") << c.text;
     }
 }

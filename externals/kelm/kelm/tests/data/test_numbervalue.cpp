@@ -1,4 +1,5 @@
 #include "base/kelm_exception.h"
+#include "data/kelm_archiveexception.h"
 #include "data/kelm_numbervalue.h"
 #include "test_numbersupport.h"
 #include "base/kelm_string.h"
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -23,9 +25,15 @@ using numbertest::f;
 using numbertest::i;
 using numbertest::u;
 
-constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
-constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::uint64_t U64Max = std::numeric_limits<std::uint64_t>::max();
+constexpr std::int64_t I64Min = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t I64Max = std::numeric_limits<std::int64_t>::max();
+
+// 2^60 + 2^36 + 1: just above the midpoint between two neighbouring floats, but the nearest
+// double is the midpoint itself, so a detour through double rounds the wrong way.
+constexpr std::uint64_t AboveFloatMidpoint = (1ULL << 60) + (1ULL << 36) + 1;
+constexpr std::uint64_t FloatAbove2To60 = 0x5D800001; // 2^60 + 2^37
+constexpr std::uint64_t FloatMaxBits = 0x7F7FFFFF;
 
 } // namespace
 
@@ -39,10 +47,10 @@ TEST(NumberValueBounds, MinimumAndMaximumPerType)
     } cases[] = {
         {T::UInt8, 0, 255},
         {T::UInt24, 0, 16777215},
-        {T::UInt64, 0, kU64Max},
+        {T::UInt64, 0, U64Max},
         {T::Int8, static_cast<std::uint64_t>(-128LL), 127},
         {T::Int24, static_cast<std::uint64_t>(-8388608LL), 8388607},
-        {T::Int64, static_cast<std::uint64_t>(kI64Min), static_cast<std::uint64_t>(kI64Max)},
+        {T::Int64, static_cast<std::uint64_t>(I64Min), static_cast<std::uint64_t>(I64Max)},
         {T::Bool, 0, 1},
         {T::Code24, 0, 0xFFFFFF},
         {99, 0, 0},
@@ -94,13 +102,13 @@ TEST(NumberValueConvert, ConversionsTable)
         {d(3.99), T::UInt32, 3},
         {d(1e300), T::UInt32, 0xFFFFFFFF},
         {d(-5.0), T::UInt32, 0},
-        {d(1.8446744073709552e19), T::UInt64, kU64Max},
+        {d(1.8446744073709552e19), T::UInt64, U64Max},
         {d(9223372036854775808.0), T::UInt64, 0x8000000000000000ULL},
         {d(nan), T::Int64, 0},
         {d(nan), T::UInt64, 0},
         {d(nan), T::Int32, 0},
-        {d(inf), T::Int64, static_cast<std::uint64_t>(kI64Max)},
-        {d(-inf), T::Int64, static_cast<std::uint64_t>(kI64Min)},
+        {d(inf), T::Int64, static_cast<std::uint64_t>(I64Max)},
+        {d(-inf), T::Int64, static_cast<std::uint64_t>(I64Min)},
         {d(1e10), T::Int32, 0x7FFFFFFF},
         {d(-1e10), T::Int32, static_cast<std::uint64_t>(-2147483648LL)},
         {d(1e10), T::Int16, static_cast<std::uint64_t>(-1LL)},
@@ -123,7 +131,7 @@ TEST(NumberValueConvert, FloatingTargets)
     v.convertTo(T::Double);
     EXPECT_EQ(v.toDouble(), -1.0);
 
-    v = u(kU64Max, T::UInt64);
+    v = u(U64Max, T::UInt64);
     v.convertTo(T::Float);
     EXPECT_FLOAT_EQ(static_cast<float>(v.toDouble()), 1.8446744e19f);
 
@@ -137,6 +145,39 @@ TEST(NumberValueConvert, FloatingTargets)
     EXPECT_TRUE(v.isInvalid());
     EXPECT_TRUE(NumberValue::nan().isInvalid());
     EXPECT_FALSE(d(0.0).isInvalid());
+}
+
+// The nearest float, as for any other rounding: neither a detour through double nor a jump
+// to infinity for a double just above the largest float.
+TEST(NumberValueConvert, FloatTargetIsTheNearestFloat)
+{
+    const double justAboveFloatMax = static_cast<double>(std::numeric_limits<float>::max()) + 0x1p100;
+    struct Case
+    {
+        const char* what;
+        NumberValue from;
+        std::uint64_t bits;
+    } cases[] = {
+        {"unsigned 64-bit above a float midpoint", u(AboveFloatMidpoint, T::UInt64), FloatAbove2To60},
+        {"signed 64-bit below a float midpoint", i(-static_cast<std::int64_t>(AboveFloatMidpoint), T::Int64),
+         0x80000000 | FloatAbove2To60},
+        {"double a little above the largest float", d(justAboveFloatMax), FloatMaxBits},
+        {"double a little below minus the largest float", d(-justAboveFloatMax), 0x80000000 | FloatMaxBits},
+        {"double exactly the largest float", d(std::numeric_limits<float>::max()), FloatMaxBits},
+        {"unsigned 32-bit exact in a float", u(16777216, T::UInt32), 0x4B800000},
+        // Half a float unit above the largest float is where rounding reaches infinity.
+        {"double just below the overflow midpoint", d(0x1p128 - 0x1p103 - 0x1p75), FloatMaxBits},
+        {"double at the overflow midpoint", d(0x1p128 - 0x1p103), 0x7F800000},
+        {"double at minus the overflow midpoint", d(-(0x1p128 - 0x1p103)), 0xFF800000},
+        {"double NaN", NumberValue::nan(), 0x7FC00000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NumberValue v = c.from;
+        v.convertTo(T::Float);
+        EXPECT_EQ(v.type(), T::Float);
+        EXPECT_EQ(v.payload(), c.bits);
+    }
 }
 
 TEST(NumberValueConvert, ShrinkFindsFirstExactType)
@@ -157,9 +198,17 @@ TEST(NumberValueConvert, ShrinkFindsFirstExactType)
         {NumberValue::nan(), false, T::Double, 0x7FF8000000000000ULL},
         {u(0x8000000000000000ULL, T::UInt64), true, T::UInt64, 0x8000000000000000ULL},
         {i(-1, T::Int8), true, T::Int32, static_cast<std::uint64_t>(-1LL)},
+        {f(3e9f), true, T::UInt32, 3000000000ULL},
+        {f(-2.5f), false, T::Float, 0xC0200000},
+        {i(-1, T::Int64), true, T::Int32, ~0ULL},
+        {u(1ULL << 32, T::UInt64), true, T::Int64, 1ULL << 32},
+        {u(1, T::Bool), true, T::Int32, 1},
+        {d(-0.0), true, T::Int32, 0},
+        {d(std::numeric_limits<double>::infinity()), false, T::Double, 0x7FF0000000000000ULL},
+        {d(-9223372036854775808.0), true, T::Int64, 0x8000000000000000ULL},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.from.toDouble());
+        SCOPED_TRACE(testing::Message() << c.from.type() << " " << c.from.toDouble());
         NumberValue v = c.from;
         EXPECT_EQ(v.shrink(), c.ok);
         EXPECT_EQ(v.type(), c.type);
@@ -180,13 +229,13 @@ TEST(NumberValueCompare, MixedKindsByValue)
         {i(-1, T::Int64), u(0, T::UInt8), true, false},
         {u(0x8000000000000000ULL, T::UInt64), i(5, T::Int64), false, false},
         {i(5, T::Int64), u(0x8000000000000000ULL, T::UInt64), true, false},
-        {i(-1, T::Int32), u(kU64Max, T::UInt64), true, false},
-        {u(kU64Max, T::UInt64), i(-1, T::Int32), false, false},
+        {i(-1, T::Int32), u(U64Max, T::UInt64), true, false},
+        {u(U64Max, T::UInt64), i(-1, T::Int32), false, false},
         {i(7, T::Int8), u(7, T::UInt64), false, true},
         {u(3, T::UInt32), d(3.0), false, true},
         {i(-2, T::Int16), d(-1.5), true, false},
         {f(1.5f), d(1.5), false, true},
-        {u(kU64Max, T::UInt64), d(1e19), false, false},
+        {u(U64Max, T::UInt64), d(1e19), false, false},
         {NumberValue::nan(), NumberValue::nan(), false, false},
         {NumberValue::nan(), u(0, T::UInt8), false, false},
         {u(0x10005, T::Code16), u(5, T::UInt32), false, true},
@@ -212,18 +261,18 @@ TEST(NumberValueArithmetic, IntegersWrapAndKeepLeftType)
         int type;
         std::uint64_t payload;
     } cases[] = {
-        {i(kI64Max, T::Int64) + i(1, T::Int64), T::Int64, static_cast<std::uint64_t>(kI64Min)},
-        {u(0, T::UInt64) - u(1, T::UInt64), T::UInt64, kU64Max},
-        {i(kI64Min, T::Int64) * i(-1, T::Int64), T::Int64, static_cast<std::uint64_t>(kI64Min)},
-        {i(kI64Min, T::Int64) / i(-1, T::Int64), T::Int64, static_cast<std::uint64_t>(kI64Min)},
+        {i(I64Max, T::Int64) + i(1, T::Int64), T::Int64, static_cast<std::uint64_t>(I64Min)},
+        {u(0, T::UInt64) - u(1, T::UInt64), T::UInt64, U64Max},
+        {i(I64Min, T::Int64) * i(-1, T::Int64), T::Int64, static_cast<std::uint64_t>(I64Min)},
+        {i(I64Min, T::Int64) / i(-1, T::Int64), T::Int64, static_cast<std::uint64_t>(I64Min)},
         {i(-7, T::Int32) / i(2, T::Int32), T::Int32, static_cast<std::uint64_t>(-3LL)},
         {i(-8, T::Int32) / u(2, T::UInt32), T::Int32, static_cast<std::uint64_t>(-8LL) / 2},
         {u(250, T::UInt8) + u(10, T::UInt8), T::UInt8, 260},
         {u(0x10005, T::Code16) + u(1, T::UInt8), T::UInt16, 6},
-        {i(-1, T::Int64) >> 4, T::Int64, kU64Max},
-        {u(kU64Max, T::UInt64) >> 68, T::UInt64, kU64Max >> 4},
+        {i(-1, T::Int64) >> 4, T::Int64, U64Max},
+        {u(U64Max, T::UInt64) >> 68, T::UInt64, U64Max >> 4},
         {u(1, T::UInt32) << 65, T::UInt32, 2},
-        {i(kI64Min, T::Int64).abs(), T::Int64, static_cast<std::uint64_t>(kI64Min)},
+        {i(I64Min, T::Int64).abs(), T::Int64, static_cast<std::uint64_t>(I64Min)},
         {i(-9, T::Int8).abs(), T::Int8, 9},
     };
     for (const Case& c : cases) {
@@ -255,6 +304,20 @@ TEST(NumberValueArithmetic, FloatingTypeRules)
     EXPECT_EQ(f(-2.5f).abs().toDouble(), 2.5);
 }
 
+// An integer left operand and a float right one go through the same conversion: the sum must
+// not depend on the order of the operands.
+TEST(NumberValueArithmetic, IntegerPlusFloatIsOrderIndependent)
+{
+    const NumberValue wide = u(AboveFloatMidpoint, T::UInt64);
+    const NumberValue zero = f(0.0f);
+    const NumberValue left = wide + zero;
+    const NumberValue right = zero + wide;
+    EXPECT_EQ(right.type(), T::Float);
+    EXPECT_EQ(right.payload(), FloatAbove2To60);
+    EXPECT_EQ(left.type(), T::Float);
+    EXPECT_EQ(left.payload(), right.payload());
+}
+
 TEST(NumberValueArithmetic, IntegerDivisionByZeroThrows)
 {
     const NumberValue cases[] = {i(5, T::Int32), u(5, T::UInt64), u(0, T::Code32)};
@@ -282,8 +345,8 @@ TEST(NumberValueStep, ClampsToTypeBounds)
         {u(5, T::UInt16), -10, 0},
         {u(250, T::UInt8), 1000, 255},
         {u(3, T::UInt8), 2, 5},
-        {i(kI64Max - 1, T::Int64), 5, 9223372036854775807.0},
-        {u(kU64Max - 1, T::UInt64), 5, 18446744073709551615.0},
+        {i(I64Max - 1, T::Int64), 5, 9223372036854775807.0},
+        {u(U64Max - 1, T::UInt64), 5, 18446744073709551615.0},
         {d(50.0), 10, 55.0},
         {f(50.0f), -10, 45.0},
         {u(0xFFFF, T::Code16), 5, 65535},
@@ -296,9 +359,9 @@ TEST(NumberValueStep, ClampsToTypeBounds)
         EXPECT_EQ(v.type(), c.from.type());
         EXPECT_EQ(v.toDouble(), c.want);
     }
-    NumberValue top = i(kI64Max - 1, T::Int64);
+    NumberValue top = i(I64Max - 1, T::Int64);
     top.step(5);
-    EXPECT_EQ(top.payload(), static_cast<std::uint64_t>(kI64Max));
+    EXPECT_EQ(top.payload(), static_cast<std::uint64_t>(I64Max));
 }
 
 TEST(NumberValueInterpolate, ExactForWideIntegers)
@@ -311,16 +374,25 @@ TEST(NumberValueInterpolate, ExactForWideIntegers)
         int type;
         std::uint64_t payload;
     } cases[] = {
-        {u(0, T::UInt64), u(kU64Max, T::UInt64), 0.5, T::UInt64, 0x7FFFFFFFFFFFFFFFULL},
-        {u(kU64Max, T::UInt64), u(0, T::UInt64), 0.5, T::UInt64, 0x7FFFFFFFFFFFFFFFULL},
-        {u(0, T::UInt64), u(kU64Max, T::UInt64), 1.0, T::UInt64, kU64Max},
-        {i(kI64Min, T::Int64), i(kI64Max, T::Int64), 0.0, T::Int64, static_cast<std::uint64_t>(kI64Min)},
+        {u(0, T::UInt64), u(U64Max, T::UInt64), 0.5, T::UInt64, 0x7FFFFFFFFFFFFFFFULL},
+        {u(U64Max, T::UInt64), u(0, T::UInt64), 0.5, T::UInt64, 0x7FFFFFFFFFFFFFFFULL},
+        {u(0, T::UInt64), u(U64Max, T::UInt64), 1.0, T::UInt64, U64Max},
+        {i(I64Min, T::Int64), i(I64Max, T::Int64), 0.0, T::Int64, static_cast<std::uint64_t>(I64Min)},
         {i(-10, T::Int32), u(10, T::UInt64), 0.25, T::Int64, static_cast<std::uint64_t>(-5LL)},
         {u(0, T::UInt64), u(100, T::UInt64), 7.0, T::UInt64, 100},
         {u(0, T::UInt64), u(100, T::UInt64), std::nan(""), T::UInt64, 0},
+        // The 32.32 factor of the exact path must not lose a whole unit on values the double
+        // path gets right: 10% of 10 is 1, whichever side is the smaller one.
+        {u(0, T::UInt64), u(10, T::UInt64), 0.1, T::UInt64, 1},
+        {u(10, T::UInt64), u(0, T::UInt64), 0.9, T::UInt64, 1},
+        {u(0, T::UInt64), u(100, T::UInt64), 0.07, T::UInt64, 7},
+        {i(0, T::Int64), i(1000, T::Int64), 0.3, T::Int64, 300},
+        {i(-1000, T::Int64), i(0, T::Int32), 0.7, T::Int64, static_cast<std::uint64_t>(-300LL)},
+        // Exact halves stay as they are.
+        {u(0, T::UInt64), u(8, T::UInt64), 0.25, T::UInt64, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.x);
+        SCOPED_TRACE(testing::Message() << c.a.toDouble() << " .. " << c.b.toDouble() << " at " << c.x);
         const NumberValue r = c.a.interpolate(c.b, c.x);
         EXPECT_EQ(r.type(), c.type);
         EXPECT_EQ(r.payload(), c.payload);
@@ -346,14 +418,21 @@ TEST(NumberValueInterpolate, FractionBothDirections)
         {i(5, T::Int64), i(0, T::Int64), i(10, T::Int64), 0.5},
         {i(5, T::Int64), i(10, T::Int64), i(0, T::Int64), 0.5},
         {u(5, T::UInt64), u(10, T::UInt64), u(0, T::UInt64), 0.5},
-        {i(kI64Min, T::Int64), i(kI64Min, T::Int64), i(kI64Max, T::Int64), 0.0},
-        {u(kU64Max, T::UInt64), u(0, T::UInt64), u(kU64Max, T::UInt64), 1.0},
+        {i(I64Min, T::Int64), i(I64Min, T::Int64), i(I64Max, T::Int64), 0.0},
+        {u(U64Max, T::UInt64), u(0, T::UInt64), u(U64Max, T::UInt64), 1.0},
         {i(-5, T::Int64), i(0, T::Int64), i(10, T::Int64), -0.5},
         {d(5), d(3), d(3), 0.0},
         {u(5, T::UInt64), u(3, T::UInt64), u(3, T::UInt64), 0.0},
+        // A 64-bit integer mixed with floating operands must not truncate the floating ones,
+        // or clamp a negative bound to 0 because the integer is unsigned.
+        {u(5, T::UInt64), d(-10.0), d(10.0), 0.75},
+        {i(1, T::Int64), d(0.5), d(1.5), 0.5},
+        {d(2.5), i(0, T::Int64), i(10, T::Int64), 0.25},
+        {f(7.5f), u(10, T::UInt64), u(0, T::UInt64), 0.25},
+        {u(5, T::UInt64), u(0, T::UInt64), u(10, T::UInt64), 0.5},   // all 64-bit: the exact path
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.want);
+        SCOPED_TRACE(testing::Message() << c.v.toDouble() << " in " << c.a.toDouble() << " .. " << c.b.toDouble());
         EXPECT_DOUBLE_EQ(NumberValue::fraction(c.v, c.a, c.b), c.want);
     }
 }
@@ -371,8 +450,8 @@ TEST(NumberValueText, BasesAndPadding)
         {u(255, T::UInt16), 10, L"255"},
         {i(-1, T::Int8), 16, L"0xFF"},
         {i(-5, T::Int32), 10, L"-5"},
-        {u(kU64Max, T::UInt64), 10, L"18446744073709551615"},
-        {i(kI64Min, T::Int64), 10, L"-9223372036854775808"},
+        {u(U64Max, T::UInt64), 10, L"18446744073709551615"},
+        {i(I64Min, T::Int64), 10, L"-9223372036854775808"},
         {u(0xABCDEF, T::UInt24), 16, L"0xABCDEF"},
         {d(1.0), 16, L"0x3FF0000000000000"},
         {u(255, T::UInt16), 8, L""},
@@ -398,7 +477,7 @@ TEST(NumberValueText, ParseTyped)
         std::uint64_t payload;
     } cases[] = {
         {L"@2i:-5", T::Int16, static_cast<std::uint64_t>(-5LL)},
-        {L"@8u:18446744073709551615", T::UInt64, kU64Max},
+        {L"@8u:18446744073709551615", T::UInt64, U64Max},
         {L"@1u:0xFF", T::UInt8, 0xFF},
         {L"@1i:0xFF", T::Int8, static_cast<std::uint64_t>(-1LL)},
         {L"@8f:2.5", T::Double, 0x4004000000000000ULL},
@@ -416,6 +495,11 @@ TEST(NumberValueText, ParseTyped)
         {L"@2f:5", 0, 0},
         {L"@2i:abc", 0, 0},
         {L"@2i", 0, 0},
+        // Plain integer texts, white space around them included, keep every digit.
+        {L"+18446744073709551615", T::UInt64, U64Max},
+        {L" 9007199254740993", T::UInt64, 9007199254740993ULL},
+        {L"9007199254740993 ", T::UInt64, 9007199254740993ULL},
+        {L"-9007199254740993", T::Int64, static_cast<std::uint64_t>(-9007199254740993LL)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -425,6 +509,84 @@ TEST(NumberValueText, ParseTyped)
     }
     EXPECT_EQ(NumberValue::parseTyped(String(L"42")).toDouble(), 42.0);
     EXPECT_EQ(NumberValue::parseTyped(String(L"42")).type(), T::Double);
+}
+
+// The integer re-read keeps large integers exact; it must not take the digits before an
+// exponent or a fraction for the whole number.
+TEST(NumberValueText, ParseTypedKeepsExponentAndFraction)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        double want;
+    } cases[] = {
+        {L"281474976710656e2", 28147497671065600.0},
+        {L"-281474976710656e2", -28147497671065600.0},
+        {L"300000000000000.5", 300000000000000.5},
+        {L"-300000000000000.5", -300000000000000.5},
+        {L"1e20", 1e20},
+        {L"-1e20", -1e20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const NumberValue v = NumberValue::parseTyped(String(c.text));
+        EXPECT_EQ(v.type(), T::Double);
+        EXPECT_EQ(v.toDouble(), c.want);
+    }
+}
+
+TEST(NumberValueText, DisplayTextOfEachKind)
+{
+    struct Case
+    {
+        NumberValue v;
+        char format;
+        int precision;
+        const wchar_t* want;
+    } cases[] = {
+        {d(1.0 / 3.0), 'f', -1, L"0.3333333333"},
+        {d(2.5), 'f', -1, L"2.5"},
+        {d(-100.0), 'f', -1, L"-100"},
+        {f(0.5f), 'e', 2, L"5.00e-01"},
+        {f(-0.25f), 'f', 2, L"-0.25"},
+        {u(0xFFFFFFFF, T::UInt32), 'f', 3, L"4294967295"},
+        {u(1, T::Bool), 'f', 3, L"1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        String out = L"stale";
+        c.v.toDisplayText(out, c.format, c.precision);
+        EXPECT_EQ(out, String(c.want));
+    }
+}
+
+// A type code may still claim more than 8 bytes (built directly, or read from a text
+// attribute); its text must not shift past the payload's 64 bits (undefined, and fatal under
+// the sanitizers), and shows the whole payload.
+TEST(NumberValueTextDeathTest, OversizedTypeCodeShowsTheWholePayload)
+{
+    struct Case
+    {
+        int type;
+        int base;
+        const wchar_t* want;
+    } cases[] = {
+        {0x000F, 16, L"0x0807060504030201"},
+        {0x008C, 16, L"0x0807060504030201"},
+        {0x000F, 2, L"0b0000100000000111000001100000010100000100000000110000001000000001"},
+        {0x004F, 2, L"0b0000100000000111000001100000010100000100000000110000001000000001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " base " << c.base);
+        const NumberValue value(0x0807060504030201ULL, c.type);
+        EXPECT_EXIT(
+            {
+                String out;
+                value.toText(out, c.base);
+                std::exit(out == String(c.want) ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(NumberValueText, ParseTypePrefix)
@@ -500,7 +662,7 @@ TEST(NumberValueTransfer, StoredFormsRoundTrip)
         {d(1e300), S::AsInt32, 4, T::Int32, 0x7FFFFFFF},
         {i(-2, T::Int24), S::Typed, 5, T::Int24, static_cast<std::uint64_t>(-2LL)},
         {u(0xBEEF, T::UInt16), S::Typed, 4, T::UInt16, 0xBEEF},
-        {u(kU64Max, T::UInt64), S::Typed, 10, T::UInt64, kU64Max},
+        {u(U64Max, T::UInt64), S::Typed, 10, T::UInt64, U64Max},
         {d(2.5), S::Typed, 10, T::Double, 0x4004000000000000ULL},
         {NumberValue(), S::Typed, 2, T::None, 0},
     };
@@ -527,4 +689,49 @@ TEST(NumberValueTransfer, WideBitmaskWarnsAndKeepsLowBits)
     loaded.transfer(archive, NumberValue::Stored::Bitmask);
     EXPECT_EQ(loaded.payload(), 0x23456789u);
     EXPECT_EQ(archive.bytes.size(), 4u);
+}
+
+// A signed 32-bit or narrower mask fits the 4 stored bytes: no warning, and it loads back as
+// the same value of its type (sign-extended like every other signed payload).
+TEST(NumberValueTransfer, NarrowSignedBitmaskRoundTrips)
+{
+    const NumberValue cases[] = {
+        i(-1, T::Int32),
+        i(-128, T::Int8),
+        i(-2, T::Int24),
+        u(0xFFFFFFFF, T::UInt32),
+        u(0xFFFFFFFF, T::UInt64),
+    };
+    for (const NumberValue& value : cases) {
+        SCOPED_TRACE(testing::Message() << value.type() << " " << value.toDouble());
+        numbertest::MemoryNumberArchive archive;
+        NumberValue saved = value;
+        saved.transfer(archive, NumberValue::Stored::Bitmask);
+        EXPECT_TRUE(archive.warnings.empty());
+        EXPECT_EQ(archive.bytes.size(), 4u);
+        archive.loading = true;
+        NumberValue loaded(0, value.type());
+        loaded.transfer(archive, NumberValue::Stored::Bitmask);
+        EXPECT_EQ(loaded.type(), value.type());
+        EXPECT_EQ(loaded.payload(), value.payload());
+        EXPECT_TRUE(loaded == value);
+    }
+}
+
+// A type code that is no known type leaves the archive out of step (how many bytes follow
+// is unknown): the load stops with the archive's corruption error.
+TEST(NumberValueTransfer, UnknownTypeCodeIsRejected)
+{
+    const std::uint16_t types[] = {0x0005, 0x000F, 0x008C, 0x004F, 0x0021, 0x0111};
+    for (const std::uint16_t type : types) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        numbertest::MemoryNumberArchive archive;
+        archive.bytes = {static_cast<unsigned char>(type & 0xFF), static_cast<unsigned char>(type >> 8), 1, 2, 3, 4, 5, 6,
+                         7, 8};
+        archive.loading = true;
+        NumberValue loaded = u(42, T::UInt8);
+        EXPECT_THROW(loaded.transfer(archive, NumberValue::Stored::Typed), kelm::ArchiveException);
+        EXPECT_EQ(loaded.type(), T::UInt8);
+        EXPECT_EQ(loaded.payload(), 42u);
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -20,6 +21,12 @@ bool isClose(unsigned command)
 constexpr double Tolerance = 1e-9;
 
 const agg::point_d Square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+
+std::vector<agg::point_d> reversed(std::vector<agg::point_d> points)
+{
+    std::reverse(points.begin(), points.end());
+    return points;
+}
 
 } // namespace
 
@@ -137,6 +144,48 @@ TEST(RoundedPolygon, PlainPolygons)
             EXPECT_EQ(v[i].y, points[i].y);
         }
         EXPECT_TRUE(isClose(v.back().command));
+    }
+}
+
+// A rounded corner replaces only the tip of its corner: the tangent point and all eight arc
+// vertices lie within the tangent distance of the corner, whichever way round the polygon
+// runs and whether the corner is convex or reflex. An arc that sweeps the long way round
+// leaves that disc and loops across the shape.
+TEST(RoundedPolygon, ArcsTakeTheShortWayInEitherDirectionAndAtReflexCorners)
+{
+    const std::vector<agg::point_d> square(std::begin(Square), std::end(Square));
+    // An L: every edge at least 4 long, one reflex corner at (4, 4).
+    const std::vector<agg::point_d> ell = {{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}};
+    struct Case
+    {
+        const char* name;
+        std::vector<agg::point_d> points;
+    };
+    const Case cases[] = {
+        {"square counter-clockwise", square},
+        {"square clockwise", reversed(square)},
+        {"L counter-clockwise", ell},
+        {"L clockwise", reversed(ell)},
+    };
+    constexpr double Radius = 1.0;
+    // Right-angled corners: the tangent distance equals the radius.
+    constexpr double TangentDistance = Radius;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        agg::path_storage path;
+        kelm::addRoundedPolygon(c.points.data(), c.points.size(), Radius, path);
+        const std::vector<Vertex> v = verticesOf(path);
+        ASSERT_EQ(v.size(), c.points.size() * 9 + 1);
+        std::vector<std::size_t> strayCorners;
+        for (std::size_t corner = 0; corner < c.points.size(); ++corner) {
+            const agg::point_d& p = c.points[corner];
+            const bool strays = std::any_of(v.begin() + corner * 9, v.begin() + corner * 9 + 9, [&](const Vertex& vertex) {
+                return std::hypot(vertex.x - p.x, vertex.y - p.y) > TangentDistance + Tolerance;
+            });
+            if (strays)
+                strayCorners.push_back(corner);
+        }
+        EXPECT_EQ(strayCorners, std::vector<std::size_t>{});
     }
 }
 

@@ -9,13 +9,17 @@
 #include <wx/colour.h>
 #include <wx/font.h>
 
+#include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using kelm::HexWord;
@@ -36,26 +40,28 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 constexpr std::int32_t I32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t I32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::uint32_t U32Max = std::numeric_limits<std::uint32_t>::max();
 constexpr std::int64_t I64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t I64Min = std::numeric_limits<std::int64_t>::min();
 constexpr std::uint64_t U64Max = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t TwoTo63 = std::uint64_t{1} << 63;
 
 // An icon that counts how often it is copied, so deep copies show.
 class CountingIcon : public kelm::VariantIcon
 {
 public:
-    CountingIcon(std::string name, int& clones) : name(std::move(name)), clones_(&clones) {}
+    CountingIcon(std::string name, int& clones) : name(std::move(name)), m_clones(&clones) {}
 
     std::unique_ptr<kelm::VariantIcon> clone() const override
     {
-        ++*clones_;
+        ++*m_clones;
         return std::make_unique<CountingIcon>(*this);
     }
 
     std::string name;
 
 private:
-    int* clones_;
+    int* m_clones;
 };
 
 int unusedClones = 0;
@@ -75,11 +81,101 @@ Variant font(int points)
     return Variant(wxFont(wxFontInfo(points).Family(wxFONTFAMILY_SWISS)));
 }
 
+Variant pointer(std::uintptr_t address, VariantKind kind = VariantKind::Pointer)
+{
+    return Variant::fromPointer(reinterpret_cast<void*>(address), kind);
+}
+
+std::string bytesOf(const Variant& value)
+{
+    const VariantBytes out = value.toBytes();
+    return std::string(out.begin(), out.end());
+}
+
+// One value of every kind, each holding something its copy must own separately.
+struct KindSample
+{
+    const char* name;
+    std::function<Variant()> make;
+    bool equalsItsCopy;   // Null has no text, a bitmap and an icon are never equal
+};
+
+const std::vector<KindSample>& everyKind()
+{
+    static const std::vector<KindSample> samples = {
+        {"Empty", [] { return Variant(); }, true},
+        {"Null", [] { return Variant(nullptr); }, false},
+        {"Bool", [] { return Variant(true); }, true},
+        {"Int32", [] { return Variant(I32Min); }, true},
+        {"UInt32", [] { return Variant(U32Max); }, true},
+        {"Int64", [] { return Variant(I64Min); }, true},
+        {"UInt64", [] { return Variant(U64Max); }, true},
+        {"Double", [] { return Variant(-2.5); }, true},
+        {"Float", [] { return Variant(0.25f); }, true},
+        {"Pointer", [] { return pointer(0x1000); }, true},
+        {"Colour", [] { return colour(0x0A0B0C0D); }, true},
+        {"Pointer15", [] { return pointer(0x2000, VariantKind::Pointer15); }, true},
+        {"Pointer16", [] { return pointer(0x3000, VariantKind::Pointer16); }, true},
+        {"String", [] { return Variant(String(L"long enough to live on the heap \u00E9\U0001F600")); }, true},
+        {"Utf8", [] { return Variant::fromUtf8("narrow text long enough for the heap \xC3\xA9"); }, true},
+        {"Bitmap", [] { return Variant(wxBitmap()); }, false},
+        // One toolkit font shared by every sample: fonts with separate data are compared
+        // through the screen, which these tests do not have.
+        {"Font", [] {
+             static const wxFont font(wxFontInfo(11).Family(wxFONTFAMILY_SWISS));
+             return Variant(font);
+         }, true},
+        {"Icon", [] { return Variant(CountingIcon("a rather long icon name kept on the heap", unusedClones)); }, false},
+        {"Bytes", [] { return bytes(std::string_view("bytes\0with a zero inside them", 29)); }, true},
+        {"Map",
+         [] {
+             return Variant(VariantMap{{L"list", Variant(VariantArray{1, Variant(L"deep text in a list")})},
+                                       {L"map", Variant(VariantMap{{L"k", bytes("b")}})}});
+         },
+         true},
+        {"Array",
+         [] {
+             return Variant(VariantArray{Variant(VariantMap{{L"a", Variant(L"text in a map in a list")}}),
+                                         Variant(VariantArray{Variant(L"nested")})});
+         },
+         true},
+        {"Hex", [] { return hex(0xDEADBEEF); }, true},
+    };
+    return samples;
+}
+
+// What can be observed of a value without comparing it: kind, text, bytes and toolkit payloads.
+struct Observed
+{
+    VariantKind kind;
+    bool textOk;
+    String text;
+    std::string byteForm;
+    int fontPoints;
+    std::string iconName;
+
+    bool operator==(const Observed&) const = default;
+};
+
+Observed observe(const Variant& value)
+{
+    Observed seen{value.kind(), false, {}, bytesOf(value), value.toFont().IsOk() ? value.toFont().GetPointSize() : 0, {}};
+    seen.text = value.toString(&seen.textOk);
+    if (const auto icon = value.toIcon())
+        seen.iconName = dynamic_cast<const CountingIcon&>(*icon).name;
+    return seen;
+}
+
+void PrintTo(const Observed& seen, std::ostream* out)
+{
+    *out << "kind " << static_cast<int>(seen.kind) << " text \"" << seen.text.toUtf8() << "\" ok " << seen.textOk;
+}
+
 } // namespace
 
 TEST(VariantText, TextFormOfEachKind)
 {
-    const struct Case { Variant value; const wchar_t* want; int line; } cases[] = {
+    const struct Case { Variant value; String want; int line; } cases[] = {
         {Variant(true), L"1", __LINE__},
         {Variant(false), L"0", __LINE__},
         {Variant(std::int32_t{-5}), L"-5", __LINE__},
@@ -108,10 +204,27 @@ TEST(VariantText, TextFormOfEachKind)
         {Variant(VariantArray{true, Variant(nullptr)}), L"[true,null]", __LINE__},
         {Variant::fromPointer(reinterpret_cast<void*>(0xABC0)), L"ABC0", __LINE__},
         {Variant::fromPointer(reinterpret_cast<void*>(0x10), VariantKind::Pointer16), L"10", __LINE__},
+        {colour(0x0A0B0C0D), L"#0A0D0C0B", __LINE__},                    // alpha below 0x10 keeps its zero
+        {colour(0x00FF0000), L"#000000FF", __LINE__},                    // blue alone
+        {hex(U32Max), L"0xFFFFFFFF", __LINE__},
+        {Variant(I32Min), L"-2147483648", __LINE__},
+        {Variant(std::uint32_t{0}), L"0", __LINE__},
+        {pointer(0), L"0", __LINE__},
+        {Variant(static_cast<const wchar_t*>(nullptr)), L"", __LINE__},
+        {pointer(0xDEADBEEF, VariantKind::Pointer15), L"DEADBEEF", __LINE__},
+        {bytes(""), L"", __LINE__},
+        {bytes(std::string_view("\0abc", 4)), L"", __LINE__},
+        {utf8(""), L"", __LINE__},
+        {Variant::fromUtf8(std::string("a\0b", 3)), String(L"a\0b", 3), __LINE__},
+        {Variant(String(L"a\0b", 3)), String(L"a\0b", 3), __LINE__},
+        {Variant(VariantMap{{L"", Variant()}, {L"n", Variant(nullptr)}, {L"x", Variant(VariantArray{})}}),
+         L"{\"\":null,\"n\":null,\"x\":[]}", __LINE__},
+        {Variant(VariantArray{Variant(I64Min), colour(0xFF0000FF), hex(0), bytes("b"), Variant(0.5f)}),
+         L"[\"-9223372036854775808\",\"#FFFF0000\",0x0,\"b\",0.5]", __LINE__},
     };
     for (const auto& c : cases) {
         bool ok = false;
-        EXPECT_EQ(c.value.toString(&ok), String(c.want)) << "line " << c.line;
+        EXPECT_EQ(c.value.toString(&ok), c.want) << "line " << c.line;
         EXPECT_TRUE(ok) << "line " << c.line;
     }
 }
@@ -190,6 +303,19 @@ TEST(VariantConversion, NumbersOfEachKind)
         {bytes("NaN"), 0, 0, 0, 0, NaN},
         {Variant(VariantMap{{L"a", 1}}), 0, 0, 0, 0, 0.0},
         {Variant(VariantArray{Variant(1)}), 0, 0, 0, 0, 0.0},
+        // The integer kinds at the ends of their ranges: 32-bit targets keep the low half,
+        // 64-bit targets sign- or zero-extend.
+        {Variant(I32Min), I32Min, 0x80000000u, -2147483648, 0xFFFFFFFF80000000u, -2147483648.0},
+        {Variant(I32Max), I32Max, 0x7FFFFFFFu, 2147483647, 2147483647u, 2147483647.0},
+        {Variant(U32Max), -1, U32Max, 4294967295, 4294967295u, 4294967295.0},
+        {Variant(I64Min), 0, 0, I64Min, TwoTo63, -9223372036854775808.0},
+        {Variant(I64Max), -1, U32Max, I64Max, 0x7FFFFFFFFFFFFFFFu, 9223372036854775808.0},
+        {Variant(std::int64_t{-4294967296}), 0, 0, -4294967296, 0xFFFFFFFF00000000u, -4294967296.0},
+        {Variant(U64Max), -1, U32Max, -1, U64Max, 18446744073709551616.0},
+        {Variant(TwoTo63), 0, 0, I64Min, TwoTo63, 9223372036854775808.0},
+        {Variant(false), 0, 0, 0, 0, 0.0},
+        {hex(U32Max), -1, U32Max, 4294967295, 4294967295u, 4294967295.0},
+        {colour(0x80FFFFFF), static_cast<std::int32_t>(0x80FFFFFFu), 0x80FFFFFFu, 0x80FFFFFF, 0x80FFFFFFu, 2164260863.0},
     };
     for (const auto& c : cases) {
         const std::string name = ::testing::PrintToString(c.value);
@@ -252,6 +378,55 @@ TEST(VariantConversion, DoublesAtTheEdgesOfEachWidth)
     }
 }
 
+// Floats and the double edges not covered elsewhere: saturation, denormals, negative zero, and
+// the six-digit text form.
+TEST(VariantConversion, FloatsAndDoublesAtTheEdgesWithTheirText)
+{
+    const struct Case {
+        Variant value;
+        std::int32_t i32;
+        std::uint32_t u32;
+        std::int64_t i64;
+        std::uint64_t u64;
+        const wchar_t* text;
+        bool truth;
+        int line;
+    } cases[] = {
+        {Variant(FLT_MAX), I32Max, U32Max, I64Max, U64Max, L"3.40282e+38", true, __LINE__},
+        {Variant(-FLT_MAX), I32Min, 0, I64Min, TwoTo63, L"-3.40282e+38", true, __LINE__},
+        {Variant(1e-45f), 0, 0, 0, 0, L"1.4013e-45", true, __LINE__},           // a denormal is not zero
+        {Variant(-0.0f), 0, 0, 0, 0, L"0", false, __LINE__},
+        {Variant(0.99999994f), 0, 0, 0, 0, L"1", true, __LINE__},                // six digits round up
+        {Variant(-1.5f), -1, U32Max, -1, U64Max, L"-1.5", true, __LINE__},
+        {Variant(2147483648.0f), I32Max, 0x80000000u, 2147483648, 2147483648u, L"2147483648", true, __LINE__},
+        {Variant(-2147483904.0f), I32Min, 0x7FFFFF00u, -2147483904, 0xFFFFFFFF7FFFFF00u, L"-2147483904", true,
+         __LINE__},
+        {Variant(9223372036854775808.0f), I32Max, 0, I64Max, TwoTo63, L"9.22337e+18", true, __LINE__},
+        {Variant(18446744073709551616.0f), I32Max, U32Max, I64Max, U64Max, L"1.84467e+19", true, __LINE__},
+        {Variant(5e-324), 0, 0, 0, 0, L"4.94066e-324", true, __LINE__},
+        {Variant(-5e-324), 0, 0, 0, 0, L"-4.94066e-324", true, __LINE__},
+        {Variant(DBL_MAX), I32Max, U32Max, I64Max, U64Max, L"1.79769e+308", true, __LINE__},
+        {Variant(-9223372036854775808.0), I32Min, 0, I64Min, TwoTo63, L"-9223372036854775808", true, __LINE__},
+        {Variant(9223372036854774784.0), I32Max, 0xFFFFFC00u, 9223372036854774784, 9223372036854774784u,
+         L"9223372036854774784", true, __LINE__},                               // the largest double below 2^63
+        {Variant(123456.7), 123456, 123456, 123456, 123456, L"123457", true, __LINE__},
+        {Variant(999999.5), 999999, 999999, 999999, 999999, L"1e+06", true, __LINE__},
+        {Variant(-1e20), I32Min, 0, I64Min, TwoTo63, L"-1e+20", true, __LINE__},
+        {Variant(std::numeric_limits<double>::infinity()), I32Max, U32Max, I64Max, U64Max, L"inf", true, __LINE__},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.value.toInt32(), c.i32) << "line " << c.line;
+        EXPECT_EQ(c.value.toUInt32(), c.u32) << "line " << c.line;
+        EXPECT_EQ(c.value.toInt64(), c.i64) << "line " << c.line;
+        EXPECT_EQ(c.value.toUInt64(), c.u64) << "line " << c.line;
+        EXPECT_EQ(c.value.toString(), String(c.text)) << "line " << c.line;
+        EXPECT_EQ(c.value.toBool(), c.truth) << "line " << c.line;
+    }
+    EXPECT_TRUE(std::signbit(Variant(-0.0).toDouble()));
+    EXPECT_TRUE(std::signbit(Variant(-0.0f).toDouble()));
+    EXPECT_EQ(Variant(1e-45f).toDouble(), static_cast<double>(1e-45f));
+}
+
 // Kinds with a number set the flag; texts report their reading; containers leave the flag as
 // it was; kinds without a number clear it.
 TEST(VariantConversion, SuccessFlag)
@@ -259,6 +434,10 @@ TEST(VariantConversion, SuccessFlag)
     enum Outcome { Set, Cleared, Untouched };
     const struct Case { Variant value; Outcome outcome; } cases[] = {
         {Variant(std::int32_t{1}), Set},
+        {Variant(U32Max), Set},
+        {Variant(I64Min), Set},
+        {Variant(U64Max), Set},
+        {Variant(false), Set},
         {Variant(2.0), Set},
         {colour(0), Set},
         {hex(1), Set},
@@ -328,6 +507,16 @@ TEST(VariantConversion, ToRgba)
         {bytes("0xFF0000FF"), {0x00, 0x00, 0xFF, 0xFF}},
         {Variant(), {0, 0, 0, 0}},
         {icon(), {0, 0, 0, 0}},
+        {colour(0x0A0B0C0D), {0x0D, 0x0C, 0x0B, 0x0A}},
+        {Variant(L"#ff0000ff"), {0x00, 0x00, 0xFF, 0xFF}},            // lower-case digits
+        {utf8("#1FFFFFFFF"), {0, 0, 0, 0}},                           // beyond 32 bits
+        {Variant(L"#0"), {0, 0, 0, 0}},
+        {Variant(4294901760.0), {0xFF, 0x00, 0x00, 0xFF}},
+        {Variant(std::int64_t{-1}), {0xFF, 0xFF, 0xFF, 0xFF}},
+        {Variant(true), {0, 0, 1, 0}},
+        {Variant(VariantMap{{L"a", 1}}), {0, 0, 0, 0}},
+        {Variant(nullptr), {0, 0, 0, 0}},
+        {pointer(0xFFFFFFFF), {0, 0, 0, 0}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.value.toRgba(), c.want) << ::testing::PrintToString(c.value);
@@ -350,6 +539,30 @@ TEST(VariantConversion, ToHexValue)
         {Variant(2.5f), 2},
         {Variant(), 0},
         {icon(), 0},
+        {hex(0x7FFFFFFF), I32Max},
+        {hex(0), 0},
+        {Variant(L"0x7FFFFFFF"), I32Max},
+        {utf8("$10"), 16},
+        {bytes("1Fh"), 31},
+        {Variant(L"-2147483648"), I32Min},
+        {Variant(L"2147483648"), 0},                        // does not fit
+        {Variant(std::int64_t{-5}), -5},
+        {Variant(-2147483649.0), I32Min},
+        {Variant(std::uint32_t{0xFFFFFFFEu}), -2},
+        {Variant(VariantArray{}), 0},
+        {Variant(wxBitmap()), 0},
+        // Integer kinds by their value when it has 32 bits, else by their text, which then
+        // does not fit.
+        {Variant(I32Min), I32Min},
+        {Variant(I32Max), I32Max},
+        {Variant(U32Max), -1},
+        {Variant(I64Min), 0},
+        {Variant(I64Max), 0},
+        {Variant(std::int64_t{-4294967296}), 0},
+        {Variant(U64Max), 0},
+        {Variant(TwoTo63), 0},
+        {Variant(false), 0},
+        {colour(0x80FFFFFF), 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.value.toHexValue(), c.want) << ::testing::PrintToString(c.value);
@@ -370,6 +583,19 @@ TEST(VariantConversion, ToBytes)
         {hex(0x1F), std::string("0x1F\0", 5)},
         {Variant(VariantMap{{L"k", Variant(L"\u00E9")}}), std::string("{\"k\":\"\\u00E9\"}\0", 15)},
         {Variant::fromPointer(reinterpret_cast<void*>(0xFF)), std::string("FF\0", 3)},
+        {Variant(I64Min), std::string("-9223372036854775808\0", 21)},
+        {Variant(I32Min), std::string("-2147483648\0", 12)},
+        {Variant(false), std::string("0\0", 2)},
+        {Variant(1e-45f), std::string("1.4013e-45\0", 11)},
+        {Variant(1e20), std::string("1e+20\0", 6)},
+        {Variant(NaN), std::string("nan\0", 4)},
+        {bytes(""), std::string()},                                 // no zero added
+        {utf8(""), std::string("\0", 1)},
+        {Variant(String(L"a\0\u00E9", 3)), std::string("a\0\xC3\xA9\0", 5)},
+        {colour(0x0A0B0C0D), std::string("#0A0D0C0B\0", 10)},
+        {hex(U32Max), std::string("0xFFFFFFFF\0", 11)},
+        {Variant(VariantArray{Variant(L"\u00E9\U0001F600")}), std::string("[\"\\u00E9\\uD83D\\uDE00\"]\0", 23)},
+        {pointer(0xAB, VariantKind::Pointer16), std::string("AB\0", 3)},
     };
     for (const auto& c : cases) {
         VariantBytes out{9, 9};
@@ -444,19 +670,75 @@ TEST(VariantCompare, OrderAcrossKinds)
     }
 }
 
-// A total order on the numbers: swapping the operands flips the answer.
-TEST(VariantCompare, NumbersAreAntisymmetric)
+// Every pair of numeric kinds against exact arithmetic, so the order is total and swapping
+// the operands flips the answer. The values are chosen so that the conversion to double the
+// floating comparisons go through is exact, or far from any other sample, so exact order and
+// the documented order agree.
+TEST(VariantCompare, EveryNumericPairFollowsExactOrder)
 {
-    const Variant numbers[] = {
-        Variant(true),          Variant(false),       Variant(std::int32_t{-1}), Variant(std::int32_t{I32Min}),
-        Variant(std::uint32_t{0xFFFFFFFFu}), Variant(std::int64_t{-1}), Variant(I64Min), Variant(I64Max),
-        Variant(U64Max),        Variant(std::uint64_t{1} << 63), Variant(std::uint64_t{0}), Variant(-0.5),
-        Variant(2.5f),          Variant(1e19),
+    struct Sample { Variant value; long double exact; };
+    const Sample samples[] = {
+        {Variant(false), 0}, {Variant(true), 1},
+        {Variant(I32Min), -2147483648.0L}, {Variant(std::int32_t{-1}), -1}, {Variant(std::int32_t{0}), 0},
+        {Variant(std::int32_t{1}), 1}, {Variant(I32Max), 2147483647.0L},
+        {Variant(std::uint32_t{0}), 0}, {Variant(std::uint32_t{1}), 1}, {Variant(std::uint32_t{2147483647}), 2147483647.0L},
+        {Variant(std::uint32_t{2147483648u}), 2147483648.0L}, {Variant(U32Max), 4294967295.0L},
+        {Variant(I64Min), -9223372036854775808.0L}, {Variant(std::int64_t{-2147483649}), -2147483649.0L},
+        {Variant(std::int64_t{-1}), -1}, {Variant(std::int64_t{0}), 0}, {Variant(std::int64_t{4294967296}), 4294967296.0L},
+        {Variant(I64Max), 9223372036854775807.0L},
+        {Variant(std::uint64_t{0}), 0}, {Variant(std::uint64_t{1}), 1}, {Variant(std::uint64_t{4294967295u}), 4294967295.0L},
+        {Variant(std::uint64_t{I64Max}), 9223372036854775807.0L}, {Variant(TwoTo63), 9223372036854775808.0L},
+        {Variant(U64Max), 18446744073709551615.0L},
+        {Variant(-9223372036854775808.0), -9223372036854775808.0L}, {Variant(-2147483648.0), -2147483648.0L},
+        {Variant(-1.5), -1.5L}, {Variant(-1.0), -1}, {Variant(-0.5), -0.5L}, {Variant(-0.0), 0}, {Variant(0.5), 0.5L},
+        {Variant(1.0), 1},
+        {Variant(2147483647.0), 2147483647.0L}, {Variant(4294967296.0), 4294967296.0L},
+        {Variant(1e18), 1e18L}, {Variant(1e19), 1e19L},
+        {Variant(-2147483648.0f), -2147483648.0L}, {Variant(-1.0f), -1}, {Variant(-0.5f), -0.5L},
+        {Variant(0.0f), 0}, {Variant(1.0f), 1}, {Variant(1.5f), 1.5L}, {Variant(2.5f), 2.5L}, {Variant(2147483648.0f), 2147483648.0L},
+        {Variant(1099511627776.0f), 1099511627776.0L},
     };
-    for (const auto& a : numbers) {
-        for (const auto& b : numbers) {
-            EXPECT_EQ(a.compare(b), -b.compare(a)) << ::testing::PrintToString(a) << " " << ::testing::PrintToString(b);
-            EXPECT_EQ(a.compare(b) == 0, a == b) << ::testing::PrintToString(a) << " " << ::testing::PrintToString(b);
+    std::set<std::pair<VariantKind, VariantKind>> kindPairs;
+    for (const Sample& a : samples) {
+        for (const Sample& b : samples) {
+            const int want = a.exact < b.exact ? -1 : (b.exact < a.exact ? 1 : 0);
+            const std::string pair = ::testing::PrintToString(a.value) + " against " + ::testing::PrintToString(b.value);
+            EXPECT_EQ(a.value.compare(b.value), want) << pair;
+            EXPECT_EQ(a.value == b.value, want == 0) << pair;
+            EXPECT_EQ(a.value < b.value, want < 0) << pair;
+            kindPairs.emplace(a.value.kind(), b.value.kind());
+        }
+    }
+    EXPECT_EQ(kindPairs.size(), 7u * 7u);
+}
+
+// Over one value of every kind: equality never raises and is symmetric; compare raises only
+// ComparisonException, does so in both directions, and otherwise flips with its operands.
+TEST(VariantCompare, EqualityAndOrderAreSymmetricOverEveryKindPair)
+{
+    for (const KindSample& a : everyKind()) {
+        for (const KindSample& b : everyKind()) {
+            const Variant left = a.make();
+            const Variant right = b.make();
+            bool leftEqual = false;
+            bool rightEqual = false;
+            EXPECT_NO_THROW(leftEqual = left == right) << a.name << " == " << b.name;
+            EXPECT_NO_THROW(rightEqual = right == left) << b.name << " == " << a.name;
+            EXPECT_EQ(leftEqual, rightEqual) << a.name << " == " << b.name;
+
+            const auto order = [](const Variant& x, const Variant& y) -> std::pair<bool, int> {
+                try {
+                    return {true, x.compare(y)};
+                } catch (const kelm::ComparisonException&) {
+                    return {false, 0};
+                }
+            };
+            const auto forward = order(left, right);
+            const auto backward = order(right, left);
+            EXPECT_EQ(forward.first, backward.first) << a.name << " against " << b.name;
+            if (forward.first && backward.first) {
+                EXPECT_EQ(forward.second, -backward.second) << a.name << " against " << b.name;
+            }
         }
     }
 }
@@ -649,5 +931,124 @@ TEST(VariantLifetime, SettersReplaceThePayload)
         EXPECT_EQ(value.kind(), c.kind) << String(c.text).toUtf8();
         EXPECT_EQ(value.toString(), String(c.text));
         EXPECT_EQ(value.asMap() != nullptr, c.kind == VariantKind::Map);
+    }
+}
+
+// A copy that shares the original's heap object reads freed memory once the original is gone;
+// the sanitizer build turns that into a failure here.
+TEST(VariantLifetime, CopiesOfEveryKindOutliveTheOriginal)
+{
+    for (const KindSample& sample : everyKind()) {
+        auto original = std::make_unique<Variant>(sample.make());
+        const Observed before = observe(*original);
+
+        const Variant constructed(*original);
+        Variant assigned(VariantMap{{L"old", Variant(L"payload to release")}});
+        assigned = *original;
+        Variant movedFrom(*original);
+        const Variant moved(std::move(movedFrom));
+        original.reset();
+
+        EXPECT_EQ(observe(constructed), before) << sample.name;
+        EXPECT_EQ(observe(assigned), before) << sample.name;
+        EXPECT_EQ(observe(moved), before) << sample.name;
+        EXPECT_EQ(movedFrom.kind(), VariantKind::Empty) << sample.name;
+        EXPECT_EQ(constructed == assigned, sample.equalsItsCopy) << sample.name;
+        EXPECT_EQ(sample.make() == constructed, sample.equalsItsCopy) << sample.name;
+    }
+}
+
+// Changing a copy's containers leaves the original's alone, however deep the change.
+TEST(VariantLifetime, ChangingAContainerCopyLeavesTheOriginalAlone)
+{
+    const Variant original(VariantMap{
+        {L"a", Variant(VariantArray{Variant(VariantMap{{L"b", Variant(VariantArray{1, 2})}})})},
+    });
+    const String before = original.toString();
+    const struct Case { const char* name; std::function<void(Variant&)> change; } cases[] = {
+        {"replace the top entry", [](Variant& v) { v.asMap()->at(L"a").setNull(); }},
+        {"add a top entry", [](Variant& v) { (*v.asMap())[L"z"] = Variant(1); }},
+        {"grow the list", [](Variant& v) { v.asMap()->at(L"a").asArray()->push_back(Variant(L"x")); }},
+        {"change the inner map",
+         [](Variant& v) { (*v.asMap()->at(L"a").asArray())[0].asMap()->at(L"b").setString(L"s"); }},
+        {"change the deepest list",
+         [](Variant& v) { (*(*v.asMap()->at(L"a").asArray())[0].asMap()->at(L"b").asArray())[1].setInt32(9); }},
+        {"clear the whole copy", [](Variant& v) { v.clear(); }},
+    };
+    for (const auto& c : cases) {
+        Variant copy = original;
+        c.change(copy);
+        EXPECT_NE(copy.toString(), before) << c.name;
+        EXPECT_EQ(original.toString(), before) << c.name;
+    }
+}
+
+// Assigning any kind over any other releases the old payload and takes the new one whole.
+TEST(VariantLifetime, AssignEveryKindOverEveryKind)
+{
+    for (const KindSample& from : everyKind()) {
+        const Observed want = observe(from.make());
+        for (const KindSample& to : everyKind()) {
+            Variant copied = to.make();
+            copied = from.make();
+            EXPECT_EQ(observe(copied), want) << from.name << " over " << to.name << " by copy";
+
+            Variant moved = to.make();
+            Variant source = from.make();
+            moved = std::move(source);
+            EXPECT_EQ(observe(moved), want) << from.name << " over " << to.name << " by move";
+        }
+    }
+}
+
+// Each setter gives the same value whatever the variant held before.
+TEST(VariantLifetime, SettersGiveTheSameValueWhateverTheVariantHeld)
+{
+    wxColour red;
+    red.SetRGBA(0x800000FF);
+    const struct Setter { const char* name; std::function<void(Variant&)> set; Variant want; } setters[] = {
+        {"setBool", [](Variant& v) { v.setBool(false); }, Variant(false)},
+        {"setInt32", [](Variant& v) { v.setInt32(I32Min); }, Variant(I32Min)},
+        {"setUInt32", [](Variant& v) { v.setUInt32(U32Max); }, Variant(U32Max)},
+        {"setInt64", [](Variant& v) { v.setInt64(I64Min); }, Variant(I64Min)},
+        {"setUInt64", [](Variant& v) { v.setUInt64(U64Max); }, Variant(U64Max)},
+        {"setDouble", [](Variant& v) { v.setDouble(-0.5); }, Variant(-0.5)},
+        {"setColour", [&red](Variant& v) { v.setColour(red); }, colour(0x800000FF)},
+        {"setString", [](Variant& v) { v.setString(L"new"); }, Variant(L"new")},
+        {"setMap", [](Variant& v) { v.setMap(VariantMap{{L"k", Variant(L"v")}}); },
+         Variant(VariantMap{{L"k", Variant(L"v")}})},
+        {"setArray", [](Variant& v) { v.setArray(VariantArray{Variant(L"e")}); }, Variant(VariantArray{Variant(L"e")})},
+        {"setNull", [](Variant& v) { v.setNull(); }, Variant(nullptr)},
+        {"setEmpty", [](Variant& v) { v.setEmpty(); }, Variant()},
+    };
+    for (const Setter& setter : setters) {
+        const Observed want = observe(setter.want);
+        for (const KindSample& start : everyKind()) {
+            Variant value = start.make();
+            setter.set(value);
+            EXPECT_EQ(observe(value), want) << setter.name << " on " << start.name;
+            EXPECT_EQ(value.asMap() != nullptr, want.kind == VariantKind::Map) << setter.name << " on " << start.name;
+            EXPECT_EQ(value.asArray() != nullptr, want.kind == VariantKind::Array) << setter.name << " on "
+                                                                                   << start.name;
+        }
+    }
+}
+
+// A setter handed a part of the value it replaces must copy it before releasing the value.
+TEST(VariantLifetime, SettersCopyPartsOfTheValueTheyReplace)
+{
+    const auto start = [] {
+        return Variant(VariantMap{{L"key of the map itself", Variant(VariantArray{Variant(L"element"), 2})},
+                                  {L"m", Variant(VariantMap{{L"inner", Variant(L"x")}})}});
+    };
+    const struct Case { const char* name; std::function<void(Variant&)> set; const wchar_t* want; } cases[] = {
+        {"own key", [](Variant& v) { v.setString(v.asMap()->begin()->first); }, L"key of the map itself"},
+        {"own list", [](Variant& v) { v.setArray(*v.asMap()->begin()->second.asArray()); }, L"[\"element\",2]"},
+        {"own inner map", [](Variant& v) { v.setMap(*v.asMap()->at(L"m").asMap()); }, L"{\"inner\":\"x\"}"},
+    };
+    for (const auto& c : cases) {
+        Variant value = start();
+        c.set(value);
+        EXPECT_EQ(value.toString(), String(c.want)) << c.name;
     }
 }

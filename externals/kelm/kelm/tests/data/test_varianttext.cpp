@@ -9,9 +9,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 
 using kelm::HexWord;
 using kelm::ParseVariantText;
@@ -27,6 +29,8 @@ using varianttest::colour;
 namespace {
 
 constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr std::int64_t I64Min = std::numeric_limits<std::int64_t>::min();
+constexpr std::uint64_t U64Max = std::numeric_limits<std::uint64_t>::max();
 
 class NamedIcon : public kelm::VariantIcon
 {
@@ -46,6 +50,47 @@ Variant nestedArrays(int depth)
     for (int i = 1; i < depth; ++i)
         value = Variant(VariantArray{value});
     return value;
+}
+
+std::wstring repeat(std::wstring_view piece, int count)
+{
+    std::wstring out;
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
+// Blanks and comments between the tokens of a compact text; texts in quotes stay as they are.
+std::wstring withBlanksAndComments(const std::wstring& compact, const std::function<int(int)>& pick)
+{
+    static const wchar_t* const fillers[] = {
+        L" ", L"\t", L"\r\n", L"\n", L"/* c */", L"/**/", L"/***/", L"/*/ * */", L"// line\n", L"//\r",
+    };
+    const auto filler = [&] { return pick(3) == 0 ? std::wstring(fillers[pick(static_cast<int>(std::size(fillers)))]) : std::wstring(); };
+    std::wstring out;
+    bool quoted = false;
+    bool escaped = false;
+    for (std::size_t i = 0; i < compact.size(); ++i) {
+        const wchar_t ch = compact[i];
+        const wchar_t next = i + 1 < compact.size() ? compact[i + 1] : L'\0';
+        out += ch;
+        if (quoted) {
+            quoted = escaped || ch != L'"';
+            escaped = !escaped && ch == L'\\';
+            if (quoted || std::wstring_view(L",]}:").find(next) == std::wstring_view::npos)
+                continue;
+            out += filler();
+            continue;
+        }
+        if (ch == L'"') {
+            quoted = true;
+            continue;
+        }
+        if (std::wstring_view(L"{[,:").find(ch) != std::wstring_view::npos
+            || (next != L'\0' && std::wstring_view(L",]}:").find(next) != std::wstring_view::npos))
+            out += filler();
+    }
+    return filler() + out + filler();
 }
 
 } // namespace
@@ -117,6 +162,15 @@ TEST(VariantJsonWriter, HexTextEscapes)
         {L"\U0001F600", L"\\uD83D\\uDE00"},
         {L"\U0010FFFF", L"\\uDBFF\\uDFFF"},
         {L"/", L"/"},
+        {L"\b", L"\\u0008"},                 // no short forms beyond \t \n \r
+        {L"\f", L"\\u000C"},
+        {L"\x1B", L"\\u001B"},
+        {L" ", L" "},
+        {L"\x9F", L"\\u009F"},
+        {L"\u00FF", L"\\u00FF"},
+        {L"\uFFFF", L"\\uFFFF"},
+        {L"\uFFFE", L"\\uFFFE"},
+        {L"\U00010000", L"\\uD800\\uDC00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(kelm::toHexText(c.text), String(c.want)) << c.text.toUtf8();
@@ -292,6 +346,205 @@ TEST(VariantJsonText, CharactersWithoutUtf16Form)
     EXPECT_EQ(ParseVariantText(String(L"\"\xD800\"", 3)).toString(), L"\uFFFD");   // written directly
 }
 
+// Every character there is, in values and in keys: the text written holds only printable
+// ASCII and reads back to the same characters.
+TEST(VariantJsonText, EveryCharacterRoundTripsAsPrintableAscii)
+{
+    std::wstring all;
+    for (std::uint32_t code = 0; code <= 0x10FFFF; ++code) {
+        if (code < 0xD800 || code > 0xDFFF)
+            all += static_cast<wchar_t>(code);
+    }
+    const String text(all);
+    const String key(all.substr(0, 0x3000));
+    bool ok = false;
+    const String json = VariantToJsonText(Variant(VariantMap{{key, Variant(VariantArray{Variant(text)})}}), &ok);
+    ASSERT_TRUE(ok);
+    for (const wchar_t ch : json.ToStdWstring())
+        ASSERT_TRUE(ch >= 32 && ch <= 127) << "character " << static_cast<std::uint32_t>(ch) << " written raw";
+
+    const Variant back = ParseVariantText(json, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_NE(back.asMap(), nullptr);
+    ASSERT_EQ(back.asMap()->size(), 1u);
+    EXPECT_EQ(back.asMap()->begin()->first, key);
+    const Variant& element = back.asMap()->begin()->second.asArray()->at(0);
+    EXPECT_EQ(element.kind(), VariantKind::String);
+    EXPECT_EQ(element.toString().length(), text.length());
+    EXPECT_EQ(element.toString(), text);
+}
+
+// Non-finite values go out quoted so the reader takes them; they must come back as the same
+// non-finite number. The NaN that arithmetic produces on this processor has its sign bit set.
+TEST(VariantJsonText, NonFiniteValuesReadBackAsNumbers)
+{
+    volatile double zero = 0.0;
+    const double computedNaN = zero / zero;
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct Case { const char* name; Variant value; } cases[] = {
+        {"quiet NaN", Variant(std::numeric_limits<double>::quiet_NaN())},
+        {"NaN from 0/0", Variant(computedNaN)},
+        {"NaN from 0/0 as float", Variant(static_cast<float>(computedNaN))},
+        {"-NaN", Variant(-std::numeric_limits<double>::quiet_NaN())},
+        {"inf", Variant(inf)},
+        {"-inf", Variant(-inf)},
+        {"-inf as float", Variant(-std::numeric_limits<float>::infinity())},
+    };
+    for (const auto& c : cases) {
+        bool ok = false;
+        const String json = VariantToJsonText(Variant(VariantArray{c.value}), &ok);
+        ASSERT_TRUE(ok) << c.name;
+        const Variant back = ParseVariantText(json, &ok);
+        ASSERT_TRUE(ok) << c.name << " " << json.toUtf8();
+        bool read = false;
+        const double number = back.asArray()->at(0).toDouble(&read);
+        EXPECT_TRUE(read) << c.name << " written as " << json.toUtf8();
+        const double original = c.value.toDouble();
+        if (std::isnan(original)) {
+            EXPECT_TRUE(std::isnan(number)) << c.name << " written as " << json.toUtf8();
+        } else {
+            EXPECT_EQ(number, original) << c.name << " written as " << json.toUtf8();
+        }
+    }
+}
+
+// Random nested values of the kinds the text carries: each writes, reads back as one whole
+// value, and equals what was written (64-bit integers, colours and bytes return as texts that
+// equal them). Blanks and comments between the tokens change nothing.
+TEST(VariantJsonText, RandomNestedValuesRoundTripWithBlanksAndComments)
+{
+    std::mt19937 random(4142);
+    const std::function<int(int)> pick = [&random](int count) {
+        return std::uniform_int_distribution<int>(0, count - 1)(random);
+    };
+    const String texts[] = {L"", L"plain", L"\t\"q\"\\", L"\u00E9\u4E2D\U0001F600", String(L"nul\0in", 6), L"/*x*/"};
+    std::function<Variant(int)> make = [&](int depth) -> Variant {
+        switch (depth == 0 ? 11 + pick(2) : depth > 5 ? pick(11) : pick(13)) {
+        case 0: return Variant();
+        case 1: return Variant(pick(2) == 0);
+        case 2: return Variant(static_cast<std::int32_t>(random()));
+        case 3: return Variant(static_cast<std::uint32_t>(random()));
+        case 4: return Variant(static_cast<std::int64_t>((std::uint64_t{random()} << 32) | random()));
+        case 5: return Variant((std::uint64_t{random()} << 32) | random());
+        case 6: return Variant((pick(2000) - 1000) / 4.0);   // few digits: the text keeps six
+        case 7: return Variant(static_cast<float>(pick(1000)) / 8.0f);
+        case 8: return colour(static_cast<std::uint32_t>(random()));
+        case 9: return Variant(texts[pick(static_cast<int>(std::size(texts)))]);
+        case 10: return Variant::fromUtf8("\xE2\x82\xAC" + std::to_string(pick(100)));
+        case 11: {
+            VariantMap map;
+            for (int n = pick(5); n > 0; --n)
+                map[texts[pick(static_cast<int>(std::size(texts)))] + String::number(pick(3))] = make(depth + 1);
+            return Variant(map);
+        }
+        default: {
+            VariantArray array;
+            for (int n = pick(5); n > 0; --n)
+                array.push_back(make(depth + 1));
+            return Variant(array);
+        }
+        }
+    };
+    for (int i = 0; i < 300; ++i) {
+        const Variant value = make(0);
+        bool ok = false;
+        const String json = VariantToJsonText(value, &ok);
+        ASSERT_TRUE(ok) << ::testing::PrintToString(value);
+        const Variant back = ParseVariantText(json, &ok);
+        EXPECT_TRUE(ok) << json.toUtf8();
+        EXPECT_EQ(back, value) << json.toUtf8();
+
+        const String spaced(withBlanksAndComments(json.ToStdWstring(), pick));
+        const Variant spacedBack = ParseVariantText(spaced, &ok);
+        EXPECT_TRUE(ok) << spaced.toUtf8();
+        EXPECT_EQ(spacedBack, value) << spaced.toUtf8();
+    }
+}
+
+// 64 open containers are the limit in both directions, counted along one path only.
+TEST(VariantJsonText, SixtyFourLevelsAlongOnePathBothWays)
+{
+    enum Shape { Maps, Alternating };
+    const auto nest = [](Shape shape, int depth) {
+        Variant value(VariantArray{Variant(L"leaf")});
+        for (int level = 1; level < depth; ++level) {
+            if (shape == Maps || level % 2 == 0)
+                value = Variant(VariantMap{{L"k", value}});
+            else
+                value = Variant(VariantArray{value});
+        }
+        return value;
+    };
+    for (const Shape shape : {Maps, Alternating}) {
+        bool ok = false;
+        const String deepest = VariantToJsonText(nest(shape, 64), &ok);
+        EXPECT_TRUE(ok) << shape;
+        EXPECT_EQ(ParseVariantText(deepest, &ok), nest(shape, 64)) << shape;
+        EXPECT_TRUE(ok) << shape;
+
+        ok = true;
+        EXPECT_EQ(VariantToJsonText(nest(shape, 65), &ok), L"") << shape;
+        EXPECT_FALSE(ok) << shape;
+    }
+
+    // Many siblings at the deepest level do not add to the depth.
+    VariantArray wide(200, Variant(nest(Maps, 63)));
+    bool ok = false;
+    const String wideText = VariantToJsonText(Variant(wide), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ParseVariantText(wideText, &ok), Variant(wide));
+    EXPECT_TRUE(ok);
+
+    // Reading: 64 nested objects pass, the 65th opening brace stops the text where it stands.
+    const struct Case { int depth; int status; int column; } reads[] = {{64, 0, 64 * 5 + 1 + 64}, {65, 1, 64 * 5 + 1}};
+    for (const auto& c : reads) {
+        const String text(repeat(L"{\"k\":", c.depth) + L"1" + repeat(L"}", c.depth));
+        Variant target;
+        const auto status = scan(text, target);
+        EXPECT_EQ(status.status, c.status) << c.depth;
+        EXPECT_EQ(status.line, 1) << c.depth;
+        EXPECT_EQ(status.column, c.column) << c.depth;
+    }
+}
+
+TEST(VariantJsonText, LongTextsListsAndNumberTexts)
+{
+    // A long text value and a long key.
+    const String longText(std::wstring(1 << 18, L'\u00E9') + L"end");
+    const String longKey(std::wstring(100000, L'k'));
+    bool ok = false;
+    const Variant big(VariantMap{{longKey, Variant(longText)}});
+    const String json = VariantToJsonText(big, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(json.length(), longKey.length() + 6 * (std::size_t{1} << 18) + 10);
+    EXPECT_EQ(ParseVariantText(json, &ok), big);
+    EXPECT_TRUE(ok);
+
+    // A long list, written and read.
+    VariantArray list;
+    for (std::int32_t i = 0; i < 100000; ++i)
+        list.emplace_back(i % 2 == 0 ? Variant(i) : Variant(String::number(i)));
+    const Variant longList(list);
+    EXPECT_EQ(ParseVariantText(VariantToJsonText(longList), &ok), longList);
+    EXPECT_TRUE(ok);
+
+    // Number texts far longer than any width.
+    const struct Case { std::wstring text; Variant want; } numbers[] = {
+        {std::wstring(5000, L'9'), Variant(U64Max)},
+        {L"-" + std::wstring(5000, L'9'), Variant(I64Min)},
+        {L"0." + std::wstring(5000, L'0') + L"1", Variant(0.0)},
+        {L"1" + std::wstring(400, L'0') + L".0", Variant(std::numeric_limits<double>::infinity())},
+        {L"0x" + std::wstring(5000, L'0') + L"1F", Variant(std::uint64_t{31})},
+        {L"0." + std::wstring(5000, L'3'), Variant(1.0 / 3.0)},
+    };
+    for (const auto& c : numbers) {
+        const Variant value = ParseVariantText(c.text, &ok);
+        EXPECT_TRUE(ok) << c.text.size();
+        EXPECT_EQ(value.kind(), c.want.kind()) << c.text.size();
+        EXPECT_EQ(value, c.want) << c.text.size();
+    }
+}
+
 TEST(VariantJsonReader, MalformedTextFails)
 {
     const String cases[] = {
@@ -347,20 +600,34 @@ TEST(VariantJsonReader, FailedTextKeepsWhatWasBuilt)
 
 TEST(VariantJsonReader, ParseVariantMap)
 {
-    const struct Case { const wchar_t* text; bool ok; std::size_t size; } cases[] = {
-        {L"{\"a\":1,\"b\":{}}", true, 2},
-        {L"{}", true, 0},
-        {L"{\"a\":1} trailing", true, 1},                  // the map was finished before the error
-        {L"{\"a\":1,\"b\":", false, 0},                    // never finished
-        {L"[1]", false, 0},
-        {L"1", false, 0},
-        {L"", false, 0},
+    const struct Case { const wchar_t* text; bool ok; const wchar_t* map; } cases[] = {
+        {L"{\"a\":1,\"b\":{}}", true, L"{\"a\":\"1\",\"b\":{}}"},
+        {L"{}", true, L"{}"},
+        {L"{\"a\":1} trailing", true, L"{\"a\":\"1\"}"},      // the map was finished before the error
+        {L"{\"a\":-1}{\"b\":2}", true, L"{\"a\":-1}"},
+        {L"{\"a\":-1}]", true, L"{\"a\":-1}"},
+        {L" /* lead */ {\"a\":-1} // tail", true, L"{\"a\":-1}"},
+        {L"{\"a\":1,\"b\":", false, L"{}"},                    // never finished
+        {L"{\"a\":[1,2}", false, L"{}"},
+        {L"{\"a\":{\"b\":1}", false, L"{}"},
+        {L"[1]", false, L"{}"},                                 // no map at the top
+        {L"[]", false, L"{}"},
+        {L"[{\"a\":1}]", false, L"{}"},
+        {L"1", false, L"{}"},
+        {L"-1", false, L"{}"},
+        {L"1.5", false, L"{}"},
+        {L"0x10", false, L"{}"},
+        {L"null", false, L"{}"},
+        {L"true", false, L"{}"},
+        {L"\"{}\"", false, L"{}"},
+        {L"garbage", false, L"{}"},
+        {L"", false, L"{}"},
     };
     for (const auto& c : cases) {
         bool ok = !c.ok;
         const VariantMap map = kelm::parseVariantMap(c.text, &ok);
         EXPECT_EQ(ok, c.ok) << String(c.text).toUtf8();
-        EXPECT_EQ(map.size(), c.size) << String(c.text).toUtf8();
+        EXPECT_EQ(Variant(map).toString(), String(c.map)) << String(c.text).toUtf8();
     }
 }
 
@@ -407,4 +674,106 @@ TEST(VariantJsonReader, RandomFragments)
         EXPECT_TRUE(ok) << again.toUtf8();
     }
     EXPECT_GT(accepted, 0);
+}
+
+// Surrogate escapes in any order: a pair joins, anything alone becomes U+FFFD and the
+// character after it survives.
+TEST(VariantJsonReader, SurrogateEscapesJoinInPairsElseBecomeReplacements)
+{
+    const struct Case { const wchar_t* text; String want; } cases[] = {
+        {L"\"\\uD800\\uDC00\"", L"\U00010000"},
+        {L"\"\\uDBFF\\uDFFF\"", L"\U0010FFFF"},
+        {L"\"\\ud83d\\uDE00\"", L"\U0001F600"},                      // digits of either case
+        {L"\"\\uD800\\uD800\\uDC00\"", L"\uFFFD\U00010000"},         // the first high has no partner
+        {L"\"\\uD800\\u0041\"", L"\uFFFDA"},
+        {L"\"\\uD800A\"", L"\uFFFDA"},
+        {L"\"\\uD800\\n\"", L"\uFFFD\n"},
+        {L"\"\\uD800\\\"\"", L"\uFFFD\""},
+        {L"\"\\uDC00\\uD800\"", L"\uFFFD\uFFFD"},                    // wrong order: two lone halves
+        {L"\"a\\uDFFF\"", L"a\uFFFD"},
+        {L"\"\\uFFFF\\u0000\"", String(L"\uFFFF\0", 2)},
+        {L"\"\\b\\f\\/\"", L"\b\f/"},
+    };
+    for (const auto& c : cases) {
+        bool ok = false;
+        const Variant value = ParseVariantText(c.text, &ok);
+        EXPECT_TRUE(ok) << String(c.text).toUtf8();
+        EXPECT_EQ(value.toString(), c.want) << String(c.text).toUtf8();
+
+        // The same escapes in a key.
+        const String asKey = String(L"{") + c.text + L":1}";
+        const VariantMap map = kelm::parseVariantMap(asKey, &ok);
+        EXPECT_TRUE(ok) << asKey.toUtf8();
+        ASSERT_EQ(map.size(), 1u) << asKey.toUtf8();
+        EXPECT_EQ(map.begin()->first, c.want) << asKey.toUtf8();
+    }
+}
+
+// A repeated key replaces the earlier value, whatever that value was.
+TEST(VariantJsonReader, RepeatedKeyReplacesAnyEarlierValue)
+{
+    const struct Case { const wchar_t* text; const wchar_t* want; } cases[] = {
+        {L"{\"a\":1,\"a\":true}", L"{\"a\":true}"},
+        {L"{\"a\":{\"x\":1},\"a\":{\"y\":2}}", L"{\"a\":{\"y\":\"2\"}}"},
+        {L"{\"a\":{\"x\":1},\"a\":[2]}", L"{\"a\":[\"2\"]}"},
+        {L"{\"a\":[1],\"a\":true}", L"{\"a\":true}"},
+        {L"{\"a\":[1],\"a\":[2]}", L"{\"a\":[\"2\"]}"},
+        {L"{\"a\":[1],\"a\":{\"y\":2}}", L"{\"a\":{\"y\":\"2\"}}"},
+        {L"{a:[], b:0, a:null}", L"{\"a\":null,\"b\":\"0\"}"},
+        {L"[{\"k\":[[1]],\"k\":-1}]", L"[{\"k\":-1}]"},
+    };
+    for (const auto& c : cases) {
+        bool ok = false;
+        const Variant value = ParseVariantText(c.text, &ok);
+        EXPECT_TRUE(ok) << String(c.text).toUtf8();
+        EXPECT_EQ(value.toString(), String(c.want)) << String(c.text).toUtf8();
+    }
+}
+
+// The target is replaced by the text's value, whatever it held before.
+TEST(VariantJsonReader, ScanReplacesWhatTheTargetHeld)
+{
+    const Variant targets[] = {
+        Variant(VariantArray{Variant(L"old")}), Variant(VariantMap{{L"old", 1}}), Variant(L"old"), Variant(7),
+    };
+    const wchar_t* texts[] = {L"[2,[3]]", L"5", L"{\"a\":[4]}", L"null"};
+    for (const Variant& before : targets) {
+        for (const wchar_t* text : texts) {
+            Variant target = before;
+            const auto status = scan(text, target);
+            EXPECT_EQ(status.status, 0) << ::testing::PrintToString(before) << " " << String(text).toUtf8();
+            EXPECT_TRUE(status.valueComplete) << ::testing::PrintToString(before) << " " << String(text).toUtf8();
+            EXPECT_EQ(VariantToJsonText(target), VariantToJsonText(ParseVariantText(text)))
+                << ::testing::PrintToString(before) << " " << String(text).toUtf8();
+        }
+    }
+}
+
+TEST(VariantJsonReader, FirstErrorIsReportedAtItsLineAndCharacter)
+{
+    const struct Case { const wchar_t* text; int line; int column; int sourceLine; } cases[] = {
+        {L"x", 1, 1, __LINE__},
+        {L"{\"a\":1,\n\"b\":2,\n\"c\":}", 3, 5, __LINE__},
+        {L"[1,\r\n2,\r\n]", 3, 1, __LINE__},                          // CR takes no column
+        {L"\r\r\rx", 1, 1, __LINE__},
+        {L"/* one\ntwo */ [x]", 2, 9, __LINE__},                    // lines inside a comment count
+        {L"// c\n\n  tru e", 3, 6, __LINE__},
+        {L"[\"a\nb\" x]", 2, 4, __LINE__},                          // a raw line feed inside a text
+        {L"\t\t[", 1, 3, __LINE__},                                 // the end came too early
+        {L"[\"\u00E9\U0001F600\", x]", 1, 8, __LINE__},             // one column per character
+        {L"{\"k\": [1, 2] ]", 1, 14, __LINE__},
+        {L"[1] [2]", 1, 5, __LINE__},
+        {L"{\"a\" 1}", 1, 6, __LINE__},
+        {L"[1,\n 2,\n 1e5]", 3, 3, __LINE__},
+    };
+    for (const auto& c : cases) {
+        Variant target;
+        const auto status = scan(c.text, target);
+        EXPECT_EQ(status.status, 1) << "line " << c.sourceLine;
+        EXPECT_EQ(status.line, c.line) << "line " << c.sourceLine;
+        EXPECT_EQ(status.column, c.column) << "line " << c.sourceLine;
+        bool ok = true;
+        ParseVariantText(c.text, &ok);
+        EXPECT_FALSE(ok) << "line " << c.sourceLine;
+    }
 }

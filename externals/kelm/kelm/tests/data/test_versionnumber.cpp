@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using kelm::VersionNumber;
 
@@ -88,6 +91,37 @@ TEST(VersionNumber, Ordering)
     };
     for (const auto& c : cases)
         EXPECT_EQ(VersionNumber(c.a) < VersionNumber(c.b), c.less) << c.a << " < " << c.b;
+}
+
+// A sorted list of versions: invalid ones first, then by numbers and separator.
+TEST(VersionNumber, SortsMixedVersions)
+{
+    std::vector<kelm::VersionNumber> versions;
+    for (const char* text : {"2.0", "1_2", "1.10", "x", "0001.0002", "1.9", "01V00", "1.2.3", "10.0", "1-2"})
+        versions.emplace_back(text);
+    std::sort(versions.begin(), versions.end());
+    std::vector<std::string> order;
+    for (const auto& v : versions)
+        order.push_back(v.text());
+    EXPECT_EQ(order, (std::vector<std::string>{"", "", "01V00", "1-2", "0001.0002", "1_2", "1.9", "1.10", "2.0", "10.0"}));
+}
+
+// Reparsing replaces every part of the earlier version, the separator included.
+TEST(VersionNumber, ReparseReplacesEveryPart)
+{
+    const struct Case { const char* first; const char* second; int major; char separator; int minor; } cases[] = {
+        {"1.2", "3_4", 3, '_', 4},
+        {"01V00", "ver 7-8", 7, '-', 8},
+        {"bad", "5.6", 5, '.', 6},
+    };
+    for (const auto& c : cases) {
+        kelm::VersionNumber v(c.first);
+        EXPECT_TRUE(v.parse(c.second)) << c.second;
+        EXPECT_EQ(v.majorNumber(), c.major) << c.second;
+        EXPECT_EQ(v.separator(), c.separator) << c.second;
+        EXPECT_EQ(v.minorNumber(), c.minor) << c.second;
+        EXPECT_EQ(v.text(), c.second);
+    }
 }
 
 TEST(VersionNumber, SeparatorOrdersAsSignedChar)

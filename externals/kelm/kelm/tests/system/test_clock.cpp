@@ -161,6 +161,35 @@ TEST(PerformanceClock, OnTimerAdvancesWithTimer)
     EXPECT_DOUBLE_EQ(clock.elapsedMilliseconds(), 0.0);
 }
 
+// Time goes on between the last reading and a reset: the time elapsed since that reset
+// starts from zero, never from before it.
+TEST(PerformanceClock, ResetReadsZeroElapsedAfterTimePassedSinceTheLastReading)
+{
+    struct Case
+    {
+        const char* name;
+        std::int64_t frequency;
+    };
+    const Case cases[] = {
+        {"counter", 1'000'000'000},
+        {"timer fallback", 1'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClockSource source;
+        source.frequency = c.frequency;
+        kelm::PerformanceClock clock(source);
+        source.advanceMilliseconds(10);
+        clock.now();
+        source.advanceMilliseconds(5);
+        clock.reset();
+        EXPECT_DOUBLE_EQ(clock.elapsedMilliseconds(), 0.0);
+        source.advanceMilliseconds(7);
+        clock.now();
+        EXPECT_DOUBLE_EQ(clock.elapsedMilliseconds(), 7.0);
+    }
+}
+
 TEST(SystemClockSource, ReadingsAreSane)
 {
     auto& source = kelm::systemClockSource();

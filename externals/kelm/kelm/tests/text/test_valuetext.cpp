@@ -38,6 +38,24 @@ TEST(ValueText, DecimalPlaces)
         {nan, 0},
         {inf, 0},
         {-inf, 0},
+        // Decimal texts whose double lies just below the decimal value still need only their
+        // written places: 1.2 is stored as 1.19999999999999995559.
+        {1.2, 1},
+        {2.3, 1},
+        {5.1, 1},
+        {8.2, 1},
+        {12.34, 2},
+        {-12.34, 2},
+        {4.35, 2},
+        {1.005, 3},
+        // Values stored just above their decimal, for contrast, and the limits of the tolerance.
+        {1.3, 1},
+        {12.5, 1},
+        {2147483648.5, 1},     // a large integer part does not matter: only the fraction is scaled
+        {-1e15 - 0.5, 1},
+        {1e-7, 0},
+        {2e-7, 7},
+        {0.000123, 6},
     };
     for (const auto& c : cases)
         EXPECT_EQ(kelm::decimalPlaces(c.x), c.want) << c.x;
@@ -122,6 +140,15 @@ TEST(ValueText, NameTemplate)
         const kelm::NameTemplate nameTemplate{c.prefix, c.suffix};
         EXPECT_EQ(nameTemplate.make(c.number), c.want) << c.prefix;
     }
+}
+
+// Invalid UTF-8 in a template never loses the number or the valid parts.
+TEST(ValueText, NameTemplateWithInvalidUtf8KeepsTheNumber)
+{
+    const kelm::NameTemplate nameTemplate{"Gauge\xFF ", "\xC3"};
+    const kelm::String name = nameTemplate.make(42);
+    EXPECT_NE(name.Find(L"Gauge"), wxNOT_FOUND);
+    EXPECT_NE(name.Find(L" 42"), wxNOT_FOUND);
 }
 
 namespace {
