@@ -123,6 +123,31 @@ private:
     fs::path m_path;
 };
 
+// Whether the user may pass through every folder above the path.
+bool reachableBy(const fs::path& path, const User& user)
+{
+    for (fs::path folder = path.parent_path();; folder = folder.parent_path()) {
+        if (!searchableBy(folder, user))
+            return false;
+        if (folder == folder.parent_path())
+            return true;
+    }
+}
+
+// The test program as the user can start it: where it is, or, when it lies in a folder the
+// user may not enter (a checkout under root's home), a copy in the user's own folder.
+fs::path programFor(const User& user, const fs::path& userFolder)
+{
+    const fs::path program = fs::read_symlink("/proc/self/exe");
+    if (reachableBy(program, user))
+        return program;
+    const fs::path copy = userFolder / program.filename();
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                              | fs::perms::others_read | fs::perms::others_exec);
+    return copy;
+}
+
 std::vector<char*> pointersTo(std::vector<std::string>& texts)
 {
     std::vector<char*> pointers;
@@ -267,17 +292,13 @@ bool rerunUnprivileged()
     try {
         const fs::path& sandbox = sandboxRoot();
         const PassableFolder passable(sandbox);
-        for (fs::path folder = sandbox;; folder = folder.parent_path()) {
-            if (!searchableBy(folder, user)) {
-                ADD_FAILURE() << who << " cannot pass through " << folder << " to run " << name;
-                return true;
-            }
-            if (folder == folder.parent_path())
-                break;
+        if (!searchableBy(sandbox, user) || !reachableBy(sandbox, user)) {
+            ADD_FAILURE() << who << " cannot pass through the folders above " << sandbox << " to run " << name;
+            return true;
         }
         const OwnedFolder temporary(sandbox, user);
         const Run run = runAs(user,
-                              {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + name,
+                              {programFor(user, temporary.path()).string(), "--gtest_filter=" + name,
                                "--gtest_repeat=1", "--gtest_shuffle=0", "--gtest_color=no"},
                               runEnvironment(temporary.path()));
         if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
