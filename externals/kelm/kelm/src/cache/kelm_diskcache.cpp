@@ -169,7 +169,7 @@ void DiskCache::connect()
     CreateDirectories(m_objects);
     CreateDirectories(m_temp);
 
-    auto db = std::make_shared<SQLite::Db>(JoinPath(m_root, IndexFileName).toUtf8(),
+    auto db = std::make_shared<SQLite::Db>(systemPath(JoinPath(m_root, IndexFileName)),
                                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (sqlite3_db_readonly(db->handle(), "main") != 0)
         throw SQLite::DbException(String::fromUtf8(sqlite3_errstr(SQLITE_READONLY)), SQLITE_READONLY);
