@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,7 +14,7 @@ namespace kelm {
 
 namespace {
 
-constexpr int BusyTimeoutMs = 2000;
+constexpr std::chrono::milliseconds BusyTimeout{2000};
 
 // The root key itself is the row with the empty path and no parent.
 constexpr const char* Schema[] = {
@@ -123,7 +124,7 @@ RegistryStatus RegistryStore::ensureOpen()
     try {
         const int flags = m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         auto db = std::make_shared<SQLite::Db>(m_fileName, flags | SQLITE_OPEN_FULLMUTEX);
-        sqlite3_busy_timeout(db->handle(), BusyTimeoutMs);
+        db->setBusyTimeout(BusyTimeout);
         db->exec("PRAGMA foreign_keys = ON");
         if (m_readOnly)
             Query(db, "SELECT count(*) FROM keys")->step();   // reads the file once: a bad file shows now

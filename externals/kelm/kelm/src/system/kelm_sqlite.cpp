@@ -60,6 +60,11 @@ std::shared_ptr<Statement> Db::prepare(const std::string& sql)
     return std::make_shared<Statement>(shared_from_this(), sql);
 }
 
+void Db::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    sqlite3_busy_timeout(m_db, static_cast<int>(timeout.count()));
+}
+
 Statement::Statement(std::shared_ptr<Db> db, const std::string& sql)
     : m_dbHandle(db->handle()), m_db(std::move(db)), m_sql(sql)
 {
@@ -111,6 +116,12 @@ void Statement::reset()
 void Statement::clearBindings()
 {
     check(sqlite3_clear_bindings(m_statement));
+}
+
+void Statement::release() noexcept
+{
+    m_lastResult = sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
 }
 
 void Statement::bind(int index, std::string_view utf8)

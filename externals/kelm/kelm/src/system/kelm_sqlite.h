@@ -4,6 +4,7 @@
 
 #include "base/kelm_exception.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,10 @@ public:
     // Throws std::bad_weak_ptr when this Db is not held by a shared pointer.
     std::shared_ptr<Statement> prepare(const std::string& sql);
 
+    // A statement meeting another connection's lock retries for up to timeout before it
+    // fails with SQLITE_BUSY; zero fails at once.
+    void setBusyTimeout(std::chrono::milliseconds timeout);
+
     sqlite3* handle() const { return m_db; }
     const std::string& fileName() const { return m_fileName; }
 
@@ -68,6 +73,9 @@ public:
     bool step();
     void reset();
     void clearBindings();
+    // Reset and clearBindings for the end of a use, also after a failed step: the error
+    // that the reset repeats was already raised by the step, so nothing is thrown.
+    void release() noexcept;
 
     // Parameters count from 1. Texts and blobs are not copied: the bytes must outlive
     // the execution.

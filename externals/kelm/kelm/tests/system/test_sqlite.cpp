@@ -1,10 +1,12 @@
 #include "system/kelm_sqlite.h"
 
 #include "testsupport.h"
+#include "testsupport_kelm.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -122,4 +124,38 @@ TEST(SQLiteDb, StatementKeepsTheConnectionOpen)
     db.reset();
     insert->bind(1, std::int64_t{5});
     EXPECT_EQ(insert->exec(), 1);
+}
+
+TEST(SQLiteDb, BusyTimeoutAndReleaseAfterAFailedStep)
+{
+    testsupport::TempDir dir;
+    auto db = openDb(dir / "t.db");
+    db->exec("CREATE TABLE t (x INTEGER)");
+
+    const auto busyTimeout = [&db] {
+        auto query = db->prepare("PRAGMA busy_timeout");
+        query->step();
+        return query->columnInt64(0);
+    };
+    db->setBusyTimeout(std::chrono::milliseconds(2000));
+    EXPECT_EQ(busyTimeout(), 2000);
+    db->setBusyTimeout(std::chrono::milliseconds(0));
+    EXPECT_EQ(busyTimeout(), 0);
+
+    // Another connection holds the write lock: with no wait the insert fails at once.
+    auto other = openDb(dir / "t.db");
+    other->exec("BEGIN EXCLUSIVE");
+    auto insert = db->prepare("INSERT INTO t VALUES (?1)");
+    const std::string bound = "kept";
+    insert->bind(1, bound);
+    EXPECT_EQ(testsupport::thrownMessage([&insert] { insert->exec(); }), L"database is locked");
+    // release() neither throws the step's error again nor keeps the binding.
+    insert->release();
+    EXPECT_EQ(insert->lastResult(), SQLITE_BUSY);
+    other->exec("COMMIT");
+    insert->reset();
+    EXPECT_EQ(insert->exec(), 1);
+    auto check = db->prepare("SELECT x IS NULL FROM t");
+    ASSERT_TRUE(check->step());
+    EXPECT_EQ(check->columnInt64(0), 1);
 }
