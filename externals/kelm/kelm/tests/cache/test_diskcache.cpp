@@ -6,6 +6,7 @@
 #include "test_cachesupport.h"
 #include "testsupport.h"
 #include "testsupport_logging.h"
+#include "testsupport_privileges.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -290,8 +291,8 @@ TEST_F(DiskCacheTest, CorruptOrForeignIndexLeavesAnEmptyWorkingCache)
 
 TEST_F(DiskCacheTest, ReadOnlyIndexIsErased)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes read-only files";
+    if (testsupport::rerunUnprivileged())
+        return;
     open()->putValue("key", "value");
     fs::permissions(root / "index.db", fs::perms::owner_read);
     const auto cache = open();
