@@ -13,6 +13,10 @@ struct Counted : kelm::RCObject
 {
 };
 
+struct CountedWatched : kelm::RefCountedGuardedObject
+{
+};
+
 // One compare-and-swap to take the watcher, one decrement to drop it.
 void GuardedPtrCopy(benchmark::State& state)
 {
@@ -34,6 +38,28 @@ void RCPtrCopy(benchmark::State& state)
     }
 }
 BENCHMARK(RCPtrCopy);
+
+// A watcher and a strong reference taken, then both dropped.
+void RefCountedGuardedPtrCopy(benchmark::State& state)
+{
+    const kelm::RefCountedGuardedPtr<CountedWatched> source(new CountedWatched);
+    for (auto _ : state) {
+        kelm::RefCountedGuardedPtr<CountedWatched> copy(source);
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(RefCountedGuardedPtrCopy);
+
+// A strong pointer to a counted guarded object, as slots are held outside signals.
+void RCPtrToCountedWatchedCopy(benchmark::State& state)
+{
+    const kelm::RCPtr<CountedWatched> source(new CountedWatched);
+    for (auto _ : state) {
+        kelm::RCPtr<CountedWatched> copy(source);
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(RCPtrToCountedWatchedCopy);
 
 void GuardedPtrAlive(benchmark::State& state)
 {

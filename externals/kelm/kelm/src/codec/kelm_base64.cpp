@@ -52,26 +52,30 @@ std::uint32_t sextet(Char ch)
     return DecodeTable[code];
 }
 
-// Decodes one group of four characters into out, returning 1, 2 or 3. A "=" in the third
-// place must be followed by another: "QQ=x" would silently drop the x.
+// Decodes one group of four characters into out, returning 1, 2 or 3. Only the last group
+// may carry padding, or two encodings glued together would read as one. A "=" in the third
+// place must be followed by another: "QQ=x" would silently drop the x. The bits a padded
+// group leaves unused must be zero, so each byte sequence has exactly one text.
 template <typename Char>
-std::size_t decodeGroup(const Char* group, std::uint8_t* out)
+std::size_t decodeGroup(const Char* group, bool last, std::uint8_t* out)
 {
     const bool thirdPad = group[2] == static_cast<Char>(Pad);
     const bool fourthPad = group[3] == static_cast<Char>(Pad);
-    if (thirdPad && !fourthPad)
+    if ((thirdPad && !fourthPad) || (fourthPad && !last))
         throwBadSequence();
     std::uint32_t bits = sextet(group[0]) << 18 | sextet(group[1]) << 12;
     if (!thirdPad)
         bits |= sextet(group[2]) << 6;
     if (!fourthPad)
         bits |= sextet(group[3]);
+    const std::size_t produced = thirdPad ? 1 : fourthPad ? 2 : 3;
+    const std::uint32_t unusedBits = (std::uint32_t{1} << (8 * (GroupBytes - produced))) - 1;
+    if ((bits & unusedBits) != 0)
+        throwBadSequence();
     out[0] = static_cast<std::uint8_t>(bits >> 16);
     out[1] = static_cast<std::uint8_t>(bits >> 8);
     out[2] = static_cast<std::uint8_t>(bits);
-    if (thirdPad)
-        return 1;
-    return fourthPad ? 2 : 3;
+    return produced;
 }
 
 template <typename Char>
@@ -82,7 +86,7 @@ std::vector<std::uint8_t> decodeText(const Char* text, std::size_t length)
     std::vector<std::uint8_t> out(length);
     std::size_t produced = 0;
     for (std::size_t pos = 0; pos < length; pos += GroupChars)
-        produced += decodeGroup(text + pos, out.data() + produced);
+        produced += decodeGroup(text + pos, pos + GroupChars == length, out.data() + produced);
     out.resize(produced);
     out.shrink_to_fit();
     return out;
@@ -142,7 +146,7 @@ void base64DecodeStream(TStream& source, TStream& target)
         source.read(group.data(), count);
         remaining -= static_cast<std::int64_t>(count);
         std::array<std::uint8_t, GroupBytes> bytes{};
-        target.write(bytes.data(), decodeGroup(group.data(), bytes.data()));
+        target.write(bytes.data(), decodeGroup(group.data(), remaining == 0, bytes.data()));
     }
 }
 

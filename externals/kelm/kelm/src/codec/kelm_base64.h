@@ -1,6 +1,7 @@
 // Base64 with the standard alphabet ("A"-"Z", "a"-"z", "0"-"9", "+", "/") and "=" padding.
 // Decoding is strict: the text is whole groups of four characters with nothing between them
-// (no blanks, no line breaks); anything else throws kelm::Exception "bad Base64 sequence".
+// (no blanks, no line breaks), "=" only at the very end, and the bits the padding leaves
+// unused are zero; anything else throws kelm::Exception "bad Base64 sequence".
 #pragma once
 
 #include "base/kelm_string.h"

@@ -24,14 +24,14 @@ void throwBadGuardedPtr()
 void freeWord(GuardWord* word) noexcept
 {
     g_liveWords.fetch_sub(1, std::memory_order_relaxed);
-    delete word;
+    delete reinterpret_cast<Block*>(word);
 }
 
 } // namespace guard
 
 GuardWord* GuardedObject::installWord() const
 {
-    auto* fresh = new GuardWord(guard::AliveBit);
+    GuardWord* const fresh = &(new guard::Block)->word;
     g_liveWords.fetch_add(1, std::memory_order_relaxed);
     GuardWord* expected = nullptr;
     if (m_guard.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel,

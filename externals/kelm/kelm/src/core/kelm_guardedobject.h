@@ -3,7 +3,9 @@
 // the pointers. The word outlives the object until the last pointer lets go, so a pointer
 // to a destroyed object reads null instead of dangling. Words and counts change only by
 // atomic instructions; pointers may be copied and dropped on any thread, but are
-// dereferenced only on the thread that destroys their target.
+// dereferenced only on the thread that destroys their target. The word heads a block that
+// also holds the strong count of a counted guarded object (kelm_rcobject.h), so that count
+// outlives the object too.
 #pragma once
 
 #include <atomic>
@@ -14,6 +16,9 @@
 #include <utility>
 
 namespace kelm {
+
+template <class T>
+class RefCountedGuardedPtr;
 
 // Raised only when a guard word already counts 0x7FFFFFFF watchers. Not a kelm::Exception:
 // it logs nothing.
@@ -40,6 +45,19 @@ inline GuardWord* unguarded() noexcept
 inline bool isRealWord(const GuardWord* word) noexcept
 {
     return word != nullptr && word != unguarded();
+}
+
+// What a real word points into. The word comes first, so a word's address is its block's.
+struct Block
+{
+    GuardWord word{AliveBit};
+    std::atomic<std::uint32_t> strong{0};   // used by RefCountedGuardedObject only
+};
+static_assert(std::is_standard_layout_v<Block>, "a word's address must be its block's");
+
+inline std::atomic<std::uint32_t>& strongCountOf(GuardWord* word) noexcept
+{
+    return reinterpret_cast<Block*>(word)->strong;
 }
 
 [[noreturn]] void throwBadGuardedPtr();
@@ -233,6 +251,9 @@ public:
 private:
     template <class U>
     friend class GuardedPtr;
+    // Counts through the word it shares with this pointer.
+    template <class U>
+    friend class RefCountedGuardedPtr;
 
     static GuardWord* wordOf(T* target)
     {

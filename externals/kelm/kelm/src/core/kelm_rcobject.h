@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -106,31 +107,68 @@ private:
     bool m_shareable = true;
 };
 
+namespace guard {
+
+// The strong count of a counted guarded object lives in its guard block, beside the guard
+// word, so it outlives the object. Bit 31 says the object has ended (its final release or
+// its owner's delete has begun); bits 0-30 count the references. Each change reads the end
+// bit in the same atomic step, so a change racing the owner's delete counts either before
+// it or after it, and never reaches the object.
+constexpr std::uint32_t EndedBit = 0x80000000u;
+constexpr std::uint32_t StrongMask = 0x7FFFFFFFu;
+
+inline void addStrong(GuardWord* word) noexcept
+{
+    strongCountOf(word).fetch_add(1, std::memory_order_relaxed);
+}
+
+// True for the release that takes the count of a live object from 1 to 0: it ends the
+// object in the same step, so no late reference can count it again, and the caller deletes
+// it. A release after the end only keeps the count balanced.
+inline bool releaseStrong(GuardWord* word) noexcept
+{
+    std::atomic<std::uint32_t>& strong = strongCountOf(word);
+    std::uint32_t value = strong.load(std::memory_order_relaxed);
+    while (!strong.compare_exchange_weak(value, value == 1 ? EndedBit : value - 1, std::memory_order_acq_rel,
+                                         std::memory_order_relaxed)) {
+    }
+    return value == 1;
+}
+
+} // namespace guard
+
 // A watchable object with an atomic count; deleted when the count drops from 1 to 0 (no
 // hook). It may also be deleted directly by an owner: its RefCountedGuardedPtrs then read
-// null and never touch its count again.
+// null and never touch the object again. An owner that deletes it while other threads drop
+// their pointers keeps the count above zero until then (it holds a pointer of its own), or
+// the last drop would delete it first.
 class RefCountedGuardedObject : public GuardedObject
 {
 public:
-    void addRef() noexcept { m_count.fetch_add(1, std::memory_order_relaxed); }
+    void addRef() noexcept { guard::addStrong(m_word); }
 
     void release() noexcept
     {
-        if (m_count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (guard::releaseStrong(m_word))
             delete this;
     }
 
-    int refCount() const noexcept { return m_count.load(std::memory_order_relaxed); }
+    int refCount() const noexcept
+    {
+        return static_cast<int>(guard::strongCountOf(m_word).load(std::memory_order_relaxed) & guard::StrongMask);
+    }
 
+    // Ends the count (see guard::EndedBit) when the owner deletes the object directly.
     ~RefCountedGuardedObject() override = 0;
 
 protected:
-    RefCountedGuardedObject() noexcept = default;
-    RefCountedGuardedObject(const RefCountedGuardedObject& other) noexcept : GuardedObject(other) {}
+    // Installs the guard block up front, so counting never allocates. Throws std::bad_alloc.
+    RefCountedGuardedObject() : m_word(guardWord()) {}
+    RefCountedGuardedObject(const RefCountedGuardedObject& other) : GuardedObject(other), m_word(guardWord()) {}
     RefCountedGuardedObject& operator=(const RefCountedGuardedObject&) noexcept { return *this; }
 
 private:
-    std::atomic<int> m_count{0};
+    GuardWord* const m_word;
 };
 
 // How RCPtr counts a target. The default uses the target's own addRef()/release() and
@@ -261,8 +299,9 @@ RCPtr<T> makeRC(Args&&... args)
 }
 
 // A guarded pointer that also holds a strong reference while its target is alive. The
-// reference is taken and dropped only while alive(), so a target deleted directly by its
-// owner leaves the pointer null instead of dangling.
+// reference is counted in the target's guard block, in one atomic step that also reads
+// whether the target has ended, so a target deleted directly by its owner leaves the
+// pointer null instead of dangling, whichever thread copies or drops it meanwhile.
 template <class T>
 class RefCountedGuardedPtr
 {
@@ -294,7 +333,7 @@ public:
 
     // The strong release may delete the target; the watcher released after it then frees
     // the word.
-    ~RefCountedGuardedPtr() { rc::release(m_ptr.get()); }
+    ~RefCountedGuardedPtr() { dropStrong(); }
 
     // The new watcher and reference are taken before anything is given up, so a full
     // watcher count leaves this pointer as it was; the old target is released last.
@@ -338,10 +377,24 @@ private:
     template <class U>
     friend class RefCountedGuardedPtr;
 
+    // A guarded target is counted in its block only: the object itself may be under its
+    // owner's delete on another thread. An unguarded pointer counts like an RCPtr.
     void addStrong() noexcept
     {
-        if (T* const target = m_ptr.get())
+        static_assert(std::is_base_of_v<RefCountedGuardedObject, std::remove_cv_t<T>>,
+                      "a counted guarded pointer counts a RefCountedGuardedObject");
+        if (guard::isRealWord(m_ptr.m_guard))
+            guard::addStrong(m_ptr.m_guard);
+        else if (T* const target = m_ptr.get())
             rc::PolicyOf<T>::addRef(const_cast<std::remove_cv_t<T>*>(target));
+    }
+
+    void dropStrong() noexcept
+    {
+        if (!guard::isRealWord(m_ptr.m_guard))
+            rc::release(m_ptr.get());
+        else if (guard::releaseStrong(m_ptr.m_guard))
+            delete static_cast<const RefCountedGuardedObject*>(m_ptr.m_target);
     }
 
     GuardedPtr<T> m_ptr;

@@ -5,6 +5,7 @@
 
 #include <boost/date_time/gregorian/gregorian.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/lexical_cast/bad_lexical_cast.hpp>
 #include <boost/regex.hpp>
 
 #include <array>
@@ -264,8 +265,21 @@ DateTime parseWithExpression(const String& text, bool* ok, const boost::wregex& 
     return succeeded(value, ok);
 }
 
+// Only the documented form reaches Boost: its field reader overflows a signed integer on a
+// long digit run after a character below '0', and its separators would glue malformed
+// fields together. Digits are ASCII ranges, not \d, which may match other scripts' digits.
+const boost::wregex& isoShape()
+{
+    static const boost::wregex expression(
+        LR"re([0-9]{4}-(?:[0-9]{1,2}|[A-Za-z]{3,9})-[0-9]{1,2} -?[0-9]{1,2}:[0-9]{1,2}(?::[0-9]{1,2}(?:\.[0-9]+)?)?)re");
+    return expression;
+}
+
 DateTime parseIsoOrThrow(const String& text)
 {
+    const wchar_t* const begin = text.wc_str();
+    if (!boost::regex_match(begin, begin + text.length(), isoShape()))
+        throw boost::bad_lexical_cast();
     const pt::ptime point = pt::time_from_string(text.toAnsi());
     // The parser checks the date but not where the time of day carries it; a value outside
     // the calendar would neither format nor convert.

@@ -75,9 +75,14 @@ String nowLocalText();
 DateTime parseDayMonthYear(const String& text, bool* ok = nullptr);
 DateTime parseMonthDayYear(const String& text, bool* ok = nullptr);
 
-// "2024-03-15 14:30:05.250" (date, one space, time of day with an optional fraction). With a
-// flag a failure gives the empty value and clears it; without one the parser's exception
-// (a std::out_of_range or a bad_cast) reaches the caller.
+// "2024-03-15 14:30:05.250" (date, one space, time of day with an optional fraction): a
+// four-digit year, a month of one or two digits or an English month name, a day of one or
+// two digits; hours of one or two digits (after a "-" they count back from midnight, from
+// 24 on they carry into the next day), minutes, then optionally seconds and a fraction
+// after a dot. Any other text fails before a field is read. With a flag a failure gives the
+// empty value and clears it; without one the exception reaches the caller: a bad_cast for
+// a malformed text, a std::out_of_range for a date that does not exist (an unknown month
+// name included) or a time outside the calendar.
 DateTime parseIsoDateTime(const String& text, bool* ok = nullptr);
 
 // 1 to 12 for "jan"/"january" ... "dec"/"december" in any letter case, else 0.

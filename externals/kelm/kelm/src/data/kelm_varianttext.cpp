@@ -266,8 +266,10 @@ private:
         out_ += L'"';
     }
 
-    // The scanner reads neither "nan" and "inf" nor an exponent without a fraction ("1e+20"):
-    // non-finite values go out quoted and a bare exponent gets a ".0" in front.
+    // The scanner reads neither "nan" and "inf" nor an exponent without a fraction ("1e+20"),
+    // and reads digits alone as an integer: non-finite values go out quoted, and a real
+    // without a fraction gets a ".0" before its exponent or at its end ("3.0"). A whole
+    // number's text is its integer form, which has no negative zero: the sign is put back.
     void writeReal(const Variant& value)
     {
         const String text = value.toString();
@@ -282,9 +284,16 @@ private:
             return;
         }
         std::wstring number = text.ToStdWstring();
-        const std::size_t exponent = number.find_first_of(L"eE");
-        if (exponent != std::wstring::npos && number.find(L'.') == std::wstring::npos)
-            number.insert(exponent, L".0");
+        if (number.find(L'.') == std::wstring::npos) {
+            const std::size_t exponent = number.find_first_of(L"eE");
+            if (exponent != std::wstring::npos) {
+                number.insert(exponent, L".0");
+            } else {
+                if (std::signbit(value.toDouble()) && number.front() != L'-')
+                    number.insert(0, 1, L'-');
+                number += L".0";
+            }
+        }
         out_ += number;
     }
 

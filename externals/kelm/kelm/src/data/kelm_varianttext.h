@@ -1,6 +1,7 @@
 // The JSON-like text form of kelm::Variant, written compactly and read through the relaxed
 // JSON scanner. 64-bit integers, colours and byte values are written as quoted texts and come
-// back as String values; null comes back as Empty.
+// back as String values; null comes back as Empty. Reals always carry a fraction ("3.0",
+// "-0.0", "1.0e+20") and come back as Double, while digits alone read as an integer.
 #pragma once
 
 #include "base/kelm_string.h"

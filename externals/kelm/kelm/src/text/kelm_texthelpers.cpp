@@ -1,5 +1,7 @@
 #include "text/kelm_texthelpers.h"
 
+#include "text/kelm_hex.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -11,6 +13,7 @@ namespace {
 constexpr std::uint32_t ExtendedFlag = 0x20000000u;
 constexpr std::uint32_t ExtendedMask = 0x1FFFFFFFu;
 constexpr std::uint32_t StandardMask = 0x7FFu;
+constexpr std::size_t MaxStandardDigits = 3;
 constexpr std::size_t MaxParsedLength = 63;
 
 bool isBlank(char ch)
@@ -54,17 +57,22 @@ std::uint64_t parseUnsigned(CharRange range, int base, bool* digitsRead)
 bool canIdFromText(CharRange range, std::uint32_t& id)
 {
     range = trim(range);
-    if (peek(range) != '#')
+    if (peek(range) != '#' || range.size() == 1)
         return false;
     const CharRange digits(range.begin + 1, range.end);
-    bool read = false;
-    const std::uint64_t value = parseUnsigned(digits, 16, &read);
-    if (!read)
-        return false;
-    if (digits.size() > 3)
-        id = (static_cast<std::uint32_t>(value) & ExtendedMask) | ExtendedFlag;
-    else
-        id = static_cast<std::uint32_t>(value) & StandardMask;
+    const bool extended = digits.size() > MaxStandardDigits;
+    const std::uint32_t largest = extended ? ExtendedMask : StandardMask;
+    // Wide enough that a value one digit past the largest of either kind cannot wrap.
+    std::uint64_t value = 0;
+    for (const char* digit = digits.begin; digit != digits.end; ++digit) {
+        const auto ch = static_cast<unsigned char>(*digit);
+        if (!IsHexDigit(ch))
+            return false;
+        value = value * 16 + HexDigitValue(ch);
+        if (value > largest)
+            return false;
+    }
+    id = extended ? static_cast<std::uint32_t>(value) | ExtendedFlag : static_cast<std::uint32_t>(value);
     return true;
 }
 

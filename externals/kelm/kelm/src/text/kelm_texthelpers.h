@@ -34,9 +34,11 @@ char peek(CharRange range);
 // "0x" and 10 otherwise; digitsRead tells whether any character was consumed.
 std::uint64_t parseUnsigned(CharRange range, int base, bool* digitsRead = nullptr);
 
-// "#" and hexadecimal digits, white space around allowed. More than 3 digits make an
-// extended identifier (29 bits and 0x20000000), else a standard one (11 bits). id is
-// written only on success.
+// "#" and hexadecimal digits of either case, white space around allowed, nothing else (no
+// sign, no "0x", no blank after the "#"). More than 3 digits make an extended identifier
+// (29 bits, returned with 0x20000000 set), 1 to 3 a standard one (11 bits); a value too
+// wide for its kind fails rather than being cut to another identifier. id is written only
+// on success.
 bool canIdFromText(CharRange range, std::uint32_t& id);
 bool canIdFromText(const String& text, std::uint32_t& id);   // read as UTF-8
 

@@ -34,3 +34,28 @@ TEST(WideBuffer, CountsInCharacters)
     EXPECT_EQ(buffer.capacity, 256u);
     EXPECT_EQ(buffer.data[0], u'\u20AC');
 }
+
+TEST(ByteBuffer, ResizeGrowsWithoutCopyingAndShrinksInPlace)
+{
+    kelm::ByteBuffer buffer;
+    buffer.resize(8);
+    EXPECT_EQ(buffer.size, 8u);
+    EXPECT_EQ(buffer.capacity, 8u);
+    ASSERT_NE(buffer.data, nullptr);
+    std::memset(buffer.data.get(), 'x', 8);
+
+    const char* before = buffer.data.get();
+    buffer.resize(3);
+    EXPECT_EQ(buffer.size, 3u);
+    EXPECT_EQ(buffer.capacity, 8u);
+    EXPECT_EQ(buffer.data.get(), before);
+
+    buffer.resize(32);
+    EXPECT_EQ(buffer.size, 32u);
+    EXPECT_EQ(buffer.capacity, 32u);
+    std::memset(buffer.data.get(), 'y', 32);   // the whole new block is usable
+
+    buffer.reserve(64);
+    EXPECT_EQ(buffer.size, 32u);
+    EXPECT_EQ(buffer.data[31], 'y');
+}

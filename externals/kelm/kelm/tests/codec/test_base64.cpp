@@ -150,3 +150,39 @@ TEST(Base64, StreamDecodesFromItsPositionAndFailsOnShortLastGroup)
     kelm::TDynamicMemStream bad;
     EXPECT_EQ(streamDecodeError("Zm9vZ!==", bad), L"bad Base64 sequence");
 }
+
+// Padding ends the text, and the bits it leaves unused are zero: otherwise two encodings
+// glued together read as one, and several texts decode to the same bytes.
+TEST(Base64, PaddingOnlyAtTheEndAndUnusedBitsZero)
+{
+    struct Case
+    {
+        std::string_view text;
+        std::string_view streamWrites;   // the good groups before the bad one
+    } cases[] = {
+        {"AA==AAAA", ""},
+        {"QQ==QQ==", ""},
+        {"Zm8=Zm9v", ""},
+        {"Zm9vZg==Zm9v", "foo"},
+        {"Zm9vZm8=Zg==", "foo"},
+        {"SGG=", ""},       // "Ha" with a stray low bit
+        {"SGH=", ""},
+        {"Zh==", ""},       // "f" with stray low bits
+        {"Zv==", ""},
+        {"Zm9=", ""},
+        {"Zm9vYh==", "foo"},
+        {"Zm9vYmF=", "foo"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decodeError(c.text), L"bad Base64 sequence") << c.text;
+        EXPECT_EQ(decodeError(String::fromUtf8(std::string(c.text))), L"bad Base64 sequence") << c.text;
+        kelm::TDynamicMemStream partial;
+        EXPECT_EQ(streamDecodeError(c.text, partial), L"bad Base64 sequence") << c.text;
+        EXPECT_EQ(contentOf(partial), c.streamWrites) << c.text;
+    }
+
+    // The canonical forms of the same bytes still decode.
+    EXPECT_EQ(kelm::base64Decode("SGE="), bytesOf("Ha"));
+    EXPECT_EQ(kelm::base64Decode("QQ=="), bytesOf("A"));
+    EXPECT_EQ(kelm::base64Decode("AAAAQQ=="), (Bytes{0, 0, 0, 'A'}));
+}

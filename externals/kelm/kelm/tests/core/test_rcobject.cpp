@@ -432,3 +432,65 @@ TEST_F(RefCountedGuarded, StrongAndWatchingCopiesOnManyThreads)
         ASSERT_EQ(deaths, round + 1);
     }
 }
+
+// The owner deletes the target while eight threads copy and drop counted pointers to it:
+// no copy or drop may touch the object once the delete has begun (ASan, UBSan), every
+// pointer reads null afterwards, and the object dies once, by the owner's hand.
+TEST_F(RefCountedGuarded, CopiesAndDropsOnManyThreadsWhileTheOwnerDeletes)
+{
+    constexpr int Threads = 8;
+    constexpr int Rounds = 300;
+    constexpr int CopiesBeforeTheDelete = 64;
+    constexpr int CopiesAfterTheDelete = 16;
+    std::atomic<int> deaths{0};
+    std::atomic<int> copies{0};
+    std::vector<RefCountedGuardedPtr<Node>> holders(Threads);
+    // The same workers serve every round: the main thread fills the holders, then both
+    // barriers frame the round.
+    std::barrier roundStart(Threads + 1);
+    std::barrier roundEnd(Threads + 1);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < Threads; ++i) {
+        workers.emplace_back([&, i] {
+            for (int round = 0; round < Rounds; ++round) {
+                roundStart.arrive_and_wait();
+                RefCountedGuardedPtr<Node> held = std::move(holders[i]);
+                const auto copyAndDrop = [&] {
+                    RefCountedGuardedPtr<Node> copy(held);
+                    const RefCountedGuardedPtr<kelm::RefCountedGuardedObject> converted(copy);
+                    RefCountedGuardedPtr<Node> assigned;
+                    assigned = copy;
+                    copy.reset();
+                };
+                while (held.alive()) {
+                    copyAndDrop();
+                    copies.fetch_add(1, std::memory_order_relaxed);
+                }
+                for (int n = 0; n < CopiesAfterTheDelete; ++n) {
+                    copyAndDrop();
+                    const RefCountedGuardedPtr<Node> late(held);
+                    EXPECT_EQ(late.get(), nullptr);
+                }
+                held.reset();
+                roundEnd.arrive_and_wait();
+            }
+        });
+    }
+    for (int round = 0; round < Rounds; ++round) {
+        auto* const owned = new Node(deaths);
+        // The owner's own counted pointer keeps the count above zero: only the delete ends it.
+        RefCountedGuardedPtr<Node> anchor(owned);
+        for (auto& holder : holders)
+            holder = anchor;
+        copies = 0;
+        roundStart.arrive_and_wait();
+        while (copies.load(std::memory_order_relaxed) < CopiesBeforeTheDelete)
+            std::this_thread::yield();
+        delete owned;
+        roundEnd.arrive_and_wait();
+        EXPECT_EQ(deaths, round + 1) << "round " << round;
+        EXPECT_EQ(anchor.get(), nullptr) << "round " << round;
+    }
+    for (auto& worker : workers)
+        worker.join();
+}

@@ -320,6 +320,52 @@ TEST(DateTimeParse, IsoWithFlag)
     }
 }
 
+// Malformed texts fail before any field is read: a long digit run after a character below
+// '0' once overflowed the field reader, and separators the documented form does not use
+// glued fields together.
+TEST(DateTimeParse, IsoRefusesMalformedTexts)
+{
+    const wchar_t* const texts[] = {
+        L"%00000",
+        L"%0000000000",
+        L"2024-03-15 %00000",
+        L"%00000-03-15 10:00",
+        L"2024-%00000-15 10:00",
+        L"2024-03-%00000 10:00",
+        L"2024-03-15 10:%00000",
+        L"2024-03-15 10:00:%00000",
+        L"2024-03-15 10:00:00.%00000",
+        L"2024-03-15 99999999999:00",
+        L"2024-03-15 10:00:99999999999",
+        L"99999-03-15 10:00",
+        L"2024-03-15 10",
+        L"2024-03-15 ",
+        L" 2024-03-15 10:00",
+        L"2024-03-15  10:00",
+        L"2024-03-15 10:00 ",
+        L"2024-03-15T10:00",
+        L"2024/03/15 10:00",
+        L"2024.03.15 10:00",
+        L"2024--03-15 10:00",
+        L"2024-03-15 10::00",
+        L"2024-03-15 10:00:00:250",
+        L"2024-03-15 10:00:00,250",
+        L"2024-03-15 10:00:00.",
+        L"2024-03-15 10:00:00.25x",
+        L"2024-03-15 +10:00",
+        L"2024-03-15 --10:00",
+        L"2024-03-15 10-00",
+        L"2024-03-15 \u0661\u0660:00",
+    };
+    for (const wchar_t* const raw : texts) {
+        const String text(raw);
+        bool ok = true;
+        EXPECT_EQ(kelm::parseIsoDateTime(text, &ok), DateTime{}) << text.toUtf8();
+        EXPECT_FALSE(ok) << text.toUtf8();
+        EXPECT_THROW(kelm::parseIsoDateTime(text), std::exception) << text.toUtf8();
+    }
+}
+
 TEST(DateTimeMonthNames, Table)
 {
     struct Case

@@ -107,7 +107,8 @@ TEST(VariantJsonWriter, TextOfEachKind)
         {Variant(), L"null", __LINE__},
         {Variant(false), L"false", __LINE__},
         {Variant(1.5), L"1.5", __LINE__},
-        {Variant(3.0), L"3", __LINE__},
+        {Variant(3.0), L"3.0", __LINE__},                         // a real reads back as a real
+        {Variant(-0.0), L"-0.0", __LINE__},
         {Variant(0.25f), L"0.25", __LINE__},
         {Variant(1e20), L"1.0e+20", __LINE__},                    // readable: a fraction before the exponent
         {Variant(-2.5e-7), L"-2.5e-07", __LINE__},
@@ -128,6 +129,47 @@ TEST(VariantJsonWriter, TextOfEachKind)
         bool ok = false;
         EXPECT_EQ(VariantToJsonText(c.value, &ok), String(c.want)) << "line " << c.line;
         EXPECT_TRUE(ok) << "line " << c.line;
+    }
+}
+
+// A real, whole or not, reads back as a real of the same value and sign, and writes the same
+// text again; digits alone still read as an integer.
+TEST(VariantJsonText, RealsRoundTripAsReals)
+{
+    const struct Case { Variant value; double want; } cases[] = {
+        {Variant(1.0), 1.0},
+        {Variant(-1.0), -1.0},
+        {Variant(0.0), 0.0},
+        {Variant(-0.0), -0.0},
+        {Variant(5.0), 5.0},
+        {Variant(1.5), 1.5},
+        {Variant(-2.5e-7), -2.5e-7},
+        {Variant(1e20), 1e20},
+        {Variant(-1e20), -1e20},
+        {Variant(123456789.0), 123456789.0},
+        {Variant(9007199254740993.0), 9007199254740993.0},   // 2^53 + 1 rounds to 2^53
+        {Variant(-9223372036854775808.0), -9223372036854775808.0},
+        {Variant(4.0f), 4.0},
+        {Variant(-0.0f), -0.0},
+    };
+    for (const auto& c : cases) {
+        bool ok = false;
+        const String text = VariantToJsonText(Variant(VariantArray{c.value}), &ok);
+        ASSERT_TRUE(ok) << c.want;
+        const Variant back = ParseVariantText(text, &ok);
+        ASSERT_TRUE(ok) << text.toUtf8();
+        const Variant& element = back.asArray()->at(0);
+        EXPECT_EQ(element.kind(), VariantKind::Double) << text.toUtf8();
+        EXPECT_EQ(element.toDouble(), c.want) << text.toUtf8();
+        EXPECT_EQ(std::signbit(element.toDouble()), std::signbit(c.want)) << text.toUtf8();
+        EXPECT_EQ(VariantToJsonText(back), text);
+    }
+
+    for (const wchar_t* const digits : {L"5", L"[5]"}) {
+        const Variant read = ParseVariantText(digits);
+        const Variant& number = read.kind() == VariantKind::Array ? read.asArray()->at(0) : read;
+        EXPECT_EQ(number.kind(), VariantKind::UInt64) << String(digits).toUtf8();
+        EXPECT_EQ(number, Variant(std::uint64_t{5})) << String(digits).toUtf8();
     }
 }
 

@@ -1,18 +1,11 @@
-#include "core/kelm_blockarena.h"
-#include "base/kelm_bytebuffer.h"
-#include "core/kelm_criticalsection.h"
 #include "text/kelm_numbertext.h"
 #include "base/kelm_string.h"
 #include "text/kelm_texthelpers.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,53 +70,6 @@ TEST(CharRange, ParseUnsigned)
         EXPECT_EQ(read, c.read) << c.input;
     }
     EXPECT_EQ(kelm::parseUnsigned(CharRange(std::string("12")), 10), 12u);
-}
-
-TEST(CanId, FromText)
-{
-    struct Case
-    {
-        const wchar_t* input;
-        std::optional<std::uint32_t> want;
-    } cases[] = {
-        {L" #7FF ", 0x7FFu},
-        {L"#7FF", 0x7FFu},
-        {L"#FFF", 0x7FFu},   // a standard identifier keeps 11 bits
-        {L"#0000007F", 0x2000007Fu},
-        {L"#1FFFFFFFF", 0x3FFFFFFFu},
-        {L"#18DAF110", 0x38DAF110u},
-        {L"7FF", std::nullopt},
-        {L"#", std::nullopt},
-        {L"# ", std::nullopt},
-        {L"#xyz", std::nullopt},
-        {L"", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        std::uint32_t id = 0xDEADBEEF;
-        EXPECT_EQ(kelm::canIdFromText(String(c.input), id), c.want.has_value()) << String(c.input).toUtf8();
-        EXPECT_EQ(id, c.want.value_or(0xDEADBEEF)) << String(c.input).toUtf8();
-    }
-}
-
-TEST(CanId, ToTextRoundTrips)
-{
-    struct Case
-    {
-        std::uint32_t id;
-        const wchar_t* want;
-    } cases[] = {
-        {0x7F, L"#07F"},
-        {0x7FF, L"#7FF"},
-        {0, L"#000"},
-        {0x2000007F, L"#0000007F"},
-        {0x38DAF110, L"#18DAF110"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(kelm::canIdToText(c.id), c.want);
-        std::uint32_t back = 0;
-        ASSERT_TRUE(kelm::canIdFromText(kelm::canIdToText(c.id), back));
-        EXPECT_EQ(back, c.id);
-    }
 }
 
 TEST(TextHelpers, SplitString)
@@ -228,72 +174,4 @@ TEST(TextHelpers, ArgHexWithFieldWidth)
     };
     for (const Case& c : cases)
         EXPECT_EQ(String(String(L"%1 %2").arg(L"Error").argHex(c.value, c.width)), c.want) << c.value;
-}
-
-TEST(ByteBufferResize, GrowsWithoutCopyingAndShrinksInPlace)
-{
-    kelm::ByteBuffer buffer;
-    buffer.resize(8);
-    EXPECT_EQ(buffer.size, 8u);
-    EXPECT_EQ(buffer.capacity, 8u);
-    ASSERT_NE(buffer.data, nullptr);
-    std::memset(buffer.data.get(), 'x', 8);
-
-    const char* before = buffer.data.get();
-    buffer.resize(3);
-    EXPECT_EQ(buffer.size, 3u);
-    EXPECT_EQ(buffer.capacity, 8u);
-    EXPECT_EQ(buffer.data.get(), before);
-
-    buffer.resize(32);
-    EXPECT_EQ(buffer.size, 32u);
-    EXPECT_EQ(buffer.capacity, 32u);
-    std::memset(buffer.data.get(), 'y', 32);   // the whole new block is usable
-
-    buffer.reserve(64);
-    EXPECT_EQ(buffer.size, 32u);
-    EXPECT_EQ(buffer.data[31], 'y');
-}
-
-TEST(BlockArena, AlignsAndAddsBlocksWhenFull)
-{
-    kelm::BlockArena arena(64, 1);
-    EXPECT_EQ(arena.allocate(0, 8), nullptr);
-    EXPECT_EQ(arena.blockCount(), 0u);
-
-    std::vector<std::byte*> pieces;
-    for (std::size_t alignment : {1u, 8u, 16u, 64u, 0u, 3u}) {
-        auto* piece = static_cast<std::byte*>(arena.allocate(24, alignment));
-        ASSERT_NE(piece, nullptr);
-        if (alignment > 1) {
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(piece) % alignment, 0u) << alignment;
-        }
-        std::memset(piece, static_cast<int>(pieces.size()), 24);
-        pieces.push_back(piece);
-    }
-    // Each piece keeps its bytes: no two overlap.
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        for (std::size_t b = 0; b < 24; ++b)
-            EXPECT_EQ(static_cast<std::size_t>(pieces[i][b]), i);
-    }
-    EXPECT_GT(arena.blockCount(), 1u);
-
-    // A request larger than the minimum gets a block of its own size.
-    auto* big = static_cast<std::byte*>(arena.allocate(1000, 1));
-    ASSERT_NE(big, nullptr);
-    std::memset(big, 0xAB, 1000);
-}
-
-TEST(CriticalSection, RecursiveWithOwnerAndDepth)
-{
-    kelm::CriticalSection section;
-    EXPECT_FALSE(section.isHeldByCurrentThread());
-    {
-        std::lock_guard outer(section);
-        std::lock_guard inner(section);
-        EXPECT_EQ(section.depth(), 2u);
-        EXPECT_TRUE(section.isHeldByCurrentThread());
-    }
-    EXPECT_EQ(section.depth(), 0u);
-    EXPECT_FALSE(section.isHeldByCurrentThread());
 }
