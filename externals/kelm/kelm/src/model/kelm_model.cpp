@@ -37,25 +37,32 @@ Model::Model(const Model& other)
 
 Model::~Model() = default;
 
-String Model::displayText(const ModelIndex& index, int role) const
+// With a source, ask's answer from the source (which ask may change) for the translated
+// index; otherwise fallback.
+template <class Ask, class Result>
+Result Model::forward(const ModelIndex& index, Result fallback, Ask ask) const
 {
     if (Model* source = sourceModel(index))
-        return source->displayText(mapToSource(index), role);
-    return String();
+        return ask(*source, mapToSource(index));
+    return fallback;
+}
+
+String Model::displayText(const ModelIndex& index, int role) const
+{
+    return forward(index, String(),
+                   [role](const Model& source, const ModelIndex& at) { return source.displayText(at, role); });
 }
 
 Variant Model::data(const ModelIndex& index, int role) const
 {
-    if (Model* source = sourceModel(index))
-        return source->data(mapToSource(index), role);
-    return Variant();
+    return forward(index, Variant(),
+                   [role](const Model& source, const ModelIndex& at) { return source.data(at, role); });
 }
 
 bool Model::setData(const ModelIndex& index, int role, const Variant& value)
 {
-    if (Model* source = sourceModel(index))
-        return source->setData(mapToSource(index), role, value);
-    return false;
+    return forward(index, false,
+                   [role, &value](Model& source, const ModelIndex& at) { return source.setData(at, role, value); });
 }
 
 Variant Model::headerData(const ModelIndex& index, int role) const
@@ -116,43 +123,41 @@ ModelIndex Model::find(const String& text, int role, bool caseSensitive) const
 {
     if (Model* source = sourceOf())
         return source->find(text, role, caseSensitive);
+    return findRow(text, 0, role, caseSensitive);
+}
+
+ModelIndex Model::findRow(const String& text, int column, int role, bool caseSensitive) const
+{
     const ModelIndex& root = ModelIndex::invalid();
     const int rows = rowCount(root);
     for (int row = 0; row < rows; ++row) {
-        ModelIndex candidate = index(row, 0, root);
-        const String shown = displayText(candidate, role);
+        const String shown = displayText(index(row, column, root), role);
         if (caseSensitive ? shown == text : compareTextNoCase(shown, text) == 0)
-            return candidate;
+            return index(row, 0, root);
     }
-    return ModelIndex::invalid();
+    return root;
 }
 
 int Model::rowCount(const ModelIndex& parent) const
 {
-    if (Model* source = sourceModel(parent))
-        return source->rowCount(mapToSource(parent));
-    return 0;
+    return forward(parent, 0, [](const Model& source, const ModelIndex& at) { return source.rowCount(at); });
 }
 
 String Model::rowHeaderText(int row, const ModelIndex& parent) const
 {
-    if (Model* source = sourceModel(parent))
-        return source->rowHeaderText(row, mapToSource(parent));
-    return String();
+    return forward(parent, String(),
+                   [row](const Model& source, const ModelIndex& at) { return source.rowHeaderText(row, at); });
 }
 
 int Model::columnCount(const ModelIndex& parent) const
 {
-    if (Model* source = sourceModel(parent))
-        return source->columnCount(mapToSource(parent));
-    return 1;
+    return forward(parent, 1, [](const Model& source, const ModelIndex& at) { return source.columnCount(at); });
 }
 
 String Model::columnTitle(int column, const ModelIndex& parent) const
 {
-    if (Model* source = sourceModel(parent))
-        return source->columnTitle(column, mapToSource(parent));
-    return String();
+    return forward(parent, String(),
+                   [column](const Model& source, const ModelIndex& at) { return source.columnTitle(column, at); });
 }
 
 int Model::flags(const ModelIndex& index) const
@@ -166,23 +171,19 @@ int Model::flags(const ModelIndex& index) const
 
 Variant Model::columnValue(const ModelIndex& index, int role) const
 {
-    if (Model* source = sourceModel(index))
-        return source->columnValue(mapToSource(index), role);
-    return Variant();
+    return forward(index, Variant(),
+                   [role](const Model& source, const ModelIndex& at) { return source.columnValue(at, role); });
 }
 
 std::optional<ModelColour> Model::attribute(const ModelIndex& index, int role) const
 {
-    if (Model* source = sourceModel(index))
-        return source->attribute(mapToSource(index), role);
-    return std::nullopt;
+    return forward(index, std::optional<ModelColour>(),
+                   [role](const Model& source, const ModelIndex& at) { return source.attribute(at, role); });
 }
 
 bool Model::hasChildren(const ModelIndex& index) const
 {
-    if (Model* source = sourceModel(index))
-        return source->hasChildren(mapToSource(index));
-    return false;
+    return forward(index, false, [](const Model& source, const ModelIndex& at) { return source.hasChildren(at); });
 }
 
 bool Model::canExpand(const ModelIndex& index) const
@@ -194,16 +195,12 @@ bool Model::canExpand(const ModelIndex& index) const
 
 int Model::columnSpan(const ModelIndex& index) const
 {
-    if (Model* source = sourceModel(index))
-        return source->columnSpan(mapToSource(index));
-    return 1;
+    return forward(index, 1, [](const Model& source, const ModelIndex& at) { return source.columnSpan(at); });
 }
 
 int Model::rowSpan(const ModelIndex& index) const
 {
-    if (Model* source = sourceModel(index))
-        return source->rowSpan(mapToSource(index));
-    return 1;
+    return forward(index, 1, [](const Model& source, const ModelIndex& at) { return source.rowSpan(at); });
 }
 
 ModelIndex Model::index(int row, int column, const ModelIndex& /*parent*/) const
@@ -213,9 +210,8 @@ ModelIndex Model::index(int row, int column, const ModelIndex& /*parent*/) const
 
 ModelIndex Model::parent(const ModelIndex& index) const
 {
-    if (Model* source = sourceModel(index))
-        return source->parent(mapToSource(index));
-    return ModelIndex::invalid();
+    return forward(index, ModelIndex(),
+                   [](const Model& source, const ModelIndex& at) { return source.parent(at); });
 }
 
 void Model::emitChangedLimited(const ModelSelection& selection)
@@ -338,9 +334,8 @@ bool Model::isValidIndex(const ModelIndex& index) const
 
 bool Model::isRowExpanded(const ModelIndex& index) const
 {
-    if (Model* source = sourceModel(index))
-        return source->isRowExpanded(mapToSource(index));
-    return false;
+    return forward(index, false,
+                   [](const Model& source, const ModelIndex& at) { return source.isRowExpanded(at); });
 }
 
 // Taken literally, "the first child when it is valid" never ends on a flat model, whose
@@ -443,105 +438,112 @@ ModelIndex Model::mapFromRoot(const ModelIndex& index) const
     return index;
 }
 
-// Each entry translated and kept with select (so anchor and current end on the last one
-// kept); entries that become the invalid index are left out.
+// Without a source a copy. With one, each entry translated and kept with select (so anchor and
+// current end on the last one kept), leaving out entries that become the invalid index; with
+// ends, anchor and current are then the argument's, translated.
 template <class Translate>
-ModelSelection Model::translateSelection(const ModelSelection& selection, Translate translate) const
+ModelSelection Model::translateSelection(const ModelSelection& selection, Translate translate, bool ends) const
 {
+    if (sourceOf() == nullptr)
+        return selection;
     ModelSelection result;
     for (const ModelIndex& entry : selection) {
         ModelIndex translated = translate(entry);
         if (translated.isValid())
             result.select(translated);
     }
+    if (ends)
+        result.setAnchorAndCurrent(translate(selection.anchor()), translate(selection.current()));
     return result;
 }
 
 ModelSelection Model::mapSelectionFromRoot(const ModelSelection& selection) const
 {
-    if (sourceOf() == nullptr)
-        return selection;
-    return translateSelection(selection, [this](const ModelIndex& entry) { return mapFromRoot(entry); });
+    return translateSelection(selection, [this](const ModelIndex& entry) { return mapFromRoot(entry); }, false);
 }
 
 ModelSelection Model::mapSelectionToRoot(const ModelSelection& selection) const
 {
-    if (sourceOf() == nullptr)
-        return selection;
-    return translateSelection(selection, [this](const ModelIndex& entry) { return mapToRoot(entry); });
+    return translateSelection(selection, [this](const ModelIndex& entry) { return mapToRoot(entry); }, false);
 }
 
 ModelSelection Model::mapSelectionFromSource(const ModelSelection& selection) const
 {
-    if (sourceOf() == nullptr)
-        return selection;
-    ModelSelection result =
-        translateSelection(selection, [this](const ModelIndex& entry) { return mapFromSource(entry); });
-    result.setAnchorAndCurrent(mapFromSource(selection.anchor()), mapFromSource(selection.current()));
-    return result;
+    return translateSelection(selection, [this](const ModelIndex& entry) { return mapFromSource(entry); }, true);
 }
 
 ModelSelection Model::mapSelectionToSource(const ModelSelection& selection) const
 {
-    if (sourceOf() == nullptr)
-        return selection;
-    ModelSelection result =
-        translateSelection(selection, [this](const ModelIndex& entry) { return mapToSource(entry); });
-    result.setAnchorAndCurrent(mapToSource(selection.anchor()), mapToSource(selection.current()));
-    return result;
+    return translateSelection(selection, [this](const ModelIndex& entry) { return mapToSource(entry); }, true);
+}
+
+// Down the chain of sources towards target: the value itself at target, none without a
+// source, else the value translated into the source and, unless the source is target, handed
+// on to it.
+template <class Value, class ToSource, class HandOn>
+Value Model::mapDownTo(Model* source, const Model* target, const Value& value, const Value& none,
+                       ToSource toSource, HandOn handOn) const
+{
+    if (target == this)
+        return value;
+    if (source == nullptr)
+        return none;
+    Value translated = toSource(value);
+    if (source == target)
+        return translated;
+    return handOn(*source, translated);
+}
+
+// Up the chain from a model below: the value itself when from is this model, none without a
+// source, translated from the source when from is the source, else what the source makes of
+// it translated from the source, unless final says it is final.
+template <class Value, class FromSource, class HandOn, class Final>
+Value Model::mapUpFrom(const Model* from, const Value& value, const Value& none, FromSource fromSource,
+                       HandOn handOn, Final isFinal) const
+{
+    if (from == this)
+        return value;
+    Model* const source = sourceOf();
+    if (source == nullptr)
+        return none;
+    if (source == from)
+        return fromSource(value);
+    Value below = handOn(*source);
+    if (isFinal(below))
+        return below;
+    return fromSource(below);
 }
 
 ModelIndex Model::mapToModel(const ModelIndex& index, const Model* target) const
 {
-    if (target == this)
-        return index;
-    Model* const source = sourceModel(index);
-    if (source == nullptr)
-        return ModelIndex::invalid();
-    ModelIndex translated = mapToSource(index);
-    if (source == target)
-        return translated;
-    return source->mapToModel(translated, target);
+    return mapDownTo(
+        sourceModel(index), target, index, ModelIndex::invalid(),
+        [this](const ModelIndex& at) { return mapToSource(at); },
+        [target](const Model& source, const ModelIndex& at) { return source.mapToModel(at, target); });
 }
 
 ModelIndex Model::mapFromModel(const Model* from, const ModelIndex& index) const
 {
-    if (from == this)
-        return index;
-    Model* const source = sourceOf();
-    if (source == nullptr)
-        return ModelIndex::invalid();
-    if (source == from)
-        return mapFromSource(index);
-    ModelIndex below = source->mapFromModel(from, index);
-    if (below.isInvalid())
-        return below;
-    return mapFromSource(below);
+    return mapUpFrom(
+        from, index, ModelIndex::invalid(), [this](const ModelIndex& at) { return mapFromSource(at); },
+        [from, &index](const Model& source) { return source.mapFromModel(from, index); },
+        [](const ModelIndex& below) { return below.isInvalid(); });
 }
 
 ModelSelection Model::mapSelectionToModel(const ModelSelection& selection, const Model* target) const
 {
-    if (target == this)
-        return selection;
-    Model* const source = sourceOf();
-    if (source == nullptr)
-        return ModelSelection(ModelIndex::invalid());
-    ModelSelection translated = mapSelectionToSource(selection);
-    if (source == target)
-        return translated;
-    return source->mapSelectionToModel(translated, target);
+    return mapDownTo(
+        sourceOf(), target, selection, ModelSelection(ModelIndex::invalid()),
+        [this](const ModelSelection& at) { return mapSelectionToSource(at); },
+        [target](const Model& source, const ModelSelection& at) { return source.mapSelectionToModel(at, target); });
 }
 
 ModelSelection Model::mapSelectionFromModel(const Model* from, const ModelSelection& selection) const
 {
-    if (from == this)
-        return selection;
-    Model* const source = sourceOf();
-    if (source == nullptr)
-        return ModelSelection();
-    if (source == from)
-        return mapSelectionFromSource(selection);
-    return mapSelectionFromSource(source->mapSelectionFromModel(from, selection));
+    return mapUpFrom(
+        from, selection, ModelSelection(), [this](const ModelSelection& at) { return mapSelectionFromSource(at); },
+        [from, &selection](const Model& source) { return source.mapSelectionFromModel(from, selection); },
+        [](const ModelSelection&) { return false; });
 }
 
 void Model::emitSignal(Model* newSource)
@@ -572,14 +574,7 @@ void Model::notifyReset()
 
 ModelIndex Model::findText(const String& text, int column, bool caseSensitive) const
 {
-    const ModelIndex& root = ModelIndex::invalid();
-    const int rows = rowCount(root);
-    for (int row = 0; row < rows; ++row) {
-        const String shown = displayText(index(row, column, root), ValueRole::DisplayText);
-        if (caseSensitive ? shown == text : compareTextNoCase(shown, text) == 0)
-            return index(row, 0, root);
-    }
-    return root;
+    return findRow(text, column, ValueRole::DisplayText, caseSensitive);
 }
 
 std::optional<ModelIndex> Model::offsetIndex(const ModelIndex& index, int columnDelta, int rowDelta) const

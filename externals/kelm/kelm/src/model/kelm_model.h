@@ -189,9 +189,19 @@ protected:
 
 private:
     void emitChangedLimited(const ModelSelection& selection);
+    // The first top-level row whose text of role in column equals text, as its column-0 index.
+    ModelIndex findRow(const String& text, int column, int role, bool caseSensitive) const;
     ModelIndex descendToLast(ModelIndex index) const;
     template <class Translate>
-    ModelSelection translateSelection(const ModelSelection& selection, Translate translate) const;
+    ModelSelection translateSelection(const ModelSelection& selection, Translate translate, bool ends) const;
+    template <class Ask, class Result>
+    Result forward(const ModelIndex& index, Result fallback, Ask ask) const;
+    template <class Value, class ToSource, class HandOn>
+    Value mapDownTo(Model* source, const Model* target, const Value& value, const Value& none, ToSource toSource,
+                    HandOn handOn) const;
+    template <class Value, class FromSource, class HandOn, class Final>
+    Value mapUpFrom(const Model* from, const Value& value, const Value& none, FromSource fromSource, HandOn handOn,
+                    Final isFinal) const;
 
     std::uint64_t m_emitDepth = 0;
 };

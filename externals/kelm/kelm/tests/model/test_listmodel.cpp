@@ -388,7 +388,8 @@ TEST(ListModel, CreateEditorAsksTheColumnsFactory)
     PartModel model;
     fill(model, {L"A", L"B"});
     std::vector<String> asked;
-    model.traits().addColumn(L"Edit").editorFactory = [&asked](Part& part, const kelm::FieldTraitsEditorParams& params) {
+    auto& edit = model.traits().addColumn(L"Edit");
+    edit.editorFactory = [&asked](Part& part, const kelm::FieldTraitsEditorParams& params) {
         asked.push_back(part.name + L"@" + String::number(params.index.row()));
         EXPECT_NE(params.model, nullptr);
         EXPECT_EQ(params.style.alignment, 1);
@@ -428,7 +429,10 @@ TEST(ListModel, UniqueRowsMoveWithoutCopies)
 {
     struct Traits : kelm::ModelTraits<std::unique_ptr<int>>
     {
-        Traits() { addColumn(L"Value").displayText = [](const std::unique_ptr<int>& row) { return String::number(*row); }; }
+        Traits()
+        {
+            addColumn(L"Value").displayText = [](const std::unique_ptr<int>& row) { return String::number(*row); };
+        }
     };
     VectorModel<std::unique_ptr<int>, Traits> model;
     for (int value = 0; value < 4; ++value)

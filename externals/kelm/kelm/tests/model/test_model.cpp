@@ -128,7 +128,8 @@ TEST(Model, IsValidIndexChecksRowAndColumnAgainstTheParent)
         int column;
         bool valid;
     } cases[] = {
-        {0, 0, true}, {2, 1, true}, {-1, 0, false}, {3, 0, false}, {0, 2, false}, {1, -1, false}, {1, 0x40000000, false},
+        {0, 0, true},  {2, 1, true},  {-1, 0, false}, {3, 0, false},
+        {0, 2, false}, {1, -1, false}, {1, 0x40000000, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(model.isValidIndex(ModelIndex(c.row, c.column)), c.valid) << c.row << "," << c.column;
