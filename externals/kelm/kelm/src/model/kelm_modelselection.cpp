@@ -1,0 +1,305 @@
+#include "model/kelm_modelselection.h"
+
+#include "model/kelm_model.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace kelm {
+
+const ModelSelection& ModelSelection::empty()
+{
+    static const ModelSelection value;
+    return value;
+}
+
+ModelSelection::ModelSelection() = default;
+
+ModelSelection::ModelSelection(const ModelIndex& index)
+{
+    select(index);
+}
+
+ModelSelection::ModelSelection(const ModelIndex& from, const ModelIndex& to)
+{
+    addRange(from, to);
+}
+
+ModelSelection::ModelSelection(const ModelIndex& from, const ModelIndex& to, const Model& model)
+{
+    selectRange(from, to, model);
+}
+
+ModelSelection::ModelSelection(ModelSelection&& other) noexcept
+{
+    swap(other);
+}
+
+ModelSelection& ModelSelection::operator=(ModelSelection&& other) noexcept
+{
+    if (this != &other) {
+        ModelSelection taken(std::move(other));
+        swap(taken);
+    }
+    return *this;
+}
+
+ModelIndex ModelSelection::at(std::ptrdiff_t i) const
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= m_indexes.size())
+        return ModelIndex::invalid();
+    return m_indexes[static_cast<std::size_t>(i)];
+}
+
+bool ModelSelection::covers(const ModelIndex& entry, const ModelIndex& index)
+{
+    const bool rows = entry.row() == index.row() || entry.row() == -1 || index.row() == -1;
+    const bool columns = entry.column() == index.column() || entry.isWholeRow() || index.isWholeRow();
+    return rows && columns && ModelIndex::sameNode(entry, index);
+}
+
+bool ModelSelection::contains(const ModelIndex& index) const
+{
+    return std::any_of(m_indexes.begin(), m_indexes.end(),
+                       [&index](const ModelIndex& entry) { return covers(entry, index); });
+}
+
+std::vector<int> ModelSelection::rowList() const
+{
+    std::vector<int> rows;
+    for (const ModelIndex& entry : m_indexes) {
+        const int row = entry.row();
+        if (row < 0 || (!rows.empty() && rows.back() == row))
+            continue;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<int> ModelSelection::sortedRows() const
+{
+    std::vector<int> rows = rowList();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+bool ModelSelection::isUnselectable(const Model& model, const ModelIndex& entry)
+{
+    return entry.row() >= model.rowCount(model.parent(entry)) ||
+           (model.flags(entry) & ModelFlag::Selectable) == 0;
+}
+
+bool ModelSelection::hasUnselectable(const Model& model) const
+{
+    return std::any_of(m_indexes.begin(), m_indexes.end(),
+                       [&model](const ModelIndex& entry) { return isUnselectable(model, entry); });
+}
+
+bool ModelSelection::add(const ModelIndex& index)
+{
+    if (index.isInvalid() || contains(index))
+        return false;
+    m_indexes.push_back(index);
+    return true;
+}
+
+bool ModelSelection::select(const ModelIndex& index)
+{
+    m_anchor = index;
+    m_current = index;
+    return add(index);
+}
+
+void ModelSelection::toggle(const ModelIndex& index)
+{
+    if (contains(index))
+        remove(index);
+    else
+        m_indexes.push_back(index);
+}
+
+bool ModelSelection::remove(const ModelIndex& index)
+{
+    const auto found = std::find(m_indexes.begin(), m_indexes.end(), index);
+    if (found == m_indexes.end())
+        return false;
+    m_indexes.erase(found);
+    return true;
+}
+
+template <class Predicate>
+bool ModelSelection::removeIf(Predicate predicate)
+{
+    const auto kept = std::remove_if(m_indexes.begin(), m_indexes.end(), predicate);
+    const bool removed = kept != m_indexes.end();
+    m_indexes.erase(kept, m_indexes.end());
+    return removed;
+}
+
+void ModelSelection::removeRow(int row)
+{
+    removeIf([row](const ModelIndex& entry) { return entry.row() == row; });
+}
+
+void ModelSelection::addAll(const ModelSelection& other)
+{
+    for (const ModelIndex& entry : other.m_indexes)
+        select(entry);
+}
+
+// Rows and columns below zero other than -1 have no meaning in an index; a walk treats every
+// negative row as "whole columns" and every negative column as "whole rows", so a damaged
+// index cannot start a walk over two thousand million candidates.
+template <class Candidate, class Visit>
+bool ModelSelection::walkRange(const ModelIndex& from, const ModelIndex& to, Candidate candidate, Visit visit)
+{
+    const std::int64_t firstRow = std::min(from.row(), to.row());
+    const std::int64_t lastRow = std::max(from.row(), to.row());
+    const std::int64_t firstColumn = std::min(from.column(), to.column());
+    const std::int64_t lastColumn = std::max(from.column(), to.column());
+    bool any = false;
+    if (firstRow < 0) {
+        if (firstColumn < 0)
+            return false;
+        for (std::int64_t column = firstColumn; column <= lastColumn; ++column)
+            any = visit(candidate(-1, static_cast<int>(column))) || any;
+        return any;
+    }
+    for (std::int64_t row = firstRow; row <= lastRow; ++row) {
+        if (firstColumn < 0) {
+            any = visit(candidate(static_cast<int>(row), ModelIndex::AllColumns)) || any;
+            continue;
+        }
+        for (std::int64_t column = firstColumn; column <= lastColumn; ++column)
+            any = visit(candidate(static_cast<int>(row), static_cast<int>(column))) || any;
+    }
+    return any;
+}
+
+bool ModelSelection::addRange(const ModelIndex& from, const ModelIndex& to)
+{
+    const bool any = walkRange(
+        from, to, [](int row, int column) { return ModelIndex(row, column); },
+        [this](const ModelIndex& index) { return add(index); });
+    m_anchor = from;
+    m_current = to;
+    return any;
+}
+
+bool ModelSelection::selectRange(const ModelIndex& from, const ModelIndex& to, const Model& model)
+{
+    const bool any = walkRange(
+        from, to, [&model](int row, int column) { return model.index(row, column, ModelIndex::invalid()); },
+        [this](const ModelIndex& index) { return add(index); });
+    m_anchor = from;
+    m_current = to;
+    return any;
+}
+
+bool ModelSelection::deselectRange(const ModelIndex& from, const ModelIndex& to, const Model& model)
+{
+    return walkRange(
+        from, to, [&model](int row, int column) { return model.index(row, column, ModelIndex::invalid()); },
+        [this](const ModelIndex& index) { return remove(index); });
+}
+
+namespace {
+
+ModelIndex withRow(const ModelIndex& index, int row)
+{
+    return ModelIndex(row, index.column(), index.node());
+}
+
+ModelIndex withColumn(const ModelIndex& index, int column)
+{
+    return ModelIndex(index.row(), column, index.node());
+}
+
+} // namespace
+
+void ModelSelection::setWholeRows()
+{
+    m_anchor = withColumn(m_anchor, ModelIndex::AllColumns);
+    m_current = withColumn(m_current, ModelIndex::AllColumns);
+    for (ModelIndex& entry : m_indexes)
+        entry = withColumn(entry, ModelIndex::AllColumns);
+}
+
+void ModelSelection::setWholeColumns()
+{
+    m_anchor = withRow(m_anchor, -1);
+    m_current = withRow(m_current, -1);
+    for (ModelIndex& entry : m_indexes)
+        entry.setRow(-1, nullptr);
+}
+
+void ModelSelection::removeWholeRows()
+{
+    removeIf([](const ModelIndex& entry) { return entry.isWholeRow(); });
+}
+
+void ModelSelection::toRows()
+{
+    removeRow(-1);
+    setWholeRows();
+}
+
+void ModelSelection::toColumns()
+{
+    removeWholeRows();
+    setWholeColumns();
+}
+
+bool ModelSelection::removeUnselectable(const Model& model)
+{
+    return removeIf([&model](const ModelIndex& entry) { return isUnselectable(model, entry); });
+}
+
+bool ModelSelection::offset(const Model& model, int columnDelta, int rowDelta)
+{
+    ModelSelection moved;
+    for (const ModelIndex& entry : m_indexes) {
+        const std::optional<ModelIndex> target = model.offsetIndex(entry, columnDelta, rowDelta);
+        if (!target)
+            return false;
+        moved.select(*target);
+    }
+    std::optional<ModelIndex> anchor = model.offsetIndex(m_anchor, columnDelta, rowDelta);
+    std::optional<ModelIndex> current = model.offsetIndex(m_current, columnDelta, rowDelta);
+    m_indexes.swap(moved.m_indexes);
+    if (anchor)
+        m_anchor = std::move(*anchor);
+    if (current)
+        m_current = std::move(*current);
+    return true;
+}
+
+void ModelSelection::setAnchorAndCurrent(const ModelIndex& anchor, const ModelIndex& current)
+{
+    m_anchor = anchor;
+    m_current = current;
+}
+
+void ModelSelection::clear()
+{
+    m_indexes.clear();
+    m_anchor = ModelIndex::invalid();
+    m_current = ModelIndex::invalid();
+}
+
+void ModelSelection::swap(ModelSelection& other) noexcept
+{
+    m_indexes.swap(other.m_indexes);
+    std::swap(m_anchor, other.m_anchor);
+    std::swap(m_current, other.m_current);
+}
+
+bool operator==(const ModelSelection& a, const ModelSelection& b)
+{
+    return a.m_indexes == b.m_indexes;
+}
+
+} // namespace kelm

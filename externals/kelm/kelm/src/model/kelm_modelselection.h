@@ -1,0 +1,122 @@
+// A set of cells, whole rows or whole columns of one model, in the order they were added, with
+// the anchor and current index of the last range. Grids keep what is selected in one, the
+// changed signal reports changed cells in one (empty meaning everything), and row operations
+// take the rows they act on from one.
+#pragma once
+
+#include "model/kelm_modelindex.h"
+
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+namespace kelm {
+
+class Model;
+
+class ModelSelection
+{
+public:
+    using const_iterator = std::deque<ModelIndex>::const_iterator;
+
+    // The process-wide empty selection: the reset value of Model::changed.
+    static const ModelSelection& empty();
+
+    ModelSelection();
+    explicit ModelSelection(const ModelIndex& index);                 // select(index)
+    ModelSelection(const ModelIndex& from, const ModelIndex& to);      // addRange(from, to)
+    ModelSelection(const ModelIndex& from, const ModelIndex& to, const Model& model);   // selectRange
+    ModelSelection(const ModelSelection& other) = default;
+    // The source is left empty with invalid anchor and current.
+    ModelSelection(ModelSelection&& other) noexcept;
+    ModelSelection& operator=(const ModelSelection& other) = default;
+    ModelSelection& operator=(ModelSelection&& other) noexcept;
+    ~ModelSelection() = default;
+
+    std::size_t size() const noexcept { return m_indexes.size(); }
+    bool isEmpty() const noexcept { return m_indexes.empty(); }
+    // A copy of entry i; the invalid index when i is out of range.
+    ModelIndex at(std::ptrdiff_t i) const;
+    const ModelIndex& anchor() const noexcept { return m_anchor; }
+    const ModelIndex& current() const noexcept { return m_current; }
+    const_iterator begin() const noexcept { return m_indexes.begin(); }
+    const_iterator end() const noexcept { return m_indexes.end(); }
+
+    // Whether an entry covers index: rows equal or either -1, columns equal or either all
+    // columns, and the same node. Coverage is symmetric.
+    bool contains(const ModelIndex& index) const;
+    static bool covers(const ModelIndex& entry, const ModelIndex& index);
+
+    // The entries' rows in entry order, without negative rows and without a row equal to the
+    // one appended just before it.
+    std::vector<int> rowList() const;
+    // rowList sorted ascending, each row once.
+    std::vector<int> sortedRows() const;
+    std::vector<int> rows() const { return sortedRows(); }
+
+    // An entry is unselectable when its row is not below its parent's row count in model, or
+    // its flags lack the selectable bit.
+    bool hasUnselectable(const Model& model) const;
+
+    // Appends index unless it is the invalid index or an entry covers it.
+    bool add(const ModelIndex& index);
+    // Anchor and current become index, then add.
+    bool select(const ModelIndex& index);
+    // Removes the first entry equal to index when an entry covers it; appends it otherwise,
+    // without a coverage test.
+    void toggle(const ModelIndex& index);
+    // Removes the first entry equal to index.
+    bool remove(const ModelIndex& index);
+    // Removes every entry on row.
+    void removeRow(int row);
+    // select for each entry of other, in order.
+    void addAll(const ModelSelection& other);
+
+    // The cells (whole rows when a column is all columns, whole columns when a row is -1) of
+    // the rectangle from..to, row by row; anchor from, current to. True when any was added.
+    bool addRange(const ModelIndex& from, const ModelIndex& to);
+    // The same walk with every candidate made by model.index, so a tree model's node comes
+    // with it.
+    bool selectRange(const ModelIndex& from, const ModelIndex& to, const Model& model);
+    // The walk of selectRange removing instead of adding; anchor and current stay.
+    bool deselectRange(const ModelIndex& from, const ModelIndex& to, const Model& model);
+
+    // Anchor, current and every entry become whole rows.
+    void setWholeRows();
+    // Anchor, current and every entry become whole columns. Throws Exception
+    // ("ModelIndex::setRow suspicious state") at an entry carrying a node; entries before it
+    // have already changed.
+    void setWholeColumns();
+    void removeWholeRows();
+    // removeRow(-1), then setWholeRows; equal rows are not merged.
+    void toRows();
+    // removeWholeRows, then setWholeColumns.
+    void toColumns();
+    // True when something was removed; the rest keep their order.
+    bool removeUnselectable(const Model& model);
+
+    // Moves every entry by the deltas with Model::offsetIndex. All or nothing: when one entry
+    // cannot move, false and nothing changes. Anchor and current move by the same deltas, each
+    // staying where it was when it cannot.
+    bool offset(const Model& model, int columnDelta, int rowDelta);
+
+    void setAnchorAndCurrent(const ModelIndex& anchor, const ModelIndex& current);
+    void clear();
+    void swap(ModelSelection& other) noexcept;
+
+    // Same size and equal entries position by position; anchor and current are not compared.
+    friend bool operator==(const ModelSelection& a, const ModelSelection& b);
+
+private:
+    static bool isUnselectable(const Model& model, const ModelIndex& entry);
+    template <class Candidate, class Visit>
+    static bool walkRange(const ModelIndex& from, const ModelIndex& to, Candidate candidate, Visit visit);
+    template <class Predicate>
+    bool removeIf(Predicate predicate);
+
+    std::deque<ModelIndex> m_indexes;
+    ModelIndex m_anchor;
+    ModelIndex m_current;
+};
+
+} // namespace kelm
