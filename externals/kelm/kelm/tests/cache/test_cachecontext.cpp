@@ -1,5 +1,6 @@
 #include "cache/kelm_cachecontextdefault.h"
 
+#include "base/kelm_exception.h"
 #include "cache/kelm_pngfile.h"
 #include "core/kelm_signal.h"
 #include "system/kelm_asyncservice.h"
@@ -17,7 +18,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -322,6 +325,41 @@ TEST_F(CacheContextTest, ListenerDestroyedByAnEarlierOneGetsNothing)
 
 // Whoever destroys the context during a delivery, the delivery stops touching it, the
 // listeners after that point hear nothing more, and later ticks reach nothing.
+// A listener that throws must not strand the services' results: the services ask for a
+// delivery only once until one runs, so a delivery broken off would lose every later one.
+TEST_F(CacheContextTest, ThrowingListenerIsLoggedAndTheDeliveryGoesOn)
+{
+    const auto context = makeContext();
+    std::vector<std::string> events;
+    Listener throwing("throwing", events);
+    Listener other("other", events);
+    context->addListener(throwing);
+    context->addListener(other);
+    throwing.onBegin = [] { throw std::runtime_error("begin failed"); };
+    throwing.onEnd = [] { throw kelm::Exception(L"end failed"); };
+
+    Receiver receiver;
+    completeOne(*context->service1(), receiver, events, "first result");
+    EXPECT_NO_THROW(tick.emit());
+    EXPECT_EQ(events, (std::vector<std::string>{"throwing begin", "other begin", "first result", "throwing end",
+                                                "other end"}));
+    std::vector<std::string> failures;
+    for (const std::string& line : log->lines) {
+        if (const auto at = line.find("<Error> :CacheContext: "); at != std::string::npos)
+            failures.push_back(line.substr(at));
+    }
+    EXPECT_EQ(failures, (std::vector<std::string>{"<Error> :CacheContext: listener failed: begin failed",
+                                                  "<Error> :CacheContext: listener failed: end failed"}));
+
+    events.clear();
+    throwing.onBegin = nullptr;
+    throwing.onEnd = nullptr;
+    completeOne(*context->service1(), receiver, events, "second result");
+    tick.emit();
+    EXPECT_EQ(events, (std::vector<std::string>{"throwing begin", "other begin", "second result", "throwing end",
+                                                "other end"}));
+}
+
 TEST_F(CacheContextTest, ContextDestroyedDuringADelivery)
 {
     enum class Where { Begin, Completion, End };
@@ -422,6 +460,33 @@ TEST_F(CacheContextTest, PrioritisedTagIsServedNext)
     }));
     EXPECT_EQ(served, (std::vector<std::string>{"A", "C", "B"}));
     EXPECT_TRUE(eventually([&context] { return !context->isBusy(); }));
+}
+
+// Destroyed while a loader is inside a callback and requests wait in both pools: the
+// waiting callbacks are released unrun or ran before the end (they use the context, so a
+// late one would touch freed memory), and none is kept.
+TEST_F(CacheContextTest, DestroyedWithRequestsPending)
+{
+    auto context = makeContext();
+    CacheContextDefault* const raw = context.get();
+    const auto started = std::make_shared<Gate>();
+    const auto release = std::make_shared<Gate>();
+    context->requestBitmap({"", "busy", [started, release](const AsyncDiskCacheRequest&, const wxImage&) {
+                                started->open();
+                                release->wait();
+                            }});
+    ASSERT_TRUE(started->wait());
+    const auto probe = std::make_shared<int>(0);
+    for (int i = 0; i < 5; ++i) {
+        context->requestBitmap({std::string(40, 'a'), "pending " + std::to_string(i),
+                                [raw, probe](const AsyncDiskCacheRequest& request, const wxImage&) {
+                                    raw->putValue(request.tag, "served");
+                                }});
+    }
+    std::thread opener([release] { release->open(); });
+    context.reset();
+    opener.join();
+    EXPECT_EQ(probe.use_count(), 1);
 }
 
 TEST_F(CacheContextTest, ListenersOutliveOrPrecedeTheirContext)
