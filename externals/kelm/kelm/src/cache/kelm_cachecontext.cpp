@@ -1,13 +1,38 @@
 #include "cache/kelm_cachecontext.h"
 
+#include "base/kelm_exception.h"
+#include "base/kelm_logging.h"
+
 #include <algorithm>
 #include <atomic>
+#include <exception>
 
 namespace kelm {
 
 namespace {
 
 std::atomic<CacheContext*> g_current{nullptr};
+
+void logListenerFailure(const char* reason)
+{
+    if (logging::Logger* logger = logging::Logger::instance())
+        logger->log(logging::Level::Error, "CacheContext: listener failed: ", reason);
+}
+
+// A listener's failure is logged and the delivery goes on: broken off, it would leave the
+// services' results undelivered for good, since a service asks for one delivery at a time.
+void callListener(CacheContextListener& listener, void (CacheContextListener::*call)())
+{
+    try {
+        (listener.*call)();
+    } catch (const Exception& e) {
+        logListenerFailure(e.message().toAnsi().c_str());
+    } catch (const std::exception& e) {
+        logListenerFailure(e.what());
+    } catch (...) {
+        logListenerFailure("unknown exception");
+    }
+}
 
 } // namespace
 
@@ -92,7 +117,7 @@ bool CacheContext::notifyListeners(void (CacheContextListener::*call)())
     // Listeners appended during the walk are reached too: list iterators stay valid.
     for (auto entry = m_listeners.begin(); entry != m_listeners.end(); ++entry) {
         if (CacheContextListener* const listener = *entry) {
-            (listener->*call)();
+            callListener(*listener, call);
             if (!mark.self.alive())
                 return false;
         }

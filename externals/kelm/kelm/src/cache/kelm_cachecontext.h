@@ -81,7 +81,8 @@ public:
 protected:
     CacheContext() = default;
 
-    // Calls beginDelivery, or endDelivery, on every listener registered, in list order.
+    // Calls beginDelivery, or endDelivery, on every listener registered, in list order; a
+    // listener's exception is logged and the others are still called.
     // Whether this context still lives afterwards (a listener may destroy it).
     bool notifyBeginDelivery();
     bool notifyEndDelivery();

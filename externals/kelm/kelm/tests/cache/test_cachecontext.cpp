@@ -1,5 +1,6 @@
 #include "cache/kelm_cachecontextdefault.h"
 
+#include "base/kelm_exception.h"
 #include "cache/kelm_pngfile.h"
 #include "core/kelm_signal.h"
 #include "system/kelm_asyncservice.h"
@@ -17,7 +18,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -68,9 +71,15 @@ public:
         if (const std::function<void()> action = onBegin)
             action();
     }
-    void endDelivery() override { m_events.push_back(m_name + " end"); }
+    void endDelivery() override
+    {
+        m_events.push_back(m_name + " end");
+        if (const std::function<void()> action = onEnd)
+            action();
+    }
 
     std::function<void()> onBegin;
+    std::function<void()> onEnd;
 
 private:
     std::string m_name;
@@ -294,6 +303,190 @@ TEST_F(CacheContextTest, ListenerDestroyedDuringADeliveryGetsNoEnd)
     completeOne(*context->service1(), receiver, events, "again");
     tick.emit();
     EXPECT_EQ(events, (std::vector<std::string>{"staying begin", "again", "staying end"}));
+}
+
+TEST_F(CacheContextTest, ListenerDestroyedByAnEarlierOneGetsNothing)
+{
+    const auto context = makeContext();
+    std::vector<std::string> events;
+    Listener first("first", events);
+    auto second = std::make_unique<Listener>("second", events);
+    Listener third("third", events);
+    context->addListener(first);
+    context->addListener(*second);
+    context->addListener(third);
+    first.onBegin = [&second] { second.reset(); };
+
+    Receiver receiver;
+    completeOne(*context->service1(), receiver, events, "result");
+    tick.emit();
+    EXPECT_EQ(events, (std::vector<std::string>{"first begin", "third begin", "result", "first end", "third end"}));
+}
+
+// Whoever destroys the context during a delivery, the delivery stops touching it, the
+// listeners after that point hear nothing more, and later ticks reach nothing.
+// A listener that throws must not strand the services' results: the services ask for a
+// delivery only once until one runs, so a delivery broken off would lose every later one.
+TEST_F(CacheContextTest, ThrowingListenerIsLoggedAndTheDeliveryGoesOn)
+{
+    const auto context = makeContext();
+    std::vector<std::string> events;
+    Listener throwing("throwing", events);
+    Listener other("other", events);
+    context->addListener(throwing);
+    context->addListener(other);
+    throwing.onBegin = [] { throw std::runtime_error("begin failed"); };
+    throwing.onEnd = [] { throw kelm::Exception(L"end failed"); };
+
+    Receiver receiver;
+    completeOne(*context->service1(), receiver, events, "first result");
+    EXPECT_NO_THROW(tick.emit());
+    EXPECT_EQ(events, (std::vector<std::string>{"throwing begin", "other begin", "first result", "throwing end",
+                                                "other end"}));
+    std::vector<std::string> failures;
+    for (const std::string& line : log->lines) {
+        if (const auto at = line.find("<Error> :CacheContext: "); at != std::string::npos)
+            failures.push_back(line.substr(at));
+    }
+    EXPECT_EQ(failures, (std::vector<std::string>{"<Error> :CacheContext: listener failed: begin failed",
+                                                  "<Error> :CacheContext: listener failed: end failed"}));
+
+    events.clear();
+    throwing.onBegin = nullptr;
+    throwing.onEnd = nullptr;
+    completeOne(*context->service1(), receiver, events, "second result");
+    tick.emit();
+    EXPECT_EQ(events, (std::vector<std::string>{"throwing begin", "other begin", "second result", "throwing end",
+                                                "other end"}));
+}
+
+TEST_F(CacheContextTest, ContextDestroyedDuringADelivery)
+{
+    enum class Where { Begin, Completion, End };
+    const struct
+    {
+        Where where;
+        std::vector<std::string> events;
+    } cases[] = {
+        {Where::Begin, {"first begin"}},
+        {Where::Completion, {"first begin", "second begin", "result"}},
+        {Where::End, {"first begin", "second begin", "result", "first end"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.where));
+        auto context = makeContext();
+        std::vector<std::string> events;
+        Listener first("first", events);
+        Listener second("second", events);
+        context->addListener(first);
+        context->addListener(second);
+        const auto destroy = [&context] { context.reset(); };
+        if (c.where == Where::Begin)
+            first.onBegin = destroy;
+        if (c.where == Where::End)
+            first.onEnd = destroy;
+
+        Receiver receiver;
+        context->service1()->asyncPostHandler(
+            [] { return 1; },
+            [&events, &destroy, &c](const int&) {
+                events.push_back("result");
+                if (c.where == Where::Completion)
+                    destroy();
+            },
+            &receiver);
+        const std::shared_ptr<kelm::AsyncService> service = context->service1();
+        ASSERT_TRUE(eventually([&service] { return service->isIdle(); }));
+        tick.emit();
+        EXPECT_EQ(context, nullptr);
+        EXPECT_EQ(events, c.events);
+        events.clear();
+        tick.emit();
+        EXPECT_TRUE(events.empty());
+    }
+}
+
+TEST_F(CacheContextTest, ClearDropsTheServicesWaitingJobs)
+{
+    const auto context = makeContext();
+    std::vector<std::string> events;
+    Receiver receiver;
+    const auto started = std::make_shared<Gate>();
+    const auto release = std::make_shared<Gate>();
+    const std::shared_ptr<kelm::AsyncService> service = context->service1();
+    service->asyncPostHandler(
+        [started, release] {
+            started->open();
+            release->wait();
+            return 1;
+        },
+        [&events](const int&) { events.push_back("running job"); }, &receiver);
+    ASSERT_TRUE(started->wait());
+    service->asyncPostHandler([] { return 2; }, [&events](const int&) { events.push_back("waiting job"); }, &receiver);
+
+    context->clear();
+    release->open();
+    ASSERT_TRUE(eventually([&service] { return service->isIdle(); }));
+    tick.emit();
+    EXPECT_EQ(events, std::vector<std::string>{"running job"});
+}
+
+TEST_F(CacheContextTest, PrioritisedTagIsServedNext)
+{
+    const auto context = makeContext();
+    const auto started = std::make_shared<Gate>();
+    const auto release = std::make_shared<Gate>();
+    context->requestBitmap({"", "busy", [started, release](const AsyncDiskCacheRequest&, const wxImage&) {
+                                started->open();
+                                release->wait();
+                            }});
+    ASSERT_TRUE(started->wait());
+
+    std::mutex mutex;
+    std::vector<std::string> served;
+    for (const char* tag : {"A", "B", "C"}) {
+        context->requestBitmap({"", tag, [&](const AsyncDiskCacheRequest& request, const wxImage&) {
+                                    const std::lock_guard lock(mutex);
+                                    served.push_back(request.tag);
+                                }});
+    }
+    EXPECT_TRUE(context->prioritise("A"));
+    EXPECT_FALSE(context->prioritise("busy"));   // already being served
+    EXPECT_FALSE(context->prioritise("unknown"));
+    release->open();
+    ASSERT_TRUE(eventually([&] {
+        const std::lock_guard lock(mutex);
+        return served.size() == 3;
+    }));
+    EXPECT_EQ(served, (std::vector<std::string>{"A", "C", "B"}));
+    EXPECT_TRUE(eventually([&context] { return !context->isBusy(); }));
+}
+
+// Destroyed while a loader is inside a callback and requests wait in both pools: the
+// waiting callbacks are released unrun or ran before the end (they use the context, so a
+// late one would touch freed memory), and none is kept.
+TEST_F(CacheContextTest, DestroyedWithRequestsPending)
+{
+    auto context = makeContext();
+    CacheContextDefault* const raw = context.get();
+    const auto started = std::make_shared<Gate>();
+    const auto release = std::make_shared<Gate>();
+    context->requestBitmap({"", "busy", [started, release](const AsyncDiskCacheRequest&, const wxImage&) {
+                                started->open();
+                                release->wait();
+                            }});
+    ASSERT_TRUE(started->wait());
+    const auto probe = std::make_shared<int>(0);
+    for (int i = 0; i < 5; ++i) {
+        context->requestBitmap({std::string(40, 'a'), "pending " + std::to_string(i),
+                                [raw, probe](const AsyncDiskCacheRequest& request, const wxImage&) {
+                                    raw->putValue(request.tag, "served");
+                                }});
+    }
+    std::thread opener([release] { release->open(); });
+    context.reset();
+    opener.join();
+    EXPECT_EQ(probe.use_count(), 1);
 }
 
 TEST_F(CacheContextTest, ListenersOutliveOrPrecedeTheirContext)

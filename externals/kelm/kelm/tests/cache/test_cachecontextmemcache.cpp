@@ -143,4 +143,45 @@ TEST(CacheContextMemCache, ConcurrentPutsAndGetsKeepTheTotals)
         EXPECT_EQ(redAt(cache.get("key" + std::to_string(i)), 0, 0), i);
 }
 
+// Evictions racing with puts and gets: the totals still match what is cached and stay
+// within the capacity.
+TEST(CacheContextMemCache, ConcurrentEvictionsKeepTheTotals)
+{
+    constexpr int Keys = 12;
+    constexpr std::uint64_t Capacity = 400;   // room for a few of the 16 to 96 byte bitmaps
+    CacheContextMemCache cache(Capacity);
+    const auto work = [&cache](int offset) {
+        std::vector<wxBitmap> bitmaps;
+        for (int i = 0; i < Keys; ++i)
+            bitmaps.push_back(filled(i % 6 + 1, 4, static_cast<unsigned char>(i)));
+        for (int round = 0; round < 300; ++round) {
+            const int i = (round * 7 + offset) % Keys;
+            cache.put("key" + std::to_string(i), bitmaps[i]);
+            const int other = (i + offset) % Keys;
+            const wxBitmap got = cache.get("key" + std::to_string(other));
+            if (got.IsOk() && redAt(got, 0, 0) != other)
+                ADD_FAILURE() << "a bitmap of another key";
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int offset = 0; offset < 3; ++offset)
+        threads.emplace_back(work, offset);
+    for (std::thread& thread : threads)
+        thread.join();
+
+    std::uint64_t count = 0;
+    std::uint64_t sum = 0;
+    for (int i = 0; i < Keys; ++i) {
+        const wxBitmap got = cache.get("key" + std::to_string(i));
+        if (got.IsOk()) {
+            ++count;
+            sum += kelm::BitmapByteSize(got);
+        }
+    }
+    EXPECT_EQ(cache.count(), count);
+    EXPECT_EQ(cache.total(), sum);
+    EXPECT_LE(cache.total(), Capacity);
+    EXPECT_GT(count, 0u);
+}
+
 } // namespace

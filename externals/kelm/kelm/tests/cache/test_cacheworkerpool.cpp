@@ -1,5 +1,6 @@
 #include "cache/kelm_cacheworkerpool.h"
 
+#include "base/kelm_exception.h"
 #include "cache/kelm_pngfile.h"
 
 #include "test_cachesupport.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -161,6 +163,8 @@ TEST_F(CacheWorkerPoolTest, FailuresAreLoggedAndTheWorkerGoesOn)
     const auto release = occupy(pool);
     // Served newest first: the touch, the throwing callback, then the recorder.
     pool.queue({"key", "after", served.recorder()});
+    pool.queue({"key", "throws anything", [](const AsyncDiskCacheRequest&, const wxImage&) { throw 42; }});
+    pool.queue({"key", "throws ours", [](const AsyncDiskCacheRequest&, const wxImage&) { throw kelm::Exception(L"ours"); }});
     pool.queue({"key", "throws", [](const AsyncDiskCacheRequest&, const wxImage&) { throw std::runtime_error("boom"); }});
     pool.queue({"key", "touch", {}, true});
     auto other = cachetest::openIndex(root);
@@ -174,8 +178,58 @@ TEST_F(CacheWorkerPoolTest, FailuresAreLoggedAndTheWorkerGoesOn)
         if (const auto at = line.find("<Error> :CacheWorkerPool: "); at != std::string::npos)
             failures.push_back(line.substr(at));
     }
-    EXPECT_EQ(failures, (std::vector<std::string>{"<Error> :CacheWorkerPool: request failed: database is locked",
-                                                  "<Error> :CacheWorkerPool: request failed: boom"}));
+    ASSERT_EQ(failures.size(), 4u);
+    EXPECT_EQ(failures[0], "<Error> :CacheWorkerPool: request failed: database is locked");
+    EXPECT_EQ(failures[1], "<Error> :CacheWorkerPool: request failed: boom");
+    EXPECT_EQ(failures[2], "<Error> :CacheWorkerPool: request failed: ours");
+    EXPECT_EQ(served.tags(), std::vector<std::string>{"after"});
+}
+
+// Producers on several threads queue and prioritise while several workers serve, and some
+// callbacks queue a follow-up: every request is served exactly once, recycled nodes
+// included, and nothing is served after the pool has gone.
+TEST_F(CacheWorkerPoolTest, ManyThreadsServeEveryRequestOnce)
+{
+    constexpr int Producers = 3;
+    constexpr int PerProducer = 150;
+    constexpr int FollowUpEvery = 50;
+    std::mutex mutex;
+    std::map<std::string, int> calls;
+    {
+        CacheWorkerPool pool(store, 3);
+        const auto record = [&mutex, &calls](const AsyncDiskCacheRequest& request, const wxImage&) {
+            const std::lock_guard lock(mutex);
+            ++calls[request.tag];
+        };
+        const auto produce = [&](int producer) {
+            for (int n = 0; n < PerProducer; ++n) {
+                const std::string tag = std::to_string(producer) + "-" + std::to_string(n);
+                if (n % FollowUpEvery == 0) {
+                    pool.queue({"", tag, [&pool, record](const AsyncDiskCacheRequest& request, const wxImage& image) {
+                                    record(request, image);
+                                    pool.queue({"", request.tag + "-again", record});
+                                }});
+                } else {
+                    pool.queue({"", tag, record});
+                }
+                pool.queue({"", tag + "-touch", {}, true});
+                pool.prioritise(std::to_string(producer) + "-" + std::to_string(n / 2));
+            }
+        };
+        std::vector<std::thread> producers;
+        for (int producer = 0; producer < Producers; ++producer)
+            producers.emplace_back(produce, producer);
+        for (std::thread& producer : producers)
+            producer.join();
+        constexpr std::size_t expected = Producers * PerProducer + Producers * (PerProducer / FollowUpEvery);
+        ASSERT_TRUE(eventually([&] {
+            const std::lock_guard lock(mutex);
+            return calls.size() == expected;
+        }));
+        EXPECT_TRUE(eventually([&pool] { return !pool.hasPending(); }));
+    }
+    for (const auto& [tag, count] : calls)
+        EXPECT_EQ(count, 1) << tag;
 }
 
 TEST_F(CacheWorkerPoolTest, TouchOnlyRequestsMarkTheKeyAsUsed)

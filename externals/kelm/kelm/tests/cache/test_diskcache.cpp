@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -236,13 +238,17 @@ TEST_F(DiskCacheTest, VersionDecidesWhetherTheFolderSurvives)
     {
         std::optional<std::string> version;   // nullopt: no "version" file
         bool kept;
-    } cases[] = {{std::nullopt, false}, {"1", false}, {"x", false}, {"", false}, {"2", true}};
+        bool folder = false;                  // "version" is a folder holding a file of this text
+    } cases[] = {{std::nullopt, false}, {"1", false}, {"x", false}, {"", false}, {"2", true}, {"2", false, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.version.value_or("(none)"));
+        SCOPED_TRACE(c.version.value_or("(none)") + (c.folder ? " in a folder" : ""));
         fs::remove_all(root);
         open()->putValue("key", "value");
         fs::remove(root / "version");
-        if (c.version)
+        if (c.folder) {
+            fs::create_directories(root / "version");
+            testsupport::writeFile(root / "version" / "2", *c.version);
+        } else if (c.version)
             testsupport::writeFile(root / "version", *c.version);
 
         log->lines.clear();
@@ -287,6 +293,16 @@ TEST_F(DiskCacheTest, CorruptOrForeignIndexLeavesAnEmptyWorkingCache)
         EXPECT_EQ(cache->getValue("key"), "new");
         EXPECT_EQ(testsupport::readFile(root / "version"), "2");
     }
+}
+
+TEST_F(DiskCacheTest, SecondFailedOpeningPropagates)
+{
+    // Below a plain file no folder can be made: the retry after the erase fails too, and
+    // that failure reaches the caller instead of another retry.
+    testsupport::writeFile(dir / "plain", "x");
+    root = dir / "plain" / "cache";
+    EXPECT_THROW(open(), kelm::Exception);
+    EXPECT_EQ(testsupport::readFile(dir / "plain"), "x");
 }
 
 TEST_F(DiskCacheTest, ReadOnlyIndexIsErased)
@@ -344,6 +360,56 @@ TEST_F(DiskCacheTest, LockedDatabaseDuringUseRecoversInTheSameStore)
     }
     cache->touch("key");
     EXPECT_EQ(cache->getValue("key"), "value");
+}
+
+// Every statement is given back reset: a read that stopped at its row would otherwise hold
+// a read lock on the shared file, and a write that failed would poison its next use.
+TEST_F(DiskCacheTest, StatementsAreGivenBackAfterEveryUse)
+{
+    auto cache = open(kelm::DiskCacheOptions{std::chrono::milliseconds(0)});
+    cache->putValue("key", "value");
+    cache->putValue("gone", "by value");
+    cache->putValue("dropped", "x");
+    const struct
+    {
+        const char* name;
+        std::function<void(DiskCache&)> use;
+    } uses[] = {
+        {"putValue", [](DiskCache& c) { c.putValue("new", "v"); }},
+        {"getValue", [](DiskCache& c) { EXPECT_EQ(c.getValue("key"), "value"); }},
+        {"lookupPath", [](DiskCache& c) { EXPECT_EQ(c.lookupPath(AbcKey), String()); }},
+        {"touch", [](DiskCache& c) { c.touch("key"); }},
+        {"remove", [](DiskCache& c) { c.remove("dropped"); }},
+        {"removeByValue", [](DiskCache& c) { c.removeByValue("by value"); }},
+        {"storeFile", [this](DiskCache& c) { EXPECT_EQ(c.storeFile(source("a.bin", "abc")), AbcKey); }},
+    };
+    auto other = cachetest::openIndex(root);
+    other->setBusyTimeout(std::chrono::milliseconds(0));
+
+    // Each statement fails while another designer holds the file...
+    other->exec("BEGIN EXCLUSIVE");
+    for (const auto& u : uses)
+        EXPECT_THROW(u.use(*cache), kelm::SQLite::DbException) << u.name;
+    other->exec("COMMIT");
+
+    // ...then works, and leaves no lock behind: the other designer can write at once.
+    for (const auto& u : uses) {
+        SCOPED_TRACE(u.name);
+        u.use(*cache);
+        EXPECT_NO_THROW(other->exec("BEGIN EXCLUSIVE"));
+        EXPECT_NO_THROW(other->exec("COMMIT"));
+    }
+    // A read that found its row, twice in a row through the same statement.
+    EXPECT_NE(cache->lookupPath(AbcKey), String());
+    EXPECT_NE(cache->lookupPath(AbcKey), String());
+    EXPECT_NO_THROW(other->exec("BEGIN EXCLUSIVE"));
+    EXPECT_NO_THROW(other->exec("COMMIT"));
+
+    std::vector<std::string> keys;
+    for (const Row& row : rows(root))
+        keys.push_back(row.key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{AbcKey, "key", "new"}));
 }
 
 TEST_F(DiskCacheTest, ClearTempDeletesOnlyFilesOlderThanAnHour)
