@@ -21,6 +21,14 @@ constexpr std::string_view Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8
 // section then ends and a new one begins, so "]]>" never ends a section early.
 constexpr std::string_view CDataSplit = "]]><![CDATA[";
 
+XmlParseResult failedLoad(const String& message)
+{
+    XmlParseResult result;
+    result.ok = false;
+    result.message = message;
+    return result;
+}
+
 bool isReadBlank(char32_t c)
 {
     return (c >= 9 && c <= 13) || c == 32;
@@ -678,18 +686,11 @@ XmlParseResult XmlDoc::loadFile(const String& path)
     try {
         TFileStream stream(path, FileHandle::Read);
         const int codePage = detectByteOrderMark(stream);
-        if (codePage != static_cast<int>(CodePage::Utf8) && codePage != static_cast<int>(CodePage::Latin1)) {
-            XmlParseResult result;
-            result.ok = false;
-            result.message = translate(L"Unsupported character encoding in file \"%0\"").arg(path);
-            return result;
-        }
+        if (codePage != static_cast<int>(CodePage::Utf8) && codePage != static_cast<int>(CodePage::Latin1))
+            return failedLoad(translate(L"Unsupported character encoding in file \"%0\"").arg(path));
         return loadStream(stream);
     } catch (const Exception& e) {
-        XmlParseResult result;
-        result.ok = false;
-        result.message = e.message();
-        return result;
+        return failedLoad(e.message());
     }
 }
 
@@ -707,15 +708,9 @@ XmlParseResult XmlDoc::loadStream(TStream& stream)
             left -= piece;
         }
     } catch (const Exception& e) {
-        XmlParseResult result;
-        result.ok = false;
-        result.message = e.message();
-        return result;
+        return failedLoad(e.message());
     } catch (const narrow_cast_error& e) {
-        XmlParseResult result;
-        result.ok = false;
-        result.message = String(e.what());
-        return result;
+        return failedLoad(String(e.what()));
     }
     return parse();
 }
@@ -726,10 +721,7 @@ XmlParseResult XmlDoc::parseBytes(const char* begin, const char* end)
     try {
         appendRaw(std::string_view(begin, static_cast<std::size_t>(end - begin)));
     } catch (const narrow_cast_error& e) {
-        XmlParseResult result;
-        result.ok = false;
-        result.message = String(e.what());
-        return result;
+        return failedLoad(String(e.what()));
     }
     return parse();
 }
