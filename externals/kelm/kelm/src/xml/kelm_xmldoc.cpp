@@ -456,12 +456,7 @@ XmlSpan XmlDoc::appendEscaped(XmlNodeIndex node, const std::wstring& text)
     points.reserve(text.size());
     for (const wchar_t unit : text)
         points.push_back(static_cast<char32_t>(static_cast<std::uint32_t>(unit)));
-    const Record& target = record(node);
-    Escaper escaper(target.kind, target.flags);
-    const std::string escaped = escaper.escape(points);
-    if (escaper.wroteReference())
-        setFlags(node, XmlNodeFlag::Escaped);
-    return appendRaw(escaped);
+    return appendEscapedPoints(node, points);
 }
 
 XmlSpan XmlDoc::appendEscapedUtf8(XmlNodeIndex node, std::string_view utf8)
@@ -469,9 +464,14 @@ XmlSpan XmlDoc::appendEscapedUtf8(XmlNodeIndex node, std::string_view utf8)
     std::u32string points;
     if (!decodeAll(utf8, points))
         throw Exception(L"Failed to escape string");
+    return appendEscapedPoints(node, points);
+}
+
+XmlSpan XmlDoc::appendEscapedPoints(XmlNodeIndex node, const std::u32string& text)
+{
     const Record& target = record(node);
     Escaper escaper(target.kind, target.flags);
-    const std::string escaped = escaper.escape(points);
+    const std::string escaped = escaper.escape(text);
     if (escaper.wroteReference())
         setFlags(node, XmlNodeFlag::Escaped);
     return appendRaw(escaped);

@@ -185,6 +185,7 @@ private:
     Record& record(XmlNodeIndex node);
     const Record& record(XmlNodeIndex node) const;
     XmlNodeIndex newRecord(std::uint8_t kind);
+    XmlSpan appendEscapedPoints(XmlNodeIndex node, const std::u32string& text);
     void checkParent(XmlNodeIndex parent) const;
     char byteAt(std::uint64_t offset) const;
     // Calls visit(piece) for the span's bytes, one piece per block it touches.
