@@ -1,6 +1,7 @@
 #include "base/kelm_codepage.h"
 
 #include "base/kelm_exception.h"
+#include "base/kelm_utf8.h"
 
 #include <iconv.h>
 
@@ -137,82 +138,29 @@ struct Progress
 
 // UTF-8 is converted here rather than by iconv: glibc accepts sequences beyond U+10FFFF.
 
-// Reads one sequence at p: its length and code point, or for an invalid sequence the length
-// of its maximal valid prefix (at least one byte) and U+FFFD, so that a truncated sequence
-// becomes one replacement character.
-std::size_t readUtf8(const unsigned char* p, std::size_t available, std::uint32_t& code)
-{
-    const unsigned char lead = p[0];
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    }
-    std::size_t trail = 0;
-    std::uint32_t value = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        trail = 1;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        trail = 2;
-        value = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0;    // overlong
-        else if (lead == 0xED)
-            high = 0x9F;   // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        trail = 3;
-        value = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90;    // overlong
-        else if (lead == 0xF4)
-            high = 0x8F;   // beyond U+10FFFF
-    } else {
-        code = ReplacementChar;
-        return 1;
-    }
-    std::size_t length = 1;
-    for (; length <= trail; ++length) {
-        if (length >= available || p[length] < low || p[length] > high) {
-            code = ReplacementChar;
-            return length;
-        }
-        value = (value << 6) | (p[length] & 0x3F);
-        low = 0x80;
-        high = 0xBF;
-    }
-    code = value;
-    return length;
-}
-
-// Never more units than bytes: out holds length units.
+// Never more units than bytes: out holds length units. Each invalid piece becomes one U+FFFD.
 std::size_t decodeUtf8(const char* bytes, std::size_t length, wchar_t* out)
 {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes);
     std::size_t produced = 0;
     for (std::size_t pos = 0; pos < length;) {
-        std::uint32_t code = 0;
-        pos += readUtf8(in + pos, length - pos, code);
-        out[produced++] = static_cast<wchar_t>(code);
+        const Utf8Sequence sequence = readUtf8Sequence(in + pos, length - pos);
+        pos += sequence.length;
+        out[produced++] = static_cast<wchar_t>(sequence.codePoint);
     }
     return produced;
+}
+
+char32_t codePointOf(wchar_t unit)
+{
+    return static_cast<char32_t>(static_cast<std::uint32_t>(unit));
 }
 
 std::size_t utf8Length(const wchar_t* text, std::size_t length)
 {
     std::size_t bytes = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto code = static_cast<std::uint32_t>(text[i]);
-        if (code < 0x80)
-            bytes += 1;
-        else if (code < 0x800)
-            bytes += 2;
-        else if (code < 0x10000 || code > 0x10FFFF)
-            bytes += 3;   // surrogates and invalid values become U+FFFD
-        else
-            bytes += 4;
-    }
+    for (std::size_t i = 0; i < length; ++i)
+        bytes += utf8SequenceLength(codePointOf(text[i]));
     return bytes;
 }
 
@@ -220,27 +168,8 @@ std::size_t utf8Length(const wchar_t* text, std::size_t length)
 // no UTF-8 form and become U+FFFD.
 void encodeUtf8(const wchar_t* text, std::size_t length, char* out)
 {
-    auto put = [&out](std::uint32_t byte) { *out++ = static_cast<char>(byte); };
-    for (std::size_t i = 0; i < length; ++i) {
-        std::uint32_t code = static_cast<std::uint32_t>(text[i]);
-        if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-            code = ReplacementChar;
-        if (code < 0x80) {
-            put(code);
-        } else if (code < 0x800) {
-            put(0xC0 | (code >> 6));
-            put(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            put(0xE0 | (code >> 12));
-            put(0x80 | ((code >> 6) & 0x3F));
-            put(0x80 | (code & 0x3F));
-        } else {
-            put(0xF0 | (code >> 18));
-            put(0x80 | ((code >> 12) & 0x3F));
-            put(0x80 | ((code >> 6) & 0x3F));
-            put(0x80 | (code & 0x3F));
-        }
-    }
+    for (std::size_t i = 0; i < length; ++i)
+        out += writeUtf8Sequence(codePointOf(text[i]), out);
 }
 
 // Decodes as much as fits into room units; an invalid sequence becomes U+FFFD.

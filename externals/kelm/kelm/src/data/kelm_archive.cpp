@@ -161,6 +161,21 @@ Archive::Archive(int mode, int encodedStrings)
 {
 }
 
+Archive::Archive(const Archive& source)
+    : m_mode(source.m_mode),
+      m_loading(source.m_loading),
+      m_binary(source.m_binary),
+      m_codePage(source.m_codePage),
+      m_output(source.m_ownedStream ? nullptr : source.m_output),
+      m_input(source.m_ownedStream ? nullptr : source.m_input),
+      m_encodedStrings(source.m_encodedStrings),
+      m_warningSignal(source.m_warningSignal.clone()),
+      m_fileName(source.m_fileName),
+      m_wideStrings(source.m_wideStrings),
+      m_option(source.m_option)
+{
+}
+
 Archive::Archive(std::istream& input, int mode) : Archive(mode, 0)
 {
     m_input = &input;

@@ -53,7 +53,6 @@ public:
     // The streams stay the caller's; the archive never closes or flushes them.
     Archive(std::istream& input, int mode);
     Archive(std::ostream& output, int mode);
-    Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
     virtual ~Archive();
@@ -194,6 +193,11 @@ public:
 protected:
     // For subclasses that attach their own streams.
     Archive(int mode, int encodedStrings);
+    // The state a memento takes from its source: mode, flags, code page, file name and
+    // option; the stream pointers only when the source does not own its stream (a memento
+    // never shares a file stream the source will close); a warning signal of its own that
+    // holds the source's connections, so later connections to either stay with that one.
+    Archive(const Archive& source);
 
     // The archive owns stream and deletes it with itself; input and output point into it.
     void attachOwnedStream(std::unique_ptr<std::ios> stream, std::istream* input, std::ostream* output);
@@ -259,6 +263,8 @@ public:
 
 protected:
     ArchiveMemento(int mode, int encodedStrings) : Archive(mode, encodedStrings) {}
+    explicit ArchiveMemento(const Archive& source) : Archive(source) {}
+    ArchiveMemento(const ArchiveMemento& source) : Archive(source), RCObject() {}
 };
 
 // Ends the attribute when the scope ends, also when an exception passes.

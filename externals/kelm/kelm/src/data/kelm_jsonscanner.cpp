@@ -1,5 +1,7 @@
 #include "data/kelm_jsonscanner.h"
 
+#include "base/kelm_utf8.h"
+
 #include <utility>
 
 namespace kelm {
@@ -465,26 +467,14 @@ void JsonScanner::storeQuoted(unsigned char c)
 void JsonScanner::storeCodePoint(std::uint32_t cp)
 {
     // The fixed buffer drops a character that no longer fits whole, never half of one.
-    const std::size_t length = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    char bytes[4];
+    const std::size_t length = writeUtf8Sequence(cp, bytes);
     if (buffer_ == JsonTextBuffer::Fixed && fixedLength_ + length > FixedTextCapacity) {
         fixedFull_ = true;
         return;
     }
-    if (cp < 0x80) {
-        store(static_cast<unsigned char>(cp));
-    } else if (cp < 0x800) {
-        store(static_cast<unsigned char>(0xC0 | (cp >> 6)));
-        store(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        store(static_cast<unsigned char>(0xE0 | (cp >> 12)));
-        store(static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F)));
-        store(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
-    } else {
-        store(static_cast<unsigned char>(0xF0 | (cp >> 18)));
-        store(static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F)));
-        store(static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F)));
-        store(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
-    }
+    for (std::size_t i = 0; i < length; ++i)
+        store(static_cast<unsigned char>(bytes[i]));
 }
 
 // A high surrogate escape not followed by a low one stands alone.

@@ -2,6 +2,7 @@
 
 #include "data/kelm_archiveexception.h"
 #include "base/kelm_codepage.h"
+#include "base/kelm_utf8.h"
 #include "data/kelm_stream.h"
 
 #include <algorithm>
@@ -97,41 +98,10 @@ String decodeUtf16(std::string bytes, bool bigEndian)
 bool isValidUtf8(const unsigned char* bytes, std::size_t length)
 {
     for (std::size_t pos = 0; pos < length;) {
-        const unsigned char lead = bytes[pos];
-        if (lead < 0x80) {
-            ++pos;
-            continue;
-        }
-        std::size_t trail = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trail = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trail = 2;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trail = 3;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
+        const Utf8Sequence sequence = readUtf8Sequence(bytes + pos, length - pos);
+        if (sequence.status != Utf8Status::Valid)
             return false;
-        }
-        if (length - pos <= trail)
-            return false;
-        for (std::size_t i = 1; i <= trail; ++i) {
-            const unsigned char next = bytes[pos + i];
-            if (next < low || next > high)
-                return false;
-            low = 0x80;
-            high = 0xBF;
-        }
-        pos += trail + 1;
+        pos += sequence.length;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "data/kelm_varianttext.h"
 
 #include "base/kelm_codepage.h"
+#include "base/kelm_utf8.h"
 #include "data/kelm_jsonexception.h"
 #include "data/kelm_jsonscanner.h"
 
@@ -18,41 +19,12 @@ namespace kelm {
 namespace {
 
 constexpr wchar_t UpperHexDigits[] = L"0123456789ABCDEF";
-constexpr std::uint32_t ReplacementCharacter = 0xFFFD;
 
 void appendUnicodeEscape(std::wstring& out, char16_t unit)
 {
     out += L"\\u";
     for (int shift = 12; shift >= 0; shift -= 4)
         out += UpperHexDigits[(unit >> shift) & 0xF];
-}
-
-// Lone surrogates and values beyond U+10FFFF have no UTF-8 form: they become U+FFFD.
-int utf8Bytes(wchar_t ch, unsigned char out[4])
-{
-    auto code = static_cast<std::uint32_t>(ch);
-    if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-        code = ReplacementCharacter;
-    if (code < 0x80) {
-        out[0] = static_cast<unsigned char>(code);
-        return 1;
-    }
-    if (code < 0x800) {
-        out[0] = static_cast<unsigned char>(0xC0 | (code >> 6));
-        out[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-        return 2;
-    }
-    if (code < 0x10000) {
-        out[0] = static_cast<unsigned char>(0xE0 | (code >> 12));
-        out[1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
-        out[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<unsigned char>(0xF0 | (code >> 18));
-    out[1] = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
-    out[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-    return 4;
 }
 
 String decodeUtf8(std::string_view bytes)
@@ -386,10 +358,11 @@ VariantScanStatus runVariantJsonScan(const wchar_t* first, const wchar_t* last, 
         } else if (*p != L'\r') {
             ++result.column;
         }
-        unsigned char bytes[4];
-        const int count = utf8Bytes(*p, bytes);
-        for (int i = 0; i < count && stepResult == JsonScanner::StepOk; ++i)
-            stepResult = scanner.step(bytes[i]);
+        // Lone surrogates and values beyond U+10FFFF have no UTF-8 form: they become U+FFFD.
+        char bytes[4];
+        const std::size_t count = writeUtf8Sequence(static_cast<char32_t>(static_cast<std::uint32_t>(*p)), bytes);
+        for (std::size_t i = 0; i < count && stepResult == JsonScanner::StepOk; ++i)
+            stepResult = scanner.step(static_cast<unsigned char>(bytes[i]));
         if (builder.failed())
             stepResult = JsonScanner::StepFailed;
     }

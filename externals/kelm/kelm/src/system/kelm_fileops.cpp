@@ -1,5 +1,6 @@
 #include "system/kelm_fileops.h"
 
+#include "system/kelm_atomicfile.h"
 #include "system/kelm_filehandle.h"
 #include "system/kelm_path.h"
 
@@ -9,9 +10,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -32,7 +31,6 @@ namespace {
 
 constexpr mode_t DefaultFileMode = 0666;
 constexpr mode_t DefaultFolderMode = 0777;
-constexpr mode_t FallbackUmask = 022;
 constexpr mode_t AllWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 // A copy keeps the permission bits, never set-user-id or set-group-id.
 constexpr mode_t CopiedModeBits = 0777;
@@ -104,19 +102,6 @@ bool isInsideTree(const std::string& source, const std::string& target)
     return true;
 }
 
-mode_t processUmask()
-{
-    // Reading it from the kernel leaves it alone; umask() itself can only be read by
-    // changing it, which races with every other thread creating files.
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    }
-    return FallbackUmask;
-}
-
 // ---------------------------------------------------------------------------------------
 // File descriptors and copies
 
@@ -134,12 +119,6 @@ public:
 
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
-    // Closes now and reports it: a write may only fail at close on some file systems.
-    bool close()
-    {
-        const int fd = std::exchange(m_fd, -1);
-        return fd < 0 || ::close(fd) == 0;
-    }
 
 private:
     int m_fd;
@@ -162,65 +141,28 @@ bool copyBytes(int in, int out)
     }
 }
 
-// Bytes, then mode, then times (a later write would change the time again), then to
-// disk when asked.
-bool copyOpenFile(int in, const struct stat& st, int out, bool flush)
+// Bytes, then times (a later write would change the time again); the mode is set when the
+// writer commits.
+bool copyOpenFile(int in, const struct stat& st, AtomicFileWriter& out)
 {
-    if (!copyBytes(in, out))
-        return false;
-    if (::fchmod(out, st.st_mode & CopiedModeBits) != 0)
+    out.setMode(st.st_mode & CopiedModeBits);
+    if (!copyBytes(in, out.descriptor()))
         return false;
     const std::array<timespec, 2> times{st.st_atim, st.st_mtim};
-    if (::futimens(out, times.data()) != 0)
-        return false;
-    return !flush || ::fsync(out) == 0;
+    return ::futimens(out.descriptor(), times.data()) == 0;
 }
 
-void flushFolder(const std::string& folder)
+// Copies the regular file at from to target through a temporary file beside it; nothing of
+// the copy is left behind on failure.
+bool copyFileAtomically(const std::string& from, const std::string& target, bool followSourceLink,
+                        AtomicFileWriter::Options options)
 {
-    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid())
-        ::fsync(fd.get());
-}
-
-// Copies the regular file at from to a new temporary file in folder; the temporary's path,
-// or nothing (and no temporary left behind) on failure.
-std::optional<std::string> copyToTemp(const std::string& from, const std::string& folder, bool followLink,
-                                      bool flush)
-{
-    const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
+    const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | (followSourceLink ? 0 : O_NOFOLLOW)));
     struct stat st {};
     if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    std::string temp = childOf(folder, ".kelm-XXXXXX");
-    FileDescriptor out(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!out.valid())
-        return std::nullopt;
-    if (!copyOpenFile(in.get(), st, out.get(), flush) || !out.close()) {
-        ::unlink(temp.c_str());
-        return std::nullopt;
-    }
-    return temp;
-}
-
-// Puts the finished temporary in its place. Without replace an existing target stays and
-// the placing fails. The temporary is gone afterwards either way.
-bool placeTemp(const std::string& temp, const std::string& target, bool replace)
-{
-    bool placed = false;
-    if (replace) {
-        placed = ::rename(temp.c_str(), target.c_str()) == 0;
-    } else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        placed = true;
-    } else if (errno == EINVAL || errno == ENOSYS) {
-        // File systems without the exclusive rename still refuse a link to an existing name.
-        placed = ::link(temp.c_str(), target.c_str()) == 0;
-        ::unlink(temp.c_str());
-        return placed;
-    }
-    if (!placed)
-        ::unlink(temp.c_str());
-    return placed;
+        return false;
+    AtomicFileWriter out(options);
+    return out.openSystemPath(target) == 0 && copyOpenFile(in.get(), st, out) && out.commit() == 0;
 }
 
 // A link with the same text as the one at from, at a fresh name in folder.
@@ -246,15 +188,20 @@ std::optional<std::string> copyLinkToTemp(const std::string& from, const std::st
 // move still counts, as the system's own move across volumes has it.
 bool moveAcrossFileSystems(const std::string& from, const struct stat& st, const std::string& to)
 {
-    const std::string folder = folderOf(to);
-    std::optional<std::string> temp;
-    if (S_ISREG(st.st_mode))
-        temp = copyToTemp(from, folder, false, true);
-    else if (S_ISLNK(st.st_mode))
-        temp = copyLinkToTemp(from, folder);
-    if (!temp || !placeTemp(*temp, to, true))
-        return false;
-    flushFolder(folder);
+    if (S_ISREG(st.st_mode)) {
+        if (!copyFileAtomically(from, to, false, {.followLink = false, .replace = true, .flushToDisk = true}))
+            return false;
+    } else {
+        const std::string folder = folderOf(to);
+        const std::optional<std::string> temp = S_ISLNK(st.st_mode) ? copyLinkToTemp(from, folder) : std::nullopt;
+        if (!temp)
+            return false;
+        if (::rename(temp->c_str(), to.c_str()) != 0) {
+            ::unlink(temp->c_str());
+            return false;
+        }
+        flushFolderEntries(folder);
+    }
     ::unlink(from.c_str());
     return true;
 }
@@ -280,8 +227,9 @@ CopyResult copyTree(const std::string& from, const std::string& to, bool flush)
         return copied ? CopyResult::Done : CopyResult::NothingMade;
     }
     if (S_ISREG(st->st_mode)) {
-        const std::optional<std::string> temp = copyToTemp(from, folderOf(to), false, flush);
-        return temp && placeTemp(*temp, to, false) ? CopyResult::Done : CopyResult::NothingMade;
+        const bool copied =
+            copyFileAtomically(from, to, false, {.followLink = false, .replace = false, .flushToDisk = flush});
+        return copied ? CopyResult::Done : CopyResult::NothingMade;
     }
     if (!S_ISDIR(st->st_mode))
         return CopyResult::NothingMade;
@@ -472,8 +420,7 @@ bool FileCopy(const String& from, const String& to, bool overwrite)
         if (!overwrite || S_ISDIR(existing->st_mode) || isReadOnlyFile(*existing))
             return false;
     }
-    const std::optional<std::string> temp = copyToTemp(source, folderOf(target), true, false);
-    return temp && placeTemp(*temp, target, overwrite);
+    return copyFileAtomically(source, target, true, {.followLink = true, .replace = overwrite, .flushToDisk = false});
 }
 
 bool FileDelete(const String& path)

@@ -1,0 +1,846 @@
+#include "xml/kelm_archivexmldoc.h"
+
+#include "base/kelm_logging.h"
+#include "base/kelm_utf8.h"
+#include "codec/kelm_base64.h"
+#include "data/kelm_archiveexception.h"
+#include "data/kelm_stream.h"
+#include "data/kelm_streamerror.h"
+#include "system/kelm_atomicfile.h"
+#include "system/kelm_winapiexception.h"
+#include "text/kelm_numbertext.h"
+#include "text/kelm_stringconvert.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <locale.h>
+
+namespace kelm {
+
+namespace {
+
+constexpr std::size_t WriterBufferSize = 32768;
+constexpr int FloatDecimals = 9;
+constexpr int DoubleDecimals = 16;
+
+// Number text is always read in the classic "C" locale, whatever the process's locale.
+locale_t classicLocale()
+{
+    static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    return locale;
+}
+
+// Fixed text of a real, trailing zeros removed but one kept after the point.
+std::string fixedText(double value, int decimals)
+{
+    String wide;
+    formatNumberTo(value, 'f', decimals, wide);
+    std::string text = wide.toUtf8();
+    if (text.find('.') == std::string::npos)
+        return text;
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text += '0';
+    return text;
+}
+
+template <class T>
+std::string decimalText(T value)
+{
+    return std::to_string(value);
+}
+
+// A saving archive's file: the document goes through the atomic writer.
+class AtomicFileStream : public TStream
+{
+public:
+    explicit AtomicFileStream(AtomicFileWriter& writer) : m_writer(writer) {}
+
+    bool seek(std::int64_t, int) override { return false; }
+    void read(void*, std::size_t) override
+    {
+        throw EReadError(translate(L"Failed to read from stream: the stream is write-only"), 0);
+    }
+    void write(const void* buffer, std::size_t count) override
+    {
+        if (const int error = m_writer.write(buffer, count); error != 0)
+            throw EWriteError(translate(L"Failed to write to stream: ") + SystemErrorText(error), error);
+        m_written += static_cast<std::int64_t>(count);
+    }
+    std::int64_t size() const override { return m_written; }
+    std::int64_t position() const override { return m_written; }
+
+private:
+    AtomicFileWriter& m_writer;
+    std::int64_t m_written = 0;
+};
+
+} // namespace
+
+// --- XmlDocCursor -----------------------------------------------------------------------
+
+XmlDocCursor::XmlDocCursor() : m_frames(1)
+{
+}
+
+XmlNodeIndex XmlDocCursor::rememberedChild(const XmlDoc& document, std::string_view name) const
+{
+    for (const XmlNodeIndex child : m_frames[m_top].remembered)
+        if (document.nameEquals(child, name))
+            return child;
+    return 0;
+}
+
+void XmlDocCursor::enter(const XmlDoc& document, XmlNodeIndex node)
+{
+    Frame& parent = m_frames[m_top];
+    parent.lastEntered = node;
+    if (document.kind(node) == XmlNodeKind::Element) {
+        std::vector<XmlNodeIndex>& remembered = parent.remembered;
+        const XmlSpan name = document.nameSpan(node);
+        auto same = std::find_if(remembered.begin(), remembered.end(),
+                                 [&](XmlNodeIndex child) { return document.nameEquals(child, name); });
+        if (same == remembered.end()) {
+            remembered.insert(remembered.begin(), node);
+        } else {
+            std::rotate(remembered.begin(), same, same + 1);
+            remembered.front() = node;
+        }
+    }
+    if (++m_top == m_frames.size())
+        m_frames.emplace_back();
+    Frame& frame = m_frames[m_top];
+    frame.node = node;
+    frame.lastEntered = 0;
+    frame.lastAdded = 0;
+    frame.remembered.clear();
+}
+
+void XmlDocCursor::moveTo(XmlNodeIndex node)
+{
+    m_frames[m_top].node = node;
+    if (m_top > 0)
+        m_frames[m_top - 1].lastEntered = node;
+}
+
+void XmlDocCursor::leave() noexcept
+{
+    if (m_top > 0)
+        --m_top;
+}
+
+// --- ArchiveXmlDoc --------------------------------------------------------------------------
+
+ArchiveXmlDoc::ArchiveXmlDoc(const String& fileName, int mode)
+    : ArchiveMemento(mode | Text | Typed, 0), m_document(std::make_shared<XmlDoc>())
+{
+    setFileName(fileName);
+    if (isLoading()) {
+        const XmlParseResult result = m_document->loadFile(fileName);
+        if (!result.ok)
+            throwCorrupted(result);
+    } else {
+        m_ownsFile = !fileName.empty();
+    }
+}
+
+ArchiveXmlDoc::ArchiveXmlDoc(int mode) : ArchiveMemento(mode | Text | Typed, 0), m_document(std::make_shared<XmlDoc>())
+{
+}
+
+ArchiveXmlDoc::ArchiveXmlDoc(const ArchiveXmlDoc& source)
+    : ArchiveMemento(source),
+      m_document(source.m_document),
+      m_cursor(source.m_cursor),
+      m_name(source.m_name),
+      m_value(source.m_value),
+      m_openAttribute(source.m_openAttribute),
+      m_openCData(source.m_openCData),
+      m_missingDepth(source.m_missingDepth),
+      m_newlines(source.m_newlines),
+      m_indentChar(source.m_indentChar),
+      m_indentWidth(source.m_indentWidth)
+{
+}
+
+ArchiveXmlDoc::~ArchiveXmlDoc()
+{
+    if (!m_ownsFile || m_closed)
+        return;
+    try {
+        close();
+    } catch (const std::exception& e) {
+        if (logging::Logger* logger = logging::Logger::instance())
+            logger->log(logging::Level::Error, "ArchiveXmlDoc::~ArchiveXmlDoc: ", e.what());
+    }
+}
+
+void ArchiveXmlDoc::throwCorrupted(const XmlParseResult& result) const
+{
+    String message = translate(L"Corrupted XML Archive:\n\n\"%0\"\n\n").arg(fileName());
+    message += result.message;
+    message += translate(L"\n\nline: %0, col: %1").arg(result.line).arg(result.column);
+    throw ArchiveCorruptedException(message);
+}
+
+void ArchiveXmlDoc::parse(const char* begin, const char* end)
+{
+    const XmlParseResult result = m_document->parseBytes(begin, end);
+    m_cursor = XmlDocCursor();
+    m_openAttribute = 0;
+    m_openCData = 0;
+    m_missingDepth = 0;
+    if (!result.ok)
+        throwCorrupted(result);
+}
+
+void ArchiveXmlDoc::close()
+{
+    if (!m_ownsFile || m_closed)
+        return;
+    m_closed = true;
+    AtomicFileWriter file;
+    int error = file.open(fileName());
+    if (error == 0) {
+        try {
+            AtomicFileStream stream(file);
+            save(stream);
+        } catch (const EStreamError& e) {
+            error = e.code() != 0 ? e.code() : EIO;
+        }
+    }
+    if (error == 0)
+        error = file.commit();
+    if (error != 0) {
+        file.discard();
+        throw ArchiveWriteFailException(translate(L"Failed writing to file") + L"\n" + fileName() + L"\n" +
+                                        SystemErrorText(error));
+    }
+}
+
+void ArchiveXmlDoc::save(TStream& stream)
+{
+    XmlDocWriter writer(stream, WriterBufferSize);
+    writer.declaration = true;
+    writer.newlines = m_newlines;
+    writer.indentChar = m_indentChar;
+    writer.indentWidth = m_newlines ? static_cast<unsigned>(m_indentWidth) : 0;
+    writer.write(*m_document);
+}
+
+void ArchiveXmlDoc::toUtf8(std::string& out)
+{
+    TStdStringStream stream;
+    save(stream);
+    out = stream.takeString();
+}
+
+void ArchiveXmlDoc::toString(String& out)
+{
+    std::string utf8;
+    toUtf8(utf8);
+    out = String::fromUtf8(utf8);
+}
+
+String ArchiveXmlDoc::toXmlString()
+{
+    String out;
+    toString(out);
+    return out;
+}
+
+const std::string& ArchiveXmlDoc::nameBytes(const wchar_t* name)
+{
+    m_name.clear();
+    for (; name != nullptr && *name != 0; ++name) {
+        char bytes[4];
+        m_name.append(bytes, writeUtf8Sequence(static_cast<char32_t>(static_cast<std::uint32_t>(*name)), bytes));
+    }
+    return m_name;
+}
+
+// Appending walks no sibling list when the child added last is known to be the last child.
+XmlNodeIndex ArchiveXmlDoc::appendChild(std::uint8_t kind)
+{
+    XmlDoc& document = *m_document;
+    const XmlNodeIndex last = m_cursor.lastAdded();
+    const XmlNodeIndex node = last != 0 && document.nextSibling(last) == 0 ? document.insertAfter(last, kind)
+                                                                          : document.addChild(m_cursor.current(), kind);
+    m_cursor.setLastAdded(node);
+    return node;
+}
+
+bool ArchiveXmlDoc::beginElement(const wchar_t* name)
+{
+    XmlDoc& document = *m_document;
+    const std::string& utf8 = nameBytes(name);
+    if (!isLoading()) {
+        const XmlNodeIndex element = appendChild(XmlNodeKind::Element);
+        document.setNameFromUtf8(element, utf8);
+        m_cursor.enter(document, element);
+        return true;
+    }
+    if (m_missingDepth != 0) {
+        ++m_missingDepth;
+        return false;
+    }
+    const XmlNodeIndex remembered = m_cursor.rememberedChild(document, utf8);
+    XmlNodeIndex child = remembered != 0 ? document.nextSibling(remembered) : document.firstChild(m_cursor.current());
+    for (; child != 0; child = document.nextSibling(child)) {
+        if (document.kind(child) == XmlNodeKind::Element && document.nameEquals(child, utf8)) {
+            m_cursor.enter(document, child);
+            return true;
+        }
+    }
+    m_missingDepth = 1;
+    return false;
+}
+
+void ArchiveXmlDoc::endElement()
+{
+    if (m_missingDepth != 0)
+        --m_missingDepth;
+    else
+        m_cursor.leave();
+}
+
+bool ArchiveXmlDoc::hasElement(const wchar_t* name)
+{
+    if (m_missingDepth != 0)
+        return false;
+    const XmlDoc& document = *m_document;
+    const std::string& utf8 = nameBytes(name);
+    for (XmlNodeIndex child = document.firstChild(m_cursor.current()); child != 0; child = document.nextSibling(child))
+        if (document.kind(child) == XmlNodeKind::Element && document.nameEquals(child, utf8))
+            return true;
+    return false;
+}
+
+bool ArchiveXmlDoc::beginAttribute(const wchar_t* name)
+{
+    const std::string& utf8 = nameBytes(name);
+    if (!isLoading()) {
+        m_openAttribute = m_document->addAttributeNamed(m_cursor.current(), utf8);
+        return true;
+    }
+    if (m_missingDepth != 0)
+        return false;
+    m_openAttribute = m_document->findAttribute(m_cursor.current(), utf8);
+    return m_openAttribute != 0;
+}
+
+bool ArchiveXmlDoc::hasAttribute(const wchar_t* name)
+{
+    return m_missingDepth == 0 && m_document->findAttribute(m_cursor.current(), nameBytes(name)) != 0;
+}
+
+bool ArchiveXmlDoc::beginCData()
+{
+    XmlDoc& document = *m_document;
+    if (!isLoading()) {
+        m_openCData = appendChild(XmlNodeKind::CData);
+        m_cursor.enter(document, m_openCData);
+        return true;
+    }
+    if (m_missingDepth != 0)
+        return false;
+    const XmlNodeIndex first = document.firstChild(m_cursor.current());
+    for (XmlNodeIndex child = first; child != 0; child = document.nextSibling(child)) {
+        if (document.kind(child) == XmlNodeKind::CData) {
+            m_openCData = child;
+            m_cursor.enter(document, child);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ArchiveXmlDoc::endCData()
+{
+    if (m_openCData == 0)
+        return;
+    m_openCData = 0;
+    m_cursor.leave();
+}
+
+bool ArchiveXmlDoc::enterFirstChild()
+{
+    if (m_missingDepth != 0) {
+        ++m_missingDepth;
+        return false;
+    }
+    const XmlNodeIndex first = m_document->firstChild(m_cursor.current());
+    if (first == 0) {
+        m_missingDepth = 1;
+        return false;
+    }
+    m_cursor.enter(*m_document, first);
+    return true;
+}
+
+bool ArchiveXmlDoc::enterNextChild()
+{
+    if (m_missingDepth != 0)
+        return false;
+    const XmlDoc& document = *m_document;
+    const XmlNodeIndex last = m_cursor.lastEntered();
+    const XmlNodeIndex next = last != 0 ? document.nextSibling(last) : document.firstChild(m_cursor.current());
+    if (next == 0)
+        return false;
+    m_cursor.enter(document, next);
+    return true;
+}
+
+String ArchiveXmlDoc::currentElementName()
+{
+    const XmlDoc& document = *m_document;
+    const XmlNodeIndex node = m_cursor.current();
+    if (m_missingDepth != 0 || document.kind(node) != XmlNodeKind::Element)
+        return {};
+    return String::fromUtf8(document.spanBytes(document.nameSpan(node)));
+}
+
+void ArchiveXmlDoc::writeComment(const String& text)
+{
+    const std::wstring& units = text.ToStdWstring();
+    const bool dashAtAnEnd = !units.empty() && (units.front() == L'-' || units.back() == L'-');
+    const bool invalid = dashAtAnEnd || units.find(L"--") != std::wstring::npos;
+    if (invalid)
+        throw ArchiveException(translate(L"Invalid comment: \"%0\"").arg(text));
+    const XmlNodeIndex comment = appendChild(XmlNodeKind::Comment);
+    m_document->setName(comment, m_document->appendEscaped(comment, text));
+}
+
+void ArchiveXmlDoc::setOption(int option)
+{
+    Archive::setOption(option);
+    m_document->setPreserveBlanks(option == 0);
+}
+
+RCPtr<ArchiveMemento> ArchiveXmlDoc::createMemento()
+{
+    return RCPtr<ArchiveMemento>(new ArchiveXmlDoc(*this));
+}
+
+RCPtr<ArchiveMemento> ArchiveXmlDoc::clone()
+{
+    return createMemento();
+}
+
+// --- Values ---------------------------------------------------------------------------------
+
+bool ArchiveXmlDoc::readValue()
+{
+    if (m_missingDepth != 0)
+        return false;
+    const XmlDoc& document = *m_document;
+    m_value.clear();
+    try {
+        if (m_openAttribute != 0) {
+            document.readSpanUtf8(m_openAttribute, document.attributeValueSpan(m_openAttribute), m_value);
+            return true;
+        }
+        const XmlNodeIndex node = m_cursor.current();
+        // Sections the writer split at "]]>" follow each other: they read as one text.
+        const auto appendSections = [&](XmlNodeIndex first) {
+            XmlNodeIndex last = first;
+            document.appendSpanUtf8(first, document.textSpan(first), m_value);
+            for (XmlNodeIndex next = document.nextSibling(first);
+                 next != 0 && document.kind(next) == XmlNodeKind::CData; next = document.nextSibling(next)) {
+                document.appendSpanUtf8(next, document.textSpan(next), m_value);
+                last = next;
+            }
+            return last;
+        };
+        switch (document.kind(node)) {
+        case XmlNodeKind::Text: document.readSpanUtf8(node, document.textSpan(node), m_value); break;
+        case XmlNodeKind::CData: m_cursor.moveTo(appendSections(node)); break;
+        case XmlNodeKind::Element: {
+            const XmlNodeIndex first = document.firstChild(node);
+            const std::uint8_t kind = first == 0 ? 0 : document.kind(first);
+            if (kind == XmlNodeKind::CData)
+                appendSections(first);
+            else if (kind == XmlNodeKind::Text || kind == XmlNodeKind::Comment)
+                document.readSpanUtf8(first, document.textSpan(first), m_value);
+            else if (kind == XmlNodeKind::Element)
+                m_value = document.spanBytes(document.nameSpan(first));
+            break;
+        }
+        default: break;
+        }
+    } catch (const ArchiveException&) {
+        throw;
+    } catch (const Exception& e) {
+        // A damaged text in a loaded file surfaces as the archive's own error.
+        throw ArchiveCorruptedException(fileName().empty() ? e.message() : e.message() + L"\n" + fileName());
+    }
+    return true;
+}
+
+void ArchiveXmlDoc::writeValue(std::string_view utf8)
+{
+    XmlDoc& document = *m_document;
+    if (m_openAttribute != 0) {
+        document.setAttributeValue(m_openAttribute, document.appendEscapedUtf8(m_openAttribute, utf8));
+    } else if (m_openCData != 0) {
+        document.setName(m_openCData, document.appendEscapedUtf8(m_openCData, utf8));
+    } else {
+        const XmlNodeIndex text = appendChild(XmlNodeKind::Text);
+        document.setName(text, document.appendEscapedUtf8(text, utf8));
+    }
+}
+
+void ArchiveXmlDoc::read(String& text)
+{
+    if (readValue())
+        text = String::fromUtf8(m_value);
+}
+
+void ArchiveXmlDoc::write(const String& text)
+{
+    writeValue(text.toUtf8());
+}
+
+void ArchiveXmlDoc::read(std::wstring& text)
+{
+    if (readValue())
+        text = String::fromUtf8(m_value).ToStdWstring();
+}
+
+void ArchiveXmlDoc::write(const std::wstring& text)
+{
+    write(String(text));
+}
+
+void ArchiveXmlDoc::readUtf8(std::string& utf8)
+{
+    if (readValue())
+        utf8 = m_value;
+}
+
+void ArchiveXmlDoc::writeUtf8(const std::string& utf8)
+{
+    writeValue(utf8);
+}
+
+void ArchiveXmlDoc::readBase64(TStream& target)
+{
+    if (m_missingDepth != 0)
+        return;
+    const XmlDoc& document = *m_document;
+    const XmlNodeIndex node = m_cursor.current();
+    std::string bytes;
+    if (m_openAttribute == 0 && document.kind(node) == XmlNodeKind::Text)
+        bytes = document.spanBytes(document.textSpan(node));
+    else if (readValue())
+        bytes = m_value;
+    TConstMemRefStream source(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    base64DecodeStream(source, target);
+}
+
+void ArchiveXmlDoc::write(bool value)
+{
+    writeValue(value ? "1" : "0");
+}
+
+void ArchiveXmlDoc::write(char value)
+{
+    writeValue(std::string_view(&value, 1));
+}
+
+void ArchiveXmlDoc::write(signed char value)
+{
+    writeValue(decimalText(static_cast<int>(value)));
+}
+
+void ArchiveXmlDoc::write(unsigned char value)
+{
+    writeValue(decimalText(static_cast<unsigned>(value)));
+}
+
+void ArchiveXmlDoc::write(short value)
+{
+    writeValue(decimalText(static_cast<int>(value)));
+}
+
+void ArchiveXmlDoc::write(unsigned short value)
+{
+    writeValue(UInt16ToArchiveText(value).toUtf8());
+}
+
+void ArchiveXmlDoc::write(int value)
+{
+    writeValue(decimalText(value));
+}
+
+void ArchiveXmlDoc::write(unsigned int value)
+{
+    writeValue(decimalText(value));
+}
+
+void ArchiveXmlDoc::write(long long value)
+{
+    writeValue(decimalText(value));
+}
+
+void ArchiveXmlDoc::write(unsigned long long value)
+{
+    writeValue(decimalText(value));
+}
+
+void ArchiveXmlDoc::write(long value)
+{
+    writeValue(decimalText(value));
+}
+
+void ArchiveXmlDoc::write(unsigned long value)
+{
+    writeValue(decimalText(value));
+}
+
+void ArchiveXmlDoc::write(float value)
+{
+    writeValue(fixedText(value, FloatDecimals));
+}
+
+void ArchiveXmlDoc::write(double value)
+{
+    writeValue(fixedText(value, DoubleDecimals));
+}
+
+void ArchiveXmlDoc::write(long double value)
+{
+    writeValue(fixedText(static_cast<double>(value), DoubleDecimals));
+}
+
+void ArchiveXmlDoc::read(bool& value)
+{
+    if (!readValue())
+        return;
+    if (m_value == "1" || m_value == "true")
+        value = true;
+    else if (m_value == "0" || m_value == "false")
+        value = false;
+    else
+        throw ArchiveException(translate(L"Invalid boolean value"));
+}
+
+void ArchiveXmlDoc::read(char& value)
+{
+    if (!readValue())
+        return;
+    if (m_value.empty())
+        throw ArchiveException(translate(L"Invalid char value"));
+    value = m_value.front();
+}
+
+// Text that is no number leaves the value as it was. The whole text is read: a real written
+// in fixed form may have far more digits than a short buffer holds.
+template <class T>
+void ArchiveXmlDoc::readSigned(T& value)
+{
+    if (!readValue())
+        return;
+    const std::string& text = m_value;
+    const int base = text.rfind("0x", 0) == 0 ? 16 : 10;
+    char* end = nullptr;
+    const long long number = ::strtoll_l(text.c_str(), &end, base, classicLocale());
+    if (end != text.c_str())
+        value = static_cast<T>(number);
+}
+
+template <class T>
+void ArchiveXmlDoc::readUnsigned(T& value)
+{
+    if (!readValue())
+        return;
+    const std::string& text = m_value;
+    const int base = text.rfind("0x", 0) == 0 ? 16 : 10;
+    char* end = nullptr;
+    const unsigned long long number = ::strtoull_l(text.c_str(), &end, base, classicLocale());
+    if (end != text.c_str())
+        value = static_cast<T>(number);
+}
+
+template <class T>
+void ArchiveXmlDoc::readFloating(T& value)
+{
+    if (!readValue())
+        return;
+    const std::string& text = m_value;
+    char* end = nullptr;
+    const double number = ::strtod_l(text.c_str(), &end, classicLocale());
+    if (end != text.c_str())
+        value = static_cast<T>(number);
+}
+
+void ArchiveXmlDoc::read(signed char& value)
+{
+    readSigned(value);
+}
+
+void ArchiveXmlDoc::read(unsigned char& value)
+{
+    readUnsigned(value);
+}
+
+void ArchiveXmlDoc::read(short& value)
+{
+    readSigned(value);
+}
+
+void ArchiveXmlDoc::read(unsigned short& value)
+{
+    if (!readValue())
+        return;
+    bool ok = false;
+    const std::uint16_t number = ArchiveTextToUInt16(String::fromUtf8(m_value), &ok);
+    if (ok)
+        value = number;
+}
+
+void ArchiveXmlDoc::read(int& value)
+{
+    readSigned(value);
+}
+
+void ArchiveXmlDoc::read(unsigned int& value)
+{
+    readUnsigned(value);
+}
+
+void ArchiveXmlDoc::read(long long& value)
+{
+    readSigned(value);
+}
+
+void ArchiveXmlDoc::read(unsigned long long& value)
+{
+    readUnsigned(value);
+}
+
+void ArchiveXmlDoc::read(long& value)
+{
+    readSigned(value);
+}
+
+void ArchiveXmlDoc::read(unsigned long& value)
+{
+    readUnsigned(value);
+}
+
+void ArchiveXmlDoc::read(float& value)
+{
+    readFloating(value);
+}
+
+void ArchiveXmlDoc::read(double& value)
+{
+    readFloating(value);
+}
+
+void ArchiveXmlDoc::read(long double& value)
+{
+    readFloating(value);
+}
+
+// --- Replay -------------------------------------------------------------------------------
+
+namespace {
+
+// Copies the attributes and children of source's node below target's node, bytes and flags
+// as stored.
+// The nodes of a list, taken before anything is added: a document replayed into itself
+// must not copy what the copy adds.
+std::vector<XmlNodeIndex> listOf(const XmlDoc& document, XmlNodeIndex first)
+{
+    std::vector<XmlNodeIndex> nodes;
+    for (XmlNodeIndex node = first; node != 0; node = document.nextSibling(node))
+        nodes.push_back(node);
+    return nodes;
+}
+
+void copyContent(const XmlDoc& source, XmlNodeIndex from, XmlDoc& target, XmlNodeIndex to)
+{
+    const std::vector<XmlNodeIndex> attributes = listOf(source, source.firstAttribute(from));
+    // Oldest first, so the target's newest-first list ends in the source's order.
+    for (auto it = attributes.rbegin(); it != attributes.rend(); ++it) {
+        const XmlNodeIndex copy = target.addAttribute(to, target.copySpanFrom(source, source.nameSpan(*it)));
+        const XmlSpan value = source.attributeValueSpan(*it);
+        if (value.offset != 0)
+            target.setAttributeValue(copy, target.copySpanFrom(source, value));
+        target.setFlags(copy, source.flags(*it));
+    }
+    XmlNodeIndex last = 0;
+    for (const XmlNodeIndex child : listOf(source, source.firstChild(from))) {
+        const std::uint8_t kind = source.kind(child);
+        last = last == 0 ? target.addChild(to, kind) : target.insertAfter(last, kind);
+        const XmlSpan span = kind == XmlNodeKind::Element ? source.nameSpan(child) : source.textSpan(child);
+        target.setName(last, target.copySpanFrom(source, span));
+        target.setFlags(last, source.flags(child));
+        if (kind == XmlNodeKind::Element)
+            copyContent(source, child, target, last);
+    }
+}
+
+} // namespace
+
+void ArchiveXmlDoc::replayThrough(Archive& target, XmlNodeIndex node)
+{
+    const XmlDoc& document = *m_document;
+    String text;
+    const std::vector<XmlNodeIndex> attributes = listOf(document, document.firstAttribute(node));
+    for (auto it = attributes.rbegin(); it != attributes.rend(); ++it) {
+        document.readSpanString(*it, document.nameSpan(*it), text);
+        target.beginAttribute(text.wc_str());
+        document.readSpanString(*it, document.attributeValueSpan(*it), text);
+        target.write(text);
+        target.endAttribute();
+    }
+    for (const XmlNodeIndex child : listOf(document, document.firstChild(node))) {
+        switch (document.kind(child)) {
+        case XmlNodeKind::Element: {
+            document.readSpanString(child, document.nameSpan(child), text);
+            target.beginElement(text.wc_str());
+            replayThrough(target, child);
+            target.endElement();
+            break;
+        }
+        case XmlNodeKind::Text:
+            document.readSpanString(child, document.textSpan(child), text);
+            target.write(text);
+            break;
+        case XmlNodeKind::CData:
+            document.readSpanString(child, document.textSpan(child), text);
+            target.beginCData();
+            target.write(text);
+            target.endCData();
+            break;
+        case XmlNodeKind::Comment:
+            document.readSpanString(child, document.textSpan(child), text);
+            target.writeComment(text);
+            break;
+        default: break;
+        }
+    }
+}
+
+void ArchiveXmlDoc::replayInto(Archive& target)
+{
+    if (m_missingDepth != 0)
+        return;
+    if (auto* other = dynamic_cast<ArchiveXmlDoc*>(&target)) {
+        copyContent(*m_document, m_cursor.current(), *other->m_document, other->m_cursor.current());
+        other->m_cursor.setLastAdded(0);
+        return;
+    }
+    replayThrough(target, m_cursor.current());
+}
+
+} // namespace kelm

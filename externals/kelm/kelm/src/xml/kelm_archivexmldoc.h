@@ -1,0 +1,181 @@
+// kelm::ArchiveXmlDoc: the archive over the compact kelm::XmlDoc, which writes and reads the
+// XML export of a setup. It formats every scalar itself (Archive::Text | Archive::Typed),
+// keeps values as UTF-8 text, and is its own memento: a copy shares the document and
+// copies only the position, so a loader can read one element again or replay it elsewhere.
+#pragma once
+
+#include "data/kelm_archive.h"
+#include "xml/kelm_xmldoc.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelm {
+
+class TStream;
+
+// The position inside an XmlDoc: one frame per entered node, the document node's at the
+// bottom. A frame remembers, per element name entered below it, the child of that name
+// entered last, so repeated reads of one name go through that name's elements in order
+// whatever other elements were entered in between.
+class XmlDocCursor
+{
+public:
+    XmlDocCursor();
+
+    XmlNodeIndex current() const noexcept { return m_frames[m_top].node; }
+    // The child entered last below the current node, of any kind; 0 when none.
+    XmlNodeIndex lastEntered() const noexcept { return m_frames[m_top].lastEntered; }
+    // The remembered child of that name below the current node; 0 when none.
+    XmlNodeIndex rememberedChild(const XmlDoc& document, std::string_view name) const;
+    // The child added last below the current node while saving; 0 when unknown.
+    XmlNodeIndex lastAdded() const noexcept { return m_frames[m_top].lastAdded; }
+    void setLastAdded(XmlNodeIndex node) noexcept { m_frames[m_top].lastAdded = node; }
+
+    // Enters node, a child of the current node, and records it in the current frame.
+    void enter(const XmlDoc& document, XmlNodeIndex node);
+    // Moves the current frame to node, a later sibling, recording it as entered.
+    void moveTo(XmlNodeIndex node);
+    // Leaves the current node; the document node's frame is never left.
+    void leave() noexcept;
+
+private:
+    struct Frame
+    {
+        XmlNodeIndex node = 0;
+        XmlNodeIndex lastEntered = 0;
+        XmlNodeIndex lastAdded = 0;
+        std::vector<XmlNodeIndex> remembered;   // most recently used first
+    };
+
+    // Frames above the top keep their storage for the next enter.
+    std::vector<Frame> m_frames;
+    std::size_t m_top = 0;
+};
+
+class ArchiveXmlDoc : public ArchiveMemento
+{
+public:
+    // Loading reads the file at once; text that cannot be loaded throws
+    // ArchiveCorruptedException. Saving writes the file on close().
+    ArchiveXmlDoc(const String& fileName, int mode);
+    // In memory.
+    explicit ArchiveXmlDoc(int mode);
+    // A saving archive with a file that was not closed writes it now; a failure is logged,
+    // never thrown (call close() to learn of it).
+    ~ArchiveXmlDoc() override;
+
+    // Replaces the document by the parsed bytes; failure as for a file.
+    void parse(const char* begin, const char* end);
+    // Writes the file atomically (a temporary file beside it, renamed over it when complete);
+    // a failure throws ArchiveWriteFailException naming the path and leaves the old file.
+    // Only the archive made with the file name writes it, and only once.
+    void close();
+    void save(TStream& stream);
+    void toUtf8(std::string& out);
+    void toString(String& out);
+    void setNewlines(bool newlines) noexcept { m_newlines = newlines; }
+    // The current value decoded as Base64 into target.
+    void readBase64(TStream& target);
+
+    const std::shared_ptr<XmlDoc>& document() const noexcept { return m_document; }
+    const XmlDocCursor& cursor() const noexcept { return m_cursor; }
+
+    bool hasStructure() override { return true; }
+    bool beginElement(const wchar_t* name) override;
+    void endElement() override;
+    bool hasElement(const wchar_t* name) override;
+    bool beginAttribute(const wchar_t* name) override;
+    bool inAttribute() override { return m_openAttribute != 0; }
+    void endAttribute() override { m_openAttribute = 0; }
+    bool hasAttribute(const wchar_t* name) override;
+    bool beginCData() override;
+    void endCData() override;
+    bool enterFirstChild() override;
+    bool enterNextChild() override;
+    String currentElementName() override;
+    void writeComment(const String& text) override;
+    void setOption(int option) override;
+    RCPtr<ArchiveMemento> createMemento() override;
+
+    void read(String& text) override;
+    void write(const String& text) override;
+    void read(std::wstring& text) override;
+    void write(const std::wstring& text) override;
+    void readUtf8(std::string& utf8) override;
+    void writeUtf8(const std::string& utf8) override;
+
+    void write(bool value) override;
+    void write(char value) override;
+    void write(signed char value) override;
+    void write(unsigned char value) override;
+    void write(short value) override;
+    void write(unsigned short value) override;
+    void write(int value) override;
+    void write(unsigned int value) override;
+    void write(long long value) override;
+    void write(unsigned long long value) override;
+    void write(long value) override;
+    void write(unsigned long value) override;
+    void write(float value) override;
+    void write(double value) override;
+    void write(long double value) override;
+
+    void read(bool& value) override;
+    void read(char& value) override;
+    void read(signed char& value) override;
+    void read(unsigned char& value) override;
+    void read(short& value) override;
+    void read(unsigned short& value) override;
+    void read(int& value) override;
+    void read(unsigned int& value) override;
+    void read(long long& value) override;
+    void read(unsigned long long& value) override;
+    void read(long& value) override;
+    void read(unsigned long& value) override;
+    void read(float& value) override;
+    void read(double& value) override;
+    void read(long double& value) override;
+
+    // Into another ArchiveXmlDoc the current node's attributes and children are copied as
+    // stored; into any other archive they go through its operations, attributes in creation
+    // order.
+    void replayInto(Archive& target) override;
+    RCPtr<ArchiveMemento> clone() override;
+    String toXmlString() override;
+
+private:
+    ArchiveXmlDoc(const ArchiveXmlDoc& source);
+
+    const std::string& nameBytes(const wchar_t* name);
+    XmlNodeIndex appendChild(std::uint8_t kind);
+    // The current value as UTF-8 into m_value; false inside a missing element.
+    bool readValue();
+    void writeValue(std::string_view utf8);
+    template <class T>
+    void readSigned(T& value);
+    template <class T>
+    void readUnsigned(T& value);
+    template <class T>
+    void readFloating(T& value);
+    void replayThrough(Archive& target, XmlNodeIndex node);
+    [[noreturn]] void throwCorrupted(const XmlParseResult& result) const;
+
+    std::shared_ptr<XmlDoc> m_document;
+    XmlDocCursor m_cursor;
+    std::string m_name;
+    std::string m_value;
+    XmlNodeIndex m_openAttribute = 0;
+    XmlNodeIndex m_openCData = 0;
+    int m_missingDepth = 0;
+    bool m_newlines = true;
+    char m_indentChar = '\t';
+    int m_indentWidth = 0;
+    bool m_ownsFile = false;
+    bool m_closed = false;
+};
+
+} // namespace kelm

@@ -1,0 +1,431 @@
+// The one markup tokenizer of both XML models: a state machine fed one character at a time
+// that tells a handler where names, values, texts, sections and comments begin and end.
+// It reads a practical subset of XML 1.0: elements, attributes, text, CDATA sections and
+// comments; processing instructions are checked and only their pseudo-attributes reported;
+// a "<!" declaration (a document type included) is skipped to its first ">" without reading
+// anything in it, so nothing is ever declared, expanded or fetched. References are left in
+// the text for the reader to decode.
+//
+// The byte instance takes bytes (names are then ASCII: bytes from 0x80 are no name
+// characters); the wide instance takes one code point per character.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace kelm {
+
+// Start tags nested deeper than this fail the step that opens them: every consumer of a
+// parsed tree may then walk it recursively without exhausting the stack.
+inline constexpr int MaxMarkupDepth = 1024;
+
+// What the reader must do with the span just reported.
+struct MarkupSpanFlags
+{
+    bool hasReference = false;       // holds an "&"
+    bool needsNormalizing = false;   // begins with a blank or holds two blanks in a row
+    bool singleQuoted = false;       // an attribute value between apostrophes
+};
+
+// Handler operations, positions counting characters fed since the start (a span begin..end
+// excludes end): startTag(b, e), attributeName(b, e), attributeWithoutValue(),
+// attributeValue(b, e, flags), text(b, e, flags), cdata(b, e), comment(b, e), endTag(b, e)
+// (an empty span for the end of an empty-element tag) and pseudoAttribute(nb, ne, vb, ve).
+// A handler may throw to stop parsing.
+template <class Char, class Handler>
+class MarkupTokenizer
+{
+public:
+    explicit MarkupTokenizer(Handler& handler) : m_handler(handler) {}
+
+    // Feeds the character at position here; false when no transition accepts it, after
+    // which the tokenizer must not be fed again.
+    bool step(Char ch, std::size_t here)
+    {
+        const std::uint32_t c = codeOf(ch);
+        switch (m_state) {
+        case State::Prolog:
+            if (c == '<')
+                return openTag(State::Prolog);
+            return isBlank(c);
+        case State::TagOpen:
+            if (c == '/')
+                return to(State::EndTagOpen);
+            if (isNameStart(c))
+                return markAnd(here, State::StartTagName);
+            if (c == '?')
+                return to(State::PiStart);
+            if (c == '!')
+                return to(State::Bang);
+            return false;
+        case State::Bang:
+            if (c == '-')
+                return to(State::CommentOpen);
+            if (c == '[') {
+                m_keywordLength = 0;
+                return to(State::CDataKeyword);
+            }
+            if (isNameStart(c))
+                return markAnd(here, State::Declaration);
+            return false;
+        case State::Declaration:
+            if (c == '>')
+                m_state = m_returnState;
+            return true;
+        case State::PiStart:
+            return isNameStart(c) && to(State::PiTarget);
+        case State::PiTarget:
+            if (isNameChar(c))
+                return true;
+            if (isBlank(c))
+                return to(State::PiAttrs);
+            return c == '?' && to(State::PiEnd);
+        case State::PiAttrs:
+            if (isNameChar(c)) {
+                m_nameMark = here;
+                return to(State::PiAttrName);
+            }
+            if (isBlank(c))
+                return true;
+            return c == '?' && to(State::PiEnd);
+        case State::PiAttrName:
+            if (isNameChar(c))
+                return true;
+            m_nameEnd = here;
+            if (isBlank(c))
+                return to(State::PiAfterName);
+            return c == '=' && to(State::PiAfterEquals);
+        case State::PiAfterName:
+            if (isBlank(c))
+                return true;
+            return c == '=' && to(State::PiAfterEquals);
+        case State::PiAfterEquals:
+            if (isBlank(c))
+                return true;
+            if (c != '"' && c != '\'')
+                return false;
+            m_quote = c;
+            return to(State::PiValueStart);
+        case State::PiValueStart:
+        case State::PiValue:
+            if (c == m_quote) {
+                const std::size_t begin = m_state == State::PiValue ? m_mark : here;
+                m_handler.pseudoAttribute(m_nameMark, m_nameEnd, begin, here);
+                return to(State::PiAttrs);
+            }
+            if (c == '<')
+                return false;
+            if (m_state == State::PiValueStart)
+                return markAnd(here, State::PiValue);
+            return true;
+        case State::PiEnd:
+            if (c == '>')
+                m_state = m_returnState;
+            return true;
+        case State::StartTagName:
+            if (isNameChar(c))
+                return true;
+            if (!isBlank(c) && c != '/' && c != '>')
+                return false;
+            if (m_openCount >= MaxMarkupDepth)
+                return false;
+            m_handler.startTag(m_mark, here);
+            return inTag(c);
+        case State::InTag:
+            if (isNameChar(c))
+                return markAnd(here, State::AttrName);
+            return inTag(c);
+        case State::AttrName:
+            if (isNameChar(c))
+                return true;
+            if (isBlank(c)) {
+                m_handler.attributeName(m_mark, here);
+                return to(State::AfterAttrName);
+            }
+            if (c == '=') {
+                m_handler.attributeName(m_mark, here);
+                return to(State::AfterEquals);
+            }
+            return false;
+        case State::AfterAttrName:
+            if (isBlank(c))
+                return true;
+            if (c == '=')
+                return to(State::AfterEquals);
+            m_handler.attributeWithoutValue();
+            m_state = State::InTag;
+            return step(ch, here);
+        case State::AfterEquals:
+            if (isBlank(c))
+                return true;
+            m_flags = {};
+            if (c == '"' || c == '\'') {
+                m_quote = c;
+                m_flags.singleQuoted = c == '\'';
+                return to(State::ValueStart);
+            }
+            if (c == '<' || c == '>')
+                return false;
+            return markAnd(here, State::UnquotedValue);
+        case State::ValueStart:
+            if (c == m_quote) {
+                m_handler.attributeValue(here, here, m_flags);
+                return to(State::InTag);
+            }
+            startSpan(c, here);
+            return to(State::Value);
+        case State::Value:
+            if (c == m_quote) {
+                m_handler.attributeValue(m_mark, here, m_flags);
+                return to(State::InTag);
+            }
+            continueSpan(c);
+            return true;
+        case State::UnquotedValue:
+            if (c == '"' || c == '&' || c == '\'' || c == '<' || c == '>')
+                return false;
+            if (isBlank(c)) {
+                m_handler.attributeValue(m_mark, here, m_flags);
+                return to(State::InTag);
+            }
+            return true;
+        case State::EmptyTagEnd:
+            if (c != '>')
+                return false;
+            m_handler.endTag(here, here);
+            return to(State::Content);
+        case State::EndTagOpen:
+            return isNameStart(c) && markAnd(here, State::EndTagName);
+        case State::EndTagName:
+            if (isNameChar(c))
+                return true;
+            if (c != '>' && !isBlank(c))
+                return false;
+            m_handler.endTag(m_mark, here);
+            --m_openCount;
+            return to(c == '>' ? State::Content : State::AfterEndTag);
+        case State::AfterEndTag:
+            if (isBlank(c))
+                return true;
+            return c == '>' && to(State::Content);
+        case State::Content:
+            if (c == '<')
+                return openTag(State::Content);
+            m_flags = {};
+            startSpan(c, here);
+            return to(State::Text);
+        case State::Text:
+            if (c == '<') {
+                m_handler.text(m_mark, here, m_flags);
+                return openTag(State::Content);
+            }
+            continueSpan(c);
+            return true;
+        case State::CDataKeyword:
+            m_keyword[m_keywordLength++] = static_cast<char>(c < 0x80 ? c : 0xFF);
+            if (keyword() == "CDATA[") {
+                m_keywordLength = 0;
+                return to(State::CDataStart);
+            }
+            return m_keywordLength < CDataOpen.size();
+        case State::CDataStart:
+            m_mark = here;
+            m_endMark = here;
+            if (c == ']')
+                m_keyword[m_keywordLength++] = ']';
+            return to(State::CData);
+        case State::CData:
+            if (c != ']' && c != '>') {
+                m_keywordLength = 0;
+                return true;
+            }
+            // A window over the last three brackets; endMark follows its first character.
+            if (m_keywordLength == 0)
+                m_endMark = here;
+            m_keyword[m_keywordLength++] = static_cast<char>(c);
+            if (m_keywordLength > 3) {
+                m_keyword[0] = m_keyword[1];
+                m_keyword[1] = m_keyword[2];
+                m_keyword[2] = m_keyword[3];
+                m_keywordLength = 3;
+                ++m_endMark;
+            }
+            if (keyword() == "]]>") {
+                m_keywordLength = 0;
+                m_handler.cdata(m_mark, m_endMark);
+                m_state = m_returnState;
+            }
+            return true;
+        case State::CommentOpen:
+            return c == '-' && to(State::CommentStart);
+        case State::CommentStart:
+            m_mark = here;
+            if (c == '-') {
+                m_endMark = here;
+                return to(State::CommentDash1);
+            }
+            return to(State::Comment);
+        case State::Comment:
+            if (c == '-') {
+                m_endMark = here;
+                return to(State::CommentDash1);
+            }
+            return true;
+        case State::CommentDash1:
+            return to(c == '-' ? State::CommentDash2 : State::Comment);
+        case State::CommentDash2:
+            if (c != '>')
+                return false;
+            m_handler.comment(m_mark, m_endMark);
+            m_state = m_returnState;
+            return true;
+        }
+        return false;
+    }
+
+    // Start tags seen minus end tags seen; empty-element tags count for neither.
+    int openCount() const noexcept { return m_openCount; }
+
+    static constexpr bool isBlank(std::uint32_t c) noexcept { return c == 9 || c == 10 || c == 13 || c == 32; }
+
+    static constexpr bool isNameStart(std::uint32_t c) noexcept
+    {
+        if (c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            return true;
+        if (!Wide || c < 0xC0 || c > 0xEFFFF)
+            return false;
+        return c != 0xD7 && c != 0xF7 && !(c >= 0x300 && c <= 0x36F) && c != 0x37E && !(c >= 0x2000 && c <= 0x200B) &&
+               !(c >= 0x2010 && c <= 0x206F) && !(c >= 0x2190 && c <= 0x2BFF) && !(c >= 0x2FF0 && c <= 0x3000) &&
+               !(c >= 0xD800 && c <= 0xF8FF) && !(c >= 0xFDD0 && c <= 0xFDEF) && c != 0xFFFE && c != 0xFFFF;
+    }
+
+    static constexpr bool isNameChar(std::uint32_t c) noexcept
+    {
+        if (isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9'))
+            return true;
+        return Wide && (c == 0xB7 || (c >= 0x300 && c <= 0x36F) || c == 0x203F || c == 0x2040);
+    }
+
+private:
+    static constexpr bool Wide = sizeof(Char) > 1;
+    static constexpr std::string_view CDataOpen = "CDATA[";
+
+    enum class State : std::uint8_t
+    {
+        Prolog,
+        TagOpen,
+        Bang,
+        Declaration,
+        PiStart,
+        PiTarget,
+        PiAttrs,
+        PiAttrName,
+        PiAfterName,
+        PiAfterEquals,
+        PiValueStart,
+        PiValue,
+        PiEnd,
+        StartTagName,
+        InTag,
+        AttrName,
+        AfterAttrName,
+        AfterEquals,
+        ValueStart,
+        Value,
+        UnquotedValue,
+        EmptyTagEnd,
+        EndTagOpen,
+        EndTagName,
+        AfterEndTag,
+        Content,
+        Text,
+        CDataKeyword,
+        CDataStart,
+        CData,
+        CommentOpen,
+        CommentStart,
+        Comment,
+        CommentDash1,
+        CommentDash2,
+    };
+
+    static constexpr std::uint32_t codeOf(Char ch) noexcept
+    {
+        if constexpr (Wide)
+            return static_cast<std::uint32_t>(ch);
+        else
+            return static_cast<unsigned char>(ch);
+    }
+
+    bool to(State next) noexcept
+    {
+        m_state = next;
+        return true;
+    }
+
+    bool markAnd(std::size_t here, State next) noexcept
+    {
+        m_mark = here;
+        return to(next);
+    }
+
+    bool openTag(State from) noexcept
+    {
+        m_returnState = from;
+        return to(State::TagOpen);
+    }
+
+    // The end of a start tag's name or of an attribute: the same characters close the tag.
+    bool inTag(std::uint32_t c)
+    {
+        if (isBlank(c))
+            return to(State::InTag);
+        if (c == '/')
+            return to(State::EmptyTagEnd);
+        if (c != '>')
+            return false;
+        ++m_openCount;
+        return to(State::Content);
+    }
+
+    void startSpan(std::uint32_t c, std::size_t here) noexcept
+    {
+        m_mark = here;
+        m_flags.hasReference = c == '&';
+        m_flags.needsNormalizing = isBlank(c);
+        m_previousBlank = isBlank(c);
+    }
+
+    void continueSpan(std::uint32_t c) noexcept
+    {
+        if (c == '&') {
+            m_flags.hasReference = true;
+            m_previousBlank = false;
+        } else if (isBlank(c)) {
+            if (m_previousBlank)
+                m_flags.needsNormalizing = true;
+            m_previousBlank = true;
+        } else {
+            m_previousBlank = false;
+        }
+    }
+
+    std::string_view keyword() const noexcept { return {m_keyword, m_keywordLength}; }
+
+    Handler& m_handler;
+    State m_state = State::Prolog;
+    State m_returnState = State::Prolog;
+    std::size_t m_mark = 0;
+    std::size_t m_endMark = 0;
+    std::size_t m_nameMark = 0;
+    std::size_t m_nameEnd = 0;
+    std::uint32_t m_quote = '"';
+    MarkupSpanFlags m_flags;
+    bool m_previousBlank = false;
+    char m_keyword[6] = {};
+    std::size_t m_keywordLength = 0;
+    int m_openCount = 0;
+};
+
+} // namespace kelm

@@ -1,0 +1,903 @@
+#include "xml/kelm_xmldoc.h"
+
+#include "base/kelm_narrowcast.h"
+#include "base/kelm_utf8.h"
+#include "data/kelm_stream.h"
+#include "data/kelm_textencoding.h"
+#include "system/kelm_filestream.h"
+#include "xml/kelm_markuptokenizer.h"
+#include "xml/kelm_parserutf8.h"
+#include "xml/kelm_xmlescape.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kelm {
+
+namespace {
+
+constexpr std::string_view Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>";
+// What the store puts before a ">" that follows "]]" in a CDATA text: the writer's enclosing
+// section then ends and a new one begins, so "]]>" never ends a section early.
+constexpr std::string_view CDataSplit = "]]><![CDATA[";
+
+XmlParseResult failedLoad(const String& message)
+{
+    XmlParseResult result;
+    result.ok = false;
+    result.message = message;
+    return result;
+}
+
+bool isReadBlank(char32_t c)
+{
+    return (c >= 9 && c <= 13) || c == 32;
+}
+
+bool isMarkupBlank(char c)
+{
+    return c == 9 || c == 10 || c == 13 || c == 32;
+}
+
+// Escaping of one text for one node. Whole-text knowledge is needed for the first and
+// last blank, so the input is decoded to code points first.
+class Escaper
+{
+public:
+    Escaper(std::uint8_t kind, std::uint8_t flags) : m_kind(kind), m_flags(flags) {}
+
+    std::string escape(const std::u32string& text)
+    {
+        std::string out;
+        out.reserve(text.size());
+        if (m_kind == XmlNodeKind::CData)
+            escapeCData(text, out);
+        else if (m_kind == XmlNodeKind::Comment)
+            for (const char32_t c : text)
+                parsers::appendUtf8(c, out);
+        else
+            escapeText(text, out);
+        return out;
+    }
+
+    bool wroteReference() const noexcept { return m_wroteReference; }
+
+private:
+    void reference(std::string_view text, std::string& out)
+    {
+        out += text;
+        m_wroteReference = true;
+    }
+
+    // The reference a character of a stored text takes; empty when it stays as it is.
+    static std::string_view referenceFor(char32_t c, bool quoteEscape, bool blankEscape)
+    {
+        switch (c) {
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        case '"': return quoteEscape ? "&quot;" : "";
+        case '\'': return quoteEscape ? "&apos;" : "";
+        case '\t': return blankEscape ? "&#x9;" : "";
+        case '\n': return blankEscape ? "&#xA;" : "";
+        case '\r': return blankEscape ? "&#xD;" : "";
+        default: return {};
+        }
+    }
+
+    void escapeCData(const std::u32string& text, std::string& out)
+    {
+        int brackets = 0;
+        for (const char32_t c : text) {
+            if (c == '>' && brackets >= 2)
+                reference(CDataSplit, out);
+            brackets = c == ']' ? brackets + 1 : 0;
+            parsers::appendUtf8(c, out);
+        }
+    }
+
+    void escapeText(const std::u32string& text, std::string& out)
+    {
+        const bool blankEscape = (m_flags & XmlNodeFlag::Pre) == 0;
+        const bool quoteEscape = m_kind == XmlNodeKind::Attribute;
+        bool plainBlank = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char32_t c = text[i];
+            if (c == ' ' && blankEscape) {
+                // A first or last blank would be dropped when the text is read back: it
+                // travels as a reference, which reading never normalizes.
+                if (i == 0 || i + 1 == text.size()) {
+                    reference("&#x20;", out);
+                    plainBlank = false;
+                } else if (plainBlank) {
+                    reference("&nbsp;", out);
+                    plainBlank = false;
+                } else {
+                    out += ' ';
+                    plainBlank = true;
+                }
+                continue;
+            }
+            plainBlank = false;
+            if (const std::string_view name = referenceFor(c, quoteEscape, blankEscape); !name.empty()) {
+                reference(name, out);
+                continue;
+            }
+            parsers::appendUtf8(c, out);
+        }
+    }
+
+    std::uint8_t m_kind;
+    std::uint8_t m_flags;
+    bool m_wroteReference = false;
+};
+
+// The UTF-8 text as code points; false at the first invalid sequence.
+bool decodeAll(std::string_view utf8, std::u32string& out)
+{
+    out.clear();
+    out.reserve(utf8.size());
+    parsers::ByteRange range{utf8.data(), utf8.data() + utf8.size()};
+    while (range.current < range.end) {
+        char32_t c = 0;
+        if (!parsers::decodeUtf8(c, range))
+            return false;
+        out.push_back(c);
+    }
+    return true;
+}
+
+} // namespace
+
+template <class Visit>
+void XmlDoc::forEachPiece(XmlSpan span, Visit visit) const
+{
+    std::uint64_t at = span.offset;
+    const std::uint64_t end = std::min<std::uint64_t>(at + span.length, m_byteCount);
+    while (at < end) {
+        const std::size_t within = at % BytesPerBlock;
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, BytesPerBlock - within));
+        visit(std::string_view(m_byteBlocks[at / BytesPerBlock].get() + within, piece));
+        at += piece;
+    }
+}
+
+// The builder of a parsed document: the tokenizer's handler.
+
+class XmlDocBuilder
+{
+public:
+    XmlDocBuilder(XmlDoc& document, const int& line, const int& column)
+        : m_document(document), m_line(line), m_column(column)
+    {
+        m_lastAtDepth.push_back(0);
+    }
+
+    void startTag(std::size_t begin, std::size_t end)
+    {
+        const XmlNodeIndex element = addNode(XmlNodeKind::Element, spanOf(begin, end));
+        if (m_document.nameEquals(element, "pre"))
+            m_document.setFlags(element, XmlNodeFlag::Pre);
+        ++m_depth;
+    }
+
+    void attributeName(std::size_t begin, std::size_t end)
+    {
+        m_attribute = m_document.addAttribute(currentElement(), spanOf(begin, end));
+    }
+
+    void attributeWithoutValue()
+    {
+        if (m_attribute != 0)
+            m_document.setFlags(m_attribute, XmlNodeFlag::NoValue);
+    }
+
+    void attributeValue(std::size_t begin, std::size_t end, const MarkupSpanFlags& flags)
+    {
+        if (m_attribute == 0)
+            return;
+        if ((m_document.flags(m_attribute) & XmlNodeFlag::NoValue) == 0)
+            m_document.setAttributeValue(m_attribute, spanOf(begin, end));
+        if (flags.hasReference || flags.needsNormalizing)
+            m_document.setFlags(m_attribute, XmlNodeFlag::Escaped);
+        if (flags.singleQuoted)
+            m_document.setFlags(m_attribute, XmlNodeFlag::SingleQuoted);
+        m_attribute = 0;
+    }
+
+    void text(std::size_t begin, std::size_t end, const MarkupSpanFlags& flags)
+    {
+        const XmlSpan span = spanOf(begin, end);
+        if ((m_document.flags(currentElement()) & XmlNodeFlag::Pre) == 0 && allBlank(span))
+            return;
+        const XmlNodeIndex node = addNode(XmlNodeKind::Text, span);
+        if (flags.hasReference || flags.needsNormalizing)
+            m_document.setFlags(node, XmlNodeFlag::Escaped);
+    }
+
+    void cdata(std::size_t begin, std::size_t end) { addNode(XmlNodeKind::CData, spanOf(begin, end)); }
+    void comment(std::size_t begin, std::size_t end) { addNode(XmlNodeKind::Comment, spanOf(begin, end)); }
+
+    void endTag(std::size_t begin, std::size_t end)
+    {
+        const XmlSpan span = spanOf(begin, end);
+        if (m_depth == 0)
+            fail(translate(L"Too many end tags (%0)"), span);
+        if (!span.empty() && !m_document.nameEquals(currentElement(), span))
+            fail(translate(L"End tag does not match start tag (%0)"), span);
+        --m_depth;
+    }
+
+    void pseudoAttribute(std::size_t, std::size_t, std::size_t, std::size_t) {}
+
+private:
+    static XmlSpan spanOf(std::size_t begin, std::size_t end)
+    {
+        return {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin)};
+    }
+
+    XmlNodeIndex currentElement() const { return m_lastAtDepth[m_depth]; }
+
+    // The entry after depth d holds the last node added at depth d: appending goes after it
+    // in constant time, and deeper entries are stale once a sibling follows.
+    XmlNodeIndex addNode(std::uint8_t kind, XmlSpan span)
+    {
+        const std::size_t slot = m_depth + 1;
+        const XmlNodeIndex node = m_lastAtDepth.size() > slot ? m_document.insertAfter(m_lastAtDepth[slot], kind, span)
+                                                               : m_document.addChild(currentElement(), kind, span);
+        m_lastAtDepth.resize(slot + 1);
+        m_lastAtDepth[slot] = node;
+        return node;
+    }
+
+    bool allBlank(XmlSpan span) const
+    {
+        bool blank = true;
+        m_document.forEachPiece(span, [&blank](std::string_view piece) {
+            blank = blank && std::all_of(piece.begin(), piece.end(), isMarkupBlank);
+        });
+        return blank;
+    }
+
+    [[noreturn]] void fail(const String& message, XmlSpan name) const
+    {
+        XmlParseResult result;
+        result.ok = false;
+        result.message = message.arg(String::fromUtf8(m_document.spanBytes(name)));
+        result.offset = name.offset;
+        result.line = m_line;
+        result.column = m_column;
+        throw XmlDocException(std::move(result));
+    }
+
+    XmlDoc& m_document;
+    const int& m_line;
+    const int& m_column;
+    std::vector<XmlNodeIndex> m_lastAtDepth;
+    std::size_t m_depth = 0;
+    XmlNodeIndex m_attribute = 0;
+};
+
+XmlDocException::XmlDocException(XmlParseResult result) : Exception(result.message), m_result(std::move(result))
+{
+}
+
+XmlDoc::XmlDoc()
+{
+    reset();
+}
+
+void XmlDoc::reset()
+{
+    m_byteCount = 0;
+    m_nodeCount = 0;
+    newRecord(XmlNodeKind::Document);
+}
+
+XmlDoc::Record& XmlDoc::record(XmlNodeIndex node)
+{
+    if (node >= m_nodeCount)
+        throw InternalException(L"XmlDoc: node index out of range");
+    return m_nodeBlocks[node / NodesPerBlock][node % NodesPerBlock];
+}
+
+const XmlDoc::Record& XmlDoc::record(XmlNodeIndex node) const
+{
+    if (node >= m_nodeCount)
+        throw InternalException(L"XmlDoc: node index out of range");
+    return m_nodeBlocks[node / NodesPerBlock][node % NodesPerBlock];
+}
+
+XmlNodeIndex XmlDoc::newRecord(std::uint8_t kind)
+{
+    if (m_nodeCount == UINT32_MAX)
+        throw narrow_cast_error("narrow_cast<unsigned int, unsigned __int64> failed");
+    const XmlNodeIndex node = m_nodeCount;
+    if (node / NodesPerBlock >= m_nodeBlocks.size())
+        m_nodeBlocks.push_back(std::make_unique<Record[]>(NodesPerBlock));
+    ++m_nodeCount;
+    Record& fresh = record(node);
+    fresh = Record{};
+    fresh.kind = kind;
+    return node;
+}
+
+void XmlDoc::checkParent(XmlNodeIndex parent) const
+{
+    const std::uint8_t parentKind = kind(parent);
+    if (parentKind != XmlNodeKind::Element && parentKind != XmlNodeKind::Document)
+        throw Exception(L"Cannot add child to non element / document nodes");
+}
+
+XmlNodeIndex XmlDoc::addChild(XmlNodeIndex parent, std::uint8_t kind)
+{
+    checkParent(parent);
+    const XmlNodeIndex node = newRecord(kind);
+    if (m_preserveBlanks)
+        setFlags(node, XmlNodeFlag::Pre);
+    const XmlNodeIndex last = lastChild(parent);
+    if (last == 0)
+        record(parent).slotA = node;
+    else
+        record(last).next = node;
+    return node;
+}
+
+XmlNodeIndex XmlDoc::addChild(XmlNodeIndex parent, std::uint8_t kind, XmlSpan name)
+{
+    const XmlNodeIndex node = addChild(parent, kind);
+    setName(node, name);
+    return node;
+}
+
+XmlNodeIndex XmlDoc::insertAfter(XmlNodeIndex sibling, std::uint8_t kind)
+{
+    const XmlNodeIndex node = newRecord(kind);
+    if (m_preserveBlanks)
+        setFlags(node, XmlNodeFlag::Pre);
+    Record& before = record(sibling);
+    record(node).next = before.next;
+    before.next = node;
+    return node;
+}
+
+XmlNodeIndex XmlDoc::insertAfter(XmlNodeIndex sibling, std::uint8_t kind, XmlSpan name)
+{
+    const XmlNodeIndex node = insertAfter(sibling, kind);
+    setName(node, name);
+    return node;
+}
+
+XmlNodeIndex XmlDoc::addAttribute(XmlNodeIndex owner)
+{
+    const std::uint8_t ownerKind = kind(owner);
+    if (ownerKind != XmlNodeKind::Element && ownerKind != XmlNodeKind::Document &&
+        ownerKind != XmlNodeKind::ProcessingInstruction)
+        throw Exception(L"Cannot add child to non element / document / processing instruction nodes");
+    const XmlNodeIndex node = newRecord(XmlNodeKind::Attribute);
+    Record& ownerRecord = record(owner);
+    record(node).next = ownerRecord.slotB;
+    ownerRecord.slotB = node;
+    return node;
+}
+
+XmlNodeIndex XmlDoc::addAttribute(XmlNodeIndex owner, XmlSpan name)
+{
+    const XmlNodeIndex node = addAttribute(owner);
+    setName(node, name);
+    return node;
+}
+
+XmlNodeIndex XmlDoc::addAttribute(XmlNodeIndex owner, XmlSpan name, XmlSpan value)
+{
+    const XmlNodeIndex node = addAttribute(owner, name);
+    setAttributeValue(node, value);
+    return node;
+}
+
+XmlNodeIndex XmlDoc::addAttributeNamed(XmlNodeIndex owner, std::string_view utf8Name)
+{
+    const XmlNodeIndex node = addAttribute(owner);
+    setNameFromUtf8(node, utf8Name);
+    return node;
+}
+
+void XmlDoc::setName(XmlNodeIndex node, XmlSpan span)
+{
+    Record& target = record(node);
+    target.offset = span.offset;
+    // Names are short; for the text kinds the full length lives in slot A.
+    target.nameLength = static_cast<std::uint16_t>(span.length);
+    if (target.kind >= XmlNodeKind::Text && target.kind <= XmlNodeKind::Comment)
+        target.slotA = span.length;
+}
+
+void XmlDoc::setNameFromUtf8(XmlNodeIndex node, std::string_view utf8)
+{
+    setName(node, appendEscapedUtf8(node, utf8));
+}
+
+void XmlDoc::setAttributeValue(XmlNodeIndex attribute, XmlSpan value)
+{
+    Record& target = record(attribute);
+    if (target.kind != XmlNodeKind::Attribute)
+        throw Exception(L"Cannot set attribute value on non-attribute node");
+    target.slotA = value.offset;
+    target.slotB = value.length;
+    if (!value.empty())
+        clearNoValue(attribute);
+}
+
+XmlSpan XmlDoc::appendRaw(std::string_view bytes)
+{
+    const auto offset = narrow_cast<std::uint32_t>(m_byteCount);
+    const auto length = narrow_cast<std::uint32_t>(bytes.size());
+    static_cast<void>(narrow_cast<std::uint32_t>(m_byteCount + bytes.size()));
+    while (!bytes.empty()) {
+        const std::size_t within = m_byteCount % BytesPerBlock;
+        if (within == 0 && m_byteCount / BytesPerBlock >= m_byteBlocks.size())
+            m_byteBlocks.push_back(std::make_unique<char[]>(BytesPerBlock));
+        const std::size_t piece = std::min(bytes.size(), BytesPerBlock - within);
+        std::memcpy(m_byteBlocks[m_byteCount / BytesPerBlock].get() + within, bytes.data(), piece);
+        m_byteCount += piece;
+        bytes.remove_prefix(piece);
+    }
+    return {offset, length};
+}
+
+XmlSpan XmlDoc::appendEscaped(XmlNodeIndex node, const String& text)
+{
+    return appendEscaped(node, text.ToStdWstring());
+}
+
+XmlSpan XmlDoc::appendEscaped(XmlNodeIndex node, const std::wstring& text)
+{
+    std::u32string points;
+    points.reserve(text.size());
+    for (const wchar_t unit : text)
+        points.push_back(static_cast<char32_t>(static_cast<std::uint32_t>(unit)));
+    return appendEscapedPoints(node, points);
+}
+
+XmlSpan XmlDoc::appendEscapedUtf8(XmlNodeIndex node, std::string_view utf8)
+{
+    std::u32string points;
+    if (!decodeAll(utf8, points))
+        throw Exception(L"Failed to escape string");
+    return appendEscapedPoints(node, points);
+}
+
+XmlSpan XmlDoc::appendEscapedPoints(XmlNodeIndex node, const std::u32string& text)
+{
+    const Record& target = record(node);
+    Escaper escaper(target.kind, target.flags);
+    const std::string escaped = escaper.escape(text);
+    if (escaper.wroteReference())
+        setFlags(node, XmlNodeFlag::Escaped);
+    return appendRaw(escaped);
+}
+
+XmlSpan XmlDoc::copySpanFrom(const XmlDoc& other, XmlSpan span)
+{
+    if (span.empty())
+        return {narrow_cast<std::uint32_t>(m_byteCount), 0};
+    return appendRaw(other.spanBytes(span));
+}
+
+XmlSpan XmlDoc::nameSpan(XmlNodeIndex node) const
+{
+    const Record& source = record(node);
+    return {source.offset, source.nameLength};
+}
+
+XmlSpan XmlDoc::textSpan(XmlNodeIndex node) const
+{
+    const Record& source = record(node);
+    if (source.kind < XmlNodeKind::Text || source.kind > XmlNodeKind::Comment)
+        return {};
+    return {source.offset, source.slotA};
+}
+
+XmlSpan XmlDoc::attributeValueSpan(XmlNodeIndex attribute) const
+{
+    const Record& source = record(attribute);
+    if (source.kind != XmlNodeKind::Attribute)
+        return {};
+    return {source.slotA, source.slotB};
+}
+
+XmlNodeIndex XmlDoc::firstChild(XmlNodeIndex node) const
+{
+    const Record& source = record(node);
+    return source.kind == XmlNodeKind::Document || source.kind == XmlNodeKind::Element ? source.slotA : 0;
+}
+
+XmlNodeIndex XmlDoc::firstAttribute(XmlNodeIndex node) const
+{
+    const Record& source = record(node);
+    return source.kind >= XmlNodeKind::Document && source.kind <= XmlNodeKind::Element ? source.slotB : 0;
+}
+
+XmlNodeIndex XmlDoc::nextSibling(XmlNodeIndex node) const
+{
+    return node == 0 ? 0 : record(node).next;
+}
+
+XmlNodeIndex XmlDoc::lastChild(XmlNodeIndex node) const
+{
+    XmlNodeIndex child = firstChild(node);
+    if (child == 0)
+        return 0;
+    while (const XmlNodeIndex next = record(child).next)
+        child = next;
+    return child;
+}
+
+XmlNodeIndex XmlDoc::findAttribute(XmlNodeIndex owner, std::string_view utf8Name) const
+{
+    for (XmlNodeIndex attribute = firstAttribute(owner); attribute != 0; attribute = record(attribute).next)
+        if (nameEquals(attribute, utf8Name))
+            return attribute;
+    return 0;
+}
+
+bool XmlDoc::nameEquals(XmlNodeIndex node, std::string_view bytes) const
+{
+    return spanEquals(nameSpan(node), bytes);
+}
+
+bool XmlDoc::nameEquals(XmlNodeIndex node, XmlSpan span) const
+{
+    const XmlSpan own = nameSpan(node);
+    if (own.length != span.length)
+        return false;
+    if (own.offset == span.offset)
+        return true;
+    return spanEquals(own, spanBytes(span));
+}
+
+bool XmlDoc::spanEquals(XmlSpan span, std::string_view bytes) const
+{
+    if (span.length != bytes.size())
+        return false;
+    bool equal = true;
+    std::size_t at = 0;
+    forEachPiece(span, [&](std::string_view piece) {
+        equal = equal && piece == bytes.substr(at, piece.size());
+        at += piece.size();
+    });
+    return equal;
+}
+
+char XmlDoc::byteAt(std::uint64_t offset) const
+{
+    return m_byteBlocks[offset / BytesPerBlock][offset % BytesPerBlock];
+}
+
+std::string XmlDoc::spanBytes(XmlSpan span) const
+{
+    std::string bytes;
+    bytes.reserve(span.length);
+    forEachPiece(span, [&bytes](std::string_view piece) { bytes += piece; });
+    return bytes;
+}
+
+bool XmlDoc::isDecodedSpan(XmlNodeIndex node, XmlSpan span) const
+{
+    const Record& source = record(node);
+    if ((source.flags & XmlNodeFlag::Escaped) == 0 || span.empty())
+        return false;
+    if (source.kind == XmlNodeKind::Text || source.kind == XmlNodeKind::CData)
+        return span.offset == source.offset && span.length == source.slotA;
+    if (source.kind == XmlNodeKind::Attribute)
+        return span.offset == source.slotA && span.length == source.slotB;
+    return false;
+}
+
+std::string_view XmlDoc::spanView(XmlNodeIndex node, XmlSpan span) const
+{
+    if (span.empty() || isDecodedSpan(node, span))
+        return {};
+    const std::uint64_t first = span.offset / BytesPerBlock;
+    const std::uint64_t last = (std::uint64_t{span.offset} + span.length - 1) / BytesPerBlock;
+    if (first != last || std::uint64_t{span.offset} + span.length > m_byteCount)
+        return {};
+    return {m_byteBlocks[first].get() + span.offset % BytesPerBlock, span.length};
+}
+
+void XmlDoc::readSpanUtf8(XmlNodeIndex node, XmlSpan span, std::string& out, unsigned readFlags) const
+{
+    out.clear();
+    appendSpanUtf8(node, span, out, readFlags);
+}
+
+void XmlDoc::appendSpanUtf8(XmlNodeIndex node, XmlSpan span, std::string& out, unsigned readFlags) const
+{
+    if (!isDecodedSpan(node, span)) {
+        forEachPiece(span, [&out](std::string_view piece) { out += piece; });
+        return;
+    }
+    if (kind(node) == XmlNodeKind::CData) {
+        // Undoes the split the store made at every "]]>" of the text.
+        const std::string stored = spanBytes(span);
+        for (std::size_t at = 0; at < stored.size();) {
+            const std::size_t split = stored.find(CDataSplit, at);
+            out.append(stored, at, split == std::string::npos ? std::string::npos : split - at);
+            at = split == std::string::npos ? stored.size() : split + CDataSplit.size();
+        }
+        return;
+    }
+    decodeSpan(span, out, readFlags);
+}
+
+void XmlDoc::decodeSpan(XmlSpan span, std::string& out, unsigned readFlags) const
+{
+    const bool references = (readFlags & XmlReadFlag::NoReferences) == 0;
+    const bool normalize = (readFlags & XmlReadFlag::NoNormalizing) == 0 && !m_preserveBlanks;
+    m_scratch = spanBytes(span);
+    parsers::ByteRange range{m_scratch.data(), m_scratch.data() + m_scratch.size()};
+    bool pendingBlank = false;
+    bool atStart = true;
+    auto put = [&](char32_t c) {
+        if (pendingBlank && !atStart)
+            out += ' ';
+        pendingBlank = false;
+        atStart = false;
+        char bytes[4];
+        out.append(bytes, writeUtf8Sequence(c, bytes));
+    };
+    while (range.current < range.end) {
+        const char* at = range.current;
+        char32_t c = 0;
+        if (!parsers::decodeUtf8(c, range))
+            throw Exception(L"Failed to read token (invalid UTF-8)");
+        if (c == '&' && references) {
+            const std::string_view rest(at, static_cast<std::size_t>(range.end - at));
+            if (const std::optional<XmlReference> reference = readXmlReference(rest, XmlEntityNames::Document)) {
+                put(reference->character);
+                range.current = at + reference->length;
+                continue;
+            }
+        }
+        if (normalize && isReadBlank(c)) {
+            pendingBlank = true;
+            continue;
+        }
+        put(c);
+    }
+}
+
+void XmlDoc::readSpanString(XmlNodeIndex node, XmlSpan span, String& out, unsigned readFlags) const
+{
+    out.clear();
+    appendSpanString(node, span, out, readFlags);
+}
+
+void XmlDoc::appendSpanString(XmlNodeIndex node, XmlSpan span, String& out, unsigned readFlags) const
+{
+    std::string utf8;
+    appendSpanUtf8(node, span, utf8, readFlags);
+    out += String::fromUtf8(utf8);
+}
+
+XmlParseResult XmlDoc::loadFile(const String& path)
+{
+    reset();
+    try {
+        TFileStream stream(path, FileHandle::Read);
+        const int codePage = detectByteOrderMark(stream);
+        if (codePage != static_cast<int>(CodePage::Utf8) && codePage != static_cast<int>(CodePage::Latin1))
+            return failedLoad(translate(L"Unsupported character encoding in file \"%0\"").arg(path));
+        return loadStream(stream);
+    } catch (const Exception& e) {
+        return failedLoad(e.message());
+    }
+}
+
+XmlParseResult XmlDoc::loadStream(TStream& stream)
+{
+    reset();
+    try {
+        const std::uint32_t remaining =
+            narrow_cast<std::uint32_t>(std::max<std::int64_t>(stream.size() - stream.position(), 0));
+        std::vector<char> buffer(std::min<std::size_t>(BytesPerBlock, remaining));
+        for (std::size_t left = remaining; left > 0;) {
+            const std::size_t piece = std::min(left, buffer.size());
+            stream.read(buffer.data(), piece);
+            appendRaw(std::string_view(buffer.data(), piece));
+            left -= piece;
+        }
+    } catch (const Exception& e) {
+        return failedLoad(e.message());
+    } catch (const narrow_cast_error& e) {
+        return failedLoad(String(e.what()));
+    }
+    return parse();
+}
+
+XmlParseResult XmlDoc::parseBytes(const char* begin, const char* end)
+{
+    reset();
+    try {
+        appendRaw(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+    } catch (const narrow_cast_error& e) {
+        return failedLoad(String(e.what()));
+    }
+    return parse();
+}
+
+XmlParseResult XmlDoc::parse()
+{
+    // Nodes made by an earlier parse of the same bytes go; the bytes stay.
+    m_nodeCount = 0;
+    newRecord(XmlNodeKind::Document);
+    const std::uint64_t inputLength = m_byteCount;
+    int line = 1;
+    int column = 0;
+    XmlDocBuilder builder(*this, line, column);
+    MarkupTokenizer<char, XmlDocBuilder> tokenizer(builder);
+    XmlParseResult result;
+    std::uint64_t at = 0;
+    try {
+        for (; at < inputLength; ++at) {
+            const char c = byteAt(at);
+            if (!tokenizer.step(c, static_cast<std::size_t>(at)))
+                break;
+            if (c == '\n') {
+                ++line;
+                column = 0;
+            } else if (c != '\r') {
+                ++column;
+            }
+        }
+    } catch (const XmlDocException& e) {
+        return e.result();
+    } catch (const Exception& e) {
+        result.ok = false;
+        result.message = e.message();
+        result.offset = static_cast<std::uint32_t>(at);
+        result.line = line;
+        result.column = column;
+        return result;
+    }
+    if (at < inputLength || tokenizer.openCount() != 0) {
+        result.ok = false;
+        result.message = translate(L"Parse Failure");
+        result.offset = static_cast<std::uint32_t>(at);
+        result.line = line;
+        result.column = column;
+    }
+    return result;
+}
+
+XmlDocWriter::XmlDocWriter(TStream& stream, std::size_t bufferCapacity) : m_stream(stream), m_capacity(bufferCapacity)
+{
+    m_buffer.reserve(bufferCapacity);
+}
+
+void XmlDocWriter::write(const XmlDoc& document)
+{
+    m_indent.clear();
+    if (declaration) {
+        put(Declaration);
+        if (newlines)
+            put("\n");
+    }
+    for (XmlNodeIndex child = document.firstChild(0); child != 0; child = document.nextSibling(child))
+        writeNode(document, child);
+    flushBuffer();
+}
+
+void XmlDocWriter::writeNode(const XmlDoc& document, XmlNodeIndex node)
+{
+    const std::uint8_t kind = document.kind(node);
+    if (kind == XmlNodeKind::Element) {
+        writeElement(document, node);
+    } else if (kind == XmlNodeKind::Text) {
+        putSpan(document, document.textSpan(node));
+    } else if (kind == XmlNodeKind::CData || kind == XmlNodeKind::Comment) {
+        put(m_indent);
+        put(kind == XmlNodeKind::CData ? "<![CDATA[" : "<!--");
+        putSpan(document, document.textSpan(node));
+        put(kind == XmlNodeKind::CData ? "]]>" : "-->");
+        if (newlines)
+            put("\n");
+    }
+}
+
+void XmlDocWriter::writeAttributes(const XmlDoc& document, XmlNodeIndex node)
+{
+    std::vector<XmlNodeIndex> attributes;
+    for (XmlNodeIndex attribute = document.firstAttribute(node); attribute != 0;
+         attribute = document.nextSibling(attribute))
+        attributes.push_back(attribute);
+    for (auto it = attributes.rbegin(); it != attributes.rend(); ++it) {
+        put(" ");
+        putSpan(document, document.nameSpan(*it));
+        const XmlSpan value = document.attributeValueSpan(*it);
+        if (value.offset == 0) {
+            // A bare last name needs a blank before "/>" or ">" to be read back.
+            if (it + 1 == attributes.rend())
+                put(" ");
+            continue;
+        }
+        // A value read between apostrophes may hold double quotes: it goes back between
+        // apostrophes.
+        const std::string_view quote = (document.flags(*it) & XmlNodeFlag::SingleQuoted) != 0 ? "'" : "\"";
+        put("=");
+        put(quote);
+        putSpan(document, value);
+        put(quote);
+    }
+}
+
+void XmlDocWriter::writeElement(const XmlDoc& document, XmlNodeIndex node)
+{
+    const XmlSpan name = document.nameSpan(node);
+    put(m_indent);
+    put("<");
+    putSpan(document, name);
+    writeAttributes(document, node);
+    const XmlNodeIndex first = document.firstChild(node);
+    if (first == 0) {
+        put("/>");
+    } else if (document.nextSibling(first) == 0 && document.kind(first) == XmlNodeKind::Text) {
+        put(">");
+        const XmlSpan text = document.textSpan(first);
+        putSpan(document, text);
+        const bool endsWithLineFeed = !text.empty() && document.spanBytes({text.offset + text.length - 1, 1}) == "\n";
+        if (newlines && indentWidth != 0 && endsWithLineFeed)
+            put(m_indent);
+        put("</");
+        putSpan(document, name);
+        put(">");
+    } else {
+        put(">");
+        if (newlines) {
+            put("\n");
+            m_indent.append(indentWidth, indentChar);
+        }
+        for (XmlNodeIndex child = first; child != 0; child = document.nextSibling(child))
+            writeNode(document, child);
+        if (newlines) {
+            m_indent.resize(m_indent.size() - indentWidth);
+            put(m_indent);
+        }
+        put("</");
+        putSpan(document, name);
+        put(">");
+    }
+    if (newlines)
+        put("\n");
+}
+
+void XmlDocWriter::put(std::string_view bytes)
+{
+    if (m_capacity == 0) {
+        if (!bytes.empty())
+            m_stream.write(bytes.data(), bytes.size());
+        return;
+    }
+    while (!bytes.empty()) {
+        if (m_buffer.size() == m_capacity)
+            flushBuffer();
+        const std::size_t piece = std::min(bytes.size(), m_capacity - m_buffer.size());
+        m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(piece));
+        bytes.remove_prefix(piece);
+    }
+}
+
+void XmlDocWriter::putSpan(const XmlDoc& document, XmlSpan span)
+{
+    document.forEachPiece(span, [this](std::string_view piece) { put(piece); });
+}
+
+void XmlDocWriter::flushBuffer()
+{
+    if (m_buffer.empty())
+        return;
+    m_stream.write(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+}
+
+} // namespace kelm

@@ -1,0 +1,234 @@
+// kelm::XmlDoc: the compact XML document behind the document archive (the XML export of a
+// setup). The text is kept once, as UTF-8 bytes, in a byte store of 1 MiB blocks; every node
+// is a 20-byte record in a node store whose blocks never move, so a node's index is stable
+// for the document's life. Records refer to their names and texts by spans into the byte
+// store. Text is stored escaped and decoded (references, blank runs) only when read.
+#pragma once
+
+#include "base/kelm_exception.h"
+#include "base/kelm_string.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelm {
+
+class TStream;
+
+using XmlNodeIndex = std::uint32_t;
+
+// Node kinds as stored in a record.
+namespace XmlNodeKind {
+inline constexpr std::uint8_t Document = 1;
+inline constexpr std::uint8_t ProcessingInstruction = 2;
+inline constexpr std::uint8_t Element = 3;
+inline constexpr std::uint8_t Text = 4;
+inline constexpr std::uint8_t CData = 5;
+inline constexpr std::uint8_t Comment = 6;
+inline constexpr std::uint8_t Attribute = 7;
+} // namespace XmlNodeKind
+
+namespace XmlNodeFlag {
+inline constexpr std::uint8_t Escaped = 1;        // the text must be decoded when read
+inline constexpr std::uint8_t Pre = 2;            // blanks are significant
+inline constexpr std::uint8_t SingleQuoted = 4;   // the parsed value stood between apostrophes
+inline constexpr std::uint8_t NoValue = 8;        // an attribute without a value
+} // namespace XmlNodeFlag
+
+namespace XmlReadFlag {
+inline constexpr unsigned NoReferences = 1;   // references stay as written
+inline constexpr unsigned NoNormalizing = 2;  // blank runs stay as written
+} // namespace XmlReadFlag
+
+// A piece of the byte store; length 0 means no text.
+struct XmlSpan
+{
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+
+    bool empty() const noexcept { return length == 0; }
+};
+
+struct XmlParseResult
+{
+    bool ok = true;
+    String message;
+    std::uint32_t offset = 0;   // where parsing stopped
+    int line = 0;               // from 1
+    int column = 0;             // from 0
+};
+
+class XmlDocException : public Exception
+{
+public:
+    explicit XmlDocException(XmlParseResult result);
+    const XmlParseResult& result() const noexcept { return m_result; }
+
+private:
+    XmlParseResult m_result;
+};
+
+class XmlDoc
+{
+public:
+    static constexpr std::uint32_t NodesPerBlock = 52428;
+    static constexpr std::size_t BytesPerBlock = 1048576;
+
+    XmlDoc();
+    XmlDoc(const XmlDoc&) = delete;
+    XmlDoc& operator=(const XmlDoc&) = delete;
+
+    // An empty byte store and the document node alone.
+    void reset();
+
+    // Set: nodes added with addChild get the Pre flag, and reading never normalizes blanks.
+    bool preserveBlanks() const noexcept { return m_preserveBlanks; }
+    void setPreserveBlanks(bool preserve) noexcept { m_preserveBlanks = preserve; }
+
+    // --- Building; each returns the new node. Errors are kelm::Exception. ---
+
+    // The last child of a document or element node (the sibling list is walked).
+    XmlNodeIndex addChild(XmlNodeIndex parent, std::uint8_t kind);
+    XmlNodeIndex addChild(XmlNodeIndex parent, std::uint8_t kind, XmlSpan name);
+    // Right after sibling, in constant time.
+    XmlNodeIndex insertAfter(XmlNodeIndex sibling, std::uint8_t kind);
+    XmlNodeIndex insertAfter(XmlNodeIndex sibling, std::uint8_t kind, XmlSpan name);
+    // In front of the owner's attribute list (newest first; writers restore creation order).
+    XmlNodeIndex addAttribute(XmlNodeIndex owner);
+    XmlNodeIndex addAttribute(XmlNodeIndex owner, XmlSpan name);
+    XmlNodeIndex addAttribute(XmlNodeIndex owner, XmlSpan name, XmlSpan value);
+    XmlNodeIndex addAttributeNamed(XmlNodeIndex owner, std::string_view utf8Name);
+
+    // The name span; for texts, CDATA sections and comments the text span.
+    void setName(XmlNodeIndex node, XmlSpan span);
+    void setNameFromUtf8(XmlNodeIndex node, std::string_view utf8);
+    void setAttributeValue(XmlNodeIndex attribute, XmlSpan value);
+
+    XmlSpan appendRaw(std::string_view bytes);
+    // The escaped form of the text for node (which must exist: the rules depend on it); sets
+    // Escaped on node when a reference was written. Wide text is taken one unit per code
+    // point; a unit without a UTF-8 form throws parsers::EncodingException. Invalid UTF-8
+    // throws kelm::Exception "Failed to escape string".
+    XmlSpan appendEscaped(XmlNodeIndex node, const String& text);
+    XmlSpan appendEscaped(XmlNodeIndex node, const std::wstring& text);
+    XmlSpan appendEscapedUtf8(XmlNodeIndex node, std::string_view utf8);
+    XmlSpan copySpanFrom(const XmlDoc& other, XmlSpan span);
+
+    std::uint8_t flags(XmlNodeIndex node) const { return record(node).flags; }
+    void setFlags(XmlNodeIndex node, std::uint8_t bits) { record(node).flags |= bits; }
+    void clearNoValue(XmlNodeIndex node) { record(node).flags &= static_cast<std::uint8_t>(~XmlNodeFlag::NoValue); }
+
+    // --- Navigation; 0 means no node. ---
+
+    std::uint32_t nodeCount() const noexcept { return m_nodeCount; }
+    std::uint8_t kind(XmlNodeIndex node) const { return record(node).kind; }
+    XmlSpan nameSpan(XmlNodeIndex node) const;
+    // Texts, CDATA sections and comments.
+    XmlSpan textSpan(XmlNodeIndex node) const;
+    XmlSpan attributeValueSpan(XmlNodeIndex attribute) const;
+    XmlNodeIndex firstChild(XmlNodeIndex node) const;
+    XmlNodeIndex firstAttribute(XmlNodeIndex node) const;
+    XmlNodeIndex nextSibling(XmlNodeIndex node) const;
+    XmlNodeIndex lastChild(XmlNodeIndex node) const;
+    // The newest attribute of that name.
+    XmlNodeIndex findAttribute(XmlNodeIndex owner, std::string_view utf8Name) const;
+    bool nameEquals(XmlNodeIndex node, std::string_view bytes) const;
+    bool nameEquals(XmlNodeIndex node, XmlSpan span) const;
+    bool spanEquals(XmlSpan span, std::string_view bytes) const;
+
+    // --- Reading. readFlags are XmlReadFlag bits. ---
+
+    // The bytes when they lie in one block and need no decoding; otherwise empty.
+    std::string_view spanView(XmlNodeIndex node, XmlSpan span) const;
+    // Decodes an Escaped text's or attribute value's span, otherwise copies the bytes.
+    // Invalid UTF-8 in a span to decode throws kelm::Exception "Failed to read token
+    // (invalid UTF-8)".
+    void readSpanUtf8(XmlNodeIndex node, XmlSpan span, std::string& out, unsigned readFlags = 0) const;
+    void appendSpanUtf8(XmlNodeIndex node, XmlSpan span, std::string& out, unsigned readFlags = 0) const;
+    void readSpanString(XmlNodeIndex node, XmlSpan span, String& out, unsigned readFlags = 0) const;
+    void appendSpanString(XmlNodeIndex node, XmlSpan span, String& out, unsigned readFlags = 0) const;
+
+    // --- Loading: each resets the document first and never throws. ---
+
+    // A UTF-8 mark or none; any other mark is refused.
+    XmlParseResult loadFile(const String& path);
+    // From the stream's position to its end.
+    XmlParseResult loadStream(TStream& stream);
+    XmlParseResult parseBytes(const char* begin, const char* end);
+    // Runs the tokenizer and builder over the byte store.
+    XmlParseResult parse();
+
+    // The bytes of a span, copied however the store holds them.
+    std::string spanBytes(XmlSpan span) const;
+    std::uint64_t byteCount() const noexcept { return m_byteCount; }
+
+private:
+    friend class XmlDocWriter;
+    friend class XmlDocBuilder;
+
+    struct Record
+    {
+        std::uint8_t kind = 0;
+        std::uint8_t flags = 0;
+        std::uint16_t nameLength = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t next = 0;
+        std::uint32_t slotA = 0;
+        std::uint32_t slotB = 0;
+    };
+    static_assert(sizeof(Record) == 20, "a node record is 20 bytes");
+
+    Record& record(XmlNodeIndex node);
+    const Record& record(XmlNodeIndex node) const;
+    XmlNodeIndex newRecord(std::uint8_t kind);
+    XmlSpan appendEscapedPoints(XmlNodeIndex node, const std::u32string& text);
+    void checkParent(XmlNodeIndex parent) const;
+    char byteAt(std::uint64_t offset) const;
+    // Calls visit(piece) for the span's bytes, one piece per block it touches.
+    template <class Visit>
+    void forEachPiece(XmlSpan span, Visit visit) const;
+    bool isDecodedSpan(XmlNodeIndex node, XmlSpan span) const;
+    void decodeSpan(XmlSpan span, std::string& out, unsigned readFlags) const;
+
+    std::vector<std::unique_ptr<Record[]>> m_nodeBlocks;
+    std::uint32_t m_nodeCount = 0;
+    std::vector<std::unique_ptr<char[]>> m_byteBlocks;
+    std::uint64_t m_byteCount = 0;
+    mutable std::string m_scratch;
+    bool m_preserveBlanks = false;
+};
+
+// Writes a document as XML text to a stream through an output buffer.
+class XmlDocWriter
+{
+public:
+    bool declaration = true;
+    bool newlines = true;
+    char indentChar = '\t';
+    unsigned indentWidth = 0;
+
+    // bufferCapacity 0 writes straight to the stream.
+    XmlDocWriter(TStream& stream, std::size_t bufferCapacity);
+
+    // Stream errors propagate; what was buffered before them is lost.
+    void write(const XmlDoc& document);
+
+private:
+    void writeNode(const XmlDoc& document, XmlNodeIndex node);
+    void writeElement(const XmlDoc& document, XmlNodeIndex node);
+    void writeAttributes(const XmlDoc& document, XmlNodeIndex node);
+    void put(std::string_view bytes);
+    void putSpan(const XmlDoc& document, XmlSpan span);
+    void flushBuffer();
+
+    TStream& m_stream;
+    std::vector<char> m_buffer;
+    std::size_t m_capacity;
+    std::string m_indent;
+};
+
+} // namespace kelm

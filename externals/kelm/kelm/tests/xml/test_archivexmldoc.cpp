@@ -1,0 +1,391 @@
+#include "xml/kelm_archivexmldoc.h"
+
+#include "data/kelm_archiveexception.h"
+#include "data/kelm_numbervalue.h"
+#include "data/kelm_stream.h"
+#include "system/kelm_path.h"
+#include "xml/kelm_archivexml.h"
+
+#include "testsupport.h"
+#include "testsupport_kelm.h"
+#include "testsupport_logging.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+using kelm::Archive;
+using kelm::ArchiveXmlDoc;
+using kelm::String;
+
+namespace {
+
+std::string utf8Of(ArchiveXmlDoc& archive)
+{
+    std::string text;
+    archive.toUtf8(text);
+    return text;
+}
+
+// The document without its declaration line.
+std::string bodyOf(ArchiveXmlDoc& archive)
+{
+    const std::string text = utf8Of(archive);
+    return text.substr(text.find('\n') + 1);
+}
+
+std::unique_ptr<ArchiveXmlDoc> loading(const std::string& text)
+{
+    auto archive = std::make_unique<ArchiveXmlDoc>(Archive::Load);
+    archive->parse(text.data(), text.data() + text.size());
+    return archive;
+}
+
+template <class T>
+T readChild(const std::string& text, T start)
+{
+    ArchiveXmlDoc archive(Archive::Load);
+    archive.parse(text.data(), text.data() + text.size());
+    archive.serializeChild(L"v", start);
+    return start;
+}
+
+struct Holder
+{
+    std::vector<String> items;
+    void serialize(Archive& archive)
+    {
+        kelm::ArchiveElementScope scope(archive, archive.beginElement(L"list"));
+        archive.serializeSequence(items);
+    }
+};
+
+} // namespace
+
+TEST(ArchiveXmlDoc, ElementWithAttributeRoundTrips)
+{
+    ArchiveXmlDoc saving(Archive::Save);
+    EXPECT_TRUE(saving.isTyped());
+    int value = 5;
+    int attribute = 7;
+    {
+        kelm::ArchiveElementScope scope(saving, saving.beginElement(L"a"));
+        saving.serializeAttribute(L"n", attribute);
+        saving.serialize(value);
+    }
+    EXPECT_EQ(bodyOf(saving), "<a n=\"7\">5</a>\n");
+    EXPECT_EQ(utf8Of(saving).substr(0, 56), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>");
+
+    const std::string text = utf8Of(saving);
+    ArchiveXmlDoc loaded(Archive::Load);
+    loaded.parse(text.data(), text.data() + text.size());
+    value = attribute = 0;
+    ASSERT_TRUE(loaded.beginElement(L"a"));
+    loaded.serializeAttribute(L"n", attribute);
+    loaded.serialize(value);
+    loaded.endElement();
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(attribute, 7);
+}
+
+TEST(ArchiveXmlDoc, ScalarTextForms)
+{
+    ArchiveXmlDoc saving(Archive::Save);
+    struct Written
+    {
+        const wchar_t* name;
+        std::function<void(Archive&)> write;
+        const char* text;
+    } written[] = {
+        {L"d1", [](Archive& a) { a.write(0.1); }, "0.1"},
+        {L"d2", [](Archive& a) { a.write(2.0); }, "2.0"},
+        {L"d3", [](Archive& a) { a.write(-0.0); }, "-0.0"},
+        {L"d4", [](Archive& a) { a.write(1e120); }, nullptr},
+        {L"f1", [](Archive& a) { a.write(2.5f); }, "2.5"},
+        {L"b1", [](Archive& a) { a.write(true); }, "1"},
+        {L"i1", [](Archive& a) { a.write(-12); }, "-12"},
+        {L"u1", [](Archive& a) { a.write(static_cast<unsigned short>(65535)); }, "65535"},
+        {L"l1", [](Archive& a) { a.write(static_cast<long long>(-9000000000LL)); }, "-9000000000"},
+        {L"c1", [](Archive& a) { a.write('x'); }, "x"},
+    };
+    for (const Written& w : written) {
+        kelm::ArchiveElementScope scope(saving, saving.beginElement(w.name));
+        w.write(saving);
+    }
+    const std::string text = utf8Of(saving);
+    for (const Written& w : written) {
+        if (w.text != nullptr) {
+            EXPECT_NE(text.find(">" + std::string(w.text) + "<"), std::string::npos) << w.text;
+        }
+    }
+    // 1e120 has 121 digits before the point: formatted without overflow.
+    const auto loaded = loading(text);
+    double big = 0;
+    loaded->serializeChild(L"d4", big);
+    EXPECT_EQ(big, 1e120);
+}
+
+TEST(ArchiveXmlDoc, ScalarReadingRules)
+{
+    EXPECT_EQ(readChild("<v>1e3</v>", 0.0), 1000.0);
+    EXPECT_EQ(readChild("<v>0x1F</v>", 0), 31);
+    EXPECT_EQ(readChild("<v>abc</v>", 42), 42);
+    EXPECT_EQ(readChild("<v> 12xyz</v>", 0), 12);
+    EXPECT_EQ(readChild("<v>-1</v>", 0u), 4294967295u);
+    EXPECT_EQ(readChild("<v>$1F</v>", static_cast<unsigned short>(0)), 31);
+    EXPECT_EQ(readChild("<v>70000</v>", static_cast<unsigned short>(0)), 70000 & 0xFFFF);
+    EXPECT_EQ(readChild("<v>x</v>", static_cast<unsigned short>(9)), 9);
+    EXPECT_EQ(readChild("<v>2.5</v>", 0.0f), 2.5f);
+    EXPECT_TRUE(readChild("<v>true</v>", false));
+    EXPECT_FALSE(readChild("<v>0</v>", true));
+    EXPECT_EQ(readChild("<v>q</v>", 'a'), 'q');
+    EXPECT_EQ(testsupport::thrownMessage([] { readChild("<v>TRUE</v>", false); }), L"Invalid boolean value");
+    EXPECT_THROW(readChild("<v></v>", false), kelm::ArchiveException);
+    EXPECT_EQ(testsupport::thrownMessage([] { readChild("<v></v>", 'a'); }), L"Invalid char value");
+}
+
+TEST(ArchiveXmlDoc, CommentsMayNotCarryDoubleDashes)
+{
+    ArchiveXmlDoc saving(Archive::Save);
+    saving.writeComment(L"a-b");
+    for (const wchar_t* bad : {L"-a", L"a-", L"a--b"})
+        EXPECT_EQ(testsupport::thrownMessage([&] { saving.writeComment(bad); }),
+                  L"Invalid comment: \"" + String(bad) + L"\"");
+    saving.writeComment(L"x < y");
+    EXPECT_EQ(bodyOf(saving), "<!--a-b-->\n<!--x < y-->\n");
+}
+
+TEST(ArchiveXmlDoc, MissingElementsNestAndUnwind)
+{
+    const auto archive = loading("<r><a>1</a><b>2</b><a>3</a></r>");
+    ASSERT_TRUE(archive->beginElement(L"r"));
+    EXPECT_FALSE(archive->beginElement(L"x"));
+    EXPECT_FALSE(archive->beginElement(L"a"));
+    String kept = L"kept";
+    archive->read(kept);
+    EXPECT_EQ(kept, L"kept");
+    archive->endElement();
+    archive->endElement();
+    EXPECT_EQ(archive->currentElementName(), L"r");
+    // One name's elements come in document order whatever is read between them.
+    int a = 0;
+    int b = 0;
+    EXPECT_TRUE(archive->serializeChild(L"a", a));
+    EXPECT_TRUE(archive->serializeChild(L"b", b));
+    EXPECT_EQ(a, 1);
+    EXPECT_TRUE(archive->serializeChild(L"a", a));
+    EXPECT_EQ(a, 3);
+    EXPECT_FALSE(archive->serializeChild(L"a", a));
+    EXPECT_TRUE(archive->hasElement(L"b"));
+}
+
+TEST(ArchiveXmlDoc, CDataWithTheEndMarkerReadsAsOneText)
+{
+    ArchiveXmlDoc saving(Archive::Save);
+    String text = L"x]]>y";
+    saving.serializeCData(L"c", text);
+    EXPECT_EQ(bodyOf(saving), "<c>\n<![CDATA[x]]]]><![CDATA[>y]]>\n</c>\n");
+    const auto loaded = loading(utf8Of(saving));
+    String back;
+    EXPECT_TRUE(loaded->serializeCData(L"c", back));
+    EXPECT_EQ(back, L"x]]>y");
+}
+
+TEST(ArchiveXmlDoc, TwoWritesInOneElementMakeTwoTexts)
+{
+    ArchiveXmlDoc saving(Archive::Save);
+    saving.beginElement(L"e");
+    saving.write(String(L"ab"));
+    saving.write(String(L"cd"));
+    saving.endElement();
+    EXPECT_EQ(bodyOf(saving), "<e>\nabcd</e>\n");
+}
+
+TEST(ArchiveXmlDoc, ContainerRule)
+{
+    ArchiveXmlDoc saving(Archive::Save);
+    Holder three{{L"a", L"b", L"c"}};
+    three.serialize(saving);
+    Holder none;
+    none.serialize(saving);
+    EXPECT_EQ(bodyOf(saving), "<list length=\"3\">\n<item>a</item>\n<item>b</item>\n<item>c</item>\n</list>\n<list/>\n");
+
+    const auto loaded = loading(utf8Of(saving));
+    Holder back;
+    back.serialize(*loaded);
+    EXPECT_EQ(back.items, three.items);
+    back.serialize(*loaded);
+    EXPECT_TRUE(back.items.empty());
+
+    const auto hostile = loading("<list length=\"4000000000\"><item>x</item><item>y</item></list>");
+    back.serialize(*hostile);
+    EXPECT_EQ(back.items, (std::vector<String>{L"x", L"y"}));
+}
+
+TEST(ArchiveXmlDoc, TypedNumberRoundTrips)
+{
+    kelm::NumberValue value = kelm::NumberValue::fromInt64(-3, kelm::NumberValue::Int16);
+    ArchiveXmlDoc saving(Archive::Save);
+    saving.beginElement(L"n");
+    value.serializeNumber(saving, L"v", L"t");
+    saving.endElement();
+
+    const auto loaded = loading(utf8Of(saving));
+    kelm::NumberValue back = kelm::NumberValue::fromDouble(1.5);
+    ASSERT_TRUE(loaded->beginElement(L"n"));
+    back.serializeNumber(*loaded, L"v", L"t");
+    EXPECT_EQ(back.type(), value.type());
+    EXPECT_EQ(back.payload(), value.payload());
+}
+
+TEST(ArchiveXmlDoc, MementosShareTheDocumentAndKeepTheirPlace)
+{
+    const auto archive = loading(R"(<r><e a="1" b="2"><c>x</c><![CDATA[d]]><!--k--></e><after>9</after></r>)");
+    ASSERT_TRUE(archive->beginElement(L"r"));
+    ASSERT_TRUE(archive->beginElement(L"e"));
+    const kelm::RCPtr<kelm::ArchiveMemento> first = archive->createMemento();
+    const kelm::RCPtr<kelm::ArchiveMemento> second = archive->createMemento();
+    for (const auto& memento : {first, second}) {
+        int a = 0;
+        String c;
+        memento->serializeAttribute(L"a", a);
+        memento->serializeChild(L"c", c);
+        EXPECT_EQ(a, 1);
+        EXPECT_EQ(c, L"x");
+    }
+    archive->endElement();
+    int after = 0;
+    EXPECT_TRUE(archive->serializeChild(L"after", after));
+    EXPECT_EQ(after, 9);
+
+    // Into an XML archive through its operations.
+    kelm::ArchiveXml xml(Archive::Save);
+    xml.beginElement(L"copy");
+    first->replayInto(xml);
+    xml.endElement();
+    String text;
+    xml.toString(text, false);
+    EXPECT_NE(text.find(L"<copy a=\"1\" b=\"2\"><c>x</c><![CDATA[d]]></copy>"), String::npos) << text;
+
+    // Into another document archive, as stored.
+    ArchiveXmlDoc doc(Archive::Save);
+    doc.beginElement(L"copy");
+    second->replayInto(doc);
+    doc.endElement();
+    EXPECT_EQ(bodyOf(doc), "<copy a=\"1\" b=\"2\">\n<c>x</c>\n<![CDATA[d]]>\n<!--k-->\n</copy>\n");
+    EXPECT_EQ(first->toXmlString().substr(0, 5), L"<?xml");
+    EXPECT_TRUE(first->clone());
+}
+
+TEST(ArchiveXmlDoc, ReplayingAMementoIntoItsOwnDocumentEnds)
+{
+    ArchiveXmlDoc archive(Archive::Save);
+    archive.beginElement(L"e");
+    archive.beginElement(L"c");
+    archive.write(String(L"x"));
+    archive.endElement();
+    const kelm::RCPtr<kelm::ArchiveMemento> memento = archive.createMemento();
+    memento->replayInto(archive);
+    archive.endElement();
+    EXPECT_EQ(bodyOf(archive), "<e>\n<c>x</c>\n<c>x</c>\n</e>\n");
+}
+
+TEST(ArchiveXmlDoc, SavesAFileOnlyWhenClosed)
+{
+    const testsupport::TempDir dir;
+    const String path = kelm::pathFromFs(dir / "export.xml");
+    testsupport::writeFile(dir / "export.xml", "old");
+    {
+        ArchiveXmlDoc archive(path, Archive::Save);
+        archive.beginElement(L"setup");
+        archive.endElement();
+        EXPECT_EQ(testsupport::readFile(dir / "export.xml"), "old");
+        archive.close();
+        EXPECT_EQ(testsupport::readFile(dir / "export.xml"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<setup/>\n");
+        // A memento of a saving archive never writes the file itself.
+        const kelm::RCPtr<kelm::ArchiveMemento> memento = archive.createMemento();
+    }
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"export.xml"});
+
+    ArchiveXmlDoc loaded(path, Archive::Load);
+    EXPECT_TRUE(loaded.beginElement(L"setup"));
+
+    // A save that cannot happen throws from close() and is only logged by the destructor.
+    const String nowhere = kelm::pathFromFs(dir / "missing" / "export.xml");
+    ArchiveXmlDoc failing(nowhere, Archive::Save);
+    EXPECT_THROW(failing.close(), kelm::ArchiveWriteFailException);
+    auto log = std::make_shared<testsupport::RecordedLog>();
+    {
+        const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+        ArchiveXmlDoc unclosed(nowhere, Archive::Save);
+    }
+    ASSERT_FALSE(log->lines.empty());
+    EXPECT_NE(log->lines.back().find("ArchiveXmlDoc::~ArchiveXmlDoc"), std::string::npos) << log->lines.back();
+}
+
+TEST(ArchiveXmlDoc, MalformedInputGivesTypedErrors)
+{
+    const testsupport::TempDir dir;
+    testsupport::writeFile(dir / "bad.xml", "<r><a></r>");
+    const String path = kelm::pathFromFs(dir / "bad.xml");
+    try {
+        ArchiveXmlDoc archive(path, Archive::Load);
+        ADD_FAILURE() << "no exception";
+    } catch (const kelm::ArchiveCorruptedException& e) {
+        EXPECT_EQ(e.message(), L"Corrupted XML Archive:\n\n\"" + path +
+                                   L"\"\n\nEnd tag does not match start tag (r)\n\nline: 1, col: 9");
+    }
+    EXPECT_THROW(ArchiveXmlDoc(kelm::pathFromFs(dir / "none.xml"), Archive::Load), kelm::ArchiveCorruptedException);
+
+    // An escaped text that is not UTF-8 is found when it is read.
+    testsupport::writeFile(dir / "text.xml", "<r>&amp;\xC3(</r>");
+    ArchiveXmlDoc archive(kelm::pathFromFs(dir / "text.xml"), Archive::Load);
+    String text;
+    archive.beginElement(L"r");
+    EXPECT_THROW(archive.read(text), kelm::ArchiveCorruptedException);
+
+    // An external entity is never fetched: the reference stays as written.
+    const auto xxe = loading("<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r>&xxe;</r>");
+    String value;
+    xxe->serializeChild(L"r", value);
+    EXPECT_EQ(value, L"&xxe;");
+}
+
+TEST(ArchiveXmlDoc, ReadsBase64)
+{
+    const auto archive = loading("<r><t>aGk=</t><a v=\"aGk=\"/></r>");
+    archive->beginElement(L"r");
+    kelm::TStdStringStream fromText;
+    archive->beginElement(L"t");
+    archive->readBase64(fromText);
+    archive->endElement();
+    EXPECT_EQ(fromText.string(), "hi");
+    kelm::TStdStringStream fromAttribute;
+    archive->beginElement(L"a");
+    archive->beginAttribute(L"v");
+    archive->readBase64(fromAttribute);
+    EXPECT_EQ(fromAttribute.string(), "hi");
+}
+
+TEST(ArchiveXmlDoc, OptionZeroKeepsBlanks)
+{
+    const auto archive = loading("<r>  a  b  </r>");
+    String text;
+    archive->serializeChild(L"r", text);
+    EXPECT_EQ(text, L"a b");
+    archive->setOption(0);
+    archive->serializeChild(L"r", text);
+    EXPECT_EQ(text, L"a b");   // the next r: there is none, the value stays
+    const auto again = loading("<r>  a  b  </r>");
+    again->setOption(0);
+    again->serializeChild(L"r", text);
+    EXPECT_EQ(text, L"  a  b  ");
+}

@@ -1,0 +1,239 @@
+#include "xml/kelm_xmlcodec.h"
+
+#include "base/kelm_miscexceptions.h"
+#include "xml/kelm_dom.h"
+#include "xml/kelm_markuptokenizer.h"
+#include "xml/kelm_xmlescape.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+using kelm::Dom;
+using kelm::DomElement;
+using kelm::String;
+using kelm::XmlCodec;
+
+namespace {
+
+String written(const Dom& dom, XmlCodec codec = {})
+{
+    String out;
+    codec.writeToString(dom, out);
+    return out;
+}
+
+// The first text of the root element, after reading text with a default codec.
+String readBack(const String& xml)
+{
+    Dom dom;
+    EXPECT_TRUE(XmlCodec().parseString(dom, xml).ok) << xml;
+    const DomElement* root = dom.document().findChildElement(L"a");
+    if (root == nullptr || !root->hasChildren())
+        return L"<none>";
+    const kelm::DomNode& first = *root->children().front();
+    if (first.asText() != nullptr)
+        return first.asText()->text();
+    return first.asCDATA() != nullptr ? first.asCDATA()->text() : String(L"<other>");
+}
+
+} // namespace
+
+TEST(XmlCodec, WritesTheDefaultLayout)
+{
+    Dom dom;
+    DomElement* a = dom.document().addChildElement(L"a");
+    a->setAttribute(L"b", L"x\"y");
+    a->addChildElement(L"c");
+    a->appendChild(std::make_unique<kelm::DomText>(L"t"));
+    EXPECT_EQ(written(dom), L"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?><a b=\"x&quot;y\"><c/>t</a>");
+
+    Dom nested;
+    nested.document().addChildElement(L"a")->addChildElement(L"b");
+    XmlCodec layout;
+    layout.setNewlines(true);
+    EXPECT_EQ(written(nested, layout),
+              L"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<a>\n\t<b/>\n</a>\n");
+    layout.setUseTabs(false);
+    layout.setIndentStep(2);
+    layout.setCodePage(1200);
+    EXPECT_EQ(written(nested, layout), L"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"yes\" ?>\n<a>\n  <b/>\n</a>\n");
+}
+
+TEST(XmlCodec, EscapesTextAndBlanks)
+{
+    const XmlCodec codec;
+    struct Case
+    {
+        const wchar_t* text;
+        bool attributeMode;
+        bool protectBlanks;
+        const wchar_t* escaped;
+    } cases[] = {
+        {L" a  b ", false, true, L"&nbsp;a &nbsp;b&nbsp;"},
+        {L" a  b ", false, false, L" a  b "},
+        {L"x\"y'<&>", false, true, L"x\"y'&lt;&amp;&gt;"},
+        {L"x\"y'", true, true, L"x&quot;y'"},
+        {L"caf\u00E9 \U0001F600\u0001", false, false, L"caf&#xE9; &#x1F600;&#x1;"},
+        {L"two\nlines\tand\r", false, true, L"two&lf;lines&tab;and&cr;"},
+        {L"two\nlines", false, false, L"two\nlines"},
+        {L"", false, true, L""},
+    };
+    for (const Case& c : cases) {
+        String out;
+        codec.escapeText(c.text, out, c.attributeMode, c.protectBlanks);
+        EXPECT_EQ(out, c.escaped) << String(c.text);
+    }
+}
+
+TEST(XmlCodec, ReadsTextsThroughTheUnescaper)
+{
+    struct Case
+    {
+        const wchar_t* xml;
+        const wchar_t* text;
+    } cases[] = {
+        {L"<a>a&amp;lt;b</a>", L"a&lt;b"},
+        {L"<a>a&#xA;b</a>", L"a\nb"},
+        {L"<a>a\r\nb</a>", L"a b"},
+        {L"<a>&nbsp;a &nbsp;b&nbsp;</a>", L" a  b "},
+        {L"<a>two&lf;lines&tab;and&cr;</a>", L"two\nlines\tand\r"},
+        {L"<a>&eacute;&dollar;&#233;&unknown;&#xD800;&#x110000;&;</a>", L"\u00E9$\u00E9&unknown;&#xD800;&#x110000;&;"},
+        {L"<a><![CDATA[x]]]]><![CDATA[>y]]></a>", L"x]]>y"},
+        {L"<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><a>&xxe;</a>", L"&xxe;"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readBack(c.xml), c.text) << String(c.xml);
+}
+
+TEST(XmlCodec, RoundTripsEveryCharacterAndBlank)
+{
+    const String texts[] = {L" lead", L"trail ", L"a   b", L"x]]>y", L"\u00E9\u4E2D\U0001F600", L"line\nbreak\ttab",
+                            L"<&\"'>"};
+    for (const String& text : texts) {
+        Dom dom;
+        DomElement* a = dom.document().addChildElement(L"a");
+        a->setAttribute(L"v", text);
+        a->appendChild(std::make_unique<kelm::DomText>(text));
+        Dom back;
+        ASSERT_TRUE(XmlCodec().parseString(back, written(dom)).ok) << text;
+        const DomElement* b = back.document().findChildElement(L"a");
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->attribute(L"v"), text);
+        EXPECT_EQ(b->children().front()->asText()->text(), text);
+    }
+
+    Dom cdata;
+    cdata.document().addChildElement(L"a")->appendChild(std::make_unique<kelm::DomCDATA>(L"x]]>y"));
+    const String text = written(cdata);
+    EXPECT_NE(text.find(L"<![CDATA[x]]]]><![CDATA[>y]]>"), String::npos);
+    EXPECT_EQ(readBack(text), L"x]]>y");
+}
+
+TEST(XmlCodec, ParsesTheTreeAndDropsBlankText)
+{
+    Dom dom;
+    ASSERT_TRUE(XmlCodec().parseString(dom, L"<a> <b/> <!--c--> </a>").ok);
+    const DomElement* a = dom.document().findChildElement(L"a");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->childCount(), 2u);
+    EXPECT_NE(a->findChildElement(L"b"), nullptr);
+    EXPECT_EQ(a->children().back()->asComment()->text(), L"c");
+
+    // A name outside ASCII: the wide tokenizer reads names by code point.
+    ASSERT_TRUE(XmlCodec().parseString(dom, L"<\u00E9l\u00E8ve \U00010000=\"1\"/>").ok);
+    EXPECT_EQ(dom.document().findChildElement(L"\u00E9l\u00E8ve")->attribute(L"\U00010000"), L"1");
+}
+
+TEST(XmlCodec, ReportsParseErrorsWithTheirPlace)
+{
+    struct Case
+    {
+        const wchar_t* xml;
+        int line;
+        int column;
+    } cases[] = {
+        {L"<a>", 1, 3},
+        {L"<a>\n<b></a>", 2, 6},
+        {L"<a/></a>", 1, 7},
+        {L"<a b>", 1, 4},
+        {L"<!DOCTYPE r [<!ENTITY e \"x\">]><r/>", 1, 28},
+    };
+    for (const Case& c : cases) {
+        Dom dom;
+        const kelm::DomParseResult result = XmlCodec().parseString(dom, c.xml);
+        EXPECT_FALSE(result.ok) << String(c.xml);
+        EXPECT_EQ(result.line, c.line) << String(c.xml);
+        EXPECT_EQ(result.column, c.column) << String(c.xml);
+    }
+
+    std::wstring deep;
+    for (int i = 0; i <= kelm::MaxMarkupDepth; ++i)
+        deep += L"<a>";
+    Dom dom;
+    EXPECT_FALSE(XmlCodec().parseString(dom, deep).ok);
+}
+
+TEST(XmlCodec, ReadsStreamsByTheirDeclaration)
+{
+    struct Case
+    {
+        std::string bytes;
+        const wchar_t* text;
+    } cases[] = {
+        {"<a>caf\xC3\xA9</a>", L"caf\u00E9"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>caf\xC3\xA9</a>", L"caf\u00E9"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>", L"caf\u00E9"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><a>\xA4</a>", L"\u20AC"},
+        {"<?xml version='1.0' encoding='ISO-8859-2'?>\n<a>\xB1</a>", L"\u0105"},
+        // An undeclared Latin-1 byte is not UTF-8: the whole text falls back to Windows-1252.
+        {"<a>caf\xE9</a>", L"caf\u00E9"},
+        {"<?x", L"<none>"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.bytes);
+        Dom dom;
+        XmlCodec codec;
+        codec.setThrowOnError(false);
+        codec.readStream(dom, in);
+        const DomElement* a = dom.document().findChildElement(L"a");
+        const String text = a == nullptr || !a->hasChildren() ? String(L"<none>") : a->children().front()->asText()->text();
+        EXPECT_EQ(text, c.text) << c.bytes;
+    }
+
+    std::istringstream broken("<?xml version=\"1.0\"?>\n<a><b></a>");
+    Dom dom;
+    try {
+        XmlCodec().readStream(dom, broken);
+        ADD_FAILURE() << "no exception";
+    } catch (const kelm::DomXmlException& e) {
+        EXPECT_EQ(e.message(), L"Parse failed at line: 2, column: 9");
+    }
+}
+
+TEST(XmlCodec, WritesEncodedBytes)
+{
+    Dom dom;
+    dom.document().addChildElement(L"a")->appendChild(std::make_unique<kelm::DomText>(L"\u00E9"));
+    XmlCodec codec;
+    codec.setDeclaration(false);
+    std::ostringstream utf8;
+    codec.writeToStream(dom, utf8);
+    EXPECT_EQ(utf8.str(), "<a>&#xE9;</a>");
+    codec.setCodePage(1200);
+    std::ostringstream utf16;
+    codec.writeToStream(dom, utf16);
+    EXPECT_EQ(utf16.str(), std::string("<\0a\0>\0&\0#\0x\0E\0009\0;\0<\0/\0a\0>\0", 26));
+    codec.setCodePage(437);
+    std::ostringstream other;
+    EXPECT_THROW(codec.writeToStream(dom, other), kelm::Exception);
+}
+
+TEST(XmlEscape, KnowsTheBuiltInNamesOnly)
+{
+    EXPECT_EQ(kelm::xmlEscape(L"\"&'<>\t\n\r\u007F\u00A0", L"'"), L"&quot;&amp;'&lt;&gt;\t\n\r&#x7F;&#xA0;");
+    EXPECT_EQ(kelm::xmlUnescape(L"&quot;&amp;&apos;&lt;&gt;&nbsp;&tab;&cr;&lf;&dollar;&iexcl;&yuml;&AMP;"),
+              L"\"&'<> \t\r\n$\u00A1\u00FF&AMP;");
+    EXPECT_EQ(kelm::xmlUnescape(L"&#65;&#x41;&#0;&#x;&#12a;&#99999999999999999999;"), L"AA&#0;&#x;&#12a;&#99999999999999999999;");
+}

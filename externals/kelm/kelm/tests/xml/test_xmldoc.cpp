@@ -1,0 +1,346 @@
+#include "xml/kelm_xmldoc.h"
+
+#include "data/kelm_stream.h"
+#include "system/kelm_path.h"
+#include "xml/kelm_markuptokenizer.h"
+#include "xml/kelm_parserexception.h"
+
+#include "testsupport.h"
+#include "testsupport_kelm.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using kelm::XmlDoc;
+using kelm::XmlNodeIndex;
+namespace Kind = kelm::XmlNodeKind;
+namespace Flag = kelm::XmlNodeFlag;
+
+namespace {
+
+// The tree as one line: element(attributes){children}; attribute values show the flags
+// (' single-quoted, ! no value, ~ escaped); texts decoded in quotes, CDATA as [..],
+// comments as <!..>.
+std::string dumpNode(const XmlDoc& doc, XmlNodeIndex node)
+{
+    std::string out;
+    std::string text;
+    switch (doc.kind(node)) {
+    case Kind::Element: {
+        out = doc.spanBytes(doc.nameSpan(node));
+        std::vector<std::string> attributes;
+        for (XmlNodeIndex a = doc.firstAttribute(node); a != 0; a = doc.nextSibling(a)) {
+            std::string one = doc.spanBytes(doc.nameSpan(a));
+            if ((doc.flags(a) & Flag::NoValue) != 0) {
+                one += "!";
+            } else {
+                doc.readSpanUtf8(a, doc.attributeValueSpan(a), text);
+                one += "=" + text;
+                if ((doc.flags(a) & Flag::SingleQuoted) != 0)
+                    one += "'";
+            }
+            attributes.insert(attributes.begin(), one);
+        }
+        if (!attributes.empty()) {
+            out += "(";
+            for (std::size_t i = 0; i < attributes.size(); ++i)
+                out += (i == 0 ? "" : ",") + attributes[i];
+            out += ")";
+        }
+        if (doc.firstChild(node) != 0) {
+            out += "{";
+            for (XmlNodeIndex c = doc.firstChild(node); c != 0; c = doc.nextSibling(c))
+                out += (c == doc.firstChild(node) ? "" : ",") + dumpNode(doc, c);
+            out += "}";
+        }
+        return out;
+    }
+    case Kind::Text:
+        doc.readSpanUtf8(node, doc.textSpan(node), text);
+        return "'" + text + "'";
+    case Kind::CData:
+        doc.readSpanUtf8(node, doc.textSpan(node), text);
+        return "[" + text + "]";
+    case Kind::Comment:
+        return "<!" + doc.spanBytes(doc.textSpan(node)) + ">";
+    default: return "?";
+    }
+}
+
+std::string dump(const XmlDoc& doc)
+{
+    std::string out;
+    for (XmlNodeIndex c = doc.firstChild(0); c != 0; c = doc.nextSibling(c))
+        out += (out.empty() ? "" : ",") + dumpNode(doc, c);
+    return out;
+}
+
+kelm::XmlParseResult parse(XmlDoc& doc, const std::string& text)
+{
+    return doc.parseBytes(text.data(), text.data() + text.size());
+}
+
+std::string written(const XmlDoc& doc, bool declaration = false, bool newlines = false, unsigned indentWidth = 0)
+{
+    kelm::TStdStringStream stream;
+    kelm::XmlDocWriter writer(stream, 7);
+    writer.declaration = declaration;
+    writer.newlines = newlines;
+    writer.indentWidth = indentWidth;
+    writer.write(doc);
+    return stream.takeString();
+}
+
+} // namespace
+
+TEST(XmlDoc, ParsesTheGrammar)
+{
+    struct Case
+    {
+        const char* text;
+        const char* tree;
+    } cases[] = {
+        {R"(<a x="1" y='2'/>)", "a(x=1,y=2')"},
+        {"<a><b>t</b><!-- c --><![CDATA[d]]>e</a>", "a{b{'t'},<! c >,[d],'e'}"},
+        {"<a>x<!--c-->y</a>", "a{'x',<!c>,'y'}"},
+        {"<a>  </a>", "a"},
+        {"<pre>  </pre>", "pre{''}"},
+        {"<a><![CDATA[x]]]></a>", "a{[x]]}"},
+        {"<a><![CDATA[]]></a>", "a{[]}"},
+        {"<a b ></a>", "a(b!)"},
+        {R"(<a b c="1"/>)", "a(b!,c=1)"},
+        {R"(<a x=1 y="2"/>)", "a(x=1,y=2)"},
+        {R"(<?xml version="1.0" encoding="UTF-8"?><r/>)", "r"},
+        {"<?pi?><r/>", "r"},
+        {"<a/><b/>tail<!--c-->cut off", "a,b,'tail',<!c>"},
+        {"<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r>&xxe;</r>", "r{'&xxe;'}"},
+        {"<r>&AMP;&#x41;&#65;&lt;&quot;&nbsp;&unknown;&#xD800;&#X41;&;</r>",
+         "r{'&AA<\" &unknown;&#xD800;&#X41;&;'}"},
+        {"<r> a \t\n b </r>", "r{'a b'}"},
+    };
+    for (const Case& c : cases) {
+        XmlDoc doc;
+        const kelm::XmlParseResult result = parse(doc, c.text);
+        EXPECT_TRUE(result.ok) << c.text << ": " << result.message;
+        EXPECT_EQ(dump(doc), c.tree) << c.text;
+    }
+}
+
+TEST(XmlDoc, PreTextKeepsItsBlanksAsStored)
+{
+    XmlDoc doc;
+    ASSERT_TRUE(parse(doc, "<pre>  </pre>").ok);
+    const XmlNodeIndex text = doc.firstChild(doc.firstChild(0));
+    EXPECT_EQ(doc.spanBytes(doc.textSpan(text)), "  ");
+    std::string read;
+    doc.readSpanUtf8(text, doc.textSpan(text), read, kelm::XmlReadFlag::NoNormalizing);
+    EXPECT_EQ(read, "  ");
+}
+
+TEST(XmlDoc, ReportsWhereParsingFailed)
+{
+    struct Case
+    {
+        const char* text;
+        const wchar_t* message;
+        std::uint32_t offset;
+        int line;
+        int column;
+    } cases[] = {
+        {"<a>", L"Parse Failure", 3, 1, 3},
+        {"<a></b>", L"End tag does not match start tag (b)", 5, 1, 6},
+        {"<a/></a>", L"Too many end tags (a)", 6, 1, 7},
+        {"<a b>", L"Parse Failure", 4, 1, 4},
+        {"<a x=1/>", L"Parse Failure", 7, 1, 7},
+        {"<a\xC3/>", L"Parse Failure", 2, 1, 2},
+        {"text<a/>", L"Parse Failure", 0, 1, 0},
+        {"<a>\n <!-- x -- y --></a>", L"Parse Failure", 14, 2, 10},
+        {"<!DOCTYPE r [<!ENTITY e \"x\">]><r/>", L"Parse Failure", 28, 1, 28},
+        {"<![CDATX[x]]><a/>", L"Parse Failure", 8, 1, 8},
+    };
+    for (const Case& c : cases) {
+        XmlDoc doc;
+        const kelm::XmlParseResult result = parse(doc, c.text);
+        EXPECT_FALSE(result.ok) << c.text;
+        EXPECT_EQ(result.message, c.message) << c.text;
+        EXPECT_EQ(result.offset, c.offset) << c.text;
+        EXPECT_EQ(result.line, c.line) << c.text;
+        EXPECT_EQ(result.column, c.column) << c.text;
+    }
+}
+
+TEST(XmlDoc, RefusesNestingBeyondTheFixedDepth)
+{
+    std::string text;
+    for (int i = 0; i < kelm::MaxMarkupDepth; ++i)
+        text += "<a>";
+    for (int i = 0; i < kelm::MaxMarkupDepth; ++i)
+        text += "</a>";
+    XmlDoc doc;
+    EXPECT_TRUE(parse(doc, text).ok);
+    const kelm::XmlParseResult deeper = parse(doc, "<b>" + text + "</b>");
+    EXPECT_FALSE(deeper.ok);
+    EXPECT_EQ(deeper.offset, 3u * kelm::MaxMarkupDepth + 2);
+}
+
+TEST(XmlDoc, FreshDocumentHoldsTheDocumentNodeOnly)
+{
+    XmlDoc doc;
+    EXPECT_EQ(doc.nodeCount(), 1u);
+    EXPECT_EQ(doc.kind(0), Kind::Document);
+    EXPECT_EQ(doc.firstChild(0), 0u);
+    EXPECT_EQ(doc.firstAttribute(0), 0u);
+}
+
+TEST(XmlDoc, BuildingStoresEscapedTextAndReadsItBack)
+{
+    XmlDoc doc;
+    const XmlNodeIndex a = doc.addChild(0, Kind::Element);
+    doc.setNameFromUtf8(a, "a");
+    for (const char* name : {"a", "b", "c"}) {
+        const XmlNodeIndex attribute = doc.addAttributeNamed(a, name);
+        doc.setAttributeValue(attribute, doc.appendEscapedUtf8(attribute, name));
+    }
+    const XmlNodeIndex b = doc.findAttribute(a, "b");
+    ASSERT_NE(b, 0u);
+
+    struct Case
+    {
+        std::string text;
+        std::string stored;
+        bool escaped;
+    } cases[] = {
+        {"plain", "plain", false},
+        {"a  b", "a &nbsp;b", true},
+        {"a   b", "a &nbsp; b", true},
+        {"line\nbreak\ttab\r", "line&#xA;break&#x9;tab&#xD;", true},
+        {"<&>\"'", "&lt;&amp;&gt;\"'", true},
+        {" edge ", "&#x20;edge&#x20;", true},
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80", false},
+    };
+    for (const Case& c : cases) {
+        const XmlNodeIndex text = doc.addChild(a, Kind::Text);
+        doc.setName(text, doc.appendEscapedUtf8(text, c.text));
+        EXPECT_EQ(doc.spanBytes(doc.textSpan(text)), c.stored) << c.text;
+        EXPECT_EQ((doc.flags(text) & Flag::Escaped) != 0, c.escaped) << c.text;
+        std::string read;
+        doc.readSpanUtf8(text, doc.textSpan(text), read);
+        EXPECT_EQ(read, c.text);
+    }
+
+    // Attribute values escape both quotes; pre text keeps blanks as they are.
+    const XmlNodeIndex quoted = doc.addAttributeNamed(a, "q");
+    doc.setAttributeValue(quoted, doc.appendEscapedUtf8(quoted, "\"'"));
+    EXPECT_EQ(doc.spanBytes(doc.attributeValueSpan(quoted)), "&quot;&apos;");
+    doc.setPreserveBlanks(true);
+    const XmlNodeIndex pre = doc.addChild(a, Kind::Text);
+    doc.setName(pre, doc.appendEscapedUtf8(pre, " a\n  b "));
+    EXPECT_EQ(doc.spanBytes(doc.textSpan(pre)), " a\n  b ");
+
+    EXPECT_EQ(doc.findAttribute(a, "zz"), 0u);
+    EXPECT_THROW(doc.appendEscapedUtf8(pre, "\xC3("), kelm::Exception);
+    EXPECT_THROW(doc.appendEscaped(pre, std::wstring(1, wchar_t(0xD800))), kelm::parsers::EncodingException);
+    EXPECT_THROW(doc.addChild(b, Kind::Element), kelm::Exception);
+    EXPECT_THROW(doc.setAttributeValue(a, {}), kelm::Exception);
+}
+
+TEST(XmlDoc, AttributesAreWrittenInCreationOrderAndTheNewestIsFound)
+{
+    XmlDoc doc;
+    const XmlNodeIndex a = doc.addChild(0, Kind::Element);
+    doc.setNameFromUtf8(a, "a");
+    for (const char* name : {"a", "b", "c", "b"}) {
+        const XmlNodeIndex attribute = doc.addAttributeNamed(a, name);
+        doc.setAttributeValue(attribute, doc.appendEscapedUtf8(attribute, std::string(name) + "v"));
+    }
+    EXPECT_EQ(written(doc), R"(<a a="av" b="bv" c="cv" b="bv"/>)");
+    EXPECT_EQ(doc.findAttribute(a, "b"), doc.firstAttribute(a));
+}
+
+TEST(XmlDoc, CDataHoldingTheEndMarkerIsSplitAndJoinedAgain)
+{
+    XmlDoc doc;
+    const XmlNodeIndex a = doc.addChild(0, Kind::Element);
+    doc.setNameFromUtf8(a, "a");
+    const XmlNodeIndex cdata = doc.addChild(a, Kind::CData);
+    doc.setName(cdata, doc.appendEscapedUtf8(cdata, "x]]>y"));
+    std::string read;
+    doc.readSpanUtf8(cdata, doc.textSpan(cdata), read);
+    EXPECT_EQ(read, "x]]>y");
+    const std::string text = written(doc);
+    EXPECT_EQ(text, "<a><![CDATA[x]]]]><![CDATA[>y]]></a>");
+
+    XmlDoc parsed;
+    ASSERT_TRUE(parse(parsed, text).ok);
+    EXPECT_EQ(dump(parsed), "a{[x]]],[>y]}");
+}
+
+TEST(XmlDoc, WriterLayoutAndRoundTrip)
+{
+    const std::string source =
+        R"(<a x="1" y='say "hi"'><b/>text<c flag /><!--note--><d>line&#xA;</d><![CDATA[<raw>]]></a>)";
+    XmlDoc doc;
+    ASSERT_TRUE(parse(doc, source).ok);
+    EXPECT_EQ(written(doc), R"(<a x="1" y='say "hi"'><b/>text<c flag /><!--note--><d>line&#xA;</d><![CDATA[<raw>]]></a>)");
+    EXPECT_EQ(written(doc, true, true),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
+              "<a x=\"1\" y='say \"hi\"'>\n<b/>\ntext<c flag />\n<!--note-->\n<d>line&#xA;</d>\n<![CDATA[<raw>]]>\n</a>\n");
+
+    XmlDoc again;
+    ASSERT_TRUE(parse(again, written(doc, true, true, 1)).ok);
+    EXPECT_EQ(dump(again), dump(doc));
+
+    // A single text child ending in LF is followed by the indent of its element.
+    XmlDoc nested;
+    ASSERT_TRUE(parse(nested, "<r><a>x\n</a></r>").ok);
+    EXPECT_EQ(written(nested, false, true, 1), "<r>\n\t<a>x\n\t</a>\n</r>\n");
+}
+
+TEST(XmlDoc, LoadsFilesByTheirMark)
+{
+    const testsupport::TempDir dir;
+    testsupport::writeFile(dir / "plain.xml", "<r>1</r>");
+    testsupport::writeFile(dir / "marked.xml", "\xEF\xBB\xBF<r>2</r>");
+    testsupport::writeFile(dir / "wide.xml", std::string("\xFF\xFE<\0r\0/\0>\0", 10));
+    XmlDoc doc;
+    ASSERT_TRUE(doc.loadFile(kelm::pathFromFs(dir / "plain.xml")).ok);
+    EXPECT_EQ(dump(doc), "r{'1'}");
+    ASSERT_TRUE(doc.loadFile(kelm::pathFromFs(dir / "marked.xml")).ok);
+    EXPECT_EQ(dump(doc), "r{'2'}");
+
+    const kelm::String wide = kelm::pathFromFs(dir / "wide.xml");
+    const kelm::XmlParseResult refused = doc.loadFile(wide);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.message, L"Unsupported character encoding in file \"" + wide + L"\"");
+    const kelm::XmlParseResult missing = doc.loadFile(kelm::pathFromFs(dir / "missing.xml"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_FALSE(missing.message.empty());
+    EXPECT_EQ(doc.nodeCount(), 1u);
+}
+
+TEST(XmlDoc, InvalidUtf8IsReportedWhenAnEscapedTextIsRead)
+{
+    XmlDoc doc;
+    ASSERT_TRUE(parse(doc, "<r>&amp;\xC3(</r>").ok);
+    const XmlNodeIndex text = doc.firstChild(doc.firstChild(0));
+    std::string read;
+    EXPECT_EQ(testsupport::thrownMessage([&] { doc.readSpanUtf8(text, doc.textSpan(text), read); }),
+              L"Failed to read token (invalid UTF-8)");
+}
+
+TEST(XmlDoc, SpansCrossingBlocksReadWhole)
+{
+    XmlDoc doc;
+    const XmlNodeIndex a = doc.addChild(0, Kind::Element);
+    doc.setName(a, doc.appendRaw(std::string(XmlDoc::BytesPerBlock - 2, 'n')));
+    const XmlNodeIndex text = doc.addChild(a, Kind::Text);
+    doc.setName(text, doc.appendEscapedUtf8(text, "abcdef"));
+    EXPECT_TRUE(doc.spanView(text, doc.textSpan(text)).empty());
+    EXPECT_EQ(doc.spanBytes(doc.textSpan(text)), "abcdef");
+    EXPECT_TRUE(doc.spanEquals(doc.textSpan(text), "abcdef"));
+    std::string read;
+    doc.readSpanUtf8(text, doc.textSpan(text), read);
+    EXPECT_EQ(read, "abcdef");
+}
