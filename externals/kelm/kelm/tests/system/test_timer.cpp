@@ -361,11 +361,14 @@ TEST(TimerServiceInstance, SingleShotFiresThroughTheEventLoop)
     std::int64_t firedAt = 0;
     TimerPtr timer;
     service.singleShot(timer);
+    const std::int64_t returned = service.now();
     timer->fired.connect([&] {
         fired = true;
         firedAt = service.now();
     });
-    EXPECT_EQ(timer->due, scheduled + TimerService::SingleShotDelay);
+    // The service reads the real clock itself, somewhere between the two readings here.
+    EXPECT_GE(timer->due, scheduled + TimerService::SingleShotDelay);
+    EXPECT_LE(timer->due, returned + TimerService::SingleShotDelay);
     ASSERT_TRUE(runEventLoopUntil([&] { return fired; }));
     EXPECT_GE(firedAt, timer->due);
 }
