@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -443,4 +444,74 @@ TEST(ListModel, UniqueRowsMoveWithoutCopies)
     EXPECT_FALSE(model.setData(ModelIndex(2, 0), Role::Value, Variant(1)));
     EXPECT_EQ(model.displayText(ModelIndex(0, 0), Role::DisplayText), L"1");
     EXPECT_EQ(model.displayText(ModelIndex(1, 0), Role::DisplayText), L"3");
+}
+
+// A grid's listener may drop the last reference to the model from any announcement; the
+// operation must stop touching the model from there on.
+TEST(ListModel, ListenerThatDropsTheModelDuringAnOperation)
+{
+    using Operation = std::function<void(PartModel&)>;
+    struct Case
+    {
+        const char* name;
+        bool onRows;   // drop on the first row signal, else on the first changed
+        Operation run;
+    } cases[] = {
+        {"removeRows", true, [](PartModel& m) { EXPECT_TRUE(m.removeRows(rowsSelection({0, 2, 3}))); }},
+        {"removeRow", true, [](PartModel& m) { EXPECT_TRUE(m.removeRow(1)); }},
+        {"removeRow changed", false, [](PartModel& m) { EXPECT_TRUE(m.removeRow(1)); }},
+        {"clear", true, [](PartModel& m) { m.clear(); }},
+        {"clear changed", false, [](PartModel& m) { m.clear(); }},
+        {"moveRowsTo", false, [](PartModel& m) { EXPECT_EQ(m.moveRowsTo(rowsSelection({0, 1}), -1), 2); }},
+        {"moveRows", false, [](PartModel& m) { EXPECT_TRUE(m.moveRows(rowsSelection({1}), 1)); }},
+        {"setData", false, [](PartModel& m) { EXPECT_TRUE(m.setData(ModelIndex(0, 0), Role::EditText, Variant(L"x"))); }},
+        {"new row inserted", true, [](PartModel& m) { EXPECT_FALSE(m.setData(ModelIndex(4, 0), Role::EditText, Variant(L"x"))); }},
+        {"new row reset", false, [](PartModel& m) { EXPECT_FALSE(m.setData(ModelIndex(4, 0), Role::EditText, Variant(L"x"))); }},
+    };
+    for (const Case& c : cases) {
+        RCPtr<PartModel> held = kelm::makeRC<PartModel>();
+        fill(*held, {L"A", L"B", L"C", L"D"});
+        held->setNewRowTemplate(Part{L"new"});
+        int drops = 0;
+        const auto drop = [&held, &drops] {
+            ++drops;
+            held.reset();
+        };
+        if (c.onRows) {
+            held->rowsRemoved.connect([drop] { drop(); });
+            held->rowsInserted.connect([drop] { drop(); });
+        } else {
+            held->changed.connect([drop] { drop(); });
+        }
+        PartModel* const model = held.get();
+        c.run(*model);
+        EXPECT_EQ(held, nullptr) << c.name;
+        EXPECT_EQ(drops, 1) << c.name;
+    }
+}
+
+TEST(ListModel, TheGeneralSetterGoesBeforeTheRolesSetter)
+{
+    PartModel model;
+    fill(model, {L"A"});
+    std::vector<std::string> asked;
+    auto& column = model.traits().addColumn(L"Both");
+    column.setter = [&asked](Part& part, const ModelIndex&, int role, const Variant& value) {
+        asked.push_back("general");
+        if (role != Role::Value)
+            return false;
+        part.count = value.toInt32() * 10;
+        return true;
+    };
+    column.setters[Role::Value] = column.setters[Role::EditText] = [&asked](Part& part, const Variant& value) {
+        asked.push_back("role");
+        part.name = value.toString();
+        return true;
+    };
+    EXPECT_TRUE(model.setData(ModelIndex(0, 3), Role::Value, Variant(4)));
+    EXPECT_EQ(model.rowAt(0).count, 40);
+    EXPECT_EQ(model.rowAt(0).name, L"A");
+    EXPECT_TRUE(model.setData(ModelIndex(0, 3), Role::EditText, Variant(L"B")));
+    EXPECT_EQ(model.rowAt(0).name, L"B");
+    EXPECT_EQ(asked, (std::vector<std::string>{"general", "general", "role"}));
 }

@@ -336,3 +336,42 @@ TEST(Model, ProxyWithADeadSourceAnswersAsAPlainModel)
     EXPECT_EQ(proxy.columnCount(ModelIndex::invalid()), 1);
     EXPECT_EQ(proxy.flags(ModelIndex(0, 0)), kelm::ModelFlag::Default);
 }
+
+// A throw from deep inside the nesting unwinds every level; each gives its count back, so the
+// next emission nests the full depth again.
+TEST(Model, ChangedDepthComesBackAfterAThrowFromDeepInside)
+{
+    TextModel model;
+    int entered = 0;
+    int throwAt = 50;
+    model.changed.connect([&] {
+        if (++entered == throwAt)
+            throw std::runtime_error("slot failed");
+        model.emitReset();
+    });
+    EXPECT_THROW(model.emitChanged(ModelSelection(ModelIndex(0, 0))), std::runtime_error);
+    EXPECT_EQ(entered, 50);
+
+    entered = 0;
+    throwAt = 0;
+    model.emitReset();
+    EXPECT_EQ(entered, static_cast<int>(Model::MaxNestedChanged));
+
+    // The counter belongs to the model: another model nests its own full depth from inside.
+    TextModel other;
+    int otherEntered = 0;
+    other.changed.connect([&] {
+        ++otherEntered;
+        other.emitReset();
+    });
+    entered = 0;
+    bool handedOn = false;
+    model.changed.connect([&] {
+        if (entered == static_cast<int>(Model::MaxNestedChanged) && !handedOn) {
+            handedOn = true;
+            other.emitReset();
+        }
+    });
+    model.emitReset();
+    EXPECT_EQ(otherEntered, static_cast<int>(Model::MaxNestedChanged));
+}

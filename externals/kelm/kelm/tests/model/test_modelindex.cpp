@@ -142,3 +142,29 @@ TEST(ModelIndex, SetRowWithoutModel)
     EXPECT_EQ(testsupport::thrownMessage([&] { tree.setRow(2, nullptr); }), L"ModelIndex::setRow suspicious state");
     EXPECT_EQ(tree.row(), 1);
 }
+
+// Tree nodes hold indexes of their own children: assigning such an index over the last index
+// of its node frees the node, and the child must be counted before that happens.
+TEST(ModelIndex, AssigningAnIndexThatLivesInsideTheReleasedNode)
+{
+    struct Holder : ModelPrivate
+    {
+        explicit Holder(bool& deleted) : child(0, 0, new KeyedNode(5, deleted)) {}
+        ModelIndex child;
+    };
+    for (const bool move : {false, true}) {
+        bool childDeleted = false;
+        auto* holder = new Holder(childDeleted);
+        ModelPrivate* const child = holder->child.node();
+        ModelIndex index(1, 0, holder);
+        if (move)
+            index = std::move(holder->child);
+        else
+            index = holder->child;
+        EXPECT_EQ(index.node(), child) << move;
+        EXPECT_EQ(child->refCount(), 1) << move;
+        EXPECT_FALSE(childDeleted) << move;
+        index = ModelIndex::invalid();
+        EXPECT_TRUE(childDeleted) << move;
+    }
+}

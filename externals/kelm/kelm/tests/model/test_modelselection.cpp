@@ -253,3 +253,22 @@ TEST(ModelSelection, MoveLeavesTheSourceEmptyAndSwapExchangesAll)
     EXPECT_TRUE(moved.isEmpty());
     EXPECT_TRUE(moved.anchor().isInvalid());
 }
+
+// Whole columns keep row -1 and whole rows keep the all-columns column; the other half moves
+// and is checked against the model. (A whole row and a whole column cover each other, so
+// they live in selections of their own.)
+TEST(ModelSelection, OffsetMovesOnlyTheRealHalfOfWholeRowsAndColumns)
+{
+    const GridModel model(4, 3);
+    ModelSelection columns = selectionOf({{-1, 0}, {-1, 1}});
+    EXPECT_TRUE(columns.offset(model, 1, 1));
+    EXPECT_EQ(entries(columns), (std::vector<ModelIndex>{{-1, 1}, {-1, 2}}));
+    EXPECT_FALSE(columns.offset(model, 1, 0)) << "column 3 does not exist";
+    EXPECT_EQ(entries(columns), (std::vector<ModelIndex>{{-1, 1}, {-1, 2}}));
+
+    ModelSelection rows = selectionOf({{1, Whole}, {2, Whole}});
+    EXPECT_TRUE(rows.offset(model, 1, 1));
+    EXPECT_EQ(entries(rows), (std::vector<ModelIndex>{{2, Whole}, {3, Whole}}));
+    EXPECT_FALSE(rows.offset(model, 0, 1)) << "row 4 does not exist";
+    EXPECT_EQ(entries(rows), (std::vector<ModelIndex>{{2, Whole}, {3, Whole}}));
+}

@@ -274,3 +274,42 @@ TEST(TreeModel, IndexesOutsideTheTreeGetDefaults)
     EXPECT_FALSE(tree.removeChild(static_cast<Node*>(foreign.node()), 0));
     EXPECT_TRUE(recorder.events.empty());
 }
+
+// Every row reached by the walk maps to its node and back, and its parent's index is the
+// index of the node's parent; removal announces the row under the parent's index.
+TEST(TreeModel, IndexesNodesAndParentsRoundTripAndRemovalNamesTheParent)
+{
+    Sample sample;
+    Tree& tree = *sample.tree;
+    for (ModelIndex at = tree.next(ModelIndex::invalid()); at.isValid(); at = tree.next(at)) {
+        Node* const node = tree.nodeOf(at);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(tree.indexOf(node), at);
+        EXPECT_EQ(tree.index(at.row(), 0, tree.parent(at)), at);
+        EXPECT_EQ(tree.parent(at), tree.indexOf(node->parent()));
+        EXPECT_TRUE(tree.isValidIndex(at));
+    }
+
+    ModelRecorder recorder(tree);
+    const ModelIndex a1 = tree.index(0, 0, tree.indexOf(sample.a));
+    EXPECT_FALSE(tree.removeChild(sample.a, 1));
+    EXPECT_FALSE(tree.removeChild(sample.a, -1));
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_TRUE(tree.removeChild(sample.top, 0));
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"removed(0,0,0)"}));
+    EXPECT_EQ(tree.nodeOf(a1), nullptr) << "a node of the removed subtree is no longer the tree's";
+    EXPECT_FALSE(tree.isValidIndex(a1));
+    EXPECT_EQ(tree.displayText(a1, Role::DisplayText), L"");
+    EXPECT_EQ(tree.flags(a1), 0);
+    EXPECT_TRUE(tree.parent(a1).isInvalid());
+    EXPECT_EQ(preorder(tree), (std::vector<String>{L"top", L"b", L"second"}));
+
+    // The position is clamped and the announcement names the row the node ended up in.
+    Node* const last = tree.insertChild(sample.top, 99, node(L"last"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"inserted(0,1,1)"}));
+    EXPECT_TRUE(tree.removeChild(nullptr, 1));
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"removed(-1,1,1)"}));
+    EXPECT_EQ(tree.parent(tree.indexOf(last)), tree.index(0, 0, ModelIndex::invalid()));
+    EXPECT_FALSE(tree.isEmpty());
+}
