@@ -291,7 +291,8 @@ void writeFile(const std::filesystem::path& path, const Bytes& bytes)
     FUZZ_CHECK(written == static_cast<ssize_t>(bytes.size()), "the scratch file was not written whole");
 }
 
-// Opens the file streamed, by path or through a descriptor the caller then closes.
+// Opens the bytes streamed from a file, by its path or through a descriptor that is closed
+// again after the open (the engine keeps a duplicate of its own).
 std::int32_t openStreamed(Session& session, const Bytes& bytes, bool byDescriptor)
 {
     const std::filesystem::path& path = scratchFile();
@@ -317,11 +318,8 @@ const Bytes& earlierImage()
 {
     static const Bytes bytes = [] {
         Session source;
-        const OB5_Item child = [&] {
-            OB5_appendItems(source.root(), 109, 1);
-            return OB5_getItem(source.root(), 109, 0);
-        }();
-        OB5_setUtf8(child, 1002, "earlier");
+        OB5_appendItems(source.root(), 109, 1);
+        OB5_setUtf8(OB5_getItem(source.root(), 109, 0), 1002, "earlier");
         return *source.save();
     }();
     return bytes;

@@ -1,5 +1,5 @@
-// Variant text. Read from text: whatever was read writes back, and that text is a fixed
-// point (it reads as a value that writes the same text again). Built from the input: every
+// Variant text. Read from text: whatever was read writes back, and what that text reads as
+// is a fixed point (it writes a text that reads as the same value again). Built from the input: every
 // value writes, reads back, and comes back as the documented kind with the same content
 // (64-bit integers, colours and bytes as texts, null as Empty, reals with their six-digit
 // text's value and their sign).
@@ -9,9 +9,11 @@
 #include "data/kelm_variant.h"
 #include "data/kelm_varianttext.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -21,6 +23,35 @@ using kelm::Variant;
 using kelm::VariantArray;
 using kelm::VariantKind;
 using kelm::VariantMap;
+
+// Same kinds, same contents, reals bit for bit.
+bool identical(const Variant& a, const Variant& b)
+{
+    if (a.kind() != b.kind())
+        return false;
+    if (a.kind() == VariantKind::Double) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    if (const VariantArray* array = a.asArray())
+        return std::equal(array->begin(), array->end(), b.asArray()->begin(), b.asArray()->end(), identical);
+    if (const VariantMap* map = a.asMap())
+        return std::equal(map->begin(), map->end(), b.asMap()->begin(), b.asMap()->end(),
+                          [](const auto& x, const auto& y) { return x.first == y.first && identical(x.second, y.second); });
+    return a == b;
+}
+
+// Written text read back, with the flag checked.
+Variant reread(const Variant& value, const String& source)
+{
+    bool ok = false;
+    const String text = kelm::VariantToJsonText(value, &ok);
+    FUZZ_CHECK(ok, "a value read from text cannot be written: " + source.toUtf8());
+    const Variant back = kelm::ParseVariantText(text, &ok);
+    FUZZ_CHECK(ok, "written text does not read: " + text.toUtf8());
+    return back;
+}
 
 void checkTextRoundTrip(const String& text)
 {
@@ -33,14 +64,13 @@ void checkTextRoundTrip(const String& text)
     if (!ok)
         return;
 
-    bool written = false;
-    const String once = kelm::VariantToJsonText(first, &written);
-    FUZZ_CHECK(written, "a value read from text cannot be written: " + text.toUtf8());
-    const Variant second = kelm::ParseVariantText(once, &ok);
-    FUZZ_CHECK(ok, "written text does not read: " + once.toUtf8());
-    const String twice = kelm::VariantToJsonText(second, &written);
-    FUZZ_CHECK(written && twice == once,
-               "the text is no fixed point: " + text.toUtf8() + " -> " + once.toUtf8() + " -> " + twice.toUtf8());
+    // Each trip may change a value's kind the documented way once: a plain number reads as
+    // unsigned 64-bit, which goes out quoted and comes back as text; a real may change its
+    // text (1e+20 comes back as 100000000000000000000.0). After two trips nothing changes.
+    const Variant second = reread(first, text);
+    const Variant third = reread(second, text);
+    const Variant fourth = reread(third, text);
+    FUZZ_CHECK(identical(third, fourth), "the value is no fixed point after two trips: " + text.toUtf8());
 }
 
 // The value of the real's own six-digit text, read the way the C locale reads numbers.
