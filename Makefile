@@ -2,7 +2,8 @@
 JOBS ?= $(shell nproc)
 GENERATOR := -G Ninja
 
-.PHONY: test run deps configure-test configure-release build-test build-release bench clean
+.PHONY: test run deps configure-test configure-release build-test build-release bench clean \
+        configure-fuzz build-fuzz fuzz fuzz-smoke
 
 deps:
 	./scripts/install-deps
@@ -33,6 +34,24 @@ run: build-release
 
 bench: build-release
 	build/release/bench/screenmill_bench
+
+# The libFuzzer harnesses of fuzz/, built by clang in their own tree and each run for
+# FUZZ_TIME seconds, FUZZ_JOBS at once (0: all at once). fuzz-smoke is the short run CI makes.
+FUZZ_TIME ?= 60
+FUZZ_JOBS ?= 0
+
+configure-fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
+	      -DSCREENMILL_SANITIZE=ON -DSCREENMILL_FUZZ=ON -DBUILD_TESTING=OFF -DSCREENMILL_BENCHMARKS=OFF
+
+build-fuzz: configure-fuzz
+	cmake --build build/fuzz -j $(JOBS)
+
+fuzz: build-fuzz
+	fuzz/run-fuzzers build/fuzz $(FUZZ_TIME) $(FUZZ_JOBS)
+
+fuzz-smoke: FUZZ_TIME = 10
+fuzz-smoke: fuzz
 
 clean:
 	rm -rf build

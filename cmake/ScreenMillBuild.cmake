@@ -20,6 +20,15 @@ if(SCREENMILL_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Coverage for libFuzzer in every library; the harnesses of fuzz/ link the fuzzer itself.
+option(SCREENMILL_FUZZ "Build the libFuzzer harnesses of fuzz/ (clang only)" OFF)
+if(SCREENMILL_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "SCREENMILL_FUZZ needs clang (CC=clang CXX=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link -O1)
+endif()
+
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 

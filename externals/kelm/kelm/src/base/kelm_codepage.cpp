@@ -9,12 +9,16 @@
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 namespace kelm {
 
 namespace {
 
 constexpr unsigned AnsiCodePage = CodePage::Windows1252;
+// Converted here like little-endian UTF-16: the C library's converter skips one byte of a unit
+// it refuses (a lone surrogate) and then reads every unit after it out of step.
+constexpr unsigned Utf16BigEndian = 1201;
 constexpr unsigned OemCodePage = CodePage::Oem437;
 constexpr char DefaultChar = '?';
 constexpr wchar_t ReplacementChar = L'\uFFFD';
@@ -35,7 +39,6 @@ std::string iconvName(unsigned codePage)
     switch (codePage) {
     case CodePage::Utf8: return "UTF-8";
     case CodePage::Latin1: return "ISO-8859-1";
-    case 1201: return "UTF-16BE";
     case 20127: return "ASCII";
     default: break;
     }
@@ -248,6 +251,12 @@ void encodeUtf16(const wchar_t* text, std::size_t length, Bytes& out)
     }
 }
 
+bool isTagCharacter(wchar_t ch)
+{
+    const auto code = static_cast<std::uint32_t>(ch);
+    return code >= 0xE0000 && code <= 0xE007F;
+}
+
 bool isHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -279,6 +288,13 @@ std::wstring decodeUtf16(const char* bytes, std::size_t length)
     return out;
 }
 
+template <typename Bytes>
+void swapUnitBytes(Bytes& bytes)
+{
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        std::swap(bytes[i], bytes[i + 1]);
+}
+
 bool isArchiveCodePage(unsigned codePage)
 {
     return codePage == CodePage::Utf16LE || codePage == CodePage::Latin1 || codePage == CodePage::Utf8;
@@ -304,8 +320,10 @@ void encodeInto(unsigned codePage, const wchar_t* text, std::size_t length, Byte
     if (text == nullptr || length == 0)
         return;
     codePage = resolve(codePage);
-    if (codePage == CodePage::Utf16LE) {
+    if (codePage == CodePage::Utf16LE || codePage == Utf16BigEndian) {
         encodeUtf16(text, length, out);
+        if (codePage == Utf16BigEndian)
+            swapUnitBytes(out);
         return;
     }
     if (codePage == CodePage::Utf8) {
@@ -316,6 +334,14 @@ void encodeInto(unsigned codePage, const wchar_t* text, std::size_t length, Byte
     const Converter converter(codePage, true);
     if (!converter.valid())
         return;
+    // The C library drops the Unicode tag characters without an error; no code page holds
+    // them, so they become "?" like every other character it cannot hold.
+    std::wstring withoutTags;
+    if (std::any_of(text, text + length, isTagCharacter)) {
+        withoutTags.assign(text, length);
+        std::replace_if(withoutTags.begin(), withoutTags.end(), isTagCharacter, static_cast<wchar_t>(DefaultChar));
+        text = withoutTags.data();
+    }
     // Enough for single-byte code pages; multi-byte ones grow as they need.
     out.resize(length + 8);
     std::size_t produced = 0;
@@ -351,6 +377,11 @@ std::wstring codePageToWide(unsigned codePage, const char* bytes, std::size_t le
     codePage = resolve(codePage);
     if (codePage == CodePage::Utf16LE)
         return decodeUtf16(bytes, length);
+    if (codePage == Utf16BigEndian) {
+        std::string units(bytes, length);
+        swapUnitBytes(units);
+        return decodeUtf16(units.data(), units.size());
+    }
     // Every code page here gives at most one character per byte, replacements included.
     std::wstring out(length, L'\0');
     if (codePage == CodePage::Utf8) {

@@ -12,14 +12,18 @@ struct BasicSignal::Emission
 {
     // The signal keeps the address of this stack object only until the destructor below
     // (or the signal's own) takes it back; the compiler cannot see that pairing.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
     explicit Emission(BasicSignal& emitting) noexcept
         : signal(&emitting), previous(emitting.m_emission)
     {
         emitting.m_emission = this;
     }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
     ~Emission()
     {

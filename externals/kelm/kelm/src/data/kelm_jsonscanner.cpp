@@ -302,6 +302,9 @@ bool JsonScanner::keyStart(unsigned char c)
 {
     if (isBlank(c))
         return true;
+    // A ',' after the one top-level value leads here too: nothing but blanks may follow it.
+    if (depth() == 0)
+        return false;
     if (c == '}')
         return closeContainer(false, JsonValueKind::None);
     if (c == '"') {

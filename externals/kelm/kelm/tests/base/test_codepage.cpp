@@ -145,6 +145,9 @@ TEST(CodePages, UnencodableCharactersBecomeTheDefaultCharacter)
 {
     for (const unsigned codePage : {1252u, 437u, 28591u})
         EXPECT_EQ(narrow(codePage, L"a\u4E2Db\U0001F600c"), "a?b?c") << codePage;
+    // The C library drops the Unicode tag characters without an error.
+    for (const unsigned codePage : {1252u, 437u, 28591u, 932u})
+        EXPECT_EQ(narrow(codePage, L"a\U000E0041b\U000E007F"), "a?b?") << codePage;
     EXPECT_EQ(narrow(65001, std::wstring(L"a\xDC00z")), "a\xEF\xBF\xBDz");
 }
 
@@ -168,6 +171,17 @@ TEST(CodePages, UnknownCodePageGivesEmptyResults)
 {
     EXPECT_EQ(narrow(12345, L"abc"), "");
     EXPECT_EQ(wide(12345, "abc"), L"");
+}
+
+// Big-endian UTF-16 keeps its two-byte units whatever they hold, as little-endian UTF-16 does:
+// a lone surrogate stays the unit it is, and the units after it stay in step.
+TEST(CodePages, Utf16BigEndianKeepsItsUnits)
+{
+    const std::string bytes("\xD8\x00\x00\x41\xD8\x3D\xDE\x00", 8);
+    const std::wstring text = std::wstring(L"\xD800") + L"A" + Grinning;
+    EXPECT_EQ(wide(1201, bytes), text);
+    EXPECT_EQ(narrow(1201, text), bytes);
+    EXPECT_EQ(wide(1201, bytes + "\x42"), text + L"\uFFFD");   // an odd last byte
 }
 
 TEST(CodePages, NullAndEmptyInputs)

@@ -103,6 +103,8 @@ TEST(JsonScanner, FailsAtTheOffendingByte)
         {"nullx", 4},
         {"1 2", 2},           // only one top-level value
         {"1, 2", 3},
+        {"1, a: 2", 3},       // nor a key after it, outside any object
+        {"[0], \"a\": 2", 5},
         {R"({"a" 1})", 5},
         {"{1:2}", 1},
         {R"({"a":})", 5},

@@ -619,7 +619,7 @@ TEST(VariantJsonReader, StopPosition)
         {L"[1", 1, 1, 2, false},                           // the end came too early
         {L"\n\n", 1, 3, 0, false},
         {L"[1] x", 1, 1, 5, true},
-        {L"{\"a\":1}, b: 2", 1, 1, 11, true},              // a second value has no place to go
+        {L"{\"a\":1}, b: 2", 1, 1, 10, true},              // a key outside any object
         {L"", 1, 1, 0, false},
     };
     for (const auto& c : cases) {
