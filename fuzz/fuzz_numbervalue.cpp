@@ -60,10 +60,8 @@ void checkTexts(const NumberValue& value)
     value.toText(decimal, 10);
     if (!NumberValue::isFloatingType(value.type())) {
         checkReadsBack(value, decimal, "decimal");
-    } else if (!(std::isnan(value.toDouble()) && std::signbit(value.toDouble()))) {
-        // Reals are written with ten digits: the text reads as a value of that same text. A
-        // NaN with its sign bit set is written "-nan", which the number readers do not take
-        // (they know "nan", "inf", "+inf" and "-inf" only); its hexadecimal text keeps it.
+    } else {
+        // Reals are written with ten digits: the text reads as a value of that same text.
         bool ok = false;
         const NumberValue rounded = NumberValue::parseAs(decimal, value.type(), &ok);
         kelm::String again;

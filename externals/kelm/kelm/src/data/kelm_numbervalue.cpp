@@ -588,7 +588,11 @@ void NumberValue::toText(String& out, int base) const
 {
     out.clear();
     if (base == 10) {
-        if (isFloatingType(m_type))
+        // Every NaN is written "nan": the printf form of one with its sign bit set is "-nan",
+        // which no number reader takes.
+        if (isFloatingType(m_type) && std::isnan(toDouble()))
+            out = String(L"nan");
+        else if (isFloatingType(m_type))
             formatNumberTo(toDouble(), 'g', -1, out);
         else if (isSignedType(m_type))
             out = String::number(static_cast<long long>(static_cast<std::int64_t>(m_payload)), 10);

@@ -468,6 +468,21 @@ TEST(NumberValueText, BasesAndPadding)
     EXPECT_EQ(out, String(L"-3"));
 }
 
+TEST(NumberValueText, EveryNaNIsWrittenSoItReadsBack)
+{
+    // 0/0 gives a NaN with its sign bit set; the readers know "nan" but not "-nan".
+    const double negativeNan = std::copysign(std::numeric_limits<double>::quiet_NaN(), -1.0);
+    for (const NumberValue& nan : {d(negativeNan), NumberValue::nan(), f(-std::numeric_limits<float>::quiet_NaN())}) {
+        String text;
+        nan.toText(text, 10);
+        EXPECT_EQ(text, String(L"nan"));
+        bool ok = false;
+        const NumberValue back = NumberValue::parseAs(text, nan.type(), &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(back.isInvalid());
+    }
+}
+
 TEST(NumberValueText, ParseTyped)
 {
     struct Case
