@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <ios>
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -358,6 +359,10 @@ void ArchiveXml::load(std::istream& input)
                                         e.message());
     } catch (const Exception& e) {
         throw ArchiveException(withPath(e.message(), m_state.fileName));
+    } catch (const std::ios_base::failure&) {
+        // The file buffer throws when a read fails (a folder opens, then cannot be read).
+        throw ArchiveReadFailException(
+            withPath(translate(L"Unexpected end of file or read failure"), m_state.fileName));
     }
 }
 

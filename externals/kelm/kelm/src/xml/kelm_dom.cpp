@@ -6,6 +6,7 @@
 #include "xml/kelm_xmlcodec.h"
 
 #include <fstream>
+#include <ios>
 #include <sstream>
 
 namespace kelm {
@@ -277,7 +278,12 @@ DomParseResult loadDomFile(Dom& dom, const String& path)
         throw Exception(translate(L"Could not open file for reading: %0").arg(path));
     dom.clear();
     XmlCodec codec;
-    return codec.readStream(dom, in);
+    try {
+        return codec.readStream(dom, in);
+    } catch (const std::ios_base::failure&) {
+        // The file buffer throws when a read fails (a folder opens, then cannot be read).
+        throw Exception(translate(L"Could not open file for reading: %0").arg(path));
+    }
 }
 
 void saveDomFile(const Dom& dom, const String& path)

@@ -135,3 +135,22 @@ TEST(AtomicFileWriter, FailedRenameLeavesTheTargetAndNoTemporaryFile)
     EXPECT_EQ(readFile(dir / "f"), "old");
     EXPECT_EQ(folderEntries(dir.path()), Names{"f"});
 }
+
+TEST(AtomicFileWriter, RelativeLinkChainsResolveFromTheirOwnFolders)
+{
+    const testsupport::TempDir dir;
+    fs::create_directory(dir / "a");
+    fs::create_directory(dir / "b");
+    writeFile(dir / "b" / "file", "old");
+    ASSERT_EQ(::chmod((dir / "b" / "file").c_str(), 0604), 0);
+    // A relative link names its target from the link's folder; a chain is followed to its end.
+    fs::create_symlink("../b/file", dir / "a" / "link");
+    fs::create_symlink("a/link", dir / "chain");
+    ASSERT_EQ(kelm::writeFileAtomically(kelm::pathFromFs(dir / "chain"), "new", 3), 0);
+    EXPECT_EQ(readFile(dir / "b" / "file"), "new");
+    EXPECT_EQ(modeOf(dir / "b" / "file"), 0604u);
+    EXPECT_TRUE(fs::is_symlink(dir / "chain"));
+    EXPECT_TRUE(fs::is_symlink(dir / "a" / "link"));
+    EXPECT_EQ(folderEntries(dir / "a"), Names{"link"});
+    EXPECT_EQ(folderEntries(dir / "b"), Names{"file"});
+}

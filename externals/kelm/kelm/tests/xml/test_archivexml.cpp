@@ -2,6 +2,7 @@
 
 #include "data/kelm_archiveexception.h"
 #include "system/kelm_path.h"
+#include "xml/kelm_archivexmldoc.h"
 
 #include "testsupport.h"
 #include "testsupport_kelm.h"
@@ -377,4 +378,75 @@ TEST(ArchiveXml, StreamConstructorsReadAndWrite)
     record.serialize(archive);
     EXPECT_EQ(record.number, 2);
     EXPECT_EQ(record.name, L"s");
+}
+
+TEST(ArchiveXml, SavingKeepsTheModeFollowsLinksAndRefusesFolders)
+{
+    const testsupport::TempDir dir;
+    writeFile(dir / "real.xml", "old");
+    ASSERT_EQ(::chmod((dir / "real.xml").c_str(), 0640), 0);
+    fs::create_symlink("real.xml", dir / "link.xml");
+    {
+        ArchiveXml archive(pathOf(dir / "link.xml"), Archive::Save);
+        Record{4, L"l", {}}.serialize(archive);
+        archive.close();
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "link.xml"));
+    EXPECT_EQ(loadedRecord(String::fromUtf8(readFile(dir / "real.xml"))).number, 4);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "real.xml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    fs::create_directory(dir / "folder.xml");
+    EXPECT_THROW(ArchiveXml(pathOf(dir / "folder.xml"), Archive::Save), kelm::ArchiveInvalidFileException);
+    // A folder opens as a stream but cannot be read.
+    EXPECT_THROW(ArchiveXml(pathOf(dir / "folder.xml"), Archive::Load), kelm::ArchiveReadFailException);
+    EXPECT_THROW(kelm::ArchiveXmlDoc(pathOf(dir / "folder.xml"), Archive::Load), kelm::ArchiveException);
+    EXPECT_EQ(folderEntries(dir.path()), (Names{"folder.xml", "link.xml", "real.xml"}));
+}
+
+TEST(ArchiveXml, HostileFilesGiveTypedErrorsWithThePath)
+{
+    const testsupport::TempDir dir;
+    std::string nested;
+    for (int i = 0; i < 100000; ++i)
+        nested += "<a>";
+    const std::string texts[] = {
+        nested,
+        "<!DOCTYPE r [<!ENTITY x \"y\">]><r/>",
+        "<r><a>",
+        "<r>\xFF\xFE</r>",
+        std::string("\x00\x00\xFE\xFF\x00\x00\x00<", 8),
+    };
+    for (const std::string& text : texts) {
+        writeFile(dir / "f.xml", text);
+        try {
+            ArchiveXml archive(pathOf(dir / "f.xml"), Archive::Load);
+            String value;
+            archive.serializeChild(L"r", value);
+        } catch (const kelm::ArchiveException& e) {
+            EXPECT_NE(e.message().find(pathOf(dir / "f.xml")), String::npos) << e.message();
+        }
+    }
+    // An external entity is neither declared nor fetched: its reference stays as written.
+    writeFile(dir / "f.xml", "<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r>&xxe;</r>");
+    ArchiveXml archive(pathOf(dir / "f.xml"), Archive::Load);
+    String value;
+    EXPECT_TRUE(archive.serializeChild(L"r", value));
+    EXPECT_EQ(value, L"&xxe;");
+}
+
+TEST(ArchiveXml, ValuesOfElementsWithoutTextAreLeftAlone)
+{
+    ArchiveXml archive(Archive::Load);
+    archive.parse(L"<r><e><c/></e><f/><g><!--k--></g></r>");
+    ASSERT_TRUE(archive.beginElement(L"r"));
+    for (const wchar_t* name : {L"e", L"f", L"g", L"missing"}) {
+        String text = L"kept";
+        int number = 7;
+        archive.serializeChild(name, text);
+        archive.serializeChild(name, number);
+        EXPECT_EQ(text, L"kept") << name;
+        EXPECT_EQ(number, 7) << name;
+    }
 }

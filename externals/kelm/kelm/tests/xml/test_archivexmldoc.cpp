@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 using kelm::Archive;
@@ -388,4 +390,185 @@ TEST(ArchiveXmlDoc, OptionZeroKeepsBlanks)
     again->setOption(0);
     again->serializeChild(L"r", text);
     EXPECT_EQ(text, L"  a  b  ");
+}
+
+TEST(ArchiveXmlDoc, MissingElementsAndAttributesLeaveEveryKindOfValue)
+{
+    const auto archive = loading(R"(<r><e/></r>)");
+    ASSERT_TRUE(archive->beginElement(L"r"));
+    bool flag = true;
+    int number = 7;
+    double real = 1.5;
+    String text = L"kept";
+    EXPECT_FALSE(archive->serializeChild(L"missing", flag));
+    EXPECT_FALSE(archive->serializeChild(L"missing", number));
+    EXPECT_FALSE(archive->serializeChild(L"missing", real));
+    EXPECT_FALSE(archive->serializeChild(L"missing", text));
+    EXPECT_FALSE(archive->serializeAttribute(L"missing", flag));
+    EXPECT_FALSE(archive->serializeAttribute(L"missing", number));
+    EXPECT_FALSE(archive->serializeAttribute(L"missing", text));
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(number, 7);
+    EXPECT_EQ(real, 1.5);
+    EXPECT_EQ(text, L"kept");
+    // Inside a missing element nothing is read, not even an invalid boolean.
+    EXPECT_FALSE(archive->beginElement(L"gone"));
+    EXPECT_NO_THROW(archive->read(flag));
+    archive->read(number);
+    archive->read(text);
+    archive->endElement();
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(number, 7);
+    EXPECT_EQ(text, L"kept");
+    EXPECT_TRUE(archive->serializeChild(L"e", number));
+    EXPECT_EQ(number, 7);
+}
+
+TEST(ArchiveXmlDoc, TextsOfEveryCharacterClassSurviveAFileRoundTrip)
+{
+    const String samples[] = {L" lead", L"trail ", L" ", L"a   b", L"\t\n\r", L"<&>\"'", L"\x01\x1F",
+                              L"\u00E9\U0001F600", L"x]]>y", L"&amp;"};
+    for (const String& sample : samples) {
+        ArchiveXmlDoc saving(Archive::Save);
+        {
+            kelm::ArchiveElementScope scope(saving, saving.beginElement(L"e"));
+            String attribute = sample;
+            saving.serializeAttribute(L"v", attribute);
+            String child = sample;
+            saving.serializeChild(L"t", child);
+            saving.beginCData();
+            saving.write(sample);
+            saving.endCData();
+        }
+        const std::string bytes = utf8Of(saving);
+        const auto loaded = loading(bytes);
+        ASSERT_TRUE(loaded->beginElement(L"e"));
+        String attribute;
+        String child;
+        String cdata;
+        loaded->serializeAttribute(L"v", attribute);
+        loaded->serializeChild(L"t", child);
+        ASSERT_TRUE(loaded->beginCData()) << bytes;
+        loaded->read(cdata);
+        loaded->endCData();
+        EXPECT_EQ(attribute, sample) << bytes;
+        EXPECT_EQ(child, sample) << bytes;
+        EXPECT_EQ(cdata, sample) << bytes;
+    }
+}
+
+TEST(ArchiveXmlDoc, ReplayOfABuiltDocumentKeepsTextsAttributesAndTheirOrder)
+{
+    // A memento of a document still being built: its stored bytes are escaped, and its CDATA
+    // holds the split end marker.
+    ArchiveXmlDoc source(Archive::Save);
+    source.beginElement(L"e");
+    for (const wchar_t* name : {L"c", L"a", L"b"}) {
+        String value = String(name) + L"<&\"";
+        source.serializeAttribute(name, value);
+    }
+    String text = L"a<b  c";
+    source.serializeChild(L"t", text);
+    source.beginElement(L"d");
+    source.beginCData();
+    source.write(String(L"x]]>y"));
+    source.endCData();
+    source.endElement();
+    const kelm::RCPtr<kelm::ArchiveMemento> memento = source.createMemento();
+
+    const auto check = [](Archive& loaded, const String& where) {
+        ASSERT_TRUE(loaded.beginElement(L"copy")) << where;
+        String a;
+        String t;
+        String cdata;
+        loaded.serializeAttribute(L"a", a);
+        loaded.serializeChild(L"t", t);
+        {
+            kelm::ArchiveElementScope d(loaded, loaded.beginElement(L"d"));
+            ASSERT_TRUE(loaded.beginCData()) << where;
+            loaded.read(cdata);
+            loaded.endCData();
+        }
+        EXPECT_EQ(a, L"a<&\"") << where;
+        EXPECT_EQ(t, L"a<b  c") << where;
+        EXPECT_EQ(cdata, L"x]]>y") << where;
+    };
+
+    kelm::ArchiveXml xml(Archive::Save);
+    xml.beginElement(L"copy");
+    memento->replayInto(xml);
+    xml.endElement();
+    String xmlText;
+    xml.toString(xmlText, false);
+    EXPECT_NE(xmlText.find(L"<copy c=\"c&lt;&amp;&quot;\" a="), String::npos) << xmlText;
+    kelm::ArchiveXml xmlLoaded(Archive::Load);
+    xmlLoaded.parse(xmlText);
+    check(xmlLoaded, xmlText);
+
+    ArchiveXmlDoc doc(Archive::Save);
+    doc.beginElement(L"copy");
+    memento->replayInto(doc);
+    doc.endElement();
+    const std::string docText = utf8Of(doc);
+    EXPECT_NE(docText.find("<copy c=\"c&lt;&amp;&quot;\" a="), std::string::npos) << docText;
+    check(*loading(docText), String::fromUtf8(docText));
+}
+
+TEST(ArchiveXmlDoc, ReplayFromAnXmlArchiveKeepsTheAttributeOrder)
+{
+    kelm::ArchiveXml xml(Archive::Load);
+    xml.parse(L"<r><e z=\"1\" a=\"2\" m=\"3\"><c>x</c></e></r>");
+    ASSERT_TRUE(xml.beginElement(L"r"));
+    ASSERT_TRUE(xml.beginElement(L"e"));
+    const kelm::RCPtr<kelm::ArchiveMemento> memento = xml.createMemento();
+    ArchiveXmlDoc doc(Archive::Save);
+    doc.beginElement(L"copy");
+    memento->replayInto(doc);
+    doc.endElement();
+    doc.setNewlines(false);
+    EXPECT_NE(utf8Of(doc).find(R"(<copy z="1" a="2" m="3"><c>x</c></copy>)"), std::string::npos) << utf8Of(doc);
+}
+
+TEST(ArchiveXmlDoc, SavingKeepsTheModeAndFollowsLinks)
+{
+    const testsupport::TempDir dir;
+    testsupport::writeFile(dir / "real.xml", "old");
+    ASSERT_EQ(::chmod((dir / "real.xml").c_str(), 0640), 0);
+    fs::create_symlink("real.xml", dir / "link.xml");
+    {
+        ArchiveXmlDoc archive(kelm::pathFromFs(dir / "link.xml"), Archive::Save);
+        archive.beginElement(L"setup");
+        archive.endElement();
+        archive.close();
+        archive.close();   // only the first call writes
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "link.xml"));
+    EXPECT_NE(testsupport::readFile(dir / "real.xml").find("<setup/>"), std::string::npos);
+    EXPECT_EQ(fs::status(dir / "real.xml").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"link.xml", "real.xml"}));
+
+    // A folder in the target's place: close throws, the destructor does not, nothing is left.
+    fs::create_directory(dir / "folder.xml");
+    {
+        ArchiveXmlDoc archive(kelm::pathFromFs(dir / "folder.xml"), Archive::Save);
+        EXPECT_THROW(archive.close(), kelm::ArchiveWriteFailException);
+    }
+    {
+        ArchiveXmlDoc unclosed(kelm::pathFromFs(dir / "folder.xml"), Archive::Save);
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "folder.xml"));
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"folder.xml", "link.xml", "real.xml"}));
+}
+
+TEST(ArchiveXmlDoc, HostileDocumentsGiveTypedErrors)
+{
+    std::string nested;
+    for (int i = 0; i < 100000; ++i)
+        nested += "<a>";
+    for (const std::string& text : {nested, std::string("<a><![CDATA[x"),
+                                    std::string("<!DOCTYPE r [<!ENTITY x \"y\">]><r/>"), std::string("\xFF\xFE<\0a\0/\0>\0", 10)}) {
+        ArchiveXmlDoc archive(Archive::Load);
+        EXPECT_THROW(archive.parse(text.data(), text.data() + text.size()), kelm::ArchiveCorruptedException) << text.substr(0, 40);
+    }
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -163,4 +165,10 @@ TEST(Dom, FileHelpersLoadAndSaveSafely)
     EXPECT_THROW(kelm::loadDomFile(loaded, kelm::pathFromFs(dir / "bad.xml")), kelm::Exception);
     EXPECT_FALSE(kelm::parseDomString(loaded, L"<r>").ok);
     EXPECT_EQ(kelm::domChildrenToString(dom.document()), L"<r v=\"&#xE9;\"/>");
+
+    // A folder opens as a stream but cannot be read.
+    std::filesystem::create_directory(dir / "folder.xml");
+    const String folder = kelm::pathFromFs(dir / "folder.xml");
+    EXPECT_EQ(testsupport::thrownMessage([&] { kelm::loadDomFile(loaded, folder); }),
+              L"Could not open file for reading: " + folder);
 }

@@ -237,3 +237,44 @@ TEST(XmlEscape, KnowsTheBuiltInNamesOnly)
               L"\"&'<> \t\r\n$\u00A1\u00FF&AMP;");
     EXPECT_EQ(kelm::xmlUnescape(L"&#65;&#x41;&#0;&#x;&#12a;&#99999999999999999999;"), L"AA&#0;&#x;&#12a;&#99999999999999999999;");
 }
+
+TEST(XmlCodec, RoundTripsControlCharactersLoneBlanksAndLiteralReferencesThroughBytes)
+{
+    const String texts[] = {L" ", L"  ", L"\x01\x1F\x7F", L"a\rb", L"&#xD800;&#x110000;&amp;", L"\u00A0nbsp",
+                            L"\U0001F600"};
+    for (const String& text : texts) {
+        Dom dom;
+        DomElement* a = dom.document().addChildElement(L"a");
+        a->setAttribute(L"v", text);
+        a->appendChild(std::make_unique<kelm::DomText>(text));
+        std::ostringstream out;
+        XmlCodec().writeToStream(dom, out);
+        Dom back;
+        std::istringstream in(out.str());
+        ASSERT_TRUE(XmlCodec().readStream(back, in).ok) << out.str();
+        const DomElement* b = back.document().findChildElement(L"a");
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->attribute(L"v"), text) << out.str();
+        ASSERT_TRUE(b->hasChildren()) << out.str();
+        ASSERT_NE(b->children().front()->asText(), nullptr) << out.str();
+        EXPECT_EQ(b->children().front()->asText()->text(), text) << out.str();
+    }
+}
+
+TEST(XmlCodec, CDataEndMarkersAnywhereComeBackWhole)
+{
+    for (const String& text : {String(L"]]>"), String(L"]]]>"), String(L"]]>]]>"), String(L"a]]>"), String(L"]"),
+                               String(L"]]"), String(L">"), String(L"x]]>y]]>z")}) {
+        Dom dom;
+        dom.document().addChildElement(L"a")->appendChild(std::make_unique<kelm::DomCDATA>(text));
+        const String xml = written(dom);
+        EXPECT_EQ(readBack(xml), text) << xml;
+    }
+}
+
+TEST(XmlCodec, ReferencesToNoCharacterStayAsWritten)
+{
+    EXPECT_EQ(readBack(L"<a>&#xD800;|&#x110000;|&#99999999999;|&#x;|&xxe;|AT&T</a>"),
+              L"&#xD800;|&#x110000;|&#99999999999;|&#x;|&xxe;|AT&T");
+    EXPECT_EQ(readBack(L"<a>&#x1F600;&#128512;&eacute;&yuml;&dollar;</a>"), L"\U0001F600\U0001F600\u00E9\u00FF$");
+}

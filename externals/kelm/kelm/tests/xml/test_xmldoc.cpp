@@ -344,3 +344,79 @@ TEST(XmlDoc, SpansCrossingBlocksReadWhole)
     doc.readSpanUtf8(text, doc.textSpan(text), read);
     EXPECT_EQ(read, "abcdef");
 }
+
+TEST(XmlDoc, ParsedValuesSurviveTheWriter)
+{
+    // Each parsed document written and parsed again reads the same; values quoted with
+    // apostrophes may hold double quotes, which the writer must not put between double quotes.
+    const char* texts[] = {
+        R"(<a x='say "hi"' y="it's"/>)",
+        R"(<a x='&apos;"' y='' z="&quot;'"/>)",
+        "<a>AT&amp;T &#x1F600; &#xD800; &#x110000; &#99999999999;</a>",
+        "<a><![CDATA[]]]]><![CDATA[>]]><![CDATA[x]]></a>",
+    };
+    for (const char* text : texts) {
+        XmlDoc doc;
+        ASSERT_TRUE(parse(doc, text).ok) << text;
+        const std::string once = written(doc);
+        XmlDoc again;
+        const kelm::XmlParseResult result = parse(again, once);
+        EXPECT_TRUE(result.ok) << text << " written as " << once;
+        EXPECT_EQ(dump(again), dump(doc)) << text << " written as " << once;
+    }
+}
+
+TEST(XmlDoc, ReferencesToNoCharacterAndUnknownNamesStayAsWritten)
+{
+    struct Case
+    {
+        const char* text;
+        const char* read;
+    } cases[] = {
+        {"<r>AT&T</r>", "AT&T"},
+        {"<r>a & b</r>", "a & b"},
+        {"<r>&averyveryverylongname;</r>", "&averyveryverylongname;"},
+        {"<r>&#x110000;</r>", "&#x110000;"},
+        {"<r>&#xDFFF;</r>", "&#xDFFF;"},
+        {"<r>&#99999999999;</r>", "&#99999999999;"},
+        {"<r>&#x1F600;&#128512;</r>", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
+        {"<r>&#x;&#;</r>", "&#x;&#;"},
+    };
+    for (const Case& c : cases) {
+        XmlDoc doc;
+        ASSERT_TRUE(parse(doc, c.text).ok) << c.text;
+        const XmlNodeIndex text = doc.firstChild(doc.firstChild(0));
+        std::string read;
+        EXPECT_NO_THROW(doc.readSpanUtf8(text, doc.textSpan(text), read)) << c.text;
+        EXPECT_EQ(read, c.read) << c.text;
+    }
+}
+
+TEST(XmlDoc, StoredTextOfEveryCharacterClassSurvivesAFileRoundTrip)
+{
+    const std::wstring samples[] = {
+        L" lead", L"trail ", L" ", L"  ", L"a   b", L"\t\n\r", L"<&>\"'", L"\x01\x1F\x7F",
+        L"\U0001F600 \u00E9", L"]]>",
+    };
+    for (const std::wstring& sample : samples) {
+        XmlDoc doc;
+        const XmlNodeIndex a = doc.addChild(0, Kind::Element, doc.appendRaw("a"));
+        const XmlNodeIndex attribute = doc.addAttributeNamed(a, "v");
+        doc.setAttributeValue(attribute, doc.appendEscaped(attribute, sample));
+        const XmlNodeIndex text = doc.addChild(a, Kind::Text);
+        doc.setName(text, doc.appendEscaped(text, sample));
+
+        XmlDoc again;
+        const std::string bytes = written(doc);
+        ASSERT_TRUE(parse(again, bytes).ok) << bytes;
+        const XmlNodeIndex a2 = again.firstChild(0);
+        const XmlNodeIndex v2 = again.findAttribute(a2, "v");
+        kelm::String read;
+        again.readSpanString(v2, again.attributeValueSpan(v2), read);
+        EXPECT_EQ(read, sample) << bytes;
+        const XmlNodeIndex t2 = again.firstChild(a2);
+        ASSERT_NE(t2, 0u) << bytes;
+        again.readSpanString(t2, again.textSpan(t2), read);
+        EXPECT_EQ(read, sample) << bytes;
+    }
+}
