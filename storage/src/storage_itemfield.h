@@ -17,6 +17,7 @@ class ArchiveXmlDoc;
 
 // The fields the designer keeps, each fixing the value type and the value id. Numbers are
 // stored with the value id's declared size (a bool as one byte, 0 or 1), texts as UTF-16.
+// Only these pairs are instantiated: another pair does not link.
 #define STORAGE_ITEM_VALUE_FIELDS(X)                                                                  \
     X(bool, VID_BOOL) X(bool, VID_RECIPROCAL) X(bool, VID_SIGNED) X(bool, VID_WRAP_AROUND)             \
     X(bool, VID_ALWAYS_USE_DEFAULT) X(bool, VID_COMPARATOR) X(bool, VID_LAP_PREDICT_MODE)              \

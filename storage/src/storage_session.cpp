@@ -35,8 +35,7 @@ Session::~Session()
 void Session::createHandle()
 {
     OB5_Session handle = OB5_newSession();
-    // A new session has no reference yet; one the engine cannot count would be gone at the
-    // first release elsewhere.
+    // The engine hands out a session without references: hold the first one, or none.
     if (!handle || OB5_addRefCount(handle) == 0) {
         if (handle)
             OB5_remRefCount(handle);

@@ -16,6 +16,7 @@ using Obsidia5::ItemPath;
 using Obsidia5::ItemPathPool;
 using Obsidia5::LegacySession;
 using Obsidia5::Session;
+using namespace storetest;
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(Session, CloseResetAndSaveOpenRoundTrip)
     const std::wstring path = (dir / "store.ob5").wstring();
 
     Session session;
-    OB5_Item item = storetest::addChild(OB5_getRoot(session.handle()), TID_SETUP);
+    OB5_Item item = addChild(OB5_getRoot(session.handle()), TID_SETUP);
     ASSERT_EQ(OB5_setUtf8(item, VID_NAME, "setup"), OB5_OK);
     EXPECT_EQ(session.saveToFile(path), OB5_OK);
 
@@ -132,8 +133,8 @@ TEST(LegacySession, CurrentFollowsCloseResetAndNavigation)
     EXPECT_FALSE(session.appendRootItem(0));
     EXPECT_EQ(session.current(), gauge);
 
-    storetest::addChild(page, TID_GAUGE);
-    OB5_Item last = storetest::addChild(page, TID_GAUGE);
+    addChild(page, TID_GAUGE);
+    OB5_Item last = addChild(page, TID_GAUGE);
     session.setCurrent(page);
     EXPECT_TRUE(session.enterLastChild(TID_GAUGE));
     EXPECT_EQ(session.current(), last);
@@ -159,8 +160,6 @@ TEST(LegacySession, TypedValuesActOnCurrent)
     EXPECT_EQ(OB5_getValueSize(session.current(), VID_COUNT), 2u);
     EXPECT_EQ(OB5_getValueSize(OB5_getRoot(session.handle()), VID_COUNT), 0u);
 }
-
-using namespace storetest;
 
 class ItemPathTest : public StoreTest
 {
@@ -219,7 +218,7 @@ TEST_F(ItemPathTest, NullAndDetachedItemsHaveNoPath)
     EXPECT_FALSE(Obsidia5::pathOfItem(nullptr, path));
     EXPECT_TRUE(path.empty());
 
-    OB5_Item gone = storetest::detachedItem(root());
+    OB5_Item gone = detachedItem(root());
     path = {{1, 1}};
     EXPECT_FALSE(Obsidia5::pathOfItem(gone, path));
     EXPECT_TRUE(path.empty());
