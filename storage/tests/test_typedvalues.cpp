@@ -1,0 +1,172 @@
+#include "storage_valueinterface.h"
+
+#include "storage_ids.h"
+#include "test_counting_values.h"
+#include "test_storage_fixture.h"
+
+#include "testsupport_kelm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <tuple>
+
+using namespace storetest;
+
+namespace {
+
+const kelm::String ReadSizeError = L"ValueInterface::getValueTP: incorrect sizeof";
+const kelm::String WriteSizeError = L"ValueInterface::insertValueT: incorrect sizeof";
+
+} // namespace
+
+class TypedValuesTest : public StoreTest
+{
+protected:
+    OB5_Item item = addChild(root(), TID_CHANNEL);
+    CountingValues values{item};
+};
+
+TEST_F(TypedValuesTest, EachWidthAgainstEachDeclaredSize)
+{
+    struct Vid
+    {
+        std::uint16_t vid;
+        std::size_t declared;
+    } vids[] = {{VID_BOOL, 1}, {VID_COUNT, 2}, {VID_COMPATIBILITY_VERSION, 4}, {VID_BITMASK_64, 8}};
+
+    auto check = [&]<class T>(T sample) {
+        for (const Vid& v : vids) {
+            ASSERT_EQ(OB5_vidSize(v.vid, 0), v.declared);
+            OB5_deleteValue(item, v.vid);
+            values.reads = values.writes = 0;
+            T out{};
+            if (sizeof(T) == v.declared) {
+                EXPECT_FALSE(values.getValueTP(v.vid, out)) << v.vid;
+                EXPECT_TRUE(values.insertValueT(v.vid, sample)) << v.vid;
+                EXPECT_TRUE(values.getValueTP(v.vid, out)) << v.vid;
+                EXPECT_EQ(out, sample) << v.vid;
+                EXPECT_EQ(OB5_getValueSize(item, v.vid), v.declared);
+            } else {
+                EXPECT_EQ(testsupport::thrownMessage([&] { values.getValueTP(v.vid, out); }), ReadSizeError)
+                    << sizeof(T) << " from " << v.vid;
+                EXPECT_EQ(testsupport::thrownMessage([&] { values.insertValueT(v.vid, sample); }), WriteSizeError)
+                    << sizeof(T) << " into " << v.vid;
+                EXPECT_EQ(values.reads + values.writes, 0);
+                EXPECT_EQ(OB5_valueHandle(item, v.vid), nullptr);
+            }
+        }
+    };
+    check(std::uint8_t{0xA5});
+    check(std::uint16_t{0xBEEF});
+    check(std::int32_t{-2});
+    check(std::uint32_t{0xDEADBEEF});
+    check(std::uint64_t{0x8000000000000001});
+    check(std::int64_t{-3});
+}
+
+TEST_F(TypedValuesTest, SizeCheckFiresEvenWhenTheValueIsAbsent)
+{
+    ASSERT_EQ(OB5_valueHandle(item, VID_COMPATIBILITY_VERSION), nullptr);
+    std::uint8_t out = 9;
+    try {
+        values.getValueTP(VID_COMPATIBILITY_VERSION, out);
+        ADD_FAILURE() << "no exception";
+    } catch (const kelm::InternalException& e) {
+        EXPECT_EQ(e.message(), ReadSizeError);
+    }
+    EXPECT_EQ(out, 9);
+    // Texts declare no size: every typed access to them is refused.
+    EXPECT_EQ(testsupport::thrownMessage([&] { values.insertValueT(VID_NAME, std::uint16_t{1}); }), WriteSizeError);
+}
+
+TEST_F(TypedValuesTest, DoublesAndBoolsHaveTheirOwnForms)
+{
+    EXPECT_TRUE(values.insertValueT(VID_MIN, -0.1));
+    double real = 0;
+    EXPECT_TRUE(values.getValueTP(VID_MIN, real));
+    EXPECT_EQ(real, -0.1);
+
+    EXPECT_TRUE(values.insertValueT(VID_BOOL, true));
+    EXPECT_EQ(storedBytes(item, VID_BOOL), std::vector<std::uint8_t>{1});
+    EXPECT_TRUE(values.insertValueT(VID_BOOL, false));
+    EXPECT_EQ(storedBytes(item, VID_BOOL), std::vector<std::uint8_t>{0});
+
+    // Any non-zero byte reads as true.
+    setNumber(item, VID_BOOL, std::uint8_t{2});
+    bool flag = false;
+    EXPECT_TRUE(values.getValueTP(VID_BOOL, flag));
+    EXPECT_TRUE(flag);
+}
+
+TEST_F(TypedValuesTest, AFailedReadLeavesTheVariable)
+{
+    std::uint16_t count = 77;
+    EXPECT_FALSE(values.getValueTP(VID_COUNT, count));
+    EXPECT_EQ(count, 77);
+
+    // Stored one byte wide: not the declared value, and no half-copied bytes.
+    setBytes(item, VID_COUNT, {0x01});
+    EXPECT_FALSE(values.getValueTP(VID_COUNT, count));
+    EXPECT_EQ(count, 77);
+
+    StorageItemValues detached(detachedItem(root()));
+    EXPECT_FALSE(detached.getValueTP(VID_COUNT, count));
+    EXPECT_FALSE(detached.insertValueT(VID_COUNT, count));
+    EXPECT_EQ(count, 77);
+}
+
+TEST_F(TypedValuesTest, ValueOrFallsBackWithoutTheSizeCheck)
+{
+    bool found = true;
+    EXPECT_EQ(values.getValueOr(VID_BYTE_MASK, std::uint32_t{42}, &found), 42u);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(values.getValueOr(VID_BYTE_MASK, std::int32_t{-5}), -5);
+
+    setNumber(item, VID_BYTE_MASK, std::uint32_t{0x01020304});
+    EXPECT_EQ(values.getValueOr(VID_BYTE_MASK, std::uint32_t{42}, &found), 0x01020304u);
+    EXPECT_TRUE(found);
+
+    // No size check: a 4-byte read of a 2-byte value id holding 4 bytes.
+    setBytes(item, VID_COUNT, {1, 0, 0, 0});
+    EXPECT_EQ(values.getValueOr(VID_COUNT, std::uint32_t{42}, &found), 1u);
+    EXPECT_TRUE(found);
+    // ... and a stored width shorter than asked is absent.
+    setBytes(item, VID_COUNT, {1, 0});
+    EXPECT_EQ(values.getValueOr(VID_COUNT, std::uint32_t{42}, &found), 42u);
+    EXPECT_FALSE(found);
+
+    EXPECT_EQ(values.getValueOr(VID_MAX, 2.5, &found), 2.5);
+    EXPECT_FALSE(found);
+    setNumber(item, VID_MAX, 1e300);
+    EXPECT_EQ(values.getValueOr(VID_MAX, 2.5), 1e300);
+
+    EXPECT_EQ(values.getValueOr(VID_SIGNED, std::uint8_t{3}, &found), 3);
+    EXPECT_FALSE(found);
+    setNumber(item, VID_SIGNED, std::uint8_t{200});
+    EXPECT_EQ(values.getValueOr(VID_SIGNED, std::uint8_t{3}, &found), 200);
+    EXPECT_TRUE(found);
+}
+
+TEST_F(TypedValuesTest, SetStringIfChangedComparesExactly)
+{
+    EXPECT_TRUE(values.setStringIfChanged(VID_VARSTR, L"Oil"));
+    EXPECT_EQ(values.writes, 1);
+    EXPECT_FALSE(values.setStringIfChanged(VID_VARSTR, L"Oil"));
+    EXPECT_EQ(values.writes, 1);
+
+    struct Case
+    {
+        const wchar_t* text;
+    } cases[] = {{L"oil"}, {L"Oil "}, {L"Oil\u00e9"}, {L""}};
+    for (const Case& c : cases) {
+        const int before = values.writes;
+        EXPECT_TRUE(values.setStringIfChanged(VID_VARSTR, c.text)) << c.text;
+        EXPECT_EQ(values.writes, before + 1) << c.text;
+        std::wstring stored;
+        ASSERT_TRUE(values.getUtf16(VID_VARSTR, stored));
+        EXPECT_EQ(stored, c.text);
+    }
+    // An empty stored text is still a stored text.
+    EXPECT_FALSE(values.setStringIfChanged(VID_VARSTR, L""));
+}
