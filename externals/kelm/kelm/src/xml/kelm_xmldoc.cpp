@@ -860,7 +860,7 @@ void XmlDocWriter::writeElement(const XmlDoc& document, XmlNodeIndex node)
         for (XmlNodeIndex child = first; child != 0; child = document.nextSibling(child))
             writeNode(document, child);
         if (newlines) {
-            m_indent.resize(m_indent.size() - indentWidth);
+            m_indent.erase(m_indent.size() - std::min<std::size_t>(m_indent.size(), indentWidth));
             put(m_indent);
         }
         put("</");
