@@ -30,7 +30,7 @@ struct Failure
 
 [[noreturn]] void corrupt(std::string text)
 {
-    fail(ErrorCode::Corrupt, std::move(text));
+    fail(ErrorCode::kCorrupt, std::move(text));
 }
 
 void check(const Error& error)
@@ -229,13 +229,13 @@ bool isBlock(const SourceValue& value, const WriteOptions& options)
 
 [[noreturn]] void invalidTree(std::uint64_t ordinal, const std::string& what)
 {
-    fail(ErrorCode::InvalidTree, "item " + num(ordinal) + " of the tree walk: " + what);
+    fail(ErrorCode::kInvalidTree, "item " + num(ordinal) + " of the tree walk: " + what);
 }
 
 Layout computeLayout(TreeSource& source, const WriteOptions& options)
 {
     if (!isKnownFileType(options.fileType))
-        fail(ErrorCode::InvalidArgument, "file type " + num(options.fileType) + " is not one this program writes");
+        fail(ErrorCode::kInvalidArgument, "file type " + num(options.fileType) + " is not one this program writes");
     Layout layout;
     PreorderChecker walk;
     VidSet vids;
@@ -262,7 +262,7 @@ Layout computeLayout(TreeSource& source, const WriteOptions& options)
     }
     layout.items = walk.count();
     if (layout.items == 0)
-        fail(ErrorCode::InvalidTree, "the tree walk gave no root item");
+        fail(ErrorCode::kInvalidTree, "the tree walk gave no root item");
     layout.structureLength += kChecksumSize;
     return layout;
 }
@@ -363,7 +363,7 @@ public:
         writeBlocks();
         m_out.flush();
         if (m_out.written() != m_layout.total())
-            fail(ErrorCode::InvalidTree, "the tree changed while it was saved");
+            fail(ErrorCode::kInvalidTree, "the tree changed while it was saved");
     }
 
 private:
@@ -398,15 +398,15 @@ private:
         while (const std::optional<SourceItem> item = m_source.nextItem()) {
             ++items;
             std::array<std::uint8_t, kItemRecordSize> record{};
-            put32(&record[0], item->depth);
-            put16(&record[4], item->tid);
-            put32(&record[6], item->valueCount);
+            put32(&record[kItemDepthOffset], item->depth);
+            put16(&record[kItemTidOffset], item->tid);
+            put32(&record[kItemValueCountOffset], item->valueCount);
             m_out.put(record);
             for (std::uint32_t i = 0; i < item->valueCount; ++i)
                 writeValueRecord(i, m_source.value(i), nextBlock);
         }
         if (items != m_layout.items || m_blocks.size() != m_layout.blocks)
-            fail(ErrorCode::InvalidTree, "the tree changed while it was saved");
+            fail(ErrorCode::kInvalidTree, "the tree changed while it was saved");
         std::array<std::uint8_t, kChecksumSize> checksum{};
         put64(checksum.data(), m_out.stopHash());
         m_out.put(checksum);
@@ -416,9 +416,9 @@ private:
     {
         const bool block = isBlock(value, m_options);
         std::array<std::uint8_t, kValueRecordSize> record{};
-        put16(&record[0], value.vid);
-        record[2] = block ? kStorageBlock : kStorageInline;
-        put32(&record[3], value.size);
+        put16(&record[kValueVidOffset], value.vid);
+        record[kValueStorageOffset] = block ? kStorageBlock : kStorageInline;
+        put32(&record[kValueSizeOffset], value.size);
         m_out.put(record);
         if (!block) {
             copyValue(index, value, nullptr);
@@ -426,8 +426,8 @@ private:
         }
         const std::uint64_t checksum = blockChecksum(index, value);
         std::array<std::uint8_t, kBlockReferenceSize> ref{};
-        put64(&ref[0], nextBlock);
-        put64(&ref[8], checksum);
+        put64(&ref[kBlockRefOffsetOffset], nextBlock);
+        put64(&ref[kBlockRefChecksumOffset], checksum);
         m_out.put(ref);
         m_blocks.push_back({value.size, checksum});
         nextBlock += value.size;
@@ -467,7 +467,7 @@ private:
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, value.size - offset));
             const std::span<std::uint8_t> chunk(m_chunk.data(), n);
             if (!m_source.readValue(index, offset, chunk))
-                fail(ErrorCode::Io,
+                fail(ErrorCode::kIo,
                      "the bytes of VID " + num(value.vid) + " could not be read at offset " + num(offset));
             consume(chunk);
             offset += n;
@@ -486,7 +486,7 @@ private:
                 if (!isBlock(value, m_options))
                     continue;
                 if (next >= m_blocks.size() || m_blocks[next].size != value.size)
-                    fail(ErrorCode::InvalidTree, "the tree changed while it was saved");
+                    fail(ErrorCode::kInvalidTree, "the tree changed while it was saved");
                 copyBlock(i, value, m_blocks[next++].checksum);
             }
         }
@@ -544,11 +544,11 @@ std::uint32_t checkSignature(std::span<const std::uint8_t> head, std::uint64_t f
     };
     const auto cutShort = [&] { truncated(fileSize, kHeaderSize); };
     if (head.empty())
-        fail(ErrorCode::NotAStore, "the file is empty");
+        fail(ErrorCode::kNotAStore, "the file is empty");
     const std::size_t magic = std::min(head.size(), kMagic.size());
     if (text(0, magic) != kMagic.substr(0, magic))
-        fail(ErrorCode::NotAStore, "not a store file: it does not begin with \"OBSIDIA\"");
-    const auto foreign = [] { fail(ErrorCode::ForeignFormat, std::string(foreignFormatText())); };
+        fail(ErrorCode::kNotAStore, "not a store file: it does not begin with \"OBSIDIA\"");
+    const auto foreign = [] { fail(ErrorCode::kForeignFormat, std::string(foreignFormatText())); };
     std::size_t pos = magic;
     const std::size_t prefix = std::min(head.size(), kSignaturePrefix.size());
     if (text(pos, prefix - pos) != kSignaturePrefix.substr(pos, prefix - pos))
@@ -590,7 +590,7 @@ Header readHeader(const ByteSource& source)
         corrupt("header damaged: format version " + num(version) + " differs from the version text "
                 + num(textVersion));
     if (version > kFormatVersion)
-        fail(ErrorCode::NewerVersion, "format version " + num(version) + " is newer than this program reads");
+        fail(ErrorCode::kNewerVersion, "format version " + num(version) + " is newer than this program reads");
     if (version != kFormatVersion)
         corrupt("format version " + num(version) + " is not one this program wrote");
     if (headLength < kHeaderSize)
@@ -713,9 +713,9 @@ private:
     {
         const std::uint64_t at = fileOffset();
         const std::uint8_t* record = take(kItemRecordSize, "item");
-        const std::uint32_t depth = get32(record);
-        const std::uint16_t tid = get16(record + 4);
-        const std::uint32_t valueCount = get32(record + 6);
+        const std::uint32_t depth = get32(record + kItemDepthOffset);
+        const std::uint16_t tid = get16(record + kItemTidOffset);
+        const std::uint32_t valueCount = get32(record + kItemValueCountOffset);
         if (m_walk.count() == m_header.items)
             corrupt("item at offset " + num(at) + " is more than the " + num(m_header.items) + " the header announces");
         if (const std::string wrong = m_walk.add(tid, depth); !wrong.empty())
@@ -734,9 +734,9 @@ private:
     {
         const std::uint64_t at = fileOffset();
         const std::uint8_t* record = take(kValueRecordSize, "value");
-        const std::uint16_t vid = get16(record);
-        const std::uint8_t storage = record[2];
-        const std::uint32_t size = get32(record + 3);
+        const std::uint16_t vid = get16(record + kValueVidOffset);
+        const std::uint8_t storage = record[kValueStorageOffset];
+        const std::uint32_t size = get32(record + kValueSizeOffset);
         // Made only for an error text: a string per value would cost more than the parse.
         const auto name = [&] { return "value of VID " + num(vid) + " at offset " + num(at); };
         if (!m_vids.insert(vid))
@@ -748,7 +748,7 @@ private:
         if (storage != kStorageBlock)
             corrupt(name() + ": unknown storage " + num(storage));
         const std::uint8_t* ref = take(kBlockReferenceSize, name);
-        parseBlock(vid, name, {get64(ref), size, get64(ref + 8)});
+        parseBlock(vid, name, {get64(ref + kBlockRefOffsetOffset), size, get64(ref + kBlockRefChecksumOffset)});
     }
 
     template <class Name>
@@ -765,7 +765,7 @@ private:
                     + ") runs past the end of the file");
         m_nextBlock += block.length;
         ++m_blocks;
-        if (m_mode == ReadMode::Streamed) {
+        if (m_mode == ReadMode::kStreamed) {
             m_builder.blockValue(vid, block);
             return;
         }
@@ -806,11 +806,11 @@ Error guarded(Body&& body) noexcept
     } catch (const Failure& failure) {
         return failure.error;
     } catch (const std::bad_alloc&) {
-        return {ErrorCode::NoMemory, "out of memory"};
+        return {ErrorCode::kNoMemory, "out of memory"};
     } catch (const std::exception& e) {
-        return {ErrorCode::Failed, e.what()};
+        return {ErrorCode::kFailed, e.what()};
     } catch (...) {
-        return {ErrorCode::Failed, "unknown failure"};
+        return {ErrorCode::kFailed, "unknown failure"};
     }
 }
 
@@ -846,12 +846,12 @@ Result<ImageInfo> readImage(const ByteSource& source, TreeBuilder& builder, Read
 Error readBlock(const ByteSource& source, const BlockRef& block, std::span<std::uint8_t> dst)
 {
     if (dst.size() != block.length)
-        return {ErrorCode::InvalidArgument, "a block of " + num(block.length) + " bytes cannot be read into "
+        return {ErrorCode::kInvalidArgument, "a block of " + num(block.length) + " bytes cannot be read into "
                                                 + num(dst.size()) + " bytes"};
     if (Error error = source.read(block.offset, dst); !error.ok())
         return error;
     if (hashOf(dst) != block.checksum)
-        return {ErrorCode::Corrupt, "block checksum mismatch (" + num(block.length) + " bytes at offset "
+        return {ErrorCode::kCorrupt, "block checksum mismatch (" + num(block.length) + " bytes at offset "
                                         + num(block.offset) + ")"};
     return {};
 }

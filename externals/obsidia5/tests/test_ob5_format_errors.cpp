@@ -31,7 +31,11 @@ constexpr std::size_t kValue1At = 149;
 constexpr std::size_t kValue2At = 160;
 constexpr std::size_t kItem6At = 183;
 constexpr std::size_t kItem7At = 193;
+constexpr std::size_t kStructureChecksumAt = 203;
+constexpr std::size_t kBlockAreaAt = 211;
 constexpr std::size_t kFileSize = 219;
+// The block reference of VID 2 follows its value record.
+constexpr std::size_t kValue2BlockRefAt = kValue2At + image::kValueRecordSize;
 constexpr std::uint64_t kThreshold = 4;
 
 Bytes smallImage()
@@ -84,26 +88,26 @@ TEST(Ob5FormatErrors, RecognisesWhatIsNotOneOfOurStores)
         image::ErrorCode code;
         std::string text;
     } cases[] = {
-        {"empty", {}, image::ErrorCode::NotAStore, "the file is empty"},
-        {"XML", bytesOf("<?xml version=\"1.0\"?><display_setup/>"), image::ErrorCode::NotAStore, "\"OBSIDIA\""},
-        {"lower case", header("obsidia v1" + std::string(image::kMarker), 1), image::ErrorCode::NotAStore,
+        {"empty", {}, image::ErrorCode::kNotAStore, "the file is empty"},
+        {"XML", bytesOf("<?xml version=\"1.0\"?><display_setup/>"), image::ErrorCode::kNotAStore, "\"OBSIDIA\""},
+        {"lower case", header("obsidia v1" + std::string(image::kMarker), 1), image::ErrorCode::kNotAStore,
          "\"OBSIDIA\""},
-        {"Windows header", header("OBSIDIA v5.20\x1a", 0x0520), image::ErrorCode::ForeignFormat, foreign},
+        {"Windows header", header("OBSIDIA v5.20\x1a", 0x0520), image::ErrorCode::kForeignFormat, foreign},
         {"magic, then other text", bytesOf("OBSIDIA-STORE-FILE-0000000000000000000000000000"),
-         image::ErrorCode::ForeignFormat, foreign},
-        {"version without marker", header("OBSIDIA v1\r\n", 1), image::ErrorCode::ForeignFormat, foreign},
-        {"version 2", header(signature("2"), 2), image::ErrorCode::NewerVersion,
+         image::ErrorCode::kForeignFormat, foreign},
+        {"version without marker", header("OBSIDIA v1\r\n", 1), image::ErrorCode::kForeignFormat, foreign},
+        {"version 2", header(signature("2"), 2), image::ErrorCode::kNewerVersion,
          "format version 2 is newer than this program reads"},
-        {"version 4000000", header(signature("4000000"), 4000000), image::ErrorCode::NewerVersion,
+        {"version 4000000", header(signature("4000000"), 4000000), image::ErrorCode::kNewerVersion,
          "format version 4000000 is newer than this program reads"},
-        {"newer version, short file", header(signature("3"), 3, 40), image::ErrorCode::NewerVersion,
+        {"newer version, short file", header(signature("3"), 3, 40), image::ErrorCode::kNewerVersion,
          "format version 3 is newer"},
-        {"version text and number differ", header(signature("1"), 2), image::ErrorCode::Corrupt, "differs"},
-        {"version 0", header(signature("0"), 0), image::ErrorCode::Corrupt, "format version 0"},
-        {"prefix of the magic", bytesOf("OBSI"), image::ErrorCode::Corrupt, "truncated"},
-        {"prefix of the marker", bytesOf("OBSIDIA v1 SM-st"), image::ErrorCode::Corrupt, "truncated"},
-        {"signature only", header(signature("1"), 1, 32), image::ErrorCode::Corrupt, "truncated"},
-        {"header of zeros", header(signature("1"), 1), image::ErrorCode::Corrupt, "header checksum mismatch"},
+        {"version text and number differ", header(signature("1"), 2), image::ErrorCode::kCorrupt, "differs"},
+        {"version 0", header(signature("0"), 0), image::ErrorCode::kCorrupt, "format version 0"},
+        {"prefix of the magic", bytesOf("OBSI"), image::ErrorCode::kCorrupt, "truncated"},
+        {"prefix of the marker", bytesOf("OBSIDIA v1 SM-st"), image::ErrorCode::kCorrupt, "truncated"},
+        {"signature only", header(signature("1"), 1, 32), image::ErrorCode::kCorrupt, "truncated"},
+        {"header of zeros", header(signature("1"), 1), image::ErrorCode::kCorrupt, "header checksum mismatch"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,26 +125,39 @@ TEST(Ob5FormatErrors, RefusesBrokenStructureBehindValidChecksums)
         std::function<void(Bytes&)> edit;
         std::string text;
     } cases[] = {
-        {"depth jumps two levels", [](Bytes& b) { write32(b, kItem7At, 3); }, "more than one level down"},
-        {"second root", [](Bytes& b) { write32(b, kItem6At, 0); b[kItem6At + 4] = 0; }, "second root item"},
-        {"root with a TID", [](Bytes& b) { b[kRootAt + 4] = 9; }, "not the root"},
-        {"TID 0 child", [](Bytes& b) { b[kItem6At + 4] = 0; }, "type id 0 below the root"},
-        {"group split", [](Bytes& b) { write32(b, kItem7At, 1); b[kItem7At + 4] = 5; }, "not grouped together"},
-        {"VID twice", [](Bytes& b) { b[kValue2At] = 1; }, "already holds VID 1"},
-        {"value count past the end", [](Bytes& b) { write32(b, kItem5At + 6, 0x10000000); },
+        {"depth jumps two levels", [](Bytes& b) { write32(b, kItem7At + image::kItemDepthOffset, 3); },
+         "more than one level down"},
+        {"second root",
+         [](Bytes& b) {
+             write32(b, kItem6At + image::kItemDepthOffset, 0);
+             write16(b, kItem6At + image::kItemTidOffset, 0);
+         },
+         "second root item"},
+        {"root with a TID", [](Bytes& b) { write16(b, kRootAt + image::kItemTidOffset, 9); }, "not the root"},
+        {"TID 0 child", [](Bytes& b) { write16(b, kItem6At + image::kItemTidOffset, 0); }, "type id 0 below the root"},
+        {"group split",
+         [](Bytes& b) {
+             write32(b, kItem7At + image::kItemDepthOffset, 1);
+             write16(b, kItem7At + image::kItemTidOffset, 5);
+         },
+         "not grouped together"},
+        {"VID twice", [](Bytes& b) { write16(b, kValue2At + image::kValueVidOffset, 1); }, "already holds VID 1"},
+        {"value count past the end", [](Bytes& b) { write32(b, kItem5At + image::kItemValueCountOffset, 0x10000000); },
          "announces 268435456 values"},
-        {"value count above the header's", [](Bytes& b) { write32(b, kItem7At + 6, 1); }, "announces 1 values"},
-        {"value size past the end", [](Bytes& b) { write32(b, kRootValueAt + 3, 0xFFFFFFFF); },
+        {"value count above the header's", [](Bytes& b) { write32(b, kItem7At + image::kItemValueCountOffset, 1); },
+         "announces 1 values"},
+        {"value size past the end", [](Bytes& b) { write32(b, kRootValueAt + image::kValueSizeOffset, 0xFFFFFFFF); },
          "value of VID 1002 at offset 130 runs past the end of the structure section"},
-        {"unknown storage", [](Bytes& b) { b[kValue1At + 2] = 7; }, "unknown storage 7"},
-        {"block moved", [](Bytes& b) { write64(b, kValue2At + 7, 212); }, "should start at offset 211, not 212"},
-        {"block past the end of the file", [](Bytes& b) { write32(b, kValue2At + 3, 9); },
+        {"unknown storage", [](Bytes& b) { b[kValue1At + image::kValueStorageOffset] = 7; }, "unknown storage 7"},
+        {"block moved", [](Bytes& b) { write64(b, kValue2BlockRefAt + image::kBlockRefOffsetOffset, 212); },
+         "should start at offset 211, not 212"},
+        {"block past the end of the file", [](Bytes& b) { write32(b, kValue2At + image::kValueSizeOffset, 9); },
          "value of VID 2 at offset 160: its block (9 bytes at offset 211) runs past the end of the file"},
-        {"empty block", [](Bytes& b) { write32(b, kValue2At + 3, 0); }, "an empty block"},
+        {"empty block", [](Bytes& b) { write32(b, kValue2At + image::kValueSizeOffset, 0); }, "an empty block"},
         {"block smaller than the area",
          [](Bytes& b) {
-             write32(b, kValue2At + 3, 7);
-             write64(b, kValue2At + 15, XXH3_64bits(&b[211], 7));
+             write32(b, kValue2At + image::kValueSizeOffset, 7);
+             write64(b, kValue2BlockRefAt + image::kBlockRefChecksumOffset, XXH3_64bits(&b[kBlockAreaAt], 7));
          },
          "do not fill the block area"},
         {"signature padding", [](Bytes& b) { b[image::kSignatureSize - 1] = 'x'; }, "after the signature text"},
@@ -168,8 +185,8 @@ TEST(Ob5FormatErrors, RefusesBrokenStructureBehindValidChecksums)
         Bytes edited = intact;
         c.edit(edited);
         reseal(edited);
-        expectRefused(load(edited), image::ErrorCode::Corrupt, c.text);
-        expectRefused(load(edited, image::ReadMode::Streamed), image::ErrorCode::Corrupt, c.text);
+        expectRefused(load(edited), image::ErrorCode::kCorrupt, c.text);
+        expectRefused(load(edited, image::ReadMode::kStreamed), image::ErrorCode::kCorrupt, c.text);
     }
 }
 
@@ -183,8 +200,8 @@ TEST(Ob5FormatErrors, NamesTheChecksumThatFailed)
         bool streamedNotices;
     } cases[] = {
         {"header", image::kItemCountOffset, "header checksum mismatch", true},
-        {"structure", kRootValueAt + 7, "structure checksum mismatch", true},
-        {"structure checksum itself", 205, "structure checksum mismatch", true},
+        {"structure", kRootValueAt + image::kValueRecordSize, "structure checksum mismatch", true},
+        {"structure checksum itself", kStructureChecksumAt + 2, "structure checksum mismatch", true},
         {"block", kFileSize - 3, "value of VID 2 at offset 160: block checksum mismatch (8 bytes at offset 211)",
          false},
     };
@@ -193,8 +210,8 @@ TEST(Ob5FormatErrors, NamesTheChecksumThatFailed)
         SCOPED_TRACE(c.name);
         Bytes damaged = intact;
         damaged[c.offset] ^= 0x20;
-        expectRefused(load(damaged), image::ErrorCode::Corrupt, c.text);
-        const Loaded streamed = load(damaged, image::ReadMode::Streamed);
+        expectRefused(load(damaged), image::ErrorCode::kCorrupt, c.text);
+        const Loaded streamed = load(damaged, image::ReadMode::kStreamed);
         EXPECT_EQ(streamed.result.ok(), !c.streamedNotices) << streamed.result.error.text;
     }
 }
@@ -212,7 +229,7 @@ TEST(Ob5FormatErrors, RefusesEveryTruncation)
     for (std::size_t length = intact.size(); length-- > 0;) {
         SCOPED_TRACE("length " + std::to_string(length));
         const Bytes cut(intact.begin(), intact.begin() + static_cast<std::ptrdiff_t>(length));
-        for (const image::ReadMode mode : {image::ReadMode::Full, image::ReadMode::Streamed}) {
+        for (const image::ReadMode mode : {image::ReadMode::kFull, image::ReadMode::kStreamed}) {
             const Loaded loaded = load(cut, mode);
             EXPECT_FALSE(loaded.result.ok());
             EXPECT_FALSE(loaded.result.error.text.empty());

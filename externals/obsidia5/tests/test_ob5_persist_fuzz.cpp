@@ -4,50 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <xxhash.h>
-
 #include <cstring>
 #include <random>
 #include <string>
 
 namespace fs = std::filesystem;
+namespace image = ob5::image;
 using namespace ob5test;
 
 namespace {
-
-constexpr size_t kHeaderSize = 120;
-constexpr size_t kHeaderChecksumAt = 112;
-constexpr size_t kStructureLengthAt = 64;
-
-uint64_t get64(const Bytes& bytes, size_t at)
-{
-    uint64_t v = 0;
-    std::memcpy(&v, bytes.data() + at, 8);
-    return v;
-}
-
-void put64(Bytes& bytes, size_t at, uint64_t v)
-{
-    std::memcpy(bytes.data() + at, &v, 8);
-}
-
-void put32(Bytes& bytes, size_t at, uint32_t v)
-{
-    std::memcpy(bytes.data() + at, &v, 4);
-}
-
-// Makes the checksums fit again, so that a change reaches the checks behind them.
-void resealHeader(Bytes& image)
-{
-    put64(image, kHeaderChecksumAt, XXH3_64bits(image.data(), kHeaderChecksumAt));
-}
-
-void resealStructure(Bytes& image)
-{
-    const uint64_t length = get64(image, kStructureLengthAt);
-    const size_t end = kHeaderSize + static_cast<size_t>(length) - 8;
-    put64(image, end, XXH3_64bits(image.data() + kHeaderSize, end - kHeaderSize));
-}
 
 // A small store, the session it was opened into, and the checks every refused open must
 // pass: a non-zero status, an error text, and the previous content, handles and bookmarks
@@ -64,37 +29,37 @@ protected:
         OB5_setValue(append(gauge, kTidScalar), 1013, raw, 0);
         appendNamed(source.root(), kTidGroup, "group");
         OB5_createReference(OB5_getItem(source.root(), kTidGroup, 0), 1, kVidName, gauge);
-        image = savedImage(source.session());
+        m_image = savedImage(source.session());
         const uint8_t block[40] = {1, 2, 3};
         const OB5_Location record = memoryLocation(block, sizeof block);
         OB5_insertData(gauge, &record, 0);
-        largeImage = savedImage(source.session());
+        m_largeImage = savedImage(source.session());
 
-        EXPECT_EQ(openImage(store.session(), image), 0);
-        kept = OB5_getItem(store.root(), kTidGauge, 0);
-        bookmark = OB5_createBookmark(kept);
-        before = dump(store.root());
+        EXPECT_EQ(openImage(m_store.session(), m_image), 0);
+        m_kept = OB5_getItem(m_store.root(), kTidGauge, 0);
+        m_bookmark = OB5_createBookmark(m_kept);
+        m_before = dump(m_store.root());
     }
 
     // Opens the bytes in memory or, on odd turns, from a file.
     int32_t open(const Bytes& bytes, int turn)
     {
         if (turn % 2 == 0)
-            return openImage(store.session(), bytes);
-        writeBytes(dir / "fuzz.ob5", bytes);
-        const std::wstring path = (dir / "fuzz.ob5").wstring();
+            return openImage(m_store.session(), bytes);
+        writeBytes(m_dir / "fuzz.ob5", bytes);
+        const std::wstring path = (m_dir / "fuzz.ob5").wstring();
         const OB5_Location location = fileLocation(path);
-        return OB5_open(store.session(), &location, nullptr, 0);
+        return OB5_open(m_store.session(), &location, nullptr, 0);
     }
 
     // The open must fail and change nothing.
     void expectRefused(int32_t status, const std::string& what)
     {
         EXPECT_NE(status, 0) << what;
-        EXPECT_EQ(OB5_lastError(store.session()), status) << what;
-        EXPECT_NE(store.error(), "") << what;
-        EXPECT_EQ(dump(store.root()), before) << what;
-        EXPECT_EQ(OB5_getBookmark(store.session(), bookmark), kept) << what;
+        EXPECT_EQ(OB5_lastError(m_store.session()), status) << what;
+        EXPECT_NE(m_store.error(), "") << what;
+        EXPECT_EQ(dump(m_store.root()), m_before) << what;
+        EXPECT_EQ(OB5_getBookmark(m_store.session(), m_bookmark), m_kept) << what;
     }
 
     // A change behind resealed checksums may make another valid store: then it must open
@@ -106,29 +71,29 @@ protected:
             expectRefused(status, what);
             return;
         }
-        const OB5_Option type = {3, OB5_fileType(store.session()) == 21 ? 1u : 0u, nullptr};
-        EXPECT_TRUE(savedImage(store.session(), &type, 1) == bytes) << what;
-        ASSERT_EQ(openImage(store.session(), image), 0);
-        kept = OB5_getItem(store.root(), kTidGauge, 0);
-        bookmark = OB5_createBookmark(kept);
+        const OB5_Option type = {3, OB5_fileType(m_store.session()) == 21 ? 1u : 0u, nullptr};
+        EXPECT_TRUE(savedImage(m_store.session(), &type, 1) == bytes) << what;
+        ASSERT_EQ(openImage(m_store.session(), m_image), 0);
+        m_kept = OB5_getItem(m_store.root(), kTidGauge, 0);
+        m_bookmark = OB5_createBookmark(m_kept);
     }
 
-    const testsupport::TempDir dir;
-    Bytes image;
-    Bytes largeImage;
-    Store store;
-    OB5_Item kept = nullptr;
-    int32_t bookmark = 0;
-    std::string before;
+    const testsupport::TempDir m_dir;
+    Bytes m_image;
+    Bytes m_largeImage;
+    Store m_store;
+    OB5_Item m_kept = nullptr;
+    int32_t m_bookmark = 0;
+    std::string m_before;
 };
 
 } // namespace
 
 TEST_F(Ob5PersistFuzz, EveryTruncationIsRefused)
 {
-    ASSERT_GT(image.size(), kHeaderSize);
-    for (size_t length = 0; length < image.size(); ++length) {
-        const Bytes cut(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length));
+    ASSERT_GT(m_image.size(), image::kHeaderSize);
+    for (size_t length = 0; length < m_image.size(); ++length) {
+        const Bytes cut(m_image.begin(), m_image.begin() + static_cast<std::ptrdiff_t>(length));
         expectRefused(open(cut, static_cast<int>(length)), "length " + std::to_string(length));
     }
 }
@@ -138,9 +103,9 @@ TEST_F(Ob5PersistFuzz, SeededCorruptionsAreRefusedAndNothingChanges)
     // Each kind of change comes every sixth turn; the route alternates between its turns.
     std::mt19937 random(20240611);
     const auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
-    const uint64_t edges[] = {0, 1, 7, 0x7FFFFFFF, 0xFFFFFFFF, 0x100000000, ~uint64_t{0}, image.size()};
+    const uint64_t edges[] = {0, 1, 7, 0x7FFFFFFF, 0xFFFFFFFF, 0x100000000, ~uint64_t{0}, m_image.size()};
     for (int turn = 0; turn < 2000; ++turn) {
-        const Bytes& original = turn % 3 == 0 ? largeImage : image;
+        const Bytes& original = turn % 3 == 0 ? m_largeImage : m_image;
         Bytes bytes = original;
         const std::string what = "turn " + std::to_string(turn);
         switch (turn % 6) {
@@ -151,7 +116,7 @@ TEST_F(Ob5PersistFuzz, SeededCorruptionsAreRefusedAndNothingChanges)
             break;
         case 2: { // a count, length or offset overwritten, checksums left as they were
             const size_t at = below(bytes.size() - 8);
-            put64(bytes, at, edges[below(std::size(edges))]);
+            write64(bytes, at, edges[below(std::size(edges))]);
             break;
         }
         case 3: { // random bytes, some behind our signature
@@ -161,15 +126,15 @@ TEST_F(Ob5PersistFuzz, SeededCorruptionsAreRefusedAndNothingChanges)
             break;
         }
         case 4: { // a header field changed and the header resealed
-            put64(bytes, 32 + 8 * below(10), edges[below(std::size(edges))]);
+            write64(bytes, image::kVersionOffset + 8 * below(10), edges[below(std::size(edges))]);
             resealHeader(bytes);
             expectRefusedOrExact(bytes, turn / 6, what);
             continue;
         }
         case 5: { // a structure field changed and the structure resealed
-            const size_t structureEnd = kHeaderSize + get64(bytes, kStructureLengthAt) - 8;
-            const size_t at = kHeaderSize + below(structureEnd - kHeaderSize - 4);
-            put32(bytes, at, static_cast<uint32_t>(edges[below(std::size(edges))] ^ below(3)));
+            const size_t recordsEnd = structureEnd(bytes) - image::kChecksumSize;
+            const size_t at = image::kHeaderSize + below(recordsEnd - image::kHeaderSize - 4);
+            write32(bytes, at, static_cast<uint32_t>(edges[below(std::size(edges))] ^ below(3)));
             resealStructure(bytes);
             expectRefusedOrExact(bytes, turn / 6, what);
             continue;
@@ -186,11 +151,11 @@ TEST_F(Ob5PersistFuzz, HeadersOfOtherProgramsAndVersions)
     Bytes foreign(200, 0);
     const std::string windows = "OBSIDIA5 store\r\n";
     std::memcpy(foreign.data(), windows.data(), windows.size());
-    Bytes newer = image;
-    newer[9] = '2';
-    put32(newer, 32, 2);
+    Bytes newer = m_image;
+    newer[image::kSignaturePrefix.size()] = '2';
+    write32(newer, image::kVersionOffset, 2);
     resealHeader(newer);
-    Bytes text(image.size(), 'x');
+    Bytes text(m_image.size(), 'x');
 
     struct Case
     {
@@ -210,7 +175,7 @@ TEST_F(Ob5PersistFuzz, HeadersOfOtherProgramsAndVersions)
             const int32_t status = open(c.bytes, turn);
             expectRefused(status, c.name);
             EXPECT_EQ(status, c.code) << c.name;
-            EXPECT_NE(store.error().find(c.text), std::string::npos) << store.error();
+            EXPECT_NE(m_store.error().find(c.text), std::string::npos) << m_store.error();
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "system/kelm_atomicfile.h"
 #include "system/kelm_filehandle.h"
 #include "system/kelm_path.h"
+#include "system/kelm_uniquefd.h"
 
 #include <gio/gio.h>
 
@@ -105,25 +106,6 @@ bool isInsideTree(const std::string& source, const std::string& target)
 // ---------------------------------------------------------------------------------------
 // File descriptors and copies
 
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
 bool copyBytes(int in, int out)
 {
     std::vector<char> buffer(CopyBufferSize);
@@ -157,7 +139,7 @@ bool copyOpenFile(int in, const struct stat& st, AtomicFileWriter& out)
 bool copyFileAtomically(const std::string& from, const std::string& target, bool followSourceLink,
                         AtomicFileWriter::Options options)
 {
-    const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | (followSourceLink ? 0 : O_NOFOLLOW)));
+    const UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | (followSourceLink ? 0 : O_NOFOLLOW)));
     struct stat st {};
     if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
