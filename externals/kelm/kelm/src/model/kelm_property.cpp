@@ -1,0 +1,209 @@
+#include "model/kelm_property.h"
+
+#include "core/kelm_guardedobject.h"
+#include "core/kelm_messagedelegate.h"
+#include "core/kelm_messagedelegateserver.h"
+#include "data/kelm_archive.h"
+
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace kelm {
+
+Property::~Property() = default;
+
+PropertyCategory* Property::asCategory()
+{
+    return nullptr;
+}
+
+wxWindow* Property::createEditor(const EditorRequest& request)
+{
+    return createEditor(request.model, request.parent);
+}
+
+void Property::destroyEditor(Model* /*model*/, wxWindow* editor)
+{
+    if (editor == nullptr)
+        return;
+    const wxWeakRef<wxWindow> window(editor);
+    MessageDelegateServer::instance().post(makeMessageDelegate([window] {
+        if (wxWindow* const alive = window.get())
+            alive->Destroy();
+    }));
+}
+
+bool Property::shouldSerialize() const
+{
+    return !isDefault();
+}
+
+bool Property::isEditable() const
+{
+    return true;
+}
+
+bool Property::isEnabled() const
+{
+    return m_enabled;
+}
+
+void Property::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+}
+
+bool Property::isExpanded() const
+{
+    return false;
+}
+
+void Property::setExpanded(bool /*expanded*/) {}
+
+bool Property::isCategory() const
+{
+    return false;
+}
+
+bool Property::isInherited() const
+{
+    return false;
+}
+
+bool Property::isValueDimmed() const
+{
+    return false;
+}
+
+void Property::setInherited(bool /*inherited*/) {}
+
+bool Property::canInherit() const
+{
+    return false;
+}
+
+bool Property::resetToInherited()
+{
+    setInherited(true);
+    return isInherited();
+}
+
+void Property::notifyValueChanged() {}
+
+bool Property::isDetached() const
+{
+    return false;
+}
+
+void Property::serialize(Archive& archive)
+{
+    String text;
+    if (!archive.isLoading()) {
+        text = valueText();
+        archive.serializeAttribute(L"value", text);
+        return;
+    }
+    const bool present = archive.serializeAttribute(L"value", text);
+    setValueText(text);
+    if (!present)
+        setInherited(true);
+}
+
+bool Property::isMultiProperty() const
+{
+    return false;
+}
+
+bool Property::isValueUniform() const
+{
+    return true;
+}
+
+bool Property::hasSameValue(const Property* other) const
+{
+    return other != nullptr && valueText() == other->valueText();
+}
+
+RCPtr<Property> Property::makeMultiProperty(std::span<Property* const> /*properties*/)
+{
+    return nullptr;
+}
+
+bool Property::stateFlag() const
+{
+    return m_stateFlag;
+}
+
+void Property::setStateFlag(bool flag)
+{
+    m_stateFlag = flag;
+    notifyChanged();
+}
+
+bool Property::updateEnabled()
+{
+    if (!m_enabledCondition)
+        return false;
+    const bool enabled = m_enabledCondition();
+    if (enabled == isEnabled())
+        return false;
+    setEnabled(enabled);
+    return true;
+}
+
+void Property::notifyChanged()
+{
+    const GuardedPtr<Property> self(this);
+    const bool wasNotifying = std::exchange(m_notifying, true);
+    try {
+        // By index: a listener may append another, which this walk then reaches.
+        for (std::size_t i = 0; i < m_changeListeners.size(); ++i) {
+            if (PropertyListener* listener = m_changeListeners[i])
+                listener->propertyChanged(this);
+            if (!self)
+                return;
+        }
+    } catch (...) {
+        if (self)
+            endListenerWalk(wasNotifying);
+        throw;
+    }
+    endListenerWalk(wasNotifying);
+}
+
+void Property::endListenerWalk(bool wasNotifying)
+{
+    m_notifying = wasNotifying;
+    if (!wasNotifying)
+        std::erase(m_changeListeners, nullptr);
+}
+
+void Property::addChangeListener(PropertyListener* listener)
+{
+    if (listener == nullptr ||
+        std::find(m_changeListeners.begin(), m_changeListeners.end(), listener) != m_changeListeners.end())
+        return;
+    m_changeListeners.push_back(listener);
+}
+
+void Property::removeChangeListener(PropertyListener* listener)
+{
+    if (listener == nullptr)
+        return;
+    if (m_notifying)
+        std::replace(m_changeListeners.begin(), m_changeListeners.end(), listener,
+                     static_cast<PropertyListener*>(nullptr));
+    else
+        std::erase(m_changeListeners, listener);
+}
+
+void Property::setEnabledCondition(std::function<bool()> condition)
+{
+    m_enabledCondition = std::move(condition);
+    updateEnabled();
+}
+
+} // namespace kelm

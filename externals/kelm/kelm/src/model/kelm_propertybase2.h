@@ -1,0 +1,181 @@
+// kelm::PropertyBase2: the typed layer of every property. It does what depends only on the
+// value type and the value policy: text and variant forms through the policy, storing only a
+// value that differs from the current one, reporting a failed store, announcing changes, the
+// default and save rules and comparing two properties. Where the value lives is its
+// subclasses' business (Property2 reads and writes an owner through an accessor).
+#pragma once
+
+#include "core/kelm_guardedobject.h"
+#include "core/kelm_signal.h"
+#include "model/kelm_property.h"
+#include "model/kelm_propertydescription.h"
+#include "model/kelm_propertyexception.h"
+#include "model/kelm_propertypolicy.h"
+
+#include <concepts>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace kelm {
+
+template <class Tag, class T, class Policy>
+class PropertyBase2;
+
+// T is the value type as the owner hands it out (it may be a reference to const); N is 1 for
+// an editable property and 0 for a display-only one.
+template <int N, class T, class Policy>
+class PropertyBase2<IntToType<N>, T, Policy> : public Property, public Policy
+{
+    static_assert(N == 0 || N == 1, "a property is editable (1) or display-only (0)");
+    static_assert(std::is_base_of_v<PropertyPolicy, Policy>, "every value policy is a PropertyPolicy");
+
+public:
+    using ValueType = T;
+    // What is stored, compared and handed to setValue.
+    using Value = std::remove_cvref_t<T>;
+    static constexpr bool Editable = N == 1;
+
+    // Emitted with the value after every store, also after a failed one; editors follow the
+    // property through it.
+    Signal<T> valueChangedSignal;
+
+    const String& name() const override { return m_description->name; }
+    const String& label() const override { return m_description->label; }
+    const String& description() const override { return m_description->description; }
+
+    String valueText() const override { return valuePolicy().textOf(value()); }
+
+    // Text the policy cannot read may be ignored, replaced by a default or refused with the
+    // policy's exception before anything is stored. Nothing for a display-only property.
+    void setValueText(const String& text) override
+    {
+        if constexpr (Editable) {
+            if (isDetached())
+                return;
+            if (std::optional<Value> candidate = valuePolicy().parseText(text))
+                setIfDifferent(*candidate);
+        }
+    }
+
+    Variant toVariant() const override { return valuePolicy().variantOf(value()); }
+
+    void setFromVariant(const Variant& variant) override
+    {
+        if constexpr (Editable) {
+            if (isDetached())
+                return;
+            if (std::optional<Value> candidate = valuePolicy().parseVariant(variant))
+                setIfDifferent(*candidate);
+        }
+    }
+
+    using Property::createEditor;
+    // The policies' editors come with the editor toolkit.
+    wxWindow* createEditor(Model* /*model*/, wxWindow* /*parent*/) override { return nullptr; }
+
+    // Inherited, else the policy's default rule; without one only an inherited value is the
+    // default.
+    bool isDefault() const override
+    {
+        if (isInherited())
+            return true;
+        if constexpr (requires(const Policy& policy, const Value& v) {
+                          { policy.isDefaultValue(v) } -> std::convertible_to<bool>;
+                      })
+            return valuePolicy().isDefaultValue(value());
+        else
+            return false;
+    }
+
+    bool shouldSerialize() const override
+    {
+        switch (this->saveMode) {
+        case PropertyPolicy::SaveUnlessDefault:
+            return !isDefault();
+        case PropertyPolicy::SaveAlways:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool isEditable() const override { return Editable; }
+
+    // The signal with the value, then the change listeners, while the property lives. A
+    // detached property has no value to announce.
+    void notifyValueChanged() override
+    {
+        if (isDetached())
+            return;
+        const GuardedPtr<Property> self(this);
+        valueChangedSignal.emit(value());
+        if (self)
+            notifyChanged();
+    }
+
+    bool isDetached() const override { return m_detached; }
+    // For good: every later store is skipped.
+    void detach() override { m_detached = true; }
+
+    // Same instantiation and equal values; a NaN equals nothing.
+    bool hasSameValue(const Property* other) const override
+    {
+        const auto* same = dynamic_cast<const PropertyBase2*>(other);
+        return same != nullptr && value() == same->value();
+    }
+
+    // The raw write and read of the value where it lives. setValue announces nothing; callers
+    // go through the set path (setIfDifferent, applyValue).
+    virtual void setValue(const Value& value) = 0;
+    virtual T value() const = 0;
+
+    // The store step: write, then announce while the property lives. A standard exception
+    // from the write is reported once and swallowed, and the property announces the value it
+    // really holds; other exceptions pass.
+    void applyValue(const Value& newValue)
+    {
+        if (isDetached())
+            return;
+        // The write may destroy the property.
+        const GuardedPtr<Property> self(this);
+        try {
+            setValue(newValue);
+        } catch (const std::exception& error) {
+            HandlePropertyException(error);
+            if (self)
+                notifyValueChanged();
+            return;
+        }
+        if (self)
+            notifyValueChanged();
+    }
+
+    // Stores through the policy's store step only when the value differs from the current
+    // one; a NaN on either side counts as a difference.
+    void setIfDifferent(const Value& newValue)
+    {
+        if (isDetached() || value() == newValue)
+            return;
+        valuePolicy().set(*this, newValue);
+    }
+
+    const Policy& valuePolicy() const noexcept { return *this; }
+    const std::shared_ptr<PropertyDescription>& propertyDescription() const noexcept { return m_description; }
+
+protected:
+    // A missing description reads as empty texts.
+    PropertyBase2(std::shared_ptr<PropertyDescription> description, const Policy& policy)
+        : Policy(policy)
+        , m_description(description ? std::move(description) : std::make_shared<PropertyDescription>())
+    {
+    }
+
+private:
+    std::shared_ptr<PropertyDescription> m_description;
+    bool m_detached = false;
+};
+
+} // namespace kelm

@@ -1,0 +1,29 @@
+// The texts and flags that every property built for one setting shares (the bound property
+// and the multi-selection properties over it).
+#pragma once
+
+#include "base/kelm_string.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace kelm {
+
+struct PropertyDescription
+{
+    // The property takes no part in editing a multi-selection.
+    static constexpr std::uint32_t NoMultiEdit = 0x01;
+
+    String name;          // the key under which the property is found and saved
+    String label;         // the text shown beside the value
+    String description;   // the help text
+    std::uint32_t flags = 0;
+
+    bool noMultiEdit() const noexcept { return (flags & NoMultiEdit) != 0; }
+};
+
+// The three texts with no flags.
+std::shared_ptr<PropertyDescription> makePropertyDescription(const String& name, const String& label,
+                                                             const String& description);
+
+} // namespace kelm
