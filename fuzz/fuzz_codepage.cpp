@@ -49,7 +49,7 @@ std::wstring upToNul(const std::wstring& text)
 
 void checkDecoding(const Page& page, const std::string& bytes)
 {
-    const std::wstring wide = kelm::codePageToWide(page.number, bytes.data(), bytes.size());
+    const std::wstring wide = kelm::codePageToWide(bytes.data(), bytes.size(), page.number);
     if (page.number == 4711)
         FUZZ_CHECK(wide.empty(), "an unknown code page decoded to something");
     if (page.number == kelm::CodePage::Utf16LE || page.number == 1201 || page.number == 12000)
@@ -82,7 +82,7 @@ void checkDecoding(const Page& page, const std::string& bytes)
     const bool reversible = page.singleByte || page.number == kelm::CodePage::Utf8 || page.number == 1201
         || (page.number == kelm::CodePage::Utf16LE && bytes.size() % 2 == 0);
     if (reversible && wide.find(Replacement) == std::wstring::npos) {
-        const std::string back = kelm::wideToCodePage(page.number, wide.data(), wide.size());
+        const std::string back = kelm::wideToCodePage(wide.data(), wide.size(), page.number);
         FUZZ_CHECK(back == bytes, "decoded text does not encode back to its bytes in code page "
                                       + std::to_string(page.number));
     }
@@ -130,21 +130,21 @@ std::wstring expectedUtfText(const std::wstring& units, bool joinSurrogates)
 
 void checkEncoding(const Page& page, const std::wstring& units)
 {
-    const std::string bytes = kelm::wideToCodePage(page.number, units.data(), units.size());
+    const std::string bytes = kelm::wideToCodePage(units.data(), units.size(), page.number);
     if (page.number == kelm::CodePage::Utf8) {
         FUZZ_CHECK(bytes.empty() == units.empty(), "UTF-8 encoding lost the text");
         FUZZ_CHECK(fuzz::strictUtf8(bytes).has_value(), "our UTF-8 encoder wrote invalid UTF-8 " + fuzz::hex(bytes));
-        FUZZ_CHECK(kelm::codePageToWide(page.number, bytes.data(), bytes.size()) == expectedUtfText(units, false),
+        FUZZ_CHECK(kelm::codePageToWide(bytes.data(), bytes.size(), page.number) == expectedUtfText(units, false),
                    "UTF-8 text does not decode back");
         kelm::ByteBuffer buffer;
         const std::wstring terminated = upToNul(units);
         kelm::WideToUtf8Buffer(buffer, terminated.c_str());
-        const std::string prefix = kelm::wideToCodePage(page.number, terminated.data(), terminated.size());
+        const std::string prefix = kelm::wideToCodePage(terminated.data(), terminated.size(), page.number);
         FUZZ_CHECK(buffer.size == prefix.size() + 1 && std::memcmp(buffer.data.get(), prefix.data(), prefix.size()) == 0
                        && buffer.data[prefix.size()] == '\0',
                    "WideToUtf8Buffer differs from the UTF-8 encoder");
     } else if (page.number == kelm::CodePage::Utf16LE) {
-        FUZZ_CHECK(kelm::codePageToWide(page.number, bytes.data(), bytes.size()) == expectedUtfText(units, true),
+        FUZZ_CHECK(kelm::codePageToWide(bytes.data(), bytes.size(), page.number) == expectedUtfText(units, true),
                    "UTF-16 text does not decode back");
     } else if (page.singleByte) {
         FUZZ_CHECK(bytes.size() == units.size(), "code page " + std::to_string(page.number) + " wrote "

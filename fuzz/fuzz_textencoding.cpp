@@ -30,7 +30,7 @@ constexpr std::size_t markLengthOf(int codePage)
 // and 1252 again when that gives nothing or the UTF-8 is not valid.
 std::wstring expectedText(const std::string& bytes, int codePage)
 {
-    const auto as1252 = [&] { return kelm::codePageToWide(1252, bytes.data(), bytes.size()); };
+    const auto as1252 = [&] { return kelm::codePageToWide(bytes.data(), bytes.size(), 1252); };
     std::wstring text;
     if (codePage == 65001) {
         text = fuzz::strictUtf8(bytes.substr(0, bytes.find('\0'))).value_or(std::wstring());
@@ -41,7 +41,7 @@ std::wstring expectedText(const std::string& bytes, int codePage)
         if (codePage == 1201)
             for (std::size_t i = 0; i < units.size(); i += 2)
                 std::swap(units[i], units[i + 1]);
-        text = kelm::codePageToWide(1200, units.data(), units.size());
+        text = kelm::codePageToWide(units.data(), units.size(), 1200);
     }
     if (text.empty() && !bytes.empty())
         text = as1252();

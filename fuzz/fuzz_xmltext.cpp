@@ -93,7 +93,7 @@ void checkUtf8(const std::string& bytes)
     char32_t code = 1;
     FUZZ_CHECK(kelm::parsers::decodeUtf8(code, range) && code == 0, "the end does not read as 0");
 
-    FUZZ_CHECK(kelm::codePageToWide(65001, bytes.data(), bytes.size()) == stepped,
+    FUZZ_CHECK(kelm::codePageToWide(bytes.data(), bytes.size(), 65001) == stepped,
                "the code page decoder and decodeUtf8 disagree: " + fuzz::hex(bytes));
     if (clean) {
         const std::optional<std::wstring> strict = fuzz::strictUtf8(bytes);

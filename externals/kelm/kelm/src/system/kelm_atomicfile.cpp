@@ -23,14 +23,6 @@ constexpr mode_t FallbackUmask = 022;
 // Leaves room for the dot, the suffix and the random part within a 255-byte name.
 constexpr std::size_t MaxTempStem = 200;
 
-int closeDescriptor(int& fd)
-{
-    const int owned = std::exchange(fd, -1);
-    if (owned < 0 || ::close(owned) == 0)
-        return 0;
-    return errno;
-}
-
 // Trailing separators go: "name/" would make lstat look through a link.
 std::string withoutTrailingSeparators(std::string path)
 {
@@ -95,8 +87,8 @@ int AtomicFileWriter::openSystemPath(const std::string& target)
     m_folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_target.substr(0, slash);
     const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
     std::string pattern = m_folder + "/." + name.substr(0, MaxTempStem) + ".XXXXXX";
-    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (m_fd < 0)
+    m_fd.reset(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!m_fd.valid())
         return errno;
     m_temporary = std::move(pattern);
     return 0;
@@ -104,23 +96,23 @@ int AtomicFileWriter::openSystemPath(const std::string& target)
 
 int AtomicFileWriter::write(const void* data, std::size_t size)
 {
-    if (m_fd < 0)
+    if (!m_fd.valid())
         return EBADF;
-    return writeAll(m_fd, static_cast<const char*>(data), size) ? 0 : errno;
+    return writeAll(m_fd.get(), static_cast<const char*>(data), size) ? 0 : errno;
 }
 
 int AtomicFileWriter::commit()
 {
-    if (m_fd < 0)
+    if (!m_fd.valid())
         return EBADF;
     int error = 0;
-    if (::fchmod(m_fd, m_mode) != 0)
+    if (::fchmod(m_fd.get(), m_mode) != 0)
         error = errno;
-    else if (m_options.flushToDisk && ::fsync(m_fd) != 0)
+    else if (m_options.flushToDisk && ::fsync(m_fd.get()) != 0)
         error = errno;
     // Some file systems report a failed write only when the file is closed.
-    if (const int closed = closeDescriptor(m_fd); error == 0)
-        error = closed;
+    if (!m_fd.close() && error == 0)
+        error = errno;
     if (error == 0) {
         const bool placed = m_options.replace ? ::rename(m_temporary.c_str(), m_target.c_str()) == 0
                                               : renameNoReplace(m_temporary, m_target);
@@ -139,7 +131,7 @@ int AtomicFileWriter::commit()
 
 void AtomicFileWriter::discard() noexcept
 {
-    closeDescriptor(m_fd);
+    m_fd.reset();
     if (!m_temporary.empty())
         ::unlink(m_temporary.c_str());
     m_temporary.clear();

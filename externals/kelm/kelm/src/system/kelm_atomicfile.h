@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/kelm_string.h"
+#include "system/kelm_uniquefd.h"
 
 #include <cstddef>
 #include <string>
@@ -40,9 +41,9 @@ public:
     int open(const String& target);
     int openSystemPath(const std::string& target);
 
-    bool isOpen() const noexcept { return m_fd >= 0; }
+    bool isOpen() const noexcept { return m_fd.valid(); }
     // The temporary file's descriptor, still owned by the writer.
-    int descriptor() const noexcept { return m_fd; }
+    int descriptor() const noexcept { return m_fd.get(); }
     // The file that commit replaces, symbolic links resolved as the options say.
     const std::string& targetPath() const noexcept { return m_target; }
     const std::string& temporaryPath() const noexcept { return m_temporary; }
@@ -63,7 +64,7 @@ public:
 
 private:
     Options m_options;
-    int m_fd = -1;
+    UniqueFd m_fd;
     mode_t m_mode = 0;
     std::string m_target;
     std::string m_folder;
