@@ -23,9 +23,9 @@ using numbertest::f;
 using numbertest::i;
 using numbertest::u;
 
-constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
-constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::uint64_t U64Max = std::numeric_limits<std::uint64_t>::max();
+constexpr std::int64_t I64Min = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t I64Max = std::numeric_limits<std::int64_t>::max();
 
 } // namespace
 
@@ -39,10 +39,10 @@ TEST(NumberValueBounds, MinimumAndMaximumPerType)
     } cases[] = {
         {T::UInt8, 0, 255},
         {T::UInt24, 0, 16777215},
-        {T::UInt64, 0, kU64Max},
+        {T::UInt64, 0, U64Max},
         {T::Int8, static_cast<std::uint64_t>(-128LL), 127},
         {T::Int24, static_cast<std::uint64_t>(-8388608LL), 8388607},
-        {T::Int64, static_cast<std::uint64_t>(kI64Min), static_cast<std::uint64_t>(kI64Max)},
+        {T::Int64, static_cast<std::uint64_t>(I64Min), static_cast<std::uint64_t>(I64Max)},
         {T::Bool, 0, 1},
         {T::Code24, 0, 0xFFFFFF},
         {99, 0, 0},
@@ -94,13 +94,13 @@ TEST(NumberValueConvert, ConversionsTable)
         {d(3.99), T::UInt32, 3},
         {d(1e300), T::UInt32, 0xFFFFFFFF},
         {d(-5.0), T::UInt32, 0},
-        {d(1.8446744073709552e19), T::UInt64, kU64Max},
+        {d(1.8446744073709552e19), T::UInt64, U64Max},
         {d(9223372036854775808.0), T::UInt64, 0x8000000000000000ULL},
         {d(nan), T::Int64, 0},
         {d(nan), T::UInt64, 0},
         {d(nan), T::Int32, 0},
-        {d(inf), T::Int64, static_cast<std::uint64_t>(kI64Max)},
-        {d(-inf), T::Int64, static_cast<std::uint64_t>(kI64Min)},
+        {d(inf), T::Int64, static_cast<std::uint64_t>(I64Max)},
+        {d(-inf), T::Int64, static_cast<std::uint64_t>(I64Min)},
         {d(1e10), T::Int32, 0x7FFFFFFF},
         {d(-1e10), T::Int32, static_cast<std::uint64_t>(-2147483648LL)},
         {d(1e10), T::Int16, static_cast<std::uint64_t>(-1LL)},
@@ -123,7 +123,7 @@ TEST(NumberValueConvert, FloatingTargets)
     v.convertTo(T::Double);
     EXPECT_EQ(v.toDouble(), -1.0);
 
-    v = u(kU64Max, T::UInt64);
+    v = u(U64Max, T::UInt64);
     v.convertTo(T::Float);
     EXPECT_FLOAT_EQ(static_cast<float>(v.toDouble()), 1.8446744e19f);
 
@@ -180,13 +180,13 @@ TEST(NumberValueCompare, MixedKindsByValue)
         {i(-1, T::Int64), u(0, T::UInt8), true, false},
         {u(0x8000000000000000ULL, T::UInt64), i(5, T::Int64), false, false},
         {i(5, T::Int64), u(0x8000000000000000ULL, T::UInt64), true, false},
-        {i(-1, T::Int32), u(kU64Max, T::UInt64), true, false},
-        {u(kU64Max, T::UInt64), i(-1, T::Int32), false, false},
+        {i(-1, T::Int32), u(U64Max, T::UInt64), true, false},
+        {u(U64Max, T::UInt64), i(-1, T::Int32), false, false},
         {i(7, T::Int8), u(7, T::UInt64), false, true},
         {u(3, T::UInt32), d(3.0), false, true},
         {i(-2, T::Int16), d(-1.5), true, false},
         {f(1.5f), d(1.5), false, true},
-        {u(kU64Max, T::UInt64), d(1e19), false, false},
+        {u(U64Max, T::UInt64), d(1e19), false, false},
         {NumberValue::nan(), NumberValue::nan(), false, false},
         {NumberValue::nan(), u(0, T::UInt8), false, false},
         {u(0x10005, T::Code16), u(5, T::UInt32), false, true},
@@ -212,18 +212,18 @@ TEST(NumberValueArithmetic, IntegersWrapAndKeepLeftType)
         int type;
         std::uint64_t payload;
     } cases[] = {
-        {i(kI64Max, T::Int64) + i(1, T::Int64), T::Int64, static_cast<std::uint64_t>(kI64Min)},
-        {u(0, T::UInt64) - u(1, T::UInt64), T::UInt64, kU64Max},
-        {i(kI64Min, T::Int64) * i(-1, T::Int64), T::Int64, static_cast<std::uint64_t>(kI64Min)},
-        {i(kI64Min, T::Int64) / i(-1, T::Int64), T::Int64, static_cast<std::uint64_t>(kI64Min)},
+        {i(I64Max, T::Int64) + i(1, T::Int64), T::Int64, static_cast<std::uint64_t>(I64Min)},
+        {u(0, T::UInt64) - u(1, T::UInt64), T::UInt64, U64Max},
+        {i(I64Min, T::Int64) * i(-1, T::Int64), T::Int64, static_cast<std::uint64_t>(I64Min)},
+        {i(I64Min, T::Int64) / i(-1, T::Int64), T::Int64, static_cast<std::uint64_t>(I64Min)},
         {i(-7, T::Int32) / i(2, T::Int32), T::Int32, static_cast<std::uint64_t>(-3LL)},
         {i(-8, T::Int32) / u(2, T::UInt32), T::Int32, static_cast<std::uint64_t>(-8LL) / 2},
         {u(250, T::UInt8) + u(10, T::UInt8), T::UInt8, 260},
         {u(0x10005, T::Code16) + u(1, T::UInt8), T::UInt16, 6},
-        {i(-1, T::Int64) >> 4, T::Int64, kU64Max},
-        {u(kU64Max, T::UInt64) >> 68, T::UInt64, kU64Max >> 4},
+        {i(-1, T::Int64) >> 4, T::Int64, U64Max},
+        {u(U64Max, T::UInt64) >> 68, T::UInt64, U64Max >> 4},
         {u(1, T::UInt32) << 65, T::UInt32, 2},
-        {i(kI64Min, T::Int64).abs(), T::Int64, static_cast<std::uint64_t>(kI64Min)},
+        {i(I64Min, T::Int64).abs(), T::Int64, static_cast<std::uint64_t>(I64Min)},
         {i(-9, T::Int8).abs(), T::Int8, 9},
     };
     for (const Case& c : cases) {
@@ -282,8 +282,8 @@ TEST(NumberValueStep, ClampsToTypeBounds)
         {u(5, T::UInt16), -10, 0},
         {u(250, T::UInt8), 1000, 255},
         {u(3, T::UInt8), 2, 5},
-        {i(kI64Max - 1, T::Int64), 5, 9223372036854775807.0},
-        {u(kU64Max - 1, T::UInt64), 5, 18446744073709551615.0},
+        {i(I64Max - 1, T::Int64), 5, 9223372036854775807.0},
+        {u(U64Max - 1, T::UInt64), 5, 18446744073709551615.0},
         {d(50.0), 10, 55.0},
         {f(50.0f), -10, 45.0},
         {u(0xFFFF, T::Code16), 5, 65535},
@@ -296,9 +296,9 @@ TEST(NumberValueStep, ClampsToTypeBounds)
         EXPECT_EQ(v.type(), c.from.type());
         EXPECT_EQ(v.toDouble(), c.want);
     }
-    NumberValue top = i(kI64Max - 1, T::Int64);
+    NumberValue top = i(I64Max - 1, T::Int64);
     top.step(5);
-    EXPECT_EQ(top.payload(), static_cast<std::uint64_t>(kI64Max));
+    EXPECT_EQ(top.payload(), static_cast<std::uint64_t>(I64Max));
 }
 
 TEST(NumberValueInterpolate, ExactForWideIntegers)
@@ -311,10 +311,10 @@ TEST(NumberValueInterpolate, ExactForWideIntegers)
         int type;
         std::uint64_t payload;
     } cases[] = {
-        {u(0, T::UInt64), u(kU64Max, T::UInt64), 0.5, T::UInt64, 0x7FFFFFFFFFFFFFFFULL},
-        {u(kU64Max, T::UInt64), u(0, T::UInt64), 0.5, T::UInt64, 0x7FFFFFFFFFFFFFFFULL},
-        {u(0, T::UInt64), u(kU64Max, T::UInt64), 1.0, T::UInt64, kU64Max},
-        {i(kI64Min, T::Int64), i(kI64Max, T::Int64), 0.0, T::Int64, static_cast<std::uint64_t>(kI64Min)},
+        {u(0, T::UInt64), u(U64Max, T::UInt64), 0.5, T::UInt64, 0x7FFFFFFFFFFFFFFFULL},
+        {u(U64Max, T::UInt64), u(0, T::UInt64), 0.5, T::UInt64, 0x7FFFFFFFFFFFFFFFULL},
+        {u(0, T::UInt64), u(U64Max, T::UInt64), 1.0, T::UInt64, U64Max},
+        {i(I64Min, T::Int64), i(I64Max, T::Int64), 0.0, T::Int64, static_cast<std::uint64_t>(I64Min)},
         {i(-10, T::Int32), u(10, T::UInt64), 0.25, T::Int64, static_cast<std::uint64_t>(-5LL)},
         {u(0, T::UInt64), u(100, T::UInt64), 7.0, T::UInt64, 100},
         {u(0, T::UInt64), u(100, T::UInt64), std::nan(""), T::UInt64, 0},
@@ -346,8 +346,8 @@ TEST(NumberValueInterpolate, FractionBothDirections)
         {i(5, T::Int64), i(0, T::Int64), i(10, T::Int64), 0.5},
         {i(5, T::Int64), i(10, T::Int64), i(0, T::Int64), 0.5},
         {u(5, T::UInt64), u(10, T::UInt64), u(0, T::UInt64), 0.5},
-        {i(kI64Min, T::Int64), i(kI64Min, T::Int64), i(kI64Max, T::Int64), 0.0},
-        {u(kU64Max, T::UInt64), u(0, T::UInt64), u(kU64Max, T::UInt64), 1.0},
+        {i(I64Min, T::Int64), i(I64Min, T::Int64), i(I64Max, T::Int64), 0.0},
+        {u(U64Max, T::UInt64), u(0, T::UInt64), u(U64Max, T::UInt64), 1.0},
         {i(-5, T::Int64), i(0, T::Int64), i(10, T::Int64), -0.5},
         {d(5), d(3), d(3), 0.0},
         {u(5, T::UInt64), u(3, T::UInt64), u(3, T::UInt64), 0.0},
@@ -371,8 +371,8 @@ TEST(NumberValueText, BasesAndPadding)
         {u(255, T::UInt16), 10, L"255"},
         {i(-1, T::Int8), 16, L"0xFF"},
         {i(-5, T::Int32), 10, L"-5"},
-        {u(kU64Max, T::UInt64), 10, L"18446744073709551615"},
-        {i(kI64Min, T::Int64), 10, L"-9223372036854775808"},
+        {u(U64Max, T::UInt64), 10, L"18446744073709551615"},
+        {i(I64Min, T::Int64), 10, L"-9223372036854775808"},
         {u(0xABCDEF, T::UInt24), 16, L"0xABCDEF"},
         {d(1.0), 16, L"0x3FF0000000000000"},
         {u(255, T::UInt16), 8, L""},
@@ -398,7 +398,7 @@ TEST(NumberValueText, ParseTyped)
         std::uint64_t payload;
     } cases[] = {
         {L"@2i:-5", T::Int16, static_cast<std::uint64_t>(-5LL)},
-        {L"@8u:18446744073709551615", T::UInt64, kU64Max},
+        {L"@8u:18446744073709551615", T::UInt64, U64Max},
         {L"@1u:0xFF", T::UInt8, 0xFF},
         {L"@1i:0xFF", T::Int8, static_cast<std::uint64_t>(-1LL)},
         {L"@8f:2.5", T::Double, 0x4004000000000000ULL},
@@ -500,7 +500,7 @@ TEST(NumberValueTransfer, StoredFormsRoundTrip)
         {d(1e300), S::AsInt32, 4, T::Int32, 0x7FFFFFFF},
         {i(-2, T::Int24), S::Typed, 5, T::Int24, static_cast<std::uint64_t>(-2LL)},
         {u(0xBEEF, T::UInt16), S::Typed, 4, T::UInt16, 0xBEEF},
-        {u(kU64Max, T::UInt64), S::Typed, 10, T::UInt64, kU64Max},
+        {u(U64Max, T::UInt64), S::Typed, 10, T::UInt64, U64Max},
         {d(2.5), S::Typed, 10, T::Double, 0x4004000000000000ULL},
         {NumberValue(), S::Typed, 2, T::None, 0},
     };

@@ -44,18 +44,18 @@ constexpr std::uint64_t U64Max = std::numeric_limits<std::uint64_t>::max();
 class CountingIcon : public kelm::VariantIcon
 {
 public:
-    CountingIcon(std::string name, int& clones) : name(std::move(name)), clones_(&clones) {}
+    CountingIcon(std::string name, int& clones) : name(std::move(name)), m_clones(&clones) {}
 
     std::unique_ptr<kelm::VariantIcon> clone() const override
     {
-        ++*clones_;
+        ++*m_clones;
         return std::make_unique<CountingIcon>(*this);
     }
 
     std::string name;
 
 private:
-    int* clones_;
+    int* m_clones;
 };
 
 int unusedClones = 0;
