@@ -355,10 +355,9 @@ String toHexText(const String& text)
             out += ch;
             continue;
         }
-        char16_t units16[2];
-        const int count = utf16Units(ch, units16);
-        for (int i = 0; i < count; ++i)
-            appendUnicodeEscape(out, units16[i]);
+        const Utf16Units utf16 = utf16Units(ch);
+        for (int i = 0; i < utf16.count; ++i)
+            appendUnicodeEscape(out, utf16.units[i]);
     }
     return String(out);
 }
