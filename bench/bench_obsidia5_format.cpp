@@ -206,7 +206,7 @@ void Ob5FormatReadManyFromMemory(benchmark::State& state)
     const image::MemorySource source(bytes);
     for (auto _ : state) {
         CountingBuilder builder;
-        if (!image::readImage(source, builder, image::ReadMode::Full).ok())
+        if (!image::readImage(source, builder, image::ReadMode::kFull).ok())
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(builder.bytesSeen);
     }
@@ -222,7 +222,7 @@ void Ob5FormatReadManyFromFile(benchmark::State& state)
         state.SkipWithError("save failed");
         return;
     }
-    readFile(state, path, image::ReadMode::Full);
+    readFile(state, path, image::ReadMode::kFull);
 }
 BENCHMARK(Ob5FormatReadManyFromFile)->Unit(benchmark::kMillisecond);
 
@@ -237,7 +237,7 @@ void Ob5FormatReadBlocks(benchmark::State& state)
         state.SkipWithError("save failed");
         return;
     }
-    readFile(state, path, state.range(0) ? image::ReadMode::Streamed : image::ReadMode::Full);
+    readFile(state, path, state.range(0) ? image::ReadMode::kStreamed : image::ReadMode::kFull);
 }
 BENCHMARK(Ob5FormatReadBlocks)->ArgName("streamed")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 

@@ -52,12 +52,12 @@ mode_t currentUmask()
 
 Error systemError(const std::string& path, const std::string& what, int error)
 {
-    return {ErrorCode::Io, "could not save \"" + path + "\": " + what + ": " + systemErrorText(error)};
+    return {ErrorCode::kIo, "could not save \"" + path + "\": " + what + ": " + systemErrorText(error)};
 }
 
 Error refusal(const std::string& path, const std::string& what)
 {
-    return {ErrorCode::Io, "could not save \"" + path + "\": " + what};
+    return {ErrorCode::kIo, "could not save \"" + path + "\": " + what};
 }
 
 struct Target
@@ -134,7 +134,7 @@ Error syncFolder(const std::string& path, const std::string& folder)
 Error saveFileAtomically(const std::string& path, const std::function<Error(ByteSink&)>& write)
 {
     if (path.empty())
-        return {ErrorCode::InvalidArgument, "could not save: no file name"};
+        return {ErrorCode::kInvalidArgument, "could not save: no file name"};
     const Result<Target> resolved = resolveTarget(path);
     if (!resolved.ok())
         return resolved.error;

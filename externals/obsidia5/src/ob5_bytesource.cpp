@@ -22,7 +22,7 @@ std::string rangeText(std::uint64_t offset, std::uint64_t length)
 
 Error outsideError(std::uint64_t offset, std::uint64_t length, std::uint64_t size)
 {
-    return {ErrorCode::Corrupt,
+    return {ErrorCode::kCorrupt,
             "cannot read " + rangeText(offset, length) + ": the source holds only " + std::to_string(size) + " bytes"};
 }
 
@@ -53,11 +53,11 @@ Result<FdSource> FdSource::open(int fd)
 {
     struct stat st{};
     if (fstat(fd, &st) != 0)
-        return {{}, {ErrorCode::Io, "cannot examine the file: " + systemErrorText(errno)}};
+        return {{}, {ErrorCode::kIo, "cannot examine the file: " + systemErrorText(errno)}};
     if (S_ISDIR(st.st_mode))
-        return {{}, {ErrorCode::Io, "it is a folder, not a file"}};
+        return {{}, {ErrorCode::kIo, "it is a folder, not a file"}};
     if (!S_ISREG(st.st_mode))
-        return {{}, {ErrorCode::Io, "it is not a regular file"}};
+        return {{}, {ErrorCode::kIo, "it is not a regular file"}};
     return {FdSource(fd, static_cast<std::uint64_t>(st.st_size)), {}};
 }
 
@@ -71,9 +71,9 @@ Error FdSource::read(std::uint64_t offset, std::span<std::uint8_t> dst) const
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return {ErrorCode::Io, "cannot read " + rangeText(offset, dst.size()) + ": " + systemErrorText(errno)};
+            return {ErrorCode::kIo, "cannot read " + rangeText(offset, dst.size()) + ": " + systemErrorText(errno)};
         if (n == 0)
-            return {ErrorCode::Corrupt, "cannot read " + rangeText(offset, dst.size()) + ": the file ends at offset "
+            return {ErrorCode::kCorrupt, "cannot read " + rangeText(offset, dst.size()) + ": the file ends at offset "
                                             + std::to_string(offset + done) + " (it was shortened while open)"};
         done += static_cast<std::size_t>(n);
     }
@@ -93,9 +93,9 @@ Error FdSink::write(std::span<const std::uint8_t> bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return {ErrorCode::Io, "write failed: " + systemErrorText(errno)};
+            return {ErrorCode::kIo, "write failed: " + systemErrorText(errno)};
         if (n == 0)
-            return {ErrorCode::Io, "write failed: nothing was written"};
+            return {ErrorCode::kIo, "write failed: nothing was written"};
         done += static_cast<std::size_t>(n);
     }
     return {};
@@ -105,7 +105,7 @@ Error MemorySink::begin(std::uint64_t total)
 {
     if (total <= m_buffer.size() - m_written)
         return {};
-    return {ErrorCode::BufferTooSmall, "buffer too small: " + std::to_string(total) + " bytes needed, "
+    return {ErrorCode::kBufferTooSmall, "buffer too small: " + std::to_string(total) + " bytes needed, "
                                            + std::to_string(m_buffer.size() - m_written) + " available"};
 }
 

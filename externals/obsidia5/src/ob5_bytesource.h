@@ -10,25 +10,25 @@
 namespace ob5::image {
 
 enum class ErrorCode : int {
-    None = 0,
-    Corrupt,          // damaged or truncated image: a check failed
-    NotAStore,        // does not begin with "OBSIDIA" at all
-    ForeignFormat,    // begins with "OBSIDIA" but was not written by this program
-    NewerVersion,     // our format, but a newer version than this program reads
-    Io,               // the system refused a read, write, open, rename or sync
-    BufferTooSmall,   // a memory save into a buffer smaller than the image
-    InvalidTree,      // a tree source broke the rules of a walk (or changed during a save)
-    InvalidArgument,  // a caller error: a block read into a buffer of the wrong size
-    NoMemory,
-    Failed,           // a tree builder or source gave up with its own text
+    kNone = 0,
+    kCorrupt,         // damaged or truncated image: a check failed
+    kNotAStore,       // does not begin with "OBSIDIA" at all
+    kForeignFormat,   // begins with "OBSIDIA" but was not written by this program
+    kNewerVersion,    // our format, but a newer version than this program reads
+    kIo,              // the system refused a read, write, open, rename or sync
+    kBufferTooSmall,  // a memory save into a buffer smaller than the image
+    kInvalidTree,     // a tree source broke the rules of a walk (or changed during a save)
+    kInvalidArgument, // a caller error: a block read into a buffer of the wrong size
+    kNoMemory,
+    kFailed,          // a tree builder or source gave up with its own text
 };
 
 struct Error
 {
-    ErrorCode code = ErrorCode::None;
+    ErrorCode code = ErrorCode::kNone;
     std::string text;
 
-    bool ok() const { return code == ErrorCode::None; }
+    bool ok() const { return code == ErrorCode::kNone; }
 };
 
 template <class T>

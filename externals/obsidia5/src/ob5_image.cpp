@@ -30,7 +30,7 @@ struct Failure
 
 [[noreturn]] void corrupt(std::string text)
 {
-    fail(ErrorCode::Corrupt, std::move(text));
+    fail(ErrorCode::kCorrupt, std::move(text));
 }
 
 void check(const Error& error)
@@ -229,13 +229,13 @@ bool isBlock(const SourceValue& value, const WriteOptions& options)
 
 [[noreturn]] void invalidTree(std::uint64_t ordinal, const std::string& what)
 {
-    fail(ErrorCode::InvalidTree, "item " + num(ordinal) + " of the tree walk: " + what);
+    fail(ErrorCode::kInvalidTree, "item " + num(ordinal) + " of the tree walk: " + what);
 }
 
 Layout computeLayout(TreeSource& source, const WriteOptions& options)
 {
     if (!isKnownFileType(options.fileType))
-        fail(ErrorCode::InvalidArgument, "file type " + num(options.fileType) + " is not one this program writes");
+        fail(ErrorCode::kInvalidArgument, "file type " + num(options.fileType) + " is not one this program writes");
     Layout layout;
     PreorderChecker walk;
     VidSet vids;
@@ -262,7 +262,7 @@ Layout computeLayout(TreeSource& source, const WriteOptions& options)
     }
     layout.items = walk.count();
     if (layout.items == 0)
-        fail(ErrorCode::InvalidTree, "the tree walk gave no root item");
+        fail(ErrorCode::kInvalidTree, "the tree walk gave no root item");
     layout.structureLength += kChecksumSize;
     return layout;
 }
@@ -363,7 +363,7 @@ public:
         writeBlocks();
         m_out.flush();
         if (m_out.written() != m_layout.total())
-            fail(ErrorCode::InvalidTree, "the tree changed while it was saved");
+            fail(ErrorCode::kInvalidTree, "the tree changed while it was saved");
     }
 
 private:
@@ -406,7 +406,7 @@ private:
                 writeValueRecord(i, m_source.value(i), nextBlock);
         }
         if (items != m_layout.items || m_blocks.size() != m_layout.blocks)
-            fail(ErrorCode::InvalidTree, "the tree changed while it was saved");
+            fail(ErrorCode::kInvalidTree, "the tree changed while it was saved");
         std::array<std::uint8_t, kChecksumSize> checksum{};
         put64(checksum.data(), m_out.stopHash());
         m_out.put(checksum);
@@ -467,7 +467,7 @@ private:
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, value.size - offset));
             const std::span<std::uint8_t> chunk(m_chunk.data(), n);
             if (!m_source.readValue(index, offset, chunk))
-                fail(ErrorCode::Io,
+                fail(ErrorCode::kIo,
                      "the bytes of VID " + num(value.vid) + " could not be read at offset " + num(offset));
             consume(chunk);
             offset += n;
@@ -486,7 +486,7 @@ private:
                 if (!isBlock(value, m_options))
                     continue;
                 if (next >= m_blocks.size() || m_blocks[next].size != value.size)
-                    fail(ErrorCode::InvalidTree, "the tree changed while it was saved");
+                    fail(ErrorCode::kInvalidTree, "the tree changed while it was saved");
                 copyBlock(i, value, m_blocks[next++].checksum);
             }
         }
@@ -544,11 +544,11 @@ std::uint32_t checkSignature(std::span<const std::uint8_t> head, std::uint64_t f
     };
     const auto cutShort = [&] { truncated(fileSize, kHeaderSize); };
     if (head.empty())
-        fail(ErrorCode::NotAStore, "the file is empty");
+        fail(ErrorCode::kNotAStore, "the file is empty");
     const std::size_t magic = std::min(head.size(), kMagic.size());
     if (text(0, magic) != kMagic.substr(0, magic))
-        fail(ErrorCode::NotAStore, "not a store file: it does not begin with \"OBSIDIA\"");
-    const auto foreign = [] { fail(ErrorCode::ForeignFormat, std::string(foreignFormatText())); };
+        fail(ErrorCode::kNotAStore, "not a store file: it does not begin with \"OBSIDIA\"");
+    const auto foreign = [] { fail(ErrorCode::kForeignFormat, std::string(foreignFormatText())); };
     std::size_t pos = magic;
     const std::size_t prefix = std::min(head.size(), kSignaturePrefix.size());
     if (text(pos, prefix - pos) != kSignaturePrefix.substr(pos, prefix - pos))
@@ -590,7 +590,7 @@ Header readHeader(const ByteSource& source)
         corrupt("header damaged: format version " + num(version) + " differs from the version text "
                 + num(textVersion));
     if (version > kFormatVersion)
-        fail(ErrorCode::NewerVersion, "format version " + num(version) + " is newer than this program reads");
+        fail(ErrorCode::kNewerVersion, "format version " + num(version) + " is newer than this program reads");
     if (version != kFormatVersion)
         corrupt("format version " + num(version) + " is not one this program wrote");
     if (headLength < kHeaderSize)
@@ -765,7 +765,7 @@ private:
                     + ") runs past the end of the file");
         m_nextBlock += block.length;
         ++m_blocks;
-        if (m_mode == ReadMode::Streamed) {
+        if (m_mode == ReadMode::kStreamed) {
             m_builder.blockValue(vid, block);
             return;
         }
@@ -806,11 +806,11 @@ Error guarded(Body&& body) noexcept
     } catch (const Failure& failure) {
         return failure.error;
     } catch (const std::bad_alloc&) {
-        return {ErrorCode::NoMemory, "out of memory"};
+        return {ErrorCode::kNoMemory, "out of memory"};
     } catch (const std::exception& e) {
-        return {ErrorCode::Failed, e.what()};
+        return {ErrorCode::kFailed, e.what()};
     } catch (...) {
-        return {ErrorCode::Failed, "unknown failure"};
+        return {ErrorCode::kFailed, "unknown failure"};
     }
 }
 
@@ -846,12 +846,12 @@ Result<ImageInfo> readImage(const ByteSource& source, TreeBuilder& builder, Read
 Error readBlock(const ByteSource& source, const BlockRef& block, std::span<std::uint8_t> dst)
 {
     if (dst.size() != block.length)
-        return {ErrorCode::InvalidArgument, "a block of " + num(block.length) + " bytes cannot be read into "
+        return {ErrorCode::kInvalidArgument, "a block of " + num(block.length) + " bytes cannot be read into "
                                                 + num(dst.size()) + " bytes"};
     if (Error error = source.read(block.offset, dst); !error.ok())
         return error;
     if (hashOf(dst) != block.checksum)
-        return {ErrorCode::Corrupt, "block checksum mismatch (" + num(block.length) + " bytes at offset "
+        return {ErrorCode::kCorrupt, "block checksum mismatch (" + num(block.length) + " bytes at offset "
                                         + num(block.offset) + ")"};
     return {};
 }

@@ -157,10 +157,10 @@ Error writeImage(TreeSource& source, ByteSink& sink, const WriteOptions& options
 
 enum class ReadMode {
     // Every check made; block values delivered as bytes through TreeBuilder::value.
-    Full,
+    kFull,
     // Header and structure checked, blocks checked to lie inside the file and delivered as
     // BlockRefs; their bytes are read later (readBlock, readRange).
-    Streamed,
+    kStreamed,
 };
 
 struct ImageInfo

@@ -103,7 +103,7 @@ void openFile(Session& session, image::UniqueFd fd, const std::string& name, boo
     const image::Result<image::FdSource> source = image::FdSource::open(fd.get());
     if (!source.ok())
         failWith(source.error, "cannot open " + name + ": ");
-    ReadTree tree = readTree(source.value, streamed ? image::ReadMode::Streamed : image::ReadMode::Full, name);
+    ReadTree tree = readTree(source.value, streamed ? image::ReadMode::kStreamed : image::ReadMode::kFull, name);
     std::shared_ptr<const BlockReader> reader;
     if (streamed)
         reader = std::make_shared<FileBlockReader>(std::move(fd), source.value);
@@ -114,7 +114,7 @@ void openFile(Session& session, image::UniqueFd fd, const std::string& name, boo
 // knows why (a damaged or shortened file).
 [[noreturn]] void failSave(const image::Error& error, const SessionTreeSource& source, const std::string& context)
 {
-    if (error.code == image::ErrorCode::Io && source.readFailure())
+    if (error.code == image::ErrorCode::kIo && source.readFailure())
         fail(source.readFailure()->code(), context + error.text + ": " + source.readFailure()->what());
     failWith(error, context);
 }
@@ -124,25 +124,25 @@ void openFile(Session& session, image::UniqueFd fd, const std::string& name, boo
 std::int32_t errorCodeOf(image::ErrorCode code) noexcept
 {
     switch (code) {
-    case image::ErrorCode::None:
+    case image::ErrorCode::kNone:
         return OB5_OK;
-    case image::ErrorCode::Corrupt:
+    case image::ErrorCode::kCorrupt:
         return OB5_E_CORRUPT_FILE;
-    case image::ErrorCode::NotAStore:
-    case image::ErrorCode::ForeignFormat:
+    case image::ErrorCode::kNotAStore:
+    case image::ErrorCode::kForeignFormat:
         return OB5_E_FOREIGN_FORMAT;
-    case image::ErrorCode::NewerVersion:
+    case image::ErrorCode::kNewerVersion:
         return OB5_E_NEWER_FORMAT;
-    case image::ErrorCode::Io:
+    case image::ErrorCode::kIo:
         return OB5_E_FILE;
-    case image::ErrorCode::BufferTooSmall:
+    case image::ErrorCode::kBufferTooSmall:
         return OB5_E_BUFFER_TOO_SMALL;
-    case image::ErrorCode::InvalidArgument:
+    case image::ErrorCode::kInvalidArgument:
         return OB5_E_INVALID_ARGUMENT;
-    case image::ErrorCode::NoMemory:
+    case image::ErrorCode::kNoMemory:
         return OB5_E_OUT_OF_MEMORY;
-    case image::ErrorCode::InvalidTree:
-    case image::ErrorCode::Failed:
+    case image::ErrorCode::kInvalidTree:
+    case image::ErrorCode::kFailed:
         break;
     }
     return OB5_E_INTERNAL;
@@ -300,7 +300,7 @@ void openStore(Session& session, const OB5_Location& location)
         // Memory is read whole whatever the flag says: the caller's block need not outlive
         // the call.
         const image::MemorySource source(memoryOf(location));
-        install(session, readTree(source, image::ReadMode::Full, "the memory block"), nullptr);
+        install(session, readTree(source, image::ReadMode::kFull, "the memory block"), nullptr);
         return;
     }
     default:

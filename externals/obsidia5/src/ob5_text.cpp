@@ -4,11 +4,11 @@ namespace ob5::text {
 
 namespace {
 
-constexpr char32_t Replacement = 0xFFFD;
-constexpr char32_t MaxCodePoint = 0x10FFFF;
-constexpr char32_t HighSurrogateFirst = 0xD800;
-constexpr char32_t LowSurrogateFirst = 0xDC00;
-constexpr char32_t SurrogateLast = 0xDFFF;
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kMaxCodePoint = 0x10FFFF;
+constexpr char32_t kHighSurrogateFirst = 0xD800;
+constexpr char32_t kLowSurrogateFirst = 0xDC00;
+constexpr char32_t kSurrogateLast = 0xDFFF;
 
 // One step of UTF-8 decoding. When the bytes at the position are no valid sequence, length
 // is the maximal subpart: the longest prefix that could still have begun one (at least one
@@ -55,16 +55,16 @@ Decoded decodeAt(std::string_view bytes, std::size_t pos)
         else if (lead == 0xF4)
             secondHigh = 0x8F;
     } else {
-        return {Replacement, 1, false};
+        return {kReplacement, 1, false};
     }
 
     for (std::size_t k = 1; k < count; ++k) {
         if (pos + k >= bytes.size())
-            return {Replacement, k, false};
+            return {kReplacement, k, false};
         const auto byte = static_cast<unsigned char>(bytes[pos + k]);
         const bool fits = k == 1 ? byte >= secondLow && byte <= secondHigh : isContinuation(byte);
         if (!fits)
-            return {Replacement, k, false};
+            return {kReplacement, k, false};
         value = (value << 6) | (byte & 0x3F);
     }
     return {value, count, true};
@@ -91,7 +91,7 @@ void appendUtf8(std::string& out, char32_t cp)
 
 // Code page 1252 from 0x80 to 0x9F; the rest of the page is Latin-1. The five bytes the page
 // leaves undefined keep their own value, as Windows decodes them.
-constexpr char16_t Cp1252High[32] = {
+constexpr char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
@@ -99,7 +99,7 @@ constexpr char16_t Cp1252High[32] = {
 char32_t fromCp1252(unsigned char byte)
 {
     if (byte >= 0x80 && byte <= 0x9F)
-        return Cp1252High[byte - 0x80];
+        return kCp1252High[byte - 0x80];
     return byte;
 }
 
@@ -111,12 +111,12 @@ std::string_view untilNul(std::string_view stored)
 
 bool isHighSurrogate(char32_t cp)
 {
-    return cp >= HighSurrogateFirst && cp < LowSurrogateFirst;
+    return cp >= kHighSurrogateFirst && cp < kLowSurrogateFirst;
 }
 
 bool isLowSurrogate(char32_t cp)
 {
-    return cp >= LowSurrogateFirst && cp <= SurrogateLast;
+    return cp >= kLowSurrogateFirst && cp <= kSurrogateLast;
 }
 
 } // namespace
@@ -141,7 +141,7 @@ std::string sanitizeUtf8(std::string_view utf8)
         if (d.valid)
             out.append(utf8.substr(pos, d.length));
         else
-            appendUtf8(out, Replacement);
+            appendUtf8(out, kReplacement);
         pos += d.length;
     }
     return out;
@@ -157,13 +157,13 @@ std::string utf8FromWide(std::wstring_view wide)
         if (isHighSurrogate(cp) && i + 1 < wide.size()) {
             const auto next = static_cast<char32_t>(static_cast<std::uint32_t>(wide[i + 1]));
             if (isLowSurrogate(next)) {
-                appendUtf8(out, 0x10000 + ((cp - HighSurrogateFirst) << 10) + (next - LowSurrogateFirst));
+                appendUtf8(out, 0x10000 + ((cp - kHighSurrogateFirst) << 10) + (next - kLowSurrogateFirst));
                 ++i;
                 continue;
             }
         }
-        const bool usable = cp <= MaxCodePoint && !isHighSurrogate(cp) && !isLowSurrogate(cp);
-        appendUtf8(out, usable ? cp : Replacement);
+        const bool usable = cp <= kMaxCodePoint && !isHighSurrogate(cp) && !isLowSurrogate(cp);
+        appendUtf8(out, usable ? cp : kReplacement);
     }
     return out;
 }

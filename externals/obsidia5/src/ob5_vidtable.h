@@ -8,19 +8,19 @@ namespace ob5 {
 
 // The type codes vidTypeCode answers.
 namespace vidcode {
-inline constexpr int None = 0;
-inline constexpr int Bool = 1;
-inline constexpr int UInt8 = 2;
-inline constexpr int UInt16 = 3;
-inline constexpr int UInt32 = 4;
-inline constexpr int Real = 5;
-inline constexpr int Date = 6;
-inline constexpr int ShortText = 7;
-inline constexpr int LongText = 8;
-inline constexpr int DataBlock = 9;
-inline constexpr int RecordAddress = 10;
-inline constexpr int Version = 11;
-inline constexpr int UInt64 = 12;
+inline constexpr int kNone = 0;
+inline constexpr int kBool = 1;
+inline constexpr int kUInt8 = 2;
+inline constexpr int kUInt16 = 3;
+inline constexpr int kUInt32 = 4;
+inline constexpr int kReal = 5;
+inline constexpr int kDate = 6;
+inline constexpr int kShortText = 7;
+inline constexpr int kLongText = 8;
+inline constexpr int kDataBlock = 9;
+inline constexpr int kRecordAddress = 10;
+inline constexpr int kVersion = 11;
+inline constexpr int kUInt64 = 12;
 }
 
 // 0 for a VID outside every range of the table.

@@ -141,7 +141,7 @@ TEST(Ob5Format, BlocksAreTheValuesAboveTheThreshold)
 {
     const Tree tree = richTree();
     const Bytes saved = save(tree, {image::kFileTypePlain, kSmallThreshold});
-    const Loaded streamed = load(saved, image::ReadMode::Streamed);
+    const Loaded streamed = load(saved, image::ReadMode::kStreamed);
     ASSERT_TRUE(streamed.result.ok()) << streamed.result.error.text;
 
     std::vector<std::pair<std::uint16_t, std::uint64_t>> blocks;
@@ -231,7 +231,7 @@ TEST(Ob5Format, SavingBlocksLeftInTheFileChecksThem)
 {
     const image::WriteOptions options{image::kFileTypePlain, kSmallThreshold};
     const Bytes original = save(richTree(), options);
-    const Loaded streamed = load(original, image::ReadMode::Streamed);
+    const Loaded streamed = load(original, image::ReadMode::kStreamed);
     ASSERT_TRUE(streamed.result.ok());
 
     const image::MemorySource intact(original);
@@ -246,7 +246,7 @@ TEST(Ob5Format, SavingBlocksLeftInTheFileChecksThem)
     TreeWalk fromDamaged(streamed.tree, &damagedSource);
     VectorSink refused;
     const image::Error error = image::writeImage(fromDamaged, refused, options);
-    EXPECT_EQ(error.code, image::ErrorCode::Corrupt);
+    EXPECT_EQ(error.code, image::ErrorCode::kCorrupt);
     EXPECT_NE(error.text.find("VID 1063"), std::string::npos) << error.text;
 }
 
@@ -260,7 +260,7 @@ TEST(Ob5Format, MemorySinkTakesExactlyTheImage)
     image::MemorySink tooSmall(buffer);
     TreeWalk walk(tree);
     const image::Error error = image::writeImage(walk, tooSmall, options);
-    EXPECT_EQ(error.code, image::ErrorCode::BufferTooSmall);
+    EXPECT_EQ(error.code, image::ErrorCode::kBufferTooSmall);
     EXPECT_NE(error.text.find("buffer too small"), std::string::npos) << error.text;
     EXPECT_EQ(tooSmall.written(), 0u);
     EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0xCC; }));
@@ -331,16 +331,16 @@ TEST(Ob5Format, WriterRefusesBrokenWalks)
         const char* text;
         image::WriteOptions options = {};
     } cases[] = {
-        {"no items", {}, image::ErrorCode::InvalidTree, "no root item"},
-        {"first item not the root", {{5, 0, {}}}, image::ErrorCode::InvalidTree, "not the root"},
-        {"root below depth 0", {{0, 1, {}}}, image::ErrorCode::InvalidTree, "not the root"},
-        {"second root", {{0, 0, {}}, {5, 1, {}}, {0, 0, {}}}, image::ErrorCode::InvalidTree, "second root"},
-        {"TID 0 child", {{0, 0, {}}, {0, 1, {}}}, image::ErrorCode::InvalidTree, "type id 0 below the root"},
-        {"two levels down", {{0, 0, {}}, {5, 1, {}}, {6, 3, {}}}, image::ErrorCode::InvalidTree, "more than one level"},
-        {"group split", {{0, 0, {}}, {5, 1, {}}, {6, 1, {}}, {5, 1, {}}}, image::ErrorCode::InvalidTree,
+        {"no items", {}, image::ErrorCode::kInvalidTree, "no root item"},
+        {"first item not the root", {{5, 0, {}}}, image::ErrorCode::kInvalidTree, "not the root"},
+        {"root below depth 0", {{0, 1, {}}}, image::ErrorCode::kInvalidTree, "not the root"},
+        {"second root", {{0, 0, {}}, {5, 1, {}}, {0, 0, {}}}, image::ErrorCode::kInvalidTree, "second root"},
+        {"TID 0 child", {{0, 0, {}}, {0, 1, {}}}, image::ErrorCode::kInvalidTree, "type id 0 below the root"},
+        {"two levels down", {{0, 0, {}}, {5, 1, {}}, {6, 3, {}}}, image::ErrorCode::kInvalidTree, "more than one level"},
+        {"group split", {{0, 0, {}}, {5, 1, {}}, {6, 1, {}}, {5, 1, {}}}, image::ErrorCode::kInvalidTree,
          "not grouped together"},
-        {"VID twice", {{0, 0, {1002, 1004, 1002}}}, image::ErrorCode::InvalidTree, "VID 1002 appears twice"},
-        {"unknown file type", {{0, 0, {}}}, image::ErrorCode::InvalidArgument, "file type 7", {7, 1024}},
+        {"VID twice", {{0, 0, {1002, 1004, 1002}}}, image::ErrorCode::kInvalidTree, "VID 1002 appears twice"},
+        {"unknown file type", {{0, 0, {}}}, image::ErrorCode::kInvalidArgument, "file type 7", {7, 1024}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,7 +368,7 @@ TEST(Ob5Format, WriterReportsSourcesThatFailOrChange)
     unreadable.failReads = true;
     VectorSink sink;
     image::Error error = image::writeImage(unreadable, sink, {});
-    EXPECT_EQ(error.code, image::ErrorCode::Io);
+    EXPECT_EQ(error.code, image::ErrorCode::kIo);
     EXPECT_NE(error.text.find("VID 1002"), std::string::npos) << error.text;
 
     // The walk that writes differs from the one that measured.
@@ -378,7 +378,7 @@ TEST(Ob5Format, WriterReportsSourcesThatFailOrChange)
             walk.push_back({6, 1, {}});
     };
     error = image::writeImage(changing, sink, {});
-    EXPECT_EQ(error.code, image::ErrorCode::InvalidTree);
+    EXPECT_EQ(error.code, image::ErrorCode::kInvalidTree);
     EXPECT_NE(error.text.find("changed while it was saved"), std::string::npos) << error.text;
 }
 
@@ -413,8 +413,8 @@ TEST(Ob5Format, ExceptionsOfBuildersAndSourcesBecomeErrors)
         image::ErrorCode code;
         const char* text;
     } cases[] = {
-        {"out of memory", [] { throw std::bad_alloc(); }, image::ErrorCode::NoMemory, "out of memory"},
-        {"the engine's own failure", [] { throw std::runtime_error("item limit reached"); }, image::ErrorCode::Failed,
+        {"out of memory", [] { throw std::bad_alloc(); }, image::ErrorCode::kNoMemory, "out of memory"},
+        {"the engine's own failure", [] { throw std::runtime_error("item limit reached"); }, image::ErrorCode::kFailed,
          "item limit reached"},
     };
     const Bytes saved = save(richTree());
@@ -422,7 +422,7 @@ TEST(Ob5Format, ExceptionsOfBuildersAndSourcesBecomeErrors)
         SCOPED_TRACE(c.name);
         ThrowingBuilder builder(c.toss);
         const image::Result<image::ImageInfo> read =
-            image::readImage(image::MemorySource(saved), builder, image::ReadMode::Full);
+            image::readImage(image::MemorySource(saved), builder, image::ReadMode::kFull);
         EXPECT_EQ(read.error.code, c.code);
         EXPECT_EQ(read.error.text, c.text);
         EXPECT_EQ(builder.discards(), 1);

@@ -108,7 +108,7 @@ TEST(Ob5FormatAtomicSave, FailureLeavesTheTargetAndNoTemporaryFile)
         {"the writer fails", target,
          [](image::ByteSink& sink) {
              EXPECT_TRUE(sink.write({reinterpret_cast<const std::uint8_t*>("partial"), 7}).ok());
-             return image::Error{image::ErrorCode::Corrupt, "block checksum mismatch"};
+             return image::Error{image::ErrorCode::kCorrupt, "block checksum mismatch"};
          },
          "could not save \"" + target.string() + "\": block checksum mismatch"},
         {"missing folder", dir / "nowhere" / "setup.ob5", writing("x"), "No such file or directory"},
@@ -126,7 +126,7 @@ TEST(Ob5FormatAtomicSave, FailureLeavesTheTargetAndNoTemporaryFile)
         EXPECT_EQ(testsupport::readFile(target), "old content");
         EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"folder", "setup.ob5"}));
     }
-    EXPECT_EQ(image::saveFileAtomically("", writing("x")).code, image::ErrorCode::InvalidArgument);
+    EXPECT_EQ(image::saveFileAtomically("", writing("x")).code, image::ErrorCode::kInvalidArgument);
 }
 
 // A write that the system stops half way (here the file size limit, standing in for a full

@@ -84,26 +84,26 @@ TEST(Ob5FormatErrors, RecognisesWhatIsNotOneOfOurStores)
         image::ErrorCode code;
         std::string text;
     } cases[] = {
-        {"empty", {}, image::ErrorCode::NotAStore, "the file is empty"},
-        {"XML", bytesOf("<?xml version=\"1.0\"?><display_setup/>"), image::ErrorCode::NotAStore, "\"OBSIDIA\""},
-        {"lower case", header("obsidia v1" + std::string(image::kMarker), 1), image::ErrorCode::NotAStore,
+        {"empty", {}, image::ErrorCode::kNotAStore, "the file is empty"},
+        {"XML", bytesOf("<?xml version=\"1.0\"?><display_setup/>"), image::ErrorCode::kNotAStore, "\"OBSIDIA\""},
+        {"lower case", header("obsidia v1" + std::string(image::kMarker), 1), image::ErrorCode::kNotAStore,
          "\"OBSIDIA\""},
-        {"Windows header", header("OBSIDIA v5.20\x1a", 0x0520), image::ErrorCode::ForeignFormat, foreign},
+        {"Windows header", header("OBSIDIA v5.20\x1a", 0x0520), image::ErrorCode::kForeignFormat, foreign},
         {"magic, then other text", bytesOf("OBSIDIA-STORE-FILE-0000000000000000000000000000"),
-         image::ErrorCode::ForeignFormat, foreign},
-        {"version without marker", header("OBSIDIA v1\r\n", 1), image::ErrorCode::ForeignFormat, foreign},
-        {"version 2", header(signature("2"), 2), image::ErrorCode::NewerVersion,
+         image::ErrorCode::kForeignFormat, foreign},
+        {"version without marker", header("OBSIDIA v1\r\n", 1), image::ErrorCode::kForeignFormat, foreign},
+        {"version 2", header(signature("2"), 2), image::ErrorCode::kNewerVersion,
          "format version 2 is newer than this program reads"},
-        {"version 4000000", header(signature("4000000"), 4000000), image::ErrorCode::NewerVersion,
+        {"version 4000000", header(signature("4000000"), 4000000), image::ErrorCode::kNewerVersion,
          "format version 4000000 is newer than this program reads"},
-        {"newer version, short file", header(signature("3"), 3, 40), image::ErrorCode::NewerVersion,
+        {"newer version, short file", header(signature("3"), 3, 40), image::ErrorCode::kNewerVersion,
          "format version 3 is newer"},
-        {"version text and number differ", header(signature("1"), 2), image::ErrorCode::Corrupt, "differs"},
-        {"version 0", header(signature("0"), 0), image::ErrorCode::Corrupt, "format version 0"},
-        {"prefix of the magic", bytesOf("OBSI"), image::ErrorCode::Corrupt, "truncated"},
-        {"prefix of the marker", bytesOf("OBSIDIA v1 SM-st"), image::ErrorCode::Corrupt, "truncated"},
-        {"signature only", header(signature("1"), 1, 32), image::ErrorCode::Corrupt, "truncated"},
-        {"header of zeros", header(signature("1"), 1), image::ErrorCode::Corrupt, "header checksum mismatch"},
+        {"version text and number differ", header(signature("1"), 2), image::ErrorCode::kCorrupt, "differs"},
+        {"version 0", header(signature("0"), 0), image::ErrorCode::kCorrupt, "format version 0"},
+        {"prefix of the magic", bytesOf("OBSI"), image::ErrorCode::kCorrupt, "truncated"},
+        {"prefix of the marker", bytesOf("OBSIDIA v1 SM-st"), image::ErrorCode::kCorrupt, "truncated"},
+        {"signature only", header(signature("1"), 1, 32), image::ErrorCode::kCorrupt, "truncated"},
+        {"header of zeros", header(signature("1"), 1), image::ErrorCode::kCorrupt, "header checksum mismatch"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,8 +168,8 @@ TEST(Ob5FormatErrors, RefusesBrokenStructureBehindValidChecksums)
         Bytes edited = intact;
         c.edit(edited);
         reseal(edited);
-        expectRefused(load(edited), image::ErrorCode::Corrupt, c.text);
-        expectRefused(load(edited, image::ReadMode::Streamed), image::ErrorCode::Corrupt, c.text);
+        expectRefused(load(edited), image::ErrorCode::kCorrupt, c.text);
+        expectRefused(load(edited, image::ReadMode::kStreamed), image::ErrorCode::kCorrupt, c.text);
     }
 }
 
@@ -193,8 +193,8 @@ TEST(Ob5FormatErrors, NamesTheChecksumThatFailed)
         SCOPED_TRACE(c.name);
         Bytes damaged = intact;
         damaged[c.offset] ^= 0x20;
-        expectRefused(load(damaged), image::ErrorCode::Corrupt, c.text);
-        const Loaded streamed = load(damaged, image::ReadMode::Streamed);
+        expectRefused(load(damaged), image::ErrorCode::kCorrupt, c.text);
+        const Loaded streamed = load(damaged, image::ReadMode::kStreamed);
         EXPECT_EQ(streamed.result.ok(), !c.streamedNotices) << streamed.result.error.text;
     }
 }
@@ -212,7 +212,7 @@ TEST(Ob5FormatErrors, RefusesEveryTruncation)
     for (std::size_t length = intact.size(); length-- > 0;) {
         SCOPED_TRACE("length " + std::to_string(length));
         const Bytes cut(intact.begin(), intact.begin() + static_cast<std::ptrdiff_t>(length));
-        for (const image::ReadMode mode : {image::ReadMode::Full, image::ReadMode::Streamed}) {
+        for (const image::ReadMode mode : {image::ReadMode::kFull, image::ReadMode::kStreamed}) {
             const Loaded loaded = load(cut, mode);
             EXPECT_FALSE(loaded.result.ok());
             EXPECT_FALSE(loaded.result.error.text.empty());

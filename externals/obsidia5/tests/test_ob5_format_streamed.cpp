@@ -81,7 +81,7 @@ protected:
 
 TEST_F(Ob5FormatStreamed, LeavesTheBlockInTheFileAndReadsRanges)
 {
-    const Loaded loaded = load(m_source, image::ReadMode::Streamed);
+    const Loaded loaded = load(m_source, image::ReadMode::kStreamed);
     ASSERT_TRUE(loaded.result.ok()) << loaded.result.error.text;
     const image::BlockRef block = streamedBlock(loaded);
     EXPECT_EQ(block.length, kBlockSize);
@@ -116,16 +116,16 @@ TEST_F(Ob5FormatStreamed, LeavesTheBlockInTheFileAndReadsRanges)
     EXPECT_TRUE(image::readBlock(m_source, block, whole).ok());
     EXPECT_TRUE(whole == m_block);
     Bytes wrongSize(kBlockSize - 1);
-    EXPECT_EQ(image::readBlock(m_source, block, wrongSize).code, image::ErrorCode::InvalidArgument);
+    EXPECT_EQ(image::readBlock(m_source, block, wrongSize).code, image::ErrorCode::kInvalidArgument);
 
-    const Loaded full = load(m_source, image::ReadMode::Full);
+    const Loaded full = load(m_source, image::ReadMode::kFull);
     ASSERT_TRUE(full.result.ok()) << full.result.error.text;
     EXPECT_TRUE(full.tree == m_tree);
 }
 
 TEST_F(Ob5FormatStreamed, ThreadsReadDisjointRangesAtOnce)
 {
-    const Loaded loaded = load(m_source, image::ReadMode::Streamed);
+    const Loaded loaded = load(m_source, image::ReadMode::kStreamed);
     ASSERT_TRUE(loaded.result.ok());
     const image::BlockRef block = streamedBlock(loaded);
 
@@ -161,18 +161,18 @@ TEST_F(Ob5FormatStreamed, ThreadsReadDisjointRangesAtOnce)
 
 TEST_F(Ob5FormatStreamed, DamagedBlockIsFoundWhenReadWhole)
 {
-    const image::BlockRef block = streamedBlock(load(m_source, image::ReadMode::Streamed));
+    const image::BlockRef block = streamedBlock(load(m_source, image::ReadMode::kStreamed));
     damageBlockByte(block.offset + kMiB + 1);
 
-    const Loaded streamed = load(m_source, image::ReadMode::Streamed);
+    const Loaded streamed = load(m_source, image::ReadMode::kStreamed);
     ASSERT_TRUE(streamed.result.ok()) << "the structure is intact: " << streamed.result.error.text;
     Bytes whole(kBlockSize);
     const image::Error error = image::readBlock(m_source, block, whole);
-    EXPECT_EQ(error.code, image::ErrorCode::Corrupt);
+    EXPECT_EQ(error.code, image::ErrorCode::kCorrupt);
     EXPECT_NE(error.text.find("block checksum mismatch"), std::string::npos) << error.text;
 
-    const Loaded full = load(m_source, image::ReadMode::Full);
-    EXPECT_EQ(full.result.error.code, image::ErrorCode::Corrupt);
+    const Loaded full = load(m_source, image::ReadMode::kFull);
+    EXPECT_EQ(full.result.error.code, image::ErrorCode::kCorrupt);
     EXPECT_NE(full.result.error.text.find("value of VID 1063"), std::string::npos) << full.result.error.text;
     EXPECT_EQ(full.discards, 1);
 }
@@ -182,7 +182,7 @@ TEST_F(Ob5FormatStreamed, DamagedBlockIsFoundWhenReadWhole)
 TEST_F(Ob5FormatStreamed, SavesOverItsOwnSource)
 {
     const std::string before = testsupport::readFile(m_path);
-    Loaded streamed = load(m_source, image::ReadMode::Streamed);
+    Loaded streamed = load(m_source, image::ReadMode::kStreamed);
     ASSERT_TRUE(streamed.result.ok());
     streamed.tree.setValue(Tree::kRoot, 1002, bytesOf("renamed"));
 
@@ -193,7 +193,7 @@ TEST_F(Ob5FormatStreamed, SavesOverItsOwnSource)
     EXPECT_EQ(testsupport::readFile(m_path).size(), before.size() + image::kValueRecordSize + 7);
 
     reopen();
-    const Loaded reloaded = load(m_source, image::ReadMode::Full);
+    const Loaded reloaded = load(m_source, image::ReadMode::kFull);
     ASSERT_TRUE(reloaded.result.ok()) << reloaded.result.error.text;
     Tree want = m_tree;
     want.setValue(Tree::kRoot, 1002, bytesOf("renamed"));
@@ -202,12 +202,12 @@ TEST_F(Ob5FormatStreamed, SavesOverItsOwnSource)
 
 TEST_F(Ob5FormatStreamed, FileShortenedWhileOpenGivesErrorsNotBytes)
 {
-    const image::BlockRef block = streamedBlock(load(m_source, image::ReadMode::Streamed));
+    const image::BlockRef block = streamedBlock(load(m_source, image::ReadMode::kStreamed));
     ASSERT_EQ(::ftruncate(m_fd.get(), static_cast<off_t>(block.offset + kMiB)), 0);
 
     Bytes chunk(4096);
     const image::Result<std::size_t> tail = image::readRange(m_source, block, 2 * kMiB, chunk);
-    EXPECT_EQ(tail.error.code, image::ErrorCode::Corrupt);
+    EXPECT_EQ(tail.error.code, image::ErrorCode::kCorrupt);
     EXPECT_NE(tail.error.text.find("shortened"), std::string::npos) << tail.error.text;
     EXPECT_TRUE(image::readRange(m_source, block, 0, chunk).ok()) << "what is still there reads";
     Bytes whole(kBlockSize);

@@ -132,8 +132,8 @@ struct Loaded
     int callsAfterDiscard = 0;
 };
 
-Loaded load(const ob5::image::ByteSource& source, ob5::image::ReadMode mode = ob5::image::ReadMode::Full);
-Loaded load(const Bytes& image, ob5::image::ReadMode mode = ob5::image::ReadMode::Full);
+Loaded load(const ob5::image::ByteSource& source, ob5::image::ReadMode mode = ob5::image::ReadMode::kFull);
+Loaded load(const Bytes& image, ob5::image::ReadMode mode = ob5::image::ReadMode::kFull);
 
 // Recomputes the header and structure checksums after a deliberate edit, so that the
 // edit reaches the checks behind them.

@@ -18,16 +18,16 @@ namespace {
 
 enum class Route
 {
-    File,
-    Memory,
-    Streamed,
+    kFile,
+    kMemory,
+    kStreamed,
 };
 
 // Saves `from` by the route, opens what was written in `into` and answers the bytes the
 // save wrote (empty when the save or the open failed).
 Bytes saveAndOpen(Route route, OB5_Session from, OB5_Session into, const fs::path& path)
 {
-    if (route == Route::Memory) {
+    if (route == Route::kMemory) {
         const Bytes image = savedImage(from);
         return openImage(into, image) == 0 ? image : Bytes();
     }
@@ -35,7 +35,7 @@ Bytes saveAndOpen(Route route, OB5_Session from, OB5_Session into, const fs::pat
     const OB5_Location to = fileLocation(wide);
     if (OB5_save(from, &to, nullptr, 0) != 0)
         return {};
-    const OB5_Location back = fileLocation(wide, route == Route::Streamed ? kStreamedFile : OB5_LOCATION_FILE);
+    const OB5_Location back = fileLocation(wide, route == Route::kStreamed ? kStreamedFile : OB5_LOCATION_FILE);
     return OB5_open(into, &back, nullptr, 0) == 0 ? fileBytes(path) : Bytes();
 }
 
@@ -54,9 +54,9 @@ TEST(Ob5PersistRoundTrip, TheReopenedTreeEqualsTheSavedOne)
         Route route;
         int32_t streamed;
     } cases[] = {
-        {"file (kind 2)", Route::File, 0},
-        {"memory (kind 8)", Route::Memory, 0},
-        {"streamed file (kind 34)", Route::Streamed, 1},
+        {"file (kind 2)", Route::kFile, 0},
+        {"memory (kind 8)", Route::kMemory, 0},
+        {"streamed file (kind 34)", Route::kStreamed, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

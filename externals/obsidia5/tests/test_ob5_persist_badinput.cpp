@@ -34,41 +34,41 @@ class Ob5PersistBadInput : public ::testing::Test
 protected:
     Ob5PersistBadInput()
     {
-        item = appendNamed(store.root(), kTidGauge, "kept");
-        bookmark = OB5_createBookmark(item);
-        testsupport::writeFile(dir / "empty.ob5", "");
-        testsupport::writeFile(dir / "text.txt", "just some text\n");
-        fs::create_directory(dir / "folder.ob5");
-        ::mkfifo((dir / "pipe.ob5").c_str(), 0600);
+        m_item = appendNamed(m_store.root(), kTidGauge, "kept");
+        m_bookmark = OB5_createBookmark(m_item);
+        testsupport::writeFile(m_dir / "empty.ob5", "");
+        testsupport::writeFile(m_dir / "text.txt", "just some text\n");
+        fs::create_directory(m_dir / "folder.ob5");
+        ::mkfifo((m_dir / "pipe.ob5").c_str(), 0600);
     }
 
     const std::wstring& path(const std::string& name)
     {
-        return m_paths.emplace_back((dir / name).wstring());
+        return m_paths.emplace_back((m_dir / name).wstring());
     }
 
-    int32_t open(const OB5_Location& location) { return OB5_open(store.session(), &location, nullptr, 0); }
-    int32_t save(const OB5_Location& location) { return OB5_save(store.session(), &location, nullptr, 0); }
+    int32_t open(const OB5_Location& location) { return OB5_open(m_store.session(), &location, nullptr, 0); }
+    int32_t save(const OB5_Location& location) { return OB5_save(m_store.session(), &location, nullptr, 0); }
 
     void check(const std::vector<BadCall>& calls)
     {
         for (const BadCall& c : calls) {
             SCOPED_TRACE(c.what);
-            const std::string before = dump(store.root());
+            const std::string before = dump(m_store.root());
             EXPECT_EQ(c.call(), c.code);
-            const std::string error = store.error();
+            const std::string error = m_store.error();
             EXPECT_NE(error, "");
             EXPECT_NE(error.find(c.cause), std::string::npos) << error;
-            EXPECT_EQ(dump(store.root()), before);
-            EXPECT_EQ(OB5_getBookmark(store.session(), bookmark), item);
-            EXPECT_EQ(OB5_isStreamed(store.session()), 0);
+            EXPECT_EQ(dump(m_store.root()), before);
+            EXPECT_EQ(OB5_getBookmark(m_store.session(), m_bookmark), m_item);
+            EXPECT_EQ(OB5_isStreamed(m_store.session()), 0);
         }
     }
 
-    const testsupport::TempDir dir;
-    Store store;
-    OB5_Item item = nullptr;
-    int32_t bookmark = 0;
+    const testsupport::TempDir m_dir;
+    Store m_store;
+    OB5_Item m_item = nullptr;
+    int32_t m_bookmark = 0;
 
 private:
     std::vector<std::wstring> m_paths;
@@ -87,17 +87,17 @@ OB5_Location withKind(uint32_t kind, const void* pointer = nullptr, uint64_t siz
 
 TEST_F(Ob5PersistBadInput, RecordsAndOptionsTheEngineCannotTake)
 {
-    const Bytes image = savedImage(store.session());
+    const Bytes image = savedImage(m_store.session());
     const OB5_Location good = memoryLocation(image.data(), image.size());
     check({
-        {"null location", [&] { return OB5_open(store.session(), nullptr, nullptr, 0); }, OB5_E_INVALID_ARGUMENT, ""},
+        {"null location", [&] { return OB5_open(m_store.session(), nullptr, nullptr, 0); }, OB5_E_INVALID_ARGUMENT, ""},
         {"kind 0", [&] { return open(withKind(0, image.data(), image.size())); }, OB5_E_INVALID_ARGUMENT, "kind 0"},
         {"kind 1", [&] { return open(withKind(1, image.data(), image.size())); }, OB5_E_INVALID_ARGUMENT, "kind 1"},
         {"kind 16", [&] { return open(withKind(16, image.data(), image.size())); }, OB5_E_INVALID_ARGUMENT, ""},
         {"kind 0x28 | 2", [&] { return open(withKind(0x2A, image.data(), image.size())); }, OB5_E_INVALID_ARGUMENT,
          ""},
         {"flag alone", [&] { return open(withKind(0x20, image.data(), image.size())); }, OB5_E_INVALID_ARGUMENT, ""},
-        {"null option list", [&] { return OB5_open(store.session(), &good, nullptr, 2); }, OB5_E_INVALID_ARGUMENT,
+        {"null option list", [&] { return OB5_open(m_store.session(), &good, nullptr, 2); }, OB5_E_INVALID_ARGUMENT,
          "option"},
         {"null path", [&] { return open(withKind(OB5_LOCATION_FILE)); }, OB5_E_INVALID_ARGUMENT, "null path"},
         {"null streamed path", [&] { return open(withKind(kStreamedFile)); }, OB5_E_INVALID_ARGUMENT, "null path"},
@@ -114,10 +114,10 @@ TEST_F(Ob5PersistBadInput, RecordsAndOptionsTheEngineCannotTake)
         {"save null path", [&] { return save(withKind(OB5_LOCATION_FILE)); }, OB5_E_INVALID_ARGUMENT, "null path"},
         {"save null memory", [&] { return save(withKind(OB5_LOCATION_MEMORY, nullptr, 5)); }, OB5_E_INVALID_ARGUMENT,
          "null"},
-        {"save null option list", [&] { return OB5_save(store.session(), &good, nullptr, 1); },
+        {"save null option list", [&] { return OB5_save(m_store.session(), &good, nullptr, 1); },
          OB5_E_INVALID_ARGUMENT, "option"},
     });
-    EXPECT_FALSE(fs::exists(dir / "x.ob5"));
+    EXPECT_FALSE(fs::exists(m_dir / "x.ob5"));
 }
 
 TEST_F(Ob5PersistBadInput, PathsThatNameNoStoreFile)
@@ -143,10 +143,10 @@ TEST_F(Ob5PersistBadInput, PathsThatNameNoStoreFile)
 
 TEST_F(Ob5PersistBadInput, DescriptorsOfWhatIsNoStoreFile)
 {
-    const int folder = ::open((dir / "folder.ob5").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int pipe = ::open((dir / "pipe.ob5").c_str(), O_RDWR | O_CLOEXEC);
-    const int text = ::open((dir / "text.txt").c_str(), O_RDONLY | O_CLOEXEC);
-    const int writeOnly = ::open((dir / "text.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    const int folder = ::open((m_dir / "folder.ob5").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int pipe = ::open((m_dir / "pipe.ob5").c_str(), O_RDWR | O_CLOEXEC);
+    const int text = ::open((m_dir / "text.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    const int writeOnly = ::open((m_dir / "text.txt").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_TRUE(folder >= 0 && pipe >= 0 && text >= 0 && writeOnly >= 0);
     check({
         {"folder", [&] { return open(descriptorLocation(folder)); }, OB5_E_FILE, "folder"},
@@ -163,9 +163,9 @@ TEST_F(Ob5PersistBadInput, UnreadableFile)
 {
     if (testsupport::rerunUnprivileged())   // permissions do not stop root
         return;
-    const Bytes image = savedImage(store.session());
-    writeBytes(dir / "locked.ob5", image);
-    ASSERT_EQ(::chmod((dir / "locked.ob5").c_str(), 0), 0);
+    const Bytes image = savedImage(m_store.session());
+    writeBytes(m_dir / "locked.ob5", image);
+    ASSERT_EQ(::chmod((m_dir / "locked.ob5").c_str(), 0), 0);
     check({
         {"full", [&] { return open(fileLocation(path("locked.ob5"))); }, OB5_E_FILE, "Permission denied"},
         {"streamed", [&] { return open(fileLocation(path("locked.ob5"), kStreamedFile)); }, OB5_E_FILE,

@@ -64,37 +64,37 @@ protected:
         OB5_setValue(append(gauge, kTidScalar), 1013, raw, 0);
         appendNamed(source.root(), kTidGroup, "group");
         OB5_createReference(OB5_getItem(source.root(), kTidGroup, 0), 1, kVidName, gauge);
-        image = savedImage(source.session());
+        m_image = savedImage(source.session());
         const uint8_t block[40] = {1, 2, 3};
         const OB5_Location record = memoryLocation(block, sizeof block);
         OB5_insertData(gauge, &record, 0);
-        largeImage = savedImage(source.session());
+        m_largeImage = savedImage(source.session());
 
-        EXPECT_EQ(openImage(store.session(), image), 0);
-        kept = OB5_getItem(store.root(), kTidGauge, 0);
-        bookmark = OB5_createBookmark(kept);
-        before = dump(store.root());
+        EXPECT_EQ(openImage(m_store.session(), m_image), 0);
+        m_kept = OB5_getItem(m_store.root(), kTidGauge, 0);
+        m_bookmark = OB5_createBookmark(m_kept);
+        m_before = dump(m_store.root());
     }
 
     // Opens the bytes in memory or, on odd turns, from a file.
     int32_t open(const Bytes& bytes, int turn)
     {
         if (turn % 2 == 0)
-            return openImage(store.session(), bytes);
-        writeBytes(dir / "fuzz.ob5", bytes);
-        const std::wstring path = (dir / "fuzz.ob5").wstring();
+            return openImage(m_store.session(), bytes);
+        writeBytes(m_dir / "fuzz.ob5", bytes);
+        const std::wstring path = (m_dir / "fuzz.ob5").wstring();
         const OB5_Location location = fileLocation(path);
-        return OB5_open(store.session(), &location, nullptr, 0);
+        return OB5_open(m_store.session(), &location, nullptr, 0);
     }
 
     // The open must fail and change nothing.
     void expectRefused(int32_t status, const std::string& what)
     {
         EXPECT_NE(status, 0) << what;
-        EXPECT_EQ(OB5_lastError(store.session()), status) << what;
-        EXPECT_NE(store.error(), "") << what;
-        EXPECT_EQ(dump(store.root()), before) << what;
-        EXPECT_EQ(OB5_getBookmark(store.session(), bookmark), kept) << what;
+        EXPECT_EQ(OB5_lastError(m_store.session()), status) << what;
+        EXPECT_NE(m_store.error(), "") << what;
+        EXPECT_EQ(dump(m_store.root()), m_before) << what;
+        EXPECT_EQ(OB5_getBookmark(m_store.session(), m_bookmark), m_kept) << what;
     }
 
     // A change behind resealed checksums may make another valid store: then it must open
@@ -106,29 +106,29 @@ protected:
             expectRefused(status, what);
             return;
         }
-        const OB5_Option type = {3, OB5_fileType(store.session()) == 21 ? 1u : 0u, nullptr};
-        EXPECT_TRUE(savedImage(store.session(), &type, 1) == bytes) << what;
-        ASSERT_EQ(openImage(store.session(), image), 0);
-        kept = OB5_getItem(store.root(), kTidGauge, 0);
-        bookmark = OB5_createBookmark(kept);
+        const OB5_Option type = {3, OB5_fileType(m_store.session()) == 21 ? 1u : 0u, nullptr};
+        EXPECT_TRUE(savedImage(m_store.session(), &type, 1) == bytes) << what;
+        ASSERT_EQ(openImage(m_store.session(), m_image), 0);
+        m_kept = OB5_getItem(m_store.root(), kTidGauge, 0);
+        m_bookmark = OB5_createBookmark(m_kept);
     }
 
-    const testsupport::TempDir dir;
-    Bytes image;
-    Bytes largeImage;
-    Store store;
-    OB5_Item kept = nullptr;
-    int32_t bookmark = 0;
-    std::string before;
+    const testsupport::TempDir m_dir;
+    Bytes m_image;
+    Bytes m_largeImage;
+    Store m_store;
+    OB5_Item m_kept = nullptr;
+    int32_t m_bookmark = 0;
+    std::string m_before;
 };
 
 } // namespace
 
 TEST_F(Ob5PersistFuzz, EveryTruncationIsRefused)
 {
-    ASSERT_GT(image.size(), kHeaderSize);
-    for (size_t length = 0; length < image.size(); ++length) {
-        const Bytes cut(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length));
+    ASSERT_GT(m_image.size(), kHeaderSize);
+    for (size_t length = 0; length < m_image.size(); ++length) {
+        const Bytes cut(m_image.begin(), m_image.begin() + static_cast<std::ptrdiff_t>(length));
         expectRefused(open(cut, static_cast<int>(length)), "length " + std::to_string(length));
     }
 }
@@ -138,9 +138,9 @@ TEST_F(Ob5PersistFuzz, SeededCorruptionsAreRefusedAndNothingChanges)
     // Each kind of change comes every sixth turn; the route alternates between its turns.
     std::mt19937 random(20240611);
     const auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
-    const uint64_t edges[] = {0, 1, 7, 0x7FFFFFFF, 0xFFFFFFFF, 0x100000000, ~uint64_t{0}, image.size()};
+    const uint64_t edges[] = {0, 1, 7, 0x7FFFFFFF, 0xFFFFFFFF, 0x100000000, ~uint64_t{0}, m_image.size()};
     for (int turn = 0; turn < 2000; ++turn) {
-        const Bytes& original = turn % 3 == 0 ? largeImage : image;
+        const Bytes& original = turn % 3 == 0 ? m_largeImage : m_image;
         Bytes bytes = original;
         const std::string what = "turn " + std::to_string(turn);
         switch (turn % 6) {
@@ -186,11 +186,11 @@ TEST_F(Ob5PersistFuzz, HeadersOfOtherProgramsAndVersions)
     Bytes foreign(200, 0);
     const std::string windows = "OBSIDIA5 store\r\n";
     std::memcpy(foreign.data(), windows.data(), windows.size());
-    Bytes newer = image;
+    Bytes newer = m_image;
     newer[9] = '2';
     put32(newer, 32, 2);
     resealHeader(newer);
-    Bytes text(image.size(), 'x');
+    Bytes text(m_image.size(), 'x');
 
     struct Case
     {
@@ -210,7 +210,7 @@ TEST_F(Ob5PersistFuzz, HeadersOfOtherProgramsAndVersions)
             const int32_t status = open(c.bytes, turn);
             expectRefused(status, c.name);
             EXPECT_EQ(status, c.code) << c.name;
-            EXPECT_NE(store.error().find(c.text), std::string::npos) << store.error();
+            EXPECT_NE(m_store.error().find(c.text), std::string::npos) << m_store.error();
         }
     }
 }

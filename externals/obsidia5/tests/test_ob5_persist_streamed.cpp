@@ -30,16 +30,16 @@ protected:
     {
         const Store source;
         const OB5_Item data = appendNamed(source.root(), kTidData, "samples");
-        const OB5_Location record = memoryLocation(block.data(), block.size());
+        const OB5_Location record = memoryLocation(m_block.data(), m_block.size());
         EXPECT_EQ(OB5_insertData(data, &record, 0), 0);
-        const OB5_Location to = fileLocation(path);
+        const OB5_Location to = fileLocation(m_path);
         EXPECT_EQ(OB5_save(source.session(), &to, nullptr, 0), 0) << source.error();
-        fileSize = fs::file_size(file);
+        m_fileSize = fs::file_size(m_file);
     }
 
     int32_t openStreamed(const Store& store) const
     {
-        const OB5_Location from = fileLocation(path, kStreamedFile);
+        const OB5_Location from = fileLocation(m_path, kStreamedFile);
         return OB5_open(store.session(), &from, nullptr, 0);
     }
 
@@ -47,37 +47,37 @@ protected:
 
     Bytes expected(uint64_t offset, size_t count) const
     {
-        const auto from = block.begin() + static_cast<std::ptrdiff_t>(offset);
+        const auto from = m_block.begin() + static_cast<std::ptrdiff_t>(offset);
         return Bytes(from, from + static_cast<std::ptrdiff_t>(count));
     }
 
     // Changes one byte of the block in the file, in place.
     void damageBlock() const
     {
-        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        const int fd = ::open(m_file.c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         uint8_t byte = 0;
-        const auto at = static_cast<off_t>(fileSize - 1000);
+        const auto at = static_cast<off_t>(m_fileSize - 1000);
         ASSERT_EQ(::pread(fd, &byte, 1, at), 1);
         byte ^= 0x01;
         ASSERT_EQ(::pwrite(fd, &byte, 1, at), 1);
         ::close(fd);
     }
 
-    const testsupport::TempDir dir;
-    const fs::path file = dir / "log.ob5";
-    const std::wstring path = file.wstring();
-    const Bytes block = patterned(kBlockSize, 3);
-    uint64_t fileSize = 0;
+    const testsupport::TempDir m_dir;
+    const fs::path m_file = m_dir / "log.ob5";
+    const std::wstring m_path = m_file.wstring();
+    const Bytes m_block = patterned(kBlockSize, 3);
+    uint64_t m_fileSize = 0;
 };
 
 } // namespace
 
 TEST_F(Ob5PersistStreamed, ReadsRangesFromTheFileByPathAndByDescriptor)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    const OB5_Location locations[] = {fileLocation(path, kStreamedFile), descriptorLocation(fd, kStreamedDescriptor)};
+    const OB5_Location locations[] = {fileLocation(m_path, kStreamedFile), descriptorLocation(fd, kStreamedDescriptor)};
     for (const OB5_Location& location : locations) {
         SCOPED_TRACE(location.kind);
         const Store store;
@@ -99,7 +99,7 @@ TEST_F(Ob5PersistStreamed, ReadsRangesFromTheFileByPathAndByDescriptor)
             got.resize(r.count);
             EXPECT_EQ(got, expected(r.offset, r.count)) << r.offset;
         }
-        EXPECT_EQ(OB5_getValueHash(data, kVidData), XXH3_64bits(block.data(), block.size()));
+        EXPECT_EQ(OB5_getValueHash(data, kVidData), XXH3_64bits(m_block.data(), m_block.size()));
     }
     ::close(fd);
 }
@@ -146,16 +146,16 @@ TEST_F(Ob5PersistStreamed, MoveToRamLoadsEverythingAndLetsTheFileGo)
     const OB5_Item data = dataItem(store);
     const auto* early = static_cast<const uint8_t*>(OB5_getValuePtr(data, kVidData));
     ASSERT_NE(early, nullptr) << store.error();
-    EXPECT_TRUE(Bytes(early, early + kBlockSize) == block) << "getValuePtr loads the value first";
+    EXPECT_TRUE(Bytes(early, early + kBlockSize) == m_block) << "getValuePtr loads the value first";
     EXPECT_EQ(OB5_isStreamed(store.session()), 1);
 
     ASSERT_EQ(OB5_moveToRam(store.session()), 0) << store.error();
     EXPECT_EQ(OB5_isStreamed(store.session()), 0);
-    fs::resize_file(file, 0);
+    fs::resize_file(m_file, 0);
     const auto* p = static_cast<const uint8_t*>(OB5_getValuePtr(data, kVidData));
     ASSERT_NE(p, nullptr) << store.error();
-    EXPECT_TRUE(Bytes(p, p + kBlockSize) == block);
-    EXPECT_TRUE(bytes(data, kVidData) == block);
+    EXPECT_TRUE(Bytes(p, p + kBlockSize) == m_block);
+    EXPECT_TRUE(bytes(data, kVidData) == m_block);
 }
 
 TEST_F(Ob5PersistStreamed, MoveItemToRamLoadsThatItemOnly)
@@ -165,7 +165,7 @@ TEST_F(Ob5PersistStreamed, MoveItemToRamLoadsThatItemOnly)
     const OB5_Item data = dataItem(store);
     ASSERT_EQ(OB5_moveItemToRam(data), 0) << store.error();
     damageBlock();
-    EXPECT_TRUE(bytes(data, kVidData) == block) << "the item's bytes are in memory now";
+    EXPECT_TRUE(bytes(data, kVidData) == m_block) << "the item's bytes are in memory now";
     EXPECT_EQ(OB5_isStreamed(store.session()), 1);
 }
 
@@ -187,10 +187,10 @@ TEST_F(Ob5PersistStreamed, ADamagedBlockOpensButFailsWholeReads)
     const Store other;
     EXPECT_EQ(OB5_copyItem(data, other.root()), nullptr);
 
-    const std::wstring copyPath = (dir / "copy.ob5").wstring();
+    const std::wstring copyPath = (m_dir / "copy.ob5").wstring();
     const OB5_Location copy = fileLocation(copyPath);
     EXPECT_EQ(OB5_save(store.session(), &copy, nullptr, 0), OB5_E_CORRUPT_FILE);
-    EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"log.ob5"}) << "a save never passes a damaged block on";
+    EXPECT_EQ(testsupport::folderEntries(m_dir.path()), std::vector<std::string>{"log.ob5"}) << "a save never passes a damaged block on";
 
     Bytes part(10);
     EXPECT_EQ(OB5_readValue(store.session(), OB5_valueHandle(data, kVidData), 0, part.data(), part.size()), 10u)
@@ -198,7 +198,7 @@ TEST_F(Ob5PersistStreamed, ADamagedBlockOpensButFailsWholeReads)
     EXPECT_EQ(part, expected(0, 10));
 
     const Store full;
-    const OB5_Location whole2 = fileLocation(path);
+    const OB5_Location whole2 = fileLocation(m_path);
     EXPECT_EQ(OB5_open(full.session(), &whole2, nullptr, 0), OB5_E_CORRUPT_FILE) << "a full open checks every block";
 }
 
@@ -210,7 +210,7 @@ TEST_F(Ob5PersistStreamed, AFileShortenedWhileOpenGivesShortCountsAndErrors)
     const OB5_Value value = OB5_valueHandle(data, kVidData);
     const OB5_Stream stream = OB5_createStream(store.session());
     ASSERT_NE(stream, nullptr);
-    fs::resize_file(file, fileSize - kBlockSize / 2);
+    fs::resize_file(m_file, m_fileSize - kBlockSize / 2);
 
     Bytes got(100);
     EXPECT_EQ(OB5_readValue(store.session(), value, 0, got.data(), got.size()), 100u) << "before the cut";
@@ -231,9 +231,9 @@ TEST_F(Ob5PersistStreamed, ASessionCanBeSavedOverItsOwnFile)
     ASSERT_EQ(openStreamed(store), 0) << store.error();
     const OB5_Item data = dataItem(store);
     ASSERT_EQ(OB5_setUtf8(data, kVidName, "renamed"), 0);
-    const OB5_Location over = fileLocation(path);
+    const OB5_Location over = fileLocation(m_path);
     ASSERT_EQ(OB5_save(store.session(), &over, nullptr, 0), 0) << store.error();
-    EXPECT_TRUE(bytes(data, kVidData) == block) << "the session still reads its own descriptor";
+    EXPECT_TRUE(bytes(data, kVidData) == m_block) << "the session still reads its own descriptor";
 
     const Store reopened;
     ASSERT_EQ(OB5_open(reopened.session(), &over, nullptr, 0), 0) << reopened.error();

@@ -111,13 +111,13 @@ void insertBlock(OB5_Item item, const Bytes& block)
 
 enum class Route
 {
-    File,
-    StreamedFile,
-    Descriptor,
-    StreamedDescriptor,
-    Memory,
-    MemoryWithStreamedFlag,
-    StreamedThenSavedOverItsOwnFile,
+    kFile,
+    kStreamedFile,
+    kDescriptor,
+    kStreamedDescriptor,
+    kMemory,
+    kMemoryWithStreamedFlag,
+    kStreamedThenSavedOverItsOwnFile,
 };
 
 // Opens a descriptor of the file at its end and closes it as soon as the open returns.
@@ -137,10 +137,10 @@ int32_t openThroughDescriptor(OB5_Session into, const fs::path& file, uint32_t k
 // save wrote (empty when a step failed).
 Bytes saveAndOpen(Route route, OB5_Session from, OB5_Session into, const fs::path& file)
 {
-    if (route == Route::Memory || route == Route::MemoryWithStreamedFlag) {
+    if (route == Route::kMemory || route == Route::kMemoryWithStreamedFlag) {
         const Bytes image = savedImage(from);
         OB5_Location location = memoryLocation(image.data(), image.size());
-        if (route == Route::MemoryWithStreamedFlag)
+        if (route == Route::kMemoryWithStreamedFlag)
             location.kind |= OB5_LOCATION_STREAMED;
         return !image.empty() && OB5_open(into, &location, nullptr, 0) == 0 ? image : Bytes();
     }
@@ -148,19 +148,19 @@ Bytes saveAndOpen(Route route, OB5_Session from, OB5_Session into, const fs::pat
         return {};
     int32_t status = -1;
     switch (route) {
-    case Route::File:
+    case Route::kFile:
         status = openFile(into, file);
         break;
-    case Route::StreamedFile:
+    case Route::kStreamedFile:
         status = openFile(into, file, kStreamedFile);
         break;
-    case Route::Descriptor:
+    case Route::kDescriptor:
         status = openThroughDescriptor(into, file, OB5_LOCATION_DESCRIPTOR);
         break;
-    case Route::StreamedDescriptor:
+    case Route::kStreamedDescriptor:
         status = openThroughDescriptor(into, file, kStreamedDescriptor);
         break;
-    case Route::StreamedThenSavedOverItsOwnFile:
+    case Route::kStreamedThenSavedOverItsOwnFile:
         if (openFile(into, file, kStreamedFile) == 0 && saveFile(into, file) == 0)
             status = openFile(into, file, kStreamedFile);
         break;
@@ -270,27 +270,27 @@ protected:
     {
         const Store source;
         const OB5_Item samples = appendNamed(source.root(), kTidData, "samples");
-        insertBlock(samples, block);
-        setBytes(appendNamed(source.root(), kTidScalar, "threshold"), kVidData, threshold);
+        insertBlock(samples, m_block);
+        setBytes(appendNamed(source.root(), kTidScalar, "threshold"), kVidData, m_threshold);
         const OB5_Option type21{OB5_OPTION_FILE_TYPE, 1, nullptr};
-        EXPECT_EQ(saveFile(source.session(), file, &type21, 1), 0) << source.error();
-        image = fileBytes(file);
+        EXPECT_EQ(saveFile(source.session(), m_file, &type21, 1), 0) << source.error();
+        m_image = fileBytes(m_file);
     }
 
     void openStreamed(const Store& store) const
     {
-        ASSERT_EQ(openFile(store.session(), file, kStreamedFile), 0) << store.error();
+        ASSERT_EQ(openFile(store.session(), m_file, kStreamedFile), 0) << store.error();
         ASSERT_EQ(OB5_isStreamed(store.session()), 1);
     }
 
     static OB5_Item samples(const Store& store) { return OB5_getItem(store.root(), kTidData, 0); }
     static OB5_Item thresholdItem(const Store& store) { return OB5_getItem(store.root(), kTidScalar, 0); }
 
-    const testsupport::TempDir dir;
-    const fs::path file = dir / "log.ob5";
-    const Bytes block = patterned(3 * kMiB, 21);
-    const Bytes threshold = patterned(kMiB, 22);
-    Bytes image;
+    const testsupport::TempDir m_dir;
+    const fs::path m_file = m_dir / "log.ob5";
+    const Bytes m_block = patterned(3 * kMiB, 21);
+    const Bytes m_threshold = patterned(kMiB, 22);
+    Bytes m_image;
 };
 
 } // namespace
@@ -309,13 +309,13 @@ TEST(Ob5ReviewPersistRoundTrip, EveryShapeSurvivesEveryRouteWithExactSizesAndThe
         Route route;
         int32_t streamed;
     } routes[] = {
-        {"file (2)", Route::File, 0},
-        {"streamed file (0x22)", Route::StreamedFile, 1},
-        {"descriptor at its end, closed at once (4)", Route::Descriptor, 0},
-        {"streamed descriptor at its end, closed at once (0x24)", Route::StreamedDescriptor, 1},
-        {"memory (8)", Route::Memory, 0},
-        {"memory with the streamed flag (0x28)", Route::MemoryWithStreamedFlag, 0},
-        {"streamed, saved over its own file and reopened in place", Route::StreamedThenSavedOverItsOwnFile, 1},
+        {"file (2)", Route::kFile, 0},
+        {"streamed file (0x22)", Route::kStreamedFile, 1},
+        {"descriptor at its end, closed at once (4)", Route::kDescriptor, 0},
+        {"streamed descriptor at its end, closed at once (0x24)", Route::kStreamedDescriptor, 1},
+        {"memory (8)", Route::kMemory, 0},
+        {"memory with the streamed flag (0x28)", Route::kMemoryWithStreamedFlag, 0},
+        {"streamed, saved over its own file and reopened in place", Route::kStreamedThenSavedOverItsOwnFile, 1},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -496,7 +496,7 @@ TEST_F(Ob5ReviewPersistStreamed, GetValuePtrStaysValidWhenTheSessionIsMovedToRam
         ASSERT_NE(pointer, nullptr) << store.error();
         ASSERT_EQ(c.load(store), 0) << store.error();
         const std::optional<std::string> child = runUnderFileSizeLimit(RLIM_INFINITY, [&] {
-            return std::equal(block.begin(), block.end(), pointer) ? std::string("same bytes") : std::string("changed");
+            return std::equal(m_block.begin(), m_block.end(), pointer) ? std::string("same bytes") : std::string("changed");
         });
         EXPECT_EQ(child.value_or("the child died reading the pointer"), "same bytes");
     }
@@ -518,7 +518,7 @@ TEST_F(Ob5ReviewPersistStreamed, ManyReadersPinTheSameValueOnce)
     EXPECT_EQ(std::count(pointers.begin(), pointers.end(), pointers[0]), static_cast<std::ptrdiff_t>(kReaders))
         << "a second load would free the first reader's bytes";
     const auto* bytes = static_cast<const uint8_t*>(pointers[0]);
-    EXPECT_TRUE(std::equal(block.begin(), block.end(), bytes));
+    EXPECT_TRUE(std::equal(m_block.begin(), m_block.end(), bytes));
 }
 
 // A caller may keep its last good image in a buffer and save into it again; a save that
@@ -532,17 +532,17 @@ TEST_F(Ob5ReviewPersistStreamed, AFailedSaveIntoMemoryLeavesThePreviousImageInTh
     } cases[] = {
         {"a byte of the block changed",
          [&] {
-             const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+             const int fd = ::open(m_file.c_str(), O_RDWR | O_CLOEXEC);
              ASSERT_GE(fd, 0);
-             const uint8_t changed = static_cast<uint8_t>(image[image.size() - 10] ^ 0x80);
-             EXPECT_EQ(::pwrite(fd, &changed, 1, static_cast<off_t>(image.size() - 10)), 1);
+             const uint8_t changed = static_cast<uint8_t>(m_image[m_image.size() - 10] ^ 0x80);
+             EXPECT_EQ(::pwrite(fd, &changed, 1, static_cast<off_t>(m_image.size() - 10)), 1);
              ::close(fd);
          }},
-        {"the file shortened", [&] { fs::resize_file(file, image.size() - 10); }},
+        {"the file shortened", [&] { fs::resize_file(m_file, m_image.size() - 10); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(file, image);
+        writeBytes(m_file, m_image);
         const Store store;
         openStreamed(store);
         Bytes buffer(OB5_saveSize(store.session(), nullptr) + 64);
@@ -572,19 +572,19 @@ TEST_F(Ob5ReviewPersistStreamed, AFailedOpenLeavesAStreamedSessionReading)
 
     // The path now names a damaged store: a new file renamed over it, so the session's own
     // descriptor still sees the old one.
-    Bytes damaged = image;
+    Bytes damaged = m_image;
     damaged[kHeaderSize + 3] ^= 0x40;
-    writeBytes(dir / "damaged.ob5", damaged);
-    fs::rename(dir / "damaged.ob5", file);
+    writeBytes(m_dir / "damaged.ob5", damaged);
+    fs::rename(m_dir / "damaged.ob5", m_file);
     const std::string text = "just some text";
     struct Case
     {
         const char* name;
         std::function<int32_t()> open;
     } cases[] = {
-        {"its own path, now damaged", [&] { return openFile(store.session(), file, kStreamedFile); }},
-        {"a missing file", [&] { return openFile(store.session(), dir / "missing.ob5", kStreamedFile); }},
-        {"a folder", [&] { return openFile(store.session(), dir.path(), kStreamedFile); }},
+        {"its own path, now damaged", [&] { return openFile(store.session(), m_file, kStreamedFile); }},
+        {"a missing file", [&] { return openFile(store.session(), m_dir / "missing.ob5", kStreamedFile); }},
+        {"a folder", [&] { return openFile(store.session(), m_dir.path(), kStreamedFile); }},
         {"text in memory",
          [&] {
              const OB5_Location from = memoryLocation(text.data(), text.size());
@@ -593,7 +593,7 @@ TEST_F(Ob5ReviewPersistStreamed, AFailedOpenLeavesAStreamedSessionReading)
         {"no descriptor left",
          [&] {
              const testsupport::DescriptorLimit limit(0);
-             return openFile(store.session(), dir / "log.ob5", kStreamedFile);
+             return openFile(store.session(), m_dir / "log.ob5", kStreamedFile);
          }},
     };
     for (const Case& c : cases) {
@@ -605,9 +605,9 @@ TEST_F(Ob5ReviewPersistStreamed, AFailedOpenLeavesAStreamedSessionReading)
         EXPECT_EQ(OB5_getBookmark(store.session(), bookmark), item);
         EXPECT_EQ(samples(store), item);
         Bytes tail(64);
-        EXPECT_EQ(OB5_readStream(stream, value, block.size() - tail.size(), tail.data(), tail.size()), tail.size())
+        EXPECT_EQ(OB5_readStream(stream, value, m_block.size() - tail.size(), tail.data(), tail.size()), tail.size())
             << store.error();
-        EXPECT_TRUE(std::equal(tail.begin(), tail.end(), block.end() - static_cast<std::ptrdiff_t>(tail.size())));
+        EXPECT_TRUE(std::equal(tail.begin(), tail.end(), m_block.end() - static_cast<std::ptrdiff_t>(tail.size())));
         EXPECT_TRUE(dump(store.root()) == before) << "every block still reads whole and checked";
     }
     EXPECT_EQ(OB5_destroyStream(stream), 0);
@@ -625,8 +625,8 @@ TEST_F(Ob5ReviewPersistStreamed, ASuccessfulReopenDetachesOldValueHandlesAndStre
     const Store other;
     const Bytes replacement = patterned(2 * kMiB, 99);
     insertBlock(appendNamed(other.root(), kTidData, "replacement"), replacement);
-    ASSERT_EQ(saveFile(other.session(), dir / "other.ob5"), 0) << other.error();
-    ASSERT_EQ(openFile(store.session(), dir / "other.ob5", kStreamedFile), 0) << store.error();
+    ASSERT_EQ(saveFile(other.session(), m_dir / "other.ob5"), 0) << other.error();
+    ASSERT_EQ(openFile(store.session(), m_dir / "other.ob5", kStreamedFile), 0) << store.error();
 
     uint8_t buffer[16] = {};
     EXPECT_EQ(OB5_isItemDetached(oldItem), 1);
@@ -668,7 +668,7 @@ TEST_F(Ob5ReviewPersistStreamed, CopiesIntoAnotherSessionOutliveTheSourceAndItsF
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(file, image);
+        writeBytes(m_file, m_image);
         const Store target;
         {
             Store source;
@@ -676,14 +676,14 @@ TEST_F(Ob5ReviewPersistStreamed, CopiesIntoAnotherSessionOutliveTheSourceAndItsF
             ASSERT_TRUE(c.copy(source.root(), target.root())) << target.error();
             source.release();
         }
-        fs::remove(file);
+        fs::remove(m_file);
         const OB5_Item landed = c.landed(target.root());
-        EXPECT_TRUE(bytes(landed, kVidData) == block) << target.error();
+        EXPECT_TRUE(bytes(landed, kVidData) == m_block) << target.error();
         EXPECT_EQ(OB5_isStreamed(target.session()), 0);
 
         const Store reopened;
-        ASSERT_EQ(saveFile(target.session(), dir / "copy.ob5"), 0) << target.error();
-        ASSERT_EQ(openFile(reopened.session(), dir / "copy.ob5"), 0) << reopened.error();
+        ASSERT_EQ(saveFile(target.session(), m_dir / "copy.ob5"), 0) << target.error();
+        ASSERT_EQ(openFile(reopened.session(), m_dir / "copy.ob5"), 0) << reopened.error();
         EXPECT_TRUE(dump(reopened.root()) == dump(target.root()));
     }
 }
@@ -698,13 +698,13 @@ TEST_F(Ob5ReviewPersistStreamed, AFileShortenedUnderTheSessionFailsWholeReadsAnd
     const Store other;
     appendNamed(other.root(), kTidGauge, "already there");
     const std::string otherBefore = dump(other.root());
-    const fs::path existing = dir / "existing.ob5";
+    const fs::path existing = m_dir / "existing.ob5";
     ASSERT_EQ(saveFile(other.session(), existing), 0);
     const Bytes existingBefore = fileBytes(existing);
-    fs::resize_file(file, image.size() - block.size() / 2);
+    fs::resize_file(m_file, m_image.size() - m_block.size() / 2);
 
     Bytes memory(OB5_saveSize(store.session(), nullptr));
-    ASSERT_EQ(memory.size(), image.size()) << "the size needs no value bytes";
+    ASSERT_EQ(memory.size(), m_image.size()) << "the size needs no value bytes";
     const OB5_Location intoMemory = memoryLocation(memory.data(), memory.size());
     struct Case
     {
@@ -729,10 +729,10 @@ TEST_F(Ob5ReviewPersistStreamed, AFileShortenedUnderTheSessionFailsWholeReadsAnd
         EXPECT_NE(store.error().find("shortened"), std::string::npos) << store.error();
         EXPECT_EQ(OB5_isStreamed(store.session()), 1);
         EXPECT_EQ(utf8(samples(store), kVidName), "samples");
-        EXPECT_TRUE(bytes(thresholdItem(store), kVidData) == threshold) << "a value of the threshold size is inline";
+        EXPECT_TRUE(bytes(thresholdItem(store), kVidData) == m_threshold) << "a value of the threshold size is inline";
         EXPECT_TRUE(dump(other.root()) == otherBefore);
         EXPECT_TRUE(fileBytes(existing) == existingBefore);
-        EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"existing.ob5", "log.ob5"}));
+        EXPECT_EQ(testsupport::folderEntries(m_dir.path()), (std::vector<std::string>{"existing.ob5", "log.ob5"}));
     }
 }
 
@@ -745,40 +745,40 @@ TEST_F(Ob5ReviewPersistStreamed, StreamedOpensRefuseCutsAndChangesBeforeTheBlock
     const int32_t bookmark = OB5_createBookmark(kept);
     const std::string before = dump(store.root());
     const auto expectRefused = [&](const std::string& what) {
-        EXPECT_NE(openFile(store.session(), file, kStreamedFile), 0) << what;
+        EXPECT_NE(openFile(store.session(), m_file, kStreamedFile), 0) << what;
         EXPECT_NE(store.error(), "") << what;
         EXPECT_EQ(OB5_isStreamed(store.session()), 0) << what;
         EXPECT_EQ(OB5_getBookmark(store.session(), bookmark), kept) << what;
         EXPECT_EQ(dump(store.root()), before) << what;
     };
 
-    const uint64_t blocksAt = structureEnd(image);
-    ASSERT_LT(blocksAt, image.size());
+    const uint64_t blocksAt = structureEnd(m_image);
+    ASSERT_LT(blocksAt, m_image.size());
     std::mt19937 random(4242);
-    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(m_file.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     // Half of the changes hit the header and the first records, the rest anywhere before
     // the blocks (mostly the inline value of the threshold size).
     const uint64_t head = std::min<uint64_t>(blocksAt, 512);
     for (int turn = 0; turn < 600; ++turn) {
         const auto at = static_cast<size_t>(random() % (turn % 2 == 0 ? head : blocksAt));
-        const auto flipped = static_cast<uint8_t>(image[at] ^ (1u << (random() % 8)));
+        const auto flipped = static_cast<uint8_t>(m_image[at] ^ (1u << (random() % 8)));
         ASSERT_EQ(::pwrite(fd, &flipped, 1, static_cast<off_t>(at)), 1);
         expectRefused("byte " + std::to_string(at) + " changed");
-        ASSERT_EQ(::pwrite(fd, &image[at], 1, static_cast<off_t>(at)), 1);
+        ASSERT_EQ(::pwrite(fd, &m_image[at], 1, static_cast<off_t>(at)), 1);
     }
     ::close(fd);
 
     std::vector<uint64_t> cuts;
     for (uint64_t length = 0; length <= head; ++length)
         cuts.push_back(length);
-    for (uint64_t length = head + 1; length < image.size(); length += image.size() / 97)
+    for (uint64_t length = head + 1; length < m_image.size(); length += m_image.size() / 97)
         cuts.push_back(length);
-    for (const uint64_t length : {blocksAt - 1, blocksAt, blocksAt + 1, image.size() - 1})
+    for (const uint64_t length : {blocksAt - 1, blocksAt, blocksAt + 1, m_image.size() - 1})
         cuts.push_back(length);
     std::sort(cuts.begin(), cuts.end());
     for (auto length = cuts.rbegin(); length != cuts.rend(); ++length) {
-        fs::resize_file(file, *length);
+        fs::resize_file(m_file, *length);
         expectRefused("cut to " + std::to_string(*length) + " bytes");
     }
 }

@@ -8,7 +8,7 @@ namespace text = ob5::text;
 
 namespace {
 
-const std::string Fffd = "\xEF\xBF\xBD";
+const std::string kFffd = "\xEF\xBF\xBD";
 
 std::string bytes(std::initializer_list<unsigned char> list)
 {
@@ -45,25 +45,25 @@ TEST(Ob5Text, SanitizeReplacesEachMaximalInvalidSubpart)
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
         {"\xEF\xBF\xBF\xF4\x8F\xBF\xBF", "\xEF\xBF\xBF\xF4\x8F\xBF\xBF"},
         // overlong forms: the lead cannot start a sequence with that second byte
-        {"\xC0\xAF", Fffd + Fffd},
-        {"\xC1\xBF", Fffd + Fffd},
-        {"\xE0\x80\xAF", Fffd + Fffd + Fffd},
-        {"\xF0\x8F\xBF\xBF", Fffd + Fffd + Fffd + Fffd},
+        {"\xC0\xAF", kFffd + kFffd},
+        {"\xC1\xBF", kFffd + kFffd},
+        {"\xE0\x80\xAF", kFffd + kFffd + kFffd},
+        {"\xF0\x8F\xBF\xBF", kFffd + kFffd + kFffd + kFffd},
         // encoded surrogates
-        {"\xED\xA0\x80", Fffd + Fffd + Fffd},
-        {"\xED\xBF\xBF" "x", Fffd + Fffd + Fffd + "x"},
+        {"\xED\xA0\x80", kFffd + kFffd + kFffd},
+        {"\xED\xBF\xBF" "x", kFffd + kFffd + kFffd + "x"},
         // above U+10FFFF
-        {"\xF4\x90\x80\x80", Fffd + Fffd + Fffd + Fffd},
-        {"\xF5\x80", Fffd + Fffd},
-        {"\xFF", Fffd},
+        {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},
+        {"\xF5\x80", kFffd + kFffd},
+        {"\xFF", kFffd},
         // truncated: the valid start of a sequence is one subpart
-        {"\xE2\x82" "A", Fffd + "A"},
-        {"A\xF0\x9F\x98", "A" + Fffd},
-        {"\xE2\x82\xE2\x82\xAC", Fffd + "\xE2\x82\xAC"},
-        {"\x80", Fffd},
-        {"\x80\xBF", Fffd + Fffd},
+        {"\xE2\x82" "A", kFffd + "A"},
+        {"A\xF0\x9F\x98", "A" + kFffd},
+        {"\xE2\x82\xE2\x82\xAC", kFffd + "\xE2\x82\xAC"},
+        {"\x80", kFffd},
+        {"\x80\xBF", kFffd + kFffd},
         {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d",
-         "a" + Fffd + Fffd + Fffd + "b" + Fffd + "c" + Fffd + Fffd + "d"},
+         "a" + kFffd + kFffd + kFffd + "b" + kFffd + "c" + kFffd + kFffd + "d"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(hex(c.in));
@@ -88,14 +88,14 @@ TEST(Ob5Text, WideToUtf8JoinsPairsAndReplacesLoneSurrogates)
         {{static_cast<wchar_t>(0x10FFFF)}, "\xF4\x8F\xBF\xBF"},
         {{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)}, "\xF0\x9F\x98\x80"},
         {{static_cast<wchar_t>(0xDBFF), static_cast<wchar_t>(0xDFFF)}, "\xF4\x8F\xBF\xBF"},
-        {{static_cast<wchar_t>(0xDC00), static_cast<wchar_t>(0xDC00)}, Fffd + Fffd},
-        {{static_cast<wchar_t>(0xD83D), L'A'}, Fffd + "A"},
-        {{static_cast<wchar_t>(0xDE00), static_cast<wchar_t>(0xD83D)}, Fffd + Fffd},
-        {{L'a', static_cast<wchar_t>(0xD800)}, "a" + Fffd},
+        {{static_cast<wchar_t>(0xDC00), static_cast<wchar_t>(0xDC00)}, kFffd + kFffd},
+        {{static_cast<wchar_t>(0xD83D), L'A'}, kFffd + "A"},
+        {{static_cast<wchar_t>(0xDE00), static_cast<wchar_t>(0xD83D)}, kFffd + kFffd},
+        {{L'a', static_cast<wchar_t>(0xD800)}, "a" + kFffd},
         {{static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)},
-         Fffd + "\xF0\x9F\x98\x80"},
-        {{static_cast<wchar_t>(0x110000)}, Fffd},
-        {{static_cast<wchar_t>(-1)}, Fffd},
+         kFffd + "\xF0\x9F\x98\x80"},
+        {{static_cast<wchar_t>(0x110000)}, kFffd},
+        {{static_cast<wchar_t>(-1)}, kFffd},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(hex(c.want));

@@ -304,19 +304,20 @@ Progress encodeSome(iconv_t cd, unsigned codePage, const wchar_t* text, std::siz
     return {room - outLeft, length - inLeft / sizeof(wchar_t)};
 }
 
+// Room is kept for the two-byte terminator the archive codec appends.
 template <typename Bytes>
-void encodeUtf16(const wchar_t* text, std::size_t length, Bytes& out)
+Bytes encodeUtf16(const wchar_t* text, std::size_t length)
 {
-    out.clear();
+    Bytes out;
     out.reserve(length * 2 + 2);
     for (std::size_t i = 0; i < length; ++i) {
-        char16_t units[2];
-        const int count = utf16Units(text[i], units);
-        for (int u = 0; u < count; ++u) {
-            out.push_back(static_cast<typename Bytes::value_type>(units[u] & 0xFF));
-            out.push_back(static_cast<typename Bytes::value_type>(units[u] >> 8));
+        const Utf16Units utf16 = utf16Units(text[i]);
+        for (int u = 0; u < utf16.count; ++u) {
+            out.push_back(static_cast<typename Bytes::value_type>(utf16.units[u] & 0xFF));
+            out.push_back(static_cast<typename Bytes::value_type>(utf16.units[u] >> 8));
         }
     }
+    return out;
 }
 
 bool isHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -367,26 +368,24 @@ void dropTrailingNul(std::wstring& text)
         text.pop_back();
 }
 
-// Replaces out with the encoded bytes, converting straight into it.
+// The encoded bytes, converted straight into the result.
 template <typename Bytes>
-void encodeInto(unsigned codePage, const wchar_t* text, std::size_t length, Bytes& out)
+Bytes encodeAs(const wchar_t* text, std::size_t length, unsigned codePage)
 {
-    out.clear();
+    Bytes out;
     if (text == nullptr || length == 0)
-        return;
+        return out;
     codePage = resolve(codePage);
-    if (codePage == CodePage::Utf16LE) {
-        encodeUtf16(text, length, out);
-        return;
-    }
+    if (codePage == CodePage::Utf16LE)
+        return encodeUtf16<Bytes>(text, length);
     if (codePage == CodePage::Utf8) {
         out.resize(utf8Length(text, length));
         encodeUtf8(text, length, reinterpret_cast<char*>(out.data()));
-        return;
+        return out;
     }
     const Converter converter(codePage, true);
     if (!converter.valid())
-        return;
+        return out;
     // Enough for single-byte code pages; multi-byte ones grow as they need.
     out.resize(length + 8);
     std::size_t produced = 0;
@@ -404,18 +403,17 @@ void encodeInto(unsigned codePage, const wchar_t* text, std::size_t length, Byte
             out.resize(out.size() * 2 + 8);
     }
     out.resize(produced);
+    return out;
 }
 
 } // namespace
 
-std::string wideToCodePage(unsigned codePage, const wchar_t* text, std::size_t length)
+std::string wideToCodePage(const wchar_t* text, std::size_t length, unsigned codePage)
 {
-    std::string out;
-    encodeInto(codePage, text, length, out);
-    return out;
+    return encodeAs<std::string>(text, length, codePage);
 }
 
-std::wstring codePageToWide(unsigned codePage, const char* bytes, std::size_t length)
+std::wstring codePageToWide(const char* bytes, std::size_t length, unsigned codePage)
 {
     if (bytes == nullptr || length == 0)
         return {};
@@ -450,7 +448,7 @@ std::wstring codePageToWide(unsigned codePage, const char* bytes, std::size_t le
 void WideToBytes(unsigned codePage, std::vector<std::uint8_t>& out, const wchar_t* text,
                  std::size_t length)
 {
-    encodeInto(codePage, text, length, out);
+    out = encodeAs<std::vector<std::uint8_t>>(text, length, codePage);
     if (out.empty() || out.back() != 0)
         out.push_back(0);
 }
@@ -462,19 +460,19 @@ void BytesToWide(unsigned codePage, String& out, const std::uint8_t* bytes, std:
 
 void BytesToWide(unsigned codePage, String& out, const char* bytes, std::size_t length)
 {
-    const std::wstring text = codePageToWide(codePage, bytes, length);
+    const std::wstring text = codePageToWide(bytes, length, codePage);
     out.wxString::assign(text.c_str(), std::wcslen(text.c_str()));
 }
 
 void WideToNarrowN(unsigned codePage, std::string& out, const wchar_t* text, std::size_t length)
 {
-    out = wideToCodePage(codePage, text, length);
+    out = wideToCodePage(text, length, codePage);
     dropTrailingNul(out);
 }
 
 void NarrowToWideN(unsigned codePage, std::wstring& out, const char* text, std::size_t length)
 {
-    out = codePageToWide(codePage, text, length);
+    out = codePageToWide(text, length, codePage);
     dropTrailingNul(out);
 }
 
@@ -484,7 +482,7 @@ void WideToNarrow(unsigned codePage, std::string& out, const wchar_t* text)
         out.clear();
         return;
     }
-    out = wideToCodePage(codePage, text, std::wcslen(text));
+    out = wideToCodePage(text, std::wcslen(text), codePage);
 }
 
 void NarrowToWide(unsigned codePage, std::wstring& out, const char* text)
@@ -493,7 +491,7 @@ void NarrowToWide(unsigned codePage, std::wstring& out, const char* text)
         out.clear();
         return;
     }
-    out = codePageToWide(codePage, text, std::strlen(text));
+    out = codePageToWide(text, std::strlen(text), codePage);
 }
 
 std::wstring AnsiToWide(const char* text)
@@ -512,13 +510,13 @@ std::wstring AnsiToWide(const char* text, std::size_t length)
 
 std::string ToAnsi(const wchar_t* text, std::size_t count)
 {
-    return wideToCodePage(CodePage::Ansi, text, count);
+    return wideToCodePage(text, count, CodePage::Ansi);
 }
 
 std::string ToOem(const String& text)
 {
     const std::wstring& units = text.ToStdWstring();
-    return wideToCodePage(CodePage::Oem, units.c_str(), std::wcslen(units.c_str()));
+    return wideToCodePage(units.c_str(), std::wcslen(units.c_str()), CodePage::Oem);
 }
 
 void WideToUtf8Buffer(ByteBuffer& buffer, const wchar_t* text)
@@ -549,7 +547,7 @@ void EncodeString(const String& text, std::vector<std::uint8_t>& out, unsigned c
         WideToBytes(codePage, out, units.data(), units.size());
         return;
     }
-    encodeUtf16(units.data(), units.size(), out);
+    out = encodeUtf16<std::vector<std::uint8_t>>(units.data(), units.size());
     out.push_back(0);
     out.push_back(0);
 }

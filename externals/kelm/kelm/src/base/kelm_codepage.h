@@ -5,6 +5,10 @@
 // No conversion fails on content: bytes invalid in the code page decode to U+FFFD, characters
 // the code page cannot hold encode as "?". An unknown code page gives an empty result.
 // Every function is re-entrant and may run on any thread.
+//
+// The PascalCase converters keep the interface their callers were written against (code page
+// first, output parameter); the camelCase helpers are our own and return their result, the
+// source first and the code page last.
 #pragma once
 
 #include "base/kelm_bytebuffer.h"
@@ -18,28 +22,28 @@
 
 namespace kelm {
 
-// The UTF-16 units of one wide character, returning how many (1 or 2): a surrogate pair
-// above U+FFFF, U+FFFD beyond U+10FFFF; a lone surrogate stays the unit it is.
-inline int utf16Units(wchar_t ch, char16_t units[2])
+// The UTF-16 form of one wide character: a surrogate pair above U+FFFF, U+FFFD beyond
+// U+10FFFF; a lone surrogate stays the unit it is.
+struct Utf16Units
+{
+    char16_t units[2] = {};
+    int count = 0;   // 1 or 2
+};
+
+inline Utf16Units utf16Units(wchar_t ch)
 {
     const auto code = static_cast<std::uint32_t>(ch);
-    if (code < 0x10000) {
-        units[0] = static_cast<char16_t>(code);
-        return 1;
-    }
-    if (code > 0x10FFFF) {
-        units[0] = u'\uFFFD';
-        return 1;
-    }
+    if (code < 0x10000)
+        return {{static_cast<char16_t>(code)}, 1};
+    if (code > 0x10FFFF)
+        return {{u'\uFFFD'}, 1};
     const std::uint32_t offset = code - 0x10000;
-    units[0] = static_cast<char16_t>(0xD800 + (offset >> 10));
-    units[1] = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
-    return 2;
+    return {{static_cast<char16_t>(0xD800 + (offset >> 10)), static_cast<char16_t>(0xDC00 + (offset & 0x3FF))}, 2};
 }
 
 // The building blocks: counted conversions without terminators added or removed.
-std::string wideToCodePage(unsigned codePage, const wchar_t* text, std::size_t length);
-std::wstring codePageToWide(unsigned codePage, const char* bytes, std::size_t length);
+std::string wideToCodePage(const wchar_t* text, std::size_t length, unsigned codePage);
+std::wstring codePageToWide(const char* bytes, std::size_t length, unsigned codePage);
 
 // The converted bytes followed by one NUL byte (added only when they do not end with one);
 // a null text or an empty result leaves just the NUL byte.

@@ -60,14 +60,14 @@ const char* levelWord(Level level)
 
 std::string localTimeText(std::time_t time)
 {
-    static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+    static constexpr const char* Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::tm tm{};
     if (!localtime_r(&time, &tm))
         tm = std::tm{};
-    const char* day = (tm.tm_wday >= 0 && tm.tm_wday < 7) ? days[tm.tm_wday] : "???";
-    const char* month = (tm.tm_mon >= 0 && tm.tm_mon < 12) ? months[tm.tm_mon] : "???";
+    const char* day = (tm.tm_wday >= 0 && tm.tm_wday < 7) ? Days[tm.tm_wday] : "???";
+    const char* month = (tm.tm_mon >= 0 && tm.tm_mon < 12) ? Months[tm.tm_mon] : "???";
     char text[64];
     std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %d", day, month, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);

@@ -58,7 +58,7 @@ std::wstring_view view(const wchar_t* text)
 
 std::wstring decodeAnsi(const char* ansi)
 {
-    return ansi == nullptr ? std::wstring() : codePageToWide(CodePage::Ansi, ansi, std::strlen(ansi));
+    return ansi == nullptr ? std::wstring() : codePageToWide(ansi, std::strlen(ansi), CodePage::Ansi);
 }
 
 wchar_t foldCase(wchar_t unit)
@@ -197,7 +197,7 @@ String String::fromUtf8(const char* text)
 
 String String::fromUtf8(const char* text, std::size_t length)
 {
-    return String(codePageToWide(CodePage::Utf8, text, length));
+    return String(codePageToWide(text, length, CodePage::Utf8));
 }
 
 String String::fromUtf8(const std::string& text)
@@ -212,12 +212,12 @@ String String::fromUtf8(const std::vector<std::uint8_t>& bytes)
 
 String String::fromCodePage(unsigned codePage, const char* text)
 {
-    return text == nullptr ? String() : String(codePageToWide(codePage, text, std::strlen(text)));
+    return text == nullptr ? String() : String(codePageToWide(text, std::strlen(text), codePage));
 }
 
 String String::fromCodePage(unsigned codePage, const std::string& text)
 {
-    return String(codePageToWide(codePage, text.data(), text.size()));
+    return String(codePageToWide(text.data(), text.size(), codePage));
 }
 
 String String::fromOem(const char* text)
@@ -227,7 +227,7 @@ String String::fromOem(const char* text)
 
 String String::fromOem(const std::string& text)
 {
-    std::wstring wide = codePageToWide(CodePage::Oem, text.data(), text.size());
+    std::wstring wide = codePageToWide(text.data(), text.size(), CodePage::Oem);
     wide.resize(std::wcslen(wide.c_str()));
     return String(wide);
 }
@@ -235,13 +235,13 @@ String String::fromOem(const std::string& text)
 std::string String::toUtf8() const
 {
     const std::wstring& u = units(*this);
-    return wideToCodePage(CodePage::Utf8, u.data(), u.size());
+    return wideToCodePage(u.data(), u.size(), CodePage::Utf8);
 }
 
 std::string String::toLatin1() const
 {
     const std::wstring& u = units(*this);
-    return wideToCodePage(CodePage::Latin1, u.data(), u.size());
+    return wideToCodePage(u.data(), u.size(), CodePage::Latin1);
 }
 
 std::string String::toAnsi() const
@@ -390,8 +390,11 @@ std::uint64_t String::hash() const
             for (; used < take; ++used)
                 block[used] = static_cast<char16_t>(text[pos + used]);
         } else {
-            for (std::size_t i = 0; i < take; ++i)
-                used += static_cast<std::size_t>(utf16Units(text[pos + i], block + used));
+            for (std::size_t i = 0; i < take; ++i) {
+                const Utf16Units utf16 = utf16Units(text[pos + i]);
+                for (int u = 0; u < utf16.count; ++u)
+                    block[used++] = utf16.units[u];
+            }
         }
         pos += take;
         if (!streaming && pos == text.size())

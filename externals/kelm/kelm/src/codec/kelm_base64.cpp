@@ -32,10 +32,10 @@ constexpr std::array<std::uint8_t, 128> makeDecodeTable()
 {
     std::array<std::uint8_t, 128> table{};
     table.fill(NotInAlphabet);
-    constexpr std::string_view alphabet =
+    constexpr std::string_view Alphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::size_t i = 0; i < alphabet.size(); ++i)
-        table[static_cast<std::size_t>(alphabet[i])] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < Alphabet.size(); ++i)
+        table[static_cast<std::size_t>(Alphabet[i])] = static_cast<std::uint8_t>(i);
     return table;
 }
 

@@ -117,7 +117,7 @@ constexpr std::size_t leadingArity()
 
 // The most leading signal arguments a function object accepts.
 template <class F, class... Args>
-inline constexpr std::size_t callableArity = leadingArity<F, std::tuple<Args...>, sizeof...(Args)>();
+inline constexpr std::size_t CallableArity = leadingArity<F, std::tuple<Args...>, sizeof...(Args)>();
 
 // The call object of a member-function slot.
 template <class Receiver, class Member>
@@ -234,10 +234,10 @@ private:
     template <class F>
     static constexpr std::size_t arityOf()
     {
-        constexpr std::size_t arity = slot_detail::callableArity<F, Args...>;
-        static_assert(arity != slot_detail::NotCallable,
+        constexpr std::size_t LeadingCount = slot_detail::CallableArity<F, Args...>;
+        static_assert(LeadingCount != slot_detail::NotCallable,
                       "the function object must accept the signal's leading arguments");
-        return arity;
+        return LeadingCount;
     }
 
     SignalImpl<Args...>& impl() const

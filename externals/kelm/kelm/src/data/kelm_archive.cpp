@@ -108,11 +108,10 @@ std::vector<std::uint8_t> utf16LeBytes(const String& text)
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.length() * 2);
     for (const wchar_t ch : text.ToStdWstring()) {
-        char16_t units[2];
-        const int count = utf16Units(ch, units);
-        for (int i = 0; i < count; ++i) {
-            bytes.push_back(static_cast<std::uint8_t>(units[i] & 0xFF));
-            bytes.push_back(static_cast<std::uint8_t>(units[i] >> 8));
+        const Utf16Units utf16 = utf16Units(ch);
+        for (int i = 0; i < utf16.count; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>(utf16.units[i] & 0xFF));
+            bytes.push_back(static_cast<std::uint8_t>(utf16.units[i] >> 8));
         }
     }
     return bytes;
@@ -142,13 +141,13 @@ String fromUtf16Le(const std::vector<std::uint8_t>& bytes)
 std::string ansiBytes(const String& text)
 {
     const std::wstring wide = text.ToStdWstring();
-    std::string whole = wideToCodePage(AnsiCodePage, wide.data(), wide.size());
+    std::string whole = wideToCodePage(wide.data(), wide.size(), AnsiCodePage);
     if (whole.size() == wide.size())
         return whole;
     std::string bytes;
     bytes.reserve(wide.size());
     for (const wchar_t ch : wide) {
-        const std::string one = wideToCodePage(AnsiCodePage, &ch, 1);
+        const std::string one = wideToCodePage(&ch, 1, AnsiCodePage);
         bytes.push_back(one.size() == 1 ? one[0] : '?');
     }
     return bytes;
@@ -303,7 +302,7 @@ void Archive::readPlain(String& text)
         return;
     }
     readChunked(m_readBuffer, count);
-    text = String(codePageToWide(AnsiCodePage, reinterpret_cast<const char*>(m_readBuffer.data()), count));
+    text = String(codePageToWide(reinterpret_cast<const char*>(m_readBuffer.data()), count, AnsiCodePage));
 }
 
 void Archive::writePlain(const String& text)

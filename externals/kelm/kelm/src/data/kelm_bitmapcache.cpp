@@ -7,9 +7,9 @@ namespace kelm::detail {
 
 std::size_t bitmapCacheBucket(std::string_view key)
 {
-    constexpr std::uint32_t kSeed = 0;
-    constexpr std::uint32_t kBucketMask = 0x3FF;
-    return HashBytes32(key.data(), key.size(), kSeed) & kBucketMask;
+    constexpr std::uint32_t Seed = 0;
+    constexpr std::uint32_t BucketMask = 0x3FF;
+    return HashBytes32(key.data(), key.size(), Seed) & BucketMask;
 }
 
 void throwInvalidCacheKey()

@@ -33,8 +33,8 @@ class BitmapCache
     };
 
 public:
-    static constexpr std::size_t kBucketCount = 1024;
-    static constexpr std::uint64_t kDefaultCapacity = 64ull * 1024 * 1024;
+    static constexpr std::size_t BucketCount = 1024;
+    static constexpr std::uint64_t DefaultCapacity = 64ull * 1024 * 1024;
 
     class Entry
     {
@@ -62,7 +62,7 @@ public:
         std::uint64_t m_size;
     };
 
-    explicit BitmapCache(std::uint64_t capacity = kDefaultCapacity) : m_capacity(capacity) {}
+    explicit BitmapCache(std::uint64_t capacity = DefaultCapacity) : m_capacity(capacity) {}
 
     BitmapCache(const BitmapCache&) = delete;
     BitmapCache& operator=(const BitmapCache&) = delete;
@@ -201,7 +201,7 @@ private:
     }
 
     std::uint64_t m_capacity;
-    std::array<std::unique_ptr<Entry>, kBucketCount> m_buckets;
+    std::array<std::unique_ptr<Entry>, BucketCount> m_buckets;
     Entry* m_head = nullptr;   // most recently used
     Entry* m_tail = nullptr;   // least recently used
     std::uint64_t m_count = 0;

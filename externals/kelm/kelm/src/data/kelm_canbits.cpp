@@ -36,10 +36,10 @@ std::int32_t msbStartBit(std::int32_t lsbPosition, std::int32_t length, int byte
 
 const std::array<std::uint8_t, 16>& canFdLengths()
 {
-    static constexpr std::array<std::uint8_t, 16> lengths = {
+    static constexpr std::array<std::uint8_t, 16> Lengths = {
         0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64,
     };
-    return lengths;
+    return Lengths;
 }
 
 std::uint8_t nextCanFdLength(int byteCount)

@@ -46,30 +46,30 @@ bool isLowSurrogate(std::uint32_t v)
 
 } // namespace
 
-JsonScanner::JsonScanner(Callback callback, JsonTextBuffer buffer) : callback_(std::move(callback)), buffer_(buffer)
+JsonScanner::JsonScanner(Callback callback, JsonTextBuffer buffer) : m_callback(std::move(callback)), m_buffer(buffer)
 {
 }
 
 std::string_view JsonScanner::text() const
 {
-    if (buffer_ == JsonTextBuffer::Fixed)
-        return {fixed_.data(), fixedLength_};
-    return growing_;
+    if (m_buffer == JsonTextBuffer::Fixed)
+        return {m_fixed.data(), m_fixedLength};
+    return m_growing;
 }
 
 int JsonScanner::step(unsigned char c)
 {
-    if (failed_)
+    if (m_failed)
         return StepFailed;
     if (!process(c))
-        failed_ = true;
-    return failed_ ? StepFailed : StepOk;
+        m_failed = true;
+    return m_failed ? StepFailed : StepOk;
 }
 
 bool JsonScanner::process(unsigned char c)
 {
-    const bool quoted = state_ == State::QuotedKey || state_ == State::String || state_ == State::KeyEscape
-        || state_ == State::StringEscape || state_ == State::KeyUnicode || state_ == State::StringUnicode;
+    const bool quoted = m_state == State::QuotedKey || m_state == State::String || m_state == State::KeyEscape
+        || m_state == State::StringEscape || m_state == State::KeyUnicode || m_state == State::StringUnicode;
     if (!quoted) {
         bool consumed = false;
         if (!commentStep(c, consumed))
@@ -82,7 +82,7 @@ bool JsonScanner::process(unsigned char c)
 
 bool JsonScanner::dispatch(unsigned char c)
 {
-    switch (state_) {
+    switch (m_state) {
     case State::TopValue:
     case State::ValueOrClose:
         return valueStart(c, false);
@@ -99,9 +99,9 @@ bool JsonScanner::dispatch(unsigned char c)
         if (c == '"') {
             flushPendingSurrogate();
             report(JsonScanEvent::Key);
-            state_ = State::AfterKey;
+            m_state = State::AfterKey;
         } else if (c == '\\') {
-            state_ = State::KeyEscape;
+            m_state = State::KeyEscape;
         } else {
             storeQuoted(c);
         }
@@ -113,26 +113,26 @@ bool JsonScanner::dispatch(unsigned char c)
         }
         if (c == ':') {
             report(JsonScanEvent::Key);
-            state_ = State::ValueOrClose;
+            m_state = State::ValueOrClose;
             return true;
         }
         if (isBlank(c)) {
             report(JsonScanEvent::Key);
-            state_ = State::AfterKey;
+            m_state = State::AfterKey;
             return true;
         }
         return false;
     case State::AfterKey:
         if (c == ':')
-            state_ = State::ValueOrClose;
+            m_state = State::ValueOrClose;
         return c == ':' || isBlank(c);
     case State::String:
         if (c == '"') {
             flushPendingSurrogate();
             reportScalar(JsonValueKind::String);
-            state_ = State::AfterValue;
+            m_state = State::AfterValue;
         } else if (c == '\\') {
-            state_ = State::StringEscape;
+            m_state = State::StringEscape;
         } else {
             storeQuoted(c);
         }
@@ -151,12 +151,12 @@ bool JsonScanner::dispatch(unsigned char c)
         if (!isDigit(c))
             return false;
         store(c);
-        state_ = c == '0' ? State::Zero : State::Digits;
+        m_state = c == '0' ? State::Zero : State::Digits;
         return true;
     case State::Zero:
         if (c == '.' || c == 'x') {
             store(c);
-            state_ = c == '.' ? State::Fraction : State::Hex;
+            m_state = c == '.' ? State::Fraction : State::Hex;
             return true;
         }
         return endOfValue(c, JsonValueKind::Number);
@@ -164,7 +164,7 @@ bool JsonScanner::dispatch(unsigned char c)
         if (isDigit(c) || c == '.') {
             store(c);
             if (c == '.')
-                state_ = State::Fraction;
+                m_state = State::Fraction;
             return true;
         }
         return endOfValue(c, JsonValueKind::Number);
@@ -172,7 +172,7 @@ bool JsonScanner::dispatch(unsigned char c)
         if (isDigit(c) || c == 'e' || c == 'E') {
             store(c);
             if (!isDigit(c))
-                state_ = State::ExponentSign;
+                m_state = State::ExponentSign;
             return true;
         }
         return endOfValue(c, JsonValueKind::Number);
@@ -180,7 +180,7 @@ bool JsonScanner::dispatch(unsigned char c)
         if (!(c == '+' || c == '-' || isDigit(c)))
             return false;
         store(c);
-        state_ = State::ExponentDigits;
+        m_state = State::ExponentDigits;
         return true;
     case State::ExponentDigits:
         if (isDigit(c)) {
@@ -195,13 +195,13 @@ bool JsonScanner::dispatch(unsigned char c)
         }
         return endOfValue(c, JsonValueKind::Number);
     case State::Literal:
-        if (c != static_cast<unsigned char>(literal_[literalIndex_]))
+        if (c != static_cast<unsigned char>(m_literal[m_literalIndex]))
             return false;
-        if (++literalIndex_ == literal_.size())
-            state_ = State::LiteralDone;
+        if (++m_literalIndex == m_literal.size())
+            m_state = State::LiteralDone;
         return true;
     case State::LiteralDone:
-        return endOfValue(c, literalKind_);
+        return endOfValue(c, m_literalKind);
     }
     return false;
 }
@@ -209,40 +209,40 @@ bool JsonScanner::dispatch(unsigned char c)
 // Returns false on a failed step; sets consumed when the byte belonged to a comment.
 bool JsonScanner::commentStep(unsigned char c, bool& consumed)
 {
-    switch (comment_) {
+    switch (m_comment) {
     case Comment::None:
         if (c == '/') {
-            comment_ = Comment::AfterSlash;
+            m_comment = Comment::AfterSlash;
             consumed = true;
         }
         return true;
     case Comment::AfterSlash:
         if (c == '/' || c == '*') {
-            comment_ = c == '/' ? Comment::Line : Comment::Block;
+            m_comment = c == '/' ? Comment::Line : Comment::Block;
             consumed = true;
             // The opening acts as one blank so that a pending number or bare key ends there.
             return dispatch(' ');
         }
-        comment_ = Comment::None;
+        m_comment = Comment::None;
         // A lone '/' is processed as the ordinary character it is, then the new one.
         if (!dispatch('/'))
             return false;
         return process(c) && (consumed = true);
     case Comment::Line:
         if (c == '\n' || c == '\r')
-            comment_ = Comment::None;
+            m_comment = Comment::None;
         consumed = true;
         return true;
     case Comment::Block:
         if (c == '*')
-            comment_ = Comment::BlockStar;
+            m_comment = Comment::BlockStar;
         consumed = true;
         return true;
     case Comment::BlockStar:
         if (c == '/')
-            comment_ = Comment::None;
+            m_comment = Comment::None;
         else if (c != '*')
-            comment_ = Comment::Block;
+            m_comment = Comment::Block;
         consumed = true;
         return true;
     }
@@ -256,12 +256,12 @@ bool JsonScanner::valueStart(unsigned char c, bool inArray)
     switch (c) {
     case '"':
         clearText();
-        state_ = State::String;
+        m_state = State::String;
         return true;
     case '-':
         clearText();
         store(c);
-        state_ = State::Minus;
+        m_state = State::Minus;
         return true;
     case '[':
     case '{':
@@ -271,28 +271,28 @@ bool JsonScanner::valueStart(unsigned char c, bool inArray)
             return false;
         return closeContainer(true, JsonValueKind::None);
     case 't':
-        literal_ = "true";
-        literalKind_ = JsonValueKind::True;
+        m_literal = "true";
+        m_literalKind = JsonValueKind::True;
         break;
     case 'f':
-        literal_ = "false";
-        literalKind_ = JsonValueKind::False;
+        m_literal = "false";
+        m_literalKind = JsonValueKind::False;
         break;
     case 'n':
-        literal_ = "null";
-        literalKind_ = JsonValueKind::Null;
+        m_literal = "null";
+        m_literalKind = JsonValueKind::Null;
         break;
     default:
         if (!isDigit(c))
             return false;
         clearText();
         store(c);
-        state_ = c == '0' ? State::Zero : State::Digits;
+        m_state = c == '0' ? State::Zero : State::Digits;
         return true;
     }
     clearText();
-    literalIndex_ = 1;
-    state_ = State::Literal;
+    m_literalIndex = 1;
+    m_state = State::Literal;
     return true;
 }
 
@@ -304,14 +304,14 @@ bool JsonScanner::keyStart(unsigned char c)
         return closeContainer(false, JsonValueKind::None);
     if (c == '"') {
         clearText();
-        state_ = State::QuotedKey;
+        m_state = State::QuotedKey;
         return true;
     }
     if (isLetter(c) || c == '_') {
         clearText();
         store(c);
-        bareKeySeen_ = true;
-        state_ = State::BareKey;
+        m_bareKeySeen = true;
+        m_state = State::BareKey;
         return true;
     }
     return false;
@@ -321,12 +321,12 @@ bool JsonScanner::endOfValue(unsigned char c, JsonValueKind pending)
 {
     if (isBlank(c) || c == 0) {
         reportScalar(pending);
-        state_ = State::AfterValue;
+        m_state = State::AfterValue;
         return true;
     }
     if (c == ',') {
         reportScalar(pending);
-        state_ = innermostIsArray() ? State::ArrayValue : State::ObjectNextKey;
+        m_state = innermostIsArray() ? State::ArrayValue : State::ObjectNextKey;
         return true;
     }
     if (c == ']' || c == '}')
@@ -336,24 +336,24 @@ bool JsonScanner::endOfValue(unsigned char c, JsonValueKind pending)
 
 bool JsonScanner::openContainer(bool array)
 {
-    if (depth_ >= MaxDepth)
+    if (m_depth >= MaxDepth)
         return false;
-    const std::uint64_t bit = std::uint64_t{1} << depth_;
-    kinds_ = array ? (kinds_ | bit) : (kinds_ & ~bit);
-    ++depth_;
+    const std::uint64_t bit = std::uint64_t{1} << m_depth;
+    m_kinds = array ? (m_kinds | bit) : (m_kinds & ~bit);
+    ++m_depth;
     report(array ? JsonScanEvent::ArrayBegin : JsonScanEvent::ObjectBegin);
-    state_ = array ? State::ValueOrClose : State::ObjectFirstKey;
+    m_state = array ? State::ValueOrClose : State::ObjectFirstKey;
     return true;
 }
 
 bool JsonScanner::closeContainer(bool array, JsonValueKind pending)
 {
-    if (depth_ == 0 || innermostIsArray() != array)
+    if (m_depth == 0 || innermostIsArray() != array)
         return false;
     reportScalar(pending);
-    --depth_;
+    --m_depth;
     report(array ? JsonScanEvent::ArrayEnd : JsonScanEvent::ObjectEnd);
-    state_ = State::AfterValue;
+    m_state = State::AfterValue;
     return true;
 }
 
@@ -381,37 +381,37 @@ bool JsonScanner::escapeStep(unsigned char c, State back)
         storeQuoted('\t');
         break;
     case 'u':
-        escapeCounter_ = 0;
-        unicodeValue_ = 0;
-        state_ = back == State::String ? State::StringUnicode : State::KeyUnicode;
+        m_escapeCounter = 0;
+        m_unicodeValue = 0;
+        m_state = back == State::String ? State::StringUnicode : State::KeyUnicode;
         return true;
     default:
         return false;
     }
-    state_ = back;
+    m_state = back;
     return true;
 }
 
 void JsonScanner::unicodeDigit(unsigned char c, State back)
 {
     const int digit = hexDigitValue(c);
-    unicodeValue_ = static_cast<std::uint16_t>((unicodeValue_ << 4) | (digit < 0 ? 0 : digit));
-    if (++escapeCounter_ < 4)
+    m_unicodeValue = static_cast<std::uint16_t>((m_unicodeValue << 4) | (digit < 0 ? 0 : digit));
+    if (++m_escapeCounter < 4)
         return;
-    state_ = back;
-    const std::uint32_t value = unicodeValue_;
+    m_state = back;
+    const std::uint32_t value = m_unicodeValue;
     if (isHighSurrogate(value)) {
         flushPendingSurrogate();
-        pendingHighSurrogate_ = unicodeValue_;
+        m_pendingHighSurrogate = m_unicodeValue;
         return;
     }
     if (isLowSurrogate(value)) {
-        if (pendingHighSurrogate_ == 0) {
+        if (m_pendingHighSurrogate == 0) {
             storeCodePoint(ReplacementCharacter);
             return;
         }
-        const std::uint32_t high = pendingHighSurrogate_;
-        pendingHighSurrogate_ = 0;
+        const std::uint32_t high = m_pendingHighSurrogate;
+        m_pendingHighSurrogate = 0;
         storeCodePoint(0x10000 + ((high - 0xD800) << 10) + (value - 0xDC00));
         return;
     }
@@ -421,39 +421,39 @@ void JsonScanner::unicodeDigit(unsigned char c, State back)
 
 void JsonScanner::report(JsonScanEvent event)
 {
-    if (callback_)
-        callback_(event);
+    if (m_callback)
+        m_callback(event);
 }
 
 void JsonScanner::reportScalar(JsonValueKind kind)
 {
     if (kind == JsonValueKind::None)
         return;
-    valueKind_ = kind;
+    m_valueKind = kind;
     report(JsonScanEvent::Scalar);
 }
 
 bool JsonScanner::innermostIsArray() const
 {
-    return depth_ > 0 && ((kinds_ >> (depth_ - 1)) & 1) != 0;
+    return m_depth > 0 && ((m_kinds >> (m_depth - 1)) & 1) != 0;
 }
 
 void JsonScanner::clearText()
 {
-    growing_.clear();
-    fixedLength_ = 0;
-    fixedFull_ = false;
-    pendingHighSurrogate_ = 0;
+    m_growing.clear();
+    m_fixedLength = 0;
+    m_fixedFull = false;
+    m_pendingHighSurrogate = 0;
 }
 
 void JsonScanner::store(unsigned char c)
 {
-    if (buffer_ == JsonTextBuffer::Growing) {
-        growing_.push_back(static_cast<char>(c));
+    if (m_buffer == JsonTextBuffer::Growing) {
+        m_growing.push_back(static_cast<char>(c));
         return;
     }
-    if (fixedLength_ < FixedTextCapacity && !fixedFull_)
-        fixed_[fixedLength_++] = static_cast<char>(c);
+    if (m_fixedLength < FixedTextCapacity && !m_fixedFull)
+        m_fixed[m_fixedLength++] = static_cast<char>(c);
 }
 
 void JsonScanner::storeQuoted(unsigned char c)
@@ -466,8 +466,8 @@ void JsonScanner::storeCodePoint(std::uint32_t cp)
 {
     // The fixed buffer drops a character that no longer fits whole, never half of one.
     const std::size_t length = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
-    if (buffer_ == JsonTextBuffer::Fixed && fixedLength_ + length > FixedTextCapacity) {
-        fixedFull_ = true;
+    if (m_buffer == JsonTextBuffer::Fixed && m_fixedLength + length > FixedTextCapacity) {
+        m_fixedFull = true;
         return;
     }
     if (cp < 0x80) {
@@ -490,9 +490,9 @@ void JsonScanner::storeCodePoint(std::uint32_t cp)
 // A high surrogate escape not followed by a low one stands alone.
 void JsonScanner::flushPendingSurrogate()
 {
-    if (pendingHighSurrogate_ == 0)
+    if (m_pendingHighSurrogate == 0)
         return;
-    pendingHighSurrogate_ = 0;
+    m_pendingHighSurrogate = 0;
     storeCodePoint(ReplacementCharacter);
 }
 

@@ -58,10 +58,10 @@ public:
     // 0 when the byte was accepted; once a step fails every further step fails.
     int step(unsigned char c);
 
-    bool failed() const { return failed_; }
-    bool bareKeySeen() const { return bareKeySeen_; }
-    unsigned depth() const { return depth_; }
-    JsonValueKind valueKind() const { return valueKind_; }
+    bool failed() const { return m_failed; }
+    bool bareKeySeen() const { return m_bareKeySeen; }
+    unsigned depth() const { return m_depth; }
+    JsonValueKind valueKind() const { return m_valueKind; }
     std::string_view text() const;
 
 private:
@@ -121,26 +121,26 @@ private:
     void storeCodePoint(std::uint32_t codePoint);
     void flushPendingSurrogate();
 
-    Callback callback_;
-    JsonTextBuffer buffer_;
-    State state_ = State::TopValue;
-    std::uint16_t depth_ = 0;
-    std::uint64_t kinds_ = 0;
-    bool failed_ = false;
-    bool bareKeySeen_ = false;
-    Comment comment_ = Comment::None;
-    std::uint8_t escapeCounter_ = 0;
-    std::uint16_t unicodeValue_ = 0;
-    std::uint16_t pendingHighSurrogate_ = 0;
-    JsonValueKind valueKind_ = JsonValueKind::None;
-    std::string_view literal_;
-    std::size_t literalIndex_ = 0;
-    JsonValueKind literalKind_ = JsonValueKind::None;
-    std::string growing_;
-    std::array<char, FixedTextCapacity> fixed_{};
-    std::size_t fixedLength_ = 0;
+    Callback m_callback;
+    JsonTextBuffer m_buffer;
+    State m_state = State::TopValue;
+    std::uint16_t m_depth = 0;
+    std::uint64_t m_kinds = 0;
+    bool m_failed = false;
+    bool m_bareKeySeen = false;
+    Comment m_comment = Comment::None;
+    std::uint8_t m_escapeCounter = 0;
+    std::uint16_t m_unicodeValue = 0;
+    std::uint16_t m_pendingHighSurrogate = 0;
+    JsonValueKind m_valueKind = JsonValueKind::None;
+    std::string_view m_literal;
+    std::size_t m_literalIndex = 0;
+    JsonValueKind m_literalKind = JsonValueKind::None;
+    std::string m_growing;
+    std::array<char, FixedTextCapacity> m_fixed{};
+    std::size_t m_fixedLength = 0;
     // Set once a character was dropped, so nothing after it is kept either.
-    bool fixedFull_ = false;
+    bool m_fixedFull = false;
 };
 
 // Carries the reader's outcome: the scanner result, line and column.
@@ -148,20 +148,20 @@ class JsonParserException : public std::exception
 {
 public:
     JsonParserException(std::string message, std::int32_t scanResult, std::int32_t line, std::int32_t column)
-        : message_(std::move(message)), scanResult_(scanResult), line_(line), column_(column)
+        : m_message(std::move(message)), m_scanResult(scanResult), m_line(line), m_column(column)
     {
     }
 
-    const char* what() const noexcept override { return message_.c_str(); }
-    std::int32_t scanResult() const { return scanResult_; }
-    std::int32_t line() const { return line_; }
-    std::int32_t column() const { return column_; }
+    const char* what() const noexcept override { return m_message.c_str(); }
+    std::int32_t scanResult() const { return m_scanResult; }
+    std::int32_t line() const { return m_line; }
+    std::int32_t column() const { return m_column; }
 
 private:
-    std::string message_;
-    std::int32_t scanResult_;
-    std::int32_t line_;
-    std::int32_t column_;
+    std::string m_message;
+    std::int32_t m_scanResult;
+    std::int32_t m_line;
+    std::int32_t m_column;
 };
 
 } // namespace kelm

@@ -3,33 +3,33 @@
 namespace kelm {
 
 JsonTokenReader::JsonTokenReader(const char* text, const char* textEnd)
-    : scanner_([this](JsonScanEvent event) { receive(event); }), input_(text), inputEnd_(textEnd)
+    : m_scanner([this](JsonScanEvent event) { receive(event); }), m_input(text), m_inputEnd(textEnd)
 {
 }
 
 void JsonTokenReader::receive(JsonScanEvent event)
 {
-    if (freeTokens_.empty())
-        queue_.emplace_back();
+    if (m_freeTokens.empty())
+        m_queue.emplace_back();
     else
-        queue_.splice(queue_.end(), freeTokens_, freeTokens_.begin());
-    Token& token = queue_.back();
+        m_queue.splice(m_queue.end(), m_freeTokens, m_freeTokens.begin());
+    Token& token = m_queue.back();
     token.kind = static_cast<std::int32_t>(event);
-    token.text.assign(scanner_.text());
-    token.valueKind = static_cast<std::int32_t>(scanner_.valueKind());
+    token.text.assign(m_scanner.text());
+    token.valueKind = static_cast<std::int32_t>(m_scanner.valueKind());
     if (event == JsonScanEvent::Key)
-        lastKey_ = token.text;
+        m_lastKey = token.text;
 }
 
 bool JsonTokenReader::next()
 {
-    if (scanResult_ != 0) {
-        queue_.clear();
+    if (m_scanResult != 0) {
+        m_queue.clear();
         return false;
     }
-    if (!queue_.empty())
-        freeTokens_.splice(freeTokens_.begin(), queue_, queue_.begin());
-    while (queue_.empty()) {
+    if (!m_queue.empty())
+        m_freeTokens.splice(m_freeTokens.begin(), m_queue, m_queue.begin());
+    while (m_queue.empty()) {
         if (!feed())
             return false;
     }
@@ -38,18 +38,18 @@ bool JsonTokenReader::next()
 
 bool JsonTokenReader::feed()
 {
-    if (input_ == inputEnd_)
+    if (m_input == m_inputEnd)
         return false;
-    const auto c = static_cast<unsigned char>(*input_++);
+    const auto c = static_cast<unsigned char>(*m_input++);
     if (c == '\n') {
-        ++line_;
-        column_ = 0;
+        ++m_line;
+        m_column = 0;
     } else if (c != '\r') {
-        ++column_;
+        ++m_column;
     }
-    scanResult_ = scanner_.step(c);
-    if (scanResult_ != 0) {
-        queue_.clear();
+    m_scanResult = m_scanner.step(c);
+    if (m_scanResult != 0) {
+        m_queue.clear();
         return false;
     }
     return true;
@@ -73,9 +73,9 @@ bool JsonTokenReader::expect(std::int32_t kind)
 
 void JsonTokenReader::fail(const std::string& message)
 {
-    errorMessage_ = message;
-    if (throwOnError_)
-        throw JsonParserException(message, scanResult_, line_, column_);
+    m_errorMessage = message;
+    if (m_throwOnError)
+        throw JsonParserException(message, m_scanResult, m_line, m_column);
 }
 
 void JsonTokenReader::skipValue()

@@ -36,7 +36,7 @@ public:
     std::int32_t currentKind() const { return current().kind; }
     const std::string& currentText() const { return current().text; }
     std::int32_t currentValueKind() const { return current().valueKind; }
-    const std::string& lastKey() const { return lastKey_; }
+    const std::string& lastKey() const { return m_lastKey; }
 
     bool next();
     bool accept(std::int32_t kind);
@@ -44,11 +44,11 @@ public:
     void fail(const std::string& message);
     void skipValue();
 
-    void setThrowOnError(bool flag) { throwOnError_ = flag; }
-    std::int32_t scanResult() const { return scanResult_; }
-    std::int32_t line() const { return line_; }
-    std::int32_t column() const { return column_; }
-    const std::string& errorMessage() const { return errorMessage_; }
+    void setThrowOnError(bool flag) { m_throwOnError = flag; }
+    std::int32_t scanResult() const { return m_scanResult; }
+    std::int32_t line() const { return m_line; }
+    std::int32_t column() const { return m_column; }
+    const std::string& errorMessage() const { return m_errorMessage; }
 
 private:
     struct Token
@@ -58,23 +58,23 @@ private:
         std::int32_t valueKind = 0;
     };
 
-    const Token& current() const { return queue_.empty() ? noToken_ : queue_.front(); }
+    const Token& current() const { return m_queue.empty() ? m_noToken : m_queue.front(); }
     void receive(JsonScanEvent event);
     bool feed();
 
-    JsonScanner scanner_;
-    const char* input_;
-    const char* inputEnd_;
-    std::int32_t scanResult_ = 0;
-    std::int32_t line_ = 0;
-    std::int32_t column_ = 0;
-    std::string errorMessage_;
-    bool throwOnError_ = true;
-    // Consumed nodes are spliced to freeTokens_ and back, so steady reading allocates nothing.
-    std::list<Token> queue_;
-    std::list<Token> freeTokens_;
-    const Token noToken_;
-    std::string lastKey_;
+    JsonScanner m_scanner;
+    const char* m_input;
+    const char* m_inputEnd;
+    std::int32_t m_scanResult = 0;
+    std::int32_t m_line = 0;
+    std::int32_t m_column = 0;
+    std::string m_errorMessage;
+    bool m_throwOnError = true;
+    // Consumed nodes are spliced to m_freeTokens and back, so steady reading allocates nothing.
+    std::list<Token> m_queue;
+    std::list<Token> m_freeTokens;
+    const Token m_noToken;
+    std::string m_lastKey;
 };
 
 } // namespace kelm

@@ -16,8 +16,8 @@ namespace kelm {
 
 namespace {
 
-constexpr double kTwo63 = 9223372036854775808.0;
-constexpr double kTwo64 = 18446744073709551616.0;
+constexpr double Two63 = 9223372036854775808.0;
+constexpr double Two64 = 18446744073709551616.0;
 
 std::uint64_t sizeMask(int size)
 {
@@ -39,9 +39,9 @@ std::int64_t saturateInt64(double d)
 {
     if (std::isnan(d))
         return 0;
-    if (d >= kTwo63)
+    if (d >= Two63)
         return std::numeric_limits<std::int64_t>::max();
-    if (d < -kTwo63)
+    if (d < -Two63)
         return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(d);
 }
@@ -61,10 +61,10 @@ std::uint64_t saturateUInt64(double d)
 {
     if (std::isnan(d) || d <= -1.0)
         return 0;
-    if (d >= kTwo64)
+    if (d >= Two64)
         return std::numeric_limits<std::uint64_t>::max();
-    if (d >= kTwo63)
-        return static_cast<std::uint64_t>(d - kTwo63) | (std::uint64_t{1} << 63);
+    if (d >= Two63)
+        return static_cast<std::uint64_t>(d - Two63) | (std::uint64_t{1} << 63);
     return d < 0.0 ? 0 : static_cast<std::uint64_t>(d);
 }
 
@@ -81,12 +81,12 @@ std::uint32_t saturateUInt32(double d)
 // the rounding is spelled out: infinity only from half a unit above the largest float on.
 float narrowToFloat(double d)
 {
-    constexpr double largest = std::numeric_limits<float>::max();
-    constexpr double overflow = 0x1p128 - 0x1p103;
+    constexpr double Largest = std::numeric_limits<float>::max();
+    constexpr double Overflow = 0x1p128 - 0x1p103;
     const double magnitude = std::fabs(d);
-    if (!std::isfinite(d) || magnitude <= largest)
+    if (!std::isfinite(d) || magnitude <= Largest)
         return static_cast<float>(d);
-    const float rounded = magnitude >= overflow ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::max();
+    const float rounded = magnitude >= Overflow ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::max();
     return d > 0 ? rounded : -rounded;
 }
 
@@ -106,11 +106,11 @@ std::uint64_t toCode(const NumberValue& value, int codeType)
 // Optional white space around an optional sign and decimal digits.
 bool isIntegerText(const std::wstring& text)
 {
-    constexpr const wchar_t* space = L" \t\n\v\f\r";
-    const std::size_t begin = text.find_first_not_of(space);
+    constexpr const wchar_t* Space = L" \t\n\v\f\r";
+    const std::size_t begin = text.find_first_not_of(Space);
     if (begin == std::wstring::npos)
         return false;
-    const std::size_t end = text.find_last_not_of(space) + 1;
+    const std::size_t end = text.find_last_not_of(Space) + 1;
     std::size_t digits = begin;
     if (text[digits] == L'+' || text[digits] == L'-')
         ++digits;
@@ -212,7 +212,7 @@ int NumberValue::typeFromIndex(int index, bool* alternate)
         int type;
         bool alternate;
     };
-    static constexpr Entry table[] = {
+    static constexpr Entry Table[] = {
         {72, false}, {68, false}, {4, true}, {4, false}, {132, true}, {132, false}, {2, true},
         {2, false}, {130, true}, {130, false}, {129, false}, {1, false}, {0, false}, {0, false},
         {0, false}, {0, false}, {0, false}, {0, false}, {0, false}, {8, true}, {8, false},
@@ -220,8 +220,8 @@ int NumberValue::typeFromIndex(int index, bool* alternate)
         {35, false}, {36, false}, {34, true}, {35, true}, {36, true}, {72, true}, {68, true},
         {17, false},
     };
-    const bool inTable = index >= 0 && index < static_cast<int>(std::size(table));
-    const Entry entry = inTable ? table[index] : Entry{0, false};
+    const bool inTable = index >= 0 && index < static_cast<int>(std::size(Table));
+    const Entry entry = inTable ? Table[index] : Entry{0, false};
     if (alternate)
         *alternate = entry.alternate;
     return entry.type;
@@ -322,17 +322,17 @@ void NumberValue::convertTo(int target)
 
 bool NumberValue::shrink()
 {
-    static constexpr int targets[] = {Int32, UInt32, Int64, UInt64};
+    static constexpr int Targets[] = {Int32, UInt32, Int64, UInt64};
     const bool floating = isFloatingType(m_type);
     const double d = toDouble();
-    for (const int target : targets) {
+    for (const int target : Targets) {
         if (floating) {
             // The saturated copy can compare equal through rounding (2^63 against INT64_MAX),
             // so a floating value must lie inside the target's exact range.
             const bool inRange = (target == Int32 && d >= -2147483648.0 && d <= 2147483647.0)
                 || (target == UInt32 && d >= 0.0 && d <= 4294967295.0)
-                || (target == Int64 && d >= -kTwo63 && d < kTwo63)
-                || (target == UInt64 && d >= 0.0 && d < kTwo64);
+                || (target == Int64 && d >= -Two63 && d < Two63)
+                || (target == UInt64 && d >= 0.0 && d < Two64);
             if (!inRange || std::trunc(d) != d)
                 continue;
         }

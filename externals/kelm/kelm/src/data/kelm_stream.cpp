@@ -92,15 +92,15 @@ void TStream::copyFrom(TStream& source, std::uint64_t count)
 
 void TStream::writeZeros(std::uint64_t count)
 {
-    static constexpr std::array<char, ZeroChunk> zeros{};
+    static constexpr std::array<char, ZeroChunk> Zeros{};
     if (count < 8) {
         for (; count > 0; --count)
-            write(zeros.data(), 1);
+            write(Zeros.data(), 1);
         return;
     }
     while (count > 0) {
         const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, ZeroChunk));
-        write(zeros.data(), chunk);
+        write(Zeros.data(), chunk);
         count -= chunk;
     }
 }

@@ -78,7 +78,7 @@ const ByteOrderMark* matchMark(NextByte nextByte)
 // The Windows-1252 table, with the five bytes it leaves undefined kept as C1 controls.
 String decode1252(const std::string& bytes)
 {
-    const std::wstring text = codePageToWide(CodePage::Windows1252, bytes.data(), bytes.size());
+    const std::wstring text = codePageToWide(bytes.data(), bytes.size(), CodePage::Windows1252);
     return String(text.data(), text.size());
 }
 
@@ -88,7 +88,7 @@ String decodeUtf16(std::string bytes, bool bigEndian)
     if (bigEndian)
         for (std::size_t i = 0; i < bytes.size(); i += 2)
             std::swap(bytes[i], bytes[i + 1]);
-    const std::wstring text = codePageToWide(CodePage::Utf16LE, bytes.data(), bytes.size());
+    const std::wstring text = codePageToWide(bytes.data(), bytes.size(), CodePage::Utf16LE);
     return String(text.data(), text.size());
 }
 
@@ -142,7 +142,7 @@ String decodeUtf8(const std::string& bytes)
     const std::size_t length = std::min(bytes.find('\0'), bytes.size());
     if (!isValidUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), length))
         return {};
-    const std::wstring text = codePageToWide(CodePage::Utf8, bytes.data(), length);
+    const std::wstring text = codePageToWide(bytes.data(), length, CodePage::Utf8);
     return String(text.data(), text.size());
 }
 

@@ -44,7 +44,7 @@ bool fillRandom(std::uint8_t* bytes, std::size_t count)
 template <typename Char>
 void writeText(const std::uint8_t* bytes, Char* out)
 {
-    constexpr char digits[] = "0123456789abcdef";
+    constexpr char Digits[] = "0123456789abcdef";
     std::size_t pair = 0;
     for (std::size_t pos = 0; pos < Uuid::TextLength; ++pos) {
         if (isHyphenPosition(pos)) {
@@ -52,8 +52,8 @@ void writeText(const std::uint8_t* bytes, Char* out)
             continue;
         }
         const std::uint8_t byte = bytes[ByteOfPair[pair++]];
-        out[pos++] = static_cast<Char>(digits[byte >> 4]);
-        out[pos] = static_cast<Char>(digits[byte & 0x0F]);
+        out[pos++] = static_cast<Char>(Digits[byte >> 4]);
+        out[pos] = static_cast<Char>(Digits[byte & 0x0F]);
     }
 }
 

@@ -168,84 +168,84 @@ ComparisonException::ComparisonException() : Exception(translate(L"Invalid types
 
 Variant::Variant() noexcept = default;
 
-Variant::Variant(VariantKind kind) noexcept : kind_(kind) {}
+Variant::Variant(VariantKind kind) noexcept : m_kind(kind) {}
 
-Variant::Variant(std::nullptr_t) noexcept : kind_(VariantKind::Null) {}
+Variant::Variant(std::nullptr_t) noexcept : m_kind(VariantKind::Null) {}
 
-Variant::Variant(bool value) noexcept : kind_(VariantKind::Bool)
+Variant::Variant(bool value) noexcept : m_kind(VariantKind::Bool)
 {
-    scalar_.boolean = value;
+    m_scalar.boolean = value;
 }
 
-Variant::Variant(std::int32_t value) noexcept : kind_(VariantKind::Int32)
+Variant::Variant(std::int32_t value) noexcept : m_kind(VariantKind::Int32)
 {
-    scalar_.int32 = value;
+    m_scalar.int32 = value;
 }
 
-Variant::Variant(std::uint32_t value) noexcept : kind_(VariantKind::UInt32)
+Variant::Variant(std::uint32_t value) noexcept : m_kind(VariantKind::UInt32)
 {
-    scalar_.uint32 = value;
+    m_scalar.uint32 = value;
 }
 
-Variant::Variant(std::int64_t value) noexcept : kind_(VariantKind::Int64)
+Variant::Variant(std::int64_t value) noexcept : m_kind(VariantKind::Int64)
 {
-    scalar_.int64 = value;
+    m_scalar.int64 = value;
 }
 
-Variant::Variant(std::uint64_t value) noexcept : kind_(VariantKind::UInt64)
+Variant::Variant(std::uint64_t value) noexcept : m_kind(VariantKind::UInt64)
 {
-    scalar_.uint64 = value;
+    m_scalar.uint64 = value;
 }
 
-Variant::Variant(double value) noexcept : kind_(VariantKind::Double)
+Variant::Variant(double value) noexcept : m_kind(VariantKind::Double)
 {
-    scalar_.real = value;
+    m_scalar.real = value;
 }
 
-Variant::Variant(float value) noexcept : kind_(VariantKind::Float)
+Variant::Variant(float value) noexcept : m_kind(VariantKind::Float)
 {
-    scalar_.real32 = value;
+    m_scalar.real32 = value;
 }
 
-Variant::Variant(const String& text) : kind_(VariantKind::String), owned_(std::make_unique<String>(text)) {}
+Variant::Variant(const String& text) : m_kind(VariantKind::String), m_owned(std::make_unique<String>(text)) {}
 
 Variant::Variant(const wchar_t* text) : Variant(String(text)) {}
 
 Variant::Variant(const VariantBytes& bytes)
-    : kind_(VariantKind::Bytes), owned_(std::make_unique<VariantBytes>(bytes))
+    : m_kind(VariantKind::Bytes), m_owned(std::make_unique<VariantBytes>(bytes))
 {
 }
 
-Variant::Variant(const VariantMap& map) : kind_(VariantKind::Map), owned_(std::make_unique<VariantMap>(map)) {}
+Variant::Variant(const VariantMap& map) : m_kind(VariantKind::Map), m_owned(std::make_unique<VariantMap>(map)) {}
 
 Variant::Variant(const VariantArray& array)
-    : kind_(VariantKind::Array), owned_(std::make_unique<VariantArray>(array))
+    : m_kind(VariantKind::Array), m_owned(std::make_unique<VariantArray>(array))
 {
 }
 
-Variant::Variant(const VariantIcon& icon) : kind_(VariantKind::Icon), owned_(icon.clone()) {}
+Variant::Variant(const VariantIcon& icon) : m_kind(VariantKind::Icon), m_owned(icon.clone()) {}
 
 Variant::Variant(const wxBitmap& bitmap)
-    : kind_(VariantKind::Bitmap), owned_(std::make_unique<wxBitmap>(bitmap))
+    : m_kind(VariantKind::Bitmap), m_owned(std::make_unique<wxBitmap>(bitmap))
 {
 }
 
-Variant::Variant(const wxFont& font) : kind_(VariantKind::Font), owned_(std::make_unique<wxFont>(font)) {}
+Variant::Variant(const wxFont& font) : m_kind(VariantKind::Font), m_owned(std::make_unique<wxFont>(font)) {}
 
-Variant::Variant(const wxColour& colour) : kind_(VariantKind::Colour)
+Variant::Variant(const wxColour& colour) : m_kind(VariantKind::Colour)
 {
-    scalar_.uint32 = swapRedBlue(colour.GetRGBA());
+    m_scalar.uint32 = swapRedBlue(colour.GetRGBA());
 }
 
-Variant::Variant(HexWord word) noexcept : kind_(VariantKind::Hex)
+Variant::Variant(HexWord word) noexcept : m_kind(VariantKind::Hex)
 {
-    scalar_.uint32 = word.value;
+    m_scalar.uint32 = word.value;
 }
 
 Variant Variant::fromUtf8(std::string utf8)
 {
     Variant result(VariantKind::Utf8);
-    result.owned_ = std::make_unique<std::string>(std::move(utf8));
+    result.m_owned = std::make_unique<std::string>(std::move(utf8));
     return result;
 }
 
@@ -254,14 +254,14 @@ Variant Variant::fromPointer(void* pointer, VariantKind kind)
     if (kind != VariantKind::Pointer && kind != VariantKind::Pointer15 && kind != VariantKind::Pointer16)
         throw InternalException(L"Variant::fromPointer: not a pointer kind");
     Variant result(kind);
-    result.scalar_.pointer = pointer;
+    result.m_scalar.pointer = pointer;
     return result;
 }
 
-Variant::Variant(const Variant& other) : kind_(other.kind_), scalar_(other.scalar_), owned_(other.copyOwned()) {}
+Variant::Variant(const Variant& other) : m_kind(other.m_kind), m_scalar(other.m_scalar), m_owned(other.copyOwned()) {}
 
 Variant::Variant(Variant&& other) noexcept
-    : kind_(other.kind_), scalar_(other.scalar_), owned_(std::move(other.owned_))
+    : m_kind(other.m_kind), m_scalar(other.m_scalar), m_owned(std::move(other.m_owned))
 {
     other.clear();
 }
@@ -273,9 +273,9 @@ Variant& Variant::operator=(const Variant& other)
     if (this == &other)
         return *this;
     Owned copy = other.copyOwned();
-    kind_ = other.kind_;
-    scalar_ = other.scalar_;
-    owned_ = std::move(copy);
+    m_kind = other.m_kind;
+    m_scalar = other.m_scalar;
+    m_owned = std::move(copy);
     return *this;
 }
 
@@ -284,13 +284,13 @@ Variant& Variant::operator=(Variant&& other) noexcept
 {
     if (this == &other)
         return *this;
-    const VariantKind kind = other.kind_;
-    const Scalar scalar = other.scalar_;
-    Owned taken = std::move(other.owned_);
+    const VariantKind kind = other.m_kind;
+    const Scalar scalar = other.m_scalar;
+    Owned taken = std::move(other.m_owned);
     other.clear();
-    kind_ = kind;
-    scalar_ = scalar;
-    owned_ = std::move(taken);
+    m_kind = kind;
+    m_scalar = scalar;
+    m_owned = std::move(taken);
     return *this;
 }
 
@@ -310,35 +310,35 @@ Variant::Owned Variant::copyOwned() const
                 return held ? std::make_unique<Object>(*held) : Held{};
             }
         },
-        owned_);
+        m_owned);
 }
 
 bool Variant::isNumeric() const
 {
-    const auto k = static_cast<std::int32_t>(kind_);
+    const auto k = static_cast<std::int32_t>(m_kind);
     return k >= static_cast<std::int32_t>(VariantKind::Bool) && k <= static_cast<std::int32_t>(VariantKind::Float);
 }
 
 bool Variant::isFloating() const
 {
-    return kind_ == VariantKind::Double || kind_ == VariantKind::Float;
+    return m_kind == VariantKind::Double || m_kind == VariantKind::Float;
 }
 
 bool Variant::isText() const
 {
-    return kind_ == VariantKind::String || kind_ == VariantKind::Utf8;
+    return m_kind == VariantKind::String || m_kind == VariantKind::Utf8;
 }
 
 bool Variant::isPointer() const
 {
-    return kind_ == VariantKind::Pointer || kind_ == VariantKind::Pointer15 || kind_ == VariantKind::Pointer16;
+    return m_kind == VariantKind::Pointer || m_kind == VariantKind::Pointer15 || m_kind == VariantKind::Pointer16;
 }
 
 void Variant::clear() noexcept
 {
-    owned_ = std::monostate{};
-    kind_ = VariantKind::Empty;
-    scalar_.uint64 = 0;
+    m_owned = std::monostate{};
+    m_kind = VariantKind::Empty;
+    m_scalar.uint64 = 0;
 }
 
 void Variant::setBool(bool value)
@@ -403,66 +403,66 @@ void Variant::setEmpty()
 
 const VariantMap* Variant::asMap() const
 {
-    return kind_ == VariantKind::Map ? std::get<std::unique_ptr<VariantMap>>(owned_).get() : nullptr;
+    return m_kind == VariantKind::Map ? std::get<std::unique_ptr<VariantMap>>(m_owned).get() : nullptr;
 }
 
 VariantMap* Variant::asMap()
 {
-    return kind_ == VariantKind::Map ? std::get<std::unique_ptr<VariantMap>>(owned_).get() : nullptr;
+    return m_kind == VariantKind::Map ? std::get<std::unique_ptr<VariantMap>>(m_owned).get() : nullptr;
 }
 
 const VariantArray* Variant::asArray() const
 {
-    return kind_ == VariantKind::Array ? std::get<std::unique_ptr<VariantArray>>(owned_).get() : nullptr;
+    return m_kind == VariantKind::Array ? std::get<std::unique_ptr<VariantArray>>(m_owned).get() : nullptr;
 }
 
 VariantArray* Variant::asArray()
 {
-    return kind_ == VariantKind::Array ? std::get<std::unique_ptr<VariantArray>>(owned_).get() : nullptr;
+    return m_kind == VariantKind::Array ? std::get<std::unique_ptr<VariantArray>>(m_owned).get() : nullptr;
 }
 
 String Variant::textValue() const
 {
-    if (kind_ == VariantKind::String)
-        return *std::get<std::unique_ptr<String>>(owned_);
-    if (kind_ == VariantKind::Utf8)
-        return String::fromUtf8(*std::get<std::unique_ptr<std::string>>(owned_));
+    if (m_kind == VariantKind::String)
+        return *std::get<std::unique_ptr<String>>(m_owned);
+    if (m_kind == VariantKind::Utf8)
+        return String::fromUtf8(*std::get<std::unique_ptr<std::string>>(m_owned));
     return String();
 }
 
 String Variant::bytesAsAnsiText() const
 {
-    const VariantBytes& bytes = *std::get<std::unique_ptr<VariantBytes>>(owned_);
+    const VariantBytes& bytes = *std::get<std::unique_ptr<VariantBytes>>(m_owned);
     const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
     return String::fromCodePage(CodePage::Ansi, std::string(bytes.begin(), end));
 }
 
 std::int32_t Variant::toInt32(bool* ok) const
 {
-    switch (kind_) {
+    switch (m_kind) {
     case VariantKind::Bool:
         setFlag(ok, true);
-        return scalar_.boolean ? 1 : 0;
+        return m_scalar.boolean ? 1 : 0;
     case VariantKind::Int32:
         setFlag(ok, true);
-        return scalar_.int32;
+        return m_scalar.int32;
     case VariantKind::UInt32:
     case VariantKind::Colour:
     case VariantKind::Hex:
         setFlag(ok, true);
-        return low32(scalar_.uint32);
+        return low32(m_scalar.uint32);
     case VariantKind::Int64:
         setFlag(ok, true);
-        return low32(static_cast<std::uint64_t>(scalar_.int64));
+        return low32(static_cast<std::uint64_t>(m_scalar.int64));
     case VariantKind::UInt64:
         setFlag(ok, true);
-        return low32(scalar_.uint64);
+        return low32(m_scalar.uint64);
     case VariantKind::Double:
         setFlag(ok, true);
-        return truncateToInt32(scalar_.real);
+        return truncateToInt32(m_scalar.real);
     case VariantKind::Float:
         setFlag(ok, true);
-        return truncateToInt32(scalar_.real32);
+        return truncateToInt32(m_scalar.real32);
     case VariantKind::String:
     case VariantKind::Utf8:
         return StringToInt32(textValue(), ok, -1);
@@ -479,7 +479,7 @@ std::int32_t Variant::toInt32(bool* ok) const
 
 std::uint32_t Variant::toUInt32(bool* ok) const
 {
-    switch (kind_) {
+    switch (m_kind) {
     case VariantKind::String:
     case VariantKind::Utf8:
         return StringToUInt32(textValue(), ok, -1);
@@ -487,10 +487,10 @@ std::uint32_t Variant::toUInt32(bool* ok) const
         return StringToUInt32(bytesAsAnsiText(), ok, -1);
     case VariantKind::Double:
         setFlag(ok, true);
-        return static_cast<std::uint32_t>(truncateToUInt64Bits(scalar_.real));
+        return static_cast<std::uint32_t>(truncateToUInt64Bits(m_scalar.real));
     case VariantKind::Float:
         setFlag(ok, true);
-        return static_cast<std::uint32_t>(truncateToUInt64Bits(scalar_.real32));
+        return static_cast<std::uint32_t>(truncateToUInt64Bits(m_scalar.real32));
     default:
         // Every other integer source keeps its low 32 bits either way.
         return static_cast<std::uint32_t>(toInt32(ok));
@@ -499,7 +499,7 @@ std::uint32_t Variant::toUInt32(bool* ok) const
 
 std::int64_t Variant::toInt64(bool* ok) const
 {
-    switch (kind_) {
+    switch (m_kind) {
     case VariantKind::Bool:
     case VariantKind::Int32:
         return toInt32(ok);
@@ -507,19 +507,19 @@ std::int64_t Variant::toInt64(bool* ok) const
     case VariantKind::Colour:
     case VariantKind::Hex:
         setFlag(ok, true);
-        return scalar_.uint32;
+        return m_scalar.uint32;
     case VariantKind::Int64:
         setFlag(ok, true);
-        return scalar_.int64;
+        return m_scalar.int64;
     case VariantKind::UInt64:
         setFlag(ok, true);
-        return static_cast<std::int64_t>(scalar_.uint64);
+        return static_cast<std::int64_t>(m_scalar.uint64);
     case VariantKind::Double:
         setFlag(ok, true);
-        return truncateToInt64(scalar_.real);
+        return truncateToInt64(m_scalar.real);
     case VariantKind::Float:
         setFlag(ok, true);
-        return truncateToInt64(scalar_.real32);
+        return truncateToInt64(m_scalar.real32);
     case VariantKind::String:
     case VariantKind::Utf8:
         return StringToInt64(textValue(), ok, -1);
@@ -532,13 +532,13 @@ std::int64_t Variant::toInt64(bool* ok) const
 
 std::uint64_t Variant::toUInt64(bool* ok) const
 {
-    switch (kind_) {
+    switch (m_kind) {
     case VariantKind::Double:
         setFlag(ok, true);
-        return truncateToUInt64Bits(scalar_.real);
+        return truncateToUInt64Bits(m_scalar.real);
     case VariantKind::Float:
         setFlag(ok, true);
-        return truncateToUInt64Bits(scalar_.real32);
+        return truncateToUInt64Bits(m_scalar.real32);
     case VariantKind::String:
     case VariantKind::Utf8:
         return StringToUInt64(textValue(), ok, -1);
@@ -552,30 +552,30 @@ std::uint64_t Variant::toUInt64(bool* ok) const
 
 double Variant::toDouble(bool* ok) const
 {
-    switch (kind_) {
+    switch (m_kind) {
     case VariantKind::Bool:
         setFlag(ok, true);
-        return scalar_.boolean ? 1.0 : 0.0;
+        return m_scalar.boolean ? 1.0 : 0.0;
     case VariantKind::Int32:
         setFlag(ok, true);
-        return scalar_.int32;
+        return m_scalar.int32;
     case VariantKind::UInt32:
     case VariantKind::Colour:
     case VariantKind::Hex:
         setFlag(ok, true);
-        return scalar_.uint32;
+        return m_scalar.uint32;
     case VariantKind::Int64:
         setFlag(ok, true);
-        return static_cast<double>(scalar_.int64);
+        return static_cast<double>(m_scalar.int64);
     case VariantKind::UInt64:
         setFlag(ok, true);
-        return static_cast<double>(scalar_.uint64);
+        return static_cast<double>(m_scalar.uint64);
     case VariantKind::Double:
         setFlag(ok, true);
-        return scalar_.real;
+        return m_scalar.real;
     case VariantKind::Float:
         setFlag(ok, true);
-        return scalar_.real32;
+        return m_scalar.real32;
     case VariantKind::String:
     case VariantKind::Utf8:
         return StringToDouble(textValue(), ok);
@@ -593,32 +593,32 @@ double Variant::toDouble(bool* ok) const
 String Variant::toString(bool* ok) const
 {
     setFlag(ok, true);
-    switch (kind_) {
+    switch (m_kind) {
     case VariantKind::Bool:
-        return scalar_.boolean ? L"1" : L"0";
+        return m_scalar.boolean ? L"1" : L"0";
     case VariantKind::Int32:
-        return String::number(scalar_.int32);
+        return String::number(m_scalar.int32);
     case VariantKind::UInt32:
-        return String::number(scalar_.uint32);
+        return String::number(m_scalar.uint32);
     case VariantKind::Int64:
-        return String::number(scalar_.int64);
+        return String::number(m_scalar.int64);
     case VariantKind::UInt64:
-        return String::number(scalar_.uint64);
+        return String::number(m_scalar.uint64);
     case VariantKind::Double:
-        return doubleText(scalar_.real);
+        return doubleText(m_scalar.real);
     case VariantKind::Float:
-        return doubleText(scalar_.real32);
+        return doubleText(m_scalar.real32);
     case VariantKind::Pointer:
     case VariantKind::Pointer15:
     case VariantKind::Pointer16:
         return String::number(static_cast<unsigned long>(address(*this)), 16);
     case VariantKind::Colour:
-        return L"#" + String::number(scalar_.uint32, 16).padTo(8, L'0');
+        return L"#" + String::number(m_scalar.uint32, 16).padTo(8, L'0');
     case VariantKind::String:
     case VariantKind::Utf8:
         return textValue();
     case VariantKind::Bytes: {
-        const VariantBytes& bytes = *std::get<std::unique_ptr<VariantBytes>>(owned_);
+        const VariantBytes& bytes = *std::get<std::unique_ptr<VariantBytes>>(m_owned);
         const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
         return String::fromUtf8(std::string(bytes.begin(), end));
     }
@@ -630,7 +630,7 @@ String Variant::toString(bool* ok) const
         return text;
     }
     case VariantKind::Hex:
-        return L"0x" + String::number(scalar_.uint32, 16);
+        return L"0x" + String::number(m_scalar.uint32, 16);
     default:
         setFlag(ok, false);
         return String();
@@ -639,29 +639,29 @@ String Variant::toString(bool* ok) const
 
 bool Variant::toBool(bool* ok) const
 {
-    switch (kind_) {
+    switch (m_kind) {
     case VariantKind::Bool:
         setFlag(ok, true);
-        return scalar_.boolean;
+        return m_scalar.boolean;
     case VariantKind::Int32:
         setFlag(ok, true);
-        return scalar_.int32 != 0;
+        return m_scalar.int32 != 0;
     case VariantKind::UInt32:
     case VariantKind::Hex:
         setFlag(ok, true);
-        return scalar_.uint32 != 0;
+        return m_scalar.uint32 != 0;
     case VariantKind::Int64:
         setFlag(ok, true);
-        return scalar_.int64 != 0;
+        return m_scalar.int64 != 0;
     case VariantKind::UInt64:
         setFlag(ok, true);
-        return scalar_.uint64 != 0;
+        return m_scalar.uint64 != 0;
     case VariantKind::Double:
         setFlag(ok, true);
-        return scalar_.real != 0.0;   // a NaN is true
+        return m_scalar.real != 0.0;   // a NaN is true
     case VariantKind::Float:
         setFlag(ok, true);
-        return scalar_.real32 != 0.0f;
+        return m_scalar.real32 != 0.0f;
     case VariantKind::String:
     case VariantKind::Utf8:
         return StringToBool(textValue(), ok);
@@ -692,12 +692,12 @@ std::array<std::uint8_t, 4> Variant::toRgba() const
 
 std::int32_t Variant::toHexValue() const
 {
-    switch (kind_) {
+    switch (m_kind) {
     case VariantKind::Hex:
     case VariantKind::UInt32:
-        return low32(scalar_.uint32);
+        return low32(m_scalar.uint32);
     case VariantKind::Double:
-        return truncateToInt32(scalar_.real);
+        return truncateToInt32(m_scalar.real);
     default:
         break;
     }
@@ -713,27 +713,27 @@ std::int32_t Variant::toHexValue() const
 bool Variant::toBytes(VariantBytes& out) const
 {
     std::ostringstream stream = classicNarrowStream();
-    switch (kind_) {
+    switch (m_kind) {
     case VariantKind::Bool:
-        stream << (scalar_.boolean ? 1 : 0);
+        stream << (m_scalar.boolean ? 1 : 0);
         break;
     case VariantKind::Int32:
-        stream << scalar_.int32;
+        stream << m_scalar.int32;
         break;
     case VariantKind::UInt32:
-        stream << scalar_.uint32;
+        stream << m_scalar.uint32;
         break;
     case VariantKind::Int64:
-        stream << scalar_.int64;
+        stream << m_scalar.int64;
         break;
     case VariantKind::UInt64:
-        stream << scalar_.uint64;
+        stream << m_scalar.uint64;
         break;
     case VariantKind::Double:
-        stream << scalar_.real;
+        stream << m_scalar.real;
         break;
     case VariantKind::Float:
-        stream << scalar_.real32;
+        stream << m_scalar.real32;
         break;
     case VariantKind::Pointer:
     case VariantKind::Pointer15:
@@ -744,10 +744,10 @@ bool Variant::toBytes(VariantBytes& out) const
         stream << textValue().toUtf8();
         break;
     case VariantKind::Utf8:
-        stream << *std::get<std::unique_ptr<std::string>>(owned_);
+        stream << *std::get<std::unique_ptr<std::string>>(m_owned);
         break;
     case VariantKind::Bytes:
-        out = *std::get<std::unique_ptr<VariantBytes>>(owned_);
+        out = *std::get<std::unique_ptr<VariantBytes>>(m_owned);
         return true;
     case VariantKind::Colour:
     case VariantKind::Map:
@@ -776,35 +776,35 @@ VariantBytes Variant::toBytes() const
 
 void* Variant::toPointer() const
 {
-    return isPointer() ? scalar_.pointer : nullptr;
+    return isPointer() ? m_scalar.pointer : nullptr;
 }
 
 std::unique_ptr<VariantIcon> Variant::toIcon() const
 {
-    if (kind_ != VariantKind::Icon)
+    if (m_kind != VariantKind::Icon)
         return nullptr;
-    const auto& icon = std::get<std::unique_ptr<VariantIcon>>(owned_);
+    const auto& icon = std::get<std::unique_ptr<VariantIcon>>(m_owned);
     return icon ? icon->clone() : nullptr;
 }
 
 bool Variant::toIcon(std::unique_ptr<VariantIcon>& out) const
 {
     out = toIcon();
-    return kind_ == VariantKind::Icon;
+    return m_kind == VariantKind::Icon;
 }
 
 wxFont Variant::toFont() const
 {
-    if (kind_ != VariantKind::Font)
+    if (m_kind != VariantKind::Font)
         return wxFont();
-    return *std::get<std::unique_ptr<wxFont>>(owned_);
+    return *std::get<std::unique_ptr<wxFont>>(m_owned);
 }
 
 bool Variant::toBitmap(wxBitmap& out) const
 {
-    if (kind_ != VariantKind::Bitmap)
+    if (m_kind != VariantKind::Bitmap)
         return false;
-    out = *std::get<std::unique_ptr<wxBitmap>>(owned_);
+    out = *std::get<std::unique_ptr<wxBitmap>>(m_owned);
     return true;
 }
 
@@ -814,28 +814,28 @@ int Variant::compare(const Variant& other) const
         return compareNumbers(*this, other);
     if (isText() && other.isText())
         return compareTexts(textValue(), other.textValue());
-    if (kind_ == VariantKind::Colour && other.kind_ == VariantKind::Colour)
+    if (m_kind == VariantKind::Colour && other.m_kind == VariantKind::Colour)
         return threeWay(colourOrderKey(colourValue()), colourOrderKey(other.colourValue()));
     if (isPointer() && other.isPointer())
         return threeWay(address(*this), address(other));
-    if (kind_ == VariantKind::Empty)
-        return other.kind_ == VariantKind::Empty ? 0 : -1;
-    if (other.kind_ == VariantKind::Empty)
+    if (m_kind == VariantKind::Empty)
+        return other.m_kind == VariantKind::Empty ? 0 : -1;
+    if (other.m_kind == VariantKind::Empty)
         return 1;
-    if (hasNoOrder(kind_) || hasNoOrder(other.kind_))
+    if (hasNoOrder(m_kind) || hasNoOrder(other.m_kind))
         throw ComparisonException();
-    if (kind_ == VariantKind::Bytes || other.kind_ == VariantKind::Bytes) {
-        if (kind_ != other.kind_)
+    if (m_kind == VariantKind::Bytes || other.m_kind == VariantKind::Bytes) {
+        if (m_kind != other.m_kind)
             throw ComparisonException();
-        return compareContainers(*std::get<std::unique_ptr<VariantBytes>>(owned_),
-                                 *std::get<std::unique_ptr<VariantBytes>>(other.owned_));
+        return compareContainers(*std::get<std::unique_ptr<VariantBytes>>(m_owned),
+                                 *std::get<std::unique_ptr<VariantBytes>>(other.m_owned));
     }
-    if (kind_ == VariantKind::Map && other.kind_ == VariantKind::Map)
+    if (m_kind == VariantKind::Map && other.m_kind == VariantKind::Map)
         return compareContainers(*asMap(), *other.asMap());
-    if (kind_ == VariantKind::Array && other.kind_ == VariantKind::Array)
+    if (m_kind == VariantKind::Array && other.m_kind == VariantKind::Array)
         return compareContainers(*asArray(), *other.asArray());
-    if (kind_ == VariantKind::Hex && other.kind_ == VariantKind::Hex)
-        return threeWay(scalar_.uint32, other.scalar_.uint32);
+    if (m_kind == VariantKind::Hex && other.m_kind == VariantKind::Hex)
+        return threeWay(m_scalar.uint32, other.m_scalar.uint32);
 
     bool leftOk = false;
     bool rightOk = false;
@@ -855,22 +855,22 @@ bool Variant::operator==(const Variant& other) const
     }
     if (isText() && other.isText())
         return textValue() == other.textValue();
-    if (kind_ == VariantKind::Colour && other.kind_ == VariantKind::Colour)
+    if (m_kind == VariantKind::Colour && other.m_kind == VariantKind::Colour)
         return colourValue() == other.colourValue();
     if (isPointer() && other.isPointer())
         return toPointer() == other.toPointer();
-    if (kind_ == VariantKind::Empty || other.kind_ == VariantKind::Empty)
-        return kind_ == other.kind_;
-    if (kind_ == VariantKind::Bitmap || other.kind_ == VariantKind::Bitmap || kind_ == VariantKind::Icon
-        || other.kind_ == VariantKind::Icon)
+    if (m_kind == VariantKind::Empty || other.m_kind == VariantKind::Empty)
+        return m_kind == other.m_kind;
+    if (m_kind == VariantKind::Bitmap || other.m_kind == VariantKind::Bitmap || m_kind == VariantKind::Icon
+        || other.m_kind == VariantKind::Icon)
         return false;
-    if (kind_ == other.kind_) {
-        switch (kind_) {
+    if (m_kind == other.m_kind) {
+        switch (m_kind) {
         case VariantKind::Font:
-            return *std::get<std::unique_ptr<wxFont>>(owned_) == *std::get<std::unique_ptr<wxFont>>(other.owned_);
+            return *std::get<std::unique_ptr<wxFont>>(m_owned) == *std::get<std::unique_ptr<wxFont>>(other.m_owned);
         case VariantKind::Bytes:
-            return *std::get<std::unique_ptr<VariantBytes>>(owned_)
-                == *std::get<std::unique_ptr<VariantBytes>>(other.owned_);
+            return *std::get<std::unique_ptr<VariantBytes>>(m_owned)
+                == *std::get<std::unique_ptr<VariantBytes>>(other.m_owned);
         case VariantKind::Array:
             return equalContainers(*asArray(), *other.asArray());
         case VariantKind::Map:

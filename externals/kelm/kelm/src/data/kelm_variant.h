@@ -122,7 +122,7 @@ public:
     Variant& operator=(Variant&& other) noexcept;
     ~Variant();
 
-    VariantKind kind() const { return kind_; }
+    VariantKind kind() const { return m_kind; }
     bool isNumeric() const;                      // Bool to Float
     bool isFloating() const;                     // Double or Float
     bool isText() const;                         // String or Utf8
@@ -206,11 +206,11 @@ private:
     Owned copyOwned() const;
     String textValue() const;                    // String and Utf8
     String bytesAsAnsiText() const;              // Bytes up to the first zero byte
-    std::uint32_t colourValue() const { return scalar_.uint32; }
+    std::uint32_t colourValue() const { return m_scalar.uint32; }
 
-    VariantKind kind_ = VariantKind::Empty;
-    Scalar scalar_{};
-    Owned owned_;
+    VariantKind m_kind = VariantKind::Empty;
+    Scalar m_scalar{};
+    Owned m_owned;
 };
 
 // The container orders behind Variant::compare: byte vectors lexicographically by unsigned

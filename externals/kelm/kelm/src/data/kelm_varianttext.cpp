@@ -111,14 +111,14 @@ Variant numberValue(std::string_view text)
 class VariantBuilder
 {
 public:
-    explicit VariantBuilder(Variant& root) : stack_{Place{&root, false}} {}
+    explicit VariantBuilder(Variant& root) : m_stack{Place{&root, false}} {}
 
     void receive(JsonScanEvent event, const JsonScanner& scanner)
     {
-        if (failed_)
+        if (m_failed)
             return;
-        if (stack_.empty()) {
-            failed_ = true;
+        if (m_stack.empty()) {
+            m_failed = true;
             return;
         }
         switch (event) {
@@ -139,15 +139,15 @@ public:
             return;
         case JsonScanEvent::Scalar:
             enterArrayElement();
-            *stack_.back().value = scalarValue(scanner);
+            *m_stack.back().value = scalarValue(scanner);
             pop();
             return;
         }
-        failed_ = true;
+        m_failed = true;
     }
 
-    bool failed() const { return failed_; }
-    bool rootFinished() const { return rootFinished_; }
+    bool failed() const { return m_failed; }
+    bool rootFinished() const { return m_rootFinished; }
 
 private:
     struct Place
@@ -158,37 +158,37 @@ private:
 
     void open(Variant container)
     {
-        *stack_.back().value = std::move(container);
-        stack_.back().open = true;
+        *m_stack.back().value = std::move(container);
+        m_stack.back().open = true;
     }
 
     void enterArrayElement()
     {
-        if (!stack_.back().open)
+        if (!m_stack.back().open)
             return;
-        if (VariantArray* array = stack_.back().value->asArray()) {
+        if (VariantArray* array = m_stack.back().value->asArray()) {
             array->emplace_back();
-            stack_.push_back(Place{&array->back(), false});
+            m_stack.push_back(Place{&array->back(), false});
         }
     }
 
     void enterKey(std::string_view key)
     {
-        VariantMap* map = stack_.back().open ? stack_.back().value->asMap() : nullptr;
+        VariantMap* map = m_stack.back().open ? m_stack.back().value->asMap() : nullptr;
         if (map == nullptr) {
-            failed_ = true;
+            m_failed = true;
             return;
         }
         Variant& entry = (*map)[decodeUtf8(key)];
         entry = Variant();
-        stack_.push_back(Place{&entry, false});
+        m_stack.push_back(Place{&entry, false});
     }
 
     void pop()
     {
-        stack_.pop_back();
-        if (stack_.empty())
-            rootFinished_ = true;
+        m_stack.pop_back();
+        if (m_stack.empty())
+            m_rootFinished = true;
     }
 
     static Variant scalarValue(const JsonScanner& scanner)
@@ -209,9 +209,9 @@ private:
         }
     }
 
-    std::vector<Place> stack_;
-    bool failed_ = false;
-    bool rootFinished_ = false;
+    std::vector<Place> m_stack;
+    bool m_failed = false;
+    bool m_rootFinished = false;
 };
 
 class JsonTextWriter
@@ -225,15 +225,15 @@ public:
         switch (value.kind()) {
         case VariantKind::Empty:
         case VariantKind::Null:
-            out_ += L"null";
+            m_out += L"null";
             return true;
         case VariantKind::Bool:
-            out_ += value.toBool() ? L"true" : L"false";
+            m_out += value.toBool() ? L"true" : L"false";
             return true;
         case VariantKind::Int32:
         case VariantKind::UInt32:
         case VariantKind::Hex:
-            out_ += value.toString().ToStdWstring();
+            m_out += value.toString().ToStdWstring();
             return true;
         case VariantKind::Double:
         case VariantKind::Float:
@@ -256,14 +256,14 @@ public:
         }
     }
 
-    String text() const { return String(out_); }
+    String text() const { return String(m_out); }
 
 private:
     void writeQuoted(const String& text)
     {
-        out_ += L'"';
-        out_ += toHexText(text).ToStdWstring();
-        out_ += L'"';
+        m_out += L'"';
+        m_out += toHexText(text).ToStdWstring();
+        m_out += L'"';
     }
 
     // The scanner reads neither "nan" and "inf" nor an exponent without a fraction ("1e+20"):
@@ -285,42 +285,42 @@ private:
         const std::size_t exponent = number.find_first_of(L"eE");
         if (exponent != std::wstring::npos && number.find(L'.') == std::wstring::npos)
             number.insert(exponent, L".0");
-        out_ += number;
+        m_out += number;
     }
 
     bool writeMap(const VariantMap& map, unsigned depth)
     {
-        out_ += L'{';
+        m_out += L'{';
         bool first = true;
         for (const auto& [key, entry] : map) {
             if (!first)
-                out_ += L',';
+                m_out += L',';
             first = false;
             writeQuoted(key);
-            out_ += L':';
+            m_out += L':';
             if (!write(entry, depth))
                 return false;
         }
-        out_ += L'}';
+        m_out += L'}';
         return true;
     }
 
     bool writeArray(const VariantArray& array, unsigned depth)
     {
-        out_ += L'[';
+        m_out += L'[';
         bool first = true;
         for (const Variant& element : array) {
             if (!first)
-                out_ += L',';
+                m_out += L',';
             first = false;
             if (!write(element, depth))
                 return false;
         }
-        out_ += L']';
+        m_out += L']';
         return true;
     }
 
-    std::wstring out_;
+    std::wstring m_out;
 };
 
 } // namespace
@@ -355,10 +355,9 @@ String toHexText(const String& text)
             out += ch;
             continue;
         }
-        char16_t units16[2];
-        const int count = utf16Units(ch, units16);
-        for (int i = 0; i < count; ++i)
-            appendUnicodeEscape(out, units16[i]);
+        const Utf16Units utf16 = utf16Units(ch);
+        for (int i = 0; i < utf16.count; ++i)
+            appendUnicodeEscape(out, utf16.units[i]);
     }
     return String(out);
 }

@@ -39,12 +39,12 @@ constexpr std::size_t CompareChunk = 512;
 // the largest value.
 std::uint64_t fileTimeOf(const struct statx_timestamp& stamp)
 {
-    constexpr std::int64_t firstSecond = -(FileTimeOfUnixEpoch / FileTimeUnitsPerSecond);
-    constexpr std::int64_t lastSecond =
+    constexpr std::int64_t FirstSecond = -(FileTimeOfUnixEpoch / FileTimeUnitsPerSecond);
+    constexpr std::int64_t LastSecond =
         (std::numeric_limits<std::int64_t>::max() - FileTimeOfUnixEpoch) / FileTimeUnitsPerSecond - 1;
-    if (stamp.tv_sec < firstSecond)
+    if (stamp.tv_sec < FirstSecond)
         return 0;
-    if (stamp.tv_sec > lastSecond)
+    if (stamp.tv_sec > LastSecond)
         return static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     return static_cast<std::uint64_t>(FileTimeOfUnixEpoch + stamp.tv_sec * FileTimeUnitsPerSecond
                                       + stamp.tv_nsec / NanosecondsPerFileTimeUnit);
@@ -137,8 +137,8 @@ LocalePtr userTimeLocale()
 // wcsftime gives 0 both for an empty result and for a buffer too small: grow until it fits.
 String formatTimeFields(const wchar_t* format, const std::tm& fields, locale_t locale)
 {
-    constexpr std::size_t largestBuffer = 65536;
-    for (std::size_t size = 64; size <= largestBuffer; size *= 2) {
+    constexpr std::size_t LargestBuffer = 65536;
+    for (std::size_t size = 64; size <= LargestBuffer; size *= 2) {
         std::wstring buffer(size, L'\0');
         const std::size_t written = ::wcsftime_l(buffer.data(), buffer.size(), format, &fields, locale);
         if (written > 0)
@@ -315,11 +315,11 @@ bool IsFolderWritable(const String& folder)
     try {
         // Named like GenerateTemporaryFileName's files: the prefix's first three characters,
         // six unique ones and ".tmp"; created exclusively, so nothing present is touched.
-        constexpr int suffixLength = 4;
+        constexpr int SuffixLength = 4;
         const String prefix = translate(L"rzv4_test_").mid(0, 3);
         const String where = folder.empty() ? TempFolder() : folder;
         std::string name = systemPath(JoinPath(where, prefix + L"XXXXXX.tmp"));
-        const int fd = ::mkostemps(name.data(), suffixLength, O_CLOEXEC);
+        const int fd = ::mkostemps(name.data(), SuffixLength, O_CLOEXEC);
         if (fd < 0)
             return false;
         ::close(fd);
@@ -354,10 +354,10 @@ bool DiskFreeBytes(const String& folder, std::uint64_t* out)
 
 String FormatDiskSize(std::uint64_t bytes)
 {
-    constexpr double megabytesPerGigabyte = 1000.0;
+    constexpr double MegabytesPerGigabyte = 1000.0;
     const double megabytes = static_cast<double>(bytes >> 10) / 1024.0;
-    if (megabytes >= megabytesPerGigabyte)
-        return String(L"%1 GB").arg(megabytes / megabytesPerGigabyte, 'f', 2);
+    if (megabytes >= MegabytesPerGigabyte)
+        return String(L"%1 GB").arg(megabytes / MegabytesPerGigabyte, 'f', 2);
     return String(L"%1 MB").arg(megabytes, 'f', 2);
 }
 

@@ -137,8 +137,8 @@ bool WriteWholeFile(const String& path, const char* data, std::size_t size)
 {
     if (data == nullptr && size > 0)
         return false;
-    constexpr int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY;
-    Descriptor file(::open(systemPath(path).c_str(), flags, 0666));
+    constexpr int Flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY;
+    Descriptor file(::open(systemPath(path).c_str(), Flags, 0666));
     if (file.get() < 0)
         return false;
     const bool written = writeAll(file.get(), data, size);

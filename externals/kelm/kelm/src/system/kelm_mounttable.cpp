@@ -12,9 +12,9 @@ namespace kelm {
 
 namespace {
 
-constexpr std::array remoteTypes{"nfs", "nfs4", "cifs", "smb3", "fuse.sshfs"};
-constexpr std::array opticalTypes{"iso9660", "udf"};
-constexpr std::array ramTypes{"tmpfs", "ramfs"};
+constexpr std::array RemoteTypes{"nfs", "nfs4", "cifs", "smb3", "fuse.sshfs"};
+constexpr std::array OpticalTypes{"iso9660", "udf"};
+constexpr std::array RamTypes{"tmpfs", "ramfs"};
 
 template <std::size_t N>
 bool isOneOf(const std::string& type, const std::array<const char*, N>& types)
@@ -134,11 +134,11 @@ const MountEntry* findMountHolding(const std::vector<MountEntry>& table, std::st
 
 int mountDriveType(const MountEntry& entry, const RemovableDeviceQuery& isRemovable)
 {
-    if (isOneOf(entry.type, remoteTypes))
+    if (isOneOf(entry.type, RemoteTypes))
         return DriveType::Remote;
-    if (isOneOf(entry.type, opticalTypes))
+    if (isOneOf(entry.type, OpticalTypes))
         return DriveType::CdRom;
-    if (isOneOf(entry.type, ramTypes))
+    if (isOneOf(entry.type, RamTypes))
         return DriveType::RamDisk;
     if (isRemovable && entry.device.starts_with("/dev/") && isRemovable(entry.device))
         return DriveType::Removable;

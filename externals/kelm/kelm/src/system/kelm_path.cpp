@@ -537,13 +537,13 @@ String LocalPathFromText(const String& text)
 
 int GetCSIDL(int kind)
 {
-    static constexpr int numbers[] = {
+    static constexpr int Numbers[] = {
         Csidl::ProgramFiles, Csidl::AppData, Csidl::LocalAppData, Csidl::CommonAppData,
         Csidl::Personal, Csidl::CommonDocuments, Csidl::Windows,
     };
-    if (kind < 0 || kind >= static_cast<int>(std::size(numbers)))
+    if (kind < 0 || kind >= static_cast<int>(std::size(Numbers)))
         throw Exception(translate(L"GetCSIDL(): Invalid path constant %1").arg(kind));
-    return numbers[kind];
+    return Numbers[kind];
 }
 
 String ShellFolderPath(int /*owner*/, int csidl, int /*token*/, int /*flags*/)

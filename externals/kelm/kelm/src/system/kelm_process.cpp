@@ -350,24 +350,24 @@ ProcessOutputPipe::~ProcessOutputPipe()
 
 ProcessOutputPipe::ReadResult ProcessOutputPipe::readOnce(std::recursive_mutex& lock)
 {
-    if (!isOpen() || buffer.empty())
+    if (!isOpen() || m_buffer.empty())
         return ReadResult::Closed;
     ssize_t got = 0;
-    while ((got = ::read(readEnd, buffer.data(), buffer.size())) < 0 && errno == EINTR) {
+    while ((got = ::read(m_readEnd, m_buffer.data(), m_buffer.size())) < 0 && errno == EINTR) {
     }
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return ReadResult::Empty;
     if (got <= 0)
         return ReadResult::Closed;
     const std::lock_guard guard(lock);
-    const bool wasEmpty = collected.empty();
-    collected.append(buffer.data(), static_cast<std::size_t>(got));
+    const bool wasEmpty = m_collected.empty();
+    m_collected.append(m_buffer.data(), static_cast<std::size_t>(got));
     return wasEmpty ? ReadResult::FirstData : ReadResult::Data;
 }
 
 void ProcessOutputPipe::notify()
 {
-    if (postToGui)
+    if (m_postToGui)
         postSignal(dataAvailable);
     else
         dataAvailable.emit();
@@ -390,35 +390,35 @@ std::string ProcessOutputPipe::takeText(std::recursive_mutex& lock, bool mayRead
         drain(lock, false);
     std::string text;
     const std::lock_guard guard(lock);
-    text.swap(collected);
+    text.swap(m_collected);
     return text;
 }
 
 void ProcessOutputPipe::closeChildEnd()
 {
-    closeDescriptor(childEnd);
+    closeDescriptor(m_childEnd);
 }
 
 void ProcessOutputPipe::closeEnds()
 {
-    closeDescriptor(readEnd);
-    closeDescriptor(childEnd);
+    closeDescriptor(m_readEnd);
+    closeDescriptor(m_childEnd);
 }
 
 class ProcessMonitorThread : public Thread
 {
 public:
     explicit ProcessMonitorThread(Process& watched)
-        : process(watched), stopEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), synchronous(watched.m_synchronous)
+        : m_process(watched), m_stopEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_synchronous(watched.m_synchronous)
     {
-        if (stopEvent < 0)
+        if (m_stopEvent < 0)
             throw WinApiException(EventContext, errno);
     }
 
     ~ProcessMonitorThread() override
     {
         stopAndJoin();
-        closeDescriptor(stopEvent);
+        closeDescriptor(m_stopEvent);
     }
 
     // A running worker is stopped first, so the reset cannot be undone by the base's stop.
@@ -427,7 +427,7 @@ public:
         if (hasWorker())
             stopAndJoin();
         std::uint64_t count = 0;
-        while (::read(stopEvent, &count, sizeof count) > 0) {
+        while (::read(m_stopEvent, &count, sizeof count) > 0) {
         }
         Thread::start();
     }
@@ -441,21 +441,21 @@ protected:
     void stop() override
     {
         const std::uint64_t one = 1;
-        while (::write(stopEvent, &one, sizeof one) < 0 && errno == EINTR) {
+        while (::write(m_stopEvent, &one, sizeof one) < 0 && errno == EINTR) {
         }
     }
 
 private:
     void readPipe(ProcessOutputPipe& pipe, pollfd& entry);
 
-    Process& process;
-    int stopEvent = -1;
-    const bool synchronous;
+    Process& m_process;
+    int m_stopEvent = -1;
+    const bool m_synchronous;
 };
 
 void ProcessMonitorThread::readPipe(ProcessOutputPipe& pipe, pollfd& entry)
 {
-    const ProcessOutputPipe::ReadResult result = pipe.readOnce(process.m_lock);
+    const ProcessOutputPipe::ReadResult result = pipe.readOnce(m_process.m_lock);
     if (result == ProcessOutputPipe::ReadResult::FirstData)
         pipe.notify();
     // A pipe whose writers have all gone would wake every poll; the child's end comes
@@ -470,16 +470,16 @@ void ProcessMonitorThread::run()
     {
         std::atomic<bool>& flag;
         ~ReadingDone() { flag.store(false, std::memory_order_release); }
-    } const readingDone{process.m_monitorReading};
+    } const readingDone{m_process.m_monitorReading};
 
-    ProcessOutputPipe& output = process.m_standardOutput;
-    ProcessOutputPipe& error = process.m_standardError;
+    ProcessOutputPipe& output = m_process.m_standardOutput;
+    ProcessOutputPipe& error = m_process.m_standardError;
     // A negative descriptor is skipped by poll: a merged standard error has no reading end.
     pollfd handles[4] = {
-        {output.readEnd, POLLIN, 0},
-        {error.readEnd, POLLIN, 0},
-        {process.m_processHandle, POLLIN, 0},
-        {stopEvent, POLLIN, 0},
+        {output.m_readEnd, POLLIN, 0},
+        {error.m_readEnd, POLLIN, 0},
+        {m_process.m_processHandle, POLLIN, 0},
+        {m_stopEvent, POLLIN, 0},
     };
     for (;;) {
         if (::poll(handles, 4, -1) <= 0)
@@ -489,9 +489,9 @@ void ProcessMonitorThread::run()
         if (handles[1].revents != 0)
             readPipe(error, handles[1]);
         if (handles[2].revents != 0) {
-            output.drain(process.m_lock, true);
-            error.drain(process.m_lock, true);
-            if (!synchronous)
+            output.drain(m_process.m_lock, true);
+            error.drain(m_process.m_lock, true);
+            if (!m_synchronous)
                 postSignal(ended);
             return;
         }
@@ -565,20 +565,20 @@ void Process::startChild(const String& program, const std::vector<String>& argum
         argv.push_back(argument.toUtf8());
 
     makePipe(m_standardInput[0], m_standardInput[1]);
-    makePipe(m_standardOutput.readEnd, m_standardOutput.childEnd);
-    makeNonBlocking(m_standardOutput.readEnd);
+    makePipe(m_standardOutput.m_readEnd, m_standardOutput.m_childEnd);
+    makeNonBlocking(m_standardOutput.m_readEnd);
     if (!m_mergeStandardError) {
-        makePipe(m_standardError.readEnd, m_standardError.childEnd);
-        makeNonBlocking(m_standardError.readEnd);
+        makePipe(m_standardError.m_readEnd, m_standardError.m_childEnd);
+        makeNonBlocking(m_standardError.m_readEnd);
     }
 
     spawn(argv);
 
-    m_standardOutput.buffer.resize(ProcessOutputPipe::BufferSize);
-    m_standardOutput.postToGui = !m_synchronous;
-    m_standardError.postToGui = !m_synchronous;
+    m_standardOutput.m_buffer.resize(ProcessOutputPipe::BufferSize);
+    m_standardOutput.m_postToGui = !m_synchronous;
+    m_standardError.m_postToGui = !m_synchronous;
     if (!m_mergeStandardError)
-        m_standardError.buffer.resize(ProcessOutputPipe::BufferSize);
+        m_standardError.m_buffer.resize(ProcessOutputPipe::BufferSize);
 
     startMonitor();
     m_status = ProcessStatus::Running;
@@ -587,8 +587,8 @@ void Process::startChild(const String& program, const std::vector<String>& argum
 void Process::spawn(std::vector<std::string>& argv)
 {
     SpawnSettings settings;
-    const int errorEnd = m_mergeStandardError ? m_standardOutput.childEnd : m_standardError.childEnd;
-    settings.setStreams(m_standardInput[0], m_standardOutput.childEnd, errorEnd);
+    const int errorEnd = m_mergeStandardError ? m_standardOutput.m_childEnd : m_standardError.m_childEnd;
+    settings.setStreams(m_standardInput[0], m_standardOutput.m_childEnd, errorEnd);
     if (!m_workingDirectory.empty())
         settings.setWorkingDirectory(m_workingDirectory.toUtf8());
     settings.resetSignals();

@@ -69,7 +69,7 @@ private:
         Closed,      // every writer has gone
     };
 
-    bool isOpen() const { return readEnd >= 0; }
+    bool isOpen() const { return m_readEnd >= 0; }
     // One read into the buffer, appended to collected under lock.
     ReadResult readOnce(std::recursive_mutex& lock);
     // Posts dataAvailable, or emits it here when the process is synchronous.
@@ -81,11 +81,11 @@ private:
     void closeChildEnd();
     void closeEnds();
 
-    int readEnd = -1;    // ours, non-blocking
-    int childEnd = -1;   // closed as soon as the child has its copy
-    std::vector<char> buffer;
-    std::string collected;   // raw bytes, not yet taken
-    bool postToGui = true;
+    int m_readEnd = -1;    // ours, non-blocking
+    int m_childEnd = -1;   // closed as soon as the child has its copy
+    std::vector<char> m_buffer;
+    std::string m_collected;   // raw bytes, not yet taken
+    bool m_postToGui = true;
 };
 
 class Process : public RefCountedGuardedObject

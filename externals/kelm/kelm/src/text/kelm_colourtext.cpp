@@ -23,9 +23,9 @@ int hexDigitValue(char ch)
     return -1;
 }
 
-constexpr std::size_t maxHashPairs = 4;
-constexpr std::size_t maxDecimalParts = 4;
-constexpr std::size_t minDecimalParts = 3;
+constexpr std::size_t MaxHashPairs = 4;
+constexpr std::size_t MaxDecimalParts = 4;
+constexpr std::size_t MinDecimalParts = 3;
 
 } // namespace
 
@@ -35,9 +35,9 @@ bool ParseHashColour(const String& text, std::uint8_t out[4])
         return false;
 
     const std::string ansi = text.toAnsi();
-    std::array<std::uint8_t, maxHashPairs> pairs{};
+    std::array<std::uint8_t, MaxHashPairs> pairs{};
     std::size_t count = 0;
-    for (std::size_t pos = 1; count < maxHashPairs && pos + 1 < ansi.size(); pos += 2) {
+    for (std::size_t pos = 1; count < MaxHashPairs && pos + 1 < ansi.size(); pos += 2) {
         const int high = hexDigitValue(ansi[pos]);
         const int low = hexDigitValue(ansi[pos + 1]);
         if (high < 0 || low < 0)
@@ -68,9 +68,9 @@ bool ParseColour(const String& text, std::uint8_t out[4])
         return ParseHashColour(text, out);
 
     const std::vector<String> parts = splitString(text, L',', false);
-    if (parts.size() < minDecimalParts)
+    if (parts.size() < MinDecimalParts)
         return false;
-    const std::size_t used = std::min(parts.size(), maxDecimalParts);
+    const std::size_t used = std::min(parts.size(), MaxDecimalParts);
     for (std::size_t i = 0; i < used; ++i) {
         String part = parts[i];
         part.trimBoth();

@@ -57,10 +57,10 @@ bool isBinaryDigit(wchar_t ch)
 template <typename T>
 std::optional<T> readBinary(const String& digits)
 {
-    constexpr std::size_t limit = std::numeric_limits<T>::digits;
+    constexpr std::size_t Limit = std::numeric_limits<T>::digits;
     std::uint64_t value = 0;
     std::size_t count = 0;
-    for (std::size_t i = 0; i < digits.length() && count < limit; ++i, ++count) {
+    for (std::size_t i = 0; i < digits.length() && count < Limit; ++i, ++count) {
         const wchar_t ch = digits[i];
         if (isWhiteSpace(ch))
             break;

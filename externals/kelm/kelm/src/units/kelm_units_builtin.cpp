@@ -34,7 +34,7 @@ constexpr BuiltinRow unitRow(const wchar_t* id, const wchar_t* symbol, const wch
 
 // Each quantity row is followed by its units; the first unit of each is its root. The factors
 // are the shortest texts that read back as the intended doubles: keep them as written.
-constexpr BuiltinRow kBuiltinTable[] = {
+constexpr BuiltinRow BuiltinTable[] = {
     quantityRow(L"unitless", L"-"),
     unitRow(L"", L"", L"Unitless", 1),
     quantityRow(L"acceleration", L"Acceleration / Gravity"),
@@ -309,7 +309,7 @@ void fillBuiltinUnits(UnitsModel& model)
 {
     model.clear();
     UnitQuantity* quantity = nullptr;
-    for (const BuiltinRow& row : kBuiltinTable) {
+    for (const BuiltinRow& row : BuiltinTable) {
         if (row.isQuantity) {
             quantity = model.addQuantity(row.id, translate(row.name));
             continue;

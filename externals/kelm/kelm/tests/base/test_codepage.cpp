@@ -27,12 +27,12 @@ String decoded(const Bytes& bytes, unsigned codePage)
 
 std::string narrow(unsigned codePage, const std::wstring& text)
 {
-    return kelm::wideToCodePage(codePage, text.data(), text.size());
+    return kelm::wideToCodePage(text.data(), text.size(), codePage);
 }
 
 std::wstring wide(unsigned codePage, const std::string& bytes)
 {
-    return kelm::codePageToWide(codePage, bytes.data(), bytes.size());
+    return kelm::codePageToWide(bytes.data(), bytes.size(), codePage);
 }
 
 const wchar_t* const Grinning = L"\U0001F600";

@@ -408,17 +408,17 @@ TEST(FileLoggerPolicy, OpenFailureThrowsRuntimeError)
 
 TEST(FileLoggerPolicy, StopsAfterTheLineThatReachesTheLimit)
 {
-    constexpr std::int64_t limit = FileLoggerPolicy::Limit;
-    static_assert(limit == 2097152);
+    constexpr std::int64_t Limit = FileLoggerPolicy::Limit;
+    static_assert(Limit == 2097152);
     struct Case
     {
         std::int64_t accountedBefore;   // filled by one line of this size minus 2
         bool nextWritten;
     } cases[] = {
-        {limit - 12, true},
-        {limit - 2, true},   // 10 bytes short: the 10-byte line crosses and is written whole
-        {limit - 1, true},
-        {limit, false},      // at the limit: dropped
+        {Limit - 12, true},
+        {Limit - 2, true},   // 10 bytes short: the 10-byte line crosses and is written whole
+        {Limit - 1, true},
+        {Limit, false},      // at the limit: dropped
     };
     testsupport::TempDir dir;
     for (const auto& c : cases) {
@@ -465,16 +465,16 @@ TEST(FileLoggerPolicy, DroppedLinesStillTakeNumbers)
 
 TEST(LoggerThreads, LinesOfManyThreadsStayWholeAndNumberedInFileOrder)
 {
-    constexpr int threadCount = 8;
-    constexpr int linesPerThread = 400;
+    constexpr int ThreadCount = 8;
+    constexpr int LinesPerThread = 400;
     testsupport::TempDir dir;
     const auto path = dir / "threads.log";
     {
         Logger logger(std::make_unique<FileLoggerPolicy>(kelm::pathFromFs(path)), 0, 1);
         std::vector<std::thread> threads;
-        for (int t = 0; t < threadCount; ++t) {
+        for (int t = 0; t < ThreadCount; ++t) {
             threads.emplace_back([&logger, t] {
-                for (int i = 0; i < linesPerThread; ++i) {
+                for (int i = 0; i < LinesPerThread; ++i) {
                     if (i % 50 == 0)
                         logger.flush();
                     logger.log(i % 7 == 0 ? Level::Error : Level::Info, "thread ", t, " line ", i,
@@ -487,8 +487,8 @@ TEST(LoggerThreads, LinesOfManyThreadsStayWholeAndNumberedInFileOrder)
     }
 
     const std::vector<std::string> lines = fileLines(path);
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(threadCount * linesPerThread));
-    std::vector<int> nextOfThread(threadCount, 0);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(ThreadCount * LinesPerThread));
+    std::vector<int> nextOfThread(ThreadCount, 0);
     const std::regex body("thread (\\d+) line (\\d+) \xE9");
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const ParsedLine line = parse(lines[n]);

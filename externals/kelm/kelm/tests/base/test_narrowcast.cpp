@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr double quietNan = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
-constexpr std::uint64_t u64max = std::numeric_limits<std::uint64_t>::max();
-constexpr std::int64_t i64max = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t i64min = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t two53 = std::int64_t{1} << 53;
+constexpr double QuietNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+constexpr std::uint64_t U64Max = std::numeric_limits<std::uint64_t>::max();
+constexpr std::int64_t I64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t I64Min = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t Two53 = std::int64_t{1} << 53;
 
 template <typename T, typename S>
 std::string failureOf(S value)
@@ -52,11 +52,11 @@ static_assert(!std::is_base_of_v<kelm::Exception, kelm::narrow_cast_error>, "nev
 TEST(NarrowCast, ToBool)
 {
     checkInstance<bool, std::int64_t>("bool __cdecl kelm::narrow_cast<bool,__int64>(__int64)",
-                                      {{0, false}, {1, true}}, {2, -1, i64min});
+                                      {{0, false}, {1, true}}, {2, -1, I64Min});
     checkInstance<bool, std::uint64_t>("bool __cdecl kelm::narrow_cast<bool,unsigned __int64>(unsigned __int64)",
-                                       {{0, false}, {1, true}}, {2, u64max});
+                                       {{0, false}, {1, true}}, {2, U64Max});
     checkInstance<bool, double>("bool __cdecl kelm::narrow_cast<bool,double>(double)",
-                                {{0.0, false}, {1.0, true}, {-0.0, false}}, {0.5, 2.0, -1.0, quietNan, infinity});
+                                {{0.0, false}, {1.0, true}, {-0.0, false}}, {0.5, 2.0, -1.0, QuietNan, Infinity});
 }
 
 TEST(NarrowCast, ToUnsignedChar)
@@ -71,7 +71,7 @@ TEST(NarrowCast, ToUnsignedChar)
         {256, 0xFFFFFFFFu});
     checkInstance<unsigned char, std::uint64_t>(
         "unsigned char __cdecl kelm::narrow_cast<unsigned char,unsigned __int64>(unsigned __int64)", {{255, 255}},
-        {256, u64max});
+        {256, U64Max});
 }
 
 TEST(NarrowCast, ToUnsignedShort)
@@ -86,26 +86,26 @@ TEST(NarrowCast, ToUnsignedShort)
         {65536, -1});
     checkInstance<std::uint16_t, std::uint64_t>(
         "unsigned short __cdecl kelm::narrow_cast<unsigned short,unsigned __int64>(unsigned __int64)",
-        {{65535, 65535}}, {65536, u64max});
+        {{65535, 65535}}, {65536, U64Max});
     checkInstance<std::uint16_t, double>("unsigned short __cdecl kelm::narrow_cast<unsigned short,double>(double)",
                                          {{65535.0, 65535}, {0.0, 0}},
-                                         {65536.0, -1.0, -0.5, 1.5, quietNan, infinity, 1e300});
+                                         {65536.0, -1.0, -0.5, 1.5, QuietNan, Infinity, 1e300});
 }
 
 TEST(NarrowCast, ToInt)
 {
     checkInstance<int, std::int64_t>("int __cdecl kelm::narrow_cast<int,__int64>(__int64)",
                                      {{-2147483648LL, std::numeric_limits<int>::min()}, {2147483647, 2147483647}},
-                                     {2147483648LL, -2147483649LL, i64max});
+                                     {2147483648LL, -2147483649LL, I64Max});
     // Round trips that change the sign pass: all ones is -1.
     checkInstance<int, std::uint64_t>("int __cdecl kelm::narrow_cast<int,unsigned __int64>(unsigned __int64)",
-                                      {{u64max, -1},
+                                      {{U64Max, -1},
                                        {0xFFFFFFFF80000000u, std::numeric_limits<int>::min()},
                                        {0x7FFFFFFFu, 2147483647}},
                                       {0x80000000u, 0xFFFFFFFFu, 0x100000000u});
     checkInstance<int, double>("int __cdecl kelm::narrow_cast<int,double>(double)",
                                {{-2147483648.0, std::numeric_limits<int>::min()}, {2147483647.0, 2147483647}, {-3.0, -3}},
-                               {2.5, -0.5, 2147483648.0, -2147483649.0, quietNan, infinity, -infinity});
+                               {2.5, -0.5, 2147483648.0, -2147483649.0, QuietNan, Infinity, -Infinity});
 }
 
 TEST(NarrowCast, ToUnsignedInt)
@@ -114,9 +114,9 @@ TEST(NarrowCast, ToUnsignedInt)
                                                {{0xFFFFFFFFLL, 0xFFFFFFFFu}}, {-1, 0x100000000LL});
     checkInstance<std::uint32_t, std::uint64_t>(
         "unsigned int __cdecl kelm::narrow_cast<unsigned int,unsigned __int64>(unsigned __int64)",
-        {{0xFFFFFFFFu, 0xFFFFFFFFu}}, {0x100000000u, u64max});
+        {{0xFFFFFFFFu, 0xFFFFFFFFu}}, {0x100000000u, U64Max});
     checkInstance<std::uint32_t, double>("unsigned int __cdecl kelm::narrow_cast<unsigned int,double>(double)",
-                                         {{4294967295.0, 0xFFFFFFFFu}}, {4294967296.0, -1.0, 0.5, quietNan});
+                                         {{4294967295.0, 0xFFFFFFFFu}}, {4294967296.0, -1.0, 0.5, QuietNan});
 }
 
 // The Windows long instances: 32-bit there, so code here says int32_t and uint32_t.
@@ -128,26 +128,26 @@ TEST(NarrowCast, WindowsLongTargetsUseThirtyTwoBitTypes)
         "unsigned int __cdecl kelm::narrow_cast<unsigned int,unsigned __int64>(unsigned __int64)", {{5, 5}},
         {0x100000000u});
     // A 64-bit long is the Windows __int64.
-    EXPECT_EQ(failureOf<int>(static_cast<long>(i64max)), "int __cdecl kelm::narrow_cast<int,__int64>(__int64) failed");
+    EXPECT_EQ(failureOf<int>(static_cast<long>(I64Max)), "int __cdecl kelm::narrow_cast<int,__int64>(__int64) failed");
 }
 
 TEST(NarrowCast, ToChar32)
 {
     checkInstance<char32_t, std::uint64_t>(
         "char32_t __cdecl kelm::narrow_cast<char32_t,unsigned __int64>(unsigned __int64)",
-        {{0x10FFFFu, U'\U0010FFFF'}, {0xFFFFFFFFu, static_cast<char32_t>(0xFFFFFFFFu)}}, {0x100000000u, u64max});
+        {{0x10FFFFu, U'\U0010FFFF'}, {0xFFFFFFFFu, static_cast<char32_t>(0xFFFFFFFFu)}}, {0x100000000u, U64Max});
 }
 
 TEST(NarrowCast, ToDouble)
 {
     checkInstance<double, std::int64_t>("double __cdecl kelm::narrow_cast<double,__int64>(__int64)",
-                                        {{two53, 9007199254740992.0}, {-two53, -9007199254740992.0}, {i64min, -0x1p63}},
-                                        {two53 + 1, i64max});
+                                        {{Two53, 9007199254740992.0}, {-Two53, -9007199254740992.0}, {I64Min, -0x1p63}},
+                                        {Two53 + 1, I64Max});
     checkInstance<double, std::uint64_t>(
         "double __cdecl kelm::narrow_cast<double,unsigned __int64>(unsigned __int64)",
-        {{0, 0.0}, {std::uint64_t{1} << 63, 0x1p63}}, {two53 + 1, u64max});
+        {{0, 0.0}, {std::uint64_t{1} << 63, 0x1p63}}, {Two53 + 1, U64Max});
     // Nothing narrows from a double to a double: even a NaN passes.
     EXPECT_EQ(kelm::narrow_cast<double>(2.5), 2.5);
-    EXPECT_EQ(kelm::narrow_cast<double>(-infinity), -infinity);
-    EXPECT_TRUE(std::isnan(kelm::narrow_cast<double>(quietNan)));
+    EXPECT_EQ(kelm::narrow_cast<double>(-Infinity), -Infinity);
+    EXPECT_TRUE(std::isnan(kelm::narrow_cast<double>(QuietNan)));
 }

@@ -189,7 +189,7 @@ TEST(BitmapCache, EvictsLeastRecentlyUsedFirst)
         {"oldest two", 100, {{"a", 30}, {"b", 30}, {"c", 30}, {"d", 60}}, {"d", "c"}},
         {"larger than all", 100, {{"a", 30}, {"b", 101}}, {}},
         {"grown in place", 100, {{"a", 30}, {"b", 30}, {"a", 80}}, {"a"}},
-        {"two of 40 MiB", Cache::kDefaultCapacity, {{"first", 40ull << 20}, {"second", 40ull << 20}}, {"second"}},
+        {"two of 40 MiB", Cache::DefaultCapacity, {{"first", 40ull << 20}, {"second", 40ull << 20}}, {"second"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,7 +247,7 @@ TEST(BitmapCache, BucketIsTheLowTenBitsOfTheKeyHash)
 {
     for (const std::string key : {"a", "abc", "0123456789abcdef0123456789abcdef01234567"}) {
         EXPECT_EQ(Cache::bucketOf(key), kelm::HashBytes32(key.data(), key.size(), 0) & 0x3FF) << key;
-        EXPECT_LT(Cache::bucketOf(key), Cache::kBucketCount);
+        EXPECT_LT(Cache::bucketOf(key), Cache::BucketCount);
     }
     EXPECT_EQ(Cache::bucketOf("abc"), 0x3FFu);   // XXH32("abc", seed 0) = 0x32D153FF
 }
@@ -288,15 +288,15 @@ TEST(BitmapCache, EvictionFromASharedBucket)
 
 TEST(BitmapCache, ManyKeys)
 {
-    constexpr int kKeys = 5000;   // about five per bucket
-    Cache cache(kKeys * 10);
-    for (int i = 0; i < kKeys; ++i)
+    constexpr int Keys = 5000;   // about five per bucket
+    Cache cache(Keys * 10);
+    for (int i = 0; i < Keys; ++i)
         cache.put("key" + std::to_string(i), std::make_shared<int>(i), 10);
-    EXPECT_EQ(cache.count(), static_cast<std::uint64_t>(kKeys));
+    EXPECT_EQ(cache.count(), static_cast<std::uint64_t>(Keys));
 
-    for (int i = 0; i < kKeys; i += 2)
+    for (int i = 0; i < Keys; i += 2)
         EXPECT_TRUE(cache.remove("key" + std::to_string(i)));
-    for (int i = 0; i < kKeys; ++i) {
+    for (int i = 0; i < Keys; ++i) {
         const Payload* const payload = cache.get("key" + std::to_string(i));
         if (i % 2 == 0) {
             EXPECT_EQ(payload, nullptr) << i;
@@ -305,8 +305,8 @@ TEST(BitmapCache, ManyKeys)
             EXPECT_EQ(**payload, i);
         }
     }
-    EXPECT_EQ(recency(cache).size(), static_cast<std::size_t>(kKeys / 2));
-    EXPECT_EQ(cache.total(), 10u * (kKeys / 2));
+    EXPECT_EQ(recency(cache).size(), static_cast<std::size_t>(Keys / 2));
+    EXPECT_EQ(cache.total(), 10u * (Keys / 2));
 }
 
 // Random mixes of get, put and remove over keys that crowd a few buckets, checked step by step

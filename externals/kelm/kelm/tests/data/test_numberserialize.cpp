@@ -86,8 +86,8 @@ NumberValue loadWith(Serializer serializer, const Attributes& attributes, Number
     return start;
 }
 
-constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
-constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
+constexpr std::uint64_t U64Max = std::numeric_limits<std::uint64_t>::max();
+constexpr std::int64_t I64Min = std::numeric_limits<std::int64_t>::min();
 
 } // namespace
 
@@ -102,11 +102,11 @@ TEST(NumberValueSerialize, RoundTripKeepsTypeAndPayload)
         {{200, T::UInt8}, L"1", L"200"},
         {{0xFFFFFF, T::UInt24}, L"3", L"16777215"},
         {{4294967295u, T::UInt32}, L"4", L"4294967295"},
-        {{kU64Max, T::UInt64}, L"8", L"18446744073709551615"},
+        {{U64Max, T::UInt64}, L"8", L"18446744073709551615"},
         {NumberValue::fromInt64(-128, T::Int8), L"129", L"-128"},
         {NumberValue::fromInt64(-1, T::Int24), L"131", L"-1"},
         {NumberValue::fromInt64(-2147483648LL, T::Int32), L"132", L"-2147483648"},
-        {NumberValue::fromInt64(kI64Min, T::Int64), L"136", L"-9223372036854775808"},
+        {NumberValue::fromInt64(I64Min, T::Int64), L"136", L"-9223372036854775808"},
         {{1, T::Bool}, L"17", L"1"},
         {{0xABCD, T::Code16}, L"34", L"43981"},
         {NumberValue::fromFloat(1.5f), L"68", L"1.5"},
@@ -114,7 +114,7 @@ TEST(NumberValueSerialize, RoundTripKeepsTypeAndPayload)
         {NumberValue::fromDouble(0.1), L"72", L"0.1"},
         {NumberValue::fromDouble(-123.456), L"72", L"-123.456"},
         // No type: the payload goes as a signed number, so the top bit comes back as it was.
-        {{kU64Max, T::None}, L"0", L"-1"},
+        {{U64Max, T::None}, L"0", L"-1"},
         {{5, T::None}, L"0", L"5"},
     };
     for (const Case& c : cases) {
@@ -141,12 +141,12 @@ TEST(NumberValueSerialize, UntypedTextReadsUnsignedWhenNoSignedNumber)
         int type;
         std::uint64_t payload;
     } cases[] = {
-        {{{L"a_t", L"0"}, {L"a", L"18446744073709551615"}}, T::None, kU64Max},
+        {{{L"a_t", L"0"}, {L"a", L"18446744073709551615"}}, T::None, U64Max},
         {{{L"a_t", L"0"}, {L"a", L"9223372036854775808"}}, T::None, 0x8000000000000000ULL},
-        {{{L"a_t", L"0"}, {L"a", L"0xFFFFFFFFFFFFFFFF"}}, T::None, kU64Max},
+        {{{L"a_t", L"0"}, {L"a", L"0xFFFFFFFFFFFFFFFF"}}, T::None, U64Max},
         {{{L"a_t", L"0"}, {L"a", L"-5"}}, T::None, static_cast<std::uint64_t>(-5LL)},
         // Without the type attribute the value becomes signed 64-bit whichever way it was read.
-        {{{L"a", L"18446744073709551615"}}, T::Int64, kU64Max},
+        {{{L"a", L"18446744073709551615"}}, T::Int64, U64Max},
         {{{L"a", L"-5"}}, T::Int64, static_cast<std::uint64_t>(-5LL)},
     };
     for (const Case& c : cases) {
@@ -172,7 +172,7 @@ TEST(NumberValueSerialize, OlderFileVariantsAssumeTheirTypeOnlyWhenTypeIsAbsent)
         {&NumberValue::serializeNumberDoubleDefault, {{L"a_t", L"132"}, {L"a", L"-7"}},
          NumberValue::fromInt64(-7, T::Int32)},
         {&NumberValue::serializeNumberDoubleDefault, {{L"a_t", L"8"}, {L"a", L"18446744073709551615"}},
-         NumberValue(kU64Max, T::UInt64)},
+         NumberValue(U64Max, T::UInt64)},
         {&NumberValue::serializeNumberDoubleDefault, {{L"a_t", L"68"}, {L"a", L"0.5"}}, NumberValue::fromFloat(0.5f)},
     };
     for (const Case& c : cases) {

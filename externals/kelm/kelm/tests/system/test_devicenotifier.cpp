@@ -83,7 +83,7 @@ public:
     DeviceSnapshot snapshot() override
     {
         const std::lock_guard lock(m_mutex);
-        ++snapshots;
+        ++m_snapshots;
         return m_next;
     }
 
@@ -103,7 +103,7 @@ public:
     int snapshotCount()
     {
         const std::lock_guard lock(m_mutex);
-        return snapshots;
+        return m_snapshots;
     }
 
     int openError = 0;
@@ -112,7 +112,7 @@ public:
 private:
     std::mutex m_mutex;
     DeviceSnapshot m_next;
-    int snapshots = 0;
+    int m_snapshots = 0;
 };
 
 const std::string SystemMounts = "proc /proc proc rw 0 0\n"
@@ -167,53 +167,53 @@ using Events = std::vector<std::string>;
 class DeviceNotifierScan : public ::testing::Test
 {
 protected:
-    DeviceNotifierScan() : recorder(notifier) {}
+    DeviceNotifierScan() : m_recorder(m_notifier) {}
 
     // Created, registered for every class, baseline taken with the keyboard and the system mounts.
     void startWatching()
     {
-        notifier.create();
-        ASSERT_TRUE(notifier.registerNotifyAllInterfaces());
-        source->set({KeyboardName}, SystemMounts);
-        notifier.scanNow();
+        m_notifier.create();
+        ASSERT_TRUE(m_notifier.registerNotifyAllInterfaces());
+        m_source->set({KeyboardName}, SystemMounts);
+        m_notifier.scanNow();
     }
 
-    std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();
-    DeviceNotifier notifier{source, DeviceNotifier::Scanning::Manual};
-    Recorder recorder;
+    std::shared_ptr<FakeSource> m_source = std::make_shared<FakeSource>();
+    DeviceNotifier m_notifier{m_source, DeviceNotifier::Scanning::Manual};
+    Recorder m_recorder;
 };
 
 TEST_F(DeviceNotifierScan, BaselineIsSilentThenChangesComeInOrder)
 {
     startWatching();
-    EXPECT_EQ(recorder.take(), Events{});
+    EXPECT_EQ(m_recorder.take(), Events{});
 
-    source->set({KeyboardName, AdapterName}, SystemMounts);
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take(), (Events{"interfaceArrived 0403 6001 USB\\VID_0403&PID_6001\\A1B2C3 "
+    m_source->set({KeyboardName, AdapterName}, SystemMounts);
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take(), (Events{"interfaceArrived 0403 6001 USB\\VID_0403&PID_6001\\A1B2C3 "
                                        "a5dcbf10-6530-11d2-901f-00c04fb951ed",
                                        "deviceArrived", "devNodesChanged"}));
 
-    source->set({KeyboardName}, SystemMounts);
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take(), (Events{"interfaceRemoved 0403 6001 USB\\VID_0403&PID_6001\\A1B2C3 "
+    m_source->set({KeyboardName}, SystemMounts);
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take(), (Events{"interfaceRemoved 0403 6001 USB\\VID_0403&PID_6001\\A1B2C3 "
                                        "a5dcbf10-6530-11d2-901f-00c04fb951ed",
                                        "removeComplete", "devNodesChanged"}));
 
-    source->set({KeyboardName}, SystemMounts + UsbStickMount);
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take(), (Events{"volumeArrived /media/usb stick", "deviceArrived"}));
+    m_source->set({KeyboardName}, SystemMounts + UsbStickMount);
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take(), (Events{"volumeArrived /media/usb stick", "deviceArrived"}));
 
-    source->set({KeyboardName}, SystemMounts + UsbStickMount + NfsMount);
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take(), (Events{"deviceArrived"}));
+    m_source->set({KeyboardName}, SystemMounts + UsbStickMount + NfsMount);
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take(), (Events{"deviceArrived"}));
 
-    source->set({KeyboardName}, SystemMounts + "tmpfs /tmp/extra tmpfs rw 0 0\n");
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take(), (Events{"volumeRemoved /media/usb stick", "removeComplete", "removeComplete"}));
+    m_source->set({KeyboardName}, SystemMounts + "tmpfs /tmp/extra tmpfs rw 0 0\n");
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take(), (Events{"volumeRemoved /media/usb stick", "removeComplete", "removeComplete"}));
 
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take(), Events{}) << "an unchanged picture emits nothing";
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take(), Events{}) << "an unchanged picture emits nothing";
 }
 
 TEST_F(DeviceNotifierScan, UnparsableNameGivesOnlyTheGeneralSignals)
@@ -221,27 +221,27 @@ TEST_F(DeviceNotifierScan, UnparsableNameGivesOnlyTheGeneralSignals)
     startWatching();
     const String hid = L"\\\\?\\USB#VID_046D#serial#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 
-    source->set({KeyboardName, hid}, SystemMounts);
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take(), (Events{"deviceArrived", "devNodesChanged"}));
+    m_source->set({KeyboardName, hid}, SystemMounts);
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take(), (Events{"deviceArrived", "devNodesChanged"}));
 
-    source->set({KeyboardName}, SystemMounts);
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take(), (Events{"removeComplete", "devNodesChanged"}));
+    m_source->set({KeyboardName}, SystemMounts);
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take(), (Events{"removeComplete", "devNodesChanged"}));
 }
 
 TEST_F(DeviceNotifierScan, FailingSourceLogsAndRefusesRegistration)
 {
     const auto log = std::make_shared<testsupport::RecordedLog>();
     const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
-    source->openError = EACCES;
-    notifier.create();
-    source->set({KeyboardName}, SystemMounts);
-    notifier.scanNow();
+    m_source->openError = EACCES;
+    m_notifier.create();
+    m_source->set({KeyboardName}, SystemMounts);
+    m_notifier.scanNow();
 
-    EXPECT_FALSE(notifier.registerNotifyAllInterfaces());
-    EXPECT_FALSE(notifier.registerNotifyInterfaceGUID(Uuid(kelm::UsbDeviceInterfaceClass)));
-    EXPECT_EQ(notifier.registrationCount(), 0u);
+    EXPECT_FALSE(m_notifier.registerNotifyAllInterfaces());
+    EXPECT_FALSE(m_notifier.registerNotifyInterfaceGUID(Uuid(kelm::UsbDeviceInterfaceClass)));
+    EXPECT_EQ(m_notifier.registrationCount(), 0u);
 
     ASSERT_EQ(log->lines.size(), 2u);
     const std::string errorText = kelm::SystemErrorText(EACCES).toAnsi();
@@ -254,74 +254,74 @@ TEST_F(DeviceNotifierScan, FailingSourceLogsAndRefusesRegistration)
               std::string::npos)
         << log->lines[1];
 
-    source->set({KeyboardName, AdapterName}, SystemMounts);
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take(), (Events{"devNodesChanged"})) << "no USB signals without a registration";
+    m_source->set({KeyboardName, AdapterName}, SystemMounts);
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take(), (Events{"devNodesChanged"})) << "no USB signals without a registration";
 }
 
 TEST_F(DeviceNotifierScan, UnreadablePartsKeepThePreviousPicture)
 {
     startWatching();
-    source->fail();
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take(), Events{}) << "a failed snapshot is no removal";
+    m_source->fail();
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take(), Events{}) << "a failed snapshot is no removal";
 
-    source->set({KeyboardName}, SystemMounts);
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take(), Events{}) << "recovery is no arrival";
+    m_source->set({KeyboardName}, SystemMounts);
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take(), Events{}) << "recovery is no arrival";
 }
 
 TEST_F(DeviceNotifierScan, UsbSignalsOnlyWhileTheUsbClassIsRegistered)
 {
-    notifier.create();
-    source->set({KeyboardName}, SystemMounts);
-    notifier.scanNow();
+    m_notifier.create();
+    m_source->set({KeyboardName}, SystemMounts);
+    m_notifier.scanNow();
 
-    source->set({KeyboardName, AdapterName}, SystemMounts + UsbStickMount);
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take(), (Events{"volumeArrived /media/usb stick", "deviceArrived", "devNodesChanged"}))
+    m_source->set({KeyboardName, AdapterName}, SystemMounts + UsbStickMount);
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take(), (Events{"volumeArrived /media/usb stick", "deviceArrived", "devNodesChanged"}))
         << "volumes are reported without registration";
 
-    ASSERT_TRUE(notifier.registerNotifyInterfaceGUID(Uuid("86e0d1e0-8089-11d0-9ce4-08003e301f73")));
-    source->set({KeyboardName}, SystemMounts + UsbStickMount);
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take(), (Events{"devNodesChanged"})) << "another class does not cover USB devices";
+    ASSERT_TRUE(m_notifier.registerNotifyInterfaceGUID(Uuid("86e0d1e0-8089-11d0-9ce4-08003e301f73")));
+    m_source->set({KeyboardName}, SystemMounts + UsbStickMount);
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take(), (Events{"devNodesChanged"})) << "another class does not cover USB devices";
 
-    EXPECT_TRUE(notifier.registerNotifyInterfaceGUID(Uuid(kelm::UsbDeviceInterfaceClass)));
-    EXPECT_FALSE(notifier.registerNotifyInterfaceGUID(Uuid(kelm::UsbDeviceInterfaceClass)));
-    EXPECT_EQ(notifier.registrationCount(), 2u);
-    EXPECT_EQ(source->opens, 2) << "a refused duplicate never reaches the source";
+    EXPECT_TRUE(m_notifier.registerNotifyInterfaceGUID(Uuid(kelm::UsbDeviceInterfaceClass)));
+    EXPECT_FALSE(m_notifier.registerNotifyInterfaceGUID(Uuid(kelm::UsbDeviceInterfaceClass)));
+    EXPECT_EQ(m_notifier.registrationCount(), 2u);
+    EXPECT_EQ(m_source->opens, 2) << "a refused duplicate never reaches the source";
 
-    source->set({KeyboardName, AdapterName}, SystemMounts + UsbStickMount);
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take().size(), 3u) << "interfaceArrived, deviceArrived, devNodesChanged";
+    m_source->set({KeyboardName, AdapterName}, SystemMounts + UsbStickMount);
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take().size(), 3u) << "interfaceArrived, deviceArrived, devNodesChanged";
 }
 
 TEST_F(DeviceNotifierScan, RegistrationNeedsCreateAndCloseForgetsIt)
 {
-    EXPECT_FALSE(notifier.registerNotifyAllInterfaces()) << "before create";
-    notifier.close();   // without create: nothing
+    EXPECT_FALSE(m_notifier.registerNotifyAllInterfaces()) << "before create";
+    m_notifier.close();   // without create: nothing
 
     startWatching();
-    EXPECT_FALSE(notifier.registerNotifyAllInterfaces()) << "already registered";
-    EXPECT_EQ(notifier.registrationCount(), 1u);
+    EXPECT_FALSE(m_notifier.registerNotifyAllInterfaces()) << "already registered";
+    EXPECT_EQ(m_notifier.registrationCount(), 1u);
 
-    notifier.close();
-    EXPECT_FALSE(notifier.isCreated());
-    EXPECT_EQ(notifier.registrationCount(), 0u);
-    EXPECT_FALSE(notifier.registerNotifyAllInterfaces()) << "after close";
-    source->set({KeyboardName, AdapterName}, SystemMounts + UsbStickMount);
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take(), Events{}) << "a closed notifier does not scan";
+    m_notifier.close();
+    EXPECT_FALSE(m_notifier.isCreated());
+    EXPECT_EQ(m_notifier.registrationCount(), 0u);
+    EXPECT_FALSE(m_notifier.registerNotifyAllInterfaces()) << "after close";
+    m_source->set({KeyboardName, AdapterName}, SystemMounts + UsbStickMount);
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take(), Events{}) << "a closed notifier does not scan";
 
-    notifier.create();
-    notifier.create();
-    EXPECT_EQ(notifier.registrationCount(), 0u);
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take(), Events{}) << "a new create takes a new silent baseline";
-    source->set({KeyboardName}, SystemMounts + UsbStickMount);
-    notifier.scanNow();
-    EXPECT_EQ(recorder.take(), (Events{"devNodesChanged"})) << "the registrations were forgotten";
+    m_notifier.create();
+    m_notifier.create();
+    EXPECT_EQ(m_notifier.registrationCount(), 0u);
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take(), Events{}) << "a new create takes a new silent baseline";
+    m_source->set({KeyboardName}, SystemMounts + UsbStickMount);
+    m_notifier.scanNow();
+    EXPECT_EQ(m_recorder.take(), (Events{"devNodesChanged"})) << "the registrations were forgotten";
 }
 
 TEST(DeviceNotifierPeriodic, WorkerSnapshotsAreDiffedOnTheGuiThread)

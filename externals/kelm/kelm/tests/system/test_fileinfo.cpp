@@ -237,16 +237,16 @@ TEST(FileTime, AgeCountsFromTheLastWriteAndIsNeverNegative)
 
 TEST(FileTime, IntervalConversions)
 {
-    constexpr std::uint64_t hour = 36000000000;
-    constexpr std::uint64_t day = 864000000000;
+    constexpr std::uint64_t Hour = 36000000000;
+    constexpr std::uint64_t Day = 864000000000;
     struct Case
     {
         std::uint64_t interval;
         std::uint64_t days;
         std::uint64_t hours;
     } cases[] = {
-        {0, 0, 0},      {hour - 1, 0, 0}, {hour, 0, 1},
-        {day - 1, 0, 23}, {day, 1, 24},   {10 * day + 5 * hour, 10, 245},
+        {0, 0, 0},      {Hour - 1, 0, 0}, {Hour, 0, 1},
+        {Day - 1, 0, 23}, {Day, 1, 24},   {10 * Day + 5 * Hour, 10, 245},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kelm::FileTimeIntervalToDays(c.interval), c.days) << c.interval;

@@ -67,11 +67,11 @@ class MappedFileTest : public ::testing::Test
 protected:
     static constexpr std::size_t Size = 3 * Granularity + 100;
 
-    void SetUp() override { testsupport::writeFile(file, bytes); }
+    void SetUp() override { testsupport::writeFile(m_file, m_bytes); }
 
-    testsupport::TempDir dir;
-    const fs::path file = dir / "data.bin";
-    const std::string bytes = patternBytes(Size);
+    testsupport::TempDir m_dir;
+    const fs::path m_file = m_dir / "data.bin";
+    const std::string m_bytes = patternBytes(Size);
 };
 
 } // namespace
@@ -120,7 +120,7 @@ TEST(MemoryMappedFile, OpenErrorsNameThePath)
 
 TEST_F(MappedFileTest, OffsetsAreMultiplesOfTheGranularity)
 {
-    MemoryMappedFile map(pathFromFs(file));
+    MemoryMappedFile map(pathFromFs(m_file));
     ASSERT_EQ(kelm::allocationGranularity(), Granularity);
     EXPECT_EQ(map.fileSize(), Size);
     EXPECT_EQ(map.alignDown(Granularity + 4096), Granularity);
@@ -145,14 +145,14 @@ TEST_F(MappedFileTest, OffsetsAreMultiplesOfTheGranularity)
     for (const Case& c : cases) {
         const void* view = map.map(c.offset, c.length);
         ASSERT_NE(view, nullptr) << c.offset << "+" << c.length;
-        EXPECT_EQ(viewBytes(view, c.want), bytes.substr(c.offset, c.want)) << c.offset << "+" << c.length;
+        EXPECT_EQ(viewBytes(view, c.want), m_bytes.substr(c.offset, c.want)) << c.offset << "+" << c.length;
         map.unmap(view);
     }
 }
 
 TEST_F(MappedFileTest, WindowsPastTheEndGiveNullAndTheMapStaysUsable)
 {
-    MemoryMappedFile map(pathFromFs(file));
+    MemoryMappedFile map(pathFromFs(m_file));
     const struct Case
     {
         std::uint64_t offset;
@@ -171,12 +171,12 @@ TEST_F(MappedFileTest, WindowsPastTheEndGiveNullAndTheMapStaysUsable)
     }
     const void* view = map.map(0, 0);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(viewBytes(view, Size), bytes);
+    EXPECT_EQ(viewBytes(view, Size), m_bytes);
 }
 
 TEST_F(MappedFileTest, UnmapKnowsOnlyMappedAddresses)
 {
-    MemoryMappedFile map(pathFromFs(file));
+    MemoryMappedFile map(pathFromFs(m_file));
     const int local = 0;
     EXPECT_EQ(messageOf([&] { map.unmap(&local); }), L"Address is not mapped");
 
@@ -195,7 +195,7 @@ TEST_F(MappedFileTest, UnmapKnowsOnlyMappedAddresses)
 
 TEST_F(MappedFileTest, TwoViewsOfOneRegionAreTwoRecords)
 {
-    MemoryMappedFile map(pathFromFs(file));
+    MemoryMappedFile map(pathFromFs(m_file));
     const void* first = map.map(Granularity, 4096);
     const void* second = map.map(Granularity, 4096);
     ASSERT_NE(first, nullptr);
@@ -204,7 +204,7 @@ TEST_F(MappedFileTest, TwoViewsOfOneRegionAreTwoRecords)
 
     map.unmap(first);
     EXPECT_FALSE(isMapped(first));
-    EXPECT_EQ(viewBytes(second, 4096), bytes.substr(Granularity, 4096));
+    EXPECT_EQ(viewBytes(second, 4096), m_bytes.substr(Granularity, 4096));
     EXPECT_EQ(messageOf([&] { map.unmap(first); }), L"Address is not mapped");
     map.unmap(second);
 }
@@ -212,21 +212,21 @@ TEST_F(MappedFileTest, TwoViewsOfOneRegionAreTwoRecords)
 TEST_F(MappedFileTest, CopyOnWriteViewsNeverReachTheFile)
 {
     {
-        MemoryMappedFile map(pathFromFs(file));
+        MemoryMappedFile map(pathFromFs(m_file));
         auto* privateView = static_cast<char*>(map.map(0, 4096, MemoryMappedFile::CopyOnWrite));
         const void* sharedView = map.map(0, 4096);
         ASSERT_NE(privateView, nullptr);
         ASSERT_NE(sharedView, nullptr);
         std::memset(privateView, 'X', 4096);
-        EXPECT_EQ(viewBytes(sharedView, 4096), bytes.substr(0, 4096));
+        EXPECT_EQ(viewBytes(sharedView, 4096), m_bytes.substr(0, 4096));
         map.unmap(privateView);
     }
-    EXPECT_EQ(testsupport::readFile(file), bytes);
+    EXPECT_EQ(testsupport::readFile(m_file), m_bytes);
 }
 
 TEST_F(MappedFileTest, UnmapAllAndCloseEndEveryView)
 {
-    MemoryMappedFile map(pathFromFs(file));
+    MemoryMappedFile map(pathFromFs(m_file));
     EXPECT_EQ(messageOf([&] { map.init(); }), L"MemoryMappedFile::init: Mapping already open");
 
     const void* first = map.map(0, 0);
@@ -240,7 +240,7 @@ TEST_F(MappedFileTest, UnmapAllAndCloseEndEveryView)
     map.init();
     const void* third = map.map(0, 10);
     ASSERT_NE(third, nullptr);
-    EXPECT_EQ(viewBytes(third, 10), bytes.substr(0, 10));
+    EXPECT_EQ(viewBytes(third, 10), m_bytes.substr(0, 10));
 
     map.close();
     EXPECT_FALSE(isMapped(third));
@@ -253,16 +253,16 @@ TEST_F(MappedFileTest, UnmapAllAndCloseEndEveryView)
 
 TEST_F(MappedFileTest, ViewsOutliveTheFileName)
 {
-    MemoryMappedFile map(pathFromFs(file));
-    fs::remove(file);
+    MemoryMappedFile map(pathFromFs(m_file));
+    fs::remove(m_file);
     const void* view = map.map(Granularity, 0);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(viewBytes(view, Size - Granularity), bytes.substr(Granularity));
+    EXPECT_EQ(viewBytes(view, Size - Granularity), m_bytes.substr(Granularity));
 }
 
 TEST_F(MappedFileTest, FailedDuplicateIsASystemError)
 {
-    const String path = pathFromFs(file);
+    const String path = pathFromFs(m_file);
     // The sanitizer checks the exception's type through a pipe the first time it meets it,
     // which it cannot open while descriptors are short: let it meet it now.
     const kelm::WinApiException warmUp(L"", EMFILE);

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // As the kernel writes it, with a few lines no kernel would write.
-constexpr const char* fixtureTable =
+constexpr const char* FixtureTable =
     "/dev/vda / ext4 rw,relatime 0 0\n"
     "proc /proc proc rw,nosuid 0 0\n"
     "server:/export /mnt/nfs nfs4 rw,vers=4.2 0 0\n"
@@ -71,11 +71,11 @@ TEST(MountTable, DriveTypeOfTheMountHoldingAPath)
         {"", kelm::DriveType::Unknown},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(kelm::driveTypeFromMountTable(fixtureTable, c.path, sdb1IsRemovable), c.want)
+        EXPECT_EQ(kelm::driveTypeFromMountTable(FixtureTable, c.path, sdb1IsRemovable), c.want)
             << c.path;
 
     EXPECT_EQ(kelm::driveTypeFromMountTable("", "/x", sdb1IsRemovable), kelm::DriveType::Unknown);
-    EXPECT_EQ(kelm::driveTypeFromMountTable(fixtureTable, "/media/u/My Stick", {}),
+    EXPECT_EQ(kelm::driveTypeFromMountTable(FixtureTable, "/media/u/My Stick", {}),
               kelm::DriveType::Fixed);
 }
 
@@ -87,13 +87,13 @@ TEST(MountTable, OnlyBlockDevicesAreAskedAboutRemoval)
         return true;
     };
     for (const char* path : {"/mnt/nfs/x", "/run/x", "/media/u/CD", "/proc/1", "/media/u/My Stick"})
-        kelm::driveTypeFromMountTable(fixtureTable, path, record);
+        kelm::driveTypeFromMountTable(FixtureTable, path, record);
     EXPECT_EQ(asked, (std::vector<std::string>{"/dev/sdb1"}));
 }
 
 TEST(MountTable, ParsesFieldsAndSkipsGarbage)
 {
-    const std::vector<kelm::MountEntry> table = kelm::parseMountTable(fixtureTable);
+    const std::vector<kelm::MountEntry> table = kelm::parseMountTable(FixtureTable);
     ASSERT_EQ(table.size(), 16u);
     EXPECT_EQ(table[7].device, "/dev/sdb1");
     EXPECT_EQ(table[7].mountPoint, "/media/u/My Stick");

@@ -124,11 +124,11 @@ class ShutdownCheckerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-        fs::create_directories(marker.parent_path());
+        fs::create_directories(m_runtime);
+        fs::permissions(m_runtime, fs::perms::owner_all, fs::perm_options::replace);
+        fs::create_directories(m_marker.parent_path());
         ShutdownChecker::resetForTests();
-        ShutdownChecker::setFilePath(kelm::String::fromUtf8(marker.string()));
+        ShutdownChecker::setFilePath(kelm::String::fromUtf8(m_marker.string()));
     }
 
     void TearDown() override { ShutdownChecker::resetForTests(); }
@@ -137,17 +137,17 @@ protected:
     void restart()
     {
         ShutdownChecker::resetForTests();
-        ShutdownChecker::setFilePath(kelm::String::fromUtf8(marker.string()));
+        ShutdownChecker::setFilePath(kelm::String::fromUtf8(m_marker.string()));
     }
 
-    std::string markerText() const { return testsupport::readFile(marker); }
-    fs::path lockFile(const std::string& name) const { return lockFolder / (name + ".lock"); }
+    std::string markerText() const { return testsupport::readFile(m_marker); }
+    fs::path lockFile(const std::string& name) const { return m_lockFolder / (name + ".lock"); }
 
-    testsupport::TempDir dir;
-    fs::path runtime = dir / "a/b";
-    fs::path lockFolder = runtime / "KELM-ScreenMill";
-    fs::path marker = dir / "data/shutdown_check.txt";
-    testsupport::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.string()};
+    testsupport::TempDir m_dir;
+    fs::path m_runtime = m_dir / "a/b";
+    fs::path m_lockFolder = m_runtime / "KELM-ScreenMill";
+    fs::path m_marker = m_dir / "data/shutdown_check.txt";
+    testsupport::ScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", m_runtime.string()};
 };
 
 TEST_F(ShutdownCheckerTest, UnsetFilePathThrows)
@@ -172,7 +172,7 @@ TEST_F(ShutdownCheckerTest, CleanRunRegistersAndRemovesItsOwnLine)
     EXPECT_EQ(markerText(), name + "\n");
     EXPECT_EQ(name, kelm::Uuid(name.c_str()).toNarrowString()) << "lower-case UUID text";
     EXPECT_TRUE(fs::exists(lockFile(name)));
-    EXPECT_EQ(modeOf(lockFolder), 0700u);
+    EXPECT_EQ(modeOf(m_lockFolder), 0700u);
 
     EXPECT_TRUE(ShutdownChecker::lastShutdownWasOK()) << "our own lock is held";
     EXPECT_EQ(markerText(), name + "\n");
@@ -183,7 +183,7 @@ TEST_F(ShutdownCheckerTest, CleanRunRegistersAndRemovesItsOwnLine)
     // The second call at exit makes and drops a lock of a new name and changes nothing.
     ShutdownChecker::SetShutdownOK(true);
     EXPECT_EQ(markerText(), "");
-    EXPECT_TRUE(fs::is_empty(lockFolder));
+    EXPECT_TRUE(fs::is_empty(m_lockFolder));
 
     restart();
     EXPECT_TRUE(ShutdownChecker::lastShutdownWasOK());
@@ -195,7 +195,7 @@ TEST_F(ShutdownCheckerTest, OwnLineInUpperCaseIsRemovedAtExitAndBlankLinesStay)
     std::string upper = linesOf(markerText()).at(0);
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    testsupport::writeFile(marker, "\n" + upper + "\n\n");
+    testsupport::writeFile(m_marker, "\n" + upper + "\n\n");
 
     EXPECT_TRUE(ShutdownChecker::lastShutdownWasOK()) << "the upper-case line names our live lock";
     ShutdownChecker::SetShutdownOK(true);
@@ -204,9 +204,9 @@ TEST_F(ShutdownCheckerTest, OwnLineInUpperCaseIsRemovedAtExitAndBlankLinesStay)
 
 TEST_F(ShutdownCheckerTest, KilledInstanceIsFoundOnceAndItsLineRemoved)
 {
-    Child survivor("register", marker);
+    Child survivor("register", m_marker);
     ASSERT_EQ(survivor.firstLine(), "ready");
-    Child victim("register", marker);
+    Child victim("register", m_marker);
     ASSERT_EQ(victim.firstLine(), "ready");
     const std::vector<std::string> lines = linesOf(markerText());
     ASSERT_EQ(lines.size(), 2u);
@@ -227,21 +227,21 @@ TEST_F(ShutdownCheckerTest, KilledInstanceIsFoundOnceAndItsLineRemoved)
 
     // The answer is kept: the file is neither read nor written again.
     const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, marker.c_str(), old, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, m_marker.c_str(), old, 0), 0);
     EXPECT_FALSE(ShutdownChecker::lastShutdownWasOK());
     EXPECT_EQ(markerText(), own);
     struct stat status {};
-    ASSERT_EQ(::stat(marker.c_str(), &status), 0);
+    ASSERT_EQ(::stat(m_marker.c_str(), &status), 0);
     EXPECT_EQ(status.st_mtim.tv_sec, 1000000000);
-    fs::remove(marker);
+    fs::remove(m_marker);
     EXPECT_FALSE(ShutdownChecker::lastShutdownWasOK());
-    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_FALSE(fs::exists(m_marker));
 }
 
 TEST_F(ShutdownCheckerTest, LineWithoutLockFileIsDead)
 {
     // The last line has no line feed of its own.
-    testsupport::writeFile(marker, "\n" + freshUuid() + "\n\n" + freshUuid());
+    testsupport::writeFile(m_marker, "\n" + freshUuid() + "\n\n" + freshUuid());
     EXPECT_FALSE(ShutdownChecker::lastShutdownWasOK());
     EXPECT_EQ(markerText(), "\n\n");
 }
@@ -252,7 +252,7 @@ TEST_F(ShutdownCheckerTest, LineThatIsNoUuidIsDeadAndNamesNoFile)
 {
     const std::string padded = "../../" + std::string("./././././././././././.") + "/victim";
     ASSERT_EQ(padded.size(), kelm::Uuid::TextLength);
-    Child live("register", marker);
+    Child live("register", m_marker);
     ASSERT_EQ(live.firstLine(), "ready");
     const std::string own = markerText();
     // The tail of the live line: removing the dead name wherever its text occurs would cut it.
@@ -260,26 +260,26 @@ TEST_F(ShutdownCheckerTest, LineThatIsNoUuidIsDeadAndNamesNoFile)
     const std::vector<std::string> lines = {"../../victim", "not-a-uuid", padded, "{" + freshUuid() + "}",
                                             freshUuid() + " ", "../../etc/passwd", std::string(36, 'f'), tail};
     for (const std::string& line : lines) {
-        const fs::path victim = (lockFolder / (line + ".lock")).lexically_normal();
+        const fs::path victim = (m_lockFolder / (line + ".lock")).lexically_normal();
         fs::create_directories(victim.parent_path());
         testsupport::writeFile(victim, "victim");
     }
 
     for (const std::string& line : lines) {
         restart();
-        testsupport::writeFile(marker, own + line + "\n");
+        testsupport::writeFile(m_marker, own + line + "\n");
         EXPECT_FALSE(ShutdownChecker::lastShutdownWasOK()) << line;
         EXPECT_EQ(markerText(), own) << line;
     }
     for (const std::string& line : lines)
-        EXPECT_TRUE(fs::exists((lockFolder / (line + ".lock")).lexically_normal())) << line;
+        EXPECT_TRUE(fs::exists((m_lockFolder / (line + ".lock")).lexically_normal())) << line;
 }
 
 TEST_F(ShutdownCheckerTest, MarkerFileLockedThroughoutChangesNothing)
 {
     const std::string dead = freshUuid() + "\n";
-    testsupport::writeFile(marker, dead);
-    Child holder("hold", marker);
+    testsupport::writeFile(m_marker, dead);
+    Child holder("hold", m_marker);
     ASSERT_EQ(holder.firstLine(), "ready");
     // Every attempt is followed by one pause; none of them is really waited for.
     std::vector<std::chrono::milliseconds> pauses;
@@ -341,7 +341,7 @@ TEST_F(ShutdownCheckerTest, LockFolderNotPrivateIsRefused)
         const testsupport::ScopedEnv tmpEnv("TMPDIR", tmp.path().string());
         const fs::path base = c.fromTemporaryFolder ? tmp / ("KELM-ScreenMill-" + std::to_string(::geteuid()))
                                                     : tmp / "run";
-        const testsupport::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", c.fromTemporaryFolder ? nullptr : base.c_str());
+        const testsupport::ScopedEnv m_runtimeEnv("XDG_RUNTIME_DIR", c.fromTemporaryFolder ? nullptr : base.c_str());
         const fs::path target = c.fromTemporaryFolder ? base : base / "KELM-ScreenMill";
         fs::create_directories(base);
         fs::permissions(base, fs::perms::owner_all, fs::perm_options::replace);
@@ -354,13 +354,13 @@ TEST_F(ShutdownCheckerTest, LockFolderNotPrivateIsRefused)
         }
         if (!c.symlink)
             fs::permissions(target, c.mode, fs::perm_options::replace);
-        fs::remove(marker);
+        fs::remove(m_marker);
         restart();
 
         ShutdownChecker::SetShutdownOK(false);
-        EXPECT_FALSE(fs::exists(marker)) << c.name;
+        EXPECT_FALSE(fs::exists(m_marker)) << c.name;
         const std::string unknown = freshUuid() + "\n";
-        testsupport::writeFile(marker, unknown);
+        testsupport::writeFile(m_marker, unknown);
         EXPECT_TRUE(ShutdownChecker::lastShutdownWasOK()) << c.name;
         EXPECT_EQ(markerText(), unknown) << c.name;
         if (c.symlink) {

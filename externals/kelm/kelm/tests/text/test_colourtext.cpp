@@ -13,7 +13,7 @@ namespace {
 using Rgba = std::array<std::uint8_t, 4>;
 
 // Distinct from every result below, so a byte written where none should be shows.
-constexpr Rgba preset = {11, 22, 33, 44};
+constexpr Rgba Preset = {11, 22, 33, 44};
 
 struct Case
 {
@@ -33,23 +33,23 @@ TEST(ColourText, HashForms)
         {L"#FF8000F", true, {255, 128, 0, 255}},      // a lone digit after three pairs is ignored
         {L"#FF8000 junk", true, {255, 128, 0, 255}},
         {L"#FF8000FF00", true, {128, 0, 255, 255}},   // at most four pairs: AA=FF RR=80 GG=00 BB=FF
-        {L"#FF80", false, preset},
-        {L"#GG0000", false, preset},
-        {L"#FF80G0", false, preset},                  // reading stops before the bad pair
-        {L"#FF 8000", false, preset},
-        {L"#", false, preset},
-        {L"", false, preset},
-        {L"FF8000", false, preset},
-        {L" #FF8000", false, preset},
+        {L"#FF80", false, Preset},
+        {L"#GG0000", false, Preset},
+        {L"#FF80G0", false, Preset},                  // reading stops before the bad pair
+        {L"#FF 8000", false, Preset},
+        {L"#", false, Preset},
+        {L"", false, Preset},
+        {L"FF8000", false, Preset},
+        {L" #FF8000", false, Preset},
         {L"#FF8000\u20AC", true, {255, 128, 0, 255}},
-        {L"#FF80\u20AC0", false, preset},
+        {L"#FF80\u20AC0", false, Preset},
     };
     for (const Case& c : cases) {
-        Rgba hash = preset;
+        Rgba hash = Preset;
         EXPECT_EQ(kelm::ParseHashColour(c.text, hash.data()), c.ok) << c.text;
         EXPECT_EQ(hash, c.want) << c.text;
         if (String(c.text).startsWith(L"#")) {
-            Rgba any = preset;
+            Rgba any = Preset;
             EXPECT_EQ(kelm::ParseColour(c.text, any.data()), c.ok) << c.text;
             EXPECT_EQ(any, c.want) << c.text;
         }
@@ -67,21 +67,21 @@ TEST(ColourText, DecimalForms)
         {L"1,2,3,4,5", true, {1, 2, 3, 4}},           // parts after the fourth are ignored
         {L"256,0,0", true, {0, 0, 0, 44}},            // only the low byte is stored
         {L"-1,513,0", true, {255, 1, 0, 44}},
-        {L"255,128", false, preset},
-        {L"255,,128", false, preset},
-        {L"", false, preset},
+        {L"255,128", false, Preset},
+        {L"255,,128", false, Preset},
+        {L"", false, Preset},
         {L"10,x,20", false, {10, 22, 33, 44}},        // bytes before the bad part stay written
         {L"10,20,30,x", false, {10, 20, 30, 44}},
         {L"10, ,20", false, {10, 22, 33, 44}},        // a blank part is no number
         {L"0x10,0,0", true, {0, 0, 0, 44}},           // decimal only: the reading stops at the x
-        {L"4294967296,0,0", false, preset},
+        {L"4294967296,0,0", false, Preset},
     };
     for (const Case& c : cases) {
-        Rgba out = preset;
+        Rgba out = Preset;
         EXPECT_EQ(kelm::ParseColour(c.text, out.data()), c.ok) << c.text;
         EXPECT_EQ(out, c.want) << c.text;
-        Rgba hash = preset;
+        Rgba hash = Preset;
         EXPECT_FALSE(kelm::ParseHashColour(c.text, hash.data())) << c.text;
-        EXPECT_EQ(hash, preset) << c.text;
+        EXPECT_EQ(hash, Preset) << c.text;
     }
 }

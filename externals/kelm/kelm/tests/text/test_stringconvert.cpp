@@ -52,7 +52,7 @@ void checkInteger(Convert convert, const wchar_t* type)
         std::optional<T> want;   // empty: the conversion fails
         String message;          // for failures
     };
-    constexpr T max = std::numeric_limits<T>::max();
+    constexpr T Max = std::numeric_limits<T>::max();
     const Case cases[] = {
         {L"0x1F", -1, 31, {}},
         {L"0X1f", -1, 31, {}},
@@ -62,7 +62,7 @@ void checkInteger(Convert convert, const wchar_t* type)
         {L"0b101", -1, 5, {}},
         {L"0b101 ", -1, 5, {}},
         {L"0b101 7", -1, 5, {}},                       // binary stops at white space
-        {L"b" + ones(70), -1, max, {}},                // digits past the type's width are ignored
+        {L"b" + ones(70), -1, Max, {}},                // digits past the type's width are ignored
         {L"42", -1, 42, {}},
         {L"12abc", -1, 12, {}},                        // the stream stops at the first non-digit
         {L" 42", 10, 42, {}},

@@ -367,14 +367,14 @@ class UnitsLookup : public ::testing::Test
 protected:
     UnitsLookup()
     {
-        UnitQuantity* alpha = model.addQuantity(L"alpha", L"Alpha");
+        UnitQuantity* alpha = m_model.addQuantity(L"alpha", L"Alpha");
         alpha->addUnit(makeUnit(L"mm", L"x", L"Alpha mm"));
         alpha->addUnit(makeUnit(L"K", L"kelvinish", L"Alpha K"));
         alpha->addUnit(makeUnit(L"a", L"p", L"Nm"));
         alpha->addUnit(makeUnit(L"p", L"pp", L"Alpha p"));
         alpha->addUnit(makeUnit(L"Metre", L"me", L"Metre name"));
 
-        UnitQuantity* beta = model.addQuantity(L"beta", L"");
+        UnitQuantity* beta = m_model.addQuantity(L"beta", L"");
         beta->addUnit(makeUnit(L"m", L"mm", L"Millimetre"));
         beta->addUnit(makeUnit(L"k", L"kk", L"Kay", {L"K"}));
         beta->addUnit(makeUnit(L"Nm", L"newton", L"Newton metre"));
@@ -382,10 +382,10 @@ protected:
         beta->addUnit(makeUnit(L"x", L"xx", L"Ex"));
 
         // A second quantity with a known id: look-ups take the first.
-        model.addQuantity(L"alpha", L"Second alpha")->addUnit(makeUnit(L"only2", L"o2", L"Only2"));
+        m_model.addQuantity(L"alpha", L"Second alpha")->addUnit(makeUnit(L"only2", L"o2", L"Only2"));
     }
 
-    UnitsModel model;
+    UnitsModel m_model;
 };
 
 } // namespace
@@ -410,7 +410,7 @@ TEST_F(UnitsLookup, FindUnitWithoutQuantitySearchesSymbolsThenIdsThenNames)
         {L"Only2", "alpha:only2"}, // every quantity counts, a second one with a known id too
     };
     for (const auto& c : cases)
-        EXPECT_EQ(found(model.findUnit(UnitID(String(c.text)))), c.want) << String(c.text);
+        EXPECT_EQ(found(m_model.findUnit(UnitID(String(c.text)))), c.want) << String(c.text);
 }
 
 TEST_F(UnitsLookup, FindUnitInAQuantitySearchesIdsThenSymbolsNeverNames)
@@ -434,7 +434,7 @@ TEST_F(UnitsLookup, FindUnitInAQuantitySearchesIdsThenSymbolsNeverNames)
     };
     for (const auto& c : cases) {
         const UnitID id(String(c.unit), String(c.quantity));
-        EXPECT_EQ(found(model.findUnit(id)), c.want) << id.toString();
+        EXPECT_EQ(found(m_model.findUnit(id)), c.want) << id.toString();
     }
 }
 
@@ -460,25 +460,25 @@ TEST_F(UnitsLookup, FindUnitByIdNeverMatchesSymbols)
         {L"gamma:mm", "null"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(found(model.findUnitById(UnitID(String(c.text)))), c.want) << String(c.text);
+        EXPECT_EQ(found(m_model.findUnitById(UnitID(String(c.text)))), c.want) << String(c.text);
 }
 
 TEST_F(UnitsLookup, ResolveAndCanonicalIdKeepOrDropTheQualifier)
 {
     UnitID id(L"K", L"");
     id.qualifier = L"q";
-    EXPECT_TRUE(model.resolve(id));
+    EXPECT_TRUE(m_model.resolve(id));
     EXPECT_EQ(id.toString(), L"beta:k:q");
-    EXPECT_TRUE(model.resolve(id));
+    EXPECT_TRUE(m_model.resolve(id));
     EXPECT_EQ(id.toString(), L"beta:k:q");
 
     UnitID unknown(L"gamma:mm:q");
-    EXPECT_FALSE(model.resolve(unknown));
+    EXPECT_FALSE(m_model.resolve(unknown));
     EXPECT_EQ(unknown.toString(), L"gamma:mm:q");
 
-    EXPECT_EQ(model.canonicalId(UnitID(L"Newton metre")).toString(), L"beta:Nm");
-    EXPECT_EQ(model.canonicalId(UnitID(L"beta:newton:q")).toString(), L"beta:Nm");
-    EXPECT_EQ(model.canonicalId(UnitID(L"nothing:x:q")).toString(), L"nothing:x:q");
+    EXPECT_EQ(m_model.canonicalId(UnitID(L"Newton metre")).toString(), L"beta:Nm");
+    EXPECT_EQ(m_model.canonicalId(UnitID(L"beta:newton:q")).toString(), L"beta:Nm");
+    EXPECT_EQ(m_model.canonicalId(UnitID(L"nothing:x:q")).toString(), L"nothing:x:q");
 }
 
 TEST_F(UnitsLookup, SymbolOfFindsById)
@@ -498,7 +498,7 @@ TEST_F(UnitsLookup, SymbolOfFindsById)
         {L"", L""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(model.symbolOf(UnitID(String(c.text))), c.want) << String(c.text);
+        EXPECT_EQ(m_model.symbolOf(UnitID(String(c.text))), c.want) << String(c.text);
 }
 
 TEST_F(UnitsLookup, QuantityIdsOfListsEveryQuantityThatFindsTheText)
@@ -519,23 +519,23 @@ TEST_F(UnitsLookup, QuantityIdsOfListsEveryQuantityThatFindsTheText)
     };
     for (const auto& c : cases) {
         std::vector<String> ids{L"stale"};
-        model.quantityIdsOf(UnitID(String(c.text)), ids);
+        m_model.quantityIdsOf(UnitID(String(c.text)), ids);
         EXPECT_EQ(ids, c.want) << String(c.text);
     }
 }
 
 TEST_F(UnitsLookup, QuantityByIdTakesTheFirst)
 {
-    EXPECT_EQ(model.quantityIndex(L"alpha"), 0);
-    EXPECT_EQ(model.quantityIndex(L"beta"), 1);
-    EXPECT_EQ(model.quantityIndex(L"Beta"), -1);
-    EXPECT_EQ(model.quantityIndex(L""), -1);
-    ASSERT_NE(model.quantity(L"alpha"), nullptr);
-    EXPECT_EQ(model.quantity(L"alpha")->name, L"Alpha");
-    EXPECT_EQ(model.quantity(L"gamma"), nullptr);
-    EXPECT_EQ(model.quantityAt(2)->name, L"Second alpha");
-    EXPECT_EQ(model.quantityAt(3), nullptr);
-    EXPECT_EQ(model.quantityAt(-1), nullptr);
+    EXPECT_EQ(m_model.quantityIndex(L"alpha"), 0);
+    EXPECT_EQ(m_model.quantityIndex(L"beta"), 1);
+    EXPECT_EQ(m_model.quantityIndex(L"Beta"), -1);
+    EXPECT_EQ(m_model.quantityIndex(L""), -1);
+    ASSERT_NE(m_model.quantity(L"alpha"), nullptr);
+    EXPECT_EQ(m_model.quantity(L"alpha")->name, L"Alpha");
+    EXPECT_EQ(m_model.quantity(L"gamma"), nullptr);
+    EXPECT_EQ(m_model.quantityAt(2)->name, L"Second alpha");
+    EXPECT_EQ(m_model.quantityAt(3), nullptr);
+    EXPECT_EQ(m_model.quantityAt(-1), nullptr);
 }
 
 TEST(UnitsModel, LookupsNeverThrow)

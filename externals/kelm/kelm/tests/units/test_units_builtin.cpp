@@ -81,13 +81,13 @@ void expectSameModel(const UnitsModel& got, const UnitsModel& want)
 class MarkingTextHook
 {
 public:
-    static constexpr const wchar_t* kMark = L"tr:";
+    static constexpr const wchar_t* Mark = L"tr:";
 
     MarkingTextHook()
     {
         kelm::textHookInstance().install(&m_calls, [](void* target, const String& text) {
             ++*static_cast<int*>(target);
-            return String(kMark) + text;
+            return String(Mark) + text;
         });
     }
     MarkingTextHook(const MarkingTextHook&) = delete;
@@ -403,7 +403,7 @@ TEST(UnitsTable, NamesPassThroughTranslate)
     EXPECT_EQ(calls, 35 + 221);
     const UnitsModel& plain = builtinUnits();
     ASSERT_EQ(model.rowCount(), plain.rowCount());
-    const String mark = MarkingTextHook::kMark;
+    const String mark = MarkingTextHook::Mark;
     for (int row = 0; row < plain.rowCount(); ++row) {
         const UnitQuantity& got = *model.quantityAt(row);
         const UnitQuantity& want = *plain.quantityAt(row);
