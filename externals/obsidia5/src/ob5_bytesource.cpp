@@ -141,7 +141,7 @@ int UniqueFd::release() noexcept
 
 void UniqueFd::reset(int fd) noexcept
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0 && m_fd != fd)
         ::close(m_fd);
     m_fd = fd;
 }

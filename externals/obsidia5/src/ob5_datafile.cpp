@@ -1,10 +1,10 @@
 #include "ob5_datafile.h"
 
+#include "ob5_bytesource.h"
 #include "ob5_error.h"
 #include "ob5_value.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,34 +14,17 @@ namespace ob5 {
 
 namespace {
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 [[noreturn]] void failFile(const std::string& what, const std::string& path, int error)
 {
-    fail(OB5_E_FILE, what + " '" + path + "': " + std::strerror(error));
+    fail(OB5_E_FILE, what + " '" + path + "': " + image::systemErrorText(error));
 }
 
 }
 
 std::vector<std::uint8_t> readDataFile(const std::string& utf8Path)
 {
-    const Descriptor fd(::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0)
+    const image::UniqueFd fd(::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd)
         failFile("cannot open data file", utf8Path, errno);
     struct stat info{};
     if (::fstat(fd.get(), &info) != 0)

@@ -2,6 +2,7 @@
 
 #include "system/kelm_filehandle.h"
 #include "system/kelm_path.h"
+#include "system/kelm_uniquefd.h"
 
 #include <array>
 #include <cerrno>
@@ -20,37 +21,12 @@ namespace {
 constexpr char EndOfTextMark = '\x1A';
 constexpr std::size_t ReadChunk = 65536;
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return m_fd; }
-    // Closes now and reports whether the system kept every write.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
 // Every byte up to the end of a regular file; false when it cannot be opened or read.
 // O_NONBLOCK keeps a FIFO from blocking the open; such entries are refused.
 bool readAllBytes(const String& path, std::string& out)
 {
-    const Descriptor file(::open(systemPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0)
+    const UniqueFd file(::open(systemPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file.valid())
         return false;
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
@@ -138,8 +114,8 @@ bool WriteWholeFile(const String& path, const char* data, std::size_t size)
     if (data == nullptr && size > 0)
         return false;
     constexpr int Flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY;
-    Descriptor file(::open(systemPath(path).c_str(), Flags, 0666));
-    if (file.get() < 0)
+    UniqueFd file(::open(systemPath(path).c_str(), Flags, 0666));
+    if (!file.valid())
         return false;
     const bool written = writeAll(file.get(), data, size);
     // Some file systems report a failed write only when the file is closed.

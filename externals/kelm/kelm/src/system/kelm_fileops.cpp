@@ -2,6 +2,7 @@
 
 #include "system/kelm_filehandle.h"
 #include "system/kelm_path.h"
+#include "system/kelm_uniquefd.h"
 
 #include <gio/gio.h>
 
@@ -120,31 +121,6 @@ mode_t processUmask()
 // ---------------------------------------------------------------------------------------
 // File descriptors and copies
 
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes now and reports it: a write may only fail at close on some file systems.
-    bool close()
-    {
-        const int fd = std::exchange(m_fd, -1);
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
 bool copyBytes(int in, int out)
 {
     std::vector<char> buffer(CopyBufferSize);
@@ -178,7 +154,7 @@ bool copyOpenFile(int in, const struct stat& st, int out, bool flush)
 
 void flushFolder(const std::string& folder)
 {
-    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.valid())
         ::fsync(fd.get());
 }
@@ -188,12 +164,12 @@ void flushFolder(const std::string& folder)
 std::optional<std::string> copyToTemp(const std::string& from, const std::string& folder, bool followLink,
                                       bool flush)
 {
-    const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
+    const UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
     struct stat st {};
     if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     std::string temp = childOf(folder, ".kelm-XXXXXX");
-    FileDescriptor out(::mkostemp(temp.data(), O_CLOEXEC));
+    UniqueFd out(::mkostemp(temp.data(), O_CLOEXEC));
     if (!out.valid())
         return std::nullopt;
     if (!copyOpenFile(in.get(), st, out.get(), flush) || !out.close()) {

@@ -3,6 +3,7 @@
 #include "base/kelm_logging.h"
 #include "core/kelm_postsignal.h"
 #include "system/kelm_thread.h"
+#include "system/kelm_uniquefd.h"
 #include "system/kelm_winapiexception.h"
 
 #include <cerrno>
@@ -31,32 +32,9 @@ namespace {
 
 constexpr const char* DefaultSearchPath = "/bin:/usr/bin";
 
-class FileDescriptor
-{
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
-
 // The child puts its own descriptors 0-2 in place: ours must not sit there, or dup2
 // would overwrite them. Happens only when this process runs with a standard stream closed.
-bool moveAboveStandardStreams(FileDescriptor& fd)
+bool moveAboveStandardStreams(UniqueFd& fd)
 {
     if (fd.get() > STDERR_FILENO)
         return true;
@@ -188,26 +166,23 @@ constexpr int PollEndMilliseconds = 200;
 // waitid's identifier type for a pidfd; glibc's enumeration does not name it.
 constexpr idtype_t PidfdIdType = static_cast<idtype_t>(3);
 
-void closeDescriptor(int& fd) noexcept
+struct PipeEnds
 {
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
+    UniqueFd read;
+    UniqueFd write;
+};
 
 // Both ends close-on-exec and above the standard streams, so the dup2 actions of a spawn
 // never overwrite one another.
-void makePipe(int& readEnd, int& writeEnd)
+PipeEnds makePipe()
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) < 0)
         throw WinApiException(PipeContext, errno);
-    FileDescriptor read(ends[0]);
-    FileDescriptor write(ends[1]);
-    if (!moveAboveStandardStreams(read) || !moveAboveStandardStreams(write))
+    PipeEnds pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
+    if (!moveAboveStandardStreams(pipe.read) || !moveAboveStandardStreams(pipe.write))
         throw WinApiException(PipeContext, errno);
-    readEnd = read.release();
-    writeEnd = write.release();
+    return pipe;
 }
 
 // Only our end: the child's end is a separate open file and must stay blocking.
@@ -353,7 +328,7 @@ ProcessOutputPipe::ReadResult ProcessOutputPipe::readOnce(std::recursive_mutex& 
     if (!isOpen() || m_buffer.empty())
         return ReadResult::Closed;
     ssize_t got = 0;
-    while ((got = ::read(m_readEnd, m_buffer.data(), m_buffer.size())) < 0 && errno == EINTR) {
+    while ((got = ::read(m_readEnd.get(), m_buffer.data(), m_buffer.size())) < 0 && errno == EINTR) {
     }
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return ReadResult::Empty;
@@ -396,13 +371,13 @@ std::string ProcessOutputPipe::takeText(std::recursive_mutex& lock, bool mayRead
 
 void ProcessOutputPipe::closeChildEnd()
 {
-    closeDescriptor(m_childEnd);
+    m_childEnd.reset();
 }
 
 void ProcessOutputPipe::closeEnds()
 {
-    closeDescriptor(m_readEnd);
-    closeDescriptor(m_childEnd);
+    m_readEnd.reset();
+    m_childEnd.reset();
 }
 
 class ProcessMonitorThread : public Thread
@@ -411,14 +386,13 @@ public:
     explicit ProcessMonitorThread(Process& watched)
         : m_process(watched), m_stopEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_synchronous(watched.m_synchronous)
     {
-        if (m_stopEvent < 0)
+        if (!m_stopEvent.valid())
             throw WinApiException(EventContext, errno);
     }
 
     ~ProcessMonitorThread() override
     {
         stopAndJoin();
-        closeDescriptor(m_stopEvent);
     }
 
     // A running worker is stopped first, so the reset cannot be undone by the base's stop.
@@ -427,7 +401,7 @@ public:
         if (hasWorker())
             stopAndJoin();
         std::uint64_t count = 0;
-        while (::read(m_stopEvent, &count, sizeof count) > 0) {
+        while (::read(m_stopEvent.get(), &count, sizeof count) > 0) {
         }
         Thread::start();
     }
@@ -441,7 +415,7 @@ protected:
     void stop() override
     {
         const std::uint64_t one = 1;
-        while (::write(m_stopEvent, &one, sizeof one) < 0 && errno == EINTR) {
+        while (::write(m_stopEvent.get(), &one, sizeof one) < 0 && errno == EINTR) {
         }
     }
 
@@ -449,7 +423,7 @@ private:
     void readPipe(ProcessOutputPipe& pipe, pollfd& entry);
 
     Process& m_process;
-    int m_stopEvent = -1;
+    UniqueFd m_stopEvent;
     const bool m_synchronous;
 };
 
@@ -476,10 +450,10 @@ void ProcessMonitorThread::run()
     ProcessOutputPipe& error = m_process.m_standardError;
     // A negative descriptor is skipped by poll: a merged standard error has no reading end.
     pollfd handles[4] = {
-        {output.m_readEnd, POLLIN, 0},
-        {error.m_readEnd, POLLIN, 0},
-        {m_process.m_processHandle, POLLIN, 0},
-        {m_stopEvent, POLLIN, 0},
+        {output.m_readEnd.get(), POLLIN, 0},
+        {error.m_readEnd.get(), POLLIN, 0},
+        {m_process.m_processHandle.get(), POLLIN, 0},
+        {m_stopEvent.get(), POLLIN, 0},
     };
     for (;;) {
         if (::poll(handles, 4, -1) <= 0)
@@ -507,14 +481,14 @@ Process::~Process()
     if (m_monitor) {
         if (childExists()) {
             m_status = ProcessStatus::TerminateRequested;
-            sendSignal(m_processHandle, SIGKILL);
+            sendSignal(m_processHandle.get(), SIGKILL);
         }
         m_monitor->stopAndJoin();
         m_monitor.reset();
     }
     killAndReap();
-    closeDescriptor(m_standardInput[0]);
-    closeDescriptor(m_standardInput[1]);
+    m_standardInput[0].reset();
+    m_standardInput[1].reset();
 }
 
 void Process::start(const String& program, const std::vector<String>& arguments)
@@ -564,12 +538,18 @@ void Process::startChild(const String& program, const std::vector<String>& argum
     for (const String& argument : arguments)
         argv.push_back(argument.toUtf8());
 
-    makePipe(m_standardInput[0], m_standardInput[1]);
-    makePipe(m_standardOutput.m_readEnd, m_standardOutput.m_childEnd);
-    makeNonBlocking(m_standardOutput.m_readEnd);
+    PipeEnds input = makePipe();
+    m_standardInput[0] = std::move(input.read);
+    m_standardInput[1] = std::move(input.write);
+    PipeEnds output = makePipe();
+    m_standardOutput.m_readEnd = std::move(output.read);
+    m_standardOutput.m_childEnd = std::move(output.write);
+    makeNonBlocking(m_standardOutput.m_readEnd.get());
     if (!m_mergeStandardError) {
-        makePipe(m_standardError.m_readEnd, m_standardError.m_childEnd);
-        makeNonBlocking(m_standardError.m_readEnd);
+        PipeEnds error = makePipe();
+        m_standardError.m_readEnd = std::move(error.read);
+        m_standardError.m_childEnd = std::move(error.write);
+        makeNonBlocking(m_standardError.m_readEnd.get());
     }
 
     spawn(argv);
@@ -587,8 +567,8 @@ void Process::startChild(const String& program, const std::vector<String>& argum
 void Process::spawn(std::vector<std::string>& argv)
 {
     SpawnSettings settings;
-    const int errorEnd = m_mergeStandardError ? m_standardOutput.m_childEnd : m_standardError.m_childEnd;
-    settings.setStreams(m_standardInput[0], m_standardOutput.m_childEnd, errorEnd);
+    const int errorEnd = m_mergeStandardError ? m_standardOutput.m_childEnd.get() : m_standardError.m_childEnd.get();
+    settings.setStreams(m_standardInput[0].get(), m_standardOutput.m_childEnd.get(), errorEnd);
     if (!m_workingDirectory.empty())
         settings.setWorkingDirectory(m_workingDirectory.toUtf8());
     settings.resetSignals();
@@ -601,13 +581,13 @@ void Process::spawn(std::vector<std::string>& argv)
 
     const pid_t pid = settings.spawn(candidatePaths(programPath(argv.front())), pointers.data());
     m_childProcessId = pid;
-    closeDescriptor(m_standardInput[0]);
+    m_standardInput[0].reset();
     m_standardOutput.closeChildEnd();
     m_standardError.closeChildEnd();
 
     // Our child stays a zombie until we reap it, so its pid cannot name another process yet.
-    m_processHandle = openPidfd(pid);
-    if (m_processHandle < 0) {
+    m_processHandle.reset(openPidfd(pid));
+    if (!m_processHandle.valid()) {
         const int error = errno;
         ::kill(pid, SIGKILL);
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -640,7 +620,7 @@ void Process::requestClose()
     if (!childExists())
         return;
     m_status = ProcessStatus::CloseRequested;
-    sendSignal(m_processHandle, SIGTERM);
+    sendSignal(m_processHandle.get(), SIGTERM);
 }
 
 void Process::terminate()
@@ -648,7 +628,7 @@ void Process::terminate()
     if (!childExists())
         return;
     m_status = ProcessStatus::TerminateRequested;
-    sendSignal(m_processHandle, SIGKILL);
+    sendSignal(m_processHandle.get(), SIGKILL);
 }
 
 void Process::waitForEnd()
@@ -662,7 +642,7 @@ bool Process::pollEnd()
 {
     if (!childExists())
         return false;
-    pollfd handle = {m_processHandle, POLLIN, 0};
+    pollfd handle = {m_processHandle.get(), POLLIN, 0};
     if (::poll(&handle, 1, PollEndMilliseconds) <= 0)
         return false;
     waitForEnd();
@@ -695,7 +675,7 @@ std::optional<std::uint32_t> Process::reap(bool wait)
     siginfo_t info = {};
     const int options = WEXITED | (wait ? 0 : WNOHANG);
     int result = 0;
-    while ((result = ::waitid(PidfdIdType, static_cast<id_t>(m_processHandle), &info, options)) < 0 && errno == EINTR) {
+    while ((result = ::waitid(PidfdIdType, static_cast<id_t>(m_processHandle.get()), &info, options)) < 0 && errno == EINTR) {
     }
     // Reaped by someone else (SIGCHLD ignored): the code is lost.
     if (result < 0)
@@ -713,21 +693,21 @@ void Process::killAndReap() noexcept
 {
     if (!childExists())
         return;
-    sendSignal(m_processHandle, SIGKILL);
+    sendSignal(m_processHandle.get(), SIGKILL);
     reap(true);
     closeChildHandles();
 }
 
 void Process::closeChildHandles() noexcept
 {
-    closeDescriptor(m_processHandle);
+    m_processHandle.reset();
     m_childProcessId = 0;
 }
 
 void Process::closePipes() noexcept
 {
-    closeDescriptor(m_standardInput[0]);
-    closeDescriptor(m_standardInput[1]);
+    m_standardInput[0].reset();
+    m_standardInput[1].reset();
     m_standardOutput.closeEnds();
     m_standardError.closeEnds();
 }
@@ -762,14 +742,14 @@ bool startDetached(const std::vector<String>& argv)
     for (const std::string& candidate : candidates)
         candidatePointers.push_back(candidate.c_str());
 
-    FileDescriptor devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    UniqueFd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
     if (!devNull.valid() || !moveAboveStandardStreams(devNull))
         return false;
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) < 0)
         return false;
-    FileDescriptor reportRead(pipeEnds[0]);
-    FileDescriptor reportWrite(pipeEnds[1]);
+    UniqueFd reportRead(pipeEnds[0]);
+    UniqueFd reportWrite(pipeEnds[1]);
     if (!moveAboveStandardStreams(reportRead) || !moveAboveStandardStreams(reportWrite))
         return false;
 

@@ -8,6 +8,7 @@
 #include "core/kelm_rcobject.h"
 #include "core/kelm_signal.h"
 #include "base/kelm_string.h"
+#include "system/kelm_uniquefd.h"
 
 #include <atomic>
 #include <cstddef>
@@ -69,7 +70,7 @@ private:
         Closed,      // every writer has gone
     };
 
-    bool isOpen() const { return m_readEnd >= 0; }
+    bool isOpen() const { return m_readEnd.valid(); }
     // One read into the buffer, appended to collected under lock.
     ReadResult readOnce(std::recursive_mutex& lock);
     // Posts dataAvailable, or emits it here when the process is synchronous.
@@ -81,8 +82,8 @@ private:
     void closeChildEnd();
     void closeEnds();
 
-    int m_readEnd = -1;    // ours, non-blocking
-    int m_childEnd = -1;   // closed as soon as the child has its copy
+    UniqueFd m_readEnd;    // ours, non-blocking
+    UniqueFd m_childEnd;   // closed as soon as the child has its copy
     std::vector<char> m_buffer;
     std::string m_collected;   // raw bytes, not yet taken
     bool m_postToGui = true;
@@ -152,7 +153,7 @@ public:
 private:
     friend class ProcessMonitorThread;
 
-    bool childExists() const { return m_processHandle >= 0; }
+    bool childExists() const { return m_processHandle.valid(); }
     void completePrevious();
     void startChild(const String& program, const std::vector<String>& arguments);
     void spawn(std::vector<std::string>& argv);
@@ -166,8 +167,8 @@ private:
     std::recursive_mutex m_lock;   // guards the collections
     bool m_mergeStandardError = false;
     String m_commandLine;
-    int m_processHandle = -1;   // pidfd of the child
-    int m_standardInput[2] = {-1, -1};   // the child's reading end, then ours
+    UniqueFd m_processHandle;   // pidfd of the child
+    UniqueFd m_standardInput[2];   // the child's reading end, then ours
     ProcessOutputPipe m_standardOutput;
     ProcessOutputPipe m_standardError;
     pid_t m_childProcessId = 0;

@@ -2,6 +2,7 @@
 
 #include "system/kelm_filehandle.h"   // writeAll
 #include "system/kelm_path.h"
+#include "system/kelm_uniquefd.h"
 #include "data/kelm_streamerror.h"
 #include "data/kelm_uuid.h"
 #include "system/kelm_winapiexception.h"
@@ -148,21 +149,18 @@ class MarkerFile
 {
 public:
     explicit MarkerFile(int fd) : m_fd(fd) {}
-    ~MarkerFile() { ::close(m_fd); }
-    MarkerFile(const MarkerFile&) = delete;
-    MarkerFile& operator=(const MarkerFile&) = delete;
 
     std::string readAll() const
     {
         struct stat status {};
-        if (::fstat(m_fd, &status) != 0)
+        if (::fstat(m_fd.get(), &status) != 0)
             throwRead(errno);
         std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
-        if (::lseek(m_fd, 0, SEEK_SET) < 0)
+        if (::lseek(m_fd.get(), 0, SEEK_SET) < 0)
             throwRead(errno);
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t got = ::read(m_fd, bytes.data() + done, bytes.size() - done);
+            const ssize_t got = ::read(m_fd.get(), bytes.data() + done, bytes.size() - done);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
@@ -176,14 +174,14 @@ public:
 
     void append(const std::string& bytes) const
     {
-        if (::lseek(m_fd, 0, SEEK_END) < 0)
+        if (::lseek(m_fd.get(), 0, SEEK_END) < 0)
             throwWrite(errno);
         write(bytes);
     }
 
     void replace(const std::string& bytes) const
     {
-        if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) < 0)
+        if (::ftruncate(m_fd.get(), 0) != 0 || ::lseek(m_fd.get(), 0, SEEK_SET) < 0)
             throwWrite(errno);
         write(bytes);
     }
@@ -191,7 +189,7 @@ public:
 private:
     void write(const std::string& bytes) const
     {
-        if (!writeAll(m_fd, bytes.data(), bytes.size()))
+        if (!writeAll(m_fd.get(), bytes.data(), bytes.size()))
             throwWrite(errno);
     }
 
@@ -205,7 +203,7 @@ private:
         throw EWriteError(String(L"Failed to write to stream: ") + SystemErrorText(error), error);
     }
 
-    int m_fd;
+    UniqueFd m_fd;
 };
 
 // The exclusive open: null when the file stays locked (or cannot be opened) for about two
