@@ -163,10 +163,7 @@ Node& Session::adopt(Node& parent, std::unique_ptr<Node> subtree)
 
 void Session::merge(Node& target, std::unique_ptr<Node> source)
 {
-    std::vector<std::vector<std::unique_ptr<Node>>> groups;
-    groups.reserve(source->groupCount());
-    while (source->hasChildren())
-        groups.push_back(source->removeGroup(source->groupTid(0)));
+    std::vector<std::vector<std::unique_ptr<Node>>> groups = source->removeAllGroups();
     std::vector<Node*> children;
     for (const auto& group : groups) {
         for (const auto& child : group)
