@@ -87,10 +87,25 @@ double median(std::vector<double> values)
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// "value-<i>-<v>" with its NUL; the length counts the NUL.
+// "value-<i>-<v>" with its NUL; the length counts the NUL. Written by hand: snprintf
+// would cost more than either engine spends on the value.
 int valueText(char (&buffer)[32], int64_t item, int v)
 {
-    return std::snprintf(buffer, sizeof buffer, "value-%lld-%d", static_cast<long long>(item), v) + 1;
+    static constexpr char kPrefix[] = "value-";
+    std::memcpy(buffer, kPrefix, sizeof kPrefix - 1);
+    int n = sizeof kPrefix - 1;
+    char digits[20];
+    int d = 0;
+    do {
+        digits[d++] = static_cast<char>('0' + item % 10);
+        item /= 10;
+    } while (item > 0);
+    while (d > 0)
+        buffer[n++] = digits[--d];
+    buffer[n++] = '-';
+    buffer[n++] = static_cast<char>('0' + v);
+    buffer[n++] = '\0';
+    return n;
 }
 
 // Which of the parent's children (0 to 99) go to which TID: 15, 15, 14, ... in TID order.
