@@ -1,4 +1,4 @@
-#include "bench_obsidia5_session.h"
+#include "bench_obsidia5.h"
 
 #include <benchmark/benchmark.h>
 
@@ -7,21 +7,20 @@
 
 namespace {
 
-constexpr uint16_t kTidGauge = 109;
-constexpr uint16_t kTidScalar = 101;
-constexpr uint16_t kTidReference = 112;
-constexpr uint16_t kVidName = 1002;
-
-using benchob5::Session;
+using benchob5::Store;
+using ob5test::kTidGauge;
+using ob5test::kTidReference;
+using ob5test::kTidScalar;
+using ob5test::kVidName;
 
 void GetItemAndTid(benchmark::State& state)
 {
     constexpr int32_t kChildren = 100000;
-    Session session;
-    OB5_appendItems(session.root(), kTidGauge, kChildren);
+    Store store;
+    OB5_appendItems(store.root(), kTidGauge, kChildren);
     int32_t i = 0;
     for (auto _ : state) {
-        OB5_Item item = OB5_getItem(session.root(), kTidGauge, i);
+        OB5_Item item = OB5_getItem(store.root(), kTidGauge, i);
         int32_t index = 0;
         benchmark::DoNotOptimize(OB5_getTid(item, &index));
         benchmark::DoNotOptimize(index);
@@ -35,11 +34,11 @@ void GetValue(benchmark::State& state)
     constexpr int32_t kItems = 100000;
     constexpr uint16_t kValuesPerItem = 10;
     constexpr uint16_t kFirstVid = 13500; // 8-byte values
-    Session session;
-    OB5_appendItems(session.root(), kTidGauge, kItems);
+    Store store;
+    OB5_appendItems(store.root(), kTidGauge, kItems);
     std::vector<OB5_Item> items;
     for (int32_t i = 0; i < kItems; ++i) {
-        items.push_back(OB5_getItem(session.root(), kTidGauge, i));
+        items.push_back(OB5_getItem(store.root(), kTidGauge, i));
         for (uint16_t v = 0; v < kValuesPerItem; ++v) {
             const uint64_t value = uint64_t(i) * kValuesPerItem + v;
             OB5_setValue(items.back(), static_cast<uint16_t>(kFirstVid + v), &value, 8);
@@ -59,16 +58,16 @@ BENCHMARK(GetValue);
 void FindShallowUtf8(benchmark::State& state)
 {
     constexpr int32_t kSiblings = 10000;
-    Session session;
-    OB5_appendItems(session.root(), kTidGauge, kSiblings);
+    Store store;
+    OB5_appendItems(store.root(), kTidGauge, kSiblings);
     std::vector<std::string> names;
     for (int32_t i = 0; i < kSiblings; ++i) {
         names.push_back("gauge number " + std::to_string(i));
-        OB5_setUtf8(OB5_getItem(session.root(), kTidGauge, i), kVidName, names.back().c_str());
+        OB5_setUtf8(OB5_getItem(store.root(), kTidGauge, i), kVidName, names.back().c_str());
     }
     size_t n = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(OB5_findShallowUtf8(session.root(), kTidGauge, kVidName, names[n].c_str()));
+        benchmark::DoNotOptimize(OB5_findShallowUtf8(store.root(), kTidGauge, kVidName, names[n].c_str()));
         n = (n + 3001) % names.size();
     }
 }
@@ -77,14 +76,14 @@ BENCHMARK(FindShallowUtf8);
 void GetReference(benchmark::State& state)
 {
     constexpr int32_t kReferences = 10000;
-    Session session;
-    OB5_appendItems(session.root(), kTidScalar, kReferences);
-    OB5_appendItems(session.root(), kTidGauge, kReferences);
+    Store store;
+    OB5_appendItems(store.root(), kTidScalar, kReferences);
+    OB5_appendItems(store.root(), kTidGauge, kReferences);
     std::vector<OB5_Item> owners;
     for (int32_t i = 0; i < kReferences; ++i) {
-        OB5_Item target = OB5_getItem(session.root(), kTidScalar, i);
+        OB5_Item target = OB5_getItem(store.root(), kTidScalar, i);
         OB5_setUtf8(target, kVidName, ("channel " + std::to_string(i)).c_str());
-        owners.push_back(OB5_getItem(session.root(), kTidGauge, i));
+        owners.push_back(OB5_getItem(store.root(), kTidGauge, i));
         OB5_createReference(owners.back(), 1, kVidName, target);
     }
     size_t n = 0;
@@ -98,18 +97,18 @@ BENCHMARK(GetReference);
 // Targets named "channel i" with one record each naming them, owners after the targets.
 struct NamedTargets
 {
-    Session session;
+    Store store;
     std::vector<OB5_Item> targets;
     std::vector<OB5_Item> owners;
 
     explicit NamedTargets(int32_t count)
     {
-        OB5_appendItems(session.root(), kTidScalar, count);
-        OB5_appendItems(session.root(), kTidGauge, count);
+        OB5_appendItems(store.root(), kTidScalar, count);
+        OB5_appendItems(store.root(), kTidGauge, count);
         for (int32_t i = 0; i < count; ++i) {
-            targets.push_back(OB5_getItem(session.root(), kTidScalar, i));
+            targets.push_back(OB5_getItem(store.root(), kTidScalar, i));
             OB5_setUtf8(targets.back(), kVidName, ("channel " + std::to_string(i)).c_str());
-            owners.push_back(OB5_getItem(session.root(), kTidGauge, i));
+            owners.push_back(OB5_getItem(store.root(), kTidGauge, i));
             OB5_createReference(owners.back(), 1, kVidName, targets.back());
         }
     }

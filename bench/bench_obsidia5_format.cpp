@@ -1,3 +1,5 @@
+#include "bench_obsidia5.h"
+
 #include "ob5_atomicfile.h"
 #include "ob5_image.h"
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 namespace image = ob5::image;
+using benchob5::TempFolder;
 
 namespace {
 
@@ -119,30 +122,6 @@ public:
     std::uint64_t blocksLeft = 0;
 };
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ob5bench.XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
-
 FlatTree& manyItems()
 {
     static FlatTree tree = FlatTree::manyItems();
@@ -195,7 +174,7 @@ void Ob5FormatWriteManyToFile(benchmark::State& state)
 {
     const TempFolder folder;
     for (auto _ : state)
-        if (!saveFile(manyItems(), folder.file("many.ob5")))
+        if (!saveFile(manyItems(), (folder / "many.ob5").string()))
             state.SkipWithError("save failed");
 }
 BENCHMARK(Ob5FormatWriteManyToFile)->Unit(benchmark::kMillisecond);
@@ -217,7 +196,7 @@ BENCHMARK(Ob5FormatReadManyFromMemory)->Unit(benchmark::kMillisecond);
 void Ob5FormatReadManyFromFile(benchmark::State& state)
 {
     const TempFolder folder;
-    const std::string path = folder.file("many.ob5");
+    const std::string path = (folder / "many.ob5").string();
     if (!saveFile(manyItems(), path)) {
         state.SkipWithError("save failed");
         return;
@@ -231,7 +210,7 @@ BENCHMARK(Ob5FormatReadManyFromFile)->Unit(benchmark::kMillisecond);
 void Ob5FormatReadBlocks(benchmark::State& state)
 {
     const TempFolder folder;
-    const std::string path = folder.file("blocks.ob5");
+    const std::string path = (folder / "blocks.ob5").string();
     FlatTree tree = FlatTree::blocks(100, 4 * 1024 * 1024);
     if (!saveFile(tree, path)) {
         state.SkipWithError("save failed");

@@ -1,59 +1,18 @@
-#include "bench_obsidia5_session.h"
+#include "bench_obsidia5.h"
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-using benchob5::Session;
+using benchob5::fileLocation;
+using benchob5::memoryLocation;
+using benchob5::Store;
+using benchob5::TempFolder;
 
-class Folder
-{
-public:
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ob5persist.XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    std::wstring file(const std::string& name) const { return (m_path / name).wstring(); }
-
-private:
-    std::filesystem::path m_path;
-};
-
-OB5_Location fileLocation(const std::wstring& path, uint32_t kind)
-{
-    OB5_Location location{};
-    location.kind = kind;
-    location.pointer = path.c_str();
-    return location;
-}
-
-OB5_Location memoryLocation(const void* bytes, size_t size)
-{
-    OB5_Location location{};
-    location.kind = OB5_LOCATION_MEMORY;
-    location.size = size;
-    location.pointer = bytes;
-    return location;
-}
-
-void fillMany(const Session& s)
+void fillMany(const Store& s)
 {
     uint8_t bytes[16] = {};
     const auto fill = [&](OB5_Item item) {
@@ -75,21 +34,31 @@ void fillMany(const Session& s)
 
 // 100 001 items (the root, 1000 of TID 101 with 99 children of TID 102 each) holding
 // 1 000 010 values of 1 to 16 bytes, built once.
-const Session& manyItems()
+const Store& manyItems()
 {
-    static const Session session;
-    [[maybe_unused]] static const bool filled = (fillMany(session), true);
-    return session;
+    static const Store store;
+    [[maybe_unused]] static const bool filled = (fillMany(store), true);
+    return store;
+}
+
+// Opens the same location into one session again and again.
+void openRepeatedly(benchmark::State& state, const OB5_Location& from)
+{
+    const Store store;
+    for (auto _ : state) {
+        if (OB5_open(store.session(), &from, nullptr, 0) != 0)
+            state.SkipWithError(OB5_lastErrorString(store.session()));
+    }
 }
 
 void Ob5PersistSaveManyToFile(benchmark::State& state)
 {
-    const Folder folder;
-    const std::wstring path = folder.file("many.ob5");
+    const TempFolder folder;
+    const std::wstring path = (folder / "many.ob5").wstring();
     const OB5_Location to = fileLocation(path, OB5_LOCATION_FILE);
     for (auto _ : state) {
-        if (OB5_save(manyItems().handle(), &to, nullptr, 0) != 0)
-            state.SkipWithError(OB5_lastErrorString(manyItems().handle()));
+        if (OB5_save(manyItems().session(), &to, nullptr, 0) != 0)
+            state.SkipWithError(OB5_lastErrorString(manyItems().session()));
     }
 }
 BENCHMARK(Ob5PersistSaveManyToFile)->Unit(benchmark::kMillisecond);
@@ -98,19 +67,15 @@ BENCHMARK(Ob5PersistSaveManyToFile)->Unit(benchmark::kMillisecond);
 // this store is large enough to stay in the file.
 void Ob5PersistOpenManyFromFile(benchmark::State& state)
 {
-    const Folder folder;
-    const std::wstring path = folder.file("many.ob5");
+    const TempFolder folder;
+    const std::wstring path = (folder / "many.ob5").wstring();
     const OB5_Location to = fileLocation(path, OB5_LOCATION_FILE);
-    if (OB5_save(manyItems().handle(), &to, nullptr, 0) != 0) {
+    if (OB5_save(manyItems().session(), &to, nullptr, 0) != 0) {
         state.SkipWithError("save failed");
         return;
     }
     const OB5_Location from = fileLocation(path, static_cast<uint32_t>(state.range(0)));
-    const Session session;
-    for (auto _ : state) {
-        if (OB5_open(session.handle(), &from, nullptr, 0) != 0)
-            state.SkipWithError(OB5_lastErrorString(session.handle()));
-    }
+    openRepeatedly(state, from);
 }
 BENCHMARK(Ob5PersistOpenManyFromFile)->ArgName("kind")->Arg(2)->Arg(0x22)->Unit(benchmark::kMillisecond);
 
@@ -118,10 +83,10 @@ void Ob5PersistSaveManyToMemory(benchmark::State& state)
 {
     std::vector<uint8_t> buffer;
     for (auto _ : state) {
-        buffer.resize(OB5_saveSize(manyItems().handle(), nullptr));
+        buffer.resize(OB5_saveSize(manyItems().session(), nullptr));
         const OB5_Location to = memoryLocation(buffer.data(), buffer.size());
-        if (OB5_save(manyItems().handle(), &to, nullptr, 0) != 0)
-            state.SkipWithError(OB5_lastErrorString(manyItems().handle()));
+        if (OB5_save(manyItems().session(), &to, nullptr, 0) != 0)
+            state.SkipWithError(OB5_lastErrorString(manyItems().session()));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * buffer.size()));
 }
@@ -129,17 +94,13 @@ BENCHMARK(Ob5PersistSaveManyToMemory)->Unit(benchmark::kMillisecond);
 
 void Ob5PersistOpenManyFromMemory(benchmark::State& state)
 {
-    std::vector<uint8_t> image(OB5_saveSize(manyItems().handle(), nullptr));
+    std::vector<uint8_t> image(OB5_saveSize(manyItems().session(), nullptr));
     const OB5_Location to = memoryLocation(image.data(), image.size());
-    if (image.empty() || OB5_save(manyItems().handle(), &to, nullptr, 0) != 0) {
+    if (image.empty() || OB5_save(manyItems().session(), &to, nullptr, 0) != 0) {
         state.SkipWithError("save failed");
         return;
     }
-    const Session session;
-    for (auto _ : state) {
-        if (OB5_open(session.handle(), &to, nullptr, 0) != 0)
-            state.SkipWithError(OB5_lastErrorString(session.handle()));
-    }
+    openRepeatedly(state, to);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.size()));
 }
 BENCHMARK(Ob5PersistOpenManyFromMemory)->Unit(benchmark::kMillisecond);
@@ -148,10 +109,10 @@ BENCHMARK(Ob5PersistOpenManyFromMemory)->Unit(benchmark::kMillisecond);
 // the file; a full open reads and checks all 400 MiB.
 void Ob5PersistOpenBlocks(benchmark::State& state)
 {
-    const Folder folder;
-    const std::wstring path = folder.file("blocks.ob5");
+    const TempFolder folder;
+    const std::wstring path = (folder / "blocks.ob5").wstring();
     {
-        const Session source;
+        const Store source;
         std::vector<uint8_t> block(4 * 1024 * 1024);
         OB5_appendItems(source.root(), 135, 100);
         for (int32_t i = 0; i < 100; ++i) {
@@ -160,17 +121,13 @@ void Ob5PersistOpenBlocks(benchmark::State& state)
             OB5_insertData(OB5_getItem(source.root(), 135, i), &record, 0);
         }
         const OB5_Location to = fileLocation(path, OB5_LOCATION_FILE);
-        if (OB5_save(source.handle(), &to, nullptr, 0) != 0) {
+        if (OB5_save(source.session(), &to, nullptr, 0) != 0) {
             state.SkipWithError("save failed");
             return;
         }
     }
     const OB5_Location from = fileLocation(path, static_cast<uint32_t>(state.range(0)));
-    const Session session;
-    for (auto _ : state) {
-        if (OB5_open(session.handle(), &from, nullptr, 0) != 0)
-            state.SkipWithError(OB5_lastErrorString(session.handle()));
-    }
+    openRepeatedly(state, from);
 }
 BENCHMARK(Ob5PersistOpenBlocks)->ArgName("kind")->Arg(0x22)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -11,7 +11,7 @@
 // The shape series (one item with children of many TIDs, many children of one TID, a deep
 // chain) times our engine alone; per_item_ns staying flat as the count grows shows that
 // every operation is linear.
-#include "bench_obsidia5_session.h"
+#include "bench_obsidia5.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -33,7 +33,9 @@
 
 namespace {
 
-using benchob5::Session;
+using benchob5::fileLocation;
+using benchob5::Store;
+using benchob5::TempFolder;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint16_t kParentTid = 100;
@@ -42,38 +44,6 @@ constexpr uint16_t kChildTids = 7;
 constexpr int32_t kChildrenPerParent = 100;
 constexpr uint16_t kFirstVid = 2000; // short texts
 constexpr uint16_t kValuesPerItem = 10;
-
-class Folder
-{
-public:
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ob5vssqlite.XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    std::filesystem::path file(const std::string& name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-OB5_Location fileLocation(const std::wstring& path)
-{
-    OB5_Location location{};
-    location.kind = OB5_LOCATION_FILE;
-    location.pointer = path.c_str();
-    return location;
-}
 
 double msSince(Clock::time_point start)
 {
@@ -116,7 +86,7 @@ int32_t childrenOfTid(int t)
 
 // ---- our engine ----
 
-void buildDocument(const Session& session, int64_t items)
+void buildDocument(const Store& session, int64_t items)
 {
     const auto parents = static_cast<int32_t>(items / kChildrenPerParent);
     OB5_appendItems(session.root(), kParentTid, parents);
@@ -162,16 +132,16 @@ uint64_t readAll(OB5_Item start)
     return sum;
 }
 
-bool ob5Open(const Session& session, const std::wstring& path)
+bool ob5Open(const Store& session, const std::wstring& path)
 {
     const OB5_Location from = fileLocation(path);
-    return OB5_open(session.handle(), &from, nullptr, 0) == 0;
+    return OB5_open(session.session(), &from, nullptr, 0) == 0;
 }
 
-bool ob5Save(const Session& session, const std::wstring& path)
+bool ob5Save(const Store& session, const std::wstring& path)
 {
     const OB5_Location to = fileLocation(path);
-    return OB5_save(session.handle(), &to, nullptr, 0) == 0;
+    return OB5_save(session.session(), &to, nullptr, 0) == 0;
 }
 
 // ---- SQLite ----
@@ -284,15 +254,15 @@ uint64_t sqliteOpen(const std::string& path, bool scan)
 // One document in both forms, made once per size.
 struct Files
 {
-    Folder folder;
+    TempFolder folder;
     std::wstring ours;
     std::string sqlite;
 
     explicit Files(int64_t items)
     {
-        ours = folder.file("doc.ob5").wstring();
-        sqlite = folder.file("doc.db").string();
-        const Session session;
+        ours = (folder / "doc.ob5").wstring();
+        sqlite = (folder / "doc.db").string();
+        const Store session;
         buildDocument(session, items);
         ob5Save(session, ours);
         sqliteSave(sqlite, items);
@@ -320,17 +290,17 @@ void compare(benchmark::State& state, const std::function<double()>& ours, const
 void CompareSave(benchmark::State& state)
 {
     const int64_t items = state.range(0);
-    const Folder folder;
-    const std::wstring ours = folder.file("doc.ob5").wstring();
-    const std::string sqlite = folder.file("doc.db").string();
+    const TempFolder folder;
+    const std::wstring ours = (folder / "doc.ob5").wstring();
+    const std::string sqlite = (folder / "doc.db").string();
     compare(
         state,
         [&] {
-            const Session session;
+            const Store session;
             const auto start = Clock::now();
             buildDocument(session, items);
             if (!ob5Save(session, ours))
-                state.SkipWithError(OB5_lastErrorString(session.handle()));
+                state.SkipWithError(OB5_lastErrorString(session.session()));
             return msSince(start);
         },
         [&] {
@@ -350,9 +320,9 @@ void CompareOpenReadAll(benchmark::State& state)
         [&] {
             const auto start = Clock::now();
             {
-                const Session session;
+                const Store session;
                 if (!ob5Open(session, files.ours))
-                    state.SkipWithError(OB5_lastErrorString(session.handle()));
+                    state.SkipWithError(OB5_lastErrorString(session.session()));
                 benchmark::DoNotOptimize(readAll(session.root()));
             }
             return msSince(start);
@@ -373,9 +343,9 @@ void CompareOpenOnly(benchmark::State& state)
         [&] {
             const auto start = Clock::now();
             {
-                const Session session;
+                const Store session;
                 if (!ob5Open(session, files.ours))
-                    state.SkipWithError(OB5_lastErrorString(session.handle()));
+                    state.SkipWithError(OB5_lastErrorString(session.session()));
             }
             return msSince(start);
         },
@@ -436,7 +406,7 @@ void ComparePeakMemory(benchmark::State& state)
     double sqlite = 0;
     for (auto _ : state) {
         ours = peakKb([&] {
-            const Session session;
+            const Store session;
             ob5Open(session, files.ours);
         });
         sqlite = peakKb([&] { sqliteOpen(files.sqlite, true); });
@@ -466,7 +436,7 @@ BENCHMARK(ComparePeakMemory)->Apply(scale)->Iterations(1);
 enum Shape { kManyTids, kManyItems, kDeepChain };
 
 // Every item holds one 8-byte value; `count` items below the root.
-void buildShape(const Session& session, Shape shape, int32_t count)
+void buildShape(const Store& session, Shape shape, int32_t count)
 {
     const uint64_t value = 42;
     switch (shape) {
@@ -499,23 +469,23 @@ void Ob5Shape(benchmark::State& state)
 {
     const auto shape = static_cast<Shape>(state.range(0));
     const auto count = static_cast<int32_t>(state.range(1));
-    const Folder folder;
-    const std::wstring path = folder.file("shape.ob5").wstring();
-    const Session source;
+    const TempFolder folder;
+    const std::wstring path = (folder / "shape.ob5").wstring();
+    const Store source;
     buildShape(source, shape, count);
     std::vector<double> save, open, walk, copy, release, total;
     for (auto _ : state) {
         auto start = Clock::now();
         ob5Save(source, path);
         save.push_back(msSince(start));
-        auto session = std::make_unique<Session>();
+        auto session = std::make_unique<Store>();
         start = Clock::now();
         ob5Open(*session, path);
         open.push_back(msSince(start));
         start = Clock::now();
         benchmark::DoNotOptimize(readAll(session->root()));
         walk.push_back(msSince(start));
-        auto target = std::make_unique<Session>();
+        auto target = std::make_unique<Store>();
         start = Clock::now();
         OB5_copyItem(session->root(), target->root());
         copy.push_back(msSince(start));

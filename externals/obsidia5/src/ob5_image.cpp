@@ -402,9 +402,9 @@ private:
         while (const std::optional<SourceItem> item = m_source.nextItem()) {
             ++items;
             std::array<std::uint8_t, kItemRecordSize> record{};
-            put32(&record[0], item->depth);
-            put16(&record[4], item->tid);
-            put32(&record[6], item->valueCount);
+            put32(&record[kItemDepthOffset], item->depth);
+            put16(&record[kItemTidOffset], item->tid);
+            put32(&record[kItemValueCountOffset], item->valueCount);
             m_out.put(record);
             for (std::uint32_t i = 0; i < item->valueCount; ++i)
                 writeValueRecord(i, m_source.value(i), nextBlock);
@@ -420,9 +420,9 @@ private:
     {
         const bool block = isBlock(value, m_options);
         std::array<std::uint8_t, kValueRecordSize> record{};
-        put16(&record[0], value.vid);
-        record[2] = block ? kStorageBlock : kStorageInline;
-        put32(&record[3], value.size);
+        put16(&record[kValueVidOffset], value.vid);
+        record[kValueStorageOffset] = block ? kStorageBlock : kStorageInline;
+        put32(&record[kValueSizeOffset], value.size);
         m_out.put(record);
         if (!block) {
             copyValue(index, value, nullptr);
@@ -430,8 +430,8 @@ private:
         }
         const std::uint64_t checksum = blockChecksum(index, value);
         std::array<std::uint8_t, kBlockReferenceSize> ref{};
-        put64(&ref[0], nextBlock);
-        put64(&ref[8], checksum);
+        put64(&ref[kBlockRefOffsetOffset], nextBlock);
+        put64(&ref[kBlockRefChecksumOffset], checksum);
         m_out.put(ref);
         m_blocks.push_back({value.size, checksum});
         nextBlock += value.size;
@@ -718,9 +718,9 @@ private:
     {
         const std::uint64_t at = fileOffset();
         const std::uint8_t* record = take(kItemRecordSize, "item");
-        const std::uint32_t depth = get32(record);
-        const std::uint16_t tid = get16(record + 4);
-        const std::uint32_t valueCount = get32(record + 6);
+        const std::uint32_t depth = get32(record + kItemDepthOffset);
+        const std::uint16_t tid = get16(record + kItemTidOffset);
+        const std::uint32_t valueCount = get32(record + kItemValueCountOffset);
         if (m_walk.count() == m_header.items)
             corrupt("item at offset " + num(at) + " is more than the " + num(m_header.items) + " the header announces");
         if (const std::string wrong = m_walk.add(tid, depth); !wrong.empty())
@@ -740,9 +740,9 @@ private:
     {
         const std::uint64_t at = fileOffset();
         const std::uint8_t* record = take(kValueRecordSize, "value");
-        const std::uint16_t vid = get16(record);
-        const std::uint8_t storage = record[2];
-        const std::uint32_t size = get32(record + 3);
+        const std::uint16_t vid = get16(record + kValueVidOffset);
+        const std::uint8_t storage = record[kValueStorageOffset];
+        const std::uint32_t size = get32(record + kValueSizeOffset);
         // Made only for an error text: a string per value would cost more than the parse.
         const auto name = [&] { return "value of VID " + num(vid) + " at offset " + num(at); };
         if (!m_vids.insert(vid))
@@ -754,7 +754,7 @@ private:
         if (storage != kStorageBlock)
             corrupt(name() + ": unknown storage " + num(storage));
         const std::uint8_t* ref = take(kBlockReferenceSize, name);
-        parseBlock(vid, name, {get64(ref), size, get64(ref + 8)});
+        parseBlock(vid, name, {get64(ref + kBlockRefOffsetOffset), size, get64(ref + kBlockRefChecksumOffset)});
     }
 
     template <class Name>

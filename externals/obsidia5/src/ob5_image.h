@@ -68,11 +68,30 @@ inline constexpr std::size_t kHeaderChecksumOffset = 112;
 inline constexpr std::size_t kHeaderSize = 120;
 
 inline constexpr std::size_t kChecksumSize = 8;
-inline constexpr std::size_t kItemRecordSize = 10;     // depth, type id, value count
-inline constexpr std::size_t kValueRecordSize = 7;     // value id, storage, size
-inline constexpr std::size_t kBlockReferenceSize = 16; // offset, checksum
+
+// Item record: u32 depth, u16 type id, u32 value count.
+inline constexpr std::size_t kItemDepthOffset = 0;
+inline constexpr std::size_t kItemTidOffset = 4;
+inline constexpr std::size_t kItemValueCountOffset = 6;
+inline constexpr std::size_t kItemRecordSize = 10;
+
+// Value record: u16 value id, u8 storage, u32 size; the bytes or a block reference follow.
+inline constexpr std::size_t kValueVidOffset = 0;
+inline constexpr std::size_t kValueStorageOffset = 2;
+inline constexpr std::size_t kValueSizeOffset = 3;
+inline constexpr std::size_t kValueRecordSize = 7;
 inline constexpr std::uint8_t kStorageInline = 0;
 inline constexpr std::uint8_t kStorageBlock = 1;
+
+// Block reference, after the value record of a value stored as a block.
+inline constexpr std::size_t kBlockRefOffsetOffset = 0;
+inline constexpr std::size_t kBlockRefChecksumOffset = 8;
+inline constexpr std::size_t kBlockReferenceSize = 16;
+
+static_assert(kItemValueCountOffset + 4 == kItemRecordSize);
+static_assert(kValueSizeOffset + 4 == kValueRecordSize);
+static_assert(kBlockRefChecksumOffset + kChecksumSize == kBlockReferenceSize);
+static_assert(kHeaderChecksumOffset + kChecksumSize == kHeaderSize);
 
 inline constexpr std::uint32_t kFileTypePlain = 0;
 inline constexpr std::uint32_t kFileType21 = 21;

@@ -1,14 +1,22 @@
-// Helpers for the engine's tests: a session held for one test, and readers that turn
-// values and whole trees into plain data so that tests compare them in one expression.
+// Helpers for the engine's tests: a session held for one test, readers that turn values
+// and whole trees into plain data so that tests compare them in one expression, and the
+// little-endian fields of store images for tests that edit the bytes.
 #pragma once
+
+#include "ob5_image.h"
 
 #include <obsidia5/obsidia5.h>
 
+#include <xxhash.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace ob5test {
+
+using Bytes = std::vector<uint8_t>;
 
 // The path must outlive the record.
 inline OB5_Location fileLocation(const std::wstring& path, uint32_t kind = OB5_LOCATION_FILE)
@@ -153,6 +161,62 @@ inline std::string dump(OB5_Item start)
         }
     }
     return out;
+}
+
+// ---- fields of a store image, little-endian as the format stores them ----
+// An offset outside the bytes throws std::out_of_range.
+
+template <class T>
+T readLe(const Bytes& bytes, size_t offset)
+{
+    uint64_t value = 0;
+    for (size_t i = sizeof(T); i-- > 0;)
+        value = (value << 8) | bytes.at(offset + i);
+    return static_cast<T>(value);
+}
+
+template <class T>
+void writeLe(Bytes& bytes, size_t offset, T value)
+{
+    for (size_t i = 0; i < sizeof(T); ++i)
+        bytes.at(offset + i) = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+}
+
+inline uint16_t read16(const Bytes& bytes, size_t offset) { return readLe<uint16_t>(bytes, offset); }
+inline uint32_t read32(const Bytes& bytes, size_t offset) { return readLe<uint32_t>(bytes, offset); }
+inline uint64_t read64(const Bytes& bytes, size_t offset) { return readLe<uint64_t>(bytes, offset); }
+inline void write16(Bytes& bytes, size_t offset, uint16_t value) { writeLe(bytes, offset, value); }
+inline void write32(Bytes& bytes, size_t offset, uint32_t value) { writeLe(bytes, offset, value); }
+inline void write64(Bytes& bytes, size_t offset, uint64_t value) { writeLe(bytes, offset, value); }
+
+// Where the structure section of an image ends, its checksum included, by its header.
+inline uint64_t structureEnd(const Bytes& image)
+{
+    return read64(image, ob5::image::kStructureOffsetOffset) + read64(image, ob5::image::kStructureLengthOffset);
+}
+
+// The checksums made to fit again after a deliberate edit, so that the edit reaches the
+// checks behind them. The structure's is left alone when the header no longer places the
+// section inside the bytes.
+inline void resealHeader(Bytes& image)
+{
+    write64(image, ob5::image::kHeaderChecksumOffset, XXH3_64bits(image.data(), ob5::image::kHeaderChecksumOffset));
+}
+
+inline void resealStructure(Bytes& image)
+{
+    const uint64_t start = read64(image, ob5::image::kStructureOffsetOffset);
+    const uint64_t length = read64(image, ob5::image::kStructureLengthOffset);
+    if (length < ob5::image::kChecksumSize || start > image.size() || length > image.size() - start)
+        return;
+    const size_t records = static_cast<size_t>(length) - ob5::image::kChecksumSize;
+    write64(image, static_cast<size_t>(start) + records, XXH3_64bits(image.data() + start, records));
+}
+
+inline void reseal(Bytes& image)
+{
+    resealStructure(image);
+    resealHeader(image);
 }
 
 }

@@ -31,7 +31,11 @@ constexpr std::size_t kValue1At = 149;
 constexpr std::size_t kValue2At = 160;
 constexpr std::size_t kItem6At = 183;
 constexpr std::size_t kItem7At = 193;
+constexpr std::size_t kStructureChecksumAt = 203;
+constexpr std::size_t kBlockAreaAt = 211;
 constexpr std::size_t kFileSize = 219;
+// The block reference of VID 2 follows its value record.
+constexpr std::size_t kValue2BlockRefAt = kValue2At + image::kValueRecordSize;
 constexpr std::uint64_t kThreshold = 4;
 
 Bytes smallImage()
@@ -121,26 +125,39 @@ TEST(Ob5FormatErrors, RefusesBrokenStructureBehindValidChecksums)
         std::function<void(Bytes&)> edit;
         std::string text;
     } cases[] = {
-        {"depth jumps two levels", [](Bytes& b) { write32(b, kItem7At, 3); }, "more than one level down"},
-        {"second root", [](Bytes& b) { write32(b, kItem6At, 0); b[kItem6At + 4] = 0; }, "second root item"},
-        {"root with a TID", [](Bytes& b) { b[kRootAt + 4] = 9; }, "not the root"},
-        {"TID 0 child", [](Bytes& b) { b[kItem6At + 4] = 0; }, "type id 0 below the root"},
-        {"group split", [](Bytes& b) { write32(b, kItem7At, 1); b[kItem7At + 4] = 5; }, "not grouped together"},
-        {"VID twice", [](Bytes& b) { b[kValue2At] = 1; }, "already holds VID 1"},
-        {"value count past the end", [](Bytes& b) { write32(b, kItem5At + 6, 0x10000000); },
+        {"depth jumps two levels", [](Bytes& b) { write32(b, kItem7At + image::kItemDepthOffset, 3); },
+         "more than one level down"},
+        {"second root",
+         [](Bytes& b) {
+             write32(b, kItem6At + image::kItemDepthOffset, 0);
+             write16(b, kItem6At + image::kItemTidOffset, 0);
+         },
+         "second root item"},
+        {"root with a TID", [](Bytes& b) { write16(b, kRootAt + image::kItemTidOffset, 9); }, "not the root"},
+        {"TID 0 child", [](Bytes& b) { write16(b, kItem6At + image::kItemTidOffset, 0); }, "type id 0 below the root"},
+        {"group split",
+         [](Bytes& b) {
+             write32(b, kItem7At + image::kItemDepthOffset, 1);
+             write16(b, kItem7At + image::kItemTidOffset, 5);
+         },
+         "not grouped together"},
+        {"VID twice", [](Bytes& b) { write16(b, kValue2At + image::kValueVidOffset, 1); }, "already holds VID 1"},
+        {"value count past the end", [](Bytes& b) { write32(b, kItem5At + image::kItemValueCountOffset, 0x10000000); },
          "announces 268435456 values"},
-        {"value count above the header's", [](Bytes& b) { write32(b, kItem7At + 6, 1); }, "announces 1 values"},
-        {"value size past the end", [](Bytes& b) { write32(b, kRootValueAt + 3, 0xFFFFFFFF); },
+        {"value count above the header's", [](Bytes& b) { write32(b, kItem7At + image::kItemValueCountOffset, 1); },
+         "announces 1 values"},
+        {"value size past the end", [](Bytes& b) { write32(b, kRootValueAt + image::kValueSizeOffset, 0xFFFFFFFF); },
          "value of VID 1002 at offset 130 runs past the end of the structure section"},
-        {"unknown storage", [](Bytes& b) { b[kValue1At + 2] = 7; }, "unknown storage 7"},
-        {"block moved", [](Bytes& b) { write64(b, kValue2At + 7, 212); }, "should start at offset 211, not 212"},
-        {"block past the end of the file", [](Bytes& b) { write32(b, kValue2At + 3, 9); },
+        {"unknown storage", [](Bytes& b) { b[kValue1At + image::kValueStorageOffset] = 7; }, "unknown storage 7"},
+        {"block moved", [](Bytes& b) { write64(b, kValue2BlockRefAt + image::kBlockRefOffsetOffset, 212); },
+         "should start at offset 211, not 212"},
+        {"block past the end of the file", [](Bytes& b) { write32(b, kValue2At + image::kValueSizeOffset, 9); },
          "value of VID 2 at offset 160: its block (9 bytes at offset 211) runs past the end of the file"},
-        {"empty block", [](Bytes& b) { write32(b, kValue2At + 3, 0); }, "an empty block"},
+        {"empty block", [](Bytes& b) { write32(b, kValue2At + image::kValueSizeOffset, 0); }, "an empty block"},
         {"block smaller than the area",
          [](Bytes& b) {
-             write32(b, kValue2At + 3, 7);
-             write64(b, kValue2At + 15, XXH3_64bits(&b[211], 7));
+             write32(b, kValue2At + image::kValueSizeOffset, 7);
+             write64(b, kValue2BlockRefAt + image::kBlockRefChecksumOffset, XXH3_64bits(&b[kBlockAreaAt], 7));
          },
          "do not fill the block area"},
         {"signature padding", [](Bytes& b) { b[image::kSignatureSize - 1] = 'x'; }, "after the signature text"},
@@ -183,8 +200,8 @@ TEST(Ob5FormatErrors, NamesTheChecksumThatFailed)
         bool streamedNotices;
     } cases[] = {
         {"header", image::kItemCountOffset, "header checksum mismatch", true},
-        {"structure", kRootValueAt + 7, "structure checksum mismatch", true},
-        {"structure checksum itself", 205, "structure checksum mismatch", true},
+        {"structure", kRootValueAt + image::kValueRecordSize, "structure checksum mismatch", true},
+        {"structure checksum itself", kStructureChecksumAt + 2, "structure checksum mismatch", true},
         {"block", kFileSize - 3, "value of VID 2 at offset 160: block checksum mismatch (8 bytes at offset 211)",
          false},
     };

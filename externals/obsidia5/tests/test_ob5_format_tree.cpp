@@ -1,7 +1,6 @@
 #include "test_ob5_format_tree.h"
 
 #include <gtest/gtest.h>
-#include <xxhash.h>
 
 #include <algorithm>
 #include <cstring>
@@ -204,37 +203,6 @@ Loaded load(const image::ByteSource& source, image::ReadMode mode)
 Loaded load(const Bytes& bytes, image::ReadMode mode)
 {
     return load(image::MemorySource(bytes), mode);
-}
-
-std::uint64_t read64(const Bytes& bytes, std::size_t offset)
-{
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | bytes.at(offset + static_cast<std::size_t>(i));
-    return v;
-}
-
-void write32(Bytes& bytes, std::size_t offset, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes.at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void write64(Bytes& bytes, std::size_t offset, std::uint64_t value)
-{
-    for (std::size_t i = 0; i < 8; ++i)
-        bytes.at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void reseal(Bytes& image)
-{
-    const std::uint64_t start = read64(image, image::kStructureOffsetOffset);
-    const std::uint64_t length = read64(image, image::kStructureLengthOffset);
-    if (length >= image::kChecksumSize && start <= image.size() && length <= image.size() - start) {
-        const std::size_t records = static_cast<std::size_t>(length) - image::kChecksumSize;
-        write64(image, static_cast<std::size_t>(start) + records, XXH3_64bits(image.data() + start, records));
-    }
-    write64(image, image::kHeaderChecksumOffset, XXH3_64bits(image.data(), image::kHeaderChecksumOffset));
 }
 
 }

@@ -2,6 +2,8 @@
 // load into it, independent of the engine's own tree.
 #pragma once
 
+#include "test_ob5_fixture.h"
+
 #include "ob5_image.h"
 
 #include <cstdint>
@@ -10,8 +12,6 @@
 #include <vector>
 
 namespace ob5test {
-
-using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytesOf(const std::string& text);
 // size bytes of a pattern that differs at every offset within 2^24, seeded.
@@ -134,13 +134,5 @@ struct Loaded
 
 Loaded load(const ob5::image::ByteSource& source, ob5::image::ReadMode mode = ob5::image::ReadMode::kFull);
 Loaded load(const Bytes& image, ob5::image::ReadMode mode = ob5::image::ReadMode::kFull);
-
-// Recomputes the header and structure checksums after a deliberate edit, so that the
-// edit reaches the checks behind them.
-void reseal(Bytes& image);
-
-std::uint64_t read64(const Bytes& bytes, std::size_t offset);
-void write32(Bytes& bytes, std::size_t offset, std::uint32_t value);
-void write64(Bytes& bytes, std::size_t offset, std::uint64_t value);
 
 }

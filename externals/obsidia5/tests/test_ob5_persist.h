@@ -15,8 +15,6 @@
 
 namespace ob5test {
 
-using Bytes = std::vector<uint8_t>;
-
 constexpr size_t kMiB = 1024 * 1024;
 constexpr uint32_t kStreamedFile = OB5_LOCATION_FILE | OB5_LOCATION_STREAMED;             // 0x22
 constexpr uint32_t kStreamedDescriptor = OB5_LOCATION_DESCRIPTOR | OB5_LOCATION_STREAMED; // 0x24

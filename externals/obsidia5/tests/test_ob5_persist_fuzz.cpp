@@ -4,50 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <xxhash.h>
-
 #include <cstring>
 #include <random>
 #include <string>
 
 namespace fs = std::filesystem;
+namespace image = ob5::image;
 using namespace ob5test;
 
 namespace {
-
-constexpr size_t kHeaderSize = 120;
-constexpr size_t kHeaderChecksumAt = 112;
-constexpr size_t kStructureLengthAt = 64;
-
-uint64_t get64(const Bytes& bytes, size_t at)
-{
-    uint64_t v = 0;
-    std::memcpy(&v, bytes.data() + at, 8);
-    return v;
-}
-
-void put64(Bytes& bytes, size_t at, uint64_t v)
-{
-    std::memcpy(bytes.data() + at, &v, 8);
-}
-
-void put32(Bytes& bytes, size_t at, uint32_t v)
-{
-    std::memcpy(bytes.data() + at, &v, 4);
-}
-
-// Makes the checksums fit again, so that a change reaches the checks behind them.
-void resealHeader(Bytes& image)
-{
-    put64(image, kHeaderChecksumAt, XXH3_64bits(image.data(), kHeaderChecksumAt));
-}
-
-void resealStructure(Bytes& image)
-{
-    const uint64_t length = get64(image, kStructureLengthAt);
-    const size_t end = kHeaderSize + static_cast<size_t>(length) - 8;
-    put64(image, end, XXH3_64bits(image.data() + kHeaderSize, end - kHeaderSize));
-}
 
 // A small store, the session it was opened into, and the checks every refused open must
 // pass: a non-zero status, an error text, and the previous content, handles and bookmarks
@@ -126,7 +91,7 @@ protected:
 
 TEST_F(Ob5PersistFuzz, EveryTruncationIsRefused)
 {
-    ASSERT_GT(m_image.size(), kHeaderSize);
+    ASSERT_GT(m_image.size(), image::kHeaderSize);
     for (size_t length = 0; length < m_image.size(); ++length) {
         const Bytes cut(m_image.begin(), m_image.begin() + static_cast<std::ptrdiff_t>(length));
         expectRefused(open(cut, static_cast<int>(length)), "length " + std::to_string(length));
@@ -151,7 +116,7 @@ TEST_F(Ob5PersistFuzz, SeededCorruptionsAreRefusedAndNothingChanges)
             break;
         case 2: { // a count, length or offset overwritten, checksums left as they were
             const size_t at = below(bytes.size() - 8);
-            put64(bytes, at, edges[below(std::size(edges))]);
+            write64(bytes, at, edges[below(std::size(edges))]);
             break;
         }
         case 3: { // random bytes, some behind our signature
@@ -161,15 +126,15 @@ TEST_F(Ob5PersistFuzz, SeededCorruptionsAreRefusedAndNothingChanges)
             break;
         }
         case 4: { // a header field changed and the header resealed
-            put64(bytes, 32 + 8 * below(10), edges[below(std::size(edges))]);
+            write64(bytes, image::kVersionOffset + 8 * below(10), edges[below(std::size(edges))]);
             resealHeader(bytes);
             expectRefusedOrExact(bytes, turn / 6, what);
             continue;
         }
         case 5: { // a structure field changed and the structure resealed
-            const size_t structureEnd = kHeaderSize + get64(bytes, kStructureLengthAt) - 8;
-            const size_t at = kHeaderSize + below(structureEnd - kHeaderSize - 4);
-            put32(bytes, at, static_cast<uint32_t>(edges[below(std::size(edges))] ^ below(3)));
+            const size_t recordsEnd = structureEnd(bytes) - image::kChecksumSize;
+            const size_t at = image::kHeaderSize + below(recordsEnd - image::kHeaderSize - 4);
+            write32(bytes, at, static_cast<uint32_t>(edges[below(std::size(edges))] ^ below(3)));
             resealStructure(bytes);
             expectRefusedOrExact(bytes, turn / 6, what);
             continue;
@@ -187,8 +152,8 @@ TEST_F(Ob5PersistFuzz, HeadersOfOtherProgramsAndVersions)
     const std::string windows = "OBSIDIA5 store\r\n";
     std::memcpy(foreign.data(), windows.data(), windows.size());
     Bytes newer = m_image;
-    newer[9] = '2';
-    put32(newer, 32, 2);
+    newer[image::kSignaturePrefix.size()] = '2';
+    write32(newer, image::kVersionOffset, 2);
     resealHeader(newer);
     Bytes text(m_image.size(), 'x');
 

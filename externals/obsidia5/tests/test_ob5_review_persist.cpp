@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <xxhash.h>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -25,6 +23,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+namespace image = ob5::image;
 using namespace ob5test;
 
 namespace {
@@ -33,12 +32,6 @@ constexpr uint16_t kTidData = 135;
 constexpr uint16_t kVidU32 = 1018;
 constexpr uint16_t kVidReal = 1005;
 constexpr uint16_t kVidLarge = 1190;
-constexpr size_t kHeaderSize = 120;
-constexpr size_t kFileSizeAt = 48;
-constexpr size_t kStructureLengthAt = 64;
-constexpr size_t kBlockAreaAt = 72;
-constexpr size_t kBlockCountAt = 104;
-constexpr size_t kHeaderChecksumAt = 112;
 
 mode_t permissions(const fs::path& path)
 {
@@ -61,39 +54,21 @@ int32_t openFile(OB5_Session session, const fs::path& file, uint32_t kind = OB5_
     return OB5_open(session, &from, nullptr, 0);
 }
 
-uint64_t get64(const Bytes& image, size_t at)
-{
-    uint64_t v = 0;
-    std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(at), 8, reinterpret_cast<uint8_t*>(&v));
-    return v;
-}
-
-void put64(Bytes& image, size_t at, uint64_t v)
-{
-    std::copy_n(reinterpret_cast<const uint8_t*>(&v), 8, image.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-uint64_t structureEnd(const Bytes& image)
-{
-    return kHeaderSize + get64(image, kStructureLengthAt);
-}
-
 // The image with the one-byte value `record` (its 7-byte record and its byte) made empty,
 // every length and checksum after it made to fit: a store no call of ours can make, since
 // a value set through the interface has at least one byte.
-Bytes withEmptyValue(Bytes image, const Bytes& record)
+Bytes withEmptyValue(Bytes bytes, const Bytes& record)
 {
-    const auto at = std::search(image.begin() + kHeaderSize, image.end(), record.begin(), record.end());
-    if (at == image.end())
+    const auto at = std::search(bytes.begin() + image::kHeaderSize, bytes.end(), record.begin(), record.end());
+    if (at == bytes.end())
         return {};
-    *(at + 3) = 0;
-    image.erase(at + static_cast<std::ptrdiff_t>(record.size()) - 1);
-    for (const size_t field : {kFileSizeAt, kStructureLengthAt, kBlockAreaAt})
-        put64(image, field, get64(image, field) - 1);
-    const uint64_t end = structureEnd(image);
-    put64(image, end - 8, XXH3_64bits(image.data() + kHeaderSize, end - 8 - kHeaderSize));
-    put64(image, kHeaderChecksumAt, XXH3_64bits(image.data(), kHeaderChecksumAt));
-    return image;
+    const auto recordAt = static_cast<size_t>(at - bytes.begin());
+    write32(bytes, recordAt + image::kValueSizeOffset, 0);
+    bytes.erase(at + static_cast<std::ptrdiff_t>(record.size()) - 1);
+    for (const size_t field : {image::kFileSizeOffset, image::kStructureLengthOffset, image::kBlockAreaOffsetOffset})
+        write64(bytes, field, read64(bytes, field) - 1);
+    reseal(bytes);
+    return bytes;
 }
 
 void setBytes(OB5_Item item, uint16_t vid, const Bytes& value)
@@ -325,7 +300,7 @@ TEST(Ob5ReviewPersistRoundTrip, EveryShapeSurvivesEveryRouteWithExactSizesAndThe
         const uint64_t size = OB5_saveSize(original.session(), nullptr);
         const Bytes reference = savedImage(original.session());
         ASSERT_EQ(reference.size(), size) << original.error();
-        EXPECT_EQ(get64(reference, kBlockCountAt), shape.blocks);
+        EXPECT_EQ(read64(reference, image::kBlockCountOffset), shape.blocks);
         for (const RouteCase& r : routes) {
             SCOPED_TRACE(r.name);
             const testsupport::TempDir dir;
@@ -573,7 +548,7 @@ TEST_F(Ob5ReviewPersistStreamed, AFailedOpenLeavesAStreamedSessionReading)
     // The path now names a damaged store: a new file renamed over it, so the session's own
     // descriptor still sees the old one.
     Bytes damaged = m_image;
-    damaged[kHeaderSize + 3] ^= 0x40;
+    damaged[image::kHeaderSize + 3] ^= 0x40;
     writeBytes(m_dir / "damaged.ob5", damaged);
     fs::rename(m_dir / "damaged.ob5", m_file);
     const std::string text = "just some text";
