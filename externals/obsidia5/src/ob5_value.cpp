@@ -13,25 +13,6 @@ namespace ob5 {
 
 static_assert(sizeof(Value) == 24, "a value stays three words: sessions hold millions");
 
-Value::Value(Value&& other) noexcept : m_storage(other.m_storage), m_size(other.m_size), m_kind(other.m_kind)
-{
-    other.m_kind = Kind::kInline;
-    other.m_size = 0;
-}
-
-Value& Value::operator=(Value&& other) noexcept
-{
-    if (this != &other) {
-        reset();
-        m_storage = other.m_storage;
-        m_size = other.m_size;
-        m_kind = other.m_kind;
-        other.m_kind = Kind::kInline;
-        other.m_size = 0;
-    }
-    return *this;
-}
-
 void Value::reset() noexcept
 {
     if (m_kind == Kind::kHeap)
@@ -225,7 +206,7 @@ void ValueTable::set(std::uint16_t vid, Value&& value)
 {
     const std::ptrdiff_t p = position(vid);
     if (p >= 0) {
-        valueData()[p] = std::move(value);
+        replaceAt(static_cast<std::size_t>(p), std::move(value));
         return;
     }
     append(vid, std::move(value));
@@ -265,6 +246,7 @@ void ValueTable::reserveExactly(std::size_t count)
 void ValueTable::append(std::uint16_t vid, Value&& value)
 {
     reserveExtra(1);
+    m_owning = m_owning || value.ownsMemory();
     vidData()[m_size] = vid;
     std::construct_at(valueData() + m_size, std::move(value));
     ++m_size;
@@ -272,10 +254,14 @@ void ValueTable::append(std::uint16_t vid, Value&& value)
 
 void ValueTable::clear() noexcept
 {
-    Value* values = valueData();
-    for (std::uint32_t i = 0; i < m_size; ++i)
-        std::destroy_at(values + i);
+    // Values that own nothing end with their storage.
+    if (m_owning) {
+        Value* values = valueData();
+        for (std::uint32_t i = 0; i < m_size; ++i)
+            std::destroy_at(values + i);
+    }
     m_size = 0;
+    m_owning = false;
 }
 
 }

@@ -50,11 +50,27 @@ public:
     ~Value()
     {
         // Inline and borrowed bytes own nothing; a tree release passes over millions.
-        if (m_kind == Kind::kHeap || m_kind == Kind::kInFile)
+        if (ownsMemory())
             reset();
     }
-    Value(Value&& other) noexcept;
-    Value& operator=(Value&& other) noexcept;
+    Value(Value&& other) noexcept : m_storage(other.m_storage), m_size(other.m_size), m_kind(other.m_kind)
+    {
+        other.m_kind = Kind::kInline;
+        other.m_size = 0;
+    }
+    Value& operator=(Value&& other) noexcept
+    {
+        if (this != &other) {
+            if (ownsMemory())
+                reset();
+            m_storage = other.m_storage;
+            m_size = other.m_size;
+            m_kind = other.m_kind;
+            other.m_kind = Kind::kInline;
+            other.m_size = 0;
+        }
+        return *this;
+    }
     Value(const Value&) = delete;
     Value& operator=(const Value&) = delete;
 
@@ -69,6 +85,8 @@ public:
 
     std::uint32_t size() const noexcept { return m_size; }
     bool isInFile() const noexcept { return m_kind == Kind::kInFile; }
+    // Whether destroying the value frees anything.
+    bool ownsMemory() const noexcept { return m_kind == Kind::kHeap || m_kind == Kind::kInFile; }
 
 private:
     friend class ValueAccess;
@@ -185,7 +203,12 @@ public:
     bool empty() const noexcept { return m_size == 0; }
     std::uint16_t vid(std::size_t position) const noexcept { return vidData()[position]; }
     const Value& value(std::size_t position) const noexcept { return valueData()[position]; }
-    Value& value(std::size_t position) noexcept { return valueData()[position]; }
+    // For a change in place; the table then counts the value as one that may own memory.
+    Value& changeableValue(std::size_t position) noexcept
+    {
+        m_owning = true;
+        return valueData()[position];
+    }
     std::span<const std::uint16_t> vids() const noexcept { return {vidData(), m_size}; }
 
     const Value* find(std::uint16_t vid) const noexcept;
@@ -199,7 +222,11 @@ public:
     void append(std::uint16_t vid, Value&& value);
     void clear() noexcept;
     // Replaces the bytes of the value at `position`; its place and VID stay.
-    void replaceAt(std::size_t position, Value&& value) noexcept { valueData()[position] = std::move(value); }
+    void replaceAt(std::size_t position, Value&& value) noexcept
+    {
+        m_owning = m_owning || value.ownsMemory();
+        valueData()[position] = std::move(value);
+    }
     // Moves the value out, leaving an empty one in its place.
     Value takeValue(std::size_t position) noexcept { return std::move(valueData()[position]); }
     void swap(ValueTable& other) noexcept
@@ -207,6 +234,7 @@ public:
         m_buffer.swap(other.m_buffer);
         std::swap(m_size, other.m_size);
         std::swap(m_capacity, other.m_capacity);
+        std::swap(m_owning, other.m_owning);
     }
 
 private:
@@ -229,6 +257,9 @@ private:
     std::unique_ptr<std::byte[]> m_buffer;
     std::uint32_t m_size = 0;
     std::uint32_t m_capacity = 0;
+    // Whether a value may own memory. When none does, clearing passes over the values
+    // instead of touching each: a released tree of opened values frees in bulk.
+    bool m_owning = false;
 };
 
 }
