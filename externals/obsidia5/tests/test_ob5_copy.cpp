@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
 using namespace ob5test;
 
 namespace {
@@ -22,6 +27,15 @@ OB5_Item buildGroup(OB5_Item parent)
     appendNamed(scalar, kTidGauge, "deep");
     appendNamed(group, kTidGauge, "g2");
     return group;
+}
+
+// The subtree as dump() shows it, without the start item's own index.
+std::string subtreeText(OB5_Item item)
+{
+    std::string text = dump(item);
+    const size_t hash = text.find('#');
+    text.erase(hash, text.find_first_of(" \n", hash) - hash);
+    return text;
 }
 
 }
@@ -83,6 +97,64 @@ TEST(Ob5Copy, CopyingUnderItsOwnDescendantCopiesTheSubtreeAsItWas)
     }
 }
 
+TEST(Ob5Copy, ContentsCopiedOntoThemselvesOrBelowThemselves)
+{
+    struct Case
+    {
+        const char* what;
+        bool fromRoot;
+        bool intoGrandchild;
+    } cases[] = {
+        {"copyContents of an item into itself", false, false},
+        {"copyContents of an item into its grandchild", false, true},
+        {"copyItem of the root into the root", true, false},
+        {"copyItem of the root into a grandchild", true, true},
+    };
+    for (const auto& c : cases) {
+        Store store;
+        OB5_Item root = store.root();
+        OB5_Item group = appendNamed(root, kTidGroup, "group");
+        OB5_setValue(group, 1008, "\x07", 1);
+        OB5_setValue(root, 1009, "\x09", 1);
+        appendNamed(group, kTidGauge, "g1");
+        OB5_Item grandchild = appendNamed(appendNamed(group, kTidScalar, "s1"), kTidGauge, "deep");
+        appendNamed(group, kTidGauge, "g2");
+        OB5_Item source = c.fromRoot ? root : group;
+        OB5_Item into = c.intoGrandchild ? grandchild : source;
+
+        // The source's children as they were, each as text without its own index.
+        std::map<uint16_t, std::vector<std::string>> children;
+        for (const uint16_t tid : typeList(source)) {
+            for (int32_t i = 0; i < OB5_getItemCount(source, tid); ++i)
+                children[tid].push_back(subtreeText(OB5_getItem(source, tid, i)));
+        }
+        const std::vector<uint16_t> sourceValues = valueList(source);
+        // The target's type list goes on with the source's TIDs it lacked, in their order.
+        std::vector<uint16_t> wantTypes = typeList(into);
+        for (const uint16_t tid : typeList(source)) {
+            if (std::find(wantTypes.begin(), wantTypes.end(), tid) == wantTypes.end())
+                wantTypes.push_back(tid);
+        }
+
+        if (c.fromRoot)
+            ASSERT_EQ(OB5_copyItem(source, into), into) << c.what << ": " << store.error();
+        else
+            ASSERT_EQ(OB5_copyContents(source, into), 0) << c.what << ": " << store.error();
+
+        EXPECT_EQ(typeList(into), wantTypes) << c.what;
+        for (const uint16_t vid : sourceValues)
+            EXPECT_EQ(bytes(into, vid), bytes(source, vid)) << c.what;
+        for (const auto& [tid, texts] : children) {
+            const int32_t count = OB5_getItemCount(into, tid);
+            ASSERT_GE(count, static_cast<int32_t>(texts.size())) << c.what;
+            for (size_t i = 0; i < texts.size(); ++i) {
+                const auto at = count - static_cast<int32_t>(texts.size()) + static_cast<int32_t>(i);
+                EXPECT_EQ(subtreeText(OB5_getItem(into, tid, at)), texts[i]) << c.what << ", TID " << tid;
+            }
+        }
+    }
+}
+
 TEST(Ob5Copy, CopyContentsPutsValuesAndChildrenIntoTheTarget)
 {
     Store store;
@@ -131,6 +203,36 @@ TEST(Ob5Copy, CopyValueNeedsTheSourceValue)
     EXPECT_EQ(OB5_copyValue(src, dst, 1009), OB5_E_NOT_FOUND);
     EXPECT_NE(target.error().find("1009"), std::string::npos) << target.error();
     EXPECT_EQ(valueList(dst), (std::vector<uint16_t>{1008}));
+}
+
+TEST(Ob5Copy, ACopiedRecordResolvesInTheSessionItLandsIn)
+{
+    Store source;
+    Store target;
+    Store empty;
+    OB5_Item group = append(source.root(), kTidGroup);
+    OB5_Item owner = appendNamed(group, kTidGauge, "owner");
+    OB5_Item speed = appendNamed(group, kTidScalar, "speed");
+    ASSERT_EQ(OB5_createReference(owner, 1, kVidName, speed), 0);
+    OB5_Item localSpeed = appendNamed(target.root(), kTidScalar, "speed");
+
+    OB5_Item groupCopy = OB5_copyItem(group, target.root());
+    ASSERT_NE(groupCopy, nullptr) << target.error();
+    OB5_Item ownerCopy = OB5_getItem(groupCopy, kTidGauge, 0);
+    EXPECT_EQ(OB5_getReference(ownerCopy, 1), localSpeed) << "the first in pre-order of the target session";
+    EXPECT_EQ(OB5_getReference(owner, 1), speed);
+    ASSERT_EQ(OB5_deleteItem(localSpeed), 0);
+    OB5_Item speedCopy = OB5_getItem(groupCopy, kTidScalar, 0);
+    EXPECT_EQ(OB5_getReference(ownerCopy, 1), speedCopy);
+    EXPECT_EQ(referencesTo(speedCopy), std::vector<OB5_Item>{OB5_getItem(ownerCopy, kTidReference, 0)});
+    EXPECT_EQ(referencesTo(speed), std::vector<OB5_Item>{OB5_getItem(owner, kTidReference, 0)});
+
+    OB5_Item lonelyOwner = OB5_copyItem(owner, empty.root());
+    ASSERT_NE(lonelyOwner, nullptr);
+    EXPECT_EQ(OB5_getReference(lonelyOwner, 1), nullptr) << "nothing of that name in its session";
+    EXPECT_EQ(OB5_getReferenceVid(lonelyOwner, 1), kVidName);
+    ASSERT_EQ(OB5_copyContents(group, empty.root()), 0);
+    EXPECT_EQ(OB5_getReference(lonelyOwner, 1), OB5_getItem(empty.root(), kTidScalar, 0));
 }
 
 TEST(Ob5Copy, ValueComparisons)

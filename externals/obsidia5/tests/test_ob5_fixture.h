@@ -49,6 +49,7 @@ constexpr uint16_t kTidScalar = 101;
 constexpr uint16_t kTidGroup = 110;
 constexpr uint16_t kTidPages = 105;
 constexpr uint16_t kTidReference = 112;
+constexpr uint16_t kTidOther = 102;
 constexpr uint16_t kVidName = 1002;
 constexpr uint16_t kVidRef = 1024;
 constexpr uint16_t kVidIdNum = 1029;
@@ -99,6 +100,11 @@ inline OB5_Item appendNamed(OB5_Item parent, uint16_t tid, const char* name)
     return item;
 }
 
+inline Bytes bytesOf(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
 inline std::vector<uint8_t> bytes(OB5_Item item, uint16_t vid)
 {
     std::vector<uint8_t> out(OB5_getValueSize(item, vid));
@@ -110,6 +116,13 @@ inline std::string utf8(OB5_Item item, uint16_t vid)
 {
     std::string out(OB5_getUtf8(item, vid, nullptr, 0), '\0');
     OB5_getUtf8(item, vid, out.data(), out.size());
+    return out;
+}
+
+inline std::wstring wide(OB5_Item item, uint16_t vid)
+{
+    std::wstring out(OB5_getUtf16(item, vid, nullptr, 0), L'\0');
+    OB5_getUtf16(item, vid, out.data(), out.size());
     return out;
 }
 
@@ -127,9 +140,36 @@ inline std::vector<uint16_t> valueList(OB5_Item item)
     return out;
 }
 
+// The records that name the target, as findAllReferences lists them.
+inline std::vector<OB5_Item> referencesTo(OB5_Item target)
+{
+    std::vector<OB5_Item> out(static_cast<size_t>(OB5_findAllReferences(target, nullptr, 0, 0)));
+    OB5_findAllReferences(target, out.data(), static_cast<int32_t>(out.size()), 0);
+    return out;
+}
+
 inline std::vector<uint8_t> u16(uint16_t v)
 {
     return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+}
+
+// The subtree in pre-order (an item, then its children TID by TID in type list order, each
+// TID by index), read through the public calls only. Iterative, for very deep trees.
+inline std::vector<OB5_Item> preOrder(OB5_Item start)
+{
+    std::vector<OB5_Item> out;
+    std::vector<OB5_Item> pending{start};
+    while (!pending.empty()) {
+        OB5_Item item = pending.back();
+        pending.pop_back();
+        out.push_back(item);
+        const std::vector<uint16_t> tids = typeList(item);
+        for (auto t = tids.rbegin(); t != tids.rend(); ++t) {
+            for (int32_t i = OB5_getItemCount(item, *t); i-- > 0;)
+                pending.push_back(OB5_getItem(item, *t, i));
+        }
+    }
+    return out;
 }
 
 // The whole subtree as text: one line per item in pre-order with its depth, TID, index and

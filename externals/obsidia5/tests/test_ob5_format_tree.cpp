@@ -9,11 +9,6 @@ namespace image = ob5::image;
 
 namespace ob5test {
 
-Bytes bytesOf(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
-
 Bytes patternBytes(std::size_t size, std::uint32_t seed)
 {
     Bytes bytes(size);

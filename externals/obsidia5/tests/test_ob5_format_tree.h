@@ -13,7 +13,6 @@
 
 namespace ob5test {
 
-Bytes bytesOf(const std::string& text);
 // size bytes of a pattern that differs at every offset within 2^24, seeded.
 Bytes patternBytes(std::size_t size, std::uint32_t seed);
 

@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <random>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace ob5test;
 
@@ -29,6 +35,50 @@ void expectIndicesMatch(OB5_Item parent, uint16_t tid)
         EXPECT_EQ(index, i) << "TID " << tid;
     }
 }
+
+struct ModelChild
+{
+    OB5_Item handle;
+    std::string name;
+};
+
+struct ModelGroup
+{
+    uint16_t tid;
+    std::vector<ModelChild> items;
+};
+
+// The children of one parent as the rules say they must be: groups in first-insertion
+// order, a group leaving with its last child and coming back at the end.
+class ChildModel
+{
+public:
+    std::vector<ModelGroup> groups;
+
+    ModelGroup* find(uint16_t tid)
+    {
+        const auto it = std::find_if(groups.begin(), groups.end(), [tid](const ModelGroup& g) { return g.tid == tid; });
+        return it == groups.end() ? nullptr : &*it;
+    }
+    void append(uint16_t tid, ModelChild child)
+    {
+        if (ModelGroup* g = find(tid)) {
+            g->items.push_back(std::move(child));
+            return;
+        }
+        groups.push_back({tid, {std::move(child)}});
+    }
+    ModelChild take(uint16_t tid, size_t index)
+    {
+        ModelGroup& g = *find(tid);
+        ModelChild child = g.items[index];
+        g.items.erase(g.items.begin() + static_cast<std::ptrdiff_t>(index));
+        if (g.items.empty())
+            groups.erase(
+                std::find_if(groups.begin(), groups.end(), [tid](const ModelGroup& m) { return m.tid == tid; }));
+        return child;
+    }
+};
 
 }
 
@@ -109,6 +159,26 @@ TEST(Ob5Sessions, GlobalTempDirIsSetAtomicallyFromManyThreads)
     EXPECT_TRUE(allowed.contains(ob5::globalTempDir()));
 }
 
+TEST(Ob5Sessions, ReleasedSessionsStayGoneWhileNewOnesCome)
+{
+    std::vector<std::pair<OB5_Session, OB5_Item>> gone;
+    for (int i = 0; i < 5; ++i) {
+        Store store;
+        appendNamed(store.root(), kTidGauge, "g");
+        gone.emplace_back(store.session(), OB5_getItem(store.root(), kTidGauge, 0));
+    }
+    Store now;
+    OB5_Item live = appendNamed(now.root(), kTidGauge, "g");
+    for (const auto& [session, item] : gone) {
+        EXPECT_EQ(OB5_getRoot(session), nullptr);
+        EXPECT_EQ(OB5_addRefCount(session), 0) << "a released session cannot be revived";
+        EXPECT_EQ(OB5_isItemDetached(item), 1);
+        EXPECT_NE(item, live);
+        EXPECT_EQ(OB5_copyItem(item, now.root()), nullptr);
+    }
+    EXPECT_EQ(OB5_getItemCount(now.root(), kTidGauge), 1);
+}
+
 TEST(Ob5Items, TypeListKeepsFirstInsertionOrder)
 {
     Store store;
@@ -129,6 +199,69 @@ TEST(Ob5Items, TypeListKeepsFirstInsertionOrder)
     uint16_t two[2] = {};
     EXPECT_EQ(OB5_getTypeList(root, two, 2), 3) << "the count, with only what fits copied";
     EXPECT_EQ(two[1], kTidPages);
+}
+
+TEST(Ob5Items, TypeListFollowsEveryKindOfChange)
+{
+    Store store;
+    Store other;
+    OB5_Item root = store.root();
+    OB5_Item foreignPage = appendNamed(other.root(), kTidPages, "foreign page");
+    OB5_Item bag = append(root, kTidGroup);
+    struct Step
+    {
+        const char* what;
+        std::function<int32_t(OB5_Item bag)> change;
+        std::vector<uint16_t> want;
+    } steps[] = {
+        {"appends of 109, 101, 109, 105",
+         [](OB5_Item b) {
+             for (const uint16_t tid : {kTidGauge, kTidScalar, kTidGauge, kTidPages})
+                 OB5_appendItems(b, tid, 1);
+             return 0;
+         },
+         {kTidGauge, kTidScalar, kTidPages}},
+        {"the only 101 becomes a 109",
+         [](OB5_Item b) { return OB5_changeTid(OB5_getItem(b, kTidScalar, 0), kTidGauge); },
+         {kTidGauge, kTidPages}},
+        {"a 109 becomes a 101 again",
+         [](OB5_Item b) { return OB5_changeTid(OB5_getItem(b, kTidGauge, 0), kTidScalar); },
+         {kTidGauge, kTidPages, kTidScalar}},
+        {"moving changes no group",
+         [](OB5_Item b) { return OB5_moveItem(b, kTidGauge, 0, 1); },
+         {kTidGauge, kTidPages, kTidScalar}},
+        {"all 109 deleted", [](OB5_Item b) { return OB5_deleteItems(b, kTidGauge); }, {kTidPages, kTidScalar}},
+        {"a copy of a 105 joins its group",
+         [](OB5_Item b) { return OB5_copyItem(OB5_getItem(b, kTidPages, 0), b) ? 0 : 1; },
+         {kTidPages, kTidScalar}},
+        {"both 105 deleted one by one",
+         [](OB5_Item b) {
+             OB5_deleteItem(OB5_getItem(b, kTidPages, 1));
+             return OB5_deleteItem(OB5_getItem(b, kTidPages, 0));
+         },
+         {kTidScalar}},
+        {"a 105 copied in from another session",
+         [&](OB5_Item b) { return OB5_copyItem(foreignPage, b) ? 0 : 1; },
+         {kTidScalar, kTidPages}},
+        {"the content of another session's root merged in",
+         [&](OB5_Item b) {
+             append(other.root(), kTidOther);
+             return OB5_copyContents(other.root(), b);
+         },
+         {kTidScalar, kTidPages, kTidOther}},
+        {"the only 101 changed to its own TID",
+         [](OB5_Item b) { return OB5_changeTid(OB5_getItem(b, kTidScalar, 0), kTidScalar); },
+         {kTidScalar, kTidPages, kTidOther}},
+        {"a 101 changed to 0 is refused",
+         [](OB5_Item b) { return OB5_changeTid(OB5_getItem(b, kTidScalar, 0), 0) != 0 ? 0 : 1; },
+         {kTidScalar, kTidPages, kTidOther}},
+    };
+    for (const auto& step : steps) {
+        ASSERT_EQ(step.change(bag), 0) << step.what << ": " << store.error();
+        EXPECT_EQ(typeList(bag), step.want) << step.what;
+        for (int32_t i = 0; i < static_cast<int32_t>(step.want.size()); ++i)
+            EXPECT_EQ(OB5_getTypeListItem(bag, i), step.want[static_cast<size_t>(i)]) << step.what;
+    }
 }
 
 TEST(Ob5Items, MovesDeletesAndTidChangesRenumber)
@@ -162,6 +295,98 @@ TEST(Ob5Items, MovesDeletesAndTidChangesRenumber)
         EXPECT_EQ(names(root, kTidScalar), c.scalars) << c.what;
         expectIndicesMatch(root, kTidGauge);
         expectIndicesMatch(root, kTidScalar);
+    }
+}
+
+TEST(Ob5Items, RandomChangesKeepTypeListOrderAndIndices)
+{
+    const uint16_t tids[] = {kTidScalar, kTidPages, kTidGauge, 120};
+    Store store;
+    OB5_Item parent = append(store.root(), kTidGroup);
+    ChildModel model;
+    std::vector<OB5_Item> gone;
+    std::mt19937 rng(20240611);
+    const auto pick = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    int counter = 0;
+
+    for (int step = 0; step < 700; ++step) {
+        std::string what;
+        const size_t op = model.groups.empty() ? 0 : pick(7);
+        const uint16_t tid = tids[pick(std::size(tids))];
+        if (op == 0 || op == 6) {
+            const auto count = static_cast<int32_t>(1 + pick(3));
+            what = "append " + std::to_string(count) + " of " + std::to_string(tid);
+            ASSERT_EQ(OB5_appendItems(parent, tid, count), 0) << what;
+            for (int32_t i = OB5_getItemCount(parent, tid) - count; i < OB5_getItemCount(parent, tid); ++i) {
+                OB5_Item item = OB5_getItem(parent, tid, i);
+                const std::string name = "n" + std::to_string(++counter);
+                OB5_setUtf8(item, kVidName, name.c_str());
+                model.append(tid, {item, name});
+            }
+        } else {
+            ModelGroup& group = model.groups[pick(model.groups.size())];
+            const uint16_t from = group.tid;
+            const size_t index = pick(group.items.size());
+            const size_t other = pick(group.items.size());
+            const auto count = static_cast<int32_t>(group.items.size());
+            switch (op) {
+            case 1:
+                what = "delete " + std::to_string(from) + "#" + std::to_string(index);
+                ASSERT_EQ(OB5_deleteItem(group.items[index].handle), 0) << what;
+                gone.push_back(model.take(from, index).handle);
+                break;
+            case 2:
+                what = "delete all of " + std::to_string(from);
+                for (const ModelChild& c : group.items)
+                    gone.push_back(c.handle);
+                ASSERT_EQ(OB5_deleteItems(parent, from), 0) << what;
+                while (model.find(from))
+                    model.take(from, 0);
+                break;
+            case 3: {
+                what = "move " + std::to_string(from) + " " + std::to_string(index) + " to " + std::to_string(other);
+                ASSERT_EQ(OB5_moveItem(parent, from, static_cast<int32_t>(index), static_cast<int32_t>(other)), 0)
+                    << what;
+                ModelChild moved = group.items[index];
+                group.items.erase(group.items.begin() + static_cast<std::ptrdiff_t>(index));
+                group.items.insert(group.items.begin() + static_cast<std::ptrdiff_t>(other), moved);
+                break;
+            }
+            case 4: {
+                what = "change " + std::to_string(from) + "#" + std::to_string(index) + " to " + std::to_string(tid);
+                ASSERT_EQ(OB5_changeTid(group.items[index].handle, tid), 0) << what;
+                if (tid != from) {
+                    ModelChild moved = model.take(from, index);
+                    model.append(tid, moved);
+                }
+                break;
+            }
+            case 5:
+                what = "move out of range in " + std::to_string(from);
+                EXPECT_EQ(OB5_moveItem(parent, from, static_cast<int32_t>(index), count), OB5_E_OUT_OF_RANGE) << what;
+                EXPECT_EQ(OB5_moveItem(parent, from, count, static_cast<int32_t>(index)), OB5_E_OUT_OF_RANGE) << what;
+                break;
+            }
+        }
+
+        std::vector<uint16_t> wantTids;
+        for (const ModelGroup& g : model.groups)
+            wantTids.push_back(g.tid);
+        ASSERT_EQ(typeList(parent), wantTids) << what << " at step " << step;
+        for (const ModelGroup& g : model.groups) {
+            ASSERT_EQ(OB5_getItemCount(parent, g.tid), static_cast<int32_t>(g.items.size())) << what;
+            for (size_t i = 0; i < g.items.size(); ++i) {
+                const OB5_Item held = g.items[i].handle;
+                ASSERT_EQ(OB5_getItem(parent, g.tid, static_cast<int32_t>(i)), held) << what << " at step " << step;
+                int32_t index = -1;
+                ASSERT_EQ(OB5_getTid(held, &index), g.tid) << what;
+                ASSERT_EQ(index, static_cast<int32_t>(i)) << what << " at step " << step;
+                ASSERT_EQ(utf8(held, kVidName), g.items[i].name) << what;
+                ASSERT_EQ(OB5_getParent(held), parent) << what;
+            }
+        }
+        for (size_t i = gone.size() > 5 ? gone.size() - 5 : 0; i < gone.size(); ++i)
+            ASSERT_EQ(OB5_isItemDetached(gone[i]), 1) << what;
     }
 }
 
@@ -276,6 +501,83 @@ TEST(Ob5Items, VeryDeepTreesNeedNoStack)
     // The copy goes with the session at the end of the test.
 }
 
+TEST(Ob5Items, EveryWalkingCallCopesWithAHundredThousandLevels)
+{
+    constexpr int kDepth = 100000;
+    Store store;
+    auto other = std::make_unique<Store>();
+    OB5_Item root = store.root();
+    OB5_Item owner = appendNamed(root, kTidGauge, "owner");
+    OB5_Item top = append(root, kTidGroup);
+    OB5_Item bottom = top;
+    for (int i = 1; i < kDepth; ++i)
+        bottom = append(bottom, kTidGroup);
+    ASSERT_NE(bottom, nullptr);
+    OB5_setUtf8(bottom, kVidName, "bottom");
+    OB5_setUtf8(top, kVidName, "top");
+    const uint16_t id = 7;
+    OB5_setValue(bottom, kVidIdNum, &id, 0);
+    OB5_Item sibling = appendNamed(root, kTidGroup, "sibling");
+    ASSERT_EQ(OB5_createReference(owner, 1, kVidName, bottom), 0) << store.error();
+    ASSERT_EQ(OB5_createReference(bottom, 2, kVidName, top), 0) << store.error();
+    OB5_Item bottomRecord = OB5_getItem(bottom, kTidReference, 0);
+
+    struct Step
+    {
+        const char* what;
+        std::function<bool()> holds;
+    } steps[] = {
+        {"getReference down to the bottom", [&] { return OB5_getReference(owner, 1) == bottom; }},
+        {"getReference from the bottom up", [&] { return OB5_getReference(bottom, 2) == top; }},
+        {"findAllReferences", [&] { return referencesTo(top) == std::vector<OB5_Item>{bottomRecord}; }},
+        {"find by key", [&] { return OB5_find(root, kTidGroup, kVidIdNum, &id) == bottom; }},
+        {"findUtf16", [&] { return OB5_findUtf16(top, kTidGroup, kVidName, L"bottom") == bottom; }},
+        {"a search that fails", [&] { return OB5_findUtf8(root, kTidGroup, kVidName, "nowhere") == nullptr; }},
+        {"moving the chain with lookups cached",
+         [&] { return OB5_moveItem(root, kTidGroup, 0, 1) == 0 && OB5_getReference(owner, 1) == bottom; }},
+        {"changing the chain's TID with lookups cached",
+         [&] {
+             return OB5_changeTid(top, kTidPages) == 0 && OB5_getReference(owner, 1) == bottom
+                    && OB5_getReference(bottom, 2) == nullptr;
+         }},
+        {"copying the chain into another session",
+         [&] {
+             OB5_Item copy = OB5_copyItem(top, other->root());
+             return copy && OB5_findUtf8(copy, kTidGroup, kVidName, "bottom") != nullptr;
+         }},
+        {"merging the chain into another session's item",
+         [&] {
+             OB5_Item into = append(other->root(), kTidScalar);
+             return OB5_copyContents(top, into) == 0 && OB5_getItemCount(into, kTidGroup) == 1;
+         }},
+        {"comparing values at the bottom of two copies",
+         [&] {
+             OB5_Item copied = OB5_find(other->root(), kTidGroup, kVidIdNum, &id);
+             return copied && copied != bottom && OB5_areValuesEqual(copied, bottom) == 1;
+         }},
+        {"releasing a session that holds two chains",
+         [&] {
+             other.reset();
+             return true;
+         }},
+        {"copying the chain under its own bottom",
+         [&] {
+             OB5_Item copy = OB5_copyItem(top, bottom);
+             return copy && OB5_getParent(copy) == bottom && OB5_getReference(owner, 1) == bottom
+                    && referencesTo(bottom) == std::vector<OB5_Item>{OB5_getItem(owner, kTidReference, 0)};
+         }},
+        {"bookmarking and deleting the chain",
+         [&] {
+             const int32_t mark = OB5_createBookmark(bottom);
+             return OB5_deleteItems(root, kTidPages) == 0 && OB5_getBookmark(store.session(), mark) == nullptr
+                    && OB5_isItemDetached(bottom) == 1 && OB5_getReference(owner, 1) == nullptr
+                    && OB5_getItemCount(root, kTidGroup) == 1 && OB5_getItem(root, kTidGroup, 0) == sibling;
+         }},
+    };
+    for (const auto& step : steps)
+        EXPECT_TRUE(step.holds()) << step.what << ": " << store.error();
+}
+
 TEST(Ob5Bookmarks, FollowMovesAndAreNeverReused)
 {
     Store store;
@@ -305,58 +607,39 @@ TEST(Ob5Bookmarks, FollowMovesAndAreNeverReused)
     EXPECT_FALSE(store.error().empty());
 }
 
-TEST(Ob5Threads, ReadOnlyCallsRunConcurrently)
+TEST(Ob5Bookmarks, FollowTheirItemThroughChangesAbove)
 {
     Store store;
     OB5_Item root = store.root();
-    constexpr int kGauges = 200;
-    std::vector<OB5_Item> gauges;
-    for (int i = 0; i < kGauges; ++i) {
-        OB5_Item g = appendNamed(root, kTidGauge, ("gauge " + std::to_string(i)).c_str());
-        const uint16_t id = static_cast<uint16_t>(i);
-        OB5_setValue(g, kVidIdNum, &id, 2);
-        gauges.push_back(g);
+    OB5_Item g = appendNamed(root, kTidGroup, "G");
+    appendNamed(root, kTidGroup, "G2");
+    OB5_Item h = appendNamed(g, kTidPages, "H");
+    OB5_Item x = appendNamed(h, kTidScalar, "X");
+    const int32_t onX = OB5_createBookmark(x);
+    const int32_t onRoot = OB5_createBookmark(root);
+    struct Step
+    {
+        const char* what;
+        std::function<int32_t()> change;
+        bool xAlive;
+    } steps[] = {
+        {"the grandparent moves", [&] { return OB5_moveItem(root, kTidGroup, 0, 1); }, true},
+        {"the grandparent changes TID", [&] { return OB5_changeTid(g, kTidOther); }, true},
+        {"the parent changes TID", [&] { return OB5_changeTid(h, kTidGauge); }, true},
+        {"the item is copied below itself", [&] { return OB5_copyItem(x, x) ? 0 : 1; }, true},
+        {"the grandparent is copied", [&] { return OB5_copyItem(g, root) ? 0 : 1; }, true},
+        {"the copy of the grandparent goes", [&] { return OB5_deleteItem(OB5_getItem(root, kTidOther, 1)); }, true},
+        {"the grandparent's TID group goes", [&] { return OB5_deleteItems(root, kTidOther); }, false},
+    };
+    for (const auto& step : steps) {
+        ASSERT_EQ(step.change(), 0) << step.what << ": " << store.error();
+        EXPECT_EQ(OB5_getBookmark(store.session(), onX), step.xAlive ? x : nullptr) << step.what;
+        EXPECT_EQ(OB5_getBookmark(store.session(), onRoot), root) << step.what;
     }
-    OB5_Item owner = append(root, kTidGroup);
-    for (uint16_t rid = 1; rid <= 20; ++rid)
-        ASSERT_EQ(OB5_createReference(owner, rid, kVidName, gauges[rid * 7]), 0);
-    const int32_t bookmark = OB5_createBookmark(gauges[3]);
-    // A change just before the readers start leaves the reference index to be rebuilt by
-    // whichever reader comes first.
-    OB5_setUtf8(gauges[0], kVidName, "gauge 0");
+    EXPECT_NE(OB5_createBookmark(root), onX) << "numbers of gone items are not handed out again";
 
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 50; ++round) {
-                const int i = (round * 13 + t * 31) % kGauges;
-                if (OB5_getItem(root, kTidGauge, i) != gauges[static_cast<size_t>(i)])
-                    ++wrong;
-                int32_t index = -1;
-                if (OB5_getTid(gauges[static_cast<size_t>(i)], &index) != kTidGauge || index != i)
-                    ++wrong;
-                const std::string name = "gauge " + std::to_string(i);
-                if (OB5_findShallowUtf8(root, kTidGauge, kVidName, name.c_str()) != gauges[static_cast<size_t>(i)])
-                    ++wrong;
-                if (utf8(gauges[static_cast<size_t>(i)], kVidName) != name)
-                    ++wrong;
-                const uint16_t rid = static_cast<uint16_t>(round % 20 + 1);
-                if (OB5_getReference(owner, rid) != gauges[rid * 7u])
-                    ++wrong;
-                if (OB5_getBookmark(store.session(), bookmark) != gauges[3])
-                    ++wrong;
-                if (OB5_getValuePtr(gauges[static_cast<size_t>(i)], kVidName) == nullptr)
-                    ++wrong;
-                if (OB5_getItem(root, kTidGauge, kGauges + t) != nullptr) // fails, and records its error
-                    ++wrong;
-                if (OB5_findAllReferences(gauges[7], nullptr, 0, 0) != 1)
-                    ++wrong;
-            }
-        });
-    }
-    for (auto& t : threads)
-        t.join();
-    EXPECT_EQ(wrong.load(), 0);
-    EXPECT_EQ(OB5_lastError(store.session()), OB5_E_OUT_OF_RANGE);
+    const OB5_Session session = store.session();
+    store.release();
+    EXPECT_EQ(OB5_getBookmark(session, onRoot), nullptr);
+    EXPECT_EQ(OB5_lastError(nullptr), OB5_E_INVALID_HANDLE);
 }

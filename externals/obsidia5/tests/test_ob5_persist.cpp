@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,31 +14,186 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+namespace image = ob5::image;
 using namespace ob5test;
 
 namespace {
 
+constexpr uint16_t kVidU32 = 1018;
+constexpr uint16_t kVidReal = 1005;
+constexpr uint16_t kVidLarge = 1190;
+
+// The image with the one-byte value `record` (its 7-byte record and its byte) made empty,
+// every length and checksum after it made to fit: a store no call of ours can make, since
+// a value set through the interface has at least one byte.
+Bytes withEmptyValue(Bytes bytes, const Bytes& record)
+{
+    const auto at = std::search(bytes.begin() + image::kHeaderSize, bytes.end(), record.begin(), record.end());
+    if (at == bytes.end())
+        return {};
+    const auto recordAt = static_cast<size_t>(at - bytes.begin());
+    write32(bytes, recordAt + image::kValueSizeOffset, 0);
+    bytes.erase(at + static_cast<std::ptrdiff_t>(record.size()) - 1);
+    for (const size_t field : {image::kFileSizeOffset, image::kStructureLengthOffset, image::kBlockAreaOffsetOffset})
+        write64(bytes, field, read64(bytes, field) - 1);
+    reseal(bytes);
+    return bytes;
+}
+
+// ---- every route a store takes to a file or memory and back ----
+
 enum class Route
 {
     kFile,
+    kStreamedFile,
+    kDescriptor,
+    kStreamedDescriptor,
     kMemory,
-    kStreamed,
+    kMemoryWithStreamedFlag,
+    kStreamedThenSavedOverItsOwnFile,
 };
 
-// Saves `from` by the route, opens what was written in `into` and answers the bytes the
-// save wrote (empty when the save or the open failed).
-Bytes saveAndOpen(Route route, OB5_Session from, OB5_Session into, const fs::path& path)
+// Saves `from` the route's way, opens the result in `into` and answers the bytes the last
+// save wrote (empty when a step failed).
+Bytes saveAndOpen(Route route, OB5_Session from, OB5_Session into, const fs::path& file)
 {
-    if (route == Route::kMemory) {
+    if (route == Route::kMemory || route == Route::kMemoryWithStreamedFlag) {
         const Bytes image = savedImage(from);
-        return openImage(into, image) == 0 ? image : Bytes();
+        OB5_Location location = memoryLocation(image.data(), image.size());
+        if (route == Route::kMemoryWithStreamedFlag)
+            location.kind |= OB5_LOCATION_STREAMED;
+        return !image.empty() && OB5_open(into, &location, nullptr, 0) == 0 ? image : Bytes();
     }
-    const std::wstring wide = path.wstring();
-    const OB5_Location to = fileLocation(wide);
-    if (OB5_save(from, &to, nullptr, 0) != 0)
+    if (saveFile(from, file) != 0)
         return {};
-    const OB5_Location back = fileLocation(wide, route == Route::kStreamed ? kStreamedFile : OB5_LOCATION_FILE);
-    return OB5_open(into, &back, nullptr, 0) == 0 ? fileBytes(path) : Bytes();
+    int32_t status = -1;
+    switch (route) {
+    case Route::kFile:
+        status = openFile(into, file);
+        break;
+    case Route::kStreamedFile:
+        status = openFile(into, file, kStreamedFile);
+        break;
+    case Route::kDescriptor:
+        status = openThroughDescriptor(into, file, OB5_LOCATION_DESCRIPTOR);
+        break;
+    case Route::kStreamedDescriptor:
+        status = openThroughDescriptor(into, file, kStreamedDescriptor);
+        break;
+    case Route::kStreamedThenSavedOverItsOwnFile:
+        if (openFile(into, file, kStreamedFile) == 0 && saveFile(into, file) == 0)
+            status = openFile(into, file, kStreamedFile);
+        break;
+    default:
+        break;
+    }
+    return status == 0 ? fileBytes(file) : Bytes();
+}
+
+struct RouteCase
+{
+    const char* name;
+    Route route;
+    int32_t streamed;
+};
+
+const RouteCase kRoutes[] = {
+    {"file (2)", Route::kFile, 0},
+    {"streamed file (0x22)", Route::kStreamedFile, 1},
+    {"descriptor at its end, closed at once (4)", Route::kDescriptor, 0},
+    {"streamed descriptor at its end, closed at once (0x24)", Route::kStreamedDescriptor, 1},
+    {"memory (8)", Route::kMemory, 0},
+    {"memory with the streamed flag (0x28)", Route::kMemoryWithStreamedFlag, 0},
+    {"streamed, saved over its own file and reopened in place", Route::kStreamedThenSavedOverItsOwnFile, 1},
+};
+
+struct Shape
+{
+    const char* name;
+    std::function<void(OB5_Item root)> build;
+    uint64_t blocks; // values above the threshold
+};
+
+void buildEmptyItems(OB5_Item root)
+{
+    append(root, kTidGauge);
+    appendNamed(root, kTidScalar, "between two empty items");
+    append(append(root, kTidGauge), kTidGroup);
+    // An item that had values and children and lost them all.
+    const OB5_Item emptied = appendNamed(root, kTidPages, "emptied");
+    append(emptied, kTidGroup);
+    OB5_deleteValue(emptied, kVidName);
+    OB5_deleteItems(emptied, kTidGroup);
+}
+
+void buildThresholdValues(OB5_Item root)
+{
+    const OB5_Item item = append(root, kTidData);
+    setBytes(item, kVidData, patterned(kMiB, 1));
+    setBytes(item, kVidLarge, patterned(kMiB + 1, 2));
+    setBytes(item, kVidU32, patterned(8, 3));
+    setBytes(item, kVidReal, patterned(9, 4));
+    setBytes(item, kVidName, patterned(1, 5));
+}
+
+void buildDeepChain(OB5_Item root)
+{
+    OB5_Item item = root;
+    for (int i = 0; i < 100000; ++i)
+        item = append(item, kTidGroup);
+    OB5_setUtf8(item, kVidName, "bottom");
+}
+
+void buildWideWithReturningType(OB5_Item root)
+{
+    ASSERT_EQ(OB5_appendItems(root, kTidScalar, 20000), 0);
+    for (int32_t i = 0; i < 20000; i += 997)
+        OB5_setValue(OB5_getItem(root, kTidScalar, i), kVidU32, &i, sizeof i);
+    append(root, kTidGauge);
+    appendNamed(root, kTidPages, "pages");
+    OB5_deleteItems(root, kTidGauge);
+    appendNamed(root, kTidGauge, "back at the end");
+}
+
+// ---- trees that are equal however they were made ----
+
+// The tree every builder of the determinism test ends with.
+struct TargetTree
+{
+    Bytes block = patterned(kMiB + kMiB / 2, 11);
+
+    void fillA(OB5_Item a) const
+    {
+        OB5_setUtf8(a, kVidName, "a");
+        const uint32_t seven = 7;
+        OB5_setValue(a, kVidU32, &seven, sizeof seven);
+        insertBlock(a, block);
+    }
+
+    void fillC(OB5_Item c) const
+    {
+        OB5_setUtf8(c, kVidName, "c");
+        appendNamed(c, kTidGroup, "deep");
+    }
+
+    // root "root"; 109 "a" {name, u32, data, data size}; 109 "b"; 101 "c" with 110 "deep".
+    void direct(OB5_Item root) const
+    {
+        OB5_setUtf8(root, kVidName, "root");
+        fillA(append(root, kTidGauge));
+        appendNamed(root, kTidGauge, "b");
+        fillC(append(root, kTidScalar));
+    }
+};
+
+// Saves what `build` makes to `file` and opens `into` streamed from it.
+void openStreamedCopyOf(OB5_Session into, const std::function<void(OB5_Item)>& build, const fs::path& file)
+{
+    const Store source;
+    build(source.root());
+    ASSERT_EQ(saveFile(source.session(), file), 0) << source.error();
+    ASSERT_EQ(openFile(into, file, kStreamedFile), 0) << OB5_lastErrorString(into);
+    ASSERT_EQ(OB5_isStreamed(into), 1);
 }
 
 } // namespace
@@ -48,17 +205,7 @@ TEST(Ob5PersistRoundTrip, TheReopenedTreeEqualsTheSavedOne)
     const uint64_t size = OB5_saveSize(rich.store.session(), nullptr);
     ASSERT_GT(size, rich.block.size());
 
-    struct Case
-    {
-        const char* name;
-        Route route;
-        int32_t streamed;
-    } cases[] = {
-        {"file (kind 2)", Route::kFile, 0},
-        {"memory (kind 8)", Route::kMemory, 0},
-        {"streamed file (kind 34)", Route::kStreamed, 1},
-    };
-    for (const Case& c : cases) {
+    for (const RouteCase& c : kRoutes) {
         SCOPED_TRACE(c.name);
         const testsupport::TempDir dir;
         const Store reopened;
@@ -84,26 +231,171 @@ TEST(Ob5PersistRoundTrip, TheReopenedTreeEqualsTheSavedOne)
     }
 }
 
-TEST(Ob5PersistRoundTrip, EmptySessionAndDeepNesting)
+TEST(Ob5PersistRoundTrip, EveryShapeSurvivesEveryRouteWithExactSizesAndTheSameBytes)
 {
-    const Store empty;
-    const Bytes emptyImage = savedImage(empty.session());
-    ASSERT_FALSE(emptyImage.empty());
+    const Shape shapes[] = {
+        {"an empty session", [](OB5_Item) {}, 0},
+        {"items without values or children", buildEmptyItems, 0},
+        {"values at the block threshold and one byte above", buildThresholdValues, 1},
+        {"100 000 nested items", buildDeepChain, 0},
+        {"20 000 siblings and a type that left and came back", buildWideWithReturningType, 0},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const Store original;
+        shape.build(original.root());
+        const std::string tree = dump(original.root());
+        const uint64_t size = OB5_saveSize(original.session(), nullptr);
+        const Bytes reference = savedImage(original.session());
+        ASSERT_EQ(reference.size(), size) << original.error();
+        EXPECT_EQ(read64(reference, image::kBlockCountOffset), shape.blocks);
+        for (const RouteCase& r : kRoutes) {
+            SCOPED_TRACE(r.name);
+            const testsupport::TempDir dir;
+            const Store reopened;
+            const Bytes written = saveAndOpen(r.route, original.session(), reopened.session(), dir / "shape.ob5");
+            ASSERT_FALSE(written.empty()) << original.error() << " / " << reopened.error();
+            EXPECT_TRUE(written == reference) << "the bytes depend on the tree only";
+            EXPECT_EQ(OB5_isStreamed(reopened.session()), r.streamed);
+            EXPECT_TRUE(dump(reopened.root()) == tree);
+            EXPECT_EQ(OB5_saveSize(reopened.session(), nullptr), size);
+            EXPECT_TRUE(savedImage(reopened.session()) == reference) << "saving the reopened session";
+        }
+    }
+}
 
-    const Store deep;
-    OB5_Item item = deep.root();
-    for (int i = 0; i < 100000; ++i)
-        item = append(item, kTidGroup);
-    OB5_setUtf8(item, kVidName, "bottom");
-    const Bytes deepImage = savedImage(deep.session());
-    ASSERT_FALSE(deepImage.empty()) << deep.error();
+TEST(Ob5PersistRoundTrip, EqualTreesBuiltDifferentlySaveToTheSameBytes)
+{
+    const TargetTree target;
+    const testsupport::TempDir dir;
+    struct Builder
+    {
+        const char* name;
+        std::function<void(const Store&)> build;
+    } builders[] = {
+        {"appended out of order and moved",
+         [&](const Store& s) {
+             const OB5_Item root = s.root();
+             appendNamed(root, kTidGauge, "b");
+             target.fillC(append(root, kTidScalar));
+             target.fillA(append(root, kTidGauge));
+             OB5_moveItem(root, kTidGauge, 1, 0);
+             OB5_setUtf8(root, kVidName, "root");
+         }},
+        {"retyped, with a type that came and went",
+         [&](const Store& s) {
+             const OB5_Item root = s.root();
+             OB5_setUtf8(root, kVidName, "root");
+             const OB5_Item c = append(root, kTidPages);
+             target.fillC(c);
+             target.fillA(append(root, kTidGauge));
+             appendNamed(root, kTidGauge, "b");
+             append(root, kTidGroup);
+             OB5_deleteItems(root, kTidGroup);
+             OB5_changeTid(c, kTidScalar);
+         }},
+        {"values overwritten through other sizes and encodings",
+         [&](const Store& s) {
+             const OB5_Item root = s.root();
+             OB5_setUtf8(root, kVidName, "a much longer name kept on the heap");
+             OB5_setUtf16(root, kVidName, L"root");
+             const OB5_Item a = append(root, kTidGauge);
+             OB5_setUtf16(a, kVidName, L"a");
+             const uint32_t zero = 0;
+             OB5_setValue(a, kVidU32, &zero, sizeof zero);
+             insertBlock(a, patterned(kMiB * 2, 12));
+             const uint32_t seven = 7;
+             OB5_setValue(a, kVidU32, &seven, sizeof seven);
+             insertBlock(a, target.block);
+             appendNamed(root, kTidGauge, "b");
+             target.fillC(append(root, kTidScalar));
+         }},
+        {"copied from another session that is gone",
+         [&](const Store& s) {
+             const Store other;
+             target.direct(other.root());
+             ASSERT_EQ(OB5_copyItem(other.root(), s.root()), s.root());
+         }},
+        {"streamed with its block pinned in memory",
+         [&](const Store& s) {
+             openStreamedCopyOf(s.session(), [&](OB5_Item root) { target.direct(root); }, dir / "pinned.ob5");
+             ASSERT_NE(OB5_getValuePtr(OB5_getItem(s.root(), kTidGauge, 0), kVidData), nullptr) << s.error();
+         }},
+        {"streamed, the block item copied within the session",
+         [&](const Store& s) {
+             const auto holderTree = [&](OB5_Item root) {
+                 target.fillA(append(append(root, kTidPages), kTidGauge));
+                 appendNamed(root, kTidGauge, "b");
+                 target.fillC(append(root, kTidScalar));
+                 OB5_setUtf8(root, kVidName, "root");
+             };
+             openStreamedCopyOf(s.session(), holderTree, dir / "holder.ob5");
+             const OB5_Item root = s.root();
+             const OB5_Item holder = OB5_getItem(root, kTidPages, 0);
+             ASSERT_NE(OB5_copyItem(OB5_getItem(holder, kTidGauge, 0), root), nullptr) << s.error();
+             OB5_moveItem(root, kTidGauge, 1, 0);
+             OB5_deleteItem(holder);
+         }},
+        {"streamed, then moved to memory",
+         [&](const Store& s) {
+             openStreamedCopyOf(s.session(), [&](OB5_Item root) { target.direct(root); }, dir / "moved.ob5");
+             ASSERT_EQ(OB5_moveToRam(s.session()), 0) << s.error();
+         }},
+    };
+    const Store reference;
+    target.direct(reference.root());
+    const Bytes expected = savedImage(reference.session());
+    ASSERT_FALSE(expected.empty());
+    for (const Builder& b : builders) {
+        SCOPED_TRACE(b.name);
+        const Store store;
+        b.build(store);
+        ASSERT_EQ(dump(store.root()), dump(reference.root()));
+        EXPECT_EQ(OB5_saveSize(store.session(), nullptr), expected.size());
+        EXPECT_TRUE(savedImage(store.session()) == expected);
+        ASSERT_EQ(saveFile(store.session(), dir / "built.ob5"), 0) << store.error();
+        EXPECT_TRUE(fileBytes(dir / "built.ob5") == expected);
+    }
+}
 
-    const Store reopened;
-    ASSERT_EQ(openImage(reopened.session(), deepImage), 0) << reopened.error();
-    EXPECT_EQ(OB5_findUtf8(reopened.root(), kTidGroup, kVidName, "bottom") != nullptr, true);
-    EXPECT_TRUE(dump(reopened.root()) == dump(deep.root()));
-    ASSERT_EQ(openImage(reopened.session(), emptyImage), 0) << reopened.error();
-    EXPECT_EQ(dump(reopened.root()), dump(empty.root()));
+TEST(Ob5PersistRoundTrip, AnEmptyValueInAFileKeepsItsPlaceAndSavesBack)
+{
+    const Store source;
+    const OB5_Item item = append(source.root(), kTidScalar);
+    const uint32_t seven = 7;
+    OB5_setValue(item, kVidU32, &seven, sizeof seven);
+    OB5_setUtf8(item, kVidName, "");
+    OB5_setValue(item, kVidReal, &seven, sizeof seven);
+    // VID 1002, stored inline, one byte: the NUL of the empty text.
+    const Bytes record = {0xEA, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00};
+    const Bytes image = withEmptyValue(savedImage(source.session()), record);
+    ASSERT_FALSE(image.empty());
+
+    const testsupport::TempDir dir;
+    writeBytes(dir / "empty.ob5", image);
+    struct Case
+    {
+        const char* name;
+        std::function<int32_t(const Store&)> open;
+    } cases[] = {
+        {"memory", [&](const Store& s) { return openImage(s.session(), image); }},
+        {"file", [&](const Store& s) { return openFile(s.session(), dir / "empty.ob5"); }},
+        {"streamed file", [&](const Store& s) { return openFile(s.session(), dir / "empty.ob5", kStreamedFile); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Store store;
+        ASSERT_EQ(c.open(store), 0) << store.error();
+        const OB5_Item opened = OB5_getItem(store.root(), kTidScalar, 0);
+        EXPECT_EQ(valueList(opened), (std::vector<uint16_t>{kVidU32, kVidName, kVidReal}));
+        EXPECT_EQ(OB5_getValueSize(opened, kVidName), 0u);
+        EXPECT_NE(OB5_valueHandle(opened, kVidName), nullptr) << "present, though empty";
+        EXPECT_EQ(OB5_getUtf8(opened, kVidName, nullptr, 0), 0u);
+        uint8_t buffer[4] = {};
+        EXPECT_EQ(OB5_readValue(store.session(), OB5_valueHandle(opened, kVidName), 0, buffer, sizeof buffer), 0u);
+        EXPECT_EQ(OB5_saveSize(store.session(), nullptr), image.size());
+        EXPECT_TRUE(savedImage(store.session()) == image);
+    }
 }
 
 TEST(Ob5PersistOptions, FileTypeIsStoredOnRequestAndTheKeyNowhere)
@@ -139,6 +431,58 @@ TEST(Ob5PersistOptions, FileTypeIsStoredOnRequestAndTheKeyNowhere)
 
         const std::string stored = testsupport::readFile(dir / "log.ob5");
         EXPECT_EQ(stored.find(std::string(kKey, 16)), std::string::npos) << "the key is not stored";
+    }
+}
+
+TEST(Ob5PersistOptions, TheFileKeyIsNeverReadStoredOrShown)
+{
+    static const char kKey[] = "KEY-0123456789abcdef-NEVER-SHOWN";
+    const testsupport::TempDir dir;
+    fs::create_directory(dir / "folder.ob5");
+    testsupport::writeFile(dir / "text.ob5", "OBSIDIA but not ours");
+    const Store store;
+    appendNamed(store.root(), kTidGauge, "content");
+    const std::wstring good = (dir / "good.ob5").wstring();
+    const std::wstring folder = (dir / "folder.ob5").wstring();
+    const std::wstring text = (dir / "text.ob5").wstring();
+    const OB5_Option withKey[] = {{OB5_OPTION_FILE_KEY, sizeof kKey - 1, kKey}, {77, 1, kKey}};
+    // The length says 40 bytes, the pointer says none: the engine must not look.
+    const OB5_Option nullKey[] = {{OB5_OPTION_FILE_KEY, 40, nullptr}};
+    struct Case
+    {
+        const char* name;
+        std::function<int32_t()> call;
+        int32_t status;
+    } cases[] = {
+        {"save with the key", [&] { const auto to = fileLocation(good); return OB5_save(store.session(), &to, withKey, 2); },
+         0},
+        {"open with the key",
+         [&] { const auto from = fileLocation(good); return OB5_open(store.session(), &from, withKey, 2); }, 0},
+        {"save with a null key",
+         [&] { const auto to = fileLocation(good); return OB5_save(store.session(), &to, nullKey, 1); }, 0},
+        {"open with a null key",
+         [&] { const auto from = fileLocation(good, kStreamedFile); return OB5_open(store.session(), &from, nullKey, 1); },
+         0},
+        {"save and open without a list",
+         [&] {
+             const auto at = fileLocation(good);
+             const int32_t saved = OB5_save(store.session(), &at, nullptr, 0);
+             return saved != 0 ? saved : OB5_open(store.session(), &at, nullptr, 0);
+         },
+         0},
+        {"failed save with the key",
+         [&] { const auto to = fileLocation(folder); return OB5_save(store.session(), &to, withKey, 2); },
+         OB5_E_FILE},
+        {"failed open with the key",
+         [&] { const auto from = fileLocation(text); return OB5_open(store.session(), &from, withKey, 2); },
+         OB5_E_FOREIGN_FORMAT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), c.status) << store.error();
+        EXPECT_EQ(store.error().find("KEY-"), std::string::npos) << store.error();
+        EXPECT_EQ(testsupport::readFile(dir / "good.ob5").find("KEY-"), std::string::npos);
+        EXPECT_EQ(utf8(OB5_getItem(store.root(), kTidGauge, 0), kVidName), "content");
     }
 }
 
@@ -206,6 +550,71 @@ TEST(Ob5PersistOpen, ADescriptorIsReadFromTheStartAndMayBeClosedAfterwards)
         ::close(fd);
         EXPECT_EQ(OB5_isStreamed(store.session()), kind == kStreamedDescriptor ? 1 : 0);
         EXPECT_TRUE(dump(store.root()) == dump(rich.store.root())) << "read through the engine's own descriptor";
+    }
+}
+
+TEST(Ob5PersistOpen, TheEngineKeepsADescriptorOnlyWhileItStreams)
+{
+    const testsupport::TempDir dir;
+    const fs::path file = dir / "store.ob5";
+    {
+        const Store source;
+        insertBlock(appendNamed(source.root(), kTidData, "samples"), patterned(2 * kMiB, 5));
+        ASSERT_EQ(saveFile(source.session(), file), 0) << source.error();
+    }
+    const Bytes image = fileBytes(file);
+    writeBytes(dir / "damaged.ob5", Bytes(image.begin(), image.end() - 1));
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::unique_ptr<Store>&)> act;
+        size_t kept;
+    } cases[] = {
+        {"full open by path", [&](auto& s) { openFile(s->session(), file); }, 0},
+        {"full open by descriptor",
+         [&](auto& s) { openThroughDescriptor(s->session(), file, OB5_LOCATION_DESCRIPTOR); }, 0},
+        {"streamed open of a damaged file", [&](auto& s) { openFile(s->session(), dir / "damaged.ob5", kStreamedFile); },
+         0},
+        {"streamed open by path", [&](auto& s) { openFile(s->session(), file, kStreamedFile); }, 1},
+        {"streamed open by descriptor",
+         [&](auto& s) { openThroughDescriptor(s->session(), file, kStreamedDescriptor); }, 1},
+        {"streamed open, then a failed one",
+         [&](auto& s) {
+             openFile(s->session(), file, kStreamedFile);
+             openFile(s->session(), dir / "damaged.ob5", kStreamedFile);
+         },
+         1},
+        {"streamed open, then moveToRam",
+         [&](auto& s) {
+             openFile(s->session(), file, kStreamedFile);
+             OB5_moveToRam(s->session());
+         },
+         0},
+        {"streamed open, then a reopen from memory",
+         [&](auto& s) {
+             openFile(s->session(), file, kStreamedFile);
+             openImage(s->session(), image);
+         },
+         0},
+        {"streamed open twice", [&](auto& s) {
+             openFile(s->session(), file, kStreamedFile);
+             openFile(s->session(), file, kStreamedFile);
+         },
+         1},
+        {"streamed open, a stream made, the session released",
+         [&](auto& s) {
+             openFile(s->session(), file, kStreamedFile);
+             OB5_createStream(s->session());
+             s.reset();
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = std::make_unique<Store>();
+        const size_t base = testsupport::openDescriptorCount();
+        c.act(store);
+        EXPECT_EQ(testsupport::openDescriptorCount(), base + c.kept);
     }
 }
 

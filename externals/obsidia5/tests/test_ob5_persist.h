@@ -1,10 +1,12 @@
-// Helpers for the tests of opening and saving sessions: location records, whole-file reads
-// and a store that holds one of everything a file must keep.
+// Helpers for the tests of opening and saving sessions: saves and opens by path, descriptor
+// and memory, whole-file reads and a store that holds one of everything a file must keep.
 #pragma once
 
 #include "test_ob5_fixture.h"
 
 #include <obsidia5/obsidia5.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,7 +15,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace ob5test {
+
+constexpr uint16_t kTidData = 135;
 
 constexpr size_t kMiB = 1024 * 1024;
 constexpr uint32_t kStreamedFile = OB5_LOCATION_FILE | OB5_LOCATION_STREAMED;             // 0x22
@@ -59,6 +66,45 @@ inline int32_t openImage(OB5_Session session, const Bytes& image)
     return OB5_open(session, &from, nullptr, 0);
 }
 
+inline int32_t saveFile(OB5_Session session, const std::filesystem::path& file, const OB5_Option* options = nullptr,
+                        uint32_t count = 0)
+{
+    const std::wstring wide = file.wstring();
+    const OB5_Location to = fileLocation(wide);
+    return OB5_save(session, &to, options, count);
+}
+
+inline int32_t openFile(OB5_Session session, const std::filesystem::path& file, uint32_t kind = OB5_LOCATION_FILE)
+{
+    const std::wstring wide = file.wstring();
+    const OB5_Location from = fileLocation(wide, kind);
+    return OB5_open(session, &from, nullptr, 0);
+}
+
+// Opens a descriptor of the file at its end and closes it as soon as the open returns.
+inline int32_t openThroughDescriptor(OB5_Session into, const std::filesystem::path& file, uint32_t kind)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    ::lseek(fd, 0, SEEK_END);
+    const OB5_Location from = descriptorLocation(fd, kind);
+    const int32_t status = OB5_open(into, &from, nullptr, 0);
+    ::close(fd);
+    return status;
+}
+
+inline void setBytes(OB5_Item item, uint16_t vid, const Bytes& value)
+{
+    ASSERT_EQ(OB5_setValue(item, vid, value.data(), value.size()), 0);
+}
+
+inline void insertBlock(OB5_Item item, const Bytes& block)
+{
+    const OB5_Location record = memoryLocation(block.data(), block.size());
+    ASSERT_EQ(OB5_insertData(item, &record, 0), 0);
+}
+
 // What a store keeps, one of each: children whose TIDs were first appended out of order
 // and then moved, a value of every type code, texts set as UTF-16, a small data record and
 // one large enough to be kept as a block, nesting, and a reference.
@@ -74,7 +120,6 @@ struct RichStore
     static constexpr uint16_t kVidAddress = 1028;
     static constexpr uint16_t kVidVersion = 1003;
     static constexpr uint16_t kVidU64 = 13500;
-    static constexpr uint16_t kTidData = 135;
 
     Store store;
     Bytes block = patterned(kMiB + kMiB / 2, 7);

@@ -41,6 +41,13 @@ ChildReport saveUnderFileSizeLimit(OB5_Session session, const std::wstring& path
     return {std::stoi(report.substr(0, newline)), report.substr(newline + 1)};
 }
 
+mode_t permissions(const fs::path& path)
+{
+    struct stat st{};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
 } // namespace
 
 TEST(Ob5PersistAtomicSave, AWriteThatFailsHalfWayLeavesTheOldFileAndNoTemporaryFile)
@@ -70,4 +77,44 @@ TEST(Ob5PersistAtomicSave, AWriteThatFailsHalfWayLeavesTheOldFileAndNoTemporaryF
     const Store reopened;
     ASSERT_EQ(OB5_open(reopened.session(), &to, nullptr, 0), 0) << reopened.error();
     EXPECT_TRUE(dump(reopened.root()) == dump(store.root()));
+}
+
+TEST(Ob5PersistAtomicSave, SavesThroughLinksAndOverReadOnlyFilesKeepLinksAndModes)
+{
+    const Store store;
+    appendNamed(store.root(), kTidGauge, "saved");
+    struct Case
+    {
+        const char* name;
+        std::string savedAs;  // relative to the case's folder
+        std::string realFile; // where the bytes must end up
+        mode_t mode;
+        std::vector<std::pair<std::string, std::string>> links; // link -> its target text
+    } cases[] = {
+        {"a read-only file", "a/setup.ob5", "a/setup.ob5", 0444, {}},
+        {"a link into another folder", "a/link.ob5", "b/real.ob5", 0600, {{"a/link.ob5", "../b/real.ob5"}}},
+        {"a chain of two links", "a/second.ob5", "b/real.ob5", 0640,
+         {{"a/first.ob5", "../b/real.ob5"}, {"a/second.ob5", "first.ob5"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::TempDir dir;
+        fs::create_directories(dir / "a");
+        fs::create_directories(dir / "b");
+        testsupport::writeFile(dir / c.realFile, "old content");
+        ASSERT_EQ(::chmod((dir / c.realFile).c_str(), c.mode), 0);
+        for (const auto& [link, to] : c.links)
+            fs::create_symlink(to, dir / link);
+        const std::vector<std::string> before[] = {testsupport::folderEntries(dir / "a"), testsupport::folderEntries(dir / "b")};
+
+        ASSERT_EQ(saveFile(store.session(), dir / c.savedAs), 0) << store.error();
+        for (const auto& [link, to] : c.links)
+            EXPECT_EQ(fs::read_symlink(dir / link), fs::path(to)) << "the link is kept";
+        EXPECT_EQ(permissions(dir / c.realFile), c.mode);
+        EXPECT_EQ(testsupport::folderEntries(dir / "a"), before[0]) << "no temporary file is left";
+        EXPECT_EQ(testsupport::folderEntries(dir / "b"), before[1]) << "no temporary file is left";
+        const Store reopened;
+        ASSERT_EQ(openFile(reopened.session(), dir / c.realFile), 0) << reopened.error();
+        EXPECT_EQ(dump(reopened.root()), dump(store.root()));
+    }
 }

@@ -1,4 +1,5 @@
 #include "test_ob5_fixture.h"
+#include "test_ob5_treefuzz.h"
 
 #include "ob5_error.h"
 #include "ob5_registry.h"
@@ -9,25 +10,18 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace ob5test;
 
 namespace {
-
-constexpr uint16_t kTidOther = 102;
 
 OB5_Item page(OB5_Item parent, uint16_t id)
 {
     OB5_Item p = append(parent, kTidPages);
     OB5_setValue(p, kVidIdNum, &id, 0);
     return p;
-}
-
-std::vector<OB5_Item> referencesTo(OB5_Item target)
-{
-    std::vector<OB5_Item> out(static_cast<size_t>(OB5_findAllReferences(target, nullptr, 0, 0)));
-    OB5_findAllReferences(target, out.data(), static_cast<int32_t>(out.size()), 0);
-    return out;
 }
 
 }
@@ -73,6 +67,61 @@ TEST(Ob5Search, FindGoesDownInPreOrderBelowTheItem)
     ASSERT_EQ(OB5_moveItem(root, kTidGroup, 0, 0), 0);
     ASSERT_EQ(OB5_changeTid(group, kTidOther), 0);
     EXPECT_EQ(OB5_findUtf16(root, kTidGauge, kVidName, L"needle"), later) << "the group went to the end";
+}
+
+TEST(Ob5Search, MatchesComeInPreOrderAcrossTids)
+{
+    // Type lists that are in neither TID order nor the order of the names.
+    Store store;
+    OB5_Item root = store.root();
+    OB5_Item a = appendNamed(root, kTidGauge, "x");
+    OB5_Item b = appendNamed(root, kTidScalar, "x");
+    OB5_Item a2 = appendNamed(root, kTidGauge, "x");
+    OB5_Item aPages = appendNamed(a, kTidPages, "pages");
+    OB5_Item a1 = appendNamed(a, kTidScalar, "x");
+    OB5_Item aPagesX = appendNamed(aPages, kTidScalar, "x");
+    OB5_Item bx = appendNamed(b, kTidScalar, "x");
+    OB5_Item a2x = appendNamed(a2, kTidGauge, "x");
+    OB5_Item a2xx = appendNamed(a2x, kTidScalar, "x");
+    OB5_Item c = appendNamed(root, kTidGroup, "c");
+    OB5_Item cx = appendNamed(c, kTidScalar, "x");
+
+    const std::vector<OB5_Item> wantScalars = {aPagesX, a1, a2xx, b, bx, cx};
+    const uint16_t id = 42;
+    for (OB5_Item item : wantScalars)
+        ASSERT_EQ(OB5_setValue(item, kVidIdNum, &id, 0), 0);
+    struct Finder
+    {
+        const char* what;
+        std::function<OB5_Item(OB5_Item start)> find;
+    } finders[] = {
+        {"findUtf8", [](OB5_Item s) { return OB5_findUtf8(s, kTidScalar, kVidName, "x"); }},
+        {"findUtf16", [](OB5_Item s) { return OB5_findUtf16(s, kTidScalar, kVidName, L"x"); }},
+        {"find by a 2-byte key", [&](OB5_Item s) { return OB5_find(s, kTidScalar, kVidIdNum, &id); }},
+    };
+    for (const auto& f : finders) {
+        // Each found item is taken out of the running by losing its name and key.
+        std::vector<OB5_Item> found;
+        for (OB5_Item item = f.find(root); item && found.size() < 10; item = f.find(root)) {
+            found.push_back(item);
+            OB5_setUtf8(item, kVidName, "done");
+            OB5_deleteValue(item, kVidIdNum);
+        }
+        EXPECT_EQ(found, wantScalars) << f.what;
+        for (OB5_Item item : wantScalars) {
+            OB5_setUtf8(item, kVidName, "x");
+            OB5_setValue(item, kVidIdNum, &id, 0);
+        }
+    }
+
+    // A search never leaves the subtree it starts in, however it ends.
+    EXPECT_EQ(OB5_findUtf8(aPages, kTidScalar, kVidName, "x"), aPagesX);
+    EXPECT_EQ(OB5_findUtf8(aPagesX, kTidScalar, kVidName, "x"), nullptr);
+    EXPECT_EQ(OB5_findUtf8(a1, kTidScalar, kVidName, "x"), nullptr);
+    EXPECT_EQ(OB5_findUtf8(a, kTidScalar, kVidName, "x"), aPagesX);
+    EXPECT_EQ(OB5_findUtf8(a2, kTidScalar, kVidName, "x"), a2xx);
+    EXPECT_EQ(OB5_findUtf8(b, kTidGauge, kVidName, "x"), nullptr);
+    EXPECT_EQ(OB5_find(c, kTidScalar, kVidIdNum, nullptr), cx) << "no key: the first of the TID below";
 }
 
 TEST(Ob5References, CreateWritesARecordThatResolves)
@@ -186,14 +235,113 @@ TEST(Ob5References, ResolutionFollowsEveryChange)
     }
 }
 
-TEST(Ob5References, TextKeysCompareAsDecodedText)
+TEST(Ob5References, KeysCompareAsTextOnlyForTextVids)
 {
-    Store store;
-    OB5_Item owner = append(store.root(), kTidGauge);
-    OB5_Item target = appendNamed(store.root(), kTidScalar, "\xC2\xB0" "C");
-    ASSERT_EQ(OB5_createReference(owner, 1, kVidName, target), 0);
-    OB5_setValue(OB5_getItem(owner, kTidReference, 0), kVidName, "\xB0" "C", 0);
-    EXPECT_EQ(OB5_getReference(owner, 1), target) << "narrow bytes name the same text";
+    struct Case
+    {
+        const char* what;
+        uint16_t keyVid;
+        std::string targetBytes;
+        std::string candidateBytes; // written over the target's copy in the record
+        bool resolves;
+    } cases[] = {
+        {"a text ends at its NUL", kVidName, std::string("ab\0x", 4), std::string("ab\0y", 4), true},
+        {"narrow and UTF-8 text name the same", kVidName, kDegreesUtf8, std::string("\xB0\x43\0", 3), true},
+        {"a long text too", 1135, "\xC3\xA9", "\xE9", true},
+        {"a data block compares every byte", kVidData, std::string("ab\0x", 4), std::string("ab\0y", 4), false},
+        {"a data block that is equal", kVidData, std::string("ab\0x", 4), std::string("ab\0x", 4), true},
+        {"a number compares its bytes", kVidIdNum, std::string("\x01\x00", 2), std::string("\x01\x00", 2), true},
+        {"a number of another width", kVidIdNum, std::string("\x01\x00", 2), std::string("\x01\x00\x00\x00", 4), false},
+        {"a UUID written narrow", kVidUuid, "0123456789ABCDEF0123456789ABCDEF",
+         std::string("0123456789ABCDEF0123456789ABCDEF\0", 33), true},
+    };
+    for (const auto& c : cases) {
+        Store store;
+        OB5_Item owner = append(store.root(), kTidGauge);
+        OB5_Item target = append(store.root(), kTidScalar);
+        ASSERT_EQ(OB5_setValue(target, c.keyVid, c.targetBytes.data(), c.targetBytes.size()), 0) << c.what;
+        ASSERT_EQ(OB5_createReference(owner, 1, c.keyVid, target), 0) << c.what << ": " << store.error();
+        ASSERT_EQ(OB5_getReference(owner, 1), target) << c.what;
+        OB5_Item record = OB5_getItem(owner, kTidReference, 0);
+        ASSERT_EQ(OB5_setValue(record, c.keyVid, c.candidateBytes.data(), c.candidateBytes.size()), 0) << c.what;
+        EXPECT_EQ(OB5_getReference(owner, 1), c.resolves ? target : nullptr) << c.what;
+        EXPECT_EQ(referencesTo(target).size(), c.resolves ? 1u : 0u) << c.what;
+    }
+}
+
+TEST(Ob5References, EveryWayOfWritingAKeyIsSeen)
+{
+    struct Writer
+    {
+        const char* what;
+        uint16_t keyVid;
+        std::function<int32_t(Store& store, OB5_Item dst, const std::string& key)> write;
+    } writers[] = {
+        {"setUtf8", kVidName,
+         [](Store&, OB5_Item dst, const std::string& key) { return OB5_setUtf8(dst, kVidName, key.c_str()); }},
+        {"setUtf16", kVidName,
+         [](Store&, OB5_Item dst, const std::string& key) {
+             const std::wstring text(key.begin(), key.end());
+             return OB5_setUtf16(dst, kVidName, text.c_str());
+         }},
+        {"setValue", kVidName,
+         [](Store&, OB5_Item dst, const std::string& key) { return OB5_setValue(dst, kVidName, key.c_str(), 0); }},
+        {"copyValue", kVidName,
+         [](Store& store, OB5_Item dst, const std::string& key) {
+             OB5_Item donor = appendNamed(store.root(), kTidOther, key.c_str());
+             return OB5_copyValue(donor, dst, kVidName);
+         }},
+        {"copyValues", kVidName,
+         [](Store& store, OB5_Item dst, const std::string& key) {
+             return OB5_copyValues(appendNamed(store.root(), kTidOther, key.c_str()), dst);
+         }},
+        {"copyContents", kVidName,
+         [](Store& store, OB5_Item dst, const std::string& key) {
+             return OB5_copyContents(appendNamed(store.root(), kTidOther, key.c_str()), dst);
+         }},
+        {"copyItem of another session's root", kVidName,
+         [](Store&, OB5_Item dst, const std::string& key) {
+             Store donor;
+             OB5_setUtf8(donor.root(), kVidName, key.c_str());
+             return OB5_copyItem(donor.root(), dst) == dst ? 0 : 1;
+         }},
+        {"insertData", kVidData,
+         [](Store&, OB5_Item dst, const std::string& key) {
+             OB5_Location block = memoryLocation(key.data(), key.size());
+             return OB5_insertData(dst, &block, 0);
+         }},
+    };
+    for (const auto& w : writers) {
+        // E comes first in pre-order, then A, then B; all three are scalars.
+        Store store;
+        OB5_Item owner = append(store.root(), kTidGauge);
+        OB5_Item e = append(store.root(), kTidScalar);
+        OB5_Item a = append(store.root(), kTidScalar);
+        OB5_Item b = append(store.root(), kTidScalar);
+        ASSERT_EQ(w.write(store, e, "U"), 0) << w.what;
+        ASSERT_EQ(w.write(store, a, "T"), 0) << w.what;
+        ASSERT_EQ(w.write(store, b, "T"), 0) << w.what;
+        ASSERT_EQ(OB5_createReference(owner, 1, w.keyVid, a), 0) << w.what << ": " << store.error();
+        OB5_Item record = OB5_getItem(owner, kTidReference, 0);
+        struct Step
+        {
+            const char* what;
+            OB5_Item item;
+            const char* key;
+            OB5_Item want;
+        } steps[] = {
+            {"A is renamed", a, "U", b},
+            {"E takes the name", e, "T", e},
+            {"E gives it up", e, "V", b},
+            {"A takes it back", a, "T", a},
+        };
+        ASSERT_EQ(OB5_getReference(owner, 1), a) << w.what;
+        for (const auto& step : steps) {
+            ASSERT_EQ(w.write(store, step.item, step.key), 0) << w.what << ", " << step.what;
+            EXPECT_EQ(OB5_getReference(owner, 1), step.want) << w.what << ", " << step.what;
+            EXPECT_EQ(referencesTo(step.want), std::vector<OB5_Item>{record}) << w.what << ", " << step.what;
+        }
+    }
 }
 
 TEST(Ob5References, FindAllListsRecordsInPreOrder)
@@ -338,6 +486,14 @@ TEST(Ob5References, RecordsFollowTheirOwnValuesAndTid)
             const std::vector<OB5_Item> want = target == step.want ? std::vector<OB5_Item>{x} : std::vector<OB5_Item>{};
             EXPECT_EQ(referencesTo(target), want) << step.what;
         }
+    }
+}
+
+TEST(Ob5References, RandomChangesAgreeWithABruteForceSearch)
+{
+    for (const uint32_t seed : {1u, 2u, 3u}) {
+        TreeFuzz fuzz(seed);
+        EXPECT_EQ(fuzz.run(250), "") << "seed " << seed;
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace ob5test;
 
 namespace {
@@ -9,13 +13,6 @@ namespace {
 std::vector<uint8_t> stored(const char* text, size_t size)
 {
     return {reinterpret_cast<const uint8_t*>(text), reinterpret_cast<const uint8_t*>(text) + size};
-}
-
-std::wstring wide(OB5_Item item, uint16_t vid)
-{
-    std::wstring out(OB5_getUtf16(item, vid, nullptr, 0), L'\0');
-    OB5_getUtf16(item, vid, out.data(), out.size());
-    return out;
 }
 
 }
@@ -41,27 +38,101 @@ TEST(Ob5Texts, Utf16IsStoredAsUtf8WithOneNul)
     EXPECT_EQ(seven[7], '#') << "no NUL when the buffer is just full";
 }
 
-TEST(Ob5Texts, StoredBytesReadAsText)
+TEST(Ob5Texts, CapacityDecidesWhatIsCopiedAndWhetherANulFollows)
 {
     struct Case
     {
-        std::vector<uint8_t> bytes;
-        std::string utf8;
-        std::wstring wide;
+        const char* what;
+        std::wstring text;
+        size_t capacity;
+        uint32_t wideLength;
+        size_t wideCopied;
     } cases[] = {
-        {stored("\xB0" "C\0", 3), "\xC2\xB0" "C", L"°C"},
-        {stored("ab\0cd", 5), "ab", L"ab"},
-        {stored("\xE2\x82\xAC\0", 4), "\xE2\x82\xAC", L"€"},
-        {stored("\x80", 1), "\xE2\x82\xAC", L"€"},
-        {stored("plain", 5), "plain", L"plain"},
-        {stored("\0", 1), "", L""},
+        {"capacity 0 writes nothing", L"Grüße", 0, 5, 0},
+        {"one unit", L"Grüße", 1, 5, 1},
+        {"exactly the length: no NUL", L"Grüße", 5, 5, 5},
+        {"room for the NUL", L"Grüße", 6, 5, 5},
+        {"more room than needed", L"Grüße", 9, 5, 5},
+        {"an empty text, no room", L"", 0, 0, 0},
+        {"an empty text gets its NUL", L"", 1, 0, 0},
+        {"a character beyond 16 bits is one unit", std::wstring{L'a', wchar_t(0x1F600), L'b'}, 2, 3, 2},
     };
     Store store;
     OB5_Item item = append(store.root(), kTidGauge);
     for (const auto& c : cases) {
+        ASSERT_EQ(OB5_setUtf16(item, kVidName, c.text.c_str()), 0) << c.what;
+        std::vector<wchar_t> buffer(12, L'#');
+        EXPECT_EQ(OB5_getUtf16(item, kVidName, buffer.data(), c.capacity), c.wideLength) << c.what;
+        std::wstring want = c.text.substr(0, c.wideCopied);
+        if (c.wideCopied < c.capacity)
+            want.push_back(L'\0');
+        want.resize(buffer.size(), L'#');
+        EXPECT_EQ(std::wstring(buffer.begin(), buffer.end()), want) << c.what;
+
+        // The same rules in bytes for the UTF-8 reader.
+        const std::vector<uint8_t> stored = bytes(item, kVidName);
+        const std::string text(stored.begin(), stored.end() - 1);
+        const size_t capacity = std::min(c.capacity, text.size() + 3);
+        std::string narrow(16, '#');
+        EXPECT_EQ(OB5_getUtf8(item, kVidName, narrow.data(), capacity), text.size()) << c.what;
+        std::string wantNarrow = text.substr(0, std::min(capacity, text.size()));
+        if (wantNarrow.size() < capacity)
+            wantNarrow.push_back('\0');
+        wantNarrow.resize(narrow.size(), '#');
+        EXPECT_EQ(narrow, wantNarrow) << c.what;
+    }
+}
+
+// A stored text that is valid UTF-8 reads as such; anything else reads as code page 1252,
+// whose five undefined bytes keep their value. Either way the reading is the text that
+// searches and comparisons see.
+TEST(Ob5Texts, StoredBytesReadAsUtf8OrElseCodePage1252)
+{
+    const char32_t upper[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    Store store;
+    OB5_Item item = append(store.root(), kTidGauge);
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const char text[3] = {'x', static_cast<char>(b), '\0'};
+        ASSERT_EQ(OB5_setValue(item, kVidName, text, 0), 0);
+        const char32_t want = b < 0xA0 ? upper[b - 0x80] : static_cast<char32_t>(b);
+        EXPECT_EQ(wide(item, kVidName), (std::wstring{L'x', static_cast<wchar_t>(want)})) << std::hex << b;
+        EXPECT_EQ(OB5_getUtf8(item, kVidName, nullptr, 0), want < 0x800 ? 3u : 4u) << std::hex << b;
+    }
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string utf8;
+        std::wstring wide;
+    } cases[] = {
+        {"a 1252 degree sign", stored("\xB0" "C\0", 3), "\xC2\xB0" "C", L"°C"},
+        {"UTF-8 with its NUL", stored("\xE2\x82\xAC\0", 4), "\xE2\x82\xAC", L"€"},
+        {"the 1252 euro sign without a NUL", stored("\x80", 1), "\xE2\x82\xAC", L"€"},
+        {"ASCII without a NUL", stored("plain", 5), "plain", L"plain"},
+        {"an empty text", stored("\0", 1), "", L""},
+        {"Latin-1 letters", stored("\xE9t\xE9", 3), "\xC3\xA9t\xC3\xA9", L"\x00E9t\x00E9"},
+        {"valid UTF-8 spoilt by one byte reads wholly as 1252", stored("\xC3\xA9\xFF", 3), "\xC3\x83\xC2\xA9\xC3\xBF",
+         L"\x00C3\x00A9\x00FF"},
+        {"a truncated sequence", stored("ab\xE2\x82", 4), "ab\xC3\xA2\xE2\x80\x9A", L"ab\x00E2\x201A"},
+        {"an encoded surrogate", stored("\xED\xA0\x80", 3), "\xC3\xAD\xC2\xA0\xE2\x82\xAC", L"\x00ED\x00A0\x20AC"},
+        {"ASCII bytes after the NUL do not count", stored("ab\0cd", 5), "ab", L"ab"},
+        {"invalid bytes after the NUL do not count", stored("\xC3\xA9\0\xFF", 4), "\xC3\xA9", L"é"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         ASSERT_EQ(OB5_setValue(item, kVidName, c.bytes.data(), c.bytes.size()), 0);
         EXPECT_EQ(utf8(item, kVidName), c.utf8);
         EXPECT_EQ(wide(item, kVidName), c.wide);
+        OB5_Item twin = append(store.root(), kTidGauge);
+        ASSERT_EQ(OB5_setUtf16(twin, kVidName, c.wide.c_str()), 0);
+        EXPECT_EQ(utf8(twin, kVidName), c.utf8);
+        EXPECT_EQ(OB5_isValueEquivalent(kVidName, item, twin), 1);
+        EXPECT_EQ(OB5_findShallowUtf16(store.root(), kTidGauge, kVidName, c.wide.c_str()), item);
     }
 }
 
@@ -74,30 +145,50 @@ TEST(Ob5Texts, NarrowTextWrittenWithSizeZeroReadsAsCodePage1252)
     EXPECT_EQ(utf8(item, kVidName), "\xC2\xB0" "C");
 }
 
+// Writes store valid UTF-8 only: every unit of wide text that is no character, and every
+// byte of narrow text that is no UTF-8, becomes U+FFFD; pairs are joined.
 TEST(Ob5Texts, WritesRepairWhatIsNotText)
 {
+    const std::string fffd = "\xEF\xBF\xBD";
     struct Case
     {
-        std::string utf8In;
+        const char* what;
+        const char* utf8In; // null: the wide text is written
         std::wstring wideIn;
-        std::string want;
+        std::string stored;
+        std::wstring read;
     } cases[] = {
-        {"a\xFF" "b", L"", "a\xEF\xBF\xBD" "b"},
-        {"abc\xE2\x82", L"", "abc\xEF\xBF\xBD"},
-        {"", std::wstring{L'a', wchar_t(0xD800), L'b'}, "a\xEF\xBF\xBD" "b"},
-        {"", std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}, "\xF0\x9F\x98\x80"},
-        {"", std::wstring{wchar_t(0x1F600)}, "\xF0\x9F\x98\x80"},
+        {"a byte that is no UTF-8", "a\xFF" "b", L"", "a" + fffd + "b", L"a\xFFFD" L"b"},
+        {"a sequence cut short at the end", "abc\xE2\x82", L"", "abc" + fffd, L"abc\xFFFD"},
+        {"a lone high surrogate inside", nullptr, std::wstring{L'a', wchar_t(0xD800), L'b'}, "a" + fffd + "b",
+         L"a\xFFFD" L"b"},
+        {"a high surrogate at the end", nullptr, std::wstring{L'a', wchar_t(0xD800)}, "a" + fffd, L"a\xFFFD"},
+        {"a lone low surrogate", nullptr, std::wstring{wchar_t(0xDC00)}, fffd, L"\xFFFD"},
+        {"low before high", nullptr, std::wstring{wchar_t(0xDC00), wchar_t(0xD800)}, fffd + fffd, L"\xFFFD\xFFFD"},
+        {"two highs and a low", nullptr, std::wstring{wchar_t(0xD800), wchar_t(0xD800), wchar_t(0xDC00)},
+         fffd + "\xF0\x90\x80\x80", std::wstring{wchar_t(0xFFFD), wchar_t(0x10000)}},
+        {"a surrogate pair", nullptr, std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}, "\xF0\x9F\x98\x80",
+         std::wstring{wchar_t(0x1F600)}},
+        {"a character beyond 16 bits", nullptr, std::wstring{wchar_t(0x1F600)}, "\xF0\x9F\x98\x80",
+         std::wstring{wchar_t(0x1F600)}},
+        {"above U+10FFFF", nullptr, std::wstring{wchar_t(0x110000), L'z'}, fffd + "z", L"\xFFFDz"},
+        {"a negative unit", nullptr, std::wstring{wchar_t(-1)}, fffd, L"\xFFFD"},
+        {"the last code point", nullptr, std::wstring{wchar_t(0x10FFFF)}, "\xF4\x8F\xBF\xBF",
+         std::wstring{wchar_t(0x10FFFF)}},
+        {"a noncharacter is kept", nullptr, std::wstring{wchar_t(0xFFFF)}, "\xEF\xBF\xBF", std::wstring{wchar_t(0xFFFF)}},
     };
     Store store;
     OB5_Item item = append(store.root(), kTidGauge);
     for (const auto& c : cases) {
-        if (c.wideIn.empty())
-            ASSERT_EQ(OB5_setUtf8(item, kVidName, c.utf8In.c_str()), 0);
+        SCOPED_TRACE(c.what);
+        if (c.utf8In)
+            ASSERT_EQ(OB5_setUtf8(item, kVidName, c.utf8In), 0);
         else
             ASSERT_EQ(OB5_setUtf16(item, kVidName, c.wideIn.c_str()), 0);
-        std::vector<uint8_t> want(c.want.begin(), c.want.end());
+        Bytes want = bytesOf(c.stored);
         want.push_back(0);
-        EXPECT_EQ(bytes(item, kVidName), want) << c.want;
+        EXPECT_EQ(bytes(item, kVidName), want);
+        EXPECT_EQ(wide(item, kVidName), c.read);
     }
 }
 

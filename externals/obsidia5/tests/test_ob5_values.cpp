@@ -10,20 +10,47 @@
 
 #include <xxhash.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <numeric>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace ob5test;
 
 namespace {
+
+constexpr uint64_t kFourGib = uint64_t{1} << 32;
 
 std::vector<uint8_t> counting(size_t n)
 {
     std::vector<uint8_t> out(n);
     std::iota(out.begin(), out.end(), uint8_t{1});
     return out;
+}
+
+// Whether the thread sleeps inside an open call, as a reader of a pipe without a writer does.
+bool blockedInOpen(pid_t thread)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    std::string number;
+    in >> number;
+#ifdef SYS_open
+    if (number == std::to_string(SYS_open))
+        return true;
+#endif
+    return number == std::to_string(SYS_openat);
 }
 
 }
@@ -52,29 +79,49 @@ TEST(Ob5Values, VidTypeCodesAndDeclaredSizes)
     }
 }
 
-TEST(Ob5Values, SizeZeroStoresTheDeclaredSizeAndReadsCopyTheSmallerCount)
+// Size 0 stores the declared size of a fixed-size code, NULs included, and anything else up
+// to and with its first NUL. Reads copy the smaller of the stored and the asked count.
+TEST(Ob5Values, SizeZeroStoresTheDeclaredSizeOrUpToTheFirstNul)
 {
+    const std::string counting = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10";
     struct Case
     {
-        int code;
+        const char* what;
         uint16_t vid;
-        uint32_t stored;
+        std::string data;
+        std::string want;
     } cases[] = {
-        {1, 1113, 1}, {2, 1008, 1}, {3, 1013, 2}, {4, 1018, 4}, {5, 1005, 8},
-        {6, 1000, 8}, {10, 1028, 3}, {11, 1003, 5}, {12, 13500, 8},
+        {"a byte (code 2)", 1008, counting, counting.substr(0, 1)},
+        {"16 bits (code 3)", 1013, counting, counting.substr(0, 2)},
+        {"32 bits (code 4)", 1018, counting, counting.substr(0, 4)},
+        {"a real (code 5)", 1005, counting, counting.substr(0, 8)},
+        {"a date (code 6)", 1000, counting, counting.substr(0, 8)},
+        {"64 bits (code 12)", 13500, counting, counting.substr(0, 8)},
+        {"a boolean of 0 (code 1)", 1113, std::string("\0", 1), std::string("\0", 1)},
+        {"a record address reads past NULs (code 10)", 1028, std::string("\0\x01\0\x02", 4),
+         std::string("\0\x01\0", 3)},
+        {"a version (code 11)", 1003, std::string("\x01\0\x02\0\x03\x04", 6), std::string("\x01\0\x02\0\x03", 5)},
+        {"short text", kVidName, std::string("ab\0cd", 5), std::string("ab\0", 3)},
+        {"long text", 1135, std::string("ab\0cd", 5), std::string("ab\0", 3)},
+        {"data block", kVidData, std::string("\x01\x02\0\x03", 4), std::string("\x01\x02\0", 3)},
+        {"no type", 999, "xyz", std::string("xyz\0", 4)},
+        {"past every row", 14000, "xyz", std::string("xyz\0", 4)},
+        {"just after the listed ones", 1169, "xyz", std::string("xyz\0", 4)},
+        {"an empty text", kVidName, "", std::string("\0", 1)},
     };
-    const std::vector<uint8_t> source = counting(16);
     Store store;
-    OB5_Item item = append(store.root(), kTidGauge);
     for (const auto& c : cases) {
-        ASSERT_EQ(OB5_setValue(item, c.vid, source.data(), 0), 0) << c.code;
-        EXPECT_EQ(OB5_getValueSize(item, c.vid), c.stored) << c.code;
-        EXPECT_EQ(bytes(item, c.vid), std::vector<uint8_t>(source.begin(), source.begin() + c.stored)) << c.code;
+        SCOPED_TRACE(c.what);
+        OB5_Item item = append(store.root(), kTidGauge);
+        ASSERT_EQ(OB5_setValue(item, c.vid, c.data.data(), 0), 0);
+        EXPECT_EQ(bytes(item, c.vid), bytesOf(c.want));
+        EXPECT_EQ(OB5_getValueSize(item, c.vid), c.want.size());
 
+        const size_t stored = c.want.size();
         std::vector<uint8_t> buffer(32, 0xEE);
-        EXPECT_EQ(OB5_getValue(item, c.vid, buffer.data(), c.stored - 1), c.stored - 1) << "short read " << c.code;
-        EXPECT_EQ(buffer[c.stored - 1], 0xEE) << "nothing past the requested size " << c.code;
-        EXPECT_EQ(OB5_getValue(item, c.vid, buffer.data(), buffer.size()), c.stored) << "long read " << c.code;
+        EXPECT_EQ(OB5_getValue(item, c.vid, buffer.data(), stored - 1), stored - 1) << "a short read";
+        EXPECT_EQ(buffer[stored - 1], 0xEE) << "nothing past the asked count";
+        EXPECT_EQ(OB5_getValue(item, c.vid, buffer.data(), buffer.size()), stored) << "a long read";
     }
 }
 
@@ -92,6 +139,12 @@ TEST(Ob5Values, ExplicitSizesAndTextsUpToTheirNul)
     EXPECT_EQ(OB5_getValueSize(item, 1005), 0u);
     EXPECT_EQ(OB5_getValue(item, 1005, nullptr, 0), 0u);
     EXPECT_EQ(OB5_valueHandle(item, 1005), nullptr);
+
+    // An explicit size keeps everything, NULs included; reading as text stops at the first.
+    ASSERT_EQ(OB5_setValue(item, kVidName, "ab\0cd", 5), 0);
+    EXPECT_EQ(bytes(item, kVidName), bytesOf(std::string("ab\0cd", 5)));
+    EXPECT_EQ(utf8(item, kVidName), "ab");
+    EXPECT_EQ(wide(item, kVidName), L"ab");
 }
 
 TEST(Ob5Values, OrderIsFirstSetAndDeleteThenSetMovesToTheEnd)
@@ -124,6 +177,115 @@ TEST(Ob5Values, OrderIsFirstSetAndDeleteThenSetMovesToTheEnd)
     EXPECT_EQ(first[0], 1008);
 }
 
+TEST(Ob5Values, RandomChangesKeepFirstSetOrder)
+{
+    const uint16_t vids[] = {1008, 1013, kVidName, kVidData, kVidDataSize, kVidUuid, 999};
+    using Model = std::vector<std::pair<uint16_t, std::vector<uint8_t>>>;
+    const auto set = [](Model& m, uint16_t vid, std::vector<uint8_t> b) {
+        const auto it = std::find_if(m.begin(), m.end(), [vid](const auto& p) { return p.first == vid; });
+        if (it != m.end())
+            it->second = std::move(b);
+        else
+            m.emplace_back(vid, std::move(b));
+    };
+    const auto erase = [](Model& m, uint16_t vid) {
+        m.erase(std::remove_if(m.begin(), m.end(), [vid](const auto& p) { return p.first == vid; }), m.end());
+    };
+
+    Store store;
+    Store elsewhere;
+    OB5_Item item = append(store.root(), kTidGauge);
+    OB5_Item source = append(elsewhere.root(), kTidScalar);
+    Model model;
+    Model sourceModel;
+    std::mt19937 rng(77);
+    const auto pick = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    const auto randomBytes = [&](size_t n) {
+        std::vector<uint8_t> b(n);
+        for (auto& x : b)
+            x = static_cast<uint8_t>(pick(256));
+        return b;
+    };
+
+    for (int step = 0; step < 800; ++step) {
+        const uint16_t vid = vids[pick(std::size(vids))];
+        std::string what;
+        switch (pick(8)) {
+        case 0:
+        case 1: {
+            const std::vector<uint8_t> b = randomBytes(1 + pick(12));
+            what = "set " + std::to_string(vid) + " to " + std::to_string(b.size()) + " bytes";
+            ASSERT_EQ(OB5_setValue(item, vid, b.data(), b.size()), 0) << what;
+            set(model, vid, b);
+            break;
+        }
+        case 2:
+            what = "delete " + std::to_string(vid);
+            ASSERT_EQ(OB5_deleteValue(item, vid), 0) << what;
+            erase(model, vid);
+            break;
+        case 3: {
+            const std::string text = "t" + std::to_string(step);
+            what = "text " + std::to_string(vid);
+            ASSERT_EQ(OB5_setUtf8(item, vid, text.c_str()), 0) << what;
+            std::vector<uint8_t> b = bytesOf(text);
+            b.push_back(0);
+            set(model, vid, b);
+            break;
+        }
+        case 4: {
+            what = "copy value " + std::to_string(vid);
+            const bool has =
+                std::any_of(sourceModel.begin(), sourceModel.end(), [vid](const auto& p) { return p.first == vid; });
+            EXPECT_EQ(OB5_copyValue(source, item, vid) == 0, has) << what;
+            if (has)
+                set(model, vid, bytes(source, vid));
+            break;
+        }
+        case 5:
+            what = "copy values";
+            ASSERT_EQ(OB5_copyValues(source, item), 0) << what;
+            for (const auto& [v, b] : sourceModel)
+                set(model, v, b);
+            break;
+        case 6: {
+            const std::vector<uint8_t> b = randomBytes(pick(4));
+            what = "insert " + std::to_string(b.size()) + " data bytes";
+            OB5_Location block = memoryLocation(b.data(), b.size());
+            ASSERT_EQ(OB5_insertData(item, &block, 0), 0) << what;
+            if (b.empty()) {
+                erase(model, kVidData);
+                erase(model, kVidDataSize);
+            } else {
+                set(model, kVidData, b);
+                set(model, kVidDataSize, {static_cast<uint8_t>(b.size()), 0, 0, 0});
+            }
+            break;
+        }
+        case 7: {
+            what = "change the source";
+            if (pick(3) == 0) {
+                OB5_deleteValue(source, vid);
+                erase(sourceModel, vid);
+            } else {
+                const std::vector<uint8_t> b = randomBytes(1 + pick(10));
+                OB5_setValue(source, vid, b.data(), b.size());
+                set(sourceModel, vid, b);
+            }
+            break;
+        }
+        }
+        std::vector<uint16_t> wantOrder;
+        for (const auto& [v, b] : model)
+            wantOrder.push_back(v);
+        ASSERT_EQ(valueList(item), wantOrder) << what << " at step " << step;
+        for (const auto& [v, b] : model) {
+            ASSERT_EQ(bytes(item, v), b) << what << " at step " << step << ", VID " << v;
+            ASSERT_NE(OB5_valueHandle(item, v), nullptr) << what;
+        }
+    }
+}
+
 TEST(Ob5Values, ReadValueCopiesWhatLiesPastTheOffset)
 {
     struct Case
@@ -151,6 +313,65 @@ TEST(Ob5Values, ReadValueCopiesWhatLiesPastTheOffset)
     EXPECT_EQ(OB5_lastError(other.session()), OB5_E_WRONG_SESSION);
 }
 
+TEST(Ob5Values, ValueHandlesNameTheirItemUntilItGoes)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(Store& store, OB5_Item group, OB5_Item item)> end;
+        bool sessionGone;
+    } cases[] = {
+        {"the item is deleted", [](Store&, OB5_Item, OB5_Item item) { OB5_deleteItem(item); }, false},
+        {"its parent is deleted", [](Store&, OB5_Item group, OB5_Item) { OB5_deleteItem(group); }, false},
+        {"its TID's children are deleted", [](Store&, OB5_Item group, OB5_Item) { OB5_deleteItems(group, kTidScalar); },
+         false},
+        {"the session is released", [](Store& store, OB5_Item, OB5_Item) { store.release(); }, true},
+    };
+    const std::vector<uint8_t> data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    for (const auto& c : cases) {
+        Store store;
+        Store bystander;
+        const OB5_Session session = store.session();
+        OB5_Item group = append(store.root(), kTidGroup);
+        appendNamed(group, kTidScalar, "before");
+        OB5_Item item = appendNamed(group, kTidScalar, "item");
+        ASSERT_EQ(OB5_setValue(item, kVidData, data.data(), data.size()), 0);
+        OB5_Value handle = OB5_valueHandle(item, kVidData);
+        ASSERT_NE(handle, nullptr);
+
+        // Moves, TID changes and copies leave the handle on its item.
+        ASSERT_EQ(OB5_moveItem(group, kTidScalar, 1, 0), 0);
+        ASSERT_EQ(OB5_changeTid(item, kTidGauge), 0);
+        ASSERT_EQ(OB5_changeTid(item, kTidScalar), 0);
+        OB5_Item copy = OB5_copyItem(item, group);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(OB5_valueHandle(copy, kVidData), handle) << c.what;
+        ASSERT_EQ(OB5_setValue(copy, kVidData, "other", 5), 0);
+        std::vector<uint8_t> read(data.size());
+        EXPECT_EQ(OB5_readValue(session, handle, 0, read.data(), read.size()), data.size()) << c.what;
+        EXPECT_EQ(read, data) << c.what;
+
+        c.end(store, group, item);
+        EXPECT_EQ(OB5_isItemDetached(item), 1) << c.what;
+        if (!c.sessionGone) {
+            // A new item in the same place, with the same value, is no match for the handle.
+            if (OB5_isItemDetached(group) == 0) {
+                OB5_Item again = appendNamed(group, kTidScalar, "item");
+                ASSERT_EQ(OB5_setValue(again, kVidData, data.data(), data.size()), 0) << c.what;
+            }
+            EXPECT_EQ(OB5_readValue(session, handle, 0, read.data(), read.size()), 0u) << c.what;
+            EXPECT_EQ(OB5_lastError(session), OB5_E_DETACHED) << c.what;
+        } else {
+            EXPECT_EQ(OB5_readValue(session, handle, 0, read.data(), read.size()), 0u) << c.what;
+            EXPECT_EQ(OB5_lastError(nullptr), OB5_E_INVALID_HANDLE) << c.what;
+        }
+        EXPECT_EQ(OB5_readValue(bystander.session(), handle, 0, read.data(), read.size()), 0u) << c.what;
+        EXPECT_EQ(OB5_lastError(bystander.session()), OB5_E_DETACHED) << c.what;
+        EXPECT_EQ(OB5_valueHandle(item, kVidData), nullptr) << c.what;
+        EXPECT_EQ(OB5_getValuePtr(item, kVidData), nullptr) << c.what;
+    }
+}
+
 TEST(Ob5Values, ValuePointerAndHash)
 {
     Store store;
@@ -171,6 +392,150 @@ TEST(Ob5Values, ValuePointerAndHash)
     EXPECT_EQ(OB5_getValueHash(a, kVidData), OB5_getValueHash(b, kVidData));
     EXPECT_NE(OB5_getValueHash(a, kVidData), OB5_getValueHash(a, 1008));
     EXPECT_EQ(OB5_getValueHash(a, 1009), 0u);
+}
+
+TEST(Ob5Values, AValuePointerOutlivesChangesAroundItsItem)
+{
+    Store store;
+    OB5_Item parent = append(store.root(), kTidGroup);
+    OB5_Item item = appendNamed(parent, kTidGauge, "item");
+    std::vector<uint8_t> data(100);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 3);
+    OB5_setValue(item, kVidData, data.data(), data.size());
+    OB5_setValue(item, 1008, "\x07", 1);
+    const auto* small = static_cast<const uint8_t*>(OB5_getValuePtr(item, 1008));
+    const auto* large = static_cast<const uint8_t*>(OB5_getValuePtr(item, kVidData));
+    ASSERT_TRUE(small && large);
+    struct Step
+    {
+        const char* what;
+        std::function<int32_t()> change;
+    } steps[] = {
+        {"a thousand siblings", [&] { return OB5_appendItems(parent, kTidGauge, 1000); }},
+        {"moved to the end", [&] { return OB5_moveItem(parent, kTidGauge, 0, 1000); }},
+        {"another TID", [&] { return OB5_changeTid(item, kTidScalar); }},
+        {"siblings deleted", [&] { return OB5_deleteItems(parent, kTidGauge); }},
+        {"copied below itself", [&] { return OB5_copyItem(item, item) ? 0 : 1; }},
+        {"its parent copied", [&] { return OB5_copyItem(parent, store.root()) ? 0 : 1; }},
+        {"named by a reference", [&] { return OB5_createReference(store.root(), 1, kVidName, item); }},
+        {"its values copied elsewhere", [&] { return OB5_copyValues(item, append(store.root(), kTidPages)); }},
+        {"a sibling's values changed", [&] { return OB5_setValue(append(parent, kTidScalar), 1008, "\x01", 1); }},
+    };
+    for (const auto& step : steps) {
+        ASSERT_EQ(step.change(), 0) << step.what << ": " << store.error();
+        EXPECT_EQ(*small, 7) << step.what;
+        EXPECT_EQ(std::vector<uint8_t>(large, large + data.size()), data) << step.what;
+    }
+}
+
+TEST(Ob5Values, WritesWhoseInputIsTheStoresOwnBytes)
+{
+    const auto ptr = [](OB5_Item item, uint16_t vid) {
+        return static_cast<const uint8_t*>(OB5_getValuePtr(item, vid));
+    };
+    std::vector<uint8_t> data(20);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>('a' + i);
+    struct Case
+    {
+        const char* what;
+        std::function<int32_t(OB5_Item item)> write;
+        uint16_t vid;
+        std::vector<uint8_t> want;
+    } cases[] = {
+        {"a value over itself", [&](OB5_Item i) { return OB5_setValue(i, kVidData, ptr(i, kVidData), 20); }, kVidData,
+         data},
+        {"a value over a part of itself",
+         [&](OB5_Item i) { return OB5_setValue(i, kVidData, ptr(i, kVidData) + 5, 10); }, kVidData,
+         std::vector<uint8_t>(data.begin() + 5, data.begin() + 15)},
+        {"a short value into many new VIDs",
+         [&](OB5_Item i) {
+             for (uint16_t vid = 6000; vid < 6040; ++vid) {
+                 if (OB5_setValue(i, vid, ptr(i, 1008), 1) != 0)
+                     return 1;
+             }
+             return OB5_setValue(i, 6040, ptr(i, 6000), 0);
+         },
+         6040,
+         {7}},
+        {"a text from its own bytes",
+         [&](OB5_Item i) { return OB5_setUtf8(i, kVidName, reinterpret_cast<const char*>(ptr(i, kVidName))); },
+         kVidName, bytesOf(std::string("name\0", 5))},
+        {"a text up to its own NUL", [&](OB5_Item i) { return OB5_setValue(i, kVidName, ptr(i, kVidName), 0); },
+         kVidName, bytesOf(std::string("name\0", 5))},
+        {"a data block from its own bytes",
+         [&](OB5_Item i) {
+             OB5_Location block = memoryLocation(ptr(i, kVidData), 20);
+             return OB5_insertData(i, &block, 0);
+         },
+         kVidData, data},
+    };
+    for (const auto& c : cases) {
+        Store store;
+        OB5_Item item = appendNamed(store.root(), kTidGauge, "name");
+        OB5_setValue(item, kVidData, data.data(), data.size());
+        OB5_setValue(item, 1008, "\x07", 1);
+        ASSERT_EQ(c.write(item), 0) << c.what << ": " << store.error();
+        EXPECT_EQ(bytes(item, c.vid), c.want) << c.what;
+    }
+}
+
+TEST(Ob5Values, SizesAboveFourGibibytesAreRefusedAndLargerBuffersOnlyBoundCopies)
+{
+    Store store;
+    OB5_Item item = appendNamed(store.root(), kTidGauge, "Gr\xC3\xBC\xC3\x9F\x65");
+    const uint8_t five[5] = {1, 2, 3, 4, 5};
+    OB5_Location block = memoryLocation(five, 5);
+    ASSERT_EQ(OB5_insertData(item, &block, 0), 0);
+    const std::string before = dump(store.root());
+
+    testsupport::TempDir dir;
+    const auto sparse = dir / "sparse.bin";
+    std::ofstream(sparse, std::ios::binary).flush();
+    ASSERT_EQ(::truncate(sparse.c_str(), static_cast<off_t>(kFourGib)), 0);
+    const std::wstring sparsePath = sparse.wstring();
+
+    struct Refused
+    {
+        const char* what;
+        std::function<int32_t()> call;
+    } refused[] = {
+        {"setValue of 2^32 bytes", [&] { return OB5_setValue(item, kVidData, five, kFourGib); }},
+        {"setValue of 2^64-1 bytes", [&] { return OB5_setValue(item, kVidData, five, SIZE_MAX); }},
+        {"setValue of 2^32+1 bytes of a fixed VID", [&] { return OB5_setValue(item, 1008, five, kFourGib + 1); }},
+        {"a memory block of 2^64-1 bytes",
+         [&] {
+             OB5_Location huge = memoryLocation(five, UINT64_MAX);
+             return OB5_insertData(item, &huge, 0);
+         }},
+        {"a file of 2^32 bytes",
+         [&] {
+             OB5_Location file = fileLocation(sparsePath);
+             return OB5_insertData(item, &file, 0);
+         }},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(r.call(), OB5_E_TOO_LARGE) << r.what;
+        EXPECT_NE(store.error().find("4294967295"), std::string::npos) << r.what << ": " << store.error();
+        EXPECT_EQ(dump(store.root()), before) << r.what;
+    }
+
+    // Buffers and counts beyond 32 bits only bound what is copied.
+    std::vector<uint8_t> buffer(16, 0xEE);
+    EXPECT_EQ(OB5_getValue(item, kVidData, buffer.data(), kFourGib + 3), 5u);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 6), (std::vector<uint8_t>{1, 2, 3, 4, 5, 0xEE}));
+    OB5_Value handle = OB5_valueHandle(item, kVidData);
+    EXPECT_EQ(OB5_readValue(store.session(), handle, 1, buffer.data(), kFourGib + 3), 4u);
+    EXPECT_EQ(OB5_readValue(store.session(), handle, kFourGib + 1, buffer.data(), 1), 0u);
+    char text[16];
+    std::fill(std::begin(text), std::end(text), '#');
+    EXPECT_EQ(OB5_getUtf8(item, kVidName, text, kFourGib + 1), 7u);
+    EXPECT_EQ(std::string(text, 8), std::string("Gr\xC3\xBC\xC3\x9F\x65\0", 8));
+    wchar_t wideText[8];
+    std::fill(std::begin(wideText), std::end(wideText), L'#');
+    EXPECT_EQ(OB5_getUtf16(item, kVidName, wideText, kFourGib + 1), 5u);
+    EXPECT_EQ(std::wstring(wideText, 6), std::wstring(L"Grüße\0", 6));
 }
 
 TEST(Ob5Values, InsertDataStoresTheBlockAndItsSize)
@@ -229,6 +594,122 @@ TEST(Ob5Values, InsertDataReadsAWholeFile)
     block.pointer = folder.c_str();
     EXPECT_EQ(OB5_insertData(item, &block, 0), OB5_E_FILE);
     EXPECT_TRUE(valueList(item).empty());
+}
+
+TEST(Ob5Values, InsertDataRefusesOtherLocationKindsAndModes)
+{
+    testsupport::TempDir dir;
+    const std::string named = dir.path().string() + "/bl\xC3\xB6\x63k \xE2\x82\xAC.bin";
+    std::ofstream(named, std::ios::binary) << "abc";
+    const std::wstring namedPath = dir.path().wstring() + L"/bl\u00F6ck \u20AC.bin";
+
+    Store store;
+    OB5_Item item = appendNamed(store.root(), kTidGauge, "g");
+    OB5_Location file = fileLocation(namedPath);
+    ASSERT_EQ(OB5_insertData(item, &file, 0), 0) << store.error();
+    EXPECT_EQ(bytes(item, kVidData), bytesOf("abc")) << "a file name outside ASCII";
+    const std::string before = dump(store.root());
+
+    const int fd = ::open(named.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const uint8_t four[4] = {1, 2, 3, 4};
+    std::wstring loneSurrogate = (dir / "x").wstring();
+    loneSurrogate.push_back(static_cast<wchar_t>(0xD800));
+
+    struct Case
+    {
+        const char* what;
+        uint32_t kind;
+        uint64_t size;
+        const void* pointer;
+        int32_t mode;
+        int32_t code;
+    } cases[] = {
+        {"kind 0", 0, 4, four, 0, OB5_E_INVALID_ARGUMENT},
+        {"kind 1", 1, 4, four, 0, OB5_E_INVALID_ARGUMENT},
+        {"an open descriptor", OB5_LOCATION_DESCRIPTOR, 0, nullptr, 0, OB5_E_INVALID_ARGUMENT},
+        {"a streamed file", OB5_LOCATION_FILE | OB5_LOCATION_STREAMED, 0, namedPath.c_str(), 0, OB5_E_INVALID_ARGUMENT},
+        {"kind 16", 16, 4, four, 0, OB5_E_INVALID_ARGUMENT},
+        {"every bit", UINT32_MAX, 4, four, 0, OB5_E_INVALID_ARGUMENT},
+        {"mode -1", OB5_LOCATION_MEMORY, 4, four, -1, OB5_E_INVALID_ARGUMENT},
+        {"mode 2", OB5_LOCATION_MEMORY, 4, four, 2, OB5_E_INVALID_ARGUMENT},
+        {"the lowest mode", OB5_LOCATION_MEMORY, 4, four, INT32_MIN, OB5_E_INVALID_ARGUMENT},
+        {"an empty block in mode 1", OB5_LOCATION_MEMORY, 0, nullptr, 1, OB5_E_INVALID_ARGUMENT},
+        {"a path with a lone surrogate", OB5_LOCATION_FILE, 0, loneSurrogate.c_str(), 0, OB5_E_FILE},
+    };
+    for (const auto& c : cases) {
+        OB5_Location block{};
+        block.kind = c.kind;
+        block.size = c.size;
+        if (c.kind == OB5_LOCATION_DESCRIPTOR)
+            block.handle = fd;
+        else
+            block.pointer = c.pointer;
+        EXPECT_EQ(OB5_insertData(item, &block, c.mode), c.code) << c.what;
+        EXPECT_EQ(store.error().rfind("OB5_insertData: ", 0), 0u) << c.what << ": " << store.error();
+        EXPECT_EQ(dump(store.root()), before) << c.what;
+    }
+    ::close(fd);
+
+    // Error texts are UTF-8 and belong to the session that failed.
+    Store other;
+    OB5_Item elsewhere = append(other.root(), kTidGauge);
+    OB5_Location missing = fileLocation(loneSurrogate);
+    EXPECT_EQ(OB5_insertData(item, &missing, 0), OB5_E_FILE);
+    EXPECT_EQ(OB5_insertData(elsewhere, &missing, 7), OB5_E_INVALID_ARGUMENT);
+    EXPECT_NE(store.error().find("x\xEF\xBF\xBD"), std::string::npos) << store.error();
+    EXPECT_NE(other.error().find("mode 7"), std::string::npos) << other.error();
+
+    // An empty block deletes whichever of the two is there.
+    ASSERT_EQ(OB5_deleteValue(item, kVidData), 0);
+    OB5_Location empty = memoryLocation(four, 0);
+    ASSERT_EQ(OB5_insertData(item, &empty, 0), 0);
+    EXPECT_EQ(valueList(item), std::vector<uint16_t>{kVidName});
+    ASSERT_EQ(OB5_insertData(item, &empty, 0), 0) << "nothing to delete is no failure";
+}
+
+// An open that waits for a writer would hang the call on a pipe: the file is opened without
+// waiting and refused for not being a regular file.
+TEST(Ob5Values, InsertDataOfAPipeIsRefusedWithoutWaitingForAWriter)
+{
+    testsupport::TempDir dir;
+    const auto pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::wstring path = pipe.wstring();
+    Store store;
+    OB5_Item item = appendNamed(store.root(), kTidGauge, "g");
+    const std::string before = dump(store.root());
+
+    std::atomic<pid_t> caller{0};
+    std::atomic<bool> done{false};
+    int32_t status = -1;
+    std::thread call([&] {
+        caller = ::gettid();
+        OB5_Location block = fileLocation(path);
+        status = OB5_insertData(item, &block, 0);
+        done = true;
+    });
+    // The deadline only bounds a call that never comes back; a sound call returns at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool waitedForAWriter = false;
+    bool overdue = false;
+    while (!done) {
+        const bool blocked = caller != 0 && blockedInOpen(caller);
+        waitedForAWriter = waitedForAWriter || blocked;
+        overdue = overdue || std::chrono::steady_clock::now() > deadline;
+        if (blocked || overdue) {
+            // Let the call go on: a writer that comes and goes.
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        std::this_thread::yield();
+    }
+    call.join();
+    EXPECT_FALSE(waitedForAWriter) << "insertData sat in open() until something wrote to the pipe";
+    EXPECT_FALSE(overdue) << "insertData did not return within 30 seconds";
+    EXPECT_EQ(status, OB5_E_FILE);
+    EXPECT_EQ(dump(store.root()), before);
 }
 
 namespace {
