@@ -95,7 +95,7 @@ void Node::eraseGroup(std::size_t position) noexcept
     // Only the groups behind the erased one moved; a group is erased when its last child
     // goes, which costs as much as this already.
     for (std::size_t i = position; i < m_groups.size(); ++i)
-        (*m_groupIndex)[m_groups[i].tid] = static_cast<std::uint32_t>(i);
+        m_groupIndex->find(m_groups[i].tid)->second = static_cast<std::uint32_t>(i);
 }
 
 void Node::truncateGroups(std::size_t count) noexcept
