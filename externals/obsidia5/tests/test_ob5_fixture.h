@@ -177,7 +177,7 @@ inline std::vector<OB5_Item> preOrder(OB5_Item start)
 // it copes with very deep trees.
 inline std::string dump(OB5_Item start)
 {
-    static const char* const digits = "0123456789abcdef";
+    static constexpr const char* kDigits = "0123456789abcdef";
     std::string out;
     std::vector<std::pair<OB5_Item, int>> pending{{start, 0}};
     while (!pending.empty()) {
@@ -189,8 +189,8 @@ inline std::string dump(OB5_Item start)
         for (const uint16_t vid : valueList(item)) {
             out += " " + std::to_string(vid) + "=";
             for (const uint8_t b : bytes(item, vid)) {
-                out += digits[b >> 4];
-                out += digits[b & 15];
+                out += kDigits[b >> 4];
+                out += kDigits[b & 15];
             }
         }
         out += "\n";

@@ -18,12 +18,12 @@ std::string bytes(std::initializer_list<unsigned char> list)
 // Bytes as hex, so a failing case shows what came out.
 std::string hex(const std::string& s)
 {
-    static const char digits[] = "0123456789ABCDEF";
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
     for (const char ch : s) {
         const auto b = static_cast<unsigned char>(ch);
-        out += digits[b >> 4];
-        out += digits[b & 0x0F];
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0x0F];
         out += ' ';
     }
     return out;

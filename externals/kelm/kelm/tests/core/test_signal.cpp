@@ -101,7 +101,7 @@ struct EmissionCase
     const char* want;
 };
 
-const EmissionCase emissionCases[] = {
+const EmissionCase EmissionCases[] = {
     {"a slot disconnects itself: the rest run in order, the next emission skips it",
      [](Bench& b) {
          b.connect('a');
@@ -229,7 +229,7 @@ const EmissionCase emissionCases[] = {
 TEST(SignalEmission, Table)
 {
     const auto words = GuardWordTestHook::liveWords();
-    for (const EmissionCase& c : emissionCases) {
+    for (const EmissionCase& c : EmissionCases) {
         {
             Bench bench;
             c.run(bench);
