@@ -1,7 +1,10 @@
 #include "ob5_bytesource.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +50,46 @@ std::span<const std::uint8_t> MemorySource::view(std::uint64_t offset, std::uint
     if (!rangeInside(offset, length, m_bytes.size()))
         return {};
     return m_bytes.subspan(offset, length);
+}
+
+Error RetainingSource::read(std::uint64_t offset, std::span<std::uint8_t> dst) const
+{
+    return m_source.read(offset, dst);
+}
+
+std::span<const std::uint8_t> RetainingSource::view(std::uint64_t offset, std::uint64_t length) const
+{
+    if (length == 0 || !rangeInside(offset, length, m_source.size()) || length > SIZE_MAX)
+        return {};
+    try {
+        m_kept.reserve(m_kept.size() + 1);
+        auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length));
+        const std::span<std::uint8_t> loaded(bytes.get(), static_cast<std::size_t>(length));
+        if (!m_source.read(offset, loaded).ok())
+            return {};
+        m_kept.push_back({std::move(bytes), loaded.size()});
+        return loaded;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+bool RetainingSource::keeps(std::span<const std::uint8_t> bytes) const noexcept
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
+    for (const Kept& kept : m_kept) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(kept.bytes.get());
+        if (at >= begin && at - begin <= kept.size && bytes.size() <= kept.size - (at - begin))
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<const void> RetainingSource::release()
+{
+    if (m_kept.empty())
+        return nullptr;
+    return std::make_shared<const std::vector<Kept>>(std::exchange(m_kept, {}));
 }
 
 Result<FdSource> FdSource::open(int fd)

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 // Where store images are read from and written to, and the result type of the image
 // functions. Nothing here throws.
@@ -69,6 +71,36 @@ public:
 
 private:
     std::span<const std::uint8_t> m_bytes;
+};
+
+// Serves views of another source from copies it loads once and keeps, so that what is
+// read from a view can keep pointing into it for as long as the copies live (an open
+// copies each byte once and the values it reads borrow their bytes). Reads pass through.
+// Not for several threads: a view changes what the source keeps.
+class RetainingSource final : public ByteSource
+{
+public:
+    explicit RetainingSource(const ByteSource& source) : m_source(source) {}
+
+    std::uint64_t size() const override { return m_source.size(); }
+    Error read(std::uint64_t offset, std::span<std::uint8_t> dst) const override;
+    // Empty when the range cannot be loaded; a read of it then tells why.
+    std::span<const std::uint8_t> view(std::uint64_t offset, std::uint64_t length) const override;
+
+    // Whether the bytes lie in one of the kept copies.
+    bool keeps(std::span<const std::uint8_t> bytes) const noexcept;
+    // The kept copies, handed over; the source keeps nothing afterwards.
+    std::shared_ptr<const void> release();
+
+private:
+    struct Kept
+    {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size = 0;
+    };
+
+    const ByteSource& m_source;
+    mutable std::vector<Kept> m_kept;
 };
 
 // A regular file through a descriptor it does not own, read with pread only. The size is

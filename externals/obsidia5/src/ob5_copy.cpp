@@ -57,7 +57,7 @@ void loadValues(Node& item, const ValueAccess& access)
 {
     for (std::size_t i = 0; i < item.values.size(); ++i) {
         if (item.values.value(i).isInFile())
-            item.values.replaceAt(i, access.intoMemory(item.values.value(i)));
+            item.values.replaceAt(i, access.intoMemory(item.values.changeableValue(i)));
     }
 }
 

@@ -163,6 +163,10 @@ public:
 
     std::uint64_t count() const { return m_count; }
 
+    // Room for the groups of `items` items, as a header announces them: one table sized
+    // once instead of a table rehashed as it grows.
+    void expect(std::uint64_t items) { m_closedGroups.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(items, 1u << 24))); }
+
 private:
     struct Level
     {
@@ -652,6 +656,7 @@ public:
     ImageInfo run()
     {
         m_header = readHeader(m_source);
+        m_walk.expect(m_header.items);
         loadStructure();
         parseStructure();
         return {kFormatVersion, m_header.fileType, m_header.fileSize, m_header.items, m_header.values, m_header.blocks};
@@ -724,6 +729,7 @@ private:
             corrupt("item at offset " + num(at) + " announces " + num(valueCount)
                     + " values, more than the file holds");
         m_builder.beginItem(tid, depth);
+        m_builder.expectValues(valueCount);
         m_vids.clear();
         for (std::uint32_t i = 0; i < valueCount; ++i)
             parseValue(at);

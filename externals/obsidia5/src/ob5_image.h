@@ -153,6 +153,9 @@ public:
     virtual ~TreeBuilder() = default;
 
     virtual void beginItem(std::uint16_t tid, std::uint32_t depth) = 0;
+    // How many values the item just begun holds, told before the first of them, so that
+    // a builder can size its containers once.
+    virtual void expectValues(std::uint32_t count) { static_cast<void>(count); }
     // The bytes are valid only during the call.
     virtual void value(std::uint16_t vid, std::span<const std::uint8_t> bytes) = 0;
     // Streamed reads only: a value left in the file, checked to lie inside it.

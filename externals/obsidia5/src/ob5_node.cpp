@@ -43,10 +43,68 @@ Node::~Node()
     }
 }
 
+std::ptrdiff_t Node::groupPosition(std::uint16_t tid) const noexcept
+{
+    if (m_groupIndex) {
+        const auto it = m_groupIndex->find(tid);
+        return it == m_groupIndex->end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+    }
+    for (std::size_t i = 0; i < m_groups.size(); ++i) {
+        if (m_groups[i].tid == tid)
+            return static_cast<std::ptrdiff_t>(i);
+    }
+    return -1;
+}
+
 Node::Group* Node::findGroup(std::uint16_t tid) noexcept
 {
-    const auto it = std::find_if(m_groups.begin(), m_groups.end(), [tid](const Group& g) { return g.tid == tid; });
-    return it == m_groups.end() ? nullptr : &*it;
+    const std::ptrdiff_t position = groupPosition(tid);
+    return position < 0 ? nullptr : &m_groups[static_cast<std::size_t>(position)];
+}
+
+Node::Group& Node::addGroup(std::uint16_t tid)
+{
+    const auto position = static_cast<std::uint32_t>(m_groups.size());
+    if (!m_groupIndex && m_groups.size() + 1 > kIndexedGroups) {
+        auto index = std::make_unique<std::unordered_map<std::uint16_t, std::uint32_t>>();
+        index->reserve(m_groups.size() * 2 + 2);
+        for (std::uint32_t i = 0; i < m_groups.size(); ++i)
+            index->emplace(m_groups[i].tid, i);
+        index->emplace(tid, position);
+        m_groupIndex = std::move(index);
+    } else if (m_groupIndex) {
+        m_groupIndex->emplace(tid, position);
+    }
+    try {
+        m_groups.push_back(Group{tid, {}});
+    } catch (...) {
+        if (m_groupIndex)
+            m_groupIndex->erase(tid);
+        throw;
+    }
+    return m_groups.back();
+}
+
+void Node::eraseGroup(std::size_t position) noexcept
+{
+    const std::uint16_t tid = m_groups[position].tid;
+    m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(position));
+    if (!m_groupIndex)
+        return;
+    m_groupIndex->erase(tid);
+    // Only the groups behind the erased one moved; a group is erased when its last child
+    // goes, which costs as much as this already.
+    for (std::size_t i = position; i < m_groups.size(); ++i)
+        m_groupIndex->find(m_groups[i].tid)->second = static_cast<std::uint32_t>(i);
+}
+
+void Node::truncateGroups(std::size_t count) noexcept
+{
+    while (m_groups.size() > count) {
+        if (m_groupIndex)
+            m_groupIndex->erase(m_groups.back().tid);
+        m_groups.pop_back();
+    }
 }
 
 const Node::Group* Node::findGroup(std::uint16_t tid) const noexcept
@@ -95,15 +153,15 @@ void Node::appendChild(std::unique_ptr<Node> node)
 {
     const std::uint16_t tid = node->tid();
     Group* group = findGroup(tid);
-    if (!group) {
-        m_groups.push_back(Group{tid, {}});
-        group = &m_groups.back();
-    }
+    const std::size_t existingGroups = m_groups.size();
     try {
+        if (!group) {
+            reserveFor(m_groups, 1);
+            group = &addGroup(tid);
+        }
         reserveFor(group->items, 1);
     } catch (...) {
-        if (group->items.empty())
-            m_groups.pop_back();
+        truncateGroups(existingGroups);
         throw;
     }
     node->m_parent = this;
@@ -126,36 +184,28 @@ void Node::appendChildren(std::vector<std::unique_ptr<Node>>& nodes)
 
 void Node::appendChildGroups(std::vector<std::vector<std::unique_ptr<Node>>>& groups)
 {
-    // Make room everywhere first; after that nothing below can fail.
-    const std::size_t existingGroups = m_groups.size();
-    std::size_t newGroups = 0;
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (groups[i].empty())
+    // Make room everywhere first; after that nothing below can fail. The lists may name
+    // thousands of TIDs, so they are counted by TID, not compared with each other.
+    std::unordered_map<std::uint16_t, std::size_t> adding;
+    std::vector<std::uint16_t> newTids;
+    for (const auto& nodes : groups) {
+        if (nodes.empty())
             continue;
-        const std::uint16_t tid = groups[i].front()->tid();
-        const bool seenBefore = std::any_of(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(i),
-                                            [tid](const auto& g) { return !g.empty() && g.front()->tid() == tid; });
-        if (!findGroup(tid) && !seenBefore)
-            ++newGroups;
+        const std::uint16_t tid = nodes.front()->tid();
+        const auto [it, first] = adding.try_emplace(tid, 0);
+        it->second += nodes.size();
+        if (first && groupPosition(tid) < 0)
+            newTids.push_back(tid);
     }
-    reserveFor(m_groups, newGroups);
+    const std::size_t existingGroups = m_groups.size();
+    reserveFor(m_groups, newTids.size());
     try {
-        for (const auto& nodes : groups) {
-            if (nodes.empty())
-                continue;
-            const std::uint16_t tid = nodes.front()->tid();
-            Group* group = findGroup(tid);
-            if (!group) {
-                m_groups.push_back(Group{tid, {}});
-                group = &m_groups.back();
-            }
-            std::size_t adding = 0;
-            for (const auto& other : groups)
-                adding += !other.empty() && other.front()->tid() == tid ? other.size() : 0;
-            reserveFor(group->items, adding);
-        }
+        for (const std::uint16_t tid : newTids)
+            addGroup(tid);
+        for (const auto& [tid, count] : adding)
+            reserveFor(findGroup(tid)->items, count);
     } catch (...) {
-        m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(existingGroups), m_groups.end());
+        truncateGroups(existingGroups);
         throw;
     }
     for (auto& nodes : groups) {
@@ -175,13 +225,14 @@ void Node::appendChildGroups(std::vector<std::vector<std::unique_ptr<Node>>>& gr
 std::unique_ptr<Node> Node::removeChild(std::uint16_t tid, std::int32_t index)
 {
     checkChild(tid, index);
-    const auto groupIt = std::find_if(m_groups.begin(), m_groups.end(), [tid](const Group& g) { return g.tid == tid; });
-    const auto at = groupIt->items.begin() + index;
+    const auto position = static_cast<std::size_t>(groupPosition(tid));
+    Group& group = m_groups[position];
+    const auto at = group.items.begin() + index;
     std::unique_ptr<Node> removed = std::move(*at);
-    groupIt->items.erase(at);
-    renumber(*groupIt, static_cast<std::size_t>(index), groupIt->items.size());
-    if (groupIt->items.empty())
-        m_groups.erase(groupIt);
+    group.items.erase(at);
+    renumber(group, static_cast<std::size_t>(index), group.items.size());
+    if (group.items.empty())
+        eraseGroup(position);
     removed->m_parent = nullptr;
     removed->m_index = 0;
     return removed;
@@ -189,15 +240,31 @@ std::unique_ptr<Node> Node::removeChild(std::uint16_t tid, std::int32_t index)
 
 std::vector<std::unique_ptr<Node>> Node::removeGroup(std::uint16_t tid)
 {
-    const auto groupIt = std::find_if(m_groups.begin(), m_groups.end(), [tid](const Group& g) { return g.tid == tid; });
-    if (groupIt == m_groups.end())
+    const std::ptrdiff_t position = groupPosition(tid);
+    if (position < 0)
         return {};
-    std::vector<std::unique_ptr<Node>> removed = std::move(groupIt->items);
-    m_groups.erase(groupIt);
+    std::vector<std::unique_ptr<Node>> removed = std::move(m_groups[static_cast<std::size_t>(position)].items);
+    eraseGroup(static_cast<std::size_t>(position));
     for (auto& node : removed) {
         node->m_parent = nullptr;
         node->m_index = 0;
     }
+    return removed;
+}
+
+std::vector<std::vector<std::unique_ptr<Node>>> Node::removeAllGroups()
+{
+    std::vector<std::vector<std::unique_ptr<Node>>> removed;
+    removed.reserve(m_groups.size());
+    for (Group& group : m_groups) {
+        for (auto& node : group.items) {
+            node->m_parent = nullptr;
+            node->m_index = 0;
+        }
+        removed.push_back(std::move(group.items));
+    }
+    m_groups.clear();
+    m_groupIndex.reset();
     return removed;
 }
 
@@ -225,12 +292,12 @@ void Node::retypeChild(std::uint16_t tid, std::int32_t index, std::uint16_t newT
     try {
         Group* target = findGroup(newTid);
         if (!target) {
-            m_groups.push_back(Group{newTid, {}});
-            target = &m_groups.back();
+            reserveFor(m_groups, 1);
+            target = &addGroup(newTid);
         }
         reserveFor(target->items, 1);
     } catch (...) {
-        m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(existingGroups), m_groups.end());
+        truncateGroups(existingGroups);
         throw;
     }
     Group& target = *findGroup(newTid);
@@ -241,9 +308,8 @@ void Node::retypeChild(std::uint16_t tid, std::int32_t index, std::uint16_t newT
     node->m_tid = newTid;
     node->m_index = static_cast<std::int32_t>(target.items.size());
     target.items.push_back(std::move(node));
-    if (source.items.empty()) {
-        m_groups.erase(std::find_if(m_groups.begin(), m_groups.end(), [tid](const Group& g) { return g.tid == tid; }));
-    }
+    if (source.items.empty())
+        eraseGroup(static_cast<std::size_t>(groupPosition(tid)));
 }
 
 Node* nextPreOrder(const Node& node, const Node& root) noexcept
@@ -253,9 +319,7 @@ Node* nextPreOrder(const Node& node, const Node& root) noexcept
     const Node* current = &node;
     while (current != &root) {
         const Node& parent = *current->parent();
-        std::size_t group = 0;
-        while (parent.groupTid(group) != current->tid())
-            ++group;
+        const auto group = static_cast<std::size_t>(parent.groupPosition(current->tid()));
         const auto siblings = parent.groupChildren(group);
         const auto next = static_cast<std::size_t>(current->index()) + 1;
         if (next < siblings.size())

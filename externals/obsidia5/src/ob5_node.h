@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace ob5 {
@@ -37,6 +38,9 @@ public:
 
     std::size_t groupCount() const noexcept { return m_groups.size(); }
     std::uint16_t groupTid(std::size_t group) const noexcept { return m_groups[group].tid; }
+    // The position of the TID's group in the type list, or -1. Does not scan: an item may
+    // have children of all 65 535 TIDs.
+    std::ptrdiff_t groupPosition(std::uint16_t tid) const noexcept;
     std::span<const std::unique_ptr<Node>> children(std::uint16_t tid) const noexcept;
     std::span<const std::unique_ptr<Node>> groupChildren(std::size_t group) const noexcept
     {
@@ -59,6 +63,8 @@ public:
     void appendChildGroups(std::vector<std::vector<std::unique_ptr<Node>>>& groups);
     std::unique_ptr<Node> removeChild(std::uint16_t tid, std::int32_t index);
     std::vector<std::unique_ptr<Node>> removeGroup(std::uint16_t tid);
+    // Every group, in type list order; the item is left without children.
+    std::vector<std::vector<std::unique_ptr<Node>>> removeAllGroups();
     void moveChild(std::uint16_t tid, std::int32_t from, std::int32_t to);
     // The child becomes the last child of `newTid`.
     void retypeChild(std::uint16_t tid, std::int32_t index, std::uint16_t newTid);
@@ -76,12 +82,22 @@ private:
         std::vector<std::unique_ptr<Node>> items;
     };
 
+    // Above this many groups a hash index finds a group by TID; below it a scan is quicker.
+    static constexpr std::size_t kIndexedGroups = 8;
+
     Group* findGroup(std::uint16_t tid) noexcept;
     const Group* findGroup(std::uint16_t tid) const noexcept;
+    // Appends an empty group; room in m_groups must have been made. Strong guarantee.
+    Group& addGroup(std::uint16_t tid);
+    void eraseGroup(std::size_t position) noexcept;
+    // Drops the groups from `count` on (those just added by a change that failed).
+    void truncateGroups(std::size_t count) noexcept;
     void renumber(Group& group, std::size_t from, std::size_t to) noexcept;
     void checkChild(std::uint16_t tid, std::int32_t index) const;
 
     std::vector<Group> m_groups;
+    // TID -> position in m_groups, kept once the item has more than kIndexedGroups groups.
+    std::unique_ptr<std::unordered_map<std::uint16_t, std::uint32_t>> m_groupIndex;
     Node* m_parent = nullptr;
     Session* m_session = nullptr;
     std::int32_t m_index = 0;

@@ -75,18 +75,24 @@ image::UniqueFd duplicate(std::int64_t handle)
 
 struct ReadTree
 {
+    // Declared first so that it goes last: the values of the tree borrow its bytes.
+    std::shared_ptr<const void> image;
     std::unique_ptr<Node> root;
     std::uint32_t fileType = 0;
 };
 
-// Reads the whole image into a new tree; nothing of the session is touched.
+// Reads the whole image into a new tree; nothing of the session is touched. The image's
+// structure (and in a full read its blocks) is copied into memory once, and the values
+// longer than fit inside a value point into that copy, which the tree then keeps.
 ReadTree readTree(const image::ByteSource& source, image::ReadMode mode, const std::string& name)
 {
-    NodeTreeBuilder builder;
-    const image::Result<image::ImageInfo> read = image::readImage(source, builder, mode);
+    image::RetainingSource kept(source);
+    NodeTreeBuilder builder(&kept);
+    const image::Result<image::ImageInfo> read = image::readImage(kept, builder, mode);
     if (!read.ok())
         failWith(read.error, "cannot open " + name + ": ");
-    ReadTree tree{builder.finish(), read.value.fileType};
+    // Kept only when values point into it: short values live inside the tree.
+    ReadTree tree{builder.borrowed() ? kept.release() : nullptr, builder.finish(), read.value.fileType};
     if (!tree.root)
         fail(OB5_E_INTERNAL, "cannot open " + name + ": the read gave no root item");
     return tree;
@@ -94,7 +100,7 @@ ReadTree readTree(const image::ByteSource& source, image::ReadMode mode, const s
 
 void install(Session& session, ReadTree tree, std::shared_ptr<const BlockReader> reader)
 {
-    session.replaceContent(std::move(tree.root), std::move(reader));
+    session.replaceContent(std::move(tree.root), std::move(reader), std::move(tree.image));
     session.fileType.store(static_cast<std::int32_t>(tree.fileType));
 }
 
@@ -220,9 +226,17 @@ void NodeTreeBuilder::beginItem(std::uint16_t tid, std::uint32_t depth)
     m_open.push_back({added, {}});
 }
 
+void NodeTreeBuilder::expectValues(std::uint32_t count)
+{
+    m_open.back().node->values.reserveExactly(count);
+}
+
+// The reader has checked that no VID comes twice in one item.
 void NodeTreeBuilder::value(std::uint16_t vid, std::span<const std::uint8_t> bytes)
 {
-    m_open.back().node->values.set(vid, Value::copyOf(bytes));
+    const bool borrow = bytes.size() > Value::kInlineSize && m_kept && m_kept->keeps(bytes);
+    m_borrowed = m_borrowed || borrow;
+    m_open.back().node->values.append(vid, borrow ? Value::borrowed(bytes) : Value::copyOf(bytes));
 }
 
 void NodeTreeBuilder::blockValue(std::uint16_t vid, const image::BlockRef& block)
@@ -230,7 +244,7 @@ void NodeTreeBuilder::blockValue(std::uint16_t vid, const image::BlockRef& block
     if (block.length > kMaxValueSize)
         fail(OB5_E_CORRUPT_FILE, "a block of " + num(block.length) + " bytes");
     const FileBlock held{block.offset, static_cast<std::uint32_t>(block.length), block.checksum};
-    m_open.back().node->values.set(vid, Value::inFile(held));
+    m_open.back().node->values.append(vid, Value::inFile(held));
 }
 
 void NodeTreeBuilder::discard() noexcept

@@ -53,13 +53,20 @@ private:
 class NodeTreeBuilder final : public image::TreeBuilder
 {
 public:
+    // Values whose bytes lie in what `kept` keeps borrow them instead of copying them; the
+    // tree must then not outlive the kept copies.
+    explicit NodeTreeBuilder(const image::RetainingSource* kept = nullptr) : m_kept(kept) {}
+
     void beginItem(std::uint16_t tid, std::uint32_t depth) override;
+    void expectValues(std::uint32_t count) override;
     void value(std::uint16_t vid, std::span<const std::uint8_t> bytes) override;
     void blockValue(std::uint16_t vid, const image::BlockRef& block) override;
     void discard() noexcept override;
 
     // The tree read, once the read succeeded; null when nothing was read.
     std::unique_ptr<Node> finish();
+    // Whether a value of the tree points into the kept copies.
+    bool borrowed() const noexcept { return m_borrowed; }
 
 private:
     // An item whose children are still arriving. Children of one type id are gathered and
@@ -74,6 +81,8 @@ private:
     void closeGroup(Open& open);
     void closeDeeperThan(std::size_t depth);
 
+    const image::RetainingSource* m_kept;
+    bool m_borrowed = false;
     std::unique_ptr<Node> m_root;
     std::vector<Open> m_open; // the last item begun at each depth, the root first
 };

@@ -37,10 +37,8 @@ std::size_t depthOf(const Node& node) noexcept
 
 std::size_t groupPosition(const Node& parent, std::uint16_t tid) noexcept
 {
-    std::size_t group = 0;
-    while (group < parent.groupCount() && parent.groupTid(group) != tid)
-        ++group;
-    return group;
+    const std::ptrdiff_t group = parent.groupPosition(tid);
+    return group < 0 ? parent.groupCount() : static_cast<std::size_t>(group);
 }
 
 Node* earliest(std::span<Node* const> items) noexcept

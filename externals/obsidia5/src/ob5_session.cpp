@@ -45,12 +45,14 @@ void Session::attach(Node& subtree)
 
 void Session::attach(std::span<Node* const> subtrees)
 {
-    std::vector<Node*> nodes;
-    for (Node* subtree : subtrees) {
-        forEachPreOrder(*subtree, true, [&nodes](Node& n) {
-            nodes.push_back(&n);
-            return true;
-        });
+    // Breadth first, the list serving as its own queue: the order of the slots does not
+    // matter, and this touches each node once where a pre-order step climbs back up.
+    std::vector<Node*> nodes(subtrees.begin(), subtrees.end());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        for (const Node::Group& group : nodes[i]->m_groups) {
+            for (const auto& child : group.items)
+                nodes.push_back(child.get());
+        }
     }
     std::vector<std::uint32_t> slots(nodes.size());
     itemSlots().allocate(nodes, ownerBits(handle()), slots);
@@ -163,10 +165,7 @@ Node& Session::adopt(Node& parent, std::unique_ptr<Node> subtree)
 
 void Session::merge(Node& target, std::unique_ptr<Node> source)
 {
-    std::vector<std::vector<std::unique_ptr<Node>>> groups;
-    groups.reserve(source->groupCount());
-    while (source->hasChildren())
-        groups.push_back(source->removeGroup(source->groupTid(0)));
+    std::vector<std::vector<std::unique_ptr<Node>>> groups = source->removeAllGroups();
     std::vector<Node*> children;
     for (const auto& group : groups) {
         for (const auto& child : group)
@@ -191,11 +190,14 @@ void Session::merge(Node& target, std::unique_ptr<Node> source)
         m_references.subtreeAdded(*child, m_access);
 }
 
-void Session::replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const BlockReader> reader)
+void Session::replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const BlockReader> reader,
+                             std::shared_ptr<const void> image)
 {
     if (root->tid() != 0)
         fail(OB5_E_INTERNAL, "a new tree must have a root of TID 0");
     attach(*root);
+    // Declared first so that it goes last: the old tree's values may point into it.
+    const std::shared_ptr<const void> oldImage = m_access.exchangeImage(std::move(image));
     std::unique_ptr<Node> old = std::exchange(m_root, std::move(root));
     m_access.setReader(std::move(reader));
     m_references.clear();

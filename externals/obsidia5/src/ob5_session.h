@@ -54,8 +54,10 @@ public:
     // values of the same VID are replaced in place, others appended, children appended.
     void merge(Node& target, std::unique_ptr<Node> source);
     // Replaces the whole tree (an open): every handle of the old tree becomes detached and
-    // every bookmark goes. `reader` reads the new tree's file-held values.
-    void replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const BlockReader> reader);
+    // every bookmark goes. `reader` reads the new tree's file-held values; `image` holds
+    // the bytes its borrowed values point into.
+    void replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const BlockReader> reader,
+                        std::shared_ptr<const void> image = nullptr);
 
     // ---- values ----
     void setValue(Node& item, std::uint16_t vid, Value&& value);

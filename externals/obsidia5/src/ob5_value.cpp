@@ -3,25 +3,40 @@
 #include "ob5_error.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <new>
 #include <cstring>
 
 namespace ob5 {
+
+static_assert(sizeof(Value) == 24, "a value stays three words: sessions hold millions");
+
+void Value::reset() noexcept
+{
+    if (m_kind == Kind::kHeap)
+        delete[] m_storage.heap;
+    else if (m_kind == Kind::kInFile)
+        delete m_storage.file;
+    m_kind = Kind::kInline;
+    m_size = 0;
+}
 
 Value Value::copyOf(std::span<const std::uint8_t> bytes)
 {
     if (bytes.size() > kMaxValueSize)
         fail(OB5_E_TOO_LARGE, "a value holds at most 4294967295 bytes");
     Value v;
-    v.m_size = static_cast<std::uint32_t>(bytes.size());
     if (bytes.size() <= kInlineSize) {
-        Inline in{};
-        std::copy(bytes.begin(), bytes.end(), in.begin());
-        v.m_bytes = in;
-        return v;
+        std::copy(bytes.begin(), bytes.end(), v.m_storage.bytes);
+    } else {
+        auto heap = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
+        std::memcpy(heap.get(), bytes.data(), bytes.size());
+        v.m_storage.heap = heap.release();
+        v.m_kind = Kind::kHeap;
     }
-    auto heap = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
-    std::memcpy(heap.get(), bytes.data(), bytes.size());
-    v.m_bytes = std::move(heap);
+    v.m_size = static_cast<std::uint32_t>(bytes.size());
     return v;
 }
 
@@ -35,23 +50,36 @@ Value Value::inFile(const FileBlock& block)
     Value v;
     auto in = std::make_unique<InFile>();
     in->block = block;
+    v.m_storage.file = in.release();
+    v.m_kind = Kind::kInFile;
     v.m_size = block.length;
-    v.m_bytes = std::move(in);
     return v;
 }
 
-bool Value::isInFile() const noexcept
+Value Value::borrowed(std::span<const std::uint8_t> bytes)
 {
-    return std::holds_alternative<std::unique_ptr<InFile>>(m_bytes);
+    if (bytes.size() > kMaxValueSize)
+        fail(OB5_E_TOO_LARGE, "a value holds at most 4294967295 bytes");
+    Value v;
+    v.m_storage.borrowed = bytes.data();
+    v.m_kind = Kind::kBorrowed;
+    v.m_size = static_cast<std::uint32_t>(bytes.size());
+    return v;
 }
 
 const std::uint8_t* Value::memory() const noexcept
 {
-    if (const auto* in = std::get_if<Inline>(&m_bytes))
-        return in->data();
-    if (const auto* heap = std::get_if<std::unique_ptr<std::uint8_t[]>>(&m_bytes))
-        return heap->get();
-    return std::get<std::unique_ptr<InFile>>(m_bytes)->loadedBytes.load(std::memory_order_acquire);
+    switch (m_kind) {
+    case Kind::kInline:
+        return m_storage.bytes;
+    case Kind::kHeap:
+        return m_storage.heap;
+    case Kind::kBorrowed:
+        return m_storage.borrowed;
+    case Kind::kInFile:
+        break;
+    }
+    return m_storage.file->loadedBytes.load(std::memory_order_acquire);
 }
 
 const BlockReader& ValueAccess::reader() const
@@ -72,7 +100,7 @@ ValueBytes ValueAccess::bytes(const Value& value) const
 {
     if (const std::uint8_t* memory = value.memory())
         return ValueBytes(std::span(memory, value.size()));
-    return ValueBytes(readWhole(std::get<std::unique_ptr<Value::InFile>>(value.m_bytes)->block));
+    return ValueBytes(readWhole(value.file()->block));
 }
 
 std::uint32_t ValueAccess::read(const Value& value, std::uint64_t offset, void* dst, std::size_t count) const
@@ -84,7 +112,7 @@ std::uint32_t ValueAccess::read(const Value& value, std::uint64_t offset, void* 
         std::memcpy(dst, memory + offset, n);
         return n;
     }
-    reader().read(std::get<std::unique_ptr<Value::InFile>>(value.m_bytes)->block, offset, dst, n);
+    reader().read(value.file()->block, offset, dst, n);
     return n;
 }
 
@@ -94,7 +122,7 @@ const std::uint8_t* ValueAccess::pin(const Value& value) const
         return memory;
     // Readers may pin the same value at once: the first one loads, the others find it.
     const std::lock_guard lock(m_loadMutex);
-    Value::InFile& in = *std::get<std::unique_ptr<Value::InFile>>(value.m_bytes);
+    Value::InFile& in = *value.file();
     if (const std::uint8_t* loaded = in.loadedBytes.load(std::memory_order_acquire))
         return loaded;
     auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(in.block.length, 1));
@@ -107,7 +135,10 @@ const std::uint8_t* ValueAccess::pin(const Value& value) const
 Value ValueAccess::copy(const Value& value, const ValueAccess& target) const
 {
     if (value.isInFile() && m_reader && m_reader == target.m_reader)
-        return Value::inFile(std::get<std::unique_ptr<Value::InFile>>(value.m_bytes)->block);
+        return Value::inFile(value.file()->block);
+    // Within one session the image stays as long as the copy can: no need to copy bytes.
+    if (value.m_kind == Value::Kind::kBorrowed && &target == this)
+        return Value::borrowed({value.m_storage.borrowed, value.size()});
     return inMemory(value);
 }
 
@@ -119,44 +150,66 @@ Value ValueAccess::inMemory(const Value& value) const
 
 Value ValueAccess::intoMemory(Value& value) const
 {
-    auto* in = std::get_if<std::unique_ptr<Value::InFile>>(&value.m_bytes);
-    if (!in || !(*in)->loaded)
+    Value::InFile* in = value.file();
+    if (!in || !in->loaded)
         return inMemory(value);
     Value moved;
     moved.m_size = value.m_size;
-    moved.m_bytes = std::move((*in)->loaded);
-    (*in)->loadedBytes.store(nullptr, std::memory_order_release);
+    moved.m_storage.heap = in->loaded.release();
+    moved.m_kind = Value::Kind::kHeap;
+    in->loadedBytes.store(nullptr, std::memory_order_release);
     return moved;
 }
 
 const FileBlock* ValueAccess::fileBlockOf(const Value& value) const noexcept
 {
-    const auto* in = std::get_if<std::unique_ptr<Value::InFile>>(&value.m_bytes);
-    return in ? &(*in)->block : nullptr;
+    const Value::InFile* in = value.file();
+    return in ? &in->block : nullptr;
 }
 
 const Value* ValueTable::find(std::uint16_t vid) const noexcept
 {
     const std::ptrdiff_t p = position(vid);
-    return p < 0 ? nullptr : &m_values[static_cast<std::size_t>(p)];
+    return p < 0 ? nullptr : &valueData()[p];
 }
 
 std::ptrdiff_t ValueTable::position(std::uint16_t vid) const noexcept
 {
-    const auto it = std::find(m_vids.begin(), m_vids.end(), vid);
-    return it == m_vids.end() ? -1 : it - m_vids.begin();
+    const std::uint16_t* vids = vidData();
+    for (std::uint32_t i = 0; i < m_size; ++i) {
+        if (vids[i] == vid)
+            return i;
+    }
+    return -1;
+}
+
+void ValueTable::reallocate(std::size_t capacity)
+{
+    if (capacity > UINT32_MAX)
+        throw std::bad_alloc();
+    auto buffer = std::make_unique_for_overwrite<std::byte[]>(valuesOffset(capacity) + capacity * sizeof(Value));
+    auto* vids = reinterpret_cast<std::uint16_t*>(buffer.get());
+    auto* values = reinterpret_cast<Value*>(buffer.get() + valuesOffset(capacity));
+    if (m_size > 0) {
+        std::memcpy(vids, vidData(), m_size * sizeof(std::uint16_t));
+        Value* old = valueData();
+        for (std::uint32_t i = 0; i < m_size; ++i) {
+            std::construct_at(values + i, std::move(old[i]));
+            std::destroy_at(old + i);
+        }
+    }
+    m_buffer = std::move(buffer);
+    m_capacity = static_cast<std::uint32_t>(capacity);
 }
 
 void ValueTable::set(std::uint16_t vid, Value&& value)
 {
     const std::ptrdiff_t p = position(vid);
     if (p >= 0) {
-        m_values[static_cast<std::size_t>(p)] = std::move(value);
+        replaceAt(static_cast<std::size_t>(p), std::move(value));
         return;
     }
-    reserveExtra(1);
-    m_vids.push_back(vid);
-    m_values.push_back(std::move(value));
+    append(vid, std::move(value));
 }
 
 bool ValueTable::erase(std::uint16_t vid)
@@ -164,25 +217,51 @@ bool ValueTable::erase(std::uint16_t vid)
     const std::ptrdiff_t p = position(vid);
     if (p < 0)
         return false;
-    m_vids.erase(m_vids.begin() + p);
-    m_values.erase(m_values.begin() + p);
+    std::uint16_t* vids = vidData();
+    Value* values = valueData();
+    for (std::uint32_t i = static_cast<std::uint32_t>(p) + 1; i < m_size; ++i) {
+        vids[i - 1] = vids[i];
+        values[i - 1] = std::move(values[i]);
+    }
+    std::destroy_at(values + m_size - 1);
+    --m_size;
     return true;
 }
 
 void ValueTable::reserveExtra(std::size_t extra)
 {
-    const std::size_t wanted = m_vids.size() + extra;
-    if (wanted <= m_vids.capacity() && wanted <= m_values.capacity())
+    const std::size_t wanted = m_size + extra;
+    if (wanted <= m_capacity)
         return;
-    const std::size_t grown = std::max(wanted, m_vids.size() * 2);
-    m_vids.reserve(grown);
-    m_values.reserve(grown);
+    // Items usually get several values one by one: start with room for a few.
+    reallocate(std::max({wanted, std::size_t{m_size} * 2, std::size_t{4}}));
+}
+
+void ValueTable::reserveExactly(std::size_t count)
+{
+    if (count > m_capacity)
+        reallocate(count);
+}
+
+void ValueTable::append(std::uint16_t vid, Value&& value)
+{
+    reserveExtra(1);
+    m_owning = m_owning || value.ownsMemory();
+    vidData()[m_size] = vid;
+    std::construct_at(valueData() + m_size, std::move(value));
+    ++m_size;
 }
 
 void ValueTable::clear() noexcept
 {
-    m_vids.clear();
-    m_values.clear();
+    // Values that own nothing end with their storage.
+    if (m_owning) {
+        Value* values = valueData();
+        for (std::uint32_t i = 0; i < m_size; ++i)
+            std::destroy_at(values + i);
+    }
+    m_size = 0;
+    m_owning = false;
 }
 
 }

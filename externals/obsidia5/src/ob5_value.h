@@ -1,14 +1,14 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <span>
 #include <string_view>
-#include <variant>
+#include <utility>
 #include <vector>
 
 namespace ob5 {
@@ -36,30 +36,63 @@ public:
     virtual void read(const FileBlock& block, std::uint64_t offset, void* dst, std::size_t count) const = 0;
 };
 
-// The bytes of one value, in one of three places: up to 8 bytes inside the value itself
-// (no allocation), a heap block, or a block of the session's file. Only ValueAccess reads
-// them, so that file-held bytes are found wherever bytes are read.
+// The bytes of one value, in one of four places: up to 16 bytes inside the value itself
+// (no allocation), a heap block, the image of the session's file loaded by an open
+// (borrowed: the session keeps that image for as long as its tree lives), or a block of
+// the session's file. Only ValueAccess reads them, so that file-held bytes are found
+// wherever bytes are read. A tagged union of 24 bytes: a session holds millions of these.
 class Value
 {
 public:
-    static constexpr std::size_t kInlineSize = 8;
+    static constexpr std::size_t kInlineSize = 16;
 
-    Value() = default;
-    Value(Value&&) noexcept = default;
-    Value& operator=(Value&&) noexcept = default;
+    Value() noexcept : m_storage{} {}
+    ~Value()
+    {
+        // Inline and borrowed bytes own nothing; a tree release passes over millions.
+        if (ownsMemory())
+            reset();
+    }
+    Value(Value&& other) noexcept : m_storage(other.m_storage), m_size(other.m_size), m_kind(other.m_kind)
+    {
+        other.m_kind = Kind::kInline;
+        other.m_size = 0;
+    }
+    Value& operator=(Value&& other) noexcept
+    {
+        if (this != &other) {
+            if (ownsMemory())
+                reset();
+            m_storage = other.m_storage;
+            m_size = other.m_size;
+            m_kind = other.m_kind;
+            other.m_kind = Kind::kInline;
+            other.m_size = 0;
+        }
+        return *this;
+    }
+    Value(const Value&) = delete;
+    Value& operator=(const Value&) = delete;
 
     // Throws OB5_E_TOO_LARGE above 2^32-1 bytes.
     static Value copyOf(std::span<const std::uint8_t> bytes);
     static Value copyOf(std::string_view bytes);
     static Value inFile(const FileBlock& block);
+    // Bytes that stay where they are: the caller sees to it that they outlive the value
+    // (they lie in an image a session keeps). Changing the value replaces it, so the bytes
+    // themselves are never written.
+    static Value borrowed(std::span<const std::uint8_t> bytes);
 
     std::uint32_t size() const noexcept { return m_size; }
-    bool isInFile() const noexcept;
+    bool isInFile() const noexcept { return m_kind == Kind::kInFile; }
+    // Whether destroying the value frees anything.
+    bool ownsMemory() const noexcept { return m_kind == Kind::kHeap || m_kind == Kind::kInFile; }
 
 private:
     friend class ValueAccess;
 
-    using Inline = std::array<std::uint8_t, kInlineSize>;
+    enum class Kind : std::uint8_t { kInline, kHeap, kInFile, kBorrowed };
+
     struct InFile
     {
         FileBlock block;
@@ -69,11 +102,23 @@ private:
         std::atomic<const std::uint8_t*> loadedBytes{nullptr};
     };
 
+    union Storage
+    {
+        std::uint8_t bytes[kInlineSize];
+        std::uint8_t* heap;
+        InFile* file;
+        const std::uint8_t* borrowed;
+    };
+
     // The bytes when they are in memory (loaded file bytes count), else null.
     const std::uint8_t* memory() const noexcept;
+    // The file part of a value that is in a file, else null.
+    InFile* file() const noexcept { return m_kind == Kind::kInFile ? m_storage.file : nullptr; }
+    void reset() noexcept;
 
-    std::variant<Inline, std::unique_ptr<std::uint8_t[]>, std::unique_ptr<InFile>> m_bytes;
+    Storage m_storage;
     std::uint32_t m_size = 0;
+    Kind m_kind = Kind::kInline;
 };
 
 // A value's bytes for reading: a view of bytes in memory, or a checked copy read from the
@@ -110,6 +155,12 @@ public:
     // The reader for this session's file values; null when the session has no file.
     void setReader(std::shared_ptr<const BlockReader> reader) { m_reader = std::move(reader); }
     bool hasReader() const noexcept { return m_reader != nullptr; }
+    // The loaded image the session's borrowed values point into; the former one is handed
+    // back so that it can outlive the values that still point into it.
+    std::shared_ptr<const void> exchangeImage(std::shared_ptr<const void> image) noexcept
+    {
+        return std::exchange(m_image, std::move(image));
+    }
 
     ValueBytes bytes(const Value& value) const;
     // Copies up to `count` bytes from `offset`; returns how many were copied.
@@ -134,6 +185,7 @@ private:
     const BlockReader& reader() const;
 
     std::shared_ptr<const BlockReader> m_reader;
+    std::shared_ptr<const void> m_image;
     mutable std::mutex m_loadMutex;
 };
 
@@ -142,35 +194,72 @@ private:
 class ValueTable
 {
 public:
-    std::size_t size() const noexcept { return m_vids.size(); }
-    bool empty() const noexcept { return m_vids.empty(); }
-    std::uint16_t vid(std::size_t position) const noexcept { return m_vids[position]; }
-    const Value& value(std::size_t position) const noexcept { return m_values[position]; }
-    Value& value(std::size_t position) noexcept { return m_values[position]; }
-    std::span<const std::uint16_t> vids() const noexcept { return m_vids; }
+    ValueTable() noexcept = default;
+    ~ValueTable() { clear(); }
+    ValueTable(const ValueTable&) = delete;
+    ValueTable& operator=(const ValueTable&) = delete;
+
+    std::size_t size() const noexcept { return m_size; }
+    bool empty() const noexcept { return m_size == 0; }
+    std::uint16_t vid(std::size_t position) const noexcept { return vidData()[position]; }
+    const Value& value(std::size_t position) const noexcept { return valueData()[position]; }
+    // For a change in place; the table then counts the value as one that may own memory.
+    Value& changeableValue(std::size_t position) noexcept
+    {
+        m_owning = true;
+        return valueData()[position];
+    }
+    std::span<const std::uint16_t> vids() const noexcept { return {vidData(), m_size}; }
 
     const Value* find(std::uint16_t vid) const noexcept;
     void set(std::uint16_t vid, Value&& value);
     bool erase(std::uint16_t vid);
     // Room for `extra` more VIDs: the next sets of that many new VIDs cannot fail.
     void reserveExtra(std::size_t extra);
+    // Room for exactly `count` values in all, for a table filled once (an open).
+    void reserveExactly(std::size_t count);
+    // Adds a VID known to be absent, after the others.
+    void append(std::uint16_t vid, Value&& value);
     void clear() noexcept;
     // Replaces the bytes of the value at `position`; its place and VID stay.
-    void replaceAt(std::size_t position, Value&& value) noexcept { m_values[position] = std::move(value); }
+    void replaceAt(std::size_t position, Value&& value) noexcept
+    {
+        m_owning = m_owning || value.ownsMemory();
+        valueData()[position] = std::move(value);
+    }
     // Moves the value out, leaving an empty one in its place.
-    Value takeValue(std::size_t position) noexcept { return std::move(m_values[position]); }
+    Value takeValue(std::size_t position) noexcept { return std::move(valueData()[position]); }
     void swap(ValueTable& other) noexcept
     {
-        m_vids.swap(other.m_vids);
-        m_values.swap(other.m_values);
+        m_buffer.swap(other.m_buffer);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+        std::swap(m_owning, other.m_owning);
     }
 
 private:
     std::ptrdiff_t position(std::uint16_t vid) const noexcept;
+    // Where the values begin in a buffer of `capacity` entries.
+    static std::size_t valuesOffset(std::size_t capacity) noexcept
+    {
+        return (capacity * sizeof(std::uint16_t) + alignof(Value) - 1) & ~(alignof(Value) - 1);
+    }
+    // Moves the table into a buffer of `capacity` entries (at least its size).
+    void reallocate(std::size_t capacity);
+    std::uint16_t* vidData() const noexcept { return reinterpret_cast<std::uint16_t*>(m_buffer.get()); }
+    Value* valueData() const noexcept
+    {
+        return m_buffer ? std::launder(reinterpret_cast<Value*>(m_buffer.get() + valuesOffset(m_capacity))) : nullptr;
+    }
 
-    // Kept apart so that a lookup scans a dense array of VIDs.
-    std::vector<std::uint16_t> m_vids;
-    std::vector<Value> m_values;
+    // One allocation per item: the VIDs first, dense, so that a lookup scans them alone,
+    // then the values.
+    std::unique_ptr<std::byte[]> m_buffer;
+    std::uint32_t m_size = 0;
+    std::uint32_t m_capacity = 0;
+    // Whether a value may own memory. When none does, clearing passes over the values
+    // instead of touching each: a released tree of opened values frees in bulk.
+    bool m_owning = false;
 };
 
 }

@@ -1,0 +1,163 @@
+// An open keeps the store image it read and lets longer values point into it. These tests
+// check that such values stay readable for as long as their item keeps them, whatever
+// happens to the file, the caller's buffer or other sessions, and that changing one never
+// writes into the image.
+#include "test_ob5_persist.h"
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ob5test;
+
+constexpr uint16_t kVidLongName = 2010; // a short-text VID, holding more than fits inside a value
+
+// A name too long to live inside a value, so that an open leaves it in the image.
+std::string longName(int i)
+{
+    return "a name too long to be kept inside the value itself, number " + std::to_string(i);
+}
+
+class Ob5PersistImage : public ::testing::Test
+{
+protected:
+    Ob5PersistImage()
+    {
+        for (int i = 0; i < 3; ++i)
+            OB5_setUtf8(append(m_source.root(), kTidGauge), kVidLongName, longName(i).c_str());
+        OB5_insertData(append(m_source.root(), kTidScalar), &m_dataRecord, 0);
+        m_path = m_dir / "image.ob5";
+        const std::wstring path = m_path.wstring();
+        const OB5_Location to = fileLocation(path);
+        EXPECT_EQ(OB5_save(m_source.session(), &to, nullptr, 0), 0) << m_source.error();
+        m_image = fileBytes(m_path);
+    }
+
+    // Opens the saved store into `store` by the named route; false when the open fails.
+    bool openBy(const std::string& route, const Store& store, Bytes& buffer) const
+    {
+        if (route == "memory") {
+            buffer = m_image;
+            return openImage(store.session(), buffer) == 0;
+        }
+        const std::wstring path = m_path.wstring();
+        const OB5_Location from = fileLocation(path, route == "streamed" ? kStreamedFile : OB5_LOCATION_FILE);
+        return OB5_open(store.session(), &from, nullptr, 0) == 0;
+    }
+
+    static OB5_Item gauge(const Store& store, int i) { return OB5_getItem(store.root(), kTidGauge, i); }
+
+    const testsupport::TempDir m_dir;
+    std::filesystem::path m_path;
+    Store m_source;
+    Bytes m_data = patterned(300, 5);
+    OB5_Location m_dataRecord = memoryLocation(m_data.data(), m_data.size());
+    Bytes m_image;
+};
+
+const std::vector<std::string> kRoutes = {"file", "streamed", "memory"};
+
+TEST_F(Ob5PersistImage, PointersSurviveSavesOpensAndChangesOfOtherItems)
+{
+    for (const std::string& route : kRoutes) {
+        SCOPED_TRACE(route);
+        Store store;
+        Bytes buffer;
+        ASSERT_TRUE(openBy(route, store, buffer)) << store.error();
+        const auto* name = static_cast<const char*>(OB5_getValuePtr(gauge(store, 1), kVidLongName));
+        const auto* data = static_cast<const uint8_t*>(
+            OB5_getValuePtr(OB5_getItem(store.root(), kTidScalar, 0), kVidData));
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(data, nullptr);
+
+        // What the header allows: everything but a change of that item's values.
+        std::fill(buffer.begin(), buffer.end(), uint8_t{0xEE});
+        const std::wstring other = (m_dir / ("other-" + route + ".ob5")).wstring();
+        const OB5_Location to = fileLocation(other);
+        ASSERT_EQ(OB5_save(store.session(), &to, nullptr, 0), 0) << store.error();
+        ASSERT_EQ(OB5_save(store.session(), &to, nullptr, 0), 0) << store.error();
+        EXPECT_FALSE(savedImage(store.session()).empty());
+        {
+            Store second;
+            Bytes secondBuffer;
+            ASSERT_TRUE(openBy(route, second, secondBuffer)) << second.error();
+            OB5_setUtf8(gauge(second, 1), kVidLongName, "changed in another session");
+        }
+        OB5_setUtf8(gauge(store, 0), kVidLongName, "a neighbour changed its own name, which is long too");
+        OB5_appendItems(store.root(), kTidGauge, 5);
+        OB5_deleteItem(gauge(store, 2));
+
+        EXPECT_EQ(std::string(name), longName(1));
+        EXPECT_EQ(std::memcmp(data, m_data.data(), m_data.size()), 0);
+        EXPECT_EQ(utf8(gauge(store, 1), kVidLongName), longName(1));
+    }
+}
+
+TEST_F(Ob5PersistImage, ChangingAValueLeavesTheImageAndOtherSessionsAlone)
+{
+    for (const std::string& route : kRoutes) {
+        SCOPED_TRACE(route);
+        Store first;
+        Store second;
+        Bytes firstBuffer;
+        Bytes secondBuffer;
+        ASSERT_TRUE(openBy(route, first, firstBuffer)) << first.error();
+        ASSERT_TRUE(openBy(route, second, secondBuffer)) << second.error();
+        const Bytes openedFrom = firstBuffer;
+
+        const std::string changed = "a changed name, again longer than fits inside a value";
+        ASSERT_EQ(OB5_setUtf8(gauge(first, 1), kVidLongName, changed.c_str()), 0);
+        const uint8_t shorter[20] = {9, 8, 7};
+        ASSERT_EQ(OB5_setValue(OB5_getItem(first.root(), kTidScalar, 0), kVidData, shorter, sizeof shorter), 0);
+
+        EXPECT_EQ(utf8(gauge(first, 1), kVidLongName), changed);
+        EXPECT_EQ(bytes(OB5_getItem(first.root(), kTidScalar, 0), kVidData), Bytes(shorter, shorter + 20));
+        EXPECT_EQ(utf8(gauge(second, 1), kVidLongName), longName(1));
+        EXPECT_EQ(bytes(OB5_getItem(second.root(), kTidScalar, 0), kVidData), m_data);
+        EXPECT_EQ(firstBuffer, openedFrom);
+        EXPECT_EQ(fileBytes(m_path), m_image);
+        EXPECT_EQ(savedImage(second.session()), m_image);
+
+        // Saved and opened again, the change is what the store holds.
+        Store reopened;
+        ASSERT_EQ(openImage(reopened.session(), savedImage(first.session())), 0) << reopened.error();
+        EXPECT_EQ(utf8(gauge(reopened, 1), kVidLongName), changed);
+    }
+}
+
+// Copies of values that point into an image: within the session they may share it, into
+// another session they must not, as the image goes with the session that read it.
+TEST_F(Ob5PersistImage, CopiesOutliveTheSessionAndTheItemTheyCameFrom)
+{
+    for (const std::string& route : kRoutes) {
+        SCOPED_TRACE(route);
+        Store target;
+        OB5_Item copy = nullptr;
+        OB5_Item inner = nullptr;
+        {
+            Store store;
+            Bytes buffer;
+            ASSERT_TRUE(openBy(route, store, buffer)) << store.error();
+            copy = OB5_copyItem(gauge(store, 1), target.root());
+            ASSERT_NE(copy, nullptr) << target.error();
+            inner = OB5_copyItem(gauge(store, 2), store.root());
+            ASSERT_NE(inner, nullptr) << store.error();
+            ASSERT_EQ(OB5_deleteItem(gauge(store, 2)), 0);
+            EXPECT_EQ(utf8(inner, kVidLongName), longName(2));
+            // Opening again drops the image the session read first.
+            ASSERT_TRUE(openBy(route, store, buffer)) << store.error();
+            EXPECT_EQ(utf8(gauge(store, 2), kVidLongName), longName(2));
+        }
+        EXPECT_EQ(utf8(copy, kVidLongName), longName(1));
+        EXPECT_TRUE(OB5_isItemDetached(inner));
+    }
+}
+
+} // namespace
