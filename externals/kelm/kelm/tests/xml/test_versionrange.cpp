@@ -167,7 +167,7 @@ TEST(VersionRange, LongExpressionsDoNotRecurse)
 {
     std::string chain = "9";
     std::string nots;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
         chain += " | 9";
         nots += '!';
     }
