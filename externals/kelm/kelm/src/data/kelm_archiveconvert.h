@@ -56,15 +56,22 @@ void serializeVector(Archive& archive, std::vector<T>& items)
     archive.serializeSequence(items);
 }
 
+// An enumeration's value as a signed 32-bit integer.
+template <class E>
+void serializeAsInt32(Archive& archive, E& value)
+{
+    auto raw = static_cast<std::int32_t>(value);
+    archive.serialize(raw);
+    value = static_cast<E>(raw);
+}
+
 // Binary: the value as a 32-bit integer. Otherwise its name; a name the table does not know
 // reads as the table's default value.
 template <class E>
 void serializeEnumByName(Archive& archive, E& value)
 {
     if (archive.isBinary()) {
-        auto raw = static_cast<std::int32_t>(value);
-        archive.serialize(raw);
-        value = static_cast<E>(raw);
+        serializeAsInt32(archive, value);
         return;
     }
     const EnumNameTable<E>& table = EnumNameTable<E>::instance();
@@ -82,9 +89,7 @@ void serializeFlagsByName(Archive& archive, E& flags)
 {
     using Bits = std::make_unsigned_t<std::underlying_type_t<E>>;
     if (archive.isBinary()) {
-        auto raw = static_cast<std::int32_t>(flags);
-        archive.serialize(raw);
-        flags = static_cast<E>(raw);
+        serializeAsInt32(archive, flags);
         return;
     }
     const EnumNameTable<E>& table = EnumNameTable<E>::instance();

@@ -190,18 +190,12 @@ bool JsonParser::tryValue()
 
 bool JsonParser::expectValue()
 {
-    if (tryValue())
-        return true;
-    expectation(Value);
-    return false;
+    return required(tryValue(), Value);
 }
 
 bool JsonParser::expectNumber()
 {
-    if (tryNumber())
-        return true;
-    expectation(NumericLiteral);
-    return false;
+    return required(tryNumber(), NumericLiteral);
 }
 
 bool JsonParser::key(std::string_view name)
@@ -232,10 +226,7 @@ bool JsonParser::tryKey()
 
 bool JsonParser::expectKey()
 {
-    if (tryKey())
-        return true;
-    expectation(Key);
-    return false;
+    return required(tryKey(), Key);
 }
 
 bool JsonParser::openScope(Symbol bracket, bool object)
@@ -267,18 +258,12 @@ bool JsonParser::beginArray()
 
 bool JsonParser::expectBeginObject()
 {
-    if (beginObject())
-        return true;
-    expectation(BeginObject);
-    return false;
+    return required(beginObject(), BeginObject);
 }
 
 bool JsonParser::expectBeginArray()
 {
-    if (beginArray())
-        return true;
-    expectation(BeginArray);
-    return false;
+    return required(beginArray(), BeginArray);
 }
 
 bool JsonParser::closeScope(Symbol bracket)
@@ -325,18 +310,12 @@ bool JsonParser::endArray()
 
 bool JsonParser::expectEndObject()
 {
-    if (endObject())
-        return true;
-    expectation(EndObject);
-    return false;
+    return required(endObject(), EndObject);
 }
 
 bool JsonParser::expectEndArray()
 {
-    if (endArray())
-        return true;
-    expectation(EndArray);
-    return false;
+    return required(endArray(), EndArray);
 }
 
 bool JsonParser::inObject() const
@@ -405,10 +384,11 @@ void JsonParser::rejectCurrent(const std::string& message)
     syntaxError(message, tokenLocation(m_event));
 }
 
-void JsonParser::expectation(Symbol wanted)
+bool JsonParser::required(bool found, Symbol wanted)
 {
-    if (ok())
+    if (!found && ok())
         raiseExpectedSymbol(wanted, lookahead().kind, tokenText(lookahead()), tokenLocation(lookahead()));
+    return found;
 }
 
 Location JsonParser::tokenLocation(const JsonToken& token) const

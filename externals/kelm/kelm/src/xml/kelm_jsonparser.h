@@ -148,7 +148,9 @@ private:
     bool keyAhead() const;
     bool openScope(Symbol bracket, bool object);
     bool closeScope(Symbol bracket);
-    void expectation(Symbol wanted);
+    // The result; when it is false, the expectation problem for wanted (unless one was
+    // reported already).
+    bool required(bool found, Symbol wanted);
     Location tokenLocation(const JsonToken& token) const;
 
     // The look-ahead is the base's current token, the token after it the base's look-ahead.
