@@ -1,0 +1,327 @@
+#include "xml/kelm_jsonparser.h"
+
+#include "xml/kelm_parserexception.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace kelm::parsers;
+using namespace kelm::parsers::lang_jsonx;
+
+namespace {
+
+struct Event
+{
+    Symbol kind;
+    std::string text;
+
+    bool operator==(const Event&) const = default;
+};
+
+void PrintTo(const Event& event, std::ostream* out)
+{
+    *out << symbolName(event.kind) << " " << testing::PrintToString(event.text);
+}
+
+std::string textOf(Symbol kind, const JsonParser& parser)
+{
+    switch (kind) {
+    case BeginObject:
+    case EndObject:
+    case BeginArray:
+    case EndArray:
+        return {};
+    default:
+        return std::string(parser.currentText());
+    }
+}
+
+// Every event of the text, read with a reporter.
+std::vector<Event> events(std::string_view text, ListReporter& reporter)
+{
+    SourceReader reader{SourceView(text)};
+    JsonParser parser(reader, &reporter);
+    std::vector<Event> seen;
+    while (parser.next())
+        seen.push_back({parser.current().kind, textOf(parser.current().kind, parser)});
+    EXPECT_EQ(parser.current().kind, Undefined);
+    return seen;
+}
+
+std::vector<Event> events(std::string_view text)
+{
+    ListReporter reporter;
+    std::vector<Event> seen = events(text, reporter);
+    EXPECT_TRUE(reporter.ok()) << text << ": " << (reporter.errors().empty() ? "" : reporter.errors()[0].message);
+    return seen;
+}
+
+// The first problem reported for the text.
+Token problemOf(std::string_view text)
+{
+    ListReporter reporter;
+    events(text, reporter);
+    return reporter.errors().empty() ? Token{} : reporter.errors().front();
+}
+
+// The message of the exception the text throws without a reporter.
+std::string thrownBy(std::string_view text)
+{
+    SourceReader reader{SourceView(text)};
+    JsonParser parser(reader);
+    try {
+        while (parser.next()) {
+        }
+    } catch (const ErrorException& e) {
+        return locatedMessage(e.token().location, e.token().message);
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(JsonParser, DeliversEveryEventOfTheRelaxedDialect)
+{
+    EXPECT_EQ(events(R"({a: 'x', "b": [1, 2.5, true, null, foo,], /* c */ "c": 7})"),
+              (std::vector<Event>{{BeginObject, ""},
+                                  {Key, "a"},
+                                  {StringLiteral, "x"},
+                                  {Key, "b"},
+                                  {BeginArray, ""},
+                                  {IntegerLiteral, "1"},
+                                  {DoubleLiteral, "2.5"},
+                                  {True, "true"},
+                                  {Null, "null"},
+                                  {Identifier, "foo"},
+                                  {EndArray, ""},
+                                  {Key, "c"},
+                                  {IntegerLiteral, "7"},
+                                  {EndObject, ""}}));
+    EXPECT_EQ(events("[1 2]"), (std::vector<Event>{{BeginArray, ""}, {IntegerLiteral, "1"}, {IntegerLiteral, "2"},
+                                                   {EndArray, ""}}));
+    EXPECT_EQ(events("42"), (std::vector<Event>{{IntegerLiteral, "42"}}));
+    EXPECT_EQ(events("# note\n[// one\n1 /* two\n*/]"),
+              (std::vector<Event>{{BeginArray, ""}, {IntegerLiteral, "1"}, {EndArray, ""}}));
+    // Several containers one after another.
+    EXPECT_EQ(events("{}[]"), (std::vector<Event>{{BeginObject, ""}, {EndObject, ""}, {BeginArray, ""},
+                                                  {EndArray, ""}}));
+    EXPECT_EQ(events(""), std::vector<Event>{});
+    // A character that starts no token ends the document quietly.
+    EXPECT_EQ(events("7 @"), (std::vector<Event>{{IntegerLiteral, "7"}}));
+}
+
+TEST(JsonParser, NumbersAreClassifiedByTheirCharacters)
+{
+    struct Case
+    {
+        const char* text;
+        Symbol kind;
+    } cases[] = {
+        {"0x1F", IntegerLiteral}, {"1e5", DoubleLiteral}, {"-7", IntegerLiteral}, {"+inf", IntegerLiteral},
+        {"0b101", IntegerLiteral}, {"1.5e-3", DoubleLiteral}, {"-.5", DoubleLiteral}, {"1E+2", DoubleLiteral},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(events(c.text), (std::vector<Event>{{c.kind, c.text}})) << c.text;
+    EXPECT_EQ(events("[trueish, $a.b-c, _]"), (std::vector<Event>{{BeginArray, ""}, {Identifier, "trueish"},
+                                                                  {Identifier, "$a.b-c"}, {Identifier, "_"},
+                                                                  {EndArray, ""}}));
+}
+
+TEST(JsonParser, StringsAndTheirEscapes)
+{
+    struct Case
+    {
+        const char* text;
+        const char* value;
+    } cases[] = {
+        {R"("\u00e9")", "\xC3\xA9"},
+        {R"("\u00E9")", "\xC3\xA9"},
+        {R"("\uD83D\uDE00")", "\xF0\x9F\x98\x80"},
+        {"\"\xF0\x9F\x98\x80\"", "\xF0\x9F\x98\x80"},
+        {R"('a\"\/\\\`\b\f\n\r\t')", "a\"/\\`\b\f\n\r\t"},
+        {"`two\nlines\r`", "two\nlines"},
+        {"\"go\\\non\"", "goon"},
+        {"\"go\\\r\non\"", "goon"},
+        // The end of the input ends a string without a problem.
+        {"\"open", "open"},
+        // Malformed UTF-8 reads as U+FFFD.
+        {"\"a\xC3(\"", "a\xEF\xBF\xBD("},
+    };
+    for (const Case& c : cases) {
+        ListReporter reporter;
+        const std::vector<Event> seen = events(c.text, reporter);
+        ASSERT_FALSE(seen.empty()) << c.text;
+        EXPECT_EQ(seen[0], (Event{StringLiteral, c.value})) << c.text;
+        EXPECT_TRUE(reporter.ok()) << c.text;
+    }
+}
+
+TEST(JsonParser, LexicalProblems)
+{
+    struct Case
+    {
+        const char* text;
+        const char* message;
+        std::int32_t column;
+    } cases[] = {
+        {R"(["\'"])", "Unknown escape sequence \\'.", 4},
+        {"[\"a\\\xC3\xA9\"]", "Unknown escape sequence \\\xFF.", 5},
+        {R"(["\u12"])", "Escape sequence \\u expected 4 hexadecimal digits.", 7},
+        {"[\"a\nb\"]", "Newline character encountered in non-backtick delimited string.", 4},
+        {"['a\rb']", "Carriage return character encountered in non-backtick delimited string.", 4},
+    };
+    for (const Case& c : cases) {
+        const Token problem = problemOf(c.text);
+        EXPECT_EQ(problem.code, 1000) << c.text;
+        EXPECT_EQ(problem.message, c.message) << c.text;
+        EXPECT_EQ(problem.location.column, c.column) << c.text;
+        EXPECT_EQ(thrownBy(c.text), std::string("source0 (1,") + std::to_string(c.column) +
+                                        "): SyntaxError: " + c.message);
+    }
+}
+
+TEST(JsonParser, ALoneSurrogateEscapeHasNoUtf8Form)
+{
+    for (const char* text : {R"(["\uD83D"])", R"(["\uDE00"])", R"(["\uD83Dx"])", R"(["\uD83D\n"])",
+                             R"(["\uD83D\u0041"])"}) {
+        SourceReader reader{SourceView(std::string_view(text))};
+        ListReporter reporter;
+        JsonParser parser(reader, &reporter);
+        // Raised whatever the reporting mode.
+        try {
+            while (parser.next()) {
+            }
+            ADD_FAILURE() << text;
+        } catch (const EncodingException& e) {
+            EXPECT_EQ(e.encodingMessage(), "Can't UTF8 encode a UTF16 surrogate character") << text;
+        }
+    }
+}
+
+TEST(JsonParser, StructuralProblems)
+{
+    EXPECT_EQ(problemOf("[1, 2").message, "Unexpected end of input, expected ]");
+    EXPECT_EQ(problemOf("{\"a\": 1").message, "Unexpected end of input, expected }");
+    EXPECT_EQ(problemOf("[1, @]").message, "Unexpected end of input, expected ]");
+
+    ListReporter reporter;
+    EXPECT_EQ(events(R"({"a":})", reporter), (std::vector<Event>{{BeginObject, ""}, {Key, "a"}}));
+    ASSERT_EQ(reporter.errors().size(), 1u);
+    EXPECT_EQ(reporter.errors()[0], (Token{1001, {"source0", 1, 6, 5, 1}, "Unexpected symbol: EndObject \"}\"."}));
+    EXPECT_EQ(problemOf(R"({"a":,})").message, "Unexpected symbol: EndObject \"}\".");
+    EXPECT_EQ(problemOf(R"({"a" 1})").message, "Unexpected symbol: StringLiteral \"a\".");
+    EXPECT_EQ(problemOf("1 2").message, "Unexpected symbol: IntegerLiteral \"1\".");
+    EXPECT_EQ(thrownBy("[1 }"), "source0 (1,4): SyntaxError: Unexpected symbol: EndObject \"}\".");
+
+    try {
+        SourceReader reader{SourceView(std::string_view("{]"))};
+        JsonParser parser(reader);
+        while (parser.next()) {
+        }
+        FAIL() << "nothing thrown";
+    } catch (const UnexpectedSymbolError<Symbol>& e) {
+        EXPECT_EQ(e.found(), EndArray);
+        EXPECT_EQ(e.foundText(), "]");
+    }
+}
+
+TEST(JsonParser, NestingIsBounded)
+{
+    const std::string deep(JsonParser::MaxDepth, '[');
+    EXPECT_EQ(problemOf(deep).message, "Unexpected end of input, expected ]");
+    EXPECT_EQ(problemOf(deep + "[").message, "Nesting deeper than 512 levels");
+    EXPECT_EQ(problemOf(std::string(100000, '[')).message, "Nesting deeper than 512 levels");
+}
+
+TEST(JsonParser, WalkingOperations)
+{
+    SourceReader reader{SourceView(std::string_view(R"({"name": "x", "list": [1, 2.5], "skip": {"a": [{}]}, n: null})"))};
+    ListReporter reporter;
+    JsonParser parser(reader, &reporter);
+    EXPECT_THROW(parser.beginObject(), std::logic_error);
+    parser.start();
+    EXPECT_FALSE(parser.inObject());
+    ASSERT_TRUE(parser.expectBeginObject());
+    EXPECT_TRUE(parser.inObject());
+    EXPECT_FALSE(parser.key("other"));
+    ASSERT_TRUE(parser.key("name"));
+    EXPECT_EQ(parser.current().kind, Key);
+    // A key cannot be read as a value.
+    ASSERT_TRUE(parser.tryScalar(StringLiteral));
+    EXPECT_EQ(parser.currentText(), "x");
+    ASSERT_TRUE(parser.expectKey());
+    ASSERT_TRUE(parser.expectBeginArray());
+    EXPECT_TRUE(parser.inArray());
+    EXPECT_TRUE(parser.expectNumber());
+    EXPECT_TRUE(parser.tryNumber());
+    EXPECT_EQ(parser.current().kind, DoubleLiteral);
+    EXPECT_FALSE(parser.tryNumber());
+    EXPECT_TRUE(parser.expectEndArray());
+    ASSERT_TRUE(parser.key("skip"));
+    EXPECT_TRUE(parser.skipValue());
+    ASSERT_TRUE(parser.tryKey());
+    EXPECT_EQ(parser.currentText(), "n");
+    EXPECT_EQ(parser.lineOf(parser.current()), 1);
+    EXPECT_TRUE(parser.tryNull());
+    EXPECT_TRUE(parser.expectEndObject());
+    EXPECT_FALSE(parser.next());
+    EXPECT_TRUE(reporter.ok());
+}
+
+TEST(JsonParser, WalkingProblems)
+{
+    {
+        SourceReader reader{SourceView(std::string_view(R"({"a": 1})"))};
+        ListReporter reporter;
+        JsonParser parser(reader, &reporter);
+        parser.start();
+        parser.beginObject();
+        EXPECT_FALSE(parser.endArray());
+        EXPECT_EQ(reporter.errors().at(0).message, "endArray called when not within array scope");
+        // After a problem every operation gives up; the closing ones answer true so loops end.
+        EXPECT_FALSE(parser.tryKey());
+        EXPECT_TRUE(parser.endObject());
+        EXPECT_FALSE(parser.next());
+        EXPECT_EQ(reporter.errors().size(), 1u);
+    }
+    {
+        SourceReader reader{SourceView(std::string_view(R"(["a"])"))};
+        ListReporter reporter;
+        JsonParser parser(reader, &reporter);
+        parser.start();
+        parser.beginArray();
+        EXPECT_FALSE(parser.expectNumber());
+        EXPECT_EQ(reporter.errors().at(0),
+                  (Token{1001, {"source0", 1, 2, 1, 3}, "Unexpected symbol: StringLiteral \"a\". Expected NumericLiteral"}));
+    }
+    {
+        SourceReader reader{SourceView(std::string_view("["))};
+        JsonParser parser(reader);
+        parser.start();
+        parser.beginArray();
+        try {
+            parser.expectValue();
+            FAIL() << "nothing thrown";
+        } catch (const ExpectedSymbolError<Symbol>& e) {
+            EXPECT_EQ(e.token().message, "SyntaxError: Expected Value");
+            EXPECT_EQ(e.expected(), Value);
+            EXPECT_EQ(e.found(), Undefined);
+        }
+    }
+}
+
+TEST(JsonParser, CommentsCanBeKept)
+{
+    SourceReader reader{SourceView(std::string_view("# one\n/* two */ 1"))};
+    JsonParser parser(reader);
+    parser.setSkipComments(false);
+    parser.start();
+    EXPECT_TRUE(parser.accept(Comment));
+    EXPECT_EQ(parser.currentText(), "# one");
+    EXPECT_TRUE(parser.accept(Comment));
+    EXPECT_EQ(parser.currentText(), "/* two */");
+    EXPECT_TRUE(parser.tryNumber());
+}
