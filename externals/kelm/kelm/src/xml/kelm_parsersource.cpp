@@ -72,7 +72,7 @@ void decodeUtf16(std::string_view bytes, bool bigEndian, std::vector<char>& out)
     if (bigEndian)
         for (std::size_t i = 0; i + 1 < units.size(); i += 2)
             std::swap(units[i], units[i + 1]);
-    for (const wchar_t unit : codePageToWide(CodePage::Utf16LE, units.data(), units.size())) {
+    for (const wchar_t unit : codePageToWide(units.data(), units.size(), CodePage::Utf16LE)) {
         if (unit == L'\0')
             break;
         appendCodePoint(static_cast<char32_t>(unit), out);
