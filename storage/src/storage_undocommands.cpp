@@ -175,8 +175,8 @@ void writeDataBlock(ObsidiaUndoProxy& proxy, const std::vector<std::uint8_t>& bl
 {
     OB5_Item item = proxy.currentItem();
     if (block.empty()) {
-        if (OB5_deleteValue(item, Obsidia5::VID_DATA) != OB5_OK
-            || OB5_deleteValue(item, Obsidia5::VID_DATA_SIZE) != OB5_OK)
+        if (OB5_deleteValue(item, VID_DATA) != OB5_OK
+            || OB5_deleteValue(item, VID_DATA_SIZE) != OB5_OK)
             throw ObsidiaError(L"ObsidiaUndoCmdInsertData: failed", proxy.session());
         return;
     }
@@ -213,7 +213,7 @@ void ObsidiaUndoCmdInsertData::redo()
     swap();
     endReplay(true);
     proxyRef().notifyListeners(
-        [this](ObsidiaUndoListener& listener) { listener.valueChanged(path(), Obsidia5::VID_DATA); });
+        [this](ObsidiaUndoListener& listener) { listener.valueChanged(path(), VID_DATA); });
 }
 
 void ObsidiaUndoCmdInsertData::undo()
@@ -222,7 +222,7 @@ void ObsidiaUndoCmdInsertData::undo()
     swap();
     endReplay(false);
     proxyRef().notifyListeners(
-        [this](ObsidiaUndoListener& listener) { listener.valueChanged(path(), Obsidia5::VID_DATA); });
+        [this](ObsidiaUndoListener& listener) { listener.valueChanged(path(), VID_DATA); });
 }
 
 kelm::String ObsidiaUndoCmdInsertData::text() const

@@ -107,12 +107,12 @@ bool ObsidiaUndoProxy::readData(std::vector<std::uint8_t>& buffer) const
 {
     std::uint32_t size = 0;
     OB5_Item item = m_session.current();
-    if (!Obsidia5::getValueExact(item, Obsidia5::VID_DATA_SIZE, &size, sizeof(size)) || size == 0) {
+    if (!Obsidia5::getValueExact(item, VID_DATA_SIZE, &size, sizeof(size)) || size == 0) {
         buffer.clear();
         return false;
     }
     buffer.resize(size);
-    buffer.resize(OB5_getValue(item, Obsidia5::VID_DATA, buffer.data(), buffer.size()));
+    buffer.resize(OB5_getValue(item, VID_DATA, buffer.data(), buffer.size()));
     return !buffer.empty();
 }
 
