@@ -1,0 +1,549 @@
+#include "storage_undoproxy.h"
+
+#include "storage_error.h"
+#include "storage_items.h"
+#include "test_storage_fixture.h"
+
+#include "base/kelm_exception.h"
+#include "model/kelm_commandhistory.h"
+#include "testsupport_logging.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Obsidia5::LegacySession;
+using namespace storetest;
+
+namespace {
+
+constexpr std::uint16_t Gauge = 109;
+constexpr std::uint16_t Group = 110;
+constexpr std::uint16_t Name = 1002;
+constexpr std::uint16_t Count = 1041;   // 16-bit
+
+std::string rangeText(const ItemRange& range)
+{
+    return std::to_string(range.tid) + " " + std::to_string(range.first) + " " + std::to_string(range.last);
+}
+
+// Every notification as one line; an optional hook runs inside each one.
+class RecordingListener : public ObsidiaUndoListener
+{
+public:
+    void valueChanged(const ObsidiaUndoProxy::PathRef&, std::uint16_t vid) override
+    {
+        record("value " + std::to_string(vid));
+    }
+    void itemsRemoved(const ObsidiaUndoProxy::PathRef&, const ItemRange& range) override
+    {
+        record("removed " + rangeText(range));
+    }
+    void itemsInserted(const ObsidiaUndoProxy::PathRef&, const ItemRange& range) override
+    {
+        record("inserted " + rangeText(range));
+    }
+    void itemMoved(const ObsidiaUndoProxy::PathRef&, const ItemRange& range) override
+    {
+        record("moved " + rangeText(range));
+    }
+
+    std::vector<std::string> events;
+    std::function<void()> hook;
+
+private:
+    void record(std::string event)
+    {
+        events.push_back(std::move(event));
+        // A copy: the hook may replace itself.
+        if (const std::function<void()> call = hook)
+            call();
+    }
+};
+
+std::vector<std::uint8_t> bytesOf(std::uint16_t number)
+{
+    return {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8)};
+}
+
+bool sameItem(OB5_Item a, OB5_Item b)
+{
+    return OB5_areValuesEqual(a, b) && Obsidia5::itemsEqualDeep(a, b) && Obsidia5::itemsEqualDeep(b, a);
+}
+
+bool hasLine(const testsupport::RecordedLog& log, const std::string& text)
+{
+    for (const std::string& line : log.lines) {
+        if (line.find("<Error>") != std::string::npos && line.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class UndoProxyTest : public ::testing::Test
+{
+protected:
+    UndoProxyTest()
+    {
+        m_proxy.setUndoHandler(&m_history);
+        m_proxy.addListener(&m_listener);
+    }
+
+    OB5_Item root() { return OB5_getRoot(m_proxy.session().handle()); }
+    // A child of root built outside the proxy, with a name and a count.
+    OB5_Item addNamed(OB5_Item parent, const char* name, std::uint16_t count)
+    {
+        OB5_Item item = addChild(parent, Gauge);
+        EXPECT_EQ(OB5_setUtf8(item, Name, name), OB5_OK);
+        setNumber(item, Count, count);
+        return item;
+    }
+    std::size_t entries() const { return static_cast<std::size_t>(m_history.rowCount()) - 1; }
+    const kelm::Command* entry(std::size_t index) const { return m_history.entryCommand(index); }
+
+    kelm::CommandHistory m_history;
+    ObsidiaUndoProxy m_proxy;
+    RecordingListener m_listener;
+};
+
+TEST_F(UndoProxyTest, ValueSetIsOneNamedStepThatUndoAndRedoReplayWithRevisionAndSignals)
+{
+    OB5_Item item = addChild(root(), Gauge);
+    setNumber<std::uint16_t>(item, Count, 7);
+    int before = 0;
+    int after = 0;
+    m_proxy.beforeChange.connect([&] { ++before; });
+    m_proxy.afterChange.connect([&] { ++after; });
+
+    const std::uint16_t value = 9;
+    ASSERT_TRUE(m_proxy.setValue(item, Count, &value, sizeof(value)));
+    EXPECT_EQ(storedBytes(item, Count), bytesOf(9));
+    EXPECT_EQ(m_proxy.revision(), 2);
+    ASSERT_EQ(entries(), 1u);
+    EXPECT_EQ(entry(0)->text(), kelm::String(L"Set Value (1041)"));
+    EXPECT_TRUE(m_listener.events.empty());   // making a change notifies nothing
+
+    m_history.undo();
+    EXPECT_EQ(storedBytes(item, Count), bytesOf(7));
+    EXPECT_EQ(m_proxy.revision(), 1);
+    m_history.redo();
+    EXPECT_EQ(storedBytes(item, Count), bytesOf(9));
+    EXPECT_EQ(m_proxy.revision(), 2);
+    EXPECT_EQ(m_listener.events, (std::vector<std::string>{"value 1041", "value 1041"}));
+    EXPECT_EQ(before, 2);
+    EXPECT_EQ(after, 2);
+}
+
+TEST_F(UndoProxyTest, ChangesThatLeaveTheStoreAsItWasRecordNothing)
+{
+    OB5_Item item = addChild(root(), Gauge);
+    setNumber<std::uint16_t>(item, Count, 7);
+    ASSERT_EQ(OB5_setUtf8(item, Name, "same"), OB5_OK);
+    const std::uint16_t seven = 7;
+
+    EXPECT_TRUE(m_proxy.setValue(item, Count, &seven, sizeof(seven)));
+    EXPECT_TRUE(m_proxy.deleteValue(item, 1004));   // absent
+    EXPECT_TRUE(m_proxy.setUtf8(item, Name, "same"));
+    EXPECT_TRUE(m_proxy.setUtf16(item, Name, L"same"));
+    EXPECT_TRUE(m_proxy.moveItem(root(), Gauge, 0, 0));
+    EXPECT_EQ(m_proxy.revision(), 1);
+    EXPECT_EQ(entries(), 0u);
+
+    // Undo suspended: the change is made and counted, not recorded.
+    m_proxy.setUndoEnabled(false);
+    const std::uint16_t eight = 8;
+    EXPECT_TRUE(m_proxy.setValue(item, Count, &eight, sizeof(eight)));
+    EXPECT_EQ(m_proxy.revision(), 2);
+    EXPECT_EQ(entries(), 0u);
+    EXPECT_EQ(storedBytes(item, Count), bytesOf(8));
+}
+
+TEST_F(UndoProxyTest, SetsOfOneValueInOneMacroCompactToOneCommandThatRestoresTheFirstBytes)
+{
+    OB5_Item item = addChild(root(), Gauge);
+    setNumber<std::uint16_t>(item, Count, 1);
+    m_history.beginUndoMacro(L"edit");
+    for (std::uint16_t value : {2, 3, 4})
+        ASSERT_TRUE(m_proxy.setValue(item, Count, &value, sizeof(value)));
+    m_history.endUndoMacro();
+
+    ASSERT_EQ(entries(), 1u);
+    const auto* macro = dynamic_cast<const kelm::MacroCommand*>(entry(0));
+    ASSERT_NE(macro, nullptr);
+    ASSERT_EQ(macro->count(), 1u);
+    const auto* merged = dynamic_cast<const ObsidiaUndoCmdInsertValue*>(macro->commands()[0].get());
+    ASSERT_NE(merged, nullptr);
+    EXPECT_TRUE(merged->oldBytes().isInline());
+
+    m_history.undo();
+    EXPECT_EQ(storedBytes(item, Count), bytesOf(1));
+    m_history.redo();
+    EXPECT_EQ(storedBytes(item, Count), bytesOf(4));
+}
+
+TEST_F(UndoProxyTest, SetAfterDeleteOfTheSameValueIsNotMerged)
+{
+    OB5_Item item = addChild(root(), Gauge);
+    setNumber<std::uint16_t>(item, Count, 1);
+    const std::uint16_t value = 5;
+    m_history.beginUndoMacro(L"edit");
+    ASSERT_TRUE(m_proxy.deleteValue(item, Count));
+    ASSERT_TRUE(m_proxy.setValue(item, Count, &value, sizeof(value)));
+    m_history.endUndoMacro();
+
+    const auto* macro = dynamic_cast<const kelm::MacroCommand*>(entry(0));
+    ASSERT_NE(macro, nullptr);
+    ASSERT_EQ(macro->count(), 2u);
+    EXPECT_EQ(macro->commands()[0]->text(), kelm::String(L"Delete Value (1041)"));
+    m_history.undo();
+    EXPECT_EQ(storedBytes(item, Count), bytesOf(1));
+}
+
+TEST_F(UndoProxyTest, TextSetOnAnAbsentValueIsDeletedByUndoAndWrittenBackByRedo)
+{
+    OB5_Item item = addChild(root(), Gauge);
+    ASSERT_TRUE(m_proxy.setUtf16(item, Name, L"Gr\u00fc\u00dfe"));
+    ASSERT_EQ(entries(), 1u);
+    EXPECT_EQ(entry(0)->text(), kelm::String(L"Insert String"));
+
+    m_history.undo();
+    EXPECT_EQ(OB5_valueHandle(item, Name), nullptr);
+    m_history.redo();
+    std::wstring text;
+    ASSERT_TRUE(Obsidia5::getUtf16(item, Name, text));
+    EXPECT_EQ(text, L"Gr\u00fc\u00dfe");
+}
+
+TEST_F(UndoProxyTest, MergedTextSetsKeepTheFirstSetsAbsenceSoUndoRemovesTheValue)
+{
+    OB5_Item item = addChild(root(), Gauge);
+    OB5_Item other = addChild(root(), Gauge);
+    m_history.beginUndoMacro(L"rename");
+    ASSERT_TRUE(m_proxy.setUtf8(item, Name, "first"));
+    ASSERT_TRUE(m_proxy.setUtf8(item, Name, "second"));
+    ASSERT_TRUE(m_proxy.setRawString(other, Name, "raw"));
+    ASSERT_TRUE(m_proxy.setUtf8(other, Name, "utf8"));   // another class: not merged
+    m_history.endUndoMacro();
+
+    const auto* macro = dynamic_cast<const kelm::MacroCommand*>(entry(0));
+    ASSERT_NE(macro, nullptr);
+    EXPECT_EQ(macro->count(), 3u);
+    m_history.undo();
+    EXPECT_EQ(OB5_valueHandle(item, Name), nullptr);
+    EXPECT_EQ(OB5_valueHandle(other, Name), nullptr);
+    m_history.redo();
+    EXPECT_EQ(Obsidia5::getUtf8(item, Name), "second");
+    EXPECT_EQ(Obsidia5::getUtf8(other, Name), "utf8");
+}
+
+TEST_F(UndoProxyTest, DataBlockAndLongValuesSwapBackAndForth)
+{
+    OB5_Item item = addChild(root(), Gauge);
+    const std::vector<std::uint8_t> block(100, 0x5A);
+    const std::vector<std::uint8_t> longValue(20, 0x11);
+    ASSERT_TRUE(m_proxy.insertData(item, static_cast<std::uint32_t>(block.size()), block.data()));
+    ASSERT_TRUE(m_proxy.setValue(item, 4003, longValue.data(), longValue.size()));
+    EXPECT_EQ(entry(0)->text(), kelm::String(L"Insert Data (100 bytes)"));
+
+    m_history.undo();
+    m_history.undo();
+    EXPECT_EQ(OB5_valueHandle(item, 1063), nullptr);
+    EXPECT_EQ(OB5_valueHandle(item, 1066), nullptr);
+    EXPECT_EQ(OB5_valueHandle(item, 4003), nullptr);
+    m_history.redo();
+    m_history.redo();
+    EXPECT_EQ(storedBytes(item, 1063), block);
+    EXPECT_EQ(storedBytes(item, 4003), longValue);
+    EXPECT_EQ(m_listener.events,
+              (std::vector<std::string>{"value 4003", "value 1063", "value 1063", "value 4003"}));
+}
+
+TEST_F(UndoProxyTest, AppendUndoRemovesExactlyTheAppendedItem)
+{
+    OB5_Item parent = addChild(root(), Group);
+    OB5_Item first = addNamed(parent, "a", 1);
+    addNamed(parent, "b", 2);
+
+    OB5_Item added = m_proxy.appendItem(parent, Gauge);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(OB5_getItem(parent, Gauge, 2), added);
+    EXPECT_EQ(entry(0)->text(), kelm::String(L"Insert Items (109)"));
+
+    m_history.undo();
+    EXPECT_EQ(OB5_getItemCount(parent, Gauge), 2);
+    EXPECT_TRUE(OB5_isItemDetached(added));
+    EXPECT_EQ(OB5_getItem(parent, Gauge, 0), first);
+    m_history.redo();
+    EXPECT_EQ(OB5_getItemCount(parent, Gauge), 3);
+    EXPECT_EQ(m_listener.events, (std::vector<std::string>{"removed 109 2 2", "inserted 109 2 2"}));
+}
+
+TEST_F(UndoProxyTest, DeletingTheMiddleChildAndUndoingPutsAnEqualItemBackInPlace)
+{
+    OB5_Item parent = addChild(root(), Group);
+    addNamed(parent, "a", 1);
+    OB5_Item middle = addNamed(parent, "b", 2);
+    addNamed(parent, "c", 3);
+    addNamed(middle, "grandchild", 4);
+    LegacySession reference;
+    OB5_Item expected = OB5_copyItem(middle, OB5_getRoot(reference.handle()));
+    ASSERT_NE(expected, nullptr);
+
+    ASSERT_TRUE(m_proxy.deleteItem(parent, Gauge, 1));
+    EXPECT_EQ(OB5_getItemCount(parent, Gauge), 2);
+    EXPECT_EQ(entry(0)->text(), kelm::String(L"Delete Item (109)"));
+
+    m_history.undo();
+    ASSERT_EQ(OB5_getItemCount(parent, Gauge), 3);
+    EXPECT_TRUE(sameItem(OB5_getItem(parent, Gauge, 1), expected));
+    EXPECT_EQ(Obsidia5::getUtf8(OB5_getItem(parent, Gauge, 0), Name), "a");
+    EXPECT_EQ(Obsidia5::getUtf8(OB5_getItem(parent, Gauge, 2), Name), "c");
+
+    m_history.redo();
+    ASSERT_EQ(OB5_getItemCount(parent, Gauge), 2);
+    EXPECT_EQ(Obsidia5::getUtf8(OB5_getItem(parent, Gauge, 1), Name), "c");
+    EXPECT_EQ(m_listener.events, (std::vector<std::string>{"inserted 109 1 1", "removed 109 1 1"}));
+}
+
+TEST_F(UndoProxyTest, CopiedItemFromAnotherSessionIsRemovedByUndoAndRestoredByRedo)
+{
+    OB5_Item parent = addChild(root(), Group);
+    addNamed(parent, "a", 1);
+    LegacySession clipboard;
+    OB5_Item source = addNamed(OB5_getRoot(clipboard.handle()), "copied", 5);
+    addNamed(source, "inner", 6);
+
+    ASSERT_TRUE(m_proxy.appendCopyOf(parent, source));
+    ASSERT_EQ(OB5_getItemCount(parent, Gauge), 2);
+    EXPECT_TRUE(sameItem(OB5_getItem(parent, Gauge, 1), source));
+    EXPECT_EQ(entry(0)->text(), kelm::String(L"Insert Item (109)"));
+
+    m_history.undo();
+    EXPECT_EQ(OB5_getItemCount(parent, Gauge), 1);
+    m_history.redo();
+    ASSERT_EQ(OB5_getItemCount(parent, Gauge), 2);
+    EXPECT_TRUE(sameItem(OB5_getItem(parent, Gauge, 1), source));
+    EXPECT_EQ(m_listener.events, (std::vector<std::string>{"removed 109 1 1", "inserted 109 1 1"}));
+}
+
+TEST_F(UndoProxyTest, MoveNotifiesOnlyItsReplaysWithSourceAndDestination)
+{
+    OB5_Item parent = addChild(root(), Group);
+    addNamed(parent, "a", 1);
+    addNamed(parent, "b", 2);
+    OB5_Item c = addNamed(parent, "c", 3);
+
+    ASSERT_TRUE(m_proxy.moveItem(parent, Gauge, 2, 0));
+    EXPECT_EQ(OB5_getItem(parent, Gauge, 0), c);
+    EXPECT_TRUE(m_listener.events.empty());
+    EXPECT_EQ(entry(0)->text(), kelm::String(L"Move Item (109) from 2 to 0"));
+
+    m_history.undo();
+    EXPECT_EQ(OB5_getItem(parent, Gauge, 2), c);
+    m_history.redo();
+    EXPECT_EQ(OB5_getItem(parent, Gauge, 0), c);
+    EXPECT_EQ(m_listener.events, (std::vector<std::string>{"moved 109 0 2", "moved 109 2 0"}));
+
+    // The same move through the item itself.
+    ASSERT_TRUE(m_proxy.moveCurrentItem(c, 1));
+    EXPECT_EQ(OB5_getItem(parent, Gauge, 1), c);
+    EXPECT_EQ(entries(), 2u);
+}
+
+TEST_F(UndoProxyTest, DeleteItemBlocksIsOneMacroOfDeletesFromTheLastAndUndoRestoresTheOrder)
+{
+    OB5_Item parent = addChild(root(), Group);
+    for (const char* name : {"a", "b", "c"})
+        addNamed(parent, name, 1);
+    OB5_Item empty = addChild(root(), Group);
+
+    EXPECT_TRUE(m_proxy.deleteItemBlocks(empty, Gauge));
+    EXPECT_EQ(entries(), 0u);
+
+    ASSERT_TRUE(m_proxy.deleteItemBlocks(parent, Gauge));
+    EXPECT_EQ(OB5_getItemCount(parent, Gauge), 0);
+    ASSERT_EQ(entries(), 1u);
+    const auto* macro = dynamic_cast<const kelm::MacroCommand*>(entry(0));
+    ASSERT_NE(macro, nullptr);
+    EXPECT_EQ(macro->text(), kelm::String(L"Delete item blocks (109)"));
+    std::vector<std::int32_t> indices;
+    for (const auto& command : macro->commands())
+        indices.push_back(dynamic_cast<const ObsidiaUndoCmdDeleteItem&>(*command).index());
+    EXPECT_EQ(indices, (std::vector<std::int32_t>{2, 1, 0}));
+
+    m_history.undo();
+    ASSERT_EQ(OB5_getItemCount(parent, Gauge), 3);
+    for (std::int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Obsidia5::getUtf8(OB5_getItem(parent, Gauge, i), Name), std::string(1, char('a' + i)));
+}
+
+TEST_F(UndoProxyTest, ReplayAfterTheParentWasRemovedOutsideTheHistoryThrowsAndChangesNothing)
+{
+    OB5_Item parent = addChild(root(), Group);
+    OB5_Item item = addNamed(parent, "a", 1);
+    const std::uint16_t value = 2;
+    ASSERT_TRUE(m_proxy.setValue(item, Count, &value, sizeof(value)));
+    ASSERT_TRUE(m_proxy.deleteItem(parent, Gauge, 0));
+    ASSERT_EQ(OB5_deleteItem(parent), OB5_OK);   // outside the history
+    addChild(root(), Gauge);
+    const std::int64_t revision = m_proxy.revision();
+
+    try {
+        m_history.undo();
+        FAIL() << "no ObsidiaError";
+    } catch (const ObsidiaError& error) {
+        EXPECT_EQ(error.code(), OB5_E_OUT_OF_RANGE);
+        EXPECT_TRUE(error.message().StartsWith(L"Obsidia Error: "));
+    }
+    EXPECT_EQ(m_proxy.revision(), revision);
+    EXPECT_EQ(OB5_getItemCount(root(), Group), 0);
+    EXPECT_EQ(OB5_getItemCount(root(), Gauge), 1);
+    EXPECT_EQ(OB5_getValueList(OB5_getItem(root(), Gauge, 0), nullptr, 0), 0);
+    EXPECT_TRUE(m_listener.events.empty());
+}
+
+TEST_F(UndoProxyTest, ItemsTheProxyCannotActOnAreRefusedBeforeAnythingChanges)
+{
+    OB5_Item item = addChild(root(), Gauge);
+    const std::uint16_t value = 3;
+    ASSERT_TRUE(m_proxy.setValue(item, Count, &value, sizeof(value)));   // item is now current
+    LegacySession other;
+    OB5_Item foreign = addChild(OB5_getRoot(other.handle()), Gauge);
+    OB5_Item detached = detachedItem(root());
+
+    for (OB5_Item bad : {OB5_Item{}, detached, foreign}) {
+        EXPECT_THROW(m_proxy.setValue(bad, Count, &value, sizeof(value)), kelm::InternalException);
+        EXPECT_THROW(m_proxy.setUtf16(bad, Name, L"x"), kelm::InternalException);
+        EXPECT_THROW(m_proxy.appendItem(bad, Gauge), kelm::InternalException);
+        EXPECT_THROW(m_proxy.deleteItemBlocks(bad, Gauge), kelm::InternalException);
+    }
+    EXPECT_THROW(m_proxy.appendCopyOf(root(), detached), kelm::InternalException);
+    EXPECT_EQ(OB5_getValueList(foreign, nullptr, 0), 0);
+    EXPECT_EQ(OB5_getValueList(item, nullptr, 1), 1);
+    EXPECT_EQ(OB5_getItemCount(root(), Gauge), 1);
+    EXPECT_EQ(m_proxy.revision(), 2);
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(UndoProxyTest, MissingChildrenThrowFromTheSessionAndChangeNothing)
+{
+    OB5_Item parent = addChild(root(), Group);
+    addNamed(parent, "a", 1);
+
+    EXPECT_THROW(m_proxy.deleteItem(parent, Gauge, 1), ObsidiaError);
+    EXPECT_THROW(m_proxy.deleteItem(parent, Gauge, -1), ObsidiaError);
+    EXPECT_THROW(m_proxy.moveItem(parent, Gauge, 3, 0), ObsidiaError);
+    EXPECT_EQ(OB5_getItemCount(parent, Gauge), 1);
+    EXPECT_EQ(m_proxy.revision(), 1);
+    EXPECT_EQ(entries(), 0u);
+
+    auto log = std::make_shared<testsupport::RecordedLog>();
+    testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    EXPECT_FALSE(m_proxy.moveCurrentItem(root(), 0));
+    EXPECT_TRUE(hasLine(*log, "ObsidiaUndoProxy::moveCurrentItem: Could not get parent TID/index"));
+}
+
+TEST_F(UndoProxyTest, AppendUndoWithTooFewItemsThrowsAndDeleteRedoOfAMissingChildThrows)
+{
+    OB5_Item parent = addChild(root(), Group);
+    OB5_Item added = m_proxy.appendItem(parent, Gauge);
+    ASSERT_EQ(OB5_deleteItem(added), OB5_OK);   // outside the history
+    try {
+        m_history.undo();
+        FAIL() << "no InternalException";
+    } catch (const kelm::InternalException& error) {
+        EXPECT_EQ(error.message(), kelm::String(L"ObsidiaUndoCmdAppendItem: Unexpected item count for 109"));
+    }
+
+    kelm::CommandHistory history;
+    m_proxy.setUndoHandler(&history);
+    addNamed(parent, "a", 1);
+    ASSERT_TRUE(m_proxy.deleteItem(parent, Gauge, 0));
+    history.undo();
+    ASSERT_EQ(OB5_deleteItem(OB5_getItem(parent, Gauge, 0)), OB5_OK);
+    EXPECT_THROW(history.redo(), ObsidiaError);
+    EXPECT_EQ(OB5_getItemCount(parent, Gauge), 0);
+}
+
+namespace {
+
+// Reaches the saved item of a delete, to damage it.
+class DamagedDelete : public ObsidiaUndoCmdDeleteItem
+{
+public:
+    using ObsidiaUndoCmdDeleteItem::ObsidiaUndoCmdDeleteItem;
+    void damage() { m_buffer.assign(64, 0xAB); }
+};
+
+} // namespace
+
+TEST_F(UndoProxyTest, SavedItemThatDoesNotOpenThrowsAndChangesNothing)
+{
+    OB5_Item parent = addChild(root(), Group);
+    addNamed(parent, "a", 1);
+    ASSERT_TRUE(m_proxy.setCurrentItem(parent));
+    DamagedDelete command(m_proxy, Gauge, 0);
+    ASSERT_EQ(OB5_getItemCount(parent, Gauge), 0);
+    command.damage();
+    try {
+        command.undo();
+        FAIL() << "no ObsidiaError";
+    } catch (const ObsidiaError& error) {
+        EXPECT_TRUE(error.message().StartsWith(L"Obsidia failed to open buffer.: ")) << error.message();
+        EXPECT_NE(error.code(), OB5_OK);
+    }
+    EXPECT_EQ(OB5_getItemCount(parent, Gauge), 0);
+}
+
+TEST_F(UndoProxyTest, ListenerThatRemovesItselfDuringAWalkIsNotCalledAgain)
+{
+    OB5_Item item = addChild(root(), Gauge);
+    RecordingListener leaving;
+    RecordingListener staying;
+    leaving.hook = [&] {
+        m_proxy.removeListener(&leaving);
+        m_proxy.addListener(&staying);
+    };
+    m_proxy.addListener(&leaving);
+    const std::uint16_t value = 1;
+    ASSERT_TRUE(m_proxy.setValue(item, Count, &value, sizeof(value)));
+
+    m_history.undo();
+    m_history.redo();
+    EXPECT_EQ(leaving.events.size(), 1u);
+    EXPECT_EQ(staying.events.size(), 2u);   // added during the first walk, called in it
+    EXPECT_EQ(m_listener.events.size(), 2u);
+}
+
+TEST_F(UndoProxyTest, ChangeWhileTheHistoryExecutesStaysCountedButAnswersFalseWithALogLine)
+{
+    kelm::CommandHistory& strict = kelm::CommandHistory::instance();
+    m_proxy.setUndoHandler(&strict);
+    OB5_Item item = addChild(root(), Gauge);
+    OB5_Item other = addChild(root(), Gauge);
+    const std::uint16_t value = 1;
+    ASSERT_TRUE(m_proxy.setValue(item, Count, &value, sizeof(value)));
+
+    auto log = std::make_shared<testsupport::RecordedLog>();
+    testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    bool answer = true;
+    std::int64_t revisionAfter = 0;
+    m_listener.hook = [&] {
+        m_listener.hook = nullptr;
+        const std::uint16_t nested = 5;
+        answer = m_proxy.setValue(other, Count, &nested, sizeof(nested));
+        revisionAfter = m_proxy.revision();
+    };
+    strict.undo();
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(revisionAfter, 2);   // back to 1 by the undo, then counted
+    EXPECT_EQ(storedBytes(other, Count), bytesOf(5));
+    EXPECT_TRUE(hasLine(*log, "ObsidiaUndoProxy::submit: Cannot add undo command whilst executing commands"));
+    strict.clearUndo();
+}
