@@ -27,7 +27,7 @@ wxBitmap PrivateBitmapCopy(const wxBitmap& bitmap);
 class CacheContextMemCache
 {
 public:
-    explicit CacheContextMemCache(std::uint64_t capacity = BitmapCache<wxBitmap>::kDefaultCapacity);
+    explicit CacheContextMemCache(std::uint64_t capacity = BitmapCache<wxBitmap>::DefaultCapacity);
     CacheContextMemCache(const CacheContextMemCache&) = delete;
     CacheContextMemCache& operator=(const CacheContextMemCache&) = delete;
 

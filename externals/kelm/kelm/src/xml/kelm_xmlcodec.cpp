@@ -428,7 +428,7 @@ DomParseResult XmlCodec::readStream(Dom& dom, std::istream& in)
     bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     String text;
     if (isIsoCodePage(codePage)) {
-        text = String(codePageToWide(static_cast<unsigned>(codePage), bytes.data(), bytes.size()));
+        text = String(codePageToWide(bytes.data(), bytes.size(), static_cast<unsigned>(codePage)));
     } else {
         std::istringstream rest(std::move(bytes));
         decodeStreamText(rest, text, codePage);
