@@ -643,3 +643,17 @@ TEST(CommandHistory, ListenersRemovedDuringAWalkAreSkippedEvenAcrossNestedWalks)
     EXPECT_EQ(first.events.size(), 2u);
     EXPECT_EQ(third.events.size(), 6u);
 }
+
+TEST(CommandHistory, NamingTheMacroWhileExecutingIsIgnoredEvenByTheStrictHistory)
+{
+    CommandHistory& history = CommandHistory::instance();
+    RunLog log;
+    auto command = logged("A", log);
+    command->onRedo = [&history] { history.endUndoMacro(L"named"); };
+    history.addUndoCommand(std::move(command));
+    history.undo();
+    EXPECT_NO_THROW(history.redo());
+    EXPECT_EQ(history.undoPosition(), 1u);
+    EXPECT_EQ(historyRows(history), (Rows{"Original State", "A"}));
+    history.clearUndo();
+}
