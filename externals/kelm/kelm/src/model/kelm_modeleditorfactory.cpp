@@ -8,15 +8,20 @@
 
 namespace kelm::gui::wx {
 
-void ModelEditorFactory::destroyEditor(wxWindow* editor, Model& /*model*/, const ModelIndex& /*index*/)
+void destroyLater(wxWindow* window)
 {
-    if (editor == nullptr)
+    if (window == nullptr)
         return;
-    const wxWeakRef<wxWindow> window(editor);
-    MessageDelegateServer::instance().post(makeMessageDelegate([window] {
-        if (wxWindow* const alive = window.get())
+    const wxWeakRef<wxWindow> watched(window);
+    MessageDelegateServer::instance().post(makeMessageDelegate([watched] {
+        if (wxWindow* const alive = watched.get())
             alive->Destroy();
     }));
+}
+
+void ModelEditorFactory::destroyEditor(wxWindow* editor, Model& /*model*/, const ModelIndex& /*index*/)
+{
+    destroyLater(editor);
 }
 
 } // namespace kelm::gui::wx

@@ -13,6 +13,10 @@ class ModelEditorHost;
 
 namespace gui::wx {
 
+// Destroys the window after the current event, never at once: the call may come from the
+// window's own event handling. A window that is gone by then is left alone; null is ignored.
+void destroyLater(wxWindow* window);
+
 // How the editor is to be shown: the column's alignment and a style word of the grid.
 struct ModelEditorStyle
 {

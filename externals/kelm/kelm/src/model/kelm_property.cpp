@@ -1,12 +1,8 @@
 #include "model/kelm_property.h"
 
 #include "core/kelm_guardedobject.h"
-#include "core/kelm_messagedelegate.h"
-#include "core/kelm_messagedelegateserver.h"
 #include "data/kelm_archive.h"
-
-#include <wx/weakref.h>
-#include <wx/window.h>
+#include "model/kelm_modeleditorfactory.h"
 
 #include <algorithm>
 #include <utility>
@@ -27,13 +23,7 @@ wxWindow* Property::createEditor(const EditorRequest& request)
 
 void Property::destroyEditor(Model* /*model*/, wxWindow* editor)
 {
-    if (editor == nullptr)
-        return;
-    const wxWeakRef<wxWindow> window(editor);
-    MessageDelegateServer::instance().post(makeMessageDelegate([window] {
-        if (wxWindow* const alive = window.get())
-            alive->Destroy();
-    }));
+    gui::wx::destroyLater(editor);
 }
 
 bool Property::shouldSerialize() const

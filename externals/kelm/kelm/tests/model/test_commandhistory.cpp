@@ -520,3 +520,140 @@ TEST(CommandHistory, TheProcessHistoryIsStrictAndSurvivesCountedPointers)
         history.clearUndo();
     }
 }
+
+TEST(CommandHistory, AMoveRefusedForAnOpenMacroNamesTheInnermostOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(CommandHistory&, RunLog&)> open;
+        const wchar_t* message;
+        Rows rowsAfterClosing;
+    } cases[] = {
+        {"named inner",
+         [](CommandHistory& h, RunLog&) {
+             h.beginUndoMacro(L"Outer");
+             h.beginUndoMacro(L"Inner");
+         },
+         L"Undo Macro not closed: Inner",
+         {"Original State", "A"}},
+        // An unnamed macro is known by its first children.
+        {"unnamed inner",
+         [](CommandHistory& h, RunLog& log) {
+             h.beginUndoMacro(L"Outer");
+             h.beginUndoMacro(String());
+             h.addUndoCommand(logged("X", log));
+             h.addUndoCommand(logged("Y", log));
+         },
+         L"Undo Macro not closed: X, Y",
+         {"Original State", "A", "Outer"}},
+    };
+    for (const Case& c : cases) {
+        RunLog log;
+        CommandHistory history;
+        recordAll(history, log, {"A"});
+        c.open(history, log);
+        LoggingListener listener;
+        history.addListener(&listener);
+        EXPECT_EQ(testsupport::thrownMessage([&] { history.setUndoPosition(0); }), String(c.message)) << c.what;
+        EXPECT_THROW(history.setUndoPosition(0), kelm::Exception) << c.what;
+        // Undo and redo wait for the macro without a notify scope.
+        history.undo();
+        history.redo();
+        // Refused before anything moved or was announced.
+        EXPECT_EQ(history.undoPosition(), 1u) << c.what;
+        EXPECT_TRUE(listener.events.empty()) << c.what;
+        EXPECT_EQ(log, (RunLog{})) << c.what;
+        history.endUndoMacro();
+        history.endUndoMacro();
+        EXPECT_EQ(historyRows(history), c.rowsAfterClosing) << c.what;
+    }
+}
+
+TEST(CommandHistory, AnUnnamedOuterMacroTakesTheTextOfItsFirstNestedMacro)
+{
+    RunLog log;
+    CommandHistory history;
+    history.beginUndoMacro(String());
+    history.beginUndoMacro(L"Inner");
+    history.addUndoCommand(logged("Y", log));
+    history.endUndoMacro();
+    history.addUndoCommand(logged("Z", log));
+    history.endUndoMacro();
+    EXPECT_EQ(historyRows(history), (Rows{"Original State", "Inner"}));
+    const auto* step = dynamic_cast<const MacroCommand*>(history.entryCommand(0));
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->count(), 2u);
+}
+
+TEST(CommandHistory, AMoveThatFailsHalfwayStopsWhereTheFailingCommandLeftIt)
+{
+    RunLog log;
+    CommandHistory history;
+    recordAll(history, log, {"A"});
+    auto failing = logged("B", log);
+    failing->onUndo = [] { throw std::runtime_error("undo failed"); };
+    history.addUndoCommand(std::move(failing));
+    recordAll(history, log, {"C"});
+    LoggingListener listener;
+    history.addListener(&listener);
+    log.clear();
+
+    EXPECT_THROW(history.setUndoPosition(0), std::runtime_error);
+    EXPECT_EQ(log, (RunLog{"undo C", "undo B"}));
+    // B's position was moved before it ran; A was never reached.
+    EXPECT_EQ(history.undoPosition(), 1u);
+    EXPECT_FALSE(history.isExecuting());
+    EXPECT_EQ(listener.events, (Rows{"begin", "end"}));
+    history.redo();
+    EXPECT_EQ(history.undoPosition(), 2u);
+}
+
+TEST(CommandHistory, ListenersRemovedDuringAWalkAreSkippedEvenAcrossNestedWalks)
+{
+    CommandHistory history;
+    LoggingListener first;
+    LoggingListener second;
+    LoggingListener third;
+    history.addListener(&first);
+    history.addListener(&second);
+    history.addListener(&third);
+    // The first removes a later one before the walk reaches it.
+    first.onBegin = [&] { history.removeListener(&second); };
+    history.undo();
+    EXPECT_EQ(first.events, (Rows{"begin", "end"}));
+    EXPECT_TRUE(second.events.empty());
+    EXPECT_EQ(third.events, (Rows{"begin", "end"}));
+
+    // The first leaves inside its end notification and opens another scope there: the
+    // nested walks must not shift the list under the outer walk, so the third still hears
+    // this end.
+    first.events.clear();
+    third.events.clear();
+    first.onBegin = nullptr;
+    first.onEnd = [&] {
+        first.onEnd = nullptr;
+        history.removeListener(&first);
+        history.undo();
+    };
+    history.undo();
+    EXPECT_EQ(first.events, (Rows{"begin", "end"}));
+    EXPECT_EQ(third.events, (Rows{"begin", "begin", "end", "end"}));
+    history.undo();
+    EXPECT_EQ(first.events.size(), 2u);
+    EXPECT_EQ(third.events.size(), 6u);
+}
+
+TEST(CommandHistory, NamingTheMacroWhileExecutingIsIgnoredEvenByTheStrictHistory)
+{
+    CommandHistory& history = CommandHistory::instance();
+    RunLog log;
+    auto command = logged("A", log);
+    command->onRedo = [&history] { history.endUndoMacro(L"named"); };
+    history.addUndoCommand(std::move(command));
+    history.undo();
+    EXPECT_NO_THROW(history.redo());
+    EXPECT_EQ(history.undoPosition(), 1u);
+    EXPECT_EQ(historyRows(history), (Rows{"Original State", "A"}));
+    history.clearUndo();
+}

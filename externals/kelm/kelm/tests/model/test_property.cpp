@@ -212,3 +212,42 @@ TEST(Property, DestroyEditorDestroysTheWindowLater)
     testsupport::runPendingEvents();
     EXPECT_TRUE(destroyed);
 }
+
+TEST(Property, AListenerRemovedBeforeTheWalkReachesItIsNotCalled)
+{
+    TextProperty property;
+    Log log;
+    LoggingPropertyListener first(log, "first");
+    LoggingPropertyListener second(log, "second");
+    LoggingPropertyListener added(log, "added");
+    property.addChangeListener(&first);
+    property.addChangeListener(&second);
+    // Removes a later one, and adds one that it removes again before the walk gets there.
+    first.onChanged = [&] {
+        property.removeChangeListener(&second);
+        property.addChangeListener(&added);
+        property.removeChangeListener(&added);
+    };
+    property.notifyChanged();
+    EXPECT_EQ(log, (Log{"first"}));
+    log.clear();
+    first.onChanged = nullptr;
+    property.notifyChanged();
+    EXPECT_EQ(log, (Log{"first"}));
+}
+
+TEST(Property, AnEnabledConditionThatThrowsReachesTheCallerAndStaysInstalled)
+{
+    TextProperty property;
+    bool fail = true;
+    EXPECT_THROW(property.setEnabledCondition([&fail] {
+        if (fail)
+            throw std::runtime_error("condition failed");
+        return false;
+    }),
+                 std::runtime_error);
+    EXPECT_TRUE(property.isEnabled());
+    fail = false;
+    EXPECT_TRUE(property.updateEnabled());
+    EXPECT_FALSE(property.isEnabled());
+}

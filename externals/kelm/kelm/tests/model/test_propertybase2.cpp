@@ -317,3 +317,46 @@ TEST(PropertyBase2, SavesAndLoadsTheValueAttribute)
     EXPECT_EQ(property->calls, (Log{"setInherited(true)"}));
     EXPECT_TRUE(property->isDefault());
 }
+
+TEST(PropertyBase2, HasSameValueLooksAtTheTypedBaseNotTheAccessor)
+{
+    struct PlainOwner
+    {
+        int width() const { return value; }
+        void setWidth(int v) { value = v; }
+        int value = 5;
+    };
+    using MemberAccessor = kelm::PropertyAccessorMfn<PlainOwner, int (PlainOwner::*)() const, void (PlainOwner::*)(int)>;
+    using Getter = std::function<int()>;
+    using ReadOnlyAccessor = kelm::PropertyAccessorReadOnly<Getter>;
+
+    Store<int> store{5};
+    auto bound = makeInt(store);
+    PlainOwner owner;
+    kelm::Property2<MemberAccessor, IntPolicy> member(
+        MemberAccessor(&owner, &PlainOwner::width, &PlainOwner::setWidth), nullptr, IntPolicy{});
+    kelm::Property2<ReadOnlyAccessor, IntPolicy> displayOnly(ReadOnlyAccessor([] { return 5; }), nullptr, IntPolicy{});
+
+    // Another accessor over the same typed base: the values decide.
+    EXPECT_TRUE(bound->hasSameValue(&member));
+    EXPECT_TRUE(member.hasSameValue(bound.get()));
+    owner.value = 6;
+    EXPECT_FALSE(bound->hasSameValue(&member));
+    // A display-only property is another instantiation, whatever its value.
+    EXPECT_FALSE(bound->hasSameValue(&displayOnly));
+}
+
+TEST(PropertyBase2, AListenerThatFailsAfterAStoreIsNoFailedStore)
+{
+    ReportCollector collector;
+    Store<int> store{5};
+    auto property = makeInt(store);
+    LoggingPropertyListener listener(store.log);
+    listener.onChanged = [] { throw std::runtime_error("listener failed"); };
+    property->addChangeListener(&listener);
+    // Only the write's own failures are reported and swallowed; the listener's reach the
+    // caller, after one announcement.
+    EXPECT_THROW(property->setIfDifferent(7), std::runtime_error);
+    EXPECT_TRUE(collector.reports.empty());
+    EXPECT_EQ(store.log, (Log{"set 7", "signal 7", "changed"}));
+}

@@ -31,6 +31,13 @@ TEST(HandlePropertyException, WithoutAReporterTheTextIsLogged)
     kelm::HandlePropertyException(kelm::InternalException(L"owner refused"));
     EXPECT_TRUE(hasLine(*log, "HandlePropertyException: value out of range"));
     EXPECT_TRUE(hasLine(*log, "HandlePropertyException: owner refused"));
+
+    // Texts beyond ASCII arrive whole: a standard exception carries UTF-8, and the log writes
+    // the ANSI code page.
+    kelm::HandlePropertyException(std::runtime_error("\xC3\xA9t\xC3\xA9 refused"));
+    kelm::HandlePropertyException(kelm::InternalException(L"\u00FCber refused"));
+    EXPECT_TRUE(hasLine(*log, "HandlePropertyException: \xE9t\xE9 refused"));
+    EXPECT_TRUE(hasLine(*log, "HandlePropertyException: \xFC" "ber refused"));
 }
 
 TEST(HandlePropertyException, AnInstalledReporterReplacesTheLogLine)

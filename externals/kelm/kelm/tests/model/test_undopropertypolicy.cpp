@@ -371,3 +371,54 @@ TEST(PropertyUndoScope, MovedScopeNamesAndEndsOnce)
     EXPECT_EQ(document.calls, (Rows{"begin", "end Set Width to 50"}));
     EXPECT_THROW(UndoPropertyPolicy<IntPolicy>().undoScope(*width), kelm::InternalException);
 }
+
+TEST(UndoPropertyPolicy, TheLabelAndTheValueTextStandInTheStepNameAsTheyAre)
+{
+    CommandHistory history;
+    HistoryTarget document(history);
+    Gauge gauge(document);
+    auto duty = widthProperty(gauge, &document, L"Duty %1");
+    duty->setIfDifferent(120);
+    auto title = titleProperty(gauge, &document);
+    title->setValueText(L"50%0 %1");
+    EXPECT_EQ(historyRows(history), (Rows{"Original State", "Set Duty %1 to 120", "Set Title to 50%0 %1"}));
+}
+
+TEST(UndoPropertyPolicy, AFailureThatLeavesTheSetStillClosesTheStep)
+{
+    struct NotStandard
+    {
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(WidthProperty&, Gauge&)> arm;
+    } cases[] = {
+        {"the setter throws outside the standard family",
+         [](WidthProperty&, Gauge& gauge) { gauge.afterSetWidth = [](int) { throw NotStandard(); }; }},
+        {"a change listener throws after the store",
+         [](WidthProperty& width, Gauge&) {
+             width.valueChangedSignal.connect([](int) { throw std::runtime_error("editor failed"); });
+         }},
+    };
+    for (const Case& c : cases) {
+        ReportCollector collector;
+        CommandHistory history;
+        HistoryTarget document(history);
+        Gauge gauge(document);
+        auto width = widthProperty(gauge, &document);
+        c.arm(*width, gauge);
+        bool threw = false;
+        try {
+            width->setIfDifferent(120);
+        } catch (...) {
+            threw = true;
+        }
+        EXPECT_TRUE(threw) << c.what;
+        EXPECT_TRUE(collector.reports.empty()) << c.what;
+        EXPECT_FALSE(history.isInUndoMacro()) << c.what;
+        EXPECT_EQ(historyRows(history), (Rows{"Original State", "Set Width to 120"})) << c.what;
+        history.undo();
+        EXPECT_EQ(gauge.width(), 10) << c.what;
+    }
+}
