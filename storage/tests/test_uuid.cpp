@@ -56,6 +56,28 @@ TEST_F(UuidTest, HyphenatedAndCompactFormsReadToTheSameUuid)
     EXPECT_EQ(read, want);
 }
 
+TEST_F(UuidTest, CompactFormsInEitherCaseAndWithoutTheirNul)
+{
+    const kelm::Uuid want = uuidOf({0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89, 0xFE, 0xDC, 0xBA, 0x98, 0x76,
+                                    0x54, 0x32, 0x10});
+    const std::string upper = "ABCDEF0123456789FEDCBA9876543210";
+    std::string lower = upper;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char ch) { return std::tolower(ch); });
+
+    for (const std::string& text : {upper, lower}) {
+        setText(item, text);
+        kelm::Uuid read;
+        EXPECT_TRUE(Obsidia5::readUuid(item, read)) << text;
+        EXPECT_EQ(read, want) << text;
+
+        // Stored as the 32 digits alone.
+        setBytes(item, VID_UUID_STR, std::vector<std::uint8_t>(text.begin(), text.end()));
+        read = kelm::Uuid();
+        EXPECT_TRUE(Obsidia5::readUuid(item, read)) << text;
+        EXPECT_EQ(read, want) << text;
+    }
+}
+
 TEST_F(UuidTest, MalformedValuesGiveFalseAndLeaveTheUuid)
 {
     const kelm::Uuid kept = uuidOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
