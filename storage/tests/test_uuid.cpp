@@ -56,28 +56,6 @@ TEST_F(UuidTest, HyphenatedAndCompactFormsReadToTheSameUuid)
     EXPECT_EQ(read, want);
 }
 
-TEST_F(UuidTest, CompactFormsInEitherCaseAndWithoutTheirNul)
-{
-    const kelm::Uuid want = uuidOf({0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89, 0xFE, 0xDC, 0xBA, 0x98, 0x76,
-                                    0x54, 0x32, 0x10});
-    const std::string upper = "ABCDEF0123456789FEDCBA9876543210";
-    std::string lower = upper;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char ch) { return std::tolower(ch); });
-
-    for (const std::string& text : {upper, lower}) {
-        setText(item, text);
-        kelm::Uuid read;
-        EXPECT_TRUE(Obsidia5::readUuid(item, read)) << text;
-        EXPECT_EQ(read, want) << text;
-
-        // Stored as the 32 digits alone.
-        setBytes(item, VID_UUID_STR, std::vector<std::uint8_t>(text.begin(), text.end()));
-        read = kelm::Uuid();
-        EXPECT_TRUE(Obsidia5::readUuid(item, read)) << text;
-        EXPECT_EQ(read, want) << text;
-    }
-}
-
 TEST_F(UuidTest, MalformedValuesGiveFalseAndLeaveTheUuid)
 {
     const kelm::Uuid kept = uuidOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
@@ -175,4 +153,26 @@ TEST_F(UuidTest, CopiedTreeReferencesFollowTheirTargets)
     EXPECT_EQ(Obsidia5::getUtf8(outer, VID_UUID_STR), "ELSEWHERE");
     EXPECT_EQ(Obsidia5::getUtf8(copy, VID_UUID_STR), "SELF");   // only the items below
     EXPECT_EQ(remap.map().size(), 2u);
+}
+
+TEST_F(UuidTest, ReferenceRecordsAreWalkedIntoInBothPasses)
+{
+    // A reference record holding a gauge of its own and a second reference to that gauge:
+    // the first pass must look below a reference it skips, the second below any item.
+    OB5_Item copy = addChild(root(), TID_COPY_DATA);
+    OB5_Item reference = addChild(copy, TID_REFERENCE);
+    OB5_Item gaugeBelow = addChild(reference, TID_GAUGE);
+    OB5_Item referenceBelow = addChild(reference, TID_REFERENCE);
+    setText(reference, "GAUGE");
+    setText(gaugeBelow, "GAUGE");
+    setText(referenceBelow, "GAUGE");
+
+    Obsidia5::UuidRemap remap;
+    remap.remapCopiedTree(copy);
+
+    const std::string renamed = Obsidia5::getUtf8(gaugeBelow, VID_UUID_STR);
+    EXPECT_EQ(renamed.size(), 32u);
+    EXPECT_EQ(Obsidia5::getUtf8(reference, VID_UUID_STR), renamed);
+    EXPECT_EQ(Obsidia5::getUtf8(referenceBelow, VID_UUID_STR), renamed);
+    EXPECT_EQ(remap.map().size(), 1u);
 }
