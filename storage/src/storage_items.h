@@ -15,8 +15,8 @@
 namespace Obsidia5 {
 
 // Reads size bytes of the value into buffer. A value counts as present only when the engine
-// copied exactly that many bytes, so a value stored narrower or wider reads as absent (the
-// buffer may still have been written).
+// copied exactly that many bytes: a value stored narrower reads as absent (the buffer may
+// still have been written), one stored wider gives its first size bytes.
 bool getValueExact(OB5_Item item, std::uint16_t vid, void* buffer, std::size_t size);
 
 // Texts. True when the value exists (also when it is empty), false with out empty when it

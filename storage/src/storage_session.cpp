@@ -19,10 +19,14 @@ Session::Session(const Session& other) : m_handle(other.m_handle)
 
 Session& Session::operator=(const Session& other)
 {
-    if (other.m_handle)
-        OB5_addRefCount(other.m_handle);
+    // Self-assignment would close the very handle it is about to keep.
+    if (this == &other)
+        return *this;
+    OB5_Session handle = other.m_handle;
+    if (handle)
+        OB5_addRefCount(handle);
     close();
-    m_handle = other.m_handle;
+    m_handle = handle;
     return *this;
 }
 

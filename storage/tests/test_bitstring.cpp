@@ -145,6 +145,36 @@ TEST(BitStringMapping, XmlFormRoundTrips)
     EXPECT_EQ(fromHand.items.size(), 1u);
 }
 
+TEST(BitStringMapping, XmlFormKeepsExtremeValuesAndReplacesEarlierEntries)
+{
+    constexpr std::uint64_t AllBits = ~std::uint64_t{0};
+    const BitStringMapping extreme = mappingOf({{0xFFFF, AllBits, L""}, {0, 0, L"zero"}}, false, AllBits);
+    const BitStringMapping none = mappingOf({});
+    for (const BitStringMapping& source : {extreme, none}) {
+        kelm::ArchiveXmlDoc saving(kelm::Archive::Save);
+        {
+            kelm::ArchiveElementScope scope(saving, saving.beginElement(L"bitstrings"));
+            BitStringMapping copy = source;
+            copy.serialize(saving);
+        }
+        std::string xml;
+        saving.toUtf8(xml);
+
+        // Loaded over a mapping that already holds entries: they are replaced, sorted copy too.
+        BitStringMapping loaded = mappingOf({{1, 0x1, L"stale"}, {2, 0x2, L"stale"}}, true, 0x3);
+        kelm::ArchiveXmlDoc loading(kelm::Archive::Load);
+        loading.parse(xml.data(), xml.data() + xml.size());
+        {
+            kelm::ArchiveElementScope scope(loading, loading.beginElement(L"bitstrings"));
+            loaded.serialize(loading);
+        }
+        EXPECT_EQ(loaded.items, source.items) << xml;
+        EXPECT_EQ(loaded.sortedItems, source.sortedItems) << xml;
+        EXPECT_EQ(loaded.mask, source.mask) << xml;
+        EXPECT_EQ(loaded.matchOnValue, source.matchOnValue) << xml;
+    }
+}
+
 class BitStringStorageTest : public StoreTest
 {
 protected:

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 using namespace storetest;
 
@@ -241,4 +242,30 @@ TEST_F(ItemFieldTest, EveryFieldKindRoundTrips)
     fields.serialize(L"text", text2);
     for (const std::uint16_t vid : {VID_WRAP_AROUND, VID_TIME_DELAY_MS, VID_TRACK_WIDTH_M, VID_MULTIPLIER, VID_VARSTR})
         EXPECT_EQ(storedBytes(copy, vid), storedBytes(item, vid)) << vid;
+}
+
+TEST_F(ItemFieldTest, EveryInstantiatedFieldMatchesItsDeclaredWidth)
+{
+    // A field whose type is not the value id's declared width would throw on every store.
+    auto check = [this]<class T, std::uint16_t Vid>(ItemValueField<T, Vid>& field) {
+        T wanted{};
+        if constexpr (std::is_same_v<T, kelm::String>)
+            wanted = L"text";
+        else
+            wanted = static_cast<T>(1);
+        EXPECT_NO_THROW(field.store(values, wanted)) << Vid;
+        ItemValueField<T, Vid> reread;
+        EXPECT_TRUE(reread.load(values)) << Vid;
+        EXPECT_EQ(reread.value, wanted) << Vid;
+        if constexpr (!std::is_same_v<T, kelm::String>) {
+            EXPECT_EQ(OB5_getValueSize(item, Vid), sizeof(T)) << Vid;
+        }
+    };
+#define CHECK_FIELD(T, vid)         \
+    {                               \
+        ItemValueField<T, vid> field; \
+        check(field);               \
+    }
+    STORAGE_ITEM_VALUE_FIELDS(CHECK_FIELD)
+#undef CHECK_FIELD
 }

@@ -64,6 +64,42 @@ TEST_F(ItemsTest, TextsLongerThanTheBufferAreReadWhole)
     EXPECT_EQ(narrow, "ab");
 }
 
+TEST_F(ItemsTest, TextsAroundTheBufferCapacityAreReadWholeIntoReusedStrings)
+{
+    // Lengths around the capacities a string starts with or grows to, read into strings that
+    // hold longer stale text and into fresh ones.
+    std::string narrow(100, '#');
+    std::wstring wide(100, L'#');
+    for (const std::size_t length : {1u, 7u, 14u, 15u, 16u, 22u, 23u, 24u, 30u, 31u, 32u, 33u, 99u, 100u, 101u, 257u}) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text.push_back(static_cast<char>('a' + i % 26));
+        ASSERT_EQ(OB5_setUtf8(item, VID_NAME, text.c_str()), OB5_OK);
+
+        ASSERT_TRUE(Obsidia5::getUtf8(item, VID_NAME, narrow)) << length;
+        EXPECT_EQ(narrow, text) << length;
+        ASSERT_TRUE(Obsidia5::getUtf16(item, VID_NAME, wide)) << length;
+        EXPECT_EQ(wide, std::wstring(text.begin(), text.end())) << length;
+
+        std::string freshNarrow;
+        std::wstring freshWide;
+        EXPECT_TRUE(Obsidia5::getUtf8(item, VID_NAME, freshNarrow));
+        EXPECT_TRUE(Obsidia5::getUtf16(item, VID_NAME, freshWide));
+        EXPECT_EQ(freshNarrow, text) << length;
+        EXPECT_EQ(freshWide.size(), length);
+    }
+
+    // Multi-byte UTF-8 is longer in bytes than in UTF-16 units.
+    const std::wstring euros(20, L'\u20ac');
+    ASSERT_EQ(OB5_setUtf16(item, VID_NAME, euros.c_str()), OB5_OK);
+    std::string bytes;
+    ASSERT_TRUE(Obsidia5::getUtf8(item, VID_NAME, bytes));
+    EXPECT_EQ(bytes.size(), 60u);
+    std::wstring units;
+    ASSERT_TRUE(Obsidia5::getUtf16(item, VID_NAME, units));
+    EXPECT_EQ(units, euros);
+}
+
 TEST_F(ItemsTest, ZerosCutTextsAndRawStrings)
 {
     setBytes(item, VID_VARSTR, {'a', 'b', 0, 'c', 'd', 0});
@@ -169,6 +205,10 @@ TEST_F(ItemsTest, ValuesArePresentOnlyAtTheExactSize)
     EXPECT_TRUE(Obsidia5::getValueExact(item, VID_COUNT, &number, sizeof(number)));
     EXPECT_EQ(number, 0x1234);
     EXPECT_FALSE(Obsidia5::getValueExact(item, VID_COUNT, &number, 0));
+    // Stored wider: the engine copies as many bytes as asked, so the first ones are the value.
+    setBytes(item, VID_COUNT, {0x78, 0x56, 0x34, 0x12});
+    EXPECT_TRUE(Obsidia5::getValueExact(item, VID_COUNT, &number, sizeof(number)));
+    EXPECT_EQ(number, 0x5678);
 }
 
 TEST_F(ItemsTest, IteratorTakesTheCountOnceAndStopsAtAMissingChild)
@@ -200,6 +240,21 @@ TEST_F(ItemsTest, IteratorTakesTheCountOnceAndStopsAtAMissingChild)
     EXPECT_NE(walk.next(), nullptr);   // the child added above
     EXPECT_EQ(walk.next(), nullptr);
     EXPECT_EQ(walk.next(), nullptr);
+}
+
+TEST_F(ItemsTest, IteratorOverADeletedParentVisitsNothing)
+{
+    OB5_Item parent = addChild(root(), TID_GROUP);
+    addChild(parent, TID_GAUGE);
+    addChild(parent, TID_GAUGE);
+    Obsidia5::ItemIterator early(parent, TID_GAUGE);
+    ASSERT_EQ(OB5_deleteItem(parent), OB5_OK);
+
+    // Children of a deleted item are gone with it, whether the walk began before or after.
+    EXPECT_EQ(early.next(), nullptr);
+    EXPECT_EQ(early.next(), nullptr);
+    EXPECT_EQ(Obsidia5::ItemIterator(parent, TID_GAUGE).next(), nullptr);
+    EXPECT_EQ(Obsidia5::ItemIterator(parent, TID_GAUGE).begin().current(), nullptr);
 }
 
 TEST_F(ItemsTest, DeepEqualityLooksAtTheTypesOfAOnly)

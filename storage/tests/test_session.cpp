@@ -61,6 +61,7 @@ TEST(Session, CopiesShareTheEngineSessionWithOwnReferences)
     EXPECT_EQ(OB5_getRoot(otherHandle), nullptr);
 
     other = other;
+    EXPECT_EQ(other.handle(), handle);
     EXPECT_EQ(referenceCount(handle), 2);
 }
 
@@ -161,6 +162,40 @@ TEST(LegacySession, TypedValuesActOnCurrent)
     EXPECT_EQ(OB5_getValueSize(OB5_getRoot(session.handle()), VID_COUNT), 0u);
 }
 
+TEST(LegacySession, CopiesHoldTheirOwnReferenceAndCurrent)
+{
+    auto original = std::make_unique<LegacySession>();
+    ASSERT_TRUE(original->appendRootItem(TID_CHANNEL));
+    OB5_Session handle = original->handle();
+    OB5_Item channel = original->current();
+
+    LegacySession copy(*original);
+    EXPECT_EQ(copy.handle(), handle);
+    EXPECT_EQ(copy.current(), channel);
+    EXPECT_EQ(referenceCount(handle), 2);
+
+    // Closing one holder must not take the other's reference.
+    original->close();
+    EXPECT_EQ(referenceCount(handle), 1);
+    original.reset();
+    EXPECT_TRUE(copy.insertValueT(VID_COUNT, std::uint16_t{9}));
+    EXPECT_EQ(storedBytes(channel, VID_COUNT), (std::vector<std::uint8_t>{9, 0}));
+
+    LegacySession assigned;
+    OB5_Session droppedHandle = assigned.handle();
+    assigned = copy;
+    EXPECT_EQ(assigned.handle(), handle);
+    EXPECT_EQ(assigned.current(), channel);
+    EXPECT_EQ(referenceCount(handle), 2);
+    EXPECT_EQ(OB5_getRoot(droppedHandle), nullptr);
+
+    // Self-assignment keeps the handle, its one reference and current.
+    assigned = assigned;
+    EXPECT_EQ(assigned.handle(), handle);
+    EXPECT_EQ(assigned.current(), channel);
+    EXPECT_EQ(referenceCount(handle), 2);
+}
+
 class ItemPathTest : public StoreTest
 {
 };
@@ -222,6 +257,36 @@ TEST_F(ItemPathTest, NullAndDetachedItemsHaveNoPath)
     path = {{1, 1}};
     EXPECT_FALSE(Obsidia5::pathOfItem(gone, path));
     EXPECT_TRUE(path.empty());
+}
+
+TEST_F(ItemPathTest, PathsFollowMovesAndDieWithTheirAncestors)
+{
+    OB5_Item pages = addChild(root(), TID_SCREEN_PAGES);
+    OB5_Item first = addChild(pages, TID_GAUGE);
+    OB5_Item second = addChild(pages, TID_GAUGE);
+    OB5_Item leaf = addChild(second, TID_GROUP);
+
+    ItemPath path;
+    ASSERT_EQ(OB5_moveItem(pages, TID_GAUGE, 1, 0), OB5_OK);
+    ASSERT_TRUE(Obsidia5::pathOfItem(leaf, path));
+    EXPECT_EQ(path, (ItemPath{{TID_SCREEN_PAGES, 0}, {TID_GAUGE, 0}, {TID_GROUP, 0}}));
+    EXPECT_EQ(Obsidia5::resolvePath(root(), path), leaf);
+
+    // A new type id makes the item the last child of that type.
+    addChild(pages, TID_LOG);
+    ASSERT_EQ(OB5_changeTid(first, TID_LOG), OB5_OK);
+    ASSERT_TRUE(Obsidia5::pathOfItem(first, path));
+    EXPECT_EQ(path, (ItemPath{{TID_SCREEN_PAGES, 0}, {TID_LOG, 1}}));
+    EXPECT_EQ(Obsidia5::resolvePath(root(), path), first);
+
+    // An item whose ancestor was deleted has no path, even though it was not deleted itself.
+    ASSERT_TRUE(Obsidia5::pathOfItem(leaf, path));
+    const ItemPath before = path;
+    ASSERT_EQ(OB5_deleteItem(second), OB5_OK);
+    path = {{1, 1}};
+    EXPECT_FALSE(Obsidia5::pathOfItem(leaf, path));
+    EXPECT_TRUE(path.empty());
+    EXPECT_EQ(Obsidia5::resolvePath(root(), before), nullptr);
 }
 
 TEST(ItemPathPool, EqualPathsShareOneObject)

@@ -154,3 +154,25 @@ TEST_F(UuidTest, CopiedTreeReferencesFollowTheirTargets)
     EXPECT_EQ(Obsidia5::getUtf8(copy, VID_UUID_STR), "SELF");   // only the items below
     EXPECT_EQ(remap.map().size(), 2u);
 }
+
+TEST_F(UuidTest, ReferenceRecordsAreWalkedIntoInBothPasses)
+{
+    // A reference record holding a gauge of its own and a second reference to that gauge:
+    // the first pass must look below a reference it skips, the second below any item.
+    OB5_Item copy = addChild(root(), TID_COPY_DATA);
+    OB5_Item reference = addChild(copy, TID_REFERENCE);
+    OB5_Item gaugeBelow = addChild(reference, TID_GAUGE);
+    OB5_Item referenceBelow = addChild(reference, TID_REFERENCE);
+    setText(reference, "GAUGE");
+    setText(gaugeBelow, "GAUGE");
+    setText(referenceBelow, "GAUGE");
+
+    Obsidia5::UuidRemap remap;
+    remap.remapCopiedTree(copy);
+
+    const std::string renamed = Obsidia5::getUtf8(gaugeBelow, VID_UUID_STR);
+    EXPECT_EQ(renamed.size(), 32u);
+    EXPECT_EQ(Obsidia5::getUtf8(reference, VID_UUID_STR), renamed);
+    EXPECT_EQ(Obsidia5::getUtf8(referenceBelow, VID_UUID_STR), renamed);
+    EXPECT_EQ(remap.map().size(), 1u);
+}

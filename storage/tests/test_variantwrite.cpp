@@ -89,6 +89,12 @@ TEST_F(VariantWriteTest, TextsAreWrittenAsUtf16)
     EXPECT_EQ(Obsidia5::getUtf8String(item, VID_TAGS), L"42");
     EXPECT_EQ(writeVariantValue(item, VID_RECADDR, Variant::fromUtf8("r\xc3\xa9")), OB5_OK);   // type 10
     EXPECT_EQ(Obsidia5::getUtf8String(item, VID_RECADDR), L"r\u00e9");
+
+    // Type 11, the version, also takes text, though the text reads refuse it.
+    EXPECT_EQ(writeVariantValue(item, VID_VERSION, Variant(2.5)), OB5_OK);
+    wchar_t version[8] = {};
+    EXPECT_EQ(OB5_getUtf16(item, VID_VERSION, version, 8), 3u);
+    EXPECT_STREQ(version, L"2.5");
 }
 
 TEST_F(VariantWriteTest, DataBlocksTakeOnlyBytes)
