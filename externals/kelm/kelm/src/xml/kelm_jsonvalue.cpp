@@ -542,9 +542,14 @@ parsers::Token parseJson(parsers::SourceReader& reader, JsonValue& root)
             case Symbol::EndArray:
                 stack.pop_back();
                 break;
-            case Symbol::Key:
-                stack.push_back(&stack.back()->asObject().member(parser.currentText()));
+            case Symbol::Key: {
+                // A repeated key's new value replaces the old one; left in place, an old array
+                // would take the new value as its element.
+                JsonValue& slot = stack.back()->asObject().member(parser.currentText());
+                slot.clear();
+                stack.push_back(&slot);
                 break;
+            }
             default: {
                 JsonValue& target = openTarget(stack, root);
                 const bool read = setScalar(target, parser);

@@ -304,6 +304,9 @@ TEST(JsonValue, ARepeatedKeyKeepsOneMemberWithTheLastValue)
 {
     JsonObject object;
     ASSERT_EQ(object.parse(R"({"a": 1, "b": 2, "a": [3]})").code, 0);
+    JsonObject twice;
+    ASSERT_EQ(twice.parse(R"({"a": [1, {"x": 2}], "a": [{"y": 3}], "b": {"c": [4]}, "b": 5})").code, 0);
+    EXPECT_EQ(twice.toJsonText(), R"({"a":[{"y":3}],"b":5})");
     ASSERT_EQ(object.size(), 2u);
     EXPECT_EQ(object.members()[0].first, "a");
     EXPECT_EQ(object.position("b"), 1u);
