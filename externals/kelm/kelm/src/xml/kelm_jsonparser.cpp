@@ -206,6 +206,7 @@ bool JsonParser::key(std::string_view name)
     const Symbol kind = lookahead().kind;
     if ((kind != StringLiteral && kind != Identifier) || tokenText(lookahead()) != name || !keyAhead())
         return false;
+    m_stringKey = kind == StringLiteral;
     advance();
     m_event.kind = Key;
     m_afterKey = true;

@@ -123,7 +123,11 @@ public:
     bool next();
 
     const JsonToken& current() const noexcept { return m_event; }
-    std::string_view currentText() const { return tokenText(m_event); }
+    // A key keeps the text of its string, also an empty one ("": 1).
+    std::string_view currentText() const
+    {
+        return m_event.kind == lang_jsonx::Key && m_stringKey ? std::string_view(m_event.value) : tokenText(m_event);
+    }
     static std::string_view tokenText(const JsonToken& token) { return token.text(lang_jsonx::StringLiteral); }
     // The 1-based line of the token's start; 0 when it has no position.
     std::int32_t lineOf(const JsonToken& token) const;
@@ -160,6 +164,7 @@ private:
     JsonToken m_event;
     std::vector<bool> m_scopes;   // true for an object
     bool m_afterKey = false;
+    bool m_stringKey = false;   // the current Key was a quoted string
     bool m_started = false;
     bool m_skipComments = true;
 };

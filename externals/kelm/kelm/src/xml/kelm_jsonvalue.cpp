@@ -35,11 +35,17 @@ std::string fixedText(double value, int decimals)
     return error == std::errc() ? std::string(buffer, end) : std::string();
 }
 
+// The shortest text that reads back as this double. A whole value of 2^53 or more may come out
+// as bare digits ("18446744073709552000"), which readers take for an integer of another value
+// or one beyond 64 bits; those are written with an exponent instead.
 std::string shortestText(double value)
 {
     char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return error == std::errc() ? std::string(buffer, end) : std::string();
+    std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // "inf" and "nan" hold an "n".
+    if (written.ec == std::errc() && std::string_view(buffer, written.ptr).find_first_of(".en") == std::string_view::npos)
+        written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    return written.ec == std::errc() ? std::string(buffer, written.ptr) : std::string();
 }
 
 bool isWhole(double value)
@@ -536,9 +542,14 @@ parsers::Token parseJson(parsers::SourceReader& reader, JsonValue& root)
             case Symbol::EndArray:
                 stack.pop_back();
                 break;
-            case Symbol::Key:
-                stack.push_back(&stack.back()->asObject().member(parser.currentText()));
+            case Symbol::Key: {
+                // A repeated key's new value replaces the old one; left in place, an old array
+                // would take the new value as its element.
+                JsonValue& slot = stack.back()->asObject().member(parser.currentText());
+                slot.clear();
+                stack.push_back(&slot);
                 break;
+            }
             default: {
                 JsonValue& target = openTarget(stack, root);
                 const bool read = setScalar(target, parser);

@@ -290,3 +290,14 @@ TEST(ArchiveConvert, Containers)
     std::string utf8 = "caf\xC3\xA9";
     EXPECT_EQ(saved([&](Archive& a) { kelm::serializeText(a, utf8); }), L"<v>caf&#xE9;</v>");
 }
+
+// The names stored files hold, value by value.
+TEST(ArchiveConvert, PortKindNamesAsStored)
+{
+    const wchar_t* const names[] = {L"",         L"COM",      L"KSB",        L"USB",      L"Simulator", L"FTDI",
+                                    L"HID",      L"PCAN",     L"Ethernet",   L"ShiftecCAN", L"DebugCAN", L"XcpCAN",
+                                    L"KvaserCAN", L"kCAN_UDP", L"XcpTCP",    L"XcpUDP",   L"VectorCAN"};
+    const auto& ports = kelm::EnumNameTable<PortKind>::instance();
+    for (int kind = -1; kind <= 15; ++kind)
+        EXPECT_EQ(ports.nameOf(static_cast<PortKind>(kind)), names[kind + 1]) << kind;
+}

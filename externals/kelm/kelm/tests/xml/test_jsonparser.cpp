@@ -325,3 +325,48 @@ TEST(JsonParser, CommentsCanBeKept)
     EXPECT_EQ(parser.currentText(), "/* two */");
     EXPECT_TRUE(parser.tryNumber());
 }
+
+TEST(JsonParser, ProblemsOfTheStructure)
+{
+    struct Case
+    {
+        const char* text;
+        ErrorCode code;
+        const char* message;
+    } cases[] = {
+        {"[1,,2]", 1001, "Unexpected symbol: Comma \",\"."},
+        {"[,1]", 1001, "Unexpected symbol: Comma \",\"."},
+        {"{a b}", 1001, "Unexpected symbol: Identifier \"a\"."},
+        {"{\"a\":,}", 1001, "Unexpected symbol: EndObject \"}\"."},
+        {"[1 @ 2]", 1000, "Unexpected end of input, expected ]"},
+        {"{\"a\": [1 /* open", 1000, "Unexpected end of input, expected ]"},
+        {"42 43", 1001, "Unexpected symbol: IntegerLiteral \"42\"."},
+    };
+    for (const Case& c : cases) {
+        const Token problem = problemOf(c.text);
+        EXPECT_EQ(problem.code, c.code) << c.text;
+        EXPECT_NE(problem.message.find(c.message), std::string::npos) << c.text << ": " << problem.message;
+    }
+    // After a container the document may go on with another value.
+    EXPECT_EQ(events("{} [1 2] 42"), (std::vector<Event>{{BeginObject, ""}, {EndObject, ""}, {BeginArray, ""},
+                                                         {IntegerLiteral, "1"}, {IntegerLiteral, "2"},
+                                                         {EndArray, ""}, {IntegerLiteral, "42"}}));
+    // A character that starts no token ends a document quietly outside any container.
+    EXPECT_TRUE(events("@").empty());
+    EXPECT_EQ(events("[1 / 2]"), (std::vector<Event>{{BeginArray, ""}, {IntegerLiteral, "1"}, {IntegerLiteral, "2"},
+                                                    {EndArray, ""}}));
+}
+
+// Escapes that name no character of their own: only a high surrogate directly followed by a
+// low one is a character; anything else has no UTF-8 form, also with a reporter.
+TEST(JsonParser, SurrogateEscapesPairOrFail)
+{
+    EXPECT_EQ(events(R"(["\ud83d\ude00", "\uD800\uDC00x"])"),
+              (std::vector<Event>{{BeginArray, ""}, {StringLiteral, "\xF0\x9F\x98\x80"},
+                                  {StringLiteral, "\xF0\x90\x80\x80x"}, {EndArray, ""}}));
+    for (const char* text : {R"("\uDE00\uD83D")", R"("\uD83D\u0041")", R"("\uD83D\uD83D")", R"("\uD83Dx")",
+                             R"("\uD83D)", R"("\uD83D\n")"}) {
+        ListReporter reporter;
+        EXPECT_THROW(events(text, reporter), EncodingException) << text;
+    }
+}

@@ -282,3 +282,39 @@ TEST(JsonNumber, ToBoolOnlyForZeroAndOne)
         EXPECT_STREQ(e.what(), "JsonNumber: Unhandled type");
     }
 }
+
+// Doubles whose shortest text has no point or exponent (from 2^53 to 1e22) are read back as
+// integers; those beyond 64 bits must still read, as the same value.
+TEST(JsonValue, LargeWholeDoublesReadBack)
+{
+    for (const double value : {0x1p53, 0x1p63, 0x1p64, -0x1p63, -0x1p64, 1.2345678901234567e21, 9.999999999999999e21}) {
+        const std::string text = kelm::jsonText(JsonValue(value));
+        JsonValue read;
+        ASSERT_EQ(read.parse(text).code, 0) << text;
+        ASSERT_EQ(read.kind(), Kind::Number) << text;
+        const JsonNumber& number = read.asNumber();
+        const double back = number.kind() == JsonNumber::Double   ? number.asDouble()
+                            : number.kind() == JsonNumber::Signed ? static_cast<double>(number.asSigned())
+                                                                  : static_cast<double>(number.asUnsigned());
+        EXPECT_EQ(back, value) << text;
+    }
+}
+
+TEST(JsonValue, ARepeatedKeyKeepsOneMemberWithTheLastValue)
+{
+    JsonObject object;
+    ASSERT_EQ(object.parse(R"({"a": 1, "b": 2, "a": [3]})").code, 0);
+    JsonObject twice;
+    ASSERT_EQ(twice.parse(R"({"a": [1, {"x": 2}], "a": [{"y": 3}], "b": {"c": [4]}, "b": 5})").code, 0);
+    EXPECT_EQ(twice.toJsonText(), R"({"a":[{"y":3}],"b":5})");
+    ASSERT_EQ(object.size(), 2u);
+    EXPECT_EQ(object.members()[0].first, "a");
+    EXPECT_EQ(object.position("b"), 1u);
+    EXPECT_EQ(object.position("c"), 2u);
+    ASSERT_EQ(object.find("a")->kind(), Kind::Array);
+    EXPECT_EQ(object.find("a")->asArray().at(0).asNumber(), JsonNumber(std::uint64_t{3}));
+    // Keys compare by all their bytes.
+    object.member(std::string("x\0y", 3)) = JsonValue(true);
+    EXPECT_EQ(object.find(std::string("x")), nullptr);
+    EXPECT_NE(object.find(std::string("x\0y", 3)), nullptr);
+}

@@ -192,3 +192,33 @@ TEST(JsonWriter, WritesToAFile)
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written, writtenBy(writeSample, 4));
 }
+
+// Whatever the options, the written texts and keys read back as the same texts with the
+// relaxed reader: a word the reader takes for a keyword or a number is quoted.
+TEST(JsonWriter, BareWordsReadBackAsTheSameTexts)
+{
+    const char* const words[] = {"true", "false", "null", "1a", "9", "_x", "a.b-c", "a b", ""};
+    for (const bool relaxed : {false, true}) {
+        for (const std::int32_t indent : {0, 4}) {
+            const std::string text = writtenBy(
+                [relaxed, &words](auto& w) {
+                    w.setBareKeys(true);
+                    w.setRelaxed(relaxed);
+                    w.beginObject();
+                    for (const char* word : words) {
+                        w.putKey(word);
+                        w.putString(word);
+                    }
+                    w.endObject();
+                },
+                indent);
+            kelm::JsonObject read;
+            ASSERT_EQ(read.parse(text).code, 0) << text;
+            ASSERT_EQ(read.size(), std::size(words)) << text;
+            for (std::size_t i = 0; i < std::size(words); ++i) {
+                EXPECT_EQ(read.members()[i].first, words[i]) << text;
+                EXPECT_EQ(read.members()[i].second.asString(), words[i]) << text;
+            }
+        }
+    }
+}

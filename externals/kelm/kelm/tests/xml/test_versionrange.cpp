@@ -112,6 +112,18 @@ TEST(VersionRange, Matches)
         {"?", "", false},
         {"1 | 2 & 3", "1", true},
         {"1 & 2 | 1", "1", true},
+        {">=1.2", "1.2", true},
+        {">1.2", "1.2", false},
+        {">1.2", "1.3", true},
+        {"<1.2", "0.9", true},
+        {"1.2", "1.20", false},
+        {"1.2", "1.2.3", false},
+        {"1.*", "1.", true},
+        {"1.*", "1", false},
+        {"01?23", "01ABC23", true},
+        {"!1", "1", false},
+        {"!1", "2", true},
+        {"(1 | 2) 3", "3", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VersionRangeExpr(c.expression).matches(c.version), c.matches)
