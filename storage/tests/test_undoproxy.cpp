@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -847,6 +848,8 @@ TEST_F(UndoProxyTest, RandomEditsUndoToEveryEarlierStoreAndRevisionAndRedoToEver
             collectItems(root(), items);
             OB5_Item item = items[pick(static_cast<int>(items.size()))];
             for (int i = pick(4); i >= 0; --i) {
+                if (OB5_isItemDetached(item))   // removed by an edit of this macro
+                    item = root();
                 if (pick(2)) {
                     const std::uint16_t value = static_cast<std::uint16_t>(pick(4));
                     m_proxy.setValue(item, Count, &value, sizeof(value));
@@ -891,4 +894,64 @@ TEST_F(UndoProxyTest, RandomEditsUndoToEveryEarlierStoreAndRevisionAndRedoToEver
     EXPECT_GT(last, 100u);
     EXPECT_GT(checker.calls, 0);
     m_proxy.removeListener(&checker);
+}
+
+TEST_F(UndoProxyTest, ListenerRemovedByAnotherDuringAWalkIsSkippedAndUnlinkedOnce)
+{
+    OB5_Item item = addChild(root(), Gauge);
+    RecordingListener later;
+    m_listener.hook = [&] { m_proxy.removeListener(&later); };
+    m_proxy.addListener(&later);
+    const std::uint16_t value = 1;
+    ASSERT_TRUE(m_proxy.setValue(item, Count, &value, sizeof(value)));
+
+    m_history.undo();
+    EXPECT_TRUE(later.events.empty());
+    // Unlinked after the walk: adding it again adds it once, and it is called once per replay.
+    m_listener.hook = nullptr;
+    m_proxy.addListener(&later);
+    m_proxy.addListener(&later);
+    m_history.redo();
+    EXPECT_EQ(later.events, (std::vector<std::string>{"value 1041"}));
+    EXPECT_EQ(m_listener.events.size(), 2u);
+    m_proxy.removeListener(&later);
+}
+
+TEST_F(UndoProxyTest, ItemChangesWhileTheHistoryExecutesAreRefusedWithoutCrashing)
+{
+    kelm::CommandHistory& strict = kelm::CommandHistory::instance();
+    m_proxy.setUndoHandler(&strict);
+    OB5_Item item = addChild(root(), Gauge);
+    OB5_Item parent = addChild(root(), Group);
+    addNamed(parent, "a", 1);
+    addNamed(parent, "b", 2);
+    const std::uint16_t value = 1;
+    ASSERT_TRUE(m_proxy.setValue(item, Count, &value, sizeof(value)));
+
+    auto log = std::make_shared<testsupport::RecordedLog>();
+    testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    OB5_Item appended = reinterpret_cast<OB5_Item>(1);
+    bool blocksThrew = false;
+    std::int64_t revisionAfterAppend = 0;
+    m_listener.hook = [&] {
+        m_listener.hook = nullptr;
+        // The new item is made and counted, but the answer is null: it could not be recorded.
+        appended = m_proxy.appendItem(parent, Group);
+        revisionAfterAppend = m_proxy.revision();
+        // The macro cannot be opened: the history's exception, before anything is deleted.
+        try {
+            m_proxy.deleteItemBlocks(parent, Gauge);
+        } catch (const std::domain_error& error) {
+            blocksThrew = std::string(error.what()) == "Cannot begin undo macro whilst executing commands";
+        }
+    };
+    strict.undo();
+    EXPECT_EQ(appended, nullptr);
+    EXPECT_EQ(OB5_getItemCount(parent, Group), 1);
+    EXPECT_EQ(revisionAfterAppend, 2);
+    EXPECT_TRUE(blocksThrew);
+    EXPECT_EQ(OB5_getItemCount(parent, Gauge), 2);
+    EXPECT_TRUE(hasLine(*log, "Cannot add undo command whilst executing commands"));
+    EXPECT_FALSE(strict.isInUndoMacro());
+    strict.clearUndo();
 }
