@@ -70,7 +70,7 @@ bool operator==(const UndoValueBytes& a, const UndoValueBytes& b)
 // ---- ObsidiaUndoCmd ----
 
 ObsidiaUndoCmd::ObsidiaUndoCmd(ObsidiaUndoProxy& proxy)
-    : m_proxy(&proxy), m_path(proxy.currentPath()), m_revision(proxy.revision())
+    : m_proxy(&proxy), m_path(proxy.currentPath()), m_revision(proxy.revision()), m_redoRevision(m_revision + 1)
 {
 }
 
@@ -88,7 +88,7 @@ OB5_Item ObsidiaUndoCmd::beginReplay()
 
 void ObsidiaUndoCmd::endReplay(bool redo)
 {
-    m_proxy->setRevision(redo ? m_revision + 1 : m_revision);
+    m_proxy->setRevision(redo ? m_redoRevision : m_revision);
     m_proxy->afterChange.emit();
 }
 
@@ -142,6 +142,7 @@ bool ObsidiaUndoCmdInsertValue::mergeWith(kelm::Command* other)
     if (!sameTarget(earlier) || earlier.m_vid != m_vid)
         return false;
     m_oldBytes = earlier.m_oldBytes;
+    absorbRevision(earlier);
     return true;
 }
 
@@ -276,6 +277,7 @@ const Self* ObsidiaUndoCmdInsertString::mergeCandidate(kelm::Command* other)
     // The earlier command saw the state before the pair: had it created the value, undoing
     // the pair must remove the value again rather than leave it empty.
     m_existed = earlier.m_existed;
+    absorbRevision(earlier);
     return &earlier;
 }
 

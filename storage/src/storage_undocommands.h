@@ -84,11 +84,17 @@ protected:
     {
         return m_proxy == other.m_proxy && m_path == other.m_path;
     }
+    // After absorbing an earlier command, undo goes back to the revision before that one,
+    // while redo still gives the revision after this one: compaction must not change the
+    // revision a replay of the macro leaves, or undoing back to the saved state would still
+    // read as modified.
+    void absorbRevision(const ObsidiaUndoCmd& earlier) { m_revision = earlier.m_revision; }
 
 private:
     ObsidiaUndoProxy* m_proxy;
     std::shared_ptr<const Obsidia5::ItemPath> m_path;
     std::int64_t m_revision;
+    std::int64_t m_redoRevision;
 };
 
 class ObsidiaUndoCmdInsertValue : public ObsidiaUndoCmd

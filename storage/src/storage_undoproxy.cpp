@@ -88,7 +88,9 @@ ObsidiaUndoProxy::PathRef ObsidiaUndoProxy::currentPath()
 
 void ObsidiaUndoProxy::positionOn(const PathRef& path)
 {
-    if (path && path == m_cachedPath)
+    // The cached item may have been removed outside the history since; then the path is
+    // resolved again, so that a dead item is never acted on.
+    if (path && path == m_cachedPath && m_session.current() && !OB5_isItemDetached(m_session.current()))
         return;
     if (!path)
         throw kelm::InternalException(L"ObsidiaUndoProxy::positionOn: no path");

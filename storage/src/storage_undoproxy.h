@@ -99,8 +99,8 @@ public:
     OB5_Item currentItem() const { return m_session.current(); }
     // The interned path of the current item, built only when none is cached.
     PathRef currentPath();
-    // Makes the item at path current; nothing when path is the cached one. A path that leads
-    // nowhere throws ObsidiaError.
+    // Makes the item at path current; nothing when path is the cached one and its item still
+    // lives. A path that leads nowhere throws ObsidiaError.
     void positionOn(const PathRef& path);
     void invalidatePath() { m_cachedPath.reset(); }
     // The current item's data block; false, with buffer empty, when it has none.

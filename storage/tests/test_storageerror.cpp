@@ -73,3 +73,27 @@ TEST(StorageLog, FailedRemovalWritesOneErrorLineWithTypeAndIndex)
     EXPECT_TRUE(contains(log->lines[0], "<Error>"));
     EXPECT_TRUE(log->lines[0].ends_with(":Could not delete item: 109: 3")) << log->lines[0];
 }
+
+TEST_F(StoreTest, ObsidiaErrorKeepsItsTextAndCodeAfterLaterEngineErrors)
+{
+    ASSERT_EQ(OB5_getItem(root(), 109, 5), nullptr);
+    const std::string first = OB5_lastErrorString(m_session.handle());
+    const ObsidiaError withContext(L"ctx", m_session);
+    const ObsidiaError plain(m_session);
+
+    // Another failure with another text and code: the errors already made keep theirs.
+    ASSERT_NE(OB5_deleteItem(root()), OB5_OK);
+    ASSERT_NE(OB5_lastErrorString(m_session.handle()), first);
+    ASSERT_NE(OB5_lastError(m_session.handle()), OB5_E_OUT_OF_RANGE);
+    EXPECT_EQ(withContext.message().toUtf8(), "ctx: " + first);
+    EXPECT_EQ(plain.message().toUtf8(), "Obsidia Error: " + first);
+    EXPECT_EQ(withContext.code(), OB5_E_OUT_OF_RANGE);
+    EXPECT_EQ(plain.code(), OB5_E_OUT_OF_RANGE);
+}
+
+TEST_F(StoreTest, ObsidiaErrorWithoutEngineTextEndsInItsSeparator)
+{
+    const ObsidiaError plain(m_session);   // a new session has no error text
+    EXPECT_EQ(plain.message(), kelm::String(L"Obsidia Error: "));
+    EXPECT_EQ(plain.code(), OB5_OK);
+}

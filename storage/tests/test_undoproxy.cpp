@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -545,5 +548,410 @@ TEST_F(UndoProxyTest, ChangeWhileTheHistoryExecutesStaysCountedButAnswersFalseWi
     EXPECT_EQ(revisionAfter, 2);   // back to 1 by the undo, then counted
     EXPECT_EQ(storedBytes(other, Count), bytesOf(5));
     EXPECT_TRUE(hasLine(*log, "ObsidiaUndoProxy::submit: Cannot add undo command whilst executing commands"));
+    strict.clearUndo();
+}
+
+TEST_F(UndoProxyTest, MergedSetsInAMacroUndoToTheRevisionBeforeTheFirstSetAndRedoToTheLast)
+{
+    // A compacted macro must replay exactly as its uncompacted commands would: undoing it
+    // back to the saved state leaves the setup unmodified, redoing it gives the revision of
+    // the last set again.
+    OB5_Item item = addChild(root(), Gauge);
+    setNumber<std::uint16_t>(item, Count, 1);
+    const std::int64_t saved = m_proxy.revision();
+    m_history.beginUndoMacro(L"edit");
+    for (std::uint16_t value : {2, 3, 4})
+        ASSERT_TRUE(m_proxy.setValue(item, Count, &value, sizeof(value)));
+    ASSERT_TRUE(m_proxy.deleteValue(item, Count));   // absorbs the sets before it
+    ASSERT_TRUE(m_proxy.setUtf8(item, Name, "x"));
+    ASSERT_TRUE(m_proxy.setUtf8(item, Name, "y"));
+    m_history.endUndoMacro();
+    const std::int64_t edited = m_proxy.revision();
+    ASSERT_EQ(edited, saved + 6);
+    const auto* macro = dynamic_cast<const kelm::MacroCommand*>(entry(0));
+    ASSERT_NE(macro, nullptr);
+    ASSERT_EQ(macro->count(), 2u);   // one delete, one text set
+
+    m_history.undo();
+    EXPECT_EQ(storedBytes(item, Count), bytesOf(1));
+    EXPECT_EQ(OB5_valueHandle(item, Name), nullptr);
+    EXPECT_EQ(m_proxy.revision(), saved);
+    m_history.redo();
+    EXPECT_EQ(OB5_valueHandle(item, Count), nullptr);
+    EXPECT_EQ(Obsidia5::getUtf8(item, Name), "y");
+    EXPECT_EQ(m_proxy.revision(), edited);
+}
+
+TEST_F(UndoProxyTest, ReplayWhoseItemWasRemovedOutsideWhileItWasCurrentThrowsObsidiaError)
+{
+    // The append leaves its parent current with its path cached; the parent then disappears
+    // outside the history. Each command kind must find that out, not act on the dead item.
+    struct Case
+    {
+        const char* name;
+        std::function<void(ObsidiaUndoProxy&, OB5_Item)> edit;
+    };
+    const std::uint16_t value = 4;
+    const std::vector<Case> cases = {
+        {"append", [](ObsidiaUndoProxy& proxy, OB5_Item parent) { ASSERT_NE(proxy.appendItem(parent, Gauge), nullptr); }},
+        {"set", [&](ObsidiaUndoProxy& proxy, OB5_Item parent) { ASSERT_TRUE(proxy.setValue(parent, Count, &value, 2)); }},
+        {"text", [](ObsidiaUndoProxy& proxy, OB5_Item parent) { ASSERT_TRUE(proxy.setUtf16(parent, Name, L"t")); }},
+        {"data", [](ObsidiaUndoProxy& proxy, OB5_Item parent) { ASSERT_TRUE(proxy.insertData(parent, 3, "abc")); }},
+        {"move", [](ObsidiaUndoProxy& proxy, OB5_Item parent) {
+             addChild(parent, Gauge);
+             addChild(parent, Gauge);
+             ASSERT_TRUE(proxy.moveItem(parent, Gauge, 1, 0));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kelm::CommandHistory history;
+        m_proxy.setUndoHandler(&history);
+        m_listener.events.clear();
+        OB5_Item parent = addChild(root(), Group);
+        c.edit(m_proxy, parent);
+        ASSERT_EQ(OB5_deleteItem(parent), OB5_OK);   // outside the history
+        const std::int64_t revision = m_proxy.revision();
+        EXPECT_THROW(history.undo(), ObsidiaError);
+        EXPECT_EQ(m_proxy.revision(), revision);
+        EXPECT_EQ(OB5_getItemCount(root(), Group), 0);
+        EXPECT_TRUE(m_listener.events.empty());
+    }
+}
+
+TEST_F(UndoProxyTest, SavedItemsSurviveRepeatedUndoAndRedoWithLargeDataAndSeveralChildTypes)
+{
+    OB5_Item parent = addChild(root(), Group);
+    addNamed(parent, "before", 1);
+    OB5_Item big = addNamed(parent, "big", 2);
+    addNamed(parent, "after", 3);
+    std::vector<std::uint8_t> block(150000);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<std::uint8_t>(i * 7);
+    OB5_Location location{};
+    location.kind = OB5_LOCATION_MEMORY;
+    location.size = block.size();
+    location.pointer = block.data();
+    ASSERT_EQ(OB5_insertData(big, &location, 0), OB5_OK);
+    addNamed(addChild(big, Group), "deep", 4);
+    addNamed(big, "inner", 5);
+    LegacySession reference;
+    OB5_Item expected = OB5_copyItem(big, OB5_getRoot(reference.handle()));
+    ASSERT_NE(expected, nullptr);
+
+    LegacySession clipboard;
+    OB5_Item source = OB5_copyItem(big, OB5_getRoot(clipboard.handle()));
+    ASSERT_TRUE(m_proxy.deleteItem(parent, Gauge, 1));
+    ASSERT_TRUE(m_proxy.appendCopyOf(parent, source));
+    ASSERT_EQ(OB5_getItemCount(parent, Gauge), 3);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        m_history.undo();   // the copy
+        ASSERT_EQ(OB5_getItemCount(parent, Gauge), 2);
+        m_history.undo();   // the delete
+        ASSERT_EQ(OB5_getItemCount(parent, Gauge), 3);
+        EXPECT_TRUE(sameItem(OB5_getItem(parent, Gauge, 1), expected));
+        EXPECT_EQ(Obsidia5::getUtf8(OB5_getItem(parent, Gauge, 2), Name), "after");
+        m_history.redo();
+        m_history.redo();
+        ASSERT_EQ(OB5_getItemCount(parent, Gauge), 3);
+        EXPECT_EQ(Obsidia5::getUtf8(OB5_getItem(parent, Gauge, 1), Name), "after");
+        EXPECT_TRUE(sameItem(OB5_getItem(parent, Gauge, 2), expected));
+    }
+}
+
+namespace {
+
+// The whole store, copied into a session of its own.
+std::unique_ptr<LegacySession> snapshotOf(OB5_Item root)
+{
+    auto copy = std::make_unique<LegacySession>();
+    EXPECT_NE(OB5_copyItem(root, OB5_getRoot(copy->handle())), nullptr);
+    return copy;
+}
+
+bool isAncestorOrSelf(OB5_Item ancestor, OB5_Item item)
+{
+    for (; item; item = OB5_getParent(item)) {
+        if (item == ancestor)
+            return true;
+    }
+    return false;
+}
+
+void collectItems(OB5_Item item, std::vector<OB5_Item>& out)
+{
+    out.push_back(item);
+    for (std::uint16_t tid : {Gauge, Group}) {
+        for (std::int32_t i = 0; i < OB5_getItemCount(item, tid); ++i)
+            collectItems(OB5_getItem(item, tid, i), out);
+    }
+}
+
+// Checks each notification against the store as the replay left it: the path leads to an
+// item, and the range lies among that item's children.
+class CheckingListener : public ObsidiaUndoListener
+{
+public:
+    explicit CheckingListener(ObsidiaUndoProxy& proxy) : m_proxy(proxy) {}
+
+    void valueChanged(const ObsidiaUndoProxy::PathRef& path, std::uint16_t) override { item(path); }
+    void itemsRemoved(const ObsidiaUndoProxy::PathRef& path, const ItemRange& range) override
+    {
+        if (OB5_Item parent = item(path)) {
+            EXPECT_LE(range.first, OB5_getItemCount(parent, range.tid));
+        }
+    }
+    void itemsInserted(const ObsidiaUndoProxy::PathRef& path, const ItemRange& range) override
+    {
+        if (OB5_Item parent = item(path)) {
+            EXPECT_GE(range.first, 0);
+            EXPECT_LT(range.last, OB5_getItemCount(parent, range.tid));
+        }
+    }
+    void itemMoved(const ObsidiaUndoProxy::PathRef& path, const ItemRange& range) override
+    {
+        if (OB5_Item parent = item(path)) {
+            EXPECT_LT(std::max(range.first, range.last), OB5_getItemCount(parent, range.tid));
+        }
+    }
+
+    int calls = 0;
+
+private:
+    OB5_Item item(const ObsidiaUndoProxy::PathRef& path)
+    {
+        ++calls;
+        OB5_Item found = Obsidia5::resolvePath(OB5_getRoot(m_proxy.session().handle()), *path);
+        EXPECT_NE(found, nullptr);
+        return found;
+    }
+
+    ObsidiaUndoProxy& m_proxy;
+};
+
+} // namespace
+
+TEST_F(UndoProxyTest, RandomEditsUndoToEveryEarlierStoreAndRevisionAndRedoToEveryLaterOne)
+{
+    CheckingListener checker(m_proxy);
+    m_proxy.addListener(&checker);
+    LegacySession clipboard;
+    OB5_Item clip = addNamed(OB5_getRoot(clipboard.handle()), "clip", 9);
+    addNamed(clip, "clip child", 10);
+    OB5_Item group = addChild(root(), Group);
+    addNamed(group, "a", 1);
+    addNamed(group, "b", 2);
+
+    std::mt19937 random(20240611);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* texts[] = {"", "alpha", "beta", "\xc3\xa4rger"};
+    const wchar_t* wideTexts[] = {L"", L"alpha", L"\u00fcber"};
+
+    // One edit through the proxy on a random item of the store.
+    auto edit = [&] {
+        std::vector<OB5_Item> items;
+        collectItems(root(), items);
+        OB5_Item item = items[pick(static_cast<int>(items.size()))];
+        const std::uint16_t tid = pick(2) ? Gauge : Group;
+        const std::int32_t count = OB5_getItemCount(item, tid);
+        switch (pick(14)) {
+        case 0:
+        case 1: {
+            const std::uint16_t value = static_cast<std::uint16_t>(pick(3));
+            m_proxy.setValue(item, Count, &value, sizeof(value));
+            break;
+        }
+        case 2: {
+            std::vector<std::uint8_t> bytes(9 + pick(8), static_cast<std::uint8_t>(pick(2)));
+            m_proxy.setValue(item, 4003, bytes.data(), bytes.size());
+            break;
+        }
+        case 3:
+            m_proxy.deleteValue(item, pick(2) ? Count : 4003);
+            break;
+        case 4:
+            m_proxy.setUtf8(item, Name, texts[pick(4)]);
+            break;
+        case 5:
+            m_proxy.setUtf16(item, Name, wideTexts[pick(3)]);
+            break;
+        case 6:
+            m_proxy.setRawString(item, 4010, texts[pick(3)]);
+            break;
+        case 7: {
+            const std::vector<std::uint8_t> block(static_cast<std::size_t>(pick(3) * 20), 0x33);
+            m_proxy.insertData(item, static_cast<std::uint32_t>(block.size()), block.data());
+            break;
+        }
+        case 8:
+            if (items.size() < 40)
+                m_proxy.appendItem(item, tid);
+            break;
+        case 9: {
+            OB5_Item source = items[pick(static_cast<int>(items.size()))];
+            if (items.size() >= 40)
+                break;
+            if (pick(2) || OB5_getTid(source, nullptr) == 0 || isAncestorOrSelf(source, item))
+                source = clip;
+            m_proxy.appendCopyOf(item, source);
+            break;
+        }
+        case 10:
+            if (count > 0)
+                m_proxy.deleteItem(item, tid, pick(count));
+            break;
+        case 11:
+            if (count > 0)
+                m_proxy.moveItem(item, tid, static_cast<std::uint16_t>(pick(count)), static_cast<std::uint16_t>(pick(count)));
+            break;
+        case 12:
+            if (OB5_getTid(item, nullptr) != 0)
+                m_proxy.moveCurrentItem(item, static_cast<std::uint16_t>(pick(OB5_getItemCount(OB5_getParent(item), OB5_getTid(item, nullptr)))));
+            break;
+        case 13:
+            if (pick(3) == 0)
+                m_proxy.deleteItemBlocks(item, tid);
+            break;
+        }
+    };
+
+    // The stores and revisions along the history, index = undo position.
+    std::vector<std::unique_ptr<LegacySession>> stores;
+    std::vector<std::int64_t> revisions;
+    stores.push_back(snapshotOf(root()));
+    revisions.push_back(m_proxy.revision());
+    auto expectAt = [&](std::uint32_t position) {
+        ASSERT_EQ(m_history.undoPosition(), position);
+        EXPECT_TRUE(sameItem(root(), OB5_getRoot(stores[position]->handle()))) << "at " << position;
+        EXPECT_EQ(m_proxy.revision(), revisions[position]) << "at " << position;
+    };
+
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        const int what = pick(10);
+        if (what == 0 && m_history.canUndo()) {
+            m_history.undo();
+            expectAt(m_history.undoPosition());
+            continue;
+        }
+        if (what == 1 && m_history.canRedo()) {
+            m_history.redo();
+            expectAt(m_history.undoPosition());
+            continue;
+        }
+        const std::uint32_t before = m_history.undoPosition();
+        if (what == 2) {
+            // A macro of edits, often of one item's value, so that compaction merges.
+            m_history.beginUndoMacro(L"several");
+            std::vector<OB5_Item> items;
+            collectItems(root(), items);
+            OB5_Item item = items[pick(static_cast<int>(items.size()))];
+            for (int i = pick(4); i >= 0; --i) {
+                if (OB5_isItemDetached(item))   // removed by an edit of this macro
+                    item = root();
+                if (pick(2)) {
+                    const std::uint16_t value = static_cast<std::uint16_t>(pick(4));
+                    m_proxy.setValue(item, Count, &value, sizeof(value));
+                } else if (pick(2)) {
+                    m_proxy.setUtf16(item, Name, wideTexts[pick(3)]);
+                } else {
+                    edit();
+                }
+            }
+            m_history.endUndoMacro();
+        } else {
+            edit();
+        }
+        const std::uint32_t after = m_history.undoPosition();
+        if (after == before) {
+            // Nothing recorded: nothing changed.
+            EXPECT_TRUE(sameItem(root(), OB5_getRoot(stores[before]->handle())));
+            EXPECT_EQ(m_proxy.revision(), revisions[before]);
+            continue;
+        }
+        ASSERT_EQ(after, before + 1);
+        stores.resize(after);
+        revisions.resize(after);
+        stores.push_back(snapshotOf(root()));
+        revisions.push_back(m_proxy.revision());
+    }
+
+    const std::uint32_t last = static_cast<std::uint32_t>(stores.size()) - 1;
+    while (m_history.canRedo())
+        m_history.redo();
+    expectAt(last);
+    while (m_history.canUndo()) {
+        m_history.undo();
+        expectAt(m_history.undoPosition());
+    }
+    expectAt(0);
+    while (m_history.canRedo()) {
+        m_history.redo();
+        expectAt(m_history.undoPosition());
+    }
+    expectAt(last);
+    EXPECT_GT(last, 100u);
+    EXPECT_GT(checker.calls, 0);
+    m_proxy.removeListener(&checker);
+}
+
+TEST_F(UndoProxyTest, ListenerRemovedByAnotherDuringAWalkIsSkippedAndUnlinkedOnce)
+{
+    OB5_Item item = addChild(root(), Gauge);
+    RecordingListener later;
+    m_listener.hook = [&] { m_proxy.removeListener(&later); };
+    m_proxy.addListener(&later);
+    const std::uint16_t value = 1;
+    ASSERT_TRUE(m_proxy.setValue(item, Count, &value, sizeof(value)));
+
+    m_history.undo();
+    EXPECT_TRUE(later.events.empty());
+    // Unlinked after the walk: adding it again adds it once, and it is called once per replay.
+    m_listener.hook = nullptr;
+    m_proxy.addListener(&later);
+    m_proxy.addListener(&later);
+    m_history.redo();
+    EXPECT_EQ(later.events, (std::vector<std::string>{"value 1041"}));
+    EXPECT_EQ(m_listener.events.size(), 2u);
+    m_proxy.removeListener(&later);
+}
+
+TEST_F(UndoProxyTest, ItemChangesWhileTheHistoryExecutesAreRefusedWithoutCrashing)
+{
+    kelm::CommandHistory& strict = kelm::CommandHistory::instance();
+    m_proxy.setUndoHandler(&strict);
+    OB5_Item item = addChild(root(), Gauge);
+    OB5_Item parent = addChild(root(), Group);
+    addNamed(parent, "a", 1);
+    addNamed(parent, "b", 2);
+    const std::uint16_t value = 1;
+    ASSERT_TRUE(m_proxy.setValue(item, Count, &value, sizeof(value)));
+
+    auto log = std::make_shared<testsupport::RecordedLog>();
+    testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    OB5_Item appended = reinterpret_cast<OB5_Item>(1);
+    bool blocksThrew = false;
+    std::int64_t revisionAfterAppend = 0;
+    m_listener.hook = [&] {
+        m_listener.hook = nullptr;
+        // The new item is made and counted, but the answer is null: it could not be recorded.
+        appended = m_proxy.appendItem(parent, Group);
+        revisionAfterAppend = m_proxy.revision();
+        // The macro cannot be opened: the history's exception, before anything is deleted.
+        try {
+            m_proxy.deleteItemBlocks(parent, Gauge);
+        } catch (const std::domain_error& error) {
+            blocksThrew = std::string(error.what()) == "Cannot begin undo macro whilst executing commands";
+        }
+    };
+    strict.undo();
+    EXPECT_EQ(appended, nullptr);
+    EXPECT_EQ(OB5_getItemCount(parent, Group), 1);
+    EXPECT_EQ(revisionAfterAppend, 2);
+    EXPECT_TRUE(blocksThrew);
+    EXPECT_EQ(OB5_getItemCount(parent, Gauge), 2);
+    EXPECT_TRUE(hasLine(*log, "Cannot add undo command whilst executing commands"));
+    EXPECT_FALSE(strict.isInUndoMacro());
     strict.clearUndo();
 }
