@@ -114,7 +114,10 @@ TEST_F(SetupValueTest, BytesTextsColoursAndUuids)
     EXPECT_EQ(colour.Alpha(), 255);
     ASSERT_TRUE(m_item->setColour(colourVid, 0xFF010203u));
     EXPECT_EQ(m_item->getValueOr<std::uint32_t>(colourVid, 0), 0x00010203u);
-    EXPECT_EQ(m_item->getColour(vidOfType(4, 4) + 0, 0).Alpha(), 255);
+    ASSERT_FALSE(m_item->hasValue(VID_SELF_TEST_ICON_INDEX));
+    const wxColour fallback = m_item->getColour(VID_SELF_TEST_ICON_INDEX, 0x7F00FF00u);
+    EXPECT_EQ(fallback.Green(), 0xFF);
+    EXPECT_EQ(fallback.Alpha(), 255);
 
     const kelm::Uuid uuid(kelm::Uuid::Create);
     ASSERT_TRUE(m_item->setUuid(uuid));
