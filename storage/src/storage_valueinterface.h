@@ -6,12 +6,17 @@
 #include "storage_typedvalues.h"
 
 #include "base/kelm_string.h"
+#include "data/kelm_uuid.h"
+#include "data/kelm_variant.h"
 
 #include <obsidia5/obsidia5.h>
+
+#include <wx/colour.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ValueInterface : public Obsidia5::ReadWriteValueMixin<ValueInterface>
 {
@@ -28,6 +33,53 @@ public:
     virtual bool setUtf16(std::uint16_t vid, const wchar_t* text) = 0;
     // The value's text; false, with out empty, when the value is absent.
     virtual bool getUtf16(std::uint16_t vid, std::wstring& out) = 0;
+    // The value ids held, in stored order; false, with out empty, when there is no item.
+    virtual bool valueIds(std::vector<std::uint16_t>& out) = 0;
+    // The size of what is stored; 0 when absent or when there is no item.
+    virtual std::uint32_t storedSize(std::uint16_t vid) = 0;
+    virtual bool deleteValue(std::uint16_t vid) = 0;
+    // The NUL-terminated bytes as they stand, the NUL included.
+    virtual bool setRawString(std::uint16_t vid, const char* text) = 0;
+    virtual bool setUtf8(std::uint16_t vid, const char* text) = 0;
+    // The data block VID_DATA with its size in VID_DATA_SIZE; size 0 deletes both.
+    virtual bool setData(std::uint32_t size, const void* data) = 0;
+    // The engine's block insertion from a location record, passed as it is.
+    virtual bool insertData(const OB5_Location& source) = 0;
+    // The bytes up to the first zero byte.
+    virtual bool getRawString(std::uint16_t vid, std::string& out) = 0;
+    virtual bool getUtf8(std::uint16_t vid, std::string& out) = 0;
+    // The engine's text reads into a caller's buffer: the text's length without its NUL.
+    virtual std::uint32_t getUtf8Buffer(std::uint16_t vid, char* buffer, std::size_t size) = 0;
+    virtual std::uint32_t getUtf16Buffer(std::uint16_t vid, wchar_t* buffer, std::size_t size) = 0;
+
+    // Texts whose copy in the display setup binary carries a one-byte / two-byte length.
+    static bool isVarStrVid(std::uint16_t vid);
+    static bool isLongVarStrVid(std::uint16_t vid);
+
+    // The value's text; empty when absent (readString then answers false).
+    kelm::String getString(std::uint16_t vid);
+    bool readString(std::uint16_t vid, kelm::String& out);
+    bool setString(std::uint16_t vid, const kelm::String& text);
+    // The stored bytes; false, with out empty, when nothing is stored.
+    bool getBytes(std::uint16_t vid, std::vector<std::uint8_t>& out);
+    // An empty vector deletes the value.
+    bool setBytes(std::uint16_t vid, const std::vector<std::uint8_t>& bytes);
+    // The data block sized by VID_DATA_SIZE; false, with out empty, when that is 0 or absent.
+    bool getDataBlob(std::vector<std::uint8_t>& out);
+    // Colours are 4 bytes, red in the lowest byte, then green and blue; the top byte is
+    // cleared on writing and ignored on reading (the colour is always opaque).
+    bool setColour(std::uint16_t vid, std::uint32_t packed);
+    wxColour getColour(std::uint16_t vid, std::uint32_t fallback);
+    // VID_UUID_STR: 32 upper-case hexadecimal digits of the bytes in memory order and a NUL.
+    // A stored text in the dashed form is read too; anything else reads as the nil UUID.
+    kelm::Uuid getUuid();
+    bool setUuid(const kelm::Uuid& uuid);
+    // By the value type of the value id; an empty or null variant deletes the value. False
+    // when nothing was written (a value type without a typed form, a number that does not
+    // convert, a data block that is no byte array).
+    bool setVariant(std::uint16_t vid, const kelm::Variant& value);
+    // Empty when the value is absent or its value type has no typed form.
+    kelm::Variant getVariant(std::uint16_t vid);
 
     // Writes text as UTF-16 unless the stored text has the same length and characters;
     // true when it was written.
@@ -52,6 +104,17 @@ public:
     std::uint32_t valueSize(std::uint16_t vid, int flag) override;
     bool setUtf16(std::uint16_t vid, const wchar_t* text) override;
     bool getUtf16(std::uint16_t vid, std::wstring& out) override;
+    bool valueIds(std::vector<std::uint16_t>& out) override;
+    std::uint32_t storedSize(std::uint16_t vid) override;
+    bool deleteValue(std::uint16_t vid) override;
+    bool setRawString(std::uint16_t vid, const char* text) override;
+    bool setUtf8(std::uint16_t vid, const char* text) override;
+    bool setData(std::uint32_t size, const void* data) override;
+    bool insertData(const OB5_Location& source) override;
+    bool getRawString(std::uint16_t vid, std::string& out) override;
+    bool getUtf8(std::uint16_t vid, std::string& out) override;
+    std::uint32_t getUtf8Buffer(std::uint16_t vid, char* buffer, std::size_t size) override;
+    std::uint32_t getUtf16Buffer(std::uint16_t vid, wchar_t* buffer, std::size_t size) override;
 
     OB5_Item item() const { return m_item; }
 

@@ -1,0 +1,52 @@
+#include "test_setup_fixture.h"
+
+#include "setup_itemwalk.h"
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+
+class SetupItemWalkTest : public SetupModelTest
+{
+protected:
+    std::vector<SetupItem*> walk(const kelm::RCPtr<SetupItem>& start, std::uint16_t tid, std::uint16_t vid,
+                                 std::uint16_t limit = SetupItemWalk::NoDepthLimit)
+    {
+        std::vector<SetupItem*> seen;
+        SetupItemWalk(start, tid, vid, limit).run([&](const kelm::RCPtr<SetupItem>& item) { seen.push_back(item.get()); });
+        return seen;
+    }
+};
+
+TEST_F(SetupItemWalkTest, UnfilteredWalkReportsEveryItemOnceParentsFirst)
+{
+    kelm::RCPtr<SetupItemImpl> a = channel(0);
+    kelm::RCPtr<SetupItemImpl> b = channel(1);
+    kelm::RCPtr<SetupItemImpl> nested = a->implChildAt(TID_GROUP, 1)->appendChild(TID_GAUGE);
+
+    EXPECT_THAT(walk(setupItem(), 0, 0),
+                ElementsAre(setupItem().get(), a.get(), a->implChildAt(TID_GROUP, 0).get(),
+                            a->implChildAt(TID_GROUP, 1).get(), nested.get(), a->implChildAt(TID_GROUP, 2).get(),
+                            b.get()));
+    EXPECT_THAT(walk(setupItem(), 0, 0, 0), ElementsAre(setupItem().get()));
+    EXPECT_THAT(walk(setupItem(), 0, 0, 1), ElementsAre(setupItem().get(), a.get(), b.get()));
+    // Gauges nested below non-matching items are found.
+    EXPECT_THAT(walk(model().rootItem(), TID_GAUGE, 0), ElementsAre(a.get(), nested.get(), b.get()));
+}
+
+TEST_F(SetupItemWalkTest, ItemsWithoutTheValueAreSkippedButEntered)
+{
+    kelm::RCPtr<SetupItemImpl> a = channel(0);
+    a->implChildAt(TID_GROUP, 2)->setString(VID_TAGS, L"t");
+    setupItem()->setString(VID_TAGS, L"t");
+    a->setUtf8(VID_NAME, "");
+    a->deleteValue(VID_NAME);
+    EXPECT_THAT(walk(setupItem(), 0, VID_TAGS), ElementsAre(setupItem().get(), a->implChildAt(TID_GROUP, 2).get()));
+}
+
+TEST_F(SetupItemWalkTest, DetachedStartReportsNothing)
+{
+    kelm::RCPtr<SetupItemImpl> a = channel(0);
+    a->removeFromParent();
+    EXPECT_TRUE(walk(a, 0, 0).empty());
+}

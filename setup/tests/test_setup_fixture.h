@@ -1,0 +1,92 @@
+// A setup model over a store built for each test, with a listener that records what it hears.
+#pragma once
+
+#include "setup_node.h"
+#include "setup_nodeevent.h"
+#include "setup_setupmodel.h"
+
+#include "storage_ids.h"
+#include "storage_undoproxy.h"
+
+#include <obsidia5/obsidia5.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace setuptest {
+
+inline OB5_Item addChild(OB5_Item parent, std::uint16_t typeId)
+{
+    EXPECT_EQ(OB5_appendItems(parent, typeId, 1), OB5_OK);
+    return OB5_getItem(parent, typeId, OB5_getItemCount(parent, typeId) - 1);
+}
+
+// The first value id of the value type with the declared size; 0 when there is none.
+inline std::uint16_t vidOfType(int valueType, std::uint32_t size)
+{
+    for (const IdName& entry : valueIdNameTable()) {
+        const auto vid = static_cast<std::uint16_t>(entry.id);
+        if (valueTypeOfVid(vid) == valueType && OB5_vidSize(vid, 0) == size)
+            return vid;
+    }
+    return 0;
+}
+
+struct Heard
+{
+    const SetupNode* node;
+    std::uint32_t flags;
+
+    friend bool operator==(const Heard&, const Heard&) = default;
+};
+
+class RecordingListener : public SetupNodeListener
+{
+public:
+    void onSetupNodeEvent(const SetupNodeEvent& event) override
+    {
+        heard.push_back({event.node().get(), event.flags()});
+        if (onEvent)
+            onEvent(event);
+    }
+
+    std::vector<Heard> heard;
+    std::function<void(const SetupNodeEvent&)> onEvent;
+};
+
+} // namespace setuptest
+
+// A store of: setup item (23) > two channels (109) named "A", "B"; channel A holds three
+// groups (110); the model is made over it.
+class SetupModelTest : public ::testing::Test
+{
+protected:
+    SetupModelTest()
+    {
+        auto storage = std::make_unique<ObsidiaUndoProxy>();
+        const OB5_Item root = OB5_getRoot(storage->session().handle());
+        const OB5_Item setup = setuptest::addChild(root, 23);
+        const OB5_Item a = setuptest::addChild(setup, TID_GAUGE);
+        OB5_setUtf8(a, VID_NAME, "A");
+        OB5_setUtf8(setuptest::addChild(setup, TID_GAUGE), VID_NAME, "B");
+        for (int i = 0; i < 3; ++i) {
+            const std::uint16_t number = static_cast<std::uint16_t>(i);
+            OB5_setValue(setuptest::addChild(a, TID_GROUP), setuptest::vidOfType(3, 2), &number, 2);
+        }
+        m_model = std::make_unique<SetupModel>(std::move(storage));
+    }
+
+    SetupModel& model() { return *m_model; }
+    kelm::RCPtr<SetupItemImpl> setupItem() { return m_model->setupItem(); }
+    kelm::RCPtr<SetupItemImpl> channel(int index) { return setupItem()->implChildAt(TID_GAUGE, index); }
+    kelm::RCPtr<SetupGroupImpl> groupsOf(SetupItemImpl& item)
+    {
+        return static_cast<SetupGroupImpl*>(item.childGroup(TID_GROUP, true).get());
+    }
+
+    std::unique_ptr<SetupModel> m_model;
+};
