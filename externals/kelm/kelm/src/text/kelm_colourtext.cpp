@@ -84,4 +84,21 @@ bool ParseColour(const String& text, std::uint8_t out[4])
     return true;
 }
 
+String FormatHashColour(const std::uint8_t colour[4])
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    constexpr std::uint8_t Opaque = 255;
+    std::string text = "#";
+    const auto put = [&text](std::uint8_t byte) {
+        text += Digits[byte >> 4];
+        text += Digits[byte & 0x0F];
+    };
+    if (colour[3] != Opaque)
+        put(colour[3]);
+    put(colour[0]);
+    put(colour[1]);
+    put(colour[2]);
+    return String(text.c_str());
+}
+
 } // namespace kelm

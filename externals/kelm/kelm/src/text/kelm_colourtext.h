@@ -17,4 +17,8 @@ bool ParseHashColour(const String& text, std::uint8_t out[4]);
 // preset it.
 bool ParseColour(const String& text, std::uint8_t out[4]);
 
+// The hash form that ParseHashColour reads, upper-case: "#RRGGBB" when alpha is 255, else
+// "#AARRGGBB".
+String FormatHashColour(const std::uint8_t colour[4]);
+
 } // namespace kelm

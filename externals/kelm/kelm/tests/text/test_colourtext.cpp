@@ -85,3 +85,26 @@ TEST(ColourText, DecimalForms)
         EXPECT_EQ(hash, Preset) << c.text;
     }
 }
+
+TEST(ColourText, FormatHashRoundTrips)
+{
+    struct FormatCase
+    {
+        Rgba colour;
+        const wchar_t* text;
+    };
+    const FormatCase cases[] = {
+        {{255, 127, 0, 255}, L"#FF7F00"},       // opaque: no alpha pair
+        {{0, 0, 0, 255}, L"#000000"},
+        {{0x12, 0xAB, 0xCD, 0x80}, L"#8012ABCD"},
+        {{1, 2, 3, 0}, L"#00010203"},           // transparent keeps its alpha pair
+        {{0xFE, 0xFE, 0xFE, 0xFE}, L"#FEFEFEFE"},
+    };
+    for (const FormatCase& c : cases) {
+        const kelm::String text = kelm::FormatHashColour(c.colour.data());
+        EXPECT_EQ(text, kelm::String(c.text));
+        Rgba back = Preset;
+        ASSERT_TRUE(kelm::ParseHashColour(text, back.data())) << c.text;
+        EXPECT_EQ(back, c.colour) << c.text;
+    }
+}

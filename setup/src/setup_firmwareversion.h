@@ -1,0 +1,14 @@
+// Firmware version texts of a display ("01x04", "01V00"): the two-part version rules, except
+// that a default version is empty and invalid, the value of "no version".
+#pragma once
+
+#include "data/kelm_versionnumber.h"
+
+#include <string_view>
+
+class FirmwareVersion : public kelm::VersionNumber
+{
+public:
+    FirmwareVersion() : kelm::VersionNumber(std::string_view()) {}
+    explicit FirmwareVersion(std::string_view text) : kelm::VersionNumber(text) {}
+};
