@@ -33,15 +33,20 @@ template <class E>
 class EnumNameTable
 {
 public:
-    // The table, filled by fillEnumNames inside its one-time creation, so that archives on
-    // several threads may ask at once.
+    // The table, created and filled by fillEnumNames on first use. A fill step that added no
+    // name runs again at the next call. Tables that hold names are only read after their
+    // one-time creation, so archives on several threads may ask at once.
     static EnumNameTable& instance()
     {
-        static EnumNameTable table = [] {
+        bool filledNow = false;
+        static EnumNameTable table = [&filledNow] {
             EnumNameTable filled;
             fillEnumNames(filled);
+            filledNow = true;
             return filled;
         }();
+        if (!filledNow && table.m_byName.empty())
+            fillEnumNames(table);
         return table;
     }
 

@@ -1,6 +1,6 @@
-// List models over a random-access container of row values: the storage base, the sort
-// policy, and the concrete deque and vector models that combine them with column traits.
-// Most tables of the designer are one of these with a traits class of their own.
+// List models over a random-access container of row values: the storage base and the
+// concrete deque and vector models that combine it with column traits. Most tables of the
+// designer are one of these with a traits class of their own.
 #pragma once
 
 #include "base/kelm_narrowcast.h"
@@ -8,6 +8,7 @@
 #include "model/kelm_fieldtraits.h"
 #include "model/kelm_model.h"
 #include "model/kelm_modeladdtraits.h"
+#include "model/kelm_modelsort.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -20,30 +21,6 @@
 #include <vector>
 
 namespace kelm {
-
-// Stored with sort states: never renumber.
-enum class ModelSortMode : std::int32_t
-{
-    None = 0,
-    Ascending = 1,
-    Descending = 2,
-};
-
-// How a model orders rows for a sorting view.
-class ModelSortPolicy
-{
-public:
-    virtual ~ModelSortPolicy() = default;
-
-    // Orders rows, row numbers of model (this model or a view of it), by the cells of column.
-    // Modes other than Ascending and Descending leave rows as they are.
-    virtual void sort(const Model& model, std::vector<int>& rows, int column, ModelSortMode mode) const = 0;
-
-protected:
-    ModelSortPolicy() = default;
-    ModelSortPolicy(const ModelSortPolicy&) = default;
-    ModelSortPolicy& operator=(const ModelSortPolicy&) = default;
-};
 
 // Rows of type T in a std::deque or std::vector; a row is valid when 0 <= row < size. An
 // owner may fill the container directly and announce the result (notifyReset).

@@ -30,6 +30,7 @@ inline constexpr int Value = 13;          // the fallback of the display text
 inline constexpr int SortValue = 14;      // what compare orders by
 inline constexpr int TextColour = 15;
 inline constexpr int BackgroundColour = 16;
+inline constexpr int IdText = 17;         // the identifier of what the row shows
 inline constexpr int UserData = 18;
 } // namespace ValueRole
 

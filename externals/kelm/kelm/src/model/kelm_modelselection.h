@@ -8,10 +8,12 @@
 
 #include <cstddef>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace kelm {
 
+class JsonWriterBase;
 class Model;
 
 class ModelSelection
@@ -57,6 +59,12 @@ public:
     // An entry is unselectable when its row is not below its parent's row count in model, or
     // its flags lack the selectable bit.
     bool hasUnselectable(const Model& model) const;
+
+    // The entries as JSON, for the selection reader: {"indices": [...]} with each entry as
+    // [row, column], or, below the top level of model, as the [row, column] pairs from the top
+    // level down. Written as an element of whatever the writer has open.
+    void toJson(JsonWriterBase& writer, const Model& model) const;
+    std::string toJsonText(const Model& model) const;
 
     // Appends index unless it is the invalid index or an entry covers it.
     bool add(const ModelIndex& index);

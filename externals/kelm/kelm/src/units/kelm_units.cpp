@@ -112,9 +112,31 @@ UnitQuantity::UnitQuantity(String quantityId, String quantityName)
     name = std::move(quantityName);
 }
 
-int UnitQuantity::rowCount() const
+int UnitQuantity::rowCount(const ModelIndex& parent) const
 {
-    return narrow_cast<int>(units.size());
+    return parent.isInvalid() ? narrow_cast<int>(units.size()) : 0;
+}
+
+String UnitQuantity::displayText(const ModelIndex& index, int role) const
+{
+    if (!isValidIndex(index))
+        return String();
+    const Unit& unit = units[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case ValueRole::DisplayText:
+        return unit.name + L" [" + unit.symbol + L"]";
+    case ValueRole::EditText:
+        return unit.id.toString();
+    case ValueRole::IdText:
+        return unit.id.unit;
+    default:
+        return String();
+    }
+}
+
+int UnitQuantity::flags(const ModelIndex& /*index*/) const
+{
+    return ModelFlag::Default & ~ModelFlag::Editable;
 }
 
 const String& UnitQuantity::displayName() const
@@ -130,8 +152,8 @@ void UnitQuantity::addUnit(const Unit& unit)
     if (!added.id.isEmpty())
         added.id.quantity = id;
     units.push_back(std::move(added));
-    rowsInserted.emit(row, row);
-    reset.emit();
+    rowsInserted.emit(ModelIndex::invalid(), row, row);
+    emitReset();
 }
 
 void UnitQuantity::removeUnitAt(int row)
@@ -139,8 +161,8 @@ void UnitQuantity::removeUnitAt(int row)
     if (row < 0 || static_cast<std::size_t>(row) >= units.size())
         return;
     units.erase(units.begin() + row);
-    rowsRemoved.emit(row, row);
-    reset.emit();
+    rowsRemoved.emit(ModelIndex::invalid(), row, row);
+    emitReset();
 }
 
 bool UnitQuantity::removeUnit(const Unit& unit)
@@ -225,13 +247,28 @@ const Unit* firstInEvery(const UnitsModel::Quantities& quantities,
 
 } // namespace
 
-UnitsModel::UnitsModel(const UnitsModel& other) : ListModelNotifications(), m_quantities(deepCopy(other.m_quantities))
+UnitQuantityFieldTraits::UnitQuantityFieldTraits()
 {
+    auto& quantity = addColumn(String());
+    quantity.displayText = [](const std::unique_ptr<UnitQuantity>& row) { return row->displayName(); };
+    quantity.editText = quantity.displayText;
 }
 
-UnitsModel::UnitsModel(UnitsModel&& other) : ListModelNotifications(), m_quantities(std::move(other.m_quantities))
+String UnitQuantityFieldTraits::getDisplayText(const std::unique_ptr<UnitQuantity>& row, int /*column*/) const
 {
-    other.m_quantities.clear();
+    return row->displayName();
+}
+
+// The base is built afresh, so the copy has its own signals.
+UnitsModel::UnitsModel(const UnitsModel& other) : Layer()
+{
+    rows() = deepCopy(other.rows());
+}
+
+UnitsModel::UnitsModel(UnitsModel&& other) : Layer()
+{
+    rows() = std::move(other.rows());
+    other.rows().clear();
 }
 
 UnitsModel& UnitsModel::operator=(const UnitsModel& other)
@@ -239,9 +276,9 @@ UnitsModel& UnitsModel::operator=(const UnitsModel& other)
     if (this == &other)
         return *this;
     // Copied before ours go, so a failing copy leaves this model as it was.
-    Quantities copy = deepCopy(other.m_quantities);
-    m_quantities.clear();
-    m_quantities = std::move(copy);
+    Quantities copy = deepCopy(other.rows());
+    rows().clear();
+    rows() = std::move(copy);
     return *this;
 }
 
@@ -249,25 +286,15 @@ UnitsModel& UnitsModel::operator=(UnitsModel&& other) noexcept
 {
     if (this == &other)
         return *this;
-    m_quantities.clear();
-    m_quantities = std::move(other.m_quantities);
-    other.m_quantities.clear();
+    rows().clear();
+    rows() = std::move(other.rows());
+    other.rows().clear();
     return *this;
-}
-
-int UnitsModel::rowCount() const
-{
-    return narrow_cast<int>(m_quantities.size());
-}
-
-bool UnitsModel::isValidRow(int row) const
-{
-    return row >= 0 && static_cast<std::size_t>(row) < m_quantities.size();
 }
 
 const UnitQuantity* UnitsModel::quantityAt(int row) const
 {
-    return isValidRow(row) ? m_quantities[static_cast<std::size_t>(row)].get() : nullptr;
+    return isValidRow(row) ? rows()[static_cast<std::size_t>(row)].get() : nullptr;
 }
 
 UnitQuantity* UnitsModel::quantityAt(int row)
@@ -279,30 +306,30 @@ UnitQuantity* UnitsModel::insertAt(std::size_t position, std::unique_ptr<UnitQua
 {
     const int row = narrow_cast<int>(position);
     UnitQuantity* const inserted = quantity.get();
-    m_quantities.insert(m_quantities.begin() + static_cast<std::ptrdiff_t>(position), std::move(quantity));
-    rowsInserted.emit(row, row);
-    reset.emit();
+    rows().insert(rows().begin() + static_cast<std::ptrdiff_t>(position), std::move(quantity));
+    rowsInserted.emit(ModelIndex::invalid(), row, row);
+    emitReset();
     return inserted;
 }
 
 UnitQuantity* UnitsModel::addQuantity(String id, String name)
 {
-    return insertAt(m_quantities.size(), std::make_unique<UnitQuantity>(std::move(id), std::move(name)));
+    return insertAt(rows().size(), std::make_unique<UnitQuantity>(std::move(id), std::move(name)));
 }
 
 UnitQuantity* UnitsModel::appendQuantity(UnitQuantity quantity)
 {
-    return insertAt(m_quantities.size(), std::make_unique<UnitQuantity>(std::move(quantity)));
+    return insertAt(rows().size(), std::make_unique<UnitQuantity>(std::move(quantity)));
 }
 
 UnitQuantity* UnitsModel::appendQuantityCopy(const UnitQuantity& quantity)
 {
-    return insertAt(m_quantities.size(), std::make_unique<UnitQuantity>(quantity));
+    return insertAt(rows().size(), std::make_unique<UnitQuantity>(quantity));
 }
 
 UnitQuantity* UnitsModel::insertQuantity(int row, const UnitQuantity& quantity)
 {
-    const std::size_t position = isValidRow(row) ? static_cast<std::size_t>(row) : m_quantities.size();
+    const std::size_t position = isValidRow(row) ? static_cast<std::size_t>(row) : rows().size();
     return insertAt(position, std::make_unique<UnitQuantity>(quantity));
 }
 
@@ -310,12 +337,12 @@ void UnitsModel::removeAt(int row)
 {
     if (!isValidRow(row))
         return;
-    const auto position = m_quantities.begin() + row;
+    const auto position = rows().begin() + row;
     // Out of the list before it is destroyed, and gone before anyone hears of it.
     std::unique_ptr<UnitQuantity> removed = std::move(*position);
-    m_quantities.erase(position);
+    rows().erase(position);
     removed.reset();
-    rowsRemoved.emit(row, row);
+    rowsRemoved.emit(ModelIndex::invalid(), row, row);
 }
 
 bool UnitsModel::removeRow(int row)
@@ -323,26 +350,26 @@ bool UnitsModel::removeRow(int row)
     if (!isValidRow(row))
         return false;
     removeAt(row);
-    reset.emit();
+    emitReset();
     return true;
 }
 
 void UnitsModel::clear()
 {
-    if (!m_quantities.empty()) {
-        const int last = narrow_cast<int>(m_quantities.size() - 1);
+    if (!rows().empty()) {
+        const int last = narrow_cast<int>(rows().size() - 1);
         Quantities removed;
-        removed.swap(m_quantities);
+        removed.swap(rows());
         removed.clear();
-        rowsRemoved.emit(0, last);
+        rowsRemoved.emit(ModelIndex::invalid(), 0, last);
     }
-    reset.emit();
+    emitReset();
 }
 
 int UnitsModel::quantityIndex(const String& id) const
 {
-    for (std::size_t row = 0; row < m_quantities.size(); ++row) {
-        if (m_quantities[row]->id == id)
+    for (std::size_t row = 0; row < rows().size(); ++row) {
+        if (rows()[row]->id == id)
             return narrow_cast<int>(row);
     }
     return -1;
@@ -369,11 +396,11 @@ const Unit* UnitsModel::findUnit(const UnitID& id) const
         return owner->findUnitBySymbol(id.unit);
     }
     // Without a quantity, symbols and aliases outrank identifiers.
-    if (const Unit* const found = firstInEvery(m_quantities, &UnitQuantity::findUnitBySymbol, id.unit))
+    if (const Unit* const found = firstInEvery(rows(), &UnitQuantity::findUnitBySymbol, id.unit))
         return found;
-    if (const Unit* const found = firstInEvery(m_quantities, &UnitQuantity::findUnitById, id.unit))
+    if (const Unit* const found = firstInEvery(rows(), &UnitQuantity::findUnitById, id.unit))
         return found;
-    return firstInEvery(m_quantities, &UnitQuantity::findUnitByName, id.unit);
+    return firstInEvery(rows(), &UnitQuantity::findUnitByName, id.unit);
 }
 
 const Unit* UnitsModel::findUnitById(const UnitID& id) const
@@ -382,9 +409,9 @@ const Unit* UnitsModel::findUnitById(const UnitID& id) const
         const UnitQuantity* const owner = quantity(id.quantity);
         return owner != nullptr ? owner->findUnitById(id.unit) : nullptr;
     }
-    if (const Unit* const found = firstInEvery(m_quantities, &UnitQuantity::findUnitById, id.unit))
+    if (const Unit* const found = firstInEvery(rows(), &UnitQuantity::findUnitById, id.unit))
         return found;
-    return firstInEvery(m_quantities, &UnitQuantity::findUnitByName, id.unit);
+    return firstInEvery(rows(), &UnitQuantity::findUnitByName, id.unit);
 }
 
 bool UnitsModel::resolve(UnitID& id) const
@@ -416,7 +443,7 @@ void UnitsModel::quantityIdsOf(const UnitID& id, std::vector<String>& quantityId
         quantityIds.push_back(id.quantity);
         return;
     }
-    for (const auto& owner : m_quantities) {
+    for (const auto& owner : rows()) {
         if (owner->findUnit(id.unit) != nullptr)
             quantityIds.push_back(owner->id);
     }

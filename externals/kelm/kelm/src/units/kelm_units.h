@@ -4,8 +4,10 @@
 // throw: they answer null, false or -1.
 #pragma once
 
-#include "core/kelm_signal.h"
 #include "base/kelm_string.h"
+#include "model/kelm_fieldtraits.h"
+#include "model/kelm_listmodel.h"
+#include "model/kelm_model.h"
 
 #include <cstddef>
 #include <iterator>
@@ -76,22 +78,6 @@ struct ConversionPair
     double c = 0.0;
 };
 
-// Stands in for the item-model base's notifications until the models derive from it.
-// A copy is a new model: it starts with its own signals and no connections, and
-// assignment keeps the target's connections.
-class ListModelNotifications
-{
-public:
-    ListModelNotifications() = default;
-    ListModelNotifications(const ListModelNotifications&) {}
-    ListModelNotifications& operator=(const ListModelNotifications&) { return *this; }
-    ~ListModelNotifications() = default;
-
-    Signal<int, int> rowsInserted;   // first row, last row
-    Signal<int, int> rowsRemoved;    // first row, last row
-    Signal<> reset;
-};
-
 struct UnitQuantityData
 {
     String id;
@@ -102,19 +88,36 @@ struct UnitQuantityData
     String description;
 };
 
-// A quantity and its units; a list model whose rows are the units.
-class UnitQuantity : public ListModelNotifications, public UnitQuantityData
+// A quantity and its units; a list model whose rows are the units. A copy is a new model: it
+// starts with its own signals and no connections, and assignment keeps the target's.
+class UnitQuantity : public Model, public UnitQuantityData
 {
 public:
     UnitQuantity() = default;
     UnitQuantity(String id, String name);
-    UnitQuantity(const UnitQuantity&) = default;
-    UnitQuantity(UnitQuantity&&) = default;
-    UnitQuantity& operator=(const UnitQuantity&) = default;
-    UnitQuantity& operator=(UnitQuantity&&) = default;
-    ~UnitQuantity() = default;
+    UnitQuantity(const UnitQuantity& other) : Model(), UnitQuantityData(other) {}
+    UnitQuantity(UnitQuantity&& other) : Model(), UnitQuantityData(std::move(other)) {}
+    UnitQuantity& operator=(const UnitQuantity& other)
+    {
+        UnitQuantityData::operator=(other);
+        return *this;
+    }
+    UnitQuantity& operator=(UnitQuantity&& other)
+    {
+        UnitQuantityData::operator=(std::move(other));
+        return *this;
+    }
+    ~UnitQuantity() override = default;
 
-    int rowCount() const;
+    using Model::rowCount;
+    // The units under the top; nothing below a unit.
+    int rowCount(const ModelIndex& parent) const override;
+    // Of a unit row: DisplayText "name [symbol]", EditText the UnitID text, IdText the
+    // unit text of its id; the empty text otherwise.
+    String displayText(const ModelIndex& index, int role) const override;
+    // Units are shown and picked, never edited in place.
+    int flags(const ModelIndex& index) const override;
+
     // The name, or the id when the name is empty.
     const String& displayName() const;
 
@@ -146,21 +149,35 @@ public:
     bool resolveRelativeUnits();
 };
 
+// The one column of the units model: a quantity's name, or its id when the name is empty, for
+// the display and edit texts; no editor.
+class UnitQuantityFieldTraits : public ModelTraits<std::unique_ptr<UnitQuantity>>
+{
+public:
+    UnitQuantityFieldTraits();
+    String getDisplayText(const std::unique_ptr<UnitQuantity>& row, int column) const override;
+};
+
 // The ordered list of quantities. Each quantity is owned by the model: removing its row
 // destroys it; copies are deep. Pointers handed out stay valid until the quantity is
 // removed or the model is assigned.
-class UnitsModel : public ListModelNotifications
+class UnitsModel : public RandomAccessModel<std::unique_ptr<UnitQuantity>,
+                                            std::vector<std::unique_ptr<UnitQuantity>>, UnitQuantityFieldTraits>
 {
+    using Layer = RandomAccessModel<std::unique_ptr<UnitQuantity>, std::vector<std::unique_ptr<UnitQuantity>>,
+                                    UnitQuantityFieldTraits>;
+
 public:
     using Quantities = std::vector<std::unique_ptr<UnitQuantity>>;
 
     UnitsModel() = default;
+    // Copies start with their own signals and no connections.
     UnitsModel(const UnitsModel& other);
     UnitsModel(UnitsModel&& other);
     // Destroys this model's quantities, then copies the other's in order.
     UnitsModel& operator=(const UnitsModel& other);
     UnitsModel& operator=(UnitsModel&& other) noexcept;
-    ~UnitsModel() = default;
+    ~UnitsModel() override = default;
 
     // Walks the quantities read-only: a const model, the shared built-in one included,
     // cannot be changed through its iteration.
@@ -193,10 +210,9 @@ public:
         Quantities::const_iterator m_at;
     };
 
-    int rowCount() const;
-    bool isValidRow(int row) const;
-    const_iterator begin() const { return const_iterator(m_quantities.begin()); }
-    const_iterator end() const { return const_iterator(m_quantities.end()); }
+    using Layer::rowCount;
+    const_iterator begin() const { return const_iterator(rows().begin()); }
+    const_iterator end() const { return const_iterator(rows().end()); }
     // Null outside the rows.
     const UnitQuantity* quantityAt(int row) const;
     UnitQuantity* quantityAt(int row);
@@ -210,12 +226,12 @@ public:
     UnitQuantity* insertQuantity(int row, const UnitQuantity& quantity);
 
     // Destroys the quantity at a valid row: rows removed, no reset. Other rows: nothing.
-    void removeAt(int row);
+    void removeAt(int row) override;
     // removeAt and then reset; false when the row is not valid.
-    bool removeRow(int row);
+    bool removeRow(int row) override;
     // Destroys every quantity: rows removed for all of them when there were any, then one
     // reset.
-    void clear();
+    void clear() override;
 
     // Row of the first quantity with that id, else -1.
     int quantityIndex(const String& id) const;
@@ -247,8 +263,6 @@ public:
 
 private:
     UnitQuantity* insertAt(std::size_t position, std::unique_ptr<UnitQuantity> quantity);
-
-    Quantities m_quantities;
 };
 
 // With the built-in table (kelm_units_builtin.cpp).

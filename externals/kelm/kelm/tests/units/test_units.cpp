@@ -7,7 +7,6 @@
 #include <vector>
 
 using kelm::String;
-using kelm::units::ListModelNotifications;
 using kelm::units::Unit;
 using kelm::units::UnitID;
 using kelm::units::UnitQuantity;
@@ -19,11 +18,14 @@ namespace {
 // models so it outlives them.
 struct NotificationLog
 {
-    void watch(const ListModelNotifications& model)
+    void watch(const kelm::Model& model)
     {
-        model.rowsInserted.connect([this](int first, int last) { add("inserted", first, last); });
-        model.rowsRemoved.connect([this](int first, int last) { add("removed", first, last); });
-        model.reset.connect([this] { entries.push_back("reset"); });
+        model.rowsInserted.connect([this](const kelm::ModelIndex&, int first, int last) { add("inserted", first, last); });
+        model.rowsRemoved.connect([this](const kelm::ModelIndex&, int first, int last) { add("removed", first, last); });
+        model.changed.connect([this](const kelm::ModelSelection& cells) {
+            if (cells.isEmpty())
+                entries.push_back("reset");
+        });
     }
     void add(const char* what, int first, int last)
     {
@@ -584,7 +586,7 @@ TEST(UnitsModel, NotifiesEachChangeInOrder)
     UnitsModel model;
     log.watch(model);
     std::vector<String> seen;
-    model.rowsInserted.connect([&](int first) { seen.push_back(model.quantityAt(first)->id); });
+    model.rowsInserted.connect([&](const kelm::ModelIndex&, int first) { seen.push_back(model.quantityAt(first)->id); });
 
     const UnitQuantity* const added = model.addQuantity(L"a", L"A");
     EXPECT_EQ(added, model.quantityAt(0));
@@ -635,7 +637,7 @@ TEST(UnitsModel, RemovalIsHeardAfterTheRowIsGone)
     model.addQuantity(L"b", L"");
     std::vector<int> rowsSeen;
     model.rowsRemoved.connect([&] { rowsSeen.push_back(model.rowCount()); });
-    model.reset.connect([&] { rowsSeen.push_back(-model.rowCount()); });
+    model.changed.connect([&] { rowsSeen.push_back(-model.rowCount()); });
     model.removeRow(0);
     model.clear();
     EXPECT_EQ(rowsSeen, (std::vector<int>{1, -1, 0, 0}));
@@ -683,3 +685,92 @@ TEST(UnitsModel, CopiesAreDeep)
     source.removeRow(0);
     EXPECT_EQ(log.take(), (Log{"removed 0-0", "reset"}));
 }
+
+namespace {
+
+using kelm::ModelIndex;
+using kelm::ModelSelection;
+namespace Role = kelm::ValueRole;
+
+std::vector<String> quantityIds(const UnitsModel& model)
+{
+    std::vector<String> ids;
+    for (const UnitQuantity* quantity : model)
+        ids.push_back(quantity->id);
+    return ids;
+}
+
+TEST(UnitsModelTexts, QuantityRowsShowTheirNameOrId)
+{
+    UnitsModel model;
+    model.addQuantity(L"speed", L"Speed");
+    model.addQuantity(L"pressure", L"");
+    EXPECT_EQ(model.displayText(ModelIndex(0, 0), Role::DisplayText), String(L"Speed"));
+    EXPECT_EQ(model.displayText(ModelIndex(1, 0), Role::DisplayText), String(L"pressure")) << "unnamed: its id";
+    EXPECT_EQ(model.displayText(ModelIndex(1, 0), Role::EditText), String(L"pressure"));
+    EXPECT_EQ(model.displayText(ModelIndex(0, 0), Role::IdText), String());
+    EXPECT_EQ(model.displayText(ModelIndex(2, 0), Role::DisplayText), String()) << "no row 2";
+    EXPECT_EQ(model.columnCount(ModelIndex::invalid()), 1);
+    EXPECT_EQ(model.flags(ModelIndex(0, 0)), kelm::ModelFlag::Default);
+    EXPECT_EQ(model.flags(ModelIndex(2, 0)), 0);
+
+    EXPECT_EQ(model.find(L"speed", Role::DisplayText, false), ModelIndex(0, 0));
+    EXPECT_EQ(model.find(L"speed", Role::DisplayText, true), ModelIndex::invalid());
+}
+
+TEST(UnitsModelTexts, UnitRowsShowNameSymbolAndId)
+{
+    UnitQuantity quantity(L"speed", L"Speed");
+    quantity.addUnit(Unit(L"Kilometres / Hour", L"km/h", L"km/h", 1.0, 0.0));
+    const ModelIndex row(0, 0);
+    EXPECT_EQ(quantity.displayText(row, Role::DisplayText), String(L"Kilometres / Hour [km/h]"));
+    EXPECT_EQ(quantity.displayText(row, Role::EditText), String(L"speed:km/h"));
+    EXPECT_EQ(quantity.displayText(row, Role::IdText), String(L"km/h"));
+    EXPECT_EQ(quantity.displayText(row, Role::Value), String());
+    EXPECT_EQ(quantity.displayText(ModelIndex(1, 0), Role::DisplayText), String());
+    EXPECT_EQ(quantity.rowCount(row), 0) << "nothing below a unit";
+    EXPECT_EQ(quantity.flags(row), 5);
+
+    const UnitQuantity* unitless = kelm::units::builtinUnits().quantity(L"unitless");
+    ASSERT_NE(unitless, nullptr);
+    EXPECT_EQ(unitless->displayText(row, Role::DisplayText), String(L"Unitless []"));
+}
+
+TEST(UnitsModelRows, MoveUpOnlyWhenNoSelectedRowIsFirst)
+{
+    UnitsModel model;
+    for (const wchar_t* id : {L"a", L"b", L"c", L"d"})
+        model.addQuantity(id, L"");
+    const UnitQuantity* d = model.quantityAt(3);
+    ModelSelection blocked;
+    blocked.add(ModelIndex(0, 0));
+    blocked.add(ModelIndex(3, 0));
+    EXPECT_FALSE(model.moveRows(blocked, -1));
+    EXPECT_EQ(quantityIds(model), (std::vector<String>{L"a", L"b", L"c", L"d"}));
+
+    ModelSelection movable;
+    movable.add(ModelIndex(1, 0));
+    movable.add(ModelIndex(3, 0));
+    NotificationLog log;
+    log.watch(model);
+    EXPECT_TRUE(model.moveRows(movable, -1));
+    EXPECT_EQ(quantityIds(model), (std::vector<String>{L"b", L"a", L"d", L"c"}));
+    EXPECT_EQ(log.take(), Log{"reset"});
+    EXPECT_EQ(model.quantityAt(2), d) << "a handed-out quantity moves with its row";
+    EXPECT_FALSE(model.moveRows(ModelSelection(), -1));
+}
+
+TEST(UnitsModelRows, SortPolicyOrdersByNameIgnoringCase)
+{
+    UnitsModel model;
+    model.addQuantity(L"b", L"beta");
+    model.addQuantity(L"a", L"Alpha");
+    model.addQuantity(L"g", L"");
+    std::vector<int> rows{0, 1, 2};
+    model.sort(model, rows, 0, kelm::ModelSortMode::Ascending);
+    EXPECT_EQ(rows, (std::vector<int>{1, 0, 2}));
+    model.sort(model, rows, 0, kelm::ModelSortMode::Descending);
+    EXPECT_EQ(rows, (std::vector<int>{2, 0, 1}));
+}
+
+} // namespace

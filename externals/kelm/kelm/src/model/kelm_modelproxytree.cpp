@@ -1,0 +1,473 @@
+#include "model/kelm_modelproxytree.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kelm {
+
+namespace {
+
+// A flag change or a recount may be answered by the source with signals that drop the proxy.
+bool alive(const GuardedPtr<Model>& self)
+{
+    return self.get() != nullptr;
+}
+
+} // namespace
+
+ModelProxyTree::Node* ModelProxyTree::Node::child(int row) const
+{
+    const auto found = std::lower_bound(children.begin(), children.end(), row,
+                                        [](const std::unique_ptr<Node>& c, int r) { return c->row() < r; });
+    return found != children.end() && (*found)->row() == row ? found->get() : nullptr;
+}
+
+ModelProxyTree::Node& ModelProxyTree::Node::insertChild(std::unique_ptr<Node> node)
+{
+    const int row = node->row();
+    const auto at = std::lower_bound(children.begin(), children.end(), row,
+                                     [](const std::unique_ptr<Node>& c, int r) { return c->row() < r; });
+    return **children.insert(at, std::move(node));
+}
+
+int ModelProxyTree::Node::offsetOf(int row) const
+{
+    int offset = row;
+    for (const std::unique_ptr<Node>& c : children) {
+        if (c->row() >= row)
+            break;
+        if (c->expanded)
+            offset += c->visibleCount;
+    }
+    return offset;
+}
+
+std::optional<ModelProxyTree::Location> ModelProxyTree::locate(int line) const
+{
+    if (source() == nullptr || line < 0 || line >= m_root.visibleCount)
+        return std::nullopt;
+    if (line == m_cacheLine)
+        return m_cacheLocation;
+    const Node* node = &m_root;
+    int remaining = line;
+    int sum = 0;
+    bool descended = true;
+    while (descended) {
+        descended = false;
+        sum = 0;
+        for (const std::unique_ptr<Node>& c : node->children) {
+            const int offset = sum + c->row();
+            if (offset >= remaining)
+                break;
+            const int below = c->expanded ? c->visibleCount : 0;
+            sum += below;
+            if (offset + below < remaining)
+                continue;
+            remaining -= offset + 1;
+            node = c.get();
+            descended = true;
+            break;
+        }
+    }
+    m_cacheLine = line;
+    m_cacheLocation = Location{const_cast<Node*>(node), remaining - sum};
+    return m_cacheLocation;
+}
+
+int ModelProxyTree::count(Model& source, Node& node)
+{
+    int lines = source.rowCount(node.sourceIndex);
+    for (const std::unique_ptr<Node>& c : node.children) {
+        if (c->expanded)
+            lines += count(source, *c);
+        else
+            c->visibleCount = 0;
+    }
+    node.visibleCount = lines;
+    return lines;
+}
+
+void ModelProxyTree::recount()
+{
+    const bool wasBusy = std::exchange(m_busy, true);
+    forgetLocation();
+    if (Model* live = source()) {
+        const GuardedPtr<Model> self(this);
+        count(*live, m_root);
+        if (!alive(self))
+            return;
+    } else {
+        m_root.children.clear();
+        m_root.visibleCount = 0;
+    }
+    m_busy = wasBusy;
+}
+
+int ModelProxyTree::rowCount(const ModelIndex& /*parent*/) const
+{
+    return source() != nullptr ? m_root.visibleCount : 0;
+}
+
+ModelIndex ModelProxyTree::parent(const ModelIndex& /*index*/) const
+{
+    return ModelIndex::invalid();
+}
+
+ModelIndex ModelProxyTree::mapToSource(const ModelIndex& index) const
+{
+    Model* live = source();
+    const std::optional<Location> location = locate(index.row());
+    if (live == nullptr || !location)
+        return ModelIndex::invalid();
+    return live->index(location->row, index.column(), location->node->sourceIndex);
+}
+
+std::vector<ModelIndex> ModelProxyTree::ancestorsOf(const ModelIndex& sourceIndex) const
+{
+    std::vector<ModelIndex> ancestors;
+    Model* live = source();
+    if (live == nullptr)
+        return ancestors;
+    for (ModelIndex above = live->parent(sourceIndex); above.isValid(); above = live->parent(above))
+        ancestors.push_back(above);
+    std::reverse(ancestors.begin(), ancestors.end());
+    return ancestors;
+}
+
+ModelIndex ModelProxyTree::mapFromSource(const ModelIndex& index) const
+{
+    if (source() == nullptr || index.isInvalid() || index.row() < 0)
+        return ModelIndex::invalid();
+    const Node* node = &m_root;
+    int line = 0;
+    for (const ModelIndex& ancestor : ancestorsOf(index)) {
+        const Node* record = node->child(ancestor.row());
+        if (record == nullptr || !record->expanded)
+            return ModelIndex::invalid();
+        line += node->offsetOf(ancestor.row()) + 1;
+        node = record;
+    }
+    return ModelIndex(line + node->offsetOf(index.row()), index.column());
+}
+
+bool ModelProxyTree::isRowExpanded(const ModelIndex& index) const
+{
+    const std::optional<Location> location = locate(index.row());
+    if (!location)
+        return false;
+    const Node* record = location->node->child(location->row);
+    return record != nullptr && record->expanded;
+}
+
+bool ModelProxyTree::expand(const ModelIndex& index)
+{
+    Model* live = source();
+    if (live == nullptr || !live->canExpand(mapToSource(index)))
+        return false;
+    const std::optional<Location> location = locate(index.row());
+    if (!location)
+        return false;
+    Node* record = location->node->child(location->row);
+    if (record != nullptr && record->expanded)
+        return false;
+    if (record == nullptr) {
+        auto made = std::make_unique<Node>();
+        made->sourceIndex = live->index(location->row, index.column(), location->node->sourceIndex);
+        made->depth = location->node->depth + 1;
+        record = &location->node->insertChild(std::move(made));
+        forgetLocation();
+    }
+    record->expanded = true;
+    const ModelIndex told = record->sourceIndex;
+    const GuardedPtr<Model> self(this);
+    live->setExpanded(told, true);
+    if (alive(self))
+        recount();
+    if (alive(self))
+        emitReset();
+    return true;
+}
+
+bool ModelProxyTree::collapse(const ModelIndex& index)
+{
+    Model* live = source();
+    if (live == nullptr || !live->canExpand(mapToSource(index)))
+        return false;
+    const std::optional<Location> location = locate(index.row());
+    if (!location)
+        return false;
+    Node* record = location->node->child(location->row);
+    if (record == nullptr || !record->expanded)
+        return false;
+    // The record keeps its own records, so expanding it again shows the sub-tree as it was.
+    record->expanded = false;
+    const ModelIndex told = record->sourceIndex;
+    const GuardedPtr<Model> self(this);
+    live->setExpanded(told, false);
+    if (alive(self))
+        recount();
+    if (alive(self))
+        emitReset();
+    return true;
+}
+
+void ModelProxyTree::toggle(const ModelIndex& index)
+{
+    Model* live = source();
+    if (live == nullptr || !live->hasChildren(mapToSource(index)))
+        return;
+    const std::optional<Location> location = locate(index.row());
+    if (!location)
+        return;
+    Node* record = location->node->child(location->row);
+    if (record != nullptr) {
+        record->expanded = !record->expanded;
+    } else {
+        auto made = std::make_unique<Node>();
+        made->sourceIndex = live->index(location->row, index.column(), location->node->sourceIndex);
+        made->depth = location->node->depth + 1;
+        made->expanded = true;
+        record = &location->node->insertChild(std::move(made));
+    }
+    const ModelIndex told = record->sourceIndex;
+    const bool expanded = record->expanded;
+    const GuardedPtr<Model> self(this);
+    live->setExpanded(told, expanded);
+    if (alive(self))
+        recount();
+    if (alive(self))
+        emitReset();
+}
+
+void ModelProxyTree::setExpanded(const ModelIndex& index, bool expanded)
+{
+    if (expanded)
+        expand(index);
+    else
+        collapse(index);
+}
+
+void ModelProxyTree::expandAll(bool expanded)
+{
+    const GuardedPtr<Model> self(this);
+    if (expanded) {
+        for (int line = 0; alive(self) && line < rowCount(ModelIndex::invalid()); ++line)
+            expand(ModelIndex(line, 0));
+        return;
+    }
+    int line = rowCount(ModelIndex::invalid());
+    while (alive(self) && line != 0) {
+        line = std::min(line - 1, rowCount(ModelIndex::invalid()) - 1);
+        if (line < 0)
+            break;
+        collapse(ModelIndex(line, 0));
+    }
+}
+
+void ModelProxyTree::reveal(const ModelIndex& rootIndex)
+{
+    Model* live = source();
+    if (live == nullptr)
+        return;
+    const GuardedPtr<Model> self(this);
+    for (const ModelIndex& ancestor : ancestorsOf(live->mapFromRoot(rootIndex))) {
+        if (!alive(self))
+            return;
+        expand(mapFromSource(ancestor));
+    }
+}
+
+int ModelProxyTree::indentLevel(const ModelIndex& index) const
+{
+    Model* live = source();
+    if (live == nullptr)
+        return 0;
+    int level = 0;
+    for (const ModelIndex& ancestor : ancestorsOf(mapToSource(index))) {
+        if ((live->flags(ancestor) & ModelFlag::NoIndent) == 0)
+            ++level;
+    }
+    return level;
+}
+
+void ModelProxyTree::syncExpansion(const ModelIndex& sourceIndex)
+{
+    Model* live = source();
+    const ModelIndex line = mapFromSource(sourceIndex);
+    if (live == nullptr || line.isInvalid())
+        return;
+    if (!live->isExpanded(sourceIndex)) {
+        collapse(line);
+        return;
+    }
+    const GuardedPtr<Model> self(this);
+    expand(line);
+    if (!alive(self) || source() == nullptr || !live->canExpand(sourceIndex))
+        return;
+    const int children = live->rowCount(sourceIndex);
+    for (int row = 0; row < children && alive(self) && source() != nullptr; ++row)
+        syncExpansion(live->index(row, 0, sourceIndex));
+}
+
+void ModelProxyTree::rebuild()
+{
+    m_root.children.clear();
+    m_root.visibleCount = 0;
+    forgetLocation();
+    recount();
+    Model* live = source();
+    if (live == nullptr)
+        return;
+    const GuardedPtr<Model> self(this);
+    const int rows = live->rowCount(ModelIndex::invalid());
+    for (int row = 0; row < rows && alive(self) && source() != nullptr; ++row)
+        syncExpansion(live->index(row, 0, ModelIndex::invalid()));
+}
+
+ModelProxyTree::Node* ModelProxyTree::recordOf(const ModelIndex& sourceIndex) const
+{
+    if (sourceIndex.isInvalid())
+        return const_cast<Node*>(&m_root);
+    const Node* node = &m_root;
+    std::vector<ModelIndex> chain = ancestorsOf(sourceIndex);
+    chain.push_back(sourceIndex);
+    for (const ModelIndex& step : chain) {
+        node = node->child(step.row());
+        if (node == nullptr)
+            return nullptr;
+    }
+    return const_cast<Node*>(node);
+}
+
+std::optional<int> ModelProxyTree::childBase(const ModelIndex& sourceParent, const Node& node) const
+{
+    if (&node == &m_root)
+        return 0;
+    if (!node.expanded)
+        return std::nullopt;
+    const ModelIndex line = mapFromSource(sourceParent);
+    if (line.isInvalid())
+        return std::nullopt;
+    return line.row() + 1;
+}
+
+void ModelProxyTree::onSourceRowsRemoved(const ModelIndex& parent, int first, int last)
+{
+    Model* live = source();
+    Node* record = live != nullptr && !m_busy ? recordOf(parent) : nullptr;
+    if (record == nullptr || first > last)
+        return;
+    // The lines go by the records as they were, before anything moves.
+    std::optional<int> firstLine;
+    std::optional<int> lastLine;
+    if (const std::optional<int> base = childBase(parent, *record)) {
+        firstLine = *base + record->offsetOf(first);
+        const Node* lastRecord = record->child(last);
+        lastLine = *base + record->offsetOf(last) + (lastRecord != nullptr && lastRecord->expanded ? lastRecord->visibleCount : 0);
+    }
+    const int removed = last - first + 1;
+    auto& children = record->children;
+    children.erase(std::remove_if(children.begin(), children.end(),
+                                  [first, last](const std::unique_ptr<Node>& c) {
+                                      return c->row() >= first && c->row() <= last;
+                                  }),
+                   children.end());
+    for (const std::unique_ptr<Node>& c : children) {
+        if (c->row() > last)
+            c->sourceIndex.setRow(c->row() - removed, live);
+    }
+    forgetLocation();
+    const GuardedPtr<Model> self(this);
+    recount();
+    if (alive(self) && firstLine && lastLine)
+        rowsRemoved.emit(ModelIndex::invalid(), *firstLine, *lastLine);
+}
+
+void ModelProxyTree::onSourceRowsInserted(const ModelIndex& parent, int first, int last)
+{
+    Model* live = source();
+    Node* record = live != nullptr && !m_busy ? recordOf(parent) : nullptr;
+    if (record == nullptr || first > last)
+        return;
+    const int inserted = last - first + 1;
+    // From the last down, so a moved record never passes one that has not moved yet.
+    for (auto c = record->children.rbegin(); c != record->children.rend(); ++c) {
+        if ((*c)->row() >= first)
+            (*c)->sourceIndex.setRow((*c)->row() + inserted, live);
+    }
+    forgetLocation();
+    const GuardedPtr<Model> self(this);
+    recount();
+    if (!alive(self))
+        return;
+    // recount may have dropped the records with the source.
+    record = recordOf(parent);
+    const std::optional<int> base = record != nullptr ? childBase(parent, *record) : std::nullopt;
+    if (!base)
+        return;
+    const int firstLine = *base + record->offsetOf(first);
+    const int lastLine = *base + record->offsetOf(last);
+    rowsInserted.emit(ModelIndex::invalid(), firstLine, lastLine);
+    // New rows the source keeps expanded show expanded.
+    for (int line = lastLine; line >= firstLine && alive(self); --line) {
+        const ModelIndex inSource = mapToSource(ModelIndex(line, 0));
+        if (inSource.isValid())
+            syncExpansion(inSource);
+    }
+}
+
+void ModelProxyTree::onSourceColumnsInserted(const ModelIndex& /*parent*/, int first, int last)
+{
+    columnsInserted.emit(ModelIndex::invalid(), first, last);
+}
+
+void ModelProxyTree::onSourceColumnsRemoved(const ModelIndex& /*parent*/, int first, int last)
+{
+    columnsRemoved.emit(ModelIndex::invalid(), first, last);
+}
+
+void ModelProxyTree::onSourceStructureChanged()
+{
+    const GuardedPtr<Model> self(this);
+    rebuild();
+    if (alive(self))
+        structureChanged.emit();
+    if (alive(self))
+        emitReset();
+    if (alive(self))
+        emitReset();
+}
+
+void ModelProxyTree::onSourceChanged(const ModelSelection& selection, const Model* changedSource)
+{
+    const GuardedPtr<Model> self(this);
+    recount();
+    if (alive(self))
+        ModelProxy::onSourceChanged(selection, changedSource);
+}
+
+void ModelProxyTree::emitSignal(Model* newSource)
+{
+    const GuardedPtr<Model> self(this);
+    rebuild();
+    if (alive(self))
+        ModelProxy::emitSignal(newSource);
+}
+
+bool ModelProxyTree::dropRows(int action, const ModelIndex& target, ModelSelection rows, ModelSelection* newSelection)
+{
+    ModelSelection dropped;
+    const GuardedPtr<Model> self(this);
+    if (!Model::dropRows(action, target, std::move(rows), &dropped) || !alive(self))
+        return false;
+    if (newSelection != nullptr)
+        *newSelection = dropped;
+    for (const ModelIndex& entry : dropped) {
+        if (!alive(self))
+            break;
+        syncExpansion(mapToSource(entry));
+    }
+    return true;
+}
+
+} // namespace kelm

@@ -1,0 +1,94 @@
+// ModelProxyTree: a tree-shaped source shown as a flat list of lines, one per visible node in
+// pre-order, for the tree grids. The proxy keeps a record for every node expanded at least once,
+// so collapsing a node and expanding it again shows its sub-tree as it was, and re-reads the
+// source's stored expansion whenever it is rebuilt.
+#pragma once
+
+#include "model/kelm_modelproxy.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kelm {
+
+class ModelProxyTree : public ModelProxy
+{
+public:
+    ModelProxyTree() = default;
+    ModelProxyTree(const ModelProxyTree&) = delete;
+    ~ModelProxyTree() override = default;
+
+    // Each of these reports whether it changed something; a change ends with a reset.
+    bool expand(const ModelIndex& index);
+    bool collapse(const ModelIndex& index);
+    // By hasChildren rather than canExpand.
+    void toggle(const ModelIndex& index);
+    // expand or collapse.
+    void setExpanded(const ModelIndex& index, bool expanded) override;
+    // true: every expandable node, top down; false: every expanded line, bottom up.
+    void expandAll(bool expanded);
+    // Expands the ancestors of a node of the root model, not the node itself.
+    void reveal(const ModelIndex& rootIndex);
+    // The source ancestors of the line's node that count as indentation (without NoIndent).
+    int indentLevel(const ModelIndex& index) const;
+
+    using Model::rowCount;
+    int rowCount(const ModelIndex& parent) const override;
+    ModelIndex parent(const ModelIndex& index) const override;
+    bool isRowExpanded(const ModelIndex& index) const override;
+    ModelIndex mapToSource(const ModelIndex& index) const override;
+    ModelIndex mapFromSource(const ModelIndex& index) const override;
+    bool dropRows(int action, const ModelIndex& target, ModelSelection rows, ModelSelection* newSelection) override;
+    void emitSignal(Model* newSource) override;
+    void onSourceRowsInserted(const ModelIndex& parent, int first, int last) override;
+    void onSourceRowsRemoved(const ModelIndex& parent, int first, int last) override;
+    void onSourceColumnsInserted(const ModelIndex& parent, int first, int last) override;
+    void onSourceColumnsRemoved(const ModelIndex& parent, int first, int last) override;
+    void onSourceStructureChanged() override;
+    void onSourceChanged(const ModelSelection& selection, const Model* source) override;
+
+private:
+    // One node expanded at least once (or the root, whose children always show).
+    struct Node
+    {
+        ModelIndex sourceIndex;
+        int visibleCount = 0;   // lines below the node while expanded
+        unsigned depth = 0;
+        bool expanded = false;
+        std::vector<std::unique_ptr<Node>> children;   // by the child's source row
+
+        int row() const { return sourceIndex.row(); }
+        Node* child(int row) const;
+        Node& insertChild(std::unique_ptr<Node> node);
+        // Row plus the lines of the expanded child records above it.
+        int offsetOf(int row) const;
+    };
+
+    struct Location
+    {
+        Node* node = nullptr;
+        int row = -1;
+    };
+
+    std::optional<Location> locate(int line) const;
+    void recount();
+    int count(Model& source, Node& node);
+    void rebuild();
+    void syncExpansion(const ModelIndex& sourceIndex);
+    // The record of a source node, following the records of its ancestors; null when one is
+    // missing.
+    Node* recordOf(const ModelIndex& sourceIndex) const;
+    std::vector<ModelIndex> ancestorsOf(const ModelIndex& sourceIndex) const;
+    // The line of the first child of a node's record; none when the node's children do not show.
+    std::optional<int> childBase(const ModelIndex& sourceParent, const Node& node) const;
+    // The records changed: the cached line no longer holds.
+    void forgetLocation() const { m_cacheLine = -1; }
+
+    Node m_root;
+    mutable int m_cacheLine = -1;
+    mutable Location m_cacheLocation;
+    bool m_busy = false;
+};
+
+} // namespace kelm
