@@ -20,6 +20,30 @@ if(SCREENMILL_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# A tree of its own (make tsan): ThreadSanitizer cannot share a process with AddressSanitizer.
+option(SCREENMILL_TSAN "Build with ThreadSanitizer and register only the tests of the threaded modules" OFF)
+if(SCREENMILL_TSAN)
+    if(SCREENMILL_SANITIZE)
+        message(FATAL_ERROR "SCREENMILL_TSAN and SCREENMILL_SANITIZE need separate build trees")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
+# The tests of the threaded modules, as a GoogleTest filter: the only tests the ThreadSanitizer
+# tree registers. Signals and posted calls, guarded and counted objects, threads, the
+# asynchronous service, processes, timers, logging, device arrival, the registry store, the
+# crash layer's guarded reads and the storage engine's concurrent reads and streams.
+set(SCREENMILL_TSAN_TESTS
+    "Signal*:Slot*:PostSignal*:RoutedPostSignal*:MessageDelegate*:PostedCalls*:TestEventLoop*"
+    ":GuardWords*:EBadGuardedPtr*:RCObject*:RCPtr*:RefCountedGuarded*"
+    ":*Thread*:AsyncService*:Process*:Timer*"
+    ":Logger*:Logging*:FileLoggerPolicy*"
+    ":DeviceNotifier*:Registry*"
+    ":CrashReporter*:GuardedRead*:MappedMemoryError*"
+    ":Ob5*Thread*:Ob5*Streamed*")
+string(JOIN "" SCREENMILL_TSAN_TESTS ${SCREENMILL_TSAN_TESTS})
+
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 
@@ -49,24 +73,39 @@ function(screenmill_library name)
     target_precompile_headers(${name} PRIVATE ${SCREENMILL_PCH})
 endfunction()
 
-# screenmill_tests(<area> DEPS <targets>...)
+# screenmill_tests(<area> [TOOLKIT] DEPS <targets>...)
 # One GoogleTest executable <area>_tests of every .cpp under tests/, registered with CTest.
-# The shared test main points HOME, XDG_* and TMPDIR at a private temporary folder.
+# The shared test main points HOME, XDG_* and TMPDIR at a private temporary folder. TOOLKIT:
+# the tests use the toolkit and kelm, and get the toolkit part of the test support (the
+# toolkit started with one event loop for the whole run); without it they get only the
+# toolkit-free part.
 function(screenmill_tests area)
     if(NOT BUILD_TESTING)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "TOOLKIT" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     set(exe ${area}_tests)
     add_executable(${exe} ${srcs})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} screenmill_testsupport)
-    target_precompile_headers(${exe} PRIVATE ${SCREENMILL_PCH})
-    # Sanitizer options and leak suppressions are built into the shared test main.
-    gtest_discover_tests(${exe}
-        DISCOVERY_TIMEOUT 120
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES TIMEOUT 300)
+    if(ARG_TOOLKIT)
+        target_link_libraries(${exe} PRIVATE screenmill_testsupport_kelm)
+        target_precompile_headers(${exe} PRIVATE ${SCREENMILL_PCH})
+    endif()
+    # Sanitizer options and suppressions are built into every test program.
+    target_link_libraries(${exe} PRIVATE screenmill_sanitizer_defaults)
+    if(SCREENMILL_TSAN)
+        gtest_discover_tests(${exe}
+            DISCOVERY_TIMEOUT 120
+            DISCOVERY_MODE PRE_TEST
+            TEST_FILTER "${SCREENMILL_TSAN_TESTS}"
+            PROPERTIES TIMEOUT 600 LABELS tsan)
+    else()
+        gtest_discover_tests(${exe}
+            DISCOVERY_TIMEOUT 120
+            DISCOVERY_MODE PRE_TEST
+            PROPERTIES TIMEOUT 300)
+    endif()
 endfunction()
 
 if(BUILD_TESTING)
