@@ -113,17 +113,11 @@ function(screenmill_tests area)
     # Sanitizer options and suppressions are built into every test program.
     target_link_libraries(${exe} PRIVATE screenmill_sanitizer_defaults)
     if(SCREENMILL_TSAN)
-        gtest_discover_tests(${exe}
-            DISCOVERY_TIMEOUT 120
-            DISCOVERY_MODE PRE_TEST
-            TEST_FILTER "${SCREENMILL_TSAN_TESTS}"
-            PROPERTIES TIMEOUT 600 LABELS tsan)
+        set(selection TEST_FILTER "${SCREENMILL_TSAN_TESTS}" PROPERTIES TIMEOUT 300 LABELS tsan)
     else()
-        gtest_discover_tests(${exe}
-            DISCOVERY_TIMEOUT 120
-            DISCOVERY_MODE PRE_TEST
-            PROPERTIES TIMEOUT 300)
+        set(selection PROPERTIES TIMEOUT 300)
     endif()
+    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST ${selection})
 endfunction()
 
 if(BUILD_TESTING)

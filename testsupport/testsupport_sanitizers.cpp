@@ -24,10 +24,9 @@ extern "C" const char* __ubsan_default_options()
 }
 
 #ifdef SCREENMILL_TSAN_SUPPRESSIONS
-// A longer history keeps the second stack of a report; the suppressions file says why each
-// entry is there.
+// The suppressions file says why each of its entries is there.
 extern "C" const char* __tsan_default_options()
 {
-    return "history_size=4:second_deadlock_stack=1:print_suppressions=0:suppressions=" SCREENMILL_TSAN_SUPPRESSIONS;
+    return "second_deadlock_stack=1:print_suppressions=0:suppressions=" SCREENMILL_TSAN_SUPPRESSIONS;
 }
 #endif
