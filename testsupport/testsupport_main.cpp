@@ -137,5 +137,8 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         std::fprintf(stderr, "The tests could not start: %s\n", e.what());
         return 2;
+    } catch (...) {
+        std::fprintf(stderr, "The tests could not start\n");
+        return 2;
     }
 }
