@@ -4,6 +4,7 @@ GENERATOR := -G Ninja
 
 .PHONY: test run deps configure-test configure-release build-test build-release bench clean \
         configure-fuzz build-fuzz fuzz fuzz-smoke
+.PHONY: tsan configure-tsan build-tsan
 
 deps:
 	./scripts/install-deps
@@ -18,6 +19,18 @@ build-test: configure-test
 test: build-test
 	cd build/test && xvfb-run -a -s "-screen 0 1600x1200x24" \
 	    ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# The same tests built with ThreadSanitizer in their own tree; only the tests of the threaded
+# modules are registered there (SCREENMILL_TSAN_TESTS in cmake/ScreenMillBuild.cmake).
+configure-tsan: deps
+	cmake -S . -B build/tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DSCREENMILL_TSAN=ON \
+	      -DBUILD_TESTING=ON -DSCREENMILL_BENCHMARKS=OFF
+
+build-tsan: configure-tsan
+	cmake --build build/tsan -j $(JOBS)
+
+tsan: build-tsan
+	cd build/tsan && ctest -L tsan --output-on-failure --no-tests=error -j $(JOBS)
 
 configure-release: deps
 	cmake -S . -B build/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF

@@ -29,6 +29,30 @@ if(SCREENMILL_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link -O1)
 endif()
 
+# A tree of its own (make tsan): ThreadSanitizer cannot share a process with AddressSanitizer.
+option(SCREENMILL_TSAN "Build with ThreadSanitizer and register only the tests of the threaded modules" OFF)
+if(SCREENMILL_TSAN)
+    if(SCREENMILL_SANITIZE)
+        message(FATAL_ERROR "SCREENMILL_TSAN and SCREENMILL_SANITIZE need separate build trees")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
+# The tests of the threaded modules, as a GoogleTest filter: the only tests the ThreadSanitizer
+# tree registers. Signals and posted calls, guarded and counted objects, threads, the
+# asynchronous service, processes, timers, logging, device arrival, the registry store, the
+# crash layer's guarded reads and the storage engine's concurrent reads and streams.
+set(SCREENMILL_TSAN_TESTS
+    "Signal*:Slot*:PostSignal*:RoutedPostSignal*:MessageDelegate*:PostedCalls*:TestEventLoop*"
+    ":GuardWords*:EBadGuardedPtr*:RCObject*:RCPtr*:RefCountedGuarded*"
+    ":*Thread*:AsyncService*:Process*:Timer*"
+    ":Logger*:Logging*:FileLoggerPolicy*"
+    ":DeviceNotifier*:Registry*"
+    ":CrashReporter*:GuardedRead*:MappedMemoryError*"
+    ":Ob5*Thread*:Ob5*Streamed*")
+string(JOIN "" SCREENMILL_TSAN_TESTS ${SCREENMILL_TSAN_TESTS})
+
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 
@@ -45,37 +69,64 @@ target_link_libraries(screenmill_wx INTERFACE ${wxWidgets_LIBRARIES} Threads::Th
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 
-set(SCREENMILL_PCH ${CMAKE_CURRENT_LIST_DIR}/screenmill_pch.h)
+# The toolkit's headers, precompiled once by this target and reused by every target that uses
+# the toolkit (screenmill_toolkit_pch). The compiler refuses a precompiled header built with
+# other code-generation options, and says so (-Winvalid-pch): its users therefore compile as
+# position-independent code like this static library, executables included (-fPIC instead of
+# -fPIE; they still link as position-independent executables).
+add_library(screenmill_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/screenmill_pch.cpp)
+target_link_libraries(screenmill_pch PRIVATE screenmill_wx)
+target_precompile_headers(screenmill_pch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/screenmill_pch.h)
 
-# screenmill_library(<target> [DEPS <targets>...])
+function(screenmill_toolkit_pch target)
+    target_precompile_headers(${target} REUSE_FROM screenmill_pch)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        target_compile_options(${target} PRIVATE -fPIC)
+    endif()
+endfunction()
+
+# screenmill_library(<target> [TOOLKIT] [DEPS <targets>...])
 # A static library of every .cpp under src/, with src/ as its public include folder.
+# TOOLKIT: its sources use the toolkit, and get its precompiled headers.
 function(screenmill_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "TOOLKIT" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    target_precompile_headers(${name} PRIVATE ${SCREENMILL_PCH})
+    if(ARG_TOOLKIT)
+        screenmill_toolkit_pch(${name})
+    endif()
 endfunction()
 
-# screenmill_tests(<area> DEPS <targets>...)
+# screenmill_tests(<area> [TOOLKIT] DEPS <targets>...)
 # One GoogleTest executable <area>_tests of every .cpp under tests/, registered with CTest.
-# The shared test main points HOME, XDG_* and TMPDIR at a private temporary folder.
+# The shared test main points HOME, XDG_* and TMPDIR at a private temporary folder. TOOLKIT:
+# the tests use the toolkit and kelm, and get the toolkit part of the test support (the
+# toolkit started with one event loop for the whole run) and the toolkit's precompiled
+# headers; without it they get only the toolkit-free part.
 function(screenmill_tests area)
     if(NOT BUILD_TESTING)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "TOOLKIT" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     set(exe ${area}_tests)
     add_executable(${exe} ${srcs})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} screenmill_testsupport)
-    target_precompile_headers(${exe} PRIVATE ${SCREENMILL_PCH})
-    # Sanitizer options and leak suppressions are built into the shared test main.
-    gtest_discover_tests(${exe}
-        DISCOVERY_TIMEOUT 120
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES TIMEOUT 300)
+    if(ARG_TOOLKIT)
+        target_link_libraries(${exe} PRIVATE screenmill_testsupport_kelm)
+        screenmill_toolkit_pch(${exe})
+    endif()
+    # Sanitizer options and suppressions are built into every test program.
+    target_link_libraries(${exe} PRIVATE screenmill_sanitizer_defaults)
+    if(SCREENMILL_TSAN)
+        set(selection TEST_FILTER "${SCREENMILL_TSAN_TESTS}" PROPERTIES TIMEOUT 300 LABELS tsan)
+    else()
+        set(selection PROPERTIES TIMEOUT 300)
+    endif()
+    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST ${selection})
 endfunction()
 
 if(BUILD_TESTING)

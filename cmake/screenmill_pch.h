@@ -1,4 +1,4 @@
-// Precompiled for every target: the toolkit headers are large and used everywhere.
+// Precompiled once and reused by every target that uses the toolkit: its headers are large.
 #pragma once
 
 #include <wx/wx.h>

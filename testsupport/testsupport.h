@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,20 @@ namespace testsupport {
 
 // The private folder this test process runs in; HOME, XDG_* and TMPDIR point inside it.
 const std::filesystem::path& sandboxRoot();
+
+// Something that spans the whole test run, such as the toolkit and its event loop: the test
+// main starts every registered one before the first test and ends them after the last, in
+// reverse order. A start that throws ends the run before any test, with exit code 2.
+class RunScope
+{
+public:
+    virtual ~RunScope() = default;
+};
+
+using RunScopeStart = std::unique_ptr<RunScope> (*)(int& argc, char** argv);
+
+// Called before main, from the initialiser of a namespace-scope constant; returns true.
+bool registerRunScope(RunScopeStart start);
 
 // A fresh, empty folder under the sandbox, removed with the object.
 class TempDir

@@ -1,6 +1,6 @@
-// Running the toolkit's event loop inside a test. The test main initialises the toolkit
-// as a console program, so queued events (posted calls, thread events) are handled on
-// the test's main thread while one of these runs.
+// Running the toolkit's event loop inside a test. The test support starts the toolkit as a
+// console program with one event loop, active for the whole test run, so queued events
+// (posted calls, thread events) are handled on the test's main thread while one of these runs.
 #pragma once
 
 #include <chrono>

@@ -50,7 +50,7 @@ public:
     ScopedLogger& operator=(const ScopedLogger&) = delete;
 
 private:
-    std::unique_ptr<kelm::logging::Logger> m_previous;
+    std::shared_ptr<kelm::logging::Logger> m_previous;
 };
 
 inline std::unique_ptr<kelm::logging::Logger> recordingLogger(const std::shared_ptr<RecordedLog>& state,

@@ -4,74 +4,113 @@
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
-#include <wx/init.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
-
-// The sanitizers read these from the program itself, so a test behaves the same whether it
-// runs through CTest or straight from the shell. The leaks listed are the system libraries'
-// own caches, which they never release.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n"
-           "leak:libgtk-3\n"
-           "leak:libgdk-3\n"
-           "leak:libglib-2.0\n"
-           "leak:libgobject-2.0\n"
-           "leak:libdbus-1\n";
-}
-
-extern "C" const char* __lsan_default_options()
-{
-    return "print_suppressions=0";
-}
-
-extern "C" const char* __ubsan_default_options()
-{
-    return "print_stacktrace=1:halt_on_error=1";
-}
 
 namespace testsupport {
 
 namespace {
-
-fs::path makeSandbox()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/screenmill-test-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot create the test sandbox " + pattern);
-    const fs::path root = pattern;
-    const struct { const char* var; const char* sub; } dirs[] = {
-        {"HOME", "home"},
-        {"XDG_CONFIG_HOME", "home/.config"},
-        {"XDG_DATA_HOME", "home/.local/share"},
-        {"XDG_CACHE_HOME", "home/.cache"},
-        {"XDG_STATE_HOME", "home/.local/state"},
-        {"XDG_DOCUMENTS_DIR", "home/Documents"},
-        {"TMPDIR", "tmp"},
-    };
-    for (const auto& d : dirs) {
-        fs::create_directories(root / d.sub);
-        setenv(d.var, (root / d.sub).c_str(), 1);
-    }
-    // Like CI: no runtime folder, so the fallbacks are what the tests exercise.
-    unsetenv("XDG_RUNTIME_DIR");
-    return root;
-}
 
 fs::path& sandboxStorage()
 {
     static fs::path root;
     return root;
 }
+
+// Removes its folder when it goes, whichever way main is left.
+struct RemovedFolder
+{
+    fs::path path;
+
+    ~RemovedFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// The sandbox and the environment pointing into it; the folder goes with the object, even
+// when setting it up fails half way.
+class Sandbox
+{
+public:
+    Sandbox()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/screenmill-test-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create the test sandbox " + pattern);
+        m_root.path = pattern;
+        const struct { const char* var; const char* sub; } dirs[] = {
+            {"HOME", "home"},
+            {"XDG_CONFIG_HOME", "home/.config"},
+            {"XDG_DATA_HOME", "home/.local/share"},
+            {"XDG_CACHE_HOME", "home/.cache"},
+            {"XDG_STATE_HOME", "home/.local/state"},
+            {"XDG_DOCUMENTS_DIR", "home/Documents"},
+            {"TMPDIR", "tmp"},
+        };
+        for (const auto& d : dirs) {
+            fs::create_directories(m_root.path / d.sub);
+            setenv(d.var, (m_root.path / d.sub).c_str(), 1);
+        }
+        // Like CI: no runtime folder, so the fallbacks are what the tests exercise.
+        unsetenv("XDG_RUNTIME_DIR");
+        sandboxStorage() = m_root.path;
+    }
+
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+private:
+    RemovedFolder m_root;
+};
+
+std::vector<RunScopeStart>& runScopeStarts()
+{
+    static std::vector<RunScopeStart> starts;
+    return starts;
+}
+
+// The registered run scopes, started in registration order and ended in reverse.
+class RunScopes
+{
+public:
+    RunScopes(int& argc, char** argv)
+    {
+        try {
+            for (const RunScopeStart start : runScopeStarts())
+                m_scopes.push_back(start(argc, argv));
+        } catch (...) {
+            end();
+            throw;
+        }
+    }
+
+    ~RunScopes() { end(); }
+
+    RunScopes(const RunScopes&) = delete;
+    RunScopes& operator=(const RunScopes&) = delete;
+
+private:
+    void end()
+    {
+        while (!m_scopes.empty())
+            m_scopes.pop_back();
+    }
+
+    std::vector<std::unique_ptr<RunScope>> m_scopes;
+};
 
 } // namespace
 
@@ -80,25 +119,26 @@ const fs::path& sandboxRoot()
     return sandboxStorage();
 }
 
+bool registerRunScope(RunScopeStart start)
+{
+    runScopeStarts().push_back(start);
+    return true;
+}
+
 } // namespace testsupport
 
 int main(int argc, char** argv)
 {
-    testsupport::sandboxStorage() = testsupport::makeSandbox();
-    int result = 0;
-    {
-        // Tests run as a console program of the toolkit: no display, yet an application
-        // object, without which queued events are dropped and no event loop can run.
-        // wxInitializer would make one as well; naming it keeps that from being an accident.
-        // The toolkit owns it and deletes it at clean-up.
-        wxAppConsole::SetInstance(new wxAppConsole);
-        wxInitializer toolkit(argc, argv);
-        if (!toolkit.IsOk())
-            return 2;
+    try {
+        const testsupport::Sandbox sandbox;
         ::testing::InitGoogleTest(&argc, argv);
-        result = RUN_ALL_TESTS();
+        const testsupport::RunScopes scopes(argc, argv);
+        return RUN_ALL_TESTS();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "The tests could not start: %s\n", e.what());
+        return 2;
+    } catch (...) {
+        std::fprintf(stderr, "The tests could not start\n");
+        return 2;
     }
-    std::error_code ec;
-    fs::remove_all(testsupport::sandboxRoot(), ec);
-    return result;
 }

@@ -31,7 +31,7 @@ constexpr std::int32_t FlushLevelErrorsOnly = 1;
 template <typename... Args>
 void logLine(Level level, const Args&... args)
 {
-    if (kelm::logging::Logger* logger = kelm::logging::Logger::instance())
+    if (const auto logger = kelm::logging::Logger::instance())
         logger->log(level, args...);
 }
 

@@ -235,7 +235,7 @@ TEST_F(LogFileTest, OpenLogFileInstallsLoggerAndToolkitTargetAndSweeps)
     makeFile(folder / "stale.log", 10, 20 * 24h);
     wxLog::SetLogLevel(wxLOG_Info);
     wxLog::EnableLogging(false);
-    Logger* const before = Logger::instance();
+    const auto before = Logger::instance();
 
     const auto start = std::chrono::system_clock::now();
     const fs::path path = app::openLogFile().toUtf8();
@@ -324,7 +324,7 @@ TEST_F(LogFileTest, OpenLogFileFailsCleanlyWhenTheFolderCannotBeMade)
     testsupport::writeFile(dir / "cfg" / "KELM" / "ScreenMill" / "log", "not a folder");
     const fs::path configs[] = {dir / "plainfile", dir / "plainfile" / "below", dir / "cfg"};
 
-    Logger* const before = Logger::instance();
+    const auto before = Logger::instance();
     for (const fs::path& config : configs) {
         const testsupport::ScopedEnv env("XDG_CONFIG_HOME", config.string());
         try {

@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
 #include <fcntl.h>
 #include <spawn.h>
-#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 extern char** environ;
 
@@ -23,20 +27,27 @@ namespace {
 constexpr const char* FolderVariable = "CRASHRPT_TEST_CHILD_FOLDER";
 // Without these the sanitizer would catch the faults itself and exit with its own code;
 // nor may it give threads a signal stack of its own, which would hide a missing one of ours.
-constexpr const char* ChildSanitizerOptions =
-    "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_abort=0:allow_user_segv_handler=1:"
+// The flags are common to every sanitizer, so the same text serves whichever one the tree
+// is built with; the program's own defaults (its suppressions) still apply beneath them.
+constexpr const char* ChildSanitizerFlags =
+    "handle_segv=0:handle_sigbus=0:handle_abort=0:allow_user_segv_handler=1:"
     "detect_leaks=0:use_sigaltstack=0";
+constexpr const char* SanitizerVariables[] = {"ASAN_OPTIONS", "TSAN_OPTIONS"};
 
 std::vector<std::string> childEnvironment(const std::filesystem::path& folder)
 {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view text(*entry);
-        if (text.starts_with("ASAN_OPTIONS=") || text.starts_with(FolderVariable))
+        const auto replaced = [&text](std::string_view name) {
+            return text.starts_with(name) && text.substr(name.size()).starts_with("=");
+        };
+        if (replaced(FolderVariable) || std::any_of(std::begin(SanitizerVariables), std::end(SanitizerVariables), replaced))
             continue;
         entries.emplace_back(text);
     }
-    entries.emplace_back(ChildSanitizerOptions);
+    for (const char* variable : SanitizerVariables)
+        entries.push_back(std::string(variable) + "=" + ChildSanitizerFlags);
     entries.push_back(std::string(FolderVariable) + "=" + folder.string());
     return entries;
 }

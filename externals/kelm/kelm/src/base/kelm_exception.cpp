@@ -10,7 +10,7 @@ namespace {
 // exception is complete without its line.
 void logConstruction(const String& message)
 {
-    if (logging::Logger* logger = logging::Logger::instance())
+    if (const auto logger = logging::Logger::instance())
         logger->logException(message);
 }
 

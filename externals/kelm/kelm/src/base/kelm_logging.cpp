@@ -1,11 +1,11 @@
 #include "base/kelm_logging.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <locale>
 #include <stdexcept>
+#include <utility>
 
 namespace kelm::logging {
 
@@ -20,27 +20,36 @@ std::chrono::steady_clock::time_point processStart()
 
 [[maybe_unused]] const auto g_processStartCaptured = processStart();
 
-// Trivially destructible, so it still reads null after static destruction.
-constinit std::atomic<Logger*> g_current{nullptr};
-
-// Owns the installed logger. It is created by the first install, so it is destroyed
-// before every static object built earlier; it clears the pointer before the logger
-// dies, so an exception raised afterwards finds no logger instead of a dead one.
-struct InstalledLogger
+// The installed logger and the lock over it. A plain lock rather than an atomic shared
+// pointer, whose lock bit ThreadSanitizer cannot see.
+struct Installed
 {
-    std::unique_ptr<Logger> logger;
-
-    ~InstalledLogger()
-    {
-        g_current.store(nullptr);
-        logger.reset();
-    }
+    std::mutex mutex;
+    std::shared_ptr<Logger> logger;
 };
 
-InstalledLogger& installed()
+// Never destroyed, so a thread that logs during static destruction still finds the slot,
+// empty by then.
+union Slot
 {
-    static InstalledLogger slot;
-    return slot;
+    Installed installed;
+
+    constexpr Slot() : installed() {}
+    ~Slot() {}
+};
+
+constinit Slot g_slot;
+
+// Created by the first install, so destroyed before every static object built earlier: it
+// releases the installed logger, which closes its file at exit unless a call still holds it.
+struct ReleasedAtExit
+{
+    ~ReleasedAtExit() { Logger::uninstall(); }
+};
+
+void releaseAtExit()
+{
+    static ReleasedAtExit releaser;
 }
 
 constexpr int CounterWidth = 7;
@@ -115,9 +124,10 @@ Logger::Logger(std::unique_ptr<LoggerPolicy> policy, std::uint32_t firstLine,
 
 Logger::~Logger() = default;
 
-Logger* Logger::instance()
+std::shared_ptr<Logger> Logger::instance()
 {
-    return g_current.load(std::memory_order_acquire);
+    const std::lock_guard lock(g_slot.installed.mutex);
+    return g_slot.installed.logger;
 }
 
 bool Logger::exists()
@@ -125,20 +135,19 @@ bool Logger::exists()
     return instance() != nullptr;
 }
 
-void Logger::install(std::unique_ptr<Logger> logger)
+void Logger::install(std::shared_ptr<Logger> logger)
 {
-    InstalledLogger& slot = installed();
-    std::unique_ptr<Logger> previous = std::move(slot.logger);
-    slot.logger = std::move(logger);
-    g_current.store(slot.logger.get(), std::memory_order_release);
-    // previous (with its policy and file) dies here, after the new one took over.
+    releaseAtExit();
+    // Released after the lock: the previous logger's destructor closes its file.
+    std::shared_ptr<Logger> previous;
+    const std::lock_guard lock(g_slot.installed.mutex);
+    previous = std::exchange(g_slot.installed.logger, std::move(logger));
 }
 
-std::unique_ptr<Logger> Logger::uninstall()
+std::shared_ptr<Logger> Logger::uninstall()
 {
-    InstalledLogger& slot = installed();
-    g_current.store(nullptr, std::memory_order_release);
-    return std::move(slot.logger);
+    const std::lock_guard lock(g_slot.installed.mutex);
+    return std::exchange(g_slot.installed.logger, nullptr);
 }
 
 void Logger::logException(const String& message)

@@ -3,7 +3,8 @@
 // A line reads
 //   0000041 < Tue Mar 05 14:07:31 2024 - 0012345 > ~ <Warning> :text
 // (line number, local time, milliseconds since the process started, level word, text).
-// Any thread may log; one mutex serialises every line and every flush.
+// Any thread may log; one mutex serialises every line and every flush. A thread logs through
+// a share of the installed logger, so replacing or removing it never frees one in use.
 #pragma once
 
 #include "base/kelm_string.h"
@@ -81,14 +82,17 @@ public:
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
 
-    // The installed logger; null before installation, after uninstall and once static
-    // destruction has destroyed it (so late exceptions simply go unlogged).
-    static Logger* instance();
+    // The installed logger, shared with the caller: it stays alive while the caller holds it,
+    // whatever is installed meanwhile. Null before installation, after uninstall and once
+    // static destruction has released it (so late exceptions simply go unlogged).
+    static std::shared_ptr<Logger> instance();
     static bool exists();
-    // Makes the logger the process-wide one; the previous one is destroyed.
-    static void install(std::unique_ptr<Logger> logger);
-    // Removes the process-wide logger and hands it back (null when none was installed).
-    static std::unique_ptr<Logger> uninstall();
+    // Makes the logger the process-wide one. The previous one is released: destroyed at once,
+    // or by the last call still holding it when that call ends.
+    static void install(std::shared_ptr<Logger> logger);
+    // Removes the process-wide logger and hands it back (null when none was installed); calls
+    // still holding it finish with it.
+    static std::shared_ptr<Logger> uninstall();
 
     // One line of the arguments written back to back: narrow texts byte for byte,
     // String and wide texts in the ANSI code page, numbers by the stream's formatting.

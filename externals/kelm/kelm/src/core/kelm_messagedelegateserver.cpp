@@ -37,7 +37,7 @@ private:
 
 void logFailedCall(const char* what)
 {
-    if (logging::Logger* logger = logging::Logger::instance())
+    if (const auto logger = logging::Logger::instance())
         logger->log(logging::Level::Error, "Posted call failed: ", what);
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 void logFailure(const char* what, const char* reason)
 {
-    if (logging::Logger* logger = logging::Logger::instance())
+    if (const auto logger = logging::Logger::instance())
         logger->log(logging::Level::Error, "AsyncService: ", what, " failed: ", reason);
 }
 

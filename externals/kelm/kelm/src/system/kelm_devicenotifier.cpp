@@ -320,7 +320,7 @@ bool DeviceNotifier::registerKey(const Uuid& key, const char* caller)
         return false;
     const int error = m_source->open();
     if (error != 0) {
-        if (logging::Logger* logger = logging::Logger::instance())
+        if (const auto logger = logging::Logger::instance())
             logger->log(logging::Level::Error, caller, ": RegisterDeviceNotification failed: ",
                         SystemErrorText(error));
         return false;

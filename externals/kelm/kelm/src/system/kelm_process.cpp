@@ -714,7 +714,7 @@ void Process::closePipes() noexcept
 
 bool runElevated(const String& program, const String& parameters)
 {
-    if (logging::Logger* logger = logging::Logger::instance())
+    if (const auto logger = logging::Logger::instance())
         logger->log(logging::Level::Warning, "runElevated: starting programs with administrator rights is not "
                                              "available here: ",
                     program, " ", parameters);

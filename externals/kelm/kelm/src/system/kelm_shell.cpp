@@ -25,7 +25,7 @@ bool startOpener(const char* caller, const String& target)
     if (startDetached({String(Opener), argument}))
         return true;
     const int error = errno;
-    if (logging::Logger* logger = logging::Logger::instance())
+    if (const auto logger = logging::Logger::instance())
         logger->log(logging::Level::Warning, caller, ": cannot start ", Opener, " for \"", target,
                     "\": ", SystemErrorText(error));
     return false;

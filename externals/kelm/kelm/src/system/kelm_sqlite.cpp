@@ -33,7 +33,7 @@ Db::~Db()
 {
     if (sqlite3_close(m_db) != SQLITE_OK)
     {
-        if (auto* logger = logging::Logger::instance())
+        if (const auto logger = logging::Logger::instance())
             logger->log(logging::Level::Warning,
                         "~SQLiteDB: database is locked; There are prepared statements that have not been finalized.");
     }

@@ -29,7 +29,7 @@ bool isUtf8Continuation(char byte)
 template <typename... Parts>
 void logJobFailure(const Parts&... parts)
 {
-    if (logging::Logger* logger = logging::Logger::instance())
+    if (const auto logger = logging::Logger::instance())
         logger->log(logging::Level::Error, "RunnableThread: job failed: ", parts...);
 }
 

@@ -30,7 +30,7 @@ int toolkitDelay(std::int64_t due, std::int64_t clock)
 
 void logFailedSlot(const char* what)
 {
-    if (logging::Logger* logger = logging::Logger::instance())
+    if (const auto logger = logging::Logger::instance())
         logger->log(logging::Level::Error, "Timer slot failed: ", what);
 }
 

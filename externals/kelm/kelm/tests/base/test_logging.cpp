@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <iomanip>
 #include <locale>
 #include <memory>
@@ -145,16 +147,16 @@ TEST(LoggerInstall, InstanceFollowsInstallAndUninstall)
 
     auto state = std::make_shared<RecordedLog>();
     auto first = recordingLogger(state);
-    Logger* const firstRaw = first.get();
+    const Logger* const firstRaw = first.get();
     Logger::install(std::move(first));
-    EXPECT_EQ(Logger::instance(), firstRaw);
+    EXPECT_EQ(Logger::instance().get(), firstRaw);
     EXPECT_TRUE(Logger::exists());
 
     // Installing a second logger destroys the first, which in turn destroys its policy.
     std::weak_ptr<RecordedLog> watch = state;
     state.reset();
     Logger::install(recordingLogger(std::make_shared<RecordedLog>()));
-    EXPECT_NE(Logger::instance(), firstRaw);
+    EXPECT_NE(Logger::instance().get(), firstRaw);
     EXPECT_TRUE(watch.expired());
 
     auto removed = Logger::uninstall();
@@ -516,7 +518,7 @@ struct LateStaticProbe
             return;
         if (g_lateProbe == LateProbe::RaiseException)
             const kelm::Exception late(L"raised after the logger is gone");
-        Logger* const logger = Logger::instance();
+        const auto logger = Logger::instance();
         if (logger)
             logger->log(Level::Error, "late line");   // a dangling logger fails under ASan
         std::fprintf(stderr, logger ? "late: logger alive\n" : "late: logger gone\n");
@@ -554,4 +556,133 @@ TEST(LoggerDeathTest, ExceptionRaisedAfterStaticDestructionIsCompleteAndUnlogged
     EXPECT_EXIT(installFileLoggerAndExit(path, LateProbe::RaiseException),
                 ::testing::ExitedWithCode(0), "late: logger gone");
     EXPECT_EQ(fileLines(path).size(), 1u);
+}
+
+// ---- The installed logger under threads that log -----------------------------------------
+
+namespace {
+
+// Counts the lines of every logger that shares it, each behind its own logger's mutex.
+class CountingPolicy : public LoggerPolicy
+{
+public:
+    explicit CountingPolicy(std::shared_ptr<std::atomic<long>> count) : m_count(std::move(count)) {}
+    void write(const std::string&) override { ++*m_count; }
+    void flush() override {}
+
+private:
+    std::shared_ptr<std::atomic<long>> m_count;
+};
+
+std::unique_ptr<Logger> countingLogger(const std::shared_ptr<std::atomic<long>>& count)
+{
+    return std::make_unique<Logger>(std::make_unique<CountingPolicy>(count), 0, 1);
+}
+
+// Spins until condition holds; only a broken test gives up (false).
+bool spinUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// As library code logs: through whichever logger is installed at the moment of the call.
+// Returns whether there was one.
+bool logThroughTheInstalledLogger(int line)
+{
+    if (const auto logger = Logger::instance()) {
+        logger->log(Level::Info, "line ", line);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(LoggerThreads, ReplacingTheLoggerWhileOthersLogFreesNoLoggerInUseAndLosesNoLine)
+{
+    const testsupport::ScopedLogger none(nullptr);
+    const auto written = std::make_shared<std::atomic<long>>(0);
+    Logger::install(countingLogger(written));
+
+    constexpr int workerCount = 4;
+    constexpr int rounds = 300;
+    std::atomic<long> logged{0};
+    std::atomic<int> started{0};
+    std::atomic<bool> replaced{false};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < workerCount; ++w) {
+        workers.emplace_back([&] {
+            for (int line = 0; !replaced; ++line) {
+                logged += logThroughTheInstalledLogger(line) ? 1 : 0;
+                if (line == 0)
+                    ++started;
+            }
+        });
+    }
+    // Every worker logs from before the first replacement to after the last. The caller of
+    // uninstall destroys what it gets back; install drops the replaced one.
+    const bool allStarted = spinUntil([&started] { return started == workerCount; });
+    for (int round = 0; allStarted && round < rounds; ++round) {
+        if (round % 3 == 2)
+            Logger::uninstall();
+        else
+            Logger::install(countingLogger(written));
+    }
+    replaced = true;
+    for (std::thread& worker : workers)
+        worker.join();
+
+    ASSERT_TRUE(allStarted);
+    Logger::uninstall();
+    EXPECT_GE(logged.load(), workerCount);
+    EXPECT_EQ(written->load(), logged.load());
+}
+
+namespace {
+
+std::atomic<long> g_workerCalls{0};
+
+// Lets the worker finish two more calls, so one of them began after the logger's clean-up;
+// a call that touched a freed logger ends the process with a sanitizer's report instead.
+// Only a broken test gives up, with its own exit code.
+void waitForTheWorkerToLogAgain()
+{
+    const long seen = g_workerCalls.load();
+    if (!spinUntil([seen] { return g_workerCalls.load() >= seen + 2; }))
+        std::_Exit(3);
+}
+
+// A worker logs without pause while the process runs its static destructors.
+[[noreturn]] void exitWhileAWorkerLogs()
+{
+    // Registered before the process's first install, so it runs after the logger's own
+    // clean-up at exit.
+    std::atexit(waitForTheWorkerToLogAgain);
+    const auto written = std::make_shared<std::atomic<long>>(0);
+    Logger::install(countingLogger(written));
+    std::thread([] {
+        for (int line = 0;; ++line) {
+            logThroughTheInstalledLogger(line);
+            ++g_workerCalls;
+        }
+    }).detach();
+    if (!spinUntil([&written] { return written->load() > 0; }))
+        std::_Exit(3);
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(LoggerDeathTest, StaticDestructionWhileAWorkerLogsFreesNoLoggerInUse)
+{
+    // A fresh process, whose first install is the one below; the toolkit's threads of this
+    // one must not be forked along either.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWhileAWorkerLogs(), ::testing::ExitedWithCode(0), "");
 }

@@ -230,6 +230,9 @@ TEST(Process, TakingTheTextStartsANewBatch)
     std::string output;
     ASSERT_TRUE(waitForOutput(process, output, "first"));
     EXPECT_EQ(output, "first");
+    // The monitor stores the text before it queues the notification, so the text can be
+    // read first: wait for the notification rather than expect it already queued.
+    ASSERT_TRUE(runEventLoopUntil([&reports] { return reports.notifications() == 1; }));
     runPendingEvents();
     EXPECT_EQ(reports.notifications(), 1);
     process.terminate();

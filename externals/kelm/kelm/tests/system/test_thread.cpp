@@ -102,6 +102,10 @@ public:
     explicit BlockingThread(Journal& journal) : m_journal(journal) {}
     ~BlockingThread() override { stopAndJoin(); }
 
+    // Once this returns true the worker holds its lock until it sleeps in its wait, so a
+    // stop() from then on (which takes that lock) reaches it inside the wait.
+    bool waitUntilWaiting() { return m_waits.waitForCount(1); }
+
 protected:
     void run() override
     {
@@ -109,7 +113,10 @@ protected:
         {
             std::unique_lock lock(m_mutex);
             // The owner clears the flag before stop() takes the lock, so no wake-up is lost.
-            m_wake.wait(lock, [this] { return !isRunning(); });
+            while (isRunning()) {
+                m_waits.add("waiting");   // under the lock, which only the wait releases
+                m_wake.wait(lock);
+            }
         }
         m_journal.add("end");
     }
@@ -125,6 +132,7 @@ protected:
 
 private:
     Journal& m_journal;
+    Journal m_waits;   // kept apart, so the tests' journals show only the thread's own steps
     std::mutex m_mutex;
     std::condition_variable m_wake;
 };
@@ -156,7 +164,7 @@ TEST(Thread, RequestStopWakesTheWorkerWithoutWaiting)
     Journal journal;
     BlockingThread thread(journal);
     thread.start();
-    ASSERT_TRUE(journal.waitForCount(1));
+    ASSERT_TRUE(thread.waitUntilWaiting());
 
     thread.requestStop();
     EXPECT_FALSE(thread.isRunning());

@@ -1,0 +1,32 @@
+// The sanitizers read these from the program itself, so a test behaves the same whether it
+// runs through CTest or straight from the shell. Built into every test program and into the
+// child programs the tests start, so a child runs under the same options as its parent.
+
+// The leaks listed are the system libraries' own caches, which they never release.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n"
+           "leak:libgtk-3\n"
+           "leak:libgdk-3\n"
+           "leak:libglib-2.0\n"
+           "leak:libgobject-2.0\n"
+           "leak:libdbus-1\n";
+}
+
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
+#ifdef SCREENMILL_TSAN_SUPPRESSIONS
+// The suppressions file says why each of its entries is there.
+extern "C" const char* __tsan_default_options()
+{
+    return "second_deadlock_stack=1:print_suppressions=0:suppressions=" SCREENMILL_TSAN_SUPPRESSIONS;
+}
+#endif
