@@ -72,7 +72,7 @@ void SetupModel::expectUndoMacro() const
 {
     const kelm::UndoHandler* handler = m_storage->undoHandler();
     if (handler && m_undoSuspendCount == 0 && m_storageUndoOffCount == 0 && !handler->isInUndoMacro()) {
-        if (kelm::logging::Logger* logger = kelm::logging::Logger::instance())
+        if (const auto logger = kelm::logging::Logger::instance())
             logger->log(kelm::logging::Level::Warning, "Active undo macro expected");
     }
 }

@@ -32,7 +32,7 @@ namespace Obsidia5 {
 
 void logItemDeleteFailure(std::uint16_t typeId, std::int32_t index)
 {
-    if (kelm::logging::Logger* logger = kelm::logging::Logger::instance())
+    if (const auto logger = kelm::logging::Logger::instance())
         logger->log(kelm::logging::Level::Error, "Could not delete item: ", typeId, ": ", index);
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 void logError(const char* text, const char* detail = "")
 {
-    if (kelm::logging::Logger* logger = kelm::logging::Logger::instance())
+    if (const auto logger = kelm::logging::Logger::instance())
         logger->log(kelm::logging::Level::Error, text, detail);
 }
 

@@ -15,7 +15,7 @@ std::atomic<CacheContext*> g_current{nullptr};
 
 void logListenerFailure(const char* reason)
 {
-    if (logging::Logger* logger = logging::Logger::instance())
+    if (const auto logger = logging::Logger::instance())
         logger->log(logging::Level::Error, "CacheContext: listener failed: ", reason);
 }
 

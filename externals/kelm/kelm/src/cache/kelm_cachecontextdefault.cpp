@@ -159,7 +159,7 @@ void CacheContextDefault::clear()
     m_service2->cancelPending();
     {
         const std::lock_guard lock(m_store.lock);
-        if (logging::Logger* logger = logging::Logger::instance())
+        if (const auto logger = logging::Logger::instance())
             logger->log(logging::Level::Info, "Clearing cache: ", m_store.cache.root());
         m_store.cache.closeDatabase();
         m_store.cache.deleteCacheFolder();

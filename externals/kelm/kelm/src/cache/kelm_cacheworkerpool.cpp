@@ -17,7 +17,7 @@ namespace {
 
 void logFailure(const char* reason)
 {
-    if (logging::Logger* logger = logging::Logger::instance())
+    if (const auto logger = logging::Logger::instance())
         logger->log(logging::Level::Error, "CacheWorkerPool: request failed: ", reason);
 }
 

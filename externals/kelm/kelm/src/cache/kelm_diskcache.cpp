@@ -52,7 +52,7 @@ constexpr const char* StatementTexts[] = {
 template <typename... Parts>
 void logLine(logging::Level level, const Parts&... parts)
 {
-    if (logging::Logger* logger = logging::Logger::instance())
+    if (const auto logger = logging::Logger::instance())
         logger->log(level, parts...);
 }
 

@@ -26,7 +26,7 @@ String textOf(const std::exception& error)
 
 void logReport(const std::exception& error)
 {
-    if (logging::Logger* logger = logging::Logger::instance())
+    if (const auto logger = logging::Logger::instance())
         logger->log(logging::Level::Error, "HandlePropertyException: ", textOf(error));
 }
 

@@ -29,10 +29,10 @@ SetupUndoScope::~SetupUndoScope()
     try {
         end();
     } catch (const std::exception& error) {
-        if (logging::Logger* logger = logging::Logger::instance())
+        if (const auto logger = logging::Logger::instance())
             logger->log(logging::Level::Error, "SetupUndoScope: ending the undo macro failed: ", error.what());
     } catch (...) {
-        if (logging::Logger* logger = logging::Logger::instance())
+        if (const auto logger = logging::Logger::instance())
             logger->log(logging::Level::Error, "SetupUndoScope: ending the undo macro failed");
     }
 }

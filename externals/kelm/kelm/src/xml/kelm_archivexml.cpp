@@ -316,7 +316,7 @@ ArchiveXml::~ArchiveXml()
     try {
         close();
     } catch (const std::exception& e) {
-        if (logging::Logger* logger = logging::Logger::instance())
+        if (const auto logger = logging::Logger::instance())
             logger->log(logging::Level::Error, "ArchiveXml::~ArchiveXml: ", e.what());
         try {
             warning(translate(L"Failed to write to \"%0\")").arg(m_targetPath));

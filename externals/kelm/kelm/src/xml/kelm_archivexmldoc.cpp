@@ -176,7 +176,7 @@ ArchiveXmlDoc::~ArchiveXmlDoc()
     try {
         close();
     } catch (const std::exception& e) {
-        if (logging::Logger* logger = logging::Logger::instance())
+        if (const auto logger = logging::Logger::instance())
             logger->log(logging::Level::Error, "ArchiveXmlDoc::~ArchiveXmlDoc: ", e.what());
     }
 }
