@@ -109,6 +109,40 @@ TEST(MathLexer, TokensKindsAndProblems)
         {"\xC3\xA9", {{0, ""}}},
         {"'\xFF'", {{69, "\xEF\xBF\xBD"}}},
         {"a ? b : c; d", {{68, "a"}, {73, "?"}, {68, "b"}, {71, ":"}, {68, "c"}, {72, ";"}, {68, "d"}}},
+        // Once the text is "0x" only hexadecimal digits continue it.
+        {"0x1E5", {{25, "0x1E5"}}},
+        {"0XaBi", {{25, "0XaBi"}}},
+        {"0x1.5", {{25, "0x1"}, {0, ""}}},
+        {"0x1-2", {{25, "0x1"}, {7, "-"}, {27, "2"}}},
+        {"0x1Fg", {{0, "0x1Fg"}}, "Invalid character in numeric literal", 0, 5},
+        // Decimal literals: one point, one exponent, a sign only right after the exponent.
+        {"1.e2", {{27, "1.e2"}}},
+        {"1E-3F", {{27, "1E-3F"}}},
+        {"1e5e", {{0, "1e5e"}}, "Invalid character in numeric literal", 0, 4},
+        {"1-2", {{27, "1"}, {7, "-"}, {27, "2"}}},
+        {"3U 3I", {{26, "3U"}, {25, "3I"}}},
+        {"12ui", {{0, "12ui"}}, "Invalid character in numeric literal", 0, 4},
+        {"1e5u", {{27, "1e5"}}, "Invalid suffix on floating point number", 0, 3},
+        {"1.5I", {{27, "1.5"}}, "Invalid suffix on floating point number", 0, 3},
+        // Maximal munch reads back the characters after the last complete operator.
+        {"a--b", {{68, "a"}, {7, "-"}, {7, "-"}, {68, "b"}}},
+        {"a&&&b", {{68, "a"}, {17, "&&"}, {14, "&"}, {68, "b"}}},
+        {"a**=b", {{68, "a"}, {13, "**"}, {38, "="}, {68, "b"}}},
+        {"a>>>=b", {{68, "a"}, {11, ">>"}, {23, ">="}, {68, "b"}}},
+        {"a!==b", {{68, "a"}, {20, "!="}, {38, "="}, {68, "b"}}},
+        {"a<", {{68, "a"}, {22, "<"}}},
+        {"a>>", {{68, "a"}, {11, ">>"}}},
+        {"(-)", {{64, "("}, {7, "-"}, {65, ")"}}},
+        // Units are not escaped; quoted texts are, and a stray escape at the end adds nothing.
+        {"[a\\]", {{30, "a\\"}}},
+        {"[\xC2\xB0" "C] [m", {{30, "\xC2\xB0" "C"}, {30, "m"}}},
+        {"'a\\", {{69, "a"}}},
+        {"'\\z\\\xC3\x96'", {{69, ""}}},
+        {"$_a1 $9x", {{31, "$_a1"}, {32, "$9"}, {68, "x"}}},
+        {"layers layer_ _layer", {{68, "layers"}, {68, "layer_"}, {68, "_layer"}}},
+        {"@@a", {{68, "@"}, {68, "@a"}}},
+        {"# only\n", {{67, "# only"}}},
+        {"#a\rb", {{67, "#a"}, {68, "b"}}},
     };
     for (const LexCase& c : cases) {
         SCOPED_TRACE(std::string(c.text));
