@@ -271,3 +271,137 @@ TEST(DisplayLeds, BuiltInSetsPassTheCheck)
         EXPECT_NO_THROW(definitionOf(static_cast<std::uint16_t>(type))) << type;
     EXPECT_NO_THROW(definitionOf(65535));
 }
+
+// LED cells across the sets: names, descriptions, output names, channel slots, fixed
+// colours and kinds, including the texts that differ only slightly between sets.
+TEST(DisplayLeds, LedCells)
+{
+    struct Cell
+    {
+        std::uint16_t type;
+        std::size_t count;
+        std::uint16_t index;
+        const wchar_t* name;
+        const wchar_t* description;
+        const char* outputName;
+        std::uint16_t channelSlot;
+        int fixedColourIndex;   // -1: no fixed colour
+        std::uint32_t kind;
+    };
+    const Cell cells[] = {
+        {24, 21, 0, L"S1", L"Shift LED 1", "", 0, -1, 0},
+        {24, 21, 14, L"S15", L"Shift LED 15", "", 0, -1, 0},
+        {24, 21, 17, L"M3L", L"Marshalling LED 3 Left", "", 0, -1, 0},
+        {24, 21, 18, L"M1R", L"Marshalling LED 1 Right", "", 0, -1, 0},
+        {24, 21, 20, L"M3R", L"Marshalling LED 3 Right", "", 0, -1, 0},
+        {21, 12, 9, L"S10", L"Shift LED 10", "", 0, -1, 0},
+        {21, 12, 10, L"Flash All", L"Flash All", "", 0, -1, 2},
+        {21, 12, 11, L"All ON", L"All On", "", 0, -1, 2},
+        {23, 23, 15, L"L1", L"Left LED 1", "", 0, 6, 0},
+        {23, 23, 16, L"R1", L"Right LED 1", "", 0, 6, 0},
+        {23, 23, 18, L"R2", L"Right LED 2", "", 0, 1, 0},
+        {23, 23, 19, L"L3", L"Left LED 3", "", 0, 3, 0},
+        {23, 23, 22, L"All ON", L"All ON", "", 0, -1, 2},
+        {22, 18, 0, L"S1", L"Shift LED 1", "", 0, -1, 1},
+        {22, 18, 14, L"S15", L"Shift LED 15", "", 0, -1, 1},
+        {22, 18, 15, L"M1", L"Marshalling LED 1", "", 0, 6, 0},
+        {22, 18, 16, L"M2", L"Marshalling LED 2", "", 0, 1, 0},
+        {22, 18, 17, L"M3", L"Marshalling LED 3", "", 0, 3, 0},
+        {20, 13, 0, L"L1", L"Left LED 1", "LED.L1", 1, -1, 0},
+        {20, 13, 2, L"C1", L"Central LED 1", "LED.C1", 3, -1, 0},
+        {20, 13, 10, L"C9", L"Central LED 9", "LED.C9", 11, -1, 0},
+        {20, 13, 12, L"R2", L"Right LED 2", "LED.R2", 13, -1, 0},
+        {26, 24, 12, L"R2", L"Right LED 2", "LED.R2", 13, -1, 0},
+        {26, 24, 13, L"BL1", L"Button L1", "LED.BL1", 14, -1, 0},
+        {26, 24, 20, L"BR4", L"Button R4", "LED.BR4", 21, -1, 0},
+        {26, 24, 23, L"RY3", L"Rotary 3", "LED.RY3", 24, -1, 0},
+        {27, 7, 6, L"S7", L"", "", 7, -1, 0},
+        {28, 7, 0, L"S1", L"", "", 1, -1, 0},
+        {12, 8, 0, L"1 - Top Left", L"", "", 1, -1, 0},
+        {12, 8, 4, L"5 - TopRight", L"", "", 5, -1, 0},
+        {12, 8, 7, L"8 - Bottom Right", L"", "", 8, -1, 0},
+        {8, 10, 0, L"1 - Green", L"", "Auto_Shift_Light_1", 1, -1, 0},
+        {8, 10, 2, L"3 - Yellow", L"", "Auto_Shift_Light_3", 3, -1, 0},
+        {8, 10, 7, L"All Flash", L"", "Auto_Shift_Light_Flash", 8, -1, 0},
+        {8, 10, 8, L"Left: Yellow", L"", "Alarm LED Left", 9, -1, 0},
+        {8, 10, 9, L"Right: Red", L"", "Alarm LED Right", 10, -1, 0},
+    };
+    for (const Cell& cell : cells) {
+        SCOPED_TRACE(testing::Message() << "type " << cell.type << " LED " << cell.index);
+        const DisplayDefinition d = definitionOf(cell.type);
+        ASSERT_NE(d.leds, nullptr);
+        ASSERT_EQ(d.leds->items.size(), cell.count);
+        const DisplayLED& led = d.leds->items[cell.index];
+        EXPECT_EQ(led.index, cell.index);
+        EXPECT_EQ(led.name, kelm::String(cell.name));
+        EXPECT_EQ(led.description, kelm::String(cell.description));
+        EXPECT_EQ(led.output_name, cell.outputName);
+        EXPECT_EQ(led.channel_slot, cell.channelSlot);
+        EXPECT_EQ(led.kind, cell.kind);
+        EXPECT_EQ(led.fixed_colour, cell.fixedColourIndex >= 0);
+        EXPECT_EQ(led.colour_index, cell.fixedColourIndex >= 0 ? cell.fixedColourIndex : 0);
+        if (cell.fixedColourIndex >= 0) {
+            EXPECT_EQ(led.colour, d.leds->colours.at(static_cast<std::size_t>(cell.fixedColourIndex)).colour);
+        } else {
+            EXPECT_EQ(led.colour, (LedRgba{0, 0, 0, 255}));
+        }
+    }
+}
+
+TEST(DisplayLeds, IndexListsOfEverySet)
+{
+    struct Row
+    {
+        std::uint16_t type;
+        std::vector<std::uint8_t> rule, grid, shift, trigger;
+    };
+    std::vector<std::uint8_t> gtRule = {15, 17, 19};
+    for (int i = 0; i <= 14; ++i)
+        gtRule.push_back(static_cast<std::uint8_t>(i));
+    gtRule.insert(gtRule.end(), {16, 18, 20});
+    std::vector<std::uint8_t> gtGrid = gtRule;
+    gtGrid.insert(gtGrid.end(), {21, 22});
+    const Row rows[] = {
+        {24, range(0, 20), {}, {}, {}},
+        {21, range(0, 9), range(0, 11), {}, {}},
+        {23, gtRule, gtGrid, {}, {}},
+        {22, range(0, 14), range(0, 17), {}, {}},
+        {20, range(0, 12), range(0, 12), range(2, 10), {}},
+        {26, range(0, 23), range(0, 23), range(2, 10), {}},
+        {27, range(0, 6), range(0, 6), range(0, 6), {}},
+        {12, {}, range(0, 7), {}, {}},
+        {8, {}, range(0, 7), range(0, 7), {8, 9}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        const DisplayDefinition d = definitionOf(row.type);
+        ASSERT_NE(d.leds, nullptr);
+        EXPECT_EQ(d.leds->rule_editable, row.rule);
+        EXPECT_EQ(d.leds->grid_editable, row.grid);
+        EXPECT_EQ(d.leds->shift_lights, row.shift);
+        EXPECT_EQ(d.leds->trigger_items, row.trigger);
+    }
+}
+
+TEST(DisplayLeds, ColourCells)
+{
+    const DisplayDefinition px468 = definitionOf(21);
+    ASSERT_EQ(px468.leds->colours.size(), 11u);
+    EXPECT_EQ(px468.leds->colours[4].colour, (LedRgba{255, 127, 0, 255}));
+    EXPECT_EQ(px468.leds->colours[4].colourText(), kelm::String(L"#FF7F00"));
+    EXPECT_EQ(px468.leds->colours[7].colour, (LedRgba{0, 255, 255, 255}));
+    EXPECT_EQ(px468.leds->colours[10].name, kelm::String(L"Channel RGB111"));
+    EXPECT_EQ(px468.leds->colours[10].colourText(), kelm::String(L"#000000"));
+    for (std::size_t i = 0; i < px468.leds->colours.size(); ++i)
+        EXPECT_EQ(px468.leds->colours[i].index, static_cast<std::int32_t>(i));
+    const DisplayDefinition mono = definitionOf(8);
+    ASSERT_EQ(mono.leds->colours.size(), 9u);
+    EXPECT_EQ(mono.leds->colours[0].name, kelm::String(L"Off"));
+    EXPECT_EQ(mono.leds->colours[5].name, kelm::String(L"Magenta"));
+    EXPECT_EQ(mono.leds->colours[5].colour, (LedRgba{255, 0, 255, 255}));
+    EXPECT_EQ(mono.leds->colours[8].name, kelm::String(L"White"));
+    EXPECT_EQ(mono.leds->colours[8].index, 8);
+    LEDColour translucent;
+    translucent.colour = {0x12, 0xAB, 0x0C, 0x80};
+    EXPECT_EQ(translucent.colourText(), kelm::String(L"#8012AB0C"));
+}

@@ -251,3 +251,132 @@ TEST(DriverInfoModels, DescriptionsAndPrefixes)
     EXPECT_TRUE(DriverInfo::findByName(L"PX87")->firmwareFilePrefixes().empty());
     EXPECT_TRUE(DriverInfo::findByName(L"PX87")->obdiiAppletFilePrefixes().empty());
 }
+
+// The firmware-dependent columns of every row (slots 5, 11 and 12), each probed just below
+// and at its boundary. Major "none" is 0 and "never"; slot 11 rules: 'F' false, 'T' true,
+// 'v' firmware at least `vf`, 'a' the version argument's major above 1.
+TEST(DriverInfoModels, FirmwareColumnsOfEveryRow)
+{
+    struct Row
+    {
+        const wchar_t* name;
+        char feature;          // 'F', 'T' or '>' (major above featureMajor)
+        int featureMajor;
+        char vectorFonts;
+        const char* vf;
+        int trackDbFrom;       // 0: never
+    };
+    const Row rows[] = {
+        {L"Legacy Display", 'F', 0, 'F', nullptr, 0},   {L"PX76", 'F', 0, 'F', nullptr, 0},
+        {L"PX70", 'F', 0, 'F', nullptr, 0},             {L"VRQ6v2", 'F', 0, 'F', nullptr, 26},
+        {L"VRQ6", 'F', 0, 'F', nullptr, 26},            {L"VRQ6 DL", '>', 12, 'F', nullptr, 26},
+        {L"PX86", '>', 1, 'F', nullptr, 0},             {L"PX80", '>', 12, 'F', nullptr, 16},
+        {L"VRQ6v3", '>', 20, 'F', nullptr, 26},         {L"VRQ80", 'F', 0, 'F', nullptr, 16},
+        {L"VRQ80_L", 'F', 0, 'F', nullptr, 16},         {L"Calbry PX9", 'F', 0, 'F', nullptr, 0},
+        {L"PX87", 'T', 0, 'F', nullptr, 0},             {L"KELM Wheel", 'T', 0, 'F', nullptr, 15},
+        {L"Torvel Wheel", 'T', 0, 'F', nullptr, 15},    {L"Torvel France Wheel", 'T', 0, 'F', nullptr, 15},
+        {L"JFT (Landscape)", 'T', 0, 'F', nullptr, 16}, {L"JFT (Portrait)", 'T', 0, 'F', nullptr, 16},
+        {L"PX4-68", 'T', 0, 'v', "01x03", 16},          {L"QMB255", 'F', 0, 'v', "01x04", 0},
+        {L"QMB095", 'F', 0, 'T', nullptr, 0},           {L"QMB255GT", 'F', 0, 'v', "01x04", 0},
+        {L"VQT9", 'F', 0, 'F', nullptr, 16},            {L"VQT7", 'F', 0, 'F', nullptr, 16},
+        {L"VZVE9", 'F', 0, 'a', nullptr, 0},            {L"VZVE6", 'F', 0, 'v', "03x03", 0},
+        {L"JQV PX-2", 'F', 0, 'F', nullptr, 16},        {L"JQV PX-2L", '>', 12, 'F', nullptr, 16},
+        {L"JQV PX-0", 'F', 0, 'F', nullptr, 16},        {L"JQV PX-0L", '>', 12, 'F', nullptr, 16},
+        {L"JQV PX-2v2", 'F', 0, 'F', nullptr, 16},      {L"JQV PX-2Lv2", '>', 12, 'F', nullptr, 16},
+        {L"Quorin QV0", 'F', 0, 'F', nullptr, 16},      {L"Quorin QV0L", '>', 12, 'F', nullptr, 16},
+        {L"Quorin QV2", 'F', 0, 'F', nullptr, 16},      {L"Quorin QV2L", '>', 12, 'F', nullptr, 16},
+    };
+    const auto major = [](int n) { return unitWithFirmware((n < 10 ? "0" : "") + std::to_string(n) + "x00"); };
+    const auto& registry = DriverInfo::registry();
+    ASSERT_EQ(registry.size(), std::size(rows));
+    for (std::size_t i = 0; i < registry.size(); ++i) {
+        const DriverInfo& model = *registry[i];
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << i + 1);
+        ASSERT_EQ(model.name(), kelm::String(row.name));
+
+        switch (row.feature) {
+        case '>':
+            EXPECT_FALSE(model.deviceFeatureFlag(major(row.featureMajor)));
+            EXPECT_TRUE(model.deviceFeatureFlag(major(row.featureMajor + 1)));
+            break;
+        case 'T':
+            EXPECT_TRUE(model.deviceFeatureFlag(DeviceInfo()));
+            break;
+        default:
+            EXPECT_FALSE(model.deviceFeatureFlag(major(99)));
+        }
+
+        // A high unit firmware with a low version argument, and the reverse.
+        const bool highUnit = model.supportsVectorFonts(major(99), FirmwareVersion("00x00"));
+        const bool highArgument = model.supportsVectorFonts(major(0), FirmwareVersion("99x00"));
+        switch (row.vectorFonts) {
+        case 'v': {
+            const FirmwareVersion at(row.vf);
+            const std::string below = std::string(row.vf).substr(0, 3) + "0" + std::to_string(at.minorNumber() - 1);
+            EXPECT_TRUE(model.supportsVectorFonts(unitWithFirmware(row.vf), FirmwareVersion()));
+            EXPECT_FALSE(model.supportsVectorFonts(unitWithFirmware(below), FirmwareVersion("99x99"))) << below;
+            EXPECT_TRUE(highUnit);
+            break;
+        }
+        case 'a':
+            EXPECT_FALSE(model.supportsVectorFonts(major(99), FirmwareVersion("01x99")));
+            EXPECT_TRUE(highArgument);
+            EXPECT_FALSE(highUnit);
+            break;
+        case 'T':
+            EXPECT_TRUE(highUnit);
+            EXPECT_TRUE(model.supportsVectorFonts(DeviceInfo(), FirmwareVersion()));
+            break;
+        default:
+            EXPECT_FALSE(highUnit);
+            EXPECT_FALSE(highArgument);
+        }
+
+        if (row.trackDbFrom == 0) {
+            EXPECT_FALSE(model.trackDbVersion(major(99)).isValid());
+        } else {
+            EXPECT_FALSE(model.trackDbVersion(major(row.trackDbFrom - 1)).isValid());
+            const FirmwareVersion tdb = model.trackDbVersion(major(row.trackDbFrom));
+            EXPECT_EQ(tdb.text(), "01V00");
+            EXPECT_EQ(tdb.majorNumber(), 1);
+            EXPECT_EQ(tdb.separator(), 'V');
+            EXPECT_EQ(tdb.minorNumber(), 0);
+        }
+
+        // Prefix lists only for the JQV and Quorin families; description from the logger flag.
+        const bool prefixed = model.name().find(L"JQV") == 0 || model.name().find(L"Quorin") == 0;
+        EXPECT_EQ(model.firmwareFilePrefixes().empty(), !prefixed);
+        EXPECT_EQ(model.obdiiAppletFilePrefixes().empty(), !prefixed);
+        EXPECT_EQ(model.description(), kelm::String(model.hasLogger() ? L"Display Logger" : L"Display"));
+        EXPECT_EQ(DriverInfo::findByUsbId(model.usbVendorId(), model.usbProductId()), registry[i]);
+        EXPECT_EQ(DriverInfo::findByName(model.name()), registry[i]);
+    }
+}
+
+// The unit's version comes from its identity text after the 8-character model name, or
+// else from the boot version; the separator takes part in the order.
+TEST(DeviceInfo, FirmwareVersionSources)
+{
+    DeviceInfo device;
+    device.firmware = "QMB255  01x04";
+    device.bootVersion = "00x01";
+    EXPECT_EQ(device.firmwareVersion().text(), "01x04");
+    device.firmware = "QMB255  garbage";
+    EXPECT_EQ(device.firmwareVersion().text(), "00x01");
+    device.firmware = "QMB255  ";   // nothing after the name
+    EXPECT_EQ(device.firmwareVersion().text(), "00x01");
+    device.bootVersion.clear();
+    EXPECT_FALSE(device.firmwareVersion().isValid());
+    EXPECT_EQ(device.firmwareVersion().majorNumber(), -1);
+
+    // Only the major counts for "major > N": 13x00 passes the VRQ6 DL gate whatever its minor.
+    const auto dl = DriverInfo::findByName(L"VRQ6 DL");
+    EXPECT_FALSE(dl->deviceFeatureFlag(unitWithFirmware("12x99")));
+    EXPECT_TRUE(dl->deviceFeatureFlag(unitWithFirmware("13x00")));
+    // The boot version stands in when the identity text carries no version.
+    DeviceInfo boot;
+    boot.firmware = "VRQ6 DL ";
+    boot.bootVersion = "13B01";
+    EXPECT_TRUE(dl->deviceFeatureFlag(boot));
+}

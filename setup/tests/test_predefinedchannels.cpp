@@ -117,3 +117,112 @@ TEST(PredefinedChannels, EmptyDefinitionHasNone)
     const DisplayDefinition d;
     EXPECT_FALSE(d.isPredefinedChannelName("CalibFactor"));
 }
+
+// Names across every group, with the types that reserve them; "all" marks the names every
+// display type reserves.
+TEST(PredefinedChannels, NamesAcrossGroups)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> types;   // empty: every type
+        bool reserved = true;
+    };
+    const std::vector<int> all;
+    const Case cases[] = {
+        {"CDTimer", all},
+        {"FuelIntvlLap", all},
+        {"Analogue 01", all},
+        {"Analogue 16", all},
+        {"Analogue 1", all, false},
+        {"Analogue 17", all, false},
+        {"Speed 4", all},
+        {"Speed raw 4", all},
+        {"Speed 4 Raw", all},
+        {"Speed 5", all, false},
+        {"A0 Raw", all},
+        {"A7 Raw", all},
+        {"A8 Raw", all, false},
+        {"A00 Raw", all},
+        {"A15 Raw", all},
+        {"A4 Calibrated Raw", all},
+        {"A4 Min Raw", all},
+        {"A5 Max Raw", all, false},
+        {"Thermocouple Raw", all},
+        {"Analogue Tx Cal Mode Raw", all},
+        {"EVENT MGR", all},
+        {"Screen selector", all},
+        {"CAN 2 status", all},
+        {"NEW SMS ALERT", all},
+        {"Down Button Status", all},
+        {"MENU CONTROL", all},
+        {"Usage Time (hours)", all},
+        {"Log Mem Percent Free", all},
+        {"Ethernet Status", all},
+        {"_LTM_DATA_COLLATOR_", all},
+        {"Fastest Lap Average Speed", all},
+        {"Internal status", all},
+        {"PulseCount4", all},
+        {"PulseCount5", all, false},
+        {"On-board temp", all},
+        {"ON-BOARD TEMP", all},
+        {"on-board Temp", all},
+        {"auto_shift_light_flash", all},
+        {"AUTO_SHIFT_LIGHT_7", all},
+        {"Auto_Shift_Light_8", all, false},
+        {"Internal Temp. (PX86)", {4, 15}},
+        {"Thermocouple Raw (PX86)", {4, 15}},
+        {"Thermocouple (PX80)", {5}},
+        {"DIG1 Input", {9, 14}},
+        {"Indicator R Input", {9, 14}},
+        {"Alarm LED Left", {8}},
+        {"Alarm LED Right", {8}},
+        {"Reset Button Hold", {8}},
+        {"Odometer", {8}},
+        {"ODOMETER km", {8}},
+        {"GPSi_SatellitesInUse", {8}},
+        {"GPSi_hAcc", {8}},
+        // Group names and case variants of case-sensitive names are not reserved.
+        {"Lap Timing", all, false},
+        {"Built-in", all, false},
+        {"UBLOX", all, false},
+        {"Shift Lights", all, false},
+        {"CDTIMER", all, false},
+        {"analogue 01", all, false},
+        {"gpsi_hacc", all, false},
+        {"odometer", all, false},
+    };
+    for (const int type : {0, 4, 5, 8, 9, 14, 15, 22, 25}) {
+        const DisplayDefinition d = definitionOf(static_cast<std::uint16_t>(type));
+        for (const Case& c : cases) {
+            const bool forType =
+                c.types.empty() || std::find(c.types.begin(), c.types.end(), type) != c.types.end();
+            EXPECT_EQ(d.isPredefinedChannelName(c.name), c.reserved && forType) << type << " '" << c.name << "'";
+        }
+    }
+}
+
+TEST(PredefinedChannels, GroupSizesAndCaseRules)
+{
+    const DisplayDefinition d = definitionOf(3);
+    const auto& groups = d.predefinedChannels->groups();
+    ASSERT_GE(groups.size(), 8u);
+    EXPECT_EQ(groups[0]->names().size(), 22u);
+    EXPECT_EQ(groups[1]->names().size(), 69u);
+    EXPECT_EQ(groups[2]->names().size(), 22u);
+    EXPECT_EQ(groups[1]->message(), kelm::String(L"Analogue / speed outputs cannot be changed."));
+    for (const auto& group : groups) {
+        const bool insensitive = group->name() == kelm::String(L"On-board temp") ||
+                                 group->name() == kelm::String(L"Shift Lights");
+        EXPECT_EQ(group->caseSensitive(), !insensitive);
+    }
+    EXPECT_EQ(groups.back()->name(), kelm::String(L"Shift Lights"));
+    EXPECT_EQ(groups.back()->message(), kelm::String());
+    EXPECT_EQ(groups.back()->names().size(), 8u);
+
+    // Upper-casing touches ASCII letters only: bytes above 0x7F stay as they are, so a name
+    // with a Latin-1 or UTF-8 letter never matches a reserved one by case folding.
+    EXPECT_FALSE(d.isPredefinedChannelName("On-board t\xE9mp"));
+    EXPECT_FALSE(d.isPredefinedChannelName("On-board temp\xC3\xA9"));
+    EXPECT_FALSE(d.isPredefinedChannelName(std::string("On-board temp\0", 14)));
+}
