@@ -115,10 +115,27 @@ ModelSelection ModelProxyHide::mapSelectionFromRoot(const ModelSelection& select
     ModelSelection fromSource = live->mapSelectionFromRoot(selection);
     if (!isFiltering())
         return fromSource;
+    return shownOf(fromSource);
+}
+
+ModelSelection ModelProxyHide::mapSelectionFromSource(const ModelSelection& selection) const
+{
+    if (!isFiltering() || source() == nullptr)
+        return Model::mapSelectionFromSource(selection);
+    ModelSelection result = shownOf(selection);
+    result.setAnchorAndCurrent(mapFromSource(selection.anchor()), mapFromSource(selection.current()));
+    return result;
+}
+
+// A hidden row maps to row -1, which a selection would take for a whole column: such cells
+// are left out, so a change of a hidden cell announces nothing.
+ModelSelection ModelProxyHide::shownOf(const ModelSelection& selection) const
+{
     ModelSelection result;
-    for (const ModelIndex& entry : fromSource) {
+    for (const ModelIndex& entry : selection) {
         const ModelIndex mapped = mapFromSource(entry);
-        if (mapped.isValid())
+        const bool hidden = entry.row() >= 0 && mapped.row() < 0;
+        if (mapped.isValid() && !hidden)
             result.select(mapped);
     }
     return result;

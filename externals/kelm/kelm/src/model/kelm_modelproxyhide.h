@@ -39,6 +39,7 @@ public:
     ModelIndex mapToRoot(const ModelIndex& index) const override;
     ModelIndex mapFromRoot(const ModelIndex& index) const override;
     ModelSelection mapSelectionFromRoot(const ModelSelection& selection) const override;
+    ModelSelection mapSelectionFromSource(const ModelSelection& selection) const override;
     ModelSelection mapSelectionToRoot(const ModelSelection& selection) const override;
     void emitSignal(Model* newSource) override;
     void onSourceRowsInserted(const ModelIndex& parent, int first, int last) override;
@@ -52,6 +53,7 @@ private:
     int sourceRowOf(int row) const;
     // Negative rows stay; -1 for a hidden row.
     int proxyRowOf(int sourceRow) const;
+    ModelSelection shownOf(const ModelSelection& selection) const;
     // While enabled: the rows are filtered afresh around a structure change and a reset.
     // Otherwise announce() re-emits the source's signal.
     template <class Announce>

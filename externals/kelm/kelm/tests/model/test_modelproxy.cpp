@@ -275,4 +275,78 @@ TEST(ForwardingModelProxy, CopyFollowsTheSameSource)
     EXPECT_EQ(copy.displayText(ModelIndex(1, 0), 5), String(L"b"));
 }
 
+
+// The filter looks at the cells: a changed cell hides or shows its row.
+TEST(ModelProxyHide, FilterFollowsChangedCells)
+{
+    WordList source({L"a", L"x", L"b"});
+    ModelProxyHide proxy;
+    proxy.setFilter([](Model* model, int row) {
+        return model->displayText(ModelIndex(row, 0), 5).StartsWith(L"x");
+    });
+    proxy.setSourceModel(&source);
+    ASSERT_EQ(proxy.rowCount(), 2);
+    ModelRecorder recorder(proxy);
+
+    source.setData(ModelIndex(0, 0), 5, kelm::Variant(String(L"xa")));
+    EXPECT_EQ(recorder.take(), Events{"reset"}) << "the hidden cell is not announced";
+    EXPECT_EQ(proxy.rowCount(), 1);
+    EXPECT_EQ(proxy.displayText(ModelIndex(0, 0), 5), String(L"b"));
+
+    source.setData(ModelIndex(2, 0), 5, kelm::Variant(String(L"bb")));
+    EXPECT_EQ(recorder.take(), Events{"changed(0:0)"}) << "same rows shown: only the cell";
+
+    source.setData(ModelIndex(1, 0), 5, kelm::Variant(String(L"y")));
+    EXPECT_EQ(recorder.take(), (Events{"reset", "changed(0:0)"}));
+    EXPECT_EQ(proxy.displayText(ModelIndex(0, 0), 5), String(L"y"));
+}
+
+TEST(ModelProxyHide, SelectionsTranslateBothWays)
+{
+    WordList source({L"a", L"b", L"c", L"d", L"e"}, 2);
+    ModelProxyHide proxy;
+    proxy.setFilter(hideEven);
+    proxy.setSourceModel(&source);
+    ModelSelection shown;
+    shown.select(ModelIndex(1, 1));
+    shown.select(ModelIndex(0, 0));
+    shown.select(ModelIndex(7, 0));
+    const ModelSelection inRoot = proxy.mapSelectionToRoot(shown);
+    EXPECT_EQ(std::vector<ModelIndex>(inRoot.begin(), inRoot.end()),
+              (std::vector<ModelIndex>{ModelIndex(3, 1), ModelIndex(1, 0)}))
+        << "a row past the list is dropped";
+    ModelSelection rootCells;
+    rootCells.select(ModelIndex(2, 0));
+    rootCells.select(ModelIndex(3, 1));
+    const ModelSelection back = proxy.mapSelectionFromRoot(rootCells);
+    EXPECT_EQ(std::vector<ModelIndex>(back.begin(), back.end()), (std::vector<ModelIndex>{ModelIndex(1, 1)}));
+    EXPECT_EQ(proxy.mapFromRoot(ModelIndex(3, 1)), ModelIndex(1, 1));
+    EXPECT_EQ(proxy.mapToRoot(ModelIndex(0, 1)), ModelIndex(1, 1));
+}
+
+// Proxies stacked on one source all outlive it.
+TEST(ModelProxyHide, StackedProxiesOutliveTheSource)
+{
+    auto source = std::make_unique<WordList>(std::initializer_list<const wchar_t*>{L"a", L"b", L"c"});
+    ModelProxyHide lower;
+    lower.setFilter(hideEven);
+    lower.setSourceModel(source.get());
+    ModelProxyHide upper;
+    upper.setFilter([](Model* /*source*/, int /*row*/) { return false; });
+    upper.setSourceModel(&lower);
+    ASSERT_EQ(upper.rowCount(), 1);
+    EXPECT_EQ(upper.displayText(ModelIndex(0, 0), 5), String(L"b"));
+    source->append(L"d");
+    EXPECT_EQ(upper.rowCount(), 2) << "the lower refilter reaches the upper one";
+    EXPECT_EQ(upper.mapToRoot(ModelIndex(1, 0)), ModelIndex(3, 0));
+
+    source.reset();
+    lower.refilter();
+    upper.refilter();
+    EXPECT_EQ(lower.rowCount(), 0);
+    EXPECT_EQ(upper.rowCount(), 0);
+    EXPECT_EQ(upper.displayText(ModelIndex(0, 0), 5), String());
+    EXPECT_EQ(upper.mapToRoot(ModelIndex(0, 0)), ModelIndex::invalid());
+}
+
 } // namespace

@@ -130,4 +130,47 @@ TEST(ModelProxyIndexList, SourceDestroyed)
     EXPECT_EQ(proxy.displayText(ModelIndex(0, 0), 5), String());
 }
 
+
+TEST(ModelProxyBackInserter, SourceRowsMoveThePlaceholder)
+{
+    WordList source({L"a"});
+    ModelProxyBackInserter proxy;
+    proxy.setSourceModel(&source);
+    ModelRecorder recorder(proxy);
+    source.append(L"b");
+    EXPECT_EQ(recorder.take(), Events{"inserted(-1,1,1)"});
+    EXPECT_EQ(proxy.placeholderIndex(), ModelIndex(2, 0));
+    EXPECT_FALSE(proxy.isPlaceholder(ModelIndex(1, 0)));
+    EXPECT_EQ(proxy.displayText(ModelIndex(1, 0), 5), String(L"b"));
+    source.removeAt(0);
+    EXPECT_EQ(recorder.take(), Events{"removed(-1,0,0)"});
+    EXPECT_TRUE(proxy.isPlaceholder(ModelIndex(1, 0)));
+
+    // Disabled, the row after the last is no row: writing it appends nothing.
+    proxy.setEnabled(false);
+    EXPECT_FALSE(proxy.setData(ModelIndex(1, 0), 5, Variant(String(L"x"))));
+    EXPECT_EQ(source.rowCount(), 1);
+}
+
+TEST(ModelProxyHeader, FollowsOnlyItsOwnOrientation)
+{
+    WordList source({L"a", L"b"}, 5);
+    ModelProxyHeader columns(4);
+    columns.setSourceModel(&source);
+    ModelProxyHeader rows(8);
+    rows.setSourceModel(&source);
+    EXPECT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.columnCount(ModelIndex::invalid()), 1);
+    ModelRecorder columnEvents(columns);
+    ModelRecorder rowEvents(rows);
+    source.append(L"c");
+    EXPECT_TRUE(columnEvents.take().empty());
+    EXPECT_EQ(rowEvents.take(), Events{"reset"});
+    EXPECT_EQ(rows.rowCount(), 3);
+    source.columnsInserted.emit(ModelIndex::invalid(), 5, 5);
+    EXPECT_EQ(columnEvents.take(), Events{"reset"});
+    EXPECT_TRUE(rowEvents.take().empty());
+    EXPECT_EQ(columns.mapToSource(ModelIndex(0, 1)), ModelIndex::invalid());
+}
+
 } // namespace

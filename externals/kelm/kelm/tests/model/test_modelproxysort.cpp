@@ -1,5 +1,6 @@
 #include "model/kelm_modelproxysort.h"
 
+#include "model/kelm_modelproxyhide.h"
 #include "test_modelrecorder.h"
 #include "test_proxysources.h"
 #include "xml/kelm_settingsproperty.h"
@@ -205,6 +206,56 @@ TEST(ModelRowMap, AppendsAcrossBlocksWithoutMovingEntries)
     EXPECT_EQ(map[kelm::ModelRowMap::BlockSize + 1], static_cast<int>(kelm::ModelRowMap::BlockSize + 1));
     const kelm::ModelRowMap copy(map);
     EXPECT_EQ(copy.toVector(), map.toVector());
+}
+
+
+TEST(ModelProxySort, ResortsWhenASourceCellChanges)
+{
+    WordList source({L"b", L"a", L"c"});
+    ModelProxySort proxy;
+    proxy.setSourceModel(&source);
+    proxy.setSort(0, ModelSortMode::Ascending);
+    ASSERT_EQ(shown(proxy), (std::vector<String>{L"a", L"b", L"c"}));
+    ModelRecorder recorder(proxy);
+    source.setData(ModelIndex(1, 0), 5, kelm::Variant(String(L"z")));
+    EXPECT_EQ(recorder.take(), Events{"changed(2:0)"}) << "announced where the row now shows";
+    EXPECT_EQ(shown(proxy), (std::vector<String>{L"b", L"c", L"z"}));
+}
+
+// A sorting proxy over a hiding proxy over the words: both translations compose.
+TEST(ModelProxySort, StackedOverAHidingProxy)
+{
+    auto source = std::make_unique<WordList>(std::initializer_list<const wchar_t*>{L"e", L"d", L"c", L"b", L"a"});
+    kelm::ModelProxyHide hide;
+    hide.setFilter([](Model* /*source*/, int row) { return row % 2 == 0; });
+    hide.setSourceModel(source.get());
+    ModelProxySort proxy;
+    proxy.setSourceModel(&hide);
+    proxy.setSort(0, ModelSortMode::Ascending);
+    EXPECT_EQ(shown(proxy), (std::vector<String>{L"b", L"d"}));
+    EXPECT_EQ(proxy.mapToRoot(ModelIndex(0, 0)), ModelIndex(3, 0));
+    EXPECT_EQ(proxy.mapFromRoot(ModelIndex(1, 0)), ModelIndex(1, 0));
+    EXPECT_FALSE(proxy.mapFromRoot(ModelIndex(2, 0)).isValid()) << "hidden below";
+
+    kelm::ModelSelection cells;
+    cells.select(ModelIndex(1, 0));
+    cells.select(ModelIndex(3, 0));
+    cells.select(ModelIndex(4, 0));
+    const kelm::ModelSelection fromRoot = proxy.mapSelectionFromRoot(cells);
+    EXPECT_EQ(std::vector<ModelIndex>(fromRoot.begin(), fromRoot.end()),
+              (std::vector<ModelIndex>{ModelIndex(1, 0), ModelIndex(0, 0)}));
+    const kelm::ModelSelection toRoot = proxy.mapSelectionToRoot(fromRoot);
+    EXPECT_EQ(std::vector<ModelIndex>(toRoot.begin(), toRoot.end()),
+              (std::vector<ModelIndex>{ModelIndex(1, 0), ModelIndex(3, 0)}));
+
+    source->append(L"0");
+    source->append(L"a0");
+    EXPECT_EQ(shown(proxy), (std::vector<String>{L"0", L"b", L"d"})) << "a0 lands on a hidden row";
+
+    source.reset();
+    EXPECT_EQ(proxy.rowCount(), 0);
+    EXPECT_EQ(proxy.displayText(ModelIndex(0, 0), 5), String());
+    EXPECT_EQ(proxy.mapToRoot(ModelIndex(0, 0)), ModelIndex::invalid());
 }
 
 } // namespace

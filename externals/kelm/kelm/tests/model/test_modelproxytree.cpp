@@ -165,4 +165,63 @@ TEST(ModelProxyTree, SourceDestroyedLeavesAPlainModel)
     EXPECT_EQ(proxy.displayText(ModelIndex(0, 0), 5), String());
 }
 
+
+// A, A.0 and A.0.x shown; a row inserted before A.0 moves A.0's record and its sub-tree down.
+TEST_F(TreeProxyTest, NestedRecordsFollowInsertionsAndRemovals)
+{
+    m_proxy.expand(ModelIndex(0, 0));
+    m_proxy.expand(ModelIndex(1, 0));   // A A.0 A.0.x A.1 B C
+    ModelRecorder recorder(m_proxy);
+    m_tree.insert(node(0), 0, L"A.new");
+    EXPECT_EQ(recorder.take(), Events{"inserted(-1,1,1)"});
+    EXPECT_EQ(lines(m_proxy), (std::vector<String>{L"A", L"A.new", L"A.0", L"A.0.x", L"A.1", L"B", L"C"}));
+    EXPECT_TRUE(m_proxy.isRowExpanded(ModelIndex(2, 0)));
+    EXPECT_EQ(m_proxy.mapToSource(ModelIndex(3, 0)), m_tree.indexOf(*node(0).children[1]->children[0]));
+    EXPECT_EQ(m_proxy.mapFromSource(m_tree.indexOf(node(1))), ModelIndex(5, 0));
+    EXPECT_EQ(m_proxy.indentLevel(ModelIndex(3, 0)), 2);
+
+    m_tree.remove(node(0), 1, 1);   // A.0 with its shown child
+    EXPECT_EQ(recorder.take(), Events{"removed(-1,2,3)"});
+    EXPECT_EQ(lines(m_proxy), (std::vector<String>{L"A", L"A.new", L"A.1", L"B", L"C"}));
+    EXPECT_FALSE(m_proxy.isRowExpanded(ModelIndex(1, 0)));
+    EXPECT_FALSE(m_proxy.isRowExpanded(ModelIndex(2, 0)));
+}
+
+TEST_F(TreeProxyTest, RowsBelowACollapsedRecordChangeNoLine)
+{
+    m_proxy.expand(ModelIndex(0, 0));
+    m_proxy.expand(ModelIndex(1, 0));
+    m_proxy.collapse(ModelIndex(0, 0));   // A B C, A keeps its records
+    ModelRecorder recorder(m_proxy);
+    m_tree.remove(node(0), 0, 0);
+    m_tree.insert(node(0), 1, L"A.2");
+    EXPECT_TRUE(recorder.take().empty());
+    EXPECT_EQ(lines(m_proxy), (std::vector<String>{L"A", L"B", L"C"}));
+    m_proxy.expand(ModelIndex(0, 0));
+    EXPECT_EQ(lines(m_proxy), (std::vector<String>{L"A", L"A.1", L"A.2", L"B", L"C"}))
+        << "the removed row's record went with it";
+}
+
+TEST_F(TreeProxyTest, InsertedRowTheSourceKeepsExpandedShowsExpanded)
+{
+    NamedNode& d = m_tree.root().add(L"D");
+    d.add(L"D.0");
+    d.expanded = true;
+    m_tree.rowsInserted.emit(ModelIndex::invalid(), 3, 3);
+    EXPECT_EQ(lines(m_proxy), (std::vector<String>{L"A", L"B", L"C", L"D", L"D.0"}));
+    EXPECT_TRUE(m_proxy.isRowExpanded(ModelIndex(3, 0)));
+}
+
+TEST_F(TreeProxyTest, CollapsedLinesAndOutsideLinesTranslateToNothing)
+{
+    EXPECT_EQ(m_proxy.mapToSource(ModelIndex(3, 0)), ModelIndex::invalid());
+    EXPECT_EQ(m_proxy.mapToSource(ModelIndex(-1, 0)), ModelIndex::invalid());
+    EXPECT_FALSE(m_proxy.isRowExpanded(ModelIndex(7, 0)));
+    EXPECT_FALSE(m_proxy.collapse(ModelIndex(7, 0)));
+    m_proxy.toggle(ModelIndex(7, 0));
+    EXPECT_EQ(m_proxy.rowCount(), 3);
+    m_proxy.toggle(ModelIndex(1, 0));
+    EXPECT_EQ(m_proxy.rowCount(), 3) << "B has no children";
+}
+
 } // namespace

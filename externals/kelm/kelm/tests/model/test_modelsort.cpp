@@ -72,6 +72,44 @@ TEST(EnumNameTable, FillsAgainWhileEmpty)
     EXPECT_EQ(lateFills, 2) << "filled while empty, then never again";
 }
 
+// Names that collide ignoring case, a name that is a prefix of another, two names for a value.
+enum class Clash
+{
+    First = 1,
+    Second = 2,
+    Third = 3,
+};
+
+} // namespace
+
+namespace {
+void fillEnumNames(kelm::EnumNameTable<Clash>& table)
+{
+    table.setDefaultValue(Clash::Third);
+    table.add(Clash::First, L"bc");
+    table.add(Clash::Second, L"B");
+    table.add(Clash::Third, L"BC");
+    table.add(Clash::Second, L"a");
+}
+} // namespace
+
+namespace {
+
+TEST(EnumNameTable, NamesAreOneKeyIgnoringCaseAndValuesKeepTheLastName)
+{
+    const auto& table = EnumNameTable<Clash>::instance();
+    EXPECT_EQ(table.valueOf(L"BC"), Clash::First) << "the first value added under a name stays";
+    EXPECT_EQ(table.nameOf(Clash::Second), String(L"a")) << "the last name added for a value";
+    EXPECT_EQ(table.nameOf(Clash::Third), String(L"BC"));
+    EXPECT_EQ(table.valueOf(L"nothing"), Clash::Third) << "the default";
+    EXPECT_FALSE(table.find(L"nothing").has_value());
+    std::vector<String> names;
+    for (const auto& entry : table.byName())
+        names.push_back(entry.first);
+    EXPECT_EQ(names, (std::vector<String>{L"a", L"B", L"bc"})) << "a prefix sorts first";
+    EXPECT_EQ(table.entries().front().first, String(L"bc")) << "in the order added";
+}
+
 // Rows ordered by value, the direction chosen by the comparator.
 const std::vector<int> Values{30, 10, 20, 10};
 
