@@ -30,25 +30,29 @@ namespace {
 class Dial : public kelm::GuardedObject
 {
 public:
-    explicit Dial(double level, HistoryTarget* document = nullptr) : m_level(level), m_document(document) {}
+    // The commands log into log, which outlives them.
+    explicit Dial(double level, HistoryTarget* document = nullptr, testsupport::RunLog* log = nullptr)
+        : m_level(level), m_document(document), m_log(log)
+    {
+    }
 
     double level() const { return m_level; }
     void setLevel(double level)
     {
         ++writes;
         if (m_document != nullptr) {
-            auto command = testsupport::logged("level " + std::to_string(static_cast<int>(level)), log);
+            auto command = testsupport::logged("level " + std::to_string(static_cast<int>(level)), *m_log);
             m_document->record(std::move(command));
         }
         m_level = level;
     }
 
     int writes = 0;
-    testsupport::RunLog log;
 
 private:
     double m_level;
     HistoryTarget* m_document;
+    testsupport::RunLog* m_log;
 };
 
 std::shared_ptr<kelm::PropertyDescription> levelDescription()
@@ -181,12 +185,13 @@ TEST(MultiProperty, OneEditOfSeveralUndoableOwnersIsOneUndoStep)
     };
     for (const Case& test : std::vector<Case>{{1.0, 2.0, {1, 1, 1}}, {5.0, 5.0, {1, 0, 0}}}) {
         SCOPED_TRACE(test.b);
+        testsupport::RunLog log;
         kelm::CommandHistory history;
         HistoryTarget document(history);
         kelm::Properties set(&document);
-        Dial a(0.0, &document);
-        Dial b(test.b, &document);
-        Dial c(test.c, &document);
+        Dial a(0.0, &document, &log);
+        Dial b(test.b, &document, &log);
+        Dial c(test.c, &document, &log);
         std::vector<Property*> properties;
         std::vector<RCPtr<Property>> held;
         for (Dial* dial : {&a, &b, &c}) {
