@@ -7,6 +7,7 @@
 
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_signal.h"
+#include "model/kelm_multiproperty.h"
 #include "model/kelm_property.h"
 #include "model/kelm_propertydescription.h"
 #include "model/kelm_propertyexception.h"
@@ -16,6 +17,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -120,6 +122,12 @@ public:
     // For good: every later store is skipped.
     void detach() override { m_detached = true; }
 
+    // A MultiProperty over this instantiation, or null (kelm_multiproperty.h).
+    RCPtr<Property> makeMultiProperty(std::span<Property* const> properties) override
+    {
+        return MultiProperty<PropertyBase2>::make(*this, properties);
+    }
+
     // Same instantiation and equal values; a NaN equals nothing.
     bool hasSameValue(const Property* other) const override
     {
@@ -153,11 +161,16 @@ public:
             notifyValueChanged();
     }
 
+    // Whether storing value would change nothing: the current value equals it (a NaN equals
+    // nothing). A multi-property asks each of its members, since its own value is only the
+    // first member's.
+    virtual bool holdsValue(const Value& value) const { return this->value() == value; }
+
     // Stores through the policy's store step only when the value differs from the current
-    // one; a NaN on either side counts as a difference.
+    // one (holdsValue).
     void setIfDifferent(const Value& newValue)
     {
-        if (isDetached() || value() == newValue)
+        if (isDetached() || holdsValue(newValue))
             return;
         valuePolicy().set(*this, newValue);
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace kelm {
 
@@ -18,6 +19,14 @@ struct PropertyDescription
     String label;         // the text shown beside the value
     String description;   // the help text
     std::uint32_t flags = 0;
+
+    // The category a property set hangs the property under; none: the top level.
+    struct Category
+    {
+        String name;
+        String label;
+    };
+    std::optional<Category> category;
 
     bool noMultiEdit() const noexcept { return (flags & NoMultiEdit) != 0; }
 };

@@ -1,0 +1,129 @@
+// The enumerations whose names users see in enumeration editors and that text archives write,
+// with their name tables (EnumNameTable<E>::instance()).
+#pragma once
+
+#include "data/kelm_enumnametable.h"
+
+#include <cstdint>
+
+namespace kelm {
+
+enum class YesNoDefault : std::int32_t
+{
+    No = 0,
+    Yes = 1,
+    Default = 2,
+};
+
+// A gauge's direction.
+enum class Direction : std::uint8_t
+{
+    Right = 0,
+    Left = 1,
+    Up = 2,
+    Down = 3,
+};
+
+// Where the bit gauge puts bit 0.
+enum class BitGaugeDirection : std::uint8_t
+{
+    Pos0Left = 0,
+    Pos0Right = 1,
+    Pos0Top = 2,
+    Pos0Bottom = 3,
+};
+
+// The line thickness of the shape gauge.
+enum class ShapeGaugeThickness : std::int32_t
+{
+    Thin = 0,
+    Thick = 1,
+};
+
+// The marker of the cross-hair gauge.
+enum class CrossHairType : std::int32_t
+{
+    SquareBlock = 0,
+    RoundBlock = 1,
+    Target = 2,
+    Circle = 3,
+    Square = 4,
+    Diamond = 5,
+    Plus = 6,
+    OpenPlus = 7,
+    Times = 8,
+    Corners = 9,
+};
+
+// The comparison of a channel filter; 0 has no name.
+enum EID_cid_enum : std::int32_t
+{
+    EID_cid_none = 0,
+    EID_cid_less = 1,
+    EID_cid_greater = 2,
+    EID_cid_equal = 3,
+    EID_cid_not_equal = 4,
+    EID_cid_less_equal = 5,
+    EID_cid_greater_equal = 6,
+};
+
+// What resets a channel filter.
+enum class FilterResetTrigger : std::uint16_t
+{
+    RisingEdge = 0,
+    FallingEdge = 1,
+    LevelOn = 2,
+    LevelOff = 3,
+    AnyEdge = 4,
+};
+
+// Direction, flip or rotation of a gauge.
+enum class GaugeDirection : std::int32_t
+{
+    Right = 0,
+    Left = 1,
+    Up = 2,
+    Down = 3,
+    FlipX = 4,
+    FlipY = 5,
+    RotateCW = 6,
+    RotateCCW = 7,
+    Rotate180 = 8,
+};
+
+enum class GaugeJustify : std::int32_t
+{
+    Left = 0,
+    Centre = 1,
+    Right = 2,
+};
+
+// How a CAN channel is multiplexed.
+enum class CanMultiplexMode : std::int32_t
+{
+    Off = 0,
+    Multiplexor = 1,
+    Index = 2,
+};
+
+// Attribute flags of a docked window.
+enum class DockedWindowAttributes : std::int32_t
+{
+    DockedWindowAttributesNone = 0,
+    DockedWindowNonDestructiveClose = 1,
+};
+
+void fillEnumNames(EnumNameTable<YesNoDefault>& table);
+void fillEnumNames(EnumNameTable<Direction>& table);
+void fillEnumNames(EnumNameTable<BitGaugeDirection>& table);
+void fillEnumNames(EnumNameTable<ShapeGaugeThickness>& table);
+void fillEnumNames(EnumNameTable<CrossHairType>& table);
+void fillEnumNames(EnumNameTable<EID_cid_enum>& table);
+// The names as files store them, untranslated; editors translate them for display.
+void fillEnumNames(EnumNameTable<FilterResetTrigger>& table);
+void fillEnumNames(EnumNameTable<GaugeDirection>& table);
+void fillEnumNames(EnumNameTable<GaugeJustify>& table);
+void fillEnumNames(EnumNameTable<CanMultiplexMode>& table);
+void fillEnumNames(EnumNameTable<DockedWindowAttributes>& table);
+
+} // namespace kelm

@@ -1,0 +1,136 @@
+#include "model/kelm_valuepolicies.h"
+
+#include "base/kelm_stringarg.h"
+#include "data/kelm_numbervalue.h"
+#include "text/kelm_colourtext.h"
+#include "text/kelm_numbertext.h"
+#include "text/kelm_valuetext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+#include <limits>
+#include <string>
+
+namespace kelm {
+
+namespace policy_detail {
+
+namespace {
+
+// The text without the prefix integerText writes in base, when it has one.
+String withoutPrefix(const String& text, int base)
+{
+    const wchar_t* const prefixes = base == 16 ? L"xX" : base == 2 ? L"bB" : nullptr;
+    const std::wstring units = text.toStdWString();
+    if (prefixes != nullptr && units.size() >= 2 && units[0] == L'0' && std::wcschr(prefixes, units[1]) != nullptr)
+        return String(units.substr(2));
+    return text;
+}
+
+} // namespace
+
+String integerText(std::int64_t value, int bits, int base)
+{
+    const std::uint64_t mask = bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+    const std::uint64_t pattern = static_cast<std::uint64_t>(value) & mask;
+    switch (base) {
+    case 10:
+        return String::number(static_cast<long long>(value));
+    case 8:
+        return String::number(static_cast<unsigned long long>(pattern), 8);
+    case 2:
+    case 16: {
+        String text;
+        NumberValue(pattern, bits / 8).toText(text, base);
+        return text;
+    }
+    default:
+        return String(L"???") + String::number(static_cast<long long>(value));
+    }
+}
+
+std::int32_t parseSigned(const String& text, int base)
+{
+    return StringToInt32(withoutPrefix(text, base), nullptr, base);
+}
+
+std::uint32_t parseUnsigned(const String& text, int base)
+{
+    return StringToUInt32(withoutPrefix(text, base), nullptr, base);
+}
+
+} // namespace policy_detail
+
+String YesNoPolicy::textOf(bool value) const
+{
+    // Translated once; the language does not change while the program runs.
+    static const String Yes = translate(String(L"Yes"));
+    static const String No = translate(String(L"No"));
+    return value ? Yes : No;
+}
+
+std::optional<bool> YesNoPolicy::parseText(const String& text) const
+{
+    bool ok = false;
+    return StringToBool(text, &ok);
+}
+
+String RealPropertyPolicy::textOf(double value) const
+{
+    if (allowEmpty && std::isnan(value))
+        return String();
+    String text;
+    if (minDecimals >= 0 && decimalPlaces(value) < minDecimals) {
+        formatNumberTo(value, 'f', minDecimals, text);
+        return text;
+    }
+    if (decimals < 0)
+        return doubleToString(value);
+    formatNumberTo(value, 'f', std::min(decimals, 128), text);
+    std::wstring digits = text.toStdWString();
+    if (digits.find(L'.') != std::wstring::npos) {
+        digits.erase(digits.find_last_not_of(L'0') + 1);
+        if (!digits.empty() && digits.back() == L'.')
+            digits.pop_back();
+    }
+    return String(digits);
+}
+
+std::optional<double> RealPropertyPolicy::parseText(const String& text) const
+{
+    if (allowEmpty && text.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    bool ok = false;
+    const double value = StringToDouble(text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return rounded(value);
+}
+
+double RealPropertyPolicy::rounded(double value) const
+{
+    if (decimals < 0 || std::isnan(value))
+        return value;
+    const double scale = std::pow(10.0, decimals);
+    const double product = value * scale;
+    if (!std::isfinite(product))
+        return value;
+    return roundHalfAwayFromZero(product) / scale;
+}
+
+String ColourPropertyPolicy::textOf(const ColourRgba<unsigned char>& value) const
+{
+    const std::uint8_t bytes[4] = {value.red, value.green, value.blue, value.alpha};
+    return FormatHashColour(bytes);
+}
+
+std::optional<ColourRgba<unsigned char>> ColourPropertyPolicy::parseText(const String& text) const
+{
+    std::uint8_t bytes[4] = {0, 0, 0, 255};
+    if (!ParseHashColour(text, bytes))
+        return std::nullopt;
+    return ColourRgba<unsigned char>{bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+} // namespace kelm

@@ -1,0 +1,243 @@
+#include "model/kelm_propertymodel.h"
+
+#include "base/kelm_exception.h"
+#include "core/kelm_guardedobject.h"
+#include "data/kelm_archive.h"
+#include "model/kelm_properties.h"
+#include "model/kelm_propertycategory.h"
+#include "model/kelm_valuepolicies.h"
+#include "test_modelrecorder.h"
+#include "xml/kelm_archivexmldoc.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using kelm::ModelIndex;
+using kelm::Property;
+using kelm::PropertyModel;
+using kelm::RCPtr;
+using kelm::String;
+using testsupport::ModelRecorder;
+
+namespace {
+
+// An owner of a width and a visible flag, with defaults 10 and false.
+class Panel : public kelm::GuardedObject
+{
+public:
+    double width() const { return m_width; }
+    void setWidth(double width) { m_width = width; }
+    bool visible() const { return m_visible; }
+    void setVisible(bool visible) { m_visible = visible; }
+
+private:
+    double m_width = 10.0;
+    bool m_visible = false;
+};
+
+std::shared_ptr<kelm::PropertyDescription> described(const wchar_t* name, const wchar_t* category)
+{
+    auto description = kelm::makePropertyDescription(name, String(name) + L" label", L"help");
+    if (category != nullptr)
+        description->category = kelm::PropertyDescription::Category{category, String(category) + L" label"};
+    return description;
+}
+
+kelm::RealPropertyPolicy widthPolicy()
+{
+    kelm::RealPropertyPolicy policy;
+    policy.defaultValue = 10.0;
+    return policy;
+}
+
+// Width and title under "layout", a second width under "extra".
+struct PanelSet
+{
+    PanelSet()
+    {
+        width = set.addProperty(&panel, &Panel::width, &Panel::setWidth, widthPolicy(), described(L"width", L"layout"));
+        kelm::YesNoPolicy hidden;
+        hidden.hasDefault = true;
+        title = set.addProperty(&panel, &Panel::visible, &Panel::setVisible, hidden, described(L"title", L"layout"));
+        depth = set.addProperty(&other, &Panel::width, &Panel::setWidth, widthPolicy(), described(L"depth", L"extra"));
+    }
+
+    Panel panel;
+    Panel other;
+    kelm::Properties set;
+    RCPtr<Property> width;
+    RCPtr<Property> title;
+    RCPtr<Property> depth;
+};
+
+std::string saved(PropertyModel& model)
+{
+    kelm::ArchiveXmlDoc saving(kelm::Archive::Save);
+    {
+        kelm::ArchiveElementScope scope(saving, saving.beginElement(L"properties"));
+        model.serializeNode(saving, model.root());
+    }
+    std::string text;
+    saving.toUtf8(text);
+    std::erase(text, '\n');
+    return text.substr(text.find("<properties"));
+}
+
+void load(PropertyModel& model, const std::string& xml)
+{
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>" + xml;
+    kelm::ArchiveXmlDoc loading(kelm::Archive::Load);
+    loading.parse(text.data(), text.data() + text.size());
+    ASSERT_TRUE(loading.beginElement(L"properties"));
+    model.serializeNode(loading, model.root());
+    loading.endElement();
+}
+
+} // namespace
+
+TEST(PropertyModel, PropertiesHangUnderOneNodePerCategory)
+{
+    PanelSet panel;
+    PropertyModel& model = panel.set.model();
+    ASSERT_EQ(model.rowCount(ModelIndex::invalid()), 2);
+    EXPECT_EQ(model.category(L"layout", L"other label"), model.root().children[0]->property->asCategory());
+    EXPECT_EQ(model.rowCount(ModelIndex::invalid()), 2);
+
+    const ModelIndex layout = model.index(0, 0, ModelIndex::invalid());
+    EXPECT_EQ(model.displayText(layout, kelm::ValueRole::DisplayText), L"layout label");
+    EXPECT_EQ(model.rowCount(layout), 2);
+    const ModelIndex title = model.index(1, 1, layout);
+    EXPECT_EQ(model.propertyAt(title), panel.title.get());
+    EXPECT_EQ(model.parent(title), model.index(0, 1, ModelIndex::invalid()));
+    EXPECT_EQ(model.displayText(model.index(0, 1, layout), kelm::ValueRole::DisplayText), L"10");
+    EXPECT_EQ(model.displayText(title, 8), L"help");
+    EXPECT_EQ(model.displayText(title, kelm::ValueRole::IdText), L"title");
+    EXPECT_EQ(model.flags(model.index(0, 1, layout)), 5 | 2 | 8);
+    EXPECT_EQ(model.flags(layout), 5 | 8 | 0x10);
+    EXPECT_EQ(model.flags(model.index(5, 0, layout)), 0);
+    EXPECT_EQ(model.columnSpan(layout), 2);
+    EXPECT_EQ(model.columnSpan(model.index(0, 1, ModelIndex::invalid())), 0);
+    EXPECT_EQ(model.columnSpan(title), 1);
+    EXPECT_TRUE(model.canExpand(title));
+    EXPECT_EQ(model.nodeOf(panel.depth.get())->parent, model.root().children[1].get());
+    EXPECT_EQ(model.findProperty(L"depth"), panel.depth.get());
+    EXPECT_EQ(model.findProperty(L"nothing"), nullptr);
+
+    // A top-level property that is no category does not count as one.
+    model.addProperty(kelm::makeRC<kelm::PropertyCategory>(L"spare", L"Spare"));
+    const RCPtr<Property> plain = panel.set.add(panel.width, described(L"extra", nullptr));
+    EXPECT_EQ(model.rowCount(ModelIndex::invalid()), 4);
+    EXPECT_NE(model.category(L"width", L"W"), nullptr);
+    EXPECT_EQ(model.rowCount(ModelIndex::invalid()), 5);
+
+    EXPECT_EQ(panel.set.flatList().rowCount(), 4);
+    EXPECT_EQ(panel.set.editorStyle(), kelm::Properties::DefaultEditorStyle);
+
+    model.setSystemColourLookup([](int number) { return kelm::ModelColour{static_cast<std::uint8_t>(number), 0, 0, 255}; });
+    EXPECT_EQ(model.attribute(layout, kelm::ValueRole::BackgroundColour)->red, 15);
+    panel.title->setEnabled(false);
+    EXPECT_EQ(model.attribute(model.index(1, 0, layout), kelm::ValueRole::TextColour)->red, 17);
+    EXPECT_FALSE(model.attribute(title, kelm::ValueRole::TextColour).has_value());
+}
+
+TEST(PropertyModel, AChangeReevaluatesEveryEnabledStateAndResetsOnce)
+{
+    PanelSet panel;
+    PropertyModel& model = panel.set.model();
+    panel.depth->setEnabledCondition([&panel] { return panel.panel.width() < 20.0; });
+    panel.title->setEnabledCondition([&panel] { return panel.panel.width() < 30.0; });
+    ModelRecorder recorder(model);
+    std::vector<Property*> modified;
+    model.propertyModified.connect([&modified](Property* property) { modified.push_back(property); });
+
+    panel.width->setValueText(L"25");
+    EXPECT_FALSE(panel.depth->isEnabled());
+    EXPECT_TRUE(panel.title->isEnabled());
+    EXPECT_EQ(modified, std::vector<Property*>{panel.width.get()});
+    EXPECT_EQ(recorder.take(), std::vector<std::string>{"reset"});
+
+    // Cleared, the model no longer hears its properties.
+    model.clear();
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"removed(-1,0,1)", "reset"}));
+    panel.width->setValueText(L"5");
+    EXPECT_EQ(modified.size(), 1u);
+    EXPECT_TRUE(recorder.take().empty());
+}
+
+TEST(PropertyModel, SavesWhatDiffersAndLoadsWhatIsThere)
+{
+    PanelSet panel;
+    PropertyModel& model = panel.set.model();
+    EXPECT_EQ(saved(model), "<properties><layout value=\"\"/><extra value=\"\"/></properties>");
+
+    panel.width->setValueText(L"12.5");
+    panel.title->setValueText(L"yes");
+    const std::string written = saved(model);
+    EXPECT_EQ(written, "<properties><layout value=\"\"><width value=\"12.5\"/><title value=\"Yes\"/></layout>"
+                       "<extra value=\"\"/></properties>");
+
+    PanelSet other;
+    other.panel.setVisible(true);
+    load(other.set.model(), "<properties><layout><width value=\"12.5\"/></layout></properties>");
+    EXPECT_EQ(other.panel.width(), 12.5);
+    EXPECT_TRUE(other.panel.visible());
+    EXPECT_EQ(other.other.width(), 10.0);
+
+    model.addProperty(RCPtr<Property>());
+    EXPECT_THROW(
+        {
+            try {
+                load(model, "<properties/>");
+            } catch (const kelm::Exception& error) {
+                EXPECT_EQ(error.message(), L"PropertyModel::serializeNode: null property");
+                throw;
+            }
+        },
+        kelm::Exception);
+}
+
+TEST(PropertyModel, TopLevelCategoriesAreTransparent)
+{
+    PanelSet panel;
+    PropertyModel& model = panel.set.model();
+    panel.set.add(panel.depth, described(L"loose", nullptr));
+    kelm::ArchiveXmlDoc saving(kelm::Archive::Save);
+    {
+        kelm::ArchiveElementScope scope(saving, saving.beginElement(L"condition"));
+        model.serializeTopLevel(saving);
+    }
+    std::string text;
+    saving.toUtf8(text);
+    std::erase(text, '\n');
+    EXPECT_EQ(text.substr(text.find("<condition")),
+              "<condition><depth value=\"10\"/></condition>");
+}
+
+TEST(PropertyModel, PropertiesDetachTheirPropertiesWhenDestroyed)
+{
+    RCPtr<Property> survivor;
+    Panel owner;
+    {
+        kelm::Properties set;
+        kelm::PropertyModel& model = set.model();
+        ModelRecorder recorder(set.flatList());
+        survivor = set.addProperty(&owner, &Panel::width, &Panel::setWidth, widthPolicy(), described(L"w", nullptr));
+        EXPECT_EQ(recorder.take(), std::vector<std::string>{"inserted(-1,0,0)"});
+        EXPECT_EQ(model.rowCount(ModelIndex::invalid()), 1);
+
+        // The set puts its editor style into the policy; the model's own creation does not.
+        model.addBoundProperty(L"bound", L"Bound", L"", &owner, &Panel::width, &Panel::setWidth, widthPolicy());
+        using Real = kelm::PropertyBase2<kelm::IntToType<1>, double, kelm::RealPropertyPolicy>;
+        const auto* bound = dynamic_cast<const Real*>(model.findProperty(L"bound"));
+        ASSERT_NE(bound, nullptr);
+        EXPECT_EQ(bound->label(), L"Bound");
+        EXPECT_EQ(bound->valuePolicy().editorStyle, 0);
+        EXPECT_EQ(dynamic_cast<const Real&>(*survivor).valuePolicy().editorStyle, kelm::Properties::DefaultEditorStyle);
+    }
+    EXPECT_TRUE(survivor->isDetached());
+    survivor->setValueText(L"3");
+    EXPECT_EQ(owner.width(), 10.0);
+}

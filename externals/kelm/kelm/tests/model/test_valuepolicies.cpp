@@ -1,0 +1,305 @@
+#include "model/kelm_valuepolicies.h"
+
+#include "model/kelm_enumnames.h"
+#include "model/kelm_property2.h"
+#include "model/kelm_propertyaccessor.h"
+#include "text/kelm_stringconvert.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <locale>
+#include <string>
+#include <vector>
+
+using kelm::ColourRgba;
+using kelm::RCPtr;
+using kelm::String;
+using kelm::Variant;
+using kelm::VariantKind;
+
+namespace {
+
+using Colour = ColourRgba<unsigned char>;
+
+// A property over a value held by the test.
+template <class Policy, class T>
+RCPtr<kelm::Property> holding(T& value, const Policy& policy)
+{
+    auto get = [&value] { return value; };
+    auto set = [&value](const T& v) { value = v; };
+    using Accessor = kelm::PropertyAccessor<decltype(get), decltype(set)>;
+    return kelm::makeRC<kelm::Property2<Accessor, Policy>>(Accessor(get, set),
+                                                           kelm::makePropertyDescription(L"p", L"P", L""), policy);
+}
+
+kelm::BoundedIntPolicy<unsigned short> percent()
+{
+    kelm::BoundedIntPolicy<unsigned short> policy;
+    policy.minimum = 1;
+    policy.maximum = 100;
+    return policy;
+}
+
+kelm::RealPropertyPolicy real(int decimals, int minDecimals = -1)
+{
+    kelm::RealPropertyPolicy policy;
+    policy.decimals = decimals;
+    policy.minDecimals = minDecimals;
+    return policy;
+}
+
+// A comma decimal point for the global C++ and C locales while it lives, when the system has
+// such a locale.
+class CommaLocale
+{
+public:
+    CommaLocale() : m_previous(std::locale())
+    {
+        for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "fr_FR.utf8"}) {
+            try {
+                std::locale::global(std::locale(name));
+                m_active = true;
+                return;
+            } catch (const std::runtime_error&) {
+            }
+        }
+    }
+    ~CommaLocale()
+    {
+        std::locale::global(m_previous);
+        std::setlocale(LC_ALL, "C");
+    }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+    bool active() const { return m_active; }
+
+private:
+    std::locale m_previous;
+    bool m_active = false;
+};
+
+} // namespace
+
+TEST(ValuePolicies, BoundedIntDetectsTheBaseKeepsLowBitsAndClamps)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        unsigned short stored;
+    };
+    for (const Case& c : std::vector<Case>{
+             {L"250", 100}, {L"0", 1}, {L"0x10", 16}, {L"b101", 5}, {L"", 1}, {L"70000", 100}, {L"42", 42}}) {
+        SCOPED_TRACE(String(c.text).toUtf8());
+        unsigned short value = 50;
+        holding(value, percent())->setValueText(c.text);
+        EXPECT_EQ(value, c.stored);
+    }
+    // 70000 keeps its low 16 bits (4464) before the bounds apply.
+    EXPECT_EQ(percent().parseVariant(Variant(std::uint32_t{70000})), std::optional<unsigned short>(100));
+    kelm::BoundedIntPolicy<unsigned short> wide = percent();
+    wide.maximum = 10000;
+    EXPECT_EQ(wide.parseText(L"70000"), std::optional<unsigned short>(4464));
+
+    unsigned short value = 50;
+    const RCPtr<kelm::Property> property = holding(value, percent());
+    EXPECT_THROW(property->setValueText(L"abc"), kelm::BadStringConversion);
+    EXPECT_EQ(value, 50);
+    EXPECT_EQ(property->toVariant().kind(), VariantKind::Int32);
+    EXPECT_EQ(property->valueText(), L"50");
+
+    short negative = -5;
+    kelm::BoundedIntPolicy<short> signedPolicy;
+    signedPolicy.minimum = -10;
+    signedPolicy.maximum = 10;
+    EXPECT_EQ(holding(negative, signedPolicy)->valueText(), L"-5");
+    EXPECT_EQ(holding(negative, signedPolicy)->toVariant().kind(), VariantKind::Int32);
+}
+
+TEST(ValuePolicies, IntegerTextsInEveryBaseReadBackToTheSameValue)
+{
+    struct Case
+    {
+        int base;
+        unsigned short value;
+        const wchar_t* text;
+    };
+    for (const Case& c : std::vector<Case>{{16, 255, L"0x00FF"},
+                                           {2, 5, L"0b0000000000000101"},
+                                           {10, 65535, L"65535"},
+                                           {8, 8, L"10"},
+                                           {7, 12, L"???12"}}) {
+        SCOPED_TRACE(c.base);
+        kelm::UnsignedIntPolicy<unsigned short> policy;
+        policy.base = c.base;
+        EXPECT_EQ(policy.textOf(c.value), c.text);
+        if (c.base != 7) {
+            EXPECT_EQ(policy.parseText(policy.textOf(c.value)), std::optional<unsigned short>(c.value));
+        }
+    }
+
+    kelm::SignedIntPolicy<short> signedPolicy;
+    for (const int base : {2, 8, 10, 16}) {
+        SCOPED_TRACE(base);
+        signedPolicy.base = base;
+        EXPECT_EQ(signedPolicy.parseText(signedPolicy.textOf(-2)), std::optional<short>(-2));
+    }
+    signedPolicy.base = 16;
+    EXPECT_EQ(signedPolicy.textOf(-1), L"0xFFFF");
+    signedPolicy.base = 2;
+    EXPECT_EQ(signedPolicy.textOf(-1), L"0b1111111111111111");
+
+    kelm::UnsignedIntPolicy<unsigned int> wide;
+    wide.base = 16;
+    EXPECT_EQ(wide.textOf(0xABCDEFu), L"0x00ABCDEF");
+    EXPECT_EQ(wide.variantOf(1).kind(), VariantKind::UInt32);
+    EXPECT_EQ(kelm::UnsignedIntPolicy<unsigned short>().variantOf(1).kind(), VariantKind::Int32);
+
+    // Out-of-range numbers keep their low bits; text that is no number is refused first.
+    kelm::UnsignedIntPolicy<unsigned short> decimal;
+    EXPECT_EQ(decimal.parseText(L"70000"), std::optional<unsigned short>(4464));
+    EXPECT_EQ(decimal.parseText(L""), std::optional<unsigned short>(0));
+    unsigned short value = 7;
+    EXPECT_THROW(holding(value, decimal)->setValueText(L"seven"), kelm::BadStringConversion);
+    EXPECT_EQ(value, 7);
+}
+
+TEST(ValuePolicies, RealsRoundHalvesAwayFromZeroAndIgnoreBadText)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        double stored;
+    };
+    for (const Case& c : std::vector<Case>{{L"2.125", 2.13}, {L"-2.125", -2.13}, {L"-0.004", 0.0}, {L"1e300", 1e300}}) {
+        SCOPED_TRACE(String(c.text).toUtf8());
+        double value = 7.0;
+        holding(value, real(2))->setValueText(c.text);
+        EXPECT_EQ(value, c.stored);
+        EXPECT_FALSE(std::signbit(value) && c.stored == 0.0);
+    }
+
+    double value = 7.0;
+    const RCPtr<kelm::Property> property = holding(value, real(2));
+    property->setValueText(L"abc");
+    property->setValueText(L"");
+    EXPECT_EQ(value, 7.0);
+    property->setFromVariant(Variant(1.005 + 0.0001));
+    EXPECT_EQ(value, 1.01);
+    EXPECT_EQ(property->toVariant().kind(), VariantKind::Double);
+
+    // With allowEmpty NaN and the empty text stand for each other.
+    kelm::RealPropertyPolicy empty = real(2);
+    empty.allowEmpty = true;
+    double nan = 1.0;
+    const RCPtr<kelm::Property> nullable = holding(nan, empty);
+    nullable->setValueText(L"");
+    EXPECT_TRUE(std::isnan(nan));
+    EXPECT_EQ(nullable->valueText(), L"");
+    EXPECT_FALSE(nullable->isDefault());
+    EXPECT_TRUE(std::isnan(*empty.parseVariant(Variant(std::numeric_limits<double>::quiet_NaN()))));
+
+    // Huge values and 128 decimals are written in full, never cut or overflowing.
+    EXPECT_EQ(real(128).textOf(1e300).size(), 301u);
+    EXPECT_EQ(real(400).textOf(0.5), L"0.5");
+    EXPECT_EQ(real(400).parseText(L"0.5"), std::optional<double>(0.5));
+}
+
+TEST(ValuePolicies, RealTextsKeepTheirPointUnderACommaLocale)
+{
+    struct Case
+    {
+        int decimals;
+        int minDecimals;
+        double value;
+        const wchar_t* text;
+    };
+    const std::vector<Case> cases{{3, -1, 2.5, L"2.5"},   {3, -1, 2.0, L"2"},      {3, -1, 1.23456, L"1.235"},
+                                  {3, 2, 2.0, L"2.00"},   {3, 2, 2.5, L"2.50"},    {3, 2, 2.125, L"2.125"},
+                                  {-1, -1, 1.0 / 3, L"0.333333"}, {0, -1, 20.0, L"20"}};
+    const auto check = [&cases] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(String(c.text).toUtf8());
+            const kelm::RealPropertyPolicy policy = real(c.decimals, c.minDecimals);
+            EXPECT_EQ(policy.textOf(c.value), c.text);
+            const std::optional<double> back = policy.parseText(policy.textOf(c.value));
+            ASSERT_TRUE(back.has_value());
+            EXPECT_EQ(policy.textOf(*back), c.text);
+        }
+    };
+    check();
+    const CommaLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << "no locale with a comma decimal point";
+    check();
+    EXPECT_EQ(real(2).parseText(L"2,5"), std::optional<double>(2.0));
+}
+
+TEST(ValuePolicies, ChoicesAndEnumerationsFallBackToTheirDefaults)
+{
+    kelm::ChoicePolicy<unsigned char> choice;
+    choice.entries = {{L"Low", 1}, {L"High", 2}};
+    choice.defaultValue = 1;
+    EXPECT_EQ(choice.parseText(L"High"), std::optional<unsigned char>(2));
+    EXPECT_EQ(choice.parseText(L"high"), std::optional<unsigned char>(1));
+    EXPECT_EQ(choice.parseText(L"Higher"), std::optional<unsigned char>(1));
+    EXPECT_EQ(choice.textOf(9), L"");
+    EXPECT_EQ(choice.variantOf(2).toString(), L"High");
+    EXPECT_EQ(choice.parseVariant(Variant(L"High")), std::optional<unsigned char>(2));
+
+    using kelm::YesNoDefault;
+    kelm::EnumPolicy<YesNoDefault> yesNo;
+    YesNoDefault value = YesNoDefault::No;
+    const RCPtr<kelm::Property> property = holding(value, yesNo);
+    property->setValueText(L"YES");
+    EXPECT_EQ(value, YesNoDefault::Yes);
+    property->setValueText(L"maybe");
+    EXPECT_EQ(value, YesNoDefault::Default);
+    EXPECT_EQ(property->valueText(), L"Default");
+    EXPECT_EQ(property->toVariant().kind(), VariantKind::String);
+    property->setFromVariant(Variant(std::int32_t{0}));
+    EXPECT_EQ(value, YesNoDefault::No);
+    EXPECT_TRUE(property->isDefault());
+    EXPECT_EQ(yesNo.textOf(static_cast<YesNoDefault>(7)), L"");
+
+    kelm::StringMapPolicy<String> map;
+    map.entries = {{L"k1", L"First"}, {L"k2", L"Second"}};
+    EXPECT_EQ(map.parseText(L"Second"), std::optional<String>(L"k2"));
+    EXPECT_EQ(map.parseText(L"second"), std::optional<String>(String()));
+    EXPECT_EQ(map.textOf(L"k1"), L"First");
+    EXPECT_EQ(map.textOf(L"k3"), L"");
+}
+
+TEST(ValuePolicies, BooleansAndColours)
+{
+    bool yes = true;
+    kelm::YesNoPolicy yesNo;
+    const RCPtr<kelm::Property> soft = holding(yes, yesNo);
+    EXPECT_EQ(soft->valueText(), L"Yes");
+    soft->setValueText(L"maybe");
+    EXPECT_FALSE(yes);
+    EXPECT_EQ(soft->valueText(), L"No");
+
+    bool strict = true;
+    const RCPtr<kelm::Property> hard = holding(strict, kelm::BoolPropertyPolicy());
+    EXPECT_THROW(hard->setValueText(L"maybe"), kelm::BadStringConversion);
+    EXPECT_TRUE(strict);
+    EXPECT_EQ(hard->valueText(), L"1");
+    hard->setFromVariant(Variant(L"no"));
+    EXPECT_FALSE(strict);
+    EXPECT_EQ(hard->toVariant().kind(), VariantKind::Bool);
+
+    const kelm::ColourPropertyPolicy colours;
+    EXPECT_EQ(colours.textOf(Colour{255, 0, 0, 255}), L"#FF0000");
+    EXPECT_EQ(colours.textOf(Colour{255, 0, 0, 128}), L"#80FF0000");
+    EXPECT_EQ(colours.parseText(L"#00FF00"), std::optional<Colour>(Colour{0, 255, 0, 255}));
+    EXPECT_EQ(colours.parseText(L"#80FF0000"), std::optional<Colour>(Colour{255, 0, 0, 128}));
+    Colour colour{1, 2, 3, 4};
+    const RCPtr<kelm::Property> property = holding(colour, colours);
+    property->setValueText(L"red");
+    EXPECT_EQ(colour, (Colour{1, 2, 3, 4}));
+    EXPECT_EQ(property->toVariant().toString(), L"#04010203");
+}
