@@ -3,6 +3,7 @@
 #include "setup_itemadaptor.h"
 
 #include "base/kelm_exception.h"
+#include "base/kelm_miscexceptions.h"
 
 #include <gmock/gmock.h>
 
@@ -227,4 +228,221 @@ TEST_F(SetupModelTest, EventsPostedWhileDeliveringWaitForTheNextDelivery)
     EXPECT_EQ(updates.calls.front(), 1);
     EXPECT_EQ(updates.calls.back(), 2);
     model().removeUpdateListener(&updates);
+}
+
+namespace {
+
+struct UpdateCalls : SetupUpdateListener
+{
+    std::vector<int> calls;   // 1 begin, 0 end unchanged, 2 end changed
+    std::function<void()> onEnd;
+    void onSetupUpdateBegin() override { calls.push_back(1); }
+    void onSetupUpdateEnd(bool changed) override
+    {
+        calls.push_back(changed ? 2 : 0);
+        if (onEnd)
+            onEnd();
+    }
+};
+
+} // namespace
+
+TEST_F(SetupModelTest, HeldBackEventsAreFlushedInOrderOfEachNodesFirstEvent)
+{
+    kelm::RCPtr<SetupItemImpl> a = channel(0);
+    kelm::RCPtr<SetupItemImpl> b = channel(1);
+    kelm::RCPtr<SetupGroupImpl> groups = groupsOf(*a);
+    RecordingListener root;
+    model().rootItem()->addListener(&root);
+
+    model().beginInsert();
+    b->setString(VID_NAME, L"b1");
+    groups->insertAt(-1);
+    a->setString(VID_NAME, L"a1");
+    groups->itemAt(0)->moveToIndex(2);
+    b->setString(VID_NAME, L"b2");
+    EXPECT_THAT(root.heard, IsEmpty());
+    model().endInsert();
+
+    EXPECT_THAT(root.heard, ElementsAre(Heard{b.get(), NODE_ITEM | NODE_VALUE_CHANGED},
+                                        Heard{groups.get(), NODE_GROUP | NODE_INSERTED | NODE_MOVED},
+                                        Heard{a.get(), NODE_ITEM | NODE_VALUE_CHANGED}));
+    model().rootItem()->removeListener(&root);
+}
+
+TEST_F(SetupModelTest, UpdateListenersHearEachEndOfTheOutermostBracketOnce)
+{
+    UpdateCalls updates;
+    model().addUpdateListener(&updates);
+    model().addUpdateListener(&updates);
+
+    // Nothing queued: no change to tell.
+    model().beginInsert();
+    model().beginInsert();
+    model().endInsert();
+    EXPECT_THAT(updates.calls, ElementsAre(1));
+    model().endInsert();
+    EXPECT_THAT(updates.calls, ElementsAre(1, 0));
+
+    updates.calls.clear();
+    model().beginInsert();
+    channel(0)->setString(VID_NAME, L"x");
+    model().endInsert();
+    ASSERT_FALSE(updates.calls.empty());
+    EXPECT_EQ(updates.calls.back(), 2);
+    // The changed flag is used up by the bracket that reported it.
+    updates.calls.clear();
+    model().beginInsert();
+    model().endInsert();
+    EXPECT_THAT(updates.calls, ElementsAre(1, 0));
+
+    // Removed from inside its own notification: called no more.
+    updates.calls.clear();
+    updates.onEnd = [&] { model().removeUpdateListener(&updates); };
+    model().beginInsert();
+    model().endInsert();
+    model().beginInsert();
+    model().endInsert();
+    EXPECT_THAT(updates.calls, ElementsAre(1, 0));
+}
+
+TEST_F(SetupModelTest, ListenerThrowingDuringTheFlushLeavesTheModelUsable)
+{
+    kelm::RCPtr<SetupItemImpl> a = channel(0);
+    RecordingListener thrower;
+    a->addListener(&thrower);
+    thrower.onEvent = [](const SetupNodeEvent&) { throw std::runtime_error("listener failed"); };
+
+    model().beginInsert();
+    a->setString(VID_NAME, L"x");
+    EXPECT_THROW(model().endInsert(), std::runtime_error);
+    EXPECT_FALSE(model().isInserting());
+    EXPECT_EQ(model().notificationDepth(), 0);
+
+    // Later brackets and direct deliveries work as before.
+    thrower.onEvent = nullptr;
+    thrower.heard.clear();
+    UpdateCalls updates;
+    model().addUpdateListener(&updates);
+    model().beginInsert();
+    a->setString(VID_NAME, L"y");
+    model().endInsert();
+    EXPECT_THAT(thrower.heard, ElementsAre(Heard{a.get(), NODE_ITEM | NODE_VALUE_CHANGED}));
+    ASSERT_FALSE(updates.calls.empty());
+    EXPECT_EQ(updates.calls.front(), 1);
+    EXPECT_EQ(updates.calls.back(), 2);
+    a->setString(VID_NAME, L"z");
+    EXPECT_EQ(thrower.heard.size(), 2u);
+    model().removeUpdateListener(&updates);
+    a->removeListener(&thrower);
+}
+
+TEST_F(SetupModelTest, ListenerThatRemovesTheChangedItemDuringDelivery)
+{
+    // The item's listener drops it from the tree while its own event is being delivered, and
+    // nobody else holds it.
+    RecordingListener own, group, root;
+    {
+        kelm::RCPtr<SetupItemImpl> item = channel(0)->implChildAt(TID_GROUP, 1);
+        item->appendChild(TID_GROUP);
+        item->addListener(&own);
+        own.onEvent = [item = item.get()](const SetupNodeEvent& event) {
+            if (event.has(NODE_VALUE_CHANGED))
+                item->removeFromParent();
+        };
+        item->setString(VID_NAME, L"x");
+    }
+    EXPECT_THAT(own.heard, ElementsAre(::testing::Field(&Heard::flags, NODE_ITEM | NODE_VALUE_CHANGED),
+                                       ::testing::Field(&Heard::flags, NODE_ITEM | NODE_REMOVED)));
+    EXPECT_EQ(channel(0)->childCount(TID_GROUP), 2);
+
+    // The same inside a bracket: the removal posted during the flush is delivered by it.
+    kelm::RCPtr<SetupGroupImpl> groups = groupsOf(*channel(0));
+    groups->addListener(&group);
+    model().rootItem()->addListener(&root);
+    own.heard.clear();
+    {
+        kelm::RCPtr<SetupItemImpl> item = channel(0)->implChildAt(TID_GROUP, 0);
+        item->addListener(&own);
+        own.onEvent = [item = item.get()](const SetupNodeEvent& event) {
+            if (event.has(NODE_VALUE_CHANGED))
+                item->removeFromParent();
+        };
+        model().beginInsert();
+        item->setString(VID_NAME, L"y");
+        model().endInsert();
+    }
+    EXPECT_EQ(channel(0)->childCount(TID_GROUP), 1);
+    EXPECT_EQ(own.heard.size(), 2u);
+    ASSERT_FALSE(group.heard.empty());
+    EXPECT_EQ(group.heard.back(), (Heard{groups.get(), NODE_GROUP | NODE_REMOVED}));
+    EXPECT_TRUE(model().pendingEvents().empty());
+    groups->removeListener(&group);
+    model().rootItem()->removeListener(&root);
+}
+
+TEST_F(SetupModelTest, EventsOfADetachedSubtreeReachNobody)
+{
+    kelm::RCPtr<SetupItemImpl> parent = channel(0)->implChildAt(TID_GROUP, 0);
+    kelm::RCPtr<SetupItemImpl> child = parent->appendChild(TID_GROUP);
+    RecordingListener onChild, onChildGroup, onParent, onRoot;
+    child->addListener(&onChild);
+    child->parentGroup()->addListener(&onChildGroup);
+    parent->addListener(&onParent);
+    model().rootItem()->addListener(&onRoot);
+
+    parent->removeFromParent();
+    onParent.heard.clear();
+    onRoot.heard.clear();
+    // Writes are refused, and an event made for a node of the subtree is not delivered.
+    EXPECT_FALSE(child->setString(VID_NAME, L"x"));
+    SetupItemImpl::postEvent(*child, NODE_VALUE_CHANGED);
+    static_cast<SetupGroupImpl&>(*child->parentGroup()).postEvent(NODE_INSERTED);
+    model().beginInsert();
+    SetupItemImpl::postEvent(*child, NODE_VALUE_CHANGED);
+    model().endInsert();
+    for (RecordingListener* listener : {&onChild, &onChildGroup, &onParent, &onRoot})
+        EXPECT_THAT(listener->heard, IsEmpty());
+    model().rootItem()->removeListener(&onRoot);
+}
+
+TEST_F(SetupModelTest, HeldNodesOutliveTheirModel)
+{
+    kelm::RCPtr<SetupItemImpl> a = channel(0);
+    kelm::RCPtr<SetupGroupImpl> groups = groupsOf(*a);
+    kelm::RCPtr<SetupItemImpl> leaf = a->implChildAt(TID_GROUP, 2);
+    kelm::RCPtr<SetupItemImpl> removed = channel(1);
+    removed->removeFromParent();
+    RecordingListener heard;
+    leaf->addListener(&heard);
+    groups->addListener(&heard);
+
+    model().beginInsert();
+    leaf->setString(VID_NAME, L"pending");
+    m_model.reset();   // events still held back die with the model
+
+    for (SetupItemImpl* item : {a.get(), leaf.get(), removed.get()}) {
+        EXPECT_FALSE(item->isAttached());
+        EXPECT_FALSE(item->setString(VID_NAME, L"late"));
+        EXPECT_FALSE(item->hasValue(VID_NAME));
+        EXPECT_EQ(item->storedSize(VID_NAME), 0u);
+        EXPECT_TRUE(item->childTypeIds().empty());
+        EXPECT_THROW(item->copyFrom(*item), kelm::ObjectExpiredException);
+    }
+    EXPECT_THROW(groups->setup(), kelm::InternalException);
+    EXPECT_FALSE(groups->insertAt(-1));
+    groups->removeAll();
+    groups->removeAt(0);
+    EXPECT_EQ(groups->size(), 3);
+    // The removed item keeps the group it left, which still owns the other channel.
+    EXPECT_EQ(a->parentGroup().get(), removed->parentGroup().get());
+    removed.reset();
+    a.reset();
+    EXPECT_FALSE(leaf->parentItem());
+    EXPECT_EQ(leaf->parentGroup().get(), groups.get());
+    SetupItemImpl::postEvent(*leaf, NODE_VALUE_CHANGED);
+    EXPECT_THAT(heard.heard, IsEmpty());
+    groups.reset();
+    EXPECT_FALSE(leaf->parentItem());
+    EXPECT_THROW(leaf->setup(), kelm::InternalException);
 }

@@ -232,3 +232,146 @@ TEST_F(SetupValueTest, FindFontItemTakesTheStyleGroupOfTheNamedFont)
     EXPECT_EQ(SetupItemAdaptor(setupItem()).findFontItem(L"Sans", 2).item().get(),
               channel(0)->implChildAt(TID_GROUP, 2).get());
 }
+
+TEST_F(SetupValueTest, WrongSizedTypedReadsAndStoredValuesOfAnotherSize)
+{
+    const std::uint16_t byteVid = vidOfType(2, 1);
+    const std::uint16_t wordVid = vidOfType(3, 2);
+    std::uint16_t wide = 7;
+    try {
+        m_item->getValueTP(byteVid, wide);
+        ADD_FAILURE() << "no exception";
+    } catch (const kelm::InternalException& error) {
+        EXPECT_EQ(error.message(), L"ValueInterface::getValueTP: incorrect sizeof");
+    }
+    EXPECT_EQ(wide, 7);
+    EXPECT_THROW(m_item->insertValueT<std::uint8_t>(wordVid, 1), kelm::InternalException);
+    EXPECT_FALSE(m_item->hasValue(wordVid));
+
+    // A stored value of another size than the read asks for reads as absent.
+    const std::uint8_t one = 5;
+    ASSERT_TRUE(m_item->setValue(wordVid, &one, 1));
+    std::uint16_t word = 9;
+    EXPECT_FALSE(m_item->getValueTP(wordVid, word));
+    EXPECT_EQ(word, 9);
+    EXPECT_EQ(m_item->getVariant(wordVid), kelm::Variant(std::uint32_t{0}));
+}
+
+TEST_F(SetupValueTest, DetachedItemValuesAndDataBlobs)
+{
+    ASSERT_TRUE(m_item->setData(3, "abc"));
+    std::vector<std::uint8_t> blob;
+    ASSERT_TRUE(m_item->getDataBlob(blob));
+    EXPECT_EQ(blob, (std::vector<std::uint8_t>{'a', 'b', 'c'}));
+    ASSERT_TRUE(m_item->setData(0, nullptr));
+    EXPECT_FALSE(m_item->hasValue(VID_DATA));
+    EXPECT_FALSE(m_item->hasValue(VID_DATA_SIZE));
+    EXPECT_FALSE(m_item->getDataBlob(blob));
+    EXPECT_TRUE(blob.empty());
+    OB5_Location source{};
+    EXPECT_THROW(m_item->insertData(source), std::runtime_error);
+
+    m_item->removeFromParent();
+    const std::uint32_t position = m_history.undoPosition();
+    m_heard.heard.clear();
+    const std::uint32_t number = 3;
+    EXPECT_FALSE(m_item->setValue(VID_SELF_TEST_ICON_INDEX, &number, 4));
+    EXPECT_FALSE(m_item->setString(VID_NAME, L"x"));
+    EXPECT_FALSE(m_item->setData(3, "abc"));
+    EXPECT_FALSE(m_item->deleteValue(VID_NAME));
+    EXPECT_FALSE(m_item->setVariant(VID_NAME, kelm::Variant(L"x")));
+    EXPECT_FALSE(m_item->insertData(source));
+    EXPECT_EQ(m_item->storedSize(VID_NAME), 0u);
+    EXPECT_EQ(m_item->getString(VID_NAME), L"");
+    EXPECT_EQ(m_item->getVariant(VID_NAME).kind(), kelm::VariantKind::Empty);
+    std::vector<std::uint16_t> vids{1};
+    EXPECT_FALSE(m_item->valueIds(vids));
+    EXPECT_TRUE(vids.empty());
+    EXPECT_EQ(m_item->valueSize(VID_NAME, 0), OB5_vidSize(VID_NAME, 0));
+    EXPECT_EQ(m_history.undoPosition(), position);
+    EXPECT_THAT(m_heard.heard, ::testing::IsEmpty());
+}
+
+TEST_F(SetupValueTest, UuidTextForms)
+{
+    const kelm::Uuid uuid = kelm::Uuid::fromPacked("00112233445566778899AABBCCDDEEFF");
+    ASSERT_TRUE(m_item->setUuid(uuid));
+    // 32 upper-case digits and the NUL.
+    EXPECT_EQ(m_item->storedSize(VID_UUID_STR), 33u);
+    std::string raw;
+    ASSERT_TRUE(m_item->getRawString(VID_UUID_STR, raw));
+    EXPECT_EQ(raw, uuid.toPacked());
+
+    struct Case
+    {
+        std::string stored;
+        kelm::Uuid expected;
+    };
+    const Case cases[] = {
+        {"00112233445566778899aabbccddeeff", uuid},
+        {uuid.toString().ToStdString(), uuid},
+        {"0011223344556677", kelm::Uuid()},
+        {"not a uuid at all, not even close", kelm::Uuid()},
+        {"00112233445566778899AABBCCDDEEFG", kelm::Uuid()},
+        {"", kelm::Uuid()},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m_item->setRawString(VID_UUID_STR, c.stored.c_str())) << c.stored;
+        EXPECT_EQ(m_item->getUuid(), c.expected) << c.stored;
+    }
+}
+
+TEST_F(SetupValueTest, SettingFieldHookAndFourByteField)
+{
+    const std::uint16_t vid = VID_SCREEN_BRIGHT_DAY;
+    OneByteSettingField field;
+    field.adjust = [](std::uint8_t proposed) { return static_cast<std::uint8_t>(proposed > 100 ? 100 : proposed); };
+    // Absent: the adjusted value is stored and kept.
+    field.store(*m_item, vid, 150);
+    EXPECT_EQ(field.value, 100);
+    std::uint8_t stored = 0;
+    ASSERT_TRUE(m_item->getValueTP(vid, stored));
+    EXPECT_EQ(stored, 100);
+    EXPECT_EQ(m_history.undoPosition(), 1u);
+    // Proposing what is stored writes nothing, records nothing, announces nothing.
+    m_heard.heard.clear();
+    field.value = 0;
+    field.store(*m_item, vid, 100);
+    EXPECT_EQ(field.value, 100);
+    EXPECT_EQ(m_history.undoPosition(), 1u);
+    EXPECT_THAT(m_heard.heard, ::testing::IsEmpty());
+
+    FourByteSettingField four;
+    four.defaultValue = 77;
+    four.load(*m_item);
+    EXPECT_EQ(four.value, 77u);
+    m_item->insertValueT<std::uint32_t>(VID_SELF_TEST_ICON_INDEX, 5);
+    four.load(*m_item);
+    EXPECT_EQ(four.value, 5u);
+}
+
+TEST_F(SetupValueTest, AdaptorNavigationOverBothKinds)
+{
+    kelm::RCPtr<SetupItemImpl> a = channel(0);
+    for (const SetupItemAdaptor& start : {SetupItemAdaptor(a), SetupItemAdaptor(a->storageItem())}) {
+        EXPECT_EQ(start.childCount(TID_GROUP), 3);
+        std::vector<OB5_Item> seen;
+        for (const SetupItemAdaptor& child : start.children(TID_GROUP))
+            seen.push_back(child.storageItem());
+        EXPECT_EQ(seen, (std::vector<OB5_Item>{OB5_getItem(a->storageItem(), TID_GROUP, 0),
+                                                OB5_getItem(a->storageItem(), TID_GROUP, 1),
+                                                OB5_getItem(a->storageItem(), TID_GROUP, 2)}));
+        EXPECT_TRUE(start.children(777).begin() == start.children(777).end());
+        EXPECT_EQ(start.groupAt(2).storageItem(), seen[2]);
+        EXPECT_FALSE(start.groupAt(3).isValid());
+        EXPECT_FALSE(start.groupAt(-1).isValid());
+        EXPECT_FALSE(start.childAt(TID_GROUP, 3).isValid());
+        EXPECT_EQ(start.parent().storageItem(), setupItem()->storageItem());
+        EXPECT_EQ(start.parent().findGauge("B").storageItem(), channel(1)->storageItem());
+        EXPECT_FALSE(start.parent().findGauge("C").isValid());
+    }
+    // Over a setup item navigation gives setup items, so writes stay recorded.
+    EXPECT_EQ(SetupItemAdaptor(a).groupAt(1).item().get(), a->implChildAt(TID_GROUP, 1).get());
+    EXPECT_FALSE(SetupItemAdaptor().childAt(TID_GROUP, 0).isValid());
+    EXPECT_FALSE(SetupItemAdaptor().hasValue(VID_NAME));
+}
