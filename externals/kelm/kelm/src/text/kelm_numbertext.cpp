@@ -1,5 +1,6 @@
 #include "text/kelm_numbertext.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace kelm {
@@ -21,6 +22,14 @@ String uintToString(unsigned int value)
 String doubleToString(double value)
 {
     return String::number(value, 'g', StreamDefaultPrecision);
+}
+
+String doubleToShortestString(double value)
+{
+    // to_chars never looks at the locale.
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return String::fromUtf8(buffer, static_cast<std::size_t>(written.ptr - buffer));
 }
 
 double roundHalfAwayFromZero(double value)

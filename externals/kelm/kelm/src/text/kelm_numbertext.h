@@ -14,6 +14,8 @@ void formatNumberTo(double value, char format, int precision, String& out);
 // As a wide stream writes them with default settings (6 significant digits for a double).
 String uintToString(unsigned int value);
 String doubleToString(double value);
+// The shortest text that reads back to the same double ("0.1", "1234567", "1e+300").
+String doubleToShortestString(double value);
 
 // Halves go away from zero; a result that would be -0 is +0.
 double roundHalfAwayFromZero(double value);

@@ -1,0 +1,28 @@
+// The display's function codes by name, and the functions display maths emulates with
+// arithmetic because the display has no code for them.
+#pragma once
+
+#include "base/kelm_string.h"
+
+#include <cstdint>
+
+namespace vlx::ObsidiaMath {
+
+// The display's term code of a function name (exact case), -1 for a name it does not have.
+std::int32_t displayFunctionCode(const kelm::String& name);
+// The name of a display function code; empty for a code without one (24 has none).
+kelm::String displayFunctionName(std::int32_t code);
+
+struct EmulatedFunction
+{
+    std::int32_t number;
+    std::int32_t arguments;
+};
+
+// The emulation of a function name, or null when it is not emulated.
+const EmulatedFunction* findEmulatedFunction(const kelm::String& name);
+
+// Large enough that any non-zero difference multiplied by it lies beyond 1.
+inline constexpr double EmulationScale = 1.7976931348623157e308;
+
+} // namespace vlx::ObsidiaMath
