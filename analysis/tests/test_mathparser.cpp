@@ -46,6 +46,25 @@ struct ErrorCase
     std::int32_t length = -1;
 };
 
+// Each text fails with its first problem, and the end of the statement list is reported only
+// for a text without errors.
+void expectFirstErrors(const std::vector<ErrorCase>& cases)
+{
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Parsed parsed = parse(c.text);
+        EXPECT_FALSE(parsed.result.ok);
+        EXPECT_EQ(parsed.result.message.toUtf8(), c.message);
+        if (c.offset >= 0) {
+            EXPECT_EQ(parsed.result.errorOffset, c.offset);
+        }
+        if (c.length >= 0) {
+            EXPECT_EQ(parsed.result.errorLength, c.length);
+        }
+        EXPECT_EQ(parsed.calls.find("op 53"), std::string::npos) << parsed.calls;
+    }
+}
+
 } // namespace
 
 TEST(MathParser, PostfixStreams)
@@ -136,20 +155,7 @@ TEST(MathParser, FirstErrorWithItsPlace)
         {"0x10000000000000000", "Invalid integer: 0x10000000000000000", 0, 19},
         {"$2147483649", "Invalid input variable: $2147483649", 0, 11},
     };
-    for (const ErrorCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        const Parsed parsed = parse(c.text);
-        EXPECT_FALSE(parsed.result.ok);
-        EXPECT_EQ(parsed.result.message.toUtf8(), c.message);
-        if (c.offset >= 0) {
-            EXPECT_EQ(parsed.result.errorOffset, c.offset);
-        }
-        if (c.length >= 0) {
-            EXPECT_EQ(parsed.result.errorLength, c.length);
-        }
-        // The end of the statement list is only reported for a text without errors.
-        EXPECT_EQ(parsed.calls.find("op 53"), std::string::npos) << parsed.calls;
-    }
+    expectFirstErrors(cases);
 }
 
 TEST(MathParser, LargestInputVariableIsAccepted)
@@ -519,19 +525,7 @@ TEST(MathParser, FirstErrorOfEachKindWithItsBytePlace)
         {"layer(12abc) x", "Invalid character in numeric literal", 6, 3},
         {"1; 2; ''", "Empty channel reference", 6, 2},
     };
-    for (const ErrorCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        const Parsed parsed = parse(c.text);
-        EXPECT_FALSE(parsed.result.ok);
-        EXPECT_EQ(parsed.result.message.toUtf8(), c.message);
-        if (c.offset >= 0) {
-            EXPECT_EQ(parsed.result.errorOffset, c.offset);
-        }
-        if (c.length >= 0) {
-            EXPECT_EQ(parsed.result.errorLength, c.length);
-        }
-        EXPECT_EQ(parsed.calls.find("op 53"), std::string::npos) << parsed.calls;
-    }
+    expectFirstErrors(cases);
 }
 
 TEST(MathParser, CallWhoseClosingParenthesisIsMissingIsStillReported)
