@@ -43,13 +43,13 @@ std::vector<std::string> analogueSpeedNames()
     append(names, numbered("Speed raw ", 1, 4));
     append(names, numbered("Speed ", 1, 4, " Raw"));
     append(names, numbered("A", 0, 7, " Raw"));
-    names.push_back("Thermocouple Raw");
+    names.emplace_back(std::string_view("Thermocouple Raw"));
     append(names, numbered("A", 0, 15, " Raw", 2));
     for (int i = 0; i <= 4; ++i) {
-        const std::string input = "A" + std::to_string(i);
-        names.insert(names.end(), {input + " Calibrated Raw", input + " Max Raw", input + " Min Raw"});
+        for (const char* suffix : {" Calibrated Raw", " Max Raw", " Min Raw"})
+            names.push_back(std::string("A").append(std::to_string(i)).append(suffix));
     }
-    names.push_back("Analogue Tx Cal Mode Raw");
+    names.emplace_back(std::string_view("Analogue Tx Cal Mode Raw"));
     return names;
 }
 
