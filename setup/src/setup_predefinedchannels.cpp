@@ -3,6 +3,7 @@
 #include "base/kelm_stringarg.h"
 #include "setup_displaydefinition.h"
 
+#include <string_view>
 #include <utility>
 
 namespace {
