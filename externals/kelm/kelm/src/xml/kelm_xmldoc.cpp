@@ -81,6 +81,9 @@ private:
         case '\t': return blankEscape ? "&#x9;" : "";
         case '\n': return blankEscape ? "&#xA;" : "";
         case '\r': return blankEscape ? "&#xD;" : "";
+        // Reading takes vertical tab and form feed for blanks too.
+        case '\v': return blankEscape ? "&#xB;" : "";
+        case '\f': return blankEscape ? "&#xC;" : "";
         default: return {};
         }
     }

@@ -395,7 +395,7 @@ TEST(XmlDoc, ReferencesToNoCharacterAndUnknownNamesStayAsWritten)
 TEST(XmlDoc, StoredTextOfEveryCharacterClassSurvivesAFileRoundTrip)
 {
     const std::wstring samples[] = {
-        L" lead", L"trail ", L" ", L"  ", L"a   b", L"\t\n\r", L"<&>\"'", L"\x01\x1F\x7F",
+        L" lead", L"trail ", L" ", L"  ", L"a   b", L"\t\n\r", L"a\v\fb", L"<&>\"'", L"\x01\x1F\x7F",
         L"\U0001F600 \u00E9", L"]]>",
     };
     for (const std::wstring& sample : samples) {
