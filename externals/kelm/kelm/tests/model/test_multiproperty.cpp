@@ -210,3 +210,37 @@ TEST(MultiProperty, OneEditOfSeveralUndoableOwnersIsOneUndoStep)
         EXPECT_EQ(c.level(), 5.0);
     }
 }
+
+TEST(MultiProperty, TextsCompareExactlyAndMixedValuesShowAsMultiple)
+{
+    EXPECT_EQ(kelm::multipleValuesVariant(), L"{Multiple}");
+
+    String first = L"Name";
+    String second = L"name";
+    auto propertyOf = [](String& held) {
+        auto get = [&held] { return held; };
+        auto set = [&held](const String& text) { held = text; };
+        using Accessor = kelm::PropertyAccessor<decltype(get), decltype(set)>;
+        return RCPtr<Property>(kelm::makeRC<kelm::Property2<Accessor, kelm::StringPropertyPolicy>>(
+            Accessor(get, set), kelm::makePropertyDescription(L"name", L"Name", L""), kelm::StringPropertyPolicy()));
+    };
+    const RCPtr<Property> p1 = propertyOf(first);
+    const RCPtr<Property> p2 = propertyOf(second);
+    const RCPtr<Property> multi = multiOf({p1.get(), p2.get()});
+    ASSERT_TRUE(multi);
+    EXPECT_FALSE(multi->isValueUniform());
+    multi->setValueText(L"Name");
+    EXPECT_EQ(second, L"Name");
+    EXPECT_TRUE(multi->isValueUniform());
+
+    // A multi-property over a multi-property and a further member reaches all three.
+    String third = L"x";
+    const RCPtr<Property> p3 = propertyOf(third);
+    const RCPtr<Property> outer = multiOf({multi.get(), p3.get()});
+    ASSERT_TRUE(outer);
+    EXPECT_FALSE(outer->isValueUniform());
+    outer->setFromVariant(kelm::Variant(String(L"y")));
+    EXPECT_EQ(first, L"y");
+    EXPECT_EQ(second, L"y");
+    EXPECT_EQ(third, L"y");
+}

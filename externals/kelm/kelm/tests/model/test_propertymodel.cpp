@@ -241,3 +241,59 @@ TEST(PropertyModel, PropertiesDetachTheirPropertiesWhenDestroyed)
     survivor->setValueText(L"3");
     EXPECT_EQ(owner.width(), 10.0);
 }
+
+TEST(PropertyModel, NestedIndexesFindTheirParentsAndClearForgetsEveryProperty)
+{
+    Panel panel;
+    auto model = std::make_unique<PropertyModel>();
+    auto boundWidth = [&panel](const wchar_t* name) {
+        using Accessor = kelm::PropertyAccessorMfn<Panel, decltype(&Panel::width), decltype(&Panel::setWidth)>;
+        return RCPtr<Property>(kelm::makeRC<kelm::Property2<Accessor, kelm::RealPropertyPolicy>>(
+            Accessor(&panel, &Panel::width, &Panel::setWidth), described(name, nullptr), widthPolicy()));
+    };
+    kelm::PropertyCategory* const group = model->category(L"group", L"Group");
+    const RCPtr<Property> a = boundWidth(L"a");
+    const RCPtr<Property> b = boundWidth(L"b");
+    const RCPtr<Property> c = boundWidth(L"c");
+    model->addProperty(a, group);
+    model->addProperty(b, group);
+    model->addProperty(c, b.get());
+
+    const ModelIndex top = model->index(0, 0, ModelIndex::invalid());
+    const ModelIndex bIndex = model->index(1, 1, top);
+    const ModelIndex cIndex = model->index(0, 1, bIndex);
+    EXPECT_EQ(model->propertyAt(cIndex), c.get());
+    EXPECT_EQ(model->parent(cIndex), model->index(1, 1, top));
+    EXPECT_EQ(model->parent(model->parent(cIndex)), model->index(0, 1, ModelIndex::invalid()));
+    EXPECT_FALSE(model->parent(top).isValid());
+    EXPECT_EQ(model->rowCount(bIndex), 1);
+    EXPECT_TRUE(model->hasChildren(bIndex));
+    EXPECT_FALSE(model->hasChildren(cIndex));
+    EXPECT_EQ(model->columnCount(cIndex), 2);
+    EXPECT_EQ(model->propertyAt(model->index(-1, 0, ModelIndex::invalid())), nullptr);
+    EXPECT_EQ(model->displayText(cIndex, 99), L"");
+    EXPECT_FALSE(model->attribute(cIndex, kelm::ValueRole::TextColour).has_value());
+    EXPECT_EQ(model->nodeOf(c.get())->parent, model->nodeOf(b.get()));
+    EXPECT_EQ(model->findProperty(L"c"), c.get());
+
+    // A change of a nested property announces once; after clearing, changes reach no model.
+    int modified = 0;
+    model->propertyModified.connect([&modified](Property*) { ++modified; });
+    c->setValueText(L"3");
+    EXPECT_EQ(modified, 1);
+    {
+        ModelRecorder recorder(*model);
+        model->clear();
+        EXPECT_EQ(recorder.take(), (std::vector<std::string>{"removed(-1,0,0)", "reset"}));
+        c->setValueText(L"4");
+        EXPECT_TRUE(recorder.take().empty());
+    }
+    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(model->rowCount(ModelIndex::invalid()), 0);
+
+    // A destroyed model is no longer called by its properties.
+    model->addProperty(a);
+    model.reset();
+    a->setValueText(L"5");
+    EXPECT_EQ(panel.width(), 5.0);
+}

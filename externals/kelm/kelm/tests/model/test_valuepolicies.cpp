@@ -303,3 +303,264 @@ TEST(ValuePolicies, BooleansAndColours)
     EXPECT_EQ(colour, (Colour{1, 2, 3, 4}));
     EXPECT_EQ(property->toVariant().toString(), L"#04010203");
 }
+
+TEST(ValuePolicies, IntegerLimitsInEveryBaseReadBack)
+{
+    struct Case
+    {
+        int base;
+        long long value;
+        const wchar_t* text;
+    };
+    // Signed 16-bit limits: binary, octal and hexadecimal show the two's-complement pattern.
+    for (const Case& c : std::vector<Case>{{10, -32768, L"-32768"},
+                                           {10, 32767, L"32767"},
+                                           {16, -32768, L"0x8000"},
+                                           {16, 32767, L"0x7FFF"},
+                                           {2, -32768, L"0b1000000000000000"},
+                                           {8, -1, L"177777"},
+                                           {16, 0, L"0x0000"},
+                                           {3, -7, L"?\?\?-7"}}) {
+        SCOPED_TRACE(testing::Message() << c.base << " " << c.value);
+        kelm::SignedIntPolicy<short> policy;
+        policy.base = c.base;
+        EXPECT_EQ(policy.textOf(static_cast<short>(c.value)), c.text);
+        if (c.base != 3) {
+            EXPECT_EQ(policy.parseText(c.text), std::optional<short>(static_cast<short>(c.value)));
+        }
+    }
+    // Unsigned 32-bit limits.
+    for (const Case& c : std::vector<Case>{{16, 0xFFFFFFFF, L"0xFFFFFFFF"},
+                                           {10, 0xFFFFFFFF, L"4294967295"},
+                                           {8, 0xFFFFFFFF, L"37777777777"},
+                                           {2, 0x80000001, L"0b10000000000000000000000000000001"},
+                                           {2, 0, L"0b00000000000000000000000000000000"}}) {
+        SCOPED_TRACE(testing::Message() << c.base << " " << c.value);
+        kelm::UnsignedIntPolicy<unsigned int> policy;
+        policy.base = c.base;
+        EXPECT_EQ(policy.textOf(static_cast<unsigned int>(c.value)), c.text);
+        EXPECT_EQ(policy.parseText(c.text), std::optional<unsigned int>(static_cast<unsigned int>(c.value)));
+        EXPECT_EQ(policy.parseVariant(Variant(String(c.text))),
+                  std::optional<unsigned int>(static_cast<unsigned int>(c.value)));
+    }
+
+    // Text in the policy's own base, without a prefix; defaults by value.
+    kelm::SignedIntPolicy<short> hex;
+    hex.base = 16;
+    hex.defaultValue = -1;
+    hex.hasDefault = true;
+    EXPECT_EQ(hex.parseText(L"ff"), std::optional<short>(255));
+    EXPECT_EQ(hex.parseText(L"FFFF"), std::optional<short>(-1));
+    EXPECT_EQ(hex.parseText(L""), std::optional<short>(0));
+    EXPECT_THROW(hex.parseText(L"xyz"), kelm::BadStringConversion);
+    EXPECT_TRUE(hex.isDefaultValue(-1));
+    EXPECT_FALSE(hex.isDefaultValue(0));
+    EXPECT_EQ(hex.variantOf(-3).kind(), VariantKind::Int32);
+    EXPECT_EQ(hex.variantOf(-3).toInt32(), -3);
+    EXPECT_EQ(hex.parseVariant(Variant(std::int32_t{70000})), std::optional<short>(4464));
+    kelm::UnsignedIntPolicy<unsigned short> noDefault;
+    EXPECT_FALSE(noDefault.isDefaultValue(0));
+}
+
+TEST(ValuePolicies, BoundedIntsOfEveryWidthClampInTheirOwnType)
+{
+    kelm::BoundedIntPolicy<short> signedPolicy;
+    signedPolicy.minimum = -50;
+    signedPolicy.maximum = 50;
+    struct Case
+    {
+        const wchar_t* text;
+        short value;
+    };
+    for (const Case& c : std::vector<Case>{{L"-100", -50}, {L"-7", -7}, {L"0xFFFF", -1}, {L"$10", 16}, {L"20h", 32},
+                                           {L"99", 50}, {L"", 0}, {L"65536", 0}}) {
+        SCOPED_TRACE(testing::Message() << String(c.text).ToStdString());
+        EXPECT_EQ(signedPolicy.parseText(c.text), std::optional<short>(c.value));
+    }
+    EXPECT_EQ(signedPolicy.textOf(-7), L"-7");
+    EXPECT_EQ(signedPolicy.variantOf(-7).kind(), VariantKind::Int32);
+    EXPECT_EQ(signedPolicy.variantOf(-7).toInt32(), -7);
+    EXPECT_EQ(signedPolicy.parseVariant(Variant(std::int32_t{-300})), std::optional<short>(-50));
+    EXPECT_THROW(signedPolicy.parseText(L"-"), kelm::BadStringConversion);
+
+    kelm::BoundedIntPolicy<unsigned char> byte;
+    byte.minimum = 10;
+    byte.maximum = 200;
+    EXPECT_EQ(byte.textOf(200), L"200");
+    EXPECT_EQ(byte.parseText(L"300"), std::optional<unsigned char>(44)); // low bits first, then within bounds
+    EXPECT_EQ(byte.parseText(L"255"), std::optional<unsigned char>(200));
+    EXPECT_EQ(byte.parseText(L"0x05"), std::optional<unsigned char>(10));
+    EXPECT_EQ(byte.variantOf(200).kind(), VariantKind::Int32);
+    EXPECT_EQ(byte.parseVariant(Variant(std::int32_t{150})), std::optional<unsigned char>(150));
+
+    const auto bounded = percent();
+    EXPECT_EQ(bounded.parseText(L"70000"), std::optional<unsigned short>(100));
+    EXPECT_EQ(bounded.parseVariant(Variant(std::int32_t{250})), std::optional<unsigned short>(100));
+    unsigned short value = 42;
+    EXPECT_THROW(holding(value, bounded)->setFromVariant(Variant(String(L"abc"))), kelm::BadStringConversion);
+    EXPECT_EQ(value, 42);
+}
+
+TEST(ValuePolicies, RealTextsFromEveryRule)
+{
+    struct Case
+    {
+        int decimals;
+        int minDecimals;
+        double value;
+        const wchar_t* text;
+    };
+    for (const Case& c : std::vector<Case>{{3, 2, 2.125, L"2.125"},
+                                           {3, 2, -2.0, L"-2.00"},
+                                           {3, 0, 2.5, L"2.5"},
+                                           {3, -1, -1.5, L"-1.5"},
+                                           {3, -1, 1000.0, L"1000"},
+                                           {3, -1, 0.0, L"0"},
+                                           {0, -1, 12.0, L"12"},
+                                           {-1, -1, 0.1, L"0.1"},
+                                           {-1, -1, 1234567.0, L"1.23457e+06"},
+                                           {-1, -1, 2.5, L"2.5"},
+                                           {-1, 1, 2.0, L"2.0"},
+                                           {2, 4, 1.5, L"1.5000"}}) {
+        SCOPED_TRACE(testing::Message() << c.decimals << " " << c.minDecimals << " " << c.value);
+        EXPECT_EQ(real(c.decimals, c.minDecimals).textOf(c.value), c.text);
+    }
+
+    // Huge values and the widest precision are written in full, without overflow.
+    const String huge = real(128).textOf(1e300);
+    EXPECT_EQ(huge.length(), 301U);
+    EXPECT_EQ(real(1000).textOf(0.5), L"0.5");
+    EXPECT_EQ(real(1000).parseText(L"0.125"), std::optional<double>(0.125));
+    EXPECT_EQ(real(2).parseText(L"1e300"), std::optional<double>(1e300));
+}
+
+TEST(ValuePolicies, RealRoundingFromTextAndVariant)
+{
+    struct Case
+    {
+        int decimals;
+        const wchar_t* text;
+        double value;
+    };
+    for (const Case& c : std::vector<Case>{{0, L"2.5", 3.0},
+                                           {0, L"-2.5", -3.0},
+                                           {0, L"0.5", 1.0},
+                                           {0, L"-0.5", -1.0},
+                                           {0, L"-0.4", 0.0},
+                                           {1, L"-0.05", -0.1},
+                                           {1, L"0.04", 0.0},
+                                           {3, L"-1.0625", -1.063},
+                                           {-1, L"1.23456789", 1.23456789}}) {
+        SCOPED_TRACE(testing::Message() << c.decimals << " " << String(c.text).ToStdString());
+        const auto parsed = real(c.decimals).parseText(c.text);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(*parsed, c.value);
+        EXPECT_FALSE(std::signbit(*parsed) && *parsed == 0.0);
+        EXPECT_EQ(*real(c.decimals).parseVariant(Variant(*real(-1).parseText(c.text))), c.value);
+    }
+    EXPECT_TRUE(std::isnan(*real(2).parseVariant(Variant(std::numeric_limits<double>::quiet_NaN()))));
+    EXPECT_EQ(real(2).variantOf(1.5).kind(), VariantKind::Double);
+
+    // A NaN is never the default, not even a NaN default.
+    auto nanDefault = real(2);
+    nanDefault.defaultValue = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(nanDefault.isDefaultValue(std::numeric_limits<double>::quiet_NaN()));
+    auto tenDefault = real(2);
+    tenDefault.defaultValue = 10.0;
+    EXPECT_TRUE(tenDefault.isDefaultValue(10.0));
+    EXPECT_FALSE(tenDefault.isDefaultValue(10.01));
+
+    // Empty text stands for NaN only where allowed, both ways; with it, a set NaN differs from NaN.
+    auto empty = real(2);
+    empty.allowEmpty = true;
+    double value = 1.0;
+    const RCPtr<kelm::Property> property = holding(value, empty);
+    property->setValueText(L"");
+    EXPECT_TRUE(std::isnan(value));
+    EXPECT_EQ(property->valueText(), L"");
+    property->setValueText(L"2.125");
+    EXPECT_EQ(value, 2.13);
+    property->setValueText(L"junk");
+    EXPECT_EQ(value, 2.13);
+}
+
+TEST(ValuePolicies, TextPoliciesChoicesMapsAndColoursBothWays)
+{
+    kelm::ChoicePolicy<unsigned char> choice;
+    choice.entries = {{L"Low", 1}, {L"High", 2}, {L"Also high", 2}};
+    choice.defaultValue = 1;
+    EXPECT_EQ(choice.textOf(2), L"High");
+    EXPECT_EQ(choice.textOf(9), L"");
+    EXPECT_EQ(choice.parseText(L"Also high"), std::optional<unsigned char>(2));
+    EXPECT_EQ(choice.parseText(L"High "), std::optional<unsigned char>(1));
+    EXPECT_EQ(choice.parseVariant(Variant(String(L"High"))), std::optional<unsigned char>(2));
+    EXPECT_EQ(choice.variantOf(2).kind(), VariantKind::String);
+    EXPECT_EQ(choice.variantOf(2).toString(), L"High");
+    EXPECT_TRUE(choice.isDefaultValue(1));
+    EXPECT_FALSE(choice.isDefaultValue(2));
+
+    kelm::EnumPolicy<kelm::YesNoDefault> yesNoDefault;
+    yesNoDefault.defaultValue = 2;
+    EXPECT_EQ(yesNoDefault.textOf(static_cast<kelm::YesNoDefault>(0)), L"No");
+    EXPECT_EQ(yesNoDefault.textOf(static_cast<kelm::YesNoDefault>(7)), L"");
+    EXPECT_EQ(yesNoDefault.parseText(L"no"), std::optional(static_cast<kelm::YesNoDefault>(0)));
+    EXPECT_EQ(yesNoDefault.parseText(L""), std::optional(static_cast<kelm::YesNoDefault>(2)));
+    EXPECT_EQ(yesNoDefault.parseVariant(Variant(std::int32_t{1})), std::optional(static_cast<kelm::YesNoDefault>(1)));
+    EXPECT_EQ(yesNoDefault.parseVariant(Variant(String(L"yes"))), std::optional(static_cast<kelm::YesNoDefault>(1)));
+    EXPECT_EQ(yesNoDefault.variantOf(static_cast<kelm::YesNoDefault>(1)).toString(), L"Yes");
+    EXPECT_TRUE(yesNoDefault.isDefaultValue(static_cast<kelm::YesNoDefault>(2)));
+
+    kelm::StringMapPolicy<String> map;
+    map.entries = {{L"k1", L"First"}, {L"k2", L"Second"}};
+    EXPECT_EQ(map.textOf(L"k2"), L"Second");
+    EXPECT_EQ(map.textOf(L"k9"), L"");
+    EXPECT_EQ(map.parseText(L"First"), std::optional<String>(L"k1"));
+    EXPECT_EQ(map.parseText(L"first"), std::optional<String>(L""));
+    EXPECT_EQ(map.parseVariant(Variant(String(L"Second"))), std::optional<String>(L"k2"));
+
+    kelm::StringPropertyPolicy text;
+    EXPECT_EQ(text.parseText(L" a b "), std::optional<String>(L" a b "));
+    EXPECT_EQ(text.variantOf(L"x").kind(), VariantKind::String);
+    kelm::ReadOnlyStringPolicy readOnly;
+    EXPECT_FALSE(readOnly.parseText(L"x").has_value());
+    EXPECT_FALSE(readOnly.parseVariant(Variant(String(L"x"))).has_value());
+
+    kelm::ColourPropertyPolicy colour;
+    struct Case
+    {
+        Colour value;
+        const wchar_t* text;
+    };
+    for (const Case& c : std::vector<Case>{{{0x12, 0xAB, 0x0F, 255}, L"#12AB0F"},
+                                           {{0, 0, 0, 0}, L"#00000000"},
+                                           {{1, 2, 3, 254}, L"#FE010203"},
+                                           {{255, 255, 255, 255}, L"#FFFFFF"}}) {
+        SCOPED_TRACE(String(c.text).ToStdString());
+        EXPECT_EQ(colour.textOf(c.value), c.text);
+        EXPECT_EQ(colour.parseText(c.text), std::optional<Colour>(c.value));
+        EXPECT_EQ(colour.variantOf(c.value).toString(), c.text);
+        EXPECT_EQ(colour.parseVariant(Variant(String(c.text))), std::optional<Colour>(c.value));
+    }
+    EXPECT_EQ(colour.parseText(L"#ff8000"), std::optional<Colour>(Colour{255, 128, 0, 255}));
+    Colour held{1, 2, 3, 4};
+    const RCPtr<kelm::Property> property = holding(held, colour);
+    property->setValueText(L"red");
+    property->setValueText(L"#12");
+    EXPECT_EQ(held, (Colour{1, 2, 3, 4}));
+
+    kelm::BoolPropertyPolicy check;
+    EXPECT_EQ(check.textOf(true), L"1");
+    EXPECT_EQ(check.textOf(false), L"0");
+    EXPECT_EQ(check.parseVariant(Variant(String(L"1"))), std::optional<bool>(true));
+    EXPECT_EQ(check.parseVariant(Variant(std::int32_t{0})), std::optional<bool>(false));
+    EXPECT_THROW(check.parseVariant(Variant(String(L"maybe"))), kelm::BadStringConversion);
+    kelm::YesNoPolicy yesNo;
+    yesNo.hasDefault = true;
+    yesNo.defaultValue = true;
+    EXPECT_EQ(yesNo.textOf(true), L"Yes");
+    EXPECT_EQ(yesNo.parseText(L"No"), std::optional<bool>(false));
+    EXPECT_EQ(yesNo.parseText(L"1"), std::optional<bool>(true));
+    EXPECT_TRUE(yesNo.isDefaultValue(true));
+    EXPECT_FALSE(yesNo.isDefaultValue(false));
+    EXPECT_EQ(yesNo.variantOf(true).kind(), VariantKind::Bool);
+}
