@@ -177,7 +177,7 @@ public:
             return to(State::Value);
         case State::Value:
             if (c == m_quote) {
-                m_handler.attributeValue(m_mark, here, m_flags);
+                m_handler.attributeValue(m_mark, here, finishSpan());
                 return to(State::InTag);
             }
             continueSpan(c);
@@ -186,7 +186,7 @@ public:
             if (c == '"' || c == '&' || c == '\'' || c == '<' || c == '>')
                 return false;
             if (isBlank(c)) {
-                m_handler.attributeValue(m_mark, here, m_flags);
+                m_handler.attributeValue(m_mark, here, finishSpan());
                 return to(State::InTag);
             }
             return true;
@@ -217,7 +217,7 @@ public:
             return to(State::Text);
         case State::Text:
             if (c == '<') {
-                m_handler.text(m_mark, here, m_flags);
+                m_handler.text(m_mark, here, finishSpan());
                 return openTag(State::Content);
             }
             continueSpan(c);
@@ -393,14 +393,29 @@ private:
     {
         m_mark = here;
         m_flags.hasReference = c == '&';
-        m_flags.needsNormalizing = isBlank(c);
+        m_flags.needsNormalizing = isBlank(c) || isOtherReadBlank(c);
         m_previousBlank = isBlank(c);
+    }
+
+    // Reading normalizes vertical tab and form feed like blanks, and drops a last blank: a
+    // span holding either must take the decoding path, or a stored text would read one way
+    // before it is written and another way after.
+    static constexpr bool isOtherReadBlank(std::uint32_t c) noexcept { return c == 11 || c == 12; }
+
+    const MarkupSpanFlags& finishSpan() noexcept
+    {
+        if (m_previousBlank)
+            m_flags.needsNormalizing = true;
+        return m_flags;
     }
 
     void continueSpan(std::uint32_t c) noexcept
     {
         if (c == '&') {
             m_flags.hasReference = true;
+            m_previousBlank = false;
+        } else if (isOtherReadBlank(c)) {
+            m_flags.needsNormalizing = true;
             m_previousBlank = false;
         } else if (isBlank(c)) {
             if (m_previousBlank)

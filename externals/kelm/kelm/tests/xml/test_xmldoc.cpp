@@ -420,3 +420,33 @@ TEST(XmlDoc, StoredTextOfEveryCharacterClassSurvivesAFileRoundTrip)
         EXPECT_EQ(read, sample) << bytes;
     }
 }
+
+TEST(XmlDoc, ParsedTextsReadTheSameBeforeAndAfterAWrite)
+{
+    // Texts that need no reference but change when read (a form feed or vertical tab, which
+    // reading takes for blanks; a last blank, which it drops) must read the same from the
+    // parsed bytes as from the written ones.
+    const std::string texts[] = {"x\fy", "x\vy", "x ", "a\tb", "a\nb", ">![CDATA[d\f\x01]]>e"};
+    const auto read = [](const XmlDoc& d) {
+        const XmlNodeIndex a = d.firstChild(0);
+        const XmlNodeIndex v = d.findAttribute(a, "v");
+        const XmlNodeIndex t = d.firstChild(a);
+        kelm::String attributeText;
+        kelm::String childText;
+        d.readSpanString(v, d.attributeValueSpan(v), attributeText);
+        if (t != 0)
+            d.readSpanString(t, d.textSpan(t), childText);
+        return std::make_pair(attributeText, childText);
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        XmlDoc doc;
+        ASSERT_TRUE(parse(doc, "<a v=\"" + text + "\"><!-- c -->" + text + "</a>").ok);
+        for (const bool newlines : {false, true}) {
+            XmlDoc again;
+            const std::string bytes = written(doc, false, newlines, 2);
+            ASSERT_TRUE(parse(again, bytes).ok) << bytes;
+            EXPECT_EQ(read(doc), read(again)) << bytes;
+        }
+    }
+}
