@@ -159,6 +159,18 @@ bool ModelProxyTree::isRowExpanded(const ModelIndex& index) const
     return record != nullptr && record->expanded;
 }
 
+// The records already hold the change: the source hears it, and the lines are counted and
+// announced again unless a listener destroyed the proxy meanwhile.
+void ModelProxyTree::announceExpansion(Model& live, const ModelIndex& told, bool expanded)
+{
+    const GuardedPtr<Model> self(this);
+    live.setExpanded(told, expanded);
+    if (alive(self))
+        recount();
+    if (alive(self))
+        emitReset();
+}
+
 bool ModelProxyTree::expand(const ModelIndex& index)
 {
     Model* live = source();
@@ -179,12 +191,7 @@ bool ModelProxyTree::expand(const ModelIndex& index)
     }
     record->expanded = true;
     const ModelIndex told = record->sourceIndex;
-    const GuardedPtr<Model> self(this);
-    live->setExpanded(told, true);
-    if (alive(self))
-        recount();
-    if (alive(self))
-        emitReset();
+    announceExpansion(*live, told, true);
     return true;
 }
 
@@ -202,12 +209,7 @@ bool ModelProxyTree::collapse(const ModelIndex& index)
     // The record keeps its own records, so expanding it again shows the sub-tree as it was.
     record->expanded = false;
     const ModelIndex told = record->sourceIndex;
-    const GuardedPtr<Model> self(this);
-    live->setExpanded(told, false);
-    if (alive(self))
-        recount();
-    if (alive(self))
-        emitReset();
+    announceExpansion(*live, told, false);
     return true;
 }
 
@@ -231,12 +233,7 @@ void ModelProxyTree::toggle(const ModelIndex& index)
     }
     const ModelIndex told = record->sourceIndex;
     const bool expanded = record->expanded;
-    const GuardedPtr<Model> self(this);
-    live->setExpanded(told, expanded);
-    if (alive(self))
-        recount();
-    if (alive(self))
-        emitReset();
+    announceExpansion(*live, told, expanded);
 }
 
 void ModelProxyTree::setExpanded(const ModelIndex& index, bool expanded)

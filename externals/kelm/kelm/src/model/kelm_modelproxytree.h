@@ -84,6 +84,7 @@ private:
     std::optional<int> childBase(const ModelIndex& sourceParent, const Node& node) const;
     // The records changed: the cached line no longer holds.
     void forgetLocation() const { m_cacheLine = -1; }
+    void announceExpansion(Model& live, const ModelIndex& told, bool expanded);
 
     Node m_root;
     mutable int m_cacheLine = -1;
