@@ -52,7 +52,7 @@ void paletteDefaults(SetupItem& item)
 
 using namespace SensorOutputType;
 
-// The text kinds and the numeric ones; the order is that of the archive and the help dumps.
+// The order of the rows is part of the table: lookups answer the first match.
 std::vector<SensorKind> buildTable()
 {
     return {

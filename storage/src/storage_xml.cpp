@@ -13,6 +13,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <istream>
+#include <memory>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -23,7 +26,7 @@ constexpr const wchar_t* ValuePrefix = L"v:";
 constexpr const wchar_t* DataElementName = L"v:data";
 // The value type of the data block (OB5_vidType).
 constexpr int DataBlockValueType = 9;
-// One tab per level: the writer's step, divided by itself.
+// With tab indentation the writer puts one tab per step of this size.
 constexpr int IndentStep = 2;
 
 kelm::XmlCodec documentCodec()

@@ -18,8 +18,7 @@
 
 #include <obsidia5/obsidia5.h>
 
-#include <istream>
-#include <ostream>
+#include <iosfwd>
 
 namespace ObsidiaXmlExport {
 
