@@ -32,8 +32,11 @@ MathFunctionLookup findMathFunction(const ConstMathFunctionModel& list, const ke
             variadic = row.get();
         if (count == argCount)
             return {row.get(), true, 0, 0};
+        // The largest count rather than the last one: "prev" lists its one-argument row
+        // before its row without arguments, and a call with two must still hear "between
+        // 0 and 1".
         failed.minArgs = failed.nameFound ? std::min(failed.minArgs, count) : count;
-        failed.lastArgs = count;
+        failed.lastArgs = failed.nameFound ? std::max(failed.lastArgs, count) : count;
         failed.nameFound = true;
     }
     // A record that takes any count also takes this one.

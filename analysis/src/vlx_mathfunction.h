@@ -82,7 +82,7 @@ std::size_t builtinMathFunctionCount();
 const MathFunction& builtinMathFunctionAt(std::size_t index);
 
 // The answer of findMathFunction. Without a function, the other fields say why: whether any
-// record has the name, and the smallest and the last argument count of those that have it
+// record has the name, and the smallest and the largest argument count of those that have it
 // (the compiler's messages). With a function, nameFound is true and the counts are 0.
 struct MathFunctionLookup
 {
