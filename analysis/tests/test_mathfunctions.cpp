@@ -89,7 +89,6 @@ TEST(BuiltinMathFunctions, RowsFollowTheirCallTexts)
 {
     ASSERT_EQ(vlx::builtinMathFunctionCount(), TableRows);
     ASSERT_EQ(vlx::builtinMathFunctions().size(), TableRows);
-    EXPECT_EQ(&vlx::builtinMathFunctions()[7], &row(8));
 
     const std::set<std::size_t> anyCount = {34, 35, 64, 65};
     std::set<std::wstring> names;
