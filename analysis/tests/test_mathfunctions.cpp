@@ -2,11 +2,13 @@
 #include "vlx_mathfunction.h"
 #include "vlx_mathlibrary.h"
 
+#include "base/kelm_stringarg.h"
 #include "model/kelm_modelsort.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
@@ -180,6 +182,22 @@ TEST(BuiltinMathFunctions, QuotedHelpTextsAreKeptAsWritten)
         other.Replace(L"the X component", String(L"the ") + axis + L" component");
         EXPECT_EQ(row(number).description(), other) << number;
     }
+}
+
+TEST(BuiltinMathFunctionsDeathTest, HelpTextsPassThroughTheTextHookWhenBuilt)
+{
+    // A process of its own, started afresh, so the table is built under the hook.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            kelm::textHookInstance().install(
+                nullptr, [](void*, const String& text) { return String(L"<") + text + String(L">"); });
+            const bool marked = row(1).description() == String(L"<Returns the absolute value of 'x'.>") &&
+                                vlx::mathFunctionList()->rowAt(0)->description() == row(1).description() &&
+                                row(1).signature() == String(L"abs(x)");
+            std::exit(marked ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(MathFunction, CopiesKeepTheUuidEveryEntryHasItsOwn)
