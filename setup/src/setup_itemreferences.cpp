@@ -62,7 +62,8 @@ void writeRecordByText(SetupItemImpl& owner, std::uint16_t referenceId, std::uin
 
 std::vector<kelm::RCPtr<SetupItemImpl>> SetupItemImpl::referenceRecords()
 {
-    kelm::RCPtr<SetupGroup> group = childGroup(TID_REFERENCE, true);
+    // The records of a detached item are detached too and hold nothing to compare.
+    kelm::RCPtr<SetupGroup> group = m_storage ? childGroup(TID_REFERENCE, true) : nullptr;
     if (!group)
         return {};
     return static_cast<SetupGroupImpl*>(group.get())->items();
