@@ -123,6 +123,23 @@ TEST_F(SetupModelTest, InterfaceAnswersFromTheModel)
     EXPECT_FALSE(model().importInProgress());
     EXPECT_EQ(model().undoPosition(), -1);
     EXPECT_FALSE(model().isUndoExecuting());
+
+    // Without the check subsystem the passive model keeps information messages and runs
+    // nothing; a check model of its own replaces it, and none brings the passive one back.
+    auto* passive = dynamic_cast<PassiveSetupCheckModel*>(&model().setupCheckModel());
+    ASSERT_NE(passive, nullptr);
+    EXPECT_TRUE(passive->isEnabled());
+    model().setSetupCheckEnabled(false);
+    EXPECT_FALSE(passive->isEnabled());
+    passive->addAdhocInfo(L"Updated predefined scaling", channel(1));
+    ASSERT_EQ(passive->infos().size(), 1u);
+    EXPECT_EQ(passive->infos()[0].item.get(), channel(1).get());
+    CallLog log;
+    model().setSetupCheckModel(std::make_unique<RecordingCheckModel>(log));
+    model().setupCheckModel().addAdhocInfo(L"note", nullptr);
+    EXPECT_THAT(log, ElementsAre("info note"));
+    model().setSetupCheckModel(nullptr);
+    EXPECT_NE(dynamic_cast<PassiveSetupCheckModel*>(&model().setupCheckModel()), nullptr);
 }
 
 TEST_F(SetupModelTest, BracketsRunTheChecksOnlyAfterADeliveredChange)
@@ -422,5 +439,28 @@ TEST_F(SetupModelTest, ReplaysAddressedToMissingItemsChangeNothing)
     EXPECT_THAT(heard.heard, IsEmpty());
     EXPECT_EQ(setuptest::mirrorFault(model().rootItem()), "");
     EXPECT_EQ(channel(0)->childCount(TID_GROUP), 3);
+    model().rootItem()->removeListener(&heard);
+}
+
+TEST_F(SetupUndoTest, AReplayThatFailsOnADeadPathStillClosesItsBracket)
+{
+    kelm::RCPtr<SetupItemImpl> doomed = channel(0)->implChildAt(TID_GROUP, 2);
+    edit(L"Name", [&] { doomed->setString(VID_NAME, L"named"); });
+    // The stored item goes behind the setup's back: the command's path leads nowhere.
+    ASSERT_EQ(OB5_deleteItem(doomed->storageItem()), OB5_OK);
+    RecordingListener heard;
+    model().rootItem()->addListener(&heard);
+    CallLog updates;
+    LoggingUpdateListener updateListener(updates);
+    model().addUpdateListener(&updateListener);
+
+    EXPECT_THROW(m_history.undo(), kelm::Exception);
+    EXPECT_FALSE(model().isInserting());
+    EXPECT_THAT(updates, ElementsAre("begin", "end"));
+    EXPECT_THAT(heard.heard, IsEmpty());
+    EXPECT_EQ(channel(0)->childCount(TID_GROUP), 3);
+    EXPECT_EQ(channel(1)->getString(VID_NAME), kelm::String(L"B"));
+
+    model().removeUpdateListener(&updateListener);
     model().rootItem()->removeListener(&heard);
 }
