@@ -276,8 +276,8 @@ const std::array<BuiltinRow, 125> BuiltinRows{{
     {L"filter_avg(expr)", 1, HistoryFilter, L"Moving average filter of 'expr'.", nullptr},
     {L"filter_avg(expr, taps)", 2, HistoryFilter, L"Moving average filter of 'expr' over 'taps' samples.", nullptr},
     {L"gps_haversine_metres(lon1, lat1, lon2, lat2)", 4, None,
-     L"Distance between two points, in metres, using the Haversine formula.\nExpects latitudes and longitudes in "
-     L"radians.\nUses the Authalic radius of the earth (6371072 metres).",
+     L"Distance between the points ('lon1', 'lat1') and ('lon2', 'lat2'), in metres, using the Haversine formula.\n"
+     L"Expects latitudes and longitudes in radians, and uses the Authalic radius of the earth (6371072 metres).",
      nullptr},
     {L"gps_haversine_delta(lon, lat, limit)", 3, History,
      L"Distance traveled since the last sample, in metres, using the Haversine formula.\nThe limit parameter "
@@ -286,8 +286,8 @@ const std::array<BuiltinRow, 125> BuiltinRows{{
      L"metres).",
      nullptr},
     {L"noise(x)", 1, None,
-     L"Parameterized noise function.  Always returns the same value for the supplied 32bit integer 'x' value. Outputs "
-     L"a real number between -1 and 1.",
+     L"Parameterized noise function: always returns the same value for the supplied 32bit integer 'x' value.  "
+     L"Outputs a real number between -1 and 1.",
      nullptr},
     {L"noise_gaussian(x)", 1, None,
      L"Parameterized Gaussian noise function.  Always returns the same value for the supplied 32bit integer 'x' "
