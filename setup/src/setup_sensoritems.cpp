@@ -1,7 +1,7 @@
 #include "setup_sensoritems.h"
 
 #include "setup_sensorkinds.h"
-#include "setup_setupmodel.h"
+#include "setup_setup.h"
 
 #include "storage_ids.h"
 
@@ -201,7 +201,7 @@ SensorItemPtr createSensorItem(SetupItem& parent, const kelm::String& name, std:
     return sensor;
 }
 
-SensorItemPtr unitySensor(SetupModel& setup)
+SensorItemPtr unitySensor(Setup& setup)
 {
     const kelm::RCPtr<SetupItemImpl> setupItem = setup.setupItem();
     if (!setupItem)

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-class SetupModel;
+class Setup;
 
 using SensorItemPtr = kelm::RCPtr<SetupItem>;
 
@@ -62,7 +62,7 @@ kelm::String uniqueSensorName(SetupItem& parent, const kelm::String& name, std::
 SensorItemPtr createSensorItem(SetupItem& parent, const kelm::String& name, std::uint16_t typeId);
 // The setup's shared "x1 scalar": the TID_SCALAR child of the setup item of that name (read
 // as UTF-8), appended with VID_MULTIPLIER 1.0 when there is none. Null without a setup item.
-SensorItemPtr unitySensor(SetupModel& setup);
+SensorItemPtr unitySensor(Setup& setup);
 // Appends a condition row to the logic sensor: a TID_GROUP child with VID_DOUBLE 0,
 // VID_COMPARATOR 1 and VID_LOGIC 0; the row that was last before gets VID_LOGIC 1.
 void appendLogicCondition(SetupItem& sensor);

@@ -7,6 +7,7 @@
 #include "storage_undoproxy.h"
 
 #include "model/kelm_commandhistory.h"
+#include "model/kelm_setupundoscope.h"
 
 #include <obsidia5/obsidia5.h>
 
@@ -50,7 +51,8 @@ std::vector<Point> pointsOf(SetupItem& sensor)
 
 } // namespace
 
-// A setup model over a store holding just the setup item; each edit is one entry of a history.
+// A setup model over a store holding just the setup item, with a history; every test runs
+// inside one named edit scope, and steps of their own are scopes of their own.
 class SensorItemsTest : public ::testing::Test
 {
 protected:
@@ -58,10 +60,21 @@ protected:
     {
         auto storage = std::make_unique<ObsidiaUndoProxy>();
         OB5_appendItems(OB5_getRoot(storage->session().handle()), 23, 1);
-        m_model = std::make_unique<SetupModel>(std::move(storage));
-        m_model->storage().setUndoHandler(&m_history);
+        m_model = std::make_shared<SetupModel>(std::move(storage));
+        m_model->setUndoHandler(&m_history);
     }
-    ~SensorItemsTest() override { m_model->storage().setUndoHandler(nullptr); }
+    ~SensorItemsTest() override { m_model->setUndoHandler(nullptr); }
+
+    // Runs the edit as one named step; answers whether it recorded one.
+    bool step(const std::function<void()>& edit)
+    {
+        const std::int32_t before = m_model->undoPosition();
+        {
+            kelm::SetupUndoScope scope(*m_model, kelm::String(L"step"));
+            edit();
+        }
+        return m_model->undoPosition() != before;
+    }
 
     SetupItemImpl& setup() { return *m_model->setupItem(); }
     SensorItemPtr add(std::uint16_t typeId) { return setup().insertChild(typeId, -1); }
@@ -73,7 +86,7 @@ protected:
     }
 
     kelm::CommandHistory m_history;
-    std::unique_ptr<SetupModel> m_model;
+    std::shared_ptr<SetupModel> m_model;
 };
 
 TEST_F(SensorItemsTest, UniqueNamesCountOnlySiblingsOfTheSameType)
@@ -142,7 +155,8 @@ TEST_F(SensorItemsTest, NewSensorsGetNameAutomaticFlagAndTheirKindsContent)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typeId);
         named(c.typeId, L"\u00d6l");
-        const SensorItemPtr sensor = createSensorItem(setup(), L"\u00d6l", c.typeId);
+        SensorItemPtr sensor;
+        EXPECT_TRUE(step([&] { sensor = createSensorItem(setup(), L"\u00d6l", c.typeId); }));
         ASSERT_TRUE(sensor);
         EXPECT_EQ(sensor->typeId(), c.typeId);
         EXPECT_EQ(sensor->indexInGroup(), setup().childCount(c.typeId) - 1);
@@ -153,23 +167,29 @@ TEST_F(SensorItemsTest, NewSensorsGetNameAutomaticFlagAndTheirKindsContent)
         }
         c.check(*sensor);
     }
+
+    // A new sensor with its content is one step.
+    m_history.undo();
+    EXPECT_EQ(setup().childCount(TID_ALARM), 1);
+    m_history.redo();
+    ASSERT_EQ(setup().childCount(TID_ALARM), 2);
+    EXPECT_EQ(setup().childAt(TID_ALARM, 1)->getString(VID_NAME), L"\u00d6l0");
 }
 
 TEST_F(SensorItemsTest, UnitySensorIsSharedAndMadeOnce)
 {
     named(TID_FUNCTION, L"x1 scalar");
     named(TID_SCALAR, L"x1 Scalar");
-    const SensorItemPtr unity = unitySensor(*m_model);
+    SensorItemPtr unity;
+    EXPECT_TRUE(step([&] { unity = unitySensor(*m_model); }));
     ASSERT_TRUE(unity);
     EXPECT_EQ(unity->typeId(), TID_SCALAR);
     EXPECT_EQ(unity->getString(VID_NAME), L"x1 scalar");
     EXPECT_EQ(unity->getValueOr<double>(VID_MULTIPLIER, -1), 1.0);
     EXPECT_EQ(setup().childCount(TID_SCALAR), 2);
 
-    const std::uint32_t position = m_history.undoPosition();
-    EXPECT_EQ(unitySensor(*m_model).get(), unity.get());
+    EXPECT_FALSE(step([&] { EXPECT_EQ(unitySensor(*m_model).get(), unity.get()); }));
     EXPECT_EQ(setup().childCount(TID_SCALAR), 2);
-    EXPECT_EQ(m_history.undoPosition(), position);
 
     SetupModel empty;
     EXPECT_FALSE(unitySensor(empty));
@@ -198,7 +218,8 @@ TEST_F(SensorItemsTest, LogicConditionsChainToTheNextRow)
 
 TEST_F(SensorItemsTest, ScalingWritesOnlyWhatChanges)
 {
-    const SensorItemPtr sensor = createSensorItem(setup(), L"s", TID_SCALAR);
+    SensorItemPtr sensor;
+    step([&] { sensor = createSensorItem(setup(), L"s", TID_SCALAR); });
     struct Step
     {
         std::function<bool()> write;
@@ -215,17 +236,23 @@ TEST_F(SensorItemsTest, ScalingWritesOnlyWhatChanges)
         {[&] { return setMultiplier(nullptr, 3.0); }, false},
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
-        const std::int64_t revision = m_model->storage().revision();
-        const std::uint32_t commands = m_history.undoPosition();
-        EXPECT_EQ(steps[i].write(), steps[i].written) << i;
-        EXPECT_EQ(m_model->storage().revision() != revision, steps[i].written) << i;
-        EXPECT_EQ(m_history.undoPosition() != commands, steps[i].written) << i;
+        const std::int64_t revision = m_model->revision();
+        bool written = false;
+        EXPECT_EQ(step([&] { written = steps[i].write(); }), steps[i].written) << i;
+        EXPECT_EQ(written, steps[i].written) << i;
+        EXPECT_EQ(m_model->revision() != revision, steps[i].written) << i;
     }
     EXPECT_EQ(channelOffset(sensor), 1e-300);
 
+    // Each write is a step of its own that undo takes back.
+    m_history.undo();
+    m_history.undo();
+    EXPECT_EQ(channelMultiplier(sensor), 2.5);
+    EXPECT_EQ(channelOffset(sensor), 0.0);
+
     // An absent value is written even when it equals the default.
-    const SensorItemPtr bare = add(TID_SCALAR);
-    EXPECT_TRUE(setMultiplier(bare, 1.0));
+    SensorItemPtr bare = add(TID_SCALAR);
+    EXPECT_TRUE(step([&] { EXPECT_TRUE(setMultiplier(bare, 1.0)); }));
     EXPECT_TRUE(bare->hasValue(VID_MULTIPLIER));
 }
 
