@@ -1,0 +1,177 @@
+#include "test_displaysupport.h"
+#include "vlx_displayast.h"
+#include "vlx_displayprinter.h"
+#include "vlx_formulareader.h"
+#include "vlx_mathexception.h"
+
+#include "storage_ids.h"
+#include "storage_session.h"
+
+#include <obsidia5/obsidia5.h>
+
+#include <gtest/gtest.h>
+
+using namespace test;
+
+TEST(FormulaTermReader, ReadsStoredTerms)
+{
+    struct Case { std::string terms, tree, flat; };
+    const std::vector<Case> cases = {
+        {"in 1 5 in 3 {2} 6", "$1 + ($2 * 2)", "$1 + ($2 * 2)"},
+        {"{1} 2 {2} 2 {3}", "1 - 2 - 3", "1 - 2 - 3"},
+        {"{2} 1 {3} 3 {4}", "(2 + 3) * 4", "2 + 3 * 4"},
+        {"19 {1}", "sin(1)", "sin 1"},
+        {"19 5 {1} 6", "sin(1)", "sin(1)"},
+        {"17 5 6", "PI", "PI ()"},
+        {"40 5 {0.5} in 6", "derivative($1, 0.5)", "derivative(0.5 $1)"},
+        {"40 in", "derivative($1)", "derivative $1"},
+        {"{1} 24 1 {2}", "1 + 2", "1 + 2"},
+        {"2 5 {1} 1 {2} 6", "-(1 + 2)", "- (1 + 2)"},
+        {"26 5 in 7 {2} 6", "max($1, 2)", "max($1, 2)"},
+        {"in 18 5 {2} 6", "$1 ** (2)", "$1 ** (2)"},
+    };
+    for (const Case& c : cases) {
+        SensorInfoRecord record;
+        record.terms = termsOf(c.terms);
+        String tree;
+        record.formulaText(tree);
+        EXPECT_EQ(tree.toUtf8(), c.tree) << c.terms;
+        String flat;
+        record.formulaTextFromTerms(flat);
+        EXPECT_EQ(flat.toUtf8(), c.flat) << c.terms;
+    }
+    SensorInfoRecord named;
+    named.terms = termsOf("in 1 5 in 3 {2} 6");
+    named.inputNames = {L"A", L"B"};
+    String tree, flat;
+    named.formulaText(tree);
+    named.formulaTextFromTerms(flat);
+    EXPECT_EQ(tree, L"'A' + ('B' * 2)");
+    EXPECT_EQ(flat, L"'A' + ('B' * 2)");
+}
+
+TEST(FormulaTermReader, SyntaxErrors)
+{
+    struct Case { std::string terms, message; };
+    const std::vector<Case> cases = {
+        {"19", "Syntax Error: sin function: Expected term"},
+        {"25 5 {1} 6", "Syntax Error: min function: Expected at least 2 arguments"},
+        {"19 5 6", "Syntax Error: sin function: Expected at least 1 arguments"},
+        {"2", "Syntax Error: Negation: Expected term"},
+        {"{1} 1 3", "Syntax Error: Binary op: Expected term"},
+        {"5 6", "Syntax Error: (...): Expected Expression"},
+        {"5 {1}", "Syntax Error: Expected ')'"},
+        {"25 5 {1} {2}", "Syntax Error: Expected ','"},
+        {[] { std::string s; for (int i = 0; i < 300; ++i) s += "5 "; return s + "{1}"; }(), "Syntax Error: Nesting too deep"},
+    };
+    for (const Case& c : cases) {
+        SensorInfoRecord record;
+        record.terms = termsOf(c.terms);
+        AstContext context;
+        try {
+            FormulaTermReader::readFormula(record, context);
+            ADD_FAILURE() << c.terms << ": no exception";
+        } catch (const vlx::MathVMException& e) {
+            EXPECT_EQ(e.message().toUtf8(), c.message) << c.terms;
+        }
+    }
+    std::string chain = "{1}";
+    for (int i = 0; i < 5000; ++i)
+        chain += " 1 {1}";
+    SensorInfoRecord deep;
+    deep.terms = termsOf(chain);
+    AstContext context;
+    EXPECT_THROW(FormulaTermReader::readFormula(deep, context), vlx::MathVMException);
+}
+
+namespace {
+
+class SensorItems : public ::testing::Test
+{
+protected:
+    OB5_Item add(OB5_Item parent, std::uint16_t tid)
+    {
+        EXPECT_EQ(OB5_appendItems(parent, tid, 1), OB5_OK);
+        return OB5_getItem(parent, tid, OB5_getItemCount(parent, tid) - 1);
+    }
+    template <class T>
+    void set(OB5_Item item, std::uint16_t vid, T value)
+    {
+        ASSERT_EQ(OB5_setValue(item, vid, &value, sizeof value), OB5_OK);
+    }
+    OB5_Item root() { return OB5_getRoot(m_session.handle()); }
+
+    Obsidia5::Session m_session;
+};
+
+} // namespace
+
+TEST_F(SensorItems, LoadsTermsRangeAndNames)
+{
+    OB5_Item channel = add(root(), 109);
+    OB5_setUtf8(channel, VID_NAME, "Calc");
+    OB5_Item sensor = add(root(), TID_MATHS);
+    OB5_setUtf8(sensor, VID_NAME, "Formula");
+    set<std::uint8_t>(sensor, VID_AUTO, 1);
+    set(sensor, VID_MIN, 1.0);
+    set(sensor, VID_MAX, 9.0);
+    set<std::uint16_t>(add(sensor, TID_GROUP), VID_OPERATOR, 0);
+    set<std::uint16_t>(add(sensor, TID_GROUP), VID_OPERATOR, 1);
+    set<std::uint16_t>(add(sensor, TID_GROUP), VID_OPERATOR, 0);
+    set(add(sensor, TID_GROUP), VID_DOUBLE, 2.5);
+    set<std::uint8_t>(add(sensor, TID_GROUP), VID_OPERATOR, 3); // wrong size: no term
+    set<float>(add(sensor, TID_GROUP), VID_DOUBLE, 1.0f);
+    ASSERT_EQ(OB5_createReference(channel, 65, VID_NAME, sensor), OB5_OK);
+    for (const auto& [rid, name] : std::vector<std::pair<std::uint16_t, const char*>>{{3, "C"}, {1, "A"}, {0, "x"}, {65, "y"}}) {
+        OB5_Item reference = add(channel, TID_REFERENCE);
+        set(reference, VID_RID, rid);
+        OB5_setUtf8(reference, VID_NAME, name);
+    }
+    SensorInfoRecord record;
+    record.load(channel);
+    EXPECT_EQ(record.name, L"Calc");
+    EXPECT_EQ(record.terms, (std::vector<FormulaTerm>{{0, 0}, {1, 0}, {-1, 0}, {255, 2.5}}));
+    EXPECT_FALSE(record.autoRange);
+    EXPECT_EQ(record.minimum, 1.0);
+    EXPECT_EQ(record.maximum, 9.0);
+    EXPECT_EQ(record.inputNames, (std::vector<String>{L"A", L"", L"C"}));
+
+    OB5_Item lowHigh = add(root(), TID_MATHS);
+    set<std::uint8_t>(lowHigh, VID_AUTO, 0);
+    set(lowHigh, VID_LOW, 2.0);
+    set(lowHigh, VID_HIGH, 3.0);
+    set(lowHigh, VID_MIN, 1.0);
+    SensorInfoRecord other;
+    EXPECT_FALSE(other.loadFormula(lowHigh));
+    EXPECT_FALSE(other.autoRange);
+    EXPECT_EQ(other.minimum, 2.0);
+    EXPECT_EQ(other.maximum, 3.0);
+
+    SensorInfoRecord nothing;
+    nothing.load(nullptr);
+    EXPECT_TRUE(nothing.terms.empty());
+    EXPECT_TRUE(nothing.autoRange);
+}
+
+TEST_F(SensorItems, FormulaTextNamesInputs)
+{
+    OB5_Item channel = add(root(), 109);
+    OB5_Item sensor = add(root(), TID_MATHS);
+    for (const std::uint16_t op : {0, 3, 0})
+        set<std::uint16_t>(add(sensor, TID_GROUP), VID_OPERATOR, op);
+    for (const auto& [rid, name] : std::vector<std::pair<std::uint16_t, const char*>>{{1, "Oil"}, {2, "Water"}}) {
+        OB5_Item reference = add(channel, TID_REFERENCE);
+        set(reference, VID_RID, rid);
+        OB5_setUtf8(reference, VID_NAME, name);
+    }
+    EXPECT_EQ(formulaText(sensor, channel), L"'Oil' * 'Water'");
+    OB5_setUtf8(sensor, VID_LONG_VARSTR, "$2 - 1");
+    EXPECT_EQ(formulaText(sensor, channel), L"'Water' - 1");
+}
+
+TEST(DisplayMaths, BuiltinConstants)
+{
+    const auto& constants = builtinConstantList();
+    ASSERT_EQ(constants.size(), 5u);
+    EXPECT_EQ(constants.front().name, L"PI");
+}
