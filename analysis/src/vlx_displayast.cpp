@@ -438,10 +438,19 @@ void appendTerms(const AstNode& node, std::int32_t parentKind, bool secondOperan
             return;
         add(function);
         add(5);
+        const bool history = isHistoryFunction(function);
         for (std::size_t i = 0; i < node.children.size(); ++i) {
-            if (i > 0)
+            const AstNode& argument = *node.children[i];
+            // A history function's arguments follow each other without commas, so each must
+            // be read as one term.
+            const bool grouped = history && isBinaryKind(argument.kind);
+            if (i > 0 && !history)
                 add(7);
-            appendTerms(*node.children[i], Call, false, terms);
+            if (grouped)
+                add(5);
+            appendTerms(argument, Call, false, terms);
+            if (grouped)
+                add(6);
         }
         add(6);
         return;

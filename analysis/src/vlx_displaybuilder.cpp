@@ -176,6 +176,9 @@ void AstBuilder::addFunctionCall(const kelm::String& name, std::int32_t argument
     }
     AstNode* node = m_context->newNode(code(MathOp::FunctionCall), static_cast<std::uint64_t>(argumentCount), name);
     m_context->attachChildren(node, argumentCount);
+    // The tree keeps a history function's arguments in their stored order.
+    if (isHistoryFunction(displayFunctionCode(name)))
+        std::reverse(node->children.begin(), node->children.end());
 }
 
 void AstBuilder::addConstant(const kelm::String& name, std::int32_t offset, const kelm::RCPtr<MathInfo>& info)

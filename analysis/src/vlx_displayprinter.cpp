@@ -32,14 +32,9 @@ kelm::String inputText(std::uint64_t index, const std::vector<kelm::String>* inp
     return L"$" + kelm::String::number(static_cast<unsigned long long>(index + 1));
 }
 
-bool historyFunction(const kelm::String& name)
-{
-    return name == L"derivative" || name == L"integrate" || name == L"integrate_lap" || name == L"filter_avg";
-}
-
 bool opensArguments(std::int32_t c)
 {
-    return (c >= 10 && c <= 16) || (c >= 19 && c <= 23) || c == 25 || c == 26 || (c >= 40 && c <= 43);
+    return (c >= 10 && c <= 16) || (c >= 19 && c <= 23) || c == 25 || c == 26 || isHistoryFunction(c);
 }
 
 } // namespace
@@ -114,12 +109,13 @@ void printNode(PrintContext& context, const AstNode& node, std::int32_t parentKi
             out += L"PI";
             return;
         }
-        if (displayFunctionCode(node.name) < 0)
+        const std::int32_t function = displayFunctionCode(node.name);
+        if (function < 0)
             return;
         out += node.name;
         out += L"(";
         const std::size_t n = node.children.size();
-        const bool reversed = historyFunction(node.name);
+        const bool reversed = isHistoryFunction(function);
         for (std::size_t i = 0; i < n; ++i) {
             if (i > 0)
                 out += L", ";

@@ -3,6 +3,7 @@
 #include "vlx_displayast.h"
 #include "vlx_displaybuilder.h"
 #include "vlx_displayprinter.h"
+#include "vlx_formulareader.h"
 #include "vlx_mathexception.h"
 
 #include "base/kelm_narrowcast.h"
@@ -46,6 +47,34 @@ TEST(DisplayMaths, TermsAndTextOfCompiledFormulas)
         EXPECT_TRUE(compiled.result.ok && compiled.errors.empty()) << c.formula << ": " << message(compiled.errors);
         EXPECT_EQ(termsText(compiled.terms), c.terms) << c.formula;
         EXPECT_EQ(compiled.text, c.text) << c.formula;
+    }
+}
+
+// The stored form puts a history function's window before its source, with no comma between;
+// the text has them the other way round, as maths on logged data writes them.
+TEST(DisplayMaths, HistoryFunctionsKeepTheirStoredForm)
+{
+    struct Case { std::string formula, terms, text; };
+    const std::vector<Case> cases = {
+        {"derivative($1, 0.5)", "40 5 {0.5} in 6", "derivative($1, 0.5)"},
+        {"derivative($1)", "40 5 in 6", "derivative($1)"},
+        {"integrate(1)", "41 5 {1} 6", "integrate(1)"},
+        {"integrate($1 + $2, 1)", "41 5 {1} 5 in 1 in 6 6", "integrate($1 + $2, 1)"},
+        {"integrate_lap($1 ** 2)", "42 5 5 in 18 5 {2} 6 6 6", "integrate_lap($1 ** (2))"},
+        {"filter_avg(-$1, 2 + 3)", "43 5 {5} 2 in 6", "filter_avg(-$1, 5)"},
+        {"2 * derivative(filter_avg($2, 3), 0.5)", "{2} 3 40 5 {0.5} 43 5 {3} in 6 6", "2 * derivative(filter_avg($2, 3), 0.5)"},
+    };
+    for (const Case& c : cases) {
+        const Compiled compiled = compile(c.formula, false, true);
+        ASSERT_TRUE(compiled.errors.empty()) << c.formula << ": " << message(compiled.errors);
+        EXPECT_EQ(termsText(compiled.terms), c.terms) << c.formula;
+        EXPECT_EQ(compiled.text, c.text) << c.formula;
+        SensorInfoRecord record;
+        record.terms = compiled.terms;
+        String read;
+        record.formulaText(read, true);
+        EXPECT_EQ(read.toUtf8(), c.text) << c.formula;
+        EXPECT_EQ(compile(read.toUtf8()).terms, compiled.terms) << c.formula;
     }
 }
 

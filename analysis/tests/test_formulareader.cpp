@@ -23,8 +23,13 @@ TEST(FormulaTermReader, ReadsStoredTerms)
         {"19 {1}", "sin(1)", "sin 1"},
         {"19 5 {1} 6", "sin(1)", "sin(1)"},
         {"17 5 6", "PI", "PI ()"},
+        {"17", "PI", "PI"},
         {"40 5 {0.5} in 6", "derivative($1, 0.5)", "derivative(0.5 $1)"},
         {"40 in", "derivative($1)", "derivative $1"},
+        {"40 {0.5} in", "derivative($1, 0.5)", "derivative 0.5 $1"},
+        {"41 5 {1} 6", "integrate(1)", "integrate(1)"},
+        {"43 5 {3} 5 in 1 in 6 6", "filter_avg($1 + $2, 3)", "filter_avg(3 ($1 + $2))"},
+        {"18 5 {2} 7 {3} 6", "pow(2, 3)", "** (2, 3)"},
         {"{1} 24 1 {2}", "1 + 2", "1 + 2"},
         {"2 5 {1} 1 {2} 6", "-(1 + 2)", "- (1 + 2)"},
         {"26 5 in 7 {2} 6", "max($1, 2)", "max($1, 2)"},
@@ -50,6 +55,18 @@ TEST(FormulaTermReader, ReadsStoredTerms)
     EXPECT_EQ(flat, L"'A' + ('B' * 2)");
 }
 
+namespace {
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+} // namespace
+
 TEST(FormulaTermReader, SyntaxErrors)
 {
     struct Case { std::string terms, message; };
@@ -62,7 +79,13 @@ TEST(FormulaTermReader, SyntaxErrors)
         {"5 6", "Syntax Error: (...): Expected Expression"},
         {"5 {1}", "Syntax Error: Expected ')'"},
         {"25 5 {1} {2}", "Syntax Error: Expected ','"},
-        {[] { std::string s; for (int i = 0; i < 300; ++i) s += "5 "; return s + "{1}"; }(), "Syntax Error: Nesting too deep"},
+        {"26 5 {1} 7 6", "Syntax Error: max function: Expected at least 2 arguments"},
+        {"40", "Syntax Error: derivative function: Expected term"},
+        {"40 5 in {0.5} 6", "Syntax Error: Expected ')'"},
+        {"42 5 {1} {2} {3} 6", "Syntax Error: Expected ')'"},
+        {"17 5 {1} 6", "Syntax Error: Expected ')'"},
+        {"25 5" + repeated(" {1} 7", 99) + " {1} 6", "Syntax Error: Expected ')'"},
+        {repeated("5 ", FormulaTermReader::MaxNesting) + "{1}", "Syntax Error: Nesting too deep"},
     };
     for (const Case& c : cases) {
         SensorInfoRecord record;
@@ -74,6 +97,16 @@ TEST(FormulaTermReader, SyntaxErrors)
         } catch (const vlx::MathVMException& e) {
             EXPECT_EQ(e.message().toUtf8(), c.message) << c.terms;
         }
+    }
+    // Just inside the limits: 99 arguments, and nesting one short of the bound.
+    for (const std::string& terms : {"25 5" + repeated(" {1} 7", 98) + " {1} 6",
+                                     repeated("5 ", FormulaTermReader::MaxNesting - 1) + "{1}" +
+                                         repeated(" 6", FormulaTermReader::MaxNesting - 1)}) {
+        SensorInfoRecord record;
+        record.terms = termsOf(terms);
+        AstContext context;
+        EXPECT_TRUE(FormulaTermReader::readFormula(record, context).ok) << terms.substr(0, 20);
+        EXPECT_EQ(context.stack().size(), 1u);
     }
     std::string chain = "{1}";
     for (int i = 0; i < 5000; ++i)
