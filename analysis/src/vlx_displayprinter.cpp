@@ -32,9 +32,11 @@ kelm::String inputText(std::uint64_t index, const std::vector<kelm::String>* inp
     return L"$" + kelm::String::number(static_cast<unsigned long long>(index + 1));
 }
 
+// Function codes whose "(" follows the name directly; PI's empty pair too, as "PI()" compiles
+// back to the same terms.
 bool opensArguments(std::int32_t c)
 {
-    return (c >= 10 && c <= 16) || (c >= 19 && c <= 23) || c == 25 || c == 26 || isHistoryFunction(c);
+    return (c >= 10 && c <= 17) || (c >= 19 && c <= 23) || c == 25 || c == 26 || isHistoryFunction(c);
 }
 
 } // namespace

@@ -22,7 +22,7 @@ TEST(FormulaTermReader, ReadsStoredTerms)
         {"{2} 1 {3} 3 {4}", "(2 + 3) * 4", "2 + 3 * 4"},
         {"19 {1}", "sin(1)", "sin 1"},
         {"19 5 {1} 6", "sin(1)", "sin(1)"},
-        {"17 5 6", "PI", "PI ()"},
+        {"17 5 6", "PI", "PI()"},
         {"17", "PI", "PI"},
         {"40 5 {0.5} in 6", "derivative($1, 0.5)", "derivative(0.5 $1)"},
         {"40 in", "derivative($1)", "derivative $1"},
@@ -45,6 +45,12 @@ TEST(FormulaTermReader, ReadsStoredTerms)
         record.formulaTextFromTerms(flat);
         EXPECT_EQ(flat.toUtf8(), c.flat) << c.terms;
     }
+    // The flat text of PI's call compiles back to the same terms.
+    SensorInfoRecord pi;
+    pi.terms = termsOf("17 5 6");
+    String piText;
+    pi.formulaTextFromTerms(piText);
+    EXPECT_EQ(compile(piText.toUtf8()).terms, pi.terms);
     SensorInfoRecord named;
     named.terms = termsOf("in 1 5 in 3 {2} 6");
     named.inputNames = {L"A", L"B"};
