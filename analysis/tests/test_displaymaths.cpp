@@ -108,6 +108,49 @@ TEST(DisplayMaths, RefusalsYieldNoTerms)
     }
 }
 
+namespace {
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+} // namespace
+
+// A long chain of operators parses without nesting but makes a deep tree; every pass over it
+// recurses, so it is refused wherever it stands, and the deepest tree accepted still reads back
+// and prints as text that parses.
+TEST(DisplayMaths, DeepFormulasAreRefusedWholly)
+{
+    const std::string chain = "$1" + repeated(" + $1", AstContext::MaxDepth);
+    for (const std::string& formula : {chain + "; 2", "sgn(" + chain + ")", "2; " + chain}) {
+        AstContext context;
+        EXPECT_TRUE(compileDisplayMaths(String::fromUtf8(formula), context, nullptr).ok);
+        ASSERT_FALSE(context.errors().empty());
+        EXPECT_EQ(context.errors().front().message, L"Formula too deeply nested") << formula.substr(0, 10);
+        std::vector<FormulaTerm> terms;
+        context.toTerms(terms);
+        EXPECT_TRUE(terms.empty());
+        String text;
+        EXPECT_THROW(context.toText(text, nullptr), vlx::MathVMException);
+    }
+
+    const Compiled deepest = compile(repeated("-", AstContext::MaxDepth - 1) + "$1");
+    ASSERT_TRUE(deepest.errors.empty()) << message(deepest.errors);
+    SensorInfoRecord record;
+    record.terms = deepest.terms;
+    String read;
+    record.formulaText(read);
+    EXPECT_EQ(read.toUtf8(), deepest.text);
+    const Compiled again = compile(read.toUtf8());
+    EXPECT_TRUE(again.result.ok) << again.result.message.toUtf8();
+    EXPECT_EQ(again.terms, deepest.terms);
+    EXPECT_FALSE(compile(repeated("-", AstContext::MaxDepth) + "$1").errors.empty());
+}
+
 TEST(DisplayMaths, ChannelNamesTakeFreeSlots)
 {
     AstContext context;
