@@ -7,6 +7,7 @@
 #include "vlx_mathop.h"
 
 #include <bit>
+#include <cmath>
 
 namespace vlx::ObsidiaMath {
 
@@ -43,7 +44,15 @@ bool opensArguments(std::int32_t c)
 
 kelm::String literalText(double value, bool exact)
 {
-    return exact ? kelm::doubleToShortestString(value) : kelm::doubleToString(value);
+    if (!exact)
+        return kelm::doubleToString(value);
+    // Folding a division by zero leaves values with no literal of their own; these texts
+    // compile back to them.
+    if (std::isnan(value))
+        return L"(0 / 0)";
+    if (std::isinf(value))
+        return value > 0 ? L"1e999" : L"-1e999";
+    return kelm::doubleToShortestString(value);
 }
 
 void printInput(PrintContext& context, std::uint64_t index)

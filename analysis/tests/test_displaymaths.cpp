@@ -206,6 +206,19 @@ TEST(DisplayMaths, LiteralsShownAndExact)
     const Compiled again = compile(first.text);
     EXPECT_EQ(again.terms, first.terms);
     EXPECT_NE(compile(compile("$1 * 3.14159265358979").text).terms, compile("$1 * 3.14159265358979").terms);
+    // Folding a division by zero leaves values that no number literal writes; their exact texts
+    // still compile back, from the tree and from stored terms.
+    for (const char* formula : {"$1 * (1 / 0)", "-(1 / 0) ** $1", "$1 + 0 / 0", "$1 - 1e999"}) {
+        const Compiled folded = compile(formula, false, true);
+        ASSERT_TRUE(folded.errors.empty()) << formula;
+        EXPECT_EQ(termsText(compile(folded.text).terms), termsText(folded.terms)) << formula << " as " << folded.text;
+        SensorInfoRecord record;
+        record.terms = folded.terms;
+        String read;
+        record.formulaText(read, true);
+        EXPECT_EQ(termsText(compile(read.toUtf8()).terms), termsText(folded.terms)) << formula << " read as " << read.toUtf8();
+    }
+    EXPECT_EQ(compile("$1 * (1 / 0)").text, "$1 * inf");
     const std::vector<String> names = {L"Speed", L"Gear"};
     EXPECT_EQ(termText({-1, 0}, &names), L"'Gear'");
     EXPECT_EQ(termText({-2, 0}, &names), L"$3");
