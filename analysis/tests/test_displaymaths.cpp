@@ -41,6 +41,21 @@ TEST(DisplayMaths, TermsAndTextOfCompiledFormulas)
         {"PI * $1", "{3.14159} 3 in", "3.14159 * $1"},
         {"$64", "in", "$64"},
         {"clamp($1, 0, 10)", "25 5 {10} 7 26 5 {0} 7 in 6 6", "min(10, max(0, $1))"},
+        {"x * 2", "in 3 {2}", "$1 * 2"},
+        {"w", "in", "$4"},
+        {"true", "{1}", "1"},
+        {"$1 * true", "in", "$1"},
+        {"E", "{2.71828}", "2.71828"},
+        {"PI()", "17 5 6", "PI()"},
+        {"sin($1, $2)", "19 5 in 7 in 6", "sin($1, $2)"},
+        {"1 ** $1", "{1}", "1"},
+        {"$1 ** 1", "in", "$1"},
+        {"$1 / 1", "in", "$1"},
+        {"2 * 3", "{6}", "6"},
+        {"4 / 0", "{inf}", "inf"},
+        {"$1 ** ($2 + 1)", "in 18 5 in 1 {1} 6", "$1 ** ($2 + 1)"},
+        {"$1 ** -$2", "in 18 5 2 in 6", "$1 ** (-$2)"},
+        {"$1 - -$2", "in 2 5 2 in 6", "$1 - (-$2)"},
     };
     for (const Case& c : cases) {
         const Compiled compiled = compile(c.formula);
@@ -91,6 +106,8 @@ TEST(DisplayMaths, RefusalsYieldNoTerms)
         {"foo($1)", "Undefined function: foo"},
         {"pow($1)", "Function pow requires 2 argument(s)"},
         {"pow($1, 2, 3)", "Function pow requires 2 argument(s)"},
+        {"not($1, $2)", "Function not requires 1 argument(s)"},
+        {"$1 + Foo", "Undefined constant: 'Foo'."},
     };
     for (const Case& c : cases) {
         const Compiled compiled = compile(c.formula);
@@ -106,6 +123,75 @@ TEST(DisplayMaths, RefusalsYieldNoTerms)
     } catch (const vlx::MathVMException& e) {
         EXPECT_EQ(e.message(), L"Instruction not supported");
     }
+    // Printing stops at the operator, keeping what it wrote before.
+    AstContext partly;
+    compileDisplayMaths(L"2 + $1 % 3", partly, nullptr);
+    String text;
+    EXPECT_THROW(partly.toText(text, nullptr), vlx::MathVMException);
+    EXPECT_EQ(text, L"2 + ");
+}
+
+// A refusal marks the refused text (offset in the text's UTF-8 bytes, length in characters);
+// the operator left without its operand then records an underflow.
+TEST(DisplayMaths, RefusalsMarkTheRefusedText)
+{
+    struct Case { std::string formula; std::int32_t offset, length; };
+    const std::vector<Case> cases = {
+        {"$1 + foo()", 5, 3},
+        {"$1 * $65", 5, 3},
+        {"$1 + Foo", 5, 3},
+        {"$1 + $a", 5, 2},
+        {"$1 + 'Speed'", 5, 5},
+        {"'\xC3\x96l' + foo(1)", 0, 2},
+    };
+    for (const Case& c : cases) {
+        const Compiled compiled = compile(c.formula);
+        ASSERT_FALSE(compiled.errors.empty()) << c.formula;
+        EXPECT_EQ(compiled.errors.front().errorOffset, c.offset) << c.formula;
+        EXPECT_EQ(compiled.errors.front().errorLength, c.length) << c.formula;
+        const vlx::MathParseResult& last = compiled.errors.back();
+        EXPECT_EQ(last.message, L"Stack underflow") << c.formula;
+        EXPECT_EQ(last.errorOffset, -1);
+        EXPECT_EQ(last.errorLength, 0);
+    }
+}
+
+TEST(DisplayMaths, StackErrorsAreRecordedNotThrown)
+{
+    const auto underflows = [](const AstContext& context) {
+        return std::count_if(context.errors().begin(), context.errors().end(), [](const vlx::MathParseResult& e) {
+            return !e.ok && e.message == L"Stack underflow" && e.errorOffset == -1 && e.errorLength == 0;
+        });
+    };
+    AstContext context;
+    AstBuilder builder(context);
+    builder.addInteger(1);
+    builder.addOperator(6); // + with one operand: takes it and is still pushed
+    EXPECT_EQ(underflows(context), 1);
+    ASSERT_EQ(context.stack().size(), 1u);
+    EXPECT_EQ(context.stack().back()->kind, 6);
+    EXPECT_EQ(context.stack().back()->children.size(), 1u);
+
+    context.swap(1);
+    EXPECT_EQ(underflows(context), 2);
+    EXPECT_EQ(context.stack().size(), 1u);
+    EXPECT_EQ(context.peek(1), nullptr);
+
+    builder.addInteger(2);
+    builder.addOperator(1); // no operand count: the whole stack is taken
+    EXPECT_EQ(underflows(context), 3);
+    ASSERT_EQ(context.stack().size(), 1u);
+    EXPECT_EQ(context.stack().back()->children.size(), 2u);
+
+    AstContext empty;
+    EXPECT_EQ(empty.duplicateTop(), nullptr);
+    EXPECT_EQ(underflows(empty), 1);
+    std::vector<FormulaTerm> terms;
+    empty.toTerms(terms);
+    EXPECT_TRUE(terms.empty());
+
+    for (const std::int32_t code : {1, 2, 53, -1})
+        EXPECT_THROW(GetPrecedenceOf(code), vlx::MathVMException) << code;
 }
 
 namespace {
@@ -162,6 +248,7 @@ TEST(DisplayMaths, ChannelNamesTakeFreeSlots)
     EXPECT_EQ(inputSlotsByAppearance(terms), (std::vector<std::uint64_t>{1, 0, 0}));
     EXPECT_EQ(context.maxInputIndex(), 1u);
     EXPECT_EQ(inputSlotsByAppearance(compile("$2 - $1 * $2").terms), (std::vector<std::uint64_t>{1, 0, 1}));
+    EXPECT_EQ(inputSlotsByAppearance(compile("w * x").terms), (std::vector<std::uint64_t>{3, 0}));
 }
 
 TEST(DisplayMaths, DisplayReadingOfTermsEqualsTheTree)
