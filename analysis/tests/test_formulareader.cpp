@@ -4,6 +4,8 @@
 #include "vlx_formulareader.h"
 #include "vlx_mathexception.h"
 
+#include "base/kelm_narrowcast.h"
+
 #include "storage_ids.h"
 #include "storage_session.h"
 
@@ -72,6 +74,63 @@ std::string repeated(const std::string& text, int times)
 }
 
 } // namespace
+
+TEST(FormulaTermReader, ReadsInputsAndReportsOk)
+{
+    SensorInfoRecord record;
+    record.terms = termsOf("in 1 in 3 in");
+    AstContext context;
+    const vlx::MathParseResult result = FormulaTermReader::readFormula(record, context);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.errorOffset, 0);
+    EXPECT_EQ(result.errorLength, 1);
+    EXPECT_TRUE(result.message.isEmpty());
+    EXPECT_EQ(context.maxInputIndex(), 2u);
+    EXPECT_EQ(context.usedInputs(), (std::set<std::uint64_t>{0, 1, 2}));
+
+    // Reading twice into one context starts afresh.
+    record.terms = termsOf("{1}");
+    FormulaTermReader::readFormula(record, context);
+    EXPECT_EQ(context.stack().size(), 1u);
+    EXPECT_EQ(context.maxInputIndex(), 0u);
+}
+
+// An input slot beyond 255 prints modulo 256 through the tree, and fails term by term.
+TEST(FormulaTermReader, InputsBeyondTheLastSlot)
+{
+    SensorInfoRecord record;
+    record.terms = {{-300, 0}, {3, 0}, {ConstantTerm, 2}};
+    String tree;
+    record.formulaText(tree);
+    EXPECT_EQ(tree, L"$45 * 2");
+    String flat;
+    EXPECT_THROW(record.formulaTextFromTerms(flat), kelm::narrow_cast_error);
+    record.terms.front().code = -255;
+    flat.clear();
+    record.formulaTextFromTerms(flat);
+    EXPECT_EQ(flat, L"$256 * 2");
+}
+
+// Channel names are quoted so that the maths lexer reads the same name back.
+TEST(FormulaTermReader, QuotedNamesCompileBack)
+{
+    SensorInfoRecord record;
+    record.terms = termsOf("in 3 {2}");
+    record.inputNames = {L"O'Neil \\ 2"};
+    String text;
+    record.formulaText(text);
+    EXPECT_EQ(text, L"'O\\'Neil \\\\ 2' * 2");
+    String flat;
+    record.formulaTextFromTerms(flat);
+    EXPECT_EQ(flat, text);
+    AstContext context;
+    context.allowChannelNames();
+    compileDisplayMaths(text, context, nullptr);
+    ASSERT_TRUE(context.errors().empty()) << message(context.errors());
+    String again;
+    context.toText(again, &record.inputNames);
+    EXPECT_EQ(again, text);
+}
 
 TEST(FormulaTermReader, SyntaxErrors)
 {
@@ -206,6 +265,85 @@ TEST_F(SensorItems, FormulaTextNamesInputs)
     EXPECT_EQ(formulaText(sensor, channel), L"'Oil' * 'Water'");
     OB5_setUtf8(sensor, VID_LONG_VARSTR, "$2 - 1");
     EXPECT_EQ(formulaText(sensor, channel), L"'Water' - 1");
+}
+
+// Values narrower than the record asks for count as absent; items that are gone give nothing
+// and fail nothing.
+TEST_F(SensorItems, NarrowValuesAndMissingItemsReadAsAbsent)
+{
+    OB5_Item sensor = add(root(), TID_MATHS);
+    OB5_setUtf8(sensor, VID_NAME, "Formula");
+    set<float>(sensor, VID_MIN, 1.0f);
+    set(sensor, VID_MAX, 9.0);
+    set(sensor, VID_HIGH, 5.0);
+    OB5_Item both = add(sensor, TID_GROUP);
+    set<std::uint16_t>(both, VID_OPERATOR, 4);
+    set(both, VID_DOUBLE, 7.0);
+    add(sensor, TID_GROUP);
+    set(add(sensor, TID_GROUP), VID_DOUBLE, 3.0);
+    SensorInfoRecord record;
+    EXPECT_TRUE(record.loadFormula(sensor));
+    EXPECT_TRUE(record.autoRange);
+    EXPECT_EQ(record.minimum, 0.0);
+    EXPECT_EQ(record.maximum, 5.0);
+    EXPECT_EQ(record.terms, (std::vector<FormulaTerm>{{4, 0}, {ConstantTerm, 3.0}}));
+
+    SensorInfoRecord onlyEmpty;
+    OB5_Item bare = add(root(), TID_MATHS);
+    add(bare, TID_GROUP);
+    EXPECT_TRUE(onlyEmpty.loadFormula(bare));
+    EXPECT_TRUE(onlyEmpty.terms.empty());
+
+    OB5_Item channel = add(root(), 109);
+    OB5_setUtf8(channel, VID_NAME, "Calc");
+    ASSERT_EQ(OB5_createReference(channel, 65, VID_NAME, sensor), OB5_OK);
+    OB5_Item shortRid = add(channel, TID_REFERENCE);
+    set<std::uint8_t>(shortRid, VID_RID, 1);
+    OB5_setUtf8(shortRid, VID_NAME, "short");
+    OB5_Item last = add(channel, TID_REFERENCE);
+    set<std::uint16_t>(last, VID_RID, 64);
+    OB5_setUtf8(last, VID_NAME, "last");
+    record.load(channel);
+    EXPECT_EQ(record.name, L"Calc");
+    EXPECT_EQ(record.terms.size(), 2u);
+    ASSERT_EQ(record.inputNames.size(), 64u);
+    EXPECT_EQ(record.inputNames.front(), L"");
+    EXPECT_EQ(record.inputNames.back(), L"last");
+
+    // The sensor goes: the reference finds nothing; the channel goes: nothing is read.
+    ASSERT_EQ(OB5_deleteItem(sensor), OB5_OK);
+    record.load(channel);
+    EXPECT_EQ(record.name, L"Calc");
+    EXPECT_TRUE(record.terms.empty());
+    EXPECT_EQ(record.inputNames.size(), 64u);
+    ASSERT_EQ(OB5_deleteItem(channel), OB5_OK);
+    SensorInfoRecord gone;
+    gone.load(channel);
+    EXPECT_TRUE(gone.name.isEmpty());
+    EXPECT_TRUE(gone.terms.empty());
+    EXPECT_TRUE(gone.inputNames.empty());
+    EXPECT_FALSE(gone.loadFormula(sensor));
+}
+
+// Input n is the channel of the reference with id n, where the display takes its source n,
+// whatever the order of the records; names stop at the first missing id.
+TEST_F(SensorItems, FormulaTextNamesInputsByReferenceId)
+{
+    OB5_Item channel = add(root(), 109);
+    OB5_Item sensor = add(root(), TID_MATHS);
+    for (const std::uint16_t op : {0, 2, 0, 1, 0})
+        set<std::uint16_t>(add(sensor, TID_GROUP), VID_OPERATOR, op);
+    for (const auto& [rid, name] : std::vector<std::pair<std::uint16_t, const char*>>{{2, "Water"}, {1, "Oil"}, {4, "Air"}}) {
+        OB5_Item reference = add(channel, TID_REFERENCE);
+        set(reference, VID_RID, rid);
+        OB5_setUtf8(reference, VID_NAME, name);
+    }
+    EXPECT_EQ(formulaText(sensor, channel), L"'Oil' - 'Water' + $3");
+    OB5_Item other = add(root(), 109);
+    OB5_Item reference = add(other, TID_REFERENCE);
+    set<std::uint16_t>(reference, VID_RID, 2);
+    OB5_setUtf8(reference, VID_NAME, "Water");
+    EXPECT_EQ(formulaText(sensor, other), L"$1 - $2 + $3");
 }
 
 TEST(DisplayMaths, BuiltinConstants)
