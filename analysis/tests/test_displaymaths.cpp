@@ -274,15 +274,36 @@ TEST(DisplayMaths, TextPieces)
             out.push_back(piece.toUtf8());
         return out;
     };
-    EXPECT_EQ(pieces("2 * $1 + 1"), (std::vector<std::string>{"2 * ", "$1", " + 1"}));
-    EXPECT_EQ(pieces("'\xC3\x96l' * $1"), (std::vector<std::string>{"'\xC3\x96l' * ", "$1"}));
-    EXPECT_TRUE(pieces("1 +").empty());
+    struct Case { std::string text; std::vector<std::string> pieces; };
+    const std::vector<Case> cases = {
+        {"2 * $1 + 1", {"2 * ", "$1", " + 1"}},
+        {"'\xC3\x96l' * $1", {"'\xC3\x96l' * ", "$1"}},
+        {"$1", {"$1"}},
+        {"x + '\xC3\xA4' + $12*abs($2)", {"x", " + '\xC3\xA4' + ", "$12", "*abs(", "$2", ")"}},
+        // Variables are cut out too, although display maths refuses them.
+        {"$a + 1", {"$a", " + 1"}},
+        {"'Speed' * 2", {"'Speed' * 2"}},
+        {"1 +", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pieces(c.text.c_str()), c.pieces) << c.text;
 
     ExpressionInputRenamer renamer(L"$1 * 2");
     EXPECT_TRUE(renamer.hasInputs());
     renamer.setName(1, L"Oil");
     EXPECT_EQ(renamer.text(), L"'Oil' * 2");
     EXPECT_FALSE(ExpressionInputRenamer(L"2 * 3").hasInputs());
+
+    // Inputs are renamed by number, aliases included; an input without a name keeps its text.
+    ExpressionInputRenamer several(L"$2 * x + $3 - $2");
+    several.setName(1, L"Oil");
+    several.setName(2, L"Water");
+    several.setName(4, L"Air");
+    EXPECT_EQ(several.text(), L"'Water' * 'Oil' + $3 - 'Water'");
+    ExpressionInputRenamer broken(L"$1 +");
+    EXPECT_FALSE(broken.hasInputs());
+    broken.setName(1, L"Oil");
+    EXPECT_EQ(broken.text(), L"$1 +");
 }
 
 TEST(DisplayMaths, LiteralsShownAndExact)
