@@ -346,6 +346,8 @@ void AstBuilder::emulate(std::int32_t number, std::int32_t argumentCount, std::i
 MathParseResult compileDisplayMaths(const kelm::String& text, AstContext& context, std::vector<MathTerm>* terms)
 {
     AstBuilder builder(context, true);
+    // A context used before would otherwise add its old statements to this formula's terms.
+    builder.clear();
     const kelm::RCPtr<MathInfo> info = kelm::makeRC<MathInfo>();
     const MathParseResult result = kelm::parsers::MathParser::parse(text, builder, terms, info);
     context.finish();

@@ -247,6 +247,14 @@ TEST(DisplayMaths, ChannelNamesTakeFreeSlots)
     context.toTerms(terms);
     EXPECT_EQ(inputSlotsByAppearance(terms), (std::vector<std::uint64_t>{1, 0, 0}));
     EXPECT_EQ(context.maxInputIndex(), 1u);
+    // A new compile into the context starts afresh and still allows names.
+    compileDisplayMaths(L"'Oil' * 'Water'", context, nullptr);
+    EXPECT_TRUE(context.errors().empty());
+    EXPECT_EQ(context.maxInputIndex(), 1u);
+    EXPECT_EQ(context.usedInputs(), (std::set<std::uint64_t>{0, 1}));
+    terms.clear();
+    context.toTerms(terms);
+    EXPECT_EQ(termsText(terms), "in 3 in");
     EXPECT_EQ(inputSlotsByAppearance(compile("$2 - $1 * $2").terms), (std::vector<std::uint64_t>{1, 0, 1}));
     EXPECT_EQ(inputSlotsByAppearance(compile("w * x").terms), (std::vector<std::uint64_t>{3, 0}));
 }

@@ -322,6 +322,9 @@ TEST_F(SensorItems, NarrowValuesAndMissingItemsReadAsAbsent)
     EXPECT_TRUE(gone.name.isEmpty());
     EXPECT_TRUE(gone.terms.empty());
     EXPECT_TRUE(gone.inputNames.empty());
+    EXPECT_TRUE(gone.autoRange);
+    EXPECT_EQ(gone.minimum, 0.0);
+    EXPECT_EQ(gone.maximum, 65535.0);
     EXPECT_FALSE(gone.loadFormula(sensor));
 }
 
@@ -348,7 +351,9 @@ TEST_F(SensorItems, FormulaTextNamesInputsByReferenceId)
 
 TEST(DisplayMaths, BuiltinConstants)
 {
-    const auto& constants = builtinConstantList();
-    ASSERT_EQ(constants.size(), 5u);
-    EXPECT_EQ(constants.front().name, L"PI");
+    std::vector<String> names;
+    for (const vlx::MathConstant& constant : builtinConstantList())
+        names.push_back(constant.name);
+    EXPECT_EQ(names, (std::vector<String>{L"PI", L"PHI", L"E", L"true", L"false"}));
+    EXPECT_EQ(&builtinConstantList(), &builtinConstantList());
 }
