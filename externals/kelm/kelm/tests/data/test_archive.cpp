@@ -507,6 +507,13 @@ TEST(ArchiveElements, StructuredContainerRule)
     EXPECT_EQ(saving.calls, wantCalls);
     EXPECT_EQ(saving.texts, (std::deque<String>{L"2", L"7", L"8"}));
 
+    // A layout without "length" keeps only the items.
+    StructuredRecording unmeasured(Archive::Save);
+    unmeasured.elementsPresent = 2;
+    unmeasured.serializeSequence(two, Archive::ContainerLength::Omitted);
+    EXPECT_EQ(unmeasured.calls, (std::vector<std::string>{"begin", "end", "begin", "end"}));
+    EXPECT_EQ(unmeasured.texts, (std::deque<String>{L"7", L"8"}));
+
     // Without "length" every item is read; an entry that fails to load is removed again.
     StructuredRecording loading(Archive::Load);
     loading.elementsPresent = 3;
