@@ -14,13 +14,13 @@ LogChannelInfo::LogChannelInfo(const LogChannelInfo& other)
 {
 }
 
-std::shared_ptr<LogChannelInfo> LogChannelInfo::clone() const
+std::shared_ptr<LogChannelInfo> LogChannelInfo::clone(const LogChannelInfo& info)
 {
-    auto copy = std::make_shared<LogChannelInfo>(*this);
-    if (const auto source = m_source.lock())
+    auto copy = std::make_shared<LogChannelInfo>(info);
+    if (const auto source = info.m_source.lock())
         copy->setSourceChannel(source);
-    if (m_tail.sensorInfo)
-        copy->m_tail.sensorInfo = kelm::makeRC<LogSensorInfo>(*m_tail.sensorInfo);
+    if (info.m_tail.sensorInfo)
+        copy->m_tail.sensorInfo = kelm::makeRC<LogSensorInfo>(*info.m_tail.sensorInfo);
     return copy;
 }
 

@@ -56,9 +56,9 @@ public:
     LogChannelInfo(const LogChannelInfo& other);
     LogChannelInfo& operator=(const LogChannelInfo&) = delete;
 
-    // A new info with this one's settings and a clone of its sensor information, derived from
-    // the same source; shares nothing with this one.
-    std::shared_ptr<LogChannelInfo> clone() const;
+    // A new info with the settings of info and a clone of its sensor information, derived
+    // from the same source; shares nothing with info.
+    static std::shared_ptr<LogChannelInfo> clone(const LogChannelInfo& info);
 
     // The rate that counts: its own when it carries one (OwnRate), else its source's.
     RateSpec rateSpec() const;

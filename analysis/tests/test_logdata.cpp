@@ -117,7 +117,7 @@ TEST(LogChannelInfo, CloneSharesNothingAndStaysDerivedFromTheSameSource)
     info->setSourceChannel(source);
     info->ensureSensorInfo().minimum = -4.0;
 
-    const auto copy = info->clone();
+    const auto copy = LogChannelInfo::clone(*info);
     EXPECT_NE(copy.get(), info.get());
     EXPECT_EQ(copy->name, kelm::String(L"rpm"));
     EXPECT_EQ(copy->script, kelm::String(L"'a' * 2"));
