@@ -67,6 +67,12 @@ void ChannelSampleCursor::reset() noexcept
     m_position = 0;
 }
 
+void ChannelSampleCursor::refreshInfo()
+{
+    reset();
+    attach();
+}
+
 void ChannelSampleCursor::loadBlock(std::int64_t start)
 {
     m_position = 0;

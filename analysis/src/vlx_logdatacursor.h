@@ -35,6 +35,8 @@ public:
 
     // Drops the loaded samples and the position.
     void reset() noexcept;
+    // Reads the channel's information again (count, rate, scaling), dropping the position.
+    void refreshInfo();
     // Moves to a sample index, loading the block that holds it; false, and no position, when
     // the channel has no such sample. Every index reads sample 0 of a constant channel.
     bool seek(std::int64_t index);

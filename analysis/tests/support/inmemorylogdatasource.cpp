@@ -1,5 +1,8 @@
 #include "inmemorylogdatasource.h"
 
+#include "kelm_mathparser.h"
+#include "vlx_mathexception.h"
+
 #include <algorithm>
 
 namespace test {
@@ -54,6 +57,53 @@ std::int64_t InMemoryChannel::readSamples(vlx::SampleBlock& block, std::int64_t&
     return count;
 }
 
+InMemoryMathChannel::InMemoryMathChannel(std::shared_ptr<LogChannelInfo> info, InMemoryLogDataSource& source,
+                                         kelm::RCPtr<vlx::MathInfo> mathInfo)
+    : LogChannel(std::move(info)), m_source(source), m_mathInfo(std::move(mathInfo))
+{
+}
+
+std::int64_t InMemoryMathChannel::readSamples(vlx::SampleBlock& block, std::int64_t& nextIndex)
+{
+    nextIndex = block.startIndex;
+    return 0;
+}
+
+void InMemoryMathChannel::setExpression(const kelm::String& text)
+{
+    auto changed = LogChannelInfo::clone(*info());
+    changed->script = text;
+    setInfo(std::move(changed));
+    m_changed = true;
+}
+
+vlx::MathParseResult InMemoryMathChannel::compile()
+{
+    if (!m_changed)
+        return {};
+    if (m_compilingOn == std::this_thread::get_id())
+        throw vlx::MathVMException(L"Recursive channel reference [%0]", {info()->name});
+    m_compilingOn = std::this_thread::get_id();
+    struct Done
+    {
+        std::thread::id& compilingOn;
+        ~Done() { compilingOn = {}; }
+    } done{m_compilingOn};
+
+    ++compiles;
+    vlx::MathProgram program(m_mathInfo);
+    vlx::MathParseResult result = kelm::parsers::MathParser::parse(info()->script, program, nullptr, m_mathInfo);
+    if (!result.ok)
+        return result;
+    const kelm::RCPtr<vlx::LogDataSource> source(&m_source);
+    if (!program.compile({vlx::makeLayerSpecification(source)}, this, 0)) {
+        result.ok = false;
+        return result;
+    }
+    m_changed = false;
+    return result;
+}
+
 std::vector<Sample> InMemoryLogDataSource::reals(std::initializer_list<double> values)
 {
     std::vector<Sample> out;
@@ -84,6 +134,18 @@ kelm::RCPtr<InMemoryChannel> InMemoryLogDataSource::addTimed(const kelm::String&
 {
     auto info = infoFor(name, RateSpec{RateSpec::Variable, 1, 1}, samples.size(), samples);
     auto channel = kelm::makeRC<InMemoryChannel>(std::move(info), std::move(samples), std::move(times));
+    addChannel(channel);
+    return channel;
+}
+
+kelm::RCPtr<InMemoryMathChannel> InMemoryLogDataSource::addMaths(const kelm::String& name,
+                                                                 const kelm::String& expression,
+                                                                 const kelm::RCPtr<vlx::MathInfo>& mathInfo,
+                                                                 std::int64_t interval, std::int64_t count)
+{
+    auto info = infoFor(name, RateSpec::fromNanoseconds(interval), static_cast<std::size_t>(count), {});
+    info->script = expression;
+    auto channel = kelm::makeRC<InMemoryMathChannel>(std::move(info), *this, mathInfo);
     addChannel(channel);
     return channel;
 }

@@ -4,9 +4,13 @@
 
 #include "vlx_logdatachannel.h"
 #include "vlx_logdatasource.h"
+#include "vlx_mathinfo.h"
+#include "vlx_mathprogram.h"
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace test {
@@ -28,6 +32,34 @@ private:
     std::vector<std::int64_t> m_times;
 };
 
+class InMemoryLogDataSource;
+
+// A maths channel that compiles its own expression against its source when it is asked to,
+// the way the maths channels of log data do; it delivers no samples and keeps no program (the
+// program would hold the source that holds the channel).
+class InMemoryMathChannel : public vlx::LogChannel
+{
+public:
+    // source owns the channel and must outlive it.
+    InMemoryMathChannel(std::shared_ptr<vlx::LogChannelInfo> info, InMemoryLogDataSource& source,
+                        kelm::RCPtr<vlx::MathInfo> mathInfo);
+
+    std::int64_t readSamples(vlx::SampleBlock& block, std::int64_t& nextIndex) override;
+    // Parses and compiles the expression when it changed since the last compile; throws
+    // "Recursive channel reference [name]" when this thread is compiling it already.
+    vlx::MathParseResult compile() override;
+    bool needsCompiling() const override { return m_changed; }
+
+    void setExpression(const kelm::String& text);
+    int compiles = 0;
+
+private:
+    InMemoryLogDataSource& m_source;
+    kelm::RCPtr<vlx::MathInfo> m_mathInfo;
+    std::thread::id m_compilingOn;
+    bool m_changed = true;
+};
+
 class InMemoryLogDataSource : public vlx::LogDataSource
 {
 public:
@@ -41,6 +73,10 @@ public:
     // A channel of variable rate with one time per sample.
     kelm::RCPtr<InMemoryChannel> addTimed(const kelm::String& name, std::vector<std::int64_t> times,
                                           std::vector<vlx::Sample> samples);
+    // A maths channel with a fixed-rate information of that interval and count.
+    kelm::RCPtr<InMemoryMathChannel> addMaths(const kelm::String& name, const kelm::String& expression,
+                                              const kelm::RCPtr<vlx::MathInfo>& mathInfo,
+                                              std::int64_t interval = 1000000, std::int64_t count = 10);
     // Any channel, appended to the source's order.
     void addChannel(const kelm::RCPtr<vlx::LogChannel>& channel);
     void setDistanceChannel(const kelm::String& name);
