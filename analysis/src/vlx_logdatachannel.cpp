@@ -3,21 +3,8 @@
 #include "base/kelm_exception.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace vlx {
-
-namespace {
-
-std::int64_t productOrMax(std::int64_t left, std::int64_t right)
-{
-    std::int64_t out = 0;
-    if (__builtin_mul_overflow(left, right, &out))
-        return std::numeric_limits<std::int64_t>::max();
-    return out;
-}
-
-} // namespace
 
 LogChannel::LogChannel(std::shared_ptr<LogChannelInfo> info) : m_info(std::move(info))
 {
@@ -49,7 +36,7 @@ std::int64_t LogChannel::duration()
 {
     const auto information = info();
     if (const std::int64_t interval = information->rateSpec().toNanoseconds(); interval > 0)
-        return productOrMax(information->sampleCount, interval);
+        return timeOfSample(information->sampleCount, interval);
     if (information->sampleCount <= 0)
         return 0;
     return timeAtIndex(information->sampleCount - 1);
@@ -61,7 +48,7 @@ std::int64_t LogChannel::timeAtIndex(std::int64_t index)
     if (information->isConstant() || index < 0)
         return 0;
     if (const std::int64_t interval = information->rateSpec().toNanoseconds(); interval > 0)
-        return productOrMax(index, interval);
+        return timeOfSample(index, interval);
     SampleBlock block;
     block.startIndex = index;
     block.elementCount = 1;
@@ -117,14 +104,14 @@ std::int64_t NullChannel::readSamples(SampleBlock& block, std::int64_t& nextInde
     std::int64_t written = 0;
     for (std::int64_t i = first; static_cast<std::uint64_t>(written) < room && i < m_count; ++i, ++written)
         if (block.timesInUse() && static_cast<std::size_t>(written) < block.times.size())
-            block.times[static_cast<std::size_t>(written)] = productOrMax(i, m_interval);
+            block.times[static_cast<std::size_t>(written)] = timeOfSample(i, m_interval);
     nextIndex = first + written;
     return written;
 }
 
 std::int64_t NullChannel::duration()
 {
-    return productOrMax(m_count, m_interval);
+    return timeOfSample(m_count, m_interval);
 }
 
 } // namespace vlx

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <limits>
 
 namespace vlx {
 
@@ -14,14 +13,6 @@ constexpr std::uint64_t QuietNaN = 0x7FF8000000000000ull;
 Sample noSample()
 {
     return Sample::make(Sample::Real64, QuietNaN);
-}
-
-std::int64_t timeOfIndex(std::int64_t index, std::int64_t interval)
-{
-    std::int64_t out = 0;
-    if (__builtin_mul_overflow(index, interval, &out))
-        return std::numeric_limits<std::int64_t>::max();
-    return out;
 }
 
 } // namespace
@@ -138,7 +129,7 @@ std::int64_t ChannelSampleCursor::currentTime() const
     if (!hasBlock() || m_constant)
         return 0;
     if (computesTimes())
-        return timeOfIndex(m_block.startIndex + m_position, m_interval);
+        return timeOfSample(m_block.startIndex + m_position, m_interval);
     return m_block.times[static_cast<std::size_t>(m_position)];
 }
 
@@ -147,7 +138,7 @@ std::int64_t ChannelSampleCursor::timeAt(std::int64_t index) const
     if (!m_channel || m_constant || index < 0)
         return 0;
     if (computesTimes())
-        return timeOfIndex(index, m_interval);
+        return timeOfSample(index, m_interval);
     if (hasBlock() && m_block.timesInUse() && index >= m_block.startIndex &&
         index - m_block.startIndex < static_cast<std::int64_t>(m_block.times.size()))
         return m_block.times[static_cast<std::size_t>(index - m_block.startIndex)];

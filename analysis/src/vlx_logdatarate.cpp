@@ -25,6 +25,15 @@ std::int64_t RateSpec::toNanoseconds() const noexcept
     return interval;
 }
 
+std::int64_t timeOfSample(std::int64_t index, std::int64_t interval) noexcept
+{
+    std::int64_t out = 0;
+    if (__builtin_mul_overflow(index, interval, &out))
+        return (index < 0) == (interval < 0) ? std::numeric_limits<std::int64_t>::max()
+                                              : std::numeric_limits<std::int64_t>::min();
+    return out;
+}
+
 bool RateSpec::equals(const RateSpec& other) const noexcept
 {
     if (kind != other.kind)

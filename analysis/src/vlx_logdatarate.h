@@ -35,6 +35,9 @@ struct RateSpec
     bool equals(const RateSpec& other) const noexcept;
 };
 
+// The time of a sample at a fixed interval; saturates instead of overflowing.
+std::int64_t timeOfSample(std::int64_t index, std::int64_t interval) noexcept;
+
 // A channel with one value for all time: a constant rate, or fewer than two samples unless its
 // samples are at irregular times.
 constexpr bool isConstantRate(const RateSpec& rate, std::int64_t sampleCount) noexcept

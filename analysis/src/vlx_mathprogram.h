@@ -25,7 +25,7 @@ namespace vlx {
 
 // Used by one thread at a time: compiling and running change it. Errors in the program are
 // thrown as MathVMException.
-class MathProgram : public IMathProgramBuilder
+class MathProgram final : public IMathProgramBuilder
 {
 public:
     explicit MathProgram(kelm::RCPtr<MathInfo> info);

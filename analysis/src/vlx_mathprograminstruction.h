@@ -14,63 +14,66 @@ namespace vlx {
 
 class ChannelSampleCursor;
 
+// The operators, pushes and layer codes are the parser's own; the rest exist only as
+// instructions.
 struct MathCode
 {
     enum : std::int32_t
     {
-        Error = 1,              // payload: index of a recorded compile error
-        Halt = 2,               // stops a run; never emitted by the compiler
-        Negate = 3,
-        LogicalNot = 4,
-        BitwiseNot = 5,
-        Add = 6,
-        Subtract = 7,
-        Multiply = 8,
-        Divide = 9,
-        ShiftLeft = 10,
-        ShiftRight = 11,
-        Remainder = 12,
-        Power = 13,
-        BitwiseAnd = 14,
-        BitwiseOr = 15,
-        BitwiseXor = 16,
-        LogicalAnd = 17,
-        LogicalOr = 18,
-        Equal = 19,
-        NotEqual = 20,
-        Greater = 21,
-        Less = 22,
-        GreaterEqual = 23,
-        LessEqual = 24,
-        PushInteger = 25,       // payload: signed 64-bit value
-        PushUnsigned = 26,      // payload: unsigned 64-bit value
-        PushReal = 27,          // payload: IEEE double
-        PushChannel = 28,       // payload: index into the channel names
-        PushCursor = 29,        // payload: a bound ChannelSampleCursor
-        ConvertUnits = 30,      // payload: index into the units texts
-        PushVariable = 31,      // payload: index into the variable names
-        PushInputVariable = 32, // payload: the input number ($1 is 0)
-        Call = 33,              // payload: the MathFunction; extra, low 32 bits: argument count
-        MultiplyBy = 34,        // payload: double k; x × k
-        AddConstant = 35,       // payload: double k; x + k
-        SubtractFrom = 36,      // payload: double k; k − x
-        DivideInto = 37,        // payload: double k; k ÷ x
-        Assign = 38,
-        AddAssign = 39,
-        SubtractAssign = 40,
-        MultiplyAssign = 41,
-        DivideAssign = 42,
-        ShiftLeftAssign = 43,
-        ShiftRightAssign = 44,
-        RemainderAssign = 45,
-        AndAssign = 46,
-        OrAssign = 47,
-        XorAssign = 48,
-        ScaleUnits = 49,        // payload: one ConversionPair, or 0 for none
-        ScaleUnitsPerLayer = 50, // payload: a std::vector<ConversionPair>, one per layer
-        EnterLayer = 51,        // pops the layer number, pushes nothing
-        LeaveLayer = 52,
-        End = 53,
+        Error = 1,  // payload: index of a recorded compile error
+        Halt = 2,  // stops a run; never emitted by the compiler
+        Negate = code(MathOp::UnaryMinus),
+        LogicalNot = code(MathOp::LogicalNot),
+        BitwiseNot = code(MathOp::BitwiseNot),
+        Add = code(MathOp::Plus),
+        Subtract = code(MathOp::Minus),
+        Multiply = code(MathOp::Multiply),
+        Divide = code(MathOp::Divide),
+        ShiftLeft = code(MathOp::ShiftLeft),
+        ShiftRight = code(MathOp::ShiftRight),
+        Remainder = code(MathOp::Remainder),
+        Power = code(MathOp::Power),
+        BitwiseAnd = code(MathOp::BitwiseAnd),
+        BitwiseOr = code(MathOp::BitwiseOr),
+        BitwiseXor = code(MathOp::BitwiseXor),
+        LogicalAnd = code(MathOp::LogicalAnd),
+        LogicalOr = code(MathOp::LogicalOr),
+        Equal = code(MathOp::Equal),
+        NotEqual = code(MathOp::NotEqual),
+        Greater = code(MathOp::Greater),
+        Less = code(MathOp::Less),
+        GreaterEqual = code(MathOp::GreaterEqual),
+        LessEqual = code(MathOp::LessEqual),
+        PushInteger = code(MathOp::Integer),  // payload: signed 64-bit value
+        PushUnsigned = code(MathOp::Unsigned),  // payload: unsigned 64-bit value
+        PushReal = code(MathOp::Real),  // payload: IEEE double
+        PushChannel = code(MathOp::Channel),  // payload: index into the channel names
+        PushCursor = 29,  // payload: a bound ChannelSampleCursor
+        ConvertUnits = code(MathOp::Units),  // payload: index into the units texts
+        PushVariable = code(MathOp::Variable),  // payload: index into the variable names
+        PushInputVariable = code(MathOp::InputVariable),  // payload: the input number ($1 is 0)
+        // payload: the MathFunction; extra, low 32 bits: the argument count
+        Call = code(MathOp::FunctionCall),
+        MultiplyBy = 34,  // payload: double k; x × k
+        AddConstant = 35,  // payload: double k; x + k
+        SubtractFrom = 36,  // payload: double k; k − x
+        DivideInto = 37,  // payload: double k; k ÷ x
+        Assign = code(MathOp::Assign),
+        AddAssign = code(MathOp::AddAssign),
+        SubtractAssign = code(MathOp::SubtractAssign),
+        MultiplyAssign = code(MathOp::MultiplyAssign),
+        DivideAssign = code(MathOp::DivideAssign),
+        ShiftLeftAssign = code(MathOp::ShiftLeftAssign),
+        ShiftRightAssign = code(MathOp::ShiftRightAssign),
+        RemainderAssign = code(MathOp::RemainderAssign),
+        AndAssign = code(MathOp::AndAssign),
+        OrAssign = code(MathOp::OrAssign),
+        XorAssign = code(MathOp::XorAssign),
+        ScaleUnits = 49,  // payload: one ConversionPair, or 0 for none
+        ScaleUnitsPerLayer = 50,  // payload: a std::vector<ConversionPair>, one per layer
+        EnterLayer = code(MathOp::Layer),  // pops the layer number, pushes nothing
+        LeaveLayer = code(MathOp::LeaveLayer),
+        End = code(MathOp::End),
     };
 
     static constexpr std::int32_t Count = 54;

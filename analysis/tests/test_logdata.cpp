@@ -29,11 +29,7 @@ bool isQuietNaN(const Sample& sample)
 TEST(RateSpec, IntervalInIntegerArithmetic)
 {
     constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
-    struct Case
-    {
-        RateSpec rate;
-        std::int64_t want;
-    } cases[] = {
+    struct Case { RateSpec rate; std::int64_t want; } cases[] = {
         {{RateSpec::Fixed, 10, 1000}, 10 * Ms},
         {{RateSpec::Fixed, 1, 3}, 333333333},
         {{RateSpec::Fixed, 250, 1000000000}, 250},
@@ -58,12 +54,7 @@ TEST(RateSpec, IntervalInIntegerArithmetic)
 
 TEST(RateSpec, EqualityAndTheConstantRule)
 {
-    struct Case
-    {
-        RateSpec a;
-        RateSpec b;
-        bool equal;
-    } cases[] = {
+    struct Case { RateSpec a; RateSpec b; bool equal; } cases[] = {
         {{RateSpec::Fixed, 10, 1000}, {RateSpec::Fixed, 1, 100}, true},
         {{RateSpec::Fixed, 10, 1000}, {RateSpec::Fixed, 10000000, 1000000000}, true},
         {{RateSpec::Fixed, 10, 1000}, {RateSpec::Fixed, 11, 1000}, false},
@@ -77,12 +68,7 @@ TEST(RateSpec, EqualityAndTheConstantRule)
         EXPECT_EQ(c.b.equals(c.a), c.equal);
     }
 
-    struct Constant
-    {
-        std::uint8_t kind;
-        std::int64_t count;
-        bool want;
-    } constants[] = {
+    struct Constant { std::uint8_t kind; std::int64_t count; bool want; } constants[] = {
         {RateSpec::Constant, 1000, true}, {RateSpec::Fixed, 1, true},     {RateSpec::Fixed, 2, false},
         {RateSpec::Variable, 1, false},   {RateSpec::Variable, 0, false}, {RateSpec::Undefined, 0, true},
     };
@@ -198,11 +184,7 @@ TEST(LogDataLapInfo, LastLapStartingAtOrBeforeATime)
 {
     EXPECT_EQ(vlx::LogDataLapInfo().lapIndexAt(5), -1);
     const vlx::LogDataLapInfo laps({{10, 0, 10}, {20, 10, 30}, {15, 30, 45}});
-    struct Case
-    {
-        std::int64_t time;
-        std::int64_t want;
-    } cases[] = {{-1, 0}, {0, 0}, {9, 0}, {10, 1}, {29, 1}, {30, 2}, {1000, 2}};
+    struct Case { std::int64_t time; std::int64_t want; } cases[] = {{-1, 0}, {0, 0}, {9, 0}, {10, 1}, {29, 1}, {30, 2}, {1000, 2}};
     for (const Case& c : cases)
         EXPECT_EQ(laps.lapIndexAt(c.time), c.want) << c.time;
     const vlx::LogDataLapInfo late({{5, 100, 105}});
@@ -259,11 +241,7 @@ TEST(ChannelSampleCursor, VariableRateReadsTimesFromTheChannel)
     ChannelSampleCursor cursor(channel, 2);
     EXPECT_FALSE(cursor.isFixedRate());
     EXPECT_EQ(cursor.sampleRate(), -1.0);
-    struct Case
-    {
-        std::int64_t time;
-        std::int64_t index;
-    } cases[] = {{-3, 0}, {0, 0}, {4, 0}, {5, 1}, {20, 2}, {49, 3}, {50, 4}, {999, 4}};
+    struct Case { std::int64_t time; std::int64_t index; } cases[] = {{-3, 0}, {0, 0}, {4, 0}, {5, 1}, {20, 2}, {49, 3}, {50, 4}, {999, 4}};
     for (const Case& c : cases) {
         EXPECT_EQ(cursor.indexAt(c.time), c.index) << c.time;
         ASSERT_TRUE(cursor.load(c.time));
@@ -289,11 +267,7 @@ TEST(ChannelSampleCursor, CurrentSampleScalesOnlyWhenScaleOrOffsetIsSet)
     channel->info()->scale = 0.5;
     channel->info()->offset = 1.0;
     ChannelSampleCursor cursor(channel);
-    struct Case
-    {
-        std::int64_t index;
-        double want;
-    } cases[] = {{0, -2.0}, {1, 0.5 * 18446744073709551616.0 + 1.0}, {2, 1.75}};
+    struct Case { std::int64_t index; double want; } cases[] = {{0, -2.0}, {1, 0.5 * 18446744073709551616.0 + 1.0}, {2, 1.75}};
     for (const Case& c : cases) {
         ASSERT_TRUE(cursor.seek(c.index));
         EXPECT_EQ(cursor.currentSample(), Sample::real(c.want)) << c.index;
@@ -313,11 +287,7 @@ TEST(ChannelSampleCursor, ReadBlockInterpolatesNoneOrLinearly)
     EXPECT_EQ(cursor.position(), 0);
 
     cursor.setInterpolation(1);
-    struct Case
-    {
-        std::int64_t time;
-        Sample want;
-    } cases[] = {
+    struct Case { std::int64_t time; Sample want; } cases[] = {
         {0, Sample::signedInteger(2)},
         {5, Sample::real(3.0)},
         // Two samples at 10: the later one is the sample there, and the way on starts from it.
@@ -361,19 +331,11 @@ TEST(CursorPair, DistanceAtATimeAndTimeAtADistance)
     EXPECT_EQ(pair.timeAt(1.0), 0);
 
     pair.setSource(source.channel(L"dist"));
-    struct Case
-    {
-        std::int64_t time;
-        double distance;
-    } cases[] = {{0, 0.0}, {5 * Ms, 2.5}, {15 * Ms, 5.0}, {25 * Ms, 12.5}, {30 * Ms, 20.0}, {90 * Ms, 20.0}};
+    struct Case { std::int64_t time; double distance; } cases[] = {{0, 0.0}, {5 * Ms, 2.5}, {15 * Ms, 5.0}, {25 * Ms, 12.5}, {30 * Ms, 20.0}, {90 * Ms, 20.0}};
     for (const Case& c : cases)
         EXPECT_EQ(pair.valueAt(c.time), c.distance) << c.time;
 
-    struct Back
-    {
-        double distance;
-        std::int64_t time;
-    } backs[] = {{-1.0, 0}, {0.0, 0}, {2.5, 5 * Ms}, {5.0, 10 * Ms}, {12.5, 25 * Ms}, {20.0, 30 * Ms}, {99.0, 30 * Ms}};
+    struct Back { double distance; std::int64_t time; } backs[] = {{-1.0, 0}, {0.0, 0}, {2.5, 5 * Ms}, {5.0, 10 * Ms}, {12.5, 25 * Ms}, {20.0, 30 * Ms}, {99.0, 30 * Ms}};
     for (const Back& b : backs)
         EXPECT_EQ(pair.timeAt(b.distance), b.time) << b.distance;
     EXPECT_EQ(pair.timeAt(std::nan("")), 30 * Ms);

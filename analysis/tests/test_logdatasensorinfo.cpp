@@ -30,12 +30,7 @@ SensorInfoRecord oilFormula()
 
 TEST(SensorInfoOnLogChannel, NameRangeScriptAndRealSamples)
 {
-    struct Case
-    {
-        bool autoRange;
-        double minimum;
-        double maximum;
-    } cases[] = {{false, 9.0, 1.0}, {true, 1.0, 9.0}};
+    struct Case { bool autoRange; double minimum; double maximum; } cases[] = {{false, 9.0, 1.0}, {true, 1.0, 9.0}};
     for (const Case& c : cases) {
         SensorInfoRecord record = oilFormula();
         record.autoRange = c.autoRange;

@@ -63,14 +63,7 @@ TEST(MathProgram, ConstantsAndLiteralsEmitTheirValues)
 TEST(MathProgram, UnresolvedNamesAreRecordedAndCompileThrowsTheFirst)
 {
     const auto info = test::mathInfo();
-    struct Case
-    {
-        const wchar_t* text;
-        const char* codes;
-        const wchar_t* message;
-        std::int32_t offset;
-        std::int32_t length;
-    } cases[] = {
+    struct Case { const wchar_t* text; const char* codes; const wchar_t* message; std::int32_t offset; std::int32_t length; } cases[] = {
         {L"pi", "1 53", L"Undefined constant: 'pi'.", 0, 2},
         {L"1 + Sin(1)", "27 27 1 6 53", L"Undefined function: 'Sin'.", 4, 3},
         {L"mask(1, 2, 3)", "27 27 27 1 53", L"Invalid number of arguments for function: 'mask'. Between 1 and 2 arguments expected.", 0, 4},
@@ -109,12 +102,7 @@ TEST(MathProgram, UnresolvedNamesAreRecordedAndCompileThrowsTheFirst)
 TEST(MathProgram, CallsBindToTheRecordOfTheirArgumentCount)
 {
     const auto info = test::mathInfo();
-    struct Case
-    {
-        const wchar_t* text;
-        const wchar_t* signature;
-        std::int32_t arguments;
-    } cases[] = {
+    struct Case { const wchar_t* text; const wchar_t* signature; std::int32_t arguments; } cases[] = {
         {L"max()", L"max(x1 [, x2...,xN])", 0},
         {L"avg(1, 2, 3, 4, 5, 6, 7, 8)", L"avg(value1 [,value2...,valueN])", 8},
         {L"mask(4)", L"mask(nbits)", 1},
@@ -172,11 +160,7 @@ TEST(MathProgram, UnknownUnitsAreRecordedAfterTheirConversion)
 
 TEST(MathProgram, ArityOfEveryCode)
 {
-    struct Case
-    {
-        std::int32_t code;
-        std::int32_t pops;
-    } cases[] = {
+    struct Case { std::int32_t code; std::int32_t pops; } cases[] = {
         {MathCode::Error, 0},       {MathCode::Negate, 1},      {MathCode::BitwiseNot, 1},  {MathCode::Add, 2},
         {MathCode::LessEqual, 2},   {MathCode::PushInteger, 0}, {MathCode::PushCursor, 0},  {MathCode::ConvertUnits, 1},
         {MathCode::PushVariable, 0}, {MathCode::PushInputVariable, 0}, {MathCode::MultiplyBy, 1},
@@ -200,12 +184,7 @@ TEST(MathProgram, ArgumentRangesOfHistoryCallsAndOfTheWholeProgram)
     const auto source = kelm::makeRC<test::InMemoryLogDataSource>();
     source->addFixedRate(L"a", 1000000, test::InMemoryLogDataSource::ramp(4));
     source->addFixedRate(L"b", 1000000, test::InMemoryLogDataSource::ramp(4));
-    struct Case
-    {
-        const wchar_t* text;
-        std::size_t call;
-        std::size_t first;
-    } cases[] = {
+    struct Case { const wchar_t* text; std::size_t call; std::size_t first; } cases[] = {
         {L"derivative('a' + 'b')", 3, 0},
         {L"1 + derivative('a' * 2, 5)", 5, 1},
         {L"integrate(-'a', 'b' > 1)", 5, 0},
@@ -282,4 +261,23 @@ TEST(MathProgram, ClearKeepsTheNameListsOnly)
     EXPECT_EQ(program->timeBaseRate(), -1.0);
     EXPECT_EQ(program->timeBase(), nullptr);
     EXPECT_TRUE(program->cursors().empty());
+}
+
+TEST(MathProgram, CodesTheParserNeverEmitsAreRefused)
+{
+    for (const std::int32_t code : std::initializer_list<std::int32_t>{MathCode::Halt, 0, 77}) {
+        MathProgram program(test::mathInfo());
+        program.addReal(1.0);
+        program.addOperator(code);
+        program.addOperator(MathCode::End);
+        EXPECT_EQ(compileMessage(program), String(L"Unhandled Instruction.")) << code;
+    }
+    // A stream that pops more than it pushed is no crash either.
+    MathProgram program(test::mathInfo());
+    program.addOperator(MathCode::Add);
+    program.addUnits(L"km", 0, {});
+    program.addFunctionCall(L"max", 3, 0, test::mathInfo());
+    program.addOperator(MathCode::EnterLayer);
+    program.addOperator(MathCode::End);
+    EXPECT_EQ(compileMessage(program), String());
 }

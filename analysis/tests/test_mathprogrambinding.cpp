@@ -141,12 +141,7 @@ TEST_F(MathBinding, TimeBaseContestInBindingOrder)
     addFixed(L"f9", 20 * Ms, 9);
     addFixed(L"short3", 5 * Ms, 3);
     addFixed(L"c", 10 * Ms, 1);
-    struct Case
-    {
-        const wchar_t* text;
-        const wchar_t* timeBase;
-        double rate;
-    } cases[] = {
+    struct Case { const wchar_t* text; const wchar_t* timeBase; double rate; } cases[] = {
         {L"'v5' + 'v8'", L"v8", -1.0},
         {L"'v8' + 'v5'", L"v8", -1.0},
         // A fixed rate beats a variable one even with fewer samples...
@@ -214,12 +209,7 @@ TEST_F(MathBinding, FiltersOverVariableRatesGetARegularTimeBaseOfTheirOwn)
     addFixed(L"fixed", 2 * Ms, 10);
     const auto owner = m_source->addMaths(L"out", L"", m_info);
 
-    struct Case
-    {
-        const wchar_t* text;
-        std::int64_t interval;
-        std::int64_t count;
-    } cases[] = {
+    struct Case { const wchar_t* text; std::int64_t interval; std::int64_t count; } cases[] = {
         // 27 µs a sample: 10 µs.
         {L"filter_avg('dense')", 10000, 27},
         // Never slower than 100 µs.
@@ -242,6 +232,13 @@ TEST_F(MathBinding, FiltersOverVariableRatesGetARegularTimeBaseOfTheirOwn)
         // A time base without two samples is a constant channel.
         EXPECT_EQ(program->timeBaseRate(), c.count < 2 ? 0.0 : 1e9 / static_cast<double>(c.interval)) << c.text;
     }
+    // The time base without data still has its samples and their times.
+    const auto regular = compile(L"filter_avg('dense')", owner.get());
+    ASSERT_TRUE(regular->seekTimeBase(26));
+    EXPECT_EQ(regular->timeAt(26), 260000);
+    EXPECT_EQ(regular->indexAt(265000), 26);
+    EXPECT_FALSE(regular->seekTimeBase(27));
+
     // A regular channel, no owner, or no filter: no time base of its own.
     EXPECT_FALSE(compile(L"filter_avg('fixed')", owner.get())->ownChannel());
     EXPECT_FALSE(compile(L"filter_avg('dense')")->ownChannel());
@@ -288,11 +285,7 @@ TEST_F(MathBinding, DerivedChannelsReadTheirSourceThroughTheirInputs)
 TEST_F(MathBinding, ResultsAreCachedForLongHistoryDistanceLapsAndLayers)
 {
     addFixed(L"a", Ms, 4);
-    struct Case
-    {
-        const wchar_t* text;
-        bool cached;
-    } cases[] = {
+    struct Case { const wchar_t* text; bool cached; } cases[] = {
         {L"'a' + 1", false},
         {L"derivative('a')", true},
         {L"lap()", true},
@@ -343,12 +336,7 @@ TEST_F(MathBinding, EveryLayerMustOfferTheChannelsALayeredProgramReads)
     EXPECT_EQ(program->currentLayerIndex(), 1);
     EXPECT_EQ(program->channelOf(0), program->layer(1).cursors[0]);
 
-    struct Bad
-    {
-        std::int32_t layer;
-        bool select;
-        const wchar_t* message;
-    } bad[] = {
+    struct Bad { std::int32_t layer; bool select; const wchar_t* message; } bad[] = {
         {-1, true, L"Invalid layer '0'."},
         {2, true, L"Invalid layer: '3'"},
         {2, false, L"Invalid layer: '3'"},
@@ -394,12 +382,7 @@ TEST_F(MathBinding, LayersAreAlignedByDistance)
     EXPECT_EQ(program->distanceCursor()->channel(), m_source->channel(L"dist"));
     // Without other timing the distance drives the run.
     EXPECT_EQ(program->timeBase(), program->distanceCursor());
-    struct Want
-    {
-        double startDistance;
-        std::int64_t alignedStart;
-        std::int64_t offset;
-    } want[] = {
+    struct Want { double startDistance; std::int64_t alignedStart; std::int64_t offset; } want[] = {
         {2.0, 2 * Ms, 0},
         // 1 m at 2 ms; 11 m is reached at 22 ms.
         {11.0, 22 * Ms, 20 * Ms},

@@ -85,12 +85,8 @@ protected:
 
 TEST_F(MathUnits, ConversionsBecomeScaleAndOffset)
 {
-    struct Case
-    {
-        const wchar_t* text;
-        const wchar_t* from;   // null: no conversion, only the unit
-        const wchar_t* to;
-    } cases[] = {
+    // from null: no conversion, only the unit.
+    struct Case { const wchar_t* text; const wchar_t* from; const wchar_t* to; } cases[] = {
         {L"'speed' [m/s]", L"km/h", L"m/s"},
         {L"'speed' [speed:mph]", L"km/h", L"mph"},
         // The unit shown wins over the logged one.
@@ -139,11 +135,7 @@ TEST_F(MathUnits, ConversionsBecomeScaleAndOffset)
 
 TEST_F(MathUnits, RefusedConversions)
 {
-    struct Case
-    {
-        const wchar_t* text;
-        const wchar_t* message;
-    } cases[] = {
+    struct Case { const wchar_t* text; const wchar_t* message; } cases[] = {
         {L"'speed' [kPa]", L"Cannot convert between quantities: [speed] and [pressure]"},
         {L"('speed' [m/s] + 1) [bar]", L"Cannot convert between quantities: [speed] and [pressure]"},
         {L"'boost' [pressure:m/s]", L"Invalid Unit Reference [pressure:m/s]"},
