@@ -54,7 +54,8 @@ const std::array<BuiltinRow, 125> BuiltinRows{{
     {L"acos(x)", 1, None, L"Returns the arc cosine of 'x', in radians.", nullptr},
     {L"atan(x)", 1, None, L"Returns the arc tangent of 'x', in radians.", nullptr},
     {L"atan2(y, x)", 2, None,
-     L"Returns the arc tangent of 'y' / 'x', in radians.\nThe signs of both arguments select the quadrant of the result.",
+     L"Returns the arc tangent of 'y' / 'x', in radians.\n"
+     L"The signs of both arguments select the quadrant of the result.",
      nullptr},
     {L"sinh(x)", 1, None, L"Returns the hyperbolic sine of 'x'.", nullptr},
     {L"cosh(x)", 1, None, L"Returns the hyperbolic cosine of 'x'.", nullptr},
@@ -68,8 +69,8 @@ const std::array<BuiltinRow, 125> BuiltinRows{{
     {L"log(x)", 1, None, L"Returns the base 10 logarithm of 'x'.", nullptr},
     {L"log10(x)", 1, None, L"Returns the base 10 logarithm of 'x'.", nullptr},
     {L"log2(x)", 1, None,
-     L"Returns the integer base 2 logarithm of 'x': the position of its highest set bit.\nA real 'x' is truncated to an "
-     L"integer first.",
+     L"Returns the integer base 2 logarithm of 'x': the position of its highest set bit.\n"
+     L"A real 'x' is truncated to an integer first.",
      nullptr},
     {L"floor(x)", 1, None, L"Returns the largest whole number not greater than 'x'.", nullptr},
     {L"ceil(x)", 1, None, L"Returns the smallest whole number not less than 'x'.", nullptr},
@@ -78,11 +79,12 @@ const std::array<BuiltinRow, 125> BuiltinRows{{
     {L"sqrt(x)", 1, None, L"Returns the square root of 'x'.", nullptr},
     {L"int(x)", 1, None, L"Converts 'x' to a 64bit signed integer.", nullptr},
     {L"uint(x)", 1, None, L"Converts 'x' to a 64bit unsigned integer.", nullptr},
-    {L"bool(x)", 1, None, L"Converts 'x' to a boolean, 0 or 1.\nA real 'x' gives 1 when its whole part is nonzero.", nullptr},
+    {L"bool(x)", 1, None, L"Converts 'x' to a boolean, 0 or 1.\nA real 'x' gives 1 when its whole part is nonzero.",
+     nullptr},
     {L"real(x)", 1, None, L"Converts 'x' to a real number.", nullptr},
     {L"raw(x)", 1, None,
-     L"Returns the raw value of 'x': the stored integer of a channel sample, before scaling.\nA real 'x' is truncated "
-     L"to an integer.",
+     L"Returns the raw value of 'x' as an integer: a channel gives its stored integer samples.\n"
+     L"A real 'x' is truncated to an integer.",
      nullptr},
     {L"round(x)", 1, None, L"Returns 'x' rounded to the nearest whole number, halves away from zero.", nullptr},
     {L"degtorad(x)", 1, None, L"Converts the angle 'x' from degrees to radians.", nullptr},
@@ -220,13 +222,20 @@ const std::array<BuiltinRow, 125> BuiltinRows{{
      nullptr},
     {L"integrate_lap(expr)", 1, HistoryLaps,
      L"Returns the integral of 'expr' over time since the start of the current lap.", nullptr},
-    {L"integrate_add(expr)", 1, History, L"Returns the rectangle integral of 'expr' over time: each value times the seconds since the previous sample, summed.",
+    {L"integrate_add(expr)", 1, History,
+     L"Returns the rectangle integral of 'expr' over time: each value times the seconds since the previous sample, "
+     L"summed.",
      nullptr},
-    {L"integrate_sum(expr)", 1, History, L"Returns the running sum of the values of 'expr' since the first sample.\nThe value of the first sample is not included.",
+    {L"integrate_sum(expr)", 1, History,
+     L"Returns the running sum of the values of 'expr' since the first sample.\n"
+     L"The value of the first sample is not included.",
      nullptr},
-    {L"derivative(expr)", 1, History, L"Returns the rate of change of 'expr' per second since the previous sample.", nullptr},
+    {L"derivative(expr)", 1, History, L"Returns the rate of change of 'expr' per second since the previous sample.",
+     nullptr},
     {L"derivative(expr, window)", 2, History,
-     L"Returns the rate of change of 'expr' per second, averaged over 'window' samples either side of the current sample.", nullptr},
+     L"Returns the rate of change of 'expr' per second, averaged over 'window' samples either side of the current "
+     L"sample.",
+     nullptr},
     {L"delta(expr)", 1, History, L"Returns the change in 'expr' since the previous sample.", nullptr},
     {L"abs_delta(expr)", 1, History, L"Returns the magnitude of the change in 'expr' since the previous sample.",
      nullptr},
@@ -262,13 +271,13 @@ const std::array<BuiltinRow, 125> BuiltinRows{{
      L"Band pass filter of 'expr', keeping the frequencies from 'a_hz' to 'b_hz', using 'taps' filter taps.",
      nullptr},
     {L"filter_gaussian(expr)", 1, HistoryFilter, L"Gaussian smoothing filter of 'expr'.", nullptr},
-    {L"filter_gaussian(expr, taps)", 2, HistoryFilter, L"Gaussian smoothing filter of 'expr', using 'taps' filter taps.",
-     nullptr},
+    {L"filter_gaussian(expr, taps)", 2, HistoryFilter,
+     L"Gaussian smoothing filter of 'expr', using 'taps' filter taps.", nullptr},
     {L"filter_avg(expr)", 1, HistoryFilter, L"Moving average filter of 'expr'.", nullptr},
     {L"filter_avg(expr, taps)", 2, HistoryFilter, L"Moving average filter of 'expr' over 'taps' samples.", nullptr},
     {L"gps_haversine_metres(lon1, lat1, lon2, lat2)", 4, None,
-     L"Distance between two points, in metres, using the Haversine formula.\nExpects latitudes and longitudes in "
-     L"radians.\nUses the Authalic radius of the earth (6371072 metres).",
+     L"Distance between the points ('lon1', 'lat1') and ('lon2', 'lat2'), in metres, using the Haversine formula.\n"
+     L"Expects latitudes and longitudes in radians, and uses the Authalic radius of the earth (6371072 metres).",
      nullptr},
     {L"gps_haversine_delta(lon, lat, limit)", 3, History,
      L"Distance traveled since the last sample, in metres, using the Haversine formula.\nThe limit parameter "
@@ -277,8 +286,8 @@ const std::array<BuiltinRow, 125> BuiltinRows{{
      L"metres).",
      nullptr},
     {L"noise(x)", 1, None,
-     L"Parameterized noise function.  Always returns the same value for the supplied 32bit integer 'x' value. Outputs "
-     L"a real number between -1 and 1.",
+     L"Parameterized noise function: always returns the same value for the supplied 32bit integer 'x' value.  "
+     L"Outputs a real number between -1 and 1.",
      nullptr},
     {L"noise_gaussian(x)", 1, None,
      L"Parameterized Gaussian noise function.  Always returns the same value for the supplied 32bit integer 'x' "

@@ -2,11 +2,16 @@
 #include "vlx_mathfunction.h"
 #include "vlx_mathlibrary.h"
 
+#include "base/kelm_stringarg.h"
 #include "model/kelm_modelsort.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <cwctype>
+#include <numeric>
 #include <set>
 #include <string>
 #include <utility>
@@ -89,7 +94,6 @@ TEST(BuiltinMathFunctions, RowsFollowTheirCallTexts)
 {
     ASSERT_EQ(vlx::builtinMathFunctionCount(), TableRows);
     ASSERT_EQ(vlx::builtinMathFunctions().size(), TableRows);
-    EXPECT_EQ(&vlx::builtinMathFunctions()[7], &row(8));
 
     const std::set<std::size_t> anyCount = {34, 35, 64, 65};
     std::set<std::wstring> names;
@@ -183,6 +187,22 @@ TEST(BuiltinMathFunctions, QuotedHelpTextsAreKeptAsWritten)
     }
 }
 
+TEST(BuiltinMathFunctionsDeathTest, HelpTextsPassThroughTheTextHookWhenBuilt)
+{
+    // A process of its own, started afresh, so the table is built under the hook.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            kelm::textHookInstance().install(
+                nullptr, [](void*, const String& text) { return String(L"<") + text + String(L">"); });
+            const bool marked = row(1).description() == String(L"<Returns the absolute value of 'x'.>") &&
+                                vlx::mathFunctionList()->rowAt(0)->description() == row(1).description() &&
+                                row(1).signature() == String(L"abs(x)");
+            std::exit(marked ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(MathFunction, CopiesKeepTheUuidEveryEntryHasItsOwn)
 {
     std::set<kelm::Uuid> uuids;
@@ -207,6 +227,32 @@ TEST(MathFunction, CopiesKeepTheUuidEveryEntryHasItsOwn)
     const MathFunction fresh(vlx::MathHandler{}, L"f", L"f()", 0, String());
     EXPECT_NE(fresh.uuid(), own);
     EXPECT_EQ(fresh.requirements(), 0u);
+
+    // The count belongs to the object: a copy of a shared record is held by nobody, and a
+    // held record keeps its holders when another is assigned to it.
+    const auto shared = record(L"g", 2);
+    const kelm::RCPtr<MathFunction> secondHolder = shared;
+    const auto held = kelm::makeRC<MathFunction>(*shared);
+    EXPECT_EQ(held->refCount(), 1);
+    EXPECT_EQ(held->uuid(), shared->uuid());
+    *held = row(8);
+    EXPECT_EQ(held->refCount(), 1);
+    *held = *shared;
+    EXPECT_EQ(held->refCount(), 1);
+    EXPECT_EQ(shared->refCount(), 2);
+    EXPECT_EQ(held->argCount(), 2);
+}
+
+TEST(MathFunctionDeathTest, EachProcessDrawsNewUuids)
+{
+    // The child process starts this test afresh and inherits the parent's entry through the
+    // environment, which it does not overwrite.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const variable = "SCREENMILL_TEST_PARENT_FUNCTION_UUID";
+    ASSERT_EQ(setenv(variable, row(1).uuid().toNarrowString().c_str(), 0), 0);
+    EXPECT_EXIT(std::exit(std::string(std::getenv(variable)) != row(1).uuid().toNarrowString() ? 0 : 1),
+                testing::ExitedWithCode(0), "");
+    unsetenv(variable);
 }
 
 TEST(MathFunctionList, HoldsItsOwnCopyOfEveryEntryInTableOrder)
@@ -215,13 +261,21 @@ TEST(MathFunctionList, HoldsItsOwnCopyOfEveryEntryInTableOrder)
     ASSERT_TRUE(list);
     EXPECT_EQ(&list, &vlx::mathFunctionList());
     ASSERT_EQ(list->rowCount(), static_cast<int>(TableRows));
+    std::set<const MathFunction*> records;
     for (std::size_t number = 1; number <= TableRows; ++number) {
         const MathFunction& listed = *list->rowAt(static_cast<int>(number - 1));
         EXPECT_NE(&listed, &row(number));
+        records.insert(&listed);
+        EXPECT_GE(listed.refCount(), 1) << number;
         EXPECT_EQ(listed.uuid(), row(number).uuid()) << number;
+        EXPECT_EQ(listed.name(), row(number).name()) << number;
         EXPECT_EQ(listed.signature(), row(number).signature()) << number;
         EXPECT_EQ(listed.description(), row(number).description()) << number;
+        EXPECT_EQ(listed.argCount(), row(number).argCount()) << number;
+        EXPECT_EQ(listed.requirements(), row(number).requirements()) << number;
+        EXPECT_EQ(listed.handler().routine, row(number).handler().routine) << number;
     }
+    EXPECT_EQ(records.size(), TableRows);
 }
 
 TEST(MathFunctionList, TextsAndFindBySignatureOrDescription)
@@ -272,6 +326,31 @@ TEST(MathFunctionList, SortsBySignatureIgnoringCaseInAnyColumn)
     EXPECT_EQ(sorted(6, kelm::ModelSortMode::Ascending), (std::vector<int>{1, 0, 2}));
     EXPECT_EQ(sorted(0, kelm::ModelSortMode::Descending), (std::vector<int>{2, 0, 1}));
     EXPECT_EQ(sorted(0, kelm::ModelSortMode::None), (std::vector<int>{0, 1, 2}));
+}
+
+TEST(MathFunctionList, SortsTheWholeListBySignature)
+{
+    const auto& list = *vlx::mathFunctionList();
+    const auto lowered = [&list](int index) {
+        std::wstring text = list.rowAt(index)->signature().ToStdWstring();
+        std::ranges::transform(text, text.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+        return text;
+    };
+    std::vector<int> all(TableRows);
+    std::iota(all.begin(), all.end(), 0);
+    std::vector<int> expected = all;
+    std::ranges::sort(expected, [&lowered](int a, int b) { return lowered(a) < lowered(b); });
+
+    std::vector<int> ascending = all;
+    list.sort(list, ascending, 5, kelm::ModelSortMode::Ascending);
+    EXPECT_EQ(ascending, expected);
+    EXPECT_EQ(list.rowAt(ascending.front())->signature(), String(L"abs(x)"));
+    EXPECT_EQ(list.rowAt(ascending[1])->signature(), String(L"abs_delta(expr)"));
+
+    std::vector<int> descending = all;
+    list.sort(list, descending, 0, kelm::ModelSortMode::Descending);
+    std::ranges::reverse(expected);
+    EXPECT_EQ(descending, expected);
 }
 
 TEST(MathFunctionList, AppendAnnouncesEachRowThenAReset)
@@ -372,6 +451,12 @@ TEST(FindMathFunction, WalksItsListInOrder)
 TEST(MathLibrary, ChannelsAreKeptByIdentity)
 {
     vlx::MathLibrary library;
+    EXPECT_TRUE(library.name().empty());
+    EXPECT_EQ(library.channelCount(), 0u);
+    EXPECT_TRUE(library.functions().empty());
+    EXPECT_FALSE(library.uuid().isNull());
+    EXPECT_NE(library.uuid(), vlx::MathLibrary().uuid());
+
     const auto a = channel(L"a");
     const auto b = channel(L"b");
     const auto c = channel(L"c");
