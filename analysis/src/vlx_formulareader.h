@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace vlx {
+class LogChannelInfo;
+}
+
 namespace vlx::ObsidiaMath {
 
 struct SensorInfoRecord
@@ -34,7 +38,14 @@ struct SensorInfoRecord
     void formulaText(kelm::String& out, bool exact = false) const;
     // Term by term, with channel names.
     void formulaTextFromTerms(kelm::String& out, bool exact = false) const;
+
+    // Makes info the calculated log channel of this formula: name, range, the formula as its
+    // script, 64-bit real samples. Throws MathVMException for unreadable terms, changing nothing.
+    void applyTo(LogChannelInfo& info) const;
 };
+
+// A calculated channel's item applied to info (a record with the defaults, loaded, applied).
+void loadSensorInfo(OB5_Item channel, LogChannelInfo& info);
 
 class FormulaTermReader
 {

@@ -5,11 +5,6 @@
 
 namespace vlx {
 
-std::shared_ptr<LogChannelInfo> LogChannelInfo::clone(const LogChannelInfo& info)
-{
-    return std::make_shared<LogChannelInfo>(info);
-}
-
 MathLibrary::MathLibrary() : m_uuid(kelm::Uuid::Create)
 {
 }

@@ -4,6 +4,7 @@
 
 #include "base/kelm_string.h"
 #include "data/kelm_uuid.h"
+#include "vlx_logdatachannelinfo.h"
 #include "vlx_mathfunction.h"
 
 #include <cstddef>
@@ -12,17 +13,6 @@
 #include <vector>
 
 namespace vlx {
-
-// The description of one log channel, as far as a library needs it: shared, compared by
-// identity, and copied whole into a new object by clone.
-class LogChannelInfo
-{
-public:
-    kelm::String name;
-
-    // A new object with the same settings, shared by nobody yet.
-    static std::shared_ptr<LogChannelInfo> clone(const LogChannelInfo& info);
-};
 
 // A value, copied only through assign and assignCloned: its UUID names the object, not its
 // contents, and no copy takes it. Not locked: owners copy libraries under their own lock.

@@ -1,0 +1,20 @@
+// What tests of maths programs share: a function list whose records can be linked, a maths
+// context with the built-in units, and a program parsed from a text.
+#pragma once
+
+#include "vlx_constmathfunctionmodel.h"
+#include "vlx_mathinfo.h"
+#include "vlx_mathprogram.h"
+
+#include <memory>
+
+namespace test {
+
+// Every built-in record with a routine that does nothing, in table order.
+const kelm::RCPtrConst<vlx::ConstMathFunctionModel>& linkableFunctionList();
+// The built-in units and the linkable list.
+kelm::RCPtr<vlx::MathInfo> mathInfo();
+// A program on info built from text by the parser; the parse itself must succeed.
+std::unique_ptr<vlx::MathProgram> parseProgram(const kelm::String& text, const kelm::RCPtr<vlx::MathInfo>& info);
+
+} // namespace test

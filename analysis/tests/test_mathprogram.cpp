@@ -1,0 +1,283 @@
+#include "support/inmemorylogdatasource.h"
+#include "support/mathprogramtesting.h"
+#include "vlx_constmathfunctionmodel.h"
+#include "vlx_mathexception.h"
+#include "vlx_mathprogram.h"
+#include "vlx_mathprogramlink.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using kelm::String;
+using vlx::MathCode;
+using vlx::MathInstruction;
+using vlx::MathProgram;
+using vlx::MathValue;
+
+namespace {
+
+// The codes of a program's instructions, joined by spaces.
+std::string codes(const MathProgram& program)
+{
+    std::string out;
+    for (const MathInstruction& instruction : program.instructions())
+        out += (out.empty() ? "" : " ") + std::to_string(instruction.code());
+    return out;
+}
+
+// Compiles a program that reads no channel; the message of what it throws, else "".
+String compileMessage(MathProgram& program)
+{
+    try {
+        program.compile({vlx::makeLayerSpecification(nullptr)}, nullptr, 0);
+    } catch (const vlx::MathVMException& e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(MathProgram, ConstantsAndLiteralsEmitTheirValues)
+{
+    const auto info = test::mathInfo();
+    const auto program = test::parseProgram(L"PI + true - 2u * 3i", info);
+    EXPECT_EQ(codes(*program), "27 25 6 26 25 8 7 53");
+    const auto& instructions = program->instructions();
+    EXPECT_EQ(instructions[0].operand, MathValue::real(3.141592653589793));
+    EXPECT_EQ(instructions[1].operand, MathValue::integer(1));
+    EXPECT_EQ(instructions[3].operand, MathValue::unsignedInteger(2));
+    for (const MathInstruction& instruction : instructions) {
+        EXPECT_EQ(instruction.handler.routine, nullptr);
+        EXPECT_EQ(instruction.handler.word, -1);
+    }
+    EXPECT_EQ(program->sourceText(), String(L"PI + true - 2u * 3i"));
+
+    // A constant of the caller's named like a built-in one wins.
+    info->setConstants({{L"PI", MathValue::integer(3), {}}});
+    EXPECT_EQ(test::parseProgram(L"PI", info)->instructions()[0].operand, MathValue::integer(3));
+}
+
+TEST(MathProgram, UnresolvedNamesAreRecordedAndCompileThrowsTheFirst)
+{
+    const auto info = test::mathInfo();
+    struct Case { const wchar_t* text; const char* codes; const wchar_t* message; std::int32_t offset; std::int32_t length; } cases[] = {
+        {L"pi", "1 53", L"Undefined constant: 'pi'.", 0, 2},
+        {L"1 + Sin(1)", "27 27 1 6 53", L"Undefined function: 'Sin'.", 4, 3},
+        {L"mask(1, 2, 3)", "27 27 27 1 53", L"Invalid number of arguments for function: 'mask'. Between 1 and 2 arguments expected.", 0, 4},
+        {L"sin(1, 2)", "27 27 1 53", L"Invalid number of arguments for function: 'sin'. 1 expected.", 0, 3},
+        {L"sample_count(1, 2)", "27 27 1 53", L"Invalid number of arguments for function: 'sample_count'. Between 0 and 1 arguments expected.", 0, 12},
+        // The first Error in instruction order is the one thrown.
+        {L"Cos(pi)", "1 1 53", L"Undefined constant: 'pi'.", 4, 2},
+    };
+    for (const Case& c : cases) {
+        const auto program = test::parseProgram(c.text, info);
+        EXPECT_EQ(codes(*program), c.codes) << c.text;
+        // The first Error instruction names the first recorded error.
+        const auto firstError = std::find_if(program->instructions().begin(), program->instructions().end(),
+                                             [](const MathInstruction& i) { return i.code() == MathCode::Error; });
+        ASSERT_NE(firstError, program->instructions().end()) << c.text;
+        const vlx::MathParseResult& error = program->errorAt(firstError->operand.payload);
+        EXPECT_FALSE(error.ok);
+        EXPECT_EQ(error.message, String(c.message)) << c.text;
+        EXPECT_EQ(error.errorOffset, c.offset) << c.text;
+        EXPECT_EQ(error.errorLength, c.length) << c.text;
+        EXPECT_EQ(compileMessage(*program), String(c.message)) << c.text;
+    }
+
+    // Without a function list every call is undefined; without a context constants still
+    // resolve.
+    const kelm::RCPtr<vlx::MathInfo> bare = kelm::makeRC<vlx::MathInfo>();
+    EXPECT_EQ(compileMessage(*test::parseProgram(L"sin(1)", bare)), String(L"Undefined function: 'sin'."));
+    MathProgram direct({});
+    direct.addConstant(L"E", 0, {});
+    direct.addFunctionCall(L"abs", 1, 0, {});
+    ASSERT_EQ(direct.instructions().size(), 2u);
+    EXPECT_EQ(direct.instructions()[0].operand, MathValue::real(2.718281828459045));
+    EXPECT_EQ(direct.errorAt(0).message, String(L"Undefined function: 'abs'."));
+}
+
+TEST(MathProgram, CallsBindToTheRecordOfTheirArgumentCount)
+{
+    const auto info = test::mathInfo();
+    struct Case { const wchar_t* text; const wchar_t* signature; std::int32_t arguments; } cases[] = {
+        {L"max()", L"max(x1 [, x2...,xN])", 0},
+        {L"avg(1, 2, 3, 4, 5, 6, 7, 8)", L"avg(value1 [,value2...,valueN])", 8},
+        {L"mask(4)", L"mask(nbits)", 1},
+        {L"mask(4, 2)", L"mask(nbits,shl)", 2},
+        {L"sample_count()", L"sample_count()", 0},
+    };
+    for (const Case& c : cases) {
+        const auto program = test::parseProgram(c.text, info);
+        const auto& instructions = program->instructions();
+        ASSERT_GE(instructions.size(), 2u) << c.text;
+        const MathInstruction& call = instructions[instructions.size() - 2];
+        ASSERT_EQ(call.code(), MathCode::Call) << c.text;
+        ASSERT_NE(call.function(), nullptr);
+        EXPECT_EQ(call.function()->signature(), String(c.signature)) << c.text;
+        EXPECT_EQ(call.argumentCount(), c.arguments) << c.text;
+        EXPECT_EQ(MathProgram::getArity(call), c.arguments);
+        EXPECT_TRUE(program->callsFunction(call.function()->name()));
+    }
+    EXPECT_FALSE(test::parseProgram(L"max(1)", info)->callsFunction(L"min"));
+    EXPECT_TRUE(test::parseProgram(L"Sin(1)", info)->callsFunction(L"Sin"));
+}
+
+TEST(MathProgram, NamesAreListedOnceExceptInputsAndUnits)
+{
+    const auto program = test::parseProgram(L"'a' + 'b' * 'a' + $v + $v + $1 + $1 + y + (2)[km] + (3)[km]", test::mathInfo());
+    const auto& instructions = program->instructions();
+    EXPECT_EQ(program->channelNames(), (std::vector<String>{L"a", L"b", L"$0", L"$0", L"$1"}));
+    EXPECT_EQ(instructions[0].operand, (MathValue{MathCode::PushChannel, 0, 0}));
+    EXPECT_EQ(instructions[2].operand, (MathValue{MathCode::PushChannel, 0, 0}));
+    EXPECT_EQ(program->variableNames(), (std::vector<String>{L"$v"}));
+    // The input's second use reserves a second entry and is the one the input maps to.
+    EXPECT_EQ(program->inputVariableChannels().at(0), 3u);
+    EXPECT_EQ(program->inputVariableChannels().at(1), 4u);
+    EXPECT_EQ(program->inputVariableName(0), String(L"$1"));
+    EXPECT_EQ(program->inputVariableName(1), String(L"y"));
+    EXPECT_TRUE(program->inputVariableName(7).empty());
+    EXPECT_EQ(program->unitsTexts(), (std::vector<String>{L"km", L"km"}));
+    EXPECT_EQ(std::count_if(instructions.begin(), instructions.end(),
+                            [](const MathInstruction& i) { return i.code() == MathCode::PushInputVariable; }),
+              3);
+}
+
+TEST(MathProgram, UnknownUnitsAreRecordedAfterTheirConversion)
+{
+    const auto program = test::parseProgram(L"(1)[no_such_unit] + (2)[km]", test::mathInfo());
+    EXPECT_EQ(codes(*program), "27 30 1 27 30 6 53");
+    EXPECT_EQ(program->errorAt(0).message, String(L"Undefined units: 'no_such_unit'."));
+    // The units pass meets the conversion before the recorded error.
+    EXPECT_EQ(compileMessage(*program), String(L"Invalid Unit Reference [no_such_unit]"));
+    // Without a context nothing is looked up at parse time.
+    MathProgram direct({});
+    direct.addUnits(L"no_such_unit", 0, {});
+    EXPECT_EQ(direct.errors().size(), 0u);
+}
+
+TEST(MathProgram, ArityOfEveryCode)
+{
+    struct Case { std::int32_t code; std::int32_t pops; } cases[] = {
+        {MathCode::Error, 0},       {MathCode::Negate, 1},      {MathCode::BitwiseNot, 1},  {MathCode::Add, 2},
+        {MathCode::LessEqual, 2},   {MathCode::PushInteger, 0}, {MathCode::PushCursor, 0},  {MathCode::ConvertUnits, 1},
+        {MathCode::PushVariable, 0}, {MathCode::PushInputVariable, 0}, {MathCode::MultiplyBy, 1},
+        {MathCode::DivideInto, 1},  {MathCode::Assign, 2},      {MathCode::XorAssign, 2},   {MathCode::ScaleUnits, 1},
+        {MathCode::ScaleUnitsPerLayer, 1}, {MathCode::EnterLayer, 1}, {MathCode::LeaveLayer, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MathProgram::getArity(c.code), c.pops) << c.code;
+    for (const std::int32_t code : std::initializer_list<std::int32_t>{0, MathCode::Halt, MathCode::End, 54, -1}) {
+        try {
+            MathProgram::getArity(code);
+            ADD_FAILURE() << code << " has an arity";
+        } catch (const vlx::MathVMException& e) {
+            EXPECT_EQ(e.message(), String(L"MathProgram::getArity unhandled instruction type"));
+        }
+    }
+}
+
+TEST(MathProgram, ArgumentRangesOfHistoryCallsAndOfTheWholeProgram)
+{
+    const auto source = kelm::makeRC<test::InMemoryLogDataSource>();
+    source->addFixedRate(L"a", 1000000, test::InMemoryLogDataSource::ramp(4));
+    source->addFixedRate(L"b", 1000000, test::InMemoryLogDataSource::ramp(4));
+    struct Case { const wchar_t* text; std::size_t call; std::size_t first; } cases[] = {
+        {L"derivative('a' + 'b')", 3, 0},
+        {L"1 + derivative('a' * 2, 5)", 5, 1},
+        {L"integrate(-'a', 'b' > 1)", 5, 0},
+    };
+    for (const Case& c : cases) {
+        auto program = test::parseProgram(c.text, test::mathInfo());
+        ASSERT_TRUE(program->compile({vlx::makeLayerSpecification(source)}, nullptr, 0)) << c.text;
+        const auto& instructions = program->instructions();
+        ASSERT_EQ(instructions[c.call].code(), MathCode::Call) << c.text;
+        EXPECT_EQ(program->argumentRange(&instructions[c.call]),
+                  (vlx::MathArgumentRange{&instructions[c.first], &instructions[c.call - 1]}))
+            << c.text;
+        EXPECT_EQ(program->argumentRange(&instructions.front()),
+                  (vlx::MathArgumentRange{&instructions.front(), &instructions[instructions.size() - 2]}));
+        // Calls that do not re-evaluate their arguments have none.
+        EXPECT_EQ(program->argumentRange(&instructions.back()), vlx::MathArgumentRange{});
+    }
+    auto plain = test::parseProgram(L"sin('a')", test::mathInfo());
+    ASSERT_TRUE(plain->compile({vlx::makeLayerSpecification(source)}, nullptr, 0));
+    EXPECT_EQ(plain->argumentRange(&plain->instructions()[1]), vlx::MathArgumentRange{});
+    EXPECT_EQ(plain->subexpressionStart(1), 0u);
+}
+
+TEST(MathProgram, LinkingTakesTheMachinesRoutinesAndTheCalledRecordsHandlers)
+{
+    // Records without handlers cannot be linked.
+    const auto bare = kelm::makeRC<vlx::MathInfo>();
+    bare->setFunctions(vlx::mathFunctionList());
+    EXPECT_EQ(compileMessage(*test::parseProgram(L"sin(1)", bare)), String(L"Unresolved function call"));
+
+    static bool added = false;
+    vlx::MathMachineLink link;
+    link.routines[MathCode::Add] = {[](vlx::MathVM&) { return added = true; }, nullptr, 6};
+    link.routines[MathCode::PushReal] = {nullptr, nullptr, 27};
+    // A pass that folds the whole program into its first push and End.
+    link.optimize = [](MathProgram& program) -> std::size_t {
+        auto& instructions = program.instructions();
+        instructions[1] = instructions.back();
+        return 2;
+    };
+    const vlx::MathMachineLink& before = vlx::mathMachineLink();
+    vlx::installMathMachineLink(link);
+    auto folded = test::parseProgram(L"1 + 2", test::mathInfo());
+    const String folding = compileMessage(*folded);
+    auto called = test::parseProgram(L"abs(1) + 2", test::mathInfo());
+    link.optimize = nullptr;
+    const String calling = compileMessage(*called);
+    vlx::installMathMachineLink(before);
+
+    EXPECT_TRUE(folding.empty());
+    EXPECT_EQ(codes(*folded), "27 53");
+    EXPECT_EQ(folded->instructions()[0].handler.word, 27);
+    EXPECT_TRUE(calling.empty());
+    const auto& instructions = called->instructions();
+    EXPECT_EQ(codes(*called), "27 33 27 6 53");
+    EXPECT_EQ(instructions[1].handler.routine, instructions[1].function()->handler().routine);
+    EXPECT_NE(instructions[1].handler.routine, nullptr);
+    ASSERT_NE(instructions[3].handler.routine, nullptr);
+    EXPECT_EQ(instructions[3].handler.word, 6);
+    EXPECT_EQ(instructions[4].handler.routine, nullptr);
+}
+
+TEST(MathProgram, ClearKeepsTheNameListsOnly)
+{
+    auto program = test::parseProgram(L"'a' + $v + Sin(1) + (1)[km]", test::mathInfo());
+    ASSERT_FALSE(program->errors().empty());
+    program->clear();
+    EXPECT_TRUE(program->instructions().empty());
+    EXPECT_TRUE(program->errors().empty());
+    EXPECT_TRUE(program->unitsTexts().empty());
+    EXPECT_FALSE(program->callsFunction(L"Sin"));
+    EXPECT_EQ(program->channelNames(), std::vector<String>{L"a"});
+    EXPECT_EQ(program->variableNames(), std::vector<String>{L"$v"});
+    EXPECT_EQ(program->timeBaseRate(), -1.0);
+    EXPECT_EQ(program->timeBase(), nullptr);
+    EXPECT_TRUE(program->cursors().empty());
+}
+
+TEST(MathProgram, CodesTheParserNeverEmitsAreRefused)
+{
+    for (const std::int32_t code : std::initializer_list<std::int32_t>{MathCode::Halt, 0, 77}) {
+        MathProgram program(test::mathInfo());
+        program.addReal(1.0);
+        program.addOperator(code);
+        program.addOperator(MathCode::End);
+        EXPECT_EQ(compileMessage(program), String(L"Unhandled Instruction.")) << code;
+    }
+    // A stream that pops more than it pushed is no crash either.
+    MathProgram program(test::mathInfo());
+    program.addOperator(MathCode::Add);
+    program.addUnits(L"km", 0, {});
+    program.addFunctionCall(L"max", 3, 0, test::mathInfo());
+    program.addOperator(MathCode::EnterLayer);
+    program.addOperator(MathCode::End);
+    EXPECT_EQ(compileMessage(program), String());
+}
