@@ -67,6 +67,14 @@ struct Control
     GraphicsControlBlock block{};
 };
 
+// giflib replaces a frame's local colour table with the next frame's without always freeing
+// it; the frame has taken its colours, so the table goes now.
+void releaseLocalColours(GifFileType* file)
+{
+    GifFreeMapObject(file->Image.ColorMap);
+    file->Image.ColorMap = nullptr;
+}
+
 // Reads one extension with its sub-blocks; a graphic control extension is kept in control.
 bool readExtension(GifFileType* file, Control& control)
 {
@@ -206,6 +214,7 @@ bool AnimatedGif::readFile()
             }
         }
         m_frames.push_back(std::move(frame));
+        releaseLocalColours(file.get());
     }
     return !m_frames.empty();
 }

@@ -128,6 +128,9 @@ std::optional<std::uint64_t> gifPixels(std::span<const std::uint8_t> bytes)
             if (DGifGetImageDesc(file.get()) == GIF_ERROR || DGifGetCode(file.get(), &code, &block) == GIF_ERROR)
                 break;
             frames += area(static_cast<std::uint64_t>(file->Image.Width), static_cast<std::uint64_t>(file->Image.Height));
+            // giflib does not always free a local colour table it replaces.
+            GifFreeMapObject(file->Image.ColorMap);
+            file->Image.ColorMap = nullptr;
             while (block != nullptr && DGifGetCodeNext(file.get(), &block) == GIF_OK) {}
         } else if (record == EXTENSION_RECORD_TYPE) {
             if (DGifGetExtension(file.get(), &code, &block) == GIF_ERROR)

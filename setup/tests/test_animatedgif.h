@@ -136,6 +136,10 @@ inline std::vector<std::uint8_t> writeGif(int screenWidth, int screenHeight, con
                 line[static_cast<std::size_t>(x)] = frame.indexes[static_cast<std::size_t>(y * frame.width + x)];
             detail::check(EGifPutLine(file, line.data(), frame.width), "line");
         }
+        // giflib keeps its own copy of a local colour table and loses it when the next frame
+        // has none.
+        GifFreeMapObject(file->Image.ColorMap);
+        file->Image.ColorMap = nullptr;
     }
     closer.file = nullptr;
     if (EGifCloseFile(file, &error) == GIF_ERROR)
