@@ -74,8 +74,19 @@ public:
     // -1 when the item is not (or no longer) an entry of its group, as the root item.
     virtual std::int32_t indexInGroup() const = 0;
     virtual bool moveToIndex(std::int32_t index) = 0;
+    // References: TID_REFERENCE children holding VID_RID (the reference id), VID_REF (the
+    // target's type id) and a copy of the target's key value; the engine resolves them.
     virtual kelm::RCPtr<SetupItem> getReference(std::uint16_t referenceId) const = 0;
+    // Replaces the record of the id by one naming the target by its value of keyVid, in an
+    // undo scope of the setup. kelm::Exception "Could not create reference" (translated),
+    // with nothing changed, when the target's key cannot be read. False when detached.
+    virtual bool setReference(std::uint16_t referenceId, std::uint16_t keyVid, SetupItem& target) = 0;
+    virtual void removeReference(std::uint16_t referenceId) = 0;
+    // The key value id of the reference; 0 when detached or there is none.
     virtual std::uint16_t getReferenceVid(std::uint16_t referenceId) const = 0;
+    // The reference records anywhere in the setup that resolve to this item, in pre-order.
+    // kelm::ObjectExpiredException when detached.
+    virtual std::vector<kelm::RCPtr<SetupItem>> collectDependents() const = 0;
     virtual kelm::RCPtr<SetupGroup> childGroup(std::uint16_t typeId, bool create) = 0;
     virtual std::size_t childGroupCount() const = 0;
     virtual kelm::RCPtr<SetupGroup> childGroupAt(std::size_t position) const = 0;
@@ -199,7 +210,10 @@ public:
     std::int32_t indexInGroup() const override;
     bool moveToIndex(std::int32_t index) override;
     kelm::RCPtr<SetupItem> getReference(std::uint16_t referenceId) const override;
+    bool setReference(std::uint16_t referenceId, std::uint16_t keyVid, SetupItem& target) override;
+    void removeReference(std::uint16_t referenceId) override;
     std::uint16_t getReferenceVid(std::uint16_t referenceId) const override;
+    std::vector<kelm::RCPtr<SetupItem>> collectDependents() const override;
     kelm::RCPtr<SetupGroup> childGroup(std::uint16_t typeId, bool create) override;
     std::size_t childGroupCount() const override { return m_groups.size(); }
     kelm::RCPtr<SetupGroup> childGroupAt(std::size_t position) const override;
@@ -267,6 +281,54 @@ public:
     std::vector<std::uint16_t> valueIdList();
     std::vector<std::uint16_t> childTypeIdList() const { return childTypeIds(); }
 
+    // Reference records by reference id. A detached item answers null, false, 0 or empty
+    // and writes nothing, except where noted.
+    // The first record whose VID_RID is the id, a record without one counting as 0.
+    kelm::RCPtr<SetupItemImpl> findAttribute(std::uint16_t referenceId);
+    bool hasAttribute(std::uint16_t referenceId);
+    // The record's VID_REF; 0 without a record.
+    std::uint16_t attributeU16(std::uint16_t referenceId);
+    // A null target removes the record; a record that names the target by VID_NAME already
+    // is left alone; otherwise setReference by VID_NAME.
+    void setAttributeReference(std::uint16_t referenceId, SetupItem* target);
+    // The reference ids 1 to 64 of the records, in index order.
+    std::vector<std::uint16_t> referenceIds();
+    // A record of the id exists and resolves to nothing.
+    bool isReferenceDangling(std::uint16_t referenceId);
+    // Removes, last first, every record whose id resolves to nothing; true when one went.
+    bool removeDanglingReferences();
+    // Takes over the other item's references 1 to 64 where they differ; true when any did.
+    bool copyReferencesFrom(SetupItem& other);
+    // The first record whose id resolves to the target.
+    kelm::RCPtr<SetupItemImpl> findReferenceRecordTo(const SetupItem& target);
+    // Reference 66 names the target: its type id, and its VID_NAME or VID_UUID_STR compared
+    // without resolving; a record keyed otherwise must resolve to it.
+    bool reference66Matches(SetupItem& target);
+    // Finds or appends the record of the id and makes it name a type id and a VID_NAME /
+    // a bitmap by VID_FILE_NAME, without asking whether such an item exists.
+    void setReferenceByName(std::uint16_t referenceId, std::uint16_t typeId, const kelm::String& name);
+    void setBitmapReference(std::uint16_t referenceId, const kelm::String& fileName);
+    // References held by the first TID_XREF child: read (none is made), written (made when
+    // missing; by VID_NAME unless a key is given) and removed (the child goes with its last
+    // child).
+    kelm::RCPtr<SetupItem> childReference(std::uint16_t referenceId);
+    bool setXrefReference(std::uint16_t referenceId, std::uint16_t keyVid, SetupItem& target);
+    bool setXrefReference(std::uint16_t referenceId, SetupItem& target);
+    void clearXrefReference(std::uint16_t referenceId);
+    // The VID_NAME of the item the reference resolves to; empty when none.
+    kelm::String referencedName(std::uint16_t referenceId);
+    // These throw kelm::ObjectExpiredException when detached.
+    bool isUnreferenced();
+    // Every dependent record belongs to one of the items (by identity).
+    bool areReferrersWithin(const std::vector<kelm::RCPtr<SetupItem>>& items);
+    // Removes every dependent record; true when there was one. False when detached.
+    bool removeReferrers();
+    // Removes the item when nothing refers to it. True when detached or removed.
+    bool removeIfUnreferenced();
+    // Writes VID_NAME, then the VID_NAME of every dependent record that holds one, so that
+    // references by name follow the item. Throws kelm::ObjectExpiredException when detached.
+    void setName(const kelm::String& name);
+
     SetupGroupImpl* group() const { return m_group; }
     // The item is no entry of its group (the root item, a removed item): it holds the group
     // itself, so that its group pointer stays valid as long as the item lives.
@@ -295,6 +357,10 @@ private:
     void loadGroups(std::vector<std::uint16_t>& scratch, std::vector<SetupItemImpl*>& pending);
     // The setup's answer for the stored item, when one is found.
     kelm::RCPtr<SetupItem> nodeFor(OB5_Item item) const;
+    // The first record whose VID_RID is the id; a record without one never matches.
+    kelm::RCPtr<SetupItemImpl> recordWithId(std::uint16_t referenceId);
+    // The records in index order; the group is made when missing.
+    std::vector<kelm::RCPtr<SetupItemImpl>> referenceRecords();
     // Runs a recorded write; announces it when the store changed.
     template <class Write>
     bool recordedWrite(Write write);

@@ -1,44 +1,86 @@
 #include "setup_setupmodel.h"
 
+#include "setup_fatalerror.h"
+
+#include "storage_ids.h"
+#include "storage_items.h"
+
 #include "base/kelm_exception.h"
 #include "base/kelm_logging.h"
+#include "base/kelm_miscexceptions.h"
+#include "base/kelm_stringarg.h"
+#include "model/kelm_commandhistory.h"
+#include "model/kelm_setupundoscope.h"
 #include "model/kelm_undohandler.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
+constexpr const wchar_t* CannotBeginMacro = L"Undo is currently executing commands - cannot begin an undo macro";
+constexpr const wchar_t* CannotEndMacro = L"Undo is currently executing commands - cannot end an undo macro";
+
 // Raises a counter for a scope, also when an exception passes.
+template <class Count>
 class CountScope
 {
 public:
-    explicit CountScope(int& count) : m_count(count) { ++m_count; }
+    explicit CountScope(Count& count) : m_count(count) { ++m_count; }
     ~CountScope() { --m_count; }
     CountScope(const CountScope&) = delete;
     CountScope& operator=(const CountScope&) = delete;
 
 private:
-    int& m_count;
+    Count& m_count;
 };
 
 } // namespace
 
-SetupModel::SetupModel(std::unique_ptr<ObsidiaUndoProxy> storage) : m_storage(std::move(storage))
+SetupModel::SetupModel(std::unique_ptr<ObsidiaUndoProxy> storage, LoadMode loadMode)
+    : m_storage(std::move(storage)), m_checks(std::make_unique<PassiveSetupCheckModel>()), m_loadMode(loadMode)
 {
     if (!m_storage)
         m_storage = std::make_unique<ObsidiaUndoProxy>();
     m_currentRevision = m_storage->revision();
     m_setupTypeId = setupTypeIdFromStorage();
     loadNodeStructure();
+    if (!isPreview())
+        m_storage->addListener(this);
 }
 
 SetupModel::~SetupModel()
 {
+    if (m_undoHandler)
+        m_undoHandler->removeListener(this);
+    m_storage->removeListener(this);
     // Whoever still holds a node keeps a detached node that no longer knows this model.
     if (m_rootItem)
         m_rootItem->orphan();
     if (m_rootGroup)
         m_rootGroup->clearSetup();
+}
+
+kelm::RCPtr<SetupGroup> SetupModel::rootChildGroup(std::uint16_t typeId)
+{
+    return m_rootItem ? m_rootItem->childGroup(typeId, true) : nullptr;
+}
+
+int SetupModel::setupKind() const
+{
+    switch (m_setupTypeId) {
+    case TID_SCREEN_PAGES:
+        return 1;
+    case TID_SETUP:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+void SetupModel::setSetupCheckModel(std::unique_ptr<SetupCheckModel> checks)
+{
+    m_checks = checks ? std::move(checks) : std::make_unique<PassiveSetupCheckModel>();
 }
 
 std::uint16_t SetupModel::setupTypeIdFromStorage() const
@@ -184,7 +226,7 @@ kelm::RCPtr<SetupItemImpl> SetupModel::appendCopyOf(SetupItemImpl& item, OB5_Ite
 
 kelm::RCPtr<SetupItemImpl> SetupModel::itemFor(OB5_Item item) const
 {
-    if (!item || OB5_isItemDetached(item) || OB5_getItemSession(item) != session() || !m_rootItem)
+    if (!item || OB5_isItemDetached(item) || OB5_getItemSession(item) != m_storage->session().handle() || !m_rootItem)
         return nullptr;
     const OB5_Item root = storageRoot();
     // Up to the nearest stored item whose node is known, then down by type id and index.
@@ -210,6 +252,186 @@ kelm::RCPtr<SetupItemImpl> SetupModel::itemFor(OB5_Item item) const
     return node;
 }
 
+// ---- undo ----
+
+void SetupModel::requireNotExecuting(const wchar_t* refusal) const
+{
+    if (isUndoExecuting())
+        throw kelm::InternalException(refusal);
+}
+
+void SetupModel::setUndoHandler(kelm::UndoHandler* handler)
+{
+    if (m_undoHandler)
+        m_undoHandler->removeListener(this);
+    m_undoHandler = handler;
+    m_storage->setUndoHandler(handler);
+    if (handler)
+        handler->addListener(this);
+    showAutoFixes();
+}
+
+void SetupModel::showAutoFixes()
+{
+    if (!m_autoFixesApplied || !m_undoHandler || m_loadMode == LoadMode::New)
+        return;
+    if (auto* history = dynamic_cast<kelm::CommandHistory*>(m_undoHandler))
+        history->setStartStateText(kelm::translate(L"Automatic Fixes Applied"));
+}
+
+template <class Begin>
+void SetupModel::beginMacro(Begin begin)
+{
+    requireNotExecuting(CannotBeginMacro);
+    beginInsert();
+    if (!m_undoHandler)
+        return;
+    try {
+        if (!begin(*m_undoHandler))
+            throw kelm::InternalException(CannotBeginMacro);
+    } catch (...) {
+        // The listeners heard the bracket open; they hear it close, with nothing changed.
+        try {
+            endInsert();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void SetupModel::beginUndoMacro(std::unique_ptr<kelm::MacroCommand> macro)
+{
+    if (!macro)
+        macro = std::make_unique<kelm::MacroCommand>();
+    beginMacro([&macro](kelm::UndoHandler& handler) { return handler.beginUndoMacro(std::move(macro)) != nullptr; });
+}
+
+void SetupModel::beginUndoMacro(const kelm::String& name)
+{
+    beginMacro([&name](kelm::UndoHandler& handler) { return handler.beginUndoMacro(name) != nullptr; });
+}
+
+void SetupModel::endUndoMacro(const kelm::String& name)
+{
+    // Refused before the bracket closes, so that a refusal leaves bracket and macro as they
+    // were.
+    if (m_undoHandler)
+        requireNotExecuting(CannotEndMacro);
+    endInsert();
+    if (m_undoHandler)
+        m_undoHandler->endUndoMacro(name);
+}
+
+void SetupModel::endUndoMacro()
+{
+    if (m_undoHandler)
+        requireNotExecuting(CannotEndMacro);
+    endInsert();
+    if (m_undoHandler)
+        m_undoHandler->endUndoMacro();
+}
+
+bool SetupModel::openPriorUndoMacro()
+{
+    requireNotExecuting(CannotBeginMacro);
+    if (!m_undoHandler)
+        return false;
+    const bool reopened = m_undoHandler->openPriorUndoMacro();
+    if (reopened)
+        beginInsert();
+    return reopened;
+}
+
+void SetupModel::suspendUndo()
+{
+    ++m_undoSuspendCount;
+    if (m_storageUndoOffCount++ == 0)
+        m_storage->setUndoEnabled(false);
+}
+
+void SetupModel::resumeUndo()
+{
+    if (m_undoSuspendCount == 0 || m_storageUndoOffCount == 0)
+        throw kelm::InternalException(L"SetupModel suspendUndo/resumeUndo mismatch");
+    --m_undoSuspendCount;
+    if (--m_storageUndoOffCount == 0)
+        m_storage->setUndoEnabled(true);
+}
+
+bool SetupModel::isUndoExecuting() const
+{
+    if (m_undoSuspendCount != 0)
+        return true;
+    return m_undoHandler && m_undoHandler->isExecuting();
+}
+
+std::int32_t SetupModel::undoPosition() const
+{
+    return m_undoHandler ? static_cast<std::int32_t>(m_undoHandler->undoPosition()) : -1;
+}
+
+void SetupModel::rollbackUndo(std::int32_t position)
+{
+    // Only backwards: a later position would replay undone edits before discarding the rest.
+    if (position < 0 || !m_undoHandler || static_cast<std::uint32_t>(position) >= m_undoHandler->undoPosition())
+        return;
+    m_undoHandler->setUndoPosition(static_cast<std::uint32_t>(position));
+    m_undoHandler->clearRedo();
+}
+
+void SetupModel::combineUndo(std::int32_t position, const kelm::String& name)
+{
+    if (position < 0 || !m_undoHandler || position == undoPosition())
+        return;
+    m_undoHandler->combineUndo(static_cast<std::uint32_t>(position), name);
+}
+
+void SetupModel::clearUndo()
+{
+    if (!m_undoHandler)
+        return;
+    // The only step of the history was the automatic follow-up of loading: the history's
+    // first entry says so from now on.
+    if (m_undoHandler->undoPosition() == 1)
+        m_autoFixesApplied = true;
+    m_undoHandler->clearUndo();
+    showAutoFixes();
+}
+
+void SetupModel::beginValueAdjust()
+{
+    if (!m_undoHandler)
+        return;
+    requireNotExecuting(CannotBeginMacro);
+    kelm::MacroCommand* macro =
+        m_undoHandler->beginUndoMacro(std::make_unique<kelm::MacroCommand>(kelm::translate(L"Adjust Value")));
+    if (!macro)
+        throw kelm::InternalException(CannotBeginMacro);
+    m_valueAdjustMacro = macro;
+    // The first edit inside names its own step, although a macro is open.
+    kelm::SetupUndoScope::nameNextUndoMacro() = true;
+}
+
+void SetupModel::endValueAdjust()
+{
+    if (m_undoHandler && m_valueAdjustMacro)
+        requireNotExecuting(CannotEndMacro);
+    kelm::SetupUndoScope::nameNextUndoMacro() = false;
+    // Without an adjust of its own to end, ending the handler's innermost macro would close
+    // somebody else's.
+    if (!m_undoHandler || !m_valueAdjustMacro)
+        return;
+    kelm::MacroCommand* macro = std::exchange(m_valueAdjustMacro, nullptr);
+    const kelm::String name = macro->isEmpty() ? kelm::String() : macro->commands().front()->text();
+    macro->compact();
+    if (name.empty())
+        m_undoHandler->endUndoMacro();
+    else
+        m_undoHandler->endUndoMacro(name);
+}
+
+// ---- update brackets and node events ----
+
 void SetupModel::beginInsert()
 {
     if (m_insertDepth++ != 0)
@@ -221,11 +443,13 @@ void SetupModel::endInsert()
 {
     if (m_insertDepth == 0)
         throw kelm::InternalException(L"SetupModel beginInsert/endInsert mismatch");
+    if (m_insertDepth == 1 && m_checks->isEnabled() && m_pendingEvents.hasItemRemoval())
+        m_checks->runReferencesCheck();
     if (--m_insertDepth != 0)
         return;
-    const int nesting = m_flushNesting;
+    const std::int32_t nesting = m_flushNesting;
     {
-        CountScope flushing(m_flushNesting);
+        CountScope<std::int32_t> flushing(m_flushNesting);
         flushNodeEvents();
     }
     if (nesting != 0) {
@@ -234,16 +458,34 @@ void SetupModel::endInsert()
     }
     const bool changed = std::exchange(m_eventsDelivered, false);
     m_updateListeners.forEach([changed](SetupUpdateListener& listener) { listener.onSetupUpdateEnd(changed); });
+    if (changed && m_checks->isEnabled())
+        runChecksAfterChange();
+}
+
+void SetupModel::runChecksAfterChange()
+{
+    // What the checks change joins the step of the edit they follow.
+    kelm::SetupUndoScope scope(*this, kelm::SetupUndoScope::JoinPriorMode);
+    m_checks->runChecks();
+    m_checks->runGaugesCheck();
+    scope.end();
 }
 
 void SetupModel::postNodeEvent(const SetupNodeEvent& event)
 {
+    checkNotificationDepth();
     m_pendingEvents.post(event);
+}
+
+void SetupModel::checkNotificationDepth()
+{
+    if (m_notificationDepth > NotificationDepthLimit)
+        endProcessWithBackup(*this, "FATAL ERROR: SetupModel::checkNotificationDepth(): Notification depth exceeded limit");
 }
 
 void SetupModel::flushNodeEvents()
 {
-    CountScope depth(m_notificationDepth);
+    CountScope<std::uint32_t> depth(m_notificationDepth);
     if (m_pendingEvents.empty())
         return;
     deliverNodeEvents();
@@ -252,8 +494,8 @@ void SetupModel::flushNodeEvents()
 
 void SetupModel::deliverNodeEvents()
 {
-    // What listeners do in reaction is not recorded as undo commands of its own.
-    CountScope suspended(m_undoSuspendCount);
+    // What listeners do in reaction opens no steps of its own.
+    CountScope<std::int32_t> suspended(m_undoSuspendCount);
     if (m_pendingEvents.empty())
         return;
     m_eventsDelivered = true;
@@ -267,6 +509,83 @@ void SetupModel::deliverNodeEvents()
         throw;
     }
     endInsert();
+}
+
+// ---- following replays of storage commands ----
+
+kelm::RCPtr<SetupItemImpl> SetupModel::nodeAtPath(const Obsidia5::ItemPath& path) const
+{
+    kelm::RCPtr<SetupItemImpl> node = m_rootItem;
+    for (const Obsidia5::ItemPathStep& step : path) {
+        if (!node)
+            break;
+        node = node->implChildAt(step.typeId, step.index);
+    }
+    return node;
+}
+
+void SetupModel::valueChanged(const std::shared_ptr<const Obsidia5::ItemPath>& path, std::uint16_t)
+{
+    if (kelm::RCPtr<SetupItemImpl> node = path ? nodeAtPath(*path) : nullptr)
+        SetupItemImpl::postEvent(*node, NODE_VALUE_CHANGED);
+}
+
+void SetupModel::itemsRemoved(const std::shared_ptr<const Obsidia5::ItemPath>& path, const ItemRange& range)
+{
+    kelm::RCPtr<SetupItemImpl> node = path ? nodeAtPath(*path) : nullptr;
+    if (SetupGroupImpl* group = node ? node->findGroup(range.tid) : nullptr)
+        group->removeNodes(range.first, range.last);
+}
+
+void SetupModel::itemsInserted(const std::shared_ptr<const Obsidia5::ItemPath>& path, const ItemRange& range)
+{
+    kelm::RCPtr<SetupItemImpl> node = path ? nodeAtPath(*path) : nullptr;
+    if (!node)
+        return;
+    kelm::RCPtr<SetupGroup> group = node->childGroup(range.tid, true);
+    if (!group)
+        return;
+    std::vector<std::uint16_t> scratch;
+    static_cast<SetupGroupImpl*>(group.get())->insertNodes(range.first, range.last, scratch);
+}
+
+void SetupModel::itemMoved(const std::shared_ptr<const Obsidia5::ItemPath>& path, const ItemRange& range)
+{
+    kelm::RCPtr<SetupItemImpl> node = path ? nodeAtPath(*path) : nullptr;
+    if (SetupGroupImpl* group = node ? node->findGroup(range.tid) : nullptr)
+        group->moveNode(range.first, range.last);
+}
+
+// ---- references ----
+
+std::vector<kelm::RCPtr<SetupItem>> SetupModel::collectDependents(const SetupItem& item) const
+{
+    const OB5_Item target = item.storageItem();
+    if (!target)
+        throw kelm::ObjectExpiredException();
+    std::vector<OB5_Item> records(16);
+    std::int32_t count = OB5_findAllReferences(target, records.data(), static_cast<std::int32_t>(records.size()), 0);
+    if (count > static_cast<std::int32_t>(records.size())) {
+        records.resize(static_cast<std::size_t>(count));
+        count = OB5_findAllReferences(target, records.data(), count, 0);
+    }
+    records.resize(static_cast<std::size_t>(std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(records.size()))));
+    std::vector<kelm::RCPtr<SetupItem>> dependents;
+    dependents.reserve(records.size());
+    for (OB5_Item record : records) {
+        // The engine also resolves a record that names no reference id (or the type id 0); no
+        // owner ever asks for such a record, so it refers to nothing.
+        std::uint16_t rid = 0;
+        std::uint16_t ref = 0;
+        if (!Obsidia5::getValueExact(record, VID_RID, &rid, sizeof rid) || rid == 0 ||
+            !Obsidia5::getValueExact(record, VID_REF, &ref, sizeof ref) || ref == 0)
+            continue;
+        auto* node = static_cast<SetupItemImpl*>(OB5_getClientPtr(record));
+        kelm::RCPtr<SetupItem> dependent = node && node->storageItem() == record ? node : itemFor(record);
+        if (dependent)
+            dependents.push_back(std::move(dependent));
+    }
+    return dependents;
 }
 
 void SetupModel::reindexReference(SetupItemImpl&)

@@ -1,15 +1,22 @@
-// The setup model as far as the nodes stand on it: it owns the storage and the node tree,
-// makes every storage edit of a node through the undo proxy (so each is recorded and counted),
-// and holds node events back inside update brackets, merging them per node until the
-// outermost bracket closes.
+// The setup model: the hub of undo and notification of one setup. It owns the storage and
+// the node tree, makes every storage edit of a node through the undo proxy (so each is
+// recorded and counted), forwards undo macros to the history under strict rules, holds node
+// events back inside update brackets until the outermost closes, and keeps the node tree in
+// step when the history replays storage commands.
 #pragma once
 
+#include "setup_checkmodel.h"
+#include "setup_displaydefinition.h"
 #include "setup_node.h"
 #include "setup_nodeevent.h"
+#include "setup_setup.h"
 
+#include "storage_session.h"
 #include "storage_undoproxy.h"
 
+#include "core/kelm_command.h"
 #include "core/kelm_rcobject.h"
+#include "model/kelm_undohandler.h"
 
 #include <obsidia5/obsidia5.h>
 
@@ -17,23 +24,80 @@
 #include <memory>
 #include <vector>
 
-class SetupModel
+class SetupModel final : public Setup, public ObsidiaUndoListener, public kelm::UndoHandlerListener
 {
 public:
     // The type ids a setup item may have, in the order they are looked for.
     static constexpr std::uint16_t SetupTypeIds[] = {23, 105, 263};
+    // Deeper nesting of event deliveries ends the process (endProcessWithBackup).
+    static constexpr std::uint32_t NotificationDepthLimit = 128;
 
     // Adopts the storage (a null one is replaced by a new empty store) and loads the node
-    // tree over it.
-    explicit SetupModel(std::unique_ptr<ObsidiaUndoProxy> storage = nullptr);
+    // tree over it. Every mode but Preview follows the replays of the storage's commands.
+    explicit SetupModel(std::unique_ptr<ObsidiaUndoProxy> storage = nullptr, LoadMode loadMode = LoadMode::Opened);
     SetupModel(const SetupModel&) = delete;
     SetupModel& operator=(const SetupModel&) = delete;
-    // Unbinds every node from its stored item and from the model.
-    ~SetupModel();
+    // Leaves the history and the storage's listeners, then unbinds every node from its stored
+    // item and from the model.
+    ~SetupModel() override;
+
+    // ISetupResourceAccess
+    const DisplayDefinition& displayDefinition() const override { return m_definition; }
+
+    // Setup
+    kelm::RCPtr<SetupGroup> rootChildGroup(std::uint16_t typeId) override;
+    kelm::RCPtr<SetupItemImpl> rootItem() const override { return m_rootItem; }
+    kelm::RCPtr<SetupItemImpl> setupItem() const override { return m_setupItem; }
+    int setupKind() const override;
+    LoadMode loadMode() const override { return m_loadMode; }
+    void setDeferViewUpdates(bool defer) override { m_deferViewUpdates = defer; }
+    void setUndoHandler(kelm::UndoHandler* handler) override;
+    void beginUndoMacro(std::unique_ptr<kelm::MacroCommand> macro) override;
+    void beginUndoMacro(const kelm::String& name) override;
+    void endUndoMacro(const kelm::String& name) override;
+    void endUndoMacro() override;
+    bool openPriorUndoMacro() override;
+    void suspendUndo() override;
+    // kelm::InternalException "SetupModel suspendUndo/resumeUndo mismatch" without a
+    // suspension to end.
+    void resumeUndo() override;
+    kelm::UndoHandler* undoHandler() const override { return m_undoHandler; }
+    bool isUndoExecuting() const override;
+    std::int32_t undoPosition() const override;
+    void rollbackUndo(std::int32_t position) override;
+    void combineUndo(std::int32_t position, const kelm::String& name) override;
+    void clearUndo() override;
+    void beginInsert() override;
+    // kelm::InternalException "SetupModel beginInsert/endInsert mismatch" without a bracket.
+    void endInsert() override;
+    bool isInserting() const override { return m_insertDepth != 0; }
+    void addUpdateListener(SetupUpdateListener* listener) override { m_updateListeners.add(listener); }
+    void removeUpdateListener(SetupUpdateListener* listener) override { m_updateListeners.remove(listener); }
+    bool deferViewUpdates() const override { return m_deferViewUpdates; }
+    void flushNodeEvents() override;
+    std::int64_t revision() const override { return m_currentRevision; }
+    SetupCheckModel& setupCheckModel() override { return *m_checks; }
+    void beginValueAdjust() override;
+    void endValueAdjust() override;
+    kelm::RCPtr<SetupItemImpl> itemFor(OB5_Item item) const override;
+    Obsidia5::Session session() const override { return m_storage->session(); }
+
+    // Helpers of the model itself.
+    OB5_Item storageRoot() const { return OB5_getRoot(m_storage->session().handle()); }
+    bool isPreview() const { return m_loadMode == LoadMode::Preview; }
+    bool isScreenPagesSetup() const { return setupKind() == 1; }
+    void setSetupCheckEnabled(bool enabled) { m_checks->setEnabled(enabled); }
+    // Replaces the check model (the setup check subsystem installs its own); null restores
+    // the passive one.
+    void setSetupCheckModel(std::unique_ptr<SetupCheckModel> checks);
+    // The reference records anywhere in the setup whose reference resolves to the item, in
+    // pre-order, each once; a record lacking its reference id is never one of them.
+    // kelm::ObjectExpiredException when the item is detached.
+    std::vector<kelm::RCPtr<SetupItem>> collectDependents(const SetupItem& item) const;
 
     ObsidiaUndoProxy& storage() { return *m_storage; }
-    OB5_Session session() const { return m_storage->session().handle(); }
-    OB5_Item storageRoot() const { return OB5_getRoot(session()); }
+    // Loading changed the content; the history's first entry then says so.
+    bool autoFixesApplied() const { return m_autoFixesApplied; }
 
     // A new root group and root item, the whole tree loaded, and the setup item.
     void loadNodeStructure();
@@ -42,8 +106,6 @@ public:
 
     std::uint16_t setupTypeId() const { return m_setupTypeId; }
     const kelm::RCPtr<SetupGroupImpl>& rootGroup() const { return m_rootGroup; }
-    const kelm::RCPtr<SetupItemImpl>& rootItem() const { return m_rootItem; }
-    const kelm::RCPtr<SetupItemImpl>& setupItem() const { return m_setupItem; }
     std::int64_t currentRevision() const { return m_currentRevision; }
 
     // Storage edits of the nodes. Each warns when it runs outside an undo macro, edits through
@@ -66,46 +128,63 @@ public:
     // A copy of the stored item with everything below it, appended under the item;
     // kelm::InternalException "SetupModel::appendCopyOf failed" when the copy fails.
     kelm::RCPtr<SetupItemImpl> appendCopyOf(SetupItemImpl& item, OB5_Item source);
-    // The node of a stored item of this setup; null for a null or detached item.
-    kelm::RCPtr<SetupItemImpl> itemFor(OB5_Item item) const;
 
-    // Update brackets: events are held back while one is open and delivered when the
-    // outermost closes. endInsert without beginInsert throws kelm::InternalException
-    // "SetupModel beginInsert/endInsert mismatch".
-    void beginInsert();
-    void endInsert();
-    bool isInserting() const { return m_insertDepth != 0; }
-    void addUpdateListener(SetupUpdateListener* listener) { m_updateListeners.add(listener); }
-    void removeUpdateListener(SetupUpdateListener* listener) { m_updateListeners.remove(listener); }
-
+    // Queues an event inside a bracket; past the nesting limit the process ends.
     void postNodeEvent(const SetupNodeEvent& event);
-    void flushNodeEvents();
     void deliverNodeEvents();
     const SetupNodeEventList& pendingEvents() const { return m_pendingEvents; }
-    int notificationDepth() const { return m_notificationDepth; }
+    std::uint32_t notificationDepth() const { return m_notificationDepth; }
 
-    // A reference record's key changed: the reverse index of references would re-file it here.
-    // The engine keeps its own index of references current, so there is nothing to do yet.
+    // A reference record's key changed. The reverse query of references is the engine's,
+    // which refiles the record itself with every change, so there is nothing to do here.
     void reindexReference(SetupItemImpl& item);
+
+    // ObsidiaUndoListener: the history replayed a storage command; the nodes follow.
+    void valueChanged(const std::shared_ptr<const Obsidia5::ItemPath>& path, std::uint16_t vid) override;
+    void itemsRemoved(const std::shared_ptr<const Obsidia5::ItemPath>& path, const ItemRange& range) override;
+    void itemsInserted(const std::shared_ptr<const Obsidia5::ItemPath>& path, const ItemRange& range) override;
+    void itemMoved(const std::shared_ptr<const Obsidia5::ItemPath>& path, const ItemRange& range) override;
+
+    // kelm::UndoHandlerListener: a change of the history runs inside one update bracket.
+    void onBeginNotifyScope() override { beginInsert(); }
+    void onEndNotifyScope() override { endInsert(); }
 
 private:
     // Logs the Warning "Active undo macro expected" when a recorded edit runs outside a macro.
     void expectUndoMacro() const;
     template <class Edit>
     auto storageEdit(Edit edit);
+    void checkNotificationDepth();
+    // "Automatic Fixes Applied" as the first entry of a history that can show it.
+    void showAutoFixes();
+    void requireNotExecuting(const wchar_t* refusal) const;
+    // Opens the bracket, then the handler's macro through begin (false: refused); a refusal
+    // closes the bracket again and throws.
+    template <class Begin>
+    void beginMacro(Begin begin);
+    // The node at the path from the root item; null from the first missing step on.
+    kelm::RCPtr<SetupItemImpl> nodeAtPath(const Obsidia5::ItemPath& path) const;
+    void runChecksAfterChange();
 
     std::unique_ptr<ObsidiaUndoProxy> m_storage;
     kelm::RCPtr<SetupGroupImpl> m_rootGroup;
     kelm::RCPtr<SetupItemImpl> m_rootItem;
     kelm::RCPtr<SetupItemImpl> m_setupItem;
+    kelm::UndoHandler* m_undoHandler = nullptr;
     std::uint16_t m_setupTypeId = 23;
     std::int64_t m_currentRevision = 1;
-    int m_insertDepth = 0;
+    DisplayDefinition m_definition;
+    std::int64_t m_insertDepth = 0;
     SetupNodeEventList m_pendingEvents;
-    int m_undoSuspendCount = 0;
-    int m_storageUndoOffCount = 0;
+    std::int32_t m_undoSuspendCount = 0;
+    std::int32_t m_storageUndoOffCount = 0;
+    bool m_deferViewUpdates = false;
     bool m_eventsDelivered = false;
-    int m_notificationDepth = 0;
-    int m_flushNesting = 0;
+    bool m_autoFixesApplied = false;
+    std::uint32_t m_notificationDepth = 0;
+    std::int32_t m_flushNesting = 0;
+    std::unique_ptr<SetupCheckModel> m_checks;
     SetupListenerList<SetupUpdateListener> m_updateListeners;
+    kelm::MacroCommand* m_valueAdjustMacro = nullptr;
+    LoadMode m_loadMode;
 };

@@ -199,6 +199,8 @@ TEST_F(SetupModelTest, EventRecordChecksFlagsAndNodes)
 
 TEST_F(SetupModelTest, EventsPostedWhileDeliveringWaitForTheNextDelivery)
 {
+    // The check run after a change opens a bracket of its own; only the edit's is looked at.
+    model().setSetupCheckEnabled(false);
     kelm::RCPtr<SetupItemImpl> a = channel(0);
     kelm::RCPtr<SetupItemImpl> b = channel(1);
     RecordingListener onA, onB;
@@ -272,6 +274,8 @@ TEST_F(SetupModelTest, HeldBackEventsAreFlushedInOrderOfEachNodesFirstEvent)
 
 TEST_F(SetupModelTest, UpdateListenersHearEachEndOfTheOutermostBracketOnce)
 {
+    // The check run after a change opens a bracket of its own; only the edit's is looked at.
+    model().setSetupCheckEnabled(false);
     UpdateCalls updates;
     model().addUpdateListener(&updates);
     model().addUpdateListener(&updates);
@@ -308,6 +312,8 @@ TEST_F(SetupModelTest, UpdateListenersHearEachEndOfTheOutermostBracketOnce)
 
 TEST_F(SetupModelTest, ListenerThrowingDuringTheFlushLeavesTheModelUsable)
 {
+    // The check run after a change opens a bracket of its own; only the edit's is looked at.
+    model().setSetupCheckEnabled(false);
     kelm::RCPtr<SetupItemImpl> a = channel(0);
     RecordingListener thrower;
     a->addListener(&thrower);

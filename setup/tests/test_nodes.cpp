@@ -389,91 +389,11 @@ TEST(HugeGroupTest, GroupsBeyondSixteenBitIndexesLoadAndRefuseMovesTheyCannotAdd
     EXPECT_EQ(model.itemFor(last->storageItem()).get(), last.get());
 }
 
-namespace {
-
-// Brings the nodes in line with what an undo or redo did to the store, through the group
-// operations meant for it, as the setup does once it listens to its storage.
-class NodeFollower : public ObsidiaUndoListener
-{
-public:
-    explicit NodeFollower(SetupModel& model) : m_model(model) {}
-
-    void valueChanged(const ObsidiaUndoProxy::PathRef& path, std::uint16_t) override
-    {
-        if (kelm::RCPtr<SetupItemImpl> item = nodeAt(path))
-            SetupItemImpl::postEvent(*item, NODE_VALUE_CHANGED);
-    }
-    void itemsRemoved(const ObsidiaUndoProxy::PathRef& path, const ItemRange& range) override
-    {
-        groupAt(path, range.tid).removeNodes(range.first, range.last);
-    }
-    void itemsInserted(const ObsidiaUndoProxy::PathRef& path, const ItemRange& range) override
-    {
-        groupAt(path, range.tid).insertNodes(range.first, range.last, m_scratch);
-    }
-    void itemMoved(const ObsidiaUndoProxy::PathRef& path, const ItemRange& range) override
-    {
-        groupAt(path, range.tid).moveNode(range.first, range.last);
-    }
-
-private:
-    kelm::RCPtr<SetupItemImpl> nodeAt(const ObsidiaUndoProxy::PathRef& path)
-    {
-        return m_model.itemFor(Obsidia5::resolvePath(m_model.storageRoot(), *path));
-    }
-    SetupGroupImpl& groupAt(const ObsidiaUndoProxy::PathRef& path, std::uint16_t tid)
-    {
-        kelm::RCPtr<SetupItemImpl> parent = nodeAt(path);
-        EXPECT_TRUE(parent);
-        m_held.push_back(parent->childGroup(tid, true));
-        return static_cast<SetupGroupImpl&>(*m_held.back());
-    }
-
-    SetupModel& m_model;
-    std::vector<std::uint16_t> m_scratch;
-    std::vector<kelm::RCPtr<SetupGroup>> m_held;
-};
-
-// Every node below item is attached, bound to the stored item at its place, and every stored
-// child has its node; the first difference is described.
-std::string mirrorFault(const kelm::RCPtr<SetupItemImpl>& top)
-{
-    std::vector<kelm::RCPtr<SetupItemImpl>> pending{top};
-    while (!pending.empty()) {
-        kelm::RCPtr<SetupItemImpl> item = pending.back();
-        pending.pop_back();
-        const OB5_Item stored = item->storageItem();
-        if (!stored || OB5_isItemDetached(stored) || OB5_getClientPtr(stored) != item.get())
-            return "a node is not bound to a live stored item";
-        for (std::uint16_t tid : Obsidia5::getTypeList(stored)) {
-            if (!item->childGroup(tid, false))
-                return "no group for stored type id " + std::to_string(tid);
-        }
-        for (std::size_t g = 0; g < item->childGroupCount(); ++g) {
-            kelm::RCPtr<SetupGroup> group = item->childGroupAt(g);
-            if (group->size() != OB5_getItemCount(stored, group->typeId()))
-                return "group " + std::to_string(group->typeId()) + " has " + std::to_string(group->size())
-                       + " nodes for " + std::to_string(OB5_getItemCount(stored, group->typeId())) + " items";
-            for (std::int32_t i = 0; i < group->size(); ++i) {
-                kelm::RCPtr<SetupItem> child = group->itemAt(i);
-                if (child->storageItem() != OB5_getItem(stored, group->typeId(), i) || child->indexInGroup() != i)
-                    return "node " + std::to_string(i) + " of group " + std::to_string(group->typeId())
-                           + " is out of place";
-                pending.emplace_back(static_cast<SetupItemImpl*>(child.get()));
-            }
-        }
-    }
-    return {};
-}
-
-} // namespace
-
 TEST_F(SetupModelTest, NodesFollowTheStoreThroughUndoAndRedoOfEveryEdit)
 {
+    // The model follows every replay of the storage commands of its history.
     kelm::CommandHistory history;
-    model().storage().setUndoHandler(&history);
-    NodeFollower follower(model());
-    model().storage().addListener(&follower);
+    model().setUndoHandler(&history);
     RecordingListener heard;
     model().rootItem()->addListener(&heard);
 
@@ -492,13 +412,13 @@ TEST_F(SetupModelTest, NodesFollowTheStoreThroughUndoAndRedoOfEveryEdit)
     };
     for (std::size_t i = 0; i < edits.size(); ++i) {
         edits[i]();
-        ASSERT_EQ(mirrorFault(model().rootItem()), "") << "after edit " << i;
+        ASSERT_EQ(setuptest::mirrorFault(model().rootItem()), "") << "after edit " << i;
     }
     const std::uint32_t done = history.undoPosition();
     for (std::uint32_t step = done; step > 0; --step) {
         heard.heard.clear();
         history.undo();
-        ASSERT_EQ(mirrorFault(model().rootItem()), "") << "after undo to " << step - 1;
+        ASSERT_EQ(setuptest::mirrorFault(model().rootItem()), "") << "after undo to " << step - 1;
         EXPECT_FALSE(heard.heard.empty()) << "undo to " << step - 1 << " was not announced";
     }
     // The store is back where it started; a node of it removed meanwhile stays detached.
@@ -506,11 +426,10 @@ TEST_F(SetupModelTest, NodesFollowTheStoreThroughUndoAndRedoOfEveryEdit)
     EXPECT_EQ(channel(0)->childCount(TID_GROUP), 3);
     for (std::uint32_t step = 0; step < done; ++step) {
         history.redo();
-        ASSERT_EQ(mirrorFault(model().rootItem()), "") << "after redo to " << step + 1;
+        ASSERT_EQ(setuptest::mirrorFault(model().rootItem()), "") << "after redo to " << step + 1;
     }
     EXPECT_EQ(setupItem()->childCount(TID_GAUGE), 2);
 
     model().rootItem()->removeListener(&heard);
-    model().storage().removeListener(&follower);
-    model().storage().setUndoHandler(nullptr);
+    model().setUndoHandler(nullptr);
 }

@@ -1,11 +1,13 @@
 // A setup model over a store built for each test, with a listener that records what it hears.
 #pragma once
 
+#include "setup_checkmodel.h"
 #include "setup_node.h"
 #include "setup_nodeevent.h"
 #include "setup_setupmodel.h"
 
 #include "storage_ids.h"
+#include "storage_items.h"
 #include "storage_undoproxy.h"
 
 #include <obsidia5/obsidia5.h>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace setuptest {
@@ -56,6 +59,74 @@ public:
 
     std::vector<Heard> heard;
     std::function<void(const SetupNodeEvent&)> onEvent;
+};
+
+// Every node below top is attached, bound to the stored item at its place, and every stored
+// child has its node; the first difference is described.
+inline std::string mirrorFault(const kelm::RCPtr<SetupItemImpl>& top)
+{
+    std::vector<kelm::RCPtr<SetupItemImpl>> pending{top};
+    while (!pending.empty()) {
+        kelm::RCPtr<SetupItemImpl> item = pending.back();
+        pending.pop_back();
+        const OB5_Item stored = item->storageItem();
+        if (!stored || OB5_isItemDetached(stored) || OB5_getClientPtr(stored) != item.get())
+            return "a node is not bound to a live stored item";
+        for (std::uint16_t tid : Obsidia5::getTypeList(stored)) {
+            if (!item->childGroup(tid, false))
+                return "no group for stored type id " + std::to_string(tid);
+        }
+        for (std::size_t g = 0; g < item->childGroupCount(); ++g) {
+            kelm::RCPtr<SetupGroup> group = item->childGroupAt(g);
+            if (group->size() != OB5_getItemCount(stored, group->typeId()))
+                return "group " + std::to_string(group->typeId()) + " has " + std::to_string(group->size())
+                       + " nodes for " + std::to_string(OB5_getItemCount(stored, group->typeId())) + " items";
+            for (std::int32_t i = 0; i < group->size(); ++i) {
+                kelm::RCPtr<SetupItem> child = group->itemAt(i);
+                if (child->storageItem() != OB5_getItem(stored, group->typeId(), i) || child->indexInGroup() != i)
+                    return "node " + std::to_string(i) + " of group " + std::to_string(group->typeId())
+                           + " is out of place";
+                pending.emplace_back(static_cast<SetupItemImpl*>(child.get()));
+            }
+        }
+    }
+    return {};
+}
+
+// What update listeners and the setup checks were told, in one order.
+using CallLog = std::vector<std::string>;
+
+class LoggingUpdateListener : public SetupUpdateListener
+{
+public:
+    explicit LoggingUpdateListener(CallLog& log) : m_log(log) {}
+    void onSetupUpdateBegin() override { m_log.push_back("begin"); }
+    void onSetupUpdateEnd(bool changed) override { m_log.push_back(changed ? "end changed" : "end"); }
+
+private:
+    CallLog& m_log;
+};
+
+class RecordingCheckModel : public SetupCheckModel
+{
+public:
+    explicit RecordingCheckModel(CallLog& log) : m_log(log) {}
+    bool isEnabled() const override { return enabled; }
+    void setEnabled(bool on) override { enabled = on; }
+    void addAdhocInfo(const kelm::String& text, const kelm::RCPtr<SetupItem>&) override
+    {
+        m_log.push_back("info " + text.toUtf8());
+    }
+    void runReferencesCheck() override { m_log.push_back("references check"); }
+    void runChecks() override { m_log.push_back("checks"); }
+    void runGaugesCheck() override { m_log.push_back("gauges check"); }
+    void runLoadChecks() override { m_log.push_back("load checks"); }
+    void runOrphanedCheck() override { m_log.push_back("orphaned check"); }
+
+    bool enabled = true;
+
+private:
+    CallLog& m_log;
 };
 
 } // namespace setuptest

@@ -22,7 +22,7 @@ String propertyGoneText()
 } // namespace
 
 PropertyUndoScope::PropertyUndoScope(UndoTarget& target, Property& property)
-    : m_scope(target, String()), m_property(&property)
+    : m_scope(SetupUndoScope::beginEdit(target, property.label())), m_property(&property)
 {
 }
 

@@ -1,7 +1,8 @@
 // The undo scope of one property set: an undo macro of the document opened before the value
 // is written and named after the property and its new value when it closes ("Set Width to
-// 120"), so that the set is one undo step. Scopes nest: a set inside an open scope becomes
-// part of that scope's step.
+// 120"), so that the set is one undo step. A set inside an open macro opens none and becomes
+// part of that step, unless a continuous edit asked for the next set to name a step of its own
+// (SetupUndoScope::beginEdit).
 #pragma once
 
 #include "base/kelm_string.h"
@@ -15,7 +16,7 @@ namespace kelm {
 class PropertyUndoScope
 {
 public:
-    // Begins an unnamed macro on target unless it is executing undo.
+    // Begins a macro named after the property by the rule of SetupUndoScope::beginEdit.
     PropertyUndoScope(UndoTarget& target, Property& property);
     PropertyUndoScope(PropertyUndoScope&& other) noexcept = default;
     PropertyUndoScope(const PropertyUndoScope&) = delete;

@@ -117,10 +117,15 @@ TEST(SetupUndoScope, AFailureToEndIsThrownByEndAndLoggedByTheDestructor)
     struct Refusing : kelm::UndoTarget
     {
         bool isUndoExecuting() const override { return false; }
+        kelm::UndoHandler* undoHandler() const override { return nullptr; }
+        void beginUndoMacro(std::unique_ptr<kelm::MacroCommand>) override {}
         void beginUndoMacro(const String&) override {}
         void endUndoMacro() override { throw kelm::InternalException(L"cannot end an undo macro"); }
         void endUndoMacro(const String&) override { endUndoMacro(); }
+        bool openPriorUndoMacro() override { return false; }
         std::int32_t undoPosition() const override { return -1; }
+        void rollbackUndo(std::int32_t) override {}
+        void clearUndo() override {}
     } target;
 
     SetupUndoScope explicitEnd(target, L"Edit");

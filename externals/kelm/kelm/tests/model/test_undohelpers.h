@@ -83,6 +83,12 @@ public:
     explicit HistoryTarget(kelm::CommandHistory& history) : m_history(history) {}
 
     bool isUndoExecuting() const override { return executing || m_history.isExecuting(); }
+    kelm::UndoHandler* undoHandler() const override { return &m_history; }
+    void beginUndoMacro(std::unique_ptr<kelm::MacroCommand> macro) override
+    {
+        calls.push_back("begin");
+        m_history.beginUndoMacro(std::move(macro));
+    }
     void beginUndoMacro(const kelm::String& text) override
     {
         calls.push_back("begin");
@@ -98,7 +104,23 @@ public:
         calls.push_back("end " + text.toUtf8());
         m_history.endUndoMacro(text);
     }
+    bool openPriorUndoMacro() override
+    {
+        calls.push_back("open prior");
+        return m_history.openPriorUndoMacro();
+    }
     std::int32_t undoPosition() const override { return static_cast<std::int32_t>(m_history.undoPosition()); }
+    void rollbackUndo(std::int32_t position) override
+    {
+        calls.push_back("rollback " + std::to_string(position));
+        m_history.setUndoPosition(static_cast<std::uint32_t>(position));
+        m_history.clearRedo();
+    }
+    void clearUndo() override
+    {
+        calls.push_back("clear");
+        m_history.clearUndo();
+    }
 
     // An edit of the document's storage, recorded as the document records it.
     void record(std::unique_ptr<kelm::Command> command)

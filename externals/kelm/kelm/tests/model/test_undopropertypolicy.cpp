@@ -422,3 +422,23 @@ TEST(UndoPropertyPolicy, AFailureThatLeavesTheSetStillClosesTheStep)
         EXPECT_EQ(gauge.width(), 10) << c.what;
     }
 }
+
+TEST(UndoPropertyPolicy, ASetInsideAnOpenMacroOpensNoneUnlessTheNextStepIsToBeNamed)
+{
+    CommandHistory history;
+    HistoryTarget document(history);
+    Gauge gauge(document);
+    auto width = widthProperty(gauge, &document);
+    history.beginUndoMacro(String(L"Drag"));
+    width->setIfDifferent(20);
+    EXPECT_TRUE(document.calls.empty());
+
+    kelm::SetupUndoScope::nameNextUndoMacro() = true;
+    width->setIfDifferent(30);
+    EXPECT_FALSE(kelm::SetupUndoScope::nameNextUndoMacro());
+    EXPECT_EQ(document.calls, (Rows{"begin", "end Set Width to 30"}));
+    history.endUndoMacro();
+    EXPECT_EQ(historyRows(history), (Rows{"Original State", "Drag"}));
+    history.undo();
+    EXPECT_EQ(gauge.width(), 10);
+}

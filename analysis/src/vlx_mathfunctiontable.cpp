@@ -1,0 +1,338 @@
+// The built-in functions of maths on logged data, in the order the function list and the
+// lookup keep. Help texts are stored in English and translated when the table is built; the
+// spelling of the older texts is kept as users' translations are keyed by it.
+#include "vlx_mathfunction.h"
+
+#include "base/kelm_stringarg.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vlx {
+
+namespace {
+
+struct BuiltinRow
+{
+    const wchar_t* signature;   // the name is the text before "("
+    std::int32_t argCount;
+    std::uint32_t requirements;
+    const wchar_t* description;
+    MathRoutine routine;
+};
+
+constexpr std::int32_t Any = MathFunction::AnyArgCount;
+constexpr std::uint32_t None = 0;
+constexpr std::uint32_t Time = MathFunction::TimeBase;
+constexpr std::uint32_t History = MathFunction::ArgumentHistory;
+constexpr std::uint32_t TimeDistance = MathFunction::TimeBase | MathFunction::Distance;
+constexpr std::uint32_t TimeLaps = MathFunction::TimeBase | MathFunction::Laps;
+constexpr std::uint32_t TimeLapsDistance = MathFunction::TimeBase | MathFunction::Laps | MathFunction::Distance;
+constexpr std::uint32_t HistoryLaps = MathFunction::ArgumentHistory | MathFunction::Laps;
+constexpr std::uint32_t HistoryFilter = MathFunction::ArgumentHistory | MathFunction::Filter;
+
+// The two CAN decoders differ only in their byte order.
+#define VLX_CAN_DECODE_TEXT(order)                                                                            \
+    L"Decode " order L" CAN signal from CAN message 16bit words (w1...w4).\n"                                 \
+    L"If 'words_bigendian' is nonzero then each word is byte swapped before decoding.\n"                      \
+    L"ZQ11 is big endian, ZQ9 and ZQ7 can have the word endian-ness selected in the setup.\n"                 \
+    L"Results in a 64bit integer."
+
+// The three G-sensor corrections differ only in the component they return.
+#define VLX_G_CORRECT_TEXT(axis)                                                                              \
+    L"Returns the " axis L" component of 3 Axis G sensor correction.  x,y,z are the input G readings, "       \
+    L"cx,cy,cz are the values at rest, r is an angle, in radians, to rotate the x-y plane following "         \
+    L"aligment.  Applies a 3d rotation from [cx,cy,cz] to [0,0,1], followed by a rotation of 'r' radians "     \
+    L"round the axis [0,0,1]."
+
+const std::array<BuiltinRow, 125> BuiltinRows{{
+    {L"abs(x)", 1, None, L"Returns the absolute value of 'x'.", nullptr},
+    {L"sin(x)", 1, None, L"Returns the sine of 'x', an angle in radians.", nullptr},
+    {L"cos(x)", 1, None, L"Returns the cosine of 'x', an angle in radians.", nullptr},
+    {L"tan(x)", 1, None, L"Returns the tangent of 'x', an angle in radians.", nullptr},
+    {L"asin(x)", 1, None, L"Returns the arc sine of 'x', in radians.", nullptr},
+    {L"acos(x)", 1, None, L"Returns the arc cosine of 'x', in radians.", nullptr},
+    {L"atan(x)", 1, None, L"Returns the arc tangent of 'x', in radians.", nullptr},
+    {L"atan2(y, x)", 2, None,
+     L"Returns the arc tangent of 'y' / 'x', in radians.\n"
+     L"The signs of both arguments select the quadrant of the result.",
+     nullptr},
+    {L"sinh(x)", 1, None, L"Returns the hyperbolic sine of 'x'.", nullptr},
+    {L"cosh(x)", 1, None, L"Returns the hyperbolic cosine of 'x'.", nullptr},
+    {L"tanh(x)", 1, None, L"Returns the hyperbolic tangent of 'x'.", nullptr},
+    {L"asinh(x)", 1, None, L"Returns the inverse hyperbolic sine of 'x'.", nullptr},
+    {L"acosh(x)", 1, None, L"Returns the inverse hyperbolic cosine of 'x'.\n'x' must be 1 or more.", nullptr},
+    {L"atanh(x)", 1, None, L"Returns the inverse hyperbolic tangent of 'x'.\n'x' must lie between -1 and 1.", nullptr},
+    {L"pow(x, y)", 2, None, L"Returns 'x' raised to the power 'y'.", nullptr},
+    {L"exp(x)", 1, None, L"Returns e raised to the power 'x'.", nullptr},
+    {L"ln(x)", 1, None, L"Returns the natural logarithm of 'x'.", nullptr},
+    {L"log(x)", 1, None, L"Returns the base 10 logarithm of 'x'.", nullptr},
+    {L"log10(x)", 1, None, L"Returns the base 10 logarithm of 'x'.", nullptr},
+    {L"log2(x)", 1, None,
+     L"Returns the integer base 2 logarithm of 'x': the position of its highest set bit.\n"
+     L"A real 'x' is truncated to an integer first.",
+     nullptr},
+    {L"floor(x)", 1, None, L"Returns the largest whole number not greater than 'x'.", nullptr},
+    {L"ceil(x)", 1, None, L"Returns the smallest whole number not less than 'x'.", nullptr},
+    {L"frac(x)", 1, None, L"Returns the fractional part of 'x'.", nullptr},
+    {L"sqr(x)", 1, None, L"Returns the square of 'x'.", nullptr},
+    {L"sqrt(x)", 1, None, L"Returns the square root of 'x'.", nullptr},
+    {L"int(x)", 1, None, L"Converts 'x' to a 64bit signed integer.", nullptr},
+    {L"uint(x)", 1, None, L"Converts 'x' to a 64bit unsigned integer.", nullptr},
+    {L"bool(x)", 1, None, L"Converts 'x' to a boolean, 0 or 1.\nA real 'x' gives 1 when its whole part is nonzero.",
+     nullptr},
+    {L"real(x)", 1, None, L"Converts 'x' to a real number.", nullptr},
+    {L"raw(x)", 1, None,
+     L"Returns the raw value of 'x' as an integer: a channel gives its stored integer samples.\n"
+     L"A real 'x' is truncated to an integer.",
+     nullptr},
+    {L"round(x)", 1, None, L"Returns 'x' rounded to the nearest whole number, halves away from zero.", nullptr},
+    {L"degtorad(x)", 1, None, L"Converts the angle 'x' from degrees to radians.", nullptr},
+    {L"radtodeg(x)", 1, None, L"Converts the angle 'x' from radians to degrees.", nullptr},
+    {L"max(x1 [, x2...,xN])", Any, None,
+     L"Returns the largest of the values 'x1' to 'xN'.\nReturns 0 when called without arguments.", nullptr},
+    {L"min(x1 [, x2...,xN])", Any, None,
+     L"Returns the smallest of the values 'x1' to 'xN'.\nReturns 0 when called without arguments.", nullptr},
+    {L"sgn(x)", 1, None, L"Returns -1 if 'x' is negative, 1 if 'x' is positive and 0 if 'x' is zero.", nullptr},
+    {L"mod(x, y)", 2, None, L"Returns the remainder of 'x' divided by 'y'.", nullptr},
+    {L"mask(nbits)", 1, None, L"Returns an unsigned value with the lowest 'nbits' bits set (at most 32).", nullptr},
+    {L"mask(nbits,shl)", 2, None,
+     L"Returns an unsigned value with the lowest 'nbits' bits set, shifted left by 'shl' bits.\nThe result is limited "
+     L"to 32 bits.",
+     nullptr},
+    {L"combine(msb,lsb,lsb_bits)", 3, None,
+     L"Combines the raw values 'msb' and 'lsb' into one unsigned value: 'msb' shifted left by 'lsb_bits', with the "
+     L"lowest 'lsb_bits' bits of 'lsb'.",
+     nullptr},
+    {L"combine8(msb,lsb)", 2, None,
+     L"Combines the raw values 'msb' and 'lsb' into one unsigned value: 'msb' shifted left by 8 bits, with the lowest "
+     L"8 bits of 'lsb'.",
+     nullptr},
+    {L"combine16(msb,lsb)", 2, None,
+     L"Combines the raw values 'msb' and 'lsb' into one unsigned value: 'msb' shifted left by 16 bits, with the lowest "
+     L"16 bits of 'lsb'.",
+     nullptr},
+    {L"combine16_float32(msb,lsb)", 2, None,
+     L"Combines the 'msb' and 'lsb' 16 bit quantities and re-interprets them as a 32 bit float.\ni.e. the 16bit raw "
+     L"values are already components of an IEEE 754-2008 32bit float.\nNote: this is different to real(x) which is a "
+     L"conversion.",
+     nullptr},
+    {L"reinterpret_float32(value)", 1, None,
+     L"Re-interprets the lowest 32 bits of the raw 'value' as an IEEE 754-2008 32bit float.\nNote: this is different "
+     L"to real(x) which is a conversion.",
+     nullptr},
+    {L"reinterpret_float64(value)", 1, None,
+     L"Re-interprets the 64 bits of the raw 'value' as an IEEE 754-2008 64bit float.\nNote: this is different to "
+     L"real(x) which is a conversion.",
+     nullptr},
+    {L"reinterpret_int(value)", 1, None,
+     L"Re-interprets the 64 bits of the raw 'value' as a signed integer.\nNote: this is different to int(x) which is a "
+     L"conversion.",
+     nullptr},
+    {L"reinterpret_uint(value)", 1, None,
+     L"Re-interprets the 64 bits of the raw 'value' as an unsigned integer.\nNote: this is different to uint(x) which "
+     L"is a conversion.",
+     nullptr},
+    {L"complement(value,nbits)", 2, None,
+     L"Reads the lowest 'nbits' bits of the raw 'value' as a two's complement signed integer.\nIf bit 'nbits' - 1 is "
+     L"set, all bits above it are set, giving a negative result.",
+     nullptr},
+    {L"eswap16(value)", 1, None, L"Swaps the two bytes of the lowest 16 bits of the raw 'value'.", nullptr},
+    {L"eswap32(value)", 1, None, L"Reverses the order of the four bytes of the lowest 32 bits of the raw 'value'.",
+     nullptr},
+    {L"eswap64(value)", 1, None, L"Reverses the order of the eight bytes of the raw 'value'.", nullptr},
+    {L"bitrev8(value)", 1, None, L"Reverses the order of the lowest 8 bits of the raw 'value'.", nullptr},
+    {L"bitrev16(value)", 1, None, L"Reverses the order of the lowest 16 bits of the raw 'value'.", nullptr},
+    {L"bitrev32(value)", 1, None, L"Reverses the order of the lowest 32 bits of the raw 'value'.", nullptr},
+    {L"bitrev64(value)", 1, None, L"Reverses the order of the 64 bits of the raw 'value'.", nullptr},
+    {L"invalid()", 0, None, L"Returns an invalid value (not a number).", nullptr},
+    {L"is_valid(expr)", 1, None, L"Returns 1 if 'expr' is a valid number, or 0 if it is invalid (not a number).",
+     nullptr},
+    {L"rational1(x, a, b, c, d)", 5, None, L"Returns the rational function ('a' * 'x' + 'b') / ('c' * 'x' + 'd').",
+     nullptr},
+    {L"near(x, tolerance)", 2, None,
+     L"Returns 1 if the magnitude of 'x' is no more than 'tolerance', otherwise returns 0.", nullptr},
+    {L"not_near(x, tolerance)", 2, None,
+     L"Returns 1 if the magnitude of 'x' is more than 'tolerance', otherwise returns 0.", nullptr},
+    {L"clamp(x, min, max)", 3, None,
+     L"Returns 'x' limited to the range 'min' to 'max': 'min' if 'x' is below 'min', 'max' if 'x' is above 'max'.",
+     nullptr},
+    {L"can_decode_le(offset, nbits, w1, w2, w3, w4, words_bigendian)", 7, None,
+     VLX_CAN_DECODE_TEXT(L"little endian (Intel)"), nullptr},
+    {L"can_decode_be(offset, nbits, w1, w2, w3, w4, words_bigendian)", 7, None,
+     VLX_CAN_DECODE_TEXT(L"big endian (Motorola)"), nullptr},
+    {L"avg(value1 [,value2...,valueN])", Any, None,
+     L"Returns the average of the values 'value1' to 'valueN'.\nReturns 0 when called without arguments.", nullptr},
+    {L"avg_nonzero(value1 [,value2...,valueN])", Any, None,
+     L"Returns the average of those values 'value1' to 'valueN' that are not zero.\nReturns 0 when all are zero.",
+     nullptr},
+    {L"if(x, true_expr, false_expr)", 3, None,
+     L"Returns the value of 'true_expr' if 'x' is true, otherwise returns 'false_expr'.\nNote that both 'true_expr' "
+     L"and 'false_expr' expressions will be evaulated,\nregardless of the value of 'x'.",
+     nullptr},
+    {L"usecs()", 0, Time, L"Returns the time of the current sample, in whole microseconds.", nullptr},
+    {L"msecs()", 0, Time, L"Returns the time of the current sample, in whole milliseconds.", nullptr},
+    {L"seconds()", 0, Time, L"Returns the time of the current sample, in seconds.", nullptr},
+    {L"sample_pos()", 0, Time, L"Returns the index of the current sample; the first sample is 0.", nullptr},
+    {L"sample_count()", 0, Time, L"Returns the number of samples of the calculation.", nullptr},
+    {L"sample_count(channel)", 1, Time, L"Returns the number of samples of the channel 'channel'.", nullptr},
+    {L"rate_hz()", 0, Time,
+     L"Returns the sample rate of the calculation, in Hz.\nReturns -1 if the samples are not at a fixed rate.",
+     nullptr},
+    {L"rate_hz(channel)", 1, Time,
+     L"Returns the sample rate of the channel 'channel', in Hz.\nReturns -1 if its samples are not at a fixed rate.",
+     nullptr},
+    {L"rate_seconds()", 0, Time,
+     L"Returns the time between samples of the calculation, in seconds.\nReturns -1 if the samples are not at a fixed "
+     L"rate.",
+     nullptr},
+    {L"rate_seconds(channel)", 1, Time,
+     L"Returns the time between samples of the channel 'channel', in seconds.\nReturns -1 if its samples are not at a "
+     L"fixed rate.",
+     nullptr},
+    {L"metres_abs()", 0, TimeDistance, L"Returns the distance travelled at the current sample, in metres.", nullptr},
+    {L"lap()", 0, TimeLaps, L"Returns the number of the lap of the current sample.\nReturns -1 if there are no laps.",
+     nullptr},
+    {L"lap_start_seconds()", 0, TimeLaps, L"Returns the start time of the current lap, in seconds.", nullptr},
+    {L"lap_end_seconds()", 0, TimeLaps, L"Returns the end time of the current lap, in seconds.", nullptr},
+    {L"lap_seconds()", 0, TimeLaps, L"Returns the time since the start of the current lap, in seconds.", nullptr},
+    {L"lap_start_metres()", 0, TimeLapsDistance, L"Returns the distance at the start of the current lap, in metres.",
+     nullptr},
+    {L"lap_end_metres()", 0, TimeLapsDistance, L"Returns the distance at the end of the current lap, in metres.",
+     nullptr},
+    {L"lap_metres()", 0, TimeLapsDistance,
+     L"Returns the distance travelled since the start of the current lap, in metres.", nullptr},
+    {L"layer_seconds()", 0, TimeLaps, L"Returns the time of the current sample within the current layer, in seconds.",
+     nullptr},
+    {L"layer_metres()", 0, TimeLapsDistance,
+     L"Returns the distance of the current sample within the current layer, in metres.", nullptr},
+    {L"is_lap_start()", 0, TimeLaps, L"Returns 1 if the current sample is the first sample of a lap, otherwise 0.",
+     nullptr},
+    {L"lap_duration_seconds()", 0, TimeLaps,
+     L"Returns the duration of the current lap, in seconds.\nReturns an invalid value outside every lap.", nullptr},
+    {L"lap_duration_seconds(lap)", 1, TimeLaps,
+     L"Returns the duration of the lap numbered 'lap', in seconds; the out lap is lap 0.\nReturns an invalid value if "
+     L"there is no such lap.",
+     nullptr},
+    {L"integrate(expr)", 1, History, L"Returns the integral of 'expr' over time, in units of 'expr' times seconds.",
+     nullptr},
+    {L"integrate(expr, reset)", 2, History,
+     L"Returns the integral of 'expr' over time, in units of 'expr' times seconds.\nThe integral restarts from zero "
+     L"when 'reset' is true.",
+     nullptr},
+    {L"integrate_lap(expr)", 1, HistoryLaps,
+     L"Returns the integral of 'expr' over time since the start of the current lap.", nullptr},
+    {L"integrate_add(expr)", 1, History,
+     L"Returns the rectangle integral of 'expr' over time: each value times the seconds since the previous sample, "
+     L"summed.",
+     nullptr},
+    {L"integrate_sum(expr)", 1, History,
+     L"Returns the running sum of the values of 'expr' since the first sample.\n"
+     L"The value of the first sample is not included.",
+     nullptr},
+    {L"derivative(expr)", 1, History, L"Returns the rate of change of 'expr' per second since the previous sample.",
+     nullptr},
+    {L"derivative(expr, window)", 2, History,
+     L"Returns the rate of change of 'expr' per second, averaged over 'window' samples either side of the current "
+     L"sample.",
+     nullptr},
+    {L"delta(expr)", 1, History, L"Returns the change in 'expr' since the previous sample.", nullptr},
+    {L"abs_delta(expr)", 1, History, L"Returns the magnitude of the change in 'expr' since the previous sample.",
+     nullptr},
+    {L"declick(expr, threshold, max_width)", 3, History,
+     L"Removes clicks from 'expr': jumps larger than 'threshold' that return within 'max_width' samples are replaced "
+     L"by the values around them.",
+     nullptr},
+    {L"declick_if(expr, condition)", 2, History,
+     L"Removes clicks from 'expr': samples where 'condition' is true are replaced by the values around them.", nullptr},
+    {L"prev(expr)", 1, History, L"Returns the value of 'expr' at the previous sample.", nullptr},
+    {L"prev()", 0, History, L"Returns the value of this calculation at the previous sample.", nullptr},
+    {L"at_sample(expr, sample)", 2, History, L"Returns the value of 'expr' at the sample numbered 'sample'.",
+     nullptr},
+    {L"at_seconds(expr, seconds)", 2, History, L"Returns the value of 'expr' at the time 'seconds'.", nullptr},
+    {L"at_seconds_lerp(expr, seconds)", 2, History,
+     L"Returns the value of 'expr' at the time 'seconds', interpolated linearly between the samples either side.",
+     nullptr},
+    {L"filter_lp(expr, hz)", 2, HistoryFilter, L"Low pass filter of 'expr' with the cut-off frequency 'hz'.", nullptr},
+    {L"filter_lp(expr, hz, taps)", 3, HistoryFilter,
+     L"Low pass filter of 'expr' with the cut-off frequency 'hz', using 'taps' filter taps.", nullptr},
+    {L"filter_hp(expr, hz)", 2, HistoryFilter, L"High pass filter of 'expr' with the cut-off frequency 'hz'.",
+     nullptr},
+    {L"filter_hp(expr, hz, taps)", 3, HistoryFilter,
+     L"High pass filter of 'expr' with the cut-off frequency 'hz', using 'taps' filter taps.", nullptr},
+    {L"filter_bs(expr, a_hz, b_hz)", 3, HistoryFilter,
+     L"Band stop filter of 'expr', removing the frequencies from 'a_hz' to 'b_hz'.", nullptr},
+    {L"filter_bs(expr, a_hz, b_hz, taps)", 4, HistoryFilter,
+     L"Band stop filter of 'expr', removing the frequencies from 'a_hz' to 'b_hz', using 'taps' filter taps.",
+     nullptr},
+    {L"filter_bp(expr, a_hz, b_hz)", 3, HistoryFilter,
+     L"Band pass filter of 'expr', keeping the frequencies from 'a_hz' to 'b_hz'.", nullptr},
+    {L"filter_bp(expr, a_hz, b_hz, taps)", 4, HistoryFilter,
+     L"Band pass filter of 'expr', keeping the frequencies from 'a_hz' to 'b_hz', using 'taps' filter taps.",
+     nullptr},
+    {L"filter_gaussian(expr)", 1, HistoryFilter, L"Gaussian smoothing filter of 'expr'.", nullptr},
+    {L"filter_gaussian(expr, taps)", 2, HistoryFilter,
+     L"Gaussian smoothing filter of 'expr', using 'taps' filter taps.", nullptr},
+    {L"filter_avg(expr)", 1, HistoryFilter, L"Moving average filter of 'expr'.", nullptr},
+    {L"filter_avg(expr, taps)", 2, HistoryFilter, L"Moving average filter of 'expr' over 'taps' samples.", nullptr},
+    {L"gps_haversine_metres(lon1, lat1, lon2, lat2)", 4, None,
+     L"Distance between the points ('lon1', 'lat1') and ('lon2', 'lat2'), in metres, using the Haversine formula.\n"
+     L"Expects latitudes and longitudes in radians, and uses the Authalic radius of the earth (6371072 metres).",
+     nullptr},
+    {L"gps_haversine_delta(lon, lat, limit)", 3, History,
+     L"Distance traveled since the last sample, in metres, using the Haversine formula.\nThe limit parameter "
+     L"specifies a maximum delta value that will be returned.\nIf the maximum delta is exceeded, this function "
+     L"returns zero.\nExpects latitudes and longitudes in radians.\nUses the Authalic radius of the earth (6371072 "
+     L"metres).",
+     nullptr},
+    {L"noise(x)", 1, None,
+     L"Parameterized noise function: always returns the same value for the supplied 32bit integer 'x' value.  "
+     L"Outputs a real number between -1 and 1.",
+     nullptr},
+    {L"noise_gaussian(x)", 1, None,
+     L"Parameterized Gaussian noise function.  Always returns the same value for the supplied 32bit integer 'x' "
+     L"value. Outputs a real number with mean of 0 and standard deviation of 1.",
+     nullptr},
+    {L"g_correct_x(x, y, z, cx, cy, cz, r)", 7, None, VLX_G_CORRECT_TEXT(L"X"), nullptr},
+    {L"g_correct_y(x, y, z, cx, cy, cz, r)", 7, None, VLX_G_CORRECT_TEXT(L"Y"), nullptr},
+    {L"g_correct_z(x, y, z, cx, cy, cz, r)", 7, None, VLX_G_CORRECT_TEXT(L"Z"), nullptr},
+    {L"layer(expr1) expr2", 1, None,
+     L"Sets the layer scope to <expr1> for the expression <expr2>.  Allows calculation of differences between layers. "
+     L" See the help for more info.  Layer indices are 1-based; layer(1) refers to the main layer.",
+     nullptr},
+}};
+
+#undef VLX_CAN_DECODE_TEXT
+#undef VLX_G_CORRECT_TEXT
+
+std::vector<MathFunction> buildTable()
+{
+    std::vector<MathFunction> table;
+    table.reserve(BuiltinRows.size());
+    for (const BuiltinRow& row : BuiltinRows) {
+        const kelm::String signature(row.signature);
+        table.emplace_back(MathHandler{row.routine, nullptr, 0}, signature.BeforeFirst(L'('), signature,
+                           row.argCount, kelm::translate(kelm::String(row.description)), row.requirements);
+    }
+    return table;
+}
+
+} // namespace
+
+const std::vector<MathFunction>& builtinMathFunctions()
+{
+    static const std::vector<MathFunction> table = buildTable();
+    return table;
+}
+
+std::size_t builtinMathFunctionCount()
+{
+    return builtinMathFunctions().size();
+}
+
+const MathFunction& builtinMathFunctionAt(std::size_t index)
+{
+    return builtinMathFunctions()[index];
+}
+
+} // namespace vlx
