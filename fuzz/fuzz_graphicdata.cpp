@@ -68,18 +68,6 @@ bool isLowerHex(const std::string& text)
 
 } // namespace
 
-// The toolkit's GIF decoder loses a frame's buffers on some damaged files; that is its own
-// leak, not one of the code under test.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:wxGIFDecoder::LoadGIF\n";
-}
-
-extern "C" const char* __lsan_default_options()
-{
-    return "print_suppressions=0";
-}
-
 std::vector<fuzz::Bytes> fuzz::seeds()
 {
     ensureImageHandlers();

@@ -268,20 +268,30 @@ bool AnimatedGif::composeTo(int index)
     return true;
 }
 
-wxImage AnimatedGif::frameImage(int index)
+wxImage AnimatedGif::canvasImage(bool withAlpha) const
 {
-    if (!composeTo(index))
-        return {};
     wxImage image(m_width, m_height, false);
+    if (withAlpha)
+        image.SetAlpha();
     unsigned char* rgb = image.GetData();
+    unsigned char* alpha = image.GetAlpha();
     const std::size_t count = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         std::copy_n(m_canvas.data() + i * 4, 3, rgb + i * 3);
+        if (alpha != nullptr)
+            alpha[i] = m_canvas[i * 4 + 3];
+    }
     return image;
 }
 
 wxBitmap AnimatedGif::frameBitmap(int index)
 {
-    const wxImage image = frameImage(index);
-    return image.IsOk() ? wxBitmap(image, 24) : wxNullBitmap;
+    return composeTo(index) ? wxBitmap(canvasImage(false), 24) : wxNullBitmap;
+}
+
+wxImage AnimatedGif::firstFrame(std::span<const std::uint8_t> bytes)
+{
+    AnimatedGif gif;
+    gif.m_fileData.assign(bytes.begin(), bytes.end());
+    return gif.initialise() && gif.composeTo(0) ? gif.canvasImage(true) : wxImage();
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class AnimatedGif
@@ -49,6 +50,10 @@ public:
     // composed afresh.
     wxBitmap frameBitmap(int index);
 
+    // The first frame of a GIF file as a still picture, with alpha: 0 where the frame paints
+    // nothing or is transparent. Invalid when the file does not load.
+    static wxImage firstFrame(std::span<const std::uint8_t> bytes);
+
     // The animation gauge may fill this itself and call initialise.
     std::vector<std::uint8_t>& fileData() { return m_fileData; }
     bool loaded() const { return m_loaded; }
@@ -85,7 +90,8 @@ private:
     // before the frame was drawn.
     void disposeFrame(const Frame& frame, const std::vector<std::uint8_t>& saved);
     bool composeTo(int index);
-    wxImage frameImage(int index);
+    // The canvas as an image, with its alpha or without.
+    wxImage canvasImage(bool withAlpha) const;
 
     std::size_t m_maxHeldBytes;
     std::vector<std::uint8_t> m_fileData;

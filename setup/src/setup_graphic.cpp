@@ -1,7 +1,10 @@
 #include "setup_graphic.h"
 
+#include "setup_animated_gif.h"
 #include "setup_graphic_resize.h"
+#include "setup_itemreferences.h"
 #include "setup_rgb565.h"
+#include "setup_setupmodel.h"
 
 #include "storage_ids.h"
 
@@ -9,11 +12,10 @@
 #include "base/kelm_stringarg.h"
 #include "cache/kelm_cachecontext.h"
 #include "codec/kelm_digest.h"
+#include "model/kelm_setupundoscope.h"
 #include "system/kelm_fileinfo.h"
 #include "system/kelm_path.h"
 #include "text/kelm_hex.h"
-
-#include <gif_lib.h>
 
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -96,64 +98,23 @@ std::optional<std::uint64_t> jpegPixels(std::span<const std::uint8_t> bytes)
     return std::nullopt;
 }
 
-// GIF: the decoder keeps every frame, so the screen and all frames together count.
-std::optional<std::uint64_t> gifPixels(std::span<const std::uint8_t> bytes)
-{
-    struct Source
-    {
-        std::span<const std::uint8_t> rest;
-        static int read(GifFileType* file, GifByteType* out, int count)
-        {
-            auto& self = *static_cast<Source*>(file->UserData);
-            const std::size_t taken = std::min(static_cast<std::size_t>(std::max(count, 0)), self.rest.size());
-            std::copy_n(self.rest.begin(), taken, out);
-            self.rest = self.rest.subspan(taken);
-            return static_cast<int>(taken);
-        }
-    } source{bytes};
-    int error = 0;
-    const std::unique_ptr<GifFileType, void (*)(GifFileType*)> file(DGifOpen(&source, &Source::read, &error),
-                                                                     [](GifFileType* gif) {
-                                                                         int ignored = 0;
-                                                                         DGifCloseFile(gif, &ignored);
-                                                                     });
-    if (!file)
-        return std::nullopt;
-    std::uint64_t frames = 0;
-    GifRecordType record = UNDEFINED_RECORD_TYPE;
-    while (DGifGetRecordType(file.get(), &record) == GIF_OK && record != TERMINATE_RECORD_TYPE) {
-        int code = 0;
-        GifByteType* block = nullptr;
-        if (record == IMAGE_DESC_RECORD_TYPE) {
-            if (DGifGetImageDesc(file.get()) == GIF_ERROR || DGifGetCode(file.get(), &code, &block) == GIF_ERROR)
-                break;
-            frames += area(static_cast<std::uint64_t>(file->Image.Width), static_cast<std::uint64_t>(file->Image.Height));
-            // giflib does not always free a local colour table it replaces.
-            GifFreeMapObject(file->Image.ColorMap);
-            file->Image.ColorMap = nullptr;
-            while (block != nullptr && DGifGetCodeNext(file.get(), &block) == GIF_OK) {}
-        } else if (record == EXTENSION_RECORD_TYPE) {
-            if (DGifGetExtension(file.get(), &code, &block) == GIF_ERROR)
-                break;
-            while (block != nullptr && DGifGetExtensionNext(file.get(), &block) == GIF_OK) {}
-        } else {
-            break;
-        }
-    }
-    return std::max(area(static_cast<std::uint64_t>(file->SWidth), static_cast<std::uint64_t>(file->SHeight)), frames);
-}
-
 struct ImageFormat
 {
     wxBitmapType type;
     std::optional<std::uint64_t> (*pixels)(std::span<const std::uint8_t>);
 };
-constexpr std::array<ImageFormat, 4> ImageFormats = {{
+// GIF is read by the animation reader, whose limits bound it.
+constexpr std::array<ImageFormat, 3> ToolkitFormats = {{
     {wxBITMAP_TYPE_PNG, pngPixels},
     {wxBITMAP_TYPE_JPEG, jpegPixels},
-    {wxBITMAP_TYPE_GIF, gifPixels},
     {wxBITMAP_TYPE_BMP, bmpPixels},
 }};
+
+bool isGif(std::span<const std::uint8_t> bytes)
+{
+    static constexpr std::array<std::uint8_t, 4> Signature = {'G', 'I', 'F', '8'};
+    return bytes.size() >= Signature.size() && std::equal(Signature.begin(), Signature.end(), bytes.begin());
+}
 
 std::string hashOf(std::span<const std::uint8_t> bytes)
 {
@@ -196,6 +157,12 @@ std::optional<std::vector<std::uint8_t>> readImageFile(const kelm::String& path)
     return bytes;
 }
 
+// The reference records that lead to the item; none for a detached item.
+std::vector<kelm::RCPtr<SetupItem>> referrersOf(const SetupItem& item)
+{
+    return item.isAttached() ? item.collectDependents() : std::vector<kelm::RCPtr<SetupItem>>{};
+}
+
 // Every child of one type, last first.
 void removeChildren(SetupItem& item, std::uint16_t typeId)
 {
@@ -221,8 +188,10 @@ void FilePathInfo::setPath(const kelm::String& newPath)
 
 wxImage decodeImageBytes(std::span<const std::uint8_t> bytes)
 {
+    if (isGif(bytes))
+        return AnimatedGif::firstFrame(bytes);
     wxLogNull quiet;
-    for (const ImageFormat& format : ImageFormats) {
+    for (const ImageFormat& format : ToolkitFormats) {
         wxImageHandler* handler = wxImage::FindHandler(format.type);
         if (handler == nullptr)
             continue;
@@ -259,6 +228,44 @@ std::unique_ptr<Graphic> Graphic::fromItem(kelm::RCPtr<SetupItem> item)
     std::unique_ptr<Graphic> graphic(new Graphic(std::move(item)));
     graphic->load();
     return graphic;
+}
+
+kelm::RCPtr<SetupItem> Graphic::addBitmapItem(Setup& setup)
+{
+    const kelm::RCPtr<SetupItemImpl> parent = setup.setupItem();
+    kelm::RCPtr<SetupItem> item = parent ? parent->insertChild(TID_BITMAP, -1) : nullptr;
+    if (!item)
+        throw kelm::Exception(kelm::translate(L"Could not add new TID_BITMAP element"));
+    return item;
+}
+
+std::unique_ptr<Graphic> Graphic::newFromBitmap(Setup& setup, const kelm::String& name, const wxBitmap& bitmap)
+{
+    if (!bitmap.IsOk())
+        throw kelm::Exception(kelm::translate(L"Invalid bitmap passed to Graphic::newFromBitmap"));
+    kelm::SetupUndoScope scope(setup, kelm::translate(L"Add Graphic"));
+    std::unique_ptr<Graphic> graphic(new Graphic(addBitmapItem(setup)));
+    graphic->m_file.setPath(name);
+    graphic->setBitmap(bitmap);
+    graphic->store();
+    return graphic;
+}
+
+std::unique_ptr<Graphic> Graphic::newFromFile(Setup& setup, const kelm::String& path, const kelm::String& name)
+{
+    return newFromBitmap(setup, name.empty() ? path : name, loadImageFile(path));
+}
+
+Graphic& Graphic::newFromTemporary(Setup& setup, Graphic& temporary)
+{
+    if (!temporary.m_bitmap.IsOk())
+        throw kelm::Exception(kelm::translate(L"Invalid bitmap passed to Graphic::newFromBitmap"));
+    if (temporary.m_item)
+        throw kelm::Exception(kelm::translate(L"newFromTemporary: graphic is not a temporary"));
+    kelm::SetupUndoScope scope(setup, kelm::translate(L"Add Graphic"));
+    temporary.m_item = addBitmapItem(setup);
+    temporary.store();
+    return temporary;
 }
 
 std::unique_ptr<Graphic> Graphic::temporaryFromBitmap(const kelm::String& name, const wxBitmap& bitmap)
@@ -342,6 +349,7 @@ bool Graphic::convertFromFile()
             const wxBitmap bitmap(image);
             const std::vector<std::uint8_t> bytes = pngBytes(bitmap);
             m_hash = hashOf(bytes);
+            kelm::SetupUndoScope scope(*m_item, kelm::translate(L"Convert Graphic"));
             if (!bytes.empty() && writeStream(bytes)) {
                 setBitmap(bitmap);
                 return true;
@@ -366,6 +374,7 @@ bool Graphic::store()
 {
     if (!m_item || !m_item->isAttached())
         return false;
+    kelm::SetupUndoScope scope(*m_item, kelm::translate(L"Add Graphic"));
     m_item->setString(VID_FILE_NAME, m_file.path);
     m_item->insertValueT(VID_SIZEX, static_cast<std::uint16_t>(m_size.GetWidth()));
     m_item->insertValueT(VID_SIZEY, static_cast<std::uint16_t>(m_size.GetHeight()));
@@ -388,6 +397,28 @@ void Graphic::reloadFromSource()
     }
     setBitmap(bitmap);
     store();
+}
+
+void Graphic::replace(const kelm::String& path)
+{
+    const wxBitmap bitmap = loadImageFile(path);
+    const std::vector<kelm::RCPtr<SetupItem>> referrers = m_item ? referrersOf(*m_item) : std::vector<kelm::RCPtr<SetupItem>>{};
+    m_file.setPath(path);
+    if (m_item)
+        removeChildren(*m_item, TID_TEMPLATE_FILE);
+    setBitmap(bitmap);
+    store();
+    for (const kelm::RCPtr<SetupItem>& record : referrers)
+        updateReference(*record, *m_item);
+}
+
+void Graphic::remove()
+{
+    if (!m_item || !m_item->isAttached())
+        return;
+    for (const kelm::RCPtr<SetupItem>& record : referrersOf(*m_item))
+        record->removeFromParent();
+    m_item->removeFromParent();
 }
 
 kelm::String Graphic::sourceFileName() const

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "setup_node.h"
+#include "setup_setup.h"
 
 #include "base/kelm_string.h"
 #include "core/kelm_guardedobject.h"
@@ -47,8 +48,8 @@ constexpr std::uint64_t MaxImagePixels = std::uint64_t{1} << 26;
 constexpr std::uint64_t MaxImageFileBytes = std::uint64_t{256} << 20;
 
 // The bytes of a PNG, JPEG, GIF or BMP file as an image, the format found by its signature;
-// invalid when none decodes or the picture is larger than MaxImagePixels. Decoding errors are
-// not logged.
+// invalid when none decodes or the picture is larger than MaxImagePixels. A GIF gives its
+// first frame, with alpha where it is transparent. Decoding errors are not logged.
 wxImage decodeImageBytes(std::span<const std::uint8_t> bytes);
 
 // Stored image data: decodeImageBytes, else raw RGB565 pixels of rawSize.
@@ -64,6 +65,18 @@ public:
     // A graphic on an existing TID_BITMAP item, loaded; a bad or missing image is recorded in
     // errorText, never thrown.
     static std::unique_ptr<Graphic> fromItem(kelm::RCPtr<SetupItem> item);
+    // A new TID_BITMAP item at the end of the setup item, stored with the bitmap under the
+    // undo name "Add Graphic" (joining an open step). kelm::Exception "Invalid bitmap passed
+    // to Graphic::newFromBitmap" for an invalid bitmap, "Could not add new TID_BITMAP element"
+    // when no item can be added; nothing is added then.
+    static std::unique_ptr<Graphic> newFromBitmap(Setup& setup, const kelm::String& name, const wxBitmap& bitmap);
+    // The image file under name, or under its path when name is empty. Throws as
+    // loadImageFile and newFromBitmap.
+    static std::unique_ptr<Graphic> newFromFile(Setup& setup, const kelm::String& path, const kelm::String& name);
+    // Attaches a temporary graphic to a new TID_BITMAP item and stores it, keeping its name,
+    // bitmap and size; returns the same graphic. Throws as newFromBitmap, and
+    // "newFromTemporary: graphic is not a temporary" for an attached one.
+    static Graphic& newFromTemporary(Setup& setup, Graphic& temporary);
     // kelm::Exception "Invalid bitmap passed to Graphic::temporaryFromBitmap" for an invalid
     // bitmap. Nothing is written anywhere.
     static std::unique_ptr<Graphic> temporaryFromBitmap(const kelm::String& name, const wxBitmap& bitmap);
@@ -84,6 +97,12 @@ public:
     // Renders the image again from its source file, with the resize settings of the template
     // child when there is one, and stores it. Throws as loadImageFile.
     void reloadFromSource();
+    // Points the graphic at another image file: loads it (throwing as loadImageFile before
+    // anything changes), drops the template children, stores the picture under the new name
+    // and brings every reference to the graphic up to the new name.
+    void replace(const kelm::String& path);
+    // Removes every reference to the graphic, then its item. The caller opens the undo step.
+    void remove();
 
     // The template child's VID_FILE_NAME when there is one, else the graphic's path.
     kelm::String sourceFileName() const;
@@ -120,6 +139,8 @@ private:
     void readInfo();
     bool loadFromDataItem(SetupItem& dataItem);
     bool convertFromFile();
+    // A new TID_BITMAP item under the setup item; throws when none can be added.
+    static kelm::RCPtr<SetupItem> addBitmapItem(Setup& setup);
     void setBitmap(const wxBitmap& bitmap);
     void deriveOpaqueBitmap();
     // Replaces every stream child by one new one holding bytes; whether the bytes were written.

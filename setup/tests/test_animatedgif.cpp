@@ -183,6 +183,24 @@ TEST(AnimatedGifFrames, InterlacedAndClippedFramesLandWhereTheyBelong)
     EXPECT_EQ(rgbAt(frameImage(gif, 2), 0, 0), (Rgb{9, 8, 7}));
 }
 
+TEST(AnimatedGifStill, TheFirstFrameKeepsItsTransparency)
+{
+    // A 3 x 2 screen; the frame covers the left 2 x 2, its top-left pixel transparent.
+    giftest::Frame frame = filledFrame(0, 0, 2, 2, 2, Control{0, 4});
+    frame.indexes[0] = 4;
+    const std::vector<std::uint8_t> bytes = writeGif(3, 2, Palette, {frame, filledFrame(0, 0, 3, 2, 3)});
+    const wxImage still = AnimatedGif::firstFrame(bytes);
+    ASSERT_TRUE(still.IsOk());
+    ASSERT_TRUE(still.HasAlpha());
+    EXPECT_EQ(still.GetSize(), wxSize(3, 2));
+    EXPECT_EQ(rgbAt(still, 1, 1), Green);
+    EXPECT_EQ(still.GetAlpha(1, 1), 255);
+    EXPECT_EQ(still.GetAlpha(0, 0), 0) << "transparent";
+    EXPECT_EQ(still.GetAlpha(2, 0), 0) << "never painted";
+
+    EXPECT_FALSE(AnimatedGif::firstFrame(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1)).IsOk());
+}
+
 TEST(AnimatedGifLoad, ClearAndANewLoadReleaseTheEarlierAnimation)
 {
     std::vector<std::uint8_t> bytes = fourFrames();

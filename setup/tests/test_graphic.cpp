@@ -13,6 +13,7 @@
 #include "base/kelm_exception.h"
 #include "cache/kelm_cachecontextdefault.h"
 #include "core/kelm_signal.h"
+#include "model/kelm_commandhistory.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,26 @@ kelm::String pathText(const std::filesystem::path& path)
     return kelm::String::fromUtf8(path.string());
 }
 
+// The names of the undo steps, after the history's first row (the original state).
+std::vector<std::string> historyRows(const kelm::CommandHistory& history)
+{
+    std::vector<std::string> rows;
+    for (int row = 1; row < history.rowCount(); ++row)
+        rows.push_back(history.displayText(kelm::ModelIndex(row, 0), kelm::ValueRole::DisplayText).toUtf8());
+    return rows;
+}
+
+template <class Call>
+std::string thrownText(Call call)
+{
+    try {
+        call();
+    } catch (const kelm::Exception& error) {
+        return error.message().toUtf8();
+    }
+    return "no exception";
+}
+
 Bytes dataOf(SetupItem& item)
 {
     Bytes bytes;
@@ -113,7 +134,14 @@ protected:
         return item;
     }
 
-    void makeModel() { m_model = std::make_unique<SetupModel>(std::move(m_storage)); }
+    void makeModel() { m_model = std::make_shared<SetupModel>(std::move(m_storage)); }
+    // Edits from here on are recorded in m_history.
+    void recordUndo() { m_model->setUndoHandler(&m_history); }
+    void TearDown() override
+    {
+        if (m_model)
+            m_model->setUndoHandler(nullptr);
+    }
     kelm::RCPtr<SetupItem> bitmapItem(int index) { return m_model->setupItem()->childAt(TID_BITMAP, index); }
 
     kelm::String imageFile(const std::string& name, const wxImage& image, wxBitmapType type = wxBITMAP_TYPE_PNG)
@@ -124,8 +152,9 @@ protected:
 
     std::unique_ptr<ObsidiaUndoProxy> m_storage = std::make_unique<ObsidiaUndoProxy>();
     OB5_Item m_setupStorage;
-    std::unique_ptr<SetupModel> m_model;
+    std::shared_ptr<SetupModel> m_model;
     testsupport::TempDir m_files;
+    kelm::CommandHistory m_history;
 };
 
 TEST_F(GraphicTest, EarlierLayoutRawPixelsLoadAndMoveIntoAStreamChildOnStore)
@@ -192,8 +221,10 @@ TEST_F(GraphicTest, UnusableDataFallsThroughToTheFileWhichIsThenEmbedded)
     const kelm::String file = imageFile("on-disk.png", uniformImage(4, 3, {0, 0, 255}));
     storedBitmap(file, 2, 2, {1, 2, 3, 4, 5, 6, 7});   // one byte short of 2 x 2 pixels
     makeModel();
+    recordUndo();
     const std::unique_ptr<Graphic> graphic = Graphic::fromItem(bitmapItem(0));
     ASSERT_TRUE(graphic->bitmap().IsOk()) << graphic->errorText();
+    EXPECT_EQ(historyRows(m_history), std::vector<std::string>{"Convert Graphic"});
     EXPECT_EQ(graphic->size(), wxSize(4, 3));
     EXPECT_EQ(rgbAt(graphic->bitmap().ConvertToImage(), 3, 2), (Rgb{0, 0, 255}));
 
@@ -481,4 +512,143 @@ TEST(GraphicData, DecodesTheFourFormatsAndRefusesOversizedClaims)
     EXPECT_EQ(decodeGraphicData(raw, wxSize(2, 1)).GetSize(), wxSize(2, 1));
     EXPECT_FALSE(decodeGraphicData(raw, wxSize(0, 0)).IsOk());
     EXPECT_EQ(decodeGraphicData(png, wxSize(1, 1)).GetSize(), wxSize(1, 1)) << "an oversized claim reads as raw data";
+}
+
+TEST_F(GraphicTest, NewGraphicsAreAddedAndStoredInOneStep)
+{
+    storedBitmap(L"first", 1, 1, {0, 0});
+    makeModel();
+    recordUndo();
+    const std::unique_ptr<Graphic> graphic =
+        Graphic::newFromBitmap(*m_model, L"C:\\Pictures\\new.png", wxBitmap(uniformImage(6, 2, {1, 2, 3})));
+    EXPECT_EQ(historyRows(m_history), std::vector<std::string>{"Add Graphic"});
+    EXPECT_EQ(graphic->item(), bitmapItem(1)) << "appended after the existing graphic";
+    EXPECT_EQ(graphic->item()->getString(VID_FILE_NAME), L"C:\\Pictures\\new.png");
+    EXPECT_EQ(graphic->file().fileName, L"new.png");
+    std::uint16_t width = 0;
+    ASSERT_TRUE(graphic->item()->getValueTP(VID_SIZEX, width));
+    EXPECT_EQ(width, 6);
+    EXPECT_EQ(graphic->item()->childCount(TID_GRAPHIC_STREAM), 1);
+    EXPECT_TRUE(graphic->opaqueBitmap().IsOk());
+    EXPECT_EQ(graphic->hash().size(), 40u);
+
+    // Inside an open step the graphic joins it.
+    m_model->beginUndoMacro(kelm::String(L"Outer"));
+    const kelm::String file = imageFile("from-file.png", uniformImage(3, 3, {4, 5, 6}));
+    const std::unique_ptr<Graphic> fromFile = Graphic::newFromFile(*m_model, file, L"");
+    const std::unique_ptr<Graphic> named = Graphic::newFromFile(*m_model, file, L"named");
+    m_model->endUndoMacro();
+    EXPECT_EQ(historyRows(m_history), (std::vector<std::string>{"Add Graphic", "Outer"}));
+    EXPECT_EQ(fromFile->item()->getString(VID_FILE_NAME), file);
+    EXPECT_EQ(named->item()->getString(VID_FILE_NAME), L"named");
+    EXPECT_EQ(m_model->setupItem()->childCount(TID_BITMAP), 4);
+
+    m_history.undo();
+    m_history.undo();
+    EXPECT_EQ(m_model->setupItem()->childCount(TID_BITMAP), 1);
+}
+
+TEST_F(GraphicTest, TemporaryGraphicsAttachOnce)
+{
+    makeModel();
+    recordUndo();
+    const std::unique_ptr<Graphic> temporary =
+        Graphic::temporaryFromBitmap(L"temp.png", wxBitmap(uniformImage(5, 4, {7, 8, 9})));
+    Graphic& attached = Graphic::newFromTemporary(*m_model, *temporary);
+    EXPECT_EQ(&attached, temporary.get());
+    ASSERT_TRUE(attached.item());
+    EXPECT_EQ(attached.item()->getString(VID_FILE_NAME), L"temp.png");
+    EXPECT_EQ(attached.size(), wxSize(5, 4));
+    EXPECT_EQ(attached.item()->childCount(TID_GRAPHIC_STREAM), 1);
+    EXPECT_EQ(historyRows(m_history), std::vector<std::string>{"Add Graphic"});
+
+    EXPECT_EQ(thrownText([&] { Graphic::newFromTemporary(*m_model, *temporary); }),
+              "newFromTemporary: graphic is not a temporary");
+    EXPECT_EQ(m_model->setupItem()->childCount(TID_BITMAP), 1);
+}
+
+TEST_F(GraphicTest, RefusedCreationsAddNothing)
+{
+    makeModel();
+    EXPECT_EQ(thrownText([&] { Graphic::newFromBitmap(*m_model, L"x", wxNullBitmap); }),
+              "Invalid bitmap passed to Graphic::newFromBitmap");
+    const kelm::String missing = pathText(m_files / "missing.png");
+    EXPECT_EQ(thrownText([&] { Graphic::newFromFile(*m_model, missing, L""); }),
+              "Failed to load image from file: " + missing.toUtf8());
+    EXPECT_EQ(m_model->setupItem()->childCount(TID_BITMAP), 0);
+
+    SetupModel empty;
+    ASSERT_FALSE(empty.setupItem());
+    EXPECT_EQ(thrownText([&] { Graphic::newFromBitmap(empty, L"x", wxBitmap(uniformImage(1, 1, {0, 0, 0}))); }),
+              "Could not add new TID_BITMAP element");
+}
+
+// A graphic with a template child, used by two gauges through reference 69.
+class UsedGraphicTest : public GraphicTest
+{
+protected:
+    static constexpr std::uint16_t GraphicReference = 69;
+
+    void SetUp() override
+    {
+        m_oldFile = imageFile("old.png", uniformImage(2, 2, {10, 10, 10}));
+        m_newFile = imageFile("new.png", uniformImage(3, 1, {20, 20, 20}));
+        const OB5_Item bitmap = storedBitmap(m_oldFile, -1, -1, {});
+        StorageItemValues(addChild(bitmap, TID_TEMPLATE_FILE)).setString(VID_FILE_NAME, m_oldFile);
+        addChild(m_setupStorage, TID_GAUGE);
+        addChild(m_setupStorage, TID_GAUGE);
+        makeModel();
+        m_graphic = Graphic::fromItem(bitmapItem(0));
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(gauge(i)->setReference(GraphicReference, VID_FILE_NAME, *bitmapItem(0)));
+        recordUndo();
+    }
+
+    kelm::RCPtr<SetupItemImpl> gauge(int index) { return m_model->setupItem()->implChildAt(TID_GAUGE, index); }
+    kelm::String referencedFile(int index) { return gauge(index)->findAttribute(GraphicReference)->getString(VID_FILE_NAME); }
+
+    kelm::String m_oldFile;
+    kelm::String m_newFile;
+    std::unique_ptr<Graphic> m_graphic;
+};
+
+TEST_F(UsedGraphicTest, ReplaceCarriesTheNewNameIntoEveryReference)
+{
+    ASSERT_EQ(referencedFile(0), m_oldFile);
+    m_graphic->replace(m_newFile);
+    EXPECT_EQ(m_graphic->file().path, m_newFile);
+    EXPECT_EQ(m_graphic->size(), wxSize(3, 1));
+    EXPECT_EQ(bitmapItem(0)->getString(VID_FILE_NAME), m_newFile);
+    EXPECT_FALSE(m_graphic->templateItem());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(referencedFile(i), m_newFile) << i;
+        EXPECT_EQ(gauge(i)->getReference(GraphicReference), bitmapItem(0)) << i;
+    }
+    const std::unique_ptr<Graphic> reloaded = Graphic::fromItem(bitmapItem(0));
+    EXPECT_EQ(rgbAt(reloaded->bitmap().ConvertToImage(), 2, 0), (Rgb{20, 20, 20}));
+}
+
+TEST_F(UsedGraphicTest, ReplaceWithAnUnreadableFileChangesNothing)
+{
+    const std::size_t steps = historyRows(m_history).size();
+    const kelm::String missing = pathText(m_files / "missing.png");
+    EXPECT_EQ(thrownText([&] { m_graphic->replace(missing); }), "Failed to load image from file: " + missing.toUtf8());
+    EXPECT_EQ(m_graphic->file().path, m_oldFile);
+    EXPECT_TRUE(m_graphic->templateItem());
+    EXPECT_EQ(referencedFile(1), m_oldFile);
+    EXPECT_EQ(historyRows(m_history).size(), steps);
+}
+
+TEST_F(UsedGraphicTest, RemoveTakesTheReferencesWithIt)
+{
+    const kelm::RCPtr<SetupItem> item = bitmapItem(0);
+    m_graphic->remove();
+    EXPECT_FALSE(item->isAttached());
+    EXPECT_EQ(m_model->setupItem()->childCount(TID_BITMAP), 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(gauge(i)->findAttribute(GraphicReference)) << i;
+        EXPECT_FALSE(gauge(i)->getReference(GraphicReference)) << i;
+    }
+    EXPECT_EQ(m_model->setupItem()->childCount(TID_GAUGE), 2) << "the gauges themselves stay";
+    m_graphic->remove();   // a second time finds nothing to do
 }
