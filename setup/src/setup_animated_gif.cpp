@@ -174,14 +174,14 @@ bool AnimatedGif::readFile()
         Frame frame;
         const long right = std::min<long>(long{desc.Left} + desc.Width, m_width);
         const long bottom = std::min<long>(long{desc.Top} + desc.Height, m_height);
-        frame.left = std::min(desc.Left, m_width);
-        frame.top = std::min(desc.Top, m_height);
-        frame.width = static_cast<int>(std::max<long>(right - frame.left, 0));
-        frame.height = static_cast<int>(std::max<long>(bottom - frame.top, 0));
-        held += FrameCharge + static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+        const int left = std::min(desc.Left, m_width);
+        const int top = std::min(desc.Top, m_height);
+        frame.area = wxRect(left, top, static_cast<int>(std::max<long>(right - left, 0)),
+                            static_cast<int>(std::max<long>(bottom - top, 0)));
+        held += FrameCharge + static_cast<std::size_t>(frame.area.width) * static_cast<std::size_t>(frame.area.height);
         if (held > m_maxHeldBytes)
             return false;
-        frame.indexes.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
+        frame.indexes.resize(static_cast<std::size_t>(frame.area.width) * static_cast<std::size_t>(frame.area.height));
         for (int i = 0; i < std::min(colours->ColorCount, 256); ++i)
             frame.palette[i] = {colours->Colors[i].Red, colours->Colors[i].Green, colours->Colors[i].Blue};
         if (control.present) {
@@ -205,12 +205,12 @@ bool AnimatedGif::readFile()
             for (const int row : rowOrder(desc.Height, desc.Interlace)) {
                 if (DGifGetLine(file.get(), line.data(), desc.Width) == GIF_ERROR)
                     return false;
-                const int y = desc.Top + row - frame.top;
-                if (y < 0 || y >= frame.height || frame.width == 0)
+                const int y = desc.Top + row - frame.area.y;
+                if (y < 0 || y >= frame.area.height || frame.area.width == 0)
                     continue;
                 // A frame with columns on the screen starts on it: its left edge is the clip's.
-                std::copy_n(line.begin(), frame.width,
-                            frame.indexes.begin() + static_cast<std::ptrdiff_t>(y) * frame.width);
+                std::copy_n(line.begin(), frame.area.width,
+                            frame.indexes.begin() + static_cast<std::ptrdiff_t>(y) * frame.area.width);
             }
         }
         m_frames.push_back(std::move(frame));
@@ -221,10 +221,10 @@ bool AnimatedGif::readFile()
 
 void AnimatedGif::drawFrame(const Frame& frame)
 {
-    for (int y = 0; y < frame.height; ++y) {
-        const std::uint8_t* indexes = frame.indexes.data() + static_cast<std::size_t>(y) * frame.width;
-        std::uint8_t* pixel = m_canvas.data() + (static_cast<std::size_t>(frame.top + y) * m_width + frame.left) * 4;
-        for (int x = 0; x < frame.width; ++x, pixel += 4) {
+    for (int y = 0; y < frame.area.height; ++y) {
+        const std::uint8_t* indexes = frame.indexes.data() + static_cast<std::size_t>(y) * frame.area.width;
+        std::uint8_t* pixel = m_canvas.data() + (static_cast<std::size_t>(frame.area.y + y) * m_width + frame.area.x) * 4;
+        for (int x = 0; x < frame.area.width; ++x, pixel += 4) {
             if (indexes[x] == frame.transparentIndex)
                 continue;
             const auto& colour = frame.palette[indexes[x]];
@@ -239,9 +239,9 @@ void AnimatedGif::disposeFrame(const Frame& frame, const std::vector<std::uint8_
     if (frame.disposal == DISPOSE_PREVIOUS) {
         m_canvas = saved;
     } else if (frame.disposal == DISPOSE_BACKGROUND) {
-        for (int y = frame.top; y < frame.top + frame.height; ++y) {
-            const auto row = m_canvas.begin() + (static_cast<std::ptrdiff_t>(y) * m_width + frame.left) * 4;
-            std::fill(row, row + static_cast<std::ptrdiff_t>(frame.width) * 4, 0);
+        for (int y = frame.area.y; y < frame.area.y + frame.area.height; ++y) {
+            const auto row = m_canvas.begin() + (static_cast<std::ptrdiff_t>(y) * m_width + frame.area.x) * 4;
+            std::fill(row, row + static_cast<std::ptrdiff_t>(frame.area.width) * 4, 0);
         }
     }
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/gdicmn.h>
 #include <wx/image.h>
 
 #include <array>
@@ -70,10 +71,7 @@ private:
     struct Frame
     {
         // The frame's rectangle clipped to the logical screen.
-        int left = 0;
-        int top = 0;
-        int width = 0;
-        int height = 0;
+        wxRect area;
         // Row by row, de-interlaced.
         std::vector<std::uint8_t> indexes;
         std::array<std::array<std::uint8_t, 3>, 256> palette{};

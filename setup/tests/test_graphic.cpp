@@ -9,6 +9,7 @@
 #include "storage_valueinterface.h"
 
 #include "testsupport.h"
+#include "testsupport_kelm.h"
 
 #include "base/kelm_exception.h"
 #include "cache/kelm_cachecontextdefault.h"
@@ -84,17 +85,6 @@ std::vector<std::string> historyRows(const kelm::CommandHistory& history)
     for (int row = 1; row < history.rowCount(); ++row)
         rows.push_back(history.displayText(kelm::ModelIndex(row, 0), kelm::ValueRole::DisplayText).toUtf8());
     return rows;
-}
-
-template <class Call>
-std::string thrownText(Call call)
-{
-    try {
-        call();
-    } catch (const kelm::Exception& error) {
-        return error.message().toUtf8();
-    }
-    return "no exception";
 }
 
 Bytes dataOf(SetupItem& item)
@@ -337,21 +327,12 @@ TEST_F(GraphicTest, TemporaryGraphicsHoldTheirPictureAndName)
     EXPECT_EQ(graphic->storedDataSize(), 0u);
     EXPECT_FALSE(graphic->store());
 
-    try {
-        Graphic::temporaryFromBitmap(L"x", wxNullBitmap);
-        ADD_FAILURE() << "no exception";
-    } catch (const kelm::Exception& error) {
-        EXPECT_EQ(error.message(), L"Invalid bitmap passed to Graphic::temporaryFromBitmap");
-    }
+    EXPECT_EQ(testsupport::thrownMessage([] { Graphic::temporaryFromBitmap(L"x", wxNullBitmap); }),
+              L"Invalid bitmap passed to Graphic::temporaryFromBitmap");
     const kelm::String missing = pathText(m_files / "missing.png");
-    for (const kelm::String& path : {missing, pathText(m_files.path()), kelm::String(L"")}) {
-        try {
-            Graphic::temporaryFromFile(path);
-            ADD_FAILURE() << "no exception for " << path.toUtf8();
-        } catch (const kelm::Exception& error) {
-            EXPECT_EQ(error.message(), L"Failed to load image from file: " + path);
-        }
-    }
+    for (const kelm::String& path : {missing, pathText(m_files.path()), kelm::String(L"")})
+        EXPECT_EQ(testsupport::thrownMessage([&] { Graphic::temporaryFromFile(path); }),
+                  L"Failed to load image from file: " + path);
 }
 
 TEST(FilePathInfo, DerivesTheNameTheDisplayNameAndExistence)
@@ -562,25 +543,25 @@ TEST_F(GraphicTest, TemporaryGraphicsAttachOnce)
     EXPECT_EQ(attached.item()->childCount(TID_GRAPHIC_STREAM), 1);
     EXPECT_EQ(historyRows(m_history), std::vector<std::string>{"Add Graphic"});
 
-    EXPECT_EQ(thrownText([&] { Graphic::newFromTemporary(*m_model, *temporary); }),
-              "newFromTemporary: graphic is not a temporary");
+    EXPECT_EQ(testsupport::thrownMessage([&] { Graphic::newFromTemporary(*m_model, *temporary); }),
+              L"newFromTemporary: graphic is not a temporary");
     EXPECT_EQ(m_model->setupItem()->childCount(TID_BITMAP), 1);
 }
 
 TEST_F(GraphicTest, RefusedCreationsAddNothing)
 {
     makeModel();
-    EXPECT_EQ(thrownText([&] { Graphic::newFromBitmap(*m_model, L"x", wxNullBitmap); }),
-              "Invalid bitmap passed to Graphic::newFromBitmap");
+    EXPECT_EQ(testsupport::thrownMessage([&] { Graphic::newFromBitmap(*m_model, L"x", wxNullBitmap); }),
+              L"Invalid bitmap passed to Graphic::newFromBitmap");
     const kelm::String missing = pathText(m_files / "missing.png");
-    EXPECT_EQ(thrownText([&] { Graphic::newFromFile(*m_model, missing, L""); }),
-              "Failed to load image from file: " + missing.toUtf8());
+    EXPECT_EQ(testsupport::thrownMessage([&] { Graphic::newFromFile(*m_model, missing, L""); }),
+              L"Failed to load image from file: " + missing);
     EXPECT_EQ(m_model->setupItem()->childCount(TID_BITMAP), 0);
 
     SetupModel empty;
     ASSERT_FALSE(empty.setupItem());
-    EXPECT_EQ(thrownText([&] { Graphic::newFromBitmap(empty, L"x", wxBitmap(uniformImage(1, 1, {0, 0, 0}))); }),
-              "Could not add new TID_BITMAP element");
+    EXPECT_EQ(testsupport::thrownMessage([&] { Graphic::newFromBitmap(empty, L"x", wxBitmap(uniformImage(1, 1, {0, 0, 0}))); }),
+              L"Could not add new TID_BITMAP element");
 }
 
 // A graphic with a template child, used by two gauges through reference 69.
@@ -632,7 +613,7 @@ TEST_F(UsedGraphicTest, ReplaceWithAnUnreadableFileChangesNothing)
 {
     const std::size_t steps = historyRows(m_history).size();
     const kelm::String missing = pathText(m_files / "missing.png");
-    EXPECT_EQ(thrownText([&] { m_graphic->replace(missing); }), "Failed to load image from file: " + missing.toUtf8());
+    EXPECT_EQ(testsupport::thrownMessage([&] { m_graphic->replace(missing); }), L"Failed to load image from file: " + missing);
     EXPECT_EQ(m_graphic->file().path, m_oldFile);
     EXPECT_TRUE(m_graphic->templateItem());
     EXPECT_EQ(referencedFile(1), m_oldFile);
