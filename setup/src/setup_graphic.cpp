@@ -327,11 +327,8 @@ bool Graphic::loadFromDataItem(SetupItem& dataItem)
     bytes.resize(announced);
     m_hash = hashOf(bytes);
 
-    wxImage image = decodeImageBytes(bytes);
-    if (!image.IsOk()) {
-        readInfo();
-        image = imageFromRgb565(bytes, m_size);
-    }
+    // Raw pixels take the stored sizes, which no failed attempt has changed.
+    const wxImage image = decodeGraphicData(bytes, m_size);
     if (!image.IsOk())
         return false;
     setBitmap(wxBitmap(image, 32));
