@@ -32,6 +32,17 @@ const kelm::String& stackUnderflow()
     return text;
 }
 
+const kelm::String& tooDeep()
+{
+    static const kelm::String text = L"Formula too deeply nested";
+    return text;
+}
+
+bool tooDeep(const AstNode& node)
+{
+    return node.depth > AstContext::MaxDepth;
+}
+
 void fold(AstNode& node)
 {
     for (AstNode* child : node.children)
@@ -286,6 +297,11 @@ AstNode* AstContext::duplicateTop()
         addError(-1, 0, stackUnderflow());
         return nullptr;
     }
+    // Copying recurses down the tree.
+    if (tooDeep(*m_stack.back())) {
+        addError(-1, 0, tooDeep());
+        return nullptr;
+    }
     return cloneNode(m_stack.back());
 }
 
@@ -338,12 +354,11 @@ void AstContext::finish()
         if (node->children.size() != 2)
             addError(-1, 0, kelm::String(L"Function pow requires 2 argument(s)"));
     }
-    if (!m_stack.empty()) {
-        if (m_stack.back()->depth > MaxDepth)
-            addError(-1, 0, kelm::String(L"Formula too deeply nested"));
-        else
-            fold(*m_stack.back());
-    }
+    // Every entry is converted and printed by recursion, not only the folded top one.
+    if (std::any_of(m_stack.begin(), m_stack.end(), [](const AstNode* node) { return tooDeep(*node); }))
+        addError(-1, 0, tooDeep());
+    else if (!m_stack.empty())
+        fold(*m_stack.back());
     m_channelInputs.clear();
     for (const auto& node : m_nodes) {
         if (node->kind == code(MathOp::Channel))
@@ -375,8 +390,11 @@ void AstContext::toTerms(std::vector<FormulaTerm>& terms) const
 void AstContext::toText(kelm::String& out, const std::vector<kelm::String>* inputNames, bool exact) const
 {
     PrintContext context{out, inputNames, exact};
-    for (const AstNode* node : m_stack)
+    for (const AstNode* node : m_stack) {
+        if (tooDeep(*node))
+            throw MathVMException(tooDeep());
         printNode(context, *node, 0);
+    }
 }
 
 void appendTerms(const AstNode& node, std::int32_t parentKind, bool secondOperand, std::vector<FormulaTerm>& terms)
@@ -438,10 +456,19 @@ void appendTerms(const AstNode& node, std::int32_t parentKind, bool secondOperan
             return;
         add(function);
         add(5);
+        const bool history = isHistoryFunction(function);
         for (std::size_t i = 0; i < node.children.size(); ++i) {
-            if (i > 0)
+            const AstNode& argument = *node.children[i];
+            // A history function's arguments follow each other without commas, so each must
+            // be read as one term.
+            const bool grouped = history && isBinaryKind(argument.kind);
+            if (i > 0 && !history)
                 add(7);
-            appendTerms(*node.children[i], Call, false, terms);
+            if (grouped)
+                add(5);
+            appendTerms(argument, Call, false, terms);
+            if (grouped)
+                add(6);
         }
         add(6);
         return;

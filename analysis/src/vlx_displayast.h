@@ -18,6 +18,7 @@
 #pragma once
 
 #include "base/kelm_string.h"
+#include "kelm_mathparser.h"
 #include "vlx_mathprogrambuilder.h"
 
 #include <bit>
@@ -78,8 +79,9 @@ std::int32_t operandCount(std::int32_t code);
 class AstContext
 {
 public:
-    // Deeper trees are refused, so the recursive passes over a tree stay within the stack.
-    static constexpr std::int32_t MaxDepth = 1000;
+    // Deeper trees are refused, so the recursive passes over a tree stay within the stack, and
+    // a tree's text, which may take two of the parser's levels per node ("-(-$1)"), parses again.
+    static constexpr std::int32_t MaxDepth = kelm::parsers::MathParser::MaxDepth / 2;
 
     AstContext() = default;
     AstContext(const AstContext&) = delete;
@@ -116,6 +118,7 @@ public:
     // a node the display cannot express.
     void toTerms(std::vector<FormulaTerm>& terms) const;
     // Every stack entry printed, bottom to top; exact: literals as their shortest exact text.
+    // Throws MathVMException for an entry deeper than MaxDepth.
     void toText(kelm::String& out, const std::vector<kelm::String>* inputNames, bool exact = false) const;
 
 private:

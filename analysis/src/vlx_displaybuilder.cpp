@@ -176,6 +176,9 @@ void AstBuilder::addFunctionCall(const kelm::String& name, std::int32_t argument
     }
     AstNode* node = m_context->newNode(code(MathOp::FunctionCall), static_cast<std::uint64_t>(argumentCount), name);
     m_context->attachChildren(node, argumentCount);
+    // The tree keeps a history function's arguments in their stored order.
+    if (isHistoryFunction(displayFunctionCode(name)))
+        std::reverse(node->children.begin(), node->children.end());
 }
 
 void AstBuilder::addConstant(const kelm::String& name, std::int32_t offset, const kelm::RCPtr<MathInfo>& info)
@@ -343,6 +346,8 @@ void AstBuilder::emulate(std::int32_t number, std::int32_t argumentCount, std::i
 MathParseResult compileDisplayMaths(const kelm::String& text, AstContext& context, std::vector<MathTerm>* terms)
 {
     AstBuilder builder(context, true);
+    // A context used before would otherwise add its old statements to this formula's terms.
+    builder.clear();
     const kelm::RCPtr<MathInfo> info = kelm::makeRC<MathInfo>();
     const MathParseResult result = kelm::parsers::MathParser::parse(text, builder, terms, info);
     context.finish();

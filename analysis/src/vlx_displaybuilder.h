@@ -43,8 +43,9 @@ private:
     bool m_checkFunctionNames;
 };
 
-// Compiles one display formula into a fresh parse of the context, finished whatever the
-// result. It compiled when the result is ok and the context recorded no error.
+// Compiles one display formula into the context, emptied first (it keeps whether channel names
+// are allowed) and finished whatever the result. It compiled when the result is ok and the
+// context recorded no error.
 MathParseResult compileDisplayMaths(const kelm::String& text, AstContext& context, std::vector<MathTerm>* terms);
 
 struct ExpressionPieces

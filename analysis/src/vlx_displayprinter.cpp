@@ -7,6 +7,7 @@
 #include "vlx_mathop.h"
 
 #include <bit>
+#include <cmath>
 
 namespace vlx::ObsidiaMath {
 
@@ -32,21 +33,26 @@ kelm::String inputText(std::uint64_t index, const std::vector<kelm::String>* inp
     return L"$" + kelm::String::number(static_cast<unsigned long long>(index + 1));
 }
 
-bool historyFunction(const kelm::String& name)
-{
-    return name == L"derivative" || name == L"integrate" || name == L"integrate_lap" || name == L"filter_avg";
-}
-
+// Function codes whose "(" follows the name directly; PI's empty pair too, as "PI()" compiles
+// back to the same terms.
 bool opensArguments(std::int32_t c)
 {
-    return (c >= 10 && c <= 16) || (c >= 19 && c <= 23) || c == 25 || c == 26 || (c >= 40 && c <= 43);
+    return (c >= 10 && c <= 17) || (c >= 19 && c <= 23) || c == 25 || c == 26 || isHistoryFunction(c);
 }
 
 } // namespace
 
 kelm::String literalText(double value, bool exact)
 {
-    return exact ? kelm::doubleToShortestString(value) : kelm::doubleToString(value);
+    if (!exact)
+        return kelm::doubleToString(value);
+    // Folding a division by zero leaves values with no literal of their own; these texts
+    // compile back to them.
+    if (std::isnan(value))
+        return L"(0 / 0)";
+    if (std::isinf(value))
+        return value > 0 ? L"1e999" : L"-1e999";
+    return kelm::doubleToShortestString(value);
 }
 
 void printInput(PrintContext& context, std::uint64_t index)
@@ -114,12 +120,13 @@ void printNode(PrintContext& context, const AstNode& node, std::int32_t parentKi
             out += L"PI";
             return;
         }
-        if (displayFunctionCode(node.name) < 0)
+        const std::int32_t function = displayFunctionCode(node.name);
+        if (function < 0)
             return;
         out += node.name;
         out += L"(";
         const std::size_t n = node.children.size();
-        const bool reversed = historyFunction(node.name);
+        const bool reversed = isHistoryFunction(function);
         for (std::size_t i = 0; i < n; ++i) {
             if (i > 0)
                 out += L", ";

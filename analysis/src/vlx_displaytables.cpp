@@ -43,6 +43,11 @@ kelm::String displayFunctionName(std::int32_t code)
     return {};
 }
 
+bool isHistoryFunction(std::int32_t code)
+{
+    return code >= 40 && code <= 43;
+}
+
 const EmulatedFunction* findEmulatedFunction(const kelm::String& name)
 {
     const auto found = emulatedFunctions().find(name);

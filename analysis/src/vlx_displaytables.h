@@ -13,6 +13,12 @@ std::int32_t displayFunctionCode(const kelm::String& name);
 // The name of a display function code; empty for a code without one (24 has none).
 kelm::String displayFunctionName(std::int32_t code);
 
+// derivative, integrate, integrate_lap and filter_avg: functions over a channel's history. Their
+// stored terms hold the arguments last first and without commas (code ( window source )), and
+// their call nodes keep that order whether read from terms or compiled from text, where they
+// are written first to last (derivative(source, window)).
+bool isHistoryFunction(std::int32_t code);
+
 struct EmulatedFunction
 {
     std::int32_t number;

@@ -84,11 +84,6 @@ kelm::String termName(std::int32_t code)
     return displayFunctionName(code);
 }
 
-bool isHistoryFunction(std::int32_t code)
-{
-    return code >= 40 && code <= 43;
-}
-
 // Counts one level of nesting for as long as it lives.
 class Nesting
 {
@@ -284,8 +279,8 @@ bool FormulaTermReader::function()
     if (!shape)
         return false;
     const kelm::String name = shape->name;
-    std::int32_t least = shape->least;
-    std::int32_t most = shape->most;
+    const std::int32_t least = shape->least;
+    const std::int32_t most = shape->most;
     const auto expectedTerm = [&name] { syntaxError(MathVMException(L"%0 function: Expected term", {name}).message()); };
     expect(functionCode);
     std::int32_t count = 0;
@@ -297,11 +292,10 @@ bool FormulaTermReader::function()
         if (!term())
             expectedTerm();
         count = 1;
-        if (m_context.topIsConstant()) {
-            least = 2;
-            if (term())
-                count = 2;
-        }
+        // A constant first term is the window stored before its source, which follows
+        // directly; alone it is the source itself, as in integrate(1).
+        if (m_context.topIsConstant() && term())
+            count = 2;
         if (opened)
             expect(6);
     } else if (most == 1 && !(more() && current().code == 5)) {

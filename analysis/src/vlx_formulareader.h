@@ -39,8 +39,9 @@ struct SensorInfoRecord
 class FormulaTermReader
 {
 public:
-    // Deeper nesting is refused, so stored terms cannot exhaust the stack.
-    static constexpr std::int32_t MaxNesting = 200;
+    // Deeper nesting is refused, so stored terms cannot exhaust the stack. The terms of any
+    // tree that compiles nest at most two levels per node (a group and the term inside it).
+    static constexpr std::int32_t MaxNesting = 2 * AstContext::MaxDepth;
 
     // Resets the context and reads the record's terms into it; the context's first error, or
     // ok. Syntax errors throw MathVMException "Syntax Error: ...".

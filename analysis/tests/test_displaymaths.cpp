@@ -1,4 +1,5 @@
 #include "test_displayformulas.h"
+#include "test_displaysupport.h"
 #include "vlx_displayast.h"
 #include "vlx_displaybuilder.h"
 #include "vlx_displayprinter.h"
@@ -6,242 +7,10 @@
 #include "vlx_mathexception.h"
 
 #include "base/kelm_narrowcast.h"
-#include "storage_ids.h"
-#include "storage_session.h"
-
-#include <obsidia5/obsidia5.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <sstream>
-
-using kelm::String;
-using namespace vlx::ObsidiaMath;
-
-namespace {
-
-std::string termsText(const std::vector<FormulaTerm>& terms)
-{
-    std::string out;
-    for (const FormulaTerm& t : terms) {
-        if (!out.empty())
-            out += ' ';
-        if (t.code <= 0) {
-            out += "in";
-        } else if (t.code == ConstantTerm) {
-            char text[40];
-            std::snprintf(text, sizeof text, "{%g}", t.value);
-            out += text;
-        } else {
-            out += std::to_string(t.code);
-        }
-    }
-    return out;
-}
-
-std::vector<FormulaTerm> termsOf(const std::string& text)
-{
-    std::vector<FormulaTerm> terms;
-    std::istringstream in(text);
-    std::string word;
-    std::int32_t inputs = 0;
-    while (in >> word) {
-        if (word == "in")
-            terms.push_back({-inputs++, 0});
-        else if (word.front() == '{')
-            terms.push_back({ConstantTerm, std::stod(word.substr(1))});
-        else
-            terms.push_back({std::stoi(word), 0});
-    }
-    return terms;
-}
-
-struct Compiled
-{
-    vlx::MathParseResult result;
-    std::vector<vlx::MathParseResult> errors;
-    std::vector<FormulaTerm> terms;
-    std::string text;
-};
-
-Compiled compile(const std::string& formula, bool names = false, bool exact = false)
-{
-    AstContext context;
-    if (names)
-        context.allowChannelNames();
-    Compiled out;
-    out.result = compileDisplayMaths(String::fromUtf8(formula), context, nullptr);
-    out.errors = context.errors();
-    context.toTerms(out.terms);
-    if (out.errors.empty()) {
-        String text;
-        context.toText(text, nullptr, exact);
-        out.text = text.toUtf8();
-    }
-    return out;
-}
-
-std::string message(const std::vector<vlx::MathParseResult>& errors)
-{
-    return errors.empty() ? std::string() : errors.front().message.toUtf8();
-}
-
-// The display's reading of stored terms: left to right, a sign only where a group starts.
-class DisplayEvaluator
-{
-public:
-    static constexpr double Error = 2147483647.0;
-    DisplayEvaluator(const std::vector<FormulaTerm>& terms, const std::vector<double>& inputs)
-        : m_terms(terms), m_inputs(inputs)
-    {
-    }
-    double run()
-    {
-        try {
-            std::size_t end = 0;
-            const double v = group(0, end, true);
-            return v;
-        } catch (const std::runtime_error&) {
-            return Error;
-        }
-    }
-
-private:
-    enum class State { Start, Unary, Operator, Operand };
-
-    double group(std::size_t pos, std::size_t& next, bool top)
-    {
-        double v = 0;
-        int pending = 0;
-        State s = State::Start;
-        const auto combine = [&](double x) {
-            switch (s) {
-            case State::Start: v = x; break;
-            case State::Unary: v = -x; break;
-            case State::Operator:
-                if (pending == 1) v += x;
-                else if (pending == 2) v -= x;
-                else if (pending == 3) v *= x;
-                else if (pending == 4) {
-                    if (x == 0)
-                        fail();
-                    v /= x;
-                } else v = std::pow(v, x);
-                break;
-            case State::Operand: fail();
-            }
-            s = State::Operand;
-        };
-        while (pos < m_terms.size()) {
-            const FormulaTerm t = m_terms[pos++];
-            if (t.code == ConstantTerm) {
-                combine(t.value);
-            } else if (t.code <= 0) {
-                combine(m_inputs.at(static_cast<std::size_t>(-t.code)));
-            } else if (t.code >= 1 && t.code <= 4) {
-                if (s == State::Start && t.code == 2)
-                    s = State::Unary;
-                else if (s == State::Operand) {
-                    pending = t.code;
-                    s = State::Operator;
-                } else
-                    fail();
-            } else if (t.code == 5) {
-                if (s == State::Operand)
-                    fail();
-                combine(group(pos, pos, false));
-            } else if (t.code == 6 || t.code == 7) {
-                if (top || s == State::Unary || s == State::Operator)
-                    fail();
-                lastEnd = t.code;
-                next = pos;
-                return v;
-            } else if ((t.code >= 10 && t.code <= 16) || (t.code >= 18 && t.code <= 26)) {
-                if (pos >= m_terms.size() || m_terms[pos].code != 5)
-                    fail();
-                ++pos;
-                double x = group(pos, pos, false);
-                if (t.code == 25 || t.code == 26) {
-                    while (lastEnd == 7) {
-                        const double y = group(pos, pos, false);
-                        x = t.code == 25 ? std::min(x, y) : std::max(x, y);
-                    }
-                    combine(x);
-                } else if (t.code == 18) {
-                    pending = 18;
-                    s = s == State::Start ? State::Operator : s == State::Operand ? State::Operator : s;
-                    combine(x);
-                } else {
-                    combine(apply(t.code, x));
-                }
-            } else if (t.code == 17) {
-                combine(3.141592654);
-            }
-        }
-        if (!top)
-            fail();
-        next = pos;
-        return v;
-    }
-    static double apply(int c, double x)
-    {
-        switch (c) {
-        case 10: return std::acos(x);
-        case 11: return std::asin(x);
-        case 12: return std::atan(x);
-        case 13: return std::cos(x);
-        case 14: return std::exp(x);
-        case 15: return std::log(x);
-        case 16: return std::log10(x);
-        case 19: return std::sin(x);
-        case 20: return x * x;
-        case 21: return std::sqrt(x);
-        case 22: return std::tan(x);
-        case 23: return std::fabs(x);
-        default: fail();
-        }
-    }
-    [[noreturn]] static void fail() { throw std::runtime_error("error"); }
-
-    const std::vector<FormulaTerm>& m_terms;
-    const std::vector<double>& m_inputs;
-    int lastEnd = 0;
-};
-
-// The tree with ordinary precedence.
-double evaluateTree(const AstNode& n, const std::vector<double>& inputs)
-{
-    const auto at = [&](std::size_t i) { return evaluateTree(*n.children.at(i), inputs); };
-    switch (n.kind) {
-    case 3: return -at(0);
-    case 6: return at(0) + at(1);
-    case 7: return at(0) - at(1);
-    case 8: return at(0) * at(1);
-    case 9: return at(0) / at(1);
-    case 13: return std::pow(at(0), at(1));
-    case 25: case 26: case 27: return n.toF64();
-    case 32: return inputs.at(n.value);
-    case 33: {
-        std::vector<double> args;
-        for (std::size_t i = 0; i < n.children.size(); ++i)
-            args.push_back(at(i));
-        if (n.name == L"min") return *std::min_element(args.begin(), args.end());
-        if (n.name == L"max") return *std::max_element(args.begin(), args.end());
-        if (n.name == L"abs") return std::fabs(args.at(0));
-        if (n.name == L"sqrt") return std::sqrt(args.at(0));
-        if (n.name == L"sin") return std::sin(args.at(0));
-        break;
-    }
-    default: break;
-    }
-    ADD_FAILURE() << "no evaluation for kind " << n.kind;
-    return 0;
-}
-
-} // namespace
+using namespace test;
 
 TEST(DisplayMaths, TermsAndTextOfCompiledFormulas)
 {
@@ -272,12 +41,55 @@ TEST(DisplayMaths, TermsAndTextOfCompiledFormulas)
         {"PI * $1", "{3.14159} 3 in", "3.14159 * $1"},
         {"$64", "in", "$64"},
         {"clamp($1, 0, 10)", "25 5 {10} 7 26 5 {0} 7 in 6 6", "min(10, max(0, $1))"},
+        {"x * 2", "in 3 {2}", "$1 * 2"},
+        {"w", "in", "$4"},
+        {"true", "{1}", "1"},
+        {"$1 * true", "in", "$1"},
+        {"E", "{2.71828}", "2.71828"},
+        {"PI()", "17 5 6", "PI()"},
+        {"sin($1, $2)", "19 5 in 7 in 6", "sin($1, $2)"},
+        {"1 ** $1", "{1}", "1"},
+        {"$1 ** 1", "in", "$1"},
+        {"$1 / 1", "in", "$1"},
+        {"2 * 3", "{6}", "6"},
+        {"4 / 0", "{inf}", "inf"},
+        {"$1 ** ($2 + 1)", "in 18 5 in 1 {1} 6", "$1 ** ($2 + 1)"},
+        {"$1 ** -$2", "in 18 5 2 in 6", "$1 ** (-$2)"},
+        {"$1 - -$2", "in 2 5 2 in 6", "$1 - (-$2)"},
     };
     for (const Case& c : cases) {
         const Compiled compiled = compile(c.formula);
         EXPECT_TRUE(compiled.result.ok && compiled.errors.empty()) << c.formula << ": " << message(compiled.errors);
         EXPECT_EQ(termsText(compiled.terms), c.terms) << c.formula;
         EXPECT_EQ(compiled.text, c.text) << c.formula;
+    }
+}
+
+// The stored form puts a history function's window before its source, with no comma between;
+// the text has them the other way round, as maths on logged data writes them.
+TEST(DisplayMaths, HistoryFunctionsKeepTheirStoredForm)
+{
+    struct Case { std::string formula, terms, text; };
+    const std::vector<Case> cases = {
+        {"derivative($1, 0.5)", "40 5 {0.5} in 6", "derivative($1, 0.5)"},
+        {"derivative($1)", "40 5 in 6", "derivative($1)"},
+        {"integrate(1)", "41 5 {1} 6", "integrate(1)"},
+        {"integrate($1 + $2, 1)", "41 5 {1} 5 in 1 in 6 6", "integrate($1 + $2, 1)"},
+        {"integrate_lap($1 ** 2)", "42 5 5 in 18 5 {2} 6 6 6", "integrate_lap($1 ** (2))"},
+        {"filter_avg(-$1, 2 + 3)", "43 5 {5} 2 in 6", "filter_avg(-$1, 5)"},
+        {"2 * derivative(filter_avg($2, 3), 0.5)", "{2} 3 40 5 {0.5} 43 5 {3} in 6 6", "2 * derivative(filter_avg($2, 3), 0.5)"},
+    };
+    for (const Case& c : cases) {
+        const Compiled compiled = compile(c.formula, false, true);
+        ASSERT_TRUE(compiled.errors.empty()) << c.formula << ": " << message(compiled.errors);
+        EXPECT_EQ(termsText(compiled.terms), c.terms) << c.formula;
+        EXPECT_EQ(compiled.text, c.text) << c.formula;
+        SensorInfoRecord record;
+        record.terms = compiled.terms;
+        String read;
+        record.formulaText(read, true);
+        EXPECT_EQ(read.toUtf8(), c.text) << c.formula;
+        EXPECT_EQ(compile(read.toUtf8()).terms, compiled.terms) << c.formula;
     }
 }
 
@@ -294,6 +106,8 @@ TEST(DisplayMaths, RefusalsYieldNoTerms)
         {"foo($1)", "Undefined function: foo"},
         {"pow($1)", "Function pow requires 2 argument(s)"},
         {"pow($1, 2, 3)", "Function pow requires 2 argument(s)"},
+        {"not($1, $2)", "Function not requires 1 argument(s)"},
+        {"$1 + Foo", "Undefined constant: 'Foo'."},
     };
     for (const Case& c : cases) {
         const Compiled compiled = compile(c.formula);
@@ -309,6 +123,118 @@ TEST(DisplayMaths, RefusalsYieldNoTerms)
     } catch (const vlx::MathVMException& e) {
         EXPECT_EQ(e.message(), L"Instruction not supported");
     }
+    // Printing stops at the operator, keeping what it wrote before.
+    AstContext partly;
+    compileDisplayMaths(L"2 + $1 % 3", partly, nullptr);
+    String text;
+    EXPECT_THROW(partly.toText(text, nullptr), vlx::MathVMException);
+    EXPECT_EQ(text, L"2 + ");
+}
+
+// A refusal marks the refused text (offset in the text's UTF-8 bytes, length in characters);
+// the operator left without its operand then records an underflow.
+TEST(DisplayMaths, RefusalsMarkTheRefusedText)
+{
+    struct Case { std::string formula; std::int32_t offset, length; };
+    const std::vector<Case> cases = {
+        {"$1 + foo()", 5, 3},
+        {"$1 * $65", 5, 3},
+        {"$1 + Foo", 5, 3},
+        {"$1 + $a", 5, 2},
+        {"$1 + 'Speed'", 5, 5},
+        {"'\xC3\x96l' + foo(1)", 0, 2},
+    };
+    for (const Case& c : cases) {
+        const Compiled compiled = compile(c.formula);
+        ASSERT_FALSE(compiled.errors.empty()) << c.formula;
+        EXPECT_EQ(compiled.errors.front().errorOffset, c.offset) << c.formula;
+        EXPECT_EQ(compiled.errors.front().errorLength, c.length) << c.formula;
+        const vlx::MathParseResult& last = compiled.errors.back();
+        EXPECT_EQ(last.message, L"Stack underflow") << c.formula;
+        EXPECT_EQ(last.errorOffset, -1);
+        EXPECT_EQ(last.errorLength, 0);
+    }
+}
+
+TEST(DisplayMaths, StackErrorsAreRecordedNotThrown)
+{
+    const auto underflows = [](const AstContext& context) {
+        return std::count_if(context.errors().begin(), context.errors().end(), [](const vlx::MathParseResult& e) {
+            return !e.ok && e.message == L"Stack underflow" && e.errorOffset == -1 && e.errorLength == 0;
+        });
+    };
+    AstContext context;
+    AstBuilder builder(context);
+    builder.addInteger(1);
+    builder.addOperator(6); // + with one operand: takes it and is still pushed
+    EXPECT_EQ(underflows(context), 1);
+    ASSERT_EQ(context.stack().size(), 1u);
+    EXPECT_EQ(context.stack().back()->kind, 6);
+    EXPECT_EQ(context.stack().back()->children.size(), 1u);
+
+    context.swap(1);
+    EXPECT_EQ(underflows(context), 2);
+    EXPECT_EQ(context.stack().size(), 1u);
+    EXPECT_EQ(context.peek(1), nullptr);
+
+    builder.addInteger(2);
+    builder.addOperator(1); // no operand count: the whole stack is taken
+    EXPECT_EQ(underflows(context), 3);
+    ASSERT_EQ(context.stack().size(), 1u);
+    EXPECT_EQ(context.stack().back()->children.size(), 2u);
+
+    AstContext empty;
+    EXPECT_EQ(empty.duplicateTop(), nullptr);
+    EXPECT_EQ(underflows(empty), 1);
+    std::vector<FormulaTerm> terms;
+    empty.toTerms(terms);
+    EXPECT_TRUE(terms.empty());
+
+    for (const std::int32_t code : {1, 2, 53, -1})
+        EXPECT_THROW(GetPrecedenceOf(code), vlx::MathVMException) << code;
+}
+
+namespace {
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+} // namespace
+
+// A long chain of operators parses without nesting but makes a deep tree; every pass over it
+// recurses, so it is refused wherever it stands, and the deepest tree accepted still reads back
+// and prints as text that parses.
+TEST(DisplayMaths, DeepFormulasAreRefusedWholly)
+{
+    const std::string chain = "$1" + repeated(" + $1", AstContext::MaxDepth);
+    for (const std::string& formula : {chain + "; 2", "sgn(" + chain + ")", "2; " + chain}) {
+        AstContext context;
+        EXPECT_TRUE(compileDisplayMaths(String::fromUtf8(formula), context, nullptr).ok);
+        ASSERT_FALSE(context.errors().empty());
+        EXPECT_EQ(context.errors().front().message, L"Formula too deeply nested") << formula.substr(0, 10);
+        std::vector<FormulaTerm> terms;
+        context.toTerms(terms);
+        EXPECT_TRUE(terms.empty());
+        String text;
+        EXPECT_THROW(context.toText(text, nullptr), vlx::MathVMException);
+    }
+
+    const Compiled deepest = compile(repeated("-", AstContext::MaxDepth - 1) + "$1");
+    ASSERT_TRUE(deepest.errors.empty()) << message(deepest.errors);
+    SensorInfoRecord record;
+    record.terms = deepest.terms;
+    String read;
+    record.formulaText(read);
+    EXPECT_EQ(read.toUtf8(), deepest.text);
+    const Compiled again = compile(read.toUtf8());
+    EXPECT_TRUE(again.result.ok) << again.result.message.toUtf8();
+    EXPECT_EQ(again.terms, deepest.terms);
+    EXPECT_FALSE(compile(repeated("-", AstContext::MaxDepth) + "$1").errors.empty());
 }
 
 TEST(DisplayMaths, ChannelNamesTakeFreeSlots)
@@ -321,7 +247,16 @@ TEST(DisplayMaths, ChannelNamesTakeFreeSlots)
     context.toTerms(terms);
     EXPECT_EQ(inputSlotsByAppearance(terms), (std::vector<std::uint64_t>{1, 0, 0}));
     EXPECT_EQ(context.maxInputIndex(), 1u);
+    // A new compile into the context starts afresh and still allows names.
+    compileDisplayMaths(L"'Oil' * 'Water'", context, nullptr);
+    EXPECT_TRUE(context.errors().empty());
+    EXPECT_EQ(context.maxInputIndex(), 1u);
+    EXPECT_EQ(context.usedInputs(), (std::set<std::uint64_t>{0, 1}));
+    terms.clear();
+    context.toTerms(terms);
+    EXPECT_EQ(termsText(terms), "in 3 in");
     EXPECT_EQ(inputSlotsByAppearance(compile("$2 - $1 * $2").terms), (std::vector<std::uint64_t>{1, 0, 1}));
+    EXPECT_EQ(inputSlotsByAppearance(compile("w * x").terms), (std::vector<std::uint64_t>{3, 0}));
 }
 
 TEST(DisplayMaths, DisplayReadingOfTermsEqualsTheTree)
@@ -347,15 +282,36 @@ TEST(DisplayMaths, TextPieces)
             out.push_back(piece.toUtf8());
         return out;
     };
-    EXPECT_EQ(pieces("2 * $1 + 1"), (std::vector<std::string>{"2 * ", "$1", " + 1"}));
-    EXPECT_EQ(pieces("'\xC3\x96l' * $1"), (std::vector<std::string>{"'\xC3\x96l' * ", "$1"}));
-    EXPECT_TRUE(pieces("1 +").empty());
+    struct Case { std::string text; std::vector<std::string> pieces; };
+    const std::vector<Case> cases = {
+        {"2 * $1 + 1", {"2 * ", "$1", " + 1"}},
+        {"'\xC3\x96l' * $1", {"'\xC3\x96l' * ", "$1"}},
+        {"$1", {"$1"}},
+        {"x + '\xC3\xA4' + $12*abs($2)", {"x", " + '\xC3\xA4' + ", "$12", "*abs(", "$2", ")"}},
+        // Variables are cut out too, although display maths refuses them.
+        {"$a + 1", {"$a", " + 1"}},
+        {"'Speed' * 2", {"'Speed' * 2"}},
+        {"1 +", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pieces(c.text.c_str()), c.pieces) << c.text;
 
     ExpressionInputRenamer renamer(L"$1 * 2");
     EXPECT_TRUE(renamer.hasInputs());
     renamer.setName(1, L"Oil");
     EXPECT_EQ(renamer.text(), L"'Oil' * 2");
     EXPECT_FALSE(ExpressionInputRenamer(L"2 * 3").hasInputs());
+
+    // Inputs are renamed by number, aliases included; an input without a name keeps its text.
+    ExpressionInputRenamer several(L"$2 * x + $3 - $2");
+    several.setName(1, L"Oil");
+    several.setName(2, L"Water");
+    several.setName(4, L"Air");
+    EXPECT_EQ(several.text(), L"'Water' * 'Oil' + $3 - 'Water'");
+    ExpressionInputRenamer broken(L"$1 +");
+    EXPECT_FALSE(broken.hasInputs());
+    broken.setName(1, L"Oil");
+    EXPECT_EQ(broken.text(), L"$1 +");
 }
 
 TEST(DisplayMaths, LiteralsShownAndExact)
@@ -366,6 +322,19 @@ TEST(DisplayMaths, LiteralsShownAndExact)
     const Compiled again = compile(first.text);
     EXPECT_EQ(again.terms, first.terms);
     EXPECT_NE(compile(compile("$1 * 3.14159265358979").text).terms, compile("$1 * 3.14159265358979").terms);
+    // Folding a division by zero leaves values that no number literal writes; their exact texts
+    // still compile back, from the tree and from stored terms.
+    for (const char* formula : {"$1 * (1 / 0)", "-(1 / 0) ** $1", "$1 + 0 / 0", "$1 - 1e999"}) {
+        const Compiled folded = compile(formula, false, true);
+        ASSERT_TRUE(folded.errors.empty()) << formula;
+        EXPECT_EQ(termsText(compile(folded.text).terms), termsText(folded.terms)) << formula << " as " << folded.text;
+        SensorInfoRecord record;
+        record.terms = folded.terms;
+        String read;
+        record.formulaText(read, true);
+        EXPECT_EQ(termsText(compile(read.toUtf8()).terms), termsText(folded.terms)) << formula << " read as " << read.toUtf8();
+    }
+    EXPECT_EQ(compile("$1 * (1 / 0)").text, "$1 * inf");
     const std::vector<String> names = {L"Speed", L"Gear"};
     EXPECT_EQ(termText({-1, 0}, &names), L"'Gear'");
     EXPECT_EQ(termText({-2, 0}, &names), L"$3");
@@ -375,167 +344,4 @@ TEST(DisplayMaths, LiteralsShownAndExact)
     } catch (const kelm::narrow_cast_error& e) {
         EXPECT_STREQ(e.what(), "unsigned char __cdecl kelm::narrow_cast<unsigned char,int>(int) failed");
     }
-}
-
-TEST(FormulaTermReader, ReadsStoredTerms)
-{
-    struct Case { std::string terms, tree, flat; };
-    const std::vector<Case> cases = {
-        {"in 1 5 in 3 {2} 6", "$1 + ($2 * 2)", "$1 + ($2 * 2)"},
-        {"{1} 2 {2} 2 {3}", "1 - 2 - 3", "1 - 2 - 3"},
-        {"{2} 1 {3} 3 {4}", "(2 + 3) * 4", "2 + 3 * 4"},
-        {"19 {1}", "sin(1)", "sin 1"},
-        {"19 5 {1} 6", "sin(1)", "sin(1)"},
-        {"17 5 6", "PI", "PI ()"},
-        {"40 5 {0.5} in 6", "derivative($1, 0.5)", "derivative(0.5 $1)"},
-        {"40 in", "derivative($1)", "derivative $1"},
-        {"{1} 24 1 {2}", "1 + 2", "1 + 2"},
-        {"2 5 {1} 1 {2} 6", "-(1 + 2)", "- (1 + 2)"},
-        {"26 5 in 7 {2} 6", "max($1, 2)", "max($1, 2)"},
-        {"in 18 5 {2} 6", "$1 ** (2)", "$1 ** (2)"},
-    };
-    for (const Case& c : cases) {
-        SensorInfoRecord record;
-        record.terms = termsOf(c.terms);
-        String tree;
-        record.formulaText(tree);
-        EXPECT_EQ(tree.toUtf8(), c.tree) << c.terms;
-        String flat;
-        record.formulaTextFromTerms(flat);
-        EXPECT_EQ(flat.toUtf8(), c.flat) << c.terms;
-    }
-    SensorInfoRecord named;
-    named.terms = termsOf("in 1 5 in 3 {2} 6");
-    named.inputNames = {L"A", L"B"};
-    String tree, flat;
-    named.formulaText(tree);
-    named.formulaTextFromTerms(flat);
-    EXPECT_EQ(tree, L"'A' + ('B' * 2)");
-    EXPECT_EQ(flat, L"'A' + ('B' * 2)");
-}
-
-TEST(FormulaTermReader, SyntaxErrors)
-{
-    struct Case { std::string terms, message; };
-    const std::vector<Case> cases = {
-        {"19", "Syntax Error: sin function: Expected term"},
-        {"25 5 {1} 6", "Syntax Error: min function: Expected at least 2 arguments"},
-        {"19 5 6", "Syntax Error: sin function: Expected at least 1 arguments"},
-        {"2", "Syntax Error: Negation: Expected term"},
-        {"{1} 1 3", "Syntax Error: Binary op: Expected term"},
-        {"5 6", "Syntax Error: (...): Expected Expression"},
-        {"5 {1}", "Syntax Error: Expected ')'"},
-        {"25 5 {1} {2}", "Syntax Error: Expected ','"},
-        {[] { std::string s; for (int i = 0; i < 300; ++i) s += "5 "; return s + "{1}"; }(), "Syntax Error: Nesting too deep"},
-    };
-    for (const Case& c : cases) {
-        SensorInfoRecord record;
-        record.terms = termsOf(c.terms);
-        AstContext context;
-        try {
-            FormulaTermReader::readFormula(record, context);
-            ADD_FAILURE() << c.terms << ": no exception";
-        } catch (const vlx::MathVMException& e) {
-            EXPECT_EQ(e.message().toUtf8(), c.message) << c.terms;
-        }
-    }
-    std::string chain = "{1}";
-    for (int i = 0; i < 5000; ++i)
-        chain += " 1 {1}";
-    SensorInfoRecord deep;
-    deep.terms = termsOf(chain);
-    AstContext context;
-    EXPECT_THROW(FormulaTermReader::readFormula(deep, context), vlx::MathVMException);
-}
-
-namespace {
-
-class SensorItems : public ::testing::Test
-{
-protected:
-    OB5_Item add(OB5_Item parent, std::uint16_t tid)
-    {
-        EXPECT_EQ(OB5_appendItems(parent, tid, 1), OB5_OK);
-        return OB5_getItem(parent, tid, OB5_getItemCount(parent, tid) - 1);
-    }
-    template <class T>
-    void set(OB5_Item item, std::uint16_t vid, T value)
-    {
-        ASSERT_EQ(OB5_setValue(item, vid, &value, sizeof value), OB5_OK);
-    }
-    OB5_Item root() { return OB5_getRoot(m_session.handle()); }
-
-    Obsidia5::Session m_session;
-};
-
-} // namespace
-
-TEST_F(SensorItems, LoadsTermsRangeAndNames)
-{
-    OB5_Item channel = add(root(), 109);
-    OB5_setUtf8(channel, VID_NAME, "Calc");
-    OB5_Item sensor = add(root(), TID_MATHS);
-    OB5_setUtf8(sensor, VID_NAME, "Formula");
-    set<std::uint8_t>(sensor, VID_AUTO, 1);
-    set(sensor, VID_MIN, 1.0);
-    set(sensor, VID_MAX, 9.0);
-    set<std::uint16_t>(add(sensor, TID_GROUP), VID_OPERATOR, 0);
-    set<std::uint16_t>(add(sensor, TID_GROUP), VID_OPERATOR, 1);
-    set<std::uint16_t>(add(sensor, TID_GROUP), VID_OPERATOR, 0);
-    set(add(sensor, TID_GROUP), VID_DOUBLE, 2.5);
-    set<std::uint8_t>(add(sensor, TID_GROUP), VID_OPERATOR, 3); // wrong size: no term
-    set<float>(add(sensor, TID_GROUP), VID_DOUBLE, 1.0f);
-    ASSERT_EQ(OB5_createReference(channel, 65, VID_NAME, sensor), OB5_OK);
-    for (const auto& [rid, name] : std::vector<std::pair<std::uint16_t, const char*>>{{3, "C"}, {1, "A"}, {0, "x"}, {65, "y"}}) {
-        OB5_Item reference = add(channel, TID_REFERENCE);
-        set(reference, VID_RID, rid);
-        OB5_setUtf8(reference, VID_NAME, name);
-    }
-    SensorInfoRecord record;
-    record.load(channel);
-    EXPECT_EQ(record.name, L"Calc");
-    EXPECT_EQ(record.terms, (std::vector<FormulaTerm>{{0, 0}, {1, 0}, {-1, 0}, {255, 2.5}}));
-    EXPECT_FALSE(record.autoRange);
-    EXPECT_EQ(record.minimum, 1.0);
-    EXPECT_EQ(record.maximum, 9.0);
-    EXPECT_EQ(record.inputNames, (std::vector<String>{L"A", L"", L"C"}));
-
-    OB5_Item lowHigh = add(root(), TID_MATHS);
-    set<std::uint8_t>(lowHigh, VID_AUTO, 0);
-    set(lowHigh, VID_LOW, 2.0);
-    set(lowHigh, VID_HIGH, 3.0);
-    set(lowHigh, VID_MIN, 1.0);
-    SensorInfoRecord other;
-    EXPECT_FALSE(other.loadFormula(lowHigh));
-    EXPECT_FALSE(other.autoRange);
-    EXPECT_EQ(other.minimum, 2.0);
-    EXPECT_EQ(other.maximum, 3.0);
-
-    SensorInfoRecord nothing;
-    nothing.load(nullptr);
-    EXPECT_TRUE(nothing.terms.empty());
-    EXPECT_TRUE(nothing.autoRange);
-}
-
-TEST_F(SensorItems, FormulaTextNamesInputs)
-{
-    OB5_Item channel = add(root(), 109);
-    OB5_Item sensor = add(root(), TID_MATHS);
-    for (const std::uint16_t op : {0, 3, 0})
-        set<std::uint16_t>(add(sensor, TID_GROUP), VID_OPERATOR, op);
-    for (const auto& [rid, name] : std::vector<std::pair<std::uint16_t, const char*>>{{1, "Oil"}, {2, "Water"}}) {
-        OB5_Item reference = add(channel, TID_REFERENCE);
-        set(reference, VID_RID, rid);
-        OB5_setUtf8(reference, VID_NAME, name);
-    }
-    EXPECT_EQ(formulaText(sensor, channel), L"'Oil' * 'Water'");
-    OB5_setUtf8(sensor, VID_LONG_VARSTR, "$2 - 1");
-    EXPECT_EQ(formulaText(sensor, channel), L"'Water' - 1");
-}
-
-TEST(DisplayMaths, BuiltinConstants)
-{
-    const auto& constants = builtinConstantList();
-    ASSERT_EQ(constants.size(), 5u);
-    EXPECT_EQ(constants.front().name, L"PI");
 }

@@ -168,14 +168,22 @@ public:
 
     bool serializeCData(const wchar_t* name, String& text);
 
+    // Whether a structured archive's container carries its "length" attribute: formats whose
+    // layout has none leave it out. Reading never needs it.
+    enum class ContainerLength
+    {
+        Written,
+        Omitted,
+    };
+
     // The container rule: in a structured archive a "length" attribute (only when not empty)
     // and one "item" element per entry; in a binary one a 32-bit count and the entries. A count
     // read from input never reserves more than MaxReserve entries: the entries are appended
     // as they arrive, so a false count ends at the stream's end.
     template <class T>
-    void serializeSequence(std::vector<T>& items);
+    void serializeSequence(std::vector<T>& items, ContainerLength length = ContainerLength::Written);
     template <class K, class V>
-    void serializeMap(std::map<K, V>& items);
+    void serializeMap(std::map<K, V>& items, ContainerLength length = ContainerLength::Written);
 
     // The one entry transfer a container uses: numbers by serialize, text by serializeText,
     // anything else by its own serialize(Archive&).
@@ -367,11 +375,11 @@ bool Archive::serializeChild(const wchar_t* name, T& value)
 }
 
 template <class T>
-void Archive::serializeSequence(std::vector<T>& items)
+void Archive::serializeSequence(std::vector<T>& items, ContainerLength lengthAttribute)
 {
     if (hasStructure()) {
         if (!m_loading) {
-            if (!items.empty()) {
+            if (!items.empty() && lengthAttribute == ContainerLength::Written) {
                 auto length = static_cast<std::uint32_t>(items.size());
                 serializeAttribute(L"length", length);
             }
@@ -414,7 +422,7 @@ void Archive::serializeSequence(std::vector<T>& items)
 }
 
 template <class K, class V>
-void Archive::serializeMap(std::map<K, V>& items)
+void Archive::serializeMap(std::map<K, V>& items, ContainerLength lengthAttribute)
 {
     struct Entry
     {
@@ -432,7 +440,7 @@ void Archive::serializeMap(std::map<K, V>& items)
     };
     if (hasStructure()) {
         if (!m_loading) {
-            if (!items.empty()) {
+            if (!items.empty() && lengthAttribute == ContainerLength::Written) {
                 auto length = static_cast<std::uint32_t>(items.size());
                 serializeAttribute(L"length", length);
             }

@@ -23,6 +23,8 @@ class wxFont;
 
 namespace kelm {
 
+class Archive;
+
 // The numbers are stored in settings and passed between components: never renumber.
 // No operation creates 2, 8, 11 or 12.
 enum class VariantKind : std::int32_t
@@ -183,6 +185,15 @@ public:
     bool operator<(const Variant& other) const { return compare(other) < 0; }
     // Never raises.
     bool operator==(const Variant& other) const;
+
+    // The value as its JSON-like text (kelm_varianttext.h) through the archive's String
+    // transfer: an element's text, an attribute or the binary string. Writing a value without
+    // a text form (pointers, bitmaps, fonts, icons) throws ArchiveException. Reading: an
+    // empty text gives Empty; a text that is not one complete value throws ArchiveException
+    // and leaves the value as it was. As in every text of this form, 64-bit integers,
+    // colours and bytes come back as String values. (With the text form,
+    // kelm_varianttext.cpp.)
+    void serialize(Archive& archive);
 
 private:
     union Scalar

@@ -1,7 +1,10 @@
 #include "data/kelm_varianttext.h"
 
 #include "base/kelm_codepage.h"
+#include "base/kelm_stringarg.h"
 #include "base/kelm_utf8.h"
+#include "data/kelm_archive.h"
+#include "data/kelm_archiveexception.h"
 #include "data/kelm_jsonexception.h"
 #include "data/kelm_jsonscanner.h"
 
@@ -403,6 +406,30 @@ VariantMap parseVariantMap(const String& text, bool* ok)
     if (ok != nullptr)
         *ok = found;
     return found ? std::move(*map) : VariantMap();
+}
+
+void Variant::serialize(Archive& archive)
+{
+    if (!archive.isLoading()) {
+        bool ok = false;
+        String text = VariantToJsonText(*this, &ok);
+        if (!ok)
+            throw ArchiveException(
+                translate(L"Value of kind %1 has no text form to write").arg(static_cast<int>(m_kind)));
+        archive.serializeText(text);
+        return;
+    }
+    String text;
+    archive.serializeText(text);
+    if (text.empty()) {
+        clear();
+        return;
+    }
+    bool ok = false;
+    Variant read = ParseVariantText(text, &ok);
+    if (!ok)
+        throw ArchiveException(translate(L"Not a value text: \"%1\"").arg(text));
+    *this = std::move(read);
 }
 
 } // namespace kelm

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "base/kelm_miscexceptions.h"
+#include "core/kelm_rcobject.h"
+#include "model/kelm_propertyaccessor.h"
 #include "model/kelm_propertybase2.h"
 
 #include <memory>
@@ -45,5 +47,19 @@ public:
 private:
     Accessor m_accessor;
 };
+
+// A new property over the owner's getter and setter member functions (a panel's title),
+// held by the one strong reference returned. The owner ends with exactly one more watcher,
+// the property's; a null owner gives a property whose accessor is empty (always detached).
+// A full watcher count throws EBadGuardedPtr before the property is allocated; the
+// description is released then.
+template <class Owner, class Getter, class Setter, class Policy>
+RCPtr<Property> makePropertyMfn(Owner* owner, Getter getter, Setter setter,
+                                std::shared_ptr<PropertyDescription> description, const Policy& policy)
+{
+    using Accessor = PropertyAccessorMfn<Owner, Getter, Setter>;
+    Accessor accessor(owner, getter, setter);
+    return makeRC<Property2<Accessor, Policy>>(std::move(accessor), std::move(description), policy);
+}
 
 } // namespace kelm

@@ -286,6 +286,11 @@ public:
 
     // Start tags seen minus end tags seen; empty-element tags count for neither.
     int openCount() const noexcept { return m_openCount; }
+    // Outside every tag, comment, section and declaration: where a text may end.
+    bool atRest() const noexcept
+    {
+        return m_state == State::Prolog || m_state == State::Content || m_state == State::Text;
+    }
 
     static constexpr bool isBlank(std::uint32_t c) noexcept { return c == 9 || c == 10 || c == 13 || c == 32; }
 

@@ -396,7 +396,7 @@ DomParseResult XmlCodec::parseString(Dom& dom, const String& text)
             ++column;
         }
     }
-    if (at < units.size() || tokenizer.openCount() != 0) {
+    if (at < units.size() || tokenizer.openCount() != 0 || !tokenizer.atRest()) {
         result.ok = false;
         result.line = line;
         result.column = column;

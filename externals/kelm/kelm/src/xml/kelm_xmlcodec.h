@@ -50,8 +50,8 @@ public:
     String escape(const String& text) const;
 
     // Parse errors are results; the Dom keeps what was built before the error. Nesting
-    // deeper than MaxMarkupDepth, an end tag that does not match its start tag and an end
-    // tag without a start tag are errors too.
+    // deeper than MaxMarkupDepth, an end tag that does not match its start tag, an end tag
+    // without a start tag and text that ends inside markup are errors too.
     DomParseResult parseString(Dom& dom, const String& text);
     // An XML declaration first may name the encoding ("UTF-8", "ISO-8859-1" to
     // "ISO-8859-15"); the rest is decoded and parsed. A failure throws DomXmlException when

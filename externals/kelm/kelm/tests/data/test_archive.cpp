@@ -507,6 +507,13 @@ TEST(ArchiveElements, StructuredContainerRule)
     EXPECT_EQ(saving.calls, wantCalls);
     EXPECT_EQ(saving.texts, (std::deque<String>{L"2", L"7", L"8"}));
 
+    // A layout without "length" keeps only the items.
+    StructuredRecording unmeasured(Archive::Save);
+    unmeasured.elementsPresent = 2;
+    unmeasured.serializeSequence(two, Archive::ContainerLength::Omitted);
+    EXPECT_EQ(unmeasured.calls, (std::vector<std::string>{"begin", "end", "begin", "end"}));
+    EXPECT_EQ(unmeasured.texts, (std::deque<String>{L"7", L"8"}));
+
     // Without "length" every item is read; an entry that fails to load is removed again.
     StructuredRecording loading(Archive::Load);
     loading.elementsPresent = 3;
@@ -516,4 +523,80 @@ TEST(ArchiveElements, StructuredContainerRule)
     EXPECT_EQ(items, std::vector<std::int32_t>{1});
     const auto count = [&](const char* name) { return std::count(loading.calls.begin(), loading.calls.end(), name); };
     EXPECT_EQ(count("begin"), count("end"));
+}
+
+namespace {
+
+// Records which way each transfer goes, whatever path the helper takes: raw bytes, the typed
+// operations or the value's text.
+class DirectionArchive : public Archive
+{
+public:
+    explicit DirectionArchive(int mode) : Archive(mode, 0) {}
+
+    int reads = 0;
+    int writes = 0;
+
+    void readBytes(char* data, int count) override
+    {
+        ++reads;
+        std::fill(data, data + count, static_cast<char>(1));
+    }
+    void writeBytes(const char*, int) override { ++writes; }
+    void read(String& text) override
+    {
+        ++reads;
+        text = L"1";
+    }
+    void write(const String&) override { ++writes; }
+    void read(bool& value) override { typedRead(value); }
+    void read(unsigned char& value) override { typedRead(value); }
+    void read(unsigned int& value) override { typedRead(value); }
+    void read(double& value) override { typedRead(value); }
+    void write(bool) override { ++writes; }
+    void write(unsigned char) override { ++writes; }
+    void write(unsigned int) override { ++writes; }
+    void write(double) override { ++writes; }
+    using Archive::read;
+    using Archive::write;
+
+private:
+    template <class T>
+    void typedRead(T& value)
+    {
+        ++reads;
+        value = T(1);
+    }
+};
+
+template <class T>
+void expectDirection(int mode, T start)
+{
+    SCOPED_TRACE(std::string(typeid(T).name()) + " mode " + std::to_string(mode));
+    DirectionArchive saving(mode | Archive::Save);
+    T kept = start;
+    saving.serialize(kept);
+    EXPECT_EQ(kept, start) << "saving changed the value";
+    EXPECT_EQ(saving.reads, 0);
+    EXPECT_GE(saving.writes, 1);
+
+    DirectionArchive loading(mode | Archive::Load);
+    T loaded = start;
+    loading.serialize(loaded);
+    EXPECT_EQ(loading.writes, 0) << "loading wrote";
+    EXPECT_GE(loading.reads, 1);
+    EXPECT_NE(loaded, start) << "loading did not store what it read";
+}
+
+} // namespace
+
+// The direction flag alone picks the read or the write, on every path.
+TEST(ArchiveDirection, LoadingNeverWritesAndSavingNeverChangesTheValue)
+{
+    for (const int mode : {8, static_cast<int>(Archive::Text), Archive::Text | Archive::Typed}) {
+        expectDirection<std::uint32_t>(mode, 0xABCD0000u);
+        expectDirection<bool>(mode, false);
+        expectDirection<std::uint8_t>(mode, std::uint8_t{200});
+        expectDirection<double>(mode, -7.25);
+    }
 }

@@ -299,6 +299,10 @@ TEST(VariantConversion, NumbersOfEachKind)
         {Variant(L"$10"), 16, 16, 16, 16, 0.0},
         {utf8("-12"), -12, 0xFFFFFFF4u, -12, U64Max - 11, -12.0},
         {bytes(std::string_view("0b101\0junk", 10)), 5, 5, 5, 5, 0.0},
+        {bytes("0b101 "), 5, 5, 5, 5, 0.0},             // binary digits stop at white space
+        // At most the signed width's digits count: 31 for toInt32, 32 for toUInt32.
+        {bytes("b" + std::string(40, '1')), 0x7FFFFFFF, U32Max, 0xFFFFFFFFFF, 0xFFFFFFFFFF, 0.0},
+        {bytes("INF"), 0, 0, 0, 0, std::numeric_limits<double>::infinity()},
         {bytes("1e3"), 1, 1, 1, 1, 1000.0},
         {bytes("NaN"), 0, 0, 0, 0, NaN},
         {Variant(VariantMap{{L"a", 1}}), 0, 0, 0, 0, 0.0},
@@ -481,6 +485,7 @@ TEST(VariantConversion, TextThatIsNoNumberRaisesWithoutFlag)
     const struct Case { std::function<void()> convert; const wchar_t* message; } cases[] = {
         {[] { Variant(L"zz").toInt32(); }, L"Unknown base (0) for conversion of \"\""},
         {[] { bytes("0b102").toInt32(); }, L"Converting: \"102\" to type: int"},
+        {[] { bytes("zz").toInt32(); }, L"Unknown base (0) for conversion of \"\""},
         {[] { utf8("x1").toUInt64(); }, L"Unknown base (0) for conversion of \"\""},
         {[] { Variant(L"abc").toDouble(); }, L"Converting: \"abc\" to type: double"},
         {[] { Variant(L"maybe").toBool(); }, L"Converting: \"maybe\" to type: bool"},

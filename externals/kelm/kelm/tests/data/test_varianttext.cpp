@@ -1,6 +1,9 @@
 #include "data/kelm_variant.h"
 #include "test_variant_support.h"
 #include "data/kelm_varianttext.h"
+#include "data/kelm_archive.h"
+#include "xml/kelm_archivexml.h"
+#include "testsupport_kelm.h"
 
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
@@ -12,8 +15,10 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using kelm::HexWord;
 using kelm::ParseVariantText;
@@ -818,4 +823,81 @@ TEST(VariantJsonReader, FirstErrorIsReportedAtItsLineAndCharacter)
         ParseVariantText(c.text, &ok);
         EXPECT_FALSE(ok) << "line " << c.sourceLine;
     }
+}
+
+// A variant inside a named child element is its text; the element is left in every case.
+TEST(VariantArchiveEntry, ChildElementHoldsTheValueText)
+{
+    const struct Case { Variant value; const wchar_t* element; Variant back; } cases[] = {
+        {Variant(std::int32_t{-5}), L"<v>-5</v>", Variant(std::int32_t{-5})},
+        {Variant(2.5), L"<v>2.5</v>", Variant(2.5)},
+        {Variant(L"\u00E9 a<b"), L"<v>\"\\u00E9 a&lt;b\"</v>", Variant(L"\u00E9 a<b")},
+        {Variant(VariantMap{{L"a", true}}), L"<v>{\"a\":true}</v>", Variant(VariantMap{{L"a", true}})},
+        {Variant(), L"<v>null</v>", Variant()},
+        {Variant(std::int64_t{5}), L"<v>\"5\"</v>", Variant(L"5")},   // 64-bit integers come back as texts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(String(c.element).toUtf8());
+        kelm::ArchiveXml writer(kelm::Archive::Save);
+        writer.beginElement(L"r");
+        Variant value = c.value;
+        EXPECT_TRUE(writer.serializeChild(L"v", value));
+        writer.endElement();
+        String text;
+        writer.toString(text, false);
+        EXPECT_NE(text.find(String(L"<r>") + c.element + L"</r>"), String::npos) << text.toUtf8();
+
+        kelm::ArchiveXml reader(kelm::Archive::Load);
+        reader.parse(text);
+        reader.beginElement(L"r");
+        Variant back(L"old");
+        EXPECT_TRUE(reader.serializeChild(L"v", back));
+        EXPECT_FALSE(reader.serializeChild(L"missing", back));
+        reader.endElement();
+        EXPECT_EQ(back, c.back);
+        EXPECT_EQ(back.kind(), c.back.kind());
+    }
+}
+
+TEST(VariantArchiveEntry, ValuesWithoutTextAndTextsWithoutValueAreRefused)
+{
+    kelm::ArchiveXml writer(kelm::Archive::Save);
+    writer.beginElement(L"r");
+    Variant font(wxFont(wxFontInfo(10)));
+    EXPECT_EQ(testsupport::thrownMessage([&] { writer.serializeChild(L"v", font); }),
+              L"Value of kind 20 has no text form to write");
+    writer.endElement();
+
+    for (const wchar_t* text : {L"<r><v>{\"a\":</v></r>", L"<r><v>1 2</v></r>", L"<r><v>nope</v></r>"}) {
+        kelm::ArchiveXml reader(kelm::Archive::Load);
+        reader.parse(text);
+        reader.beginElement(L"r");
+        Variant value(7);
+        EXPECT_THROW(reader.serializeChild(L"v", value), kelm::ArchiveException) << String(text).toUtf8();
+        EXPECT_EQ(value, Variant(7)) << String(text).toUtf8();
+    }
+
+    kelm::ArchiveXml empty(kelm::Archive::Load);
+    empty.parse(L"<r><v /></r>");
+    empty.beginElement(L"r");
+    Variant value(7);
+    EXPECT_TRUE(empty.serializeChild(L"v", value));
+    EXPECT_EQ(value.kind(), VariantKind::Empty);
+}
+
+// The same entry serves the containers and archives without structure.
+TEST(VariantArchiveEntry, SequencesAndBinaryArchivesRoundTrip)
+{
+    const std::vector<Variant> values = {Variant(1), Variant(L"x"), Variant(VariantArray{Variant(true), Variant()})};
+    std::ostringstream out;
+    {
+        kelm::Archive archive(out, kelm::Archive::Save | 8);
+        std::vector<Variant> copy = values;
+        archive.serializeSequence(copy);
+    }
+    std::istringstream in(out.str());
+    kelm::Archive archive(in, kelm::Archive::Load | 8);
+    std::vector<Variant> back;
+    archive.serializeSequence(back);
+    EXPECT_EQ(back, values);
 }

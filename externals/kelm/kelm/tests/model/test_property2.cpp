@@ -4,6 +4,8 @@
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
 #include "model/kelm_propertyaccessor.h"
+#include "model/kelm_propertydescription.h"
+#include "model/kelm_valuepolicies.h"
 #include "test_propertyhelpers.h"
 #include "testsupport_kelm.h"
 
@@ -192,5 +194,45 @@ TEST(Property2, AFullWatcherCountMakesNoProperty)
     const std::uint32_t before = kelm::GuardWordTestHook::value(gauge);
     kelm::GuardWordTestHook::setValue(gauge, kelm::guard::AliveBit | kelm::guard::WatcherMask);
     EXPECT_THROW(widthProperty(&gauge), kelm::EBadGuardedPtr);
+    kelm::GuardWordTestHook::setValue(gauge, before == 0 ? kelm::guard::AliveBit : before);
+}
+
+TEST(MakePropertyMfn, HoldsOneReferenceAndOneMoreWatcherOfTheOwner)
+{
+    Gauge gauge;
+    const auto watchers = [&gauge] { return kelm::GuardWordTestHook::value(gauge) & kelm::guard::WatcherMask; };
+    const std::uint32_t before = watchers();
+    auto description = kelm::makePropertyDescription(L"title", L"Title", L"");
+    const RCPtr<kelm::Property> property = kelm::makePropertyMfn(
+        &gauge, &GaugeBase::title, &GaugeBase::setTitle, description, kelm::StringPropertyPolicy());
+    EXPECT_EQ(property->refCount(), 1);
+    EXPECT_EQ(watchers(), before + 1);
+    EXPECT_EQ(property->valueText(), String(L"Speed"));
+    property->setValueText(L"Boost");
+    EXPECT_EQ(gauge.title(), String(L"Boost"));
+    EXPECT_EQ(description.use_count(), 2) << "the property shares the description";
+}
+
+TEST(MakePropertyMfn, ANullOwnerGivesAnEmptyAccessor)
+{
+    const RCPtr<kelm::Property> property =
+        kelm::makePropertyMfn(static_cast<Gauge*>(nullptr), &GaugeBase::title, &GaugeBase::setTitle,
+                              kelm::makePropertyDescription(L"title", L"Title", L""), kelm::StringPropertyPolicy());
+    EXPECT_TRUE(property->isDetached());
+    EXPECT_THROW(property->valueText(), ObjectExpiredException);
+}
+
+TEST(MakePropertyMfn, AFullWatcherCountThrowsBeforeAnythingIsMade)
+{
+    Gauge gauge;
+    const std::uint32_t before = kelm::GuardWordTestHook::value(gauge);
+    const std::uint32_t full = kelm::guard::AliveBit | kelm::guard::WatcherMask;
+    kelm::GuardWordTestHook::setValue(gauge, full);
+    auto description = kelm::makePropertyDescription(L"title", L"Title", L"");
+    EXPECT_THROW(kelm::makePropertyMfn(&gauge, &GaugeBase::title, &GaugeBase::setTitle, description,
+                                       kelm::StringPropertyPolicy()),
+                 kelm::EBadGuardedPtr);
+    EXPECT_EQ(description.use_count(), 1) << "the description was released";
+    EXPECT_EQ(kelm::GuardWordTestHook::value(gauge), full);
     kelm::GuardWordTestHook::setValue(gauge, before == 0 ? kelm::guard::AliveBit : before);
 }

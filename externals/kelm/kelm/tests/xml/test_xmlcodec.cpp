@@ -159,6 +159,12 @@ TEST(XmlCodec, ReportsParseErrorsWithTheirPlace)
         {L"<a/></a>", 1, 7},
         {L"<a b>", 1, 4},
         {L"<!DOCTYPE r [<!ENTITY e \"x\">]><r/>", 1, 28},
+        // Text that ends inside markup.
+        {L"<a b=\"1></a>", 1, 12},
+        {L"<a/><b", 1, 6},
+        {L"<a/><!-- c", 1, 10},
+        {L"<a><![CDATA[x", 1, 13},
+        {L"<?xml version=\"1.0\"", 1, 19},
     };
     for (const Case& c : cases) {
         Dom dom;

@@ -1,0 +1,398 @@
+#include "xml/kelm_settingsstore.h"
+
+#include "base/kelm_exception.h"
+#include "data/kelm_archive.h"
+#include "data/kelm_archiveexception.h"
+#include "data/kelm_variant.h"
+#include "system/kelm_fileinfo.h"
+#include "system/kelm_path.h"
+#include "testsupport.h"
+#include "testsupport_eventloop.h"
+#include "testsupport_kelm.h"
+#include "testsupport_logging.h"
+#include "testsupport_privileges.h"
+
+#include <gtest/gtest.h>
+#include <wx/bitmap.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using kelm::Settings;
+using kelm::String;
+using kelm::Variant;
+using kelm::VariantKind;
+using kelm::VariantMap;
+using testsupport::runPendingEvents;
+
+namespace {
+
+constexpr const char* Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>";
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string settingsFile(const std::string& kvp)
+{
+    return std::string(Declaration) + "<settings><kvp><![CDATA[" + kvp + "]]></kvp></settings>";
+}
+
+String pathText(const std::filesystem::path& path)
+{
+    return String::fromUtf8(path.string());
+}
+
+int g_broadcasts = 0;
+
+void countBroadcast()
+{
+    ++g_broadcasts;
+}
+
+// A per-user data folder of the test's own, the broadcast hook counted, and the store's
+// flushes and saves counted.
+class SettingsStore : public ::testing::Test
+{
+protected:
+    SettingsStore()
+    {
+        m_previousAppData = kelm::AppDataFolderOverride();
+        kelm::AppDataFolderOverride() = pathText(m_folder.path());
+        m_previousBroadcast = kelm::setSettingsChangedBroadcast(&countBroadcast);
+        g_broadcasts = 0;
+    }
+    ~SettingsStore() override
+    {
+        runPendingEvents();
+        kelm::setSettingsChangedBroadcast(m_previousBroadcast);
+        kelm::AppDataFolderOverride() = m_previousAppData;
+    }
+
+    std::filesystem::path themePath() const { return std::filesystem::path(kelm::AppDataFolder().toUtf8()) / "theme.xml"; }
+
+    void countFlushes(Settings& store)
+    {
+        store.flushed.connect([this] { ++flushes; });
+    }
+
+    testsupport::TempDir m_folder;
+    int flushes = 0;
+
+private:
+    String m_previousAppData;
+    kelm::SettingsChangedBroadcast m_previousBroadcast = nullptr;
+};
+
+} // namespace
+
+TEST_F(SettingsStore, TheThemeStoreWritesOnceAfterTheGuiThreadRuns)
+{
+    Settings store(pathText(themePath()));
+    countFlushes(store);
+    EXPECT_TRUE(store.setValue(L"theme/dark", true));
+    EXPECT_TRUE(store.isModified());
+    EXPECT_FALSE(std::filesystem::exists(themePath())) << "written at once";
+
+    runPendingEvents();
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"theme/dark\":true}"));
+    EXPECT_FALSE(store.isModified());
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(g_broadcasts, 1);
+
+    Settings reopened(pathText(themePath()));
+    EXPECT_EQ(reopened.value(L"theme/dark", false), Variant(true));
+    EXPECT_FALSE(reopened.isModified());
+}
+
+TEST_F(SettingsStore, ManyChangesBeforeTheGuiThreadRunsCostOneWrite)
+{
+    Settings store(pathText(themePath()));
+    countFlushes(store);
+    for (int i = 0; i < 100; ++i)
+        store.setValue(L"count", i);
+    runPendingEvents();
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(g_broadcasts, 1);
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"count\":99}"));
+
+    runPendingEvents();
+    EXPECT_EQ(flushes, 1) << "a second flush without a change";
+}
+
+// Each value's text in the file, in key order, and what a store reading the file gets back.
+TEST_F(SettingsStore, ValuesTravelAsTheVariantTextInKeyOrder)
+{
+    const struct Case { const wchar_t* key; Variant value; Variant back; } cases[] = {
+        {L"t/cdata", Variant(L"x]]>y"), Variant(L"x]]>y")},
+        {L"d/short", Variant(0.123456789), Variant(0.123457)},
+        {L"d/whole", Variant(2.0), Variant(2.0)},
+        {L"i/64", Variant(std::int64_t{5}), Variant(L"5")},   // 64-bit integers come back as texts
+        {L"i/32", Variant(std::int32_t{-7}), Variant(std::int32_t{-7})},
+        {L"t/accent", Variant(L"\u00E9"), Variant(L"\u00E9")},
+        {L"t/\"quoted\"\\", Variant(L"a\tb\n"), Variant(L"a\tb\n")},
+        {L"empty", Variant(), Variant()},
+        {L"list", Variant(kelm::VariantArray{Variant(true), Variant(1)}),
+         Variant(kelm::VariantArray{Variant(true), Variant(std::uint64_t{1})})},
+    };
+    Settings store(pathText(themePath()));
+    for (const auto& c : cases)
+        store.setValue(c.key, c.value);
+    store.save();
+    // "]]>" cannot stand inside one CDATA section: the writer splits it over two.
+    EXPECT_EQ(fileText(themePath()),
+              settingsFile(R"({"d/short":0.123457,"d/whole":2.0,"empty":null,"i/32":-7,"i/64":"5",)"
+                           R"("list":[true,1],"t/\"quoted\"\\":"a\tb\n","t/accent":"\u00E9",)"
+                           R"("t/cdata":"x]]]]><![CDATA[>y"})"));
+
+    Settings back(pathText(themePath()));
+    EXPECT_EQ(back.values().size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(String(c.key).toUtf8());
+        const Variant value = back.value(c.key, Variant(nullptr));
+        EXPECT_EQ(value, c.back);
+        EXPECT_EQ(value.kind(), c.back.kind());
+    }
+}
+
+TEST_F(SettingsStore, KeysOutOfOrderInTheFileAreWrittenBackInOrder)
+{
+    writeFile(themePath(), settingsFile(R"({"b":true,"a":"x","c":{"z":false,"y":"\u00E9"}})"));
+    Settings store(pathText(themePath()));
+    EXPECT_EQ(store.value(L"c", Variant()).asMap()->at(L"y"), Variant(L"\u00E9"));
+    store.save();
+    EXPECT_EQ(fileText(themePath()), settingsFile(R"({"a":"x","b":true,"c":{"y":"\u00E9","z":false}})"));
+}
+
+// What each change does to the store, and whether it queues a flush.
+TEST_F(SettingsStore, ChangesMarkTheStoreOnlyWhenTheyChangeSomething)
+{
+    const struct Case {
+        const char* name;
+        std::function<bool(Settings&)> change;
+        bool result;
+        bool modified;
+        std::vector<String> keys;
+    } cases[] = {
+        {"equal value", [](Settings& s) { return s.setValue(L"a", std::uint64_t{1}); }, false, false, {L"a", L"b"}},
+        {"new value", [](Settings& s) { return s.setValue(L"a", 2); }, true, true, {L"a", L"b"}},
+        {"null on a present key", [](Settings& s) { return s.setValue(L"a", Variant(nullptr)); }, true, true, {L"b"}},
+        {"null on an absent key", [](Settings& s) { return s.setValue(L"x", Variant(nullptr)); }, false, false,
+         {L"a", L"b"}},
+        {"empty on an absent key", [](Settings& s) { return s.setValue(L"x", Variant()); }, false, false,
+         {L"a", L"b", L"x"}},
+        {"remove an absent key", [](Settings& s) { s.remove(L"x"); return false; }, false, false, {L"a", L"b"}},
+        {"read an absent key", [](Settings& s) { return s.value(L"x", 5) == Variant(5); }, true, false, {L"a", L"b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings store;
+        store.setFilePath(pathText(themePath()));
+        store.setValue(L"a", 1);
+        store.setValue(L"b", L"text");
+        store.save();
+        runPendingEvents();
+        const int broadcastsBefore = g_broadcasts;
+
+        EXPECT_EQ(c.change(store), c.result);
+        EXPECT_EQ(store.isModified(), c.modified);
+        std::vector<String> keys;
+        for (const auto& entry : store.values())
+            keys.push_back(entry.first);
+        EXPECT_EQ(keys, c.keys);
+        runPendingEvents();
+        EXPECT_EQ(g_broadcasts - broadcastsBefore, c.modified ? 1 : 0) << "flushes queued";
+    }
+
+    // An empty value is written as null and reads back as an empty value.
+    Settings store;
+    store.setValue(L"x", Variant());
+    store.save(pathText(themePath()));
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"x\":null}"));
+}
+
+TEST_F(SettingsStore, LoadingFilesThatHoldNoValues)
+{
+    const struct Case {
+        const char* name;
+        std::string file;
+        std::vector<String> keys;   // before: "mine"
+    } cases[] = {
+        {"another root", std::string(Declaration) + "<user><kvp><![CDATA[{\"u\":1}]]></kvp></user>", {L"mine"}},
+        {"no kvp", std::string(Declaration) + "<settings><other/></settings>", {}},
+        {"kvp not an object", settingsFile("[1,2]"), {}},
+        {"kvp not a value", settingsFile("{\"a\":"), {}},
+        {"empty kvp", std::string(Declaration) + "<settings><kvp/></settings>", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(themePath(), c.file);
+        Settings store;
+        store.setValue(L"mine", 1);
+        store.load(pathText(themePath()));
+        std::vector<String> keys;
+        for (const auto& entry : store.values())
+            keys.push_back(entry.first);
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_FALSE(store.isModified());
+        EXPECT_EQ(store.filePath(), pathText(themePath()));
+    }
+}
+
+// A derived store keeps the value section under a root of its own and merges into its map.
+TEST_F(SettingsStore, ADerivedStoreMergesTheValueSectionKeepingItsOwnValues)
+{
+    class UserStore : public Settings
+    {
+    public:
+        void serialize(kelm::Archive& archive) override
+        {
+            kelm::ArchiveElementScope scope(archive, true);
+            if (archive.beginElement(L"user"))
+                serializeValues(archive);
+        }
+    };
+    writeFile(themePath(), std::string(Declaration) + "<user><kvp><![CDATA[{\"a\":1,\"b\":2}]]></kvp></user>");
+    UserStore store;
+    store.setValue(L"a", 9);
+    store.load(pathText(themePath()));
+    EXPECT_EQ(store.value(L"a", Variant()), Variant(9));
+    EXPECT_EQ(store.value(L"b", Variant()), Variant(std::uint64_t{2}));
+
+    Settings plain(pathText(themePath()));
+    EXPECT_TRUE(plain.values().empty()) << "a plain store reads only its own root";
+}
+
+TEST_F(SettingsStore, AValueWithoutTextIsSkippedWithAWarningAndTheRestIsSaved)
+{
+    const auto log = std::make_shared<testsupport::RecordedLog>();
+    const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    Settings store;
+    store.setValue(L"a", 1);
+    store.setValue(L"picture", Variant(wxBitmap(2, 2)));
+    store.setValue(L"nested", Variant(VariantMap{{L"ok", Variant(true)}, {L"font", Variant(wxBitmap(1, 1))}}));
+    store.setValue(L"z", L"last");
+    store.save(pathText(themePath()));
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"a\":1,\"z\":\"last\"}"));
+    EXPECT_FALSE(store.isModified());
+    int warnings = 0;
+    for (const std::string& line : log->lines)
+        if (line.find("<Warning>") != std::string::npos
+            && (line.find("\"picture\"") != std::string::npos || line.find("\"nested\"") != std::string::npos))
+            ++warnings;
+    EXPECT_EQ(warnings, 2);
+}
+
+TEST_F(SettingsStore, AFailingSaveThrowsAndKeepsTheChangesPending)
+{
+    const std::filesystem::path notAFolder = m_folder / "plain-file";
+    writeFile(notAFolder, "x");
+    Settings store;
+    store.setValue(L"a", 1);
+    EXPECT_THROW(store.save(pathText(notAFolder / "theme.xml")), kelm::ArchiveInvalidFileException);
+    EXPECT_TRUE(store.isModified());
+    EXPECT_TRUE(store.filePath().empty());
+}
+
+// A folder the store may not write in: the file that was there stays whole.
+TEST_F(SettingsStore, AFailingSaveLeavesTheExistingFile)
+{
+    if (testsupport::rerunUnprivileged())
+        return;
+    const std::filesystem::path folder = m_folder / "locked";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path target = folder / "theme.xml";
+    writeFile(target, settingsFile("{\"old\":1}"));
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+
+    Settings store(pathText(target));
+    store.setValue(L"new", 2);
+    EXPECT_THROW(store.save(), kelm::ArchiveException);
+    EXPECT_TRUE(store.isModified());
+    EXPECT_EQ(fileText(target), settingsFile("{\"old\":1}"));
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+}
+
+// The queued flush logs the failure and goes on; the next change queues a new flush, which
+// saves once the path is good again.
+TEST_F(SettingsStore, AFailingDeferredFlushIsLoggedAndTheNextChangeRetries)
+{
+    const auto log = std::make_shared<testsupport::RecordedLog>();
+    const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    const std::filesystem::path notAFolder = m_folder / "plain-file";
+    writeFile(notAFolder, "x");
+    Settings store(pathText(notAFolder / "theme.xml"));
+    countFlushes(store);
+
+    store.setValue(L"a", 1);
+    runPendingEvents();
+    EXPECT_TRUE(store.isModified());
+    EXPECT_EQ(flushes, 0);
+    ASSERT_FALSE(log->lines.empty());
+    EXPECT_NE(log->lines.back().find("<Error>"), std::string::npos) << log->lines.back();
+
+    store.setFilePath(pathText(themePath()));
+    store.setValue(L"b", 2);
+    runPendingEvents();
+    EXPECT_EQ(g_broadcasts, 2);
+    EXPECT_EQ(flushes, 1);
+    EXPECT_FALSE(store.isModified());
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"a\":1,\"b\":2}"));
+}
+
+TEST_F(SettingsStore, AStoreGoneBeforeItsFlushRunsIsNotSaved)
+{
+    auto store = std::make_unique<Settings>(pathText(themePath()));
+    store->setValue(L"a", 1);
+    store.reset();
+    runPendingEvents();
+    EXPECT_FALSE(std::filesystem::exists(themePath()));
+}
+
+TEST_F(SettingsStore, ADamagedFileOpensAsAnEmptyStoreButLoadingItThrows)
+{
+    writeFile(themePath(), "<settings><kvp>");
+    Settings store(pathText(themePath()));
+    EXPECT_TRUE(store.values().empty());
+    EXPECT_EQ(store.filePath(), pathText(themePath()));
+    EXPECT_THROW(store.load(pathText(themePath())), kelm::ArchiveCorruptedException);
+}
+
+TEST_F(SettingsStore, TheDefaultFileIsUserSettingsInTheDataFolder)
+{
+    Settings::setDefaultFilePath(L"");
+    Settings store;
+    const String path = store.currentFilePath();
+    EXPECT_EQ(path, kelm::JoinPath(kelm::AppDataFolder(), L"user_settings.xml"));
+    EXPECT_FALSE(kelm::PathExists(path)) << "only the folder is created";
+    store.load();   // nothing there: nothing happens
+    EXPECT_TRUE(store.values().empty());
+
+    Settings::setDefaultFilePath(pathText(themePath()));
+    EXPECT_EQ(store.currentFilePath(), pathText(themePath()));
+    store.setFilePath(L"/elsewhere.xml");
+    EXPECT_EQ(store.currentFilePath(), L"/elsewhere.xml");
+    Settings::setDefaultFilePath(L"");
+}
+
+TEST_F(SettingsStore, TheBaseKeepsNoLastFolders)
+{
+    Settings store;
+    EXPECT_EQ(testsupport::thrownMessage([&] { store.getLastFolder(L"open"); }),
+              L"Settings::getLastFolder not implemented");
+    EXPECT_EQ(testsupport::thrownMessage([&] { store.setLastFolder(L"open", L"/tmp"); }),
+              L"Settings::setLastFolder not implemented");
+}
