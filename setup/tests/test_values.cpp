@@ -268,6 +268,13 @@ TEST_F(SetupValueTest, DetachedItemValuesAndDataBlobs)
     EXPECT_FALSE(m_item->hasValue(VID_DATA_SIZE));
     EXPECT_FALSE(m_item->getDataBlob(blob));
     EXPECT_TRUE(blob.empty());
+    // A size that announces more than is stored reads nothing, whatever it announces.
+    for (const std::uint32_t announced : {4u, 0xFFFFFFF0u}) {
+        ASSERT_TRUE(m_item->setData(3, "abc"));
+        ASSERT_TRUE(m_item->insertValueT<std::uint32_t>(VID_DATA_SIZE, announced));
+        EXPECT_FALSE(m_item->getDataBlob(blob)) << announced;
+        EXPECT_TRUE(blob.empty()) << announced;
+    }
     OB5_Location source{};
     EXPECT_THROW(m_item->insertData(source), std::runtime_error);
 

@@ -162,9 +162,12 @@ bool ValueInterface::setBytes(std::uint16_t vid, const std::vector<std::uint8_t>
 bool ValueInterface::getDataBlob(std::vector<std::uint8_t>& out)
 {
     const std::uint32_t size = getValueOr<std::uint32_t>(VID_DATA_SIZE, 0);
-    out.assign(size, 0);
-    if (size == 0)
+    out.clear();
+    // The announced size comes from the file: check it against what is stored before
+    // allocating, so a lying size cannot force a huge allocation.
+    if (size == 0 || storedSize(VID_DATA) < size)
         return false;
+    out.assign(size, 0);
     if (!getValue(VID_DATA, out.data(), size)) {
         out.clear();
         return false;
