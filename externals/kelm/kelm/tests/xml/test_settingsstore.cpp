@@ -627,3 +627,63 @@ TEST_F(SettingsStore, KeysAndTextsWithEscapesReadBack)
         EXPECT_EQ(back.value(c.text, Variant()), Variant(String(c.text) + L"!"));
     }
 }
+
+// A file laid out by hand or by an editor: blanks and line breaks around the elements and
+// the CDATA section, and a comment, change no value.
+TEST_F(SettingsStore, AnIndentedFileReadsItsValues)
+{
+    const struct Case { const char* name; std::string file; } cases[] = {
+        {"indented", std::string(Declaration) + "\n<settings>\n  <kvp><![CDATA[{\"a\":true}]]></kvp>\n</settings>\n"},
+        {"blanks around the section",
+         std::string(Declaration) + "<settings><kvp>\n    <![CDATA[{\"a\":true}]]>\n  </kvp></settings>"},
+        {"comment first", std::string(Declaration) + "<!-- theme --><settings><!-- x --><kvp><![CDATA[{\"a\":true}]]>"
+                                                     "</kvp></settings>"},
+        {"plain text", std::string(Declaration) + "<settings><kvp>{\"a\":true}</kvp></settings>"},
+        {"no declaration", "<settings><kvp><![CDATA[{\"a\":true}]]></kvp></settings>"},
+        {"byte-order mark", "\xEF\xBB\xBF" + settingsFile("{\"a\":true}")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(themePath(), c.file);
+        Settings store(pathText(themePath()));
+        EXPECT_EQ(store.value(L"a", Variant()), Variant(true));
+    }
+}
+
+// A derived store whose own section cannot be written: the save fails as a whole, and the
+// half-built document never replaces the file.
+TEST_F(SettingsStore, ASaveThatFailsHalfWayLeavesTheFileAsItWas)
+{
+    class WithSection : public Settings
+    {
+    public:
+        using Settings::Settings;
+        void serialize(kelm::Archive& archive) override
+        {
+            kelm::ArchiveElementScope scope(archive, true);
+            if (!archive.beginElement(L"user"))
+                return;
+            serializeValues(archive);
+            archive.serializeChild(L"section", section);
+        }
+        Variant section;
+    };
+    const std::string old = std::string(Declaration) + "<user><kvp><![CDATA[{\"a\":1}]]></kvp></user>";
+    writeFile(themePath(), old);
+    WithSection store(pathText(themePath()));
+    store.load(pathText(themePath()));
+    store.setValue(L"a", 2);
+    store.section = Variant(wxBitmap(1, 1));   // no text form: the section refuses it
+    EXPECT_THROW(store.save(), kelm::ArchiveException);
+    EXPECT_TRUE(store.isModified());
+    EXPECT_EQ(fileText(themePath()), old);
+    EXPECT_EQ(testsupport::folderEntries(themePath().parent_path()), std::vector<std::string>{"theme.xml"});
+
+    runPendingEvents();   // the queued flush fails the same way
+    EXPECT_EQ(fileText(themePath()), old);
+    store.section = Variant(L"ok");
+    store.setValue(L"a", 3);
+    runPendingEvents();
+    EXPECT_EQ(fileText(themePath()), std::string(Declaration)
+                                         + "<user><kvp><![CDATA[{\"a\":3}]]></kvp><section>\"ok\"</section></user>");
+}
