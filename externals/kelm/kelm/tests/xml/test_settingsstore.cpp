@@ -1,6 +1,7 @@
 #include "xml/kelm_settingsstore.h"
 
 #include "base/kelm_exception.h"
+#include "core/kelm_postsignal.h"
 #include "data/kelm_archive.h"
 #include "data/kelm_archiveexception.h"
 #include "data/kelm_variant.h"
@@ -686,4 +687,45 @@ TEST_F(SettingsStore, ASaveThatFailsHalfWayLeavesTheFileAsItWas)
     runPendingEvents();
     EXPECT_EQ(fileText(themePath()), std::string(Declaration)
                                          + "<user><kvp><![CDATA[{\"a\":3}]]></kvp><section>\"ok\"</section></user>");
+}
+
+namespace {
+
+std::vector<kelm::SignalProxy<kelm::Signal<>>>& routedFlushes()
+{
+    static std::vector<kelm::SignalProxy<kelm::Signal<>>> queue;
+    return queue;
+}
+
+void routeToTestQueue(const kelm::SignalProxy<kelm::Signal<>>& signal)
+{
+    routedFlushes().push_back(signal);
+}
+
+} // namespace
+
+// The application's own queue carries the flush instead of the delegate server: one entry for
+// any number of changes, and a failing flush does not escape into that queue either.
+TEST_F(SettingsStore, AnotherQueueCarriesTheFlushTheSameWay)
+{
+    const kelm::SignalRoute previous = kelm::setSignalRoute(&routeToTestQueue);
+    const std::filesystem::path notAFolder = m_folder / "plain-file";
+    writeFile(notAFolder, "x");
+    Settings store(pathText(notAFolder / "theme.xml"));
+    countFlushes(store);
+    for (int i = 0; i < 100; ++i)
+        store.setValue(L"count", i);
+    ASSERT_EQ(routedFlushes().size(), 1u);
+    EXPECT_NO_THROW(routedFlushes()[0]());
+    EXPECT_TRUE(store.isModified());
+    EXPECT_EQ(flushes, 0);
+
+    store.setFilePath(pathText(themePath()));
+    store.setValue(L"count", 100);
+    ASSERT_EQ(routedFlushes().size(), 2u);
+    routedFlushes()[1]();
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"count\":100}"));
+    kelm::setSignalRoute(previous);
+    routedFlushes().clear();
 }
