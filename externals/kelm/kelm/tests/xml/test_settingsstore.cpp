@@ -22,6 +22,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -726,6 +727,43 @@ TEST_F(SettingsStore, AnotherQueueCarriesTheFlushTheSameWay)
     routedFlushes()[1]();
     EXPECT_EQ(flushes, 1);
     EXPECT_EQ(fileText(themePath()), settingsFile("{\"count\":100}"));
+    kelm::setSignalRoute(previous);
+    routedFlushes().clear();
+}
+
+namespace {
+
+int g_refusals = 0;
+
+void refusingRoute(const kelm::SignalProxy<kelm::Signal<>>& signal)
+{
+    if (g_refusals > 0) {
+        --g_refusals;
+        throw std::runtime_error("queue refused");
+    }
+    routeToTestQueue(signal);
+}
+
+} // namespace
+
+// A queue that refuses the hand-over: the change stands and the error reaches the caller, and
+// the next change hands a flush over again instead of counting on one that never queued.
+TEST_F(SettingsStore, AFlushTheQueueRefusedIsHandedOverAgain)
+{
+    const kelm::SignalRoute previous = kelm::setSignalRoute(&refusingRoute);
+    g_refusals = 1;
+    Settings store(pathText(themePath()));
+    countFlushes(store);
+    EXPECT_THROW(store.setValue(L"a", 1), std::runtime_error);
+    EXPECT_EQ(store.value(L"a", Variant()), Variant(1));
+    EXPECT_TRUE(store.isModified());
+    EXPECT_TRUE(routedFlushes().empty());
+
+    store.setValue(L"b", 2);
+    ASSERT_EQ(routedFlushes().size(), 1u);
+    routedFlushes()[0]();
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"a\":1,\"b\":2}"));
     kelm::setSignalRoute(previous);
     routedFlushes().clear();
 }
