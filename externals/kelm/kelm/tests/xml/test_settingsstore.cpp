@@ -703,13 +703,30 @@ void routeToTestQueue(const kelm::SignalProxy<kelm::Signal<>>& signal)
     routedFlushes().push_back(signal);
 }
 
+// Installs a route for one test and puts the previous one back, also when the test stops early.
+class ScopedRoute
+{
+public:
+    explicit ScopedRoute(kelm::SignalRoute route) : m_previous(kelm::setSignalRoute(route)) {}
+    ~ScopedRoute()
+    {
+        kelm::setSignalRoute(m_previous);
+        routedFlushes().clear();
+    }
+    ScopedRoute(const ScopedRoute&) = delete;
+    ScopedRoute& operator=(const ScopedRoute&) = delete;
+
+private:
+    kelm::SignalRoute m_previous;
+};
+
 } // namespace
 
 // The application's own queue carries the flush instead of the delegate server: one entry for
 // any number of changes, and a failing flush does not escape into that queue either.
 TEST_F(SettingsStore, AnotherQueueCarriesTheFlushTheSameWay)
 {
-    const kelm::SignalRoute previous = kelm::setSignalRoute(&routeToTestQueue);
+    const ScopedRoute route(&routeToTestQueue);
     const std::filesystem::path notAFolder = m_folder / "plain-file";
     writeFile(notAFolder, "x");
     Settings store(pathText(notAFolder / "theme.xml"));
@@ -727,8 +744,6 @@ TEST_F(SettingsStore, AnotherQueueCarriesTheFlushTheSameWay)
     routedFlushes()[1]();
     EXPECT_EQ(flushes, 1);
     EXPECT_EQ(fileText(themePath()), settingsFile("{\"count\":100}"));
-    kelm::setSignalRoute(previous);
-    routedFlushes().clear();
 }
 
 namespace {
@@ -750,7 +765,7 @@ void refusingRoute(const kelm::SignalProxy<kelm::Signal<>>& signal)
 // the next change hands a flush over again instead of counting on one that never queued.
 TEST_F(SettingsStore, AFlushTheQueueRefusedIsHandedOverAgain)
 {
-    const kelm::SignalRoute previous = kelm::setSignalRoute(&refusingRoute);
+    const ScopedRoute route(&refusingRoute);
     g_refusals = 1;
     Settings store(pathText(themePath()));
     countFlushes(store);
@@ -764,6 +779,28 @@ TEST_F(SettingsStore, AFlushTheQueueRefusedIsHandedOverAgain)
     routedFlushes()[0]();
     EXPECT_EQ(flushes, 1);
     EXPECT_EQ(fileText(themePath()), settingsFile("{\"a\":1,\"b\":2}"));
-    kelm::setSignalRoute(previous);
-    routedFlushes().clear();
+}
+
+namespace {
+
+void immediateRoute(const kelm::SignalProxy<kelm::Signal<>>& signal)
+{
+    signal();
+}
+
+} // namespace
+
+// A queue that runs the flush within the hand-over: every change is saved at once, and none
+// is left waiting for a flush that already ran.
+TEST_F(SettingsStore, AQueueThatRunsAtOnceSavesEveryChange)
+{
+    const ScopedRoute route(&immediateRoute);
+    Settings store(pathText(themePath()));
+    countFlushes(store);
+    store.setValue(L"a", 1);
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"a\":1}"));
+    store.setValue(L"a", 2);
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"a\":2}"));
+    EXPECT_EQ(flushes, 2);
+    EXPECT_FALSE(store.isModified());
 }
