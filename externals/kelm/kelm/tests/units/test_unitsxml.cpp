@@ -341,3 +341,20 @@ TEST(UnitsXml, IndentedTextReadsLikeTheCompactOne)
         L"</units>\n";
     EXPECT_EQ(kelm::units::toXml(read(indented)), compact);
 }
+
+// A description written by hand as plain text, or in sections with blanks around them, reads
+// as the text it holds.
+TEST(UnitsXml, DescriptionsReadFromTextOrSections)
+{
+    for (const wchar_t* description :
+         {L"<description>R&amp;d</description>", L"<description>\n  <![CDATA[R&d]]>\n</description>",
+          L"<description><![CDATA[R&]]><![CDATA[d]]></description>"}) {
+        SCOPED_TRACE(String(description).toUtf8());
+        const UnitsModel model = read(String(L"<units><quantity id=\"q\">") + description + L"<unit id=\"u\">"
+                                      + description + L"</unit></quantity></units>");
+        ASSERT_EQ(model.rowCount(), 1);
+        EXPECT_EQ(model.quantityAt(0)->description, L"R&d");
+        ASSERT_EQ(model.quantityAt(0)->units.size(), 1u);
+        EXPECT_EQ(model.quantityAt(0)->units[0].description, L"R&d");
+    }
+}
