@@ -313,6 +313,8 @@ ArchiveXml::~ArchiveXml()
 {
     if (isLoading() || m_closed)
         return;
+    if (std::uncaught_exceptions() > m_uncaughtAtStart)
+        return;   // the temporary file goes with the writer
     try {
         close();
     } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 #include "xml/kelm_dombuilder.h"
 
 #include <cstddef>
+#include <exception>
 #include <iosfwd>
 #include <optional>
 #include <utility>
@@ -131,7 +132,8 @@ public:
     // errors ArchiveException, each naming the path.
     ArchiveXml(const String& path, int mode);
     // A saving archive not closed yet closes now; a failure is reported through warning
-    // ("Failed to write to "%0")") and the log, never thrown.
+    // ("Failed to write to "%0")") and the log, never thrown. An archive left by an exception
+    // writes nothing: its document may be half built, and the target keeps what it held.
     ~ArchiveXml() override;
 
     // Writes the document: a file is written to its temporary file, synced and renamed over
@@ -160,6 +162,9 @@ private:
     String m_targetPath;
     AtomicFileWriter m_file;
     bool m_closed = false;
+    // Exceptions in flight when the archive was made; one more at destruction means that an
+    // exception is leaving the archive's scope.
+    int m_uncaughtAtStart = std::uncaught_exceptions();
 };
 
 // An ArchiveXml's position, usable later and more than once; it shares the document.

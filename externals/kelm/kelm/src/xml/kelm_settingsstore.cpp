@@ -222,8 +222,15 @@ void Settings::markModified()
     m_modified = true;
     if (m_flushQueued)
         return;
+    // Set before the hand-over: a queue that runs the flush at once clears it again.
     m_flushQueued = true;
-    postSignal(flushRequest);
+    try {
+        postSignal(flushRequest);
+    } catch (...) {
+        // Nothing was queued: the next change must hand a flush over again.
+        m_flushQueued = false;
+        throw;
+    }
 }
 
 } // namespace kelm

@@ -88,7 +88,8 @@ protected:
     // saved. Reading inserts the keys the store does not hold yet; a text that is not an
     // object inserts nothing.
     void serializeValues(Archive& archive);
-    // Marks the store modified and queues a flush unless one is queued already.
+    // Marks the store modified and queues a flush unless one is queued already. A queue that
+    // refuses the flush throws; the store stays modified and the next change tries again.
     void markModified();
 
     String m_filePath;

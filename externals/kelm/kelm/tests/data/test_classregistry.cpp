@@ -262,3 +262,63 @@ TEST(RegisteredObjectEntry, BinaryArchiveKeepsEntriesInStep)
     EXPECT_EQ(static_cast<Square&>(*back[2]).side, -4);
     EXPECT_EQ(end, 99);
 }
+
+namespace registry_test {
+
+// A family of its own so that registering into its process-wide registry touches no other
+// test.
+class Node : public kelm::RCObject
+{
+public:
+    virtual void serialize(Archive& archive) = 0;
+};
+
+template <class T>
+class Leaf : public Node
+{
+public:
+    void serialize(Archive& archive) override { archive.serializeChild(L"value", value); }
+
+    T value{};
+};
+
+RCPtr<Node> newIntLeaf(std::uint32_t /*argument*/)
+{
+    return kelm::makeRC<Leaf<int>>();
+}
+
+} // namespace registry_test
+
+// The entry without a registry argument uses the family's process-wide one; an unregistered
+// type is named as the platform spells it, template arguments included.
+TEST(RegisteredObjectEntry, TheProcessWideRegistryServesTheShortForm)
+{
+    kelm::ClassRegistry<Node>::instance().add<Leaf<int>>(L"IntLeaf", &newIntLeaf);
+    auto leaf = kelm::makeRC<Leaf<int>>();
+    leaf->value = -3;
+    RCPtr<Node> written = leaf;
+    ArchiveXml writer(Archive::Save);
+    writer.beginElement(L"node");
+    kelm::serializeRegisteredObject(writer, written);
+    writer.endElement();
+    String text;
+    writer.toString(text, false);
+    EXPECT_EQ(text, String(Declaration) + L"<node class=\"IntLeaf\"><value>-3</value></node>");
+
+    ArchiveXml reader(Archive::Load);
+    reader.parse(text);
+    RCPtr<Node> back;
+    reader.beginElement(L"node");
+    kelm::serializeRegisteredObject(reader, back);
+    reader.endElement();
+    const auto* readLeaf = dynamic_cast<const Leaf<int>*>(back.get());
+    ASSERT_NE(readLeaf, nullptr);
+    EXPECT_EQ(readLeaf->value, -3);
+
+    RCPtr<Node> unregistered = kelm::makeRC<Leaf<double>>();
+    ArchiveXml refusing(Archive::Save);
+    refusing.beginElement(L"node");
+    EXPECT_EQ(testsupport::thrownMessage([&] { kelm::serializeRegisteredObject(refusing, unregistered); }),
+              L"Unrecognized type when writing, 'registry_test::Leaf<double>'");
+    refusing.endElement();
+}

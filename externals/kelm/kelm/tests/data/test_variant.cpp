@@ -496,6 +496,42 @@ TEST(VariantConversion, TextThatIsNoNumberRaisesWithoutFlag)
     }
 }
 
+// A byte-array text that is no number gives no partial value: 0 with the flag cleared, or the
+// conversion error without a flag. The double reading takes what a stream reads, so only the
+// texts without a leading number fail there.
+TEST(VariantConversion, ByteTextsThatAreNoNumbersGiveNoPartialValue)
+{
+    const struct Case { Variant value; bool doubleFails; } cases[] = {
+        {bytes("0b1012"), false},   // binary digits checked after the marker: no 5
+        {bytes("b10x"), true},
+        {bytes("zz"), true},
+        {bytes("-"), true},
+        {bytes("$"), true},
+        {bytes("0x"), false},
+        {bytes("h"), true},
+        {bytes("b2"), true},
+    };
+    using Conversion = std::function<double(const Variant&, bool*)>;
+    const Conversion conversions[] = {
+        [](const Variant& v, bool* ok) { return v.toInt32(ok); },
+        [](const Variant& v, bool* ok) { return v.toUInt32(ok); },
+        [](const Variant& v, bool* ok) { return static_cast<double>(v.toInt64(ok)); },
+        [](const Variant& v, bool* ok) { return static_cast<double>(v.toUInt64(ok)); },
+        [](const Variant& v, bool* ok) { return v.toDouble(ok); },
+    };
+    for (const auto& c : cases) {
+        for (std::size_t i = 0; i < std::size(conversions); ++i) {
+            const std::string name = ::testing::PrintToString(c.value) + " conversion " + std::to_string(i);
+            if (i == 4 && !c.doubleFails)
+                continue;
+            bool ok = true;
+            EXPECT_EQ(conversions[i](c.value, &ok), 0.0) << name;
+            EXPECT_FALSE(ok) << name;
+            EXPECT_THROW(conversions[i](c.value, nullptr), kelm::BadStringConversion) << name;
+        }
+    }
+}
+
 TEST(VariantConversion, ToRgba)
 {
     using Rgba = std::array<std::uint8_t, 4>;

@@ -236,3 +236,37 @@ TEST(MakePropertyMfn, AFullWatcherCountThrowsBeforeAnythingIsMade)
     EXPECT_EQ(kelm::GuardWordTestHook::value(gauge), full);
     kelm::GuardWordTestHook::setValue(gauge, before == 0 ? kelm::guard::AliveBit : before);
 }
+
+// The property's watcher is the owner's only extra one: it goes with the property, and an
+// owner gone first leaves the property detached with no guard word left behind.
+TEST(MakePropertyMfn, TheWatcherGoesWithThePropertyAndAGoneOwnerDetachesIt)
+{
+    const std::int64_t wordsBefore = kelm::GuardWordTestHook::liveWords();
+    const auto watchers = [](const Gauge& gauge) {
+        return kelm::GuardWordTestHook::value(gauge) & kelm::guard::WatcherMask;
+    };
+    const auto make = [](Gauge* owner) {
+        return kelm::makePropertyMfn(owner, &GaugeBase::title, &GaugeBase::setTitle,
+                                     kelm::makePropertyDescription(L"title", L"Title", L""),
+                                     kelm::StringPropertyPolicy());
+    };
+    {
+        Gauge gauge;
+        RCPtr<kelm::Property> first = make(&gauge);
+        const RCPtr<kelm::Property> second = make(&gauge);
+        EXPECT_EQ(watchers(gauge), 2u);
+        first = nullptr;
+        EXPECT_EQ(watchers(gauge), 1u);
+        EXPECT_EQ(second->valueText(), String(L"Speed"));
+    }
+
+    auto gauge = std::make_unique<Gauge>();
+    RCPtr<kelm::Property> property = make(gauge.get());
+    const std::int64_t wordsWithProperty = kelm::GuardWordTestHook::liveWords();
+    gauge.reset();
+    EXPECT_TRUE(property->isDetached());
+    EXPECT_THROW(property->valueText(), ObjectExpiredException);
+    EXPECT_EQ(kelm::GuardWordTestHook::liveWords(), wordsWithProperty) << "the property still watches the word";
+    property = nullptr;
+    EXPECT_EQ(kelm::GuardWordTestHook::liveWords(), wordsBefore);
+}

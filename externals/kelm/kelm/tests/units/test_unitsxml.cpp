@@ -142,6 +142,10 @@ TEST(UnitsXml, ReadsEachUnitByTheRules)
         {L"<unit id=\"speed:mph\" rel=\"a\" user_src=\"b\"/>", L"speed:mph", L"", L"", L"b", 0, 0},
         {L"<unit id=\"speed:mph\" rel=\"speed:km/h\"/>", L"speed:mph", L"", L"", L"km/h", 0, 0},
         {L"<unit id=\"speed:mph:gps\" rel=\"km/h\"/>", L"speed:mph:gps", L"", L"", L"km/h", 0, 0},
+        {L"<unit id=\"speed:mph\" rel=\"speed:km/h:gps\"/>", L"speed:mph", L"", L"", L"km/h", 0, 0},
+        // "user_src" wins before the ':' rule looks at the text.
+        {L"<unit id=\"speed:mph\" rel=\"distance:m\" user_src=\"b\"/>", L"speed:mph", L"", L"", L"b", 0, 0},
+        {L"<unit id=\"speed:mph\" rel=\"a\" user_src=\"speed:km/h\"/>", L"speed:mph", L"", L"", L"km/h", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(String(c.unit).toUtf8());
@@ -215,6 +219,9 @@ TEST(UnitsXml, ErrorsStopReadingAndKeepWhatWasRead)
         {L"<unit id=\"speed:a\"/><unit id=\"speed:b\" rel=\"distance:m\"/>",
          L"relative unit quanitity does not match unit ID", 1},
         {L"<unit id=\"b\" rel=\"speed:a\"/>", L"relative unit quanitity does not match unit ID", 0},
+        {L"<unit id=\"speed:b\" rel=\":a\"/>", L"relative unit quanitity does not match unit ID", 0},
+        {L"<unit id=\"speed:b\" rel=\"a\" user_src=\"distance:m\"/>", L"relative unit quanitity does not match unit ID",
+         0},
         {L"<unit id=\"speed:a\"/><unit id=\"speed:b\" m=\"fast\"/>", L"Converting: \"fast\" to type: double", 1},
     };
     for (const Case& c : cases) {
@@ -230,4 +237,124 @@ TEST(UnitsXml, ErrorsStopReadingAndKeepWhatWasRead)
     UnitsModel model = sampleModel();
     EXPECT_THROW(kelm::units::fromXml(model, L"<units><quantity id=\"a\"></units>"), kelm::ArchiveCorruptedException);
     EXPECT_EQ(model.rowCount(), 2);
+}
+
+// Each factor is written as the shortest text of its double and read back bit for bit; the
+// relative pair of a relative unit as well.
+TEST(UnitsXml, FactorsReadBackBitForBit)
+{
+    const struct Case { double value; const wchar_t* text; } cases[] = {
+        {1.05702341e-16, L"1.05702341e-16"},
+        {0.1 + 0.2, L"0.30000000000000004"},
+        {1.0 / 3.0, L"0.3333333333333333"},
+        {-273.15, L"-273.15"},
+        {1e23, L"1e+23"},
+        {15850.323120000001, L"15850.323120000001"},
+        {9.53674316406251e-07, L"9.53674316406251e-07"},
+        {4.9406564584124654e-324, L"5e-324"},
+        {2.2250738585072014e-308, L"2.2250738585072014e-308"},
+        {1.7976931348623157e308, L"1.7976931348623157e+308"},
+        {-0.0, L"-0"},
+        {123456789012345680.0, L"123456789012345680"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(String(c.text).toUtf8());
+        UnitsModel model;
+        UnitQuantity* quantity = model.addQuantity(L"q", L"Q");
+        Unit unit(L"U", L"u", L"u", c.value, -c.value);
+        unit.rel = L"r";
+        unit.rel_m = c.value / 2;
+        unit.rel_c = c.value;
+        quantity->addUnit(unit);
+        const String text = kelm::units::toXml(model);
+        EXPECT_NE(text.find(String(L" m=\"") + c.text + L"\""), String::npos) << text.toUtf8();
+        EXPECT_NE(text.find(String(L" rel_c=\"") + c.text + L"\""), String::npos) << text.toUtf8();
+
+        const UnitsModel back = read(text);
+        ASSERT_EQ(back.rowCount(), 1);
+        ASSERT_EQ(back.quantityAt(0)->units.size(), 1u);
+        const Unit& got = back.quantityAt(0)->units[0];
+        EXPECT_TRUE(sameBits(got.m, c.value)) << got.m;
+        EXPECT_TRUE(sameBits(got.c, -c.value)) << got.c;
+        EXPECT_TRUE(sameBits(got.rel_m, c.value / 2)) << got.rel_m;
+        EXPECT_TRUE(sameBits(got.rel_c, c.value)) << got.rel_c;
+    }
+}
+
+// Texts that need escaping in elements, attributes and CDATA come back as they were.
+TEST(UnitsXml, TextsNeedingEscapesReadBack)
+{
+    UnitsModel model;
+    UnitQuantity* quantity = model.addQuantity(L"q<&>\"'", L"Name \"quoted\" & <angled>");
+    quantity->description = L"ends ]]> early";
+    quantity->attributes = {{L"k<&>", L"v\u00E9\U0001F600"}, {L" lead", L"trail "}};
+    Unit unit(L"\u00B5 name", L"\u00B0C", L"id&<>", 2, 0);
+    unit.aliases = {L"a&b", L" spaced ", L"]]>"};
+    unit.description = L"]]>";
+    unit.attributes = {{L"", L""}};
+    quantity->addUnit(unit);
+
+    const UnitsModel back = read(kelm::units::toXml(model));
+    ASSERT_EQ(back.rowCount(), 1);
+    const UnitQuantity& q = *back.quantityAt(0);
+    EXPECT_EQ(q.id, quantity->id);
+    EXPECT_EQ(q.name, quantity->name);
+    EXPECT_EQ(q.description, quantity->description);
+    EXPECT_EQ(q.attributes, quantity->attributes);
+    ASSERT_EQ(q.units.size(), 1u);
+    EXPECT_EQ(q.units[0].id.unit, L"id&<>");
+    EXPECT_EQ(q.units[0].name, unit.name);
+    EXPECT_EQ(q.units[0].symbol, unit.symbol);
+    EXPECT_EQ(q.units[0].aliases, unit.aliases);
+    EXPECT_EQ(q.units[0].description, unit.description);
+    EXPECT_EQ(q.units[0].attributes, unit.attributes);
+}
+
+// Definition files are written by hand too: blanks, line breaks and comments between the
+// elements change nothing.
+TEST(UnitsXml, IndentedTextReadsLikeTheCompactOne)
+{
+    const String compact = kelm::units::toXml(sampleModel());
+    const String indented =
+        L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        L"<units>\n"
+        L"  <!-- road -->\n"
+        L"  <quantity id=\"speed\" name=\"Speed\">\n"
+        L"    <description><![CDATA[Road speed]]></description>\n"
+        L"    <attributes>\n"
+        L"      <item>\n        <key>kind</key>\n        <value>motion</value>\n      </item>\n"
+        L"    </attributes>\n"
+        L"    <unit id=\"speed:km/h\" name=\"Kilometres / Hour\" unit=\"km/h\" m=\"1\" c=\"0\"/>\n"
+        L"    <unit\n      id=\"speed:mph\" name=\"Miles / Hour\" unit=\"mph\" m=\"0.621371192\" c=\"0\"\n"
+        L"      rel_m=\"0.621371192\" rel_c=\"0\" rel=\"km/h\">\n"
+        L"      <description><![CDATA[UK]]></description>\n"
+        L"      <attributes>\n"
+        L"        <item><key>a</key><value>1</value></item>\n"
+        L"        <item><key>b</key><value>2</value></item>\n"
+        L"      </attributes>\n"
+        L"      <aliases>\n        <item>MPH</item>\n        <item>mi/h</item>\n      </aliases>\n"
+        L"    </unit>\n"
+        L"  </quantity>\n"
+        L"  <quantity id=\"distance\" name=\"\">\n"
+        L"    <unit id=\"distance:ly\" name=\"Light Year\" unit=\"ly\" m=\"1.05702341e-16\" c=\"0\"/>\n"
+        L"  </quantity>\n"
+        L"</units>\n";
+    EXPECT_EQ(kelm::units::toXml(read(indented)), compact);
+}
+
+// A description written by hand as plain text, or in sections with blanks around them, reads
+// as the text it holds.
+TEST(UnitsXml, DescriptionsReadFromTextOrSections)
+{
+    for (const wchar_t* description :
+         {L"<description>R&amp;d</description>", L"<description>\n  <![CDATA[R&d]]>\n</description>",
+          L"<description><![CDATA[R&]]><![CDATA[d]]></description>"}) {
+        SCOPED_TRACE(String(description).toUtf8());
+        const UnitsModel model = read(String(L"<units><quantity id=\"q\">") + description + L"<unit id=\"u\">"
+                                      + description + L"</unit></quantity></units>");
+        ASSERT_EQ(model.rowCount(), 1);
+        EXPECT_EQ(model.quantityAt(0)->description, L"R&d");
+        ASSERT_EQ(model.quantityAt(0)->units.size(), 1u);
+        EXPECT_EQ(model.quantityAt(0)->units[0].description, L"R&d");
+    }
 }

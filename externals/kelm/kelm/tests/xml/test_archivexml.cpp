@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,39 @@ TEST(ArchiveXml, SavesOverAFileOnlyWhenClosed)
         Record{6, L"m", {}}.serialize(archive);
     }
     EXPECT_EQ(loadedRecord(String::fromUtf8(readFile(dir / "settings.xml"))).number, 6);
+}
+
+// An exception that leaves the archive's scope half-way through a save writes nothing: the
+// target keeps its old content and no temporary file stays behind. An archive made while
+// another exception is already in flight still writes when its own scope ends normally.
+TEST(ArchiveXml, AnExceptionLeavingTheScopeWritesNothing)
+{
+    const testsupport::TempDir dir;
+    writeFile(dir / "f.xml", "old");
+    try {
+        ArchiveXml archive(pathOf(dir / "f.xml"), Archive::Save);
+        archive.beginElement(L"record");
+        throw std::runtime_error("half-way");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(readFile(dir / "f.xml"), "old");
+    EXPECT_EQ(folderEntries(dir.path()), Names{"f.xml"});
+
+    struct SavesWhileUnwinding
+    {
+        fs::path target;
+        ~SavesWhileUnwinding()
+        {
+            ArchiveXml archive(pathOf(target), Archive::Save);
+            Record{3, L"u", {}}.serialize(archive);
+        }
+    };
+    try {
+        const SavesWhileUnwinding saver{dir / "f.xml"};
+        throw std::runtime_error("unwinding");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(loadedRecord(String::fromUtf8(readFile(dir / "f.xml"))).number, 3);
 }
 
 TEST(ArchiveXml, AFailedRenameThrowsAndKeepsTheOldFile)

@@ -1,6 +1,7 @@
 #include "xml/kelm_settingsstore.h"
 
 #include "base/kelm_exception.h"
+#include "core/kelm_postsignal.h"
 #include "data/kelm_archive.h"
 #include "data/kelm_archiveexception.h"
 #include "data/kelm_variant.h"
@@ -21,6 +22,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -395,4 +397,410 @@ TEST_F(SettingsStore, TheBaseKeepsNoLastFolders)
               L"Settings::getLastFolder not implemented");
     EXPECT_EQ(testsupport::thrownMessage([&] { store.setLastFolder(L"open", L"/tmp"); }),
               L"Settings::setLastFolder not implemented");
+}
+
+namespace {
+
+// Takes the temporary file away from under the archive once the document is built, so that
+// only the final replace of the target can fail.
+class StoreLosingItsTemporaryFile : public Settings
+{
+public:
+    using Settings::Settings;
+
+    void serialize(kelm::Archive& archive) override
+    {
+        Settings::serialize(archive);
+        if (archive.isLoading())
+            return;
+        const std::filesystem::path target(filePath().toUtf8());
+        for (const std::string& name : testsupport::folderEntries(target.parent_path()))
+            if (name != target.filename().string())
+                std::filesystem::remove(target.parent_path() / name);
+    }
+};
+
+} // namespace
+
+// A replace that fails after the document was written is a failed save: it throws, the
+// changes stay pending, the old file stays whole and nothing is left beside it.
+TEST_F(SettingsStore, AFailedReplaceIsAFailedSave)
+{
+    writeFile(themePath(), settingsFile("{\"old\":1}"));
+    StoreLosingItsTemporaryFile store(pathText(themePath()));
+    countFlushes(store);
+    store.setValue(L"new", 2);
+    EXPECT_THROW(store.save(), kelm::ArchiveException);
+    EXPECT_TRUE(store.isModified());
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"old\":1}"));
+    EXPECT_EQ(testsupport::folderEntries(themePath().parent_path()), std::vector<std::string>{"theme.xml"});
+
+    // The flush that was queued by the change fails the same way, quietly.
+    const auto log = std::make_shared<testsupport::RecordedLog>();
+    const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    runPendingEvents();
+    EXPECT_EQ(flushes, 0);
+    EXPECT_TRUE(store.isModified());
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"old\":1}"));
+    int errors = 0;
+    for (const std::string& line : log->lines)
+        if (line.find("<Error>") != std::string::npos)
+            ++errors;
+    EXPECT_EQ(errors, 1);
+
+    // The next change queues a new flush although the store was modified already.
+    const int broadcastsBefore = g_broadcasts;
+    store.setValue(L"other", 3);
+    runPendingEvents();
+    EXPECT_EQ(g_broadcasts, broadcastsBefore + 1);
+}
+
+// An explicit save that fails while no flush is queued: the next change still queues one.
+TEST_F(SettingsStore, AChangeAfterAFailedSaveQueuesAFlush)
+{
+    const std::filesystem::path notAFolder = m_folder / "plain-file";
+    writeFile(notAFolder, "x");
+    Settings store(pathText(themePath()));
+    countFlushes(store);
+    store.setValue(L"a", 1);
+    runPendingEvents();
+    ASSERT_EQ(flushes, 1);
+
+    store.setValue(L"a", 2);
+    EXPECT_THROW(store.save(pathText(notAFolder / "theme.xml")), kelm::ArchiveException);
+    runPendingEvents();   // the flush the change queued saves to the store's own file
+    EXPECT_EQ(flushes, 2);
+    EXPECT_EQ(store.filePath(), pathText(themePath()));
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"a\":2}"));
+
+    store.setFilePath(pathText(notAFolder / "theme.xml"));
+    store.setValue(L"a", 3);
+    runPendingEvents();   // fails: nothing queued any more, still modified
+    EXPECT_THROW(store.save(), kelm::ArchiveException);
+    store.setFilePath(pathText(themePath()));
+    store.setValue(L"b", 4);
+    runPendingEvents();
+    EXPECT_EQ(flushes, 3);
+    EXPECT_FALSE(store.isModified());
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"a\":3,\"b\":4}"));
+}
+
+namespace {
+
+bool g_fileAtBroadcast = true;
+std::filesystem::path g_watchedFile;
+
+void broadcastSeeingTheFile()
+{
+    ++g_broadcasts;
+    g_fileAtBroadcast = std::filesystem::exists(g_watchedFile);
+}
+
+} // namespace
+
+// The windows hear of the change before the file is written, flushed comes after; an owner
+// that flushes itself writes at once and the queued flush then finds nothing to do.
+TEST_F(SettingsStore, AFlushBroadcastsThenSavesThenReports)
+{
+    g_watchedFile = themePath();
+    kelm::setSettingsChangedBroadcast(&broadcastSeeingTheFile);
+    Settings store(pathText(themePath()));
+    bool fileAtFlushed = false;
+    store.flushed.connect([&] { fileAtFlushed = std::filesystem::exists(themePath()); });
+    countFlushes(store);
+
+    store.setValue(L"theme/dark", true);
+    store.flush();
+    EXPECT_EQ(g_broadcasts, 1);
+    EXPECT_FALSE(g_fileAtBroadcast);
+    EXPECT_TRUE(fileAtFlushed);
+    EXPECT_EQ(flushes, 1);
+    EXPECT_FALSE(store.isModified());
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"theme/dark\":true}"));
+
+    runPendingEvents();
+    EXPECT_EQ(g_broadcasts, 1);
+    EXPECT_EQ(flushes, 1);
+    kelm::setSettingsChangedBroadcast(&countBroadcast);
+}
+
+// The store's own steps go through the virtual operations, so a derived store's versions run.
+TEST_F(SettingsStore, DerivedOperationsRunForRemoveSaveAndLoad)
+{
+    class Recording : public Settings
+    {
+    public:
+        void remove(const String& key) override
+        {
+            calls.push_back(L"remove " + key);
+            Settings::remove(key);
+        }
+        void save(const String& path) override
+        {
+            calls.push_back(L"save");
+            Settings::save(path);
+        }
+        void load(const String& path) override
+        {
+            calls.push_back(L"load");
+            Settings::load(path);
+        }
+        using Settings::load;
+        using Settings::save;
+
+        std::vector<String> calls;
+    };
+    Recording store;
+    store.setFilePath(pathText(themePath()));
+    store.setValue(L"a", 1);
+    EXPECT_TRUE(store.setValue(L"a", Variant(nullptr)));
+    EXPECT_FALSE(store.setValue(L"gone", Variant(nullptr)));
+    runPendingEvents();
+    store.load();
+    EXPECT_EQ(store.calls, (std::vector<String>{L"remove a", L"remove gone", L"save", L"load"}));
+}
+
+TEST_F(SettingsStore, LoadingWithNoFileKeepsTheValues)
+{
+    Settings store;
+    store.setFilePath(pathText(themePath()));
+    store.setValue(L"a", 1);
+    store.load();
+    EXPECT_EQ(store.value(L"a", Variant()), Variant(1));
+    EXPECT_TRUE(store.isModified());
+    runPendingEvents();
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"a\":1}"));
+}
+
+// Whatever stands at the path, the store opens empty; a change then replaces a damaged file
+// with a good one.
+TEST_F(SettingsStore, WhatCannotBeReadOpensAsAnEmptyStore)
+{
+    const struct Case { const char* name; std::string file; } cases[] = {
+        {"empty file", ""},
+        {"not XML", "\x01\x02{\"a\":1}"},
+        {"cut short", settingsFile("{\"a\":1}").substr(0, 60)},
+        {"UTF-16 without a mark", std::string("<\0s\0", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(themePath(), c.file);
+        Settings store(pathText(themePath()));
+        EXPECT_TRUE(store.values().empty());
+        EXPECT_FALSE(store.isModified());
+        store.setValue(L"b", 2);
+        runPendingEvents();
+        EXPECT_EQ(fileText(themePath()), settingsFile("{\"b\":2}"));
+    }
+
+    std::filesystem::remove(themePath());
+    std::filesystem::create_directory(themePath());
+    Settings store(pathText(themePath()));
+    EXPECT_TRUE(store.values().empty());
+    EXPECT_EQ(store.filePath(), pathText(themePath()));
+    store.setValue(L"b", 2);
+    EXPECT_THROW(store.save(), kelm::ArchiveException);
+    EXPECT_TRUE(store.isModified());
+    EXPECT_TRUE(std::filesystem::is_directory(themePath()));
+}
+
+// Characters outside printable ASCII, in keys and in texts, are written as \u escapes (a
+// pair for a character above U+FFFF) and read back as they were.
+TEST_F(SettingsStore, KeysAndTextsWithEscapesReadBack)
+{
+    const struct Case { const wchar_t* text; const char* escaped; } cases[] = {
+        {L"\u0001", R"(\u0001)"},
+        {L"\u001F", R"(\u001F)"},
+        {L"\u007F", "\x7F"},
+        {L"\u0080", R"(\u0080)"},
+        {L"\uFFFD", R"(\uFFFD)"},
+        {L"\U0001F600", R"(\uD83D\uDE00)"},
+        {L"a/b", "a/b"},
+        {L"\"\\", R"(\"\\)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escaped);
+        Settings store;
+        store.setValue(c.text, Variant(String(c.text) + L"!"));
+        store.save(pathText(themePath()));
+        EXPECT_EQ(fileText(themePath()),
+                  settingsFile(std::string("{\"") + c.escaped + "\":\"" + c.escaped + "!\"}"));
+        Settings back(pathText(themePath()));
+        EXPECT_EQ(back.value(c.text, Variant()), Variant(String(c.text) + L"!"));
+    }
+}
+
+// A file laid out by hand or by an editor: blanks and line breaks around the elements and
+// the CDATA section, and a comment, change no value.
+TEST_F(SettingsStore, AnIndentedFileReadsItsValues)
+{
+    const struct Case { const char* name; std::string file; } cases[] = {
+        {"indented", std::string(Declaration) + "\n<settings>\n  <kvp><![CDATA[{\"a\":true}]]></kvp>\n</settings>\n"},
+        {"blanks around the section",
+         std::string(Declaration) + "<settings><kvp>\n    <![CDATA[{\"a\":true}]]>\n  </kvp></settings>"},
+        {"comment first", std::string(Declaration) + "<!-- theme --><settings><!-- x --><kvp><![CDATA[{\"a\":true}]]>"
+                                                     "</kvp></settings>"},
+        {"plain text", std::string(Declaration) + "<settings><kvp>{\"a\":true}</kvp></settings>"},
+        {"no declaration", "<settings><kvp><![CDATA[{\"a\":true}]]></kvp></settings>"},
+        {"byte-order mark", "\xEF\xBB\xBF" + settingsFile("{\"a\":true}")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(themePath(), c.file);
+        Settings store(pathText(themePath()));
+        EXPECT_EQ(store.value(L"a", Variant()), Variant(true));
+    }
+}
+
+// A derived store whose own section cannot be written: the save fails as a whole, and the
+// half-built document never replaces the file.
+TEST_F(SettingsStore, ASaveThatFailsHalfWayLeavesTheFileAsItWas)
+{
+    class WithSection : public Settings
+    {
+    public:
+        using Settings::Settings;
+        void serialize(kelm::Archive& archive) override
+        {
+            kelm::ArchiveElementScope scope(archive, true);
+            if (!archive.beginElement(L"user"))
+                return;
+            serializeValues(archive);
+            archive.serializeChild(L"section", section);
+        }
+        Variant section;
+    };
+    const std::string old = std::string(Declaration) + "<user><kvp><![CDATA[{\"a\":1}]]></kvp></user>";
+    writeFile(themePath(), old);
+    WithSection store(pathText(themePath()));
+    store.load(pathText(themePath()));
+    store.setValue(L"a", 2);
+    store.section = Variant(wxBitmap(1, 1));   // no text form: the section refuses it
+    EXPECT_THROW(store.save(), kelm::ArchiveException);
+    EXPECT_TRUE(store.isModified());
+    EXPECT_EQ(fileText(themePath()), old);
+    EXPECT_EQ(testsupport::folderEntries(themePath().parent_path()), std::vector<std::string>{"theme.xml"});
+
+    runPendingEvents();   // the queued flush fails the same way
+    EXPECT_EQ(fileText(themePath()), old);
+    store.section = Variant(L"ok");
+    store.setValue(L"a", 3);
+    runPendingEvents();
+    EXPECT_EQ(fileText(themePath()), std::string(Declaration)
+                                         + "<user><kvp><![CDATA[{\"a\":3}]]></kvp><section>\"ok\"</section></user>");
+}
+
+namespace {
+
+std::vector<kelm::SignalProxy<kelm::Signal<>>>& routedFlushes()
+{
+    static std::vector<kelm::SignalProxy<kelm::Signal<>>> queue;
+    return queue;
+}
+
+void routeToTestQueue(const kelm::SignalProxy<kelm::Signal<>>& signal)
+{
+    routedFlushes().push_back(signal);
+}
+
+// Installs a route for one test and puts the previous one back, also when the test stops early.
+class ScopedRoute
+{
+public:
+    explicit ScopedRoute(kelm::SignalRoute route) : m_previous(kelm::setSignalRoute(route)) {}
+    ~ScopedRoute()
+    {
+        kelm::setSignalRoute(m_previous);
+        routedFlushes().clear();
+    }
+    ScopedRoute(const ScopedRoute&) = delete;
+    ScopedRoute& operator=(const ScopedRoute&) = delete;
+
+private:
+    kelm::SignalRoute m_previous;
+};
+
+} // namespace
+
+// The application's own queue carries the flush instead of the delegate server: one entry for
+// any number of changes, and a failing flush does not escape into that queue either.
+TEST_F(SettingsStore, AnotherQueueCarriesTheFlushTheSameWay)
+{
+    const ScopedRoute route(&routeToTestQueue);
+    const std::filesystem::path notAFolder = m_folder / "plain-file";
+    writeFile(notAFolder, "x");
+    Settings store(pathText(notAFolder / "theme.xml"));
+    countFlushes(store);
+    for (int i = 0; i < 100; ++i)
+        store.setValue(L"count", i);
+    ASSERT_EQ(routedFlushes().size(), 1u);
+    EXPECT_NO_THROW(routedFlushes()[0]());
+    EXPECT_TRUE(store.isModified());
+    EXPECT_EQ(flushes, 0);
+
+    store.setFilePath(pathText(themePath()));
+    store.setValue(L"count", 100);
+    ASSERT_EQ(routedFlushes().size(), 2u);
+    routedFlushes()[1]();
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"count\":100}"));
+}
+
+namespace {
+
+int g_refusals = 0;
+
+void refusingRoute(const kelm::SignalProxy<kelm::Signal<>>& signal)
+{
+    if (g_refusals > 0) {
+        --g_refusals;
+        throw std::runtime_error("queue refused");
+    }
+    routeToTestQueue(signal);
+}
+
+} // namespace
+
+// A queue that refuses the hand-over: the change stands and the error reaches the caller, and
+// the next change hands a flush over again instead of counting on one that never queued.
+TEST_F(SettingsStore, AFlushTheQueueRefusedIsHandedOverAgain)
+{
+    const ScopedRoute route(&refusingRoute);
+    g_refusals = 1;
+    Settings store(pathText(themePath()));
+    countFlushes(store);
+    EXPECT_THROW(store.setValue(L"a", 1), std::runtime_error);
+    EXPECT_EQ(store.value(L"a", Variant()), Variant(1));
+    EXPECT_TRUE(store.isModified());
+    EXPECT_TRUE(routedFlushes().empty());
+
+    store.setValue(L"b", 2);
+    ASSERT_EQ(routedFlushes().size(), 1u);
+    routedFlushes()[0]();
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"a\":1,\"b\":2}"));
+}
+
+namespace {
+
+void immediateRoute(const kelm::SignalProxy<kelm::Signal<>>& signal)
+{
+    signal();
+}
+
+} // namespace
+
+// A queue that runs the flush within the hand-over: every change is saved at once, and none
+// is left waiting for a flush that already ran.
+TEST_F(SettingsStore, AQueueThatRunsAtOnceSavesEveryChange)
+{
+    const ScopedRoute route(&immediateRoute);
+    Settings store(pathText(themePath()));
+    countFlushes(store);
+    store.setValue(L"a", 1);
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"a\":1}"));
+    store.setValue(L"a", 2);
+    EXPECT_EQ(fileText(themePath()), settingsFile("{\"a\":2}"));
+    EXPECT_EQ(flushes, 2);
+    EXPECT_FALSE(store.isModified());
 }
