@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
+#include <string>
 #include <vector>
 
 TEST(DisplayTypeTable, RowsInTheirFixedOrder)
@@ -93,4 +95,60 @@ TEST(DisplayTypeTable, SetupFileNames)
     for (const DisplayTypeEntry& entry : displayTypeTable())
         EXPECT_EQ(displayTypeFromPath(L"setup." + setupExtensionForDisplayType(entry.id)), entry.id)
             << entry.model.toUtf8();
+}
+
+TEST(DisplayTypeTable, EveryRowIsFoundByItsIdModelAndFolder)
+{
+    struct Row
+    {
+        int id;
+        const wchar_t* model;
+        const wchar_t* folder;
+    } rows[] = {
+        {1, L"PX76", L"px76"},       {2, L"PX70", L"px70"},         {3, L"VRQ6", L"vrq6"},
+        {9, L"PX87", L"px87"},       {4, L"PX86", L"px86"},         {5, L"PX80", L"px80"},
+        {6, L"QMB3", L"qmb3"},       {13, L"QMB3E", L"qmb3e"},      {22, L"QMB255", L"qmb255"},
+        {23, L"QMB255GT", L"qmb255GT"}, {24, L"QMB095", L"qmb095"}, {10, L"WN95", L"wn95"},
+        {11, L"PX78", L"px78"},      {18, L"VRQ80", L"vrq80"},      {19, L"VRQ80_L", L"VRQ80_L"},
+        {21, L"PX4-68", L"px4-68"},  {20, L"KTR-68", L"ktr68"},     {26, L"TQNK-68", L"tqnk68"},
+        {27, L"JFT-L", L"jft-l"},    {28, L"JFT-P", L"jft-p"},      {12, L"VQT9", L"vqt9"},
+        {16, L"VQT7", L"vqt7"},      {15, L"VZVE9", L"vzve9"},      {17, L"VZVE6", L"vzve6"},
+        {8, L"JQV PX2", L"jqvpx2"},  {8, L"QUORIN", L"qv0cf"},
+    };
+    const std::vector<DisplayTypeEntry>& table = displayTypeTable();
+    ASSERT_EQ(table.size(), std::size(rows));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const Row& row = rows[i];
+        const std::string what = kelm::String(row.model).toUtf8();
+        EXPECT_EQ(table[i].id, row.id) << what;
+        EXPECT_EQ(table[i].model, kelm::String(row.model)) << what;
+        EXPECT_EQ(table[i].folder, kelm::String(row.folder)) << what;
+
+        // The model in another case, with white space around it and junk after a NUL.
+        kelm::String model = L"\t" + kelm::String(row.model).toLower() + L" \n";
+        model += kelm::String(L"\0junk", 5);
+        EXPECT_EQ(findDisplayTypeByModel(model), &table[i]) << what;
+        EXPECT_EQ(findDisplayTypeByExtension(kelm::String(row.folder).Upper()), &table[i]) << what;
+        // By id the first row of the id; the second row of id 8 is never found that way.
+        const DisplayTypeEntry* byId = findDisplayType(row.id);
+        ASSERT_NE(byId, nullptr) << what;
+        EXPECT_EQ(byId->model, kelm::String(row.id == 8 ? L"JQV PX2" : row.model)) << what;
+
+        EXPECT_EQ(displayTypeFromPath(L"/setups/My.Setup." + setupExtensionForDisplayType(row.id)), row.id) << what;
+        EXPECT_EQ(displayTypeFromPath(kelm::String(L"old.") + row.folder), row.id) << what;
+    }
+    EXPECT_EQ(&displayTypeTable(), &table) << "built once";
+}
+
+TEST(DisplayTypeTable, TypesWithoutARowUseThePlainExtensionAndAreNeverFound)
+{
+    for (int id : {0, 7, 14, 25, 29, -1, 0x10001}) {
+        EXPECT_EQ(findDisplayType(id), nullptr) << id;
+        EXPECT_EQ(setupExtensionForDisplayType(id), kelm::String(L"ksm")) << id;
+    }
+    // No text names them either.
+    for (const wchar_t* text : {L"", L" ", L"px", L"px760", L"7", L"ksm", L"vqt", L"x.px76"}) {
+        EXPECT_EQ(findDisplayTypeByExtension(text), nullptr) << kelm::String(text).toUtf8();
+        EXPECT_EQ(findDisplayTypeByModel(text), nullptr) << kelm::String(text).toUtf8();
+    }
 }
