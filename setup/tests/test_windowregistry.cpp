@@ -173,3 +173,41 @@ TEST(WindowRegistry, RegisteringAClassTwiceKeepsOneEntryWithTheLastNameAndFactor
     EXPECT_EQ(registry.create(L"ConfigureTab", 0)->made, 2);
     EXPECT_EQ(&registry, &windowRegistry<Base>()) << "one registry for the process";
 }
+
+// A family of its own, so that no other test sees the renamed class.
+TEST(WindowRegistry, AClassRegisteredUnderANewNameWritesTheNewNameAndBothNamesRead)
+{
+    class Base
+    {
+    public:
+        virtual ~Base() = default;
+        virtual void serialize(Archive&) {}
+        int made = 0;
+    };
+    class Panel : public Base
+    {
+    };
+    class Other : public Base
+    {
+    };
+    WindowRegistry<Base>& registry = windowRegistry<Base>();
+    registry.add<Panel>(L"OldPanel", [](std::uint32_t) -> std::unique_ptr<Base> {
+        auto panel = std::make_unique<Panel>();
+        panel->made = 1;
+        return panel;
+    });
+    registry.add<Panel>(L"NewPanel", [](std::uint32_t) -> std::unique_ptr<Base> {
+        auto panel = std::make_unique<Panel>();
+        panel->made = 2;
+        return panel;
+    });
+    registry.add<Other>(L"Other", [](std::uint32_t) -> std::unique_ptr<Base> { return std::make_unique<Other>(); });
+
+    EXPECT_EQ(windowClassName<Base>(Panel()), L"NewPanel");
+    EXPECT_EQ(windowClassName<Base>(Other()), L"Other");
+    EXPECT_EQ(registry.typeCount(), 2u);
+    // Layouts written under the earlier name still read.
+    EXPECT_EQ(registry.create(L"OldPanel", 0)->made, 1);
+    EXPECT_EQ(registry.create(L"NewPanel", 0)->made, 2);
+    EXPECT_EQ(registry.create(L"newpanel", 0), nullptr) << "names are compared exactly";
+}
