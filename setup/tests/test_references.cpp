@@ -528,3 +528,19 @@ TEST_F(SetupReferenceTest, ACrossReferenceChildWithOtherContentStays)
     EXPECT_EQ(owner->childReference(2).get(), channel(0).get());
     EXPECT_EQ(owner->childCount(TID_XREF), 2);
 }
+
+TEST_F(SetupReferenceTest, RecordsOfTheFixedPurposeIdsAreDependentsAndFollowARename)
+{
+    kelm::RCPtr<SetupItemImpl> c = channel(2);
+    c->setReferenceByName(65, TID_GAUGE, L"A");
+    c->setReferenceByName(66, TID_GAUGE, L"A");
+    c->setReferenceByName(300, TID_GAUGE, L"A");
+    EXPECT_THAT(identities(dependentsOf(0)),
+                ElementsAre(c->findAttribute(65).get(), c->findAttribute(66).get(), c->findAttribute(300).get()));
+    channel(0)->setName(L"Renamed");
+    for (std::uint16_t id : {65, 66, 300}) {
+        EXPECT_EQ(c->findAttribute(id)->getString(VID_NAME), kelm::String(L"Renamed")) << id;
+        EXPECT_EQ(c->getReference(id).get(), channel(0).get()) << id;
+    }
+    EXPECT_TRUE(c->reference66Matches(*channel(0)));
+}
