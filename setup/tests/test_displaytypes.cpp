@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -99,43 +98,36 @@ TEST(DisplayTypeTable, SetupFileNames)
 
 TEST(DisplayTypeTable, EveryRowIsFoundByItsIdModelAndFolder)
 {
-    struct Row
-    {
-        int id;
-        const wchar_t* model;
-        const wchar_t* folder;
-    } rows[] = {
-        {1, L"PX76", L"px76"},       {2, L"PX70", L"px70"},         {3, L"VRQ6", L"vrq6"},
-        {9, L"PX87", L"px87"},       {4, L"PX86", L"px86"},         {5, L"PX80", L"px80"},
-        {6, L"QMB3", L"qmb3"},       {13, L"QMB3E", L"qmb3e"},      {22, L"QMB255", L"qmb255"},
-        {23, L"QMB255GT", L"qmb255GT"}, {24, L"QMB095", L"qmb095"}, {10, L"WN95", L"wn95"},
-        {11, L"PX78", L"px78"},      {18, L"VRQ80", L"vrq80"},      {19, L"VRQ80_L", L"VRQ80_L"},
-        {21, L"PX4-68", L"px4-68"},  {20, L"KTR-68", L"ktr68"},     {26, L"TQNK-68", L"tqnk68"},
-        {27, L"JFT-L", L"jft-l"},    {28, L"JFT-P", L"jft-p"},      {12, L"VQT9", L"vqt9"},
-        {16, L"VQT7", L"vqt7"},      {15, L"VZVE9", L"vzve9"},      {17, L"VZVE6", L"vzve6"},
-        {8, L"JQV PX2", L"jqvpx2"},  {8, L"QUORIN", L"qv0cf"},
+    // "id|model|folder", in the table's order.
+    const std::vector<std::string> expected = {
+        "1|PX76|px76",         "2|PX70|px70",     "3|VRQ6|vrq6",     "9|PX87|px87",       "4|PX86|px86",
+        "5|PX80|px80",         "6|QMB3|qmb3",     "13|QMB3E|qmb3e",  "22|QMB255|qmb255",  "23|QMB255GT|qmb255GT",
+        "24|QMB095|qmb095",    "10|WN95|wn95",    "11|PX78|px78",    "18|VRQ80|vrq80",    "19|VRQ80_L|VRQ80_L",
+        "21|PX4-68|px4-68",    "20|KTR-68|ktr68", "26|TQNK-68|tqnk68", "27|JFT-L|jft-l",  "28|JFT-P|jft-p",
+        "12|VQT9|vqt9",        "16|VQT7|vqt7",    "15|VZVE9|vzve9",  "17|VZVE6|vzve6",    "8|JQV PX2|jqvpx2",
+        "8|QUORIN|qv0cf",
     };
     const std::vector<DisplayTypeEntry>& table = displayTypeTable();
-    ASSERT_EQ(table.size(), std::size(rows));
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        const Row& row = rows[i];
-        const std::string what = kelm::String(row.model).toUtf8();
-        EXPECT_EQ(table[i].id, row.id) << what;
-        EXPECT_EQ(table[i].model, kelm::String(row.model)) << what;
-        EXPECT_EQ(table[i].folder, kelm::String(row.folder)) << what;
+    std::vector<std::string> rows;
+    for (const DisplayTypeEntry& entry : table)
+        rows.push_back(std::to_string(entry.id) + "|" + entry.model.toUtf8() + "|" + entry.folder.toUtf8());
+    ASSERT_EQ(rows, expected);
 
+    for (const DisplayTypeEntry& entry : table) {
+        const std::string what = entry.model.toUtf8();
         // The model in another case, with white space around it and junk after a NUL.
-        kelm::String model = L"\t" + kelm::String(row.model).toLower() + L" \n";
+        kelm::String model = L"\t" + entry.model.toLower() + L" \n";
         model += kelm::String(L"\0junk", 5);
-        EXPECT_EQ(findDisplayTypeByModel(model), &table[i]) << what;
-        EXPECT_EQ(findDisplayTypeByExtension(kelm::String(row.folder).Upper()), &table[i]) << what;
-        // By id the first row of the id; the second row of id 8 is never found that way.
-        const DisplayTypeEntry* byId = findDisplayType(row.id);
+        EXPECT_EQ(findDisplayTypeByModel(model), &entry) << what;
+        EXPECT_EQ(findDisplayTypeByExtension(entry.folder.Upper()), &entry) << what;
+        // By id the first row of the id: the second row of id 8 is never found that way.
+        const DisplayTypeEntry* byId = findDisplayType(entry.id);
         ASSERT_NE(byId, nullptr) << what;
-        EXPECT_EQ(byId->model, kelm::String(row.id == 8 ? L"JQV PX2" : row.model)) << what;
+        EXPECT_EQ(byId->model, entry.id == 8 ? kelm::String(L"JQV PX2") : entry.model) << what;
 
-        EXPECT_EQ(displayTypeFromPath(L"/setups/My.Setup." + setupExtensionForDisplayType(row.id)), row.id) << what;
-        EXPECT_EQ(displayTypeFromPath(kelm::String(L"old.") + row.folder), row.id) << what;
+        EXPECT_EQ(displayTypeFromPath(L"/setups/My.Setup." + setupExtensionForDisplayType(entry.id)), entry.id)
+            << what;
+        EXPECT_EQ(displayTypeFromPath(L"old." + entry.folder), entry.id) << what;
     }
     EXPECT_EQ(&displayTypeTable(), &table) << "built once";
 }

@@ -19,6 +19,7 @@
 
 using setuptest::CallLog;
 using setuptest::LoggingUpdateListener;
+using setuptest::ProbeCommand;
 using setuptest::RecordingCheckModel;
 using setuptest::RecordingListener;
 using ::testing::ElementsAre;
@@ -28,19 +29,6 @@ namespace {
 
 const kelm::String CannotBegin = L"Undo is currently executing commands - cannot begin an undo macro";
 const kelm::String CannotEnd = L"Undo is currently executing commands - cannot end an undo macro";
-
-// Runs a probe whenever the history undoes or redoes it.
-class ProbeCommand : public kelm::Command
-{
-public:
-    explicit ProbeCommand(std::function<void()> probe) : m_probe(std::move(probe)) {}
-    void redo() override { m_probe(); }
-    void undo() override { m_probe(); }
-    kelm::String text() const override { return L"probe"; }
-
-private:
-    std::function<void()> m_probe;
-};
 
 class TrackedMacro : public kelm::MacroCommand
 {

@@ -291,18 +291,7 @@ TEST_F(SetupUndoScopeTest, NoFormOpensWhileTheHistoryReplays)
     }
     bool destroyed = false;
     std::vector<bool> opened;
-    class Probe : public kelm::Command
-    {
-    public:
-        explicit Probe(std::function<void()> run) : m_run(std::move(run)) {}
-        void redo() override { m_run(); }
-        void undo() override { m_run(); }
-        kelm::String text() const override { return L"probe"; }
-
-    private:
-        std::function<void()> m_run;
-    };
-    m_history.addUndoCommand(std::make_unique<Probe>([&] {
+    m_history.addUndoCommand(std::make_unique<setuptest::ProbeCommand>([&] {
         SetupUndoScope named(model(), kelm::String(L"Named"));
         SetupUndoScope onNode(*channel(1), kelm::String(L"On node"));
         SetupUndoScope prepared(model(), std::make_unique<TrackedMacro>(L"Prepared", destroyed));

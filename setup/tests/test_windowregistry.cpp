@@ -141,32 +141,42 @@ TEST(WindowRegistry, ANameNobodyRegisteredMakesNoWindow)
     EXPECT_NE(windows[1], nullptr) << "the next element is still read";
 }
 
-// A family of its own, so that no other test sees the replaced entries.
+// Each test below registers into a family of its own, so that no other test sees its entries.
+template <int Family>
+class FamilyBase
+{
+public:
+    virtual ~FamilyBase() = default;
+    virtual void serialize(Archive&) {}
+    int made = 0;
+};
+
+template <int Family>
+class FamilyPanel : public FamilyBase<Family>
+{
+};
+
+template <int Family>
+class FamilyOther : public FamilyBase<Family>
+{
+};
+
+// A factory that marks what it made, so that a test sees which factory ran.
+template <template <int> class T, int Family, int Mark>
+std::unique_ptr<FamilyBase<Family>> makeMarked(std::uint32_t)
+{
+    auto window = std::make_unique<T<Family>>();
+    window->made = Mark;
+    return window;
+}
+
 TEST(WindowRegistry, RegisteringAClassTwiceKeepsOneEntryWithTheLastNameAndFactory)
 {
-    class Base
-    {
-    public:
-        virtual ~Base() = default;
-        virtual void serialize(Archive&) {}
-        int made = 0;
-    };
-    class Panel : public Base
-    {
-    };
+    using Base = FamilyBase<1>;
+    using Panel = FamilyPanel<1>;
     WindowRegistry<Base>& registry = windowRegistry<Base>();
-    const auto first = [](std::uint32_t) -> std::unique_ptr<Base> {
-        auto panel = std::make_unique<Panel>();
-        panel->made = 1;
-        return panel;
-    };
-    const auto second = [](std::uint32_t) -> std::unique_ptr<Base> {
-        auto panel = std::make_unique<Panel>();
-        panel->made = 2;
-        return panel;
-    };
-    registry.add<Panel>(L"ConfigureTab", first);
-    registry.add<Panel>(L"ConfigureTab", second);
+    registry.add<Panel>(L"ConfigureTab", &makeMarked<FamilyPanel, 1, 1>);
+    registry.add<Panel>(L"ConfigureTab", &makeMarked<FamilyPanel, 1, 2>);
     EXPECT_EQ(registry.typeCount(), 1u);
     EXPECT_EQ(registry.nameCount(), 1u);
     EXPECT_EQ(windowClassName<Base>(Panel()), L"ConfigureTab");
@@ -174,37 +184,16 @@ TEST(WindowRegistry, RegisteringAClassTwiceKeepsOneEntryWithTheLastNameAndFactor
     EXPECT_EQ(&registry, &windowRegistry<Base>()) << "one registry for the process";
 }
 
-// A family of its own, so that no other test sees the renamed class.
 TEST(WindowRegistry, AClassRegisteredUnderANewNameWritesTheNewNameAndBothNamesRead)
 {
-    class Base
-    {
-    public:
-        virtual ~Base() = default;
-        virtual void serialize(Archive&) {}
-        int made = 0;
-    };
-    class Panel : public Base
-    {
-    };
-    class Other : public Base
-    {
-    };
+    using Base = FamilyBase<2>;
     WindowRegistry<Base>& registry = windowRegistry<Base>();
-    registry.add<Panel>(L"OldPanel", [](std::uint32_t) -> std::unique_ptr<Base> {
-        auto panel = std::make_unique<Panel>();
-        panel->made = 1;
-        return panel;
-    });
-    registry.add<Panel>(L"NewPanel", [](std::uint32_t) -> std::unique_ptr<Base> {
-        auto panel = std::make_unique<Panel>();
-        panel->made = 2;
-        return panel;
-    });
-    registry.add<Other>(L"Other", [](std::uint32_t) -> std::unique_ptr<Base> { return std::make_unique<Other>(); });
+    registry.add<FamilyPanel<2>>(L"OldPanel", &makeMarked<FamilyPanel, 2, 1>);
+    registry.add<FamilyPanel<2>>(L"NewPanel", &makeMarked<FamilyPanel, 2, 2>);
+    registry.add<FamilyOther<2>>(L"Other", &makeMarked<FamilyOther, 2, 3>);
 
-    EXPECT_EQ(windowClassName<Base>(Panel()), L"NewPanel");
-    EXPECT_EQ(windowClassName<Base>(Other()), L"Other");
+    EXPECT_EQ(windowClassName<Base>(FamilyPanel<2>()), L"NewPanel");
+    EXPECT_EQ(windowClassName<Base>(FamilyOther<2>()), L"Other");
     EXPECT_EQ(registry.typeCount(), 2u);
     // Layouts written under the earlier name still read.
     EXPECT_EQ(registry.create(L"OldPanel", 0)->made, 1);
