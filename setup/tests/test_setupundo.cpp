@@ -676,3 +676,30 @@ TEST_F(SetupModelTest, AnUpdateListenerRemovedByAnotherDuringTheEndIsNotCalledAg
     EXPECT_THAT(secondLog, ElementsAre("begin"));
     model().removeUpdateListener(&first);
 }
+
+TEST_F(SetupModelTest, AHistoryThatRefusesEditingLeavesNoBracketOpen)
+{
+    CallLog log;
+    LoggingUpdateListener updates(log);
+    model().addUpdateListener(&updates);
+    model().setUndoHandler(&kelm::DisallowEditingUndoHandler::instance());
+    struct Form
+    {
+        const char* name;
+        std::function<void(SetupModel&)> begin;
+    } forms[] = {
+        {"by name", [](SetupModel& m) { m.beginUndoMacro(kelm::String(L"Edit")); }},
+        {"prepared", [](SetupModel& m) { m.beginUndoMacro(std::make_unique<kelm::MacroCommand>(L"Edit")); }},
+        {"named scope", [](SetupModel& m) { kelm::SetupUndoScope scope(m, kelm::String(L"Edit")); }},
+    };
+    for (const Form& form : forms) {
+        log.clear();
+        EXPECT_THROW(form.begin(model()), kelm::EditingNotAllowedError) << form.name;
+        EXPECT_FALSE(model().isInserting()) << form.name;
+        EXPECT_THAT(log, ElementsAre("begin", "end")) << form.name;
+    }
+    EXPECT_FALSE(model().openPriorUndoMacro());
+    EXPECT_EQ(model().undoPosition(), 0);
+    model().setUndoHandler(nullptr);
+    model().removeUpdateListener(&updates);
+}
