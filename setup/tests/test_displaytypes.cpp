@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 TEST(DisplayTypeTable, RowsInTheirFixedOrder)
@@ -93,4 +94,53 @@ TEST(DisplayTypeTable, SetupFileNames)
     for (const DisplayTypeEntry& entry : displayTypeTable())
         EXPECT_EQ(displayTypeFromPath(L"setup." + setupExtensionForDisplayType(entry.id)), entry.id)
             << entry.model.toUtf8();
+}
+
+TEST(DisplayTypeTable, EveryRowIsFoundByItsIdModelAndFolder)
+{
+    // "id|model|folder", in the table's order.
+    const std::vector<std::string> expected = {
+        "1|PX76|px76",         "2|PX70|px70",     "3|VRQ6|vrq6",     "9|PX87|px87",       "4|PX86|px86",
+        "5|PX80|px80",         "6|QMB3|qmb3",     "13|QMB3E|qmb3e",  "22|QMB255|qmb255",  "23|QMB255GT|qmb255GT",
+        "24|QMB095|qmb095",    "10|WN95|wn95",    "11|PX78|px78",    "18|VRQ80|vrq80",    "19|VRQ80_L|VRQ80_L",
+        "21|PX4-68|px4-68",    "20|KTR-68|ktr68", "26|TQNK-68|tqnk68", "27|JFT-L|jft-l",  "28|JFT-P|jft-p",
+        "12|VQT9|vqt9",        "16|VQT7|vqt7",    "15|VZVE9|vzve9",  "17|VZVE6|vzve6",    "8|JQV PX2|jqvpx2",
+        "8|QUORIN|qv0cf",
+    };
+    const std::vector<DisplayTypeEntry>& table = displayTypeTable();
+    std::vector<std::string> rows;
+    for (const DisplayTypeEntry& entry : table)
+        rows.push_back(std::to_string(entry.id) + "|" + entry.model.toUtf8() + "|" + entry.folder.toUtf8());
+    ASSERT_EQ(rows, expected);
+
+    for (const DisplayTypeEntry& entry : table) {
+        const std::string what = entry.model.toUtf8();
+        // The model in another case, with white space around it and junk after a NUL.
+        kelm::String model = L"\t" + entry.model.toLower() + L" \n";
+        model += kelm::String(L"\0junk", 5);
+        EXPECT_EQ(findDisplayTypeByModel(model), &entry) << what;
+        EXPECT_EQ(findDisplayTypeByExtension(entry.folder.Upper()), &entry) << what;
+        // By id the first row of the id: the second row of id 8 is never found that way.
+        const DisplayTypeEntry* byId = findDisplayType(entry.id);
+        ASSERT_NE(byId, nullptr) << what;
+        EXPECT_EQ(byId->model, entry.id == 8 ? kelm::String(L"JQV PX2") : entry.model) << what;
+
+        EXPECT_EQ(displayTypeFromPath(L"/setups/My.Setup." + setupExtensionForDisplayType(entry.id)), entry.id)
+            << what;
+        EXPECT_EQ(displayTypeFromPath(L"old." + entry.folder), entry.id) << what;
+    }
+    EXPECT_EQ(&displayTypeTable(), &table) << "built once";
+}
+
+TEST(DisplayTypeTable, TypesWithoutARowUseThePlainExtensionAndAreNeverFound)
+{
+    for (int id : {0, 7, 14, 25, 29, -1, 0x10001}) {
+        EXPECT_EQ(findDisplayType(id), nullptr) << id;
+        EXPECT_EQ(setupExtensionForDisplayType(id), kelm::String(L"ksm")) << id;
+    }
+    // No text names them either.
+    for (const wchar_t* text : {L"", L" ", L"px", L"px760", L"7", L"ksm", L"vqt", L"x.px76"}) {
+        EXPECT_EQ(findDisplayTypeByExtension(text), nullptr) << kelm::String(text).toUtf8();
+        EXPECT_EQ(findDisplayTypeByModel(text), nullptr) << kelm::String(text).toUtf8();
+    }
 }

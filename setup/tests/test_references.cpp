@@ -5,8 +5,10 @@
 #include "testsupport_kelm.h"
 
 #include "base/kelm_exception.h"
+#include "base/kelm_hash.h"
 #include "base/kelm_miscexceptions.h"
 #include "model/kelm_commandhistory.h"
+#include "model/kelm_setupundoscope.h"
 
 #include <gmock/gmock.h>
 
@@ -346,4 +348,199 @@ TEST_F(SetupReferenceTest, AReferenceIsOneUndoStepOfItsOwn)
     EXPECT_EQ(channel(2)->childCount(TID_REFERENCE), 1);
     EXPECT_EQ(setuptest::mirrorFault(model().rootItem()), "");
     model().setUndoHandler(nullptr);
+}
+
+TEST_F(SetupReferenceTest, EveryReferrerIsFoundHoweverManyThereAre)
+{
+    // More records than any first guess of a result buffer, spread over every channel group.
+    kelm::RCPtr<SetupItemImpl> b = channel(1);
+    std::vector<const SetupItem*> expected;
+    for (int i = 0; i < 40; ++i) {
+        kelm::RCPtr<SetupItemImpl> owner = b->appendChild(TID_GROUP);
+        owner->setReference(1, VID_NAME, *channel(0));
+        expected.push_back(owner->findAttribute(1).get());
+    }
+    EXPECT_EQ(identities(dependentsOf(0)), expected);
+    EXPECT_FALSE(channel(0)->isUnreferenced());
+    EXPECT_TRUE(channel(0)->removeReferrers());
+    EXPECT_THAT(dependentsOf(0), IsEmpty());
+}
+
+TEST_F(SetupReferenceTest, TextKeysMatchWhateverTheirStoredEncoding)
+{
+    // The fixture stores the channel names as UTF-8; records written by name hold UTF-16.
+    kelm::RCPtr<SetupItemImpl> c = channel(2);
+    OB5_setUtf8(channel(1)->storageItem(), VID_NAME, "Öl °C");
+    c->setReferenceByName(1, TID_GAUGE, L"Öl °C");
+    EXPECT_EQ(c->getReference(1).get(), channel(1).get());
+    EXPECT_THAT(identities(dependentsOf(1)), ElementsAre(c->findAttribute(1).get()));
+
+    channel(1)->setName(L"Wasser → Öl");
+    EXPECT_EQ(c->referencedName(1), kelm::String(L"Wasser → Öl"));
+    EXPECT_EQ(c->findAttribute(1)->getString(VID_NAME), kelm::String(L"Wasser → Öl"));
+    EXPECT_EQ(dependentsOf(1).size(), 1u);
+}
+
+TEST_F(SetupReferenceTest, ChannelsWhoseNamesShareAHashBucketKeepTheirOwnReferrers)
+{
+    // Two names whose key hashes fall into one of 2048 buckets.
+    const auto bucketOf = [](const std::string& name) { return kelm::HashBytes32(name.data(), name.size(), 0) & 0x7FF; };
+    std::string first, second;
+    std::vector<std::string> seen;
+    for (int i = 0; second.empty(); ++i) {
+        const std::string name = "N" + std::to_string(i);
+        for (const std::string& earlier : seen) {
+            if (bucketOf(earlier) == bucketOf(name)) {
+                first = earlier;
+                second = name;
+            }
+        }
+        seen.push_back(name);
+    }
+    channel(0)->setString(VID_NAME, kelm::String::fromUtf8(first));
+    channel(1)->setString(VID_NAME, kelm::String::fromUtf8(second));
+    kelm::RCPtr<SetupItemImpl> c = channel(2);
+    c->setReference(1, VID_NAME, *channel(0));
+    c->setReference(2, VID_NAME, *channel(1));
+    group(0)->setReference(1, VID_NAME, *channel(1));
+
+    EXPECT_THAT(identities(dependentsOf(0)), ElementsAre(c->findAttribute(1).get()));
+    EXPECT_THAT(identities(dependentsOf(1)), ElementsAre(group(0)->findAttribute(1).get(), c->findAttribute(2).get()));
+}
+
+TEST_F(SetupReferenceTest, DependentsFollowUndoAndRedo)
+{
+    kelm::CommandHistory history;
+    model().setUndoHandler(&history);
+    kelm::RCPtr<SetupItemImpl> b = channel(1);
+    kelm::RCPtr<SetupItemImpl> c = channel(2);
+    {
+        kelm::SetupUndoScope scope(model(), kelm::String(L"Refer"));
+        b->setReference(1, VID_NAME, *channel(0));
+        c->setReference(1, VID_NAME, *channel(0));
+    }
+    {
+        kelm::SetupUndoScope scope(model(), kelm::String(L"Rename"));
+        channel(0)->setName(L"Renamed");
+    }
+    const auto referrers = [&] { return identities(dependentsOf(0)); };
+    const std::vector<const SetupItem*> both{b->findAttribute(1).get(), c->findAttribute(1).get()};
+    ASSERT_EQ(referrers(), both);
+
+    // The rename undone: the records hold the old name again and still lead to A.
+    history.undo();
+    EXPECT_EQ(channel(0)->getString(VID_NAME), kelm::String(L"A"));
+    EXPECT_EQ(b->findAttribute(1)->getString(VID_NAME), kelm::String(L"A"));
+    EXPECT_EQ(referrers(), (std::vector<const SetupItem*>{b->findAttribute(1).get(), c->findAttribute(1).get()}));
+    // The references undone: nobody refers to A.
+    history.undo();
+    EXPECT_THAT(referrers(), IsEmpty());
+    EXPECT_EQ(b->childCount(TID_REFERENCE), 0);
+    history.redo();
+    history.redo();
+    EXPECT_EQ(channel(0)->getString(VID_NAME), kelm::String(L"Renamed"));
+    EXPECT_EQ(referrers(), (std::vector<const SetupItem*>{b->findAttribute(1).get(), c->findAttribute(1).get()}));
+    EXPECT_EQ(setuptest::mirrorFault(model().rootItem()), "");
+    model().setUndoHandler(nullptr);
+}
+
+TEST_F(SetupReferenceTest, RecordsWithoutAReferenceIdAreFoundOnlyAsAttributeZero)
+{
+    kelm::RCPtr<SetupItemImpl> owner = channel(2);
+    kelm::RCPtr<SetupItemImpl> anonymous = owner->appendChild(TID_REFERENCE);
+    anonymous->insertValueT(VID_REF, TID_GAUGE);
+    anonymous->setString(VID_NAME, L"A");
+
+    // The attribute look-up counts it as id 0; the reference operations never match it.
+    EXPECT_EQ(owner->findAttribute(0).get(), anonymous.get());
+    owner->removeReference(0);
+    EXPECT_EQ(owner->childCount(TID_REFERENCE), 1);
+    owner->setReference(0, VID_NAME, *channel(1));
+    EXPECT_EQ(owner->childCount(TID_REFERENCE), 2);
+    EXPECT_TRUE(anonymous->isAttached());
+    EXPECT_THAT(owner->referenceIds(), IsEmpty());
+}
+
+TEST_F(SetupReferenceTest, AnAttributeHeldByAnotherKeyIsWrittenAgainByName)
+{
+    kelm::RCPtr<SetupItemImpl> owner = channel(2);
+    channel(0)->setUuid(kelm::Uuid(kelm::Uuid::Create));
+    owner->setReference(1, VID_UUID_STR, *channel(0));
+    ASSERT_EQ(owner->getReference(1).get(), channel(0).get());
+
+    owner->setAttributeReference(1, channel(0).get());
+    EXPECT_EQ(owner->getReferenceVid(1), VID_NAME);
+    EXPECT_EQ(owner->getReference(1).get(), channel(0).get());
+    EXPECT_EQ(owner->childCount(TID_REFERENCE), 1);
+}
+
+TEST_F(SetupReferenceTest, CopiedReferencesAreTheOrdinaryOnes)
+{
+    kelm::RCPtr<SetupItemImpl> from = channel(2);
+    from->setReference(64, VID_NAME, *channel(0));
+    from->setReference(65, VID_NAME, *channel(1));
+    from->setReference(66, VID_NAME, *channel(1));
+    kelm::RCPtr<SetupItemImpl> to = channel(1);
+    EXPECT_TRUE(to->copyReferencesFrom(*from));
+    EXPECT_EQ(to->getReference(64).get(), channel(0).get());
+    EXPECT_FALSE(to->hasAttribute(65));
+    EXPECT_FALSE(to->hasAttribute(66));
+}
+
+TEST_F(SetupReferenceTest, DanglingRecordsOfEveryIdGoLastFirst)
+{
+    kelm::RCPtr<SetupItemImpl> owner = channel(2);
+    owner->setReferenceByName(1, TID_GAUGE, L"nobody");
+    owner->setReferenceByName(2, TID_GAUGE, L"A");
+    owner->setReferenceByName(66, TID_GAUGE, L"nobody either");
+    EXPECT_TRUE(owner->isReferenceDangling(66));
+    EXPECT_FALSE(owner->isReferenceDangling(2));
+    EXPECT_FALSE(owner->isReferenceDangling(9)) << "no record, nothing dangles";
+
+    kelm::CommandHistory history;
+    model().setUndoHandler(&history);
+    {
+        kelm::SetupUndoScope scope(model(), kelm::String(L"Tidy"));
+        EXPECT_TRUE(owner->removeDanglingReferences());
+    }
+    EXPECT_THAT(owner->referenceIds(), ElementsAre(2));
+    EXPECT_FALSE(owner->hasAttribute(66));
+    history.undo();
+    EXPECT_THAT(owner->referenceIds(), ElementsAre(1, 2));
+    EXPECT_TRUE(owner->hasAttribute(66));
+    EXPECT_EQ(setuptest::mirrorFault(model().rootItem()), "");
+    model().setUndoHandler(nullptr);
+}
+
+TEST_F(SetupReferenceTest, ACrossReferenceChildWithOtherContentStays)
+{
+    kelm::RCPtr<SetupItemImpl> owner = channel(2);
+    owner->setXrefReference(1, *channel(0));
+    kelm::RCPtr<SetupItemImpl> xref = owner->implChildAt(TID_XREF, 0);
+    xref->appendChild(TID_GROUP);
+    owner->clearXrefReference(1);
+    EXPECT_EQ(owner->childCount(TID_XREF), 1);
+    EXPECT_EQ(owner->childReference(1), nullptr);
+    // A second TID_XREF child is never used: references live in the first.
+    owner->appendChild(TID_XREF)->setReference(2, VID_NAME, *channel(1));
+    EXPECT_EQ(owner->childReference(2), nullptr);
+    owner->setXrefReference(2, *channel(0));
+    EXPECT_EQ(owner->childReference(2).get(), channel(0).get());
+    EXPECT_EQ(owner->childCount(TID_XREF), 2);
+}
+
+TEST_F(SetupReferenceTest, RecordsOfTheFixedPurposeIdsAreDependentsAndFollowARename)
+{
+    kelm::RCPtr<SetupItemImpl> c = channel(2);
+    c->setReferenceByName(65, TID_GAUGE, L"A");
+    c->setReferenceByName(66, TID_GAUGE, L"A");
+    c->setReferenceByName(300, TID_GAUGE, L"A");
+    EXPECT_THAT(identities(dependentsOf(0)),
+                ElementsAre(c->findAttribute(65).get(), c->findAttribute(66).get(), c->findAttribute(300).get()));
+    channel(0)->setName(L"Renamed");
+    for (std::uint16_t id : {65, 66, 300}) {
+        EXPECT_EQ(c->findAttribute(id)->getString(VID_NAME), kelm::String(L"Renamed")) << id;
+        EXPECT_EQ(c->getReference(id).get(), channel(0).get()) << id;
+    }
+    EXPECT_TRUE(c->reference66Matches(*channel(0)));
 }

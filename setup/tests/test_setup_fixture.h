@@ -10,6 +10,8 @@
 #include "storage_items.h"
 #include "storage_undoproxy.h"
 
+#include "core/kelm_command.h"
+
 #include <obsidia5/obsidia5.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace setuptest {
@@ -59,6 +62,19 @@ public:
 
     std::vector<Heard> heard;
     std::function<void(const SetupNodeEvent&)> onEvent;
+};
+
+// Runs a probe whenever the history undoes or redoes it.
+class ProbeCommand : public kelm::Command
+{
+public:
+    explicit ProbeCommand(std::function<void()> probe) : m_probe(std::move(probe)) {}
+    void redo() override { m_probe(); }
+    void undo() override { m_probe(); }
+    kelm::String text() const override { return L"probe"; }
+
+private:
+    std::function<void()> m_probe;
 };
 
 // Every node below top is attached, bound to the stored item at its place, and every stored

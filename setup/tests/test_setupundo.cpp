@@ -14,10 +14,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using setuptest::CallLog;
 using setuptest::LoggingUpdateListener;
+using setuptest::ProbeCommand;
 using setuptest::RecordingCheckModel;
 using setuptest::RecordingListener;
 using ::testing::ElementsAre;
@@ -27,19 +29,6 @@ namespace {
 
 const kelm::String CannotBegin = L"Undo is currently executing commands - cannot begin an undo macro";
 const kelm::String CannotEnd = L"Undo is currently executing commands - cannot end an undo macro";
-
-// Runs a probe whenever the history undoes or redoes it.
-class ProbeCommand : public kelm::Command
-{
-public:
-    explicit ProbeCommand(std::function<void()> probe) : m_probe(std::move(probe)) {}
-    void redo() override { m_probe(); }
-    void undo() override { m_probe(); }
-    kelm::String text() const override { return L"probe"; }
-
-private:
-    std::function<void()> m_probe;
-};
 
 class TrackedMacro : public kelm::MacroCommand
 {
@@ -463,4 +452,254 @@ TEST_F(SetupUndoTest, AReplayThatFailsOnADeadPathStillClosesItsBracket)
 
     model().removeUpdateListener(&updateListener);
     model().rootItem()->removeListener(&heard);
+}
+
+TEST_F(SetupUndoTest, EveryChangeOfTheHistoryIsOneUpdateOfTheSetup)
+{
+    // The check run after a change opens a bracket of its own; only the history's is looked at.
+    model().setSetupCheckEnabled(false);
+    const CallLog replayed{"begin", "begin", "end", "end changed"};
+    const CallLog quiet{"begin", "end"};
+    struct Change
+    {
+        const char* name;
+        std::function<void(kelm::CommandHistory&)> run;
+        CallLog heard;
+    } changes[] = {
+        {"undo", [](kelm::CommandHistory& h) { h.undo(); }, replayed},
+        {"move back two steps", [](kelm::CommandHistory& h) { h.setUndoPosition(0); }, replayed},
+        {"combine", [](kelm::CommandHistory& h) { h.combineUndo(0, L"Both"); }, quiet},
+        {"clear", [](kelm::CommandHistory& h) { h.clearUndo(); }, quiet},
+    };
+    for (const Change& change : changes) {
+        m_history.clearUndo();
+        edit(L"One", [&] { channel(0)->setString(VID_NAME, L"one"); });
+        edit(L"Two", [&] { channel(1)->setString(VID_NAME, L"two"); });
+        CallLog log;
+        LoggingUpdateListener updates(log);
+        model().addUpdateListener(&updates);
+        change.run(m_history);
+        EXPECT_EQ(log, change.heard) << change.name;
+        EXPECT_FALSE(model().isInserting()) << change.name;
+        model().removeUpdateListener(&updates);
+    }
+
+    // Redo, and discarding what could be redone, as well.
+    edit(L"Three", [&] { channel(0)->setString(VID_NAME, L"three"); });
+    m_history.undo();
+    CallLog log;
+    LoggingUpdateListener updates(log);
+    model().addUpdateListener(&updates);
+    m_history.redo();
+    EXPECT_EQ(log, replayed);
+    m_history.undo();
+    log.clear();
+    m_history.clearRedo();
+    EXPECT_EQ(log, quiet);
+    model().removeUpdateListener(&updates);
+}
+
+TEST_F(SetupUndoTest, ASwitchedHistoryNoLongerDrivesTheSetup)
+{
+    edit(L"First", [&] { channel(0)->setString(VID_NAME, L"first"); });
+    kelm::CommandHistory other;
+    model().setUndoHandler(&other);
+    edit(L"Second", [&] { channel(0)->setString(VID_NAME, L"second"); });
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "First"));
+    EXPECT_THAT(historyRows(other), ElementsAre("Original State", "Second"));
+
+    m_history.beginNotifyScope();
+    EXPECT_FALSE(model().isInserting());
+    m_history.endNotifyScope();
+    other.beginNotifyScope();
+    EXPECT_TRUE(model().isInserting());
+    other.endNotifyScope();
+    EXPECT_FALSE(model().isInserting());
+
+    other.undo();
+    EXPECT_EQ(nameOf(0), kelm::String(L"first"));
+    model().setUndoHandler(nullptr);
+    edit(L"Third", [&] { channel(0)->setString(VID_NAME, L"third"); });
+    EXPECT_EQ(other.rowCount(), 2);
+    other.beginNotifyScope();
+    EXPECT_FALSE(model().isInserting());
+    other.endNotifyScope();
+}
+
+TEST_F(SetupUndoTest, WithoutAHistoryMacrosAreUpdateBrackets)
+{
+    model().setUndoHandler(nullptr);
+    RecordingListener heard;
+    channel(0)->addListener(&heard);
+
+    bool destroyed = false;
+    model().beginUndoMacro(std::make_unique<TrackedMacro>(destroyed));
+    EXPECT_TRUE(destroyed);
+    model().beginUndoMacro(kelm::String(L"Named"));
+    channel(0)->setString(VID_NAME, L"held back");
+    model().endUndoMacro(kelm::String(L"Named"));
+    EXPECT_TRUE(model().isInserting());
+    EXPECT_THAT(heard.heard, IsEmpty());
+    model().endUndoMacro();
+    EXPECT_FALSE(model().isInserting());
+    EXPECT_EQ(heard.heard.size(), 1u);
+
+    EXPECT_FALSE(model().openPriorUndoMacro());
+    EXPECT_FALSE(model().isInserting());
+    EXPECT_FALSE(model().isUndoExecuting());
+
+    // A follow-up scope holds the events back too, and has no history to drop or roll back.
+    {
+        kelm::SetupUndoScope scope(model(), kelm::SetupUndoScope::JoinPriorMode);
+        EXPECT_TRUE(scope.isOpen());
+        channel(0)->setString(VID_NAME, L"follow-up");
+        EXPECT_EQ(heard.heard.size(), 1u);
+    }
+    EXPECT_EQ(heard.heard.size(), 2u);
+    kelm::SetupUndoScope cancelled(model(), kelm::String(L"Cancelled"));
+    channel(0)->setString(VID_NAME, L"kept");
+    cancelled.cancel();
+    EXPECT_EQ(nameOf(0), kelm::String(L"kept"));
+    EXPECT_FALSE(model().isInserting());
+    channel(0)->removeListener(&heard);
+}
+
+TEST_F(SetupUndoTest, OnlyALastStepThatIsAMacroIsReopened)
+{
+    class Plain : public kelm::Command
+    {
+    public:
+        void redo() override {}
+        void undo() override {}
+        kelm::String text() const override { return L"plain"; }
+    };
+    EXPECT_FALSE(model().openPriorUndoMacro()) << "empty history";
+    EXPECT_FALSE(model().isInserting());
+
+    edit(L"Rename", [&] { channel(0)->setString(VID_NAME, L"renamed"); });
+    ASSERT_TRUE(model().openPriorUndoMacro());
+    EXPECT_TRUE(model().isInserting());
+    channel(1)->setString(VID_NAME, L"joined");
+    model().endUndoMacro();
+    EXPECT_FALSE(model().isInserting());
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Rename"));
+    m_history.undo();
+    EXPECT_EQ(nameOf(0), kelm::String(L"A"));
+    EXPECT_EQ(nameOf(1), kelm::String(L"B"));
+    m_history.redo();
+
+    m_history.addUndoCommand(std::make_unique<Plain>());
+    EXPECT_FALSE(model().openPriorUndoMacro()) << "a plain command last";
+    EXPECT_FALSE(model().isInserting());
+
+    // Combining beyond the current position is the history's refusal.
+    EXPECT_EQ(testsupport::thrownMessage([&] { model().combineUndo(3, L"x"); }),
+              L"CommandHistory::combineUndo: invalid index");
+    EXPECT_EQ(historyRows(m_history).size(), 3u);
+}
+
+namespace {
+
+// A check model whose checks change the setup the first time they run.
+class FixingCheckModel : public SetupCheckModel
+{
+public:
+    explicit FixingCheckModel(std::function<void()> fix) : m_fix(std::move(fix)) {}
+    bool isEnabled() const override { return true; }
+    void setEnabled(bool) override {}
+    void addAdhocInfo(const kelm::String&, const kelm::RCPtr<SetupItem>&) override {}
+    void runReferencesCheck() override {}
+    void runChecks() override
+    {
+        if (auto fix = std::exchange(m_fix, nullptr))
+            fix();
+    }
+    void runGaugesCheck() override {}
+    void runLoadChecks() override {}
+    void runOrphanedCheck() override {}
+
+private:
+    std::function<void()> m_fix;
+};
+
+} // namespace
+
+TEST_F(SetupUndoTest, WhatTheChecksChangeJoinsTheEditsStepOrDropsTheHistory)
+{
+    const auto fixB = [this] { channel(1)->setString(VID_NAME, L"fixed"); };
+
+    // After a named edit the fix is part of that step.
+    model().setSetupCheckModel(std::make_unique<FixingCheckModel>(fixB));
+    edit(L"Edit", [&] { channel(0)->setString(VID_NAME, L"edited"); });
+    EXPECT_EQ(nameOf(1), kelm::String(L"fixed"));
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Edit"));
+    m_history.undo();
+    EXPECT_EQ(nameOf(0), kelm::String(L"A"));
+    EXPECT_EQ(nameOf(1), kelm::String(L"B"));
+
+    // After an edit recorded outside any macro there is no step to join: the history goes.
+    m_history.clearUndo();
+    model().setSetupCheckModel(std::make_unique<FixingCheckModel>(fixB));
+    model().beginInsert();
+    channel(0)->setString(VID_NAME, L"unnamed");
+    model().endInsert();
+    EXPECT_EQ(nameOf(1), kelm::String(L"fixed"));
+    EXPECT_EQ(m_history.undoPosition(), 0u);
+    EXPECT_FALSE(m_history.canRedo());
+    EXPECT_FALSE(model().isInserting());
+}
+
+TEST_F(SetupModelTest, AnUpdateListenerRemovedByAnotherDuringTheEndIsNotCalledAgain)
+{
+    CallLog firstLog, secondLog;
+    struct Remover : LoggingUpdateListener
+    {
+        using LoggingUpdateListener::LoggingUpdateListener;
+        void onSetupUpdateEnd(bool changed) override
+        {
+            LoggingUpdateListener::onSetupUpdateEnd(changed);
+            if (onEnd)
+                onEnd();
+        }
+        std::function<void()> onEnd;
+    } first(firstLog);
+    LoggingUpdateListener second(secondLog);
+    model().addUpdateListener(&first);
+    model().addUpdateListener(&second);
+    first.onEnd = [&] { model().removeUpdateListener(&second); };
+
+    model().beginInsert();
+    model().endInsert();
+    model().beginInsert();
+    model().endInsert();
+    EXPECT_THAT(firstLog, ElementsAre("begin", "end", "begin", "end"));
+    EXPECT_THAT(secondLog, ElementsAre("begin"));
+    model().removeUpdateListener(&first);
+}
+
+TEST_F(SetupModelTest, AHistoryThatRefusesEditingLeavesNoBracketOpen)
+{
+    CallLog log;
+    LoggingUpdateListener updates(log);
+    model().addUpdateListener(&updates);
+    model().setUndoHandler(&kelm::DisallowEditingUndoHandler::instance());
+    struct Form
+    {
+        const char* name;
+        std::function<void(SetupModel&)> begin;
+    } forms[] = {
+        {"by name", [](SetupModel& m) { m.beginUndoMacro(kelm::String(L"Edit")); }},
+        {"prepared", [](SetupModel& m) { m.beginUndoMacro(std::make_unique<kelm::MacroCommand>(L"Edit")); }},
+        {"named scope", [](SetupModel& m) { kelm::SetupUndoScope scope(m, kelm::String(L"Edit")); }},
+    };
+    for (const Form& form : forms) {
+        log.clear();
+        EXPECT_THROW(form.begin(model()), kelm::EditingNotAllowedError) << form.name;
+        EXPECT_FALSE(model().isInserting()) << form.name;
+        EXPECT_THAT(log, ElementsAre("begin", "end")) << form.name;
+    }
+    EXPECT_FALSE(model().openPriorUndoMacro());
+    EXPECT_EQ(model().undoPosition(), 0);
+    model().setUndoHandler(nullptr);
+    model().removeUpdateListener(&updates);
 }

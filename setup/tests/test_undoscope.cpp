@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using kelm::SetupUndoScope;
@@ -279,4 +281,67 @@ TEST_F(SetupUndoScopeTest, TheEditBeginRule)
         }
     }
     model().setUndoHandler(&m_history);
+}
+
+TEST_F(SetupUndoScopeTest, NoFormOpensWhileTheHistoryReplays)
+{
+    {
+        SetupUndoScope scope(model(), kelm::String(L"Edit"));
+        rename(0, L"edited");
+    }
+    bool destroyed = false;
+    std::vector<bool> opened;
+    m_history.addUndoCommand(std::make_unique<setuptest::ProbeCommand>([&] {
+        SetupUndoScope named(model(), kelm::String(L"Named"));
+        SetupUndoScope onNode(*channel(1), kelm::String(L"On node"));
+        SetupUndoScope prepared(model(), std::make_unique<TrackedMacro>(L"Prepared", destroyed));
+        SetupUndoScope follow(model(), SetupUndoScope::JoinPriorMode);
+        SetupUndoScope edit = SetupUndoScope::beginEdit(model(), L"Edit");
+        for (const SetupUndoScope* scope : {&named, &onNode, &prepared, &follow, &edit})
+            opened.push_back(scope->isOpen());
+    }));
+    m_history.undo();
+    EXPECT_THAT(opened, ElementsAre(false, false, false, false, false));
+    EXPECT_TRUE(destroyed);
+    EXPECT_FALSE(m_history.isInUndoMacro());
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Edit", "probe"));
+    EXPECT_FALSE(model().isInserting());
+}
+
+TEST_F(SetupUndoScopeTest, JoinPriorModeInsideAnOpenMacroJoinsItAndDropsNothing)
+{
+    {
+        SetupUndoScope first(model(), kelm::String(L"First"));
+        rename(0, L"first");
+    }
+    {
+        SetupUndoScope outer(model(), kelm::String(L"Outer"));
+        rename(0, L"outer");
+        SetupUndoScope follow(model(), SetupUndoScope::JoinPriorMode);
+        EXPECT_TRUE(follow.isOpen());
+        rename(1, L"follow");
+    }
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "First", "Outer"));
+    m_history.undo();
+    EXPECT_EQ(nameOf(0), kelm::String(L"first"));
+    EXPECT_EQ(nameOf(1), kelm::String(L"B"));
+}
+
+TEST_F(SetupUndoScopeTest, AnExceptionClosesTheStepAndTheBracketKeepingTheEdits)
+{
+    RecordingListener heard;
+    channel(0)->addListener(&heard);
+    try {
+        SetupUndoScope scope(*channel(0), kelm::String(L"Failed"));
+        rename(0, L"half done");
+        throw std::runtime_error("edit failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(model().isInserting());
+    EXPECT_FALSE(m_history.isInUndoMacro());
+    EXPECT_EQ(heard.heard.size(), 1u);
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Failed"));
+    m_history.undo();
+    EXPECT_EQ(nameOf(0), kelm::String(L"A"));
+    channel(0)->removeListener(&heard);
 }

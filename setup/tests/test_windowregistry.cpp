@@ -141,35 +141,62 @@ TEST(WindowRegistry, ANameNobodyRegisteredMakesNoWindow)
     EXPECT_NE(windows[1], nullptr) << "the next element is still read";
 }
 
-// A family of its own, so that no other test sees the replaced entries.
+// Each test below registers into a family of its own, so that no other test sees its entries.
+template <int Family>
+class FamilyBase
+{
+public:
+    virtual ~FamilyBase() = default;
+    virtual void serialize(Archive&) {}
+    int made = 0;
+};
+
+template <int Family>
+class FamilyPanel : public FamilyBase<Family>
+{
+};
+
+template <int Family>
+class FamilyOther : public FamilyBase<Family>
+{
+};
+
+// A factory that marks what it made, so that a test sees which factory ran.
+template <template <int> class T, int Family, int Mark>
+std::unique_ptr<FamilyBase<Family>> makeMarked(std::uint32_t)
+{
+    auto window = std::make_unique<T<Family>>();
+    window->made = Mark;
+    return window;
+}
+
 TEST(WindowRegistry, RegisteringAClassTwiceKeepsOneEntryWithTheLastNameAndFactory)
 {
-    class Base
-    {
-    public:
-        virtual ~Base() = default;
-        virtual void serialize(Archive&) {}
-        int made = 0;
-    };
-    class Panel : public Base
-    {
-    };
+    using Base = FamilyBase<1>;
+    using Panel = FamilyPanel<1>;
     WindowRegistry<Base>& registry = windowRegistry<Base>();
-    const auto first = [](std::uint32_t) -> std::unique_ptr<Base> {
-        auto panel = std::make_unique<Panel>();
-        panel->made = 1;
-        return panel;
-    };
-    const auto second = [](std::uint32_t) -> std::unique_ptr<Base> {
-        auto panel = std::make_unique<Panel>();
-        panel->made = 2;
-        return panel;
-    };
-    registry.add<Panel>(L"ConfigureTab", first);
-    registry.add<Panel>(L"ConfigureTab", second);
+    registry.add<Panel>(L"ConfigureTab", &makeMarked<FamilyPanel, 1, 1>);
+    registry.add<Panel>(L"ConfigureTab", &makeMarked<FamilyPanel, 1, 2>);
     EXPECT_EQ(registry.typeCount(), 1u);
     EXPECT_EQ(registry.nameCount(), 1u);
     EXPECT_EQ(windowClassName<Base>(Panel()), L"ConfigureTab");
     EXPECT_EQ(registry.create(L"ConfigureTab", 0)->made, 2);
     EXPECT_EQ(&registry, &windowRegistry<Base>()) << "one registry for the process";
+}
+
+TEST(WindowRegistry, AClassRegisteredUnderANewNameWritesTheNewNameAndBothNamesRead)
+{
+    using Base = FamilyBase<2>;
+    WindowRegistry<Base>& registry = windowRegistry<Base>();
+    registry.add<FamilyPanel<2>>(L"OldPanel", &makeMarked<FamilyPanel, 2, 1>);
+    registry.add<FamilyPanel<2>>(L"NewPanel", &makeMarked<FamilyPanel, 2, 2>);
+    registry.add<FamilyOther<2>>(L"Other", &makeMarked<FamilyOther, 2, 3>);
+
+    EXPECT_EQ(windowClassName<Base>(FamilyPanel<2>()), L"NewPanel");
+    EXPECT_EQ(windowClassName<Base>(FamilyOther<2>()), L"Other");
+    EXPECT_EQ(registry.typeCount(), 2u);
+    // Layouts written under the earlier name still read.
+    EXPECT_EQ(registry.create(L"OldPanel", 0)->made, 1);
+    EXPECT_EQ(registry.create(L"NewPanel", 0)->made, 2);
+    EXPECT_EQ(registry.create(L"newpanel", 0), nullptr) << "names are compared exactly";
 }

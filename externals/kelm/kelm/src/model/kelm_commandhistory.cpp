@@ -124,12 +124,16 @@ void CommandHistory::removeListener(UndoHandlerListener* listener)
 
 bool CommandHistory::clearUndo()
 {
+    // Dropping the history is a change of it like an undo: documents that follow the history
+    // see it as one update.
+    NotifyScope scope(*this);
     while (!m_entries.empty())
         m_entries.pop_back();
     m_position = 0;
     m_baseId = m_idCounter;
     emitHistoryReset();
     emitPositionChanged();
+    scope.close();
     return true;
 }
 

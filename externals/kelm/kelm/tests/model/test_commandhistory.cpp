@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -358,13 +359,57 @@ TEST(CommandHistory, ClearUndoAndClearRedo)
     PositionLog positions(history);
     EXPECT_TRUE(history.clearUndo());
     EXPECT_EQ(log, (RunLog{"destroy B", "destroy A"}));
-    EXPECT_TRUE(listener.events.empty());
+    // Clearing is a change of the history: the listeners hear it like an undo.
+    EXPECT_EQ(listener.events, (Rows{"begin", "end"}));
     EXPECT_EQ(recorder.events, (Rows{"reset"}));
     EXPECT_EQ(positions.events, (Rows{"0:-1"}));
     EXPECT_EQ(history.rowCount(), 1);
     // The empty state is a new state: the last id handed out.
     EXPECT_EQ(history.undoStateId(), 3u);
     EXPECT_TRUE(history.isInUndoMacro());
+}
+
+TEST(CommandHistory, EveryChangeOfTheHistoryIsOneNotifyScopeEndingOnTheNewState)
+{
+    struct Change
+    {
+        const char* name;
+        std::function<void(CommandHistory&)> run;
+        std::size_t scopes;
+        std::uint32_t position;
+    } changes[] = {
+        {"undo", [](CommandHistory& h) { h.undo(); }, 1, 2},
+        {"undo, then redo", [](CommandHistory& h) { h.undo(), h.redo(); }, 2, 3},
+        {"move to a position", [](CommandHistory& h) { h.setUndoPosition(0); }, 1, 0},
+        {"combine", [](CommandHistory& h) { h.combineUndo(1, L"B and C"); }, 1, 2},
+        {"move, then discard the redo entries", [](CommandHistory& h) { h.setUndoPosition(1), h.clearRedo(); }, 2, 1},
+        {"clear", [](CommandHistory& h) { h.clearUndo(); }, 1, 0},
+    };
+    for (const Change& change : changes) {
+        RunLog log;
+        CommandHistory history;
+        recordAll(history, log, {"A", "B", "C"});
+        LoggingListener listener;
+        std::vector<std::uint32_t> positionsAtEnd;
+        listener.onEnd = [&] { positionsAtEnd.push_back(history.undoPosition()); };
+        history.addListener(&listener);
+
+        change.run(history);
+        ASSERT_EQ(listener.events.size(), 2 * change.scopes) << change.name;
+        for (std::size_t i = 0; i < listener.events.size(); ++i)
+            EXPECT_EQ(listener.events[i], i % 2 == 0 ? "begin" : "end") << change.name;
+        EXPECT_EQ(positionsAtEnd.back(), change.position) << change.name;
+
+        // Inside a scope of the caller's the change tells nothing of its own.
+        recordAll(history, log, {"D", "E", "F"});
+        listener.events.clear();
+        history.beginNotifyScope();
+        change.run(history);
+        EXPECT_EQ(listener.events, (Rows{"begin"})) << change.name;
+        history.endNotifyScope();
+        EXPECT_EQ(listener.events, (Rows{"begin", "end"})) << change.name;
+        history.removeListener(&listener);
+    }
 }
 
 TEST(CommandHistory, ListenersMayChangeTheListDuringAWalk)
