@@ -192,6 +192,7 @@ TEST_F(SensorLibraryTest, UnreadableFilesLeaveTheLibraryEmpty)
     const Case cases[] = {
         {damagedPath, L"Could not load sensor library: " + engineText(damagedPath)},
         {windowsPath, L"Could not load sensor library: " + engineText(windowsPath)},
+        {writeFile("signature", "OBSIDIA"), L"Could not load sensor library: " + engineText(kelm::pathFromFs(m_folder / "signature"))},
         {writeFile("garbage", "\x89PNG garbage"), L"Could not load sensor library: Parse failed at line: 1, column: 0"},
         {writeFile("unknown", "<SENSOR_LIBRARY><NOT_A_TYPE/></SENSOR_LIBRARY>"),
          L"Could not load sensor library: Unrecognised type ID: NOT_A_TYPE"},
@@ -290,4 +291,42 @@ TEST(SensorNotes, FirstNotesChildDescribesTheSensor)
     OB5_setUtf8(notes, VID_LONG_VARSTR, "Gauge pressure, \xc2\xb1" "1%");
     OB5_setUtf8(append(sensor, TID_NOTES), VID_LONG_VARSTR, "second");
     EXPECT_EQ(sensorNotes(sensor), L"Gauge pressure, \u00b11%");
+}
+
+TEST_F(SensorLibraryTest, SensorsKeepTheirContentAndOnlyTheFirstLibraryItemCounts)
+{
+    Obsidia5::Session session;
+    const OB5_Item root = OB5_getRoot(session.handle());
+    fillLibrary(root, {{TID_FUNCTION, "Table", "Shape"}});
+    // A second library item is no part of the library.
+    fillLibrary(root, {{TID_SCALAR, "Ignored", "Shape"}});
+    const OB5_Item library = OB5_getItem(root, TID_SENSOR_LIBRARY, 0);
+    const OB5_Item table = OB5_getItem(library, TID_FUNCTION, 0);
+    for (const double point : {0.0, 5.0}) {
+        const OB5_Item pair = append(table, TID_FT_IOPAIR);
+        OB5_setValue(pair, VID_FTI_DOUBLE, &point, sizeof(point));
+    }
+    OB5_setUtf8(append(table, TID_NOTES), VID_LONG_VARSTR, "A curve\nof two points");
+    // A child of any type is a sensor, with or without a name or a category.
+    append(library, TID_GROUP);
+
+    const std::filesystem::path store = m_folder / "content.store";
+    ASSERT_EQ(session.saveToFile(store.wstring()), OB5_OK);
+    const std::filesystem::path xml = m_folder / "content.xml";
+    {
+        std::ofstream out(xml, std::ios::binary);
+        ObsidiaXmlExport::write(root, out);
+    }
+    for (const std::filesystem::path& path : {store, xml}) {
+        SCOPED_TRACE(path.string());
+        m_library.load(kelm::pathFromFs(path));
+        EXPECT_EQ(names(*m_library.allCategory()), (std::vector<std::wstring>{L"Table", L""}));
+        EXPECT_EQ(names(m_library.categoryModel()), (std::vector<std::wstring>{L"All", L"", L"Shape"}));
+        const SensorLibraryItem& sensor = *m_library.category(L"Shape")->rows().front();
+        EXPECT_EQ(OB5_getItemCount(sensor.item, TID_FT_IOPAIR), 2);
+        EXPECT_EQ(sensorNotes(sensor.item), L"A curve\nof two points");
+        const SensorLibraryItem& unnamed = *m_library.category(L"")->rows().front();
+        EXPECT_EQ(OB5_getTid(unnamed.item, nullptr), TID_GROUP);
+        EXPECT_EQ(unnamed.category, L"");
+    }
 }

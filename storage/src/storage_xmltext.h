@@ -23,9 +23,9 @@ std::uint16_t vidFromShortName(const kelm::String& name);
 
 // The value's text by its value type: numbers in decimal as a wide stream writes them (a
 // real with six significant digits, any NaN as "nan"; the 8-byte values from 13500 on as
-// unsigned 64-bit numbers), a boolean as "1" or "0", texts as they are. A number that is
-// absent or stored with another width gives "0"; a value type without a text form gives the
-// empty text.
+// unsigned 64-bit numbers), a boolean as "1" or "0", texts as they are. A number is read at
+// its type's width: one that is absent or stored narrower gives "0", one stored wider its
+// first bytes; a value type without a text form gives the empty text.
 // VID_VERSION is its bytes up to the first NUL read as code page 1252.
 kelm::String valueToText(OB5_Item item, std::uint16_t vid);
 

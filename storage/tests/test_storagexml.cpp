@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <sstream>
@@ -49,6 +50,15 @@ bool sameContent(OB5_Item a, OB5_Item b)
 std::uint16_t childCount(OB5_Item item, std::uint16_t tid)
 {
     return static_cast<std::uint16_t>(OB5_getItemCount(item, tid));
+}
+
+// The little-endian bytes of a number as the engine stores it.
+template <class T>
+std::vector<std::uint8_t> bytesOf(T number)
+{
+    std::vector<std::uint8_t> bytes(sizeof(number));
+    std::memcpy(bytes.data(), &number, sizeof(number));
+    return bytes;
 }
 
 // Unnamed identifiers that still have a value type: 6034 holds one byte, 8100 two.
@@ -216,10 +226,43 @@ TEST_F(StorageXmlTest, ValueTextsByValueType)
         {VID_BITMASK_64, L"18446744073709551615", std::vector<std::uint8_t>(8, 0xFF), nullptr},
         {VID_MULTIPLIER, L"3.14159265", {0xF1, 0xD4, 0xC8, 0x53, 0xFB, 0x21, 0x09, 0x40}, L"3.14159"},
         {VID_MULTIPLIER, L"1e300", {0x9C, 0x75, 0x00, 0x88, 0x3C, 0xE4, 0x37, 0x7E}, L"1e+300"},
+        // Six significant digits, fixed or exponent form as a stream chooses.
+        {VID_MULTIPLIER, L"0.00001", bytesOf(0.00001), L"1e-05"},
+        {VID_MULTIPLIER, L"0.0001", bytesOf(0.0001), nullptr},
+        {VID_MULTIPLIER, L"123456789", bytesOf(123456789.0), L"1.23457e+08"},
+        {VID_MULTIPLIER, L"999999", bytesOf(999999.0), nullptr},
+        {VID_MULTIPLIER, L"1000000", bytesOf(1000000.0), L"1e+06"},
+        {VID_MULTIPLIER, L"-2.5", bytesOf(-2.5), nullptr},
+        {VID_MULTIPLIER, L"-0", bytesOf(-0.0), nullptr},
         {VID_NAME, L"\u00e9", {0xC3, 0xA9, 0}, nullptr},
         {VID_VERSION, L"1.2", {'1', '.', '2', 0, 0}, nullptr},
         {VID_VERSION, L"2.34567", {'2', '.', '3', '4', '5'}, L"2.345"},
         {VID_VERSION, L"\u00e9\u20ac\u4e00", {0xE9, 0x80, '?', 0, 0}, L"\u00e9\u20ac?"},
+        {VID_VERSION, L"", {0, 0, 0, 0, 0}, nullptr},
+        // Every spelling of a boolean, and the identifiers typed boolean one by one.
+        {VID_RZ10_MOD_MAP, L"true", {1}, L"1"},
+        {VID_RZ10_MOD_MAP, L"t", {1}, L"1"},
+        {VID_RZ10_MOD_MAP, L"y", {1}, L"1"},
+        {VID_RZ10_MOD_MAP, L"false", {0}, L"0"},
+        {VID_RZ10_MOD_MAP, L"no", {0}, L"0"},
+        {VID_RZ10_MOD_MAP, L"n", {0}, L"0"},
+        {VID_RZ10_MOD_MAP, L"-3", {1}, L"1"},
+        // The blocks typed as a whole.
+        {VID_DECIMAL_PLACES, L"256", {0}, L"0"},
+        {VID_REF_INDEX, L"65537", {1, 0}, L"1"},
+        {VID_CONVERSION_REF, L"-1", {0xFF, 0xFF, 0xFF, 0xFF}, L"4294967295"},
+        {VID_DURATION, L"0.5", bytesOf(0.5), nullptr},
+        {VID_REAL_VALUE_64, L"42", bytesOf<std::uint64_t>(42), nullptr},
+        // A short text by name, yet typed as a 32-bit number.
+        {VID_FIN_FILE, L"7", {7, 0, 0, 0}, nullptr},
+        // Dates are reals.
+        {VID_CREATE_DATE, L"45123.5", bytesOf(45123.5), nullptr},
+        {1500, L"-0.25", bytesOf(-0.25), nullptr},
+        // The one real-typed value among the 64-bit numbers holds an integer too.
+        {VID_SELF_TEST_DELAY, L"1152921504606846977", bytesOf<std::uint64_t>((1ull << 60) + 1), nullptr},
+        // Long texts.
+        {VID_LONG_VARSTR, L"two\nlines", {'t', 'w', 'o', '\n', 'l', 'i', 'n', 'e', 's', 0}, nullptr},
+        {VID_COMMENT, L"\u20ac", {0xE2, 0x82, 0xAC, 0}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -396,11 +439,17 @@ TEST_F(StorageXmlTest, TextThatDoesNotParseAddsNothing)
         L"<SCALAR NAME=\"A\"/><!--",
     };
     for (const wchar_t* document : documents) {
-        Obsidia5::Session session;
-        const OB5_Item target = OB5_getRoot(session.handle());
-        EXPECT_THROW(ObsidiaXmlImport::parse(target, kelm::String(document)), kelm::DomXmlException) << document;
-        EXPECT_TRUE(Obsidia5::getTypeList(target).empty()) << document;
-        EXPECT_TRUE(Obsidia5::getValueList(target).empty()) << document;
+        for (const bool asBytes : {false, true}) {
+            Obsidia5::Session session;
+            const OB5_Item target = OB5_getRoot(session.handle());
+            std::istringstream bytes(kelm::String(document).toUtf8());
+            EXPECT_THROW(asBytes ? ObsidiaXmlImport::parse(target, bytes)
+                                 : ObsidiaXmlImport::parse(target, kelm::String(document)),
+                         kelm::DomXmlException)
+                << document;
+            EXPECT_TRUE(Obsidia5::getTypeList(target).empty()) << document;
+            EXPECT_TRUE(Obsidia5::getValueList(target).empty()) << document;
+        }
     }
 }
 
@@ -456,4 +505,257 @@ TEST_F(StorageXmlTest, StoresFarDeeperThanTheReaderTakesFailCleanly)
     Obsidia5::Session session;
     EXPECT_THROW(ObsidiaXmlImport::parse(OB5_getRoot(session.handle()), kelm::String(text)), kelm::DomXmlException);
     EXPECT_TRUE(Obsidia5::getTypeList(OB5_getRoot(session.handle())).empty());
+}
+
+TEST_F(StorageXmlTest, NumbersAreReadAtTheirOwnWidth)
+{
+    const OB5_Item item = addChild(root(), TID_SCALAR);
+    struct Case
+    {
+        std::uint16_t vid;
+        std::vector<std::uint8_t> stored;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        // Wider than the value type: its first bytes.
+        {VID_GAIN, {5, 1}, L"5"},
+        {VID_BITMASK, {1, 2, 3}, L"513"},
+        {VID_LONG_BITMASK, {1, 0, 0, 0, 9}, L"1"},
+        {VID_BITMASK_64, {2, 0, 0, 0, 0, 0, 0, 0, 7}, L"2"},
+        {VID_DEMO, {2, 0}, L"1"},
+        // Narrower: no number at all.
+        {VID_BITMASK, {1}, L"0"},
+        {VID_LONG_BITMASK, {1, 2}, L"0"},
+        {VID_BITMASK_64, {1, 2, 3, 4}, L"0"},
+        {VID_CREATE_DATE, {0, 0, 0, 0, 0, 0, 0xF0}, L"0"},
+        // The version: up to its first NUL, however long it is stored.
+        {VID_VERSION, {'1', '.', '2', '3', '4', '5', 0, '9'}, L"1.2345"},
+        {VID_VERSION, {'7'}, L"7"},
+        // A data block has no text form of its own.
+        {VID_DATA, {0, 1, 2}, L""},
+    };
+    for (const Case& c : cases) {
+        setBytes(item, c.vid, c.stored);
+        EXPECT_EQ(valueToText(item, c.vid), c.text) << c.vid;
+    }
+}
+
+TEST_F(StorageXmlTest, EveryIdentifierReadsBackFromItsShortName)
+{
+    for (std::uint32_t id = 0; id <= 0xFFFF; ++id) {
+        const auto number = static_cast<std::uint16_t>(id);
+        ASSERT_EQ(tidFromShortName(shortTidName(number)), number) << shortTidName(number);
+        ASSERT_EQ(vidFromShortName(shortVidName(number)), number) << shortVidName(number);
+    }
+
+    struct Case
+    {
+        std::uint16_t id;
+        const wchar_t* tidName;
+        const wchar_t* vidName;
+    };
+    const Case names[] = {
+        {0, L"EQUIP_NONE", L"_0"},
+        {33, L"EQUIP_FQN_LOGGER", L"_33"},
+        {34, L"_34", L"_34"},
+        {99, L"_99", L"_99"},
+        {303, L"FEATURE", L"_303"},
+        {304, L"_304", L"_304"},
+        {999, L"_999", L"_999"},
+        {1003, L"_1003", L"VERSION"},
+        {6048, L"_6048", L"LINE_HEIGHT"},
+        {10030, L"_10030", L"CAN_DATA_TYPE"},
+        {13531, L"_13531", L"LED_GROUP_MASK_3"},
+        {65535, L"_65535", L"_65535"},
+    };
+    for (const Case& c : names) {
+        EXPECT_EQ(shortTidName(c.id), c.tidName) << c.id;
+        EXPECT_EQ(shortVidName(c.id), c.vidName) << c.id;
+    }
+
+    // Second names of shared numbers; numbers past 16 bits keep their low bits.
+    struct Lookup
+    {
+        const wchar_t* name;
+        std::uint16_t vid;
+    };
+    const Lookup lookups[] = {
+        {L"COMCODE_EX", 10030}, {L"CAN_DATA_TYPE", 10030}, {L"_0", 0},    {L"_65536", 0},
+        {L"_65537", 1},         {L"_4294967297", 1},      {L"Name", 0}, {L"NAME ", 0},
+    };
+    for (const Lookup& l : lookups)
+        EXPECT_EQ(vidFromShortName(l.name), l.vid) << l.name;
+    EXPECT_EQ(tidFromShortName(L"_65637"), TID_SCALAR);
+}
+
+TEST_F(StorageXmlTest, DocumentLayoutNestsOneTabPerLevel)
+{
+    // An empty root.
+    EXPECT_EQ(ObsidiaXmlExport::write(root()), kelm::String(Declaration) + L"<obsidia/>\n");
+
+    const OB5_Item channel = addChild(root(), TID_OUTPUT);
+    const OB5_Item sensor = addChild(channel, TID_FUNCTION);
+    setText(sensor, VID_NAME, L"f");
+    setNumber<double>(addChild(sensor, TID_FT_IOPAIR), VID_FTI_DOUBLE, 1.5);
+    addChild(root(), UnnamedTid);
+    EXPECT_EQ(ObsidiaXmlExport::write(root()), kelm::String(Declaration) +
+                                                   L"<obsidia>\n"
+                                                   L"\t<OUTPUT>\n"
+                                                   L"\t\t<FUNCTION NAME=\"f\">\n"
+                                                   L"\t\t\t<FT_IOPAIR FTI_DOUBLE=\"1.5\"/>\n"
+                                                   L"\t\t</FUNCTION>\n"
+                                                   L"\t</OUTPUT>\n"
+                                                   L"\t<_5000/>\n"
+                                                   L"</obsidia>\n");
+    // An unnamed type stands at the top as itself.
+    EXPECT_EQ(ObsidiaXmlExport::write(OB5_getItem(root(), UnnamedTid, 0)), kelm::String(Declaration) + L"<_5000/>\n");
+}
+
+TEST_F(StorageXmlTest, OnlyElementsCarryContent)
+{
+    const OB5_Item copy = readBack(L"<?xml version=\"1.0\"?>\n<!-- before -->\n<obsidia>stray<!-- c -->"
+                                   L"<![CDATA[<SCALAR/>]]>\n\t<SCALAR NAME=\"a\"/>tail</obsidia>"
+                                   L"<!-- after -->");
+    EXPECT_TRUE(Obsidia5::getValueList(copy).empty());
+    EXPECT_EQ(Obsidia5::getTypeList(copy), std::vector<std::uint16_t>{TID_SCALAR});
+    EXPECT_EQ(childCount(copy, TID_SCALAR), 1);
+}
+
+TEST_F(StorageXmlTest, MoreRefusedNamesAndValues)
+{
+    struct Case
+    {
+        const wchar_t* document;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        // The root's name counts only at the top, and only in its own spelling.
+        {L"<obsidia><obsidia/></obsidia>", L"Unrecognised type ID: obsidia"},
+        {L"<Obsidia/>", L"Unrecognised type ID: Obsidia"},
+        {L"<obsidia><_0/></obsidia>", L"Unrecognised type ID: _0"},
+        {L"<obsidia><_65536/></obsidia>", L"Unrecognised type ID: _65536"},
+        {L"<obsidia><TID_SCALAR/></obsidia>", L"Unrecognised type ID: TID_SCALAR"},
+        {L"<obsidia><SCALAR><v:>1</v:></SCALAR></obsidia>", L"Unrecognised value ID: "},
+        {L"<obsidia><SCALAR VID_NAME=\"x\"/></obsidia>", L"Unrecognised value ID: VID_NAME"},
+        // A data block is no attribute.
+        {L"<obsidia><SCALAR DATA=\"AAEC\"/></obsidia>", L"Type conversion error"},
+        {L"<obsidia><SCALAR><v:DATA>AAEC</v:DATA></SCALAR></obsidia>", L"Type conversion error"},
+        {L"<obsidia><SCALAR MULTIPLIER=\"one\"/></obsidia>", L"Type conversion error"},
+        {L"<obsidia><SCALAR BITMASK_64=\"lots\"/></obsidia>", L"Type conversion error"},
+        {L"<obsidia><SCALAR CREATE_DATE=\"\"/></obsidia>", L"Type conversion error"},
+    };
+    for (const Case& c : cases) {
+        Obsidia5::Session session;
+        EXPECT_EQ(thrownMessage([&] { ObsidiaXmlImport::parse(OB5_getRoot(session.handle()), kelm::String(c.document)); }),
+                  c.message)
+            << c.document;
+    }
+}
+
+TEST_F(StorageXmlTest, AnErrorDeepInTheTreeKeepsAllThatWasReadBeforeIt)
+{
+    EXPECT_EQ(thrownMessage([&] {
+                  readBack(L"<obsidia NAME=\"r\"><SCALAR NAME=\"A\"><GROUP GAIN=\"1\"/>"
+                           L"<GROUP NAME=\"g\" GAIN=\"x\" UNITS=\"m\"><GROUP/></GROUP><GROUP/></SCALAR>"
+                           L"<SCALAR NAME=\"B\"/></obsidia>");
+              }),
+              L"Type conversion error");
+    const OB5_Item copy = OB5_getRoot(m_copy.handle());
+    EXPECT_EQ(Obsidia5::getUtf8String(copy, VID_NAME), L"r");
+    ASSERT_EQ(childCount(copy, TID_SCALAR), 1);
+    const OB5_Item sensor = OB5_getItem(copy, TID_SCALAR, 0);
+    EXPECT_EQ(Obsidia5::getUtf8String(sensor, VID_NAME), L"A");
+    ASSERT_EQ(childCount(sensor, TID_GROUP), 2);
+    EXPECT_EQ(storedBytes(OB5_getItem(sensor, TID_GROUP, 0), VID_GAIN), std::vector<std::uint8_t>{1});
+    // The failing item keeps the values before the bad one and nothing after it.
+    const OB5_Item failed = OB5_getItem(sensor, TID_GROUP, 1);
+    EXPECT_EQ(Obsidia5::getValueList(failed), std::vector<std::uint16_t>{VID_NAME});
+    EXPECT_TRUE(Obsidia5::getTypeList(failed).empty());
+}
+
+TEST_F(StorageXmlTest, ItemsThatCannotTakeChildrenRefuseThem)
+{
+    const OB5_Item gone = detachedItem(root());
+    EXPECT_EQ(thrownMessage([&] { ObsidiaXmlImport::parse(gone, kelm::String(L"<SCALAR NAME=\"A\"/>")); }),
+              L"Failed to insert item.");
+    EXPECT_EQ(thrownMessage([&] {
+                  ObsidiaXmlImport::parse(gone, kelm::String(L"<obsidia NAME=\"x\"><GROUP/></obsidia>"));
+              }),
+              L"Failed to insert item.");
+    EXPECT_TRUE(Obsidia5::getTypeList(root()).empty());
+}
+
+TEST_F(StorageXmlTest, LargeDataBlocksTravelWhole)
+{
+    std::vector<std::uint8_t> block(1 << 20);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : block) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    const OB5_Item sensor = addChild(root(), TID_BITMAP);
+    insertData(sensor, block);
+    std::ostringstream bytes;
+    ObsidiaXmlExport::write(root(), bytes);
+    std::istringstream in(bytes.str());
+    ObsidiaXmlImport::parse(OB5_getRoot(m_copy.handle()), in);
+    const OB5_Item copy = OB5_getItem(OB5_getRoot(m_copy.handle()), TID_BITMAP, 0);
+    EXPECT_EQ(storedBytes(copy, VID_DATA), block);
+    EXPECT_EQ(storedBytes(copy, VID_DATA_SIZE), bytesOf<std::uint32_t>(1 << 20));
+
+    // The same length with one bad character at the end stores no block.
+    std::wstring bad(4 << 18, L'A');
+    bad.back() = L'!';
+    Obsidia5::Session session;
+    EXPECT_EQ(thrownMessage([&] {
+                  ObsidiaXmlImport::parse(OB5_getRoot(session.handle()),
+                                          kelm::String(L"<BITMAP NAME=\"b\"><v:data><![CDATA[" + bad + L"]]></v:data></BITMAP>"));
+              }),
+              L"bad Base64 sequence");
+    const OB5_Item kept = OB5_getItem(OB5_getRoot(session.handle()), TID_BITMAP, 0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(Obsidia5::getValueList(kept), std::vector<std::uint16_t>{VID_NAME});
+}
+
+TEST_F(StorageXmlTest, EveryCharacterOfATextAndEveryVersionByteTravels)
+{
+    // Every character a text can hold but NUL, a few at a time.
+    std::vector<std::wstring> texts;
+    for (wchar_t ch = 1; ch < 0x800; ch += 0x80) {
+        std::wstring text;
+        for (wchar_t c = ch; c < ch + 0x80; ++c)
+            text += c;
+        texts.push_back(text);
+    }
+    texts.push_back(L" ");
+    texts.push_back(L"  leading and trailing  ");
+    texts.push_back(L"\uFFFD\uFFFF\uFFFE\U0010FFFF");
+    // Every byte of the code page a version holds.
+    std::vector<std::vector<std::uint8_t>> versions;
+    for (unsigned byte = 1; byte < 256; byte += 5) {
+        std::vector<std::uint8_t> version;
+        for (unsigned b = byte; b < byte + 5 && b < 256; ++b)
+            version.push_back(static_cast<std::uint8_t>(b));
+        version.resize(5, 0);
+        versions.push_back(version);
+    }
+
+    for (const std::wstring& text : texts)
+        setText(addChild(root(), TID_SCALAR), VID_NAME, text.c_str());
+    for (const std::vector<std::uint8_t>& version : versions)
+        setBytes(addChild(root(), TID_GROUP), VID_VERSION, version);
+    const OB5_Item copy = readBack(ObsidiaXmlExport::write(root()));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::wstring text;
+        Obsidia5::getUtf16(OB5_getItem(copy, TID_SCALAR, static_cast<std::int32_t>(i)), VID_NAME, text);
+        EXPECT_EQ(text, texts[i]) << i;
+    }
+    for (std::size_t i = 0; i < versions.size(); ++i)
+        EXPECT_EQ(storedBytes(OB5_getItem(copy, TID_GROUP, static_cast<std::int32_t>(i)), VID_VERSION), versions[i]) << i;
+}
+
+TEST_F(StorageXmlTest, DecodedTextIgnoresTheEncodingItsDeclarationNames)
+{
+    readBack(L"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><obsidia NAME=\"\u00b0\u20ac\"/>");
+    EXPECT_EQ(Obsidia5::getUtf8String(OB5_getRoot(m_copy.handle()), VID_NAME), L"\u00b0\u20ac");
 }
