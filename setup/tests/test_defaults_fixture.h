@@ -69,10 +69,16 @@ inline std::int32_t countNamed(OB5_Item parent, std::uint16_t typeId, const std:
     return count;
 }
 
+// The first reference record of the id; null without one.
+inline OB5_Item referenceRecord(OB5_Item item, std::uint16_t referenceId)
+{
+    return OB5_findShallow(item, TID_REFERENCE, VID_RID, &referenceId);
+}
+
 // The name the reference record of the id holds; empty without one.
 inline std::string referenceName(OB5_Item item, std::uint16_t referenceId)
 {
-    const OB5_Item record = OB5_findShallow(item, TID_REFERENCE, VID_RID, &referenceId);
+    const OB5_Item record = referenceRecord(item, referenceId);
     return record ? nameOf(record) : std::string();
 }
 
