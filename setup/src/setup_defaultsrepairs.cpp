@@ -30,7 +30,8 @@ bool mayPrecedeGaugeKind(std::uint16_t vid)
 void putGaugeKindFirst(OB5_Item gauge, const std::vector<std::uint16_t>& vids)
 {
     std::vector<std::uint16_t> order{VID_GAUGE};
-    std::copy_if(vids.begin(), vids.end(), std::back_inserter(order), [](std::uint16_t vid) { return vid != VID_GAUGE; });
+    std::copy_if(vids.begin(), vids.end(), std::back_inserter(order),
+                 [](std::uint16_t vid) { return vid != VID_GAUGE; });
 
     const Obsidia5::Session scratch;
     const OB5_Item copy = Obsidia5::appendItem(OB5_getRoot(scratch.handle()), TID_GAUGE);

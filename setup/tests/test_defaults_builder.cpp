@@ -222,8 +222,8 @@ TEST_F(DefaultsTest, ChangedScalingIsUpdatedAndReportedOnce)
         builder.ensureDefaults();
     }
     EXPECT_THAT(infoTexts(checks), ElementsAre("Updated predefined scaling Oil Pressure"));
-    const OB5_Item scalar =
-        OB5_findShallowUtf8(OB5_getItem(OB5_getRoot(opened.handle()), SetupTypeId, 0), TID_SCALAR, VID_NAME, "Oil Pressure");
+    const OB5_Item openedSetup = OB5_getItem(OB5_getRoot(opened.handle()), SetupTypeId, 0);
+    const OB5_Item scalar = OB5_findShallowUtf8(openedSetup, TID_SCALAR, VID_NAME, "Oil Pressure");
     EXPECT_EQ(number<double>(scalar, VID_MULTIPLIER), 0.2);
 
     // Without a check model nothing is reported, and the change is made all the same.

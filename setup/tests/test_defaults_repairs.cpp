@@ -71,10 +71,12 @@ TEST_F(RepairsTest, GaugeKindIsPutFirstWhenAnotherValuePrecedesIt)
         std::vector<std::uint16_t> stored;
         std::vector<std::uint16_t> after;
     } cases[] = {
-        {"name and rate first", {VID_NAME, VID_REL_RATE, VID_GAUGE, VID_POSX}, {VID_NAME, VID_REL_RATE, VID_GAUGE, VID_POSX}},
+        {"name and rate first", {VID_NAME, VID_REL_RATE, VID_GAUGE, VID_POSX},
+         {VID_NAME, VID_REL_RATE, VID_GAUGE, VID_POSX}},
         {"kind first", {VID_GAUGE, VID_POSX, VID_NAME}, {VID_GAUGE, VID_POSX, VID_NAME}},
         {"position first", {VID_POSX, VID_NAME, VID_GAUGE, VID_POSY}, {VID_GAUGE, VID_POSX, VID_NAME, VID_POSY}},
-        {"after the name", {VID_NAME, VID_POSY, VID_REL_RATE, VID_GAUGE}, {VID_GAUGE, VID_NAME, VID_POSY, VID_REL_RATE}},
+        {"after the name", {VID_NAME, VID_POSY, VID_REL_RATE, VID_GAUGE},
+         {VID_GAUGE, VID_NAME, VID_POSY, VID_REL_RATE}},
         {"no kind", {VID_POSX, VID_NAME}, {VID_POSX, VID_NAME}},
     };
     std::vector<OB5_Item> gauges;

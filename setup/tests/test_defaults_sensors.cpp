@@ -78,8 +78,9 @@ TEST_F(DefaultsTest, ThermocoupleChannels)
     std::vector<std::string> tokens;
     for (std::int32_t i = 0; i < 11; ++i) {
         const OB5_Item token = OB5_getItem(program, TID_GROUP, i);
-        tokens.push_back(OB5_valueHandle(token, VID_DOUBLE) ? std::to_string(number<double>(token, VID_DOUBLE))
-                                                            : std::to_string(number<std::uint16_t>(token, VID_OPERATOR)));
+        const bool isNumber = OB5_valueHandle(token, VID_DOUBLE) != nullptr;
+        tokens.push_back(isNumber ? std::to_string(number<double>(token, VID_DOUBLE))
+                                  : std::to_string(number<std::uint16_t>(token, VID_OPERATOR)));
     }
     EXPECT_THAT(tokens, ElementsAre("5", "5", "0", "2", "327.000000", "6", "3", "0.206250", "6", "1", "0"));
 

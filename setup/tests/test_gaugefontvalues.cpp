@@ -151,12 +151,15 @@ TEST_F(GaugeFontValuesTest, ValuesNotStoredAreRemoved)
         std::vector<std::uint16_t> left;
         std::map<std::uint16_t, std::vector<std::uint8_t>> bytes;
     } cases[] = {
-        {"default bitmap font", [](GaugeFont& f) { f = GaugeFont(L"Arial", 14); }, {VID_FONT, VID_FONT_POINT_SIZE}, {{VID_FONT_POINT_SIZE, {14, 0}}}},
+        {"default bitmap font", [](GaugeFont& f) { f = GaugeFont(L"Arial", 14); },
+         {VID_FONT, VID_FONT_POINT_SIZE}, {{VID_FONT_POINT_SIZE, {14, 0}}}},
         {"legacy mapping off", [](GaugeFont& f) { f = GaugeFont(L"Arial", 14); f.useLogFont = false; },
          {VID_FONT, VID_FONT_POINT_SIZE, VID_FONT_USE_LOGFONT}, {{VID_FONT_USE_LOGFONT, {0}}}},
-        {"anti-aliasing off", [](GaugeFont& f) { f = GaugeFont(L"Arial", 14); f.antiAliasing = GaugeFont::AntiAliasingOff; },
+        {"anti-aliasing off",
+         [](GaugeFont& f) { f = GaugeFont(L"Arial", 14); f.antiAliasing = GaugeFont::AntiAliasingOff; },
          {VID_FONT, VID_FONT_POINT_SIZE, VID_ENABLE_AA_FONT}, {{VID_ENABLE_AA_FONT, {0}}}},
-        {"anti-aliasing on", [](GaugeFont& f) { f = GaugeFont(L"Arial", 14); f.antiAliasing = GaugeFont::AntiAliasingOn; },
+        {"anti-aliasing on",
+         [](GaugeFont& f) { f = GaugeFont(L"Arial", 14); f.antiAliasing = GaugeFont::AntiAliasingOn; },
          {VID_FONT, VID_FONT_POINT_SIZE, VID_ENABLE_AA_FONT}, {{VID_ENABLE_AA_FONT, {1}}}},
         {"vector flag cleared", [](GaugeFont& f) { f.embedded = false; },
          {VID_FONT, VID_FONT_POINT_SIZE, VID_FONT_STYLE, VID_FONT_OFFSET_X, VID_FONT_OFFSET_Y, VID_FONT_CROP_X,

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <vector>
 
@@ -23,6 +22,32 @@ std::vector<std::uint8_t> bytesOf(double value)
     return bytes;
 }
 
+enum class Writer
+{
+    Byte,
+    Flag,
+    U16,
+    U32,
+    Double,
+};
+
+bool write(Writer writer, OB5_Item item, std::uint16_t vid, double value)
+{
+    switch (writer) {
+    case Writer::Byte:
+        return Obsidia5::setByteIfChanged(item, vid, static_cast<std::uint8_t>(value));
+    case Writer::Flag:
+        return Obsidia5::setFlagIfChanged(item, vid, value != 0);
+    case Writer::U16:
+        return Obsidia5::setU16IfChanged(item, vid, static_cast<std::uint16_t>(value));
+    case Writer::U32:
+        return Obsidia5::setU32IfChanged(item, vid, static_cast<std::uint32_t>(value));
+    case Writer::Double:
+        return Obsidia5::setDoubleIfChanged(item, vid, value);
+    }
+    return false;
+}
+
 } // namespace
 
 class ItemWritesTest : public StoreTest
@@ -33,42 +58,42 @@ protected:
 
 TEST_F(ItemWritesTest, WritesOnlyWhatIsAbsentOrDifferent)
 {
-    using Write = std::function<bool(OB5_Item)>;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case
     {
         const char* what;
+        Writer writer;
         std::uint16_t vid;
         std::vector<std::uint8_t> before;   // empty: absent
-        Write write;
+        double value;
         bool wrote;
         std::vector<std::uint8_t> after;
     } cases[] = {
-        {"byte absent", VID_PREDEFINED, {}, [](OB5_Item i) { return Obsidia5::setByteIfChanged(i, VID_PREDEFINED, 1); }, true, {1}},
-        {"byte equal", VID_PREDEFINED, {1}, [](OB5_Item i) { return Obsidia5::setByteIfChanged(i, VID_PREDEFINED, 1); }, false, {1}},
-        {"byte differs", VID_PREDEFINED, {0}, [](OB5_Item i) { return Obsidia5::setByteIfChanged(i, VID_PREDEFINED, 7); }, true, {7}},
-        {"flag set", VID_SIGNED, {0}, [](OB5_Item i) { return Obsidia5::setFlagIfChanged(i, VID_SIGNED, true); }, true, {1}},
-        {"flag equal", VID_SIGNED, {1}, [](OB5_Item i) { return Obsidia5::setFlagIfChanged(i, VID_SIGNED, true); }, false, {1}},
-        {"flag clear", VID_SIGNED, {}, [](OB5_Item i) { return Obsidia5::setFlagIfChanged(i, VID_SIGNED, false); }, true, {0}},
-        {"u16 differs", VID_IDNUM, {0x34, 0x12}, [](OB5_Item i) { return Obsidia5::setU16IfChanged(i, VID_IDNUM, 0x1235); }, true, {0x35, 0x12}},
+        {"byte absent", Writer::Byte, VID_PREDEFINED, {}, 1, true, {1}},
+        {"byte equal", Writer::Byte, VID_PREDEFINED, {1}, 1, false, {1}},
+        {"byte differs", Writer::Byte, VID_PREDEFINED, {0}, 7, true, {7}},
+        {"flag set", Writer::Flag, VID_SIGNED, {0}, 1, true, {1}},
+        {"flag equal", Writer::Flag, VID_SIGNED, {1}, 1, false, {1}},
+        {"flag clear", Writer::Flag, VID_SIGNED, {}, 0, true, {0}},
+        {"u16 differs", Writer::U16, VID_IDNUM, {0x34, 0x12}, 0x1235, true, {0x35, 0x12}},
         // Stored narrower than the width: not the value, so written at the full width.
-        {"u16 narrower", VID_IDNUM, {0x34}, [](OB5_Item i) { return Obsidia5::setU16IfChanged(i, VID_IDNUM, 0x34); }, true, {0x34, 0}},
+        {"u16 narrower", Writer::U16, VID_IDNUM, {0x34}, 0x34, true, {0x34, 0}},
         // Stored wider: its first bytes are the value, and the stored bytes stay untouched.
-        {"u16 wider", VID_IDNUM, {0x34, 0x12, 0xAA, 0xBB}, [](OB5_Item i) { return Obsidia5::setU16IfChanged(i, VID_IDNUM, 0x1234); }, false, {0x34, 0x12, 0xAA, 0xBB}},
-        {"u32 equal", VID_EXT_CAN_CODE, {1, 24, 0, 0}, [](OB5_Item i) { return Obsidia5::setU32IfChanged(i, VID_EXT_CAN_CODE, 6145); }, false, {1, 24, 0, 0}},
-        {"u32 absent", VID_EXT_CAN_CODE, {}, [](OB5_Item i) { return Obsidia5::setU32IfChanged(i, VID_EXT_CAN_CODE, 6145); }, true, {1, 24, 0, 0}},
-        {"double equal", VID_MULTIPLIER, bytesOf(0.5), [](OB5_Item i) { return Obsidia5::setDoubleIfChanged(i, VID_MULTIPLIER, 0.5); }, false, bytesOf(0.5)},
-        {"double differs", VID_MULTIPLIER, bytesOf(0.5), [](OB5_Item i) { return Obsidia5::setDoubleIfChanged(i, VID_MULTIPLIER, 0.25); }, true, bytesOf(0.25)},
+        {"u16 wider", Writer::U16, VID_IDNUM, {0x34, 0x12, 0xAA, 0xBB}, 0x1234, false, {0x34, 0x12, 0xAA, 0xBB}},
+        {"u32 equal", Writer::U32, VID_EXT_CAN_CODE, {1, 24, 0, 0}, 6145, false, {1, 24, 0, 0}},
+        {"u32 absent", Writer::U32, VID_EXT_CAN_CODE, {}, 6145, true, {1, 24, 0, 0}},
+        {"double equal", Writer::Double, VID_MULTIPLIER, bytesOf(0.5), 0.5, false, bytesOf(0.5)},
+        {"double differs", Writer::Double, VID_MULTIPLIER, bytesOf(0.5), 0.25, true, bytesOf(0.25)},
         // Equal as numbers, different bytes: the stored zero stays.
-        {"double signed zero", VID_MULTIPLIER, bytesOf(-0.0), [](OB5_Item i) { return Obsidia5::setDoubleIfChanged(i, VID_MULTIPLIER, 0.0); }, false, bytesOf(-0.0)},
+        {"double signed zero", Writer::Double, VID_MULTIPLIER, bytesOf(-0.0), 0.0, false, bytesOf(-0.0)},
         // A NaN is equal to nothing, itself included.
-        {"double NaN", VID_MULTIPLIER, bytesOf(nan), [nan](OB5_Item i) { return Obsidia5::setDoubleIfChanged(i, VID_MULTIPLIER, nan); }, true, bytesOf(nan)},
+        {"double NaN", Writer::Double, VID_MULTIPLIER, bytesOf(nan), nan, true, bytesOf(nan)},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(OB5_deleteValue(item, c.vid), OB5_OK);
         if (!c.before.empty())
             setBytes(item, c.vid, c.before);
-        EXPECT_EQ(c.write(item), c.wrote) << c.what;
+        EXPECT_EQ(write(c.writer, item, c.vid, c.value), c.wrote) << c.what;
         EXPECT_EQ(storedBytes(item, c.vid), c.after) << c.what;
     }
 }
@@ -76,11 +101,8 @@ TEST_F(ItemWritesTest, WritesOnlyWhatIsAbsentOrDifferent)
 TEST_F(ItemWritesTest, NullAndDetachedItemsTakeNothing)
 {
     for (OB5_Item bad : {OB5_Item{nullptr}, detachedItem(root())}) {
-        EXPECT_FALSE(Obsidia5::setByteIfChanged(bad, VID_PREDEFINED, 1));
-        EXPECT_FALSE(Obsidia5::setFlagIfChanged(bad, VID_SIGNED, true));
-        EXPECT_FALSE(Obsidia5::setU16IfChanged(bad, VID_IDNUM, 1));
-        EXPECT_FALSE(Obsidia5::setU32IfChanged(bad, VID_EXT_CAN_CODE, 1));
-        EXPECT_FALSE(Obsidia5::setDoubleIfChanged(bad, VID_MULTIPLIER, 1.0));
+        for (const Writer writer : {Writer::Byte, Writer::Flag, Writer::U16, Writer::U32, Writer::Double})
+            EXPECT_FALSE(write(writer, bad, VID_IDNUM, 1)) << static_cast<int>(writer);
     }
 }
 
