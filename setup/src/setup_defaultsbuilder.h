@@ -9,10 +9,10 @@
 // written only when absent or different, and every search treats a detached item as missing.
 //
 // A builder lives for one call sequence on the caller's stack. Storage results are not
-// checked: an append that fails yields no item and the writes that follow go nowhere. The
-// only failure that leaves the builder is kelm::narrow_cast_error, for an analogue number of
-// an internal input that does not fit in 8 bits, and kelm::InternalException for a display
-// definition whose function table lists differ in length.
+// checked: an append that fails yields no item and the writes that follow go nowhere. Two
+// faults of the display definition leave the builder, with the storage as far as the pass
+// got: kelm::narrow_cast_error for an internal input whose analogue number does not fit in
+// 8 bits, and kelm::InternalException for function table lists of different lengths.
 #pragma once
 
 #include "setup_displaydefinition.h"
