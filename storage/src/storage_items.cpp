@@ -56,11 +56,65 @@ std::int32_t childCount(OB5_Item item, std::uint16_t typeId)
     return std::max(OB5_getItemCount(item, typeId), 0);
 }
 
+template <class T>
+bool setIfChanged(OB5_Item item, std::uint16_t vid, T value)
+{
+    T stored{};
+    if (getValueExact(item, vid, &stored, sizeof(T)) && stored == value)
+        return false;
+    return OB5_setValue(item, vid, &value, sizeof(T)) == OB5_OK;
+}
+
+template <class T>
+T getOr(OB5_Item item, std::uint16_t vid, T fallback, bool* found)
+{
+    T value{};
+    const bool read = getValueExact(item, vid, &value, sizeof(T));
+    if (found)
+        *found = read;
+    return read ? value : fallback;
+}
+
 } // namespace
 
 bool getValueExact(OB5_Item item, std::uint16_t vid, void* buffer, std::size_t size)
 {
     return size != 0 && OB5_getValue(item, vid, buffer, size) == size;
+}
+
+bool setByteIfChanged(OB5_Item item, std::uint16_t vid, std::uint8_t value)
+{
+    return setIfChanged(item, vid, value);
+}
+
+bool setFlagIfChanged(OB5_Item item, std::uint16_t vid, bool value)
+{
+    return setIfChanged(item, vid, static_cast<std::uint8_t>(value ? 1 : 0));
+}
+
+bool setU16IfChanged(OB5_Item item, std::uint16_t vid, std::uint16_t value)
+{
+    return setIfChanged(item, vid, value);
+}
+
+bool setU32IfChanged(OB5_Item item, std::uint16_t vid, std::uint32_t value)
+{
+    return setIfChanged(item, vid, value);
+}
+
+bool setDoubleIfChanged(OB5_Item item, std::uint16_t vid, double value)
+{
+    return setIfChanged(item, vid, value);
+}
+
+std::uint32_t getU32Or(OB5_Item item, std::uint16_t vid, std::uint32_t fallback, bool* found)
+{
+    return getOr(item, vid, fallback, found);
+}
+
+std::uint16_t getU16Or(OB5_Item item, std::uint16_t vid, std::uint16_t fallback)
+{
+    return getOr(item, vid, fallback, nullptr);
 }
 
 bool getUtf8(OB5_Item item, std::uint16_t vid, std::string& out)
@@ -202,6 +256,19 @@ ItemIterator ItemIterator::begin() const
     first.m_current = nullptr;
     first.next();
     return first;
+}
+
+void ItemIterator::erase()
+{
+    // m_index is the position after the current child: lowered by one it is the position the
+    // following child moves up to. Without a current child nothing was deleted, and lowering
+    // the position would visit the previous child again.
+    if (m_count == 0 || m_index <= 0 || !m_current)
+        return;
+    OB5_deleteItem(m_current);
+    --m_count;
+    --m_index;
+    m_current = m_index < m_count ? OB5_getItem(m_parent, m_typeId, m_index) : nullptr;
 }
 
 bool itemsEqualDeep(OB5_Item a, OB5_Item b)

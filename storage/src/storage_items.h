@@ -19,6 +19,20 @@ namespace Obsidia5 {
 // still have been written), one stored wider gives its first size bytes.
 bool getValueExact(OB5_Item item, std::uint16_t vid, void* buffer, std::size_t size);
 
+// Writes that leave an equal value alone, so that a pass repeated over its own result
+// changes nothing. Each reads the value at its width first and writes only when it is absent
+// or differs; the answer is whether it wrote (and the engine took it). Doubles compare as
+// numbers: a stored NaN never equals, so it is always rewritten.
+bool setByteIfChanged(OB5_Item item, std::uint16_t vid, std::uint8_t value);
+bool setFlagIfChanged(OB5_Item item, std::uint16_t vid, bool value);   // one byte, 1 or 0
+bool setU16IfChanged(OB5_Item item, std::uint16_t vid, std::uint16_t value);
+bool setU32IfChanged(OB5_Item item, std::uint16_t vid, std::uint32_t value);
+bool setDoubleIfChanged(OB5_Item item, std::uint16_t vid, double value);
+
+// The value when exactly its width was read, else the fallback; found tells which.
+std::uint32_t getU32Or(OB5_Item item, std::uint16_t vid, std::uint32_t fallback, bool* found = nullptr);
+std::uint16_t getU16Or(OB5_Item item, std::uint16_t vid, std::uint16_t fallback);
+
 // Texts. True when the value exists (also when it is empty), false with out empty when it
 // does not. The result is cut at its first NUL. VID_VERSION is never read as text: it throws
 // std::domain_error "getUtf8(VID_VERSION) not allowed" / "getUtf16(VID_VERSION) not allowed".
@@ -60,6 +74,10 @@ public:
     OB5_Item next();
     // A copy started from the first child and advanced once.
     ItemIterator begin() const;
+    // Deletes the current child; the one that followed it takes its place and is current
+    // (none after the last), and the next step visits it. Nothing happens without a current
+    // child (before the first step, after the end).
+    void erase();
 
     OB5_Item parent() const { return m_parent; }
     OB5_Item current() const { return m_current; }

@@ -38,6 +38,10 @@ struct GaugeFont
     // The fields in element order, as child elements of the current element.
     void serialize(Archive& archive);
 
+    // Every field equal, texts by length and characters; the fields are compared in their
+    // order, so face name, size and style decide first.
+    bool operator==(const GaugeFont& other) const = default;
+
     String name;
     std::uint16_t size = 0;
     std::uint32_t style = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -87,4 +88,40 @@ TEST(GaugeFont, ReadsBackAndRebuildsTheStyle)
     EXPECT_EQ(absent.antiAliasing, GaugeFont::AntiAliasingNotSet);
     EXPECT_EQ(absent.style, GaugeFont::Bold);
     EXPECT_TRUE(absent.useLogFont);
+}
+
+TEST(GaugeFont, EqualOnlyWhenEveryFieldIs)
+{
+    GaugeFont base(L"Arial", 14);
+    base.embeddedDisplayName = L"Arial Regular";
+    EXPECT_EQ(base, base);
+    EXPECT_EQ(GaugeFont(L"Arial", 14), GaugeFont(L"Arial", 14));
+
+    // Each row changes one field and nothing else.
+    const std::function<void(GaugeFont&)> changes[] = {
+        [](GaugeFont& f) { f.name = L"arial"; },
+        [](GaugeFont& f) { f.name = L"Arial "; },
+        [](GaugeFont& f) { f.size = 15; },
+        [](GaugeFont& f) { f.style = GaugeFont::Underline; },
+        [](GaugeFont& f) { f.offsetX = -1; },
+        [](GaugeFont& f) { f.offsetY = 1; },
+        [](GaugeFont& f) { f.cropX = 3; },
+        [](GaugeFont& f) { f.cropY = 4; },
+        [](GaugeFont& f) { f.grayThreshold = 128; },
+        [](GaugeFont& f) { f.useLogFont = false; },
+        [](GaugeFont& f) { f.useClearType = true; },
+        [](GaugeFont& f) { f.embedded = true; },
+        [](GaugeFont& f) { f.antiAliasing = GaugeFont::AntiAliasingOn; },
+        [](GaugeFont& f) { f.embeddedDisplayName = L"Arial Regula"; },
+        [](GaugeFont& f) { f.embeddedRefIndex = 1; },
+        [](GaugeFont& f) { f.freetypeFaceIndex = 2; },
+    };
+    int row = 0;
+    for (const auto& change : changes) {
+        GaugeFont other = base;
+        change(other);
+        EXPECT_FALSE(other == base) << row;
+        EXPECT_NE(base, other) << row;
+        ++row;
+    }
 }
