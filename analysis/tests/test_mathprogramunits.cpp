@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using kelm::String;
 using kelm::units::ConversionPair;
 using kelm::units::UnitID;
@@ -248,4 +250,12 @@ TEST_F(MathUnits, LayeredValuesKeepAUnitOnlyWhereEveryLayerAgrees)
         EXPECT_EQ(scale.layerFactors()->at(0).m, c.first) << c.text;
         EXPECT_EQ(scale.layerFactors()->at(1).m, c.second) << c.text;
     }
+
+    // A literal given a unit has it in every layer, and converts from it in every layer.
+    const auto literal = compile(L"(layer(2) 0) + (5)[km/h] [m/s]", layers);
+    const auto perLayer = std::find_if(literal->instructions().begin(), literal->instructions().end(),
+                                       [](const MathInstruction& i) { return i.code() == MathCode::ScaleUnitsPerLayer; });
+    ASSERT_NE(perLayer, literal->instructions().end());
+    EXPECT_EQ(perLayer->layerFactors()->at(0).m, pairOf(L"km/h", L"m/s").m);
+    EXPECT_EQ(perLayer->layerFactors()->at(1).m, pairOf(L"km/h", L"m/s").m);
 }
