@@ -577,6 +577,13 @@ TEST_F(MathBinding, CallsAndLayerBlocksSetTheProgramsNeeds)
     const auto program = compile(L"'a' + (layer(1) 'a')");
     EXPECT_EQ(program->instructions()[0].code(), MathCode::PushCursor);
     EXPECT_EQ(program->instructions()[3].code(), MathCode::PushChannel);
+
+    // Only alignment 1 aligns by distance.
+    for (const std::int32_t alignment : {0, 1, 2, -1}) {
+        auto aligned = test::parseProgram(L"layer(1) 'a'", m_info);
+        ASSERT_TRUE(aligned->compile({vlx::makeLayerSpecification(m_source)}, nullptr, alignment));
+        EXPECT_EQ(aligned->alignByDistance(), alignment == 1) << alignment;
+    }
 }
 
 TEST_F(MathBinding, TimeBaseRateFollowsTheTimeBasesRate)
