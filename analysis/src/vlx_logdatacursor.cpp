@@ -46,7 +46,9 @@ void ChannelSampleCursor::attach()
     }
     m_count = m_info->sampleCount;
     m_constant = m_info->isConstant();
-    m_rate = m_constant ? RateSpec{RateSpec::Constant, 1, 1} : m_info->rateSpec();
+    // The channel's own rate even when it is constant: an undefined rate has no sample rate
+    // whatever the count.
+    m_rate = m_info->rateSpec();
     m_interval = m_rate.toNanoseconds();
     m_scale = m_info->scale;
     m_offset = m_info->offset;

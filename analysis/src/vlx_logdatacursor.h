@@ -76,8 +76,8 @@ public:
     std::int64_t interval() const noexcept { return m_interval; }
     bool isConstant() const noexcept { return m_constant; }
     bool isFixedRate() const noexcept { return m_rate.kind == RateSpec::Fixed; }
-    // Samples per second: -1 without a channel, 0 for a constant channel, 1e9 / interval for a
-    // rate with an interval, 0 for a rate that is off, else -1.
+    // Samples per second: -1 without a channel or for an undefined rate, then 0 for a constant
+    // channel, 1e9 / interval for a rate with an interval, 0 for a rate that is off, else -1.
     double sampleRate() const noexcept;
     double scale() const noexcept { return m_scale; }
     double offset() const noexcept { return m_offset; }

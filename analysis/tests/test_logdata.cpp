@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 using test::InMemoryLogDataSource;
 using vlx::ChannelSampleCursor;
@@ -313,7 +316,7 @@ TEST(ChannelSampleCursor, ConstantChannelReadsItsOneSampleEverywhere)
     ChannelSampleCursor cursor(channel);
     EXPECT_TRUE(cursor.isConstant());
     EXPECT_EQ(cursor.sampleRate(), 0.0);
-    EXPECT_EQ(cursor.rate().kind, RateSpec::Constant);
+    EXPECT_EQ(cursor.rate().kind, RateSpec::Fixed);
     for (const std::int64_t index : {0, 1, 500}) {
         ASSERT_TRUE(cursor.seek(index));
         EXPECT_EQ(cursor.currentValue(), 7.0);
@@ -344,4 +347,166 @@ TEST(CursorPair, DistanceAtATimeAndTimeAtADistance)
     pair.setSource(source.channel(L"none"));
     pair.defaultValue = -1.0;
     EXPECT_EQ(pair.valueAt(10), -1.0);
+}
+
+namespace {
+
+// Records every block a cursor hands it and delivers at most perRead samples (index as value,
+// 7 ns per index as time), or a fixed misreported count.
+class RecordingChannel : public vlx::LogChannel
+{
+public:
+    struct Request { std::int64_t start; std::uint64_t elementCount; std::size_t values; std::size_t times; };
+
+    RecordingChannel(RateSpec rate, std::int64_t total, std::int64_t perRead)
+        : vlx::LogChannel(makeInfo(rate, total)), m_total(total), m_perRead(perRead)
+    {
+    }
+
+    std::int64_t readSamples(vlx::SampleBlock& block, std::int64_t& nextIndex) override
+    {
+        requests.push_back({block.startIndex, block.elementCount, block.values.size(), block.times.size()});
+        std::int64_t count = std::min<std::int64_t>({m_perRead, static_cast<std::int64_t>(block.elementCount),
+                                                     std::max<std::int64_t>(m_total - block.startIndex, 0)});
+        for (std::int64_t i = 0; i < count; ++i) {
+            block.values[static_cast<std::size_t>(i)] = Sample::real(static_cast<double>(block.startIndex + i));
+            if (block.timesInUse())
+                block.times[static_cast<std::size_t>(i)] = 7 * (block.startIndex + i);
+        }
+        nextIndex = block.startIndex + count;
+        return misreport ? *misreport : count;
+    }
+
+    std::vector<Request> requests;
+    std::optional<std::int64_t> misreport;
+
+private:
+    static std::shared_ptr<LogChannelInfo> makeInfo(RateSpec rate, std::int64_t total)
+    {
+        auto info = std::make_shared<LogChannelInfo>();
+        info->flags |= LogChannelInfo::OwnRate;
+        info->rate = rate;
+        info->sampleCount = total;
+        return info;
+    }
+
+    std::int64_t m_total;
+    std::int64_t m_perRead;
+};
+
+} // namespace
+
+TEST(ChannelSampleCursor, SampleRateAndRateAreTheChannelsOwn)
+{
+    InMemoryLogDataSource source;
+    struct Case { RateSpec rate; std::size_t count; bool constant; bool fixed; std::int64_t interval; double hertz; } cases[] = {
+        {{RateSpec::Fixed, 10, 1000}, 5, false, true, 10 * Ms, 100.0},
+        {{RateSpec::Burst, 20, 1000}, 5, false, false, 20 * Ms, 50.0},
+        {{RateSpec::FixedOther, 1, 100}, 5, false, false, 10 * Ms, 100.0},
+        {{RateSpec::Variable, 1, 1}, 5, false, false, 0, -1.0},
+        {{RateSpec::Undefined, 1, 1}, 5, false, false, 0, -1.0},
+        {{RateSpec::Constant, 1, 1}, 5, true, false, 0, 0.0},
+        {{RateSpec::Off, 1, 1}, 5, false, false, 0, 0.0},
+        {{RateSpec::Fixed, 0, 1000}, 5, false, true, 0, -1.0},
+        // Fewer than two samples make a channel constant; its rate stays what the channel says,
+        // and the undefined kind has no rate even then.
+        {{RateSpec::Fixed, 10, 1000}, 1, true, true, 10 * Ms, 0.0},
+        {{RateSpec::Undefined, 1, 1}, 1, true, false, 0, -1.0},
+        {{RateSpec::Variable, 1, 1}, 1, false, false, 0, -1.0},
+    };
+    for (const Case& c : cases) {
+        const auto channel = source.addFixedRate(L"r", Ms, InMemoryLogDataSource::ramp(c.count));
+        channel->info()->rate = c.rate;
+        const ChannelSampleCursor cursor(channel);
+        const std::string row = std::to_string(c.rate.kind) + " " + std::to_string(c.count);
+        EXPECT_EQ(cursor.isConstant(), c.constant) << row;
+        EXPECT_EQ(cursor.isFixedRate(), c.fixed) << row;
+        EXPECT_EQ(cursor.rate().kind, c.rate.kind) << row;
+        EXPECT_EQ(cursor.interval(), c.interval) << row;
+        EXPECT_EQ(cursor.sampleRate(), c.hertz) << row;
+    }
+}
+
+TEST(ChannelSampleCursor, BlocksAreLoadedThroughTheChannelAndCutToWhatItDelivered)
+{
+    struct Case { RateSpec rate; bool timesArea; } cases[] = {
+        {{RateSpec::Fixed, 10, 1000}, false},
+        {{RateSpec::Variable, 1, 1}, true},
+    };
+    for (const Case& c : cases) {
+        const auto channel = kelm::makeRC<RecordingChannel>(c.rate, 10, 3);
+        ChannelSampleCursor cursor(channel, 8);
+        ASSERT_TRUE(cursor.seek(4));
+        ASSERT_EQ(channel->requests.size(), 1u);
+        const RecordingChannel::Request& request = channel->requests[0];
+        EXPECT_EQ(request.start, 4);
+        EXPECT_EQ(request.elementCount, 8u);
+        EXPECT_EQ(request.values, 8u);
+        // Only a channel whose times cannot be computed is asked for them.
+        EXPECT_EQ(request.times, c.timesArea ? 8u : 0u);
+        EXPECT_EQ(cursor.currentTime(), c.timesArea ? 28 : 40 * Ms);
+
+        // Three were delivered: 4 to 6 are loaded, 7 needs a read of its own.
+        ASSERT_TRUE(cursor.seek(6));
+        EXPECT_EQ(cursor.currentValue(), 6.0);
+        EXPECT_EQ(channel->requests.size(), 1u);
+        ASSERT_TRUE(cursor.advance(1));
+        EXPECT_EQ(cursor.currentValue(), 7.0);
+        ASSERT_EQ(channel->requests.size(), 2u);
+        EXPECT_EQ(channel->requests[1].start, 7);
+
+        // Past the channel's samples nothing is delivered and the cursor has no position.
+        EXPECT_FALSE(cursor.seek(10));
+        EXPECT_EQ(cursor.position(), -1);
+        EXPECT_TRUE(std::isnan(cursor.currentValue()));
+
+        // A reset drops the loaded block: the same index is read again.
+        ASSERT_TRUE(cursor.seek(8));
+        const std::size_t reads = channel->requests.size();
+        cursor.reset();
+        EXPECT_EQ(cursor.position(), -1);
+        ASSERT_TRUE(cursor.seek(8));
+        EXPECT_EQ(channel->requests.size(), reads + 1);
+    }
+
+    // A channel that reports more than it was asked for, or a negative count, is believed no
+    // further than the block.
+    const auto boasting = kelm::makeRC<RecordingChannel>(RateSpec{RateSpec::Variable, 1, 1}, 10, 3);
+    boasting->misreport = 1000;
+    ChannelSampleCursor cursor(boasting, 4);
+    ASSERT_TRUE(cursor.seek(0));
+    ASSERT_TRUE(cursor.seek(3));
+    EXPECT_EQ(boasting->requests.size(), 1u);
+    boasting->misreport = -5;
+    EXPECT_FALSE(cursor.seek(4));
+    EXPECT_EQ(cursor.position(), -1);
+}
+
+TEST(ChannelSampleCursor, ReadBlockAtAFixedRateFollowsTheChannelsInterpolation)
+{
+    InMemoryLogDataSource source;
+    const auto channel = source.addFixedRate(L"x", 10 * Ms, InMemoryLogDataSource::reals({0.0, 10.0, 20.0}));
+    channel->info()->scale = 2.0;
+    channel->info()->offset = 1.0;
+    struct Case { std::int32_t channelSetting; std::int32_t cursorSetting; std::int64_t time; double want; std::int64_t position; } cases[] = {
+        {1, ChannelSampleCursor::ChannelInterpolation, 5 * Ms, 11.0, 0},
+        {1, ChannelSampleCursor::ChannelInterpolation, 10 * Ms, 21.0, 1},
+        {1, ChannelSampleCursor::ChannelInterpolation, 12500000, 26.0, 1},
+        // After the last sample there is nothing to move towards.
+        {1, ChannelSampleCursor::ChannelInterpolation, 25 * Ms, 41.0, 2},
+        {0, ChannelSampleCursor::ChannelInterpolation, 5 * Ms, 1.0, 0},
+        {1, 0, 15 * Ms, 21.0, 1},
+        {0, 1, 15 * Ms, 31.0, 1},
+    };
+    for (const Case& c : cases) {
+        channel->info()->interpolation = c.channelSetting;
+        ChannelSampleCursor cursor(channel);
+        cursor.setInterpolation(c.cursorSetting);
+        EXPECT_EQ(cursor.readBlock(c.time), Sample::real(c.want)) << c.time << " " << c.channelSetting;
+        EXPECT_EQ(cursor.position(), c.position) << c.time;
+    }
+    // A time past the last sample has no sample.
+    ChannelSampleCursor cursor(channel);
+    EXPECT_TRUE(isQuietNaN(cursor.readBlock(30 * Ms)));
+    EXPECT_EQ(cursor.position(), -1);
 }

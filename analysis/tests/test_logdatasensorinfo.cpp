@@ -101,3 +101,25 @@ TEST(SensorInfoOnLogChannel, LoadedFromTheChannelItem)
     EXPECT_TRUE(info.hasFlag(LogChannelInfo::AutoRange));
     EXPECT_EQ(info.maximum, 65535.0);
 }
+
+TEST(SensorInfoOnLogChannel, OtherFlagsAndAnExistingSensorInformationAreKept)
+{
+    SensorInfoRecord record = oilFormula();
+    record.autoRange = false;
+    record.minimum = -2.0;
+    record.maximum = 8.0;
+    LogChannelInfo info;
+    info.flags = LogChannelInfo::DefaultFlags | LogChannelInfo::FixedOutputRate;
+    vlx::LogSensorInfo& sensor = info.ensureSensorInfo();
+    sensor.index = 4;
+    record.applyTo(info);
+
+    EXPECT_EQ(info.flags, ((LogChannelInfo::DefaultFlags | LogChannelInfo::FixedOutputRate | 0x2u) & ~0x400000u) &
+                              ~LogChannelInfo::AutoRange);
+    ASSERT_EQ(info.sensorInfo().get(), &sensor);
+    EXPECT_EQ(sensor.index, 4);
+    EXPECT_EQ(sensor.rawType, 0x48);
+    EXPECT_EQ(sensor.sampleWidth, 8);
+    EXPECT_EQ(sensor.minimum, -2.0);
+    EXPECT_EQ(sensor.maximum, 8.0);
+}

@@ -160,6 +160,17 @@ TEST(MathProgram, UnknownUnitsAreRecordedAfterTheirConversion)
 
 TEST(MathProgram, ArityOfEveryCode)
 {
+    // The pops column by code; -1: no arity. Call's own count is 0 in the code-only form.
+    const std::int32_t column[54] = {
+        -1, 0, -1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 0,
+        0,  0, 1,  0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 0, -1,
+    };
+    for (std::int32_t code = 0; code < 54; ++code) {
+        if (column[code] < 0)
+            EXPECT_THROW(MathProgram::getArity(code), vlx::MathVMException) << code;
+        else
+            EXPECT_EQ(MathProgram::getArity(code), column[code]) << code;
+    }
     struct Case { std::int32_t code; std::int32_t pops; } cases[] = {
         {MathCode::Error, 0},       {MathCode::Negate, 1},      {MathCode::BitwiseNot, 1},  {MathCode::Add, 2},
         {MathCode::LessEqual, 2},   {MathCode::PushInteger, 0}, {MathCode::PushCursor, 0},  {MathCode::ConvertUnits, 1},
@@ -280,4 +291,148 @@ TEST(MathProgram, CodesTheParserNeverEmitsAreRefused)
     program.addOperator(MathCode::EnterLayer);
     program.addOperator(MathCode::End);
     EXPECT_EQ(compileMessage(program), String());
+}
+
+TEST(MathProgram, OperatorsEmitTheirInstructionCodes)
+{
+    struct Case { const wchar_t* text; const char* codes; } cases[] = {
+        {L"-$v", "31 3 53"},          {L"!$v", "31 4 53"},          {L"~$v", "31 5 53"},
+        {L"$v + $w", "31 31 6 53"},   {L"$v - $w", "31 31 7 53"},   {L"$v * $w", "31 31 8 53"},
+        {L"$v / $w", "31 31 9 53"},   {L"$v << $w", "31 31 10 53"}, {L"$v >> $w", "31 31 11 53"},
+        {L"$v % $w", "31 31 12 53"},  {L"$v ** $w", "31 31 13 53"}, {L"$v & $w", "31 31 14 53"},
+        {L"$v | $w", "31 31 15 53"},  {L"$v ^ $w", "31 31 16 53"},  {L"$v && $w", "31 31 17 53"},
+        {L"$v || $w", "31 31 18 53"}, {L"$v == $w", "31 31 19 53"}, {L"$v != $w", "31 31 20 53"},
+        {L"$v > $w", "31 31 21 53"},  {L"$v < $w", "31 31 22 53"},  {L"$v >= $w", "31 31 23 53"},
+        {L"$v <= $w", "31 31 24 53"}, {L"$v = $w", "31 31 38 53"},  {L"$v += $w", "31 31 39 53"},
+        {L"$v -= $w", "31 31 40 53"}, {L"$v *= $w", "31 31 41 53"}, {L"$v /= $w", "31 31 42 53"},
+        {L"$v <<= $w", "31 31 43 53"}, {L"$v >>= $w", "31 31 44 53"}, {L"$v %= $w", "31 31 45 53"},
+        {L"$v &= $w", "31 31 46 53"}, {L"$v |= $w", "31 31 47 53"}, {L"$v ^= $w", "31 31 48 53"},
+        {L"layer($v) $w", "31 51 31 52 53"},
+        {L"'c' + $1 + (2)[km] + abs(1u)", "28 32 6 27 30 6 26 33 6 53"},
+    };
+    for (const Case& c : cases) {
+        const auto program = test::parseProgram(c.text, test::mathInfo());
+        EXPECT_EQ(codes(*program), c.codes) << c.text;
+        // Operators have no operand: payload and extra are 0.
+        for (const MathInstruction& instruction : program->instructions()) {
+            const std::int32_t code = instruction.code();
+            if ((code >= MathCode::Negate && code <= MathCode::LessEqual) || code >= MathCode::Assign) {
+                EXPECT_EQ(instruction.operand, (MathValue{code, 0, 0})) << c.text;
+            }
+        }
+    }
+    EXPECT_TRUE(test::parseProgram(L"layer(1) 2", test::mathInfo())->usesLayers());
+    EXPECT_FALSE(test::parseProgram(L"$v + 2", test::mathInfo())->usesLayers());
+}
+
+TEST(MathProgram, CompileReportsTheFirstProblemInItsOwnOrder)
+{
+    const auto source = kelm::makeRC<test::InMemoryLogDataSource>();
+    source->addFixedRate(L"a", 1000000, test::InMemoryLogDataSource::ramp(4));
+    struct Case { const wchar_t* text; const wchar_t* message; } cases[] = {
+        // Channels are bound before any recorded error is met.
+        {L"Sin(1) + 'q'", L"Layer '1' does not have a channel named 'q'"},
+        // A units problem before the first recorded error is reported instead of it...
+        {L"(1)[km] [kPa] + pi", L"Cannot convert between quantities: [distance] and [pressure]"},
+        {L"(1)[no_unit] + pi", L"Invalid Unit Reference [no_unit]"},
+        // ... and nothing after the first recorded error is looked at.
+        {L"pi + (1)[km] [kPa]", L"Undefined constant: 'pi'."},
+        {L"Sin(1) + pi", L"Undefined function: 'Sin'."},
+        {L"pi + (1)[no_unit]", L"Undefined constant: 'pi'."},
+        {L"'a' + max(1) + mask() + pi", L"Invalid number of arguments for function: 'mask'. Between 1 and 2 arguments expected."},
+    };
+    for (const Case& c : cases) {
+        auto program = test::parseProgram(c.text, test::mathInfo());
+        String message;
+        try {
+            program->compile({vlx::makeLayerSpecification(source)}, nullptr, 0);
+        } catch (const vlx::MathVMException& e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message, String(c.message)) << c.text;
+    }
+}
+
+TEST(MathProgram, ArgumentRangesFollowEveryArity)
+{
+    const auto source = kelm::makeRC<test::InMemoryLogDataSource>();
+    source->addFixedRate(L"a", 1000000, test::InMemoryLogDataSource::ramp(4));
+    source->addFixedRate(L"b", 1000000, test::InMemoryLogDataSource::ramp(4));
+    // calls: index of a history call and the first instruction of its arguments; -1: no range.
+    struct Call { std::size_t at; int first; };
+    struct Case { const wchar_t* text; std::vector<Call> calls; } cases[] = {
+        // A call among the arguments counts its own arguments.
+        {L"derivative(max('a', 'b', 1))", {{3, -1}, {4, 0}}},
+        // A conversion (a scale after the units pass) belongs to its operand.
+        {L"derivative('a' [m/s])", {{2, 0}}},
+        // A history call inside another history call's argument has its own range.
+        {L"derivative(integrate('a') * 2)", {{1, 0}, {4, 0}}},
+        {L"1 + at_sample('a' - 1, 2)", {{5, 1}}},
+        // A history function without arguments gets none.
+        {L"1 + prev()", {{1, -1}}},
+    };
+    for (const Case& c : cases) {
+        auto program = test::parseProgram(c.text, test::mathInfo());
+        ASSERT_TRUE(program->compile({vlx::makeLayerSpecification(source)}, nullptr, 0)) << c.text;
+        const auto& instructions = program->instructions();
+        for (const Call& call : c.calls) {
+            ASSERT_LT(call.at, instructions.size()) << c.text;
+            ASSERT_EQ(instructions[call.at].code(), MathCode::Call) << c.text << " " << call.at;
+            const vlx::MathArgumentRange want =
+                call.first < 0 ? vlx::MathArgumentRange{}
+                               : vlx::MathArgumentRange{&instructions[static_cast<std::size_t>(call.first)],
+                                                        &instructions[call.at - 1]};
+            EXPECT_EQ(program->argumentRange(&instructions[call.at]), want) << c.text << " " << call.at;
+        }
+    }
+
+    // prev() alone: the whole program without End is the call itself.
+    auto alone = test::parseProgram(L"prev()", test::mathInfo());
+    ASSERT_TRUE(alone->compile({vlx::makeLayerSpecification(source)}, nullptr, 0));
+    const auto& instructions = alone->instructions();
+    EXPECT_EQ(alone->argumentRange(&instructions[0]), (vlx::MathArgumentRange{&instructions[0], &instructions[0]}));
+    // A program that is only its End has no range at all.
+    MathProgram empty(test::mathInfo());
+    empty.addOperator(MathCode::End);
+    ASSERT_TRUE(empty.compile({vlx::makeLayerSpecification(source)}, nullptr, 0));
+    EXPECT_TRUE(empty.layerSet().argumentRanges.empty());
+    EXPECT_EQ(empty.argumentRange(&empty.instructions()[0]), vlx::MathArgumentRange{});
+}
+
+TEST(MathProgram, ClearAfterCompileKeepsNamesAndFactorsAndDropsTheRest)
+{
+    const auto source = kelm::makeRC<test::InMemoryLogDataSource>();
+    const auto speed = source->addFixedRate(L"speed", 1000000, test::InMemoryLogDataSource::ramp(4));
+    speed->info()->units = kelm::units::UnitID(String(L"km/h"));
+    source->addFixedRate(L"dist", 1000000, test::InMemoryLogDataSource::ramp(4));
+    source->setDistanceChannel(L"dist");
+    source->setLaps({{1, 0, 1}, {2, 1, 3}});
+    auto program = test::parseProgram(L"derivative('speed' [m/s]) + lap_start_metres()", test::mathInfo());
+    ASSERT_TRUE(program->compile({vlx::makeLayerSpecification(source)}, nullptr, 0));
+    program->callState(&program->instructions()[2]).lastIndex = 3;
+    ASSERT_TRUE(program->usesDistance() && program->usesLaps() && program->cacheResults());
+    ASSERT_NE(program->layer(0).lapTable, nullptr);
+
+    program->clear();
+    EXPECT_TRUE(program->instructions().empty());
+    EXPECT_TRUE(program->cursors().empty());
+    EXPECT_EQ(program->timeBase(), nullptr);
+    EXPECT_EQ(program->distanceCursor(), nullptr);
+    EXPECT_EQ(program->timeBaseRate(), -1.0);
+    EXPECT_FALSE(program->usesDistance() || program->usesLaps() || program->usesLayers() ||
+                 program->needsRegularTimeBase() || program->cacheResults());
+    EXPECT_TRUE(program->layerSet().callStates.empty());
+    EXPECT_TRUE(program->layerSet().argumentRanges.empty());
+    const vlx::MathLayer& layer = program->layer(0);
+    EXPECT_TRUE(layer.cursors.empty());
+    EXPECT_EQ(layer.lapTable, nullptr);
+    EXPECT_TRUE(layer.lapStartDistances.empty());
+    EXPECT_EQ(layer.distance.channel(), nullptr);
+    EXPECT_FALSE(program->callsFunction(L"derivative"));
+    // Kept: the channel names, the factor pairs and the names binding referenced.
+    EXPECT_EQ(program->channelNames(), std::vector<String>{L"speed"});
+    EXPECT_EQ(program->unitFactors().size(), 1u);
+    std::set<String> referenced;
+    program->copyReferencedChannels(referenced);
+    EXPECT_EQ(referenced, std::set<String>{L"speed"});
 }

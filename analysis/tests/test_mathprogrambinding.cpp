@@ -141,6 +141,7 @@ TEST_F(MathBinding, TimeBaseContestInBindingOrder)
     addFixed(L"f9", 20 * Ms, 9);
     addFixed(L"short3", 5 * Ms, 3);
     addFixed(L"c", 10 * Ms, 1);
+    addVariable(L"v1", 1);
     struct Case { const wchar_t* text; const wchar_t* timeBase; double rate; } cases[] = {
         {L"'v5' + 'v8'", L"v8", -1.0},
         {L"'v8' + 'v5'", L"v8", -1.0},
@@ -156,6 +157,8 @@ TEST_F(MathBinding, TimeBaseContestInBindingOrder)
         // A constant channel never drives the timing.
         {L"'c' + 'v5'", L"v5", -1.0},
         {L"'c' * 2", L"(none)", -1.0},
+        // One sample at an irregular time is not constant.
+        {L"'c' + 'v1'", L"v1", -1.0},
         {L"1 + 2", L"(none)", -1.0},
     };
     for (const Case& c : cases) {
@@ -548,4 +551,142 @@ TEST_F(MathBinding, ClonesOfLayeredProgramsKeepTheirPerLayerFactors)
     EXPECT_EQ(bound->channel(), speed);
     EXPECT_EQ(copy->channelOf(0), bound);
     EXPECT_EQ(copy->cursors().size(), program->cursors().size() + 1);
+}
+
+TEST_F(MathBinding, CallsAndLayerBlocksSetTheProgramsNeeds)
+{
+    addFixed(L"a", Ms, 4);
+    struct Case { const wchar_t* text; bool laps; bool distance; bool layers; bool regular; } cases[] = {
+        {L"'a' + seconds()", false, false, false, false},
+        {L"lap()", true, false, false, false},
+        {L"metres_abs()", false, true, false, false},
+        {L"lap_start_metres()", true, true, false, false},
+        {L"integrate_lap('a')", true, false, false, false},
+        {L"filter_avg('a')", false, false, false, true},
+        {L"layer(1) 'a'", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        const auto program = compile(c.text);
+        EXPECT_EQ(program->usesLaps(), c.laps) << c.text;
+        EXPECT_EQ(program->usesDistance(), c.distance) << c.text;
+        EXPECT_EQ(program->usesLayers(), c.layers) << c.text;
+        EXPECT_EQ(program->needsRegularTimeBase(), c.regular) << c.text;
+        EXPECT_EQ(program->cacheResults(), c.laps || c.distance || c.layers || c.regular) << c.text;
+    }
+    // A reference before the first layer block reads the main layer through its cursor.
+    const auto program = compile(L"'a' + (layer(1) 'a')");
+    EXPECT_EQ(program->instructions()[0].code(), MathCode::PushCursor);
+    EXPECT_EQ(program->instructions()[3].code(), MathCode::PushChannel);
+
+    // Only alignment 1 aligns by distance.
+    for (const std::int32_t alignment : {0, 1, 2, -1}) {
+        auto aligned = test::parseProgram(L"layer(1) 'a'", m_info);
+        ASSERT_TRUE(aligned->compile({vlx::makeLayerSpecification(m_source)}, nullptr, alignment));
+        EXPECT_EQ(aligned->alignByDistance(), alignment == 1) << alignment;
+    }
+}
+
+TEST_F(MathBinding, TimeBaseRateFollowsTheTimeBasesRate)
+{
+    struct Case { RateSpec rate; std::size_t count; double hertz; } cases[] = {
+        {{RateSpec::Fixed, 10, 1000}, 4, 100.0},
+        {{RateSpec::Burst, 20, 1000}, 4, 50.0},
+        {{RateSpec::Variable, 1, 1}, 4, -1.0},
+        {{RateSpec::Undefined, 1, 1}, 4, -1.0},
+        {{RateSpec::Undefined, 1, 1}, 1, -1.0},
+        {{RateSpec::Constant, 1, 1}, 4, 0.0},
+        {{RateSpec::Fixed, 10, 1000}, 1, 0.0},
+        {{RateSpec::Off, 1, 1}, 4, 0.0},
+        {{RateSpec::Fixed, 0, 1000}, 4, -1.0},
+    };
+    for (const Case& c : cases) {
+        m_source = kelm::makeRC<InMemoryLogDataSource>();
+        m_source->addFixedRate(L"dist", 10 * Ms, InMemoryLogDataSource::ramp(c.count))->info()->rate = c.rate;
+        m_source->setDistanceChannel(L"dist");
+        // The distance drives a program that reads no other channel, constant or not.
+        const auto program = compile(L"metres_abs()");
+        ASSERT_NE(program->timeBase(), nullptr);
+        EXPECT_EQ(program->timeBase(), program->distanceCursor());
+        EXPECT_EQ(program->timeBaseRate(), c.hertz) << int(c.rate.kind) << " " << c.count;
+    }
+}
+
+TEST_F(MathBinding, OwnTimeBaseIntervalIsRoundedToAPowerOfTenSeconds)
+{
+    // A variable-rate channel makes the filter want a regular time base; the fixed one sets the
+    // shortest interval.
+    m_source->addTimed(L"sparse", timesEvery(2 * Ms, 10), InMemoryLogDataSource::ramp(10));
+    const auto owner = m_source->addMaths(L"out", L"", m_info);
+    struct Case { std::int64_t shortest; std::int64_t interval; } cases[] = {
+        {31622, 10000}, {31623, 100000}, {3162, 1000}, {3163, 10000}, {99999, 100000},
+        // Never longer than 100 µs.
+        {100001, 100000}, {5000000, 100000},
+        {5, 10}, {3, 1}, {1, 1},
+    };
+    for (const Case& c : cases) {
+        m_source->addFixedRate(L"shortest", c.shortest, InMemoryLogDataSource::ramp(10));
+        const auto program = compile(L"filter_avg('sparse') + 'shortest'", owner.get());
+        ASSERT_TRUE(program->ownChannel()) << c.shortest;
+        const auto info = program->ownChannel()->info();
+        EXPECT_EQ(info->rate.toNanoseconds(), c.interval) << c.shortest;
+        // The longest of the channels read, in the new interval.
+        EXPECT_EQ(info->sampleCount, std::max<std::int64_t>(18 * Ms, 10 * c.shortest) / c.interval) << c.shortest;
+        EXPECT_EQ(program->timeBase()->channel(), program->ownChannel());
+        EXPECT_EQ(program->timeBaseRate(), 1e9 / static_cast<double>(c.interval)) << c.shortest;
+        m_source = kelm::makeRC<InMemoryLogDataSource>();
+        m_source->addTimed(L"sparse", timesEvery(2 * Ms, 10), InMemoryLogDataSource::ramp(10));
+    }
+}
+
+TEST_F(MathBinding, LayerSpecificationsFromASource)
+{
+    const vlx::MathLayerSpecification none = vlx::makeLayerSpecification(nullptr);
+    EXPECT_EQ(none.source, nullptr);
+    EXPECT_EQ(none.lapTable, nullptr);
+    EXPECT_TRUE(none.lapStartDistances.empty() && none.lapEndDistances.empty());
+
+    const vlx::MathLayerSpecification noLaps = vlx::makeLayerSpecification(m_source);
+    EXPECT_EQ(noLaps.source, m_source);
+    EXPECT_EQ(noLaps.lapTable, nullptr);
+    EXPECT_TRUE(noLaps.lapStartDistances.empty() && noLaps.lapEndDistances.empty());
+
+    m_source->setLaps({{1, 0, 1}, {2, 1, 3}, {4, 3, 7}});
+    const vlx::MathLayerSpecification laps = vlx::makeLayerSpecification(m_source);
+    EXPECT_EQ(laps.lapTable, m_source->lapTable());
+    EXPECT_EQ(laps.lapStartDistances, (std::vector<double>{-1.0, -1.0, -1.0}));
+    EXPECT_EQ(laps.lapEndDistances, (std::vector<double>{-1.0, -1.0, -1.0}));
+    EXPECT_EQ(laps.link, 0u);
+    EXPECT_EQ(laps.referenceTime, 0);
+    EXPECT_EQ(laps.timeShift, 0);
+    EXPECT_EQ(laps.distanceShift, 0.0);
+
+    EXPECT_EQ(vlx::globalLayerPath(), String(L"vlx:/global_layer"));
+    EXPECT_EQ(vlx::globalLayerPath().length(), 17u);
+}
+
+TEST_F(MathBinding, ClonesMoveTheirOwnCursors)
+{
+    addFixed(L"x", 10 * Ms, 50);
+    const auto program = compile(L"derivative('x') + $1");
+    const auto copy = program->clone();
+    std::set<String> referenced;
+    copy->copyReferencedChannels(referenced);
+    EXPECT_EQ(referenced, std::set<String>{L"x"});
+    EXPECT_TRUE(copy->callsFunction(L"derivative"));
+    EXPECT_EQ(copy->inputVariableName(0), String(L"$1"));
+    EXPECT_EQ(copy->sourceText(), program->sourceText());
+    EXPECT_EQ(copy->channelNames(), program->channelNames());
+
+    ASSERT_TRUE(program->seekTimeBase(30));
+    EXPECT_EQ(copy->timeBase()->position(), -1);
+    ASSERT_TRUE(copy->seekTimeBase(7));
+    EXPECT_EQ(program->timeBase()->position(), 30);
+    copy->resetState();
+    EXPECT_EQ(program->timeBase()->position(), 30);
+    EXPECT_EQ(copy->timeBase()->position(), -1);
+    // The copy still runs after its source is gone.
+    const vlx::ChannelSampleCursor* cursor = copy->instructions()[0].cursor();
+    program->clear();
+    ASSERT_TRUE(copy->seekTimeBase(9));
+    EXPECT_EQ(cursor->position(), 9);
 }

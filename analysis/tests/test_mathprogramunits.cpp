@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using kelm::String;
 using kelm::units::ConversionPair;
 using kelm::units::UnitID;
@@ -209,4 +211,51 @@ TEST_F(MathUnits, EveryLayerConvertsFromItsOwnUnit)
     channel(second, L"boost", L"kPa", L"");
     auto program2 = test::parseProgram(L"(layer(2) 0) + 'boost' [km/h]", m_info);
     EXPECT_THROW(program2->compile(layers, nullptr, 0), vlx::MathVMException);
+}
+
+TEST_F(MathUnits, LayeredValuesKeepAUnitOnlyWhereEveryLayerAgrees)
+{
+    auto second = kelm::makeRC<InMemoryLogDataSource>();
+    channel(second, L"speed", L"mph", L"");
+    channel(second, L"shown", L"mph", L"");
+    channel(second, L"boost", L"kPa", L"");
+    channel(second, L"plain", L"", L"");
+    channel(second, L"still", L"m/s", L"");
+    channel(m_source, L"still", L"", L"");
+    const std::vector<vlx::MathLayerSpecification> layers{vlx::makeLayerSpecification(m_source),
+                                                          vlx::makeLayerSpecification(second)};
+    // perLayer: the conversion keeps one pair per layer; otherwise it only gives the unit.
+    struct Case { const wchar_t* text; bool perLayer; double first; double second; } cases[] = {
+        // km/h and mph (shown) differ in the main layer, so the sum has no unit in any layer.
+        {L"(layer(2) 0) + ('speed' + 'shown') [m/s]", false, 0.0, 0.0},
+        {L"(layer(2) 0) + ('speed' - 'shown' * 2) [m/s]", false, 0.0, 0.0},
+        {L"(layer(2) 0) + ('speed' + 'speed') [m/s]", true, pairOf(L"km/h", L"m/s").m, pairOf(L"mph", L"m/s").m},
+        // A value without a unit takes the other operand's, layer by layer.
+        {L"(layer(2) 0) + ('plain' + 'speed') [m/s]", true, pairOf(L"km/h", L"m/s").m, pairOf(L"mph", L"m/s").m},
+        // A layer where the value has no unit is left as it is.
+        {L"(layer(2) 0) + ('still' * 2) [km/h]", true, 1.0, pairOf(L"m/s", L"km/h").m},
+        {L"(layer(2) 0) + abs('speed') [m/s]", false, 0.0, 0.0},
+        {L"(layer(2) 0) + ('speed' > 'boost') [m/s]", true, pairOf(L"km/h", L"m/s").m, pairOf(L"mph", L"m/s").m},
+    };
+    for (const Case& c : cases) {
+        const auto program = compile(c.text, layers);
+        const MathInstruction& scale = scaling(*program);
+        if (!c.perLayer) {
+            EXPECT_EQ(scale.code(), MathCode::ScaleUnits) << c.text;
+            EXPECT_EQ(scale.factors(), nullptr) << c.text;
+            continue;
+        }
+        ASSERT_EQ(scale.code(), MathCode::ScaleUnitsPerLayer) << c.text;
+        ASSERT_EQ(scale.layerFactors()->size(), 2u) << c.text;
+        EXPECT_EQ(scale.layerFactors()->at(0).m, c.first) << c.text;
+        EXPECT_EQ(scale.layerFactors()->at(1).m, c.second) << c.text;
+    }
+
+    // A literal given a unit has it in every layer, and converts from it in every layer.
+    const auto literal = compile(L"(layer(2) 0) + (5)[km/h] [m/s]", layers);
+    const auto perLayer = std::find_if(literal->instructions().begin(), literal->instructions().end(),
+                                       [](const MathInstruction& i) { return i.code() == MathCode::ScaleUnitsPerLayer; });
+    ASSERT_NE(perLayer, literal->instructions().end());
+    EXPECT_EQ(perLayer->layerFactors()->at(0).m, pairOf(L"km/h", L"m/s").m);
+    EXPECT_EQ(perLayer->layerFactors()->at(1).m, pairOf(L"km/h", L"m/s").m);
 }

@@ -40,7 +40,8 @@ class InMemoryLogDataSource;
 class InMemoryMathChannel : public vlx::LogChannel
 {
 public:
-    // source owns the channel and must outlive it.
+    // source owns the channel and must outlive it; it is held by a counted reference, which
+    // compiling takes for a moment.
     InMemoryMathChannel(std::shared_ptr<vlx::LogChannelInfo> info, InMemoryLogDataSource& source,
                         kelm::RCPtr<vlx::MathInfo> mathInfo);
 
