@@ -33,6 +33,8 @@ TEST_F(DefaultsTest, AnalogueInputsByNameForm)
         {3, "A03 A/D", "A03 Raw"},
         {0, "A00 A/D", "A00 Raw"},
         {12, "A12 A/D", "A12 Raw"},
+        {9, "A09 A/D", "A09 Raw"},
+        {10, "A10 A/D", "A10 Raw"},
     };
     for (const Case& c : cases) {
         session.reset();
@@ -63,6 +65,48 @@ TEST_F(DefaultsTest, StoredOneDigitInputsAreKeptAsTheyAre)
     EXPECT_EQ(OB5_valueHandle(ad, VID_IDNUM), nullptr);
     // A raw output without references is not linked again.
     EXPECT_EQ(OB5_getItemCount(raw, TID_REFERENCE), 0);
+}
+
+TEST_F(DefaultsTest, StoredInputsUnderEitherNameForm)
+{
+    // Analogue 5; what a stored setup holds, and what the ensure pass leaves.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> storedAds, storedRaws;
+        std::vector<std::string> ads, raws;
+        const char* linkedAd;   // the A/D item a raw output made now refers to; null: none made
+    } cases[] = {
+        {"two-digit A/D only", {"A05 A/D"}, {}, {"A05 A/D"}, {"A05 Raw"}, "A05 A/D"},
+        {"one-digit A/D only", {"A5 A/D"}, {}, {"A5 A/D"}, {"A05 Raw"}, "A5 A/D"},
+        {"two-digit raw only", {}, {"A05 Raw"}, {"A05 A/D"}, {"A05 Raw"}, nullptr},
+        {"one-digit raw only", {}, {"A5 Raw"}, {"A05 A/D"}, {"A5 Raw"}, nullptr},
+        // The one-digit form is looked up first; the other stays as the user left it.
+        {"both forms", {"A05 A/D", "A5 A/D"}, {"A5 Raw", "A05 Raw"}, {"A05 A/D", "A5 A/D"}, {"A5 Raw", "A05 Raw"},
+         nullptr},
+    };
+    display.analogues = {5};
+    for (const Case& c : cases) {
+        session.reset();
+        storedSetup();
+        for (const std::string& name : c.storedAds)
+            addNamed(setup(), TID_A2D, name);
+        for (const std::string& name : c.storedRaws)
+            addNamed(setup(), TID_OUTPUT, name);
+        ensureSetup();
+        EXPECT_EQ(childNames(setup(), TID_A2D), c.ads) << c.what;
+        std::vector<std::string> raws;
+        for (const std::string& name : childNames(setup(), TID_OUTPUT)) {
+            if (name.starts_with("A") && name.ends_with(" Raw"))
+                raws.push_back(name);
+        }
+        EXPECT_EQ(raws, c.raws) << c.what;
+        for (const std::string& raw : c.raws) {
+            const bool made = c.linkedAd != nullptr;
+            EXPECT_EQ(OB5_getReference(output(raw), 1), made ? named(TID_A2D, c.linkedAd) : nullptr) << c.what;
+            EXPECT_EQ(OB5_getReference(output(raw), 65), made ? named(TID_SCALAR, "x1 scalar") : nullptr) << c.what;
+        }
+    }
 }
 
 TEST_F(DefaultsTest, SpeedInputs)
