@@ -197,6 +197,13 @@ TEST(DefaultsRepeatability, EveryCatalogueDisplayTypeButEight)
         again.setCheckModel(&checks);
         again.ensureDefaults();
         EXPECT_EQ(saved(session), first) << "display type " << type;
+        // The same on the setup stored and opened again, as a file would be.
+        Obsidia5::Session opened;
+        reopen(opened, first);
+        SetupDefaultsBuilder onOpened(opened, 23, display);
+        onOpened.setCheckModel(&checks);
+        onOpened.ensureDefaults();
+        EXPECT_EQ(saved(opened), first) << "display type " << type << ", opened";
         EXPECT_TRUE(checks.infos().empty()) << "display type " << type;
     }
 }

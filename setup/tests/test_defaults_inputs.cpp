@@ -231,10 +231,12 @@ TEST_F(DefaultsTest, RetiredOutputsHandTheirReferrersOver)
     const OB5_Item old = addNamed(setup(), TID_OUTPUT, "Old Supply");
     setNumber(old, VID_PREDEFINED, std::uint8_t{1});
     const OB5_Item user = addNamed(setup(), TID_OUTPUT, "User Supply");
+    // Each referrer keeps its own reference id.
+    const std::pair<const char*, std::uint16_t> referrerIds[] = {{"Gauge channel", 3}, {"Logic", 1}, {"Alarm", 65}};
     std::vector<OB5_Item> referrers;
-    for (const char* name : {"Gauge channel", "Logic", "Alarm"}) {
+    for (const auto& [name, referenceId] : referrerIds) {
         referrers.push_back(addNamed(setup(), TID_SCALAR, name));
-        ASSERT_EQ(OB5_createReference(referrers.back(), 3, VID_NAME, old), OB5_OK);
+        ASSERT_EQ(OB5_createReference(referrers.back(), referenceId, VID_NAME, old), OB5_OK);
     }
     const OB5_Item userReferrer = addNamed(setup(), TID_SCALAR, "Mine");
     ASSERT_EQ(OB5_createReference(userReferrer, 1, VID_NAME, user), OB5_OK);
@@ -242,9 +244,11 @@ TEST_F(DefaultsTest, RetiredOutputsHandTheirReferrersOver)
 
     EXPECT_TRUE(OB5_isItemDetached(old));
     const OB5_Item current = output("Supply Voltage");
-    for (const OB5_Item referrer : referrers) {
-        EXPECT_EQ(OB5_getReference(referrer, 3), current);
-        EXPECT_EQ(referenceName(referrer, 3), "Supply Voltage");
+    for (std::size_t i = 0; i < referrers.size(); ++i) {
+        const std::uint16_t referenceId = referrerIds[i].second;
+        EXPECT_EQ(OB5_getReference(referrers[i], referenceId), current) << referenceId;
+        EXPECT_EQ(referenceName(referrers[i], referenceId), "Supply Voltage") << referenceId;
+        EXPECT_EQ(OB5_getItemCount(referrers[i], TID_REFERENCE), 1) << referenceId;
     }
     // Not made by the builder: stays, and so do its referrers.
     EXPECT_FALSE(OB5_isItemDetached(user));
