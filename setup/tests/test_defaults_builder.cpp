@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace defaultstest;
@@ -196,6 +197,13 @@ TEST(DefaultsRepeatability, EveryCatalogueDisplayTypeButEight)
         again.setCheckModel(&checks);
         again.ensureDefaults();
         EXPECT_EQ(saved(session), first) << "display type " << type;
+        // The same on the setup stored and opened again, as a file would be.
+        Obsidia5::Session opened;
+        reopen(opened, first);
+        SetupDefaultsBuilder onOpened(opened, 23, display);
+        onOpened.setCheckModel(&checks);
+        onOpened.ensureDefaults();
+        EXPECT_EQ(saved(opened), first) << "display type " << type << ", opened";
         EXPECT_TRUE(checks.infos().empty()) << "display type " << type;
     }
 }
@@ -419,4 +427,114 @@ TEST_F(DefaultsTest, SinglePagesOnAScratchSession)
     // Beyond the display's screens a page gets no number label; 32767 is left like page 0.
     EXPECT_EQ(OB5_getItemCount(builder.createPage(9), TID_GAUGE), 0);
     EXPECT_THAT(Obsidia5::getValueList(builder.createPage(0x7FFF)), ElementsAre(VID_IDNUM));
+}
+
+namespace {
+
+// The names in the order given, each found among names after the one before it.
+bool inOrder(const std::vector<std::string>& names, const std::vector<std::string>& wanted)
+{
+    auto from = names.begin();
+    for (const std::string& name : wanted) {
+        from = std::find(from, names.end(), name);
+        if (from == names.end())
+            return false;
+        ++from;
+    }
+    return true;
+}
+
+} // namespace
+
+class PassOrderTest : public DefaultsTest
+{
+protected:
+    PassOrderTest()
+    {
+        display.hasLogging = true;
+        display.analogues = {0, 3, 12};
+        ScaledAnalogue supply;
+        supply.analogue_channel = 3;
+        supply.name = "Supply";
+        supply.scale = {0.01, 0.5};
+        display.scaledAnalogues = {supply};
+        display.nSpeeds = 1;
+        display.buttons = {{1000, "Reset Button", "Reset Button Status"}};
+        display.thermocoupleAnalogue = 12;
+        display.internalTempAnalogue = 0;
+        display.batteryAnalogue = 3;
+        display.listA = {0, 5};
+    }
+};
+
+TEST_F(PassOrderTest, CreatePassMakesItsItemsInOrderAndNothingOfTheEnsurePass)
+{
+    SetupDefaultsBuilder builder(session, SetupTypeId, display);
+    builder.createDefaultSetup();
+
+    EXPECT_THAT(childNames(page(0), TID_GAUGE), ElementsAre("LOGGER", "EVENTMGR"));
+    EXPECT_EQ(OB5_getReference(OB5_getItem(page(0), TID_GAUGE, 1), 1), output("EVENT MGR"));
+    EXPECT_THAT(childNames(setup(), TID_OUTPUT), ElementsAre("EVENT MGR", "A00 Raw", "A03 Raw", "A12 Raw", "Supply"));
+    EXPECT_THAT(childNames(setup(), TID_A2D), ElementsAre("A00 A/D", "A03 A/D", "A12 A/D"));
+    // Only the auxiliary items of the create pass.
+    for (const std::uint16_t typeId : {TID_INTEGRATOR, TID_IF_SENSOR, TID_CASE, TID_HISTORY_STRING})
+        EXPECT_EQ(OB5_getItemCount(setup(), typeId), 1) << typeId;
+    for (const std::uint16_t typeId : {TID_TOGGLE_SSR, TID_VALUE_OUT_OF_RANGE, TID_COLOUR_GRADIENT, TID_SPEED_SSR,
+                                       TID_DISPLAY_INFO, TID_MATHS})
+        EXPECT_EQ(OB5_getItemCount(setup(), typeId), 0) << typeId;
+}
+
+TEST_F(PassOrderTest, EnsurePassMakesItsStepsInOrder)
+{
+    storedSetup();
+    ensureSetup();
+
+    const std::vector<std::string> outputs = childNames(setup(), TID_OUTPUT);
+    EXPECT_TRUE(inOrder(outputs, {"EVENT MGR", "A00 Raw", "A03 Raw", "A12 Raw", "Supply", "Speed 1 Raw",
+                                  "Reset Button Status", "Thermocouple Raw (TESTDASH)", "Thermocouple (TESTDASH)",
+                                  "Internal Temp. (TESTDASH)", "Battery Volts (TESTDASH)", "Current Page",
+                                  "Internal Storage Free", "Internal Storage Free M"}))
+        << testing::PrintToString(outputs);
+    // The logger gauge comes before the event manager's; the pages before both.
+    EXPECT_THAT(childNames(page(0), TID_GAUGE), ElementsAre("LOGGER", "EVENT MGR"));
+    EXPECT_THAT(pageNumbers(setup()), ElementsAre(0, 1, 2, 3, 253));
+    // The identity scalar is made by the first step that needs it, the analogue inputs.
+    EXPECT_TRUE(inOrder(childNames(setup(), TID_SCALAR),
+                        {"x1 scalar", "Supply", "Internal T (TESTDASH)", "Volts (TESTDASH)", "d1024 scalar"}))
+        << testing::PrintToString(childNames(setup(), TID_SCALAR));
+}
+
+TEST_F(DefaultsTest, EventManagerOfAStoredSetupIsCompleted)
+{
+    storedSetup();
+    const OB5_Item manager = addNamed(setup(), TID_EVENT_MGR, "EVENT MGR");
+    const OB5_Item stored = addNamed(setup(), TID_OUTPUT, "EVENT MGR");
+    const OB5_Item zero = addChild(setup(), TID_SCREEN_PAGES);
+    setNumber(zero, VID_IDNUM, std::uint16_t{0});
+    // A gauge of the name but another kind is not the event manager's.
+    const OB5_Item text = addNamed(zero, TID_GAUGE, "EVENT MGR");
+    setNumber(text, VID_GAUGE, std::uint16_t{7});
+    const OB5_Item gauge = addNamed(zero, TID_GAUGE, "EVENT MGR");
+    setNumber(gauge, VID_GAUGE, std::uint16_t{10});
+    ensureSetup();
+
+    EXPECT_EQ(OB5_getItemCount(setup(), TID_EVENT_MGR), 1);
+    EXPECT_EQ(number<std::uint16_t>(stored, VID_IDNUM), 1);
+    EXPECT_EQ(number<std::uint32_t>(stored, VID_EXT_CAN_CODE), 6145u);
+    EXPECT_EQ(OB5_getReference(stored, 65), manager);
+    EXPECT_EQ(OB5_getItemCount(zero, TID_GAUGE), 2);
+    EXPECT_EQ(OB5_getReference(gauge, 1), stored);
+    EXPECT_EQ(OB5_getItemCount(text, TID_REFERENCE), 0);
+
+    // Values the output holds stay; its references are put back on every pass. (A gauge
+    // pointed at another channel would take that channel's name instead.)
+    setNumber(stored, VID_EXT_CAN_CODE, std::uint32_t{77});
+    const OB5_Item other = addNamed(setup(), TID_OUTPUT, "Other");
+    ASSERT_EQ(OB5_deleteItem(referenceRecord(gauge, 1)), OB5_OK);
+    ASSERT_EQ(OB5_createReference(stored, 65, VID_NAME, other), OB5_OK);
+    ensureSetup();
+    EXPECT_EQ(number<std::uint32_t>(stored, VID_EXT_CAN_CODE), 77u);
+    EXPECT_EQ(OB5_getReference(stored, 65), manager);
+    EXPECT_EQ(OB5_getReference(gauge, 1), stored);
+    EXPECT_THAT(childNames(zero, TID_GAUGE), ElementsAre("EVENT MGR", "EVENT MGR"));
 }

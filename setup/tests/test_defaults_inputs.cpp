@@ -33,6 +33,8 @@ TEST_F(DefaultsTest, AnalogueInputsByNameForm)
         {3, "A03 A/D", "A03 Raw"},
         {0, "A00 A/D", "A00 Raw"},
         {12, "A12 A/D", "A12 Raw"},
+        {9, "A09 A/D", "A09 Raw"},
+        {10, "A10 A/D", "A10 Raw"},
     };
     for (const Case& c : cases) {
         session.reset();
@@ -63,6 +65,48 @@ TEST_F(DefaultsTest, StoredOneDigitInputsAreKeptAsTheyAre)
     EXPECT_EQ(OB5_valueHandle(ad, VID_IDNUM), nullptr);
     // A raw output without references is not linked again.
     EXPECT_EQ(OB5_getItemCount(raw, TID_REFERENCE), 0);
+}
+
+TEST_F(DefaultsTest, StoredInputsUnderEitherNameForm)
+{
+    // Analogue 5; what a stored setup holds, and what the ensure pass leaves.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> storedAds, storedRaws;
+        std::vector<std::string> ads, raws;
+        const char* linkedAd;   // the A/D item a raw output made now refers to; null: none made
+    } cases[] = {
+        {"two-digit A/D only", {"A05 A/D"}, {}, {"A05 A/D"}, {"A05 Raw"}, "A05 A/D"},
+        {"one-digit A/D only", {"A5 A/D"}, {}, {"A5 A/D"}, {"A05 Raw"}, "A5 A/D"},
+        {"two-digit raw only", {}, {"A05 Raw"}, {"A05 A/D"}, {"A05 Raw"}, nullptr},
+        {"one-digit raw only", {}, {"A5 Raw"}, {"A05 A/D"}, {"A5 Raw"}, nullptr},
+        // The one-digit form is looked up first; the other stays as the user left it.
+        {"both forms", {"A05 A/D", "A5 A/D"}, {"A5 Raw", "A05 Raw"}, {"A05 A/D", "A5 A/D"}, {"A5 Raw", "A05 Raw"},
+         nullptr},
+    };
+    display.analogues = {5};
+    for (const Case& c : cases) {
+        session.reset();
+        storedSetup();
+        for (const std::string& name : c.storedAds)
+            addNamed(setup(), TID_A2D, name);
+        for (const std::string& name : c.storedRaws)
+            addNamed(setup(), TID_OUTPUT, name);
+        ensureSetup();
+        EXPECT_EQ(childNames(setup(), TID_A2D), c.ads) << c.what;
+        std::vector<std::string> raws;
+        for (const std::string& name : childNames(setup(), TID_OUTPUT)) {
+            if (name.starts_with("A") && name.ends_with(" Raw"))
+                raws.push_back(name);
+        }
+        EXPECT_EQ(raws, c.raws) << c.what;
+        for (const std::string& raw : c.raws) {
+            const bool made = c.linkedAd != nullptr;
+            EXPECT_EQ(OB5_getReference(output(raw), 1), made ? named(TID_A2D, c.linkedAd) : nullptr) << c.what;
+            EXPECT_EQ(OB5_getReference(output(raw), 65), made ? named(TID_SCALAR, "x1 scalar") : nullptr) << c.what;
+        }
+    }
 }
 
 TEST_F(DefaultsTest, SpeedInputs)
@@ -187,10 +231,12 @@ TEST_F(DefaultsTest, RetiredOutputsHandTheirReferrersOver)
     const OB5_Item old = addNamed(setup(), TID_OUTPUT, "Old Supply");
     setNumber(old, VID_PREDEFINED, std::uint8_t{1});
     const OB5_Item user = addNamed(setup(), TID_OUTPUT, "User Supply");
+    // Each referrer keeps its own reference id.
+    const std::pair<const char*, std::uint16_t> referrerIds[] = {{"Gauge channel", 3}, {"Logic", 1}, {"Alarm", 65}};
     std::vector<OB5_Item> referrers;
-    for (const char* name : {"Gauge channel", "Logic", "Alarm"}) {
+    for (const auto& [name, referenceId] : referrerIds) {
         referrers.push_back(addNamed(setup(), TID_SCALAR, name));
-        ASSERT_EQ(OB5_createReference(referrers.back(), 3, VID_NAME, old), OB5_OK);
+        ASSERT_EQ(OB5_createReference(referrers.back(), referenceId, VID_NAME, old), OB5_OK);
     }
     const OB5_Item userReferrer = addNamed(setup(), TID_SCALAR, "Mine");
     ASSERT_EQ(OB5_createReference(userReferrer, 1, VID_NAME, user), OB5_OK);
@@ -198,9 +244,11 @@ TEST_F(DefaultsTest, RetiredOutputsHandTheirReferrersOver)
 
     EXPECT_TRUE(OB5_isItemDetached(old));
     const OB5_Item current = output("Supply Voltage");
-    for (const OB5_Item referrer : referrers) {
-        EXPECT_EQ(OB5_getReference(referrer, 3), current);
-        EXPECT_EQ(referenceName(referrer, 3), "Supply Voltage");
+    for (std::size_t i = 0; i < referrers.size(); ++i) {
+        const std::uint16_t referenceId = referrerIds[i].second;
+        EXPECT_EQ(OB5_getReference(referrers[i], referenceId), current) << referenceId;
+        EXPECT_EQ(referenceName(referrers[i], referenceId), "Supply Voltage") << referenceId;
+        EXPECT_EQ(OB5_getItemCount(referrers[i], TID_REFERENCE), 1) << referenceId;
     }
     // Not made by the builder: stays, and so do its referrers.
     EXPECT_FALSE(OB5_isItemDetached(user));

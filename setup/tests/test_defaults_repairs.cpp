@@ -43,6 +43,9 @@ TEST_F(RepairsTest, GaugeNamesFollowTheirChannels)
     addGauge(pageZero, "Loose", 10);
     const OB5_Item event = addGauge(pageZero, "Brake", 16);
     ASSERT_EQ(OB5_createReference(event, 1, VID_NAME, oil), OB5_OK);
+    // Named like its channel already: equivalent names leave it as it is.
+    const OB5_Item plainEvent = addGauge(pageZero, "Water", 16);
+    ASSERT_EQ(OB5_createReference(plainEvent, 1, VID_NAME, water), OB5_OK);
     const OB5_Item otherKind = addGauge(pageZero, "Text", 7);
     ASSERT_EQ(OB5_createReference(otherKind, 66, VID_NAME, water), OB5_OK);
     const OB5_Item elsewhere = addGauge(addChild(setup(), TID_SCREEN_PAGES), "Elsewhere", 10);
@@ -55,7 +58,7 @@ TEST_F(RepairsTest, GaugeNamesFollowTheirChannels)
 
     builder.repairGaugeNames();
     EXPECT_THAT(childNames(pageZero, TID_GAUGE),
-                ElementsAre("Oil Pressure", "Water", "Loose", "Event: Oil Pressure", "Text"));
+                ElementsAre("Oil Pressure", "Water", "Loose", "Event: Oil Pressure", "Water", "Text"));
     EXPECT_EQ(nameOf(elsewhere), "Elsewhere");
     const std::vector<std::uint8_t> repaired = saved(session);
     builder.repairGaugeNames();

@@ -9,7 +9,7 @@ using testing::ElementsAre;
 
 TEST_F(DefaultsTest, DisplayInformationChannels)
 {
-    display.listA = {0, 1, 2, 5, 11};
+    display.listA = {0, 1, 2, 5, 10, 11};
     createSetup();
 
     const OB5_Item x1 = named(TID_SCALAR, "x1 scalar");
@@ -23,6 +23,7 @@ TEST_F(DefaultsTest, DisplayInformationChannels)
         {1, "Reset Count", nullptr},
         {2, "Usage Time (hours)", "time:h"},
         {5, "Internal Storage Free", "data_size:KiB"},
+        {10, "Video Playback Playing", nullptr},
     };
     for (const Case& c : cases) {
         const OB5_Item source = named(TID_DISPLAY_INFO, std::string(c.name) + "_Raw");
@@ -38,7 +39,7 @@ TEST_F(DefaultsTest, DisplayInformationChannels)
             EXPECT_EQ(OB5_valueHandle(channel, VID_UNITS), nullptr) << c.name;
     }
     // A type without a name makes nothing.
-    EXPECT_EQ(OB5_getItemCount(setup(), TID_DISPLAY_INFO), 4);
+    EXPECT_EQ(OB5_getItemCount(setup(), TID_DISPLAY_INFO), 5);
 
     const OB5_Item inMib = output("Internal Storage Free M");
     const OB5_Item divider = named(TID_SCALAR, "d1024 scalar");
@@ -182,4 +183,63 @@ TEST_F(DefaultsTest, BatteryVoltageIsLinkedInANewSetup)
     createSetup();
     EXPECT_EQ(OB5_getReference(output("Battery Volts (TESTDASH)"), 1), nullptr);
     EXPECT_EQ(OB5_getReference(output("Battery Volts (TESTDASH)"), 65), named(TID_SCALAR, "Volts (TESTDASH)"));
+}
+
+TEST_F(DefaultsTest, BatteryVoltageOfAStoredSetup)
+{
+    display.analogues = {0, 7};
+    display.batteryAnalogue = 7;
+    storedSetup();
+    const OB5_Item channel = addNamed(setup(), TID_OUTPUT, "Battery Volts (TESTDASH)");
+    const OB5_Item volts = addNamed(setup(), TID_SCALAR, "Volts (TESTDASH)");
+    setNumber(volts, VID_MULTIPLIER, 0.25);
+    // Missing references are filled in; the stored scalar keeps its values.
+    ensureSetup();
+    EXPECT_EQ(OB5_getReference(channel, 65), volts);
+    EXPECT_EQ(OB5_getReference(channel, 1), output("A07 Raw"));
+    EXPECT_EQ(number<double>(volts, VID_MULTIPLIER), 0.25);
+    EXPECT_EQ(OB5_valueHandle(volts, VID_OFFSET), nullptr);
+    EXPECT_EQ(number<std::uint8_t>(channel, VID_PREDEFINED), 1);
+
+    // Live references are pointed at the display's own source and conversion again.
+    const OB5_Item mine = addNamed(setup(), TID_SCALAR, "Mine");
+    ASSERT_EQ(OB5_createReference(channel, 65, VID_NAME, mine), OB5_OK);
+    ASSERT_EQ(OB5_createReference(channel, 1, VID_NAME, output("A00 Raw")), OB5_OK);
+    ensureSetup();
+    EXPECT_EQ(OB5_getReference(channel, 65), volts);
+    EXPECT_EQ(OB5_getReference(channel, 1), output("A07 Raw"));
+    EXPECT_EQ(countNamed(setup(), TID_OUTPUT, "Battery Volts (TESTDASH)"), 1);
+}
+
+TEST_F(DefaultsTest, InternalInputsThatTheDisplayLacksMakeNothing)
+{
+    display.analogues = {0, 1, 2};
+    struct Case
+    {
+        const char* what;
+        std::int32_t thermocouple, internalTemp, battery;
+        std::vector<std::string> outputs;   // the internal inputs' outputs made
+    } cases[] = {
+        {"none", -1, -1, -1, {}},
+        {"battery only", -1, -1, 2, {"Battery Volts (TESTDASH)"}},
+        {"internal temperature only", -1, 1, -1, {"Internal Temp. (TESTDASH)"}},
+        {"thermocouple without internal temperature", 0, -1, -1, {}},
+        {"all", 0, 1, 2,
+         {"Thermocouple Raw (TESTDASH)", "Thermocouple (TESTDASH)", "Internal Temp. (TESTDASH)",
+          "Battery Volts (TESTDASH)"}},
+    };
+    for (const Case& c : cases) {
+        session.reset();
+        display.thermocoupleAnalogue = c.thermocouple;
+        display.internalTempAnalogue = c.internalTemp;
+        display.batteryAnalogue = c.battery;
+        createSetup();
+        std::vector<std::string> made;
+        for (const std::string& name : childNames(setup(), TID_OUTPUT)) {
+            if (name.ends_with("(TESTDASH)"))
+                made.push_back(name);
+        }
+        EXPECT_EQ(made, c.outputs) << c.what;
+        EXPECT_EQ(OB5_getItemCount(setup(), TID_MATHS), c.thermocouple >= 0 && c.internalTemp >= 0 ? 1 : 0) << c.what;
+    }
 }

@@ -82,12 +82,17 @@ TEST_F(ItemWritesTest, WritesOnlyWhatIsAbsentOrDifferent)
         {"u16 wider", Writer::U16, VID_IDNUM, {0x34, 0x12, 0xAA, 0xBB}, 0x1234, false, {0x34, 0x12, 0xAA, 0xBB}},
         {"u32 equal", Writer::U32, VID_EXT_CAN_CODE, {1, 24, 0, 0}, 6145, false, {1, 24, 0, 0}},
         {"u32 absent", Writer::U32, VID_EXT_CAN_CODE, {}, 6145, true, {1, 24, 0, 0}},
+        {"u32 narrower", Writer::U32, VID_EXT_CAN_CODE, {1, 24}, 6145, true, {1, 24, 0, 0}},
+        {"double absent", Writer::Double, VID_MULTIPLIER, {}, 0.5, true, bytesOf(0.5)},
+        // A double stored in four bytes is no double: written at the full width.
+        {"double narrower", Writer::Double, VID_MULTIPLIER, {0, 0, 0, 0}, 0.0, true, bytesOf(0.0)},
         {"double equal", Writer::Double, VID_MULTIPLIER, bytesOf(0.5), 0.5, false, bytesOf(0.5)},
         {"double differs", Writer::Double, VID_MULTIPLIER, bytesOf(0.5), 0.25, true, bytesOf(0.25)},
         // Equal as numbers, different bytes: the stored zero stays.
         {"double signed zero", Writer::Double, VID_MULTIPLIER, bytesOf(-0.0), 0.0, false, bytesOf(-0.0)},
         // A NaN is equal to nothing, itself included.
         {"double NaN", Writer::Double, VID_MULTIPLIER, bytesOf(nan), nan, true, bytesOf(nan)},
+        {"double NaN replaced", Writer::Double, VID_MULTIPLIER, bytesOf(nan), 2.0, true, bytesOf(2.0)},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(OB5_deleteValue(item, c.vid), OB5_OK);
