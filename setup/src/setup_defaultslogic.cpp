@@ -272,7 +272,7 @@ void SetupDefaultsBuilder::ensureLedSignals(OB5_Item ledGauge, const DisplayLED&
             return;
         const std::string name = prefix + ledName;
         const OB5_Item signal = ensureCanSignal(bus, name, entry->second);
-        const OB5_Item output = ensureOutputWithSource(name, x1Scalar(), signal).item;
+        const OB5_Item output = ensureOutputWithSource(name, signal, x1Scalar()).item;
         setReference(ledGauge, referenceId, output);
     };
     bind(leds.colour_signals, "LED_drive_", static_cast<std::uint16_t>(led.index + 1));
@@ -302,6 +302,6 @@ void SetupDefaultsBuilder::ensureLedBrightness(OB5_Item ledGauge)
     if (!bus || !isAlive(manager))
         return;
     const OB5_Item signal = ensureCanSignal(bus, BrightnessSignalName, *leds.brightness_signal);
-    const OB5_Item output = ensureOutputWithSource(BrightnessSignalName, x1Scalar(), signal).item;
+    const OB5_Item output = ensureOutputWithSource(BrightnessSignalName, signal, x1Scalar()).item;
     setReference(manager, m_display.variableLEDBrightnessRID, output);
 }
