@@ -56,6 +56,8 @@ public:
     static constexpr std::uint16_t ScreenPagesSetupTypeId = 105;
     // The display type without inputs: its ensure pass makes only the CAN connections.
     static constexpr std::uint16_t NoInputsDisplayType = 0xFFFF;
+    // The root item that holds the CAN signal items of one CAN bus.
+    static constexpr std::uint16_t CanBusTypeId = 9;
 
     // The session's root holds (or, for the create pass, will hold) the setup item of the
     // type id. The builder keeps its own reference to the session.
@@ -182,10 +184,21 @@ public:
     void ensureMenuControl();
     void ensureEtaItem();
     void ensureTimeoutItem();
+    // The root's first CAN bus item; the CAN connections are ensured once when it is missing.
+    OB5_Item canBusContainer();
 
     // Predefined logic channels and LED defaults.
     void ensurePredefinedLogicChannels();
     void ensureLedDefaults();
+    // The drive and flash signals of one LED, bound to the LED gauge.
+    void ensureLedSignals(OB5_Item ledGauge, const DisplayLED& led);
+    // The reference record of the id names the output of that name (target type TID_OUTPUT),
+    // appended when missing; true when it wrote.
+    bool setNamedReference(OB5_Item item, std::uint16_t referenceId, const std::string& name);
+    // Deletes the input references (ids up to 64) above the limit; true when it deleted one.
+    bool pruneInputReferences(OB5_Item item, std::uint16_t limit);
+    // Exactly count group children: missing ones appended, surplus ones deleted from the last.
+    void resizeGroups(OB5_Item item, std::size_t count);
 
     // Display type 8: its own defaults in their order, and the timer step that also stands
     // in for the trip computer.
@@ -197,6 +210,12 @@ public:
     // True when the timers are not to be rebuilt.
     bool checkTimerEvents();
     void ensureTimers();
+    // A keypad event with the priority 0; the count is kept for event type 6 only.
+    OB5_Item appendKeypadEvent(OB5_Item page, std::uint8_t keyId, std::uint16_t idNumber, std::uint8_t eventType,
+                               std::uint16_t count);
+    // The page's keypad event at the position when there is one, else a new one.
+    Ensured ensureKeypadEvent(OB5_Item page, std::int32_t position, std::uint8_t keyId, std::uint16_t idNumber,
+                              std::uint8_t eventType, std::uint16_t count);
     void ensureInternalBattery();
     void ensurePduItems();
 
@@ -218,6 +237,11 @@ private:
     // Reports a change of a predefined item that existed before the pass.
     void postInfo(OB5_Item item, const kelm::String& text);
     std::string displayName(const char* prefix) const;
+    // A text row of a bit-string table.
+    static void appendTextRow(OB5_Item table, const std::string& text, std::uint16_t priority, std::uint32_t mask);
+    void ensureLedGauge(OB5_Item ledGauge);
+    void ensureLedBrightness(OB5_Item ledGauge);
+    OB5_Item ensureCanSignal(OB5_Item bus, const std::string& name, const LedCanSignal& entry);
 
     Obsidia5::Session m_session;
     std::uint16_t m_setupTypeId;
