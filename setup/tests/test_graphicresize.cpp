@@ -241,7 +241,9 @@ TEST(GraphicResizeRender, UninvertibleScalesGiveTheBackgroundAndEmptySizesNothin
                 ASSERT_EQ(pixelAt(image, x, y), background) << what << " " << x << "," << y;
     }
 
-    for (const auto& [width, height] : {std::pair{0, 8}, {8, 0}, {-1, 8}})
+    // Sizes beyond what a picture may have, as a damaged template item can hold them, are
+    // refused before anything is allocated.
+    for (const auto& [width, height] : {std::pair{0, 8}, {8, 0}, {-1, 8}, {65535, 65535}, {8193, 8192}, {1 << 30, 1 << 30}})
         EXPECT_FALSE(fitInto(width, height, true).render(uniformPicture(4, 4)).IsOk()) << width << "x" << height;
 }
 
