@@ -807,6 +807,19 @@ TEST_F(GraphicTest, StoreIsOneStepLeavingOneStreamChildAndTheSizes)
     EXPECT_EQ(storedState(*bitmapItem(0)), before);
 }
 
+TEST_F(GraphicTest, NamesBeyondAsciiComeBackWhole)
+{
+    makeModel();
+    const kelm::String name = L"C:\\B\u00FCld \u20AC \U0001F600.png";
+    const std::unique_ptr<Graphic> graphic = Graphic::newFromBitmap(*m_model, name, wxBitmap(uniformImage(1, 1, {0, 0, 0})));
+    std::wstring stored;
+    ASSERT_TRUE(graphic->item()->getUtf16(VID_FILE_NAME, stored));
+    EXPECT_EQ(kelm::String(stored), name);
+    const std::unique_ptr<Graphic> again = Graphic::fromItem(graphic->item());
+    EXPECT_EQ(again->file().path, name);
+    EXPECT_EQ(again->file().fileName, L"B\u00FCld \u20AC \U0001F600.png");
+}
+
 TEST_F(GraphicTest, StoringAGraphicWithoutPictureKeepsWhatIsStored)
 {
     // Stored data that does not decode (a format outside the four) and no file: the load
