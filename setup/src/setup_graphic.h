@@ -11,6 +11,7 @@
 #pragma once
 
 #include "setup_node.h"
+#include "setup_rgb565.h"
 #include "setup_setup.h"
 
 #include "base/kelm_string.h"
@@ -41,10 +42,8 @@ struct FilePathInfo
     void setPath(const kelm::String& newPath);
 };
 
-// Image bytes decode only up to this many pixels, and image files are read only up to this
-// many bytes: nothing sensible for a display is larger, and a few bytes of a damaged or
-// hostile file must not claim the whole memory.
-constexpr std::uint64_t MaxImagePixels = std::uint64_t{1} << 26;
+// Image bytes decode only up to MaxImagePixels pixels, and image files are read only up to
+// this many bytes: a few bytes of a damaged or hostile file must not claim the whole memory.
 constexpr std::uint64_t MaxImageFileBytes = std::uint64_t{256} << 20;
 
 // The bytes of a PNG, JPEG, GIF or BMP file as an image, the format found by its signature;

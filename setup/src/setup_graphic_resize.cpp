@@ -64,7 +64,9 @@ bool GraphicResizeSettings::writeToItem(ValueInterface& item) const
 
 wxBitmap GraphicResizeSettings::render(const wxBitmap& source) const
 {
-    if (width <= 0 || height <= 0)
+    // The size comes from stored settings, up to 65535 a side.
+    if (width <= 0 || height <= 0
+        || static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > MaxImagePixels)
         return wxNullBitmap;
     const double sourceWidth = source.IsOk() ? source.GetWidth() : 0;
     const double sourceHeight = source.IsOk() ? source.GetHeight() : 0;

@@ -37,7 +37,7 @@ struct GraphicResizeSettings
     // transparent), with the source scaled and then moved by the offset drawn over it; auto
     // fit does not centre the picture. Where the scale cannot be inverted (a factor of 0, a
     // source without pixels) the result is the background alone; a width or height that is
-    // not positive gives the null bitmap.
+    // not positive, or a size of more than MaxImagePixels, gives the null bitmap.
     wxBitmap render(const wxBitmap& source) const;
 
     friend bool operator==(const GraphicResizeSettings&, const GraphicResizeSettings&) = default;

@@ -71,8 +71,15 @@ std::vector<std::uint8_t> premultipliedPixels(const wxImage& image)
     return out;
 }
 
-// The premultiplied pixels back as an image with alpha; a pixel of alpha 0 takes the colour
-// of fill.
+std::array<std::uint8_t, 4> premultipliedPixel(const Rgba8& colour)
+{
+    return {premultiplied(colour.red, colour.alpha), premultiplied(colour.green, colour.alpha),
+            premultiplied(colour.blue, colour.alpha), colour.alpha};
+}
+
+// The premultiplied pixels back as an image with alpha. A pixel that holds the fill as it was
+// laid down (every pixel the picture does not reach) gives the fill itself: premultiplying a
+// partly transparent colour loses bits that dividing by its alpha cannot bring back.
 wxImage imageFromPremultiplied(const std::vector<std::uint8_t>& pixels, const wxSize& size, const Rgba8& fill)
 {
     wxImage image(size, false);
@@ -80,13 +87,17 @@ wxImage imageFromPremultiplied(const std::vector<std::uint8_t>& pixels, const wx
     unsigned char* rgb = image.GetData();
     unsigned char* alpha = image.GetAlpha();
     const std::array<unsigned char, 3> fillColour = {fill.red, fill.green, fill.blue};
+    const std::array<std::uint8_t, 4> fillPixel = premultipliedPixel(fill);
     const int count = size.GetWidth() * size.GetHeight();
     for (int i = 0; i < count; ++i) {
-        const unsigned a = pixels[i * 4 + 3];
+        const auto pixel = pixels.begin() + static_cast<std::ptrdiff_t>(i) * 4;
+        const unsigned a = pixel[3];
         alpha[i] = static_cast<unsigned char>(a);
+        const bool isFill = std::equal(fillPixel.begin(), fillPixel.end(), pixel);
         for (int c = 0; c < 3; ++c) {
-            const unsigned value = pixels[i * 4 + c];
-            rgb[i * 3 + c] = a == 0 ? fillColour[c] : static_cast<unsigned char>(std::min(255u, (value * 255 + a / 2) / a));
+            const unsigned value = pixel[c];
+            rgb[i * 3 + c] = a == 0 || isFill ? fillColour[c]
+                                              : static_cast<unsigned char>(std::min(255u, (value * 255 + a / 2) / a));
         }
     }
     return image;
@@ -222,9 +233,7 @@ wxImage resampleAffine(const wxImage& source, const agg::trans_affine& outputToS
     const unsigned width = static_cast<unsigned>(outputSize.GetWidth());
     const unsigned height = static_cast<unsigned>(outputSize.GetHeight());
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    const std::array<std::uint8_t, 4> fillPixel = {premultiplied(fill.red, fill.alpha),
-                                                   premultiplied(fill.green, fill.alpha),
-                                                   premultiplied(fill.blue, fill.alpha), fill.alpha};
+    const std::array<std::uint8_t, 4> fillPixel = premultipliedPixel(fill);
     for (std::size_t i = 0; i < pixels.size(); i += 4)
         std::copy(fillPixel.begin(), fillPixel.end(), pixels.begin() + static_cast<std::ptrdiff_t>(i));
 

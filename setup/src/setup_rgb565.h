@@ -19,6 +19,11 @@
 #include <span>
 #include <vector>
 
+// The most pixels a picture the graphics decode or render may have: nothing sensible for a
+// display is larger, and a size read from a damaged or hostile file must not claim the
+// whole memory.
+constexpr std::uint64_t MaxImagePixels = std::uint64_t{1} << 26;
+
 constexpr std::uint16_t packRgb565(unsigned red, unsigned green, unsigned blue)
 {
     return static_cast<std::uint16_t>((red >> 3) << 11 | (green >> 2) << 5 | (blue >> 3));

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,82 @@ std::vector<std::uint8_t> fourFrames()
                     {first, filledFrame(1, 1, 2, 2, 2, Control{10, NO_TRANSPARENT_COLOR, DISPOSE_BACKGROUND}),
                      filledFrame(0, 0, 1, 1, 3, Control{10, NO_TRANSPARENT_COLOR, DISPOSE_PREVIOUS}),
                      filledFrame(2, 2, 2, 2, 4, Control{10, NO_TRANSPARENT_COLOR, DISPOSE_DO_NOT})});
+}
+
+// The canvas after each frame, worked out from the frames as the format describes them: a
+// zeroed canvas, each frame painting its pixels on the screen except the transparent index,
+// then disposal 2 clearing its rectangle and 3 putting back what was there before it.
+std::vector<std::string> referenceFrames(int width, int height, const std::vector<Colour>& global,
+                                         const std::vector<giftest::Frame>& frames)
+{
+    std::vector<std::string> out;
+    std::string canvas(static_cast<std::size_t>(width * height * 3), '\0');
+    for (const giftest::Frame& frame : frames) {
+        const std::string before = canvas;
+        const std::vector<Colour>& colours = frame.localColours.empty() ? global : frame.localColours;
+        const int transparent = frame.control ? frame.control->transparentIndex : NO_TRANSPARENT_COLOR;
+        const auto onScreen = [&](int x, int y) { return x < width && y < height; };
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x) {
+                const int index = frame.indexes[static_cast<std::size_t>(y * frame.width + x)];
+                if (index == transparent || !onScreen(frame.left + x, frame.top + y))
+                    continue;
+                const std::size_t at = static_cast<std::size_t>(((frame.top + y) * width + frame.left + x) * 3);
+                for (int c = 0; c < 3; ++c)
+                    canvas[at + static_cast<std::size_t>(c)] = static_cast<char>(colours[static_cast<std::size_t>(index)][static_cast<std::size_t>(c)]);
+            }
+        }
+        out.push_back(canvas);
+        const int disposal = frame.control ? frame.control->disposal : DISPOSAL_UNSPECIFIED;
+        if (disposal == DISPOSE_PREVIOUS) {
+            canvas = before;
+        } else if (disposal == DISPOSE_BACKGROUND) {
+            for (int y = frame.top; y < frame.top + frame.height; ++y)
+                for (int x = frame.left; x < frame.left + frame.width; ++x)
+                    if (onScreen(x, y))
+                        canvas.replace(static_cast<std::size_t>((y * width + x) * 3), 3, 3, '\0');
+        }
+    }
+    return out;
+}
+
+// An animation made up from a seed: frames of random rectangles (some reaching beyond the
+// screen), indexes, disposals, transparency, local colours, interlacing and delays.
+struct RandomAnimation
+{
+    int width;
+    int height;
+    std::vector<Colour> global;
+    std::vector<giftest::Frame> frames;
+};
+
+RandomAnimation randomAnimation(unsigned seed)
+{
+    std::mt19937 random(seed);
+    const auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    RandomAnimation animation{between(1, 12), between(1, 12), {}, {}};
+    for (int i = 0; i < 6; ++i)
+        animation.global.push_back({static_cast<std::uint8_t>(between(1, 255)), static_cast<std::uint8_t>(between(0, 255)),
+                                    static_cast<std::uint8_t>(between(0, 255))});
+    const int count = between(1, 7);
+    for (int f = 0; f < count; ++f) {
+        giftest::Frame frame;
+        frame.left = between(0, animation.width);
+        frame.top = between(0, animation.height);
+        frame.width = between(1, 9);
+        frame.height = between(1, 11);
+        frame.interlaced = between(0, 2) == 0;
+        if (between(0, 3) == 0)
+            frame.localColours = {{17, 34, 51}, {68, 85, 102}, {119, 136, 153}};
+        const int colours = frame.localColours.empty() ? 6 : 3;
+        for (int p = 0; p < frame.width * frame.height; ++p)
+            frame.indexes.push_back(static_cast<std::uint8_t>(between(0, colours - 1)));
+        if (between(0, 4) != 0)
+            frame.control = Control{between(0, 30), between(0, 1) == 0 ? between(0, colours - 1) : NO_TRANSPARENT_COLOR,
+                                    between(0, 3)};
+        animation.frames.push_back(frame);
+    }
+    return animation;
 }
 
 // What the frames of fourFrames hold: their records and 16 + 4 + 1 + 4 indexes.
@@ -297,5 +374,138 @@ TEST(AnimatedGifLoad, EveryTruncationIsRefused)
         AnimatedGif gif;
         EXPECT_FALSE(gif.load(bytes)) << length;
         expectEmpty(gif, std::to_string(length));
+    }
+}
+
+TEST(AnimatedGifFrames, AgreeWithTheCompositingRulesOnMadeUpAnimations)
+{
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        const RandomAnimation animation = randomAnimation(seed);
+        const std::vector<std::string> want =
+            referenceFrames(animation.width, animation.height, animation.global, animation.frames);
+        std::vector<std::uint8_t> bytes = writeGif(animation.width, animation.height, animation.global, animation.frames);
+        AnimatedGif gif;
+        ASSERT_TRUE(gif.load(bytes)) << seed;
+        ASSERT_EQ(gif.frameCount(), static_cast<int>(animation.frames.size())) << seed;
+        std::uint32_t end = 0;
+        for (std::size_t i = 0; i < animation.frames.size(); ++i) {
+            const std::optional<Control>& control = animation.frames[i].control;
+            end += static_cast<std::uint32_t>(control ? control->delay * 10 : 1000);
+            EXPECT_EQ(gif.frameEndTimes()[i], end) << seed << " frame " << i;
+        }
+        // In order, then in an order of jumps both ways and repeats.
+        std::mt19937 random(seed);
+        std::vector<int> order;
+        for (int i = 0; i < gif.frameCount(); ++i)
+            order.push_back(i);
+        for (int i = 0; i < 12; ++i)
+            order.push_back(std::uniform_int_distribution<int>(0, gif.frameCount() - 1)(random));
+        std::string trail;
+        for (const int index : order) {
+            trail += std::to_string(index) + " ";
+            const wxImage image = frameImage(gif, index);
+            ASSERT_TRUE(image.IsOk()) << seed << ": " << trail;
+            ASSERT_EQ(image.GetSize(), wxSize(animation.width, animation.height));
+            EXPECT_EQ(imageBytes(image), want[static_cast<std::size_t>(index)]) << "seed " << seed << ": " << trail;
+            EXPECT_EQ(gif.currentFrame(), index);
+        }
+    }
+}
+
+TEST(AnimatedGifFrames, DisposalOfTheFirstFrameAndTransparencyOverEarlierFrames)
+{
+    // Frame 0 paints red and is restored away (3), frame 1 paints green with a transparent
+    // left half over the empty canvas and is cleared (2), frame 2 paints blue in the middle
+    // with a transparent border over the canvas frame 1's disposal left.
+    giftest::Frame halfClear = filledFrame(0, 0, 4, 2, 2, Control{1, 0, DISPOSE_BACKGROUND});
+    for (const int i : {0, 1, 4, 5})
+        halfClear.indexes[static_cast<std::size_t>(i)] = 0;
+    giftest::Frame bordered = filledFrame(0, 0, 4, 2, 3, Control{1, 0, DISPOSE_DO_NOT});
+    bordered.indexes[0] = bordered.indexes[7] = 0;
+    std::vector<std::uint8_t> bytes = writeGif(
+        4, 2, Palette, {filledFrame(0, 0, 4, 2, 1, Control{1, NO_TRANSPARENT_COLOR, DISPOSE_PREVIOUS}), halfClear, bordered});
+    AnimatedGif gif;
+    ASSERT_TRUE(gif.load(bytes));
+    struct Case
+    {
+        int frame;
+        std::vector<Rgb> pixels;   // row by row
+    } cases[] = {
+        {0, {Red, Red, Red, Red, Red, Red, Red, Red}},
+        {1, {Black, Black, Green, Green, Black, Black, Green, Green}},
+        {2, {Black, Blue, Blue, Blue, Blue, Blue, Blue, Black}},
+        {1, {Black, Black, Green, Green, Black, Black, Green, Green}},
+    };
+    for (const Case& c : cases) {
+        const wxImage image = frameImage(gif, c.frame);
+        ASSERT_TRUE(image.IsOk());
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(rgbAt(image, i % 4, i / 4), c.pixels[static_cast<std::size_t>(i)]) << c.frame << " pixel " << i;
+    }
+}
+
+TEST(AnimatedGifFrames, InterlacedRowsLandInPlaceForEveryHeight)
+{
+    for (int height = 1; height <= 17; ++height) {
+        giftest::Frame frame = filledFrame(0, 1, 1, height, 0);
+        for (int y = 0; y < height; ++y)
+            frame.indexes[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(y % 5);
+        frame.interlaced = true;
+        std::vector<std::uint8_t> bytes = writeGif(1, height + 1, Palette, {frame});
+        AnimatedGif gif;
+        ASSERT_TRUE(gif.load(bytes)) << height;
+        const wxImage image = frameImage(gif, 0);
+        EXPECT_EQ(rgbAt(image, 0, 0), Black) << height;
+        const Rgb colours[] = {Black, Red, Green, Blue, White};
+        for (int y = 0; y < height; ++y)
+            EXPECT_EQ(rgbAt(image, 0, y + 1), colours[y % 5]) << height << " row " << y;
+    }
+}
+
+TEST(AnimatedGifTimes, OtherExtensionsNeitherTakeNorLoseTheControlBlock)
+{
+    // A comment between a control block and its frame, and a loop count after the colour
+    // table: the delay still belongs to the frame and the loop count changes nothing.
+    std::vector<std::uint8_t> bytes =
+        writeGif(2, 2, Palette, {filledFrame(0, 0, 2, 2, 1, Control{7}), filledFrame(0, 0, 2, 2, 2, Control{3})});
+    const std::size_t colourTable = 3u << ((bytes[10] & 7) + 1);
+    const std::size_t afterHeader = 13 + colourTable;
+    ASSERT_EQ(bytes[afterHeader], 0x21);
+    ASSERT_EQ(bytes[afterHeader + 1], 0xF9);
+    const std::vector<std::uint8_t> comment = {0x21, 0xFE, 3, 'a', 'b', 'c', 0};
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(afterHeader + 8), comment.begin(), comment.end());
+    const std::vector<std::uint8_t> loop = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 5, 0, 0};
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(afterHeader), loop.begin(), loop.end());
+    AnimatedGif gif;
+    ASSERT_TRUE(gif.load(bytes));
+    EXPECT_EQ(gif.frameEndTimes(), (std::vector<std::uint32_t>{70, 100}));
+    EXPECT_EQ(rgbAt(frameImage(gif, 1), 1, 1), Green);
+}
+
+TEST(AnimatedGifLoad, EveryTruncationOfARicherFileIsRefused)
+{
+    // Interlacing, local colours, transparency and every disposal in one file.
+    const RandomAnimation animation = [] {
+        for (unsigned seed = 1;; ++seed) {
+            RandomAnimation candidate = randomAnimation(seed);
+            bool interlaced = false;
+            bool local = false;
+            for (const giftest::Frame& frame : candidate.frames) {
+                interlaced |= frame.interlaced;
+                local |= !frame.localColours.empty();
+            }
+            if (interlaced && local && candidate.frames.size() >= 4)
+                return candidate;
+        }
+    }();
+    const std::vector<std::uint8_t> whole = writeGif(animation.width, animation.height, animation.global, animation.frames);
+    std::vector<std::uint8_t> copy = whole;
+    ASSERT_TRUE(AnimatedGif().load(copy));
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        AnimatedGif gif;
+        EXPECT_FALSE(gif.load(bytes)) << length;
+        expectEmpty(gif, std::to_string(length));
+        EXPECT_TRUE(gif.fileData().empty()) << length;
     }
 }

@@ -13,8 +13,10 @@
 
 #include "base/kelm_exception.h"
 #include "cache/kelm_cachecontextdefault.h"
+#include "codec/kelm_digest.h"
 #include "core/kelm_signal.h"
 #include "model/kelm_commandhistory.h"
+#include "text/kelm_hex.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,36 @@ Bytes dataOf(SetupItem& item)
     Bytes bytes;
     item.getDataBlob(bytes);
     return bytes;
+}
+
+std::string sha1Of(const Bytes& bytes)
+{
+    kelm::Sha1 sha1;
+    sha1.update(bytes.data(), bytes.size());
+    const kelm::Sha1::Digest digest = sha1.final();
+    return kelm::BytesToHexString(digest.data(), digest.size());
+}
+
+// What a graphic's item holds, for checking that a failed or undone operation left it alone.
+struct StoredState
+{
+    int streams;
+    Bytes firstStream;
+    Bytes own;
+    std::uint32_t width;
+    std::uint32_t height;
+
+    friend bool operator==(const StoredState&, const StoredState&) = default;
+};
+
+StoredState storedState(SetupItem& item)
+{
+    std::uint16_t width = 0xFFFF;
+    std::uint16_t height = 0xFFFF;
+    item.getValueTP(VID_SIZEX, width);
+    item.getValueTP(VID_SIZEY, height);
+    const kelm::RCPtr<SetupItem> stream = item.childAt(TID_GRAPHIC_STREAM, 0);
+    return {item.childCount(TID_GRAPHIC_STREAM), stream ? dataOf(*stream) : Bytes{}, dataOf(item), width, height};
 }
 
 } // namespace
@@ -632,4 +664,280 @@ TEST_F(UsedGraphicTest, RemoveTakesTheReferencesWithIt)
     }
     EXPECT_EQ(m_model->setupItem()->childCount(TID_GAUGE), 2) << "the gauges themselves stay";
     m_graphic->remove();   // a second time finds nothing to do
+}
+
+TEST_F(GraphicTest, LoadTakesTheFirstStoredSourceThatGivesAPicture)
+{
+    // The stream child's picture is green, the item's own (raw 2 x 2) red, the file blue.
+    const Bytes greenPng = encoded(uniformImage(3, 1, {0, 255, 0}), wxBITMAP_TYPE_PNG);
+    const Bytes redRaw = {0x00, 0xF8, 0x00, 0xF8, 0x00, 0xF8, 0x00, 0xF8};
+    const Bytes blueRaw = {0x1F, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x1F, 0x00};
+    const kelm::String file = imageFile("fallback.png", uniformImage(4, 3, {0, 0, 255}));
+    enum class Size { AsStored, Absent, Zero, OneMore, Short };
+    struct Stream
+    {
+        Bytes data;
+        Size size = Size::AsStored;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Stream> streams;
+        Bytes own;
+        Rgb want;
+        wxSize wantSize;
+        bool converted = false;
+    } cases[] = {
+        {"the stream child first", {{greenPng}}, redRaw, {0, 255, 0}, {3, 1}},
+        {"raw pixels in the stream child", {{blueRaw}}, redRaw, {0, 0, 248}, {2, 2}},
+        {"an undecodable stream child", {{{1, 2, 3}}}, redRaw, {248, 0, 0}, {2, 2}},
+        {"a stream child without data size", {{greenPng, Size::Absent}}, redRaw, {248, 0, 0}, {2, 2}},
+        {"a stream child of size 0", {{greenPng, Size::Zero}}, redRaw, {248, 0, 0}, {2, 2}},
+        {"a stream child announcing a byte more", {{greenPng, Size::OneMore}}, redRaw, {248, 0, 0}, {2, 2}},
+        {"only the first stream child counts", {{{1, 2, 3}}, {greenPng}}, redRaw, {248, 0, 0}, {2, 2}},
+        {"announced bytes only", {{{0x1F, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00, 0xF8}, Size::Short}}, {}, {0, 0, 248}, {2, 2}},
+        {"nothing stored that decodes", {{{1, 2, 3}}}, {4, 5, 6}, {0, 0, 255}, {4, 3}, true},
+        {"nothing stored at all", {}, {}, {0, 0, 255}, {4, 3}, true},
+    };
+    for (const Case& c : cases) {
+        const OB5_Item item = storedBitmap(file, 2, 2, c.own);
+        for (const Stream& stream : c.streams) {
+            StorageItemValues values(addChild(item, TID_GRAPHIC_STREAM));
+            values.setData(static_cast<std::uint32_t>(stream.data.size()), stream.data.data());
+            switch (stream.size) {
+            case Size::AsStored: break;
+            case Size::Absent: values.deleteValue(VID_DATA_SIZE); break;
+            case Size::Zero: values.insertValueT(VID_DATA_SIZE, std::uint32_t{0}); break;
+            case Size::OneMore: values.insertValueT(VID_DATA_SIZE, static_cast<std::uint32_t>(stream.data.size() + 1)); break;
+            case Size::Short: values.insertValueT(VID_DATA_SIZE, static_cast<std::uint32_t>(stream.data.size() - 2)); break;
+            }
+        }
+    }
+    makeModel();
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        const std::unique_ptr<Graphic> graphic = Graphic::fromItem(bitmapItem(i));
+        ASSERT_TRUE(graphic->bitmap().IsOk()) << c.what << ": " << graphic->errorText().toUtf8();
+        EXPECT_TRUE(graphic->errorText().empty()) << c.what;
+        EXPECT_EQ(rgbAt(graphic->bitmap().ConvertToImage(), 0, 0), c.want) << c.what;
+        EXPECT_EQ(graphic->size(), c.wantSize) << c.what;
+        const int wantStreams = c.converted ? 1 : static_cast<int>(c.streams.size());
+        EXPECT_EQ(bitmapItem(i)->childCount(TID_GRAPHIC_STREAM), wantStreams) << c.what;
+        if (c.converted) {
+            EXPECT_FALSE(bitmapItem(i)->hasValue(VID_DATA)) << c.what;
+        }
+    }
+}
+
+TEST_F(GraphicTest, TheHashFollowsTheBytesLastReadOrWritten)
+{
+    // Read: the announced bytes only ("abc" of "abcdef", one raw pixel of 1 x 1).
+    const OB5_Item partly = storedBitmap(L"partly", 1, 1, {'a', 'b', 'c', 'd', 'e', 'f'});
+    StorageItemValues(partly).insertValueT(VID_DATA_SIZE, std::uint32_t{3});
+    const kelm::String file = imageFile("hashed.png", uniformImage(2, 2, {5, 6, 7}));
+    storedBitmap(file, -1, -1, {});
+    makeModel();
+    const std::unique_ptr<Graphic> read = Graphic::fromItem(bitmapItem(0));
+    ASSERT_TRUE(read->bitmap().IsOk());
+    EXPECT_EQ(read->hash(), "a9993e364706816aba3e25717850c26c9cd0d89d");
+
+    // Written: by a store, by the conversion of the file and by a new graphic, the hash is
+    // that of the stream child's bytes.
+    ASSERT_TRUE(read->store());
+    EXPECT_EQ(read->hash(), sha1Of(dataOf(*bitmapItem(0)->childAt(TID_GRAPHIC_STREAM, 0))));
+    const std::unique_ptr<Graphic> converted = Graphic::fromItem(bitmapItem(1));
+    ASSERT_TRUE(converted->bitmap().IsOk());
+    EXPECT_EQ(converted->hash(), sha1Of(dataOf(*bitmapItem(1)->childAt(TID_GRAPHIC_STREAM, 0))));
+    const std::unique_ptr<Graphic> added = Graphic::newFromBitmap(*m_model, L"n", wxBitmap(uniformImage(3, 2, {1, 1, 1})));
+    EXPECT_EQ(added->hash(), sha1Of(dataOf(*added->item()->childAt(TID_GRAPHIC_STREAM, 0))));
+    EXPECT_NE(added->hash(), converted->hash());
+}
+
+TEST_F(GraphicTest, ConversionFromTheFileIsOneStepThatUndoesWhole)
+{
+    // Earlier-layout data too short for its sizes and a stale stream child, both unusable.
+    const kelm::String file = imageFile("convert.png", uniformImage(4, 3, {0, 0, 255}));
+    const OB5_Item stored = storedBitmap(file, 2, 2, {1, 2, 3, 4, 5, 6, 7});
+    StorageItemValues(addChild(stored, TID_GRAPHIC_STREAM)).setData(3, "xyz");
+    makeModel();
+    const StoredState before = storedState(*bitmapItem(0));
+    recordUndo();
+    const std::unique_ptr<Graphic> graphic = Graphic::fromItem(bitmapItem(0));
+    ASSERT_TRUE(graphic->bitmap().IsOk());
+    EXPECT_EQ(historyRows(m_history), std::vector<std::string>{"Convert Graphic"});
+    const StoredState after = storedState(*bitmapItem(0));
+    EXPECT_EQ(after.streams, 1);
+    EXPECT_EQ(Bytes(after.firstStream.begin(), after.firstStream.begin() + 8), PngSignature);
+    EXPECT_TRUE(after.own.empty());
+    EXPECT_FALSE(bitmapItem(0)->hasValue(VID_DATA_SIZE));
+    EXPECT_EQ(after.width, 2u) << "the sizes are not written";
+
+    m_history.undo();
+    EXPECT_EQ(storedState(*bitmapItem(0)), before);
+    m_history.redo();
+    EXPECT_EQ(storedState(*bitmapItem(0)), after);
+}
+
+TEST_F(GraphicTest, StoreIsOneStepLeavingOneStreamChildAndTheSizes)
+{
+    // Two stream children (the first one good) and data of the earlier layout.
+    const OB5_Item stored = storedBitmap(L"C:\\old name.png", 9, 9, {0x00, 0xF8, 0x00, 0xF8});
+    const Bytes green = encoded(uniformImage(3, 2, {0, 255, 0}), wxBITMAP_TYPE_PNG);
+    for (int i = 0; i < 2; ++i)
+        StorageItemValues(addChild(stored, TID_GRAPHIC_STREAM)).setData(static_cast<std::uint32_t>(green.size()), green.data());
+    makeModel();
+    const std::unique_ptr<Graphic> graphic = Graphic::fromItem(bitmapItem(0));
+    ASSERT_TRUE(graphic->bitmap().IsOk());
+    const StoredState before = storedState(*bitmapItem(0));
+    recordUndo();
+    ASSERT_TRUE(graphic->store());
+    EXPECT_EQ(historyRows(m_history), std::vector<std::string>{"Add Graphic"});
+    SetupItem& item = *bitmapItem(0);
+    EXPECT_EQ(item.childCount(TID_GRAPHIC_STREAM), 1);
+    EXPECT_FALSE(item.hasValue(VID_DATA));
+    EXPECT_FALSE(item.hasValue(VID_DATA_SIZE));
+    EXPECT_EQ(item.storedSize(VID_SIZEX), 2u);
+    EXPECT_EQ(storedState(item).width, 3u);
+    EXPECT_EQ(storedState(item).height, 2u);
+    EXPECT_EQ(item.getString(VID_FILE_NAME), L"C:\\old name.png");
+    const std::unique_ptr<Graphic> again = Graphic::fromItem(bitmapItem(0));
+    EXPECT_EQ(rgbAt(again->bitmap().ConvertToImage(), 2, 1), (Rgb{0, 255, 0}));
+
+    m_history.undo();
+    EXPECT_EQ(storedState(*bitmapItem(0)), before);
+}
+
+TEST_F(GraphicTest, NamesBeyondAsciiComeBackWhole)
+{
+    makeModel();
+    const kelm::String name = L"C:\\B\u00FCld \u20AC \U0001F600.png";
+    const std::unique_ptr<Graphic> graphic = Graphic::newFromBitmap(*m_model, name, wxBitmap(uniformImage(1, 1, {0, 0, 0})));
+    std::wstring stored;
+    ASSERT_TRUE(graphic->item()->getUtf16(VID_FILE_NAME, stored));
+    EXPECT_EQ(kelm::String(stored), name);
+    const std::unique_ptr<Graphic> again = Graphic::fromItem(graphic->item());
+    EXPECT_EQ(again->file().path, name);
+    EXPECT_EQ(again->file().fileName, L"B\u00FCld \u20AC \U0001F600.png");
+}
+
+TEST_F(GraphicTest, StoringAGraphicWithoutPictureKeepsWhatIsStored)
+{
+    // Stored data that does not decode (a format outside the four) and no file: the load
+    // fails, and a store then must not throw the stored bytes away.
+    const Bytes tiff = encoded(uniformImage(2, 2, {1, 2, 3}), wxBITMAP_TYPE_TIFF);
+    const OB5_Item stored = storedBitmap(L"/nowhere/x.tif", -1, -1, {});
+    StorageItemValues(addChild(stored, TID_GRAPHIC_STREAM)).setData(static_cast<std::uint32_t>(tiff.size()), tiff.data());
+    makeModel();
+    const std::unique_ptr<Graphic> graphic = Graphic::fromItem(bitmapItem(0));
+    ASSERT_FALSE(graphic->bitmap().IsOk());
+    EXPECT_FALSE(graphic->store());
+    EXPECT_EQ(storedState(*bitmapItem(0)).firstStream, tiff);
+}
+
+TEST_F(GraphicTest, TheOpaqueBitmapDropsAlphaAndKeepsColours)
+{
+    wxImage translucent = uniformImage(2, 1, {30, 60, 90});
+    translucent.InitAlpha();
+    translucent.SetAlpha(1, 0, 0);
+    storedBitmap(L"alpha", -1, -1, encoded(translucent, wxBITMAP_TYPE_PNG));
+    storedBitmap(L"opaque", -1, -1, encoded(uniformImage(2, 1, {30, 60, 90}), wxBITMAP_TYPE_PNG));
+    // A GIF keeps its transparent pixel as alpha 0.
+    storedBitmap(L"gif", -1, -1, giftest::writeGif(2, 1, {{30, 60, 90}, {0, 0, 0}}, {[] {
+                                                       giftest::Frame frame = giftest::filledFrame(0, 0, 2, 1, 0, giftest::Control{0, 1});
+                                                       frame.indexes[1] = 1;
+                                                       return frame;
+                                                   }()}));
+    makeModel();
+    for (int i = 0; i < 3; ++i) {
+        const std::unique_ptr<Graphic> graphic = Graphic::fromItem(bitmapItem(i));
+        ASSERT_TRUE(graphic->bitmap().IsOk()) << i;
+        const wxImage image = graphic->bitmap().ConvertToImage();
+        const wxImage opaque = graphic->opaqueBitmap().ConvertToImage();
+        ASSERT_TRUE(graphic->opaqueBitmap().IsOk()) << i;
+        EXPECT_FALSE(opaque.HasAlpha()) << i;
+        EXPECT_EQ(rgbAt(opaque, 0, 0), (Rgb{30, 60, 90})) << i;
+        if (i == 1) {
+            EXPECT_EQ(image.HasAlpha() ? image.GetAlpha(1, 0) : 255, 255);
+        } else {
+            ASSERT_TRUE(image.HasAlpha()) << i;
+            EXPECT_EQ(image.GetAlpha(1, 0), 0) << i;
+            EXPECT_EQ(image.GetAlpha(0, 0), 255) << i;
+        }
+    }
+}
+
+TEST_F(GraphicTest, DamagedImageDataOfEveryFormatFailsTheLoad)
+{
+    const wxImage picture = uniformImage(16, 16, {10, 200, 30});
+    const auto cut = [](Bytes bytes, std::size_t keep) {
+        bytes.resize(keep);
+        return bytes;
+    };
+    const Bytes bmp = encoded(picture, wxBITMAP_TYPE_BMP);
+    const Bytes png = encoded(picture, wxBITMAP_TYPE_PNG);
+    const Bytes gif = giftest::writeGif(16, 16, {{10, 200, 30}}, {giftest::filledFrame(0, 0, 16, 16, 0)});
+    Bytes bmpLying = bmp;
+    bmpLying[22] = 0x00;   // a height of 0x10000 + 16 rows over the data of 16
+    bmpLying[24] = 0x01;
+    Bytes pngBadCrc = png;
+    pngBadCrc[29] ^= 0xFF;   // IHDR's CRC
+    Bytes gifZeroScreen = gif;
+    gifZeroScreen[6] = gifZeroScreen[7] = 0;
+    const std::pair<const char*, Bytes> cases[] = {
+        {"BMP cut short", cut(bmp, bmp.size() / 2)},
+        {"BMP header only", cut(bmp, 54)},
+        {"BMP lying about its height", bmpLying},
+        {"PNG with a bad checksum", pngBadCrc},
+        {"PNG signature only", cut(png, 8)},
+        {"GIF cut short", cut(gif, gif.size() - 3)},
+        {"GIF with a zero screen", gifZeroScreen},
+        {"JPEG start marker only", {0xFF, 0xD8, 0xFF}},
+    };
+    // No sizes: nothing falls back to raw pixels; no file either.
+    for (const auto& [what, bytes] : cases)
+        storedBitmap(L"", -1, -1, bytes);
+    makeModel();
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        std::unique_ptr<Graphic> graphic;
+        ASSERT_NO_THROW(graphic = Graphic::fromItem(bitmapItem(i))) << cases[i].first;
+        EXPECT_FALSE(graphic->bitmap().IsOk()) << cases[i].first;
+        EXPECT_EQ(graphic->errorText(), L"Load failed") << cases[i].first;
+        EXPECT_EQ(graphic->size(), wxSize(0, 0)) << cases[i].first;
+    }
+}
+
+TEST_F(GraphicTest, ATemporaryGraphicIsReplacedWithoutWritingAnything)
+{
+    makeModel();
+    const kelm::String file = imageFile("other.png", uniformImage(3, 2, {4, 4, 4}));
+    const std::unique_ptr<Graphic> temporary = Graphic::temporaryFromBitmap(L"first", wxBitmap(uniformImage(1, 1, {0, 0, 0})));
+    temporary->replace(file);
+    EXPECT_FALSE(temporary->item());
+    EXPECT_EQ(temporary->file().path, file);
+    EXPECT_EQ(temporary->size(), wxSize(3, 2));
+    EXPECT_EQ(m_model->setupItem()->childCount(TID_BITMAP), 0);
+}
+
+TEST_F(UsedGraphicTest, ReplaceAndRemoveUndoInTheCallersStep)
+{
+    const StoredState before = storedState(*bitmapItem(0));
+    m_model->beginUndoMacro(kelm::String(L"Replace graphic"));
+    m_graphic->replace(m_newFile);
+    m_model->endUndoMacro();
+    EXPECT_EQ(historyRows(m_history), std::vector<std::string>{"Replace graphic"});
+    m_history.undo();
+    EXPECT_EQ(bitmapItem(0)->getString(VID_FILE_NAME), m_oldFile);
+    EXPECT_EQ(bitmapItem(0)->childCount(TID_TEMPLATE_FILE), 1);
+    EXPECT_EQ(storedState(*bitmapItem(0)), before);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(referencedFile(i), m_oldFile) << i;
+
+    m_model->beginUndoMacro(kelm::String(L"Delete graphics"));
+    m_graphic->remove();
+    m_model->endUndoMacro();
+    EXPECT_EQ(m_model->setupItem()->childCount(TID_BITMAP), 0);
+    m_history.undo();
+    ASSERT_EQ(m_model->setupItem()->childCount(TID_BITMAP), 1);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(gauge(i)->getReference(GraphicReference), bitmapItem(0)) << i;
 }
