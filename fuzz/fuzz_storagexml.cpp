@@ -41,11 +41,7 @@ bool written(OB5_Item item, kelm::String& out)
 
 std::vector<fuzz::Bytes> fuzz::seeds()
 {
-    const auto seed = [](std::uint8_t selector, std::string_view text) {
-        Bytes out{selector};
-        out.insert(out.end(), text.begin(), text.end());
-        return out;
-    };
+    const auto seed = &selectedSeed;
     return {
         seed(0, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<obsidia>\n\t<SCALAR NAME=\"Speed\" "
                 "MULTIPLIER=\"3.14159\" OUTPUT=\"2\" _6034=\"7\"/>\n</obsidia>\n"),

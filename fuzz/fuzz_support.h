@@ -25,6 +25,14 @@ inline Bytes bytesOf(std::string_view text)
     return Bytes(text.begin(), text.end());
 }
 
+// A seed whose first byte chooses the harness's route and whose rest is the text.
+inline Bytes selectedSeed(std::uint8_t selector, std::string_view text)
+{
+    Bytes out{selector};
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+}
+
 // Up to 64 bytes as hexadecimal pairs, for the messages of failed checks.
 std::string hex(std::span<const std::uint8_t> bytes);
 std::string hex(std::string_view bytes);

@@ -165,11 +165,7 @@ void readArchive(const std::string& bytes)
 std::vector<fuzz::Bytes> fuzz::seeds()
 {
     // The first byte: 0 text, 1 a byte stream, 2 the settings archive; bit 2 a laid-out writer.
-    const auto seed = [](std::uint8_t selector, std::string_view text) {
-        Bytes out{selector};
-        out.insert(out.end(), text.begin(), text.end());
-        return out;
-    };
+    const auto seed = &selectedSeed;
     return {seed(0, R"(<a x="1" y='&lt;&amp;&quot;'><b>t&#x41;&#66;&nbsp;&eacute;&dollar;</b><!--c--><![CDATA[d]]></a>)"),
             seed(4, "<a>  two  blanks <b/> </a>"),
             seed(1, "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><a>\xa4\xe9</a>"),

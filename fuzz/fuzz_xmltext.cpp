@@ -106,11 +106,7 @@ void checkUtf8(const std::string& bytes)
 
 std::vector<fuzz::Bytes> fuzz::seeds()
 {
-    const auto seed = [](std::uint8_t selector, std::string_view text) {
-        Bytes out{selector};
-        out.insert(out.end(), text.begin(), text.end());
-        return out;
-    };
+    const auto seed = &selectedSeed;
     return {seed(0, "&amp;&LT;&lt;&#65;&#x41;&#X41;&#x10FFFF;&#x110000;&#xD800;&#0;&nbsp;&iexcl;&yuml;&dollar;&TAB;&x"),
             seed(0, "a < b & c > \"d\" 'e' \x01\x7f\xc3\xa4\xf0\x9f\x98\x80"),
             seed(0, "&#99999999999999999999;&#;&#x;&amp"),

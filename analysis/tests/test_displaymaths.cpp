@@ -194,18 +194,6 @@ TEST(DisplayMaths, StackErrorsAreRecordedNotThrown)
         EXPECT_THROW(GetPrecedenceOf(code), vlx::MathVMException) << code;
 }
 
-namespace {
-
-std::string repeated(const std::string& text, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
-
-} // namespace
-
 // A long chain of operators parses without nesting but makes a deep tree; every pass over it
 // recurses, so it is refused wherever it stands, and the deepest tree accepted still reads back
 // and prints as text that parses.

@@ -19,6 +19,14 @@
 
 namespace test {
 
+inline std::string repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 using namespace vlx::ObsidiaMath;
 using kelm::String;
 

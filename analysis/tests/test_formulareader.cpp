@@ -63,18 +63,6 @@ TEST(FormulaTermReader, ReadsStoredTerms)
     EXPECT_EQ(flat, L"'A' + ('B' * 2)");
 }
 
-namespace {
-
-std::string repeated(const std::string& text, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
-
-} // namespace
-
 TEST(FormulaTermReader, ReadsInputsAndReportsOk)
 {
     SensorInfoRecord record;
