@@ -67,6 +67,9 @@ TEST(CanIdentifier, StandardAndExtendedForms)
         // Beyond 29 bits the stored width cuts the product.
         {0x3FFFFFFF, std::nullopt, 0xFFFFFFF8},
         {0x40000800, 0x0000, std::nullopt},
+        // A negative identifier has bit 29 set.
+        {-1, std::nullopt, 0xFFFFFFF8},
+        {0, 0x0000, std::nullopt},
     };
     Obsidia5::Session session;
     const OB5_Item item = addChild(OB5_getRoot(session.handle()), TID_SOURCE);
