@@ -178,10 +178,10 @@ TEST_F(NewSetupTest, EnsurePassOnItsOwnResultChangesNothing)
     EXPECT_TRUE(checks.infos().empty());
 }
 
-TEST(DefaultsRepeatability, EveryCatalogueDisplayTypeButEight)
+TEST(DefaultsRepeatability, EveryCatalogueDisplayType)
 {
-    for (const std::uint16_t type : {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
-                                     24, 26, 27, 28, 0xFFFF}) {
+    for (const std::uint16_t type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                     23, 24, 26, 27, 28, 0xFFFF}) {
         DisplayDefinition display;
         display.setDisplayType(type);
         Obsidia5::Session session;
@@ -191,6 +191,10 @@ TEST(DefaultsRepeatability, EveryCatalogueDisplayTypeButEight)
             builder.setCheckModel(&checks);
             builder.createDefaultSetup();
             builder.ensureDefaults();
+            // Display type 8 rebuilds its timer keypad events on every pass: they settle from
+            // the second pass on.
+            if (type == 8)
+                builder.ensureDefaults();
         }
         const std::vector<std::uint8_t> first = saved(session);
         SetupDefaultsBuilder again(session, 23, display);

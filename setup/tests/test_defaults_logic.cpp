@@ -354,3 +354,97 @@ TEST_F(LedDefaultsTest, NoCanBusNoSignals)
     EXPECT_EQ(output("LED_drive_L1"), nullptr);
     EXPECT_EQ(OB5_getItemCount(gaugeOfKind(page(0), 32), TID_GROUP), 4);
 }
+
+TEST_F(DefaultsTest, LogicChannelWithoutConditions)
+{
+    addLogic(display, "Shift", {"A", "B"});
+    createSetup();
+    const OB5_Item channel = output("Shift");
+    ASSERT_THAT(referenceIds(channel), ElementsAre(65, 1, 2));
+
+    // The definition lost its conditions: no group stays, and only input reference 1.
+    display.logicOutputs = LogicOutputList();
+    addLogic(display, "Shift", {});
+    ensureSetup();
+    EXPECT_EQ(OB5_getItemCount(named(TID_ALARM, "Shift"), TID_GROUP), 0);
+    EXPECT_THAT(referenceIds(channel), ElementsAre(65, 1));
+    EXPECT_THAT(infoTexts(checks), ElementsAre("Updated predefined logic channel 'Shift'."));
+
+    // A definition with no logic channels touches none of the stored ones.
+    display.logicOutputs = LogicOutputList();
+    ensureSetup();
+    EXPECT_NE(named(TID_ALARM, "Shift"), nullptr);
+    EXPECT_THAT(referenceIds(channel), ElementsAre(65, 1));
+    EXPECT_EQ(checks.infos().size(), 1u);
+}
+
+TEST_F(DefaultsTest, LogicChannelWithoutItsAlarmItemIsRelinked)
+{
+    addLogic(display, "Shift", {"RPM"});
+    createSetup();
+    OB5_deleteItem(named(TID_ALARM, "Shift"));
+    ensureSetup();
+
+    const OB5_Item alarm = named(TID_ALARM, "Shift");
+    ASSERT_NE(alarm, nullptr);
+    EXPECT_EQ(OB5_getItemCount(setup(), TID_ALARM), 1);
+    EXPECT_EQ(number<std::uint8_t>(alarm, VID_PREDEFINED), 1);
+    EXPECT_EQ(OB5_getReference(output("Shift"), 65), alarm);
+    EXPECT_EQ(OB5_getItemCount(alarm, TID_GROUP), 1);
+    EXPECT_THAT(infoTexts(checks), ElementsAre("Updated predefined logic channel 'Shift'."));
+}
+
+TEST_F(LedDefaultsTest, RuleBasedLedsWithoutNonRuleGauge)
+{
+    leds->gauge_type = 0;
+    // The rule-based gauge takes the range whatever the range flag.
+    leds->has_level_range = false;
+    createSetup();
+    ensureSetup();
+    ensureSetup();
+
+    EXPECT_EQ(gaugeOfKind(page(0), 32), nullptr);
+    const OB5_Item ruleGauge = gaugeOfKind(page(0), 41);
+    ASSERT_NE(ruleGauge, nullptr);
+    EXPECT_EQ(nameOf(ruleGauge), "LEDs");
+    EXPECT_EQ(number<std::uint8_t>(ruleGauge, VID_ENABLED), 1);
+    EXPECT_EQ(number<double>(ruleGauge, VID_MIN), 2.0);
+    EXPECT_EQ(number<double>(ruleGauge, VID_MAX), 6.0);
+    EXPECT_EQ(OB5_getItemCount(ruleGauge, TID_GROUP), 0);
+    EXPECT_THAT(childNames(setup(), TID_LED_GROUP), ElementsAre("All Screens"));
+    EXPECT_EQ(OB5_getItemCount(page(0), TID_GAUGE), 2);   // with "EVENT MGR"
+}
+
+TEST_F(LedDefaultsTest, NonRuleGaugeWithoutRangeFlagKeepsNoRange)
+{
+    leds->has_level_range = false;
+    createSetup();
+    const OB5_Item ledGauge = gaugeOfKind(page(0), 32);
+    const OB5_Item ruleGauge = gaugeOfKind(page(0), 41);
+    ASSERT_NE(ruleGauge, nullptr);
+    // The rule-based gauge copies what the non-rule one has: nothing.
+    for (const OB5_Item gauge : {ledGauge, ruleGauge}) {
+        EXPECT_EQ(OB5_valueHandle(gauge, VID_MIN), nullptr);
+        EXPECT_EQ(OB5_valueHandle(gauge, VID_MAX), nullptr);
+    }
+}
+
+TEST_F(DefaultsTest, DisplayWithoutLedsOrWithAnEmptySetGetsNoLedContent)
+{
+    createSetup();
+    EXPECT_EQ(OB5_getItemCount(page(0), TID_GAUGE), 1);   // "EVENT MGR"
+    EXPECT_EQ(OB5_getItemCount(setup(), TID_LED_GROUP), 0);
+
+    // A set with no gauge types and no LEDs adds nothing either.
+    auto set = std::make_shared<DisplayLEDs>();
+    set->gauge_type = 0;
+    set->rule_gauge_type = 0;
+    set->can_driven = true;
+    set->brightness_signal = LedCanSignal{0x409, 48, 8};
+    display.leds = set;
+    display.variableLEDBrightnessRID = 70;
+    ensureSetup();
+    EXPECT_EQ(OB5_getItemCount(page(0), TID_GAUGE), 1);
+    EXPECT_EQ(OB5_getItemCount(setup(), TID_LED_GROUP), 0);
+    EXPECT_EQ(output("LED_brightness"), nullptr);
+}

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
 #include <utility>
 
 using namespace defaultstest;
@@ -66,6 +67,9 @@ TEST(CanIdentifier, StandardAndExtendedForms)
         // Beyond 29 bits the stored width cuts the product.
         {0x3FFFFFFF, std::nullopt, 0xFFFFFFF8},
         {0x40000800, 0x0000, std::nullopt},
+        // A negative identifier has bit 29 set.
+        {-1, std::nullopt, 0xFFFFFFF8},
+        {0, 0x0000, std::nullopt},
     };
     Obsidia5::Session session;
     const OB5_Item item = addChild(OB5_getRoot(session.handle()), TID_SOURCE);
@@ -510,4 +514,151 @@ TEST_F(DefaultsTest, MenuTextMessageAndRenamedSensorItems)
     const OB5_Item alert = output("NEW SMS ALERT");
     EXPECT_EQ(number<std::uint8_t>(alert, VID_BOOL), 1);
     EXPECT_EQ(OB5_getReference(alert, 65), named(TID_TXT_MSG_SSR, "TXTMSGSSR"));
+}
+
+TEST_F(DefaultsTest, TripComputerItemsAndOutputTable)
+{
+    display.hasCoDriver = true;
+    display.supportedTypeIds.insert({TID_PX_TIMER_SSR, TID_TIME_OF_DAY, TID_FREEZE, TID_PX11_DISTANCE,
+                                     TID_DIST_COUNTDOWN, TID_USER_MODIFIER, TID_STOPWATCH, TID_FUEL});
+    createSetup();
+
+    const std::pair<std::uint16_t, const char*> items[] = {
+        {TID_PX_TIMER_SSR, "CDTimerSSR"},       {TID_TIME_OF_DAY, "TimeSSR"},    {TID_FREEZE, "FreezeSSR"},
+        {TID_PX11_DISTANCE, "DistTripSSR"},     {TID_DIST_COUNTDOWN, "CDTripSSR"}, {TID_USER_MODIFIER, "CalibFactorSSR"},
+        {TID_STOPWATCH, "StopwatchSSR"},        {TID_FUEL, "FuelUsedSSR"},
+    };
+    for (const auto& [typeId, name] : items) {
+        EXPECT_THAT(childNames(setup(), typeId), ElementsAre(name)) << typeId;
+        EXPECT_EQ(number<std::uint8_t>(named(typeId, name), VID_PREDEFINED), 1) << name;
+    }
+
+    struct Row
+    {
+        const char* name;
+        const char* conversion;
+        const char* source;
+        const char* secondSource;
+        bool gauge;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"CalibFactor",    "CalibFactorSSR", "",               "",            false},
+        {"Time",           "TimeSSR",        "",               "",            false},
+        {"TimeLap",        "FreezeSSR",      "Time",           "",            true},
+        {"TotalTripRaw",   "DistTripSSR",    "",               "",            false},
+        {"IntTripRaw",     "DistTripSSR",    "",               "",            false},
+        {"CDTripRaw",      "CDTripSSR",      "",               "",            false},
+        {"TotalTrip",      "DistCvtSSR",     "TotalTripRaw",   "CalibFactor", true},
+        {"IntervalTrip",   "DistCvtSSR",     "IntTripRaw",     "CalibFactor", true},
+        {"CountdownTrip",  "DistCvtSSR",     "CDTripRaw",      "CalibFactor", true},
+        {"RawFzTotalTrip", "FreezeSSR",      "TotalTripRaw",   "",            false},
+        {"RawFzIntTrip",   "FreezeSSR",      "IntTripRaw",     "",            false},
+        {"RawFzCDTrip",    "FreezeSSR",      "CDTripRaw",      "",            false},
+        {"TotalTripLap",   "DistCvtSSR",     "RawFzTotalTrip", "CalibFactor", true},
+        {"IntvlTripLap",   "DistCvtSSR",     "RawFzIntTrip",   "CalibFactor", true},
+        {"CountdownLap",   "DistCvtSSR",     "RawFzCDTrip",    "CalibFactor", true},
+        {"Stopwatch",      "StopwatchSSR",   "",               "",            false},
+        {"StopwatchLap",   "FreezeSSR",      "Stopwatch",      "",            true},
+        {"FuelTotal",      "FuelUsedSSR",    "",               "",            false},
+        {"FuelTotalLap",   "FreezeSSR",      "FuelTotal",      "",            true},
+        {"FuelInterval",   "FuelUsedSSR",    "",               "",            false},
+        {"FuelIntvlLap",   "FreezeSSR",      "FuelInterval",   "",            true},
+        {"CDTimer",        "CDTimerSSR",     "",               "",            true},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        const OB5_Item channel = output(row.name);
+        ASSERT_NE(channel, nullptr) << row.name;
+        EXPECT_EQ(number<std::uint16_t>(channel, VID_OUTPUT_TYPE), 1) << row.name;
+        EXPECT_EQ(number<std::uint8_t>(channel, VID_PREDEFINED), 1) << row.name;
+        EXPECT_EQ(nameOf(OB5_getReference(channel, 65)), row.conversion) << row.name;
+        EXPECT_EQ(referenceName(channel, 1), row.source) << row.name;
+        EXPECT_EQ(referenceName(channel, 2), row.secondSource) << row.name;
+        EXPECT_EQ(countNamed(page(0), TID_GAUGE, row.name), row.gauge ? 1 : 0) << row.name;
+        if (row.gauge) {
+            const OB5_Item gauge = OB5_findShallowUtf8(page(0), TID_GAUGE, VID_NAME, row.name);
+            EXPECT_EQ(number<std::uint16_t>(gauge, VID_GAUGE), 10) << row.name;
+            EXPECT_EQ(number<std::uint8_t>(gauge, VID_REL_RATE), 1) << row.name;
+            EXPECT_EQ(OB5_getReference(gauge, 66), channel) << row.name;
+        }
+    }
+
+    // A multiplier the user set on a stored calibration stays.
+    setNumber(output("CalibFactor"), VID_MULTIPLIER, 1.25);
+    ensureSetup();
+    EXPECT_EQ(number<double>(output("CalibFactor"), VID_MULTIPLIER), 1.25);
+}
+
+TEST_F(DefaultsTest, CanConnectionsOfStoredSetupsWithTooFewOrTooMany)
+{
+    // None stored on a two-bus display: both made, of kind 2, each with its bus item.
+    display.nCAN = 2;
+    storedSetup();
+    ensureSetup();
+    ASSERT_EQ(OB5_getItemCount(setup(), TID_CONNECTION), 2);
+    for (std::int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(connectionKind(OB5_getItem(setup(), TID_CONNECTION, i)), 2) << i;
+    EXPECT_EQ(OB5_getItemCount(root(), CanBus), 2);
+
+    // Three stored, the second invalid: it goes with its bus item, and the third moves up.
+    session = Obsidia5::Session();
+    const OB5_Item stored = storedSetup();
+    const OB5_Item first = addChild(stored, TID_CONNECTION);
+    setNumber(first, VID_CONNECTION, std::uint8_t{2});
+    setNumber(addChild(stored, TID_CONNECTION), VID_CONNECTION, std::uint8_t{3});
+    const OB5_Item third = addChild(stored, TID_CONNECTION);
+    setNumber(third, VID_CONNECTION, std::uint8_t{7});
+    std::vector<OB5_Item> buses;
+    for (int i = 0; i < 3; ++i)
+        buses.push_back(addChild(root(), CanBus));
+    ensureSetup();
+    ASSERT_EQ(OB5_getItemCount(setup(), TID_CONNECTION), 2);
+    EXPECT_EQ(OB5_getItem(setup(), TID_CONNECTION, 0), first);
+    EXPECT_EQ(OB5_getItem(setup(), TID_CONNECTION, 1), third);
+    EXPECT_EQ(connectionKind(third), 7);
+    ASSERT_EQ(OB5_getItemCount(root(), CanBus), 2);
+    EXPECT_EQ(OB5_getItem(root(), CanBus, 0), buses[0]);
+    EXPECT_EQ(OB5_getItem(root(), CanBus, 1), buses[2]);
+
+    // A one-bus display leaves surplus connections alone.
+    display.nCAN = 1;
+    ensureSetup();
+    EXPECT_EQ(OB5_getItemCount(setup(), TID_CONNECTION), 2);
+    EXPECT_EQ(OB5_getItemCount(root(), CanBus), 2);
+}
+
+TEST_F(DefaultsTest, LowSideDriverGaugesAreMatchedByIdAndKind)
+{
+    struct Stored
+    {
+        const char* name;
+        std::optional<std::uint16_t> id;
+        std::uint16_t kind;
+        const char* nameAfter;
+    } gauges[] = {
+        {"Kind 27", 3, 27, "Kind 27"},   // the driver's id, another kind
+        {"Id 1", 1, 26, "Id 1"},         // the driver's kind, another id
+        {"No id", std::nullopt, 26, "No id"},
+        {"Edited", 2, 26, "LSD 2"},      // the driver's own gauge under a name the user gave it
+    };
+    std::uint16_t zeroNumber = 0;
+    const OB5_Item zero = addChild(storedSetup(), TID_SCREEN_PAGES);
+    setNumber(zero, VID_IDNUM, zeroNumber);
+    std::vector<OB5_Item> items;
+    for (const Stored& g : gauges) {
+        items.push_back(addNamed(zero, TID_GAUGE, g.name));
+        setNumber(items.back(), VID_GAUGE, g.kind);
+        if (g.id)
+            setNumber(items.back(), VID_IDNUM, *g.id);
+    }
+    display.lowSideDrivers = {{3, "LSD 3", 26}, {2, "LSD 2", 26}};
+    ensureSetup();
+
+    for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(nameOf(items[i]), gauges[i].nameAfter) << gauges[i].name;
+    ASSERT_EQ(countNamed(page(0), TID_GAUGE, "LSD 3"), 1);
+    const OB5_Item made = OB5_findShallowUtf8(page(0), TID_GAUGE, VID_NAME, "LSD 3");
+    EXPECT_EQ(number<std::uint16_t>(made, VID_IDNUM), 3);
+    EXPECT_EQ(number<std::uint16_t>(made, VID_GAUGE), 26);
 }

@@ -225,3 +225,72 @@ TEST_F(Type8DefaultsTest, ScreenPagesSetupGetsNoPageEvents)
     builder.ensurePageKeypadEvents();
     EXPECT_EQ(OB5_getItemCount(stored, TID_SCREEN_PAGES), 1);
 }
+
+TEST_F(Type8DefaultsTest, EventsAtThePagePositionsAreKeptWhateverTheirValues)
+{
+    const OB5_Item stored = storedSetup();
+    // Page number and how many events of its own it holds (the positions the step fills).
+    const std::pair<std::uint16_t, std::int32_t> pages[] = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2}};
+    std::vector<std::vector<Event>> before;
+    for (const auto& [number, count] : pages) {
+        const OB5_Item page = addChild(stored, TID_SCREEN_PAGES);
+        setNumber(page, VID_IDNUM, number);
+        for (std::int32_t i = 0; i < count; ++i) {
+            const OB5_Item event = addChild(page, TID_KEYPAD_EVENT);
+            setNumber(event, VID_KEY_ID, static_cast<std::uint8_t>(40 + number));
+            setNumber(event, VID_EVENT_TYPE, std::uint8_t{6});
+            setNumber(event, VID_COUNT, std::uint16_t{9});
+        }
+        before.push_back(events(page));
+    }
+    ensureSetup();
+
+    std::size_t index = 0;
+    for (const auto& [number, count] : pages) {
+        EXPECT_EQ(events(page(number)), before[index++]) << "page " << number;
+        for (std::int32_t i = 0; i < count; ++i)
+            EXPECT_EQ(defaultstest::number<std::uint16_t>(OB5_getItem(page(number), TID_KEYPAD_EVENT, i), VID_COUNT), 9)
+                << "page " << number;
+    }
+}
+
+TEST_F(Type8DefaultsTest, TimerShownByAnotherGaugeGetsNoEventItem)
+{
+    createSetup();
+    // The user replaced the count-up timer's event item by a gauge of their own showing it.
+    OB5_deleteItem(OB5_findShallowUtf8(page(0), TID_GAUGE, VID_NAME, "Count Up Timer"));
+    const OB5_Item shown = addNamed(page(0), TID_GAUGE, "Lap clock");
+    setNumber(shown, VID_GAUGE, std::uint16_t{3});
+    OB5_createReference(shown, 66, VID_NAME, output("Count Up Timer"));
+    OB5_deleteItem(OB5_findShallowUtf8(page(0), TID_GAUGE, VID_NAME, "Count Down Timer"));
+    ensureSetup();
+
+    EXPECT_EQ(countNamed(page(0), TID_GAUGE, "Count Up Timer"), 0);
+    EXPECT_EQ(countNamed(page(0), TID_GAUGE, "Lap clock"), 1);
+    ASSERT_EQ(countNamed(page(0), TID_GAUGE, "Count Down Timer"), 1);
+    EXPECT_EQ(OB5_getReference(OB5_findShallowUtf8(page(0), TID_GAUGE, VID_NAME, "Count Down Timer"), 66),
+              output("Count Down Timer"));
+}
+
+TEST_F(Type8DefaultsTest, TimersStandInForTheTripComputer)
+{
+    display.hasCoDriver = true;
+    createSetup();
+    for (const std::uint16_t typeId : {TID_MATHS, TID_FREEZE, TID_PX11_DISTANCE, TID_DIST_COUNTDOWN, TID_USER_MODIFIER,
+                                       TID_FUEL})
+        EXPECT_EQ(OB5_getItemCount(setup(), typeId), 0) << typeId;
+    for (const char* name : {"CalibFactor", "TotalTrip", "StopwatchLap", "CDTimer"})
+        EXPECT_EQ(output(name), nullptr) << name;
+    EXPECT_THAT(childNames(setup(), TID_STOPWATCH), ElementsAre("Count Up Timer"));
+    EXPECT_THAT(childNames(setup(), TID_PX_TIMER_SSR), ElementsAre("Count Down Timer"));
+}
+
+TEST_F(Type8DefaultsTest, OlderTimeoutNameIsTakenOver)
+{
+    ASSERT_TRUE(display.hasTypeId(TID_TIMEOUT_SSR));
+    const OB5_Item stored = storedSetup();
+    const OB5_Item timeout = addNamed(stored, TID_TIMEOUT_SSR, "Timeout  Operation");
+    ensureSetup();
+    EXPECT_THAT(childNames(setup(), TID_TIMEOUT_SSR), ElementsAre("Timeout Operation"));
+    EXPECT_EQ(OB5_getItem(setup(), TID_TIMEOUT_SSR, 0), timeout);
+}
