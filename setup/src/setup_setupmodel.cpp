@@ -1,6 +1,8 @@
 #include "setup_setupmodel.h"
 
+#include "setup_defaultsbuilder.h"
 #include "setup_fatalerror.h"
+#include "setup_setupfactory.h"
 
 #include "storage_ids.h"
 #include "storage_items.h"
@@ -14,9 +16,12 @@
 #include "model/kelm_undohandler.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace {
+
+using kelm::logging::Level;
 
 constexpr const wchar_t* CannotBeginMacro = L"Undo is currently executing commands - cannot begin an undo macro";
 constexpr const wchar_t* CannotEndMacro = L"Undo is currently executing commands - cannot end an undo macro";
@@ -37,6 +42,52 @@ private:
 
 } // namespace
 
+SetupModel::SetupModel(Key, const kelm::String& path, LoadMode loadMode)
+    : m_storage(std::make_unique<ObsidiaUndoProxy>()), m_checks(std::make_unique<PassiveSetupCheckModel>()),
+      m_loadMode(loadMode)
+{
+    log(Level::Info, "SetupModel: open file");
+    if (!m_storage->open(path.toStdWString())) {
+        // The engine keeps its own error codes; errno means nothing after its calls.
+        log(Level::Error, "last error: ", OB5_lastError(m_storage->session().handle()));
+        throw InvalidSetupFileException(kelm::translate(L"Could not open setup file\n%0\n\n%1")
+                                            .arg(path)
+                                            .arg(kelm::String::fromUtf8(m_storage->lastErrorString())));
+    }
+    m_filePath = path;
+    initSetupChecker();
+    validate();
+}
+
+SetupModel::SetupModel(Key, const SetupModel& source, LoadMode loadMode)
+    : m_storage(std::make_unique<ObsidiaUndoProxy>()), m_checks(std::make_unique<PassiveSetupCheckModel>()),
+      m_loadMode(loadMode)
+{
+    log(Level::Info, "SetupModel: clone");
+    if (!OB5_copyItem(source.storageRoot(), storageRoot()))
+        throw kelm::Exception(kelm::translate(L"Could not copy setup"));
+    initSetupChecker();
+    validate();
+}
+
+SetupModel::SetupModel(Key, LoadMode loadMode, std::uint16_t displayType)
+    : m_storage(std::make_unique<ObsidiaUndoProxy>()), m_checks(std::make_unique<PassiveSetupCheckModel>()),
+      m_loadMode(loadMode)
+{
+    setEditorVersionFromText(applicationVersion());
+    m_definition.setDisplayType(displayType);
+    initSetupChecker();
+    SetupDefaultsBuilder builder(m_storage->session(), m_setupTypeId, m_definition);
+    builder.setCheckModel(m_checks->isEnabled() ? m_checks.get() : nullptr);
+    builder.setNoPageLabels(loadMode == LoadMode::Import);
+    builder.createDefaultSetup();
+    builder.ensureDefaults();
+    // Content made by this program is UTF-8 already: nothing to upgrade, nothing to report.
+    const std::int32_t compatibility = 1;
+    OB5_setValue(OB5_getItem(storageRoot(), m_setupTypeId, 0), VID_COMPATIBILITY_VERSION, &compatibility,
+                 sizeof compatibility);
+}
+
 SetupModel::SetupModel(std::unique_ptr<ObsidiaUndoProxy> storage, LoadMode loadMode)
     : m_storage(std::move(storage)), m_checks(std::make_unique<PassiveSetupCheckModel>()), m_loadMode(loadMode)
 {
@@ -54,11 +105,298 @@ SetupModel::~SetupModel()
     if (m_undoHandler)
         m_undoHandler->removeListener(this);
     m_storage->removeListener(this);
+    m_screen.reset();
+    if (m_channels)
+        m_channels->clearChannels();
+    if (m_graphics)
+        m_graphics->clearGraphics();
     // Whoever still holds a node keeps a detached node that no longer knows this model.
     if (m_rootItem)
         m_rootItem->orphan();
     if (m_rootGroup)
         m_rootGroup->clearSetup();
+    m_storage->session().close();
+    releaseCompanions();
+}
+
+void SetupModel::releaseCompanions()
+{
+    m_defaultSetupCache.reset();
+    m_screenGraphics.reset();
+    m_tags.reset();
+    m_lapTiming.reset();
+    m_alarmTriggers.reset();
+    m_checks.reset();
+    m_leds.reset();
+    m_unitSystem.reset();
+    m_channels.reset();
+    m_graphicInputs.reset();
+    m_graphics.reset();
+}
+
+// ---- initialisation ----
+
+void SetupModel::init()
+{
+    const SetupCompanionFactories& factories = setupCompanionFactories();
+    // 1.
+    log(Level::Info, "SetupModel: init");
+    if (factories.screenGraphics)
+        m_screenGraphics = factories.screenGraphics(*this);
+    // 2. Until step 18: node events queue, named scopes open no macro, and nothing warns
+    // about edits outside one.
+    ++m_insertDepth;
+    ++m_undoSuspendCount;
+    ++m_storageUndoOffCount;
+    // 3.
+    if (isPreview()) {
+        if (compatibilityVersion() > MaxCompatibilityVersion)
+            throw IncompatibleSetupFileException(
+                kelm::translate(L"Setup not compatible with this version of %0").arg(applicationName()));
+    } else if (checkCompatibility()) {
+        m_autoFixesApplied = true;
+    }
+    // 4.
+    log(Level::Info, "SetupModel: loadNodeStructure");
+    loadNodeStructure();
+    // 5.
+    log(Level::Info, "SetupModel: loadVersion");
+    if (m_setupItem) {
+        const kelm::String version = Obsidia5::getUtf8String(m_setupItem->storageItem(), VID_EDITOR_VERSION);
+        if (!version.empty())
+            setEditorVersionFromText(version);
+    }
+    // 6.
+    if (!isPreview()) {
+        removeFontTables();
+        log(Level::Info, "SetupModel: Fix gauge group references");
+        // Gauge group references: wired once the repair is built.
+        log(Level::Info, "SetupModel: create unit preferences");
+        // Unit preferences: made here once they are built; a new setup switches them on.
+    }
+    // 7. to 11.
+    log(Level::Info, "SetupModel: create channel model");
+    if (factories.channelModel) {
+        m_channels = factories.channelModel(*this);
+        m_channels->changed().connect([this] { m_eventsDelivered = true; });
+    }
+    log(Level::Info, "SetupModel: create graphic model");
+    if (factories.graphicModel)
+        m_graphics = factories.graphicModel(*this);
+    log(Level::Info, "SetupModel: create screen model");
+    if (factories.screen)
+        m_screen = factories.screen(*this);
+    log(Level::Info, "SetupModel: load channels");
+    if (m_channels)
+        m_channels->loadChannels(isPreview());
+    log(Level::Info, "SetupModel: load graphic inputs");
+    if (factories.graphicInputs)
+        m_graphicInputs = factories.graphicInputs(*this);
+    // 12. Embedded fonts are registered here once they are built.
+    log(Level::Info, "SetupModel: Load Fonts");
+    // 13.
+    log(Level::Info, "SetupModel: load screens");
+    if (m_screen)
+        m_screen->loadPages();
+    // 14.
+    log(Level::Info, "SetupModel: applyUnitPreferences");
+    if (!isPreview())
+        applyUnitPreferencesIfNeeded();
+    // 15.
+    if (factories.ledSetup)
+        m_leds = factories.ledSetup(*this);
+    if (factories.alarmTriggers)
+        m_alarmTriggers = factories.alarmTriggers(*this);
+    // 16.
+    if (!isPreview()) {
+        if (m_definition.hasLapTime)
+            makeLapTiming();
+        if (factories.tagDefinitions && !m_tags)
+            m_tags = factories.tagDefinitions(*this);
+    }
+    // 17. What the load checks change alone does not count as a fix.
+    if (m_checks->isEnabled()) {
+        log(Level::Info, "SetupModel: Run startup setup checks");
+        m_checks->runLoadChecks();
+        const std::int64_t afterLoadChecks = m_storage->revision();
+        m_currentRevision = afterLoadChecks;
+        log(Level::Info, "SetupModel: Run orphan checks");
+        m_checks->runOrphanedCheck();
+        log(Level::Info, "SetupModel: Run gauge checks");
+        m_checks->runGaugesCheck();
+        m_currentRevision = m_storage->revision();
+        if (afterLoadChecks != m_currentRevision)
+            m_autoFixesApplied = true;
+    }
+    // 18.
+    --m_insertDepth;
+    --m_undoSuspendCount;
+    --m_storageUndoOffCount;
+    // 19.
+    if (m_loadMode == LoadMode::New)
+        m_autoFixesApplied = false;
+    // 20.
+    flushNodeEvents();
+    // 21. A setup counts as modified exactly when a recorded change moved the revision.
+    if (m_autoFixesApplied)
+        showAutoFixes();
+    else
+        m_currentRevision = m_savedRevision = m_storage->revision();
+    // 22.
+    if (!isPreview())
+        connectStorageSignals();
+    // 23.
+    m_initialized = true;
+    log(Level::Info, "SetupModel: initialized");
+}
+
+void SetupModel::removeFontTables()
+{
+    // Only the displays of types 6 and 7 read the font tables.
+    if (m_definition.displayTypeId == 6 || m_definition.displayTypeId == 7)
+        return;
+    log(Level::Info, "SetupModel: Remove font tables");
+    if (!m_setupItem || m_setupItem->childCount(TID_FONT_TABLE) == 0)
+        return;
+    if (kelm::RCPtr<SetupGroup> tables = m_setupItem->childGroup(TID_FONT_TABLE, false))
+        tables->removeAll();
+    m_autoFixesApplied = true;
+    if (m_checks->isEnabled())
+        m_checks->addAdhocInfo(kelm::translate(L"Removed unneccessary font tables to reduce file size."),
+                               m_setupItem);
+}
+
+void SetupModel::makeLapTiming()
+{
+    const auto& factory = setupCompanionFactories().lapTiming;
+    if (!factory)
+        return;
+    kelm::SetupUndoScope scope(*this, std::make_unique<kelm::MacroCommand>());
+    m_lapTiming = factory(*this);
+    scope.end();
+}
+
+void SetupModel::connectStorageSignals()
+{
+    m_storage->beforeChange.connect([] {});
+    m_storage->afterChange.connect([this] { m_currentRevision = m_storage->revision(); });
+    m_storage->addListener(this);
+}
+
+void SetupModel::setEditorVersionFromText(const kelm::String& text)
+{
+    EditorVersion version{};
+    std::sscanf(text.toUtf8().c_str(), "%d.%d.%d.%d", &version[0], &version[1], &version[2], &version[3]);
+    m_editorVersion = version;
+}
+
+// ---- companions ----
+
+namespace {
+
+template <class Companion>
+Companion& created(const std::unique_ptr<Companion>& companion, const wchar_t* name)
+{
+    if (!companion)
+        throw kelm::InternalException(kelm::translate(L"%0 not created yet.").arg(name));
+    return *companion;
+}
+
+} // namespace
+
+SetupChannelModel& SetupModel::channelModel() const
+{
+    return created(m_channels, L"Channel model");
+}
+
+SetupGraphicModel& SetupModel::graphicModel() const
+{
+    return created(m_graphics, L"Graphic model");
+}
+
+SetupScreen& SetupModel::screen() const
+{
+    return created(m_screen, L"Screen model");
+}
+
+SetupGraphicInputModel& SetupModel::graphicInputModel() const
+{
+    return created(m_graphicInputs, L"Graphic input model");
+}
+
+SetupLedSetup& SetupModel::ledSetup() const
+{
+    return created(m_leds, L"LED setup");
+}
+
+SetupAlarmTriggerModel& SetupModel::alarmTriggerModel() const
+{
+    return created(m_alarmTriggers, L"Alarm trigger model");
+}
+
+std::shared_ptr<SetupScreenGraphics> SetupModel::screenGraphics() const
+{
+    if (!m_screenGraphics)
+        throw kelm::InternalException(kelm::translate(L"%0 not created yet.").arg(L"Screen graphics"));
+    return m_screenGraphics;
+}
+
+SetupTagDefinitionsModel& SetupModel::tagDefinitionsModel()
+{
+    if (!m_tags && setupCompanionFactories().tagDefinitions)
+        m_tags = setupCompanionFactories().tagDefinitions(*this);
+    return created(m_tags, L"Tag definitions model");
+}
+
+kelm::RCPtr<SetupItemImpl> SetupModel::page(int number) const
+{
+    if (m_screen)
+        return m_screen->page(number);
+    if (!m_setupItem)
+        return nullptr;
+    const std::int32_t count = m_setupItem->childCount(TID_SCREEN_PAGES);
+    for (std::int32_t index = 0; index < count; ++index) {
+        kelm::RCPtr<SetupItemImpl> page = m_setupItem->implChildAt(TID_SCREEN_PAGES, index);
+        std::uint16_t id = 0;
+        if (page && Obsidia5::getValueExact(page->storageItem(), VID_IDNUM, &id, sizeof id) && id == number)
+            return page;
+    }
+    return nullptr;
+}
+
+// ---- units and the default setup ----
+
+void SetupModel::applyUnitPreferences()
+{
+    kelm::SetupUndoScope scope(*this, kelm::translate(L"Apply unit preferences"));
+    channelModel().applyUnitPreferences();
+    scope.end();
+}
+
+void SetupModel::applyUnitPreferencesIfNeeded()
+{
+    if (unitPreferencesPending())
+        applyUnitPreferences();
+}
+
+bool SetupModel::unitPreferencesPending() const
+{
+    if (importInProgress())
+        return false;
+    // Answered by the unit preferences object once it is built; without one, nothing is
+    // pending.
+    return false;
+}
+
+std::shared_ptr<Setup> SetupModel::defaultSetup()
+{
+    if (!m_defaultSetupCache) {
+        log(Level::Info, "Creating default setup for comparisons");
+        std::shared_ptr<SetupModel> made = newSetupModel(m_definition.displayTypeId);
+        made->setUndoHandler(&kelm::DisallowEditingUndoHandler::instance());
+        m_defaultSetupCache = std::move(made);
+    }
+    return m_defaultSetupCache;
 }
 
 kelm::RCPtr<SetupGroup> SetupModel::rootChildGroup(std::uint16_t typeId)

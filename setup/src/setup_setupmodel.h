@@ -6,6 +6,7 @@
 #pragma once
 
 #include "setup_checkmodel.h"
+#include "setup_companions.h"
 #include "setup_displaydefinition.h"
 #include "setup_node.h"
 #include "setup_nodeevent.h"
@@ -14,15 +15,20 @@
 #include "storage_session.h"
 #include "storage_undoproxy.h"
 
+#include "base/kelm_logging.h"
 #include "core/kelm_command.h"
 #include "core/kelm_rcobject.h"
 #include "model/kelm_undohandler.h"
+#include "units/kelm_unitsystem.h"
 
 #include <obsidia5/obsidia5.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+struct SetupModelFactory;
 
 class SetupModel final : public Setup, public ObsidiaUndoListener, public kelm::UndoHandlerListener
 {
@@ -31,14 +37,31 @@ public:
     static constexpr std::uint16_t SetupTypeIds[] = {23, 105, 263};
     // Deeper nesting of event deliveries ends the process (endProcessWithBackup).
     static constexpr std::uint32_t NotificationDepthLimit = 128;
+    // The highest compatibility version this program edits.
+    static constexpr std::int32_t MaxCompatibilityVersion = 4;
+    using EditorVersion = std::array<int, 4>;
 
-    // Adopts the storage (a null one is replaced by a new empty store) and loads the node
-    // tree over it. Every mode but Preview follows the replays of the storage's commands.
+    // Only the factories (setup_setupfactory.h) can make one of the constructors below.
+    class Key
+    {
+        friend struct SetupModelFactory;
+        Key() = default;
+    };
+
+    // Opens the file; validated, not yet initialised.
+    SetupModel(Key, const kelm::String& path, LoadMode loadMode);
+    // A copy of the source's whole store; validated, not yet initialised.
+    SetupModel(Key, const SetupModel& source, LoadMode loadMode);
+    // New content of the display type.
+    SetupModel(Key, LoadMode loadMode, std::uint16_t displayType);
+    // A bare model over a store: adopts the storage (a null one is replaced by a new empty
+    // store) and loads the node tree over it, without validation or initialisation. Every
+    // mode but Preview follows the replays of the storage's commands.
     explicit SetupModel(std::unique_ptr<ObsidiaUndoProxy> storage = nullptr, LoadMode loadMode = LoadMode::Opened);
     SetupModel(const SetupModel&) = delete;
     SetupModel& operator=(const SetupModel&) = delete;
-    // Leaves the history and the storage's listeners, then unbinds every node from its stored
-    // item and from the model.
+    // Leaves the history and the storage's listeners, releases the companions, then unbinds
+    // every node from its stored item and from the model and closes the session.
     ~SetupModel() override;
 
     // ISetupResourceAccess
@@ -96,11 +119,67 @@ public:
     std::vector<kelm::RCPtr<SetupItem>> collectDependents(const SetupItem& item) const;
 
     ObsidiaUndoProxy& storage() { return *m_storage; }
+    const ObsidiaUndoProxy& storage() const { return *m_storage; }
     // Loading changed the content; the history's first entry then says so.
     bool autoFixesApplied() const { return m_autoFixesApplied; }
 
     // A new root group and root item, the whole tree loaded, and the setup item.
     void loadNodeStructure();
+    bool isNodeStructureLoaded() const { return m_rootItem != nullptr; }
+
+    // Opening and validating.
+    // A new check model, enabled unless the setup is a preview or holds screen pages only.
+    void initSetupChecker();
+    // Settles setupTypeId and the display type, brings the default content up to date and
+    // marks a setup whose file name does not suit its display type; see the definition.
+    void validate();
+    bool isDisplayTypeSupported() const;
+    // Upgrades a setup of compatibility version 0; answers whether it changed the setup.
+    bool checkCompatibility();
+    // Rewrites the stored texts as UTF-8, straight to the engine; answers whether any changed.
+    bool convertStringsToUtf8();
+    // VID_COMPATIBILITY_VERSION of the setup item, 0 when absent; kelm::Exception
+    // "Invalid setup file" without a setup item.
+    std::int32_t compatibilityVersion() const;
+    // Whether the path does not end with the setup extension of the display type (case
+    // ignored); always false for a setup that is not of the setup type id 23.
+    bool extensionMismatch(const kelm::String& path) const;
+
+    const kelm::String& filePath() const { return m_filePath; }
+    // The file name part of the file path.
+    kelm::String fileName() const;
+    bool mustRename() const { return m_mustRename; }
+    const EditorVersion& editorVersion() const { return m_editorVersion; }
+    std::int64_t savedRevision() const { return m_savedRevision; }
+    bool isInitialized() const { return m_initialized; }
+
+    // Units.
+    std::shared_ptr<kelm::units::UnitSystem> unitSystem() const { return m_unitSystem; }
+    // Inside the undo scope "Apply unit preferences", through the channel model.
+    void applyUnitPreferences();
+    void applyUnitPreferencesIfNeeded();
+    // False while the XML import fills the setup; otherwise whether the root item's VID_AUTO
+    // is 1.
+    bool unitPreferencesPending() const;
+
+    // A new setup of the same display type, made once and kept, to compare against; editing
+    // it throws kelm::EditingNotAllowedError.
+    std::shared_ptr<Setup> defaultSetup();
+
+    // The companions. Each throws kelm::InternalException "<name> not created yet." while the
+    // setup has none.
+    SetupChannelModel& channelModel() const;
+    SetupGraphicModel& graphicModel() const;
+    SetupScreen& screen() const;
+    SetupGraphicInputModel& graphicInputModel() const;
+    SetupLedSetup& ledSetup() const;
+    SetupAlarmTriggerModel& alarmTriggerModel() const;
+    std::shared_ptr<SetupScreenGraphics> screenGraphics() const;
+    // Made on first use.
+    SetupTagDefinitionsModel& tagDefinitionsModel();
+    // The item of the screen page of that number: the screen's answer when there is one,
+    // else the setup item's TID_SCREEN_PAGES child with that VID_IDNUM; null when none.
+    kelm::RCPtr<SetupItemImpl> page(int number) const;
     // The first of SetupTypeIds whose index-0 child of the root is alive; 0 when none.
     std::uint16_t setupTypeIdFromStorage() const;
 
@@ -150,6 +229,24 @@ public:
     void onEndNotifyScope() override { endInsert(); }
 
 private:
+    friend struct SetupModelFactory;
+
+    template <class... Args>
+    static void log(kelm::logging::Level level, const Args&... args)
+    {
+        if (const auto logger = kelm::logging::Logger::instance())
+            logger->log(level, args...);
+    }
+
+    // The 23 steps after construction; see the definition.
+    void init();
+    void initRevisionsAfterLoad();
+    void removeFontTables();
+    void makeLapTiming();
+    void connectStorageSignals();
+    void releaseCompanions();
+    void setEditorVersionFromText(const kelm::String& text);
+    void buildNewContent(std::uint16_t displayType);
     // Logs the Warning "Active undo macro expected" when a recorded edit runs outside a macro.
     void expectUndoMacro() const;
     template <class Edit>
@@ -187,4 +284,21 @@ private:
     SetupListenerList<SetupUpdateListener> m_updateListeners;
     kelm::MacroCommand* m_valueAdjustMacro = nullptr;
     LoadMode m_loadMode;
+
+    std::int64_t m_savedRevision = 1;
+    kelm::String m_filePath;
+    bool m_mustRename = false;
+    bool m_initialized = false;
+    EditorVersion m_editorVersion{};
+    std::shared_ptr<kelm::units::UnitSystem> m_unitSystem = kelm::units::makeUnitSystem();
+    std::shared_ptr<Setup> m_defaultSetupCache;
+    std::shared_ptr<SetupScreenGraphics> m_screenGraphics;
+    std::unique_ptr<SetupChannelModel> m_channels;
+    std::unique_ptr<SetupGraphicModel> m_graphics;
+    std::unique_ptr<SetupScreen> m_screen;
+    std::unique_ptr<SetupGraphicInputModel> m_graphicInputs;
+    std::unique_ptr<SetupLedSetup> m_leds;
+    std::unique_ptr<SetupAlarmTriggerModel> m_alarmTriggers;
+    std::unique_ptr<SetupLapTiming> m_lapTiming;
+    std::unique_ptr<SetupTagDefinitionsModel> m_tags;
 };

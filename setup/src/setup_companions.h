@@ -1,0 +1,108 @@
+// The models a setup model makes over its content while it initialises: channels, graphics,
+// screens and their graphics, graphic inputs, LEDs, alarm triggers, lap timing and tags.
+// Each lives in its own area; the setup reaches it only through the small interface below,
+// which holds just the calls the setup makes on it. The areas register their factories in a
+// process-wide table at start-up; a setup made while a factory is missing goes without that
+// companion, and asking the setup for it then throws.
+#pragma once
+
+#include "setup_checkmodel.h"
+#include "setup_node.h"
+
+#include "core/kelm_rcobject.h"
+#include "core/kelm_signal.h"
+
+#include <functional>
+#include <memory>
+
+class SetupModel;
+
+// What draws the screens of the setup; shared with the views that draw them.
+class SetupScreenGraphics
+{
+public:
+    virtual ~SetupScreenGraphics() = default;
+};
+
+class SetupChannelModel
+{
+public:
+    virtual ~SetupChannelModel() = default;
+    // Emitted whenever the channel list changes.
+    virtual const kelm::Signal<>& changed() const = 0;
+    // reduced: only what an export or upload of a preview needs.
+    virtual void loadChannels(bool reduced) = 0;
+    // Every channel takes the units the setup's unit preferences prefer.
+    virtual void applyUnitPreferences() = 0;
+    virtual void clearChannels() = 0;
+};
+
+class SetupGraphicModel
+{
+public:
+    virtual ~SetupGraphicModel() = default;
+    virtual void clearGraphics() = 0;
+};
+
+class SetupScreen
+{
+public:
+    virtual ~SetupScreen() = default;
+    virtual void loadPages() = 0;
+    // The item of the page with that number; null when there is none.
+    virtual kelm::RCPtr<SetupItemImpl> page(int number) const = 0;
+};
+
+class SetupGraphicInputModel
+{
+public:
+    virtual ~SetupGraphicInputModel() = default;
+};
+
+class SetupLedSetup
+{
+public:
+    virtual ~SetupLedSetup() = default;
+};
+
+class SetupAlarmTriggerModel
+{
+public:
+    virtual ~SetupAlarmTriggerModel() = default;
+};
+
+// Made, inside an undo scope, for displays with lap timing; it makes sure of its data
+// collator channel itself.
+class SetupLapTiming
+{
+public:
+    virtual ~SetupLapTiming() = default;
+};
+
+class SetupTagDefinitionsModel
+{
+public:
+    virtual ~SetupTagDefinitionsModel() = default;
+};
+
+// One factory per companion; an empty one makes none. The check model's factory replaces the
+// passive check model. GUI thread only, like the setups they serve.
+struct SetupCompanionFactories
+{
+    template <class Companion>
+    using Factory = std::function<std::unique_ptr<Companion>(SetupModel&)>;
+
+    std::function<std::shared_ptr<SetupScreenGraphics>(SetupModel&)> screenGraphics;
+    Factory<SetupCheckModel> checkModel;
+    Factory<SetupChannelModel> channelModel;
+    Factory<SetupGraphicModel> graphicModel;
+    Factory<SetupScreen> screen;
+    // Made after the channels are loaded; it may ask the setup for its graphic model.
+    Factory<SetupGraphicInputModel> graphicInputs;
+    Factory<SetupLedSetup> ledSetup;
+    Factory<SetupAlarmTriggerModel> alarmTriggers;
+    Factory<SetupLapTiming> lapTiming;
+    Factory<SetupTagDefinitionsModel> tagDefinitions;
+};
+
+SetupCompanionFactories& setupCompanionFactories();
