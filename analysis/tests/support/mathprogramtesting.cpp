@@ -45,4 +45,19 @@ std::unique_ptr<vlx::MathProgram> parseProgram(const kelm::String& text, const k
     return program;
 }
 
+WithoutFolding::WithoutFolding() : m_before(vlx::mathMachineLink())
+{
+    static const vlx::MathMachineLink unfolded = [] {
+        vlx::MathMachineLink link = vlx::standardMathMachineLink();
+        link.optimize = nullptr;
+        return link;
+    }();
+    vlx::installMathMachineLink(unfolded);
+}
+
+WithoutFolding::~WithoutFolding()
+{
+    vlx::installMathMachineLink(m_before);
+}
+
 } // namespace test

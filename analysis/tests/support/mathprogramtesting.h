@@ -5,6 +5,7 @@
 #include "vlx_constmathfunctionmodel.h"
 #include "vlx_mathinfo.h"
 #include "vlx_mathprogram.h"
+#include "vlx_mathprogramlink.h"
 
 #include <memory>
 
@@ -16,5 +17,19 @@ const kelm::RCPtrConst<vlx::ConstMathFunctionModel>& linkableFunctionList();
 kelm::RCPtr<vlx::MathInfo> mathInfo();
 // A program on info built from text by the parser; the parse itself must succeed.
 std::unique_ptr<vlx::MathProgram> parseProgram(const kelm::String& text, const kelm::RCPtr<vlx::MathInfo>& info);
+
+// While it lives, programs compile without the constant folder: for tests of what the passes
+// before it leave, and for runs to compare folded programs with.
+class WithoutFolding
+{
+public:
+    WithoutFolding();
+    ~WithoutFolding();
+    WithoutFolding(const WithoutFolding&) = delete;
+    WithoutFolding& operator=(const WithoutFolding&) = delete;
+
+private:
+    const vlx::MathMachineLink& m_before;
+};
 
 } // namespace test
