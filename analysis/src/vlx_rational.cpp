@@ -71,6 +71,21 @@ Rational shrinkOneSide(std::int64_t x, std::int64_t y, std::int64_t opposite, bo
     return result;
 }
 
+// Both products overflow, all four terms positive: while x × y overflows, x and y shrink
+// together with the larger opposite term, or the smaller one when the larger is down to 1.
+void shrinkBothSides(std::int64_t& x, std::int64_t& y, std::int64_t& larger, std::int64_t& smaller)
+{
+    while (overflows(x, y)) {
+        shrinkPair(x, y);
+        if (larger > 1)
+            larger /= 2;
+        else if (smaller > 1)
+            smaller /= 2;
+        else
+            cannotReduce();
+    }
+}
+
 } // namespace
 
 std::int64_t gcd(std::int64_t x, std::int64_t y)
@@ -126,24 +141,8 @@ Rational Rational::multiply(const Rational& a, const Rational& b)
     std::int64_t v = std::max(ad, bd);
     cancel(y, v, gcd(y, v));
     cancel(x, u, gcd(x, u));
-    while (overflows(x, y)) {
-        shrinkPair(x, y);
-        if (v > 1)
-            v /= 2;
-        else if (u > 1)
-            u /= 2;
-        else
-            cannotReduce();
-    }
-    while (overflows(u, v)) {
-        shrinkPair(u, v);
-        if (y > 1)
-            y /= 2;
-        else if (x > 1)
-            x /= 2;
-        else
-            cannotReduce();
-    }
+    shrinkBothSides(x, y, v, u);
+    shrinkBothSides(u, v, y, x);
     if (u == 0 || v == 0)
         cannotReduce();
     return {x * y, u * v};

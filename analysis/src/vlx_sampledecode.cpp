@@ -41,10 +41,12 @@ float halfToFloat(std::uint16_t half)
     return std::bit_cast<float>(sign | ((113 - shifted) << 23) | ((mantissa & 0x3FFu) << 13));
 }
 
+// A field of no bytes reads 0, also from an empty area.
 std::uint64_t readLittleEndian(const std::uint8_t* bytes, std::size_t count)
 {
     std::uint64_t value = 0;
-    std::memcpy(&value, bytes, count);
+    if (count > 0)
+        std::memcpy(&value, bytes, count);
     return value;
 }
 

@@ -18,16 +18,6 @@ using vlx::Vector3;
 
 namespace {
 
-String failure(const String& text)
-{
-    try {
-        test::valueOf(text);
-    } catch (const vlx::MathVMException& e) {
-        return e.message();
-    }
-    return {};
-}
-
 void expectNear(const Quaternion& got, const Quaternion& want)
 {
     EXPECT_NEAR(got.w, want.w, 1e-12);
@@ -62,8 +52,8 @@ TEST(CanDecode, SignalsOfBothByteOrders)
     for (const Case& c : cases)
         EXPECT_EQ(test::valueOf(c.text), MathValue::integer(static_cast<std::int64_t>(c.value))) << String(c.text);
 
-    EXPECT_EQ(failure(L"can_decode_le(0, 65, 1, 2, 3, 4, 0)"), String(L"Invalid CAN bit count (65)"));
-    EXPECT_EQ(failure(L"can_decode_be(0, 0, 1, 2, 3, 4, 0)"), String(L"Invalid CAN bit count (0)"));
+    EXPECT_EQ(test::runError(L"can_decode_le(0, 65, 1, 2, 3, 4, 0)"), String(L"Invalid CAN bit count (65)"));
+    EXPECT_EQ(test::runError(L"can_decode_be(0, 0, 1, 2, 3, 4, 0)"), String(L"Invalid CAN bit count (0)"));
     // The bit count's low 16 bits count.
     EXPECT_EQ(test::valueOf(L"can_decode_le(0, 0x10008, 0x1FF, 0, 0, 0, 0)"), MathValue::integer(0xFF));
 }

@@ -25,17 +25,6 @@ namespace {
 
 constexpr std::int64_t Ms = 1000000;
 
-// The message of what a call throws, or "" when it does not throw.
-String failure(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const vlx::MathVMException& e) {
-        return e.message();
-    }
-    return {};
-}
-
 std::vector<double> reals(const std::vector<MathValue>& values)
 {
     std::vector<double> out;
@@ -112,7 +101,7 @@ TEST_F(MathMachine, TheStackHoldsAtMost511Blocks)
     const MathValueBlock sum = m_machine.run(*fits, 2);
     EXPECT_EQ(sum.values[0], MathValue::real(511 * 3.0));
     EXPECT_EQ(sum.values[1], MathValue::real(511 * 4.0));
-    EXPECT_EQ(failure([&] { m_machine.run(*overflows, 1); }), String(L"Stack overflow error"));
+    EXPECT_EQ(test::mathError([&] { m_machine.run(*overflows, 1); }), String(L"Stack overflow error"));
     // The machine stays usable.
     fits->seekTimeBase(1);
     EXPECT_EQ(m_machine.run(*fits, 1).values[0], MathValue::real(511.0));
@@ -185,10 +174,10 @@ TEST_F(MathMachine, VariablesHoldValuesAndChannelsBetweenStatements)
     EXPECT_EQ(MathVM::batchSizeFor(*program), 1u);
     EXPECT_EQ(reals(test::runSamples(m_machine, *program, 5, 3, 1)), (std::vector<double>{15, 18, 21}));
 
-    EXPECT_EQ(failure([&] { MathVM().run(*compile(L"$v + 1"), 1); }), String(L"Variable '$v' does not have a value"));
-    EXPECT_EQ(failure([&] { MathVM().run(*compile(L"$w = 1; $v + $w"), 1); }),
+    EXPECT_EQ(test::mathError([&] { MathVM().run(*compile(L"$v + 1"), 1); }), String(L"Variable '$v' does not have a value"));
+    EXPECT_EQ(test::mathError([&] { MathVM().run(*compile(L"$w = 1; $v + $w"), 1); }),
               String(L"Variable '$v' does not have a value"));
-    EXPECT_EQ(failure([&] { MathVM().run(*compile(L"$1 + 1"), 1); }), String(L"Variable '$1' does not have a value"));
+    EXPECT_EQ(test::mathError([&] { MathVM().run(*compile(L"$1 + 1"), 1); }), String(L"Variable '$1' does not have a value"));
 
     // A variable assigned a channel keeps the channel and reads it when it is used; one
     // assigned a value keeps the value. The table lives on between runs.
@@ -205,11 +194,11 @@ TEST_F(MathMachine, VariablesHoldValuesAndChannelsBetweenStatements)
 
 TEST_F(MathMachine, AssignmentNeedsAVariable)
 {
-    EXPECT_EQ(failure([&] { m_machine.run(*compile(L"5 = 3"), 1); }),
+    EXPECT_EQ(test::mathError([&] { m_machine.run(*compile(L"5 = 3"), 1); }),
               String(L"operator=: assignment to a non-variable is not allowed."));
-    EXPECT_EQ(failure([&] { m_machine.run(*compile(L"'x' = 3"), 1); }),
+    EXPECT_EQ(test::mathError([&] { m_machine.run(*compile(L"'x' = 3"), 1); }),
               String(L"operator=: assignment to a non-variable is not allowed."));
-    EXPECT_EQ(failure([&] { m_machine.run(*compile(L"5 += 3"), 1); }),
+    EXPECT_EQ(test::mathError([&] { m_machine.run(*compile(L"5 += 3"), 1); }),
               String(L"Internal error: assigning to non-variable."));
     // An assignment's value is its variable.
     EXPECT_EQ(m_machine.run(*compile(L"($a = 4) * 2"), 1).values[0], MathValue::real(8.0));
@@ -247,9 +236,9 @@ TEST_F(MathMachine, LayersReadTheirOwnDataAtAlignedTimes)
     const auto nested = test::compileProgram(L"layer(2) ((layer(1) 'x') + 'x')", m_source, layers);
     EXPECT_EQ(reals(test::runSamples(m_machine, *nested, 1, 1, 1)), (std::vector<double>{1 + 30}));
 
-    EXPECT_EQ(failure([&] { m_machine.run(*test::compileProgram(L"layer(0) 'x'", m_source, layers), 1); }),
+    EXPECT_EQ(test::mathError([&] { m_machine.run(*test::compileProgram(L"layer(0) 'x'", m_source, layers), 1); }),
               String(L"Invalid layer '0'."));
-    EXPECT_EQ(failure([&] { m_machine.run(*test::compileProgram(L"layer(3) 'x'", m_source, layers), 1); }),
+    EXPECT_EQ(test::mathError([&] { m_machine.run(*test::compileProgram(L"layer(3) 'x'", m_source, layers), 1); }),
               String(L"Invalid layer: '3'"));
     // Layer 1 is the main layer itself.
     EXPECT_EQ(reals(test::runSamples(m_machine, *test::compileProgram(L"layer(1) 'x'", m_source, layers), 4, 1, 1)),
@@ -271,7 +260,7 @@ TEST_F(MathMachine, LayersAlignedByDistance)
     };
 
     // The main layer has no distance channel yet.
-    EXPECT_EQ(failure([&] { m_machine.run(*test::compileProgram(L"layer(2) 'x'", m_source, layers(), 1), 1); }),
+    EXPECT_EQ(test::mathError([&] { m_machine.run(*test::compileProgram(L"layer(2) 'x'", m_source, layers(), 1), 1); }),
               String(L"Invalid distance channel on main layer"));
     m_source->addFixedRate(L"dist", 10 * Ms, InMemoryLogDataSource::ramp(100));
     m_source->setDistanceChannel(L"dist");
@@ -282,7 +271,7 @@ TEST_F(MathMachine, LayersAlignedByDistance)
     // A layer without a distance channel cannot be aligned.
     second->setDistanceChannel(L"none");
     auto without = test::compileProgram(L"layer(2) 'x'", m_source, layers(), 1);
-    EXPECT_EQ(failure([&] { m_machine.run(*without, 1); }), String(L"Invalid distance channel on layer 2"));
+    EXPECT_EQ(test::mathError([&] { m_machine.run(*without, 1); }), String(L"Invalid distance channel on layer 2"));
 }
 
 TEST_F(MathMachine, UnitsScaleTheValues)
@@ -334,7 +323,7 @@ TEST_F(MathMachine, SubEvaluationAtOtherSamples)
     EXPECT_TRUE(m_machine.evaluateInto({&code.front(), &code.front()}, three, 3));
     EXPECT_EQ(three.count, 3);
     EXPECT_EQ(three.values[2], MathValue::integer(3));
-    EXPECT_EQ(failure([&] { m_machine.evaluate({&code.front(), &code.back()}, 1); }),
+    EXPECT_EQ(test::mathError([&] { m_machine.evaluate({&code.front(), &code.back()}, 1); }),
               String(L"Unexpected program termination"));
 }
 
@@ -352,7 +341,7 @@ TEST_F(MathMachine, TimingAndChannelAccess)
     EXPECT_TRUE(m_machine.seek(9));
     EXPECT_EQ(m_machine.currentTime(), 90 * Ms);
     EXPECT_FALSE(m_machine.seek(100));
-    EXPECT_EQ(failure([&] { m_machine.channelOfValue(MathValue::real(1.0), 0); }),
+    EXPECT_EQ(test::mathError([&] { m_machine.channelOfValue(MathValue::real(1.0), 0); }),
               String(L"Failure to get channel from non-channel instruction"));
     EXPECT_EQ(m_machine.channelOfValue(program->instructions()[0].operand, 0), program->instructions()[0].cursor());
 }

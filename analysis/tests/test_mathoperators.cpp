@@ -79,16 +79,6 @@ void expectValues(std::initializer_list<Case> cases)
     }
 }
 
-String failure(const String& text)
-{
-    try {
-        test::valueOf(text);
-    } catch (const vlx::MathVMException& e) {
-        return e.message();
-    }
-    return {};
-}
-
 } // namespace
 
 TEST(MathOperators, Arithmetic)
@@ -271,8 +261,8 @@ TEST(MathOperators, CompoundAssignments)
         {L"$x = 0; 0 / $x", real(Infinity)},
         {L"$x = 4; 2 - $x", real(-2.0)},
     });
-    EXPECT_EQ(failure(L"$x = 5u; $x <<= 1"), String(L"castInt: invalid argument type."));
-    EXPECT_EQ(failure(L"$y += 1"), String(L"Variable '$y' does not have a value"));
+    EXPECT_EQ(test::runError(L"$x = 5u; $x <<= 1"), String(L"castInt: invalid argument type."));
+    EXPECT_EQ(test::runError(L"$y += 1"), String(L"Variable '$y' does not have a value"));
 }
 
 TEST(MathOperators, CastsOfBlocks)

@@ -51,16 +51,6 @@ std::string listing(const MathProgram& program)
     return out.str();
 }
 
-String failure(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const vlx::MathVMException& e) {
-        return e.message();
-    }
-    return {};
-}
-
 bool sameValues(const std::vector<MathValue>& left, const std::vector<MathValue>& right)
 {
     if (left.size() != right.size())
@@ -190,7 +180,7 @@ TEST_F(MathOptimiser, RefusesInstructionsItCannotHaveMet)
     const auto run = [](std::vector<MathInstruction> code) {
         MathProgram program(test::machineInfo());
         program.instructions() = std::move(code);
-        return failure([&] { vlx::optimise(program); });
+        return test::mathError([&] { vlx::optimise(program); });
     };
     const auto make = [](std::int32_t code, std::uint64_t payload = 0) {
         return MathInstruction{{}, MathValue{code, payload, 0}};
@@ -213,6 +203,6 @@ TEST_F(MathOptimiser, RefusesInstructionsItCannotHaveMet)
 TEST_F(MathOptimiser, FunctionsThrowingOnConstantsFailTheCompile)
 {
     // can_decode_le with a bit count of 0 is wrong whatever the sample: the compile says so.
-    EXPECT_EQ(failure([&] { compile(L"can_decode_le(0, 0, 1, 2, 3, 4, 0)"); }), String(L"Invalid CAN bit count (0)"));
+    EXPECT_EQ(test::mathError([&] { compile(L"can_decode_le(0, 0, 1, 2, 3, 4, 0)"); }), String(L"Invalid CAN bit count (0)"));
     EXPECT_EQ(listing(*compile(L"can_decode_le(8, 8, 0x1234, 0, 0, 0, 0)")), "int:18 end");
 }

@@ -244,6 +244,11 @@ TEST(SampleBlock, DecodesOnlyWhatTheAreasHold)
     records.decode();
     EXPECT_EQ(records.values, (std::vector<Sample>{Sample::make(8, 0x0201), marker, marker}));
 
+    // A field of no bytes reads 0, even from an empty raw area.
+    SampleBlock nothing = blockOver(32768, {}, 2);
+    nothing.decode();
+    EXPECT_EQ(nothing.values, (std::vector<Sample>(2, Sample::make(8, 0))));
+
     // Clearing frees the three areas.
     records.clear();
     EXPECT_EQ(records.raw.capacity(), 0u);

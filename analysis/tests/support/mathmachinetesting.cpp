@@ -1,6 +1,7 @@
 #include "mathmachinetesting.h"
 
 #include "kelm_mathparser.h"
+#include "mathprogramtesting.h"
 #include "units/kelm_units.h"
 #include "vlx_mathexception.h"
 
@@ -30,16 +31,10 @@ bool notYetBuilt(vlx::MathVM& machine)
 
 const kelm::RCPtrConst<vlx::ConstMathFunctionModel>& machineFunctionList()
 {
-    static const kelm::RCPtrConst<vlx::ConstMathFunctionModel> list = [] {
-        auto model = kelm::makeRC<vlx::ConstMathFunctionModel>();
-        for (const vlx::MathFunction& builtin : vlx::builtinMathFunctions()) {
-            const vlx::MathRoutine routine = builtin.handler().routine ? builtin.handler().routine : &notYetBuilt;
-            model->append(kelm::makeRC<vlx::MathFunction>(vlx::MathHandler{routine, nullptr, 0}, builtin.name(),
-                                                          builtin.signature(), builtin.argCount(),
-                                                          builtin.description(), builtin.requirements()));
-        }
-        return kelm::RCPtrConst<vlx::ConstMathFunctionModel>(model);
-    }();
+    static const kelm::RCPtrConst<vlx::ConstMathFunctionModel> list =
+        builtinFunctionList([](const vlx::MathFunction& builtin) -> vlx::MathRoutine {
+            return builtin.handler().routine ? builtin.handler().routine : &notYetBuilt;
+        });
     return list;
 }
 
@@ -73,6 +68,21 @@ vlx::MathValue valueOf(const kelm::String& text)
     const vlx::MathValueBlock result = machine.run(*program, 1);
     EXPECT_EQ(result.count, 1) << text;
     return result.values[0];
+}
+
+kelm::String mathError(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const vlx::MathVMException& e) {
+        return e.message();
+    }
+    return {};
+}
+
+kelm::String runError(const kelm::String& text)
+{
+    return mathError([&text] { valueOf(text); });
 }
 
 std::vector<vlx::MathValue> runSamples(vlx::MathVM& machine, vlx::MathProgram& program, std::int64_t first,

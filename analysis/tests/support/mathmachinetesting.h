@@ -8,6 +8,7 @@
 #include "vlx_mathmachine.h"
 #include "vlx_mathprogram.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,10 @@ std::unique_ptr<vlx::MathProgram> compileProgram(const kelm::String& text,
                                                  std::int32_t alignment = 0);
 // The first value of one run for one sample of a program that reads no channel.
 vlx::MathValue valueOf(const kelm::String& text);
+// The message of the MathVMException that call throws, or "" when it throws none.
+kelm::String mathError(const std::function<void()>& call);
+// The message that compiling text, or running it for one sample, throws; "" when neither does.
+kelm::String runError(const kelm::String& text);
 // The values of count samples from first, run in batches of at most batch samples.
 std::vector<vlx::MathValue> runSamples(vlx::MathVM& machine, vlx::MathProgram& program, std::int64_t first,
                                        std::size_t count, std::size_t batch);

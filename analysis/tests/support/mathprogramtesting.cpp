@@ -16,16 +16,20 @@ bool doNothing(vlx::MathVM&)
 
 } // namespace
 
+kelm::RCPtrConst<vlx::ConstMathFunctionModel> builtinFunctionList(vlx::MathRoutine (*routineFor)(const vlx::MathFunction&))
+{
+    auto model = kelm::makeRC<vlx::ConstMathFunctionModel>();
+    for (const vlx::MathFunction& builtin : vlx::builtinMathFunctions())
+        model->append(kelm::makeRC<vlx::MathFunction>(vlx::MathHandler{routineFor(builtin), nullptr, 0}, builtin.name(),
+                                                      builtin.signature(), builtin.argCount(), builtin.description(),
+                                                      builtin.requirements()));
+    return kelm::RCPtrConst<vlx::ConstMathFunctionModel>(model);
+}
+
 const kelm::RCPtrConst<vlx::ConstMathFunctionModel>& linkableFunctionList()
 {
-    static const kelm::RCPtrConst<vlx::ConstMathFunctionModel> list = [] {
-        auto model = kelm::makeRC<vlx::ConstMathFunctionModel>();
-        for (const vlx::MathFunction& builtin : vlx::builtinMathFunctions())
-            model->append(kelm::makeRC<vlx::MathFunction>(vlx::MathHandler{&doNothing, nullptr, 0}, builtin.name(),
-                                                          builtin.signature(), builtin.argCount(),
-                                                          builtin.description(), builtin.requirements()));
-        return kelm::RCPtrConst<vlx::ConstMathFunctionModel>(model);
-    }();
+    static const kelm::RCPtrConst<vlx::ConstMathFunctionModel> list =
+        builtinFunctionList([](const vlx::MathFunction&) -> vlx::MathRoutine { return &doNothing; });
     return list;
 }
 

@@ -11,6 +11,8 @@
 
 namespace test {
 
+// A copy of every built-in record, in table order, whose handler's routine is routineFor(record).
+kelm::RCPtrConst<vlx::ConstMathFunctionModel> builtinFunctionList(vlx::MathRoutine (*routineFor)(const vlx::MathFunction&));
 // Every built-in record with a routine that does nothing, in table order.
 const kelm::RCPtrConst<vlx::ConstMathFunctionModel>& linkableFunctionList();
 // The built-in units and the linkable list.
