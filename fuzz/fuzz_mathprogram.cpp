@@ -1,7 +1,8 @@
 // Maths programs compiled from any text against logged data held in memory: whatever the parser
 // accepts, compiling either succeeds or throws MathVMException. A compiled program refers only
 // to its own cursors and factor pairs, ends with End, has every call linked, and so does its
-// clone.
+// clone. Running it, and its clone on a copy of the machine, gives a batch of values or ends
+// with MathVMException.
 #include "fuzz_support.h"
 
 #include "kelm_mathparser.h"
@@ -9,6 +10,7 @@
 #include "units/kelm_units.h"
 #include "vlx_constmathfunctionmodel.h"
 #include "vlx_mathexception.h"
+#include "vlx_mathmachine.h"
 #include "vlx_mathprogram.h"
 
 #include <algorithm>
@@ -19,8 +21,14 @@ namespace {
 using kelm::String;
 using test::InMemoryLogDataSource;
 
-bool doNothing(vlx::MathVM&)
+// The functions whose handlers are not built yet keep the stack as a call leaves it.
+bool stub(vlx::MathVM& machine)
 {
+    const std::int32_t count = machine.instruction().argumentCount();
+    if (count == 0)
+        machine.push(vlx::MathValue::real(0.0));
+    else
+        machine.pop(static_cast<std::size_t>(count - 1));
     return true;
 }
 
@@ -28,7 +36,10 @@ kelm::RCPtr<vlx::MathInfo> makeInfo()
 {
     auto list = kelm::makeRC<vlx::ConstMathFunctionModel>();
     for (const vlx::MathFunction& builtin : vlx::builtinMathFunctions())
-        list->append(kelm::makeRC<vlx::MathFunction>(vlx::MathHandler{&doNothing, nullptr, 0}, builtin.name(),
+        list->append(kelm::makeRC<vlx::MathFunction>(vlx::MathHandler{builtin.handler().routine ? builtin.handler().routine
+                                                                                                : &stub,
+                                                                       nullptr, 0},
+                                                     builtin.name(),
                                                      builtin.signature(), builtin.argCount(), builtin.description(),
                                                      builtin.requirements()));
     auto info = kelm::makeRC<vlx::MathInfo>();
@@ -82,7 +93,8 @@ void check(const vlx::MathProgram& program)
                        "layer factors of another program");
             break;
         case vlx::MathCode::Call:
-            FUZZ_CHECK(instruction.handler.routine == &doNothing, "a call left unlinked");
+            FUZZ_CHECK(instruction.handler.routine && instruction.handler.routine == instruction.function()->handler().routine,
+                       "a call left unlinked");
             break;
         case vlx::MathCode::Error:
         case vlx::MathCode::ConvertUnits:
@@ -90,6 +102,20 @@ void check(const vlx::MathProgram& program)
             break;
         default:
             break;
+        }
+    }
+}
+
+// Two batches from two places; a failure is the machine's own exception.
+void run(vlx::MathVM& machine, vlx::MathProgram& program)
+{
+    const std::size_t batch = vlx::MathVM::batchSizeFor(program);
+    for (const std::int64_t start : {0, 37}) {
+        program.seekTimeBase(start);
+        try {
+            const vlx::MathValueBlock result = machine.run(program, batch);
+            FUZZ_CHECK(result.count == 0 || result.count == static_cast<std::int64_t>(batch), "a batch of another size");
+        } catch (const vlx::MathVMException&) {
         }
     }
 }
@@ -103,7 +129,8 @@ std::vector<fuzz::Bytes> fuzz::seeds()
             bytesOf("$a = 'twice' + 1; $a += integrate($1); prev() + at_seconds('v', 2)"),
             bytesOf("'M' + 'nope' + Sin(1) + pi + (1)[furlong] + 'boost' [m/s]"),
             bytesOf("max() + avg(1, 2, 3, 4, 5, 6, 7, 8) + mask(1, 2, 3) + seconds() + metres_abs()"),
-            bytesOf("layer(layer(1) 0) layer(3) 'speed' [km/h] [m/s]")};
+            bytesOf("layer(layer(1) 0) layer(3) 'speed' [km/h] [m/s]"),
+            bytesOf("$x = -8; $x >>= 1; $x %= 0; (-8i >> 1i) | ~0 + can_decode_be('speed', 8, 1, 2, 3, 4, 1)")};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -136,6 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto copy = program.clone();
     FUZZ_CHECK(copy->instructions().size() == program.instructions().size(), "a clone of another length");
     check(*copy);
+    vlx::MathVM machine;
+    run(machine, program);
+    vlx::MathVM twin = machine;
+    run(twin, *copy);
     program.resetState();
     FUZZ_CHECK(!program.timeBase() || program.timeBase()->position() == -1, "a reset left a position");
     return 0;

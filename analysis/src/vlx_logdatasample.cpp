@@ -20,6 +20,7 @@ void SampleBlock::clear() noexcept
     elementCount = 0;
     std::vector<std::int64_t>().swap(times);
     std::vector<Sample>().swap(values);
+    std::vector<std::uint8_t>().swap(raw);
 }
 
 } // namespace vlx

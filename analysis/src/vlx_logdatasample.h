@@ -2,6 +2,8 @@
 // fills for a reader.
 #pragma once
 
+#include "vlx_sampledecode.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -61,17 +63,27 @@ static_assert(sizeof(Sample) == 9 && alignof(Sample) == 1, "a sample is 9 bytes 
 
 // What a reader hands a channel to fill: samples from startIndex on, at most elementCount of
 // them. The values area is always sized by the reader; the times area only for channels whose
-// sample times cannot be computed, and a channel writes times only when its size is not 0.
+// sample times cannot be computed, and a channel writes times only when its size is not 0. A
+// channel that reads stored values puts them in the raw area and decodes them by their format.
 struct SampleBlock
 {
     std::int64_t startIndex = -1;
     std::vector<std::int64_t> times;
     std::vector<Sample> values;
+    BitFieldExtractor format;
+    // Storage code 32768: the size of one stored record in bytes.
+    std::uint64_t recordStride = 0;
     std::uint64_t elementCount = 0;
+    std::vector<std::uint8_t> raw;
 
     bool timesInUse() const noexcept { return !times.empty(); }
-    // Frees both areas: nothing held, no start.
+    // Frees the three areas: nothing held, no start.
     void clear() noexcept;
+    // Turns the raw area into samples by the format's storage code, one per element, for the
+    // element count: the elements that the raw area holds and the values area has room for.
+    // Other samples, and the whole values area for a storage code it does not know, are left
+    // as they are.
+    void decode();
 };
 
 } // namespace vlx

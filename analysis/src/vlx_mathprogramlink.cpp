@@ -6,14 +6,15 @@ namespace vlx {
 
 namespace {
 
-const MathMachineLink Unlinked;
-std::atomic<const MathMachineLink*> installed{&Unlinked};
+// Null until a link is installed: the machine's own is used.
+std::atomic<const MathMachineLink*> installed{nullptr};
 
 } // namespace
 
 const MathMachineLink& mathMachineLink()
 {
-    return *installed.load(std::memory_order_acquire);
+    const MathMachineLink* link = installed.load(std::memory_order_acquire);
+    return link ? *link : standardMathMachineLink();
 }
 
 void installMathMachineLink(const MathMachineLink& link)

@@ -1,6 +1,6 @@
 // Where a compiled program meets the stack machine: the machine's routine for each
-// instruction code and its constant-folding pass. The machine installs them once, before
-// programs are compiled; until then programs are linked with empty routines and not folded.
+// instruction code and its constant-folding pass. Programs are linked to the machine's own
+// unless another link is installed.
 #pragma once
 
 #include "vlx_mathprograminstruction.h"
@@ -25,5 +25,7 @@ struct MathMachineLink
 const MathMachineLink& mathMachineLink();
 // Every later compile uses link, which must live until the process ends.
 void installMathMachineLink(const MathMachineLink& link);
+// The stack machine's routines and constant folder (vlx_mathmachine.cpp).
+const MathMachineLink& standardMathMachineLink();
 
 } // namespace vlx

@@ -197,7 +197,8 @@ TEST(MathProgram, ArgumentRangesOfHistoryCallsAndOfTheWholeProgram)
     source->addFixedRate(L"b", 1000000, test::InMemoryLogDataSource::ramp(4));
     struct Case { const wchar_t* text; std::size_t call; std::size_t first; } cases[] = {
         {L"derivative('a' + 'b')", 3, 0},
-        {L"1 + derivative('a' * 2, 5)", 5, 1},
+        // Folded into 'a', MultiplyBy 2, 5, the call, AddConstant 1 before the ranges are recorded.
+        {L"1 + derivative('a' * 2, 5)", 3, 0},
         {L"integrate(-'a', 'b' > 1)", 5, 0},
     };
     for (const Case& c : cases) {
@@ -224,7 +225,7 @@ TEST(MathProgram, LinkingTakesTheMachinesRoutinesAndTheCalledRecordsHandlers)
     // Records without handlers cannot be linked.
     const auto bare = kelm::makeRC<vlx::MathInfo>();
     bare->setFunctions(vlx::mathFunctionList());
-    EXPECT_EQ(compileMessage(*test::parseProgram(L"sin(1)", bare)), String(L"Unresolved function call"));
+    EXPECT_EQ(compileMessage(*test::parseProgram(L"abs(1)", bare)), String(L"Unresolved function call"));
 
     static bool added = false;
     vlx::MathMachineLink link;

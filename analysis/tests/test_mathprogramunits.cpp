@@ -81,6 +81,8 @@ protected:
 
     kelm::RCPtr<InMemoryLogDataSource> m_source = kelm::makeRC<InMemoryLogDataSource>();
     kelm::RCPtr<vlx::MathInfo> m_info = test::mathInfo();
+    // The folder would drop conversions that only give a unit, and fold those of constants.
+    test::WithoutFolding m_unfolded;
 };
 
 } // namespace

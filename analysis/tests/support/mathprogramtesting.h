@@ -5,16 +5,33 @@
 #include "vlx_constmathfunctionmodel.h"
 #include "vlx_mathinfo.h"
 #include "vlx_mathprogram.h"
+#include "vlx_mathprogramlink.h"
 
 #include <memory>
 
 namespace test {
 
+// A copy of every built-in record, in table order, whose handler's routine is routineFor(record).
+kelm::RCPtrConst<vlx::ConstMathFunctionModel> builtinFunctionList(vlx::MathRoutine (*routineFor)(const vlx::MathFunction&));
 // Every built-in record with a routine that does nothing, in table order.
 const kelm::RCPtrConst<vlx::ConstMathFunctionModel>& linkableFunctionList();
 // The built-in units and the linkable list.
 kelm::RCPtr<vlx::MathInfo> mathInfo();
 // A program on info built from text by the parser; the parse itself must succeed.
 std::unique_ptr<vlx::MathProgram> parseProgram(const kelm::String& text, const kelm::RCPtr<vlx::MathInfo>& info);
+
+// While it lives, programs compile without the constant folder: for tests of what the passes
+// before it leave, and for runs to compare folded programs with.
+class WithoutFolding
+{
+public:
+    WithoutFolding();
+    ~WithoutFolding();
+    WithoutFolding(const WithoutFolding&) = delete;
+    WithoutFolding& operator=(const WithoutFolding&) = delete;
+
+private:
+    const vlx::MathMachineLink& m_before;
+};
 
 } // namespace test

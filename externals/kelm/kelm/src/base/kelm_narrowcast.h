@@ -1,5 +1,6 @@
 // Checked numeric conversion: narrow_cast<T>(value) gives the value as a T, or raises
-// narrow_cast_error when converting the result back does not give the value again.
+// narrow_cast_error when converting the result back does not give the value again; and
+// saturatingCast<T>(value), the float-to-integer conversion that is defined for every value.
 #pragma once
 
 #include <cmath>
@@ -94,6 +95,23 @@ T narrow_cast(S value)
         }
         throw narrow_cast_error(detail::narrowCastFailure<T, S>());
     }
+}
+
+// A C++ conversion of a floating value outside the integer target's range (NaN included) is
+// undefined: this one truncates toward zero, saturates at the target's bounds and gives 0 for
+// NaN. A value just below the lowest one saturates to what truncating it would give.
+template <typename T, typename F>
+T saturatingCast(F value) noexcept
+{
+    static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_floating_point_v<F>,
+                  "saturatingCast converts a floating value to an integer");
+    if (std::isnan(value))
+        return 0;
+    if (value < static_cast<F>(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    if (value >= std::ldexp(F{1}, std::numeric_limits<T>::digits))
+        return std::numeric_limits<T>::max();
+    return static_cast<T>(value);
 }
 
 } // namespace kelm

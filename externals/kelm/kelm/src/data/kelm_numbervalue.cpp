@@ -3,6 +3,7 @@
 #include "data/kelm_archive.h"
 #include "data/kelm_archiveexception.h"
 #include "base/kelm_exception.h"
+#include "base/kelm_narrowcast.h"
 #include "text/kelm_numbertext.h"
 #include "text/kelm_stringconvert.h"
 
@@ -33,50 +34,6 @@ std::uint64_t signExtend(std::uint64_t value, int size)
     return (value ^ top) - top;
 }
 
-// Float-to-integer casts outside the target range (and NaN) are undefined in C++: these
-// truncate toward zero, saturate at the bounds and give 0 for NaN.
-std::int64_t saturateInt64(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= Two63)
-        return std::numeric_limits<std::int64_t>::max();
-    if (d < -Two63)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(d);
-}
-
-std::int32_t saturateInt32(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= 2147483648.0)
-        return std::numeric_limits<std::int32_t>::max();
-    if (d <= -2147483649.0)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(d);
-}
-
-std::uint64_t saturateUInt64(double d)
-{
-    if (std::isnan(d) || d <= -1.0)
-        return 0;
-    if (d >= Two64)
-        return std::numeric_limits<std::uint64_t>::max();
-    if (d >= Two63)
-        return static_cast<std::uint64_t>(d - Two63) | (std::uint64_t{1} << 63);
-    return d < 0.0 ? 0 : static_cast<std::uint64_t>(d);
-}
-
-std::uint32_t saturateUInt32(double d)
-{
-    if (std::isnan(d) || d <= -1.0)
-        return 0;
-    if (d >= 4294967296.0)
-        return std::numeric_limits<std::uint32_t>::max();
-    return d < 0.0 ? 0 : static_cast<std::uint32_t>(d);
-}
-
 // The nearest float. A double past the largest float is outside the float range for C++, so
 // the rounding is spelled out: infinity only from half a unit above the largest float on.
 float narrowToFloat(double d)
@@ -99,7 +56,8 @@ std::uint64_t toCode(const NumberValue& value, int codeType)
 {
     if (g_codeConversion)
         return g_codeConversion(value, codeType);
-    const std::uint64_t raw = NumberValue::isFloatingType(value.type()) ? saturateUInt64(value.toDouble()) : value.payload();
+    const std::uint64_t raw =
+        NumberValue::isFloatingType(value.type()) ? saturatingCast<std::uint64_t>(value.toDouble()) : value.payload();
     return raw & sizeMask(NumberValue::byteSize(codeType));
 }
 
@@ -276,14 +234,15 @@ void NumberValue::convertTo(int target)
     switch (target) {
     case UInt8:
     case UInt16:
-        result = (floating ? static_cast<std::uint64_t>(saturateInt64(d)) : m_payload) & sizeMask(byteSize(target));
+        result = (floating ? static_cast<std::uint64_t>(saturatingCast<std::int64_t>(d)) : m_payload) &
+                 sizeMask(byteSize(target));
         break;
     case UInt24:
     case UInt32:
-        result = (floating ? saturateUInt32(d) : m_payload) & sizeMask(byteSize(target));
+        result = (floating ? saturatingCast<std::uint32_t>(d) : m_payload) & sizeMask(byteSize(target));
         break;
     case UInt64:
-        result = floating ? saturateUInt64(d) : m_payload;
+        result = floating ? saturatingCast<std::uint64_t>(d) : m_payload;
         break;
     case Bool:
         result = m_payload != 0 ? 1 : 0;
@@ -301,17 +260,19 @@ void NumberValue::convertTo(int target)
         break;
     case Int8:
     case Int16:
-        result = signExtend(floating ? static_cast<std::uint64_t>(static_cast<std::int64_t>(saturateInt32(d))) : m_payload,
-                            byteSize(target));
+        result = signExtend(
+            floating ? static_cast<std::uint64_t>(std::int64_t{saturatingCast<std::int32_t>(d)}) : m_payload,
+            byteSize(target));
         break;
     case Int24:
     case Int32:
         // Sign-extended from the kind's own top bit, so a 24-bit value always reads back in range.
-        result = signExtend(floating ? static_cast<std::uint64_t>(static_cast<std::int64_t>(saturateInt32(d))) : m_payload,
-                            byteSize(target));
+        result = signExtend(
+            floating ? static_cast<std::uint64_t>(std::int64_t{saturatingCast<std::int32_t>(d)}) : m_payload,
+            byteSize(target));
         break;
     case Int64:
-        result = floating ? static_cast<std::uint64_t>(saturateInt64(d)) : m_payload;
+        result = floating ? static_cast<std::uint64_t>(saturatingCast<std::int64_t>(d)) : m_payload;
         break;
     default:
         return;

@@ -1,5 +1,6 @@
 #include "data/kelm_variant.h"
 
+#include "base/kelm_narrowcast.h"
 #include "text/kelm_numbertext.h"
 #include "text/kelm_stringconvert.h"
 #include "data/kelm_varianttext.h"
@@ -21,32 +22,8 @@ namespace kelm {
 
 namespace {
 
-constexpr double TwoTo31 = 2147483648.0;
 constexpr double TwoTo63 = 9223372036854775808.0;
 constexpr double TwoTo64 = 18446744073709551616.0;
-
-// A C++ conversion of a double outside the target's range is undefined: these saturate.
-std::int32_t truncateToInt32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= TwoTo31)
-        return std::numeric_limits<std::int32_t>::max();
-    if (value <= -TwoTo31 - 1.0)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
-
-std::int64_t truncateToInt64(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= TwoTo63)
-        return std::numeric_limits<std::int64_t>::max();
-    if (value < -TwoTo63)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(value);
-}
 
 // Below 2^63 through the signed width, so -1.0 gives all ones just as a sign-extended
 // Int32 -1 does; from 2^63 up as unsigned.
@@ -58,7 +35,7 @@ std::uint64_t truncateToUInt64Bits(double value)
         return std::numeric_limits<std::uint64_t>::max();
     if (value >= TwoTo63)
         return static_cast<std::uint64_t>(value);
-    return static_cast<std::uint64_t>(truncateToInt64(value));
+    return static_cast<std::uint64_t>(saturatingCast<std::int64_t>(value));
 }
 
 std::int32_t low32(std::uint64_t bits)
@@ -459,10 +436,10 @@ std::int32_t Variant::toInt32(bool* ok) const
         return low32(m_scalar.uint64);
     case VariantKind::Double:
         setFlag(ok, true);
-        return truncateToInt32(m_scalar.real);
+        return saturatingCast<std::int32_t>(m_scalar.real);
     case VariantKind::Float:
         setFlag(ok, true);
-        return truncateToInt32(m_scalar.real32);
+        return saturatingCast<std::int32_t>(m_scalar.real32);
     case VariantKind::String:
     case VariantKind::Utf8:
         return StringToInt32(textValue(), ok, -1);
@@ -516,10 +493,10 @@ std::int64_t Variant::toInt64(bool* ok) const
         return static_cast<std::int64_t>(m_scalar.uint64);
     case VariantKind::Double:
         setFlag(ok, true);
-        return truncateToInt64(m_scalar.real);
+        return saturatingCast<std::int64_t>(m_scalar.real);
     case VariantKind::Float:
         setFlag(ok, true);
-        return truncateToInt64(m_scalar.real32);
+        return saturatingCast<std::int64_t>(m_scalar.real32);
     case VariantKind::String:
     case VariantKind::Utf8:
         return StringToInt64(textValue(), ok, -1);
@@ -697,7 +674,7 @@ std::int32_t Variant::toHexValue() const
     case VariantKind::UInt32:
         return low32(m_scalar.uint32);
     case VariantKind::Double:
-        return truncateToInt32(m_scalar.real);
+        return saturatingCast<std::int32_t>(m_scalar.real);
     default:
         break;
     }

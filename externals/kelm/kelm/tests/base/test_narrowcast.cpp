@@ -151,3 +151,37 @@ TEST(NarrowCast, ToDouble)
     EXPECT_EQ(kelm::narrow_cast<double>(-Infinity), -Infinity);
     EXPECT_TRUE(std::isnan(kelm::narrow_cast<double>(QuietNan)));
 }
+
+TEST(SaturatingCast, TruncatesTowardZeroAndSaturatesAtTheBounds)
+{
+    constexpr std::int32_t I32Max = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t I32Min = std::numeric_limits<std::int32_t>::min();
+    struct Case { double value; std::int64_t int64; std::int32_t int32; std::uint64_t uint64; std::uint32_t uint32; };
+    const Case cases[] = {
+        {2.9, 2, 2, 2, 2},
+        {-2.9, -2, -2, 0, 0},
+        {-0.5, 0, 0, 0, 0},
+        {QuietNan, 0, 0, 0, 0},
+        {Infinity, I64Max, I32Max, U64Max, 0xFFFFFFFFu},
+        {-Infinity, I64Min, I32Min, 0, 0},
+        // The first values beyond each bound, and values just inside it.
+        {0x1p63, I64Max, I32Max, std::uint64_t{1} << 63, 0xFFFFFFFFu},
+        {-0x1p63, I64Min, I32Min, 0, 0},
+        {0x1p64, I64Max, I32Max, U64Max, 0xFFFFFFFFu},
+        {0x1p64 - 2048.0, I64Max, I32Max, U64Max - 2047, 0xFFFFFFFFu},
+        {2147483647.9, 2147483647, I32Max, 2147483647, 2147483647},
+        {-2147483648.9, -2147483648, I32Min, 0, 0},
+        {-2147483649.0, -2147483649, I32Min, 0, 0},
+        {4294967295.5, 4294967295, I32Max, 4294967295, 0xFFFFFFFFu},
+        {4294967296.0, 4294967296, I32Max, 4294967296, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kelm::saturatingCast<std::int64_t>(c.value), c.int64) << c.value;
+        EXPECT_EQ(kelm::saturatingCast<std::int32_t>(c.value), c.int32) << c.value;
+        EXPECT_EQ(kelm::saturatingCast<std::uint64_t>(c.value), c.uint64) << c.value;
+        EXPECT_EQ(kelm::saturatingCast<std::uint32_t>(c.value), c.uint32) << c.value;
+    }
+    // Narrower sources convert the same way.
+    EXPECT_EQ(kelm::saturatingCast<std::int32_t>(3e10f), I32Max);
+    EXPECT_EQ(kelm::saturatingCast<std::int16_t>(-1e6f), std::numeric_limits<std::int16_t>::min());
+}

@@ -1,0 +1,39 @@
+// What tests that run maths programs share: a function list with the machine's handlers, and
+// programs compiled on in-memory log data and run sample by sample or in batches.
+#pragma once
+
+#include "inmemorylogdatasource.h"
+#include "vlx_constmathfunctionmodel.h"
+#include "vlx_mathinfo.h"
+#include "vlx_mathmachine.h"
+#include "vlx_mathprogram.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace test {
+
+// Every built-in record with its own handler; the rows that have none yet get one that keeps
+// the stack as a call leaves it and gives NaN.
+const kelm::RCPtrConst<vlx::ConstMathFunctionModel>& machineFunctionList();
+// The built-in units and that list.
+kelm::RCPtr<vlx::MathInfo> machineInfo();
+
+// Parsed and compiled on the layers (by default one, on source; may be null for programs that
+// read no channel). The parse and the compile must succeed; compile errors are thrown.
+std::unique_ptr<vlx::MathProgram> compileProgram(const kelm::String& text,
+                                                 const kelm::RCPtr<vlx::LogDataSource>& source = {},
+                                                 std::vector<vlx::MathLayerSpecification> layers = {},
+                                                 std::int32_t alignment = 0);
+// The first value of one run for one sample of a program that reads no channel.
+vlx::MathValue valueOf(const kelm::String& text);
+// The message of the MathVMException that call throws, or "" when it throws none.
+kelm::String mathError(const std::function<void()>& call);
+// The message that compiling text, or running it for one sample, throws; "" when neither does.
+kelm::String runError(const kelm::String& text);
+// The values of count samples from first, run in batches of at most batch samples.
+std::vector<vlx::MathValue> runSamples(vlx::MathVM& machine, vlx::MathProgram& program, std::int64_t first,
+                                       std::size_t count, std::size_t batch);
+
+} // namespace test
