@@ -2,7 +2,10 @@
 
 #include "setup_defaultsbuilder.h"
 #include "setup_fatalerror.h"
+#include "setup_gaugegroupfix.h"
+#include "setup_notes.h"
 #include "setup_setupfactory.h"
+#include "setup_unitpreferences.h"
 
 #include "storage_ids.h"
 #include "storage_items.h"
@@ -106,6 +109,8 @@ SetupModel::~SetupModel()
         m_undoHandler->removeListener(this);
     m_storage->removeListener(this);
     m_screen.reset();
+    // The preferences model unregisters from this setup, so it goes while the setup lives.
+    m_unitPreferences.reset();
     if (m_channels)
         m_channels->clearChannels();
     if (m_graphics)
@@ -170,9 +175,11 @@ void SetupModel::init()
     if (!isPreview()) {
         removeFontTables();
         log(Level::Info, "SetupModel: Fix gauge group references");
-        // Gauge group references: wired once the repair is built.
+        fixGaugeGroupReferences(*this, m_editorVersion);
         log(Level::Info, "SetupModel: create unit preferences");
-        // Unit preferences: made here once they are built; a new setup switches them on.
+        // Made while node events queue (step 2), so step 20's flush delivers them once.
+        m_unitPreferences = createUnitPreferences(*this, m_loadMode == LoadMode::New, m_unitSystem,
+                                                  [this] { applyUnitPreferencesIfNeeded(); });
     }
     // 7. to 11.
     log(Level::Info, "SetupModel: create channel model");
@@ -375,17 +382,31 @@ void SetupModel::applyUnitPreferences()
 
 void SetupModel::applyUnitPreferencesIfNeeded()
 {
-    if (unitPreferencesPending())
+    // Applying goes through the channel model; a setup made without one has nothing to apply to.
+    if (m_channels && unitPreferencesPending())
         applyUnitPreferences();
+}
+
+kelm::units::UnitID SetupModel::preferredUnit(const kelm::units::UnitID& units) const
+{
+    return m_unitPreferences ? m_unitPreferences->model()->preferredUnit(units) : units;
+}
+
+kelm::String SetupModel::notes() const
+{
+    return setupNotes(*this);
+}
+
+void SetupModel::setNotes(const kelm::String& text)
+{
+    setSetupNotes(*this, text);
 }
 
 bool SetupModel::unitPreferencesPending() const
 {
     if (importInProgress())
         return false;
-    // Answered by the unit preferences object once it is built; without one, nothing is
-    // pending.
-    return false;
+    return m_unitPreferences && m_unitPreferences->autoApply();
 }
 
 std::shared_ptr<Setup> SetupModel::defaultSetup()

@@ -29,6 +29,7 @@
 #include <vector>
 
 struct SetupModelFactory;
+class UnitPreferences;
 
 class SetupModel final : public Setup, public ObsidiaUndoListener, public kelm::UndoHandlerListener
 {
@@ -161,6 +162,15 @@ public:
     // False while the XML import fills the setup; otherwise whether the root item's VID_AUTO
     // is 1.
     bool unitPreferencesPending() const;
+    // Null for a preview, which makes none.
+    const std::shared_ptr<UnitPreferences>& unitPreferences() const { return m_unitPreferences; }
+    // The preferred unit of the quantity; the unit itself when there is no preference.
+    kelm::units::UnitID preferredUnit(const kelm::units::UnitID& units) const;
+
+    // The text of the first notes item; creates nothing.
+    kelm::String notes() const;
+    // One undo step "Set Notes".
+    void setNotes(const kelm::String& text);
 
     // A new setup of the same display type, made once and kept, to compare against; editing
     // it throws kelm::EditingNotAllowedError.
@@ -291,6 +301,7 @@ private:
     bool m_initialized = false;
     EditorVersion m_editorVersion{};
     std::shared_ptr<kelm::units::UnitSystem> m_unitSystem = kelm::units::makeUnitSystem();
+    std::shared_ptr<UnitPreferences> m_unitPreferences;
     std::shared_ptr<Setup> m_defaultSetupCache;
     std::shared_ptr<SetupScreenGraphics> m_screenGraphics;
     std::unique_ptr<SetupChannelModel> m_channels;

@@ -2,6 +2,7 @@
 // stores, failures of every kind, and the companions a setup makes while it initialises.
 #include "setup_companions.h"
 #include "setup_setupfactory.h"
+#include "setup_unitpreferences.h"
 #include "setup_setupmodel.h"
 #include "test_setup_fixture.h"
 
@@ -240,6 +241,11 @@ TEST_F(SetupOpenTest, ASetupWithoutCompatibilityVersionIsConvertedToUtf8Once)
         OB5_Item deep = setuptest::addChild(setuptest::addChild(channel, TID_GROUP), TID_GROUP);
         OB5_setValue(channel, VID_NAME, "Temp \xB0" "C", 0);   // code page 1252
         OB5_setValue(deep, VID_UNITS, "\xB5s", 0);
+        // Stored unit preferences, so that opening records no edit of its own.
+        for (const wchar_t* entry : UnitPreferences::PresetSI)
+            OB5_setUtf16(setuptest::addChild(root, TID_UNIT_PREFERENCES), VID_UNITS, entry);
+        const std::uint8_t autoApply = 0;
+        OB5_setValue(root, VID_AUTO, &autoApply, sizeof autoApply);
     });
     auto model = openSetupModel(path);
     OB5_Item channel = OB5_getItem(model->setupItem()->storageItem(), TID_OUTPUT, 0);
