@@ -58,20 +58,6 @@ std::optional<double> exactReciprocal(double r)
     return reciprocal;
 }
 
-// How an instruction changes the number of values still needed when walking back over it: a
-// push supplies one, an operator consumes its operands and supplies one. A layer block counts
-// as one expression: LeaveLayer consumes the value and the layer its EnterLayer entered, and
-// EnterLayer turns the layer number into that layer.
-std::int64_t neededBefore(const MathInstruction& instruction)
-{
-    const std::int32_t code = instruction.code();
-    if (code == MathCode::LeaveLayer)
-        return 1;
-    if (code == MathCode::EnterLayer)
-        return 0;
-    return MathProgram::getArity(instruction) - 1;
-}
-
 class Optimiser
 {
 public:
@@ -334,7 +320,7 @@ private:
     // k op x: the operator becomes the fused instruction and the push of k goes.
     bool fuseLeft(std::int32_t code)
     {
-        const std::optional<std::size_t> start = subexpressionStart(m_p - 1);
+        const std::optional<std::size_t> start = MathProgram::findSubexpressionStart(m_code, m_p - 1);
         if (!start || *start == 0 || !isConstantPush(m_code[*start - 1].code()))
             return false;
         const double l = realOf(m_stack[m_stack.size() - 2].value);
@@ -351,18 +337,6 @@ private:
         m_stack.erase(m_stack.end() - 2);
         markTopComputed();
         return true;
-    }
-
-    // The first instruction of the subexpression whose value the instruction at last leaves.
-    std::optional<std::size_t> subexpressionStart(std::size_t last) const
-    {
-        std::int64_t need = 1;
-        for (std::size_t at = last + 1; at-- > 0;) {
-            need += neededBefore(m_code[at]);
-            if (need <= 0)
-                return at;
-        }
-        return std::nullopt;
     }
 
     std::vector<MathInstruction>& m_code;

@@ -250,14 +250,43 @@ std::int32_t MathProgram::getArity(const MathInstruction& instruction)
     throw MathVMException(L"MathProgram::getArity unhandled instruction type");
 }
 
-std::size_t MathProgram::subexpressionStart(std::size_t index) const
+namespace {
+
+// How an instruction changes the number of values still needed when walking back over it: a
+// push supplies one, an operator consumes its operands and supplies one. The pops of the layer
+// instructions say what they do to the stack, which leaves a layer block's own instructions
+// out of the walk; here LeaveLayer consumes the value and the layer that its EnterLayer
+// entered, and EnterLayer turns the layer number into that layer.
+std::int64_t neededBefore(const MathInstruction& instruction)
+{
+    switch (instruction.code()) {
+    case MathCode::LeaveLayer:
+        return 1;
+    case MathCode::EnterLayer:
+        return 0;
+    default:
+        return MathProgram::getArity(instruction) - 1;
+    }
+}
+
+} // namespace
+
+std::optional<std::size_t> MathProgram::findSubexpressionStart(const std::vector<MathInstruction>& code,
+                                                               std::size_t index)
 {
     std::int64_t need = 1;
-    for (std::size_t at = index;; --at) {
-        need += getArity(m_instructions.at(at)) - 1;
-        if (need <= 0 || at == 0)
+    for (std::size_t at = std::min(index + 1, code.size()); at-- > 0;) {
+        need += neededBefore(code[at]);
+        if (need <= 0)
             return at;
     }
+    return std::nullopt;
+}
+
+std::size_t MathProgram::subexpressionStart(std::size_t index) const
+{
+    // The walk never goes below the first instruction.
+    return findSubexpressionStart(m_instructions, index).value_or(0);
 }
 
 void MathProgram::recordArgumentRanges()

@@ -18,6 +18,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -90,8 +91,12 @@ public:
     // outside the set. Call consumes its own argument count (use the instruction form).
     static std::int32_t getArity(std::int32_t code);
     static std::int32_t getArity(const MathInstruction& instruction);
-    // The first instruction of the subexpression whose value instruction index produces.
+    // The first instruction of the subexpression whose value instruction index produces. A
+    // layer block (its layer number, EnterLayer, its expression and LeaveLayer) is one operand.
     std::size_t subexpressionStart(std::size_t index) const;
+    // The same walk over any instruction array; none when it runs out before the start.
+    static std::optional<std::size_t> findSubexpressionStart(const std::vector<MathInstruction>& code,
+                                                             std::size_t index);
     // The recorded argument instructions of a call (or, for the first instruction, the whole
     // program without its End); an instruction without one gets an empty range.
     MathArgumentRange argumentRange(const MathInstruction* instruction);

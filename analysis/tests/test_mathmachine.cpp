@@ -316,6 +316,17 @@ TEST_F(MathMachine, SubEvaluationAtOtherSamples)
     EXPECT_EQ(reals(test::runSamples(m_machine, program, 3, 2, 1)), (std::vector<double>{4 + 3, 5 + 4}));
     EXPECT_EQ(program.timeBase()->position(), 4);
 
+    // A layer block as the argument is evaluated whole, in its own layer.
+    auto second = kelm::makeRC<InMemoryLogDataSource>();
+    std::vector<Sample> tens;
+    for (int i = 0; i < 10; ++i)
+        tens.push_back(Sample::real(10.0 * i));
+    second->addFixedRate(L"x", 10 * Ms, tens);
+    MathProgram layered(info);
+    ASSERT_TRUE(kelm::parsers::MathParser::parse(L"next(layer(2) 'x') - 'x'", layered, nullptr, info).ok);
+    ASSERT_TRUE(layered.compile({vlx::makeLayerSpecification(m_source), vlx::makeLayerSpecification(second)}, nullptr, 0));
+    EXPECT_EQ(reals(test::runSamples(m_machine, layered, 3, 2, 1)), (std::vector<double>{40 - 3, 50 - 4}));
+
     // A range that reaches End ends the program.
     const auto constant = test::compileProgram(L"1i | 2i");
     const auto& code = constant->instructions();

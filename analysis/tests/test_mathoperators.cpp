@@ -104,6 +104,19 @@ TEST(MathOperators, Arithmetic)
         {L"-(-9223372036854775807i - 1i)", real(9223372036854775808.0)},
         {L"-(1i << 63i)", integer(Lowest)},
         {L"-(0.0)", real(-0.0)},
+        // NaN and the infinities flow through every operator without faulting.
+        {L"sqrt(-1) + 1", real(NaN)},
+        {L"1 / 0 - 1 / 0", real(NaN)},
+        {L"-(1 / 0)", real(-Infinity)},
+        {L"(1 / 0) % 2", real(NaN)},
+        {L"5 % (1 / 0)", real(5.0)},
+        {L"sqrt(-1) << 1i", integer(0)},
+        {L"(1 / 0) & -1i", integer(Lowest)},
+        {L"int(-1 / 0 * 1)", integer(Lowest)},
+        {L"uint(1 / 0)", whole(std::uint64_t{1} << 63)},
+        {L"bool(1 / 0)", integer(1)},
+        {L"frac(1 / 0)", real(0.0)},
+        {L"round(sqrt(-1))", real(NaN)},
     });
 }
 
@@ -254,6 +267,12 @@ TEST(MathOperators, CompoundAssignments)
         {L"$x = 12; $x &= 10", integer(8)},
         {L"$x = 12; $x |= 3", integer(15)},
         {L"$x = 12; $x ^= 10", integer(6)},
+        // The integer edge cases: the quotient that does not fit, and counts taken modulo 64.
+        {L"$x = 1i << 63i; $x %= -1", integer(0)},
+        {L"$x = 7; $x %= -1", integer(0)},
+        {L"$x = 1i << 63i; $x >>= 63", integer(-1)},
+        {L"$x = 1; $x <<= -1", integer(Lowest)},
+        {L"$x = 1 / 0; $x %= 2", integer(0)},
         // The value is the variable's new value, which the next statement reads.
         {L"$x = 2; $x *= 3; $x + 1", real(7.0)},
         // An immediate division by zero follows the rule of /.

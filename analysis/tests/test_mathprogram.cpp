@@ -367,10 +367,17 @@ TEST(MathProgram, ArgumentRangesFollowEveryArity)
         // A conversion (a scale after the units pass) belongs to its operand.
         {L"derivative('a' [m/s])", {{2, 0}}},
         // A history call inside another history call's argument has its own range.
-        {L"derivative(integrate('a') * 2)", {{1, 0}, {4, 0}}},
-        {L"1 + at_sample('a' - 1, 2)", {{5, 1}}},
+        {L"derivative(integrate('a') * 'b')", {{1, 0}, {4, 0}}},
+        {L"'b' + at_sample('a' - 'b', 2)", {{5, 1}}},
         // A history function without arguments gets none.
-        {L"1 + prev()", {{1, -1}}},
+        {L"'b' + prev()", {{1, -1}}},
+        // A layer block is one operand: its layer number, EnterLayer, its value and LeaveLayer.
+        {L"derivative(layer(2) 'a')", {{4, 0}}},
+        {L"derivative((layer(2) 'a') - 'b')", {{6, 0}}},
+        {L"derivative(layer(2) ((layer(1) 'a') + 'b'))", {{9, 0}}},
+        {L"at_sample(layer(2) 'a', 1)", {{5, 0}}},
+        {L"at_sample('a', layer(2) 1)", {{5, 0}}},
+        {L"'b' * derivative(layer(1 + 'b') 'a')", {{6, 1}}},
     };
     for (const Case& c : cases) {
         auto program = test::parseProgram(c.text, test::mathInfo());
