@@ -109,7 +109,9 @@ SetupModel::~SetupModel()
         m_undoHandler->removeListener(this);
     m_storage->removeListener(this);
     m_screen.reset();
-    // The preferences model unregisters from this setup, so it goes while the setup lives.
+    // The preferences unregister from this setup while it lives; a dialog may hold them longer.
+    if (m_unitPreferences)
+        m_unitPreferences->release();
     m_unitPreferences.reset();
     if (m_channels)
         m_channels->clearChannels();
