@@ -79,6 +79,8 @@ SetupModel::SetupModel(Key, LoadMode loadMode, std::uint16_t displayType)
 {
     setEditorVersionFromText(applicationVersion());
     m_definition.setDisplayType(displayType);
+    // The builder knows only the display types this program edits.
+    refuseUnsupportedDisplayType();
     initSetupChecker();
     SetupDefaultsBuilder builder(m_storage->session(), m_setupTypeId, m_definition);
     builder.setCheckModel(m_checks->isEnabled() ? m_checks.get() : nullptr);
