@@ -79,6 +79,8 @@ SetupModel::SetupModel(Key, LoadMode loadMode, std::uint16_t displayType)
 {
     setEditorVersionFromText(applicationVersion());
     m_definition.setDisplayType(displayType);
+    // The builder knows only the display types this program edits.
+    refuseUnsupportedDisplayType();
     initSetupChecker();
     SetupDefaultsBuilder builder(m_storage->session(), m_setupTypeId, m_definition);
     builder.setCheckModel(m_checks->isEnabled() ? m_checks.get() : nullptr);
@@ -109,7 +111,9 @@ SetupModel::~SetupModel()
         m_undoHandler->removeListener(this);
     m_storage->removeListener(this);
     m_screen.reset();
-    // The preferences model unregisters from this setup, so it goes while the setup lives.
+    // The preferences unregister from this setup while it lives; a dialog may hold them longer.
+    if (m_unitPreferences)
+        m_unitPreferences->release();
     m_unitPreferences.reset();
     if (m_channels)
         m_channels->clearChannels();

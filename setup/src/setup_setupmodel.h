@@ -135,6 +135,8 @@ public:
     // marks a setup whose file name does not suit its display type; see the definition.
     void validate();
     bool isDisplayTypeSupported() const;
+    // The exception validation gives for a display type this program does not edit.
+    void refuseUnsupportedDisplayType() const;
     // Upgrades a setup of compatibility version 0; answers whether it changed the setup.
     bool checkCompatibility();
     // Rewrites the stored texts as UTF-8, straight to the engine; answers whether any changed.

@@ -114,8 +114,17 @@ UnitPreferencesModel::UnitPreferencesModel(std::shared_ptr<const UnitPreferences
 
 UnitPreferencesModel::~UnitPreferencesModel()
 {
+    detach();
+}
+
+void UnitPreferencesModel::detach()
+{
+    if (!std::exchange(m_attached, false))
+        return;
     m_context->setup->removeUpdateListener(this);
     m_root->removeListener(this);
+    rows().clear();
+    m_resetPending = false;
 }
 
 kelm::RCPtr<SetupGroup> UnitPreferencesModel::preferencesGroup() const
@@ -149,6 +158,8 @@ void UnitPreferencesModel::addPreferenceIfMissing(const kelm::String& text)
 
 void UnitPreferencesModel::appendPreference(const UnitID& units)
 {
+    if (!m_attached)
+        return;
     kelm::RCPtr<SetupGroup> group = preferencesGroup();
     kelm::RCPtr<SetupItem> item = group ? group->insertAt(-1) : nullptr;
     if (!item)
@@ -204,7 +215,7 @@ void UnitPreferencesModel::syncRows()
 
 UnitPreferences::UnitPreferences(Setup& setup, std::shared_ptr<const kelm::units::UnitSystem> unitSystem,
                                  std::function<void()> applyIfNeeded)
-    : m_setup(setup)
+    : m_setup(&setup)
 {
     auto context = std::make_shared<UnitPreferencesContext>();
     context->setup = &setup;
@@ -221,18 +232,29 @@ UnitPreferences::UnitPreferences(Setup& setup, std::shared_ptr<const kelm::units
     m_model->structureChanged.forwardTo(changed);
 }
 
+void UnitPreferences::release()
+{
+    if (!m_setup)
+        return;
+    m_model->detach();
+    m_setup = nullptr;
+    m_model->notifyReset();
+}
+
 bool UnitPreferences::autoApply() const
 {
     std::uint8_t flag = 0;
-    return m_setup.rootItem()->getValue(VID_AUTO, &flag, sizeof flag) && flag == 1;
+    return m_setup && m_setup->rootItem()->getValue(VID_AUTO, &flag, sizeof flag) && flag == 1;
 }
 
 void UnitPreferences::setAutoApply(bool on)
 {
-    kelm::SetupUndoScope scope(m_setup,
+    if (!m_setup)
+        return;
+    kelm::SetupUndoScope scope(*m_setup,
                                kelm::translate(L"Auto-apply unit preferences: %0").arg(on ? L"true" : L"false"));
     const std::uint8_t flag = on ? 1 : 0;
-    m_setup.rootItem()->setValue(VID_AUTO, &flag, sizeof flag);
+    m_setup->rootItem()->setValue(VID_AUTO, &flag, sizeof flag);
     scope.end();
 }
 
@@ -248,7 +270,9 @@ void UnitPreferences::setPresetUS()
 
 void UnitPreferences::applyPreset(const kelm::String& name, std::span<const wchar_t* const> entries)
 {
-    kelm::SetupUndoScope scope(m_setup, name);
+    if (!m_setup)
+        return;
+    kelm::SetupUndoScope scope(*m_setup, name);
     for (const wchar_t* entry : entries)
         m_model->setPreference(entry);
     scope.end();

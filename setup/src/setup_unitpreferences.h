@@ -102,6 +102,10 @@ public:
     // The preferred unit of the quantity; the unit itself when the quantity has none.
     kelm::units::UnitID preferredUnit(const kelm::units::UnitID& units) const;
 
+    // The setup closes: the model stops listening to it and drops its rows. A view may still
+    // hold the model after that.
+    void detach();
+
     void onSetupNodeEvent(const SetupNodeEvent& event) override;
     void onSetupUpdateBegin() override {}
     void onSetupUpdateEnd(bool changed) override;
@@ -115,6 +119,7 @@ private:
     std::shared_ptr<const UnitPreferencesContext> m_context;
     kelm::RCPtr<SetupItem> m_root;
     bool m_resetPending = false;
+    bool m_attached = true;
 };
 
 class UnitPreferences
@@ -135,6 +140,10 @@ public:
 
     const kelm::RCPtr<UnitPreferencesModel>& model() const { return m_model; }
 
+    // The setup closes; a dialog may still hold the preferences. From then on they are empty,
+    // auto-apply reads false and edits do nothing.
+    void release();
+
     // The root's VID_AUTO is 1; false when it cannot be read.
     bool autoApply() const;
     // One undo step "Auto-apply unit preferences: true|false".
@@ -149,7 +158,7 @@ public:
 private:
     void applyPreset(const kelm::String& name, std::span<const wchar_t* const> entries);
 
-    Setup& m_setup;
+    Setup* m_setup;
     kelm::RCPtr<UnitPreferencesModel> m_model;
 };
 

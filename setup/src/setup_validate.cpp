@@ -105,6 +105,13 @@ void SetupModel::validate()
         m_currentRevision = m_storage->revision();
         return;
     }
+    refuseUnsupportedDisplayType();
+}
+
+void SetupModel::refuseUnsupportedDisplayType() const
+{
+    if (isDisplayTypeSupported())
+        return;
     if (m_definition.displayTypeId != 0)
         throw kelm::Exception(kelm::translate(L"%0 setups are not supported by %1")
                                   .arg(kelm::String::fromUtf8(m_definition.name))

@@ -1,17 +1,21 @@
 #include "setup_gaugegroupfix.h"
 
+#include "setup_setupfactory.h"
 #include "setup_setupmodel.h"
 #include "test_setup_fixture.h"
 
 #include "storage_ids.h"
 #include "storage_items.h"
+#include "storage_session.h"
 #include "storage_undoproxy.h"
+#include "testsupport.h"
 
 #include "model/kelm_setupundoscope.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,6 +117,53 @@ TEST(GaugeGroupFix, OlderSetupsGetTheirReferencesMovedToTheCrossReferenceChild)
         EXPECT_EQ(gauges[2]->childCount(TID_XREF), 0);
         const kelm::RCPtr<SetupItemImpl> loose = fresh.m_model->setupItem()->implChildAt(TID_GAUGE, 0);
         EXPECT_EQ(loose->getReference(GroupReference), fresh.m_group);
+    }
+}
+
+
+TEST(GaugeGroupFix, OpeningASetupOfAnOlderDesignerMovesItsReferences)
+{
+    const testsupport::TempDir dir;
+    const struct
+    {
+        const char* name;
+        std::optional<const char*> savedBy;
+        bool moved;
+    } cases[] = {
+        {"2.19.9.9", "2.19.9.9", true},
+        {"2.20.0.0", "2.20.0.0", false},
+        {"no version", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kelm::String path;
+        {
+            GaugeGroupSetup stored;
+            const OB5_Item setup = stored.m_model->setupItem()->storageItem();
+            const std::uint16_t displayType = 1;
+            const std::int32_t compatibility = 1;
+            OB5_setValue(setup, VID_DISPLAY_TYPE, &displayType, sizeof displayType);
+            OB5_setValue(setup, VID_COMPATIBILITY_VERSION, &compatibility, sizeof compatibility);
+            if (c.savedBy)
+                OB5_setUtf8(setup, VID_EDITOR_VERSION, *c.savedBy);
+            const auto file = dir / (std::string(c.name) + ".px76.ksm");
+            ASSERT_EQ(stored.m_model->session().saveToFile(file.wstring()), OB5_OK);
+            path = kelm::String(file.wstring());
+        }
+        const std::shared_ptr<SetupModel> model = openSetupModel(path);
+        const kelm::RCPtr<SetupItemImpl> setup = model->setupItem();
+        const kelm::RCPtr<SetupItemImpl> group = setup->implChildAt(TID_GROUP, 0);
+        for (std::int32_t p = 0; p < 2; ++p) {
+            const kelm::RCPtr<SetupItemImpl> gauge = setup->implChildAt(TID_SCREEN_PAGES, p)->implChildAt(TID_GAUGE, 0);
+            EXPECT_EQ(gauge->hasAttribute(GroupReference), !c.moved) << p;
+            EXPECT_EQ(gauge->childReference(GroupReference) == group, c.moved) << p;
+            if (c.moved)
+                EXPECT_EQ(gauge->implChildAt(TID_XREF, 0)->getReferenceVid(GroupReference), VID_UUID_STR) << p;
+            else
+                EXPECT_EQ(gauge->getReference(GroupReference), group) << p;
+        }
+        // The move belongs to loading: the setup opens unmodified.
+        EXPECT_EQ(model->revision(), model->savedRevision());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "setup_notes.h"
 
+#include "setup_setupfactory.h"
 #include "setup_setupmodel.h"
 #include "test_setup_fixture.h"
 
@@ -138,6 +139,31 @@ TEST(ReadSetupFileNotes, FilesThatCannotBeOpenedGiveEmptyText)
         SCOPED_TRACE(path.string());
         EXPECT_EQ(readSetupFileNotes(pathText(path)), L"");
     }
+}
+
+
+TEST(SetupModelNotes, ANewSetupReadsNoNotesAndSetsThemInOneStep)
+{
+    const std::shared_ptr<SetupModel> model = newSetupModel(1);
+    kelm::CommandHistory history;
+    model->setUndoHandler(&history);
+    const std::int64_t revision = model->revision();
+
+    EXPECT_EQ(model->notes(), L"");
+    EXPECT_EQ(OB5_getItemCount(model->storageRoot(), TID_NOTES), 0);
+    EXPECT_EQ(model->revision(), revision);
+
+    model->setNotes(L"Race setup\nfront wing 3");
+    EXPECT_EQ(model->notes(), L"Race setup\nfront wing 3");
+    EXPECT_EQ(OB5_getItemCount(model->storageRoot(), TID_NOTES), 1);
+    ASSERT_EQ(history.undoPosition(), 1u);
+    EXPECT_EQ(history.displayText(kelm::ModelIndex(1, 0), kelm::ValueRole::DisplayText), L"Set Notes");
+    EXPECT_NE(model->revision(), model->savedRevision());
+
+    history.undo();
+    EXPECT_EQ(model->notes(), L"");
+    EXPECT_EQ(OB5_getItemCount(model->storageRoot(), TID_NOTES), 0);
+    model->setUndoHandler(nullptr);
 }
 
 } // namespace

@@ -14,12 +14,15 @@
 #include "model/kelm_undohandler.h"
 
 #include "testsupport.h"
+#include "testsupport_kelm.h"
 #include "testsupport_logging.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -230,6 +233,96 @@ TEST_F(SetupOpenTest, AStoreOfTheWindowsProgramIsRefusedWithTheEnginesWord)
         const auto errors = messages(*m_log, "Error");
         EXPECT_NE(std::find(errors.begin(), errors.end(), "last error: " + std::to_string(OB5_E_FOREIGN_FORMAT)),
                   errors.end());
+    }
+}
+
+TEST_F(SetupOpenTest, DamagedFilesAreRefusedWithTheEnginesTextAndNoModel)
+{
+    const kelm::String good = write("good.px76.ksm", setupItem(23, 1));
+    const std::string bytes = testsupport::readFile(m_dir / "good.px76.ksm");
+    ASSERT_GT(bytes.size(), 32u);
+    const struct
+    {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"empty", ""},
+        {"first half", bytes.substr(0, bytes.size() / 2)},
+        {"all but the last byte", bytes.substr(0, bytes.size() - 1)},
+        {"header only", bytes.substr(0, 16)},
+        {"text", "<setup><item/></setup>"},
+        {"zeros", std::string(bytes.size(), '\0')},
+    };
+    for (const auto& c : cases) {
+        const auto file = m_dir / (std::string(c.name) + ".px76.ksm");
+        testsupport::writeFile(file, c.content);
+        const kelm::String path(file.wstring());
+        for (const auto& open : {openSetupModel, openPreview}) {
+            try {
+                open(path);
+                ADD_FAILURE() << c.name << " opened";
+            } catch (const InvalidSetupFileException& e) {
+                const std::string prefix = "Could not open setup file\n" + path.toUtf8() + "\n\n";
+                EXPECT_THAT(e.message().toUtf8(), ::testing::StartsWith(prefix)) << c.name;
+                EXPECT_GT(e.message().toUtf8().size(), prefix.size()) << c.name;
+            }
+        }
+    }
+    // A folder is no file either.
+    EXPECT_THROW(openSetupModel(kelm::String(m_dir.path().wstring())), InvalidSetupFileException);
+}
+
+// Whatever a damaged store holds, opening it gives a setup or one of the program's exceptions.
+TEST_F(SetupOpenTest, NoSingleDamagedByteEscapesTheProgramsExceptions)
+{
+    write("source.px76.ksm", [](OB5_Item root) {
+        setupItem(23, 1)(root);
+        OB5_Item channel = setuptest::addChild(OB5_getItem(root, 23, 0), TID_OUTPUT);
+        OB5_setUtf8(channel, VID_NAME, "RPM");
+    });
+    const std::string bytes = testsupport::readFile(m_dir / "source.px76.ksm");
+    const auto file = m_dir / "damaged.px76.ksm";
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        std::string damaged = bytes;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+        testsupport::writeFile(file, damaged);
+        try {
+            openSetupModel(kelm::String(file.wstring()));
+        } catch (const kelm::Exception&) {
+        } catch (...) {
+            ADD_FAILURE() << "byte " << at << ": an exception of another kind";
+        }
+    }
+}
+
+TEST_F(SetupOpenTest, ANewSetupIsCurrentUnmodifiedAndRecordsThisProgram)
+{
+    for (const auto& make : {newSetupModel, newForImport}) {
+        const std::shared_ptr<SetupModel> model = make(1);
+        EXPECT_EQ(model->compatibilityVersion(), 1);
+        EXPECT_FALSE(model->mustRename());
+        EXPECT_FALSE(model->autoFixesApplied());
+        EXPECT_EQ(model->revision(), model->savedRevision());
+        EXPECT_TRUE(model->filePath().empty());
+        EXPECT_EQ(storedDisplayType(*model), 1);
+        EXPECT_EQ(model->displayDefinition().displayTypeId, 1);
+        std::array<int, 4> version{};
+        std::sscanf(applicationVersion().toUtf8().c_str(), "%d.%d.%d.%d", &version[0], &version[1], &version[2],
+                    &version[3]);
+        EXPECT_EQ(model->editorVersion(), version);
+        EXPECT_TRUE(model->isInitialized());
+    }
+    EXPECT_EQ(newSetupModel(1)->loadMode(), LoadMode::New);
+    EXPECT_EQ(newForImport(1)->loadMode(), LoadMode::Import);
+    // Display types this program does not edit never reach the builder.
+    DisplayDefinition type11;
+    type11.setDisplayType(11);
+    const std::string unsupported = type11.name + " setups are not supported by " + applicationName().toUtf8();
+    for (const auto& make : {newSetupModel, newForImport}) {
+        EXPECT_EQ(testsupport::thrownMessage([&] { make(0); }), L"Unknown display type.");
+        EXPECT_THROW(make(0), UnknownSetupFileTypeException);
+        EXPECT_EQ(testsupport::thrownMessage([&] { make(11); }).toUtf8(), unsupported);
+        EXPECT_THROW(make(29), kelm::Exception);
     }
 }
 

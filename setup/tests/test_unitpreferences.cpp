@@ -1,11 +1,14 @@
 #include "setup_unitpreferences.h"
 
+#include "setup_setupfactory.h"
 #include "setup_setupmodel.h"
 #include "test_setup_fixture.h"
 
 #include "storage_ids.h"
 #include "storage_items.h"
+#include "storage_session.h"
 #include "storage_undoproxy.h"
+#include "testsupport.h"
 #include "testsupport_kelm.h"
 
 #include "model/kelm_commandhistory.h"
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -275,6 +279,115 @@ TEST_F(UnitPreferencesTest, AutoApplyIsOneNamedStepThatUndoRestores)
     EXPECT_TRUE(m_preferences->autoApply());
     // The flag is no row of the model.
     EXPECT_EQ(resets, 0);
+}
+
+
+// The preferences as the factories leave them: read from the store the setup model keeps.
+std::vector<std::string> storedRows(const SetupModel& model)
+{
+    std::vector<std::string> texts;
+    const OB5_Item root = model.storageRoot();
+    for (std::int32_t i = 0; i < OB5_getItemCount(root, TID_UNIT_PREFERENCES); ++i)
+        texts.push_back(Obsidia5::getUtf8(OB5_getItem(root, TID_UNIT_PREFERENCES, i), VID_UNITS));
+    return texts;
+}
+
+// -1 without a stored flag.
+int storedAutoApply(const SetupModel& model)
+{
+    std::uint8_t flag = 0;
+    return Obsidia5::getValueExact(model.storageRoot(), VID_AUTO, &flag, 1) ? flag : -1;
+}
+
+TEST(UnitPreferencesOfASetup, EveryFactoryButThePreviewMakesThemAndOnlyANewSetupAppliesThem)
+{
+    const testsupport::TempDir dir;
+    const auto write = [&dir](const char* name, bool withPreferences) {
+        Obsidia5::Session store;
+        const OB5_Item root = OB5_getRoot(store.handle());
+        const OB5_Item setup = setuptest::addChild(root, 23);
+        const std::uint16_t displayType = 1;
+        const std::int32_t compatibility = 1;
+        OB5_setValue(setup, VID_DISPLAY_TYPE, &displayType, sizeof displayType);
+        OB5_setValue(setup, VID_COMPATIBILITY_VERSION, &compatibility, sizeof compatibility);
+        if (withPreferences) {
+            OB5_setUtf8(setuptest::addChild(root, TID_UNIT_PREFERENCES), VID_UNITS, "speed:mph");
+            const std::uint8_t on = 1;
+            OB5_setValue(root, VID_AUTO, &on, 1);
+        }
+        const auto path = dir / name;
+        EXPECT_EQ(store.saveToFile(path.wstring()), OB5_OK);
+        return kelm::String(path.wstring());
+    };
+    const kelm::String bare = write("bare.px76.ksm", false);
+    const kelm::String kept = write("kept.px76.ksm", true);
+    const std::vector<std::string> keptRows = {"speed:mph",   "afr:LA",       "temperature:C",
+                                               "distance:km", "pressure:kPa", "pressure_gauge:kPa(g)"};
+
+    const struct
+    {
+        const char* name;
+        std::function<std::shared_ptr<SetupModel>()> make;
+        std::vector<std::string> rows;
+        int autoApply;
+        const wchar_t* preferredSpeed;
+    } cases[] = {
+        {"new", [] { return newSetupModel(1); }, SIRows, 1, L"speed:kph"},
+        {"new for import", [] { return newForImport(1); }, SIRows, 0, L"speed:kph"},
+        {"opened without preferences", [&] { return openSetupModel(bare); }, SIRows, 0, L"speed:kph"},
+        {"opened with preferences", [&] { return openSetupModel(kept); }, keptRows, 1, L"speed:mph"},
+        {"clone of a new setup", [] { return newClone(*newSetupModel(1)); }, SIRows, 1, L"speed:kph"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<SetupModel> model = c.make();
+        ASSERT_NE(model->unitPreferences(), nullptr);
+        EXPECT_EQ(storedRows(*model), c.rows);
+        std::vector<std::string> rows;
+        for (const UnitPreferencePtr& row : model->unitPreferences()->model()->rows())
+            rows.push_back(row->units().toString().toUtf8());
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(storedAutoApply(*model), c.autoApply);
+        EXPECT_EQ(model->unitPreferencesPending(), c.autoApply == 1);
+        EXPECT_EQ(model->preferredUnit(UnitID(L"speed:mi/h")).toString(), c.preferredSpeed);
+        // Made while loading: the setup opens unmodified, with no step to undo.
+        EXPECT_EQ(model->revision(), model->savedRevision());
+        kelm::CommandHistory history;
+        model->setUndoHandler(&history);
+        EXPECT_FALSE(history.canUndo());
+        model->setUndoHandler(nullptr);
+    }
+
+    // A preview makes none and writes none; every unit is its own preference.
+    const std::shared_ptr<SetupModel> preview = openPreview(bare);
+    EXPECT_EQ(preview->unitPreferences(), nullptr);
+    EXPECT_FALSE(preview->unitPreferencesPending());
+    EXPECT_EQ(preview->preferredUnit(UnitID(L"speed:mph")).toString(), L"speed:mph");
+    EXPECT_EQ(OB5_getItemCount(preview->storageRoot(), TID_UNIT_PREFERENCES), 0);
+    EXPECT_EQ(storedAutoApply(*preview), -1);
+}
+
+// A dialog may still hold the preferences when their setup closes.
+TEST(UnitPreferencesOfASetup, OutliveTheirSetupHarmlessly)
+{
+    std::shared_ptr<UnitPreferences> held;
+    {
+        const std::shared_ptr<SetupModel> model = newSetupModel(1);
+        held = model->unitPreferences();
+        ASSERT_EQ(held->model()->rowCount(), 6);
+    }
+    int resets = 0;
+    held->changed.connect([&resets] { ++resets; });
+    // Nothing is left to show or to edit.
+    EXPECT_EQ(held->model()->rowCount(), 0);
+    EXPECT_FALSE(held->autoApply());
+    held->setPresetUS();
+    held->setAutoApply(true);
+    held->model()->setPreference(L"speed:mph");
+    EXPECT_EQ(held->model()->rowCount(), 0);
+    EXPECT_EQ(held->model()->preferredUnit(UnitID(L"speed:kph")).toString(), L"speed:kph");
+    EXPECT_EQ(resets, 0);
+    held.reset();
 }
 
 } // namespace
