@@ -19,6 +19,9 @@
 #include "model/kelm_undohandler.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <limits>
 #include <cstdio>
 #include <utility>
 
@@ -296,8 +299,32 @@ void SetupModel::connectStorageSignals()
 
 void SetupModel::setEditorVersionFromText(const kelm::String& text)
 {
+    // "a.b.c.d" read field by field up to the first that is not a number; the text comes from
+    // the file, so a number beyond the int range saturates instead of overflowing.
     EditorVersion version{};
-    std::sscanf(text.toUtf8().c_str(), "%d.%d.%d.%d", &version[0], &version[1], &version[2], &version[3]);
+    const std::string utf8 = text.toUtf8();
+    const char* at = utf8.data();
+    const char* const end = at + utf8.size();
+    for (std::size_t field = 0; field < version.size(); ++field) {
+        if (field > 0) {
+            if (at == end || *at != '.')
+                break;
+            ++at;
+        }
+        while (at != end && std::isspace(static_cast<unsigned char>(*at)))
+            ++at;
+        const bool negative = at != end && *at == '-';
+        if (at != end && *at == '+')
+            ++at;
+        int value = 0;
+        const auto [next, error] = std::from_chars(at, end, value);
+        if (error == std::errc::result_out_of_range)
+            value = negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+        else if (error != std::errc{})
+            break;
+        version[field] = value;
+        at = next;
+    }
     m_editorVersion = version;
 }
 

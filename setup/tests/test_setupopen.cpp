@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -384,6 +385,36 @@ TEST_F(SetupOpenTest, TheConversionReachesEveryDepth)
     while (OB5_Item next = OB5_getItem(item, TID_GROUP, 0))
         item = next;
     EXPECT_EQ(Obsidia5::getBytes(item, VID_VARSTR), (std::vector<std::uint8_t>{0xC3, 0xA9, 't', 0xC3, 0xA9, 0}));
+}
+
+// The stored editor version is text from the file: fields are read up to the first that is
+// not a number, and numbers beyond the int range saturate rather than overflow.
+TEST_F(SetupOpenTest, TheStoredEditorVersionIsReadFieldByField)
+{
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    const struct {
+        const char* stored;
+        std::array<int, 4> read;
+    } cases[] = {
+        {"2.19.9.9", {2, 19, 9, 9}},
+        {"3.1", {3, 1, 0, 0}},
+        {" 4. 5.+6.-7", {4, 5, 6, -7}},
+        {"99999999999.1.0.0", {Max, 1, 0, 0}},
+        {"1.-99999999999999999999.2.3", {1, Min, 2, 3}},
+        {"1.x.2.3", {1, 0, 0, 0}},
+        {"1..2", {1, 0, 0, 0}},
+        {"v2", {0, 0, 0, 0}},
+        {"", {0, 0, 0, 0}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const kelm::String path = write("v" + std::to_string(n++) + ".px76.ksm", [&c](OB5_Item root) {
+            setupItem(23, 1, 1)(root);
+            OB5_setUtf8(OB5_getItem(root, 23, 0), VID_EDITOR_VERSION, c.stored);
+        });
+        EXPECT_EQ(openSetupModel(path)->editorVersion(), c.read) << '"' << c.stored << '"';
+    }
 }
 
 TEST_F(SetupOpenTest, ASetupOfANewerProgramIsRefused)
