@@ -51,6 +51,8 @@ public:
     virtual void loadPages() = 0;
     // The item of the page with that number; null when there is none.
     virtual kelm::RCPtr<SetupItemImpl> page(int number) const = 0;
+    // The setup is about to be saved under this file name (empty: it has none).
+    virtual void setFileName(const kelm::String& name) { static_cast<void>(name); }
 };
 
 class SetupGraphicInputModel
@@ -63,6 +65,13 @@ class SetupLedSetup
 {
 public:
     virtual ~SetupLedSetup() = default;
+    // Brings the LED rules into their stored form before a save and answers the condition
+    // format version they need (0 to 3).
+    virtual int convertLedRulesForSave(const std::shared_ptr<SetupModel>& setup)
+    {
+        static_cast<void>(setup);
+        return 0;
+    }
 };
 
 class SetupAlarmTriggerModel

@@ -152,6 +152,37 @@ public:
     // The file name part of the file path.
     kelm::String fileName() const;
     bool mustRename() const { return m_mustRename; }
+
+    // Saving. A setup is written to a temporary copy, the copy is read back in a session of
+    // its own, and only then does it replace the target: a failure never costs the old file
+    // and always leaves the copy, named in the error. After any failure the path, the
+    // revisions and mustRename are as before.
+    bool isModified() const { return m_currentRevision != m_savedRevision; }
+    bool hasFile() const { return !m_filePath.empty() && !m_mustRename; }
+    // Empties the file path; the screen model gets an empty file name.
+    void forgetFilePath();
+    void setFilePath(const kelm::String& path) { m_filePath = path; }
+    // Records the compatibility version the content needs, straight to the engine.
+    // kelm::InternalException "Unexpected LED rule condition format version" for a format
+    // outside 0 to 3.
+    void prepareSave();
+    // The write, read-back and move of every save; false when the engine cannot write the
+    // copy (the target untouched). kelm::Exception naming the copy when it does not read
+    // back or cannot replace the target; "Failed to generate temporary file name" without a
+    // temporary folder.
+    bool saveVerified(const kelm::String& path);
+    // kelm::Exception "File must be renamed." while the setup must be renamed.
+    bool save();
+    // kelm::Exception "File must be given the extension .<ext>." for a wrong extension.
+    bool saveAs(const kelm::String& path);
+    // Saves a clone; the setup itself keeps its path and state.
+    bool saveCopyAs(const kelm::String& path);
+    // Closes the storage session and forgets the path; the setup counts as saved.
+    void close();
+    // Writes a copy beside the file (on a fixed disk) or in the per-user data folder; the
+    // backup's path, empty when none was written.
+    kelm::String saveBackup();
+    int ledRuleFormat() const { return m_ledRuleFormat; }
     const EditorVersion& editorVersion() const { return m_editorVersion; }
     std::int64_t savedRevision() const { return m_savedRevision; }
     bool isInitialized() const { return m_initialized; }
@@ -300,6 +331,7 @@ private:
     std::int64_t m_savedRevision = 1;
     kelm::String m_filePath;
     bool m_mustRename = false;
+    int m_ledRuleFormat = 0;
     bool m_initialized = false;
     EditorVersion m_editorVersion{};
     std::shared_ptr<kelm::units::UnitSystem> m_unitSystem = kelm::units::makeUnitSystem();

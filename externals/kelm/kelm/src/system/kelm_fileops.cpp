@@ -481,4 +481,31 @@ bool DeletePath(const String& path, bool toRecycleBin)
     return toRecycleBin ? moveToTrash(target) : removeTree(target);
 }
 
+bool EnsurePrivateFolder(const String& path, bool tightenWider)
+{
+    constexpr mode_t privateMode = 0700;
+    const std::string folder = systemPath(path);
+    if (::mkdir(folder.c_str(), privateMode) == 0)
+        ::chmod(folder.c_str(), privateMode);   // the umask may have taken bits away
+    else if (errno != EEXIST)
+        return false;
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+        return false;
+    if ((status.st_mode & 0777) == privateMode)
+        return true;
+    // chmod follows links, so the folder is opened without following one and changed by
+    // its descriptor: a link swapped in after the lstat is not changed.
+    if (!tightenWider)
+        return false;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened {};
+    const bool ours = ::fstat(fd, &opened) == 0 && opened.st_ino == status.st_ino && opened.st_dev == status.st_dev &&
+                      ::fchmod(fd, privateMode) == 0;
+    ::close(fd);
+    return ours;
+}
+
 } // namespace kelm

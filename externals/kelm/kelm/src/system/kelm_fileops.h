@@ -29,6 +29,12 @@ bool SetReadOnly(const String& path, bool readOnly);
 // Sets the last-write time of an existing file to now; failures are ignored.
 void TouchFile(const String& path);
 
+// A folder only this user may enter: made with mode 0700 when missing, then refused unless
+// it is a real folder (no link) owned by us with mode 0700, since another user could
+// otherwise plant or remove our files. With tightenWider an existing folder of ours with
+// wider permissions is set to 0700 instead of being refused.
+bool EnsurePrivateFolder(const String& path, bool tightenWider = false);
+
 // Moves a file, replacing the target. Across file systems a file is copied (contents,
 // mode, times), flushed to disk and only then removed at its source; a failed copy leaves
 // the source as it was. A folder moves only within its file system. With resetAccess the

@@ -1,6 +1,7 @@
 #include "system/kelm_shutdownchecker.h"
 
 #include "system/kelm_filehandle.h"   // writeAll
+#include "system/kelm_fileops.h"
 #include "system/kelm_path.h"
 #include "system/kelm_uniquefd.h"
 #include "data/kelm_streamerror.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr char LockFolderName[] = "KELM-ScreenMill";
 constexpr char LockSuffix[] = ".lock";
-constexpr mode_t PrivateFolderMode = 0700;
 
 struct State
 {
@@ -49,20 +49,6 @@ State& state()
 
 // --- The lock folder. ---
 
-// Made with mode 0700 when missing; refused unless it is a real folder (no link) owned by
-// us with mode 0700, since another user could otherwise plant or remove our lock files.
-bool ensurePrivateFolder(const std::string& path)
-{
-    if (::mkdir(path.c_str(), PrivateFolderMode) == 0)
-        ::chmod(path.c_str(), PrivateFolderMode);   // the umask may have taken bits away
-    else if (errno != EEXIST)
-        return false;
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0)
-        return false;
-    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 0777) == PrivateFolderMode;
-}
-
 std::optional<std::string> lockFolder()
 {
     const char* const runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -71,11 +57,11 @@ std::optional<std::string> lockFolder()
         base = runtime;
     } else {
         base = systemPath(TempFolder()) + LockFolderName + "-" + std::to_string(::geteuid());
-        if (!ensurePrivateFolder(base))
+        if (!EnsurePrivateFolder(String::fromUtf8(base)))
             return std::nullopt;
     }
     std::string folder = base + "/" + LockFolderName;
-    if (!ensurePrivateFolder(folder))
+    if (!EnsurePrivateFolder(String::fromUtf8(folder)))
         return std::nullopt;
     return folder;
 }
