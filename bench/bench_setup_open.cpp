@@ -1,5 +1,6 @@
-// Opening a large setup file (validation, the default content pass and initialisation) and
-// making a new setup with its default content.
+// Opening a large setup file (validation, the default content pass and initialisation),
+// saving it again (the write, its read-back and the move over the target) and making a new
+// setup with its default content.
 #include "setup_setupfactory.h"
 #include "setup_setupmodel.h"
 
@@ -71,6 +72,19 @@ void OpenLargeSetup(benchmark::State& state)
     std::filesystem::remove(path);
 }
 BENCHMARK(OpenLargeSetup)->Unit(benchmark::kMillisecond);
+
+void SaveAsLargeSetup(benchmark::State& state)
+{
+    const std::filesystem::path path = generatedSetupFile();
+    auto model = openSetupModel(kelm::String(path.wstring()));
+    const std::filesystem::path target = path.parent_path() / ("saved-" + path.filename().string());
+    const kelm::String file(target.wstring());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(model->saveAs(file));
+    std::filesystem::remove(target);
+    std::filesystem::remove(path);
+}
+BENCHMARK(SaveAsLargeSetup)->Unit(benchmark::kMillisecond);
 
 void NewSetup(benchmark::State& state)
 {
