@@ -5,6 +5,7 @@
 #include "setup_checkmodel.h"
 #include "setup_defaultsbuilder.h"
 #include "setup_displaydefinition.h"
+#include "test_setup_fixture.h"
 
 #include "storage_ids.h"
 #include "storage_items.h"
@@ -82,16 +83,9 @@ inline std::string referenceName(OB5_Item item, std::uint16_t referenceId)
     return record ? nameOf(record) : std::string();
 }
 
-// The whole store as the engine saves it: equal trees give equal bytes.
 inline std::vector<std::uint8_t> saved(const Obsidia5::Session& session)
 {
-    std::vector<std::uint8_t> bytes(OB5_saveSize(session.handle(), nullptr));
-    OB5_Location location{};
-    location.kind = OB5_LOCATION_MEMORY;
-    location.size = bytes.size();
-    location.pointer = bytes.data();
-    EXPECT_EQ(OB5_save(session.handle(), &location, nullptr, 0), OB5_OK);
-    return bytes;
+    return setuptest::memorySave(session.handle());
 }
 
 inline void reopen(Obsidia5::Session& session, const std::vector<std::uint8_t>& bytes)

@@ -25,6 +25,18 @@
 
 namespace setuptest {
 
+// The whole store as the engine saves it: equal trees give equal bytes.
+inline std::vector<std::uint8_t> memorySave(OB5_Session session)
+{
+    std::vector<std::uint8_t> bytes(OB5_saveSize(session, nullptr));
+    OB5_Location location{};
+    location.kind = OB5_LOCATION_MEMORY;
+    location.size = bytes.size();
+    location.pointer = bytes.data();
+    EXPECT_EQ(OB5_save(session, &location, nullptr, 0), OB5_OK);
+    return bytes;
+}
+
 inline OB5_Item addChild(OB5_Item parent, std::uint16_t typeId)
 {
     EXPECT_EQ(OB5_appendItems(parent, typeId, 1), OB5_OK);

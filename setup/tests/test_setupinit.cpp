@@ -29,17 +29,6 @@ using ::testing::ElementsAre;
 
 namespace {
 
-std::vector<std::uint8_t> memorySave(OB5_Session session)
-{
-    std::vector<std::uint8_t> bytes(OB5_saveSize(session, nullptr));
-    OB5_Location location{};
-    location.kind = OB5_LOCATION_MEMORY;
-    location.size = bytes.size();
-    location.pointer = bytes.data();
-    EXPECT_EQ(OB5_save(session, &location, nullptr, 0), OB5_OK);
-    return bytes;
-}
-
 std::vector<std::string> setupModelLines(const testsupport::RecordedLog& log)
 {
     const std::string marker = "<Info> :";
@@ -124,7 +113,7 @@ protected:
             OB5_setValue(page, VID_IDNUM, &number, sizeof number);
         }
         EXPECT_EQ(session.saveToFile(m_path.toStdWString()), OB5_OK);
-        m_stored = memorySave(session.handle());
+        m_stored = setuptest::memorySave(session.handle());
     }
     ~SetupInitTest() override { setupCompanionFactories() = m_savedFactories; }
 
@@ -172,7 +161,7 @@ TEST_F(SetupInitTest, APreviewChecksNothingWritesNothingAndDoesNotFollowTheHisto
                             "SetupModel: applyUnitPreferences", "SetupModel: initialized"));
     EXPECT_TRUE(runs.empty());
     EXPECT_FALSE(preview->setupCheckModel().isEnabled());
-    EXPECT_EQ(memorySave(preview->session().handle()), m_stored);
+    EXPECT_EQ(setuptest::memorySave(preview->session().handle()), m_stored);
 
     // An undo that the storage replays reaches the nodes of an opened setup only.
     for (auto model : {preview, openSetupModel(m_path)}) {

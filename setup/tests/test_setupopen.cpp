@@ -37,17 +37,6 @@ namespace {
 
 using StoreBuilder = std::function<void(OB5_Item root)>;
 
-std::vector<std::uint8_t> memorySave(OB5_Session session)
-{
-    std::vector<std::uint8_t> bytes(OB5_saveSize(session, nullptr));
-    OB5_Location location{};
-    location.kind = OB5_LOCATION_MEMORY;
-    location.size = bytes.size();
-    location.pointer = bytes.data();
-    EXPECT_EQ(OB5_save(session, &location, nullptr, 0), OB5_OK);
-    return bytes;
-}
-
 // A setup item of the type id, with a display type when one is given, and the compatibility
 // version of a current setup unless the test takes it away.
 StoreBuilder setupItem(std::uint16_t typeId, std::optional<std::uint16_t> displayType,
@@ -180,7 +169,7 @@ TEST_F(SetupOpenTest, ACloneKeepsItsSourcesDisplayTypeAndHasNoPath)
     EXPECT_EQ(storedDisplayType(*clone), 3);
     EXPECT_TRUE(clone->filePath().empty());
     EXPECT_EQ(clone->loadMode(), LoadMode::Opened);
-    EXPECT_EQ(memorySave(clone->session().handle()), memorySave(source->session().handle()));
+    EXPECT_EQ(setuptest::memorySave(clone->session().handle()), setuptest::memorySave(source->session().handle()));
 }
 
 TEST_F(SetupOpenTest, UnusableFilesGiveTheirExceptionAndNoModel)
