@@ -248,6 +248,14 @@ Layout computeLayout(TreeSource& source, const WriteOptions& options)
         if (const std::string wrong = walk.add(item->tid, item->depth); !wrong.empty())
             invalidTree(walk.count(), wrong);
         layout.structureLength += kItemRecordSize;
+        layout.values += item->valueCount;
+        if (item->valueCount > 0) {
+            if (const std::span<const std::uint8_t> records = source.valueRecords(options.blockThreshold);
+                !records.empty()) {
+                layout.structureLength += records.size();
+                continue;
+            }
+        }
         vids.clear();
         for (std::uint32_t i = 0; i < item->valueCount; ++i) {
             const SourceValue value = source.value(i);
@@ -262,7 +270,6 @@ Layout computeLayout(TreeSource& source, const WriteOptions& options)
                 layout.structureLength += value.size;
             }
         }
-        layout.values += item->valueCount;
     }
     layout.items = walk.count();
     if (layout.items == 0)
@@ -406,6 +413,13 @@ private:
             put16(&record[kItemTidOffset], item->tid);
             put32(&record[kItemValueCountOffset], item->valueCount);
             m_out.put(record);
+            if (item->valueCount == 0)
+                continue;
+            if (const std::span<const std::uint8_t> records = m_source.valueRecords(m_options.blockThreshold);
+                !records.empty()) {
+                m_out.put(records);
+                continue;
+            }
             for (std::uint32_t i = 0; i < item->valueCount; ++i)
                 writeValueRecord(i, m_source.value(i), nextBlock);
         }
@@ -485,6 +499,8 @@ private:
         std::size_t next = 0;
         m_source.rewind();
         while (const std::optional<SourceItem> item = m_source.nextItem()) {
+            if (item->valueCount == 0 || !m_source.valueRecords(m_options.blockThreshold).empty())
+                continue;
             for (std::uint32_t i = 0; i < item->valueCount; ++i) {
                 const SourceValue value = m_source.value(i);
                 if (!isBlock(value, m_options))
@@ -729,14 +745,28 @@ private:
             corrupt("item at offset " + num(at) + " announces " + num(valueCount)
                     + " values, more than the file holds");
         m_builder.beginItem(tid, depth);
-        m_builder.expectValues(valueCount);
+        // Every record is checked first; then the builder may take them as they lie.
         m_vids.clear();
+        const std::size_t first = m_pos;
+        std::uint32_t largest = 0;
+        bool blocks = false;
         for (std::uint32_t i = 0; i < valueCount; ++i)
-            parseValue(at);
+            checkValue(at, largest, blocks);
         m_values += valueCount;
+        const std::span<const std::uint8_t> records = m_structure.subspan(first, m_pos - first);
+        if (valueCount > 0 && !blocks && m_builder.valueRecords(records, valueCount, largest))
+            return;
+        m_builder.expectValues(valueCount);
+        deliverValues(records, valueCount);
     }
 
-    void parseValue(std::uint64_t itemOffset)
+    // A function giving the name of the value whose record starts at the file offset.
+    static auto valueName(std::uint16_t vid, std::uint64_t at)
+    {
+        return [vid, at] { return "value of VID " + num(vid) + " at offset " + num(at); };
+    }
+
+    void checkValue(std::uint64_t itemOffset, std::uint32_t& largest, bool& blocks)
     {
         const std::uint64_t at = fileOffset();
         const std::uint8_t* record = take(kValueRecordSize, "value");
@@ -744,21 +774,23 @@ private:
         const std::uint8_t storage = record[kValueStorageOffset];
         const std::uint32_t size = get32(record + kValueSizeOffset);
         // Made only for an error text: a string per value would cost more than the parse.
-        const auto name = [&] { return "value of VID " + num(vid) + " at offset " + num(at); };
+        const auto name = valueName(vid, at);
         if (!m_vids.insert(vid))
             corrupt(name() + ": the item at offset " + num(itemOffset) + " already holds VID " + num(vid));
         if (storage == kStorageInline) {
-            m_builder.value(vid, {take(size, name), size});
+            take(size, name);
+            largest = std::max(largest, size);
             return;
         }
         if (storage != kStorageBlock)
             corrupt(name() + ": unknown storage " + num(storage));
         const std::uint8_t* ref = take(kBlockReferenceSize, name);
-        parseBlock(vid, name, {get64(ref + kBlockRefOffsetOffset), size, get64(ref + kBlockRefChecksumOffset)});
+        checkBlock(name, {get64(ref + kBlockRefOffsetOffset), size, get64(ref + kBlockRefChecksumOffset)});
+        blocks = true;
     }
 
     template <class Name>
-    void parseBlock(std::uint16_t vid, const Name& name, const BlockRef& block)
+    void checkBlock(const Name& name, const BlockRef& block)
     {
         if (block.length == 0)
             corrupt(name() + ": an empty block");
@@ -771,6 +803,31 @@ private:
                     + ") runs past the end of the file");
         m_nextBlock += block.length;
         ++m_blocks;
+    }
+
+    // The checked records of one item, value by value.
+    void deliverValues(std::span<const std::uint8_t> records, std::uint32_t count)
+    {
+        const std::uint8_t* record = records.data();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint16_t vid = get16(record + kValueVidOffset);
+            const std::uint32_t size = get32(record + kValueSizeOffset);
+            const std::uint8_t* data = record + kValueRecordSize;
+            if (record[kValueStorageOffset] == kStorageInline) {
+                m_builder.value(vid, {data, size});
+                record = data + size;
+                continue;
+            }
+            const std::uint64_t at = m_header.structureOffset + static_cast<std::uint64_t>(record - m_structure.data());
+            deliverBlock(vid, valueName(vid, at), {get64(data + kBlockRefOffsetOffset), size,
+                                                   get64(data + kBlockRefChecksumOffset)});
+            record = data + kBlockReferenceSize;
+        }
+    }
+
+    template <class Name>
+    void deliverBlock(std::uint16_t vid, const Name& name, const BlockRef& block)
+    {
         if (m_mode == ReadMode::kStreamed) {
             m_builder.blockValue(vid, block);
             return;

@@ -141,6 +141,15 @@ public:
     // Bytes of the current item's value at index whose SourceValue::bytes is null. False
     // when they cannot be read.
     virtual bool readValue(std::uint32_t index, std::uint64_t offset, std::span<std::uint8_t> dst) = 0;
+    // The current item's value records exactly as a save would write them, when the source
+    // holds them that way (an item read from an image and unchanged since) and none of its
+    // values is larger than `blockThreshold`; else empty, and the values are asked for one
+    // by one.
+    virtual std::span<const std::uint8_t> valueRecords(std::uint64_t blockThreshold)
+    {
+        static_cast<void>(blockThreshold);
+        return {};
+    }
 };
 
 // The tree a read pushes into, in the order of the file: beginItem in pre-order (the root
@@ -156,6 +165,17 @@ public:
     // How many values the item just begun holds, told before the first of them, so that
     // a builder can size its containers once.
     virtual void expectValues(std::uint32_t count) { static_cast<void>(count); }
+    // Offered first for an item with values, all of them stored in the structure section:
+    // their `count` checked records, the largest value holding `largest` bytes. A builder
+    // that takes them answers true and is given no values of that item one by one. The
+    // bytes lie in the source's view of the structure.
+    virtual bool valueRecords(std::span<const std::uint8_t> records, std::uint32_t count, std::uint32_t largest)
+    {
+        static_cast<void>(records);
+        static_cast<void>(count);
+        static_cast<void>(largest);
+        return false;
+    }
     // The bytes are valid only during the call.
     virtual void value(std::uint16_t vid, std::span<const std::uint8_t> bytes) = 0;
     // Streamed reads only: a value left in the file, checked to lie inside it.

@@ -178,13 +178,37 @@ std::optional<image::SourceItem> SessionTreeSource::nextItem()
     m_current = node;
     m_depth = depth;
     m_next = nextPreOrder(*node, m_root);
+    m_record = node->values.records().data();
+    m_recordIndex = 0;
     return image::SourceItem{node->tid(), depth, static_cast<std::uint32_t>(node->values.size())};
+}
+
+std::span<const std::uint8_t> SessionTreeSource::valueRecords(std::uint64_t blockThreshold)
+{
+    // Tables are left in an image only when none of their values would become a block at
+    // the usual threshold.
+    if (blockThreshold < image::kDefaultBlockThreshold)
+        return {};
+    return m_current->values.records();
 }
 
 image::SourceValue SessionTreeSource::value(std::uint32_t index)
 {
-    const Value& v = m_current->values.value(index);
-    image::SourceValue out{m_current->values.vid(index), v.size(), m_access.memoryOf(v), std::nullopt};
+    const ValueTable& values = m_current->values;
+    if (values.inImage()) {
+        if (index < m_recordIndex) {
+            m_record = values.records().data();
+            m_recordIndex = 0;
+        }
+        ImageRecord record = readImageRecord(m_record);
+        for (; m_recordIndex < index; ++m_recordIndex) {
+            m_record = record.next;
+            record = readImageRecord(m_record);
+        }
+        return image::SourceValue{record.vid, record.size, record.bytes, std::nullopt};
+    }
+    const Value& v = values.value(index);
+    image::SourceValue out{values.vid(index), v.size(), m_access.memoryOf(v), std::nullopt};
     if (!out.bytes) {
         if (const FileBlock* block = m_access.fileBlockOf(v))
             out.checksum = block->checksum;
@@ -195,6 +219,7 @@ image::SourceValue SessionTreeSource::value(std::uint32_t index)
 bool SessionTreeSource::readValue(std::uint32_t index, std::uint64_t offset, std::span<std::uint8_t> dst)
 {
     try {
+        // Asked for only when value() gave no bytes: never for values still in an image.
         const Value& v = m_current->values.value(index);
         return m_access.read(v, offset, dst.data(), dst.size()) == dst.size();
     } catch (const Error& e) {
@@ -229,6 +254,18 @@ void NodeTreeBuilder::beginItem(std::uint16_t tid, std::uint32_t depth)
 void NodeTreeBuilder::expectValues(std::uint32_t count)
 {
     m_open.back().node->values.reserveExactly(count);
+}
+
+bool NodeTreeBuilder::valueRecords(std::span<const std::uint8_t> records, std::uint32_t count,
+                                   std::uint32_t largest)
+{
+    // Left in the image only where the image is kept, and only values that a save writes
+    // into the structure again (see SessionTreeSource::valueRecords).
+    if (!m_kept || largest > image::kDefaultBlockThreshold || records.size() > UINT32_MAX || !m_kept->keeps(records))
+        return false;
+    m_open.back().node->values.adoptRecords(records, count);
+    m_borrowed = true;
+    return true;
 }
 
 // The reader has checked that no VID comes twice in one item.

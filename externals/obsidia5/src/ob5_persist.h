@@ -34,6 +34,7 @@ public:
     void rewind() override;
     std::optional<image::SourceItem> nextItem() override;
     image::SourceValue value(std::uint32_t index) override;
+    std::span<const std::uint8_t> valueRecords(std::uint64_t blockThreshold) override;
     bool readValue(std::uint32_t index, std::uint64_t offset, std::span<std::uint8_t> dst) override;
 
     // Why the last fetch that answered false failed: the writer knows only that it did.
@@ -45,6 +46,10 @@ private:
     Node* m_next = nullptr;
     Node* m_current = nullptr;
     std::uint32_t m_depth = 0;
+    // For a current item whose values are still in an image: the record of the value at
+    // m_recordIndex, so that values asked for in order are found without a scan.
+    const std::uint8_t* m_record = nullptr;
+    std::uint32_t m_recordIndex = 0;
     std::optional<Error> m_readFailure;
 };
 
@@ -59,6 +64,7 @@ public:
 
     void beginItem(std::uint16_t tid, std::uint32_t depth) override;
     void expectValues(std::uint32_t count) override;
+    bool valueRecords(std::span<const std::uint8_t> records, std::uint32_t count, std::uint32_t largest) override;
     void value(std::uint16_t vid, std::span<const std::uint8_t> bytes) override;
     void blockValue(std::uint16_t vid, const image::BlockRef& block) override;
     void discard() noexcept override;

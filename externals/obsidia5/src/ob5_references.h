@@ -99,8 +99,8 @@ public:
     // Told after the tree changed. They cannot fail: a part of the index that cannot follow
     // a change is dropped and rebuilt by the next lookup that needs it.
     void valueChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept;
-    // The item's values were replaced; `formerVids` are those it held before.
-    void valuesReplaced(Node& item, std::span<const std::uint16_t> formerVids, const ValueAccess& access) noexcept;
+    // The item's values were replaced; `former` holds those it held before.
+    void valuesReplaced(Node& item, const ValueTable& former, const ValueAccess& access) noexcept;
     void subtreeAdded(Node& subtree, const ValueAccess& access) noexcept;
     // The subtree left the tree; its nodes must still exist.
     void subtreeRemoved(Node& subtree) noexcept;

@@ -174,6 +174,7 @@ void Session::merge(Node& target, std::unique_ptr<Node> source)
 
     attach(children);
     try {
+        source->values.makeOwn();
         target.values.reserveExtra(source->values.size());
         target.appendChildGroups(groups);
     } catch (...) {
@@ -230,7 +231,7 @@ void Session::replaceValues(Node& item, std::vector<std::pair<std::uint16_t, Val
         replacement.set(vid, std::move(value));
     item.values.swap(replacement);
     // `replacement` now holds the former values.
-    m_references.valuesReplaced(item, replacement.vids(), m_access);
+    m_references.valuesReplaced(item, replacement, m_access);
 }
 
 void Session::deleteValue(Node& item, std::uint16_t vid)

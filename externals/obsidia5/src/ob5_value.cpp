@@ -167,10 +167,29 @@ const FileBlock* ValueAccess::fileBlockOf(const Value& value) const noexcept
     return in ? &in->block : nullptr;
 }
 
-const Value* ValueTable::find(std::uint16_t vid) const noexcept
+Value Value::borrowed(const std::uint8_t* bytes, std::uint32_t size) noexcept
 {
+    Value v;
+    v.m_storage.borrowed = bytes;
+    v.m_kind = Kind::kBorrowed;
+    v.m_size = size;
+    return v;
+}
+
+FoundValue ValueTable::find(std::uint16_t vid) const noexcept
+{
+    if (m_inImage) {
+        const std::uint8_t* at = m_records;
+        for (std::uint32_t i = 0; i < m_size; ++i) {
+            const ImageRecord record = readImageRecord(at);
+            if (record.vid == vid)
+                return FoundValue(Value::borrowed(record.bytes, record.size));
+            at = record.next;
+        }
+        return FoundValue();
+    }
     const std::ptrdiff_t p = position(vid);
-    return p < 0 ? nullptr : &valueData()[p];
+    return FoundValue(p < 0 ? nullptr : &valueData()[p]);
 }
 
 std::ptrdiff_t ValueTable::position(std::uint16_t vid) const noexcept
@@ -198,12 +217,37 @@ void ValueTable::reallocate(std::size_t capacity)
             std::destroy_at(old + i);
         }
     }
-    m_buffer = std::move(buffer);
+    delete[] m_buffer;
+    m_buffer = buffer.release();
     m_capacity = static_cast<std::uint32_t>(capacity);
+}
+
+void ValueTable::makeOwn(std::size_t extra)
+{
+    if (!m_inImage)
+        return;
+    const std::size_t capacity = std::size_t{m_size} + extra;
+    if (capacity > UINT32_MAX)
+        throw std::bad_alloc();
+    auto buffer = std::make_unique_for_overwrite<std::byte[]>(valuesOffset(capacity) + capacity * sizeof(Value));
+    auto* vids = reinterpret_cast<std::uint16_t*>(buffer.get());
+    auto* values = reinterpret_cast<Value*>(buffer.get() + valuesOffset(capacity));
+    const std::uint8_t* at = m_records;
+    for (std::uint32_t i = 0; i < m_size; ++i) {
+        const ImageRecord record = readImageRecord(at);
+        vids[i] = record.vid;
+        std::construct_at(values + i, Value::borrowed(record.bytes, record.size));
+        at = record.next;
+    }
+    m_buffer = buffer.release();
+    m_capacity = static_cast<std::uint32_t>(capacity);
+    m_inImage = false;
+    m_owning = false;
 }
 
 void ValueTable::set(std::uint16_t vid, Value&& value)
 {
+    makeOwn(1);
     const std::ptrdiff_t p = position(vid);
     if (p >= 0) {
         replaceAt(static_cast<std::size_t>(p), std::move(value));
@@ -214,6 +258,9 @@ void ValueTable::set(std::uint16_t vid, Value&& value)
 
 bool ValueTable::erase(std::uint16_t vid)
 {
+    if (m_inImage && !find(vid))
+        return false;
+    makeOwn(0);
     const std::ptrdiff_t p = position(vid);
     if (p < 0)
         return false;
@@ -230,6 +277,7 @@ bool ValueTable::erase(std::uint16_t vid)
 
 void ValueTable::reserveExtra(std::size_t extra)
 {
+    makeOwn(extra);
     const std::size_t wanted = m_size + extra;
     if (wanted <= m_capacity)
         return;
@@ -239,6 +287,7 @@ void ValueTable::reserveExtra(std::size_t extra)
 
 void ValueTable::reserveExactly(std::size_t count)
 {
+    makeOwn(count > m_size ? count - m_size : 0);
     if (count > m_capacity)
         reallocate(count);
 }
@@ -252,16 +301,37 @@ void ValueTable::append(std::uint16_t vid, Value&& value)
     ++m_size;
 }
 
+void ValueTable::adoptRecords(std::span<const std::uint8_t> records, std::uint32_t count) noexcept
+{
+    release();
+    m_records = records.data();
+    m_capacity = static_cast<std::uint32_t>(records.size());
+    m_size = count;
+    m_inImage = true;
+}
+
 void ValueTable::clear() noexcept
 {
-    // Values that own nothing end with their storage.
-    if (m_owning) {
+    if (m_inImage) {
+        m_buffer = nullptr;
+        m_capacity = 0;
+        m_inImage = false;
+    } else if (m_owning) {
+        // Values that own nothing end with their storage.
         Value* values = valueData();
         for (std::uint32_t i = 0; i < m_size; ++i)
             std::destroy_at(values + i);
     }
     m_size = 0;
     m_owning = false;
+}
+
+void ValueTable::release() noexcept
+{
+    clear();
+    delete[] m_buffer;
+    m_buffer = nullptr;
+    m_capacity = 0;
 }
 
 }

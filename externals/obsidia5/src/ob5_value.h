@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ob5_image.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +84,7 @@ public:
     // (they lie in an image a session keeps). Changing the value replaces it, so the bytes
     // themselves are never written.
     static Value borrowed(std::span<const std::uint8_t> bytes);
+    static Value borrowed(const std::uint8_t* bytes, std::uint32_t size) noexcept;
 
     std::uint32_t size() const noexcept { return m_size; }
     bool isInFile() const noexcept { return m_kind == Kind::kInFile; }
@@ -189,29 +192,79 @@ private:
     mutable std::mutex m_loadMutex;
 };
 
+// A value a table found: the table's own, or for a table still in a loaded image one made
+// on the spot that borrows the image's bytes (and owns nothing). Valid while the table is
+// unchanged, like the value itself.
+class FoundValue
+{
+public:
+    FoundValue() noexcept = default;
+    explicit FoundValue(const Value* own) noexcept : m_own(own) {}
+    explicit FoundValue(Value&& made) noexcept : m_made(std::move(made)), m_isMade(true) {}
+
+    explicit operator bool() const noexcept { return m_own || m_isMade; }
+    const Value& operator*() const noexcept { return m_own ? *m_own : m_made; }
+    const Value* operator->() const noexcept { return &**this; }
+    // The value, or null when none was found.
+    const Value* get() const noexcept { return *this ? &**this : nullptr; }
+
+private:
+    const Value* m_own = nullptr;
+    Value m_made;
+    bool m_isMade = false;
+};
+
 // An item's values in the order their VIDs were first set. Overwriting a value keeps its
 // place; a VID set again after a delete goes last. Callers persist and rely on this order.
+//
+// A table filled by an open may instead stay as the value records of the image it was read
+// from (see ob5_image.h): its values are read from there, and its first change turns it into
+// a table of its own whose values still borrow the image's bytes. So an opened store costs
+// little more than its image, and pointers into unchanged values stay valid.
 class ValueTable
 {
 public:
-    ValueTable() noexcept = default;
-    ~ValueTable() { clear(); }
+    ValueTable() noexcept : m_buffer(nullptr) {}
+    ~ValueTable() { release(); }
     ValueTable(const ValueTable&) = delete;
     ValueTable& operator=(const ValueTable&) = delete;
 
     std::size_t size() const noexcept { return m_size; }
     bool empty() const noexcept { return m_size == 0; }
-    std::uint16_t vid(std::size_t position) const noexcept { return vidData()[position]; }
-    const Value& value(std::size_t position) const noexcept { return valueData()[position]; }
-    // For a change in place; the table then counts the value as one that may own memory.
-    Value& changeableValue(std::size_t position) noexcept
+    // Whether the values are still the records of a loaded image.
+    bool inImage() const noexcept { return m_inImage; }
+    // The records of a table still in an image, else empty.
+    std::span<const std::uint8_t> records() const noexcept
     {
-        m_owning = true;
-        return valueData()[position];
+        return m_inImage ? std::span(m_records, m_capacity) : std::span<const std::uint8_t>();
     }
-    std::span<const std::uint16_t> vids() const noexcept { return {vidData(), m_size}; }
 
-    const Value* find(std::uint16_t vid) const noexcept;
+    FoundValue find(std::uint16_t vid) const noexcept;
+    // Calls visit(vid, value) for each value in order while it answers true; false when a
+    // visit stopped the walk. The table must not change during the walk.
+    template <class Visit>
+    bool forEach(Visit&& visit) const
+    {
+        if (m_inImage)
+            return forEachRecord(visit);
+        const std::uint16_t* vids = vidData();
+        const Value* values = valueData();
+        for (std::uint32_t i = 0; i < m_size; ++i) {
+            if (!visit(vids[i], values[i]))
+                return false;
+        }
+        return true;
+    }
+
+    template <class Visit>
+    void forEachVid(Visit&& visit) const
+    {
+        forEach([&](std::uint16_t vid, const Value&) {
+            visit(vid);
+            return true;
+        });
+    }
+
     void set(std::uint16_t vid, Value&& value);
     bool erase(std::uint16_t vid);
     // Room for `extra` more VIDs: the next sets of that many new VIDs cannot fail.
@@ -220,7 +273,21 @@ public:
     void reserveExactly(std::size_t count);
     // Adds a VID known to be absent, after the others.
     void append(std::uint16_t vid, Value&& value);
+    // The values become the `count` checked value records in `records`, none stored as a
+    // block, which must outlive the table; the table must be empty.
+    void adoptRecords(std::span<const std::uint8_t> records, std::uint32_t count) noexcept;
+    // A table of its own: values in an image become values borrowing its bytes.
+    void makeOwn() { makeOwn(0); }
     void clear() noexcept;
+    // For changes by position: the table must be its own (makeOwn).
+    std::uint16_t vid(std::size_t position) const noexcept { return vidData()[position]; }
+    const Value& value(std::size_t position) const noexcept { return valueData()[position]; }
+    // For a change in place; the table then counts the value as one that may own memory.
+    Value& changeableValue(std::size_t position) noexcept
+    {
+        m_owning = true;
+        return valueData()[position];
+    }
     // Replaces the bytes of the value at `position`; its place and VID stay.
     void replaceAt(std::size_t position, Value&& value) noexcept
     {
@@ -231,14 +298,18 @@ public:
     Value takeValue(std::size_t position) noexcept { return std::move(valueData()[position]); }
     void swap(ValueTable& other) noexcept
     {
-        m_buffer.swap(other.m_buffer);
+        std::swap(m_buffer, other.m_buffer);
         std::swap(m_size, other.m_size);
         std::swap(m_capacity, other.m_capacity);
         std::swap(m_owning, other.m_owning);
+        std::swap(m_inImage, other.m_inImage);
     }
 
 private:
+    template <class Visit>
+    bool forEachRecord(Visit& visit) const;
     std::ptrdiff_t position(std::uint16_t vid) const noexcept;
+    void makeOwn(std::size_t extra);
     // Where the values begin in a buffer of `capacity` entries.
     static std::size_t valuesOffset(std::size_t capacity) noexcept
     {
@@ -246,20 +317,61 @@ private:
     }
     // Moves the table into a buffer of `capacity` entries (at least its size).
     void reallocate(std::size_t capacity);
-    std::uint16_t* vidData() const noexcept { return reinterpret_cast<std::uint16_t*>(m_buffer.get()); }
+    // Destroys the values and frees the buffer.
+    void release() noexcept;
+    std::uint16_t* vidData() const noexcept { return reinterpret_cast<std::uint16_t*>(m_buffer); }
     Value* valueData() const noexcept
     {
-        return m_buffer ? std::launder(reinterpret_cast<Value*>(m_buffer.get() + valuesOffset(m_capacity))) : nullptr;
+        return m_buffer ? std::launder(reinterpret_cast<Value*>(m_buffer + valuesOffset(m_capacity))) : nullptr;
     }
 
-    // One allocation per item: the VIDs first, dense, so that a lookup scans them alone,
-    // then the values.
-    std::unique_ptr<std::byte[]> m_buffer;
+    union {
+        // One allocation per item: the VIDs first, dense, so that a lookup scans them alone,
+        // then the values.
+        std::byte* m_buffer;
+        // The value records of a table in an image.
+        const std::uint8_t* m_records;
+    };
     std::uint32_t m_size = 0;
+    // Entries of the buffer; for a table in an image, the byte length of its records.
     std::uint32_t m_capacity = 0;
     // Whether a value may own memory. When none does, clearing passes over the values
     // instead of touching each: a released tree of opened values frees in bulk.
     bool m_owning = false;
+    bool m_inImage = false;
 };
+
+// One value record of a loaded image, checked when it was read.
+struct ImageRecord
+{
+    std::uint16_t vid;
+    std::uint32_t size;
+    const std::uint8_t* bytes;
+    const std::uint8_t* next;
+};
+
+inline ImageRecord readImageRecord(const std::uint8_t* record) noexcept
+{
+    const auto byte = [record](std::size_t at) { return std::uint32_t{record[at]}; };
+    const auto vid = static_cast<std::uint16_t>(byte(image::kValueVidOffset) | byte(image::kValueVidOffset + 1) << 8);
+    const std::uint32_t size = byte(image::kValueSizeOffset) | byte(image::kValueSizeOffset + 1) << 8
+                               | byte(image::kValueSizeOffset + 2) << 16 | byte(image::kValueSizeOffset + 3) << 24;
+    const std::uint8_t* bytes = record + image::kValueRecordSize;
+    return {vid, size, bytes, bytes + size};
+}
+
+template <class Visit>
+bool ValueTable::forEachRecord(Visit& visit) const
+{
+    const std::uint8_t* at = m_records;
+    for (std::uint32_t i = 0; i < m_size; ++i) {
+        const ImageRecord record = readImageRecord(at);
+        const Value value = Value::borrowed(record.bytes, record.size);
+        if (!visit(record.vid, value))
+            return false;
+        at = record.next;
+    }
+    return true;
+}
 
 }

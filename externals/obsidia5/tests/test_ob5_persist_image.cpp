@@ -160,4 +160,59 @@ TEST_F(Ob5PersistImage, CopiesOutliveTheSessionAndTheItemTheyCameFrom)
     }
 }
 
+// An opened item's values are read where the image holds them until the item's values
+// first change. Each change must then leave the item exactly as it leaves the same item of
+// a store built in memory: same values in the same order, same saved bytes.
+TEST(Ob5PersistImageValues, OpenedItemsChangeAsBuiltOnesDo)
+{
+    constexpr uint16_t kVidU32 = 1018;
+    constexpr uint16_t kVidReal = 1005;
+    constexpr uint16_t kVidOther = 2001;
+    const uint32_t number = 0x01020304;
+    const double real = 2.5;
+    const auto build = [&](const Store& store) {
+        for (int i = 0; i < 3; ++i) {
+            OB5_Item gauge = appendNamed(store.root(), kTidGauge, ("gauge " + std::to_string(i)).c_str());
+            OB5_setValue(gauge, kVidU32, &number, 0);
+            OB5_setUtf8(gauge, kVidLongName, longName(i).c_str());
+            OB5_setValue(gauge, kVidReal, &real, 0);
+        }
+    };
+    using Change = std::function<void(OB5_Item root)>;
+    const auto gauge = [](OB5_Item root, int i) { return OB5_getItem(root, kTidGauge, i); };
+    const std::vector<std::pair<std::string, Change>> changes = {
+        {"nothing", [](OB5_Item) {}},
+        {"overwrite", [&](OB5_Item root) { OB5_setUtf8(gauge(root, 1), kVidName, "renamed"); }},
+        {"add", [&](OB5_Item root) { OB5_setUtf8(gauge(root, 1), kVidOther, "added"); }},
+        {"delete and set again",
+         [&](OB5_Item root) {
+             OB5_deleteValue(gauge(root, 1), kVidU32);
+             OB5_setValue(gauge(root, 1), kVidU32, &number, 0);
+         }},
+        {"delete the last", [&](OB5_Item root) { OB5_deleteValue(gauge(root, 1), kVidReal); }},
+        {"delete an absent one", [&](OB5_Item root) { OB5_deleteValue(gauge(root, 1), kVidOther); }},
+        {"copy values", [&](OB5_Item root) { OB5_copyValues(gauge(root, 0), gauge(root, 1)); }},
+        {"copy one value", [&](OB5_Item root) { OB5_copyValue(gauge(root, 2), gauge(root, 1), kVidLongName); }},
+        {"copy an item", [&](OB5_Item root) { OB5_copyItem(gauge(root, 2), gauge(root, 1)); }},
+        {"reference",
+         [&](OB5_Item root) { OB5_createReference(gauge(root, 0), 1, kVidName, gauge(root, 2)); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        Store built;
+        build(built);
+        const Bytes image = savedImage(built.session());
+        Store opened;
+        ASSERT_EQ(openImage(opened.session(), image), 0) << opened.error();
+        const auto* untouched = static_cast<const char*>(OB5_getValuePtr(gauge(opened.root(), 2), kVidName));
+        ASSERT_NE(untouched, nullptr);
+
+        change(built.root());
+        change(opened.root());
+        EXPECT_EQ(dump(opened.root()), dump(built.root()));
+        EXPECT_EQ(savedImage(opened.session()), savedImage(built.session()));
+        EXPECT_EQ(std::string(untouched), "gauge 2") << "a pointer into an item that did not change";
+    }
+}
+
 } // namespace
