@@ -243,22 +243,23 @@ Layout computeLayout(TreeSource& source, const WriteOptions& options)
     Layout layout;
     PreorderChecker walk;
     VidSet vids;
+    std::vector<SourceValue> values;
     source.rewind();
     while (const std::optional<SourceItem> item = source.nextItem()) {
         if (const std::string wrong = walk.add(item->tid, item->depth); !wrong.empty())
             invalidTree(walk.count(), wrong);
         layout.structureLength += kItemRecordSize;
         layout.values += item->valueCount;
-        if (item->valueCount > 0) {
-            if (const std::span<const std::uint8_t> records = source.valueRecords(options.blockThreshold);
-                !records.empty()) {
-                layout.structureLength += records.size();
-                continue;
-            }
+        if (item->valueCount == 0)
+            continue;
+        if (const std::optional<std::uint64_t> bytes = source.valueBytes(options.blockThreshold)) {
+            layout.structureLength += std::uint64_t{item->valueCount} * kValueRecordSize + *bytes;
+            continue;
         }
         vids.clear();
-        for (std::uint32_t i = 0; i < item->valueCount; ++i) {
-            const SourceValue value = source.value(i);
+        values.resize(item->valueCount);
+        source.values(values);
+        for (const SourceValue& value : values) {
             if (!vids.insert(value.vid))
                 invalidTree(walk.count() - 1, "VID " + num(value.vid) + " appears twice");
             layout.structureLength += kValueRecordSize;
@@ -304,6 +305,20 @@ public:
         if (m_hashing)
             m_hash.update(bytes);
         check(m_sink.write(bytes));
+    }
+
+    // Where the next `n` bytes go when they fit the buffer, which counts them as written;
+    // else null and nothing happens.
+    std::uint8_t* room(std::size_t n)
+    {
+        if (n > kBufferSize)
+            return nullptr;
+        if (n > kBufferSize - m_fill)
+            flush();
+        std::uint8_t* at = m_buffer.data() + m_fill;
+        m_fill += n;
+        m_written += n;
+        return at;
     }
 
     void flush()
@@ -420,8 +435,10 @@ private:
                 m_out.put(records);
                 continue;
             }
+            m_values.resize(item->valueCount);
+            m_source.values(m_values);
             for (std::uint32_t i = 0; i < item->valueCount; ++i)
-                writeValueRecord(i, m_source.value(i), nextBlock);
+                writeValueRecord(i, m_values[i], nextBlock);
         }
         if (items != m_layout.items || m_blocks.size() != m_layout.blocks)
             fail(ErrorCode::kInvalidTree, "the tree changed while it was saved");
@@ -433,6 +450,15 @@ private:
     void writeValueRecord(std::uint32_t index, const SourceValue& value, std::uint64_t& nextBlock)
     {
         const bool block = isBlock(value, m_options);
+        if (!block && value.bytes) {
+            if (std::uint8_t* at = m_out.room(kValueRecordSize + value.size)) {
+                put16(at + kValueVidOffset, value.vid);
+                at[kValueStorageOffset] = kStorageInline;
+                put32(at + kValueSizeOffset, value.size);
+                std::memcpy(at + kValueRecordSize, value.bytes, value.size);
+                return;
+            }
+        }
         std::array<std::uint8_t, kValueRecordSize> record{};
         put16(&record[kValueVidOffset], value.vid);
         record[kValueStorageOffset] = block ? kStorageBlock : kStorageInline;
@@ -501,8 +527,10 @@ private:
         while (const std::optional<SourceItem> item = m_source.nextItem()) {
             if (item->valueCount == 0 || !m_source.valueRecords(m_options.blockThreshold).empty())
                 continue;
+            m_values.resize(item->valueCount);
+            m_source.values(m_values);
             for (std::uint32_t i = 0; i < item->valueCount; ++i) {
-                const SourceValue value = m_source.value(i);
+                const SourceValue& value = m_values[i];
                 if (!isBlock(value, m_options))
                     continue;
                 if (next >= m_blocks.size() || m_blocks[next].size != value.size)
@@ -533,6 +561,7 @@ private:
     const Layout& m_layout;
     std::vector<PlannedBlock> m_blocks;
     std::vector<std::uint8_t> m_chunk;
+    std::vector<SourceValue> m_values; // the current item's
 };
 
 // ---- Reading ----

@@ -138,9 +138,24 @@ public:
     virtual std::optional<SourceItem> nextItem() = 0;
     // The current item's value at index (0 to valueCount - 1), in stored order.
     virtual SourceValue value(std::uint32_t index) = 0;
+    // All of the current item's values at once (out holds valueCount entries), for sources
+    // that give them quicker than one call each.
+    virtual void values(std::span<SourceValue> out)
+    {
+        for (std::uint32_t i = 0; i < out.size(); ++i)
+            out[i] = value(i);
+    }
     // Bytes of the current item's value at index whose SourceValue::bytes is null. False
     // when they cannot be read.
     virtual bool readValue(std::uint32_t index, std::uint64_t offset, std::span<std::uint8_t> dst) = 0;
+    // For the layout of an image: the bytes of the current item's values added up, when the
+    // source vouches that their VIDs differ and none of them is larger than
+    // `blockThreshold`, so that they need not be asked for one by one; else nothing.
+    virtual std::optional<std::uint64_t> valueBytes(std::uint64_t blockThreshold)
+    {
+        static_cast<void>(blockThreshold);
+        return std::nullopt;
+    }
     // The current item's value records exactly as a save would write them, when the source
     // holds them that way (an item read from an image and unchanged since) and none of its
     // values is larger than `blockThreshold`; else empty, and the values are asked for one

@@ -183,6 +183,27 @@ std::optional<image::SourceItem> SessionTreeSource::nextItem()
     return image::SourceItem{node->tid(), depth, static_cast<std::uint32_t>(node->values.size())};
 }
 
+// A table's VIDs always differ.
+std::optional<std::uint64_t> SessionTreeSource::valueBytes(std::uint64_t blockThreshold)
+{
+    const ValueTable& values = m_current->values;
+    if (values.inImage()) {
+        if (blockThreshold < image::kDefaultBlockThreshold)
+            return std::nullopt;
+        return values.records().size() - values.size() * image::kValueRecordSize;
+    }
+    std::uint64_t bytes = 0;
+    std::uint32_t largest = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::uint32_t size = values.value(i).size();
+        bytes += size;
+        largest = std::max(largest, size);
+    }
+    if (largest > blockThreshold)
+        return std::nullopt;
+    return bytes;
+}
+
 std::span<const std::uint8_t> SessionTreeSource::valueRecords(std::uint64_t blockThreshold)
 {
     // Tables are left in an image only when none of their values would become a block at
@@ -214,6 +235,27 @@ image::SourceValue SessionTreeSource::value(std::uint32_t index)
             out.checksum = block->checksum;
     }
     return out;
+}
+
+void SessionTreeSource::values(std::span<image::SourceValue> out)
+{
+    const ValueTable& values = m_current->values;
+    if (values.inImage()) {
+        image::TreeSource::values(out);
+        return;
+    }
+    for (std::uint32_t i = 0; i < out.size(); ++i) {
+        const Value& v = values.value(i);
+        image::SourceValue& to = out[i];
+        to.vid = values.vid(i);
+        to.size = v.size();
+        to.bytes = m_access.memoryOf(v);
+        to.checksum.reset();
+        if (!to.bytes) {
+            if (const FileBlock* block = m_access.fileBlockOf(v))
+                to.checksum = block->checksum;
+        }
+    }
 }
 
 bool SessionTreeSource::readValue(std::uint32_t index, std::uint64_t offset, std::span<std::uint8_t> dst)

@@ -34,6 +34,8 @@ public:
     void rewind() override;
     std::optional<image::SourceItem> nextItem() override;
     image::SourceValue value(std::uint32_t index) override;
+    void values(std::span<image::SourceValue> out) override;
+    std::optional<std::uint64_t> valueBytes(std::uint64_t blockThreshold) override;
     std::span<const std::uint8_t> valueRecords(std::uint64_t blockThreshold) override;
     bool readValue(std::uint32_t index, std::uint64_t offset, std::span<std::uint8_t> dst) override;
 

@@ -245,6 +245,7 @@ void ReferenceIndex::build(KeyMap& map, Node& root, const ValueAccess& access, s
     }
     map.valid = true;
     ++m_trackedPairs;
+    noteTracking();
 }
 
 void ReferenceIndex::buildRecords(Node& root, const ValueAccess& access)
@@ -260,6 +261,7 @@ void ReferenceIndex::buildRecords(Node& root, const ValueAccess& access)
         throw;
     }
     m_recordsValid = true;
+    noteTracking();
 }
 
 void ReferenceIndex::file(KeyMap& map, Node& item, std::string key, bool inPreOrder)
@@ -290,6 +292,7 @@ void ReferenceIndex::drop(KeyMap& map) noexcept
 {
     if (map.valid)
         --m_trackedPairs;
+    noteTracking();
     map.valid = false;
     map.byKey.clear();
 }
@@ -297,6 +300,7 @@ void ReferenceIndex::drop(KeyMap& map) noexcept
 void ReferenceIndex::dropRecords() noexcept
 {
     m_recordsValid = false;
+    noteTracking();
     m_records.clear();
     m_recordPairs.clear();
 }
@@ -353,6 +357,9 @@ void ReferenceIndex::refileRecord(Node& item, const ValueAccess& access) noexcep
 
 void ReferenceIndex::valueChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept
 {
+    // The common case, a store whose references were never looked up, costs no lock.
+    if (!m_tracking.load(std::memory_order_acquire))
+        return;
     const std::lock_guard lock(m_mutex);
     refileKey(item, item.tid(), vid, access);
     if (item.tid() == kReferenceTid)
@@ -430,6 +437,7 @@ void ReferenceIndex::clear() noexcept
     m_keys.clear();
     m_trackedPairs = 0;
     dropRecords();
+    noteTracking();
 }
 
 }

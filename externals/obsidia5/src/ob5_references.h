@@ -2,6 +2,7 @@
 
 #include "ob5_value.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -121,6 +122,9 @@ private:
         return (std::uint32_t{tid} << 16) | vid;
     }
     bool tracking() const noexcept { return m_trackedPairs > 0 || m_recordsValid; }
+    // Publishes tracking() for changes, which read it without the lock: they never run
+    // while a lookup may build the index.
+    void noteTracking() noexcept { m_tracking.store(tracking(), std::memory_order_release); }
 
     Node* resolveLocked(Node& root, const ValueAccess& access, std::uint32_t pair, const std::string& key);
     void build(KeyMap& map, Node& root, const ValueAccess& access, std::uint16_t tid, std::uint16_t keyVid);
@@ -143,6 +147,7 @@ private:
     std::unordered_map<std::uint32_t, KeyedItems> m_records;
     std::unordered_map<const Node*, std::uint32_t> m_recordPairs;
     bool m_recordsValid = false;
+    std::atomic<bool> m_tracking{false};
     // Steps with every reordering; a remembered first item is trusted only for its epoch.
     // 0 marks a first item as unknown.
     std::uint32_t m_orderEpoch = 1;

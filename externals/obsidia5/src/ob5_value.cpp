@@ -67,21 +67,6 @@ Value Value::borrowed(std::span<const std::uint8_t> bytes)
     return v;
 }
 
-const std::uint8_t* Value::memory() const noexcept
-{
-    switch (m_kind) {
-    case Kind::kInline:
-        return m_storage.bytes;
-    case Kind::kHeap:
-        return m_storage.heap;
-    case Kind::kBorrowed:
-        return m_storage.borrowed;
-    case Kind::kInFile:
-        break;
-    }
-    return m_storage.file->loadedBytes.load(std::memory_order_acquire);
-}
-
 const BlockReader& ValueAccess::reader() const
 {
     if (!m_reader)
@@ -282,7 +267,7 @@ void ValueTable::reserveExtra(std::size_t extra)
     if (wanted <= m_capacity)
         return;
     // Items usually get several values one by one: start with room for a few.
-    reallocate(std::max({wanted, std::size_t{m_size} * 2, std::size_t{4}}));
+    reallocate(std::max({wanted, std::size_t{m_size} * 2, std::size_t{8}}));
 }
 
 void ValueTable::reserveExactly(std::size_t count)

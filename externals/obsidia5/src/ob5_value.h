@@ -114,7 +114,20 @@ private:
     };
 
     // The bytes when they are in memory (loaded file bytes count), else null.
-    const std::uint8_t* memory() const noexcept;
+    const std::uint8_t* memory() const noexcept
+    {
+        switch (m_kind) {
+        case Kind::kInline:
+            return m_storage.bytes;
+        case Kind::kHeap:
+            return m_storage.heap;
+        case Kind::kBorrowed:
+            return m_storage.borrowed;
+        case Kind::kInFile:
+            break;
+        }
+        return m_storage.file->loadedBytes.load(std::memory_order_acquire);
+    }
     // The file part of a value that is in a file, else null.
     InFile* file() const noexcept { return m_kind == Kind::kInFile ? m_storage.file : nullptr; }
     void reset() noexcept;
