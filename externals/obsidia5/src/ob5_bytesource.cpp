@@ -128,11 +128,16 @@ Error ByteSink::begin(std::uint64_t)
     return {};
 }
 
-Error FdSink::write(std::span<const std::uint8_t> bytes)
+namespace {
+
+// Writes all of `bytes` through `writeSome` (a write or pwrite of the bytes from `done`),
+// continuing interrupted and short writes.
+template <class WriteSome>
+Error writeFully(std::span<const std::uint8_t> bytes, const WriteSome& writeSome)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = writeSome(done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -141,6 +146,37 @@ Error FdSink::write(std::span<const std::uint8_t> bytes)
             return {ErrorCode::kIo, "write failed: nothing was written"};
         done += static_cast<std::size_t>(n);
     }
+    return {};
+}
+
+}
+
+Error FdSink::write(std::span<const std::uint8_t> bytes)
+{
+    return writeFully(bytes, [&](std::size_t done) { return ::write(m_fd, bytes.data() + done, bytes.size() - done); });
+}
+
+Error ByteSink::rewrite(std::uint64_t, std::span<const std::uint8_t>)
+{
+    return {ErrorCode::kInvalidArgument, "this sink cannot rewrite what it wrote"};
+}
+
+Error ByteSink::restart()
+{
+    return {ErrorCode::kInvalidArgument, "this sink cannot begin again"};
+}
+
+Error FdSink::rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes)
+{
+    return writeFully(bytes, [&](std::size_t done) {
+        return ::pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    });
+}
+
+Error FdSink::restart()
+{
+    if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
+        return {ErrorCode::kIo, "cannot begin the file again: " + systemErrorText(errno)};
     return {};
 }
 

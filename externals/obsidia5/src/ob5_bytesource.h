@@ -133,6 +133,13 @@ public:
 
     virtual Error begin(std::uint64_t total);
     virtual Error write(std::span<const std::uint8_t> bytes) = 0;
+    // Whether the sink can go back: an image is then written before its size is known,
+    // with a stand-in header that rewrite replaces at the end, or is begun again.
+    virtual bool canRewrite() const { return false; }
+    // Overwrites bytes already written, from `offset`.
+    virtual Error rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    // Drops everything written: the next write goes to the start again.
+    virtual Error restart();
 };
 
 // Writes to a descriptor it does not own; interrupted and short writes are continued.
@@ -142,6 +149,10 @@ public:
     explicit FdSink(int fd) : m_fd(fd) {}
 
     Error write(std::span<const std::uint8_t> bytes) override;
+    // The descriptor must be open on a regular file, written from its start.
+    bool canRewrite() const override { return true; }
+    Error rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+    Error restart() override;
 
 private:
     int m_fd;

@@ -236,47 +236,93 @@ bool isBlock(const SourceValue& value, const WriteOptions& options)
     fail(ErrorCode::kInvalidTree, "item " + num(ordinal) + " of the tree walk: " + what);
 }
 
-Layout computeLayout(TreeSource& source, const WriteOptions& options)
+void checkFileType(const WriteOptions& options)
 {
     if (!isKnownFileType(options.fileType))
         fail(ErrorCode::kInvalidArgument, "file type " + num(options.fileType) + " is not one this program writes");
-    Layout layout;
-    PreorderChecker walk;
-    VidSet vids;
-    std::vector<SourceValue> values;
-    source.rewind();
-    while (const std::optional<SourceItem> item = source.nextItem()) {
-        if (const std::string wrong = walk.add(item->tid, item->depth); !wrong.empty())
-            invalidTree(walk.count(), wrong);
-        layout.structureLength += kItemRecordSize;
-        layout.values += item->valueCount;
-        if (item->valueCount == 0)
-            continue;
-        if (const std::optional<std::uint64_t> bytes = source.valueBytes(options.blockThreshold)) {
-            layout.structureLength += std::uint64_t{item->valueCount} * kValueRecordSize + *bytes;
-            continue;
+}
+
+// Checks a source's walk item by item and adds up the layout of its image.
+class LayoutCounter
+{
+public:
+    explicit LayoutCounter(const WriteOptions& options) : m_options(options) {}
+
+    void addItem(const SourceItem& item)
+    {
+        if (const std::string wrong = m_walk.add(item.tid, item.depth); !wrong.empty())
+            invalidTree(m_walk.count(), wrong);
+        m_layout.structureLength += kItemRecordSize;
+        m_layout.values += item.valueCount;
+    }
+
+    // The current item's values when the source vouches for them (their records as a save
+    // writes them, or their byte total); false when it does not.
+    bool addVouchedValues(TreeSource& source, std::uint32_t count)
+    {
+        if (const std::span<const std::uint8_t> records = source.valueRecords(m_options.blockThreshold);
+            !records.empty()) {
+            m_layout.structureLength += records.size();
+            return true;
         }
-        vids.clear();
-        values.resize(item->valueCount);
-        source.values(values);
+        if (const std::optional<std::uint64_t> bytes = source.valueBytes(m_options.blockThreshold)) {
+            m_layout.structureLength += std::uint64_t{count} * kValueRecordSize + *bytes;
+            return true;
+        }
+        return false;
+    }
+
+    // The current item's values one by one, their VIDs checked.
+    void addValues(std::span<const SourceValue> values)
+    {
+        m_vids.clear();
         for (const SourceValue& value : values) {
-            if (!vids.insert(value.vid))
-                invalidTree(walk.count() - 1, "VID " + num(value.vid) + " appears twice");
-            layout.structureLength += kValueRecordSize;
-            if (isBlock(value, options)) {
-                ++layout.blocks;
-                layout.blockAreaLength += value.size;
-                layout.structureLength += kBlockReferenceSize;
+            if (!m_vids.insert(value.vid))
+                invalidTree(m_walk.count() - 1, "VID " + num(value.vid) + " appears twice");
+            m_layout.structureLength += kValueRecordSize;
+            if (isBlock(value, m_options)) {
+                ++m_layout.blocks;
+                m_layout.blockAreaLength += value.size;
+                m_layout.structureLength += kBlockReferenceSize;
             } else {
-                layout.structureLength += value.size;
+                m_layout.structureLength += value.size;
             }
         }
     }
-    layout.items = walk.count();
-    if (layout.items == 0)
-        fail(ErrorCode::kInvalidTree, "the tree walk gave no root item");
-    layout.structureLength += kChecksumSize;
-    return layout;
+
+    bool hasBlocks() const { return m_layout.blocks > 0; }
+
+    Layout finish()
+    {
+        m_layout.items = m_walk.count();
+        if (m_layout.items == 0)
+            fail(ErrorCode::kInvalidTree, "the tree walk gave no root item");
+        m_layout.structureLength += kChecksumSize;
+        return m_layout;
+    }
+
+private:
+    const WriteOptions& m_options;
+    Layout m_layout;
+    PreorderChecker m_walk;
+    VidSet m_vids;
+};
+
+Layout computeLayout(TreeSource& source, const WriteOptions& options)
+{
+    checkFileType(options);
+    LayoutCounter counter(options);
+    std::vector<SourceValue> values;
+    source.rewind();
+    while (const std::optional<SourceItem> item = source.nextItem()) {
+        counter.addItem(*item);
+        if (item->valueCount == 0 || counter.addVouchedValues(source, item->valueCount))
+            continue;
+        values.resize(item->valueCount);
+        source.values(values);
+        counter.addValues(values);
+    }
+    return counter.finish();
 }
 
 // Gathers small writes into large ones, and hashes what passes while asked to. The
@@ -377,25 +423,44 @@ struct PlannedBlock
 class Writer
 {
 public:
-    Writer(TreeSource& source, ByteSink& sink, const WriteOptions& options, const Layout& layout)
-        : m_source(source), m_out(sink), m_options(options), m_layout(layout)
+    Writer(TreeSource& source, ByteSink& sink, const WriteOptions& options)
+        : m_source(source), m_out(sink), m_options(options)
     {
     }
 
-    void run()
+    // The image of a tree whose layout is known.
+    void run(const Layout& layout)
     {
+        m_layout = layout;
         writeHeader();
-        writeStructure();
+        writeStructure(nullptr);
         writeBlocks();
         m_out.flush();
         if (m_out.written() != m_layout.total())
             fail(ErrorCode::kInvalidTree, "the tree changed while it was saved");
     }
 
+    // The image in one walk, for a sink that can rewrite: the layout is counted while the
+    // structure is written, and the header written last. False, with the image unfinished,
+    // when a value turns out to be a block: where the blocks go depends on the length of
+    // the whole structure.
+    bool runWithoutLayout(ByteSink& sink)
+    {
+        checkFileType(m_options);
+        LayoutCounter counter(m_options);
+        m_out.put(std::array<std::uint8_t, kHeaderSize>{});
+        if (!writeStructure(&counter))
+            return false;
+        m_layout = counter.finish();
+        m_out.flush();
+        check(sink.rewrite(0, header()));
+        return true;
+    }
+
 private:
     static constexpr std::size_t kChunkSize = 1024 * 1024;
 
-    void writeHeader()
+    std::array<std::uint8_t, kHeaderSize> header() const
     {
         std::array<std::uint8_t, kHeaderSize> h{};
         const auto signature = signatureBytes();
@@ -412,17 +477,23 @@ private:
         put64(&h[kValueCountOffset], m_layout.values);
         put64(&h[kBlockCountOffset], m_layout.blocks);
         put64(&h[kHeaderChecksumOffset], hashOf(std::span(h).first(kHeaderChecksumOffset)));
-        m_out.put(h);
+        return h;
     }
 
-    void writeStructure()
+    void writeHeader() { m_out.put(header()); }
+
+    // With a counter, the walk is checked and counted as it goes, and a block ends it
+    // (false); without, the layout is known and blocks get their places.
+    bool writeStructure(LayoutCounter* counter)
     {
         m_out.startHash();
-        std::uint64_t nextBlock = m_layout.blockAreaOffset();
+        std::uint64_t nextBlock = counter ? 0 : m_layout.blockAreaOffset();
         std::uint64_t items = 0;
         m_source.rewind();
         while (const std::optional<SourceItem> item = m_source.nextItem()) {
             ++items;
+            if (counter)
+                counter->addItem(*item);
             std::array<std::uint8_t, kItemRecordSize> record{};
             put32(&record[kItemDepthOffset], item->depth);
             put16(&record[kItemTidOffset], item->tid);
@@ -432,19 +503,27 @@ private:
                 continue;
             if (const std::span<const std::uint8_t> records = m_source.valueRecords(m_options.blockThreshold);
                 !records.empty()) {
+                if (counter)
+                    counter->addVouchedValues(m_source, item->valueCount);
                 m_out.put(records);
                 continue;
             }
             m_values.resize(item->valueCount);
             m_source.values(m_values);
+            if (counter && !counter->addVouchedValues(m_source, item->valueCount)) {
+                counter->addValues(m_values);
+                if (counter->hasBlocks())
+                    return false;
+            }
             for (std::uint32_t i = 0; i < item->valueCount; ++i)
                 writeValueRecord(i, m_values[i], nextBlock);
         }
-        if (items != m_layout.items || m_blocks.size() != m_layout.blocks)
+        if (!counter && (items != m_layout.items || m_blocks.size() != m_layout.blocks))
             fail(ErrorCode::kInvalidTree, "the tree changed while it was saved");
         std::array<std::uint8_t, kChecksumSize> checksum{};
         put64(checksum.data(), m_out.stopHash());
         m_out.put(checksum);
+        return true;
     }
 
     void writeValueRecord(std::uint32_t index, const SourceValue& value, std::uint64_t& nextBlock)
@@ -558,7 +637,7 @@ private:
     TreeSource& m_source;
     Output m_out;
     const WriteOptions& m_options;
-    const Layout& m_layout;
+    Layout m_layout;
     std::vector<PlannedBlock> m_blocks;
     std::vector<std::uint8_t> m_chunk;
     std::vector<SourceValue> m_values; // the current item's
@@ -918,9 +997,15 @@ Result<std::uint64_t> imageSize(TreeSource& source, const WriteOptions& options)
 Error writeImage(TreeSource& source, ByteSink& sink, const WriteOptions& options)
 {
     return guarded([&] {
+        // Most trees hold no block: written in one walk where the sink allows.
+        if (sink.canRewrite()) {
+            if (Writer(source, sink, options).runWithoutLayout(sink))
+                return;
+            check(sink.restart());
+        }
         const Layout layout = computeLayout(source, options);
         check(sink.begin(layout.total()));
-        Writer(source, sink, options, layout).run();
+        Writer(source, sink, options).run(layout);
     });
 }
 
