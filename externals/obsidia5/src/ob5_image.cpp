@@ -782,6 +782,7 @@ public:
         m_header = readHeader(m_source);
         m_walk.expect(m_header.items);
         loadStructure();
+        m_builder.expectItems(m_header.items);
         parseStructure();
         return {kFormatVersion, m_header.fileType, m_header.fileSize, m_header.items, m_header.values, m_header.blocks};
     }

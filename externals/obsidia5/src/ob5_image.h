@@ -176,6 +176,9 @@ class TreeBuilder
 public:
     virtual ~TreeBuilder() = default;
 
+    // How many items the image announces, told before the first of them (a damaged image
+    // may hold fewer, and then fails).
+    virtual void expectItems(std::uint64_t count) { static_cast<void>(count); }
     virtual void beginItem(std::uint16_t tid, std::uint32_t depth) = 0;
     // How many values the item just begun holds, told before the first of them, so that
     // a builder can size its containers once.

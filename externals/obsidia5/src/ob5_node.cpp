@@ -20,6 +20,43 @@ void reserveFor(std::vector<T>& items, std::size_t adding)
 
 }
 
+void* Node::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void Node::operator delete(Node* node, std::destroying_delete_t) noexcept
+{
+    const bool inArena = node->m_inArena;
+    node->~Node();
+    if (!inArena)
+        ::operator delete(node, sizeof(Node));
+}
+
+void NodeArena::expect(std::uint64_t count)
+{
+    // Past this, pieces are added as nodes come: a header cannot make us reserve much more
+    // than the file holds.
+    constexpr std::uint64_t kLargestPiece = std::uint64_t{1} << 20;
+    const std::size_t capacity = static_cast<std::size_t>(std::min(count, kLargestPiece));
+    if (capacity == 0)
+        return;
+    m_chunks.reserve(m_chunks.size() + 1);
+    m_chunks.push_back({std::make_unique_for_overwrite<std::byte[]>(capacity * sizeof(Node)), capacity});
+    m_used = 0;
+}
+
+std::unique_ptr<Node> NodeArena::make(std::uint16_t tid)
+{
+    if (m_chunks.empty() || m_used == m_chunks.back().capacity)
+        expect(m_chunks.empty() ? 1024 : m_chunks.back().capacity * 2);
+    static_assert(alignof(Node) <= alignof(std::max_align_t), "chunks are aligned for any object");
+    Node* node = std::construct_at(reinterpret_cast<Node*>(m_chunks.back().bytes.get()) + m_used, tid);
+    ++m_used;
+    node->m_inArena = true;
+    return std::unique_ptr<Node>(node);
+}
+
 Node::~Node()
 {
     // Destroy leaves one at a time, from the last child of the last group upwards; each

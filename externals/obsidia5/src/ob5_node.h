@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +29,10 @@ public:
     ~Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
+    // Nodes of a NodeArena are destroyed here, their memory goes with the arena; the
+    // others come from and go back to the heap.
+    static void* operator new(std::size_t size);
+    void operator delete(Node* node, std::destroying_delete_t) noexcept;
 
     std::uint16_t tid() const noexcept { return m_tid; }
     Node* parent() const noexcept { return m_parent; }
@@ -75,6 +80,7 @@ public:
 
 private:
     friend class Session;
+    friend class NodeArena;
 
     struct Group
     {
@@ -104,6 +110,33 @@ private:
     std::uint32_t m_slot = 0;
     std::uint32_t m_generation = 0;
     std::uint16_t m_tid;
+    bool m_inArena = false;
+};
+
+// Room for the nodes of a tree read in one go (an open), taken in large pieces and given
+// back in bulk: its nodes are made and freed without a call to the allocator each. The
+// arena must outlive its nodes; a node deleted before then leaves its room unused.
+class NodeArena
+{
+public:
+    NodeArena() = default;
+    NodeArena(const NodeArena&) = delete;
+    NodeArena& operator=(const NodeArena&) = delete;
+
+    // Room for `count` more nodes in one piece, for a tree whose size is known.
+    void expect(std::uint64_t count);
+    std::unique_ptr<Node> make(std::uint16_t tid);
+    bool empty() const noexcept { return m_chunks.empty(); }
+
+private:
+    struct Chunk
+    {
+        std::unique_ptr<std::byte[]> bytes;
+        std::size_t capacity = 0;
+    };
+
+    std::vector<Chunk> m_chunks;
+    std::size_t m_used = 0; // nodes made in the last chunk
 };
 
 // The item after `node` in a pre-order walk of `root`'s subtree (an item, then its

@@ -64,6 +64,7 @@ public:
     // tree must then not outlive the kept copies.
     explicit NodeTreeBuilder(const image::RetainingSource* kept = nullptr) : m_kept(kept) {}
 
+    void expectItems(std::uint64_t count) override;
     void beginItem(std::uint16_t tid, std::uint32_t depth) override;
     void expectValues(std::uint32_t count) override;
     bool valueRecords(std::span<const std::uint8_t> records, std::uint32_t count, std::uint32_t largest) override;
@@ -75,6 +76,8 @@ public:
     std::unique_ptr<Node> finish();
     // Whether a value of the tree points into the kept copies.
     bool borrowed() const noexcept { return m_borrowed; }
+    // The room of the tree's nodes, which must outlive them; handed over once.
+    std::unique_ptr<NodeArena> releaseArena() noexcept { return std::move(m_arena); }
 
 private:
     // An item whose children are still arriving. Children of one type id are gathered and
@@ -91,6 +94,8 @@ private:
 
     const image::RetainingSource* m_kept;
     bool m_borrowed = false;
+    // Declared before the nodes: it goes after them.
+    std::unique_ptr<NodeArena> m_arena = std::make_unique<NodeArena>();
     std::unique_ptr<Node> m_root;
     std::vector<Open> m_open; // the last item begun at each depth, the root first
 };

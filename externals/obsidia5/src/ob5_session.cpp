@@ -23,6 +23,8 @@ Session::~Session()
 {
     if (m_root->m_session == this)
         releaseSlots(*m_root);
+    // Before the members that may hold the room of its nodes.
+    m_root.reset();
 }
 
 OB5_Session Session::handle() const noexcept
@@ -194,9 +196,15 @@ void Session::merge(Node& target, std::unique_ptr<Node> source)
 void Session::replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const BlockReader> reader,
                              std::shared_ptr<const void> image)
 {
-    if (root->tid() != 0)
-        fail(OB5_E_INTERNAL, "a new tree must have a root of TID 0");
-    attach(*root);
+    try {
+        if (root->tid() != 0)
+            fail(OB5_E_INTERNAL, "a new tree must have a root of TID 0");
+        attach(*root);
+    } catch (...) {
+        // Before `image`, which may hold the room of its nodes.
+        root.reset();
+        throw;
+    }
     // Declared first so that it goes last: the old tree's values may point into it.
     const std::shared_ptr<const void> oldImage = m_access.exchangeImage(std::move(image));
     std::unique_ptr<Node> old = std::exchange(m_root, std::move(root));
