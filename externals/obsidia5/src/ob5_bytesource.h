@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -204,6 +205,28 @@ public:
 private:
     int m_fd = -1;
 };
+
+// memcpy for runs that are mostly short (values are): up to 16 bytes in at most four
+// moves, without a call.
+inline void copyBytes(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) noexcept
+{
+    const auto moveEnds = [&]<class Word>(Word) {
+        Word head;
+        Word tail;
+        std::memcpy(&head, src, sizeof(Word));
+        std::memcpy(&tail, src + n - sizeof(Word), sizeof(Word));
+        std::memcpy(dst, &head, sizeof(Word));
+        std::memcpy(dst + n - sizeof(Word), &tail, sizeof(Word));
+    };
+    if (n > 16)
+        std::memcpy(dst, src, n);
+    else if (n >= 8)
+        moveEnds(std::uint64_t{});
+    else if (n >= 4)
+        moveEnds(std::uint32_t{});
+    else if (n > 0)
+        std::memcpy(dst, src, n);
+}
 
 // errno as text: "No space left on device".
 std::string systemErrorText(int error);

@@ -290,6 +290,10 @@ public:
         }
     }
 
+    // Value records of the current item, none of them a block, whose VIDs the source
+    // vouches for: `bytes` in all.
+    void addRecords(std::uint64_t bytes) { m_layout.structureLength += bytes; }
+
     bool hasBlocks() const { return m_layout.blocks > 0; }
 
     Layout finish()
@@ -510,10 +514,29 @@ private:
             }
             m_values.resize(item->valueCount);
             m_source.values(m_values);
-            if (counter && !counter->addVouchedValues(m_source, item->valueCount)) {
-                counter->addValues(m_values);
-                if (counter->hasBlocks())
+            std::uint64_t recordBytes = 0;
+            bool blocks = false;
+            bool inMemory = true;
+            for (const SourceValue& value : m_values) {
+                recordBytes += kValueRecordSize + value.size;
+                blocks = blocks || isBlock(value, m_options);
+                inMemory = inMemory && value.bytes;
+            }
+            if (counter) {
+                if (!m_source.distinctVids())
+                    counter->addValues(m_values);
+                else if (!blocks)
+                    counter->addRecords(recordBytes);
+                if (blocks)
                     return false;
+            }
+            // The common item: all its records in one piece of the buffer.
+            if (!blocks && inMemory) {
+                if (std::uint8_t* at = m_out.room(recordBytes)) {
+                    for (const SourceValue& value : m_values)
+                        at = putInlineRecord(at, value);
+                    continue;
+                }
             }
             for (std::uint32_t i = 0; i < item->valueCount; ++i)
                 writeValueRecord(i, m_values[i], nextBlock);
@@ -526,15 +549,23 @@ private:
         return true;
     }
 
+    // The record of a value held in memory and stored inline, at `at`; answers where the
+    // next one goes.
+    static std::uint8_t* putInlineRecord(std::uint8_t* at, const SourceValue& value)
+    {
+        put16(at + kValueVidOffset, value.vid);
+        at[kValueStorageOffset] = kStorageInline;
+        put32(at + kValueSizeOffset, value.size);
+        copyBytes(at + kValueRecordSize, value.bytes, value.size);
+        return at + kValueRecordSize + value.size;
+    }
+
     void writeValueRecord(std::uint32_t index, const SourceValue& value, std::uint64_t& nextBlock)
     {
         const bool block = isBlock(value, m_options);
         if (!block && value.bytes) {
             if (std::uint8_t* at = m_out.room(kValueRecordSize + value.size)) {
-                put16(at + kValueVidOffset, value.vid);
-                at[kValueStorageOffset] = kStorageInline;
-                put32(at + kValueSizeOffset, value.size);
-                std::memcpy(at + kValueRecordSize, value.bytes, value.size);
+                putInlineRecord(at, value);
                 return;
             }
         }

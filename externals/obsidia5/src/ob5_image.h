@@ -148,6 +148,8 @@ public:
     // Bytes of the current item's value at index whose SourceValue::bytes is null. False
     // when they cannot be read.
     virtual bool readValue(std::uint32_t index, std::uint64_t offset, std::span<std::uint8_t> dst) = 0;
+    // Whether the VIDs of each item are known to differ, so that a save need not check.
+    virtual bool distinctVids() const { return false; }
     // For the layout of an image: the bytes of the current item's values added up, when the
     // source vouches that their VIDs differ and none of them is larger than
     // `blockThreshold`, so that they need not be asked for one by one; else nothing.

@@ -167,32 +167,42 @@ std::int32_t errorCodeOf(image::ErrorCode code) noexcept
 
 void SessionTreeSource::rewind()
 {
-    m_next = &m_root;
+    m_atStart = true;
+    m_path.clear();
     m_current = nullptr;
-    m_depth = 0;
 }
 
 std::optional<image::SourceItem> SessionTreeSource::nextItem()
 {
-    Node* node = m_next;
+    Node* node = nullptr;
+    if (m_atStart) {
+        m_atStart = false;
+        node = &m_root;
+    }
+    // The next item is the next child of the deepest item on the path that has one left.
+    while (!node && !m_path.empty()) {
+        Ancestor& above = m_path.back();
+        if (above.group == above.node->groupCount()) {
+            m_path.pop_back();
+            continue;
+        }
+        const auto children = above.node->groupChildren(above.group);
+        node = children[above.index].get();
+        if (++above.index == children.size()) {
+            ++above.group;
+            above.index = 0;
+        }
+    }
     if (!node)
         return std::nullopt;
-    // The next item in pre-order is a child of the current one or of one of its ancestors.
-    std::uint32_t depth = 0;
-    if (m_current) {
-        depth = m_depth + 1;
-        for (const Node* above = m_current; above != node->parent(); above = above->parent())
-            --depth;
-    }
+    const auto depth = static_cast<std::uint32_t>(m_path.size());
+    m_path.push_back({node, 0, 0});
     m_current = node;
-    m_depth = depth;
-    m_next = nextPreOrder(*node, m_root);
     m_record = node->values.records().data();
     m_recordIndex = 0;
     return image::SourceItem{node->tid(), depth, static_cast<std::uint32_t>(node->values.size())};
 }
 
-// A table's VIDs always differ.
 std::optional<std::uint64_t> SessionTreeSource::valueBytes(std::uint64_t blockThreshold)
 {
     const ValueTable& values = m_current->values;
@@ -253,18 +263,13 @@ void SessionTreeSource::values(std::span<image::SourceValue> out)
         image::TreeSource::values(out);
         return;
     }
-    for (std::uint32_t i = 0; i < out.size(); ++i) {
-        const Value& v = values.value(i);
-        image::SourceValue& to = out[i];
-        to.vid = values.vid(i);
-        to.size = v.size();
-        to.bytes = m_access.memoryOf(v);
-        to.checksum.reset();
-        if (!to.bytes) {
-            if (const FileBlock* block = m_access.fileBlockOf(v))
-                to.checksum = block->checksum;
-        }
-    }
+    image::SourceValue* to = out.data();
+    values.forEach([&](std::uint16_t vid, const Value& v) {
+        const std::uint8_t* bytes = m_access.memoryOf(v);
+        const FileBlock* block = bytes ? nullptr : m_access.fileBlockOf(v);
+        *to++ = {vid, v.size(), bytes, block ? std::optional(block->checksum) : std::nullopt};
+        return true;
+    });
 }
 
 bool SessionTreeSource::readValue(std::uint32_t index, std::uint64_t offset, std::span<std::uint8_t> dst)

@@ -35,6 +35,8 @@ public:
     std::optional<image::SourceItem> nextItem() override;
     image::SourceValue value(std::uint32_t index) override;
     void values(std::span<image::SourceValue> out) override;
+    // A table never holds a VID twice.
+    bool distinctVids() const override { return true; }
     std::optional<std::uint64_t> valueBytes(std::uint64_t blockThreshold) override;
     std::span<const std::uint8_t> valueRecords(std::uint64_t blockThreshold) override;
     bool readValue(std::uint32_t index, std::uint64_t offset, std::span<std::uint8_t> dst) override;
@@ -43,11 +45,20 @@ public:
     const std::optional<Error>& readFailure() const noexcept { return m_readFailure; }
 
 private:
+    // An item on the way down to the current one, and where its children stand.
+    struct Ancestor
+    {
+        Node* node;
+        std::size_t group;
+        std::size_t index;
+    };
+
     Node& m_root;
     const ValueAccess& m_access;
-    Node* m_next = nullptr;
+    bool m_atStart = true;
+    // The current item and its ancestors, the root first: the walk needs no search.
+    std::vector<Ancestor> m_path;
     Node* m_current = nullptr;
-    std::uint32_t m_depth = 0;
     // For a current item whose values are still in an image: the record of the value at
     // m_recordIndex, so that values asked for in order are found without a scan.
     const std::uint8_t* m_record = nullptr;

@@ -29,7 +29,7 @@ Value Value::copyOf(std::span<const std::uint8_t> bytes)
         fail(OB5_E_TOO_LARGE, "a value holds at most 4294967295 bytes");
     Value v;
     if (bytes.size() <= kInlineSize) {
-        std::copy(bytes.begin(), bytes.end(), v.m_storage.bytes);
+        image::copyBytes(v.m_storage.bytes, bytes.data(), bytes.size());
     } else {
         auto heap = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
         std::memcpy(heap.get(), bytes.data(), bytes.size());
@@ -191,9 +191,9 @@ void ValueTable::reallocate(std::size_t capacity)
 {
     if (capacity > UINT32_MAX)
         throw std::bad_alloc();
-    auto buffer = std::make_unique_for_overwrite<std::byte[]>(valuesOffset(capacity) + capacity * sizeof(Value));
-    auto* vids = reinterpret_cast<std::uint16_t*>(buffer.get());
-    auto* values = reinterpret_cast<Value*>(buffer.get() + valuesOffset(capacity));
+    auto buffer = std::make_unique_for_overwrite<std::byte[]>(bufferSize(capacity));
+    auto* values = reinterpret_cast<Value*>(buffer.get());
+    auto* vids = reinterpret_cast<std::uint16_t*>(buffer.get() + capacity * sizeof(Value));
     if (m_size > 0) {
         std::memcpy(vids, vidData(), m_size * sizeof(std::uint16_t));
         Value* old = valueData();
@@ -207,16 +207,14 @@ void ValueTable::reallocate(std::size_t capacity)
     m_capacity = static_cast<std::uint32_t>(capacity);
 }
 
-void ValueTable::makeOwn(std::size_t extra)
+void ValueTable::copyRecords(std::size_t extra)
 {
-    if (!m_inImage)
-        return;
     const std::size_t capacity = std::size_t{m_size} + extra;
     if (capacity > UINT32_MAX)
         throw std::bad_alloc();
-    auto buffer = std::make_unique_for_overwrite<std::byte[]>(valuesOffset(capacity) + capacity * sizeof(Value));
-    auto* vids = reinterpret_cast<std::uint16_t*>(buffer.get());
-    auto* values = reinterpret_cast<Value*>(buffer.get() + valuesOffset(capacity));
+    auto buffer = std::make_unique_for_overwrite<std::byte[]>(bufferSize(capacity));
+    auto* values = reinterpret_cast<Value*>(buffer.get());
+    auto* vids = reinterpret_cast<std::uint16_t*>(buffer.get() + capacity * sizeof(Value));
     const std::uint8_t* at = m_records;
     for (std::uint32_t i = 0; i < m_size; ++i) {
         const ImageRecord record = readImageRecord(at);
@@ -234,11 +232,10 @@ void ValueTable::set(std::uint16_t vid, Value&& value)
 {
     makeOwn(1);
     const std::ptrdiff_t p = position(vid);
-    if (p >= 0) {
+    if (p >= 0)
         replaceAt(static_cast<std::size_t>(p), std::move(value));
-        return;
-    }
-    append(vid, std::move(value));
+    else
+        append(vid, std::move(value));
 }
 
 bool ValueTable::erase(std::uint16_t vid)
@@ -279,7 +276,8 @@ void ValueTable::reserveExactly(std::size_t count)
 
 void ValueTable::append(std::uint16_t vid, Value&& value)
 {
-    reserveExtra(1);
+    if (m_inImage || m_size == m_capacity)
+        reserveExtra(1);
     m_owning = m_owning || value.ownsMemory();
     vidData()[m_size] = vid;
     std::construct_at(valueData() + m_size, std::move(value));

@@ -322,25 +322,34 @@ private:
     template <class Visit>
     bool forEachRecord(Visit& visit) const;
     std::ptrdiff_t position(std::uint16_t vid) const noexcept;
-    void makeOwn(std::size_t extra);
-    // Where the values begin in a buffer of `capacity` entries.
-    static std::size_t valuesOffset(std::size_t capacity) noexcept
+    void makeOwn(std::size_t extra)
     {
-        return (capacity * sizeof(std::uint16_t) + alignof(Value) - 1) & ~(alignof(Value) - 1);
+        if (m_inImage)
+            copyRecords(extra);
+    }
+    // Turns a table in an image into one of its own with room for `extra` more values.
+    void copyRecords(std::size_t extra);
+    // The bytes of a buffer of `capacity` entries.
+    static std::size_t bufferSize(std::size_t capacity) noexcept
+    {
+        return capacity * (sizeof(Value) + sizeof(std::uint16_t));
     }
     // Moves the table into a buffer of `capacity` entries (at least its size).
     void reallocate(std::size_t capacity);
     // Destroys the values and frees the buffer.
     void release() noexcept;
-    std::uint16_t* vidData() const noexcept { return reinterpret_cast<std::uint16_t*>(m_buffer); }
     Value* valueData() const noexcept
     {
-        return m_buffer ? std::launder(reinterpret_cast<Value*>(m_buffer + valuesOffset(m_capacity))) : nullptr;
+        return m_buffer ? std::launder(reinterpret_cast<Value*>(m_buffer)) : nullptr;
+    }
+    std::uint16_t* vidData() const noexcept
+    {
+        return reinterpret_cast<std::uint16_t*>(m_buffer + m_capacity * sizeof(Value));
     }
 
     union {
-        // One allocation per item: the VIDs first, dense, so that a lookup scans them alone,
-        // then the values.
+        // One allocation per item: the values, then the VIDs, dense, so that a lookup scans
+        // them alone.
         std::byte* m_buffer;
         // The value records of a table in an image.
         const std::uint8_t* m_records;
