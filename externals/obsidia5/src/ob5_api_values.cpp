@@ -47,7 +47,7 @@ void setText(Node& node, uint16_t vid, std::string stored)
 {
     stored.push_back('\0');
     checkSize(stored.size());
-    node.session()->setValue(node, vid, Value::copyOf(std::string_view(stored)));
+    node.session()->setValue(node, vid, bytesOf(stored.data(), stored.size()));
 }
 
 template <class Char>
@@ -133,7 +133,7 @@ int32_t OB5_setValue(OB5_Item item, uint16_t vid, const void* data, size_t size)
             ob5::fail(OB5_E_INVALID_ARGUMENT, "null data");
         const size_t stored = size != 0 ? size : implicitSize(vid, data);
         checkSize(stored);
-        node.session()->setValue(node, vid, Value::copyOf(bytesOf(data, stored)));
+        node.session()->setValue(node, vid, bytesOf(data, stored));
     });
 }
 

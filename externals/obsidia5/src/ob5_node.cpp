@@ -186,9 +186,8 @@ void Node::checkChild(std::uint16_t tid, std::int32_t index) const
                                      + " children of TID " + std::to_string(tid));
 }
 
-void Node::appendChild(std::unique_ptr<Node> node)
+Node::Group& Node::groupWithRoom(std::uint16_t tid, std::size_t adding)
 {
-    const std::uint16_t tid = node->tid();
     Group* group = findGroup(tid);
     const std::size_t existingGroups = m_groups.size();
     try {
@@ -196,26 +195,33 @@ void Node::appendChild(std::unique_ptr<Node> node)
             reserveFor(m_groups, 1);
             group = &addGroup(tid);
         }
-        reserveFor(group->items, 1);
+        reserveFor(group->items, adding);
     } catch (...) {
         truncateGroups(existingGroups);
         throw;
     }
+    return *group;
+}
+
+void Node::appendChild(std::unique_ptr<Node> node)
+{
+    Group& group = groupWithRoom(node->tid(), 1);
     node->m_parent = this;
-    node->m_index = static_cast<std::int32_t>(group->items.size());
-    group->items.push_back(std::move(node));
+    node->m_index = static_cast<std::int32_t>(group.items.size());
+    group.items.push_back(std::move(node));
 }
 
 void Node::appendChildren(std::vector<std::unique_ptr<Node>>& nodes)
 {
-    std::vector<std::vector<std::unique_ptr<Node>>> groups;
-    groups.push_back(std::move(nodes));
-    try {
-        appendChildGroups(groups);
-    } catch (...) {
-        nodes = std::move(groups.front());
-        throw;
+    if (nodes.empty())
+        return;
+    Group& group = groupWithRoom(nodes.front()->tid(), nodes.size());
+    const std::size_t first = group.items.size();
+    for (auto& node : nodes) {
+        node->m_parent = this;
+        group.items.push_back(std::move(node));
     }
+    renumber(group, first, group.items.size());
     nodes.clear();
 }
 
@@ -325,19 +331,7 @@ void Node::retypeChild(std::uint16_t tid, std::int32_t index, std::uint16_t newT
         return;
     // Room in the new group first; creating it may move the groups, so the old one is
     // looked up afterwards, and it is erased only at the very end.
-    const std::size_t existingGroups = m_groups.size();
-    try {
-        Group* target = findGroup(newTid);
-        if (!target) {
-            reserveFor(m_groups, 1);
-            target = &addGroup(newTid);
-        }
-        reserveFor(target->items, 1);
-    } catch (...) {
-        truncateGroups(existingGroups);
-        throw;
-    }
-    Group& target = *findGroup(newTid);
+    Group& target = groupWithRoom(newTid, 1);
     Group& source = *findGroup(tid);
     std::unique_ptr<Node> node = std::move(source.items[static_cast<std::size_t>(index)]);
     source.items.erase(source.items.begin() + index);

@@ -95,6 +95,9 @@ private:
     const Group* findGroup(std::uint16_t tid) const noexcept;
     // Appends an empty group; room in m_groups must have been made. Strong guarantee.
     Group& addGroup(std::uint16_t tid);
+    // The TID's group with room for `adding` more children, made when missing. Strong
+    // guarantee.
+    Group& groupWithRoom(std::uint16_t tid, std::size_t adding);
     void eraseGroup(std::size_t position) noexcept;
     // Drops the groups from `count` on (those just added by a change that failed).
     void truncateGroups(std::size_t count) noexcept;

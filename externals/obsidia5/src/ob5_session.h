@@ -61,6 +61,8 @@ public:
 
     // ---- values ----
     void setValue(Node& item, std::uint16_t vid, Value&& value);
+    // A copy of `bytes`.
+    void setValue(Node& item, std::uint16_t vid, std::span<const std::uint8_t> bytes);
     // All or nothing, in the order given.
     void setValues(Node& item, std::vector<std::pair<std::uint16_t, Value>>& values);
     // The item's values become exactly these, in this order.

@@ -238,6 +238,25 @@ void ValueTable::set(std::uint16_t vid, Value&& value)
         append(vid, std::move(value));
 }
 
+void ValueTable::setCopy(std::uint16_t vid, std::span<const std::uint8_t> bytes)
+{
+    makeOwn(1);
+    const std::ptrdiff_t p = position(vid);
+    if (p >= 0) {
+        replaceAt(static_cast<std::size_t>(p), Value::copyOf(bytes));
+        return;
+    }
+    // The bytes may lie in this very table: copied before it grows.
+    if (m_size == m_capacity) {
+        append(vid, Value::copyOf(bytes));
+        return;
+    }
+    Value* added = ::new (static_cast<void*>(valueData() + m_size)) Value(Value::copyOf(bytes));
+    m_owning = m_owning || added->ownsMemory();
+    vidData()[m_size] = vid;
+    ++m_size;
+}
+
 bool ValueTable::erase(std::uint16_t vid)
 {
     if (m_inImage && !find(vid))

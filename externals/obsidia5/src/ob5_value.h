@@ -279,6 +279,8 @@ public:
     }
 
     void set(std::uint16_t vid, Value&& value);
+    // The same with a copy of `bytes`, made in its place.
+    void setCopy(std::uint16_t vid, std::span<const std::uint8_t> bytes);
     bool erase(std::uint16_t vid);
     // Room for `extra` more VIDs: the next sets of that many new VIDs cannot fail.
     void reserveExtra(std::size_t extra);
