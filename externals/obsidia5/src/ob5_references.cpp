@@ -355,11 +355,8 @@ void ReferenceIndex::refileRecord(Node& item, const ValueAccess& access) noexcep
     }
 }
 
-void ReferenceIndex::valueChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept
+void ReferenceIndex::refileChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept
 {
-    // The common case, a store whose references were never looked up, costs no lock.
-    if (!m_tracking.load(std::memory_order_acquire))
-        return;
     const std::lock_guard lock(m_mutex);
     refileKey(item, item.tid(), vid, access);
     if (item.tid() == kReferenceTid)

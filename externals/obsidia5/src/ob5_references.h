@@ -99,7 +99,12 @@ public:
 
     // Told after the tree changed. They cannot fail: a part of the index that cannot follow
     // a change is dropped and rebuilt by the next lookup that needs it.
-    void valueChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept;
+    void valueChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept
+    {
+        // The common case, a store whose references were never looked up, costs no lock.
+        if (m_tracking.load(std::memory_order_acquire))
+            refileChanged(item, vid, access);
+    }
     // The item's values were replaced; `former` holds those it held before.
     void valuesReplaced(Node& item, const ValueTable& former, const ValueAccess& access) noexcept;
     void subtreeAdded(Node& subtree, const ValueAccess& access) noexcept;
@@ -132,6 +137,7 @@ private:
     void file(KeyMap& map, Node& item, std::string key, bool inPreOrder);
     void fileRecord(Node& record, const ValueAccess& access);
 
+    void refileChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept;
     void refileKey(Node& item, std::uint16_t tid, std::uint16_t vid, const ValueAccess& access) noexcept;
     void unfileKey(const Node& item, std::uint16_t tid, std::uint16_t vid) noexcept;
     void refileRecord(Node& item, const ValueAccess& access) noexcept;

@@ -224,12 +224,6 @@ void Session::setValue(Node& item, std::uint16_t vid, Value&& value)
     m_references.valueChanged(item, vid, m_access);
 }
 
-void Session::setValue(Node& item, std::uint16_t vid, std::span<const std::uint8_t> bytes)
-{
-    item.values.setCopy(vid, bytes);
-    m_references.valueChanged(item, vid, m_access);
-}
-
 void Session::setValues(Node& item, std::vector<std::pair<std::uint16_t, Value>>& values)
 {
     item.values.reserveExtra(values.size());

@@ -62,7 +62,11 @@ public:
     // ---- values ----
     void setValue(Node& item, std::uint16_t vid, Value&& value);
     // A copy of `bytes`.
-    void setValue(Node& item, std::uint16_t vid, std::span<const std::uint8_t> bytes);
+    void setValue(Node& item, std::uint16_t vid, std::span<const std::uint8_t> bytes)
+    {
+        item.values.setCopy(vid, bytes);
+        m_references.valueChanged(item, vid, m_access);
+    }
     // All or nothing, in the order given.
     void setValues(Node& item, std::vector<std::pair<std::uint16_t, Value>>& values);
     // The item's values become exactly these, in this order.

@@ -23,19 +23,15 @@ void Value::reset() noexcept
     m_size = 0;
 }
 
-Value Value::copyOf(std::span<const std::uint8_t> bytes)
+Value Value::copyToHeap(std::span<const std::uint8_t> bytes)
 {
     if (bytes.size() > kMaxValueSize)
         fail(OB5_E_TOO_LARGE, "a value holds at most 4294967295 bytes");
+    auto heap = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
+    std::memcpy(heap.get(), bytes.data(), bytes.size());
     Value v;
-    if (bytes.size() <= kInlineSize) {
-        image::copyBytes(v.m_storage.bytes, bytes.data(), bytes.size());
-    } else {
-        auto heap = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
-        std::memcpy(heap.get(), bytes.data(), bytes.size());
-        v.m_storage.heap = heap.release();
-        v.m_kind = Kind::kHeap;
-    }
+    v.m_storage.heap = heap.release();
+    v.m_kind = Kind::kHeap;
     v.m_size = static_cast<std::uint32_t>(bytes.size());
     return v;
 }
@@ -88,17 +84,11 @@ ValueBytes ValueAccess::bytes(const Value& value) const
     return ValueBytes(readWhole(value.file()->block));
 }
 
-std::uint32_t ValueAccess::read(const Value& value, std::uint64_t offset, void* dst, std::size_t count) const
+std::uint32_t ValueAccess::readFromFile(const Value& value, std::uint64_t offset, void* dst,
+                                        std::uint32_t count) const
 {
-    if (offset >= value.size() || count == 0)
-        return 0;
-    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, value.size() - offset));
-    if (const std::uint8_t* memory = value.memory()) {
-        std::memcpy(dst, memory + offset, n);
-        return n;
-    }
-    reader().read(value.file()->block, offset, dst, n);
-    return n;
+    reader().read(value.file()->block, offset, dst, count);
+    return count;
 }
 
 const std::uint8_t* ValueAccess::pin(const Value& value) const
@@ -177,16 +167,6 @@ FoundValue ValueTable::find(std::uint16_t vid) const noexcept
     return FoundValue(p < 0 ? nullptr : &valueData()[p]);
 }
 
-std::ptrdiff_t ValueTable::position(std::uint16_t vid) const noexcept
-{
-    const std::uint16_t* vids = vidData();
-    for (std::uint32_t i = 0; i < m_size; ++i) {
-        if (vids[i] == vid)
-            return i;
-    }
-    return -1;
-}
-
 void ValueTable::reallocate(std::size_t capacity)
 {
     if (capacity > UINT32_MAX)
@@ -238,23 +218,15 @@ void ValueTable::set(std::uint16_t vid, Value&& value)
         append(vid, std::move(value));
 }
 
-void ValueTable::setCopy(std::uint16_t vid, std::span<const std::uint8_t> bytes)
+void ValueTable::setCopyElsewhere(std::uint16_t vid, std::span<const std::uint8_t> bytes)
 {
     makeOwn(1);
     const std::ptrdiff_t p = position(vid);
-    if (p >= 0) {
+    // The bytes may lie in this very table: copied before it changes.
+    if (p >= 0)
         replaceAt(static_cast<std::size_t>(p), Value::copyOf(bytes));
-        return;
-    }
-    // The bytes may lie in this very table: copied before it grows.
-    if (m_size == m_capacity) {
+    else
         append(vid, Value::copyOf(bytes));
-        return;
-    }
-    Value* added = ::new (static_cast<void*>(valueData() + m_size)) Value(Value::copyOf(bytes));
-    m_owning = m_owning || added->ownsMemory();
-    vidData()[m_size] = vid;
-    ++m_size;
 }
 
 bool ValueTable::erase(std::uint16_t vid)

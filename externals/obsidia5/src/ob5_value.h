@@ -2,6 +2,7 @@
 
 #include "ob5_image.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -77,7 +78,15 @@ public:
     Value& operator=(const Value&) = delete;
 
     // Throws OB5_E_TOO_LARGE above 2^32-1 bytes.
-    static Value copyOf(std::span<const std::uint8_t> bytes);
+    static Value copyOf(std::span<const std::uint8_t> bytes)
+    {
+        if (bytes.size() > kInlineSize)
+            return copyToHeap(bytes);
+        Value v;
+        image::copyBytes(v.m_storage.bytes, bytes.data(), bytes.size());
+        v.m_size = static_cast<std::uint32_t>(bytes.size());
+        return v;
+    }
     static Value copyOf(std::string_view bytes);
     static Value inFile(const FileBlock& block);
     // Bytes that stay where they are: the caller sees to it that they outlive the value
@@ -113,6 +122,8 @@ private:
         const std::uint8_t* borrowed;
     };
 
+    // Throws OB5_E_TOO_LARGE above 2^32-1 bytes.
+    static Value copyToHeap(std::span<const std::uint8_t> bytes);
     // The bytes when they are in memory (loaded file bytes count), else null.
     const std::uint8_t* memory() const noexcept
     {
@@ -180,7 +191,17 @@ public:
 
     ValueBytes bytes(const Value& value) const;
     // Copies up to `count` bytes from `offset`; returns how many were copied.
-    std::uint32_t read(const Value& value, std::uint64_t offset, void* dst, std::size_t count) const;
+    std::uint32_t read(const Value& value, std::uint64_t offset, void* dst, std::size_t count) const
+    {
+        if (offset >= value.size() || count == 0)
+            return 0;
+        const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, value.size() - offset));
+        const std::uint8_t* memory = value.memory();
+        if (!memory)
+            return readFromFile(value, offset, dst, n);
+        image::copyBytes(static_cast<std::uint8_t*>(dst), memory + offset, n);
+        return n;
+    }
     // The bytes in memory; a file value is loaded first and keeps the loaded copy.
     const std::uint8_t* pin(const Value& value) const;
     // A copy of the value for a session read through `target`. File bytes stay in the
@@ -197,6 +218,7 @@ public:
     const FileBlock* fileBlockOf(const Value& value) const noexcept;
 
 private:
+    std::uint32_t readFromFile(const Value& value, std::uint64_t offset, void* dst, std::uint32_t count) const;
     std::vector<std::uint8_t> readWhole(const FileBlock& block) const;
     const BlockReader& reader() const;
 
@@ -280,7 +302,18 @@ public:
 
     void set(std::uint16_t vid, Value&& value);
     // The same with a copy of `bytes`, made in its place.
-    void setCopy(std::uint16_t vid, std::span<const std::uint8_t> bytes);
+    void setCopy(std::uint16_t vid, std::span<const std::uint8_t> bytes)
+    {
+        // The usual case, a new VID with room left, is made here; all else out of line.
+        if (!m_inImage && m_size < m_capacity && position(vid) < 0) {
+            Value* added = ::new (static_cast<void*>(valueData() + m_size)) Value(Value::copyOf(bytes));
+            m_owning = m_owning || added->ownsMemory();
+            vidData()[m_size] = vid;
+            ++m_size;
+            return;
+        }
+        setCopyElsewhere(vid, bytes);
+    }
     bool erase(std::uint16_t vid);
     // Room for `extra` more VIDs: the next sets of that many new VIDs cannot fail.
     void reserveExtra(std::size_t extra);
@@ -323,7 +356,16 @@ public:
 private:
     template <class Visit>
     bool forEachRecord(Visit& visit) const;
-    std::ptrdiff_t position(std::uint16_t vid) const noexcept;
+    std::ptrdiff_t position(std::uint16_t vid) const noexcept
+    {
+        const std::uint16_t* vids = vidData();
+        for (std::uint32_t i = 0; i < m_size; ++i) {
+            if (vids[i] == vid)
+                return i;
+        }
+        return -1;
+    }
+    void setCopyElsewhere(std::uint16_t vid, std::span<const std::uint8_t> bytes);
     void makeOwn(std::size_t extra)
     {
         if (m_inImage)
