@@ -27,34 +27,80 @@ void* Node::operator new(std::size_t size)
 
 void Node::operator delete(Node* node, std::destroying_delete_t) noexcept
 {
-    const bool inArena = node->m_inArena;
+    NodeBlock* block = node->m_block;
     node->~Node();
-    if (!inArena)
+    if (block)
+        block->nodeGone();
+    else
         ::operator delete(node, sizeof(Node));
 }
 
-void NodeArena::expect(std::uint64_t count)
+NodeBlock& NodeBlock::create(std::size_t capacity)
 {
-    // Past this, pieces are added as nodes come: a header cannot make us reserve much more
-    // than the file holds.
-    constexpr std::uint64_t kLargestPiece = std::uint64_t{1} << 20;
-    const std::size_t capacity = static_cast<std::size_t>(std::min(count, kLargestPiece));
-    if (capacity == 0)
-        return;
-    m_chunks.reserve(m_chunks.size() + 1);
-    m_chunks.push_back({std::make_unique_for_overwrite<std::byte[]>(capacity * sizeof(Node)), capacity});
-    m_used = 0;
+    static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks are aligned for their nodes");
+    if (capacity > (SIZE_MAX - headerSize()) / sizeof(Node))
+        throw std::bad_alloc();
+    void* memory = ::operator new(headerSize() + capacity * sizeof(Node));
+    return *::new (memory) NodeBlock(capacity);
 }
 
-std::unique_ptr<Node> NodeArena::make(std::uint16_t tid)
+std::unique_ptr<Node> NodeBlock::make(std::uint16_t tid) noexcept
 {
-    if (m_chunks.empty() || m_used == m_chunks.back().capacity)
-        expect(m_chunks.empty() ? 1024 : m_chunks.back().capacity * 2);
-    static_assert(alignof(Node) <= alignof(std::max_align_t), "chunks are aligned for any object");
-    Node* node = std::construct_at(reinterpret_cast<Node*>(m_chunks.back().bytes.get()) + m_used, tid);
-    ++m_used;
-    node->m_inArena = true;
+    auto* place = reinterpret_cast<Node*>(reinterpret_cast<std::byte*>(this) + headerSize()) + m_made;
+    Node* node = std::construct_at(place, tid);
+    node->m_block = this;
+    ++m_made;
+    ++m_live;
     return std::unique_ptr<Node>(node);
+}
+
+void NodeBlock::close() noexcept
+{
+    m_closed = true;
+    if (m_live == 0)
+        free();
+}
+
+void NodeBlock::nodeGone() noexcept
+{
+    if (--m_live == 0 && m_closed)
+        free();
+}
+
+void NodeBlock::free() noexcept
+{
+    std::destroy_at(this);
+    ::operator delete(static_cast<void*>(this));
+}
+
+void NodeMaker::expect(std::uint64_t count)
+{
+    // Past this, blocks are added as nodes come: a header cannot make us reserve much more
+    // than the file holds.
+    constexpr std::uint64_t kLargestBlock = std::uint64_t{1} << 20;
+    if (count == 0)
+        return;
+    NodeBlock& block = NodeBlock::create(static_cast<std::size_t>(std::min(count, kLargestBlock)));
+    closeBlock();
+    m_block = &block;
+}
+
+std::unique_ptr<Node> NodeMaker::make(std::uint16_t tid)
+{
+    if (!m_block || m_block->full()) {
+        NodeBlock& block = NodeBlock::create(m_nextSize);
+        m_nextSize *= 2;
+        closeBlock();
+        m_block = &block;
+    }
+    return m_block->make(tid);
+}
+
+void NodeMaker::closeBlock() noexcept
+{
+    if (m_block)
+        m_block->close();
+    m_block = nullptr;
 }
 
 Node::~Node()

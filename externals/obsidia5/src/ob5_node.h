@@ -11,6 +11,7 @@
 
 namespace ob5 {
 
+class NodeBlock;
 class Session;
 
 // One item of the tree: its TID, its values and its children grouped by TID. Groups keep
@@ -29,8 +30,8 @@ public:
     ~Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
-    // Nodes of a NodeArena are destroyed here, their memory goes with the arena; the
-    // others come from and go back to the heap.
+    // Nodes of a NodeBlock are destroyed here and their block told; the others come from
+    // and go back to the heap.
     static void* operator new(std::size_t size);
     void operator delete(Node* node, std::destroying_delete_t) noexcept;
 
@@ -80,7 +81,7 @@ public:
 
 private:
     friend class Session;
-    friend class NodeArena;
+    friend class NodeBlock;
 
     struct Group
     {
@@ -113,33 +114,62 @@ private:
     std::uint32_t m_slot = 0;
     std::uint32_t m_generation = 0;
     std::uint16_t m_tid;
-    bool m_inArena = false;
+    NodeBlock* m_block = nullptr; // where the node lies; null for one of its own
 };
 
-// Room for the nodes of a tree read in one go (an open), taken in large pieces and given
-// back in bulk: its nodes are made and freed without a call to the allocator each. The
-// arena must outlive its nodes; a node deleted before then leaves its room unused.
-class NodeArena
+// Room for nodes made together (the children one call appends, the items of an open): one
+// allocation instead of one per node, handed back once the block is closed (no more nodes
+// will be made in it) and its last node is gone. The nodes of a block belong to one tree,
+// so a block is never used by two threads at once.
+class NodeBlock
 {
 public:
-    NodeArena() = default;
-    NodeArena(const NodeArena&) = delete;
-    NodeArena& operator=(const NodeArena&) = delete;
+    // A new open block with room for `capacity` nodes.
+    static NodeBlock& create(std::size_t capacity);
+    NodeBlock(const NodeBlock&) = delete;
+    NodeBlock& operator=(const NodeBlock&) = delete;
 
-    // Room for `count` more nodes in one piece, for a tree whose size is known.
-    void expect(std::uint64_t count);
-    std::unique_ptr<Node> make(std::uint16_t tid);
-    bool empty() const noexcept { return m_chunks.empty(); }
+    bool full() const noexcept { return m_made == m_capacity; }
+    // A node in the next free place; the block must not be full.
+    std::unique_ptr<Node> make(std::uint16_t tid) noexcept;
+    // No more nodes will be made: the block goes with its last node, or now.
+    void close() noexcept;
 
 private:
-    struct Chunk
-    {
-        std::unique_ptr<std::byte[]> bytes;
-        std::size_t capacity = 0;
-    };
+    friend class Node;
 
-    std::vector<Chunk> m_chunks;
-    std::size_t m_used = 0; // nodes made in the last chunk
+    explicit NodeBlock(std::size_t capacity) noexcept : m_capacity(capacity) {}
+    static std::size_t headerSize() noexcept
+    {
+        return (sizeof(NodeBlock) + alignof(Node) - 1) / alignof(Node) * alignof(Node);
+    }
+    void nodeGone() noexcept;
+    void free() noexcept;
+
+    std::size_t m_capacity;
+    std::size_t m_made = 0;
+    std::size_t m_live = 0;
+    bool m_closed = false;
+};
+
+// Makes the nodes of one tree in blocks: sized to what is expected, else growing.
+class NodeMaker
+{
+public:
+    NodeMaker() = default;
+    ~NodeMaker() { closeBlock(); }
+    NodeMaker(const NodeMaker&) = delete;
+    NodeMaker& operator=(const NodeMaker&) = delete;
+
+    // Room for `count` more nodes in one block, for a tree whose size is known.
+    void expect(std::uint64_t count);
+    std::unique_ptr<Node> make(std::uint16_t tid);
+
+private:
+    void closeBlock() noexcept;
+
+    NodeBlock* m_block = nullptr;
+    std::size_t m_nextSize = 1024;
 };
 
 // The item after `node` in a pre-order walk of `root`'s subtree (an item, then its

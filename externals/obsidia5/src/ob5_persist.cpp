@@ -73,18 +73,10 @@ image::UniqueFd duplicate(std::int64_t handle)
     return fd;
 }
 
-// What a tree read from an image lives in: the image's kept copies, which its values may
-// borrow, and the room of its nodes.
-struct TreeMemory
-{
-    std::shared_ptr<const void> image;
-    std::unique_ptr<NodeArena> nodes;
-};
-
 struct ReadTree
 {
-    // Declared first so that it goes last.
-    std::shared_ptr<const void> memory;
+    // Declared first so that it goes last: the values of the tree borrow its bytes.
+    std::shared_ptr<const void> image;
     std::unique_ptr<Node> root;
     std::uint32_t fileType = 0;
 };
@@ -99,9 +91,8 @@ ReadTree readTree(const image::ByteSource& source, image::ReadMode mode, const s
     const image::Result<image::ImageInfo> read = image::readImage(kept, builder, mode);
     if (!read.ok())
         failWith(read.error, "cannot open " + name + ": ");
-    // The image is kept only when values point into it.
-    auto memory = std::make_shared<TreeMemory>(builder.borrowed() ? kept.release() : nullptr, builder.releaseArena());
-    ReadTree tree{std::move(memory), builder.finish(), read.value.fileType};
+    // Kept only when values point into it.
+    ReadTree tree{builder.borrowed() ? kept.release() : nullptr, builder.finish(), read.value.fileType};
     if (!tree.root)
         fail(OB5_E_INTERNAL, "cannot open " + name + ": the read gave no root item");
     return tree;
@@ -109,7 +100,7 @@ ReadTree readTree(const image::ByteSource& source, image::ReadMode mode, const s
 
 void install(Session& session, ReadTree tree, std::shared_ptr<const BlockReader> reader)
 {
-    session.replaceContent(std::move(tree.root), std::move(reader), std::move(tree.memory));
+    session.replaceContent(std::move(tree.root), std::move(reader), std::move(tree.image));
     session.fileType.store(static_cast<std::int32_t>(tree.fileType));
 }
 
@@ -288,7 +279,7 @@ bool SessionTreeSource::readValue(std::uint32_t index, std::uint64_t offset, std
 
 void NodeTreeBuilder::expectItems(std::uint64_t count)
 {
-    m_arena->expect(count);
+    m_nodes.expect(count);
 }
 
 void NodeTreeBuilder::beginItem(std::uint16_t tid, std::uint32_t depth)
@@ -296,7 +287,7 @@ void NodeTreeBuilder::beginItem(std::uint16_t tid, std::uint32_t depth)
     if (depth == 0) {
         if (m_root)
             fail(OB5_E_INTERNAL, "a second root item");
-        m_root = m_arena->make(tid);
+        m_root = m_nodes.make(tid);
         m_open.push_back({m_root.get(), {}});
         return;
     }
@@ -306,7 +297,7 @@ void NodeTreeBuilder::beginItem(std::uint16_t tid, std::uint32_t depth)
     Open& parent = m_open.back();
     if (!parent.group.empty() && parent.group.front()->tid() != tid)
         closeGroup(parent);
-    std::unique_ptr<Node> node = m_arena->make(tid);
+    std::unique_ptr<Node> node = m_nodes.make(tid);
     Node* added = node.get();
     parent.group.push_back(std::move(node));
     m_open.push_back({added, {}});

@@ -87,8 +87,7 @@ public:
     std::unique_ptr<Node> finish();
     // Whether a value of the tree points into the kept copies.
     bool borrowed() const noexcept { return m_borrowed; }
-    // The room of the tree's nodes, which must outlive them; handed over once.
-    std::unique_ptr<NodeArena> releaseArena() noexcept { return std::move(m_arena); }
+
 
 private:
     // An item whose children are still arriving. Children of one type id are gathered and
@@ -105,8 +104,7 @@ private:
 
     const image::RetainingSource* m_kept;
     bool m_borrowed = false;
-    // Declared before the nodes: it goes after them.
-    std::unique_ptr<NodeArena> m_arena = std::make_unique<NodeArena>();
+    NodeMaker m_nodes;
     std::unique_ptr<Node> m_root;
     std::vector<Open> m_open; // the last item begun at each depth, the root first
 };

@@ -23,8 +23,6 @@ Session::~Session()
 {
     if (m_root->m_session == this)
         releaseSlots(*m_root);
-    // Before the members that may hold the room of its nodes.
-    m_root.reset();
 }
 
 OB5_Session Session::handle() const noexcept
@@ -92,8 +90,10 @@ void Session::appendItems(Node& parent, std::uint16_t tid, std::int32_t count)
         fail(OB5_E_LIMIT, "too many items: " + std::to_string(count) + " more of TID " + std::to_string(tid));
     std::vector<std::unique_ptr<Node>> nodes;
     nodes.reserve(static_cast<std::size_t>(count));
+    NodeBlock& block = NodeBlock::create(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i)
-        nodes.push_back(std::make_unique<Node>(tid));
+        nodes.push_back(block.make(tid));
+    block.close();
 
     std::vector<Node*> raw(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i)
@@ -196,15 +196,9 @@ void Session::merge(Node& target, std::unique_ptr<Node> source)
 void Session::replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const BlockReader> reader,
                              std::shared_ptr<const void> image)
 {
-    try {
-        if (root->tid() != 0)
-            fail(OB5_E_INTERNAL, "a new tree must have a root of TID 0");
-        attach(*root);
-    } catch (...) {
-        // Before `image`, which may hold the room of its nodes.
-        root.reset();
-        throw;
-    }
+    if (root->tid() != 0)
+        fail(OB5_E_INTERNAL, "a new tree must have a root of TID 0");
+    attach(*root);
     // Declared first so that it goes last: the old tree's values may point into it.
     const std::shared_ptr<const void> oldImage = m_access.exchangeImage(std::move(image));
     std::unique_ptr<Node> old = std::exchange(m_root, std::move(root));

@@ -55,7 +55,7 @@ public:
     void merge(Node& target, std::unique_ptr<Node> source);
     // Replaces the whole tree (an open): every handle of the old tree becomes detached and
     // every bookmark goes. `reader` reads the new tree's file-held values; `image` holds
-    // the bytes its borrowed values point into and the room of its nodes, if any.
+    // the bytes its borrowed values point into.
     void replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const BlockReader> reader,
                         std::shared_ptr<const void> image = nullptr);
 
