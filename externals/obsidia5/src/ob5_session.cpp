@@ -218,6 +218,19 @@ void Session::setValue(Node& item, std::uint16_t vid, Value&& value)
     m_references.valueChanged(item, vid, m_access);
 }
 
+void Session::setValueWithoutRoom(Node& item, std::uint16_t vid, std::span<const std::uint8_t> bytes)
+{
+    ValueTable& values = item.values;
+    const std::size_t kind = item.tid() % m_largeTables.size();
+    // A table without room or values yet cannot hold the bytes: it may be sized first.
+    if (values.capacity() == 0 && !values.inImage())
+        values.reserveExactly((m_largeTables[kind] ? 2 : 1) * ValueTable::kFirstCapacity);
+    const std::size_t capacity = values.capacity();
+    values.setCopy(vid, bytes);
+    if (capacity > 0 && values.capacity() > capacity)
+        m_largeTables[kind] = true;
+}
+
 void Session::setValues(Node& item, std::vector<std::pair<std::uint16_t, Value>>& values)
 {
     item.values.reserveExtra(values.size());

@@ -7,6 +7,7 @@
 #include <obsidia5/obsidia5.h>
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -64,7 +65,10 @@ public:
     // A copy of `bytes`.
     void setValue(Node& item, std::uint16_t vid, std::span<const std::uint8_t> bytes)
     {
-        item.values.setCopy(vid, bytes);
+        if (item.values.hasRoom())
+            item.values.setCopy(vid, bytes);
+        else
+            setValueWithoutRoom(item, vid, bytes);
         m_references.valueChanged(item, vid, m_access);
     }
     // All or nothing, in the order given.
@@ -95,10 +99,15 @@ private:
     void attach(std::span<Node* const> subtrees);
     // Takes back the slots of every node of the subtree. Cannot fail.
     static void releaseSlots(Node& subtree) noexcept;
+    // setValue where the item's table has no room left.
+    void setValueWithoutRoom(Node& item, std::uint16_t vid, std::span<const std::uint8_t> bytes);
 
     std::unique_ptr<Node> m_root;
     ValueAccess m_access;
     ReferenceIndex m_references;
+    // By TID (folded), whether a table of such an item had to grow past its first size: the
+    // next one starts larger, as items of one type tend to hold the same values.
+    std::bitset<256> m_largeTables;
     std::uint32_t m_slot = 0;
     std::uint32_t m_generation = 0;
 

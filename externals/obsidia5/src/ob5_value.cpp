@@ -254,8 +254,7 @@ void ValueTable::reserveExtra(std::size_t extra)
     const std::size_t wanted = m_size + extra;
     if (wanted <= m_capacity)
         return;
-    // Items usually get several values one by one: start with room for a few.
-    reallocate(std::max({wanted, std::size_t{m_size} * 2, std::size_t{8}}));
+    reallocate(std::max({wanted, std::size_t{m_size} * 2, kFirstCapacity}));
 }
 
 void ValueTable::reserveExactly(std::size_t count)

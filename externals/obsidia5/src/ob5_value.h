@@ -259,6 +259,9 @@ private:
 class ValueTable
 {
 public:
+    // Items usually get several values one by one: a table starts with room for a few.
+    static constexpr std::size_t kFirstCapacity = 8;
+
     ValueTable() noexcept : m_buffer(nullptr) {}
     ~ValueTable() { release(); }
     ValueTable(const ValueTable&) = delete;
@@ -268,6 +271,10 @@ public:
     bool empty() const noexcept { return m_size == 0; }
     // Whether the values are still the records of a loaded image.
     bool inImage() const noexcept { return m_inImage; }
+    // Whether one more value fits without a new allocation.
+    bool hasRoom() const noexcept { return !m_inImage && m_size < m_capacity; }
+    // Entries the table has room for; 0 for a table in an image.
+    std::size_t capacity() const noexcept { return m_inImage ? 0 : m_capacity; }
     // The records of a table still in an image, else empty.
     std::span<const std::uint8_t> records() const noexcept
     {
