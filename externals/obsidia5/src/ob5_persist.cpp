@@ -179,6 +179,9 @@ std::optional<image::SourceItem> SessionTreeSource::nextItem()
         }
         const auto children = above.node->groupChildren(above.group);
         node = children[above.index].get();
+        // The next sibling's values are read soon after this item's.
+        if (above.index + 1 < children.size())
+            children[above.index + 1]->values.prefetch();
         if (++above.index == children.size()) {
             ++above.group;
             above.index = 0;

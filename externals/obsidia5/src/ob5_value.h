@@ -282,8 +282,18 @@ public:
     }
 
     FoundValue find(std::uint16_t vid) const noexcept;
-    // Calls visit(vid, value) for each value in order while it answers true; false when a
-    // visit stopped the walk. The table must not change during the walk.
+    // Asks for the values to be brought near the processor: a walk that will read them
+    // next does so while it is busy with others.
+    void prefetch() const noexcept
+    {
+        constexpr std::size_t kLine = 64;
+        constexpr std::size_t kMost = 16 * kLine; // a long value is read in a stream anyway
+        const std::byte* at = m_inImage ? reinterpret_cast<const std::byte*>(m_records) : m_buffer;
+        const std::size_t length = std::min(m_inImage ? m_capacity : bufferSize(m_capacity), kMost);
+        for (std::size_t offset = 0; offset < length; offset += kLine)
+            __builtin_prefetch(at + offset);
+    }
+
     template <class Visit>
     bool forEach(Visit&& visit) const
     {
