@@ -142,23 +142,33 @@ const FileBlock* ValueAccess::fileBlockOf(const Value& value) const noexcept
     return in ? &in->block : nullptr;
 }
 
-Value Value::borrowed(const std::uint8_t* bytes, std::uint32_t size) noexcept
-{
-    Value v;
-    v.m_storage.borrowed = bytes;
-    v.m_kind = Kind::kBorrowed;
-    v.m_size = size;
-    return v;
-}
+
 
 FoundValue ValueTable::find(std::uint16_t vid) const noexcept
 {
     if (m_inImage) {
+        // Tried first: the record after the one found last, as values are mostly read in
+        // their order. Offsets and indexes too large to note are not noted.
+        const auto note = [this](std::uint32_t index, const std::uint8_t* next) {
+            const auto offset = static_cast<std::size_t>(next - m_records);
+            const bool fits = index < 0xFF && offset < (std::size_t{1} << 24);
+            m_nextRecord.store(fits ? static_cast<std::uint32_t>(offset << 8 | index) : 0, std::memory_order_relaxed);
+        };
+        const std::uint32_t hint = m_nextRecord.load(std::memory_order_relaxed);
+        if (const std::uint32_t index = hint & 0xFF; index < m_size) {
+            const ImageRecord record = readImageRecord(m_records + (hint >> 8));
+            if (record.vid == vid) {
+                note(index + 1, record.next);
+                return FoundValue(record.bytes, record.size);
+            }
+        }
         const std::uint8_t* at = m_records;
         for (std::uint32_t i = 0; i < m_size; ++i) {
             const ImageRecord record = readImageRecord(at);
-            if (record.vid == vid)
-                return FoundValue(Value::borrowed(record.bytes, record.size));
+            if (record.vid == vid) {
+                note(i + 1, record.next);
+                return FoundValue(record.bytes, record.size);
+            }
             at = record.next;
         }
         return FoundValue();
@@ -281,6 +291,7 @@ void ValueTable::adoptRecords(std::span<const std::uint8_t> records, std::uint32
     m_capacity = static_cast<std::uint32_t>(records.size());
     m_size = count;
     m_inImage = true;
+    m_nextRecord.store(0, std::memory_order_relaxed);
 }
 
 void ValueTable::clear() noexcept

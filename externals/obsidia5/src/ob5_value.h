@@ -93,7 +93,7 @@ public:
     // (they lie in an image a session keeps). Changing the value replaces it, so the bytes
     // themselves are never written.
     static Value borrowed(std::span<const std::uint8_t> bytes);
-    static Value borrowed(const std::uint8_t* bytes, std::uint32_t size) noexcept;
+    static Value borrowed(const std::uint8_t* bytes, std::uint32_t size) noexcept { return Value(bytes, size); }
 
     std::uint32_t size() const noexcept { return m_size; }
     bool isInFile() const noexcept { return m_kind == Kind::kInFile; }
@@ -122,6 +122,10 @@ private:
         const std::uint8_t* borrowed;
     };
 
+    Value(const std::uint8_t* borrowed, std::uint32_t size) noexcept : m_size(size), m_kind(Kind::kBorrowed)
+    {
+        m_storage.borrowed = borrowed;
+    }
     // Throws OB5_E_TOO_LARGE above 2^32-1 bytes.
     static Value copyToHeap(std::span<const std::uint8_t> bytes);
     // The bytes when they are in memory (loaded file bytes count), else null.
@@ -235,7 +239,11 @@ class FoundValue
 public:
     FoundValue() noexcept = default;
     explicit FoundValue(const Value* own) noexcept : m_own(own) {}
-    explicit FoundValue(Value&& made) noexcept : m_made(std::move(made)), m_isMade(true) {}
+    // A value borrowing `size` bytes at `bytes`, made in place.
+    FoundValue(const std::uint8_t* bytes, std::uint32_t size) noexcept
+        : m_made(Value::borrowed(bytes, size)), m_isMade(true)
+    {
+    }
 
     explicit operator bool() const noexcept { return m_own || m_isMade; }
     const Value& operator*() const noexcept { return m_own ? *m_own : m_made; }
@@ -368,6 +376,9 @@ public:
         std::swap(m_capacity, other.m_capacity);
         std::swap(m_owning, other.m_owning);
         std::swap(m_inImage, other.m_inImage);
+        const std::uint32_t hint = m_nextRecord.load(std::memory_order_relaxed);
+        m_nextRecord.store(other.m_nextRecord.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        other.m_nextRecord.store(hint, std::memory_order_relaxed);
     }
 
 private:
@@ -422,6 +433,11 @@ private:
     // instead of touching each: a released tree of opened values frees in bulk.
     bool m_owning = false;
     bool m_inImage = false;
+    // For a table in an image: where the record after the one last found starts, as
+    // (byte offset << 8 | index), so that values read in their order are found without a
+    // scan. Concurrent readers may each write it: it is one word, always a record of this
+    // table's, and only a guess that a lookup checks.
+    mutable std::atomic<std::uint32_t> m_nextRecord{0};
 };
 
 // One value record of a loaded image, checked when it was read.
