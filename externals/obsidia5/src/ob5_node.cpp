@@ -32,7 +32,7 @@ void Node::operator delete(Node* node, std::destroying_delete_t) noexcept
     if (block)
         block->nodeGone();
     else
-        ::operator delete(node, sizeof(Node));
+        ::operator delete(node);
 }
 
 NodeBlock& NodeBlock::create(std::size_t capacity)
