@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,31 @@ std::span<const std::uint8_t> MemorySource::view(std::uint64_t offset, std::uint
     return m_bytes.subspan(offset, length);
 }
 
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kLargeFrom = std::size_t{32} << 20;
+
+}
+
+void* allocateLarge(std::size_t size)
+{
+    if (size < kLargeFrom)
+        return ::operator new(size);
+    void* memory = ::operator new(size, std::align_val_t{kHugePage});
+    // Only a wish: where huge pages are not to be had, this changes nothing.
+    ::madvise(memory, size, MADV_HUGEPAGE);
+    return memory;
+}
+
+void freeLarge(void* memory, std::size_t size) noexcept
+{
+    if (size < kLargeFrom)
+        ::operator delete(memory);
+    else
+        ::operator delete(memory, std::align_val_t{kHugePage});
+}
+
 Error RetainingSource::read(std::uint64_t offset, std::span<std::uint8_t> dst) const
 {
     return m_source.read(offset, dst);
@@ -63,8 +89,9 @@ std::span<const std::uint8_t> RetainingSource::view(std::uint64_t offset, std::u
         return {};
     try {
         m_kept.reserve(m_kept.size() + 1);
-        auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length));
-        const std::span<std::uint8_t> loaded(bytes.get(), static_cast<std::size_t>(length));
+        const auto size = static_cast<std::size_t>(length);
+        LargeBytes bytes(static_cast<std::uint8_t*>(allocateLarge(size)), LargeDelete{size});
+        const std::span<std::uint8_t> loaded(bytes.get(), size);
         if (!m_source.read(offset, loaded).ok())
             return {};
         m_kept.push_back({std::move(bytes), loaded.size()});

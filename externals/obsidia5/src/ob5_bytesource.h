@@ -43,6 +43,20 @@ struct Result
     bool ok() const { return error.ok(); }
 };
 
+// Memory for what may be large: an opened image, the nodes of a large open. From 32 MiB on,
+// where the allocator maps fresh pages for every request, it is aligned to huge pages and
+// asks for them: faulting in hundreds of megabytes page by page cost more than reading
+// them. Throws std::bad_alloc.
+void* allocateLarge(std::size_t size);
+void freeLarge(void* memory, std::size_t size) noexcept;
+
+struct LargeDelete
+{
+    std::size_t size = 0;
+    void operator()(std::uint8_t* memory) const noexcept { freeLarge(memory, size); }
+};
+using LargeBytes = std::unique_ptr<std::uint8_t[], LargeDelete>;
+
 // Random-access bytes. read is const and keeps no position, so one source may serve
 // several threads at once.
 class ByteSource
@@ -96,7 +110,7 @@ public:
 private:
     struct Kept
     {
-        std::unique_ptr<std::uint8_t[]> bytes;
+        LargeBytes bytes;
         std::size_t size = 0;
     };
 

@@ -40,7 +40,7 @@ NodeBlock& NodeBlock::create(std::size_t capacity)
     static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks are aligned for their nodes");
     if (capacity > (SIZE_MAX - headerSize()) / sizeof(Node))
         throw std::bad_alloc();
-    void* memory = ::operator new(headerSize() + capacity * sizeof(Node));
+    void* memory = image::allocateLarge(headerSize() + capacity * sizeof(Node));
     return *::new (memory) NodeBlock(capacity);
 }
 
@@ -69,8 +69,9 @@ void NodeBlock::nodeGone() noexcept
 
 void NodeBlock::free() noexcept
 {
+    const std::size_t size = headerSize() + m_capacity * sizeof(Node);
     std::destroy_at(this);
-    ::operator delete(static_cast<void*>(this));
+    image::freeLarge(this, size);
 }
 
 void NodeMaker::expect(std::uint64_t count)
