@@ -68,7 +68,7 @@ int32_t OB5_copyValue(OB5_Item src, OB5_Item dst, uint16_t vid)
     return call.status([&] {
         Node& target = call.item(dst);
         const Node& source = call.item(src);
-        const ob5::Value* value = source.values.find(vid);
+        const auto value = source.values.find(vid);
         if (!value)
             ob5::fail(OB5_E_NOT_FOUND, "the source has no value of VID " + std::to_string(vid));
         if (&source == &target)
@@ -94,7 +94,7 @@ int32_t OB5_isValueEqual(uint16_t vid, OB5_Item a, OB5_Item b)
     return call.answer<int32_t>(0, [&] {
         const Node& first = call.item(a);
         const Node& second = call.item(b);
-        return ob5::valuesEqual(first.values.find(vid), first.session()->access(), second.values.find(vid),
+        return ob5::valuesEqual(first.values.find(vid).get(), first.session()->access(), second.values.find(vid).get(),
                                 second.session()->access())
                    ? 1
                    : 0;
@@ -107,7 +107,7 @@ int32_t OB5_isValueEquivalent(uint16_t vid, OB5_Item a, OB5_Item b)
     return call.answer<int32_t>(0, [&] {
         const Node& first = call.item(a);
         const Node& second = call.item(b);
-        return ob5::valuesEquivalent(vid, first.values.find(vid), first.session()->access(), second.values.find(vid),
+        return ob5::valuesEquivalent(vid, first.values.find(vid).get(), first.session()->access(), second.values.find(vid).get(),
                                      second.session()->access())
                    ? 1
                    : 0;

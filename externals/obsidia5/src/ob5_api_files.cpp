@@ -128,7 +128,7 @@ uint32_t OB5_readStream(OB5_Stream stream, OB5_Value value, uint64_t offset, voi
         const Node& node = call.valueItem(value, vid);
         if (node.session() != session)
             ob5::fail(OB5_E_WRONG_SESSION, "the value handle belongs to another session than the stream");
-        const ob5::Value* v = node.values.find(vid);
+        const auto v = node.values.find(vid);
         if (!v)
             ob5::fail(OB5_E_NOT_FOUND, "the item no longer has a value of VID " + std::to_string(vid));
         if (!dst && count > 0)

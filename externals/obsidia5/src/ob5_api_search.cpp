@@ -31,7 +31,7 @@ Match matchBytes(uint16_t tid, uint16_t vid, const void* key, const ob5::ValueAc
     return [tid, vid, wanted, &access](const Node& item) {
         if (item.tid() != tid)
             return false;
-        const Value* value = item.values.find(vid);
+        const auto value = item.values.find(vid);
         if (!value || value->size() != wanted.size())
             return false;
         return std::ranges::equal(access.bytes(*value).span(), wanted);
@@ -43,7 +43,7 @@ Match matchText(uint16_t tid, uint16_t vid, std::string wanted, const ob5::Value
     return [tid, vid, wanted = std::move(wanted), &access](const Node& item) {
         if (item.tid() != tid)
             return false;
-        const Value* value = item.values.find(vid);
+        const auto value = item.values.find(vid);
         return value && ob5::storedTextEquals(access.bytes(*value).view(), wanted);
     };
 }
@@ -80,11 +80,13 @@ const Char* checkText(const Char* text)
 // The key VID of a record: its first VID other than the reference id and target TID.
 uint16_t recordKeyVid(const Node& record)
 {
-    for (const uint16_t vid : record.values.vids()) {
+    uint16_t key = 0;
+    record.values.forEach([&](uint16_t vid, const Value&) {
         if (vid != ob5::kRidVid && vid != ob5::kRefVid)
-            return vid;
-    }
-    return 0;
+            key = vid;
+        return key == 0;
+    });
+    return key;
 }
 
 Value u16Value(uint16_t v)
@@ -166,7 +168,7 @@ int32_t OB5_createReference(OB5_Item item, uint16_t rid, uint16_t keyVid, OB5_It
             ob5::fail(OB5_E_WRONG_SESSION, "the target belongs to another session");
         if (keyVid == ob5::kRidVid || keyVid == ob5::kRefVid)
             ob5::fail(OB5_E_INVALID_ARGUMENT, "VID " + std::to_string(keyVid) + " cannot be a reference's key");
-        const Value* key = named.values.find(keyVid);
+        const auto key = named.values.find(keyVid);
         if (!key)
             ob5::fail(OB5_E_NOT_FOUND, "the target has no value of VID " + std::to_string(keyVid));
 

@@ -47,7 +47,7 @@ void setText(Node& node, uint16_t vid, std::string stored)
 {
     stored.push_back('\0');
     checkSize(stored.size());
-    node.session()->setValue(node, vid, Value::copyOf(std::string_view(stored)));
+    node.session()->setValue(node, vid, bytesOf(stored.data(), stored.size()));
 }
 
 template <class Char>
@@ -71,7 +71,7 @@ uint32_t readText(const char* function, OB5_Item item, uint16_t vid, Char* buffe
     Call call(function);
     return call.answer<uint32_t>(0, [&]() -> uint32_t {
         const Node& node = call.item(item);
-        const Value* value = node.values.find(vid);
+        const auto value = node.values.find(vid);
         if (!value)
             return 0;
         const ob5::ValueBytes bytes = node.session()->access().bytes(*value);
@@ -133,7 +133,7 @@ int32_t OB5_setValue(OB5_Item item, uint16_t vid, const void* data, size_t size)
             ob5::fail(OB5_E_INVALID_ARGUMENT, "null data");
         const size_t stored = size != 0 ? size : implicitSize(vid, data);
         checkSize(stored);
-        node.session()->setValue(node, vid, Value::copyOf(bytesOf(data, stored)));
+        node.session()->setValue(node, vid, bytesOf(data, stored));
     });
 }
 
@@ -142,7 +142,7 @@ uint32_t OB5_getValue(OB5_Item item, uint16_t vid, void* buffer, size_t size)
     Call call("OB5_getValue");
     return call.answer<uint32_t>(0, [&]() -> uint32_t {
         const Node& node = call.item(item);
-        const Value* value = node.values.find(vid);
+        const auto value = node.values.find(vid);
         if (!value)
             return 0;
         if (!buffer && size > 0)
@@ -155,7 +155,7 @@ uint32_t OB5_getValueSize(OB5_Item item, uint16_t vid)
 {
     Call call("OB5_getValueSize");
     return call.answer<uint32_t>(0, [&] {
-        const Value* value = call.item(item).values.find(vid);
+        const auto value = call.item(item).values.find(vid);
         return value ? value->size() : 0;
     });
 }
@@ -182,13 +182,19 @@ int32_t OB5_getValueList(OB5_Item item, uint16_t* buffer, int32_t capacity)
 {
     Call call("OB5_getValueList");
     return call.answer<int32_t>(0, [&] {
-        const auto vids = call.item(item).values.vids();
-        const auto count = static_cast<int32_t>(vids.size());
+        const ob5::ValueTable& values = call.item(item).values;
+        const auto count = static_cast<int32_t>(values.size());
         if (!buffer)
             return count;
         if (capacity < 0)
             ob5::fail(OB5_E_INVALID_ARGUMENT, "a capacity of " + std::to_string(capacity));
-        std::copy_n(vids.begin(), std::min(count, capacity), buffer);
+        int32_t copied = 0;
+        values.forEach([&](uint16_t vid, const Value&) {
+            if (copied == capacity)
+                return false;
+            buffer[copied++] = vid;
+            return true;
+        });
         return count;
     });
 }
@@ -225,7 +231,7 @@ const void* OB5_getValuePtr(OB5_Item item, uint16_t vid)
     Call call("OB5_getValuePtr");
     return call.answer<const void*>(nullptr, [&]() -> const void* {
         const Node& node = call.item(item);
-        const Value* value = node.values.find(vid);
+        const auto value = node.values.find(vid);
         return value ? node.session()->access().pin(*value) : nullptr;
     });
 }
@@ -239,7 +245,7 @@ uint32_t OB5_readValue(OB5_Session session, OB5_Value value, uint64_t offset, vo
         const Node& node = call.valueItem(value, vid);
         if (node.session() != &s)
             ob5::fail(OB5_E_WRONG_SESSION, "the value handle belongs to another session");
-        const Value* v = node.values.find(vid);
+        const auto v = node.values.find(vid);
         if (!v)
             ob5::fail(OB5_E_NOT_FOUND, "the item no longer has a value of VID " + std::to_string(vid));
         if (!dst && count > 0)
@@ -253,7 +259,7 @@ uint64_t OB5_getValueHash(OB5_Item item, uint16_t vid)
     Call call("OB5_getValueHash");
     return call.answer<uint64_t>(0, [&]() -> uint64_t {
         const Node& node = call.item(item);
-        const Value* value = node.values.find(vid);
+        const auto value = node.values.find(vid);
         if (!value)
             return 0;
         const ob5::ValueBytes bytes = node.session()->access().bytes(*value);

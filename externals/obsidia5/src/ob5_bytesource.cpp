@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,31 @@ std::span<const std::uint8_t> MemorySource::view(std::uint64_t offset, std::uint
     return m_bytes.subspan(offset, length);
 }
 
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kLargeFrom = std::size_t{32} << 20;
+
+}
+
+void* allocateLarge(std::size_t size)
+{
+    if (size < kLargeFrom)
+        return ::operator new(size);
+    void* memory = ::operator new(size, std::align_val_t{kHugePage});
+    // Only a wish: where huge pages are not to be had, this changes nothing.
+    ::madvise(memory, size, MADV_HUGEPAGE);
+    return memory;
+}
+
+void freeLarge(void* memory, std::size_t size) noexcept
+{
+    if (size < kLargeFrom)
+        ::operator delete(memory);
+    else
+        ::operator delete(memory, std::align_val_t{kHugePage});
+}
+
 Error RetainingSource::read(std::uint64_t offset, std::span<std::uint8_t> dst) const
 {
     return m_source.read(offset, dst);
@@ -63,8 +89,9 @@ std::span<const std::uint8_t> RetainingSource::view(std::uint64_t offset, std::u
         return {};
     try {
         m_kept.reserve(m_kept.size() + 1);
-        auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length));
-        const std::span<std::uint8_t> loaded(bytes.get(), static_cast<std::size_t>(length));
+        const auto size = static_cast<std::size_t>(length);
+        LargeBytes bytes(static_cast<std::uint8_t*>(allocateLarge(size)), LargeDelete{size});
+        const std::span<std::uint8_t> loaded(bytes.get(), size);
         if (!m_source.read(offset, loaded).ok())
             return {};
         m_kept.push_back({std::move(bytes), loaded.size()});
@@ -128,11 +155,16 @@ Error ByteSink::begin(std::uint64_t)
     return {};
 }
 
-Error FdSink::write(std::span<const std::uint8_t> bytes)
+namespace {
+
+// Writes all of `bytes` through `writeSome` (a write or pwrite of the bytes from `done`),
+// continuing interrupted and short writes.
+template <class WriteSome>
+Error writeFully(std::span<const std::uint8_t> bytes, const WriteSome& writeSome)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = writeSome(done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -141,6 +173,37 @@ Error FdSink::write(std::span<const std::uint8_t> bytes)
             return {ErrorCode::kIo, "write failed: nothing was written"};
         done += static_cast<std::size_t>(n);
     }
+    return {};
+}
+
+}
+
+Error FdSink::write(std::span<const std::uint8_t> bytes)
+{
+    return writeFully(bytes, [&](std::size_t done) { return ::write(m_fd, bytes.data() + done, bytes.size() - done); });
+}
+
+Error ByteSink::rewrite(std::uint64_t, std::span<const std::uint8_t>)
+{
+    return {ErrorCode::kInvalidArgument, "this sink cannot rewrite what it wrote"};
+}
+
+Error ByteSink::restart()
+{
+    return {ErrorCode::kInvalidArgument, "this sink cannot begin again"};
+}
+
+Error FdSink::rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes)
+{
+    return writeFully(bytes, [&](std::size_t done) {
+        return ::pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    });
+}
+
+Error FdSink::restart()
+{
+    if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
+        return {ErrorCode::kIo, "cannot begin the file again: " + systemErrorText(errno)};
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -41,6 +42,20 @@ struct Result
 
     bool ok() const { return error.ok(); }
 };
+
+// Memory for what may be large: an opened image, the nodes of a large open. From 32 MiB on,
+// where the allocator maps fresh pages for every request, it is aligned to huge pages and
+// asks for them: faulting in hundreds of megabytes page by page cost more than reading
+// them. Throws std::bad_alloc.
+void* allocateLarge(std::size_t size);
+void freeLarge(void* memory, std::size_t size) noexcept;
+
+struct LargeDelete
+{
+    std::size_t size = 0;
+    void operator()(std::uint8_t* memory) const noexcept { freeLarge(memory, size); }
+};
+using LargeBytes = std::unique_ptr<std::uint8_t[], LargeDelete>;
 
 // Random-access bytes. read is const and keeps no position, so one source may serve
 // several threads at once.
@@ -95,7 +110,7 @@ public:
 private:
     struct Kept
     {
-        std::unique_ptr<std::uint8_t[]> bytes;
+        LargeBytes bytes;
         std::size_t size = 0;
     };
 
@@ -133,6 +148,13 @@ public:
 
     virtual Error begin(std::uint64_t total);
     virtual Error write(std::span<const std::uint8_t> bytes) = 0;
+    // Whether the sink can go back: an image is then written before its size is known,
+    // with a stand-in header that rewrite replaces at the end, or is begun again.
+    virtual bool canRewrite() const { return false; }
+    // Overwrites bytes already written, from `offset`.
+    virtual Error rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    // Drops everything written: the next write goes to the start again.
+    virtual Error restart();
 };
 
 // Writes to a descriptor it does not own; interrupted and short writes are continued.
@@ -142,6 +164,10 @@ public:
     explicit FdSink(int fd) : m_fd(fd) {}
 
     Error write(std::span<const std::uint8_t> bytes) override;
+    // The descriptor must be open on a regular file, written from its start.
+    bool canRewrite() const override { return true; }
+    Error rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+    Error restart() override;
 
 private:
     int m_fd;
@@ -193,6 +219,28 @@ public:
 private:
     int m_fd = -1;
 };
+
+// memcpy for runs that are mostly short (values are): up to 16 bytes in at most four
+// moves, without a call.
+inline void copyBytes(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) noexcept
+{
+    const auto moveEnds = [&]<class Word>(Word) {
+        Word head;
+        Word tail;
+        std::memcpy(&head, src, sizeof(Word));
+        std::memcpy(&tail, src + n - sizeof(Word), sizeof(Word));
+        std::memcpy(dst, &head, sizeof(Word));
+        std::memcpy(dst + n - sizeof(Word), &tail, sizeof(Word));
+    };
+    if (n > 16)
+        std::memcpy(dst, src, n);
+    else if (n >= 8)
+        moveEnds(std::uint64_t{});
+    else if (n >= 4)
+        moveEnds(std::uint32_t{});
+    else if (n > 0)
+        std::memcpy(dst, src, n);
+}
 
 // errno as text: "No space left on device".
 std::string systemErrorText(int error);

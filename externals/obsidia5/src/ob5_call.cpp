@@ -39,14 +39,10 @@ Session& Call::session(OB5_Session handle)
     return *session;
 }
 
-Node& Call::item(OB5_Item handle)
+void Call::missingItem(OB5_Item handle)
 {
     if (!handle)
         fail(OB5_E_INVALID_HANDLE, "null item handle");
-    if (Node* node = findItem(handle)) {
-        concern(*node->session());
-        return *node;
-    }
     const HandleParts parts = splitHandle(handle);
     if (!wasOnceValid(parts.slot, parts.generation))
         fail(OB5_E_INVALID_HANDLE, "unknown item handle");
@@ -66,12 +62,6 @@ Node& Call::valueItem(OB5_Value handle, std::uint16_t& vid)
         fail(OB5_E_DETACHED, "the value handle's item is detached or unknown");
     concern(*node->session());
     return *node;
-}
-
-void Call::concern(Session& session) noexcept
-{
-    if (!m_session)
-        m_session = &session;
 }
 
 std::int32_t Call::recordCurrentException() noexcept

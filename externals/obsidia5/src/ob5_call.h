@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ob5_error.h"
+#include "ob5_node.h"
+#include "ob5_registry.h"
 
 #include <obsidia5/obsidia5.h>
 
@@ -9,7 +11,6 @@
 
 namespace ob5 {
 
-class Node;
 class Session;
 
 // One call through the C interface. It resolves the call's handles and runs its body;
@@ -23,11 +24,22 @@ public:
 
     Session& session(OB5_Session handle);
     // An attached item; throws OB5_E_DETACHED or OB5_E_INVALID_HANDLE otherwise.
-    Node& item(OB5_Item handle);
+    Node& item(OB5_Item handle)
+    {
+        if (Node* node = findItem(handle)) {
+            concern(*node->session());
+            return *node;
+        }
+        missingItem(handle);
+    }
     // The attached item a value handle names, and its VID.
     Node& valueItem(OB5_Value handle, std::uint16_t& vid);
     // Failures from here on go to this session, unless one was chosen before.
-    void concern(Session& session) noexcept;
+    void concern(Session& session) noexcept
+    {
+        if (!m_session)
+            m_session = &session;
+    }
 
     // Runs a body that answers nothing: 0, or the error code of its failure.
     template <class Body>
@@ -54,6 +66,8 @@ public:
     }
 
 private:
+    // Throws the failure for a handle that names no attached item.
+    [[noreturn]] void missingItem(OB5_Item handle);
     std::int32_t recordCurrentException() noexcept;
 
     const char* m_function;

@@ -62,12 +62,10 @@ bool allValuesEqual(const Node& a, const ValueAccess& accessA, const Node& b, co
 {
     if (a.values.size() != b.values.size())
         return false;
-    for (std::size_t i = 0; i < a.values.size(); ++i) {
-        const Value* other = b.values.find(a.values.vid(i));
-        if (!other || !valuesEqual(&a.values.value(i), accessA, other, accessB))
-            return false;
-    }
-    return true;
+    return a.values.forEach([&](std::uint16_t vid, const Value& value) {
+        const FoundValue other = b.values.find(vid);
+        return other && valuesEqual(&value, accessA, other.get(), accessB);
+    });
 }
 
 }

@@ -11,8 +11,10 @@ std::unique_ptr<Node> cloneItem(const Node& source, const ValueAccess& from, con
 {
     auto copy = std::make_unique<Node>(source.tid());
     copy->values.reserveExtra(source.values.size());
-    for (std::size_t i = 0; i < source.values.size(); ++i)
-        copy->values.set(source.values.vid(i), from.copy(source.values.value(i), to));
+    source.values.forEach([&](std::uint16_t vid, const Value& value) {
+        copy->values.set(vid, from.copy(value, to));
+        return true;
+    });
     return copy;
 }
 
@@ -48,13 +50,18 @@ std::vector<std::pair<std::uint16_t, Value>> copyValues(const Node& source, cons
 {
     std::vector<std::pair<std::uint16_t, Value>> values;
     values.reserve(source.values.size());
-    for (std::size_t i = 0; i < source.values.size(); ++i)
-        values.emplace_back(source.values.vid(i), from.copy(source.values.value(i), to));
+    source.values.forEach([&](std::uint16_t vid, const Value& value) {
+        values.emplace_back(vid, from.copy(value, to));
+        return true;
+    });
     return values;
 }
 
 void loadValues(Node& item, const ValueAccess& access)
 {
+    // A table still in an image holds no file values.
+    if (item.values.inImage())
+        return;
     for (std::size_t i = 0; i < item.values.size(); ++i) {
         if (item.values.value(i).isInFile())
             item.values.replaceAt(i, access.intoMemory(item.values.changeableValue(i)));

@@ -236,39 +236,97 @@ bool isBlock(const SourceValue& value, const WriteOptions& options)
     fail(ErrorCode::kInvalidTree, "item " + num(ordinal) + " of the tree walk: " + what);
 }
 
-Layout computeLayout(TreeSource& source, const WriteOptions& options)
+void checkFileType(const WriteOptions& options)
 {
     if (!isKnownFileType(options.fileType))
         fail(ErrorCode::kInvalidArgument, "file type " + num(options.fileType) + " is not one this program writes");
-    Layout layout;
-    PreorderChecker walk;
-    VidSet vids;
-    source.rewind();
-    while (const std::optional<SourceItem> item = source.nextItem()) {
-        if (const std::string wrong = walk.add(item->tid, item->depth); !wrong.empty())
-            invalidTree(walk.count(), wrong);
-        layout.structureLength += kItemRecordSize;
-        vids.clear();
-        for (std::uint32_t i = 0; i < item->valueCount; ++i) {
-            const SourceValue value = source.value(i);
-            if (!vids.insert(value.vid))
-                invalidTree(walk.count() - 1, "VID " + num(value.vid) + " appears twice");
-            layout.structureLength += kValueRecordSize;
-            if (isBlock(value, options)) {
-                ++layout.blocks;
-                layout.blockAreaLength += value.size;
-                layout.structureLength += kBlockReferenceSize;
+}
+
+// Checks a source's walk item by item and adds up the layout of its image.
+class LayoutCounter
+{
+public:
+    explicit LayoutCounter(const WriteOptions& options) : m_options(options) {}
+
+    void addItem(const SourceItem& item)
+    {
+        if (const std::string wrong = m_walk.add(item.tid, item.depth); !wrong.empty())
+            invalidTree(m_walk.count(), wrong);
+        m_layout.structureLength += kItemRecordSize;
+        m_layout.values += item.valueCount;
+    }
+
+    // The current item's values when the source vouches for them (their records as a save
+    // writes them, or their byte total); false when it does not.
+    bool addVouchedValues(TreeSource& source, std::uint32_t count)
+    {
+        if (const std::span<const std::uint8_t> records = source.valueRecords(m_options.blockThreshold);
+            !records.empty()) {
+            m_layout.structureLength += records.size();
+            return true;
+        }
+        if (const std::optional<std::uint64_t> bytes = source.valueBytes(m_options.blockThreshold)) {
+            m_layout.structureLength += std::uint64_t{count} * kValueRecordSize + *bytes;
+            return true;
+        }
+        return false;
+    }
+
+    // The current item's values one by one, their VIDs checked.
+    void addValues(std::span<const SourceValue> values)
+    {
+        m_vids.clear();
+        for (const SourceValue& value : values) {
+            if (!m_vids.insert(value.vid))
+                invalidTree(m_walk.count() - 1, "VID " + num(value.vid) + " appears twice");
+            m_layout.structureLength += kValueRecordSize;
+            if (isBlock(value, m_options)) {
+                ++m_layout.blocks;
+                m_layout.blockAreaLength += value.size;
+                m_layout.structureLength += kBlockReferenceSize;
             } else {
-                layout.structureLength += value.size;
+                m_layout.structureLength += value.size;
             }
         }
-        layout.values += item->valueCount;
     }
-    layout.items = walk.count();
-    if (layout.items == 0)
-        fail(ErrorCode::kInvalidTree, "the tree walk gave no root item");
-    layout.structureLength += kChecksumSize;
-    return layout;
+
+    // Value records of the current item, none of them a block, whose VIDs the source
+    // vouches for: `bytes` in all.
+    void addRecords(std::uint64_t bytes) { m_layout.structureLength += bytes; }
+
+    bool hasBlocks() const { return m_layout.blocks > 0; }
+
+    Layout finish()
+    {
+        m_layout.items = m_walk.count();
+        if (m_layout.items == 0)
+            fail(ErrorCode::kInvalidTree, "the tree walk gave no root item");
+        m_layout.structureLength += kChecksumSize;
+        return m_layout;
+    }
+
+private:
+    const WriteOptions& m_options;
+    Layout m_layout;
+    PreorderChecker m_walk;
+    VidSet m_vids;
+};
+
+Layout computeLayout(TreeSource& source, const WriteOptions& options)
+{
+    checkFileType(options);
+    LayoutCounter counter(options);
+    std::vector<SourceValue> values;
+    source.rewind();
+    while (const std::optional<SourceItem> item = source.nextItem()) {
+        counter.addItem(*item);
+        if (item->valueCount == 0 || counter.addVouchedValues(source, item->valueCount))
+            continue;
+        values.resize(item->valueCount);
+        source.values(values);
+        counter.addValues(values);
+    }
+    return counter.finish();
 }
 
 // Gathers small writes into large ones, and hashes what passes while asked to. The
@@ -297,6 +355,20 @@ public:
         if (m_hashing)
             m_hash.update(bytes);
         check(m_sink.write(bytes));
+    }
+
+    // Where the next `n` bytes go when they fit the buffer, which counts them as written;
+    // else null and nothing happens.
+    std::uint8_t* room(std::size_t n)
+    {
+        if (n > kBufferSize)
+            return nullptr;
+        if (n > kBufferSize - m_fill)
+            flush();
+        std::uint8_t* at = m_buffer.data() + m_fill;
+        m_fill += n;
+        m_written += n;
+        return at;
     }
 
     void flush()
@@ -355,25 +427,44 @@ struct PlannedBlock
 class Writer
 {
 public:
-    Writer(TreeSource& source, ByteSink& sink, const WriteOptions& options, const Layout& layout)
-        : m_source(source), m_out(sink), m_options(options), m_layout(layout)
+    Writer(TreeSource& source, ByteSink& sink, const WriteOptions& options)
+        : m_source(source), m_out(sink), m_options(options)
     {
     }
 
-    void run()
+    // The image of a tree whose layout is known.
+    void run(const Layout& layout)
     {
+        m_layout = layout;
         writeHeader();
-        writeStructure();
+        writeStructure(nullptr);
         writeBlocks();
         m_out.flush();
         if (m_out.written() != m_layout.total())
             fail(ErrorCode::kInvalidTree, "the tree changed while it was saved");
     }
 
+    // The image in one walk, for a sink that can rewrite: the layout is counted while the
+    // structure is written, and the header written last. False, with the image unfinished,
+    // when a value turns out to be a block: where the blocks go depends on the length of
+    // the whole structure.
+    bool runWithoutLayout(ByteSink& sink)
+    {
+        checkFileType(m_options);
+        LayoutCounter counter(m_options);
+        m_out.put(std::array<std::uint8_t, kHeaderSize>{});
+        if (!writeStructure(&counter))
+            return false;
+        m_layout = counter.finish();
+        m_out.flush();
+        check(sink.rewrite(0, header()));
+        return true;
+    }
+
 private:
     static constexpr std::size_t kChunkSize = 1024 * 1024;
 
-    void writeHeader()
+    std::array<std::uint8_t, kHeaderSize> header() const
     {
         std::array<std::uint8_t, kHeaderSize> h{};
         const auto signature = signatureBytes();
@@ -390,35 +481,94 @@ private:
         put64(&h[kValueCountOffset], m_layout.values);
         put64(&h[kBlockCountOffset], m_layout.blocks);
         put64(&h[kHeaderChecksumOffset], hashOf(std::span(h).first(kHeaderChecksumOffset)));
-        m_out.put(h);
+        return h;
     }
 
-    void writeStructure()
+    void writeHeader() { m_out.put(header()); }
+
+    // With a counter, the walk is checked and counted as it goes, and a block ends it
+    // (false); without, the layout is known and blocks get their places.
+    bool writeStructure(LayoutCounter* counter)
     {
         m_out.startHash();
-        std::uint64_t nextBlock = m_layout.blockAreaOffset();
+        std::uint64_t nextBlock = counter ? 0 : m_layout.blockAreaOffset();
         std::uint64_t items = 0;
         m_source.rewind();
         while (const std::optional<SourceItem> item = m_source.nextItem()) {
             ++items;
+            if (counter)
+                counter->addItem(*item);
             std::array<std::uint8_t, kItemRecordSize> record{};
             put32(&record[kItemDepthOffset], item->depth);
             put16(&record[kItemTidOffset], item->tid);
             put32(&record[kItemValueCountOffset], item->valueCount);
             m_out.put(record);
+            if (item->valueCount == 0)
+                continue;
+            if (const std::span<const std::uint8_t> records = m_source.valueRecords(m_options.blockThreshold);
+                !records.empty()) {
+                if (counter)
+                    counter->addVouchedValues(m_source, item->valueCount);
+                m_out.put(records);
+                continue;
+            }
+            m_values.resize(item->valueCount);
+            m_source.values(m_values);
+            std::uint64_t recordBytes = 0;
+            bool blocks = false;
+            bool inMemory = true;
+            for (const SourceValue& value : m_values) {
+                recordBytes += kValueRecordSize + value.size;
+                blocks = blocks || isBlock(value, m_options);
+                inMemory = inMemory && value.bytes;
+            }
+            if (counter) {
+                if (!m_source.distinctVids())
+                    counter->addValues(m_values);
+                else if (!blocks)
+                    counter->addRecords(recordBytes);
+                if (blocks)
+                    return false;
+            }
+            // The common item: all its records in one piece of the buffer.
+            if (!blocks && inMemory) {
+                if (std::uint8_t* at = m_out.room(recordBytes)) {
+                    for (const SourceValue& value : m_values)
+                        at = putInlineRecord(at, value);
+                    continue;
+                }
+            }
             for (std::uint32_t i = 0; i < item->valueCount; ++i)
-                writeValueRecord(i, m_source.value(i), nextBlock);
+                writeValueRecord(i, m_values[i], nextBlock);
         }
-        if (items != m_layout.items || m_blocks.size() != m_layout.blocks)
+        if (!counter && (items != m_layout.items || m_blocks.size() != m_layout.blocks))
             fail(ErrorCode::kInvalidTree, "the tree changed while it was saved");
         std::array<std::uint8_t, kChecksumSize> checksum{};
         put64(checksum.data(), m_out.stopHash());
         m_out.put(checksum);
+        return true;
+    }
+
+    // The record of a value held in memory and stored inline, at `at`; answers where the
+    // next one goes.
+    static std::uint8_t* putInlineRecord(std::uint8_t* at, const SourceValue& value)
+    {
+        put16(at + kValueVidOffset, value.vid);
+        at[kValueStorageOffset] = kStorageInline;
+        put32(at + kValueSizeOffset, value.size);
+        copyBytes(at + kValueRecordSize, value.bytes, value.size);
+        return at + kValueRecordSize + value.size;
     }
 
     void writeValueRecord(std::uint32_t index, const SourceValue& value, std::uint64_t& nextBlock)
     {
         const bool block = isBlock(value, m_options);
+        if (!block && value.bytes) {
+            if (std::uint8_t* at = m_out.room(kValueRecordSize + value.size)) {
+                putInlineRecord(at, value);
+                return;
+            }
+        }
         std::array<std::uint8_t, kValueRecordSize> record{};
         put16(&record[kValueVidOffset], value.vid);
         record[kValueStorageOffset] = block ? kStorageBlock : kStorageInline;
@@ -485,8 +635,12 @@ private:
         std::size_t next = 0;
         m_source.rewind();
         while (const std::optional<SourceItem> item = m_source.nextItem()) {
+            if (item->valueCount == 0 || !m_source.valueRecords(m_options.blockThreshold).empty())
+                continue;
+            m_values.resize(item->valueCount);
+            m_source.values(m_values);
             for (std::uint32_t i = 0; i < item->valueCount; ++i) {
-                const SourceValue value = m_source.value(i);
+                const SourceValue& value = m_values[i];
                 if (!isBlock(value, m_options))
                     continue;
                 if (next >= m_blocks.size() || m_blocks[next].size != value.size)
@@ -514,9 +668,10 @@ private:
     TreeSource& m_source;
     Output m_out;
     const WriteOptions& m_options;
-    const Layout& m_layout;
+    Layout m_layout;
     std::vector<PlannedBlock> m_blocks;
     std::vector<std::uint8_t> m_chunk;
+    std::vector<SourceValue> m_values; // the current item's
 };
 
 // ---- Reading ----
@@ -658,6 +813,7 @@ public:
         m_header = readHeader(m_source);
         m_walk.expect(m_header.items);
         loadStructure();
+        m_builder.expectItems(m_header.items);
         parseStructure();
         return {kFormatVersion, m_header.fileType, m_header.fileSize, m_header.items, m_header.values, m_header.blocks};
     }
@@ -729,14 +885,28 @@ private:
             corrupt("item at offset " + num(at) + " announces " + num(valueCount)
                     + " values, more than the file holds");
         m_builder.beginItem(tid, depth);
-        m_builder.expectValues(valueCount);
+        // Every record is checked first; then the builder may take them as they lie.
         m_vids.clear();
+        const std::size_t first = m_pos;
+        std::uint32_t largest = 0;
+        bool blocks = false;
         for (std::uint32_t i = 0; i < valueCount; ++i)
-            parseValue(at);
+            checkValue(at, largest, blocks);
         m_values += valueCount;
+        const std::span<const std::uint8_t> records = m_structure.subspan(first, m_pos - first);
+        if (valueCount > 0 && !blocks && m_builder.valueRecords(records, valueCount, largest))
+            return;
+        m_builder.expectValues(valueCount);
+        deliverValues(records, valueCount);
     }
 
-    void parseValue(std::uint64_t itemOffset)
+    // A function giving the name of the value whose record starts at the file offset.
+    static auto valueName(std::uint16_t vid, std::uint64_t at)
+    {
+        return [vid, at] { return "value of VID " + num(vid) + " at offset " + num(at); };
+    }
+
+    void checkValue(std::uint64_t itemOffset, std::uint32_t& largest, bool& blocks)
     {
         const std::uint64_t at = fileOffset();
         const std::uint8_t* record = take(kValueRecordSize, "value");
@@ -744,21 +914,23 @@ private:
         const std::uint8_t storage = record[kValueStorageOffset];
         const std::uint32_t size = get32(record + kValueSizeOffset);
         // Made only for an error text: a string per value would cost more than the parse.
-        const auto name = [&] { return "value of VID " + num(vid) + " at offset " + num(at); };
+        const auto name = valueName(vid, at);
         if (!m_vids.insert(vid))
             corrupt(name() + ": the item at offset " + num(itemOffset) + " already holds VID " + num(vid));
         if (storage == kStorageInline) {
-            m_builder.value(vid, {take(size, name), size});
+            take(size, name);
+            largest = std::max(largest, size);
             return;
         }
         if (storage != kStorageBlock)
             corrupt(name() + ": unknown storage " + num(storage));
         const std::uint8_t* ref = take(kBlockReferenceSize, name);
-        parseBlock(vid, name, {get64(ref + kBlockRefOffsetOffset), size, get64(ref + kBlockRefChecksumOffset)});
+        checkBlock(name, {get64(ref + kBlockRefOffsetOffset), size, get64(ref + kBlockRefChecksumOffset)});
+        blocks = true;
     }
 
     template <class Name>
-    void parseBlock(std::uint16_t vid, const Name& name, const BlockRef& block)
+    void checkBlock(const Name& name, const BlockRef& block)
     {
         if (block.length == 0)
             corrupt(name() + ": an empty block");
@@ -771,6 +943,31 @@ private:
                     + ") runs past the end of the file");
         m_nextBlock += block.length;
         ++m_blocks;
+    }
+
+    // The checked records of one item, value by value.
+    void deliverValues(std::span<const std::uint8_t> records, std::uint32_t count)
+    {
+        const std::uint8_t* record = records.data();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint16_t vid = get16(record + kValueVidOffset);
+            const std::uint32_t size = get32(record + kValueSizeOffset);
+            const std::uint8_t* data = record + kValueRecordSize;
+            if (record[kValueStorageOffset] == kStorageInline) {
+                m_builder.value(vid, {data, size});
+                record = data + size;
+                continue;
+            }
+            const std::uint64_t at = m_header.structureOffset + static_cast<std::uint64_t>(record - m_structure.data());
+            deliverBlock(vid, valueName(vid, at), {get64(data + kBlockRefOffsetOffset), size,
+                                                   get64(data + kBlockRefChecksumOffset)});
+            record = data + kBlockReferenceSize;
+        }
+    }
+
+    template <class Name>
+    void deliverBlock(std::uint16_t vid, const Name& name, const BlockRef& block)
+    {
         if (m_mode == ReadMode::kStreamed) {
             m_builder.blockValue(vid, block);
             return;
@@ -832,9 +1029,15 @@ Result<std::uint64_t> imageSize(TreeSource& source, const WriteOptions& options)
 Error writeImage(TreeSource& source, ByteSink& sink, const WriteOptions& options)
 {
     return guarded([&] {
+        // Most trees hold no block: written in one walk where the sink allows.
+        if (sink.canRewrite()) {
+            if (Writer(source, sink, options).runWithoutLayout(sink))
+                return;
+            check(sink.restart());
+        }
         const Layout layout = computeLayout(source, options);
         check(sink.begin(layout.total()));
-        Writer(source, sink, options, layout).run();
+        Writer(source, sink, options).run(layout);
     });
 }
 

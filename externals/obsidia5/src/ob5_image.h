@@ -138,9 +138,35 @@ public:
     virtual std::optional<SourceItem> nextItem() = 0;
     // The current item's value at index (0 to valueCount - 1), in stored order.
     virtual SourceValue value(std::uint32_t index) = 0;
+    // All of the current item's values at once (out holds valueCount entries), for sources
+    // that give them quicker than one call each.
+    virtual void values(std::span<SourceValue> out)
+    {
+        for (std::uint32_t i = 0; i < out.size(); ++i)
+            out[i] = value(i);
+    }
     // Bytes of the current item's value at index whose SourceValue::bytes is null. False
     // when they cannot be read.
     virtual bool readValue(std::uint32_t index, std::uint64_t offset, std::span<std::uint8_t> dst) = 0;
+    // Whether the VIDs of each item are known to differ, so that a save need not check.
+    virtual bool distinctVids() const { return false; }
+    // For the layout of an image: the bytes of the current item's values added up, when the
+    // source vouches that their VIDs differ and none of them is larger than
+    // `blockThreshold`, so that they need not be asked for one by one; else nothing.
+    virtual std::optional<std::uint64_t> valueBytes(std::uint64_t blockThreshold)
+    {
+        static_cast<void>(blockThreshold);
+        return std::nullopt;
+    }
+    // The current item's value records exactly as a save would write them, when the source
+    // holds them that way (an item read from an image and unchanged since) and none of its
+    // values is larger than `blockThreshold`; else empty, and the values are asked for one
+    // by one.
+    virtual std::span<const std::uint8_t> valueRecords(std::uint64_t blockThreshold)
+    {
+        static_cast<void>(blockThreshold);
+        return {};
+    }
 };
 
 // The tree a read pushes into, in the order of the file: beginItem in pre-order (the root
@@ -152,10 +178,24 @@ class TreeBuilder
 public:
     virtual ~TreeBuilder() = default;
 
+    // How many items the image announces, told before the first of them (a damaged image
+    // may hold fewer, and then fails).
+    virtual void expectItems(std::uint64_t count) { static_cast<void>(count); }
     virtual void beginItem(std::uint16_t tid, std::uint32_t depth) = 0;
     // How many values the item just begun holds, told before the first of them, so that
     // a builder can size its containers once.
     virtual void expectValues(std::uint32_t count) { static_cast<void>(count); }
+    // Offered first for an item with values, all of them stored in the structure section:
+    // their `count` checked records, the largest value holding `largest` bytes. A builder
+    // that takes them answers true and is given no values of that item one by one. The
+    // bytes lie in the source's view of the structure.
+    virtual bool valueRecords(std::span<const std::uint8_t> records, std::uint32_t count, std::uint32_t largest)
+    {
+        static_cast<void>(records);
+        static_cast<void>(count);
+        static_cast<void>(largest);
+        return false;
+    }
     // The bytes are valid only during the call.
     virtual void value(std::uint16_t vid, std::span<const std::uint8_t> bytes) = 0;
     // Streamed reads only: a value left in the file, checked to lie inside it.

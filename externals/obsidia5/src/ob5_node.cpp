@@ -20,6 +20,90 @@ void reserveFor(std::vector<T>& items, std::size_t adding)
 
 }
 
+void* Node::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void Node::operator delete(Node* node, std::destroying_delete_t) noexcept
+{
+    NodeBlock* block = node->m_block;
+    node->~Node();
+    if (block)
+        block->nodeGone();
+    else
+        ::operator delete(node);
+}
+
+NodeBlock& NodeBlock::create(std::size_t capacity)
+{
+    static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks are aligned for their nodes");
+    if (capacity > (SIZE_MAX - headerSize()) / sizeof(Node))
+        throw std::bad_alloc();
+    void* memory = image::allocateLarge(headerSize() + capacity * sizeof(Node));
+    return *::new (memory) NodeBlock(capacity);
+}
+
+std::unique_ptr<Node> NodeBlock::make(std::uint16_t tid) noexcept
+{
+    auto* place = reinterpret_cast<Node*>(reinterpret_cast<std::byte*>(this) + headerSize()) + m_made;
+    Node* node = std::construct_at(place, tid);
+    node->m_block = this;
+    ++m_made;
+    ++m_live;
+    return std::unique_ptr<Node>(node);
+}
+
+void NodeBlock::close() noexcept
+{
+    m_closed = true;
+    if (m_live == 0)
+        free();
+}
+
+void NodeBlock::nodeGone() noexcept
+{
+    if (--m_live == 0 && m_closed)
+        free();
+}
+
+void NodeBlock::free() noexcept
+{
+    const std::size_t size = headerSize() + m_capacity * sizeof(Node);
+    std::destroy_at(this);
+    image::freeLarge(this, size);
+}
+
+void NodeMaker::expect(std::uint64_t count)
+{
+    // Past this, blocks are added as nodes come: a header cannot make us reserve much more
+    // than the file holds.
+    constexpr std::uint64_t kLargestBlock = std::uint64_t{1} << 20;
+    if (count == 0)
+        return;
+    NodeBlock& block = NodeBlock::create(static_cast<std::size_t>(std::min(count, kLargestBlock)));
+    closeBlock();
+    m_block = &block;
+}
+
+std::unique_ptr<Node> NodeMaker::make(std::uint16_t tid)
+{
+    if (!m_block || m_block->full()) {
+        NodeBlock& block = NodeBlock::create(m_nextSize);
+        m_nextSize *= 2;
+        closeBlock();
+        m_block = &block;
+    }
+    return m_block->make(tid);
+}
+
+void NodeMaker::closeBlock() noexcept
+{
+    if (m_block)
+        m_block->close();
+    m_block = nullptr;
+}
+
 Node::~Node()
 {
     // Destroy leaves one at a time, from the last child of the last group upwards; each
@@ -149,9 +233,8 @@ void Node::checkChild(std::uint16_t tid, std::int32_t index) const
                                      + " children of TID " + std::to_string(tid));
 }
 
-void Node::appendChild(std::unique_ptr<Node> node)
+Node::Group& Node::groupWithRoom(std::uint16_t tid, std::size_t adding)
 {
-    const std::uint16_t tid = node->tid();
     Group* group = findGroup(tid);
     const std::size_t existingGroups = m_groups.size();
     try {
@@ -159,26 +242,33 @@ void Node::appendChild(std::unique_ptr<Node> node)
             reserveFor(m_groups, 1);
             group = &addGroup(tid);
         }
-        reserveFor(group->items, 1);
+        reserveFor(group->items, adding);
     } catch (...) {
         truncateGroups(existingGroups);
         throw;
     }
+    return *group;
+}
+
+void Node::appendChild(std::unique_ptr<Node> node)
+{
+    Group& group = groupWithRoom(node->tid(), 1);
     node->m_parent = this;
-    node->m_index = static_cast<std::int32_t>(group->items.size());
-    group->items.push_back(std::move(node));
+    node->m_index = static_cast<std::int32_t>(group.items.size());
+    group.items.push_back(std::move(node));
 }
 
 void Node::appendChildren(std::vector<std::unique_ptr<Node>>& nodes)
 {
-    std::vector<std::vector<std::unique_ptr<Node>>> groups;
-    groups.push_back(std::move(nodes));
-    try {
-        appendChildGroups(groups);
-    } catch (...) {
-        nodes = std::move(groups.front());
-        throw;
+    if (nodes.empty())
+        return;
+    Group& group = groupWithRoom(nodes.front()->tid(), nodes.size());
+    const std::size_t first = group.items.size();
+    for (auto& node : nodes) {
+        node->m_parent = this;
+        group.items.push_back(std::move(node));
     }
+    renumber(group, first, group.items.size());
     nodes.clear();
 }
 
@@ -288,19 +378,7 @@ void Node::retypeChild(std::uint16_t tid, std::int32_t index, std::uint16_t newT
         return;
     // Room in the new group first; creating it may move the groups, so the old one is
     // looked up afterwards, and it is erased only at the very end.
-    const std::size_t existingGroups = m_groups.size();
-    try {
-        Group* target = findGroup(newTid);
-        if (!target) {
-            reserveFor(m_groups, 1);
-            target = &addGroup(newTid);
-        }
-        reserveFor(target->items, 1);
-    } catch (...) {
-        truncateGroups(existingGroups);
-        throw;
-    }
-    Group& target = *findGroup(newTid);
+    Group& target = groupWithRoom(newTid, 1);
     Group& source = *findGroup(tid);
     std::unique_ptr<Node> node = std::move(source.items[static_cast<std::size_t>(index)]);
     source.items.erase(source.items.begin() + index);

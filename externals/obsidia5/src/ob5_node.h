@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <unordered_map>
 #include <vector>
 
 namespace ob5 {
 
+class NodeBlock;
 class Session;
 
 // One item of the tree: its TID, its values and its children grouped by TID. Groups keep
@@ -28,6 +30,10 @@ public:
     ~Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
+    // Nodes of a NodeBlock are destroyed here and their block told; the others come from
+    // and go back to the heap.
+    static void* operator new(std::size_t size);
+    void operator delete(Node* node, std::destroying_delete_t) noexcept;
 
     std::uint16_t tid() const noexcept { return m_tid; }
     Node* parent() const noexcept { return m_parent; }
@@ -75,6 +81,7 @@ public:
 
 private:
     friend class Session;
+    friend class NodeBlock;
 
     struct Group
     {
@@ -89,6 +96,9 @@ private:
     const Group* findGroup(std::uint16_t tid) const noexcept;
     // Appends an empty group; room in m_groups must have been made. Strong guarantee.
     Group& addGroup(std::uint16_t tid);
+    // The TID's group with room for `adding` more children, made when missing. Strong
+    // guarantee.
+    Group& groupWithRoom(std::uint16_t tid, std::size_t adding);
     void eraseGroup(std::size_t position) noexcept;
     // Drops the groups from `count` on (those just added by a change that failed).
     void truncateGroups(std::size_t count) noexcept;
@@ -104,6 +114,62 @@ private:
     std::uint32_t m_slot = 0;
     std::uint32_t m_generation = 0;
     std::uint16_t m_tid;
+    NodeBlock* m_block = nullptr; // where the node lies; null for one of its own
+};
+
+// Room for nodes made together (the children one call appends, the items of an open): one
+// allocation instead of one per node, handed back once the block is closed (no more nodes
+// will be made in it) and its last node is gone. The nodes of a block belong to one tree,
+// so a block is never used by two threads at once.
+class NodeBlock
+{
+public:
+    // A new open block with room for `capacity` nodes.
+    static NodeBlock& create(std::size_t capacity);
+    NodeBlock(const NodeBlock&) = delete;
+    NodeBlock& operator=(const NodeBlock&) = delete;
+
+    bool full() const noexcept { return m_made == m_capacity; }
+    // A node in the next free place; the block must not be full.
+    std::unique_ptr<Node> make(std::uint16_t tid) noexcept;
+    // No more nodes will be made: the block goes with its last node, or now.
+    void close() noexcept;
+
+private:
+    friend class Node;
+
+    explicit NodeBlock(std::size_t capacity) noexcept : m_capacity(capacity) {}
+    static std::size_t headerSize() noexcept
+    {
+        return (sizeof(NodeBlock) + alignof(Node) - 1) / alignof(Node) * alignof(Node);
+    }
+    void nodeGone() noexcept;
+    void free() noexcept;
+
+    std::size_t m_capacity;
+    std::size_t m_made = 0;
+    std::size_t m_live = 0;
+    bool m_closed = false;
+};
+
+// Makes the nodes of one tree in blocks: sized to what is expected, else growing.
+class NodeMaker
+{
+public:
+    NodeMaker() = default;
+    ~NodeMaker() { closeBlock(); }
+    NodeMaker(const NodeMaker&) = delete;
+    NodeMaker& operator=(const NodeMaker&) = delete;
+
+    // Room for `count` more nodes in one block, for a tree whose size is known.
+    void expect(std::uint64_t count);
+    std::unique_ptr<Node> make(std::uint16_t tid);
+
+private:
+    void closeBlock() noexcept;
+
+    NodeBlock* m_block = nullptr;
+    std::size_t m_nextSize = 1024;
 };
 
 // The item after `node` in a pre-order walk of `root`'s subtree (an item, then its

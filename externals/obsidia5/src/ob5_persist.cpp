@@ -91,7 +91,7 @@ ReadTree readTree(const image::ByteSource& source, image::ReadMode mode, const s
     const image::Result<image::ImageInfo> read = image::readImage(kept, builder, mode);
     if (!read.ok())
         failWith(read.error, "cannot open " + name + ": ");
-    // Kept only when values point into it: short values live inside the tree.
+    // Kept only when values point into it.
     ReadTree tree{builder.borrowed() ? kept.release() : nullptr, builder.finish(), read.value.fileType};
     if (!tree.root)
         fail(OB5_E_INTERNAL, "cannot open " + name + ": the read gave no root item");
@@ -158,33 +158,91 @@ std::int32_t errorCodeOf(image::ErrorCode code) noexcept
 
 void SessionTreeSource::rewind()
 {
-    m_next = &m_root;
+    m_atStart = true;
+    m_path.clear();
     m_current = nullptr;
-    m_depth = 0;
 }
 
 std::optional<image::SourceItem> SessionTreeSource::nextItem()
 {
-    Node* node = m_next;
+    Node* node = nullptr;
+    if (m_atStart) {
+        m_atStart = false;
+        node = &m_root;
+    }
+    // The next item is the next child of the deepest item on the path that has one left.
+    while (!node && !m_path.empty()) {
+        Ancestor& above = m_path.back();
+        if (above.group == above.node->groupCount()) {
+            m_path.pop_back();
+            continue;
+        }
+        const auto children = above.node->groupChildren(above.group);
+        node = children[above.index].get();
+        // The next sibling's values are read soon after this item's.
+        if (above.index + 1 < children.size())
+            children[above.index + 1]->values.prefetch();
+        if (++above.index == children.size()) {
+            ++above.group;
+            above.index = 0;
+        }
+    }
     if (!node)
         return std::nullopt;
-    // The next item in pre-order is a child of the current one or of one of its ancestors.
-    std::uint32_t depth = 0;
-    if (m_current) {
-        depth = m_depth + 1;
-        for (const Node* above = m_current; above != node->parent(); above = above->parent())
-            --depth;
-    }
+    const auto depth = static_cast<std::uint32_t>(m_path.size());
+    m_path.push_back({node, 0, 0});
     m_current = node;
-    m_depth = depth;
-    m_next = nextPreOrder(*node, m_root);
+    m_record = node->values.records().data();
+    m_recordIndex = 0;
     return image::SourceItem{node->tid(), depth, static_cast<std::uint32_t>(node->values.size())};
+}
+
+std::optional<std::uint64_t> SessionTreeSource::valueBytes(std::uint64_t blockThreshold)
+{
+    const ValueTable& values = m_current->values;
+    if (values.inImage()) {
+        if (blockThreshold < image::kDefaultBlockThreshold)
+            return std::nullopt;
+        return values.records().size() - values.size() * image::kValueRecordSize;
+    }
+    std::uint64_t bytes = 0;
+    std::uint32_t largest = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::uint32_t size = values.value(i).size();
+        bytes += size;
+        largest = std::max(largest, size);
+    }
+    if (largest > blockThreshold)
+        return std::nullopt;
+    return bytes;
+}
+
+std::span<const std::uint8_t> SessionTreeSource::valueRecords(std::uint64_t blockThreshold)
+{
+    // Tables are left in an image only when none of their values would become a block at
+    // the usual threshold.
+    if (blockThreshold < image::kDefaultBlockThreshold)
+        return {};
+    return m_current->values.records();
 }
 
 image::SourceValue SessionTreeSource::value(std::uint32_t index)
 {
-    const Value& v = m_current->values.value(index);
-    image::SourceValue out{m_current->values.vid(index), v.size(), m_access.memoryOf(v), std::nullopt};
+    const ValueTable& values = m_current->values;
+    if (values.inImage()) {
+        if (index < m_recordIndex) {
+            m_record = values.records().data();
+            m_recordIndex = 0;
+        }
+        ImageRecord record = readImageRecord(m_record);
+        for (; m_recordIndex < index; ++m_recordIndex) {
+            m_record = record.next;
+            record = readImageRecord(m_record);
+        }
+        return image::SourceValue{record.vid, record.size, record.bytes, std::nullopt};
+    }
+    const Value& v = values.value(index);
+    image::SourceValue out{values.vid(index), v.size(), m_access.memoryOf(v), std::nullopt};
     if (!out.bytes) {
         if (const FileBlock* block = m_access.fileBlockOf(v))
             out.checksum = block->checksum;
@@ -192,9 +250,26 @@ image::SourceValue SessionTreeSource::value(std::uint32_t index)
     return out;
 }
 
+void SessionTreeSource::values(std::span<image::SourceValue> out)
+{
+    const ValueTable& values = m_current->values;
+    if (values.inImage()) {
+        image::TreeSource::values(out);
+        return;
+    }
+    image::SourceValue* to = out.data();
+    values.forEach([&](std::uint16_t vid, const Value& v) {
+        const std::uint8_t* bytes = m_access.memoryOf(v);
+        const FileBlock* block = bytes ? nullptr : m_access.fileBlockOf(v);
+        *to++ = {vid, v.size(), bytes, block ? std::optional(block->checksum) : std::nullopt};
+        return true;
+    });
+}
+
 bool SessionTreeSource::readValue(std::uint32_t index, std::uint64_t offset, std::span<std::uint8_t> dst)
 {
     try {
+        // Asked for only when value() gave no bytes: never for values still in an image.
         const Value& v = m_current->values.value(index);
         return m_access.read(v, offset, dst.data(), dst.size()) == dst.size();
     } catch (const Error& e) {
@@ -205,12 +280,17 @@ bool SessionTreeSource::readValue(std::uint32_t index, std::uint64_t offset, std
 
 // ---- NodeTreeBuilder ----
 
+void NodeTreeBuilder::expectItems(std::uint64_t count)
+{
+    m_nodes.expect(count);
+}
+
 void NodeTreeBuilder::beginItem(std::uint16_t tid, std::uint32_t depth)
 {
     if (depth == 0) {
         if (m_root)
             fail(OB5_E_INTERNAL, "a second root item");
-        m_root = std::make_unique<Node>(tid);
+        m_root = m_nodes.make(tid);
         m_open.push_back({m_root.get(), {}});
         return;
     }
@@ -220,7 +300,7 @@ void NodeTreeBuilder::beginItem(std::uint16_t tid, std::uint32_t depth)
     Open& parent = m_open.back();
     if (!parent.group.empty() && parent.group.front()->tid() != tid)
         closeGroup(parent);
-    auto node = std::make_unique<Node>(tid);
+    std::unique_ptr<Node> node = m_nodes.make(tid);
     Node* added = node.get();
     parent.group.push_back(std::move(node));
     m_open.push_back({added, {}});
@@ -229,6 +309,18 @@ void NodeTreeBuilder::beginItem(std::uint16_t tid, std::uint32_t depth)
 void NodeTreeBuilder::expectValues(std::uint32_t count)
 {
     m_open.back().node->values.reserveExactly(count);
+}
+
+bool NodeTreeBuilder::valueRecords(std::span<const std::uint8_t> records, std::uint32_t count,
+                                   std::uint32_t largest)
+{
+    // Left in the image only where the image is kept, and only values that a save writes
+    // into the structure again (see SessionTreeSource::valueRecords).
+    if (!m_kept || largest > image::kDefaultBlockThreshold || records.size() > UINT32_MAX || !m_kept->keeps(records))
+        return false;
+    m_open.back().node->values.adoptRecords(records, count);
+    m_borrowed = true;
+    return true;
 }
 
 // The reader has checked that no VID comes twice in one item.

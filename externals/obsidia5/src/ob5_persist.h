@@ -34,17 +34,35 @@ public:
     void rewind() override;
     std::optional<image::SourceItem> nextItem() override;
     image::SourceValue value(std::uint32_t index) override;
+    void values(std::span<image::SourceValue> out) override;
+    // A table never holds a VID twice.
+    bool distinctVids() const override { return true; }
+    std::optional<std::uint64_t> valueBytes(std::uint64_t blockThreshold) override;
+    std::span<const std::uint8_t> valueRecords(std::uint64_t blockThreshold) override;
     bool readValue(std::uint32_t index, std::uint64_t offset, std::span<std::uint8_t> dst) override;
 
     // Why the last fetch that answered false failed: the writer knows only that it did.
     const std::optional<Error>& readFailure() const noexcept { return m_readFailure; }
 
 private:
+    // An item on the way down to the current one, and where its children stand.
+    struct Ancestor
+    {
+        Node* node;
+        std::size_t group;
+        std::size_t index;
+    };
+
     Node& m_root;
     const ValueAccess& m_access;
-    Node* m_next = nullptr;
+    bool m_atStart = true;
+    // The current item and its ancestors, the root first: the walk needs no search.
+    std::vector<Ancestor> m_path;
     Node* m_current = nullptr;
-    std::uint32_t m_depth = 0;
+    // For a current item whose values are still in an image: the record of the value at
+    // m_recordIndex, so that values asked for in order are found without a scan.
+    const std::uint8_t* m_record = nullptr;
+    std::uint32_t m_recordIndex = 0;
     std::optional<Error> m_readFailure;
 };
 
@@ -57,8 +75,10 @@ public:
     // tree must then not outlive the kept copies.
     explicit NodeTreeBuilder(const image::RetainingSource* kept = nullptr) : m_kept(kept) {}
 
+    void expectItems(std::uint64_t count) override;
     void beginItem(std::uint16_t tid, std::uint32_t depth) override;
     void expectValues(std::uint32_t count) override;
+    bool valueRecords(std::span<const std::uint8_t> records, std::uint32_t count, std::uint32_t largest) override;
     void value(std::uint16_t vid, std::span<const std::uint8_t> bytes) override;
     void blockValue(std::uint16_t vid, const image::BlockRef& block) override;
     void discard() noexcept override;
@@ -67,6 +87,7 @@ public:
     std::unique_ptr<Node> finish();
     // Whether a value of the tree points into the kept copies.
     bool borrowed() const noexcept { return m_borrowed; }
+
 
 private:
     // An item whose children are still arriving. Children of one type id are gathered and
@@ -83,6 +104,7 @@ private:
 
     const image::RetainingSource* m_kept;
     bool m_borrowed = false;
+    NodeMaker m_nodes;
     std::unique_ptr<Node> m_root;
     std::vector<Open> m_open; // the last item begun at each depth, the root first
 };

@@ -13,7 +13,7 @@ namespace {
 // A 2-byte little-endian value, or none when absent or of another size.
 std::optional<std::uint16_t> readU16(const Node& item, std::uint16_t vid, const ValueAccess& access)
 {
-    const Value* value = item.values.find(vid);
+    const auto value = item.values.find(vid);
     if (!value || value->size() != 2)
         return std::nullopt;
     std::uint8_t bytes[2];
@@ -67,11 +67,13 @@ std::optional<RecordTarget> recordTarget(const Node& record, const ValueAccess& 
     const std::optional<std::uint16_t> tid = readU16(record, kRefVid, access);
     if (!tid)
         return std::nullopt;
-    for (const std::uint16_t vid : record.values.vids()) {
+    std::optional<RecordTarget> target;
+    record.values.forEach([&](std::uint16_t vid, const Value&) {
         if (vid != kRidVid && vid != kRefVid)
-            return RecordTarget{*tid, vid};
-    }
-    return std::nullopt;
+            target = RecordTarget{*tid, vid};
+        return !target;
+    });
+    return target;
 }
 
 Node* resolveRecord(Session& session, const Node& record)
@@ -207,20 +209,20 @@ std::vector<Node*> ReferenceIndex::recordsNaming(Node& root, const ValueAccess& 
     if (!m_recordsValid)
         buildRecords(root, access);
     std::vector<Node*> found;
-    for (std::size_t i = 0; i < target.values.size(); ++i) {
-        const std::uint16_t vid = target.values.vid(i);
+    target.values.forEach([&](std::uint16_t vid, const Value& value) {
         const std::uint32_t pair = pairCode(target.tid(), vid);
         const auto records = m_records.find(pair);
         if (records == m_records.end())
-            continue;
-        const std::string key = keyOf(vid, target.values.value(i), access);
+            return true;
+        const std::string key = keyOf(vid, value, access);
         const KeyedItems::Bucket* bucket = records->second.find(key);
         // Records of one bucket name the same thing, so they resolve alike.
         if (bucket && resolveLocked(root, access, pair, key) == &target) {
             const std::span<Node* const> named = records->second.items(*bucket);
             found.insert(found.end(), named.begin(), named.end());
         }
-    }
+        return true;
+    });
     std::sort(found.begin(), found.end(),
               [](const Node* a, const Node* b) { return precedesInPreOrder(*a, *b); });
     return found;
@@ -233,7 +235,7 @@ void ReferenceIndex::build(KeyMap& map, Node& root, const ValueAccess& access, s
         forEachPreOrder(root, true, [&](Node& item) {
             if (item.tid() != tid)
                 return true;
-            if (const Value* value = item.values.find(keyVid))
+            if (const auto value = item.values.find(keyVid))
                 file(map, item, keyOf(keyVid, *value, access), true);
             return true;
         });
@@ -243,6 +245,7 @@ void ReferenceIndex::build(KeyMap& map, Node& root, const ValueAccess& access, s
     }
     map.valid = true;
     ++m_trackedPairs;
+    noteTracking();
 }
 
 void ReferenceIndex::buildRecords(Node& root, const ValueAccess& access)
@@ -258,6 +261,7 @@ void ReferenceIndex::buildRecords(Node& root, const ValueAccess& access)
         throw;
     }
     m_recordsValid = true;
+    noteTracking();
 }
 
 void ReferenceIndex::file(KeyMap& map, Node& item, std::string key, bool inPreOrder)
@@ -288,6 +292,7 @@ void ReferenceIndex::drop(KeyMap& map) noexcept
 {
     if (map.valid)
         --m_trackedPairs;
+    noteTracking();
     map.valid = false;
     map.byKey.clear();
 }
@@ -295,6 +300,7 @@ void ReferenceIndex::drop(KeyMap& map) noexcept
 void ReferenceIndex::dropRecords() noexcept
 {
     m_recordsValid = false;
+    noteTracking();
     m_records.clear();
     m_recordPairs.clear();
 }
@@ -313,7 +319,7 @@ void ReferenceIndex::refileKey(Node& item, std::uint16_t tid, std::uint16_t vid,
         return;
     KeyMap& map = it->second;
     map.byKey.erase(item);
-    const Value* value = item.values.find(vid);
+    const auto value = item.values.find(vid);
     if (!value)
         return;
     try {
@@ -349,7 +355,7 @@ void ReferenceIndex::refileRecord(Node& item, const ValueAccess& access) noexcep
     }
 }
 
-void ReferenceIndex::valueChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept
+void ReferenceIndex::refileChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept
 {
     const std::lock_guard lock(m_mutex);
     refileKey(item, item.tid(), vid, access);
@@ -357,14 +363,12 @@ void ReferenceIndex::valueChanged(Node& item, std::uint16_t vid, const ValueAcce
         refileRecord(item, access);
 }
 
-void ReferenceIndex::valuesReplaced(Node& item, std::span<const std::uint16_t> formerVids,
+void ReferenceIndex::valuesReplaced(Node& item, const ValueTable& former,
                                     const ValueAccess& access) noexcept
 {
     const std::lock_guard lock(m_mutex);
-    for (const std::uint16_t vid : formerVids)
-        refileKey(item, item.tid(), vid, access);
-    for (const std::uint16_t vid : item.values.vids())
-        refileKey(item, item.tid(), vid, access);
+    former.forEachVid([&](std::uint16_t vid) { refileKey(item, item.tid(), vid, access); });
+    item.values.forEachVid([&](std::uint16_t vid) { refileKey(item, item.tid(), vid, access); });
     if (item.tid() == kReferenceTid)
         refileRecord(item, access);
 }
@@ -375,8 +379,7 @@ void ReferenceIndex::subtreeAdded(Node& subtree, const ValueAccess& access) noex
     if (!tracking())
         return;
     forEachPreOrder(subtree, true, [&](Node& item) {
-        for (const std::uint16_t vid : item.values.vids())
-            refileKey(item, item.tid(), vid, access);
+        item.values.forEachVid([&](std::uint16_t vid) { refileKey(item, item.tid(), vid, access); });
         if (item.tid() == kReferenceTid)
             refileRecord(item, access);
         return true;
@@ -389,8 +392,7 @@ void ReferenceIndex::subtreeRemoved(Node& subtree) noexcept
     if (!tracking())
         return;
     forEachPreOrder(subtree, true, [&](Node& item) {
-        for (const std::uint16_t vid : item.values.vids())
-            unfileKey(item, item.tid(), vid);
+        item.values.forEachVid([&](std::uint16_t vid) { unfileKey(item, item.tid(), vid); });
         if (item.tid() == kReferenceTid)
             unfileRecord(item);
         return true;
@@ -402,10 +404,10 @@ void ReferenceIndex::tidChanged(Node& item, std::uint16_t formerTid, const Value
     const std::lock_guard lock(m_mutex);
     // The item's subtree now comes after its new siblings.
     nextOrderEpoch();
-    for (const std::uint16_t vid : item.values.vids()) {
+    item.values.forEachVid([&](std::uint16_t vid) {
         unfileKey(item, formerTid, vid);
         refileKey(item, item.tid(), vid, access);
-    }
+    });
     if (formerTid == kReferenceTid || item.tid() == kReferenceTid)
         refileRecord(item, access);
 }
@@ -432,6 +434,7 @@ void ReferenceIndex::clear() noexcept
     m_keys.clear();
     m_trackedPairs = 0;
     dropRecords();
+    noteTracking();
 }
 
 }

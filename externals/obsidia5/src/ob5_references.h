@@ -2,6 +2,7 @@
 
 #include "ob5_value.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -98,9 +99,14 @@ public:
 
     // Told after the tree changed. They cannot fail: a part of the index that cannot follow
     // a change is dropped and rebuilt by the next lookup that needs it.
-    void valueChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept;
-    // The item's values were replaced; `formerVids` are those it held before.
-    void valuesReplaced(Node& item, std::span<const std::uint16_t> formerVids, const ValueAccess& access) noexcept;
+    void valueChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept
+    {
+        // The common case, a store whose references were never looked up, costs no lock.
+        if (m_tracking.load(std::memory_order_acquire))
+            refileChanged(item, vid, access);
+    }
+    // The item's values were replaced; `former` holds those it held before.
+    void valuesReplaced(Node& item, const ValueTable& former, const ValueAccess& access) noexcept;
     void subtreeAdded(Node& subtree, const ValueAccess& access) noexcept;
     // The subtree left the tree; its nodes must still exist.
     void subtreeRemoved(Node& subtree) noexcept;
@@ -121,6 +127,9 @@ private:
         return (std::uint32_t{tid} << 16) | vid;
     }
     bool tracking() const noexcept { return m_trackedPairs > 0 || m_recordsValid; }
+    // Publishes tracking() for changes, which read it without the lock: they never run
+    // while a lookup may build the index.
+    void noteTracking() noexcept { m_tracking.store(tracking(), std::memory_order_release); }
 
     Node* resolveLocked(Node& root, const ValueAccess& access, std::uint32_t pair, const std::string& key);
     void build(KeyMap& map, Node& root, const ValueAccess& access, std::uint16_t tid, std::uint16_t keyVid);
@@ -128,6 +137,7 @@ private:
     void file(KeyMap& map, Node& item, std::string key, bool inPreOrder);
     void fileRecord(Node& record, const ValueAccess& access);
 
+    void refileChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept;
     void refileKey(Node& item, std::uint16_t tid, std::uint16_t vid, const ValueAccess& access) noexcept;
     void unfileKey(const Node& item, std::uint16_t tid, std::uint16_t vid) noexcept;
     void refileRecord(Node& item, const ValueAccess& access) noexcept;
@@ -143,6 +153,7 @@ private:
     std::unordered_map<std::uint32_t, KeyedItems> m_records;
     std::unordered_map<const Node*, std::uint32_t> m_recordPairs;
     bool m_recordsValid = false;
+    std::atomic<bool> m_tracking{false};
     // Steps with every reordering; a remembered first item is trusted only for its epoch.
     // 0 marks a first item as unknown.
     std::uint32_t m_orderEpoch = 1;

@@ -34,7 +34,7 @@ std::uintptr_t handleBits(std::uint32_t slot, std::uint32_t generation) noexcept
 
 static_assert(sizeof(std::uintptr_t) == 8, "handles carry 64 bits");
 
-SlotTable<Node>& itemSlots()
+SlotTable<Node>& detail::itemSlotTable()
 {
     return registry().items;
 }
@@ -76,21 +76,9 @@ void destroySession(Session& session) noexcept
     }
 }
 
-HandleParts splitHandle(const void* handle) noexcept
-{
-    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
-    return {static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
-}
-
 OB5_Item itemHandle(const Node& node) noexcept
 {
     return reinterpret_cast<OB5_Item>(handleBits(node.slot(), node.generation()));
-}
-
-Node* findItem(OB5_Item handle) noexcept
-{
-    const HandleParts parts = splitHandle(handle);
-    return itemSlots().find(parts.slot, parts.generation);
 }
 
 OB5_Session sessionHandle(std::uint32_t slot, std::uint32_t generation) noexcept

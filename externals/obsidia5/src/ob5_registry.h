@@ -11,8 +11,17 @@ namespace ob5 {
 class Node;
 class Session;
 
-// The slot tables behind item and session handles, and the sessions themselves.
-SlotTable<Node>& itemSlots();
+namespace detail {
+SlotTable<Node>& itemSlotTable();
+}
+
+// The slot tables behind item and session handles, and the sessions themselves. Item
+// lookups come with nearly every call, so theirs is inline.
+inline SlotTable<Node>& itemSlots()
+{
+    static SlotTable<Node>& table = detail::itemSlotTable();
+    return table;
+}
 SlotTable<Session>& sessionSlots();
 
 // A new session with reference count 0, owned by the registry until destroySession.
@@ -23,7 +32,6 @@ void destroySession(Session& session) noexcept;
 // Handles are numbers: generation in the high 32 bits, slot in the low 32. Value handles
 // keep the VID in the top 16 bits and the low 16 bits of the generation below it.
 OB5_Item itemHandle(const Node& node) noexcept;
-Node* findItem(OB5_Item handle) noexcept;
 OB5_Session sessionHandle(std::uint32_t slot, std::uint32_t generation) noexcept;
 Session* findSession(OB5_Session handle) noexcept;
 OB5_Value valueHandle(const Node& node, std::uint16_t vid) noexcept;
@@ -35,6 +43,16 @@ struct HandleParts
     std::uint32_t slot;
     std::uint32_t generation;
 };
-HandleParts splitHandle(const void* handle) noexcept;
+inline HandleParts splitHandle(const void* handle) noexcept
+{
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
+    return {static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
+}
+
+inline Node* findItem(OB5_Item handle) noexcept
+{
+    const HandleParts parts = splitHandle(handle);
+    return itemSlots().find(parts.slot, parts.generation);
+}
 
 }

@@ -90,8 +90,10 @@ void Session::appendItems(Node& parent, std::uint16_t tid, std::int32_t count)
         fail(OB5_E_LIMIT, "too many items: " + std::to_string(count) + " more of TID " + std::to_string(tid));
     std::vector<std::unique_ptr<Node>> nodes;
     nodes.reserve(static_cast<std::size_t>(count));
+    NodeBlock& block = NodeBlock::create(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i)
-        nodes.push_back(std::make_unique<Node>(tid));
+        nodes.push_back(block.make(tid));
+    block.close();
 
     std::vector<Node*> raw(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i)
@@ -174,6 +176,7 @@ void Session::merge(Node& target, std::unique_ptr<Node> source)
 
     attach(children);
     try {
+        source->values.makeOwn();
         target.values.reserveExtra(source->values.size());
         target.appendChildGroups(groups);
     } catch (...) {
@@ -215,6 +218,19 @@ void Session::setValue(Node& item, std::uint16_t vid, Value&& value)
     m_references.valueChanged(item, vid, m_access);
 }
 
+void Session::setValueWithoutRoom(Node& item, std::uint16_t vid, std::span<const std::uint8_t> bytes)
+{
+    ValueTable& values = item.values;
+    const std::size_t kind = item.tid() % m_largeTables.size();
+    // A table without room or values yet cannot hold the bytes: it may be sized first.
+    if (values.capacity() == 0 && !values.inImage())
+        values.reserveExactly((m_largeTables[kind] ? 2 : 1) * ValueTable::kFirstCapacity);
+    const std::size_t capacity = values.capacity();
+    values.setCopy(vid, bytes);
+    if (capacity > 0 && values.capacity() > capacity)
+        m_largeTables[kind] = true;
+}
+
 void Session::setValues(Node& item, std::vector<std::pair<std::uint16_t, Value>>& values)
 {
     item.values.reserveExtra(values.size());
@@ -230,7 +246,7 @@ void Session::replaceValues(Node& item, std::vector<std::pair<std::uint16_t, Val
         replacement.set(vid, std::move(value));
     item.values.swap(replacement);
     // `replacement` now holds the former values.
-    m_references.valuesReplaced(item, replacement.vids(), m_access);
+    m_references.valuesReplaced(item, replacement, m_access);
 }
 
 void Session::deleteValue(Node& item, std::uint16_t vid)

@@ -7,6 +7,7 @@
 #include <obsidia5/obsidia5.h>
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -61,6 +62,15 @@ public:
 
     // ---- values ----
     void setValue(Node& item, std::uint16_t vid, Value&& value);
+    // A copy of `bytes`.
+    void setValue(Node& item, std::uint16_t vid, std::span<const std::uint8_t> bytes)
+    {
+        if (item.values.hasRoom())
+            item.values.setCopy(vid, bytes);
+        else
+            setValueWithoutRoom(item, vid, bytes);
+        m_references.valueChanged(item, vid, m_access);
+    }
     // All or nothing, in the order given.
     void setValues(Node& item, std::vector<std::pair<std::uint16_t, Value>>& values);
     // The item's values become exactly these, in this order.
@@ -89,10 +99,15 @@ private:
     void attach(std::span<Node* const> subtrees);
     // Takes back the slots of every node of the subtree. Cannot fail.
     static void releaseSlots(Node& subtree) noexcept;
+    // setValue where the item's table has no room left.
+    void setValueWithoutRoom(Node& item, std::uint16_t vid, std::span<const std::uint8_t> bytes);
 
     std::unique_ptr<Node> m_root;
     ValueAccess m_access;
     ReferenceIndex m_references;
+    // By TID (folded), whether a table of such an item had to grow past its first size: the
+    // next one starts larger, as items of one type tend to hold the same values.
+    std::bitset<256> m_largeTables;
     std::uint32_t m_slot = 0;
     std::uint32_t m_generation = 0;
 

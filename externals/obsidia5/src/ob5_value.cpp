@@ -23,19 +23,15 @@ void Value::reset() noexcept
     m_size = 0;
 }
 
-Value Value::copyOf(std::span<const std::uint8_t> bytes)
+Value Value::copyToHeap(std::span<const std::uint8_t> bytes)
 {
     if (bytes.size() > kMaxValueSize)
         fail(OB5_E_TOO_LARGE, "a value holds at most 4294967295 bytes");
+    auto heap = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
+    std::memcpy(heap.get(), bytes.data(), bytes.size());
     Value v;
-    if (bytes.size() <= kInlineSize) {
-        std::copy(bytes.begin(), bytes.end(), v.m_storage.bytes);
-    } else {
-        auto heap = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
-        std::memcpy(heap.get(), bytes.data(), bytes.size());
-        v.m_storage.heap = heap.release();
-        v.m_kind = Kind::kHeap;
-    }
+    v.m_storage.heap = heap.release();
+    v.m_kind = Kind::kHeap;
     v.m_size = static_cast<std::uint32_t>(bytes.size());
     return v;
 }
@@ -67,21 +63,6 @@ Value Value::borrowed(std::span<const std::uint8_t> bytes)
     return v;
 }
 
-const std::uint8_t* Value::memory() const noexcept
-{
-    switch (m_kind) {
-    case Kind::kInline:
-        return m_storage.bytes;
-    case Kind::kHeap:
-        return m_storage.heap;
-    case Kind::kBorrowed:
-        return m_storage.borrowed;
-    case Kind::kInFile:
-        break;
-    }
-    return m_storage.file->loadedBytes.load(std::memory_order_acquire);
-}
-
 const BlockReader& ValueAccess::reader() const
 {
     if (!m_reader)
@@ -103,17 +84,11 @@ ValueBytes ValueAccess::bytes(const Value& value) const
     return ValueBytes(readWhole(value.file()->block));
 }
 
-std::uint32_t ValueAccess::read(const Value& value, std::uint64_t offset, void* dst, std::size_t count) const
+std::uint32_t ValueAccess::readFromFile(const Value& value, std::uint64_t offset, void* dst,
+                                        std::uint32_t count) const
 {
-    if (offset >= value.size() || count == 0)
-        return 0;
-    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, value.size() - offset));
-    if (const std::uint8_t* memory = value.memory()) {
-        std::memcpy(dst, memory + offset, n);
-        return n;
-    }
-    reader().read(value.file()->block, offset, dst, n);
-    return n;
+    reader().read(value.file()->block, offset, dst, count);
+    return count;
 }
 
 const std::uint8_t* ValueAccess::pin(const Value& value) const
@@ -167,29 +142,48 @@ const FileBlock* ValueAccess::fileBlockOf(const Value& value) const noexcept
     return in ? &in->block : nullptr;
 }
 
-const Value* ValueTable::find(std::uint16_t vid) const noexcept
-{
-    const std::ptrdiff_t p = position(vid);
-    return p < 0 ? nullptr : &valueData()[p];
-}
 
-std::ptrdiff_t ValueTable::position(std::uint16_t vid) const noexcept
+
+FoundValue ValueTable::find(std::uint16_t vid) const noexcept
 {
-    const std::uint16_t* vids = vidData();
-    for (std::uint32_t i = 0; i < m_size; ++i) {
-        if (vids[i] == vid)
-            return i;
+    if (m_inImage) {
+        // Tried first: the record after the one found last, as values are mostly read in
+        // their order. Offsets and indexes too large to note are not noted.
+        const auto note = [this](std::uint32_t index, const std::uint8_t* next) {
+            const auto offset = static_cast<std::size_t>(next - m_records);
+            const bool fits = index < 0xFF && offset < (std::size_t{1} << 24);
+            m_nextRecord.store(fits ? static_cast<std::uint32_t>(offset << 8 | index) : 0, std::memory_order_relaxed);
+        };
+        const std::uint32_t hint = m_nextRecord.load(std::memory_order_relaxed);
+        if (const std::uint32_t index = hint & 0xFF; index < m_size) {
+            const ImageRecord record = readImageRecord(m_records + (hint >> 8));
+            if (record.vid == vid) {
+                note(index + 1, record.next);
+                return FoundValue(record.bytes, record.size);
+            }
+        }
+        const std::uint8_t* at = m_records;
+        for (std::uint32_t i = 0; i < m_size; ++i) {
+            const ImageRecord record = readImageRecord(at);
+            if (record.vid == vid) {
+                note(i + 1, record.next);
+                return FoundValue(record.bytes, record.size);
+            }
+            at = record.next;
+        }
+        return FoundValue();
     }
-    return -1;
+    const std::ptrdiff_t p = position(vid);
+    return FoundValue(p < 0 ? nullptr : &valueData()[p]);
 }
 
 void ValueTable::reallocate(std::size_t capacity)
 {
     if (capacity > UINT32_MAX)
         throw std::bad_alloc();
-    auto buffer = std::make_unique_for_overwrite<std::byte[]>(valuesOffset(capacity) + capacity * sizeof(Value));
-    auto* vids = reinterpret_cast<std::uint16_t*>(buffer.get());
-    auto* values = reinterpret_cast<Value*>(buffer.get() + valuesOffset(capacity));
+    auto buffer = std::make_unique_for_overwrite<std::byte[]>(bufferSize(capacity));
+    auto* values = reinterpret_cast<Value*>(buffer.get());
+    auto* vids = reinterpret_cast<std::uint16_t*>(buffer.get() + capacity * sizeof(Value));
     if (m_size > 0) {
         std::memcpy(vids, vidData(), m_size * sizeof(std::uint16_t));
         Value* old = valueData();
@@ -198,22 +192,58 @@ void ValueTable::reallocate(std::size_t capacity)
             std::destroy_at(old + i);
         }
     }
-    m_buffer = std::move(buffer);
+    delete[] m_buffer;
+    m_buffer = buffer.release();
     m_capacity = static_cast<std::uint32_t>(capacity);
+}
+
+void ValueTable::copyRecords(std::size_t extra)
+{
+    const std::size_t capacity = std::size_t{m_size} + extra;
+    if (capacity > UINT32_MAX)
+        throw std::bad_alloc();
+    auto buffer = std::make_unique_for_overwrite<std::byte[]>(bufferSize(capacity));
+    auto* values = reinterpret_cast<Value*>(buffer.get());
+    auto* vids = reinterpret_cast<std::uint16_t*>(buffer.get() + capacity * sizeof(Value));
+    const std::uint8_t* at = m_records;
+    for (std::uint32_t i = 0; i < m_size; ++i) {
+        const ImageRecord record = readImageRecord(at);
+        vids[i] = record.vid;
+        std::construct_at(values + i, Value::borrowed(record.bytes, record.size));
+        at = record.next;
+    }
+    m_buffer = buffer.release();
+    m_capacity = static_cast<std::uint32_t>(capacity);
+    m_inImage = false;
+    m_owning = false;
 }
 
 void ValueTable::set(std::uint16_t vid, Value&& value)
 {
+    makeOwn(1);
     const std::ptrdiff_t p = position(vid);
-    if (p >= 0) {
+    if (p >= 0)
         replaceAt(static_cast<std::size_t>(p), std::move(value));
-        return;
-    }
-    append(vid, std::move(value));
+    else
+        append(vid, std::move(value));
+}
+
+void ValueTable::setCopyElsewhere(std::uint16_t vid, std::span<const std::uint8_t> bytes)
+{
+    makeOwn(1);
+    const std::ptrdiff_t p = position(vid);
+    // The bytes may lie in this very table: copied before it changes.
+    if (p >= 0)
+        replaceAt(static_cast<std::size_t>(p), Value::copyOf(bytes));
+    else
+        append(vid, Value::copyOf(bytes));
 }
 
 bool ValueTable::erase(std::uint16_t vid)
 {
+    if (m_inImage && !find(vid))
+        return false;
+    makeOwn(0);
     const std::ptrdiff_t p = position(vid);
     if (p < 0)
         return false;
@@ -230,38 +260,62 @@ bool ValueTable::erase(std::uint16_t vid)
 
 void ValueTable::reserveExtra(std::size_t extra)
 {
+    makeOwn(extra);
     const std::size_t wanted = m_size + extra;
     if (wanted <= m_capacity)
         return;
-    // Items usually get several values one by one: start with room for a few.
-    reallocate(std::max({wanted, std::size_t{m_size} * 2, std::size_t{4}}));
+    reallocate(std::max({wanted, std::size_t{m_size} * 2, kFirstCapacity}));
 }
 
 void ValueTable::reserveExactly(std::size_t count)
 {
+    makeOwn(count > m_size ? count - m_size : 0);
     if (count > m_capacity)
         reallocate(count);
 }
 
 void ValueTable::append(std::uint16_t vid, Value&& value)
 {
-    reserveExtra(1);
+    if (m_inImage || m_size == m_capacity)
+        reserveExtra(1);
     m_owning = m_owning || value.ownsMemory();
     vidData()[m_size] = vid;
     std::construct_at(valueData() + m_size, std::move(value));
     ++m_size;
 }
 
+void ValueTable::adoptRecords(std::span<const std::uint8_t> records, std::uint32_t count) noexcept
+{
+    release();
+    m_records = records.data();
+    m_capacity = static_cast<std::uint32_t>(records.size());
+    m_size = count;
+    m_inImage = true;
+    m_nextRecord.store(0, std::memory_order_relaxed);
+}
+
 void ValueTable::clear() noexcept
 {
-    // Values that own nothing end with their storage.
-    if (m_owning) {
+    if (m_inImage) {
+        m_buffer = nullptr;
+        m_capacity = 0;
+        m_inImage = false;
+    } else if (m_owning) {
+        // Values that own nothing end with their storage.
         Value* values = valueData();
         for (std::uint32_t i = 0; i < m_size; ++i)
             std::destroy_at(values + i);
     }
     m_size = 0;
     m_owning = false;
+}
+
+void ValueTable::release() noexcept
+{
+    clear();
+    delete[] m_buffer;
+    m_buffer = nullptr;
+    m_capacity = 0;
 }
 
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ob5_image.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -75,13 +78,22 @@ public:
     Value& operator=(const Value&) = delete;
 
     // Throws OB5_E_TOO_LARGE above 2^32-1 bytes.
-    static Value copyOf(std::span<const std::uint8_t> bytes);
+    static Value copyOf(std::span<const std::uint8_t> bytes)
+    {
+        if (bytes.size() > kInlineSize)
+            return copyToHeap(bytes);
+        Value v;
+        image::copyBytes(v.m_storage.bytes, bytes.data(), bytes.size());
+        v.m_size = static_cast<std::uint32_t>(bytes.size());
+        return v;
+    }
     static Value copyOf(std::string_view bytes);
     static Value inFile(const FileBlock& block);
     // Bytes that stay where they are: the caller sees to it that they outlive the value
     // (they lie in an image a session keeps). Changing the value replaces it, so the bytes
     // themselves are never written.
     static Value borrowed(std::span<const std::uint8_t> bytes);
+    static Value borrowed(const std::uint8_t* bytes, std::uint32_t size) noexcept { return Value(bytes, size); }
 
     std::uint32_t size() const noexcept { return m_size; }
     bool isInFile() const noexcept { return m_kind == Kind::kInFile; }
@@ -110,8 +122,27 @@ private:
         const std::uint8_t* borrowed;
     };
 
+    Value(const std::uint8_t* borrowed, std::uint32_t size) noexcept : m_size(size), m_kind(Kind::kBorrowed)
+    {
+        m_storage.borrowed = borrowed;
+    }
+    // Throws OB5_E_TOO_LARGE above 2^32-1 bytes.
+    static Value copyToHeap(std::span<const std::uint8_t> bytes);
     // The bytes when they are in memory (loaded file bytes count), else null.
-    const std::uint8_t* memory() const noexcept;
+    const std::uint8_t* memory() const noexcept
+    {
+        switch (m_kind) {
+        case Kind::kInline:
+            return m_storage.bytes;
+        case Kind::kHeap:
+            return m_storage.heap;
+        case Kind::kBorrowed:
+            return m_storage.borrowed;
+        case Kind::kInFile:
+            break;
+        }
+        return m_storage.file->loadedBytes.load(std::memory_order_acquire);
+    }
     // The file part of a value that is in a file, else null.
     InFile* file() const noexcept { return m_kind == Kind::kInFile ? m_storage.file : nullptr; }
     void reset() noexcept;
@@ -164,7 +195,17 @@ public:
 
     ValueBytes bytes(const Value& value) const;
     // Copies up to `count` bytes from `offset`; returns how many were copied.
-    std::uint32_t read(const Value& value, std::uint64_t offset, void* dst, std::size_t count) const;
+    std::uint32_t read(const Value& value, std::uint64_t offset, void* dst, std::size_t count) const
+    {
+        if (offset >= value.size() || count == 0)
+            return 0;
+        const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, value.size() - offset));
+        const std::uint8_t* memory = value.memory();
+        if (!memory)
+            return readFromFile(value, offset, dst, n);
+        image::copyBytes(static_cast<std::uint8_t*>(dst), memory + offset, n);
+        return n;
+    }
     // The bytes in memory; a file value is loaded first and keeps the loaded copy.
     const std::uint8_t* pin(const Value& value) const;
     // A copy of the value for a session read through `target`. File bytes stay in the
@@ -181,6 +222,7 @@ public:
     const FileBlock* fileBlockOf(const Value& value) const noexcept;
 
 private:
+    std::uint32_t readFromFile(const Value& value, std::uint64_t offset, void* dst, std::uint32_t count) const;
     std::vector<std::uint8_t> readWhole(const FileBlock& block) const;
     const BlockReader& reader() const;
 
@@ -189,18 +231,128 @@ private:
     mutable std::mutex m_loadMutex;
 };
 
+// A value a table found: the table's own, or for a table still in a loaded image one made
+// on the spot that borrows the image's bytes (and owns nothing). Valid while the table is
+// unchanged, like the value itself.
+class FoundValue
+{
+public:
+    FoundValue() noexcept = default;
+    explicit FoundValue(const Value* own) noexcept : m_own(own) {}
+    // A value borrowing `size` bytes at `bytes`, made in place.
+    FoundValue(const std::uint8_t* bytes, std::uint32_t size) noexcept
+        : m_made(Value::borrowed(bytes, size)), m_isMade(true)
+    {
+    }
+
+    explicit operator bool() const noexcept { return m_own || m_isMade; }
+    const Value& operator*() const noexcept { return m_own ? *m_own : m_made; }
+    const Value* operator->() const noexcept { return &**this; }
+    // The value, or null when none was found.
+    const Value* get() const noexcept { return *this ? &**this : nullptr; }
+
+private:
+    const Value* m_own = nullptr;
+    Value m_made;
+    bool m_isMade = false;
+};
+
 // An item's values in the order their VIDs were first set. Overwriting a value keeps its
 // place; a VID set again after a delete goes last. Callers persist and rely on this order.
+//
+// A table filled by an open may instead stay as the value records of the image it was read
+// from (see ob5_image.h): its values are read from there, and its first change turns it into
+// a table of its own whose values still borrow the image's bytes. So an opened store costs
+// little more than its image, and pointers into unchanged values stay valid.
 class ValueTable
 {
 public:
-    ValueTable() noexcept = default;
-    ~ValueTable() { clear(); }
+    // Items usually get several values one by one: a table starts with room for a few.
+    static constexpr std::size_t kFirstCapacity = 8;
+
+    ValueTable() noexcept : m_buffer(nullptr) {}
+    ~ValueTable() { release(); }
     ValueTable(const ValueTable&) = delete;
     ValueTable& operator=(const ValueTable&) = delete;
 
     std::size_t size() const noexcept { return m_size; }
     bool empty() const noexcept { return m_size == 0; }
+    // Whether the values are still the records of a loaded image.
+    bool inImage() const noexcept { return m_inImage; }
+    // Whether one more value fits without a new allocation.
+    bool hasRoom() const noexcept { return !m_inImage && m_size < m_capacity; }
+    // Entries the table has room for; 0 for a table in an image.
+    std::size_t capacity() const noexcept { return m_inImage ? 0 : m_capacity; }
+    // The records of a table still in an image, else empty.
+    std::span<const std::uint8_t> records() const noexcept
+    {
+        return m_inImage ? std::span(m_records, m_capacity) : std::span<const std::uint8_t>();
+    }
+
+    FoundValue find(std::uint16_t vid) const noexcept;
+    // Asks for the values to be brought near the processor: a walk that will read them
+    // next does so while it is busy with others.
+    void prefetch() const noexcept
+    {
+        constexpr std::size_t kLine = 64;
+        constexpr std::size_t kMost = 16 * kLine; // a long value is read in a stream anyway
+        const std::byte* at = m_inImage ? reinterpret_cast<const std::byte*>(m_records) : m_buffer;
+        const std::size_t length = std::min(m_inImage ? m_capacity : bufferSize(m_capacity), kMost);
+        for (std::size_t offset = 0; offset < length; offset += kLine)
+            __builtin_prefetch(at + offset);
+    }
+
+    template <class Visit>
+    bool forEach(Visit&& visit) const
+    {
+        if (m_inImage)
+            return forEachRecord(visit);
+        const std::uint16_t* vids = vidData();
+        const Value* values = valueData();
+        for (std::uint32_t i = 0; i < m_size; ++i) {
+            if (!visit(vids[i], values[i]))
+                return false;
+        }
+        return true;
+    }
+
+    template <class Visit>
+    void forEachVid(Visit&& visit) const
+    {
+        forEach([&](std::uint16_t vid, const Value&) {
+            visit(vid);
+            return true;
+        });
+    }
+
+    void set(std::uint16_t vid, Value&& value);
+    // The same with a copy of `bytes`, made in its place.
+    void setCopy(std::uint16_t vid, std::span<const std::uint8_t> bytes)
+    {
+        // The usual case, a new VID with room left, is made here; all else out of line.
+        if (!m_inImage && m_size < m_capacity && position(vid) < 0) {
+            Value* added = ::new (static_cast<void*>(valueData() + m_size)) Value(Value::copyOf(bytes));
+            m_owning = m_owning || added->ownsMemory();
+            vidData()[m_size] = vid;
+            ++m_size;
+            return;
+        }
+        setCopyElsewhere(vid, bytes);
+    }
+    bool erase(std::uint16_t vid);
+    // Room for `extra` more VIDs: the next sets of that many new VIDs cannot fail.
+    void reserveExtra(std::size_t extra);
+    // Room for exactly `count` values in all, for a table filled once (an open).
+    void reserveExactly(std::size_t count);
+    // Adds a VID known to be absent, after the others.
+    void append(std::uint16_t vid, Value&& value);
+    // The values become the `count` checked value records in `records`, none stored as a
+    // block, which must outlive the table; the table must be empty.
+    void adoptRecords(std::span<const std::uint8_t> records, std::uint32_t count) noexcept;
+    // A table of its own: values in an image become values borrowing its bytes.
+    void makeOwn() { makeOwn(0); }
+    void clear() noexcept;
+    // For changes by position: the table must be its own (makeOwn).
     std::uint16_t vid(std::size_t position) const noexcept { return vidData()[position]; }
     const Value& value(std::size_t position) const noexcept { return valueData()[position]; }
     // For a change in place; the table then counts the value as one that may own memory.
@@ -209,18 +361,6 @@ public:
         m_owning = true;
         return valueData()[position];
     }
-    std::span<const std::uint16_t> vids() const noexcept { return {vidData(), m_size}; }
-
-    const Value* find(std::uint16_t vid) const noexcept;
-    void set(std::uint16_t vid, Value&& value);
-    bool erase(std::uint16_t vid);
-    // Room for `extra` more VIDs: the next sets of that many new VIDs cannot fail.
-    void reserveExtra(std::size_t extra);
-    // Room for exactly `count` values in all, for a table filled once (an open).
-    void reserveExactly(std::size_t count);
-    // Adds a VID known to be absent, after the others.
-    void append(std::uint16_t vid, Value&& value);
-    void clear() noexcept;
     // Replaces the bytes of the value at `position`; its place and VID stay.
     void replaceAt(std::size_t position, Value&& value) noexcept
     {
@@ -231,35 +371,106 @@ public:
     Value takeValue(std::size_t position) noexcept { return std::move(valueData()[position]); }
     void swap(ValueTable& other) noexcept
     {
-        m_buffer.swap(other.m_buffer);
+        std::swap(m_buffer, other.m_buffer);
         std::swap(m_size, other.m_size);
         std::swap(m_capacity, other.m_capacity);
         std::swap(m_owning, other.m_owning);
+        std::swap(m_inImage, other.m_inImage);
+        const std::uint32_t hint = m_nextRecord.load(std::memory_order_relaxed);
+        m_nextRecord.store(other.m_nextRecord.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        other.m_nextRecord.store(hint, std::memory_order_relaxed);
     }
 
 private:
-    std::ptrdiff_t position(std::uint16_t vid) const noexcept;
-    // Where the values begin in a buffer of `capacity` entries.
-    static std::size_t valuesOffset(std::size_t capacity) noexcept
+    template <class Visit>
+    bool forEachRecord(Visit& visit) const;
+    std::ptrdiff_t position(std::uint16_t vid) const noexcept
     {
-        return (capacity * sizeof(std::uint16_t) + alignof(Value) - 1) & ~(alignof(Value) - 1);
+        const std::uint16_t* vids = vidData();
+        for (std::uint32_t i = 0; i < m_size; ++i) {
+            if (vids[i] == vid)
+                return i;
+        }
+        return -1;
+    }
+    void setCopyElsewhere(std::uint16_t vid, std::span<const std::uint8_t> bytes);
+    void makeOwn(std::size_t extra)
+    {
+        if (m_inImage)
+            copyRecords(extra);
+    }
+    // Turns a table in an image into one of its own with room for `extra` more values.
+    void copyRecords(std::size_t extra);
+    // The bytes of a buffer of `capacity` entries.
+    static std::size_t bufferSize(std::size_t capacity) noexcept
+    {
+        return capacity * (sizeof(Value) + sizeof(std::uint16_t));
     }
     // Moves the table into a buffer of `capacity` entries (at least its size).
     void reallocate(std::size_t capacity);
-    std::uint16_t* vidData() const noexcept { return reinterpret_cast<std::uint16_t*>(m_buffer.get()); }
+    // Destroys the values and frees the buffer.
+    void release() noexcept;
     Value* valueData() const noexcept
     {
-        return m_buffer ? std::launder(reinterpret_cast<Value*>(m_buffer.get() + valuesOffset(m_capacity))) : nullptr;
+        return m_buffer ? std::launder(reinterpret_cast<Value*>(m_buffer)) : nullptr;
+    }
+    std::uint16_t* vidData() const noexcept
+    {
+        return reinterpret_cast<std::uint16_t*>(m_buffer + m_capacity * sizeof(Value));
     }
 
-    // One allocation per item: the VIDs first, dense, so that a lookup scans them alone,
-    // then the values.
-    std::unique_ptr<std::byte[]> m_buffer;
+    union {
+        // One allocation per item: the values, then the VIDs, dense, so that a lookup scans
+        // them alone.
+        std::byte* m_buffer;
+        // The value records of a table in an image.
+        const std::uint8_t* m_records;
+    };
     std::uint32_t m_size = 0;
+    // Entries of the buffer; for a table in an image, the byte length of its records.
     std::uint32_t m_capacity = 0;
     // Whether a value may own memory. When none does, clearing passes over the values
     // instead of touching each: a released tree of opened values frees in bulk.
     bool m_owning = false;
+    bool m_inImage = false;
+    // For a table in an image: where the record after the one last found starts, as
+    // (byte offset << 8 | index), so that values read in their order are found without a
+    // scan. Concurrent readers may each write it: it is one word, always a record of this
+    // table's, and only a guess that a lookup checks.
+    mutable std::atomic<std::uint32_t> m_nextRecord{0};
 };
+
+// One value record of a loaded image, checked when it was read.
+struct ImageRecord
+{
+    std::uint16_t vid;
+    std::uint32_t size;
+    const std::uint8_t* bytes;
+    const std::uint8_t* next;
+};
+
+inline ImageRecord readImageRecord(const std::uint8_t* record) noexcept
+{
+    const auto byte = [record](std::size_t at) { return std::uint32_t{record[at]}; };
+    const auto vid = static_cast<std::uint16_t>(byte(image::kValueVidOffset) | byte(image::kValueVidOffset + 1) << 8);
+    const std::uint32_t size = byte(image::kValueSizeOffset) | byte(image::kValueSizeOffset + 1) << 8
+                               | byte(image::kValueSizeOffset + 2) << 16 | byte(image::kValueSizeOffset + 3) << 24;
+    const std::uint8_t* bytes = record + image::kValueRecordSize;
+    return {vid, size, bytes, bytes + size};
+}
+
+template <class Visit>
+bool ValueTable::forEachRecord(Visit& visit) const
+{
+    const std::uint8_t* at = m_records;
+    for (std::uint32_t i = 0; i < m_size; ++i) {
+        const ImageRecord record = readImageRecord(at);
+        const Value value = Value::borrowed(record.bytes, record.size);
+        if (!visit(record.vid, value))
+            return false;
+        at = record.next;
+    }
+    return true;
+}
 
 }

@@ -136,6 +136,13 @@ void buildThresholdValues(OB5_Item root)
     setBytes(item, kVidName, patterned(1, 5));
 }
 
+// A block behind more of the structure than a save holds back before writing.
+void buildLateBlock(OB5_Item root)
+{
+    setBytes(append(root, kTidData), kVidData, patterned(kMiB, 6));
+    setBytes(append(root, kTidData), kVidLarge, patterned(kMiB + 1, 7));
+}
+
 void buildDeepChain(OB5_Item root)
 {
     OB5_Item item = root;
@@ -237,6 +244,7 @@ TEST(Ob5PersistRoundTrip, EveryShapeSurvivesEveryRouteWithExactSizesAndTheSameBy
         {"an empty session", [](OB5_Item) {}, 0},
         {"items without values or children", buildEmptyItems, 0},
         {"values at the block threshold and one byte above", buildThresholdValues, 1},
+        {"a block behind a megabyte of structure", buildLateBlock, 1},
         {"100 000 nested items", buildDeepChain, 0},
         {"20 000 siblings and a type that left and came back", buildWideWithReturningType, 0},
     };

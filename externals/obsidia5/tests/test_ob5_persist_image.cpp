@@ -160,4 +160,72 @@ TEST_F(Ob5PersistImage, CopiesOutliveTheSessionAndTheItemTheyCameFrom)
     }
 }
 
+// An opened item's values are read where the image holds them until the item's values
+// first change, and the opened items live in room that goes with the tree. Each change must
+// leave the store exactly as it leaves a store built in memory: same values in the same
+// order, same saved bytes; and opening again over the changed tree must find nothing of it.
+TEST(Ob5PersistImageValues, OpenedItemsChangeAsBuiltOnesDo)
+{
+    constexpr uint16_t kVidU32 = 1018;
+    constexpr uint16_t kVidReal = 1005;
+    constexpr uint16_t kVidOther = 2001;
+    const uint32_t number = 0x01020304;
+    const double real = 2.5;
+    const auto build = [&](const Store& store) {
+        appendNamed(store.root(), kTidScalar, "untouched");
+        for (int i = 0; i < 3; ++i) {
+            OB5_Item gauge = appendNamed(store.root(), kTidGauge, ("gauge " + std::to_string(i)).c_str());
+            OB5_setValue(gauge, kVidU32, &number, 0);
+            OB5_setUtf8(gauge, kVidLongName, longName(i).c_str());
+            OB5_setValue(gauge, kVidReal, &real, 0);
+        }
+    };
+    using Change = std::function<void(OB5_Item root)>;
+    const auto gauge = [](OB5_Item root, int i) { return OB5_getItem(root, kTidGauge, i); };
+    const std::vector<std::pair<std::string, Change>> changes = {
+        {"nothing", [](OB5_Item) {}},
+        {"overwrite", [&](OB5_Item root) { OB5_setUtf8(gauge(root, 1), kVidName, "renamed"); }},
+        {"add", [&](OB5_Item root) { OB5_setUtf8(gauge(root, 1), kVidOther, "added"); }},
+        {"delete and set again",
+         [&](OB5_Item root) {
+             OB5_deleteValue(gauge(root, 1), kVidU32);
+             OB5_setValue(gauge(root, 1), kVidU32, &number, 0);
+         }},
+        {"delete the last", [&](OB5_Item root) { OB5_deleteValue(gauge(root, 1), kVidReal); }},
+        {"delete an absent one", [&](OB5_Item root) { OB5_deleteValue(gauge(root, 1), kVidOther); }},
+        {"copy values", [&](OB5_Item root) { OB5_copyValues(gauge(root, 0), gauge(root, 1)); }},
+        {"copy one value", [&](OB5_Item root) { OB5_copyValue(gauge(root, 2), gauge(root, 1), kVidLongName); }},
+        {"copy an item", [&](OB5_Item root) { OB5_copyItem(gauge(root, 2), gauge(root, 1)); }},
+        {"reference",
+         [&](OB5_Item root) { OB5_createReference(gauge(root, 0), 1, kVidName, gauge(root, 2)); }},
+        {"delete an item", [&](OB5_Item root) { OB5_deleteItem(gauge(root, 1)); }},
+        {"delete a type", [&](OB5_Item root) { OB5_deleteItems(root, kTidGauge); }},
+        {"change a type", [&](OB5_Item root) { OB5_changeTid(gauge(root, 0), kTidScalar); }},
+        {"move", [&](OB5_Item root) { OB5_moveItem(root, kTidGauge, 0, 2); }},
+        {"append children", [&](OB5_Item root) { OB5_appendItems(gauge(root, 1), kTidGroup, 3); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        Store built;
+        build(built);
+        const Bytes image = savedImage(built.session());
+        const std::string original = dump(built.root());
+        Store opened;
+        ASSERT_EQ(openImage(opened.session(), image), 0) << opened.error();
+        const OB5_Item scalar = OB5_getItem(opened.root(), kTidScalar, 0);
+        const auto* untouched = static_cast<const char*>(OB5_getValuePtr(scalar, kVidName));
+        ASSERT_NE(untouched, nullptr);
+
+        change(built.root());
+        change(opened.root());
+        EXPECT_EQ(dump(opened.root()), dump(built.root()));
+        EXPECT_EQ(savedImage(opened.session()), savedImage(built.session()));
+        EXPECT_EQ(std::string(untouched), "untouched") << "a pointer into an item that did not change";
+
+        ASSERT_EQ(openImage(opened.session(), image), 0) << opened.error();
+        EXPECT_EQ(dump(opened.root()), original);
+        EXPECT_EQ(OB5_isItemDetached(scalar), 1);
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The engine on several threads at once: readers of one session agree with a single
 // reader, and sessions changed on their own threads stay independent.
 #include "test_ob5_fixture.h"
+#include "test_ob5_persist.h"
 #include "test_ob5_treefuzz.h"
 
 #include <gtest/gtest.h>
@@ -221,4 +222,52 @@ TEST(Ob5Threads, SessionsChangedOnSeveralThreadsStayIndependent)
         t.join();
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(results[static_cast<size_t>(t)], "") << "thread " << t;
+}
+
+// An opened item's values are read where the image holds them, and a lookup first tries
+// the record after the one found last, a guess that concurrent readers share. Readers
+// going through the values in their own orders (forwards, backwards, by strides, past the
+// 255 values a guess can name) must each find every value, and no absent one.
+TEST(Ob5Threads, ReadersOfAnOpenedStoreFindValuesInAnyOrder)
+{
+    constexpr uint16_t kFirstVid = 2000; // short texts
+    const std::vector<int> valueCounts = {1, 2, 10, 300};
+    Store built;
+    for (const int count : valueCounts) {
+        OB5_Item item = append(built.root(), kTidGauge);
+        for (int v = 0; v < count; ++v) {
+            // Sizes differ from value to value, so records of other values never line up.
+            const std::string text = std::string(static_cast<size_t>(v % 23), 'x') + std::to_string(v);
+            OB5_setUtf8(item, static_cast<uint16_t>(kFirstVid + v), text.c_str());
+        }
+    }
+    Store opened;
+    ASSERT_EQ(openImage(opened.session(), savedImage(built.session())), 0) << opened.error();
+
+    constexpr int kThreads = 4;
+    std::latch start(kThreads);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int round = 0; round < 20; ++round) {
+                for (size_t i = 0; i < valueCounts.size(); ++i) {
+                    const int count = valueCounts[i];
+                    OB5_Item want = OB5_getItem(built.root(), kTidGauge, static_cast<int32_t>(i));
+                    OB5_Item item = OB5_getItem(opened.root(), kTidGauge, static_cast<int32_t>(i));
+                    // One more than the item holds: that VID is absent.
+                    for (int k = 0; k <= count; ++k) {
+                        const int v = t == 0 ? k : t == 1 ? count - k : (k * (t * 7 + 1) + round) % (count + 1);
+                        const auto vid = static_cast<uint16_t>(kFirstVid + v);
+                        if (bytes(item, vid) != bytes(want, vid))
+                            ++wrong;
+                    }
+                }
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
