@@ -65,8 +65,10 @@ void* allocateLarge(std::size_t size)
     if (size < kLargeFrom)
         return ::operator new(size);
     void* memory = ::operator new(size, std::align_val_t{kHugePage});
+#ifdef MADV_HUGEPAGE
     // Only a wish: where huge pages are not to be had, this changes nothing.
     ::madvise(memory, size, MADV_HUGEPAGE);
+#endif
     return memory;
 }
 

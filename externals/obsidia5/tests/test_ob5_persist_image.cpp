@@ -228,4 +228,27 @@ TEST(Ob5PersistImageValues, OpenedItemsChangeAsBuiltOnesDo)
     }
 }
 
+// Kept copies from 32 MiB on are allocated apart, aligned for huge pages: such a copy must
+// read back whole and go when an open replaces it and when the session goes.
+TEST(Ob5PersistImageValues, ALargeKeptCopyReadsBackAndGoes)
+{
+    const testsupport::TempDir dir;
+    const Bytes large = patterned(40 * kMiB, 9);
+    const std::filesystem::path file = dir / "large.ob5";
+    {
+        Store source;
+        setBytes(append(source.root(), kTidData), kVidData, large);
+        ASSERT_EQ(saveFile(source.session(), file), 0) << source.error();
+    }
+    Store opened;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(openFile(opened.session(), file), 0) << opened.error();
+        const auto* bytes = static_cast<const uint8_t*>(
+            OB5_getValuePtr(OB5_getItem(opened.root(), kTidData, 0), kVidData));
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(std::memcmp(bytes, large.data(), large.size()), 0);
+    }
+}
+
 } // namespace
