@@ -48,7 +48,7 @@ std::unique_ptr<vlx::MathProgram> parsed(const kelm::String& text)
 std::unique_ptr<vlx::MathProgram> compiled(const kelm::String& text, const kelm::RCPtr<test::InMemoryLogDataSource>& source)
 {
     auto program = parsed(text);
-    if (!program->compile({vlx::makeLayerSpecification(source)}, nullptr, 0))
+    if (!program->compile({vlx::makeLayerInput(source)}, nullptr, 0))
         throw std::runtime_error("the benchmark's program does not compile");
     return program;
 }

@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::Input input(data, size);
     const bool layered = input.flag();
-    vlx::MathLayerSpecification second = vlx::makeLayerSpecification(other);
+    vlx::MathLayerInput second = vlx::makeLayerInput(other);
     second.distanceShift = static_cast<double>(input.byte()) - 128.0;
     second.timeShift = input.value<std::int16_t>() * 1000000ll;
     const auto owner = main->channel(L"twice");
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vlx::MathProgram program(info);
     if (!kelm::parsers::MathParser::parse(String::fromUtf8(text), program, nullptr, info).ok)
         return 0;
-    std::vector<vlx::MathLayerSpecification> layers{vlx::makeLayerSpecification(main)};
+    std::vector<vlx::MathLayerInput> layers{vlx::makeLayerInput(main)};
     if (layered)
         layers.push_back(second);
     try {

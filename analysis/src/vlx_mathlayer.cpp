@@ -2,18 +2,18 @@
 
 namespace vlx {
 
-MathLayerSpecification makeLayerSpecification(const kelm::RCPtr<LogDataSource>& source)
+MathLayerInput makeLayerInput(const kelm::RCPtr<LogDataSource>& source)
 {
-    MathLayerSpecification specification;
-    specification.source = source;
+    MathLayerInput input;
+    input.source = source;
     if (source) {
-        specification.lapTable = source->lapTable();
+        input.lapTable = source->lapTable();
         const std::size_t laps =
-            specification.lapTable ? static_cast<std::size_t>(specification.lapTable->count()) : 0;
-        specification.lapStartDistances.assign(laps, -1.0);
-        specification.lapEndDistances.assign(laps, -1.0);
+            input.lapTable ? static_cast<std::size_t>(input.lapTable->count()) : 0;
+        input.lapStartDistances.assign(laps, -1.0);
+        input.lapEndDistances.assign(laps, -1.0);
     }
-    return specification;
+    return input;
 }
 
 const kelm::String& globalLayerPath()
@@ -26,7 +26,7 @@ const kelm::String& globalLayerPath()
 [[maybe_unused]] const kelm::String& GlobalLayerPathAtStart = globalLayerPath();
 
 MathLayer::MathLayer(const MathLayer& other)
-    : MathLayerSpecification(other), cursors(other.cursors.size(), nullptr), startDistance(other.startDistance),
+    : MathLayerInput(other), cursors(other.cursors.size(), nullptr), startDistance(other.startDistance),
       timeOffset(other.timeOffset), alignedStartTime(other.alignedStartTime)
 {
     distance.setSource(other.distance.channel());

@@ -17,7 +17,7 @@
 namespace vlx {
 
 // What a program is compiled for, one per layer, the main layer first.
-struct MathLayerSpecification
+struct MathLayerInput
 {
     // Carried along for the caller; the compiler does not read it.
     std::uint64_t link = 0;
@@ -33,13 +33,13 @@ struct MathLayerSpecification
 };
 
 // Everything zero, the source set, and with a source its lap table with unknown distances.
-MathLayerSpecification makeLayerSpecification(const kelm::RCPtr<LogDataSource>& source);
+MathLayerInput makeLayerInput(const kelm::RCPtr<LogDataSource>& source);
 
 // The source path that names the global maths layer instead of a file.
 const kelm::String& globalLayerPath();
 
 // One layer of a compiled program.
-struct MathLayer : MathLayerSpecification
+struct MathLayer : MathLayerInput
 {
     MathLayer() = default;
     // A copy for another program: the same source and laps, the distance pair on the same

@@ -167,7 +167,7 @@ void MathProgram::addConstant(const kelm::String& name, std::int32_t offset, con
     m_instructions.push_back({MathHandler{nullptr, nullptr, -1}, constant->value});
 }
 
-bool MathProgram::compile(const std::vector<MathLayerSpecification>& layers, LogChannel* owner,
+bool MathProgram::compile(const std::vector<MathLayerInput>& layers, LogChannel* owner,
                           std::int32_t alignment)
 {
     m_owner = owner;
@@ -176,10 +176,10 @@ bool MathProgram::compile(const std::vector<MathLayerSpecification>& layers, Log
     m_alignByDistance = alignment == 1;
 
     m_layerSet.layers.clear();
-    for (const MathLayerSpecification& specification : layers) {
+    for (const MathLayerInput& input : layers) {
         auto layer = std::make_unique<MathLayer>();
         layer->reset();
-        static_cast<MathLayerSpecification&>(*layer) = specification;
+        static_cast<MathLayerInput&>(*layer) = input;
         layer->cursors.assign(m_channelNames.size(), nullptr);
         m_layerSet.layers.push_back(std::move(layer));
     }

@@ -56,7 +56,7 @@ public:
     // value by time. False when a channel it reads cannot be made ready. Throws
     // MathVMException for errors in the program, leaving it partly compiled: a program is
     // compiled once.
-    bool compile(const std::vector<MathLayerSpecification>& layers, LogChannel* owner, std::int32_t alignment);
+    bool compile(const std::vector<MathLayerInput>& layers, LogChannel* owner, std::int32_t alignment);
     // A compiled copy for another thread; shares no state that a run changes.
     std::unique_ptr<MathProgram> clone() const;
     // Drops what runs accumulate: per-call states, and every cursor's samples and position.

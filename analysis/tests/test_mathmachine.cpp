@@ -52,7 +52,7 @@ std::unique_ptr<MathProgram> sumOfPushes(const kelm::RCPtr<InMemoryLogDataSource
     for (std::size_t i = 1; i < count; ++i)
         program->addOperator(MathCode::Add);
     program->addOperator(MathCode::End);
-    EXPECT_TRUE(program->compile({vlx::makeLayerSpecification(source)}, nullptr, 0));
+    EXPECT_TRUE(program->compile({vlx::makeLayerInput(source)}, nullptr, 0));
     return program;
 }
 
@@ -86,7 +86,7 @@ TEST_F(MathMachine, ProgramsThatLeaveNothingGiveTheEmptyBlock)
 
     MathProgram onlyEnd(test::machineInfo());
     onlyEnd.addOperator(MathCode::End);
-    ASSERT_TRUE(onlyEnd.compile({vlx::makeLayerSpecification(nullptr)}, nullptr, 0));
+    ASSERT_TRUE(onlyEnd.compile({vlx::makeLayerInput(nullptr)}, nullptr, 0));
     const MathValueBlock empty = m_machine.run(onlyEnd, 64);
     EXPECT_EQ(empty.count, 0);
     EXPECT_FALSE(empty.uniform);
@@ -223,9 +223,9 @@ TEST_F(MathMachine, LayersReadTheirOwnDataAtAlignedTimes)
     for (int i = 0; i < 100; ++i)
         tens.push_back(Sample::real(10.0 * i));
     second->addFixedRate(L"x", 10 * Ms, tens);
-    vlx::MathLayerSpecification shifted = vlx::makeLayerSpecification(second);
+    vlx::MathLayerInput shifted = vlx::makeLayerInput(second);
     shifted.timeShift = 20 * Ms;
-    const std::vector<vlx::MathLayerSpecification> layers{vlx::makeLayerSpecification(m_source), shifted};
+    const std::vector<vlx::MathLayerInput> layers{vlx::makeLayerInput(m_source), shifted};
 
     // Layer 2 is read at t + 20 ms, the main layer at t.
     const auto program = test::compileProgram(L"(layer(2) 'x') - 'x'", m_source, layers);
@@ -255,8 +255,8 @@ TEST_F(MathMachine, LayersAlignedByDistance)
     second->addFixedRate(L"dist", 10 * Ms, twice);
     second->setDistanceChannel(L"dist");
     const auto layers = [&] {
-        return std::vector<vlx::MathLayerSpecification>{vlx::makeLayerSpecification(m_source),
-                                                        vlx::makeLayerSpecification(second)};
+        return std::vector<vlx::MathLayerInput>{vlx::makeLayerInput(m_source),
+                                                        vlx::makeLayerInput(second)};
     };
 
     // The main layer has no distance channel yet.
@@ -311,7 +311,7 @@ TEST_F(MathMachine, SubEvaluationAtOtherSamples)
     info->setFunctions(kelm::RCPtrConst<vlx::ConstMathFunctionModel>(list));
     MathProgram program(info);
     ASSERT_TRUE(kelm::parsers::MathParser::parse(L"next($a = 'x' + 0) + $a", program, nullptr, info).ok);
-    ASSERT_TRUE(program.compile({vlx::makeLayerSpecification(m_source)}, nullptr, 0));
+    ASSERT_TRUE(program.compile({vlx::makeLayerInput(m_source)}, nullptr, 0));
     // The assignment made at the next sample does not leak out of it: $a keeps this sample's.
     EXPECT_EQ(reals(test::runSamples(m_machine, program, 3, 2, 1)), (std::vector<double>{4 + 3, 5 + 4}));
     EXPECT_EQ(program.timeBase()->position(), 4);
@@ -324,7 +324,7 @@ TEST_F(MathMachine, SubEvaluationAtOtherSamples)
     second->addFixedRate(L"x", 10 * Ms, tens);
     MathProgram layered(info);
     ASSERT_TRUE(kelm::parsers::MathParser::parse(L"next(layer(2) 'x') - 'x'", layered, nullptr, info).ok);
-    ASSERT_TRUE(layered.compile({vlx::makeLayerSpecification(m_source), vlx::makeLayerSpecification(second)}, nullptr, 0));
+    ASSERT_TRUE(layered.compile({vlx::makeLayerInput(m_source), vlx::makeLayerInput(second)}, nullptr, 0));
     EXPECT_EQ(reals(test::runSamples(m_machine, layered, 3, 2, 1)), (std::vector<double>{40 - 3, 50 - 4}));
 
     // A range that reaches End ends the program.

@@ -136,8 +136,8 @@ TEST_F(MathOptimiser, FoldedProgramsGiveTheValuesOfUnfoldedRuns)
     second->addFixedRate(L"n", 10 * Ms, {Sample::signedInteger(5)});
     second->addFixedRate(L"c", 10 * Ms, InMemoryLogDataSource::reals({1.0}));
     second->addFixedRate(L"k", 10 * Ms, InMemoryLogDataSource::reals({2.0}));
-    const std::vector<vlx::MathLayerSpecification> layers{vlx::makeLayerSpecification(m_source),
-                                                          vlx::makeLayerSpecification(second)};
+    const std::vector<vlx::MathLayerInput> layers{vlx::makeLayerInput(m_source),
+                                                          vlx::makeLayerInput(second)};
     const wchar_t* const texts[] = {
         L"'x' * 2 + 1", L"2 - 'x' / 4", L"8 / 'x'", L"0 / 'x'", L"'x' / 0", L"-'x' / 0", L"'x' / 3",
         L"('x' - 1) * (3 + 'x')", L"1u + 'x' * 2i", L"'x' % 2.5", L"7i % 'x'", L"'n' << 1i",
@@ -163,8 +163,8 @@ TEST_F(MathOptimiser, ConstantsOfLayerBlocksAreNotFoldedAgain)
 {
     auto second = kelm::makeRC<InMemoryLogDataSource>();
     second->addFixedRate(L"x", 10 * Ms, InMemoryLogDataSource::ramp(40));
-    const std::vector<vlx::MathLayerSpecification> layers{vlx::makeLayerSpecification(m_source),
-                                                          vlx::makeLayerSpecification(second)};
+    const std::vector<vlx::MathLayerInput> layers{vlx::makeLayerInput(m_source),
+                                                          vlx::makeLayerInput(second)};
     // A layer block's value is not the push before the next operator: it is not folded with
     // a constant, and a fused constant on its left goes without the block's layer number.
     const auto program = test::compileProgram(L"1 + (layer(2) 3)", m_source, layers);

@@ -31,7 +31,7 @@ std::string codes(const MathProgram& program)
 String compileMessage(MathProgram& program)
 {
     try {
-        program.compile({vlx::makeLayerSpecification(nullptr)}, nullptr, 0);
+        program.compile({vlx::makeLayerInput(nullptr)}, nullptr, 0);
     } catch (const vlx::MathVMException& e) {
         return e.message();
     }
@@ -203,7 +203,7 @@ TEST(MathProgram, ArgumentRangesOfHistoryCallsAndOfTheWholeProgram)
     };
     for (const Case& c : cases) {
         auto program = test::parseProgram(c.text, test::mathInfo());
-        ASSERT_TRUE(program->compile({vlx::makeLayerSpecification(source)}, nullptr, 0)) << c.text;
+        ASSERT_TRUE(program->compile({vlx::makeLayerInput(source)}, nullptr, 0)) << c.text;
         const auto& instructions = program->instructions();
         ASSERT_EQ(instructions[c.call].code(), MathCode::Call) << c.text;
         EXPECT_EQ(program->argumentRange(&instructions[c.call]),
@@ -215,7 +215,7 @@ TEST(MathProgram, ArgumentRangesOfHistoryCallsAndOfTheWholeProgram)
         EXPECT_EQ(program->argumentRange(&instructions.back()), vlx::MathArgumentRange{});
     }
     auto plain = test::parseProgram(L"sin('a')", test::mathInfo());
-    ASSERT_TRUE(plain->compile({vlx::makeLayerSpecification(source)}, nullptr, 0));
+    ASSERT_TRUE(plain->compile({vlx::makeLayerInput(source)}, nullptr, 0));
     EXPECT_EQ(plain->argumentRange(&plain->instructions()[1]), vlx::MathArgumentRange{});
     EXPECT_EQ(plain->subexpressionStart(1), 0u);
 }
@@ -346,7 +346,7 @@ TEST(MathProgram, CompileReportsTheFirstProblemInItsOwnOrder)
         auto program = test::parseProgram(c.text, test::mathInfo());
         String message;
         try {
-            program->compile({vlx::makeLayerSpecification(source)}, nullptr, 0);
+            program->compile({vlx::makeLayerInput(source)}, nullptr, 0);
         } catch (const vlx::MathVMException& e) {
             message = e.message();
         }
@@ -381,7 +381,7 @@ TEST(MathProgram, ArgumentRangesFollowEveryArity)
     };
     for (const Case& c : cases) {
         auto program = test::parseProgram(c.text, test::mathInfo());
-        ASSERT_TRUE(program->compile({vlx::makeLayerSpecification(source)}, nullptr, 0)) << c.text;
+        ASSERT_TRUE(program->compile({vlx::makeLayerInput(source)}, nullptr, 0)) << c.text;
         const auto& instructions = program->instructions();
         for (const Call& call : c.calls) {
             ASSERT_LT(call.at, instructions.size()) << c.text;
@@ -396,13 +396,13 @@ TEST(MathProgram, ArgumentRangesFollowEveryArity)
 
     // prev() alone: the whole program without End is the call itself.
     auto alone = test::parseProgram(L"prev()", test::mathInfo());
-    ASSERT_TRUE(alone->compile({vlx::makeLayerSpecification(source)}, nullptr, 0));
+    ASSERT_TRUE(alone->compile({vlx::makeLayerInput(source)}, nullptr, 0));
     const auto& instructions = alone->instructions();
     EXPECT_EQ(alone->argumentRange(&instructions[0]), (vlx::MathArgumentRange{&instructions[0], &instructions[0]}));
     // A program that is only its End has no range at all.
     MathProgram empty(test::mathInfo());
     empty.addOperator(MathCode::End);
-    ASSERT_TRUE(empty.compile({vlx::makeLayerSpecification(source)}, nullptr, 0));
+    ASSERT_TRUE(empty.compile({vlx::makeLayerInput(source)}, nullptr, 0));
     EXPECT_TRUE(empty.layerSet().argumentRanges.empty());
     EXPECT_EQ(empty.argumentRange(&empty.instructions()[0]), vlx::MathArgumentRange{});
 }
@@ -416,7 +416,7 @@ TEST(MathProgram, ClearAfterCompileKeepsNamesAndFactorsAndDropsTheRest)
     source->setDistanceChannel(L"dist");
     source->setLaps({{1, 0, 1}, {2, 1, 3}});
     auto program = test::parseProgram(L"derivative('speed' [m/s]) + lap_start_metres()", test::mathInfo());
-    ASSERT_TRUE(program->compile({vlx::makeLayerSpecification(source)}, nullptr, 0));
+    ASSERT_TRUE(program->compile({vlx::makeLayerInput(source)}, nullptr, 0));
     program->callState(&program->instructions()[2]).lastIndex = 3;
     ASSERT_TRUE(program->usesDistance() && program->usesLaps() && program->cacheResults());
     ASSERT_NE(program->layer(0).lapTable, nullptr);

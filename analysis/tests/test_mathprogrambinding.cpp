@@ -32,17 +32,17 @@ class MathBinding : public ::testing::Test
 protected:
     // Parsed and compiled on the given layers (default: the source as the only layer).
     std::unique_ptr<MathProgram> compile(const String& text, vlx::LogChannel* owner = nullptr,
-                                         std::vector<vlx::MathLayerSpecification> layers = {})
+                                         std::vector<vlx::MathLayerInput> layers = {})
     {
         if (layers.empty())
-            layers.push_back(vlx::makeLayerSpecification(m_source));
+            layers.push_back(vlx::makeLayerInput(m_source));
         auto program = test::parseProgram(text, m_info);
         EXPECT_TRUE(program->compile(layers, owner, 0)) << text;
         return program;
     }
     // The message compile throws, or "" when it does not throw.
     String failure(const String& text, vlx::LogChannel* owner = nullptr,
-                   std::vector<vlx::MathLayerSpecification> layers = {})
+                   std::vector<vlx::MathLayerInput> layers = {})
     {
         try {
             compile(text, owner, std::move(layers));
@@ -127,7 +127,7 @@ TEST_F(MathBinding, MathsChannelsCompileWhenReadAndStopRecursion)
 
     // A channel that cannot be made ready fails the binding instead of throwing.
     auto reading = test::parseProgram(L"'broken' * 2", m_info);
-    EXPECT_FALSE(reading->compile({vlx::makeLayerSpecification(m_source)}, nullptr, 0));
+    EXPECT_FALSE(reading->compile({vlx::makeLayerInput(m_source)}, nullptr, 0));
     EXPECT_TRUE(reading->layerSet().argumentRanges.empty());
 }
 
@@ -309,8 +309,8 @@ TEST_F(MathBinding, EveryLayerMustOfferTheChannelsALayeredProgramReads)
     auto third = kelm::makeRC<InMemoryLogDataSource>();
     third->addFixedRate(L"x", Ms, InMemoryLogDataSource::ramp(3));
     const auto layers = [this](const kelm::RCPtr<InMemoryLogDataSource>& other) {
-        return std::vector<vlx::MathLayerSpecification>{vlx::makeLayerSpecification(m_source),
-                                                        vlx::makeLayerSpecification(other)};
+        return std::vector<vlx::MathLayerInput>{vlx::makeLayerInput(m_source),
+                                                        vlx::makeLayerInput(other)};
     };
 
     auto program = test::parseProgram(L"1", m_info);
@@ -369,12 +369,12 @@ TEST_F(MathBinding, LayersAreAlignedByDistance)
     second->setDistanceChannel(L"dist");
     auto noDistance = kelm::makeRC<InMemoryLogDataSource>();
 
-    vlx::MathLayerSpecification main = vlx::makeLayerSpecification(m_source);
+    vlx::MathLayerInput main = vlx::makeLayerInput(m_source);
     main.referenceTime = 2 * Ms;
-    vlx::MathLayerSpecification shifted = vlx::makeLayerSpecification(second);
+    vlx::MathLayerInput shifted = vlx::makeLayerInput(second);
     shifted.referenceTime = 2 * Ms;
     shifted.distanceShift = 10.0;
-    vlx::MathLayerSpecification delayed = vlx::makeLayerSpecification(second);
+    vlx::MathLayerInput delayed = vlx::makeLayerInput(second);
     delayed.timeShift = 10 * Ms;
 
     const auto program = compile(L"metres_abs()", nullptr, {main, shifted, delayed});
@@ -413,19 +413,19 @@ TEST_F(MathBinding, LayersAreAlignedByDistance)
 
     // A distance shift needs a distance channel; NaN is a shift too.
     for (const double shift : {5.0, std::nan("")}) {
-        vlx::MathLayerSpecification lost = vlx::makeLayerSpecification(noDistance);
+        vlx::MathLayerInput lost = vlx::makeLayerInput(noDistance);
         lost.distanceShift = shift;
         EXPECT_EQ(failure(L"metres_abs()", nullptr, {main, lost}), String(L"Invalid distance channel on layer 2"))
             << shift;
     }
-    EXPECT_EQ(failure(L"metres_abs()", nullptr, {main, vlx::makeLayerSpecification(noDistance)}), String());
+    EXPECT_EQ(failure(L"metres_abs()", nullptr, {main, vlx::makeLayerInput(noDistance)}), String());
     // Only programs that use distance are aligned.
-    vlx::MathLayerSpecification lost = vlx::makeLayerSpecification(noDistance);
+    vlx::MathLayerInput lost = vlx::makeLayerInput(noDistance);
     lost.distanceShift = 5.0;
     EXPECT_EQ(failure(L"seconds()", nullptr, {main, lost}), String());
 
     // Laps not known yet and no table to learn them from.
-    vlx::MathLayerSpecification unknown = vlx::makeLayerSpecification(noDistance);
+    vlx::MathLayerInput unknown = vlx::makeLayerInput(noDistance);
     unknown.lapStartDistances = {-1.0, -1.0};
     const auto withUnknown = compile(L"metres_abs()", nullptr, {unknown});
     EXPECT_EQ(withUnknown->lapStartDistance(1), -1.0);
@@ -536,7 +536,7 @@ TEST_F(MathBinding, ClonesOfLayeredProgramsKeepTheirPerLayerFactors)
     const auto speed = m_source->addFixedRate(L"speed", Ms, InMemoryLogDataSource::ramp(3));
     speed->info()->units = kelm::units::UnitID(String(L"km/h"));
     const auto program = compile(L"(layer(1) 0) + 'speed' [m/s]", nullptr,
-                                 {vlx::makeLayerSpecification(m_source), vlx::makeLayerSpecification(m_source)});
+                                 {vlx::makeLayerInput(m_source), vlx::makeLayerInput(m_source)});
     const auto copy = program->clone();
     const auto scale = std::find_if(copy->instructions().begin(), copy->instructions().end(),
                                     [](const auto& i) { return i.code() == MathCode::ScaleUnitsPerLayer; });
@@ -581,7 +581,7 @@ TEST_F(MathBinding, CallsAndLayerBlocksSetTheProgramsNeeds)
     // Only alignment 1 aligns by distance.
     for (const std::int32_t alignment : {0, 1, 2, -1}) {
         auto aligned = test::parseProgram(L"layer(1) 'a'", m_info);
-        ASSERT_TRUE(aligned->compile({vlx::makeLayerSpecification(m_source)}, nullptr, alignment));
+        ASSERT_TRUE(aligned->compile({vlx::makeLayerInput(m_source)}, nullptr, alignment));
         EXPECT_EQ(aligned->alignByDistance(), alignment == 1) << alignment;
     }
 }
@@ -638,20 +638,20 @@ TEST_F(MathBinding, OwnTimeBaseIntervalIsRoundedToAPowerOfTenSeconds)
     }
 }
 
-TEST_F(MathBinding, LayerSpecificationsFromASource)
+TEST_F(MathBinding, LayerInputsFromASource)
 {
-    const vlx::MathLayerSpecification none = vlx::makeLayerSpecification(nullptr);
+    const vlx::MathLayerInput none = vlx::makeLayerInput(nullptr);
     EXPECT_EQ(none.source, nullptr);
     EXPECT_EQ(none.lapTable, nullptr);
     EXPECT_TRUE(none.lapStartDistances.empty() && none.lapEndDistances.empty());
 
-    const vlx::MathLayerSpecification noLaps = vlx::makeLayerSpecification(m_source);
+    const vlx::MathLayerInput noLaps = vlx::makeLayerInput(m_source);
     EXPECT_EQ(noLaps.source, m_source);
     EXPECT_EQ(noLaps.lapTable, nullptr);
     EXPECT_TRUE(noLaps.lapStartDistances.empty() && noLaps.lapEndDistances.empty());
 
     m_source->setLaps({{1, 0, 1}, {2, 1, 3}, {4, 3, 7}});
-    const vlx::MathLayerSpecification laps = vlx::makeLayerSpecification(m_source);
+    const vlx::MathLayerInput laps = vlx::makeLayerInput(m_source);
     EXPECT_EQ(laps.lapTable, m_source->lapTable());
     EXPECT_EQ(laps.lapStartDistances, (std::vector<double>{-1.0, -1.0, -1.0}));
     EXPECT_EQ(laps.lapEndDistances, (std::vector<double>{-1.0, -1.0, -1.0}));

@@ -51,10 +51,10 @@ protected:
         info->unitsOverride = UnitID(String(shown));
     }
 
-    std::unique_ptr<MathProgram> compile(const String& text, std::vector<vlx::MathLayerSpecification> layers = {})
+    std::unique_ptr<MathProgram> compile(const String& text, std::vector<vlx::MathLayerInput> layers = {})
     {
         if (layers.empty())
-            layers.push_back(vlx::makeLayerSpecification(m_source));
+            layers.push_back(vlx::makeLayerInput(m_source));
         auto program = test::parseProgram(text, m_info);
         EXPECT_TRUE(program->compile(layers, nullptr, 0)) << text;
         return program;
@@ -184,9 +184,9 @@ TEST_F(MathUnits, EveryLayerConvertsFromItsOwnUnit)
     channel(second, L"speed", L"mph", L"");
     auto third = kelm::makeRC<InMemoryLogDataSource>();
     channel(third, L"speed", L"", L"");
-    const std::vector<vlx::MathLayerSpecification> layers{vlx::makeLayerSpecification(m_source),
-                                                          vlx::makeLayerSpecification(second),
-                                                          vlx::makeLayerSpecification(third)};
+    const std::vector<vlx::MathLayerInput> layers{vlx::makeLayerInput(m_source),
+                                                          vlx::makeLayerInput(second),
+                                                          vlx::makeLayerInput(third)};
 
     const auto program = compile(L"(layer(2) 0) + 'speed' [m/s]", layers);
     const MathInstruction& scale = scaling(*program);
@@ -224,8 +224,8 @@ TEST_F(MathUnits, LayeredValuesKeepAUnitOnlyWhereEveryLayerAgrees)
     channel(second, L"plain", L"", L"");
     channel(second, L"still", L"m/s", L"");
     channel(m_source, L"still", L"", L"");
-    const std::vector<vlx::MathLayerSpecification> layers{vlx::makeLayerSpecification(m_source),
-                                                          vlx::makeLayerSpecification(second)};
+    const std::vector<vlx::MathLayerInput> layers{vlx::makeLayerInput(m_source),
+                                                          vlx::makeLayerInput(second)};
     // perLayer: the conversion keeps one pair per layer; otherwise it only gives the unit.
     struct Case { const wchar_t* text; bool perLayer; double first; double second; } cases[] = {
         // km/h and mph (shown) differ in the main layer, so the sum has no unit in any layer.

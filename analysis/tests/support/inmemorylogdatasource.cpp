@@ -96,7 +96,7 @@ vlx::MathParseResult InMemoryMathChannel::compile()
     if (!result.ok)
         return result;
     const kelm::RCPtr<vlx::LogDataSource> source(&m_source);
-    if (!program.compile({vlx::makeLayerSpecification(source)}, this, 0)) {
+    if (!program.compile({vlx::makeLayerInput(source)}, this, 0)) {
         result.ok = false;
         return result;
     }

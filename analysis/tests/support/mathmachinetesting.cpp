@@ -48,7 +48,7 @@ kelm::RCPtr<vlx::MathInfo> machineInfo()
 
 std::unique_ptr<vlx::MathProgram> compileProgram(const kelm::String& text,
                                                  const kelm::RCPtr<vlx::LogDataSource>& source,
-                                                 std::vector<vlx::MathLayerSpecification> layers,
+                                                 std::vector<vlx::MathLayerInput> layers,
                                                  std::int32_t alignment)
 {
     static const kelm::RCPtr<vlx::MathInfo> info = machineInfo();
@@ -56,7 +56,7 @@ std::unique_ptr<vlx::MathProgram> compileProgram(const kelm::String& text,
     const vlx::MathParseResult parsed = kelm::parsers::MathParser::parse(text, *program, nullptr, info);
     EXPECT_TRUE(parsed.ok) << text << ": " << parsed.message;
     if (layers.empty())
-        layers.push_back(vlx::makeLayerSpecification(source));
+        layers.push_back(vlx::makeLayerInput(source));
     EXPECT_TRUE(program->compile(layers, nullptr, alignment)) << text;
     return program;
 }

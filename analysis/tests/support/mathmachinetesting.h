@@ -24,7 +24,7 @@ kelm::RCPtr<vlx::MathInfo> machineInfo();
 // read no channel). The parse and the compile must succeed; compile errors are thrown.
 std::unique_ptr<vlx::MathProgram> compileProgram(const kelm::String& text,
                                                  const kelm::RCPtr<vlx::LogDataSource>& source = {},
-                                                 std::vector<vlx::MathLayerSpecification> layers = {},
+                                                 std::vector<vlx::MathLayerInput> layers = {},
                                                  std::int32_t alignment = 0);
 // The first value of one run for one sample of a program that reads no channel.
 vlx::MathValue valueOf(const kelm::String& text);
