@@ -24,12 +24,24 @@ namespace kelm {
 class UndoHandler;
 }
 
+// The bytes of a font file embedded in a setup. The pointer addresses the storage engine's
+// in-memory value of the font's item: it stays valid while the setup is open and that item
+// unchanged. All zero when the setup embeds no matching font.
+struct FontData
+{
+    const std::uint8_t* data = nullptr;
+    std::uint32_t size = 0;
+    std::int32_t faceIndex = 0;
+};
+
 // What rendering and export need of any setup, also of a bare stored one.
 class ISetupResourceAccess
 {
 public:
     virtual ~ISetupResourceAccess() = default;
     virtual const DisplayDefinition& displayDefinition() const = 0;
+    // The embedded font file that matches the font name and style bits (bold 1, italic 2).
+    virtual FontData fontData(const kelm::String& fontName, std::int32_t style) const = 0;
 
 protected:
     ISetupResourceAccess() = default;
@@ -53,6 +65,9 @@ class Setup : public ISetupResourceAccess, public std::enable_shared_from_this<S
 {
 public:
     ~Setup() override = default;
+
+    // Found on the setup's resource page; the same answer as a bare stored setup gives.
+    FontData fontData(const kelm::String& fontName, std::int32_t style) const override;
 
     // The root item's child group of the type id, made when missing.
     virtual kelm::RCPtr<SetupGroup> rootChildGroup(std::uint16_t typeId) = 0;
