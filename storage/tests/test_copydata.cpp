@@ -1,0 +1,180 @@
+// Copy data: items copied under the copy-data root, the session as bytes and back, and the
+// refusals of bytes that are not copy data, each reported to the application's message log.
+#include "storage_copydata.h"
+
+#include "storage_appmessages.h"
+#include "storage_ids.h"
+#include "storage_items.h"
+#include "test_storage_fixture.h"
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace storetest;
+
+namespace {
+
+// Collects what is posted to the application's message log while it lives.
+class RecordedAppErrors
+{
+public:
+    RecordedAppErrors()
+        : m_previous(setAppLogErrorFunction([this](const kelm::String& text) { texts.push_back(text.toUtf8()); }))
+    {
+    }
+    ~RecordedAppErrors() { setAppLogErrorFunction(std::move(m_previous)); }
+    RecordedAppErrors(const RecordedAppErrors&) = delete;
+    RecordedAppErrors& operator=(const RecordedAppErrors&) = delete;
+
+    std::vector<std::string> texts;
+
+private:
+    AppLogErrorFunction m_previous;
+};
+
+std::vector<std::uint8_t> saveOf(const Obsidia5::Session& session)
+{
+    std::vector<std::uint8_t> bytes(OB5_saveSize(session.handle(), nullptr));
+    OB5_Location location{};
+    location.kind = OB5_LOCATION_MEMORY;
+    location.size = bytes.size();
+    location.pointer = bytes.data();
+    EXPECT_EQ(OB5_save(session.handle(), &location, nullptr, 0), OB5_OK);
+    return bytes;
+}
+
+OB5_Item namedChild(OB5_Item parent, std::uint16_t typeId, const char* name)
+{
+    OB5_Item item = addChild(parent, typeId);
+    EXPECT_EQ(OB5_setUtf8(item, VID_NAME, name), OB5_OK);
+    return item;
+}
+
+class CopyDataTest : public StoreTest
+{
+protected:
+    RecordedAppErrors m_errors;
+};
+
+} // namespace
+
+TEST_F(CopyDataTest, CopiedItemsTravelAsBytesIntoAFreshSessionInTheirOrder)
+{
+    // The copied items come from a session of their own, with a child and a reference record
+    // that must travel with them.
+    OB5_Item first = namedChild(root(), TID_SCALAR, "first");
+    namedChild(first, TID_GROUP, "inner");
+    OB5_Item second = namedChild(root(), TID_SCALAR, "second");
+    ASSERT_EQ(OB5_createReference(second, 65, VID_NAME, first), OB5_OK);
+
+    CopyDataSession copy;
+    ASSERT_NE(copy.copyDataRoot(), nullptr);
+    EXPECT_EQ(OB5_getItemCount(copy.copyDataRoot(), TID_SCALAR), 0);
+    EXPECT_TRUE(copy.addItem(first));
+    EXPECT_TRUE(copy.addItem(second));
+    const std::vector<std::uint8_t> bytes = copy.toBytes();
+    ASSERT_FALSE(bytes.empty());
+
+    CopyDataSession pasted;
+    ASSERT_TRUE(pasted.loadFrom(bytes));
+    const OB5_Item pastedRoot = pasted.copyDataRoot();
+    ASSERT_NE(pastedRoot, nullptr);
+    EXPECT_EQ(Obsidia5::getTypeList(OB5_getRoot(pasted.handle())), std::vector<std::uint16_t>{TID_COPY_DATA});
+    ASSERT_EQ(OB5_getItemCount(pastedRoot, TID_SCALAR), 2);
+    EXPECT_EQ(Obsidia5::getUtf8(OB5_getItem(pastedRoot, TID_SCALAR, 0), VID_NAME), "first");
+    EXPECT_EQ(Obsidia5::getUtf8(OB5_getItem(pastedRoot, TID_SCALAR, 1), VID_NAME), "second");
+    EXPECT_TRUE(Obsidia5::itemsEqualDeep(root(), pastedRoot));
+    // The source is left as it was, and nothing was reported on the way.
+    EXPECT_EQ(OB5_getItemCount(root(), TID_SCALAR), 2);
+    EXPECT_TRUE(m_errors.texts.empty());
+}
+
+TEST_F(CopyDataTest, BytesThatAreNotCopyDataAreRefusedWithTheirReason)
+{
+    const std::string notRead = "Could not read buffer from data object";
+    const std::string notSave = "Obsidia could not deserialize data object";
+    const std::string notCopyData = "Obsidia data does not appear to be valid copy data";
+
+    CopyDataSession valid;
+    ASSERT_TRUE(valid.addItem(namedChild(root(), TID_SCALAR, "x")));
+    const std::vector<std::uint8_t> validBytes = valid.toBytes();
+    // A store whose root holds other items, and one whose copy-data item is not at the root.
+    namedChild(root(), TID_GAUGE, "g");
+    const std::vector<std::uint8_t> otherStore = saveOf(m_session);
+    addChild(OB5_getItem(root(), TID_GAUGE, 0), TID_COPY_DATA);
+    const std::vector<std::uint8_t> nestedCopyData = saveOf(m_session);
+
+    const std::string text = "a clipboard text, not a store";
+    const struct
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string message;
+    } cases[] = {
+        {"empty", {}, notRead},
+        {"text", std::vector<std::uint8_t>(text.begin(), text.end()), notSave},
+        {"truncated save", std::vector<std::uint8_t>(validBytes.begin(), validBytes.end() - 1), notSave},
+        {"one byte changed", [&] { auto b = validBytes; b[b.size() / 2] ^= 0x40; return b; }(), notSave},
+        {"store without copy data", otherStore, notCopyData},
+        {"copy data below the root", nestedCopyData, notCopyData},
+    };
+    for (const auto& c : cases) {
+        m_errors.texts.clear();
+        CopyDataSession session;
+        EXPECT_FALSE(session.loadFrom(c.bytes)) << c.name;
+        EXPECT_EQ(m_errors.texts, std::vector<std::string>{c.message}) << c.name;
+    }
+}
+
+TEST_F(CopyDataTest, AddingWithoutACopyDataRootCopiesNothingAndSaysSo)
+{
+    OB5_Item source = namedChild(root(), TID_SCALAR, "x");
+    CopyDataSession copy;
+    ASSERT_EQ(OB5_deleteItem(copy.copyDataRoot()), OB5_OK);
+
+    EXPECT_FALSE(copy.addItem(source));
+    EXPECT_EQ(m_errors.texts, std::vector<std::string>{"Could not find copy data root"});
+    EXPECT_EQ(copy.copyDataRoot(), nullptr);
+    EXPECT_TRUE(Obsidia5::getTypeList(OB5_getRoot(copy.handle())).empty());
+}
+
+TEST_F(CopyDataTest, ASaveTheEngineCannotMakeGivesNoBytes)
+{
+    testsupport::TempDir dir;
+    const std::wstring path = (dir / "copy.store").wstring();
+    // A value above the engine's block threshold stays in the file of a streamed session:
+    // once that file shrinks the save cannot read it back.
+    {
+        CopyDataSession filled;
+        const std::vector<std::uint8_t> block(3u << 20, 0x5A);
+        setBytes(filled.copyDataRoot(), VID_DATA, block);
+        ASSERT_EQ(filled.saveToFile(path), OB5_OK);
+    }
+    CopyDataSession streamed;
+    Obsidia5::StorageLocation location{};
+    location.kind = OB5_LOCATION_FILE | OB5_LOCATION_STREAMED;
+    location.pointer = path.c_str();
+    ASSERT_EQ(streamed.open(location), OB5_OK);
+    ASSERT_EQ(OB5_isStreamed(streamed.handle()), 1);
+    std::filesystem::resize_file(dir / "copy.store", 4096);
+
+    CopyDataSession closed;
+    closed.close();
+
+    const struct
+    {
+        const char* name;
+        const CopyDataSession& session;
+    } cases[] = {{"shrunk file", streamed}, {"closed session", closed}};
+    for (const auto& c : cases) {
+        m_errors.texts.clear();
+        EXPECT_TRUE(c.session.toBytes().empty()) << c.name;
+        EXPECT_EQ(m_errors.texts, std::vector<std::string>{"Obsidia could not serialize data object"}) << c.name;
+    }
+}
