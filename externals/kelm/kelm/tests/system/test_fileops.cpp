@@ -144,6 +144,16 @@ private:
 
 const std::string BigContent(256 * 1024, 'b');
 
+// Makes every FileMove take its way between file systems for a scope.
+class ForcedMoveAcrossFileSystems
+{
+public:
+    ForcedMoveAcrossFileSystems() { kelm::ForceFileMoveAcrossFileSystemsForTests(true); }
+    ~ForcedMoveAcrossFileSystems() { kelm::ForceFileMoveAcrossFileSystemsForTests(false); }
+    ForcedMoveAcrossFileSystems(const ForcedMoveAcrossFileSystems&) = delete;
+    ForcedMoveAcrossFileSystems& operator=(const ForcedMoveAcrossFileSystems&) = delete;
+};
+
 // A small tree: files at two depths, an empty folder, a link to a file inside the tree and
 // a link to a folder outside it.
 void makeTree(const fs::path& root, const fs::path& outside)
@@ -336,6 +346,34 @@ TEST(FileMove, FailedCopyAcrossFileSystemsLeavesSourceAndTarget)
     fs::create_directory(dir / "folder");
     EXPECT_FALSE(kelm::FileMove(pathOf(dir / "folder"), pathOf(other / "folder"), false));
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+// The copy between file systems on any machine: the target is replaced whole, gets the
+// default mode when asked, and nothing of the copy is left beside it.
+TEST(FileMove, ForcedAcrossFileSystemsReplacesTheTargetWholeOrNotAtAll)
+{
+    const ScopedUmask mask(027);
+    const ForcedMoveAcrossFileSystems forced;
+    const testsupport::TempDir from;
+    const testsupport::TempDir to;
+    writeFile(from / "big", BigContent);
+    setMode(from / "big", 0600);
+    writeFile(to / "big", "old target");
+
+    EXPECT_TRUE(kelm::FileMove(pathOf(from / "big"), pathOf(to / "big"), true));
+    EXPECT_EQ(readFile(to / "big"), BigContent);
+    EXPECT_EQ(modeOf(to / "big"), 0640u);
+    EXPECT_TRUE(fs::is_empty(from.path()));
+    EXPECT_EQ(testsupport::folderEntries(to.path()), Names{"big"});
+
+    writeFile(from / "big", BigContent + "new");
+    {
+        const ScopedFileSizeLimit limit(4096);
+        EXPECT_FALSE(kelm::FileMove(pathOf(from / "big"), pathOf(to / "big"), true));
+    }
+    EXPECT_EQ(readFile(from / "big"), BigContent + "new");
+    EXPECT_EQ(readFile(to / "big"), BigContent);
+    EXPECT_EQ(testsupport::folderEntries(to.path()), Names{"big"});
 }
 
 TEST(FileCopy, CopiesContentModeAndTimes)
