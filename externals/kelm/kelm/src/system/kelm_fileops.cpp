@@ -502,7 +502,10 @@ bool DeletePath(const String& path, bool toRecycleBin)
 bool EnsurePrivateFolder(const String& path, bool tightenWider)
 {
     constexpr mode_t privateMode = 0700;
-    const std::string folder = systemPath(path);
+    // Without its trailing separators: "link/" would make lstat look at the link's target.
+    const std::string folder = osPath(path);
+    if (folder.empty())
+        return false;
     if (::mkdir(folder.c_str(), privateMode) == 0)
         ::chmod(folder.c_str(), privateMode);   // the umask may have taken bits away
     else if (errno != EEXIST)

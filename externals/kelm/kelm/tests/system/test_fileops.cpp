@@ -227,6 +227,39 @@ TEST(SetReadOnly, ClearsEveryWriteBitOrSetsTheOwners)
     EXPECT_FALSE(kelm::SetReadOnly(pathOf(dir / "missing"), true));
 }
 
+TEST(EnsurePrivateFolder, MakesOrAcceptsOnlyARealFolderOfOursClosedToOthers)
+{
+    const ScopedUmask mask(022);
+    const testsupport::TempDir dir;
+    const testsupport::TempDir elsewhere;
+    setMode(elsewhere.path(), 0700);
+
+    EXPECT_TRUE(kelm::EnsurePrivateFolder(pathOf(dir / "made")));
+    EXPECT_EQ(modeOf(dir / "made"), 0700u);
+    EXPECT_TRUE(kelm::EnsurePrivateFolder(pathOf(dir / "made")));
+    EXPECT_FALSE(kelm::EnsurePrivateFolder(pathOf(dir / "missing" / "made")));
+
+    // A folder of ours that others may enter: refused, or closed when asked.
+    fs::create_directory(dir / "wide");
+    setMode(dir / "wide", 0755);
+    EXPECT_FALSE(kelm::EnsurePrivateFolder(pathOf(dir / "wide")));
+    EXPECT_EQ(modeOf(dir / "wide"), 0755u);
+    EXPECT_TRUE(kelm::EnsurePrivateFolder(pathOf(dir / "wide"), true));
+    EXPECT_EQ(modeOf(dir / "wide"), 0700u);
+
+    // Whatever else stands at the name is refused and left as it is, however the name is
+    // written: a link to a private folder of ours is still a link.
+    writeFile(dir / "file", "x");
+    fs::create_directory_symlink(elsewhere.path(), dir / "link");
+    for (const std::string name : {"file", "link", "link/", "link//"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(kelm::EnsurePrivateFolder(pathOf(dir.path()) + L"/" + String::fromUtf8(name), true));
+    }
+    EXPECT_EQ(readFile(dir / "file"), "x");
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(modeOf(elsewhere.path()), 0700u);
+}
+
 TEST(ResetAccessRights, GivesDefaultModeLessUmask)
 {
     const ScopedUmask mask(027);
