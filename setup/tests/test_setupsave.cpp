@@ -197,6 +197,13 @@ TEST_F(SetupSaveTest, SaveAsWritesAFileThatOpensEqualAndMarksTheSetupSaved)
     EXPECT_EQ(compatibilityOf(*model), 1);
     // The copy was moved, not left behind.
     EXPECT_TRUE(testsupport::folderEntries(tempFolder()).empty());
+
+    // A save over the file records its version edit under its own name.
+    markSavedByAnotherVersion(*model);
+    ASSERT_TRUE(model->save());
+    EXPECT_EQ(history.displayText(kelm::ModelIndex(history.rowCount() - 1, 0), kelm::ValueRole::DisplayText),
+              kelm::String(L"Save Setup"));
+    EXPECT_FALSE(model->isModified());
     model->setUndoHandler(nullptr);
 
     auto opened = openSetupModel(path);
@@ -452,6 +459,9 @@ TEST_F(SetupSaveTest, NamesAreCheckedBeforeAnythingIsWritten)
     ASSERT_TRUE(renamed->mustRename());
     EXPECT_FALSE(renamed->hasFile());
     EXPECT_EQ(messageOf([&] { renamed->save(); }), "File must be renamed.");
+    ASSERT_TRUE(renamed->saveAs(target("b.px76.ksm")));
+    EXPECT_FALSE(renamed->mustRename());
+    EXPECT_TRUE(renamed->hasFile());
 }
 
 TEST_F(SetupSaveTest, SaveCopyAsLeavesAModifiedSetupAsItWas)
