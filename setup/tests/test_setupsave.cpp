@@ -165,18 +165,24 @@ public:
     ForcedMoveAcrossFileSystems& operator=(const ForcedMoveAcrossFileSystems&) = delete;
 };
 
-// The system move, run as on a disk that fills after a few kilobytes.
-bool moveOntoAFullDisk(const kelm::String& from, const kelm::String& to)
+// Runs fn as on a disk that fills after a few kilobytes: no file grows beyond them.
+template <class Fn>
+bool onAFullDisk(Fn fn)
 {
     rlimit old{};
     ::getrlimit(RLIMIT_FSIZE, &old);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     const rlimit small{4096, old.rlim_max};
     ::setrlimit(RLIMIT_FSIZE, &small);
-    const bool moved = kelm::FileMove(from, to, true);
+    const bool done = fn();
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    return moved;
+    return done;
+}
+
+bool moveOntoAFullDisk(const kelm::String& from, const kelm::String& to)
+{
+    return onAFullDisk([&] { return kelm::FileMove(from, to, true); });
 }
 
 TEST_F(SetupSaveTest, SaveAsWritesAFileThatOpensEqualAndMarksTheSetupSaved)
@@ -431,17 +437,34 @@ TEST_F(SetupSaveTest, AFolderThatMayNotBeWrittenKeepsItsFileAndTheCopyIsNamed)
 
 TEST_F(SetupSaveTest, AnEngineThatCannotWriteTheCopyAnswersFalseAndLeavesTheTarget)
 {
+    struct Case
+    {
+        const char* what;
+        std::string name;
+        bool diskFull;
+    };
     // The copy's name is the target's name with a prefix, so a target name near the limit
     // gives a copy the file system refuses.
-    const std::string name = std::string(240, 'n') + ".px76.ksm";
-    testsupport::writeFile(m_files / name, "the old file");
-    auto model = newSetupModel(1);
-    const State before = stateOf(*model);
+    const Case cases[] = {
+        {"copy name too long", std::string(240, 'n') + ".px76.ksm", false},
+        {"disk full", "a.px76.ksm", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFile(m_files / c.name, "the old file");
+        auto model = newSetupModel(1);
+        markSavedByAnotherVersion(*model);
+        const State before = stateOf(*model);
 
-    EXPECT_FALSE(model->saveAs(target(name)));
+        EXPECT_FALSE(c.diskFull ? onAFullDisk([&] { return model->saveAs(target(c.name)); })
+                                : model->saveAs(target(c.name)));
 
-    EXPECT_EQ(testsupport::readFile(m_files / name), "the old file");
-    EXPECT_EQ(stateOf(*model), before);
+        EXPECT_EQ(testsupport::readFile(m_files / c.name), "the old file");
+        EXPECT_EQ(testsupport::folderEntries(m_files.path()), std::vector<std::string>{c.name});
+        EXPECT_EQ(stateOf(*model), before);
+        EXPECT_FALSE(model->isModified());
+        fs::remove(m_files / c.name);
+    }
 }
 
 TEST_F(SetupSaveTest, NamesAreCheckedBeforeAnythingIsWritten)
