@@ -8,8 +8,10 @@
 
 #include "storage_ids.h"
 #include "storage_session.h"
+#include "storage_undoproxy.h"
 
 #include "base/kelm_exception.h"
+#include "base/kelm_logging.h"
 #include "base/kelm_stringarg.h"
 #include "model/kelm_setupundoscope.h"
 #include "system/kelm_fileops.h"
@@ -27,6 +29,7 @@ using kelm::logging::Level;
 SaveFileOps SaveFileOps::system()
 {
     return {
+        .copyPath = [](const kelm::String& target) { return makeTempFileName(L"setup") + kelm::FileNameOf(target); },
         .moveFile = [](const kelm::String& from, const kelm::String& to) { return kelm::FileMove(from, to, true); },
         .driveType = [](const kelm::String& path) { return kelm::DriveTypeOf(path); },
         .beforeReadBack = nullptr,
@@ -62,6 +65,41 @@ bool readsBack(const kelm::String& path)
     }
 }
 
+// Puts the revision back unless kept: the version a save writes is no change of the user's,
+// so a save that fails leaves the setup exactly as modified as it was.
+class RevisionRestore
+{
+public:
+    explicit RevisionRestore(std::int64_t& revision) : m_revision(revision), m_before(revision) {}
+    ~RevisionRestore()
+    {
+        if (m_restore)
+            m_revision = m_before;
+    }
+    RevisionRestore(const RevisionRestore&) = delete;
+    RevisionRestore& operator=(const RevisionRestore&) = delete;
+
+    void keep() { m_restore = false; }
+
+private:
+    std::int64_t& m_revision;
+    std::int64_t m_before;
+    bool m_restore = true;
+};
+
+// A closed storage session has nothing left to save, and its items can no longer be written.
+// The engine is asked all the same, so the log gives its own reason; without a session it
+// refuses before it looks at the path.
+bool refusedAsClosed(ObsidiaUndoProxy& storage)
+{
+    if (storage.session().handle())
+        return false;
+    storage.save(std::wstring());
+    if (const auto logger = kelm::logging::Logger::instance())
+        logger->log(Level::Error, "Save failed: ", storage.lastErrorString());
+    return true;
+}
+
 } // namespace
 
 void SetupModel::forgetFilePath()
@@ -87,7 +125,7 @@ void SetupModel::prepareSave()
 
 bool SetupModel::saveVerified(const kelm::String& path)
 {
-    const kelm::String copy = makeTempFileName(L"setup") + kelm::FileNameOf(path);
+    const kelm::String copy = saveFileOps().copyPath(path);
     prepareSave();
     if (!m_storage->save(copy.ToStdWstring())) {
         log(Level::Error, "Save failed: ", m_storage->lastErrorString());
@@ -114,11 +152,17 @@ bool SetupModel::save()
 {
     if (m_mustRename)
         throw kelm::Exception(kelm::translate(L"File must be renamed."));
+    if (refusedAsClosed(*m_storage))
+        return false;
+    // Declared before the scope, so a failure puts the revision back after the scope ended.
+    RevisionRestore restore(m_currentRevision);
     kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(*this, kelm::translate(L"Save Setup"));
     m_setupItem->setUtf8(VID_EDITOR_VERSION, applicationVersion().utf8_str());
     const bool saved = saveVerified(m_filePath);
-    if (saved)
+    if (saved) {
         m_currentRevision = m_savedRevision = m_storage->revision();
+        restore.keep();
+    }
     scope.end();
     return saved;
 }
@@ -128,6 +172,9 @@ bool SetupModel::saveAs(const kelm::String& path)
     if (extensionMismatch(path))
         throw kelm::Exception(kelm::translate(L"File must be given the extension .%0.")
                                   .arg(setupExtensionForDisplayType(m_definition.displayTypeId)));
+    if (refusedAsClosed(*m_storage))
+        return false;
+    RevisionRestore restore(m_currentRevision);
     kelm::SetupUndoScope scope =
         kelm::SetupUndoScope::beginEdit(*this, kelm::translate(L"Save Setup As ") + path);
     m_setupItem->setUtf8(VID_EDITOR_VERSION, applicationVersion().utf8_str());
@@ -138,6 +185,7 @@ bool SetupModel::saveAs(const kelm::String& path)
         m_filePath = path;
         m_mustRename = false;
         m_currentRevision = m_savedRevision = m_storage->revision();
+        restore.keep();
     }
     scope.end();
     return saved;
@@ -145,6 +193,8 @@ bool SetupModel::saveAs(const kelm::String& path)
 
 bool SetupModel::saveCopyAs(const kelm::String& path)
 {
+    if (refusedAsClosed(*m_storage))
+        return false;
     const std::shared_ptr<SetupModel> clone = newClone(*this);
     return clone->saveVerified(path);
 }

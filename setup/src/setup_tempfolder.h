@@ -13,8 +13,9 @@
 extern const wchar_t TempSubFolderName[];
 kelm::String tempSubFolderName();
 
-// The configured base temporary folder, held for the whole process; the system temporary
-// folder until one is set. The user settings forward to these.
+// The configured base temporary folder, held for the whole process under a lock; the system
+// temporary folder until one is set. The user settings will forward their base temporary
+// folder setting to these, and keep no copy of their own.
 kelm::String configuredTempBaseFolderSetting();
 void setConfiguredTempBaseFolderSetting(const kelm::String& folder);
 

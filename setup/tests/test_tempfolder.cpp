@@ -3,6 +3,7 @@
 #include "setup_tempfolder.h"
 
 #include "base/kelm_exception.h"
+#include "base/kelm_stringarg.h"
 #include "system/kelm_mounttable.h"
 
 #include "testsupport.h"
@@ -16,6 +17,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using ::testing::EndsWith;
@@ -111,6 +113,45 @@ TEST_F(TempFolderTest, WhatStandsAtTheFolderNameMustBeOurPrivateFolder)
     EXPECT_THAT(checkTemporaryFolder(queries({})).ToStdString(), HasSubstr(NoSubFolder));
 }
 
+// Only root can hand a folder to another user; CI runs the tests as root.
+TEST_F(TempFolderTest, AFolderOfAnotherUserAtTheNameIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a folder that another user owns needs root";
+    constexpr uid_t Nobody = 65534;
+    fs::create_directory(subFolder());
+    fs::permissions(subFolder(), fs::perms::owner_all);
+    ASSERT_EQ(::chown(subFolder().c_str(), Nobody, Nobody), 0);
+
+    EXPECT_TRUE(tempFolderPath().empty());
+    EXPECT_THROW(makeTempFileName(L"setup"), kelm::Exception);
+    struct stat status {};
+    ASSERT_EQ(::lstat(subFolder().c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, Nobody);
+    EXPECT_EQ(checkTemporaryFolder(queries({})).ToStdString(), NoSubFolder);
+}
+
+// Every message goes to the translation hook whole, with its empty line, so a catalogue
+// keyed by the exact text finds it; the configured folder's text is the user's, not ours.
+TEST_F(TempFolderTest, MessagesPassThroughTheTranslationHook)
+{
+    testsupport::TempDir system;
+    const testsupport::ScopedEnv tmpdir("TMPDIR", system.path().string());
+    testsupport::writeFile(m_base / "file", "not a folder");
+    const std::string configured = (m_base / "file").string();
+    setConfiguredTempBaseFolderSetting(kelm::String(configured));
+    kelm::textHookInstance().install(nullptr, [](void*, const kelm::String& text) -> kelm::String {
+        return L"<" + text + L">";
+    });
+
+    const std::string problems =
+        checkTemporaryFolder(queries({.writable = false, .freeBytes = std::nullopt, .driveType = 4})).ToStdString();
+    kelm::textHookInstance().remove();
+
+    EXPECT_EQ(problems, "<" + Invalid + ">" + configured + "\n\n<" + NotWritable + "\n\n><" + NoQuery + "\n\n><" +
+                            LowSpace + "\n\n><" + NotFixed + "\n\n>");
+}
+
 TEST_F(TempFolderTest, EachFailedTestAddsItsMessageInOrder)
 {
     struct Case
@@ -149,6 +190,18 @@ TEST_F(TempFolderTest, AnUnusableConfiguredFolderIsReportedAndTheSystemFolderTes
     const std::string problems = checkTemporaryFolder(queries({}, &asked)).ToStdString();
 
     EXPECT_EQ(problems, Invalid + configured);
+    EXPECT_EQ(fs::path(asked.ToStdString()).lexically_normal(),
+              (system.path() / tempSubFolderName().ToStdString()).lexically_normal());
+}
+
+TEST_F(TempFolderTest, WithoutAConfiguredFolderTheSystemFolderIsUsedSilently)
+{
+    testsupport::TempDir system;
+    const testsupport::ScopedEnv tmpdir("TMPDIR", system.path().string());
+    setConfiguredTempBaseFolderSetting(kelm::String());
+
+    kelm::String asked;
+    EXPECT_EQ(checkTemporaryFolder(queries({}, &asked)), kelm::String());
     EXPECT_EQ(fs::path(asked.ToStdString()).lexically_normal(),
               (system.path() / tempSubFolderName().ToStdString()).lexically_normal());
 }

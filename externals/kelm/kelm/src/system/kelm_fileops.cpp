@@ -8,6 +8,7 @@
 #include <gio/gio.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -296,6 +297,18 @@ bool prepareTarget(const std::string& target)
     return CreateDirectories(pathFromSystem(folderOf(target))) && !entryStatus(target);
 }
 
+std::atomic<bool> g_forceMoveAcrossFileSystems{false};
+
+// rename, or the answer of a rename between file systems while the test seam forces it.
+bool renameWithinFileSystem(const std::string& from, const std::string& to)
+{
+    if (g_forceMoveAcrossFileSystems.load()) {
+        errno = EXDEV;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool renameNoReplace(const std::string& from, const std::string& to)
 {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -384,12 +397,17 @@ bool FileMove(const String& from, const String& to, bool resetAccess)
         if (S_ISDIR(existing->st_mode) || isReadOnlyFile(*existing))
             return false;
     }
-    bool moved = ::rename(source.c_str(), target.c_str()) == 0;
+    bool moved = renameWithinFileSystem(source, target);
     if (!moved && errno == EXDEV)
         moved = moveAcrossFileSystems(source, *st, target);
     if (moved && resetAccess)
         ResetAccessRights(to);
     return moved;
+}
+
+void ForceFileMoveAcrossFileSystemsForTests(bool force)
+{
+    g_forceMoveAcrossFileSystems.store(force);
 }
 
 bool FileCopy(const String& from, const String& to, bool overwrite)
@@ -484,7 +502,10 @@ bool DeletePath(const String& path, bool toRecycleBin)
 bool EnsurePrivateFolder(const String& path, bool tightenWider)
 {
     constexpr mode_t privateMode = 0700;
-    const std::string folder = systemPath(path);
+    // Without its trailing separators: "link/" would make lstat look at the link's target.
+    const std::string folder = osPath(path);
+    if (folder.empty())
+        return false;
     if (::mkdir(folder.c_str(), privateMode) == 0)
         ::chmod(folder.c_str(), privateMode);   // the umask may have taken bits away
     else if (errno != EEXIST)

@@ -41,6 +41,11 @@ bool EnsurePrivateFolder(const String& path, bool tightenWider = false);
 // moved file then gets the default access bits.
 bool FileMove(const String& from, const String& to, bool resetAccess);
 
+// Test seam: while forced, FileMove takes its way between file systems for every move, as
+// if rename had answered that source and target lie on different ones, so tests reach the
+// copy on a single file system. Process-wide; never set outside tests.
+void ForceFileMoveAcrossFileSystemsForTests(bool force);
+
 // Copies one file with its mode and times; fails when the target exists unless overwrite.
 // The target appears whole or not at all.
 bool FileCopy(const String& from, const String& to, bool overwrite);

@@ -144,6 +144,16 @@ private:
 
 const std::string BigContent(256 * 1024, 'b');
 
+// Makes every FileMove take its way between file systems for a scope.
+class ForcedMoveAcrossFileSystems
+{
+public:
+    ForcedMoveAcrossFileSystems() { kelm::ForceFileMoveAcrossFileSystemsForTests(true); }
+    ~ForcedMoveAcrossFileSystems() { kelm::ForceFileMoveAcrossFileSystemsForTests(false); }
+    ForcedMoveAcrossFileSystems(const ForcedMoveAcrossFileSystems&) = delete;
+    ForcedMoveAcrossFileSystems& operator=(const ForcedMoveAcrossFileSystems&) = delete;
+};
+
 // A small tree: files at two depths, an empty folder, a link to a file inside the tree and
 // a link to a folder outside it.
 void makeTree(const fs::path& root, const fs::path& outside)
@@ -215,6 +225,39 @@ TEST(SetReadOnly, ClearsEveryWriteBitOrSetsTheOwners)
         EXPECT_EQ(modeOf(file), c.after) << std::oct << c.before << (c.readOnly ? " read-only" : " writable");
     }
     EXPECT_FALSE(kelm::SetReadOnly(pathOf(dir / "missing"), true));
+}
+
+TEST(EnsurePrivateFolder, MakesOrAcceptsOnlyARealFolderOfOursClosedToOthers)
+{
+    const ScopedUmask mask(022);
+    const testsupport::TempDir dir;
+    const testsupport::TempDir elsewhere;
+    setMode(elsewhere.path(), 0700);
+
+    EXPECT_TRUE(kelm::EnsurePrivateFolder(pathOf(dir / "made")));
+    EXPECT_EQ(modeOf(dir / "made"), 0700u);
+    EXPECT_TRUE(kelm::EnsurePrivateFolder(pathOf(dir / "made")));
+    EXPECT_FALSE(kelm::EnsurePrivateFolder(pathOf(dir / "missing" / "made")));
+
+    // A folder of ours that others may enter: refused, or closed when asked.
+    fs::create_directory(dir / "wide");
+    setMode(dir / "wide", 0755);
+    EXPECT_FALSE(kelm::EnsurePrivateFolder(pathOf(dir / "wide")));
+    EXPECT_EQ(modeOf(dir / "wide"), 0755u);
+    EXPECT_TRUE(kelm::EnsurePrivateFolder(pathOf(dir / "wide"), true));
+    EXPECT_EQ(modeOf(dir / "wide"), 0700u);
+
+    // Whatever else stands at the name is refused and left as it is, however the name is
+    // written: a link to a private folder of ours is still a link.
+    writeFile(dir / "file", "x");
+    fs::create_directory_symlink(elsewhere.path(), dir / "link");
+    for (const std::string name : {"file", "link", "link/", "link//"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(kelm::EnsurePrivateFolder(pathOf(dir.path()) + L"/" + String::fromUtf8(name), true));
+    }
+    EXPECT_EQ(readFile(dir / "file"), "x");
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(modeOf(elsewhere.path()), 0700u);
 }
 
 TEST(ResetAccessRights, GivesDefaultModeLessUmask)
@@ -336,6 +379,34 @@ TEST(FileMove, FailedCopyAcrossFileSystemsLeavesSourceAndTarget)
     fs::create_directory(dir / "folder");
     EXPECT_FALSE(kelm::FileMove(pathOf(dir / "folder"), pathOf(other / "folder"), false));
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+// The copy between file systems on any machine: the target is replaced whole, gets the
+// default mode when asked, and nothing of the copy is left beside it.
+TEST(FileMove, ForcedAcrossFileSystemsReplacesTheTargetWholeOrNotAtAll)
+{
+    const ScopedUmask mask(027);
+    const ForcedMoveAcrossFileSystems forced;
+    const testsupport::TempDir from;
+    const testsupport::TempDir to;
+    writeFile(from / "big", BigContent);
+    setMode(from / "big", 0600);
+    writeFile(to / "big", "old target");
+
+    EXPECT_TRUE(kelm::FileMove(pathOf(from / "big"), pathOf(to / "big"), true));
+    EXPECT_EQ(readFile(to / "big"), BigContent);
+    EXPECT_EQ(modeOf(to / "big"), 0640u);
+    EXPECT_TRUE(fs::is_empty(from.path()));
+    EXPECT_EQ(testsupport::folderEntries(to.path()), Names{"big"});
+
+    writeFile(from / "big", BigContent + "new");
+    {
+        const ScopedFileSizeLimit limit(4096);
+        EXPECT_FALSE(kelm::FileMove(pathOf(from / "big"), pathOf(to / "big"), true));
+    }
+    EXPECT_EQ(readFile(from / "big"), BigContent + "new");
+    EXPECT_EQ(readFile(to / "big"), BigContent);
+    EXPECT_EQ(testsupport::folderEntries(to.path()), Names{"big"});
 }
 
 TEST(FileCopy, CopiesContentModeAndTimes)
