@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const kelm::String& name : fromBytes.names)
         FUZZ_CHECK(name.find(L'\0') == kelm::String::npos, "a name holds a zero character");
     const kelm::String subFamily = reader.subFamily().toLower();
-    FUZZ_CHECK(fromBytes.bold == (subFamily.find(L"bold") != kelm::String::npos), "bold does not follow the sub-family");
+    FUZZ_CHECK(fromBytes.bold == (subFamily.find(L"bold") != kelm::String::npos),
+               "bold does not follow the sub-family");
     FUZZ_CHECK(fromBytes.italic == (subFamily.find(L"italic") != kelm::String::npos),
                "italic does not follow the sub-family");
 

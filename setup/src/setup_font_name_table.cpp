@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,10 +18,25 @@ namespace {
 
 constexpr unsigned Utf16BigEndian = 1201;
 
+// The layout as read; every integer is big-endian. Offset table at 0: version (4 bytes), the
+// number of tables (2), three search fields (2 each). Then one table record per table: tag (4
+// characters), checksum (4), the table's offset from the file start (4), its length (4).
 constexpr std::uint64_t OffsetTableSize = 12;
+constexpr std::size_t TableCountAt = 4;
 constexpr std::uint64_t TableRecordSize = 16;
+constexpr std::size_t TagLength = 4;
+constexpr std::size_t TableOffsetAt = 8;
+// Name table header: format (2), the number of name records (2), the string storage's offset
+// from the table start (2). Then the name records: platform, encoding, language, name
+// identifier, string length in bytes, string offset from the string storage (2 each).
 constexpr std::uint64_t NameHeaderSize = 6;
+constexpr std::size_t NameCountAt = 2;
+constexpr std::size_t StorageOffsetAt = 4;
 constexpr std::uint64_t NameRecordSize = 12;
+constexpr std::size_t PlatformAt = 0;
+constexpr std::size_t NameIdAt = 6;
+constexpr std::size_t StringLengthAt = 8;
+constexpr std::size_t StringOffsetAt = 10;
 
 constexpr std::uint16_t PlatformUnicode = 0;
 constexpr std::uint16_t PlatformWindows = 3;
@@ -125,16 +141,16 @@ std::optional<std::uint32_t> nameTableOffset(ByteSource& source)
     if (!offsetTable)
         return std::nullopt;
     const std::uint64_t fitting = (source.size() - OffsetTableSize) / TableRecordSize;
-    const std::uint64_t count = std::min<std::uint64_t>(be16(offsetTable->data() + 4), fitting);
+    const std::uint64_t count = std::min<std::uint64_t>(be16(offsetTable->data() + TableCountAt), fitting);
     const std::optional<std::vector<std::uint8_t>> records = source.bytesAt(OffsetTableSize, count * TableRecordSize);
     if (!records)
         return std::nullopt;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint8_t* record = records->data() + i * TableRecordSize;
         std::string tag;
-        std::transform(record, record + 4, std::back_inserter(tag), lowerAscii);
+        std::transform(record, record + TagLength, std::back_inserter(tag), lowerAscii);
         if (tag == "name")
-            return be32(record + 8);
+            return be32(record + TableOffsetAt);
     }
     return std::nullopt;
 }
@@ -165,8 +181,8 @@ std::optional<Names> readNames(ByteSource& source)
         return std::nullopt;
     const std::uint64_t recordsStart = *tableOffset + NameHeaderSize;
     const std::uint64_t fitting = (source.size() - recordsStart) / NameRecordSize;
-    const std::uint64_t count = std::min<std::uint64_t>(be16(header->data() + 2), fitting);
-    const std::uint64_t storage = *tableOffset + std::uint64_t{be16(header->data() + 4)};
+    const std::uint64_t count = std::min<std::uint64_t>(be16(header->data() + NameCountAt), fitting);
+    const std::uint64_t storage = *tableOffset + std::uint64_t{be16(header->data() + StorageOffsetAt)};
     const std::optional<std::vector<std::uint8_t>> records = source.bytesAt(recordsStart, count * NameRecordSize);
     if (!records)
         return std::nullopt;
@@ -175,13 +191,14 @@ std::optional<Names> readNames(ByteSource& source)
     std::uint8_t taken = 0;
     for (std::uint64_t i = 0; i < count && taken != AllNamesTaken; ++i) {
         const std::uint8_t* record = records->data() + i * NameRecordSize;
-        const std::uint16_t nameId = be16(record + 6);
+        const std::uint16_t nameId = be16(record + NameIdAt);
         if (nameId >= FontNameTableReader::NameCount || (taken & (1u << nameId)) != 0)
             continue;
-        const std::optional<std::vector<std::uint8_t>> bytes = source.bytesAt(storage + be16(record + 10), be16(record + 8));
+        const std::uint64_t stringAt = storage + be16(record + StringOffsetAt);
+        const std::optional<std::vector<std::uint8_t>> bytes = source.bytesAt(stringAt, be16(record + StringLengthAt));
         if (!bytes)
             continue;
-        names[nameId] = decodeName(be16(record), *bytes);
+        names[nameId] = decodeName(be16(record + PlatformAt), *bytes);
         taken = static_cast<std::uint8_t>(taken | (1u << nameId));
     }
     return names;
