@@ -1,6 +1,34 @@
 #include "data/kelm_gaugefont.h"
 
+#include "base/kelm_stringarg.h"
+
 namespace kelm {
+
+const String& GaugeFont::shownName() const
+{
+    return embedded && !embeddedDisplayName.empty() ? embeddedDisplayName : name;
+}
+
+String GaugeFont::displayText() const
+{
+    String text = translate(L"%0, %1pt").arg(shownName()).arg(size);
+    if ((style & Bold) != 0)
+        text += translate(L" Bold");
+    if ((style & Italic) != 0)
+        text += translate(L" Italic");
+    if ((style & Underline) != 0)
+        text += translate(L" Underline");
+    if (offsetX != 0 || offsetY != 0 || cropX != 0 || cropY != 0)
+        text += translate(L" (Cropped)");
+    if (embedded)
+        text += translate(L" (Vector)");
+    return text;
+}
+
+String GaugeFont::keyText() const
+{
+    return name + L',' + String::number(size);
+}
 
 void GaugeFont::serialize(Archive& archive)
 {

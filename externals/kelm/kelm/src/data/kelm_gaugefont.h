@@ -42,6 +42,17 @@ struct GaugeFont
     // order, so face name, size and style decide first.
     bool operator==(const GaugeFont& other) const = default;
 
+    // A face to draw with at a size to draw at.
+    bool isValid() const { return !name.empty() && size != 0; }
+    // What the user knows the font by: an embedded face's own name when it has one, else the
+    // face (or font file) name.
+    const String& shownName() const;
+    // "<shown name>, <size>pt" and " Bold", " Italic", " Underline", " (Cropped)" (any offset
+    // or crop), " (Vector)" in that order, for the font's properties and lists.
+    String displayText() const;
+    // "<face name>,<size>": the plain text of the font, by which lists tell fonts apart.
+    String keyText() const;
+
     String name;
     std::uint16_t size = 0;
     std::uint32_t style = 0;

@@ -5,7 +5,7 @@
 
 namespace kelm::parsers {
 
-bool decodeUtf8(char32_t& codePoint, ByteRange& range)
+bool decodeUtf8(char32_t& codePoint, ByteRange& range, Utf8Malformed malformed)
 {
     if (range.current >= range.end) {
         codePoint = 0;
@@ -13,6 +13,11 @@ bool decodeUtf8(char32_t& codePoint, ByteRange& range)
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(range.current);
     const Utf8Sequence sequence = readUtf8Sequence(bytes, static_cast<std::size_t>(range.end - range.current));
+    if (sequence.status != Utf8Status::Valid && malformed == Utf8Malformed::EndText) {
+        codePoint = 0;
+        range.current = range.end;
+        return false;
+    }
     range.current += sequence.length;
     if (sequence.status == Utf8Status::Truncated)
         return false;

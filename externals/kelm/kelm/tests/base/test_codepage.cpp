@@ -182,6 +182,8 @@ TEST(CodePages, Utf16BigEndianKeepsItsUnits)
     EXPECT_EQ(wide(1201, bytes), text);
     EXPECT_EQ(narrow(1201, text), bytes);
     EXPECT_EQ(wide(1201, bytes + "\x42"), text + L"\uFFFD");   // an odd last byte
+    // A zero unit is a character like any other; readers of font name records cut there.
+    EXPECT_EQ(wide(1201, std::string("\x00\x41\x00\x00\x00\xA9", 6)), std::wstring(L"A\0\u00A9", 3));
 }
 
 TEST(CodePages, NullAndEmptyInputs)

@@ -125,3 +125,65 @@ TEST(GaugeFont, EqualOnlyWhenEveryFieldIs)
         ++row;
     }
 }
+
+TEST(GaugeFont, ValidWithAFaceAndASize)
+{
+    EXPECT_TRUE(GaugeFont(L"Arial", 1).isValid());
+    EXPECT_FALSE(GaugeFont(L"", 14).isValid());
+    EXPECT_FALSE(GaugeFont(L"Arial", 0).isValid());
+    EXPECT_FALSE(GaugeFont().isValid());
+}
+
+TEST(GaugeFont, TextsOfTheFont)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(GaugeFont&)> change;
+        const wchar_t* display;
+        const wchar_t* key;
+    } cases[] = {
+        {"plain", [](GaugeFont&) {}, L"Arial, 14pt", L"Arial,14"},
+        {"bold italic, offset Y -1",
+         [](GaugeFont& f) {
+             f.style = GaugeFont::Bold | GaugeFont::Italic;
+             f.offsetY = -1;
+         },
+         L"Arial, 14pt Bold Italic (Cropped)", L"Arial,14"},
+        {"every mark, in order",
+         [](GaugeFont& f) {
+             f.style = GaugeFont::Underline | GaugeFont::Italic | GaugeFont::Bold;
+             f.cropX = 2;
+             f.embedded = true;
+         },
+         L"Arial, 14pt Bold Italic Underline (Cropped) (Vector)", L"Arial,14"},
+        {"each offset and crop marks the font cropped", [](GaugeFont& f) { f.offsetX = 1; },
+         L"Arial, 14pt (Cropped)", L"Arial,14"},
+        {"crop height", [](GaugeFont& f) { f.cropY = 20; }, L"Arial, 14pt (Cropped)", L"Arial,14"},
+        // The vector font is shown by its face's own name; the key keeps the file's name.
+        {"vector with a display name",
+         [](GaugeFont& f) {
+             f.name = L"DejaVuSans.ttf";
+             f.size = 18;
+             f.embedded = true;
+             f.embeddedDisplayName = L"DejaVu Sans";
+         },
+         L"DejaVu Sans, 18pt (Vector)", L"DejaVuSans.ttf,18"},
+        {"vector without a display name",
+         [](GaugeFont& f) {
+             f.name = L"DejaVuSans.ttf";
+             f.embedded = true;
+         },
+         L"DejaVuSans.ttf, 14pt (Vector)", L"DejaVuSans.ttf,14"},
+        // A display name left on a bitmap font is not its name.
+        {"bitmap with a display name", [](GaugeFont& f) { f.embeddedDisplayName = L"Other"; }, L"Arial, 14pt",
+         L"Arial,14"},
+        {"no face", [](GaugeFont& f) { f.name.clear(); f.size = 0; }, L", 0pt", L",0"},
+    };
+    for (const Case& c : cases) {
+        GaugeFont font(L"Arial", 14);
+        c.change(font);
+        EXPECT_EQ(font.displayText(), c.display) << c.what;
+        EXPECT_EQ(font.keyText(), c.key) << c.what;
+    }
+}

@@ -21,14 +21,15 @@ struct Step
     bool operator==(const Step&) const = default;
 };
 
-std::vector<Step> decodeAll(const std::string& bytes)
+std::vector<Step> decodeAll(const std::string& bytes,
+                            kelm::parsers::Utf8Malformed malformed = kelm::parsers::Utf8Malformed::Replace)
 {
     std::vector<Step> steps;
     ByteRange range{bytes.data(), bytes.data() + bytes.size()};
     while (range.current < range.end) {
         const char* before = range.current;
         char32_t codePoint = U'?';
-        const bool ok = kelm::parsers::decodeUtf8(codePoint, range);
+        const bool ok = kelm::parsers::decodeUtf8(codePoint, range, malformed);
         steps.push_back({codePoint, ok, static_cast<std::size_t>(range.current - before)});
     }
     return steps;
@@ -49,6 +50,39 @@ TEST(ParserUtf8, DecodesOneCharacterPerStep)
     char32_t codePoint = U'?';
     EXPECT_TRUE(kelm::parsers::decodeUtf8(codePoint, range));
     EXPECT_EQ(codePoint, 0u);
+}
+
+// Text measuring and drawing stop at the first bad byte: the malformed piece reads as 0 and
+// nothing after it is read, whatever it holds.
+TEST(ParserUtf8, EndTextStopsAtTheFirstMalformedSequence)
+{
+    using kelm::parsers::Utf8Malformed;
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"bad lead byte", "AB\xFF" "C", {{'A', true, 1}, {'B', true, 1}, {0, false, 2}}},
+        {"bad continuation", "a\xC3\x28z", {{'a', true, 1}, {0, false, 3}}},
+        {"cut short by the end", "a\xF0\x9F\x98", {{'a', true, 1}, {0, false, 3}}},
+        {"overlong", "\xC0\xAF" "A", {{0, false, 3}}},
+        {"surrogate", "\xED\xA0\x80", {{0, false, 3}}},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", {{0, false, 4}}},
+        {"lone continuation", "\x80", {{0, false, 1}}},
+        {"valid text", "a\xE2\x82\xAC", {{'a', true, 1}, {0x20AC, true, 3}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decodeAll(c.bytes, Utf8Malformed::EndText), c.steps) << c.what;
+
+    // A step after the end keeps reading the end.
+    const std::string bytes = "\xFF" "A";
+    ByteRange range{bytes.data(), bytes.data() + bytes.size()};
+    char32_t codePoint = U'?';
+    EXPECT_FALSE(kelm::parsers::decodeUtf8(codePoint, range, Utf8Malformed::EndText));
+    EXPECT_TRUE(kelm::parsers::decodeUtf8(codePoint, range, Utf8Malformed::EndText));
+    EXPECT_EQ(codePoint, 0u);
+    EXPECT_EQ(range.current, range.end);
 }
 
 TEST(ParserUtf8, AppendsOnlyValuesWithAUtf8Form)
