@@ -26,7 +26,8 @@ class FontRegistrar
 public:
     virtual ~FontRegistrar() = default;
     virtual FontRegistration registerFont(std::span<const std::uint8_t> bytes) = 0;
-    // Only handles this registrar gave, each once; never the null handle.
+    // Only handles this registrar gave, each once; never the null handle. Must not throw:
+    // setups give their handles back while they are destroyed.
     virtual void unregisterFont(FontRegistrationHandle handle) = 0;
 };
 
