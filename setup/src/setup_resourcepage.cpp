@@ -12,11 +12,17 @@
 #include "base/kelm_stringarg.h"
 #include "model/kelm_setupundoscope.h"
 
+namespace {
+
+kelm::Exception cannotBuild()
+{
+    return kelm::Exception(kelm::translate(L"Screen::createPage: Could not build screen item."));
+}
+
+} // namespace
+
 kelm::RCPtr<SetupItemImpl> createScreenPage(SetupModel& setup, std::uint16_t number)
 {
-    const auto cannotBuild = [] {
-        return kelm::Exception(kelm::translate(L"Screen::createPage: Could not build screen item."));
-    };
     const kelm::RCPtr<SetupItemImpl> setupItem = setup.setupItem();
     if (!setupItem || !setupItem->isAttached())
         throw cannotBuild();
@@ -50,6 +56,8 @@ kelm::RCPtr<SetupItemImpl> SetupModel::resourcePage()
     kelm::SetupUndoScope scope(*this, kelm::translate(L"Create Screen %0").arg(ResourcePageNumber));
     kelm::RCPtr<SetupItemImpl> made =
         m_screen ? m_screen->createPage(*this, ResourcePageNumber) : createScreenPage(*this, ResourcePageNumber);
+    if (!made)
+        throw cannotBuild();
     scope.end();
     return made;
 }

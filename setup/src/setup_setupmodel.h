@@ -231,7 +231,8 @@ public:
     // there is none.
     kelm::RCPtr<SetupItemImpl> findResourcePage() const;
     // The resource page, made in the undo step "Create Screen 32767" when missing (by the
-    // screen when there is one).
+    // screen when there is one); kelm::Exception "Screen::createPage: Could not build screen
+    // item." when it cannot be made.
     kelm::RCPtr<SetupItemImpl> resourcePage();
 
     // Embedded fonts (setup_embeddedfonts.h).
