@@ -7,6 +7,7 @@
 #include "setup_resourcepage.h"
 #include "setup_setupfactory.h"
 #include "setup_setupmodel.h"
+#include "setup_tempfolder.h"
 #include "test_setup_fixture.h"
 
 #include "storage_ids.h"
@@ -301,7 +302,14 @@ TEST_F(EmbeddedFontsTest, LoadingCompletesOlderFontItemsInOneStepAndRegistersOnc
     m_model = std::make_unique<SetupModel>(std::move(storage));
     m_model->setUndoHandler(&m_history);
 
+    // The faces are read through a temporary file, which goes again.
+    testsupport::TempDir temp;
+    const kelm::String savedBase = configuredTempBaseFolderSetting();
+    setConfiguredTempBaseFolderSetting(kelm::String(temp.path().wstring()));
     m_model->loadFonts();
+    setConfiguredTempBaseFolderSetting(savedBase);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.path()))
+        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
     const kelm::RCPtr<SetupItem> item = m_model->findResourcePage()->childAt(TID_GAUGE, 0);
     EXPECT_EQ(utf8Of(*item, VID_FONT_HASH), fontHash(bytes));
     ASSERT_EQ(item->childCount(TID_GROUP), 1);
