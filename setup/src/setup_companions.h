@@ -51,6 +51,9 @@ public:
     virtual void loadPages() = 0;
     // The item of the page with that number; null when there is none.
     virtual kelm::RCPtr<SetupItemImpl> page(int number) const = 0;
+    // Makes the page of that number, recorded for undo, and answers its item; by default it
+    // is built as every new page is (createScreenPage, setup_resourcepage.h).
+    virtual kelm::RCPtr<SetupItemImpl> createPage(SetupModel& setup, int number);
     // The setup is about to be saved under this file name (empty: it has none).
     virtual void setFileName(const kelm::String& name) { static_cast<void>(name); }
 };

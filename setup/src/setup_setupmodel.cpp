@@ -122,6 +122,7 @@ SetupModel::~SetupModel()
         m_channels->clearChannels();
     if (m_graphics)
         m_graphics->clearGraphics();
+    m_embeddedFontHandles.unregisterAll();
     // Whoever still holds a node keeps a detached node that no longer knows this model.
     if (m_rootItem)
         m_rootItem->orphan();
@@ -206,8 +207,9 @@ void SetupModel::init()
     log(Level::Info, "SetupModel: load graphic inputs");
     if (factories.graphicInputs)
         m_graphicInputs = factories.graphicInputs(*this);
-    // 12. Embedded fonts are registered here once they are built.
+    // 12.
     log(Level::Info, "SetupModel: Load Fonts");
+    loadFonts();
     // 13.
     log(Level::Info, "SetupModel: load screens");
     if (m_screen)

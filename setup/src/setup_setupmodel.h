@@ -8,6 +8,8 @@
 #include "setup_checkmodel.h"
 #include "setup_companions.h"
 #include "setup_displaydefinition.h"
+#include "setup_embeddedfonts.h"
+#include "setup_fontregistrar.h"
 #include "setup_node.h"
 #include "setup_nodeevent.h"
 #include "setup_setup.h"
@@ -26,6 +28,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 struct SetupModelFactory;
@@ -223,6 +227,34 @@ public:
     // The item of the screen page of that number: the screen's answer when there is one,
     // else the setup item's TID_SCREEN_PAGES child with that VID_IDNUM; null when none.
     kelm::RCPtr<SetupItemImpl> page(int number) const;
+    // The resource page (page 32767): through page, else among the stored pages; null when
+    // there is none.
+    kelm::RCPtr<SetupItemImpl> findResourcePage() const;
+    // The resource page, made in the undo step "Create Screen 32767" when missing (by the
+    // screen when there is one); kelm::Exception "Screen::createPage: Could not build screen
+    // item." when it cannot be made.
+    kelm::RCPtr<SetupItemImpl> resourcePage();
+
+    // Embedded fonts (setup_embeddedfonts.h).
+    // The font item of the file on the resource page, made in one undo step "Embed Font
+    // "<identifier>"" unless an item holds the same bytes already (then that item, nothing
+    // recorded). kelm::Exception "Could not load font file <path>" for an empty or unreadable
+    // file. A file FreeType cannot read embeds with an empty comment and no face rows.
+    kelm::RCPtr<SetupItem> embedFont(const kelm::String& path);
+    // Removes the first font item of that identifier in one undo step "Erase Font
+    // "<identifier>""; its system registration stays until the setup goes.
+    void eraseFont(const kelm::String& identifier);
+    // Gives the stored font items what older setups lack (hash, face rows), in one undo step
+    // begun only when something is written, and registers every font.
+    void loadFonts();
+    // Replaces the face rows of the font item by those of the file.
+    void addFontFaces(SetupItem& item, const kelm::String& path);
+    // Registers the bytes with the system once per hash; the number of fonts added (0 when
+    // the hash is registered already).
+    std::uint32_t registerFontData(const std::string& hash, std::span<const std::uint8_t> bytes);
+    // Every text of the store, but the data blocks and digests, as UTF-8.
+    void collectTextCharacters(const TextCollector& collector) const;
+
     // The first of SetupTypeIds whose index-0 child of the root is alive; 0 when none.
     std::uint16_t setupTypeIdFromStorage() const;
 
@@ -305,6 +337,8 @@ private:
     // The node at the path from the root item; null from the first missing step on.
     kelm::RCPtr<SetupItemImpl> nodeAtPath(const Obsidia5::ItemPath& path) const;
     void runChecksAfterChange();
+    void addFontFaces(SetupItem& item, std::span<const std::uint8_t> file);
+    void addFontFacesThroughFile(SetupItem& item, std::span<const std::uint8_t> data);
 
     std::unique_ptr<ObsidiaUndoProxy> m_storage;
     kelm::RCPtr<SetupGroupImpl> m_rootGroup;
@@ -346,4 +380,5 @@ private:
     std::unique_ptr<SetupAlarmTriggerModel> m_alarmTriggers;
     std::unique_ptr<SetupLapTiming> m_lapTiming;
     std::unique_ptr<SetupTagDefinitionsModel> m_tags;
+    EmbeddedFontHandles m_embeddedFontHandles;
 };
