@@ -236,35 +236,6 @@ bool SetupModel::isPredefinedChannelName(const kelm::String& name) const
     return m_definition.isPredefinedChannelName(name.toUtf8());
 }
 
-std::int16_t SetupModel::equipmentIndex(const SetupItem& item) const
-{
-    const kelm::RCPtr<SetupItem> parent = item.parentItem();
-    if (!parent || !m_rootItem || parent->parentItem().get() != m_rootItem.get())
-        return -1;
-    std::int32_t number = 0;
-    for (const std::uint16_t typeId : externalEquipmentTypes()) {
-        if (typeId == parent->typeId()) {
-            const std::int32_t index = parent->indexInGroup();
-            return index < 0 ? std::int16_t{-1} : static_cast<std::int16_t>(number + index);
-        }
-        number += m_rootItem->childCount(typeId);
-    }
-    return -1;
-}
-
-kelm::RCPtr<SetupItem> SetupModel::equipmentItem(int index) const
-{
-    if (index < 0 || !m_rootItem)
-        return nullptr;
-    for (const std::uint16_t typeId : externalEquipmentTypes()) {
-        const std::int32_t count = m_rootItem->childCount(typeId);
-        if (index < count)
-            return m_rootItem->childAt(typeId, index);
-        index -= count;
-    }
-    return nullptr;
-}
-
 // ---- sample texts ----
 
 namespace {

@@ -276,7 +276,8 @@ public:
     void onEndNotifyScope() override { endInsert(); }
 
     // ---- Channels, sources and setup-wide queries and edits ----
-    // Names are taken up to a first NUL, as the storage engine keeps every text.
+    // A name given to a new item is taken up to a first NUL, as the storage engine keeps every
+    // text; a name holding a NUL finds nothing.
 
     // Kinds 1 to 3 add a source (UTF-8 VID_NAME, no duplicate check): kind 1 under the setup
     // item, kinds 2 and 3 under external equipment item 0 or 1 with VID_CAN_OUTPUT 0. Kinds 4 to

@@ -226,6 +226,9 @@ TEST_F(SetupChannelsTest, ChannelNamesAreUniqueAmongTheSetupsOwnChannels)
     EXPECT_TRUE(model().addChannel(4, L"RPM"));
     // Letter case makes another name.
     EXPECT_TRUE(model().addChannel(4, L"OIL"));
+    // The empty name is a name like any other.
+    EXPECT_TRUE(model().addChannel(4, L""));
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(6, L""); }), kelm::String(L"Duplicate channel name: "));
 }
 
 TEST_F(SetupChannelsTest, RefusalsNameTheirCause)
@@ -307,6 +310,7 @@ TEST_F(SetupChannelsTest, AnAddInsideAValueAdjustIsAMacroOfItsOwnInsideIt)
     const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
     model().beginValueAdjust();
     model().addChannel(6, L"Oil");
+    EXPECT_FALSE(kelm::SetupUndoScope::nameNextUndoMacro());
     // A later edit of the adjust joins it.
     {
         const kelm::SetupUndoScope rename = kelm::SetupUndoScope::beginEdit(model(), L"Rename");
