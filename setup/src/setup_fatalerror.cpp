@@ -50,6 +50,12 @@ SetupErrorMessage setSetupErrorMessage(SetupErrorMessage show)
     return std::exchange(errorMessage(), std::move(show));
 }
 
+void showSetupErrorMessage(const kelm::String& text)
+{
+    if (const SetupErrorMessage& show = errorMessage())
+        show(text);
+}
+
 void endProcessWithBackup(SetupModel& model, const char* reason)
 {
     try {

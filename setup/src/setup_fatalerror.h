@@ -19,6 +19,8 @@ using SetupErrorMessage = std::function<void(const kelm::String& text)>;
 // no backup is made; without a message function the text goes to the log as an Error line.
 SetupBackupWriter setSetupBackupWriter(SetupBackupWriter writer);
 SetupErrorMessage setSetupErrorMessage(SetupErrorMessage show);
+// Hands the text to the installed message function; nothing without one.
+void showSetupErrorMessage(const kelm::String& text);
 
 // Logs the reason as an Error line and flushes the log, writes the backup, tells the user
 // where it is (or that there is none), then aborts. Failures of the writer or of the message

@@ -10,9 +10,11 @@
 #include "setup_displaydefinition.h"
 #include "setup_embeddedfonts.h"
 #include "setup_fontregistrar.h"
+#include "setup_itemwalk.h"
 #include "setup_node.h"
 #include "setup_nodeevent.h"
 #include "setup_setup.h"
+#include "setup_uniquename.h"
 
 #include "storage_session.h"
 #include "storage_undoproxy.h"
@@ -27,6 +29,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -303,7 +306,104 @@ public:
     void onBeginNotifyScope() override { beginInsert(); }
     void onEndNotifyScope() override { endInsert(); }
 
+    // ---- Channels, sources and setup-wide queries and edits ----
+    // A name given to a new item is taken up to a first NUL, as the storage engine keeps every
+    // text; a name holding a NUL finds nothing.
+
+    // Kinds 1 to 3 add a source (UTF-8 VID_NAME, no duplicate check): kind 1 under the setup
+    // item, kinds 2 and 3 under external equipment item 0 or 1 with VID_CAN_OUTPUT 0. Kinds 4 to
+    // 17 add a channel (UTF-16 VID_NAME) and the sensor of the kind, referred to as reference
+    // 65. Runs in the edit scope "Add Channel <name>" (its own macro unless one is open), which
+    // an exception closes with whatever was written before it. kelm::Exception texts:
+    // "Duplicate channel name: <name>" for a second channel of the name under the setup item,
+    // "Default colour gradient sensor not found", "addCanSource: Invalid source external
+    // equipment index", "SetupModel::addChannel: Unhandled channel type". Null without a setup
+    // item.
+    kelm::RCPtr<SetupItemImpl> addChannel(int kind, const kelm::String& name);
+    // A channel with a new (or the setup's shared) sensor of the type id. kelm::Exception
+    // "SetupModel::addChannelWithTID: Invalid sensor type" for a type without a sensor kind,
+    // "SetupModel::addChannelWithTID: sensor output type not handled" for a kind that gives
+    // neither a number nor a text.
+    kelm::RCPtr<SetupItemImpl> addChannelWithTID(std::uint16_t sensorTypeId, const kelm::String& name);
+    // addChannel, the item then marked VID_AUTO 1, all in one edit scope.
+    kelm::RCPtr<SetupItemImpl> addAutoChannel(int kind, const kelm::String& name);
+    // The storage root's child type ids that are external equipment (2, 3, 6, 9, 12, 25), in
+    // the root's order; equipment items are numbered across them in this order.
+    std::vector<std::uint16_t> externalEquipmentTypes() const;
+    bool isPredefinedChannelName(const kelm::String& name) const;
+    // The sample text of what a gauge item shows through its reference 66: "No input", "No
+    // sensor", or the text the sensor's kind stands for. A query: it writes nothing.
+    kelm::String sourceText(const kelm::RCPtr<SetupItem>& gauge) const;
+
+    // VID_SETUP_NAME of page 0 as UTF-8; without page 0 the translated "Undefined", also UTF-8.
+    std::string setupName() const;
+    // Nothing when equal to setupName; otherwise the undo macro "Set setup name", in which
+    // page 0 (when there is one) takes the name.
+    void setSetupName(const std::string& utf8Name);
+    // "<major><letter><minor>" from page 0 (major 0, letter R and minor 0 when absent); the
+    // translated "Unknown version" without page 0.
+    std::string setupVersionText() const;
+    // The setup file extension of the display type, without a leading dot.
+    kelm::String expectedExtension() const;
+    // The path itself unless extensionMismatch; else the path without its extension followed by
+    // the expected extension.
+    kelm::String ensureExtension(const kelm::String& path) const;
+
+    // The units cache: each units text is parsed once; the answers live as long as the model.
+    // The units stored as text in the value of the item; empty units when it lacks the value.
+    const kelm::units::UnitID& readUnits(const kelm::RCPtr<SetupItem>& item, std::uint16_t vid) const;
+    const kelm::units::UnitID& unitFromText(const kelm::String& text) const;
+    // Empty for empty units; the symbol the unit system gives a unit of a quantity it knows;
+    // else the unit's own text.
+    kelm::String unitsText(const kelm::units::UnitID& units) const;
+
+    // makeUniqueName (setup_uniquename.h) over the whole setup from the root item.
+    kelm::String makeUniqueName(std::uint16_t typeId, const NamePattern& pattern) const;
+    // The base itself while no item of the type uses it, else base.1, base.2 ... (the smallest
+    // free number).
+    kelm::String uniqueName(std::uint16_t typeId, const kelm::String& base) const;
+    // A TID_OUTPUT anywhere below the root item holds the name.
+    bool channelNameExists(const kelm::String& name) const;
+    // The first item of the type id below the root item, in pre-order, with that VID_NAME.
+    kelm::RCPtr<SetupItem> findNamedItem(std::uint16_t typeId, const kelm::String& name) const;
+    // The output of that name of the root's first EQUIP_EMS item, else of the setup item.
+    kelm::RCPtr<SetupItem> findChannelItemByName(const std::string& utf8Name) const;
+    // The setup item's channel "EVENT MGR"; never made here.
+    kelm::RCPtr<SetupItem> eventManagerChannel() const;
+    // The first channel that refers to the setup item's first TID_MENU_SSR child.
+    kelm::RCPtr<SetupItem> menuChannelItem() const;
+    // The page's own name, else "Screen <number>"; empty without a screen or without the page.
+    kelm::String pageName(int pageNumber) const;
+    // In the undo macro "Add monitor channel": a monitor gauge (VID_GAUGE 10) on page 0 for the
+    // channel, unless a gauge there already refers to a channel of its name.
+    void addMonitorChannel(const kelm::RCPtr<SetupItem>& channel);
+    // 0 when the port has no TID_CONNECTION item, 2 when that item holds VID_OBDII_PID, else 1.
+    int portMode(int port) const;
+    // Nothing without a connection item or when the mode is current; modes 1 (CAN) and 2 (OBDII)
+    // clear the port's CAN receive channels; kelm::InternalException "Invalid port mode" for
+    // any other.
+    void setPortMode(int port, int mode);
+    // Removes the port's CAN receive channels through the channel list; nothing while the
+    // setup has no channel list.
+    void clearCanReceive(int port);
+    // The number of the external equipment item that holds the item; -1 when its parent is no
+    // equipment item.
+    std::int16_t equipmentIndex(const SetupItem& item) const;
+    // Null when the index is negative or too large.
+    kelm::RCPtr<SetupItem> equipmentItem(int index) const;
+    bool supportsTypeId(std::uint16_t typeId) const { return m_definition.hasTypeId(typeId); }
+    // The display has LEDs that the LED editor configures (no alarm-LED set).
+    bool hasRegularLedSet() const;
+    // Every item of the setup that holds VID_TAGS.
+    SetupItemWalk tagItemWalk() const;
+    // Logs the message as an Error line, then shows it to the user (setup_fatalerror.h).
+    static void showError(const kelm::String& message);
+
 private:
+    // The units cache of readUnits and unitFromText, by units text.
+    mutable std::map<std::wstring, kelm::units::UnitID> m_unitsByText;
+    const kelm::units::UnitID m_noUnits;
+
     friend struct SetupModelFactory;
 
     template <class... Args>

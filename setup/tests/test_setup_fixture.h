@@ -11,6 +11,7 @@
 #include "storage_undoproxy.h"
 
 #include "core/kelm_command.h"
+#include "model/kelm_commandhistory.h"
 
 #include <obsidia5/obsidia5.h>
 
@@ -52,6 +53,15 @@ inline std::uint16_t vidOfType(int valueType, std::uint32_t size)
             return vid;
     }
     return 0;
+}
+
+// The names of the history's rows, the start state first.
+inline std::vector<std::string> historyRows(const kelm::CommandHistory& history)
+{
+    std::vector<std::string> rows;
+    for (int row = 0; row < history.rowCount(); ++row)
+        rows.push_back(history.displayText(kelm::ModelIndex(row, 0), kelm::ValueRole::DisplayText).toUtf8());
+    return rows;
 }
 
 struct Heard
