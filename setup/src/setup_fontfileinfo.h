@@ -17,7 +17,8 @@ struct FontFileInfo
     kelm::String trademark;
 };
 
-// The texts of the file's first face; each is empty when the table lacks it. Nothing when
-// the bytes are no font with a name table (or the file cannot be read).
+// The texts of the file's name table, read by FontNameTableReader's rules; each is empty when
+// the table lacks it. Nothing when the bytes are no font with a name table (or the file
+// cannot be read).
 std::optional<FontFileInfo> readFontFileInfo(std::span<const std::uint8_t> file);
 std::optional<FontFileInfo> readFontFileInfo(const kelm::String& path);

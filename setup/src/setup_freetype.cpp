@@ -1,5 +1,6 @@
 #include "setup_freetype.h"
 
+#include "base/kelm_codepage.h"
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
 
@@ -13,23 +14,16 @@ constexpr FT_UShort WindowsSymbol = 0;
 constexpr FT_UShort WindowsUnicodeBmp = 1;
 constexpr FT_UShort WindowsUnicodeFull = 10;
 constexpr FT_UShort MacRoman = 0;
+constexpr unsigned Utf16BigEndian = 1201;
 
+// An odd last byte is no unit; a lone surrogate, which the code-page module keeps as it is,
+// becomes U+FFFD so that a face name always converts to UTF-8.
 kelm::String fromUtf16BigEndian(const FT_Byte* bytes, FT_UInt length)
 {
-    std::wstring text;
-    text.reserve(length / 2);
-    // An odd last byte is no unit.
-    for (FT_UInt at = 0; at + 1 < length; at += 2) {
-        const char32_t unit = static_cast<char32_t>((bytes[at] << 8) | bytes[at + 1]);
-        if (unit >= 0xD800 && unit < 0xDC00 && at + 3 < length) {
-            const char32_t low = static_cast<char32_t>((bytes[at + 2] << 8) | bytes[at + 3]);
-            if (low >= 0xDC00 && low < 0xE000) {
-                text.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
-                at += 2;
-                continue;
-            }
-        }
-        text.push_back(unit >= 0xD800 && unit < 0xE000 ? L'\uFFFD' : static_cast<wchar_t>(unit));
+    std::wstring text = kelm::codePageToWide(reinterpret_cast<const char*>(bytes), length / 2 * 2, Utf16BigEndian);
+    for (wchar_t& ch : text) {
+        if (ch >= 0xD800 && ch < 0xE000)
+            ch = L'\uFFFD';
     }
     return kelm::String(text);
 }

@@ -40,15 +40,11 @@ using FreeTypeFacePtr = std::unique_ptr<FT_FaceRec_, FreeTypeFaceDone>;
 // Null when FreeType refuses the bytes or the index.
 FreeTypeFacePtr openFreeTypeFace(const FreeTypeLibrary& library, std::span<const std::uint8_t> file, FT_Long index);
 
-// Name-table platforms and the name ids read from them.
+// Name-table platforms and the name id read from them.
 constexpr FT_UShort NamePlatformUnicode = 0;
 constexpr FT_UShort NamePlatformMacintosh = 1;
 constexpr FT_UShort NamePlatformWindows = 3;
-constexpr FT_UShort NameIdCopyright = 0;
 constexpr FT_UShort NameIdFamily = 1;
-constexpr FT_UShort NameIdStyle = 2;
-constexpr FT_UShort NameIdFullName = 4;
-constexpr FT_UShort NameIdTrademark = 7;
 
 // The text of a name record: UTF-16BE on the Unicode platform and on the Windows platform's
 // Unicode encodings (symbol, BMP, full repertoire), Mac Roman's ASCII half on the Macintosh
