@@ -1,0 +1,128 @@
+#include "setup_freetype_text_engine.h"
+
+#include "base/kelm_utf8.h"
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+namespace {
+
+// The next code point of the text, moving pos past it; 0 at the end, at a NUL and at a
+// malformed sequence, all of which end the text as the display reads it.
+char32_t nextCodePoint(std::string_view text, std::size_t& pos)
+{
+    if (pos >= text.size())
+        return 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + pos;
+    const kelm::Utf8Sequence sequence = kelm::readUtf8Sequence(bytes, text.size() - pos);
+    pos += sequence.length;
+    return sequence.status == kelm::Utf8Status::Valid ? sequence.codePoint : 0;
+}
+
+// The engine's face name of a registry entry: one loaded face per font and face index.
+std::string faceName(int index, std::uint32_t faceIndex)
+{
+    return std::to_string(index) + "-" + std::to_string(faceIndex);
+}
+
+} // namespace
+
+FreeTypeTextEngine::FreeTypeTextEngine() : m_cache(m_engine, CachePoolSize), m_curves(m_cache.path_adaptor())
+{
+    m_engine.hinting(true);
+    m_engine.flip_y(true);
+    m_curves.approximation_scale(ApproximationScale);
+}
+
+int FreeTypeTextEngine::addFont(std::string name, const std::uint8_t* data, std::int32_t size)
+{
+    const int index = fontCount();
+    m_fonts.push_back({std::move(name), data, size});
+    return index;
+}
+
+int FreeTypeTextEngine::findFont(std::string_view name) const
+{
+    for (std::size_t i = 0; i < m_fonts.size(); ++i) {
+        if (m_fonts[i].name == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool FreeTypeTextEngine::loadFace(int index, std::uint32_t faceIndex)
+{
+    const RegisteredFont& font = m_fonts[static_cast<std::size_t>(index)];
+    // Without an image the font engine would open a file of the face's name instead.
+    if (font.data == nullptr || font.size <= 0)
+        return false;
+    return m_engine.load_font(faceName(index, faceIndex).c_str(), faceIndex, agg::glyph_ren_outline,
+                              reinterpret_cast<const char*>(font.data), font.size);
+}
+
+bool FreeTypeTextEngine::selectFont(int index, double heightPx, std::uint32_t faceIndex)
+{
+    if (index < 0 || index >= fontCount())
+        return false;
+    const bool heightUsable = std::isfinite(heightPx) && heightPx >= 0.0 && heightPx <= MaxHeightPx;
+    if (heightUsable && loadFace(index, faceIndex)) {
+        m_engine.height(heightPx);
+        m_cache.reset_cache();
+        m_heightPx = m_engine.height();
+        m_selectedIndex = index;
+        m_selectedFace = faceIndex;
+        m_loaded = true;
+        return true;
+    }
+    // A failed load leaves the font engine without a face; the previous one is taken up again
+    // (still loaded under its name, or loaded anew from its image when it was dropped).
+    if (m_selectedIndex >= 0) {
+        if (loadFace(m_selectedIndex, m_selectedFace))
+            m_engine.height(m_heightPx);
+        else
+            m_selectedIndex = -1;
+    }
+    m_loaded = false;
+    return false;
+}
+
+double FreeTypeTextEngine::textWidth(std::string_view utf8)
+{
+    m_cache.reset_last_glyph();
+    // Before a face is loaded the engine has no font signature for the cache to look up.
+    if (m_selectedIndex < 0)
+        return 0.0;
+    double x = 0.0;
+    double y = 0.0;
+    std::size_t pos = 0;
+    for (char32_t codePoint = nextCodePoint(utf8, pos); codePoint != 0; codePoint = nextCodePoint(utf8, pos)) {
+        const agg::glyph_cache* glyph = m_cache.glyph(codePoint);
+        if (glyph == nullptr)
+            continue;
+        m_cache.add_kerning(&x, &y);
+        x += glyph->advance_x;
+    }
+    return x;
+}
+
+double FreeTypeTextEngine::descender() const
+{
+    if (m_selectedIndex < 0)
+        return 0.0;
+    // The font engine computes heightPx × face descender / face height; a hostile face with a
+    // line spacing of 0 must not make the line height infinite.
+    const double value = m_engine.descender();
+    return std::isfinite(value) ? value : 0.0;
+}
+
+void FreeTypeTextEngine::setTransform(const agg::trans_affine& matrix)
+{
+    m_engine.transform(matrix);
+}
+
+FreeTypeTextEngine::OutlineCurves& FreeTypeTextEngine::outline(const agg::glyph_cache& glyph, double x, double y)
+{
+    m_cache.init_embedded_adaptors(&glyph, x, y);
+    return m_curves;
+}
