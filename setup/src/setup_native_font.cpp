@@ -123,7 +123,9 @@ std::optional<FontFileMatch> NativeFontResolver::match(const LogFont& logFont)
     const std::string family = logFont.faceName.toUtf8();
     if (!family.empty())
         FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(std::clamp(logFont.weight, 1, 1000)));
+    // A weight of 0 leaves the choice to the font system, which takes the normal weight.
+    const std::int32_t weight = logFont.weight <= 0 ? FW_NORMAL : std::min(logFont.weight, 1000);
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(pattern.get(), FC_SLANT, logFont.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     // Faces are scaled to any cell height.
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
