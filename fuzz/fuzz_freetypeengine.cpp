@@ -43,7 +43,7 @@ void walkOutline(FreeTypeTextEngine& engine, std::string_view text)
 {
     if (text.empty())
         return;
-    const agg::glyph_cache* glyph = engine.cacheManager().glyph(static_cast<unsigned char>(text.front()));
+    const agg::glyph_cache* glyph = engine.glyph(static_cast<unsigned char>(text.front()));
     if (glyph == nullptr || glyph->data_type != agg::glyph_data_outline)
         return;
     FreeTypeTextEngine::OutlineCurves& curves = engine.outline(*glyph, 3.0, 40.0);

@@ -2,6 +2,7 @@
 
 #include "base/kelm_utf8.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -28,12 +29,16 @@ std::string faceName(int index, std::uint32_t faceIndex)
 
 } // namespace
 
-FreeTypeTextEngine::FreeTypeTextEngine() : m_cache(m_engine, CachePoolSize), m_curves(m_cache.path_adaptor())
+FreeTypeTextEngine::Renderer::Renderer() : engine(MaxFaces), cache(engine, CachePoolSize), curves(cache.path_adaptor())
 {
-    m_engine.hinting(true);
-    m_engine.flip_y(true);
-    m_curves.approximation_scale(ApproximationScale);
+    engine.hinting(true);
+    engine.flip_y(true);
+    curves.approximation_scale(ApproximationScale);
 }
+
+FreeTypeTextEngine::FreeTypeTextEngine() : m_renderer(std::make_unique<Renderer>()) {}
+
+FreeTypeTextEngine::~FreeTypeTextEngine() = default;
 
 int FreeTypeTextEngine::addFont(std::string name, const std::uint8_t* data, std::int32_t size)
 {
@@ -57,8 +62,17 @@ bool FreeTypeTextEngine::loadFace(int index, std::uint32_t faceIndex)
     // Without an image the font engine would open a file of the face's name instead.
     if (font.data == nullptr || font.size <= 0)
         return false;
-    return m_engine.load_font(faceName(index, faceIndex).c_str(), faceIndex, agg::glyph_ren_outline,
-                              reinterpret_cast<const char*>(font.data), font.size);
+    const std::string name = faceName(index, faceIndex);
+    const bool held = std::find(m_renderer->faces.begin(), m_renderer->faces.end(), name) != m_renderer->faces.end();
+    if (!held && m_renderer->faces.size() >= MaxFaces) {
+        m_renderer = std::make_unique<Renderer>();
+        m_renderer->engine.transform(m_transform);
+    }
+    const bool ok = m_renderer->engine.load_font(name.c_str(), faceIndex, agg::glyph_ren_outline,
+                                                 reinterpret_cast<const char*>(font.data), font.size);
+    if (ok && !held)
+        m_renderer->faces.push_back(name);
+    return ok;
 }
 
 bool FreeTypeTextEngine::selectFont(int index, double heightPx, std::uint32_t faceIndex)
@@ -67,41 +81,62 @@ bool FreeTypeTextEngine::selectFont(int index, double heightPx, std::uint32_t fa
         return false;
     const bool heightUsable = std::isfinite(heightPx) && heightPx >= 0.0 && heightPx <= MaxHeightPx;
     if (heightUsable && loadFace(index, faceIndex)) {
-        m_engine.height(heightPx);
-        m_cache.reset_cache();
-        m_heightPx = m_engine.height();
+        m_renderer->engine.height(heightPx);
+        m_heightPx = m_renderer->engine.height();
         m_selectedIndex = index;
         m_selectedFace = faceIndex;
-        m_loaded = true;
-        return true;
+        m_loaded = admitSignature();
+        if (m_loaded)
+            m_renderer->cache.reset_cache();
+        return m_loaded;
     }
     // A failed load leaves the font engine without a face; the previous one is taken up again
-    // (still loaded under its name, or loaded anew from its image when it was dropped).
+    // (still loaded under its name, or loaded anew from its image).
     if (m_selectedIndex >= 0) {
-        if (loadFace(m_selectedIndex, m_selectedFace))
-            m_engine.height(m_heightPx);
-        else
+        if (loadFace(m_selectedIndex, m_selectedFace)) {
+            m_renderer->engine.height(m_heightPx);
+            admitSignature();
+        } else {
             m_selectedIndex = -1;
+        }
     }
     m_loaded = false;
     return false;
 }
 
+bool FreeTypeTextEngine::admitSignature()
+{
+    const auto admitted = [this] {
+        const std::vector<std::string>& signatures = m_renderer->signatures;
+        return std::find(signatures.begin(), signatures.end(), m_renderer->engine.font_signature()) != signatures.end();
+    };
+    if (admitted())
+        return true;
+    if (m_renderer->signatures.size() >= CachePoolSize) {
+        m_renderer = std::make_unique<Renderer>();
+        m_renderer->engine.transform(m_transform);
+        if (!loadFace(m_selectedIndex, m_selectedFace)) {
+            m_selectedIndex = -1;
+            return false;
+        }
+        m_renderer->engine.height(m_heightPx);
+    }
+    m_renderer->signatures.emplace_back(m_renderer->engine.font_signature());
+    return true;
+}
+
 double FreeTypeTextEngine::textWidth(std::string_view utf8)
 {
-    m_cache.reset_last_glyph();
-    // Before a face is loaded the engine has no font signature for the cache to look up.
-    if (m_selectedIndex < 0)
-        return 0.0;
+    resetKerning();
     double x = 0.0;
     double y = 0.0;
     std::size_t pos = 0;
     for (char32_t codePoint = nextCodePoint(utf8, pos); codePoint != 0; codePoint = nextCodePoint(utf8, pos)) {
-        const agg::glyph_cache* glyph = m_cache.glyph(codePoint);
-        if (glyph == nullptr)
+        const agg::glyph_cache* found = glyph(codePoint);
+        if (found == nullptr)
             continue;
-        m_cache.add_kerning(&x, &y);
-        x += glyph->advance_x;
+        addKerning(x, y);
+        x += found->advance_x;
     }
     return x;
 }
@@ -112,17 +147,39 @@ double FreeTypeTextEngine::descender() const
         return 0.0;
     // The font engine computes heightPx × face descender / face height; a hostile face with a
     // line spacing of 0 must not make the line height infinite.
-    const double value = m_engine.descender();
+    const double value = m_renderer->engine.descender();
     return std::isfinite(value) ? value : 0.0;
 }
 
 void FreeTypeTextEngine::setTransform(const agg::trans_affine& matrix)
 {
-    m_engine.transform(matrix);
+    m_transform = matrix;
+    m_renderer->engine.transform(matrix);
+    // Without a face the engine has no signature yet; the selection admits it.
+    if (m_selectedIndex >= 0)
+        admitSignature();
+}
+
+void FreeTypeTextEngine::resetKerning()
+{
+    m_renderer->cache.reset_last_glyph();
+}
+
+const agg::glyph_cache* FreeTypeTextEngine::glyph(char32_t codePoint)
+{
+    // Before a face is loaded the engine has no font signature for the cache to look up.
+    if (m_selectedIndex < 0)
+        return nullptr;
+    return m_renderer->cache.glyph(codePoint);
+}
+
+void FreeTypeTextEngine::addKerning(double& x, double& y)
+{
+    m_renderer->cache.add_kerning(&x, &y);
 }
 
 FreeTypeTextEngine::OutlineCurves& FreeTypeTextEngine::outline(const agg::glyph_cache& glyph, double x, double y)
 {
-    m_cache.init_embedded_adaptors(&glyph, x, y);
-    return m_curves;
+    m_renderer->cache.init_embedded_adaptors(&glyph, x, y);
+    return m_renderer->curves;
 }

@@ -10,6 +10,7 @@
 #include <agg_trans_affine.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +24,15 @@ public:
 
     // Font caches the cache manager keeps, one per font signature (face, size, transform).
     static constexpr unsigned CachePoolSize = 32;
+    // Faces the font engine holds loaded at once.
+    static constexpr unsigned MaxFaces = 32;
     // Curve flattening of glyph outlines for drawing.
     static constexpr double ApproximationScale = 2.0;
     // Gauge font sizes are 16-bit; larger heights, negative or not finite ones select nothing.
     static constexpr double MaxHeightPx = 65535.0;
 
     FreeTypeTextEngine();
+    ~FreeTypeTextEngine();
     FreeTypeTextEngine(const FreeTypeTextEngine&) = delete;
     FreeTypeTextEngine& operator=(const FreeTypeTextEngine&) = delete;
 
@@ -56,7 +60,8 @@ public:
     // a face.
     double descender() const;
 
-    // Applied to outlines and kerning from now on; the renderer sets it around each text.
+    // Applied to outlines, advances and kerning from now on; the renderer sets it around
+    // each text.
     void setTransform(const agg::trans_affine& matrix);
 
     // The selected height in 1/64 pixel steps (the engine keeps it so); 0 before a selection.
@@ -64,9 +69,14 @@ public:
     // Whether the last selection succeeded.
     bool loaded() const { return m_loaded; }
 
-    // For drawing: glyphs of the selected face through the cache (with the previous and last
-    // glyph that kerning uses) and the curves of one glyph's outline placed at (x, y).
-    FontCacheManager& cacheManager() { return m_cache; }
+    // Drawing a text: forget the kerning pair, then for each code point take its glyph
+    // (null when there is none, or no face), add the kerning to the pen, draw the outline
+    // placed at the pen and advance by the glyph's advance. Glyphs and outlines stay valid
+    // until the next selection.
+    void resetKerning();
+    const agg::glyph_cache* glyph(char32_t codePoint);
+    // Adds the kerning of the last two glyphs taken, when there are two.
+    void addKerning(double& x, double& y);
     OutlineCurves& outline(const agg::glyph_cache& glyph, double x, double y);
 
 private:
@@ -77,12 +87,31 @@ private:
         std::int32_t size;
     };
 
+    // AGG's font engine with its cache and outline converters, made anew when its faces or
+    // the cache manager's font caches would overflow: each would otherwise drop its oldest
+    // entry itself, through an overlapping copy and even when that is the one in force.
+    struct Renderer
+    {
+        Renderer();
+
+        FontEngine engine;
+        FontCacheManager cache;
+        OutlineCurves curves;
+        // The names of the faces the engine holds.
+        std::vector<std::string> faces;
+        // The font signatures the cache manager may hold a font cache for.
+        std::vector<std::string> signatures;
+    };
+
     // Loads the face into the font engine under its registry name.
     bool loadFace(int index, std::uint32_t faceIndex);
+    // Makes room for the font cache of the engine's signature once the selected face, height
+    // and transform are in force: when the cache manager is full, a new renderer takes them
+    // up. False when the selected face could not be taken up again.
+    bool admitSignature();
 
-    FontEngine m_engine;
-    FontCacheManager m_cache;
-    OutlineCurves m_curves;
+    std::unique_ptr<Renderer> m_renderer;
+    agg::trans_affine m_transform;
     std::vector<RegisteredFont> m_fonts;
     double m_heightPx = 0.0;
     bool m_loaded = false;

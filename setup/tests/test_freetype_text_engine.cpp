@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -209,6 +210,45 @@ TEST_F(FreeTypeTextEngineTest, RefusedSelectionKeepsThePreviousFace)
     }
 }
 
+TEST_F(FreeTypeTextEngineTest, RefusedSelectionRestoresAFaceTheEngineDropped)
+{
+    // The font engine holds 32 faces and drops its oldest for a new one, even when that is
+    // the face in force and the new one then fails to load.
+    for (int i = 1; i < 32; ++i)
+        m_engine.addFont("copy", dataOf(dejaVuSans()), static_cast<std::int32_t>(dejaVuSans().size()));
+    for (int i = 0; i < 32; ++i)
+        ASSERT_TRUE(m_engine.selectFont(i, 18, 0)) << i;
+    ASSERT_TRUE(m_engine.selectFont(m_sans, 18, 0)) << "the oldest face, selected again";
+    const double width = m_engine.textWidth("AV");
+
+    const std::string junk(4096, 'x');
+    const int junkIndex = m_engine.addFont("junk", dataOf(junk), static_cast<std::int32_t>(junk.size()));
+    EXPECT_FALSE(m_engine.selectFont(junkIndex, 18, 0));
+    EXPECT_EQ(m_engine.textWidth("AV"), width);
+    EXPECT_GT(m_engine.textWidth("Gauge"), 0.0) << "glyphs not yet cached need the face itself";
+    EXPECT_LT(m_engine.descender(), 0.0);
+}
+
+TEST_F(FreeTypeTextEngineTest, MoreSizesAndTransformsThanTheCacheHoldsMeasureAlike)
+{
+    // Every face, height and transform has a glyph cache of its own; there are more of them
+    // here than the cache manager keeps.
+    std::vector<double> widths;
+    for (int height = 8; height < 48; ++height) {
+        ASSERT_TRUE(m_engine.selectFont(m_sans, height, 0));
+        widths.push_back(m_engine.textWidth("Gauge 42"));
+    }
+    for (int angle = 0; angle < 40; ++angle) {
+        m_engine.setTransform(agg::trans_affine_rotation(angle * 0.01));
+        EXPECT_GT(m_engine.textWidth("Gauge 42"), 0.0) << angle;
+    }
+    m_engine.setTransform(agg::trans_affine());
+    for (int height = 8; height < 48; ++height) {
+        ASSERT_TRUE(m_engine.selectFont(m_sans, height, 0));
+        EXPECT_EQ(m_engine.textWidth("Gauge 42"), widths[static_cast<std::size_t>(height - 8)]) << height;
+    }
+}
+
 TEST_F(FreeTypeTextEngineTest, TransformScalesAdvancesAndGoesBack)
 {
     ASSERT_TRUE(m_engine.selectFont(m_sans, 18, 0));
@@ -222,7 +262,7 @@ TEST_F(FreeTypeTextEngineTest, TransformScalesAdvancesAndGoesBack)
 TEST_F(FreeTypeTextEngineTest, OutlinesComeOutInScreenCoordinates)
 {
     ASSERT_TRUE(m_engine.selectFont(m_sans, 18, 0));
-    const agg::glyph_cache* glyph = m_engine.cacheManager().glyph('A');
+    const agg::glyph_cache* glyph = m_engine.glyph('A');
     ASSERT_NE(glyph, nullptr);
     ASSERT_EQ(glyph->data_type, agg::glyph_data_outline);
 
