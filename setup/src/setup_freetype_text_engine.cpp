@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -20,6 +21,9 @@ char32_t nextCodePoint(std::string_view text, std::size_t& pos)
     pos += sequence.length;
     return sequence.status == kelm::Utf8Status::Valid ? sequence.codePoint : 0;
 }
+
+// Codes above this are not filed in the cache manager (see Renderer::wideGlyphs).
+constexpr char32_t LastCachedCode = 0xFFFF;
 
 // The engine's face name of a registry entry: one loaded face per font and face index.
 std::string faceName(int index, std::uint32_t faceIndex)
@@ -170,7 +174,30 @@ const agg::glyph_cache* FreeTypeTextEngine::glyph(char32_t codePoint)
     // Before a face is loaded the engine has no font signature for the cache to look up.
     if (m_selectedIndex < 0)
         return nullptr;
+    if (codePoint > LastCachedCode)
+        return wideGlyph(codePoint);
     return m_renderer->cache.glyph(codePoint);
+}
+
+const agg::glyph_cache* FreeTypeTextEngine::wideGlyph(char32_t codePoint)
+{
+    FontEngine& engine = m_renderer->engine;
+    auto key = std::make_pair(std::string(engine.font_signature()), codePoint);
+    auto found = m_renderer->wideGlyphs.find(key);
+    if (found == m_renderer->wideGlyphs.end()) {
+        if (!engine.prepare_glyph(codePoint))
+            return nullptr;
+        found = m_renderer->wideGlyphs.emplace(std::move(key), WideGlyph{}).first;
+        WideGlyph& wide = found->second;
+        wide.data.resize(engine.data_size());
+        engine.write_glyph_to(wide.data.data());
+        wide.glyph = {engine.glyph_index(), wide.data.data(), engine.data_size(), engine.data_type(),
+                      engine.bounds(),      engine.advance_x(), engine.advance_y()};
+    }
+    // The cache manager cannot take this glyph as the last one of a kerning pair: no pair is
+    // kerned across it.
+    resetKerning();
+    return &found->second.glyph;
 }
 
 void FreeTypeTextEngine::addKerning(double& x, double& y)

@@ -10,9 +10,11 @@
 #include <agg_trans_affine.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class FreeTypeTextEngine
@@ -87,6 +89,12 @@ private:
         std::int32_t size;
     };
 
+    struct WideGlyph
+    {
+        agg::glyph_cache glyph;
+        std::vector<agg::int8u> data;
+    };
+
     // AGG's font engine with its cache and outline converters, made anew when its faces or
     // the cache manager's font caches would overflow: each would otherwise drop its oldest
     // entry itself, through an overlapping copy and even when that is the one in force.
@@ -101,6 +109,9 @@ private:
         std::vector<std::string> faces;
         // The font signatures the cache manager may hold a font cache for.
         std::vector<std::string> signatures;
+        // Glyphs of code points above U+FFFF by signature: the cache manager files glyphs by
+        // the low 16 bits of their code, so they would take the places of other glyphs.
+        std::map<std::pair<std::string, char32_t>, WideGlyph> wideGlyphs;
     };
 
     // Loads the face into the font engine under its registry name.
@@ -109,6 +120,7 @@ private:
     // and transform are in force: when the cache manager is full, a new renderer takes them
     // up. False when the selected face could not be taken up again.
     bool admitSignature();
+    const agg::glyph_cache* wideGlyph(char32_t codePoint);
 
     std::unique_ptr<Renderer> m_renderer;
     agg::trans_affine m_transform;

@@ -107,6 +107,24 @@ TEST_F(FreeTypeTextEngineTest, MeasuresWithKerningUpToTheEndOfTheText)
     EXPECT_GT(m_engine.textWidth("AB\xC3\xA9"), ab) << "a valid two-byte sequence is measured";
 }
 
+TEST_F(FreeTypeTextEngineTest, CodePointsBeyondTheBasicPlaneKeepGlyphsApart)
+{
+    ASSERT_TRUE(m_engine.selectFont(m_sans, 18, 0));
+    const double a = m_engine.textWidth("A");
+    const double missing = m_engine.textWidth("\xEE\x80\x80");   // U+E000: the default glyph
+    ASSERT_NE(a, missing);
+    // U+10041 and U+20041 share their low 16 bits with A; DejaVu has neither.
+    for (const char* wide : {"\xF0\x90\x81\x81", "\xF0\xA0\x81\x81"}) {
+        EXPECT_EQ(m_engine.textWidth(wide), missing) << "not A's glyph";
+        EXPECT_EQ(m_engine.textWidth("A"), a) << "A keeps its own glyph";
+        EXPECT_EQ(m_engine.textWidth(std::string("A") + wide + "A"), 2 * a + missing);
+    }
+    const agg::glyph_cache* glyph = m_engine.glyph(0x10041);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(m_engine.glyph(0x10041), glyph) << "taken once";
+    EXPECT_EQ(glyph->data_type, agg::glyph_data_outline);
+}
+
 TEST_F(FreeTypeTextEngineTest, IntegerWidthTruncates)
 {
     ASSERT_TRUE(m_engine.selectFont(m_sans, 18, 0));
