@@ -7,6 +7,8 @@
 
 #include "setup_freetype_text_engine.h"
 
+#include "base/kelm_utf8.h"
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -38,20 +40,33 @@ fuzz::Bytes input(std::uint8_t height, std::uint8_t face, std::string_view text,
     return out;
 }
 
-// Walks the outline of the text's first glyph; every vertex must be a number.
-void walkOutline(FreeTypeTextEngine& engine, std::string_view text)
+// Walks the outlines of the text's glyphs as the renderer draws them; every vertex must be a
+// number.
+void walkOutlines(FreeTypeTextEngine& engine, std::string_view text)
 {
-    if (text.empty())
-        return;
-    const agg::glyph_cache* glyph = engine.glyph(static_cast<unsigned char>(text.front()));
-    if (glyph == nullptr || glyph->data_type != agg::glyph_data_outline)
-        return;
-    FreeTypeTextEngine::OutlineCurves& curves = engine.outline(*glyph, 3.0, 40.0);
-    curves.rewind(0);
-    double x = 0;
-    double y = 0;
-    for (unsigned cmd = curves.vertex(&x, &y); !agg::is_stop(cmd); cmd = curves.vertex(&x, &y))
-        FUZZ_CHECK(std::isfinite(x) && std::isfinite(y), "an outline vertex is not a number");
+    engine.resetKerning();
+    double penX = 0;
+    double penY = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const kelm::Utf8Sequence sequence = kelm::readUtf8Sequence(bytes + pos, text.size() - pos);
+        pos += sequence.length;
+        if (sequence.status != kelm::Utf8Status::Valid || sequence.codePoint == 0)
+            return;
+        const agg::glyph_cache* glyph = engine.glyph(sequence.codePoint);
+        if (glyph == nullptr)
+            continue;
+        engine.addKerning(penX, penY);
+        if (glyph->data_type == agg::glyph_data_outline) {
+            FreeTypeTextEngine::OutlineCurves& curves = engine.outline(*glyph, penX, penY + 40.0);
+            curves.rewind(0);
+            double x = 0;
+            double y = 0;
+            for (unsigned cmd = curves.vertex(&x, &y); !agg::is_stop(cmd); cmd = curves.vertex(&x, &y))
+                FUZZ_CHECK(std::isfinite(x) && std::isfinite(y), "an outline vertex is not a number");
+        }
+        penX += glyph->advance_x;
+    }
 }
 
 } // namespace
@@ -64,6 +79,7 @@ std::vector<fuzz::Bytes> fuzz::seeds()
     return {
         input(18, 0, "AV gauge", whole),
         input(9, 1, "text", whole),
+        input(20, 0, "A\xF0\x90\x81\x81" "A\xF0\x9F\x98\x80", whole),
         input(40, 0, "\xC3\xA9t\xC3\xA9", whole.substr(0, 4096)),
         input(12, 0, "OTTO", "OTTO\x00\x01\x00\x00"sv),
         input(12, 0, "ttcf", "ttcf\x00\x01\x00\x00\x00\x00\x00\x02"sv),
@@ -98,6 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(engine.heightPx() == height, "the selected height is " + std::to_string(engine.heightPx()));
     FUZZ_CHECK(std::isfinite(engine.textWidth(text)), "the width of " + fuzz::hex(text) + " is not a number");
     FUZZ_CHECK(std::isfinite(engine.descender()), "the descender is not a number");
-    walkOutline(engine, text);
+    walkOutlines(engine, text);
     return 0;
 }
