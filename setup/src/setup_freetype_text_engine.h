@@ -74,7 +74,7 @@ public:
     // Drawing a text: forget the kerning pair, then for each code point take its glyph
     // (null when there is none, or no face), add the kerning to the pen, draw the outline
     // placed at the pen and advance by the glyph's advance. Glyphs and outlines stay valid
-    // until the next selection.
+    // until the next selection or transform.
     void resetKerning();
     const agg::glyph_cache* glyph(char32_t codePoint);
     // Adds the kerning of the last two glyphs taken, when there are two.
