@@ -1,0 +1,133 @@
+// Vector gauge text measured and outlined the way the display renders it: FreeType through
+// AGG's font engine (32-bit integer outlines, hinting on, y growing downwards) and its font
+// cache manager. Font file images are registered by name and never copied: each pointer
+// must stay valid for the engine's lifetime (the setup keeps its embedded fonts in memory).
+#pragma once
+
+#include <agg_conv_curve.h>
+#include <agg_font_cache_manager.h>
+#include <agg_font_freetype.h>
+#include <agg_trans_affine.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class FreeTypeTextEngine
+{
+public:
+    using FontEngine = agg::font_engine_freetype_int32;
+    using FontCacheManager = agg::font_cache_manager<FontEngine>;
+    using OutlineCurves = agg::conv_curve<FontCacheManager::path_adaptor_type>;
+
+    // Font caches the cache manager keeps, one per font signature (face, size, transform).
+    static constexpr unsigned CachePoolSize = 32;
+    // Faces the font engine holds loaded at once.
+    static constexpr unsigned MaxFaces = 32;
+    // Curve flattening of glyph outlines for drawing.
+    static constexpr double ApproximationScale = 2.0;
+    // Gauge font sizes are 16-bit; larger heights, negative or not finite ones select nothing.
+    static constexpr double MaxHeightPx = 65535.0;
+
+    FreeTypeTextEngine();
+    ~FreeTypeTextEngine();
+    FreeTypeTextEngine(const FreeTypeTextEngine&) = delete;
+    FreeTypeTextEngine& operator=(const FreeTypeTextEngine&) = delete;
+
+    // Appends the font file image under the name (UTF-8) and returns its index: the count of
+    // fonts before. A name may be registered more than once; each gets its own index.
+    int addFont(std::string name, const std::uint8_t* data, std::int32_t size);
+    // The first index registered under exactly these bytes, or -1.
+    int findFont(std::string_view name) const;
+    int fontCount() const { return static_cast<int>(m_fonts.size()); }
+
+    // Selects face faceIndex of font index at the pixel height. An index out of range
+    // selects nothing and leaves loaded() as it was. Otherwise loaded() becomes the result;
+    // on failure (an image FreeType refuses, an empty image, a height out of range) the face
+    // selected before stays selected.
+    bool selectFont(int index, double heightPx, std::uint32_t faceIndex);
+
+    // The advance width in pixels of the UTF-8 text in the selected face, kerning included.
+    // The text ends at its first 0 or at its first malformed sequence. 0 without a face.
+    double textWidth(std::string_view utf8);
+    // textWidth truncated toward zero.
+    int textWidthInt(std::string_view utf8) { return static_cast<int>(textWidth(utf8)); }
+
+    // The selected face's descender at heightPx: heightPx × descender / line spacing, both in
+    // font units from the face. Negative for faces that reach below the baseline; 0 without
+    // a face.
+    double descender() const;
+
+    // Applied to outlines, advances and kerning from now on; the renderer sets it around
+    // each text.
+    void setTransform(const agg::trans_affine& matrix);
+
+    // The selected height in 1/64 pixel steps (the engine keeps it so); 0 before a selection.
+    double heightPx() const { return m_heightPx; }
+    // Whether the last selection succeeded.
+    bool loaded() const { return m_loaded; }
+
+    // Drawing a text: forget the kerning pair, then for each code point take its glyph
+    // (null when there is none, or no face), add the kerning to the pen, draw the outline
+    // placed at the pen and advance by the glyph's advance. Glyphs and outlines stay valid
+    // until the next selection or transform.
+    void resetKerning();
+    const agg::glyph_cache* glyph(char32_t codePoint);
+    // Adds the kerning of the last two glyphs taken, when there are two.
+    void addKerning(double& x, double& y);
+    OutlineCurves& outline(const agg::glyph_cache& glyph, double x, double y);
+
+private:
+    struct RegisteredFont
+    {
+        std::string name;
+        const std::uint8_t* data;
+        std::int32_t size;
+    };
+
+    struct WideGlyph
+    {
+        agg::glyph_cache glyph;
+        std::vector<agg::int8u> data;
+    };
+
+    // AGG's font engine with its cache and outline converters, made anew when its faces or
+    // the cache manager's font caches would overflow: each would otherwise drop its oldest
+    // entry itself, through an overlapping copy and even when that is the one in force.
+    struct Renderer
+    {
+        Renderer();
+
+        FontEngine engine;
+        FontCacheManager cache;
+        OutlineCurves curves;
+        // The names of the faces the engine holds.
+        std::vector<std::string> faces;
+        // The font signatures the cache manager may hold a font cache for.
+        std::vector<std::string> signatures;
+        // Glyphs of code points above U+FFFF by signature: the cache manager files glyphs by
+        // the low 16 bits of their code, so they would take the places of other glyphs.
+        std::map<std::pair<std::string, char32_t>, WideGlyph> wideGlyphs;
+    };
+
+    // Loads the face into the font engine under its registry name.
+    bool loadFace(int index, std::uint32_t faceIndex);
+    // Makes room for the font cache of the engine's signature once the selected face, height
+    // and transform are in force: when the cache manager is full, a new renderer takes them
+    // up. False when the selected face could not be taken up again.
+    bool admitSignature();
+    const agg::glyph_cache* wideGlyph(char32_t codePoint);
+
+    std::unique_ptr<Renderer> m_renderer;
+    agg::trans_affine m_transform;
+    std::vector<RegisteredFont> m_fonts;
+    double m_heightPx = 0.0;
+    bool m_loaded = false;
+    // The face in force; -1 before the first successful selection.
+    int m_selectedIndex = -1;
+    std::uint32_t m_selectedFace = 0;
+};
