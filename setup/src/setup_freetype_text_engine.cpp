@@ -1,6 +1,6 @@
 #include "setup_freetype_text_engine.h"
 
-#include "base/kelm_utf8.h"
+#include "xml/kelm_parserutf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,18 +9,6 @@
 #include <utility>
 
 namespace {
-
-// The next code point of the text, moving pos past it; 0 at the end, at a NUL and at a
-// malformed sequence, all of which end the text as the display reads it.
-char32_t nextCodePoint(std::string_view text, std::size_t& pos)
-{
-    if (pos >= text.size())
-        return 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + pos;
-    const kelm::Utf8Sequence sequence = kelm::readUtf8Sequence(bytes, text.size() - pos);
-    pos += sequence.length;
-    return sequence.status == kelm::Utf8Status::Valid ? sequence.codePoint : 0;
-}
 
 // Codes above this are not filed in the cache manager (see Renderer::wideGlyphs).
 constexpr char32_t LastCachedCode = 0xFFFF;
@@ -134,8 +122,10 @@ double FreeTypeTextEngine::textWidth(std::string_view utf8)
     resetKerning();
     double x = 0.0;
     double y = 0.0;
-    std::size_t pos = 0;
-    for (char32_t codePoint = nextCodePoint(utf8, pos); codePoint != 0; codePoint = nextCodePoint(utf8, pos)) {
+    // A NUL or a malformed sequence ends the text, as the display reads it.
+    kelm::parsers::ByteRange range{utf8.data(), utf8.data() + utf8.size()};
+    char32_t codePoint = 0;
+    while (kelm::parsers::decodeUtf8(codePoint, range, kelm::parsers::Utf8Malformed::EndText) && codePoint != 0) {
         const agg::glyph_cache* found = glyph(codePoint);
         if (found == nullptr)
             continue;
