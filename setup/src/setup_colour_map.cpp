@@ -102,7 +102,7 @@ bool sameBits(double a, double b)
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-// Plain binary searches by index: a list that a NaN position leaves unordered still keeps
+// Plain binary searches by index: a list in any order, as a caller may fill it, still keeps
 // every probe inside it.
 std::size_t firstNotBelow(const std::vector<ColourMapBreakpoint>& list, double position)
 {
@@ -118,13 +118,21 @@ std::size_t firstNotBelow(const std::vector<ColourMapBreakpoint>& list, double p
     return low;
 }
 
+// Numbers in ascending order, a NaN after every number: a total order, so that a list read
+// from a damaged file sorts the same way each time it is read and stays ordered for
+// colourAt.
+bool precedes(double a, double b)
+{
+    return a < b || (std::isnan(b) && !std::isnan(a));
+}
+
 std::size_t firstAbove(const std::vector<ColourMapBreakpoint>& list, double position)
 {
     std::size_t low = 0;
     std::size_t high = list.size();
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (position < list[middle].position)
+        if (precedes(position, list[middle].position))
             high = middle;
         else
             low = middle + 1;

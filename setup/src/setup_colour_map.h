@@ -74,8 +74,8 @@ public:
     friend bool operator==(const ColourMap& a, const ColourMap& b);
 
     // Opaque red without breakpoints; else the colour interpolated between the breakpoints
-    // around the position. Any position, NaN and infinities included, and any order of the
-    // list (a NaN position spoils it) stay inside the list.
+    // around the position. Any position, NaN and infinities included, and a list in any
+    // order stay inside the list.
     ColourMapColour colourAt(double position) const;
     // The colour at (value - start) / (end - start).
     ColourMapColour colourAtValue(double value) const;
@@ -84,7 +84,8 @@ public:
     // built-in styles load their gradient, and any other style becomes None with no list.
     void rebuildBreakpoints();
     void setStyle(std::int32_t newStyle);
-    // Makes the map Custom and inserts after every breakpoint at a lower or equal position.
+    // Makes the map Custom and inserts after every breakpoint at a lower or equal position; a
+    // NaN position goes after all numbers.
     void insertBreakpoint(ColourMapColour colour, double position);
     void insertBreakpoint(const ColourMapBreakpoint& breakpoint);
     // Style SharedPreset with the name; the breakpoints stay.

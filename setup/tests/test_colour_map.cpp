@@ -258,6 +258,19 @@ TEST(ColourMapStyles, InsertedBreakpointsStaySortedAndTiesKeepTheirOrder)
     for (const ColourMapBreakpoint& point : map.breakpoints)
         reds.push_back(point.colour.red);
     EXPECT_THAT(reds, ::testing::ElementsAre(0, 3, 1, 2, 4, 255));
+
+    // NaN positions go after every number, in insertion order, whatever comes later.
+    ColourMap odd;
+    for (const double position : {NaN, 0.3, NaN, -Inf, 0.2, Inf})
+        odd.insertBreakpoint({0, 0, 0, 255}, position);
+    std::vector<std::string> order;
+    for (const ColourMapBreakpoint& point : odd.breakpoints)
+        order.push_back(std::to_string(point.position));
+    EXPECT_THAT(order, ::testing::ElementsAre("-inf", "0.200000", "0.300000", "inf", "nan", "nan"));
+    ColourMap again;
+    for (const ColourMapBreakpoint& point : odd.breakpoints)
+        again.insertBreakpoint(point);
+    EXPECT_EQ(again, odd);
 }
 
 TEST(ColourMapStyles, SharedPresetKeepsItsList)
