@@ -287,8 +287,10 @@ void transfer(ColourMap& map, kelm::Archive& archive)
         break;
     case ColourMap::Custom:
         transferBreakpoints(map, archive);
-        if (loading)
+        if (loading) {
+            map.rebuildBreakpoints();
             map.usePresetMinMax = false;
+        }
         break;
     default:
         if (loading) {
