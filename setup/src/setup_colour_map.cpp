@@ -5,6 +5,7 @@
 #include "storage_ids.h"
 #include "storage_items.h"
 
+#include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
 #include "model/kelm_setupundoscope.h"
 #include "text/kelm_colourtext.h"

@@ -8,7 +8,6 @@
 
 #include "setup_node.h"
 
-#include "base/kelm_exception.h"
 #include "base/kelm_string.h"
 #include "data/kelm_archive.h"
 #include "data/kelm_colourrgba.h"
@@ -21,7 +20,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <vector>
 
 using ColourMapColour = kelm::ColourRgba<unsigned char>;

@@ -114,10 +114,9 @@ TEST_F(ColourMapItemTest, CustomMapRoundTripsAsOpaqueColours)
 TEST_F(ColourMapItemTest, BuiltInStyleOverCustomRemovesBreakpointsAndLeadsToTheDefault)
 {
     custom({{{1, 1, 1, 255}, 0.0}, {{2, 2, 2, 255}, 1.0}}).writeToItem(*m_user);
-    ColourMap preset;
-    preset.setSharedPresetFromItem(*m_heat);
-    preset.writeToItem(*m_user);
-    ASSERT_EQ(m_user->getReference(Ref65).get(), m_heat.get());
+    ASSERT_EQ(m_user->childCount(TID_GROUP), 2);
+    // A record that leads elsewhere, as an earlier shared preset left it.
+    ASSERT_TRUE(m_user->setReference(Ref65, VID_NAME, *m_heat));
 
     styled(ColourMap::BlueRed).writeToItem(*m_user);
     EXPECT_EQ(m_user->childCount(TID_GROUP), 0);
@@ -143,10 +142,14 @@ TEST_F(ColourMapItemTest, SharedPresetWithPresetRange)
 {
     ColourMap map;
     map.setSharedPresetFromItem(*m_heat);
+    EXPECT_EQ(map.style, ColourMap::SharedPreset);
+    EXPECT_EQ(map.presetName, kelm::String(L"Heat"));
+    EXPECT_EQ(map.breakpoints, heatMap().breakpoints);
     EXPECT_EQ(map.start, 20.0);
     EXPECT_EQ(map.end, 120.0);
     map.usePresetMinMax = true;
     map.writeToItem(*m_user);
+    EXPECT_EQ(m_user->getReference(Ref65).get(), m_heat.get());
     EXPECT_FALSE(m_user->hasValue(VID_MIN));
     EXPECT_FALSE(m_user->hasValue(VID_MAX));
     EXPECT_EQ(m_user->childCount(TID_GROUP), 0);
