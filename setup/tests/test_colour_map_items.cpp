@@ -197,6 +197,10 @@ TEST_F(ColourMapItemTest, BadStoredValuesReadAsDefaults)
     ASSERT_TRUE(m_user->setReference(Ref65, VID_NAME, *channel(0)));
     EXPECT_EQ(read(*m_user), ColourMap());
 
+    // A style no table knows.
+    m_user->insertValueT(VID_COLOUR_GRADIENT, std::int32_t{99});
+    EXPECT_EQ(read(*m_user), ColourMap());
+
     // Values of the wrong width read as missing.
     const std::uint16_t narrow = ColourMap::Custom;
     const float narrowStart = 5.0f;
