@@ -327,8 +327,8 @@ ColourMapColour ColourMap::colourAt(double position) const
     double t = 0.0;
     if (p.position != q.position)
         t = (position - q.position) / (p.position - q.position);
-    // Outside 0 to 1 (or NaN) only from infinities or a list a NaN left unordered; held
-    // there so that every channel stays between the two colours.
+    // Outside 0 to 1 (or NaN) only from infinities, NaN positions or a list filled out of
+    // order; held there so that every channel stays between the two colours.
     t = std::isnan(t) ? 0.0 : std::clamp(t, 0.0, 1.0);
     return {interpolate(q.colour.red, p.colour.red, t), interpolate(q.colour.green, p.colour.green, t),
             interpolate(q.colour.blue, p.colour.blue, t), interpolate(q.colour.alpha, p.colour.alpha, t)};
