@@ -191,7 +191,7 @@ char32_t FontCodePageBuilder::decodeByte(std::int32_t codePage, std::uint8_t byt
     return decoded.empty() ? 0 : static_cast<char32_t>(decoded.front());
 }
 
-bool FontCodePageBuilder::encodesAll(std::int32_t codePage, const std::vector<char32_t>& codePoints) const
+bool FontCodePageBuilder::encodesAll(std::int32_t codePage, const std::vector<char32_t>& codePoints)
 {
     return std::all_of(codePoints.begin(), codePoints.end(),
                        [codePage](char32_t codePoint) { return canEncode(codePage, codePoint); });
@@ -204,9 +204,8 @@ std::vector<char32_t> FontCodePageBuilder::sortedCodePoints() const
     return sorted;
 }
 
-std::int32_t FontCodePageBuilder::chooseBaseCodePage() const
+std::int32_t FontCodePageBuilder::chooseBaseCodePage(const std::vector<char32_t>& codePoints)
 {
-    const std::vector<char32_t> codePoints = sortedCodePoints();
     if (encodesAll(Latin1CodePage, codePoints))
         return Latin1CodePage;
     if (encodesAll(AnsiCodePage, codePoints))
@@ -222,8 +221,9 @@ FontCodePageTable FontCodePageBuilder::build() const
     constexpr std::size_t Count = FontCodePageTable::EntryCount;
     constexpr std::uint8_t High = FontCodePageTable::FirstHighByte;
 
+    const std::vector<char32_t> collected = sortedCodePoints();
     FontCodePageTable table;
-    table.codePage = chooseBaseCodePage();
+    table.codePage = chooseBaseCodePage(collected);
 
     // Slot i holds the code point of byte 0x80 + i (0: free); extras are the characters the
     // base page gives no high byte.
@@ -231,7 +231,7 @@ FontCodePageTable FontCodePageBuilder::build() const
     std::vector<char32_t> extras;
     extras.reserve(Count);
     bool dropped = false;
-    for (const char32_t codePoint : sortedCodePoints()) {
+    for (const char32_t codePoint : collected) {
         const std::uint8_t byte = encodeCodePoint(table.codePage, codePoint);
         if (byte >= High)
             slots[byte - High] = codePoint;

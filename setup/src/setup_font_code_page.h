@@ -91,21 +91,21 @@ public:
     // the builder contradicts itself.
     FontCodePageTable build() const;
 
-    // The first base that encodes every collected character: 28591, the ANSI page, then 1252,
-    // 1250 and 1251 (the one equal to the ANSI page skipped); NoCodePage when none does.
-    std::int32_t chooseBaseCodePage() const;
-
     // The byte of a code point in a code page when it survives the round trip to the page's
     // bytes and back unchanged; else 0. Code page 0 converts as the ANSI page.
     static std::uint8_t encodeCodePoint(std::int32_t codePage, char32_t codePoint);
     static bool canEncode(std::int32_t codePage, char32_t codePoint) { return encodeCodePoint(codePage, codePoint) != 0; }
-    // The code page's own character for a byte (U+FFFD where the page defines none).
+    // The code page's own character for a byte; of an undefined byte, its C1 control in 1252
+    // (as on Windows), U+FFFD in 1250 and 1251.
     static char32_t decodeByte(std::int32_t codePage, std::uint8_t byte);
 
 private:
-    bool encodesAll(std::int32_t codePage, const std::vector<char32_t>& codePoints) const;
     // The collected code points in a fixed order (ascending), so equal sets build equal tables.
     std::vector<char32_t> sortedCodePoints() const;
+    static bool encodesAll(std::int32_t codePage, const std::vector<char32_t>& codePoints);
+    // The first base that encodes every code point: 28591, the ANSI page, then 1252, 1250 and
+    // 1251 (the one equal to the ANSI page skipped); NoCodePage when none does.
+    static std::int32_t chooseBaseCodePage(const std::vector<char32_t>& codePoints);
 
     std::unordered_set<char32_t> m_codePoints;
 };
