@@ -49,6 +49,14 @@ void setNumber(OB5_Item item, std::uint16_t vid, T value)
     ASSERT_EQ(OB5_setValue(item, vid, &value, sizeof value), OB5_OK);
 }
 
+// A 16-bit value of the item; 0 when absent.
+std::uint16_t number16(SetupItem& item, std::uint16_t vid)
+{
+    std::uint16_t value = 0;
+    item.getValueTP(vid, value);
+    return value;
+}
+
 std::string nameOf(SetupItem& item)
 {
     std::string name;
@@ -444,4 +452,383 @@ TEST_F(SetupChannelsTest, SourceTextFollowsTheSensorKindAndWritesNothing)
     EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
     EXPECT_EQ(model().revision(), revision);
     EXPECT_THAT(historyRows(m_history), ElementsAre("Original State"));
+}
+
+// ---- the kind table, row by row ----
+
+namespace {
+
+struct KindRow
+{
+    int kind;
+    std::uint16_t sensorTypeId; // 0: no reference 65
+    std::uint16_t outputType;
+};
+
+// Kinds 4 to 17: every channel row of the table.
+constexpr KindRow ChannelKinds[] = {
+    {4, 0, 1},
+    {5, TID_BIT_STRING, 2},
+    {6, TID_SCALAR, 1},
+    {7, TID_FUNCTION, 1},
+    {8, TID_ALARM, 1},
+    {9, TID_ERROR_STRING, 2},
+    {10, TID_BITMAP_SEL, 2},
+    {11, TID_COLOUR_GRADIENT, 1},
+    {12, TID_RATE_FILTER, 1},
+    {13, TID_STOPWATCH, 1},
+    {14, TID_PERFORMANCE_TIMER, 1},
+    {15, TID_ON_CHANGE, 1},
+    {16, TID_SCALAR, 1},
+    {17, TID_PDU_CONTROL, 1},
+};
+
+std::wstring utf16NameOf(SetupItem& item)
+{
+    std::wstring name;
+    item.getUtf16(VID_NAME, name);
+    return name;
+}
+
+} // namespace
+
+TEST_F(SetupChannelsTest, EveryChannelKindWritesItsRow)
+{
+    OB5_Item gradient = nullptr;
+    makeModel([&](OB5_Item, OB5_Item setup) { gradient = addNamed(setup, TID_COLOUR_GRADIENT, "Shared gradient"); });
+    for (const KindRow& row : ChannelKinds) {
+        SCOPED_TRACE(row.kind);
+        const std::wstring name = L"Ch" + std::to_wstring(row.kind);
+        const kelm::RCPtr<SetupItemImpl> channel = model().addChannel(row.kind, name);
+        ASSERT_TRUE(channel);
+        EXPECT_EQ(channel->typeId(), TID_OUTPUT);
+        EXPECT_EQ(channel->parentItem().get(), &setup());
+        EXPECT_EQ(utf16NameOf(*channel), name);
+        EXPECT_EQ(number16(*channel, VID_OUTPUT_TYPE), row.outputType);
+        const kelm::RCPtr<SetupItem> sensor = channel->getReference(65);
+        if (row.sensorTypeId == 0) {
+            EXPECT_FALSE(sensor);
+            EXPECT_FALSE(channel->childAt(TID_REFERENCE, 0));
+            continue;
+        }
+        ASSERT_TRUE(sensor);
+        EXPECT_EQ(sensor->typeId(), row.sensorTypeId);
+        EXPECT_EQ(sensor->parentItem().get(), &setup());
+        if (row.kind == 11)
+            EXPECT_EQ(sensor->storageItem(), gradient);
+        else
+            EXPECT_EQ(utf16NameOf(*sensor), name);
+        EXPECT_EQ(channel->hasValue(VID_RZ_MOD_TYPE), row.kind == 16);
+        if (row.kind == 16) {
+            EXPECT_EQ(channel->storedSize(VID_RZ_MOD_TYPE), 1u);
+            EXPECT_EQ(channel->getValueOr<std::uint8_t>(VID_RZ_MOD_TYPE, 0), 156);
+        }
+        if (row.kind == 8) {
+            ASSERT_EQ(sensor->childCount(TID_GROUP), 1);
+            const kelm::RCPtr<SetupItem> condition = sensor->childAt(TID_GROUP, 0);
+            EXPECT_EQ(condition->getValueOr<double>(VID_DOUBLE, -1), 0.0);
+            EXPECT_EQ(condition->getValueOr<std::uint8_t>(VID_COMPARATOR, 0), 1);
+            EXPECT_TRUE(condition->hasValue(VID_LOGIC));
+            EXPECT_EQ(condition->getValueOr<std::uint8_t>(VID_LOGIC, 9), 0);
+        }
+        if (row.kind == 9) {
+            ASSERT_EQ(sensor->childCount(TID_GROUP), 1);
+            const kelm::RCPtr<SetupItem> text = sensor->childAt(TID_GROUP, 0);
+            EXPECT_TRUE(text->hasValue(VID_VARSTR));
+            EXPECT_TRUE(text->hasValue(VID_FORMAT));
+            EXPECT_EQ(text->getString(VID_VARSTR), L"");
+            ASSERT_EQ(channel->childCount(TID_GROUP), 1);
+            const kelm::RCPtr<SetupItem> channelRow = channel->childAt(TID_GROUP, 0);
+            EXPECT_EQ(channelRow->storedSize(VID_IDNUM), 2u);
+            EXPECT_EQ(number16(*channelRow, VID_IDNUM), 0);
+        } else {
+            EXPECT_EQ(channel->childCount(TID_GROUP), 0);
+        }
+    }
+    // The shared gradient stays the only one; no other kind made a second sensor.
+    EXPECT_EQ(count(setup(), TID_COLOUR_GRADIENT), 1);
+    EXPECT_EQ(count(setup(), TID_OUTPUT), 14);
+    EXPECT_TRUE(setuptest::mirrorFault(model().rootItem()).empty());
+}
+
+TEST_F(SetupChannelsTest, SourceKindsWriteUtf8NamesWhereTheirEquipmentIs)
+{
+    makeModel([](OB5_Item root, OB5_Item) {
+        addChild(root, FirstEquipmentType);
+        addChild(root, SecondEquipmentType);
+    });
+    const kelm::RCPtr<SetupItemImpl> own = model().addChannel(1, L"Öl");
+    const kelm::RCPtr<SetupItemImpl> first = model().addChannel(2, L"Öl");
+    const kelm::RCPtr<SetupItemImpl> second = model().addChannel(3, L"Öl");
+    ASSERT_TRUE(own && first && second);
+    EXPECT_EQ(own->parentItem().get(), &setup());
+    EXPECT_EQ(first->parentItem(), equipment(0));
+    EXPECT_EQ(second->parentItem(), equipment(1));
+    for (const auto& source : {own, first, second}) {
+        EXPECT_EQ(source->typeId(), TID_SOURCE);
+        EXPECT_EQ(nameOf(*source), "Öl");
+        EXPECT_FALSE(source->hasValue(VID_OUTPUT_TYPE));
+        EXPECT_FALSE(source->getReference(65));
+    }
+    EXPECT_FALSE(own->hasValue(VID_CAN_OUTPUT));
+    for (const auto& source : {first, second}) {
+        EXPECT_TRUE(source->hasValue(VID_CAN_OUTPUT));
+        EXPECT_EQ(source->getValueOr<std::uint8_t>(VID_CAN_OUTPUT, 9), 0);
+    }
+    // Sources are never compared: a second one of a name and a channel of that name are taken.
+    EXPECT_TRUE(model().addChannel(1, L"Öl"));
+    EXPECT_TRUE(model().addChannel(6, L"Öl"));
+    EXPECT_EQ(count(setup(), TID_SOURCE), 2);
+}
+
+TEST_F(SetupChannelsTest, SetupWideSensorsAreSharedOnceTheyExist)
+{
+    makeModel();
+    const kelm::RCPtr<SetupItemImpl> first = model().addChannel(13, L"Lap");
+    const kelm::RCPtr<SetupItemImpl> second = model().addChannel(13, L"Lap 2");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->getReference(65), second->getReference(65));
+    EXPECT_EQ(count(setup(), TID_STOPWATCH), 1);
+    // A kind that is not setup-wide gets a sensor per channel, with a name of its own.
+    model().addChannel(14, L"T1");
+    model().addChannel(14, L"T2");
+    EXPECT_EQ(count(setup(), TID_PERFORMANCE_TIMER), 2);
+}
+
+TEST_F(SetupChannelsTest, AScalarOfTheChannelsNameMakesTheNewSensorTakeANumber)
+{
+    makeModel([](OB5_Item, OB5_Item setup) { addNamed(setup, TID_SCALAR, "Oil"); });
+    const kelm::RCPtr<SetupItemImpl> channel = model().addChannel(6, L"Oil");
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(nameOf(*channel->getReference(65)), "Oil0");
+    EXPECT_EQ(count(setup(), TID_SCALAR), 2);
+}
+
+// Refusals found before anything is written leave the store and the history as they were.
+TEST_F(SetupChannelsTest, RefusalsBeforeAnyWriteChangeNothing)
+{
+    makeModel();
+    model().addChannel(6, L"Oil");
+    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
+    const std::vector<std::string> rows = historyRows(m_history);
+    struct Case
+    {
+        std::function<void()> add;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {[&] { model().addChannel(6, L"Oil"); }, L"Duplicate channel name: Oil"},
+        {[&] { model().addChannel(9, L"Oil"); }, L"Duplicate channel name: Oil"},
+        {[&] { model().addChannelWithTID(TID_SCALAR, L"Oil"); }, L"Duplicate channel name: Oil"},
+        {[&] { model().addChannel(0, L"New"); }, L"SetupModel::addChannel: Unhandled channel type"},
+        {[&] { model().addChannel(18, L"New"); }, L"SetupModel::addChannel: Unhandled channel type"},
+        {[&] { model().addChannel(-1, L"New"); }, L"SetupModel::addChannel: Unhandled channel type"},
+        {[&] { model().addChannel(2, L"New"); }, L"addCanSource: Invalid source external equipment index"},
+        {[&] { model().addChannel(3, L"New"); }, L"addCanSource: Invalid source external equipment index"},
+        {[&] { model().addChannelWithTID(0, L"New"); }, L"SetupModel::addChannelWithTID: Invalid sensor type"},
+        {[&] { model().addChannelWithTID(60000, L"New"); }, L"SetupModel::addChannelWithTID: Invalid sensor type"},
+        {[&] { model().addChannelWithTID(192, L"New"); },
+         L"SetupModel::addChannelWithTID: sensor output type not handled"},
+        {[&] { model().addAutoChannel(18, L"New"); }, L"SetupModel::addChannel: Unhandled channel type"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(thrownMessage(c.add), c.message);
+        EXPECT_EQ(setuptest::memorySave(model().session().handle()), before) << kelm::String(c.message).toUtf8();
+        EXPECT_EQ(historyRows(m_history), rows) << kelm::String(c.message).toUtf8();
+    }
+    EXPECT_FALSE(m_history.isInUndoMacro());
+    EXPECT_TRUE(setuptest::mirrorFault(model().rootItem()).empty());
+}
+
+// The duplicate check looks at the setup item's own channels only, by their text.
+TEST_F(SetupChannelsTest, DuplicateNamesAreThoseOfTheSetupItemsOwnChannels)
+{
+    makeModel([](OB5_Item root, OB5_Item setup) {
+        addNamed(addChild(root, EQUIP_EMS), TID_OUTPUT, "Ems");
+        addNamed(setup, TID_GAUGE, "Gauge");
+        addNamed(setup, TID_SOURCE, "Source");
+        OB5_setUtf16(addChild(setup, TID_OUTPUT), VID_NAME, L"Wide ß");
+    });
+    EXPECT_TRUE(model().addChannel(6, L"Ems"));
+    EXPECT_TRUE(model().addChannel(6, L"Gauge"));
+    EXPECT_TRUE(model().addChannel(6, L"Source"));
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(4, L"Wide ß"); }), L"Duplicate channel name: Wide ß");
+    // The comparison takes case into account.
+    EXPECT_TRUE(model().addChannel(4, L"wide ß"));
+    // An empty name is a name like any other.
+    EXPECT_TRUE(model().addChannel(4, L""));
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(4, L""); }), L"Duplicate channel name: ");
+}
+
+TEST_F(SetupChannelsTest, ANameIsCutAtItsFirstNul)
+{
+    makeModel();
+    const kelm::RCPtr<SetupItemImpl> channel = model().addChannel(6, kelm::String(std::wstring(L"Oil\0x", 5)));
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(utf16NameOf(*channel), L"Oil");
+    EXPECT_EQ(nameOf(*channel->getReference(65)), "Oil");
+    EXPECT_EQ(historyRows(m_history).back(), "Add Channel Oil");
+    // The cut name is the one compared.
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(6, kelm::String(std::wstring(L"Oil\0y", 5))); }),
+              L"Duplicate channel name: Oil");
+    // A look-up by a name holding a NUL finds nothing, not the cut name.
+    EXPECT_FALSE(model().findNamedItem(TID_OUTPUT, kelm::String(std::wstring(L"Oil\0x", 5))));
+    EXPECT_FALSE(model().channelNameExists(kelm::String(std::wstring(L"Oil\0x", 5))));
+    EXPECT_TRUE(model().channelNameExists(L"Oil"));
+}
+
+TEST_F(SetupChannelsTest, AGradientChannelWithoutTheSharedGradientKeepsItsChannelInTheStep)
+{
+    makeModel();
+    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(11, L"Colour"); }), L"Default colour gradient sensor not found");
+    EXPECT_FALSE(m_history.isInUndoMacro());
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Add Channel Colour"));
+    const kelm::RCPtr<SetupItem> channel = model().findNamedItem(TID_OUTPUT, L"Colour");
+    ASSERT_TRUE(channel);
+    EXPECT_FALSE(channel->getReference(65));
+    m_history.undo();
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
+
+    // Inside an open macro what was written joins that macro, which stays open.
+    model().beginUndoMacro(kelm::String(L"Outer"));
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(11, L"Colour"); }), L"Default colour gradient sensor not found");
+    EXPECT_TRUE(m_history.isInUndoMacro());
+    model().endUndoMacro();
+    EXPECT_EQ(historyRows(m_history).back(), "Outer");
+}
+
+TEST_F(SetupChannelsTest, ChannelsBySensorTypeTakeTheKindsOutputType)
+{
+    makeModel();
+    struct Case
+    {
+        std::uint16_t typeId;
+        std::uint16_t outputType;
+    };
+    for (const Case c : {Case{TID_SCALAR, 1}, Case{TID_BIT_STRING, 2}, Case{TID_ERROR_STRING, 2}, Case{TID_FUNCTION, 1}}) {
+        const std::wstring name = L"T" + std::to_wstring(c.typeId);
+        const kelm::RCPtr<SetupItemImpl> channel = model().addChannelWithTID(c.typeId, name);
+        ASSERT_TRUE(channel) << c.typeId;
+        EXPECT_EQ(number16(*channel, VID_OUTPUT_TYPE), c.outputType) << c.typeId;
+        ASSERT_TRUE(channel->getReference(65)) << c.typeId;
+        EXPECT_EQ(channel->getReference(65)->typeId(), c.typeId);
+        EXPECT_EQ(historyRows(m_history).back(), "Add Channel " + kelm::String(name).toUtf8());
+    }
+}
+
+TEST_F(SetupChannelsTest, AnAutoChannelIsOneStepWithItsMark)
+{
+    makeModel();
+    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
+    const kelm::RCPtr<SetupItemImpl> channel = model().addAutoChannel(6, L"Auto");
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(channel->getValueOr<std::uint8_t>(VID_AUTO, 0), 1);
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Add Channel Auto"));
+    m_history.undo();
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
+}
+
+TEST_F(SetupChannelsTest, ExternalEquipmentTypesFollowTheRootsTypeList)
+{
+    makeModel([](OB5_Item root, OB5_Item) {
+        for (const std::uint16_t type : {25, 5, 3, 1, 12, 9, 2, 6, 7})
+            addChild(root, type);
+    });
+    std::vector<std::uint16_t> expected;
+    for (const std::uint16_t type : Obsidia5::getTypeList(model().storageRoot())) {
+        if (type == 2 || type == 3 || type == 6 || type == 9 || type == 12 || type == 25)
+            expected.push_back(type);
+    }
+    EXPECT_EQ(expected.size(), 6u);
+    EXPECT_EQ(model().externalEquipmentTypes(), expected);
+    // A setup without a display definition has no predefined channel names.
+    EXPECT_FALSE(model().isPredefinedChannelName(L"RPM"));
+}
+
+// ---- sample texts ----
+
+// A gauge item (reference 66 to a channel) and a sensor for each case, built in the store.
+TEST_F(SetupChannelsTest, SourceTextsByTheSensorsKind)
+{
+    struct Case
+    {
+        std::uint16_t sensorType;
+        std::function<void(OB5_Item sensor)> fill;
+        const wchar_t* expected;
+    };
+    const auto rows = [](std::vector<const char*> texts) {
+        return [texts](OB5_Item sensor) {
+            for (const char* text : texts) {
+                const OB5_Item row = addChild(sensor, TID_GROUP);
+                if (text)
+                    OB5_setUtf8(row, VID_VARSTR, text);
+            }
+        };
+    };
+    const auto flags = [](std::uint16_t value) {
+        return [value](OB5_Item sensor) { setNumber(sensor, VID_STATUS_FLAGS, value); };
+    };
+    const std::vector<Case> cases = {
+        {TID_OUTPUT_ERROR_STR, {}, L"ErrorStr"},
+        {TID_BIT_STRING, rows({"On", "Offline", "Off"}), L"Offline"},
+        {TID_BIT_STRING, rows({"Abc", nullptr, "Xyz", "Ab"}), L"Abc"},
+        {TID_BIT_STRING, rows({nullptr}), L"Error in Input"},
+        {TID_BIT_STRING, rows({}), L"Error in Input"},
+        {TID_ERROR_STRING, rows({"Low", "Too high"}), L"Too high"},
+        {TID_ERROR_STRING, rows({}), L"Error in Input"},
+        {TID_ERROR_STRING, rows({""}), L"Error in Input"},
+        {TID_FLAGS, flags(0), L"CAN 1 OK"},
+        {TID_FLAGS, flags(1), L"CAN 2 OK"},
+        {TID_FLAGS, flags(2), L"Serial"},
+        {TID_FLAGS, flags(3), L"Log Status"},
+        {TID_FLAGS, flags(4), L"Ethernet Status"},
+        {TID_FLAGS, flags(5), L"Unknown Flag"},
+        {TID_FLAGS, {}, L"Error in Input"},
+        {TID_COMSTR, {}, L"ECUString"},
+        {TID_HISTORY_STRING, {}, L"History string"},
+        {TID_TXT_MSG_SSR, {}, L"Last Text Message"},
+        {TID_SCALAR, {}, L"Error in Input"},
+    };
+    makeModel([&](OB5_Item, OB5_Item setup) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const OB5_Item sensor = addNamed(setup, cases[i].sensorType, ("S" + std::to_string(i)).c_str());
+            if (cases[i].fill)
+                cases[i].fill(sensor);
+        }
+        // The channel without a sensor, and the gauges.
+        addNamed(setup, TID_OUTPUT, "Bare");
+        for (std::size_t i = 0; i < cases.size() + 2; ++i)
+            addChild(setup, TID_GAUGE);
+    });
+    const auto sensor = [&](std::size_t i) {
+        return model().findNamedItem(cases[i].sensorType, kelm::String::fromUtf8("S" + std::to_string(i)));
+    };
+    const auto gauge = [&](std::size_t i) { return setup().childAt(TID_GAUGE, static_cast<std::int32_t>(i)); };
+    {
+        const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(model(), L"Build");
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const kelm::RCPtr<SetupItemImpl> channel = model().addChannel(4, kelm::String::fromUtf8("C" + std::to_string(i)));
+            ASSERT_TRUE(channel->setReference(65, VID_NAME, *sensor(i)));
+            ASSERT_TRUE(gauge(i)->setReference(66, VID_NAME, *channel));
+        }
+        ASSERT_TRUE(gauge(cases.size())->setReference(66, VID_NAME, *model().findNamedItem(TID_OUTPUT, L"Bare")));
+    }
+    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
+    const std::int64_t revision = model().storage().revision();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(model().sourceText(gauge(i)), cases[i].expected) << i;
+    EXPECT_EQ(model().sourceText(gauge(cases.size())), L"No sensor");
+    EXPECT_EQ(model().sourceText(gauge(cases.size() + 1)), L"No input");
+    EXPECT_EQ(model().sourceText(nullptr), L"No input");
+    // A query: not a byte of the store changed, rows without text included.
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
+    EXPECT_EQ(model().storage().revision(), revision);
+
+    // A reference to a channel that is gone dangles: no input.
+    {
+        const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(model(), L"Remove");
+        model().findNamedItem(TID_OUTPUT, L"Bare")->removeFromParent();
+    }
+    EXPECT_EQ(model().sourceText(gauge(cases.size())), L"No input");
 }

@@ -61,6 +61,14 @@ OB5_Item addSetupPage(OB5_Item setup)
     return page;
 }
 
+// A 16-bit value of the item; 0 when absent.
+std::uint16_t number16(SetupItem& item, std::uint16_t vid)
+{
+    std::uint16_t value = 0;
+    item.getValueTP(vid, value);
+    return value;
+}
+
 std::string nameOf(SetupItem& item)
 {
     std::string name;
@@ -578,4 +586,377 @@ TEST(CanIdFormatFlags, DecimalUnlessTheUserAsksForHexadecimal)
     settings.setValue(L"app/hex_can_ids", kelm::Variant(false));
     EXPECT_EQ(canIdFormatFlags(), 2u);
     kelm::setApplicationSettings(previous);
+}
+
+// ---- unique names: the family walk and the number reading ----
+
+TEST_F(SetupQueriesTest, UniqueNamesReadNumbersAsStrtoulDoes)
+{
+    struct Case
+    {
+        std::vector<const char*> names;
+        NamePattern pattern;
+        const char* expected;
+    };
+    const NamePattern pump{"Pump", "", {}};
+    const NamePattern pumpBase{"Pump", "", L"Pump"};
+    const NamePattern bracket{"Oil (", ")", {}};
+    const NamePattern digits{"", "", {}};
+    const Case cases[] = {
+        {{}, pump, "Pump1"},
+        {{"Pump1", "Pump3"}, pump, "Pump2"},
+        {{"Pump2"}, pump, "Pump1"},
+        {{"Pump1", "Pump2"}, pump, "Pump3"},
+        // Blanks and a sign before the digits, leading zeros.
+        {{" ", "Pump 1", "Pump+2", "Pump03"}, pump, "Pump4"},
+        // Something after the number, or no digits before other text: not of the family.
+        {{"Pump1x", "PumpX", "Pump 2 ", "Pump "}, pump, "Pump1"},
+        // A negative number reads as a huge one: it takes nothing.
+        {{"Pump-1", "Pump99999999999999999999999"}, pump, "Pump1"},
+        // Position 0 always counts as taken.
+        {{"Pump0"}, pump, "Pump1"},
+        {{"Pump1", "Pump2", "Pump3", "Pump1000"}, pump, "Pump4"},
+        // The base name while the family is unused; once the prefix alone is used, numbers.
+        {{"Pumps"}, pumpBase, "Pump"},
+        {{"Pump"}, pumpBase, "Pump1"},
+        {{"Pump2"}, pumpBase, "Pump1"},
+        {{"Oil (1)", "Oil (2)x", "Oil (3)", "Oil (4"}, bracket, "Oil (2)"},
+        // An empty prefix: every all-digit name is taken.
+        {{"1", "2", "abc", "3x", "4"}, digits, "3"},
+        {{"Ölpumpe1"}, NamePattern{"Ölpumpe", "", {}}, "Ölpumpe2"},
+    };
+    for (const Case& c : cases) {
+        makeModel([&](OB5_Item, OB5_Item setup) {
+            for (const char* name : c.names)
+                addNamed(setup, TID_GAUGE, name);
+        });
+        EXPECT_EQ(model().makeUniqueName(TID_GAUGE, c.pattern).toUtf8(), c.expected)
+            << c.pattern.prefix << " after " << c.names.size() << " names";
+    }
+}
+
+TEST_F(SetupQueriesTest, UniqueNamesWalkTheWholeSetupForItemsOfTheType)
+{
+    makeModel([](OB5_Item root, OB5_Item setup) {
+        // Nested inside items of other types, at any depth; under the root too.
+        addNamed(addChild(addChild(setup, TID_OUTPUT), TID_GROUP), TID_GAUGE, "Pump1");
+        addNamed(root, TID_GAUGE, "Pump2");
+        // Other types count only for type id 0.
+        addNamed(setup, TID_SCALAR, "Pump3");
+        // Items without a name are passed over, their children are not.
+        addNamed(addChild(setup, TID_GAUGE), TID_GAUGE, "Pump4");
+    });
+    EXPECT_EQ(model().makeUniqueName(TID_GAUGE, {"Pump", "", {}}), L"Pump3");
+    EXPECT_EQ(model().makeUniqueName(0, {"Pump", "", {}}), L"Pump5");
+    // The walk reads the tree as it is now.
+    {
+        const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(model(), L"Remove");
+        model().findNamedItem(TID_GAUGE, L"Pump1")->removeFromParent();
+    }
+    EXPECT_EQ(model().makeUniqueName(TID_GAUGE, {"Pump", "", {}}), L"Pump1");
+}
+
+TEST_F(SetupQueriesTest, UniqueNamesOfABaseCountOnWithFullStops)
+{
+    struct Case
+    {
+        std::vector<const char*> names;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{}, "Oil"},
+        {{"Oil"}, "Oil.1"},
+        {{"Oil", "Oil.1"}, "Oil.2"},
+        {{"Oil.2"}, "Oil.1"},
+        {{"Oil", "Oil.1", "Oil.3"}, "Oil.2"},
+        {{"Oil temp", "Oil2"}, "Oil"},
+    };
+    for (const Case& c : cases) {
+        makeModel([&](OB5_Item, OB5_Item setup) {
+            for (const char* name : c.names)
+                addNamed(setup, TID_OUTPUT, name);
+        });
+        EXPECT_EQ(model().uniqueName(TID_OUTPUT, L"Oil").toUtf8(), c.expected) << c.names.size();
+        // Other types do not take the name.
+        EXPECT_EQ(model().uniqueName(TID_SCALAR, L"Oil"), L"Oil");
+    }
+}
+
+// ---- version and name texts ----
+
+TEST(FormatSetupVersion, MajorSeparatorAndThreeDigitMinor)
+{
+    struct Case
+    {
+        std::int32_t major;
+        char separator;
+        std::int32_t minor;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {5, 'R', 7, "5R007"},   {10, 'R', 0, "10R000"}, {3, 'R', 1023, "3R1023"},
+        {0, 'B', 12, "0B012"},  {-2, 'R', 5, "-2R005"}, {7, '\0', 7, "7007"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatSetupVersion(c.major, c.separator, c.minor), c.expected) << c.expected;
+}
+
+TEST_F(SetupQueriesTest, VersionTextReadsBothValuesOfPageZero)
+{
+    struct Case
+    {
+        std::optional<std::int32_t> major;
+        std::optional<std::uint32_t> minor;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {5, (std::uint32_t{'R'} << 24) | 7, "5R007"},
+        {10, std::uint32_t{'R'} << 24, "10R000"},
+        {std::nullopt, std::nullopt, "0R000"},
+        {12, std::nullopt, "12R000"},
+        // Only the low 10 bits are the number; the bits between are not.
+        {1, (std::uint32_t{'B'} << 24) | (1u << 10) | (1u << 20) | 1023, "1B1023"},
+        // No letter: the text goes on without one.
+        {2, 9, "2009"},
+    };
+    for (const Case& c : cases) {
+        makeModel([&](OB5_Item, OB5_Item setup) {
+            const OB5_Item page = addSetupPage(setup);
+            if (c.major)
+                setNumber(page, VID_SETUP_VER_MAJOR, *c.major);
+            if (c.minor)
+                setNumber(page, VID_SETUP_VER_MINOR, *c.minor);
+        });
+        EXPECT_EQ(model().setupVersionText(), c.expected);
+    }
+    makeModel();
+    EXPECT_EQ(model().setupVersionText(), "Unknown version");
+}
+
+TEST_F(SetupQueriesTest, SetupNamesAreUtf8BothWays)
+{
+    makeModel([](OB5_Item, OB5_Item setup) { OB5_setUtf8(addSetupPage(setup), VID_SETUP_NAME, "Grüße"); });
+    EXPECT_EQ(model().setupName(), "Grüße");
+    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
+    model().setSetupName("Grüße");
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State"));
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
+
+    model().setSetupName("Straße");
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Set setup name"));
+    EXPECT_EQ(model().setupName(), "Straße");
+    std::wstring stored;
+    setupPage()->getUtf16(VID_SETUP_NAME, stored);
+    EXPECT_EQ(stored, L"Straße");
+    // A name is taken up to a first NUL; the rest would be lost by every reader anyway.
+    model().setSetupName(std::string("Ab\0cd", 5));
+    EXPECT_EQ(model().setupName(), "Ab");
+    m_history.undo();
+    m_history.undo();
+    EXPECT_EQ(model().setupName(), "Grüße");
+
+    // Without page 0: "Undefined", and a new name changes nothing.
+    makeModel();
+    EXPECT_EQ(model().setupName(), "Undefined");
+    const std::vector<std::uint8_t> bare = setuptest::memorySave(model().session().handle());
+    model().setSetupName("Other");
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), bare);
+    EXPECT_FALSE(m_history.isInUndoMacro());
+    EXPECT_EQ(model().setupName(), "Undefined");
+}
+
+// ---- look-ups ----
+
+TEST_F(SetupQueriesTest, NamedLookUpsAnswerNullForWhatIsMissing)
+{
+    makeModel([](OB5_Item root, OB5_Item setup) {
+        addNamed(setup, TID_OUTPUT, "Oil");
+        addNamed(setup, TID_OUTPUT, "Setup only");
+        addNamed(setup, TID_GAUGE, "Gauge");
+        const OB5_Item ems = addChild(root, EQUIP_EMS);
+        addNamed(ems, TID_OUTPUT, "Oil");
+        addNamed(addChild(root, EQUIP_EMS), TID_OUTPUT, "Second EMS");
+        addNamed(addChild(setup, TID_GROUP), TID_OUTPUT, "Deep");
+    });
+    const kelm::RCPtr<SetupItem> emsOil = model().findChannelItemByName("Oil");
+    ASSERT_TRUE(emsOil);
+    EXPECT_EQ(emsOil->parentItem()->typeId(), EQUIP_EMS);
+    ASSERT_TRUE(model().findChannelItemByName("Setup only"));
+    EXPECT_EQ(model().findChannelItemByName("Setup only")->parentItem().get(), &setup());
+    // Only the first EMS item and the setup item's own channels are searched.
+    EXPECT_FALSE(model().findChannelItemByName("Second EMS"));
+    EXPECT_FALSE(model().findChannelItemByName("Deep"));
+    EXPECT_FALSE(model().findChannelItemByName("Gauge"));
+    EXPECT_FALSE(model().findChannelItemByName(""));
+    EXPECT_FALSE(model().findChannelItemByName(std::string("Oil\0x", 5)));
+
+    EXPECT_TRUE(model().channelNameExists(L"Deep"));
+    EXPECT_TRUE(model().channelNameExists(L"Second EMS"));
+    EXPECT_FALSE(model().channelNameExists(L"Gauge"));
+    EXPECT_FALSE(model().channelNameExists(L""));
+
+    // The first in pre-order: the setup item's channel before the EMS one.
+    const kelm::RCPtr<SetupItem> first = model().findNamedItem(TID_OUTPUT, L"Oil");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->parentItem().get(), &setup());
+    EXPECT_FALSE(model().findNamedItem(TID_GAUGE, L"Oil"));
+    EXPECT_FALSE(model().findNamedItem(TID_OUTPUT, L"Missing"));
+    EXPECT_FALSE(model().eventManagerChannel());
+    EXPECT_FALSE(model().menuChannelItem());
+}
+
+TEST_F(SetupQueriesTest, EventManagerAndMenuChannelsAreTheSetupItemsOwn)
+{
+    makeModel([](OB5_Item root, OB5_Item setup) {
+        addNamed(addChild(root, EQUIP_EMS), TID_OUTPUT, "EVENT MGR");
+        addNamed(setup, TID_OUTPUT, "EVENT MGR");
+        addNamed(setup, TID_MENU_SSR, "Menu");
+        addNamed(setup, TID_OUTPUT, "Other");
+        addNamed(setup, TID_OUTPUT, "Menu A");
+        addNamed(setup, TID_OUTPUT, "Menu B");
+    });
+    const kelm::RCPtr<SetupItem> events = model().eventManagerChannel();
+    ASSERT_TRUE(events);
+    EXPECT_EQ(events->parentItem().get(), &setup());
+    EXPECT_FALSE(model().menuChannelItem());
+    {
+        const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(model(), L"Link");
+        const kelm::RCPtr<SetupItem> menu = setup().childAt(TID_MENU_SSR, 0);
+        ASSERT_TRUE(model().findNamedItem(TID_OUTPUT, L"Menu B")->setReference(65, VID_NAME, *menu));
+        ASSERT_TRUE(model().findNamedItem(TID_OUTPUT, L"Menu A")->setReference(65, VID_NAME, *menu));
+    }
+    EXPECT_EQ(model().menuChannelItem(), model().findNamedItem(TID_OUTPUT, L"Menu A"));
+}
+
+// ---- units ----
+
+TEST_F(SetupQueriesTest, UnitsCacheHandsOutOneObjectPerText)
+{
+    makeModel([](OB5_Item, OB5_Item setup) {
+        OB5_setUtf8(addNamed(setup, TID_OUTPUT, "Oil"), VID_UNITS, "Made up:zorks");
+        OB5_setUtf8(addNamed(setup, TID_OUTPUT, "Water"), VID_UNITS, "Made up:zorks");
+        addNamed(setup, TID_OUTPUT, "None");
+    });
+    const kelm::units::UnitID& oil = model().readUnits(model().findNamedItem(TID_OUTPUT, L"Oil"), VID_UNITS);
+    const kelm::units::UnitID& water = model().readUnits(model().findNamedItem(TID_OUTPUT, L"Water"), VID_UNITS);
+    EXPECT_EQ(&oil, &water);
+    EXPECT_EQ(&oil, &model().unitFromText(L"Made up:zorks"));
+    EXPECT_EQ(oil, kelm::units::UnitID(kelm::String(L"Made up:zorks")));
+    EXPECT_EQ(oil.quantity, L"Made up");
+    // A unit of a quantity the units system does not know is shown as its own text.
+    EXPECT_EQ(model().unitsText(oil), L"zorks");
+
+    const kelm::units::UnitID& none = model().readUnits(model().findNamedItem(TID_OUTPUT, L"None"), VID_UNITS);
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(&none, &model().readUnits(nullptr, VID_UNITS));
+    EXPECT_EQ(model().unitsText(none), L"");
+    EXPECT_TRUE(model().unitFromText(L"").isEmpty());
+    // Looking units up never writes.
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State"));
+}
+
+// ---- monitor entries ----
+
+TEST_F(SetupQueriesTest, MonitorEntriesAreMadeOnPageZeroOnly)
+{
+    makeModel([](OB5_Item, OB5_Item setup) {
+        addSetupPage(setup);
+        addNamed(setup, TID_OUTPUT, "Oil");
+        addNamed(setup, TID_OUTPUT, "Water");
+    });
+    const kelm::RCPtr<SetupItem> oil = model().findNamedItem(TID_OUTPUT, L"Oil");
+    model().addMonitorChannel(oil);
+    ASSERT_EQ(setupPage()->childCount(TID_GAUGE), 1);
+    const kelm::RCPtr<SetupItem> entry = setupPage()->childAt(TID_GAUGE, 0);
+    EXPECT_EQ(number16(*entry, VID_GAUGE), 10);
+    EXPECT_EQ(nameOf(*entry), "Oil");
+    EXPECT_EQ(entry->getReference(66), oil);
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Add monitor channel"));
+
+    // Once shown, a channel is not added again.
+    const std::vector<std::uint8_t> shown = setuptest::memorySave(model().session().handle());
+    model().addMonitorChannel(oil);
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), shown);
+    EXPECT_FALSE(m_history.isInUndoMacro());
+    model().addMonitorChannel(model().findNamedItem(TID_OUTPUT, L"Water"));
+    EXPECT_EQ(setupPage()->childCount(TID_GAUGE), 2);
+    m_history.undo();
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), shown);
+
+    // Without page 0 nothing is added.
+    makeModel([](OB5_Item, OB5_Item setup) { addNamed(setup, TID_OUTPUT, "Oil"); });
+    const std::vector<std::uint8_t> bare = setuptest::memorySave(model().session().handle());
+    model().addMonitorChannel(model().findNamedItem(TID_OUTPUT, L"Oil"));
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), bare);
+}
+
+// ---- ports ----
+
+TEST_F(SetupQueriesTest, PortModeChangesAndRefusals)
+{
+    makeModel([](OB5_Item, OB5_Item setup) {
+        addChild(setup, TID_CONNECTION);
+        setNumber(addChild(setup, TID_CONNECTION), VID_OBDII_PID, std::uint8_t{1});
+    });
+    EXPECT_EQ(model().portMode(0), 1);
+    EXPECT_EQ(model().portMode(1), 2);
+    EXPECT_EQ(model().portMode(2), 0);
+    EXPECT_EQ(model().portMode(-1), 0);
+
+    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
+    // Refused before anything is written.
+    for (const int mode : {0, 3, -1}) {
+        try {
+            model().setPortMode(0, mode);
+            ADD_FAILURE() << "mode " << mode << " taken";
+        } catch (const kelm::InternalException& e) {
+            EXPECT_EQ(e.message(), L"Invalid port mode");
+        }
+        EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
+    }
+    EXPECT_FALSE(m_history.isInUndoMacro());
+    // The current mode, or a port without connection item: nothing, whatever the mode.
+    model().setPortMode(0, 1);
+    model().setPortMode(1, 2);
+    model().setPortMode(5, 7);
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
+
+    model().setPortMode(0, 2);
+    EXPECT_EQ(model().portMode(0), 2);
+    EXPECT_EQ(setup().childAt(TID_CONNECTION, 0)->getValueOr<std::uint8_t>(VID_OBDII_PID, 0), 1);
+    model().setPortMode(1, 1);
+    EXPECT_EQ(model().portMode(1), 1);
+    EXPECT_FALSE(setup().childAt(TID_CONNECTION, 1)->hasValue(VID_OBDII_PID));
+}
+
+// ---- equipment ----
+
+TEST_F(SetupQueriesTest, EquipmentIndexNeedsAnEquipmentParentUnderTheRoot)
+{
+    makeModel([](OB5_Item root, OB5_Item setup) {
+        addNamed(addChild(root, 3), TID_SOURCE, "a");
+        addNamed(addChild(root, 3), TID_SOURCE, "b");
+        const OB5_Item source = addNamed(addChild(root, 12), TID_SOURCE, "c");
+        addNamed(source, TID_GROUP, "below c");
+        addNamed(addChild(setup, 3), TID_SOURCE, "nested");
+        addNamed(setup, TID_SOURCE, "own");
+    });
+    const auto index = [&](std::uint16_t type, const wchar_t* name) {
+        return model().equipmentIndex(*model().findNamedItem(type, name));
+    };
+    EXPECT_EQ(index(TID_SOURCE, L"a"), 0);
+    EXPECT_EQ(index(TID_SOURCE, L"b"), 1);
+    EXPECT_EQ(index(TID_SOURCE, L"c"), 2);
+    EXPECT_EQ(index(TID_GROUP, L"below c"), -1);
+    EXPECT_EQ(index(TID_SOURCE, L"nested"), -1);
+    EXPECT_EQ(index(TID_SOURCE, L"own"), -1);
+    EXPECT_EQ(model().equipmentIndex(*model().rootItem()), -1);
+    EXPECT_EQ(model().equipmentIndex(setup()), -1);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(model().equipmentItem(i)) << i;
+        EXPECT_EQ(model().equipmentItem(i)->parentItem(), model().rootItem());
+    }
+    EXPECT_EQ(model().equipmentItem(2)->typeId(), 12);
+    EXPECT_FALSE(model().equipmentItem(3));
+    EXPECT_FALSE(model().equipmentItem(-1));
 }
