@@ -832,3 +832,30 @@ TEST_F(SetupChannelsTest, SourceTextsByTheSensorsKind)
     }
     EXPECT_EQ(model().sourceText(gauge(cases.size())), L"No input");
 }
+
+// Items removed from the setup answer like missing ones.
+TEST_F(SetupChannelsTest, RemovedItemsGiveEmptyAnswers)
+{
+    makeModel([](OB5_Item, OB5_Item setup) { addChild(setup, TID_GAUGE); });
+    const kelm::RCPtr<SetupItemImpl> channel = model().addChannel(6, L"Oil");
+    const kelm::RCPtr<SetupItem> gauge = setup().childAt(TID_GAUGE, 0);
+    {
+        const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(model(), L"Link");
+        ASSERT_TRUE(gauge->setReference(66, VID_NAME, *channel));
+    }
+    EXPECT_EQ(model().sourceText(gauge), L"Error in Input");
+    {
+        const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(model(), L"Remove");
+        gauge->removeFromParent();
+    }
+    EXPECT_EQ(model().sourceText(gauge), L"No input");
+    EXPECT_TRUE(model().readUnits(gauge, VID_UNITS).isEmpty());
+}
+
+TEST_F(SetupChannelsTest, StepNamesHoldTheChannelNameAsItStands)
+{
+    makeModel();
+    model().addChannel(4, L"P%1 %0 100%");
+    EXPECT_EQ(historyRows(m_history).back(), "Add Channel P%1 %0 100%");
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(4, L"P%1 %0 100%"); }), L"Duplicate channel name: P%1 %0 100%");
+}

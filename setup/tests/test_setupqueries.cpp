@@ -696,6 +696,8 @@ TEST(FormatSetupVersion, MajorSeparatorAndThreeDigitMinor)
     const Case cases[] = {
         {5, 'R', 7, "5R007"},   {10, 'R', 0, "10R000"}, {3, 'R', 1023, "3R1023"},
         {0, 'B', 12, "0B012"},  {-2, 'R', 5, "-2R005"}, {7, '\0', 7, "7007"},
+        // A letter byte above 0x7F is a code page 1252 letter, given in UTF-8 like every text.
+        {5, '\xC4', 7, "5\xC3\x84" "007"}, {5, '\x80', 7, "5\xE2\x82\xAC" "007"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatSetupVersion(c.major, c.separator, c.minor), c.expected) << c.expected;
@@ -718,6 +720,7 @@ TEST_F(SetupQueriesTest, VersionTextReadsBothValuesOfPageZero)
         {1, (std::uint32_t{'B'} << 24) | (1u << 10) | (1u << 20) | 1023, "1B1023"},
         // No letter: the text goes on without one.
         {2, 9, "2009"},
+        {3, (0xC4u << 24) | 5, "3\xC3\x84" "005"},
     };
     for (const Case& c : cases) {
         makeModel([&](OB5_Item, OB5_Item setup) {
@@ -959,4 +962,13 @@ TEST_F(SetupQueriesTest, EquipmentIndexNeedsAnEquipmentParentUnderTheRoot)
     EXPECT_EQ(model().equipmentItem(2)->typeId(), 12);
     EXPECT_FALSE(model().equipmentItem(3));
     EXPECT_FALSE(model().equipmentItem(-1));
+
+    // A removed source keeps its old parent, but no equipment holds it any more.
+    const kelm::RCPtr<SetupItem> removed = model().findNamedItem(TID_SOURCE, L"a");
+    {
+        const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(model(), L"Remove");
+        removed->removeFromParent();
+    }
+    EXPECT_EQ(model().equipmentIndex(*removed), -1);
+    EXPECT_EQ(index(TID_SOURCE, L"b"), 1);
 }
