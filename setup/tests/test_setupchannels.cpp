@@ -101,95 +101,6 @@ protected:
     kelm::CommandHistory m_history;
 };
 
-TEST_F(SetupChannelsTest, EachKindMakesItsItemWithItsSensorAndExtras)
-{
-    makeModel([](OB5_Item root, OB5_Item setup) {
-        addChild(root, FirstEquipmentType);
-        addChild(root, SecondEquipmentType);
-        addNamed(setup, TID_COLOUR_GRADIENT, "Shared gradient");
-    });
-    enum class Place
-    {
-        Setup,
-        Equipment0,
-        Equipment1,
-    };
-    struct Case
-    {
-        int kind;
-        std::uint16_t itemTid;
-        Place place;
-        // 0: no VID_OUTPUT_TYPE.
-        std::uint16_t outputType;
-        // 0: no reference 65.
-        std::uint16_t sensorTid;
-    };
-    const Case cases[] = {
-        {1, TID_SOURCE, Place::Setup, 0, 0},
-        {2, TID_SOURCE, Place::Equipment0, 0, 0},
-        {3, TID_SOURCE, Place::Equipment1, 0, 0},
-        {4, TID_OUTPUT, Place::Setup, 1, 0},
-        {5, TID_OUTPUT, Place::Setup, 2, TID_BIT_STRING},
-        {6, TID_OUTPUT, Place::Setup, 1, TID_SCALAR},
-        {7, TID_OUTPUT, Place::Setup, 1, TID_FUNCTION},
-        {8, TID_OUTPUT, Place::Setup, 1, TID_ALARM},
-        {9, TID_OUTPUT, Place::Setup, 2, TID_ERROR_STRING},
-        {10, TID_OUTPUT, Place::Setup, 2, TID_BITMAP_SEL},
-        {11, TID_OUTPUT, Place::Setup, 1, TID_COLOUR_GRADIENT},
-        {12, TID_OUTPUT, Place::Setup, 1, TID_RATE_FILTER},
-        {13, TID_OUTPUT, Place::Setup, 1, TID_STOPWATCH},
-        {14, TID_OUTPUT, Place::Setup, 1, TID_PERFORMANCE_TIMER},
-        {15, TID_OUTPUT, Place::Setup, 1, TID_ON_CHANGE},
-        {16, TID_OUTPUT, Place::Setup, 1, TID_SCALAR},
-        {17, TID_OUTPUT, Place::Setup, 1, TID_PDU_CONTROL},
-    };
-    for (const Case& c : cases) {
-        const std::string name = "Kind " + std::to_string(c.kind);
-        const kelm::RCPtr<SetupItemImpl> item = model().addChannel(c.kind, kelm::String::fromUtf8(name));
-        ASSERT_TRUE(item) << c.kind;
-        EXPECT_EQ(item->typeId(), c.itemTid) << c.kind;
-        EXPECT_EQ(nameOf(*item), name) << c.kind;
-        const kelm::RCPtr<SetupItem> parent = item->parentItem();
-        const kelm::RCPtr<SetupItem> expectedParent = c.place == Place::Setup        ? model().setupItem()
-                                                      : c.place == Place::Equipment0 ? equipment(0)
-                                                                                     : equipment(1);
-        EXPECT_EQ(parent.get(), expectedParent.get()) << c.kind;
-
-        std::uint16_t outputType = 0;
-        item->getValue(VID_OUTPUT_TYPE, &outputType, sizeof outputType);
-        EXPECT_EQ(outputType, c.outputType) << c.kind;
-        const kelm::RCPtr<SetupItem> sensor = item->getReference(65);
-        EXPECT_EQ(sensor ? sensor->typeId() : 0, c.sensorTid) << c.kind;
-        EXPECT_EQ(item->hasAttribute(65), c.sensorTid != 0) << c.kind;
-
-        std::uint16_t canOutput = 0xFFFF;
-        item->getValue(VID_CAN_OUTPUT, &canOutput, sizeof canOutput);
-        EXPECT_EQ(canOutput, c.kind == 2 || c.kind == 3 ? 0 : 0xFFFF) << c.kind;
-        EXPECT_EQ(item->getValueOr<std::uint8_t>(VID_RZ_MOD_TYPE, 0), c.kind == 16 ? 156 : 0) << c.kind;
-    }
-
-    // Kind 8: the logic sensor starts with one condition row.
-    const kelm::RCPtr<SetupItem> logic = model().findNamedItem(TID_OUTPUT, L"Kind 8")->getReference(65);
-    ASSERT_EQ(count(*logic, TID_GROUP), 1);
-    EXPECT_EQ(logic->childAt(TID_GROUP, 0)->getValueOr<std::uint8_t>(VID_COMPARATOR, 0), 1);
-    // Kind 9: one empty message on the sensor, and the channel's row naming it.
-    const kelm::RCPtr<SetupItem> notification = model().findNamedItem(TID_OUTPUT, L"Kind 9");
-    const kelm::RCPtr<SetupItem> messages = notification->getReference(65);
-    ASSERT_EQ(count(*messages, TID_GROUP), 1);
-    const kelm::RCPtr<SetupItem> message = messages->childAt(TID_GROUP, 0);
-    EXPECT_TRUE(message->hasValue(VID_VARSTR));
-    EXPECT_TRUE(message->hasValue(VID_FORMAT));
-    EXPECT_EQ(message->getString(VID_VARSTR), kelm::String());
-    ASSERT_EQ(count(*notification, TID_GROUP), 1);
-    std::uint16_t idnum = 0xFFFF;
-    EXPECT_TRUE(notification->childAt(TID_GROUP, 0)->getValue(VID_IDNUM, &idnum, sizeof idnum));
-    EXPECT_EQ(idnum, 0);
-    // Kind 11 took the setup's shared gradient, made none.
-    EXPECT_EQ(count(setup(), TID_COLOUR_GRADIENT), 1);
-    EXPECT_EQ(nameOf(*model().findNamedItem(TID_OUTPUT, L"Kind 11")->getReference(65)), "Shared gradient");
-    EXPECT_TRUE(setuptest::mirrorFault(model().rootItem()).empty());
-}
-
 TEST_F(SetupChannelsTest, SetupWideSensorsAreSharedAndOthersGetUniqueNames)
 {
     makeModel([](OB5_Item, OB5_Item setup) { addNamed(setup, TID_SCALAR, "Oil"); });
@@ -204,15 +115,10 @@ TEST_F(SetupChannelsTest, SetupWideSensorsAreSharedAndOthersGetUniqueNames)
     const kelm::RCPtr<SetupItem> second = model().addChannel(13, L"Stint")->getReference(65);
     EXPECT_EQ(first.get(), second.get());
     EXPECT_EQ(count(setup(), TID_STOPWATCH), 1);
-}
-
-TEST_F(SetupChannelsTest, NewSensorOfAFreshSetupTakesTheChannelsName)
-{
-    makeModel();
-    const kelm::RCPtr<SetupItem> sensor = model().addChannel(6, L"Oil")->getReference(65);
-    ASSERT_TRUE(sensor);
-    EXPECT_EQ(sensor->typeId(), TID_SCALAR);
-    EXPECT_EQ(nameOf(*sensor), "Oil");
+    // A kind that is not setup-wide gets a sensor per channel.
+    model().addChannel(14, L"T1");
+    model().addChannel(14, L"T2");
+    EXPECT_EQ(count(setup(), TID_PERFORMANCE_TIMER), 2);
 }
 
 TEST_F(SetupChannelsTest, ChannelNamesAreUniqueAmongTheSetupsOwnChannels)
@@ -239,61 +145,6 @@ TEST_F(SetupChannelsTest, ChannelNamesAreUniqueAmongTheSetupsOwnChannels)
     EXPECT_EQ(thrownMessage([&] { model().addChannel(6, L""); }), kelm::String(L"Duplicate channel name: "));
 }
 
-TEST_F(SetupChannelsTest, RefusalsNameTheirCause)
-{
-    makeModel([](OB5_Item root, OB5_Item) { addChild(root, FirstEquipmentType); });
-    struct Case
-    {
-        const char* what;
-        std::function<void()> add;
-        const wchar_t* message;
-    };
-    const Case cases[] = {
-        {"kind 18", [&] { model().addChannel(18, L"X"); }, L"SetupModel::addChannel: Unhandled channel type"},
-        {"kind 0", [&] { model().addChannel(0, L"X"); }, L"SetupModel::addChannel: Unhandled channel type"},
-        {"kind -1", [&] { model().addChannel(-1, L"X"); }, L"SetupModel::addChannel: Unhandled channel type"},
-        {"kind 3 with one equipment item", [&] { model().addChannel(3, L"X"); },
-         L"addCanSource: Invalid source external equipment index"},
-        {"sensor type 0", [&] { model().addChannelWithTID(0, L"X"); },
-         L"SetupModel::addChannelWithTID: Invalid sensor type"},
-        {"unknown sensor type", [&] { model().addChannelWithTID(9999, L"X"); },
-         L"SetupModel::addChannelWithTID: Invalid sensor type"},
-        {"event manager", [&] { model().addChannelWithTID(TID_EVENT_MGR, L"X"); },
-         L"SetupModel::addChannelWithTID: sensor output type not handled"},
-    };
-    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
-    for (const Case& c : cases) {
-        EXPECT_EQ(thrownMessage(c.add), kelm::String(c.message)) << c.what;
-        EXPECT_FALSE(m_history.isInUndoMacro()) << c.what;
-    }
-    // Refused before anything was written.
-    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
-    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State"));
-}
-
-TEST_F(SetupChannelsTest, CanSourcesNeedExternalEquipment)
-{
-    makeModel();
-    EXPECT_TRUE(model().externalEquipmentTypes().empty());
-    EXPECT_EQ(thrownMessage([&] { model().addChannel(2, L"Frame"); }),
-              kelm::String(L"addCanSource: Invalid source external equipment index"));
-    EXPECT_EQ(count(setup(), TID_SOURCE), 0);
-}
-
-TEST_F(SetupChannelsTest, GradientChannelWithoutSharedGradientKeepsWhatWasWrittenInOneClosedStep)
-{
-    makeModel();
-    EXPECT_EQ(thrownMessage([&] { model().addChannel(11, L"Glow"); }),
-              kelm::String(L"Default colour gradient sensor not found"));
-    // The scope closed while the exception passed; the channel written before it is one step.
-    EXPECT_FALSE(m_history.isInUndoMacro());
-    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Add Channel Glow"));
-    EXPECT_TRUE(model().findNamedItem(TID_OUTPUT, L"Glow"));
-    m_history.undo();
-    EXPECT_EQ(count(setup(), TID_OUTPUT), 0);
-    EXPECT_TRUE(setuptest::mirrorFault(model().rootItem()).empty());
-}
-
 TEST_F(SetupChannelsTest, AnAddIsOneUndoStepNamedAfterTheChannel)
 {
     makeModel();
@@ -310,6 +161,10 @@ TEST_F(SetupChannelsTest, AnAddIsOneUndoStepNamedAfterTheChannel)
     model().addAutoChannel(4, L"Auto");
     EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Add Channel Oil", "Add Channel Auto"));
     EXPECT_EQ(model().findNamedItem(TID_OUTPUT, L"Auto")->getValueOr<std::uint8_t>(VID_AUTO, 0), 1);
+    // The mark goes with the add in one step.
+    m_history.undo();
+    m_history.undo();
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
 }
 
 TEST_F(SetupChannelsTest, AnAddInsideAValueAdjustIsAMacroOfItsOwnInsideIt)
@@ -355,20 +210,6 @@ TEST_F(SetupChannelsTest, AddsWithoutASetupItemGiveNothing)
     EXPECT_FALSE(bare.addChannel(6, L"Oil"));
     EXPECT_FALSE(bare.addChannel(1, L"Oil"));
     EXPECT_FALSE(bare.addChannelWithTID(TID_SCALAR, L"Oil"));
-}
-
-TEST_F(SetupChannelsTest, SensorTypesGiveTheirOutputType)
-{
-    makeModel();
-    const kelm::RCPtr<SetupItemImpl> text = model().addChannelWithTID(TID_BIT_STRING, L"Gear");
-    std::uint16_t outputType = 0;
-    ASSERT_TRUE(text->getValue(VID_OUTPUT_TYPE, &outputType, sizeof outputType));
-    EXPECT_EQ(outputType, 2);
-    EXPECT_EQ(text->getReference(65)->typeId(), TID_BIT_STRING);
-    const kelm::RCPtr<SetupItemImpl> number = model().addChannelWithTID(TID_FUNCTION, L"Boost");
-    ASSERT_TRUE(number->getValue(VID_OUTPUT_TYPE, &outputType, sizeof outputType));
-    EXPECT_EQ(outputType, 1);
-    EXPECT_EQ(number->getReference(65)->typeId(), TID_FUNCTION);
 }
 
 // ---- sample texts ----
@@ -505,9 +346,11 @@ TEST_F(SetupChannelsTest, EveryChannelKindWritesItsRow)
         EXPECT_EQ(channel->parentItem().get(), &setup());
         EXPECT_EQ(utf16NameOf(*channel), name);
         EXPECT_EQ(number16(*channel, VID_OUTPUT_TYPE), row.outputType);
+        EXPECT_FALSE(channel->hasValue(VID_CAN_OUTPUT));
         const kelm::RCPtr<SetupItem> sensor = channel->getReference(65);
         if (row.sensorTypeId == 0) {
             EXPECT_FALSE(sensor);
+            EXPECT_FALSE(channel->hasAttribute(65));
             EXPECT_FALSE(channel->childAt(TID_REFERENCE, 0));
             continue;
         }
@@ -581,33 +424,11 @@ TEST_F(SetupChannelsTest, SourceKindsWriteUtf8NamesWhereTheirEquipmentIs)
     EXPECT_EQ(count(setup(), TID_SOURCE), 2);
 }
 
-TEST_F(SetupChannelsTest, SetupWideSensorsAreSharedOnceTheyExist)
-{
-    makeModel();
-    const kelm::RCPtr<SetupItemImpl> first = model().addChannel(13, L"Lap");
-    const kelm::RCPtr<SetupItemImpl> second = model().addChannel(13, L"Lap 2");
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->getReference(65), second->getReference(65));
-    EXPECT_EQ(count(setup(), TID_STOPWATCH), 1);
-    // A kind that is not setup-wide gets a sensor per channel, with a name of its own.
-    model().addChannel(14, L"T1");
-    model().addChannel(14, L"T2");
-    EXPECT_EQ(count(setup(), TID_PERFORMANCE_TIMER), 2);
-}
-
-TEST_F(SetupChannelsTest, AScalarOfTheChannelsNameMakesTheNewSensorTakeANumber)
-{
-    makeModel([](OB5_Item, OB5_Item setup) { addNamed(setup, TID_SCALAR, "Oil"); });
-    const kelm::RCPtr<SetupItemImpl> channel = model().addChannel(6, L"Oil");
-    ASSERT_TRUE(channel);
-    EXPECT_EQ(nameOf(*channel->getReference(65)), "Oil0");
-    EXPECT_EQ(count(setup(), TID_SCALAR), 2);
-}
-
 // Refusals found before anything is written leave the store and the history as they were.
 TEST_F(SetupChannelsTest, RefusalsBeforeAnyWriteChangeNothing)
 {
     makeModel();
+    EXPECT_TRUE(model().externalEquipmentTypes().empty());
     model().addChannel(6, L"Oil");
     const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
     const std::vector<std::string> rows = historyRows(m_history);
@@ -635,29 +456,29 @@ TEST_F(SetupChannelsTest, RefusalsBeforeAnyWriteChangeNothing)
         EXPECT_EQ(thrownMessage(c.add), c.message);
         EXPECT_EQ(setuptest::memorySave(model().session().handle()), before) << kelm::String(c.message).toUtf8();
         EXPECT_EQ(historyRows(m_history), rows) << kelm::String(c.message).toUtf8();
+        EXPECT_FALSE(m_history.isInUndoMacro()) << kelm::String(c.message).toUtf8();
     }
-    EXPECT_FALSE(m_history.isInUndoMacro());
     EXPECT_TRUE(setuptest::mirrorFault(model().rootItem()).empty());
+
+    // One external equipment item: kind 2 has its place, kind 3 none.
+    makeModel([](OB5_Item root, OB5_Item) { addChild(root, FirstEquipmentType); });
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(3, L"New"); }),
+              L"addCanSource: Invalid source external equipment index");
+    EXPECT_EQ(count(*equipment(0), TID_SOURCE), 0);
+    EXPECT_TRUE(model().addChannel(2, L"New"));
 }
 
 // The duplicate check looks at the setup item's own channels only, by their text.
 TEST_F(SetupChannelsTest, DuplicateNamesAreThoseOfTheSetupItemsOwnChannels)
 {
-    makeModel([](OB5_Item root, OB5_Item setup) {
-        addNamed(addChild(root, EQUIP_EMS), TID_OUTPUT, "Ems");
+    makeModel([](OB5_Item, OB5_Item setup) {
         addNamed(setup, TID_GAUGE, "Gauge");
         addNamed(setup, TID_SOURCE, "Source");
         OB5_setUtf16(addChild(setup, TID_OUTPUT), VID_NAME, L"Wide ß");
     });
-    EXPECT_TRUE(model().addChannel(6, L"Ems"));
     EXPECT_TRUE(model().addChannel(6, L"Gauge"));
     EXPECT_TRUE(model().addChannel(6, L"Source"));
     EXPECT_EQ(thrownMessage([&] { model().addChannel(4, L"Wide ß"); }), L"Duplicate channel name: Wide ß");
-    // The comparison takes case into account.
-    EXPECT_TRUE(model().addChannel(4, L"wide ß"));
-    // An empty name is a name like any other.
-    EXPECT_TRUE(model().addChannel(4, L""));
-    EXPECT_EQ(thrownMessage([&] { model().addChannel(4, L""); }), L"Duplicate channel name: ");
 }
 
 TEST_F(SetupChannelsTest, ANameIsCutAtItsFirstNul)
@@ -668,9 +489,6 @@ TEST_F(SetupChannelsTest, ANameIsCutAtItsFirstNul)
     EXPECT_EQ(utf16NameOf(*channel), L"Oil");
     EXPECT_EQ(nameOf(*channel->getReference(65)), "Oil");
     EXPECT_EQ(historyRows(m_history).back(), "Add Channel Oil");
-    // The cut name is the one compared.
-    EXPECT_EQ(thrownMessage([&] { model().addChannel(6, kelm::String(std::wstring(L"Oil\0y", 5))); }),
-              L"Duplicate channel name: Oil");
     // A look-up by a name holding a NUL finds nothing, not the cut name.
     EXPECT_FALSE(model().findNamedItem(TID_OUTPUT, kelm::String(std::wstring(L"Oil\0x", 5))));
     EXPECT_FALSE(model().channelNameExists(kelm::String(std::wstring(L"Oil\0x", 5))));
@@ -689,6 +507,7 @@ TEST_F(SetupChannelsTest, AGradientChannelWithoutTheSharedGradientKeepsItsChanne
     EXPECT_FALSE(channel->getReference(65));
     m_history.undo();
     EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
+    EXPECT_TRUE(setuptest::mirrorFault(model().rootItem()).empty());
 
     // Inside an open macro what was written joins that macro, which stays open.
     model().beginUndoMacro(kelm::String(L"Outer"));
@@ -717,18 +536,6 @@ TEST_F(SetupChannelsTest, ChannelsBySensorTypeTakeTheKindsOutputType)
     }
 }
 
-TEST_F(SetupChannelsTest, AnAutoChannelIsOneStepWithItsMark)
-{
-    makeModel();
-    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
-    const kelm::RCPtr<SetupItemImpl> channel = model().addAutoChannel(6, L"Auto");
-    ASSERT_TRUE(channel);
-    EXPECT_EQ(channel->getValueOr<std::uint8_t>(VID_AUTO, 0), 1);
-    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Add Channel Auto"));
-    m_history.undo();
-    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
-}
-
 TEST_F(SetupChannelsTest, ExternalEquipmentTypesFollowTheRootsTypeList)
 {
     makeModel([](OB5_Item root, OB5_Item) {
@@ -747,91 +554,6 @@ TEST_F(SetupChannelsTest, ExternalEquipmentTypesFollowTheRootsTypeList)
 }
 
 // ---- sample texts ----
-
-// A gauge item (reference 66 to a channel) and a sensor for each case, built in the store.
-TEST_F(SetupChannelsTest, SourceTextsByTheSensorsKind)
-{
-    struct Case
-    {
-        std::uint16_t sensorType;
-        std::function<void(OB5_Item sensor)> fill;
-        const wchar_t* expected;
-    };
-    const auto rows = [](std::vector<const char*> texts) {
-        return [texts](OB5_Item sensor) {
-            for (const char* text : texts) {
-                const OB5_Item row = addChild(sensor, TID_GROUP);
-                if (text)
-                    OB5_setUtf8(row, VID_VARSTR, text);
-            }
-        };
-    };
-    const auto flags = [](std::uint16_t value) {
-        return [value](OB5_Item sensor) { setNumber(sensor, VID_STATUS_FLAGS, value); };
-    };
-    const std::vector<Case> cases = {
-        {TID_OUTPUT_ERROR_STR, {}, L"ErrorStr"},
-        {TID_BIT_STRING, rows({"On", "Offline", "Off"}), L"Offline"},
-        {TID_BIT_STRING, rows({"Abc", nullptr, "Xyz", "Ab"}), L"Abc"},
-        {TID_BIT_STRING, rows({nullptr}), L"Error in Input"},
-        {TID_BIT_STRING, rows({}), L"Error in Input"},
-        {TID_ERROR_STRING, rows({"Low", "Too high"}), L"Too high"},
-        {TID_ERROR_STRING, rows({}), L"Error in Input"},
-        {TID_ERROR_STRING, rows({""}), L"Error in Input"},
-        {TID_FLAGS, flags(0), L"CAN 1 OK"},
-        {TID_FLAGS, flags(1), L"CAN 2 OK"},
-        {TID_FLAGS, flags(2), L"Serial"},
-        {TID_FLAGS, flags(3), L"Log Status"},
-        {TID_FLAGS, flags(4), L"Ethernet Status"},
-        {TID_FLAGS, flags(5), L"Unknown Flag"},
-        {TID_FLAGS, {}, L"Error in Input"},
-        {TID_COMSTR, {}, L"ECUString"},
-        {TID_HISTORY_STRING, {}, L"History string"},
-        {TID_TXT_MSG_SSR, {}, L"Last Text Message"},
-        {TID_SCALAR, {}, L"Error in Input"},
-    };
-    makeModel([&](OB5_Item, OB5_Item setup) {
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            const OB5_Item sensor = addNamed(setup, cases[i].sensorType, ("S" + std::to_string(i)).c_str());
-            if (cases[i].fill)
-                cases[i].fill(sensor);
-        }
-        // The channel without a sensor, and the gauges.
-        addNamed(setup, TID_OUTPUT, "Bare");
-        for (std::size_t i = 0; i < cases.size() + 2; ++i)
-            addChild(setup, TID_GAUGE);
-    });
-    const auto sensor = [&](std::size_t i) {
-        return model().findNamedItem(cases[i].sensorType, kelm::String::fromUtf8("S" + std::to_string(i)));
-    };
-    const auto gauge = [&](std::size_t i) { return setup().childAt(TID_GAUGE, static_cast<std::int32_t>(i)); };
-    {
-        const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(model(), L"Build");
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            const kelm::RCPtr<SetupItemImpl> channel = model().addChannel(4, kelm::String::fromUtf8("C" + std::to_string(i)));
-            ASSERT_TRUE(channel->setReference(65, VID_NAME, *sensor(i)));
-            ASSERT_TRUE(gauge(i)->setReference(66, VID_NAME, *channel));
-        }
-        ASSERT_TRUE(gauge(cases.size())->setReference(66, VID_NAME, *model().findNamedItem(TID_OUTPUT, L"Bare")));
-    }
-    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
-    const std::int64_t revision = model().storage().revision();
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(model().sourceText(gauge(i)), cases[i].expected) << i;
-    EXPECT_EQ(model().sourceText(gauge(cases.size())), L"No sensor");
-    EXPECT_EQ(model().sourceText(gauge(cases.size() + 1)), L"No input");
-    EXPECT_EQ(model().sourceText(nullptr), L"No input");
-    // A query: not a byte of the store changed, rows without text included.
-    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
-    EXPECT_EQ(model().storage().revision(), revision);
-
-    // A reference to a channel that is gone dangles: no input.
-    {
-        const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(model(), L"Remove");
-        model().findNamedItem(TID_OUTPUT, L"Bare")->removeFromParent();
-    }
-    EXPECT_EQ(model().sourceText(gauge(cases.size())), L"No input");
-}
 
 // Items removed from the setup answer like missing ones.
 TEST_F(SetupChannelsTest, RemovedItemsGiveEmptyAnswers)

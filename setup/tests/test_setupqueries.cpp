@@ -158,6 +158,13 @@ TEST_F(SetupQueriesTest, UniqueNamesTakeTheSmallestFreeNumberOfTheFamily)
         {"suffix must follow exactly", {"Pump (1)", "Pump (2) old", "Pump (3)"}, bracketed, "Pump (2)"},
         {"empty prefix: every all-digit name", {"1", "2", "x3", "3y"}, digits, "3"},
         {"UTF-8 family", {"\xC3\x96l1"}, NamePattern{"\xC3\x96l", "", {}}, "\xC3\x96l2"},
+        {"leading zeros", {"Pump1", "Pump02"}, pump, "Pump3"},
+        {"blanks after the number, or no digits before them", {"Pump 1 ", "Pump "}, pump, "Pump1"},
+        {"a negative number reads as a huge one", {"Pump-1"}, pump, "Pump1"},
+        {"position 0 always counts as taken", {"Pump0"}, pump, "Pump1"},
+        {"the prefix alone reads as 0", {"Pump"}, NamePattern{"Pump", "", L"Pump"}, "Pump1"},
+        {"a far number takes nothing", {"Pump1", "Pump2", "Pump1000"}, pump, "Pump3"},
+        {"an unclosed suffix", {"Pump (1"}, bracketed, "Pump (1)"},
     };
     for (const Case& c : cases) {
         makeModel([&](OB5_Item, OB5_Item setup) {
@@ -190,16 +197,6 @@ TEST_F(SetupQueriesTest, UniqueNamesLookAtItemsOfTheTypeAtAnyDepth)
     EXPECT_EQ(model().uniqueName(TID_OUTPUT, L"Pump1"), kelm::String(L"Pump1.1"));
 }
 
-TEST_F(SetupQueriesTest, UniqueNameOfBaseCountsOnFromTheBase)
-{
-    makeModel([](OB5_Item, OB5_Item setup) {
-        addNamed(setup, TID_SCALAR, "Oil");
-        addNamed(setup, TID_SCALAR, "Oil.1");
-        addNamed(setup, TID_SCALAR, "Oil.3");
-    });
-    EXPECT_EQ(model().uniqueName(TID_SCALAR, L"Oil"), kelm::String(L"Oil.2"));
-}
-
 // ---- name, version and extension ----
 
 TEST_F(SetupQueriesTest, VersionTextsShowMajorLetterAndNumber)
@@ -219,6 +216,8 @@ TEST_F(SetupQueriesTest, VersionTextsShowMajorLetterAndNumber)
         {"no minor value", 3, {}, "3R000"},
         {"another letter, largest number", 2, minorOf('B', 1023), "2B1023"},
         {"bits between letter and number ignored", 1, minorOf('R', 0x400 | 5), "1R005"},
+        {"no letter", 2, 9, "2009"},
+        {"a code page 1252 letter comes out as UTF-8", 3, static_cast<std::int32_t>(0xC4000005u), "3\xC3\x84" "005"},
     };
     for (const Case& c : cases) {
         makeModel([&](OB5_Item, OB5_Item setup) {
@@ -232,12 +231,6 @@ TEST_F(SetupQueriesTest, VersionTextsShowMajorLetterAndNumber)
     }
     makeModel();
     EXPECT_EQ(model().setupVersionText(), "Unknown version");
-
-    EXPECT_EQ(formatSetupVersion(3, 'R', 7), "3R007");
-    EXPECT_EQ(formatSetupVersion(10, 'R', 0), "10R000");
-    EXPECT_EQ(formatSetupVersion(-1, 'A', 1234), "-1A1234");
-    // A NUL letter would cut the text for every C reader: it is left out.
-    EXPECT_EQ(formatSetupVersion(5, '\0', 7), "5007");
 }
 
 TEST_F(SetupQueriesTest, SetupNameIsUtf8AndAnEqualNameRecordsNothing)
@@ -255,6 +248,10 @@ TEST_F(SetupQueriesTest, SetupNameIsUtf8AndAnEqualNameRecordsNothing)
     model().setSetupName("Race");
     EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Set setup name"));
     EXPECT_EQ(model().setupName(), "Race");
+    // A new name is written up to its first NUL.
+    model().setSetupName(std::string("Ab\0cd", 5));
+    EXPECT_EQ(model().setupName(), "Ab");
+    m_history.undo();
     m_history.undo();
     EXPECT_EQ(model().setupName(), "M\xC3\xBCller");
 
@@ -419,36 +416,6 @@ TEST_F(SetupQueriesTest, PageNamesComeFromTheScreen)
 
 // ---- monitor entries ----
 
-TEST_F(SetupQueriesTest, AMonitorEntryIsAddedOncePerChannel)
-{
-    makeModel([](OB5_Item, OB5_Item setup) {
-        addSetupPage(setup);
-        addNamed(setup, TID_OUTPUT, "Oil");
-    });
-    const kelm::RCPtr<SetupItem> oil = model().findNamedItem(TID_OUTPUT, L"Oil");
-    model().addMonitorChannel(oil);
-    ASSERT_EQ(setupPage()->childCount(TID_GAUGE), 1);
-    const kelm::RCPtr<SetupItem> entry = setupPage()->childAt(TID_GAUGE, 0);
-    std::uint16_t kind = 0;
-    EXPECT_TRUE(entry->getValue(VID_GAUGE, &kind, sizeof kind));
-    EXPECT_EQ(kind, 10);
-    EXPECT_EQ(nameOf(*entry), "Oil");
-    EXPECT_EQ(entry->getReference(66).get(), oil.get());
-    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Add monitor channel"));
-
-    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
-    model().addMonitorChannel(oil);
-    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
-    EXPECT_EQ(setupPage()->childCount(TID_GAUGE), 1);
-    EXPECT_FALSE(m_history.isInUndoMacro());
-
-    // Without page 0 nothing is added.
-    makeModel([](OB5_Item, OB5_Item setup) { addNamed(setup, TID_OUTPUT, "Oil"); });
-    const std::vector<std::uint8_t> bare = setuptest::memorySave(model().session().handle());
-    model().addMonitorChannel(model().findNamedItem(TID_OUTPUT, L"Oil"));
-    EXPECT_EQ(setuptest::memorySave(model().session().handle()), bare);
-}
-
 // ---- CAN ports and equipment ----
 
 TEST_F(SetupQueriesTest, PortModesFollowTheConnectionItems)
@@ -479,14 +446,27 @@ TEST_F(SetupQueriesTest, PortModesFollowTheConnectionItems)
     model().setPortMode(2, 2);
     EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
 
-    bool refused = false;
-    try {
-        model().setPortMode(0, 3);
-    } catch (const kelm::InternalException& e) {
-        refused = e.message() == kelm::String(L"Invalid port mode");
+    // Other modes are refused before anything is written; a port without connection item
+    // takes no mode at all.
+    model().setPortMode(5, 7);
+    for (const int mode : {0, 3, -1}) {
+        bool refused = false;
+        try {
+            model().setPortMode(0, mode);
+        } catch (const kelm::InternalException& e) {
+            refused = e.message() == kelm::String(L"Invalid port mode");
+        }
+        EXPECT_TRUE(refused) << mode;
+        EXPECT_EQ(setuptest::memorySave(model().session().handle()), before) << mode;
     }
-    EXPECT_TRUE(refused);
+    EXPECT_FALSE(m_history.isInUndoMacro());
     EXPECT_EQ(model().portMode(0), 1);
+
+    // From OBDII back to CAN the value goes.
+    model().beginUndoMacro(kelm::String(L"To CAN"));
+    model().setPortMode(1, 1);
+    model().endUndoMacro();
+    EXPECT_FALSE(setup().childAt(TID_CONNECTION, 1)->hasValue(VID_OBDII_PID));
 }
 
 TEST_F(SetupQueriesTest, ExternalEquipmentIsNumberedAcrossTypesInTheRootsOrder)
@@ -590,51 +570,6 @@ TEST(CanIdFormatFlags, DecimalUnlessTheUserAsksForHexadecimal)
 
 // ---- unique names: the family walk and the number reading ----
 
-TEST_F(SetupQueriesTest, UniqueNamesReadNumbersAsStrtoulDoes)
-{
-    struct Case
-    {
-        std::vector<const char*> names;
-        NamePattern pattern;
-        const char* expected;
-    };
-    const NamePattern pump{"Pump", "", {}};
-    const NamePattern pumpBase{"Pump", "", L"Pump"};
-    const NamePattern bracket{"Oil (", ")", {}};
-    const NamePattern digits{"", "", {}};
-    const Case cases[] = {
-        {{}, pump, "Pump1"},
-        {{"Pump1", "Pump3"}, pump, "Pump2"},
-        {{"Pump2"}, pump, "Pump1"},
-        {{"Pump1", "Pump2"}, pump, "Pump3"},
-        // Blanks and a sign before the digits, leading zeros.
-        {{" ", "Pump 1", "Pump+2", "Pump03"}, pump, "Pump4"},
-        // Something after the number, or no digits before other text: not of the family.
-        {{"Pump1x", "PumpX", "Pump 2 ", "Pump "}, pump, "Pump1"},
-        // A negative number reads as a huge one: it takes nothing.
-        {{"Pump-1", "Pump99999999999999999999999"}, pump, "Pump1"},
-        // Position 0 always counts as taken.
-        {{"Pump0"}, pump, "Pump1"},
-        {{"Pump1", "Pump2", "Pump3", "Pump1000"}, pump, "Pump4"},
-        // The base name while the family is unused; once the prefix alone is used, numbers.
-        {{"Pumps"}, pumpBase, "Pump"},
-        {{"Pump"}, pumpBase, "Pump1"},
-        {{"Pump2"}, pumpBase, "Pump1"},
-        {{"Oil (1)", "Oil (2)x", "Oil (3)", "Oil (4"}, bracket, "Oil (2)"},
-        // An empty prefix: every all-digit name is taken.
-        {{"1", "2", "abc", "3x", "4"}, digits, "3"},
-        {{"Ölpumpe1"}, NamePattern{"Ölpumpe", "", {}}, "Ölpumpe2"},
-    };
-    for (const Case& c : cases) {
-        makeModel([&](OB5_Item, OB5_Item setup) {
-            for (const char* name : c.names)
-                addNamed(setup, TID_GAUGE, name);
-        });
-        EXPECT_EQ(model().makeUniqueName(TID_GAUGE, c.pattern).toUtf8(), c.expected)
-            << c.pattern.prefix << " after " << c.names.size() << " names";
-    }
-}
-
 TEST_F(SetupQueriesTest, UniqueNamesWalkTheWholeSetupForItemsOfTheType)
 {
     makeModel([](OB5_Item root, OB5_Item setup) {
@@ -695,77 +630,14 @@ TEST(FormatSetupVersion, MajorSeparatorAndThreeDigitMinor)
     };
     const Case cases[] = {
         {5, 'R', 7, "5R007"},   {10, 'R', 0, "10R000"}, {3, 'R', 1023, "3R1023"},
-        {0, 'B', 12, "0B012"},  {-2, 'R', 5, "-2R005"}, {7, '\0', 7, "7007"},
+        {0, 'B', 12, "0B012"},  {-2, 'R', 5, "-2R005"}, {-1, 'A', 1234, "-1A1234"},
+        // A NUL letter would cut the text for every C reader: it is left out.
+        {7, '\0', 7, "7007"},
         // A letter byte above 0x7F is a code page 1252 letter, given in UTF-8 like every text.
         {5, '\xC4', 7, "5\xC3\x84" "007"}, {5, '\x80', 7, "5\xE2\x82\xAC" "007"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatSetupVersion(c.major, c.separator, c.minor), c.expected) << c.expected;
-}
-
-TEST_F(SetupQueriesTest, VersionTextReadsBothValuesOfPageZero)
-{
-    struct Case
-    {
-        std::optional<std::int32_t> major;
-        std::optional<std::uint32_t> minor;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {5, (std::uint32_t{'R'} << 24) | 7, "5R007"},
-        {10, std::uint32_t{'R'} << 24, "10R000"},
-        {std::nullopt, std::nullopt, "0R000"},
-        {12, std::nullopt, "12R000"},
-        // Only the low 10 bits are the number; the bits between are not.
-        {1, (std::uint32_t{'B'} << 24) | (1u << 10) | (1u << 20) | 1023, "1B1023"},
-        // No letter: the text goes on without one.
-        {2, 9, "2009"},
-        {3, (0xC4u << 24) | 5, "3\xC3\x84" "005"},
-    };
-    for (const Case& c : cases) {
-        makeModel([&](OB5_Item, OB5_Item setup) {
-            const OB5_Item page = addSetupPage(setup);
-            if (c.major)
-                setNumber(page, VID_SETUP_VER_MAJOR, *c.major);
-            if (c.minor)
-                setNumber(page, VID_SETUP_VER_MINOR, *c.minor);
-        });
-        EXPECT_EQ(model().setupVersionText(), c.expected);
-    }
-    makeModel();
-    EXPECT_EQ(model().setupVersionText(), "Unknown version");
-}
-
-TEST_F(SetupQueriesTest, SetupNamesAreUtf8BothWays)
-{
-    makeModel([](OB5_Item, OB5_Item setup) { OB5_setUtf8(addSetupPage(setup), VID_SETUP_NAME, "Grüße"); });
-    EXPECT_EQ(model().setupName(), "Grüße");
-    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
-    model().setSetupName("Grüße");
-    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State"));
-    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
-
-    model().setSetupName("Straße");
-    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Set setup name"));
-    EXPECT_EQ(model().setupName(), "Straße");
-    std::wstring stored;
-    setupPage()->getUtf16(VID_SETUP_NAME, stored);
-    EXPECT_EQ(stored, L"Straße");
-    // A name is taken up to a first NUL; the rest would be lost by every reader anyway.
-    model().setSetupName(std::string("Ab\0cd", 5));
-    EXPECT_EQ(model().setupName(), "Ab");
-    m_history.undo();
-    m_history.undo();
-    EXPECT_EQ(model().setupName(), "Grüße");
-
-    // Without page 0: "Undefined", and a new name changes nothing.
-    makeModel();
-    EXPECT_EQ(model().setupName(), "Undefined");
-    const std::vector<std::uint8_t> bare = setuptest::memorySave(model().session().handle());
-    model().setSetupName("Other");
-    EXPECT_EQ(setuptest::memorySave(model().session().handle()), bare);
-    EXPECT_FALSE(m_history.isInUndoMacro());
-    EXPECT_EQ(model().setupName(), "Undefined");
 }
 
 // ---- look-ups ----
@@ -833,31 +705,6 @@ TEST_F(SetupQueriesTest, EventManagerAndMenuChannelsAreTheSetupItemsOwn)
 
 // ---- units ----
 
-TEST_F(SetupQueriesTest, UnitsCacheHandsOutOneObjectPerText)
-{
-    makeModel([](OB5_Item, OB5_Item setup) {
-        OB5_setUtf8(addNamed(setup, TID_OUTPUT, "Oil"), VID_UNITS, "Made up:zorks");
-        OB5_setUtf8(addNamed(setup, TID_OUTPUT, "Water"), VID_UNITS, "Made up:zorks");
-        addNamed(setup, TID_OUTPUT, "None");
-    });
-    const kelm::units::UnitID& oil = model().readUnits(model().findNamedItem(TID_OUTPUT, L"Oil"), VID_UNITS);
-    const kelm::units::UnitID& water = model().readUnits(model().findNamedItem(TID_OUTPUT, L"Water"), VID_UNITS);
-    EXPECT_EQ(&oil, &water);
-    EXPECT_EQ(&oil, &model().unitFromText(L"Made up:zorks"));
-    EXPECT_EQ(oil, kelm::units::UnitID(kelm::String(L"Made up:zorks")));
-    EXPECT_EQ(oil.quantity, L"Made up");
-    // A unit of a quantity the units system does not know is shown as its own text.
-    EXPECT_EQ(model().unitsText(oil), L"zorks");
-
-    const kelm::units::UnitID& none = model().readUnits(model().findNamedItem(TID_OUTPUT, L"None"), VID_UNITS);
-    EXPECT_TRUE(none.isEmpty());
-    EXPECT_EQ(&none, &model().readUnits(nullptr, VID_UNITS));
-    EXPECT_EQ(model().unitsText(none), L"");
-    EXPECT_TRUE(model().unitFromText(L"").isEmpty());
-    // Looking units up never writes.
-    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State"));
-}
-
 // ---- monitor entries ----
 
 TEST_F(SetupQueriesTest, MonitorEntriesAreMadeOnPageZeroOnly)
@@ -894,43 +741,6 @@ TEST_F(SetupQueriesTest, MonitorEntriesAreMadeOnPageZeroOnly)
 }
 
 // ---- ports ----
-
-TEST_F(SetupQueriesTest, PortModeChangesAndRefusals)
-{
-    makeModel([](OB5_Item, OB5_Item setup) {
-        addChild(setup, TID_CONNECTION);
-        setNumber(addChild(setup, TID_CONNECTION), VID_OBDII_PID, std::uint8_t{1});
-    });
-    EXPECT_EQ(model().portMode(0), 1);
-    EXPECT_EQ(model().portMode(1), 2);
-    EXPECT_EQ(model().portMode(2), 0);
-    EXPECT_EQ(model().portMode(-1), 0);
-
-    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
-    // Refused before anything is written.
-    for (const int mode : {0, 3, -1}) {
-        try {
-            model().setPortMode(0, mode);
-            ADD_FAILURE() << "mode " << mode << " taken";
-        } catch (const kelm::InternalException& e) {
-            EXPECT_EQ(e.message(), L"Invalid port mode");
-        }
-        EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
-    }
-    EXPECT_FALSE(m_history.isInUndoMacro());
-    // The current mode, or a port without connection item: nothing, whatever the mode.
-    model().setPortMode(0, 1);
-    model().setPortMode(1, 2);
-    model().setPortMode(5, 7);
-    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
-
-    model().setPortMode(0, 2);
-    EXPECT_EQ(model().portMode(0), 2);
-    EXPECT_EQ(setup().childAt(TID_CONNECTION, 0)->getValueOr<std::uint8_t>(VID_OBDII_PID, 0), 1);
-    model().setPortMode(1, 1);
-    EXPECT_EQ(model().portMode(1), 1);
-    EXPECT_FALSE(setup().childAt(TID_CONNECTION, 1)->hasValue(VID_OBDII_PID));
-}
 
 // ---- equipment ----
 
