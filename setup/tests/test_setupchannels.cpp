@@ -1,6 +1,7 @@
 // Adding channels and sources to a setup: the kinds with their sensors, the refusals, the undo
 // steps they record, and the sample texts of the channels gauges show.
 #include "setup_sensoritems.h"
+#include "setup_setupfactory.h"
 #include "setup_setupmodel.h"
 #include "test_setup_fixture.h"
 
@@ -580,4 +581,28 @@ TEST_F(SetupChannelsTest, StepNamesHoldTheChannelNameAsItStands)
     model().addChannel(4, L"P%1 %0 100%");
     EXPECT_EQ(historyRows(m_history).back(), "Add Channel P%1 %0 100%");
     EXPECT_EQ(thrownMessage([&] { model().addChannel(4, L"P%1 %0 100%"); }), L"Duplicate channel name: P%1 %0 100%");
+}
+
+TEST(SetupPredefinedChannelNames, AnsweredByTheDisplaysList)
+{
+    const std::shared_ptr<SetupModel> model = newSetupModel(1);
+    EXPECT_TRUE(model->isPredefinedChannelName(L"Stopwatch"));
+    EXPECT_FALSE(model->isPredefinedChannelName(L"Oil pressure"));
+    // No stored name holds a NUL, so none with one is predefined.
+    EXPECT_FALSE(model->isPredefinedChannelName(kelm::String(L"Stopwatch\0x", 11)));
+}
+
+// A refused add inside a value adjust leaves no step behind: its own macro is empty.
+TEST_F(SetupChannelsTest, ARefusalInsideAValueAdjustRecordsNothing)
+{
+    makeModel();
+    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
+    model().beginValueAdjust();
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(18, L"New"); }), L"SetupModel::addChannel: Unhandled channel type");
+    EXPECT_EQ(thrownMessage([&] { model().addChannelWithTID(0, L"New"); }),
+              L"SetupModel::addChannelWithTID: Invalid sensor type");
+    model().endValueAdjust();
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State"));
+    EXPECT_FALSE(m_history.isInUndoMacro());
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
 }
