@@ -480,6 +480,11 @@ TEST_F(SetupChannelsTest, DuplicateNamesAreThoseOfTheSetupItemsOwnChannels)
     EXPECT_TRUE(model().addChannel(6, L"Gauge"));
     EXPECT_TRUE(model().addChannel(6, L"Source"));
     EXPECT_EQ(thrownMessage([&] { model().addChannel(4, L"Wide ß"); }), L"Duplicate channel name: Wide ß");
+    // Characters beyond the 16-bit range compare whole.
+    EXPECT_TRUE(model().addChannel(4, L"Fuel \U0001F6E2"));
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(4, L"Fuel \U0001F6E2"); }),
+              L"Duplicate channel name: Fuel \U0001F6E2");
+    EXPECT_TRUE(model().addChannel(4, L"Fuel \U0001F6E3"));
 }
 
 TEST_F(SetupChannelsTest, ANameIsCutAtItsFirstNul)
