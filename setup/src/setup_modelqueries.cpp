@@ -264,6 +264,9 @@ void SetupModel::clearCanReceive(int port)
 
 std::int16_t SetupModel::equipmentIndex(const SetupItem& item) const
 {
+    // A removed item keeps its old parent, but no equipment holds it any more.
+    if (!item.isAttached())
+        return -1;
     const kelm::RCPtr<SetupItem> parent = item.parentItem();
     if (!parent || !m_rootItem || parent->parentItem().get() != m_rootItem.get())
         return -1;

@@ -6,8 +6,9 @@
 #include <string>
 
 // The major number in decimal, the separator character and the minor number in at least three
-// digits ("%d%c%03d": 3, 'R', 7 give "3R007"). A NUL separator is left out rather than
-// written into the middle of the text, where it would end the text for every C reader.
+// digits ("%d%c%03d": 3, 'R', 7 give "3R007"), as UTF-8: a separator above 0x7F is a code
+// page 1252 letter. A NUL separator is left out rather than written into the middle of the
+// text, where it would end the text for every C reader.
 std::string formatSetupVersion(std::int32_t major, char separator, std::int32_t minor);
 
 // The option bits of the CAN identifier text: bit 1 (decimal) unless the user setting

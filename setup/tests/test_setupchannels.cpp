@@ -1,6 +1,7 @@
 // Adding channels and sources to a setup: the kinds with their sensors, the refusals, the undo
 // steps they record, and the sample texts of the channels gauges show.
 #include "setup_sensoritems.h"
+#include "setup_setupfactory.h"
 #include "setup_setupmodel.h"
 #include "test_setup_fixture.h"
 
@@ -49,6 +50,14 @@ void setNumber(OB5_Item item, std::uint16_t vid, T value)
     ASSERT_EQ(OB5_setValue(item, vid, &value, sizeof value), OB5_OK);
 }
 
+// A 16-bit value of the item; 0 when absent.
+std::uint16_t number16(SetupItem& item, std::uint16_t vid)
+{
+    std::uint16_t value = 0;
+    item.getValueTP(vid, value);
+    return value;
+}
+
 std::string nameOf(SetupItem& item)
 {
     std::string name;
@@ -93,95 +102,6 @@ protected:
     kelm::CommandHistory m_history;
 };
 
-TEST_F(SetupChannelsTest, EachKindMakesItsItemWithItsSensorAndExtras)
-{
-    makeModel([](OB5_Item root, OB5_Item setup) {
-        addChild(root, FirstEquipmentType);
-        addChild(root, SecondEquipmentType);
-        addNamed(setup, TID_COLOUR_GRADIENT, "Shared gradient");
-    });
-    enum class Place
-    {
-        Setup,
-        Equipment0,
-        Equipment1,
-    };
-    struct Case
-    {
-        int kind;
-        std::uint16_t itemTid;
-        Place place;
-        // 0: no VID_OUTPUT_TYPE.
-        std::uint16_t outputType;
-        // 0: no reference 65.
-        std::uint16_t sensorTid;
-    };
-    const Case cases[] = {
-        {1, TID_SOURCE, Place::Setup, 0, 0},
-        {2, TID_SOURCE, Place::Equipment0, 0, 0},
-        {3, TID_SOURCE, Place::Equipment1, 0, 0},
-        {4, TID_OUTPUT, Place::Setup, 1, 0},
-        {5, TID_OUTPUT, Place::Setup, 2, TID_BIT_STRING},
-        {6, TID_OUTPUT, Place::Setup, 1, TID_SCALAR},
-        {7, TID_OUTPUT, Place::Setup, 1, TID_FUNCTION},
-        {8, TID_OUTPUT, Place::Setup, 1, TID_ALARM},
-        {9, TID_OUTPUT, Place::Setup, 2, TID_ERROR_STRING},
-        {10, TID_OUTPUT, Place::Setup, 2, TID_BITMAP_SEL},
-        {11, TID_OUTPUT, Place::Setup, 1, TID_COLOUR_GRADIENT},
-        {12, TID_OUTPUT, Place::Setup, 1, TID_RATE_FILTER},
-        {13, TID_OUTPUT, Place::Setup, 1, TID_STOPWATCH},
-        {14, TID_OUTPUT, Place::Setup, 1, TID_PERFORMANCE_TIMER},
-        {15, TID_OUTPUT, Place::Setup, 1, TID_ON_CHANGE},
-        {16, TID_OUTPUT, Place::Setup, 1, TID_SCALAR},
-        {17, TID_OUTPUT, Place::Setup, 1, TID_PDU_CONTROL},
-    };
-    for (const Case& c : cases) {
-        const std::string name = "Kind " + std::to_string(c.kind);
-        const kelm::RCPtr<SetupItemImpl> item = model().addChannel(c.kind, kelm::String::fromUtf8(name));
-        ASSERT_TRUE(item) << c.kind;
-        EXPECT_EQ(item->typeId(), c.itemTid) << c.kind;
-        EXPECT_EQ(nameOf(*item), name) << c.kind;
-        const kelm::RCPtr<SetupItem> parent = item->parentItem();
-        const kelm::RCPtr<SetupItem> expectedParent = c.place == Place::Setup        ? model().setupItem()
-                                                      : c.place == Place::Equipment0 ? equipment(0)
-                                                                                     : equipment(1);
-        EXPECT_EQ(parent.get(), expectedParent.get()) << c.kind;
-
-        std::uint16_t outputType = 0;
-        item->getValue(VID_OUTPUT_TYPE, &outputType, sizeof outputType);
-        EXPECT_EQ(outputType, c.outputType) << c.kind;
-        const kelm::RCPtr<SetupItem> sensor = item->getReference(65);
-        EXPECT_EQ(sensor ? sensor->typeId() : 0, c.sensorTid) << c.kind;
-        EXPECT_EQ(item->hasAttribute(65), c.sensorTid != 0) << c.kind;
-
-        std::uint16_t canOutput = 0xFFFF;
-        item->getValue(VID_CAN_OUTPUT, &canOutput, sizeof canOutput);
-        EXPECT_EQ(canOutput, c.kind == 2 || c.kind == 3 ? 0 : 0xFFFF) << c.kind;
-        EXPECT_EQ(item->getValueOr<std::uint8_t>(VID_RZ_MOD_TYPE, 0), c.kind == 16 ? 156 : 0) << c.kind;
-    }
-
-    // Kind 8: the logic sensor starts with one condition row.
-    const kelm::RCPtr<SetupItem> logic = model().findNamedItem(TID_OUTPUT, L"Kind 8")->getReference(65);
-    ASSERT_EQ(count(*logic, TID_GROUP), 1);
-    EXPECT_EQ(logic->childAt(TID_GROUP, 0)->getValueOr<std::uint8_t>(VID_COMPARATOR, 0), 1);
-    // Kind 9: one empty message on the sensor, and the channel's row naming it.
-    const kelm::RCPtr<SetupItem> notification = model().findNamedItem(TID_OUTPUT, L"Kind 9");
-    const kelm::RCPtr<SetupItem> messages = notification->getReference(65);
-    ASSERT_EQ(count(*messages, TID_GROUP), 1);
-    const kelm::RCPtr<SetupItem> message = messages->childAt(TID_GROUP, 0);
-    EXPECT_TRUE(message->hasValue(VID_VARSTR));
-    EXPECT_TRUE(message->hasValue(VID_FORMAT));
-    EXPECT_EQ(message->getString(VID_VARSTR), kelm::String());
-    ASSERT_EQ(count(*notification, TID_GROUP), 1);
-    std::uint16_t idnum = 0xFFFF;
-    EXPECT_TRUE(notification->childAt(TID_GROUP, 0)->getValue(VID_IDNUM, &idnum, sizeof idnum));
-    EXPECT_EQ(idnum, 0);
-    // Kind 11 took the setup's shared gradient, made none.
-    EXPECT_EQ(count(setup(), TID_COLOUR_GRADIENT), 1);
-    EXPECT_EQ(nameOf(*model().findNamedItem(TID_OUTPUT, L"Kind 11")->getReference(65)), "Shared gradient");
-    EXPECT_TRUE(setuptest::mirrorFault(model().rootItem()).empty());
-}
-
 TEST_F(SetupChannelsTest, SetupWideSensorsAreSharedAndOthersGetUniqueNames)
 {
     makeModel([](OB5_Item, OB5_Item setup) { addNamed(setup, TID_SCALAR, "Oil"); });
@@ -196,15 +116,10 @@ TEST_F(SetupChannelsTest, SetupWideSensorsAreSharedAndOthersGetUniqueNames)
     const kelm::RCPtr<SetupItem> second = model().addChannel(13, L"Stint")->getReference(65);
     EXPECT_EQ(first.get(), second.get());
     EXPECT_EQ(count(setup(), TID_STOPWATCH), 1);
-}
-
-TEST_F(SetupChannelsTest, NewSensorOfAFreshSetupTakesTheChannelsName)
-{
-    makeModel();
-    const kelm::RCPtr<SetupItem> sensor = model().addChannel(6, L"Oil")->getReference(65);
-    ASSERT_TRUE(sensor);
-    EXPECT_EQ(sensor->typeId(), TID_SCALAR);
-    EXPECT_EQ(nameOf(*sensor), "Oil");
+    // A kind that is not setup-wide gets a sensor per channel.
+    model().addChannel(14, L"T1");
+    model().addChannel(14, L"T2");
+    EXPECT_EQ(count(setup(), TID_PERFORMANCE_TIMER), 2);
 }
 
 TEST_F(SetupChannelsTest, ChannelNamesAreUniqueAmongTheSetupsOwnChannels)
@@ -231,61 +146,6 @@ TEST_F(SetupChannelsTest, ChannelNamesAreUniqueAmongTheSetupsOwnChannels)
     EXPECT_EQ(thrownMessage([&] { model().addChannel(6, L""); }), kelm::String(L"Duplicate channel name: "));
 }
 
-TEST_F(SetupChannelsTest, RefusalsNameTheirCause)
-{
-    makeModel([](OB5_Item root, OB5_Item) { addChild(root, FirstEquipmentType); });
-    struct Case
-    {
-        const char* what;
-        std::function<void()> add;
-        const wchar_t* message;
-    };
-    const Case cases[] = {
-        {"kind 18", [&] { model().addChannel(18, L"X"); }, L"SetupModel::addChannel: Unhandled channel type"},
-        {"kind 0", [&] { model().addChannel(0, L"X"); }, L"SetupModel::addChannel: Unhandled channel type"},
-        {"kind -1", [&] { model().addChannel(-1, L"X"); }, L"SetupModel::addChannel: Unhandled channel type"},
-        {"kind 3 with one equipment item", [&] { model().addChannel(3, L"X"); },
-         L"addCanSource: Invalid source external equipment index"},
-        {"sensor type 0", [&] { model().addChannelWithTID(0, L"X"); },
-         L"SetupModel::addChannelWithTID: Invalid sensor type"},
-        {"unknown sensor type", [&] { model().addChannelWithTID(9999, L"X"); },
-         L"SetupModel::addChannelWithTID: Invalid sensor type"},
-        {"event manager", [&] { model().addChannelWithTID(TID_EVENT_MGR, L"X"); },
-         L"SetupModel::addChannelWithTID: sensor output type not handled"},
-    };
-    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
-    for (const Case& c : cases) {
-        EXPECT_EQ(thrownMessage(c.add), kelm::String(c.message)) << c.what;
-        EXPECT_FALSE(m_history.isInUndoMacro()) << c.what;
-    }
-    // Refused before anything was written.
-    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
-    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State"));
-}
-
-TEST_F(SetupChannelsTest, CanSourcesNeedExternalEquipment)
-{
-    makeModel();
-    EXPECT_TRUE(model().externalEquipmentTypes().empty());
-    EXPECT_EQ(thrownMessage([&] { model().addChannel(2, L"Frame"); }),
-              kelm::String(L"addCanSource: Invalid source external equipment index"));
-    EXPECT_EQ(count(setup(), TID_SOURCE), 0);
-}
-
-TEST_F(SetupChannelsTest, GradientChannelWithoutSharedGradientKeepsWhatWasWrittenInOneClosedStep)
-{
-    makeModel();
-    EXPECT_EQ(thrownMessage([&] { model().addChannel(11, L"Glow"); }),
-              kelm::String(L"Default colour gradient sensor not found"));
-    // The scope closed while the exception passed; the channel written before it is one step.
-    EXPECT_FALSE(m_history.isInUndoMacro());
-    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Add Channel Glow"));
-    EXPECT_TRUE(model().findNamedItem(TID_OUTPUT, L"Glow"));
-    m_history.undo();
-    EXPECT_EQ(count(setup(), TID_OUTPUT), 0);
-    EXPECT_TRUE(setuptest::mirrorFault(model().rootItem()).empty());
-}
-
 TEST_F(SetupChannelsTest, AnAddIsOneUndoStepNamedAfterTheChannel)
 {
     makeModel();
@@ -302,6 +162,10 @@ TEST_F(SetupChannelsTest, AnAddIsOneUndoStepNamedAfterTheChannel)
     model().addAutoChannel(4, L"Auto");
     EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Add Channel Oil", "Add Channel Auto"));
     EXPECT_EQ(model().findNamedItem(TID_OUTPUT, L"Auto")->getValueOr<std::uint8_t>(VID_AUTO, 0), 1);
+    // The mark goes with the add in one step.
+    m_history.undo();
+    m_history.undo();
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
 }
 
 TEST_F(SetupChannelsTest, AnAddInsideAValueAdjustIsAMacroOfItsOwnInsideIt)
@@ -347,20 +211,6 @@ TEST_F(SetupChannelsTest, AddsWithoutASetupItemGiveNothing)
     EXPECT_FALSE(bare.addChannel(6, L"Oil"));
     EXPECT_FALSE(bare.addChannel(1, L"Oil"));
     EXPECT_FALSE(bare.addChannelWithTID(TID_SCALAR, L"Oil"));
-}
-
-TEST_F(SetupChannelsTest, SensorTypesGiveTheirOutputType)
-{
-    makeModel();
-    const kelm::RCPtr<SetupItemImpl> text = model().addChannelWithTID(TID_BIT_STRING, L"Gear");
-    std::uint16_t outputType = 0;
-    ASSERT_TRUE(text->getValue(VID_OUTPUT_TYPE, &outputType, sizeof outputType));
-    EXPECT_EQ(outputType, 2);
-    EXPECT_EQ(text->getReference(65)->typeId(), TID_BIT_STRING);
-    const kelm::RCPtr<SetupItemImpl> number = model().addChannelWithTID(TID_FUNCTION, L"Boost");
-    ASSERT_TRUE(number->getValue(VID_OUTPUT_TYPE, &outputType, sizeof outputType));
-    EXPECT_EQ(outputType, 1);
-    EXPECT_EQ(number->getReference(65)->typeId(), TID_FUNCTION);
 }
 
 // ---- sample texts ----
@@ -444,4 +294,320 @@ TEST_F(SetupChannelsTest, SourceTextFollowsTheSensorKindAndWritesNothing)
     EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
     EXPECT_EQ(model().revision(), revision);
     EXPECT_THAT(historyRows(m_history), ElementsAre("Original State"));
+}
+
+// ---- the kind table, row by row ----
+
+namespace {
+
+struct KindRow
+{
+    int kind;
+    std::uint16_t sensorTypeId; // 0: no reference 65
+    std::uint16_t outputType;
+};
+
+// Kinds 4 to 17: every channel row of the table.
+constexpr KindRow ChannelKinds[] = {
+    {4, 0, 1},
+    {5, TID_BIT_STRING, 2},
+    {6, TID_SCALAR, 1},
+    {7, TID_FUNCTION, 1},
+    {8, TID_ALARM, 1},
+    {9, TID_ERROR_STRING, 2},
+    {10, TID_BITMAP_SEL, 2},
+    {11, TID_COLOUR_GRADIENT, 1},
+    {12, TID_RATE_FILTER, 1},
+    {13, TID_STOPWATCH, 1},
+    {14, TID_PERFORMANCE_TIMER, 1},
+    {15, TID_ON_CHANGE, 1},
+    {16, TID_SCALAR, 1},
+    {17, TID_PDU_CONTROL, 1},
+};
+
+std::wstring utf16NameOf(SetupItem& item)
+{
+    std::wstring name;
+    item.getUtf16(VID_NAME, name);
+    return name;
+}
+
+} // namespace
+
+TEST_F(SetupChannelsTest, EveryChannelKindWritesItsRow)
+{
+    OB5_Item gradient = nullptr;
+    makeModel([&](OB5_Item, OB5_Item setup) { gradient = addNamed(setup, TID_COLOUR_GRADIENT, "Shared gradient"); });
+    for (const KindRow& row : ChannelKinds) {
+        SCOPED_TRACE(row.kind);
+        const std::wstring name = L"Ch" + std::to_wstring(row.kind);
+        const kelm::RCPtr<SetupItemImpl> channel = model().addChannel(row.kind, name);
+        ASSERT_TRUE(channel);
+        EXPECT_EQ(channel->typeId(), TID_OUTPUT);
+        EXPECT_EQ(channel->parentItem().get(), &setup());
+        EXPECT_EQ(utf16NameOf(*channel), name);
+        EXPECT_EQ(number16(*channel, VID_OUTPUT_TYPE), row.outputType);
+        EXPECT_FALSE(channel->hasValue(VID_CAN_OUTPUT));
+        const kelm::RCPtr<SetupItem> sensor = channel->getReference(65);
+        if (row.sensorTypeId == 0) {
+            EXPECT_FALSE(sensor);
+            EXPECT_FALSE(channel->hasAttribute(65));
+            EXPECT_FALSE(channel->childAt(TID_REFERENCE, 0));
+            continue;
+        }
+        ASSERT_TRUE(sensor);
+        EXPECT_EQ(sensor->typeId(), row.sensorTypeId);
+        EXPECT_EQ(sensor->parentItem().get(), &setup());
+        if (row.kind == 11)
+            EXPECT_EQ(sensor->storageItem(), gradient);
+        else
+            EXPECT_EQ(utf16NameOf(*sensor), name);
+        EXPECT_EQ(channel->hasValue(VID_RZ_MOD_TYPE), row.kind == 16);
+        if (row.kind == 16) {
+            EXPECT_EQ(channel->storedSize(VID_RZ_MOD_TYPE), 1u);
+            EXPECT_EQ(channel->getValueOr<std::uint8_t>(VID_RZ_MOD_TYPE, 0), 156);
+        }
+        if (row.kind == 8) {
+            ASSERT_EQ(sensor->childCount(TID_GROUP), 1);
+            const kelm::RCPtr<SetupItem> condition = sensor->childAt(TID_GROUP, 0);
+            EXPECT_EQ(condition->getValueOr<double>(VID_DOUBLE, -1), 0.0);
+            EXPECT_EQ(condition->getValueOr<std::uint8_t>(VID_COMPARATOR, 0), 1);
+            EXPECT_TRUE(condition->hasValue(VID_LOGIC));
+            EXPECT_EQ(condition->getValueOr<std::uint8_t>(VID_LOGIC, 9), 0);
+        }
+        if (row.kind == 9) {
+            ASSERT_EQ(sensor->childCount(TID_GROUP), 1);
+            const kelm::RCPtr<SetupItem> text = sensor->childAt(TID_GROUP, 0);
+            EXPECT_TRUE(text->hasValue(VID_VARSTR));
+            EXPECT_TRUE(text->hasValue(VID_FORMAT));
+            EXPECT_EQ(text->getString(VID_VARSTR), L"");
+            ASSERT_EQ(channel->childCount(TID_GROUP), 1);
+            const kelm::RCPtr<SetupItem> channelRow = channel->childAt(TID_GROUP, 0);
+            EXPECT_EQ(channelRow->storedSize(VID_IDNUM), 2u);
+            EXPECT_EQ(number16(*channelRow, VID_IDNUM), 0);
+        } else {
+            EXPECT_EQ(channel->childCount(TID_GROUP), 0);
+        }
+    }
+    // The shared gradient stays the only one; no other kind made a second sensor.
+    EXPECT_EQ(count(setup(), TID_COLOUR_GRADIENT), 1);
+    EXPECT_EQ(count(setup(), TID_OUTPUT), 14);
+    EXPECT_TRUE(setuptest::mirrorFault(model().rootItem()).empty());
+}
+
+TEST_F(SetupChannelsTest, SourceKindsWriteUtf8NamesWhereTheirEquipmentIs)
+{
+    makeModel([](OB5_Item root, OB5_Item) {
+        addChild(root, FirstEquipmentType);
+        addChild(root, SecondEquipmentType);
+    });
+    const kelm::RCPtr<SetupItemImpl> own = model().addChannel(1, L"Öl");
+    const kelm::RCPtr<SetupItemImpl> first = model().addChannel(2, L"Öl");
+    const kelm::RCPtr<SetupItemImpl> second = model().addChannel(3, L"Öl");
+    ASSERT_TRUE(own && first && second);
+    EXPECT_EQ(own->parentItem().get(), &setup());
+    EXPECT_EQ(first->parentItem(), equipment(0));
+    EXPECT_EQ(second->parentItem(), equipment(1));
+    for (const auto& source : {own, first, second}) {
+        EXPECT_EQ(source->typeId(), TID_SOURCE);
+        EXPECT_EQ(nameOf(*source), "Öl");
+        EXPECT_FALSE(source->hasValue(VID_OUTPUT_TYPE));
+        EXPECT_FALSE(source->getReference(65));
+    }
+    EXPECT_FALSE(own->hasValue(VID_CAN_OUTPUT));
+    for (const auto& source : {first, second}) {
+        EXPECT_TRUE(source->hasValue(VID_CAN_OUTPUT));
+        EXPECT_EQ(source->getValueOr<std::uint8_t>(VID_CAN_OUTPUT, 9), 0);
+    }
+    // Sources are never compared: a second one of a name and a channel of that name are taken.
+    EXPECT_TRUE(model().addChannel(1, L"Öl"));
+    EXPECT_TRUE(model().addChannel(6, L"Öl"));
+    EXPECT_EQ(count(setup(), TID_SOURCE), 2);
+}
+
+// Refusals found before anything is written leave the store and the history as they were.
+TEST_F(SetupChannelsTest, RefusalsBeforeAnyWriteChangeNothing)
+{
+    makeModel();
+    EXPECT_TRUE(model().externalEquipmentTypes().empty());
+    model().addChannel(6, L"Oil");
+    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
+    const std::vector<std::string> rows = historyRows(m_history);
+    struct Case
+    {
+        std::function<void()> add;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {[&] { model().addChannel(6, L"Oil"); }, L"Duplicate channel name: Oil"},
+        {[&] { model().addChannel(9, L"Oil"); }, L"Duplicate channel name: Oil"},
+        {[&] { model().addChannelWithTID(TID_SCALAR, L"Oil"); }, L"Duplicate channel name: Oil"},
+        {[&] { model().addChannel(0, L"New"); }, L"SetupModel::addChannel: Unhandled channel type"},
+        {[&] { model().addChannel(18, L"New"); }, L"SetupModel::addChannel: Unhandled channel type"},
+        {[&] { model().addChannel(-1, L"New"); }, L"SetupModel::addChannel: Unhandled channel type"},
+        {[&] { model().addChannel(2, L"New"); }, L"addCanSource: Invalid source external equipment index"},
+        {[&] { model().addChannel(3, L"New"); }, L"addCanSource: Invalid source external equipment index"},
+        {[&] { model().addChannelWithTID(0, L"New"); }, L"SetupModel::addChannelWithTID: Invalid sensor type"},
+        {[&] { model().addChannelWithTID(60000, L"New"); }, L"SetupModel::addChannelWithTID: Invalid sensor type"},
+        {[&] { model().addChannelWithTID(192, L"New"); },
+         L"SetupModel::addChannelWithTID: sensor output type not handled"},
+        {[&] { model().addAutoChannel(18, L"New"); }, L"SetupModel::addChannel: Unhandled channel type"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(thrownMessage(c.add), c.message);
+        EXPECT_EQ(setuptest::memorySave(model().session().handle()), before) << kelm::String(c.message).toUtf8();
+        EXPECT_EQ(historyRows(m_history), rows) << kelm::String(c.message).toUtf8();
+        EXPECT_FALSE(m_history.isInUndoMacro()) << kelm::String(c.message).toUtf8();
+    }
+    EXPECT_TRUE(setuptest::mirrorFault(model().rootItem()).empty());
+
+    // One external equipment item: kind 2 has its place, kind 3 none.
+    makeModel([](OB5_Item root, OB5_Item) { addChild(root, FirstEquipmentType); });
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(3, L"New"); }),
+              L"addCanSource: Invalid source external equipment index");
+    EXPECT_EQ(count(*equipment(0), TID_SOURCE), 0);
+    EXPECT_TRUE(model().addChannel(2, L"New"));
+}
+
+// The duplicate check looks at the setup item's own channels only, by their text.
+TEST_F(SetupChannelsTest, DuplicateNamesAreThoseOfTheSetupItemsOwnChannels)
+{
+    makeModel([](OB5_Item, OB5_Item setup) {
+        addNamed(setup, TID_GAUGE, "Gauge");
+        addNamed(setup, TID_SOURCE, "Source");
+        OB5_setUtf16(addChild(setup, TID_OUTPUT), VID_NAME, L"Wide ß");
+    });
+    EXPECT_TRUE(model().addChannel(6, L"Gauge"));
+    EXPECT_TRUE(model().addChannel(6, L"Source"));
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(4, L"Wide ß"); }), L"Duplicate channel name: Wide ß");
+    // Characters beyond the 16-bit range compare whole.
+    EXPECT_TRUE(model().addChannel(4, L"Fuel \U0001F6E2"));
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(4, L"Fuel \U0001F6E2"); }),
+              L"Duplicate channel name: Fuel \U0001F6E2");
+    EXPECT_TRUE(model().addChannel(4, L"Fuel \U0001F6E3"));
+}
+
+TEST_F(SetupChannelsTest, ANameIsCutAtItsFirstNul)
+{
+    makeModel();
+    const kelm::RCPtr<SetupItemImpl> channel = model().addChannel(6, kelm::String(std::wstring(L"Oil\0x", 5)));
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(utf16NameOf(*channel), L"Oil");
+    EXPECT_EQ(nameOf(*channel->getReference(65)), "Oil");
+    EXPECT_EQ(historyRows(m_history).back(), "Add Channel Oil");
+    // A look-up by a name holding a NUL finds nothing, not the cut name.
+    EXPECT_FALSE(model().findNamedItem(TID_OUTPUT, kelm::String(std::wstring(L"Oil\0x", 5))));
+    EXPECT_FALSE(model().channelNameExists(kelm::String(std::wstring(L"Oil\0x", 5))));
+    EXPECT_TRUE(model().channelNameExists(L"Oil"));
+}
+
+TEST_F(SetupChannelsTest, AGradientChannelWithoutTheSharedGradientKeepsItsChannelInTheStep)
+{
+    makeModel();
+    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(11, L"Colour"); }), L"Default colour gradient sensor not found");
+    EXPECT_FALSE(m_history.isInUndoMacro());
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Add Channel Colour"));
+    const kelm::RCPtr<SetupItem> channel = model().findNamedItem(TID_OUTPUT, L"Colour");
+    ASSERT_TRUE(channel);
+    EXPECT_FALSE(channel->getReference(65));
+    m_history.undo();
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
+    EXPECT_TRUE(setuptest::mirrorFault(model().rootItem()).empty());
+
+    // Inside an open macro what was written joins that macro, which stays open.
+    model().beginUndoMacro(kelm::String(L"Outer"));
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(11, L"Colour"); }), L"Default colour gradient sensor not found");
+    EXPECT_TRUE(m_history.isInUndoMacro());
+    model().endUndoMacro();
+    EXPECT_EQ(historyRows(m_history).back(), "Outer");
+}
+
+TEST_F(SetupChannelsTest, ChannelsBySensorTypeTakeTheKindsOutputType)
+{
+    makeModel();
+    struct Case
+    {
+        std::uint16_t typeId;
+        std::uint16_t outputType;
+    };
+    for (const Case c : {Case{TID_SCALAR, 1}, Case{TID_BIT_STRING, 2}, Case{TID_ERROR_STRING, 2}, Case{TID_FUNCTION, 1}}) {
+        const std::wstring name = L"T" + std::to_wstring(c.typeId);
+        const kelm::RCPtr<SetupItemImpl> channel = model().addChannelWithTID(c.typeId, name);
+        ASSERT_TRUE(channel) << c.typeId;
+        EXPECT_EQ(number16(*channel, VID_OUTPUT_TYPE), c.outputType) << c.typeId;
+        ASSERT_TRUE(channel->getReference(65)) << c.typeId;
+        EXPECT_EQ(channel->getReference(65)->typeId(), c.typeId);
+        EXPECT_EQ(historyRows(m_history).back(), "Add Channel " + kelm::String(name).toUtf8());
+    }
+}
+
+TEST_F(SetupChannelsTest, ExternalEquipmentTypesFollowTheRootsTypeList)
+{
+    makeModel([](OB5_Item root, OB5_Item) {
+        for (const std::uint16_t type : {25, 5, 3, 1, 12, 9, 2, 6, 7})
+            addChild(root, type);
+    });
+    std::vector<std::uint16_t> expected;
+    for (const std::uint16_t type : Obsidia5::getTypeList(model().storageRoot())) {
+        if (type == 2 || type == 3 || type == 6 || type == 9 || type == 12 || type == 25)
+            expected.push_back(type);
+    }
+    EXPECT_EQ(expected.size(), 6u);
+    EXPECT_EQ(model().externalEquipmentTypes(), expected);
+    // A setup without a display definition has no predefined channel names.
+    EXPECT_FALSE(model().isPredefinedChannelName(L"RPM"));
+}
+
+// ---- sample texts ----
+
+// Items removed from the setup answer like missing ones.
+TEST_F(SetupChannelsTest, RemovedItemsGiveEmptyAnswers)
+{
+    makeModel([](OB5_Item, OB5_Item setup) { addChild(setup, TID_GAUGE); });
+    const kelm::RCPtr<SetupItemImpl> channel = model().addChannel(6, L"Oil");
+    const kelm::RCPtr<SetupItem> gauge = setup().childAt(TID_GAUGE, 0);
+    {
+        const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(model(), L"Link");
+        ASSERT_TRUE(gauge->setReference(66, VID_NAME, *channel));
+    }
+    EXPECT_EQ(model().sourceText(gauge), L"Error in Input");
+    {
+        const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(model(), L"Remove");
+        gauge->removeFromParent();
+    }
+    EXPECT_EQ(model().sourceText(gauge), L"No input");
+    EXPECT_TRUE(model().readUnits(gauge, VID_UNITS).isEmpty());
+}
+
+TEST_F(SetupChannelsTest, StepNamesHoldTheChannelNameAsItStands)
+{
+    makeModel();
+    model().addChannel(4, L"P%1 %0 100%");
+    EXPECT_EQ(historyRows(m_history).back(), "Add Channel P%1 %0 100%");
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(4, L"P%1 %0 100%"); }), L"Duplicate channel name: P%1 %0 100%");
+}
+
+TEST(SetupPredefinedChannelNames, AnsweredByTheDisplaysList)
+{
+    const std::shared_ptr<SetupModel> model = newSetupModel(1);
+    EXPECT_TRUE(model->isPredefinedChannelName(L"Stopwatch"));
+    EXPECT_FALSE(model->isPredefinedChannelName(L"Oil pressure"));
+    // No stored name holds a NUL, so none with one is predefined.
+    EXPECT_FALSE(model->isPredefinedChannelName(kelm::String(L"Stopwatch\0x", 11)));
+}
+
+// A refused add inside a value adjust leaves no step behind: its own macro is empty.
+TEST_F(SetupChannelsTest, ARefusalInsideAValueAdjustRecordsNothing)
+{
+    makeModel();
+    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
+    model().beginValueAdjust();
+    EXPECT_EQ(thrownMessage([&] { model().addChannel(18, L"New"); }), L"SetupModel::addChannel: Unhandled channel type");
+    EXPECT_EQ(thrownMessage([&] { model().addChannelWithTID(0, L"New"); }),
+              L"SetupModel::addChannelWithTID: Invalid sensor type");
+    model().endValueAdjust();
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State"));
+    EXPECT_FALSE(m_history.isInUndoMacro());
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
 }

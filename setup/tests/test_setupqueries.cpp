@@ -61,6 +61,14 @@ OB5_Item addSetupPage(OB5_Item setup)
     return page;
 }
 
+// A 16-bit value of the item; 0 when absent.
+std::uint16_t number16(SetupItem& item, std::uint16_t vid)
+{
+    std::uint16_t value = 0;
+    item.getValueTP(vid, value);
+    return value;
+}
+
 std::string nameOf(SetupItem& item)
 {
     std::string name;
@@ -150,6 +158,13 @@ TEST_F(SetupQueriesTest, UniqueNamesTakeTheSmallestFreeNumberOfTheFamily)
         {"suffix must follow exactly", {"Pump (1)", "Pump (2) old", "Pump (3)"}, bracketed, "Pump (2)"},
         {"empty prefix: every all-digit name", {"1", "2", "x3", "3y"}, digits, "3"},
         {"UTF-8 family", {"\xC3\x96l1"}, NamePattern{"\xC3\x96l", "", {}}, "\xC3\x96l2"},
+        {"leading zeros", {"Pump1", "Pump02"}, pump, "Pump3"},
+        {"blanks after the number, or no digits before them", {"Pump 1 ", "Pump "}, pump, "Pump1"},
+        {"a negative number reads as a huge one", {"Pump-1"}, pump, "Pump1"},
+        {"position 0 always counts as taken", {"Pump0"}, pump, "Pump1"},
+        {"the prefix alone reads as 0", {"Pump"}, NamePattern{"Pump", "", L"Pump"}, "Pump1"},
+        {"a far number takes nothing", {"Pump1", "Pump2", "Pump1000"}, pump, "Pump3"},
+        {"an unclosed suffix", {"Pump (1"}, bracketed, "Pump (1)"},
     };
     for (const Case& c : cases) {
         makeModel([&](OB5_Item, OB5_Item setup) {
@@ -182,16 +197,6 @@ TEST_F(SetupQueriesTest, UniqueNamesLookAtItemsOfTheTypeAtAnyDepth)
     EXPECT_EQ(model().uniqueName(TID_OUTPUT, L"Pump1"), kelm::String(L"Pump1.1"));
 }
 
-TEST_F(SetupQueriesTest, UniqueNameOfBaseCountsOnFromTheBase)
-{
-    makeModel([](OB5_Item, OB5_Item setup) {
-        addNamed(setup, TID_SCALAR, "Oil");
-        addNamed(setup, TID_SCALAR, "Oil.1");
-        addNamed(setup, TID_SCALAR, "Oil.3");
-    });
-    EXPECT_EQ(model().uniqueName(TID_SCALAR, L"Oil"), kelm::String(L"Oil.2"));
-}
-
 // ---- name, version and extension ----
 
 TEST_F(SetupQueriesTest, VersionTextsShowMajorLetterAndNumber)
@@ -211,6 +216,8 @@ TEST_F(SetupQueriesTest, VersionTextsShowMajorLetterAndNumber)
         {"no minor value", 3, {}, "3R000"},
         {"another letter, largest number", 2, minorOf('B', 1023), "2B1023"},
         {"bits between letter and number ignored", 1, minorOf('R', 0x400 | 5), "1R005"},
+        {"no letter", 2, 9, "2009"},
+        {"a code page 1252 letter comes out as UTF-8", 3, static_cast<std::int32_t>(0xC4000005u), "3\xC3\x84" "005"},
     };
     for (const Case& c : cases) {
         makeModel([&](OB5_Item, OB5_Item setup) {
@@ -224,12 +231,6 @@ TEST_F(SetupQueriesTest, VersionTextsShowMajorLetterAndNumber)
     }
     makeModel();
     EXPECT_EQ(model().setupVersionText(), "Unknown version");
-
-    EXPECT_EQ(formatSetupVersion(3, 'R', 7), "3R007");
-    EXPECT_EQ(formatSetupVersion(10, 'R', 0), "10R000");
-    EXPECT_EQ(formatSetupVersion(-1, 'A', 1234), "-1A1234");
-    // A NUL letter would cut the text for every C reader: it is left out.
-    EXPECT_EQ(formatSetupVersion(5, '\0', 7), "5007");
 }
 
 TEST_F(SetupQueriesTest, SetupNameIsUtf8AndAnEqualNameRecordsNothing)
@@ -247,6 +248,10 @@ TEST_F(SetupQueriesTest, SetupNameIsUtf8AndAnEqualNameRecordsNothing)
     model().setSetupName("Race");
     EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Set setup name"));
     EXPECT_EQ(model().setupName(), "Race");
+    // A new name is written up to its first NUL.
+    model().setSetupName(std::string("Ab\0cd", 5));
+    EXPECT_EQ(model().setupName(), "Ab");
+    m_history.undo();
     m_history.undo();
     EXPECT_EQ(model().setupName(), "M\xC3\xBCller");
 
@@ -411,36 +416,6 @@ TEST_F(SetupQueriesTest, PageNamesComeFromTheScreen)
 
 // ---- monitor entries ----
 
-TEST_F(SetupQueriesTest, AMonitorEntryIsAddedOncePerChannel)
-{
-    makeModel([](OB5_Item, OB5_Item setup) {
-        addSetupPage(setup);
-        addNamed(setup, TID_OUTPUT, "Oil");
-    });
-    const kelm::RCPtr<SetupItem> oil = model().findNamedItem(TID_OUTPUT, L"Oil");
-    model().addMonitorChannel(oil);
-    ASSERT_EQ(setupPage()->childCount(TID_GAUGE), 1);
-    const kelm::RCPtr<SetupItem> entry = setupPage()->childAt(TID_GAUGE, 0);
-    std::uint16_t kind = 0;
-    EXPECT_TRUE(entry->getValue(VID_GAUGE, &kind, sizeof kind));
-    EXPECT_EQ(kind, 10);
-    EXPECT_EQ(nameOf(*entry), "Oil");
-    EXPECT_EQ(entry->getReference(66).get(), oil.get());
-    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Add monitor channel"));
-
-    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
-    model().addMonitorChannel(oil);
-    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
-    EXPECT_EQ(setupPage()->childCount(TID_GAUGE), 1);
-    EXPECT_FALSE(m_history.isInUndoMacro());
-
-    // Without page 0 nothing is added.
-    makeModel([](OB5_Item, OB5_Item setup) { addNamed(setup, TID_OUTPUT, "Oil"); });
-    const std::vector<std::uint8_t> bare = setuptest::memorySave(model().session().handle());
-    model().addMonitorChannel(model().findNamedItem(TID_OUTPUT, L"Oil"));
-    EXPECT_EQ(setuptest::memorySave(model().session().handle()), bare);
-}
-
 // ---- CAN ports and equipment ----
 
 TEST_F(SetupQueriesTest, PortModesFollowTheConnectionItems)
@@ -471,14 +446,27 @@ TEST_F(SetupQueriesTest, PortModesFollowTheConnectionItems)
     model().setPortMode(2, 2);
     EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
 
-    bool refused = false;
-    try {
-        model().setPortMode(0, 3);
-    } catch (const kelm::InternalException& e) {
-        refused = e.message() == kelm::String(L"Invalid port mode");
+    // Other modes are refused before anything is written; a port without connection item
+    // takes no mode at all.
+    model().setPortMode(5, 7);
+    for (const int mode : {0, 3, -1}) {
+        bool refused = false;
+        try {
+            model().setPortMode(0, mode);
+        } catch (const kelm::InternalException& e) {
+            refused = e.message() == kelm::String(L"Invalid port mode");
+        }
+        EXPECT_TRUE(refused) << mode;
+        EXPECT_EQ(setuptest::memorySave(model().session().handle()), before) << mode;
     }
-    EXPECT_TRUE(refused);
+    EXPECT_FALSE(m_history.isInUndoMacro());
     EXPECT_EQ(model().portMode(0), 1);
+
+    // From OBDII back to CAN the value goes.
+    model().beginUndoMacro(kelm::String(L"To CAN"));
+    model().setPortMode(1, 1);
+    model().endUndoMacro();
+    EXPECT_FALSE(setup().childAt(TID_CONNECTION, 1)->hasValue(VID_OBDII_PID));
 }
 
 TEST_F(SetupQueriesTest, ExternalEquipmentIsNumberedAcrossTypesInTheRootsOrder)
@@ -578,4 +566,219 @@ TEST(CanIdFormatFlags, DecimalUnlessTheUserAsksForHexadecimal)
     settings.setValue(L"app/hex_can_ids", kelm::Variant(false));
     EXPECT_EQ(canIdFormatFlags(), 2u);
     kelm::setApplicationSettings(previous);
+}
+
+// ---- unique names: the family walk and the number reading ----
+
+TEST_F(SetupQueriesTest, UniqueNamesWalkTheWholeSetupForItemsOfTheType)
+{
+    makeModel([](OB5_Item root, OB5_Item setup) {
+        // Nested inside items of other types, at any depth; under the root too.
+        addNamed(addChild(addChild(setup, TID_OUTPUT), TID_GROUP), TID_GAUGE, "Pump1");
+        addNamed(root, TID_GAUGE, "Pump2");
+        // Other types count only for type id 0.
+        addNamed(setup, TID_SCALAR, "Pump3");
+        // Items without a name are passed over, their children are not.
+        addNamed(addChild(setup, TID_GAUGE), TID_GAUGE, "Pump4");
+    });
+    EXPECT_EQ(model().makeUniqueName(TID_GAUGE, {"Pump", "", {}}), L"Pump3");
+    EXPECT_EQ(model().makeUniqueName(0, {"Pump", "", {}}), L"Pump5");
+    // The walk reads the tree as it is now.
+    {
+        const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(model(), L"Remove");
+        model().findNamedItem(TID_GAUGE, L"Pump1")->removeFromParent();
+    }
+    EXPECT_EQ(model().makeUniqueName(TID_GAUGE, {"Pump", "", {}}), L"Pump1");
+}
+
+TEST_F(SetupQueriesTest, UniqueNamesOfABaseCountOnWithFullStops)
+{
+    struct Case
+    {
+        std::vector<const char*> names;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{}, "Oil"},
+        {{"Oil"}, "Oil.1"},
+        {{"Oil", "Oil.1"}, "Oil.2"},
+        {{"Oil.2"}, "Oil.1"},
+        {{"Oil", "Oil.1", "Oil.3"}, "Oil.2"},
+        {{"Oil temp", "Oil2"}, "Oil"},
+    };
+    for (const Case& c : cases) {
+        makeModel([&](OB5_Item, OB5_Item setup) {
+            for (const char* name : c.names)
+                addNamed(setup, TID_OUTPUT, name);
+        });
+        EXPECT_EQ(model().uniqueName(TID_OUTPUT, L"Oil").toUtf8(), c.expected) << c.names.size();
+        // Other types do not take the name.
+        EXPECT_EQ(model().uniqueName(TID_SCALAR, L"Oil"), L"Oil");
+    }
+}
+
+// ---- version and name texts ----
+
+TEST(FormatSetupVersion, MajorSeparatorAndThreeDigitMinor)
+{
+    struct Case
+    {
+        std::int32_t major;
+        char separator;
+        std::int32_t minor;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {5, 'R', 7, "5R007"},   {10, 'R', 0, "10R000"}, {3, 'R', 1023, "3R1023"},
+        {0, 'B', 12, "0B012"},  {-2, 'R', 5, "-2R005"}, {-1, 'A', 1234, "-1A1234"},
+        // A NUL letter would cut the text for every C reader: it is left out.
+        {7, '\0', 7, "7007"},
+        // A letter byte above 0x7F is a code page 1252 letter, given in UTF-8 like every text.
+        {5, '\xC4', 7, "5\xC3\x84" "007"}, {5, '\x80', 7, "5\xE2\x82\xAC" "007"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatSetupVersion(c.major, c.separator, c.minor), c.expected) << c.expected;
+}
+
+// ---- look-ups ----
+
+TEST_F(SetupQueriesTest, NamedLookUpsAnswerNullForWhatIsMissing)
+{
+    makeModel([](OB5_Item root, OB5_Item setup) {
+        addNamed(setup, TID_OUTPUT, "Oil");
+        addNamed(setup, TID_OUTPUT, "Setup only");
+        addNamed(setup, TID_GAUGE, "Gauge");
+        const OB5_Item ems = addChild(root, EQUIP_EMS);
+        addNamed(ems, TID_OUTPUT, "Oil");
+        addNamed(addChild(root, EQUIP_EMS), TID_OUTPUT, "Second EMS");
+        addNamed(addChild(setup, TID_GROUP), TID_OUTPUT, "Deep");
+    });
+    const kelm::RCPtr<SetupItem> emsOil = model().findChannelItemByName("Oil");
+    ASSERT_TRUE(emsOil);
+    EXPECT_EQ(emsOil->parentItem()->typeId(), EQUIP_EMS);
+    ASSERT_TRUE(model().findChannelItemByName("Setup only"));
+    EXPECT_EQ(model().findChannelItemByName("Setup only")->parentItem().get(), &setup());
+    // Only the first EMS item and the setup item's own channels are searched.
+    EXPECT_FALSE(model().findChannelItemByName("Second EMS"));
+    EXPECT_FALSE(model().findChannelItemByName("Deep"));
+    EXPECT_FALSE(model().findChannelItemByName("Gauge"));
+    EXPECT_FALSE(model().findChannelItemByName(""));
+    EXPECT_FALSE(model().findChannelItemByName(std::string("Oil\0x", 5)));
+
+    EXPECT_TRUE(model().channelNameExists(L"Deep"));
+    EXPECT_TRUE(model().channelNameExists(L"Second EMS"));
+    EXPECT_FALSE(model().channelNameExists(L"Gauge"));
+    EXPECT_FALSE(model().channelNameExists(L""));
+
+    // The first in pre-order: the setup item's channel before the EMS one.
+    const kelm::RCPtr<SetupItem> first = model().findNamedItem(TID_OUTPUT, L"Oil");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->parentItem().get(), &setup());
+    EXPECT_FALSE(model().findNamedItem(TID_GAUGE, L"Oil"));
+    EXPECT_FALSE(model().findNamedItem(TID_OUTPUT, L"Missing"));
+    EXPECT_FALSE(model().eventManagerChannel());
+    EXPECT_FALSE(model().menuChannelItem());
+}
+
+TEST_F(SetupQueriesTest, EventManagerAndMenuChannelsAreTheSetupItemsOwn)
+{
+    makeModel([](OB5_Item root, OB5_Item setup) {
+        addNamed(addChild(root, EQUIP_EMS), TID_OUTPUT, "EVENT MGR");
+        addNamed(setup, TID_OUTPUT, "EVENT MGR");
+        addNamed(setup, TID_MENU_SSR, "Menu");
+        addNamed(setup, TID_OUTPUT, "Other");
+        addNamed(setup, TID_OUTPUT, "Menu A");
+        addNamed(setup, TID_OUTPUT, "Menu B");
+    });
+    const kelm::RCPtr<SetupItem> events = model().eventManagerChannel();
+    ASSERT_TRUE(events);
+    EXPECT_EQ(events->parentItem().get(), &setup());
+    EXPECT_FALSE(model().menuChannelItem());
+    {
+        const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(model(), L"Link");
+        const kelm::RCPtr<SetupItem> menu = setup().childAt(TID_MENU_SSR, 0);
+        ASSERT_TRUE(model().findNamedItem(TID_OUTPUT, L"Menu B")->setReference(65, VID_NAME, *menu));
+        ASSERT_TRUE(model().findNamedItem(TID_OUTPUT, L"Menu A")->setReference(65, VID_NAME, *menu));
+    }
+    EXPECT_EQ(model().menuChannelItem(), model().findNamedItem(TID_OUTPUT, L"Menu A"));
+}
+
+// ---- units ----
+
+// ---- monitor entries ----
+
+TEST_F(SetupQueriesTest, MonitorEntriesAreMadeOnPageZeroOnly)
+{
+    makeModel([](OB5_Item, OB5_Item setup) {
+        addSetupPage(setup);
+        addNamed(setup, TID_OUTPUT, "Oil");
+        addNamed(setup, TID_OUTPUT, "Water");
+    });
+    const kelm::RCPtr<SetupItem> oil = model().findNamedItem(TID_OUTPUT, L"Oil");
+    model().addMonitorChannel(oil);
+    ASSERT_EQ(setupPage()->childCount(TID_GAUGE), 1);
+    const kelm::RCPtr<SetupItem> entry = setupPage()->childAt(TID_GAUGE, 0);
+    EXPECT_EQ(number16(*entry, VID_GAUGE), 10);
+    EXPECT_EQ(nameOf(*entry), "Oil");
+    EXPECT_EQ(entry->getReference(66), oil);
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Add monitor channel"));
+
+    // Once shown, a channel is not added again.
+    const std::vector<std::uint8_t> shown = setuptest::memorySave(model().session().handle());
+    model().addMonitorChannel(oil);
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), shown);
+    EXPECT_FALSE(m_history.isInUndoMacro());
+    model().addMonitorChannel(model().findNamedItem(TID_OUTPUT, L"Water"));
+    EXPECT_EQ(setupPage()->childCount(TID_GAUGE), 2);
+    m_history.undo();
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), shown);
+
+    // Without page 0 nothing is added.
+    makeModel([](OB5_Item, OB5_Item setup) { addNamed(setup, TID_OUTPUT, "Oil"); });
+    const std::vector<std::uint8_t> bare = setuptest::memorySave(model().session().handle());
+    model().addMonitorChannel(model().findNamedItem(TID_OUTPUT, L"Oil"));
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), bare);
+}
+
+// ---- ports ----
+
+// ---- equipment ----
+
+TEST_F(SetupQueriesTest, EquipmentIndexNeedsAnEquipmentParentUnderTheRoot)
+{
+    makeModel([](OB5_Item root, OB5_Item setup) {
+        addNamed(addChild(root, 3), TID_SOURCE, "a");
+        addNamed(addChild(root, 3), TID_SOURCE, "b");
+        const OB5_Item source = addNamed(addChild(root, 12), TID_SOURCE, "c");
+        addNamed(source, TID_GROUP, "below c");
+        addNamed(addChild(setup, 3), TID_SOURCE, "nested");
+        addNamed(setup, TID_SOURCE, "own");
+    });
+    const auto index = [&](std::uint16_t type, const wchar_t* name) {
+        return model().equipmentIndex(*model().findNamedItem(type, name));
+    };
+    EXPECT_EQ(index(TID_SOURCE, L"a"), 0);
+    EXPECT_EQ(index(TID_SOURCE, L"b"), 1);
+    EXPECT_EQ(index(TID_SOURCE, L"c"), 2);
+    EXPECT_EQ(index(TID_GROUP, L"below c"), -1);
+    EXPECT_EQ(index(TID_SOURCE, L"nested"), -1);
+    EXPECT_EQ(index(TID_SOURCE, L"own"), -1);
+    EXPECT_EQ(model().equipmentIndex(*model().rootItem()), -1);
+    EXPECT_EQ(model().equipmentIndex(setup()), -1);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(model().equipmentItem(i)) << i;
+        EXPECT_EQ(model().equipmentItem(i)->parentItem(), model().rootItem());
+    }
+    EXPECT_EQ(model().equipmentItem(2)->typeId(), 12);
+    EXPECT_FALSE(model().equipmentItem(3));
+    EXPECT_FALSE(model().equipmentItem(-1));
+
+    // A removed source keeps its old parent, but no equipment holds it any more.
+    const kelm::RCPtr<SetupItem> removed = model().findNamedItem(TID_SOURCE, L"a");
+    {
+        const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(model(), L"Remove");
+        removed->removeFromParent();
+    }
+    EXPECT_EQ(model().equipmentIndex(*removed), -1);
+    EXPECT_EQ(index(TID_SOURCE, L"b"), 1);
 }
