@@ -50,10 +50,12 @@ void SampleCache::store(std::int64_t index, const Sample* entries, std::int64_t 
     // Only the part inside the cache.
     std::int64_t first = index;
     if (first < 0) {
-        if (count <= -first)
+        // A positive count plus a negative index cannot overflow, whereas -index can.
+        const std::int64_t remaining = count + first;
+        if (remaining <= 0)
             return;
-        entries += -first;
-        count += first;
+        entries += count - remaining;
+        count = remaining;
         first = 0;
     }
     count = std::min(count, m_capacity - first);
