@@ -444,6 +444,41 @@ std::int64_t truncatedTime(double nanoseconds) noexcept
     return nanoseconds >= Largest ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(nanoseconds);
 }
 
+// Where a slot reads its argument (the layer and time that chose it, -1 when none did), and
+// whether the value the call remembers already serves.
+struct Choice
+{
+    std::int64_t index = 0;
+    std::int32_t layer = -1;
+    std::int64_t time = -1;
+    bool remembered = false;
+};
+
+// Replaces each slot of the first argument's block by the argument at the sample chosen for
+// it, remembering the last one evaluated.
+template <class Choose>
+bool argumentAtChosenSamples(MathVM& machine, Call& call, Choose choose)
+{
+    MathValueBlock& values = machine.top();
+    const BatchReturn back(machine);
+    MathCallState& state = call.state;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const Choice choice = choose(k, state);
+        if (!choice.remembered) {
+            const std::optional<double> value = argumentAt(machine, call, choice.index);
+            if (!value)
+                return false;
+            state.lastIndex = choice.index;
+            state.lastValue = bitsOf(*value);
+            state.lastLayer = choice.layer;
+            state.lastTime = choice.time;
+        }
+        values.values[k] = MathValue::real(realOf(state.lastValue));
+    }
+    values.uniform = true;
+    return true;
+}
+
 // The value of a remembered pair, or the argument evaluated there.
 std::optional<double> rememberedOrAt(MathVM& machine, Call& call, std::int64_t index)
 {
@@ -639,23 +674,9 @@ bool atSample(MathVM& machine)
     for (std::size_t k = 0; k < indexes.size(); ++k)
         samples[k] = std::max<std::int64_t>(0, indexes.values[k].asInteger());
     machine.pop();
-
-    MathValueBlock& values = machine.top();
-    const BatchReturn back(machine);
-    MathCallState& state = call->state;
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        const std::int64_t n = samples[k];
-        if (n != state.lastIndex) {
-            const std::optional<double> value = argumentAt(machine, *call, n);
-            if (!value)
-                return false;
-            state.lastIndex = n;
-            state.lastValue = bitsOf(*value);
-        }
-        values.values[k] = MathValue::real(realOf(state.lastValue));
-    }
-    values.uniform = true;
-    return true;
+    return argumentAtChosenSamples(machine, *call, [&](std::size_t k, const MathCallState& state) {
+        return Choice{samples[k], -1, -1, samples[k] == state.lastIndex};
+    });
 }
 
 bool atSeconds(MathVM& machine)
@@ -664,31 +685,18 @@ bool atSeconds(MathVM& machine)
     if (!call)
         return false;
     const std::array<double, MathValueBlock::Capacity> seconds = popReals(machine);
-    MathValueBlock& values = machine.top();
-    const BatchReturn back(machine);
-    MathCallState& state = call->state;
     const bool layers = call->program.usesLayers();
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        std::int32_t layer = 0;
+    return argumentAtChosenSamples(machine, *call, [&](std::size_t k, const MathCallState& state) {
+        Choice choice{0, 0, truncatedTime(nanosecondsOf(seconds[k])), false};
         if (layers) {
             machine.selectLayerOfValue(k);
-            layer = machine.currentLayer();
+            choice.layer = machine.currentLayer();
         }
-        const std::int64_t time = truncatedTime(nanosecondsOf(seconds[k]));
-        if (time != state.lastTime || layer != state.lastLayer) {
-            const std::int64_t n = call->program.indexAt(time);
-            const std::optional<double> value = argumentAt(machine, *call, n);
-            if (!value)
-                return false;
-            state.lastIndex = n;
-            state.lastValue = bitsOf(*value);
-            state.lastLayer = layer;
-            state.lastTime = time;
-        }
-        values.values[k] = MathValue::real(realOf(state.lastValue));
-    }
-    values.uniform = true;
-    return true;
+        choice.remembered = choice.time == state.lastTime && choice.layer == state.lastLayer;
+        if (!choice.remembered)
+            choice.index = call->program.indexAt(choice.time);
+        return choice;
+    });
 }
 
 bool atSecondsLerp(MathVM& machine)

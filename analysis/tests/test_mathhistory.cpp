@@ -10,7 +10,6 @@
 
 using kelm::String;
 using test::InMemoryLogDataSource;
-using vlx::MathKind;
 using vlx::MathValue;
 using vlx::MathVM;
 using vlx::Sample;
@@ -23,16 +22,6 @@ constexpr std::size_t Samples = 1000;
 std::vector<Sample> repeated(std::size_t count, double value)
 {
     return std::vector<Sample>(count, Sample::real(value));
-}
-
-std::vector<double> reals(const std::vector<MathValue>& values)
-{
-    std::vector<double> out;
-    for (const MathValue& value : values) {
-        EXPECT_EQ(value.kind, MathKind::Real);
-        out.push_back(value.asReal());
-    }
-    return out;
 }
 
 // How many samples counted(x) has passed on since the count was last cleared.
@@ -78,7 +67,7 @@ protected:
     std::vector<double> run(const String& text, std::int64_t first, std::size_t count, std::size_t batch = 64)
     {
         const auto program = test::compileProgram(text, m_source);
-        return reals(test::runSamples(m_machine, *program, first, count, batch));
+        return test::reals(test::runSamples(m_machine, *program, first, count, batch));
     }
 
     kelm::RCPtr<InMemoryLogDataSource> m_source = kelm::makeRC<InMemoryLogDataSource>();
@@ -155,42 +144,34 @@ TEST_F(MathHistory, SamplesOutOfTimeOrderCannotBeIntegrated)
 
 TEST_F(MathHistory, DerivativesAndDifferences)
 {
-    struct Case
-    {
-        const wchar_t* text;
-        std::int64_t sample;
-        double want;
-    } cases[] = {
-        {L"derivative('x', 0)", 0, 0.0},
-        {L"derivative('x', 0)", 1, 100.0},
-        {L"derivative('x')", 0, 100.0},
-        {L"derivative('x')", 500, 100.0},
-        // Only the slopes that exist at the ends of the log.
-        {L"derivative('x' * 'x', 1)", 999, 100.0 * (998 + 999)},
-        {L"derivative('x' * 'x', 1)", 0, 100.0},
-        {L"derivative('x' * 'x')", 500, 100.0 * 1000},
-        // A window of -3i is 3; only its low 32 bits count.
-        {L"derivative('x' * 'x', -3i)", 500, 100.0 * 1000},
-        {L"derivative('x' * 'x', 0x100000003)", 500, 100.0 * 1000},
-        {L"delta('x')", 0, 0.0},
-        {L"delta('x' * 'x')", 5, 9.0},
-        {L"abs_delta(-'x' * 'x')", 5, 9.0},
-        {L"prev('x' + 5)", 0, 0.0},
-        {L"prev('x' + 5)", 1, 5.0},
-        {L"at_sample('x', -5)", 40, 0.0},
-        {L"at_sample('x', 7)", 40, 7.0},
-        {L"at_sample('x', 'x' - 2)", 40, 38.0},
-        {L"at_seconds('x', 1.5)", 3, 150.0},
-        {L"at_seconds('x', -1)", 3, 0.0},
-        {L"at_seconds_lerp('x' * 2, 0.055)", 3, 11.0},
-        // Past the last sample nothing is interpolated.
-        {L"at_seconds_lerp('x', 9.995)", 3, 999.0},
-    };
-    for (const Case& c : cases) {
-        const std::vector<double> values = run(c.text, c.sample, 1);
-        ASSERT_EQ(values.size(), 1u);
-        EXPECT_NEAR(values[0], c.want, 1e-6) << c.text << " at " << c.sample;
-    }
+    test::expectRealsAt(m_machine, m_source,
+                        {
+                            {L"derivative('x', 0)", 0, 0.0},
+                            {L"derivative('x', 0)", 1, 100.0},
+                            {L"derivative('x')", 0, 100.0},
+                            {L"derivative('x')", 500, 100.0},
+                            // Only the slopes that exist at the ends of the log.
+                            {L"derivative('x' * 'x', 1)", 999, 100.0 * (998 + 999)},
+                            {L"derivative('x' * 'x', 1)", 0, 100.0},
+                            {L"derivative('x' * 'x')", 500, 100.0 * 1000},
+                            // A window of -3i is 3; only its low 32 bits count.
+                            {L"derivative('x' * 'x', -3i)", 500, 100.0 * 1000},
+                            {L"derivative('x' * 'x', 0x100000003)", 500, 100.0 * 1000},
+                            {L"delta('x')", 0, 0.0},
+                            {L"delta('x' * 'x')", 5, 9.0},
+                            {L"abs_delta(-'x' * 'x')", 5, 9.0},
+                            {L"prev('x' + 5)", 0, 0.0},
+                            {L"prev('x' + 5)", 1, 5.0},
+                            {L"at_sample('x', -5)", 40, 0.0},
+                            {L"at_sample('x', 7)", 40, 7.0},
+                            {L"at_sample('x', 'x' - 2)", 40, 38.0},
+                            {L"at_seconds('x', 1.5)", 3, 150.0},
+                            {L"at_seconds('x', -1)", 3, 0.0},
+                            {L"at_seconds_lerp('x' * 2, 0.055)", 3, 11.0},
+                            // Past the last sample nothing is interpolated.
+                            {L"at_seconds_lerp('x', 9.995)", 3, 999.0},
+                        },
+                        1e-6);
     // In a batch the neighbours come from the batch itself and from the samples before it.
     const std::vector<double> deltas = run(L"delta('x' * 'x')", 60, 10);
     for (std::size_t k = 0; k < deltas.size(); ++k)
@@ -245,12 +226,12 @@ TEST_F(MathHistory, AJumpBackIntoAnIntegralCatchesUpFromTheCheckpointBefore)
     ASSERT_TRUE(program.compile({vlx::makeLayerInput(m_source)}, nullptr, 0));
 
     countedSamples = 0;
-    const auto forward = reals(test::runSamples(m_machine, program, 0, Samples, 64));
+    const auto forward = test::reals(test::runSamples(m_machine, program, 0, Samples, 64));
     // Consecutive batches evaluate each sample once.
     EXPECT_EQ(countedSamples, static_cast<std::int64_t>(Samples));
     for (const std::int64_t back : {900, 640, 383, 255, 1}) {
         countedSamples = 0;
-        const auto values = reals(test::runSamples(m_machine, program, back, 64, 64));
+        const auto values = test::reals(test::runSamples(m_machine, program, back, 64, 64));
         EXPECT_LE(countedSamples, 127 + 64) << back;
         EXPECT_EQ(values, std::vector<double>(forward.begin() + back, forward.begin() + back + 64)) << back;
     }

@@ -34,20 +34,8 @@ protected:
         m_source->addTimed(L"w", {0, 1500400000, 1500400001, 2 * 1000 * Ms, 2 * 1000 * Ms + 999}, zeros(5));
     }
 
-    // The value at one sample.
-    MathValue at(const String& text, std::int64_t sample)
-    {
-        const auto program = test::compileProgram(text, m_source);
-        const auto values = test::runSamples(m_machine, *program, sample, 1, 1);
-        EXPECT_EQ(values.size(), 1u) << text;
-        return values.empty() ? MathValue{} : values.front();
-    }
-    double real(const String& text, std::int64_t sample)
-    {
-        const MathValue value = at(text, sample);
-        EXPECT_EQ(value.kind, MathKind::Real) << text;
-        return value.asReal();
-    }
+    MathValue at(const String& text, std::int64_t sample) { return test::valueAt(m_machine, text, m_source, sample); }
+    double real(const String& text, std::int64_t sample) { return test::reals({at(text, sample)}).at(0); }
 
     kelm::RCPtr<InMemoryLogDataSource> m_source = kelm::makeRC<InMemoryLogDataSource>();
     MathVM m_machine;
@@ -57,24 +45,28 @@ protected:
 
 TEST_F(MathTiming, TimesOfTheSampleInSecondsAndWholeMilliAndMicroseconds)
 {
-    struct Case
-    {
-        const wchar_t* text;
-        std::int64_t sample;
-        double want;
-    } cases[] = {
-        {L"seconds() + 'w'", 1, 1.5004},       {L"msecs() + 'w'", 1, 1500.0},
-        {L"usecs() + 'w'", 1, 1500400.0},      {L"usecs() + 'w'", 2, 1500400.0},
-        {L"msecs() + 'w'", 4, 2000.0},         {L"seconds() + 'z'", 0, 0.0},
-        {L"seconds() + 'z'", 37, 0.37},        {L"sample_pos() + 'z'", 37, 37.0},
-        {L"sample_count() + 'z'", 5, 100.0},   {L"sample_count() + 'w'", 0, 5.0},
-        {L"sample_count('w') + 'z'", 9, 5.0},  {L"rate_hz() + 'z'", 0, 100.0},
-        {L"rate_seconds() + 'z'", 0, 0.01},    {L"rate_hz() + 'w'", 0, -1.0},
-        {L"rate_seconds() + 'w'", 0, -1.0},    {L"rate_hz('w') + 'z'", 3, -1.0},
-        {L"rate_seconds('x') + 'w'", 3, 0.01}, {L"rate_hz('x') + 'w'", 3, 100.0},
-    };
-    for (const Case& c : cases)
-        EXPECT_NEAR(real(c.text, c.sample), c.want, 1e-9) << c.text << " at " << c.sample;
+    test::expectRealsAt(m_machine, m_source,
+                        {
+                            {L"seconds() + 'w'", 1, 1.5004},
+                            {L"msecs() + 'w'", 1, 1500.0},
+                            {L"usecs() + 'w'", 1, 1500400.0},
+                            {L"usecs() + 'w'", 2, 1500400.0},
+                            {L"msecs() + 'w'", 4, 2000.0},
+                            {L"seconds() + 'z'", 0, 0.0},
+                            {L"seconds() + 'z'", 37, 0.37},
+                            {L"sample_pos() + 'z'", 37, 37.0},
+                            {L"sample_count() + 'z'", 5, 100.0},
+                            {L"sample_count() + 'w'", 0, 5.0},
+                            {L"sample_count('w') + 'z'", 9, 5.0},
+                            {L"rate_hz() + 'z'", 0, 100.0},
+                            {L"rate_seconds() + 'z'", 0, 0.01},
+                            {L"rate_hz() + 'w'", 0, -1.0},
+                            {L"rate_seconds() + 'w'", 0, -1.0},
+                            {L"rate_hz('w') + 'z'", 3, -1.0},
+                            {L"rate_seconds('x') + 'w'", 3, 0.01},
+                            {L"rate_hz('x') + 'w'", 3, 100.0},
+                        },
+                        1e-9);
 
     // The kinds of the results.
     EXPECT_EQ(at(L"sample_pos()", 0).kind, MathKind::Integer);
@@ -131,32 +123,27 @@ TEST_F(MathTiming, LapsDistancesAndLayersOfEachSample)
     m_source->setDistanceChannel(L"dist");
     m_source->setLaps({{300 * Ms, 0, 300 * Ms}, {405 * Ms, 300 * Ms, 705 * Ms}, {285 * Ms, 705 * Ms, 990 * Ms}});
 
-    struct Case
-    {
-        const wchar_t* text;
-        std::int64_t sample;
-        double want;
-    } cases[] = {
-        {L"lap() + 'z'", 0, 0},
-        {L"lap() + 'z'", 29, 0},
-        {L"lap() + 'z'", 30, 1},
-        {L"lap() + 'z'", 70, 1},
-        {L"lap() + 'z'", 71, 2},
-        {L"lap_start_seconds() + 'z'", 45, 0.3},
-        {L"lap_end_seconds() + 'z'", 45, 0.705},
-        {L"lap_seconds() + 'z'", 45, 0.15},
-        {L"lap_duration_seconds() + 'z'", 45, 0.405},
-        {L"lap_duration_seconds(2) + 'z'", 0, 0.285},
-        {L"lap_duration_seconds(0.9) + 'z'", 0, 0.3},
-        {L"metres_abs() + 'z'", 45, 90},
-        {L"lap_start_metres() + 'z'", 45, 60},
-        {L"lap_end_metres() + 'z'", 45, 141},
-        {L"lap_metres() + 'z'", 45, 30},
-        {L"layer_metres() + 'z'", 45, 90},
-        {L"layer_seconds() + 'z'", 45, 0.45},
-    };
-    for (const Case& c : cases)
-        EXPECT_NEAR(real(c.text, c.sample), c.want, 1e-9) << c.text << " at " << c.sample;
+    test::expectRealsAt(m_machine, m_source,
+                        {
+                            {L"lap() + 'z'", 0, 0},
+                            {L"lap() + 'z'", 29, 0},
+                            {L"lap() + 'z'", 30, 1},
+                            {L"lap() + 'z'", 70, 1},
+                            {L"lap() + 'z'", 71, 2},
+                            {L"lap_start_seconds() + 'z'", 45, 0.3},
+                            {L"lap_end_seconds() + 'z'", 45, 0.705},
+                            {L"lap_seconds() + 'z'", 45, 0.15},
+                            {L"lap_duration_seconds() + 'z'", 45, 0.405},
+                            {L"lap_duration_seconds(2) + 'z'", 0, 0.285},
+                            {L"lap_duration_seconds(0.9) + 'z'", 0, 0.3},
+                            {L"metres_abs() + 'z'", 45, 90},
+                            {L"lap_start_metres() + 'z'", 45, 60},
+                            {L"lap_end_metres() + 'z'", 45, 141},
+                            {L"lap_metres() + 'z'", 45, 30},
+                            {L"layer_metres() + 'z'", 45, 90},
+                            {L"layer_seconds() + 'z'", 45, 0.45},
+                        },
+                        1e-9);
     EXPECT_TRUE(std::isnan(real(L"lap_duration_seconds(3) + 'z'", 0)));
 
     // A lap starts at its first sample, also when its start lies between two samples.
