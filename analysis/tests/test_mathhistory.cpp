@@ -251,3 +251,15 @@ TEST_F(MathHistory, HostileArgumentsStayInsideTheLog)
     EXPECT_TRUE(std::isnan(run(L"at_sample('x', 5000)", 3, 1).at(0)));
     EXPECT_EQ(run(L"at_seconds('x', invalid())", 3, 1).at(0), 0.0);
 }
+
+TEST_F(MathHistory, NestedHistoryCallsEnteredLateAgreeWithASequentialRun)
+{
+    for (const wchar_t* text : {L"integrate(prev()) + 'z'", L"prev(prev('x'))", L"derivative(integrate('x'))",
+                                L"integrate(integrate(1) + 'z') + prev()", L"at_sample(prev() + 'x', 'x' - 1)"}) {
+        const auto program = test::compileProgram(text, m_source);
+        const auto fresh = test::runSamples(m_machine, *program, 900, 64, 64);
+        const auto other = test::compileProgram(text, m_source);
+        const auto sequential = test::runSamples(m_machine, *other, 0, 964, 64);
+        EXPECT_EQ(fresh, std::vector<MathValue>(sequential.begin() + 900, sequential.end())) << text;
+    }
+}

@@ -155,3 +155,27 @@ TEST_F(MathTiming, LapsDistancesAndLayersOfEachSample)
             starts.push_back(k);
     EXPECT_EQ(starts, (std::vector<std::size_t>{0, 30, 71}));
 }
+
+TEST_F(MathTiming, ALayerReadsItsOwnLapsAtItsOwnTimes)
+{
+    // Layer 2 runs 20 ms ahead and has a lap from 100 ms; the main layer has no laps. Every
+    // layer has the channels a layered program names.
+    auto second = kelm::makeRC<InMemoryLogDataSource>();
+    second->addFixedRate(L"z", 10 * Ms, zeros(100));
+    second->setLaps({{100 * Ms, 0, 100 * Ms}, {900 * Ms, 100 * Ms, 1000 * Ms}});
+    vlx::MathLayerInput shifted = vlx::makeLayerInput(second);
+    shifted.timeShift = 20 * Ms;
+    const std::vector<vlx::MathLayerInput> layers{vlx::makeLayerInput(m_source), shifted};
+    const auto run = [&](const String& text) {
+        const auto program = test::compileProgram(text, m_source, layers);
+        return test::reals(test::runSamples(m_machine, *program, 5, 5, 64));
+    };
+    EXPECT_EQ(run(L"(layer(2) lap()) + 'z'"), (std::vector<double>{0, 0, 0, 1, 1}));
+    EXPECT_EQ(run(L"(layer(2) is_lap_start()) + 'z'"), (std::vector<double>{0, 0, 0, 1, 0}));
+    EXPECT_EQ(run(L"(layer(1) lap()) + 'z'"), (std::vector<double>{-1, -1, -1, -1, -1}));
+    // Seconds from the layer's own start: the shift is taken out again.
+    const std::vector<double> seconds = run(L"(layer(2) layer_seconds()) + 'z'");
+    for (std::size_t k = 0; k < seconds.size(); ++k)
+        EXPECT_NEAR(seconds[k], 0.05 + 0.01 * static_cast<double>(k), 1e-12) << k;
+    EXPECT_NEAR(run(L"(layer(2) lap_seconds()) + 'z'").at(4), 0.01, 1e-12);
+}
