@@ -118,7 +118,7 @@ bool evaluateArguments(MathVM& machine, const MathArgumentRange& range, std::siz
     else
         machine.resolveNumbers(firstBlock);
     first = firstBlock;
-    if (second) {
+    if (second && depthOfFirst > 0) {
         MathValueBlock& secondBlock = machine.top(depthOfFirst - 1);
         machine.castBool(secondBlock);
         *second = secondBlock;
@@ -243,12 +243,13 @@ public:
         return running->total;
     }
 
-    // Own slots' resets, taken before anything moves the machine.
-    bool resetOfSlot(const MathValueBlock* resets, std::size_t k)
+    // The reset of value slot k at the machine's current position (the condition's block holds
+    // the reset argument's truths).
+    bool resetOfSlot(const MathValueBlock* condition, std::size_t k)
     {
         switch (m_reset) {
         case Reset::Argument:
-            return resets->values[k].payload != 0;
+            return condition->values[k].payload != 0;
         case Reset::LapStart:
             return position::isLapStart(m_machine, k);
         case Reset::Never:
