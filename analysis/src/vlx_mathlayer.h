@@ -8,6 +8,7 @@
 #include "vlx_logdatacursor.h"
 #include "vlx_logdatasource.h"
 #include "vlx_mathprograminstruction.h"
+#include "vlx_samplecache.h"
 
 #include <cstdint>
 #include <map>
@@ -67,6 +68,10 @@ struct MathCallState
     std::int64_t lastTime = -1;
     std::int64_t lastComputedIndex = -1;
     double lastTotal = 0.0;
+    // Sized on first use from the time base: the first argument per sample, and running
+    // totals every 128 samples.
+    SampleCache argumentCache;
+    SampleCacheMasked checkpoints;
 };
 
 // The instructions that compute a call's arguments, first to last; both null when none.

@@ -97,8 +97,13 @@ TEST(BuiltinMathFunctions, RowsFollowTheirCallTexts)
 
     const std::set<std::size_t> anyCount = {34, 35, 64, 65};
     // The rows whose handlers the machine's conversions, operators and CAN decoders give.
-    const std::set<std::size_t> handled = {2,  3,  4,  5,  6,  7,  9,  10, 11, 15, 16, 18, 19, 21, 22, 23, 24,
-                                           25, 26, 27, 28, 29, 30, 31, 32, 33, 37, 62, 63};
+    std::set<std::size_t> handled = {2,  3,  4,  5,  6,  7,  9,  10, 11, 15, 16, 18, 19, 21, 22, 23, 24,
+                                     25, 26, 27, 28, 29, 30, 31, 32, 33, 37, 62, 63};
+    // The timing, lap and history rows.
+    for (std::size_t number = 67; number <= 98; ++number)
+        handled.insert(number);
+    for (std::size_t number = 101; number <= 105; ++number)
+        handled.insert(number);
     std::set<std::wstring> names;
     for (std::size_t number = 1; number <= TableRows; ++number) {
         const MathFunction& function = row(number);

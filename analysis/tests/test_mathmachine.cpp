@@ -13,6 +13,7 @@
 
 using kelm::String;
 using test::InMemoryLogDataSource;
+using test::reals;
 using vlx::MathCode;
 using vlx::MathKind;
 using vlx::MathProgram;
@@ -24,16 +25,6 @@ using vlx::Sample;
 namespace {
 
 constexpr std::int64_t Ms = 1000000;
-
-std::vector<double> reals(const std::vector<MathValue>& values)
-{
-    std::vector<double> out;
-    for (const MathValue& value : values) {
-        EXPECT_EQ(value.kind, MathKind::Real);
-        out.push_back(value.asReal());
-    }
-    return out;
-}
 
 std::vector<Sample> integers(std::initializer_list<std::int64_t> values)
 {

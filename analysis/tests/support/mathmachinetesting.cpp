@@ -99,4 +99,33 @@ std::vector<vlx::MathValue> runSamples(vlx::MathVM& machine, vlx::MathProgram& p
     return values;
 }
 
+std::vector<double> reals(const std::vector<vlx::MathValue>& values)
+{
+    std::vector<double> out;
+    for (const vlx::MathValue& value : values) {
+        EXPECT_EQ(value.kind, vlx::MathKind::Real);
+        out.push_back(value.asReal());
+    }
+    return out;
+}
+
+vlx::MathValue valueAt(vlx::MathVM& machine, const kelm::String& text, const kelm::RCPtr<vlx::LogDataSource>& source,
+                       std::int64_t sample)
+{
+    const auto program = compileProgram(text, source);
+    const auto values = runSamples(machine, *program, sample, 1, 1);
+    EXPECT_EQ(values.size(), 1u) << text;
+    return values.empty() ? vlx::MathValue{} : values.front();
+}
+
+void expectRealsAt(vlx::MathVM& machine, const kelm::RCPtr<vlx::LogDataSource>& source,
+                   std::initializer_list<RealAtSample> cases, double tolerance)
+{
+    for (const RealAtSample& c : cases) {
+        const vlx::MathValue value = valueAt(machine, c.text, source, c.sample);
+        EXPECT_EQ(value.kind, vlx::MathKind::Real) << c.text;
+        EXPECT_NEAR(value.asReal(), c.want, tolerance) << c.text << " at " << c.sample;
+    }
+}
+
 } // namespace test

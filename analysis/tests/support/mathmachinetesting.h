@@ -9,6 +9,7 @@
 #include "vlx_mathprogram.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -35,5 +36,21 @@ kelm::String runError(const kelm::String& text);
 // The values of count samples from first, run in batches of at most batch samples.
 std::vector<vlx::MathValue> runSamples(vlx::MathVM& machine, vlx::MathProgram& program, std::int64_t first,
                                        std::size_t count, std::size_t batch);
+// The values as reals; each must be a real.
+std::vector<double> reals(const std::vector<vlx::MathValue>& values);
+// The value of text compiled on source at one sample, run alone.
+vlx::MathValue valueAt(vlx::MathVM& machine, const kelm::String& text, const kelm::RCPtr<vlx::LogDataSource>& source,
+                       std::int64_t sample);
+
+// A program, a sample, and the real it gives there.
+struct RealAtSample
+{
+    const wchar_t* text;
+    std::int64_t sample;
+    double want;
+};
+// Each case compiled on source and run alone, its result within tolerance of the wanted one.
+void expectRealsAt(vlx::MathVM& machine, const kelm::RCPtr<vlx::LogDataSource>& source,
+                   std::initializer_list<RealAtSample> cases, double tolerance);
 
 } // namespace test

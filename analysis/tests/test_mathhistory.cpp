@@ -1,0 +1,265 @@
+#include "kelm_mathparser.h"
+#include "support/inmemorylogdatasource.h"
+#include "support/mathmachinetesting.h"
+#include "vlx_mathmachine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using kelm::String;
+using test::InMemoryLogDataSource;
+using vlx::MathValue;
+using vlx::MathVM;
+using vlx::Sample;
+
+namespace {
+
+constexpr std::int64_t Ms = 1000000;
+constexpr std::size_t Samples = 1000;
+
+std::vector<Sample> repeated(std::size_t count, double value)
+{
+    return std::vector<Sample>(count, Sample::real(value));
+}
+
+// How many samples counted(x) has passed on since the count was last cleared.
+std::int64_t countedSamples = 0;
+
+bool counted(MathVM& machine)
+{
+    countedSamples += machine.top().count;
+    return true;
+}
+
+// The built-in functions and counted(x), which passes its argument on and counts the samples
+// it was evaluated for: how often history functions re-evaluate their arguments.
+kelm::RCPtr<vlx::MathInfo> countingInfo()
+{
+    auto list = kelm::makeRC<vlx::ConstMathFunctionModel>();
+    for (const auto& row : test::machineFunctionList()->rows())
+        list->append(row);
+    list->append(kelm::makeRC<vlx::MathFunction>(vlx::MathHandler{&counted, nullptr, 0}, L"counted",
+                                                 L"counted(x)", 1, L"", 0));
+    auto info = test::machineInfo();
+    info->setFunctions(kelm::RCPtrConst<vlx::ConstMathFunctionModel>(list));
+    return info;
+}
+
+// Over 1000 samples 10 ms apart: 'z' zeros, 'x' 0, 1, 2, ..., 'r' a reset condition; 'eq' has
+// two samples at one time.
+class MathHistory : public ::testing::Test
+{
+protected:
+    MathHistory()
+    {
+        m_source->addFixedRate(L"z", 10 * Ms, repeated(Samples, 0.0));
+        m_source->addFixedRate(L"x", 10 * Ms, InMemoryLogDataSource::ramp(Samples));
+        std::vector<Sample> reset = repeated(Samples, 0.0);
+        for (const std::size_t at : {10, 20, 21, 22})
+            reset[at] = Sample::real(1.0);
+        reset[15] = Sample::real(0.5);
+        m_source->addFixedRate(L"r", 10 * Ms, reset);
+        m_source->addTimed(L"eq", {0, 10 * Ms, 10 * Ms, 30 * Ms}, repeated(4, 1.0));
+    }
+
+    std::vector<double> run(const String& text, std::int64_t first, std::size_t count, std::size_t batch = 64)
+    {
+        const auto program = test::compileProgram(text, m_source);
+        return test::reals(test::runSamples(m_machine, *program, first, count, batch));
+    }
+
+    kelm::RCPtr<InMemoryLogDataSource> m_source = kelm::makeRC<InMemoryLogDataSource>();
+    MathVM m_machine;
+};
+
+} // namespace
+
+TEST_F(MathHistory, IntegralsFromTheFirstSample)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        double (*want)(double n);
+    } cases[] = {
+        {L"integrate(1) + 'z'", [](double n) { return n * 0.01; }},
+        {L"integrate_sum(1) + 'z'", [](double n) { return n; }},
+        {L"integrate('x')", [](double n) { return 0.01 * n * n / 2; }},
+        {L"integrate_add('x')", [](double n) { return 0.01 * n * (n + 1) / 2; }},
+        {L"integrate_sum('x')", [](double n) { return n * (n + 1) / 2; }},
+    };
+    for (const Case& c : cases) {
+        // In batches, and a sample at a time.
+        for (const std::size_t batch : {64u, 1u}) {
+            const std::vector<double> values = run(c.text, 0, 300, batch);
+            ASSERT_EQ(values.size(), 300u);
+            EXPECT_EQ(values[0], 0.0) << c.text;
+            for (std::size_t n = 0; n < values.size(); ++n)
+                EXPECT_NEAR(values[n], c.want(static_cast<double>(n)), 1e-9) << c.text << " at " << n;
+        }
+    }
+}
+
+TEST_F(MathHistory, IntegralsRestartWhereTheResetHolds)
+{
+    const auto expected = [](std::size_t n) {
+        // Reset at 10 and 20 to 22; 0.5 at 15 is no reset.
+        if (n == 10 || (n >= 20 && n <= 22))
+            return 0.0;
+        const std::size_t from = n < 10 ? 0 : n < 20 ? 10 : 22;
+        return static_cast<double>(n - from) * 0.01;
+    };
+    for (const std::size_t batch : {64u, 7u, 1u}) {
+        const std::vector<double> values = run(L"integrate(1, 'r') + 'z'", 0, 100, batch);
+        ASSERT_EQ(values.size(), 100u);
+        for (std::size_t n = 0; n < values.size(); ++n)
+            EXPECT_NEAR(values[n], expected(n), 1e-9) << "at " << n << " in batches of " << batch;
+    }
+    // Entering after the resets catches up through them.
+    const std::vector<double> late = run(L"integrate(1, 'r') + 'z'", 300, 1);
+    EXPECT_NEAR(late.at(0), (300 - 22) * 0.01, 1e-9);
+}
+
+TEST_F(MathHistory, IntegralsRestartAtLapStarts)
+{
+    m_source->setLaps({{300 * Ms, 0, 300 * Ms}, {405 * Ms, 300 * Ms, 705 * Ms}, {3000 * Ms, 705 * Ms, 9990 * Ms}});
+    const std::vector<double> values = run(L"integrate_lap(1) + 'z'", 0, 200);
+    ASSERT_EQ(values.size(), 200u);
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        const std::size_t start = n < 30 ? 0 : n < 71 ? 30 : 71;
+        EXPECT_NEAR(values[n], static_cast<double>(n - start) * 0.01, 1e-9) << n;
+    }
+    EXPECT_NEAR(run(L"integrate_lap(1) + 'z'", 500, 1).at(0), (500 - 71) * 0.01, 1e-9);
+}
+
+TEST_F(MathHistory, SamplesOutOfTimeOrderCannotBeIntegrated)
+{
+    for (const wchar_t* text : {L"integrate(1) + 'eq'", L"integrate_sum('eq')", L"integrate(1, 0) + 'eq'"}) {
+        EXPECT_EQ(test::mathError([&] { run(text, 0, 4); }), String(L"Integration time ordering error.")) << text;
+        // Also when the batch starts after them.
+        EXPECT_EQ(test::mathError([&] { run(text, 3, 1); }), String(L"Integration time ordering error.")) << text;
+    }
+}
+
+TEST_F(MathHistory, DerivativesAndDifferences)
+{
+    test::expectRealsAt(m_machine, m_source,
+                        {
+                            {L"derivative('x', 0)", 0, 0.0},
+                            {L"derivative('x', 0)", 1, 100.0},
+                            {L"derivative('x')", 0, 100.0},
+                            {L"derivative('x')", 500, 100.0},
+                            // Only the slopes that exist at the ends of the log.
+                            {L"derivative('x' * 'x', 1)", 999, 100.0 * (998 + 999)},
+                            {L"derivative('x' * 'x', 1)", 0, 100.0},
+                            {L"derivative('x' * 'x')", 500, 100.0 * 1000},
+                            // A window of -3i is 3; only its low 32 bits count.
+                            {L"derivative('x' * 'x', -3i)", 500, 100.0 * 1000},
+                            {L"derivative('x' * 'x', 0x100000003)", 500, 100.0 * 1000},
+                            {L"delta('x')", 0, 0.0},
+                            {L"delta('x' * 'x')", 5, 9.0},
+                            {L"abs_delta(-'x' * 'x')", 5, 9.0},
+                            {L"prev('x' + 5)", 0, 0.0},
+                            {L"prev('x' + 5)", 1, 5.0},
+                            {L"at_sample('x', -5)", 40, 0.0},
+                            {L"at_sample('x', 7)", 40, 7.0},
+                            {L"at_sample('x', 'x' - 2)", 40, 38.0},
+                            {L"at_seconds('x', 1.5)", 3, 150.0},
+                            {L"at_seconds('x', -1)", 3, 0.0},
+                            {L"at_seconds_lerp('x' * 2, 0.055)", 3, 11.0},
+                            // Past the last sample nothing is interpolated.
+                            {L"at_seconds_lerp('x', 9.995)", 3, 999.0},
+                        },
+                        1e-6);
+    // In a batch the neighbours come from the batch itself and from the samples before it.
+    const std::vector<double> deltas = run(L"delta('x' * 'x')", 60, 10);
+    for (std::size_t k = 0; k < deltas.size(); ++k)
+        EXPECT_EQ(deltas[k], 2.0 * (60 + static_cast<double>(k)) - 1) << k;
+    EXPECT_EQ(run(L"prev('x')", 60, 10), (std::vector<double>{59, 60, 61, 62, 63, 64, 65, 66, 67, 68}));
+}
+
+TEST_F(MathHistory, PrevKeepsTheKindOfItsArgument)
+{
+    const auto program = test::compileProgram(L"prev(int('x'))", m_source);
+    const auto values = test::runSamples(m_machine, *program, 0, 3, 64);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0], MathValue::real(0.0));
+    EXPECT_EQ(values[1], MathValue::integer(0));
+    EXPECT_EQ(values[2], MathValue::integer(1));
+}
+
+TEST_F(MathHistory, PrevWithoutArgumentsIsTheProgramsOwnPreviousValue)
+{
+    // Each sample adds 1 to the one before, from 0 before the first.
+    for (const std::size_t batch : {64u, 1u}) {
+        const std::vector<double> values = run(L"prev() + 1 + 'z'", 0, 150, batch);
+        ASSERT_EQ(values.size(), 150u);
+        for (std::size_t n = 0; n < values.size(); ++n)
+            EXPECT_EQ(values[n], static_cast<double>(n + 1)) << n;
+    }
+    // A fresh program asked for a later sample first works its way up to it.
+    // out(n) = 2 out(n - 1) + n: 0, 1, 4, 11, 26, 57, 120, 247, 502, 1013, 2036.
+    EXPECT_EQ(run(L"prev() * 2 + 'x'", 10, 1).at(0), 2036.0);
+}
+
+TEST_F(MathHistory, ABatchEvaluatedTwiceGivesTheSameValues)
+{
+    const String text = L"integrate('x') + derivative('x' * 'x', 3) + delta('x') + prev('x') + prev() * 0.5 + "
+                        L"at_sample('x', 'x' / 2) + at_seconds_lerp('x', 'x' / 300)";
+    const auto program = test::compileProgram(text, m_source);
+    const auto sequential = test::runSamples(m_machine, *program, 0, 300, 64);
+    const auto again = test::runSamples(m_machine, *program, 192, 64, 64);
+    const auto twice = test::runSamples(m_machine, *program, 192, 64, 64);
+    EXPECT_EQ(again, twice);
+    EXPECT_EQ(again, std::vector<MathValue>(sequential.begin() + 192, sequential.begin() + 256));
+    // A fresh program entering there agrees too.
+    const auto fresh = test::compileProgram(text, m_source);
+    EXPECT_EQ(test::runSamples(m_machine, *fresh, 192, 64, 64), again);
+}
+
+TEST_F(MathHistory, AJumpBackIntoAnIntegralCatchesUpFromTheCheckpointBefore)
+{
+    const auto info = countingInfo();
+    vlx::MathProgram program(info);
+    ASSERT_TRUE(kelm::parsers::MathParser::parse(L"integrate(counted('x'))", program, nullptr, info).ok);
+    ASSERT_TRUE(program.compile({vlx::makeLayerInput(m_source)}, nullptr, 0));
+
+    countedSamples = 0;
+    const auto forward = test::reals(test::runSamples(m_machine, program, 0, Samples, 64));
+    // Consecutive batches evaluate each sample once.
+    EXPECT_EQ(countedSamples, static_cast<std::int64_t>(Samples));
+    for (const std::int64_t back : {900, 640, 383, 255, 1}) {
+        countedSamples = 0;
+        const auto values = test::reals(test::runSamples(m_machine, program, back, 64, 64));
+        EXPECT_LE(countedSamples, 127 + 64) << back;
+        EXPECT_EQ(values, std::vector<double>(forward.begin() + back, forward.begin() + back + 64)) << back;
+    }
+}
+
+TEST_F(MathHistory, HostileArgumentsStayInsideTheLog)
+{
+    // Sample numbers and times far outside the log, windows of every size.
+    for (const wchar_t* text :
+         {L"at_sample('x', 1e300)", L"at_sample('x', -1e300)", L"at_sample('x', invalid())", L"at_seconds('x', 1e300)",
+          L"at_seconds('x', invalid())", L"at_seconds_lerp('x', 1e300)", L"at_seconds_lerp('x', invalid())",
+          L"derivative('x', 1e12)", L"derivative('x', -2147483648i)", L"derivative('x', invalid())"}) {
+        const std::vector<double> values = run(text, 990, 10);
+        EXPECT_EQ(values.size(), 10u) << text;
+    }
+    // Beyond the end a sample has no value.
+    EXPECT_TRUE(std::isnan(run(L"at_sample('x', 5000)", 3, 1).at(0)));
+    EXPECT_EQ(run(L"at_seconds('x', invalid())", 3, 1).at(0), 0.0);
+}
+
+TEST_F(MathHistory, NestedHistoryCallsEnteredLateAgreeWithASequentialRun)
+{
+    for (const wchar_t* text : {L"integrate(prev()) + 'z'", L"prev(prev('x'))", L"derivative(integrate('x'))",
+                                L"integrate(integrate(1) + 'z') + prev()", L"at_sample(prev() + 'x', 'x' - 1)"}) {
+        const auto program = test::compileProgram(text, m_source);
+        const auto fresh = test::runSamples(m_machine, *program, 900, 64, 64);
+        const auto other = test::compileProgram(text, m_source);
+        const auto sequential = test::runSamples(m_machine, *other, 0, 964, 64);
+        EXPECT_EQ(fresh, std::vector<MathValue>(sequential.begin() + 900, sequential.end())) << text;
+    }
+}
