@@ -7,6 +7,7 @@
 #include "storage_ids.h"
 
 #include "base/kelm_exception.h"
+#include "base/kelm_stringarg.h"
 #include "model/kelm_setupundoscope.h"
 
 #include <algorithm>
@@ -68,6 +69,14 @@ std::ptrdiff_t indexOf(const Items& items, const SetupItem* item)
 {
     const auto found = std::find_if(items.begin(), items.end(), [item](const ItemPtr& m) { return m.get() == item; });
     return found == items.end() ? -1 : found - items.begin();
+}
+
+// References name their target by VID_NAME: an item without one cannot be linked in. Checked
+// before an edit writes anything, with the text the reference write would throw.
+void requireName(const ItemPtr& target)
+{
+    if (target && target->storedSize(VID_NAME) == 0)
+        throw kelm::Exception(kelm::translate(L"Could not create reference"));
 }
 
 // Joins the caller's open undo step; outside one, the edit is a step of its own.
@@ -303,6 +312,7 @@ void InputModifierChain::insertBefore(const ItemPtr& newItem, const ItemPtr& pos
 {
     if (!isLive() || !newItem || !newItem->isAttached())
         return;
+    requireName(newItem);
     const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::insertBefore");
     link(newItem, position);
 }
@@ -311,6 +321,7 @@ void InputModifierChain::insertChannel(const ItemPtr& channelItem)
 {
     if (!isLive() || !channelItem || !channelItem->isAttached())
         return;
+    requireName(channelItem);
     const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::insertChannel");
     channelItem->insertValueT(VID_AUTO, std::uint8_t{1});
     channelItem->insertValueT(VID_HIDDEN, std::uint8_t{1});
@@ -408,6 +419,7 @@ void InputModifierChain::setSource(const ItemPtr& source)
 {
     if (!isLive() || (source && !source->isAttached()))
         return;
+    requireName(source);
     const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::setSource");
     unshare();
     if (const ItemPtr last = lastModifier())

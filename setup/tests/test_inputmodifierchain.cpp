@@ -372,6 +372,23 @@ TEST_F(SharedChainTest, SetSourceOnOneInputCopiesTheChainFirst)
     EXPECT_EQ(other.sourceItem(), engine);
 }
 
+TEST_F(SharedChainTest, AnUnnamedItemIsRefusedBeforeAnythingIsCopied)
+{
+    ItemPtr unnamed;
+    build([&] { unnamed = model().setupItem()->appendChild(TID_OUTPUT); });
+    const std::vector<std::uint8_t> before = stored();
+    InputModifierChain chain(first, GaugeInput);
+    for (const auto& edit : std::vector<std::function<void()>>{
+             [&] { chain.setSource(unnamed); },
+             [&] { chain.insertBefore(unnamed, m2); },
+             [&] { chain.insertChannel(unnamed); },
+         }) {
+        EXPECT_EQ(thrownMessage(edit), kelm::String(L"Could not create reference"));
+    }
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(chain.items(), (Items{m1, m2}));
+}
+
 TEST_F(SharedChainTest, EditsOfOneInputLeaveTheOtherItsChain)
 {
     struct Case
