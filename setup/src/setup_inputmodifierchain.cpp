@@ -303,8 +303,6 @@ ItemPtr InputModifierChain::addNewChannel(int kind, const ItemPtr& position)
 
 ItemPtr InputModifierChain::addModifier(int kind)
 {
-    if (!isLive())
-        throw kelm::InternalException(L"InputModifierChain::addNewChannel: invalid item");
     return addNewChannel(kind, insertPosition(modifierLevelOfKind(kind)));
 }
 

@@ -328,8 +328,9 @@ TEST_F(InputModifierChainTest, AStrangerIsRefusedAndNothingChanges)
     });
     const std::vector<std::uint8_t> before = stored();
     InputModifierChain chain(rpm, SourceInput);
-    EXPECT_EQ(thrownMessage([&] { chain.removeModifier(stranger); }), kelm::String(L"Modifier does not appear in chain."));
-    EXPECT_EQ(thrownMessage([&] { chain.removeModifier(engine); }), kelm::String(L"Modifier does not appear in chain."));
+    const kelm::String notInChain(L"Modifier does not appear in chain.");
+    EXPECT_EQ(thrownMessage([&] { chain.removeModifier(stranger); }), notInChain);
+    EXPECT_EQ(thrownMessage([&] { chain.removeModifier(engine); }), notInChain);
     // removeItem says so instead, also for the source, which it must not delete.
     EXPECT_FALSE(chain.removeItem(stranger));
     EXPECT_FALSE(chain.removeItem(engine));
