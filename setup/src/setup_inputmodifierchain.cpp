@@ -1,0 +1,454 @@
+#include "setup_inputmodifierchain.h"
+
+#include "setup_itemreferences.h"
+#include "setup_setupmodel.h"
+#include "setup_uniquename.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_exception.h"
+#include "base/kelm_stringarg.h"
+#include "model/kelm_setupundoscope.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <unordered_set>
+
+namespace {
+
+// A modifier's link towards the source.
+constexpr std::uint16_t NextReference = 1;
+constexpr std::uint16_t SensorReference = 65;
+
+using ItemPtr = InputModifierChain::ItemPtr;
+using Items = InputModifierChain::Items;
+using ItemSet = std::unordered_set<const SetupItem*>;
+
+SetupItemImpl& impl(SetupItem& item)
+{
+    return static_cast<SetupItemImpl&>(item);
+}
+
+std::int8_t signedLevel(std::uint8_t level)
+{
+    return static_cast<std::int8_t>(level);
+}
+
+// A gauge on page 0 (the display's monitor page) and a cross reference hold references that do
+// not make a modifier shared; a page without VID_IDNUM is not page 0.
+bool countsAsUser(SetupItem& referrer)
+{
+    if (referrer.typeId() == TID_XREF)
+        return false;
+    if (referrer.typeId() != TID_GAUGE)
+        return true;
+    const ItemPtr page = referrer.parentItem();
+    if (!page || page->typeId() != TID_SCREEN_PAGES)
+        return true;
+    std::int16_t number = 0;
+    return !page->getValue(VID_IDNUM, &number, sizeof number) || number != 0;
+}
+
+// The references from users that point at the item, leaving out those held by the items the
+// skip test names.
+int countUsers(SetupItem& item, const std::function<bool(const SetupItem&)>& skip = {})
+{
+    if (!item.isAttached())
+        return 0;
+    int count = 0;
+    for (const ItemPtr& record : item.collectDependents()) {
+        const ItemPtr referrer = record->parentItem();
+        if (referrer && countsAsUser(*referrer) && !(skip && skip(*referrer)))
+            ++count;
+    }
+    return count;
+}
+
+std::ptrdiff_t indexOf(const Items& items, const SetupItem* item)
+{
+    const auto found = std::find_if(items.begin(), items.end(), [item](const ItemPtr& m) { return m.get() == item; });
+    return found == items.end() ? -1 : found - items.begin();
+}
+
+// References name their target by VID_NAME: an item without one cannot be linked in. Checked
+// before an edit writes anything, with the text the reference write would throw.
+void requireName(const ItemPtr& target)
+{
+    if (target && target->storedSize(VID_NAME) == 0)
+        throw kelm::Exception(kelm::translate(L"Could not create reference"));
+}
+
+// Joins the caller's open undo step; outside one, the edit is a step of its own.
+kelm::SetupUndoScope editScope(SetupModel& setup, const wchar_t* name)
+{
+    return kelm::SetupUndoScope::beginEdit(setup, kelm::String(name));
+}
+
+} // namespace
+
+std::uint8_t modifierTypeOfItem(SetupItem& item)
+{
+    std::uint8_t type = 0;
+    if (item.getValue(VID_RZ_MOD_TYPE, &type, sizeof type))
+        return type;
+    if (item.isAttached() && impl(item).attributeU16(SensorReference) == TID_COLOUR_GRADIENT)
+        return InputModifierChain::ColourMapLevel;
+    return 0;
+}
+
+bool isModifierItem(SetupItem& item)
+{
+    const std::uint8_t type = modifierTypeOfItem(item);
+    if (type == InputModifierChain::ColourMapLevel)
+        return true;
+    return item.getValueOr<std::uint8_t>(VID_AUTO, 0) != 0 && type != 0;
+}
+
+std::uint8_t modifierLevelOfKind(int kind)
+{
+    if (kind == InputModifierChain::ColourMapKind)
+        return InputModifierChain::ColourMapLevel;
+    if (kind == InputModifierChain::UnitConversionKind)
+        return InputModifierChain::UnitConversionLevel;
+    return InputModifierChain::PlainLevel;
+}
+
+SetupModel& InputModifierChain::setup() const
+{
+    if (!m_item)
+        throw kelm::InternalException(L"InputModifierChain::setup(): Invalid item");
+    return *m_item->setup();
+}
+
+bool InputModifierChain::isLive() const
+{
+    return m_item && m_item->isAttached();
+}
+
+InputModifierChain::Walk InputModifierChain::walk() const
+{
+    Walk result;
+    if (!isLive())
+        return result;
+    // A chain that leads back to its own item is a cycle too.
+    ItemSet met{m_item.get()};
+    ItemPtr current = m_item->getReference(m_rid);
+    while (current && met.insert(current.get()).second) {
+        if (!isModifierItem(*current)) {
+            result.end = std::move(current);
+            return result;
+        }
+        result.modifiers.push_back(current);
+        current = current->getReference(NextReference);
+    }
+    return result;
+}
+
+// ---- queries ----
+
+ItemPtr InputModifierChain::firstItem() const
+{
+    return isLive() ? m_item->getReference(m_rid) : nullptr;
+}
+
+ItemPtr InputModifierChain::sourceItem() const
+{
+    return walk().end;
+}
+
+kelm::GuardedPtr<Channel> InputModifierChain::sourceReference(const ChannelOfItem& channelOf) const
+{
+    const ItemPtr source = sourceItem();
+    return source ? channelOf(*source) : kelm::GuardedPtr<Channel>();
+}
+
+ItemPtr InputModifierChain::lastModifier() const
+{
+    Walk chain = walk();
+    return chain.modifiers.empty() ? nullptr : chain.modifiers.back();
+}
+
+Items InputModifierChain::items() const
+{
+    return walk().modifiers;
+}
+
+Items InputModifierChain::itemsInSourceOrder() const
+{
+    Items list = items();
+    std::reverse(list.begin(), list.end());
+    return list;
+}
+
+Items InputModifierChain::modifiers() const
+{
+    Items plain;
+    for (const ItemPtr& m : itemsInSourceOrder()) {
+        if (modifierTypeOfItem(*m) == PlainLevel)
+            plain.push_back(m);
+    }
+    return plain;
+}
+
+ItemPtr InputModifierChain::referrerOf(const SetupItem* target) const
+{
+    if (!target)
+        return nullptr;
+    for (const ItemPtr& m : items()) {
+        if (m->getReference(NextReference).get() == target)
+            return m;
+    }
+    return nullptr;
+}
+
+ItemPtr InputModifierChain::findUnitConversionModifier() const
+{
+    for (const ItemPtr& m : items()) {
+        if (modifierTypeOfItem(*m) == UnitConversionLevel)
+            return m;
+    }
+    return nullptr;
+}
+
+ItemPtr InputModifierChain::insertPosition(std::uint8_t level) const
+{
+    Walk chain = walk();
+    for (const ItemPtr& m : chain.modifiers) {
+        if (signedLevel(modifierTypeOfItem(*m)) <= signedLevel(level))
+            return m;
+    }
+    return chain.end;
+}
+
+bool InputModifierChain::isEmpty() const
+{
+    const ItemPtr first = firstItem();
+    return !first || !isModifierItem(*first);
+}
+
+kelm::String InputModifierChain::modifierName() const
+{
+    if (!isLive())
+        return {};
+    const kelm::RCPtr<SetupItemImpl> gauge = impl(*m_item).findAncestor(TID_GAUGE);
+    kelm::String inputName = gauge ? gauge->getString(VID_NAME) : m_item->getString(VID_NAME);
+    if (inputName.empty()) {
+        if (const ItemPtr source = sourceItem())
+            inputName = source->getString(VID_NAME);
+    }
+    NamePattern pattern;
+    pattern.prefix = (inputName + L":Modifier.").toUtf8();
+    return setup().makeUniqueName(TID_OUTPUT, pattern);
+}
+
+ItemPtr InputModifierChain::firstModifierWithUnits(const PassesUnitsTest& canPassThroughUnits) const
+{
+    for (const ItemPtr& m : items()) {
+        if (!canPassThroughUnits(*m))
+            return m;
+    }
+    return nullptr;
+}
+
+bool InputModifierChain::passesUnitsThrough(const PassesUnitsTest& canPassThroughUnits) const
+{
+    return !firstModifierWithUnits(canPassThroughUnits);
+}
+
+// ---- edits ----
+
+void InputModifierChain::setFirst(SetupItem* target)
+{
+    if (isLive())
+        setOrRemoveReference(*m_item, m_rid, target);
+}
+
+void InputModifierChain::link(const ItemPtr& newItem, const ItemPtr& position)
+{
+    const Walk chain = walk();
+    const ItemPtr first = firstItem();
+    // No position: in front of the source.
+    const ItemPtr at = position ? position : chain.end;
+    if (at) {
+        const ItemPtr previous = referrerOf(at.get());
+        setOrRemoveReference(*newItem, NextReference, at.get());
+        if (previous && at != first)
+            setOrRemoveReference(*previous, NextReference, newItem.get());
+        if (at == first)
+            setFirst(newItem.get());
+    } else if (!chain.modifiers.empty()) {
+        // No source (a missing link or a cycle): the new item ends the chain rather than
+        // being left outside it.
+        setOrRemoveReference(*chain.modifiers.back(), NextReference, newItem.get());
+    } else {
+        setFirst(newItem.get());
+    }
+}
+
+ItemPtr InputModifierChain::addNewChannel(int kind, const ItemPtr& position)
+{
+    if (!isLive())
+        throw kelm::InternalException(L"InputModifierChain::addNewChannel: invalid item");
+    SetupModel& model = setup();
+    const kelm::SetupUndoScope scope = editScope(model, L"InputModifierChain::addNewChannel");
+    const ItemPtr created = model.addAutoChannel(kind, modifierName());
+    if (!created)
+        return nullptr;
+    created->insertValueT(VID_HIDDEN, std::uint8_t{1});
+    created->insertValueT(VID_RZ_MOD_TYPE, modifierLevelOfKind(kind));
+    link(created, position);
+    return created;
+}
+
+ItemPtr InputModifierChain::addModifier(int kind)
+{
+    return addNewChannel(kind, insertPosition(modifierLevelOfKind(kind)));
+}
+
+void InputModifierChain::insertBefore(const ItemPtr& newItem, const ItemPtr& position)
+{
+    if (!isLive() || !newItem || !newItem->isAttached())
+        return;
+    requireName(newItem);
+    const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::insertBefore");
+    link(newItem, position);
+}
+
+void InputModifierChain::insertChannel(const ItemPtr& channelItem)
+{
+    if (!isLive() || !channelItem || !channelItem->isAttached())
+        return;
+    requireName(channelItem);
+    const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::insertChannel");
+    channelItem->insertValueT(VID_AUTO, std::uint8_t{1});
+    channelItem->insertValueT(VID_HIDDEN, std::uint8_t{1});
+    link(channelItem, insertPosition(modifierTypeOfItem(*channelItem)));
+}
+
+bool InputModifierChain::removeItem(const ItemPtr& modifier)
+{
+    if (!isLive() || !modifier)
+        return false;
+    const Walk chain = walk();
+    const std::ptrdiff_t index = indexOf(chain.modifiers, modifier.get());
+    if (index < 0)
+        return false;
+    const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::removeItem");
+    const auto next = static_cast<std::size_t>(index) + 1;
+    const ItemPtr towardsSource = next < chain.modifiers.size() ? chain.modifiers[next] : chain.end;
+    if (index == 0)
+        setFirst(towardsSource.get());
+    else
+        setOrRemoveReference(*chain.modifiers[static_cast<std::size_t>(index) - 1], NextReference, towardsSource.get());
+    // Only a cycle leaves another element of the chain pointing at the modifier; that link
+    // goes with it.
+    for (const ItemPtr& m : chain.modifiers) {
+        if (m != modifier && m->getReference(NextReference) == modifier)
+            m->removeReference(NextReference);
+    }
+    // Another input that shares the modifier keeps it.
+    if (countUsers(*modifier) == 0)
+        modifier->removeFromParent();
+    return true;
+}
+
+void InputModifierChain::removeModifier(const ItemPtr& modifier)
+{
+    if (!isLive())
+        return;
+    Items chain = itemsInSourceOrder();
+    const std::ptrdiff_t index = indexOf(chain, modifier.get());
+    if (index < 0)
+        throw kelm::InternalException(L"Modifier does not appear in chain.");
+    const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::removeModifier");
+    if (unshare()) {
+        Items copied = itemsInSourceOrder();
+        if (copied.size() != chain.size())
+            throw kelm::InternalException(L"InputModifierChain unshare failure.");
+        chain = std::move(copied);
+    }
+    const auto position = static_cast<std::size_t>(index);
+    const ItemPtr target = chain[position];
+    const ItemPtr previous = position > 0 ? chain[position - 1] : sourceItem();
+    const ItemPtr next = position + 1 < chain.size() ? chain[position + 1] : nullptr;
+    if (next)
+        setOrRemoveReference(*next, NextReference, previous.get());
+    else
+        setFirst(previous.get());
+    target->removeFromParent();
+}
+
+ItemPtr InputModifierChain::unitConversionModifier()
+{
+    if (ItemPtr existing = findUnitConversionModifier())
+        return existing;
+    return addModifier(UnitConversionKind);
+}
+
+void InputModifierChain::clear()
+{
+    if (!isLive())
+        return;
+    const Walk chain = walk();
+    if (chain.modifiers.empty())
+        return;
+    const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::clear");
+    setFirst(chain.end.get());
+    // From the input on, a modifier stays only while a user outside the modifiers that go
+    // still refers to it: another input sharing the chain keeps its part of it. A chain
+    // modifier counts only once it is known to stay, so a stored cycle goes as a whole.
+    ItemSet leaving;
+    for (const ItemPtr& m : chain.modifiers)
+        leaving.insert(m.get());
+    for (const ItemPtr& m : chain.modifiers) {
+        if (countUsers(*m, [&leaving](const SetupItem& referrer) { return leaving.contains(&referrer); }) > 0)
+            leaving.erase(m.get());
+    }
+    for (const ItemPtr& m : chain.modifiers) {
+        if (!leaving.contains(m.get()) || !m->isAttached())
+            continue;
+        impl(*m).removeReferrers();
+        m->removeFromParent();
+    }
+}
+
+void InputModifierChain::setSource(const ItemPtr& source)
+{
+    if (!isLive() || (source && !source->isAttached()))
+        return;
+    requireName(source);
+    const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::setSource");
+    unshare();
+    if (const ItemPtr last = lastModifier())
+        setOrRemoveReference(*last, NextReference, source.get());
+    else
+        setFirst(source.get());
+}
+
+bool InputModifierChain::unshare()
+{
+    if (!isLive())
+        return false;
+    std::optional<kelm::SetupUndoScope> scope;
+    ItemPtr previous = m_item;
+    std::uint16_t previousRid = m_rid;
+    bool copied = false;
+    // A copy keeps the link to the next element, which so gains a second user and is copied
+    // in its turn: from the first shared modifier on, the chain becomes private.
+    for (const ItemPtr& m : items()) {
+        ItemPtr current = m;
+        if (countUsers(*m) >= 2) {
+            if (!scope)
+                scope.emplace(editScope(setup(), L"InputModifierChain::unshare"));
+            if (ItemPtr copy = impl(*m).duplicate(modifierName())) {
+                setOrRemoveReference(*previous, previousRid, copy.get());
+                current = std::move(copy);
+                copied = true;
+            }
+        }
+        previous = std::move(current);
+        previousRid = NextReference;
+    }
+    return copied;
+}

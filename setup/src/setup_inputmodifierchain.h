@@ -1,0 +1,145 @@
+// InputModifierChain: one channel input of a setup item (the item and the input's reference
+// id) and the hidden modifier channels between it and the channel that really feeds it:
+//
+//     input -> M1 -> M2 -> ... -> Mn -> source
+//
+// The chain is nothing but references by name: the input's reference names M1 (or the source
+// when there is no modifier) and each modifier's reference 1 names the next element. Every
+// query walks them afresh, so a chain value stays valid across edits. Along the chain levels
+// never increase: a colour map next to the input, then the plain filters, then the unit
+// conversion next to the source.
+//
+// A stored file can hold a cycle of references. Every walk remembers what it met and stops at
+// the first item met before (the owning item counts as met): a chain with a cycle has no source.
+//
+// Edits join the undo step the caller has open; called outside one, each is one step of its
+// own. A chain without an item, or whose item is detached, answers nothing and edits nothing,
+// except addNewChannel (and what adds through it), which throws. GUI thread only.
+#pragma once
+
+#include "setup_node.h"
+
+#include "base/kelm_string.h"
+#include "core/kelm_guardedobject.h"
+#include "core/kelm_rcobject.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class Channel;
+class SetupModel;
+
+// The VID_RZ_MOD_TYPE byte when the item has one; else 2 when its sensor reference (65) names a
+// colour gradient; else 0.
+std::uint8_t modifierTypeOfItem(SetupItem& item);
+// The item is a modifier channel: modifier type 2, or VID_AUTO set and a modifier type not 0.
+bool isModifierItem(SetupItem& item);
+// The level a modifier of the channel kind (SetupModel::addChannel) takes: 2 for a colour map
+// (kind 11), 156 for a unit conversion (kind 16), else 1 (a filter).
+std::uint8_t modifierLevelOfKind(int kind);
+
+class InputModifierChain
+{
+public:
+    using ItemPtr = kelm::RCPtr<SetupItem>;
+    using Items = std::vector<ItemPtr>;
+
+    // Modifier levels. Levels compare as signed bytes: a unit conversion (156) is -100.
+    static constexpr std::uint8_t PlainLevel = 1;
+    static constexpr std::uint8_t ColourMapLevel = 2;
+    static constexpr std::uint8_t UnitConversionLevel = 156;
+    static constexpr int ColourMapKind = 11;
+    static constexpr int UnitConversionKind = 16;
+
+    // Channel-level answers the chain takes from the channel model, which owns the channel
+    // objects: the live channel kept on an item (empty when none), and whether the channel of a
+    // modifier item (live, else a temporary one over the item) brings no units of its own
+    // (canPassThroughUnits).
+    using ChannelOfItem = std::function<kelm::GuardedPtr<Channel>(SetupItem& item)>;
+    using PassesUnitsTest = std::function<bool(SetupItem& modifier)>;
+
+    InputModifierChain(ItemPtr item, std::uint16_t rid) : m_item(std::move(item)), m_rid(rid) {}
+
+    const ItemPtr& item() const { return m_item; }
+    std::uint16_t rid() const { return m_rid; }
+
+    // kelm::InternalException "InputModifierChain::setup(): Invalid item" without an item.
+    SetupModel& setup() const;
+
+    // ---- queries ----
+    // What the input refers to: M1, or the source when there is no modifier.
+    ItemPtr firstItem() const;
+    // The first non-modifier along the chain; null when a link is missing or the walk meets an
+    // item twice.
+    ItemPtr sourceItem() const;
+    // The channel of sourceItem; empty without a source.
+    kelm::GuardedPtr<Channel> sourceReference(const ChannelOfItem& channelOf) const;
+    // Mn, the modifier next to the source; null when there is no modifier.
+    ItemPtr lastModifier() const;
+    // Every modifier, from the input towards the source.
+    Items items() const;
+    Items itemsInSourceOrder() const;
+    // The plain modifiers (type exactly 1), from the source towards the input.
+    Items modifiers() const;
+    // The modifier whose reference 1 names the item; null when none does.
+    ItemPtr referrerOf(const SetupItem* target) const;
+    // The first modifier of type 156; null when none.
+    ItemPtr findUnitConversionModifier() const;
+    // Where a modifier of the level goes: the first modifier (input side first) whose level is
+    // not above it; sourceItem when there is none.
+    ItemPtr insertPosition(std::uint8_t level) const;
+    bool isEmpty() const;
+    // The input's name, ":Modifier." and the lowest number no channel uses; empty without an
+    // attached item. The input's name: the nearest gauge's at or above the item, else the
+    // item's own, and when that is empty the source's.
+    kelm::String modifierName() const;
+    // The first modifier whose channel brings units of its own; null when none does.
+    ItemPtr firstModifierWithUnits(const PassesUnitsTest& canPassThroughUnits) const;
+    bool passesUnitsThrough(const PassesUnitsTest& canPassThroughUnits) const;
+
+    // ---- edits ----
+    // A new hidden automatic modifier channel of the kind, on the input side of the position
+    // (a null position: in front of the source, or at the end of a chain without one).
+    // kelm::InternalException "InputModifierChain::addNewChannel: invalid item" without an
+    // attached item.
+    ItemPtr addNewChannel(int kind, const ItemPtr& position);
+    // addNewChannel where the kind's level belongs.
+    ItemPtr addModifier(int kind);
+    // Links an existing item in on the input side of the position.
+    void insertBefore(const ItemPtr& newItem, const ItemPtr& position);
+    // Marks an existing channel item a hidden automatic modifier and links it in where its
+    // modifier type belongs.
+    void insertChannel(const ItemPtr& channelItem);
+    // Unlinks the modifier and deletes it unless another input still uses it; false when it is
+    // no modifier of the chain.
+    bool removeItem(const ItemPtr& modifier);
+    // Makes the chain private, then unlinks and deletes the modifier. kelm::InternalException
+    // "Modifier does not appear in chain." when it is none of the chain's.
+    void removeModifier(const ItemPtr& modifier);
+    // findUnitConversionModifier, else a new unit-conversion modifier.
+    ItemPtr unitConversionModifier();
+    // Connects the input straight to the source; deletes the modifiers no other input uses.
+    void clear();
+    // Makes the chain private, then connects the source at its end; null disconnects.
+    void setSource(const ItemPtr& source);
+    // Replaces every modifier that another input uses too by a private copy (and so the rest
+    // of the chain towards the source); true when anything was copied.
+    bool unshare();
+
+private:
+    struct Walk
+    {
+        Items modifiers;   // input order
+        ItemPtr end;       // the source; null for a missing link or a cycle
+    };
+
+    bool isLive() const;
+    Walk walk() const;
+    // Points the input at the item; null removes the reference.
+    void setFirst(SetupItem* target);
+    void link(const ItemPtr& newItem, const ItemPtr& position);
+
+    ItemPtr m_item;
+    std::uint16_t m_rid;
+};

@@ -1,0 +1,619 @@
+// Input modifier chains on a new setup: names of new modifiers, where each level goes,
+// unlinking, sharing between inputs, stored cycles, detached items and the undo steps.
+#include "setup_inputmodifierchain.h"
+
+#include "setup_channel.h"
+#include "setup_itemreferences.h"
+#include "setup_setupfactory.h"
+#include "setup_setupmodel.h"
+#include "test_setup_fixture.h"
+
+#include "storage_ids.h"
+
+#include "testsupport_kelm.h"
+
+#include "base/kelm_exception.h"
+#include "core/kelm_guardedobject.h"
+#include "model/kelm_commandhistory.h"
+#include "model/kelm_setupundoscope.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using setuptest::historyRows;
+using setuptest::memorySave;
+using testsupport::thrownMessage;
+using ::testing::ElementsAre;
+using ItemPtr = InputModifierChain::ItemPtr;
+using Items = InputModifierChain::Items;
+
+namespace {
+
+constexpr std::uint16_t SourceInput = 1;
+constexpr std::uint16_t GaugeInput = 66;
+constexpr int ScalarKind = 6;
+constexpr int FilterKind = 12;
+
+std::string nameOf(const ItemPtr& item)
+{
+    return item ? item->getString(VID_NAME).toUtf8() : std::string("(none)");
+}
+
+std::vector<std::string> namesOf(const Items& items)
+{
+    std::vector<std::string> names;
+    for (const ItemPtr& item : items)
+        names.push_back(nameOf(item));
+    return names;
+}
+
+} // namespace
+
+class InputModifierChainTest : public ::testing::Test
+{
+protected:
+    InputModifierChainTest() : m_model(newSetupModel(7)) { m_model->setUndoHandler(&m_history); }
+    ~InputModifierChainTest() override { m_model->setUndoHandler(nullptr); }
+
+    SetupModel& model() { return *m_model; }
+
+    // Fixture items are written in a step of their own, which the history then forgets.
+    void build(const std::function<void()>& fill)
+    {
+        {
+            const kelm::SetupUndoScope scope(model(), kelm::String(L"Fixture"));
+            fill();
+        }
+        model().clearUndo();
+    }
+
+    ItemPtr channel(const wchar_t* name) { return model().addChannel(ScalarKind, name); }
+
+    // A stored modifier as a setup holds it: a hidden automatic channel of the level.
+    ItemPtr storedModifier(const wchar_t* name, std::uint8_t level = InputModifierChain::PlainLevel)
+    {
+        ItemPtr item = model().addChannel(FilterKind, name);
+        item->insertValueT(VID_AUTO, std::uint8_t{1});
+        item->insertValueT(VID_HIDDEN, std::uint8_t{1});
+        item->insertValueT(VID_RZ_MOD_TYPE, level);
+        return item;
+    }
+
+    // owner's input -> items[0] -> items[1] -> ... -> end (null: the last link is missing).
+    static void linkChain(const ItemPtr& owner, std::uint16_t rid, const Items& items, const ItemPtr& end)
+    {
+        ItemPtr previous = owner;
+        std::uint16_t previousRid = rid;
+        for (const ItemPtr& item : items) {
+            setOrRemoveReference(*previous, previousRid, item.get());
+            previous = item;
+            previousRid = 1;
+        }
+        setOrRemoveReference(*previous, previousRid, end.get());
+    }
+
+    // A gauge on a page of the number.
+    ItemPtr gauge(const wchar_t* name, std::int16_t pageNumber)
+    {
+        const kelm::RCPtr<SetupItemImpl> page = model().setupItem()->appendChild(TID_SCREEN_PAGES);
+        page->insertValueT(VID_IDNUM, pageNumber);
+        const kelm::RCPtr<SetupItemImpl> item = page->appendChild(TID_GAUGE);
+        item->setString(VID_NAME, name);
+        return item;
+    }
+
+    std::vector<std::uint8_t> stored() { return memorySave(model().session().handle()); }
+
+    std::shared_ptr<SetupModel> m_model;
+    kelm::CommandHistory m_history;
+};
+
+TEST_F(InputModifierChainTest, ModifierTypeAndModifierItems)
+{
+    struct Case
+    {
+        const char* what;
+        int autoFlag;   // -1: no VID_AUTO
+        int type;       // -1: no VID_RZ_MOD_TYPE
+        bool gradientSensor;
+        std::uint8_t wantType;
+        bool wantModifier;
+    };
+    const Case cases[] = {
+        {"plain channel", -1, -1, false, 0, false},
+        {"automatic filter", 1, 1, false, 1, true},
+        {"filter not automatic", 0, 1, false, 1, false},
+        {"automatic without type", 1, -1, false, 0, false},
+        {"unit conversion", 1, 156, false, 156, true},
+        {"colour map by its byte", -1, 2, false, 2, true},
+        {"colour map by its sensor", -1, -1, true, 2, true},
+        {"stored byte wins over the sensor", 1, 1, true, 1, true},
+    };
+    int number = 0;
+    build([&] {
+        for (const Case& c : cases) {
+            const std::wstring name = L"Case " + std::to_wstring(++number);
+            const ItemPtr item = model().addChannel(c.gradientSensor ? 11 : ScalarKind, name.c_str());
+            if (c.autoFlag >= 0)
+                item->insertValueT(VID_AUTO, static_cast<std::uint8_t>(c.autoFlag));
+            if (c.type >= 0)
+                item->insertValueT(VID_RZ_MOD_TYPE, static_cast<std::uint8_t>(c.type));
+        }
+    });
+    number = 0;
+    for (const Case& c : cases) {
+        const std::wstring name = L"Case " + std::to_wstring(++number);
+        const kelm::RCPtr<SetupItem> item = model().findNamedItem(TID_OUTPUT, name.c_str());
+        EXPECT_EQ(modifierTypeOfItem(*item), c.wantType) << c.what;
+        EXPECT_EQ(isModifierItem(*item), c.wantModifier) << c.what;
+    }
+}
+
+TEST_F(InputModifierChainTest, NewModifiersTakeTheLowestFreeNumber)
+{
+    ItemPtr rpm;
+    build([&] { rpm = channel(L"RPM"); });
+    InputModifierChain chain(rpm, SourceInput);
+    const ItemPtr first = chain.addModifier(FilterKind);
+    const ItemPtr second = chain.addModifier(FilterKind);
+    EXPECT_EQ(nameOf(first), "RPM:Modifier.1");
+    EXPECT_EQ(nameOf(second), "RPM:Modifier.2");
+    for (const ItemPtr& m : {first, second}) {
+        EXPECT_EQ(m->getValueOr<std::uint8_t>(VID_HIDDEN, 0), 1);
+        EXPECT_EQ(m->getValueOr<std::uint8_t>(VID_AUTO, 0), 1);
+        EXPECT_EQ(modifierTypeOfItem(*m), 1);
+    }
+    chain.removeModifier(first);
+    EXPECT_FALSE(first->isAttached());
+    EXPECT_EQ(nameOf(chain.addModifier(FilterKind)), "RPM:Modifier.1");
+    EXPECT_THAT(namesOf(chain.items()), ElementsAre("RPM:Modifier.1", "RPM:Modifier.2"));
+}
+
+TEST_F(InputModifierChainTest, TheInputNameComesFromTheGaugeTheItemOrTheSource)
+{
+    ItemPtr tacho, inner, unnamed, rpm;
+    build([&] {
+        rpm = channel(L"RPM");
+        tacho = gauge(L"Tacho", 1);
+        inner = static_cast<SetupItemImpl&>(*tacho).appendChild(TID_GROUP);
+        inner->setString(VID_NAME, L"Needle");
+        unnamed = model().setupItem()->appendChild(TID_GROUP);
+        setOrRemoveReference(*unnamed, SourceInput, rpm.get());
+    });
+    struct Case
+    {
+        const char* what;
+        ItemPtr owner;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a channel's own input", rpm, "RPM:Modifier.1"},
+        {"a gauge input", tacho, "Tacho:Modifier.1"},
+        {"a group inside a gauge", inner, "Tacho:Modifier.1"},
+        {"an unnamed item: its source", unnamed, "RPM:Modifier.1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InputModifierChain(c.owner, SourceInput).modifierName().toUtf8(), c.want) << c.what;
+}
+
+TEST_F(InputModifierChainTest, EachLevelGoesToItsPlace)
+{
+    ItemPtr rpm, engine;
+    build([&] {
+        rpm = channel(L"RPM");
+        engine = channel(L"Engine");
+        setOrRemoveReference(*rpm, SourceInput, engine.get());
+    });
+    InputModifierChain chain(rpm, SourceInput);
+    EXPECT_TRUE(chain.isEmpty());
+    EXPECT_EQ(chain.sourceItem(), engine);
+    EXPECT_FALSE(chain.lastModifier());
+
+    const ItemPtr older = chain.addModifier(FilterKind);
+    const ItemPtr newer = chain.addModifier(FilterKind);
+    const ItemPtr conversion = chain.addModifier(InputModifierChain::UnitConversionKind);
+    const ItemPtr colourMap = chain.addModifier(InputModifierChain::ColourMapKind);
+    // Input order: colour map, the newer filter in front of the older, the conversion next to
+    // the source.
+    EXPECT_EQ(chain.items(), (Items{colourMap, newer, older, conversion}));
+    EXPECT_EQ(chain.itemsInSourceOrder(), (Items{conversion, older, newer, colourMap}));
+    EXPECT_EQ(chain.modifiers(), (Items{older, newer}));
+    EXPECT_EQ(chain.firstItem(), colourMap);
+    EXPECT_EQ(chain.lastModifier(), conversion);
+    EXPECT_EQ(chain.sourceItem(), engine);
+    EXPECT_EQ(conversion->getReference(1), engine);
+    EXPECT_EQ(modifierTypeOfItem(*conversion), 156);
+    EXPECT_EQ(modifierTypeOfItem(*colourMap), 2);
+    EXPECT_FALSE(chain.isEmpty());
+    EXPECT_EQ(chain.referrerOf(older.get()), newer);
+    EXPECT_FALSE(chain.referrerOf(colourMap.get()));
+
+    // 156 compares as -100, below every other level.
+    EXPECT_EQ(chain.insertPosition(InputModifierChain::UnitConversionLevel), conversion);
+    EXPECT_EQ(chain.insertPosition(InputModifierChain::PlainLevel), newer);
+    EXPECT_EQ(chain.insertPosition(InputModifierChain::ColourMapLevel), colourMap);
+    EXPECT_EQ(chain.findUnitConversionModifier(), conversion);
+    EXPECT_EQ(chain.unitConversionModifier(), conversion);
+    EXPECT_EQ(chain.items().size(), 4u);
+}
+
+TEST_F(InputModifierChainTest, AnUnconnectedInputTakesTheFirstModifierDirectly)
+{
+    ItemPtr rpm;
+    build([&] { rpm = channel(L"RPM"); });
+    InputModifierChain chain(rpm, SourceInput);
+    EXPECT_FALSE(chain.firstItem());
+    EXPECT_TRUE(chain.isEmpty());
+    const ItemPtr filter = chain.addModifier(FilterKind);
+    EXPECT_EQ(chain.firstItem(), filter);
+    EXPECT_FALSE(chain.sourceItem());
+    // Without a source a conversion still joins the chain, at its end.
+    const ItemPtr conversion = chain.unitConversionModifier();
+    EXPECT_EQ(chain.items(), (Items{filter, conversion}));
+    chain.setSource(channel(L"Engine"));
+    EXPECT_EQ(nameOf(chain.sourceItem()), "Engine");
+    EXPECT_EQ(chain.items(), (Items{filter, conversion}));
+}
+
+TEST_F(InputModifierChainTest, RemovingAModifierLinksItsNeighbours)
+{
+    struct Case
+    {
+        const char* what;
+        int removed;   // position in input order
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"next to the input", 0, {"B", "C"}},
+        {"in the middle", 1, {"A", "C"}},
+        {"next to the source", 2, {"A", "B"}},
+    };
+    for (const bool byItem : {false, true}) {
+        for (const Case& c : cases) {
+            ItemPtr rpm, engine;
+            Items chainItems;
+            build([&] {
+                const std::wstring suffix = std::to_wstring(c.removed) + (byItem ? L"i" : L"m");
+                rpm = channel((L"RPM" + suffix).c_str());
+                engine = channel((L"Engine" + suffix).c_str());
+                for (const wchar_t* name : {L"A", L"B", L"C"})
+                    chainItems.push_back(storedModifier((name + suffix).c_str()));
+                linkChain(rpm, SourceInput, chainItems, engine);
+            });
+            InputModifierChain chain(rpm, SourceInput);
+            const ItemPtr removed = chainItems[static_cast<std::size_t>(c.removed)];
+            if (byItem)
+                EXPECT_TRUE(chain.removeItem(removed)) << c.what;
+            else
+                chain.removeModifier(removed);
+            EXPECT_FALSE(removed->isAttached()) << c.what;
+            std::vector<std::string> left;
+            for (const ItemPtr& m : chain.items())
+                left.push_back(nameOf(m).substr(0, 1));
+            EXPECT_EQ(left, c.left) << c.what << (byItem ? " by removeItem" : " by removeModifier");
+            EXPECT_EQ(chain.sourceItem(), engine) << c.what;
+        }
+    }
+}
+
+TEST_F(InputModifierChainTest, RemovingTheOnlyModifierReconnectsTheSource)
+{
+    ItemPtr rpm, engine, filter;
+    build([&] {
+        rpm = channel(L"RPM");
+        engine = channel(L"Engine");
+        filter = storedModifier(L"Filter");
+        linkChain(rpm, SourceInput, {filter}, engine);
+    });
+    InputModifierChain chain(rpm, SourceInput);
+    chain.removeModifier(filter);
+    EXPECT_EQ(chain.firstItem(), engine);
+    EXPECT_TRUE(chain.isEmpty());
+}
+
+TEST_F(InputModifierChainTest, AStrangerIsRefusedAndNothingChanges)
+{
+    ItemPtr rpm, engine, filter, stranger;
+    build([&] {
+        rpm = channel(L"RPM");
+        engine = channel(L"Engine");
+        filter = storedModifier(L"Filter");
+        stranger = storedModifier(L"Stranger");
+        linkChain(rpm, SourceInput, {filter}, engine);
+    });
+    const std::vector<std::uint8_t> before = stored();
+    InputModifierChain chain(rpm, SourceInput);
+    const kelm::String notInChain(L"Modifier does not appear in chain.");
+    EXPECT_EQ(thrownMessage([&] { chain.removeModifier(stranger); }), notInChain);
+    EXPECT_EQ(thrownMessage([&] { chain.removeModifier(engine); }), notInChain);
+    // removeItem says so instead, also for the source, which it must not delete.
+    EXPECT_FALSE(chain.removeItem(stranger));
+    EXPECT_FALSE(chain.removeItem(engine));
+    EXPECT_TRUE(engine->isAttached());
+    EXPECT_EQ(stored(), before);
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State"));
+}
+
+// Two gauges on page 1 whose inputs both lead to M1 -> M2 -> Engine.
+class SharedChainTest : public InputModifierChainTest
+{
+protected:
+    SharedChainTest()
+    {
+        build([&] {
+            engine = channel(L"Engine");
+            m1 = storedModifier(L"M1");
+            m2 = storedModifier(L"M2");
+            first = gauge(L"First", 1);
+            second = gauge(L"Second", 1);
+            linkChain(first, GaugeInput, {m1, m2}, engine);
+            setOrRemoveReference(*second, GaugeInput, m1.get());
+        });
+    }
+
+    ItemPtr engine, m1, m2, first, second;
+};
+
+TEST_F(SharedChainTest, SetSourceOnOneInputCopiesTheChainFirst)
+{
+    InputModifierChain chain(first, GaugeInput);
+    chain.setSource(channel(L"Gearbox"));
+    EXPECT_EQ(nameOf(chain.sourceItem()), "Gearbox");
+    EXPECT_THAT(namesOf(chain.items()), ElementsAre("First:Modifier.1", "First:Modifier.2"));
+    // The copies keep what the originals hold.
+    for (const ItemPtr& copy : chain.items())
+        EXPECT_TRUE(isModifierItem(*copy));
+    const InputModifierChain other(second, GaugeInput);
+    EXPECT_EQ(other.items(), (Items{m1, m2}));
+    EXPECT_EQ(other.sourceItem(), engine);
+}
+
+TEST_F(SharedChainTest, AnUnnamedItemIsRefusedBeforeAnythingIsCopied)
+{
+    ItemPtr unnamed;
+    build([&] { unnamed = model().setupItem()->appendChild(TID_OUTPUT); });
+    const std::vector<std::uint8_t> before = stored();
+    InputModifierChain chain(first, GaugeInput);
+    for (const auto& edit : std::vector<std::function<void()>>{
+             [&] { chain.setSource(unnamed); },
+             [&] { chain.insertBefore(unnamed, m2); },
+             [&] { chain.insertChannel(unnamed); },
+         }) {
+        EXPECT_EQ(thrownMessage(edit), kelm::String(L"Could not create reference"));
+    }
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(chain.items(), (Items{m1, m2}));
+}
+
+TEST_F(SharedChainTest, EditsOfOneInputLeaveTheOtherItsChain)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(InputModifierChain&)> edit;
+        std::vector<std::string> firstLeft;
+    };
+    const Case cases[] = {
+        {"removeModifier", [&](InputModifierChain& c) { c.removeModifier(m2); }, {"First:Modifier.1"}},
+        {"removeItem", [&](InputModifierChain& c) { c.removeItem(m1); }, {"M2"}},
+        {"clear", [](InputModifierChain& c) { c.clear(); }, {}},
+        {"unshare", [](InputModifierChain& c) { EXPECT_TRUE(c.unshare()); },
+         {"First:Modifier.1", "First:Modifier.2"}},
+    };
+    for (const Case& c : cases) {
+        InputModifierChain chain(first, GaugeInput);
+        c.edit(chain);
+        EXPECT_EQ(namesOf(chain.items()), c.firstLeft) << c.what;
+        EXPECT_EQ(chain.sourceItem(), engine) << c.what;
+        const InputModifierChain other(second, GaugeInput);
+        EXPECT_EQ(other.items(), (Items{m1, m2})) << c.what;
+        EXPECT_EQ(other.sourceItem(), engine) << c.what;
+        m_history.undo();
+        EXPECT_EQ(InputModifierChain(first, GaugeInput).items(), (Items{m1, m2})) << c.what;
+    }
+}
+
+TEST_F(InputModifierChainTest, MonitorGaugesAndCrossReferencesAreNoUsers)
+{
+    ItemPtr engine, filter, owner, monitor;
+    build([&] {
+        engine = channel(L"Engine");
+        filter = storedModifier(L"Filter");
+        owner = gauge(L"Owner", 1);
+        monitor = gauge(L"Monitor", 0);
+        linkChain(owner, GaugeInput, {filter}, engine);
+        setOrRemoveReference(*monitor, GaugeInput, filter.get());
+        static_cast<SetupItemImpl&>(*engine).setXrefReference(100, *filter);
+    });
+    InputModifierChain chain(owner, GaugeInput);
+    EXPECT_FALSE(chain.unshare());
+    EXPECT_EQ(chain.items(), (Items{filter}));
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State"));
+
+    // A gauge on a page without a number is a user.
+    build([&] { static_cast<SetupItemImpl&>(*monitor->parentItem()).deleteValue(VID_IDNUM); });
+    EXPECT_TRUE(chain.unshare());
+    EXPECT_THAT(namesOf(chain.items()), ElementsAre("Owner:Modifier.1"));
+}
+
+TEST_F(InputModifierChainTest, AStoredCycleEndsEveryWalk)
+{
+    ItemPtr rpm, a, b;
+    build([&] {
+        rpm = channel(L"RPM");
+        a = storedModifier(L"A");
+        b = storedModifier(L"B");
+        linkChain(rpm, SourceInput, {a, b}, a);
+    });
+    InputModifierChain chain(rpm, SourceInput);
+    EXPECT_EQ(chain.items(), (Items{a, b}));
+    EXPECT_EQ(chain.itemsInSourceOrder(), (Items{b, a}));
+    EXPECT_FALSE(chain.sourceItem());
+    EXPECT_EQ(chain.lastModifier(), b);
+    EXPECT_FALSE(chain.isEmpty());
+    EXPECT_FALSE(chain.insertPosition(InputModifierChain::UnitConversionLevel));
+    EXPECT_FALSE(chain.firstModifierWithUnits([](SetupItem&) { return true; }));
+    int asked = 0;
+    EXPECT_FALSE(chain.sourceReference([&](SetupItem&) {
+        ++asked;
+        return kelm::GuardedPtr<Channel>();
+    }));
+    EXPECT_EQ(asked, 0);
+
+    // A new modifier without a source to go in front of ends the chain, which breaks the cycle.
+    const ItemPtr conversion = chain.unitConversionModifier();
+    EXPECT_EQ(chain.items(), (Items{a, b, conversion}));
+    m_history.undo();
+
+    // A chain leading back to its own item has no source either.
+    build([&] { setOrRemoveReference(*b, 1, rpm.get()); });
+    EXPECT_EQ(chain.items(), (Items{a, b}));
+    EXPECT_FALSE(chain.sourceItem());
+    build([&] { setOrRemoveReference(*b, 1, a.get()); });
+
+    // Clearing takes the whole cycle away.
+    chain.clear();
+    EXPECT_FALSE(a->isAttached());
+    EXPECT_FALSE(b->isAttached());
+    EXPECT_FALSE(chain.firstItem());
+}
+
+TEST_F(InputModifierChainTest, DetachedItemsAnswerNothingAndEditNothing)
+{
+    ItemPtr gone, engine, filter;
+    build([&] {
+        engine = channel(L"Engine");
+        filter = storedModifier(L"Filter");
+        gone = channel(L"Gone");
+        linkChain(gone, SourceInput, {filter}, engine);
+        gone->removeFromParent();
+    });
+    const std::vector<std::uint8_t> before = stored();
+    for (InputModifierChain chain : {InputModifierChain(gone, SourceInput), InputModifierChain(nullptr, SourceInput)}) {
+        EXPECT_FALSE(chain.firstItem());
+        EXPECT_FALSE(chain.sourceItem());
+        EXPECT_TRUE(chain.items().empty());
+        EXPECT_TRUE(chain.isEmpty());
+        EXPECT_TRUE(chain.modifierName().empty());
+        EXPECT_TRUE(chain.passesUnitsThrough([](SetupItem&) { return false; }));
+        chain.setSource(engine);
+        chain.clear();
+        chain.removeModifier(filter);
+        chain.insertBefore(filter, nullptr);
+        EXPECT_FALSE(chain.removeItem(filter));
+        EXPECT_FALSE(chain.unshare());
+        EXPECT_EQ(thrownMessage([&] { chain.addModifier(FilterKind); }),
+                  kelm::String(L"InputModifierChain::addNewChannel: invalid item"));
+    }
+    EXPECT_EQ(thrownMessage([] { InputModifierChain(nullptr, 1).setup(); }),
+              kelm::String(L"InputModifierChain::setup(): Invalid item"));
+    // A detached source is no source to connect.
+    ItemPtr rpm;
+    build([&] { rpm = channel(L"RPM"); });
+    const std::vector<std::uint8_t> withRpm = stored();
+    InputModifierChain(rpm, SourceInput).setSource(gone);
+    EXPECT_EQ(stored(), withRpm);
+    EXPECT_NE(before, withRpm);
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State"));
+}
+
+TEST_F(InputModifierChainTest, EachEditIsOneUndoStepOrJoinsTheCallers)
+{
+    ItemPtr rpm, engine, gearbox, a, b, loose;
+    build([&] {
+        rpm = channel(L"RPM");
+        engine = channel(L"Engine");
+        gearbox = channel(L"Gearbox");
+        a = storedModifier(L"A");
+        b = storedModifier(L"B");
+        loose = storedModifier(L"Loose");
+        linkChain(rpm, SourceInput, {a, b}, engine);
+    });
+    struct Case
+    {
+        const char* step;
+        std::function<void(InputModifierChain&)> edit;
+    };
+    const Case cases[] = {
+        {"InputModifierChain::addNewChannel", [](InputModifierChain& c) { c.addModifier(FilterKind); }},
+        {"InputModifierChain::addNewChannel", [](InputModifierChain& c) { c.unitConversionModifier(); }},
+        {"InputModifierChain::insertBefore", [&](InputModifierChain& c) { c.insertBefore(loose, b); }},
+        {"InputModifierChain::insertChannel", [&](InputModifierChain& c) { c.insertChannel(loose); }},
+        {"InputModifierChain::removeItem", [&](InputModifierChain& c) { c.removeItem(a); }},
+        {"InputModifierChain::removeModifier", [&](InputModifierChain& c) { c.removeModifier(b); }},
+        {"InputModifierChain::clear", [](InputModifierChain& c) { c.clear(); }},
+        {"InputModifierChain::setSource", [&](InputModifierChain& c) { c.setSource(gearbox); }},
+    };
+    const std::vector<std::uint8_t> before = stored();
+    for (const Case& c : cases) {
+        InputModifierChain chain(rpm, SourceInput);
+        c.edit(chain);
+        EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", c.step));
+        m_history.undo();
+        EXPECT_EQ(stored(), before) << c.step;
+        model().clearUndo();
+    }
+
+    // Inside the caller's step, edits join it.
+    {
+        const kelm::SetupUndoScope scope(model(), kelm::String(L"Add Filter"));
+        InputModifierChain chain(rpm, SourceInput);
+        chain.addModifier(FilterKind);
+        chain.setSource(gearbox);
+    }
+    EXPECT_THAT(historyRows(m_history), ElementsAre("Original State", "Add Filter"));
+}
+
+TEST_F(InputModifierChainTest, InsertedChannelsBecomeHiddenModifiersAtTheirLevel)
+{
+    ItemPtr rpm, engine, filter, conversion, plain;
+    build([&] {
+        rpm = channel(L"RPM");
+        engine = channel(L"Engine");
+        filter = storedModifier(L"Filter");
+        linkChain(rpm, SourceInput, {filter}, engine);
+        conversion = channel(L"Conversion");
+        conversion->insertValueT(VID_RZ_MOD_TYPE, InputModifierChain::UnitConversionLevel);
+        plain = channel(L"Plain");
+        plain->insertValueT(VID_RZ_MOD_TYPE, InputModifierChain::PlainLevel);
+    });
+    InputModifierChain chain(rpm, SourceInput);
+    chain.insertChannel(conversion);
+    chain.insertChannel(plain);
+    EXPECT_EQ(chain.items(), (Items{plain, filter, conversion}));
+    EXPECT_EQ(chain.sourceItem(), engine);
+    for (const ItemPtr& m : {conversion, plain}) {
+        EXPECT_EQ(m->getValueOr<std::uint8_t>(VID_AUTO, 0), 1);
+        EXPECT_EQ(m->getValueOr<std::uint8_t>(VID_HIDDEN, 0), 1);
+    }
+}
+
+TEST_F(InputModifierChainTest, UnitsPassThroughUntilAModifierHasItsOwn)
+{
+    ItemPtr rpm, engine, a, b;
+    build([&] {
+        rpm = channel(L"RPM");
+        engine = channel(L"Engine");
+        a = storedModifier(L"A");
+        b = storedModifier(L"B");
+        b->setString(VID_INPUT_UNITS, L"speed:km/h");
+        linkChain(rpm, SourceInput, {a, b}, engine);
+    });
+    // Stands in for the channel model's canPassThroughUnits: no input units of its own.
+    const InputModifierChain::PassesUnitsTest noOwnUnits = [](SetupItem& m) {
+        return !m.hasValue(VID_INPUT_UNITS);
+    };
+    InputModifierChain chain(rpm, SourceInput);
+    EXPECT_EQ(chain.firstModifierWithUnits(noOwnUnits), b);
+    EXPECT_FALSE(chain.passesUnitsThrough(noOwnUnits));
+    EXPECT_TRUE(InputModifierChain(engine, SourceInput).passesUnitsThrough(noOwnUnits));
+    // The source is never asked.
+    build([&] { engine->setString(VID_INPUT_UNITS, L"speed:km/h"); });
+    chain.removeModifier(b);
+    EXPECT_TRUE(chain.passesUnitsThrough(noOwnUnits));
+}
