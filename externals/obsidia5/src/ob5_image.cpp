@@ -512,6 +512,14 @@ private:
                 m_out.put(records);
                 continue;
             }
+            if (const std::optional<std::uint64_t> length = m_source.inlineRecordsLength(m_options.blockThreshold)) {
+                if (std::uint8_t* at = m_out.room(*length)) {
+                    if (counter)
+                        counter->addRecords(*length);
+                    m_source.putInlineRecords(at);
+                    continue;
+                }
+            }
             m_values.resize(item->valueCount);
             m_source.values(m_values);
             std::uint64_t recordBytes = 0;
@@ -553,11 +561,7 @@ private:
     // next one goes.
     static std::uint8_t* putInlineRecord(std::uint8_t* at, const SourceValue& value)
     {
-        put16(at + kValueVidOffset, value.vid);
-        at[kValueStorageOffset] = kStorageInline;
-        put32(at + kValueSizeOffset, value.size);
-        copyBytes(at + kValueRecordSize, value.bytes, value.size);
-        return at + kValueRecordSize + value.size;
+        return putInlineValueRecord(at, value.vid, value.bytes, value.size);
     }
 
     void writeValueRecord(std::uint32_t index, const SourceValue& value, std::uint64_t& nextBlock)
