@@ -135,6 +135,9 @@ private:
     // The bytes when they are in memory (loaded file bytes count), else null.
     const std::uint8_t* memory() const noexcept
     {
+        // Short values, held inside, are the most common by far.
+        if (m_kind == Kind::kInline) [[likely]]
+            return m_storage.bytes;
         switch (m_kind) {
         case Kind::kInline:
             return m_storage.bytes;
