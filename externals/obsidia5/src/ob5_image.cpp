@@ -1,6 +1,11 @@
 #include "ob5_image.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__)
+// Whole images are hashed on every save and open: the XXH3 calls below then pick the
+// widest vector unit the processor has at run time (AVX2, AVX-512) instead of SSE2.
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <algorithm>
 #include <array>
