@@ -3,8 +3,8 @@
 #include "ob5_error.h"
 #include "ob5_registry.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <climits>
 
 namespace ob5 {
@@ -228,9 +228,10 @@ void Session::setValueWithoutRoom(Node& item, std::uint16_t vid, std::span<const
         values.reserveExactly(std::max<std::size_t>(learned, ValueTable::kFirstCapacity));
     const std::size_t capacity = values.capacity();
     values.setCopy(vid, bytes);
-    // A table that had to grow tells how many values the next one may need.
+    // A table that had to grow tells how many values the next one may need; never more than
+    // twice the first size, so that one large item cannot make every later one large.
     if (capacity > 0 && values.capacity() > capacity)
-        learned = static_cast<std::uint8_t>(std::min<std::size_t>(values.size(), UINT8_MAX));
+        learned = static_cast<std::uint8_t>(std::min(values.size(), 2 * ValueTable::kFirstCapacity));
 }
 
 void Session::setValues(Node& item, std::vector<std::pair<std::uint16_t, Value>>& values)

@@ -106,8 +106,8 @@ private:
     ValueAccess m_access;
     ReferenceIndex m_references;
     // By TID (folded), how many values the last table of such an item held when it had to
-    // grow past its size: the next one starts that large, as items of one type tend to hold
-    // the same values. 0 until one had to grow.
+    // grow past its size (at most twice the first size): the next one starts that large, as
+    // items of one type tend to hold the same values. 0 until one had to grow.
     std::array<std::uint8_t, 256> m_tableSizes{};
     std::uint32_t m_slot = 0;
     std::uint32_t m_generation = 0;
