@@ -78,6 +78,26 @@ int valueText(char (&buffer)[32], int64_t item, int v)
     return n;
 }
 
+// The texts of one item's values: only the last digit differs, so the rest is written once
+// per item. Making the texts is no engine's work, and so costs next to nothing in the
+// timed loops of either.
+class ValueTexts
+{
+public:
+    void startItem(int64_t item) { m_length = valueText(m_text, item, 0); }
+    // The text of value v (0 to 9) of the item; its length counts the NUL.
+    const char* text(int v)
+    {
+        m_text[m_length - 2] = static_cast<char>('0' + v);
+        return m_text;
+    }
+    int length() const { return m_length; }
+
+private:
+    char m_text[32];
+    int m_length = 0;
+};
+
 // Which of the parent's children (0 to 99) go to which TID: 15, 15, 14, ... in TID order.
 int32_t childrenOfTid(int t)
 {
@@ -91,7 +111,7 @@ void buildDocument(const Store& session, int64_t items)
     const auto parents = static_cast<int32_t>(items / kChildrenPerParent);
     OB5_appendItems(session.root(), kParentTid, parents);
     int64_t serial = 0;
-    char text[32];
+    ValueTexts texts;
     for (int32_t p = 0; p < parents; ++p) {
         const OB5_Item parent = OB5_getItem(session.root(), kParentTid, p);
         for (int t = 0; t < kChildTids; ++t) {
@@ -100,8 +120,9 @@ void buildDocument(const Store& session, int64_t items)
             OB5_appendItems(parent, tid, count);
             for (int32_t c = 0; c < count; ++c, ++serial) {
                 const OB5_Item child = OB5_getItem(parent, tid, c);
+                texts.startItem(serial);
                 for (int v = 0; v < kValuesPerItem; ++v)
-                    OB5_setValue(child, static_cast<uint16_t>(kFirstVid + v), text, valueText(text, serial, v));
+                    OB5_setValue(child, static_cast<uint16_t>(kFirstVid + v), texts.text(v), texts.length());
             }
         }
     }
@@ -210,7 +231,7 @@ void sqliteSave(const std::string& path, int64_t items)
     const auto parents = static_cast<int32_t>(items / kChildrenPerParent);
     int64_t nextId = 1;
     int64_t serial = 0;
-    char text[32];
+    ValueTexts texts;
     for (int32_t p = 0; p < parents; ++p) {
         const int64_t parentId = nextId++;
         insertItem(parentId, 0, kParentTid, p);
@@ -218,10 +239,11 @@ void sqliteSave(const std::string& path, int64_t items)
             for (int32_t c = 0; c < childrenOfTid(t); ++c, ++serial) {
                 const int64_t childId = nextId++;
                 insertItem(childId, parentId, kFirstChildTid + t, c);
+                texts.startItem(serial);
                 for (int v = 0; v < kValuesPerItem; ++v) {
                     sqlite3_bind_int64(val, 1, childId);
                     sqlite3_bind_int(val, 2, kFirstVid + v);
-                    sqlite3_bind_blob(val, 3, text, valueText(text, serial, v), SQLITE_STATIC);
+                    sqlite3_bind_blob(val, 3, texts.text(v), texts.length(), SQLITE_STATIC);
                     if (sqlite3_step(val) != SQLITE_DONE)
                         db.fail("insert value");
                     sqlite3_reset(val);

@@ -23,11 +23,16 @@ namespace {
 constexpr uint16_t kDataVid = 1063;
 constexpr uint16_t kDataSizeVid = 1066;
 
+[[noreturn]] void tooLarge(uint64_t size)
+{
+    ob5::fail(OB5_E_TOO_LARGE, "a value of " + std::to_string(size) + " bytes: a value holds at most 4294967295 bytes");
+}
+
+// Inline: every set passes here.
 void checkSize(uint64_t size)
 {
-    if (size > ob5::kMaxValueSize)
-        ob5::fail(OB5_E_TOO_LARGE,
-                  "a value of " + std::to_string(size) + " bytes: a value holds at most 4294967295 bytes");
+    if (size > ob5::kMaxValueSize) [[unlikely]]
+        tooLarge(size);
 }
 
 std::span<const uint8_t> bytesOf(const void* data, size_t size)

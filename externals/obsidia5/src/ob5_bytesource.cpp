@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,7 +183,17 @@ Error writeFully(std::span<const std::uint8_t> bytes, const WriteSome& writeSome
 
 Error FdSink::write(std::span<const std::uint8_t> bytes)
 {
-    return writeFully(bytes, [&](std::size_t done) { return ::write(m_fd, bytes.data() + done, bytes.size() - done); });
+    const auto writeSome = [&](std::size_t done) { return ::write(m_fd, bytes.data() + done, bytes.size() - done); };
+    if (Error error = writeFully(bytes, writeSome); !error.ok())
+        return error;
+    m_written += bytes.size();
+    if (m_written - m_writeBackFrom >= kWriteBehind) {
+        // Only a start: a failure here shows again at the fsync, which is checked.
+        ::sync_file_range(m_fd, static_cast<off_t>(m_writeBackFrom), static_cast<off_t>(m_written - m_writeBackFrom),
+                          SYNC_FILE_RANGE_WRITE);
+        m_writeBackFrom = m_written;
+    }
+    return {};
 }
 
 Error ByteSink::rewrite(std::uint64_t, std::span<const std::uint8_t>)
@@ -204,6 +215,8 @@ Error FdSink::rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes)
 
 Error FdSink::restart()
 {
+    m_written = 0;
+    m_writeBackFrom = 0;
     if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
         return {ErrorCode::kIo, "cannot begin the file again: " + systemErrorText(errno)};
     return {};

@@ -158,9 +158,14 @@ public:
 };
 
 // Writes to a descriptor it does not own; interrupted and short writes are continued.
+// Every kWriteBehind bytes it asks the system to start writing what came before to disk,
+// so that the disk works while the rest is made and a closing fsync has little left to
+// wait for. The fsync stays the caller's: starting a write-back promises nothing.
 class FdSink final : public ByteSink
 {
 public:
+    static constexpr std::uint64_t kWriteBehind = 2 * 1024 * 1024;
+
     explicit FdSink(int fd) : m_fd(fd) {}
 
     Error write(std::span<const std::uint8_t> bytes) override;
@@ -171,6 +176,8 @@ public:
 
 private:
     int m_fd;
+    std::uint64_t m_written = 0;
+    std::uint64_t m_writeBackFrom = 0; // where the bytes not yet sent to disk begin
 };
 
 // Writes into a caller's buffer of fixed capacity.

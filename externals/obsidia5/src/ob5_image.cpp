@@ -1,6 +1,11 @@
 #include "ob5_image.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__)
+// Whole images are hashed on every save and open: the XXH3 calls below then pick the
+// widest vector unit the processor has at run time (AVX2, AVX-512) instead of SSE2.
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -331,48 +336,61 @@ Layout computeLayout(TreeSource& source, const WriteOptions& options)
 
 // Gathers small writes into large ones, and hashes what passes while asked to. The
 // hashing is done on whole buffers: per record it would cost more than the copying.
+//
+// The sink is given whole pieces of kPieceSize bytes, one or more at a time (only the last
+// write may end inside a piece), so every write starts at a multiple of kPieceSize: a file system then caches the image in
+// large pages instead of a run of small ones, which costs less to write, to sync and to
+// drop when the file is replaced. The buffer holds a piece and what a last record ran past
+// it; the piece goes out on the next call, once that record has been filled in.
 class Output
 {
 public:
-    explicit Output(ByteSink& sink) : m_sink(sink), m_buffer(kBufferSize) {}
+    explicit Output(ByteSink& sink) : m_sink(sink), m_buffer(2 * kPieceSize) {}
 
     void put(std::span<const std::uint8_t> bytes)
     {
-        if (bytes.empty())
-            return;
+        drain();
         m_written += bytes.size();
-        if (bytes.size() <= kBufferSize - m_fill) {
-            std::memcpy(m_buffer.data() + m_fill, bytes.data(), bytes.size());
+        if (bytes.size() <= kPieceSize - m_fill) {
+            if (!bytes.empty())
+                std::memcpy(m_buffer.data() + m_fill, bytes.data(), bytes.size());
             m_fill += bytes.size();
             return;
         }
-        flush();
-        if (bytes.size() < kBufferSize) {
-            std::memcpy(m_buffer.data(), bytes.data(), bytes.size());
-            m_fill = bytes.size();
-            return;
+        // Tops the buffer up to a whole piece; whole pieces after that go out as they are.
+        const std::size_t topUp = kPieceSize - m_fill;
+        std::memcpy(m_buffer.data() + m_fill, bytes.data(), topUp);
+        m_fill = kPieceSize;
+        drain();
+        bytes = bytes.subspan(topUp);
+        if (const std::size_t whole = bytes.size() / kPieceSize * kPieceSize; whole > 0) {
+            if (m_hashing)
+                m_hash.update(bytes.first(whole));
+            check(m_sink.write(bytes.first(whole)));
+            bytes = bytes.subspan(whole);
         }
-        if (m_hashing)
-            m_hash.update(bytes);
-        check(m_sink.write(bytes));
+        if (!bytes.empty())
+            std::memcpy(m_buffer.data(), bytes.data(), bytes.size());
+        m_fill = bytes.size();
     }
 
     // Where the next `n` bytes go when they fit the buffer, which counts them as written;
-    // else null and nothing happens.
+    // else null and nothing happens. Valid until the next call.
     std::uint8_t* room(std::size_t n)
     {
-        if (n > kBufferSize)
+        if (n > kPieceSize)
             return nullptr;
-        if (n > kBufferSize - m_fill)
-            flush();
+        drain();
         std::uint8_t* at = m_buffer.data() + m_fill;
         m_fill += n;
         m_written += n;
         return at;
     }
 
+    // Everything buffered to the sink.
     void flush()
     {
+        drain();
         hashBuffered();
         if (m_fill > 0)
             check(m_sink.write(std::span(m_buffer).first(m_fill)));
@@ -397,7 +415,19 @@ public:
     std::uint64_t written() const { return m_written; }
 
 private:
-    static constexpr std::size_t kBufferSize = 256 * 1024;
+    static constexpr std::size_t kPieceSize = 256 * 1024;
+
+    // Sends the buffered piece once it is whole and keeps what lies past it.
+    void drain()
+    {
+        if (m_fill < kPieceSize)
+            return;
+        hashBuffered();
+        check(m_sink.write(std::span(m_buffer).first(kPieceSize)));
+        m_fill -= kPieceSize;
+        std::memmove(m_buffer.data(), m_buffer.data() + kPieceSize, m_fill);
+        m_hashedUpTo = m_fill;
+    }
 
     // Brings the hash up to the end of the buffer; bytes buffered while not hashing are
     // passed over.
@@ -512,6 +542,14 @@ private:
                 m_out.put(records);
                 continue;
             }
+            if (const std::optional<std::uint64_t> length = m_source.inlineRecordsLength(m_options.blockThreshold)) {
+                if (std::uint8_t* at = m_out.room(*length)) {
+                    if (counter)
+                        counter->addRecords(*length);
+                    m_source.putInlineRecords(at);
+                    continue;
+                }
+            }
             m_values.resize(item->valueCount);
             m_source.values(m_values);
             std::uint64_t recordBytes = 0;
@@ -553,11 +591,7 @@ private:
     // next one goes.
     static std::uint8_t* putInlineRecord(std::uint8_t* at, const SourceValue& value)
     {
-        put16(at + kValueVidOffset, value.vid);
-        at[kValueStorageOffset] = kStorageInline;
-        put32(at + kValueSizeOffset, value.size);
-        copyBytes(at + kValueRecordSize, value.bytes, value.size);
-        return at + kValueRecordSize + value.size;
+        return putInlineValueRecord(at, value.vid, value.bytes, value.size);
     }
 
     void writeValueRecord(std::uint32_t index, const SourceValue& value, std::uint64_t& nextBlock)

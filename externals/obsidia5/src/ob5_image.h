@@ -83,6 +83,20 @@ inline constexpr std::size_t kValueRecordSize = 7;
 inline constexpr std::uint8_t kStorageInline = 0;
 inline constexpr std::uint8_t kStorageBlock = 1;
 
+// The record of a value stored inline and its bytes, at `at`; answers where the next
+// record goes.
+inline std::uint8_t* putInlineValueRecord(std::uint8_t* at, std::uint16_t vid, const std::uint8_t* bytes,
+                                          std::uint32_t size) noexcept
+{
+    at[kValueVidOffset] = static_cast<std::uint8_t>(vid);
+    at[kValueVidOffset + 1] = static_cast<std::uint8_t>(vid >> 8);
+    at[kValueStorageOffset] = kStorageInline;
+    for (std::size_t i = 0; i < 4; ++i)
+        at[kValueSizeOffset + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    copyBytes(at + kValueRecordSize, bytes, size);
+    return at + kValueRecordSize + size;
+}
+
 // Block reference, after the value record of a value stored as a block.
 inline constexpr std::size_t kBlockRefOffsetOffset = 0;
 inline constexpr std::size_t kBlockRefChecksumOffset = 8;
@@ -167,6 +181,17 @@ public:
         static_cast<void>(blockThreshold);
         return {};
     }
+    // For the common item, whose values all lie in memory and none of them is larger than
+    // `blockThreshold`, when the source vouches that their VIDs differ: the byte length of
+    // their records, which putInlineRecords then writes without a SourceValue each; else
+    // nothing, and the values are asked for otherwise.
+    virtual std::optional<std::uint64_t> inlineRecordsLength(std::uint64_t blockThreshold)
+    {
+        static_cast<void>(blockThreshold);
+        return std::nullopt;
+    }
+    // The records inlineRecordsLength measured, at `at`.
+    virtual void putInlineRecords(std::uint8_t* at) { static_cast<void>(at); }
 };
 
 // The tree a read pushes into, in the order of the file: beginItem in pre-order (the root

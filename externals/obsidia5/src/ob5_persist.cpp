@@ -226,6 +226,30 @@ std::span<const std::uint8_t> SessionTreeSource::valueRecords(std::uint64_t bloc
     return m_current->values.records();
 }
 
+std::optional<std::uint64_t> SessionTreeSource::inlineRecordsLength(std::uint64_t blockThreshold)
+{
+    // Tables in an image give their records whole (valueRecords) or one by one.
+    const ValueTable& values = m_current->values;
+    if (values.inImage())
+        return std::nullopt;
+    std::uint64_t length = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const Value& v = values.value(i);
+        if (v.size() > blockThreshold || !m_access.memoryOf(v))
+            return std::nullopt;
+        length += image::kValueRecordSize + v.size();
+    }
+    return length;
+}
+
+void SessionTreeSource::putInlineRecords(std::uint8_t* at)
+{
+    m_current->values.forEach([&](std::uint16_t vid, const Value& v) {
+        at = image::putInlineValueRecord(at, vid, m_access.memoryOf(v), v.size());
+        return true;
+    });
+}
+
 image::SourceValue SessionTreeSource::value(std::uint32_t index)
 {
     const ValueTable& values = m_current->values;

@@ -39,6 +39,8 @@ public:
     bool distinctVids() const override { return true; }
     std::optional<std::uint64_t> valueBytes(std::uint64_t blockThreshold) override;
     std::span<const std::uint8_t> valueRecords(std::uint64_t blockThreshold) override;
+    std::optional<std::uint64_t> inlineRecordsLength(std::uint64_t blockThreshold) override;
+    void putInlineRecords(std::uint8_t* at) override;
     bool readValue(std::uint32_t index, std::uint64_t offset, std::span<std::uint8_t> dst) override;
 
     // Why the last fetch that answered false failed: the writer knows only that it did.

@@ -3,6 +3,7 @@
 #include "ob5_error.h"
 #include "ob5_registry.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 
@@ -221,14 +222,16 @@ void Session::setValue(Node& item, std::uint16_t vid, Value&& value)
 void Session::setValueWithoutRoom(Node& item, std::uint16_t vid, std::span<const std::uint8_t> bytes)
 {
     ValueTable& values = item.values;
-    const std::size_t kind = item.tid() % m_largeTables.size();
+    std::uint8_t& learned = m_tableSizes[item.tid() % m_tableSizes.size()];
     // A table without room or values yet cannot hold the bytes: it may be sized first.
     if (values.capacity() == 0 && !values.inImage())
-        values.reserveExactly((m_largeTables[kind] ? 2 : 1) * ValueTable::kFirstCapacity);
+        values.reserveExactly(std::max<std::size_t>(learned, ValueTable::kFirstCapacity));
     const std::size_t capacity = values.capacity();
     values.setCopy(vid, bytes);
+    // A table that had to grow tells how many values the next one may need; never more than
+    // twice the first size, so that one large item cannot make every later one large.
     if (capacity > 0 && values.capacity() > capacity)
-        m_largeTables[kind] = true;
+        learned = static_cast<std::uint8_t>(std::min(values.size(), 2 * ValueTable::kFirstCapacity));
 }
 
 void Session::setValues(Node& item, std::vector<std::pair<std::uint16_t, Value>>& values)

@@ -6,8 +6,8 @@
 
 #include <obsidia5/obsidia5.h>
 
+#include <array>
 #include <atomic>
-#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -105,9 +105,10 @@ private:
     std::unique_ptr<Node> m_root;
     ValueAccess m_access;
     ReferenceIndex m_references;
-    // By TID (folded), whether a table of such an item had to grow past its first size: the
-    // next one starts larger, as items of one type tend to hold the same values.
-    std::bitset<256> m_largeTables;
+    // By TID (folded), how many values the last table of such an item held when it had to
+    // grow past its size (at most twice the first size): the next one starts that large, as
+    // items of one type tend to hold the same values. 0 until one had to grow.
+    std::array<std::uint8_t, 256> m_tableSizes{};
     std::uint32_t m_slot = 0;
     std::uint32_t m_generation = 0;
 

@@ -209,6 +209,7 @@ void ValueTable::copyRecords(std::size_t extra)
     for (std::uint32_t i = 0; i < m_size; ++i) {
         const ImageRecord record = readImageRecord(at);
         vids[i] = record.vid;
+        m_vidFilter |= filterBit(record.vid);
         std::construct_at(values + i, Value::borrowed(record.bytes, record.size));
         at = record.next;
     }
@@ -280,6 +281,7 @@ void ValueTable::append(std::uint16_t vid, Value&& value)
         reserveExtra(1);
     m_owning = m_owning || value.ownsMemory();
     vidData()[m_size] = vid;
+    m_vidFilter |= filterBit(vid);
     std::construct_at(valueData() + m_size, std::move(value));
     ++m_size;
 }
@@ -308,6 +310,7 @@ void ValueTable::clear() noexcept
     }
     m_size = 0;
     m_owning = false;
+    m_vidFilter = 0;
 }
 
 void ValueTable::release() noexcept

@@ -82,11 +82,10 @@ public:
     {
         if (bytes.size() > kInlineSize)
             return copyToHeap(bytes);
-        Value v;
-        image::copyBytes(v.m_storage.bytes, bytes.data(), bytes.size());
-        v.m_size = static_cast<std::uint32_t>(bytes.size());
-        return v;
+        return Value(bytes);
     }
+    // Bytes that fit inside the value: at most kInlineSize.
+    static Value inlineCopyOf(std::span<const std::uint8_t> bytes) noexcept { return Value(bytes); }
     static Value copyOf(std::string_view bytes);
     static Value inFile(const FileBlock& block);
     // Bytes that stay where they are: the caller sees to it that they outlive the value
@@ -126,11 +125,19 @@ private:
     {
         m_storage.borrowed = borrowed;
     }
+    explicit Value(std::span<const std::uint8_t> inlineBytes) noexcept
+        : m_storage{}, m_size(static_cast<std::uint32_t>(inlineBytes.size()))
+    {
+        image::copyBytes(m_storage.bytes, inlineBytes.data(), inlineBytes.size());
+    }
     // Throws OB5_E_TOO_LARGE above 2^32-1 bytes.
     static Value copyToHeap(std::span<const std::uint8_t> bytes);
     // The bytes when they are in memory (loaded file bytes count), else null.
     const std::uint8_t* memory() const noexcept
     {
+        // Short values, held inside, are the most common by far.
+        if (m_kind == Kind::kInline) [[likely]]
+            return m_storage.bytes;
         switch (m_kind) {
         case Kind::kInline:
             return m_storage.bytes;
@@ -329,11 +336,12 @@ public:
     // The same with a copy of `bytes`, made in its place.
     void setCopy(std::uint16_t vid, std::span<const std::uint8_t> bytes)
     {
-        // The usual case, a new VID with room left, is made here; all else out of line.
-        if (!m_inImage && m_size < m_capacity && position(vid) < 0) {
-            Value* added = ::new (static_cast<void*>(valueData() + m_size)) Value(Value::copyOf(bytes));
-            m_owning = m_owning || added->ownsMemory();
+        // The usual case, a new VID with a short value and room left, is made here in place
+        // (a value held inside owns nothing); all else out of line.
+        if (bytes.size() <= Value::kInlineSize && !m_inImage && m_size < m_capacity && position(vid) < 0) {
+            ::new (static_cast<void*>(valueData() + m_size)) Value(Value::inlineCopyOf(bytes));
             vidData()[m_size] = vid;
+            m_vidFilter |= filterBit(vid);
             ++m_size;
             return;
         }
@@ -376,6 +384,7 @@ public:
         std::swap(m_capacity, other.m_capacity);
         std::swap(m_owning, other.m_owning);
         std::swap(m_inImage, other.m_inImage);
+        std::swap(m_vidFilter, other.m_vidFilter);
         const std::uint32_t hint = m_nextRecord.load(std::memory_order_relaxed);
         m_nextRecord.store(other.m_nextRecord.load(std::memory_order_relaxed), std::memory_order_relaxed);
         other.m_nextRecord.store(hint, std::memory_order_relaxed);
@@ -384,8 +393,16 @@ public:
 private:
     template <class Visit>
     bool forEachRecord(Visit& visit) const;
+    static std::uint16_t filterBit(std::uint16_t vid) noexcept
+    {
+        return static_cast<std::uint16_t>(1u << (vid % 16));
+    }
+    // For a table of its own.
     std::ptrdiff_t position(std::uint16_t vid) const noexcept
     {
+        // A new VID is the usual case, and most are told apart without a scan.
+        if ((m_vidFilter & filterBit(vid)) == 0)
+            return -1;
         const std::uint16_t* vids = vidData();
         for (std::uint32_t i = 0; i < m_size; ++i) {
             if (vids[i] == vid)
@@ -433,6 +450,9 @@ private:
     // instead of touching each: a released tree of opened values frees in bulk.
     bool m_owning = false;
     bool m_inImage = false;
+    // For a table of its own: bit (VID % 16) set for every VID it holds (and perhaps for
+    // some it held), so that a lookup of a VID whose bit is clear needs no scan.
+    std::uint16_t m_vidFilter = 0;
     // For a table in an image: where the record after the one last found starts, as
     // (byte offset << 8 | index), so that values read in their order are found without a
     // scan. Concurrent readers may each write it: it is one word, always a record of this

@@ -274,6 +274,74 @@ TEST(Ob5Format, MemorySinkTakesExactlyTheImage)
 
 namespace {
 
+// A sink that goes back like a file does, and notes the size of every write.
+class RecordingSink final : public image::ByteSink
+{
+public:
+    image::Error write(std::span<const std::uint8_t> bytes) override
+    {
+        sizes.push_back(bytes.size());
+        written.insert(written.end(), bytes.begin(), bytes.end());
+        return {};
+    }
+    bool canRewrite() const override { return true; }
+    image::Error rewrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override
+    {
+        std::copy(bytes.begin(), bytes.end(), written.begin() + static_cast<std::ptrdiff_t>(offset));
+        return {};
+    }
+    image::Error restart() override
+    {
+        sizes.clear();
+        written.clear();
+        return {};
+    }
+
+    std::vector<std::size_t> sizes;
+    Bytes written;
+};
+
+} // namespace
+
+// A sink is given whole pieces of 256 KiB (one or more at once), the last one shorter, so
+// that each write to a file starts at a multiple of the piece. Records and values running past a piece's end
+// and values of several pieces, in the hashed structure and in the block area, must come
+// out as the memory save gives them.
+TEST(Ob5Format, SinksAreGivenWholePieces)
+{
+    constexpr std::size_t kPiece = 256 * 1024;
+    Tree tree = deepTree(40000);
+    const std::size_t item = tree.append(Tree::kRoot, 120);
+    tree.setValue(item, 1063, patternBytes(kPiece - 3, 1));
+    tree.setValue(item, 1064, patternBytes(3 * kPiece + 5, 2));
+    for (int i = 0; i < 3000; ++i)
+        tree.setValue(tree.append(item, 121), 1002, patternBytes(static_cast<std::size_t>(i % 97), 3));
+    const struct
+    {
+        const char* name;
+        image::WriteOptions options;
+    } cases[] = {
+        {"one walk, all in the structure", {}},
+        {"two walks, blocks", {image::kFileTypePlain, kSmallThreshold}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TreeWalk walk(tree);
+        RecordingSink sink;
+        ASSERT_TRUE(image::writeImage(walk, sink, c.options).ok());
+        EXPECT_TRUE(sink.written == save(tree, c.options));
+        ASSERT_GT(sink.sizes.size(), 4u);
+        std::size_t offset = 0;
+        for (const std::size_t size : sink.sizes) {
+            ASSERT_EQ(offset % kPiece, 0u) << "a write at offset " << offset;
+            ASSERT_GT(size, 0u);
+            offset += size;
+        }
+    }
+}
+
+namespace {
+
 // A walk given item by item, so that it can break the rules a real tree never breaks.
 class ScriptedSource : public image::TreeSource
 {
