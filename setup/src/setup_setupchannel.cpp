@@ -239,7 +239,7 @@ kelm::RCPtr<SetupItem> rootSourceItem(SetupItem& item)
     std::unordered_set<const SetupItem*> met{current.get()};
     while (kelm::RCPtr<SetupItem> next = current->getReference(FirstInput)) {
         if (!met.insert(next.get()).second)
-            break;
+            return nullptr;
         current = std::move(next);
     }
     return current;
@@ -777,6 +777,7 @@ kelm::GuardedPtr<Channel> SetupChannel::rootChannel()
     const kelm::RCPtr<SetupItem> root = rootSourceItem(*m_item);
     if (root == m_item)
         return kelm::GuardedPtr<Channel>(this);
+    // A stored cycle of inputs has no root: channelOfItem answers null for it.
     return channelOfItem(root);
 }
 
@@ -845,7 +846,7 @@ int SetupChannel::canPort() const
     if (isDetached())
         return -1;
     const kelm::RCPtr<SetupItem> root = rootSourceItem(*m_item);
-    if (!isCanSourceItem(*root))
+    if (!root || !isCanSourceItem(*root))
         return -1;
     std::uint8_t port = 0;
     if (root->getValueTP(VID_CAN_PORT, port))

@@ -275,7 +275,8 @@ int referringChannelCount(SetupItem& item);
 // The source item / channel at the far end of input 1, past the part channels.
 kelm::RCPtr<SetupItem> inputSourceItem(SetupItem& item);
 kelm::GuardedPtr<Channel> inputSource(SetupItem& item);
-// The item at the end of input 1's references followed from item (item itself without one).
+// The item at the end of input 1's references followed from item (item itself without one);
+// null when they run in a cycle.
 kelm::RCPtr<SetupItem> rootSourceItem(SetupItem& item);
 // Input 1 of the item takes the source item (null disconnects); kelm::Exception for a circle.
 void setItemSource(SetupItem& item, SetupItem* source);
