@@ -578,8 +578,12 @@ bool SetupChannel::updateOwner()
         m_owner.reset();
     if (m_owner)
         return false;
-    m_owner = hooks.findOwner ? hooks.findOwner(*this) : kelm::GuardedPtr<UnifiedChannel>();
-    return true;
+    // Changed only when the answer differs: a channel that has no owner (a part channel)
+    // would otherwise count as changed at every revision.
+    const kelm::GuardedPtr<UnifiedChannel> found = hooks.findOwner ? hooks.findOwner(*this) : nullptr;
+    const bool changed = found != m_owner;
+    m_owner = found;
+    return changed;
 }
 
 std::uint8_t SetupChannel::partKind() const

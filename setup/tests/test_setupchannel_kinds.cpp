@@ -247,3 +247,36 @@ TEST_F(SetupChannelTest, StoredCyclesEndEveryWalk)
     bind(owner);
     EXPECT_EQ(partChannel.owningRoot(), channelOfItem(owner).get());
 }
+
+TEST_F(SetupChannelTest, LinksFollowTheReferringOutputsAndRefreshReachesThem)
+{
+    SetupChannel& oil = bind(output("Oil"));
+    SetupChannel& pressure = bind(output("Pressure"));
+    connect(pressure.item(), 1, oil.item());
+    // A gauge's reference is no referring channel.
+    edit([&] {
+        kelm::RCPtr<SetupItem> gauge(setupItem().appendChild(TID_SCREEN_PAGES)->appendChild(TID_GAUGE).get());
+        gauge->setReference(66, VID_NAME, *oil.item());
+    });
+    EXPECT_TRUE(oil.refreshLinks());
+    ASSERT_EQ(oil.referrers().size(), 1u);
+    EXPECT_EQ(oil.referrers().front().get(), &pressure);
+    EXPECT_FALSE(oil.refreshLinks());
+    EXPECT_EQ(oil.referrerItemCount(), 2);
+    // Once per revision.
+    EXPECT_TRUE(pressure.refreshLinksAt(model().revision()));
+    EXPECT_FALSE(pressure.refreshLinksAt(model().revision()));
+
+    // Renamed with the references by name that follow it.
+    edit([&] { static_cast<SetupItemImpl&>(*oil.item()).setName(L"Fuel"); });
+    pressure.refresh();
+    EXPECT_FALSE(pressure.isDirty());
+    oil.refresh();
+    EXPECT_EQ(oil.name(), kelm::String(L"Fuel"));
+    EXPECT_EQ(pressure.sourceName(), kelm::String(L"Fuel"));
+    EXPECT_EQ(pressure.sourceDisplayName(), kelm::String(L"Fuel"));
+
+    edit([&] { pressure.item()->removeReference(1); });
+    EXPECT_TRUE(oil.refreshLinks());
+    EXPECT_TRUE(oil.referrers().empty());
+}

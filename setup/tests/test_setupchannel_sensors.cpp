@@ -75,19 +75,14 @@ TEST_F(SetupChannelTest, CalculatedTypesTakeTheSetupsInstance)
     for (const std::uint16_t type : {TID_FUEL, TID_TOGGLE_SSR, TID_PDU_CONTROL, TID_AUDIO_CONTROL, TID_ETA_SSR}) {
         (setupItem().childCount(type) > 0 ? present : missing) = type;
     }
-    if (missing != 0) {
-        const std::int64_t revision = model().revision();
-        EXPECT_EQ(thrownMessage([&] { oil.setSensorType(missing); }), kelm::String(L"Sensor instance not found"));
-        // The step closed on the exception; nothing is left open.
-        EXPECT_FALSE(m_history.isInUndoMacro());
-        static_cast<void>(revision);
-    }
-    if (present != 0) {
-        oil.setSensorType(present);
-        EXPECT_EQ(oil.sensorItem(), setupItem().childAt(present, 0));
-        EXPECT_TRUE(oil.sensorIsCalculated());
-    }
-    EXPECT_NE(present + missing, 0);
+    ASSERT_NE(missing, 0);
+    ASSERT_NE(present, 0);
+    EXPECT_EQ(thrownMessage([&] { oil.setSensorType(missing); }), kelm::String(L"Sensor instance not found"));
+    // The step closed on the exception; nothing is left open.
+    EXPECT_FALSE(m_history.isInUndoMacro());
+    oil.setSensorType(present);
+    EXPECT_EQ(oil.sensorItem(), setupItem().childAt(present, 0));
+    EXPECT_TRUE(oil.sensorIsCalculated());
 }
 
 TEST_F(SetupChannelTest, SharedSensorsAreMadePrivateBeforeTheirUnitsChange)
