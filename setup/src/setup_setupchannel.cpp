@@ -384,13 +384,18 @@ SetupChannel::SetupChannel(kelm::RCPtr<SetupItem> item, int mode) : m_item(std::
 {
     if (!m_item)
         throw kelm::InternalException(L"SetupChannel needs an item");
-    if (mode == Bound) {
+    if (mode == Bound)
         impl()->bindChannel(this);
-        m_item->addListener(this);
-        m_bound = true;
-    }
     reload();
     migrateCrossReferences();
+    // Listening starts last: a constructor that throws leaves no listener behind, and the
+    // item's binding reads null once the half-made channel is gone.
+    if (mode == Bound) {
+        m_bound = true;
+        m_item->addListener(this);
+        if (m_sensor)
+            m_sensor->addListener(this);
+    }
 }
 
 SetupChannel::~SetupChannel()
@@ -683,16 +688,15 @@ void SetupChannel::swapName(SetupChannel& other)
     other.clearCachedTexts();
 }
 
-void SetupChannel::renameGaugeReferences(const Channel& channel)
+void SetupChannel::renameGaugeReferences(const SetupChannel& channel)
 {
-    const SetupChannel* target = const_cast<Channel&>(channel).resolved();
-    const SetupItem* within = target ? target->m_item.get() : nullptr;
+    const SetupItem* within = channel.m_item.get();
     for (const kelm::RCPtr<SetupItem>& record : dependentsOf(*m_item)) {
         const kelm::RCPtr<SetupItem> holder = holderOf(record);
         if ((holder && holder->typeId() == TID_XREF) || !record->hasValue(VID_NAME))
             continue;
         SetupItemImpl& recordImpl = *implOf(record.get());
-        if (!recordImpl.findAncestor(TID_GAUGE) || (within && recordImpl.isWithin(within)))
+        if (!recordImpl.findAncestor(TID_GAUGE) || recordImpl.isWithin(within))
             continue;
         record->setString(VID_NAME, channel.name());
     }

@@ -147,7 +147,7 @@ public:
     void swapName(SetupChannel& other);
     // Gauge references to this channel's item take the other channel's name, so that they
     // resolve to it.
-    void renameGaugeReferences(const Channel& channel);
+    void renameGaugeReferences(const SetupChannel& channel);
     // References anywhere in the setup that point at the channel item.
     int referrerItemCount() const;
     kelm::String comment() const;

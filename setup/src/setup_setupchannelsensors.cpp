@@ -229,7 +229,8 @@ bool SetupChannel::sensorIsCalculated() const
 
 kelm::String SetupChannel::sensorName() const
 {
-    return model()->uniqueName(sensorType(), m_name);
+    const SetupModel* setup = model();
+    return setup ? setup->uniqueName(sensorType(), m_name) : kelm::String();
 }
 
 kelm::RCPtr<SetupItem> SetupChannel::templateReferenceEntry(std::uint16_t sensorTypeId) const

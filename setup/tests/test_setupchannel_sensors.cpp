@@ -266,3 +266,22 @@ TEST_F(SetupChannelTest, LeavingOnChangeRemovesTheRevertMember)
     EXPECT_FALSE(changed.xrefReference(101));
     EXPECT_FALSE(changed.isOnChange());
 }
+
+TEST_F(SetupChannelTest, TemplatesKeepOneEntryPerTypeAndDropInvalidOnes)
+{
+    SetupChannel& oil = bind(output("Oil"));
+    edit([&] { static_cast<SetupItemImpl&>(*oil.item()).appendChild(TID_REF_TEMPLATE); });
+    oil.setSensorType(TID_FUNCTION);
+    oil.setSensorType(TID_SCALAR);
+    oil.setSensorType(TID_FUNCTION);
+    // One entry for each type left, the invalid one gone.
+    ASSERT_EQ(oil.item()->childCount(TID_REF_TEMPLATE), 2);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        const kelm::RCPtr<SetupItem> entry = oil.item()->childAt(TID_REF_TEMPLATE, i);
+        EXPECT_TRUE(entry->hasValue(VID_REF));
+        EXPECT_EQ(entry->childCount(TID_REFERENCE), 1);
+    }
+    // Template references do not make the sensor shared.
+    EXPECT_FALSE(oil.isSensorShared());
+    EXPECT_TRUE(oil.hasOwnSensor());
+}

@@ -234,3 +234,60 @@ TEST_F(SetupChannelTest, CanPortComesFromTheRootCanSource)
     connect(level, 1, analogue("Analogue", 1));
     EXPECT_EQ(SetupChannel(level, SetupChannel::Unbound).canPort(), -1);
 }
+
+TEST_F(SetupChannelTest, ItemFormsSetSourcesWithTheSameGuard)
+{
+    const kelm::RCPtr<SetupItem> oil = output("Oil");
+    const kelm::RCPtr<SetupItem> pressure = output("Pressure");
+    SetupChannel& text = bind(output("Gear", 5));
+    edit([&] { setItemSource(*pressure, oil.get()); });
+    EXPECT_EQ(inputSourceItem(*pressure), oil);
+    EXPECT_EQ(thrownMessage([&] { setItemSource(*oil, pressure.get()); }), CircularText);
+    EXPECT_FALSE(oil->getReference(1));
+    // Only a numeric output is taken as a source channel; anything else disconnects.
+    edit([&] { setItemSourceChannel(*oil, kelm::GuardedPtr<Channel>(&text)); });
+    EXPECT_FALSE(oil->getReference(1));
+    edit([&] { setItemSourceChannel(*pressure, kelm::GuardedPtr<Channel>(&text)); });
+    EXPECT_FALSE(pressure->getReference(1));
+    EXPECT_EQ(referringChannelCount(*oil), 0);
+}
+
+TEST_F(SetupChannelTest, TimeChannelsByKindAndSettings)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint16_t sensorType;
+        // VID_LT_TYPE and VID_BOOL; 0xFF: not stored.
+        std::uint8_t lapTimeType;
+        std::uint8_t flag;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"My stopwatch", TID_STOPWATCH, 0xFF, 0xFF, true},
+        {"My clock", TID_TIME_OF_DAY, 0xFF, 0xFF, true},
+        {"My lap", TID_LAP_TIME_SSR, 0xFF, 0xFF, true},
+        {"My lap off", TID_LAP_TIME_SSR, 0xFF, 0, false},
+        {"My lap count", TID_LAP_TIME_SSR, 10, 1, false},
+        {"My scalar", TID_SCALAR, 0xFF, 0xFF, false},
+    };
+    for (const Case& c : cases) {
+        SetupChannel& channel = bind(output(c.name));
+        edit([&] {
+            if (c.sensorType != TID_SCALAR)
+                channel.setSensorType(c.sensorType);
+            if (c.lapTimeType != 0xFF)
+                channel.item()->insertValueT(VID_LT_TYPE, c.lapTimeType);
+            if (c.flag != 0xFF)
+                channel.item()->insertValueT(VID_BOOL, c.flag);
+        });
+        channel.refresh();
+        EXPECT_EQ(channel.isTimeChannel(), c.expected) << c.name;
+    }
+    // A freeze answers for its source.
+    SetupChannel& frozen = bind(output("Frozen"));
+    edit([&] { frozen.setSensorType(TID_FREEZE); });
+    EXPECT_FALSE(frozen.isTimeChannel());
+    connect(frozen.item(), 1, model().findNamedItem(TID_OUTPUT, L"My clock"));
+    EXPECT_TRUE(frozen.isTimeChannel());
+}
