@@ -285,3 +285,28 @@ TEST_F(SetupChannelTest, TemplatesKeepOneEntryPerTypeAndDropInvalidOnes)
     EXPECT_FALSE(oil.isSensorShared());
     EXPECT_TRUE(oil.hasOwnSensor());
 }
+
+TEST_F(SetupChannelTest, ABrokenLibraryChildIsRefusedInsideTheStep)
+{
+    struct Case
+    {
+        std::uint16_t recordedType;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {0, L"Invalid library sensor reference"},
+        {TID_FUNCTION, L"Invalid library sensor reference (2)"},
+    };
+    for (const Case& c : cases) {
+        useSetup(newSetupModel(DisplayType));
+        SetupChannel& oil = bind(output("Oil"));
+        edit([&] {
+            const kelm::RCPtr<SetupItem> library = oil.item()->insertChild(TID_SENSOR_LIBRARY, 0);
+            library->insertValueT(VID_REF, c.recordedType);
+            library->insertChild(TID_SCALAR, 0);
+        });
+        EXPECT_EQ(thrownMessage([&] { oil.setSensorType(TID_SENSOR_LIBRARY); }), kelm::String(c.expected));
+        EXPECT_FALSE(m_history.isInUndoMacro());
+        EXPECT_FALSE(oil.isFromLibrary());
+    }
+}
