@@ -197,7 +197,7 @@ std::uint8_t partKindOf(SetupItem& item)
     return sensorTypeOf(item) == TID_COLOUR_GRADIENT ? GradientPartKind : 0;
 }
 
-bool isModifierItem(SetupItem& item)
+bool isPartChannelItem(SetupItem& item)
 {
     const std::uint8_t kind = partKindOf(item);
     return kind == GradientPartKind || (isAutoItem(item) && kind != 0);
@@ -815,7 +815,7 @@ bool SetupChannel::hasPartChannel(const SetupItem& item) const
         while (current && met.insert(current.get()).second) {
             if (current.get() == &item)
                 return true;
-            if (!isModifierItem(*current))
+            if (!isPartChannelItem(*current))
                 break;
             current = current->getReference(FirstInput);
         }

@@ -28,7 +28,7 @@ Chain walk(SetupItem& item, std::uint16_t input)
     chain.farEndReference = input;
     std::unordered_set<const SetupItem*> met;
     kelm::RCPtr<SetupItem> current = item.getReference(input);
-    while (current && isModifierItem(*current)) {
+    while (current && isPartChannelItem(*current)) {
         if (!met.insert(current.get()).second) {
             chain.cyclic = true;
             break;
@@ -73,7 +73,11 @@ void clear(SetupItem& item, std::uint16_t input)
         return;
     const kelm::RCPtr<SetupItem> source = chain.cyclic ? nullptr : chain.farEnd->getReference(chain.farEndReference);
     setOrRemoveReference(item, input, source.get());
+    // From the input side: once a part goes, the next one loses its referrer in this chain.
+    // A part that another input still uses stays.
     for (const kelm::RCPtr<SetupItem>& part : chain.parts) {
+        if (!part->isAttached() || !static_cast<SetupItemImpl&>(*part).isUnreferenced())
+            continue;
         removeOwnSensorOf(*part);
         part->removeFromParent();
     }

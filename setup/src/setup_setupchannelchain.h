@@ -17,7 +17,8 @@ namespace inputchain {
 kelm::RCPtr<SetupItem> sourceItem(SetupItem& item, std::uint16_t input);
 // Connects the far end of the chain to the source item, or disconnects it for null.
 void setSource(SetupItem& item, std::uint16_t input, SetupItem* source);
-// Removes the part channels of the chain and connects the input to the chain's far end.
+// Connects the input to the chain's far end and removes the part channels that no other
+// input uses.
 void clear(SetupItem& item, std::uint16_t input);
 
 } // namespace inputchain

@@ -310,3 +310,29 @@ TEST_F(SetupChannelTest, ABrokenLibraryChildIsRefusedInsideTheStep)
         EXPECT_FALSE(oil.isFromLibrary());
     }
 }
+
+TEST_F(SetupChannelTest, ChangingTheSensorTypeDropsTheInputsPartChannels)
+{
+    SetupChannel& level = bind(output("Level"));
+    const kelm::RCPtr<SetupItem> source = output("Source");
+    const kelm::RCPtr<SetupItem> conversion(model().addAutoChannel(16, L"Level:Modifier.1").get());
+    const kelm::RCPtr<SetupItem> sharedPart(model().addAutoChannel(16, L"Level:Modifier.2").get());
+    connect(level.item(), 1, conversion);
+    connect(conversion, 1, sharedPart);
+    connect(sharedPart, 1, source);
+    // Another input uses the second part too.
+    connect(output("Other"), 1, sharedPart);
+    level.refresh();
+    ASSERT_TRUE(level.hasPartChannel(*conversion));
+    const kelm::RCPtr<SetupItem> conversionSensor = sensorItemOf(*conversion);
+
+    level.setSensorType(TID_FUNCTION);
+    EXPECT_EQ(level.item()->getReference(1), source);
+    EXPECT_FALSE(conversion->isAttached());
+    EXPECT_FALSE(conversionSensor->isAttached());
+    EXPECT_TRUE(sharedPart->isAttached());
+    // A part channel keeps its own input.
+    SetupChannel part(sharedPart, SetupChannel::Unbound);
+    part.setSensorType(TID_FUNCTION);
+    EXPECT_EQ(sharedPart->getReference(1), source);
+}
