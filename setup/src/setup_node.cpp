@@ -1,5 +1,6 @@
 #include "setup_node.h"
 
+#include "setup_setupchannel.h"
 #include "setup_setupmodel.h"
 
 #include "storage_ids.h"
@@ -783,6 +784,15 @@ kelm::RCPtr<SetupItemImpl> SetupItemImpl::duplicate(const kelm::String& name)
         copy->setUuid(kelm::Uuid(kelm::Uuid::Create));
     copy->setString(VID_NAME, name);
     return copy;
+}
+
+void SetupItemImpl::bindChannel(SetupChannel* channel)
+{
+    if (channel && channel->item().get() != this)
+        throw kelm::InternalException(L"Unexpected SetupItem <=> SetupChannel association");
+    if (m_channel && m_channel.get() != channel)
+        throw kelm::InternalException(L"Unexpected SetupItem <=> SetupChannel change of association");
+    m_channel = channel;
 }
 
 kelm::RCPtr<SetupItemImpl> SetupItemImpl::findAncestor(std::uint16_t typeId)

@@ -12,6 +12,7 @@
 #include "storage_valueinterface.h"
 
 #include "base/kelm_string.h"
+#include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
 
 #include <obsidia5/obsidia5.h>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class SetupChannel;
 class SetupModel;
 class SetupGroupImpl;
 class SetupItemImpl;
@@ -329,6 +331,13 @@ public:
     // references by name follow the item. Throws kelm::ObjectExpiredException when detached.
     void setName(const kelm::String& name);
 
+    // The setup channel that wraps the item, watched, not owned. kelm::InternalException
+    // "Unexpected SetupItem <=> SetupChannel association" for a channel over another item,
+    // "Unexpected SetupItem <=> SetupChannel change of association" while another live
+    // channel (or, for null, any live channel) is bound.
+    void bindChannel(SetupChannel* channel);
+    const kelm::GuardedPtr<SetupChannel>& boundChannel() const { return m_channel; }
+
     SetupGroupImpl* group() const { return m_group; }
     // The item is no entry of its group (the root item, a removed item): it holds the group
     // itself, so that its group pointer stays valid as long as the item lives.
@@ -366,6 +375,7 @@ private:
     bool recordedWrite(Write write);
     void unbind();
 
+    kelm::GuardedPtr<SetupChannel> m_channel;
     SetupGroupImpl* m_group;
     kelm::RCPtr<SetupGroupImpl> m_groupRef;
     OB5_Item m_storage;
