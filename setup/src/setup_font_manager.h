@@ -165,12 +165,9 @@ public:
     // font is not cached.
     std::shared_ptr<NativeFont> createFont(const kelm::GaugeFont& font);
 
-    // The embedded font file of a vector font; none without resource access.
+    // The embedded font file under the font's name and reference index; none without
+    // resource access.
     FontData fontData(const kelm::GaugeFont& font) const;
-
-    // The LOGFONT quality of a face: ClearType for a listed face, monochrome otherwise, when
-    // in display mode or when the font asks for ClearType; ClearType in any other case.
-    std::uint8_t logFontQuality(const kelm::String& face, bool clearType) const;
 
     bool isClearTypeFace(const kelm::String& face) const { return m_clearTypeFaces.contains(face); }
     bool isLogFontBypassed(const kelm::String& face) const { return m_logFontBypassFaces.contains(face); }
@@ -187,6 +184,9 @@ private:
     // The entry of an equal font, moved to the front; null when there is none.
     Entry* find(const kelm::GaugeFont& font);
     std::unique_ptr<GaugeTextMeasurer> makeMeasurer(const Entry& entry) const;
+    // The LOGFONT quality of a face: ClearType for a listed face, monochrome otherwise, when
+    // in display mode or when the font asks for ClearType; ClearType in any other case.
+    std::uint8_t logFontQuality(const kelm::String& face, bool clearType) const;
 
     const ISetupResourceAccess* m_resources;
     Mode m_mode;
