@@ -1,9 +1,11 @@
 // Measuring gauge text: the extents of 200 distinct 12-character texts in a native (bitmap)
 // font resolved through fontconfig, and their widths in the vector text engine, both DejaVu
-// Sans. The font manager's share (metrics of 300 distinct fonts, then 10 000 look-ups) joins
-// these when the manager is built.
+// Sans; and the font manager: the metrics of 300 distinct fonts, then 10 000 look-ups of them.
+#include "setup_font_manager.h"
 #include "setup_freetype_text_engine.h"
 #include "setup_native_font.h"
+
+#include "data/kelm_gaugefont.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,5 +75,43 @@ void VectorTextWidth(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * TextCount);
 }
 BENCHMARK(VectorTextWidth)->Unit(benchmark::kMicrosecond);
+
+constexpr int FontCount = 300;
+constexpr int LookUpCount = 10000;
+
+// DejaVu faces at sizes 8 to 57 in the three styles gauges use most.
+std::vector<kelm::GaugeFont> distinctFonts()
+{
+    static const wchar_t* const faces[] = {L"DejaVu Sans", L"DejaVu Serif"};
+    static const std::uint32_t styles[] = {0, kelm::GaugeFont::Bold, kelm::GaugeFont::Italic};
+    std::vector<kelm::GaugeFont> fonts;
+    for (int i = 0; i < FontCount; ++i) {
+        kelm::GaugeFont font(faces[i % 2], static_cast<std::uint16_t>(8 + i / 6));
+        font.style = styles[(i / 2) % 3];
+        fonts.push_back(font);
+    }
+    return fonts;
+}
+
+// The cache fills as a screen's gauges ask for their fonts; every look-up after that is a
+// linear search by equality that moves the font found to the front.
+void FontManagerMetrics(benchmark::State& state)
+{
+    const std::vector<kelm::GaugeFont> fonts = distinctFonts();
+    std::minstd_rand random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, fonts.size() - 1);
+    std::vector<std::size_t> lookUps(LookUpCount);
+    for (std::size_t& index : lookUps)
+        index = pick(random);
+    for (auto _ : state) {
+        FontManagerWx manager(nullptr, FontManagerWx::Mode::Screen);
+        for (const kelm::GaugeFont& font : fonts)
+            benchmark::DoNotOptimize(manager.metrics(font));
+        for (const std::size_t index : lookUps)
+            benchmark::DoNotOptimize(manager.metrics(fonts[index]));
+    }
+    state.SetItemsProcessed(state.iterations() * (FontCount + LookUpCount));
+}
+BENCHMARK(FontManagerMetrics)->Unit(benchmark::kMillisecond);
 
 } // namespace
