@@ -15,7 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -210,4 +214,153 @@ TEST(ObsidiaSetupTest, FontDataIsTheSetupModelsForTheSameSavedSetup)
         EXPECT_EQ(fromModel.faceIndex, fromBare.faceIndex) << name;
         EXPECT_EQ(fromModel.data == nullptr, fromBare.data == nullptr) << name;
     }
+}
+
+// ---- a bare stored setup read as the setup model reads it ----
+
+namespace {
+
+const std::filesystem::path BareFontFolder = "/usr/share/fonts/truetype/dejavu";
+
+Obsidia5::Session sessionFromBytes(const std::vector<std::uint8_t>& bytes)
+{
+    Obsidia5::Session session;
+    OB5_Location location{};
+    location.kind = OB5_LOCATION_MEMORY;
+    location.size = bytes.size();
+    location.pointer = const_cast<std::uint8_t*>(bytes.data());
+    EXPECT_EQ(session.open(location), OB5_OK);
+    return session;
+}
+
+bool isEmpty(const FontData& font)
+{
+    return font.data == nullptr && font.size == 0 && font.faceIndex == 0;
+}
+
+} // namespace
+
+TEST(ObsidiaSetupBare, TheSetupItemIsTheFirstLiveOfTypes23Then105Then263)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::uint16_t> children;
+        std::vector<std::uint16_t> deleted;   // deleted after all children are made
+        std::uint16_t expected;               // 0: no setup item
+    };
+    const Case cases[] = {
+        {"105 before 263", {263, 105}, {}, 105},
+        {"263 when 105 is gone", {105, 263}, {105}, 263},
+        {"23 first", {263, 105, 23}, {}, 23},
+        {"263 alone", {263}, {}, 263},
+        {"other types only", {7, 109}, {}, 0},
+        {"all gone", {23, 105, 263}, {23, 105, 263}, 0},
+        {"empty root", {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Obsidia5::Session session;
+        const OB5_Item root = OB5_getRoot(session.handle());
+        std::map<std::uint16_t, OB5_Item> made;
+        for (std::uint16_t tid : c.children)
+            made[tid] = setuptest::addChild(root, tid);
+        for (std::uint16_t tid : c.deleted)
+            ASSERT_EQ(OB5_deleteItem(made[tid]), OB5_OK);
+        const ObsidiaSetup setup(session);
+        EXPECT_EQ(setup.setupItem(), c.expected ? made[c.expected] : nullptr);
+        if (!c.expected) {
+            EXPECT_TRUE(isEmpty(setup.fontData(L"Any-abcdef", 0)));
+        }
+    }
+}
+
+TEST(ObsidiaSetupBare, TheDisplayTypeIsReadAsTwoBytesOrNotAtAll)
+{
+    // Two bytes are read: a wider value gives its first two, a narrower one none.
+    for (std::size_t width : {std::size_t{2}, std::size_t{4}, std::size_t{1}}) {
+        SCOPED_TRACE(width);
+        Obsidia5::Session session;
+        const OB5_Item setup = setuptest::addChild(OB5_getRoot(session.handle()), 105);
+        const std::uint32_t type = 5;
+        ASSERT_EQ(OB5_setValue(setup, VID_DISPLAY_TYPE, &type, width), OB5_OK);
+        const ObsidiaSetup bare(session);
+        EXPECT_EQ(bare.displayDefinition().displayTypeId, width >= 2 ? 5 : DisplayDefinition().displayTypeId);
+    }
+}
+
+TEST(ObsidiaSetupBare, FontDataOfASavedSetupIsTheModels)
+{
+    testsupport::TempDir dir;
+    const std::filesystem::path path = dir / "bare.px76.ksm";
+    {
+        Obsidia5::Session session;
+        const OB5_Item setup = setuptest::addChild(OB5_getRoot(session.handle()), 23);
+        const std::uint16_t displayType = 1;
+        const std::int32_t compatibility = 1;
+        OB5_setValue(setup, VID_DISPLAY_TYPE, &displayType, sizeof displayType);
+        OB5_setValue(setup, VID_COMPATIBILITY_VERSION, &compatibility, sizeof compatibility);
+        ASSERT_EQ(session.saveToFile(path.wstring()), OB5_OK);
+    }
+    const std::shared_ptr<SetupModel> model = openSetupModel(kelm::String(path.wstring()));
+    std::vector<kelm::String> names;
+    for (const char* file : {"DejaVuSans.ttf", "DejaVuSerif-BoldItalic.ttf"}) {
+        const kelm::RCPtr<SetupItem> font = model->embedFont(kelm::String((BareFontFolder / file).wstring()));
+        names.push_back(Obsidia5::getUtf8String(font->storageItem(), VID_FONT));
+    }
+    // A second face row on the serif font, as a file of two faces has.
+    const OB5_Item serif = Obsidia5::childAt(model->findResourcePage()->storageItem(), TID_GAUGE, 1);
+    const OB5_Item second = OB5_copyItem(Obsidia5::childAt(serif, TID_GROUP, 0), serif);
+    const std::uint32_t faceIndex = 0x00030001;
+    OB5_setValue(second, VID_FONT_FREETYPE_FACE_INDEX, &faceIndex, sizeof faceIndex);
+
+    const ObsidiaSetup bare(sessionFromBytes(setuptest::memorySave(model->session().handle())));
+    EXPECT_EQ(bare.displayDefinition().displayTypeId, 1);
+    names.push_back(L"Missing-abcdef");
+    for (const kelm::String& name : names) {
+        for (int style : {0, 1, 2}) {
+            SCOPED_TRACE(name.toUtf8() + " " + std::to_string(style));
+            const FontData mine = model->fontData(name, style);
+            const FontData theirs = bare.fontData(name, style);
+            EXPECT_EQ(theirs.size, mine.size);
+            EXPECT_EQ(theirs.faceIndex, mine.faceIndex);
+            EXPECT_EQ(theirs.data == nullptr, mine.data == nullptr);
+            if (theirs.data && mine.data) {
+                EXPECT_EQ(std::memcmp(theirs.data, mine.data, mine.size), 0);
+            }
+        }
+    }
+    EXPECT_EQ(bare.fontData(names[1], 1).faceIndex, 0x00030001);
+    EXPECT_NE(bare.fontData(names[0], 0).data, nullptr);
+    EXPECT_TRUE(isEmpty(bare.fontData(names[0], 1)));
+}
+
+TEST(ObsidiaSetupBare, ADetachedResourcePageOrANarrowSizeGiveNoFont)
+{
+    Obsidia5::Session session;
+    const OB5_Item setup = setuptest::addChild(OB5_getRoot(session.handle()), 23);
+    const OB5_Item page = setuptest::addChild(setup, TID_SCREEN_PAGES);
+    const std::uint16_t number = 32767;
+    OB5_setValue(page, VID_IDNUM, &number, sizeof number);
+    const OB5_Item font = setuptest::addChild(page, TID_GAUGE);
+    OB5_setUtf8(font, VID_FONT, "Font-abcdef");
+    setuptest::addChild(font, TID_GROUP);
+    const std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5};
+    OB5_Location block{};
+    block.kind = OB5_LOCATION_MEMORY;
+    block.size = bytes.size();
+    block.pointer = const_cast<std::uint8_t*>(bytes.data());
+    ASSERT_EQ(OB5_insertData(font, &block, 0), OB5_OK);
+
+    const ObsidiaSetup bare(session);
+    const FontData whole = bare.fontData(L"Font-abcdef", 0);
+    ASSERT_NE(whole.data, nullptr);
+    EXPECT_EQ(std::vector<std::uint8_t>(whole.data, whole.data + whole.size), bytes);
+
+    const std::uint16_t narrow = 5;
+    OB5_setValue(font, VID_DATA_SIZE, &narrow, sizeof narrow);
+    EXPECT_EQ(bare.fontData(L"Font-abcdef", 0).size, 0u);
+
+    ASSERT_EQ(OB5_deleteItem(page), OB5_OK);
+    EXPECT_TRUE(isEmpty(bare.fontData(L"Font-abcdef", 0)));
 }
