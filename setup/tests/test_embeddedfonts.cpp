@@ -43,7 +43,6 @@
 namespace {
 
 const kelm::String SansPath(L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-const kelm::String SerifBoldItalicPath(L"/usr/share/fonts/truetype/dejavu/DejaVuSerif-BoldItalic.ttf");
 
 std::vector<std::uint8_t> fileBytes(const kelm::String& path)
 {
@@ -72,18 +71,6 @@ std::string utf8Of(SetupItem& item, std::uint16_t vid)
     std::string text;
     item.getUtf8(vid, text);
     return text;
-}
-
-std::uint32_t u32Of(SetupItem& item, std::uint16_t vid)
-{
-    return item.getValueOr<std::uint32_t>(vid, 0xFFFFFFFF);
-}
-
-std::uint16_t u16Of(SetupItem& item, std::uint16_t vid)
-{
-    std::uint16_t value = 0xFFFF;
-    item.getValue(vid, &value, sizeof value);
-    return value;
 }
 
 // A stored setup of display type 1 whose resource page holds one font item as older versions
@@ -145,121 +132,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(EmbeddedFontsTest, EmbeddingAFontMakesTheResourcePageAndOneItemInOneStep)
-{
-    ASSERT_EQ(m_model->findResourcePage(), nullptr);
-    const std::vector<std::uint8_t> bytes = fileBytes(SansPath);
-    const kelm::RCPtr<SetupItem> item = m_model->embedFont(SansPath);
-    ASSERT_TRUE(item);
-
-    const kelm::RCPtr<SetupItemImpl> page = m_model->findResourcePage();
-    ASSERT_TRUE(page);
-    EXPECT_EQ(u16Of(*page, VID_IDNUM), ResourcePageNumber);
-    ASSERT_EQ(page->childCount(TID_GAUGE), 1);
-    EXPECT_EQ(page->childAt(TID_GAUGE, 0), item);
-
-    const std::string hash = fontHash(bytes);
-    const kelm::String identifier = item->getString(VID_FONT);
-    EXPECT_EQ(identifier, fontIdentifier(SansPath, hash));
-    EXPECT_TRUE(identifier.startsWith(L"DejaVuSans-"));
-    EXPECT_EQ(identifier.size(), 17u);
-    EXPECT_EQ(u16Of(*item, VID_GAUGE), 10);
-    EXPECT_EQ(utf8Of(*item, VID_FONT_HASH), hash);
-    EXPECT_EQ(item->getString(VID_FILE_NAME), L"DejaVuSans.ttf");
-    std::vector<std::uint8_t> stored;
-    ASSERT_TRUE(item->getDataBlob(stored));
-    EXPECT_EQ(stored, bytes);
-    EXPECT_TRUE(item->getString(VID_COMMENT).startsWith(L"Font: DejaVu Sans\nCopyright: "))
-        << item->getString(VID_COMMENT).toUtf8();
-    EXPECT_TRUE(item->getString(VID_COMMENT).toUtf8().find("\nTrademark: ") != std::string::npos);
-
-    ASSERT_EQ(item->childCount(TID_GROUP), 1);
-    const kelm::RCPtr<SetupItem> face = item->childAt(TID_GROUP, 0);
-    EXPECT_EQ(utf8Of(*face, VID_NAME), "DejaVu Sans Book");
-    EXPECT_EQ(utf8Of(*face, VID_FONT_FAMILY), "DejaVu Sans");
-    EXPECT_EQ(utf8Of(*face, VID_FONT_STYLE_NAME), "Book");
-    EXPECT_EQ(u16Of(*face, VID_FONT_FACE_INDEX), 0);
-    EXPECT_EQ(u16Of(*face, VID_FONT_VARIATION_INDEX), 0);
-    EXPECT_EQ(u32Of(*face, VID_FONT_FREETYPE_FACE_INDEX), 0u);
-    EXPECT_EQ(u32Of(*face, VID_FONT_STYLE), 0u);
-    EXPECT_EQ(face->getString(VID_FONT_WINDOWS_NAME), L"DejaVu Sans");
-
-    EXPECT_EQ(m_history.undoPosition(), 1u);
-    EXPECT_EQ(lastStepText(), "Embed Font \"" + identifier.toUtf8() + "\"");
-    EXPECT_EQ(m_registrar->registered, std::vector<std::size_t>{bytes.size()});
-
-    // The same bytes under another name: the same item, nothing recorded or registered.
-    const kelm::String copy = writeFile("Renamed.otf", bytes);
-    EXPECT_EQ(m_model->embedFont(copy), item);
-    EXPECT_EQ(page->childCount(TID_GAUGE), 1);
-    EXPECT_EQ(m_history.undoPosition(), 1u);
-    EXPECT_EQ(m_registrar->registered.size(), 1u);
-
-    // One undo takes the page with it.
-    m_history.undo();
-    EXPECT_EQ(m_model->findResourcePage(), nullptr);
-}
-
-TEST_F(EmbeddedFontsTest, ABoldItalicFaceTakesItsFamilyAsSystemNameAndStyleBits)
-{
-    const kelm::RCPtr<SetupItem> item = m_model->embedFont(SerifBoldItalicPath);
-    ASSERT_EQ(item->childCount(TID_GROUP), 1);
-    const kelm::RCPtr<SetupItem> face = item->childAt(TID_GROUP, 0);
-    EXPECT_EQ(utf8Of(*face, VID_NAME), "DejaVu Serif Bold Italic");
-    EXPECT_EQ(face->getString(VID_FONT_WINDOWS_NAME), L"DejaVu Serif");
-    EXPECT_EQ(u32Of(*face, VID_FONT_STYLE), 3u);
-    EXPECT_TRUE(item->getString(VID_COMMENT).startsWith(L"Font: DejaVu Serif Bold Italic\n"));
-}
-
-TEST_F(EmbeddedFontsTest, FontDataGivesTheBytesOfTheEmbeddedFace)
-{
-    const std::vector<std::uint8_t> bytes = fileBytes(SansPath);
-    const kelm::RCPtr<SetupItem> item = m_model->embedFont(SansPath);
-    const kelm::String identifier = item->getString(VID_FONT);
-
-    const FontData data = m_model->fontData(identifier, 0);
-    ASSERT_NE(data.data, nullptr);
-    EXPECT_EQ(data.size, bytes.size());
-    EXPECT_EQ(data.faceIndex, 0);
-    EXPECT_EQ(std::vector<std::uint8_t>(data.data, data.data + data.size), bytes);
-
-    for (const auto& [name, style] : std::vector<std::pair<kelm::String, int>>{{L"Unknown", 0}, {identifier, 1}}) {
-        const FontData none = m_model->fontData(name, style);
-        EXPECT_EQ(none.data, nullptr) << name.toUtf8() << style;
-        EXPECT_EQ(none.size, 0u);
-        EXPECT_EQ(none.faceIndex, 0);
-    }
-
-    // A size that is not stored as 4 bytes gives no size.
-    const std::uint16_t narrow = static_cast<std::uint16_t>(bytes.size());
-    kelm::SetupUndoScope scope(*m_model, kelm::String(L"Narrow size"));
-    ASSERT_TRUE(item->setValue(VID_DATA_SIZE, &narrow, sizeof narrow));
-    scope.end();
-    EXPECT_EQ(m_model->fontData(identifier, 0).size, 0u);
-}
-
-TEST_F(EmbeddedFontsTest, ErasingRemovesTheFirstItemOfTheIdentifierInOneStep)
-{
-    const kelm::String sans = m_model->embedFont(SansPath)->getString(VID_FONT);
-    const kelm::String serif = m_model->embedFont(SerifBoldItalicPath)->getString(VID_FONT);
-    const kelm::RCPtr<SetupItemImpl> page = m_model->findResourcePage();
-    const std::uint32_t before = m_history.undoPosition();
-
-    m_model->eraseFont(sans);
-    EXPECT_EQ(m_history.undoPosition(), before + 1);
-    EXPECT_EQ(lastStepText(), "Erase Font \"" + sans.toUtf8() + "\"");
-    ASSERT_EQ(page->childCount(TID_GAUGE), 1);
-    EXPECT_EQ(page->childAt(TID_GAUGE, 0)->getString(VID_FONT), serif);
-    // The registration stays while the setup lives.
-    EXPECT_TRUE(m_registrar->unregistered.empty());
-
-    // An identifier of no item, and one that differs in case, record nothing.
-    m_model->eraseFont(sans);
-    m_model->eraseFont(serif.toLower());
-    EXPECT_EQ(m_history.undoPosition(), before + 1);
-    EXPECT_EQ(page->childCount(TID_GAUGE), 1);
-}
 
 TEST_F(EmbeddedFontsTest, BadFilesFailOrEmbedWithoutDescription)
 {
@@ -340,40 +212,6 @@ TEST_F(EmbeddedFontsTest, LoadingCompletesOlderFontItemsInOneStepAndRegistersOnc
     EXPECT_EQ(m_registrar->unregistered, std::vector<FontRegistrationHandle>{101});
 }
 
-TEST_F(EmbeddedFontsTest, OpeningASetupCompletesAndRegistersItsFonts)
-{
-    const std::vector<std::uint8_t> bytes = fileBytes(SansPath);
-    const auto path = m_dir / "older.px76.ksm";
-    ASSERT_EQ(legacyFontStore(bytes).saveToFile(path.wstring()), OB5_OK);
-    {
-        std::shared_ptr<SetupModel> opened = openSetupModel(kelm::String(path.wstring()));
-        const kelm::RCPtr<SetupItem> item = opened->findResourcePage()->childAt(TID_GAUGE, 0);
-        EXPECT_EQ(utf8Of(*item, VID_FONT_HASH), fontHash(bytes));
-        EXPECT_EQ(item->childCount(TID_GROUP), 1);
-        EXPECT_EQ(m_registrar->registered.size(), 1u);
-        // Same answer as the item it found.
-        EXPECT_EQ(opened->fontData(L"../Legacy/Font", 0).size, bytes.size());
-    }
-    EXPECT_EQ(m_registrar->unregistered.size(), 1u);
-}
-
-TEST_F(EmbeddedFontsTest, TheDefaultRegistrarGetsEveryHandleBackWhenTheSetupGoes)
-{
-    const auto recording = std::make_shared<RecordingFontRegistrar>();
-    setFontRegistrar(recording);
-    m_model->embedFont(SansPath);
-    m_model->embedFont(SerifBoldItalicPath);
-    m_model->embedFont(writeFile("junk.ttf", {'j', 'u', 'n', 'k'}));
-    EXPECT_EQ(recording->registerCalls(), 3u);
-    EXPECT_EQ(recording->liveRegistrations().size(), 2u);
-    // A registrar installed meanwhile does not get handles it never gave.
-    setFontRegistrar(m_registrar);
-    m_model->setUndoHandler(nullptr);
-    m_model.reset();
-    EXPECT_TRUE(recording->liveRegistrations().empty());
-    EXPECT_TRUE(m_registrar->unregistered.empty());
-}
-
 TEST_F(EmbeddedFontsTest, TheResourcePageIsMadeOnceAndThroughTheScreen)
 {
     const kelm::RCPtr<SetupItemImpl> page = m_model->resourcePage();
@@ -431,25 +269,6 @@ TEST_F(EmbeddedFontsTest, AScreenMakesTheResourcePageAndStoredPagesAreFoundWitho
     EXPECT_EQ(made.size(), 1u);
 }
 
-TEST_F(EmbeddedFontsTest, TextCharactersAreEveryTextButDataAndDigests)
-{
-    const kelm::RCPtr<SetupItemImpl> setup = m_model->setupItem();
-    kelm::SetupUndoScope scope(*m_model, kelm::String(L"Texts"));
-    setup->setUtf8(VID_NAME, "Ölß");
-    const kelm::RCPtr<SetupItemImpl> child = setup->appendChild(TID_GAUGE);
-    child->setUtf16(VID_COMMENT, L"Комментарий");
-    child->setData(3, "xyz");
-    child->setRawString(VID_RAW_MD5, "md5md5");
-    child->setRawString(VID_SHA_DIGEST, "shasha");
-    const std::uint16_t number = 0x4142;
-    child->setValue(VID_IDNUM, &number, sizeof number);
-    scope.end();
-
-    std::vector<std::string> texts;
-    m_model->collectTextCharacters([&texts](const std::string& text) { texts.push_back(text); });
-    EXPECT_THAT(texts, ::testing::UnorderedElementsAre("Ölß", "Комментарий"));
-}
-
 // ---- embedding, loading and reading fonts through an opened setup ----
 
 namespace {
@@ -463,9 +282,7 @@ kelm::String systemFont(const char* name)
 
 std::vector<std::uint8_t> wholeFile(const std::filesystem::path& path)
 {
-    std::vector<char> bytes;
-    kelm::ReadWholeFile(kelm::String(path.wstring()), bytes);
-    return {bytes.begin(), bytes.end()};
+    return fileBytes(kelm::String(path.wstring()));
 }
 
 std::string sha1Hex(const std::filesystem::path& path)
@@ -486,11 +303,6 @@ std::string identifierByRule(const std::string& stem, const std::string& hash)
 std::string textOf(OB5_Item item, std::uint16_t vid)
 {
     return Obsidia5::getUtf8(item, vid);
-}
-
-bool hasValue(OB5_Item item, std::uint16_t vid)
-{
-    return OB5_valueHandle(item, vid) != nullptr;
 }
 
 // The value when it is stored with exactly its width; nothing otherwise.
@@ -737,6 +549,8 @@ TEST_F(FontEmbeddingTest, FaceRowsOfSystemFilesFollowTheStyleWordRule)
         ASSERT_EQ(OB5_getItemCount(font->storageItem(), TID_GROUP), 1);
         const OB5_Item face = Obsidia5::childAt(font->storageItem(), TID_GROUP, 0);
         EXPECT_EQ(textOf(face, VID_NAME), c.name);
+        // Each of these files gives its face's name as its full name.
+        EXPECT_TRUE(textOf(font->storageItem(), VID_COMMENT).starts_with("Font: " + std::string(c.name) + "\nCopyright: "));
         EXPECT_EQ(textOf(face, VID_FONT_WINDOWS_NAME), c.windowsName);
         EXPECT_EQ(exactValue<std::uint32_t>(face, VID_FONT_STYLE), std::optional<std::uint32_t>(c.styleBits));
     }
@@ -800,9 +614,11 @@ TEST_F(FontEmbeddingTest, ErasingRemovesTheFirstItemOfTheIdentifierOnly)
     // The registration stays while the setup lives.
     EXPECT_TRUE(m_registrar->unregistered.empty());
 
-    // Not a prefix, not a near name.
+    // Not a prefix, not a near name, not another case; an erased one is gone.
     model.eraseFont(kelm::String::fromUtf8(serifId.substr(0, serifId.size() - 1)));
     model.eraseFont(kelm::String::fromUtf8(serifId + "x"));
+    model.eraseFont(kelm::String::fromUtf8(serifId).toLower());
+    model.eraseFont(kelm::String::fromUtf8(sansId));
     EXPECT_EQ(OB5_getItemCount(model.findResourcePage()->storageItem(), TID_GAUGE), 1);
     EXPECT_EQ(steps().size(), before + 1);
 
@@ -905,6 +721,7 @@ TEST_F(FontEmbeddingTest, OpeningCompletesOlderFontItemsWithoutAnUndoStepAndRegi
     EXPECT_EQ(textOf(fontGroupItem(0), VID_FONT), "Sans-abcdef");
     EXPECT_TRUE(steps().empty());
     EXPECT_EQ(m_registrar->registered, (std::vector<std::string>{sansHash, serifHash}));
+    EXPECT_EQ(model.fontData(L"Sans-abcdef", 0).size, sans.size());
 
     // Loading again, and embedding the same file, offer the bytes no second time.
     model.loadFonts();
@@ -918,30 +735,6 @@ TEST_F(FontEmbeddingTest, OpeningCompletesOlderFontItemsWithoutAnUndoStepAndRegi
     EXPECT_THAT(m_registrar->unregistered, ::testing::UnorderedElementsAre(101u, 102u));
 }
 
-TEST_F(FontEmbeddingTest, LoadingWritesWhatIsMissingInOneStepAndNothingWhenComplete)
-{
-    const std::vector<std::uint8_t> sans = wholeFile(SystemFontFolder / "DejaVuSans.ttf");
-    auto storage = std::make_unique<ObsidiaUndoProxy>();
-    const OB5_Item setup = setuptest::addChild(OB5_getRoot(storage->session().handle()), 23);
-    const OB5_Item page = addStoredResourcePage(setup);
-    const OB5_Item stored = addBareFontItem(page, "Sans-abcdef", sans);
-    m_model = std::make_shared<SetupModel>(std::move(storage));
-    m_model->setUndoHandler(&m_history);
-
-    m_model->loadFonts();
-    EXPECT_EQ(textOf(stored, VID_FONT_HASH), sha1Hex(SystemFontFolder / "DejaVuSans.ttf"));
-    EXPECT_EQ(OB5_getItemCount(stored, TID_GROUP), 1);
-    ASSERT_EQ(steps().size(), 1u);
-
-    // Complete items record nothing.
-    m_model->loadFonts();
-    EXPECT_EQ(steps().size(), 1u);
-
-    m_history.undo();
-    EXPECT_FALSE(hasValue(stored, VID_FONT_HASH));
-    EXPECT_EQ(OB5_getItemCount(stored, TID_GROUP), 0);
-}
-
 TEST_F(FontEmbeddingTest, LoadingNamesTemporaryFilesSafelyAfterStoredIdentifiers)
 {
     // Stored identifiers are outside input: as file name stems they must neither leave the
@@ -951,7 +744,14 @@ TEST_F(FontEmbeddingTest, LoadingNamesTemporaryFilesSafelyAfterStoredIdentifiers
     setConfiguredTempBaseFolderSetting(kelm::String(base.wstring()));
     const std::vector<std::uint8_t> sans = wholeFile(SystemFontFolder / "DejaVuSans.ttf");
     const std::vector<std::string> stems = {
-        "../../escaped", "a/b/c", "back\\slash", std::string(300, 'x'), std::string("nul\0cut", 7), ""};
+        "../../escaped", "a/b/c", "back\\slash", std::string(300, 'x'), std::string("nul\0cut", 7), "",
+        // 70 characters of four UTF-8 bytes each: too long for a file name even when cut.
+        [] {
+            std::string wide;
+            for (int i = 0; i < 70; ++i)
+                wide += "\xF0\x9F\x98\x80";
+            return wide;
+        }()};
     SetupModel& model = open([&](OB5_Item setup) {
         const OB5_Item page = addStoredResourcePage(setup);
         for (const std::string& stem : stems) {
@@ -1057,4 +857,32 @@ TEST_F(FontEmbeddingTest, TextCharactersAreTheVariableSizeTextsButDataAndDigests
     model.collectTextCharacters([&](const std::string& text) { texts.push_back(text); });
     // Depth first: an item's own texts, then its children's.
     EXPECT_EQ(texts, (std::vector<std::string>{"first", "zw\xc3\xb6lf \xe2\x82\xac", "deep", "last"}));
+}
+
+TEST_F(FontEmbeddingTest, APageThatCannotBeBuiltFailsWithItsTextAndLeavesNoStep)
+{
+    // A store without a setup item has nowhere to put a page.
+    m_model = std::make_shared<SetupModel>();
+    m_model->setUndoHandler(&m_history);
+    for (const std::function<void()>& attempt :
+         {std::function<void()>([&] { m_model->resourcePage(); }),
+          std::function<void()>([&] { m_model->embedFont(systemFont("DejaVuSans.ttf")); })}) {
+        try {
+            attempt();
+            ADD_FAILURE() << "a page was made";
+        } catch (const kelm::Exception& error) {
+            EXPECT_EQ(error.message().toUtf8(), "Screen::createPage: Could not build screen item.");
+        }
+    }
+    EXPECT_EQ(m_model->findResourcePage(), nullptr);
+    EXPECT_TRUE(steps().empty());
+    EXPECT_FALSE(m_history.isInUndoMacro());
+    EXPECT_TRUE(m_registrar->registered.empty());
+    // The history takes the next step as usual.
+    {
+        kelm::SetupUndoScope scope(*m_model, kelm::String(L"Next"));
+        m_model->rootItem()->setUtf8(VID_NAME, "next");
+        scope.end();
+    }
+    EXPECT_EQ(steps(), std::vector<std::string>{"Next"});
 }

@@ -66,66 +66,6 @@ TEST(FontFileInfo, NameTableTextsOfAFontAndNothingForOtherFiles)
     EXPECT_FALSE(readFontFileInfo(truncated));
 }
 
-TEST(FontFaces, FreeTypeFacesAndWindowsNamesOfFiles)
-{
-    const FreeTypeLibrary library;
-    const std::vector<std::uint8_t> serif = fileBytes(SerifBoldItalicPath);
-    const std::vector<FreeTypeFaceEntry> faces = listFreeTypeFaces(library, serif);
-    ASSERT_EQ(faces.size(), 1u);
-    EXPECT_EQ(faces[0].family, "DejaVu Serif");
-    EXPECT_EQ(faces[0].style, "Bold Italic");
-    EXPECT_EQ(faces[0].faceIndex, 0);
-    EXPECT_EQ(faces[0].instanceIndex, 0);
-    EXPECT_EQ(listWindowsFaceNames(library, serif), std::vector<kelm::String>{L"DejaVu Serif"});
-    EXPECT_EQ(freeTypeFaceCount(serif), 1u);
-
-    const std::vector<std::uint8_t> junk = textBytes("\x00\x01\x00\x00 truncated table directory");
-    EXPECT_TRUE(listFreeTypeFaces(library, junk).empty());
-    EXPECT_TRUE(listWindowsFaceNames(library, junk).empty());
-    EXPECT_EQ(freeTypeFaceCount(junk), 0u);
-}
-
-TEST(FontFaces, RowsTakeTheSystemNameOrTheStyleWords)
-{
-    struct Case
-    {
-        const char* family;
-        const char* style;
-        std::vector<kelm::String> windowsNames;
-        const wchar_t* windowsName;
-        std::uint32_t styleBits;
-    };
-    const Case cases[] = {
-        // The full name is known: taken as it is, without style bits.
-        {"Family", "Bold Italic", {L"Family Bold Italic", L"Family"}, L"Family Bold Italic", 0},
-        // Not known: the style words become bits and the family remains.
-        {"Family", "Bold Italic", {L"Family"}, L"Family", 3},
-        {"Family", "Italic Bold", {}, L"Family", 3},
-        // Other words stay in order when the system knows that name.
-        {"Family", "Condensed Bold Oblique", {L"Family Condensed Oblique"}, L"Family Condensed Oblique", 1},
-        {"Family", "Condensed  Italic", {L"Family"}, L"Family", 2},
-        // The words are compared exactly.
-        {"Family", "bold ITALIC", {L"Family bold ITALIC"}, L"Family bold ITALIC", 0},
-        {"Family", "bold", {L"Family"}, L"Family", 0},
-    };
-    for (const Case& c : cases) {
-        const std::vector<FontFaceRow> rows = fontFaceRows({{0, 0, c.family, c.style}}, c.windowsNames);
-        ASSERT_EQ(rows.size(), 1u) << c.style;
-        EXPECT_EQ(rows[0].name, kelm::String::fromUtf8(std::string(c.family) + " " + c.style));
-        EXPECT_EQ(rows[0].windowsName, c.windowsName) << c.style;
-        EXPECT_EQ(rows[0].styleBits, c.styleBits) << c.style;
-    }
-
-    // A repeated key is skipped; faces and named instances keep their indexes.
-    const std::vector<FontFaceRow> rows = fontFaceRows(
-        {{0, 0, "Var", "Regular"}, {0, 1, "Var", "Regular"}, {0, 2, "Var", "Bold"}, {1, 0, "Var", "Light"}}, {});
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[1].variationIndex, 2);
-    EXPECT_EQ(rows[1].freeTypeFaceIndex, 0x20000u);
-    EXPECT_EQ(rows[2].faceIndex, 1);
-    EXPECT_EQ(rows[2].freeTypeFaceIndex, 1u);
-}
-
 TEST(FontFaces, SfntTextsDecodeUtf16BigEndian)
 {
     // "A", U+1D11E as a surrogate pair, a lone high surrogate, and an odd last byte.
@@ -139,34 +79,6 @@ TEST(FontFaces, SfntTextsDecodeUtf16BigEndian)
     // A Windows encoding that is not Unicode is not read.
     record.encoding_id = 3;
     EXPECT_FALSE(sfntNameText(record));
-}
-
-TEST(FontHash, LowerCaseSha1AndTheIdentifierRule)
-{
-    EXPECT_EQ(fontHash(textBytes("abc")), "a9993e364706816aba3e25717850c26c9cd0d89d");
-    const std::string hash = fontHash(fileBytes(SansPath));
-    const kelm::Sha1::Digest digest = kelm::FileHash<kelm::Sha1>(SansPath);
-    EXPECT_EQ(hash, kelm::BytesToHexString(digest.data(), digest.size()));
-
-    std::wstring grouped = kelm::bytesToGroupedString(hash.data(), 39).toStdWString();
-    std::erase(grouped, L'-');
-    const kelm::String identifier = fontIdentifier(L"/some/folder/DejaVuSans.tar.ttf", hash);
-    EXPECT_EQ(identifier, kelm::String(L"DejaVuSans-" + grouped.substr(0, 6)));
-}
-
-TEST(FontRegistrar, TheDefaultRecordsLiveRegistrationsOfFonts)
-{
-    RecordingFontRegistrar registrar;
-    const FontRegistration sans = registrar.registerFont(fileBytes(SansPath));
-    EXPECT_EQ(sans.fontCount, 1u);
-    EXPECT_NE(sans.handle, 0u);
-    const FontRegistration junk = registrar.registerFont(textBytes("no font"));
-    EXPECT_EQ(junk.fontCount, 0u);
-    EXPECT_EQ(junk.handle, 0u);
-    EXPECT_EQ(registrar.registerCalls(), 2u);
-    EXPECT_EQ(registrar.liveRegistrations().size(), 1u);
-    registrar.unregisterFont(sans.handle);
-    EXPECT_TRUE(registrar.liveRegistrations().empty());
 }
 
 // ---- the face-row rule, the file texts and FreeType over hostile bytes ----
@@ -185,7 +97,7 @@ std::vector<std::uint8_t> dejaVu(const char* name)
 
 } // namespace
 
-TEST(FontFaceRule, TheSystemNameAndStyleBitsOfEachFace)
+TEST(FontFaces, TheSystemNameAndStyleBitsOfEachFace)
 {
     struct Case
     {
@@ -206,6 +118,7 @@ TEST(FontFaceRule, TheSystemNameAndStyleBitsOfEachFace)
         {"kept words in order", "Fam", "Semi Bold Condensed", {L"Fam Condensed Semi", L"Fam Semi Condensed"},
          "Fam Semi Condensed", 1},
         {"kept words unknown", "Fam", "Condensed Bold", {L"Fam"}, "Fam", 1},
+        {"runs of blanks", "Fam", "Condensed  Italic", {L"Fam Condensed"}, "Fam Condensed", 2},
         {"case counts", "Fam", "bold ITALIC", {L"Fam"}, "Fam", 0},
         {"case counts in names", "Fam", "Regular", {L"fam regular"}, "Fam", 0},
         {"no style words", "Fam", "Regular", {L"Fam"}, "Fam", 0},
@@ -225,7 +138,7 @@ TEST(FontFaceRule, TheSystemNameAndStyleBitsOfEachFace)
     }
 }
 
-TEST(FontFaceRule, RowsKeepTheFacesOrderIndicesAndSkipRepeatedNames)
+TEST(FontFaces, RowsKeepTheFacesOrderIndicesAndSkipRepeatedNames)
 {
     const std::vector<FontFaceRow> rows = fontFaceRows(
         {faceOf("Fam", "Regular", 0, 0), faceOf("Fam", "Bold", 1, 0), faceOf("Fam", "Regular", 2, 0),
@@ -242,7 +155,7 @@ TEST(FontFaceRule, RowsKeepTheFacesOrderIndicesAndSkipRepeatedNames)
     EXPECT_EQ(rows[0].freeTypeFaceIndex, 0u);
 }
 
-TEST(FontFaceRule, FreeTypeFacesAndSystemNamesOfSystemFiles)
+TEST(FontFaces, FreeTypeFacesAndSystemNamesOfSystemFiles)
 {
     const FreeTypeLibrary library;
     struct Case
@@ -274,7 +187,7 @@ TEST(FontFaceRule, FreeTypeFacesAndSystemNamesOfSystemFiles)
     }
 }
 
-TEST(FontFaceRule, TheCommentFillsItsPlaceholdersOnceInOrder)
+TEST(FontFileInfo, TheCommentFillsItsPlaceholdersOnceInOrder)
 {
     FontFileInfo info;
     info.family = L"Family";
@@ -286,7 +199,7 @@ TEST(FontFaceRule, TheCommentFillsItsPlaceholdersOnceInOrder)
     EXPECT_EQ(fontComment(FontFileInfo{}).toUtf8(), "Font: \nCopyright: \nTrademark: \n");
 }
 
-TEST(FontFaceRule, IdentifiersDropFolderAndEveryExtension)
+TEST(FontHash, IdentifiersDropFolderAndEveryExtension)
 {
     const std::string hash = fontHash(textBytes("abc"));
     EXPECT_EQ(hash, "a9993e364706816aba3e25717850c26c9cd0d89d");
@@ -306,7 +219,7 @@ TEST(FontFaceRule, IdentifiersDropFolderAndEveryExtension)
     }
 }
 
-TEST(FontFaceRule, HostileFontBytesAreResultsNotCrashes)
+TEST(FontFaces, HostileFontBytesAreResultsNotCrashes)
 {
     // Truncations and scattered corruptions of a real font, read by every reader of fonts.
     const std::vector<std::uint8_t> font = dejaVu("DejaVuSans.ttf");
@@ -333,9 +246,14 @@ TEST(FontFaceRule, HostileFontBytesAreResultsNotCrashes)
         (void)freeTypeFaceCount(bytes);
         (void)fontHash(bytes);
     }
-    EXPECT_TRUE(listFreeTypeFaces(library, samples.front()).empty());
-    EXPECT_EQ(freeTypeFaceCount(samples.front()), 0u);
-    EXPECT_FALSE(readFontFileInfo(samples.front()));
+    // Nothing, an empty file or a bare table directory header, is no font.
+    for (std::size_t sample = 0; sample < 4; ++sample) {
+        SCOPED_TRACE(samples[sample].size());
+        EXPECT_TRUE(listFreeTypeFaces(library, samples[sample]).empty());
+        EXPECT_TRUE(listWindowsFaceNames(library, samples[sample]).empty());
+        EXPECT_EQ(freeTypeFaceCount(samples[sample]), 0u);
+        EXPECT_FALSE(readFontFileInfo(samples[sample]));
+    }
 }
 
 TEST(FontRegistration, TheDefaultRegistrarCountsFontsAndKeepsLiveHandles)

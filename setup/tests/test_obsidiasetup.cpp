@@ -93,6 +93,14 @@ TEST(ObsidiaSetupTest, TheSetupItemIsTheFirstLiveOneOfTheSetupTypeIds)
          },
          23, 2},
         {"only other items", [](OB5_Item root) { setupItemOf(root, TID_GAUGE, 1); }, 0, 0},
+        {"TID_SETUP alone", [](OB5_Item root) { setupItemOf(root, TID_SETUP, 3); }, TID_SETUP, 3},
+        {"every setup item gone",
+         [](OB5_Item root) {
+             for (std::uint16_t tid : {std::uint16_t{23}, TID_SCREEN_PAGES, TID_SETUP})
+                 EXPECT_EQ(OB5_deleteItem(setupItemOf(root, tid, 1)), OB5_OK);
+         },
+         0, 0},
+        {"empty root", [](OB5_Item) {}, 0, 0},
     };
     const DisplayDefinition defaults;
     for (const auto& c : cases) {
@@ -105,6 +113,8 @@ TEST(ObsidiaSetupTest, TheSetupItemIsTheFirstLiveOneOfTheSetupTypeIds)
             EXPECT_EQ(setup.setupItem(), nullptr) << c.name;
             EXPECT_EQ(setup.displayDefinition().width, defaults.width) << c.name;
             EXPECT_EQ(setup.displayDefinition().height, defaults.height) << c.name;
+            const FontData none = setup.fontData(L"Any-abcdef", 0);
+            EXPECT_TRUE(none.data == nullptr && none.size == 0 && none.faceIndex == 0) << c.name;
         }
     }
 }
@@ -122,6 +132,8 @@ TEST(ObsidiaSetupTest, TheDisplayDefinitionIsThatOfATwoByteDisplayType)
         std::uint16_t displayType;
     } cases[] = {
         {"two bytes", {3, 0}, 3},
+        // Two bytes are read: a wider value gives its first two.
+        {"four bytes", {3, 0, 0, 0}, 3},
         {"one byte", {3}, 0},
         {"no value", {}, 0},
     };
@@ -240,56 +252,7 @@ bool isEmpty(const FontData& font)
 
 } // namespace
 
-TEST(ObsidiaSetupBare, TheSetupItemIsTheFirstLiveOfTypes23Then105Then263)
-{
-    struct Case
-    {
-        const char* what;
-        std::vector<std::uint16_t> children;
-        std::vector<std::uint16_t> deleted;   // deleted after all children are made
-        std::uint16_t expected;               // 0: no setup item
-    };
-    const Case cases[] = {
-        {"105 before 263", {263, 105}, {}, 105},
-        {"263 when 105 is gone", {105, 263}, {105}, 263},
-        {"23 first", {263, 105, 23}, {}, 23},
-        {"263 alone", {263}, {}, 263},
-        {"other types only", {7, 109}, {}, 0},
-        {"all gone", {23, 105, 263}, {23, 105, 263}, 0},
-        {"empty root", {}, {}, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Obsidia5::Session session;
-        const OB5_Item root = OB5_getRoot(session.handle());
-        std::map<std::uint16_t, OB5_Item> made;
-        for (std::uint16_t tid : c.children)
-            made[tid] = setuptest::addChild(root, tid);
-        for (std::uint16_t tid : c.deleted)
-            ASSERT_EQ(OB5_deleteItem(made[tid]), OB5_OK);
-        const ObsidiaSetup setup(session);
-        EXPECT_EQ(setup.setupItem(), c.expected ? made[c.expected] : nullptr);
-        if (!c.expected) {
-            EXPECT_TRUE(isEmpty(setup.fontData(L"Any-abcdef", 0)));
-        }
-    }
-}
-
-TEST(ObsidiaSetupBare, TheDisplayTypeIsReadAsTwoBytesOrNotAtAll)
-{
-    // Two bytes are read: a wider value gives its first two, a narrower one none.
-    for (std::size_t width : {std::size_t{2}, std::size_t{4}, std::size_t{1}}) {
-        SCOPED_TRACE(width);
-        Obsidia5::Session session;
-        const OB5_Item setup = setuptest::addChild(OB5_getRoot(session.handle()), 105);
-        const std::uint32_t type = 5;
-        ASSERT_EQ(OB5_setValue(setup, VID_DISPLAY_TYPE, &type, width), OB5_OK);
-        const ObsidiaSetup bare(session);
-        EXPECT_EQ(bare.displayDefinition().displayTypeId, width >= 2 ? 5 : DisplayDefinition().displayTypeId);
-    }
-}
-
-TEST(ObsidiaSetupBare, FontDataOfASavedSetupIsTheModels)
+TEST(ObsidiaSetupTest, FontDataOfASavedSetupIsTheModels)
 {
     testsupport::TempDir dir;
     const std::filesystem::path path = dir / "bare.px76.ksm";
@@ -335,7 +298,7 @@ TEST(ObsidiaSetupBare, FontDataOfASavedSetupIsTheModels)
     EXPECT_TRUE(isEmpty(bare.fontData(names[0], 1)));
 }
 
-TEST(ObsidiaSetupBare, ADetachedResourcePageOrANarrowSizeGiveNoFont)
+TEST(ObsidiaSetupTest, ADetachedResourcePageGivesNoFont)
 {
     Obsidia5::Session session;
     const OB5_Item setup = setuptest::addChild(OB5_getRoot(session.handle()), 23);
@@ -356,10 +319,6 @@ TEST(ObsidiaSetupBare, ADetachedResourcePageOrANarrowSizeGiveNoFont)
     const FontData whole = bare.fontData(L"Font-abcdef", 0);
     ASSERT_NE(whole.data, nullptr);
     EXPECT_EQ(std::vector<std::uint8_t>(whole.data, whole.data + whole.size), bytes);
-
-    const std::uint16_t narrow = 5;
-    OB5_setValue(font, VID_DATA_SIZE, &narrow, sizeof narrow);
-    EXPECT_EQ(bare.fontData(L"Font-abcdef", 0).size, 0u);
 
     ASSERT_EQ(OB5_deleteItem(page), OB5_OK);
     EXPECT_TRUE(isEmpty(bare.fontData(L"Font-abcdef", 0)));

@@ -100,55 +100,6 @@ TEST_F(CopyDataTest, CopiedItemsTravelAsBytesIntoAFreshSessionInTheirOrder)
     EXPECT_TRUE(m_errors.texts.empty());
 }
 
-TEST_F(CopyDataTest, BytesThatAreNotCopyDataAreRefusedWithTheirReason)
-{
-    const std::string notRead = "Could not read buffer from data object";
-    const std::string notSave = "Obsidia could not deserialize data object";
-    const std::string notCopyData = "Obsidia data does not appear to be valid copy data";
-
-    CopyDataSession valid;
-    ASSERT_TRUE(valid.addItem(namedChild(root(), TID_SCALAR, "x")));
-    const std::vector<std::uint8_t> validBytes = valid.toBytes();
-    // A store whose root holds other items, and one whose copy-data item is not at the root.
-    namedChild(root(), TID_GAUGE, "g");
-    const std::vector<std::uint8_t> otherStore = saveOf(m_session);
-    addChild(OB5_getItem(root(), TID_GAUGE, 0), TID_COPY_DATA);
-    const std::vector<std::uint8_t> nestedCopyData = saveOf(m_session);
-
-    const std::string text = "a clipboard text, not a store";
-    const struct
-    {
-        const char* name;
-        std::vector<std::uint8_t> bytes;
-        std::string message;
-    } cases[] = {
-        {"empty", {}, notRead},
-        {"text", std::vector<std::uint8_t>(text.begin(), text.end()), notSave},
-        {"truncated save", std::vector<std::uint8_t>(validBytes.begin(), validBytes.end() - 1), notSave},
-        {"one byte changed", [&] { auto b = validBytes; b[b.size() / 2] ^= 0x40; return b; }(), notSave},
-        {"store without copy data", otherStore, notCopyData},
-        {"copy data below the root", nestedCopyData, notCopyData},
-    };
-    for (const auto& c : cases) {
-        m_errors.texts.clear();
-        CopyDataSession session;
-        EXPECT_FALSE(session.loadFrom(c.bytes)) << c.name;
-        EXPECT_EQ(m_errors.texts, std::vector<std::string>{c.message}) << c.name;
-    }
-}
-
-TEST_F(CopyDataTest, AddingWithoutACopyDataRootCopiesNothingAndSaysSo)
-{
-    OB5_Item source = namedChild(root(), TID_SCALAR, "x");
-    CopyDataSession copy;
-    ASSERT_EQ(OB5_deleteItem(copy.copyDataRoot()), OB5_OK);
-
-    EXPECT_FALSE(copy.addItem(source));
-    EXPECT_EQ(m_errors.texts, std::vector<std::string>{"Could not find copy data root"});
-    EXPECT_EQ(copy.copyDataRoot(), nullptr);
-    EXPECT_TRUE(Obsidia5::getTypeList(OB5_getRoot(copy.handle())).empty());
-}
-
 TEST_F(CopyDataTest, ASaveTheEngineCannotMakeGivesNoBytes)
 {
     testsupport::TempDir dir;
@@ -272,6 +223,10 @@ TEST_F(CopyDataTest, EachRefusalSaysWhyThroughTranslation)
         {"damaged header", badMagic, "Obsidia could not deserialize data object"},
         {"half a save", std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() / 2),
          "Obsidia could not deserialize data object"},
+        {"one byte short", std::vector<std::uint8_t>(good.begin(), good.end() - 1),
+         "Obsidia could not deserialize data object"},
+        {"one byte changed", [&] { std::vector<std::uint8_t> b = good; b[b.size() / 2] ^= 0x40; return b; }(),
+         "Obsidia could not deserialize data object"},
         {"no copy data", saveOf(plain), "Obsidia data does not appear to be valid copy data"},
         {"copy data too deep", saveOf(nested), "Obsidia data does not appear to be valid copy data"},
     };
@@ -328,5 +283,5 @@ TEST_F(CopyDataTest, AddingToALostRootSaysSoOnce)
     const ScopedTranslation translation;
     EXPECT_FALSE(session.addItem(channelWithChild(root(), "item")));
     EXPECT_EQ(m_errors.texts, std::vector<std::string>{"xx:Could not find copy data root"});
-    EXPECT_EQ(OB5_getItemCount(OB5_getRoot(session.handle()), 109), 0);
+    EXPECT_TRUE(Obsidia5::getTypeList(OB5_getRoot(session.handle())).empty());
 }
