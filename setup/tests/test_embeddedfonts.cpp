@@ -23,10 +23,12 @@
 #include "text/kelm_hex.h"
 
 #include "testsupport.h"
+#include "testsupport_logging.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -483,6 +485,15 @@ TEST_F(FontEmbeddingTest, DejaVuSansIsStoredWithItsDescriptionAndOneFaceInOneSte
     EXPECT_EQ(exactValue<std::uint32_t>(face, VID_FONT_STYLE), std::optional<std::uint32_t>(0));
     EXPECT_EQ(textOf(face, VID_FONT_WINDOWS_NAME), "DejaVu Sans");
 
+    // The engine keeps values in the order they were first written, and saves them so.
+    EXPECT_EQ(Obsidia5::getValueList(item),
+              (std::vector<std::uint16_t>{VID_GAUGE, VID_FONT, VID_DATA, VID_DATA_SIZE, VID_FONT_HASH, VID_FILE_NAME,
+                                          VID_COMMENT}));
+    EXPECT_EQ(Obsidia5::getValueList(face),
+              (std::vector<std::uint16_t>{VID_NAME, VID_FONT_FAMILY, VID_FONT_STYLE_NAME, VID_FONT_FACE_INDEX,
+                                          VID_FONT_VARIATION_INDEX, VID_FONT_FREETYPE_FACE_INDEX, VID_FONT_STYLE,
+                                          VID_FONT_WINDOWS_NAME}));
+
     EXPECT_EQ(steps(), std::vector<std::string>{"Embed Font \"" + identifier + "\""});
     EXPECT_EQ(m_registrar->registered, std::vector<std::string>{hash});
 
@@ -738,40 +749,68 @@ TEST_F(FontEmbeddingTest, OpeningCompletesOlderFontItemsWithoutAnUndoStepAndRegi
 TEST_F(FontEmbeddingTest, LoadingNamesTemporaryFilesSafelyAfterStoredIdentifiers)
 {
     // Stored identifiers are outside input: as file name stems they must neither leave the
-    // temporary folder nor fail on their length, and every temporary file goes again.
+    // temporary folder nor make a name too long, and every temporary file goes again. Taken
+    // as they stand, the first three would name missing folders and the fourth too long a
+    // name, and the write would fail.
     const std::filesystem::path base = m_dir / "base";
     const kelm::String previousBase = configuredTempBaseFolderSetting();
     setConfiguredTempBaseFolderSetting(kelm::String(base.wstring()));
     const std::vector<std::uint8_t> sans = wholeFile(SystemFontFolder / "DejaVuSans.ttf");
     const std::vector<std::string> stems = {
-        "../../escaped", "a/b/c", "back\\slash", std::string(300, 'x'), std::string("nul\0cut", 7), "",
-        // 70 characters of four UTF-8 bytes each: too long for a file name even when cut.
-        [] {
-            std::string wide;
-            for (int i = 0; i < 70; ++i)
-                wide += "\xF0\x9F\x98\x80";
-            return wide;
-        }()};
-    SetupModel& model = open([&](OB5_Item setup) {
-        const OB5_Item page = addStoredResourcePage(setup);
-        for (const std::string& stem : stems) {
-            const OB5_Item item = addBareFontItem(page, "placeholder", sans);
-            OB5_setValue(item, VID_FONT, stem.data(), stem.size() + 1);
-        }
-    });
+        "../../missing/escaped", "a/b/c", "..\\..\\back", std::string(300, 'x'), std::string("nul\0cut", 7), ""};
+    const auto log = std::make_shared<testsupport::RecordedLog>();
+    {
+        const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+        open([&](OB5_Item setup) {
+            const OB5_Item page = addStoredResourcePage(setup);
+            for (const std::string& stem : stems) {
+                const OB5_Item item = addBareFontItem(page, "placeholder", sans);
+                OB5_setValue(item, VID_FONT, stem.data(), stem.size() + 1);
+            }
+        });
+    }
     setConfiguredTempBaseFolderSetting(previousBase);
 
     for (int i = 0; i < static_cast<int>(stems.size()); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(OB5_getItemCount(fontGroupItem(i), TID_GROUP), 1);
     }
+    std::vector<std::string> failedWrites;
+    for (const std::string& line : log->lines)
+        if (line.find("could not write temporary font file") != std::string::npos)
+            failedWrites.push_back(line);
+    EXPECT_TRUE(failedWrites.empty()) << ::testing::PrintToString(failedWrites);
     // Nothing is left behind, in the temporary folder or beside it.
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir.path()))
         if (entry.is_regular_file() && entry.path() != m_path)
             left.push_back(entry.path().string());
     EXPECT_TRUE(left.empty()) << left.front();
-    (void)model;
+}
+
+TEST_F(FontEmbeddingTest, WithoutATemporaryFolderTheFacesAreReadFromMemory)
+{
+    // A file where the private temporary folder should be leaves no temporary folder.
+    const std::filesystem::path base = m_dir / "blocked";
+    std::filesystem::create_directory(base);
+    std::ofstream(base / tempSubFolderName().toStdWString()).close();
+    const kelm::String previousBase = configuredTempBaseFolderSetting();
+    setConfiguredTempBaseFolderSetting(kelm::String(base.wstring()));
+    const std::vector<std::uint8_t> serif = wholeFile(SystemFontFolder / "DejaVuSerif-BoldItalic.ttf");
+    const auto log = std::make_shared<testsupport::RecordedLog>();
+    {
+        const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+        open([&](OB5_Item setup) { addBareFontItem(addStoredResourcePage(setup), "Serif-abcdef", serif); });
+    }
+    setConfiguredTempBaseFolderSetting(previousBase);
+
+    ASSERT_EQ(OB5_getItemCount(fontGroupItem(0), TID_GROUP), 1);
+    const OB5_Item face = Obsidia5::childAt(fontGroupItem(0), TID_GROUP, 0);
+    EXPECT_EQ(textOf(face, VID_FONT_WINDOWS_NAME), "DejaVu Serif");
+    EXPECT_EQ(exactValue<std::uint32_t>(face, VID_FONT_STYLE), std::optional<std::uint32_t>(3));
+    EXPECT_TRUE(std::any_of(log->lines.begin(), log->lines.end(), [](const std::string& line) {
+        return line.find("<Warning> :SetupModel: no temporary font file") != std::string::npos;
+    }));
 }
 
 TEST_F(FontEmbeddingTest, AFailedRegistrationIsRememberedAndNeverGivenBack)
