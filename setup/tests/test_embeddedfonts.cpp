@@ -324,14 +324,12 @@ public:
     explicit TallyRegistrar(bool fail = false) : m_fail(fail) {}
     FontRegistration registerFont(std::span<const std::uint8_t> bytes) override
     {
-        registered.push_back(sha1Of(bytes));
+        registered.push_back(fontHash(bytes));
         if (m_fail)
             return {};
         return {1, ++m_next};
     }
     void unregisterFont(FontRegistrationHandle handle) override { unregistered.push_back(handle); }
-
-    static std::string sha1Of(std::span<const std::uint8_t> bytes) { return fontHash(bytes); }
 
     std::vector<std::string> registered;
     std::vector<FontRegistrationHandle> unregistered;
@@ -380,7 +378,7 @@ OB5_Item addBareFontItem(OB5_Item resourcePage, const std::string& identifier, c
     OB5_Location block{};
     block.kind = OB5_LOCATION_MEMORY;
     block.size = bytes.size();
-    block.pointer = const_cast<std::uint8_t*>(bytes.data());
+    block.pointer = bytes.data();
     EXPECT_EQ(OB5_insertData(item, &block, 0), OB5_OK);
     return item;
 }
@@ -886,7 +884,7 @@ TEST_F(FontEmbeddingTest, TextCharactersAreTheVariableSizeTextsButDataAndDigests
     OB5_Location block{};
     block.kind = OB5_LOCATION_MEMORY;
     block.size = data.size();
-    block.pointer = const_cast<std::uint8_t*>(data.data());
+    block.pointer = data.data();
     OB5_insertData(child, &block, 0);
     OB5_setUtf8(setuptest::addChild(child, TID_GROUP), VID_NAME, "deep");
     OB5_setUtf8(setuptest::addChild(setup, TID_GAUGE), VID_NAME, "last");

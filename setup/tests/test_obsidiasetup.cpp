@@ -240,7 +240,7 @@ Obsidia5::Session sessionFromBytes(const std::vector<std::uint8_t>& bytes)
     OB5_Location location{};
     location.kind = OB5_LOCATION_MEMORY;
     location.size = bytes.size();
-    location.pointer = const_cast<std::uint8_t*>(bytes.data());
+    location.pointer = bytes.data();
     EXPECT_EQ(session.open(location), OB5_OK);
     return session;
 }
@@ -312,7 +312,7 @@ TEST(ObsidiaSetupTest, ADetachedResourcePageGivesNoFont)
     OB5_Location block{};
     block.kind = OB5_LOCATION_MEMORY;
     block.size = bytes.size();
-    block.pointer = const_cast<std::uint8_t*>(bytes.data());
+    block.pointer = bytes.data();
     ASSERT_EQ(OB5_insertData(font, &block, 0), OB5_OK);
 
     const ObsidiaSetup bare(session);
