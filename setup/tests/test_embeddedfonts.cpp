@@ -15,27 +15,36 @@
 #include "storage_session.h"
 
 #include "base/kelm_exception.h"
+#include "codec/kelm_digest.h"
+#include "codec/kelm_filehash.h"
 #include "model/kelm_commandhistory.h"
 #include "model/kelm_setupundoscope.h"
 #include "system/kelm_fileio.h"
+#include "text/kelm_hex.h"
 
 #include "testsupport.h"
+#include "testsupport_logging.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const kelm::String SansPath(L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-const kelm::String SerifBoldItalicPath(L"/usr/share/fonts/truetype/dejavu/DejaVuSerif-BoldItalic.ttf");
 
 std::vector<std::uint8_t> fileBytes(const kelm::String& path)
 {
@@ -64,18 +73,6 @@ std::string utf8Of(SetupItem& item, std::uint16_t vid)
     std::string text;
     item.getUtf8(vid, text);
     return text;
-}
-
-std::uint32_t u32Of(SetupItem& item, std::uint16_t vid)
-{
-    return item.getValueOr<std::uint32_t>(vid, 0xFFFFFFFF);
-}
-
-std::uint16_t u16Of(SetupItem& item, std::uint16_t vid)
-{
-    std::uint16_t value = 0xFFFF;
-    item.getValue(vid, &value, sizeof value);
-    return value;
 }
 
 // A stored setup of display type 1 whose resource page holds one font item as older versions
@@ -137,121 +134,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(EmbeddedFontsTest, EmbeddingAFontMakesTheResourcePageAndOneItemInOneStep)
-{
-    ASSERT_EQ(m_model->findResourcePage(), nullptr);
-    const std::vector<std::uint8_t> bytes = fileBytes(SansPath);
-    const kelm::RCPtr<SetupItem> item = m_model->embedFont(SansPath);
-    ASSERT_TRUE(item);
-
-    const kelm::RCPtr<SetupItemImpl> page = m_model->findResourcePage();
-    ASSERT_TRUE(page);
-    EXPECT_EQ(u16Of(*page, VID_IDNUM), ResourcePageNumber);
-    ASSERT_EQ(page->childCount(TID_GAUGE), 1);
-    EXPECT_EQ(page->childAt(TID_GAUGE, 0), item);
-
-    const std::string hash = fontHash(bytes);
-    const kelm::String identifier = item->getString(VID_FONT);
-    EXPECT_EQ(identifier, fontIdentifier(SansPath, hash));
-    EXPECT_TRUE(identifier.startsWith(L"DejaVuSans-"));
-    EXPECT_EQ(identifier.size(), 17u);
-    EXPECT_EQ(u16Of(*item, VID_GAUGE), 10);
-    EXPECT_EQ(utf8Of(*item, VID_FONT_HASH), hash);
-    EXPECT_EQ(item->getString(VID_FILE_NAME), L"DejaVuSans.ttf");
-    std::vector<std::uint8_t> stored;
-    ASSERT_TRUE(item->getDataBlob(stored));
-    EXPECT_EQ(stored, bytes);
-    EXPECT_TRUE(item->getString(VID_COMMENT).startsWith(L"Font: DejaVu Sans\nCopyright: "))
-        << item->getString(VID_COMMENT).toUtf8();
-    EXPECT_TRUE(item->getString(VID_COMMENT).toUtf8().find("\nTrademark: ") != std::string::npos);
-
-    ASSERT_EQ(item->childCount(TID_GROUP), 1);
-    const kelm::RCPtr<SetupItem> face = item->childAt(TID_GROUP, 0);
-    EXPECT_EQ(utf8Of(*face, VID_NAME), "DejaVu Sans Book");
-    EXPECT_EQ(utf8Of(*face, VID_FONT_FAMILY), "DejaVu Sans");
-    EXPECT_EQ(utf8Of(*face, VID_FONT_STYLE_NAME), "Book");
-    EXPECT_EQ(u16Of(*face, VID_FONT_FACE_INDEX), 0);
-    EXPECT_EQ(u16Of(*face, VID_FONT_VARIATION_INDEX), 0);
-    EXPECT_EQ(u32Of(*face, VID_FONT_FREETYPE_FACE_INDEX), 0u);
-    EXPECT_EQ(u32Of(*face, VID_FONT_STYLE), 0u);
-    EXPECT_EQ(face->getString(VID_FONT_WINDOWS_NAME), L"DejaVu Sans");
-
-    EXPECT_EQ(m_history.undoPosition(), 1u);
-    EXPECT_EQ(lastStepText(), "Embed Font \"" + identifier.toUtf8() + "\"");
-    EXPECT_EQ(m_registrar->registered, std::vector<std::size_t>{bytes.size()});
-
-    // The same bytes under another name: the same item, nothing recorded or registered.
-    const kelm::String copy = writeFile("Renamed.otf", bytes);
-    EXPECT_EQ(m_model->embedFont(copy), item);
-    EXPECT_EQ(page->childCount(TID_GAUGE), 1);
-    EXPECT_EQ(m_history.undoPosition(), 1u);
-    EXPECT_EQ(m_registrar->registered.size(), 1u);
-
-    // One undo takes the page with it.
-    m_history.undo();
-    EXPECT_EQ(m_model->findResourcePage(), nullptr);
-}
-
-TEST_F(EmbeddedFontsTest, ABoldItalicFaceTakesItsFamilyAsSystemNameAndStyleBits)
-{
-    const kelm::RCPtr<SetupItem> item = m_model->embedFont(SerifBoldItalicPath);
-    ASSERT_EQ(item->childCount(TID_GROUP), 1);
-    const kelm::RCPtr<SetupItem> face = item->childAt(TID_GROUP, 0);
-    EXPECT_EQ(utf8Of(*face, VID_NAME), "DejaVu Serif Bold Italic");
-    EXPECT_EQ(face->getString(VID_FONT_WINDOWS_NAME), L"DejaVu Serif");
-    EXPECT_EQ(u32Of(*face, VID_FONT_STYLE), 3u);
-    EXPECT_TRUE(item->getString(VID_COMMENT).startsWith(L"Font: DejaVu Serif Bold Italic\n"));
-}
-
-TEST_F(EmbeddedFontsTest, FontDataGivesTheBytesOfTheEmbeddedFace)
-{
-    const std::vector<std::uint8_t> bytes = fileBytes(SansPath);
-    const kelm::RCPtr<SetupItem> item = m_model->embedFont(SansPath);
-    const kelm::String identifier = item->getString(VID_FONT);
-
-    const FontData data = m_model->fontData(identifier, 0);
-    ASSERT_NE(data.data, nullptr);
-    EXPECT_EQ(data.size, bytes.size());
-    EXPECT_EQ(data.faceIndex, 0);
-    EXPECT_EQ(std::vector<std::uint8_t>(data.data, data.data + data.size), bytes);
-
-    for (const auto& [name, style] : std::vector<std::pair<kelm::String, int>>{{L"Unknown", 0}, {identifier, 1}}) {
-        const FontData none = m_model->fontData(name, style);
-        EXPECT_EQ(none.data, nullptr) << name.toUtf8() << style;
-        EXPECT_EQ(none.size, 0u);
-        EXPECT_EQ(none.faceIndex, 0);
-    }
-
-    // A size that is not stored as 4 bytes gives no size.
-    const std::uint16_t narrow = static_cast<std::uint16_t>(bytes.size());
-    kelm::SetupUndoScope scope(*m_model, kelm::String(L"Narrow size"));
-    ASSERT_TRUE(item->setValue(VID_DATA_SIZE, &narrow, sizeof narrow));
-    scope.end();
-    EXPECT_EQ(m_model->fontData(identifier, 0).size, 0u);
-}
-
-TEST_F(EmbeddedFontsTest, ErasingRemovesTheFirstItemOfTheIdentifierInOneStep)
-{
-    const kelm::String sans = m_model->embedFont(SansPath)->getString(VID_FONT);
-    const kelm::String serif = m_model->embedFont(SerifBoldItalicPath)->getString(VID_FONT);
-    const kelm::RCPtr<SetupItemImpl> page = m_model->findResourcePage();
-    const std::uint32_t before = m_history.undoPosition();
-
-    m_model->eraseFont(sans);
-    EXPECT_EQ(m_history.undoPosition(), before + 1);
-    EXPECT_EQ(lastStepText(), "Erase Font \"" + sans.toUtf8() + "\"");
-    ASSERT_EQ(page->childCount(TID_GAUGE), 1);
-    EXPECT_EQ(page->childAt(TID_GAUGE, 0)->getString(VID_FONT), serif);
-    // The registration stays while the setup lives.
-    EXPECT_TRUE(m_registrar->unregistered.empty());
-
-    // An identifier of no item, and one that differs in case, record nothing.
-    m_model->eraseFont(sans);
-    m_model->eraseFont(serif.toLower());
-    EXPECT_EQ(m_history.undoPosition(), before + 1);
-    EXPECT_EQ(page->childCount(TID_GAUGE), 1);
-}
 
 TEST_F(EmbeddedFontsTest, BadFilesFailOrEmbedWithoutDescription)
 {
@@ -332,40 +214,6 @@ TEST_F(EmbeddedFontsTest, LoadingCompletesOlderFontItemsInOneStepAndRegistersOnc
     EXPECT_EQ(m_registrar->unregistered, std::vector<FontRegistrationHandle>{101});
 }
 
-TEST_F(EmbeddedFontsTest, OpeningASetupCompletesAndRegistersItsFonts)
-{
-    const std::vector<std::uint8_t> bytes = fileBytes(SansPath);
-    const auto path = m_dir / "older.px76.ksm";
-    ASSERT_EQ(legacyFontStore(bytes).saveToFile(path.wstring()), OB5_OK);
-    {
-        std::shared_ptr<SetupModel> opened = openSetupModel(kelm::String(path.wstring()));
-        const kelm::RCPtr<SetupItem> item = opened->findResourcePage()->childAt(TID_GAUGE, 0);
-        EXPECT_EQ(utf8Of(*item, VID_FONT_HASH), fontHash(bytes));
-        EXPECT_EQ(item->childCount(TID_GROUP), 1);
-        EXPECT_EQ(m_registrar->registered.size(), 1u);
-        // Same answer as the item it found.
-        EXPECT_EQ(opened->fontData(L"../Legacy/Font", 0).size, bytes.size());
-    }
-    EXPECT_EQ(m_registrar->unregistered.size(), 1u);
-}
-
-TEST_F(EmbeddedFontsTest, TheDefaultRegistrarGetsEveryHandleBackWhenTheSetupGoes)
-{
-    const auto recording = std::make_shared<RecordingFontRegistrar>();
-    setFontRegistrar(recording);
-    m_model->embedFont(SansPath);
-    m_model->embedFont(SerifBoldItalicPath);
-    m_model->embedFont(writeFile("junk.ttf", {'j', 'u', 'n', 'k'}));
-    EXPECT_EQ(recording->registerCalls(), 3u);
-    EXPECT_EQ(recording->liveRegistrations().size(), 2u);
-    // A registrar installed meanwhile does not get handles it never gave.
-    setFontRegistrar(m_registrar);
-    m_model->setUndoHandler(nullptr);
-    m_model.reset();
-    EXPECT_TRUE(recording->liveRegistrations().empty());
-    EXPECT_TRUE(m_registrar->unregistered.empty());
-}
-
 TEST_F(EmbeddedFontsTest, TheResourcePageIsMadeOnceAndThroughTheScreen)
 {
     const kelm::RCPtr<SetupItemImpl> page = m_model->resourcePage();
@@ -423,21 +271,655 @@ TEST_F(EmbeddedFontsTest, AScreenMakesTheResourcePageAndStoredPagesAreFoundWitho
     EXPECT_EQ(made.size(), 1u);
 }
 
-TEST_F(EmbeddedFontsTest, TextCharactersAreEveryTextButDataAndDigests)
+// ---- embedding, loading and reading fonts through an opened setup ----
+
+namespace {
+
+const std::filesystem::path SystemFontFolder = "/usr/share/fonts/truetype/dejavu";
+
+kelm::String systemFont(const char* name)
 {
-    const kelm::RCPtr<SetupItemImpl> setup = m_model->setupItem();
-    kelm::SetupUndoScope scope(*m_model, kelm::String(L"Texts"));
-    setup->setUtf8(VID_NAME, "Ölß");
-    const kelm::RCPtr<SetupItemImpl> child = setup->appendChild(TID_GAUGE);
-    child->setUtf16(VID_COMMENT, L"Комментарий");
-    child->setData(3, "xyz");
-    child->setRawString(VID_RAW_MD5, "md5md5");
-    child->setRawString(VID_SHA_DIGEST, "shasha");
-    const std::uint16_t number = 0x4142;
-    child->setValue(VID_IDNUM, &number, sizeof number);
-    scope.end();
+    return kelm::String((SystemFontFolder / name).wstring());
+}
+
+std::vector<std::uint8_t> wholeFile(const std::filesystem::path& path)
+{
+    return fileBytes(kelm::String(path.wstring()));
+}
+
+std::string sha1Hex(const std::filesystem::path& path)
+{
+    const auto digest = kelm::FileHash<kelm::Sha1>(kelm::String(path.wstring()));
+    return kelm::BytesToHexString(digest.data(), digest.size());
+}
+
+// The identifier as the rule builds it from the landed pieces: the stem, "-", and the first
+// six characters of the grouped text of the hash's first 39 characters, separators dropped.
+std::string identifierByRule(const std::string& stem, const std::string& hash)
+{
+    std::string grouped = kelm::bytesToGroupedString(hash.data(), 39).toUtf8();
+    std::erase(grouped, '-');
+    return stem + "-" + grouped.substr(0, 6);
+}
+
+std::string textOf(OB5_Item item, std::uint16_t vid)
+{
+    return Obsidia5::getUtf8(item, vid);
+}
+
+// The value when it is stored with exactly its width; nothing otherwise.
+template <class T>
+std::optional<T> exactValue(OB5_Item item, std::uint16_t vid)
+{
+    T value{};
+    if (OB5_getValueSize(item, vid) != sizeof value || !Obsidia5::getValueExact(item, vid, &value, sizeof value))
+        return std::nullopt;
+    return value;
+}
+
+// Keeps count of what reaches the registrar, and the handles given back.
+class TallyRegistrar final : public FontRegistrar
+{
+public:
+    explicit TallyRegistrar(bool fail = false) : m_fail(fail) {}
+    FontRegistration registerFont(std::span<const std::uint8_t> bytes) override
+    {
+        registered.push_back(fontHash(bytes));
+        if (m_fail)
+            return {};
+        return {1, ++m_next};
+    }
+    void unregisterFont(FontRegistrationHandle handle) override { unregistered.push_back(handle); }
+
+    std::vector<std::string> registered;
+    std::vector<FontRegistrationHandle> unregistered;
+
+private:
+    bool m_fail;
+    FontRegistrationHandle m_next = 100;
+};
+
+class ScopedRegistrar
+{
+public:
+    explicit ScopedRegistrar(std::shared_ptr<FontRegistrar> registrar) : m_previous(setFontRegistrar(std::move(registrar))) {}
+    ~ScopedRegistrar() { setFontRegistrar(m_previous); }
+    ScopedRegistrar(const ScopedRegistrar&) = delete;
+    ScopedRegistrar& operator=(const ScopedRegistrar&) = delete;
+
+private:
+    std::shared_ptr<FontRegistrar> m_previous;
+};
+
+// A stored setup of display type 1 with page 0; fill adds to it before it is written.
+void writeSetupFile(const std::filesystem::path& path, const std::function<void(OB5_Item setup)>& fill = {})
+{
+    Obsidia5::Session session;
+    const OB5_Item setup = setuptest::addChild(OB5_getRoot(session.handle()), 23);
+    const std::uint16_t displayType = 1;
+    const std::int32_t compatibility = 1;
+    OB5_setValue(setup, VID_DISPLAY_TYPE, &displayType, sizeof displayType);
+    OB5_setValue(setup, VID_COMPATIBILITY_VERSION, &compatibility, sizeof compatibility);
+    const std::uint16_t zero = 0;
+    OB5_setValue(setuptest::addChild(setup, TID_SCREEN_PAGES), VID_IDNUM, &zero, sizeof zero);
+    if (fill)
+        fill(setup);
+    ASSERT_EQ(session.saveToFile(path.wstring()), OB5_OK);
+}
+
+// A font item as an older designer stored it: identifier, file name and bytes only.
+OB5_Item addBareFontItem(OB5_Item resourcePage, const std::string& identifier, const std::vector<std::uint8_t>& bytes)
+{
+    const OB5_Item item = setuptest::addChild(resourcePage, TID_GAUGE);
+    const std::uint16_t kind = EmbeddedFontGaugeKind;
+    OB5_setValue(item, VID_GAUGE, &kind, sizeof kind);
+    OB5_setUtf8(item, VID_FONT, identifier.c_str());
+    OB5_setUtf8(item, VID_FILE_NAME, (identifier + ".ttf").c_str());
+    OB5_Location block{};
+    block.kind = OB5_LOCATION_MEMORY;
+    block.size = bytes.size();
+    block.pointer = bytes.data();
+    EXPECT_EQ(OB5_insertData(item, &block, 0), OB5_OK);
+    return item;
+}
+
+OB5_Item addStoredResourcePage(OB5_Item setup)
+{
+    const OB5_Item page = setuptest::addChild(setup, TID_SCREEN_PAGES);
+    const std::uint16_t number = ResourcePageNumber;
+    OB5_setValue(page, VID_IDNUM, &number, sizeof number);
+    return page;
+}
+
+class FontEmbeddingTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (m_model)
+            m_model->setUndoHandler(nullptr);
+    }
+
+    // Opens the stored setup and records its edits from then on.
+    SetupModel& open(const std::function<void(OB5_Item setup)>& fill = {})
+    {
+        writeSetupFile(m_path, fill);
+        m_model = openSetupModel(kelm::String(m_path.wstring()));
+        m_model->setUndoHandler(&m_history);
+        return *m_model;
+    }
+
+    // The rows recorded since the setup was opened.
+    std::vector<std::string> steps() const
+    {
+        std::vector<std::string> rows = setuptest::historyRows(m_history);
+        rows.erase(rows.begin());
+        return rows;
+    }
+
+    OB5_Item fontGroupItem(int index) const
+    {
+        const kelm::RCPtr<SetupItemImpl> page = m_model->findResourcePage();
+        return page ? Obsidia5::childAt(page->storageItem(), TID_GAUGE, index) : nullptr;
+    }
+
+    std::shared_ptr<TallyRegistrar> m_registrar = std::make_shared<TallyRegistrar>();
+    ScopedRegistrar m_installed{m_registrar};
+    testsupport::TempDir m_dir;
+    std::filesystem::path m_path = m_dir / "fonts.px76.ksm";
+    std::shared_ptr<SetupModel> m_model;
+    kelm::CommandHistory m_history;
+};
+
+} // namespace
+
+TEST_F(FontEmbeddingTest, DejaVuSansIsStoredWithItsDescriptionAndOneFaceInOneStep)
+{
+    SetupModel& model = open();
+    ASSERT_EQ(model.findResourcePage(), nullptr);
+    const std::filesystem::path file = SystemFontFolder / "DejaVuSans.ttf";
+    const std::vector<std::uint8_t> bytes = wholeFile(file);
+    const std::string hash = sha1Hex(file);
+    const std::string identifier = identifierByRule("DejaVuSans", hash);
+
+    const kelm::RCPtr<SetupItem> font = model.embedFont(systemFont("DejaVuSans.ttf"));
+
+    // The resource page is made among the setup item's pages and holds the one font item.
+    const kelm::RCPtr<SetupItemImpl> page = model.findResourcePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Obsidia5::getParent(page->storageItem()), model.setupItem()->storageItem());
+    EXPECT_EQ(Obsidia5::getTid(page->storageItem()), TID_SCREEN_PAGES);
+    EXPECT_EQ(exactValue<std::uint16_t>(page->storageItem(), VID_IDNUM), std::optional<std::uint16_t>(32767));
+    ASSERT_EQ(OB5_getItemCount(page->storageItem(), TID_GAUGE), 1);
+    ASSERT_NE(font, nullptr);
+    const OB5_Item item = font->storageItem();
+    EXPECT_EQ(item, fontGroupItem(0));
+
+    EXPECT_EQ(exactValue<std::uint16_t>(item, VID_GAUGE), std::optional<std::uint16_t>(10));
+    EXPECT_EQ(textOf(item, VID_FONT), identifier);
+    EXPECT_EQ(textOf(item, VID_FONT).size(), std::string("DejaVuSans-").size() + 6);
+    EXPECT_EQ(textOf(item, VID_FONT_HASH), hash);
+    EXPECT_EQ(textOf(item, VID_FILE_NAME), "DejaVuSans.ttf");
+    EXPECT_EQ(Obsidia5::getBytes(item, VID_DATA), bytes);
+    EXPECT_EQ(exactValue<std::uint32_t>(item, VID_DATA_SIZE), std::optional<std::uint32_t>(bytes.size()));
+
+    // The comment takes the full name, the copyright and the trademark, in that order.
+    const std::optional<FontFileInfo> info = readFontFileInfo(bytes);
+    ASSERT_TRUE(info);
+    EXPECT_FALSE(info->copyright.empty());
+    const std::string comment = textOf(item, VID_COMMENT);
+    EXPECT_TRUE(comment.starts_with("Font: DejaVu Sans\nCopyright: ")) << comment;
+    EXPECT_EQ(comment, "Font: " + info->fullName.toUtf8() + "\nCopyright: " + info->copyright.toUtf8()
+                           + "\nTrademark: " + info->trademark.toUtf8() + "\n");
+
+    ASSERT_EQ(OB5_getItemCount(item, TID_GROUP), 1);
+    const OB5_Item face = Obsidia5::childAt(item, TID_GROUP, 0);
+    EXPECT_EQ(textOf(face, VID_NAME), "DejaVu Sans Book");
+    EXPECT_EQ(textOf(face, VID_FONT_FAMILY), "DejaVu Sans");
+    EXPECT_EQ(textOf(face, VID_FONT_STYLE_NAME), "Book");
+    EXPECT_EQ(exactValue<std::uint16_t>(face, VID_FONT_FACE_INDEX), std::optional<std::uint16_t>(0));
+    EXPECT_EQ(exactValue<std::uint16_t>(face, VID_FONT_VARIATION_INDEX), std::optional<std::uint16_t>(0));
+    EXPECT_EQ(exactValue<std::uint32_t>(face, VID_FONT_FREETYPE_FACE_INDEX), std::optional<std::uint32_t>(0));
+    EXPECT_EQ(exactValue<std::uint32_t>(face, VID_FONT_STYLE), std::optional<std::uint32_t>(0));
+    EXPECT_EQ(textOf(face, VID_FONT_WINDOWS_NAME), "DejaVu Sans");
+
+    // The engine keeps values in the order they were first written, and saves them so.
+    EXPECT_EQ(Obsidia5::getValueList(item),
+              (std::vector<std::uint16_t>{VID_GAUGE, VID_FONT, VID_DATA, VID_DATA_SIZE, VID_FONT_HASH, VID_FILE_NAME,
+                                          VID_COMMENT}));
+    EXPECT_EQ(Obsidia5::getValueList(face),
+              (std::vector<std::uint16_t>{VID_NAME, VID_FONT_FAMILY, VID_FONT_STYLE_NAME, VID_FONT_FACE_INDEX,
+                                          VID_FONT_VARIATION_INDEX, VID_FONT_FREETYPE_FACE_INDEX, VID_FONT_STYLE,
+                                          VID_FONT_WINDOWS_NAME}));
+
+    EXPECT_EQ(steps(), std::vector<std::string>{"Embed Font \"" + identifier + "\""});
+    EXPECT_EQ(m_registrar->registered, std::vector<std::string>{hash});
+
+    // The one step takes the page away with the font, and puts both back.
+    m_history.undo();
+    EXPECT_EQ(model.findResourcePage(), nullptr);
+    m_history.redo();
+    ASSERT_NE(fontGroupItem(0), nullptr);
+    EXPECT_EQ(textOf(fontGroupItem(0), VID_FONT), identifier);
+    EXPECT_EQ(Obsidia5::getBytes(fontGroupItem(0), VID_DATA), bytes);
+    EXPECT_EQ(OB5_getItemCount(fontGroupItem(0), TID_GROUP), 1);
+}
+
+TEST_F(FontEmbeddingTest, TheSameBytesEmbeddedAgainGiveTheFirstItemAndRecordNothing)
+{
+    SetupModel& model = open();
+    const kelm::RCPtr<SetupItem> first = model.embedFont(systemFont("DejaVuSans.ttf"));
+    const std::vector<std::string> recorded = steps();
+    const std::vector<std::uint8_t> saved = setuptest::memorySave(model.session().handle());
+
+    // A copy under another name in another folder is the same font.
+    const std::filesystem::path copy = m_dir / "Renamed.Font.otf";
+    std::filesystem::copy_file(SystemFontFolder / "DejaVuSans.ttf", copy);
+    for (const kelm::String& path : {systemFont("DejaVuSans.ttf"), kelm::String(copy.wstring())}) {
+        const kelm::RCPtr<SetupItem> again = model.embedFont(path);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->storageItem(), first->storageItem());
+    }
+    EXPECT_EQ(steps(), recorded);
+    EXPECT_EQ(setuptest::memorySave(model.session().handle()), saved);
+    EXPECT_EQ(m_registrar->registered.size(), 1u);
+}
+
+TEST_F(FontEmbeddingTest, FaceRowsOfSystemFilesFollowTheStyleWordRule)
+{
+    // The system names of a file are its Windows-platform family names: a face the system
+    // knows by its full name keeps style bits 0; otherwise Bold and Italic become bits and
+    // the remaining words name the face when the system knows that name, else the family.
+    struct Case
+    {
+        const char* file;
+        const char* stem;
+        const char* name;
+        const char* windowsName;
+        std::uint32_t styleBits;
+    };
+    const Case cases[] = {
+        {"DejaVuSerif-BoldItalic.ttf", "DejaVuSerif-BoldItalic", "DejaVu Serif Bold Italic", "DejaVu Serif", 3},
+        {"DejaVuSans-Bold.ttf", "DejaVuSans-Bold", "DejaVu Sans Bold", "DejaVu Sans", 1},
+        {"DejaVuSerif-Italic.ttf", "DejaVuSerif-Italic", "DejaVu Serif Italic", "DejaVu Serif", 2},
+        // "Oblique" is no style word: kept, and the system knows no such name.
+        {"DejaVuSans-Oblique.ttf", "DejaVuSans-Oblique", "DejaVu Sans Oblique", "DejaVu Sans", 0},
+        // The family of the condensed cut is "DejaVu Sans"; the system knows the kept word.
+        {"DejaVuSansCondensed-Bold.ttf", "DejaVuSansCondensed-Bold", "DejaVu Sans Condensed Bold",
+         "DejaVu Sans Condensed", 1},
+    };
+    SetupModel& model = open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const kelm::RCPtr<SetupItem> font = model.embedFont(systemFont(c.file));
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(textOf(font->storageItem(), VID_FONT),
+                  identifierByRule(c.stem, sha1Hex(SystemFontFolder / c.file)));
+        ASSERT_EQ(OB5_getItemCount(font->storageItem(), TID_GROUP), 1);
+        const OB5_Item face = Obsidia5::childAt(font->storageItem(), TID_GROUP, 0);
+        EXPECT_EQ(textOf(face, VID_NAME), c.name);
+        // Each of these files gives its face's name as its full name.
+        EXPECT_TRUE(textOf(font->storageItem(), VID_COMMENT).starts_with("Font: " + std::string(c.name) + "\nCopyright: "));
+        EXPECT_EQ(textOf(face, VID_FONT_WINDOWS_NAME), c.windowsName);
+        EXPECT_EQ(exactValue<std::uint32_t>(face, VID_FONT_STYLE), std::optional<std::uint32_t>(c.styleBits));
+    }
+    EXPECT_EQ(OB5_getItemCount(model.findResourcePage()->storageItem(), TID_GAUGE), std::size(cases));
+}
+
+TEST_F(FontEmbeddingTest, FontDataGivesTheEmbeddedBytesAndTheFaceRowsIndex)
+{
+    SetupModel& model = open();
+    const std::vector<std::uint8_t> bytes = wholeFile(SystemFontFolder / "DejaVuSans.ttf");
+    const kelm::RCPtr<SetupItem> font = model.embedFont(systemFont("DejaVuSans.ttf"));
+    const kelm::String identifier = kelm::String::fromUtf8(textOf(font->storageItem(), VID_FONT));
+
+    const FontData data = model.fontData(identifier, 0);
+    ASSERT_NE(data.data, nullptr);
+    EXPECT_EQ(data.size, bytes.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(data.data, data.data + data.size), bytes);
+    EXPECT_EQ(data.faceIndex, 0);
+
+    // Nothing for an unknown font, a near name or a style without a face row.
+    for (const auto& [name, style] : std::vector<std::pair<kelm::String, int>>{
+             {L"Unknown-abcdef", 0}, {identifier + L" ", 0}, {kelm::String(L"DejaVuSans"), 0}, {identifier, 1}}) {
+        SCOPED_TRACE(name.toUtf8() + " " + std::to_string(style));
+        const FontData none = model.fontData(name, style);
+        EXPECT_EQ(none.data, nullptr);
+        EXPECT_EQ(none.size, 0u);
+        EXPECT_EQ(none.faceIndex, 0);
+    }
+
+    // The face index is the face row's FreeType form; the bytes stay the font item's.
+    const OB5_Item face = Obsidia5::childAt(font->storageItem(), TID_GROUP, 0);
+    const std::uint32_t faceIndex = 0x00020001;
+    OB5_setValue(face, VID_FONT_FREETYPE_FACE_INDEX, &faceIndex, sizeof faceIndex);
+    EXPECT_EQ(model.fontData(identifier, 0).faceIndex, 0x00020001);
+    EXPECT_EQ(model.fontData(identifier, 0).size, bytes.size());
+    OB5_deleteValue(face, VID_FONT_FREETYPE_FACE_INDEX);
+    EXPECT_EQ(model.fontData(identifier, 0).faceIndex, 0);
+
+    // A size stored with two bytes is no size.
+    const std::uint16_t narrow = 1234;
+    OB5_setValue(font->storageItem(), VID_DATA_SIZE, &narrow, sizeof narrow);
+    const FontData narrowSize = model.fontData(identifier, 0);
+    EXPECT_EQ(narrowSize.size, 0u);
+    EXPECT_NE(narrowSize.data, nullptr);
+}
+
+TEST_F(FontEmbeddingTest, ErasingRemovesTheFirstItemOfTheIdentifierOnly)
+{
+    SetupModel& model = open();
+    const kelm::RCPtr<SetupItem> sans = model.embedFont(systemFont("DejaVuSans.ttf"));
+    const kelm::RCPtr<SetupItem> serif = model.embedFont(systemFont("DejaVuSerif-BoldItalic.ttf"));
+    const std::string sansId = textOf(sans->storageItem(), VID_FONT);
+    const std::string serifId = textOf(serif->storageItem(), VID_FONT);
+    const std::size_t before = steps().size();
+
+    model.eraseFont(kelm::String::fromUtf8(sansId));
+    ASSERT_EQ(steps().size(), before + 1);
+    EXPECT_EQ(steps().back(), "Erase Font \"" + sansId + "\"");
+    ASSERT_EQ(OB5_getItemCount(model.findResourcePage()->storageItem(), TID_GAUGE), 1);
+    EXPECT_EQ(textOf(fontGroupItem(0), VID_FONT), serifId);
+    // The registration stays while the setup lives.
+    EXPECT_TRUE(m_registrar->unregistered.empty());
+
+    // Not a prefix, not a near name, not another case; an erased one is gone.
+    model.eraseFont(kelm::String::fromUtf8(serifId.substr(0, serifId.size() - 1)));
+    model.eraseFont(kelm::String::fromUtf8(serifId + "x"));
+    model.eraseFont(kelm::String::fromUtf8(serifId).toLower());
+    model.eraseFont(kelm::String::fromUtf8(sansId));
+    EXPECT_EQ(OB5_getItemCount(model.findResourcePage()->storageItem(), TID_GAUGE), 1);
+    EXPECT_EQ(steps().size(), before + 1);
+
+    m_history.undo();
+    ASSERT_EQ(OB5_getItemCount(model.findResourcePage()->storageItem(), TID_GAUGE), 2);
+    EXPECT_EQ(textOf(fontGroupItem(0), VID_FONT), sansId);
+}
+
+TEST_F(FontEmbeddingTest, OfTwoItemsWithOneIdentifierErasingTakesTheFirst)
+{
+    const std::vector<std::uint8_t> bytes = wholeFile(SystemFontFolder / "DejaVuSans.ttf");
+    SetupModel& model = open([&](OB5_Item setup) {
+        const OB5_Item page = addStoredResourcePage(setup);
+        OB5_setUtf8(addBareFontItem(page, "Twin-aaaaaa", bytes), VID_NAME, "first");
+        OB5_setUtf8(addBareFontItem(page, "Twin-aaaaaa", bytes), VID_NAME, "second");
+    });
+    model.eraseFont(L"Twin-aaaaaa");
+    ASSERT_EQ(OB5_getItemCount(model.findResourcePage()->storageItem(), TID_GAUGE), 1);
+    EXPECT_EQ(textOf(fontGroupItem(0), VID_NAME), "second");
+    EXPECT_EQ(steps(), std::vector<std::string>{"Erase Font \"Twin-aaaaaa\""});
+}
+
+TEST_F(FontEmbeddingTest, FilesWithoutBytesFailAndWriteNothing)
+{
+    SetupModel& model = open();
+    const std::filesystem::path empty = m_dir / "empty.ttf";
+    std::ofstream(empty).close();
+    const std::filesystem::path missing = m_dir / "missing.ttf";
+    const std::filesystem::path folder = m_dir / "folder.ttf";
+    std::filesystem::create_directory(folder);
+    const std::vector<std::uint8_t> saved = setuptest::memorySave(model.session().handle());
+
+    for (const std::filesystem::path& path : {empty, missing, folder}) {
+        SCOPED_TRACE(path.string());
+        try {
+            model.embedFont(kelm::String(path.wstring()));
+            ADD_FAILURE() << "no exception";
+        } catch (const kelm::Exception& error) {
+            EXPECT_EQ(error.message().toUtf8(), "Could not load font file " + path.string());
+        }
+    }
+    EXPECT_EQ(model.findResourcePage(), nullptr);
+    EXPECT_TRUE(steps().empty());
+    EXPECT_EQ(setuptest::memorySave(model.session().handle()), saved);
+    EXPECT_TRUE(m_registrar->registered.empty());
+}
+
+TEST_F(FontEmbeddingTest, BytesFreeTypeCannotReadEmbedWithoutDescription)
+{
+    const std::vector<std::uint8_t> font = wholeFile(SystemFontFolder / "DejaVuSans.ttf");
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Case> cases = {
+        {"text.ttf", std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}},
+        {"header.ttf", std::vector<std::uint8_t>(font.begin(), font.begin() + 12)},
+    };
+    // A font table directory whose tables all point far beyond the file.
+    std::vector<std::uint8_t> hostile(font.begin(), font.begin() + 512);
+    for (std::size_t at = 12 + 8; at + 4 <= hostile.size(); at += 16)
+        hostile[at] = 0x7F;
+    cases.push_back({"hostile.ttf", hostile});
+
+    SetupModel& model = open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = m_dir / c.name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        const kelm::RCPtr<SetupItem> item = model.embedFont(kelm::String(path.wstring()));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(textOf(item->storageItem(), VID_COMMENT), "");
+        EXPECT_EQ(OB5_getItemCount(item->storageItem(), TID_GROUP), 0);
+        EXPECT_EQ(Obsidia5::getBytes(item->storageItem(), VID_DATA), c.bytes);
+        EXPECT_EQ(textOf(item->storageItem(), VID_FILE_NAME), c.name);
+    }
+}
+
+TEST_F(FontEmbeddingTest, OpeningCompletesOlderFontItemsWithoutAnUndoStepAndRegistersThem)
+{
+    const std::vector<std::uint8_t> sans = wholeFile(SystemFontFolder / "DejaVuSans.ttf");
+    const std::vector<std::uint8_t> serif = wholeFile(SystemFontFolder / "DejaVuSerif-BoldItalic.ttf");
+    SetupModel& model = open([&](OB5_Item setup) {
+        const OB5_Item page = addStoredResourcePage(setup);
+        addBareFontItem(page, "Sans-abcdef", sans);
+        addBareFontItem(page, "Serif-abcdef", serif);
+    });
+    const std::string sansHash = sha1Hex(SystemFontFolder / "DejaVuSans.ttf");
+    const std::string serifHash = sha1Hex(SystemFontFolder / "DejaVuSerif-BoldItalic.ttf");
+
+    EXPECT_EQ(textOf(fontGroupItem(0), VID_FONT_HASH), sansHash);
+    EXPECT_EQ(textOf(fontGroupItem(1), VID_FONT_HASH), serifHash);
+    ASSERT_EQ(OB5_getItemCount(fontGroupItem(1), TID_GROUP), 1);
+    const OB5_Item face = Obsidia5::childAt(fontGroupItem(1), TID_GROUP, 0);
+    EXPECT_EQ(textOf(face, VID_FONT_WINDOWS_NAME), "DejaVu Serif");
+    EXPECT_EQ(exactValue<std::uint32_t>(face, VID_FONT_STYLE), std::optional<std::uint32_t>(3));
+    // Stored identifiers stay as they are.
+    EXPECT_EQ(textOf(fontGroupItem(0), VID_FONT), "Sans-abcdef");
+    EXPECT_TRUE(steps().empty());
+    EXPECT_EQ(m_registrar->registered, (std::vector<std::string>{sansHash, serifHash}));
+    EXPECT_EQ(model.fontData(L"Sans-abcdef", 0).size, sans.size());
+
+    // Loading again, and embedding the same file, offer the bytes no second time.
+    model.loadFonts();
+    model.embedFont(systemFont("DejaVuSans.ttf"));
+    EXPECT_EQ(m_registrar->registered.size(), 2u);
+    EXPECT_EQ(OB5_getItemCount(model.findResourcePage()->storageItem(), TID_GAUGE), 2);
+
+    // The handles go back when the setup goes, each once.
+    m_model->setUndoHandler(nullptr);
+    m_model.reset();
+    EXPECT_THAT(m_registrar->unregistered, ::testing::UnorderedElementsAre(101u, 102u));
+}
+
+TEST_F(FontEmbeddingTest, LoadingNamesTemporaryFilesSafelyAfterStoredIdentifiers)
+{
+    // Stored identifiers are outside input: as file name stems they must neither leave the
+    // temporary folder nor make a name too long, and every temporary file goes again. Taken
+    // as they stand, the first three would name missing folders and the fourth too long a
+    // name, and the write would fail.
+    const std::filesystem::path base = m_dir / "base";
+    const kelm::String previousBase = configuredTempBaseFolderSetting();
+    setConfiguredTempBaseFolderSetting(kelm::String(base.wstring()));
+    const std::vector<std::uint8_t> sans = wholeFile(SystemFontFolder / "DejaVuSans.ttf");
+    const std::vector<std::string> stems = {
+        "../../missing/escaped", "a/b/c", "..\\..\\back", std::string(300, 'x'), std::string("nul\0cut", 7), ""};
+    const auto log = std::make_shared<testsupport::RecordedLog>();
+    {
+        const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+        open([&](OB5_Item setup) {
+            const OB5_Item page = addStoredResourcePage(setup);
+            for (const std::string& stem : stems) {
+                const OB5_Item item = addBareFontItem(page, "placeholder", sans);
+                OB5_setValue(item, VID_FONT, stem.data(), stem.size() + 1);
+            }
+        });
+    }
+    setConfiguredTempBaseFolderSetting(previousBase);
+
+    for (int i = 0; i < static_cast<int>(stems.size()); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(OB5_getItemCount(fontGroupItem(i), TID_GROUP), 1);
+    }
+    std::vector<std::string> failedWrites;
+    for (const std::string& line : log->lines)
+        if (line.find("could not write temporary font file") != std::string::npos)
+            failedWrites.push_back(line);
+    EXPECT_TRUE(failedWrites.empty()) << ::testing::PrintToString(failedWrites);
+    // Nothing is left behind, in the temporary folder or beside it.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir.path()))
+        if (entry.is_regular_file() && entry.path() != m_path)
+            left.push_back(entry.path().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+}
+
+TEST_F(FontEmbeddingTest, WithoutATemporaryFolderTheFacesAreReadFromMemory)
+{
+    // A file where the private temporary folder should be leaves no temporary folder.
+    const std::filesystem::path base = m_dir / "blocked";
+    std::filesystem::create_directory(base);
+    std::ofstream(base / tempSubFolderName().toStdWString()).close();
+    const kelm::String previousBase = configuredTempBaseFolderSetting();
+    setConfiguredTempBaseFolderSetting(kelm::String(base.wstring()));
+    const std::vector<std::uint8_t> serif = wholeFile(SystemFontFolder / "DejaVuSerif-BoldItalic.ttf");
+    const auto log = std::make_shared<testsupport::RecordedLog>();
+    {
+        const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+        open([&](OB5_Item setup) { addBareFontItem(addStoredResourcePage(setup), "Serif-abcdef", serif); });
+    }
+    setConfiguredTempBaseFolderSetting(previousBase);
+
+    ASSERT_EQ(OB5_getItemCount(fontGroupItem(0), TID_GROUP), 1);
+    const OB5_Item face = Obsidia5::childAt(fontGroupItem(0), TID_GROUP, 0);
+    EXPECT_EQ(textOf(face, VID_FONT_WINDOWS_NAME), "DejaVu Serif");
+    EXPECT_EQ(exactValue<std::uint32_t>(face, VID_FONT_STYLE), std::optional<std::uint32_t>(3));
+    EXPECT_TRUE(std::any_of(log->lines.begin(), log->lines.end(), [](const std::string& line) {
+        return line.find("<Warning> :SetupModel: no temporary font file") != std::string::npos;
+    }));
+}
+
+TEST_F(FontEmbeddingTest, AFailedRegistrationIsRememberedAndNeverGivenBack)
+{
+    auto failing = std::make_shared<TallyRegistrar>(true);
+    ScopedRegistrar installed(failing);
+    SetupModel& model = open();
+    model.embedFont(systemFont("DejaVuSans.ttf"));
+    model.loadFonts();
+    model.loadFonts();
+    EXPECT_EQ(failing->registered.size(), 1u);
+    EXPECT_EQ(model.registerFontData(sha1Hex(SystemFontFolder / "DejaVuSans.ttf"), wholeFile(SystemFontFolder / "DejaVuSans.ttf")), 0u);
+    EXPECT_EQ(failing->registered.size(), 1u);
+    m_model->setUndoHandler(nullptr);
+    m_model.reset();
+    EXPECT_TRUE(failing->unregistered.empty());
+}
+
+TEST_F(FontEmbeddingTest, HandlesGoBackToTheRegistrarThatGaveThem)
+{
+    SetupModel& model = open();
+    model.embedFont(systemFont("DejaVuSans.ttf"));
+    auto later = std::make_shared<TallyRegistrar>();
+    {
+        ScopedRegistrar replaced(later);
+        model.embedFont(systemFont("DejaVuSerif-BoldItalic.ttf"));
+        m_model->setUndoHandler(nullptr);
+        m_model.reset();
+    }
+    EXPECT_EQ(m_registrar->unregistered, std::vector<FontRegistrationHandle>{101});
+    EXPECT_EQ(later->unregistered, std::vector<FontRegistrationHandle>{101});
+    EXPECT_EQ(m_registrar->registered.size(), 1u);
+    EXPECT_EQ(later->registered.size(), 1u);
+}
+
+TEST_F(FontEmbeddingTest, TheResourcePageIsFoundAmongStoredPagesOrMadeInItsOwnStep)
+{
+    SetupModel& model = open();
+    const std::int32_t pages = OB5_getItemCount(model.setupItem()->storageItem(), TID_SCREEN_PAGES);
+    const kelm::RCPtr<SetupItemImpl> made = model.resourcePage();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(exactValue<std::uint16_t>(made->storageItem(), VID_IDNUM), std::optional<std::uint16_t>(32767));
+    EXPECT_EQ(steps(), std::vector<std::string>{"Create Screen 32767"});
+    // Looked for first: made once.
+    EXPECT_EQ(model.resourcePage(), made);
+    EXPECT_EQ(model.findResourcePage(), made);
+    EXPECT_EQ(steps().size(), 1u);
+    EXPECT_EQ(OB5_getItemCount(model.setupItem()->storageItem(), TID_SCREEN_PAGES), pages + 1);
+
+    // A stored page 32767 is the resource page; nothing is made.
+    m_model->setUndoHandler(nullptr);
+    m_model.reset();
+    m_history.clearUndo();
+    SetupModel& stored = open([](OB5_Item setup) { OB5_setUtf8(addStoredResourcePage(setup), VID_NAME, "stored"); });
+    ASSERT_NE(stored.findResourcePage(), nullptr);
+    EXPECT_EQ(textOf(stored.resourcePage()->storageItem(), VID_NAME), "stored");
+    EXPECT_TRUE(steps().empty());
+}
+
+TEST_F(FontEmbeddingTest, TextCharactersAreTheVariableSizeTextsButDataAndDigests)
+{
+    auto storage = std::make_unique<ObsidiaUndoProxy>();
+    const OB5_Item root = OB5_getRoot(storage->session().handle());
+    const OB5_Item setup = setuptest::addChild(root, 23);
+    OB5_setUtf8(setup, VID_NAME, "first");
+    const OB5_Item child = setuptest::addChild(setup, TID_GAUGE);
+    OB5_setUtf16(child, VID_FONT, L"zw\u00f6lf \u20ac");
+    OB5_setUtf8(child, VID_RAW_MD5, "md5-digest");
+    OB5_setUtf8(child, VID_SHA_DIGEST, "sha-digest");
+    const std::uint16_t kind = 10;
+    OB5_setValue(child, VID_GAUGE, &kind, sizeof kind);
+    const std::vector<std::uint8_t> data = {'d', 'a', 't', 'a'};
+    OB5_Location block{};
+    block.kind = OB5_LOCATION_MEMORY;
+    block.size = data.size();
+    block.pointer = data.data();
+    OB5_insertData(child, &block, 0);
+    OB5_setUtf8(setuptest::addChild(child, TID_GROUP), VID_NAME, "deep");
+    OB5_setUtf8(setuptest::addChild(setup, TID_GAUGE), VID_NAME, "last");
+    SetupModel model(std::move(storage));
 
     std::vector<std::string> texts;
-    m_model->collectTextCharacters([&texts](const std::string& text) { texts.push_back(text); });
-    EXPECT_THAT(texts, ::testing::UnorderedElementsAre("Ölß", "Комментарий"));
+    model.collectTextCharacters([&](const std::string& text) { texts.push_back(text); });
+    // Depth first: an item's own texts, then its children's.
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "zw\xc3\xb6lf \xe2\x82\xac", "deep", "last"}));
+}
+
+TEST_F(FontEmbeddingTest, APageThatCannotBeBuiltFailsWithItsTextAndLeavesNoStep)
+{
+    // A store without a setup item has nowhere to put a page.
+    m_model = std::make_shared<SetupModel>();
+    m_model->setUndoHandler(&m_history);
+    for (const std::function<void()>& attempt :
+         {std::function<void()>([&] { m_model->resourcePage(); }),
+          std::function<void()>([&] { m_model->embedFont(systemFont("DejaVuSans.ttf")); })}) {
+        try {
+            attempt();
+            ADD_FAILURE() << "a page was made";
+        } catch (const kelm::Exception& error) {
+            EXPECT_EQ(error.message().toUtf8(), "Screen::createPage: Could not build screen item.");
+        }
+    }
+    EXPECT_EQ(m_model->findResourcePage(), nullptr);
+    EXPECT_TRUE(steps().empty());
+    EXPECT_FALSE(m_history.isInUndoMacro());
+    EXPECT_TRUE(m_registrar->registered.empty());
+    // The history takes the next step as usual.
+    {
+        kelm::SetupUndoScope scope(*m_model, kelm::String(L"Next"));
+        m_model->rootItem()->setUtf8(VID_NAME, "next");
+        scope.end();
+    }
+    EXPECT_EQ(steps(), std::vector<std::string>{"Next"});
 }

@@ -15,7 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +93,14 @@ TEST(ObsidiaSetupTest, TheSetupItemIsTheFirstLiveOneOfTheSetupTypeIds)
          },
          23, 2},
         {"only other items", [](OB5_Item root) { setupItemOf(root, TID_GAUGE, 1); }, 0, 0},
+        {"TID_SETUP alone", [](OB5_Item root) { setupItemOf(root, TID_SETUP, 3); }, TID_SETUP, 3},
+        {"every setup item gone",
+         [](OB5_Item root) {
+             for (std::uint16_t tid : {std::uint16_t{23}, TID_SCREEN_PAGES, TID_SETUP})
+                 EXPECT_EQ(OB5_deleteItem(setupItemOf(root, tid, 1)), OB5_OK);
+         },
+         0, 0},
+        {"empty root", [](OB5_Item) {}, 0, 0},
     };
     const DisplayDefinition defaults;
     for (const auto& c : cases) {
@@ -101,6 +113,8 @@ TEST(ObsidiaSetupTest, TheSetupItemIsTheFirstLiveOneOfTheSetupTypeIds)
             EXPECT_EQ(setup.setupItem(), nullptr) << c.name;
             EXPECT_EQ(setup.displayDefinition().width, defaults.width) << c.name;
             EXPECT_EQ(setup.displayDefinition().height, defaults.height) << c.name;
+            const FontData none = setup.fontData(L"Any-abcdef", 0);
+            EXPECT_TRUE(none.data == nullptr && none.size == 0 && none.faceIndex == 0) << c.name;
         }
     }
 }
@@ -118,6 +132,8 @@ TEST(ObsidiaSetupTest, TheDisplayDefinitionIsThatOfATwoByteDisplayType)
         std::uint16_t displayType;
     } cases[] = {
         {"two bytes", {3, 0}, 3},
+        // Two bytes are read: a wider value gives its first two.
+        {"four bytes", {3, 0, 0, 0}, 3},
         {"one byte", {3}, 0},
         {"no value", {}, 0},
     };
@@ -210,4 +226,100 @@ TEST(ObsidiaSetupTest, FontDataIsTheSetupModelsForTheSameSavedSetup)
         EXPECT_EQ(fromModel.faceIndex, fromBare.faceIndex) << name;
         EXPECT_EQ(fromModel.data == nullptr, fromBare.data == nullptr) << name;
     }
+}
+
+// ---- a bare stored setup read as the setup model reads it ----
+
+namespace {
+
+const std::filesystem::path BareFontFolder = "/usr/share/fonts/truetype/dejavu";
+
+Obsidia5::Session sessionFromBytes(const std::vector<std::uint8_t>& bytes)
+{
+    Obsidia5::Session session;
+    OB5_Location location{};
+    location.kind = OB5_LOCATION_MEMORY;
+    location.size = bytes.size();
+    location.pointer = bytes.data();
+    EXPECT_EQ(session.open(location), OB5_OK);
+    return session;
+}
+
+bool isEmpty(const FontData& font)
+{
+    return font.data == nullptr && font.size == 0 && font.faceIndex == 0;
+}
+
+} // namespace
+
+TEST(ObsidiaSetupTest, FontDataOfASavedSetupIsTheModels)
+{
+    testsupport::TempDir dir;
+    const std::filesystem::path path = dir / "bare.px76.ksm";
+    {
+        Obsidia5::Session session;
+        const OB5_Item setup = setuptest::addChild(OB5_getRoot(session.handle()), 23);
+        const std::uint16_t displayType = 1;
+        const std::int32_t compatibility = 1;
+        OB5_setValue(setup, VID_DISPLAY_TYPE, &displayType, sizeof displayType);
+        OB5_setValue(setup, VID_COMPATIBILITY_VERSION, &compatibility, sizeof compatibility);
+        ASSERT_EQ(session.saveToFile(path.wstring()), OB5_OK);
+    }
+    const std::shared_ptr<SetupModel> model = openSetupModel(kelm::String(path.wstring()));
+    std::vector<kelm::String> names;
+    for (const char* file : {"DejaVuSans.ttf", "DejaVuSerif-BoldItalic.ttf"}) {
+        const kelm::RCPtr<SetupItem> font = model->embedFont(kelm::String((BareFontFolder / file).wstring()));
+        names.push_back(Obsidia5::getUtf8String(font->storageItem(), VID_FONT));
+    }
+    // A second face row on the serif font, as a file of two faces has.
+    const OB5_Item serif = Obsidia5::childAt(model->findResourcePage()->storageItem(), TID_GAUGE, 1);
+    const OB5_Item second = OB5_copyItem(Obsidia5::childAt(serif, TID_GROUP, 0), serif);
+    const std::uint32_t faceIndex = 0x00030001;
+    OB5_setValue(second, VID_FONT_FREETYPE_FACE_INDEX, &faceIndex, sizeof faceIndex);
+
+    const ObsidiaSetup bare(sessionFromBytes(setuptest::memorySave(model->session().handle())));
+    EXPECT_EQ(bare.displayDefinition().displayTypeId, 1);
+    names.push_back(L"Missing-abcdef");
+    for (const kelm::String& name : names) {
+        for (int style : {0, 1, 2}) {
+            SCOPED_TRACE(name.toUtf8() + " " + std::to_string(style));
+            const FontData mine = model->fontData(name, style);
+            const FontData theirs = bare.fontData(name, style);
+            EXPECT_EQ(theirs.size, mine.size);
+            EXPECT_EQ(theirs.faceIndex, mine.faceIndex);
+            EXPECT_EQ(theirs.data == nullptr, mine.data == nullptr);
+            if (theirs.data && mine.data) {
+                EXPECT_EQ(std::memcmp(theirs.data, mine.data, mine.size), 0);
+            }
+        }
+    }
+    EXPECT_EQ(bare.fontData(names[1], 1).faceIndex, 0x00030001);
+    EXPECT_NE(bare.fontData(names[0], 0).data, nullptr);
+    EXPECT_TRUE(isEmpty(bare.fontData(names[0], 1)));
+}
+
+TEST(ObsidiaSetupTest, ADetachedResourcePageGivesNoFont)
+{
+    Obsidia5::Session session;
+    const OB5_Item setup = setuptest::addChild(OB5_getRoot(session.handle()), 23);
+    const OB5_Item page = setuptest::addChild(setup, TID_SCREEN_PAGES);
+    const std::uint16_t number = 32767;
+    OB5_setValue(page, VID_IDNUM, &number, sizeof number);
+    const OB5_Item font = setuptest::addChild(page, TID_GAUGE);
+    OB5_setUtf8(font, VID_FONT, "Font-abcdef");
+    setuptest::addChild(font, TID_GROUP);
+    const std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5};
+    OB5_Location block{};
+    block.kind = OB5_LOCATION_MEMORY;
+    block.size = bytes.size();
+    block.pointer = bytes.data();
+    ASSERT_EQ(OB5_insertData(font, &block, 0), OB5_OK);
+
+    const ObsidiaSetup bare(session);
+    const FontData whole = bare.fontData(L"Font-abcdef", 0);
+    ASSERT_NE(whole.data, nullptr);
+    EXPECT_EQ(std::vector<std::uint8_t>(whole.data, whole.data + whole.size), bytes);
+
+    ASSERT_EQ(OB5_deleteItem(page), OB5_OK);
+    EXPECT_TRUE(isEmpty(bare.fontData(L"Font-abcdef", 0)));
 }

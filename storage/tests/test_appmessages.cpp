@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,4 +41,42 @@ TEST(AppMessages, AnInstalledFunctionTakesEveryErrorUntilItIsReplaced)
 
     EXPECT_EQ(first, (std::vector<std::string>{"one", "three"}));
     EXPECT_EQ(second, std::vector<std::string>{"two"});
+}
+
+TEST(AppMessages, TheInstalledFunctionMayPostAndReplaceItself)
+{
+    std::vector<std::string> heard;
+    AppLogErrorFunction previous;
+    previous = setAppLogErrorFunction([&](const kelm::String& text) {
+        heard.push_back(text.toUtf8());
+        if (heard.size() == 1) {
+            // Posting from inside, then handing over to a successor, must not lock up.
+            postAppLogError(L"nested");
+            setAppLogErrorFunction([&](const kelm::String& next) { heard.push_back("after " + next.toUtf8()); });
+        }
+    });
+    postAppLogError(L"outer");
+    postAppLogError(L"last");
+    setAppLogErrorFunction(previous);
+    EXPECT_EQ(heard, (std::vector<std::string>{"outer", "nested", "after last"}));
+}
+
+TEST(AppMessages, ErrorsFromManyThreadsAllArrive)
+{
+    std::mutex lock;
+    std::size_t count = 0;
+    const AppLogErrorFunction previous = setAppLogErrorFunction([&](const kelm::String&) {
+        const std::lock_guard<std::mutex> guard(lock);
+        ++count;
+    });
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([] {
+                for (int i = 0; i < 250; ++i)
+                    postAppLogError(L"error");
+            });
+    }
+    setAppLogErrorFunction(previous);
+    EXPECT_EQ(count, 1000u);
 }

@@ -7,11 +7,16 @@
 #include "storage_items.h"
 #include "test_storage_fixture.h"
 
+#include "base/kelm_string.h"
+#include "base/kelm_stringarg.h"
+
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,55 +100,6 @@ TEST_F(CopyDataTest, CopiedItemsTravelAsBytesIntoAFreshSessionInTheirOrder)
     EXPECT_TRUE(m_errors.texts.empty());
 }
 
-TEST_F(CopyDataTest, BytesThatAreNotCopyDataAreRefusedWithTheirReason)
-{
-    const std::string notRead = "Could not read buffer from data object";
-    const std::string notSave = "Obsidia could not deserialize data object";
-    const std::string notCopyData = "Obsidia data does not appear to be valid copy data";
-
-    CopyDataSession valid;
-    ASSERT_TRUE(valid.addItem(namedChild(root(), TID_SCALAR, "x")));
-    const std::vector<std::uint8_t> validBytes = valid.toBytes();
-    // A store whose root holds other items, and one whose copy-data item is not at the root.
-    namedChild(root(), TID_GAUGE, "g");
-    const std::vector<std::uint8_t> otherStore = saveOf(m_session);
-    addChild(OB5_getItem(root(), TID_GAUGE, 0), TID_COPY_DATA);
-    const std::vector<std::uint8_t> nestedCopyData = saveOf(m_session);
-
-    const std::string text = "a clipboard text, not a store";
-    const struct
-    {
-        const char* name;
-        std::vector<std::uint8_t> bytes;
-        std::string message;
-    } cases[] = {
-        {"empty", {}, notRead},
-        {"text", std::vector<std::uint8_t>(text.begin(), text.end()), notSave},
-        {"truncated save", std::vector<std::uint8_t>(validBytes.begin(), validBytes.end() - 1), notSave},
-        {"one byte changed", [&] { auto b = validBytes; b[b.size() / 2] ^= 0x40; return b; }(), notSave},
-        {"store without copy data", otherStore, notCopyData},
-        {"copy data below the root", nestedCopyData, notCopyData},
-    };
-    for (const auto& c : cases) {
-        m_errors.texts.clear();
-        CopyDataSession session;
-        EXPECT_FALSE(session.loadFrom(c.bytes)) << c.name;
-        EXPECT_EQ(m_errors.texts, std::vector<std::string>{c.message}) << c.name;
-    }
-}
-
-TEST_F(CopyDataTest, AddingWithoutACopyDataRootCopiesNothingAndSaysSo)
-{
-    OB5_Item source = namedChild(root(), TID_SCALAR, "x");
-    CopyDataSession copy;
-    ASSERT_EQ(OB5_deleteItem(copy.copyDataRoot()), OB5_OK);
-
-    EXPECT_FALSE(copy.addItem(source));
-    EXPECT_EQ(m_errors.texts, std::vector<std::string>{"Could not find copy data root"});
-    EXPECT_EQ(copy.copyDataRoot(), nullptr);
-    EXPECT_TRUE(Obsidia5::getTypeList(OB5_getRoot(copy.handle())).empty());
-}
-
 TEST_F(CopyDataTest, ASaveTheEngineCannotMakeGivesNoBytes)
 {
     testsupport::TempDir dir;
@@ -177,4 +133,155 @@ TEST_F(CopyDataTest, ASaveTheEngineCannotMakeGivesNoBytes)
         EXPECT_TRUE(c.session.toBytes().empty()) << c.name;
         EXPECT_EQ(m_errors.texts, std::vector<std::string>{"Obsidia could not serialize data object"}) << c.name;
     }
+}
+
+// ---- copy data as bytes: what travels, what is refused and what is said ----
+
+namespace {
+
+// Translates every text while it lives, so that a message shows whether it was translated.
+class ScopedTranslation
+{
+public:
+    ScopedTranslation()
+    {
+        kelm::textHookInstance().install(nullptr, [](void*, const kelm::String& text) -> kelm::String {
+            return L"xx:" + text;
+        });
+    }
+    ~ScopedTranslation() { kelm::textHookInstance().remove(); }
+    ScopedTranslation(const ScopedTranslation&) = delete;
+    ScopedTranslation& operator=(const ScopedTranslation&) = delete;
+};
+
+// A channel with a value and a child of its own, the kind of item the designer copies.
+OB5_Item channelWithChild(OB5_Item parent, const char* name)
+{
+    const OB5_Item item = namedChild(parent, 109, name);
+    setNumber<std::uint32_t>(item, VID_DATA_SIZE, 77);
+    namedChild(item, 110, (std::string(name) + " row").c_str());
+    return item;
+}
+
+// Equal values and equal trees below.
+bool sameItem(OB5_Item a, OB5_Item b)
+{
+    return OB5_areValuesEqual(a, b) && Obsidia5::itemsEqualDeep(a, b) && Obsidia5::itemsEqualDeep(b, a);
+}
+
+} // namespace
+
+TEST_F(CopyDataTest, CopiesKeepValuesChildrenAndOrderAcrossTypes)
+{
+    const OB5_Item first = channelWithChild(root(), "first");
+    const OB5_Item other = namedChild(root(), 107, "other type");
+    const OB5_Item second = channelWithChild(root(), "second");
+    CopyDataSession source;
+    for (OB5_Item item : {first, other, second})
+        EXPECT_TRUE(source.addItem(item));
+    const std::vector<std::uint8_t> bytes = source.toBytes();
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.size(), OB5_saveSize(source.handle(), nullptr));
+
+    CopyDataSession pasted;
+    ASSERT_TRUE(pasted.loadFrom(bytes));
+    // The load replaces the session's own empty root.
+    EXPECT_EQ(OB5_getItemCount(OB5_getRoot(pasted.handle()), TID_COPY_DATA), 1);
+    const OB5_Item copied = pasted.copyDataRoot();
+    ASSERT_NE(copied, nullptr);
+    ASSERT_EQ(OB5_getItemCount(copied, 109), 2);
+    ASSERT_EQ(OB5_getItemCount(copied, 107), 1);
+    EXPECT_TRUE(sameItem(OB5_getItem(copied, 109, 0), first));
+    EXPECT_TRUE(sameItem(OB5_getItem(copied, 109, 1), second));
+    EXPECT_TRUE(sameItem(OB5_getItem(copied, 107, 0), other));
+    // The originals stay where they were.
+    EXPECT_EQ(OB5_getItemCount(root(), 109), 2);
+    EXPECT_TRUE(m_errors.texts.empty());
+}
+
+TEST_F(CopyDataTest, EachRefusalSaysWhyThroughTranslation)
+{
+    Obsidia5::Session plain;
+    namedChild(OB5_getRoot(plain.handle()), 109, "no copy data here");
+    // A copy-data item below the root is not the copy-data root.
+    Obsidia5::Session nested;
+    addChild(namedChild(OB5_getRoot(nested.handle()), 109, "holder"), TID_COPY_DATA);
+    CopyDataSession valid;
+    const std::vector<std::uint8_t> good = valid.toBytes();
+    std::vector<std::uint8_t> badMagic = good;
+    badMagic[0] ^= 0xFF;
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no bytes", {}, "Could not read buffer from data object"},
+        {"text", {'c', 'o', 'p', 'y'}, "Obsidia could not deserialize data object"},
+        {"damaged header", badMagic, "Obsidia could not deserialize data object"},
+        {"half a save", std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() / 2),
+         "Obsidia could not deserialize data object"},
+        {"one byte short", std::vector<std::uint8_t>(good.begin(), good.end() - 1),
+         "Obsidia could not deserialize data object"},
+        {"one byte changed", [&] { std::vector<std::uint8_t> b = good; b[b.size() / 2] ^= 0x40; return b; }(),
+         "Obsidia could not deserialize data object"},
+        {"no copy data", saveOf(plain), "Obsidia data does not appear to be valid copy data"},
+        {"copy data too deep", saveOf(nested), "Obsidia data does not appear to be valid copy data"},
+    };
+    const ScopedTranslation translation;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_errors.texts.clear();
+        CopyDataSession session;
+        EXPECT_FALSE(session.loadFrom(c.bytes));
+        EXPECT_EQ(m_errors.texts, std::vector<std::string>{std::string("xx:") + c.message});
+        // Bytes that reach the engine replace the session's content, the empty root too.
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(session.copyDataRoot(), nullptr);
+        }
+    }
+}
+
+TEST_F(CopyDataTest, DamagedCopyDataIsRefusedOrReadWithoutHarm)
+{
+    CopyDataSession source;
+    source.addItem(channelWithChild(root(), "item"));
+    const std::vector<std::uint8_t> good = source.toBytes();
+    std::mt19937 random(917);
+    std::vector<std::vector<std::uint8_t>> samples;
+    for (std::size_t length = 1; length < good.size(); length += 1 + good.size() / 64)
+        samples.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::uint8_t> bytes = good;
+        std::uniform_int_distribution<std::size_t> at(0, bytes.size() - 1);
+        for (int flip = 0; flip <= round % 4; ++flip)
+            bytes[at(random)] = static_cast<std::uint8_t>(random());
+        samples.push_back(std::move(bytes));
+    }
+    for (const std::vector<std::uint8_t>& bytes : samples) {
+        m_errors.texts.clear();
+        CopyDataSession session;
+        const bool loaded = session.loadFrom(bytes);
+        EXPECT_EQ(loaded, session.copyDataRoot() != nullptr);
+        EXPECT_EQ(m_errors.texts.size(), loaded ? 0u : 1u);
+        if (loaded) {
+            // Whatever was read can be copied and saved again.
+            CopyDataSession again;
+            for (std::int32_t i = 0; i < OB5_getItemCount(session.copyDataRoot(), 109); ++i)
+                again.addItem(OB5_getItem(session.copyDataRoot(), 109, i));
+            (void)again.toBytes();
+        }
+    }
+}
+
+TEST_F(CopyDataTest, AddingToALostRootSaysSoOnce)
+{
+    CopyDataSession session;
+    ASSERT_EQ(OB5_deleteItem(session.copyDataRoot()), OB5_OK);
+    const ScopedTranslation translation;
+    EXPECT_FALSE(session.addItem(channelWithChild(root(), "item")));
+    EXPECT_EQ(m_errors.texts, std::vector<std::string>{"xx:Could not find copy data root"});
+    EXPECT_TRUE(Obsidia5::getTypeList(OB5_getRoot(session.handle())).empty());
 }
