@@ -40,7 +40,8 @@ class ISetupResourceAccess
 public:
     virtual ~ISetupResourceAccess() = default;
     virtual const DisplayDefinition& displayDefinition() const = 0;
-    // The embedded font file that matches the font name and style bits (bold 1, italic 2).
+    // The embedded font file of the font name whose face row has the index given (a gauge
+    // font's embedded reference index).
     virtual FontData fontData(const kelm::String& fontName, std::int32_t style) const = 0;
 
 protected:
