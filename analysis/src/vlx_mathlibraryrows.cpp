@@ -274,7 +274,9 @@ bool ln(MathVM& machine)
 
 bool log2(MathVM& machine)
 {
-    return eachRaw(machine, [](std::uint64_t bits) -> std::uint64_t { return bits == 0 ? 0 : 63 - std::countl_zero(bits); });
+    return eachRaw(machine, [](std::uint64_t bits) -> std::uint64_t {
+        return bits == 0 ? 0 : 63 - std::countl_zero(bits);
+    });
 }
 
 bool sgn(MathVM& machine)
@@ -509,12 +511,16 @@ bool complement(MathVM& machine)
 
 bool eswap16(MathVM& machine)
 {
-    return eachRaw(machine, [](std::uint64_t x) -> std::uint64_t { return __builtin_bswap16(static_cast<std::uint16_t>(x)); });
+    return eachRaw(machine, [](std::uint64_t x) -> std::uint64_t {
+        return __builtin_bswap16(static_cast<std::uint16_t>(x));
+    });
 }
 
 bool eswap32(MathVM& machine)
 {
-    return eachRaw(machine, [](std::uint64_t x) -> std::uint64_t { return __builtin_bswap32(static_cast<std::uint32_t>(x)); });
+    return eachRaw(machine, [](std::uint64_t x) -> std::uint64_t {
+        return __builtin_bswap32(static_cast<std::uint32_t>(x));
+    });
 }
 
 bool eswap64(MathVM& machine)

@@ -155,7 +155,8 @@ TEST(MathLibraryRows, SignsComparisonsAndSelection)
         {L"atan2(1, -1)", real(3.0 * std::atan(1.0))},
         {L"ln(0)", real(-Infinity)},
     });
-    EXPECT_EQ(test::valueOf(L"abs(reinterpret_int(9223372036854775808u))"), integer(std::numeric_limits<std::int64_t>::min()));
+    EXPECT_EQ(test::valueOf(L"abs(reinterpret_int(9223372036854775808u))"),
+              integer(std::numeric_limits<std::int64_t>::min()));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(test::valueOf(L"invalid()").asReal()), 0x7FF8000000000000u);
 }
 
