@@ -99,6 +99,12 @@ TEST(BuiltinMathFunctions, RowsFollowTheirCallTexts)
     // The rows whose handlers the machine's conversions, operators and CAN decoders give.
     const std::set<std::size_t> handled = {2,  3,  4,  5,  6,  7,  9,  10, 11, 15, 16, 18, 19, 21, 22, 23, 24,
                                            25, 26, 27, 28, 29, 30, 31, 32, 33, 37, 62, 63};
+    // The rows of the library's own handlers, the filters and de-click.
+    std::set<std::size_t> library = {1, 8, 12, 13, 14, 17, 20, 34, 35, 36, 64, 65, 66, 99, 100};
+    for (std::size_t number = 38; number <= 61; ++number)
+        library.insert(number);
+    for (std::size_t number = 106; number <= 125; ++number)
+        library.insert(number);
     std::set<std::wstring> names;
     for (std::size_t number = 1; number <= TableRows; ++number) {
         const MathFunction& function = row(number);
@@ -107,7 +113,7 @@ TEST(BuiltinMathFunctions, RowsFollowTheirCallTexts)
         EXPECT_EQ(function.argCount(), anyCount.contains(number) ? -1 : namesInParentheses(function.signature()));
         EXPECT_EQ(function.requirements(), expectedRequirements(number));
         EXPECT_FALSE(function.description().empty());
-        EXPECT_EQ(function.handler().routine != nullptr, handled.contains(number));
+        EXPECT_EQ(function.handler().routine != nullptr, handled.contains(number) || library.contains(number));
         EXPECT_EQ(function.handler().context, nullptr);
         EXPECT_EQ(function.handler().word, 0);
         names.insert(function.name().ToStdWstring());
