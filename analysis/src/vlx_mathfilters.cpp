@@ -444,7 +444,8 @@ bool declick(MathVM& machine)
                                   {decimal(MaxWindow), decimal(sample)});
         const std::int64_t start = std::max<std::int64_t>(0, sample - 2 * width);
         const std::int64_t current = sample - start;
-        if (sample == 0 || current == 0 || !program) {
+        // A batch may reach past the log's last sample: there is nothing to bridge.
+        if (sample == 0 || current == 0 || !program || sample >= sampleCount) {
             expression.values[k] = MathValue::real(value);
             continue;
         }
@@ -523,12 +524,12 @@ bool declickIf(MathVM& machine)
     };
 
     for (std::size_t k = 0; k < batch.count; ++k) {
-        if (!batchConditions[k] || !program)
+        const std::int64_t sample = first + static_cast<std::int64_t>(k);
+        if (!batchConditions[k] || !program || sample >= sampleCount)
             continue;
         MathCallState& state = stateOf(machine);
         if (state.neverTrue)
             continue;
-        const std::int64_t sample = first + static_cast<std::int64_t>(k);
         const bool reuse = sample > state.before.index &&
                            ((state.after.index != -1 && sample < state.after.index) ||
                             (state.before.index != -1 && state.after.index == -1));

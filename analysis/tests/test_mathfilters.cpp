@@ -220,6 +220,19 @@ TEST(MathDeclick, SpikesAreBridgedAndStepsKept)
     }
 }
 
+TEST(MathDeclick, ABatchReachingPastTheLogReadsNothingBeyondIt)
+{
+    const auto data = clicks();
+    const auto program = test::compileProgram(
+        L"declick('spike', 5, 2) + filter_avg('spike', 5) + declick_if('spike', 1 - 'early')", data);
+    vlx::MathVM machine;
+    program->seekTimeBase(27);
+    const vlx::MathValueBlock block = machine.run(*program, 10);
+    ASSERT_GE(block.size(), 3u);
+    EXPECT_DOUBLE_EQ(block.values[0].asReal(), 1.0 + 1.0 + 1.0);
+    EXPECT_DOUBLE_EQ(block.values[2].asReal(), 1.0 + 3.0 / 5.0 + 1.0);
+}
+
 TEST(MathDeclick, RefusesAWindowAboveTheLimit)
 {
     const auto data = clicks();
