@@ -5,6 +5,7 @@
 
 #include "base/kelm_string.h"
 #include "core/kelm_rcobject.h"
+#include "vlx_filterkernel.h"
 #include "vlx_logdatacursor.h"
 #include "vlx_logdatasource.h"
 #include "vlx_mathprograminstruction.h"
@@ -72,6 +73,24 @@ struct MathCallState
     // totals every 128 samples.
     SampleCache argumentCache;
     SampleCacheMasked checkpoints;
+
+    // Filters and de-click: the argument's values from windowStart on, the window before its
+    // last refill, and the kernel in use (empty: none yet).
+    std::int64_t windowStart = -1;
+    std::vector<double> window;
+    std::vector<double> previousWindow;
+    FilterKernel kernel;
+    // declick_if: set once the condition was found true everywhere; the samples where it was
+    // last false before and after a run of true conditions (index -1: none).
+    bool neverTrue = false;
+    struct Bound
+    {
+        std::int64_t index = -1;
+        std::int64_t time = -1;
+        double value = 0.0;
+    };
+    Bound before;
+    Bound after;
 };
 
 // The instructions that compute a call's arguments, first to last; both null when none.

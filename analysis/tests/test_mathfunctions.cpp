@@ -96,14 +96,6 @@ TEST(BuiltinMathFunctions, RowsFollowTheirCallTexts)
     ASSERT_EQ(vlx::builtinMathFunctions().size(), TableRows);
 
     const std::set<std::size_t> anyCount = {34, 35, 64, 65};
-    // The rows whose handlers the machine's conversions, operators and CAN decoders give.
-    std::set<std::size_t> handled = {2,  3,  4,  5,  6,  7,  9,  10, 11, 15, 16, 18, 19, 21, 22, 23, 24,
-                                     25, 26, 27, 28, 29, 30, 31, 32, 33, 37, 62, 63};
-    // The timing, lap and history rows.
-    for (std::size_t number = 67; number <= 98; ++number)
-        handled.insert(number);
-    for (std::size_t number = 101; number <= 105; ++number)
-        handled.insert(number);
     std::set<std::wstring> names;
     for (std::size_t number = 1; number <= TableRows; ++number) {
         const MathFunction& function = row(number);
@@ -112,7 +104,8 @@ TEST(BuiltinMathFunctions, RowsFollowTheirCallTexts)
         EXPECT_EQ(function.argCount(), anyCount.contains(number) ? -1 : namesInParentheses(function.signature()));
         EXPECT_EQ(function.requirements(), expectedRequirements(number));
         EXPECT_FALSE(function.description().empty());
-        EXPECT_EQ(function.handler().routine != nullptr, handled.contains(number));
+        // Every row has its handler.
+        EXPECT_NE(function.handler().routine, nullptr);
         EXPECT_EQ(function.handler().context, nullptr);
         EXPECT_EQ(function.handler().word, 0);
         names.insert(function.name().ToStdWstring());

@@ -224,7 +224,7 @@ TEST(MathProgram, LinkingTakesTheMachinesRoutinesAndTheCalledRecordsHandlers)
 {
     // Records without handlers cannot be linked.
     const auto bare = kelm::makeRC<vlx::MathInfo>();
-    bare->setFunctions(vlx::mathFunctionList());
+    bare->setFunctions(test::builtinFunctionList([](const vlx::MathFunction&) -> vlx::MathRoutine { return nullptr; }));
     EXPECT_EQ(compileMessage(*test::parseProgram(L"abs(1)", bare)), String(L"Unresolved function call"));
 
     static bool added = false;
