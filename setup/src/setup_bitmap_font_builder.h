@@ -129,16 +129,19 @@ public:
     BitmapFontBuilder(const BitmapFontBuilder&) = delete;
     BitmapFontBuilder& operator=(const BitmapFontBuilder&) = delete;
 
-    // Renders the font with its native font, whose glyphs the table's characters pick, and
-    // fills everything below. Crops below 0 count as 0 (none). A native font that draws
+    // Renders the font with its native font (the font manager's for the gauge font), whose
+    // glyphs the table's characters pick, and fills everything below; the builder keeps the
+    // table for drawing. Crops below 0 count as 0 (none). A native font that draws
     // nothing (no face, no glyphs) gives zero widths and, with no crop, an empty sheet.
     // BitmapFontTooLargeException, the builder unchanged, for a sheet over MaxSheetSize.
     void build(const kelm::GaugeFont& font, const FontCodePageTable& table, NativeFont& nativeFont);
 
     // Draws a text with the built font in a colour, its first cell's top-left at (x, y): a
     // line feed starts a new line cellHeight lower at x, a carriage return and characters
-    // whose byte is below 32 are skipped, a space only advances. Only ink is drawn, clipped
-    // to the target.
+    // whose byte is below 32 are skipped, a space only advances. Each glyph copies the leftmost
+    // B pixels of its cell (at most the cell); only ink is drawn, in the colour given (the
+    // mask sheet is never recoloured, so black draws too), clipped to the target, opaque where
+    // the target has alpha.
     void drawText(wxImage& target, int x, int y, const kelm::String& text, const wxColour& colour) const;
 
     // The smallest box, in coordinates inside a cell, that holds the ink of every cell; empty

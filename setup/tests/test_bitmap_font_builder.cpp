@@ -424,6 +424,16 @@ TEST_F(BitmapFontBuilderTest, DrawTextPutsLinesOneCellBelowAtTheStartingX)
     EXPECT_GT(spaceAdvance, 0);
     EXPECT_EQ(pixelsOfColour(drawn(10, 5, L" "), red), 0U);
     EXPECT_TRUE(samePixels(drawn(10, 5, L" A"), drawn(10 + spaceAdvance, 5, L"A")));
+
+    // Not even when its cell has ink, as an underlined font's space has.
+    kelm::GaugeFont underlined = dejaVu(20);
+    underlined.style = kelm::GaugeFont::Underline;
+    const auto withUnderline = build(underlined);
+    const GlyphRect underlinedSpace = withUnderline->glyphRect(U' ');
+    ASSERT_GT(pixelsOfColour(withUnderline->maskSheet().GetSubImage(underlinedSpace.cell), *wxWHITE), 0U);
+    wxImage target = blackImage(60, 40);
+    withUnderline->drawText(target, 5, 5, L" ", red);
+    EXPECT_EQ(pixelsOfColour(target, red), 0U);
 }
 
 TEST_F(BitmapFontBuilderTest, DrawTextPaintsOnlyInkInAnyColourInsideTheTarget)
