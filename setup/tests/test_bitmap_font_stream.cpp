@@ -1,5 +1,7 @@
 #include "setup_bitmap_font_builder.h"
 
+#include "test_bitmap_font_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,48 +12,16 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using bitmapfonttest::Bytes;
+using bitmapfonttest::displayDecode;
+using bitmapfonttest::putU32At;
+using bitmapfonttest::u32At;
 
 constexpr std::uint8_t X = 0x5A;
-
-std::uint32_t u32At(const Bytes& bytes, std::size_t offset)
-{
-    return static_cast<std::uint32_t>(bytes[offset]) | static_cast<std::uint32_t>(bytes[offset + 1]) << 8
-           | static_cast<std::uint32_t>(bytes[offset + 2]) << 16 | static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
-}
-
-void putU32At(Bytes& bytes, std::size_t offset, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 Bytes payloadOf(const Bytes& compressed)
 {
     return Bytes(compressed.begin() + 8, compressed.end());
-}
-
-// The display's reader of a compressed font image, written from its rule: n at offset 0, at
-// offset 4 the length L of the whole image with its header; the L - 8 code bytes after the
-// header are decoded until n bytes are produced, and bytes not produced stay 0. (Bounded by
-// the bytes given as well, where the display reads its memory.)
-Bytes displayDecode(const Bytes& image)
-{
-    const std::uint32_t size = u32At(image, 0);
-    const std::size_t end = std::min<std::size_t>(u32At(image, 4), image.size());
-    Bytes out(size, 0);
-    std::size_t produced = 0;
-    for (std::size_t at = 8; at < end && produced < size;) {
-        const std::uint8_t value = image[at++];
-        std::size_t copies = 1;
-        if (at < end && image[at] == value) {
-            ++at;
-            copies += at < end ? image[at++] : 0;
-        }
-        for (; copies > 0 && produced < size; --copies)
-            out[produced++] = value;
-    }
-    return out;
 }
 
 // An image with n and a code length of our choosing.

@@ -1,6 +1,7 @@
 #include "setup_native_font.h"
 
 #include "data/kelm_gaugefont.h"
+#include "test_fontconfig_scope.h"
 #include "testsupport.h"
 #include "testsupport_logging.h"
 
@@ -14,32 +15,11 @@
 
 namespace {
 
-const std::string DejaVuFolder = "/usr/share/fonts/truetype/dejavu";
 constexpr std::uint32_t Bold = kelm::GaugeFont::Bold;
 constexpr std::uint32_t Italic = kelm::GaugeFont::Italic;
 constexpr std::uint32_t Underline = kelm::GaugeFont::Underline;
 // A private-use character DejaVu has no glyph for.
 constexpr wchar_t NoGlyph = L'\xE000';
-
-// A fontconfig configuration of the folders given, its cache in the same temporary folder;
-// the resolvers made while it is in force see only those fonts.
-class FontConfigScope
-{
-public:
-    explicit FontConfigScope(const std::vector<std::string>& folders)
-    {
-        std::string config = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
-        for (const std::string& folder : folders)
-            config += "  <dir>" + folder + "</dir>\n";
-        config += "  <cachedir>" + (m_folder / "cache").string() + "</cachedir>\n</fontconfig>\n";
-        testsupport::writeFile(m_folder / "fonts.conf", config);
-        m_env = std::make_unique<testsupport::ScopedEnv>("FONTCONFIG_FILE", (m_folder / "fonts.conf").string());
-    }
-
-private:
-    testsupport::TempDir m_folder;
-    std::unique_ptr<testsupport::ScopedEnv> m_env;
-};
 
 class NativeFontTest : public ::testing::Test
 {
