@@ -1,5 +1,6 @@
 #include "setup_inputmodifierchain.h"
 
+#include "setup_colour_map.h"
 #include "setup_itemreferences.h"
 #include "setup_setupmodel.h"
 #include "setup_uniquename.h"
@@ -77,6 +78,20 @@ void requireName(const ItemPtr& target)
 {
     if (target && target->storedSize(VID_NAME) == 0)
         throw kelm::Exception(kelm::translate(L"Could not create reference"));
+}
+
+// The link that closes a stored cycle: the last modifier's link back to the owning item or to
+// a modifier met before. Every walk already ends at that modifier, so cutting the link changes
+// nothing the chain reads as, and keeps the link from counting as a second user of its target.
+void cutCycle(const InputModifierChain& chain)
+{
+    const Items modifiers = chain.items();
+    if (modifiers.empty())
+        return;
+    const ItemPtr& last = modifiers.back();
+    const ItemPtr next = last->getReference(NextReference);
+    if (next && (next == chain.item() || indexOf(modifiers, next.get()) >= 0))
+        last->removeReference(NextReference);
 }
 
 // Joins the caller's open undo step; outside one, the edit is a step of its own.
@@ -206,6 +221,17 @@ ItemPtr InputModifierChain::findUnitConversionModifier() const
 {
     for (const ItemPtr& m : items()) {
         if (modifierTypeOfItem(*m) == UnitConversionLevel)
+            return m;
+    }
+    return nullptr;
+}
+
+ItemPtr InputModifierChain::colourMapItem() const
+{
+    for (const ItemPtr& m : items()) {
+        // The recorded type, not the target: a map whose preset was deleted still has its
+        // modifier, which reads as no map.
+        if (impl(*m).attributeU16(SensorReference) == TID_COLOUR_GRADIENT)
             return m;
     }
     return nullptr;
@@ -384,6 +410,32 @@ ItemPtr InputModifierChain::unitConversionModifier()
     if (ItemPtr existing = findUnitConversionModifier())
         return existing;
     return addModifier(UnitConversionKind);
+}
+
+void InputModifierChain::removeColourMap()
+{
+    if (!isLive())
+        return;
+    const ItemPtr modifier = colourMapItem();
+    if (!modifier)
+        throw kelm::InternalException(L"Modifier does not appear in chain.");
+    const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::removeColourMap");
+    cutCycle(*this);
+    removeModifier(modifier);
+}
+
+ItemPtr InputModifierChain::writeColourMap(const ColourMap& map)
+{
+    // Refused as addModifier refuses, before the step opens.
+    if (!isLive())
+        return addModifier(ColourMapKind);
+    const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::writeColourMap");
+    ItemPtr modifier = colourMapItem();
+    if (!modifier)
+        modifier = addModifier(ColourMapKind);
+    if (modifier)
+        map.writeToItem(*modifier);
+    return modifier;
 }
 
 void InputModifierChain::clear()

@@ -28,6 +28,7 @@
 #include <vector>
 
 class Channel;
+class ColourMap;
 class SetupModel;
 
 // The VID_RZ_MOD_TYPE byte when the item has one; else 2 when its sensor reference (65) names a
@@ -86,6 +87,9 @@ public:
     ItemPtr referrerOf(const SetupItem* target) const;
     // The first modifier of type 156; null when none.
     ItemPtr findUnitConversionModifier() const;
+    // The colour map modifier: the first modifier whose sensor reference (65) records a colour
+    // gradient, whether or not that gradient is still there; null when none.
+    ItemPtr colourMapItem() const;
     // Where a modifier of the level goes: the first modifier (input side first) whose level is
     // not above it; sourceItem when there is none.
     ItemPtr insertPosition(std::uint8_t level) const;
@@ -119,6 +123,12 @@ public:
     void removeModifier(const ItemPtr& modifier);
     // findUnitConversionModifier, else a new unit-conversion modifier.
     ItemPtr unitConversionModifier();
+    // removeModifier of colourMapItem: kelm::InternalException "Modifier does not appear in
+    // chain." when the chain has none. A stored cycle is cut where it closes first.
+    void removeColourMap();
+    // Writes the map into colourMapItem, adding a colour-map modifier first when there is
+    // none; returns that modifier. Another input sharing the modifier sees the map too.
+    ItemPtr writeColourMap(const ColourMap& map);
     // Connects the input straight to the source; deletes the modifiers no other input uses.
     void clear();
     // Makes the chain private, then connects the source at its end; null disconnects.

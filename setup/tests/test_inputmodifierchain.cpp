@@ -3,6 +3,7 @@
 #include "setup_inputmodifierchain.h"
 
 #include "setup_channel.h"
+#include "setup_colour_map.h"
 #include "setup_itemreferences.h"
 #include "setup_setupfactory.h"
 #include "setup_setupmodel.h"
@@ -509,6 +510,10 @@ TEST_F(InputModifierChainTest, DetachedItemsAnswerNothingAndEditNothing)
         EXPECT_FALSE(chain.unshare());
         EXPECT_EQ(thrownMessage([&] { chain.addModifier(FilterKind); }),
                   kelm::String(L"InputModifierChain::addNewChannel: invalid item"));
+        EXPECT_FALSE(chain.colourMapItem());
+        chain.removeColourMap();
+        EXPECT_EQ(thrownMessage([&] { chain.writeColourMap(ColourMap()); }),
+                  kelm::String(L"InputModifierChain::addNewChannel: invalid item"));
     }
     EXPECT_EQ(thrownMessage([] { InputModifierChain(nullptr, 1).setup(); }),
               kelm::String(L"InputModifierChain::setup(): Invalid item"));
@@ -542,6 +547,12 @@ TEST_F(InputModifierChainTest, EachEditIsOneUndoStepOrJoinsTheCallers)
     const Case cases[] = {
         {"InputModifierChain::addNewChannel", [](InputModifierChain& c) { c.addModifier(FilterKind); }},
         {"InputModifierChain::addNewChannel", [](InputModifierChain& c) { c.unitConversionModifier(); }},
+        {"InputModifierChain::writeColourMap",
+         [](InputModifierChain& c) {
+             ColourMap map;
+             map.setStyle(ColourMap::Sunrise);
+             c.writeColourMap(map);
+         }},
         {"InputModifierChain::insertBefore", [&](InputModifierChain& c) { c.insertBefore(loose, b); }},
         {"InputModifierChain::insertChannel", [&](InputModifierChain& c) { c.insertChannel(loose); }},
         {"InputModifierChain::removeItem", [&](InputModifierChain& c) { c.removeItem(a); }},
@@ -616,4 +627,237 @@ TEST_F(InputModifierChainTest, UnitsPassThroughUntilAModifierHasItsOwn)
     build([&] { engine->setString(VID_INPUT_UNITS, L"speed:km/h"); });
     chain.removeModifier(b);
     EXPECT_TRUE(chain.passesUnitsThrough(noOwnUnits));
+}
+
+// ---- the colour map modifier ----
+
+namespace {
+
+ColourMap styledMap(std::int32_t style, double start = 0.0, double end = 100.0)
+{
+    ColourMap map;
+    map.setStyle(style);
+    map.start = start;
+    map.end = end;
+    return map;
+}
+
+ColourMap mapOf(SetupItem& holder)
+{
+    ColourMap map;
+    map.readFromItem(holder);
+    return map;
+}
+
+} // namespace
+
+class ColourMapChainTest : public InputModifierChainTest
+{
+protected:
+    // A colour map channel as a stored setup holds it: its sensor reference leads to the
+    // default gradient.
+    ItemPtr storedColourMap(const wchar_t* name)
+    {
+        return storedModifierOfKind(InputModifierChain::ColourMapKind, name, InputModifierChain::ColourMapLevel);
+    }
+
+    ItemPtr storedModifierOfKind(int kind, const wchar_t* name, std::uint8_t level)
+    {
+        ItemPtr item = model().addChannel(kind, name);
+        item->insertValueT(VID_AUTO, std::uint8_t{1});
+        item->insertValueT(VID_HIDDEN, std::uint8_t{1});
+        item->insertValueT(VID_RZ_MOD_TYPE, level);
+        return item;
+    }
+
+    std::int32_t channelCount() { return model().setupItem()->childCount(TID_OUTPUT); }
+};
+
+TEST_F(ColourMapChainTest, TheColourMapModifierIsFoundByItsRecordedGradient)
+{
+    ItemPtr rpm, engine, filter, colourMap, notAGradient;
+    build([&] {
+        rpm = channel(L"RPM");
+        engine = channel(L"Engine");
+        filter = storedModifier(L"Filter");
+        colourMap = storedColourMap(L"Map");
+        // A filter whose sensor reference leads to a channel, not to a gradient.
+        notAGradient = storedModifier(L"Odd");
+        setOrRemoveReference(*notAGradient, ColourMap::GradientReference, engine.get());
+        linkChain(rpm, SourceInput, {notAGradient, filter, colourMap}, engine);
+    });
+    InputModifierChain chain(rpm, SourceInput);
+    // Found wherever it sits, even behind the filters.
+    EXPECT_EQ(chain.colourMapItem(), colourMap);
+    EXPECT_FALSE(InputModifierChain(engine, SourceInput).colourMapItem());
+
+    // A preset deleted under it leaves the modifier, which reads as no map.
+    ItemPtr preset;
+    build([&] {
+        preset = model().setupItem()->appendChild(TID_COLOUR_GRADIENT);
+        preset->setString(VID_NAME, L"Heat");
+        styledMap(ColourMap::Sunrise).writeAsPreset(*preset);
+        ColourMap shared = mapOf(*preset);
+        shared.setSharedPreset(L"Heat");
+        shared.writeToItem(*colourMap);
+        preset->removeFromParent();
+    });
+    EXPECT_EQ(chain.colourMapItem(), colourMap);
+    EXPECT_EQ(mapOf(*colourMap).style, ColourMap::None);
+}
+
+TEST_F(ColourMapChainTest, WritingAddsOneModifierNextToTheInputOnlyWhenThereIsNone)
+{
+    ItemPtr rpm, engine, filter;
+    build([&] {
+        rpm = channel(L"RPM");
+        engine = channel(L"Engine");
+        filter = storedModifier(L"Filter");
+        linkChain(rpm, SourceInput, {filter}, engine);
+    });
+    InputModifierChain chain(rpm, SourceInput);
+    const std::int32_t before = channelCount();
+    const ColourMap first = styledMap(ColourMap::DeepSea, -10.0, 10.0);
+    const ItemPtr added = chain.writeColourMap(first);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(channelCount(), before + 1);
+    EXPECT_EQ(chain.items(), (Items{added, filter}));
+    EXPECT_EQ(chain.sourceItem(), engine);
+    EXPECT_EQ(mapOf(*added), first);
+
+    const ColourMap second = styledMap(ColourMap::Incandescent, 0.0, 8000.0);
+    EXPECT_EQ(chain.writeColourMap(second), added);
+    EXPECT_EQ(channelCount(), before + 1);
+    EXPECT_EQ(mapOf(*added), second);
+
+    chain.removeColourMap();
+    EXPECT_FALSE(added->isAttached());
+    EXPECT_EQ(chain.items(), (Items{filter}));
+    EXPECT_EQ(channelCount(), before);
+
+    // Without a colour map there is nothing to remove.
+    const std::vector<std::uint8_t> withoutMap = stored();
+    EXPECT_EQ(thrownMessage([&] { chain.removeColourMap(); }), kelm::String(L"Modifier does not appear in chain."));
+    EXPECT_EQ(stored(), withoutMap);
+}
+
+// Two gauges on page 1 whose inputs both lead to Map -> M1 -> Engine.
+class SharedColourMapTest : public ColourMapChainTest
+{
+protected:
+    SharedColourMapTest()
+    {
+        build([&] {
+            engine = channel(L"Engine");
+            m1 = storedModifier(L"M1");
+            map = storedColourMap(L"Map");
+            first = gauge(L"First", 1);
+            second = gauge(L"Second", 1);
+            linkChain(first, GaugeInput, {map, m1}, engine);
+            setOrRemoveReference(*second, GaugeInput, map.get());
+        });
+    }
+
+    ItemPtr engine, m1, map, first, second;
+};
+
+TEST_F(SharedColourMapTest, RemovingFromOneInputLeavesTheOtherItsMap)
+{
+    InputModifierChain chain(first, GaugeInput);
+    EXPECT_EQ(chain.colourMapItem(), map);
+    chain.removeColourMap();
+    EXPECT_FALSE(chain.colourMapItem());
+    EXPECT_THAT(namesOf(chain.items()), ElementsAre("First:Modifier.2"));
+    EXPECT_EQ(chain.sourceItem(), engine);
+    const InputModifierChain other(second, GaugeInput);
+    EXPECT_EQ(other.items(), (Items{map, m1}));
+    EXPECT_EQ(other.colourMapItem(), map);
+    EXPECT_EQ(other.sourceItem(), engine);
+}
+
+TEST_F(SharedColourMapTest, WritingGoesIntoTheSharedModifier)
+{
+    // The modifier is one channel of the setup: both inputs show what it holds.
+    const std::int32_t before = channelCount();
+    const ColourMap written = styledMap(ColourMap::HeatedMetal, 5.0, 50.0);
+    EXPECT_EQ(InputModifierChain(first, GaugeInput).writeColourMap(written), map);
+    EXPECT_EQ(channelCount(), before);
+    EXPECT_EQ(mapOf(*InputModifierChain(second, GaugeInput).colourMapItem()), written);
+}
+
+TEST_F(SharedColourMapTest, AnInputSharingOnlyTheFiltersGetsItsOwnMap)
+{
+    ItemPtr third;
+    build([&] {
+        third = gauge(L"Third", 1);
+        setOrRemoveReference(*third, GaugeInput, m1.get());
+    });
+    InputModifierChain chain(third, GaugeInput);
+    EXPECT_FALSE(chain.colourMapItem());
+    const ItemPtr added = chain.writeColourMap(styledMap(ColourMap::Monochrome));
+    EXPECT_NE(added, map);
+    EXPECT_EQ(chain.items(), (Items{added, m1}));
+    EXPECT_EQ(InputModifierChain(first, GaugeInput).items(), (Items{map, m1}));
+    EXPECT_EQ(mapOf(*map).style, ColourMap::Colour5);
+}
+
+TEST_F(ColourMapChainTest, StoredCyclesEndTheWalksAndLoseOnlyTheMap)
+{
+    struct Case
+    {
+        const char* what;
+        // Positions of the chain's items that its last one leads back to; -1: the owner.
+        int closesAt;
+        bool mapFirst;
+    };
+    const Case cases[] = {
+        {"back to the map", 0, true},
+        {"back to a filter behind the map", 1, true},
+        {"back to the owner", -1, true},
+        {"back to the filter in front of the map", 0, false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::wstring suffix = std::to_wstring(++number);
+        ItemPtr rpm, map, a, b;
+        build([&] {
+            rpm = channel((L"RPM" + suffix).c_str());
+            map = storedColourMap((L"Map" + suffix).c_str());
+            a = storedModifier((L"A" + suffix).c_str());
+            b = storedModifier((L"B" + suffix).c_str());
+            const Items items = c.mapFirst ? Items{map, a, b} : Items{a, map, b};
+            const ItemPtr back = c.closesAt < 0 ? rpm : items[static_cast<std::size_t>(c.closesAt)];
+            linkChain(rpm, SourceInput, items, back);
+        });
+        InputModifierChain chain(rpm, SourceInput);
+        EXPECT_EQ(chain.colourMapItem(), map) << c.what;
+        const std::int32_t before = channelCount();
+        const ColourMap written = styledMap(ColourMap::Sunrise, 1.0, 2.0);
+        EXPECT_EQ(chain.writeColourMap(written), map) << c.what;
+        EXPECT_EQ(mapOf(*map), written) << c.what;
+
+        chain.removeColourMap();
+        EXPECT_FALSE(map->isAttached()) << c.what;
+        // Nothing copied: the closing link is no second user.
+        EXPECT_EQ(channelCount(), before - 1) << c.what;
+        EXPECT_EQ(chain.items(), (Items{a, b})) << c.what;
+        EXPECT_FALSE(chain.sourceItem()) << c.what;
+        EXPECT_FALSE(chain.colourMapItem()) << c.what;
+    }
+}
+
+TEST_F(ColourMapChainTest, AMapAddedToACycleGoesInFrontOfIt)
+{
+    ItemPtr rpm, a, b;
+    build([&] {
+        rpm = channel(L"RPM");
+        a = storedModifier(L"A");
+        b = storedModifier(L"B");
+        linkChain(rpm, SourceInput, {a, b}, a);
+    });
+    InputModifierChain chain(rpm, SourceInput);
+    EXPECT_FALSE(chain.colourMapItem());
+    const ItemPtr added = chain.writeColourMap(styledMap(ColourMap::BlueRed));
+    EXPECT_EQ(chain.items(), (Items{added, a, b}));
+    EXPECT_EQ(chain.colourMapItem(), added);
 }
