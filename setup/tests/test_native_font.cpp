@@ -154,7 +154,8 @@ TEST_F(NativeFontTest, ResolvesFamilyWeightAndSlantToTheFile)
 TEST_F(NativeFontTest, FontconfigSyntaxInAFaceNameAddsNoProperty)
 {
     for (const wchar_t* face : {L"DejaVu Sans:bold", L"DejaVu Sans:weight=200:slant=100", L"DejaVu Sans:style=Bold Oblique",
-                                L"DejaVu Sans,DejaVu Sans Mono:bold", L"DejaVu Sans-20:bold"}) {
+                                L"DejaVu Sans,DejaVu Sans Mono:bold", L"DejaVu Sans-20:bold",
+                                L"DejaVu\\ Sans:style=Bold Oblique", L"DejaVu Sans Mono-12:italic:weight=40"}) {
         const std::optional<FontFileMatch> match = m_resolver.match(makeLogFont(face, 20, 0, 6));
         ASSERT_TRUE(match) << kelm::String(face).toUtf8();
         EXPECT_FALSE(match->familyMatched) << "the whole text is one family name: " << kelm::String(face).toUtf8();
@@ -162,6 +163,7 @@ TEST_F(NativeFontTest, FontconfigSyntaxInAFaceNameAddsNoProperty)
         EXPECT_EQ(file.find("Bold"), std::string::npos) << kelm::String(face).toUtf8() << " gave " << file;
         EXPECT_EQ(file.find("Oblique"), std::string::npos) << kelm::String(face).toUtf8() << " gave " << file;
         EXPECT_EQ(file.find("Italic"), std::string::npos) << kelm::String(face).toUtf8() << " gave " << file;
+        EXPECT_EQ(file.find("ExtraLight"), std::string::npos) << kelm::String(face).toUtf8() << " gave " << file;
     }
 }
 
