@@ -306,3 +306,22 @@ TEST(FontNameTable, TheFirstRecordTakesItsNameEvenWhenEmpty)
     EXPECT_TRUE(reader.isRegular());
     EXPECT_FALSE(reader.isBold() || reader.isItalic());
 }
+
+// Big-endian UTF-16 from the file need not be well formed: an unpaired surrogate unit is kept
+// as it stands (length / 2 characters, as the native wide text held them), and the rest of
+// the text and the later names are still read.
+TEST(FontNameTable, UnpairedSurrogatesDoNotStopTheReading)
+{
+    FontNameTableReader reader;
+    ASSERT_TRUE(reader.readBytes(fontFile({
+        {Windows, 1, std::string("\x00" "A\xD8\x00\x00" "B", 6)},
+        {Windows, 4, std::string("\xDC\x00\x00" "C", 4)},
+        {Unicode, 6, std::string("\x00" "D\xD8\x3D", 4)},
+        {Windows, 2, utf16be(u"Bold")},
+    })));
+    EXPECT_EQ(reader.family().ToStdWstring(), (std::wstring{L'A', wchar_t(0xD800), L'B'}));
+    EXPECT_EQ(reader.fullName().ToStdWstring(), (std::wstring{wchar_t(0xDC00), L'C'}));
+    EXPECT_EQ(reader.postScriptName().ToStdWstring(), (std::wstring{L'D', wchar_t(0xD83D)}));
+    EXPECT_EQ(reader.family().toUtf8(), "A\xEF\xBF\xBD" "B");
+    EXPECT_TRUE(reader.isBold());
+}
