@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -320,6 +321,25 @@ TEST_F(NativeFontTest, FontsOutliveTheirResolverAndShareFiles)
     }
     ASSERT_TRUE(kept->isOk());
     EXPECT_GT(kept->textExtent(L"Kept")->width, 0);
+}
+
+// Coordinates at the ends of the int range clip instead of overflowing.
+TEST_F(NativeFontTest, ExtremeCoordinatesClip)
+{
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    const std::unique_ptr<NativeFont> sans = font(L"DejaVu Sans", 20, Underline);
+    ASSERT_TRUE(sans->isOk());
+    GlyphCanvas canvas(40, 40);
+    canvas.setClip(Max - 1, Max - 1, Max, Max);
+    canvas.setClip(10, 10, Max, Max);
+    ASSERT_TRUE(sans->drawText(canvas, 6, 4, L"WM"));
+    EXPECT_GE(inkBox(canvas)->left, 10);
+    canvas.setClip(Min, Min, Max, Max);
+    EXPECT_TRUE(sans->drawText(canvas, Max - 30, Max - 30, L"WMWM"));
+    EXPECT_TRUE(sans->drawText(canvas, Min + 1, Min + 1, L"WMWM"));
+    canvas.clearClip();
+    EXPECT_EQ(inkBox(canvas)->left, 10) << "nothing drawn far outside";
 }
 
 } // namespace

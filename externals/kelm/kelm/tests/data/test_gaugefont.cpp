@@ -189,6 +189,15 @@ TEST(GaugeFont, TextsOfTheFont)
         {"bitmap with a display name", [](GaugeFont& f) { f.embeddedDisplayName = L"Other"; }, L"Arial, 14pt",
          L"Arial,14"},
         {"no face", [](GaugeFont& f) { f.name.clear(); f.size = 0; }, L", 0pt", L",0"},
+        // A name is text, never a pattern: its own markers stay as they are.
+        {"markers in the face name", [](GaugeFont& f) { f.name = L"50%1 %0 %% Sans"; }, L"50%1 %0 %% Sans, 14pt",
+         L"50%1 %0 %% Sans,14"},
+        {"markers in the display name",
+         [](GaugeFont& f) {
+             f.embedded = true;
+             f.embeddedDisplayName = L"%1%2";
+         },
+         L"%1%2, 14pt (Vector)", L"Arial,14"},
     };
     for (const Case& c : cases) {
         GaugeFont font(L"Arial", 14);
