@@ -54,8 +54,8 @@ public:
     // The advance width in pixels of the UTF-8 text in the selected face, kerning included.
     // The text ends at its first 0 or at its first malformed sequence. 0 without a face.
     double textWidth(std::string_view utf8);
-    // textWidth truncated toward zero.
-    int textWidthInt(std::string_view utf8) { return static_cast<int>(textWidth(utf8)); }
+    // textWidth truncated toward zero; a width beyond the int range gives its nearest end.
+    int textWidthInt(std::string_view utf8);
 
     // The selected face's descender at heightPx: heightPx × descender / line spacing, both in
     // font units from the face. Negative for faces that reach below the baseline; 0 without

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -370,4 +371,16 @@ TEST_F(FreeTypeTextEngineTest, KerningPairsStayInsideOneText)
     EXPECT_EQ(m_engine.textWidth("A"), fresh.textWidth("A"));
     EXPECT_EQ(m_engine.textWidth("AV\xE2\x82"), av);
     EXPECT_EQ(m_engine.textWidth("\x80" "AV"), 0.0);
+}
+
+// A width beyond the int range saturates instead of wrapping.
+TEST_F(FreeTypeTextEngineTest, IntegerWidthSaturates)
+{
+    ASSERT_TRUE(m_engine.selectFont(m_sans, FreeTypeTextEngine::MaxHeightPx, 0));
+    const std::string text(40000, 'W');
+    ASSERT_GT(m_engine.textWidth(text), 2147483647.0);
+    EXPECT_EQ(m_engine.textWidthInt(text), std::numeric_limits<int>::max());
+    m_engine.setTransform(agg::trans_affine_scaling(-1.0, 1.0));
+    ASSERT_LT(m_engine.textWidth(text), -2147483648.0);
+    EXPECT_EQ(m_engine.textWidthInt(text), std::numeric_limits<int>::min());
 }
