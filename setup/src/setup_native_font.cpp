@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 // One FreeType library for the fonts of a resolver; the fonts share it with the resolver.
@@ -292,14 +293,18 @@ std::optional<TextExtent> NativeFont::textExtent(std::wstring_view text)
     const std::optional<std::vector<unsigned>> glyphs = glyphIndexes(text);
     if (!glyphs)
         return std::nullopt;
-    TextExtent extent{0, m_logFont.height};
+    // Summed in 64 bits: a long text at a large height runs past the int range, where the
+    // width stays at its end.
+    std::int64_t width = 0;
     for (const unsigned glyph : *glyphs) {
         const std::optional<GlyphMetrics> glyphMetrics = metrics(glyph);
         if (!glyphMetrics)
             return std::nullopt;
-        extent.width += glyphMetrics->advance;
+        width += glyphMetrics->advance;
     }
-    return extent;
+    constexpr std::int64_t Min = std::numeric_limits<int>::min();
+    constexpr std::int64_t Max = std::numeric_limits<int>::max();
+    return TextExtent{static_cast<int>(std::clamp(width, Min, Max)), m_logFont.height};
 }
 
 std::optional<AbcWidths> NativeFont::abcWidths(wchar_t character)

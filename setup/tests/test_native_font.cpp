@@ -342,4 +342,15 @@ TEST_F(NativeFontTest, ExtremeCoordinatesClip)
     EXPECT_EQ(inkBox(canvas)->left, 10) << "nothing drawn far outside";
 }
 
+// An extent beyond the int range saturates instead of wrapping.
+TEST_F(NativeFontTest, ExtentSaturatesAtTheIntRange)
+{
+    const std::unique_ptr<NativeFont> sans = font(L"DejaVu Sans", 65535);
+    ASSERT_TRUE(sans->isOk());
+    const int w = sans->textExtent(L"W")->width;
+    ASSERT_GT(w, 30000);
+    const std::wstring text(std::numeric_limits<int>::max() / w + 1, L'W');
+    EXPECT_EQ(sans->textExtent(text), (TextExtent{std::numeric_limits<int>::max(), 65535}));
+}
+
 } // namespace
