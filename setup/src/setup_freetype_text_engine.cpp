@@ -73,7 +73,7 @@ bool FreeTypeTextEngine::selectFont(int index, double heightPx, std::uint32_t fa
     if (index < 0 || index >= fontCount())
         return false;
     const bool heightUsable = std::isfinite(heightPx) && heightPx >= 0.0 && heightPx <= MaxHeightPx;
-    if (heightUsable && loadFace(index, faceIndex)) {
+    if (heightUsable && faceIndex <= MaxFaceIndex && loadFace(index, faceIndex)) {
         m_renderer->engine.height(heightPx);
         m_heightPx = m_renderer->engine.height();
         m_selectedIndex = index;

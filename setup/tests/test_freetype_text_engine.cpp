@@ -384,3 +384,16 @@ TEST_F(FreeTypeTextEngineTest, IntegerWidthSaturates)
     ASSERT_LT(m_engine.textWidth(text), -2147483648.0);
     EXPECT_EQ(m_engine.textWidthInt(text), std::numeric_limits<int>::min());
 }
+// FreeType reads a face index through a signed int: with the top bit set it would become a
+// negative index, which only checks the file's format. Such an index selects nothing.
+TEST_F(FreeTypeTextEngineTest, FaceIndexesFreeTypeWouldReadAsNegativeSelectNothing)
+{
+    ASSERT_TRUE(m_engine.selectFont(m_sans, 12, 0));
+    const double width = m_engine.textWidth("Gauge");
+    for (const std::uint32_t face : {0x80000000u, 0x80010000u, 0xFFFFFFFFu, 0x10000u, 0xFFFFu}) {
+        EXPECT_FALSE(m_engine.selectFont(m_sans, 18, face)) << face;
+        EXPECT_FALSE(m_engine.loaded()) << face;
+        EXPECT_EQ(m_engine.heightPx(), 12.0) << face;
+        EXPECT_EQ(m_engine.textWidth("Gauge"), width) << face;
+    }
+}
