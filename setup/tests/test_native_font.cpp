@@ -336,9 +336,12 @@ TEST_F(NativeFontTest, ExtremeCoordinatesClip)
     ASSERT_TRUE(sans->drawText(canvas, 6, 4, L"WM"));
     EXPECT_GE(inkBox(canvas)->left, 10);
     canvas.setClip(Min, Min, Max, Max);
+    EXPECT_TRUE(sans->drawText(canvas, 0, 0, L"W"));
+    EXPECT_EQ(inkBox(canvas)->left, 10) << "the clip ends before the canvas starts";
+    canvas.clearClip();
     EXPECT_TRUE(sans->drawText(canvas, Max - 30, Max - 30, L"WMWM"));
     EXPECT_TRUE(sans->drawText(canvas, Min + 1, Min + 1, L"WMWM"));
-    canvas.clearClip();
+    EXPECT_TRUE(sans->drawText(canvas, Min + 1, 4, L"WMWM"));
     EXPECT_EQ(inkBox(canvas)->left, 10) << "nothing drawn far outside";
 }
 
