@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -72,7 +73,7 @@ bool FreeTypeTextEngine::selectFont(int index, double heightPx, std::uint32_t fa
     if (index < 0 || index >= fontCount())
         return false;
     const bool heightUsable = std::isfinite(heightPx) && heightPx >= 0.0 && heightPx <= MaxHeightPx;
-    if (heightUsable && loadFace(index, faceIndex)) {
+    if (heightUsable && faceIndex <= MaxFaceIndex && loadFace(index, faceIndex)) {
         m_renderer->engine.height(heightPx);
         m_heightPx = m_renderer->engine.height();
         m_selectedIndex = index;
@@ -133,6 +134,15 @@ double FreeTypeTextEngine::textWidth(std::string_view utf8)
         x += found->advance_x;
     }
     return x;
+}
+
+int FreeTypeTextEngine::textWidthInt(std::string_view utf8)
+{
+    // Converting a double the int cannot hold is undefined: a long text at a large height
+    // would come out at an arbitrary, even negative, width.
+    const double width = std::trunc(textWidth(utf8));
+    return static_cast<int>(std::clamp(width, double{std::numeric_limits<int>::min()},
+                                       double{std::numeric_limits<int>::max()}));
 }
 
 double FreeTypeTextEngine::descender() const

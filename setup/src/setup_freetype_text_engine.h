@@ -32,6 +32,9 @@ public:
     static constexpr double ApproximationScale = 2.0;
     // Gauge font sizes are 16-bit; larger heights, negative or not finite ones select nothing.
     static constexpr double MaxHeightPx = 65535.0;
+    // FreeType reads face indexes as signed ints, where a larger one turns negative and only
+    // checks the file's format; such an index selects nothing.
+    static constexpr std::uint32_t MaxFaceIndex = 0x7FFFFFFF;
 
     FreeTypeTextEngine();
     ~FreeTypeTextEngine();
@@ -47,15 +50,15 @@ public:
 
     // Selects face faceIndex of font index at the pixel height. An index out of range
     // selects nothing and leaves loaded() as it was. Otherwise loaded() becomes the result;
-    // on failure (an image FreeType refuses, an empty image, a height out of range) the face
-    // selected before stays selected.
+    // on failure (an image FreeType refuses, an empty image, a height or face index out of
+    // range) the face selected before stays selected.
     bool selectFont(int index, double heightPx, std::uint32_t faceIndex);
 
     // The advance width in pixels of the UTF-8 text in the selected face, kerning included.
     // The text ends at its first 0 or at its first malformed sequence. 0 without a face.
     double textWidth(std::string_view utf8);
-    // textWidth truncated toward zero.
-    int textWidthInt(std::string_view utf8) { return static_cast<int>(textWidth(utf8)); }
+    // textWidth truncated toward zero; a width beyond the int range gives its nearest end.
+    int textWidthInt(std::string_view utf8);
 
     // The selected face's descender at heightPx: heightPx × descender / line spacing, both in
     // font units from the face. Negative for faces that reach below the baseline; 0 without

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 // One FreeType library for the fonts of a resolver; the fonts share it with the resolver.
@@ -63,6 +64,14 @@ using PatternPtr = std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)>;
 int roundedPixels(FT_Pos value26Dot6)
 {
     return static_cast<int>(std::lround(static_cast<double>(value26Dot6) / 64.0));
+}
+
+// Inks a pixel given in 64-bit coordinates; what lies off the canvas is not drawn.
+void inkAt(GlyphCanvas& canvas, std::int64_t x, std::int64_t y, std::uint8_t value)
+{
+    if (x < 0 || y < 0 || x >= canvas.width() || y >= canvas.height())
+        return;
+    canvas.ink(static_cast<int>(x), static_cast<int>(y), value);
 }
 
 bool hasFamily(FcPattern* font, const std::string& family)
@@ -179,8 +188,9 @@ void GlyphCanvas::setClip(int x, int y, int width, int height)
 {
     m_clipLeft = std::clamp(x, 0, m_width);
     m_clipTop = std::clamp(y, 0, m_height);
-    m_clipRight = std::clamp(x + std::max(width, 0), m_clipLeft, m_width);
-    m_clipBottom = std::clamp(y + std::max(height, 0), m_clipTop, m_height);
+    // In 64 bits: a rectangle may reach past the end of the int range.
+    m_clipRight = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{x} + std::max(width, 0), m_clipLeft, m_width));
+    m_clipBottom = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{y} + std::max(height, 0), m_clipTop, m_height));
 }
 
 void GlyphCanvas::clearClip()
@@ -283,14 +293,18 @@ std::optional<TextExtent> NativeFont::textExtent(std::wstring_view text)
     const std::optional<std::vector<unsigned>> glyphs = glyphIndexes(text);
     if (!glyphs)
         return std::nullopt;
-    TextExtent extent{0, m_logFont.height};
+    // Summed in 64 bits: a long text at a large height runs past the int range, where the
+    // width stays at its end.
+    std::int64_t width = 0;
     for (const unsigned glyph : *glyphs) {
         const std::optional<GlyphMetrics> glyphMetrics = metrics(glyph);
         if (!glyphMetrics)
             return std::nullopt;
-        extent.width += glyphMetrics->advance;
+        width += glyphMetrics->advance;
     }
-    return extent;
+    constexpr std::int64_t Min = std::numeric_limits<int>::min();
+    constexpr std::int64_t Max = std::numeric_limits<int>::max();
+    return TextExtent{static_cast<int>(std::clamp(width, Min, Max)), m_logFont.height};
 }
 
 std::optional<AbcWidths> NativeFont::abcWidths(wchar_t character)
@@ -315,16 +329,17 @@ bool NativeFont::drawText(GlyphCanvas& canvas, int x, int y, std::wstring_view t
     const std::optional<std::vector<unsigned>> glyphs = glyphIndexes(text);
     if (!glyphs)
         return false;
-    const int baseline = y + m_ascent;
+    // Positions in 64 bits: a text placed near the end of the int range runs past it.
+    const std::int64_t baseline = std::int64_t{y} + m_ascent;
     const FT_GlyphSlot slot = m_face->face->glyph;
     const FT_Render_Mode mode = monochrome() ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
-    int penX = x;
+    std::int64_t penX = x;
     for (const unsigned glyph : *glyphs) {
         if (FT_Load_Glyph(m_face->face, glyph, loadFlags()) != 0 || FT_Render_Glyph(slot, mode) != 0)
             return false;
         const FT_Bitmap& bitmap = slot->bitmap;
-        const int left = penX + slot->bitmap_left;
-        const int top = baseline - slot->bitmap_top;
+        const std::int64_t left = penX + slot->bitmap_left;
+        const std::int64_t top = baseline - slot->bitmap_top;
         for (unsigned row = 0; row < bitmap.rows; ++row) {
             const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
             for (unsigned column = 0; column < bitmap.width; ++column) {
@@ -334,7 +349,7 @@ bool NativeFont::drawText(GlyphCanvas& canvas, int x, int y, std::wstring_view t
                 else
                     value = line[column];
                 if (value != 0)
-                    canvas.ink(left + static_cast<int>(column), top + static_cast<int>(row), value);
+                    inkAt(canvas, left + column, top + row, value);
             }
         }
         penX += roundedPixels(slot->advance.x);
@@ -344,16 +359,19 @@ bool NativeFont::drawText(GlyphCanvas& canvas, int x, int y, std::wstring_view t
     return true;
 }
 
-void NativeFont::drawUnderline(GlyphCanvas& canvas, int x, int baseline, int width) const
+void NativeFont::drawUnderline(GlyphCanvas& canvas, std::int64_t x, std::int64_t baseline, std::int64_t width) const
 {
     const FT_Face ft = m_face->face;
     const FT_Fixed scale = ft->size->metrics.y_scale;
     const int thickness = std::max(1, roundedPixels(FT_MulFix(ft->underline_thickness, scale)));
     // The face gives the centre of the stroke, in font units upwards from the baseline.
-    const int centre = baseline - roundedPixels(FT_MulFix(ft->underline_position, scale));
-    const int top = centre - thickness / 2;
-    for (int row = top; row < top + thickness; ++row) {
-        for (int column = x; column < x + width; ++column)
-            canvas.ink(column, row, 255);
+    const std::int64_t centre = baseline - roundedPixels(FT_MulFix(ft->underline_position, scale));
+    const std::int64_t top = centre - thickness / 2;
+    // Only the part on the canvas is walked.
+    const std::int64_t first = std::max<std::int64_t>(x, 0);
+    const std::int64_t last = std::min<std::int64_t>(x + width, canvas.width());
+    for (std::int64_t row = top; row < top + thickness; ++row) {
+        for (std::int64_t column = first; column < last; ++column)
+            inkAt(canvas, column, row, 255);
     }
 }

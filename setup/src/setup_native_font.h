@@ -196,7 +196,7 @@ private:
     std::optional<std::vector<unsigned>> glyphIndexes(std::wstring_view text) const;
     std::optional<GlyphMetrics> metrics(unsigned glyph);
     std::int32_t loadFlags() const;
-    void drawUnderline(GlyphCanvas& canvas, int x, int baseline, int width) const;
+    void drawUnderline(GlyphCanvas& canvas, std::int64_t x, std::int64_t baseline, std::int64_t width) const;
 
     LogFont m_logFont;
     FontFileMatch m_file;

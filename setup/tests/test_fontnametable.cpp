@@ -153,6 +153,9 @@ TEST(FontNameTable, SubFamilyFlags)
         {u"Demibold Italic", true, true, false},
         {u"Oblique", false, false, false},
         {u"", false, false, false},
+        {u"BOLDITALIC", true, true, false},
+        {u"Italic Regular", false, true, true},
+        {u"Book", false, false, false},
     };
     for (const Case& c : cases) {
         FontNameTableReader reader;
@@ -209,6 +212,13 @@ TEST(FontNameTable, HostileTables)
         {"more records than the file holds", [](Bytes& b) { putBe16At(b, NameTableAt + 2, 0xFFFF); }, true, L"Good",
          L"Full"},
         {"name table past the end", [](Bytes& b) { putBe16At(b, 12 + 16 + 8, 0xFFFF); }, false, L"", L""},
+        {"name table offset near 2^32",
+         [](Bytes& b) {
+             putBe16At(b, 12 + 16 + 8, 0xFFFF);
+             putBe16At(b, 12 + 16 + 10, 0xFFFE);
+         },
+         false, L"", L""},
+        {"directory cut inside the name table's record", [](Bytes& b) { b.resize(12 + 16 + 15); }, false, L"", L""},
         {"name table header cut by the end", [](Bytes& b) { b.resize(NameTableAt + 5); }, false, L"", L""},
         {"string storage past the end", [](Bytes& b) { putBe16At(b, NameTableAt + 4, 0xFFFF); }, true, L"", L""},
         {"one string past the end", [](Bytes& b) { putBe16At(b, FirstRecordAt + 10, 0xFFF0); }, true, L"", L"Full"},
@@ -253,4 +263,65 @@ TEST(FontNameTable, EveryTruncationStaysInsideTheFile)
         for (std::size_t id = 0; id < names.size(); ++id)
             EXPECT_TRUE(names[id].empty() || names[id] == wholeNames[id]) << length << " " << id;
     }
+}
+
+// Every platform but Unicode and Windows is 8-bit text in code page 1252, whose undefined
+// bytes read as the C1 controls of the same value; UTF-16 units are read unsigned.
+TEST(FontNameTable, EightBitPlatformsAndWideUnits)
+{
+    struct Case
+    {
+        const char* what;
+        NameRecord record;
+        const wchar_t* family;
+    } cases[] = {
+        {"undefined 1252 bytes", {Macintosh, 1, "\x81\x8D\x8F\x90\x9D"}, L"\u0081\u008D\u008F\u0090\u009D"},
+        {"ISO platform", {2, 1, "\x9F\xA9"}, L"\u0178\u00A9"},
+        {"custom platform", {4, 1, "\xFF"}, L"\u00FF"},
+        {"units with their high bit set", {Windows, 1, utf16be(u"\uFF21\u8000")}, L"\uFF21\u8000"},
+    };
+    for (const Case& c : cases) {
+        FontNameTableReader reader;
+        ASSERT_TRUE(reader.readBytes(fontFile({c.record}))) << c.what;
+        EXPECT_EQ(reader.family(), c.family) << c.what;
+    }
+}
+
+// The first record of an id takes the name even when its text is empty, and the sub-family
+// flags come from that first record.
+TEST(FontNameTable, TheFirstRecordTakesItsNameEvenWhenEmpty)
+{
+    FontNameTableReader reader;
+    ASSERT_TRUE(reader.readBytes(fontFile({
+        {Unicode, 5, ""},
+        {Windows, 5, utf16be(u"Version 2")},
+        {Windows, 2, utf16be(u"Regular")},
+        {Macintosh, 2, "Bold Italic"},
+        {Macintosh, 6, std::string("\0PS", 3)},
+        {Windows, 6, utf16be(u"Post")},
+    })));
+    EXPECT_EQ(reader.version(), L"");
+    EXPECT_EQ(reader.postScriptName(), L"");
+    EXPECT_EQ(reader.subFamily(), L"Regular");
+    EXPECT_TRUE(reader.isRegular());
+    EXPECT_FALSE(reader.isBold() || reader.isItalic());
+}
+
+// Big-endian UTF-16 from the file need not be well formed: an unpaired surrogate unit is kept
+// as it stands (length / 2 characters, as the native wide text held them), and the rest of
+// the text and the later names are still read.
+TEST(FontNameTable, UnpairedSurrogatesDoNotStopTheReading)
+{
+    FontNameTableReader reader;
+    ASSERT_TRUE(reader.readBytes(fontFile({
+        {Windows, 1, std::string("\x00" "A\xD8\x00\x00" "B", 6)},
+        {Windows, 4, std::string("\xDC\x00\x00" "C", 4)},
+        {Unicode, 6, std::string("\x00" "D\xD8\x3D", 4)},
+        {Windows, 2, utf16be(u"Bold")},
+    })));
+    EXPECT_EQ(reader.family().ToStdWstring(), (std::wstring{L'A', wchar_t(0xD800), L'B'}));
+    EXPECT_EQ(reader.fullName().ToStdWstring(), (std::wstring{wchar_t(0xDC00), L'C'}));
+    EXPECT_EQ(reader.postScriptName().ToStdWstring(), (std::wstring{L'D', wchar_t(0xD83D)}));
+    EXPECT_EQ(reader.family().toUtf8(), "A\xEF\xBF\xBD" "B");
+    EXPECT_TRUE(reader.isBold());
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -186,6 +187,7 @@ TEST_F(FreeTypeTextEngineTest, RefusedSelectionKeepsThePreviousFace)
     const int nullIndex = m_engine.addFont("null", nullptr, 100);
     const int emptyIndex = m_engine.addFont("empty", dataOf(dejaVuSans()), 0);
     const int negativeIndex = m_engine.addFont("negative", dataOf(dejaVuSans()), -1);
+    const int cutIndex = m_engine.addFont("cut", dataOf(dejaVuSans()), 200);
 
     // An image the engine is not given must not make it open a file of the face's name.
     testsupport::TempDir folder;
@@ -214,6 +216,7 @@ TEST_F(FreeTypeTextEngineTest, RefusedSelectionKeepsThePreviousFace)
         {nullIndex, 18, 0, "no image"},
         {emptyIndex, 18, 0, "an empty image"},
         {negativeIndex, 18, 0, "a negative size"},
+        {cutIndex, 18, 0, "a file cut after its table directory"},
         {m_sans, 18, 7, "a face index the file does not hold"},
         {m_sans, -1, 0, "a negative height"},
         {m_sans, std::nan(""), 0, "a height that is not a number"},
@@ -308,3 +311,89 @@ TEST_F(FreeTypeTextEngineTest, OutlinesComeOutInScreenCoordinates)
 }
 
 } // namespace
+
+namespace {
+
+const std::string& dejaVuSansMono()
+{
+    static const std::string bytes = testsupport::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    return bytes;
+}
+
+} // namespace
+
+// Names are bytes: a NUL inside one is part of it, and a UTF-8 prefix is another name.
+TEST_F(FreeTypeTextEngineTest, NamesCompareAsWholeByteStrings)
+{
+    const std::uint8_t* data = dataOf(dejaVuSans());
+    const auto size = static_cast<std::int32_t>(dejaVuSans().size());
+    EXPECT_EQ(m_engine.addFont("Caf\xC3\xA9", data, size), 1);
+    EXPECT_EQ(m_engine.addFont(std::string("Caf\xC3\xA9\0x", 7), data, size), 2);
+    EXPECT_EQ(m_engine.findFont(std::string_view("Caf\xC3\xA9\0x", 7)), 2);
+    EXPECT_EQ(m_engine.findFont("Caf\xC3\xA9"), 1);
+    for (const std::string_view other : {std::string_view("Caf\xC3"), std::string_view("Caf\xC3\xA9\0", 6), std::string_view("Cafe")})
+        EXPECT_EQ(m_engine.findFont(other), -1);
+}
+
+// Faces are named by registry index, not by the registered name: two files under one name
+// are two faces.
+TEST_F(FreeTypeTextEngineTest, FacesAreKeptApartByIndex)
+{
+    const int mono = m_engine.addFont("DejaVu Sans", dataOf(dejaVuSansMono()),
+                                      static_cast<std::int32_t>(dejaVuSansMono().size()));
+    ASSERT_TRUE(m_engine.selectFont(m_sans, 20, 0));
+    const double sans = m_engine.textWidth("iiii");
+    ASSERT_TRUE(m_engine.selectFont(mono, 20, 0));
+    EXPECT_GT(m_engine.textWidth("iiii"), sans);
+    ASSERT_TRUE(m_engine.selectFont(m_sans, 20, 0));
+    EXPECT_EQ(m_engine.textWidth("iiii"), sans);
+}
+
+TEST_F(FreeTypeTextEngineTest, HeightIsRoundedDownToSixtyFourthsOfAPixel)
+{
+    for (auto [asked, kept] : {std::pair{18.01, 18.0}, {12.3, 787.0 / 64}, {7.999, 511.0 / 64}}) {
+        ASSERT_TRUE(m_engine.selectFont(m_sans, asked, 0)) << asked;
+        EXPECT_EQ(m_engine.heightPx(), kept) << asked;
+    }
+}
+
+// The first glyph of a text is never kerned against the last glyph of the text before, and
+// a text that starts malformed measures nothing.
+TEST_F(FreeTypeTextEngineTest, KerningPairsStayInsideOneText)
+{
+    FreeTypeTextEngine fresh;
+    const int index = fresh.addFont("s", dataOf(dejaVuSans()), static_cast<std::int32_t>(dejaVuSans().size()));
+    ASSERT_TRUE(fresh.selectFont(index, 18, 0));
+    const double v = fresh.textWidth("V");
+    ASSERT_TRUE(m_engine.selectFont(m_sans, 18, 0));
+    const double av = m_engine.textWidth("AV");
+    EXPECT_EQ(m_engine.textWidth("V"), v);
+    EXPECT_EQ(m_engine.textWidth("A"), fresh.textWidth("A"));
+    EXPECT_EQ(m_engine.textWidth("AV\xE2\x82"), av);
+    EXPECT_EQ(m_engine.textWidth("\x80" "AV"), 0.0);
+}
+
+// A width beyond the int range saturates instead of wrapping.
+TEST_F(FreeTypeTextEngineTest, IntegerWidthSaturates)
+{
+    ASSERT_TRUE(m_engine.selectFont(m_sans, FreeTypeTextEngine::MaxHeightPx, 0));
+    const std::string text(40000, 'W');
+    ASSERT_GT(m_engine.textWidth(text), 2147483647.0);
+    EXPECT_EQ(m_engine.textWidthInt(text), std::numeric_limits<int>::max());
+    m_engine.setTransform(agg::trans_affine_scaling(-1.0, 1.0));
+    ASSERT_LT(m_engine.textWidth(text), -2147483648.0);
+    EXPECT_EQ(m_engine.textWidthInt(text), std::numeric_limits<int>::min());
+}
+// FreeType reads a face index through a signed int: with the top bit set it would become a
+// negative index, which only checks the file's format. Such an index selects nothing.
+TEST_F(FreeTypeTextEngineTest, FaceIndexesFreeTypeWouldReadAsNegativeSelectNothing)
+{
+    ASSERT_TRUE(m_engine.selectFont(m_sans, 12, 0));
+    const double width = m_engine.textWidth("Gauge");
+    for (const std::uint32_t face : {0x80000000u, 0x80010000u, 0xFFFFFFFFu, 0x10000u, 0xFFFFu}) {
+        EXPECT_FALSE(m_engine.selectFont(m_sans, 18, face)) << face;
+        EXPECT_FALSE(m_engine.loaded()) << face;
+        EXPECT_EQ(m_engine.heightPx(), 12.0) << face;
+        EXPECT_EQ(m_engine.textWidth("Gauge"), width) << face;
+    }
+}

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using kelm::GaugeFont;
@@ -246,4 +247,49 @@ TEST(GaugeFontProperty, FontsThatDifferOnlyInSizeHaveNoCommonValue)
     EXPECT_TRUE(a->makeMultiProperty(both)->isValueUniform());
     second.setFont(GaugeFont(L"Arial", 15));
     EXPECT_FALSE(a->makeMultiProperty(both)->isValueUniform());
+}
+
+// The setup item path reads raw bytes by the same rules as the stored item; a size stored as
+// 0 is present, so it is not replaced by either default.
+TEST_F(GaugeFontReadingTest, RawBytesReadAlikeOnEveryPath)
+{
+    const std::uint16_t zeroSize = 0;
+    const std::int16_t offsetY = -1;
+    const std::uint8_t legacy = 0x40;
+    const std::uint8_t clearType = 0xFF;
+    const std::uint8_t vector = 1;
+    const std::uint8_t aa = 0x10;
+    const std::uint8_t threshold = 0xFE;
+    model().beginUndoMacro(L"Font");
+    m_node->setString(VID_FONT, L"Face");
+    m_node->setValue(VID_FONT_POINT_SIZE, &zeroSize, 2);
+    m_node->setValue(VID_FONT_OFFSET_Y, &offsetY, 2);
+    m_node->setValue(VID_FONT_USE_LOGFONT, &legacy, 1);
+    m_node->setValue(VID_FONT_CLEARTYPE, &clearType, 1);
+    m_node->setValue(VID_ANTI_ALIASED_FONT, &vector, 1);
+    m_node->setValue(VID_ENABLE_AA_FONT, &aa, 1);
+    m_node->setValue(VID_FONT_GRAY_THRESHOLD, &threshold, 1);
+    model().endUndoMacro();
+    OB5_setUtf16(m_bare, VID_FONT, L"Face");
+    for (auto [vid, data, size] : {std::tuple<std::uint16_t, const void*, std::size_t>{VID_FONT_POINT_SIZE, &zeroSize, 2},
+                                   {VID_FONT_OFFSET_Y, &offsetY, 2},
+                                   {VID_FONT_USE_LOGFONT, &legacy, 1},
+                                   {VID_FONT_CLEARTYPE, &clearType, 1},
+                                   {VID_ANTI_ALIASED_FONT, &vector, 1},
+                                   {VID_ENABLE_AA_FONT, &aa, 1},
+                                   {VID_FONT_GRAY_THRESHOLD, &threshold, 1}})
+        ASSERT_EQ(OB5_setValue(m_bare, vid, data, static_cast<std::uint32_t>(size)), OB5_OK);
+
+    GaugeFont expected(L"Face", 0);
+    expected.offsetY = -1;
+    expected.useClearType = true;
+    expected.embedded = true;
+    expected.antiAliasing = GaugeFont::AntiAliasingOn;
+    expected.grayThreshold = 0xFE;
+    const Reads reads = readAll();
+    EXPECT_EQ(reads.adaptor, expected);
+    EXPECT_EQ(reads.setupItem, expected);
+    EXPECT_EQ(reads.bareAdaptor, expected);
+    EXPECT_EQ(reads.bareStored, expected);
+    EXPECT_FALSE(reads.setupItem.isValid());
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,7 +135,8 @@ TEST_F(NativeFontTest, ResolvesFamilyWeightAndSlantToTheFile)
 TEST_F(NativeFontTest, FontconfigSyntaxInAFaceNameAddsNoProperty)
 {
     for (const wchar_t* face : {L"DejaVu Sans:bold", L"DejaVu Sans:weight=200:slant=100", L"DejaVu Sans:style=Bold Oblique",
-                                L"DejaVu Sans,DejaVu Sans Mono:bold", L"DejaVu Sans-20:bold"}) {
+                                L"DejaVu Sans,DejaVu Sans Mono:bold", L"DejaVu Sans-20:bold",
+                                L"DejaVu\\ Sans:style=Bold Oblique", L"DejaVu Sans Mono-12:italic:weight=40"}) {
         const std::optional<FontFileMatch> match = m_resolver.match(makeLogFont(face, 20, 0, 6));
         ASSERT_TRUE(match) << kelm::String(face).toUtf8();
         EXPECT_FALSE(match->familyMatched) << "the whole text is one family name: " << kelm::String(face).toUtf8();
@@ -142,6 +144,7 @@ TEST_F(NativeFontTest, FontconfigSyntaxInAFaceNameAddsNoProperty)
         EXPECT_EQ(file.find("Bold"), std::string::npos) << kelm::String(face).toUtf8() << " gave " << file;
         EXPECT_EQ(file.find("Oblique"), std::string::npos) << kelm::String(face).toUtf8() << " gave " << file;
         EXPECT_EQ(file.find("Italic"), std::string::npos) << kelm::String(face).toUtf8() << " gave " << file;
+        EXPECT_EQ(file.find("ExtraLight"), std::string::npos) << kelm::String(face).toUtf8() << " gave " << file;
     }
 }
 
@@ -298,6 +301,39 @@ TEST_F(NativeFontTest, FontsOutliveTheirResolverAndShareFiles)
     }
     ASSERT_TRUE(kept->isOk());
     EXPECT_GT(kept->textExtent(L"Kept")->width, 0);
+}
+
+// Coordinates at the ends of the int range clip instead of overflowing.
+TEST_F(NativeFontTest, ExtremeCoordinatesClip)
+{
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    const std::unique_ptr<NativeFont> sans = font(L"DejaVu Sans", 20, Underline);
+    ASSERT_TRUE(sans->isOk());
+    GlyphCanvas canvas(40, 40);
+    canvas.setClip(Max - 1, Max - 1, Max, Max);
+    canvas.setClip(10, 10, Max, Max);
+    ASSERT_TRUE(sans->drawText(canvas, 6, 4, L"WM"));
+    EXPECT_GE(inkBox(canvas)->left, 10);
+    canvas.setClip(Min, Min, Max, Max);
+    EXPECT_TRUE(sans->drawText(canvas, 0, 0, L"W"));
+    EXPECT_EQ(inkBox(canvas)->left, 10) << "the clip ends before the canvas starts";
+    canvas.clearClip();
+    EXPECT_TRUE(sans->drawText(canvas, Max - 30, Max - 30, L"WMWM"));
+    EXPECT_TRUE(sans->drawText(canvas, Min + 1, Min + 1, L"WMWM"));
+    EXPECT_TRUE(sans->drawText(canvas, Min + 1, 4, L"WMWM"));
+    EXPECT_EQ(inkBox(canvas)->left, 10) << "nothing drawn far outside";
+}
+
+// An extent beyond the int range saturates instead of wrapping.
+TEST_F(NativeFontTest, ExtentSaturatesAtTheIntRange)
+{
+    const std::unique_ptr<NativeFont> sans = font(L"DejaVu Sans", 65535);
+    ASSERT_TRUE(sans->isOk());
+    const int w = sans->textExtent(L"W")->width;
+    ASSERT_GT(w, 30000);
+    const std::wstring text(std::numeric_limits<int>::max() / w + 1, L'W');
+    EXPECT_EQ(sans->textExtent(text), (TextExtent{std::numeric_limits<int>::max(), 65535}));
 }
 
 } // namespace

@@ -101,6 +101,7 @@ TEST(GaugeFont, EqualOnlyWhenEveryFieldIs)
     const std::function<void(GaugeFont&)> changes[] = {
         [](GaugeFont& f) { f.name = L"arial"; },
         [](GaugeFont& f) { f.name = L"Arial "; },
+        [](GaugeFont& f) { f.name = kelm::String(L"Arial\0", 6); },
         [](GaugeFont& f) { f.size = 15; },
         [](GaugeFont& f) { f.style = GaugeFont::Underline; },
         [](GaugeFont& f) { f.offsetX = -1; },
@@ -112,6 +113,7 @@ TEST(GaugeFont, EqualOnlyWhenEveryFieldIs)
         [](GaugeFont& f) { f.useClearType = true; },
         [](GaugeFont& f) { f.embedded = true; },
         [](GaugeFont& f) { f.antiAliasing = GaugeFont::AntiAliasingOn; },
+        [](GaugeFont& f) { f.antiAliasing = GaugeFont::AntiAliasingOff; },
         [](GaugeFont& f) { f.embeddedDisplayName = L"Arial Regula"; },
         [](GaugeFont& f) { f.embeddedRefIndex = 1; },
         [](GaugeFont& f) { f.freetypeFaceIndex = 2; },
@@ -160,6 +162,14 @@ TEST(GaugeFont, TextsOfTheFont)
         {"each offset and crop marks the font cropped", [](GaugeFont& f) { f.offsetX = 1; },
          L"Arial, 14pt (Cropped)", L"Arial,14"},
         {"crop height", [](GaugeFont& f) { f.cropY = 20; }, L"Arial, 14pt (Cropped)", L"Arial,14"},
+        {"offset Y", [](GaugeFont& f) { f.offsetY = -1; }, L"Arial, 14pt (Cropped)", L"Arial,14"},
+        {"crop width", [](GaugeFont& f) { f.cropX = -3; }, L"Arial, 14pt (Cropped)", L"Arial,14"},
+        {"underline alone, largest size",
+         [](GaugeFont& f) {
+             f.style = GaugeFont::Underline;
+             f.size = 65535;
+         },
+         L"Arial, 65535pt Underline", L"Arial,65535"},
         // The vector font is shown by its face's own name; the key keeps the file's name.
         {"vector with a display name",
          [](GaugeFont& f) {
@@ -179,6 +189,15 @@ TEST(GaugeFont, TextsOfTheFont)
         {"bitmap with a display name", [](GaugeFont& f) { f.embeddedDisplayName = L"Other"; }, L"Arial, 14pt",
          L"Arial,14"},
         {"no face", [](GaugeFont& f) { f.name.clear(); f.size = 0; }, L", 0pt", L",0"},
+        // A name is text, never a pattern: its own markers stay as they are.
+        {"markers in the face name", [](GaugeFont& f) { f.name = L"50%1 %0 %% Sans"; }, L"50%1 %0 %% Sans, 14pt",
+         L"50%1 %0 %% Sans,14"},
+        {"markers in the display name",
+         [](GaugeFont& f) {
+             f.embedded = true;
+             f.embeddedDisplayName = L"%1%2";
+         },
+         L"%1%2, 14pt (Vector)", L"Arial,14"},
     };
     for (const Case& c : cases) {
         GaugeFont font(L"Arial", 14);
@@ -186,4 +205,25 @@ TEST(GaugeFont, TextsOfTheFont)
         EXPECT_EQ(font.displayText(), c.display) << c.what;
         EXPECT_EQ(font.keyText(), c.key) << c.what;
     }
+}
+
+TEST(GaugeFontRecord, DefaultsOfANewValue)
+{
+    const GaugeFont font;
+    EXPECT_TRUE(font.name.empty());
+    EXPECT_EQ(font.size, 0);
+    EXPECT_EQ(font.style, 0u);
+    EXPECT_EQ(font.offsetX, 0);
+    EXPECT_EQ(font.offsetY, 0);
+    EXPECT_EQ(font.cropX, 0);
+    EXPECT_EQ(font.cropY, 0);
+    EXPECT_EQ(font.grayThreshold, 0);
+    EXPECT_TRUE(font.useLogFont);
+    EXPECT_FALSE(font.useClearType);
+    EXPECT_FALSE(font.embedded);
+    EXPECT_EQ(font.antiAliasing, GaugeFont::AntiAliasingNotSet);
+    EXPECT_TRUE(font.embeddedDisplayName.empty());
+    EXPECT_EQ(font.embeddedRefIndex, 0);
+    EXPECT_EQ(font.freetypeFaceIndex, 0u);
+    EXPECT_FALSE(font.isValid());
 }

@@ -107,3 +107,14 @@ TEST(ParserUtf8, AppendsOnlyValuesWithAUtf8Form)
     }
     EXPECT_EQ(out, "\xF4\x8F\xBF\xBF" "A");
 }
+
+// A NUL byte is a valid character of its own: it reads as 0 and moves one byte, so callers
+// that stop at 0 end the text there and those that do not go on after it.
+TEST(ParserUtf8, ANulByteIsZeroAndOneByteLong)
+{
+    using kelm::parsers::Utf8Malformed;
+    const std::string bytes("A\0\xC3\xA9", 4);
+    const std::vector<Step> steps{{'A', true, 1}, {0, true, 1}, {0xE9, true, 2}};
+    EXPECT_EQ(decodeAll(bytes, Utf8Malformed::EndText), steps);
+    EXPECT_EQ(decodeAll(bytes, Utf8Malformed::Replace), steps);
+}
