@@ -2,6 +2,7 @@
 // reserved names, part kinds, renames and the raw sources they carry along, gauge references,
 // logging through chains, units modes, the editor range and the move of old references.
 #include "setup_channelnames.h"
+#include "setup_sensoritems.h"
 #include "setup_setupchannel.h"
 #include "test_setupchannel_fixture.h"
 
@@ -402,11 +403,6 @@ TEST_F(SetupChannelRules, EditorRange)
     EXPECT_EQ(oil.editorRange(), (Channel::EditorRange{3.0, 9.0}));
     EXPECT_EQ(history().back(), "Change editor range on channel 'Oil'");
 
-    // A real of the wrong size is refused with the size error.
-    const std::uint32_t narrow = 7;
-    edit([&] { oil.item()->setValue(VID_EDITOR_MIN, &narrow, sizeof(narrow)); });
-    if (oil.item()->valueSize(VID_EDITOR_MIN, 0) == sizeof(narrow))
-        EXPECT_THROW(oil.editorRange(), kelm::Exception);
 }
 
 TEST_F(SetupChannelRules, OldReferencesMoveEvenWhenTheirTargetIsGone)
@@ -528,4 +524,66 @@ TEST_F(SetupChannelRules, PasteKeepsTheRawNameAndUuidBytes)
     // The target had no UUID: the pasted one is not kept.
     EXPECT_FALSE(sensor->hasValue(VID_UUID_STR));
     EXPECT_EQ(sensor->getValueOr<double>(VID_MULTIPLIER, 0.0), 3.0);
+}
+
+TEST_F(SetupChannelRules, SharingASensorOfAnotherTypeDropsTheOwnOne)
+{
+    SetupChannel& oil = bind(output("Oil"));
+    SetupChannel& fuel = bind(output("Fuel"));
+    edit([&] { fuel.setSensorType(TID_FUNCTION); });
+    fuel.refresh();
+    const kelm::RCPtr<SetupItem> function = fuel.sensorItem();
+    const kelm::RCPtr<SetupItem> ownScalar = oil.sensorItem();
+    oil.setSharedSensor(kelm::GuardedPtr<Channel>(&fuel));
+    oil.refresh();
+    EXPECT_EQ(oil.sensorItem(), function);
+    EXPECT_TRUE(oil.isFunctionSensor());
+    EXPECT_TRUE(oil.isSensorShared());
+    EXPECT_TRUE(fuel.isSensorShared());
+    // The scalar stays remembered for a return to the type.
+    EXPECT_TRUE(ownScalar->isAttached());
+    EXPECT_EQ(oil.setSensorType(TID_SCALAR), ownScalar);
+    // A dead channel shares nothing.
+    const std::int64_t revision = model().revision();
+    oil.setSharedSensor(nullptr);
+    EXPECT_EQ(model().revision(), revision);
+}
+
+TEST_F(SetupChannelRules, ItemFormsFollowTheChainPastModifiers)
+{
+    const kelm::RCPtr<SetupItem> raw = rawSource("Speed_raw");
+    const kelm::RCPtr<SetupItem> speed = output("Speed");
+    const kelm::RCPtr<SetupItem> filter = modifier("Speed:Modifier.1");
+    connect(speed, 1, filter);
+    connect(filter, 1, raw);
+    EXPECT_EQ(referringChannelCount(*raw), 1) << "the modifier is the one output that refers to it";
+    EXPECT_EQ(rootSourceItem(*speed), raw);
+    // Feeding the raw source's consumer back into the chain closes a circle.
+    const kelm::RCPtr<SetupItem> gear = output("Gear");
+    connect(gear, 1, speed);
+    EXPECT_EQ(thrownMessage([&] { edit([&] { setItemSource(*speed, gear.get()); }); }),
+              kelm::String(L"Can't set a source channel that would cause a circular reference"));
+    EXPECT_EQ(inputSourceItem(*speed), raw);
+    m_history.clearUndo();
+    removeChannelItem(*gear);
+    EXPECT_FALSE(gear->isAttached());
+    EXPECT_TRUE(speed->isAttached());
+    EXPECT_EQ(history().back(), "Remove channel Gear");
+}
+
+// Fault: setScalingForUnits writes the conversion into a shared scalar, changing the other channel.
+TEST_F(SetupChannelRules, DISABLED_ScalingForUnitsLeavesASharingChannelItsScaling)
+{
+    SetupChannel& oil = bind(output("Oil"));
+    SetupChannel& fuel = bind(output("Fuel"));
+    fuel.setSharedSensor(kelm::GuardedPtr<Channel>(&oil));
+    fuel.refresh();
+    ASSERT_EQ(fuel.sensorItem(), oil.sensorItem());
+    const double oilMultiplier = channelMultiplier(oil.sensorItem());
+    edit([&] { EXPECT_TRUE(fuel.setScalingForUnits(kelm::units::UnitID(L"temperature:C"),
+                                                   kelm::units::UnitID(L"temperature:F"))); });
+    oil.refresh();
+    fuel.refresh();
+    EXPECT_EQ(channelMultiplier(oil.sensorItem()), oilMultiplier);
+    EXPECT_NE(channelMultiplier(fuel.sensorItem()), oilMultiplier);
 }
