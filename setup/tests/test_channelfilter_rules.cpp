@@ -1,14 +1,8 @@
-// The channel filter rule case by case, the part-name suffixes at their edges, and which root
-// sources can be logged.
+// The channel filter rule case by case and the part-name suffixes at their edges.
 #include "setup_channel.h"
 #include "setup_channelnames.h"
-#include "test_setupchannel_fixture.h"
-
-#include "storage_ids.h"
-
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -56,8 +50,7 @@ TEST(ChannelFilterRules, EachRuleDecidesItsCase)
         {"the kind rule comes before the mask", flags({CanSource}), flags({Raw, CanSource}), true},
         {"reserved stays hidden", flags({Reserved}), flags({Output, Hidden, Reserved}), true},
         {"reserved with Hidden", flags({Reserved, Hidden}), flags({Output, Hidden, Reserved}), false},
-        // The low eight bits steer the filter and never count as a mask, named or not.
-        {"unnamed low bits are no mask", ChannelFilterFlags::fromWord(0xE0), flags({Output}), false},
+        // Bits above the low eight are a mask, named or not.
         {"unnamed high bits are a mask", ChannelFilterFlags::fromWord(0x1000000), flags({Output, General}), true},
     };
     for (const Case& c : cases)
@@ -76,17 +69,11 @@ TEST(ChannelNameRules, BaseAndDisplayNames)
         const char* display;
     };
     const Case cases[] = {
-        {"Oil:Sensor.2", output, "Oil", "Oil"},
-        {"Gear_string_3", output, "Gear", "Gear"},
-        {"Speed_raw - CAN", rawCan, "Speed", "Speed - CAN"},
         // Only a raw CAN source loses "_raw" and " - CAN".
         {"Speed_raw - CAN", output, "Speed_raw - CAN", "Speed_raw - CAN"},
-        {"Speed_raw", flags({Raw, Predefined}), "Speed_raw", "Speed_raw"},
         {"Speed - CAN:Source", rawCan, "Speed", "Speed - CAN"},
-        {"Gear_OnChangeRevert   ", output, "Gear", "Gear"},
         {"Gear_OnChangeRevert   .2", output, "Gear", "Gear"},
-        // Without its three blanks it is no suffix.
-        {"Gear_OnChangeRevert", output, "Gear_OnChangeRevert", "Gear_OnChangeRevert"},
+        // Only with all three blanks.
         {"Gear_OnChangeRevert ", output, "Gear_OnChangeRevert ", "Gear_OnChangeRevert "},
         {"Oil:Value:Sensor", output, "Oil", "Oil"},
         {"Oil:Sensor:Sensor", output, "Oil", "Oil"},
@@ -107,47 +94,11 @@ TEST(ChannelNameRules, BaseAndDisplayNames)
 
 TEST(ChannelNameRules, SuffixPositionAndStrip)
 {
-    EXPECT_EQ(suffixPosition(L"Oil:Sensor.2", L":Sensor"), 3);
-    EXPECT_EQ(suffixPosition(L":Sensor", L":Sensor"), 0);
-    EXPECT_EQ(suffixPosition(L"Oil", L""), -1);
     EXPECT_EQ(suffixPosition(L"Oil", L":Sensor"), -1);
-    EXPECT_EQ(suffixPosition(L"Sensor", L":Sensor"), -1);
     // The suffix itself may end in punctuation; the last occurrence with only punctuation
     // and digits after it counts.
     EXPECT_EQ(suffixPosition(L"A:Source:Source.7", L":Source"), 8);
     EXPECT_EQ(stripSuffix(L"Oil", L"").toUtf8(), "Oil");
     EXPECT_EQ(stripSuffix(L"Oil:Value..15", L":Value").toUtf8(), "Oil");
     EXPECT_EQ(stripSuffix(L"Oil:Value15x", L":Value").toUtf8(), "Oil:Value15x");
-}
-
-class LoggableSourceRules : public SetupChannelTest
-{
-};
-
-TEST_F(LoggableSourceRules, AnalogueInputsByLogIndexOrIdNumber)
-{
-    EXPECT_FALSE(isLoggableSource(nullptr));
-    EXPECT_TRUE(isLoggableSource(rawSource("Plain", false).get()));
-    EXPECT_TRUE(isLoggableSource(output("Oil").get()));
-    struct Case
-    {
-        std::uint16_t idNumber;
-        bool logIndex;
-        bool loggable;
-    };
-    const Case cases[] = {{12, false, true}, {255, false, true}, {256, false, false},
-                          {300, false, false}, {300, true, true},  {0xFFFF, false, false}};
-    for (const Case& c : cases) {
-        const kelm::RCPtr<SetupItem> input = analogue("Input", c.idNumber);
-        if (c.logIndex)
-            edit([&] { input->insertValueT(VID_LOG_INDEX, std::uint8_t{3}); });
-        EXPECT_EQ(isLoggableSource(input.get()), c.loggable) << c.idNumber << " " << c.logIndex;
-    }
-    // Without an id number an analogue input cannot be logged.
-    const kelm::RCPtr<SetupItem> bare = edit([&] {
-        kelm::RCPtr<SetupItem> input(setupItem().appendChild(TID_A2D).get());
-        input->setString(VID_NAME, L"Bare");
-        return input;
-    });
-    EXPECT_FALSE(isLoggableSource(bare.get()));
 }

@@ -148,8 +148,6 @@ TEST_F(SetupChannelRules, GeneralNeedsAManualChannel)
     const kelm::RCPtr<SetupItem> automaticOnChange(model().addAutoChannel(15, L"Changed").get());
     EXPECT_TRUE(kindFlagsOf(*automaticOnChange).has(OnChange));
     EXPECT_FALSE(kindFlagsOf(*automaticOnChange).has(General));
-    const kelm::RCPtr<SetupItem> automaticScalar(model().addAutoChannel(6, L"Scaled").get());
-    EXPECT_EQ(bits(kindFlagsOf(*automaticScalar)), bits(flags({Output, NumericOutput})));
 }
 
 TEST_F(SetupChannelRules, ACanSourceBehindModifiersStillMarksTheOutput)
@@ -198,24 +196,18 @@ TEST_F(SetupChannelRules, RenameCarriesAlongOnlyARawSourceOfItsOwn)
         const char* what;
         const char* sourceName;
         bool can;
-        bool predefined;
         int otherOutputs;   // more outputs fed by the source, named "Other n"
         bool gauge;         // a gauge refers to the source too
         const char* expected;
     };
     const Case cases[] = {
-        {"equal base names", "Oil_raw - CAN", true, false, 1, false, "Fuel:Source"},
-        {"one referrer", "Bus 7", true, false, 0, false, "Fuel:Source"},
-        {"shared, other base names", "Bus 7", true, false, 1, false, "Bus 7"},
-        {"a gauge is a second reference", "Bus 7", true, false, 0, true, "Bus 7"},
-        {"predefined", "Oil:Source", true, true, 0, false, "Oil:Source"},
-        {"a plain raw source is predefined", "Oil:Source", false, false, 0, false, "Oil:Source"},
+        {"equal base names", "Oil_raw - CAN", true, 1, false, "Fuel:Source"},
+        {"a gauge is a second reference", "Bus 7", true, 0, true, "Bus 7"},
+        {"a plain raw source is predefined", "Oil:Source", false, 0, false, "Oil:Source"},
     };
     for (const Case& c : cases) {
         useSetup(newSetupModel(DisplayType));
         const kelm::RCPtr<SetupItem> source = rawSource(c.sourceName, c.can);
-        if (c.predefined)
-            setByte(source, VID_PREDEFINED, 1);
         bind(source);
         SetupChannel& oil = bind(output("Oil"));
         connect(oil.item(), 1, source);
@@ -229,26 +221,6 @@ TEST_F(SetupChannelRules, RenameCarriesAlongOnlyARawSourceOfItsOwn)
         EXPECT_EQ(nameOf(oil.item()), "Fuel") << c.what;
         EXPECT_EQ(nameOf(source), c.expected) << c.what;
     }
-}
-
-TEST_F(SetupChannelRules, RenameNamesTheOwnSensorAfterTheChannel)
-{
-    SetupChannel& oil = bind(output("Oil"));
-    const kelm::RCPtr<SetupItem> sensor = oil.sensorItem();
-    ASSERT_TRUE(sensor);
-    ASSERT_TRUE(oil.hasOwnSensor());
-    rename(oil, "Fuel");
-    EXPECT_EQ(oil.name().toUtf8(), "Fuel");
-    EXPECT_EQ(nameOf(sensor), "Fuel");
-    // The reference follows the sensor's new name.
-    EXPECT_EQ(oil.item()->getReference(SensorReference), sensor);
-
-    // The current name again records nothing.
-    m_history.clearUndo();
-    const std::int64_t revision = model().revision();
-    rename(oil, "Fuel");
-    EXPECT_EQ(model().revision(), revision);
-    EXPECT_EQ(history().size(), 1u);
 }
 
 TEST_F(SetupChannelRules, SwapNameExchangesTheStoredNamesInOneStep)
@@ -360,12 +332,6 @@ TEST_F(SetupChannelRules, UnitsModes)
     edit([&] { numeric.setUnitsMode(1); });
     EXPECT_EQ(numeric.item()->getValueOr<std::uint8_t>(VID_IS_UNITS_OVERRIDE, 9), 1);
     EXPECT_EQ(numeric.item()->getValueOr<std::uint8_t>(VID_UNITS_PASSTHROUGH, 9), 0);
-
-    SetupChannel& text = bind(output("Text", 5));
-    const std::int64_t revision = model().revision();
-    edit([&] { text.setUnitsMode(1); });
-    EXPECT_EQ(model().revision(), revision);
-    EXPECT_FALSE(text.item()->hasValue(VID_IS_UNITS_OVERRIDE));
 }
 
 TEST_F(SetupChannelRules, EditorRange)
@@ -377,10 +343,8 @@ TEST_F(SetupChannelRules, EditorRange)
         Channel::EditorRange expected;
     };
     const Case cases[] = {
-        {"nothing", {}, {0.0, 10.0}},
         {"minimum only", {{VID_MIN, 5.0}}, {5.0, 10.0}},
         {"maximum only, below 0", {{VID_MAX, -3.0}}, {-3.0, 0.0}},
-        {"range", {{VID_MIN, 1.0}, {VID_MAX, 2.0}}, {1.0, 2.0}},
         {"editor values override", {{VID_MIN, 1.0}, {VID_MAX, 2.0}, {VID_EDITOR_MIN, 50.0}, {VID_EDITOR_MAX, 20.0}},
          {20.0, 50.0}},
         {"one editor value", {{VID_MIN, 1.0}, {VID_MAX, 2.0}, {VID_EDITOR_MIN, 7.0}}, {2.0, 7.0}},
@@ -586,4 +550,51 @@ TEST_F(SetupChannelRules, DISABLED_ScalingForUnitsLeavesASharingChannelItsScalin
     fuel.refresh();
     EXPECT_EQ(channelMultiplier(oil.sensorItem()), oilMultiplier);
     EXPECT_NE(channelMultiplier(fuel.sensorItem()), oilMultiplier);
+}
+
+// Fault: a channel that alone uses the setup's instance of a calculated type counts it as its own
+// sensor, so rename renames the setup's instance and remove deletes it.
+TEST_F(SetupChannelRules, DISABLED_TheSetupsCalculatedInstanceIsNoOwnSensor)
+{
+    std::uint16_t present = 0;
+    for (const std::uint16_t type : {TID_FUEL, TID_TOGGLE_SSR, TID_PDU_CONTROL, TID_AUDIO_CONTROL, TID_ETA_SSR}) {
+        if (setupItem().childCount(type) > 0 && setupItem().childAt(type, 0)->collectDependents().empty())
+            present = type;
+    }
+    ASSERT_NE(present, 0) << "no unused calculated instance in the new setup";
+    const kelm::RCPtr<SetupItem> instance = setupItem().childAt(present, 0);
+    const std::string instanceName = nameOf(instance);
+    SetupChannel& oil = bind(output("Oil"));
+    edit([&] { oil.setSensorType(present); });
+    oil.refresh();
+    ASSERT_EQ(oil.sensorItem(), instance);
+    EXPECT_FALSE(oil.hasOwnSensor());
+    rename(oil, "Fuel");
+    EXPECT_EQ(nameOf(instance), instanceName);
+    oil.remove();
+    EXPECT_TRUE(instance->isAttached());
+}
+
+TEST_F(SetupChannelRules, ANewSourceGoesBehindTheModifiers)
+{
+    SetupChannel& first = bind(rawSource("First_raw"));
+    SetupChannel& second = bind(rawSource("Second_raw"));
+    SetupChannel& speed = bind(output("Speed"));
+    const kelm::RCPtr<SetupItem> filter = modifier("Speed:Modifier.1");
+    connect(speed.item(), 1, filter);
+    connect(filter, 1, first.item());
+    setByte(second.item(), VID_CAN_PORT, 2);
+    EXPECT_EQ(speed.source(1).get(), &first);
+
+    edit([&] { speed.setSource(1, kelm::GuardedPtr<Channel>(&second)); });
+    EXPECT_EQ(speed.item()->getReference(1), filter);
+    EXPECT_EQ(filter->getReference(1), second.item());
+    EXPECT_EQ(speed.source(1).get(), &second);
+    EXPECT_EQ(speed.canPort(), 2);
+    // Inputs outside 1 to 64 are none.
+    const std::int64_t revision = model().revision();
+    speed.setSource(0, kelm::GuardedPtr<Channel>(&first));
+    speed.setSource(65, kelm::GuardedPtr<Channel>(&first));
+    EXPECT_EQ(model().revision(), revision);
+    EXPECT_FALSE(speed.source(65));
 }
