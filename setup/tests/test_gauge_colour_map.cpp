@@ -425,6 +425,35 @@ TEST_F(GaugeColourMapTest, ADetachedMapRefusesToWriteAndHearsNothing)
     EXPECT_FALSE(m_map.isAttached());
 }
 
+TEST_F(GaugeColourMapTest, DetachingLeavesNoListenerBehind)
+{
+    // Detached after reading a holder and its gradient, the map must be gone from all three
+    // nodes: an event on any of them afterwards reaches nothing, not even a destroyed map.
+    const ItemPtr holder = giveMap(styled(ColourMap::Colour7));
+    const ItemPtr gradient = holder->getReference(ColourMap::GradientReference);
+    ASSERT_TRUE(gradient);
+    for (const bool destroy : {false, true}) {
+        auto owned = std::make_unique<GaugeColourMap>();
+        owned->attach(gauge, WarningInput);
+        int heard = 0;
+        owned->changed().connect([&heard] { ++heard; });
+        ASSERT_EQ(owned->value().style, ColourMap::Colour7);
+        owned->detach();
+        if (destroy)
+            owned.reset();
+        for (const ItemPtr& node : {gauge, holder, gradient})
+            write(node, VID_MAX, 10.0);
+        if (owned) {
+            // Bound again, it starts from the setup and hears only what comes after.
+            owned->attach(gauge, WarningInput);
+            EXPECT_EQ(owned->value().end, 10.0);
+            write(holder, VID_MAX, 20.0);
+            EXPECT_EQ(heard, 1);
+            EXPECT_EQ(owned->value().end, 20.0);
+        }
+    }
+}
+
 TEST_F(GaugeColourMapTest, TheMapMayOutliveItsGaugeAndItsSetup)
 {
     giveMap(styled(ColourMap::Sunrise));
