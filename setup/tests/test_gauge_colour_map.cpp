@@ -399,6 +399,22 @@ TEST_F(GaugeColourMapTest, EditingTheSharedPresetShowsItsNewBreakpoints)
     EXPECT_EQ(m_map.value().style, ColourMap::None);
 }
 
+TEST_F(GaugeColourMapTest, AMapWhosePresetWasDeletedIsReplacedInItsOwnModifier)
+{
+    ColourMap shared;
+    shared.setSharedPresetFromItem(*heat);
+    const ItemPtr holder = giveMap(shared);
+    build([&] { heat->removeFromParent(); });
+    attach();
+    ASSERT_EQ(m_map.value().style, ColourMap::None);
+
+    // The modifier still holds the map, whose preset is gone: a new map goes into it.
+    const ColourMap map = styled(ColourMap::BlueRed, 0.0, 5.0);
+    m_map.setValue(map);
+    EXPECT_THAT(chain().items(), ElementsAre(holder));
+    EXPECT_EQ(mapOf(*holder), map);
+}
+
 TEST_F(GaugeColourMapTest, ADetachedMapRefusesToWriteAndHearsNothing)
 {
     const kelm::String refused(L"GaugeColourMap::setValue gauge_ is null");
