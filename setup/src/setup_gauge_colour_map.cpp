@@ -8,6 +8,8 @@
 #include "base/kelm_exception.h"
 #include "model/kelm_setupundoscope.h"
 
+#include <utility>
+
 GaugeColourMap::~GaugeColourMap()
 {
     detach();
@@ -34,13 +36,14 @@ void GaugeColourMap::attach(const ItemPtr& gaugeItem, std::uint16_t inputReferen
 
 void GaugeColourMap::detach()
 {
-    if (m_gauge)
-        m_gauge->removeListener(this);
+    // The gauge goes first: moving the listening away from the holder and gradient item
+    // registers again every node still bound.
+    if (const ItemPtr gauge = std::exchange(m_gauge, nullptr))
+        gauge->removeListener(this);
     listenTo(nullptr, nullptr);
     if (const std::shared_ptr<Setup> setup = m_setup.lock())
         setup->removeUpdateListener(this);
     m_setup.reset();
-    m_gauge = nullptr;
 }
 
 void GaugeColourMap::listenTo(const ItemPtr& holder, const ItemPtr& gradient)

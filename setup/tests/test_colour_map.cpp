@@ -101,6 +101,7 @@ TEST(ColourMapColourAt, Table)
     point.end = 50.0;
     const ColourMap stacked = custom({{{10, 20, 30, 40}, 0.5}, {{1, 2, 3, 4}, 0.5}, {{200, 100, 50, 25}, 0.5}});
     const ColourMap ramp = custom({{{0, 0, 0, 0}, 0.0}, {{200, 100, 255, 255}, 1.0}});
+    const ColourMap falling = custom({{{255, 255, 101, 255}, 0.0}, {{0, 0, 100, 0}, 1.0}});
 
     struct Case
     {
@@ -128,6 +129,10 @@ TEST(ColourMapColourAt, Table)
         // Each channel, alpha too, truncated toward zero.
         {"ramp at 0.5", ramp, false, 0.5, {100, 50, 127, 127}},
         {"ramp at 0.999", ramp, false, 0.999, {199, 99, 254, 254}},
+        // Falling channels truncate toward zero too, never round up.
+        {"falling at the middle", falling, false, 0.5, {127, 127, 100, 127}},
+        {"falling near its end", falling, false, 0.9999, {0, 0, 100, 0}},
+        {"falling below its first", falling, false, -1.0, {255, 255, 101, 255}},
     };
     for (const Case& c : cases) {
         const Colour got = c.byValue ? c.map.colourAtValue(c.at) : c.map.colourAt(c.at);
@@ -181,40 +186,39 @@ TEST(ColourMapColourAt, NonFinitePositionsStayInsideTheList)
     }
 }
 
-TEST(ColourMapStyles, BuiltInGradientsAreOpaqueSortedAndSpanTheRange)
+TEST(ColourMapStyles, BuiltInGradientsHoldExactlyTheirTable)
 {
-    const std::size_t counts[] = {5, 7, 2, 2, 3, 5, 5, 4, 5, 3, 8, 5};
+    using Points = std::vector<ColourMapBreakpoint>;
+    const auto at = [](unsigned char r, unsigned char g, unsigned char b, double position) {
+        return ColourMapBreakpoint{{r, g, b, 255}, position};
+    };
+    const Points table[] = {
+        {at(0, 0, 255, 0), at(0, 255, 255, 0.25), at(0, 255, 0, 0.5), at(255, 255, 0, 0.75), at(255, 0, 0, 1)},
+        {at(0, 0, 0, 0), at(0, 0, 255, 1.0 / 6.0), at(0, 255, 255, 1.0 / 3.0), at(0, 255, 0, 0.5),
+         at(255, 255, 0, 2.0 / 3.0), at(255, 0, 0, 5.0 / 6.0), at(255, 255, 255, 1)},
+        {at(0, 0, 0, 0), at(255, 255, 255, 1)},
+        {at(0, 0, 255, 0), at(255, 0, 0, 1)},
+        {at(0, 0, 0, 0), at(0, 255, 255, 0.5), at(255, 255, 255, 1)},
+        {at(0, 0, 0, 0), at(24, 53, 103, 0.6), at(46, 100, 158, 0.75), at(23, 173, 203, 0.9), at(0, 250, 250, 1)},
+        {at(0, 0, 89, 0), at(0, 0, 255, 0.25), at(0, 255, 0, 0.5), at(255, 242, 0, 0.75), at(255, 0, 0, 1)},
+        {at(0, 0, 0, 0), at(145, 23, 0, 0.33), at(255, 242, 0, 0.66), at(255, 255, 255, 1)},
+        {at(0, 0, 0, 0), at(103, 4, 103, 0.4), at(255, 0, 0, 0.6), at(255, 242, 0, 0.8), at(255, 255, 255, 1)},
+        {at(255, 0, 0, 0), at(255, 242, 0, 0.66), at(255, 255, 255, 1)},
+        {at(0, 0, 89, 0), at(0, 0, 89, 0.25), at(0, 255, 0, 0.251), at(0, 255, 0, 0.5), at(255, 242, 0, 0.501),
+         at(255, 242, 0, 0.75), at(255, 0, 0, 0.751), at(255, 0, 0, 1)},
+        {at(255, 0, 255, 0), at(0, 0, 255, 0.25), at(0, 255, 0, 0.5), at(255, 255, 0, 0.75), at(255, 0, 0, 1)},
+    };
     for (std::int32_t style = ColourMap::Colour5; style <= ColourMap::VisibleSpectrum; ++style) {
-        const ColourMap map = styled(style);
+        ColourMap map = custom({at(9, 9, 9, 0.5)});
+        map.presetName = L"stale";
+        map.setStyle(style);
         EXPECT_EQ(map.style, style);
-        ASSERT_EQ(map.breakpoints.size(), counts[style - 1]) << style;
-        EXPECT_EQ(map.breakpoints.front().position, 0.0) << style;
-        EXPECT_EQ(map.breakpoints.back().position, 1.0) << style;
-        for (std::size_t i = 0; i < map.breakpoints.size(); ++i) {
-            EXPECT_EQ(map.breakpoints[i].colour.alpha, 255) << style << " #" << i;
-            if (i > 0) {
-                EXPECT_LT(map.breakpoints[i - 1].position, map.breakpoints[i].position) << style << " #" << i;
-            }
-        }
+        EXPECT_EQ(map.breakpoints, table[style - 1]) << style;
+        // The built-in list replaces whatever was there; the name is not the style's business.
+        ColourMap again = map;
+        again.rebuildBreakpoints();
+        EXPECT_EQ(again.breakpoints, table[style - 1]) << style;
     }
-
-    const ColourMap seven = styled(ColourMap::Colour7);
-    const double sevenAt[] = {0.0, 1.0 / 6.0, 1.0 / 3.0, 0.5, 2.0 / 3.0, 5.0 / 6.0, 1.0};
-    for (std::size_t i = 0; i < 7; ++i)
-        EXPECT_EQ(seven.breakpoints[i].position, sevenAt[i]) << i;
-
-    const ColourMap stepped = styled(ColourMap::SteppedColours);
-    const double steppedAt[] = {0.0, 0.25, 0.251, 0.5, 0.501, 0.75, 0.751, 1.0};
-    const Colour steps[] = {{0, 0, 89, 255}, {0, 255, 0, 255}, {255, 242, 0, 255}, {255, 0, 0, 255}};
-    for (std::size_t i = 0; i < 8; ++i) {
-        EXPECT_EQ(stepped.breakpoints[i].position, steppedAt[i]) << i;
-        EXPECT_EQ(stepped.breakpoints[i].colour, steps[i / 2]) << i;
-    }
-
-    const ColourMap deepSea = styled(ColourMap::DeepSea);
-    EXPECT_EQ(deepSea.breakpoints[1].colour, (Colour{24, 53, 103, 255}));
-    EXPECT_EQ(deepSea.breakpoints[3].colour, (Colour{23, 173, 203, 255}));
-    EXPECT_EQ(deepSea.breakpoints[3].position, 0.9);
 }
 
 TEST(ColourMapStyles, RebuildFollowsTheStyle)
@@ -328,6 +332,12 @@ TEST(ColourMapTexts, ColourTexts)
         {L"#", {0, 0, 0, 255}},
         {L"#12345G", {0, 0, 0, 255}},
         {L"red", {0, 0, 0, 255}},
+        // At most four pairs, stopping before an incomplete or foreign pair; the rest is ignored.
+        {L"#FF80", {0, 0, 0, 255}},
+        {L"#FF8000F", {255, 128, 0, 255}},
+        {L"#FF8000xyz", {255, 128, 0, 255}},
+        {L"#0102030405", {2, 3, 4, 1}},
+        {L" #FF8000", {0, 0, 0, 255}},
     };
     for (const Read& r : reads)
         EXPECT_EQ(ColourMap::colourFromText(r.text), r.want) << r.text;
@@ -335,6 +345,10 @@ TEST(ColourMapTexts, ColourTexts)
     EXPECT_EQ(ColourMap::colourText({255, 0, 0, 128}), kelm::String(L"#80FF0000"));
     EXPECT_EQ(ColourMap::colourText({1, 2, 3, 255}), kelm::String(L"#010203"));
     EXPECT_EQ(ColourMap::colourText({0xAB, 0xCD, 0xEF, 0}), kelm::String(L"#00ABCDEF"));
+    EXPECT_EQ(ColourMap::colourText({0xab, 0x0c, 0xff, 0xfe}), kelm::String(L"#FEAB0CFF"));
+    // What is written reads back, alpha included.
+    for (const Colour colour : {Colour{0, 0, 0, 0}, Colour{255, 255, 255, 255}, Colour{18, 52, 86, 120}})
+        EXPECT_EQ(ColourMap::colourFromText(ColourMap::colourText(colour)), colour) << show(colour);
 }
 
 TEST(ColourMapEquality, EveryFieldCounts)
@@ -396,6 +410,21 @@ TEST(ColourMapXml, SharedPresetWritesNameAndFlag)
     EXPECT_TRUE(back.usePresetMinMax);
     // The preset's breakpoints are not part of the text.
     EXPECT_TRUE(back.breakpoints.empty());
+}
+
+TEST(ColourMapXml, SharedPresetReadsItsElementsWhereverTheyStand)
+{
+    for (const char* inner : {"<style>SharedPreset</style><use_preset_min_max>true</use_preset_min_max>"
+                              "<preset>Oil</preset>",
+                              "<style>SharedPreset</style><preset>Oil</preset>"
+                              "<use_preset_min_max>true</use_preset_min_max>"}) {
+        const ColourMap map = readXml(mapXml(inner), styled(ColourMap::Colour5));
+        EXPECT_EQ(map.style, ColourMap::SharedPreset) << inner;
+        EXPECT_EQ(map.presetName, kelm::String(L"Oil")) << inner;
+        EXPECT_TRUE(map.usePresetMinMax) << inner;
+        // The list is the preset's business: what the map held stays.
+        EXPECT_EQ(map.breakpoints, styled(ColourMap::Colour5).breakpoints) << inner;
+    }
 }
 
 TEST(ColourMapXml, BreakpointsReadSortedWithTiesInFileOrder)

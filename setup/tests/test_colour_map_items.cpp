@@ -135,7 +135,48 @@ TEST_F(ColourMapItemTest, WritingTheSameMapAgainChangesNothing)
     map.writeToItem(*m_user);
     EXPECT_EQ(changesOfUser(), 0u);
     EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
+
+    // A NaN range, as a damaged file gives it, is the same double when written again.
+    ColourMap odd = styled(ColourMap::Sunrise);
+    odd.start = std::numeric_limits<double>::quiet_NaN();
+    odd.writeToItem(*m_user);
+    changesOfUser();
+    m_heard.heard.clear();
+    const std::vector<std::uint8_t> withNaN = setuptest::memorySave(model().session().handle());
+    odd.writeToItem(*m_user);
+    EXPECT_EQ(changesOfUser(), 0u);
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), withNaN);
     m_user->removeListener(&m_heard);
+}
+
+TEST_F(ColourMapItemTest, AReferenceRecordWithoutItsNameIsSetAgain)
+{
+    const ColourMap map = styled(ColourMap::HeatedMetal);
+    map.writeToItem(*m_user);
+    const kelm::RCPtr<SetupItemImpl> record = m_user->findAttribute(Ref65);
+    ASSERT_TRUE(record);
+    record->deleteValue(VID_NAME);
+
+    map.writeToItem(*m_user);
+    ASSERT_TRUE(m_user->findAttribute(Ref65));
+    EXPECT_EQ(m_user->findAttribute(Ref65)->getString(VID_NAME), kelm::String(L"Colour Map Operation"));
+    EXPECT_EQ(m_user->getReference(Ref65).get(), m_default.get());
+}
+
+TEST_F(ColourMapItemTest, BreakpointChildrenGrowAndShrinkAtTheEnd)
+{
+    custom({{{1, 0, 0, 255}, 0.1}}).writeToItem(*m_user);
+    const kelm::RCPtr<SetupItem> first = m_user->childAt(TID_GROUP, 0);
+    const ColourMap three = custom({{{2, 0, 0, 255}, 0.2}, {{3, 0, 0, 255}, 0.3}, {{4, 0, 0, 255}, 0.4}});
+    three.writeToItem(*m_user);
+    ASSERT_EQ(m_user->childCount(TID_GROUP), 3);
+    EXPECT_EQ(m_user->childAt(TID_GROUP, 0).get(), first.get());
+    const kelm::RCPtr<SetupItem> second = m_user->childAt(TID_GROUP, 1);
+    custom({{{5, 0, 0, 255}, 0.5}, {{6, 0, 0, 255}, 0.6}}).writeToItem(*m_user);
+    ASSERT_EQ(m_user->childCount(TID_GROUP), 2);
+    EXPECT_EQ(m_user->childAt(TID_GROUP, 0).get(), first.get());
+    EXPECT_EQ(m_user->childAt(TID_GROUP, 1).get(), second.get());
+    EXPECT_EQ(read(*m_user).breakpoints, custom({{{5, 0, 0, 255}, 0.5}, {{6, 0, 0, 255}, 0.6}}).breakpoints);
 }
 
 TEST_F(ColourMapItemTest, SharedPresetWithPresetRange)
@@ -370,6 +411,54 @@ TEST(ColourMapStorage, BareVariants)
     EXPECT_EQ(back.breakpoints, custom({{{0, 0, 0, 255}, 0.0}}).breakpoints);
 }
 
+TEST(ColourMapStorage, BareSharedPresetRenamesEveryRecordOfItsReference)
+{
+    Obsidia5::Session session;
+    const OB5_Item root = OB5_getRoot(session.handle());
+    const OB5_Item user = setuptest::addChild(root, TID_GAUGE);
+    const auto record = [&](std::uint16_t rid, const char* name) {
+        const OB5_Item item = setuptest::addChild(user, TID_REFERENCE);
+        OB5_setValue(item, VID_RID, &rid, sizeof rid);
+        OB5_setUtf8(item, VID_NAME, name);
+        return item;
+    };
+    const OB5_Item a = record(Ref65, "Old");
+    const OB5_Item other = record(66, "Engine");
+    const OB5_Item b = record(Ref65, "Older");
+
+    ColourMap map;
+    map.setSharedPreset(L"Heat");
+    map.start = 2.0;
+    map.end = 3.0;
+    map.writeToStorageItem(user);
+    EXPECT_EQ(OB5_getItemCount(user, TID_REFERENCE), 3);
+    EXPECT_EQ(Obsidia5::getUtf8String(a, VID_NAME), kelm::String(L"Heat"));
+    EXPECT_EQ(Obsidia5::getUtf8String(b, VID_NAME), kelm::String(L"Heat"));
+    EXPECT_EQ(Obsidia5::getUtf8String(other, VID_NAME), kelm::String(L"Engine"));
+    // Without the preset's range the map's own is stored.
+    double stored = 0.0;
+    ASSERT_TRUE(Obsidia5::getValueExact(user, VID_MIN, &stored, sizeof stored));
+    EXPECT_EQ(stored, 2.0);
+    ASSERT_TRUE(Obsidia5::getValueExact(user, VID_MAX, &stored, sizeof stored));
+    EXPECT_EQ(stored, 3.0);
+    std::int32_t style = 0;
+    ASSERT_TRUE(Obsidia5::getValueExact(user, VID_COLOUR_GRADIENT, &style, sizeof style));
+    EXPECT_EQ(style, ColourMap::SharedPreset);
+
+    // A custom map on the bare item keeps its breakpoints there, colours without alpha.
+    const ColourMap own = custom({{{1, 2, 3, 128}, 0.25}, {{4, 5, 6, 255}, 0.75}});
+    own.writeToStorageItem(user);
+    ASSERT_EQ(OB5_getItemCount(user, TID_GROUP), 2);
+    std::uint32_t packed = 0xFFFFFFFFu;
+    ASSERT_TRUE(Obsidia5::getValueExact(OB5_getItem(user, TID_GROUP, 0), VID_FILL_RGB, &packed, sizeof packed));
+    EXPECT_EQ(packed, 0x030201u);
+    ColourMap back;
+    back.readBreakpointsFromStorageItem(user);
+    EXPECT_EQ(back.breakpoints, custom({{{1, 2, 3, 255}, 0.25}, {{4, 5, 6, 255}, 0.75}}).breakpoints);
+    // Reading the breakpoints alone keeps the style.
+    EXPECT_EQ(back.style, ColourMap::None);
+}
+
 TEST_F(ColourMapItemTest, PropertyTextArchiveAndVariants)
 {
     ColourMap owned = styled(ColourMap::Colour7);
@@ -420,4 +509,24 @@ TEST_F(ColourMapItemTest, PropertyTextArchiveAndVariants)
     load("<property><style>BlueRed</style></property>");
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(owned, styled(ColourMap::BlueRed));
+}
+
+TEST_F(ColourMapItemTest, AReadOnlyPropertyShowsButKeepsItsMap)
+{
+    ColourMap owned;
+    owned.setSharedPreset(L"Heat");
+    auto accessor = kelm::PropertyAccessorReadOnly([&owned] { return owned; });
+    kelm::UndoPropertyPolicy<ColourMapPropertyPolicy> policy;
+    policy.setUndoTarget(&model());
+    auto property = kelm::makeRC<ColourMapProperty<decltype(accessor)>>(accessor, nullptr, policy);
+    EXPECT_EQ(property->valueText(), kelm::String(L"Heat"));
+
+    const std::string xml = "<property><style>BlueRed</style></property>";
+    kelm::ArchiveXmlDoc loading(kelm::Archive::Load);
+    loading.parse(xml.data(), xml.data() + xml.size());
+    loading.beginElement(L"property");
+    property->serialize(loading);
+    loading.endElement();
+    EXPECT_EQ(owned.style, ColourMap::SharedPreset);
+    EXPECT_EQ(property->valueText(), kelm::String(L"Heat"));
 }

@@ -277,6 +277,71 @@ TEST_F(GaugeColourMapTest, EventsOfOneUpdateAnnounceTheChangeOnce)
     EXPECT_EQ(m_map.value().end, 500.0);
 }
 
+TEST_F(GaugeColourMapTest, AMapNotYetReadHasNothingToAnnounce)
+{
+    // Attaching makes the copy stale; until it is read, changes are not news to anyone.
+    giveMap(styled(ColourMap::Sunrise));
+    attach();
+    write(gauge, VID_MAX, 1.0);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(m_map.value().style, ColourMap::Sunrise);
+    write(gauge, VID_MAX, 2.0);
+    EXPECT_EQ(changes, 1);
+
+    // Reattaching starts stale again.
+    m_map.attach(gauge, WarningInput);
+    write(gauge, VID_MAX, 3.0);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(GaugeColourMapTest, NoneOverAModifierRemovesItAndClearsTheFlag)
+{
+    const ItemPtr holder = giveMap(styled(ColourMap::Colour5));
+    attach();
+    ASSERT_EQ(m_map.value().style, ColourMap::Colour5);
+    m_map.setValue(ColourMap());
+    EXPECT_FALSE(holder->isAttached());
+    EXPECT_TRUE(chain().items().empty());
+    EXPECT_EQ(chain().sourceItem(), engine);
+    EXPECT_EQ(usesMap(), 0);
+
+    // A second map goes into one new modifier and sets the flag again.
+    m_map.setValue(styled(ColourMap::BlueRed, 1.0, 2.0));
+    m_map.setValue(styled(ColourMap::Monochrome, 1.0, 2.0));
+    ASSERT_EQ(chain().items().size(), 1u);
+    EXPECT_EQ(mapOf(*chain().items()[0]), styled(ColourMap::Monochrome, 1.0, 2.0));
+    EXPECT_EQ(usesMap(), 1);
+}
+
+TEST_F(GaugeColourMapTest, OnlyAModifierLeadingToAGradientHoldsTheMap)
+{
+    // A modifier of another kind, whose reference 65 leads to a channel and not a gradient.
+    ItemPtr other;
+    build([&] {
+        other = chain().addModifier(16);
+        ASSERT_TRUE(other->setReference(ColourMap::GradientReference, VID_NAME, *engine));
+    });
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(chain().colourMapItem());
+    attach();
+    EXPECT_EQ(m_map.value().style, ColourMap::None);
+
+    const ColourMap map = styled(ColourMap::Incandescent, 0.0, 10.0);
+    m_map.setValue(map);
+    const Items items = chain().items();
+    ASSERT_EQ(items.size(), 2u);
+    const ItemPtr holder = chain().colourMapItem();
+    ASSERT_TRUE(holder);
+    EXPECT_NE(holder, other);
+    EXPECT_EQ(mapOf(*holder), map);
+    EXPECT_EQ(other->getReference(ColourMap::GradientReference), engine);
+
+    m_map.setValue(ColourMap());
+    EXPECT_THAT(chain().items(), ElementsAre(other));
+    EXPECT_EQ(chain().sourceItem(), engine);
+    EXPECT_EQ(usesMap(), 0);
+}
+
 TEST_F(GaugeColourMapTest, ListeningFollowsTheHolder)
 {
     const ItemPtr holder = giveMap(styled(ColourMap::Monochrome));
@@ -334,6 +399,22 @@ TEST_F(GaugeColourMapTest, EditingTheSharedPresetShowsItsNewBreakpoints)
     EXPECT_EQ(m_map.value().style, ColourMap::None);
 }
 
+TEST_F(GaugeColourMapTest, AMapWhosePresetWasDeletedIsReplacedInItsOwnModifier)
+{
+    ColourMap shared;
+    shared.setSharedPresetFromItem(*heat);
+    const ItemPtr holder = giveMap(shared);
+    build([&] { heat->removeFromParent(); });
+    attach();
+    ASSERT_EQ(m_map.value().style, ColourMap::None);
+
+    // The modifier still holds the map, whose preset is gone: a new map goes into it.
+    const ColourMap map = styled(ColourMap::BlueRed, 0.0, 5.0);
+    m_map.setValue(map);
+    EXPECT_THAT(chain().items(), ElementsAre(holder));
+    EXPECT_EQ(mapOf(*holder), map);
+}
+
 TEST_F(GaugeColourMapTest, ADetachedMapRefusesToWriteAndHearsNothing)
 {
     const kelm::String refused(L"GaugeColourMap::setValue gauge_ is null");
@@ -358,6 +439,35 @@ TEST_F(GaugeColourMapTest, ADetachedMapRefusesToWriteAndHearsNothing)
     // A null item leaves it detached.
     m_map.attach(nullptr, WarningInput);
     EXPECT_FALSE(m_map.isAttached());
+}
+
+TEST_F(GaugeColourMapTest, DetachingLeavesNoListenerBehind)
+{
+    // Detached after reading a holder and its gradient, the map must be gone from all three
+    // nodes: an event on any of them afterwards reaches nothing, not even a destroyed map.
+    const ItemPtr holder = giveMap(styled(ColourMap::Colour7));
+    const ItemPtr gradient = holder->getReference(ColourMap::GradientReference);
+    ASSERT_TRUE(gradient);
+    for (const bool destroy : {false, true}) {
+        auto owned = std::make_unique<GaugeColourMap>();
+        owned->attach(gauge, WarningInput);
+        int heard = 0;
+        owned->changed().connect([&heard] { ++heard; });
+        ASSERT_EQ(owned->value().style, ColourMap::Colour7);
+        owned->detach();
+        if (destroy)
+            owned.reset();
+        for (const ItemPtr& node : {gauge, holder, gradient})
+            write(node, VID_MAX, 10.0);
+        if (owned) {
+            // Bound again, it starts from the setup and hears only what comes after.
+            owned->attach(gauge, WarningInput);
+            EXPECT_EQ(owned->value().end, 10.0);
+            write(holder, VID_MAX, 20.0);
+            EXPECT_EQ(heard, 1);
+            EXPECT_EQ(owned->value().end, 20.0);
+        }
+    }
 }
 
 TEST_F(GaugeColourMapTest, TheMapMayOutliveItsGaugeAndItsSetup)
