@@ -80,7 +80,9 @@ bool isSensorSharedOf(SetupItem& item, SetupItem& sensor)
 bool hasOwnSensorOf(SetupItem& item)
 {
     const kelm::RCPtr<SetupItem> sensor = item.isAttached() ? sensorItemOf(item) : nullptr;
-    return sensor && !isSensorSharedOf(item, *sensor);
+    // The setup's one instance of a calculated type belongs to no channel, even when only one
+    // refers to it: renaming or removing that channel must leave it.
+    return sensor && !isCalculatedItem(*sensor) && !isSensorSharedOf(item, *sensor);
 }
 
 kelm::String sensorNameFor(SetupItem& item, std::uint16_t sensorTypeId)
@@ -584,7 +586,11 @@ bool SetupChannel::setScalingForUnits(const kelm::units::UnitID& from, const kel
     if (m_sensor && m_sensor->typeId() == TID_SCALAR && channelMultiplier(m_sensor) == conversion.m
         && channelOffset(m_sensor) == conversion.c && !isReciprocal(m_sensor))
         return false;
-    const kelm::RCPtr<SetupItem> sensor = setSensorType(TID_SCALAR);
+    setSensorType(TID_SCALAR);
+    // A scalar shared with another channel is copied first: the scaling is this channel's.
+    const kelm::RCPtr<SetupItem> sensor = ownSensorItem();
+    if (!sensor)
+        return false;
     setMultiplier(sensor, conversion.m);
     setOffset(sensor, conversion.c);
     return true;

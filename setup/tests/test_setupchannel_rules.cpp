@@ -535,8 +535,8 @@ TEST_F(SetupChannelRules, ItemFormsFollowTheChainPastModifiers)
     EXPECT_EQ(history().back(), "Remove channel Gear");
 }
 
-// Fault: setScalingForUnits writes the conversion into a shared scalar, changing the other channel.
-TEST_F(SetupChannelRules, DISABLED_ScalingForUnitsLeavesASharingChannelItsScaling)
+// The conversion goes into the channel's own scalar, never into one another channel shares.
+TEST_F(SetupChannelRules, ScalingForUnitsLeavesASharingChannelItsScaling)
 {
     SetupChannel& oil = bind(output("Oil"));
     SetupChannel& fuel = bind(output("Fuel"));
@@ -552,9 +552,9 @@ TEST_F(SetupChannelRules, DISABLED_ScalingForUnitsLeavesASharingChannelItsScalin
     EXPECT_NE(channelMultiplier(fuel.sensorItem()), oilMultiplier);
 }
 
-// Fault: a channel that alone uses the setup's instance of a calculated type counts it as its own
-// sensor, so rename renames the setup's instance and remove deletes it.
-TEST_F(SetupChannelRules, DISABLED_TheSetupsCalculatedInstanceIsNoOwnSensor)
+// The setup's instance of a calculated type is no channel's own sensor, even when one channel
+// alone uses it: rename must not rename it, nor remove delete it.
+TEST_F(SetupChannelRules, TheSetupsCalculatedInstanceIsNoOwnSensor)
 {
     std::uint16_t present = 0;
     for (const std::uint16_t type : {TID_FUEL, TID_TOGGLE_SSR, TID_PDU_CONTROL, TID_AUDIO_CONTROL, TID_ETA_SSR}) {
