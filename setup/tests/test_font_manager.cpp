@@ -4,6 +4,7 @@
 
 #include "data/kelm_gaugefont.h"
 #include "system/kelm_path.h"
+#include "test_fontconfig_scope.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -330,6 +332,253 @@ TEST_F(FontManagerTest, VectorFontMeasuresWithTheEngineOverItsEmbeddedFile)
     // The engine measures the whole text; the height stays one line.
     EXPECT_EQ(metrics->textExtent(L"AV\u00E9\nB"), (TextExtent{engine.textWidthInt("AV\xC3\xA9\nB"), 21}));
     EXPECT_GT(metrics->textExtent(L"AV\u00E9\nB").width, 0);
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The two data folders the manager reads its configuration from, emptied of it before and
+// after each test (the sandbox is shared by every test of the run).
+class FontManagerConfigFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override { removeAll(); }
+    void TearDown() override { removeAll(); }
+
+    static fs::path common() { return fs::path(kelm::StandardFolder(3, true).toStdWString()); }
+    static fs::path roaming() { return fs::path(kelm::StandardFolder(1, true).toStdWString()); }
+
+    static void write(const fs::path& file, const std::string& bytes)
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    static kelm::GaugeFont logFontFont(const wchar_t* face, bool clearType = false)
+    {
+        kelm::GaugeFont font(face, 18);
+        font.useLogFont = true;
+        font.useClearType = clearType;
+        return font;
+    }
+
+private:
+    static void removeAll()
+    {
+        std::error_code ignored;
+        for (const fs::path& folder : {common(), roaming()})
+            for (const char* name : {"cleartype.ini", "logfontbypass.txt"})
+                fs::remove_all(folder / name, ignored);
+    }
+
+    FontConfigScope m_fontConfig{{DejaVuFolder}};
+};
+
+TEST_F(FontManagerConfigFiles, ClearTypeFacesAreTheSectionsOfBothFilesInAnyLetterCase)
+{
+    write(common() / "cleartype.ini", "[dejavu sans]\nKeyOnly=1\n");
+    write(roaming() / "cleartype.ini", "; comment\n[Second Face]\n[Third]\nx=y\n");
+    FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
+    for (const wchar_t* face : {L"Rudeza", L"RUDEZA", L"DejaVu Sans", L"second face", L"Third"})
+        EXPECT_TRUE(manager.isClearTypeFace(face)) << kelm::String(face).toUtf8();
+    for (const wchar_t* face : {L"KeyOnly", L"x", L"DejaVu Serif", L"comment", L""})
+        EXPECT_FALSE(manager.isClearTypeFace(face)) << kelm::String(face).toUtf8();
+}
+
+TEST_F(FontManagerConfigFiles, ClearTypeFileEncodingIsDetected)
+{
+    // UTF-16 little-endian with its byte order mark.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("[Wide Face]\r\n"))
+        utf16 += std::string{c, '\0'};
+    write(common() / "cleartype.ini", utf16);
+    write(roaming() / "cleartype.ini", "\xEF\xBB\xBF[\xC3\x89" "cran]\n");
+    FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
+    EXPECT_TRUE(manager.isClearTypeFace(L"Wide Face"));
+    EXPECT_TRUE(manager.isClearTypeFace(L"\u00C9cran"));
+}
+
+TEST_F(FontManagerConfigFiles, BadConfigurationFilesAreSkippedSilently)
+{
+    // A folder named like the file, and bytes that are no text at all.
+    fs::create_directory(common() / "cleartype.ini");
+    fs::create_directory(common() / "logfontbypass.txt");
+    write(roaming() / "cleartype.ini", "[Still Read]\n");
+    {
+        FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
+        EXPECT_TRUE(manager.isClearTypeFace(L"Still Read"));
+        EXPECT_TRUE(manager.isClearTypeFace(L"Rudeza"));
+        EXPECT_TRUE(manager.isLogFontBypassed(L"VARKO Next UI"));
+    }
+    fs::remove(common() / "cleartype.ini");
+    fs::remove(common() / "logfontbypass.txt");
+    write(common() / "cleartype.ini", std::string("\x00\xFF\xC3[\x80\xFE]\n\x01", 10));
+    write(common() / "logfontbypass.txt", std::string("\xFF\xFE\xC3\n\x00Good Face\n", 15));
+    FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
+    EXPECT_TRUE(manager.isClearTypeFace(L"Still Read"));
+    EXPECT_TRUE(manager.isLogFontBypassed(L"VARKO Next UI Medium"));
+}
+
+TEST_F(FontManagerConfigFiles, BypassFacesAreExactUtf8LinesOfTheCommonFileOnly)
+{
+    write(common() / "logfontbypass.txt", "dejavu sans\n\xC3\x89" "cran F\xC3\xAAte\nLast Line");
+    write(roaming() / "logfontbypass.txt", "Roaming Face\n");
+    FontManagerWx manager(nullptr, FontManagerWx::Mode::Screen);
+    struct Case
+    {
+        const wchar_t* face;
+        bool bypassed;
+    };
+    const Case cases[] = {
+        {L"VARKO Next UI", true},
+        {L"VARKO Next UI Medium", true},
+        {L"varko next ui", false},
+        {L"dejavu sans", true},
+        {L"DejaVu Sans", false},
+        {L"\u00C9cran F\u00EAte", true},
+        {L"Last Line", true},
+        {L"Roaming Face", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(manager.isLogFontBypassed(c.face), c.bypassed) << kelm::String(c.face).toUtf8();
+}
+
+TEST_F(FontManagerConfigFiles, LogFontQualityFollowsModeClearTypeAndTheListedFaces)
+{
+    write(common() / "cleartype.ini", "[dejavu sans]\n");
+    struct Case
+    {
+        FontManagerWx::Mode mode;
+        const wchar_t* face;
+        bool clearType;
+        std::uint8_t quality;
+    };
+    const Case cases[] = {
+        {FontManagerWx::Mode::Display, L"DejaVu Sans", false, CLEARTYPE_NATURAL_QUALITY},
+        {FontManagerWx::Mode::Display, L"DejaVu Serif", false, NONANTIALIASED_QUALITY},
+        {FontManagerWx::Mode::Display, L"Rudeza", false, CLEARTYPE_NATURAL_QUALITY},
+        {FontManagerWx::Mode::Display, L"DejaVu Serif", true, NONANTIALIASED_QUALITY},
+        {FontManagerWx::Mode::Screen, L"DejaVu Serif", false, CLEARTYPE_NATURAL_QUALITY},
+        {FontManagerWx::Mode::Screen, L"DejaVu Sans", false, CLEARTYPE_NATURAL_QUALITY},
+        {FontManagerWx::Mode::Screen, L"DejaVu Serif", true, NONANTIALIASED_QUALITY},
+        {FontManagerWx::Mode::Screen, L"DejaVu Sans", true, CLEARTYPE_NATURAL_QUALITY},
+    };
+    for (const Case& c : cases) {
+        FontManagerWx manager(nullptr, c.mode);
+        std::shared_ptr<NativeFont> font = manager.createFont(logFontFont(c.face, c.clearType));
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->logFont().quality, c.quality)
+            << kelm::String(c.face).toUtf8() << " mode " << static_cast<int>(c.mode) << " clearType " << c.clearType;
+    }
+}
+
+TEST_F(FontManagerConfigFiles, LogFontFieldsComeFromTheGaugeFont)
+{
+    FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
+    const kelm::String longFace(L"DejaVu Sans Mono Extra Condensed Oblique Z");   // 42 characters
+    kelm::GaugeFont font = logFontFont(longFace.c_str());
+    font.size = 23;
+    font.style = kelm::GaugeFont::Bold | kelm::GaugeFont::Underline;
+    std::shared_ptr<NativeFont> native = manager.createFont(font);
+    ASSERT_TRUE(native);
+    const LogFont& logFont = native->logFont();
+    EXPECT_EQ(logFont.faceName, longFace.substr(0, 31));
+    EXPECT_EQ(logFont.height, 23);
+    EXPECT_EQ(logFont.weight, FW_BOLD);
+    EXPECT_FALSE(logFont.italic);
+    EXPECT_TRUE(logFont.underline);
+    EXPECT_FALSE(logFont.strikeOut);
+    EXPECT_EQ(logFont.charSet, DEFAULT_CHARSET);
+    EXPECT_EQ(logFont.width, 0);
+    EXPECT_EQ(logFont.pitchAndFamily, 0);
+}
+
+TEST_F(FontManagerConfigFiles, VectorFontsAskForTheirDisplayName)
+{
+    FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
+    struct Case
+    {
+        bool vector;
+        const wchar_t* displayName;
+        const wchar_t* face;
+    };
+    const Case cases[] = {
+        {true, L"DejaVu Serif", L"DejaVu Serif"},
+        {true, L"", L"DejaVuSans.ttf"},
+        {false, L"DejaVu Serif", L"DejaVuSans.ttf"},
+    };
+    for (const Case& c : cases) {
+        kelm::GaugeFont font(L"DejaVuSans.ttf", 18);
+        font.embedded = c.vector;
+        font.embeddedDisplayName = c.displayName;
+        std::shared_ptr<NativeFont> native = manager.createFont(font);
+        ASSERT_TRUE(native);
+        EXPECT_EQ(native->logFont().faceName, kelm::String(c.face)) << c.vector << kelm::String(c.displayName).toUtf8();
+    }
+}
+
+TEST_F(FontManagerConfigFiles, CacheKeepsOneEntryPerDistinctValidFont)
+{
+    FontManagerWx manager(nullptr, FontManagerWx::Mode::Screen);
+    kelm::GaugeFont first(L"DejaVu Sans", 18);
+    kelm::GaugeFont shifted = first;
+    shifted.offsetX = 2;
+    kelm::GaugeFont other(L"DejaVu Serif", 12);
+
+    std::shared_ptr<NativeFont> a = manager.createFont(first);
+    std::shared_ptr<NativeFont> b = manager.createFont(shifted);
+    std::shared_ptr<NativeFont> c = manager.createFont(other);
+    EXPECT_EQ(manager.cacheSize(), 3u);
+    EXPECT_NE(a, b);
+    // Hits (which reorder the cache) keep returning each entry's own font.
+    EXPECT_EQ(manager.createFont(other), c);
+    EXPECT_EQ(manager.createFont(first), a);
+    EXPECT_EQ(manager.createFont(shifted), b);
+    EXPECT_EQ(manager.createFont(other), c);
+    EXPECT_EQ(manager.cacheSize(), 3u);
+
+    std::shared_ptr<FontMetricsImpl> ma = manager.metrics(first);
+    std::shared_ptr<FontMetricsImpl> mb = manager.metrics(shifted);
+    EXPECT_NE(ma, mb);
+    EXPECT_EQ(manager.metrics(first), ma);
+    EXPECT_EQ(manager.metrics(shifted), mb);
+    EXPECT_EQ(manager.cacheSize(), 3u);
+
+    // A font asked for through its metrics first is cached as well.
+    kelm::GaugeFont fresh(L"DejaVu Sans Mono", 9);
+    std::shared_ptr<FontMetricsImpl> mf = manager.metrics(fresh);
+    EXPECT_EQ(manager.cacheSize(), 4u);
+    EXPECT_EQ(manager.metrics(fresh), mf);
+}
+
+TEST_F(FontManagerConfigFiles, InvalidFontsAreNeverCachedAndHaveNoMetrics)
+{
+    FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
+    for (const kelm::GaugeFont& font : {kelm::GaugeFont(L"", 18), kelm::GaugeFont(L"DejaVu Sans", 0), kelm::GaugeFont()}) {
+        EXPECT_EQ(manager.createFont(font), nullptr);
+        try {
+            manager.metrics(font);
+            ADD_FAILURE() << "no error";
+        } catch (const std::domain_error& error) {
+            EXPECT_STREQ(error.what(), "FontManagerWx unexpected cache fail");
+        }
+    }
+    EXPECT_EQ(manager.cacheSize(), 0u);
+}
+
+TEST_F(FontManagerConfigFiles, FaceNamesWithFontconfigSyntaxStayFaceNames)
+{
+    FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
+    for (const wchar_t* face : {L"DejaVu Sans:weight=200", L"Mono=bold:slant=100", L"\\:,-"}) {
+        std::shared_ptr<NativeFont> native = manager.createFont(logFontFont(face));
+        ASSERT_TRUE(native);
+        EXPECT_EQ(native->logFont().faceName, kelm::String(face));
+        std::shared_ptr<FontMetricsImpl> metrics = manager.metrics(logFontFont(face));
+        EXPECT_EQ(metrics->lineHeight(), 18);
+    }
 }
 
 } // namespace
