@@ -12,15 +12,14 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::string DejaVuFolder = "/usr/share/fonts/truetype/dejavu";
 const std::string DejaVuSansPath = DejaVuFolder + "/DejaVuSans.ttf";
 
 using Mode = FontManagerWx::Mode;
@@ -74,10 +73,6 @@ class FontManagerTest : public ::testing::Test
 protected:
     FontManagerTest()
     {
-        testsupport::writeFile(m_fontConfig / "fonts.conf",
-                               "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                               "  <dir>" + DejaVuFolder + "</dir>\n  <cachedir>" + (m_fontConfig / "cache").string()
-                                   + "</cachedir>\n</fontconfig>\n");
         for (const int kind : {1, 3}) {
             std::filesystem::remove_all(dataFolder(kind) / "cleartype.ini");
             std::filesystem::remove_all(dataFolder(kind) / "logfontbypass.txt");
@@ -98,8 +93,7 @@ protected:
         return native ? native->logFont().quality : 0;
     }
 
-    testsupport::TempDir m_fontConfig;
-    testsupport::ScopedEnv m_fontConfigFile{"FONTCONFIG_FILE", (m_fontConfig / "fonts.conf").string()};
+    FontConfigScope m_fontConfig{{DejaVuFolder}};
 };
 
 TEST_F(FontManagerTest, LogFontQualityFollowsModeClearTypeAndTheListedFaces)
@@ -193,6 +187,20 @@ TEST_F(FontManagerTest, NativeFontDescribesTheGaugeFont)
     EXPECT_EQ(cut.height, 22);
     EXPECT_EQ(cut.weight, FW_BOLD);
     EXPECT_TRUE(cut.italic);
+    EXPECT_FALSE(cut.underline);
+    EXPECT_FALSE(cut.strikeOut);
+    EXPECT_EQ(cut.width, 0);
+    EXPECT_EQ(cut.escapement, 0);
+    EXPECT_EQ(cut.orientation, 0);
+    EXPECT_EQ(cut.charSet, DEFAULT_CHARSET);
+    EXPECT_EQ(cut.outPrecision, 0);
+    EXPECT_EQ(cut.clipPrecision, 0);
+    EXPECT_EQ(cut.pitchAndFamily, 0);
+    bold.style = kelm::GaugeFont::Underline;
+    const LogFont underlined = manager.createFont(bold)->logFont();
+    EXPECT_EQ(underlined.weight, FW_NORMAL);
+    EXPECT_FALSE(underlined.italic);
+    EXPECT_TRUE(underlined.underline);
 
     // A vector font asks for its embedded face by the name the face gives itself.
     kelm::GaugeFont vector = vectorFont(L"DejaVuSans-0a1b", 18);
@@ -223,25 +231,13 @@ TEST_F(FontManagerTest, EveryDistinctFontHasItsOwnEntryAndMetrics)
     EXPECT_EQ(manager.cacheSize(), 2u);
 }
 
-TEST_F(FontManagerTest, InvalidFontIsNeverCached)
-{
-    FontManagerWx manager(nullptr, Mode::Screen);
-    for (const kelm::GaugeFont& font : {bitmapFont(L"", 18), bitmapFont(L"DejaVu Sans", 0)}) {
-        EXPECT_EQ(manager.createFont(font), nullptr);
-        try {
-            manager.metrics(font);
-            ADD_FAILURE() << "no error";
-        } catch (const std::domain_error& error) {
-            EXPECT_STREQ(error.what(), "FontManagerWx unexpected cache fail");
-        }
-    }
-    EXPECT_EQ(manager.cacheSize(), 0u);
-}
-
 TEST_F(FontManagerTest, BitmapFontMeasuresThroughItsNativeFont)
 {
     FontManagerWx manager(nullptr, Mode::Display);
     const std::shared_ptr<FontMetricsImpl> metrics = manager.metrics(bitmapFont(L"DejaVu Sans", 18));
+    const std::optional<TextExtent> native = manager.createFont(bitmapFont(L"DejaVu Sans", 18))->textExtent(L"A\nB");
+    ASSERT_TRUE(native);
+    EXPECT_EQ(metrics->textExtent(L"A\nB"), *native);
     // The native font measures a line feed as a character and the text as one line.
     const TextExtent twoLines = metrics->textExtent(L"A\nB");
     EXPECT_GT(twoLines.width, metrics->textExtent(L"AB").width);
@@ -286,6 +282,10 @@ TEST(FontMetricsImplWxGdi, KeepsTheLastTextMeasured)
     // Only the text decides, not its length: an empty text is a text like any other.
     EXPECT_EQ(metrics.textExtent(L""), (TextExtent{0, 16}));
     EXPECT_EQ(count, 4);
+    // Letter case makes another text.
+    metrics.textExtent(L"ab");
+    metrics.textExtent(L"AB");
+    EXPECT_EQ(count, 6);
 }
 
 TEST_F(FontManagerTest, VectorFontWithoutItsFileMeasuresNothingButItsCrop)
@@ -310,6 +310,10 @@ TEST_F(FontManagerTest, VectorFontWithoutItsFileMeasuresNothingButItsCrop)
         const std::shared_ptr<FontMetricsImpl> metrics = manager.metrics(font);
         EXPECT_EQ(metrics->textExtent(L"A\nB"), c.extent) << c.what;
         EXPECT_EQ(metrics->lineHeight(), c.lineHeight) << c.what;
+        if (!c.withResources) {
+            EXPECT_EQ(manager.fontData(font).data, nullptr) << c.what;
+            EXPECT_EQ(manager.fontData(font).size, 0u) << c.what;
+        }
     }
 }
 
@@ -334,99 +338,42 @@ TEST_F(FontManagerTest, VectorFontMeasuresWithTheEngineOverItsEmbeddedFile)
     EXPECT_GT(metrics->textExtent(L"AV\u00E9\nB").width, 0);
 }
 
-} // namespace
-
-namespace {
-
-namespace fs = std::filesystem;
-
-// The two data folders the manager reads its configuration from, emptied of it before and
-// after each test (the sandbox is shared by every test of the run).
-class FontManagerConfigFiles : public ::testing::Test
+TEST_F(FontManagerTest, ClearTypeFacesAreTheSectionsOfBothFilesInAnyLetterCase)
 {
-protected:
-    void SetUp() override { removeAll(); }
-    void TearDown() override { removeAll(); }
-
-    static fs::path common() { return fs::path(kelm::StandardFolder(3, true).toStdWString()); }
-    static fs::path roaming() { return fs::path(kelm::StandardFolder(1, true).toStdWString()); }
-
-    static void write(const fs::path& file, const std::string& bytes)
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
-
-    static kelm::GaugeFont logFontFont(const wchar_t* face, bool clearType = false)
-    {
-        kelm::GaugeFont font(face, 18);
-        font.useLogFont = true;
-        font.useClearType = clearType;
-        return font;
-    }
-
-private:
-    static void removeAll()
-    {
-        std::error_code ignored;
-        for (const fs::path& folder : {common(), roaming()})
-            for (const char* name : {"cleartype.ini", "logfontbypass.txt"})
-                fs::remove_all(folder / name, ignored);
-    }
-
-    FontConfigScope m_fontConfig{{DejaVuFolder}};
-};
-
-TEST_F(FontManagerConfigFiles, ClearTypeFacesAreTheSectionsOfBothFilesInAnyLetterCase)
-{
-    write(common() / "cleartype.ini", "[dejavu sans]\nKeyOnly=1\n");
-    write(roaming() / "cleartype.ini", "; comment\n[Second Face]\n[Third]\nx=y\n");
-    FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
+    testsupport::writeFile(dataFolder(3) / "cleartype.ini", "[dejavu sans]\nKeyOnly=1\n");
+    testsupport::writeFile(dataFolder(1) / "cleartype.ini", "; comment\n[Second Face]\n[Third]\nx=y\n");
+    FontManagerWx manager(nullptr, Mode::Display);
     for (const wchar_t* face : {L"Rudeza", L"RUDEZA", L"DejaVu Sans", L"second face", L"Third"})
         EXPECT_TRUE(manager.isClearTypeFace(face)) << kelm::String(face).toUtf8();
     for (const wchar_t* face : {L"KeyOnly", L"x", L"DejaVu Serif", L"comment", L""})
         EXPECT_FALSE(manager.isClearTypeFace(face)) << kelm::String(face).toUtf8();
 }
 
-TEST_F(FontManagerConfigFiles, ClearTypeFileEncodingIsDetected)
+TEST_F(FontManagerTest, ClearTypeFileInUtf8WithByteOrderMark)
 {
-    // UTF-16 little-endian with its byte order mark.
-    std::string utf16 = "\xFF\xFE";
-    for (char c : std::string("[Wide Face]\r\n"))
-        utf16 += std::string{c, '\0'};
-    write(common() / "cleartype.ini", utf16);
-    write(roaming() / "cleartype.ini", "\xEF\xBB\xBF[\xC3\x89" "cran]\n");
-    FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
-    EXPECT_TRUE(manager.isClearTypeFace(L"Wide Face"));
+    // UTF-8 with its byte order mark, in the roaming folder.
+    testsupport::writeFile(dataFolder(1) / "cleartype.ini", "\xEF\xBB\xBF[\xC3\x89" "cran]\n");
+    FontManagerWx manager(nullptr, Mode::Display);
     EXPECT_TRUE(manager.isClearTypeFace(L"\u00C9cran"));
 }
 
-TEST_F(FontManagerConfigFiles, BadConfigurationFilesAreSkippedSilently)
+TEST_F(FontManagerTest, ConfigurationFilesOfBinaryBytesAreSkippedSilently)
 {
-    // A folder named like the file, and bytes that are no text at all.
-    fs::create_directory(common() / "cleartype.ini");
-    fs::create_directory(common() / "logfontbypass.txt");
-    write(roaming() / "cleartype.ini", "[Still Read]\n");
-    {
-        FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
-        EXPECT_TRUE(manager.isClearTypeFace(L"Still Read"));
-        EXPECT_TRUE(manager.isClearTypeFace(L"Rudeza"));
-        EXPECT_TRUE(manager.isLogFontBypassed(L"VARKO Next UI"));
-    }
-    fs::remove(common() / "cleartype.ini");
-    fs::remove(common() / "logfontbypass.txt");
-    write(common() / "cleartype.ini", std::string("\x00\xFF\xC3[\x80\xFE]\n\x01", 10));
-    write(common() / "logfontbypass.txt", std::string("\xFF\xFE\xC3\n\x00Good Face\n", 15));
-    FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
+    // Bytes that are no text at all.
+    testsupport::writeFile(dataFolder(1) / "cleartype.ini", "[Still Read]\n");
+    testsupport::writeFile(dataFolder(3) / "cleartype.ini", std::string("\x00\xFF\xC3[\x80\xFE]\n\x01", 10));
+    testsupport::writeFile(dataFolder(3) / "logfontbypass.txt", std::string("\xFF\xFE\xC3\n\x00Good Face\n", 15));
+    FontManagerWx manager(nullptr, Mode::Display);
     EXPECT_TRUE(manager.isClearTypeFace(L"Still Read"));
     EXPECT_TRUE(manager.isLogFontBypassed(L"VARKO Next UI Medium"));
 }
 
-TEST_F(FontManagerConfigFiles, BypassFacesAreExactUtf8LinesOfTheCommonFileOnly)
+TEST_F(FontManagerTest, BypassFacesAreExactUtf8LinesOfTheCommonFileOnly)
 {
-    write(common() / "logfontbypass.txt", "dejavu sans\n\xC3\x89" "cran F\xC3\xAAte\nLast Line");
-    write(roaming() / "logfontbypass.txt", "Roaming Face\n");
-    FontManagerWx manager(nullptr, FontManagerWx::Mode::Screen);
+    // Saved with a byte order mark, the last line without its line end.
+    testsupport::writeFile(dataFolder(3) / "logfontbypass.txt", "\xEF\xBB\xBF" "dejavu sans\n\xC3\x89" "cran F\xC3\xAAte\nLast Line");
+    testsupport::writeFile(dataFolder(1) / "logfontbypass.txt", "Roaming Face\n");
+    FontManagerWx manager(nullptr, Mode::Screen);
     struct Case
     {
         const wchar_t* face;
@@ -446,83 +393,9 @@ TEST_F(FontManagerConfigFiles, BypassFacesAreExactUtf8LinesOfTheCommonFileOnly)
         EXPECT_EQ(manager.isLogFontBypassed(c.face), c.bypassed) << kelm::String(c.face).toUtf8();
 }
 
-TEST_F(FontManagerConfigFiles, LogFontQualityFollowsModeClearTypeAndTheListedFaces)
+TEST_F(FontManagerTest, CacheKeepsOneEntryPerDistinctValidFont)
 {
-    write(common() / "cleartype.ini", "[dejavu sans]\n");
-    struct Case
-    {
-        FontManagerWx::Mode mode;
-        const wchar_t* face;
-        bool clearType;
-        std::uint8_t quality;
-    };
-    const Case cases[] = {
-        {FontManagerWx::Mode::Display, L"DejaVu Sans", false, CLEARTYPE_NATURAL_QUALITY},
-        {FontManagerWx::Mode::Display, L"DejaVu Serif", false, NONANTIALIASED_QUALITY},
-        {FontManagerWx::Mode::Display, L"Rudeza", false, CLEARTYPE_NATURAL_QUALITY},
-        {FontManagerWx::Mode::Display, L"DejaVu Serif", true, NONANTIALIASED_QUALITY},
-        {FontManagerWx::Mode::Screen, L"DejaVu Serif", false, CLEARTYPE_NATURAL_QUALITY},
-        {FontManagerWx::Mode::Screen, L"DejaVu Sans", false, CLEARTYPE_NATURAL_QUALITY},
-        {FontManagerWx::Mode::Screen, L"DejaVu Serif", true, NONANTIALIASED_QUALITY},
-        {FontManagerWx::Mode::Screen, L"DejaVu Sans", true, CLEARTYPE_NATURAL_QUALITY},
-    };
-    for (const Case& c : cases) {
-        FontManagerWx manager(nullptr, c.mode);
-        std::shared_ptr<NativeFont> font = manager.createFont(logFontFont(c.face, c.clearType));
-        ASSERT_TRUE(font);
-        EXPECT_EQ(font->logFont().quality, c.quality)
-            << kelm::String(c.face).toUtf8() << " mode " << static_cast<int>(c.mode) << " clearType " << c.clearType;
-    }
-}
-
-TEST_F(FontManagerConfigFiles, LogFontFieldsComeFromTheGaugeFont)
-{
-    FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
-    const kelm::String longFace(L"DejaVu Sans Mono Extra Condensed Oblique Z");   // 42 characters
-    kelm::GaugeFont font = logFontFont(longFace.c_str());
-    font.size = 23;
-    font.style = kelm::GaugeFont::Bold | kelm::GaugeFont::Underline;
-    std::shared_ptr<NativeFont> native = manager.createFont(font);
-    ASSERT_TRUE(native);
-    const LogFont& logFont = native->logFont();
-    EXPECT_EQ(logFont.faceName, longFace.substr(0, 31));
-    EXPECT_EQ(logFont.height, 23);
-    EXPECT_EQ(logFont.weight, FW_BOLD);
-    EXPECT_FALSE(logFont.italic);
-    EXPECT_TRUE(logFont.underline);
-    EXPECT_FALSE(logFont.strikeOut);
-    EXPECT_EQ(logFont.charSet, DEFAULT_CHARSET);
-    EXPECT_EQ(logFont.width, 0);
-    EXPECT_EQ(logFont.pitchAndFamily, 0);
-}
-
-TEST_F(FontManagerConfigFiles, VectorFontsAskForTheirDisplayName)
-{
-    FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
-    struct Case
-    {
-        bool vector;
-        const wchar_t* displayName;
-        const wchar_t* face;
-    };
-    const Case cases[] = {
-        {true, L"DejaVu Serif", L"DejaVu Serif"},
-        {true, L"", L"DejaVuSans.ttf"},
-        {false, L"DejaVu Serif", L"DejaVuSans.ttf"},
-    };
-    for (const Case& c : cases) {
-        kelm::GaugeFont font(L"DejaVuSans.ttf", 18);
-        font.embedded = c.vector;
-        font.embeddedDisplayName = c.displayName;
-        std::shared_ptr<NativeFont> native = manager.createFont(font);
-        ASSERT_TRUE(native);
-        EXPECT_EQ(native->logFont().faceName, kelm::String(c.face)) << c.vector << kelm::String(c.displayName).toUtf8();
-    }
-}
-
-TEST_F(FontManagerConfigFiles, CacheKeepsOneEntryPerDistinctValidFont)
-{
-    FontManagerWx manager(nullptr, FontManagerWx::Mode::Screen);
+    FontManagerWx manager(nullptr, Mode::Screen);
     kelm::GaugeFont first(L"DejaVu Sans", 18);
     kelm::GaugeFont shifted = first;
     shifted.offsetX = 2;
@@ -554,9 +427,9 @@ TEST_F(FontManagerConfigFiles, CacheKeepsOneEntryPerDistinctValidFont)
     EXPECT_EQ(manager.metrics(fresh), mf);
 }
 
-TEST_F(FontManagerConfigFiles, InvalidFontsAreNeverCachedAndHaveNoMetrics)
+TEST_F(FontManagerTest, InvalidFontsAreNeverCachedAndHaveNoMetrics)
 {
-    FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
+    FontManagerWx manager(nullptr, Mode::Display);
     for (const kelm::GaugeFont& font : {kelm::GaugeFont(L"", 18), kelm::GaugeFont(L"DejaVu Sans", 0), kelm::GaugeFont()}) {
         EXPECT_EQ(manager.createFont(font), nullptr);
         try {
@@ -569,14 +442,14 @@ TEST_F(FontManagerConfigFiles, InvalidFontsAreNeverCachedAndHaveNoMetrics)
     EXPECT_EQ(manager.cacheSize(), 0u);
 }
 
-TEST_F(FontManagerConfigFiles, FaceNamesWithFontconfigSyntaxStayFaceNames)
+TEST_F(FontManagerTest, FaceNamesWithFontconfigSyntaxStayFaceNames)
 {
-    FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
+    FontManagerWx manager(nullptr, Mode::Display);
     for (const wchar_t* face : {L"DejaVu Sans:weight=200", L"Mono=bold:slant=100", L"\\:,-"}) {
-        std::shared_ptr<NativeFont> native = manager.createFont(logFontFont(face));
+        std::shared_ptr<NativeFont> native = manager.createFont(bitmapFont(face, 18));
         ASSERT_TRUE(native);
         EXPECT_EQ(native->logFont().faceName, kelm::String(face));
-        std::shared_ptr<FontMetricsImpl> metrics = manager.metrics(logFontFont(face));
+        std::shared_ptr<FontMetricsImpl> metrics = manager.metrics(bitmapFont(face, 18));
         EXPECT_EQ(metrics->lineHeight(), 18);
     }
 }

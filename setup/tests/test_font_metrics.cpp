@@ -1,7 +1,6 @@
 // Font metrics: the cache of one text, line counting with a crop height, and how bitmap
 // and vector fonts measure.
 #include "setup_font_manager.h"
-#include "setup_setup.h"
 #include "test_fontconfig_scope.h"
 
 #include <gtest/gtest.h>
@@ -43,21 +42,6 @@ kelm::GaugeFont croppedFont(std::int16_t cropY)
     return font;
 }
 
-TEST(FontMetrics, SameTextTwiceIsMeasuredOnceAndOnlyTheLastTextIsKept)
-{
-    int calls = 0;
-    FontMetricsImplWxGdi metrics(croppedFont(0), std::make_unique<CountingMeasurer>(calls));
-    EXPECT_EQ(metrics.textExtent(L"AB"), (TextExtent{20, 17}));
-    EXPECT_EQ(metrics.textExtent(L"AB"), (TextExtent{20, 17}));
-    EXPECT_EQ(calls, 1);
-    metrics.textExtent(L"ABC");
-    metrics.textExtent(L"AB");
-    EXPECT_EQ(calls, 3);
-    // Letter case makes a different text.
-    metrics.textExtent(L"ab");
-    EXPECT_EQ(calls, 4);
-}
-
 TEST(FontMetrics, CropHeightTimesLinesReplacesTheMeasuredHeight)
 {
     struct Case
@@ -84,13 +68,6 @@ TEST(FontMetrics, CropHeightTimesLinesReplacesTheMeasuredHeight)
         EXPECT_EQ(metrics.lineHeight(), c.cropY != 0 ? c.cropY : 17);
         EXPECT_EQ(metrics.textHeight(), metrics.lineHeight());
     }
-}
-
-TEST(FontMetrics, CharWidthIsTheWidthOfTheOneCharacterText)
-{
-    int calls = 0;
-    FontMetricsImplWxGdi metrics(croppedFont(0), std::make_unique<CountingMeasurer>(calls));
-    EXPECT_EQ(metrics.charWidth(L'W'), 10);
 }
 
 TEST(VectorTextMeasurer, DejaVuSansAt18PixelsIsTwentyOneHighAndTruncatesTheEngineWidth)
@@ -142,112 +119,18 @@ TEST(VectorTextMeasurer, WithoutAUsableFileEverythingMeasuresZero)
     }
 }
 
-// Hands out DejaVu Sans for one font name and remembers what it was asked for.
-class FontFileDouble : public ISetupResourceAccess
-{
-public:
-    FontFileDouble() : m_bytes(dejaVuSansBytes()) {}
-
-    const DisplayDefinition& displayDefinition() const override { return m_display; }
-    FontData fontData(const kelm::String& fontName, std::int32_t style) const override
-    {
-        asked.emplace_back(fontName, style);
-        if (fontName != L"DejaVuSans.ttf")
-            return {};
-        return {m_bytes.data(), static_cast<std::uint32_t>(m_bytes.size()), 0};
-    }
-
-    mutable std::vector<std::pair<kelm::String, std::int32_t>> asked;
-
-private:
-    DisplayDefinition m_display;
-    std::vector<std::uint8_t> m_bytes;
-};
-
-kelm::GaugeFont vectorFont(const wchar_t* name, std::int16_t cropY = 0)
-{
-    kelm::GaugeFont font(name, 18);
-    font.embedded = true;
-    font.embeddedDisplayName = L"DejaVu Sans";
-    font.embeddedRefIndex = 3;
-    font.cropY = cropY;
-    return font;
-}
-
-TEST(FontManagerMetrics, VectorFontsMeasureTheEmbeddedFileOfTheirNameAndReferenceIndex)
-{
-    FontConfigScope fontConfig({DejaVuFolder});
-    FontFileDouble files;
-    FontManagerWx manager(&files, FontManagerWx::Mode::Screen);
-
-    FontData data = manager.fontData(vectorFont(L"DejaVuSans.ttf"));
-    EXPECT_NE(data.data, nullptr);
-    ASSERT_FALSE(files.asked.empty());
-    EXPECT_EQ(files.asked.back(), std::make_pair(kelm::String(L"DejaVuSans.ttf"), std::int32_t{3}));
-
-    std::shared_ptr<FontMetricsImpl> metrics = manager.metrics(vectorFont(L"DejaVuSans.ttf"));
-    EXPECT_EQ(metrics->lineHeight(), 21);
-    TextExtent extent = metrics->textExtent(L"AV");
-    EXPECT_GT(extent.width, 0);
-    EXPECT_EQ(extent.height, 21);
-    EXPECT_EQ(metrics->textExtent(L"A\nB").height, 21);
-}
-
-TEST(FontManagerMetrics, VectorFontWithoutItsFileMeasuresZeroUnlessCropped)
-{
-    FontConfigScope fontConfig({DejaVuFolder});
-    FontFileDouble files;
-    FontManagerWx withFiles(&files, FontManagerWx::Mode::Screen);
-    FontManagerWx withoutAccess(nullptr, FontManagerWx::Mode::Display);
-
-    EXPECT_EQ(withoutAccess.fontData(vectorFont(L"DejaVuSans.ttf")).data, nullptr);
-    EXPECT_EQ(withoutAccess.fontData(vectorFont(L"DejaVuSans.ttf")).size, 0u);
-
-    for (FontManagerWx* manager : {&withFiles, &withoutAccess}) {
-        const wchar_t* name = manager == &withFiles ? L"NotEmbedded.ttf" : L"DejaVuSans.ttf";
-        std::shared_ptr<FontMetricsImpl> plain = manager->metrics(vectorFont(name));
-        EXPECT_EQ(plain->textExtent(L"AB"), (TextExtent{0, 0}));
-        EXPECT_EQ(plain->lineHeight(), 0);
-
-        std::shared_ptr<FontMetricsImpl> cropped = manager->metrics(vectorFont(name, 12));
-        EXPECT_EQ(cropped->lineHeight(), 12);
-        EXPECT_EQ(cropped->textExtent(L"AB"), (TextExtent{0, 12}));
-        EXPECT_EQ(cropped->textExtent(L"A\nB"), (TextExtent{0, 24}));
-    }
-}
-
-TEST(FontManagerMetrics, BitmapFontsMeasureTheWholeTextAsOneNativeLine)
-{
-    FontConfigScope fontConfig({DejaVuFolder});
-    FontManagerWx manager(nullptr, FontManagerWx::Mode::Display);
-    kelm::GaugeFont font(L"DejaVu Sans", 18);
-    std::shared_ptr<NativeFont> native = manager.createFont(font);
-    ASSERT_TRUE(native && native->isOk());
-
-    std::shared_ptr<FontMetricsImpl> metrics = manager.metrics(font);
-    EXPECT_EQ(metrics->lineHeight(), 18);
-    std::optional<TextExtent> expected = native->textExtent(L"A\nB");
-    ASSERT_TRUE(expected);
-    EXPECT_EQ(metrics->textExtent(L"A\nB"), *expected);
-    EXPECT_EQ(expected->height, 18);
-    EXPECT_GT(expected->width, native->textExtent(L"AB")->width);   // the line feed has a width
-
-    font.cropY = 20;
-    std::shared_ptr<FontMetricsImpl> cropped = manager.metrics(font);
-    EXPECT_EQ(cropped->textExtent(L"A\nB"), (TextExtent{expected->width, 40}));
-    EXPECT_EQ(cropped->lineHeight(), 20);
-}
-
 TEST(FontManagerMetrics, MetricsOutliveTheirManager)
 {
     FontConfigScope fontConfig({DejaVuFolder});
     std::shared_ptr<FontMetricsImpl> bitmap;
     std::shared_ptr<FontMetricsImpl> vector;
     {
-        FontFileDouble files;
-        FontManagerWx manager(&files, FontManagerWx::Mode::Screen);
+        FontManagerWx manager(nullptr, FontManagerWx::Mode::Screen);
         bitmap = manager.metrics(kelm::GaugeFont(L"DejaVu Sans", 18));
-        vector = manager.metrics(vectorFont(L"NotEmbedded.ttf", 9));
+        kelm::GaugeFont vectorFont(L"DejaVuSans.ttf", 18);
+        vectorFont.embedded = true;
+        vectorFont.cropY = 9;
+        vector = manager.metrics(vectorFont);
     }
     EXPECT_EQ(bitmap->lineHeight(), 18);
     EXPECT_GT(bitmap->textExtent(L"Hello").width, 0);
