@@ -349,6 +349,17 @@ TEST_F(FontManagerTest, ClearTypeFacesAreTheSectionsOfBothFilesInAnyLetterCase)
         EXPECT_FALSE(manager.isClearTypeFace(face)) << kelm::String(face).toUtf8();
 }
 
+TEST_F(FontManagerTest, MissingDataFoldersAreCreated)
+{
+    const testsupport::TempDir home;
+    const testsupport::ScopedEnv data("XDG_DATA_HOME", (home / "data").string());
+    const testsupport::ScopedEnv config("XDG_CONFIG_HOME", (home / "config").string());
+    const FontManagerWx manager(nullptr, Mode::Display);
+    EXPECT_TRUE(std::filesystem::is_directory(home / "data/KELM/ScreenMill"));
+    EXPECT_TRUE(std::filesystem::is_directory(home / "config/KELM/ScreenMill"));
+    EXPECT_TRUE(manager.isClearTypeFace(L"Rudeza"));
+}
+
 TEST_F(FontManagerTest, ClearTypeFileInUtf8WithByteOrderMark)
 {
     // UTF-8 with its byte order mark, in the roaming folder.
@@ -357,15 +368,28 @@ TEST_F(FontManagerTest, ClearTypeFileInUtf8WithByteOrderMark)
     EXPECT_TRUE(manager.isClearTypeFace(L"\u00C9cran"));
 }
 
-TEST_F(FontManagerTest, ConfigurationFilesOfBinaryBytesAreSkippedSilently)
+TEST_F(FontManagerTest, UnreadableConfigurationFilesAreSkippedSilently)
 {
-    // Bytes that are no text at all.
     testsupport::writeFile(dataFolder(1) / "cleartype.ini", "[Still Read]\n");
-    testsupport::writeFile(dataFolder(3) / "cleartype.ini", std::string("\x00\xFF\xC3[\x80\xFE]\n\x01", 10));
-    testsupport::writeFile(dataFolder(3) / "logfontbypass.txt", std::string("\xFF\xFE\xC3\n\x00Good Face\n", 15));
-    FontManagerWx manager(nullptr, Mode::Display);
-    EXPECT_TRUE(manager.isClearTypeFace(L"Still Read"));
-    EXPECT_TRUE(manager.isLogFontBypassed(L"VARKO Next UI Medium"));
+    // Bytes that are no text at all, then regular files whose every read fails (even for
+    // a privileged user, so the case does not depend on who runs the tests).
+    const auto writeBinary = [](const std::filesystem::path& ini, const std::filesystem::path& txt) {
+        testsupport::writeFile(ini, std::string("\x00\xFF\xC3[\x80\xFE]\n\x01", 10));
+        testsupport::writeFile(txt, std::string("\xFF\xFE\xC3\n\x00Good Face\n", 15));
+    };
+    const auto linkUnreadable = [](const std::filesystem::path& ini, const std::filesystem::path& txt) {
+        std::filesystem::create_symlink("/proc/self/mem", ini);
+        std::filesystem::create_symlink("/proc/self/mem", txt);
+    };
+    for (const auto& make : {+writeBinary, +linkUnreadable}) {
+        make(dataFolder(3) / "cleartype.ini", dataFolder(3) / "logfontbypass.txt");
+        FontManagerWx manager(nullptr, Mode::Display);
+        EXPECT_TRUE(manager.isClearTypeFace(L"Still Read"));
+        EXPECT_TRUE(manager.isClearTypeFace(L"Rudeza"));
+        EXPECT_TRUE(manager.isLogFontBypassed(L"VARKO Next UI Medium"));
+        std::filesystem::remove(dataFolder(3) / "cleartype.ini");
+        std::filesystem::remove(dataFolder(3) / "logfontbypass.txt");
+    }
 }
 
 TEST_F(FontManagerTest, BypassFacesAreExactUtf8LinesOfTheCommonFileOnly)
