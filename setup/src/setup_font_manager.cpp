@@ -139,7 +139,11 @@ FontManagerWx::FontManagerWx(const ISetupResourceAccess* resources, Mode mode)
         m_logFontBypassFaces.insert(face);
     const kelm::String bypassFile = kelm::JoinPath(kelm::StandardFolder(CommonDataFolder, true), LogFontBypassFileName);
     if (isReadableFile(bypassFile)) {
-        for (kelm::String& face : kelm::ReadLinesUtf8(bypassFile))
+        std::vector<kelm::String> faces = kelm::ReadLinesUtf8(bypassFile);
+        // Editors save UTF-8 with a byte order mark; it is no part of the first face.
+        if (!faces.empty() && faces.front().StartsWith(L"\uFEFF"))
+            faces.front().erase(0, 1);
+        for (kelm::String& face : faces)
             m_logFontBypassFaces.insert(std::move(face));
     }
 }

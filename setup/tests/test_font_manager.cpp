@@ -4,6 +4,7 @@
 
 #include "data/kelm_gaugefont.h"
 #include "system/kelm_path.h"
+#include "test_fontconfig_scope.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::string DejaVuFolder = "/usr/share/fonts/truetype/dejavu";
 const std::string DejaVuSansPath = DejaVuFolder + "/DejaVuSans.ttf";
 
 using Mode = FontManagerWx::Mode;
@@ -72,10 +73,6 @@ class FontManagerTest : public ::testing::Test
 protected:
     FontManagerTest()
     {
-        testsupport::writeFile(m_fontConfig / "fonts.conf",
-                               "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                               "  <dir>" + DejaVuFolder + "</dir>\n  <cachedir>" + (m_fontConfig / "cache").string()
-                                   + "</cachedir>\n</fontconfig>\n");
         for (const int kind : {1, 3}) {
             std::filesystem::remove_all(dataFolder(kind) / "cleartype.ini");
             std::filesystem::remove_all(dataFolder(kind) / "logfontbypass.txt");
@@ -96,8 +93,7 @@ protected:
         return native ? native->logFont().quality : 0;
     }
 
-    testsupport::TempDir m_fontConfig;
-    testsupport::ScopedEnv m_fontConfigFile{"FONTCONFIG_FILE", (m_fontConfig / "fonts.conf").string()};
+    FontConfigScope m_fontConfig{{DejaVuFolder}};
 };
 
 TEST_F(FontManagerTest, LogFontQualityFollowsModeClearTypeAndTheListedFaces)
@@ -191,6 +187,20 @@ TEST_F(FontManagerTest, NativeFontDescribesTheGaugeFont)
     EXPECT_EQ(cut.height, 22);
     EXPECT_EQ(cut.weight, FW_BOLD);
     EXPECT_TRUE(cut.italic);
+    EXPECT_FALSE(cut.underline);
+    EXPECT_FALSE(cut.strikeOut);
+    EXPECT_EQ(cut.width, 0);
+    EXPECT_EQ(cut.escapement, 0);
+    EXPECT_EQ(cut.orientation, 0);
+    EXPECT_EQ(cut.charSet, DEFAULT_CHARSET);
+    EXPECT_EQ(cut.outPrecision, 0);
+    EXPECT_EQ(cut.clipPrecision, 0);
+    EXPECT_EQ(cut.pitchAndFamily, 0);
+    bold.style = kelm::GaugeFont::Underline;
+    const LogFont underlined = manager.createFont(bold)->logFont();
+    EXPECT_EQ(underlined.weight, FW_NORMAL);
+    EXPECT_FALSE(underlined.italic);
+    EXPECT_TRUE(underlined.underline);
 
     // A vector font asks for its embedded face by the name the face gives itself.
     kelm::GaugeFont vector = vectorFont(L"DejaVuSans-0a1b", 18);
@@ -221,25 +231,13 @@ TEST_F(FontManagerTest, EveryDistinctFontHasItsOwnEntryAndMetrics)
     EXPECT_EQ(manager.cacheSize(), 2u);
 }
 
-TEST_F(FontManagerTest, InvalidFontIsNeverCached)
-{
-    FontManagerWx manager(nullptr, Mode::Screen);
-    for (const kelm::GaugeFont& font : {bitmapFont(L"", 18), bitmapFont(L"DejaVu Sans", 0)}) {
-        EXPECT_EQ(manager.createFont(font), nullptr);
-        try {
-            manager.metrics(font);
-            ADD_FAILURE() << "no error";
-        } catch (const std::domain_error& error) {
-            EXPECT_STREQ(error.what(), "FontManagerWx unexpected cache fail");
-        }
-    }
-    EXPECT_EQ(manager.cacheSize(), 0u);
-}
-
 TEST_F(FontManagerTest, BitmapFontMeasuresThroughItsNativeFont)
 {
     FontManagerWx manager(nullptr, Mode::Display);
     const std::shared_ptr<FontMetricsImpl> metrics = manager.metrics(bitmapFont(L"DejaVu Sans", 18));
+    const std::optional<TextExtent> native = manager.createFont(bitmapFont(L"DejaVu Sans", 18))->textExtent(L"A\nB");
+    ASSERT_TRUE(native);
+    EXPECT_EQ(metrics->textExtent(L"A\nB"), *native);
     // The native font measures a line feed as a character and the text as one line.
     const TextExtent twoLines = metrics->textExtent(L"A\nB");
     EXPECT_GT(twoLines.width, metrics->textExtent(L"AB").width);
@@ -284,6 +282,10 @@ TEST(FontMetricsImplWxGdi, KeepsTheLastTextMeasured)
     // Only the text decides, not its length: an empty text is a text like any other.
     EXPECT_EQ(metrics.textExtent(L""), (TextExtent{0, 16}));
     EXPECT_EQ(count, 4);
+    // Letter case makes another text.
+    metrics.textExtent(L"ab");
+    metrics.textExtent(L"AB");
+    EXPECT_EQ(count, 6);
 }
 
 TEST_F(FontManagerTest, VectorFontWithoutItsFileMeasuresNothingButItsCrop)
@@ -308,6 +310,10 @@ TEST_F(FontManagerTest, VectorFontWithoutItsFileMeasuresNothingButItsCrop)
         const std::shared_ptr<FontMetricsImpl> metrics = manager.metrics(font);
         EXPECT_EQ(metrics->textExtent(L"A\nB"), c.extent) << c.what;
         EXPECT_EQ(metrics->lineHeight(), c.lineHeight) << c.what;
+        if (!c.withResources) {
+            EXPECT_EQ(manager.fontData(font).data, nullptr) << c.what;
+            EXPECT_EQ(manager.fontData(font).size, 0u) << c.what;
+        }
     }
 }
 
@@ -330,6 +336,146 @@ TEST_F(FontManagerTest, VectorFontMeasuresWithTheEngineOverItsEmbeddedFile)
     // The engine measures the whole text; the height stays one line.
     EXPECT_EQ(metrics->textExtent(L"AV\u00E9\nB"), (TextExtent{engine.textWidthInt("AV\xC3\xA9\nB"), 21}));
     EXPECT_GT(metrics->textExtent(L"AV\u00E9\nB").width, 0);
+}
+
+TEST_F(FontManagerTest, ClearTypeFacesAreTheSectionsOfBothFilesInAnyLetterCase)
+{
+    testsupport::writeFile(dataFolder(3) / "cleartype.ini", "[dejavu sans]\nKeyOnly=1\n");
+    testsupport::writeFile(dataFolder(1) / "cleartype.ini", "; comment\n[Second Face]\n[Third]\nx=y\n");
+    FontManagerWx manager(nullptr, Mode::Display);
+    for (const wchar_t* face : {L"Rudeza", L"RUDEZA", L"DejaVu Sans", L"second face", L"Third"})
+        EXPECT_TRUE(manager.isClearTypeFace(face)) << kelm::String(face).toUtf8();
+    for (const wchar_t* face : {L"KeyOnly", L"x", L"DejaVu Serif", L"comment", L""})
+        EXPECT_FALSE(manager.isClearTypeFace(face)) << kelm::String(face).toUtf8();
+}
+
+TEST_F(FontManagerTest, MissingDataFoldersAreCreated)
+{
+    const testsupport::TempDir home;
+    const testsupport::ScopedEnv data("XDG_DATA_HOME", (home / "data").string());
+    const testsupport::ScopedEnv config("XDG_CONFIG_HOME", (home / "config").string());
+    const FontManagerWx manager(nullptr, Mode::Display);
+    EXPECT_TRUE(std::filesystem::is_directory(home / "data/KELM/ScreenMill"));
+    EXPECT_TRUE(std::filesystem::is_directory(home / "config/KELM/ScreenMill"));
+    EXPECT_TRUE(manager.isClearTypeFace(L"Rudeza"));
+}
+
+TEST_F(FontManagerTest, ClearTypeFileInUtf8WithByteOrderMark)
+{
+    // UTF-8 with its byte order mark, in the roaming folder.
+    testsupport::writeFile(dataFolder(1) / "cleartype.ini", "\xEF\xBB\xBF[\xC3\x89" "cran]\n");
+    FontManagerWx manager(nullptr, Mode::Display);
+    EXPECT_TRUE(manager.isClearTypeFace(L"\u00C9cran"));
+}
+
+TEST_F(FontManagerTest, UnreadableConfigurationFilesAreSkippedSilently)
+{
+    testsupport::writeFile(dataFolder(1) / "cleartype.ini", "[Still Read]\n");
+    // Bytes that are no text at all, then regular files whose every read fails (even for
+    // a privileged user, so the case does not depend on who runs the tests).
+    const auto writeBinary = [](const std::filesystem::path& ini, const std::filesystem::path& txt) {
+        testsupport::writeFile(ini, std::string("\x00\xFF\xC3[\x80\xFE]\n\x01", 10));
+        testsupport::writeFile(txt, std::string("\xFF\xFE\xC3\n\x00Good Face\n", 15));
+    };
+    const auto linkUnreadable = [](const std::filesystem::path& ini, const std::filesystem::path& txt) {
+        std::filesystem::create_symlink("/proc/self/mem", ini);
+        std::filesystem::create_symlink("/proc/self/mem", txt);
+    };
+    for (const auto& make : {+writeBinary, +linkUnreadable}) {
+        make(dataFolder(3) / "cleartype.ini", dataFolder(3) / "logfontbypass.txt");
+        FontManagerWx manager(nullptr, Mode::Display);
+        EXPECT_TRUE(manager.isClearTypeFace(L"Still Read"));
+        EXPECT_TRUE(manager.isClearTypeFace(L"Rudeza"));
+        EXPECT_TRUE(manager.isLogFontBypassed(L"VARKO Next UI Medium"));
+        std::filesystem::remove(dataFolder(3) / "cleartype.ini");
+        std::filesystem::remove(dataFolder(3) / "logfontbypass.txt");
+    }
+}
+
+TEST_F(FontManagerTest, BypassFacesAreExactUtf8LinesOfTheCommonFileOnly)
+{
+    // Saved with a byte order mark, the last line without its line end.
+    testsupport::writeFile(dataFolder(3) / "logfontbypass.txt", "\xEF\xBB\xBF" "dejavu sans\n\xC3\x89" "cran F\xC3\xAAte\nLast Line");
+    testsupport::writeFile(dataFolder(1) / "logfontbypass.txt", "Roaming Face\n");
+    FontManagerWx manager(nullptr, Mode::Screen);
+    struct Case
+    {
+        const wchar_t* face;
+        bool bypassed;
+    };
+    const Case cases[] = {
+        {L"VARKO Next UI", true},
+        {L"VARKO Next UI Medium", true},
+        {L"varko next ui", false},
+        {L"dejavu sans", true},
+        {L"DejaVu Sans", false},
+        {L"\u00C9cran F\u00EAte", true},
+        {L"Last Line", true},
+        {L"Roaming Face", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(manager.isLogFontBypassed(c.face), c.bypassed) << kelm::String(c.face).toUtf8();
+}
+
+TEST_F(FontManagerTest, CacheKeepsOneEntryPerDistinctValidFont)
+{
+    FontManagerWx manager(nullptr, Mode::Screen);
+    kelm::GaugeFont first(L"DejaVu Sans", 18);
+    kelm::GaugeFont shifted = first;
+    shifted.offsetX = 2;
+    kelm::GaugeFont other(L"DejaVu Serif", 12);
+
+    std::shared_ptr<NativeFont> a = manager.createFont(first);
+    std::shared_ptr<NativeFont> b = manager.createFont(shifted);
+    std::shared_ptr<NativeFont> c = manager.createFont(other);
+    EXPECT_EQ(manager.cacheSize(), 3u);
+    EXPECT_NE(a, b);
+    // Hits (which reorder the cache) keep returning each entry's own font.
+    EXPECT_EQ(manager.createFont(other), c);
+    EXPECT_EQ(manager.createFont(first), a);
+    EXPECT_EQ(manager.createFont(shifted), b);
+    EXPECT_EQ(manager.createFont(other), c);
+    EXPECT_EQ(manager.cacheSize(), 3u);
+
+    std::shared_ptr<FontMetricsImpl> ma = manager.metrics(first);
+    std::shared_ptr<FontMetricsImpl> mb = manager.metrics(shifted);
+    EXPECT_NE(ma, mb);
+    EXPECT_EQ(manager.metrics(first), ma);
+    EXPECT_EQ(manager.metrics(shifted), mb);
+    EXPECT_EQ(manager.cacheSize(), 3u);
+
+    // A font asked for through its metrics first is cached as well.
+    kelm::GaugeFont fresh(L"DejaVu Sans Mono", 9);
+    std::shared_ptr<FontMetricsImpl> mf = manager.metrics(fresh);
+    EXPECT_EQ(manager.cacheSize(), 4u);
+    EXPECT_EQ(manager.metrics(fresh), mf);
+}
+
+TEST_F(FontManagerTest, InvalidFontsAreNeverCachedAndHaveNoMetrics)
+{
+    FontManagerWx manager(nullptr, Mode::Display);
+    for (const kelm::GaugeFont& font : {kelm::GaugeFont(L"", 18), kelm::GaugeFont(L"DejaVu Sans", 0), kelm::GaugeFont()}) {
+        EXPECT_EQ(manager.createFont(font), nullptr);
+        try {
+            manager.metrics(font);
+            ADD_FAILURE() << "no error";
+        } catch (const std::domain_error& error) {
+            EXPECT_STREQ(error.what(), "FontManagerWx unexpected cache fail");
+        }
+    }
+    EXPECT_EQ(manager.cacheSize(), 0u);
+}
+
+TEST_F(FontManagerTest, FaceNamesWithFontconfigSyntaxStayFaceNames)
+{
+    FontManagerWx manager(nullptr, Mode::Display);
+    for (const wchar_t* face : {L"DejaVu Sans:weight=200", L"Mono=bold:slant=100", L"\\:,-"}) {
+        std::shared_ptr<NativeFont> native = manager.createFont(bitmapFont(face, 18));
+        ASSERT_TRUE(native);
+        EXPECT_EQ(native->logFont().faceName, kelm::String(face));
+        std::shared_ptr<FontMetricsImpl> metrics = manager.metrics(bitmapFont(face, 18));
+        EXPECT_EQ(metrics->lineHeight(), 18);
+    }
 }
 
 } // namespace
