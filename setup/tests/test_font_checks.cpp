@@ -325,16 +325,25 @@ TEST_F(FontChecksTest, ConvertedTextsHoldCodePageBytesAndOneNul)
         vids.push_back(static_cast<std::uint16_t>(4000 + i));   // long texts
         setBytes(member, vids.back(), cases[i].stored);
     }
+    // The engine's own writer: UTF-8 and one NUL, no marker.
+    ASSERT_EQ(OB5_setUtf8(member, VID_VARSTR, EAcute), OB5_OK);
+    ASSERT_EQ(storedBytes(member, VID_VARSTR), (Bytes{0xC3, 0xA9, 0}));
     // Names, data blocks and numbers are no texts to convert.
     setBytes(member, VID_NAME, {0xC3, 0xA9, 0});
     setBytes(member, VID_DATA, {0xC3, 0xA9, 0});
     setBytes(member, VID_RAW_MD5, {0xC3, 0xA9, 0});
+    // A text id whose value is a 32-bit number.
+    constexpr std::uint16_t NumberWithTextId = 1151;
+    ASSERT_TRUE(isShortTextVid(NumberWithTextId));
+    setBytes(member, NumberWithTextId, {0xC3, 0xA9, 0, 0});
 
     charset.convertTexts(gauge);
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(storedBytes(member, vids[i]), cases[i].want) << cases[i].what;
+    EXPECT_EQ(storedBytes(member, VID_VARSTR), (Bytes{0xE9, 0}));
     for (const std::uint16_t vid : {VID_NAME, VID_DATA, VID_RAW_MD5})
         EXPECT_EQ(storedBytes(member, vid), (Bytes{0xC3, 0xA9, 0})) << vid;
+    EXPECT_EQ(storedBytes(member, NumberWithTextId), (Bytes{0xC3, 0xA9, 0, 0}));
 }
 
 TEST_F(FontChecksTest, TextsAreConvertedOnceAndDetachedItemsNotAtAll)
