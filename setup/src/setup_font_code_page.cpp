@@ -3,6 +3,7 @@
 #include "storage_ids.h"
 #include "storage_items.h"
 #include "storage_session.h"
+#include "storage_treewalker.h"
 
 #include "base/kelm_codepage.h"
 #include "base/kelm_logging.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
-#include <utility>
 
 namespace {
 
@@ -62,49 +62,6 @@ bool isScannedValue(std::uint16_t vid)
     if (vid == VID_DATA || vid == VID_RAW_MD5 || vid == VID_SHA_DIGEST)
         return false;
     return OB5_isVariableSize(vid) != 0 || OB5_isLongVariableSize(vid) != 0;
-}
-
-// An item whose children are being visited: its child type ids in type list order, and the
-// children of the current type id by index.
-struct WalkFrame
-{
-    std::vector<std::uint16_t> typeIds;
-    std::size_t typePosition = 0;
-    Obsidia5::ItemIterator children;
-};
-
-WalkFrame walkFrame(OB5_Item item)
-{
-    std::vector<std::uint16_t> typeIds = Obsidia5::getTypeList(item);
-    const std::uint16_t first = typeIds.empty() ? 0 : typeIds.front();
-    return WalkFrame{std::move(typeIds), 1, Obsidia5::ItemIterator(item, first)};
-}
-
-// Every item from the start item down, each before its children, in pre-order; the stack is
-// our own because stored trees may be of any depth.
-template <typename Visit>
-void walkStorageTree(OB5_Item start, const Visit& visit)
-{
-    if (start == nullptr)
-        return;
-    visit(start);
-    std::vector<WalkFrame> stack;
-    stack.push_back(walkFrame(start));
-    while (!stack.empty()) {
-        WalkFrame& frame = stack.back();
-        if (frame.children.typeId() != 0) {
-            if (const OB5_Item child = frame.children.next()) {
-                visit(child);
-                stack.push_back(walkFrame(child));   // frame is not used afterwards
-                continue;
-            }
-            if (frame.typePosition < frame.typeIds.size()) {
-                frame.children = Obsidia5::ItemIterator(frame.children.parent(), frame.typeIds[frame.typePosition++]);
-                continue;
-            }
-        }
-        stack.pop_back();
-    }
 }
 
 } // namespace
@@ -269,14 +226,13 @@ FontCodePageTable FontCodePageBuilder::build() const
 FontCodePageTable buildSetupCodePage(const Obsidia5::Session& session)
 {
     FontCodePageBuilder builder;
-    std::vector<std::uint16_t> valueIds;
     std::string text;
-    walkStorageTree(OB5_getRoot(session.handle()), [&](OB5_Item item) {
-        Obsidia5::getValueList(item, valueIds);
-        for (const std::uint16_t vid : valueIds)
+    StorageTreeWalker walker(OB5_getRoot(session.handle()));
+    while (const OB5_Item item = walker.next()) {
+        for (const std::uint16_t vid : walker.valueIds())
             if (isScannedValue(vid) && Obsidia5::getUtf8(item, vid, text))
                 builder.addText(text);
-    });
+    }
     return builder.build();
 }
 
