@@ -446,6 +446,14 @@ const kelm::units::UnitID& UnifiedChannel::effectiveUnits() const
 {
     if (m_effectiveUnitsValid)
         return m_effectiveUnits;
+    if (m_askingSources)
+        return emptyUnits();
+    m_askingSources = true;
+    const struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_askingSources};
     const SetupChannel* main = live(MainMember);
     if (const SetupChannel* unitsMember = live(UnitsMember))
         m_effectiveUnits = unitsMember->effectiveUnits();

@@ -177,6 +177,9 @@ private:
     bool m_dirty = true;
     mutable kelm::units::UnitID m_effectiveUnits;
     mutable bool m_effectiveUnitsValid = false;
+    // Set while effectiveUnits asks the sources: sources that feed each other in a stored
+    // cycle end there with no units.
+    mutable bool m_askingSources = false;
 };
 
 // Fills the setup channels' hooks from UnifiedChannel; the constructor calls it, so no setup
