@@ -405,3 +405,26 @@ TEST_F(UnifiedUnitsTest, SourcesThatFeedEachOtherEndWithoutUnits)
     EXPECT_TRUE(other.units().isEmpty());
     EXPECT_FALSE(one.member(UnifiedChannel::UnitsMember));
 }
+
+TEST_F(UnifiedUnitsTest, AChannelWithoutUnitsOfItsOwnShowsItsSourcesUnits)
+{
+    SetupChannel& speed = bind(output("Speed"));
+    speed.setUnits(KilometresPerHour);
+    SetupChannel& wheel = bind(output("Wheel"));
+    connect(wheel.item(), 1, speed.item());
+    UnifiedChannel& unified = unify(wheel);
+    settle(unified);
+    EXPECT_EQ(unified.units(), KilometresPerHour);
+    EXPECT_EQ(unified.inputUnits(), KilometresPerHour);
+    EXPECT_EQ(unified.effectiveUnits(), KilometresPerHour);
+    EXPECT_EQ(unified.nameWithUnits().toUtf8(), "Wheel [km/h]");
+
+    // Units of its own end that, as one step.
+    m_history.clearUndo();
+    unified.setUnits(MetresPerSecond);
+    EXPECT_THAT(history(), ElementsAre("Original State", "Change channel sensor units"));
+    unified.markDirty();
+    settle(unified);
+    EXPECT_EQ(unified.units(), MetresPerSecond);
+    EXPECT_EQ(unified.effectiveUnits(), MetresPerSecond);
+}
