@@ -173,6 +173,12 @@ bool UnifiedChannel::contains(const SetupChannel& channel) const
     return main && channel.isPartChannel() && main->hasPartChannel(*channel.item());
 }
 
+SetupChannel* UnifiedChannel::editableMain() const
+{
+    SetupChannel* main = live(MainMember);
+    return main && main->item()->isAttached() ? main : nullptr;
+}
+
 SetupModel* UnifiedChannel::setupModel() const
 {
     const SetupChannel* main = live(MainMember);
@@ -471,7 +477,7 @@ const kelm::units::UnitID& UnifiedChannel::effectiveUnits() const
 
 void UnifiedChannel::setInputUnits(const kelm::units::UnitID& newUnits)
 {
-    SetupChannel* main = live(MainMember);
+    SetupChannel* main = editableMain();
     if (!main)
         return;
     const kelm::SetupUndoScope scope =
@@ -482,7 +488,7 @@ void UnifiedChannel::setInputUnits(const kelm::units::UnitID& newUnits)
 
 void UnifiedChannel::setUnits(const kelm::units::UnitID& newUnits)
 {
-    SetupChannel* main = live(MainMember);
+    SetupChannel* main = editableMain();
     if (!main)
         return;
     const kelm::SetupUndoScope scope =
@@ -494,7 +500,7 @@ void UnifiedChannel::setUnits(const kelm::units::UnitID& newUnits)
 
 void UnifiedChannel::setUnitsIfAllowed(const kelm::units::UnitID& newUnits)
 {
-    SetupChannel* main = live(MainMember);
+    SetupChannel* main = editableMain();
     if (!main)
         return;
     const kelm::SetupUndoScope scope =
@@ -507,7 +513,7 @@ void UnifiedChannel::setUnitsIfAllowed(const kelm::units::UnitID& newUnits)
 
 void UnifiedChannel::setUnitsMode(int mode)
 {
-    if (SetupChannel* main = live(MainMember)) {
+    if (SetupChannel* main = editableMain()) {
         const kelm::SetupUndoScope scope =
             kelm::SetupUndoScope::beginEdit(*setupModel(), kelm::translate(L"Change units mode"));
         main->setUnitsMode(mode);

@@ -149,6 +149,9 @@ public:
 
 private:
     SetupChannel* live(Member place) const { return m_members[place].get(); }
+    // The main member while its item is in the setup: edits need one. A main member whose item
+    // is gone lives only until the model deletes it.
+    SetupChannel* editableMain() const;
     SetupModel* setupModel() const;
     // Puts the channel at its place, links its owner to this one and watches its removal.
     void take(Member place, SetupChannel& channel);

@@ -72,7 +72,7 @@ kelm::GuardedPtr<SetupChannel> UnifiedChannel::addMember(int kind, const kelm::S
 
 void UnifiedChannel::updateStructure(kelm::SetupUndoScope& scope)
 {
-    const kelm::RCPtr<SetupItem> sensor = sensorItem();
+    const kelm::RCPtr<SetupItem> sensor = editableMain() ? sensorItem() : nullptr;
     if (!sensor)
         return;
     if (findSensorKind(sensor->typeId()).outputType == SensorOutputType::Text) {
@@ -88,7 +88,7 @@ void UnifiedChannel::updateStructure(kelm::SetupUndoScope& scope)
 void UnifiedChannel::createRawChannel(kelm::SetupUndoScope& scope)
 {
     static_cast<void>(scope);
-    SetupChannel* main = live(MainMember);
+    SetupChannel* main = editableMain();
     if (!main || live(RawMember))
         return;
     const kelm::GuardedPtr<Channel> sourceChannel = main->source(FirstInput);
@@ -107,7 +107,7 @@ void UnifiedChannel::createRawChannel(kelm::SetupUndoScope& scope)
 
 void UnifiedChannel::removeRawChannel()
 {
-    SetupChannel* main = live(MainMember);
+    SetupChannel* main = editableMain();
     SetupChannel* raw = live(RawMember);
     if (!main || !raw)
         return;
@@ -120,7 +120,7 @@ void UnifiedChannel::removeRawChannel()
 
 kelm::RCPtr<SetupItem> UnifiedChannel::setSensorType(std::uint16_t sensorTypeId)
 {
-    SetupChannel* main = live(MainMember);
+    SetupChannel* main = editableMain();
     if (!main)
         return nullptr;
     if (sensorTypeOf(*main->item()) == sensorTypeId)
@@ -141,7 +141,7 @@ kelm::RCPtr<SetupItem> UnifiedChannel::setSensorType(std::uint16_t sensorTypeId)
 
 void UnifiedChannel::addOnChangeRevertChannel()
 {
-    SetupChannel* main = live(MainMember);
+    SetupChannel* main = editableMain();
     const kelm::RCPtr<SetupItem> sensor = sensorItem();
     if (!main || !sensor || sensor->typeId() != TID_ON_CHANGE)
         return;
@@ -160,7 +160,7 @@ void UnifiedChannel::addOnChangeRevertChannel()
 
 void UnifiedChannel::updateUnitsChannel()
 {
-    SetupChannel* main = live(MainMember);
+    SetupChannel* main = editableMain();
     if (!main || main->isPartChannel())
         return;
     m_effectiveUnitsValid = false;
@@ -233,7 +233,7 @@ void UnifiedChannel::createUnitsChannel(const kelm::units::UnitID& displayUnits)
 
 void UnifiedChannel::removeUnitsChannel()
 {
-    SetupChannel* main = live(MainMember);
+    SetupChannel* main = editableMain();
     SetupChannel* unitsMember = live(UnitsMember);
     if (!main || !unitsMember)
         return;
@@ -257,7 +257,7 @@ void UnifiedChannel::updateUnitsScaling()
 
 void UnifiedChannel::updateInputConversion()
 {
-    SetupChannel* main = live(MainMember);
+    SetupChannel* main = editableMain();
     if (!main || main->isPartChannel())
         return;
     SetupModel& setup = *setupModel();

@@ -337,3 +337,28 @@ TEST_F(UnifiedChannelTest, LabelsNameTheUnifiedChannel)
     EXPECT_TRUE(unifiedChannelLabel(loose).empty());
     EXPECT_EQ(loose.unifiedNameWithUnits().toUtf8(), "Loose");
 }
+
+TEST_F(UnifiedChannelTest, AMainMemberWhoseItemIsGoneEditsNothing)
+{
+    SetupChannel& main = bind(output("Oil"));
+    UnifiedChannel& unified = unify(main);
+    settle(unified);
+    // The item goes before the model has deleted its channel object.
+    edit([&] { main.item()->removeFromParent(); });
+    ASSERT_TRUE(unified.mainChannel());
+    const std::int64_t revision = model().revision();
+    m_history.clearUndo();
+
+    unified.markDirty();
+    unified.refresh();
+    EXPECT_FALSE(unified.setSensorType(TID_BIT_STRING));
+    unified.setUnits(kelm::units::UnitID(L"pressure:bar"));
+    unified.setInputUnits(kelm::units::UnitID(L"pressure:bar"));
+    unified.setUnitsIfAllowed(kelm::units::UnitID(L"pressure:psi"));
+    unified.setUnitsMode(1);
+    unified.updateUnitsChannel();
+    unified.addOnChangeRevertChannel();
+    EXPECT_EQ(model().revision(), revision);
+    EXPECT_THAT(history(), ElementsAre("Original State"));
+    EXPECT_EQ(m_owner.resets, 1);
+}
