@@ -1,5 +1,7 @@
 #include "setup_channel.h"
 
+#include "setup_unifiedchannel.h"
+
 #include "storage_ids.h"
 
 #include "units/kelm_units.h"
@@ -55,6 +57,15 @@ const kelm::String& Channel::nameWithUnits() const
     if (!m_nameWithUnits.empty())
         return m_nameWithUnits;
     return cachedWithUnits(m_nameWithUnits, name());
+}
+
+const kelm::String& Channel::unifiedNameWithUnits() const
+{
+    if (!m_unifiedNameWithUnits.empty())
+        return m_unifiedNameWithUnits;
+    if (const kelm::GuardedPtr<UnifiedChannel> owner = unifiedChannel())
+        return cachedWithUnits(m_unifiedNameWithUnits, owner->name());
+    return cachedWithUnits(m_unifiedNameWithUnits, displayName());
 }
 
 void Channel::clearCachedTexts() noexcept

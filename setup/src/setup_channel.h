@@ -151,9 +151,7 @@ public:
     // on first use and kept until the implementation reloads its caches.
     const kelm::String& nameWithUnits() const;
     // The same with the unified channel's name (when it is alive; else displayName) for the
-    // name. A template only because UnifiedChannel is completed elsewhere: the caller needs
-    // it complete.
-    template <class Unified = UnifiedChannel>
+    // name.
     const kelm::String& unifiedNameWithUnits() const;
 
     // Emitted with the channel once a unified channel has removed itself and its members.
@@ -171,14 +169,3 @@ private:
     mutable kelm::String m_nameWithUnits;
     mutable kelm::String m_unifiedNameWithUnits;
 };
-
-template <class Unified>
-const kelm::String& Channel::unifiedNameWithUnits() const
-{
-    if (!m_unifiedNameWithUnits.empty())
-        return m_unifiedNameWithUnits;
-    const kelm::GuardedPtr<Unified> owner = unifiedChannel();
-    if (owner)
-        return cachedWithUnits(m_unifiedNameWithUnits, static_cast<const Channel&>(*owner).name());
-    return cachedWithUnits(m_unifiedNameWithUnits, displayName());
-}
