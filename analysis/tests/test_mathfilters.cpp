@@ -278,3 +278,69 @@ TEST(MathDeclickIf, AConditionNeverFalseIsReportedOnce)
     expectNearAll(values, run(L"'spike'", data, 64, 0, 30), 0.0);
     expectNearAll(run(L"declick_if('spike', 0)", data, 64, 0, 30), run(L"'spike'", data, 64, 0, 30), 0.0);
 }
+
+TEST(MathFilters, CutoffsAndTapsThatChangeFromSampleToSampleAreEachHonoured)
+{
+    // 'h' alternates between 5 and 20 Hz, 't' between 3 and 9 taps: every sample must be filtered
+    // with its own design, as if the other never occurred.
+    auto data = source();
+    data->addFixedRate(L"h", Interval, samplesOf(valuesOf(Count, [](std::size_t i) { return i % 2 ? 20.0 : 5.0; })));
+    data->addFixedRate(L"t", Interval, samplesOf(valuesOf(Count, [](std::size_t i) { return i % 3 ? 9.0 : 3.0; })));
+    struct Case
+    {
+        const wchar_t* varying;
+        const wchar_t* even;  // the form for the samples where the index test is 0
+        const wchar_t* odd;
+        std::size_t period;
+    } cases[] = {
+        {L"filter_lp('s', 'h')", L"filter_lp('s', 5)", L"filter_lp('s', 20)", 2},
+        {L"filter_bp('s', 'h', 30)", L"filter_bp('s', 5, 30)", L"filter_bp('s', 20, 30)", 2},
+        {L"filter_avg('s', 't')", L"filter_avg('s', 3)", L"filter_avg('s', 9)", 3},
+        {L"filter_gaussian('s', 't')", L"filter_gaussian('s', 3)", L"filter_gaussian('s', 9)", 3},
+        {L"filter_hp('s', 10, 't')", L"filter_hp('s', 10, 3)", L"filter_hp('s', 10, 9)", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String(c.varying).ToStdString());
+        const std::vector<double> even = run(c.even, data);
+        const std::vector<double> odd = run(c.odd, data);
+        for (const std::size_t batch : {64u, 1u}) {
+            const std::vector<double> got = run(c.varying, data, batch);
+            ASSERT_EQ(got.size(), Count);
+            for (std::size_t i = 0; i < Count; ++i)
+                EXPECT_NEAR(got[i], i % c.period == 0 ? even[i] : odd[i], 1e-12) << i;
+        }
+    }
+}
+
+TEST(MathFilters, HostileTapsAndCutoffsNeitherCrashNorReadOutsideTheLog)
+{
+    const auto data = source();
+    // The low 32 bits: 2^32 + 3 is 3 taps; the smallest integer is negative, so the default.
+    expectNearAll(run(L"filter_avg('s', 4294967299)", data), run(L"filter_avg('s', 3)", data));
+    expectNearAll(run(L"filter_lp('s', 5, -2147483648i)", data), run(L"filter_lp('s', 5)", data));
+    EXPECT_EQ(test::mathError([&] { run(L"filter_gaussian('s', 2147483647i)", data, 64, 3, 1); }),
+              L"Maximum filter size of 1048576 exceeded in filter_gaussian() at sample 3");
+    // NaN cutoffs and NaN or infinite input give NaN, never a crash.
+    for (const wchar_t* text : {L"filter_lp('s', invalid())", L"filter_bs('s', invalid(), 10)",
+                                L"filter_avg('s' * invalid())", L"filter_gaussian('s' + 1 / 0)"}) {
+        const std::vector<double> values = run(text, data);
+        ASSERT_EQ(values.size(), Count) << String(text).ToStdString();
+        EXPECT_FALSE(std::isfinite(values[40])) << String(text).ToStdString();
+    }
+}
+
+TEST(MathDeclick, TheWidthLimitIsOnTheMagnitudeOfTheLow32Bits)
+{
+    const auto data = clicks();
+    const std::vector<double> flat(30, 1.0);
+    // The limit itself is allowed and the window stays inside the log.
+    expectNearAll(run(L"declick('spike', 5, 1048576)", data, 64, 0, 30), flat);
+    // 2^32 + 2 is 2; 2^32 is 0, which passes the input.
+    expectNearAll(run(L"declick('spike', 5, 4294967298)", data, 64, 0, 30), flat);
+    expectNearAll(run(L"declick('spike', 5, 4294967296)", data, 64, 0, 30), run(L"'spike'", data, 64, 0, 30));
+    EXPECT_EQ(test::mathError([&] { run(L"declick('spike', 5, -2147483648i)", data, 64, 12, 1); }),
+              L"Maximum window size of 1048576 exceeded in declick() at sample 12");
+    // A NaN threshold finds no edge; NaN input is passed on.
+    expectNearAll(run(L"declick('spike', invalid(), 2)", data, 64, 0, 30), run(L"'spike'", data, 64, 0, 30));
+    EXPECT_TRUE(std::isnan(run(L"declick('spike' * invalid(), 5, 2)", data, 64, 10, 1).at(0)));
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using kelm::String;
@@ -24,12 +25,15 @@ std::vector<Sample> repeated(std::size_t count, double value)
     return std::vector<Sample>(count, Sample::real(value));
 }
 
-// How many samples counted(x) has passed on since the count was last cleared.
+// How many samples counted(x) has passed on, and in how many blocks, since the counts were last
+// cleared.
 std::int64_t countedSamples = 0;
+std::int64_t countedBlocks = 0;
 
 bool counted(MathVM& machine)
 {
     countedSamples += machine.top().count;
+    ++countedBlocks;
     return true;
 }
 
@@ -262,4 +266,52 @@ TEST_F(MathHistory, NestedHistoryCallsEnteredLateAgreeWithASequentialRun)
         const auto sequential = test::runSamples(m_machine, *other, 0, 964, 64);
         EXPECT_EQ(fresh, std::vector<MathValue>(sequential.begin() + 900, sequential.end())) << text;
     }
+}
+
+TEST_F(MathHistory, CatchUpReadsTheArgumentInBlocksOf64FromTheCheckpointBefore)
+{
+    const auto info = countingInfo();
+    // Each case on a fresh program, then the same sample again after a run up to a later one.
+    struct Case
+    {
+        std::int64_t first;
+        std::int64_t samples;  // the catch-up and the batch of one
+        std::int64_t blocks;
+    } fresh[] = {{1, 2, 2}, {64, 65, 2}, {65, 66, 3}, {300, 301, 6}};
+    for (const Case& c : fresh) {
+        SCOPED_TRACE(c.first);
+        vlx::MathProgram program(info);
+        ASSERT_TRUE(kelm::parsers::MathParser::parse(L"integrate(counted('x'))", program, nullptr, info).ok);
+        ASSERT_TRUE(program.compile({vlx::makeLayerInput(m_source)}, nullptr, 0));
+        countedSamples = countedBlocks = 0;
+        const auto value = test::reals(test::runSamples(m_machine, program, c.first, 1, 1));
+        EXPECT_DOUBLE_EQ(value.at(0), 0.01 * static_cast<double>(c.first * c.first) / 2);
+        EXPECT_EQ(countedSamples, c.samples);
+        EXPECT_EQ(countedBlocks, c.blocks);
+        // The catch-up left checkpoints behind it: back to 300 from 256 is 44 samples.
+        if (c.first == 300) {
+            test::runSamples(m_machine, program, 400, 1, 1);
+            countedSamples = countedBlocks = 0;
+            test::runSamples(m_machine, program, 300, 1, 1);
+            EXPECT_EQ(countedSamples, 300 - 256 + 1);
+            EXPECT_EQ(countedBlocks, 2);
+        }
+    }
+}
+
+TEST_F(MathHistory, NaNAndInfinitiesFlowThroughTheHistory)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    m_source->addFixedRate(L"bad", 10 * Ms, InMemoryLogDataSource::reals({1, std::nan(""), 3, inf, 5, 6}));
+    const auto nan = [](double v) { return std::isnan(v); };
+    const std::vector<double> integral = run(L"integrate('bad')", 0, 6);
+    EXPECT_EQ(integral.at(0), 0.0);
+    EXPECT_TRUE(nan(integral.at(1)) && nan(integral.at(5)));
+    const std::vector<double> deltas = run(L"delta('bad')", 0, 6);
+    EXPECT_TRUE(nan(deltas.at(1)) && nan(deltas.at(2)));
+    EXPECT_EQ(deltas.at(3), inf);
+    EXPECT_EQ(deltas.at(5), 1.0);
+    EXPECT_EQ(run(L"prev('bad')", 0, 6).at(4), inf);
+    EXPECT_TRUE(nan(run(L"at_sample('bad', 1)", 0, 1).at(0)));
+    EXPECT_EQ(run(L"derivative('bad', 0)", 5, 1).at(0), 100.0);
 }
