@@ -8,10 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <iostream>
 #include <cmath>
 #include <limits>
-#include <set>
 #include <string>
 
 using kelm::String;
@@ -253,41 +251,46 @@ TEST(MathLibraryRows, MasksAndTheNoiseHash)
     EXPECT_LE(vlx::noiseHash(0xFFFFFFFFu), 0x7FFFFFFFu);
 }
 
-// Every row compiles a call with its declared argument count. The history, timing, lap and
-// distance rows are bound separately; those still without a handler are listed and skipped.
-TEST(MathLibraryRows, EveryRowHasAHandlerAndCompiles)
+// Every row has its own handler, and a call with its declared argument count (several counts for
+// the rows of any count) compiles and runs over a log with laps and a distance, with ordinary and
+// hostile argument values: values or a MathVMException, nothing else.
+TEST(MathLibraryRows, EveryRowHasAHandlerAndRunsWithItsDeclaredArgumentCount)
 {
+    constexpr std::int64_t Ms = 1000000;
     auto source = kelm::makeRC<InMemoryLogDataSource>();
-    source->addFixedRate(L"x", 10000000, InMemoryLogDataSource::ramp(4));
-    std::set<std::size_t> separatelyBound;
-    for (std::size_t row = 67; row <= 98; ++row)
-        separatelyBound.insert(row);
-    for (std::size_t row = 101; row <= 105; ++row)
-        separatelyBound.insert(row);
+    source->addFixedRate(L"x", 10 * Ms, InMemoryLogDataSource::ramp(200));
+    source->addFixedRate(L"dist", 10 * Ms, InMemoryLogDataSource::ramp(200));
+    source->setDistanceChannel(L"dist");
+    source->setLaps({{500 * Ms, 0, 500 * Ms}, {1500 * Ms, 500 * Ms, 2000 * Ms}});
+    const wchar_t* const fillers[] = {L"1", L"0", L"-1", L"1e300", L"-1e300", L"invalid()", L"1 / 0",
+                                      L"-2147483648i", L"9223372036854775807i", L"4294967295u"};
 
-    std::wstring unbound;
+    ASSERT_EQ(vlx::builtinMathFunctionCount(), 125u);
     for (std::size_t i = 0; i < vlx::builtinMathFunctionCount(); ++i) {
         const vlx::MathFunction& function = vlx::builtinMathFunctionAt(i);
-        const std::size_t row = i + 1;
-        SCOPED_TRACE(testing::Message() << "row " << row << ": " << function.signature().ToStdString());
-        if (!function.handler().routine) {
-            EXPECT_TRUE(separatelyBound.contains(row));
-            unbound += L" " + std::to_wstring(row);
-            continue;
+        SCOPED_TRACE(testing::Message() << "row " << i + 1 << ": " << function.signature().ToStdString());
+        EXPECT_NE(function.handler().routine, nullptr);
+        std::vector<std::int32_t> counts{function.argCount()};
+        if (function.argCount() < 0)
+            counts = {0, 1, 3};
+        for (const std::int32_t count : counts) {
+            for (const wchar_t* filler : fillers) {
+                std::wstring text = function.name().ToStdWstring();
+                if (text == L"layer") {
+                    // layer is a keyword: the parser makes layer instructions, never a call.
+                    text = L"layer(1) 'x'";
+                } else {
+                    text += L"(";
+                    for (std::int32_t a = 0; a < count; ++a)
+                        text += a == 0 ? L"'x'" : std::wstring(L", ") + filler;
+                    text += L")";
+                }
+                SCOPED_TRACE(String(text).ToStdString());
+                const auto program = test::compileProgram(String(text), source);
+                vlx::MathVM machine;
+                test::mathError([&] { test::runSamples(machine, *program, 190, 10, 4); });
+                test::mathError([&] { test::runSamples(machine, *program, 0, 3, 64); });
+            }
         }
-        std::wstring text = function.name().ToStdWstring();
-        if (text == L"layer") {
-            // layer is a keyword: the parser makes layer instructions, never a call.
-            text = L"layer(1) 'x'";
-        } else {
-            const std::int32_t count = function.argCount() < 0 ? 2 : function.argCount();
-            text += L"(";
-            for (std::int32_t a = 0; a < count; ++a)
-                text += a == 0 ? L"'x'" : L", 1";
-            text += L")";
-        }
-        test::compileProgram(String(text), source);
     }
-    if (!unbound.empty())
-        std::cout << "rows without a handler yet, skipped:" << String(unbound).ToStdString() << "\n";
 }

@@ -1,5 +1,6 @@
 #include "support/inmemorylogdatasource.h"
 #include "support/mathmachinetesting.h"
+#include "vlx_mathexception.h"
 #include "vlx_mathmachine.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,9 @@ TEST_F(MathTiming, WithoutChannelsThereIsOneSampleAndNoRate)
 TEST_F(MathTiming, TheChannelFormsRefuseValuesThatAreNoChannel)
 {
     EXPECT_EQ(test::runError(L"rate_seconds(2.0)"), String(L"Invalid argument passed to rate_seconds"));
+    // Of its own type, so that callers can tell a wrong argument from a failed evaluation.
+    for (const wchar_t* text : {L"rate_seconds(2.0)", L"rate_hz('x' * 1)", L"sample_count(1u)"})
+        EXPECT_THROW(at(text, 0), vlx::MathVMInvalidArgument) << String(text).ToStdString();
     EXPECT_EQ(test::runError(L"rate_hz(1i)"), String(L"Invalid argument passed to rate_hz"));
     EXPECT_EQ(test::runError(L"sample_count(invalid())"), String(L"Invalid argument passed to sample_count"));
     // A channel read into a number is no channel either.
