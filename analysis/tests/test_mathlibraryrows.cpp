@@ -241,16 +241,6 @@ TEST(MathLibraryRows, LayerIsNeverCalled)
     EXPECT_EQ(test::mathError([&machine] { vlx::builtin::layer(machine); }), L"Unhandled Instruction.");
 }
 
-TEST(MathLibraryRows, MasksAndTheNoiseHash)
-{
-    EXPECT_EQ(vlx::mask32(1), 1u);
-    EXPECT_EQ(vlx::mask32(31), 0x7FFFFFFFu);
-    EXPECT_EQ(vlx::mask32(32), 0xFFFFFFFFu);
-    EXPECT_EQ(vlx::mask32(0), 0xFFFFFFFFu);
-    EXPECT_EQ(vlx::mask32(33), 1u);
-    EXPECT_LE(vlx::noiseHash(0xFFFFFFFFu), 0x7FFFFFFFu);
-}
-
 // Every row has its own handler, and a call with its declared argument count (several counts for
 // the rows of any count) compiles and runs over a log with laps and a distance, with ordinary and
 // hostile argument values: values or a MathVMException, nothing else.
@@ -292,5 +282,75 @@ TEST(MathLibraryRows, EveryRowHasAHandlerAndRunsWithItsDeclaredArgumentCount)
                 test::mathError([&] { test::runSamples(machine, *program, 0, 3, 64); });
             }
         }
+    }
+}
+
+namespace {
+
+// The noise functions written out from their definitions, in wrapping 32-bit arithmetic.
+std::uint32_t referenceHash(std::uint32_t s)
+{
+    const std::uint32_t m = s ^ (s << 13);
+    return (m * (m * m * 15731u + 789221u) - 771171059u) & 0x7FFFFFFFu;
+}
+
+double referenceGaussian(std::uint32_t s)
+{
+    double u = 0.0;
+    double v = 0.0;
+    double r = 0.0;
+    bool inside = false;
+    for (int attempt = 0; attempt < 11 && !inside; ++attempt) {
+        const std::uint32_t k1 = referenceHash(s);
+        const std::uint32_t k2 = referenceHash(k1);
+        u = 1.0 - k1 / 1073741824.0;
+        v = 1.0 - k2 / 1073741824.0;
+        r = u * u + v * v;
+        inside = r < 1.0;
+        s = k2;
+    }
+    if (!inside) {
+        const double c = (v * 0.5 + 0.5) / r;
+        u *= c;
+        r *= c;
+    }
+    return r > 0.0 ? u * std::sqrt(-2.0 * std::log(r) / r) : r * u;
+}
+
+} // namespace
+
+TEST(MathLibraryRows, NoiseFollowsItsHashForEverySeed)
+{
+    // Seeds 0 to 2999, then the extremes of the low 32 bits of negative and large values.
+    std::vector<double> seeds;
+    for (int s = 0; s < 3000; ++s)
+        seeds.push_back(s);
+    for (const double s : {-1.0, -2.0, -2147483648.0, 2147483647.0, 4294967295.0, 4294967296.0 + 7, -1e15})
+        seeds.push_back(s);
+    std::vector<vlx::Sample> samples;
+    for (const double s : seeds)
+        samples.push_back(vlx::Sample::real(s));
+    auto source = kelm::makeRC<InMemoryLogDataSource>();
+    source->addFixedRate(L"s", 10000000, samples);
+    vlx::MathVM machine;
+    const auto uniform = test::compileProgram(L"noise('s')", source);
+    const auto gaussian = test::compileProgram(L"noise_gaussian('s')", source);
+    const auto uniformValues = test::reals(test::runSamples(machine, *uniform, 0, seeds.size(), 64));
+    const auto gaussianValues = test::reals(test::runSamples(machine, *gaussian, 0, seeds.size(), 64));
+    ASSERT_EQ(uniformValues.size(), seeds.size());
+    ASSERT_EQ(gaussianValues.size(), seeds.size());
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        const auto seed = static_cast<std::uint32_t>(static_cast<std::int64_t>(seeds[i]));
+        EXPECT_EQ(vlx::noiseHash(seed), referenceHash(seed)) << seeds[i];
+        EXPECT_EQ(uniformValues[i], 1.0 - referenceHash(seed) / 1073741824.0) << seeds[i];
+        EXPECT_DOUBLE_EQ(gaussianValues[i], referenceGaussian(seed)) << seeds[i];
+    }
+}
+
+TEST(MathLibraryRows, MaskOfEveryBitCount)
+{
+    for (std::uint32_t n = 0; n < 100; ++n) {
+        const std::uint32_t m = std::uint32_t{1} << ((n - 1) % 32);
+        EXPECT_EQ(vlx::mask32(n), m | (m - 1)) << n;
     }
 }
