@@ -344,3 +344,31 @@ TEST(MathDeclick, TheWidthLimitIsOnTheMagnitudeOfTheLow32Bits)
     expectNearAll(run(L"declick('spike', invalid(), 2)", data, 64, 0, 30), run(L"'spike'", data, 64, 0, 30));
     EXPECT_TRUE(std::isnan(run(L"declick('spike' * invalid(), 5, 2)", data, 64, 10, 1).at(0)));
 }
+
+TEST(MathDeclickIf, EveryRunIsBridgedBetweenItsOwnNeighboursInAnyOrder)
+{
+    // True at 0-1, 5-7, 12 and 26-29 of the squares.
+    auto data = clicks();
+    std::vector<double> condition(30, 0.0);
+    for (const std::size_t i : {0, 1, 5, 6, 7, 12, 26, 27, 28, 29})
+        condition[i] = 1.0;
+    data->addFixedRate(L"runs", Interval, samplesOf(condition));
+    std::vector<double> want = squares();
+    want[0] = want[1] = 4.0;
+    for (int i = 5; i <= 7; ++i)
+        want[static_cast<std::size_t>(i)] = 16.0 + (i - 4) / 4.0 * (64.0 - 16.0);
+    want[12] = (121.0 + 169.0) / 2;
+    for (std::size_t i = 26; i < 30; ++i)
+        want[i] = 625.0;
+
+    for (const std::size_t batch : {64u, 1u, 3u})
+        expectNearAll(run(L"declick_if('sq', 'runs')", data, batch, 0, 30), want, 1e-9);
+    // One program asked for its samples backwards, then from the middle outwards.
+    const auto program = test::compileProgram(L"declick_if('sq', 'runs')", data);
+    vlx::MathVM machine;
+    for (const std::int64_t i : {29, 28, 27, 26, 25, 12, 7, 6, 5, 1, 0, 13, 6, 27, 0, 12}) {
+        const auto values = test::runSamples(machine, *program, i, 1, 1);
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_NEAR(values[0].asReal(), want[static_cast<std::size_t>(i)], 1e-9) << i;
+    }
+}
