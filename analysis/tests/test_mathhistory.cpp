@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 using kelm::String;
@@ -314,4 +316,28 @@ TEST_F(MathHistory, NaNAndInfinitiesFlowThroughTheHistory)
     EXPECT_EQ(run(L"prev('bad')", 0, 6).at(4), inf);
     EXPECT_TRUE(nan(run(L"at_sample('bad', 1)", 0, 1).at(0)));
     EXPECT_EQ(run(L"derivative('bad', 0)", 5, 1).at(0), 100.0);
+}
+
+TEST_F(MathHistory, EveryIntegralAgreesWithASequentialRunAfterJumps)
+{
+    m_source->setLaps({{300 * Ms, 0, 300 * Ms}, {1405 * Ms, 300 * Ms, 1705 * Ms}, {3000 * Ms, 1705 * Ms, 9990 * Ms}});
+    std::vector<Sample> resets = repeated(Samples, 0.0);
+    for (const std::size_t at : {0, 127, 128, 129, 255, 400, 401, 640})
+        resets[at] = Sample::real(1.0);
+    m_source->addFixedRate(L"rr", 10 * Ms, resets);
+    for (const wchar_t* text : {L"integrate('x')", L"integrate('x', 'rr')", L"integrate_lap('x')",
+                                L"integrate_add('x')", L"integrate_sum('x')"}) {
+        SCOPED_TRACE(String(text).ToStdString());
+        const std::vector<double> forward = run(text, 0, 800, 64);
+        const auto program = test::compileProgram(text, m_source);
+        for (const auto& [first, count, batch] : std::initializer_list<std::tuple<std::int64_t, std::size_t, std::size_t>>{
+                 {700, 50, 64}, {129, 3, 1}, {0, 2, 64}, {400, 70, 7}, {127, 130, 64}, {639, 3, 2}, {255, 1, 1},
+                 {10, 300, 64}, {799, 1, 1}, {128, 1, 1}}) {
+            const std::vector<double> values = test::reals(test::runSamples(m_machine, *program, first, count, batch));
+            ASSERT_EQ(values.size(), count);
+            for (std::size_t k = 0; k < count; ++k)
+                EXPECT_NEAR(values[k], forward[static_cast<std::size_t>(first) + k], 1e-6 * (1 + std::fabs(values[k])))
+                    << "at " << first + static_cast<std::int64_t>(k);
+        }
+    }
 }
