@@ -341,3 +341,24 @@ TEST_F(MathHistory, EveryIntegralAgreesWithASequentialRunAfterJumps)
         }
     }
 }
+
+TEST_F(MathHistory, WindowsAndInterpolationNearTheEndsOfTheLog)
+{
+    test::expectRealsAt(m_machine, m_source,
+                        {
+                            // Window 3 at sample 1: the slopes 0-1 to 3-4, (1 + 3 + 5 + 7) / 4 per 10 ms.
+                            {L"derivative('x' * 'x', 3)", 1, 400.0},
+                            // A window wider than the log: every slope of the log, from both ends.
+                            {L"derivative('x' * 'x', 1000)", 500, 99900.0},
+                            {L"derivative('x' * 'x', 1000)", 999, 99900.0},
+                            {L"derivative('x' * 'x', 0)", 999, 199700.0},
+                            {L"at_seconds_lerp('x', 0.015)", 3, 1.5},
+                            // At the last sample itself and beyond it: the last value.
+                            {L"at_seconds_lerp('x', 9.99)", 3, 999.0},
+                            {L"at_seconds_lerp('x' * 3, 9.999)", 3, 2997.0},
+                            {L"at_seconds('x', 9.99)", 3, 999.0},
+                            {L"at_sample('x', 999)", 3, 999.0},
+                            {L"at_sample('x' + 1, 0)", 999, 1.0},
+                        },
+                        1e-6);
+}

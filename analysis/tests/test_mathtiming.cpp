@@ -183,3 +183,21 @@ TEST_F(MathTiming, ALayerReadsItsOwnLapsAtItsOwnTimes)
         EXPECT_NEAR(seconds[k], 0.05 + 0.01 * static_cast<double>(k), 1e-12) << k;
     EXPECT_NEAR(run(L"(layer(2) lap_seconds()) + 'z'").at(4), 0.01, 1e-12);
 }
+
+TEST_F(MathTiming, BeforeTheFirstLapStartsTheSampleCountsAsInTheFirstLap)
+{
+    // Laps from 200 ms and 500 ms; the samples before 200 ms lie before every lap.
+    m_source->setLaps({{300 * Ms, 200 * Ms, 500 * Ms}, {400 * Ms, 500 * Ms, 900 * Ms}});
+    test::expectRealsAt(m_machine, m_source,
+                        {
+                            {L"lap() + 'z'", 0, 0},
+                            {L"lap() + 'z'", 19, 0},
+                            {L"lap() + 'z'", 20, 0},
+                            {L"lap() + 'z'", 49, 0},
+                            {L"lap() + 'z'", 50, 1},
+                            {L"lap() + 'z'", 99, 1},
+                            {L"lap_start_seconds() + 'z'", 10, 0.2},
+                            {L"lap_duration_seconds() + 'z'", 60, 0.4},
+                        },
+                        1e-9);
+}
