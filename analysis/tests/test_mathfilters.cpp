@@ -372,3 +372,37 @@ TEST(MathDeclickIf, EveryRunIsBridgedBetweenItsOwnNeighboursInAnyOrder)
         EXPECT_NEAR(values[0].asReal(), want[static_cast<std::size_t>(i)], 1e-9) << i;
     }
 }
+
+TEST(MathDeclick, SamplesAskedInAnyOrderGiveTheSequentialValues)
+{
+    // Spikes of one and two samples, up and down, on a slow wave, and a step that stays.
+    std::vector<double> values = valuesOf(200, [](std::size_t i) { return std::sin(0.05 * static_cast<double>(i)); });
+    for (const std::size_t i : {3, 40, 41, 90, 150})
+        values[i] += 8.0;
+    for (const std::size_t i : {60, 61, 62})
+        values[i] -= 9.0;
+    for (std::size_t i = 170; i < 200; ++i)
+        values[i] += 20.0;
+    auto data = kelm::makeRC<InMemoryLogDataSource>();
+    data->addFixedRate(L"w", Interval, samplesOf(values));
+    for (const wchar_t* text : {L"declick('w', 4, 4)", L"filter_gaussian('w', 7) + declick('w' * 2, 6, 2)"}) {
+        SCOPED_TRACE(String(text).ToStdString());
+        const std::vector<double> forward = run(text, data, 64, 0, 200);
+        ASSERT_EQ(forward.size(), 200u);
+        // The spikes are gone and the step is kept.
+        if (String(text) == L"declick('w', 4, 4)") {
+            for (const std::size_t i : {3, 40, 41, 60, 61, 62, 90, 150})
+                EXPECT_LT(std::fabs(forward[i] - std::sin(0.05 * static_cast<double>(i))), 0.2) << i;
+            EXPECT_EQ(forward[180], values[180]);
+        }
+        const auto program = test::compileProgram(text, data);
+        vlx::MathVM machine;
+        for (const std::int64_t first : {150, 40, 197, 0, 61, 120, 2, 89, 170, 60}) {
+            const auto got = test::runSamples(machine, *program, first, 3, 2);
+            ASSERT_EQ(got.size(), 3u);
+            for (std::size_t k = 0; k < got.size(); ++k)
+                EXPECT_NEAR(got[k].asReal(), forward[static_cast<std::size_t>(first) + k], 1e-12)
+                    << first + static_cast<std::int64_t>(k);
+        }
+    }
+}
