@@ -362,3 +362,29 @@ TEST_F(MathHistory, WindowsAndInterpolationNearTheEndsOfTheLog)
                         },
                         1e-6);
 }
+
+TEST_F(MathHistory, ProgramsOwnPreviousValueIsWorkedOutOncePerSample)
+{
+    const auto info = countingInfo();
+    vlx::MathProgram program(info);
+    ASSERT_TRUE(kelm::parsers::MathParser::parse(L"prev() + counted('x') * 0 + 1", program, nullptr, info).ok);
+    ASSERT_TRUE(program.compile({vlx::makeLayerInput(m_source)}, nullptr, 0));
+    struct Case
+    {
+        std::int64_t first;
+        std::int64_t evaluated;  // samples counted(x) saw
+    } cases[] = {
+        {300, 301},  // every sample before once, then the sample itself
+        {100, 1},    // 99 is remembered
+        {301, 2},    // a batch's own output is not remembered: 300 is worked out
+        {299, 1},
+        {500, 200},
+        {0, 1},
+    };
+    for (const Case& c : cases) {
+        countedSamples = 0;
+        const auto values = test::reals(test::runSamples(m_machine, program, c.first, 1, 1));
+        EXPECT_EQ(values.at(0), static_cast<double>(c.first + 1)) << c.first;
+        EXPECT_EQ(countedSamples, c.evaluated) << c.first;
+    }
+}

@@ -354,3 +354,30 @@ TEST(MathLibraryRows, MaskOfEveryBitCount)
         EXPECT_EQ(vlx::mask32(n), m | (m - 1)) << n;
     }
 }
+
+TEST(MathLibraryRows, SelectionAndFoldsWorkSlotBySlotWithConstantsOnAnySide)
+{
+    auto source = kelm::makeRC<InMemoryLogDataSource>();
+    source->addFixedRate(L"x", 10000000, InMemoryLogDataSource::ramp(10));
+    const auto valuesOf = [&](const wchar_t* text) {
+        const auto program = test::compileProgram(text, source);
+        vlx::MathVM machine;
+        return test::runSamples(machine, *program, 0, 10, 64);
+    };
+    const auto reals = [](std::initializer_list<double> list) {
+        std::vector<MathValue> out;
+        for (const double value : list)
+            out.push_back(MathValue::real(value));
+        return out;
+    };
+    EXPECT_EQ(valuesOf(L"if(1, 'x', 0)"), reals({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(valuesOf(L"if(0, 'x', -1)"), reals({-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(valuesOf(L"if('x' > 5, 1, 2)"), reals({2, 2, 2, 2, 2, 2, 1, 1, 1, 1}));
+    EXPECT_EQ(valuesOf(L"if('x' - 3, 'x', 7)"), reals({0, 1, 2, 7, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(valuesOf(L"if('x' > 5, 'x' * 2, 'x' - 1)"), reals({-1, 0, 1, 2, 3, 4, 12, 14, 16, 18}));
+    // The functions of any number of arguments, slot by slot, with constants among them.
+    EXPECT_EQ(valuesOf(L"max(3, 'x', 5)"), reals({5, 5, 5, 5, 5, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(valuesOf(L"min('x', 3)"), reals({0, 1, 2, 3, 3, 3, 3, 3, 3, 3}));
+    EXPECT_EQ(valuesOf(L"avg_nonzero('x', 0, 'x' - 1)"), reals({-1, 1, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5}));
+    EXPECT_EQ(valuesOf(L"avg(0, 'x')"), reals({0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4, 4.5}));
+}
