@@ -388,3 +388,20 @@ TEST_F(MathHistory, ProgramsOwnPreviousValueIsWorkedOutOncePerSample)
         EXPECT_EQ(countedSamples, c.evaluated) << c.first;
     }
 }
+
+TEST_F(MathHistory, NeighbourReadingFunctionsAgreeInAnyBatchingAndOrder)
+{
+    for (const wchar_t* text : {L"derivative('x' * 'x', 'x' % 4)", L"derivative(sin('x'))", L"delta(sin('x'))",
+                                L"abs_delta(sin('x' * 0.3))", L"prev(sin('x'))", L"at_sample(sin('x'), 999 - 'x')",
+                                L"at_seconds(cos('x'), 'x' / 50)", L"at_seconds_lerp(cos('x'), 9.98 - 'x' / 97)"}) {
+        SCOPED_TRACE(String(text).ToStdString());
+        const std::vector<double> forward = run(text, 0, 300, 64);
+        EXPECT_EQ(run(text, 0, 300, 1), forward);
+        EXPECT_EQ(run(text, 0, 300, 5), forward);
+        const auto program = test::compileProgram(text, m_source);
+        for (const std::int64_t first : {250, 3, 0, 120, 119, 64, 290, 1}) {
+            const std::vector<double> values = test::reals(test::runSamples(m_machine, *program, first, 10, 3));
+            EXPECT_EQ(values, std::vector<double>(forward.begin() + first, forward.begin() + first + 10)) << first;
+        }
+    }
+}
