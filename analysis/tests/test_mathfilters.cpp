@@ -100,7 +100,8 @@ TEST(MathFilters, CutoffsOutsideTheSpectrumPassOrStop)
                           Case{L"filter_hp('s', 50)", zero}, Case{L"filter_hp('s', 0)", s},
                           Case{L"filter_bs('s', 60, 70)", s}, Case{L"filter_bp('s', 70, 60)", zero},
                           Case{L"filter_bs('s', -2, -1)", s}, Case{L"filter_bs('s', 0, 50)", zero},
-                          Case{L"filter_bp('s', 50, -1)", s}}) {
+                          Case{L"filter_bp('s', 50, -1)", s}, Case{L"filter_bp('s', 50, 60)", zero},
+                          Case{L"filter_bs('s', 60, 50)", s}, Case{L"filter_bp('s', -5, 80)", s}}) {
         SCOPED_TRACE(String(c.text).ToStdString());
         expectNearAll(run(c.text, data), c.expected, 0.0);
     }
