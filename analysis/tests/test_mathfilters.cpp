@@ -100,7 +100,8 @@ TEST(MathFilters, CutoffsOutsideTheSpectrumPassOrStop)
                           Case{L"filter_hp('s', 50)", zero}, Case{L"filter_hp('s', 0)", s},
                           Case{L"filter_bs('s', 60, 70)", s}, Case{L"filter_bp('s', 70, 60)", zero},
                           Case{L"filter_bs('s', -2, -1)", s}, Case{L"filter_bs('s', 0, 50)", zero},
-                          Case{L"filter_bp('s', 50, -1)", s}}) {
+                          Case{L"filter_bp('s', 50, -1)", s}, Case{L"filter_bp('s', 50, 60)", zero},
+                          Case{L"filter_bs('s', 60, 50)", s}, Case{L"filter_bp('s', -5, 80)", s}}) {
         SCOPED_TRACE(String(c.text).ToStdString());
         expectNearAll(run(c.text, data), c.expected, 0.0);
     }
@@ -277,4 +278,132 @@ TEST(MathDeclickIf, AConditionNeverFalseIsReportedOnce)
         values.push_back(value.asReal());
     expectNearAll(values, run(L"'spike'", data, 64, 0, 30), 0.0);
     expectNearAll(run(L"declick_if('spike', 0)", data, 64, 0, 30), run(L"'spike'", data, 64, 0, 30), 0.0);
+}
+
+TEST(MathFilters, CutoffsAndTapsThatChangeFromSampleToSampleAreEachHonoured)
+{
+    // 'h' alternates between 5 and 20 Hz, 't' between 3 and 9 taps: every sample must be filtered
+    // with its own design, as if the other never occurred.
+    auto data = source();
+    data->addFixedRate(L"h", Interval, samplesOf(valuesOf(Count, [](std::size_t i) { return i % 2 ? 20.0 : 5.0; })));
+    data->addFixedRate(L"t", Interval, samplesOf(valuesOf(Count, [](std::size_t i) { return i % 3 ? 9.0 : 3.0; })));
+    struct Case
+    {
+        const wchar_t* varying;
+        const wchar_t* even;  // the form for the samples where the index test is 0
+        const wchar_t* odd;
+        std::size_t period;
+    } cases[] = {
+        {L"filter_lp('s', 'h')", L"filter_lp('s', 5)", L"filter_lp('s', 20)", 2},
+        {L"filter_bp('s', 'h', 30)", L"filter_bp('s', 5, 30)", L"filter_bp('s', 20, 30)", 2},
+        {L"filter_avg('s', 't')", L"filter_avg('s', 3)", L"filter_avg('s', 9)", 3},
+        {L"filter_gaussian('s', 't')", L"filter_gaussian('s', 3)", L"filter_gaussian('s', 9)", 3},
+        {L"filter_hp('s', 10, 't')", L"filter_hp('s', 10, 3)", L"filter_hp('s', 10, 9)", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String(c.varying).ToStdString());
+        const std::vector<double> even = run(c.even, data);
+        const std::vector<double> odd = run(c.odd, data);
+        for (const std::size_t batch : {64u, 1u}) {
+            const std::vector<double> got = run(c.varying, data, batch);
+            ASSERT_EQ(got.size(), Count);
+            for (std::size_t i = 0; i < Count; ++i)
+                EXPECT_NEAR(got[i], i % c.period == 0 ? even[i] : odd[i], 1e-12) << i;
+        }
+    }
+}
+
+TEST(MathFilters, HostileTapsAndCutoffsNeitherCrashNorReadOutsideTheLog)
+{
+    const auto data = source();
+    // The low 32 bits: 2^32 + 3 is 3 taps; the smallest integer is negative, so the default.
+    expectNearAll(run(L"filter_avg('s', 4294967299)", data), run(L"filter_avg('s', 3)", data));
+    expectNearAll(run(L"filter_lp('s', 5, -2147483648i)", data), run(L"filter_lp('s', 5)", data));
+    EXPECT_EQ(test::mathError([&] { run(L"filter_gaussian('s', 2147483647i)", data, 64, 3, 1); }),
+              L"Maximum filter size of 1048576 exceeded in filter_gaussian() at sample 3");
+    // NaN cutoffs and NaN or infinite input give NaN, never a crash.
+    for (const wchar_t* text : {L"filter_lp('s', invalid())", L"filter_bs('s', invalid(), 10)",
+                                L"filter_avg('s' * invalid())", L"filter_gaussian('s' + 1 / 0)"}) {
+        const std::vector<double> values = run(text, data);
+        ASSERT_EQ(values.size(), Count) << String(text).ToStdString();
+        EXPECT_FALSE(std::isfinite(values[40])) << String(text).ToStdString();
+    }
+}
+
+TEST(MathDeclick, TheWidthLimitIsOnTheMagnitudeOfTheLow32Bits)
+{
+    const auto data = clicks();
+    const std::vector<double> flat(30, 1.0);
+    // The limit itself is allowed and the window stays inside the log.
+    expectNearAll(run(L"declick('spike', 5, 1048576)", data, 64, 0, 30), flat);
+    // 2^32 + 2 is 2; 2^32 is 0, which passes the input.
+    expectNearAll(run(L"declick('spike', 5, 4294967298)", data, 64, 0, 30), flat);
+    expectNearAll(run(L"declick('spike', 5, 4294967296)", data, 64, 0, 30), run(L"'spike'", data, 64, 0, 30));
+    EXPECT_EQ(test::mathError([&] { run(L"declick('spike', 5, -2147483648i)", data, 64, 12, 1); }),
+              L"Maximum window size of 1048576 exceeded in declick() at sample 12");
+    // A NaN threshold finds no edge; NaN input is passed on.
+    expectNearAll(run(L"declick('spike', invalid(), 2)", data, 64, 0, 30), run(L"'spike'", data, 64, 0, 30));
+    EXPECT_TRUE(std::isnan(run(L"declick('spike' * invalid(), 5, 2)", data, 64, 10, 1).at(0)));
+}
+
+TEST(MathDeclickIf, EveryRunIsBridgedBetweenItsOwnNeighboursInAnyOrder)
+{
+    // True at 0-1, 5-7, 12 and 26-29 of the squares.
+    auto data = clicks();
+    std::vector<double> condition(30, 0.0);
+    for (const std::size_t i : {0, 1, 5, 6, 7, 12, 26, 27, 28, 29})
+        condition[i] = 1.0;
+    data->addFixedRate(L"runs", Interval, samplesOf(condition));
+    std::vector<double> want = squares();
+    want[0] = want[1] = 4.0;
+    for (int i = 5; i <= 7; ++i)
+        want[static_cast<std::size_t>(i)] = 16.0 + (i - 4) / 4.0 * (64.0 - 16.0);
+    want[12] = (121.0 + 169.0) / 2;
+    for (std::size_t i = 26; i < 30; ++i)
+        want[i] = 625.0;
+
+    for (const std::size_t batch : {64u, 1u, 3u})
+        expectNearAll(run(L"declick_if('sq', 'runs')", data, batch, 0, 30), want, 1e-9);
+    // One program asked for its samples backwards, then from the middle outwards.
+    const auto program = test::compileProgram(L"declick_if('sq', 'runs')", data);
+    vlx::MathVM machine;
+    for (const std::int64_t i : {29, 28, 27, 26, 25, 12, 7, 6, 5, 1, 0, 13, 6, 27, 0, 12}) {
+        const auto values = test::runSamples(machine, *program, i, 1, 1);
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_NEAR(values[0].asReal(), want[static_cast<std::size_t>(i)], 1e-9) << i;
+    }
+}
+
+TEST(MathDeclick, SamplesAskedInAnyOrderGiveTheSequentialValues)
+{
+    // Spikes of one and two samples, up and down, on a slow wave, and a step that stays.
+    std::vector<double> values = valuesOf(200, [](std::size_t i) { return std::sin(0.05 * static_cast<double>(i)); });
+    for (const std::size_t i : {3, 40, 41, 90, 150})
+        values[i] += 8.0;
+    for (const std::size_t i : {60, 61, 62})
+        values[i] -= 9.0;
+    for (std::size_t i = 170; i < 200; ++i)
+        values[i] += 20.0;
+    auto data = kelm::makeRC<InMemoryLogDataSource>();
+    data->addFixedRate(L"w", Interval, samplesOf(values));
+    for (const wchar_t* text : {L"declick('w', 4, 4)", L"filter_gaussian('w', 7) + declick('w' * 2, 6, 2)"}) {
+        SCOPED_TRACE(String(text).ToStdString());
+        const std::vector<double> forward = run(text, data, 64, 0, 200);
+        ASSERT_EQ(forward.size(), 200u);
+        // The spikes are gone and the step is kept.
+        if (String(text) == L"declick('w', 4, 4)") {
+            for (const std::size_t i : {3, 40, 41, 60, 61, 62, 90, 150})
+                EXPECT_LT(std::fabs(forward[i] - std::sin(0.05 * static_cast<double>(i))), 0.2) << i;
+            EXPECT_EQ(forward[180], values[180]);
+        }
+        const auto program = test::compileProgram(text, data);
+        vlx::MathVM machine;
+        for (const std::int64_t first : {150, 40, 197, 0, 61, 120, 2, 89, 170, 60}) {
+            const auto got = test::runSamples(machine, *program, first, 3, 2);
+            ASSERT_EQ(got.size(), 3u);
+            for (std::size_t k = 0; k < got.size(); ++k)
+                EXPECT_NEAR(got[k].asReal(), forward[static_cast<std::size_t>(first) + k], 1e-12)
+                    << first + static_cast<std::int64_t>(k);
+        }
+    }
 }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <tuple>
 #include <vector>
 
 using kelm::String;
@@ -24,12 +27,15 @@ std::vector<Sample> repeated(std::size_t count, double value)
     return std::vector<Sample>(count, Sample::real(value));
 }
 
-// How many samples counted(x) has passed on since the count was last cleared.
+// How many samples counted(x) has passed on, and in how many blocks, since the counts were last
+// cleared.
 std::int64_t countedSamples = 0;
+std::int64_t countedBlocks = 0;
 
 bool counted(MathVM& machine)
 {
     countedSamples += machine.top().count;
+    ++countedBlocks;
     return true;
 }
 
@@ -261,5 +267,141 @@ TEST_F(MathHistory, NestedHistoryCallsEnteredLateAgreeWithASequentialRun)
         const auto other = test::compileProgram(text, m_source);
         const auto sequential = test::runSamples(m_machine, *other, 0, 964, 64);
         EXPECT_EQ(fresh, std::vector<MathValue>(sequential.begin() + 900, sequential.end())) << text;
+    }
+}
+
+TEST_F(MathHistory, CatchUpReadsTheArgumentInBlocksOf64FromTheCheckpointBefore)
+{
+    const auto info = countingInfo();
+    // Each case on a fresh program, then the same sample again after a run up to a later one.
+    struct Case
+    {
+        std::int64_t first;
+        std::int64_t samples;  // the catch-up and the batch of one
+        std::int64_t blocks;
+    } fresh[] = {{1, 2, 2}, {64, 65, 2}, {65, 66, 3}, {300, 301, 6}};
+    for (const Case& c : fresh) {
+        SCOPED_TRACE(c.first);
+        vlx::MathProgram program(info);
+        ASSERT_TRUE(kelm::parsers::MathParser::parse(L"integrate(counted('x'))", program, nullptr, info).ok);
+        ASSERT_TRUE(program.compile({vlx::makeLayerInput(m_source)}, nullptr, 0));
+        countedSamples = countedBlocks = 0;
+        const auto value = test::reals(test::runSamples(m_machine, program, c.first, 1, 1));
+        EXPECT_DOUBLE_EQ(value.at(0), 0.01 * static_cast<double>(c.first * c.first) / 2);
+        EXPECT_EQ(countedSamples, c.samples);
+        EXPECT_EQ(countedBlocks, c.blocks);
+        // The catch-up left checkpoints behind it: back to 300 from 256 is 44 samples.
+        if (c.first == 300) {
+            test::runSamples(m_machine, program, 400, 1, 1);
+            countedSamples = countedBlocks = 0;
+            test::runSamples(m_machine, program, 300, 1, 1);
+            EXPECT_EQ(countedSamples, 300 - 256 + 1);
+            EXPECT_EQ(countedBlocks, 2);
+        }
+    }
+}
+
+TEST_F(MathHistory, NaNAndInfinitiesFlowThroughTheHistory)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    m_source->addFixedRate(L"bad", 10 * Ms, InMemoryLogDataSource::reals({1, std::nan(""), 3, inf, 5, 6}));
+    const auto nan = [](double v) { return std::isnan(v); };
+    const std::vector<double> integral = run(L"integrate('bad')", 0, 6);
+    EXPECT_EQ(integral.at(0), 0.0);
+    EXPECT_TRUE(nan(integral.at(1)) && nan(integral.at(5)));
+    const std::vector<double> deltas = run(L"delta('bad')", 0, 6);
+    EXPECT_TRUE(nan(deltas.at(1)) && nan(deltas.at(2)));
+    EXPECT_EQ(deltas.at(3), inf);
+    EXPECT_EQ(deltas.at(5), 1.0);
+    EXPECT_EQ(run(L"prev('bad')", 0, 6).at(4), inf);
+    EXPECT_TRUE(nan(run(L"at_sample('bad', 1)", 0, 1).at(0)));
+    EXPECT_EQ(run(L"derivative('bad', 0)", 5, 1).at(0), 100.0);
+}
+
+TEST_F(MathHistory, EveryIntegralAgreesWithASequentialRunAfterJumps)
+{
+    m_source->setLaps({{300 * Ms, 0, 300 * Ms}, {1405 * Ms, 300 * Ms, 1705 * Ms}, {3000 * Ms, 1705 * Ms, 9990 * Ms}});
+    std::vector<Sample> resets = repeated(Samples, 0.0);
+    for (const std::size_t at : {0, 127, 128, 129, 255, 400, 401, 640})
+        resets[at] = Sample::real(1.0);
+    m_source->addFixedRate(L"rr", 10 * Ms, resets);
+    for (const wchar_t* text : {L"integrate('x')", L"integrate('x', 'rr')", L"integrate_lap('x')",
+                                L"integrate_add('x')", L"integrate_sum('x')"}) {
+        SCOPED_TRACE(String(text).ToStdString());
+        const std::vector<double> forward = run(text, 0, 800, 64);
+        const auto program = test::compileProgram(text, m_source);
+        for (const auto& [first, count, batch] : std::initializer_list<std::tuple<std::int64_t, std::size_t, std::size_t>>{
+                 {700, 50, 64}, {129, 3, 1}, {0, 2, 64}, {400, 70, 7}, {127, 130, 64}, {639, 3, 2}, {255, 1, 1},
+                 {10, 300, 64}, {799, 1, 1}, {128, 1, 1}}) {
+            const std::vector<double> values = test::reals(test::runSamples(m_machine, *program, first, count, batch));
+            ASSERT_EQ(values.size(), count);
+            for (std::size_t k = 0; k < count; ++k)
+                EXPECT_NEAR(values[k], forward[static_cast<std::size_t>(first) + k], 1e-6 * (1 + std::fabs(values[k])))
+                    << "at " << first + static_cast<std::int64_t>(k);
+        }
+    }
+}
+
+TEST_F(MathHistory, WindowsAndInterpolationNearTheEndsOfTheLog)
+{
+    test::expectRealsAt(m_machine, m_source,
+                        {
+                            // Window 3 at sample 1: the slopes 0-1 to 3-4, (1 + 3 + 5 + 7) / 4 per 10 ms.
+                            {L"derivative('x' * 'x', 3)", 1, 400.0},
+                            // A window wider than the log: every slope of the log, from both ends.
+                            {L"derivative('x' * 'x', 1000)", 500, 99900.0},
+                            {L"derivative('x' * 'x', 1000)", 999, 99900.0},
+                            {L"derivative('x' * 'x', 0)", 999, 199700.0},
+                            {L"at_seconds_lerp('x', 0.015)", 3, 1.5},
+                            // At the last sample itself and beyond it: the last value.
+                            {L"at_seconds_lerp('x', 9.99)", 3, 999.0},
+                            {L"at_seconds_lerp('x' * 3, 9.999)", 3, 2997.0},
+                            {L"at_seconds('x', 9.99)", 3, 999.0},
+                            {L"at_sample('x', 999)", 3, 999.0},
+                            {L"at_sample('x' + 1, 0)", 999, 1.0},
+                        },
+                        1e-6);
+}
+
+TEST_F(MathHistory, ProgramsOwnPreviousValueIsWorkedOutOncePerSample)
+{
+    const auto info = countingInfo();
+    vlx::MathProgram program(info);
+    ASSERT_TRUE(kelm::parsers::MathParser::parse(L"prev() + counted('x') * 0 + 1", program, nullptr, info).ok);
+    ASSERT_TRUE(program.compile({vlx::makeLayerInput(m_source)}, nullptr, 0));
+    struct Case
+    {
+        std::int64_t first;
+        std::int64_t evaluated;  // samples counted(x) saw
+    } cases[] = {
+        {300, 301},  // every sample before once, then the sample itself
+        {100, 1},    // 99 is remembered
+        {301, 2},    // a batch's own output is not remembered: 300 is worked out
+        {299, 1},
+        {500, 200},
+        {0, 1},
+    };
+    for (const Case& c : cases) {
+        countedSamples = 0;
+        const auto values = test::reals(test::runSamples(m_machine, program, c.first, 1, 1));
+        EXPECT_EQ(values.at(0), static_cast<double>(c.first + 1)) << c.first;
+        EXPECT_EQ(countedSamples, c.evaluated) << c.first;
+    }
+}
+
+TEST_F(MathHistory, NeighbourReadingFunctionsAgreeInAnyBatchingAndOrder)
+{
+    for (const wchar_t* text : {L"derivative('x' * 'x', 'x' % 4)", L"derivative(sin('x'))", L"delta(sin('x'))",
+                                L"abs_delta(sin('x' * 0.3))", L"prev(sin('x'))", L"at_sample(sin('x'), 999 - 'x')",
+                                L"at_seconds(cos('x'), 'x' / 50)", L"at_seconds_lerp(cos('x'), 9.98 - 'x' / 97)"}) {
+        SCOPED_TRACE(String(text).ToStdString());
+        const std::vector<double> forward = run(text, 0, 300, 64);
+        EXPECT_EQ(run(text, 0, 300, 1), forward);
+        EXPECT_EQ(run(text, 0, 300, 5), forward);
+        const auto program = test::compileProgram(text, m_source);
+        for (const std::int64_t first : {250, 3, 0, 120, 119, 64, 290, 1}) {
+            const std::vector<double> values = test::reals(test::runSamples(m_machine, *program, first, 10, 3));
+            EXPECT_EQ(values, std::vector<double>(forward.begin() + first, forward.begin() + first + 10)) << first;
+        }
     }
 }

@@ -8,10 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <iostream>
 #include <cmath>
 #include <limits>
-#include <set>
 #include <string>
 
 using kelm::String;
@@ -243,51 +241,143 @@ TEST(MathLibraryRows, LayerIsNeverCalled)
     EXPECT_EQ(test::mathError([&machine] { vlx::builtin::layer(machine); }), L"Unhandled Instruction.");
 }
 
-TEST(MathLibraryRows, MasksAndTheNoiseHash)
+// Every row has its own handler, and a call with its declared argument count (several counts for
+// the rows of any count) compiles and runs over a log with laps and a distance, with ordinary and
+// hostile argument values: values or a MathVMException, nothing else.
+TEST(MathLibraryRows, EveryRowHasAHandlerAndRunsWithItsDeclaredArgumentCount)
 {
-    EXPECT_EQ(vlx::mask32(1), 1u);
-    EXPECT_EQ(vlx::mask32(31), 0x7FFFFFFFu);
-    EXPECT_EQ(vlx::mask32(32), 0xFFFFFFFFu);
-    EXPECT_EQ(vlx::mask32(0), 0xFFFFFFFFu);
-    EXPECT_EQ(vlx::mask32(33), 1u);
-    EXPECT_LE(vlx::noiseHash(0xFFFFFFFFu), 0x7FFFFFFFu);
-}
-
-// Every row compiles a call with its declared argument count. The history, timing, lap and
-// distance rows are bound separately; those still without a handler are listed and skipped.
-TEST(MathLibraryRows, EveryRowHasAHandlerAndCompiles)
-{
+    constexpr std::int64_t Ms = 1000000;
     auto source = kelm::makeRC<InMemoryLogDataSource>();
-    source->addFixedRate(L"x", 10000000, InMemoryLogDataSource::ramp(4));
-    std::set<std::size_t> separatelyBound;
-    for (std::size_t row = 67; row <= 98; ++row)
-        separatelyBound.insert(row);
-    for (std::size_t row = 101; row <= 105; ++row)
-        separatelyBound.insert(row);
+    source->addFixedRate(L"x", 10 * Ms, InMemoryLogDataSource::ramp(200));
+    source->addFixedRate(L"dist", 10 * Ms, InMemoryLogDataSource::ramp(200));
+    source->setDistanceChannel(L"dist");
+    source->setLaps({{500 * Ms, 0, 500 * Ms}, {1500 * Ms, 500 * Ms, 2000 * Ms}});
+    const wchar_t* const fillers[] = {L"1", L"0", L"-1", L"1e300", L"-1e300", L"invalid()", L"1 / 0",
+                                      L"-2147483648i", L"9223372036854775807i", L"4294967295u"};
 
-    std::wstring unbound;
+    ASSERT_EQ(vlx::builtinMathFunctionCount(), 125u);
     for (std::size_t i = 0; i < vlx::builtinMathFunctionCount(); ++i) {
         const vlx::MathFunction& function = vlx::builtinMathFunctionAt(i);
-        const std::size_t row = i + 1;
-        SCOPED_TRACE(testing::Message() << "row " << row << ": " << function.signature().ToStdString());
-        if (!function.handler().routine) {
-            EXPECT_TRUE(separatelyBound.contains(row));
-            unbound += L" " + std::to_wstring(row);
-            continue;
+        SCOPED_TRACE(testing::Message() << "row " << i + 1 << ": " << function.signature().ToStdString());
+        EXPECT_NE(function.handler().routine, nullptr);
+        std::vector<std::int32_t> counts{function.argCount()};
+        if (function.argCount() < 0)
+            counts = {0, 1, 3};
+        for (const std::int32_t count : counts) {
+            for (const wchar_t* filler : fillers) {
+                std::wstring text = function.name().ToStdWstring();
+                if (text == L"layer") {
+                    // layer is a keyword: the parser makes layer instructions, never a call.
+                    text = L"layer(1) 'x'";
+                } else {
+                    text += L"(";
+                    for (std::int32_t a = 0; a < count; ++a)
+                        text += a == 0 ? L"'x'" : std::wstring(L", ") + filler;
+                    text += L")";
+                }
+                SCOPED_TRACE(String(text).ToStdString());
+                const auto program = test::compileProgram(String(text), source);
+                vlx::MathVM machine;
+                test::mathError([&] { test::runSamples(machine, *program, 190, 10, 4); });
+                test::mathError([&] { test::runSamples(machine, *program, 0, 3, 64); });
+            }
         }
-        std::wstring text = function.name().ToStdWstring();
-        if (text == L"layer") {
-            // layer is a keyword: the parser makes layer instructions, never a call.
-            text = L"layer(1) 'x'";
-        } else {
-            const std::int32_t count = function.argCount() < 0 ? 2 : function.argCount();
-            text += L"(";
-            for (std::int32_t a = 0; a < count; ++a)
-                text += a == 0 ? L"'x'" : L", 1";
-            text += L")";
-        }
-        test::compileProgram(String(text), source);
     }
-    if (!unbound.empty())
-        std::cout << "rows without a handler yet, skipped:" << String(unbound).ToStdString() << "\n";
+}
+
+namespace {
+
+// The noise functions written out from their definitions, in wrapping 32-bit arithmetic.
+std::uint32_t referenceHash(std::uint32_t s)
+{
+    const std::uint32_t m = s ^ (s << 13);
+    return (m * (m * m * 15731u + 789221u) - 771171059u) & 0x7FFFFFFFu;
+}
+
+double referenceGaussian(std::uint32_t s)
+{
+    double u = 0.0;
+    double v = 0.0;
+    double r = 0.0;
+    bool inside = false;
+    for (int attempt = 0; attempt < 11 && !inside; ++attempt) {
+        const std::uint32_t k1 = referenceHash(s);
+        const std::uint32_t k2 = referenceHash(k1);
+        u = 1.0 - k1 / 1073741824.0;
+        v = 1.0 - k2 / 1073741824.0;
+        r = u * u + v * v;
+        inside = r < 1.0;
+        s = k2;
+    }
+    if (!inside) {
+        const double c = (v * 0.5 + 0.5) / r;
+        u *= c;
+        r *= c;
+    }
+    return r > 0.0 ? u * std::sqrt(-2.0 * std::log(r) / r) : r * u;
+}
+
+} // namespace
+
+TEST(MathLibraryRows, NoiseFollowsItsHashForEverySeed)
+{
+    // Seeds 0 to 2999, then the extremes of the low 32 bits of negative and large values.
+    std::vector<double> seeds;
+    for (int s = 0; s < 3000; ++s)
+        seeds.push_back(s);
+    for (const double s : {-1.0, -2.0, -2147483648.0, 2147483647.0, 4294967295.0, 4294967296.0 + 7, -1e15})
+        seeds.push_back(s);
+    std::vector<vlx::Sample> samples;
+    for (const double s : seeds)
+        samples.push_back(vlx::Sample::real(s));
+    auto source = kelm::makeRC<InMemoryLogDataSource>();
+    source->addFixedRate(L"s", 10000000, samples);
+    vlx::MathVM machine;
+    const auto uniform = test::compileProgram(L"noise('s')", source);
+    const auto gaussian = test::compileProgram(L"noise_gaussian('s')", source);
+    const auto uniformValues = test::reals(test::runSamples(machine, *uniform, 0, seeds.size(), 64));
+    const auto gaussianValues = test::reals(test::runSamples(machine, *gaussian, 0, seeds.size(), 64));
+    ASSERT_EQ(uniformValues.size(), seeds.size());
+    ASSERT_EQ(gaussianValues.size(), seeds.size());
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        const auto seed = static_cast<std::uint32_t>(static_cast<std::int64_t>(seeds[i]));
+        EXPECT_EQ(vlx::noiseHash(seed), referenceHash(seed)) << seeds[i];
+        EXPECT_EQ(uniformValues[i], 1.0 - referenceHash(seed) / 1073741824.0) << seeds[i];
+        EXPECT_DOUBLE_EQ(gaussianValues[i], referenceGaussian(seed)) << seeds[i];
+    }
+}
+
+TEST(MathLibraryRows, MaskOfEveryBitCount)
+{
+    for (std::uint32_t n = 0; n < 100; ++n) {
+        const std::uint32_t m = std::uint32_t{1} << ((n - 1) % 32);
+        EXPECT_EQ(vlx::mask32(n), m | (m - 1)) << n;
+    }
+}
+
+TEST(MathLibraryRows, SelectionAndFoldsWorkSlotBySlotWithConstantsOnAnySide)
+{
+    auto source = kelm::makeRC<InMemoryLogDataSource>();
+    source->addFixedRate(L"x", 10000000, InMemoryLogDataSource::ramp(10));
+    const auto valuesOf = [&](const wchar_t* text) {
+        const auto program = test::compileProgram(text, source);
+        vlx::MathVM machine;
+        return test::runSamples(machine, *program, 0, 10, 64);
+    };
+    const auto reals = [](std::initializer_list<double> list) {
+        std::vector<MathValue> out;
+        for (const double value : list)
+            out.push_back(MathValue::real(value));
+        return out;
+    };
+    EXPECT_EQ(valuesOf(L"if(1, 'x', 0)"), reals({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(valuesOf(L"if(0, 'x', -1)"), reals({-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(valuesOf(L"if('x' > 5, 1, 2)"), reals({2, 2, 2, 2, 2, 2, 1, 1, 1, 1}));
+    EXPECT_EQ(valuesOf(L"if('x' - 3, 'x', 7)"), reals({0, 1, 2, 7, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(valuesOf(L"if('x' > 5, 'x' * 2, 'x' - 1)"), reals({-1, 0, 1, 2, 3, 4, 12, 14, 16, 18}));
+    // The functions of any number of arguments, slot by slot, with constants among them.
+    EXPECT_EQ(valuesOf(L"max(3, 'x', 5)"), reals({5, 5, 5, 5, 5, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(valuesOf(L"min('x', 3)"), reals({0, 1, 2, 3, 3, 3, 3, 3, 3, 3}));
+    EXPECT_EQ(valuesOf(L"avg_nonzero('x', 0, 'x' - 1)"), reals({-1, 1, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5}));
+    EXPECT_EQ(valuesOf(L"avg(0, 'x')"), reals({0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4, 4.5}));
 }

@@ -1,5 +1,6 @@
 #include "support/inmemorylogdatasource.h"
 #include "support/mathmachinetesting.h"
+#include "vlx_mathexception.h"
 #include "vlx_mathmachine.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,9 @@ TEST_F(MathTiming, WithoutChannelsThereIsOneSampleAndNoRate)
 TEST_F(MathTiming, TheChannelFormsRefuseValuesThatAreNoChannel)
 {
     EXPECT_EQ(test::runError(L"rate_seconds(2.0)"), String(L"Invalid argument passed to rate_seconds"));
+    // Of its own type, so that callers can tell a wrong argument from a failed evaluation.
+    for (const wchar_t* text : {L"rate_seconds(2.0)", L"rate_hz('x' * 1)", L"sample_count(1u)"})
+        EXPECT_THROW(at(text, 0), vlx::MathVMInvalidArgument) << String(text).ToStdString();
     EXPECT_EQ(test::runError(L"rate_hz(1i)"), String(L"Invalid argument passed to rate_hz"));
     EXPECT_EQ(test::runError(L"sample_count(invalid())"), String(L"Invalid argument passed to sample_count"));
     // A channel read into a number is no channel either.
@@ -178,4 +182,22 @@ TEST_F(MathTiming, ALayerReadsItsOwnLapsAtItsOwnTimes)
     for (std::size_t k = 0; k < seconds.size(); ++k)
         EXPECT_NEAR(seconds[k], 0.05 + 0.01 * static_cast<double>(k), 1e-12) << k;
     EXPECT_NEAR(run(L"(layer(2) lap_seconds()) + 'z'").at(4), 0.01, 1e-12);
+}
+
+TEST_F(MathTiming, BeforeTheFirstLapStartsTheSampleCountsAsInTheFirstLap)
+{
+    // Laps from 200 ms and 500 ms; the samples before 200 ms lie before every lap.
+    m_source->setLaps({{300 * Ms, 200 * Ms, 500 * Ms}, {400 * Ms, 500 * Ms, 900 * Ms}});
+    test::expectRealsAt(m_machine, m_source,
+                        {
+                            {L"lap() + 'z'", 0, 0},
+                            {L"lap() + 'z'", 19, 0},
+                            {L"lap() + 'z'", 20, 0},
+                            {L"lap() + 'z'", 49, 0},
+                            {L"lap() + 'z'", 50, 1},
+                            {L"lap() + 'z'", 99, 1},
+                            {L"lap_start_seconds() + 'z'", 10, 0.2},
+                            {L"lap_duration_seconds() + 'z'", 60, 0.4},
+                        },
+                        1e-9);
 }
