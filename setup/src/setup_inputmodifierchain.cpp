@@ -2,6 +2,7 @@
 
 #include "setup_colour_map.h"
 #include "setup_itemreferences.h"
+#include "setup_setupchannel.h"
 #include "setup_setupmodel.h"
 #include "setup_uniquename.h"
 
@@ -80,18 +81,31 @@ void requireName(const ItemPtr& target)
         throw kelm::Exception(kelm::translate(L"Could not create reference"));
 }
 
-// The link that closes a stored cycle: the last modifier's link back to the owning item or to
-// a modifier met before. Every walk already ends at that modifier, so cutting the link changes
-// nothing the chain reads as, and keeps the link from counting as a second user of its target.
-void cutCycle(const InputModifierChain& chain)
+// The users of the modifier at the index, leaving out links from itself and from the modifiers
+// after it: in a chain those can only be a stored cycle closing back on it.
+int usersOutsideCycle(const Items& modifiers, std::size_t index)
 {
-    const Items modifiers = chain.items();
-    if (modifiers.empty())
-        return;
-    const ItemPtr& last = modifiers.back();
-    const ItemPtr next = last->getReference(NextReference);
-    if (next && (next == chain.item() || indexOf(modifiers, next.get()) >= 0))
-        last->removeReference(NextReference);
+    return countUsers(*modifiers[index], [&modifiers, index](const SetupItem& referrer) {
+        const std::ptrdiff_t at = indexOf(modifiers, &referrer);
+        return at >= 0 && static_cast<std::size_t>(at) >= index;
+    });
+}
+
+// Only a stored cycle leaves another modifier of the chain linking to one that goes: that
+// link goes with it, rather than naming an item that is no longer there.
+void unlinkCycleTo(const Items& modifiers, const ItemPtr& leaving)
+{
+    for (const ItemPtr& m : modifiers) {
+        if (m != leaving && m->getReference(NextReference) == leaving)
+            m->removeReference(NextReference);
+    }
+}
+
+bool passesUnits(const ItemPtr& modifier)
+{
+    if (const kelm::GuardedPtr<SetupChannel> bound = channelOfItem(modifier))
+        return bound->canPassThroughUnits();
+    return SetupChannel(modifier, SetupChannel::Unbound).canPassThroughUnits();
 }
 
 // Joins the caller's open undo step; outside one, the edit is a step of its own.
@@ -172,10 +186,9 @@ ItemPtr InputModifierChain::sourceItem() const
     return walk().end;
 }
 
-kelm::GuardedPtr<Channel> InputModifierChain::sourceReference(const ChannelOfItem& channelOf) const
+kelm::GuardedPtr<Channel> InputModifierChain::sourceReference() const
 {
-    const ItemPtr source = sourceItem();
-    return source ? channelOf(*source) : kelm::GuardedPtr<Channel>();
+    return channelOfItem(sourceItem());
 }
 
 ItemPtr InputModifierChain::lastModifier() const
@@ -268,18 +281,18 @@ kelm::String InputModifierChain::modifierName() const
     return setup().makeUniqueName(TID_OUTPUT, pattern);
 }
 
-ItemPtr InputModifierChain::firstModifierWithUnits(const PassesUnitsTest& canPassThroughUnits) const
+ItemPtr InputModifierChain::firstModifierWithUnits() const
 {
     for (const ItemPtr& m : items()) {
-        if (!canPassThroughUnits(*m))
+        if (!passesUnits(m))
             return m;
     }
     return nullptr;
 }
 
-bool InputModifierChain::passesUnitsThrough(const PassesUnitsTest& canPassThroughUnits) const
+bool InputModifierChain::passesUnitsThrough() const
 {
-    return !firstModifierWithUnits(canPassThroughUnits);
+    return !firstModifierWithUnits();
 }
 
 // ---- edits ----
@@ -352,6 +365,12 @@ void InputModifierChain::insertChannel(const ItemPtr& channelItem)
     link(channelItem, insertPosition(modifierTypeOfItem(*channelItem)));
 }
 
+void InputModifierChain::insertChannel(const kelm::GuardedPtr<Channel>& channel)
+{
+    if (SetupChannel* resolved = channel ? channel->resolved() : nullptr)
+        insertChannel(resolved->item());
+}
+
 bool InputModifierChain::removeItem(const ItemPtr& modifier)
 {
     if (!isLive() || !modifier)
@@ -367,12 +386,7 @@ bool InputModifierChain::removeItem(const ItemPtr& modifier)
         setFirst(towardsSource.get());
     else
         setOrRemoveReference(*chain.modifiers[static_cast<std::size_t>(index) - 1], NextReference, towardsSource.get());
-    // Only a cycle leaves another element of the chain pointing at the modifier; that link
-    // goes with it.
-    for (const ItemPtr& m : chain.modifiers) {
-        if (m != modifier && m->getReference(NextReference) == modifier)
-            m->removeReference(NextReference);
-    }
+    unlinkCycleTo(chain.modifiers, modifier);
     // Another input that shares the modifier keeps it.
     if (countUsers(*modifier) == 0)
         modifier->removeFromParent();
@@ -402,6 +416,7 @@ void InputModifierChain::removeModifier(const ItemPtr& modifier)
         setOrRemoveReference(*next, NextReference, previous.get());
     else
         setFirst(previous.get());
+    unlinkCycleTo(chain, target);
     target->removeFromParent();
 }
 
@@ -420,7 +435,6 @@ void InputModifierChain::removeColourMap()
     if (!modifier)
         throw kelm::InternalException(L"Modifier does not appear in chain.");
     const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::removeColourMap");
-    cutCycle(*this);
     removeModifier(modifier);
 }
 
@@ -461,6 +475,8 @@ void InputModifierChain::clear()
         if (!leaving.contains(m.get()) || !m->isAttached())
             continue;
         impl(*m).removeReferrers();
+        // A modifier's own sensor has no other user: it goes with the modifier.
+        removeOwnSensorOf(*m);
         m->removeFromParent();
     }
 }
@@ -478,19 +494,41 @@ void InputModifierChain::setSource(const ItemPtr& source)
         setFirst(source.get());
 }
 
+void InputModifierChain::setSource(const kelm::GuardedPtr<Channel>& source)
+{
+    SetupChannel* resolved = source ? source->resolved() : nullptr;
+    setSource(resolved ? resolved->item() : ItemPtr());
+}
+
 bool InputModifierChain::unshare()
 {
     if (!isLive())
         return false;
+    const Items modifiers = items();
+    if (modifiers.empty())
+        return false;
+    // Where a stored cycle closes: the modifier the last one links back to (none when it
+    // links back to the item or the chain ends at a source or a missing link).
+    const std::ptrdiff_t closesAt = indexOf(modifiers, modifiers.back()->getReference(NextReference).get());
+    // The closing link counts as a user only when another input enters the cycle behind its
+    // target: that input reaches the target through it.
+    bool enteredBehind = false;
+    if (closesAt >= 0) {
+        for (auto i = static_cast<std::size_t>(closesAt) + 1; i < modifiers.size() && !enteredBehind; ++i)
+            enteredBehind = usersOutsideCycle(modifiers, i) >= 2;
+    }
     std::optional<kelm::SetupUndoScope> scope;
+    Items privateChain;
     ItemPtr previous = m_item;
     std::uint16_t previousRid = m_rid;
     bool copied = false;
     // A copy keeps the link to the next element, which so gains a second user and is copied
     // in its turn: from the first shared modifier on, the chain becomes private.
-    for (const ItemPtr& m : items()) {
+    for (std::size_t i = 0; i < modifiers.size(); ++i) {
+        const ItemPtr& m = modifiers[i];
         ItemPtr current = m;
-        if (countUsers(*m) >= 2) {
+        const int cycleUser = enteredBehind && static_cast<std::ptrdiff_t>(i) == closesAt ? 1 : 0;
+        if (usersOutsideCycle(modifiers, i) + cycleUser >= 2) {
             if (!scope)
                 scope.emplace(editScope(setup(), L"InputModifierChain::unshare"));
             if (ItemPtr copy = impl(*m).duplicate(modifierName())) {
@@ -499,8 +537,13 @@ bool InputModifierChain::unshare()
                 copied = true;
             }
         }
+        privateChain.push_back(current);
         previous = std::move(current);
         previousRid = NextReference;
     }
+    // A copied last modifier still closes the cycle on the original it links back to, which
+    // belongs to the other input: close it on that original's private counterpart instead.
+    if (closesAt >= 0 && privateChain.back() != modifiers.back())
+        setOrRemoveReference(*privateChain.back(), NextReference, privateChain[static_cast<std::size_t>(closesAt)].get());
     return copied;
 }

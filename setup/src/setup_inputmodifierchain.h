@@ -24,7 +24,6 @@
 #include "core/kelm_rcobject.h"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class Channel;
@@ -53,13 +52,6 @@ public:
     static constexpr int ColourMapKind = 11;
     static constexpr int UnitConversionKind = 16;
 
-    // Channel-level answers the chain takes from the channel model, which owns the channel
-    // objects: the live channel kept on an item (empty when none), and whether the channel of a
-    // modifier item (live, else a temporary one over the item) brings no units of its own
-    // (canPassThroughUnits).
-    using ChannelOfItem = std::function<kelm::GuardedPtr<Channel>(SetupItem& item)>;
-    using PassesUnitsTest = std::function<bool(SetupItem& modifier)>;
-
     InputModifierChain(ItemPtr item, std::uint16_t rid) : m_item(std::move(item)), m_rid(rid) {}
 
     const ItemPtr& item() const { return m_item; }
@@ -74,8 +66,8 @@ public:
     // The first non-modifier along the chain; null when a link is missing or the walk meets an
     // item twice.
     ItemPtr sourceItem() const;
-    // The channel of sourceItem; empty without a source.
-    kelm::GuardedPtr<Channel> sourceReference(const ChannelOfItem& channelOf) const;
+    // The channel bound to sourceItem; empty without a source or a bound channel.
+    kelm::GuardedPtr<Channel> sourceReference() const;
     // Mn, the modifier next to the source; null when there is no modifier.
     ItemPtr lastModifier() const;
     // Every modifier, from the input towards the source.
@@ -98,9 +90,10 @@ public:
     // attached item. The input's name: the nearest gauge's at or above the item, else the
     // item's own, and when that is empty the source's.
     kelm::String modifierName() const;
-    // The first modifier whose channel brings units of its own; null when none does.
-    ItemPtr firstModifierWithUnits(const PassesUnitsTest& canPassThroughUnits) const;
-    bool passesUnitsThrough(const PassesUnitsTest& canPassThroughUnits) const;
+    // The first modifier whose channel (the bound one, else a temporary unbound one over the
+    // item) cannot pass units through; null when none.
+    ItemPtr firstModifierWithUnits() const;
+    bool passesUnitsThrough() const;
 
     // ---- edits ----
     // A new hidden automatic modifier channel of the kind, on the input side of the position
@@ -115,16 +108,19 @@ public:
     // Marks an existing channel item a hidden automatic modifier and links it in where its
     // modifier type belongs.
     void insertChannel(const ItemPtr& channelItem);
+    // insertChannel with the channel's item; nothing for an empty pointer.
+    void insertChannel(const kelm::GuardedPtr<Channel>& channel);
     // Unlinks the modifier and deletes it unless another input still uses it; false when it is
     // no modifier of the chain.
     bool removeItem(const ItemPtr& modifier);
-    // Makes the chain private, then unlinks and deletes the modifier. kelm::InternalException
-    // "Modifier does not appear in chain." when it is none of the chain's.
+    // Makes the chain private, then unlinks and deletes the modifier; a stored cycle's link
+    // back to it goes too. kelm::InternalException "Modifier does not appear in chain." when it
+    // is none of the chain's.
     void removeModifier(const ItemPtr& modifier);
     // findUnitConversionModifier, else a new unit-conversion modifier.
     ItemPtr unitConversionModifier();
     // removeModifier of colourMapItem: kelm::InternalException "Modifier does not appear in
-    // chain." when the chain has none. A stored cycle is cut where it closes first.
+    // chain." when the chain has none.
     void removeColourMap();
     // Writes the map into colourMapItem, adding a colour-map modifier first when there is
     // none; returns that modifier. Another input sharing the modifier sees the map too.
@@ -133,8 +129,12 @@ public:
     void clear();
     // Makes the chain private, then connects the source at its end; null disconnects.
     void setSource(const ItemPtr& source);
+    // setSource with the channel's item; an empty pointer disconnects.
+    void setSource(const kelm::GuardedPtr<Channel>& source);
     // Replaces every modifier that another input uses too by a private copy (and so the rest
-    // of the chain towards the source); true when anything was copied.
+    // of the chain towards the source); true when anything was copied. A stored cycle's
+    // closing link is no second user, unless another input enters the cycle further on; the
+    // copies close their cycle among themselves.
     bool unshare();
 
 private:

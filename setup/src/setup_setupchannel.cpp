@@ -4,10 +4,10 @@
 #include "setup_setupchannel.h"
 
 #include "setup_channelnames.h"
+#include "setup_inputmodifierchain.h"
 #include "setup_itemreferences.h"
 #include "setup_sensoritems.h"
 #include "setup_sensorkinds.h"
-#include "setup_setupchannelchain.h"
 #include "setup_setupmodel.h"
 
 #include "storage_ids.h"
@@ -35,7 +35,6 @@ constexpr std::uint16_t OnChangeRevertReference = 101;
 constexpr std::uint16_t NoIdNumber = 0xFFFF;
 constexpr std::uint16_t OutputTypeNumeric = 1;
 constexpr std::uint16_t OutputTypeText = 2;
-constexpr std::uint8_t GradientPartKind = 2;
 // The display class whose on-change channels are never general.
 constexpr std::uint16_t DisplayClassWithoutGeneralOnChange = 8;
 // Lap time types whose value is no time.
@@ -189,20 +188,6 @@ kelm::RCPtr<SetupItem> sensorItemOf(SetupItem& item)
     return item.getReference(SensorReference);
 }
 
-std::uint8_t partKindOf(SetupItem& item)
-{
-    std::uint8_t stored = 0;
-    if (item.getValueTP(VID_RZ_MOD_TYPE, stored))
-        return stored;
-    return sensorTypeOf(item) == TID_COLOUR_GRADIENT ? GradientPartKind : 0;
-}
-
-bool isPartChannelItem(SetupItem& item)
-{
-    const std::uint8_t kind = partKindOf(item);
-    return kind == GradientPartKind || (isAutoItem(item) && kind != 0);
-}
-
 bool isAutoItem(SetupItem& item)
 {
     return byteSet(item, VID_AUTO);
@@ -225,7 +210,7 @@ std::uint16_t outputTypeOf(SetupItem& item)
 
 kelm::RCPtr<SetupItem> inputSourceItem(SetupItem& item)
 {
-    return inputchain::sourceItem(item, FirstInput);
+    return InputModifierChain(kelm::RCPtr<SetupItem>(&item), FirstInput).sourceItem();
 }
 
 kelm::GuardedPtr<Channel> inputSource(SetupItem& item)
@@ -342,7 +327,7 @@ void setItemSource(SetupItem& item, SetupItem* source)
 {
     if (source && referencesReach(item, *source))
         throw kelm::Exception(kelm::translate(L"Can't set a source channel that would cause a circular reference"));
-    inputchain::setSource(item, FirstInput, source);
+    InputModifierChain(kelm::RCPtr<SetupItem>(&item), FirstInput).setSource(kelm::RCPtr<SetupItem>(source));
 }
 
 void setItemSourceChannel(SetupItem& item, const kelm::GuardedPtr<Channel>& channel)
@@ -594,7 +579,7 @@ bool SetupChannel::updateOwner()
 std::uint8_t SetupChannel::partKind() const
 {
     if (m_partKind == PartKindUnread)
-        m_partKind = m_item->isAttached() ? partKindOf(*m_item) : 0;
+        m_partKind = m_item->isAttached() ? modifierTypeOfItem(*m_item) : 0;
     return m_partKind;
 }
 
@@ -751,7 +736,7 @@ kelm::GuardedPtr<Channel> SetupChannel::source(std::uint16_t input) const
 {
     if (!isInputReference(input) || isDetached())
         return {};
-    return channelOfItem(inputchain::sourceItem(*m_item, input));
+    return InputModifierChain(m_item, input).sourceReference();
 }
 
 void SetupChannel::setSource(std::uint16_t input, const kelm::GuardedPtr<Channel>& sourceChannel)
@@ -766,11 +751,12 @@ void SetupChannel::setSource(std::uint16_t input, const kelm::GuardedPtr<Channel
     }
     SetupChannel* resolved = candidate ? candidate->resolved() : nullptr;
     SetupItem* candidateItem = resolved ? resolved->m_item.get() : nullptr;
-    if (candidateItem == inputchain::sourceItem(*m_item, input).get())
+    InputModifierChain chain(m_item, input);
+    if (candidateItem == chain.sourceItem().get())
         return;
     if (candidateItem && wouldCreateCircle(*candidateItem))
         throw kelm::Exception(kelm::translate(L"Can't set a source channel that would cause a circular reference"));
-    inputchain::setSource(*m_item, input, candidateItem);
+    chain.setSource(kelm::RCPtr<SetupItem>(candidateItem));
 }
 
 bool SetupChannel::wouldCreateCircle(SetupItem& candidate) const
@@ -815,7 +801,7 @@ bool SetupChannel::hasPartChannel(const SetupItem& item) const
         while (current && met.insert(current.get()).second) {
             if (current.get() == &item)
                 return true;
-            if (!isPartChannelItem(*current))
+            if (!isModifierItem(*current))
                 break;
             current = current->getReference(FirstInput);
         }

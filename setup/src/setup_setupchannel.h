@@ -249,10 +249,6 @@ private:
 // ---- item-level forms, for code with no channel object at hand ----
 
 ChannelFilterFlags kindFlagsOf(SetupItem& item);
-// VID_RZ_MOD_TYPE when stored; else 2 for a TID_COLOUR_GRADIENT sensor; else 0.
-std::uint8_t partKindOf(SetupItem& item);
-// A part channel item of an input chain: part kind 2, or automatic with any part kind.
-bool isPartChannelItem(SetupItem& item);
 bool isAutoItem(SetupItem& item);
 void setAuto(SetupItem& item);
 void setHidden(SetupItem& item);

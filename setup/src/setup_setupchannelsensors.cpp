@@ -2,9 +2,9 @@
 // reference templates, pasting and unsharing), units and the editor range.
 #include "setup_setupchannel.h"
 
+#include "setup_inputmodifierchain.h"
 #include "setup_sensoritems.h"
 #include "setup_sensorkinds.h"
-#include "setup_setupchannelchain.h"
 #include "setup_setupmodel.h"
 
 #include "storage_ids.h"
@@ -299,7 +299,7 @@ kelm::RCPtr<SetupItem> SetupChannel::setSensorType(std::uint16_t sensorTypeId)
 void SetupChannel::dropInputPartChannels()
 {
     if (!isPartChannel())
-        inputchain::clear(*m_item, FirstInput);
+        InputModifierChain(m_item, FirstInput).clear();
 }
 
 void SetupChannel::saveSensorTemplate()

@@ -5,6 +5,7 @@
 #include "setup_channel.h"
 #include "setup_colour_map.h"
 #include "setup_itemreferences.h"
+#include "setup_setupchannel.h"
 #include "setup_setupfactory.h"
 #include "setup_setupmodel.h"
 #include "test_setup_fixture.h"
@@ -20,6 +21,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -458,13 +460,9 @@ TEST_F(InputModifierChainTest, AStoredCycleEndsEveryWalk)
     EXPECT_EQ(chain.lastModifier(), b);
     EXPECT_FALSE(chain.isEmpty());
     EXPECT_FALSE(chain.insertPosition(InputModifierChain::UnitConversionLevel));
-    EXPECT_FALSE(chain.firstModifierWithUnits([](SetupItem&) { return true; }));
-    int asked = 0;
-    EXPECT_FALSE(chain.sourceReference([&](SetupItem&) {
-        ++asked;
-        return kelm::GuardedPtr<Channel>();
-    }));
-    EXPECT_EQ(asked, 0);
+    // A filter changes what its value means: the first modifier already brings units.
+    EXPECT_EQ(chain.firstModifierWithUnits(), a);
+    EXPECT_FALSE(chain.sourceReference());
 
     // A new modifier without a source to go in front of ends the chain, which breaks the cycle.
     const ItemPtr conversion = chain.unitConversionModifier();
@@ -484,12 +482,112 @@ TEST_F(InputModifierChainTest, AStoredCycleEndsEveryWalk)
     EXPECT_FALSE(chain.firstItem());
 }
 
+TEST_F(InputModifierChainTest, ACycleClosingOnAModifierIsNoSecondUser)
+{
+    // RPM -> A -> B -> C -> B: C's link back to B closes the cycle and does not make B shared.
+    struct Case
+    {
+        const char* what;
+        std::function<void(InputModifierChain&, const Items&)> edit;
+        std::vector<std::string> left;  // by the names' first letter
+        bool sourced;
+    };
+    const Case cases[] = {
+        {"remove the modifier the cycle closes on", [](InputModifierChain& c, const Items& m) { c.removeModifier(m[1]); },
+         {"A", "C"}, false},
+        {"remove the modifier that closes the cycle", [](InputModifierChain& c, const Items& m) { c.removeModifier(m[2]); },
+         {"A", "B"}, false},
+        {"remove the modifier in front of the cycle", [](InputModifierChain& c, const Items& m) { c.removeModifier(m[0]); },
+         {"B", "C"}, false},
+        {"set a source", [this](InputModifierChain& c, const Items&) { c.setSource(channel(L"Gearbox")); },
+         {"A", "B", "C"}, true},
+        {"unshare", [](InputModifierChain& c, const Items&) { EXPECT_FALSE(c.unshare()); }, {"A", "B", "C"}, false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::wstring suffix = std::to_wstring(++number);
+        Items modifiers;
+        ItemPtr rpm;
+        build([&] {
+            rpm = channel((L"RPM" + suffix).c_str());
+            for (const wchar_t* letter : {L"A", L"B", L"C"})
+                modifiers.push_back(storedModifier((letter + suffix).c_str()));
+            linkChain(rpm, SourceInput, modifiers, modifiers[1]);
+        });
+        const std::int32_t before = model().setupItem()->childCount(TID_OUTPUT);
+        InputModifierChain chain(rpm, SourceInput);
+        EXPECT_NO_THROW(c.edit(chain, modifiers)) << c.what;
+        std::vector<std::string> left;
+        for (const ItemPtr& m : chain.items())
+            left.push_back(nameOf(m).substr(0, 1));
+        EXPECT_EQ(left, c.left) << c.what;
+        EXPECT_EQ(chain.sourceItem() != nullptr, c.sourced) << c.what;
+        // No copy was left behind, and a removed modifier is named by no link.
+        const auto removed = static_cast<std::int32_t>(modifiers.size() - c.left.size());
+        EXPECT_EQ(model().setupItem()->childCount(TID_OUTPUT), before - removed + (c.sourced ? 1 : 0)) << c.what;
+        for (const ItemPtr& m : modifiers) {
+            if (!m->isAttached())
+                continue;
+            const std::vector<std::uint16_t> ids = static_cast<SetupItemImpl&>(*m).referenceIds();
+            const bool holdsLink = std::ranges::find(ids, std::uint16_t{1}) != ids.end();
+            EXPECT_EQ(holdsLink, m->getReference(1) != nullptr) << c.what << ": " << nameOf(m);
+        }
+    }
+}
+
+TEST_F(InputModifierChainTest, AnotherInputSharingACycleKeepsItAndTheCopiesCloseTheirOwn)
+{
+    // RPM -> A -> B -> C -> B, and Other's input leads into the chain at one of its modifiers.
+    struct Case
+    {
+        const char* what;
+        std::size_t otherEntersAt;
+        std::vector<std::string> rpmLeft;
+    };
+    const Case cases[] = {
+        // Other reaches B through C: only A stays RPM's own.
+        {"behind the modifier the cycle closes on", 2, {"A1", "RPM1:Modifier.1", "RPM1:Modifier.2"}},
+        {"in front of the cycle", 0, {"RPM2:Modifier.1", "RPM2:Modifier.2", "RPM2:Modifier.3"}},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::wstring suffix = std::to_wstring(++number);
+        Items modifiers;
+        ItemPtr rpm, other;
+        build([&] {
+            rpm = channel((L"RPM" + suffix).c_str());
+            other = channel((L"Other" + suffix).c_str());
+            for (const wchar_t* letter : {L"A", L"B", L"C"})
+                modifiers.push_back(storedModifier((letter + suffix).c_str()));
+            linkChain(rpm, SourceInput, modifiers, modifiers[1]);
+            setOrRemoveReference(*other, SourceInput, modifiers[c.otherEntersAt].get());
+        });
+        const Items othersChain = InputModifierChain(other, SourceInput).items();
+        InputModifierChain chain(rpm, SourceInput);
+        EXPECT_TRUE(chain.unshare()) << c.what;
+        EXPECT_EQ(namesOf(chain.items()), c.rpmLeft) << c.what;
+        // The private cycle closes on the copy of B, not on the original Other still uses.
+        const Items now = chain.items();
+        ASSERT_EQ(now.size(), 3U) << c.what;
+        EXPECT_EQ(now[2]->getReference(1), now[1]) << c.what;
+        EXPECT_EQ(InputModifierChain(other, SourceInput).items(), othersChain) << c.what;
+        EXPECT_EQ(modifiers[2]->getReference(1), modifiers[1]) << c.what;
+        // Nothing is shared any more: a second unshare copies nothing.
+        EXPECT_FALSE(chain.unshare()) << c.what;
+        // Removing from the shared cycle works on the private copies.
+        EXPECT_NO_THROW(chain.removeModifier(now[1])) << c.what;
+        EXPECT_EQ(chain.items().size(), 2U) << c.what;
+        EXPECT_EQ(InputModifierChain(other, SourceInput).items(), othersChain) << c.what;
+    }
+}
+
 TEST_F(InputModifierChainTest, DetachedItemsAnswerNothingAndEditNothing)
 {
     ItemPtr gone, engine, filter;
     build([&] {
         engine = channel(L"Engine");
         filter = storedModifier(L"Filter");
+        filter->setString(VID_UNITS, L"temperature:C");
         gone = channel(L"Gone");
         linkChain(gone, SourceInput, {filter}, engine);
         gone->removeFromParent();
@@ -501,7 +599,8 @@ TEST_F(InputModifierChainTest, DetachedItemsAnswerNothingAndEditNothing)
         EXPECT_TRUE(chain.items().empty());
         EXPECT_TRUE(chain.isEmpty());
         EXPECT_TRUE(chain.modifierName().empty());
-        EXPECT_TRUE(chain.passesUnitsThrough([](SetupItem&) { return false; }));
+        // The filter, which brings units, is never asked.
+        EXPECT_TRUE(chain.passesUnitsThrough());
         chain.setSource(engine);
         chain.clear();
         chain.removeModifier(filter);
@@ -606,27 +705,70 @@ TEST_F(InputModifierChainTest, InsertedChannelsBecomeHiddenModifiersAtTheirLevel
 
 TEST_F(InputModifierChainTest, UnitsPassThroughUntilAModifierHasItsOwn)
 {
-    ItemPtr rpm, engine, a, b;
+    // Unit scalars pass units through until they are given units of their own.
+    const auto unitScalar = [this](const wchar_t* name) {
+        ItemPtr item = model().addChannel(ScalarKind, name);
+        item->insertValueT(VID_AUTO, std::uint8_t{1});
+        item->insertValueT(VID_RZ_MOD_TYPE, InputModifierChain::PlainLevel);
+        return item;
+    };
+    ItemPtr rpm, engine, a, b, c;
     build([&] {
         rpm = channel(L"RPM");
         engine = channel(L"Engine");
-        a = storedModifier(L"A");
-        b = storedModifier(L"B");
-        b->setString(VID_INPUT_UNITS, L"speed:km/h");
-        linkChain(rpm, SourceInput, {a, b}, engine);
+        a = unitScalar(L"A");
+        b = unitScalar(L"B");
+        c = unitScalar(L"C");
+        b->setString(VID_UNITS, L"temperature:C");
+        c->setString(VID_UNITS, L"temperature:C");
+        linkChain(rpm, SourceInput, {a, b, c}, engine);
     });
-    // Stands in for the channel model's canPassThroughUnits: no input units of its own.
-    const InputModifierChain::PassesUnitsTest noOwnUnits = [](SetupItem& m) {
-        return !m.hasValue(VID_INPUT_UNITS);
-    };
     InputModifierChain chain(rpm, SourceInput);
-    EXPECT_EQ(chain.firstModifierWithUnits(noOwnUnits), b);
-    EXPECT_FALSE(chain.passesUnitsThrough(noOwnUnits));
-    EXPECT_TRUE(InputModifierChain(engine, SourceInput).passesUnitsThrough(noOwnUnits));
+    EXPECT_EQ(chain.firstModifierWithUnits(), b);
+    EXPECT_FALSE(chain.passesUnitsThrough());
+    EXPECT_TRUE(InputModifierChain(engine, SourceInput).passesUnitsThrough());
+    // A bound channel answers for its item.
+    const SetupChannel boundB(b, SetupChannel::Bound);
+    EXPECT_EQ(chain.firstModifierWithUnits(), b);
+    build([&] { static_cast<SetupItemImpl&>(*b).deleteValue(VID_UNITS); });
+    EXPECT_EQ(chain.firstModifierWithUnits(), c);
     // The source is never asked.
-    build([&] { engine->setString(VID_INPUT_UNITS, L"speed:km/h"); });
-    chain.removeModifier(b);
-    EXPECT_TRUE(chain.passesUnitsThrough(noOwnUnits));
+    build([&] { engine->setString(VID_UNITS, L"temperature:C"); });
+    chain.removeModifier(c);
+    EXPECT_TRUE(chain.passesUnitsThrough());
+}
+
+TEST_F(InputModifierChainTest, ChannelFormsGoThroughTheBoundChannels)
+{
+    ItemPtr rpm, engine, gearbox, plain;
+    build([&] {
+        rpm = channel(L"RPM");
+        engine = channel(L"Engine");
+        gearbox = channel(L"Gearbox");
+        plain = channel(L"Plain");
+        plain->insertValueT(VID_RZ_MOD_TYPE, InputModifierChain::PlainLevel);
+        linkChain(rpm, SourceInput, {}, engine);
+    });
+    InputModifierChain chain(rpm, SourceInput);
+    // No channel is bound to the source yet.
+    EXPECT_FALSE(chain.sourceReference());
+    SetupChannel engineChannel(engine, SetupChannel::Bound);
+    EXPECT_EQ(chain.sourceReference().get(), &engineChannel);
+
+    SetupChannel gearboxChannel(gearbox, SetupChannel::Bound);
+    SetupChannel plainChannel(plain, SetupChannel::Unbound);
+    chain.setSource(kelm::GuardedPtr<Channel>(&gearboxChannel));
+    EXPECT_EQ(chain.sourceItem(), gearbox);
+    chain.insertChannel(kelm::GuardedPtr<Channel>(&plainChannel));
+    EXPECT_EQ(chain.items(), (Items{plain}));
+    EXPECT_TRUE(isModifierItem(*plain));
+    EXPECT_EQ(chain.sourceItem(), gearbox);
+    // An empty channel inserts nothing and disconnects the source.
+    chain.insertChannel(kelm::GuardedPtr<Channel>());
+    chain.setSource(kelm::GuardedPtr<Channel>());
+    EXPECT_EQ(chain.items(), (Items{plain}));
+    EXPECT_FALSE(chain.sourceItem());
+    EXPECT_FALSE(plain->getReference(1));
 }
 
 // ---- the colour map modifier ----

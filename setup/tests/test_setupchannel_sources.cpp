@@ -53,6 +53,29 @@ TEST_F(SetupChannelTest, SourcesConnectAndACircleIsRefused)
     EXPECT_EQ(raw.rootChannel().get(), &raw);
 }
 
+TEST_F(SetupChannelTest, ANewSourceGoesBehindTheInputsPartChannelsWhichBecomeItsOwn)
+{
+    // Oil -> Part -> Raw, and Pressure's input uses the same part channel.
+    SetupChannel& oil = bind(output("Oil"));
+    SetupChannel& pressure = bind(output("Pressure"));
+    SetupChannel& raw = bind(rawSource("Oil:Source"));
+    SetupChannel& other = bind(output("Other"));
+    const kelm::RCPtr<SetupItem> part(model().addAutoChannel(16, L"Oil:Modifier.1").get());
+    connect(oil.item(), 1, part);
+    connect(part, 1, raw.item());
+    connect(pressure.item(), 1, part);
+    EXPECT_EQ(oil.source(1).get(), &raw);
+
+    edit([&] { oil.setSource(1, kelm::GuardedPtr<Channel>(&other)); });
+    EXPECT_EQ(oil.source(1).get(), &other);
+    const kelm::RCPtr<SetupItem> ownPart = oil.item()->getReference(1);
+    ASSERT_TRUE(ownPart);
+    EXPECT_NE(ownPart, part);
+    EXPECT_TRUE(oil.hasPartChannel(*ownPart));
+    EXPECT_EQ(pressure.source(1).get(), &raw);
+    EXPECT_EQ(pressure.item()->getReference(1), part);
+}
+
 TEST_F(SetupChannelTest, RenamingAnOutputRenamesItsRawSourceWhenItBelongsToIt)
 {
     struct Case
