@@ -30,16 +30,6 @@ const kelm::units::UnitID& emptyUnits()
     return none;
 }
 
-// Whether the channel of a part item brings no units of its own: its bound channel's answer,
-// else that of a channel made for the question.
-bool partPassesUnits(SetupItem& part)
-{
-    const kelm::RCPtr<SetupItem> item(&part);
-    if (const kelm::GuardedPtr<SetupChannel> bound = channelOfItem(item))
-        return bound->canPassThroughUnits();
-    return SetupChannel(item, SetupChannel::Unbound).canPassThroughUnits();
-}
-
 // The owner of a channel that has none yet, found from the setup: the owner of the channel
 // whose input chain holds a part channel, or of the main member that cross reference 100
 // names. Null unless that owner holds the channel.
@@ -429,7 +419,7 @@ bool UnifiedChannel::unitsFromSource() const
     if (!main || !main->canPassThroughUnits())
         return false;
     const InputModifierChain chain(main->item(), FirstInput);
-    return chain.isEmpty() || chain.passesUnitsThrough(partPassesUnits);
+    return chain.isEmpty() || chain.passesUnitsThrough();
 }
 
 const kelm::units::UnitID& UnifiedChannel::inputUnits() const

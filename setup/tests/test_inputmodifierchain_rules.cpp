@@ -230,13 +230,14 @@ TEST_F(ChainRules, WalksOverAStoredCycleEnd)
     link(second, 1, first);
     InputModifierChain chain(owner, 1);
     EXPECT_EQ(chain.sourceItem(), nullptr);
-    EXPECT_FALSE(chain.sourceReference([](SetupItem&) { return kelm::GuardedPtr<Channel>(); }));
+    EXPECT_FALSE(chain.sourceReference());
     EXPECT_THAT(namesOf(chain.items()), ElementsAre("First", "Second"));
     EXPECT_THAT(namesOf(chain.itemsInSourceOrder()), ElementsAre("Second", "First"));
     EXPECT_FALSE(chain.isEmpty());
-    EXPECT_EQ(chain.firstModifierWithUnits([](SetupItem&) { return true; }), nullptr);
-    EXPECT_TRUE(chain.passesUnitsThrough([](SetupItem&) { return true; }));
-    EXPECT_EQ(chain.firstModifierWithUnits([&](SetupItem& item) { return &item != second.get(); }), second);
+    // The units walk ends too, on one of the cycle's members or none.
+    const ItemPtr withUnits = chain.firstModifierWithUnits();
+    EXPECT_TRUE(withUnits == nullptr || withUnits == first || withUnits == second);
+    EXPECT_EQ(chain.passesUnitsThrough(), withUnits == nullptr);
     EXPECT_EQ(chain.findUnitConversionModifier(), nullptr);
     EXPECT_EQ(chain.referrerOf(nullptr), nullptr);
     EXPECT_EQ(chain.modifierName().toUtf8(), "RPM:Modifier.1");
@@ -260,24 +261,18 @@ TEST_F(ChainRules, ACycleBackToTheOwnerHasNoSource)
     EXPECT_THAT(namesOf(chain.items()), ElementsAre("Filter"));
 }
 
-TEST_F(ChainRules, UnitsPassThroughToTheFirstModifierWithUnits)
+// Which modifier brings units of its own is shown over real channels with the chain's tests;
+// here only the ends of the walk.
+TEST_F(ChainRules, UnitsPassThroughWithoutModifiers)
 {
     const ItemPtr owner = channel(L"RPM");
     const ItemPtr source = channel(L"Engine");
-    const ItemPtr first = storedModifier(L"First", 1);
-    const ItemPtr second = storedModifier(L"Second", 1);
     const InputModifierChain chain(owner, 1);
-    const auto secondHasUnits = [&](SetupItem& item) { return &item != second.get(); };
-    // No input at all, then an input without modifiers.
-    EXPECT_TRUE(chain.passesUnitsThrough(secondHasUnits));
+    // No input at all, then an input without modifiers: the source is no modifier.
+    EXPECT_TRUE(chain.passesUnitsThrough());
     link(owner, 1, source);
-    EXPECT_TRUE(chain.passesUnitsThrough([](SetupItem&) { return false; }))
-        << "the source is no modifier and is not asked";
-    link(owner, 1, first);
-    link(first, 1, second);
-    link(second, 1, source);
-    EXPECT_EQ(chain.firstModifierWithUnits(secondHasUnits), second);
-    EXPECT_FALSE(chain.passesUnitsThrough(secondHasUnits));
+    EXPECT_TRUE(chain.passesUnitsThrough());
+    EXPECT_EQ(chain.firstModifierWithUnits(), nullptr);
 }
 
 TEST_F(ChainRules, WithoutALiveItem)

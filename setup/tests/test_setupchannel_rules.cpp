@@ -2,6 +2,7 @@
 // reserved names, part kinds, renames and the raw sources they carry along, gauge references,
 // logging through chains, units modes, the editor range and the move of old references.
 #include "setup_channelnames.h"
+#include "setup_inputmodifierchain.h"
 #include "setup_sensoritems.h"
 #include "setup_setupchannel.h"
 #include "test_setupchannel_fixture.h"
@@ -173,10 +174,10 @@ TEST_F(SetupChannelRules, PartKinds)
     const kelm::RCPtr<SetupItem> stored = output("Stored");
     setByte(stored, VID_RZ_MOD_TYPE, 1);
     const kelm::RCPtr<SetupItem> automatic = modifier("Auto");
-    EXPECT_EQ(partKindOf(*plain), 0);
-    EXPECT_EQ(partKindOf(*stored), 1);
-    EXPECT_FALSE(isPartChannelItem(*stored)) << "a stored kind 1 needs VID_AUTO";
-    EXPECT_TRUE(isPartChannelItem(*automatic));
+    EXPECT_EQ(modifierTypeOfItem(*plain), 0);
+    EXPECT_EQ(modifierTypeOfItem(*stored), 1);
+    EXPECT_FALSE(isModifierItem(*stored)) << "a stored kind 1 needs VID_AUTO";
+    EXPECT_TRUE(isModifierItem(*automatic));
 
     SetupChannel plainChannel(plain, SetupChannel::Unbound);
     EXPECT_EQ(plainChannel.partKind(), 0);
