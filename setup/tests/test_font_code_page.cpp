@@ -313,3 +313,34 @@ TEST(FontCodePageOfSetup, EmptySessionGivesTheLatin1Table)
     EXPECT_EQ(table, buildTextCodePage(""));
     EXPECT_EQ(table.codePage, 28591);
 }
+
+TEST(FontCodePage, RoundTripRefusesBestFitsAndCharactersOutsideThePage)
+{
+    // A conversion that substitutes a look-alike (Ā as A, U+0080 as the euro byte) does not
+    // come back unchanged, so the character gets no byte of that page.
+    struct Case { std::int32_t codePage; char32_t codePoint; std::uint8_t byte; } cases[] = {
+        {28591, 0x80, 0x80},
+        {28591, 0x0100, 0},
+        {1252, 0x80, 0},
+        {1252, 0x0100, 0},
+        {1252, 0xFF21, 0},         // fullwidth A
+        {1252, 0x2019, 0x92},
+        {1250, 0x0141, 0xA3},
+        {1250, 0x0100, 0},
+        {1251, 0x0451, 0xB8},
+        {1251, 0x00E9, 0},
+        {0, 0x0160, 0x8A},
+        {0, 0x0416, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FontCodePageBuilder::encodeCodePoint(c.codePage, c.codePoint), c.byte)
+            << c.codePage << " U+" << std::hex << std::uint32_t(c.codePoint);
+
+    // Ā is in none of the pages: the ANSI base, Ā on the first high byte, the euro sign gone.
+    const FontCodePageTable table = buildTextCodePage(utf8(U"\u00E9\u0100"));
+    EXPECT_EQ(table.codePage, 0);
+    EXPECT_EQ(table.byteOf(U'\u0100'), 0x80);
+    EXPECT_EQ(table.byteOf(U'\u00E9'), 0xE9);
+    EXPECT_EQ(table.byteOf(Euro), 0x20);
+    EXPECT_EQ(encodeToCodePage(table, utf8(U"\u0100\u20AC")), "\x80 ");
+}
