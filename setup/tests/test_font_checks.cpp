@@ -472,3 +472,18 @@ TEST_F(FontChecksTest, UnmarkedTextsReadAsTheEngineReadsThem)
         EXPECT_EQ(storedTextToUtf8(stored), Obsidia5::getUtf8(item, VID_VARSTR)) << testing::PrintToString(stored);
     }
 }
+
+TEST_F(FontChecksTest, EmbeddedFontNamesMatchExactly)
+{
+    const OB5_Item definition = addGauge(addPage(0x7FFF), "Roboto", true, "def");
+    const OB5_Item other = addGauge(m_screen, "roboto", true, "Lower");
+    const OB5_Item padded = addGauge(m_screen, "Roboto ", true, "Padded");
+
+    EmbeddedFontReferences references(m_displayRoot);
+    references.collectDefinitions();
+    EXPECT_EQ(messageOf([&] { references.checkGauge(other); }),
+              L"Invalid embedded font reference 'roboto' on gauge 'Lower' on Screen: 1");
+    EXPECT_EQ(messageOf([&] { references.checkGauge(padded); }),
+              L"Invalid embedded font reference 'Roboto ' on gauge 'Padded' on Screen: 1");
+    EXPECT_FALSE(hasValue(definition, VID_ITEM_IN_USE));
+}
