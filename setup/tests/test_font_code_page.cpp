@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -343,4 +344,41 @@ TEST(FontCodePage, RoundTripRefusesBestFitsAndCharactersOutsideThePage)
     EXPECT_EQ(table.byteOf(U'\u00E9'), 0xE9);
     EXPECT_EQ(table.byteOf(Euro), 0x20);
     EXPECT_EQ(encodeToCodePage(table, utf8(U"\u0100\u20AC")), "\x80 ");
+}
+
+TEST_F(FontCodePageLogTest, CharactersOfTheBaseShareTheHighBytesWithTheRest)
+{
+    // A character the base page holds keeps its byte and leaves one byte fewer for the rest.
+    struct Case { std::size_t ideographs; std::u32string base; std::size_t warnings; } cases[] = {
+        {127, U"\u00E9", 0},
+        {127, U"\u20AC", 0},
+        {128, U"\u00E9", 1},
+        {126, U"\u00E9\u20AC", 0},
+        {127, U"\u00E9\u20AC", 1},
+    };
+    for (const Case& c : cases) {
+        std::u32string text = c.base;
+        for (char32_t i = 0; i < c.ideographs; ++i)
+            text += FirstIdeograph + i;
+        const std::size_t before = warningsLogged(*m_log);
+        const FontCodePageTable table = buildTextCodePage(utf8(text));
+        const std::string trace = std::to_string(c.ideographs) + " + " + utf8(c.base);
+        EXPECT_EQ(warningsLogged(*m_log) - before, c.warnings) << trace;
+        EXPECT_EQ(table.codePage, 0) << trace;
+        for (const char32_t kept : c.base)
+            EXPECT_EQ(table.byteOf(kept), kept == Euro ? 0x80 : 0xE9) << trace;
+        // Every character that got a byte has one of its own.
+        std::set<std::uint8_t> bytes;
+        std::size_t placed = 0;
+        for (const char32_t ch : text) {
+            const std::uint8_t byte = table.byteOf(ch);
+            if (byte != 0x20) {
+                ++placed;
+                bytes.insert(byte);
+                EXPECT_EQ(table.codePointOfByte(byte), ch) << trace;
+            }
+        }
+        EXPECT_EQ(bytes.size(), placed) << trace;
+        EXPECT_EQ(placed, text.size() - c.warnings) << trace;
+    }
 }
