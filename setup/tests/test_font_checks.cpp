@@ -449,3 +449,41 @@ TEST_F(FontChecksTest, AnUnknownEmbeddedFontNamesTheGaugeAndTheScreen)
     EXPECT_EQ(messageOf([&] { none.checkGauge(group); }),
               L"Invalid embedded font reference 'Roboto' on gauge 'G' on Screen: 3");
 }
+
+TEST_F(FontChecksTest, UnmarkedTextsReadAsTheEngineReadsThem)
+{
+    // Without the marker a text is UTF-8 exactly when the engine's own reader takes it as
+    // UTF-8: the two must agree on overlong forms, surrogates and code points past U+10FFFF.
+    const Bytes cases[] = {
+        {0xC3, 0xA9, 0},
+        {0xF0, 0x9F, 0x98, 0x80, 0},
+        {0xC0, 0x80, 0},
+        {0xE0, 0x80, 0xAF, 0},
+        {0xED, 0xA0, 0x80, 0},
+        {0xF4, 0x90, 0x80, 0x80, 0},
+        {0xE2, 0x82, 0},
+        {0x80, 'A', 0},
+        {0xFF, 0},
+        {'A', 0xE9, 'B', 0},
+    };
+    const OB5_Item item = addGauge(m_screen, "DejaVu Sans", false);
+    for (const Bytes& stored : cases) {
+        setBytes(item, VID_VARSTR, stored);
+        EXPECT_EQ(storedTextToUtf8(stored), Obsidia5::getUtf8(item, VID_VARSTR)) << testing::PrintToString(stored);
+    }
+}
+
+TEST_F(FontChecksTest, EmbeddedFontNamesMatchExactly)
+{
+    const OB5_Item definition = addGauge(addPage(0x7FFF), "Roboto", true, "def");
+    const OB5_Item other = addGauge(m_screen, "roboto", true, "Lower");
+    const OB5_Item padded = addGauge(m_screen, "Roboto ", true, "Padded");
+
+    EmbeddedFontReferences references(m_displayRoot);
+    references.collectDefinitions();
+    EXPECT_EQ(messageOf([&] { references.checkGauge(other); }),
+              L"Invalid embedded font reference 'roboto' on gauge 'Lower' on Screen: 1");
+    EXPECT_EQ(messageOf([&] { references.checkGauge(padded); }),
+              L"Invalid embedded font reference 'Roboto ' on gauge 'Padded' on Screen: 1");
+    EXPECT_FALSE(hasValue(definition, VID_ITEM_IN_USE));
+}

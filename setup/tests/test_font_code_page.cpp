@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -312,4 +313,72 @@ TEST(FontCodePageOfSetup, EmptySessionGivesTheLatin1Table)
     const FontCodePageTable table = buildSetupCodePage(session);
     EXPECT_EQ(table, buildTextCodePage(""));
     EXPECT_EQ(table.codePage, 28591);
+}
+
+TEST(FontCodePage, RoundTripRefusesBestFitsAndCharactersOutsideThePage)
+{
+    // A conversion that substitutes a look-alike (Ā as A, U+0080 as the euro byte) does not
+    // come back unchanged, so the character gets no byte of that page.
+    struct Case { std::int32_t codePage; char32_t codePoint; std::uint8_t byte; } cases[] = {
+        {28591, 0x80, 0x80},
+        {28591, 0x0100, 0},
+        {1252, 0x80, 0},
+        {1252, 0x0100, 0},
+        {1252, 0xFF21, 0},         // fullwidth A
+        {1252, 0x2019, 0x92},
+        {1250, 0x0141, 0xA3},
+        {1250, 0x0100, 0},
+        {1251, 0x0451, 0xB8},
+        {1251, 0x00E9, 0},
+        {0, 0x0160, 0x8A},
+        {0, 0x0416, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FontCodePageBuilder::encodeCodePoint(c.codePage, c.codePoint), c.byte)
+            << c.codePage << " U+" << std::hex << std::uint32_t(c.codePoint);
+
+    // Ā is in none of the pages: the ANSI base, Ā on the first high byte, the euro sign gone.
+    const FontCodePageTable table = buildTextCodePage(utf8(U"\u00E9\u0100"));
+    EXPECT_EQ(table.codePage, 0);
+    EXPECT_EQ(table.byteOf(U'\u0100'), 0x80);
+    EXPECT_EQ(table.byteOf(U'\u00E9'), 0xE9);
+    EXPECT_EQ(table.byteOf(Euro), 0x20);
+    EXPECT_EQ(encodeToCodePage(table, utf8(U"\u0100\u20AC")), "\x80 ");
+}
+
+TEST_F(FontCodePageLogTest, CharactersOfTheBaseShareTheHighBytesWithTheRest)
+{
+    // A character the base page holds keeps its byte and leaves one byte fewer for the rest.
+    struct Case { std::size_t ideographs; std::u32string base; std::size_t warnings; } cases[] = {
+        {127, U"\u00E9", 0},
+        {127, U"\u20AC", 0},
+        {128, U"\u00E9", 1},
+        {126, U"\u00E9\u20AC", 0},
+        {127, U"\u00E9\u20AC", 1},
+    };
+    for (const Case& c : cases) {
+        std::u32string text = c.base;
+        for (char32_t i = 0; i < c.ideographs; ++i)
+            text += FirstIdeograph + i;
+        const std::size_t before = warningsLogged(*m_log);
+        const FontCodePageTable table = buildTextCodePage(utf8(text));
+        const std::string trace = std::to_string(c.ideographs) + " + " + utf8(c.base);
+        EXPECT_EQ(warningsLogged(*m_log) - before, c.warnings) << trace;
+        EXPECT_EQ(table.codePage, 0) << trace;
+        for (const char32_t kept : c.base)
+            EXPECT_EQ(table.byteOf(kept), kept == Euro ? 0x80 : 0xE9) << trace;
+        // Every character that got a byte has one of its own.
+        std::set<std::uint8_t> bytes;
+        std::size_t placed = 0;
+        for (const char32_t ch : text) {
+            const std::uint8_t byte = table.byteOf(ch);
+            if (byte != 0x20) {
+                ++placed;
+                bytes.insert(byte);
+                EXPECT_EQ(table.codePointOfByte(byte), ch) << trace;
+            }
+        }
+        EXPECT_EQ(bytes.size(), placed) << trace;
+        EXPECT_EQ(placed, text.size() - c.warnings) << trace;
+    }
 }

@@ -320,3 +320,28 @@ TEST_F(FontTablesTest, FailuresLeaveTheSessionUnchanged)
     EXPECT_EQ(m_totalSize, 0U);
     EXPECT_EQ(memorySave(m_session.handle()), before);
 }
+
+TEST_F(FontTablesTest, TheFirstDisplayRootAndItsFirstCodePageItemAreWritten)
+{
+    const OB5_Item gauge = addGauge(addPage(1), dejaVu(12));
+    const OB5_Item firstDefinition = addChild(m_displayRoot, TID_CODEPAGE_DEF);
+    const OB5_Item secondDefinition = addChild(m_displayRoot, TID_CODEPAGE_DEF);
+    OB5_setUtf8(secondDefinition, VID_DATA, "kept");
+    // A later display root is no display's: its pages are not looked at.
+    const OB5_Item laterRoot = addChild(m_root, EQUIP_PX76);
+    const OB5_Item laterPage = addChild(laterRoot, TID_SCREEN_PAGES);
+    const std::uint16_t number = 1;
+    OB5_setValue(laterPage, VID_IDNUM, &number, sizeof number);
+    const OB5_Item laterGauge = addGauge(laterPage, dejaVu(16));
+
+    ASSERT_EQ(findDisplayRoot(m_root), m_displayRoot);
+    ASSERT_EQ(build().code, ExportStepStatus::Ok);
+    EXPECT_EQ(fontAddressOf(gauge), 0U);
+    EXPECT_EQ(fontAddressOf(laterGauge), std::nullopt);
+    EXPECT_EQ(m_fonts, std::vector<kelm::GaugeFont>{dejaVu(12)});
+    EXPECT_EQ(OB5_getItemCount(laterRoot, TID_FONT_TABLE), 0);
+    EXPECT_EQ(OB5_getItemCount(laterRoot, TID_CODEPAGE_DEF), 0);
+    EXPECT_EQ(OB5_getItemCount(m_displayRoot, TID_CODEPAGE_DEF), 2);
+    EXPECT_EQ(Obsidia5::getBytes(firstDefinition, VID_DATA), m_codePage.serialize());
+    EXPECT_EQ(Obsidia5::getUtf8(secondDefinition, VID_DATA), "kept");
+}
