@@ -8,6 +8,7 @@
 #include "setup_setupchannel.h"
 #include "setup_setupfactory.h"
 #include "setup_setupmodel.h"
+#include "test_inputmodifierchain_fixture.h"
 #include "test_setup_fixture.h"
 
 #include "storage_ids.h"
@@ -32,89 +33,6 @@ using setuptest::historyRows;
 using setuptest::memorySave;
 using testsupport::thrownMessage;
 using ::testing::ElementsAre;
-using ItemPtr = InputModifierChain::ItemPtr;
-using Items = InputModifierChain::Items;
-
-namespace {
-
-constexpr std::uint16_t SourceInput = 1;
-constexpr std::uint16_t GaugeInput = 66;
-constexpr int ScalarKind = 6;
-constexpr int FilterKind = 12;
-
-std::string nameOf(const ItemPtr& item)
-{
-    return item ? item->getString(VID_NAME).toUtf8() : std::string("(none)");
-}
-
-std::vector<std::string> namesOf(const Items& items)
-{
-    std::vector<std::string> names;
-    for (const ItemPtr& item : items)
-        names.push_back(nameOf(item));
-    return names;
-}
-
-} // namespace
-
-class InputModifierChainTest : public ::testing::Test
-{
-protected:
-    InputModifierChainTest() : m_model(newSetupModel(7)) { m_model->setUndoHandler(&m_history); }
-    ~InputModifierChainTest() override { m_model->setUndoHandler(nullptr); }
-
-    SetupModel& model() { return *m_model; }
-
-    // Fixture items are written in a step of their own, which the history then forgets.
-    void build(const std::function<void()>& fill)
-    {
-        {
-            const kelm::SetupUndoScope scope(model(), kelm::String(L"Fixture"));
-            fill();
-        }
-        model().clearUndo();
-    }
-
-    ItemPtr channel(const wchar_t* name) { return model().addChannel(ScalarKind, name); }
-
-    // A stored modifier as a setup holds it: a hidden automatic channel of the level.
-    ItemPtr storedModifier(const wchar_t* name, std::uint8_t level = InputModifierChain::PlainLevel)
-    {
-        ItemPtr item = model().addChannel(FilterKind, name);
-        item->insertValueT(VID_AUTO, std::uint8_t{1});
-        item->insertValueT(VID_HIDDEN, std::uint8_t{1});
-        item->insertValueT(VID_RZ_MOD_TYPE, level);
-        return item;
-    }
-
-    // owner's input -> items[0] -> items[1] -> ... -> end (null: the last link is missing).
-    static void linkChain(const ItemPtr& owner, std::uint16_t rid, const Items& items, const ItemPtr& end)
-    {
-        ItemPtr previous = owner;
-        std::uint16_t previousRid = rid;
-        for (const ItemPtr& item : items) {
-            setOrRemoveReference(*previous, previousRid, item.get());
-            previous = item;
-            previousRid = 1;
-        }
-        setOrRemoveReference(*previous, previousRid, end.get());
-    }
-
-    // A gauge on a page of the number.
-    ItemPtr gauge(const wchar_t* name, std::int16_t pageNumber)
-    {
-        const kelm::RCPtr<SetupItemImpl> page = model().setupItem()->appendChild(TID_SCREEN_PAGES);
-        page->insertValueT(VID_IDNUM, pageNumber);
-        const kelm::RCPtr<SetupItemImpl> item = page->appendChild(TID_GAUGE);
-        item->setString(VID_NAME, name);
-        return item;
-    }
-
-    std::vector<std::uint8_t> stored() { return memorySave(model().session().handle()); }
-
-    std::shared_ptr<SetupModel> m_model;
-    kelm::CommandHistory m_history;
-};
 
 TEST_F(InputModifierChainTest, ModifierTypeAndModifierItems)
 {

@@ -6,6 +6,7 @@
 #include "setup_itemreferences.h"
 #include "setup_setupfactory.h"
 #include "setup_setupmodel.h"
+#include "test_inputmodifierchain_fixture.h"
 #include "test_setup_fixture.h"
 
 #include "storage_ids.h"
@@ -24,37 +25,13 @@
 #include <string>
 #include <vector>
 
-using setuptest::memorySave;
 using testsupport::thrownMessage;
 using ::testing::ElementsAre;
-using ItemPtr = InputModifierChain::ItemPtr;
-using Items = InputModifierChain::Items;
 
-namespace {
-
-std::string nameOf(const ItemPtr& item)
-{
-    return item ? item->getString(VID_NAME).toUtf8() : std::string("(none)");
-}
-
-std::vector<std::string> namesOf(const Items& items)
-{
-    std::vector<std::string> names;
-    for (const ItemPtr& item : items)
-        names.push_back(nameOf(item));
-    return names;
-}
-
-} // namespace
-
-class ChainRules : public ::testing::Test
+// Every fixture item is written in a step of its own, kept in the history.
+class ChainRules : public InputModifierChainTest
 {
 protected:
-    ChainRules() : m_model(newSetupModel(7)) { m_model->setUndoHandler(&m_history); }
-    ~ChainRules() override { m_model->setUndoHandler(nullptr); }
-
-    SetupModel& model() { return *m_model; }
-
     template <class Fill>
     auto build(Fill&& fill)
     {
@@ -62,20 +39,9 @@ protected:
         return fill();
     }
 
-    ItemPtr channel(const kelm::String& name)
-    {
-        return build([&] { return ItemPtr(model().addChannel(6, name).get()); });
-    }
-
     ItemPtr storedModifier(const kelm::String& name, std::uint8_t level)
     {
-        return build([&] {
-            ItemPtr item(model().addChannel(12, name).get());
-            item->insertValueT(VID_AUTO, std::uint8_t{1});
-            item->insertValueT(VID_HIDDEN, std::uint8_t{1});
-            item->insertValueT(VID_RZ_MOD_TYPE, level);
-            return item;
-        });
+        return build([&] { return InputModifierChainTest::storedModifier(name, level); });
     }
 
     void link(const ItemPtr& from, std::uint16_t rid, const ItemPtr& to)
@@ -94,11 +60,6 @@ protected:
             return gauge;
         });
     }
-
-    std::vector<std::uint8_t> stored() { return memorySave(model().session().handle()); }
-
-    std::shared_ptr<SetupModel> m_model;
-    kelm::CommandHistory m_history;
 };
 
 TEST(ChainLevels, KindsTakeTheirLevels)

@@ -55,6 +55,37 @@ inline std::uint16_t vidOfType(int valueType, std::uint32_t size)
     return 0;
 }
 
+// A setup model over a store the test fills first (setup item 23 under the root), with the
+// history attached.
+inline std::shared_ptr<SetupModel> modelOverStore(const std::function<void(OB5_Item root, OB5_Item setup)>& fill,
+                                                  kelm::CommandHistory& history)
+{
+    auto storage = std::make_unique<ObsidiaUndoProxy>();
+    const OB5_Item root = OB5_getRoot(storage->session().handle());
+    const OB5_Item setup = addChild(root, 23);
+    if (fill)
+        fill(root, setup);
+    auto model = std::make_shared<SetupModel>(std::move(storage));
+    model->setUndoHandler(&history);
+    return model;
+}
+
+// A 16-bit value of the item; 0 when absent.
+inline std::uint16_t number16(SetupItem& item, std::uint16_t vid)
+{
+    std::uint16_t value = 0;
+    item.getValueTP(vid, value);
+    return value;
+}
+
+// The item's name as UTF-8; empty when it has none.
+inline std::string nameOf(SetupItem& item)
+{
+    std::string name;
+    item.getUtf8(VID_NAME, name);
+    return name;
+}
+
 // The names of the history's rows, the start state first.
 inline std::vector<std::string> historyRows(const kelm::CommandHistory& history)
 {

@@ -36,6 +36,8 @@
 
 using setuptest::addChild;
 using setuptest::historyRows;
+using setuptest::nameOf;
+using setuptest::number16;
 using ::testing::ElementsAre;
 
 namespace {
@@ -61,20 +63,6 @@ OB5_Item addSetupPage(OB5_Item setup)
     return page;
 }
 
-// A 16-bit value of the item; 0 when absent.
-std::uint16_t number16(SetupItem& item, std::uint16_t vid)
-{
-    std::uint16_t value = 0;
-    item.getValueTP(vid, value);
-    return value;
-}
-
-std::string nameOf(SetupItem& item)
-{
-    std::string name;
-    item.getUtf8(VID_NAME, name);
-    return name;
-}
 
 // A settings store in memory.
 class MemorySettings : public kelm::ISettings
@@ -109,13 +97,7 @@ protected:
 
     SetupModel& makeModel(const std::function<void(OB5_Item root, OB5_Item setup)>& fill = {})
     {
-        auto storage = std::make_unique<ObsidiaUndoProxy>();
-        const OB5_Item root = OB5_getRoot(storage->session().handle());
-        const OB5_Item setup = addChild(root, 23);
-        if (fill)
-            fill(root, setup);
-        m_model = std::make_shared<SetupModel>(std::move(storage));
-        m_model->setUndoHandler(&m_history);
+        m_model = setuptest::modelOverStore(fill, m_history);
         return *m_model;
     }
 
