@@ -28,10 +28,6 @@ namespace {
 constexpr std::uint16_t SensorReference = 65;
 constexpr std::uint16_t FirstInput = 1;
 constexpr std::uint16_t LastInput = 64;
-constexpr std::uint16_t RawMemberReference = 98;
-constexpr std::uint16_t UnitsMemberReference = 99;
-constexpr std::uint16_t MainChannelReference = 100;
-constexpr std::uint16_t OnChangeRevertReference = 101;
 constexpr std::uint16_t NoIdNumber = 0xFFFF;
 constexpr std::uint16_t OutputTypeNumeric = 1;
 constexpr std::uint16_t OutputTypeText = 2;

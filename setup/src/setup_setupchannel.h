@@ -34,6 +34,13 @@ namespace kelm::units {
 class UnitID;
 }
 
+// The cross references that tie the members of one unified channel together: from the main
+// member to its raw, units and on-change-revert members, and from a member back to the main.
+inline constexpr std::uint16_t RawMemberReference = 98;
+inline constexpr std::uint16_t UnitsMemberReference = 99;
+inline constexpr std::uint16_t MainChannelReference = 100;
+inline constexpr std::uint16_t OnChangeRevertReference = 101;
+
 // What setup channels ask of the unified channels that own them. The unified channels and
 // their model live elsewhere and install these when they are built; until then (and in any
 // setup without them) no setup channel has an owner.

@@ -24,7 +24,6 @@ namespace {
 
 constexpr std::uint16_t SensorReference = 65;
 constexpr std::uint16_t FirstInput = 1;
-constexpr std::uint16_t OnChangeRevertReference = 101;
 constexpr double DefaultEditorMinimum = 0.0;
 constexpr double DefaultEditorMaximum = 10.0;
 

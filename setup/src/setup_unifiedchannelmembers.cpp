@@ -22,10 +22,6 @@
 namespace {
 
 constexpr std::uint16_t FirstInput = 1;
-constexpr std::uint16_t RawMemberReference = 98;
-constexpr std::uint16_t UnitsMemberReference = 99;
-constexpr std::uint16_t MainChannelReference = 100;
-constexpr std::uint16_t OnChangeRevertReference = 101;
 // Channel kinds of SetupModel::addChannel.
 constexpr int PlainChannelKind = 4;
 constexpr int OnChangeChannelKind = 15;
