@@ -3,22 +3,9 @@
 #include "setup_channelnames.h"
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 
-namespace {
-
 using enum ChannelFilterFlag;
-
-ChannelFilterFlags flags(std::initializer_list<ChannelFilterFlag> bits)
-{
-    ChannelFilterFlags result;
-    for (const ChannelFilterFlag bit : bits)
-        result.set(bit);
-    return result;
-}
-
-} // namespace
 
 TEST(ChannelFilterRules, EachRuleDecidesItsCase)
 {
@@ -30,28 +17,28 @@ TEST(ChannelFilterRules, EachRuleDecidesItsCase)
         bool rejected;
     };
     const Case cases[] = {
-        {"0 takes a visible output", {}, flags({Output}), false},
-        {"0 turns a raw channel away", {}, flags({Raw, Predefined}), true},
-        {"Output alone turns a raw channel away", flags({Output}), flags({Raw, CanSource}), true},
-        {"Raw alone turns an output away", flags({Raw}), flags({Output, General}), true},
-        {"Raw alone takes a raw channel", flags({Raw}), flags({Raw, Predefined}), false},
-        {"Raw|Output takes a raw channel", flags({Raw, Output}), flags({Raw, CanSource}), false},
-        {"Raw|Output takes an output", flags({Raw, Output}), flags({Output}), false},
-        {"a hidden output without Hidden", flags({Raw, Output}), flags({Output, Hidden}), true},
-        {"a hidden output with Hidden", flags({Output, Hidden}), flags({Output, Hidden}), false},
-        {"Hidden alone still asks for an output", flags({Hidden}), flags({Raw, Hidden}), true},
-        {"NoPredefined turns a predefined raw away", flags({Raw, NoPredefined}), flags({Raw, Predefined}), true},
-        {"NoPredefined keeps a CAN source", flags({Raw, NoPredefined}), flags({Raw, CanSource}), false},
-        {"GeneralOnly without General", flags({GeneralOnly}), flags({Output, NumericOutput}), true},
-        {"GeneralOnly with General", flags({GeneralOnly}), flags({Output, General}), false},
-        {"a mask bit missing", flags({CanSource}), flags({Output, General}), true},
-        {"a mask bit held", flags({CanSource}), flags({Output, CanSource}), false},
-        {"one of two mask bits is enough", flags({Alarm, Timer}), flags({Output, Timer}), false},
-        {"the kind rule comes before the mask", flags({CanSource}), flags({Raw, CanSource}), true},
-        {"reserved stays hidden", flags({Reserved}), flags({Output, Hidden, Reserved}), true},
-        {"reserved with Hidden", flags({Reserved, Hidden}), flags({Output, Hidden, Reserved}), false},
+        {"0 takes a visible output", {}, ChannelFilterFlags(Output), false},
+        {"0 turns a raw channel away", {}, (Raw | Predefined), true},
+        {"Output alone turns a raw channel away", ChannelFilterFlags(Output), (Raw | CanSource), true},
+        {"Raw alone turns an output away", ChannelFilterFlags(Raw), (Output | General), true},
+        {"Raw alone takes a raw channel", ChannelFilterFlags(Raw), (Raw | Predefined), false},
+        {"Raw|Output takes a raw channel", (Raw | Output), (Raw | CanSource), false},
+        {"Raw|Output takes an output", (Raw | Output), ChannelFilterFlags(Output), false},
+        {"a hidden output without Hidden", (Raw | Output), (Output | Hidden), true},
+        {"a hidden output with Hidden", (Output | Hidden), (Output | Hidden), false},
+        {"Hidden alone still asks for an output", ChannelFilterFlags(Hidden), (Raw | Hidden), true},
+        {"NoPredefined turns a predefined raw away", (Raw | NoPredefined), (Raw | Predefined), true},
+        {"NoPredefined keeps a CAN source", (Raw | NoPredefined), (Raw | CanSource), false},
+        {"GeneralOnly without General", ChannelFilterFlags(GeneralOnly), (Output | NumericOutput), true},
+        {"GeneralOnly with General", ChannelFilterFlags(GeneralOnly), (Output | General), false},
+        {"a mask bit missing", ChannelFilterFlags(CanSource), (Output | General), true},
+        {"a mask bit held", ChannelFilterFlags(CanSource), (Output | CanSource), false},
+        {"one of two mask bits is enough", (Alarm | Timer), (Output | Timer), false},
+        {"the kind rule comes before the mask", ChannelFilterFlags(CanSource), (Raw | CanSource), true},
+        {"reserved stays hidden", ChannelFilterFlags(Reserved), (Output | Hidden | Reserved), true},
+        {"reserved with Hidden", (Reserved | Hidden), (Output | Hidden | Reserved), false},
         // Bits above the low eight are a mask, named or not.
-        {"unnamed high bits are a mask", ChannelFilterFlags::fromWord(0x1000000), flags({Output, General}), true},
+        {"unnamed high bits are a mask", ChannelFilterFlags::fromWord(0x1000000), (Output | General), true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(channelFilterRejects(c.filter, c.kind), c.rejected) << c.what;
@@ -59,8 +46,8 @@ TEST(ChannelFilterRules, EachRuleDecidesItsCase)
 
 TEST(ChannelNameRules, BaseAndDisplayNames)
 {
-    const ChannelFilterFlags rawCan = flags({Raw, CanSource});
-    const ChannelFilterFlags output = flags({Output});
+    const ChannelFilterFlags rawCan = (Raw | CanSource);
+    const ChannelFilterFlags output = ChannelFilterFlags(Output);
     struct Case
     {
         const char* name;

@@ -18,19 +18,7 @@
 using testsupport::thrownMessage;
 using ::testing::ElementsAre;
 
-namespace {
-
 using enum ChannelFilterFlag;
-
-ChannelFilterFlags flags(std::initializer_list<ChannelFilterFlag> bits)
-{
-    ChannelFilterFlags result;
-    for (const ChannelFilterFlag bit : bits)
-        result.set(bit);
-    return result;
-}
-
-} // namespace
 
 TEST_F(SetupChannelTest, KindFlagsFollowTheItem)
 {
@@ -58,15 +46,15 @@ TEST_F(SetupChannelTest, KindFlagsFollowTheItem)
         ChannelFilterFlags expected;
     };
     const Case cases[] = {
-        {"reserved", eventManager, flags({Output, Hidden, Predefined, Reserved, NumericOutput})},
-        {"reserved name without VID_PREDEFINED", plainEventManager, flags({Output, NumericOutput, General})},
-        {"raw non-CAN source", rawPlain, flags({Raw, Predefined})},
-        {"raw CAN source", rawCan, flags({Raw, CanSource})},
-        {"automatic output", automatic, flags({Output, NumericOutput})},
-        {"output fed by a CAN source", fedByCan, flags({Output, NumericOutput, General, CanSource})},
-        {"text output", text, flags({Output, TextOutput, General})},
-        {"timer", timer, flags({Output, NumericOutput, Timer, TimeBased, Stateful})},
-        {"alarm", alarm, flags({Output, NumericOutput, Alarm})},
+        {"reserved", eventManager, (Output | Hidden | Predefined | Reserved | NumericOutput)},
+        {"reserved name without VID_PREDEFINED", plainEventManager, (Output | NumericOutput | General)},
+        {"raw non-CAN source", rawPlain, (Raw | Predefined)},
+        {"raw CAN source", rawCan, (Raw | CanSource)},
+        {"automatic output", automatic, (Output | NumericOutput)},
+        {"output fed by a CAN source", fedByCan, (Output | NumericOutput | General | CanSource)},
+        {"text output", text, (Output | TextOutput | General)},
+        {"timer", timer, (Output | NumericOutput | Timer | TimeBased | Stateful)},
+        {"alarm", alarm, (Output | NumericOutput | Alarm)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kindFlagsOf(*c.item).word(), c.expected.word()) << c.what;
@@ -105,11 +93,11 @@ TEST_F(SetupChannelTest, FiltersAdmitChannelsByKind)
         }
         return names;
     };
-    EXPECT_THAT(admitted(flags({Raw, Output})), ElementsAre("Speed_raw", "Plain", "Speed", "Oil"));
+    EXPECT_THAT(admitted((Raw | Output)), ElementsAre("Speed_raw", "Plain", "Speed", "Oil"));
     EXPECT_THAT(admitted({}), ElementsAre("Speed", "Oil"));
-    EXPECT_THAT(admitted(flags({Raw, Output, CanSource})), ElementsAre("Speed_raw", "Speed"));
-    EXPECT_THAT(admitted(flags({CanSource})), ElementsAre("Speed"));
-    EXPECT_THAT(admitted(flags({Hidden})), ElementsAre("Speed", "Oil", "Secret"));
+    EXPECT_THAT(admitted((Raw | Output | CanSource)), ElementsAre("Speed_raw", "Speed"));
+    EXPECT_THAT(admitted(ChannelFilterFlags(CanSource)), ElementsAre("Speed"));
+    EXPECT_THAT(admitted(ChannelFilterFlags(Hidden)), ElementsAre("Speed", "Oil", "Secret"));
     // A setup channel that the filter admits answers with itself.
     EXPECT_EQ(plain.asKind({}).get(), &plain);
 }

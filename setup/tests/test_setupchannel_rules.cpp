@@ -20,7 +20,6 @@
 #include <gmock/gmock.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,14 +28,6 @@ using testsupport::thrownMessage;
 namespace {
 
 using enum ChannelFilterFlag;
-
-ChannelFilterFlags flags(std::initializer_list<ChannelFilterFlag> bits)
-{
-    ChannelFilterFlags result;
-    for (const ChannelFilterFlag bit : bits)
-        result.set(bit);
-    return result;
-}
 
 std::string bits(ChannelFilterFlags value)
 {
@@ -92,7 +83,7 @@ TEST_F(SetupChannelRules, EveryFormOfCanSourceItem)
         const kelm::RCPtr<SetupItem> source = rawSource("Signal", false);
         present(source, vid);
         EXPECT_TRUE(isCanSourceItem(*source)) << vid;
-        EXPECT_EQ(bits(kindFlagsOf(*source)), bits(flags({Raw, CanSource}))) << vid;
+        EXPECT_EQ(bits(kindFlagsOf(*source)), bits((Raw | CanSource))) << vid;
     }
     const kelm::RCPtr<SetupItem> canSourceType = edit([&] {
         kelm::RCPtr<SetupItem> item(setupItem().appendChild(TID_VIVUR_CAN_SOURCE).get());
@@ -100,12 +91,12 @@ TEST_F(SetupChannelRules, EveryFormOfCanSourceItem)
         return item;
     });
     EXPECT_TRUE(isCanSourceItem(*canSourceType));
-    EXPECT_EQ(bits(kindFlagsOf(*canSourceType)), bits(flags({Raw, CanSource})));
+    EXPECT_EQ(bits(kindFlagsOf(*canSourceType)), bits((Raw | CanSource)));
     // Another CAN-looking value does not make a CAN source.
     const kelm::RCPtr<SetupItem> plain = rawSource("Plain", false);
     present(plain, VID_CAN_PORT);
     EXPECT_FALSE(isCanSourceItem(*plain));
-    EXPECT_EQ(bits(kindFlagsOf(*plain)), bits(flags({Raw, Predefined})));
+    EXPECT_EQ(bits(kindFlagsOf(*plain)), bits((Raw | Predefined)));
 }
 
 TEST_F(SetupChannelRules, ReservedNamesNeedPredefinedAndMatchExactly)
@@ -118,13 +109,13 @@ TEST_F(SetupChannelRules, ReservedNamesNeedPredefinedAndMatchExactly)
         ChannelFilterFlags expected;
     };
     const Case cases[] = {
-        {"MENU CONTROL", 6, true, flags({Output, Hidden, Predefined, Reserved, NumericOutput})},
-        {"MENU CONTROL", 6, false, flags({Output, NumericOutput, General})},
-        {"event mgr", 6, true, flags({Output, Predefined, NumericOutput, General})},
-        {"EVENT MGR ", 6, true, flags({Output, Predefined, NumericOutput, General})},
+        {"MENU CONTROL", 6, true, (Output | Hidden | Predefined | Reserved | NumericOutput)},
+        {"MENU CONTROL", 6, false, (Output | NumericOutput | General)},
+        {"event mgr", 6, true, (Output | Predefined | NumericOutput | General)},
+        {"EVENT MGR ", 6, true, (Output | Predefined | NumericOutput | General)},
         // A reserved channel takes none of the sensor kinds.
-        {"EVENT MGR", 8, true, flags({Output, Hidden, Predefined, Reserved, NumericOutput})},
-        {"MENU CONTROL", 13, true, flags({Output, Hidden, Predefined, Reserved, NumericOutput})},
+        {"EVENT MGR", 8, true, (Output | Hidden | Predefined | Reserved | NumericOutput)},
+        {"MENU CONTROL", 13, true, (Output | Hidden | Predefined | Reserved | NumericOutput)},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -138,10 +129,10 @@ TEST_F(SetupChannelRules, ReservedNamesNeedPredefinedAndMatchExactly)
     // The reserved test comes before the raw one.
     const kelm::RCPtr<SetupItem> raw = rawSource("EVENT MGR", false);
     setByte(raw, VID_PREDEFINED, 1);
-    EXPECT_EQ(bits(kindFlagsOf(*raw)), bits(flags({Raw, Hidden, Predefined, Reserved})));
+    EXPECT_EQ(bits(kindFlagsOf(*raw)), bits((Raw | Hidden | Predefined | Reserved)));
     const kelm::RCPtr<SetupItem> hiddenRaw = rawSource("Hidden raw");
     setByte(hiddenRaw, VID_HIDDEN, 1);
-    EXPECT_EQ(bits(kindFlagsOf(*hiddenRaw)), bits(flags({Raw, Hidden, CanSource})));
+    EXPECT_EQ(bits(kindFlagsOf(*hiddenRaw)), bits((Raw | Hidden | CanSource)));
 }
 
 TEST_F(SetupChannelRules, GeneralNeedsAManualChannel)
