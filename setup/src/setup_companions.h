@@ -16,6 +16,7 @@
 #include <memory>
 
 class SetupModel;
+class UnifiedChannelModel;
 
 // What draws the screens of the setup; shared with the views that draw them.
 class SetupScreenGraphics
@@ -35,6 +36,11 @@ public:
     // Every channel takes the units the setup's unit preferences prefer.
     virtual void applyUnitPreferences() = 0;
     virtual void clearChannels() = 0;
+    // The setup delivered its queued node events.
+    virtual void applyPendingChanges() {}
+    // The channel list the setup's channel look-ups answer from; null when this companion
+    // keeps none.
+    virtual UnifiedChannelModel* unifiedModel() { return nullptr; }
 };
 
 class SetupGraphicModel

@@ -6,7 +6,10 @@
 #include "setup_displayleds.h"
 #include "setup_displaytypes.h"
 #include "setup_fatalerror.h"
+#include "setup_channelfiltermodel.h"
+#include "setup_setupchannel.h"
 #include "setup_setupversion.h"
+#include "setup_unifiedchannelmodel.h"
 
 #include "storage_ids.h"
 
@@ -310,4 +313,35 @@ void SetupModel::showError(const kelm::String& message)
 {
     log(kelm::logging::Level::Error, message.toUtf8());
     showSetupErrorMessage(message);
+}
+
+// ---- the channel look-ups the channel model answers ----
+
+kelm::GuardedPtr<SetupChannel> SetupModel::channelOf(const kelm::RCPtr<SetupItem>& item) const
+{
+    if (!item)
+        return {};
+    // A cached channel that is gone reads null; the model's answer stands then.
+    if (kelm::GuardedPtr<SetupChannel> bound = channelOfItem(item))
+        return bound;
+    UnifiedChannelModel* model = unifiedChannelModel();
+    return model ? model->master().setupChannelOfItem(item) : nullptr;
+}
+
+kelm::String SetupModel::channelDisplayName(const kelm::String& name) const
+{
+    UnifiedChannelModel* model = unifiedChannelModel();
+    return model ? model->displayNameOf(name) : kelm::String();
+}
+
+kelm::RefCountedGuardedPtr<ChannelFilterModel> SetupModel::channelFilterModel(ChannelFilterFlags filter) const
+{
+    UnifiedChannelModel* model = unifiedChannelModel();
+    return model ? model->channelFilterModel(filter) : nullptr;
+}
+
+kelm::GuardedPtr<Channel> SetupModel::findChannel(const kelm::String& name, ChannelFilterFlags filter) const
+{
+    UnifiedChannelModel* model = unifiedChannelModel();
+    return model ? model->findChannel(name, filter) : nullptr;
 }

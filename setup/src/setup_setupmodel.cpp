@@ -349,6 +349,11 @@ SetupChannelModel& SetupModel::channelModel() const
     return created(m_channels, L"Channel model");
 }
 
+UnifiedChannelModel* SetupModel::unifiedChannelModel() const
+{
+    return m_channels ? m_channels->unifiedModel() : nullptr;
+}
+
 SetupGraphicModel& SetupModel::graphicModel() const
 {
     return created(m_graphics, L"Graphic model");
@@ -882,6 +887,8 @@ void SetupModel::flushNodeEvents()
         return;
     deliverNodeEvents();
     m_currentRevision = m_storage->revision();
+    if (m_channels)
+        m_channels->applyPendingChanges();
 }
 
 void SetupModel::deliverNodeEvents()

@@ -5,6 +5,7 @@
 // step when the history replays storage commands.
 #pragma once
 
+#include "setup_channel.h"
 #include "setup_checkmodel.h"
 #include "setup_companions.h"
 #include "setup_displaydefinition.h"
@@ -36,6 +37,8 @@
 #include <vector>
 
 struct SetupModelFactory;
+class ChannelFilterModel;
+class SetupChannel;
 class UnitPreferences;
 
 class SetupModel final : public Setup, public ObsidiaUndoListener, public kelm::UndoHandlerListener
@@ -219,6 +222,8 @@ public:
     // The companions. Each throws kelm::InternalException "<name> not created yet." while the
     // setup has none.
     SetupChannelModel& channelModel() const;
+    // The channel companion's unified channel model; null while the setup has none.
+    UnifiedChannelModel* unifiedChannelModel() const;
     SetupGraphicModel& graphicModel() const;
     SetupScreen& screen() const;
     SetupGraphicInputModel& graphicInputModel() const;
@@ -364,6 +369,16 @@ public:
     kelm::String uniqueName(std::uint16_t typeId, const kelm::String& base) const;
     // A TID_OUTPUT anywhere below the root item holds the name.
     bool channelNameExists(const kelm::String& name) const;
+    // The live setup channel bound to the item, else the channel model's; null for no item or
+    // without either.
+    kelm::GuardedPtr<SetupChannel> channelOf(const kelm::RCPtr<SetupItem>& item) const;
+    // The display name of the unified channel of the name (or of its setup channel); empty
+    // without a channel model or a channel.
+    kelm::String channelDisplayName(const kelm::String& name) const;
+    // The shared filtered view of the channel list; null without a channel model.
+    kelm::RefCountedGuardedPtr<ChannelFilterModel> channelFilterModel(ChannelFilterFlags filter) const;
+    // The channel of the name that the filter admits; null when none.
+    kelm::GuardedPtr<Channel> findChannel(const kelm::String& name, ChannelFilterFlags filter) const;
     // The first item of the type id below the root item, in pre-order, with that VID_NAME.
     kelm::RCPtr<SetupItem> findNamedItem(std::uint16_t typeId, const kelm::String& name) const;
     // The output of that name of the root's first EQUIP_EMS item, else of the setup item.

@@ -45,7 +45,7 @@ public:
     virtual kelm::String uniqueChannelName(const kelm::String& base, const kelm::String& pattern) const = 0;
     // A new channel of the setup's channel kind under the name, and the setup channel bound to
     // its item; null when the setup adds none.
-    virtual kelm::GuardedPtr<SetupChannel> addChannel(int kind, const kelm::String& name) = 0;
+    virtual kelm::GuardedPtr<SetupChannel> addSetupChannel(int kind, const kelm::String& name) = 0;
     // The user's rename of the channel, one undo step.
     virtual void renameChannel(const kelm::GuardedPtr<Channel>& channel, const kelm::String& newName) = 0;
     // One reset of the model's lists once the setup's update bracket closes.

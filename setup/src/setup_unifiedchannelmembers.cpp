@@ -58,7 +58,7 @@ void writeIfDifferent(SetupItem& item, std::uint16_t vid, T value)
 
 kelm::GuardedPtr<SetupChannel> UnifiedChannel::addMember(int kind, const kelm::String& name, const wchar_t* failure)
 {
-    kelm::GuardedPtr<SetupChannel> added = m_owner.addChannel(kind, name);
+    kelm::GuardedPtr<SetupChannel> added = m_owner.addSetupChannel(kind, name);
     if (!added)
         throw kelm::InternalException(failure);
     return added;

@@ -14,7 +14,7 @@ public:
     explicit FixtureChannelOwner(SetupChannelTest& test) : m_test(test) {}
 
     kelm::String uniqueChannelName(const kelm::String& base, const kelm::String& pattern) const override;
-    kelm::GuardedPtr<SetupChannel> addChannel(int kind, const kelm::String& name) override;
+    kelm::GuardedPtr<SetupChannel> addSetupChannel(int kind, const kelm::String& name) override;
     void renameChannel(const kelm::GuardedPtr<Channel>& channel, const kelm::String& newName) override
     {
         renamed = (channel ? channel->name().toUtf8() : std::string("null")) + " -> " + newName.toUtf8();
@@ -95,7 +95,7 @@ inline kelm::String FixtureChannelOwner::uniqueChannelName(const kelm::String& b
     return uniqueChannelNameAmong(base, pattern, [&setup](const kelm::String& name) { return setup.channelNameExists(name); });
 }
 
-inline kelm::GuardedPtr<SetupChannel> FixtureChannelOwner::addChannel(int kind, const kelm::String& name)
+inline kelm::GuardedPtr<SetupChannel> FixtureChannelOwner::addSetupChannel(int kind, const kelm::String& name)
 {
     if (refuseChannels)
         return {};
