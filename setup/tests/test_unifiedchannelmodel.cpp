@@ -1,0 +1,469 @@
+// The unified channel model over a new setup that builds it as its channel companion: loading
+// and joining members, one reset per update bracket, renames, primary sources, removal,
+// default names, the shared filtered views and the setup's channel look-ups.
+#include "setup_channelfiltermodel.h"
+#include "setup_channelmodel.h"
+#include "setup_fatalerror.h"
+#include "setup_unifiedchannelmodel.h"
+#include "test_setupchannel_fixture.h"
+
+#include "storage_ids.h"
+
+#include "testsupport_kelm.h"
+
+#include "base/kelm_exception.h"
+#include "model/kelm_modelselection.h"
+#include "units/kelm_units.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+using testing::ElementsAre;
+using testsupport::thrownMessage;
+
+namespace {
+
+const kelm::units::UnitID Bar(L"pressure:bar");
+const kelm::units::UnitID Psi(L"pressure:psi");
+
+// Installs the unified model as channel companion while it lives.
+class ScopedChannelCompanion
+{
+public:
+    ScopedChannelCompanion() : m_saved(setupCompanionFactories()) { installUnifiedChannelModelCompanion(); }
+    ~ScopedChannelCompanion() { setupCompanionFactories() = m_saved; }
+    ScopedChannelCompanion(const ScopedChannelCompanion&) = delete;
+    ScopedChannelCompanion& operator=(const ScopedChannelCompanion&) = delete;
+
+private:
+    SetupCompanionFactories m_saved;
+};
+
+// Collects what the setup shows as errors while it lives.
+class ShownErrors
+{
+public:
+    ShownErrors()
+        : m_previous(setSetupErrorMessage([this](const kelm::String& text) { texts.push_back(text.toUtf8()); }))
+    {
+    }
+    ~ShownErrors() { setSetupErrorMessage(m_previous); }
+    ShownErrors(const ShownErrors&) = delete;
+    ShownErrors& operator=(const ShownErrors&) = delete;
+
+    std::vector<std::string> texts;
+
+private:
+    SetupErrorMessage m_previous;
+};
+
+class ChannelModelTest : public SetupChannelTest
+{
+protected:
+    ChannelModelTest()
+    {
+        useSetup(newSetupModel(DisplayType));
+        model().unitPreferences()->setAutoApply(false);
+        channels().kelm::Model::changed.connect([this](const kelm::ModelSelection& selection) {
+            if (selection.isEmpty())
+                ++resets;
+        });
+        m_history.clearUndo();
+    }
+
+    ~ChannelModelTest() override
+    {
+        // The setup goes before the companion factories are restored.
+        m_model.reset();
+    }
+
+    UnifiedChannelModel& channels()
+    {
+        UnifiedChannelModel* unified = model().unifiedChannelModel();
+        EXPECT_NE(unified, nullptr);
+        return *unified;
+    }
+
+    UnifiedChannel& add(int kind, const char* name)
+    {
+        const kelm::GuardedPtr<UnifiedChannel> added = channels().addChannel(kind, kelm::String::fromUtf8(name));
+        EXPECT_TRUE(added) << name;
+        return *added;
+    }
+
+    std::vector<std::string> rowNames()
+    {
+        std::vector<std::string> names;
+        for (const auto& row : channels().rows())
+            names.push_back(row->name().toUtf8());
+        return names;
+    }
+
+    static std::vector<std::string> namesIn(const ChannelFilterModel& view)
+    {
+        std::vector<std::string> names;
+        for (int row = 0; row < view.rowCount(); ++row)
+            names.push_back(view.channelAt(row)->name().toUtf8());
+        return names;
+    }
+
+    kelm::ModelSelection selectionOf(std::initializer_list<const UnifiedChannel*> chosen)
+    {
+        kelm::ModelSelection selection;
+        for (const UnifiedChannel* channel : chosen)
+            selection.add(channels().indexOf(kelm::GuardedPtr<Channel>(const_cast<UnifiedChannel*>(channel))));
+        return selection;
+    }
+
+    std::vector<std::uint8_t> saved() { return setuptest::memorySave(model().session().handle()); }
+
+    ScopedChannelCompanion m_companion;
+    int resets = 0;
+};
+
+} // namespace
+
+TEST_F(ChannelModelTest, ANewSetupLoadsOneRowPerChannelWithItsPredefinedChannels)
+{
+    ASSERT_GT(channels().rowCount(), 0);
+    for (const auto& row : channels().rows()) {
+        ASSERT_TRUE(row->mainChannel());
+        EXPECT_EQ(channels().rowOf(kelm::GuardedPtr<Channel>(row.get())),
+                  channels().rowOf(kelm::GuardedPtr<Channel>(row->mainChannel().get())));
+    }
+    UnifiedChannel& oil = add(6, "Oil");
+    EXPECT_EQ(rowNames().back(), "Oil");
+    EXPECT_EQ(channels().findByName(L"Oil").get(), &oil);
+    EXPECT_FALSE(channels().findByName(L"oil"));
+    EXPECT_EQ(channels().displayText(channels().indexOf(kelm::GuardedPtr<Channel>(&oil)), kelm::ValueRole::DisplayText),
+              L"Oil");
+    EXPECT_EQ(channels().columnTitle(0, kelm::ModelIndex::invalid()), L"Channel");
+}
+
+TEST_F(ChannelModelTest, AFullLoadJoinsTheMembersAlongTheirReferencesAndAPreviewLoadDoesNot)
+{
+    UnifiedChannel& oil = add(6, "Oil");
+    oil.setUnits(Bar);
+    oil.setUnitsIfAllowed(Psi);
+    ASSERT_TRUE(oil.member(UnifiedChannel::UnitsMember));
+    const std::size_t rows = channels().rows().size();
+
+    // Copies of the store without a channel companion, loaded by a model of the test's own.
+    setupCompanionFactories().channelModel = nullptr;
+    for (const bool reduced : {false, true}) {
+        const std::shared_ptr<SetupModel> copy = newClone(model());
+        UnifiedChannelModel loaded(*copy);
+        if (reduced)
+            loaded.loadDirect();
+        else
+            loaded.load();
+        const kelm::GuardedPtr<UnifiedChannel> again = loaded.findByName(L"Oil");
+        ASSERT_TRUE(again) << reduced;
+        if (reduced) {
+            // One row per setup channel, no references followed.
+            EXPECT_EQ(loaded.rows().size(), rows + 1);
+            EXPECT_TRUE(loaded.findByName(L"Oil:Sensor"));
+            EXPECT_FALSE(again->member(UnifiedChannel::UnitsMember));
+        } else {
+            EXPECT_EQ(loaded.rows().size(), rows);
+            EXPECT_EQ(again->mainChannel()->name().toUtf8(), "Oil:Sensor");
+            ASSERT_TRUE(again->member(UnifiedChannel::UnitsMember));
+            EXPECT_EQ(again->member(UnifiedChannel::UnitsMember)->name().toUtf8(), "Oil");
+            EXPECT_FALSE(loaded.findByName(L"Oil:Sensor"));
+        }
+    }
+}
+
+TEST_F(ChannelModelTest, BackReferencesInACircleEndTheLoadAndABrokenOneIsReported)
+{
+    add(6, "A");
+    add(6, "B");
+    setupCompanionFactories().channelModel = nullptr;
+    // A hostile file, written into a copy without a channel model: A and B each name the
+    // other as their main channel.
+    const auto hostile = [this](const std::function<void(SetupChannel& a, SetupChannel& b)>& link) {
+        std::shared_ptr<SetupModel> copy = newClone(model());
+        SetupChannel a(copy->findChannelItemByName("A"), SetupChannel::Unbound);
+        SetupChannel b(copy->findChannelItemByName("B"), SetupChannel::Unbound);
+        {
+            const kelm::SetupUndoScope scope(*copy, kelm::String(L"hostile"));
+            link(a, b);
+        }
+        return copy;
+    };
+    const auto loadOf = [](SetupModel& setup) {
+        UnifiedChannelModel loaded(setup);
+        try {
+            loaded.load();
+        } catch (const std::exception& error) {
+            return std::string(error.what());
+        }
+        const kelm::GuardedPtr<UnifiedChannel> a = loaded.findByName(L"A");
+        const kelm::GuardedPtr<SetupChannel> raw = a ? a->member(UnifiedChannel::RawMember) : nullptr;
+        return std::string("raw ") + (raw ? raw->name().toUtf8() : "none");
+    };
+
+    // A also holds B as its raw member: the circle ends with B inside A.
+    const std::shared_ptr<SetupModel> joined = hostile([](SetupChannel& a, SetupChannel& b) {
+        a.setXrefReference(100, *b.item());
+        b.setXrefReference(100, *a.item());
+        a.setXrefReference(98, *b.item());
+    });
+    EXPECT_EQ(loadOf(*joined), "raw B");
+
+    // Without that link B has no place in A: the corruption is reported and the load ends.
+    const std::shared_ptr<SetupModel> circle = hostile([](SetupChannel& a, SetupChannel& b) {
+        a.setXrefReference(100, *b.item());
+        b.setXrefReference(100, *a.item());
+    });
+    EXPECT_THAT(loadOf(*circle), testing::HasSubstr("is corrupted"));
+
+    // A back reference to an item without a channel.
+    const std::shared_ptr<SetupModel> broken = hostile([](SetupChannel& a, SetupChannel&) {
+        a.setXrefReference(100, *a.item()->parentItem());
+    });
+    EXPECT_EQ(loadOf(*broken), "Invalid reference in file (RID_SENSOR_OUTPUT)");
+}
+
+TEST_F(ChannelModelTest, EditsInOneBracketGiveOneResetOfTheModelAndOfEachView)
+{
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> all = channels().channelFilterModel(ChannelFilterFlags());
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> numeric =
+        channels().channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::NumericOutput));
+    int allResets = 0;
+    int numericResets = 0;
+    all->changed.connect([&allResets](const kelm::ModelSelection& s) { allResets += s.isEmpty() ? 1 : 0; });
+    numeric->changed.connect([&numericResets](const kelm::ModelSelection& s) { numericResets += s.isEmpty() ? 1 : 0; });
+    resets = 0;
+
+    model().beginInsert();
+    UnifiedChannel& a = add(6, "A");
+    add(6, "B");
+    channels().renameChannel(kelm::GuardedPtr<Channel>(&a), L"C");
+    EXPECT_EQ(resets, 0);
+    model().endInsert();
+
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(allResets, 1);
+    EXPECT_EQ(numericResets, 1);
+    EXPECT_THAT(namesIn(*all), testing::IsSupersetOf({"C", "B"}));
+}
+
+TEST_F(ChannelModelTest, RenameStripsTheTextSuffixAndRefusesReservedBlankAndTakenNames)
+{
+    UnifiedChannel& oil = add(6, "Oil");
+    add(6, "Fuel");
+    m_history.clearUndo();
+    struct Case
+    {
+        const char* requested;
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Oil_string_2", "Oil", nullptr},
+        {"_string", "Oil", "Can't set a blank channel name"},
+        {"", "Oil", "Can't set a blank channel name"},
+        {"Fuel", "Oil", "A channel already exists called \"Fuel\""},
+        {"Fuel_string", "Oil", "A channel already exists called \"Fuel\""},
+        {"EVENT MGR", "Oil", "Can't set channel to reserved name \"EVENT MGR\""},
+    };
+    for (const Case& c : cases) {
+        ShownErrors shown;
+        channels().renameChannel(kelm::GuardedPtr<Channel>(&oil), kelm::String::fromUtf8(c.requested));
+        EXPECT_EQ(oil.name().toUtf8(), c.name) << c.requested;
+        if (c.shown)
+            EXPECT_THAT(shown.texts, ElementsAre(c.shown)) << c.requested;
+        else
+            EXPECT_TRUE(shown.texts.empty()) << c.requested;
+        EXPECT_THAT(history(), ElementsAre("Original State")) << c.requested;
+    }
+
+    // The comparison is case-sensitive; the suffix is stripped before the name is taken.
+    channels().renameChannel(kelm::GuardedPtr<Channel>(&oil), L"FUEL_string");
+    EXPECT_EQ(oil.name().toUtf8(), "FUEL");
+    EXPECT_THAT(history(), ElementsAre("Original State", "Rename channel 'Oil' to 'FUEL'"));
+}
+
+TEST_F(ChannelModelTest, RenameRenamesEveryMemberAndUndoAndRedoRefreshTheNamesWithOneReset)
+{
+    UnifiedChannel& oil = add(6, "Oil");
+    oil.setUnits(Bar);
+    oil.setUnitsIfAllowed(Psi);
+    m_history.clearUndo();
+    const std::vector<std::uint8_t> before = saved();
+
+    resets = 0;
+    channels().renameChannel(kelm::GuardedPtr<Channel>(&oil), L"Fuel");
+    EXPECT_GE(resets, 1);
+    EXPECT_EQ(oil.name().toUtf8(), "Fuel");
+    EXPECT_EQ(oil.mainChannel()->name().toUtf8(), "Fuel:Sensor");
+    EXPECT_THAT(history(), ElementsAre("Original State", "Rename channel 'Oil' to 'Fuel'"));
+
+    resets = 0;
+    m_history.undo();
+    EXPECT_EQ(saved(), before);
+    EXPECT_EQ(oil.name().toUtf8(), "Oil");
+    EXPECT_EQ(oil.mainChannel()->name().toUtf8(), "Oil:Sensor");
+    EXPECT_EQ(resets, 1);
+
+    resets = 0;
+    m_history.redo();
+    EXPECT_EQ(oil.name().toUtf8(), "Fuel");
+    EXPECT_EQ(resets, 1);
+}
+
+TEST_F(ChannelModelTest, DefaultNamesTakeTheFirstFreeNumberOfTheKindsPattern)
+{
+    EXPECT_EQ(channels().defaultChannelName(8).toUtf8(), "Logic 1");
+    const kelm::GuardedPtr<UnifiedChannel> first = channels().addChannel(8);
+    const kelm::GuardedPtr<UnifiedChannel> second = channels().addChannel(8);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->name().toUtf8(), "Logic 1");
+    EXPECT_EQ(second->name().toUtf8(), "Logic 2");
+
+    channels().removeRows(selectionOf({first.get()}));
+    EXPECT_FALSE(first);
+    EXPECT_EQ(channels().defaultChannelName(8).toUtf8(), "Logic 1");
+
+    const std::pair<int, const char*> patterns[] = {
+        {2, "CAN1 1"}, {3, "CAN2 1"},  {5, "Text 1"},  {9, "Notification 1"}, {10, "Selector 1"},
+        {11, "Gradient 1"}, {12, "Filter 1"}, {13, "Timer 1"}, {14, "Timer 1"}, {6, "Channel 1"},
+    };
+    for (const auto& [kind, expected] : patterns)
+        EXPECT_EQ(channels().defaultChannelName(kind).toUtf8(), expected) << kind;
+}
+
+TEST_F(ChannelModelTest, RemovingNamesItsStepAndAPredefinedChannelRefusesTheWholeSelection)
+{
+    UnifiedChannel& a = add(6, "A");
+    UnifiedChannel& b = add(6, "B");
+    const UnifiedChannel* predefined = nullptr;
+    for (const auto& row : channels().rows()) {
+        if (row->kindFlags().has(ChannelFilterFlag::Predefined))
+            predefined = row.get();
+    }
+    ASSERT_NE(predefined, nullptr) << "a new setup has predefined channels";
+    m_history.clearUndo();
+    const std::size_t rows = channels().rows().size();
+
+    EXPECT_EQ(thrownMessage([&] { channels().removeRows(selectionOf({&a, predefined, &b})); }),
+              "Can't delete predefined channel \"" + predefined->name().toUtf8() + "\"");
+    EXPECT_EQ(channels().rows().size(), rows);
+    EXPECT_THAT(history(), ElementsAre("Original State"));
+
+    EXPECT_TRUE(channels().removeRows(selectionOf({&a})));
+    EXPECT_THAT(history(), ElementsAre("Original State", "Remove Channel: A"));
+    EXPECT_TRUE(channels().removeRows(selectionOf({&b})));
+    EXPECT_FALSE(channels().findByName(L"B"));
+    EXPECT_EQ(channels().rows().size(), rows - 2);
+    m_history.undo();
+    EXPECT_TRUE(channels().findByName(L"B"));
+}
+
+TEST_F(ChannelModelTest, SettingThePrimarySourceIsOneStepAndTheSameSourceRecordsNothing)
+{
+    UnifiedChannel& speed = add(6, "Speed");
+    UnifiedChannel& wheel = add(6, "Wheel");
+    m_history.clearUndo();
+
+    channels().setPrimarySource(kelm::GuardedPtr<UnifiedChannel>(&speed), kelm::GuardedPtr<Channel>(&wheel));
+    EXPECT_EQ(speed.source(1).get(), &wheel);
+    EXPECT_THAT(history(), ElementsAre("Original State", "Set primary source on channel 'Speed'"));
+
+    channels().setPrimarySource(kelm::GuardedPtr<UnifiedChannel>(&speed), kelm::GuardedPtr<Channel>(&wheel));
+    EXPECT_THAT(history(), ElementsAre("Original State", "Set primary source on channel 'Speed'"));
+    m_history.undo();
+    EXPECT_FALSE(speed.source(1));
+}
+
+TEST_F(ChannelModelTest, FilterViewsAreSharedPerWordAndFollowTheRowsAtEachReset)
+{
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> text =
+        channels().channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::TextOutput));
+    EXPECT_EQ(channels().channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::TextOutput)).get(), text.get());
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> all = channels().channelFilterModel(ChannelFilterFlags());
+    EXPECT_NE(all.get(), text.get());
+
+    // A numeric channel added through the text view exists, but the view does not list it.
+    const kelm::ModelIndex added = text->addChannelIndex(6);
+    EXPECT_FALSE(added.isValid());
+    const kelm::GuardedPtr<UnifiedChannel> channel = channels().findByName(L"Channel 1");
+    ASSERT_TRUE(channel);
+    EXPECT_FALSE(text->holds(kelm::GuardedPtr<Channel>(channel)));
+    const kelm::ModelIndex inAll = all->indexOf(kelm::GuardedPtr<Channel>(channel));
+    ASSERT_TRUE(inAll.isValid());
+    EXPECT_EQ(all->mapToSource(inAll).row(), channels().rowOf(kelm::GuardedPtr<Channel>(channel)));
+    EXPECT_EQ(all->mapFromSource(all->mapToSource(inAll)).row(), inAll.row());
+    EXPECT_EQ(all->displayText(inAll, kelm::ValueRole::DisplayText), L"Channel 1");
+    EXPECT_EQ(model().findChannel(L"Channel 1", ChannelFilterFlags()).get(), channel.get());
+    EXPECT_FALSE(model().findChannel(L"Channel 1", ChannelFilterFlags(ChannelFilterFlag::TextOutput)));
+
+    // Removed through the view: gone from it at the reset, the other rows still mapped.
+    kelm::ModelSelection selection(inAll);
+    EXPECT_TRUE(all->removeRows(selection));
+    EXPECT_FALSE(channel);
+    for (int row = 0; row < all->rowCount(); ++row) {
+        const kelm::ModelIndex source = all->mapToSource(all->index(row, 0, kelm::ModelIndex::invalid()));
+        ASSERT_TRUE(source.isValid());
+        EXPECT_EQ(channels().channelAt(source.row()).get(), all->channelAt(row).get());
+    }
+}
+
+TEST_F(ChannelModelTest, PredefinedChannelsAreDrawnInTheWindowTextBlendedTowardsBlue)
+{
+    ChannelFilterModel::setSystemColourLookup([](int number) -> std::optional<kelm::ModelColour> {
+        if (number == ChannelFilterModel::WindowTextColour)
+            return kelm::ModelColour{100, 50, 0, 255};
+        return std::nullopt;
+    });
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> all = channels().channelFilterModel(ChannelFilterFlags());
+    UnifiedChannel& oil = add(6, "Oil");
+    int predefinedRow = -1;
+    for (int row = 0; row < all->rowCount(); ++row) {
+        if (all->channelAt(row)->kindFlags().has(ChannelFilterFlag::Predefined))
+            predefinedRow = row;
+    }
+    ASSERT_GE(predefinedRow, 0);
+    const auto colour = all->attribute(all->index(predefinedRow, 0, kelm::ModelIndex::invalid()), kelm::ValueRole::TextColour);
+    ASSERT_TRUE(colour);
+    EXPECT_EQ(*colour, (kelm::ModelColour{80, 40, 51, 255}));
+    EXPECT_FALSE(all->attribute(all->indexOf(kelm::GuardedPtr<Channel>(&oil)), kelm::ValueRole::TextColour));
+    ChannelFilterModel::setSystemColourLookup([](int) -> std::optional<kelm::ModelColour> {
+        return kelm::ModelColour{0, 0, 0, 255};
+    });
+}
+
+TEST_F(ChannelModelTest, TheSetupAnswersChannelLookUpsThroughTheModel)
+{
+    UnifiedChannel& oil = add(6, "Oil");
+    const kelm::RCPtr<SetupItem> item = oil.mainChannel()->item();
+    EXPECT_EQ(model().channelOf(item).get(), oil.mainChannel().get());
+    EXPECT_FALSE(model().channelOf(nullptr));
+    EXPECT_EQ(unifiedChannelOfItem(item).get(), &oil);
+    EXPECT_EQ(model().channelDisplayName(L"Oil"), L"Oil");
+    EXPECT_EQ(model().channelDisplayName(L"Nothing"), L"");
+    EXPECT_EQ(channels().unifiedChannelOfItem(item).get(), &oil);
+}
+
+TEST_F(ChannelModelTest, APlainChannelListShowsNamesAndAnEmptyRowForAGoneChannel)
+{
+    UnifiedChannel& oil = add(6, "Oil");
+    UnifiedChannel& fuel = add(6, "Fuel");
+    ChannelModel list;
+    EXPECT_EQ(list.columnCount(kelm::ModelIndex::invalid()), 1);
+    EXPECT_EQ(list.columnTitle(0, kelm::ModelIndex::invalid()), L"Channel");
+    list.rows().push_back(kelm::GuardedPtr<Channel>(&oil));
+    list.rows().push_back(kelm::GuardedPtr<Channel>(&fuel));
+    const auto text = [&list](int row) {
+        return list.displayText(list.index(row, 0, kelm::ModelIndex::invalid()), kelm::ValueRole::DisplayText).toUtf8();
+    };
+    EXPECT_EQ(text(0), "Oil");
+    EXPECT_EQ(text(1), "Fuel");
+    channels().removeRows(selectionOf({&oil}));
+    EXPECT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(text(0), "");
+    EXPECT_EQ(text(1), "Fuel");
+}
