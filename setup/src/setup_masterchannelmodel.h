@@ -29,8 +29,8 @@ class MasterChannelModel : public kelm::Model, public SetupNodeListener, public 
 public:
     // Registers itself as update listener of the setup.
     explicit MasterChannelModel(SetupModel& setup);
-    // Leaves every group it watches and destroys every channel; the setup goes first, so its
-    // update listener stays registered.
+    // Leaves every group it watches and the setup's update listeners, then destroys every
+    // channel.
     ~MasterChannelModel() override;
 
     MasterChannelModel(const MasterChannelModel&) = delete;
@@ -78,6 +78,29 @@ public:
 private:
     struct ChannelGroupEntry;
     struct EquipmentEntry;
+
+    void addEquipmentEntry(kelm::RCPtr<SetupGroup> group);
+    // A watched entry for the group with a bound channel for each of its items; the channels
+    // are not yet rows.
+    std::unique_ptr<ChannelGroupEntry> makeChannelGroupEntry(kelm::RCPtr<SetupGroup> group);
+    void rebuildFlatList();
+
+    // Group events.
+    void handleEquipGroupChanged(EquipmentEntry& equipment);
+    void removeDetachedChannels(ChannelGroupEntry& entry);
+    void syncChannelGroup(ChannelGroupEntry& entry);
+    void updateGroupChannelOrder(ChannelGroupEntry& entry);
+    void refreshRevision();
+
+    // Repairs of older setups, run once by load.
+    void fixupChannels();
+    void associateRevertChannel(SetupChannel& channel);
+    void fixupStringChannel(SetupChannel& channel);
+    bool isValuePartner(const SetupChannel& partner, const SetupChannel& channel) const;
+    void stripStringSuffixes();
+    // The name a text channel takes instead of base + "_string".
+    kelm::String textChannelName(const kelm::String& base) const;
+    void report(const kelm::String& text, const SetupChannel& channel);
 
     SetupModel& m_setup;
     std::vector<std::unique_ptr<EquipmentEntry>> m_equipment;

@@ -146,6 +146,9 @@ public:
     // refreshLinks once per setup revision.
     bool refreshLinksAt(std::int64_t revision);
     const std::vector<kelm::GuardedPtr<Channel>>& referrers() const { return m_referrers; }
+    // One entry per input reference of the item as the links last stood: empty for a channel
+    // that takes its value from no other channel.
+    const std::vector<kelm::GuardedPtr<Channel>>& inputLinks() const { return m_inputLinks; }
     bool isDirty() const { return m_dirty; }
     void markDirty() { m_dirty = true; }
 
