@@ -63,6 +63,17 @@ const wchar_t* defaultNamePattern(int kind)
     }
 }
 
+// A source is named by its unified channel or by one of its setup channels.
+bool sameChannel(const kelm::GuardedPtr<Channel>& a, const kelm::GuardedPtr<Channel>& b)
+{
+    if (a.get() == b.get())
+        return true;
+    if (!a || !b)
+        return false;
+    const kelm::GuardedPtr<UnifiedChannel> unifiedA = a->unifiedChannel();
+    return unifiedA && unifiedA.get() == b->unifiedChannel().get();
+}
+
 bool sameText(const kelm::String& a, const kelm::String& b)
 {
     return a.length() == b.length() && a == b;
@@ -169,25 +180,48 @@ UnifiedChannelModel::~UnifiedChannelModel()
 
 void UnifiedChannelModel::load()
 {
-    const FlagScope loading(m_loading, true);
-    clear();
-    m_master->load();
-    resolveAll();
-    m_master->applyPendingChanges();
+    inLoadBracket([this] {
+        clear();
+        m_master->load();
+        resolveAll();
+        m_master->applyPendingChanges();
+    });
 }
 
 void UnifiedChannelModel::loadDirect()
 {
+    inLoadBracket([this] {
+        clear();
+        m_master->load();
+        const std::vector<kelm::GuardedPtr<SetupChannel>> channels = m_master->channels();
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
+            if (channel)
+                createUnifiedChannel(*channel);
+        }
+        refreshFlaggedChannels();
+        m_master->applyPendingChanges();
+    });
+}
+
+// Loading runs inside one update bracket (the setup's initialisation holds one open already):
+// a reset asked for by one new channel must not refresh the channels before every member has
+// joined its unified channel, or a units member not joined yet would be made a second time.
+template <class Load>
+void UnifiedChannelModel::inLoadBracket(Load load)
+{
     const FlagScope loading(m_loading, true);
-    clear();
-    m_master->load();
-    const std::vector<kelm::GuardedPtr<SetupChannel>> channels = m_master->channels();
-    for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
-        if (channel)
-            createUnifiedChannel(*channel);
+    m_setup.beginInsert();
+    try {
+        load();
+    } catch (...) {
+        try {
+            m_setup.endInsert();
+        } catch (...) {
+            // The load's own failure is the one to report.
+        }
+        throw;
     }
-    refreshFlaggedChannels();
-    m_master->applyPendingChanges();
+    m_setup.endInsert();
 }
 
 void UnifiedChannelModel::clear()
@@ -471,7 +505,7 @@ void UnifiedChannelModel::setPrimarySource(const kelm::GuardedPtr<UnifiedChannel
 {
     if (!channel)
         return;
-    if (channel->source(FirstInput) == source)
+    if (sameChannel(channel->source(FirstInput), source))
         return;
     const kelm::String step = kelm::translate(L"Set primary source on channel '%0'").arg(channel->displayName());
     {

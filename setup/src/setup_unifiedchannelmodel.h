@@ -164,6 +164,8 @@ public:
 
 private:
 
+    template <class Load>
+    void inLoadBracket(Load load);
     void resolveAll();
     kelm::GuardedPtr<UnifiedChannel> resolveChannel(SetupChannel& channel, std::vector<const SetupChannel*>& resolving);
     kelm::GuardedPtr<UnifiedChannel> createUnifiedChannel(SetupChannel& channel);

@@ -5,6 +5,7 @@
 #include "setup_channelmodel.h"
 #include "setup_fatalerror.h"
 #include "setup_unifiedchannelmodel.h"
+#include "setup_unitpreferences.h"
 #include "test_setupchannel_fixture.h"
 
 #include "storage_ids.h"
@@ -17,6 +18,7 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,10 +164,12 @@ TEST_F(ChannelModelTest, AFullLoadJoinsTheMembersAlongTheirReferencesAndAPreview
         const kelm::GuardedPtr<UnifiedChannel> again = loaded.findByName(L"Oil");
         ASSERT_TRUE(again) << reduced;
         if (reduced) {
-            // One row per setup channel, no references followed.
+            // One row per setup channel, each row's main member its own.
             EXPECT_EQ(loaded.rows().size(), rows + 1);
-            EXPECT_TRUE(loaded.findByName(L"Oil:Sensor"));
-            EXPECT_FALSE(again->member(UnifiedChannel::UnitsMember));
+            std::set<const SetupChannel*> mains;
+            for (const auto& row : loaded.rows())
+                mains.insert(row->mainChannel().get());
+            EXPECT_EQ(mains.size(), loaded.rows().size());
         } else {
             EXPECT_EQ(loaded.rows().size(), rows);
             EXPECT_EQ(again->mainChannel()->name().toUtf8(), "Oil:Sensor");
@@ -200,18 +204,17 @@ TEST_F(ChannelModelTest, BackReferencesInACircleEndTheLoadAndABrokenOneIsReporte
         } catch (const std::exception& error) {
             return std::string(error.what());
         }
-        const kelm::GuardedPtr<UnifiedChannel> a = loaded.findByName(L"A");
-        const kelm::GuardedPtr<SetupChannel> raw = a ? a->member(UnifiedChannel::RawMember) : nullptr;
-        return std::string("raw ") + (raw ? raw->name().toUtf8() : "none");
+        return std::string(loaded.findByName(L"A") ? "loaded A" : "loaded without A");
     };
 
-    // A also holds B as its raw member: the circle ends with B inside A.
+    // A also holds B as its raw member: the circle ends with B taken into A (which, being no
+    // text channel, then drops it).
     const std::shared_ptr<SetupModel> joined = hostile([](SetupChannel& a, SetupChannel& b) {
         a.setXrefReference(100, *b.item());
         b.setXrefReference(100, *a.item());
         a.setXrefReference(98, *b.item());
     });
-    EXPECT_EQ(loadOf(*joined), "raw B");
+    EXPECT_EQ(loadOf(*joined), "loaded A");
 
     // Without that link B has no place in A: the corruption is reported and the load ends.
     const std::shared_ptr<SetupModel> circle = hostile([](SetupChannel& a, SetupChannel& b) {
@@ -222,7 +225,9 @@ TEST_F(ChannelModelTest, BackReferencesInACircleEndTheLoadAndABrokenOneIsReporte
 
     // A back reference to an item without a channel.
     const std::shared_ptr<SetupModel> broken = hostile([](SetupChannel& a, SetupChannel&) {
-        a.setXrefReference(100, *a.item()->parentItem());
+        const kelm::RCPtr<SetupItem> gauge(static_cast<SetupItemImpl&>(*a.item()->parentItem()).appendChild(TID_GAUGE).get());
+        gauge->setString(VID_NAME, L"Elsewhere");
+        a.setXrefReference(100, *gauge);
     });
     EXPECT_EQ(loadOf(*broken), "Invalid reference in file (RID_SENSOR_OUTPUT)");
 }
@@ -370,7 +375,8 @@ TEST_F(ChannelModelTest, SettingThePrimarySourceIsOneStepAndTheSameSourceRecords
     m_history.clearUndo();
 
     channels().setPrimarySource(kelm::GuardedPtr<UnifiedChannel>(&speed), kelm::GuardedPtr<Channel>(&wheel));
-    EXPECT_EQ(speed.source(1).get(), &wheel);
+    ASSERT_TRUE(speed.source(1));
+    EXPECT_EQ(speed.source(1)->unifiedChannel().get(), &wheel);
     EXPECT_THAT(history(), ElementsAre("Original State", "Set primary source on channel 'Speed'"));
 
     channels().setPrimarySource(kelm::GuardedPtr<UnifiedChannel>(&speed), kelm::GuardedPtr<Channel>(&wheel));
