@@ -539,7 +539,12 @@ void UnifiedChannel::remove()
 
 kelm::GuardedPtr<UnifiedChannel> unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item)
 {
-    const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(item);
+    if (!item)
+        return {};
+    // The setup's answer covers an item whose cached channel is gone; a detached item has
+    // only its cache.
+    SetupModel* setup = item->setup();
+    const kelm::GuardedPtr<SetupChannel> channel = setup ? setup->channelOf(item) : channelOfItem(item);
     return channel ? channel->unifiedChannel() : nullptr;
 }
 
