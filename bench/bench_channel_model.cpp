@@ -90,14 +90,22 @@ void RenameWithReset(benchmark::State& state)
     // Views that rebuild at every reset, as open channel lists do.
     const auto all = channels.channelFilterModel(ChannelFilterFlags());
     const auto numeric = channels.channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::NumericOutput));
-    const kelm::GuardedPtr<UnifiedChannel> oil = channels.findByName(L"Oil 500");
-    int resets = 0;
-    all->changed.connect([&resets](const kelm::ModelSelection& selection) { resets += selection.isEmpty() ? 1 : 0; });
-    bool toggle = false;
-    for (auto _ : state) {
-        toggle = !toggle;
-        channels.renameChannel(kelm::GuardedPtr<Channel>(oil), toggle ? L"Oil renamed" : L"Oil 500");
+    // The benchmark runs several times over the one setup: the channel may carry either name.
+    kelm::GuardedPtr<UnifiedChannel> oil = channels.findByName(L"Oil 500");
+    if (!oil)
+        oil = channels.findByName(L"Oil renamed");
+    if (!oil) {
+        state.SkipWithError("no channel Oil 500");
+        return;
     }
+    int resets = 0;
+    kelm::SignalConnection counting =
+        all->changed.connect([&resets](const kelm::ModelSelection& selection) { resets += selection.isEmpty() ? 1 : 0; });
+    for (auto _ : state) {
+        const bool renamed = oil->name() == L"Oil renamed";
+        channels.renameChannel(kelm::GuardedPtr<Channel>(oil), renamed ? L"Oil 500" : L"Oil renamed");
+    }
+    counting.disconnect();
     state.counters["resets per rename"] =
         state.iterations() > 0 ? static_cast<double>(resets) / static_cast<double>(state.iterations()) : 0.0;
 }

@@ -495,9 +495,10 @@ void UnifiedChannelModel::renameChannel(const kelm::GuardedPtr<Channel>& channel
     {
         kelm::SetupUndoScope scope(m_setup, std::make_unique<RenameChannelUndoMacro>(step, *this));
         channel->rename(newName, scope);
+        // Asked for while the step's bracket is open, so its end emits the one reset.
+        requestReset();
         scope.end();
     }
-    requestReset();
 }
 
 void UnifiedChannelModel::setPrimarySource(const kelm::GuardedPtr<UnifiedChannel>& channel,
@@ -511,9 +512,9 @@ void UnifiedChannelModel::setPrimarySource(const kelm::GuardedPtr<UnifiedChannel
     {
         kelm::SetupUndoScope scope(m_setup, std::make_unique<SetPrimarySourceUndoMacro>(step, *this));
         channel->setSource(FirstInput, source);
+        requestReset();
         scope.end();
     }
-    requestReset();
 }
 
 bool UnifiedChannelModel::removeRows(const kelm::ModelSelection& selection)

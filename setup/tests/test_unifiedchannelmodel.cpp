@@ -302,7 +302,7 @@ TEST_F(ChannelModelTest, RenameRenamesEveryMemberAndUndoAndRedoRefreshTheNamesWi
 
     resets = 0;
     channels().renameChannel(kelm::GuardedPtr<Channel>(&oil), L"Fuel");
-    EXPECT_GE(resets, 1);
+    EXPECT_EQ(resets, 1);
     EXPECT_EQ(oil.name().toUtf8(), "Fuel");
     EXPECT_EQ(oil.mainChannel()->name().toUtf8(), "Fuel:Sensor");
     EXPECT_THAT(history(), ElementsAre("Original State", "Rename channel 'Oil' to 'Fuel'"));
@@ -473,3 +473,4 @@ TEST_F(ChannelModelTest, APlainChannelListShowsNamesAndAnEmptyRowForAGoneChannel
     EXPECT_EQ(text(0), "");
     EXPECT_EQ(text(1), "Fuel");
 }
+
