@@ -156,11 +156,12 @@ std::unique_ptr<MasterChannelModel::ChannelGroupEntry> MasterChannelModel::makeC
 {
     auto entry = std::make_unique<ChannelGroupEntry>();
     entry->group = std::move(group);
-    entry->group->addListener(this);
     for (std::int32_t index = 0; index < entry->group->size(); ++index) {
         if (const kelm::RCPtr<SetupItem> item = entry->group->itemAt(index))
             entry->channels.push_back(makeBoundChannel(item));
     }
+    // Last: an entry whose channel refused its item leaves no listener behind.
+    entry->group->addListener(this);
     return entry;
 }
 
