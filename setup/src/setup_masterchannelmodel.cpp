@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -156,11 +158,12 @@ std::unique_ptr<MasterChannelModel::ChannelGroupEntry> MasterChannelModel::makeC
 {
     auto entry = std::make_unique<ChannelGroupEntry>();
     entry->group = std::move(group);
-    entry->group->addListener(this);
     for (std::int32_t index = 0; index < entry->group->size(); ++index) {
         if (const kelm::RCPtr<SetupItem> item = entry->group->itemAt(index))
             entry->channels.push_back(makeBoundChannel(item));
     }
+    // Last: an entry whose channel refused its item leaves no listener behind.
+    entry->group->addListener(this);
     return entry;
 }
 
@@ -214,24 +217,34 @@ void MasterChannelModel::handleEquipGroupChanged(EquipmentEntry& equipment)
 {
     std::vector<std::unique_ptr<ChannelGroupEntry>> previous = std::move(equipment.channelGroups);
     equipment.channelGroups.clear();
-    for (const std::uint16_t typeId : ChannelGroupTypeIds) {
-        for (std::int32_t index = 0; index < equipment.group->size(); ++index) {
-            const kelm::RCPtr<SetupItem> item = equipment.group->itemAt(index);
-            kelm::RCPtr<SetupGroup> group = item ? item->childGroup(typeId, true) : nullptr;
-            if (!group)
-                continue;
-            const auto kept = std::find_if(previous.begin(), previous.end(), [&group](const auto& entry) {
-                return entry && entry->group == group;
-            });
-            if (kept != previous.end()) {
-                equipment.channelGroups.push_back(std::move(*kept));
-                continue;
+    try {
+        for (const std::uint16_t typeId : ChannelGroupTypeIds) {
+            for (std::int32_t index = 0; index < equipment.group->size(); ++index) {
+                const kelm::RCPtr<SetupItem> item = equipment.group->itemAt(index);
+                kelm::RCPtr<SetupGroup> group = item ? item->childGroup(typeId, true) : nullptr;
+                if (!group)
+                    continue;
+                const auto kept = std::find_if(previous.begin(), previous.end(), [&group](const auto& entry) {
+                    return entry && entry->group == group;
+                });
+                if (kept != previous.end()) {
+                    equipment.channelGroups.push_back(std::move(*kept));
+                    continue;
+                }
+                std::unique_ptr<ChannelGroupEntry> entry = makeChannelGroupEntry(std::move(group));
+                if (!entry->channels.empty())
+                    m_channelsAdded = true;
+                equipment.channelGroups.push_back(std::move(entry));
             }
-            std::unique_ptr<ChannelGroupEntry> entry = makeChannelGroupEntry(std::move(group));
-            if (!entry->channels.empty())
-                m_channelsAdded = true;
-            equipment.channelGroups.push_back(std::move(entry));
         }
+    } catch (...) {
+        // Every watched group stays with an entry, so that the model leaves it when it goes.
+        for (std::unique_ptr<ChannelGroupEntry>& entry : previous) {
+            if (entry)
+                equipment.channelGroups.push_back(std::move(entry));
+        }
+        rebuildFlatList();
+        throw;
     }
     std::vector<OwnedChannel> gone;
     for (std::unique_ptr<ChannelGroupEntry>& entry : previous) {

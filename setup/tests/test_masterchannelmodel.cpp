@@ -41,6 +41,7 @@ constexpr std::uint16_t ChannelGroupTypes[] = {TID_A2D,         TID_SOURCE,     
 
 // Channel kinds as the setup adds them.
 constexpr int SourceKind = 1;
+constexpr int FirstBusSourceKind = 2;
 constexpr int SecondBusSourceKind = 3;
 constexpr int TextKind = 5;
 constexpr int ScalarKind = 6;
@@ -402,6 +403,24 @@ TEST_F(MasterChannelModelTest, DestroyingTheModelAnnouncesItsChannelsAndLeavesTh
     addChannel(ScalarKind, "Fuel");
     edit([&] { oil->removeFromParent(); });
     EXPECT_EQ(m_channelsAddedHeard, 0);
+}
+
+// A second list over channels already bound refuses at load, and leaves no listener behind
+// that a later edit could reach.
+TEST_F(MasterChannelModelTest, ASecondListOverBoundChannelsRefusesAndLeavesNothingBehind)
+{
+    makeSetup([](OB5_Item root, OB5_Item) { addNamed(addChild(root, BusType), TID_SOURCE, "Bus A Speed"); });
+    addChannel(ScalarKind, "Oil");
+    loadMaster();
+    {
+        MasterChannelModel second(setup());
+        EXPECT_THROW(second.load(), kelm::InternalException);
+    }
+    const kelm::RCPtr<SetupItem> fuel = addChannel(ScalarKind, "Fuel");
+    edit([&] { fuel->removeFromParent(); });
+    // The refusal came at the bus's sources.
+    addChannel(FirstBusSourceKind, "Bus A Oil");
+    EXPECT_THAT(rowNames(), ElementsAre("Bus A Speed", "Bus A Oil", "Oil"));
 }
 
 // ---- repairs of older setups at load ----
