@@ -8,6 +8,7 @@
 #include "base/kelm_exception.h"
 
 // Scaling, filter, calculation and timer channels.
+#include "setup_sensorsettings_scaling.h"
 
 // CAN transmit, CAN request and event manager channels.
 
@@ -50,6 +51,30 @@ std::unordered_map<std::uint16_t, const SensorProperties*> buildRegistry()
         {TID_ODOMETER_SSR, instance<OdometerSensorProperties>()},
 
         // Scaling, filter, calculation and timer channels.
+        {TID_SCALAR, instance<ScalarSensorProperties>()},
+        {TID_BITMASK, instance<BitmaskSensorProperties>()},
+        {TID_COMSTR, instance<EcuTextSensorProperties>()},
+        {TID_MIN, instance<MinFilterSensorProperties>()},
+        {TID_MAX, instance<MaxFilterSensorProperties>()},
+        {TID_LIMIT_FILTER, instance<LimitFilterSensorProperties>()},
+        {TID_RATE_FILTER, instance<RateRejectFilterSensorProperties>()},
+        {TID_TIME_FILTER_SSR, instance<RollingFilterSensorProperties>()},
+        {TID_AVERAGE, instance<AverageFilterSensorProperties>()},
+        {TID_TIMEOUT_SSR, instance<TimeoutFilterSensorProperties>()},
+        {TID_VALUE_OUT_OF_RANGE, instance<ErrorTextSensorProperties>()},
+        {TID_USER_MODIFIER, instance<CalibrationFactorSensorProperties>()},
+        {TID_DIST_COUNTDOWN, instance<DistanceCountdownSensorProperties>()},
+        {TID_PX11_DISTANCE, instance<DistanceTripSensorProperties>()},
+        {TID_FUEL, instance<FuelSensorProperties>()},
+        {TID_DIFFERENTIATOR, instance<DifferentialSensorProperties>()},
+        {TID_MATHS, instance<MathSensorProperties>()},
+        {TID_PX_TIMER_SSR, instance<PXTimerSensorProperties>()},
+        {TID_PERFORMANCE_TIMER, instance<PerformanceTimerSensorProperties>()},
+        {TID_AUDIO_CONTROL, instance<AudioControlSensorProperties>()},
+        {TID_LAP_TIME_SSR, instance<LapTimeSensorProperties>()},
+        {TID_TOGGLE_SSR, instance<ToggleSensorProperties>()},
+        {TID_CASE, instance<CaseSensorProperties>()},
+        {TID_ON_CHANGE, instance<OnChangeSensorProperties>()},
 
         // CAN transmit, CAN request and event manager channels.
 
