@@ -1,6 +1,7 @@
 #include "setup_sensorkinds.h"
 
 #include "setup_node.h"
+#include "setup_sensorproperties.h"
 
 #include "storage_ids.h"
 
@@ -53,7 +54,7 @@ void paletteDefaults(SetupItem& item)
 using namespace SensorOutputType;
 
 // The order of the rows is part of the table: lookups answer the first match.
-std::vector<SensorKind> buildTable()
+std::vector<SensorKind> buildRows()
 {
     return {
         {0, L"None", None, L"", nullptr, nullptr, L""},
@@ -103,6 +104,15 @@ std::vector<SensorKind> buildTable()
         {TID_ODOMETER_SSR, L"Odometer", Numeric, L"", nullptr, nullptr, L"odometer"},
         {TID_INDEXED_COLOUR_LUT, L"Palette", Numeric, L"", paletteDefaults, nullptr, L"palette"},
     };
+}
+
+std::vector<SensorKind> buildTable()
+{
+    std::vector<SensorKind> rows = buildRows();
+    // Row "None" has no instance, so a channel of an unknown type exchanges nothing.
+    for (SensorKind& kind : rows)
+        kind.properties = sensorPropertiesOf(kind.typeId);
+    return rows;
 }
 
 template <class Matches>

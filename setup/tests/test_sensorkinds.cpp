@@ -1,4 +1,5 @@
 #include "setup_sensorkinds.h"
+#include "setup_sensorproperties.h"
 
 #include "storage_ids.h"
 
@@ -56,7 +57,7 @@ TEST(SensorKindTable, RowsAreUniqueAndInTheirFixedOrder)
         EXPECT_TRUE(names.insert(kind.name.ToStdWstring()).second) << kind.name;
         EXPECT_EQ(&findSensorKind(kind.typeId), &kind) << kind.name;
         EXPECT_EQ(&sensorKindByName(kind.name), &kind) << kind.name;
-        EXPECT_EQ(kind.properties, nullptr);
+        EXPECT_EQ(kind.properties, sensorPropertiesOf(kind.typeId)) << kind.name;
     }
 }
 
@@ -164,7 +165,7 @@ TEST(SensorKindTable, EveryRowHoldsItsKind)
         EXPECT_EQ(kind.name, row.name);
         EXPECT_EQ(kind.outputType, row.outputType);
         EXPECT_EQ(kind.initItem != nullptr, row.initialised);
-        EXPECT_EQ(kind.properties, nullptr);
+        EXPECT_EQ(kind.properties, sensorPropertiesOf(row.typeId));
         EXPECT_EQ(kind.helpPage, row.helpPage);
         EXPECT_EQ(&findSensorKind(row.typeId), &kind);
         EXPECT_EQ(&sensorKindByName(row.name), &kind);

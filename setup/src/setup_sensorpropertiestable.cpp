@@ -1,0 +1,75 @@
+// The one process-wide instance of every channel type's settings, by sensor type id. The
+// sensor kind table points its rows at these instances; the XML archive of a setup reaches
+// them through it.
+#include "setup_sensorproperties.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_exception.h"
+
+// Scaling, filter, calculation and timer channels.
+
+// CAN transmit, CAN request and event manager channels.
+
+// Logic, notification, selector and table channels.
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+struct Registration
+{
+    std::uint16_t typeId;
+    const SensorProperties* properties;
+};
+
+// Made on first use, so every instance is complete (adjust functions included) before any
+// exchange can reach it, and lives until the process ends.
+template <class P>
+const SensorProperties* instance()
+{
+    static const P properties{};
+    return &properties;
+}
+
+std::unordered_map<std::uint16_t, const SensorProperties*> buildRegistry()
+{
+    const Registration rows[] = {
+        // Channel types without settings.
+        {TID_ETA_SSR, instance<EtaSensorProperties>()},
+        {TID_FREEZE, instance<FreezeSensorProperties>()},
+        {TID_TIME_OF_DAY, instance<TimeOfDaySensorProperties>()},
+        {TID_INTEGRATOR, instance<IntegratorSensorProperties>()},
+        {TID_STOPWATCH, instance<StopwatchSensorProperties>()},
+        {TID_IF_SENSOR, instance<IfSensorProperties>()},
+        {TID_PDU_CONTROL, instance<PduControlSensorProperties>()},
+        {TID_HISTORY_STRING, instance<TextHistorySensorProperties>()},
+        {TID_MENU_SSR, instance<MenuSensorProperties>()},
+        {TID_ODOMETER_SSR, instance<OdometerSensorProperties>()},
+
+        // Scaling, filter, calculation and timer channels.
+
+        // CAN transmit, CAN request and event manager channels.
+
+        // Logic, notification, selector and table channels.
+
+    };
+    std::unordered_map<std::uint16_t, const SensorProperties*> registry;
+    for (const Registration& row : rows) {
+        // Two instances for one type would leave the export and the editors disagreeing.
+        if (row.typeId == 0 || row.properties == nullptr || !registry.emplace(row.typeId, row.properties).second)
+            throw kelm::InternalException(L"Sensor properties registered twice or without a type");
+    }
+    return registry;
+}
+
+} // namespace
+
+const SensorProperties* sensorPropertiesOf(std::uint16_t typeId)
+{
+    static const std::unordered_map<std::uint16_t, const SensorProperties*> registry = buildRegistry();
+    const auto found = registry.find(typeId);
+    return found == registry.end() ? nullptr : found->second;
+}
