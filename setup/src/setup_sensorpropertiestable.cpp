@@ -10,6 +10,7 @@
 // Scaling, filter, calculation and timer channels.
 
 // CAN transmit, CAN request and event manager channels.
+#include "setup_sensorsettings_can.h"
 
 // Logic, notification, selector and table channels.
 
@@ -52,6 +53,9 @@ std::unordered_map<std::uint16_t, const SensorProperties*> buildRegistry()
         // Scaling, filter, calculation and timer channels.
 
         // CAN transmit, CAN request and event manager channels.
+        {TID_CAN_OUTPUT_SSR, instance<CanOutputSensorProperties>()},
+        {TID_CAN_TX_WAKEUP, instance<CanRequestSensorProperties>()},
+        {TID_EVENT_MGR, instance<EventManagerSensorProperties>()},
 
         // Logic, notification, selector and table channels.
 
