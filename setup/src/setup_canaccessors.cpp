@@ -28,15 +28,6 @@ void storeIfChanged(ValueInterface& item, std::uint16_t vid, T value)
     item.insertValueT(vid, value);
 }
 
-template <class T>
-std::optional<T> storedValue(ValueInterface& item, std::uint16_t vid)
-{
-    T value{};
-    if (!item.getValueTP(vid, value))
-        return std::nullopt;
-    return value;
-}
-
 constexpr std::uint16_t swapBytes(std::uint16_t value)
 {
     return static_cast<std::uint16_t>((value << 8) | (value >> 8));
@@ -66,9 +57,9 @@ void storeIdentifier(ValueInterface& item, std::uint32_t identifier, std::uint16
 
 std::uint32_t canTransmitIdentifier(ValueInterface& item)
 {
-    if (const auto extended = storedValue<std::uint32_t>(item, VID_EXT_CAN_OUTPUT))
+    if (const auto extended = item.storedValueTP<std::uint32_t>(VID_EXT_CAN_OUTPUT))
         return ((*extended >> ExtendedShift) & ExtendedMask) | ExtendedMark;
-    if (const auto standard = storedValue<std::uint16_t>(item, VID_CAN_OUTPUT))
+    if (const auto standard = item.storedValueTP<std::uint16_t>(VID_CAN_OUTPUT))
         return *standard >> StandardShift;
     return 0;
 }
@@ -98,9 +89,9 @@ bool CanRequestAccess::hasRespondTo() const
 
 std::uint32_t CanRequestAccess::respondTo() const
 {
-    if (const auto extended = storedValue<std::uint32_t>(m_item, VID_RESPOND_TO_EXT_CAN_CODE))
+    if (const auto extended = m_item.storedValueTP<std::uint32_t>(VID_RESPOND_TO_EXT_CAN_CODE))
         return ((swapHalfBytes(*extended) >> ExtendedShift) & ExtendedMask) | ExtendedMark;
-    if (const auto standard = storedValue<std::uint16_t>(m_item, VID_RESPOND_TO_CAN_CODE))
+    if (const auto standard = m_item.storedValueTP<std::uint16_t>(VID_RESPOND_TO_CAN_CODE))
         return swapBytes(*standard) >> StandardShift;
     return 0;
 }
@@ -115,7 +106,7 @@ void CanRequestAccess::setRespondTo(std::uint32_t identifier)
 
 std::uint64_t CanRequestAccess::data() const
 {
-    return storedValue<std::uint64_t>(m_item, VID_RAW_VALUE_64).value_or(0);
+    return m_item.storedValueTP<std::uint64_t>(VID_RAW_VALUE_64).value_or(0);
 }
 
 void CanRequestAccess::setData(std::uint64_t data)
@@ -137,15 +128,15 @@ void CanRequestAccess::setByte(int k, std::uint8_t value)
 
 std::uint8_t CanRequestAccess::byteCount() const
 {
-    return storedValue<std::uint8_t>(m_item, VID_CAN_DLC).value_or(DefaultByteCount);
+    return m_item.storedValueTP<std::uint8_t>(VID_CAN_DLC).value_or(DefaultByteCount);
 }
 
 std::optional<std::uint32_t> eventManagerCanId(ValueInterface& item, std::uint16_t standardVid,
                                                std::uint16_t extendedVid)
 {
-    if (const auto standard = storedValue<std::uint16_t>(item, standardVid))
+    if (const auto standard = item.storedValueTP<std::uint16_t>(standardVid))
         return swapBytes(*standard) & StandardMask;
-    if (const auto extended = storedValue<std::uint32_t>(item, extendedVid))
+    if (const auto extended = item.storedValueTP<std::uint32_t>(extendedVid))
         return (swapHalfBytes(*extended) & ExtendedMask) | ExtendedMark;
     return std::nullopt;
 }

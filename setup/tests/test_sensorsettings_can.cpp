@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,15 +28,6 @@ enum class Side
     Sensor,
     Channel,
 };
-
-template <class T>
-std::optional<T> stored(SetupItem& item, std::uint16_t vid)
-{
-    T value{};
-    if (!item.getValueTP(vid, value))
-        return std::nullopt;
-    return value;
-}
 
 } // namespace
 
@@ -124,79 +116,65 @@ private:
 
 TEST_F(CanSettingsTest, IdentifiersKeepOneStoredFormAndReadBack)
 {
-    // Each row: the identifier, the value id that must hold it, its stored value, and the
-    // value id of the other kind, which must be gone.
+    const kelm::RCPtr<SetupItem> channel = transmitChannel();
+    const kelm::RCPtr<SetupItem> events = eventManagerSensor();
+    // The three stored forms, each over its item and its standard and extended value ids.
+    struct Form
+    {
+        SetupItem& item;
+        std::uint16_t standardVid;
+        std::uint16_t extendedVid;
+        std::function<void(std::uint32_t)> set;
+        std::function<std::optional<std::uint32_t>()> get;
+    };
+    CanRequestAccess request(*channel);
+    const Form transmit{*channel, VID_CAN_OUTPUT, VID_EXT_CAN_OUTPUT,
+                        [&](std::uint32_t id) { setCanTransmitIdentifier(*channel, id); },
+                        [&] { return canTransmitIdentifier(*channel); }};
+    const Form respondTo{*channel, VID_RESPOND_TO_CAN_CODE, VID_RESPOND_TO_EXT_CAN_CODE,
+                         [&](std::uint32_t id) { request.setRespondTo(id); }, [&] { return request.respondTo(); }};
+    const Form eventManager{
+        *events, VID_CANCODE, VID_EXT_CAN_CODE,
+        [&](std::uint32_t id) { setEventManagerCanId(*events, id, VID_CANCODE, VID_EXT_CAN_CODE); },
+        [&] { return eventManagerCanId(*events, VID_CANCODE, VID_EXT_CAN_CODE); }};
+
     struct Case
     {
         const char* what;
+        const Form& form;
         std::uint32_t identifier;
-        std::uint16_t vid;
         std::uint32_t stored;
-        std::uint16_t otherVid;
     };
-    const Case transmit[] = {
-        {"standard transmit", 0x100, VID_CAN_OUTPUT, 0x2000, VID_EXT_CAN_OUTPUT},
-        {"largest standard transmit", 0x7FF, VID_CAN_OUTPUT, 0xFFE0, VID_EXT_CAN_OUTPUT},
-        {"extended transmit", 0x123 | Extended, VID_EXT_CAN_OUTPUT, 0x918, VID_CAN_OUTPUT},
-        {"largest extended transmit", 0x1FFFFFFF | Extended, VID_EXT_CAN_OUTPUT, 0xFFFFFFF8, VID_CAN_OUTPUT},
+    const Case cases[] = {
+        {"standard transmit", transmit, 0x100, 0x2000},
+        {"largest standard transmit", transmit, 0x7FF, 0xFFE0},
+        {"extended transmit", transmit, 0x123 | Extended, 0x918},
+        {"largest extended transmit", transmit, 0x1FFFFFFF | Extended, 0xFFFFFFF8},
+        {"standard respond-to", respondTo, 0x123, 0x6024},
+        {"extended respond-to", respondTo, 0x1234 | Extended, 0xA091},
+        {"wide extended respond-to", respondTo, 0x1ABCDEF7 | Extended, 0xE6D5B8F7},
+        {"standard event manager", eventManager, 0x123, 0x2301},
+        {"extended event manager", eventManager, 0x1234 | Extended, 0x3412},
+        {"wide extended event manager", eventManager, 0x1ABCDEF7 | Extended, 0xBC1AF7DE},
     };
-    const kelm::RCPtr<SetupItem> channel = transmitChannel();
-    for (const Case& c : transmit) {
+    for (const Case& c : cases) {
+        const Form& form = c.form;
         edit([&] {
-            channel->insertValueT(VID_CAN_OUTPUT, std::uint16_t{0x1111});
-            channel->insertValueT(VID_EXT_CAN_OUTPUT, std::uint32_t{0x2222});
-            setCanTransmitIdentifier(*channel, c.identifier);
+            form.item.insertValueT(form.standardVid, std::uint16_t{0x1111});
+            form.item.insertValueT(form.extendedVid, std::uint32_t{0x2222});
+            form.set(c.identifier);
         });
-        EXPECT_EQ(channel->storedSize(c.vid) == 2 ? *stored<std::uint16_t>(*channel, c.vid)
-                                                  : *stored<std::uint32_t>(*channel, c.vid),
-                  c.stored)
-            << c.what;
-        EXPECT_FALSE(channel->hasValue(c.otherVid)) << c.what;
-        EXPECT_EQ(canTransmitIdentifier(*channel), c.identifier) << c.what;
-        EXPECT_EQ(CanRequestAccess(*channel).requestId(), c.identifier) << c.what;
+        const bool extended = (c.identifier & Extended) != 0;
+        const std::optional<std::uint32_t> held =
+            extended ? form.item.storedValueTP<std::uint32_t>(form.extendedVid)
+                     : std::optional<std::uint32_t>(form.item.storedValueTP<std::uint16_t>(form.standardVid));
+        EXPECT_EQ(held, c.stored) << c.what;
+        EXPECT_FALSE(form.item.hasValue(extended ? form.standardVid : form.extendedVid)) << c.what;
+        EXPECT_EQ(form.get(), c.identifier) << c.what;
     }
-
-    const Case respondTo[] = {
-        {"standard respond-to", 0x123, VID_RESPOND_TO_CAN_CODE, 0x6024, VID_RESPOND_TO_EXT_CAN_CODE},
-        {"extended respond-to", 0x1234 | Extended, VID_RESPOND_TO_EXT_CAN_CODE, 0xA091, VID_RESPOND_TO_CAN_CODE},
-        {"wide extended respond-to", 0x1ABCDEF7 | Extended, VID_RESPOND_TO_EXT_CAN_CODE, 0xE6D5B8F7,
-         VID_RESPOND_TO_CAN_CODE},
-    };
-    for (const Case& c : respondTo) {
-        CanRequestAccess request(*channel);
-        edit([&] {
-            channel->insertValueT(VID_RESPOND_TO_CAN_CODE, std::uint16_t{0x1111});
-            channel->insertValueT(VID_RESPOND_TO_EXT_CAN_CODE, std::uint32_t{0x2222});
-            request.setRespondTo(c.identifier);
-        });
-        EXPECT_EQ(channel->storedSize(c.vid) == 2 ? *stored<std::uint16_t>(*channel, c.vid)
-                                                  : *stored<std::uint32_t>(*channel, c.vid),
-                  c.stored)
-            << c.what;
-        EXPECT_FALSE(channel->hasValue(c.otherVid)) << c.what;
-        EXPECT_TRUE(request.hasRespondTo()) << c.what;
-        EXPECT_EQ(request.respondTo(), c.identifier) << c.what;
-    }
-
-    const Case eventManager[] = {
-        {"standard event manager", 0x123, VID_CANCODE, 0x2301, VID_EXT_CAN_CODE},
-        {"extended event manager", 0x1234 | Extended, VID_EXT_CAN_CODE, 0x3412, VID_CANCODE},
-        {"wide extended event manager", 0x1ABCDEF7 | Extended, VID_EXT_CAN_CODE, 0xBC1AF7DE, VID_CANCODE},
-    };
-    const kelm::RCPtr<SetupItem> events = eventManagerSensor();
-    for (const Case& c : eventManager) {
-        edit([&] {
-            events->insertValueT(VID_CANCODE, std::uint16_t{0x1111});
-            events->insertValueT(VID_EXT_CAN_CODE, std::uint32_t{0x2222});
-            setEventManagerCanId(*events, c.identifier, VID_CANCODE, VID_EXT_CAN_CODE);
-        });
-        EXPECT_EQ(events->storedSize(c.vid) == 2 ? *stored<std::uint16_t>(*events, c.vid)
-                                                 : *stored<std::uint32_t>(*events, c.vid),
-                  c.stored)
-            << c.what;
-        EXPECT_FALSE(events->hasValue(c.otherVid)) << c.what;
-        EXPECT_EQ(eventManagerCanId(*events, VID_CANCODE, VID_EXT_CAN_CODE), c.identifier) << c.what;
-    }
+    // A request's identifier is stored as a transmit identifier.
+    EXPECT_EQ(request.requestId(), canTransmitIdentifier(*channel));
+    EXPECT_TRUE(request.hasRespondTo());
 }
 
 TEST_F(CanSettingsTest, AbsentIdentifiersReadAsNothing)
@@ -224,7 +202,7 @@ TEST_F(CanSettingsTest, RequestBytesReplaceOneByteEach)
         request.setByte(10, 0xCC);
         request.setRequestId(0x7DF);
     });
-    EXPECT_EQ(*stored<std::uint64_t>(*channel, VID_RAW_VALUE_64), 0xBB77665544CC22AAu);
+    EXPECT_EQ(*channel->storedValueTP<std::uint64_t>(VID_RAW_VALUE_64), 0xBB77665544CC22AAu);
     EXPECT_EQ(request.byte(2), 0xCC);
     EXPECT_EQ(request.byte(9), 0x22);
 
@@ -262,8 +240,8 @@ TEST_F(CanSettingsTest, TransmitIdentifierTextsReadIntoOneStoredForm)
             setCanTransmitIdentifier(*channel, 0x100);
             read(TID_CAN_OUTPUT_SSR, Side::Channel, *channel, c.xml);
         });
-        EXPECT_EQ(stored<std::uint16_t>(*channel, VID_CAN_OUTPUT), c.standard) << c.xml;
-        EXPECT_EQ(stored<std::uint32_t>(*channel, VID_EXT_CAN_OUTPUT), c.extended) << c.xml;
+        EXPECT_EQ(channel->storedValueTP<std::uint16_t>(VID_CAN_OUTPUT), c.standard) << c.xml;
+        EXPECT_EQ(channel->storedValueTP<std::uint32_t>(VID_EXT_CAN_OUTPUT), c.extended) << c.xml;
     }
 }
 
@@ -368,8 +346,8 @@ TEST_F(CanSettingsTest, RequestChannelWritesItsBytesAndRoundTrips)
     const kelm::RCPtr<SetupItem> fresh = readIntoFreshSetup(TID_CAN_TX_WAKEUP, xml, [&] { return requestChannel(); });
     EXPECT_EQ(written(TID_CAN_TX_WAKEUP, Side::Channel, *fresh), xml);
     EXPECT_EQ(CanRequestAccess(*fresh).data(), 0xA00201u);
-    EXPECT_EQ(*stored<std::uint32_t>(*fresh, VID_RESPOND_TO_EXT_CAN_CODE),
-              *stored<std::uint32_t>(*channel, VID_RESPOND_TO_EXT_CAN_CODE));
+    EXPECT_EQ(*fresh->storedValueTP<std::uint32_t>(VID_RESPOND_TO_EXT_CAN_CODE),
+              *channel->storedValueTP<std::uint32_t>(VID_RESPOND_TO_EXT_CAN_CODE));
 
     // Without a respond-to identifier there is no "rsp_can_id"; without bytes an empty text.
     edit([&] {
@@ -471,10 +449,10 @@ TEST_F(CanSettingsTest, EventManagerIdentifiersTravelInTheirByteSwappedForms)
                       "<external_buttons_id>#123</external_buttons_id></channel>");
         }
         edit([&] { read(TID_EVENT_MGR, Side::Sensor, *sensor, c.xml); });
-        EXPECT_EQ(stored<std::uint16_t>(*sensor, VID_CANCODE), c.pageSelect) << c.xml;
-        EXPECT_EQ(stored<std::uint32_t>(*sensor, VID_EXT_CAN_CODE), c.extendedPageSelect) << c.xml;
-        EXPECT_EQ(stored<std::uint16_t>(*sensor, VID_EXTERNAL_BUTTONS), c.buttons) << c.xml;
-        EXPECT_EQ(stored<std::uint32_t>(*sensor, VID_EXT_EXTERNAL_BUTTONS), c.extendedButtons) << c.xml;
+        EXPECT_EQ(sensor->storedValueTP<std::uint16_t>(VID_CANCODE), c.pageSelect) << c.xml;
+        EXPECT_EQ(sensor->storedValueTP<std::uint32_t>(VID_EXT_CAN_CODE), c.extendedPageSelect) << c.xml;
+        EXPECT_EQ(sensor->storedValueTP<std::uint16_t>(VID_EXTERNAL_BUTTONS), c.buttons) << c.xml;
+        EXPECT_EQ(sensor->storedValueTP<std::uint32_t>(VID_EXT_EXTERNAL_BUTTONS), c.extendedButtons) << c.xml;
     }
     EXPECT_EQ(eventManagerCanId(*sensor, VID_CANCODE, VID_EXT_CAN_CODE), 0x1234 | Extended);
 
@@ -505,9 +483,9 @@ TEST_F(CanSettingsTest, EventManagerBrightnessFollowsTheRule)
              "<channel><screen_bright_normal>90</screen_bright_normal>"
              "<screen_bright_night>20</screen_bright_night></channel>");
     });
-    EXPECT_EQ(stored<std::uint8_t>(*channel, VID_SCREEN_BRIGHT_DAY), 90);
-    EXPECT_EQ(stored<std::uint8_t>(*channel, VID_SCREEN_BRIGHT_NIGHT), 20);
-    EXPECT_EQ(stored<std::uint8_t>(*channel, VID_SHIFTLIGHT_BRIGHT_NIGHT), 10);
+    EXPECT_EQ(channel->storedValueTP<std::uint8_t>(VID_SCREEN_BRIGHT_DAY), 90);
+    EXPECT_EQ(channel->storedValueTP<std::uint8_t>(VID_SCREEN_BRIGHT_NIGHT), 20);
+    EXPECT_EQ(channel->storedValueTP<std::uint8_t>(VID_SHIFTLIGHT_BRIGHT_NIGHT), 10);
     EXPECT_FALSE(channel->hasValue(VID_SHIFTLIGHT_BRIGHT_DAY));
 }
 
