@@ -221,23 +221,28 @@ TEST_F(CanSettingsTest, TransmitIdentifierTextsReadIntoOneStoredForm)
         std::optional<std::uint16_t> standard;
         std::optional<std::uint32_t> extended;
     };
-    // The channel holds the standard identifier 0x100 before each read.
+    // The channel holds both stored forms before each read: an identifier keeps only its own.
+    constexpr std::uint16_t StandardBefore = 0x1111;
+    constexpr std::uint32_t ExtendedBefore = 0x2222;
     const Case cases[] = {
+        {"<channel><can_id>#100</can_id></channel>", 0x2000, std::nullopt},
         {"<channel><can_id>#123</can_id></channel>", 0x2460, std::nullopt},
-        {"<channel><can_id>#0123</can_id></channel>", std::nullopt, 0x918},
         {"<channel><can_id>#7FF</can_id></channel>", 0xFFE0, std::nullopt},
+        {"<channel><can_id>#0123</can_id></channel>", std::nullopt, 0x918},
+        {"<channel><can_id>#00000123</can_id></channel>", std::nullopt, 0x918},
         {"<channel><can_id> #0000007f </can_id></channel>", std::nullopt, 0x3F8},
-        // Not identifiers: the stored one stays.
-        {"<channel><can_id>123</can_id></channel>", 0x2000, std::nullopt},
-        {"<channel><can_id>#</can_id></channel>", 0x2000, std::nullopt},
-        {"<channel><can_id>#G12</can_id></channel>", 0x2000, std::nullopt},
-        {"<channel><can_id>#800</can_id></channel>", 0x2000, std::nullopt},
-        {"<channel/>", 0x2000, std::nullopt},
+        // Not identifiers: nothing changes.
+        {"<channel><can_id>123</can_id></channel>", StandardBefore, ExtendedBefore},
+        {"<channel><can_id>#</can_id></channel>", StandardBefore, ExtendedBefore},
+        {"<channel><can_id>#G12</can_id></channel>", StandardBefore, ExtendedBefore},
+        {"<channel><can_id>#800</can_id></channel>", StandardBefore, ExtendedBefore},
+        {"<channel/>", StandardBefore, ExtendedBefore},
     };
     const kelm::RCPtr<SetupItem> channel = transmitChannel();
     for (const Case& c : cases) {
         edit([&] {
-            setCanTransmitIdentifier(*channel, 0x100);
+            channel->insertValueT(VID_CAN_OUTPUT, StandardBefore);
+            channel->insertValueT(VID_EXT_CAN_OUTPUT, ExtendedBefore);
             read(TID_CAN_OUTPUT_SSR, Side::Channel, *channel, c.xml);
         });
         EXPECT_EQ(channel->storedValueTP<std::uint16_t>(VID_CAN_OUTPUT), c.standard) << c.xml;
