@@ -11,6 +11,7 @@
 #include "setup_sensorsettings_scaling.h"
 
 // CAN transmit, CAN request and event manager channels.
+#include "setup_sensorsettings_can.h"
 
 // Logic, notification, selector and table channels.
 
@@ -77,6 +78,9 @@ std::unordered_map<std::uint16_t, const SensorProperties*> buildRegistry()
         {TID_ON_CHANGE, instance<OnChangeSensorProperties>()},
 
         // CAN transmit, CAN request and event manager channels.
+        {TID_CAN_OUTPUT_SSR, instance<CanOutputSensorProperties>()},
+        {TID_CAN_TX_WAKEUP, instance<CanRequestSensorProperties>()},
+        {TID_EVENT_MGR, instance<EventManagerSensorProperties>()},
 
         // Logic, notification, selector and table channels.
 

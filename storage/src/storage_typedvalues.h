@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace Obsidia5 {
 
@@ -54,6 +55,16 @@ public:
             out = value;
         }
         return true;
+    }
+
+    // getValueTP's read as a value: nothing when the item lacks it.
+    template <TypedValue T>
+    std::optional<T> storedValueTP(std::uint16_t vid)
+    {
+        T value{};
+        if (!getValueTP(vid, value))
+            return std::nullopt;
+        return value;
     }
 
     // The same size check, then the value's bytes; a bool is written as the byte 1 or 0.

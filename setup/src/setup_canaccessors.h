@@ -1,0 +1,67 @@
+// The stored forms of the CAN identifiers and request data of channel items: CAN transmit
+// and CAN request messages, and the two identifiers of the event manager. Identifiers are
+// 32-bit values whose bits 0 to 28 are the identifier and whose bit 29 marks an extended
+// (29-bit) one. Every write stores a value only when it differs from the stored one, so an
+// unchanged import records nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+class ValueInterface;
+
+namespace CanIdentifier {
+inline constexpr std::uint32_t ExtendedMark = 0x20000000;
+inline constexpr std::uint32_t ExtendedMask = 0x1FFFFFFF;
+inline constexpr std::uint32_t StandardMask = 0x7FF;
+} // namespace CanIdentifier
+
+// The message identifier of a CAN transmit or request channel: VID_EXT_CAN_OUTPUT >> 3 with
+// the extended mark, else VID_CAN_OUTPUT >> 5, else 0.
+std::uint32_t canTransmitIdentifier(ValueInterface& item);
+// Extended: VID_EXT_CAN_OUTPUT = identifier << 3 and VID_CAN_OUTPUT deleted; standard:
+// VID_CAN_OUTPUT = identifier << 5 (its low 16 bits) and VID_EXT_CAN_OUTPUT deleted.
+void setCanTransmitIdentifier(ValueInterface& item, std::uint32_t identifier);
+
+// A CAN request channel item: its message identifier (stored as a transmit identifier), the
+// optional respond-to identifier, the eight data bytes and the byte count.
+class CanRequestAccess
+{
+public:
+    static constexpr int MaxBytes = 8;
+
+    explicit CanRequestAccess(ValueInterface& item) : m_item(item) {}
+
+    std::uint32_t requestId() const;
+    void setRequestId(std::uint32_t identifier);
+
+    // VID_RESPOND_TO_CAN_CODE (standard: identifier << 5, its two bytes exchanged) or
+    // VID_RESPOND_TO_EXT_CAN_CODE (extended: identifier << 3, the two bytes of each 16-bit
+    // half exchanged); setting one deletes the other.
+    bool hasRespondTo() const;
+    // 0 when there is none.
+    std::uint32_t respondTo() const;
+    void setRespondTo(std::uint32_t identifier);
+
+    // VID_RAW_VALUE_64, byte k in bits 8k to 8k+7; 0 when absent.
+    std::uint64_t data() const;
+    void setData(std::uint64_t data);
+    // k from 0 to 7.
+    std::uint8_t byte(int k) const;
+    void setByte(int k, std::uint8_t value);
+
+    // VID_CAN_DLC; 8 when absent.
+    std::uint8_t byteCount() const;
+
+private:
+    ValueInterface& m_item;
+};
+
+// The byte-swapped storage of an event manager identifier: a standard identifier goes into
+// the 16-bit value id with its two bytes exchanged, an extended one into the 32-bit value id
+// with the bytes of each 16-bit half exchanged; setting one deletes the other. Reading gives
+// nothing when the item holds neither, and marks an extended identifier.
+std::optional<std::uint32_t> eventManagerCanId(ValueInterface& item, std::uint16_t standardVid,
+                                               std::uint16_t extendedVid);
+void setEventManagerCanId(ValueInterface& item, std::uint32_t identifier, std::uint16_t standardVid,
+                          std::uint16_t extendedVid);
