@@ -75,8 +75,8 @@ public:
     void loadFromSetup(SetupItem& sensor);
     void loadFromSetup(const SetupItem* sensor);
     // Writing reuses the pair children in order, appends what is missing and removes the
-    // rest; each pair loses VID_FTI_WORD and gets raw and real as doubles, a typed raw it
-    // holds is left as it is. Through the setup the write is one undo step, "Function table";
+    // rest; each pair loses VID_FTI_WORD and gets raw and real as doubles, and a typed raw it
+    // holds is replaced by the entry's. Through the setup the write is one undo step, "Function table";
     // null does nothing. The storage form writes to the engine directly (the setup item then
     // has to re-read its children).
     void saveToSetup(SetupItem& sensor) const;
