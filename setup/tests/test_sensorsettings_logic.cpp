@@ -7,48 +7,13 @@
 
 #include "storage_ids.h"
 
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace {
-
 using Texts = std::vector<std::string>;
-
-template <class T>
-T stored(SetupItem& item, std::uint16_t vid)
-{
-    T value{};
-    EXPECT_TRUE(item.getValueTP(vid, value)) << vid;
-    return value;
-}
-
-SetupItemImpl& impl(const kelm::RCPtr<SetupItem>& item)
-{
-    return dynamic_cast<SetupItemImpl&>(*item);
-}
-
-kelm::RCPtr<SetupItem> entryOf(const kelm::RCPtr<SetupItem>& item, std::int32_t index)
-{
-    kelm::RCPtr<SetupItem> entry = item->childAt(TID_GROUP, index);
-    EXPECT_TRUE(entry) << index;
-    return entry;
-}
-
-kelm::RCPtr<SetupItem> appendEntry(const kelm::RCPtr<SetupItem>& item)
-{
-    return item->insertChild(TID_GROUP, -1);
-}
-
-std::string channelXml(const std::string& channelInner, const std::string& sensorInner = {})
-{
-    return "<channel>" + channelInner + "<sensor>" + sensorInner + "</sensor></channel>";
-}
-
-} // namespace
 
 TEST(ConditionNames, ReadingSkipsLeadingBlanksAndIgnoresCase)
 {
@@ -98,30 +63,26 @@ TEST(GraphicReferenceIds, FirstItemUses69AndLaterOnesFrom1000)
 
 // ---- logic ----
 
-class LogicSettingsTest : public SensorSettingsTest
+using LogicSettingsTest = SensorSettingsTest;
+
+namespace {
+
+// The second condition's codes replaced by codes without names.
+SensorSettingsTest::Channel withUnnamedCodes(const SensorSettingsTest::Channel& logic)
 {
-protected:
-    // Two conditions: Greater 1.5 And, then a comparator and a logic code without names.
-    Channel logicWithTwoConditions()
-    {
-        Channel logic = channelOf(TID_ALARM, "Alarm");
-        const kelm::RCPtr<SetupItem> first = appendEntry(logic.sensor);
-        first->insertValueT(VID_COMPARATOR, std::uint8_t{2});
-        first->insertValueT(VID_DOUBLE, 1.5);
-        first->insertValueT(VID_LOGIC, std::uint8_t{1});
-        first->insertValueT(VID_TIME_DELAY_MS, std::uint16_t{250});
-        first->insertValueT(VID_LONG, std::uint32_t{70000});
-        const kelm::RCPtr<SetupItem> second = appendEntry(logic.sensor);
-        second->insertValueT(VID_COMPARATOR, std::uint8_t{9});
-        second->insertValueT(VID_DOUBLE, -3.0);
-        second->insertValueT(VID_LOGIC, std::uint8_t{7});
-        return logic;
-    }
-};
+    const kelm::RCPtr<SetupItem> second = logic.sensor->childAt(TID_GROUP, 1);
+    second->insertValueT(VID_COMPARATOR, std::uint8_t{9});
+    second->insertValueT(VID_LOGIC, std::uint8_t{7});
+    return logic;
+}
+
+} // namespace
 
 TEST_F(LogicSettingsTest, WritingNamesTheCodesAndTakesTheTimingFromTheFirstEntry)
 {
-    const std::string xml = exportChannel(logicWithTwoConditions());
+    EXPECT_EQ(textsAt(exportChannel(logicWithTwoConditions("Named")), "sensor/conditions/condition/comparator"),
+              (Texts{"Greater", "GreaterEqual"}));
+    const std::string xml = exportChannel(withUnnamedCodes(logicWithTwoConditions()));
     EXPECT_EQ(textsAt(xml, "sensor/pre_delay"), Texts{"250"});
     EXPECT_EQ(textsAt(xml, "sensor/retrigger_time"), Texts{"70000"});
     EXPECT_EQ(textsAt(xml, "sensor/conditions/condition/comparator"), (Texts{"Greater", "unknown"}));
@@ -143,7 +104,7 @@ TEST_F(LogicSettingsTest, WritingNamesTheCodesAndTakesTheTimingFromTheFirstEntry
 
 TEST_F(LogicSettingsTest, ReadingReplacesTheConditionsAndUnknownNamesGiveTheDefaults)
 {
-    const std::string xml = exportChannel(logicWithTwoConditions());
+    const std::string xml = exportChannel(withUnnamedCodes(logicWithTwoConditions()));
     const Channel target = channelOf(TID_ALARM, "Target");
     for (int i = 0; i < 3; ++i)
         appendEntry(target.sensor)->insertValueT(VID_DOUBLE, 99.0);
@@ -218,43 +179,7 @@ TEST_F(LogicSettingsTest, TextsThatAreNoValuesReadAsTheDefaults)
 
 // ---- notification ----
 
-class NotificationSettingsTest : public SensorSettingsTest
-{
-protected:
-    NotificationSettingsTest()
-        : m_speed(output("Speed")), m_label(output("Label")), m_raw(rawSource("Raw CAN"))
-    {
-    }
-
-    // Two messages; the first with an input and a label input, the second with a raw source as
-    // its input only.
-    Channel notificationWithTwoItems()
-    {
-        Channel note = channelOf(TID_ERROR_STRING, "Warnings");
-        note.sensor->insertValueT(VID_ON_TIME, 0.5);
-        note.sensor->insertValueT(VID_OFF_TIME, 0.25);
-        note.sensor->insertValueT(VID_MIN, 3.0);
-        const char* const messages[] = {"Oil low", "Water hot"};
-        for (const char* message : messages) {
-            const kelm::RCPtr<SetupItem> entry = appendEntry(note.sensor);
-            entry->setString(VID_VARSTR, kelm::String::fromUtf8(message));
-            entry->setString(VID_FORMAT, L"%.1f");
-        }
-        // Stored in the other order: the inputs are found by VID_IDNUM, not by position.
-        const kelm::RCPtr<SetupItem> second = appendEntry(note.item);
-        second->insertValueT(VID_IDNUM, std::uint16_t{1});
-        second->setReference(NotificationSensorProperties::InputReference, VID_NAME, *m_raw);
-        const kelm::RCPtr<SetupItem> first = appendEntry(note.item);
-        first->insertValueT(VID_IDNUM, std::uint16_t{0});
-        first->setReference(NotificationSensorProperties::InputReference, VID_NAME, *m_speed);
-        first->setReference(NotificationSensorProperties::LabelInputReference, VID_NAME, *m_label);
-        return note;
-    }
-
-    kelm::RCPtr<SetupItem> m_speed;
-    kelm::RCPtr<SetupItem> m_label;
-    kelm::RCPtr<SetupItem> m_raw;
-};
+using NotificationSettingsTest = SensorSettingsTest;
 
 TEST_F(NotificationSettingsTest, WritingGivesTheTimingTheMessagesAndTheirInputs)
 {
@@ -316,36 +241,7 @@ TEST_F(NotificationSettingsTest, AChannelWithoutItsSensorExchangesNoMessages)
 
 // ---- bitmap selector ----
 
-class BitmapSelectorSettingsTest : public SensorSettingsTest
-{
-protected:
-    // Bitmap items of the setup, so that references by file name resolve.
-    void addBitmaps(const std::vector<const char*>& fileNames)
-    {
-        edit([&] {
-            for (const char* fileName : fileNames)
-                setupItem().appendChild(TID_BITMAP)->setString(VID_FILE_NAME, kelm::String::fromUtf8(fileName));
-        });
-    }
-
-    Channel selectorWithThreeGraphics()
-    {
-        addBitmaps({"off.png", "on.png", "fault.png"});
-        Channel selector = channelOf(TID_BITMAP_SEL, "Lamp");
-        impl(selector.sensor).clearChildGroup(TID_GROUP);
-        const char* const graphics[] = {"off.png", "on.png", "fault.png"};
-        for (std::uint32_t k = 0; k < 3; ++k) {
-            const kelm::RCPtr<SetupItem> entry = appendEntry(selector.sensor);
-            entry->insertValueT(VID_DOUBLE, static_cast<double>(k));
-            entry->insertValueT(VID_ON_TIME, 0.5 * k);
-            entry->insertValueT(VID_DURATION, 10.0 + k);
-            impl(selector.item).setBitmapReference(graphicReferenceId(k), kelm::String::fromUtf8(graphics[k]));
-        }
-        entryOf(selector.sensor, 0)->insertValueT(VID_SELF_TEST_DELAY, 1.25);
-        entryOf(selector.sensor, 0)->insertValueT(VID_SELF_TEST_ICON_INDEX, std::int32_t{-2});
-        return selector;
-    }
-};
+using BitmapSelectorSettingsTest = SensorSettingsTest;
 
 TEST_F(BitmapSelectorSettingsTest, WritingGivesTheItemsTheirGraphicsAndTheSelfTest)
 {
@@ -372,7 +268,6 @@ TEST_F(BitmapSelectorSettingsTest, ReadingRebuildsTheItemsAndSetsGraphicReferenc
 
     importChannel(xml, target);
     ASSERT_EQ(target.sensor->childCount(TID_GROUP), 3);
-    const char* const graphics[] = {"off.png", "on.png", "fault.png"};
     const std::uint16_t references[] = {69, 1000, 1001};
     for (std::int32_t k = 0; k < 3; ++k) {
         const kelm::RCPtr<SetupItem> entry = entryOf(target.sensor, k);
@@ -382,7 +277,7 @@ TEST_F(BitmapSelectorSettingsTest, ReadingRebuildsTheItemsAndSetsGraphicReferenc
         const kelm::RCPtr<SetupItemImpl> record = impl(target.item).findAttribute(references[k]);
         ASSERT_TRUE(record) << references[k];
         EXPECT_EQ(stored<std::uint16_t>(*record, VID_REF), TID_BITMAP);
-        EXPECT_EQ(record->getString(VID_FILE_NAME), kelm::String::fromUtf8(graphics[k]));
+        EXPECT_EQ(record->getString(VID_FILE_NAME), SelectorGraphics[k]);
     }
     const kelm::RCPtr<SetupItem> first = entryOf(target.sensor, 0);
     EXPECT_EQ(stored<double>(*first, VID_SELF_TEST_DELAY), 1.25);
