@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,46 @@ using LogicSettingsTest = SensorSettingsTest;
 
 namespace {
 
+// A condition as stored; -1 (NaN for the limit) where a value is absent.
+struct StoredCondition
+{
+    int comparator;
+    double limit;
+    int logic;
+    int preDelay;
+
+    friend bool operator==(const StoredCondition& a, const StoredCondition& b)
+    {
+        const bool limits = a.limit == b.limit || (std::isnan(a.limit) && std::isnan(b.limit));
+        return a.comparator == b.comparator && limits && a.logic == b.logic && a.preDelay == b.preDelay;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const StoredCondition& c)
+    {
+        return out << '{' << c.comparator << ", " << c.limit << ", " << c.logic << ", " << c.preDelay << '}';
+    }
+};
+
+// The stored number; -1 when absent.
+template <class T>
+int numberOr(SetupItem& item, std::uint16_t vid)
+{
+    T value{};
+    return item.getValueTP(vid, value) ? static_cast<int>(value) : -1;
+}
+
+std::vector<StoredCondition> conditionsOf(const SensorSettingsTest::Channel& logic)
+{
+    std::vector<StoredCondition> conditions;
+    for (std::int32_t i = 0; i < logic.sensor->childCount(TID_GROUP); ++i) {
+        SetupItem& entry = *logic.sensor->childAt(TID_GROUP, i);
+        conditions.push_back({numberOr<std::uint8_t>(entry, VID_COMPARATOR),
+                              entry.getValueOr<double>(VID_DOUBLE, std::numeric_limits<double>::quiet_NaN()),
+                              numberOr<std::uint8_t>(entry, VID_LOGIC),
+                              numberOr<std::uint16_t>(entry, VID_TIME_DELAY_MS)});
+    }
+    return conditions;
+}
+
 // The second condition's codes replaced by codes without names.
 SensorSettingsTest::Channel withUnnamedCodes(const SensorSettingsTest::Channel& logic)
 {
@@ -110,29 +153,14 @@ TEST_F(LogicSettingsTest, ReadingReplacesTheConditionsAndUnknownNamesGiveTheDefa
         appendEntry(target.sensor)->insertValueT(VID_DOUBLE, 99.0);
 
     importChannel(xml, target);
-    ASSERT_EQ(target.sensor->childCount(TID_GROUP), 2);
-    const kelm::RCPtr<SetupItem> first = entryOf(target.sensor, 0);
-    const kelm::RCPtr<SetupItem> second = entryOf(target.sensor, 1);
-    EXPECT_EQ(stored<std::uint8_t>(*first, VID_COMPARATOR), 2);
-    EXPECT_EQ(stored<double>(*first, VID_DOUBLE), 1.5);
-    EXPECT_EQ(stored<std::uint8_t>(*first, VID_LOGIC), 1);
-    // The timing goes into the new first entry.
-    EXPECT_EQ(stored<std::uint16_t>(*first, VID_TIME_DELAY_MS), 250);
-    EXPECT_EQ(stored<std::uint32_t>(*first, VID_LONG), 70000u);
-    EXPECT_FALSE(second->hasValue(VID_TIME_DELAY_MS));
-    // "unknown" reads back as Less and None.
-    EXPECT_EQ(stored<std::uint8_t>(*second, VID_COMPARATOR), 1);
-    EXPECT_EQ(stored<double>(*second, VID_DOUBLE), -3.0);
-    EXPECT_EQ(stored<std::uint8_t>(*second, VID_LOGIC), 0);
+    // "unknown" reads back as Less and None; the timing goes into the new first entry.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(conditionsOf(target), (std::vector<StoredCondition>{{2, 1.5, 1, 250}, {1, -3.0, 0, -1}}));
+    EXPECT_EQ(stored<std::uint32_t>(*entryOf(target.sensor, 0), VID_LONG), 70000u);
 
     // Absent names store the defaults; an absent limit stays absent.
     importChannel(channelXml("", "<conditions><condition/></conditions>"), target);
-    ASSERT_EQ(target.sensor->childCount(TID_GROUP), 1);
-    const kelm::RCPtr<SetupItem> only = entryOf(target.sensor, 0);
-    EXPECT_EQ(stored<std::uint8_t>(*only, VID_COMPARATOR), 1);
-    EXPECT_EQ(stored<std::uint8_t>(*only, VID_LOGIC), 0);
-    EXPECT_FALSE(only->hasValue(VID_DOUBLE));
-    EXPECT_FALSE(only->hasValue(VID_TIME_DELAY_MS));
+    EXPECT_EQ(conditionsOf(target), (std::vector<StoredCondition>{{1, nan, 0, -1}}));
 }
 
 TEST_F(LogicSettingsTest, WithoutConditionsTheListStaysAndItsFirstEntryTakesTheTiming)
@@ -166,15 +194,7 @@ TEST_F(LogicSettingsTest, TextsThatAreNoValuesReadAsTheDefaults)
                                  "<condition><comparator>&lt;</comparator><limit>two</limit><logic>&amp;&amp;"
                                  "</logic></condition></conditions><pre_delay>soon</pre_delay>"),
                   logic);
-    ASSERT_EQ(logic.sensor->childCount(TID_GROUP), 2);
-    const kelm::RCPtr<SetupItem> first = entryOf(logic.sensor, 0);
-    const kelm::RCPtr<SetupItem> second = entryOf(logic.sensor, 1);
-    EXPECT_EQ(stored<std::uint8_t>(*first, VID_COMPARATOR), 3);
-    EXPECT_EQ(stored<double>(*first, VID_DOUBLE), 2.0);
-    EXPECT_EQ(stored<std::uint16_t>(*first, VID_TIME_DELAY_MS), 0);
-    EXPECT_EQ(stored<std::uint8_t>(*second, VID_COMPARATOR), 1);
-    EXPECT_EQ(stored<double>(*second, VID_DOUBLE), 0.0);
-    EXPECT_EQ(stored<std::uint8_t>(*second, VID_LOGIC), 0);
+    EXPECT_EQ(conditionsOf(logic), (std::vector<StoredCondition>{{3, 2.0, 0, 0}, {1, 0.0, 0, -1}}));
 }
 
 // ---- notification ----
