@@ -69,6 +69,13 @@ public:
     }
     // The value of the name, compared without regard to case, or the default value.
     E valueOf(const String& name) const { return find(name).value_or(m_defaultValue); }
+    // The same into value; whether the table knows the name.
+    bool valueOf(const String& name, E& value) const
+    {
+        const std::optional<E> found = find(name);
+        value = found.value_or(m_defaultValue);
+        return found.has_value();
+    }
     // The value of the name, or nothing when the table does not know it.
     std::optional<E> find(const String& name) const
     {

@@ -1,5 +1,7 @@
 #include "model/kelm_enumnames.h"
 
+#include "base/kelm_stringarg.h"
+
 #include <initializer_list>
 #include <utility>
 
@@ -20,7 +22,7 @@ void fill(EnumNameTable<E>& table, E defaultValue, std::initializer_list<std::pa
 void fillEnumNames(EnumNameTable<YesNoDefault>& table)
 {
     using enum YesNoDefault;
-    fill(table, Default, {{L"No", No}, {L"Yes", Yes}, {L"Default", Default}});
+    fill(table, Default, {{L"Default", Default}, {L"Yes", Yes}, {L"No", No}});
 }
 
 void fillEnumNames(EnumNameTable<Direction>& table)
@@ -113,6 +115,51 @@ void fillEnumNames(EnumNameTable<DockedWindowAttributes>& table)
     fill(table, DockedWindowAttributesNone,
          {{L"DockedWindowAttributesNone", DockedWindowAttributesNone},
           {L"DockedWindowNonDestructiveClose", DockedWindowNonDestructiveClose}});
+}
+
+void fillEnumNames(EnumNameTable<ColourMapPresetId>& table)
+{
+    using enum ColourMapPresetId;
+    fill(table, None,
+         {{L"None", None},
+          {L"Colour5", Colour5},
+          {L"Colour7", Colour7},
+          {L"Monochrome", Monochrome},
+          {L"BlueRed", BlueRed},
+          {L"BlackCyanWhite", BlackCyanWhite},
+          {L"DeepSea", DeepSea},
+          {L"ColourSpectrum", ColourSpectrum},
+          {L"Incandescent", Incandescent},
+          {L"HeatedMetal", HeatedMetal},
+          {L"Sunrise", Sunrise},
+          {L"SteppedColours", SteppedColours},
+          {L"VisibleSpectrum", VisibleSpectrum},
+          {L"Custom", Custom},
+          {L"SharedPreset", SharedPreset}});
+}
+
+void fillEnumNames(EnumNameTable<DockedWindowState>& table)
+{
+    using enum DockedWindowState;
+    fill(table, Docked,
+         {{L"Docked", Docked}, {L"Dragging", Dragging}, {L"Floating", Floating}, {L"Hidden", Hidden}, {L"AutoHide", AutoHide}});
+}
+
+void fillEnumNames(EnumNameTable<DockSplitOrientation>& table)
+{
+    using enum DockSplitOrientation;
+    fill(table, None, {{L"None", None}, {L"Vertical", Vertical}, {L"Horizontal", Horizontal}});
+}
+
+String yesNoText(bool flag)
+{
+    // Separate statics: each text meets the hook at its own first use.
+    if (flag) {
+        static const String yes = translate(L"Yes");
+        return yes;
+    }
+    static const String no = translate(L"No");
+    return no;
 }
 
 } // namespace kelm

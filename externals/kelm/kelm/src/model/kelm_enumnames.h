@@ -113,6 +113,44 @@ enum class DockedWindowAttributes : std::int32_t
     DockedWindowNonDestructiveClose = 1,
 };
 
+// The style of a colour map, as its "preset" element names it.
+enum class ColourMapPresetId : std::int32_t
+{
+    None = 0,
+    Colour5 = 1,
+    Colour7 = 2,
+    Monochrome = 3,
+    BlueRed = 4,
+    BlackCyanWhite = 5,
+    DeepSea = 6,
+    ColourSpectrum = 7,
+    Incandescent = 8,
+    HeatedMetal = 9,
+    Sunrise = 10,
+    SteppedColours = 11,
+    VisibleSpectrum = 12,
+    Custom = 13,
+    SharedPreset = 14,
+};
+
+// The "state" of a docked window in the workspace layout.
+enum class DockedWindowState : std::int32_t
+{
+    Docked = 0,
+    Dragging = 1,
+    Floating = 2,
+    Hidden = 3,
+    AutoHide = 4,
+};
+
+// The "split" of a dock splitter in the workspace layout.
+enum class DockSplitOrientation : std::int32_t
+{
+    None = 0,
+    Vertical = 1,
+    Horizontal = 2,
+};
+
 void fillEnumNames(EnumNameTable<YesNoDefault>& table);
 void fillEnumNames(EnumNameTable<Direction>& table);
 void fillEnumNames(EnumNameTable<BitGaugeDirection>& table);
@@ -125,5 +163,11 @@ void fillEnumNames(EnumNameTable<GaugeDirection>& table);
 void fillEnumNames(EnumNameTable<GaugeJustify>& table);
 void fillEnumNames(EnumNameTable<CanMultiplexMode>& table);
 void fillEnumNames(EnumNameTable<DockedWindowAttributes>& table);
+void fillEnumNames(EnumNameTable<ColourMapPresetId>& table);
+void fillEnumNames(EnumNameTable<DockedWindowState>& table);
+void fillEnumNames(EnumNameTable<DockSplitOrientation>& table);
+
+// "Yes" or "No", each translated on its first use and kept from then on.
+String yesNoText(bool flag);
 
 } // namespace kelm

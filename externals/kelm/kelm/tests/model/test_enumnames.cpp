@@ -1,5 +1,10 @@
 #include "model/kelm_enumnames.h"
 
+#include "base/kelm_stringarg.h"
+#include "data/kelm_archive.h"
+#include "data/kelm_archiveconvert.h"
+#include "xml/kelm_archivexmldoc.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,6 +37,51 @@ std::vector<std::string> added()
 
 using Names = std::vector<std::string>;
 
+// valueOf's two forms agree: (found, value as a number).
+template <class E>
+std::pair<bool, long long> lookUp(const wchar_t* name)
+{
+    const auto& table = EnumNameTable<E>::instance();
+    E value = static_cast<E>(99);
+    const bool found = table.valueOf(String(name), value);
+    EXPECT_EQ(value, table.valueOf(String(name))) << String(name).toUtf8();
+    return {found, static_cast<long long>(value)};
+}
+
+// Wraps every translated text in brackets while installed.
+class BracketingTextHook
+{
+public:
+    BracketingTextHook()
+    {
+        kelm::textHookInstance().install(nullptr, [](void*, const String& text) { return String(L"[") + text + L"]"; });
+    }
+    BracketingTextHook(const BracketingTextHook&) = delete;
+    BracketingTextHook& operator=(const BracketingTextHook&) = delete;
+    ~BracketingTextHook() { kelm::textHookInstance().remove(); }
+};
+
+// The value written as the "v" element of an XML archive, and the value read back from it.
+template <class E>
+std::pair<std::string, E> throughXml(E value)
+{
+    kelm::ArchiveXmlDoc out(kelm::Archive::Save);
+    out.setNewlines(false);
+    out.beginElement(L"v");
+    kelm::serializeEnumByName(out, value);
+    out.endElement();
+    std::string text;
+    out.toUtf8(text);
+
+    kelm::ArchiveXmlDoc in(kelm::Archive::Load);
+    in.parse(text.data(), text.data() + text.size());
+    E back = static_cast<E>(99);
+    in.beginElement(L"v");
+    kelm::serializeEnumByName(in, back);
+    in.endElement();
+    return {text, back};
+}
+
 } // namespace
 
 TEST(EnumNames, TablesHoldTheirNamesInOrderWithTheirDefaults)
@@ -56,7 +106,8 @@ TEST(EnumNames, TablesHoldTheirNamesInOrderWithTheirDefaults)
               (Names{"Any Edge", "Falling Edge", "Level: OFF", "Level: ON", "Rising Edge"}));
     EXPECT_EQ(listed<kelm::GaugeJustify>(), (Names{"Centre", "Left", "Right"}));
 
-    EXPECT_EQ(added<kelm::YesNoDefault>(), (Names{"No", "Yes", "Default"}));
+    EXPECT_EQ(added<kelm::YesNoDefault>(), (Names{"Default", "Yes", "No"}));
+    EXPECT_EQ(listed<kelm::YesNoDefault>(), (Names{"Default", "No", "Yes"}));
     EXPECT_EQ(EnumNameTable<kelm::YesNoDefault>::instance().defaultValue(), kelm::YesNoDefault::Default);
     EXPECT_EQ(added<kelm::BitGaugeDirection>(), (Names{"Pos 0 Left", "Pos 0 Right", "Pos 0 Top", "Pos 0 Bottom"}));
     EXPECT_EQ(added<kelm::GaugeDirection>(), (Names{"Right", "Left", "Up", "Down", "Flip X", "Flip Y", "Rotate CW",
@@ -67,4 +118,57 @@ TEST(EnumNames, TablesHoldTheirNamesInOrderWithTheirDefaults)
     EXPECT_EQ(sizeof(kelm::Direction), 1u);
     EXPECT_EQ(sizeof(kelm::BitGaugeDirection), 1u);
     EXPECT_EQ(sizeof(kelm::FilterResetTrigger), 2u);
+}
+
+TEST(EnumNames, TheTablesOfColourMapsAndDocking)
+{
+    EXPECT_EQ(added<kelm::ColourMapPresetId>(),
+              (Names{"None", "Colour5", "Colour7", "Monochrome", "BlueRed", "BlackCyanWhite", "DeepSea", "ColourSpectrum",
+                     "Incandescent", "HeatedMetal", "Sunrise", "SteppedColours", "VisibleSpectrum", "Custom",
+                     "SharedPreset"}));
+    EXPECT_EQ(added<kelm::DockedWindowState>(), (Names{"Docked", "Dragging", "Floating", "Hidden", "AutoHide"}));
+    EXPECT_EQ(added<kelm::DockSplitOrientation>(), (Names{"None", "Vertical", "Horizontal"}));
+
+    // A value without a name is written as an empty element, which reads as the default.
+    const auto [text, back] = throughXml(static_cast<kelm::DockedWindowState>(7));
+    EXPECT_NE(text.find("<v></v>"), std::string::npos) << text;
+    EXPECT_EQ(back, kelm::DockedWindowState::Docked);
+    EXPECT_EQ(throughXml(kelm::DockSplitOrientation::Horizontal).second, kelm::DockSplitOrientation::Horizontal);
+}
+
+TEST(EnumNames, ValueOfTellsWhetherTheNameIsKnown)
+{
+    using Found = std::pair<bool, long long>;
+    // Unknown and empty names give each table's default.
+    EXPECT_EQ(lookUp<kelm::EID_cid_enum>(L""), Found(false, 1));
+    EXPECT_EQ(lookUp<kelm::EID_cid_enum>(L"><"), Found(false, 1));
+    EXPECT_EQ(lookUp<kelm::EID_cid_enum>(L"<>"), Found(true, 4));
+    EXPECT_EQ(lookUp<kelm::YesNoDefault>(L""), Found(false, 2));
+    EXPECT_EQ(lookUp<kelm::YesNoDefault>(L"nO"), Found(true, 0));
+    EXPECT_EQ(lookUp<kelm::FilterResetTrigger>(L"rising edge"), Found(true, 0));
+    EXPECT_EQ(lookUp<kelm::FilterResetTrigger>(L"LEVEL: OFF"), Found(true, 3));
+    EXPECT_EQ(lookUp<kelm::FilterResetTrigger>(L"Level:OFF"), Found(false, 0));
+    EXPECT_EQ(lookUp<kelm::ColourMapPresetId>(L"sharedpreset"), Found(true, 14));
+    EXPECT_EQ(lookUp<kelm::ColourMapPresetId>(L"Shared Preset"), Found(false, 0));
+    EXPECT_EQ(lookUp<kelm::DockedWindowState>(L"AUTOHIDE"), Found(true, 4));
+    EXPECT_EQ(lookUp<kelm::DockSplitOrientation>(L"horizontal "), Found(false, 0));
+}
+
+TEST(EnumNames, ResetTriggersAreStoredUntranslatedAndYesNoIsTranslatedOnce)
+{
+    using kelm::FilterResetTrigger;
+    {
+        // The table may be made while a language is active: archives still get the stored names.
+        const BracketingTextHook hook;
+        EXPECT_EQ(EnumNameTable<FilterResetTrigger>::instance().nameOf(FilterResetTrigger::LevelOn), L"Level: ON");
+        const auto [text, back] = throughXml(FilterResetTrigger::RisingEdge);
+        EXPECT_NE(text.find("<v>Rising Edge</v>"), std::string::npos) << text;
+        EXPECT_EQ(back, FilterResetTrigger::RisingEdge);
+        EXPECT_EQ(throughXml(FilterResetTrigger::AnyEdge).second, FilterResetTrigger::AnyEdge);
+
+        EXPECT_EQ(kelm::yesNoText(true), L"[Yes]");
+    }
+    // Kept from the first use: a later hook (here none) changes nothing.
+    EXPECT_EQ(kelm::yesNoText(true), L"[Yes]");
+    EXPECT_EQ(kelm::yesNoText(false), L"No");
 }
