@@ -842,41 +842,6 @@ void SetupItemImpl::removeAllChildren()
         clearChildGroup(tid);
 }
 
-void SetupItemImpl::reloadChildren(const std::vector<std::uint16_t>& typeIds)
-{
-    if (!m_storage)
-        return;
-    std::vector<std::uint16_t> tids = typeIds;
-    if (tids.empty()) {
-        tids = Obsidia5::getTypeList(m_storage);
-        for (const kelm::RCPtr<SetupGroupImpl>& group : m_groups)
-            tids.push_back(group->typeId());
-        std::sort(tids.begin(), tids.end());
-        tids.erase(std::unique(tids.begin(), tids.end()), tids.end());
-    }
-    std::vector<std::uint16_t> scratch;
-    for (std::uint16_t tid : tids) {
-        const std::int32_t count = storedCount(m_storage, tid);
-        SetupGroupImpl* group = findGroup(tid);
-        if (!group) {
-            if (count == 0)
-                continue;
-            group = static_cast<SetupGroupImpl*>(childGroup(tid, true).get());
-        }
-        bool matches = group->size() == count;
-        for (std::int32_t i = 0; matches && i < count; ++i) {
-            const kelm::RCPtr<SetupItemImpl>& node = group->entries()[static_cast<std::size_t>(i)];
-            const OB5_Item stored = node ? node->storageItem() : nullptr;
-            matches = !node || (stored == OB5_getItem(m_storage, tid, i) && !OB5_isItemDetached(stored));
-        }
-        if (matches)
-            continue;
-        group->removeNodes(0, group->size() - 1);
-        if (count > 0)
-            group->insertNodes(0, count - 1, scratch);
-    }
-}
-
 void SetupItemImpl::removeLastGroup()
 {
     if (SetupGroupImpl* group = findGroup(TID_GROUP))

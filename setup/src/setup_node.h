@@ -276,11 +276,6 @@ public:
     void clearChildGroup(std::uint16_t typeId);
     void removeAllChildren();
     void removeLastGroup();
-    // Brings the child nodes of the type ids (every type id with an empty list) back in line
-    // with the storage item after its children were changed in the store directly, not
-    // through the nodes: a group whose nodes no longer match the stored children is dropped
-    // (its nodes detached) and loaded again. Groups that still match keep their nodes.
-    void reloadChildren(const std::vector<std::uint16_t>& typeIds);
     // Deletes every value not listed (every value with an empty list).
     void deleteValuesExcept(const std::vector<std::uint16_t>& keep);
     void clear();

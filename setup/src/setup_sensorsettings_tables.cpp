@@ -3,11 +3,20 @@
 #include "setup_colour_map.h"
 #include "setup_functiontable.h"
 #include "setup_node.h"
+#include "setup_setupmodel.h"
 
 #include "storage_bitstring.h"
 #include "storage_ids.h"
+#include "storage_items.h"
+#include "storage_session.h"
 
+#include "base/kelm_exception.h"
 #include "base/kelm_logging.h"
+#include "base/kelm_miscexceptions.h"
+#include "model/kelm_setupundoscope.h"
+
+#include <cstdint>
+#include <vector>
 
 // ---- colour gradient ----
 
@@ -29,22 +38,79 @@ void ColourGradientSensorProperties::serializeChannel(kelm::ArchiveXmlDoc& archi
 
 // ---- structures on the sensor's storage item ----
 
+namespace {
+
+// The children of the type id: as many, each with equal values and an equal tree below.
+bool sameChildren(OB5_Item a, OB5_Item b, std::uint16_t typeId)
+{
+    const std::int32_t count = OB5_getItemCount(a, typeId);
+    if (count != OB5_getItemCount(b, typeId))
+        return false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const OB5_Item childA = OB5_getItem(a, typeId, i);
+        const OB5_Item childB = OB5_getItem(b, typeId, i);
+        if (!OB5_areValuesEqual(childA, childB) || !Obsidia5::itemsEqualDeep(childA, childB))
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> valueBytes(OB5_Item item, std::uint16_t vid)
+{
+    std::vector<std::uint8_t> bytes(OB5_getValueSize(item, vid));
+    bytes.resize(OB5_getValue(item, vid, bytes.data(), bytes.size()));
+    return bytes;
+}
+
+} // namespace
+
+void writeStorageFormThroughSetup(SetupItem& item, std::uint16_t childTypeId,
+                                  const std::function<void(OB5_Item copy)>& write)
+{
+    const OB5_Item stored = item.storageItem();
+    if (!stored)
+        throw kelm::ObjectExpiredException();
+    // The structure's writers act on the engine directly; on a copy, nothing reaches the setup
+    // unrecorded, and a writer that fails leaves the item as it was.
+    const Obsidia5::Session scratch;
+    const OB5_Item copy = OB5_copyItem(stored, OB5_getRoot(scratch.handle()));
+    if (!copy)
+        throw kelm::InternalException(L"writeStorageFormThroughSetup: the item could not be copied");
+    write(copy);
+
+    kelm::SetupUndoScope scope(item, kelm::String());
+    for (const std::uint16_t vid : Obsidia5::getValueList(stored)) {
+        if (!OB5_valueHandle(copy, vid))
+            item.deleteValue(vid);
+    }
+    for (const std::uint16_t vid : Obsidia5::getValueList(copy)) {
+        if (!OB5_isValueEqual(vid, copy, stored)) {
+            const std::vector<std::uint8_t> bytes = valueBytes(copy, vid);
+            item.setValue(vid, bytes.data(), bytes.size());
+        }
+    }
+    if (!sameChildren(copy, stored, childTypeId)) {
+        if (const kelm::RCPtr<SetupGroup> entries = item.childGroup(childTypeId, false))
+            entries->removeAll();
+        Obsidia5::ItemIterator children(copy, childTypeId);
+        while (const OB5_Item child = children.next())
+            item.appendCopyOf(child);
+    }
+    scope.end();
+}
+
 void StoredTableSensorProperties::serializeSensor(kelm::ArchiveXmlDoc& archive, SetupItem& sensor) const
 {
-    const OB5_Item stored = sensor.storageItem();
     const kelm::ArchiveElementScope scope(archive, true);
     const bool present = archive.beginElement(elementName());
     if (!archive.isLoading()) {
-        saveStructure(archive, stored);
+        saveStructure(archive, sensor.storageItem());
         return;
     }
     // Writing an empty structure for a missing element would wipe the sensor's table.
-    if (!present || !stored)
+    if (!present)
         return;
-    loadStructure(archive, stored);
-    // The structure went to the store directly: the nodes of the replaced children are stale.
-    if (auto* impl = dynamic_cast<SetupItemImpl*>(&sensor))
-        impl->reloadChildren({});
+    writeStorageFormThroughSetup(sensor, entryTypeId(), [&](OB5_Item copy) { loadStructure(archive, copy); });
 }
 
 void StoredTableSensorProperties::serializeChannel(kelm::ArchiveXmlDoc&, SetupItem&) const
@@ -54,6 +120,11 @@ void StoredTableSensorProperties::serializeChannel(kelm::ArchiveXmlDoc&, SetupIt
 const wchar_t* FunctionTableSensorProperties::elementName() const
 {
     return L"table";
+}
+
+std::uint16_t FunctionTableSensorProperties::entryTypeId() const
+{
+    return TID_FT_IOPAIR;
 }
 
 void FunctionTableSensorProperties::saveStructure(kelm::ArchiveXmlDoc& archive, OB5_Item stored) const
@@ -73,6 +144,11 @@ void FunctionTableSensorProperties::loadStructure(kelm::ArchiveXmlDoc& archive, 
 const wchar_t* BitStringSensorProperties::elementName() const
 {
     return L"bitstrings";
+}
+
+std::uint16_t BitStringSensorProperties::entryTypeId() const
+{
+    return TID_GROUP;
 }
 
 void BitStringSensorProperties::saveStructure(kelm::ArchiveXmlDoc& archive, OB5_Item stored) const

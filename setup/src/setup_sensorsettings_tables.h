@@ -7,6 +7,11 @@
 
 #include "setup_sensorproperties.h"
 
+#include <obsidia5/obsidia5.h>
+
+#include <cstdint>
+#include <functional>
+
 // "ColourGradient" (channel item): the channel's colour map, its elements directly inside the
 // channel's element. Reading starts from a map with its defaults and writes it to the item.
 class ColourGradientSensorProperties final : public SensorProperties
@@ -16,10 +21,17 @@ public:
     void serializeChannel(kelm::ArchiveXmlDoc& archive, SetupItem& channel) const override;
 };
 
+// Runs a writer of a structure's storage form on a copy of the item's storage item, then brings
+// the item to the copy's state through the setup: values set or deleted where they differ, and
+// the children of childTypeId replaced when any of them differs. The change is one undo step,
+// marks the setup modified and the item's nodes follow it; an unchanged copy writes nothing.
+void writeStorageFormThroughSetup(SetupItem& item, std::uint16_t childTypeId,
+                                  const std::function<void(OB5_Item copy)>& write);
+
 // The exchange of a structure kept on the sensor's storage item, inside the element "table" or
 // "bitstrings". Writing always writes the element. Reading a present element replaces the
-// structure on the storage item, then the sensor re-reads its children so that the setup sees
-// the new entries; an absent element leaves the sensor as it is.
+// structure on the sensor item (writeStorageFormThroughSetup); an absent element leaves the
+// sensor as it is.
 class StoredTableSensorProperties : public SensorProperties
 {
 public:
@@ -30,6 +42,8 @@ protected:
     StoredTableSensorProperties() = default;
 
     virtual const wchar_t* elementName() const = 0;
+    // The type id of the structure's entries below the sensor item.
+    virtual std::uint16_t entryTypeId() const = 0;
     // Inside the element: reads the structure from the storage item and writes it to the
     // archive, or reads it from the archive and writes it to the storage item.
     virtual void saveStructure(kelm::ArchiveXmlDoc& archive, OB5_Item stored) const = 0;
@@ -41,6 +55,7 @@ class FunctionTableSensorProperties : public StoredTableSensorProperties
 {
 protected:
     const wchar_t* elementName() const override;
+    std::uint16_t entryTypeId() const override;
     void saveStructure(kelm::ArchiveXmlDoc& archive, OB5_Item stored) const override;
     void loadStructure(kelm::ArchiveXmlDoc& archive, OB5_Item stored) const override;
 };
@@ -54,6 +69,7 @@ class BitStringSensorProperties final : public StoredTableSensorProperties
 {
 protected:
     const wchar_t* elementName() const override;
+    std::uint16_t entryTypeId() const override;
     void saveStructure(kelm::ArchiveXmlDoc& archive, OB5_Item stored) const override;
     void loadStructure(kelm::ArchiveXmlDoc& archive, OB5_Item stored) const override;
 };

@@ -7,6 +7,7 @@
 #include "setup_functiontable.h"
 #include "setup_sensorproperties.h"
 #include "setup_sensorsettings_logic.h"
+#include "setup_sensorsettings_tables.h"
 #include "test_setupchannel_fixture.h"
 
 #include "storage_bitstring.h"
@@ -178,8 +179,8 @@ protected:
         mapping.mask = 0xF0F0;
         mapping.addItem({2, 0x10, L"first"});
         mapping.addItem({1, 0x1020304050ULL, L"zweite \"Stufe\""});
-        writeBitStringMapping(mapping, channel.sensor->storageItem());
-        impl(channel.sensor).reloadChildren({});
+        writeStorageFormThroughSetup(*channel.sensor, TID_GROUP,
+                                     [&](OB5_Item copy) { writeBitStringMapping(mapping, copy); });
         return channel;
     }
 

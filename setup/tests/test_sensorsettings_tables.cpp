@@ -14,6 +14,9 @@
 
 #include "testsupport_logging.h"
 
+#include "base/kelm_exception.h"
+#include "model/kelm_setupundoscope.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -128,8 +131,7 @@ TEST_F(TableSettingsTest, BitStringsReplaceTheMappingAndTheSensorFollows)
     BitStringMapping three;
     for (std::uint16_t priority : {1, 2, 3})
         three.addItem({priority, priority, L"old"});
-    writeBitStringMapping(three, target.sensor->storageItem());
-    impl(target.sensor).reloadChildren({});
+    writeStorageFormThroughSetup(*target.sensor, TID_GROUP, [&](OB5_Item copy) { writeBitStringMapping(three, copy); });
     const kelm::RCPtr<SetupItem> oldEntry = entryOf(target.sensor, 2);
 
     importChannel(xml, target);
@@ -143,9 +145,12 @@ TEST_F(TableSettingsTest, BitStringsReplaceTheMappingAndTheSensorFollows)
     EXPECT_EQ(entryOf(target.sensor, 1)->getString(VID_VARSTR), L"zweite \"Stufe\"");
     EXPECT_EQ(mirrorFault(target.sensor), "");
 
-    // Without the element nothing changes.
+    // Without the element nothing changes; the import itself is undone in one step.
     importChannel(channelXml(""), target);
     EXPECT_EQ(mappingOf(*target.sensor).items, expected.items);
+    m_history.undo();
+    EXPECT_EQ(mappingOf(*target.sensor).items, three.items);
+    EXPECT_EQ(mirrorFault(target.sensor), "");
 }
 
 TEST_F(TableSettingsTest, ColourGradientsTravelWithTheChannel)
@@ -187,40 +192,51 @@ TEST_F(TableSettingsTest, TextTablesAreLeftAsTheyAreWithOneWarningPerExchange)
     }
 }
 
-TEST_F(TableSettingsTest, ReloadingChildrenFollowsDirectStoreChangesAndKeepsMatchingNodes)
+TEST_F(TableSettingsTest, StorageFormsAreWrittenAsOneUndoStepThatLeavesOtherChildrenAlone)
 {
-    const Channel selector = selectorWithThreeGraphics();
-    const kelm::RCPtr<SetupItem> sensor = selector.sensor;
-    const kelm::RCPtr<SetupItem> replacedEntry = entryOf(sensor, 0);
-    const OB5_Item store = sensor->storageItem();
-    // Straight in the store: one entry more, and a group of a new type id.
-    ASSERT_EQ(OB5_appendItems(store, TID_GROUP, 1), OB5_OK);
-    ASSERT_EQ(OB5_appendItems(store, TID_FT_IOPAIR, 2), OB5_OK);
-    EXPECT_NE(mirrorFault(sensor), "");
+    const Channel curve = tableChannel(TID_FUNCTION);
+    const kelm::RCPtr<SetupItem> sensor = curve.sensor;
+    edit([&] { impl(sensor).setBitmapReference(7, L"keep.png"); });
+    const kelm::RCPtr<SetupItemImpl> record = impl(sensor).findAttribute(7);
+    const auto before = pairsOf(*sensor);
+    const std::size_t steps = m_history.undoPosition();
 
-    impl(sensor).reloadChildren({TID_GROUP});
-    EXPECT_EQ(sensor->childCount(TID_GROUP), 4);
-    EXPECT_FALSE(replacedEntry->isAttached());
-    EXPECT_EQ(sensor->childCount(TID_FT_IOPAIR), 0);
-    const kelm::RCPtr<SetupItem> keptEntry = entryOf(sensor, 0);
-    EXPECT_EQ(stored<double>(*keptEntry, VID_DURATION), 10.0);
-    impl(sensor).reloadChildren({});
-    EXPECT_EQ(sensor->childCount(TID_FT_IOPAIR), 2);
+    FunctionTable one;
+    one.entries = {FunctionTable::defaultEntry()};
+    one.rebuild();
+    writeStorageFormThroughSetup(*sensor, TID_FT_IOPAIR, [&](OB5_Item copy) {
+        one.saveToStorage(copy);
+        OB5_deleteValue(copy, VID_SIGNED);
+    });
+    EXPECT_EQ(pairsOf(*sensor), (std::vector<std::pair<double, double>>{{0.0, 0.0}}));
+    EXPECT_FALSE(sensor->hasValue(VID_SIGNED));
+    EXPECT_EQ(impl(sensor).findAttribute(7), record);
+    EXPECT_EQ(mirrorFault(sensor), "");
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+
+    // Undo brings the table back.
+    m_history.undo();
+    EXPECT_EQ(pairsOf(*sensor), before);
+    EXPECT_EQ(stored<std::uint8_t>(*sensor, VID_SIGNED), 1);
+    EXPECT_EQ(sensor->childCount(TID_FT_IOPAIR), 3);
     EXPECT_EQ(mirrorFault(sensor), "");
 
-    // Deleting in the store drops the nodes; a group whose nodes still match keeps them.
-    const kelm::RCPtr<SetupItem> pair = sensor->childAt(TID_FT_IOPAIR, 0);
-    ASSERT_EQ(OB5_deleteItems(store, TID_FT_IOPAIR), OB5_OK);
-    impl(sensor).reloadChildren({});
-    EXPECT_EQ(sensor->childCount(TID_FT_IOPAIR), 0);
-    EXPECT_FALSE(pair->isAttached());
-    EXPECT_EQ(entryOf(sensor, 0), keptEntry);
-    EXPECT_TRUE(keptEntry->isAttached());
-    EXPECT_EQ(mirrorFault(sensor), "");
+    // A copy left as it was writes nothing; a writer that fails changes nothing.
+    const std::int64_t revision = model().revision();
+    writeStorageFormThroughSetup(*sensor, TID_FT_IOPAIR, [](OB5_Item) {});
+    EXPECT_THROW(writeStorageFormThroughSetup(*sensor, TID_FT_IOPAIR,
+                                              [](OB5_Item copy) {
+                                                  OB5_deleteItems(copy, TID_FT_IOPAIR);
+                                                  throw kelm::Exception(L"refused");
+                                              }),
+                 kelm::Exception);
+    EXPECT_EQ(model().revision(), revision);
+    EXPECT_EQ(pairsOf(*sensor), before);
 }
 
 // Every list and structure channel written, read into a channel of the same name in a new setup
-// that holds the same inputs and bitmaps, and compared item for item.
+// that holds the same inputs and bitmaps, and compared item for item; before that, a read of
+// empty lists and tables is rolled back.
 TEST_F(TableSettingsTest, EveryListAndStructureChannelSurvivesTheTripIntoANewSetup)
 {
     struct Case
@@ -252,6 +268,13 @@ TEST_F(TableSettingsTest, EveryListAndStructureChannelSurvivesTheTripIntoANewSet
         const std::shared_ptr<SetupModel> original = m_model;
         const Channel written = c.make();
         const std::string xml = exportChannel(written);
+        // A read that is rolled back leaves no trace: every change went through the setup.
+        {
+            kelm::SetupUndoScope trial(model(), kelm::String(L"trial"));
+            importChannel(channelXml("<items/>", "<conditions/><table/><bitstrings/>"), written);
+            trial.cancel();
+        }
+        EXPECT_EQ(exportChannel(written), xml);
 
         useSetup(newSetupModel(DisplayType));
         if (c.prepare)
