@@ -49,7 +49,9 @@ bool sameChildren(OB5_Item a, OB5_Item b, std::uint16_t typeId)
     for (std::int32_t i = 0; i < count; ++i) {
         const OB5_Item childA = OB5_getItem(a, typeId, i);
         const OB5_Item childB = OB5_getItem(b, typeId, i);
-        if (!OB5_areValuesEqual(childA, childB) || !Obsidia5::itemsEqualDeep(childA, childB))
+        // The deep comparison looks only at the type ids of its first item: both ways round.
+        if (!OB5_areValuesEqual(childA, childB) || !Obsidia5::itemsEqualDeep(childA, childB)
+            || !Obsidia5::itemsEqualDeep(childB, childA))
             return false;
     }
     return true;
@@ -84,10 +86,13 @@ void writeStorageFormThroughSetup(SetupItem& item, std::uint16_t childTypeId,
             item.deleteValue(vid);
     }
     for (const std::uint16_t vid : Obsidia5::getValueList(copy)) {
-        if (!OB5_isValueEqual(vid, copy, stored)) {
-            const std::vector<std::uint8_t> bytes = valueBytes(copy, vid);
+        if (OB5_isValueEqual(vid, copy, stored))
+            continue;
+        // An empty value cannot be passed on: the engine reads a size of 0 as "the declared
+        // size" from the data.
+        const std::vector<std::uint8_t> bytes = valueBytes(copy, vid);
+        if (!bytes.empty())
             item.setValue(vid, bytes.data(), bytes.size());
-        }
     }
     if (!sameChildren(copy, stored, childTypeId)) {
         if (const kelm::RCPtr<SetupGroup> entries = item.childGroup(childTypeId, false))
@@ -102,7 +107,7 @@ void writeStorageFormThroughSetup(SetupItem& item, std::uint16_t childTypeId,
 void StoredTableSensorProperties::serializeSensor(kelm::ArchiveXmlDoc& archive, SetupItem& sensor) const
 {
     const kelm::ArchiveElementScope scope(archive, true);
-    const bool present = archive.beginElement(elementName());
+    const bool present = archive.beginElement(m_element);
     if (!archive.isLoading()) {
         saveStructure(archive, sensor.storageItem());
         return;
@@ -110,21 +115,15 @@ void StoredTableSensorProperties::serializeSensor(kelm::ArchiveXmlDoc& archive, 
     // Writing an empty structure for a missing element would wipe the sensor's table.
     if (!present)
         return;
-    writeStorageFormThroughSetup(sensor, entryTypeId(), [&](OB5_Item copy) { loadStructure(archive, copy); });
+    writeStorageFormThroughSetup(sensor, m_entryTypeId, [&](OB5_Item copy) { loadStructure(archive, copy); });
 }
 
 void StoredTableSensorProperties::serializeChannel(kelm::ArchiveXmlDoc&, SetupItem&) const
 {
 }
 
-const wchar_t* FunctionTableSensorProperties::elementName() const
+FunctionTableSensorProperties::FunctionTableSensorProperties() : StoredTableSensorProperties(L"table", TID_FT_IOPAIR)
 {
-    return L"table";
-}
-
-std::uint16_t FunctionTableSensorProperties::entryTypeId() const
-{
-    return TID_FT_IOPAIR;
 }
 
 void FunctionTableSensorProperties::saveStructure(kelm::ArchiveXmlDoc& archive, OB5_Item stored) const
@@ -141,14 +140,8 @@ void FunctionTableSensorProperties::loadStructure(kelm::ArchiveXmlDoc& archive, 
     table.saveToStorage(stored);
 }
 
-const wchar_t* BitStringSensorProperties::elementName() const
+BitStringSensorProperties::BitStringSensorProperties() : StoredTableSensorProperties(L"bitstrings", TID_GROUP)
 {
-    return L"bitstrings";
-}
-
-std::uint16_t BitStringSensorProperties::entryTypeId() const
-{
-    return TID_GROUP;
 }
 
 void BitStringSensorProperties::saveStructure(kelm::ArchiveXmlDoc& archive, OB5_Item stored) const

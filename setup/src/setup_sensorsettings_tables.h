@@ -39,23 +39,29 @@ public:
     void serializeChannel(kelm::ArchiveXmlDoc& archive, SetupItem& channel) const override;
 
 protected:
-    StoredTableSensorProperties() = default;
+    // The element that holds the structure, and the type id of its entries below the sensor.
+    StoredTableSensorProperties(const wchar_t* element, std::uint16_t entryTypeId)
+        : m_element(element), m_entryTypeId(entryTypeId)
+    {
+    }
 
-    virtual const wchar_t* elementName() const = 0;
-    // The type id of the structure's entries below the sensor item.
-    virtual std::uint16_t entryTypeId() const = 0;
     // Inside the element: reads the structure from the storage item and writes it to the
     // archive, or reads it from the archive and writes it to the storage item.
     virtual void saveStructure(kelm::ArchiveXmlDoc& archive, OB5_Item stored) const = 0;
     virtual void loadStructure(kelm::ArchiveXmlDoc& archive, OB5_Item stored) const = 0;
+
+private:
+    const wchar_t* m_element;
+    std::uint16_t m_entryTypeId;
 };
 
 // "FunctionTable" and "Palette": the FunctionTable of the sensor item, in "table".
 class FunctionTableSensorProperties : public StoredTableSensorProperties
 {
+public:
+    FunctionTableSensorProperties();
+
 protected:
-    const wchar_t* elementName() const override;
-    std::uint16_t entryTypeId() const override;
     void saveStructure(kelm::ArchiveXmlDoc& archive, OB5_Item stored) const override;
     void loadStructure(kelm::ArchiveXmlDoc& archive, OB5_Item stored) const override;
 };
@@ -67,9 +73,10 @@ class IndexedColourSensorProperties final : public FunctionTableSensorProperties
 // "BitString": the BitStringMapping of the sensor item, in "bitstrings".
 class BitStringSensorProperties final : public StoredTableSensorProperties
 {
+public:
+    BitStringSensorProperties();
+
 protected:
-    const wchar_t* elementName() const override;
-    std::uint16_t entryTypeId() const override;
     void saveStructure(kelm::ArchiveXmlDoc& archive, OB5_Item stored) const override;
     void loadStructure(kelm::ArchiveXmlDoc& archive, OB5_Item stored) const override;
 };
