@@ -1,10 +1,11 @@
-// Any text read as a channel's element through the settings exchange of every registered
-// channel type, into a channel of that type (its channel item and its sensor item) in one real
-// setup. A refused text raises an ordinary error, never a value-width mismatch (a wrongly bound
-// setting, not a fault of the input). Whatever was read writes a text that reads back without
-// error, and the text is stable after one more round. Every input's edits are rolled back, so
-// each input starts from the same setup: the rollback is checked against the channel's first
-// written text. Input holding a NUL byte is passed over.
+// Any text read as a channel's element through the settings exchange of a registered channel
+// type (chosen by the input's first byte), into a channel of that type (its channel item and
+// its sensor item) in one real setup. A refused text raises an ordinary error, never a
+// value-width mismatch (a wrongly bound setting, not a fault of the input). Whatever was read
+// writes a text that reads back without error, and the text is stable after one more round.
+// Every input's edits are rolled back and the channel's first written text read again, which
+// must give that text back, so each input starts from the same items. A text holding a NUL
+// byte is passed over.
 #include "fuzz_support.h"
 
 #include "setup_node.h"
@@ -13,6 +14,8 @@
 #include "setup_setupfactory.h"
 #include "setup_setupmodel.h"
 
+#include "storage_ids.h"
+
 #include "base/kelm_exception.h"
 #include "base/kelm_string.h"
 #include "data/kelm_archive.h"
@@ -20,10 +23,14 @@
 #include "model/kelm_setupundoscope.h"
 #include "xml/kelm_archivexmldoc.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -76,6 +83,17 @@ void readXml(std::string_view text, const FixtureChannel& c)
     }
 }
 
+// The kinds that have settings, in the kind table's order: the first input byte picks one.
+std::vector<const SensorKind*> kindsWithSettings()
+{
+    std::vector<const SensorKind*> kinds;
+    for (const SensorKind& kind : sensorKindTable()) {
+        if (kind.properties)
+            kinds.push_back(&kind);
+    }
+    return kinds;
+}
+
 struct Fixture
 {
     std::shared_ptr<SetupModel> model = newSetupModel(DisplayType);
@@ -85,22 +103,36 @@ struct Fixture
     Fixture()
     {
         model->setUndoHandler(&history);
-        for (const SensorKind& kind : sensorKindTable()) {
-            if (!kind.properties)
-                continue;
-            kelm::RCPtr<SetupItem> channel(model->addChannelWithTID(kind.typeId, kind.name + L" channel").get());
-            if (!channel)
-                continue;
-            kelm::RCPtr<SetupItem> sensor = channel->getReference(SensorReference);
-            if (!sensor)
-                continue;
-            FixtureChannel c{kind.name.toUtf8(), kind.properties, channel, sensor, {}};
+        for (const SensorKind* kind : kindsWithSettings()) {
+            const kelm::String name = kind->name + L" channel";
+            kelm::RCPtr<SetupItem> channel;
+            try {
+                channel = kelm::RCPtr<SetupItem>(model->addChannelWithTID(kind->typeId, name).get());
+            } catch (const kelm::Exception&) {
+                // A kind without an output (the event manager) is never added as a channel:
+                // its items are made here.
+                channel = itemsOfKind(kind->typeId, name);
+            }
+            FixtureChannel c{kind->name.toUtf8(), kind->properties, channel,
+                             channel ? channel->getReference(SensorReference) : nullptr, {}};
+            FUZZ_CHECK(c.sensor, c.kind + ": no channel of the kind could be made");
             c.untouched = writeXml(c);
             channels.push_back(std::move(c));
         }
         history.clearUndo();
     }
     ~Fixture() { model->setUndoHandler(nullptr); }
+
+    kelm::RCPtr<SetupItem> itemsOfKind(std::uint16_t typeId, const kelm::String& name)
+    {
+        kelm::SetupUndoScope scope(*model, kelm::String(L"fixture"));
+        kelm::RCPtr<SetupItem> sensor(model->setupItem()->appendChild(typeId).get());
+        kelm::RCPtr<SetupItem> channel(model->setupItem()->appendChild(TID_OUTPUT).get());
+        sensor->setString(VID_NAME, name);
+        channel->setString(VID_NAME, name);
+        channel->setReference(SensorReference, VID_NAME, *sensor);
+        return channel;
+    }
 };
 
 Fixture& fixture()
@@ -138,51 +170,63 @@ void readWritten(const std::string& text, const FixtureChannel& c)
 
 std::vector<fuzz::Bytes> fuzz::seeds()
 {
-    return {
-        bytesOf("<channel><sensor><factor>2.5</factor><offset>-1</offset><reciprocal>1</reciprocal>"
-                "<signed>0</signed><mask>255</mask><length>8</length><minimum>0</minimum><maximum>100</maximum>"
-                "<rate>500</rate><window_sec>1</window_sec><script>$1 - ($2 + $3)</script></sensor></channel>"),
-        bytesOf("<channel><reset_type>Any Edge</reset_type><default_value>3</default_value>"
-                "<timeout_ms>65000</timeout_ms><hours>1</hours><minutes>2</minutes><seconds>3</seconds>"
-                "<milliseconds>400</milliseconds><adjust_delta>1000</adjust_delta><initial_state>1</initial_state>"
-                "<sensor><filter_type> HoLd</filter_type><update_period_ms>6000</update_period_ms>"
-                "<rolling_period_ms>9000</rolling_period_ms></sensor></channel>"),
-        bytesOf("<channel><case in=\"Oil\" in_type=\"107\" out=\"1\"/><case in=\"Water\" out=\"2\"/>"
-                "<can_id>#123</can_id><rsp_can_id>#00000123</rsp_can_id><bytes>1 2  A0 1FF</bytes>"
-                "<signals><signal><input type=\"107\">Oil</input></signal></signals><sensor/></channel>"),
-        bytesOf("<channel><items><item><message>Hot</message><format>%d</format><value>1</value>"
-                "<graphic>a.png</graphic></item><item/></items><sensor><pre_delay>5</pre_delay>"
-                "<conditions><condition><comparator>Greater</comparator><limit>nan</limit><logic>Or</logic>"
-                "</condition><condition><comparator>bogus</comparator></condition></conditions>"
-                "<legacy_page_select_id>#0123</legacy_page_select_id><external_buttons_id>#7FF"
-                "</external_buttons_id><table/><bitstrings/></sensor></channel>"),
-        bytesOf("<channel><reset_type></reset_type><timeout_ms>x</timeout_ms><sensor><factor>inf</factor>"
-                "<signed>maybe</signed></sensor></channel>"),
+    const char* const texts[] = {
+        ("<channel><sensor><factor>2.5</factor><offset>-1</offset><reciprocal>1</reciprocal>"
+         "<signed>0</signed><mask>255</mask><length>8</length><minimum>0</minimum><maximum>100</maximum>"
+         "<rate>500</rate><window_sec>1</window_sec><script>$1 - ($2 + $3)</script></sensor></channel>"),
+        ("<channel><reset_type>Any Edge</reset_type><default_value>3</default_value>"
+         "<timeout_ms>65000</timeout_ms><hours>1</hours><minutes>2</minutes><seconds>3</seconds>"
+         "<milliseconds>400</milliseconds><adjust_delta>1000</adjust_delta><initial_state>1</initial_state>"
+         "<sensor><filter_type> HoLd</filter_type><update_period_ms>6000</update_period_ms>"
+         "<rolling_period_ms>9000</rolling_period_ms></sensor></channel>"),
+        ("<channel><case in=\"Oil\" in_type=\"107\" out=\"1\"/><case in=\"Water\" out=\"2\"/>"
+         "<can_id>#123</can_id><rsp_can_id>#00000123</rsp_can_id><bytes>1 2  A0 1FF</bytes>"
+         "<signals><signal><input type=\"107\">Oil</input></signal></signals><sensor/></channel>"),
+        ("<channel><items><item><message>Hot</message><format>%d</format><value>1</value>"
+         "<graphic>a.png</graphic></item><item/></items><sensor><pre_delay>5</pre_delay>"
+         "<conditions><condition><comparator>Greater</comparator><limit>nan</limit><logic>Or</logic>"
+         "</condition><condition><comparator>bogus</comparator></condition></conditions>"
+         "<legacy_page_select_id>#0123</legacy_page_select_id><external_buttons_id>#7FF"
+         "</external_buttons_id><table/><bitstrings/></sensor></channel>"),
+        ("<channel><reset_type></reset_type><timeout_ms>x</timeout_ms><sensor><factor>inf</factor>"
+         "<signed>maybe</signed></sensor></channel>"),
     };
+    std::vector<Bytes> out;
+    const std::size_t kinds = kindsWithSettings().size();
+    for (std::size_t kind = 0; kind < kinds; ++kind) {
+        for (const char* text : texts)
+            out.push_back(selectedSeed(static_cast<std::uint8_t>(kind), text));
+    }
+    return out;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    Fixture& f = fixture();
+    if (size == 0 || f.channels.empty())
+        return 0;
+    const FixtureChannel& c = f.channels[data[0] % f.channels.size()];
+    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     // No XML text can hold a NUL byte, so a text holding one could not be written back.
     if (text.find('\0') != std::string_view::npos)
         return 0;
 
-    Fixture& f = fixture();
-    for (const FixtureChannel& c : f.channels) {
-        {
-            kelm::SetupUndoScope scope(*f.model, kelm::String(L"fuzz"));
-            if (!readRefused(text, c)) {
-                const std::string first = writeXml(c);
-                readWritten(first, c);
-                const std::string second = writeXml(c);
-                readWritten(second, c);
-                FUZZ_CHECK(writeXml(c) == second, c.kind + ": a written text is not stable: " + second);
-            }
-            scope.cancel();
+    {
+        kelm::SetupUndoScope scope(*f.model, kelm::String(L"fuzz"));
+        if (!readRefused(text, c)) {
+            const std::string first = writeXml(c);
+            readWritten(first, c);
+            const std::string second = writeXml(c);
+            readWritten(second, c);
+            FUZZ_CHECK(writeXml(c) == second, c.kind + ": a written text is not stable: " + second);
         }
-        f.history.clearUndo();
-        FUZZ_CHECK(writeXml(c) == c.untouched, c.kind + ": the rollback left changes: " + writeXml(c));
+        scope.cancel();
     }
+    f.history.clearUndo();
+    // Tables are written to the store directly, outside the undo history: reading the channel's
+    // first text brings them back, so every input starts from the same items.
+    readWritten(c.untouched, c);
+    FUZZ_CHECK(writeXml(c) == c.untouched,
+               c.kind + ": the channel does not return to its first text: " + writeXml(c));
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "setup_sensorlibrary.h"
 
+#include "setup_librarysensormatch.h"
+#include "setup_node.h"
+
 #include "storage_ids.h"
 #include "storage_items.h"
 #include "storage_xml.h"
@@ -106,6 +109,19 @@ SensorCategoryPtr SensorLibrary::category(const kelm::String& name) const
 {
     const auto found = m_categories.find(name);
     return found == m_categories.end() ? nullptr : found->second;
+}
+
+SensorLibraryItemPtr SensorLibrary::findEntry(SetupItem& sensor) const
+{
+    const kelm::String name = sensor.getString(VID_NAME);
+    for (const SensorLibraryItemPtr& entry : m_all->rows()) {
+        // Equal values under another type id would make a different sensor.
+        if (entry->name != name || OB5_getTid(entry->item, nullptr) != sensor.typeId())
+            continue;
+        if (LibrarySensorMatcher(entry->item).matches(sensor))
+            return entry;
+    }
+    return nullptr;
 }
 
 void SensorLibrary::load(const kelm::String& path)

@@ -20,6 +20,8 @@
 #include <map>
 #include <memory>
 
+class SetupItem;
+
 // One sensor of the library file.
 struct SensorLibraryItem
 {
@@ -102,6 +104,10 @@ public:
     // The category of that name; null when there is none.
     SensorCategoryPtr category(const kelm::String& name) const;
     const std::map<kelm::String, SensorCategoryPtr>& categories() const { return m_categories; }
+    // The library entry the sensor was copied from: the first, in load order, of the sensor's
+    // type and name (VID_NAME) that the sensor still matches (LibrarySensorMatcher); null
+    // when none does.
+    SensorLibraryItemPtr findEntry(SetupItem& sensor) const;
 
 private:
     void readFile(const kelm::String& path);

@@ -516,3 +516,30 @@ TEST(VidClampTest, LimitsAtN)
         EXPECT_EQ(VidClamp<60000>(c.in), c.at60000) << c.in;
     }
 }
+
+TEST_F(SensorPropertiesTest, ExchangesLeaveTheArchiveWhereTheyFoundIt)
+{
+    // Missing elements count as levels of their own: an exchange that left one open would make
+    // the caller read the next element in the wrong place.
+    const ResetFilterProperties filter;
+    kelm::RCPtr<SetupItem> sensor = newSensor();
+    const std::string inners[] = {"", "<millis>5</millis>", "<flag>1</flag><text>t</text>", "<other/>"};
+    for (const std::string& inner : inners) {
+        SCOPED_TRACE(inner);
+        const std::string text =
+            "<root><sensor>" + inner + "</sensor><channel>" + inner + "</channel><tail>7</tail></root>";
+        kelm::ArchiveXmlDoc archive(kelm::Archive::Load);
+        archive.parse(text.data(), text.data() + text.size());
+        ASSERT_TRUE(archive.beginElement(L"root"));
+        ASSERT_TRUE(archive.beginElement(L"sensor"));
+        m_properties.serializeSensor(archive, *sensor);
+        archive.endElement();
+        ASSERT_TRUE(archive.beginElement(L"channel"));
+        filter.serializeChannel(archive, *sensor);
+        archive.endElement();
+        int tail = 0;
+        EXPECT_TRUE(archive.serializeChild(L"tail", tail));
+        EXPECT_EQ(tail, 7);
+        archive.endElement();
+    }
+}
