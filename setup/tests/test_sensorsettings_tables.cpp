@@ -290,3 +290,35 @@ TEST_F(TableSettingsTest, EveryListAndStructureChannelSurvivesTheTripIntoANewSet
         EXPECT_EQ(mirrorFault(read.sensor), "");
     }
 }
+
+// Missing elements count as levels of their own in the archive: an exchange that left one open
+// would make the caller read the next element in the wrong place.
+TEST_F(TableSettingsTest, EveryExchangeLeavesTheArchiveWhereItFoundIt)
+{
+    const std::uint16_t types[] = {TID_ALARM,    TID_ERROR_STRING,       TID_BITMAP_SEL,      TID_COLOUR_GRADIENT,
+                                   TID_FUNCTION, TID_INDEXED_COLOUR_LUT, TID_FUNCTION_STRING, TID_BIT_STRING};
+    const std::string inners[] = {"", "<items><item><input/></item></items>", "<conditions><condition/></conditions>",
+                                  "<table><map/></table><bitstrings/>", "<other/>"};
+    for (const std::uint16_t type : types) {
+        const Channel channel = channelOf(type, ("Channel " + std::to_string(type)).c_str());
+        const SensorProperties& properties = propertiesOf(channel);
+        for (const std::string& inner : inners) {
+            SCOPED_TRACE(std::to_string(type) + " " + inner);
+            const std::string text = "<root><channel>" + inner + "</channel><sensor>" + inner
+                                     + "</sensor><tail>7</tail></root>";
+            kelm::ArchiveXmlDoc archive(kelm::Archive::Load);
+            archive.parse(text.data(), text.data() + text.size());
+            ASSERT_TRUE(archive.beginElement(L"root"));
+            ASSERT_TRUE(archive.beginElement(L"channel"));
+            properties.serializeChannel(archive, *channel.item);
+            archive.endElement();
+            ASSERT_TRUE(archive.beginElement(L"sensor"));
+            properties.serializeSensor(archive, *channel.sensor);
+            archive.endElement();
+            int tail = 0;
+            EXPECT_TRUE(archive.serializeChild(L"tail", tail));
+            EXPECT_EQ(tail, 7);
+            archive.endElement();
+        }
+    }
+}
