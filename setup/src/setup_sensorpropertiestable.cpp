@@ -14,6 +14,8 @@
 #include "setup_sensorsettings_can.h"
 
 // Logic, notification, selector and table channels.
+#include "setup_sensorsettings_logic.h"
+#include "setup_sensorsettings_tables.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -83,7 +85,14 @@ std::unordered_map<std::uint16_t, const SensorProperties*> buildRegistry()
         {TID_EVENT_MGR, instance<EventManagerSensorProperties>()},
 
         // Logic, notification, selector and table channels.
-
+        {TID_ALARM, instance<LogicSensorProperties>()},
+        {TID_ERROR_STRING, instance<NotificationSensorProperties>()},
+        {TID_BITMAP_SEL, instance<BitmapSelectorSensorProperties>()},
+        {TID_COLOUR_GRADIENT, instance<ColourGradientSensorProperties>()},
+        {TID_FUNCTION, instance<FunctionTableSensorProperties>()},
+        {TID_INDEXED_COLOUR_LUT, instance<IndexedColourSensorProperties>()},
+        {TID_FUNCTION_STRING, instance<FunctionStringSensorProperties>()},
+        {TID_BIT_STRING, instance<BitStringSensorProperties>()},
     };
     std::unordered_map<std::uint16_t, const SensorProperties*> registry;
     for (const Registration& row : rows) {
