@@ -59,8 +59,9 @@ TEST(SensorKindTable, RowsAreUniqueAndInTheirFixedOrder)
         EXPECT_EQ(&sensorKindByName(kind.name), &kind) << kind.name;
         EXPECT_EQ(kind.properties, sensorPropertiesOf(kind.typeId)) << kind.name;
         // Every kind but "None" exchanges its settings through an instance of its own.
-        if (kind.typeId != 0)
+        if (kind.typeId != 0) {
             EXPECT_NE(kind.properties, nullptr) << kind.name;
+        }
     }
 }
 

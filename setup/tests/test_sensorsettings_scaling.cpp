@@ -99,7 +99,7 @@ std::vector<InputRecord> inputRecords(SetupItem& channel)
 
 } // namespace
 
-class SensorSettingsTest : public SetupChannelTest
+class ScalingSettingsTest : public SetupChannelTest
 {
 protected:
     // The settings of one channel as the export writes them: the channel item's in the
@@ -168,7 +168,7 @@ protected:
 
 // ---- Every class: written, then read into a fresh setup, on the item it belongs to ----
 
-TEST_F(SensorSettingsTest, EverySettingTravelsToAFreshSetupOnItsOwnItem)
+TEST_F(ScalingSettingsTest, EverySettingTravelsToAFreshSetupOnItsOwnItem)
 {
     enum class On { Sensor, Channel };
     struct Row
@@ -246,7 +246,7 @@ TEST_F(SensorSettingsTest, EverySettingTravelsToAFreshSetupOnItsOwnItem)
 
 // ---- The rule through these classes ----
 
-TEST_F(SensorSettingsTest, ClampedSettingsStoreTheirLimit)
+TEST_F(ScalingSettingsTest, ClampedSettingsStoreTheirLimit)
 {
     struct Case
     {
@@ -278,7 +278,7 @@ TEST_F(SensorSettingsTest, ClampedSettingsStoreTheirLimit)
     }
 }
 
-TEST_F(SensorSettingsTest, MissingSettingsAreNeitherWrittenNorRead)
+TEST_F(ScalingSettingsTest, MissingSettingsAreNeitherWrittenNorRead)
 {
     Pair pair = pairOf(TID_VALUE_OUT_OF_RANGE);
     const std::string text = write(propertiesOf(TID_VALUE_OUT_OF_RANGE), *pair.channel, *pair.sensor);
@@ -292,7 +292,7 @@ TEST_F(SensorSettingsTest, MissingSettingsAreNeitherWrittenNorRead)
     EXPECT_FALSE(pair.channel->hasValue(VID_VARSTR));
 }
 
-TEST_F(SensorSettingsTest, AMalformedSettingStopsTheReadWithTheEarlierSettingsKept)
+TEST_F(ScalingSettingsTest, AMalformedSettingStopsTheReadWithTheEarlierSettingsKept)
 {
     Pair pair = pairOf(TID_SCALAR);
     edit([&] {
@@ -311,7 +311,7 @@ TEST_F(SensorSettingsTest, AMalformedSettingStopsTheReadWithTheEarlierSettingsKe
 
 // ---- Bit mask ----
 
-TEST_F(SensorSettingsTest, TheMaskIsAlwaysWrittenFromTheWidestMaskHeld)
+TEST_F(ScalingSettingsTest, TheMaskIsAlwaysWrittenFromTheWidestMaskHeld)
 {
     struct Case
     {
@@ -338,7 +338,7 @@ TEST_F(SensorSettingsTest, TheMaskIsAlwaysWrittenFromTheWidestMaskHeld)
     }
 }
 
-TEST_F(SensorSettingsTest, ReadingAMaskLeavesOnlyThe32BitMask)
+TEST_F(ScalingSettingsTest, ReadingAMaskLeavesOnlyThe32BitMask)
 {
     struct Case
     {
@@ -368,7 +368,7 @@ TEST_F(SensorSettingsTest, ReadingAMaskLeavesOnlyThe32BitMask)
 
 // ---- Time filter kind ----
 
-TEST_F(SensorSettingsTest, TheTimeFilterKindIsWrittenByName)
+TEST_F(ScalingSettingsTest, TheTimeFilterKindIsWrittenByName)
 {
     const std::pair<std::optional<std::uint16_t>, const char*> cases[] = {
         {std::nullopt, "max"}, {std::uint16_t{0}, "max"}, {std::uint16_t{1}, "min"},
@@ -387,7 +387,7 @@ TEST_F(SensorSettingsTest, TheTimeFilterKindIsWrittenByName)
     }
 }
 
-TEST_F(SensorSettingsTest, TheTimeFilterKindIsReadByNameIgnoringCase)
+TEST_F(ScalingSettingsTest, TheTimeFilterKindIsReadByNameIgnoringCase)
 {
     struct Case
     {
@@ -411,7 +411,7 @@ TEST_F(SensorSettingsTest, TheTimeFilterKindIsReadByNameIgnoringCase)
 
 // ---- Maths ----
 
-class MathSettingsTest : public SensorSettingsTest
+class MathSettingsTest : public ScalingSettingsTest
 {
 protected:
     MathSettingsTest() : m_pair(pairOf(TID_MATHS, "Sum")) {}
@@ -542,7 +542,7 @@ TEST_F(MathSettingsTest, UnreadableTermsWriteAnEmptyScript)
 
 // ---- Case ----
 
-class CaseSettingsTest : public SensorSettingsTest
+class CaseSettingsTest : public ScalingSettingsTest
 {
 protected:
     CaseSettingsTest() : m_pair(pairOf(TID_CASE, "Selector")) {}
