@@ -115,42 +115,33 @@ kelm::String UnifiedChannelModelTraits::getDisplayText(const std::unique_ptr<Uni
 
 // ---- undo macros ----
 
-RenameChannelUndoMacro::RenameChannelUndoMacro(const kelm::String& name, UnifiedChannelModel& model)
-    : kelm::MacroCommand(name), m_model(&model)
+ChannelModelUndoMacro::ChannelModelUndoMacro(const kelm::String& name, UnifiedChannelModel& model, FollowUp followUp)
+    : kelm::MacroCommand(name), m_model(&model), m_followUp(followUp)
 {
 }
 
-void RenameChannelUndoMacro::redo()
+void ChannelModelUndoMacro::redo()
 {
     kelm::MacroCommand::redo();
-    if (m_model)
-        m_model->refreshNames();
+    if (UnifiedChannelModel* model = m_model.get())
+        (model->*m_followUp)();
 }
 
-void RenameChannelUndoMacro::undo()
+void ChannelModelUndoMacro::undo()
 {
     kelm::MacroCommand::undo();
-    if (m_model)
-        m_model->refreshNames();
+    if (UnifiedChannelModel* model = m_model.get())
+        (model->*m_followUp)();
+}
+
+RenameChannelUndoMacro::RenameChannelUndoMacro(const kelm::String& name, UnifiedChannelModel& model)
+    : ChannelModelUndoMacro(name, model, &UnifiedChannelModel::refreshNames)
+{
 }
 
 SetPrimarySourceUndoMacro::SetPrimarySourceUndoMacro(const kelm::String& name, UnifiedChannelModel& model)
-    : kelm::MacroCommand(name), m_model(&model)
+    : ChannelModelUndoMacro(name, model, &UnifiedChannelModel::requestReset)
 {
-}
-
-void SetPrimarySourceUndoMacro::redo()
-{
-    kelm::MacroCommand::redo();
-    if (m_model)
-        m_model->requestReset();
-}
-
-void SetPrimarySourceUndoMacro::undo()
-{
-    kelm::MacroCommand::undo();
-    if (m_model)
-        m_model->requestReset();
 }
 
 // ---- construction and loading ----

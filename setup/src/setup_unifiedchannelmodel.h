@@ -60,28 +60,35 @@ public:
     kelm::String getDisplayText(const std::unique_ptr<UnifiedChannel>& row, int column) const override;
 };
 
+// A step of the channel model whose undo and redo end with a follow-up on the model, which
+// the replayed storage changes alone would not bring about.
+class ChannelModelUndoMacro : public kelm::MacroCommand
+{
+public:
+    void redo() override;
+    void undo() override;
+
+protected:
+    using FollowUp = void (UnifiedChannelModel::*)();
+    ChannelModelUndoMacro(const kelm::String& name, UnifiedChannelModel& model, FollowUp followUp);
+
+private:
+    kelm::GuardedPtr<UnifiedChannelModel> m_model;
+    FollowUp m_followUp;
+};
+
 // A rename recorded as one step; undo and redo refresh every channel's name afterwards.
-class RenameChannelUndoMacro : public kelm::MacroCommand
+class RenameChannelUndoMacro final : public ChannelModelUndoMacro
 {
 public:
     RenameChannelUndoMacro(const kelm::String& name, UnifiedChannelModel& model);
-    void redo() override;
-    void undo() override;
-
-private:
-    kelm::GuardedPtr<UnifiedChannelModel> m_model;
 };
 
 // A primary source set as one step; undo and redo ask for one reset afterwards.
-class SetPrimarySourceUndoMacro : public kelm::MacroCommand
+class SetPrimarySourceUndoMacro final : public ChannelModelUndoMacro
 {
 public:
     SetPrimarySourceUndoMacro(const kelm::String& name, UnifiedChannelModel& model);
-    void redo() override;
-    void undo() override;
-
-private:
-    kelm::GuardedPtr<UnifiedChannelModel> m_model;
 };
 
 class UnifiedChannelModel final : public kelm::ModelAddTraits<UnifiedChannelModelBase, UnifiedChannelModelTraits>,
