@@ -7,6 +7,8 @@
 
 #include "storage_ids.h"
 
+#include "text/kelm_stringconvert.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -191,10 +193,20 @@ TEST_F(LogicSettingsTest, TextsThatAreNoValuesReadAsTheDefaults)
 {
     const Channel logic = channelOf(TID_ALARM, "Alarm");
     importChannel(channelXml("", "<conditions><condition><comparator>Equal</comparator><limit>2</limit></condition>"
-                                 "<condition><comparator>&lt;</comparator><limit>two</limit><logic>&amp;&amp;"
-                                 "</logic></condition></conditions><pre_delay>soon</pre_delay>"),
+                                 "<condition><comparator>&lt;</comparator><limit>4</limit><logic>&amp;&amp;"
+                                 "</logic></condition></conditions><pre_delay>0</pre_delay>"),
                   logic);
-    EXPECT_EQ(conditionsOf(logic), (std::vector<StoredCondition>{{3, 2.0, 0, 0}, {1, 0.0, 0, -1}}));
+    EXPECT_EQ(conditionsOf(logic), (std::vector<StoredCondition>{{3, 2.0, 0, 0}, {1, 4.0, 0, -1}}));
+
+    // A number that is no number is no default: the archive refuses it, and what came before
+    // it is kept.
+    EXPECT_THROW(importChannel(channelXml("", "<conditions><condition><comparator>Greater</comparator>"
+                                              "<limit>two</limit></condition></conditions>"),
+                               logic),
+                 kelm::BadStringConversion);
+    EXPECT_THROW(importChannel(channelXml("", "<pre_delay>soon</pre_delay>"), logic), kelm::BadStringConversion);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(conditionsOf(logic), (std::vector<StoredCondition>{{2, nan, -1, -1}}));
 }
 
 // ---- notification ----
