@@ -170,6 +170,29 @@ TEST_F(TableSettingsTest, ColourGradientsTravelWithTheChannel)
     EXPECT_EQ(textsAt(xml, "sensor"), Texts{""});
 }
 
+TEST_F(TableSettingsTest, AChannelElementWithoutTheColourMapLeavesTheGradient)
+{
+    const Channel heat = gradientChannel();
+    ColourMap before;
+    before.readFromItem(*heat.item);
+    const std::int64_t revision = model().revision();
+    for (const char* inner : {"", "<other>1</other>", "<p v=\"0.5\" c=\"#FFFFFF\"/>"}) {
+        importChannel(channelXml(inner), heat);
+        ColourMap after;
+        after.readFromItem(*heat.item);
+        EXPECT_EQ(after, before) << inner;
+    }
+    EXPECT_EQ(model().revision(), revision);
+
+    // Any element of the map makes the channel's element a whole map, its defaults filling in.
+    importChannel(channelXml("<end>50</end>"), heat);
+    ColourMap partial;
+    partial.readFromItem(*heat.item);
+    EXPECT_EQ(partial.end, 50.0);
+    EXPECT_EQ(partial.start, 0.0);
+    EXPECT_NE(partial.style, ColourMap::Custom);
+}
+
 TEST_F(TableSettingsTest, TextTablesAreLeftAsTheyAreWithOneWarningPerExchange)
 {
     const Channel text = channelOf(TID_FUNCTION_STRING, "Mode");
