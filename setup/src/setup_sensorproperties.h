@@ -201,8 +201,8 @@ std::optional<typename P::value_type> exchangeSetting(kelm::ArchiveXmlDoc& archi
         P::serializeValue(archive, *held);
         return held;
     }
-    // A text the archive does not take as a number leaves this value as it is: then the
-    // stored value stays, and an item without one gets the default.
+    // A blank text leaves this value as it is: then the stored value stays, and an item
+    // without one gets the default. A text that is no number raises before anything changes.
     T read = item.hasValue(P::vid) ? property.readFrom(item) : property.defaultValue;
     {
         // A missing element is closed as well: the archive counts it as one level.

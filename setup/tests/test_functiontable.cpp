@@ -11,6 +11,7 @@
 #include "base/kelm_exception.h"
 #include "data/kelm_archiveexception.h"
 #include "data/kelm_numbervalue.h"
+#include "text/kelm_stringconvert.h"
 #include "xml/kelm_archivexmldoc.h"
 
 #include <gtest/gtest.h>
@@ -444,6 +445,15 @@ TEST(FunctionTableXml, AnErrorWhileReadingLeavesTheTableAsItWas)
         EXPECT_EQ(shownEntries(table), shownEntries(before)) << text;
         EXPECT_EQ(shownBounds(table), shownBounds(before)) << text;
         EXPECT_FALSE(table.interpolate) << text;
+    }
+    // A number the archive cannot read, in a bound or in an entry, ends the read as well.
+    for (const char* text : {"<table lowraw=\"4,5\"><map raw=\"5\"/></table>",
+                             "<table><map raw=\"5\" real=\"2.5\"/><map raw=\"6x\"/></table>",
+                             "<table><map raw=\"5\" real=\"2.5x\"/></table>"}) {
+        FunctionTable table = before;
+        EXPECT_THROW(readXml(text, table), kelm::BadStringConversion) << text;
+        EXPECT_EQ(shownEntries(table), shownEntries(before)) << text;
+        EXPECT_EQ(shownBounds(table), shownBounds(before)) << text;
     }
     FunctionTable table = before;
     EXPECT_THROW(readXml("<table><map raw=\"1\"></table>", table), kelm::ArchiveCorruptedException);

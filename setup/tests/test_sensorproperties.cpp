@@ -6,6 +6,7 @@
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
+#include "text/kelm_stringconvert.h"
 #include "xml/kelm_archivexmldoc.h"
 
 #include <gmock/gmock.h>
@@ -353,14 +354,29 @@ TEST_F(SensorPropertiesTest, MalformedValuesKeepTheStoredSettings)
     EXPECT_EQ(stored<std::uint8_t>(*sensor, VID_SIGNED), 0);
     EXPECT_FALSE(sensor->hasValue(VID_TRACK_WIDTH_M));
 
-    // A text that the archive does not take as a number leaves a stored value alone.
-    const char* const notNumbers[] = {"<real>abc</real>", "<millis>x</millis>", "<millis></millis>",
-                                      "<width>-</width>", "<icon>seven</icon>", "<comparator> </comparator>"};
+    // A text that is no number of the setting's type, its range included, raises the archive's
+    // conversion error and leaves the stored value alone: a wrapped number would be stored as
+    // if it were the setting. A blank text is read like a missing one.
+    struct Case
+    {
+        const char* inner;
+        bool raises;
+    };
+    const Case cases[] = {
+        {"<real>abc</real>", true},         {"<real>1e999</real>", true},        {"<millis>x</millis>", true},
+        {"<millis>70000</millis>", true},   {"<millis>-1</millis>", true},       {"<millis>12ms</millis>", true},
+        {"<width>-</width>", true},         {"<width>4294967296</width>", true}, {"<icon>seven</icon>", true},
+        {"<icon>2147483648</icon>", true},  {"<comparator>256</comparator>", true},
+        {"<millis></millis>", false},       {"<comparator> </comparator>", false},
+    };
     sensor = filledSensor();
-    for (const char* inner : notNumbers) {
-        SCOPED_TRACE(inner);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inner);
         const std::int64_t revision = model().revision();
-        readXml(m_properties, *sensor, sensorXml(inner));
+        if (c.raises)
+            EXPECT_THROW(readXml(m_properties, *sensor, sensorXml(c.inner)), kelm::BadStringConversion);
+        else
+            EXPECT_NO_THROW(readXml(m_properties, *sensor, sensorXml(c.inner)));
         EXPECT_EQ(model().revision(), revision);
     }
     EXPECT_EQ(stored<double>(*sensor, VID_DOUBLE), -2.5);

@@ -1,12 +1,15 @@
 // Channels of a real setup exchanged with a real XML archive the way a setup's export and import
 // do it: the channel's element holds the channel exchange and a "sensor" element the sensor
-// exchange, both by the instance registered for the sensor's type id.
+// exchange, both by the instance registered for the sensor's type id. The import runs as one
+// undo step.
 #pragma once
 
 #include "setup_colour_map.h"
 #include "setup_functiontable.h"
+#include "setup_sensoritems.h"
 #include "setup_sensorproperties.h"
 #include "setup_sensorsettings_logic.h"
+#include "setup_sensorsettings_scaling.h"
 #include "setup_sensorsettings_tables.h"
 #include "test_setupchannel_fixture.h"
 
@@ -42,6 +45,19 @@ protected:
         kelm::RCPtr<SetupItem> sensor = item ? item->getReference(SensorReference) : nullptr;
         EXPECT_TRUE(sensor);
         return {item, sensor};
+    }
+
+    // An output channel and a sensor item of the type that it does not reference, as fresh as the
+    // setup makes them. Without a name each is named anew, as channel names must differ.
+    Channel pairOf(std::uint16_t sensorType, const char* name = nullptr)
+    {
+        const std::string numbered = "Channel " + std::to_string(++m_pairs);
+        if (name == nullptr)
+            name = numbered.c_str();
+        Channel pair;
+        pair.item = output(name);
+        pair.sensor = edit([&] { return createSensorItem(setupItem(), kelm::String::fromUtf8(name), sensorType); });
+        return pair;
     }
 
     static kelm::RCPtr<SetupItem> appendEntry(const kelm::RCPtr<SetupItem>& item)
@@ -204,12 +220,20 @@ protected:
     kelm::RCPtr<SetupItem> m_speed;
     kelm::RCPtr<SetupItem> m_label;
     kelm::RCPtr<SetupItem> m_raw;
+    int m_pairs = 0;
+
+    // The instance registered for the type; a scalar's where none is, so that the test goes on.
+    static const SensorProperties& propertiesOf(std::uint16_t sensorType)
+    {
+        const SensorProperties* properties = sensorPropertiesOf(sensorType);
+        EXPECT_NE(properties, nullptr) << sensorType;
+        static const ScalarSensorProperties none;
+        return properties ? *properties : none;
+    }
 
     static const SensorProperties& propertiesOf(const Channel& channel)
     {
-        const SensorProperties* properties = sensorPropertiesOf(channel.sensor->typeId());
-        EXPECT_NE(properties, nullptr) << channel.sensor->typeId();
-        return *properties;
+        return propertiesOf(channel.sensor->typeId());
     }
 
     static std::string exportChannel(const Channel& channel)
@@ -221,11 +245,11 @@ protected:
         return text;
     }
 
-    static void importChannel(const std::string& text, const Channel& channel)
+    void importChannel(const std::string& text, const Channel& channel)
     {
         kelm::ArchiveXmlDoc archive(kelm::Archive::Load);
         archive.parse(text.data(), text.data() + text.size());
-        exchange(archive, channel);
+        edit([&] { exchange(archive, channel); });
     }
 
     // The texts of the elements at the path below "channel" ("sensor/conditions/condition/limit"),
@@ -251,12 +275,11 @@ private:
     static void exchange(kelm::ArchiveXmlDoc& archive, const Channel& channel)
     {
         const SensorProperties& properties = propertiesOf(channel);
-        archive.beginElement(L"channel");
+        // Scopes, so that a read that raises leaves the archive's element stack as it found it.
+        const kelm::ArchiveElementScope channelScope(archive, archive.beginElement(L"channel"));
         properties.serializeChannel(archive, *channel.item);
-        archive.beginElement(L"sensor");
+        const kelm::ArchiveElementScope sensorScope(archive, archive.beginElement(L"sensor"));
         properties.serializeSensor(archive, *channel.sensor);
-        archive.endElement();
-        archive.endElement();
     }
 
     static void collect(kelm::ArchiveXmlDoc& archive, const std::vector<std::string>& names, std::size_t depth,

@@ -2,14 +2,14 @@
 // a setup: every class round trip into a fresh setup, the clamps, the bit mask, the time
 // filter's kind names, the maths script with its terms and the case list.
 #include "setup_sensorproperties.h"
-#include "setup_sensoritems.h"
 #include "setup_sensorsettings_scaling.h"
 #include "setup_setupfactory.h"
-#include "test_setupchannel_fixture.h"
+#include "test_sensorsettings_fixture.h"
 
 #include "storage_ids.h"
 
 #include "data/kelm_archiveexception.h"
+#include "text/kelm_stringconvert.h"
 #include "xml/kelm_archivexmldoc.h"
 
 #include <gmock/gmock.h>
@@ -40,6 +40,20 @@ void store(SetupItem& item, const Setting& setting)
                 item.setString(setting.vid, kelm::String(v));
             else
                 item.insertValueT(setting.vid, v);
+        },
+        setting.value);
+}
+
+bool holds(SetupItem& item, const Setting& setting)
+{
+    return std::visit(
+        [&](auto v) {
+            if constexpr (std::is_same_v<decltype(v), const wchar_t*>) {
+                return item.hasValue(setting.vid) && item.getString(setting.vid) == kelm::String(v);
+            } else {
+                decltype(v) held{};
+                return item.getValueTP(setting.vid, held) && held == v;
+            }
         },
         setting.value);
 }
@@ -99,72 +113,8 @@ std::vector<InputRecord> inputRecords(SetupItem& channel)
 
 } // namespace
 
-class ScalingSettingsTest : public SetupChannelTest
-{
-protected:
-    // The settings of one channel as the export writes them: the channel item's in the
-    // channel's element, the sensor item's in its "sensor" element.
-    static std::string write(const SensorProperties& properties, SetupItem& channel, SetupItem& sensor)
-    {
-        kelm::ArchiveXmlDoc archive(kelm::Archive::Save);
-        archive.beginElement(L"channel");
-        properties.serializeChannel(archive, channel);
-        archive.beginElement(L"sensor");
-        properties.serializeSensor(archive, sensor);
-        archive.endElement();
-        archive.endElement();
-        std::string text;
-        archive.toUtf8(text);
-        return text;
-    }
-
-    // Reads as the import does, as one undo step.
-    void read(const SensorProperties& properties, SetupItem& channel, SetupItem& sensor, const std::string& text)
-    {
-        kelm::ArchiveXmlDoc archive(kelm::Archive::Load);
-        archive.parse(text.data(), text.data() + text.size());
-        edit([&] {
-            const kelm::ArchiveElementScope channelScope(archive, archive.beginElement(L"channel"));
-            properties.serializeChannel(archive, channel);
-            const kelm::ArchiveElementScope sensorScope(archive, archive.beginElement(L"sensor"));
-            properties.serializeSensor(archive, sensor);
-        });
-    }
-
-    static std::string channelXml(const std::string& channelSettings, const std::string& sensorSettings = {})
-    {
-        return "<channel>" + channelSettings + "<sensor>" + sensorSettings + "</sensor></channel>";
-    }
-
-    static const SensorProperties& propertiesOf(std::uint16_t typeId)
-    {
-        const SensorProperties* properties = sensorPropertiesOf(typeId);
-        EXPECT_NE(properties, nullptr) << typeId;
-        static const ScalarSensorProperties none;
-        return properties ? *properties : none;
-    }
-
-    // A channel item and a sensor item of the type, as fresh as the setup makes them.
-    struct Pair
-    {
-        kelm::RCPtr<SetupItem> channel;
-        kelm::RCPtr<SetupItem> sensor;
-    };
-
-    // Without a name each pair is named anew, as channel names must differ.
-    Pair pairOf(std::uint16_t typeId, const char* name = nullptr)
-    {
-        const std::string numbered = "Channel " + std::to_string(++m_pairs);
-        if (name == nullptr)
-            name = numbered.c_str();
-        Pair pair;
-        pair.channel = output(name);
-        pair.sensor = edit([&] { return createSensorItem(setupItem(), kelm::String::fromUtf8(name), typeId); });
-        return pair;
-    }
-
-    int m_pairs = 0;
-};
+// The shared settings fixture under the name these tests have always had.
+using ScalingSettingsTest = SensorSettingsTest;
 
 // ---- Every class: written, then read into a fresh setup, on the item it belongs to ----
 
@@ -215,9 +165,8 @@ TEST_F(ScalingSettingsTest, EverySettingTravelsToAFreshSetupOnItsOwnItem)
 
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "type id " << row.typeId);
-        const SensorProperties& properties = propertiesOf(row.typeId);
-        Pair source = pairOf(row.typeId);
-        SetupItem& sourceHolder = row.on == On::Sensor ? *source.sensor : *source.channel;
+        Channel source = pairOf(row.typeId);
+        SetupItem& sourceHolder = row.on == On::Sensor ? *source.sensor : *source.item;
         edit([&] {
             for (const Setting& setting : row.settings)
                 store(sourceHolder, setting);
@@ -225,16 +174,16 @@ TEST_F(ScalingSettingsTest, EverySettingTravelsToAFreshSetupOnItsOwnItem)
         std::vector<std::vector<std::uint8_t>> expected;
         for (const Setting& setting : row.settings)
             expected.push_back(bytesOf(sourceHolder, setting.vid));
-        const std::string text = write(properties, *source.channel, *source.sensor);
+        const std::string text = exportChannel(source);
 
         useSetup(newSetupModel(DisplayType));
-        Pair target = pairOf(row.typeId);
-        SetupItem& holder = row.on == On::Sensor ? *target.sensor : *target.channel;
-        SetupItem& other = row.on == On::Sensor ? *target.channel : *target.sensor;
+        Channel target = pairOf(row.typeId);
+        SetupItem& holder = row.on == On::Sensor ? *target.sensor : *target.item;
+        SetupItem& other = row.on == On::Sensor ? *target.item : *target.sensor;
         std::vector<std::vector<std::uint8_t>> otherBefore;
         for (const Setting& setting : row.settings)
             otherBefore.push_back(bytesOf(other, setting.vid));
-        read(properties, *target.channel, *target.sensor, text);
+        importChannel(text, target);
 
         for (std::size_t i = 0; i < row.settings.size(); ++i) {
             const std::uint16_t vid = row.settings[i].vid;
@@ -269,44 +218,96 @@ TEST_F(ScalingSettingsTest, ClampedSettingsStoreTheirLimit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element + " " + c.text);
-        Pair pair = pairOf(c.typeId);
+        Channel pair = pairOf(c.typeId);
         const std::string setting = "<" + c.element + ">" + c.text + "</" + c.element + ">";
-        read(propertiesOf(c.typeId), *pair.channel, *pair.sensor,
-             c.onChannel ? channelXml(setting) : channelXml({}, setting));
-        SetupItem& holder = c.onChannel ? *pair.channel : *pair.sensor;
+        importChannel(c.onChannel ? channelXml(setting) : channelXml({}, setting), pair);
+        SetupItem& holder = c.onChannel ? *pair.item : *pair.sensor;
         EXPECT_EQ(setuptest::number16(holder, c.vid), c.stored);
     }
 }
 
 TEST_F(ScalingSettingsTest, MissingSettingsAreNeitherWrittenNorRead)
 {
-    Pair pair = pairOf(TID_VALUE_OUT_OF_RANGE);
-    const std::string text = write(propertiesOf(TID_VALUE_OUT_OF_RANGE), *pair.channel, *pair.sensor);
+    Channel pair = pairOf(TID_VALUE_OUT_OF_RANGE);
+    const std::string text = exportChannel(pair);
     for (const char* element : {"<value>", "<comparator>", "<error_text>"})
         EXPECT_EQ(text.find(element), std::string::npos) << element << " in " << text;
 
     const std::int64_t revision = model().revision();
-    read(propertiesOf(TID_VALUE_OUT_OF_RANGE), *pair.channel, *pair.sensor, text);
+    importChannel(text, pair);
     EXPECT_EQ(model().revision(), revision);
-    EXPECT_FALSE(pair.channel->hasValue(VID_COMPARATOR));
-    EXPECT_FALSE(pair.channel->hasValue(VID_VARSTR));
+    EXPECT_FALSE(pair.item->hasValue(VID_COMPARATOR));
+    EXPECT_FALSE(pair.item->hasValue(VID_VARSTR));
 }
 
 TEST_F(ScalingSettingsTest, AMalformedSettingStopsTheReadWithTheEarlierSettingsKept)
 {
-    Pair pair = pairOf(TID_SCALAR);
-    edit([&] {
-        pair.sensor->insertValueT(VID_RECIPROCAL, std::uint8_t{0});
-        pair.sensor->insertValueT(VID_SIGNED, std::uint8_t{0});
-    });
-    EXPECT_THROW(read(propertiesOf(TID_SCALAR), *pair.channel, *pair.sensor,
-                      channelXml({}, "<factor>2.5</factor><reciprocal>maybe</reciprocal><signed>1</signed>")),
-                 kelm::ArchiveException);
-    double factor = 0.0;
-    ASSERT_TRUE(pair.sensor->getValueTP(VID_MULTIPLIER, factor));
-    EXPECT_EQ(factor, 2.5);
-    EXPECT_EQ(bytesOf(*pair.sensor, VID_RECIPROCAL), std::vector<std::uint8_t>{0});
-    EXPECT_EQ(bytesOf(*pair.sensor, VID_SIGNED), std::vector<std::uint8_t>{0});
+    enum class Raised { None, Archive, Conversion };
+    struct Case
+    {
+        std::uint16_t typeId;
+        bool onChannel;
+        std::vector<Setting> before;
+        std::string settings;
+        Raised raised;
+        // Held afterwards: the settings read before the malformed one, and those it kept.
+        std::vector<Setting> after;
+        std::vector<std::uint16_t> absent;
+    };
+    const Case cases[] = {
+        {TID_SCALAR, false,
+         {{VID_RECIPROCAL, std::uint8_t{0}}, {VID_SIGNED, std::uint8_t{0}}},
+         "<factor>2.5</factor><reciprocal>maybe</reciprocal><signed>1</signed>", Raised::Archive,
+         {{VID_MULTIPLIER, 2.5}, {VID_RECIPROCAL, std::uint8_t{0}}, {VID_SIGNED, std::uint8_t{0}}}, {}},
+        {TID_SCALAR, false,
+         {{VID_OFFSET, 0.5}, {VID_SIGNED, std::uint8_t{0}}},
+         "<factor>2.5</factor><offset>1,5</offset><signed>1</signed>", Raised::Conversion,
+         {{VID_MULTIPLIER, 2.5}, {VID_OFFSET, 0.5}, {VID_SIGNED, std::uint8_t{0}}}, {}},
+        {TID_TIMEOUT_SSR, true,
+         {{VID_MILLISECS, std::uint16_t{1500}}},
+         "<default_value>4.5</default_value><timeout_ms>70000</timeout_ms>", Raised::Conversion,
+         {{VID_DOUBLE, 4.5}, {VID_MILLISECS, std::uint16_t{1500}}}, {}},
+        {TID_BITMASK, false,
+         {{VID_BITMASK, std::uint16_t{0x00FF}}},
+         "<mask>4294967296</mask>", Raised::Conversion,
+         {{VID_BITMASK, std::uint16_t{0x00FF}}}, {VID_LONG_BITMASK}},
+        {TID_TIME_FILTER_SSR, false,
+         {{VID_UPDATE_PERIOD, std::uint16_t{20}}},
+         "<filter_type>avg</filter_type><update_period_ms>-5</update_period_ms>"
+         "<rolling_period_ms>100</rolling_period_ms>",
+         Raised::Conversion,
+         {{VID_ROLLING_MODIFIER, std::uint16_t{2}}, {VID_UPDATE_PERIOD, std::uint16_t{20}}}, {VID_ROLLING_PERIOD}},
+        {TID_PX_TIMER_SSR, true,
+         {{VID_MINUTES, std::uint8_t{5}}},
+         "<hours>2</hours><minutes>256</minutes><seconds>3</seconds>", Raised::Conversion,
+         {{VID_HOURS, std::uint8_t{2}}, {VID_MINUTES, std::uint8_t{5}}}, {VID_SECONDS}},
+        {TID_LAP_TIME_SSR, true,
+         {},
+         "<track_width_m>25 m</track_width_m>", Raised::Conversion,
+         {}, {VID_TRACK_WIDTH_M}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        Channel pair = pairOf(c.typeId);
+        SetupItem& holder = c.onChannel ? *pair.item : *pair.sensor;
+        edit([&] {
+            for (const Setting& setting : c.before)
+                store(holder, setting);
+        });
+        Raised raised = Raised::None;
+        try {
+            importChannel(c.onChannel ? channelXml(c.settings) : channelXml({}, c.settings), pair);
+        } catch (const kelm::BadStringConversion&) {
+            raised = Raised::Conversion;
+        } catch (const kelm::ArchiveException&) {
+            raised = Raised::Archive;
+        }
+        EXPECT_EQ(raised, c.raised);
+        for (const Setting& setting : c.after)
+            EXPECT_TRUE(holds(holder, setting)) << "value id " << setting.vid;
+        for (const std::uint16_t vid : c.absent)
+            EXPECT_FALSE(holder.hasValue(vid)) << "value id " << vid;
+    }
 }
 
 // ---- Bit mask ----
@@ -326,14 +327,14 @@ TEST_F(ScalingSettingsTest, TheMaskIsAlwaysWrittenFromTheWidestMaskHeld)
         {std::nullopt, std::nullopt, "<mask>0</mask>"},
     };
     for (const Case& c : cases) {
-        Pair pair = pairOf(TID_BITMASK);
+        Channel pair = pairOf(TID_BITMASK);
         edit([&] {
             if (c.longMask)
                 pair.sensor->insertValueT(VID_LONG_BITMASK, *c.longMask);
             if (c.shortMask)
                 pair.sensor->insertValueT(VID_BITMASK, *c.shortMask);
         });
-        const std::string text = write(propertiesOf(TID_BITMASK), *pair.channel, *pair.sensor);
+        const std::string text = exportChannel(pair);
         EXPECT_NE(text.find(c.element), std::string::npos) << text;
     }
 }
@@ -353,12 +354,12 @@ TEST_F(ScalingSettingsTest, ReadingAMaskLeavesOnlyThe32BitMask)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sensorSettings);
-        Pair pair = pairOf(TID_BITMASK);
+        Channel pair = pairOf(TID_BITMASK);
         edit([&] {
             pair.sensor->insertValueT(VID_BITMASK, std::uint16_t{0x00FF});
             pair.sensor->insertValueT(VID_LONG_BITMASK, std::uint32_t{7});
         });
-        read(propertiesOf(TID_BITMASK), *pair.channel, *pair.sensor, channelXml({}, c.sensorSettings));
+        importChannel(channelXml({}, c.sensorSettings), pair);
         std::uint32_t mask = 1;
         EXPECT_TRUE(pair.sensor->getValueTP(VID_LONG_BITMASK, mask));
         EXPECT_EQ(mask, c.stored);
@@ -375,14 +376,14 @@ TEST_F(ScalingSettingsTest, TheTimeFilterKindIsWrittenByName)
         {std::uint16_t{2}, "avg"}, {std::uint16_t{3}, "hold"}, {std::uint16_t{9}, "unknown"},
     };
     for (const auto& [stored, name] : cases) {
-        Pair pair = pairOf(TID_TIME_FILTER_SSR);
+        Channel pair = pairOf(TID_TIME_FILTER_SSR);
         edit([&] {
             if (stored)
                 pair.sensor->insertValueT(VID_ROLLING_MODIFIER, *stored);
             else
                 pair.sensor->deleteValue(VID_ROLLING_MODIFIER);
         });
-        const std::string text = write(propertiesOf(TID_TIME_FILTER_SSR), *pair.channel, *pair.sensor);
+        const std::string text = exportChannel(pair);
         EXPECT_NE(text.find(std::string("<filter_type>") + name + "</filter_type>"), std::string::npos) << text;
     }
 }
@@ -400,10 +401,10 @@ TEST_F(ScalingSettingsTest, TheTimeFilterKindIsReadByNameIgnoringCase)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element.value_or("(absent)"));
-        Pair pair = pairOf(TID_TIME_FILTER_SSR);
+        Channel pair = pairOf(TID_TIME_FILTER_SSR);
         edit([&] { pair.sensor->insertValueT(VID_ROLLING_MODIFIER, std::uint16_t{2}); });
         const std::string setting = c.element ? "<filter_type>" + *c.element + "</filter_type>" : std::string();
-        read(propertiesOf(TID_TIME_FILTER_SSR), *pair.channel, *pair.sensor, channelXml({}, setting));
+        importChannel(channelXml({}, setting), pair);
         EXPECT_EQ(setuptest::number16(*pair.sensor, VID_ROLLING_MODIFIER), c.stored);
         EXPECT_TRUE(pair.sensor->hasValue(VID_ROLLING_MODIFIER));
     }
@@ -418,13 +419,12 @@ protected:
 
     void readScript(const std::string& script)
     {
-        read(propertiesOf(TID_MATHS), *m_pair.channel, *m_pair.sensor,
-             channelXml({}, "<script>" + script + "</script>"));
+        importChannel(channelXml({}, "<script>" + script + "</script>"), m_pair);
     }
 
     std::string writtenScript()
     {
-        const std::string text = write(propertiesOf(TID_MATHS), *m_pair.channel, *m_pair.sensor);
+        const std::string text = exportChannel(m_pair);
         kelm::ArchiveXmlDoc archive(kelm::Archive::Load);
         archive.parse(text.data(), text.data() + text.size());
         kelm::String script = L"(absent)";
@@ -448,7 +448,7 @@ protected:
         return values;
     }
 
-    Pair m_pair;
+    Channel m_pair;
 };
 
 TEST_F(MathSettingsTest, ReadingAScriptStoresItsTextAndItsTerms)
@@ -549,10 +549,10 @@ protected:
 
     void readCases(const std::string& cases)
     {
-        read(propertiesOf(TID_CASE), *m_pair.channel, *m_pair.sensor, channelXml(cases));
+        importChannel(channelXml(cases), m_pair);
     }
 
-    SetupItem& channel() { return *m_pair.channel; }
+    SetupItem& channel() { return *m_pair.item; }
 
     std::vector<double> outputs()
     {
@@ -565,7 +565,7 @@ protected:
         return values;
     }
 
-    Pair m_pair;
+    Channel m_pair;
 };
 
 TEST_F(CaseSettingsTest, ReadingCasesReplacesTheCasesAndTheirInputs)
@@ -574,7 +574,7 @@ TEST_F(CaseSettingsTest, ReadingCasesReplacesTheCasesAndTheirInputs)
     ASSERT_TRUE(sensorBefore);
     std::uint16_t input = 0;
     for (const char* name : {"Oil", "Water", "Fuel"})
-        connect(m_pair.channel, ++input, output(name));
+        connect(m_pair.item, ++input, output(name));
     edit([&] { channel().childGroup(TID_GROUP, true)->insertAt(-1); });
     const std::string cases = R"(<case in="Oil" out="10"/><case in="Gear" in_type="161" out="20"/>)";
 
@@ -606,8 +606,8 @@ TEST_F(CaseSettingsTest, CasesTravelToAFreshSetupWithTheirInputs)
 {
     const kelm::RCPtr<SetupItem> oil = output("Oil");
     const kelm::RCPtr<SetupItem> gear = analogue("Gear", 3);
-    connect(m_pair.channel, 1, oil);
-    connect(m_pair.channel, 2, gear);
+    connect(m_pair.item, 1, oil);
+    connect(m_pair.item, 2, gear);
     edit([&] {
         const kelm::RCPtr<SetupGroup> group = channel().childGroup(TID_GROUP, true);
         group->insertAt(-1)->insertValueT(VID_DOUBLE, 5.5);
@@ -615,7 +615,7 @@ TEST_F(CaseSettingsTest, CasesTravelToAFreshSetupWithTheirInputs)
         group->insertAt(-1);
         group->insertAt(-1);
     });
-    const std::string text = write(propertiesOf(TID_CASE), channel(), *m_pair.sensor);
+    const std::string text = exportChannel(m_pair);
     // The usual input type is left out; the others, and a case without input (0), are written.
     EXPECT_NE(text.find(R"(in="Oil")"), std::string::npos) << text;
     EXPECT_NE(text.find(R"(in_type="161")"), std::string::npos) << text;
@@ -626,7 +626,7 @@ TEST_F(CaseSettingsTest, CasesTravelToAFreshSetupWithTheirInputs)
     m_pair = pairOf(TID_CASE, "Selector");
     const kelm::RCPtr<SetupItem> newOil = output("Oil");
     const kelm::RCPtr<SetupItem> newGear = analogue("Gear", 3);
-    read(propertiesOf(TID_CASE), channel(), *m_pair.sensor, text);
+    importChannel(text, m_pair);
 
     EXPECT_EQ(outputs(), (std::vector<double>{5.5, 1.0, 2.0}));
     EXPECT_EQ(inputRecords(channel()),

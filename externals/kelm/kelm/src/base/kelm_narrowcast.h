@@ -26,8 +26,12 @@ constexpr const char* compilerTypeName()
 {
     if constexpr (std::is_same_v<T, bool>)
         return "bool";
+    else if constexpr (std::is_same_v<T, signed char>)
+        return "signed char";
     else if constexpr (std::is_same_v<T, unsigned char>)
         return "unsigned char";
+    else if constexpr (std::is_same_v<T, short>)
+        return "short";
     else if constexpr (std::is_same_v<T, unsigned short>)
         return "unsigned short";
     else if constexpr (std::is_same_v<T, int>)
@@ -40,6 +44,8 @@ constexpr const char* compilerTypeName()
         return "float";
     else if constexpr (std::is_same_v<T, double>)
         return "double";
+    else if constexpr (std::is_same_v<T, long double>)
+        return "long double";
     else if constexpr (std::is_integral_v<T> && std::is_signed_v<T> && sizeof(T) == 8)
         return "__int64";
     else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T> && sizeof(T) == 8)

@@ -1,6 +1,7 @@
 #include "xml/kelm_archivexmldoc.h"
 
 #include "base/kelm_logging.h"
+#include "base/kelm_narrowcast.h"
 #include "base/kelm_utf8.h"
 #include "codec/kelm_base64.h"
 #include "data/kelm_archiveexception.h"
@@ -14,9 +15,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <locale.h>
 
@@ -640,44 +643,108 @@ void ArchiveXmlDoc::read(char& value)
     value = m_value.front();
 }
 
-// Text that is no number leaves the value as it was. The whole text is read: a real written
-// in fixed form may have far more digits than a short buffer holds.
+namespace {
+
+bool isBlank(char ch)
+{
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
+
+template <class T>
+[[noreturn]] void throwNoNumber(const std::string& text)
+{
+    throw BadStringConversion(
+        translate("Converting: \"%1\" to type: %2").arg(String::fromUtf8(text)).arg(compilerTypeName<T>()));
+}
+
+// Where the number of an integer text starts: after leading blanks and a sign. Hexadecimal
+// with "0x" there, decimal otherwise.
+std::size_t integerStart(const std::string& text, int& base)
+{
+    std::size_t start = 0;
+    while (start < text.size() && isBlank(text[start]))
+        ++start;
+    std::size_t digits = start;
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-'))
+        ++digits;
+    base = text.compare(digits, 2, "0x") == 0 ? 16 : 10;
+    return start;
+}
+
+// A value with no text, as an empty element, is read like a missing one.
+bool blankText(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), isBlank);
+}
+
+// Only blanks may follow the number, and there must have been one.
+bool wholeNumber(const std::string& text, const char* start, const char* end)
+{
+    if (end == start)
+        return false;
+    for (const char* p = end; p != text.c_str() + text.size(); ++p)
+        if (!isBlank(*p))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// The whole text must be a number that T holds: blanks around it are allowed, anything else
+// raises BadStringConversion and leaves the value as it was (a truncated or wrapped value
+// would be stored as if it had been read correctly). A blank text leaves the value as it was.
 template <class T>
 void ArchiveXmlDoc::readSigned(T& value)
 {
-    if (!readValue())
+    if (!readValue() || blankText(m_value))
         return;
     const std::string& text = m_value;
-    const int base = text.rfind("0x", 0) == 0 ? 16 : 10;
+    int base = 10;
+    const char* start = text.c_str() + integerStart(text, base);
     char* end = nullptr;
-    const long long number = ::strtoll_l(text.c_str(), &end, base, classicLocale());
-    if (end != text.c_str())
-        value = static_cast<T>(number);
+    errno = 0;
+    const long long number = ::strtoll_l(start, &end, base, classicLocale());
+    if (!wholeNumber(text, start, end) || errno == ERANGE || number < std::numeric_limits<T>::min() ||
+        number > std::numeric_limits<T>::max())
+        throwNoNumber<T>(text);
+    value = static_cast<T>(number);
 }
 
 template <class T>
 void ArchiveXmlDoc::readUnsigned(T& value)
 {
-    if (!readValue())
+    if (!readValue() || blankText(m_value))
         return;
     const std::string& text = m_value;
-    const int base = text.rfind("0x", 0) == 0 ? 16 : 10;
+    int base = 10;
+    const char* start = text.c_str() + integerStart(text, base);
+    // The C conversion negates a negative text into a large unsigned value.
+    if (*start == '-')
+        throwNoNumber<T>(text);
     char* end = nullptr;
-    const unsigned long long number = ::strtoull_l(text.c_str(), &end, base, classicLocale());
-    if (end != text.c_str())
-        value = static_cast<T>(number);
+    errno = 0;
+    const unsigned long long number = ::strtoull_l(start, &end, base, classicLocale());
+    if (!wholeNumber(text, start, end) || errno == ERANGE || number > std::numeric_limits<T>::max())
+        throwNoNumber<T>(text);
+    value = static_cast<T>(number);
 }
 
+// "nan" and "inf" are numbers; a finite text beyond the type's range is not.
 template <class T>
 void ArchiveXmlDoc::readFloating(T& value)
 {
-    if (!readValue())
+    if (!readValue() || blankText(m_value))
         return;
     const std::string& text = m_value;
+    const char* start = text.c_str();
     char* end = nullptr;
-    const double number = ::strtod_l(text.c_str(), &end, classicLocale());
-    if (end != text.c_str())
-        value = static_cast<T>(number);
+    errno = 0;
+    const double number = ::strtod_l(start, &end, classicLocale());
+    const bool overflow = errno == ERANGE && std::isinf(number);
+    if (!wholeNumber(text, start, end) || overflow ||
+        (std::isfinite(number) && std::fabs(number) > static_cast<double>(std::numeric_limits<T>::max())))
+        throwNoNumber<T>(text);
+    value = static_cast<T>(number);
 }
 
 void ArchiveXmlDoc::read(signed char& value)
@@ -697,12 +764,7 @@ void ArchiveXmlDoc::read(short& value)
 
 void ArchiveXmlDoc::read(unsigned short& value)
 {
-    if (!readValue())
-        return;
-    bool ok = false;
-    const std::uint16_t number = ArchiveTextToUInt16(String::fromUtf8(m_value), &ok);
-    if (ok)
-        value = number;
+    readUnsigned(value);
 }
 
 void ArchiveXmlDoc::read(int& value)

@@ -4,6 +4,7 @@
 #include "data/kelm_numbervalue.h"
 #include "data/kelm_stream.h"
 #include "system/kelm_path.h"
+#include "text/kelm_stringconvert.h"
 #include "xml/kelm_archivexml.h"
 
 #include "testsupport.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <filesystem>
 #include <string>
@@ -138,19 +140,94 @@ TEST(ArchiveXmlDoc, ScalarReadingRules)
 {
     EXPECT_EQ(readChild("<v>1e3</v>", 0.0), 1000.0);
     EXPECT_EQ(readChild("<v>0x1F</v>", 0), 31);
-    EXPECT_EQ(readChild("<v>abc</v>", 42), 42);
-    EXPECT_EQ(readChild("<v> 12xyz</v>", 0), 12);
-    EXPECT_EQ(readChild("<v>-1</v>", 0u), 4294967295u);
-    EXPECT_EQ(readChild("<v>$1F</v>", static_cast<unsigned short>(0)), 31);
-    EXPECT_EQ(readChild("<v>70000</v>", static_cast<unsigned short>(0)), 70000 & 0xFFFF);
-    EXPECT_EQ(readChild("<v>x</v>", static_cast<unsigned short>(9)), 9);
+    EXPECT_EQ(readChild("<v>-0x10</v>", 0), -16);
+    EXPECT_EQ(readChild("<v> 12\n</v>", 0), 12);
+    // A blank value reads like a missing one.
+    EXPECT_EQ(readChild("<v></v>", 42), 42);
+    EXPECT_EQ(readChild("<v> </v>", 42.0), 42.0);
+    EXPECT_EQ(readChild("<v>\t</v>", static_cast<unsigned short>(42)), 42);
+    EXPECT_EQ(readChild("<v>+7</v>", 0u), 7u);
+    EXPECT_EQ(readChild("<v>4294967295</v>", 0u), 4294967295u);
+    EXPECT_EQ(readChild("<v>65535</v>", static_cast<unsigned short>(0)), 65535);
+    EXPECT_EQ(readChild("<v>-128</v>", static_cast<signed char>(0)), -128);
+    EXPECT_EQ(readChild("<v>18446744073709551615</v>", 0ULL), 18446744073709551615ULL);
+    EXPECT_EQ(readChild("<v>-9223372036854775808</v>", 0LL), std::numeric_limits<long long>::min());
     EXPECT_EQ(readChild("<v>2.5</v>", 0.0f), 2.5f);
+    EXPECT_TRUE(std::isnan(readChild("<v>nan</v>", 0.0)));
+    EXPECT_EQ(readChild("<v>-inf</v>", 0.0f), -std::numeric_limits<float>::infinity());
     EXPECT_TRUE(readChild("<v>true</v>", false));
     EXPECT_FALSE(readChild("<v>0</v>", true));
     EXPECT_EQ(readChild("<v>q</v>", 'a'), 'q');
     EXPECT_EQ(testsupport::thrownMessage([] { readChild("<v>TRUE</v>", false); }), L"Invalid boolean value");
     EXPECT_THROW(readChild("<v></v>", false), kelm::ArchiveException);
     EXPECT_EQ(testsupport::thrownMessage([] { readChild("<v></v>", 'a'); }), L"Invalid char value");
+}
+
+// A stored value that is no number of the type it is read into raises, naming the text and
+// the type, and the value keeps what it held: a wrapped or truncated number would be stored as
+// if it had been read correctly.
+TEST(ArchiveXmlDoc, TextThatIsNoNumberOfTheTypeRaises)
+{
+    struct Case
+    {
+        const char* text;
+        std::function<void(const std::string&)> read;
+        const wchar_t* type;
+    };
+    const auto as = [](auto start) {
+        return [start](const std::string& xml) {
+            const auto read = readChild(xml, start);
+            ADD_FAILURE() << "read " << +read;
+        };
+    };
+    const Case cases[] = {
+        {"abc", as(42), L"int"},
+        {"12xyz", as(42), L"int"},
+        {"12 3", as(42), L"int"},
+        {"1.5", as(42), L"int"},
+        {"0x", as(42), L"int"},
+        {"2147483648", as(42), L"int"},
+        {"-2147483649", as(42), L"int"},
+        {"4294967296", as(42u), L"unsigned int"},
+        {"-1", as(42u), L"unsigned int"},
+        {"256", as(static_cast<unsigned char>(42)), L"unsigned char"},
+        {"128", as(static_cast<signed char>(42)), L"signed char"},
+        {"70000", as(static_cast<unsigned short>(42)), L"unsigned short"},
+        {"$1F", as(static_cast<unsigned short>(42)), L"unsigned short"},
+        {"-32769", as(static_cast<short>(42)), L"short"},
+        {"18446744073709551616", as(42ULL), L"unsigned __int64"},
+        {"9223372036854775808", as(42LL), L"__int64"},
+        {"x", as(42.0), L"double"},
+        {"1.5e", as(42.0), L"double"},
+        {"1e999", as(42.0), L"double"},
+        {"1e39", as(42.0f), L"float"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string xml = std::string("<v>") + c.text + "</v>";
+        EXPECT_EQ(testsupport::thrownMessage([&] { c.read(xml); }),
+                  String(L"Converting: \"") + String::fromUtf8(c.text) + L"\" to type: " + c.type);
+        EXPECT_THROW(c.read(xml), kelm::BadStringConversion);
+    }
+
+    // The value keeps what it held, in an attribute as in an element; a blank attribute is
+    // read like a missing one.
+    {
+        const auto archive = loading(R"(<r n="1x" b=" "/>)");
+        ASSERT_TRUE(archive->beginElement(L"r"));
+        unsigned int attribute = 7;
+        EXPECT_THROW(archive->serializeAttribute(L"n", attribute), kelm::BadStringConversion);
+        EXPECT_EQ(attribute, 7u);
+        EXPECT_TRUE(archive->serializeAttribute(L"b", attribute));
+        EXPECT_EQ(attribute, 7u);
+    }
+    {
+        const auto archive = loading("<r><v>-5</v></r>");
+        ASSERT_TRUE(archive->beginElement(L"r"));
+        unsigned int element = 9;
+        EXPECT_THROW(archive->serializeChild(L"v", element), kelm::BadStringConversion);
+        EXPECT_EQ(element, 9u);
+    }
 }
 
 TEST(ArchiveXmlDoc, CommentsMayNotCarryDoubleDashes)
