@@ -214,6 +214,9 @@ void NotificationSensorProperties::serializeChannel(kelm::ArchiveXmlDoc& archive
         return;
     }
 
+    // "items" is always written: an archive without it left the messages out, and keeps them.
+    if (!archive.hasElement(L"items"))
+        return;
     clearList(*sensor);
     clearList(channel);
     readList(archive, L"items", L"item", [&](std::int32_t) {
@@ -264,14 +267,17 @@ void BitmapSelectorSensorProperties::serializeChannel(kelm::ArchiveXmlDoc& archi
         return;
     }
 
-    clearList(*sensor);
-    SetupItemImpl& channelImpl = implOf(channel);
-    readList(archive, L"items", L"item", [&](std::int32_t index) {
-        const kelm::RCPtr<SetupItem> entry = appendListEntry(*sensor);
-        timing(*entry);
-        kelm::String fileName;
-        archive.serializeChild(L"graphic", fileName);
-        channelImpl.setBitmapReference(graphicReferenceId(static_cast<std::uint32_t>(index)), fileName);
-    });
+    // As for messages: without "items" the selector keeps its items.
+    if (archive.hasElement(L"items")) {
+        clearList(*sensor);
+        SetupItemImpl& channelImpl = implOf(channel);
+        readList(archive, L"items", L"item", [&](std::int32_t index) {
+            const kelm::RCPtr<SetupItem> entry = appendListEntry(*sensor);
+            timing(*entry);
+            kelm::String fileName;
+            archive.serializeChild(L"graphic", fileName);
+            channelImpl.setBitmapReference(graphicReferenceId(static_cast<std::uint32_t>(index)), fileName);
+        });
+    }
     selfTest();
 }

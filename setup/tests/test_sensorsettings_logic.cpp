@@ -367,3 +367,24 @@ TEST_F(ListSettingsTest, AMalformedNumberStopsTheReadWithTheEarlierEntriesKept)
     EXPECT_EQ(stored<double>(*second, VID_DOUBLE), 2.0);
     EXPECT_FALSE(second->hasValue(VID_ON_TIME));
 }
+
+// The list elements are always written: a channel element without one left the list out.
+TEST_F(ListSettingsTest, WithoutTheirListElementMessagesAndSelectorItemsStay)
+{
+    const Channel note = notificationWithTwoItems();
+    const Channel selector = selectorWithThreeGraphics();
+    for (const Channel* channel : {&note, &selector}) {
+        const std::string xml = exportChannel(*channel);
+        const std::int64_t revision = model().revision();
+        importChannel(channelXml("<item><message>stray</message></item>", "<other/>"), *channel);
+        EXPECT_EQ(model().revision(), revision) << xml;
+        EXPECT_EQ(exportChannel(*channel), xml);
+    }
+
+    // The self test still goes into the selector's first item.
+    const kelm::RCPtr<SetupItem> first = entryOf(selector.sensor, 0);
+    importChannel(channelXml("<self_test_delay>4</self_test_delay>"), selector);
+    ASSERT_EQ(selector.sensor->childCount(TID_GROUP), 3);
+    ASSERT_EQ(entryOf(selector.sensor, 0), first);
+    EXPECT_EQ(stored<double>(*first, VID_SELF_TEST_DELAY), 4.0);
+}
