@@ -3,6 +3,7 @@
 #include "setup_colour_map.h"
 
 #include "base/kelm_exception.h"
+#include "text/kelm_stringconvert.h"
 #include "xml/kelm_archivexmldoc.h"
 
 #include <gmock/gmock.h>
@@ -467,8 +468,10 @@ TEST(ColourMapXml, MissingAndUnknownContent)
     EXPECT_EQ(readXml(mapXml("<style>Sunrise</style><g><p v=\"0.5\"/></g>")).breakpoints,
               styled(ColourMap::Sunrise).breakpoints);
 
-    // A number text that is no number leaves the field.
-    EXPECT_EQ(readXml(mapXml("<style>Colour5</style><start>abc</start>"), before).start, 3.0);
+    // A number text that is no number raises the archive's conversion error and leaves the map.
+    ColourMap malformed = before;
+    EXPECT_THROW(readInto(mapXml("<style>Colour5</style><start>abc</start>"), malformed), kelm::BadStringConversion);
+    EXPECT_EQ(malformed, before);
 
     // A position the file gives as NaN or infinity is kept, and colours stay in the list.
     const ColourMap odd = readXml(mapXml("<style>Custom</style><g><p v=\"nan\" c=\"#FF0000\"/>"
