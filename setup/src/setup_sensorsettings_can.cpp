@@ -20,10 +20,11 @@ namespace {
 constexpr std::uint16_t SignalInputReference = 1;
 constexpr char ByteSeparator = ' ';
 
-// Every setup item is a node of the setup model; references by name are its own.
+// Every setup item is a node of the setup model; references by name are its own. Checked,
+// so that an item of another kind fails instead of being misread.
 SetupItemImpl& nodeOf(SetupItem& item)
 {
-    return static_cast<SetupItemImpl&>(item);
+    return dynamic_cast<SetupItemImpl&>(item);
 }
 
 void exchangeSignal(const CanOutputSensorProperties& p, kelm::ArchiveXmlDoc& archive, SetupItem& signal)

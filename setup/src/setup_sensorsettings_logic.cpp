@@ -1,6 +1,7 @@
 #include "setup_sensorsettings_logic.h"
 
 #include "setup_node.h"
+#include "setup_sensorsettings_can.h"
 
 #include "storage_ids.h"
 
@@ -71,38 +72,6 @@ void readList(kelm::ArchiveXmlDoc& archive, const wchar_t* listElement, const wc
     kelm::ArchiveChildElementCursor cursor(entryElement, archive);
     for (std::int32_t index = 0; cursor.nextChildElement(); ++index)
         readEntry(index);
-}
-
-// An input element: the text is the name behind the holder's reference, the attribute "type"
-// the reference's type id, left out for TID_OUTPUT (and read as TID_OUTPUT when absent).
-// Nothing is written for a reference that names nothing.
-void writeInputElement(kelm::ArchiveXmlDoc& archive, const wchar_t* element, SetupItem& holder,
-                       std::uint16_t referenceId)
-{
-    SetupItemImpl& impl = implOf(holder);
-    kelm::String name = impl.referencedName(referenceId);
-    if (name.empty())
-        return;
-    std::uint16_t type = impl.attributeU16(referenceId);
-    const kelm::ArchiveElementScope scope(archive, true);
-    archive.beginElement(element);
-    if (type != TID_OUTPUT)
-        archive.serializeAttribute(L"type", type);
-    archive.serializeText(name);
-}
-
-// A present input element sets the holder's reference by name.
-void readInputElement(kelm::ArchiveXmlDoc& archive, const wchar_t* element, SetupItem& holder,
-                      std::uint16_t referenceId)
-{
-    const kelm::ArchiveElementScope scope(archive, true);
-    if (!archive.beginElement(element))
-        return;
-    std::uint16_t type = TID_OUTPUT;
-    archive.serializeAttribute(L"type", type);
-    kelm::String name;
-    archive.serializeText(name);
-    implOf(holder).setReferenceByName(referenceId, type, name);
 }
 
 // The position of the name in the list, after leading white space and ignoring case; none when
@@ -239,12 +208,15 @@ void NotificationSensorProperties::serializeChannel(kelm::ArchiveXmlDoc& archive
                 channel.findLocalUInt16(TID_GROUP, VID_IDNUM, static_cast<std::uint16_t>(index));
             if (!inputs)
                 return;
-            writeInputElement(archive, L"input", *inputs, InputReference);
-            writeInputElement(archive, L"label_input", *inputs, LabelInputReference);
+            exchangeInputElement(archive, L"input", *inputs, InputReference);
+            exchangeInputElement(archive, L"label_input", *inputs, LabelInputReference);
         });
         return;
     }
 
+    // "items" is always written: an archive without it left the messages out, and keeps them.
+    if (!archive.hasElement(L"items"))
+        return;
     clearList(*sensor);
     clearList(channel);
     readList(archive, L"items", L"item", [&](std::int32_t) {
@@ -253,8 +225,8 @@ void NotificationSensorProperties::serializeChannel(kelm::ArchiveXmlDoc& archive
         inputs->insertValueT(VID_IDNUM, static_cast<std::uint16_t>(entry->indexInGroup()));
         exchangeSetting(archive, L"message", message, *entry);
         exchangeSetting(archive, L"format", format, *entry);
-        readInputElement(archive, L"input", *inputs, InputReference);
-        readInputElement(archive, L"label_input", *inputs, LabelInputReference);
+        exchangeInputElement(archive, L"input", *inputs, InputReference);
+        exchangeInputElement(archive, L"label_input", *inputs, LabelInputReference);
     });
 }
 
@@ -295,14 +267,17 @@ void BitmapSelectorSensorProperties::serializeChannel(kelm::ArchiveXmlDoc& archi
         return;
     }
 
-    clearList(*sensor);
-    SetupItemImpl& channelImpl = implOf(channel);
-    readList(archive, L"items", L"item", [&](std::int32_t index) {
-        const kelm::RCPtr<SetupItem> entry = appendListEntry(*sensor);
-        timing(*entry);
-        kelm::String fileName;
-        archive.serializeChild(L"graphic", fileName);
-        channelImpl.setBitmapReference(graphicReferenceId(static_cast<std::uint32_t>(index)), fileName);
-    });
+    // As for messages: without "items" the selector keeps its items.
+    if (archive.hasElement(L"items")) {
+        clearList(*sensor);
+        SetupItemImpl& channelImpl = implOf(channel);
+        readList(archive, L"items", L"item", [&](std::int32_t index) {
+            const kelm::RCPtr<SetupItem> entry = appendListEntry(*sensor);
+            timing(*entry);
+            kelm::String fileName;
+            archive.serializeChild(L"graphic", fileName);
+            channelImpl.setBitmapReference(graphicReferenceId(static_cast<std::uint32_t>(index)), fileName);
+        });
+    }
     selfTest();
 }

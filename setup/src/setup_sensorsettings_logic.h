@@ -67,8 +67,8 @@ public:
 
     void serializeSensor(kelm::ArchiveXmlDoc& archive, SetupItem& sensor) const override;
     // Only for a channel whose reference 65 designates its sensor. Writing: "items" (always),
-    // one "item" per message. Reading empties both lists first and builds one message entry and
-    // one input entry per "item".
+    // one "item" per message. Reading a present "items" empties both lists first and builds one
+    // message entry and one input entry per "item"; without "items" both lists stay.
     void serializeChannel(kelm::ArchiveXmlDoc& archive, SetupItem& channel) const override;
 
     VidProperty<VID_ON_TIME, double> onTime{0.0};
@@ -87,9 +87,9 @@ public:
     void serializeSensor(kelm::ArchiveXmlDoc& archive, SetupItem& sensor) const override;
     // Only for a channel whose reference 65 designates its sensor. Writing: the self test from
     // the first entry, then "items" (always) with one "item" per entry, "graphic" always
-    // written (empty when the reference leads to no bitmap). Reading empties the list, builds
-    // one entry and sets one graphic reference per "item", then reads the self test into the
-    // new first entry.
+    // written (empty when the reference leads to no bitmap). Reading a present "items" empties
+    // the list, builds one entry and sets one graphic reference per "item"; then the self test
+    // is read into the first entry of the list as it now is.
     void serializeChannel(kelm::ArchiveXmlDoc& archive, SetupItem& channel) const override;
 
     VidProperty<VID_DOUBLE, double> value{0.0};

@@ -15,10 +15,19 @@
 #include "base/kelm_miscexceptions.h"
 #include "model/kelm_setupundoscope.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 // ---- colour gradient ----
+
+namespace {
+
+// The elements of a colour map's archive form, directly inside the channel's element.
+constexpr const wchar_t* ColourMapElements[] = {L"style", L"start", L"end", L"preset", L"use_preset_min_max", L"g"};
+
+} // namespace
 
 void ColourGradientSensorProperties::serializeSensor(kelm::ArchiveXmlDoc&, SetupItem&) const
 {
@@ -32,6 +41,12 @@ void ColourGradientSensorProperties::serializeChannel(kelm::ArchiveXmlDoc& archi
         map.serialize(archive);
         return;
     }
+    // A channel element without any element of the map left the gradient out; reading the
+    // defaults from it would wipe the channel's gradient.
+    const bool holdsMap = std::any_of(std::begin(ColourMapElements), std::end(ColourMapElements),
+                                      [&](const wchar_t* element) { return archive.hasElement(element); });
+    if (!holdsMap)
+        return;
     map.serialize(archive);
     map.writeToItem(channel);
 }

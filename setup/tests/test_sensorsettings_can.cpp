@@ -8,15 +8,18 @@
 #include "storage_ids.h"
 
 #include "base/kelm_narrowcast.h"
+#include "text/kelm_stringconvert.h"
 #include "xml/kelm_archivexmldoc.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -526,4 +529,63 @@ TEST_F(CanSettingsTest, ReadingWhatWasWrittenRecordsNothing)
         read(c.typeId, c.side, *c.item, xml);
         EXPECT_EQ(model().storage().revision(), revision) << c.what << ": " << xml;
     }
+}
+
+// A number that cannot be read stops the read with the archive's error; what was read before it
+// stays stored, what comes after it is not read.
+TEST_F(CanSettingsTest, AMalformedNumberStopsTheReadWithTheEarlierSettingsKept)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint16_t typeId;
+        Side side;
+        const char* xml;
+        // The values the read must leave, each with the value id's width.
+        std::vector<std::pair<std::uint16_t, std::uint64_t>> kept;
+        // A value the read must not reach.
+        std::uint16_t untouched;
+    };
+    const Case cases[] = {
+        {"transmit rate not a number", TID_CAN_OUTPUT_SSR, Side::Channel,
+         "<channel><can_id>#123</can_id><can_port>1</can_port><rate>fast</rate><dlc>4</dlc></channel>",
+         {{VID_CAN_OUTPUT, 0x2460}, {VID_CAN_PORT, 1}}, VID_CAN_DLC},
+        {"transmit port beyond 8 bits", TID_CAN_OUTPUT_SSR, Side::Channel,
+         "<channel><can_id>#00000123</can_id><can_port>256</can_port><rate>3</rate></channel>",
+         {{VID_EXT_CAN_OUTPUT, 0x918}}, VID_ABS_RATE},
+        {"request rate beyond 16 bits", TID_CAN_TX_WAKEUP, Side::Channel,
+         "<channel><can_port>1</can_port><rate>70000</rate><dlc>4</dlc></channel>", {{VID_CAN_PORT, 1}}, VID_CAN_DLC},
+        {"event manager brightness not a number", TID_EVENT_MGR, Side::Channel,
+         "<channel><screen_bright_normal>90</screen_bright_normal><screen_bright_night>dim</screen_bright_night>"
+         "<lights_bright_normal>50</lights_bright_normal></channel>",
+         {{VID_SCREEN_BRIGHT_DAY, 90}}, VID_SHIFTLIGHT_BRIGHT_DAY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kelm::RCPtr<SetupItem> item = c.typeId == TID_CAN_OUTPUT_SSR  ? transmitChannel(c.what)
+                                            : c.typeId == TID_CAN_TX_WAKEUP ? requestChannel(c.what)
+                                                                            : eventManagerChannel(eventManagerSensor());
+        edit([&] { item->deleteValue(c.untouched); });
+        EXPECT_THROW(edit([&] { read(c.typeId, c.side, *item, c.xml); }), kelm::BadStringConversion);
+        for (const auto& [vid, value] : c.kept) {
+            std::vector<std::uint8_t> bytes;
+            item->getBytes(vid, bytes);
+            std::uint64_t held = 0;
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                held |= std::uint64_t{bytes[i]} << (8 * i);
+            EXPECT_EQ(held, value) << vid;
+        }
+        EXPECT_FALSE(item->hasValue(c.untouched));
+    }
+
+    // A signal's malformed setting leaves the signals read before it.
+    const kelm::RCPtr<SetupItem> transmit = transmitChannel("Signals");
+    EXPECT_THROW(edit([&] {
+                     read(TID_CAN_OUTPUT_SSR, Side::Channel, *transmit,
+                          "<channel><signals><signal><byte_pos>2</byte_pos></signal>"
+                          "<signal><byte_pos>4294967296</byte_pos></signal></signals></channel>");
+                 }),
+                 kelm::BadStringConversion);
+    ASSERT_GE(transmit->childCount(TID_GROUP), 1);
+    EXPECT_EQ(transmit->childAt(TID_GROUP, 0)->storedValueTP<std::uint16_t>(VID_POS), 2);
 }

@@ -189,24 +189,26 @@ TEST_F(LogicSettingsTest, WithoutConditionsTheListStaysAndItsFirstEntryTakesTheT
     EXPECT_EQ(empty.sensor->childCount(TID_GROUP), 0);
 }
 
-TEST_F(LogicSettingsTest, TextsThatAreNoValuesReadAsTheDefaults)
+TEST_F(LogicSettingsTest, UnknownNamesReadAsTheDefaultsAndAMalformedNumberStopsTheRead)
 {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const Channel logic = channelOf(TID_ALARM, "Alarm");
-    importChannel(channelXml("", "<conditions><condition><comparator>Equal</comparator><limit>2</limit></condition>"
-                                 "<condition><comparator>&lt;</comparator><limit>4</limit><logic>&amp;&amp;"
-                                 "</logic></condition></conditions><pre_delay>0</pre_delay>"),
-                  logic);
-    EXPECT_EQ(conditionsOf(logic), (std::vector<StoredCondition>{{3, 2.0, 0, 0}, {1, 4.0, 0, -1}}));
-
-    // A number that is no number is no default: the archive refuses it, and what came before
-    // it is kept.
-    EXPECT_THROW(importChannel(channelXml("", "<conditions><condition><comparator>Greater</comparator>"
-                                              "<limit>two</limit></condition></conditions>"),
+    // The conditions before the bad limit stay, and the one holding it keeps its comparator.
+    EXPECT_THROW(importChannel(channelXml("", "<conditions><condition><comparator>Equal</comparator><limit>2</limit>"
+                                              "</condition><condition><comparator>&lt;</comparator><logic>&amp;&amp;"
+                                              "</logic></condition><condition><comparator>Or</comparator><limit>two"
+                                              "</limit><logic>Or</logic></condition></conditions>"),
                                logic),
                  kelm::BadStringConversion);
-    EXPECT_THROW(importChannel(channelXml("", "<pre_delay>soon</pre_delay>"), logic), kelm::BadStringConversion);
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(conditionsOf(logic), (std::vector<StoredCondition>{{2, nan, -1, -1}}));
+    EXPECT_EQ(conditionsOf(logic),
+              (std::vector<StoredCondition>{{3, 2.0, 0, -1}, {1, nan, 0, -1}, {1, nan, -1, -1}}));
+
+    // The timing is read after the conditions: those are replaced already.
+    EXPECT_THROW(importChannel(channelXml("", "<pre_delay>soon</pre_delay><conditions><condition><limit>4</limit>"
+                                              "</condition></conditions>"),
+                               logic),
+                 kelm::BadStringConversion);
+    EXPECT_EQ(conditionsOf(logic), (std::vector<StoredCondition>{{1, 4.0, 0, -1}}));
 }
 
 // ---- notification ----
@@ -330,4 +332,59 @@ TEST_F(BitmapSelectorSettingsTest, AChannelWithoutItsSensorExchangesNothing)
     const std::int64_t revision = model().revision();
     importChannel(channelXml("<items><item><graphic>x.png</graphic></item></items>"), selector);
     EXPECT_EQ(model().revision(), revision);
+}
+
+// ---- malformed numbers in the lists ----
+
+using ListSettingsTest = SensorSettingsTest;
+
+TEST_F(ListSettingsTest, AMalformedNumberStopsTheReadWithTheEarlierEntriesKept)
+{
+    const Channel note = notificationWithTwoItems();
+    EXPECT_THROW(importChannel(channelXml("<items><item><message>first</message><input>Speed</input></item></items>",
+                                          "<on_time>0.75</on_time><off_time>x</off_time><min_on_time>2</min_on_time>"),
+                               note),
+                 kelm::BadStringConversion);
+    // The channel's list came first and was read whole.
+    ASSERT_EQ(note.sensor->childCount(TID_GROUP), 1);
+    EXPECT_EQ(entryOf(note.sensor, 0)->getString(VID_VARSTR), L"first");
+    EXPECT_EQ(entryOf(note.item, 0)->getReference(NotificationSensorProperties::InputReference), m_speed);
+    EXPECT_EQ(stored<double>(*note.sensor, VID_ON_TIME), 0.75);
+    EXPECT_EQ(stored<double>(*note.sensor, VID_MIN), 3.0);
+
+    const Channel selector = selectorWithThreeGraphics();
+    EXPECT_THROW(importChannel(channelXml("<items><item><value>1</value><graphic>on.png</graphic></item><item>"
+                                          "<value>2</value><on_time>later</on_time><graphic>off.png</graphic>"
+                                          "</item></items><self_test_delay>4</self_test_delay>"),
+                               selector),
+                 kelm::BadStringConversion);
+    ASSERT_EQ(selector.sensor->childCount(TID_GROUP), 2);
+    const kelm::RCPtr<SetupItem> first = entryOf(selector.sensor, 0);
+    EXPECT_EQ(stored<double>(*first, VID_DOUBLE), 1.0);
+    EXPECT_EQ(selector.item->getReference(69)->getString(VID_FILE_NAME), L"on.png");
+    EXPECT_FALSE(first->hasValue(VID_SELF_TEST_DELAY));
+    const kelm::RCPtr<SetupItem> second = entryOf(selector.sensor, 1);
+    EXPECT_EQ(stored<double>(*second, VID_DOUBLE), 2.0);
+    EXPECT_FALSE(second->hasValue(VID_ON_TIME));
+}
+
+// The list elements are always written: a channel element without one left the list out.
+TEST_F(ListSettingsTest, WithoutTheirListElementMessagesAndSelectorItemsStay)
+{
+    const Channel note = notificationWithTwoItems();
+    const Channel selector = selectorWithThreeGraphics();
+    for (const Channel* channel : {&note, &selector}) {
+        const std::string xml = exportChannel(*channel);
+        const std::int64_t revision = model().revision();
+        importChannel(channelXml("<item><message>stray</message></item>", "<other/>"), *channel);
+        EXPECT_EQ(model().revision(), revision) << xml;
+        EXPECT_EQ(exportChannel(*channel), xml);
+    }
+
+    // The self test still goes into the selector's first item.
+    const kelm::RCPtr<SetupItem> first = entryOf(selector.sensor, 0);
+    importChannel(channelXml("<self_test_delay>4</self_test_delay>"), selector);
+    ASSERT_EQ(selector.sensor->childCount(TID_GROUP), 3);
+    ASSERT_EQ(entryOf(selector.sensor, 0), first);
+    EXPECT_EQ(stored<double>(*first, VID_SELF_TEST_DELAY), 4.0);
 }

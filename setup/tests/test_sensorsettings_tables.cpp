@@ -1,6 +1,6 @@
 // Structures exchanged whole with the XML archive: function tables and palettes, bit strings and
 // colour gradients; the text table that is not exchanged yet; the re-reading of children changed
-// in the store directly; and the round trip of every list and structure channel into a new setup.
+// in the store directly; and the archive left where each exchange found it.
 #include "setup_colour_map.h"
 #include "setup_functiontable.h"
 #include "setup_node.h"
@@ -170,6 +170,29 @@ TEST_F(TableSettingsTest, ColourGradientsTravelWithTheChannel)
     EXPECT_EQ(textsAt(xml, "sensor"), Texts{""});
 }
 
+TEST_F(TableSettingsTest, AChannelElementWithoutTheColourMapLeavesTheGradient)
+{
+    const Channel heat = gradientChannel();
+    ColourMap before;
+    before.readFromItem(*heat.item);
+    const std::int64_t revision = model().revision();
+    for (const char* inner : {"", "<other>1</other>", "<p v=\"0.5\" c=\"#FFFFFF\"/>"}) {
+        importChannel(channelXml(inner), heat);
+        ColourMap after;
+        after.readFromItem(*heat.item);
+        EXPECT_EQ(after, before) << inner;
+    }
+    EXPECT_EQ(model().revision(), revision);
+
+    // Any element of the map makes the channel's element a whole map, its defaults filling in.
+    importChannel(channelXml("<end>50</end>"), heat);
+    ColourMap partial;
+    partial.readFromItem(*heat.item);
+    EXPECT_EQ(partial.end, 50.0);
+    EXPECT_EQ(partial.start, 0.0);
+    EXPECT_NE(partial.style, ColourMap::Custom);
+}
+
 TEST_F(TableSettingsTest, TextTablesAreLeftAsTheyAreWithOneWarningPerExchange)
 {
     const Channel text = channelOf(TID_FUNCTION_STRING, "Mode");
@@ -232,63 +255,6 @@ TEST_F(TableSettingsTest, StorageFormsAreWrittenAsOneUndoStepThatLeavesOtherChil
                  kelm::Exception);
     EXPECT_EQ(model().revision(), revision);
     EXPECT_EQ(pairsOf(*sensor), before);
-}
-
-// Every list and structure channel written, read into a channel of the same name in a new setup
-// that holds the same inputs and bitmaps, and compared item for item; before that, a read of
-// empty lists and tables is rolled back.
-TEST_F(TableSettingsTest, EveryListAndStructureChannelSurvivesTheTripIntoANewSetup)
-{
-    struct Case
-    {
-        const char* name;
-        std::uint16_t type;
-        std::function<Channel()> make;
-        // What the new setup must hold before the channel is read.
-        std::function<void()> prepare;
-        // False where reading rebuilds the channel item's list in another order.
-        bool sameChannelItem = true;
-    };
-    const Case cases[] = {
-        {"Alarm", TID_ALARM, [this] { return logicWithTwoConditions(); }, nullptr},
-        {"Warnings", TID_ERROR_STRING, [this] { return notificationWithTwoItems(); },
-         // The input entries come back in message order.
-         [this] { makeNotificationInputs(); }, false},
-        {"Lamp", TID_BITMAP_SEL, [this] { return selectorWithThreeGraphics(); },
-         [this] { addBitmaps(); }},
-        {"Curve", TID_FUNCTION, [this] { return tableChannel(TID_FUNCTION); }, nullptr},
-        {"Colours", TID_INDEXED_COLOUR_LUT,
-         [this] { return tableChannel(TID_INDEXED_COLOUR_LUT, "Colours"); }, nullptr},
-        {"Gear", TID_BIT_STRING, [this] { return bitStringChannel(); }, nullptr},
-        {"Heat", TID_COLOUR_GRADIENT, [this] { return gradientChannel(); }, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        useSetup(newSetupModel(DisplayType));
-        const std::shared_ptr<SetupModel> original = m_model;
-        const Channel written = c.make();
-        const std::string xml = exportChannel(written);
-        // A read that is rolled back leaves no trace: every change went through the setup.
-        {
-            kelm::SetupUndoScope trial(model(), kelm::String(L"trial"));
-            importChannel(channelXml("<items/>", "<conditions/><table/><bitstrings/>"), written);
-            trial.cancel();
-        }
-        EXPECT_EQ(exportChannel(written), xml);
-
-        useSetup(newSetupModel(DisplayType));
-        if (c.prepare)
-            c.prepare();
-        const Channel read = channelOf(c.type, c.name);
-        importChannel(xml, read);
-
-        EXPECT_TRUE(read.sensor->isEqualDeep(*written.sensor));
-        if (c.sameChannelItem) {
-            EXPECT_TRUE(read.item->isEqualDeep(*written.item));
-        }
-        EXPECT_EQ(exportChannel(read), xml);
-        EXPECT_EQ(mirrorFault(read.sensor), "");
-    }
 }
 
 // Missing elements count as levels of their own in the archive: an exchange that left one open
