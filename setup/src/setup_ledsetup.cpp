@@ -119,10 +119,17 @@ bool renumberAlarmInputs(SetupItemImpl& channel)
     channel.removeDanglingReferences();
     bool changed = false;
     std::uint16_t next = 1;
-    for (std::int32_t i = 0, count = channel.childCount(TID_REFERENCE); i < count; ++i) {
+    for (std::int32_t i = 0; i < channel.childCount(TID_REFERENCE); ++i) {
         const kelm::RCPtr<SetupItem> record = channel.childAt(TID_REFERENCE, i);
         if (!record || !isInputId(recordId(*record)))
             continue;
+        // Numbers past 64 would take the sensor's reference; inputs beyond that are dropped.
+        if (next > LEDSetup::MaxAlarmInputs) {
+            record->removeFromParent();
+            changed = true;
+            --i;
+            continue;
+        }
         if (recordId(*record) != next) {
             record->insertValueT(VID_RID, next);
             changed = true;

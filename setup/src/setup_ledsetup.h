@@ -154,7 +154,8 @@ std::int32_t allocateAlarmSlot(SetupItemImpl& channel);
 void addAlarmInput(SetupItemImpl& channel, SetupItem& input);
 void removeAlarmInput(SetupItemImpl& channel, const SetupItem& input);
 // Drops records that no longer resolve, numbers the rest 1..n and fits the conditions to n;
-// true when a record's number was rewritten.
+// records past the 64th are dropped. True when a record's number was rewritten or one was
+// dropped for being past the 64th.
 bool renumberAlarmInputs(SetupItemImpl& channel);
 // n conditions "input > 0" joined by OR; a value is written only when missing or different.
 void normaliseAlarmConditions(const kelm::RCPtr<SetupItem>& sensor, std::int32_t count);

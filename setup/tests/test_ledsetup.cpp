@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,59 @@ TEST_F(LedSetupValidationTest, ASensorOfAnotherTypeIsRebuiltAsAnAlarm)
     EXPECT_EQ(
         linesContaining(*m_log, "LEDSetup: Expected channel 'Alarm LED Left' to have sensor of type TID_ALARM - rebuilding"),
         1u);
+}
+
+TEST_F(LedSetupValidationTest, InputsPastTheSixtyFourthAreDroppedAndTheSensorKept)
+{
+    const auto in = inputs(66);
+    const kelm::RCPtr<SetupItem> alarm = edit([&] {
+        kelm::RCPtr<SetupItem> item(model().addChannel(8, kelm::String(L"Alarm LED Left")).get());
+        gauge().setReference(LEDSetup::LeftAlarmReference, VID_NAME, *item);
+        for (std::uint16_t k = 1; k <= 64; ++k)
+            item->setReference(k, VID_NAME, *in[k - 1]);
+        // Two more records that share id 63, as a damaged file may hold them.
+        for (int extra = 64; extra < 66; ++extra) {
+            item->childAt(TID_REFERENCE, item->childCount(TID_REFERENCE) - 1)->insertValueT(VID_RID, std::uint16_t{63});
+            item->setReference(64, VID_NAME, *in[extra]);
+        }
+        return item;
+    });
+    ASSERT_EQ(inputIds(alarm).size(), 66u);
+
+    {
+        const testsupport::ScopedLogger logger(testsupport::recordingLogger(m_log));
+        const LEDSetup reopened(model());
+    }
+    std::vector<std::uint16_t> expected(64);
+    std::iota(expected.begin(), expected.end(), std::uint16_t{1});
+    EXPECT_EQ(inputIds(alarm), expected);
+    EXPECT_EQ(alarm->getReference(LEDSetup::SensorReference)->typeId(), TID_ALARM);
+    EXPECT_EQ(conditions(alarm).size(), 64u);
+    EXPECT_EQ(linesContaining(*m_log, "Fixed-up invalid alarm definition"), 1u);
+}
+
+TEST_F(LedSetupTest, WithoutAnLedGaugeEveryOperationDoesNothing)
+{
+    const auto in = inputs(1);
+    edit([&] { gauge().removeFromParent(); });
+    LEDSetup bare(model());
+    m_history.clearUndo();
+    ASSERT_FALSE(bare.ledGauge());
+
+    bare.setAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[0]), true);
+    bare.ensureAlarmLed(LEDSetup::AlarmLedRight);
+    edit([&] {
+        EXPECT_FALSE(bare.setShiftLightAlarm(bare.ledSet().items[0], 1.0, in[0]));
+        bare.setShiftLightThresholds(5000.0, 250.0, in[0]);
+        bare.setShiftLightSource(in[0]);
+    });
+    EXPECT_FALSE(channelItem("Alarm LED Left"));
+    EXPECT_FALSE(channelItem("Alarm LED Right"));
+    EXPECT_FALSE(channelItem(bare.ledSet().items[0].output_name.c_str()));
+    EXPECT_FALSE(bare.isAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[0])));
+    EXPECT_FALSE(bare.ledChannelItem(0));
+    EXPECT_TRUE(std::isnan(bare.shiftLightThreshold(0)));
+    EXPECT_FALSE(bare.shiftLightSource());
 }
 
 // ---- Names ----
