@@ -311,6 +311,13 @@ TEST_F(LedSetupValidationTest, InputsPastTheSixtyFourthAreDroppedAndTheSensorKep
     std::vector<std::uint16_t> expected(64);
     std::iota(expected.begin(), expected.end(), std::uint16_t{1});
     EXPECT_EQ(inputIds(alarm), expected);
+    // Every record: the 64 inputs and the sensor's, none numbered past them.
+    std::vector<std::uint16_t> records;
+    for (std::int32_t i = 0; i < alarm->childCount(TID_REFERENCE); ++i)
+        records.push_back(alarm->childAt(TID_REFERENCE, i)->storedValueTP<std::uint16_t>(VID_RID).value_or(0));
+    std::sort(records.begin(), records.end());
+    expected.push_back(LEDSetup::SensorReference);
+    EXPECT_EQ(records, expected);
     EXPECT_EQ(alarm->getReference(LEDSetup::SensorReference)->typeId(), TID_ALARM);
     EXPECT_EQ(conditions(alarm).size(), 64u);
     EXPECT_EQ(linesContaining(*m_log, "Fixed-up invalid alarm definition"), 1u);
