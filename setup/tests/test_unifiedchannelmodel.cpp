@@ -6,6 +6,7 @@
 #include "setup_fatalerror.h"
 #include "setup_unifiedchannelmodel.h"
 #include "setup_unitpreferences.h"
+#include "test_channelcompanion_fixture.h"
 #include "test_setupchannel_fixture.h"
 
 #include "storage_ids.h"
@@ -29,19 +30,6 @@ namespace {
 
 const kelm::units::UnitID Bar(L"pressure:bar");
 const kelm::units::UnitID Psi(L"pressure:psi");
-
-// Installs the unified model as channel companion while it lives.
-class ScopedChannelCompanion
-{
-public:
-    ScopedChannelCompanion() : m_saved(setupCompanionFactories()) { installUnifiedChannelModelCompanion(); }
-    ~ScopedChannelCompanion() { setupCompanionFactories() = m_saved; }
-    ScopedChannelCompanion(const ScopedChannelCompanion&) = delete;
-    ScopedChannelCompanion& operator=(const ScopedChannelCompanion&) = delete;
-
-private:
-    SetupCompanionFactories m_saved;
-};
 
 // Collects what the setup shows as errors while it lives.
 class ShownErrors
