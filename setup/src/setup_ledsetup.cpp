@@ -165,6 +165,8 @@ using namespace alarm_inputs;
 
 LEDSetup::LEDSetup(SetupModel& setup) : m_setup(setup), m_page(setup.page(0))
 {
+    // Without a set the copy offers no LED gauge type either.
+    m_leds.gauge_type = 0;
     const auto& leds = setup.displayDefinition().leds;
     if (!m_page || !leds)
         return;
@@ -411,7 +413,9 @@ void LEDSetup::onSetupNodeEvent(const SetupNodeEvent& event)
 
 void LEDSetup::onSetupUpdateEnd(bool changed)
 {
-    if (changed && m_alarmLeds[AlarmLedLeft]) {
+    // Either alarm LED may have been brought back or taken away by an undo, also while
+    // neither slot holds a channel; a held channel is checked whichever display it serves.
+    if (changed && (m_leds.has_alarm_leds || m_alarmLeds[AlarmLedLeft] || m_alarmLeds[AlarmLedRight])) {
         revalidateAlarmLed(AlarmLedLeft);
         revalidateAlarmLed(AlarmLedRight);
     }
@@ -475,7 +479,7 @@ kelm::RCPtr<SetupItemImpl> LEDSetup::alarmLedChannel(int id)
 {
     if (!m_ledGauge || !isAlarmLedId(id))
         return {};
-    return linkAlarmLed(alarmLedName(id), id == AlarmLedLeft ? LeftAlarmReference : RightAlarmReference);
+    return linkAlarmLed(alarmLedName(id), alarmReferenceOf(id));
 }
 
 void LEDSetup::initAlarmLed(int id)
@@ -496,6 +500,10 @@ void LEDSetup::removeAlarmLedIfUnused(int id)
     if (sensor && sensor->isAttached() && sensor->collectDependents().size() == 1)
         sensor->removeFromParent();
     holdAlarmLed(id, nullptr);
+    // The gauge's record names the channel; left behind, it would take a later user channel of
+    // that name for the alarm LED and rebuild it as one.
+    if (m_ledGauge && m_ledGauge->getReference(alarmReferenceOf(id)).get() == channel.get())
+        m_ledGauge->removeReference(alarmReferenceOf(id));
     channel->removeFromParent();
 }
 

@@ -131,6 +131,7 @@ private:
     void registerListeners();
     void unregisterListeners();
     static bool isAlarmLedId(int id) { return id == AlarmLedLeft || id == AlarmLedRight; }
+    static std::uint16_t alarmReferenceOf(int id) { return id == AlarmLedLeft ? LeftAlarmReference : RightAlarmReference; }
 
     SetupModel& m_setup;
     kelm::RCPtr<SetupItemImpl> m_page;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 using testing::ElementsAre;
@@ -49,6 +50,20 @@ protected:
     SetupItemImpl& gauge() { return *leds().ledGauge(); }
 
     kelm::RCPtr<SetupItem> channelItem(const char* name) { return model().findChannelItemByName(name); }
+
+    // Runs the edits as one step that the running LED setup does not hear, as content that a
+    // stored file brings along: it would mend alarm LED channels at the end of the step.
+    template <class Edit>
+    auto stored(Edit&& change)
+    {
+        model().removeUpdateListener(&leds());
+        struct Rejoin
+        {
+            LedSetupTest& test;
+            ~Rejoin() { test.model().addUpdateListener(&test.leds()); }
+        } rejoin{*this};
+        return edit(std::forward<Edit>(change));
+    }
 
     kelm::GuardedPtr<Channel> channel(const kelm::RCPtr<SetupItem>& item)
     {
@@ -223,7 +238,7 @@ protected:
     kelm::RCPtr<SetupItem> gappedAlarm()
     {
         const auto in = inputs(4);
-        return edit([&] {
+        return stored([&] {
             kelm::RCPtr<SetupItem> alarm(model().addChannel(8, kelm::String(L"Alarm LED Left")).get());
             gauge().setReference(LEDSetup::LeftAlarmReference, VID_NAME, *alarm);
             for (std::uint16_t k = 1; k <= 4; ++k)
@@ -290,7 +305,7 @@ TEST_F(LedSetupValidationTest, ASensorOfAnotherTypeIsRebuiltAsAnAlarm)
 TEST_F(LedSetupValidationTest, InputsPastTheSixtyFourthAreDroppedAndTheSensorKept)
 {
     const auto in = inputs(66);
-    const kelm::RCPtr<SetupItem> alarm = edit([&] {
+    const kelm::RCPtr<SetupItem> alarm = stored([&] {
         kelm::RCPtr<SetupItem> item(model().addChannel(8, kelm::String(L"Alarm LED Left")).get());
         gauge().setReference(LEDSetup::LeftAlarmReference, VID_NAME, *item);
         for (std::uint16_t k = 1; k <= 64; ++k)
@@ -478,6 +493,574 @@ TEST_F(LedSetupTypeTest, SwitchingEnablesOneLedGaugeCodeAndDisablesTheOther)
         EXPECT_EQ(enabled(rules), c.rulesEnabled);
     }
     EXPECT_EQ(history().back(), "Change LED Setup Type");
+}
+
+} // namespace
+
+namespace {
+
+// ---- Undo of the trigger steps, the refused 65th input, opened alarm LED channels ----
+
+// The input records of a channel as (reference id, name of the target), in record order; the
+// sensor's record included, so a changed sensor shows too.
+std::vector<std::pair<std::uint16_t, std::string>> referenceRecords(const kelm::RCPtr<SetupItem>& channel)
+{
+    std::vector<std::pair<std::uint16_t, std::string>> records;
+    for (std::int32_t i = 0; i < channel->childCount(TID_REFERENCE); ++i) {
+        const kelm::RCPtr<SetupItem> record = channel->childAt(TID_REFERENCE, i);
+        records.emplace_back(record->storedValueTP<std::uint16_t>(VID_RID).value_or(0),
+                             record->getString(VID_NAME).toUtf8());
+    }
+    return records;
+}
+
+class LedTriggerUndoTest : public LedSetupTest
+{
+protected:
+    // What the editors would show and what the setup holds for one alarm LED.
+    struct Seen
+    {
+        bool exists;
+        std::vector<bool> ticked;
+        std::size_t conditions;
+    };
+
+    Seen seen(int id, const std::vector<kelm::RCPtr<SetupItem>>& in)
+    {
+        Seen result{false, {}, 0};
+        const kelm::RCPtr<SetupItem> alarm = channelItem(LEDSetup::alarmLedName(id).toUtf8().c_str());
+        result.exists = alarm && gauge().getReference(reference(id)).get() == alarm.get();
+        for (const auto& input : in)
+            result.ticked.push_back(leds().isAlarmLedInput(id, channel(input)));
+        result.conditions = alarm ? conditions(alarm).size() : 0;
+        return result;
+    }
+
+    static std::uint16_t reference(int id)
+    {
+        return id == LEDSetup::AlarmLedLeft ? LEDSetup::LeftAlarmReference : LEDSetup::RightAlarmReference;
+    }
+};
+
+TEST_F(LedTriggerUndoTest, EveryTriggerStepUndoesAndRedoesWithTheEditorsInStep)
+{
+    for (const int id : {LEDSetup::AlarmLedRight, LEDSetup::AlarmLedLeft}) {
+        SCOPED_TRACE(id);
+        const auto in = inputs(2);
+        m_history.clearUndo();
+
+        struct Step
+        {
+            int input;
+            bool on;
+            bool exists;
+            std::vector<bool> ticked;
+        };
+        // Tick both, then untick both: the last untick removes the alarm LED channel.
+        const Step steps[] = {
+            {0, true, true, {true, false}},
+            {1, true, true, {true, true}},
+            {1, false, true, {true, false}},
+            {0, false, false, {false, false}},
+        };
+        std::vector<Seen> before;
+        for (const Step& step : steps) {
+            before.push_back(seen(id, in));
+            leds().setAlarmLedInput(id, channel(in[step.input]), step.on);
+            const Seen now = seen(id, in);
+            EXPECT_EQ(now.exists, step.exists);
+            EXPECT_EQ(now.ticked, step.ticked);
+            EXPECT_EQ(history().back(), "Edit LED Triggers");
+        }
+        EXPECT_EQ(history().size(), 1u + std::size(steps));
+
+        // Each undo brings back exactly the state before its step, the editors included.
+        for (std::size_t k = std::size(steps); k-- > 0;) {
+            SCOPED_TRACE(k);
+            m_history.undo();
+            const Seen now = seen(id, in);
+            EXPECT_EQ(now.exists, before[k].exists);
+            EXPECT_EQ(now.ticked, before[k].ticked);
+            EXPECT_EQ(now.conditions, before[k].conditions);
+        }
+        // Redo of the first step brings the channel back as the held alarm LED.
+        m_history.redo();
+        EXPECT_EQ(seen(id, in).ticked, (std::vector<bool>{true, false}));
+        EXPECT_EQ(leds().alarmLed(id).get(), channelItem(LEDSetup::alarmLedName(id).toUtf8().c_str()).get());
+        // And ticking after an undo of the channel's creation makes it anew.
+        m_history.undo();
+        leds().setAlarmLedInput(id, channel(in[1]), true);
+        const Seen last = seen(id, in);
+        EXPECT_TRUE(last.exists);
+        EXPECT_EQ(last.ticked, (std::vector<bool>{false, true}));
+        EXPECT_EQ(last.conditions, 1u);
+
+        // Leave no alarm LED for the next round.
+        leds().setAlarmLedInput(id, channel(in[1]), false);
+        edit([&] {
+            for (const auto& input : in)
+                input->removeFromParent();
+        });
+    }
+}
+
+TEST_F(LedTriggerUndoTest, UndoOfRemovingTheLastInputOfOneLedLeavesTheOtherAlone)
+{
+    const auto in = inputs(2);
+    leds().setAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[0]), true);
+    leds().setAlarmLedInput(LEDSetup::AlarmLedRight, channel(in[1]), true);
+    leds().setAlarmLedInput(LEDSetup::AlarmLedRight, channel(in[1]), false);
+    ASSERT_FALSE(seen(LEDSetup::AlarmLedRight, in).exists);
+
+    m_history.undo();
+    EXPECT_EQ(seen(LEDSetup::AlarmLedRight, in).ticked, (std::vector<bool>{false, true}));
+    EXPECT_EQ(seen(LEDSetup::AlarmLedLeft, in).ticked, (std::vector<bool>{true, false}));
+    // Unticking again works on the restored channel.
+    leds().setAlarmLedInput(LEDSetup::AlarmLedRight, channel(in[1]), false);
+    EXPECT_FALSE(seen(LEDSetup::AlarmLedRight, in).exists);
+    EXPECT_TRUE(seen(LEDSetup::AlarmLedLeft, in).exists);
+}
+
+TEST_F(LedTriggerUndoTest, TheRefusedSixtyFifthInputLeavesTheChannelAndHistoryAsTheyWere)
+{
+    const auto in = inputs(65);
+    for (int i = 0; i < 64; ++i)
+        leds().setAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[i]), true);
+    const kelm::RCPtr<SetupItem> alarm = channelItem("Alarm LED Left");
+    ASSERT_TRUE(alarm);
+    const auto records = referenceRecords(alarm);
+    const auto kept = conditions(alarm);
+    const std::size_t steps = history().size();
+
+    EXPECT_THROW(leds().setAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[64]), true), NoFreeAlarmSlotsException);
+    EXPECT_EQ(referenceRecords(alarm), records);
+    EXPECT_EQ(conditions(alarm), kept);
+    EXPECT_TRUE(in[64]->collectDependents().empty());
+    const std::size_t added = history().size() - steps;
+    EXPECT_LE(added, 1u);
+
+    // Behind whatever the refusal recorded, the last step is still the 64th tick.
+    for (std::size_t i = 0; i <= added; ++i)
+        m_history.undo();
+    EXPECT_FALSE(leds().isAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[63])));
+    EXPECT_TRUE(leds().isAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[62])));
+    EXPECT_EQ(conditions(alarm).size(), 63u);
+}
+
+} // namespace
+
+namespace {
+
+// A setup opened from the store of the fixture's setup, with its own LED setup.
+class LedOpenedSetupTest : public LedSetupTest
+{
+protected:
+    // Opens the fixture's store as a new setup model, logging what the LED setup reports.
+    void reopen()
+    {
+        const testsupport::ScopedLogger logger(testsupport::recordingLogger(m_log));
+        m_opened = newClone(model());
+    }
+
+    LEDSetup& openedLeds() { return dynamic_cast<LEDSetup&>(m_opened->ledSetup()); }
+    kelm::RCPtr<SetupItem> openedChannel(const char* name) { return m_opened->findChannelItemByName(name); }
+
+    std::size_t openedAlarmSensorsNamed(const char* name)
+    {
+        std::size_t count = 0;
+        const kelm::RCPtr<SetupItemImpl> top = m_opened->setupItem();
+        for (std::int32_t i = 0; i < top->childCount(TID_ALARM); ++i)
+            count += top->childAt(TID_ALARM, i)->getString(VID_NAME) == kelm::String::fromUtf8(name) ? 1 : 0;
+        return count;
+    }
+
+    // A channel of kind 8 linked as the gauge's reference for the alarm LED, its sensor without
+    // conditions.
+    kelm::RCPtr<SetupItem> linkedAlarm(const char* name, std::uint16_t reference)
+    {
+        kelm::RCPtr<SetupItem> alarm(model().addChannel(8, kelm::String::fromUtf8(name)).get());
+        gauge().setReference(reference, VID_NAME, *alarm);
+        return alarm;
+    }
+
+    std::shared_ptr<testsupport::RecordedLog> m_log = std::make_shared<testsupport::RecordedLog>();
+    std::shared_ptr<SetupModel> m_opened;
+};
+
+TEST_F(LedOpenedSetupTest, AlarmLedChannelsWithoutInputsAreNotKeptAndASharedSensorStays)
+{
+    const kelm::RCPtr<SetupItem> keeper = output("Keeper", 8);
+    stored([&] {
+        linkedAlarm("Alarm LED Left", LEDSetup::LeftAlarmReference);
+        const kelm::RCPtr<SetupItem> right = linkedAlarm("Alarm LED Right", LEDSetup::RightAlarmReference);
+        // Another channel takes the right alarm LED's sensor as its own.
+        keeper->setReference(LEDSetup::SensorReference, VID_NAME, *right->getReference(LEDSetup::SensorReference));
+    });
+    ASSERT_EQ(alarmSensorsNamed("Alarm LED Left"), 1u);
+    ASSERT_EQ(alarmSensorsNamed("Alarm LED Right"), 1u);
+
+    reopen();
+    EXPECT_FALSE(openedChannel("Alarm LED Left"));
+    EXPECT_FALSE(openedChannel("Alarm LED Right"));
+    EXPECT_FALSE(openedLeds().alarmLed(LEDSetup::AlarmLedLeft));
+    EXPECT_FALSE(openedLeds().alarmLed(LEDSetup::AlarmLedRight));
+    EXPECT_EQ(openedAlarmSensorsNamed("Alarm LED Left"), 0u);
+    EXPECT_EQ(openedAlarmSensorsNamed("Alarm LED Right"), 1u);
+    const kelm::RCPtr<SetupItem> openedKeeper = openedChannel("Keeper");
+    ASSERT_TRUE(openedKeeper);
+    ASSERT_TRUE(openedKeeper->getReference(LEDSetup::SensorReference));
+    EXPECT_EQ(openedKeeper->getReference(LEDSetup::SensorReference)->getString(VID_NAME),
+              kelm::String(L"Alarm LED Right"));
+}
+
+TEST_F(LedOpenedSetupTest, AGaugeDrivingTheLeftAlarmLedDirectlyOpensWithThatChannelAsInputOne)
+{
+    stored([&] { linkedAlarm("Oil Warning", LEDSetup::LeftAlarmReference); });
+
+    reopen();
+    const kelm::RCPtr<SetupItem> alarm = openedChannel("Alarm LED Left");
+    ASSERT_TRUE(alarm);
+    const kelm::RCPtr<SetupItem> openedGauge = openedLeds().ledGauge();
+    EXPECT_EQ(openedGauge->getReference(LEDSetup::LeftAlarmReference).get(), alarm.get());
+    EXPECT_EQ(openedLeds().alarmLed(LEDSetup::AlarmLedLeft).get(), alarm.get());
+    EXPECT_EQ(alarm->getReference(1).get(), openedChannel("Oil Warning").get());
+    EXPECT_THAT(inputIds(alarm), ElementsAre(1));
+    EXPECT_THAT(conditions(alarm), ElementsAre(Condition{0, 2, 0.0}));
+    EXPECT_EQ(alarm->storedValueTP<std::uint8_t>(VID_PREDEFINED), 1);
+    // The right alarm LED had nothing to take over.
+    EXPECT_FALSE(openedChannel("Alarm LED Right"));
+}
+
+TEST_F(LedOpenedSetupTest, ARenamedUserChannelKeepsItsReferrersAcrossASave)
+{
+    edit([&] { gauge().removeReference(LEDSetup::LeftAlarmReference); });
+    const kelm::RCPtr<SetupItem> user = output("Alarm LED Left");
+    const kelm::RCPtr<SetupItem> referrers[] = {output("First user"), output("Second user")};
+    connect(referrers[0], 1, user);
+    connect(referrers[1], 3, user);
+    const kelm::RCPtr<SetupItem> userSensor = user->getReference(LEDSetup::SensorReference);
+    const auto in = inputs(1);
+
+    leds().setAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[0]), true);
+    ASSERT_EQ(nameOf(user), "Alarm LED Left.1");
+    // The user's channel keeps its own sensor and takes no input.
+    EXPECT_EQ(user->getReference(LEDSetup::SensorReference).get(), userSensor.get());
+    EXPECT_FALSE(user->getReference(1));
+
+    // The records hold the new name, so a reopened setup still joins them to the user's channel.
+    reopen();
+    const kelm::RCPtr<SetupItem> renamed = openedChannel("Alarm LED Left.1");
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(openedChannel("First user")->getReference(1).get(), renamed.get());
+    EXPECT_EQ(openedChannel("Second user")->getReference(3).get(), renamed.get());
+    const kelm::RCPtr<SetupItem> alarm = openedChannel("Alarm LED Left");
+    ASSERT_TRUE(alarm);
+    EXPECT_EQ(alarm->getReference(1).get(), openedChannel("In1").get());
+    EXPECT_EQ(openedLeds().ledGauge()->getReference(LEDSetup::LeftAlarmReference).get(), alarm.get());
+}
+
+TEST_F(LedOpenedSetupTest, AUserChannelMadeAfterTheUnusedAlarmLedWentIsNotTakenOver)
+{
+    // A new setup dropped its unused alarm LED channels; a channel the user then calls
+    // "Alarm LED Left" is the user's, whatever the gauge's old record still names.
+    const kelm::RCPtr<SetupItem> user = output("Alarm LED Left");
+    const kelm::RCPtr<SetupItem> userSensor = user->getReference(LEDSetup::SensorReference);
+    ASSERT_TRUE(userSensor);
+    const std::uint16_t userSensorType = userSensor->typeId();
+    const auto in = inputs(1);
+
+    leds().setAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[0]), true);
+    EXPECT_EQ(user->getReference(LEDSetup::SensorReference).get(), userSensor.get());
+    EXPECT_EQ(userSensor->typeId(), userSensorType);
+    EXPECT_FALSE(user->getReference(1));
+    const kelm::RCPtr<SetupItem> alarm = leds().alarmLed(LEDSetup::AlarmLedLeft);
+    ASSERT_TRUE(alarm);
+    EXPECT_NE(alarm.get(), user.get());
+    EXPECT_EQ(alarm->getReference(1).get(), in[0].get());
+}
+
+// Stored input records: each entry is the record's reference id and the input it names, -1
+// for an input deleted since (the record no longer resolves).
+struct LedStoredRecordsCase
+{
+    const char* name;
+    std::vector<std::pair<std::uint16_t, int>> records;
+    std::int32_t storedConditions;
+    std::vector<std::uint16_t> ids;
+    // The inputs by index, in record order after the repair.
+    std::vector<int> inputs;
+    std::size_t warnings;
+};
+
+TEST_F(LedOpenedSetupTest, StoredInputRecordsAreRepairedAsTheyOpen)
+{
+    const LedStoredRecordsCase cases[] = {
+        {"in order", {{1, 0}, {2, 1}}, 2, {1, 2}, {0, 1}, 0},
+        {"conditions that do not fit", {{1, 0}, {2, 1}}, 5, {1, 2}, {0, 1}, 0},
+        {"a dangling first record", {{1, -1}, {2, 0}, {3, 1}}, 3, {1, 2}, {0, 1}, 1},
+        {"a duplicated id", {{1, 0}, {1, 1}, {2, 2}}, 3, {1, 2, 3}, {0, 1, 2}, 1},
+        {"ids out of order", {{3, 0}, {1, 1}, {2, 2}}, 3, {1, 2, 3}, {0, 1, 2}, 1},
+        {"ids past a gap", {{4, 0}, {9, 1}}, 2, {1, 2}, {0, 1}, 1},
+    };
+    for (const LedStoredRecordsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto in = inputs(3);
+        // A record outside the input range, kept as it is.
+        const kelm::RCPtr<SetupItem> other = output("Not an input");
+        const kelm::RCPtr<SetupItem> alarm = stored([&] {
+            const kelm::RCPtr<SetupItem> item = linkedAlarm("Alarm LED Left", LEDSetup::LeftAlarmReference);
+            auto& impl = dynamic_cast<SetupItemImpl&>(*item);
+            std::uint16_t scratch = 200;
+            for (const auto& [id, input] : c.records) {
+                // Written under a free id first, so records of equal ids can coexist.
+                item->setReference(scratch, VID_NAME, input < 0 ? *other : *in[static_cast<std::size_t>(input)]);
+                impl.findReferenceRecordTo(input < 0 ? *other : *in[static_cast<std::size_t>(input)])
+                    ->insertValueT(VID_RID, id);
+                ++scratch;
+            }
+            item->setReference(70, VID_NAME, *in[2]);
+            alarm_inputs::normaliseAlarmConditions(item->getReference(LEDSetup::SensorReference), c.storedConditions);
+            return item;
+        });
+        // The input of a dangling record goes only now, so it really was recorded.
+        stored([&] { other->removeFromParent(); });
+
+        m_log->lines.clear();
+        reopen();
+        const kelm::RCPtr<SetupItem> opened = openedChannel("Alarm LED Left");
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(inputIds(opened), c.ids);
+        std::vector<int> targets;
+        for (const std::uint16_t id : c.ids) {
+            const std::string target = nameOf(opened->getReference(id));
+            targets.push_back(target.empty() ? -1 : std::stoi(target.substr(2)) - 1);
+        }
+        EXPECT_EQ(targets, c.inputs);
+        std::vector<Condition> expected(c.ids.size(), Condition{2, 2, 0.0});
+        expected.back().logic = 0;
+        EXPECT_EQ(conditions(opened), expected);
+        ASSERT_TRUE(opened->getReference(70));
+        EXPECT_EQ(nameOf(opened->getReference(70)), "In3");
+        EXPECT_EQ(linesContaining(*m_log, "LEDSetup: Fixed-up invalid alarm definition on channel 'Alarm LED Left'"),
+                  c.warnings);
+
+        stored([&] {
+            alarm->removeFromParent();
+            for (const auto& input : in)
+                input->removeFromParent();
+        });
+        m_opened.reset();
+    }
+}
+
+TEST_F(LedOpenedSetupTest, AnAlarmLedSensorOfAnotherTypeIsRebuiltAsItOpens)
+{
+    const auto in = inputs(1);
+    stored([&] {
+        const kelm::RCPtr<SetupItem> alarm = linkedAlarm("Alarm LED Right", LEDSetup::RightAlarmReference);
+        alarm->setReference(1, VID_NAME, *in[0]);
+        // A scalar channel's sensor in place of the alarm.
+        const kelm::RCPtr<SetupItem> scalar = output("Scalar");
+        alarm->setReference(LEDSetup::SensorReference, VID_NAME, *scalar->getReference(LEDSetup::SensorReference));
+    });
+    ASSERT_NE(channelItem("Alarm LED Right")->getReference(LEDSetup::SensorReference)->typeId(), TID_ALARM);
+
+    reopen();
+    const kelm::RCPtr<SetupItem> alarm = openedChannel("Alarm LED Right");
+    ASSERT_TRUE(alarm);
+    ASSERT_TRUE(alarm->getReference(LEDSetup::SensorReference));
+    EXPECT_EQ(alarm->getReference(LEDSetup::SensorReference)->typeId(), TID_ALARM);
+    EXPECT_THAT(conditions(alarm), ElementsAre(Condition{0, 2, 0.0}));
+    EXPECT_TRUE(openedLeds().isAlarmLedInput(LEDSetup::AlarmLedRight,
+                                             kelm::GuardedPtr<Channel>(m_opened->channelOf(openedChannel("In1")).get())));
+    EXPECT_EQ(
+        linesContaining(*m_log, "LEDSetup: Expected channel 'Alarm LED Right' to have sensor of type TID_ALARM - rebuilding"),
+        1u);
+    // The scalar channel keeps its sensor.
+    EXPECT_NE(openedChannel("Scalar")->getReference(LEDSetup::SensorReference)->typeId(), TID_ALARM);
+}
+
+} // namespace
+
+namespace {
+
+// ---- LED setup type over every gauge, setups without page 0 or without an LED set ----
+
+class LedSetupTypeGaugesTest : public LedSetupTest
+{
+protected:
+    explicit LedSetupTypeGaugesTest(std::uint16_t displayType = RuleLedDisplay) : LedSetupTest(displayType) {}
+
+    // A gauge on the All Screens page with the code (none when 0), enabled as given.
+    kelm::RCPtr<SetupItem> pageGauge(std::uint16_t code, std::uint8_t enabled)
+    {
+        kelm::RCPtr<SetupItem> item(model().page(0)->appendChild(TID_GAUGE).get());
+        if (code != 0)
+            item->insertValueT(VID_GAUGE, code);
+        item->insertValueT(VID_ENABLED, enabled);
+        return item;
+    }
+
+    static int enabledOf(const kelm::RCPtr<SetupItem>& item)
+    {
+        return item->storedValueTP<std::uint8_t>(VID_ENABLED).value_or(-1);
+    }
+};
+
+TEST_F(LedSetupTypeGaugesTest, EveryGaugeOfEitherCodeFollowsAndOthersAreLeftAlone)
+{
+    const std::uint16_t plain = leds().ledSet().gauge_type;
+    const std::uint16_t rules = leds().ledSet().rule_gauge_type;
+    ASSERT_NE(plain, 0);
+    ASSERT_NE(rules, 0);
+    struct Extra
+    {
+        std::uint16_t code;
+        std::uint8_t enabled;
+    };
+    const Extra extras[] = {{plain, 1}, {plain, 0}, {rules, 1}, {rules, 0}, {7, 1}, {7, 0}, {0, 1}};
+    const std::vector<kelm::RCPtr<SetupItem>> gauges = edit([&] {
+        std::vector<kelm::RCPtr<SetupItem>> made;
+        for (const Extra& extra : extras)
+            made.push_back(pageGauge(extra.code, extra.enabled));
+        return made;
+    });
+    const auto states = [&] {
+        std::vector<int> found;
+        for (const auto& item : gauges)
+            found.push_back(enabledOf(item));
+        return found;
+    };
+    const std::vector<int> start = states();
+
+    ASSERT_TRUE(leds().setLedSetupType(rules));
+    EXPECT_EQ(states(), (std::vector<int>{0, 0, 1, 1, 1, 0, 1}));
+    EXPECT_EQ(history().back(), "Change LED Setup Type");
+    ASSERT_TRUE(leds().setLedSetupType(plain));
+    EXPECT_EQ(states(), (std::vector<int>{1, 1, 0, 0, 1, 0, 1}));
+
+    // A code the set does not offer changes nothing, not even the other gauges.
+    const std::size_t steps = history().size();
+    EXPECT_FALSE(leds().setLedSetupType(7));
+    EXPECT_EQ(states(), (std::vector<int>{1, 1, 0, 0, 1, 0, 1}));
+    EXPECT_EQ(history().size(), steps);
+
+    m_history.undo();
+    m_history.undo();
+    EXPECT_EQ(states(), start);
+}
+
+class LedSetupNoSetTest : public LedSetupTypeGaugesTest
+{
+protected:
+    // Display type 9 has no LED set.
+    LedSetupNoSetTest() : LedSetupTypeGaugesTest(9) {}
+};
+
+TEST_F(LedSetupNoSetTest, ADisplayWithoutAnLedSetOffersNoLedSetupType)
+{
+    ASSERT_FALSE(model().displayDefinition().leds);
+    const kelm::RCPtr<SetupItem> gauge = edit([&] { return pageGauge(DisplayLEDs::LedGaugeType, 0); });
+    m_history.clearUndo();
+
+    for (const std::uint16_t code : {std::uint16_t{0}, DisplayLEDs::LedGaugeType, DisplayLEDs::RuleGaugeType}) {
+        SCOPED_TRACE(code);
+        EXPECT_FALSE(leds().setLedSetupType(code));
+    }
+    EXPECT_EQ(enabledOf(gauge), 0);
+    EXPECT_EQ(history().size(), 1u);
+    EXPECT_FALSE(leds().ledGauge());
+    EXPECT_TRUE(leds().ledSet().items.empty());
+    EXPECT_FALSE(leds().ledChannelItem(0));
+    EXPECT_FALSE(leds().shiftLightSource());
+}
+
+TEST_F(LedSetupTest, WithoutPageZeroNothingIsFoundAndNothingChanges)
+{
+    const auto in = inputs(1);
+    edit([&] { model().page(0)->removeFromParent(); });
+    ASSERT_FALSE(model().page(0));
+    LEDSetup bare(model());
+    m_history.clearUndo();
+
+    EXPECT_FALSE(bare.ledGauge());
+    EXPECT_TRUE(bare.ledSet().items.empty());
+    EXPECT_TRUE(bare.ledSet().shift_lights.empty());
+    for (const std::uint16_t code : {std::uint16_t{0}, DisplayLEDs::MonochromeGaugeType, DisplayLEDs::LedGaugeType}) {
+        SCOPED_TRACE(code);
+        EXPECT_FALSE(bare.ledGaugeOfType(code));
+        EXPECT_FALSE(bare.setLedSetupType(code));
+    }
+    bare.setAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[0]), true);
+    bare.ensureAlarmLed(LEDSetup::AlarmLedRight);
+    DisplayLED led;
+    led.output_name = "Auto_Shift_Light_1";
+    edit([&] {
+        EXPECT_FALSE(bare.setShiftLightAlarm(led, 1.0, in[0]));
+        bare.setShiftLightThresholds(5000.0, 250.0, in[0]);
+        bare.setShiftLightSource(in[0]);
+    });
+    EXPECT_FALSE(channelItem("Alarm LED Left"));
+    EXPECT_FALSE(channelItem("Alarm LED Right"));
+    EXPECT_FALSE(bare.isAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[0])));
+    EXPECT_FALSE(bare.ledChannelItem(0));
+    EXPECT_FALSE(bare.ledAlarmSensor(0));
+    EXPECT_FALSE(bare.ledSource(0));
+    EXPECT_TRUE(std::isnan(bare.shiftLightThreshold(0)));
+    EXPECT_FALSE(bare.shiftLightSource());
+    EXPECT_EQ(history().size(), 1u);
+
+    // An opened setup without page 0 makes its LED setup without trouble.
+    EXPECT_NO_THROW(newClone(model()));
+}
+
+// ---- Shift lights without a threshold, the changed signal ----
+
+TEST_F(LedSetupTest, ANewSourceLeavesEveryShiftLightWithoutAThresholdAlone)
+{
+    const auto in = inputs(2);
+    edit([&] { leds().setShiftLightThresholds(5000.0, 250.0, in[0]); });
+    const auto& set = leds().ledSet();
+    const std::uint8_t noValue = set.shift_lights[2];
+    const std::uint8_t noCondition = set.shift_lights[5];
+    edit([&] {
+        leds().ledAlarmSensor(noValue)->childAt(TID_GROUP, 0)->deleteValue(VID_DOUBLE);
+        leds().ledAlarmSensor(noCondition)->childGroup(TID_GROUP, true)->removeAll();
+    });
+    ASSERT_TRUE(std::isnan(leds().shiftLightThreshold(noValue)));
+    ASSERT_TRUE(std::isnan(leds().shiftLightThreshold(noCondition)));
+
+    edit([&] { leds().setShiftLightSource(in[1]); });
+    for (std::size_t k = 0; k < set.shift_lights.size(); ++k) {
+        const std::uint8_t position = set.shift_lights[k];
+        SCOPED_TRACE(position);
+        const bool skipped = position == noValue || position == noCondition;
+        EXPECT_EQ(leds().ledSource(position).get(), (skipped ? in[0] : in[1]).get());
+        if (!skipped) {
+            EXPECT_EQ(leds().shiftLightThreshold(position), 5000.0 + 250.0 * static_cast<double>(k));
+        }
+    }
+    EXPECT_TRUE(std::isnan(leds().shiftLightThreshold(noValue)));
+    EXPECT_EQ(leds().ledAlarmSensor(noCondition)->childCount(TID_GROUP), 0);
+}
+
+TEST_F(LedSetupTest, ChangedIsEmittedOnceForAnEditOfAWatchedAlarmLedOnly)
+{
+    const auto in = inputs(2);
+    leds().setAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[0]), true);
+    int heard = 0;
+    leds().changed().connect([&] { ++heard; });
+
+    edit([&] { in[1]->setString(VID_COMMENT, kelm::String(L"elsewhere")); });
+    EXPECT_EQ(heard, 0);
+    edit([&] {
+        const kelm::RCPtr<SetupItem> alarm = channelItem("Alarm LED Left");
+        alarm->setString(VID_COMMENT, kelm::String(L"one"));
+        alarm->setString(VID_COMMENT, kelm::String(L"two"));
+    });
+    EXPECT_EQ(heard, 1);
+    leds().setAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[1]), true);
+    EXPECT_EQ(heard, 2);
 }
 
 } // namespace
