@@ -1064,3 +1064,33 @@ TEST_F(LedSetupTest, ChangedIsEmittedOnceForAnEditOfAWatchedAlarmLedOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LedTriggerUndoTest, DeletingAnInputRenumbersEitherAlarmLedAtTheEndOfTheStep)
+{
+    for (const int id : {LEDSetup::AlarmLedRight, LEDSetup::AlarmLedLeft}) {
+        SCOPED_TRACE(id);
+        const auto in = inputs(3);
+        for (const auto& input : in)
+            leds().setAlarmLedInput(id, channel(input), true);
+        const kelm::RCPtr<SetupItem> alarm = leds().alarmLed(id);
+        ASSERT_TRUE(alarm);
+
+        edit([&] { in[0]->removeFromParent(); });
+        EXPECT_THAT(inputIds(alarm), ElementsAre(1, 2));
+        EXPECT_EQ(alarm->getReference(1).get(), in[1].get());
+        EXPECT_EQ(alarm->getReference(2).get(), in[2].get());
+        EXPECT_THAT(conditions(alarm), ElementsAre(Condition{2, 2, 0.0}, Condition{0, 2, 0.0}));
+
+        leds().setAlarmLedInput(id, channel(in[1]), false);
+        leds().setAlarmLedInput(id, channel(in[2]), false);
+        ASSERT_FALSE(leds().alarmLed(id));
+        edit([&] {
+            in[1]->removeFromParent();
+            in[2]->removeFromParent();
+        });
+    }
+}
+
+} // namespace
