@@ -1094,3 +1094,57 @@ TEST_F(LedTriggerUndoTest, DeletingAnInputRenumbersEitherAlarmLedAtTheEndOfTheSt
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LedOpenedSetupTest, AnAlarmLedWithoutASensorGetsOneAsItOpens)
+{
+    const auto in = inputs(2);
+    stored([&] {
+        const kelm::RCPtr<SetupItem> alarm = linkedAlarm("Alarm LED Left", LEDSetup::LeftAlarmReference);
+        alarm->setReference(1, VID_NAME, *in[0]);
+        alarm->setReference(2, VID_NAME, *in[1]);
+        alarm->removeReference(LEDSetup::SensorReference);
+    });
+    ASSERT_FALSE(channelItem("Alarm LED Left")->getReference(LEDSetup::SensorReference));
+
+    reopen();
+    const kelm::RCPtr<SetupItem> alarm = openedChannel("Alarm LED Left");
+    ASSERT_TRUE(alarm);
+    ASSERT_TRUE(alarm->getReference(LEDSetup::SensorReference));
+    EXPECT_EQ(alarm->getReference(LEDSetup::SensorReference)->typeId(), TID_ALARM);
+    EXPECT_THAT(inputIds(alarm), ElementsAre(1, 2));
+    EXPECT_THAT(conditions(alarm), ElementsAre(Condition{2, 2, 0.0}, Condition{0, 2, 0.0}));
+    EXPECT_EQ(linesContaining(*m_log, "Alarm channel did not have a sensor: Alarm LED Left"), 1u);
+    EXPECT_EQ(linesContaining(*m_log, "LEDSetup"), 0u);
+}
+
+// A display whose LEDs name no reference id of their own: the gauge refers to LED n by n + 1.
+class LedSetupDefaultSlotsTest : public LedSetupTest
+{
+protected:
+    // Display type 21: an LED gauge of ten shift LEDs and an "all LEDs" entry.
+    LedSetupDefaultSlotsTest() : LedSetupTest(21) {}
+};
+
+TEST_F(LedSetupDefaultSlotsTest, EachLedReadsTheGaugeReferenceOneAboveItsNumber)
+{
+    ASSERT_TRUE(leds().ledGauge());
+    const auto& items = leds().ledSet().items;
+    ASSERT_GE(items.size(), 3u);
+    const auto in = inputs(static_cast<int>(items.size()));
+    edit([&] {
+        for (std::size_t position = 0; position < items.size(); ++position) {
+            ASSERT_EQ(items[position].channel_slot, 0);
+            gauge().setReference(static_cast<std::uint16_t>(items[position].index + 1), VID_NAME, *in[position]);
+        }
+    });
+    for (std::size_t position = 0; position < items.size(); ++position) {
+        SCOPED_TRACE(position);
+        EXPECT_EQ(leds().ledChannelItem(position).get(), in[position].get());
+    }
+    EXPECT_FALSE(leds().ledChannelItem(items.size()));
+    EXPECT_TRUE(std::isnan(leds().shiftLightThreshold(items.size())));
+}
+
+} // namespace
