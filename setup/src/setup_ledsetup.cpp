@@ -513,7 +513,10 @@ void LEDSetup::revalidateAlarmLed(int id)
         holdAlarmLed(id, nullptr);
     if (!m_alarmLeds[id]) {
         const kelm::RCPtr<SetupItemImpl> found = implOf(m_setup.findChannelItemByName(alarmLedName(id).toUtf8()));
-        if (isLedGaugeChannel(found))
+        // Only an alarm channel is taken back: a user's channel that a stale gauge record names
+        // would otherwise have its references renumbered as inputs.
+        const kelm::RCPtr<SetupItem> sensor = found ? found->getReference(SensorReference) : kelm::RCPtr<SetupItem>();
+        if (isLedGaugeChannel(found) && sensor && sensor->typeId() == TID_ALARM)
             holdAlarmLed(id, found);
     }
     if (!m_alarmLeds[id])

@@ -1148,3 +1148,25 @@ TEST_F(LedSetupDefaultSlotsTest, EachLedReadsTheGaugeReferenceOneAboveItsNumber)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LedTriggerUndoTest, AUserChannelTakingTheNameOfADeletedAlarmLedKeepsItsReferences)
+{
+    const auto in = inputs(3);
+    leds().setAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[0]), true);
+    // The user deletes the alarm LED channel itself, then names a channel of their own after it.
+    edit([&] { channelItem("Alarm LED Left")->removeFromParent(); });
+    const kelm::RCPtr<SetupItem> user = output("Alarm LED Left");
+    connect(user, 2, in[1]);
+    connect(user, 3, in[2]);
+
+    edit([&] { in[0]->setString(VID_COMMENT, kelm::String(L"any later edit")); });
+    EXPECT_EQ(user->getReference(2).get(), in[1].get());
+    EXPECT_EQ(user->getReference(3).get(), in[2].get());
+    EXPECT_FALSE(user->getReference(1));
+    EXPECT_NE(user->getReference(LEDSetup::SensorReference)->typeId(), TID_ALARM);
+    EXPECT_FALSE(leds().isAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[1])));
+}
+
+} // namespace
