@@ -326,14 +326,19 @@ void LEDSetup::setAlarmLedInput(int id, const kelm::GuardedPtr<Channel>& channel
     if (!m_alarmLeds[id])
         holdAlarmLed(id, alarmLedChannel(id));
     const kelm::RCPtr<SetupItemImpl> alarm = m_alarmLeds[id];
-    if (!alarm || hasAlarmInput(*alarm, *input) == on)
+    if (!alarm)
         return;
+    const bool present = hasAlarmInput(*alarm, *input);
     if (on) {
-        addAlarmInput(*alarm, *input);
-    } else {
-        removeAlarmInput(*alarm, *input);
-        removeAlarmLedIfUnused(id);
+        if (!present)
+            addAlarmInput(*alarm, *input);
+        return;
     }
+    if (present)
+        removeAlarmInput(*alarm, *input);
+    // Unticking a channel that was no input must not leave behind the alarm LED channel that
+    // looking it up just made.
+    removeAlarmLedIfUnused(id);
 }
 
 void LEDSetup::ensureAlarmLed(int id)

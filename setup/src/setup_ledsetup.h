@@ -90,8 +90,8 @@ public:
 
     // Alarm LED inputs, as the logic channel editors tick them. A dead or empty channel is no
     // channel. setAlarmLedInput is one undo step "Edit LED Triggers"; adding a 65th input
-    // throws NoFreeAlarmSlotsException with the alarm LED channel unchanged; removing the last
-    // input removes the alarm LED channel.
+    // throws NoFreeAlarmSlotsException with the alarm LED channel unchanged; unticking leaves
+    // no alarm LED channel without inputs, so removing the last input removes it.
     bool isAlarmLedInput(int id, const kelm::GuardedPtr<Channel>& channel) const;
     void setAlarmLedInput(int id, const kelm::GuardedPtr<Channel>& channel, bool on);
     // Makes sure the alarm LED channel exists and is linked to the LED gauge.

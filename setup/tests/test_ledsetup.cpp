@@ -1170,3 +1170,25 @@ TEST_F(LedTriggerUndoTest, AUserChannelTakingTheNameOfADeletedAlarmLedKeepsItsRe
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LedTriggerUndoTest, UntickingAChannelThatIsNoInputLeavesNoAlarmLedBehind)
+{
+    const auto in = inputs(2);
+    for (const int id : {LEDSetup::AlarmLedLeft, LEDSetup::AlarmLedRight}) {
+        SCOPED_TRACE(id);
+        leds().setAlarmLedInput(id, channel(in[0]), false);
+        EXPECT_FALSE(seen(id, in).exists);
+        EXPECT_FALSE(channelItem(LEDSetup::alarmLedName(id).toUtf8().c_str()));
+        EXPECT_EQ(alarmSensorsNamed(LEDSetup::alarmLedName(id).toUtf8().c_str()), 0u);
+        EXPECT_FALSE(leds().alarmLed(id));
+    }
+    // With an input in place, unticking another channel keeps the alarm LED as it is.
+    leds().setAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[0]), true);
+    leds().setAlarmLedInput(LEDSetup::AlarmLedLeft, channel(in[1]), false);
+    EXPECT_EQ(seen(LEDSetup::AlarmLedLeft, in).ticked, (std::vector<bool>{true, false}));
+    EXPECT_EQ(seen(LEDSetup::AlarmLedLeft, in).conditions, 1u);
+}
+
+} // namespace
