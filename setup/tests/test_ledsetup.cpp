@@ -1192,3 +1192,43 @@ TEST_F(LedTriggerUndoTest, UntickingAChannelThatIsNoInputLeavesNoAlarmLedBehind)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LedSetupTest, AShiftLightAlarmIsCutBackToOneConditionAndAClashingUserChannelGivesWay)
+{
+    const auto in = inputs(2);
+    edit([&] { leds().setShiftLightThresholds(5000.0, 250.0, in[0]); });
+    const auto& set = leds().ledSet();
+    const std::uint8_t extra = set.shift_lights[1];
+    const std::uint8_t removed = set.shift_lights[3];
+    const DisplayLED& removedLed = set.items[removed];
+    // Two more conditions on one shift light; another shift light gone and a user channel
+    // of its name made, which the gauge does not name.
+    edit([&] {
+        const kelm::RCPtr<SetupGroup> group = leds().ledAlarmSensor(extra)->childGroup(TID_GROUP, true);
+        group->insertAt(-1);
+        group->insertAt(-1);
+        EXPECT_FALSE(leds().setShiftLightAlarm(removedLed, 0.0, nullptr));
+        gauge().removeReference(removedLed.channel_slot);
+    });
+    const kelm::RCPtr<SetupItem> user = output(removedLed.output_name.c_str());
+    const kelm::RCPtr<SetupItem> userSensor = user->getReference(LEDSetup::SensorReference);
+
+    edit([&] { leds().setShiftLightThresholds(6000.0, 100.0, in[1]); });
+    for (std::size_t k = 0; k < set.shift_lights.size(); ++k) {
+        const std::uint8_t position = set.shift_lights[k];
+        SCOPED_TRACE(position);
+        const kelm::RCPtr<SetupItem> led = leds().ledChannelItem(position);
+        ASSERT_TRUE(led);
+        EXPECT_EQ(nameOf(led), set.items[position].output_name);
+        EXPECT_THAT(conditions(led), ElementsAre(Condition{0, 2, 6000.0 + 100.0 * static_cast<double>(k)}));
+        EXPECT_EQ(leds().ledSource(position).get(), in[1].get());
+    }
+    EXPECT_NE(leds().ledChannelItem(removed).get(), user.get());
+    EXPECT_EQ(nameOf(user), removedLed.output_name + ".1");
+    EXPECT_EQ(user->getReference(LEDSetup::SensorReference).get(), userSensor.get());
+    EXPECT_FALSE(user->getReference(1));
+}
+
+} // namespace
