@@ -227,6 +227,9 @@ public:
     SetupGraphicModel& graphicModel() const;
     SetupScreen& screen() const;
     SetupGraphicInputModel& graphicInputModel() const;
+    // The graphic companions; null while the setup has none.
+    SetupGraphicModel* graphicModelOrNull() const { return m_graphics.get(); }
+    SetupGraphicInputModel* graphicInputModelOrNull() const { return m_graphicInputs.get(); }
     SetupLedSetup& ledSetup() const;
     SetupAlarmTriggerModel& alarmTriggerModel() const;
     std::shared_ptr<SetupScreenGraphics> screenGraphics() const;
