@@ -9,12 +9,15 @@
 #include "setup_checkmodel.h"
 #include "setup_node.h"
 
+#include "base/kelm_string.h"
+#include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
 #include "core/kelm_signal.h"
 
 #include <functional>
 #include <memory>
 
+class GraphicSource;
 class SetupModel;
 class UnifiedChannelModel;
 
@@ -43,11 +46,20 @@ public:
     virtual UnifiedChannelModel* unifiedModel() { return nullptr; }
 };
 
+// The setup's graphics library: the setup answers its graphic look-ups through it.
 class SetupGraphicModel
 {
 public:
     virtual ~SetupGraphicModel() = default;
+    // Drops every graphic source it made; the setup calls it when it closes.
     virtual void clearGraphics() = 0;
+    // The source of the first graphic stored under exactly that name; null when none.
+    virtual kelm::GuardedPtr<GraphicSource> findSourceByName(const kelm::String& name) const = 0;
+    // The source of a TID_BITMAP item of the setup; null for any other item.
+    virtual kelm::GuardedPtr<GraphicSource> sourceForItem(const kelm::RCPtr<SetupItem>& item) const = 0;
+    // Adds the image file as a new graphic named name (the path when name is empty) and
+    // answers its source; the file's load error passes.
+    virtual kelm::GuardedPtr<GraphicSource> addGraphicFromFile(const kelm::String& path, const kelm::String& name) = 0;
 };
 
 class SetupScreen
@@ -64,10 +76,14 @@ public:
     virtual void setFileName(const kelm::String& name) { static_cast<void>(name); }
 };
 
+// The setup's graphics followed by its graphic selector channels.
 class SetupGraphicInputModel
 {
 public:
     virtual ~SetupGraphicInputModel() = default;
+    // The file source of a TID_BITMAP item, the input source of a selector channel's item;
+    // null for any other item.
+    virtual kelm::GuardedPtr<GraphicSource> sourceForItem(const kelm::RCPtr<SetupItem>& item) const = 0;
 };
 
 class SetupLedSetup

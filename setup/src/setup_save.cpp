@@ -201,6 +201,9 @@ bool SetupModel::saveCopyAs(const kelm::String& path)
 
 void SetupModel::close()
 {
+    // The sources hold graphics of items that the closed session no longer has.
+    if (m_graphics)
+        m_graphics->clearGraphics();
     m_storage->session().close();
     m_filePath.clear();
     m_currentRevision = m_savedRevision = m_storage->revision();

@@ -359,6 +359,37 @@ SetupGraphicModel& SetupModel::graphicModel() const
     return created(m_graphics, L"Graphic model");
 }
 
+kelm::GuardedPtr<GraphicSource> SetupModel::findGraphic(const kelm::String& name) const
+{
+    if (name.empty() || !m_graphics)
+        return nullptr;
+    return m_graphics->findSourceByName(name);
+}
+
+kelm::GuardedPtr<GraphicSource> SetupModel::graphicForFile(const kelm::String& path)
+{
+    if (kelm::GuardedPtr<GraphicSource> found = findGraphic(path))
+        return found;
+    SetupGraphicModel& graphics = graphicModel();
+    // One bracket, so that views hear of the new graphic once.
+    beginInsert();
+    try {
+        kelm::GuardedPtr<GraphicSource> added = graphics.addGraphicFromFile(path, kelm::String());
+        endInsert();
+        return added;
+    } catch (...) {
+        endInsert();
+        throw;
+    }
+}
+
+kelm::GuardedPtr<GraphicSource> SetupModel::graphicOf(const kelm::RCPtr<SetupItem>& item) const
+{
+    if (!item || !m_graphics)
+        return nullptr;
+    return m_graphics->sourceForItem(item);
+}
+
 SetupScreen& SetupModel::screen() const
 {
     return created(m_screen, L"Screen model");

@@ -227,11 +227,25 @@ public:
     SetupGraphicModel& graphicModel() const;
     SetupScreen& screen() const;
     SetupGraphicInputModel& graphicInputModel() const;
+    // The graphic companions; null while the setup has none.
+    SetupGraphicModel* graphicModelOrNull() const { return m_graphics.get(); }
+    SetupGraphicInputModel* graphicInputModelOrNull() const { return m_graphicInputs.get(); }
     SetupLedSetup& ledSetup() const;
     SetupAlarmTriggerModel& alarmTriggerModel() const;
     std::shared_ptr<SetupScreenGraphics> screenGraphics() const;
     // Made on first use.
     SetupTagDefinitionsModel& tagDefinitionsModel();
+
+    // Graphics, through the graphic model. Reads answer null while the setup has none.
+    // The source of the graphic stored under exactly that name; null for an empty name, when
+    // there is none or when its object is gone.
+    kelm::GuardedPtr<GraphicSource> findGraphic(const kelm::String& name) const;
+    // findGraphic of the path, else the image file at the path added as a new graphic named
+    // by the path, in one update bracket; the file's load error passes.
+    // kelm::InternalException "Graphic model not created yet." while the setup has none.
+    kelm::GuardedPtr<GraphicSource> graphicForFile(const kelm::String& path);
+    // The file source of a TID_BITMAP item; null for any other item.
+    kelm::GuardedPtr<GraphicSource> graphicOf(const kelm::RCPtr<SetupItem>& item) const;
     // The item of the screen page of that number: the screen's answer when there is one,
     // else the setup item's TID_SCREEN_PAGES child with that VID_IDNUM; null when none.
     kelm::RCPtr<SetupItemImpl> page(int number) const;
