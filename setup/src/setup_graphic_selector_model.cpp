@@ -2,6 +2,7 @@
 
 #include "setup_graphic.h"
 #include "setup_node.h"
+#include "setup_setupchannel.h"
 #include "setup_setupmodel.h"
 
 #include "storage_ids.h"
@@ -282,7 +283,9 @@ Entry GraphicSelectorModelTraits::editableEntry(const Entry& entry) const
     const int index = entryIndex(entry);
     if (input == nullptr || index < 0)
         return {};
-    const kelm::RCPtr<SetupItem> own = input->channelItem();
+    // The channel's own selector item: a channel that shares its selector item gets its own
+    // copy here (its own undo step, joining an open one).
+    const kelm::RCPtr<SetupItem> own = ownSensorItemOf(input->item());
     if (!own)
         return {};
     const kelm::RCPtr<SetupItem> shown = entry->parentItem();
