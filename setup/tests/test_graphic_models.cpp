@@ -1,0 +1,467 @@
+// The graphic models over a new setup with the channel and graphic companions installed: the
+// bitmap list and its source cache, the setup's graphic look-ups, rescaled copies, the list of
+// bitmaps and graphic selectors, and the plain list the choice dialog fills.
+#include "setup_graphic_models.h"
+
+#include "test_channelcompanion_fixture.h"
+#include "test_setupchannel_fixture.h"
+
+#include "setup_channelfiltermodel.h"
+
+#include "storage_ids.h"
+
+#include "testsupport.h"
+#include "testsupport_kelm.h"
+
+#include "model/kelm_setupundoscope.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using testsupport::thrownMessage;
+
+namespace {
+
+// The channel model and both graphic models as the companions of every setup made meanwhile.
+class GraphicModelsCompanions
+{
+public:
+    GraphicModelsCompanions() { installGraphicModelCompanions(); }
+
+private:
+    ScopedChannelCompanion m_channels;
+};
+
+wxBitmap filledBitmap(int width, int height, unsigned char red = 200)
+{
+    wxImage image(width, height, false);
+    image.SetRGB(wxRect(0, 0, width, height), red, 10, 10);
+    return wxBitmap(image);
+}
+
+// What a model announced, in order, while the recorder lives.
+class GraphicModelsHeard
+{
+public:
+    GraphicModelsHeard() = default;
+    GraphicModelsHeard(const GraphicModelsHeard&) = delete;
+    GraphicModelsHeard& operator=(const GraphicModelsHeard&) = delete;
+    ~GraphicModelsHeard()
+    {
+        for (kelm::SignalConnection& connection : m_connections)
+            connection.disconnect();
+    }
+
+    void listen(kelm::Model& model)
+    {
+        m_connections.emplace_back(
+            model.changed.connect([this](const kelm::ModelSelection& selection, const kelm::Model*) {
+                events.push_back(selection.isEmpty() ? "reset" : "changed");
+            }));
+        m_connections.emplace_back(model.rowsInserted.connect([this](const kelm::ModelIndex&, int first, int last) {
+            events.push_back("inserted " + std::to_string(first) + "-" + std::to_string(last));
+        }));
+    }
+
+    std::vector<std::string> events;
+
+private:
+    std::vector<kelm::SignalConnection> m_connections;
+};
+
+class GraphicModelsTest : public SetupChannelTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+            wxInitAllImageHandlers();
+    }
+
+    GraphicModelsTest()
+    {
+        // The fixture's setup was made before the companions were installed.
+        useSetup(newSetupModel(DisplayType));
+    }
+
+    GraphicModel& graphics() { return *graphicModelOf(model()); }
+    GraphicInputModel& inputs() { return *graphicInputModelOf(model()); }
+
+    // A new graphic of the setup, as one undo step.
+    kelm::GuardedPtr<GraphicSource> addBitmap(const char* name, int width = 32, int height = 32)
+    {
+        std::unique_ptr<Graphic> graphic =
+            edit([&] { return Graphic::newFromBitmap(model(), kelm::String::fromUtf8(name), filledBitmap(width, height)); });
+        return graphics().sourceForItem(graphic->item());
+    }
+
+    kelm::String imageFile(const std::string& name, int width, int height)
+    {
+        const std::filesystem::path path = m_files / name;
+        EXPECT_TRUE(filledBitmap(width, height).ConvertToImage().SaveFile(path.string(), wxBITMAP_TYPE_PNG));
+        return kelm::String::fromUtf8(path.string());
+    }
+
+    std::vector<std::string> names(const GraphicSourceModel& list)
+    {
+        std::vector<std::string> result;
+        for (int row = 0; row < list.rowCount(); ++row)
+            result.push_back(list.nameAt(row).toUtf8());
+        return result;
+    }
+
+    int bitmapCount() { return setupItem().childCount(TID_BITMAP); }
+
+    GraphicModelsCompanions m_companions;
+    testsupport::TempDir m_files;
+};
+
+TEST_F(GraphicModelsTest, ANewSetupHasAnEmptyBitmapGroupAndBothModels)
+{
+    ASSERT_NE(graphicModelOf(model()), nullptr);
+    ASSERT_NE(graphicInputModelOf(model()), nullptr);
+    EXPECT_NE(setupItem().childGroup(TID_BITMAP, false), nullptr);
+    EXPECT_EQ(graphics().rowCount(), 0);
+    EXPECT_EQ(graphics().columnCount(kelm::ModelIndex::invalid()), 1);
+    EXPECT_EQ(&graphics().graphicModel(), &graphics());
+    EXPECT_EQ(&inputs().graphicModel(), &graphics());
+    EXPECT_FALSE(graphics().sourceAt(0));
+    EXPECT_FALSE(graphics().sourceAt(-1));
+    EXPECT_TRUE(graphics().nameAt(0).empty());
+    EXPECT_FALSE(graphics().thumbnailAt(0, wxSize(16, 16)).IsOk());
+}
+
+TEST_F(GraphicModelsTest, RowsListTheBitmapsAndMakeEachSourceOnce)
+{
+    addBitmap("one.png");
+    addBitmap("two.png", 20, 10);
+    addBitmap("three.png");
+    ASSERT_EQ(graphics().rowCount(), 3);
+    EXPECT_EQ(names(graphics()), (std::vector<std::string>{"one.png", "two.png", "three.png"}));
+
+    const kelm::GuardedPtr<GraphicSource> second = graphics().sourceAt(1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(graphics().sourceAt(1).get(), second.get());
+    EXPECT_EQ(graphics().sourceForItem(graphics().itemAtRow(1)).get(), second.get());
+    EXPECT_EQ(graphics().rowOfItem(second->item()), 1);
+    EXPECT_EQ(graphics().indexOfSource(second.get()).row(), 1);
+    EXPECT_FALSE(graphics().indexOfSource(nullptr).isValid());
+    EXPECT_EQ(graphics().displayText(kelm::ModelIndex(1, 0), kelm::ValueRole::DisplayText).toUtf8(), "two.png");
+    EXPECT_EQ(graphics().thumbnailAt(1, wxSize(10, 10)).GetSize(), wxSize(10, 5));
+    EXPECT_FALSE(graphics().isInputRow(1));
+    EXPECT_EQ(graphics().graphicAt(1)->size(), wxSize(20, 10));
+
+    // Items that are no bitmaps of this setup have no source.
+    EXPECT_FALSE(graphics().sourceForItem(nullptr));
+    EXPECT_FALSE(graphics().sourceForItem(kelm::RCPtr<SetupItem>(model().setupItem().get())));
+    EXPECT_EQ(graphics().rowOfItem(nullptr), -1);
+    EXPECT_EQ(graphics().rowOfItem(kelm::RCPtr<SetupItem>(model().setupItem().get())), -1);
+}
+
+TEST_F(GraphicModelsTest, NamesCompareExactlyAndTheFirstOfTwoEqualNamesWins)
+{
+    addBitmap("logo.png");
+    addBitmap("same.png", 8, 8);
+    addBitmap("same.png", 16, 16);
+    EXPECT_EQ(graphics().indexOfName(L"same.png").row(), 1);
+    EXPECT_EQ(graphics().findSourceByName(L"same.png").get(), graphics().sourceAt(1).get());
+    for (const wchar_t* other : {L"Logo.png", L"logo.png ", L"logo", L"", L"logo.PNG"}) {
+        EXPECT_FALSE(graphics().indexOfName(other).isValid()) << kelm::String(other).toUtf8();
+        EXPECT_FALSE(graphics().findSourceByName(other)) << kelm::String(other).toUtf8();
+    }
+}
+
+TEST_F(GraphicModelsTest, SetupLookUpsAnswerThroughTheGraphicModel)
+{
+    const kelm::GuardedPtr<GraphicSource> logo = addBitmap("logo.png");
+    EXPECT_EQ(model().findGraphic(L"logo.png").get(), logo.get());
+    EXPECT_FALSE(model().findGraphic(L""));
+    EXPECT_FALSE(model().findGraphic(L"other.png"));
+    EXPECT_EQ(model().graphicOf(logo->item()).get(), logo.get());
+    EXPECT_FALSE(model().graphicOf(nullptr));
+    EXPECT_FALSE(model().graphicOf(kelm::RCPtr<SetupItem>(model().setupItem().get())));
+}
+
+TEST_F(GraphicModelsTest, GraphicForFileLoadsAPathOnceAndClosesItsBracketOnFailure)
+{
+    const kelm::String path = imageFile("picture.png", 12, 6);
+    const kelm::GuardedPtr<GraphicSource> first = edit([&] { return model().graphicForFile(path); });
+    ASSERT_TRUE(first);
+    const kelm::GuardedPtr<GraphicSource> second = edit([&] { return model().graphicForFile(path); });
+    EXPECT_EQ(second.get(), first.get());
+    EXPECT_EQ(bitmapCount(), 1);
+    EXPECT_EQ(graphics().nameAt(0), path);
+    EXPECT_EQ(first->graphicAt(0)->size(), wxSize(12, 6));
+
+    const kelm::String missing = kelm::String::fromUtf8((m_files / "missing.png").string());
+    const kelm::String message = thrownMessage([&] { edit([&] { return model().graphicForFile(missing); }); });
+    EXPECT_EQ(message.toUtf8().rfind("Failed to load image from file", 0), 0u) << message.toUtf8();
+    EXPECT_FALSE(model().isInserting());
+    EXPECT_EQ(bitmapCount(), 1);
+}
+
+TEST_F(GraphicModelsTest, AddGraphicFromFileNamesTheGraphicAndClosesItsBracket)
+{
+    const kelm::String path = imageFile("file.png", 4, 4);
+    const kelm::GuardedPtr<GraphicSource> named = edit([&] { return graphics().addGraphicFromFile(path, L"named.png"); });
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->fullName().toUtf8(), "named.png");
+    EXPECT_EQ(graphics().findSourceByName(L"named.png").get(), named.get());
+    EXPECT_FALSE(model().isInserting());
+
+    EXPECT_FALSE(thrownMessage([&] { edit([&] { return graphics().addGraphicFromFile(path + L".none", L""); }); }).empty());
+    EXPECT_FALSE(model().isInserting());
+    EXPECT_EQ(graphics().rowCount(), 1);
+    // The others add nothing.
+    EXPECT_FALSE(inputs().addGraphicFromFile(path, L""));
+}
+
+TEST_F(GraphicModelsTest, ATemporaryGraphicJoinsTheSetupInsideTheModelsSource)
+{
+    std::unique_ptr<Graphic> temporary = Graphic::temporaryFromBitmap(L"temp.png", filledBitmap(5, 5));
+    Graphic* const kept = temporary.get();
+    const kelm::GuardedPtr<GraphicSource> source =
+        edit([&] { return graphics().addTemporaryGraphic(std::move(temporary)); });
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->graphicAt(0).get(), kept);
+    EXPECT_EQ(graphics().rowCount(), 1);
+    EXPECT_EQ(graphics().sourceAt(0).get(), source.get());
+    EXPECT_FALSE(model().isInserting());
+}
+
+TEST_F(GraphicModelsTest, ABitmapRemovedByUndoLosesItsSourceAndRedoMakesAFreshOne)
+{
+    addBitmap("keep.png");
+    const kelm::GuardedPtr<GraphicSource> removed = addBitmap("removed.png");
+    ASSERT_TRUE(removed);
+    m_history.undo();
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(graphics().rowCount(), 1);
+    EXPECT_TRUE(graphics().sourceAt(0));
+    m_history.redo();
+    ASSERT_EQ(graphics().rowCount(), 2);
+    const kelm::GuardedPtr<GraphicSource> fresh = graphics().sourceAt(1);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->fullName().toUtf8(), "removed.png");
+    ASSERT_TRUE(fresh->graphicAt(0));
+    EXPECT_TRUE(fresh->graphicAt(0)->bitmap().IsOk());
+}
+
+TEST_F(GraphicModelsTest, APictureRewrittenUnderneathIsReloadedIntoTheCachedSource)
+{
+    const kelm::GuardedPtr<GraphicSource> source = addBitmap("changing.png", 10, 10);
+    const kelm::GuardedPtr<Graphic> cached = source->graphicAt(0);
+    const std::string before = cached->hash();
+
+    const kelm::String replacement = imageFile("bigger.png", 30, 20);
+    edit([&] { Graphic::fromItem(source->item())->replace(replacement); });
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->graphicAt(0).get(), cached.get());
+    EXPECT_EQ(cached->size(), wxSize(30, 20));
+    EXPECT_NE(cached->hash(), before);
+}
+
+TEST_F(GraphicModelsTest, RescaledCopiesGetFreeNamesAndRememberTheirSource)
+{
+    const kelm::GuardedPtr<GraphicSource> logo = addBitmap("logo.png", 64, 64);
+    const kelm::GuardedPtr<GraphicSource> dotted = addBitmap("a.b.png", 64, 64);
+    GraphicResizeSettings settings;
+    settings.width = 100;
+    settings.height = 50;
+    settings.transparent = false;
+    settings.scaleX = 0.5;
+
+    std::vector<std::string> made;
+    for (int i = 0; i < 3; ++i)
+        made.push_back(graphics().addRescaledGraphic(settings, logo)->fullName().toUtf8());
+    made.push_back(graphics().addRescaledGraphic(settings, dotted)->fullName().toUtf8());
+    EXPECT_EQ(made, (std::vector<std::string>{"logo-100x50.png", "logo-100x50-1.png", "logo-100x50-2.png",
+                                              "a-100x50.png"}));
+
+    const kelm::GuardedPtr<GraphicSource> copy = graphics().findSourceByName(L"logo-100x50-1.png");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->graphicAt(0)->size(), wxSize(100, 50));
+    const kelm::RCPtr<SetupItem> templateItem = copy->item()->childAt(TID_TEMPLATE_FILE, 0);
+    ASSERT_NE(templateItem, nullptr);
+    EXPECT_EQ(templateItem->getString(VID_FILE_NAME).toUtf8(), "logo.png");
+    GraphicResizeSettings stored;
+    stored.readFromItem(*templateItem);
+    EXPECT_EQ(stored, settings);
+}
+
+TEST_F(GraphicModelsTest, OneUndoRemovesEverythingARescaleAdded)
+{
+    const kelm::GuardedPtr<GraphicSource> logo = addBitmap("logo.png", 64, 64);
+    const int stepsBefore = m_history.rowCount();
+    GraphicResizeSettings settings;
+    settings.width = 10;
+    settings.height = 20;
+    const kelm::GuardedPtr<GraphicSource> copy = graphics().addRescaledGraphic(settings, logo);
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(m_history.rowCount(), stepsBefore + 1);
+    EXPECT_EQ(history().back(), "Add Rescaled Graphic");
+
+    m_history.undo();
+    EXPECT_EQ(bitmapCount(), 1);
+    EXPECT_FALSE(copy);
+    EXPECT_FALSE(graphics().findSourceByName(L"logo-10x20.png"));
+    EXPECT_EQ(graphics().sourceAt(0).get(), logo.get());
+}
+
+TEST_F(GraphicModelsTest, RescalingASourceWithoutPictureAddsNothing)
+{
+    const int stepsBefore = m_history.rowCount();
+    GraphicResizeSettings settings;
+    settings.width = 10;
+    settings.height = 10;
+    for (const kelm::GuardedPtr<GraphicSource>& source : {kelm::GuardedPtr<GraphicSource>(), GraphicSource::nullSource()}) {
+        EXPECT_EQ(thrownMessage([&] { graphics().addRescaledGraphic(settings, source); }).toUtf8(),
+                  "Invalid bitmap passed to Graphic::newFromBitmap");
+    }
+    EXPECT_EQ(bitmapCount(), 0);
+    EXPECT_EQ(m_history.rowCount(), stepsBefore);
+    EXPECT_FALSE(model().isInserting());
+}
+
+TEST_F(GraphicModelsTest, ClosingTheSetupDropsEverySource)
+{
+    const kelm::GuardedPtr<GraphicSource> source = addBitmap("gone.png");
+    ASSERT_TRUE(source);
+    model().close();
+    EXPECT_FALSE(source);
+}
+
+// ---- the bitmaps followed by the graphic selectors ----
+
+class GraphicInputModelsTest : public GraphicModelsTest
+{
+protected:
+    kelm::RCPtr<SetupItem> selector(const char* name) { return output(name, 10); }
+};
+
+TEST_F(GraphicInputModelsTest, BitmapRowsComeFirstThenTheSelectorChannels)
+{
+    addBitmap("a.png");
+    const kelm::GuardedPtr<GraphicSource> defaultGraphic = addBitmap("b.png", 16, 8);
+    addBitmap("c.png");
+    const kelm::RCPtr<SetupItem> first = selector("Gear");
+    const kelm::RCPtr<SetupItem> second = selector("Mode");
+    output("Plain");
+
+    ASSERT_EQ(inputs().rowCount(), 5);
+    EXPECT_EQ(names(inputs()), (std::vector<std::string>{"a.png", "b.png", "c.png", "Gear", "Mode"}));
+    EXPECT_EQ(inputs().columnCount(kelm::ModelIndex::invalid()), 1);
+    EXPECT_EQ(inputs().columnTitle(0, kelm::ModelIndex::invalid()).toUtf8(), "Graphic/Input");
+    EXPECT_EQ(inputs().flags(kelm::ModelIndex(4, 0)), 5);
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(inputs().isInputRow(row), row >= 3) << row;
+    EXPECT_FALSE(inputs().isInputRow(5));
+
+    EXPECT_EQ(inputs().itemAt(1), graphics().itemAtRow(1));
+    EXPECT_EQ(inputs().itemAt(3), first);
+    EXPECT_EQ(inputs().itemAt(4), second);
+    EXPECT_EQ(inputs().itemAt(5), nullptr);
+    EXPECT_EQ(inputs().itemAt(-1), nullptr);
+    EXPECT_EQ(inputs().sourceAt(1).get(), graphics().sourceAt(1).get());
+
+    const kelm::GuardedPtr<GraphicSource> gear = inputs().sourceAt(3);
+    ASSERT_TRUE(gear);
+    EXPECT_TRUE(gear->isInput());
+    EXPECT_EQ(inputs().sourceForItem(first).get(), gear.get());
+    EXPECT_EQ(inputs().indexOfName(L"Mode").row(), 4);
+    EXPECT_EQ(inputs().displayText(kelm::ModelIndex(3, 0), kelm::ValueRole::DisplayText).toUtf8(), "Gear");
+
+    // A selector's thumbnail is the graphic of its default entry.
+    EXPECT_FALSE(inputs().thumbnailAt(3, wxSize(16, 16)).IsOk());
+    edit([&] { gear->asInput()->setGraphicAt(0, defaultGraphic->graphicAt(0)); });
+    EXPECT_EQ(inputs().thumbnailAt(3, wxSize(16, 16)).GetSize(), wxSize(16, 8));
+}
+
+TEST_F(GraphicInputModelsTest, OnlyBitmapsAndChannelsOfThisSetupHaveSources)
+{
+    const kelm::RCPtr<SetupItem> gear = selector("Gear");
+    EXPECT_FALSE(inputs().sourceForItem(nullptr));
+    EXPECT_FALSE(inputs().sourceForItem(kelm::RCPtr<SetupItem>(model().setupItem().get())));
+    const std::shared_ptr<SetupModel> other = newSetupModel(DisplayType);
+    const kelm::RCPtr<SetupItem> foreign(other->setupItem()->childAt(TID_OUTPUT, 0).get());
+    ASSERT_NE(foreign, nullptr);
+    EXPECT_FALSE(inputs().sourceForItem(foreign));
+    EXPECT_TRUE(inputs().sourceForItem(gear));
+}
+
+TEST_F(GraphicInputModelsTest, ARemovedSelectorLosesItsSourceAndTheModelResets)
+{
+    const kelm::RCPtr<SetupItem> gear = selector("Gear");
+    selector("Mode");
+    const kelm::GuardedPtr<GraphicSource> gearSource = inputs().sourceAt(0);
+    const kelm::GuardedPtr<GraphicSource> modeSource = inputs().sourceAt(1);
+    ASSERT_TRUE(gearSource);
+    ASSERT_TRUE(modeSource);
+    GraphicModelsHeard heard;
+    heard.listen(inputs());
+
+    edit([&] { gear->removeFromParent(); });
+    EXPECT_FALSE(gearSource);
+    EXPECT_TRUE(modeSource);
+    ASSERT_FALSE(heard.events.empty());
+    EXPECT_EQ(heard.events.back(), "reset");
+    EXPECT_EQ(names(inputs()), (std::vector<std::string>{"Mode"}));
+}
+
+TEST_F(GraphicInputModelsTest, ANewBitmapResetsTheModelBecauseEverySelectorRowMoves)
+{
+    selector("Gear");
+    GraphicModelsHeard heard;
+    heard.listen(inputs());
+    addBitmap("new.png");
+    EXPECT_NE(std::find(heard.events.begin(), heard.events.end(), "reset"), heard.events.end());
+    EXPECT_EQ(names(inputs()), (std::vector<std::string>{"new.png", "Gear"}));
+}
+
+// ---- the plain list ----
+
+TEST_F(GraphicInputModelsTest, AListAnnouncesEachAppendedRowAndForgetsDeadSources)
+{
+    const kelm::GuardedPtr<GraphicSource> bitmap = addBitmap("pic.png");
+    const kelm::RCPtr<SetupItem> gear = selector("Gear");
+    const kelm::GuardedPtr<GraphicSource> input = inputs().sourceForItem(gear);
+    GraphicListModel list(graphics());
+    GraphicModelsHeard heard;
+    heard.listen(list);
+
+    list.appendSource(bitmap);
+    list.appendSource(input);
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"inserted 0-0", "reset", "inserted 1-1", "reset"}));
+    EXPECT_EQ(&list.graphicModel(), &graphics());
+    EXPECT_EQ(names(list), (std::vector<std::string>{"pic.png", "Gear"}));
+    EXPECT_EQ(list.displayText(kelm::ModelIndex(0, 0), kelm::ValueRole::DisplayText).toUtf8(), "pic.png");
+    EXPECT_EQ(list.displayText(kelm::ModelIndex(0, 0), kelm::ValueRole::IdText).toUtf8(), "pic.png");
+    EXPECT_EQ(list.indexOfName(L"Gear").row(), 1);
+    EXPECT_EQ(list.sourceForItem(gear).get(), input.get());
+    EXPECT_FALSE(list.sourceForItem(nullptr));
+    EXPECT_FALSE(list.isInputRow(0));
+    EXPECT_TRUE(list.isInputRow(1));
+    EXPECT_FALSE(list.sourceAt(2));
+
+    // A change of the graphic model resets the list.
+    heard.events.clear();
+    addBitmap("more.png");
+    EXPECT_NE(std::find(heard.events.begin(), heard.events.end(), "reset"), heard.events.end());
+
+    graphics().clearSourceCache();
+    EXPECT_EQ(list.rowCount(), 2);
+    EXPECT_FALSE(list.sourceAt(0));
+    EXPECT_TRUE(list.nameAt(0).empty());
+    EXPECT_TRUE(list.displayText(kelm::ModelIndex(0, 0), kelm::ValueRole::DisplayText).empty());
+    EXPECT_FALSE(list.thumbnailAt(0, wxSize(8, 8)).IsOk());
+    EXPECT_FALSE(list.isInputRow(0));
+}
+
+} // namespace
