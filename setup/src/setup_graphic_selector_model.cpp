@@ -1,6 +1,7 @@
 #include "setup_graphic_selector_model.h"
 
 #include "setup_graphic.h"
+#include "setup_graphic_models.h"
 #include "setup_node.h"
 #include "setup_setupchannel.h"
 #include "setup_setupmodel.h"
@@ -379,8 +380,12 @@ kelm::GuardedPtr<Graphic> GraphicSelectorModelTraits::resizeForSelector(const En
     const std::optional<GraphicResizeSettings> settings = m_prompt->askResize(parent, *given, *setup, reference);
     if (!settings || !graphic)
         return {};
+    GraphicModel* graphics = graphicModelOf(*setup);
+    if (graphics == nullptr)
+        return {};
     const kelm::SetupUndoScope scope(*setup, kelm::translate(kelm::String(ResizeUndoName)));
-    const kelm::GuardedPtr<GraphicSource> copy; // rescaled copy: wired to the graphic model next
+    const kelm::GuardedPtr<GraphicSource> copy =
+        graphics->addRescaledGraphic(*settings, setup->graphicOf(graphic->item()));
     GraphicSource* source = copy.get();
     return source != nullptr ? source->graphicAt(0) : kelm::GuardedPtr<Graphic>();
 }
@@ -467,7 +472,9 @@ kelm::String GraphicSelectorModel::tooltip(const kelm::ModelIndex& index) const
 
 void GraphicSelectorModel::onSetupNodeEvent(const SetupNodeEvent& event)
 {
-    if (event.has(NODE_GROUP) && event.groupTypeId() == TID_REFERENCE)
+    // A reference record replaced (a group event) or rewritten in place (an item event) may
+    // lead reference 65 elsewhere.
+    if (event.groupTypeId() == TID_REFERENCE)
         bindGroup();
     emitReset();
 }

@@ -1,7 +1,5 @@
 #include "setup_graphic.h"
-#if 0
 #include "setup_graphic_models.h"
-#endif
 #include "setup_graphic_selector_model.h"
 #include "setup_graphic_source.h"
 #include "test_channelcompanion_fixture.h"
@@ -64,6 +62,7 @@ protected:
     {
         if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
             wxInitAllImageHandlers();
+        installGraphicModelCompanions();
         useSetup(newSetupModel(DisplayType));
         m_channelItem = kelm::RCPtr<SetupItem>(model().addChannelWithTID(TID_BITMAP_SEL, kelm::String(L"Lamp")).get());
         m_input = std::make_unique<GraphicSourceInput>(m_channelItem);
@@ -92,7 +91,6 @@ protected:
         return value;
     }
 
-#if 0
     // A new graphic of the size under the name, as one undo step.
     kelm::GuardedPtr<Graphic> addGraphic(const wchar_t* name, int width, int height)
     {
@@ -102,9 +100,8 @@ protected:
         return source ? source->graphicAt(0) : kelm::GuardedPtr<Graphic>();
     }
 
-    GraphicModel& graphicModel() { return dynamic_cast<GraphicModel&>(model().graphicModel()); }
+    GraphicModel& graphicModel() { return *graphicModelOf(model()); }
 
-#endif
     ScopedChannelCompanion m_channels;
     // What the model's signals told; the slots outlive each test's body.
     std::vector<std::string> m_heard;
@@ -356,7 +353,6 @@ TEST_F(GraphicSelectorModelTest, EditsOfASharedSelectorGoToTheChannelsOwnCopy)
     m_model.setInput({});
 }
 
-#if 0
 TEST_F(GraphicSelectorModelTest, ADifferentlySizedGraphicIsOfferedAResizeToTheFirstGraphicsSize)
 {
     const auto prompt = std::make_shared<GraphicSelectorModelTestPrompt>();
@@ -374,20 +370,20 @@ TEST_F(GraphicSelectorModelTest, ADifferentlySizedGraphicIsOfferedAResizeToTheFi
     EXPECT_TRUE(prompt->asked.empty());
     EXPECT_EQ(m_input->graphicAt(1).get(), square.get());
 
-    // Another entry: offered 32 x 32; declining assigns nothing.
+    // The same size is taken as it is.
+    ASSERT_TRUE(m_model.traits().setEntryGraphic(entry(2), square));
+    EXPECT_TRUE(prompt->asked.empty());
+    EXPECT_EQ(m_input->graphicAt(2).get(), square.get());
+
+    // Another size on another entry: offered 32 x 32; declining leaves the entry as it was.
     const std::size_t steps = history().size();
     EXPECT_FALSE(m_model.traits().setEntryGraphic(entry(2), wide));
     ASSERT_EQ(prompt->asked.size(), 1u);
     EXPECT_EQ(prompt->asked[0], wxSize(32, 32));
     EXPECT_EQ(prompt->askedFor[0], kelm::String(L"wide.png"));
-    EXPECT_FALSE(m_input->graphicAt(2));
-    EXPECT_FALSE(m_input->graphicAt(2));
-    EXPECT_EQ(history().size(), steps);
-
-    // The same size is taken as it is.
-    ASSERT_TRUE(m_model.traits().setEntryGraphic(entry(2), square));
-    EXPECT_EQ(prompt->asked.size(), 1u);
     EXPECT_EQ(m_input->graphicAt(2).get(), square.get());
+    EXPECT_EQ(history().size(), steps);
+    EXPECT_FALSE(model().findGraphic(L"wide-32x32.png"));
 }
 
 TEST_F(GraphicSelectorModelTest, AcceptingTheResizeAssignsARescaledCopy)
@@ -408,7 +404,7 @@ TEST_F(GraphicSelectorModelTest, AcceptingTheResizeAssignsARescaledCopy)
     ASSERT_TRUE(assigned);
     EXPECT_EQ(assigned->file().path, kelm::String(L"wide-32x32.png"));
     EXPECT_EQ(assigned->size(), wxSize(32, 32));
-    EXPECT_EQ(history(), (std::vector<std::string>{"Modify Graphic Selector"}));
+    EXPECT_EQ(history(), (std::vector<std::string>{"Original State", "Modify Graphic Selector"}));
 
     // One undo takes the copy and the assignment away.
     m_history.undo();
@@ -433,4 +429,3 @@ TEST_F(GraphicSelectorModelTest, AssigningNoGraphicClearsTheReferenceAndGraphics
     EXPECT_FALSE(m_channelItem->getReference(1000));
     EXPECT_TRUE(m_channelItem->getReference(2000));
 }
-#endif
