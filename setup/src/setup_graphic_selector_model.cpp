@@ -12,13 +12,13 @@
 #include "data/kelm_variant.h"
 #include "model/kelm_setupundoscope.h"
 
-#include <cmath>
 #include <utility>
 
 namespace {
 
+// Cell flags: a shaded cell is read-only and shows "-"; bit 0 enables the cell.
 constexpr int ReadOnlyShaded = kelm::ModelFlag::Highlight;
-constexpr int Enabled = 0x01;
+constexpr int Enabled = kelm::ModelFlag::Selectable;
 constexpr int Editable = kelm::ModelFlag::Editable;
 constexpr int CheckBox = kelm::ModelFlag::Checkable;
 
@@ -48,7 +48,7 @@ bool isDefaultEntry(const Entry& entry)
     return GraphicSelectorModelTraits::entryIndex(entry) == 0;
 }
 
-// A value moved 1 % of the way toward a target, truncated like the display's own shading.
+// A channel moved 1 % of the way toward a target, truncated.
 std::uint8_t shadeToward(std::uint8_t value, std::uint8_t target)
 {
     const double moved = (static_cast<double>(target) - value) * 0.01 + value;

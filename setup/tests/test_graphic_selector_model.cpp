@@ -252,9 +252,17 @@ TEST_F(GraphicSelectorModelTest, ValuesAreEditedAsOneUndoStepAndTextsThatAreNoNu
     EXPECT_EQ(stored(1, VID_DOUBLE), 1.0);
     EXPECT_EQ(stored(2, VID_DURATION), 0.0);
 
-    // An entry without a value reads 0.
-    edit([&] { entry(2)->deleteValue(VID_DOUBLE); });
+    // An entry without a value reads 0; NaN and huge values read as they are.
+    edit([&] {
+        entry(0)->insertValueT(VID_DOUBLE, std::numeric_limits<double>::quiet_NaN());
+        entry(1)->insertValueT(VID_DOUBLE, 1e300);
+        entry(2)->deleteValue(VID_DOUBLE);
+    });
+    EXPECT_TRUE(std::isnan(m_model.data(cell(0, Col::ChannelValue), Role::Value).toDouble()));
+    EXPECT_FALSE(m_model.displayText(cell(0, Col::ChannelValue), Role::DisplayText).empty());
+    EXPECT_EQ(m_model.data(cell(1, Col::ChannelValue), Role::Value).toDouble(), 1e300);
     EXPECT_EQ(m_model.data(cell(2, Col::ChannelValue), Role::Value).toDouble(), 0.0);
+    EXPECT_EQ(m_model.displayText(cell(2, Col::ChannelValue), Role::DisplayText), kelm::String(L"0"));
 }
 
 TEST_F(GraphicSelectorModelTest, TheAltGraphicColumnComesAndGoesLastOnce)
