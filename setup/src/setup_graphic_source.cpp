@@ -259,7 +259,11 @@ kelm::String GraphicSourceInput::text(int role) const
 
 kelm::RCPtr<SetupItem> GraphicSourceInput::selectorItem() const
 {
-    return m_item && m_item->isAttached() ? m_item->getReference(GraphicSourceSelectorRef) : nullptr;
+    if (!m_item || !m_item->isAttached())
+        return nullptr;
+    // Reference 65 leads to the sensor item of any channel: only a selector's is one.
+    kelm::RCPtr<SetupItem> selector = m_item->getReference(GraphicSourceSelectorRef);
+    return selector && selector->typeId() == TID_BITMAP_SEL ? selector : nullptr;
 }
 
 kelm::GuardedPtr<SetupChannel> GraphicSourceInput::channel() const

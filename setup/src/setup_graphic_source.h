@@ -187,7 +187,8 @@ public:
     bool isInput() const override { return true; }
     kelm::GuardedPtr<GraphicSourceInput> asInput() override { return this; }
 
-    // The item reference 65 of the channel item leads to; null when detached or none.
+    // The TID_BITMAP_SEL item reference 65 of the channel item leads to; null when detached
+    // or when the reference leads to nothing or to another kind of sensor item.
     kelm::RCPtr<SetupItem> selectorItem() const;
     // The setup's channel of the channel item, and that channel's item; null when none.
     kelm::GuardedPtr<SetupChannel> channel() const;
