@@ -284,12 +284,16 @@ Entry GraphicSelectorModelTraits::editableEntry(const Entry& entry) const
     const int index = entryIndex(entry);
     if (input == nullptr || index < 0)
         return {};
+    // Only an entry of the selector the channel leads to now; an entry of another item would
+    // send the edit to an unrelated entry of the same index.
+    const kelm::RCPtr<SetupItem> shown = input->selectorItem();
+    if (!shown || entry->parentItem().get() != shown.get())
+        return {};
     // The channel's own selector item: a channel that shares its selector item gets its own
     // copy here (its own undo step, joining an open one).
     const kelm::RCPtr<SetupItem> own = ownSensorItemOf(input->item());
-    if (!own)
+    if (!own || own->typeId() != TID_BITMAP_SEL)
         return {};
-    const kelm::RCPtr<SetupItem> shown = entry->parentItem();
     if (own.get() == shown.get())
         return entry;
     return own->childAt(TID_GROUP, index);

@@ -126,7 +126,8 @@ public:
     // Where edits of the entry go: the entry itself when the channel's own selector item is
     // the one shown, else the entry of the same index in the channel's own selector item
     // (asking for it gives a channel that shares its selector item its own copy first). Null
-    // without a selector, a channel or such an entry.
+    // without a selector, for an entry that is not one of the selector item the channel leads
+    // to, and when the channel's own item has no such entry.
     Entry editableEntry(const Entry& entry) const;
 
     // Each as one undo step "Modify Graphic Selector"; false when nothing was written.

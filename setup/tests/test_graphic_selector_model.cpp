@@ -317,6 +317,25 @@ TEST_F(GraphicSelectorModelTest, WithoutSelectorThereAreNoRowsAndNothingIsWritte
     EXPECT_EQ(value, 1.0);
 }
 
+// An entry of another selector is never taken for the entry of the same index here.
+TEST_F(GraphicSelectorModelTest, EntriesOfAnotherSelectorAreNotEdited)
+{
+    const kelm::RCPtr<SetupItem> otherChannel(model().addChannelWithTID(TID_BITMAP_SEL, kelm::String(L"Other")).get());
+    GraphicSourceInput other(otherChannel);
+    ASSERT_GE(other.count(), 2);
+    const kelm::RCPtr<SetupItem> foreign = other.selectorItem()->childAt(TID_GROUP, 1);
+    const double before = other.valueAt(1);
+    const std::size_t steps = history().size();
+
+    EXPECT_FALSE(m_model.traits().editableEntry(foreign));
+    EXPECT_FALSE(m_model.traits().setEntryDouble(foreign, VID_DOUBLE, 42.0));
+    EXPECT_FALSE(m_model.traits().setBlink(foreign, true));
+    EXPECT_EQ(other.valueAt(1), before);
+    EXPECT_EQ(stored(1, VID_DOUBLE), 1.0);
+    EXPECT_EQ(stored(1, VID_ON_TIME), 0.0);
+    EXPECT_EQ(history().size(), steps);
+}
+
 TEST_F(GraphicSelectorModelTest, EveryEditOfTheEntriesResetsTheModel)
 {
     int& resets = m_resets;
