@@ -6,6 +6,7 @@
 // or item is asked for and kept until their item goes or the setup closes. GUI thread only.
 #pragma once
 
+#include "setup_channelfiltermodel.h"
 #include "setup_companions.h"
 #include "setup_graphic.h"
 #include "setup_graphic_resize.h"
@@ -26,7 +27,6 @@
 #include <map>
 #include <memory>
 
-class ChannelFilterModel;
 class GraphicModel;
 class SetupModel;
 

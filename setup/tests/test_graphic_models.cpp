@@ -338,6 +338,23 @@ TEST_F(GraphicModelsTest, ClosingTheSetupDropsEverySource)
     EXPECT_FALSE(source);
 }
 
+TEST_F(GraphicModelsTest, ASetupWithoutGraphicModelFindsNothingAndRefusesToLoad)
+{
+    const SetupCompanionFactories saved = setupCompanionFactories();
+    setupCompanionFactories().graphicModel = nullptr;
+    const std::shared_ptr<SetupModel> bare = newSetupModel(DisplayType);
+    setupCompanionFactories() = saved;
+
+    EXPECT_EQ(graphicModelOf(*bare), nullptr);
+    EXPECT_EQ(graphicInputModelOf(*bare), nullptr);
+    EXPECT_FALSE(bare->findGraphic(L"logo.png"));
+    EXPECT_FALSE(bare->graphicOf(kelm::RCPtr<SetupItem>(bare->setupItem().get())));
+    const kelm::String path = imageFile("unused.png", 2, 2);
+    EXPECT_EQ(thrownMessage([&] { bare->graphicForFile(path); }).toUtf8(), "Graphic model not created yet.");
+    EXPECT_FALSE(bare->isInserting());
+    EXPECT_EQ(bare->setupItem()->childCount(TID_BITMAP), 0);
+}
+
 // ---- the bitmaps followed by the graphic selectors ----
 
 class GraphicInputModelsTest : public GraphicModelsTest
