@@ -1,6 +1,7 @@
 // The list of a setup's bitmaps and graphic selectors: asking every row of 500 bitmaps and 50
 // selectors for its source, once with empty caches (every bitmap decoded, every input source
 // made) and once with the caches filled.
+#include "setup_channelfiltermodel.h"
 #include "setup_graphic.h"
 #include "setup_graphic_models.h"
 #include "setup_setupfactory.h"
