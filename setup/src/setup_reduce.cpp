@@ -157,7 +157,7 @@ void SetupModel::reduceToScreenPage(int pageNumber)
         Items others;
         for (kelm::RCPtr<SetupItemImpl>& screenPage : childrenOf(setupItem, TID_SCREEN_PAGES)) {
             const int number = screenPage ? pageNumberOf(*screenPage) : UnnumberedPage;
-            if (screenPage && number != SetupPageNumber && number != pageNumber)
+            if (screenPage && (number == UnnumberedPage || (number != SetupPageNumber && number != pageNumber)))
                 others.push_back(std::move(screenPage));
         }
         removeAll(others);

@@ -195,3 +195,26 @@ TEST_F(SetupForwardsTest, ClearingAPortLeavesOtherPortsAndPlainChannelsAlone)
     model().clearCanReceive(5);
     EXPECT_THAT(history(), ElementsAre("Original State", "Clear CAN Receive on Port 2"));
 }
+
+// A setup made while no channel companion is installed has no channel list.
+class SetupForwardsBareTest : public SetupChannelTest
+{
+};
+
+TEST_F(SetupForwardsBareTest, WithoutAChannelModelTheLookUpsAnswerNothingAndClearNothing)
+{
+    ASSERT_EQ(model().unifiedChannelModel(), nullptr);
+    const kelm::RCPtr<SetupItem> item = output("Oil");
+    EXPECT_FALSE(model().findChannelByName(L"Oil", ChannelFilterFlags()));
+    EXPECT_FALSE(model().unifiedChannelOfItem(item));
+    EXPECT_TRUE(model().unifiedChannelNameOfItem(item).empty());
+    EXPECT_FALSE(model().menuChannel());
+
+    const kelm::RCPtr<SetupItem> source = rawSource("Can In");
+    setByte(source, VID_CAN_PORT, 0);
+    connect(item, 1, source);
+    m_history.clearUndo();
+    model().clearCanReceive(0);
+    EXPECT_TRUE(model().findChannelItemByName("Oil"));
+    EXPECT_THAT(history(), ElementsAre("Original State"));
+}
