@@ -9,6 +9,7 @@
 #include "setup_channelfiltermodel.h"
 #include "setup_setupchannel.h"
 #include "setup_setupversion.h"
+#include "setup_unifiedchannel.h"
 #include "setup_unifiedchannelmodel.h"
 
 #include "storage_ids.h"
@@ -20,6 +21,7 @@
 #include "system/kelm_path.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -258,9 +260,23 @@ void SetupModel::setPortMode(int port, int mode)
 
 void SetupModel::clearCanReceive(int port)
 {
-    // The CAN receive channels of a port are found through the channel list, which the
-    // channel model offers; while the setup has none there is nothing to remove.
-    static_cast<void>(port);
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> canChannels =
+        channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::CanSource));
+    if (!canChannels)
+        return;
+    // Collected first: every removal changes the list.
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> receive;
+    for (int row = 0; row < canChannels->rowCount(); ++row) {
+        kelm::GuardedPtr<UnifiedChannel> channel = canChannels->channelAt(row);
+        if (channel && !channel->kindFlags().has(ChannelFilterFlag::Predefined) && channel->canPort() == port)
+            receive.push_back(std::move(channel));
+    }
+    const kelm::SetupUndoScope scope(*this, kelm::translate(L"Clear CAN Receive on Port %0").arg(port + 1));
+    for (const kelm::GuardedPtr<UnifiedChannel>& channel : receive) {
+        // Removing one channel may take another with it.
+        if (channel)
+            channel->remove();
+    }
 }
 
 // ---- external equipment ----
@@ -344,4 +360,27 @@ kelm::GuardedPtr<Channel> SetupModel::findChannel(const kelm::String& name, Chan
 {
     UnifiedChannelModel* model = unifiedChannelModel();
     return model ? model->findChannel(name, filter) : nullptr;
+}
+
+kelm::GuardedPtr<Channel> SetupModel::findChannelByName(const kelm::String& name, ChannelFilterFlags filter) const
+{
+    const kelm::GuardedPtr<Channel> found = findChannel(name, filter);
+    return found ? found->asKind(filter) : nullptr;
+}
+
+kelm::GuardedPtr<UnifiedChannel> SetupModel::unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item) const
+{
+    const kelm::GuardedPtr<SetupChannel> channel = channelOf(item);
+    return channel ? channel->unifiedChannel() : nullptr;
+}
+
+kelm::String SetupModel::unifiedChannelNameOfItem(const kelm::RCPtr<SetupItem>& item) const
+{
+    const kelm::GuardedPtr<UnifiedChannel> unified = unifiedChannelOfItem(item);
+    return unified ? unified->name() : kelm::String();
+}
+
+kelm::GuardedPtr<SetupChannel> SetupModel::menuChannel() const
+{
+    return channelOf(menuChannelItem());
 }

@@ -471,6 +471,44 @@ void SetupItemImpl::removeFromParent()
         m_group->removeAt(index);
 }
 
+void SetupItemImpl::setTypeIdToScreenPages()
+{
+    const kelm::String refusal = kelm::translate(L"Only intended for single items");
+    if (m_group->size() != 1)
+        throw kelm::InternalException(refusal);
+    if (!m_storage || OB5_isItemDetached(m_storage) || m_group->indexOf(this) != 0
+        || m_group->typeId() == TID_SCREEN_PAGES)
+        return;
+    // The item must stay the single item of its type under its parent: the engine would file
+    // it after any stored siblings of the new type.
+    SetupItemImpl* const parent = m_group->parent();
+    SetupGroupImpl* const target = parent ? parent->findGroup(TID_SCREEN_PAGES) : nullptr;
+    if (target && target->size() != 0)
+        throw kelm::InternalException(refusal);
+    if (OB5_changeTid(m_storage, TID_SCREEN_PAGES) != 0)
+        throw kelm::InternalException(kelm::translate(L"Could not change the type id of a setup item"));
+
+    if (target) {
+        // An empty group of the new type exists already: the item moves into it, and the old
+        // group, now as empty as the stored list, stays for whoever holds it.
+        kelm::RCPtr<SetupItemImpl> self(this);
+        m_group->m_items.clear();
+        target->m_items.push_back(std::move(self));
+        m_group = target;
+    } else {
+        m_group->m_typeId = TID_SCREEN_PAGES;
+        if (parent)
+            std::stable_sort(parent->m_groups.begin(), parent->m_groups.end(),
+                             [](const kelm::RCPtr<SetupGroupImpl>& a, const kelm::RCPtr<SetupGroupImpl>& b) {
+                                 return a->typeId() < b->typeId();
+                             });
+    }
+    // The store's path of the item changed with its type id; a path the storage front keeps
+    // for its current item would now lead elsewhere.
+    if (SetupModel* const model = m_group->setupOrNull())
+        model->storage().invalidatePath();
+}
+
 kelm::RCPtr<SetupItem> SetupItemImpl::findLocalUInt8(std::uint16_t typeId, std::uint16_t vid, std::uint8_t key)
 {
     if (!m_storage)

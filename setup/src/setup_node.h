@@ -179,6 +179,9 @@ protected:
     kelm::RCPtr<SetupNode> deliverHere(const SetupNodeEvent& event) override;
 
 private:
+    // Retyping a single item retypes its group (setTypeIdToScreenPages).
+    friend class SetupItemImpl;
+
     // The stored child at index; kelm::InternalException "SetupGroupImpl::load openItem
     // failure" when it cannot be opened.
     OB5_Item openStoredChild(std::int32_t index) const;
@@ -330,6 +333,11 @@ public:
     // Writes VID_NAME, then the VID_NAME of every dependent record that holds one, so that
     // references by name follow the item. Throws kelm::ObjectExpiredException when detached.
     void setName(const kelm::String& name);
+    // Makes this item a TID_SCREEN_PAGES item, its group and its stored item alike; neither
+    // is recorded for undo. kelm::InternalException "Only intended for single items" when its
+    // group holds other items, or when its parent holds TID_SCREEN_PAGES items already;
+    // nothing changes then. A detached item is left alone.
+    void setTypeIdToScreenPages();
 
     // The setup channel that wraps the item, watched, not owned. kelm::InternalException
     // "Unexpected SetupItem <=> SetupChannel association" for a channel over another item,

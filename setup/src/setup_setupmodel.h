@@ -39,6 +39,7 @@
 struct SetupModelFactory;
 class ChannelFilterModel;
 class SetupChannel;
+class UnifiedChannel;
 class UnitPreferences;
 
 class SetupModel final : public Setup, public ObsidiaUndoListener, public kelm::UndoHandlerListener
@@ -219,6 +220,14 @@ public:
     // it throws kelm::EditingNotAllowedError.
     std::shared_ptr<Setup> defaultSetup();
 
+    // Cuts the setup down to page 0 and the page of the number, for the one-page copies of a
+    // setup: other pages, font tables and the logger's data go, with every channel, sensor,
+    // source and bitmap that nothing left needs, and the setup item becomes a
+    // TID_SCREEN_PAGES item. Each step is an automatic follow-up edit (the join-prior undo
+    // scope); once the type id changed, a history that no macro holds open is dropped, since
+    // its paths through the old type id lead nowhere.
+    void reduceToScreenPage(int pageNumber);
+
     // The companions. Each throws kelm::InternalException "<name> not created yet." while the
     // setup has none.
     SetupChannelModel& channelModel() const;
@@ -393,6 +402,14 @@ public:
     kelm::RefCountedGuardedPtr<ChannelFilterModel> channelFilterModel(ChannelFilterFlags filter) const;
     // The channel of the name that the filter admits; null when none.
     kelm::GuardedPtr<Channel> findChannel(const kelm::String& name, ChannelFilterFlags filter) const;
+    // findChannel, then that channel's part that the same filter admits (asKind).
+    kelm::GuardedPtr<Channel> findChannelByName(const kelm::String& name, ChannelFilterFlags filter) const;
+    // The unified channel of the item's channel; null without either.
+    kelm::GuardedPtr<UnifiedChannel> unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item) const;
+    // That unified channel's name; empty without one.
+    kelm::String unifiedChannelNameOfItem(const kelm::RCPtr<SetupItem>& item) const;
+    // The channel of menuChannelItem; null without one.
+    kelm::GuardedPtr<SetupChannel> menuChannel() const;
     // The first item of the type id below the root item, in pre-order, with that VID_NAME.
     kelm::RCPtr<SetupItem> findNamedItem(std::uint16_t typeId, const kelm::String& name) const;
     // The output of that name of the root's first EQUIP_EMS item, else of the setup item.
@@ -412,8 +429,9 @@ public:
     // clear the port's CAN receive channels; kelm::InternalException "Invalid port mode" for
     // any other.
     void setPortMode(int port, int mode);
-    // Removes the port's CAN receive channels through the channel list; nothing while the
-    // setup has no channel list.
+    // Removes the port's CAN receive channels (the CAN channels whose source is no other kind
+    // of source and sits on the port) in the undo macro "Clear CAN Receive on Port <port + 1>";
+    // nothing while the setup has no channel list.
     void clearCanReceive(int port);
     // The number of the external equipment item that holds the item; -1 when its parent is no
     // equipment item.

@@ -1,0 +1,220 @@
+// The setup's channel look-ups that the channel model answers (by name with a filter, the
+// unified channel of an item, the menu channel) and the clearing of a port's CAN receive
+// channels when the port changes its mode.
+#include "setup_channelfiltermodel.h"
+#include "setup_unifiedchannel.h"
+#include "setup_unifiedchannelmodel.h"
+#include "test_channelcompanion_fixture.h"
+#include "test_setupchannel_fixture.h"
+
+#include "storage_ids.h"
+
+#include "core/kelm_command.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using testing::ElementsAre;
+
+namespace {
+
+class SetupForwardsTest : public SetupChannelTest
+{
+protected:
+    SetupForwardsTest() { useSetup(newSetupModel(DisplayType)); }
+
+    ~SetupForwardsTest() override
+    {
+        // The setup goes before the companion factories are restored.
+        m_bound.clear();
+        m_model->setUndoHandler(nullptr);
+        m_model.reset();
+    }
+
+    UnifiedChannelModel& channels() { return *model().unifiedChannelModel(); }
+
+    // A CAN receive source under the setup item on the port, and an output channel it feeds.
+    kelm::RCPtr<SetupItem> canChannel(const char* name, std::uint8_t port)
+    {
+        const kelm::RCPtr<SetupItem> source = rawSource((std::string(name) + " Source").c_str());
+        setByte(source, VID_CAN_PORT, port);
+        const kelm::RCPtr<SetupItem> channel = output(name);
+        connect(channel, 1, source);
+        return channel;
+    }
+
+    // Ports 0 and 1 as CAN ports.
+    void makeCanPorts()
+    {
+        edit([&] {
+            while (setupItem().childCount(TID_CONNECTION) < 2)
+                setupItem().appendChild(TID_CONNECTION);
+            for (std::int32_t port = 0; port < 2; ++port)
+                setupItem().childAt(TID_CONNECTION, port)->deleteValue(VID_OBDII_PID);
+        });
+    }
+
+    bool exists(const char* name) { return model().findChannelItemByName(name) != nullptr; }
+
+    // The names of the commands of the last step of the history, one level down.
+    std::vector<std::string> lastStepParts()
+    {
+        std::vector<std::string> parts;
+        const auto* step = dynamic_cast<const kelm::MacroCommand*>(
+            m_history.entryCommand(static_cast<std::size_t>(m_history.rowCount() - 2)));
+        if (step) {
+            for (const auto& command : step->commands())
+                parts.push_back(command->text().toUtf8());
+        }
+        return parts;
+    }
+
+    ScopedChannelCompanion m_companion;
+};
+
+} // namespace
+
+TEST_F(SetupForwardsTest, FindChannelByNameGivesThePartOfTheChannelThatTheFilterAdmits)
+{
+    const kelm::RCPtr<SetupItem> oilItem = output("Oil");
+    const kelm::RCPtr<SetupItem> canItem = rawSource("Can In");
+    channels().applyPendingChanges();
+
+    // The unified channel's own member, not the unified channel findChannel gives.
+    const kelm::GuardedPtr<Channel> oil = model().findChannelByName(L"Oil", ChannelFilterFlags());
+    ASSERT_TRUE(oil);
+    ASSERT_NE(oil->resolved(), nullptr);
+    EXPECT_EQ(oil->resolved()->item(), oilItem);
+    EXPECT_NE(oil.get(), model().findChannel(L"Oil", ChannelFilterFlags()).get());
+
+    // A CAN source is listed under its name and kind.
+    const kelm::GuardedPtr<Channel> can = model().findChannelByName(L"Can In - CAN", ChannelFilterFlag::Raw);
+    ASSERT_TRUE(can);
+    EXPECT_EQ(can->resolved()->item(), canItem);
+
+    // Names that do not match exactly, and filters that turn the channel away, find nothing.
+    EXPECT_FALSE(model().findChannelByName(L"oil", ChannelFilterFlags()));
+    EXPECT_FALSE(model().findChannelByName(L"Missing", ChannelFilterFlags()));
+    EXPECT_FALSE(model().findChannelByName(L"Oil", ChannelFilterFlag::Alarm));
+    EXPECT_FALSE(model().findChannelByName(L"Can In - CAN", ChannelFilterFlags()));
+}
+
+TEST_F(SetupForwardsTest, TheUnifiedChannelOfAnItemAndItsName)
+{
+    const kelm::RCPtr<SetupItem> item = output("Water");
+    channels().applyPendingChanges();
+
+    const kelm::GuardedPtr<UnifiedChannel> unified = model().unifiedChannelOfItem(item);
+    ASSERT_TRUE(unified);
+    EXPECT_EQ(unified.get(), channels().findByName(L"Water").get());
+    EXPECT_EQ(unified.get(), unifiedChannelOfItem(item).get());
+    EXPECT_EQ(model().unifiedChannelNameOfItem(item), L"Water");
+
+    // No item, and an item that is no channel, have none.
+    const kelm::RCPtr<SetupItem> page(model().page(1).get());
+    ASSERT_TRUE(page);
+    for (const kelm::RCPtr<SetupItem>& none : {kelm::RCPtr<SetupItem>(), page}) {
+        EXPECT_FALSE(model().unifiedChannelOfItem(none));
+        EXPECT_TRUE(model().unifiedChannelNameOfItem(none).empty());
+    }
+
+    // A removed channel has no name any more.
+    edit([&] { item->removeFromParent(); });
+    channels().applyPendingChanges();
+    EXPECT_TRUE(model().unifiedChannelNameOfItem(item).empty());
+}
+
+TEST_F(SetupForwardsTest, TheMenuChannelIsTheChannelOfTheMenuChannelItem)
+{
+    const kelm::RCPtr<SetupItem> item = model().menuChannelItem();
+    ASSERT_TRUE(item);
+    const kelm::GuardedPtr<SetupChannel> menu = model().menuChannel();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->item(), item);
+
+    // Without a channel on the menu sensor there is none.
+    edit([&] { item->removeFromParent(); });
+    channels().applyPendingChanges();
+    EXPECT_FALSE(model().menuChannel());
+}
+
+TEST_F(SetupForwardsTest, SwitchingAPortToObdRemovesItsCanReceiveChannelsInOneStepOfTheCallersMacro)
+{
+    makeCanPorts();
+    canChannel("Port0 A", 0);
+    canChannel("Port0 B", 0);
+    canChannel("Port1", 1);
+    const kelm::RCPtr<SetupItem> kept = canChannel("Port0 Predefined", 0);
+    setByte(kept, VID_PREDEFINED, 1);
+    channels().applyPendingChanges();
+    m_history.clearUndo();
+
+    model().beginUndoMacro(kelm::String(L"Use OBDII"));
+    model().setPortMode(0, 2);
+    model().endUndoMacro();
+
+    EXPECT_EQ(model().portMode(0), 2);
+    EXPECT_FALSE(exists("Port0 A"));
+    EXPECT_FALSE(exists("Port0 B"));
+    EXPECT_TRUE(exists("Port1"));
+    EXPECT_TRUE(exists("Port0 Predefined"));
+    EXPECT_THAT(history(), ElementsAre("Original State", "Use OBDII"));
+    // The removals come first, then the port's OBDII value.
+    const std::vector<std::string> parts = lastStepParts();
+    EXPECT_EQ(std::count(parts.begin(), parts.end(), "Delete Item (107)"), 2);
+    ASSERT_FALSE(parts.empty());
+    EXPECT_EQ(parts.back(), "Set Value (6094)");
+
+    // One undo brings the channels and the port mode back.
+    m_history.undo();
+    channels().applyPendingChanges();
+    EXPECT_EQ(model().portMode(0), 1);
+    EXPECT_TRUE(exists("Port0 A"));
+    EXPECT_TRUE(exists("Port0 B"));
+}
+
+TEST_F(SetupForwardsTest, ClearingAPortLeavesOtherPortsAndPlainChannelsAlone)
+{
+    makeCanPorts();
+    canChannel("Port0", 0);
+    canChannel("Port1", 1);
+    output("Plain");
+    channels().applyPendingChanges();
+    m_history.clearUndo();
+
+    model().clearCanReceive(1);
+    EXPECT_TRUE(exists("Port0"));
+    EXPECT_FALSE(exists("Port1"));
+    EXPECT_TRUE(exists("Plain"));
+    EXPECT_THAT(history(), ElementsAre("Original State", "Clear CAN Receive on Port 2"));
+
+    // A port without CAN receive channels records nothing.
+    model().clearCanReceive(5);
+    EXPECT_THAT(history(), ElementsAre("Original State", "Clear CAN Receive on Port 2"));
+}
+
+// A setup made while no channel companion is installed has no channel list.
+class SetupForwardsBareTest : public SetupChannelTest
+{
+};
+
+TEST_F(SetupForwardsBareTest, WithoutAChannelModelTheLookUpsAnswerNothingAndClearNothing)
+{
+    ASSERT_EQ(model().unifiedChannelModel(), nullptr);
+    const kelm::RCPtr<SetupItem> item = output("Oil");
+    EXPECT_FALSE(model().findChannelByName(L"Oil", ChannelFilterFlags()));
+    EXPECT_FALSE(model().unifiedChannelOfItem(item));
+    EXPECT_TRUE(model().unifiedChannelNameOfItem(item).empty());
+    EXPECT_FALSE(model().menuChannel());
+
+    const kelm::RCPtr<SetupItem> source = rawSource("Can In");
+    setByte(source, VID_CAN_PORT, 0);
+    connect(item, 1, source);
+    m_history.clearUndo();
+    model().clearCanReceive(0);
+    EXPECT_TRUE(model().findChannelItemByName("Oil"));
+    EXPECT_THAT(history(), ElementsAre("Original State"));
+}
