@@ -482,7 +482,10 @@ void SetupChannel::refresh()
         if (UnifiedChannel* owner = m_owner.get(); owner && hooks.markDirty)
             hooks.markDirty(*owner);
         for (const kelm::GuardedPtr<Channel>& referrer : m_referrers) {
-            if (SetupChannel* channel = referrer ? referrer->resolved() : nullptr)
+            // A referrer still refreshing feeds this channel through a stored circle: it has
+            // just reloaded, and marking it again would keep the circle refreshing for ever.
+            SetupChannel* channel = referrer ? referrer->resolved() : nullptr;
+            if (channel && !channel->m_refreshing)
                 channel->m_dirty = true;
         }
     }

@@ -462,3 +462,27 @@ TEST_F(ChannelModelTest, APlainChannelListShowsNamesAndAnEmptyRowForAGoneChannel
     EXPECT_EQ(text(1), "Fuel");
 }
 
+
+TEST_F(ChannelModelTest, StoredChannelsThatFeedEachOtherSettleAtTheEndOfAStep)
+{
+    // The editors refuse a circle of sources, but a stored file can hold one: every refresh of
+    // one channel marks the next, and the refresh at the end of a step must still end.
+    const auto item = [this](const char* name) { return add(6, name).mainChannel()->item(); };
+    const kelm::RCPtr<SetupItem> a = item("A");
+    const kelm::RCPtr<SetupItem> b = item("B");
+    connect(a, 1, b);
+    connect(b, 1, a);
+    add(6, "After Two");
+
+    const kelm::RCPtr<SetupItem> c = item("C");
+    const kelm::RCPtr<SetupItem> d = item("D");
+    const kelm::RCPtr<SetupItem> e = item("E");
+    connect(d, 1, c);
+    connect(e, 1, d);
+    connect(c, 2, e);
+    add(6, "After Three");
+
+    EXPECT_EQ(rowNames().back(), "After Three");
+    for (const auto& row : channels().rows())
+        EXPECT_FALSE(row->isDirty()) << row->name().toUtf8();
+}
