@@ -751,3 +751,76 @@ TEST_F(ChannelModelTest, AViewThatOutlivesItsSetupIsEmpty)
     all->rebuild();
     EXPECT_EQ(all->rowCount(), 0);
 }
+
+TEST_F(ChannelModelTest, UndoAndRedoOfAMemberEditKeepOneRowWithItsMembers)
+{
+    const kelm::GuardedPtr<UnifiedChannel> sensor = channels().addChannel(1, L"Oil Input");
+    ASSERT_TRUE(sensor);
+    UnifiedChannel& oil = add(6, "Oil");
+    oil.setUnits(Bar);
+    UnifiedChannel& gear = add(6, "Gear");
+    channels().setPrimarySource(kelm::GuardedPtr<UnifiedChannel>(&gear), kelm::GuardedPtr<Channel>(sensor));
+    const std::vector<std::string> rows = rowNames();
+
+    const struct
+    {
+        const char* what;
+        UnifiedChannel& channel;
+        std::function<void()> edit;
+        UnifiedChannel::Member place;
+        const char* memberName;
+    } cases[] = {
+        {"display units", oil, [&oil] { oil.setUnitsIfAllowed(Psi); }, UnifiedChannel::UnitsMember, "Oil"},
+        {"text sensor", gear, [&gear] { gear.setSensorType(TID_BIT_STRING); }, UnifiedChannel::RawMember,
+         "Gear:Value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_history.clearUndo();
+        const std::vector<std::uint8_t> before = saved();
+        c.edit();
+        ASSERT_TRUE(c.channel.member(c.place));
+        const std::vector<std::uint8_t> after = saved();
+
+        resets = 0;
+        m_history.undo();
+        EXPECT_EQ(saved(), before);
+        EXPECT_FALSE(c.channel.member(c.place));
+        EXPECT_EQ(rowNames(), rows);
+        EXPECT_EQ(resets, 1);
+
+        resets = 0;
+        m_history.redo();
+        EXPECT_EQ(saved(), after);
+        // The member's item comes back as a new channel, joined to its row again.
+        ASSERT_TRUE(c.channel.member(c.place));
+        EXPECT_EQ(c.channel.member(c.place)->name().toUtf8(), c.memberName);
+        EXPECT_EQ(rowNames(), rows);
+        EXPECT_EQ(resets, 1);
+    }
+    EXPECT_EQ(oil.effectiveUnits(), Psi);
+    EXPECT_TRUE(gear.kindFlags().has(ChannelFilterFlag::TextOutput));
+}
+
+TEST_F(ChannelModelTest, UndoOfAPrimarySourceGivesTheOldSourceBackWithOneReset)
+{
+    UnifiedChannel& speed = add(6, "Speed");
+    UnifiedChannel& wheel = add(6, "Wheel");
+    UnifiedChannel& axle = add(6, "Axle");
+    channels().setPrimarySource(kelm::GuardedPtr<UnifiedChannel>(&speed), kelm::GuardedPtr<Channel>(&wheel));
+    m_history.clearUndo();
+
+    resets = 0;
+    channels().setPrimarySource(kelm::GuardedPtr<UnifiedChannel>(&speed), kelm::GuardedPtr<Channel>(&axle));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(speed.source(1)->unifiedChannel().get(), &axle);
+    resets = 0;
+    m_history.undo();
+    ASSERT_TRUE(speed.source(1));
+    EXPECT_EQ(speed.source(1)->unifiedChannel().get(), &wheel);
+    EXPECT_EQ(resets, 1);
+    resets = 0;
+    m_history.redo();
+    EXPECT_EQ(speed.source(1)->unifiedChannel().get(), &axle);
+    EXPECT_EQ(resets, 1);
+}
