@@ -824,3 +824,17 @@ TEST_F(ChannelModelTest, UndoOfAPrimarySourceGivesTheOldSourceBackWithOneReset)
     EXPECT_EQ(speed.source(1)->unifiedChannel().get(), &axle);
     EXPECT_EQ(resets, 1);
 }
+
+TEST_F(ChannelModelTest, AMemberNameKeepsEveryCharacterOfTheChannelName)
+{
+    add(6, "Oil%0:Sensor");
+    UnifiedChannel& oil = add(6, "Oil%0");
+    oil.setUnits(Bar);
+    oil.setUnitsIfAllowed(Psi);
+    ASSERT_TRUE(oil.member(UnifiedChannel::UnitsMember));
+    EXPECT_EQ(oil.mainChannel()->name().toUtf8(), "Oil%0:Sensor.2");
+
+    channels().renameChannel(kelm::GuardedPtr<Channel>(&oil), L"Fuel");
+    EXPECT_EQ(oil.member(UnifiedChannel::UnitsMember)->name().toUtf8(), "Fuel");
+    EXPECT_EQ(oil.mainChannel()->name().toUtf8(), "Fuel:Sensor.2");
+}
