@@ -838,3 +838,24 @@ TEST_F(ChannelModelTest, AMemberNameKeepsEveryCharacterOfTheChannelName)
     EXPECT_EQ(oil.member(UnifiedChannel::UnitsMember)->name().toUtf8(), "Fuel");
     EXPECT_EQ(oil.mainChannel()->name().toUtf8(), "Fuel:Sensor.2");
 }
+
+TEST_F(ChannelModelTest, AMembersNameIsShownAsItsChannelsName)
+{
+    const kelm::GuardedPtr<UnifiedChannel> sensor = channels().addChannel(1, L"Gear Input");
+    UnifiedChannel& gear = add(6, "Gear");
+    channels().setPrimarySource(kelm::GuardedPtr<UnifiedChannel>(&gear), kelm::GuardedPtr<Channel>(sensor));
+    gear.setSensorType(TID_BIT_STRING);
+    UnifiedChannel& oil = add(6, "Oil");
+    oil.setUnits(Bar);
+    oil.setUnitsIfAllowed(Psi);
+    ASSERT_TRUE(gear.member(UnifiedChannel::RawMember));
+    ASSERT_TRUE(oil.member(UnifiedChannel::UnitsMember));
+
+    EXPECT_EQ(model().channelDisplayName(L"Gear:Value"), L"Gear");
+    EXPECT_EQ(model().channelDisplayName(L"Oil:Sensor"), L"Oil");
+    // Look-ups by name find channels, not members.
+    EXPECT_EQ(model().findChannel(L"Oil", ChannelFilterFlags()).get(), &oil);
+    EXPECT_FALSE(model().findChannel(L"Gear:Value", ChannelFilterFlags()));
+    EXPECT_EQ(channels().unifiedChannelOfItem(gear.member(UnifiedChannel::RawMember)->item()).get(), &gear);
+    EXPECT_EQ(channels().unifiedChannelOfItem(oil.mainChannel()->item()).get(), &oil);
+}
