@@ -859,3 +859,60 @@ TEST_F(ChannelModelTest, AMembersNameIsShownAsItsChannelsName)
     EXPECT_EQ(channels().unifiedChannelOfItem(gear.member(UnifiedChannel::RawMember)->item()).get(), &gear);
     EXPECT_EQ(channels().unifiedChannelOfItem(oil.mainChannel()->item()).get(), &oil);
 }
+
+TEST_F(ChannelModelTest, ABrokenBackReferenceAfterLoadIsShownAndTheChannelListedOnItsOwn)
+{
+    UnifiedChannel& oil = add(6, "Oil");
+    const kelm::RCPtr<SetupItem> oilItem = oil.mainChannel()->item();
+    const kelm::RCPtr<SetupItem> gauge = edit([&] {
+        kelm::RCPtr<SetupItem> made(model().setupItem()->appendChild(TID_GAUGE).get());
+        made->setString(VID_NAME, L"Gauge");
+        return made;
+    });
+    // Items brought in whose back reference names a main channel that does not name them, or
+    // an item that is no channel: a damaged file or items taken from elsewhere.
+    const struct
+    {
+        const char* name;
+        kelm::RCPtr<SetupItem> main;
+        const char* shown;
+    } cases[] = {
+        {"Stray", oilItem,
+         "UnifiedChannel::insert: The setup is corrupted - a channel exists 'Stray' that is not correctly associated "
+         "with channel 'Oil'"},
+        {"Elsewhere", gauge, "Invalid reference in file (RID_SENSOR_OUTPUT)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            // Shown, not thrown out of the end of the step: the step closes.
+            ShownErrors shown;
+            EXPECT_TRUE(thrownMessage([&] {
+                            kelm::SetupUndoScope scope(model(), kelm::String(L"hostile"));
+                            const kelm::RCPtr<SetupItemImpl> stray = model().addChannel(6, kelm::String::fromUtf8(c.name));
+                            SetupChannel(kelm::RCPtr<SetupItem>(stray.get()), SetupChannel::Unbound)
+                                .setXrefReference(100, *c.main);
+                            scope.end();
+                        }).empty());
+            EXPECT_THAT(shown.texts, ElementsAre(c.shown));
+        }
+        EXPECT_FALSE(model().undoHandler()->isInUndoMacro());
+        // Oil took nothing; the channel is a channel of its own.
+        for (const auto place : {UnifiedChannel::UnitsMember, UnifiedChannel::RawMember, UnifiedChannel::RevertMember})
+            EXPECT_FALSE(oil.member(place));
+        const kelm::GuardedPtr<UnifiedChannel> stray = channels().findByName(kelm::String::fromUtf8(c.name));
+        ASSERT_TRUE(stray);
+        EXPECT_NE(stray.get(), &oil);
+
+        // Later edits are not refused for it: channels are added, listed and removed.
+        ShownErrors later;
+        resets = 0;
+        const kelm::GuardedPtr<UnifiedChannel> after = channels().addChannel(6, L"After");
+        ASSERT_TRUE(after);
+        EXPECT_EQ(resets, 1);
+        EXPECT_TRUE(later.texts.empty());
+        EXPECT_TRUE(channels().removeRows(selectionOf({stray.get(), after.get()})));
+        EXPECT_FALSE(stray);
+        EXPECT_FALSE(after);
+    }
+}
