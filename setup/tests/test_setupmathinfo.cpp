@@ -84,6 +84,8 @@ TEST_F(SetupMathInfoTest, ChannelsComeInModelOrderWithNameAndEffectiveUnits)
     const kelm::RCPtr<vlx::MathInfo> info = provider.getMathInfo();
     ASSERT_TRUE(info);
     expectConstantsAndFunctions(*info);
+    // A units system of its own, not the setup's.
+    EXPECT_NE(info->units().get(), &model().unitSystem()->units());
 
     // One entry per unified channel: the main member behind a units member is no entry.
     const std::vector<std::shared_ptr<vlx::LogChannelInfo>>& entries = info->channels();

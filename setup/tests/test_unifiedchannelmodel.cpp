@@ -916,3 +916,25 @@ TEST_F(ChannelModelTest, ABrokenBackReferenceAfterLoadIsShownAndTheChannelListed
         EXPECT_FALSE(after);
     }
 }
+
+TEST_F(ChannelModelTest, AnEditOfTheNameCellRenamesTheChannelAsOneStep)
+{
+    UnifiedChannel& oil = add(6, "Oil");
+    add(6, "Fuel");
+    m_history.clearUndo();
+    const kelm::ModelIndex cell = channels().indexOf(kelm::GuardedPtr<Channel>(&oil));
+    ASSERT_TRUE(cell.isValid());
+
+    ShownErrors shown;
+    channels().setData(cell, kelm::ValueRole::EditText, kelm::Variant(L"Fuel"));
+    EXPECT_EQ(oil.name().toUtf8(), "Oil");
+    EXPECT_THAT(shown.texts, ElementsAre("A channel already exists called \"Fuel\""));
+
+    resets = 0;
+    channels().setData(cell, kelm::ValueRole::EditText, kelm::Variant(L"Water_string"));
+    EXPECT_EQ(oil.name().toUtf8(), "Water");
+    EXPECT_THAT(history(), ElementsAre("Original State", "Rename channel 'Oil' to 'Water'"));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(channels().displayText(channels().indexOf(kelm::GuardedPtr<Channel>(&oil)), kelm::ValueRole::DisplayText),
+              L"Water");
+}
