@@ -938,3 +938,32 @@ TEST_F(ChannelModelTest, AnEditOfTheNameCellRenamesTheChannelAsOneStep)
     EXPECT_EQ(channels().displayText(channels().indexOf(kelm::GuardedPtr<Channel>(&oil)), kelm::ValueRole::DisplayText),
               L"Water");
 }
+
+TEST_F(ChannelModelTest, ApplyingTheUnitPreferencesIsOneStepOverEveryChannel)
+{
+    UnifiedChannel& oil = add(6, "Oil");
+    oil.setUnits(Bar);
+    UnifiedChannel& plain = add(6, "Plain");
+    model().unitPreferences()->setAutoApply(true);
+    ASSERT_TRUE(model().unitPreferencesPending());
+    ASSERT_EQ(model().preferredUnit(Bar).toString().toUtf8(), "pressure:kPa");
+    ASSERT_FALSE(oil.member(UnifiedChannel::UnitsMember));
+    m_history.clearUndo();
+    const std::vector<std::string> rows = rowNames();
+
+    resets = 0;
+    model().applyUnitPreferences();
+    EXPECT_THAT(history(), ElementsAre("Original State", "Apply unit preferences"));
+    EXPECT_EQ(resets, 1);
+    ASSERT_TRUE(oil.member(UnifiedChannel::UnitsMember));
+    EXPECT_EQ(oil.effectiveUnits().toString().toUtf8(), "pressure:kPa");
+    EXPECT_EQ(oil.member(UnifiedChannel::UnitsMember)->name().toUtf8(), "Oil");
+    EXPECT_EQ(oil.mainChannel()->name().toUtf8(), "Oil:Sensor");
+    EXPECT_FALSE(plain.member(UnifiedChannel::UnitsMember));
+    EXPECT_EQ(rowNames(), rows);
+
+    // Applied again, nothing is left to change.
+    const std::int64_t revision = model().revision();
+    model().applyUnitPreferences();
+    EXPECT_EQ(model().revision(), revision);
+}
