@@ -50,9 +50,16 @@ kelm::String uniqueChannelNameAmong(const kelm::String& base, const kelm::String
 {
     if (!isTaken(base))
         return base;
+    // The pattern ends in its placeholder; the name before it may hold the same characters,
+    // which stay as they are.
+    const std::size_t placeholder = pattern.rfind(L"%0");
     for (unsigned long number = 2;; ++number) {
+        const kelm::String digits(std::to_wstring(number));
         kelm::String candidate = pattern;
-        candidate.Replace(L"%0", kelm::String(std::to_wstring(number)));
+        if (placeholder != kelm::String::npos)
+            candidate.replace(placeholder, 2, digits);
+        else
+            candidate += digits;
         if (!isTaken(candidate))
             return candidate;
     }

@@ -54,7 +54,8 @@ public:
     virtual void updateDependents(UnifiedChannel& channel) = 0;
 };
 
-// uniqueChannelName's numbering: the base itself counts as the first, so numbers start at 2.
+// uniqueChannelName's numbering: the base itself counts as the first, so numbers start at 2;
+// only the pattern's last placeholder takes the number.
 kelm::String uniqueChannelNameAmong(const kelm::String& base, const kelm::String& pattern,
                                     const std::function<bool(const kelm::String&)>& isTaken);
 

@@ -274,7 +274,7 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::resolveChannel(SetupChanne
     if (const kelm::RCPtr<SetupItem> mainItem = channel.xrefReference(SensorOutputReference)) {
         const kelm::GuardedPtr<SetupChannel> main = m_master->setupChannelOfItem(mainItem);
         if (!main)
-            throw kelm::InternalException(kelm::translate(L"Invalid reference in file (RID_SENSOR_OUTPUT)"));
+            return refuseAssociation(channel, kelm::translate(L"Invalid reference in file (RID_SENSOR_OUTPUT)"));
         resolving.push_back(&channel);
         kelm::GuardedPtr<UnifiedChannel> owner;
         try {
@@ -285,10 +285,26 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::resolveChannel(SetupChanne
         }
         resolving.pop_back();
         if (owner) {
-            owner->insert(channel);
+            try {
+                owner->insert(channel);
+            } catch (const kelm::InternalException& refusal) {
+                return refuseAssociation(channel, refusal.message());
+            }
             return owner;
         }
     }
+    return createUnifiedChannel(channel);
+}
+
+// A load ends with the refusal. Channels that come later arrive while the setup delivers the
+// end of an update bracket, where an exception would leave the bracket's undo step open and
+// the channel unjoined, to be refused again with every later channel: the refusal is shown
+// instead and the channel listed on its own.
+kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::refuseAssociation(SetupChannel& channel, const kelm::String& text)
+{
+    if (m_loading)
+        throw kelm::InternalException(text);
+    SetupModel::showError(text);
     return createUnifiedChannel(channel);
 }
 

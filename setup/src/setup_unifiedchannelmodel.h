@@ -175,6 +175,8 @@ private:
     void inLoadBracket(Load load);
     void resolveAll();
     kelm::GuardedPtr<UnifiedChannel> resolveChannel(SetupChannel& channel, std::vector<const SetupChannel*>& resolving);
+    // A back reference 100 that leads nowhere or that its main channel does not confirm.
+    kelm::GuardedPtr<UnifiedChannel> refuseAssociation(SetupChannel& channel, const kelm::String& text);
     kelm::GuardedPtr<UnifiedChannel> createUnifiedChannel(SetupChannel& channel);
     void insertRow(int row, std::unique_ptr<UnifiedChannel> channel);
     int insertPosition(SetupChannel& channel) const;

@@ -41,6 +41,16 @@ TEST(UniqueChannelName, TheBareNameCountsAsTheFirst)
     }
 }
 
+// Only the pattern's own placeholder takes the number: a name may hold the same characters.
+TEST(UniqueChannelName, APlaceholderInTheNameItselfIsKept)
+{
+    const std::vector<std::string> taken = {"Oil%0:Sensor", "Oil%0:Sensor.2"};
+    const auto isTaken = [&taken](const kelm::String& name) {
+        return std::find(taken.begin(), taken.end(), name.toUtf8()) != taken.end();
+    };
+    EXPECT_EQ(uniqueChannelNameAmong(L"Oil%0:Sensor", L"Oil%0:Sensor.%0", isTaken).toUtf8(), "Oil%0:Sensor.3");
+}
+
 TEST_F(UnifiedChannelTest, MembersTakeTheirPlacesByTheMainMembersCrossReferences)
 {
     SetupChannel& main = bind(output("Oil:Sensor"));

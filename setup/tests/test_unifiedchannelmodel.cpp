@@ -463,6 +463,511 @@ TEST_F(ChannelModelTest, APlainChannelListShowsNamesAndAnEmptyRowForAGoneChannel
 }
 
 
+TEST_F(ChannelModelTest, RemovingSeveralOrNoChannelsIsOneStepNamedForAll)
+{
+    UnifiedChannel& a = add(6, "A");
+    UnifiedChannel& b = add(6, "B");
+    m_history.clearUndo();
+    const std::vector<std::string> before = rowNames();
+
+    // Nothing selected, or only rows that do not exist: nothing goes.
+    kelm::ModelSelection outside(kelm::ModelIndex(static_cast<int>(before.size()) + 5, 0));
+    for (const kelm::ModelSelection& selection : {kelm::ModelSelection(), outside}) {
+        EXPECT_TRUE(channels().removeRows(selection));
+        EXPECT_EQ(rowNames(), before);
+        EXPECT_FALSE(model().undoHandler()->isInUndoMacro());
+    }
+
+    resets = 0;
+    EXPECT_TRUE(channels().removeRows(selectionOf({&b, &a})));
+    EXPECT_FALSE(channels().findByName(L"A"));
+    EXPECT_FALSE(channels().findByName(L"B"));
+    EXPECT_EQ(rowNames().size(), before.size() - 2);
+    EXPECT_EQ(history().back(), "Remove Channels");
+    EXPECT_EQ(resets, 1);
+
+    // One undo brings both back, in their places.
+    m_history.undo();
+    EXPECT_EQ(rowNames(), before);
+}
+
+TEST_F(ChannelModelTest, ARefusedRemovalLeavesNoStepOrBracketOpen)
+{
+    UnifiedChannel& a = add(6, "A");
+    const UnifiedChannel* predefined = nullptr;
+    for (const auto& row : channels().rows()) {
+        if (row->kindFlags().has(ChannelFilterFlag::Predefined))
+            predefined = row.get();
+    }
+    ASSERT_NE(predefined, nullptr);
+    m_history.clearUndo();
+
+    EXPECT_THROW(channels().removeRows(selectionOf({predefined, &a})), kelm::Exception);
+    EXPECT_FALSE(model().undoHandler()->isInUndoMacro());
+    EXPECT_TRUE(channels().findByName(L"A"));
+
+    // The next edit is a step of its own with its one reset.
+    resets = 0;
+    channels().renameChannel(kelm::GuardedPtr<Channel>(&a), L"Renamed");
+    EXPECT_EQ(a.name().toUtf8(), "Renamed");
+    EXPECT_THAT(history(), ElementsAre("Original State", "Rename channel 'A' to 'Renamed'"));
+    EXPECT_EQ(resets, 1);
+}
+
+TEST_F(ChannelModelTest, ANewChannelTakesItsRowInMasterOrder)
+{
+    // The lowest master position among a row's members.
+    const auto masterPositionOf = [this](const UnifiedChannel& channel) {
+        int lowest = -1;
+        for (std::size_t place = 0; place < UnifiedChannel::MemberCount; ++place) {
+            const int position = channels().master().position(channel.member(static_cast<UnifiedChannel::Member>(place)));
+            if (channel.member(static_cast<UnifiedChannel::Member>(place)) && position >= 0 &&
+                (lowest < 0 || position < lowest))
+                lowest = position;
+        }
+        return lowest;
+    };
+    const auto expectMasterOrder = [&](const char* when) {
+        int previous = -1;
+        for (const auto& row : channels().rows()) {
+            const int position = masterPositionOf(*row);
+            EXPECT_GE(position, 0) << when << ": " << row->name().toUtf8();
+            EXPECT_GT(position, previous) << when << ": " << row->name().toUtf8();
+            previous = position;
+        }
+    };
+    expectMasterOrder("new setup");
+    add(6, "Oil");
+    add(6, "Fuel");
+    expectMasterOrder("outputs added");
+
+    // A source comes before the outputs in the master list, so also among the rows.
+    const kelm::GuardedPtr<UnifiedChannel> source = channels().addChannel(1, L"Input");
+    ASSERT_TRUE(source);
+    EXPECT_LT(channels().rowOf(kelm::GuardedPtr<Channel>(source)), channels().rowOf(kelm::GuardedPtr<Channel>(channels().findByName(L"Oil"))));
+    expectMasterOrder("source added");
+}
+
+TEST_F(ChannelModelTest, RenamingATextChannelRenamesItsRawMemberAndUndoGivesBothBack)
+{
+    const kelm::GuardedPtr<UnifiedChannel> sensor = channels().addChannel(1, L"Oil Input");
+    ASSERT_TRUE(sensor);
+    UnifiedChannel& oil = add(6, "Oil");
+    channels().setPrimarySource(kelm::GuardedPtr<UnifiedChannel>(&oil), kelm::GuardedPtr<Channel>(sensor));
+    oil.setSensorType(TID_BIT_STRING);
+    ASSERT_TRUE(oil.member(UnifiedChannel::RawMember));
+    SetupChannel& raw = *oil.member(UnifiedChannel::RawMember);
+    EXPECT_EQ(raw.name().toUtf8(), "Oil:Value");
+    // The raw member is part of the row, not a row of its own.
+    EXPECT_FALSE(channels().findByName(L"Oil:Value"));
+    EXPECT_EQ(channels().rowOf(kelm::GuardedPtr<Channel>(&raw)), channels().rowOf(kelm::GuardedPtr<Channel>(&oil)));
+    m_history.clearUndo();
+    const std::vector<std::uint8_t> before = saved();
+
+    // The cell editor's commit takes the same path, suffix stripped.
+    resets = 0;
+    channels().renameFromEditor(oil, L"Fuel_string");
+    EXPECT_EQ(oil.name().toUtf8(), "Fuel");
+    EXPECT_EQ(raw.name().toUtf8(), "Fuel:Value");
+    EXPECT_THAT(history(), ElementsAre("Original State", "Rename channel 'Oil' to 'Fuel'"));
+    EXPECT_EQ(resets, 1);
+
+    m_history.undo();
+    EXPECT_EQ(saved(), before);
+    EXPECT_EQ(oil.name().toUtf8(), "Oil");
+    EXPECT_EQ(raw.name().toUtf8(), "Oil:Value");
+
+    // A member's name is taken: the unified name of the refused rename is looked up among
+    // the setup channels too.
+    ShownErrors shown;
+    channels().renameChannel(kelm::GuardedPtr<Channel>(channels().findByName(L"Oil Input")), L"Oil:Value");
+    EXPECT_THAT(shown.texts, ElementsAre("A channel already exists called \"Oil:Value\""));
+}
+
+TEST_F(ChannelModelTest, ATakenSensorNameIsNumberedAndTheModelRenameKeepsTheNumber)
+{
+    add(6, "Oil:Sensor");
+    UnifiedChannel& oil = add(6, "Oil");
+    oil.setUnits(Bar);
+    oil.setUnitsIfAllowed(Psi);
+    ASSERT_TRUE(oil.member(UnifiedChannel::UnitsMember));
+    EXPECT_EQ(oil.mainChannel()->name().toUtf8(), "Oil:Sensor.2");
+    EXPECT_EQ(oil.name().toUtf8(), "Oil");
+    // The channel that holds the name stays a channel of its own.
+    const kelm::GuardedPtr<SetupChannel> taken = channels().master().findByName(L"Oil:Sensor");
+    ASSERT_TRUE(taken);
+    ASSERT_TRUE(taken->unifiedChannel());
+    EXPECT_NE(taken->unifiedChannel().get(), &oil);
+
+    channels().renameChannel(kelm::GuardedPtr<Channel>(&oil), L"Fuel");
+    EXPECT_EQ(oil.name().toUtf8(), "Fuel");
+    EXPECT_EQ(oil.member(UnifiedChannel::UnitsMember)->name().toUtf8(), "Fuel");
+    EXPECT_EQ(oil.mainChannel()->name().toUtf8(), "Fuel:Sensor.2");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->name().toUtf8(), "Oil:Sensor");
+}
+
+TEST_F(ChannelModelTest, ViewsShowNameWithUnitsInSourceOrder)
+{
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> all = channels().channelFilterModel(ChannelFilterFlags());
+    UnifiedChannel& oil = add(6, "Oil");
+    oil.setUnits(Bar);
+    const auto textOf = [&all](const UnifiedChannel& channel) {
+        return all->displayText(all->indexOf(kelm::GuardedPtr<Channel>(const_cast<UnifiedChannel*>(&channel))),
+                                kelm::ValueRole::DisplayText)
+            .toUtf8();
+    };
+    EXPECT_EQ(textOf(oil), "Oil [bar]");
+    oil.setUnitsIfAllowed(Psi);
+    EXPECT_EQ(textOf(oil), "Oil [psi]");
+
+    int previous = -1;
+    for (int row = 0; row < all->rowCount(); ++row) {
+        const int source = all->mapToSource(all->index(row, 0, kelm::ModelIndex::invalid())).row();
+        EXPECT_GT(source, previous) << row;
+        previous = source;
+    }
+}
+
+TEST_F(ChannelModelTest, AChannelGoneBetweenResetsReadsAsNone)
+{
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> all = channels().channelFilterModel(ChannelFilterFlags());
+    UnifiedChannel& oil = add(6, "Oil");
+    add(6, "Fuel");
+    const int rowsBefore = all->rowCount();
+    const kelm::ModelIndex oilInView = all->indexOf(kelm::GuardedPtr<Channel>(&oil));
+    ASSERT_TRUE(oilInView.isValid());
+    const kelm::GuardedPtr<UnifiedChannel> gone(&oil);
+    int viewResets = 0;
+    all->changed.connect([&viewResets](const kelm::ModelSelection& s) { viewResets += s.isEmpty() ? 1 : 0; });
+
+    model().beginInsert();
+    channels().removeRows(selectionOf({&oil}));
+    ASSERT_FALSE(gone);
+    // The view follows only at the reset: until then the row stays and answers none.
+    EXPECT_EQ(viewResets, 0);
+    EXPECT_EQ(all->rowCount(), rowsBefore);
+    EXPECT_FALSE(all->channelAt(oilInView.row()));
+    EXPECT_EQ(all->displayText(oilInView, kelm::ValueRole::DisplayText), L"");
+    EXPECT_FALSE(all->attribute(oilInView, kelm::ValueRole::TextColour));
+    EXPECT_FALSE(all->mapToSource(oilInView).isValid());
+    EXPECT_FALSE(all->findByName(L"Oil"));
+    EXPECT_TRUE(all->findByName(L"Fuel"));
+    EXPECT_FALSE(all->asKind(kelm::GuardedPtr<Channel>(gone)));
+    EXPECT_FALSE(all->indexOf(kelm::GuardedPtr<Channel>(gone)).isValid());
+    // Removing the dead row through the view removes nothing else.
+    const std::size_t rows = channels().rows().size();
+    EXPECT_TRUE(all->removeRows(kelm::ModelSelection(oilInView)));
+    EXPECT_EQ(channels().rows().size(), rows);
+    // The model's edits take a dead channel as none.
+    channels().renameChannel(kelm::GuardedPtr<Channel>(gone), L"Other");
+    channels().setPrimarySource(gone, kelm::GuardedPtr<Channel>(channels().findByName(L"Fuel")));
+    EXPECT_EQ(channels().rowOf(kelm::GuardedPtr<Channel>(gone)), -1);
+    model().endInsert();
+
+    EXPECT_EQ(viewResets, 1);
+    EXPECT_EQ(all->rowCount(), rowsBefore - 1);
+    EXPECT_FALSE(all->findByName(L"Other"));
+    for (int row = 0; row < all->rowCount(); ++row)
+        EXPECT_TRUE(all->channelAt(row)) << row;
+}
+
+TEST_F(ChannelModelTest, DependentsAreTheChannelsFedByThePrimaryMember)
+{
+    UnifiedChannel& speed = add(6, "Speed");
+    UnifiedChannel& wheel = add(6, "Wheel");
+    UnifiedChannel& other = add(6, "Other");
+    channels().setPrimarySource(kelm::GuardedPtr<UnifiedChannel>(&wheel), kelm::GuardedPtr<Channel>(&speed));
+
+    const auto dependentsOf = [this](UnifiedChannel& channel) {
+        std::vector<const UnifiedChannel*> found;
+        for (const kelm::GuardedPtr<UnifiedChannel>& dependent : channels().dependentChannels(channel))
+            found.push_back(dependent.get());
+        return found;
+    };
+    EXPECT_THAT(dependentsOf(speed), ElementsAre(&wheel));
+    EXPECT_TRUE(dependentsOf(wheel).empty());
+    EXPECT_TRUE(dependentsOf(other).empty());
+}
+
+TEST_F(ChannelModelTest, UndoingTheRemovalOfAChannelWithMembersJoinsThemAgain)
+{
+    const kelm::GuardedPtr<UnifiedChannel> sensor = channels().addChannel(1, L"Oil Input");
+    ASSERT_TRUE(sensor);
+    UnifiedChannel& oil = add(6, "Oil");
+    oil.setUnits(Bar);
+    oil.setUnitsIfAllowed(Psi);
+    UnifiedChannel& gear = add(6, "Gear");
+    channels().setPrimarySource(kelm::GuardedPtr<UnifiedChannel>(&gear), kelm::GuardedPtr<Channel>(sensor));
+    gear.setSensorType(TID_BIT_STRING);
+    ASSERT_TRUE(oil.member(UnifiedChannel::UnitsMember));
+    ASSERT_TRUE(gear.member(UnifiedChannel::RawMember));
+    m_history.clearUndo();
+    const std::vector<std::uint8_t> before = saved();
+    const std::vector<std::string> rows = rowNames();
+
+    channels().removeRows(selectionOf({&oil, &gear}));
+    for (const char* name : {"Oil", "Oil:Sensor", "Gear", "Gear:Value"})
+        EXPECT_FALSE(model().channelNameExists(kelm::String::fromUtf8(name))) << name;
+
+    resets = 0;
+    m_history.undo();
+    EXPECT_EQ(saved(), before);
+    EXPECT_EQ(rowNames(), rows);
+    EXPECT_EQ(resets, 1);
+    const kelm::GuardedPtr<UnifiedChannel> oilAgain = channels().findByName(L"Oil");
+    ASSERT_TRUE(oilAgain);
+    ASSERT_TRUE(oilAgain->member(UnifiedChannel::UnitsMember));
+    EXPECT_EQ(oilAgain->member(UnifiedChannel::UnitsMember)->name().toUtf8(), "Oil");
+    EXPECT_EQ(oilAgain->mainChannel()->name().toUtf8(), "Oil:Sensor");
+    EXPECT_EQ(oilAgain->effectiveUnits(), Psi);
+    const kelm::GuardedPtr<UnifiedChannel> gearAgain = channels().findByName(L"Gear");
+    ASSERT_TRUE(gearAgain);
+    ASSERT_TRUE(gearAgain->member(UnifiedChannel::RawMember));
+    EXPECT_EQ(gearAgain->member(UnifiedChannel::RawMember)->name().toUtf8(), "Gear:Value");
+    EXPECT_FALSE(channels().findByName(L"Oil:Sensor"));
+    EXPECT_FALSE(channels().findByName(L"Gear:Value"));
+}
+
+TEST_F(ChannelModelTest, AViewThatOutlivesItsSetupIsEmpty)
+{
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> all = channels().channelFilterModel(ChannelFilterFlags());
+    const kelm::GuardedPtr<UnifiedChannel> oil = channels().addChannel(6, L"Oil");
+    ASSERT_TRUE(oil);
+    ASSERT_GT(all->rowCount(), 0);
+    int viewResets = 0;
+    all->changed.connect([&viewResets](const kelm::ModelSelection& s) { viewResets += s.isEmpty() ? 1 : 0; });
+
+    m_model.reset();
+    EXPECT_FALSE(oil);
+    ASSERT_TRUE(all);
+    EXPECT_GE(viewResets, 1);
+    EXPECT_EQ(all->rowCount(), 0);
+    EXPECT_FALSE(all->channelAt(0));
+    EXPECT_FALSE(all->findByName(L"Oil"));
+    EXPECT_FALSE(all->addChannelIndex(6).isValid());
+    EXPECT_FALSE(all->removeRows(kelm::ModelSelection(kelm::ModelIndex(0, 0))));
+    EXPECT_EQ(all->editorFactory(), nullptr);
+    all->rebuild();
+    EXPECT_EQ(all->rowCount(), 0);
+}
+
+TEST_F(ChannelModelTest, UndoAndRedoOfAMemberEditKeepOneRowWithItsMembers)
+{
+    const kelm::GuardedPtr<UnifiedChannel> sensor = channels().addChannel(1, L"Oil Input");
+    ASSERT_TRUE(sensor);
+    UnifiedChannel& oil = add(6, "Oil");
+    oil.setUnits(Bar);
+    UnifiedChannel& gear = add(6, "Gear");
+    channels().setPrimarySource(kelm::GuardedPtr<UnifiedChannel>(&gear), kelm::GuardedPtr<Channel>(sensor));
+    const std::vector<std::string> rows = rowNames();
+
+    const struct
+    {
+        const char* what;
+        UnifiedChannel& channel;
+        std::function<void()> edit;
+        UnifiedChannel::Member place;
+        const char* memberName;
+    } cases[] = {
+        {"display units", oil, [&oil] { oil.setUnitsIfAllowed(Psi); }, UnifiedChannel::UnitsMember, "Oil"},
+        {"text sensor", gear, [&gear] { gear.setSensorType(TID_BIT_STRING); }, UnifiedChannel::RawMember,
+         "Gear:Value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_history.clearUndo();
+        const std::vector<std::uint8_t> before = saved();
+        c.edit();
+        ASSERT_TRUE(c.channel.member(c.place));
+        const std::vector<std::uint8_t> after = saved();
+
+        resets = 0;
+        m_history.undo();
+        EXPECT_EQ(saved(), before);
+        EXPECT_FALSE(c.channel.member(c.place));
+        EXPECT_EQ(rowNames(), rows);
+        EXPECT_EQ(resets, 1);
+
+        resets = 0;
+        m_history.redo();
+        EXPECT_EQ(saved(), after);
+        // The member's item comes back as a new channel, joined to its row again.
+        ASSERT_TRUE(c.channel.member(c.place));
+        EXPECT_EQ(c.channel.member(c.place)->name().toUtf8(), c.memberName);
+        EXPECT_EQ(rowNames(), rows);
+        EXPECT_EQ(resets, 1);
+    }
+    EXPECT_EQ(oil.effectiveUnits(), Psi);
+    EXPECT_TRUE(gear.kindFlags().has(ChannelFilterFlag::TextOutput));
+}
+
+TEST_F(ChannelModelTest, UndoOfAPrimarySourceGivesTheOldSourceBackWithOneReset)
+{
+    UnifiedChannel& speed = add(6, "Speed");
+    UnifiedChannel& wheel = add(6, "Wheel");
+    UnifiedChannel& axle = add(6, "Axle");
+    channels().setPrimarySource(kelm::GuardedPtr<UnifiedChannel>(&speed), kelm::GuardedPtr<Channel>(&wheel));
+    m_history.clearUndo();
+
+    resets = 0;
+    channels().setPrimarySource(kelm::GuardedPtr<UnifiedChannel>(&speed), kelm::GuardedPtr<Channel>(&axle));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(speed.source(1)->unifiedChannel().get(), &axle);
+    resets = 0;
+    m_history.undo();
+    ASSERT_TRUE(speed.source(1));
+    EXPECT_EQ(speed.source(1)->unifiedChannel().get(), &wheel);
+    EXPECT_EQ(resets, 1);
+    resets = 0;
+    m_history.redo();
+    EXPECT_EQ(speed.source(1)->unifiedChannel().get(), &axle);
+    EXPECT_EQ(resets, 1);
+}
+
+TEST_F(ChannelModelTest, AMemberNameKeepsEveryCharacterOfTheChannelName)
+{
+    add(6, "Oil%0:Sensor");
+    UnifiedChannel& oil = add(6, "Oil%0");
+    oil.setUnits(Bar);
+    oil.setUnitsIfAllowed(Psi);
+    ASSERT_TRUE(oil.member(UnifiedChannel::UnitsMember));
+    EXPECT_EQ(oil.mainChannel()->name().toUtf8(), "Oil%0:Sensor.2");
+
+    channels().renameChannel(kelm::GuardedPtr<Channel>(&oil), L"Fuel");
+    EXPECT_EQ(oil.member(UnifiedChannel::UnitsMember)->name().toUtf8(), "Fuel");
+    EXPECT_EQ(oil.mainChannel()->name().toUtf8(), "Fuel:Sensor.2");
+}
+
+TEST_F(ChannelModelTest, AMembersNameIsShownAsItsChannelsName)
+{
+    const kelm::GuardedPtr<UnifiedChannel> sensor = channels().addChannel(1, L"Gear Input");
+    UnifiedChannel& gear = add(6, "Gear");
+    channels().setPrimarySource(kelm::GuardedPtr<UnifiedChannel>(&gear), kelm::GuardedPtr<Channel>(sensor));
+    gear.setSensorType(TID_BIT_STRING);
+    UnifiedChannel& oil = add(6, "Oil");
+    oil.setUnits(Bar);
+    oil.setUnitsIfAllowed(Psi);
+    ASSERT_TRUE(gear.member(UnifiedChannel::RawMember));
+    ASSERT_TRUE(oil.member(UnifiedChannel::UnitsMember));
+
+    EXPECT_EQ(model().channelDisplayName(L"Gear:Value"), L"Gear");
+    EXPECT_EQ(model().channelDisplayName(L"Oil:Sensor"), L"Oil");
+    // Look-ups by name find channels, not members.
+    EXPECT_EQ(model().findChannel(L"Oil", ChannelFilterFlags()).get(), &oil);
+    EXPECT_FALSE(model().findChannel(L"Gear:Value", ChannelFilterFlags()));
+    EXPECT_EQ(channels().unifiedChannelOfItem(gear.member(UnifiedChannel::RawMember)->item()).get(), &gear);
+    EXPECT_EQ(channels().unifiedChannelOfItem(oil.mainChannel()->item()).get(), &oil);
+}
+
+TEST_F(ChannelModelTest, ABrokenBackReferenceAfterLoadIsShownAndTheChannelListedOnItsOwn)
+{
+    UnifiedChannel& oil = add(6, "Oil");
+    const kelm::RCPtr<SetupItem> oilItem = oil.mainChannel()->item();
+    const kelm::RCPtr<SetupItem> gauge = edit([&] {
+        kelm::RCPtr<SetupItem> made(model().setupItem()->appendChild(TID_GAUGE).get());
+        made->setString(VID_NAME, L"Gauge");
+        return made;
+    });
+    // Items brought in whose back reference names a main channel that does not name them, or
+    // an item that is no channel: a damaged file or items taken from elsewhere.
+    const struct
+    {
+        const char* name;
+        kelm::RCPtr<SetupItem> main;
+        const char* shown;
+    } cases[] = {
+        {"Stray", oilItem,
+         "UnifiedChannel::insert: The setup is corrupted - a channel exists 'Stray' that is not correctly associated "
+         "with channel 'Oil'"},
+        {"Elsewhere", gauge, "Invalid reference in file (RID_SENSOR_OUTPUT)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            // Shown, not thrown out of the end of the step: the step closes.
+            ShownErrors shown;
+            EXPECT_TRUE(thrownMessage([&] {
+                            kelm::SetupUndoScope scope(model(), kelm::String(L"hostile"));
+                            const kelm::RCPtr<SetupItemImpl> stray = model().addChannel(6, kelm::String::fromUtf8(c.name));
+                            SetupChannel(kelm::RCPtr<SetupItem>(stray.get()), SetupChannel::Unbound)
+                                .setXrefReference(100, *c.main);
+                            scope.end();
+                        }).empty());
+            EXPECT_THAT(shown.texts, ElementsAre(c.shown));
+        }
+        EXPECT_FALSE(model().undoHandler()->isInUndoMacro());
+        // Oil took nothing; the channel is a channel of its own.
+        for (const auto place : {UnifiedChannel::UnitsMember, UnifiedChannel::RawMember, UnifiedChannel::RevertMember})
+            EXPECT_FALSE(oil.member(place));
+        const kelm::GuardedPtr<UnifiedChannel> stray = channels().findByName(kelm::String::fromUtf8(c.name));
+        ASSERT_TRUE(stray);
+        EXPECT_NE(stray.get(), &oil);
+
+        // Later edits are not refused for it: channels are added, listed and removed.
+        ShownErrors later;
+        resets = 0;
+        const kelm::GuardedPtr<UnifiedChannel> after = channels().addChannel(6, L"After");
+        ASSERT_TRUE(after);
+        EXPECT_EQ(resets, 1);
+        EXPECT_TRUE(later.texts.empty());
+        EXPECT_TRUE(channels().removeRows(selectionOf({stray.get(), after.get()})));
+        EXPECT_FALSE(stray);
+        EXPECT_FALSE(after);
+    }
+}
+
+TEST_F(ChannelModelTest, AnEditOfTheNameCellRenamesTheChannelAsOneStep)
+{
+    UnifiedChannel& oil = add(6, "Oil");
+    add(6, "Fuel");
+    m_history.clearUndo();
+    const kelm::ModelIndex cell = channels().indexOf(kelm::GuardedPtr<Channel>(&oil));
+    ASSERT_TRUE(cell.isValid());
+
+    ShownErrors shown;
+    channels().setData(cell, kelm::ValueRole::EditText, kelm::Variant(L"Fuel"));
+    EXPECT_EQ(oil.name().toUtf8(), "Oil");
+    EXPECT_THAT(shown.texts, ElementsAre("A channel already exists called \"Fuel\""));
+
+    resets = 0;
+    channels().setData(cell, kelm::ValueRole::EditText, kelm::Variant(L"Water_string"));
+    EXPECT_EQ(oil.name().toUtf8(), "Water");
+    EXPECT_THAT(history(), ElementsAre("Original State", "Rename channel 'Oil' to 'Water'"));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(channels().displayText(channels().indexOf(kelm::GuardedPtr<Channel>(&oil)), kelm::ValueRole::DisplayText),
+              L"Water");
+}
+
+TEST_F(ChannelModelTest, ApplyingTheUnitPreferencesIsOneStepOverEveryChannel)
+{
+    UnifiedChannel& oil = add(6, "Oil");
+    oil.setUnits(Bar);
+    UnifiedChannel& plain = add(6, "Plain");
+    model().unitPreferences()->setAutoApply(true);
+    ASSERT_TRUE(model().unitPreferencesPending());
+    ASSERT_EQ(model().preferredUnit(Bar).toString().toUtf8(), "pressure:kPa");
+    ASSERT_FALSE(oil.member(UnifiedChannel::UnitsMember));
+    m_history.clearUndo();
+    const std::vector<std::string> rows = rowNames();
+
+    resets = 0;
+    model().applyUnitPreferences();
+    EXPECT_THAT(history(), ElementsAre("Original State", "Apply unit preferences"));
+    EXPECT_EQ(resets, 1);
+    ASSERT_TRUE(oil.member(UnifiedChannel::UnitsMember));
+    EXPECT_EQ(oil.effectiveUnits().toString().toUtf8(), "pressure:kPa");
+    EXPECT_EQ(oil.member(UnifiedChannel::UnitsMember)->name().toUtf8(), "Oil");
+    EXPECT_EQ(oil.mainChannel()->name().toUtf8(), "Oil:Sensor");
+    EXPECT_FALSE(plain.member(UnifiedChannel::UnitsMember));
+    EXPECT_EQ(rowNames(), rows);
+
+    // Applied again, nothing is left to change.
+    const std::int64_t revision = model().revision();
+    model().applyUnitPreferences();
+    EXPECT_EQ(model().revision(), revision);
+}
+
 TEST_F(ChannelModelTest, StoredChannelsThatFeedEachOtherSettleAtTheEndOfAStep)
 {
     // The editors refuse a circle of sources, but a stored file can hold one: every refresh of
