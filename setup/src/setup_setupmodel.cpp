@@ -741,22 +741,37 @@ void SetupModel::beginUndoMacro(const kelm::String& name)
 
 void SetupModel::endUndoMacro(const kelm::String& name)
 {
-    // Refused before the bracket closes, so that a refusal leaves bracket and macro as they
-    // were.
-    if (m_undoHandler)
-        requireNotExecuting(CannotEndMacro);
-    endInsert();
-    if (m_undoHandler)
-        m_undoHandler->endUndoMacro(name);
+    endMacro([&name](kelm::UndoHandler& handler) { handler.endUndoMacro(name); });
 }
 
 void SetupModel::endUndoMacro()
 {
+    endMacro([](kelm::UndoHandler& handler) { handler.endUndoMacro(); });
+}
+
+void SetupModel::endMacro(const std::function<void(kelm::UndoHandler&)>& end)
+{
+    // Refused before the bracket closes, so that a refusal leaves bracket and macro as they
+    // were.
     if (m_undoHandler)
         requireNotExecuting(CannotEndMacro);
-    endInsert();
+    const std::int32_t depth = m_insertDepth;
+    try {
+        endInsert();
+    } catch (...) {
+        // A listener that throws once the bracket has closed must not leave the macro open:
+        // every later step would join it.
+        if (m_insertDepth < depth && m_undoHandler) {
+            try {
+                end(*m_undoHandler);
+            } catch (...) {
+                // The listener's failure is the one to report.
+            }
+        }
+        throw;
+    }
     if (m_undoHandler)
-        m_undoHandler->endUndoMacro();
+        end(*m_undoHandler);
 }
 
 bool SetupModel::openPriorUndoMacro()

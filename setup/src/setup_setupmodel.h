@@ -30,6 +30,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -481,6 +482,9 @@ private:
     // closes the bracket again and throws.
     template <class Begin>
     void beginMacro(Begin begin);
+    // Closes the bracket, then the handler's macro through end, also when a listener of the
+    // bracket's end throws.
+    void endMacro(const std::function<void(kelm::UndoHandler&)>& end);
     // The node at the path from the root item; null from the first missing step on.
     kelm::RCPtr<SetupItemImpl> nodeAtPath(const Obsidia5::ItemPath& path) const;
     void runChecksAfterChange();

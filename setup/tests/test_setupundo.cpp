@@ -703,3 +703,36 @@ TEST_F(SetupModelTest, AHistoryThatRefusesEditingLeavesNoBracketOpen)
     model().setUndoHandler(nullptr);
     model().removeUpdateListener(&updates);
 }
+
+TEST_F(SetupUndoTest, AListenerThatThrowsAtTheEndOfAStepLeavesNoMacroOpen)
+{
+    struct Thrower : SetupUpdateListener
+    {
+        void onSetupUpdateBegin() override {}
+        void onSetupUpdateEnd(bool changed) override
+        {
+            if (changed && armed)
+                throw std::runtime_error("listener failed");
+        }
+        bool armed = true;
+    } thrower;
+    model().addUpdateListener(&thrower);
+    const std::size_t before = historyRows(m_history).size();
+
+    for (const bool named : {true, false}) {
+        thrower.armed = true;
+        model().beginUndoMacro(kelm::String(L"Broken"));
+        channel(0)->setString(VID_NAME, named ? L"named" : L"plain");
+        EXPECT_THROW(named ? model().endUndoMacro(kelm::String(L"Broken")) : model().endUndoMacro(),
+                     std::runtime_error);
+        EXPECT_FALSE(model().isInserting()) << named;
+        EXPECT_FALSE(m_history.isInUndoMacro()) << named;
+    }
+    // Each failed end kept its own step, and the next edit is a step of its own.
+    thrower.armed = false;
+    edit(L"After", [&] { channel(0)->setString(VID_NAME, L"after"); });
+    EXPECT_EQ(historyRows(m_history).size(), before + 3);
+    m_history.undo();
+    EXPECT_EQ(nameOf(0), kelm::String(L"plain"));
+    model().removeUpdateListener(&thrower);
+}
