@@ -79,6 +79,16 @@ bool sameText(const kelm::String& a, const kelm::String& b)
     return a.length() == b.length() && a == b;
 }
 
+// Guarded pointers to every row, taken before a pass that may remove rows as it goes.
+std::vector<kelm::GuardedPtr<UnifiedChannel>> guardedRows(const std::vector<std::unique_ptr<UnifiedChannel>>& rows)
+{
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> guarded;
+    guarded.reserve(rows.size());
+    for (const std::unique_ptr<UnifiedChannel>& row : rows)
+        guarded.emplace_back(row.get());
+    return guarded;
+}
+
 } // namespace
 
 // ---- rows ----
@@ -245,11 +255,7 @@ void UnifiedChannelModel::resolveAll()
         refreshFlaggedChannels();
         {
             kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
-            std::vector<kelm::GuardedPtr<UnifiedChannel>> rows;
-            rows.reserve(m_rows.size());
-            for (const std::unique_ptr<UnifiedChannel>& row : m_rows)
-                rows.emplace_back(row.get());
-            for (const kelm::GuardedPtr<UnifiedChannel>& row : rows) {
+            for (const kelm::GuardedPtr<UnifiedChannel>& row : guardedRows(m_rows)) {
                 if (row)
                     row->updateStructure(scope);
             }
@@ -460,11 +466,7 @@ void UnifiedChannelModel::refreshFlaggedChannels()
 void UnifiedChannelModel::refreshNames()
 {
     bool changedName = false;
-    std::vector<kelm::GuardedPtr<UnifiedChannel>> rows;
-    rows.reserve(m_rows.size());
-    for (const std::unique_ptr<UnifiedChannel>& row : m_rows)
-        rows.emplace_back(row.get());
-    for (const kelm::GuardedPtr<UnifiedChannel>& row : rows) {
+    for (const kelm::GuardedPtr<UnifiedChannel>& row : guardedRows(m_rows)) {
         if (row && row->refreshName())
             changedName = true;
     }
@@ -701,11 +703,7 @@ void UnifiedChannelModel::updateDependents(UnifiedChannel& channel)
 
 void UnifiedChannelModel::updateUnitsOfChannels()
 {
-    std::vector<kelm::GuardedPtr<UnifiedChannel>> rows;
-    rows.reserve(m_rows.size());
-    for (const std::unique_ptr<UnifiedChannel>& row : m_rows)
-        rows.emplace_back(row.get());
-    for (const kelm::GuardedPtr<UnifiedChannel>& row : rows) {
+    for (const kelm::GuardedPtr<UnifiedChannel>& row : guardedRows(m_rows)) {
         if (row)
             row->updateUnitsChannel();
     }
