@@ -330,6 +330,27 @@ TEST_F(GraphicModelsTest, RescalingASourceWithoutPictureAddsNothing)
     EXPECT_FALSE(model().isInserting());
 }
 
+TEST_F(GraphicModelsTest, ARescaleToNoSizeAddsNothingAndLeavesNoStep)
+{
+    const kelm::GuardedPtr<GraphicSource> logo = addBitmap("logo.png", 16, 16);
+    const int stepsBefore = m_history.rowCount();
+    struct Case
+    {
+        int width, height;
+    } cases[] = {{0, 10}, {10, 0}, {-5, 5}};
+    for (const Case& c : cases) {
+        GraphicResizeSettings settings;
+        settings.width = c.width;
+        settings.height = c.height;
+        EXPECT_EQ(thrownMessage([&] { graphics().addRescaledGraphic(settings, logo); }).toUtf8(),
+                  "Invalid bitmap passed to Graphic::newFromBitmap")
+            << c.width << "x" << c.height;
+    }
+    EXPECT_EQ(bitmapCount(), 1);
+    EXPECT_EQ(m_history.rowCount(), stepsBefore);
+    EXPECT_FALSE(model().isInserting());
+}
+
 TEST_F(GraphicModelsTest, ClosingTheSetupDropsEverySource)
 {
     const kelm::GuardedPtr<GraphicSource> source = addBitmap("gone.png");
@@ -603,6 +624,30 @@ TEST_F(GraphicInputModelsTest, AChangeOfTheSelectorsRefreshesTheLiveSources)
     selector("Mode");
     EXPECT_EQ(names(inputs()), (std::vector<std::string>{"a.png", "b.png", "Gear", "Mode"}));
     EXPECT_TRUE(gearSource);
+}
+
+TEST_F(GraphicInputModelsTest, ASelectorWhoseGraphicWasRemovedForgetsItsCachedAnswer)
+{
+    const kelm::GuardedPtr<GraphicSource> a = addBitmap("a.png");
+    const kelm::GuardedPtr<GraphicSource> b = addBitmap("b.png");
+    const kelm::RCPtr<SetupItem> gear = selector("Gear");
+    GraphicSourceInput* input = inputs().sourceForItem(gear)->asInput().get();
+    edit([&] {
+        input->setEntryCount(2);
+        input->selectorItem()->childAt(TID_GROUP, 1)->insertValueT(VID_DOUBLE, 1.0);
+        input->setGraphicAt(0, a->graphicAt(0));
+        input->setGraphicAt(1, b->graphicAt(0));
+    });
+    ASSERT_EQ(input->graphicForValue(1.0).get(), b->graphicAt(0).get());
+
+    // The graphic the source answered with dies with its bitmap (a dangling pointer would be
+    // read here in the sanitizer build).
+    edit([&] { b->item()->removeFromParent(); });
+    ASSERT_FALSE(b);
+    EXPECT_FALSE(input->graphicForValue(1.0)) << "entry 1 matches; its graphic is gone";
+    EXPECT_EQ(input->graphicForValue(3.0).get(), a->graphicAt(0).get());
+    EXPECT_EQ(input->firstGraphicSize(), wxSize(32, 32));
+    EXPECT_TRUE(input->hasOnlyGraphicAt(0));
 }
 
 // ---- the plain list ----
