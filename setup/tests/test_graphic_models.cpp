@@ -330,6 +330,27 @@ TEST_F(GraphicModelsTest, RescalingASourceWithoutPictureAddsNothing)
     EXPECT_FALSE(model().isInserting());
 }
 
+TEST_F(GraphicModelsTest, ARescaleToNoSizeAddsNothingAndLeavesNoStep)
+{
+    const kelm::GuardedPtr<GraphicSource> logo = addBitmap("logo.png", 16, 16);
+    const int stepsBefore = m_history.rowCount();
+    struct Case
+    {
+        int width, height;
+    } cases[] = {{0, 10}, {10, 0}, {-5, 5}};
+    for (const Case& c : cases) {
+        GraphicResizeSettings settings;
+        settings.width = c.width;
+        settings.height = c.height;
+        EXPECT_EQ(thrownMessage([&] { graphics().addRescaledGraphic(settings, logo); }).toUtf8(),
+                  "Invalid bitmap passed to Graphic::newFromBitmap")
+            << c.width << "x" << c.height;
+    }
+    EXPECT_EQ(bitmapCount(), 1);
+    EXPECT_EQ(m_history.rowCount(), stepsBefore);
+    EXPECT_FALSE(model().isInserting());
+}
+
 TEST_F(GraphicModelsTest, ClosingTheSetupDropsEverySource)
 {
     const kelm::GuardedPtr<GraphicSource> source = addBitmap("gone.png");
@@ -353,6 +374,103 @@ TEST_F(GraphicModelsTest, ASetupWithoutGraphicModelFindsNothingAndRefusesToLoad)
     EXPECT_EQ(thrownMessage([&] { bare->graphicForFile(path); }).toUtf8(), "Graphic model not created yet.");
     EXPECT_FALSE(bare->isInserting());
     EXPECT_EQ(bare->setupItem()->childCount(TID_BITMAP), 0);
+}
+
+TEST_F(GraphicModelsTest, AValueChangeResetsTheModelOnlyWhenThePictureChanged)
+{
+    const kelm::GuardedPtr<GraphicSource> source = addBitmap("picture.png", 10, 10);
+    const kelm::RCPtr<SetupItem> item = source->item();
+    const kelm::GuardedPtr<Graphic> cached = source->graphicAt(0);
+    const kelm::String replacement = imageFile("replacement.png", 30, 20);
+    GraphicModelsHeard heard;
+    heard.listen(graphics());
+
+    // The events are held back inside the step: the model is told by hand, so that only its
+    // own answer to the value change is heard.
+    graphics().onSetupNodeEvent(SetupNodeEvent(item.get(), NODE_ITEM | NODE_VALUE_CHANGED));
+    EXPECT_TRUE(heard.events.empty()) << "same picture: nothing to draw again";
+    edit([&] {
+        Graphic::fromItem(item)->replace(replacement);
+        heard.events.clear();
+        graphics().onSetupNodeEvent(SetupNodeEvent(item.get(), NODE_ITEM | NODE_VALUE_CHANGED));
+        EXPECT_EQ(heard.events, (std::vector<std::string>{"reset"})) << "a new picture";
+        EXPECT_EQ(cached->size(), wxSize(30, 20));
+    });
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->graphicAt(0).get(), cached.get());
+
+    // An item without a cached source is left alone: no source is made for it.
+    const std::unique_ptr<Graphic> other =
+        edit([&] { return Graphic::newFromBitmap(model(), L"other.png", filledBitmap(4, 4)); });
+    heard.events.clear();
+    graphics().onSetupNodeEvent(SetupNodeEvent(other->item().get(), NODE_ITEM | NODE_VALUE_CHANGED));
+    EXPECT_TRUE(heard.events.empty());
+}
+
+TEST_F(GraphicModelsTest, AGroupRemovalDropsOnlyTheSourcesOfDetachedBitmaps)
+{
+    const kelm::GuardedPtr<GraphicSource> first = addBitmap("first.png");
+    const kelm::GuardedPtr<GraphicSource> second = addBitmap("second.png");
+    const kelm::GuardedPtr<GraphicSource> third = addBitmap("third.png");
+    GraphicResizeSettings settings;
+    settings.width = 8;
+    settings.height = 8;
+    const kelm::GuardedPtr<GraphicSource> copy = graphics().addRescaledGraphic(settings, third);
+    ASSERT_TRUE(copy);
+
+    // A removal below a bitmap (its template child) detaches no bitmap.
+    edit([&] { copy->item()->childAt(TID_TEMPLATE_FILE, 0)->removeFromParent(); });
+    EXPECT_TRUE(copy);
+    EXPECT_TRUE(first && second && third);
+
+    edit([&] {
+        first->item()->removeFromParent();
+        third->item()->removeFromParent();
+    });
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(third);
+    EXPECT_TRUE(second);
+    EXPECT_TRUE(copy);
+    EXPECT_EQ(names(graphics()), (std::vector<std::string>{"second.png", "third-8x8.png"}));
+    EXPECT_EQ(graphics().sourceAt(0).get(), second.get());
+}
+
+TEST_F(GraphicModelsTest, RescaledNamesUseOnlyTheLastComponentOfTheStoredName)
+{
+    const kelm::GuardedPtr<GraphicSource> dotted = addBitmap("pics.v2/a.b.png", 16, 16);
+    const kelm::GuardedPtr<GraphicSource> bare = addBitmap("pics.v2/logo", 16, 16);
+    GraphicResizeSettings settings;
+    settings.width = 100;
+    settings.height = 50;
+    const kelm::GuardedPtr<GraphicSource> first = graphics().addRescaledGraphic(settings, dotted);
+    const kelm::GuardedPtr<GraphicSource> second = graphics().addRescaledGraphic(settings, bare);
+    const kelm::GuardedPtr<GraphicSource> third = graphics().addRescaledGraphic(settings, bare);
+    ASSERT_TRUE(first && second && third);
+    EXPECT_EQ(first->fullName().toUtf8(), "a-100x50.png");
+    EXPECT_EQ(second->fullName().toUtf8(), "logo-100x50");
+    EXPECT_EQ(third->fullName().toUtf8(), "logo-100x50-1");
+    EXPECT_EQ(first->item()->childAt(TID_TEMPLATE_FILE, 0)->getString(VID_FILE_NAME).toUtf8(), "pics.v2/a.b.png")
+        << "the template remembers the whole stored name";
+    EXPECT_EQ(graphics().rescaledName(L"x/logo.png", 3, 4).toUtf8(), "logo-3x4.png");
+}
+
+TEST_F(GraphicModelsTest, TheGaugeChoiceIsReadThroughTheSetupsOwnModels)
+{
+    const kelm::GuardedPtr<GraphicSource> logo = addBitmap("logo.png");
+    const kelm::RCPtr<SetupItem> gear = output("Gear", 10);
+    const kelm::RCPtr<SetupItem> gauge =
+        edit([&] { return kelm::RCPtr<SetupItem>(setupItem().appendChild(TID_GAUGE).get()); });
+    edit([&] {
+        gauge->setReference(GraphicSourceInputRef, VID_NAME, *gear);
+        gauge->setReference(GraphicSourceGraphicRef, VID_FILE_NAME, *logo->item());
+    });
+    EXPECT_EQ(GraphicSource::fromGaugeItem(gauge).get(), logo.get()) << "reference 69 first";
+
+    edit([&] { gauge->removeReference(GraphicSourceGraphicRef); });
+    const kelm::GuardedPtr<GraphicSource> input = GraphicSource::fromGaugeItem(gauge);
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input.get(), inputs().sourceForItem(gear).get()) << "then reference 1, the cached input source";
+    EXPECT_EQ(input->name().toUtf8(), "Gear");
 }
 
 // ---- the bitmaps followed by the graphic selectors ----
@@ -440,6 +558,96 @@ TEST_F(GraphicInputModelsTest, ANewBitmapResetsTheModelBecauseEverySelectorRowMo
     addBitmap("new.png");
     EXPECT_NE(std::find(heard.events.begin(), heard.events.end(), "reset"), heard.events.end());
     EXPECT_EQ(names(inputs()), (std::vector<std::string>{"new.png", "Gear"}));
+}
+
+TEST_F(GraphicInputModelsTest, BitmapRowsAreNamedByTheirWholeStoredName)
+{
+    addBitmap("dir/a.png");
+    selector("Gear");
+    EXPECT_EQ(names(inputs()), (std::vector<std::string>{"dir/a.png", "Gear"}));
+    EXPECT_EQ(inputs().indexOfName(L"dir/a.png").row(), 0);
+    EXPECT_FALSE(inputs().indexOfName(L"a.png").isValid());
+    EXPECT_EQ(inputs().displayText(kelm::ModelIndex(0, 0), kelm::ValueRole::DisplayText).toUtf8(), "a.png");
+}
+
+TEST_F(GraphicInputModelsTest, AnUndoneBitmapRemovalBringsTheRowBackBeforeTheSelectors)
+{
+    const kelm::GuardedPtr<GraphicSource> a = addBitmap("a.png");
+    addBitmap("b.png");
+    const kelm::RCPtr<SetupItem> gear = selector("Gear");
+    const kelm::GuardedPtr<GraphicSource> gearSource = inputs().sourceForItem(gear);
+    ASSERT_TRUE(gearSource);
+
+    edit([&] { a->item()->removeFromParent(); });
+    EXPECT_FALSE(a) << "the removed bitmap's source goes";
+    EXPECT_EQ(names(inputs()), (std::vector<std::string>{"b.png", "Gear"}));
+    EXPECT_TRUE(inputs().isInputRow(1));
+
+    m_history.undo();
+    ASSERT_EQ(names(inputs()), (std::vector<std::string>{"a.png", "b.png", "Gear"}));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(inputs().isInputRow(row), row == 2) << row;
+    const kelm::GuardedPtr<GraphicSource> restored = inputs().sourceAt(0);
+    ASSERT_TRUE(restored);
+    ASSERT_TRUE(restored->graphicAt(0));
+    EXPECT_TRUE(restored->graphicAt(0)->bitmap().IsOk());
+    EXPECT_EQ(inputs().sourceAt(2).get(), gearSource.get()) << "the selector's source lives on";
+}
+
+TEST_F(GraphicInputModelsTest, AChangeOfTheSelectorsRefreshesTheLiveSources)
+{
+    const kelm::GuardedPtr<GraphicSource> a = addBitmap("a.png");
+    const kelm::GuardedPtr<GraphicSource> b = addBitmap("b.png");
+    const kelm::RCPtr<SetupItem> gear = selector("Gear");
+    const kelm::GuardedPtr<GraphicSource> gearSource = inputs().sourceForItem(gear);
+    GraphicSourceInput* input = gearSource->asInput().get();
+    edit([&] {
+        input->setEntryCount(2);
+        input->selectorItem()->childAt(TID_GROUP, 1)->insertValueT(VID_DOUBLE, 1.0);
+        input->setGraphicAt(0, a->graphicAt(0));
+        input->setGraphicAt(1, b->graphicAt(0));
+    });
+    EXPECT_EQ(input->graphicForValue(1.0).get(), b->graphicAt(0).get());
+
+    // The source itself hears nothing; the selector channels tell the model, which drops the
+    // answer the source kept for 1.0.
+    GraphicModelsHeard heard;
+    heard.listen(inputs());
+    edit([&] { input->selectorItem()->childAt(TID_GROUP, 1)->insertValueT(VID_DOUBLE, 4.0); });
+    EXPECT_EQ(input->graphicForValue(1.0).get(), a->graphicAt(0).get());
+    EXPECT_EQ(input->graphicForValue(4.0).get(), b->graphicAt(0).get());
+
+    // Any signal of the selector channels does it, and resets the model.
+    heard.events.clear();
+    model().channelFilterModel(ChannelFilterFlag::BitmapSelector)->emitReset();
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"reset"}));
+    selector("Mode");
+    EXPECT_EQ(names(inputs()), (std::vector<std::string>{"a.png", "b.png", "Gear", "Mode"}));
+    EXPECT_TRUE(gearSource);
+}
+
+TEST_F(GraphicInputModelsTest, ASelectorWhoseGraphicWasRemovedForgetsItsCachedAnswer)
+{
+    const kelm::GuardedPtr<GraphicSource> a = addBitmap("a.png");
+    const kelm::GuardedPtr<GraphicSource> b = addBitmap("b.png");
+    const kelm::RCPtr<SetupItem> gear = selector("Gear");
+    GraphicSourceInput* input = inputs().sourceForItem(gear)->asInput().get();
+    edit([&] {
+        input->setEntryCount(2);
+        input->selectorItem()->childAt(TID_GROUP, 1)->insertValueT(VID_DOUBLE, 1.0);
+        input->setGraphicAt(0, a->graphicAt(0));
+        input->setGraphicAt(1, b->graphicAt(0));
+    });
+    ASSERT_EQ(input->graphicForValue(1.0).get(), b->graphicAt(0).get());
+
+    // The graphic the source answered with dies with its bitmap (a dangling pointer would be
+    // read here in the sanitizer build).
+    edit([&] { b->item()->removeFromParent(); });
+    ASSERT_FALSE(b);
+    EXPECT_FALSE(input->graphicForValue(1.0)) << "entry 1 matches; its graphic is gone";
+    EXPECT_EQ(input->graphicForValue(3.0).get(), a->graphicAt(0).get());
+    EXPECT_EQ(input->firstGraphicSize(), wxSize(32, 32));
+    EXPECT_TRUE(input->hasOnlyGraphicAt(0));
 }
 
 // ---- the plain list ----

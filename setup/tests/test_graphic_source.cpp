@@ -536,3 +536,86 @@ TEST_F(GraphicSourceTest, RemovedGraphicsAndChannelsReadAsNothing)
     });
     EXPECT_EQ(m_gauge->getReferenceVid(1), 0) << "a detached channel is no choice: the dangling record goes";
 }
+
+TEST_F(GraphicSourceTest, NegativeValuesTruncateTowardZeroNotDownwards)
+{
+    // Entries valued 0, -1 and -2: rounding down would send -1.7 to entry 2 and -0.9 to
+    // entry 1.
+    setEntryValue(1, -1.0);
+    setEntryValue(2, -2.0);
+    struct Case
+    {
+        double value;
+        const kelm::GuardedPtr<Graphic>& want;
+    } cases[] = {
+        {-1.7, m_b}, {-1.0, m_b}, {-0.9, m_a}, {-2.5, m_c}, {-2.999, m_c}, {-3.0, m_a}, {1.0, m_a},
+    };
+    for (const Case& c : cases) {
+        m_selector->refresh();
+        EXPECT_EQ(m_selector->graphicForValue(c.value).get(), c.want.get()) << c.value;
+    }
+    // An entry whose own value has a fraction truncates the same way.
+    setEntryValue(1, -1.5);
+    m_selector->refresh();
+    EXPECT_EQ(m_selector->graphicForValue(-1.2).get(), m_b.get());
+}
+
+TEST_F(GraphicSourceTest, CacheAnswersOnlyForTheSameValueAndFollowsAnyOtherValue)
+{
+    EXPECT_EQ(m_selector->graphicForValue(2.0).get(), m_c.get());
+    // Another value that truncates the same is a new question, answered by walking.
+    setEntryValue(2, 5.0);
+    EXPECT_EQ(m_selector->graphicForValue(2.5).get(), m_a.get());
+    EXPECT_EQ(m_selector->graphicForValue(5.5).get(), m_c.get());
+}
+
+TEST_F(GraphicSourceTest, ASelectorSharedByTwoChannelsServesBothWithTheirOwnGraphics)
+{
+    // A second selector channel whose reference 65 is bent to the first one's selector item.
+    const kelm::RCPtr<SetupItem> twinItem = output("Twin", 10);
+    const kelm::RCPtr<SetupItem> shared = m_selector->selectorItem();
+    const std::uint16_t key = m_channelItem->getReferenceVid(GraphicSourceSelectorRef);
+    ASSERT_NE(key, 0);
+    edit([&] { return twinItem->setReference(GraphicSourceSelectorRef, key, *shared); });
+    GraphicSourceInput twin(twinItem);
+    ASSERT_EQ(twin.selectorItem(), shared);
+    EXPECT_EQ(twin.count(), 3);
+    EXPECT_EQ(twin.valueAt(2), 2.0);
+    // The entries' graphics are references on each channel's own item.
+    EXPECT_FALSE(twin.graphicAt(1));
+    EXPECT_FALSE(twin.graphicForValue(1.0));
+    edit([&] {
+        twin.setGraphicAt(0, m_c);
+        twin.setEntryCount(4);
+        twin.setGraphicAt(3, m_b);
+        return 0;
+    });
+    EXPECT_EQ(twin.graphicForValue(7.0).get(), m_c.get()) << "no match: the twin's own entry 0";
+    EXPECT_FALSE(twin.graphicForValue(1.0)) << "entry 1 matches; the twin gave it no graphic";
+    EXPECT_EQ(twin.graphicForValue(3.0).get(), m_b.get());
+    EXPECT_EQ(m_selector->count(), 4) << "one list of entries for both";
+    EXPECT_FALSE(m_selector->graphicForValue(3.0)) << "entry 3 of the first channel has no graphic";
+    EXPECT_EQ(m_selector->graphicForValue(7.0).get(), m_a.get());
+    EXPECT_EQ(m_selector->graphicAt(1).get(), m_b.get());
+
+    edit([&] {
+        m_selector->setEntryCount(2);
+        return 0;
+    });
+    EXPECT_EQ(twin.count(), 2);
+    EXPECT_TRUE(twinItem->getReference(1002)) << "only the channel that removed entries loses references";
+    EXPECT_FALSE(m_channelItem->getReference(1001));
+}
+
+TEST_F(GraphicSourceTest, ADanglingFixedGraphicReadsAsNothingWithoutThrowing)
+{
+    edit([&] {
+        m_gauge->setReference(GraphicSourceGraphicRef, VID_FILE_NAME, *m_b->item());
+        return 0;
+    });
+    const kelm::RCPtr<SetupItem> bitmap = m_b->item();
+    edit([&] { return bitmap->removeFromParent(), 0; });
+    kelm::GuardedPtr<GraphicSource> read;
+    EXPECT_NO_THROW(read = GraphicSource::fromGaugeItem(m_gauge));
+    EXPECT_TRUE(!read || read->item() != bitmap) << "a removed bitmap is no choice";
+}

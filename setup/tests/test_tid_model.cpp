@@ -131,3 +131,30 @@ TEST_F(TidModelTest, DestroyedModelIsNoLongerCalled)
     m_group->insertAt(-1);   // a dangling listener would be called here (sanitizer build)
     EXPECT_EQ(m_resets, 1);
 }
+
+TEST_F(TidModelTest, ErasingARowOutsideTheGroupChangesNothing)
+{
+    for (int row : {3, -1, 1000}) {
+        EXPECT_NO_THROW(m_model.eraseRow(row)) << row;
+        EXPECT_THAT(tidModelRows(m_model), ElementsAre("g0", "g1", "g2")) << row;
+    }
+    EXPECT_EQ(m_resets, 0);
+    m_model.eraseRow(2);
+    EXPECT_THAT(tidModelRows(m_model), ElementsAre("g0", "g1"));
+    EXPECT_EQ(m_model.itemAtRow(2), nullptr);
+}
+
+TEST_F(TidModelTest, AListenerThatGrowsTheGroupOnEveryResetStops)
+{
+    // Each reset appends an item, whose event resets again: the nesting is bounded.
+    int nested = 0;
+    kelm::SignalConnection growing = m_model.changed.connect([&] {
+        if (++nested < 1000)
+            m_model.appendItem();
+    });
+    EXPECT_NO_THROW(m_model.appendItem());
+    EXPECT_LT(nested, 1000);
+    EXPECT_EQ(m_model.rowCount(kelm::ModelIndex::invalid()), m_group->size());
+    EXPECT_GT(m_group->size(), 4);
+    growing.disconnect();
+}
