@@ -101,7 +101,10 @@ void GraphicSelectorModelTraits::addIndexColumn()
 {
     Column& column = addSelectorColumn(GraphicSelectorColumn::Index, L"Index", L"GraphicSelectorModel/Index");
     column.displayText = [](const SetupItem& row) {
+        // An entry no longer in the setup (its channel was removed) has no index to show.
         const int index = entryIndex(entryOf(row));
+        if (index < 0)
+            return kelm::String();
         return index == 0 ? kelm::translate(kelm::String(L"Default")) : kelm::String::number(index);
     };
 }

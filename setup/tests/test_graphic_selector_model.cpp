@@ -969,3 +969,53 @@ TEST_F(GraphicSelectorModelTest, OnlyTheShownChannelIsHeardAndADestroyedModelIsN
     });
     EXPECT_EQ(m_model.rowCount(), 0);
 }
+
+// The graphic cells' tooltip is the display path: the whole name while its folder exists,
+// else its last component.
+TEST_F(GraphicSelectorModelTest, GraphicTooltipsShowTheWholePathOnlyWhenItsFolderExists)
+{
+    const kelm::String folder = kelm::String::fromUtf8(::testing::TempDir());
+    const kelm::String here = folder + kelm::String(L"/here.png");
+    const kelm::GuardedPtr<Graphic> present = addGraphic(here.toStdWString().c_str(), 32, 32);
+    const kelm::GuardedPtr<Graphic> absent = addGraphic(L"/no-such-folder-for-selector/away.png", 32, 32);
+    ASSERT_TRUE(present && absent);
+    ASSERT_TRUE(m_model.traits().setEntryGraphic(entry(1), present));
+    ASSERT_TRUE(m_model.traits().setEntryGraphic(entry(2), absent));
+    EXPECT_EQ(m_model.tooltip(cell(1, Col::Graphic)), present->file().displayName);
+    EXPECT_TRUE(m_model.tooltip(cell(1, Col::Graphic)).endsWith(kelm::String(L"/here.png")));
+    EXPECT_NE(m_model.tooltip(cell(1, Col::Graphic)), kelm::String(L"here.png"));
+    EXPECT_EQ(m_model.tooltip(cell(2, Col::Graphic)), kelm::String(L"away.png"));
+}
+
+// The shown channel is removed from the setup: the cells still answer, nothing is written.
+TEST_F(GraphicSelectorModelTest, ARemovedChannelIsReadWithoutFaultAndNotWritten)
+{
+    const kelm::RCPtr<SetupItem> first = entry(1);
+    edit([&] { removeChannelItem(*m_channelItem); });
+    ASSERT_FALSE(m_channelItem->isAttached());
+    m_history.clearUndo();
+    m_model.showAltGraphicColumn(true);
+    const int rows = m_model.rowCount();
+    EXPECT_EQ(rows, 3);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < m_model.columnCount(ModelIndex::invalid()); ++column) {
+            const ModelIndex index(row, column);
+            // An entry that is no longer part of the setup has no index to show.
+            if (column == 0)
+                EXPECT_EQ(m_model.displayText(index, Role::DisplayText), kelm::String()) << row;
+            static_cast<void>(m_model.displayText(index, Role::DisplayText));
+            static_cast<void>(m_model.data(index, Role::Value));
+            static_cast<void>(m_model.tooltip(index));
+            EXPECT_FALSE(m_model.setData(index, Role::Value, kelm::Variant(3.0))) << row << " " << column;
+            EXPECT_FALSE(m_model.setData(index, Role::CheckState, kelm::Variant(std::int32_t{1})))
+                << row << " " << column;
+        }
+        EXPECT_FALSE(m_model.traits().setEntryGraphic(m_model.entryAt(row), {}));
+    }
+    EXPECT_FALSE(m_model.traits().setEntryDouble(first, VID_DOUBLE, 3.0));
+    EXPECT_EQ(history().size(), 1u);
+
+    // A removed channel leads to no selector: no rows.
+    m_model.setInput(kelm::GuardedPtr<GraphicSourceInput>(m_input.get()));
+    EXPECT_EQ(m_model.rowCount(), 0);
+}
