@@ -1019,3 +1019,43 @@ TEST_F(GraphicSelectorModelTest, ARemovedChannelIsReadWithoutFaultAndNotWritten)
     m_model.setInput(kelm::GuardedPtr<GraphicSourceInput>(m_input.get()));
     EXPECT_EQ(m_model.rowCount(), 0);
 }
+
+// An entry the edit cannot go to is not offered a resize: no question, no copy, no step.
+TEST_F(GraphicSelectorModelTest, AnEntryOfAnotherSelectorIsNotOfferedAResize)
+{
+    const kelm::RCPtr<SetupItem> otherChannel(model().addChannelWithTID(TID_BITMAP_SEL, kelm::String(L"Other")).get());
+    GraphicSourceInput other(otherChannel);
+    const kelm::RCPtr<SetupItem> foreign = other.selectorItem()->childAt(TID_GROUP, 1);
+    const kelm::GuardedPtr<Graphic> square = addGraphic(L"square.png", 32, 32);
+    const kelm::GuardedPtr<Graphic> wide = addGraphic(L"wide.png", 64, 32);
+    edit([&] { m_input->setGraphicAt(0, square); });
+    const auto prompt = std::make_shared<GraphicSelectorModelSetupPrompt>();
+    prompt->answer = graphicSelectorSettings(32, 32);
+    m_model.setResizePrompt(prompt);
+    m_history.clearUndo();
+
+    EXPECT_FALSE(m_model.traits().setEntryGraphic(foreign, wide));
+    EXPECT_FALSE(m_model.traits().setEntryAltGraphic(foreign, wide));
+    EXPECT_TRUE(prompt->asked.empty());
+    EXPECT_FALSE(model().findGraphic(L"wide-32x32.png"));
+    EXPECT_EQ(history().size(), 1u);
+    EXPECT_FALSE(m_input->graphicAt(1));
+    EXPECT_FALSE(other.graphicAt(1));
+}
+
+// Declining the resize on a shared selector leaves it shared: nothing to undo.
+TEST_F(GraphicSelectorSharedTest, DecliningTheResizeLeavesTheSelectorShared)
+{
+    const kelm::GuardedPtr<Graphic> square = addGraphic(L"square.png", 32, 32);
+    const kelm::GuardedPtr<Graphic> wide = addGraphic(L"wide.png", 64, 32);
+    edit([&] { m_otherInput->setGraphicAt(0, square); });
+    const auto prompt = std::make_shared<GraphicSelectorModelSetupPrompt>();
+    m_model.setResizePrompt(prompt);
+    m_history.clearUndo();
+
+    EXPECT_FALSE(m_model.traits().setEntryGraphic(m_model.entryAt(2), wide));
+    EXPECT_EQ(prompt->asked.size(), 1u);
+    EXPECT_EQ(m_other->getReference(65).get(), m_shared.get());
+    EXPECT_FALSE(m_otherInput->graphicAt(2));
+    EXPECT_EQ(history().size(), 1u);
+}
