@@ -1059,3 +1059,26 @@ TEST_F(GraphicSelectorSharedTest, DecliningTheResizeLeavesTheSelectorShared)
     EXPECT_FALSE(m_otherInput->graphicAt(2));
     EXPECT_EQ(history().size(), 1u);
 }
+
+// A selector item without an entry group: no rows; entries added later become rows.
+TEST_F(GraphicSelectorModelTest, ASelectorWithoutEntryGroupShowsTheEntriesAddedLater)
+{
+    const kelm::RCPtr<SetupItem> parent = selectorItem()->parentItem();
+    ASSERT_TRUE(parent);
+    edit([&] {
+        const kelm::RCPtr<SetupItemImpl> bare = dynamic_cast<SetupItemImpl&>(*parent).appendChild(TID_BITMAP_SEL);
+        bare->setString(VID_NAME, kelm::String(L"Bare selector"));
+        m_channelItem->setReference(GraphicSourceSelectorRef, VID_NAME, *bare);
+    });
+    ASSERT_TRUE(m_input->selectorItem());
+    ASSERT_EQ(m_input->count(), 0);
+    m_model.setInput(kelm::GuardedPtr<GraphicSourceInput>(m_input.get()));
+    EXPECT_EQ(m_model.rowCount(), 0);
+
+    edit([&] { m_input->setEntryCount(3); });
+    ASSERT_EQ(m_input->count(), 3);
+    EXPECT_EQ(m_model.rowCount(), 3);
+    EXPECT_EQ(m_model.displayText(cell(0, Col::Index), Role::DisplayText), kelm::String(L"Default"));
+    ASSERT_TRUE(m_model.setData(cell(2, Col::ChannelValue), Role::Value, kelm::Variant(6.0)));
+    EXPECT_EQ(m_input->valueAt(2), 6.0);
+}
