@@ -1082,3 +1082,17 @@ TEST_F(GraphicSelectorModelTest, ASelectorWithoutEntryGroupShowsTheEntriesAddedL
     ASSERT_TRUE(m_model.setData(cell(2, Col::ChannelValue), Role::Value, kelm::Variant(6.0)));
     EXPECT_EQ(m_input->valueAt(2), 6.0);
 }
+
+// The channel's reference rewritten to lead to another selector item: the rows follow.
+TEST_F(GraphicSelectorModelTest, TheRowsFollowTheChannelToAnotherSelectorItem)
+{
+    const kelm::RCPtr<SetupItem> otherChannel(model().addChannelWithTID(TID_BITMAP_SEL, kelm::String(L"Other")).get());
+    GraphicSourceInput other(otherChannel);
+    edit([&] { other.setEntryCount(5); });
+    const kelm::RCPtr<SetupItem> otherSelector = other.selectorItem();
+    edit([&] { m_channelItem->setReference(GraphicSourceSelectorRef, VID_NAME, *otherSelector); });
+    ASSERT_EQ(m_input->selectorItem().get(), otherSelector.get());
+    ASSERT_EQ(m_model.rowCount(), 5);
+    EXPECT_EQ(m_model.entryAt(4)->parentItem().get(), otherSelector.get());
+    EXPECT_EQ(m_model.data(cell(4, Col::ChannelValue), Role::Value).toDouble(), other.valueAt(4));
+}
