@@ -43,6 +43,14 @@ Entry entryOf(const SetupItem& row)
     return Entry(const_cast<SetupItem*>(&row));
 }
 
+// Whether the entry is one of the selector item the channel leads to now; an entry of another
+// item would send an edit to an unrelated entry of the same index.
+bool isShownEntry(const GraphicSourceInput& input, const Entry& entry)
+{
+    const kelm::RCPtr<SetupItem> shown = input.selectorItem();
+    return shown && entry && entry->parentItem().get() == shown.get();
+}
+
 bool isDefaultEntry(const Entry& entry)
 {
     return GraphicSelectorModelTraits::entryIndex(entry) == 0;
@@ -101,7 +109,10 @@ void GraphicSelectorModelTraits::addIndexColumn()
 {
     Column& column = addSelectorColumn(GraphicSelectorColumn::Index, L"Index", L"GraphicSelectorModel/Index");
     column.displayText = [](const SetupItem& row) {
+        // An entry no longer in the setup (its channel was removed) has no index to show.
         const int index = entryIndex(entryOf(row));
+        if (index < 0)
+            return kelm::String();
         return index == 0 ? kelm::translate(kelm::String(L"Default")) : kelm::String::number(index);
     };
 }
@@ -284,11 +295,9 @@ Entry GraphicSelectorModelTraits::editableEntry(const Entry& entry) const
     const int index = entryIndex(entry);
     if (input == nullptr || index < 0)
         return {};
-    // Only an entry of the selector the channel leads to now; an entry of another item would
-    // send the edit to an unrelated entry of the same index.
-    const kelm::RCPtr<SetupItem> shown = input->selectorItem();
-    if (!shown || entry->parentItem().get() != shown.get())
+    if (!isShownEntry(*input, entry))
         return {};
+    const kelm::RCPtr<SetupItem> shown = input->selectorItem();
     // The channel's own selector item: a channel that shares its selector item gets its own
     // copy here (its own undo step, joining an open one).
     const kelm::RCPtr<SetupItem> own = ownSensorItemOf(input->item());
@@ -345,7 +354,8 @@ bool GraphicSelectorModelTraits::assignGraphic(const Entry& entry, const kelm::G
 {
     GraphicSourceInput* input = m_input.get();
     SetupModel* setup = input != nullptr ? setupOf(*input) : nullptr;
-    if (setup == nullptr || entryIndex(entry) < 0)
+    // An entry the edit cannot go to is not offered a resize either: no question, no copy.
+    if (setup == nullptr || entryIndex(entry) < 0 || !isShownEntry(*input, entry))
         return false;
     const kelm::SetupUndoScope scope(*setup, kelm::translate(kelm::String(ModifyUndoName)));
     kelm::GuardedPtr<Graphic> chosen = graphic;
