@@ -218,3 +218,96 @@ TEST_F(SetupForwardsBareTest, WithoutAChannelModelTheLookUpsAnswerNothingAndClea
     EXPECT_TRUE(model().findChannelItemByName("Oil"));
     EXPECT_THAT(history(), ElementsAre("Original State"));
 }
+
+TEST_F(SetupForwardsTest, FindChannelByNameTurnsAwayWhatTheKindMaskExcludes)
+{
+    // A predefined channel that the lists show.
+    kelm::String predefinedName;
+    for (std::int32_t i = 0; i < setupItem().childCount(TID_OUTPUT) && predefinedName.empty(); ++i) {
+        const kelm::RCPtr<SetupItem> item = setupItem().childAt(TID_OUTPUT, i);
+        const ChannelFilterFlags kinds = kindFlagsOf(*item);
+        if (kinds.has(ChannelFilterFlag::Predefined) && !kinds.has(ChannelFilterFlag::Hidden))
+            predefinedName = kelm::String::fromUtf8(nameOf(item));
+    }
+    ASSERT_FALSE(predefinedName.empty());
+    output("Oil");
+    rawSource("Can In");
+    channels().applyPendingChanges();
+
+    struct Case
+    {
+        const wchar_t* what;
+        kelm::String name;
+        ChannelFilterFlags filter;
+        bool found;
+    };
+    const Case cases[] = {
+        {L"a predefined channel by default", predefinedName, ChannelFilterFlags(), true},
+        {L"a predefined channel without predefined ones", predefinedName, ChannelFilterFlag::NoPredefined, false},
+        {L"a user channel without predefined ones", kelm::String(L"Oil"), ChannelFilterFlag::NoPredefined, true},
+        {L"an output channel among raw ones", kelm::String(L"Oil"), ChannelFilterFlag::Raw, false},
+        {L"a CAN source among CAN sources", kelm::String(L"Can In - CAN"),
+         ChannelFilterFlag::Raw | ChannelFilterFlag::CanSource, true},
+        {L"a CAN source among raw and output ones", kelm::String(L"Can In - CAN"),
+         ChannelFilterFlag::Raw | ChannelFilterFlag::Output, true},
+        {L"a CAN source among text outputs", kelm::String(L"Can In - CAN"),
+         ChannelFilterFlag::Raw | ChannelFilterFlag::TextOutput, false},
+    };
+    for (const Case& test : cases) {
+        const kelm::GuardedPtr<Channel> found = model().findChannelByName(test.name, test.filter);
+        EXPECT_EQ(static_cast<bool>(found), test.found) << kelm::String(test.what).toUtf8();
+        // Whatever it gives is a channel the same mask admits.
+        if (found)
+            EXPECT_FALSE(channelFilterRejects(test.filter, found->kindFlags())) << kelm::String(test.what).toUtf8();
+    }
+}
+
+TEST_F(SetupForwardsTest, ClearingPortZeroIsOneStepThatUndoesAndRedoesThroughTheChannelModel)
+{
+    makeCanPorts();
+    canChannel("Port0 A", 0);
+    canChannel("Port0 B", 0);
+    canChannel("Port1", 1);
+    const kelm::RCPtr<SetupItem> predefined = canChannel("Port0 Predefined", 0);
+    setByte(predefined, VID_PREDEFINED, 1);
+    // A plain input source is no CAN receive channel, whatever its port says.
+    const kelm::RCPtr<SetupItem> plainSource = rawSource("Plain Source", false);
+    setByte(plainSource, VID_CAN_PORT, 0);
+    connect(output("Plain"), 1, plainSource);
+    channels().applyPendingChanges();
+    m_history.clearUndo();
+    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
+    const auto listed = [&](const wchar_t* name) {
+        return static_cast<bool>(model().findChannelByName(kelm::String(name), ChannelFilterFlags()));
+    };
+    ASSERT_TRUE(listed(L"Port0 A"));
+
+    model().clearCanReceive(0);
+    channels().applyPendingChanges();
+
+    EXPECT_THAT(history(), ElementsAre("Original State", "Clear CAN Receive on Port 1"));
+    for (const char* gone : {"Port0 A", "Port0 B"})
+        EXPECT_FALSE(exists(gone)) << gone;
+    for (const char* kept : {"Port1", "Port0 Predefined", "Plain"})
+        EXPECT_TRUE(exists(kept)) << kept;
+    EXPECT_FALSE(listed(L"Port0 A"));
+    EXPECT_FALSE(listed(L"Port0 B"));
+    EXPECT_TRUE(listed(L"Port1"));
+
+    // One undo gives back the store as it was, and the channel list follows it.
+    m_history.undo();
+    channels().applyPendingChanges();
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
+    EXPECT_TRUE(listed(L"Port0 A"));
+    EXPECT_TRUE(listed(L"Port0 B"));
+    const kelm::GuardedPtr<Channel> restored = model().findChannelByName(L"Port0 A", ChannelFilterFlags());
+    ASSERT_TRUE(restored);
+    ASSERT_NE(restored->resolved(), nullptr);
+    EXPECT_EQ(restored->resolved()->item(), model().findChannelItemByName("Port0 A"));
+
+    m_history.redo();
+    channels().applyPendingChanges();
+    EXPECT_FALSE(exists("Port0 A"));
+    EXPECT_FALSE(listed(L"Port0 B"));
+    EXPECT_TRUE(exists("Port0 Predefined"));
+}
