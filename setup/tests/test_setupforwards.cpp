@@ -311,3 +311,39 @@ TEST_F(SetupForwardsTest, ClearingPortZeroIsOneStepThatUndoesAndRedoesThroughThe
     EXPECT_FALSE(listed(L"Port0 B"));
     EXPECT_TRUE(exists("Port0 Predefined"));
 }
+
+TEST_F(SetupForwardsTest, ACanSourceThatNamesNoPortBelongsToTheEquipmentHoldingIt)
+{
+    // A channel fed by an engine unit's CAN source, in a stored setup: its port is the unit's
+    // equipment number.
+    const kelm::RCPtr<SetupItem> source = edit([&] {
+        const kelm::RCPtr<SetupItemImpl> unit = model().rootItem()->appendChild(EQUIP_EMS);
+        kelm::RCPtr<SetupItem> made(unit->appendChild(TID_SOURCE).get());
+        made->setUtf8(VID_NAME, "Unit Can");
+        made->insertValueT(VID_CAN_OUTPUT, std::uint16_t{0x100});
+        return made;
+    });
+    connect(output("Unit Channel"), 1, source);
+    // Under the setup item, a source without a port belongs to none.
+    connect(output("Setup Channel"), 1, rawSource("Setup Can"));
+    useSetup(newClone(model()));
+    const kelm::RCPtr<SetupItem> unit = model().rootItem()->childAt(EQUIP_EMS, 0);
+    ASSERT_TRUE(unit);
+    const kelm::RCPtr<SetupItem> unitSource = unit->findLocalUtf8(TID_SOURCE, VID_NAME, "Unit Can");
+    ASSERT_TRUE(unitSource);
+    const int port = model().equipmentIndex(*unitSource);
+    ASSERT_GE(port, 0);
+    channels().applyPendingChanges();
+    m_history.clearUndo();
+
+    model().clearCanReceive(port + 1);
+    EXPECT_TRUE(exists("Unit Channel"));
+    EXPECT_THAT(history(), ElementsAre("Original State"));
+
+    model().clearCanReceive(port);
+    channels().applyPendingChanges();
+    EXPECT_FALSE(exists("Unit Channel"));
+    EXPECT_FALSE(model().findChannelByName(L"Unit Channel", ChannelFilterFlags()));
+    EXPECT_TRUE(exists("Setup Channel"));
+    EXPECT_THAT(history(), ElementsAre("Original State", "Clear CAN Receive on Port " + std::to_string(port + 1)));
+}
