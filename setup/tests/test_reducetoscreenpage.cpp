@@ -508,3 +508,24 @@ TEST_F(SetTypeIdToScreenPagesTest, AnEmptyGroupOfScreenPagesTakesTheItem)
     EXPECT_EQ(setup().childCount(TID_GAUGE), 0);
     EXPECT_EQ(setuptest::mirrorFault(m_model->rootItem()), "");
 }
+
+TEST_F(ReduceToScreenPageTest, ReducingAReducedSetupAgainChangesNothing)
+{
+    const kelm::RCPtr<SetupItem> shown = output("Shown");
+    connect(shown, 1, output("Input"));
+    showOnPage(3, shown);
+    output("Loose");
+    model().reduceToScreenPage(3);
+    model().unifiedChannelModel()->applyPendingChanges();
+    const std::vector<std::uint8_t> once = setuptest::memorySave(model().session().handle());
+
+    model().reduceToScreenPage(3);
+    model().unifiedChannelModel()->applyPendingChanges();
+
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), once);
+    EXPECT_THAT(pageNumbers(), UnorderedElementsAre(0, 3));
+    EXPECT_EQ(setupItem().typeId(), TID_SCREEN_PAGES);
+    EXPECT_EQ(model().setupKind(), 1);
+    EXPECT_EQ(setuptest::mirrorFault(model().rootItem()), "");
+    EXPECT_TRUE(model().findChannelByName(L"Input", ChannelFilterFlags()));
+}
