@@ -219,7 +219,8 @@ TEST_F(ReduceToScreenPageTest, ChannelsKeptForTheirPageOrKindBringTheirInputsAlo
     connect(output("Also On Shared"), 1, shared);
     // The setup page's own gauges keep nothing.
     showOnPage(0, output("Only On Setup Page"));
-    // An input source is kept for its kind even when nothing reads it; a CAN source is not.
+    // Input sources that are no CAN sources, and predefined CAN sources, stay when nothing
+    // reads them; a user's CAN source goes.
     const kelm::RCPtr<SetupItem> predefinedSource = rawSource("Predefined Source");
     setByte(predefinedSource, VID_PREDEFINED, 1);
     rawSource("Plain Source", false);
