@@ -1,5 +1,8 @@
 // Reducing a setup to one screen page: the pages, channels, sensors, sources and bitmaps that
 // stay and go, the retyped setup item, and the type-id change of a single item it rests on.
+#include "setup_ledsetup.h"
+#include "setup_sensorkinds.h"
+#include "setup_unifiedchannel.h"
 #include "test_channelcompanion_fixture.h"
 #include "test_setupchannel_fixture.h"
 
@@ -198,6 +201,189 @@ TEST_F(ReduceToScreenPageTest, ASetupWithoutPageZeroKeepsTheOnePage)
     EXPECT_EQ(model().setupKind(), 1);
 }
 
+TEST_F(ReduceToScreenPageTest, ChannelsKeptForTheirPageOrKindBringTheirInputsAlongAndTheRestGoes)
+{
+    // Shown on page 3, fed through the last input a channel has, which is fed in turn.
+    const kelm::RCPtr<SetupItem> shown = output("Shown");
+    const kelm::RCPtr<SetupItem> lastInput = output("Last Input");
+    connect(shown, 64, lastInput);
+    connect(lastInput, 1, output("Behind Last Input"));
+    showOnPage(3, shown);
+    // Kept for its kind, with what it takes in.
+    const kelm::RCPtr<SetupItem> ownPredefined = output("Own Predefined");
+    setByte(ownPredefined, VID_PREDEFINED, 1);
+    connect(ownPredefined, 1, output("Into Predefined"));
+    // An input shared with a channel that goes stays for the one that stays.
+    const kelm::RCPtr<SetupItem> shared = output("Shared");
+    connect(shown, 2, shared);
+    connect(output("Also On Shared"), 1, shared);
+    // The setup page's own gauges keep nothing.
+    showOnPage(0, output("Only On Setup Page"));
+    // Input sources that are no CAN sources, and predefined CAN sources, stay when nothing
+    // reads them; a user's CAN source goes.
+    const kelm::RCPtr<SetupItem> predefinedSource = rawSource("Predefined Source");
+    setByte(predefinedSource, VID_PREDEFINED, 1);
+    rawSource("Plain Source", false);
+    rawSource("Loose Can Source");
+    model().unifiedChannelModel()->applyPendingChanges();
+
+    model().reduceToScreenPage(3);
+
+    const std::set<std::string> channels = namesOf(TID_OUTPUT);
+    for (const char* kept : {"Shown", "Last Input", "Behind Last Input", "Own Predefined", "Into Predefined", "Shared"})
+        EXPECT_TRUE(channels.contains(kept)) << kept;
+    for (const char* gone : {"Also On Shared", "Only On Setup Page"})
+        EXPECT_FALSE(channels.contains(gone)) << gone;
+    const std::set<std::string> sources = namesOf(TID_SOURCE);
+    EXPECT_TRUE(sources.contains("Predefined Source"));
+    EXPECT_TRUE(sources.contains("Plain Source"));
+    EXPECT_FALSE(sources.contains("Loose Can Source"));
+    // Every channel that stays keeps its sensor.
+    for (const char* kept : {"Shown", "Last Input", "Behind Last Input", "Into Predefined", "Shared"}) {
+        const kelm::RCPtr<SetupItem> channel = model().findChannelItemByName(kept);
+        ASSERT_TRUE(channel) << kept;
+        EXPECT_TRUE(channel->getReference(SensorReference)) << kept;
+    }
+}
+
+TEST_F(ReduceToScreenPageTest, SensorsOfEveryKindStayWhileReferredToAndGoOtherwise)
+{
+    const kelm::RCPtr<SetupItem> gauge = showOnPage(3, output("Shown"));
+    std::vector<std::uint16_t> typeIds;
+    edit([&] {
+        std::uint16_t reference = 100;
+        for (const SensorKind& kind : sensorKindTable()) {
+            if (kind.typeId == 0)
+                continue;
+            typeIds.push_back(kind.typeId);
+            const std::string number = std::to_string(kind.typeId);
+            const kelm::RCPtr<SetupItemImpl> kept = setupItem().appendChild(kind.typeId);
+            kept->setUtf8(VID_NAME, ("Kept " + number).c_str());
+            gauge->setReference(reference++, VID_NAME, *kept);
+            setupItem().appendChild(kind.typeId)->setUtf8(VID_NAME, ("Loose " + number).c_str());
+        }
+    });
+    ASSERT_FALSE(typeIds.empty());
+
+    model().reduceToScreenPage(3);
+
+    for (const std::uint16_t typeId : typeIds) {
+        const std::string number = std::to_string(typeId);
+        const std::set<std::string> names = namesOf(typeId);
+        EXPECT_TRUE(names.contains("Kept " + number)) << typeId;
+        EXPECT_FALSE(names.contains("Loose " + number)) << typeId;
+    }
+}
+
+TEST_F(ReduceToScreenPageTest, APageThatIsNotThereLeavesTheSetupPageAlone)
+{
+    for (const int pageNumber : {0, 250}) {
+        useSetup(newSetupModel(DisplayType));
+        ASSERT_FALSE(model().page(250));
+        showOnPage(3, output("On Three"));
+
+        model().reduceToScreenPage(pageNumber);
+
+        EXPECT_THAT(pageNumbers(), ElementsAre(0)) << pageNumber;
+        EXPECT_FALSE(namesOf(TID_OUTPUT).contains("On Three")) << pageNumber;
+        EXPECT_EQ(model().setupKind(), 1) << pageNumber;
+    }
+}
+
+TEST_F(ReduceToScreenPageTest, TheOpenedCopyOfChannelsInAStoredCircleReducesAndItsChannelListSettles)
+{
+    const auto circle = [&](const std::vector<const char*>& names) {
+        std::vector<kelm::RCPtr<SetupItem>> items;
+        for (const char* name : names)
+            items.push_back(output(name));
+        for (std::size_t i = 0; i < items.size(); ++i)
+            connect(items[i], 1, items[(i + 1) % items.size()]);
+        return items.front();
+    };
+    showOnPage(3, circle({"Shown A", "Shown B"}));
+    showOnPage(3, circle({"Shown C", "Shown D", "Shown E"}));
+    circle({"Alone A", "Alone B"});
+    circle({"Alone C", "Alone D", "Alone E"});
+    // The copy the screens tab opens for the page reads the circles from the store.
+    useSetup(newClone(model()));
+    UnifiedChannelModel* const channels = model().unifiedChannelModel();
+    ASSERT_NE(channels, nullptr);
+    channels->applyPendingChanges();
+
+    model().reduceToScreenPage(3);
+    channels->applyPendingChanges();
+
+    for (const char* kept : {"Shown A", "Shown B", "Shown C", "Shown D", "Shown E"}) {
+        EXPECT_TRUE(namesOf(TID_OUTPUT).contains(kept)) << kept;
+        const kelm::GuardedPtr<Channel> channel = model().findChannelByName(kelm::String::fromUtf8(kept), ChannelFilterFlags());
+        ASSERT_TRUE(channel) << kept;
+        ASSERT_NE(channel->resolved(), nullptr) << kept;
+        EXPECT_EQ(channel->resolved()->item(), model().findChannelItemByName(kept)) << kept;
+    }
+    for (const char* gone : {"Alone A", "Alone B", "Alone C", "Alone D", "Alone E"}) {
+        EXPECT_FALSE(namesOf(TID_OUTPUT).contains(gone)) << gone;
+        EXPECT_FALSE(model().findChannelByName(kelm::String::fromUtf8(gone), ChannelFilterFlags())) << gone;
+    }
+    for (const auto& row : channels->rows())
+        EXPECT_FALSE(row->isDirty()) << row->name().toUtf8();
+    EXPECT_EQ(model().setupKind(), 1);
+}
+
+// Display type 8 with its LED setup running: the alarm LEDs' channels are predefined.
+class ReduceToScreenPageLedTest : public ReduceToScreenPageTest
+{
+protected:
+    static constexpr std::uint16_t AlarmLedDisplay = 8;
+
+    ReduceToScreenPageLedTest()
+    {
+        installLedSetupCompanion();
+        useSetup(newSetupModel(AlarmLedDisplay));
+    }
+
+    LEDSetup& leds() { return dynamic_cast<LEDSetup&>(model().ledSetup()); }
+};
+
+TEST_F(ReduceToScreenPageLedTest, WhatAnAlarmLedTakesInStaysWithTheLed)
+{
+    const kelm::RCPtr<SetupItem> warning = output("Oil Warning");
+    output("Loose");
+    model().unifiedChannelModel()->applyPendingChanges();
+    leds().setAlarmLedInput(LEDSetup::AlarmLedLeft, kelm::GuardedPtr<Channel>(model().channelOf(warning).get()), true);
+    const kelm::RCPtr<SetupItemImpl> alarm = leds().alarmLed(LEDSetup::AlarmLedLeft);
+    ASSERT_TRUE(alarm);
+    model().unifiedChannelModel()->applyPendingChanges();
+
+    model().reduceToScreenPage(3);
+
+    const std::set<std::string> channels = namesOf(TID_OUTPUT);
+    EXPECT_TRUE(channels.contains("Alarm LED Left"));
+    EXPECT_TRUE(channels.contains("Oil Warning"));
+    EXPECT_FALSE(channels.contains("Loose"));
+    ASSERT_TRUE(leds().ledGauge());
+    EXPECT_EQ(leds().ledGauge()->getReference(LEDSetup::LeftAlarmReference).get(), alarm.get());
+    EXPECT_EQ(alarm->getReference(1), warning);
+    EXPECT_TRUE(alarm->getReference(LEDSetup::SensorReference));
+    EXPECT_EQ(model().setupKind(), 1);
+}
+
+TEST_F(ReduceToScreenPageLedTest, ASetupWithoutItsLedGaugeReducesAllTheSame)
+{
+    ASSERT_TRUE(leds().ledGauge());
+    ASSERT_TRUE(model().page(3));
+    edit([&] { leds().ledGauge()->removeFromParent(); });
+    const kelm::RCPtr<SetupItem> shown = output("Shown");
+    showOnPage(3, shown);
+    output("Loose");
+
+    EXPECT_NO_THROW(model().reduceToScreenPage(3));
+
+    EXPECT_THAT(pageNumbers(), UnorderedElementsAre(0, 3));
+    EXPECT_TRUE(namesOf(TID_OUTPUT).contains("Shown"));
+    EXPECT_FALSE(namesOf(TID_OUTPUT).contains("Loose"));
+    EXPECT_EQ(model().setupKind(), 1);
+}
+
 // Without a channel model: the retention walk reads the items alone.
 class ReduceToScreenPageBareTest : public ReduceToScreenPageTest
 {
@@ -322,4 +508,25 @@ TEST_F(SetTypeIdToScreenPagesTest, AnEmptyGroupOfScreenPagesTakesTheItem)
     EXPECT_EQ(pages->itemAt(0).get(), item.get());
     EXPECT_EQ(setup().childCount(TID_GAUGE), 0);
     EXPECT_EQ(setuptest::mirrorFault(m_model->rootItem()), "");
+}
+
+TEST_F(ReduceToScreenPageTest, ReducingAReducedSetupAgainChangesNothing)
+{
+    const kelm::RCPtr<SetupItem> shown = output("Shown");
+    connect(shown, 1, output("Input"));
+    showOnPage(3, shown);
+    output("Loose");
+    model().reduceToScreenPage(3);
+    model().unifiedChannelModel()->applyPendingChanges();
+    const std::vector<std::uint8_t> once = setuptest::memorySave(model().session().handle());
+
+    model().reduceToScreenPage(3);
+    model().unifiedChannelModel()->applyPendingChanges();
+
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), once);
+    EXPECT_THAT(pageNumbers(), UnorderedElementsAre(0, 3));
+    EXPECT_EQ(setupItem().typeId(), TID_SCREEN_PAGES);
+    EXPECT_EQ(model().setupKind(), 1);
+    EXPECT_EQ(setuptest::mirrorFault(model().rootItem()), "");
+    EXPECT_TRUE(model().findChannelByName(L"Input", ChannelFilterFlags()));
 }

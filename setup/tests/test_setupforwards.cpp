@@ -218,3 +218,132 @@ TEST_F(SetupForwardsBareTest, WithoutAChannelModelTheLookUpsAnswerNothingAndClea
     EXPECT_TRUE(model().findChannelItemByName("Oil"));
     EXPECT_THAT(history(), ElementsAre("Original State"));
 }
+
+TEST_F(SetupForwardsTest, FindChannelByNameTurnsAwayWhatTheKindMaskExcludes)
+{
+    // A predefined channel that the lists show.
+    kelm::String predefinedName;
+    for (std::int32_t i = 0; i < setupItem().childCount(TID_OUTPUT) && predefinedName.empty(); ++i) {
+        const kelm::RCPtr<SetupItem> item = setupItem().childAt(TID_OUTPUT, i);
+        const ChannelFilterFlags kinds = kindFlagsOf(*item);
+        if (kinds.has(ChannelFilterFlag::Predefined) && !kinds.has(ChannelFilterFlag::Hidden))
+            predefinedName = kelm::String::fromUtf8(nameOf(item));
+    }
+    ASSERT_FALSE(predefinedName.empty());
+    output("Oil");
+    rawSource("Can In");
+    channels().applyPendingChanges();
+
+    struct Case
+    {
+        const wchar_t* what;
+        kelm::String name;
+        ChannelFilterFlags filter;
+        bool found;
+    };
+    const Case cases[] = {
+        {L"a predefined channel by default", predefinedName, ChannelFilterFlags(), true},
+        {L"a predefined channel without predefined ones", predefinedName, ChannelFilterFlag::NoPredefined, false},
+        {L"a user channel without predefined ones", kelm::String(L"Oil"), ChannelFilterFlag::NoPredefined, true},
+        {L"an output channel among raw ones", kelm::String(L"Oil"), ChannelFilterFlag::Raw, false},
+        {L"a CAN source among CAN sources", kelm::String(L"Can In - CAN"),
+         ChannelFilterFlag::Raw | ChannelFilterFlag::CanSource, true},
+        {L"a CAN source among raw and output ones", kelm::String(L"Can In - CAN"),
+         ChannelFilterFlag::Raw | ChannelFilterFlag::Output, true},
+        {L"a CAN source among text outputs", kelm::String(L"Can In - CAN"),
+         ChannelFilterFlag::Raw | ChannelFilterFlag::TextOutput, false},
+    };
+    for (const Case& test : cases) {
+        const kelm::GuardedPtr<Channel> found = model().findChannelByName(test.name, test.filter);
+        EXPECT_EQ(static_cast<bool>(found), test.found) << kelm::String(test.what).toUtf8();
+        // Whatever it gives is a channel the same mask admits.
+        if (found)
+            EXPECT_FALSE(channelFilterRejects(test.filter, found->kindFlags())) << kelm::String(test.what).toUtf8();
+    }
+}
+
+TEST_F(SetupForwardsTest, ClearingPortZeroIsOneStepThatUndoesAndRedoesThroughTheChannelModel)
+{
+    makeCanPorts();
+    canChannel("Port0 A", 0);
+    canChannel("Port0 B", 0);
+    canChannel("Port1", 1);
+    const kelm::RCPtr<SetupItem> predefined = canChannel("Port0 Predefined", 0);
+    setByte(predefined, VID_PREDEFINED, 1);
+    // A plain input source is no CAN receive channel, whatever its port says.
+    const kelm::RCPtr<SetupItem> plainSource = rawSource("Plain Source", false);
+    setByte(plainSource, VID_CAN_PORT, 0);
+    connect(output("Plain"), 1, plainSource);
+    channels().applyPendingChanges();
+    m_history.clearUndo();
+    const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
+    const auto listed = [&](const wchar_t* name) {
+        return static_cast<bool>(model().findChannelByName(kelm::String(name), ChannelFilterFlags()));
+    };
+    ASSERT_TRUE(listed(L"Port0 A"));
+
+    model().clearCanReceive(0);
+    channels().applyPendingChanges();
+
+    EXPECT_THAT(history(), ElementsAre("Original State", "Clear CAN Receive on Port 1"));
+    for (const char* gone : {"Port0 A", "Port0 B"})
+        EXPECT_FALSE(exists(gone)) << gone;
+    for (const char* kept : {"Port1", "Port0 Predefined", "Plain"})
+        EXPECT_TRUE(exists(kept)) << kept;
+    EXPECT_FALSE(listed(L"Port0 A"));
+    EXPECT_FALSE(listed(L"Port0 B"));
+    EXPECT_TRUE(listed(L"Port1"));
+
+    // One undo gives back the store as it was, and the channel list follows it.
+    m_history.undo();
+    channels().applyPendingChanges();
+    EXPECT_EQ(setuptest::memorySave(model().session().handle()), before);
+    EXPECT_TRUE(listed(L"Port0 A"));
+    EXPECT_TRUE(listed(L"Port0 B"));
+    const kelm::GuardedPtr<Channel> restored = model().findChannelByName(L"Port0 A", ChannelFilterFlags());
+    ASSERT_TRUE(restored);
+    ASSERT_NE(restored->resolved(), nullptr);
+    EXPECT_EQ(restored->resolved()->item(), model().findChannelItemByName("Port0 A"));
+
+    m_history.redo();
+    channels().applyPendingChanges();
+    EXPECT_FALSE(exists("Port0 A"));
+    EXPECT_FALSE(listed(L"Port0 B"));
+    EXPECT_TRUE(exists("Port0 Predefined"));
+}
+
+TEST_F(SetupForwardsTest, ACanSourceThatNamesNoPortBelongsToTheEquipmentHoldingIt)
+{
+    // A channel fed by an engine unit's CAN source, in a stored setup: its port is the unit's
+    // equipment number.
+    const kelm::RCPtr<SetupItem> source = edit([&] {
+        const kelm::RCPtr<SetupItemImpl> unit = model().rootItem()->appendChild(EQUIP_EMS);
+        kelm::RCPtr<SetupItem> made(unit->appendChild(TID_SOURCE).get());
+        made->setUtf8(VID_NAME, "Unit Can");
+        made->insertValueT(VID_CAN_OUTPUT, std::uint16_t{0x100});
+        return made;
+    });
+    connect(output("Unit Channel"), 1, source);
+    // Under the setup item, a source without a port belongs to none.
+    connect(output("Setup Channel"), 1, rawSource("Setup Can"));
+    useSetup(newClone(model()));
+    const kelm::RCPtr<SetupItem> unit = model().rootItem()->childAt(EQUIP_EMS, 0);
+    ASSERT_TRUE(unit);
+    const kelm::RCPtr<SetupItem> unitSource = unit->findLocalUtf8(TID_SOURCE, VID_NAME, "Unit Can");
+    ASSERT_TRUE(unitSource);
+    const int port = model().equipmentIndex(*unitSource);
+    ASSERT_GE(port, 0);
+    channels().applyPendingChanges();
+    m_history.clearUndo();
+
+    model().clearCanReceive(port + 1);
+    EXPECT_TRUE(exists("Unit Channel"));
+    EXPECT_THAT(history(), ElementsAre("Original State"));
+
+    model().clearCanReceive(port);
+    channels().applyPendingChanges();
+    EXPECT_FALSE(exists("Unit Channel"));
+    EXPECT_FALSE(model().findChannelByName(L"Unit Channel", ChannelFilterFlags()));
+    EXPECT_TRUE(exists("Setup Channel"));
+    EXPECT_THAT(history(), ElementsAre("Original State", "Clear CAN Receive on Port " + std::to_string(port + 1)));
+}
