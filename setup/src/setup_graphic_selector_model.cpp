@@ -308,7 +308,8 @@ Entry GraphicSelectorModelTraits::editableEntry(const Entry& entry) const
     return own->childAt(TID_GROUP, index);
 }
 
-bool GraphicSelectorModelTraits::setEntryDouble(const Entry& entry, std::uint16_t vid, double value) const
+bool GraphicSelectorModelTraits::modifyEntry(const Entry& entry,
+                                             const std::function<bool(SetupItem& target)>& write) const
 {
     GraphicSourceInput* input = m_input.get();
     SetupModel* setup = input != nullptr ? setupOf(*input) : nullptr;
@@ -316,25 +317,22 @@ bool GraphicSelectorModelTraits::setEntryDouble(const Entry& entry, std::uint16_
         return false;
     const kelm::SetupUndoScope scope(*setup, kelm::translate(kelm::String(ModifyUndoName)));
     const Entry target = editableEntry(entry);
-    if (!target)
-        return false;
-    return target->insertValueT(vid, value);
+    return target && write(*target);
+}
+
+bool GraphicSelectorModelTraits::setEntryDouble(const Entry& entry, std::uint16_t vid, double value) const
+{
+    return modifyEntry(entry, [vid, value](SetupItem& target) { return target.insertValueT(vid, value); });
 }
 
 bool GraphicSelectorModelTraits::setBlink(const Entry& entry, bool on) const
 {
-    GraphicSourceInput* input = m_input.get();
-    SetupModel* setup = input != nullptr ? setupOf(*input) : nullptr;
-    if (setup == nullptr || entryIndex(entry) < 0)
-        return false;
-    const kelm::SetupUndoScope scope(*setup, kelm::translate(kelm::String(ModifyUndoName)));
-    const Entry target = editableEntry(entry);
-    if (!target)
-        return false;
-    const double time = on ? 1.0 : 0.0;
-    const bool onWritten = target->insertValueT(VID_ON_TIME, time);
-    const bool offWritten = target->insertValueT(VID_OFF_TIME, time);
-    return onWritten && offWritten;
+    return modifyEntry(entry, [on](SetupItem& target) {
+        const double time = on ? 1.0 : 0.0;
+        const bool onWritten = target.insertValueT(VID_ON_TIME, time);
+        const bool offWritten = target.insertValueT(VID_OFF_TIME, time);
+        return onWritten && offWritten;
+    });
 }
 
 bool GraphicSelectorModelTraits::setEntryGraphic(const Entry& entry, const kelm::GuardedPtr<Graphic>& graphic,

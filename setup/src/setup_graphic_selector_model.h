@@ -155,6 +155,9 @@ private:
         std::function<kelm::String(const Entry&)> tooltip;
     };
 
+    // Runs the write on the entry edits of this entry go to, inside one "Modify Graphic
+    // Selector" step; false without a setup or such an entry, else what the write answers.
+    bool modifyEntry(const Entry& entry, const std::function<bool(SetupItem& target)>& write) const;
     Column& addSelectorColumn(int id, const wchar_t* title, const wchar_t* helpId);
     void addIndexColumn();
     void addChannelValueColumn();

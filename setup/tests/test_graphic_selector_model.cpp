@@ -583,8 +583,9 @@ TEST_F(GraphicSelectorModelTest, NaNTimesBlinkAndMissingTimesDoNot)
         EXPECT_EQ(m_model.flags(cell(c.row, Col::OnTime)), timeFlags) << c.row;
         EXPECT_EQ(m_model.flags(cell(c.row, Col::OffTime)), timeFlags) << c.row;
         // A missing time reads 0.
-        if (!c.on)
+        if (!c.on) {
             EXPECT_EQ(m_model.data(cell(c.row, Col::OnTime), Role::Value).toDouble(), 0.0);
+        }
     }
 }
 
@@ -1003,8 +1004,9 @@ TEST_F(GraphicSelectorModelTest, ARemovedChannelIsReadWithoutFaultAndNotWritten)
         for (int column = 0; column < m_model.columnCount(ModelIndex::invalid()); ++column) {
             const ModelIndex index(row, column);
             // An entry that is no longer part of the setup has no index to show.
-            if (column == 0)
+            if (column == 0) {
                 EXPECT_EQ(m_model.displayText(index, Role::DisplayText), kelm::String()) << row;
+            }
             static_cast<void>(m_model.displayText(index, Role::DisplayText));
             static_cast<void>(m_model.data(index, Role::Value));
             static_cast<void>(m_model.tooltip(index));

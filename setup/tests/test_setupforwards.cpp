@@ -257,8 +257,9 @@ TEST_F(SetupForwardsTest, FindChannelByNameTurnsAwayWhatTheKindMaskExcludes)
         const kelm::GuardedPtr<Channel> found = model().findChannelByName(test.name, test.filter);
         EXPECT_EQ(static_cast<bool>(found), test.found) << kelm::String(test.what).toUtf8();
         // Whatever it gives is a channel the same mask admits.
-        if (found)
+        if (found) {
             EXPECT_FALSE(channelFilterRejects(test.filter, found->kindFlags())) << kelm::String(test.what).toUtf8();
+        }
     }
 }
 
