@@ -694,19 +694,41 @@ void InputModifierChain::copyModifiersFrom(const InputModifierChain& other)
     if (!isLive() || m_item == other.m_item || isEqual(other))
         return;
     const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::copyModifiersFrom");
+    const Walk before = walk();
     const Items old = modifiersInInputOrder();
-    const ItemPtr source = sourceItem();
+    const ItemPtr anchor = plainModifierAnchor();
+    // The modifiers in front of the filters stay, and so does what follows them: only the
+    // filters are taken over, not the other chain's unit conversion or source.
+    const std::size_t kept = anchor ? static_cast<std::size_t>(indexOf(before.modifiers, anchor.get())) + 1 : 0;
+    const std::size_t afterOld = old.empty() ? kept : static_cast<std::size_t>(indexOf(before.modifiers, old.back().get())) + 1;
+    const ItemPtr tail = afterOld < before.modifiers.size() ? before.modifiers[afterOld] : before.end;
     const ItemPtr target = other.firstPlainModifier();
     requireName(target);
-    if (const ItemPtr anchor = plainModifierAnchor())
+    if (anchor)
         impl(*anchor).setAttributeReference(NextReference, target.get());
     else
         impl(*m_item).setAttributeReference(m_rid, target.get());
-    // The other chain's modifiers now have two users and are copied.
-    unshare();
-    setSource(source);
-    // Input order: deleting one leaves the next without its last referrer.
-    for (const ItemPtr& m : old) {
+    Items dropped;
+    if (target) {
+        // The other chain's modifiers now have two users and are copied.
+        unshare();
+        const Items now = items();
+        std::size_t end = kept;
+        while (end < now.size() && modifierTypeOfItem(*now[end]) == PlainLevel)
+            ++end;
+        if (end > kept) {
+            dropped.assign(now.begin() + static_cast<std::ptrdiff_t>(end), now.end());
+            setOrRemoveReference(*now[end - 1], NextReference, tail.get());
+        }
+    } else if (anchor) {
+        setOrRemoveReference(*anchor, NextReference, tail.get());
+    } else {
+        setFirst(tail.get());
+    }
+    // Input order: deleting one leaves the next without its last referrer. The copies of the
+    // other chain's modifiers behind its filters are left unused.
+    dropped.insert(dropped.begin(), old.begin(), old.end());
+    for (const ItemPtr& m : dropped) {
         if (m->isAttached() && m->collectDependents().empty()) {
             removeOwnSensorOf(*m);
             m->removeFromParent();

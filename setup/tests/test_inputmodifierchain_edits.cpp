@@ -193,6 +193,36 @@ TEST_F(ChainEditsCopyTest, OldFiltersAnotherInputUsesStayAndAColourMapKeepsItsPl
     EXPECT_EQ(InputModifierChain(dash, GaugeInput).items(), (Items{old2}));
 }
 
+TEST_F(ChainEditsCopyTest, OnlyFiltersAreTakenOverEachChainKeepsItsUnitConversion)
+{
+    ItemPtr rpm, engine, speed, wheel, ownUnits, otherUnits, old1, f1;
+    build([&] {
+        rpm = channel(L"RPM");
+        engine = channel(L"Engine");
+        speed = channel(L"Speed");
+        wheel = channel(L"Wheel");
+        ownUnits = storedModifier(L"OwnUnits", InputModifierChain::UnitConversionLevel);
+        otherUnits = storedModifier(L"OtherUnits", InputModifierChain::UnitConversionLevel);
+        old1 = markedFilter(L"Old1", 1.0);
+        f1 = markedFilter(L"F1", 10.0);
+        linkChain(rpm, SourceInput, {old1, ownUnits}, engine);
+        linkChain(speed, SourceInput, {f1, otherUnits}, wheel);
+    });
+    const std::int32_t channelsBefore = model().setupItem()->childCount(TID_OUTPUT);
+    InputModifierChain target(rpm, SourceInput);
+    target.copyModifiersFrom(InputModifierChain(speed, SourceInput));
+
+    const Items now = target.items();
+    ASSERT_EQ(now.size(), 2U);
+    EXPECT_EQ(now[0]->getValueOr<double>(VID_DOUBLE, 0.0), 10.0);
+    EXPECT_EQ(now[1], ownUnits);
+    EXPECT_EQ(target.sourceItem(), engine);
+    EXPECT_FALSE(old1->isAttached());
+    EXPECT_EQ(InputModifierChain(speed, SourceInput).items(), (Items{f1, otherUnits}));
+    // The copy of the other unit conversion is not left behind: one filter went, one came.
+    EXPECT_EQ(model().setupItem()->childCount(TID_OUTPUT), channelsBefore);
+}
+
 TEST_F(ChainEditsCopyTest, TheSameItemOrAnEqualChainChangesNothing)
 {
     ItemPtr rpm, engine, speed, wheel;
