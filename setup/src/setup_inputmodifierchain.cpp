@@ -114,6 +114,48 @@ kelm::SetupUndoScope editScope(SetupModel& setup, const wchar_t* name)
     return kelm::SetupUndoScope::beginEdit(setup, kelm::String(name));
 }
 
+// Two modifiers do the same: type id, value ids in order and every value but the name and the
+// UUID; their sensors, when different items, by the same test (sensors have no sensor of their
+// own that is compared).
+bool equivalentModifiers(SetupItem& a, SetupItem& b, bool withSensors)
+{
+    if (a.typeId() != b.typeId())
+        return false;
+    const std::vector<std::uint16_t> ids = impl(a).valueIdList();
+    if (ids != impl(b).valueIdList())
+        return false;
+    for (const std::uint16_t vid : ids) {
+        if (vid != VID_NAME && vid != VID_UUID_STR && !a.isValueEqual(vid, b))
+            return false;
+    }
+    if (!withSensors)
+        return true;
+    const ItemPtr sensorA = a.getReference(SensorReference);
+    const ItemPtr sensorB = b.getReference(SensorReference);
+    if (sensorA == sensorB)
+        return true;
+    return sensorA && sensorB && equivalentModifiers(*sensorA, *sensorB, false);
+}
+
+InputModifierChain::FilterSummary fallbackSummary(const ItemPtr& modifier)
+{
+    const kelm::GuardedPtr<SetupChannel> bound = channelOfItem(modifier);
+    kelm::String text = bound ? bound->name() : kelm::translate(L"Unknown");
+    return {text, text};
+}
+
+InputModifierChain::FilterDescriber& filterDescriber()
+{
+    static InputModifierChain::FilterDescriber describer;
+    return describer;
+}
+
+InputModifierChain::FilterSummary describeFilter(const ItemPtr& modifier)
+{
+    const InputModifierChain::FilterDescriber& describer = filterDescriber();
+    return describer ? describer(modifier) : fallbackSummary(modifier);
+}
+
 } // namespace
 
 std::uint8_t modifierTypeOfItem(SetupItem& item)
@@ -217,6 +259,76 @@ Items InputModifierChain::modifiers() const
             plain.push_back(m);
     }
     return plain;
+}
+
+Items InputModifierChain::modifiersInInputOrder() const
+{
+    Items plain;
+    for (const ItemPtr& m : items()) {
+        if (modifierTypeOfItem(*m) == PlainLevel)
+            plain.push_back(m);
+    }
+    return plain;
+}
+
+ItemPtr InputModifierChain::firstPlainModifier() const
+{
+    for (const ItemPtr& m : items()) {
+        if (modifierTypeOfItem(*m) == PlainLevel)
+            return m;
+    }
+    return nullptr;
+}
+
+ItemPtr InputModifierChain::plainModifierAnchor() const
+{
+    ItemPtr anchor;
+    for (const ItemPtr& m : items()) {
+        if (modifierTypeOfItem(*m) == PlainLevel)
+            return anchor;
+        anchor = m;
+    }
+    return anchor;
+}
+
+bool InputModifierChain::isEqual(const InputModifierChain& other) const
+{
+    if (m_item == other.m_item)
+        return true;
+    const Items mine = modifiers();
+    const Items theirs = other.modifiers();
+    if (mine.size() != theirs.size())
+        return false;
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+        if (!equivalentModifiers(*mine[i], *theirs[i], true))
+            return false;
+    }
+    return true;
+}
+
+kelm::String InputModifierChain::summaryLabel() const
+{
+    const Items plain = modifiers();
+    if (plain.empty())
+        return {};
+    if (plain.size() > 1)
+        return kelm::translate(L"Multiple Filters");
+    return describeFilter(plain.front()).label;
+}
+
+kelm::String InputModifierChain::summaryText() const
+{
+    const Items plain = modifiers();
+    if (plain.empty())
+        return {};
+    if (plain.size() > 1)
+        return kelm::translate(L"Multiple Filters");
+    return describeFilter(plain.front()).description;
+}
+
+void InputModifierChain::setFilterDescriber(FilterDescriber describer)
+{
+    filterDescriber() = std::move(describer);
 }
 
 ItemPtr InputModifierChain::referrerOf(const SetupItem* target) const
@@ -546,4 +658,104 @@ bool InputModifierChain::unshare()
     if (closesAt >= 0 && privateChain.back() != modifiers.back())
         setOrRemoveReference(*privateChain.back(), NextReference, privateChain[static_cast<std::size_t>(closesAt)].get());
     return copied;
+}
+
+void InputModifierChain::swapItems(int a, int b)
+{
+    Items chain = itemsInSourceOrder();
+    const auto count = static_cast<int>(chain.size());
+    if (a < 0 || b < 0 || a >= count || b >= count)
+        throw kelm::InternalException(L"InputModifierChain::swapItems invalid indices");
+    const int lo = std::min(a, b);
+    const int hi = std::max(a, b);
+    if (hi - lo != 1)
+        throw kelm::InternalException(L"InputModifierChain::swapItems unhandled case");
+    const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::swapItems");
+    // Another input that shares the modifiers keeps its own order.
+    if (unshare()) {
+        Items copied = itemsInSourceOrder();
+        if (copied.size() != chain.size())
+            throw kelm::InternalException(L"InputModifierChain unshare failure.");
+        chain = std::move(copied);
+    }
+    const auto low = static_cast<std::size_t>(lo);
+    const auto high = static_cast<std::size_t>(hi);
+    const ItemPtr towardsSource = low == 0 ? sourceItem() : chain[low - 1];
+    setOrRemoveReference(*chain[high], NextReference, towardsSource.get());
+    setOrRemoveReference(*chain[low], NextReference, chain[high].get());
+    if (high + 1 == chain.size())
+        setFirst(chain[low].get());
+    else
+        setOrRemoveReference(*chain[high + 1], NextReference, chain[low].get());
+}
+
+void InputModifierChain::copyModifiersFrom(const InputModifierChain& other)
+{
+    if (!isLive() || m_item == other.m_item || isEqual(other))
+        return;
+    const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::copyModifiersFrom");
+    const Walk before = walk();
+    const Items old = modifiersInInputOrder();
+    const ItemPtr anchor = plainModifierAnchor();
+    // The modifiers in front of the filters stay, and so does what follows them: only the
+    // filters are taken over, not the other chain's unit conversion or source.
+    const std::size_t kept = anchor ? static_cast<std::size_t>(indexOf(before.modifiers, anchor.get())) + 1 : 0;
+    const std::size_t afterOld = old.empty() ? kept : static_cast<std::size_t>(indexOf(before.modifiers, old.back().get())) + 1;
+    const ItemPtr tail = afterOld < before.modifiers.size() ? before.modifiers[afterOld] : before.end;
+    const ItemPtr target = other.firstPlainModifier();
+    requireName(target);
+    if (anchor)
+        impl(*anchor).setAttributeReference(NextReference, target.get());
+    else
+        impl(*m_item).setAttributeReference(m_rid, target.get());
+    Items dropped;
+    if (target) {
+        // The other chain's modifiers now have two users and are copied.
+        unshare();
+        const Items now = items();
+        std::size_t end = kept;
+        while (end < now.size() && modifierTypeOfItem(*now[end]) == PlainLevel)
+            ++end;
+        if (end > kept) {
+            dropped.assign(now.begin() + static_cast<std::ptrdiff_t>(end), now.end());
+            setOrRemoveReference(*now[end - 1], NextReference, tail.get());
+        }
+    } else if (anchor) {
+        setOrRemoveReference(*anchor, NextReference, tail.get());
+    } else {
+        setFirst(tail.get());
+    }
+    // Input order: deleting one leaves the next without its last referrer. The copies of the
+    // other chain's modifiers behind its filters are left unused.
+    dropped.insert(dropped.begin(), old.begin(), old.end());
+    for (const ItemPtr& m : dropped) {
+        if (m->isAttached() && m->collectDependents().empty()) {
+            removeOwnSensorOf(*m);
+            m->removeFromParent();
+        }
+    }
+}
+
+bool unshareInputChains(const ItemPtr& item)
+{
+    if (!item || !item->isAttached())
+        return false;
+    std::vector<std::uint16_t> inputs;
+    const std::int32_t records = item->childCount(TID_REFERENCE);
+    for (std::int32_t i = 0; i < records; ++i) {
+        const ItemPtr record = item->childAt(TID_REFERENCE, i);
+        std::uint16_t rid = 0;
+        if (!record || !record->getValue(VID_RID, &rid, sizeof rid))
+            continue;
+        const ItemPtr target = item->getReference(rid);
+        if (target && target->typeId() == TID_OUTPUT)
+            inputs.push_back(rid);
+    }
+    bool changed = false;
+    for (const std::uint16_t rid : inputs)
+        changed = InputModifierChain(item, rid).unshare() || changed;
+    const std::int32_t groups = item->childCount(TID_GROUP);
+    for (std::int32_t i = 0; i < groups; ++i)
+        changed = unshareInputChains(item->childAt(TID_GROUP, i)) || changed;
+    return changed;
 }

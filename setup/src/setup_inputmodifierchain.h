@@ -24,6 +24,7 @@
 #include "core/kelm_rcobject.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class Channel;
@@ -75,6 +76,30 @@ public:
     Items itemsInSourceOrder() const;
     // The plain modifiers (type exactly 1), from the source towards the input.
     Items modifiers() const;
+    Items modifiersInInputOrder() const;
+    // The plain modifier nearest the input; null when none.
+    ItemPtr firstPlainModifier() const;
+    // The modifier whose reference 1 leads to the first plain modifier (the last modifier when
+    // none is plain); null when M1 is plain or there is no modifier.
+    ItemPtr plainModifierAnchor() const;
+    // The same item, or plain modifiers that match pairwise: type id, value ids in order, the
+    // values apart from name and UUID, and their sensor items by the same test.
+    bool isEqual(const InputModifierChain& other) const;
+    // What the filter-list picker shows: empty without a plain modifier, "Multiple Filters"
+    // with two or more, else what the filter describer says of the one (label, tool tip).
+    kelm::String summaryLabel() const;
+    kelm::String summaryText() const;
+
+    struct FilterSummary
+    {
+        kelm::String label;
+        kelm::String description;
+    };
+    // Describes one filter modifier. Until the filter kinds install theirs, a filter reads as
+    // its channel's name, or "Unknown" without a bound channel.
+    using FilterDescriber = std::function<FilterSummary(const ItemPtr& modifier)>;
+    // An empty describer brings back the fallback.
+    static void setFilterDescriber(FilterDescriber describer);
     // The modifier whose reference 1 names the item; null when none does.
     ItemPtr referrerOf(const SetupItem* target) const;
     // The first modifier of type 156; null when none.
@@ -136,6 +161,15 @@ public:
     // closing link is no second user, unless another input enters the cycle further on; the
     // copies close their cycle among themselves.
     bool unshare();
+    // Exchanges the neighbouring modifiers at the positions of itemsInSourceOrder, after
+    // making the chain private so another input keeps its order. kelm::InternalException
+    // "InputModifierChain::swapItems invalid indices" for a position outside the list,
+    // "InputModifierChain::swapItems unhandled case" for positions that are not neighbours.
+    void swapItems(int a, int b);
+    // Takes private copies of the other chain's plain modifiers in place of this chain's,
+    // keeping this chain's source; the old plain modifiers nothing else uses are deleted.
+    // Nothing for the same item or an equal chain.
+    void copyModifiersFrom(const InputModifierChain& other);
 
 private:
     struct Walk
@@ -153,3 +187,7 @@ private:
     ItemPtr m_item;
     std::uint16_t m_rid;
 };
+
+// unshare on every input of the item that refers to a channel, and on those of the items in
+// its nested groups; true when any chain changed.
+bool unshareInputChains(const kelm::RCPtr<SetupItem>& item);
