@@ -303,4 +303,10 @@ kelm::String TypeModel::tipText(const Params& params) const
     return describe(params);
 }
 
+TypeModel& sharedTypeModel()
+{
+    static TypeModel model;
+    return model;
+}
+
 } // namespace ChannelFilter

@@ -248,6 +248,10 @@ public:
     kelm::String describe(const Params& params) const;
     // The matching kind's tip; describe without a kind.
     kelm::String tipText(const Params& params) const;
+    // What a filter list shows of a filter, and its tool tip.
+    using VectorModel::displayText;
+    kelm::String displayText(const Params& params) const { return describe(params); }
+    kelm::String descriptionText(const Params& params) const { return tipText(params); }
 
 private:
     template <class Kind>
@@ -255,5 +259,10 @@ private:
 
     std::set<std::uint16_t> m_supportedTids;
 };
+
+// The one kind list that chain summaries, filter lists and isFilterType consult. It starts
+// empty, and while it is empty no kind matches; a setup rebuilds it for its display when it
+// loads its channels, so the rows of a chain name their kinds.
+TypeModel& sharedTypeModel();
 
 } // namespace ChannelFilter

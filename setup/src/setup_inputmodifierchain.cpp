@@ -1,5 +1,6 @@
 #include "setup_inputmodifierchain.h"
 
+#include "setup_channelfilterkinds.h"
 #include "setup_colour_map.h"
 #include "setup_itemreferences.h"
 #include "setup_setupchannel.h"
@@ -137,11 +138,13 @@ bool equivalentModifiers(SetupItem& a, SetupItem& b, bool withSensors)
     return sensorA && sensorB && equivalentModifiers(*sensorA, *sensorB, false);
 }
 
-InputModifierChain::FilterSummary fallbackSummary(const ItemPtr& modifier)
+// What the shared filter kind list says of the modifier's parameters.
+InputModifierChain::FilterSummary kindSummary(const ItemPtr& modifier)
 {
-    const kelm::GuardedPtr<SetupChannel> bound = channelOfItem(modifier);
-    kelm::String text = bound ? bound->name() : kelm::translate(L"Unknown");
-    return {text, text};
+    ChannelFilter::Params params;
+    params.load(modifier);
+    const ChannelFilter::TypeModel& kinds = ChannelFilter::sharedTypeModel();
+    return {kinds.displayText(params), kinds.descriptionText(params)};
 }
 
 InputModifierChain::FilterDescriber& filterDescriber()
@@ -153,7 +156,7 @@ InputModifierChain::FilterDescriber& filterDescriber()
 InputModifierChain::FilterSummary describeFilter(const ItemPtr& modifier)
 {
     const InputModifierChain::FilterDescriber& describer = filterDescriber();
-    return describer ? describer(modifier) : fallbackSummary(modifier);
+    return describer ? describer(modifier) : kindSummary(modifier);
 }
 
 } // namespace

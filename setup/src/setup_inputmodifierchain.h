@@ -50,6 +50,8 @@ public:
     static constexpr std::uint8_t PlainLevel = 1;
     static constexpr std::uint8_t ColourMapLevel = 2;
     static constexpr std::uint8_t UnitConversionLevel = 156;
+    // A filter channel: the rate-reject sensor, plain level.
+    static constexpr int FilterKind = 12;
     static constexpr int ColourMapKind = 11;
     static constexpr int UnitConversionKind = 16;
 
@@ -95,10 +97,11 @@ public:
         kelm::String label;
         kelm::String description;
     };
-    // Describes one filter modifier. Until the filter kinds install theirs, a filter reads as
-    // its channel's name, or "Unknown" without a bound channel.
+    // Describes one filter modifier. Without one installed, the shared filter kind list
+    // describes it (ChannelFilter::sharedTypeModel): its kind, else its channel's name, else
+    // "Unknown".
     using FilterDescriber = std::function<FilterSummary(const ItemPtr& modifier)>;
-    // An empty describer brings back the fallback.
+    // An empty describer brings back the kind list's description.
     static void setFilterDescriber(FilterDescriber describer);
     // The modifier whose reference 1 names the item; null when none does.
     ItemPtr referrerOf(const SetupItem* target) const;

@@ -3,6 +3,7 @@
 // setup_setupchannelsensors.cpp.
 #include "setup_setupchannel.h"
 
+#include "setup_channelfilterkinds.h"
 #include "setup_channelnames.h"
 #include "setup_inputmodifierchain.h"
 #include "setup_itemreferences.h"
@@ -169,9 +170,7 @@ bool isCalculatedItem(SetupItem& item)
 
 bool isFilterType(std::uint16_t sensorTypeId)
 {
-    // The filter editors fill the filter type list; until they do it holds no kind.
-    static_cast<void>(sensorTypeId);
-    return false;
+    return ChannelFilter::sharedTypeModel().contains(sensorTypeId);
 }
 
 std::uint16_t sensorTypeOf(SetupItem& item)

@@ -265,8 +265,8 @@ void setHidden(SetupItem& item);
 // The type id reference 65 records; 0 without one. The sensor is not opened.
 std::uint16_t sensorTypeOf(SetupItem& item);
 kelm::RCPtr<SetupItem> sensorItemOf(SetupItem& item);
-// Whether the process-wide filter type list holds a kind for the type id. The list is
-// filled by the filter editors; while it is empty the answer is false.
+// Whether the process-wide filter kind list (ChannelFilter::sharedTypeModel) holds a kind for
+// the type id; false while it is empty.
 bool isFilterType(std::uint16_t sensorTypeId);
 bool isInputReference(std::uint16_t referenceId);
 bool isInputSourceType(std::uint16_t typeId);

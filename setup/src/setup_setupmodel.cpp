@@ -1,5 +1,6 @@
 #include "setup_setupmodel.h"
 
+#include "setup_channelfilterkinds.h"
 #include "setup_defaultsbuilder.h"
 #include "setup_fatalerror.h"
 #include "setup_gaugegroupfix.h"
@@ -202,6 +203,8 @@ void SetupModel::init()
     if (factories.screen)
         m_screen = factories.screen(*this);
     log(Level::Info, "SetupModel: load channels");
+    // Chain rows and summaries name their filter kinds from the open setup's display.
+    ChannelFilter::sharedTypeModel().rebuild(m_definition);
     if (m_channels)
         m_channels->loadChannels(isPreview());
     log(Level::Info, "SetupModel: load graphic inputs");
