@@ -232,7 +232,8 @@ Variant errorText(SetupChannel& channel)
             channel.item()->findLocalUInt16(TID_GROUP, VID_IDNUM, static_cast<std::uint16_t>(index));
         if (!link)
             continue;
-        SetupChannel* condition = liveChannel(channelOfItem(link->getReference(MessageConditionReference)), evaluating());
+        SetupChannel* condition =
+            liveChannel(channelOfItem(link->getReference(MessageConditionReference)), evaluating());
         if (!condition || !condition->currentValue().toBool())
             continue;
         const kelm::RCPtr<SetupItem> message = sensor->childAt(TID_GROUP, index);

@@ -161,7 +161,8 @@ TEST(SimValuesScaling, InverseUndoesTheLinearFormAndTheWindow)
         {"reciprocal of 0", [](ChannelScaling& s) { s.reciprocal = true; s.gainCode = 2; }, 0, 0},
         {"gain 2 shifts back", [](ChannelScaling& s) { s.gainCode = 2; }, 0x34, 0x68},
         {"gain 9 keeps 8 bits", [](ChannelScaling& s) { s.gainCode = 9; }, 0x1FF, 0xFF00},
-        {"gain 0 unsigned 16 bits", [](ChannelScaling& s) { s.gainCode = 0; s.isSigned = true; s.multiplier = 2; }, -2, 0xFFFF},
+        {"gain 0 unsigned 16 bits",
+         [](ChannelScaling& s) { s.gainCode = 0; s.isSigned = true; s.multiplier = 2; }, -2, 0xFFFF},
         {"NaN offset gives NaN", [](ChannelScaling& s) { s.offset = NaN; }, 5, NaN},
     };
     for (const Case& c : cases) {
@@ -194,7 +195,8 @@ TEST(SimValuesScaling, IdentityRule)
         {"NaN multiplier", [](ChannelScaling& s) { s.multiplier = NaN; }, false},
         {"NaN offset", [](ChannelScaling& s) { s.offset = NaN; }, false},
         {"function table", [](ChannelScaling& s) { s.functionTable = kelm::makeRC<FunctionTable>(); }, false},
-        {"value names", [](ChannelScaling& s) { s.valueNames = std::make_unique<ChannelScaling::ValueNames>(); }, false},
+        {"value names",
+         [](ChannelScaling& s) { s.valueNames = std::make_unique<ChannelScaling::ValueNames>(); }, false},
     };
     for (const Case& c : cases) {
         ChannelScaling scaling;
@@ -242,7 +244,7 @@ TEST(SimValuesGpsFields, RangesByFieldNumber)
 
 // ---- values through channels ----
 
-TEST_F(SimValuesTest, ScaledValuesShowAndSetThroughTheSensor)
+TEST_F(SimValuesTest, ScaledValuesShowThroughTheSensor)
 {
     struct Case
     {
@@ -290,7 +292,8 @@ TEST_F(SimValuesTest, SettingAScaledChannelStoresTheRawValueAtTheInput)
         double typed;
         std::int64_t stored;
     } cases[] = {
-        {"linear", [](SimValuesTest& t, const auto& s) { t.put(s, VID_MULTIPLIER, 2.0); t.put(s, VID_OFFSET, 10.0); }, 210, 100},
+        {"linear",
+         [](SimValuesTest& t, const auto& s) { t.put(s, VID_MULTIPLIER, 2.0); t.put(s, VID_OFFSET, 10.0); }, 210, 100},
         {"linear, truncated toward zero",
          [](SimValuesTest& t, const auto& s) { t.put(s, VID_MULTIPLIER, 2.0); t.put(s, VID_OFFSET, 10.0); }, 211, 100},
         {"negative, truncated toward zero",
@@ -366,8 +369,9 @@ TEST_F(SimValuesTest, FunctionTableConvertsAndBoundsTheRange)
     const Chain chain = scalarOverInput("Table");
     const kelm::RCPtr<SetupItem> sensor = edit([&] { return chain.channel->setSensorType(TID_FUNCTION); });
     FunctionTable table;
-    table.entries = {{kelm::NumberValue::fromInt64(0, kelm::NumberValue::Int32), kelm::NumberValue::fromDouble(-10.0)},
-                     {kelm::NumberValue::fromInt64(100, kelm::NumberValue::Int32), kelm::NumberValue::fromDouble(40.0)}};
+    using kelm::NumberValue;
+    table.entries = {{NumberValue::fromInt64(0, NumberValue::Int32), NumberValue::fromDouble(-10.0)},
+                     {NumberValue::fromInt64(100, NumberValue::Int32), NumberValue::fromDouble(40.0)}};
     table.rebuild();
     table.saveToSetup(*sensor);
 
@@ -410,20 +414,20 @@ TEST_F(SimValuesTest, InputStorageKindsByItem)
     struct DbcCase
     {
         std::uint8_t dataType;
-        VariantKind kind;
-        double stored;
+        Variant stored;
     } dbcCases[] = {
-        {0, VariantKind::Int64, -7},
-        {1, VariantKind::UInt64, std::ldexp(1.0, 64) - 7},
-        {2, VariantKind::Float, -7.5},
-        {3, VariantKind::Double, -7.5},
-        {4, VariantKind::Int32, 0},
+        {0, Variant(std::int64_t{-7})},
+        {1, Variant(static_cast<std::uint64_t>(std::int64_t{-7}))},
+        {2, Variant(-7.5f)},
+        {3, Variant(-7.5)},
+        {4, Variant(std::int32_t{0})},
     };
     for (const DbcCase& c : dbcCases) {
         put(signal.item(), VID_CAN_DBC_DATA_TYPE, c.dataType);
         ASSERT_EQ(signal.dbcDataType(), std::optional<std::uint8_t>(c.dataType));
         signal.setCurrentValue(Variant(-7.5));
-        expectValue(signal.simulatedInputValue(), c.kind, c.stored, "data type " + std::to_string(c.dataType));
+        EXPECT_EQ(signal.simulatedInputValue(), c.stored) << int(c.dataType);
+        EXPECT_EQ(signal.simulatedInputValue().kind(), c.stored.kind()) << int(c.dataType);
     }
     // The protected form counts when the plain one is absent.
     edit([&] { signal.item()->deleteValue(VID_CAN_DBC_DATA_TYPE); });
@@ -738,7 +742,8 @@ TEST_F(SimValuesTest, ValueTexts)
     BitStringMapping mapping;
     mapping.addItem({0, 1, kelm::String(L"Low")});
     mapping.addItem({1, 2, kelm::String(L"High")});
-    writeStorageFormThroughSetup(*bits.sensorItem(), TID_GROUP, [&](OB5_Item copy) { writeBitStringMapping(mapping, copy); });
+    writeStorageFormThroughSetup(*bits.sensorItem(), TID_GROUP,
+                                 [&](OB5_Item copy) { writeBitStringMapping(mapping, copy); });
 
     struct Case
     {
