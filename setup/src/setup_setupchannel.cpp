@@ -5,6 +5,7 @@
 
 #include "setup_channelfilterkinds.h"
 #include "setup_channelnames.h"
+#include "setup_channelscaling.h"
 #include "setup_inputmodifierchain.h"
 #include "setup_itemreferences.h"
 #include "setup_sensoritems.h"
@@ -766,7 +767,7 @@ kelm::GuardedPtr<Channel> SetupChannel::rootChannel()
 {
     if (isDetached())
         return {};
-    const kelm::RCPtr<SetupItem> root = rootSourceItem(*m_item);
+    const kelm::RCPtr<SetupItem> root = ::rootSourceItem(*m_item);
     if (root == m_item)
         return kelm::GuardedPtr<Channel>(this);
     // A stored cycle of inputs has no root: channelOfItem answers null for it.
@@ -837,7 +838,7 @@ int SetupChannel::canPort() const
 {
     if (isDetached())
         return -1;
-    const kelm::RCPtr<SetupItem> root = rootSourceItem(*m_item);
+    const kelm::RCPtr<SetupItem> root = ::rootSourceItem(*m_item);
     if (!root || !isCanSourceItem(*root))
         return -1;
     std::uint8_t port = 0;

@@ -26,8 +26,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
+class ChannelScaling;
 class SetupModel;
 
 namespace kelm::units {
@@ -40,6 +43,9 @@ inline constexpr std::uint16_t RawMemberReference = 98;
 inline constexpr std::uint16_t UnitsMemberReference = 99;
 inline constexpr std::uint16_t MainChannelReference = 100;
 inline constexpr std::uint16_t OnChangeRevertReference = 101;
+
+// (minimum, maximum) of a channel's values; both empty when unknown.
+using ChannelValueRange = std::pair<kelm::Variant, kelm::Variant>;
 
 // What setup channels ask of the unified channels that own them. The unified channels and
 // their model live elsewhere and install these when they are built; until then (and in any
@@ -201,6 +207,44 @@ public:
     const kelm::Variant& simulatedInputValue() const { return m_simulatedInputValue; }
     void setSimulatedInputValue(const kelm::Variant& value) { m_simulatedInputValue = value; }
 
+    // ---- simulated values (setup_setupchannelvalues.cpp) ----
+    // The simulator's channel view and the logic setup check compute values here; nothing of
+    // it is stored in the setup. Values follow input 1 from channel to channel down to the
+    // input the user set. Stored references that run in a circle end where a channel meets
+    // itself again: the circle counts as no source there. Text that does not convert raises
+    // kelm::BadStringConversion.
+    //
+    // Logic channels evaluate their conditions, notification channels give the text of their
+    // first true message, every other channel its input 1 through its sensor.
+    kelm::Variant currentValue();
+    // The current value of the input's live source channel, else the simulated input value.
+    kelm::Variant inputValue(std::uint16_t input);
+    // Makes the channel show the value by storing it, converted back through each sensor on
+    // the way, at the input that feeds it. A mask (0 for none) limits the bits written; each
+    // sensor's bit mask narrows it. Logic channels follow their conditions and ignore it. A
+    // value that does not convert leaves the stored value as it was.
+    void setCurrentValue(const kelm::Variant& value, std::uint64_t mask = 0);
+    ChannelValueRange valueRange();
+    // The number of distinct values; 0 when they cannot be counted.
+    std::uint64_t valueCount();
+    kelm::String valueText(const kelm::Variant& value);
+    // Whether valueRange can be trusted.
+    bool hasKnownRange();
+    // The sensor's scaling, read again once the setup's revision has moved on.
+    const ChannelScaling& scaling();
+    // A raw input value as the channel's engineering value: the sensor's bit mask, then its
+    // scaling.
+    kelm::Variant scaledValue(const kelm::Variant& value);
+    // The value in the kind this input channel's item stores.
+    kelm::Variant inputStorageValue(const kelm::Variant& value) const;
+    bool hasMultiplexor() const;
+    // The CAN database data type of the channel's item; none when it has none.
+    std::optional<std::uint8_t> dbcDataType() const;
+    bool isTextOutput() const { return m_kindFlags.has(ChannelFilterFlag::TextOutput); }
+    bool isTimer() const { return m_kindFlags.has(ChannelFilterFlag::Timer); }
+    // The item at the end of input 1's references from the channel's item; null for a circle.
+    kelm::RCPtr<SetupItem> rootSourceItem() const;
+
     // ---- sensors and units ----
     // A sensor item that is neither shared nor from the library.
     bool hasOwnSensor() const;
@@ -246,6 +290,7 @@ private:
     kelm::RCPtr<SetupItem> m_sensor;
     ChannelFilterFlags m_kindFlags;
     kelm::Variant m_simulatedInputValue;
+    std::unique_ptr<ChannelScaling> m_scaling;
     bool m_bound = false;
     bool m_dirty = true;
     bool m_refreshing = false;
@@ -284,6 +329,9 @@ kelm::GuardedPtr<Channel> inputSource(SetupItem& item);
 // The item at the end of input 1's references followed from item (item itself without one);
 // null when they run in a cycle.
 kelm::RCPtr<SetupItem> rootSourceItem(SetupItem& item);
+// The raw range of an input source item: analogue inputs, GPS fields, ViVuR CAN sources, and
+// any other item by its CAN signal layout (both empty without one).
+ChannelValueRange sourceItemRange(SetupItem& item);
 // Input 1 of the item takes the source item (null disconnects); kelm::Exception for a circle.
 void setItemSource(SetupItem& item, SetupItem* source);
 void setItemSourceChannel(SetupItem& item, const kelm::GuardedPtr<Channel>& channel);
