@@ -281,10 +281,18 @@ TEST_F(FilterListChannelTest, DeletedOrMissingChainItemEmptiesTheList)
     }
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_THAT(ears.take(), ElementsAre("removed 0-3", "reset"));
+    // Edits through the emptied list change nothing; adding is refused.
+    EXPECT_TRUE(list.removeRows(selectRows({0})));
+    EXPECT_EQ(thrownMessage([&] { list.moveRows(selectRows({0}), 1); }), CantMove);
+    EXPECT_THROW(list.addFilter(TID_AVERAGE), kelm::Exception);
+    EXPECT_THAT(history(), ElementsAre("Original State", "Delete"));
+    EXPECT_EQ(list.rowCount(), 0);
 
     // No item at all: no rows, no setup to listen to, and edits elsewhere do no harm.
     ChannelFilter::ListModel none(InputModifierChain(nullptr, SourceInput));
     EXPECT_EQ(none.rowCount(), 0);
+    EXPECT_THROW(none.addFilter(TID_AVERAGE), kelm::Exception);
+    EXPECT_THROW(none.removeRows(selectRows({0})), kelm::Exception);
     {
         const kelm::SetupUndoScope scope(model(), kelm::String(L"Rename"));
         engine->setString(VID_NAME, L"Motor");
@@ -600,3 +608,4 @@ TEST_F(FilterListTest, SummariesNameTheKindOnceTheDisplayOffersIt)
     EXPECT_TRUE(isFilterType(TID_TIME_FILTER_SSR));
     EXPECT_EQ(InputModifierChain(one, SourceInput).summaryLabel(), kelm::String(L"Rolling Average"));
 }
+
