@@ -507,6 +507,28 @@ TEST_F(FilterListChannelTest, MoveSwapsTheFiltersShownPastColourMapAndUnitConver
     EXPECT_EQ(chain().sourceItem(), engine);
 }
 
+TEST_F(FilterListChannelTest, MovingFiltersAnotherInputSharesLeavesThatInputsOrder)
+{
+    ItemPtr dash;
+    build([&] {
+        dash = gauge(L"Dash", 1);
+        setOrRemoveReference(*dash, GaugeInput, c.get());
+    });
+    ChannelFilter::ListModel list(chain());
+    ChannelFilter::ListModel gaugeList(InputModifierChain(dash, GaugeInput));
+    ASSERT_THAT(rowNames(gaugeList), ElementsAre("A", "B", "C"));
+
+    list.moveRows(selectRows({0}), 1);
+    EXPECT_THAT(texts(list), ElementsAre("Average Since Reset", "Rolling Average", "Value Reject", "Unknown"));
+    EXPECT_THAT(rowNames(gaugeList), ElementsAre("A", "B", "C"));
+    EXPECT_EQ(InputModifierChain(dash, GaugeInput).items(), (Items{c, b, a}));
+    EXPECT_THAT(history(), ElementsAre("Original State", "Change Filter Order"));
+
+    m_history.undo();
+    EXPECT_EQ(chain().items(), (Items{c, b, a}));
+    EXPECT_THAT(rowNames(list), ElementsAre("A", "B", "C", "RPM"));
+}
+
 TEST_F(FilterListTest, GaugeInputsLastFilterMovesUpButNotDown)
 {
     struct Case
