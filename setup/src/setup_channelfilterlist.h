@@ -51,7 +51,8 @@ public:
     // whose item is gone empties the model.
     void rebuild();
 
-    // SetupUpdateListener.
+    // SetupUpdateListener: the rows are read once, at the update's end.
+    void onSetupUpdateBegin() override {}
     void onSetupUpdateEnd(bool changed) override;
 
     // One undo step "Add Filter": a new filter channel of the sensor type on the chain. The
