@@ -111,10 +111,11 @@ void ListModel::rebuild()
     const std::size_t before = rows().size();
     const std::size_t after = next.size();
     rows() = std::move(next);
+    const kelm::ModelIndex top = kelm::ModelIndex::invalid();
     if (after > before)
-        rowsInserted.emit(kelm::ModelIndex::invalid(), kelm::narrow_cast<int>(before), kelm::narrow_cast<int>(after - 1));
+        rowsInserted.emit(top, kelm::narrow_cast<int>(before), kelm::narrow_cast<int>(after - 1));
     else if (after < before)
-        rowsRemoved.emit(kelm::ModelIndex::invalid(), kelm::narrow_cast<int>(after), kelm::narrow_cast<int>(before - 1));
+        rowsRemoved.emit(top, kelm::narrow_cast<int>(after), kelm::narrow_cast<int>(before - 1));
     if (self)
         emitReset();
 }

@@ -15,6 +15,7 @@
 #include "base/kelm_stringarg.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -64,28 +65,14 @@ constexpr std::uint8_t AsGiven = 3;
 // closes a circle of stored references: it counts as no source, so every walk ends.
 using ActiveChannels = std::vector<const SetupChannel*>;
 
-ActiveChannels& evaluating()
-{
-    static ActiveChannels channels;
-    return channels;
-}
+// One list per operation: evaluating a value may range another channel without the two
+// walks mistaking each other for a circle.
+enum class Walk : std::size_t { Evaluating, Setting, Ranging, Counting, Count };
 
-ActiveChannels& setting()
+ActiveChannels& activeIn(Walk walk)
 {
-    static ActiveChannels channels;
-    return channels;
-}
-
-ActiveChannels& ranging()
-{
-    static ActiveChannels channels;
-    return channels;
-}
-
-ActiveChannels& counting()
-{
-    static ActiveChannels channels;
-    return channels;
+    static std::array<ActiveChannels, static_cast<std::size_t>(Walk::Count)> channels;
+    return channels[static_cast<std::size_t>(walk)];
 }
 
 class ActiveScope
@@ -233,12 +220,13 @@ Variant errorText(SetupChannel& channel)
         if (!link)
             continue;
         SetupChannel* condition =
-            liveChannel(channelOfItem(link->getReference(MessageConditionReference)), evaluating());
+            liveChannel(channelOfItem(link->getReference(MessageConditionReference)), activeIn(Walk::Evaluating));
         if (!condition || !condition->currentValue().toBool())
             continue;
         const kelm::RCPtr<SetupItem> message = sensor->childAt(TID_GROUP, index);
         kelm::String text = message->getString(VID_VARSTR);
-        if (SetupChannel* value = liveChannel(channelOfItem(link->getReference(MessageValueReference)), evaluating())) {
+        const ActiveChannels& active = activeIn(Walk::Evaluating);
+        if (SetupChannel* value = liveChannel(channelOfItem(link->getReference(MessageValueReference)), active)) {
             const std::string formatted =
                 formatSimulatedValue(value->currentValue().toDouble(), message->getString(VID_FORMAT), channel.setup());
             if (const std::size_t at = text.find(L'@'); at != kelm::String::npos)
@@ -324,14 +312,14 @@ Variant SetupChannel::scaledValue(const Variant& value)
 
 Variant SetupChannel::inputValue(std::uint16_t input)
 {
-    if (SetupChannel* source = liveSource(*this, input, evaluating()))
+    if (SetupChannel* source = liveSource(*this, input, activeIn(Walk::Evaluating)))
         return source->currentValue();
     return m_simulatedInputValue;
 }
 
 Variant SetupChannel::currentValue()
 {
-    const ActiveScope active(evaluating(), *this);
+    const ActiveScope active(activeIn(Walk::Evaluating), *this);
     if (isAlarm())
         return logicValue(*this);
     if (isErrorString())
@@ -343,8 +331,8 @@ void SetupChannel::setCurrentValue(const Variant& value, std::uint64_t mask)
 {
     if (isAlarm())
         return;
-    const ActiveScope active(setting(), *this);
-    if (SetupChannel* source = liveSource(*this, FirstInput, setting())) {
+    const ActiveScope active(activeIn(Walk::Setting), *this);
+    if (SetupChannel* source = liveSource(*this, FirstInput, activeIn(Walk::Setting))) {
         Variant raw = value;
         std::uint64_t rawMask = mask;
         if (const kelm::RCPtr<SetupItem> sensor = sensorItem()) {
@@ -400,9 +388,9 @@ ChannelValueRange SetupChannel::valueRange()
     if (const kelm::RCPtr<FunctionTable> table = scaling().functionTable)
         return {Variant(table->minimumReal().toDouble()), Variant(table->maximumReal().toDouble())};
 
-    const ActiveScope active(ranging(), *this);
+    const ActiveScope active(activeIn(Walk::Ranging), *this);
     ChannelValueRange range;
-    if (SetupChannel* source = liveSource(*this, FirstInput, ranging())) {
+    if (SetupChannel* source = liveSource(*this, FirstInput, activeIn(Walk::Ranging))) {
         range = source->valueRange();
         if (scaling().isSigned && isIntegralKind(range.first) && range.first.toInt64() == 0) {
             // An unsigned source range read as signed: 0..65535 becomes -32768..32767.
@@ -432,8 +420,8 @@ std::uint64_t SetupChannel::valueCount()
 {
     if (isAlarm() || isOnChange() || isErrorString())
         return 2;
-    const ActiveScope active(counting(), *this);
-    if (SetupChannel* source = liveSource(*this, FirstInput, counting()))
+    const ActiveScope active(activeIn(Walk::Counting), *this);
+    if (SetupChannel* source = liveSource(*this, FirstInput, activeIn(Walk::Counting)))
         return source->valueCount();
     const auto [low, high] = valueRange();
     if (!isIntegralKind(low) || !isIntegralKind(high))
