@@ -2,6 +2,7 @@
 // raw down a chain of channels with every mask on the way narrowing what is written, the kind
 // each input stores, logic conditions and their combinators, and notification texts.
 #include "setup_channelscaling.h"
+#include "setup_functiontable.h"
 #include "setup_setupchannel.h"
 #include "setup_simulatedvalueseams.h"
 #include "test_setupchannel_fixture.h"
@@ -175,6 +176,51 @@ TEST_F(SimPathsTest, ScaledValueAppliesTheWidestMaskThenTheScaling)
     // An input has no sensor: values pass in their own kind, text included.
     expectSame(input.scaledValue(Variant(kelm::String(L"abc"))), Variant(kelm::String(L"abc")), "no sensor");
     expectSame(input.scaledValue(Variant(std::int32_t{-4})), Variant(std::int32_t{-4}), "no sensor");
+}
+
+TEST_F(SimPathsTest, FunctionTableOutputsReadByTheirTypeBothWays)
+{
+    // A table behind the gain code's low-byte window, with outputs of integer and float types:
+    // a negative signed output must not read as a large unsigned one.
+    SetupChannel& input = sourceChannel(TID_A2D, "In");
+    SetupChannel& channel = over("Table", input);
+    const kelm::RCPtr<SetupItem> sensor = edit([&] { return channel.setSensorType(TID_FUNCTION); });
+    put(sensor, VID_GAIN, std::uint8_t{1});
+    using kelm::NumberValue;
+    struct Case
+    {
+        const char* what;
+        NumberValue low;
+        NumberValue high;
+        double lowShown;
+        double highShown;
+    } cases[] = {
+        {"signed 32-bit", NumberValue::fromInt64(-10, NumberValue::Int32), NumberValue::fromInt64(10, NumberValue::Int32),
+         -10, 10},
+        {"signed 8-bit", NumberValue::fromInt64(-100, NumberValue::Int8), NumberValue::fromInt64(100, NumberValue::Int8),
+         -100, 100},
+        {"unsigned 16-bit", NumberValue::fromInt64(1000, NumberValue::UInt16),
+         NumberValue::fromInt64(60000, NumberValue::UInt16), 1000, 60000},
+        {"float", NumberValue::fromFloat(-2.5f), NumberValue::fromFloat(7.5f), -2.5, 7.5},
+    };
+    for (const Case& c : cases) {
+        FunctionTable table;
+        table.entries = {{NumberValue::fromInt64(0, NumberValue::Int32), c.low},
+                         {NumberValue::fromInt64(100, NumberValue::Int32), c.high}};
+        table.rebuild();
+        table.saveToSetup(*sensor);
+
+        // Only the low byte of the raw value reaches the table.
+        input.setSimulatedInputValue(Variant(std::int64_t{0x1200}));
+        expectSame(channel.currentValue(), Variant(c.lowShown), c.what);
+        input.setSimulatedInputValue(Variant(std::int64_t{0x1264}));
+        expectSame(channel.currentValue(), Variant(c.highShown), c.what);
+
+        channel.setCurrentValue(Variant(c.lowShown));
+        expectSame(input.simulatedInputValue(), Variant(std::int64_t{0}), c.what);
+        channel.setCurrentValue(Variant(c.highShown));
+        expectSame(input.simulatedInputValue(), Variant(std::int64_t{100}), c.what);
+    }
 }
 
 // ---- shown to raw ----
