@@ -268,6 +268,9 @@ public:
 private:
     void reload();
     void rebindSensor();
+    // setCurrentValue with the mask carried apart from its value: a mask narrowed to 0 on the
+    // way down still writes no bit, while no mask at all writes the whole value.
+    void storeCurrentValue(const kelm::Variant& value, std::optional<std::uint64_t> mask);
     void migrateCrossReferences();
     bool updateOwner();
     SetupModel* model() const;

@@ -329,25 +329,34 @@ Variant SetupChannel::currentValue()
 
 void SetupChannel::setCurrentValue(const Variant& value, std::uint64_t mask)
 {
+    storeCurrentValue(value, mask != 0 ? std::optional<std::uint64_t>(mask) : std::nullopt);
+}
+
+void SetupChannel::storeCurrentValue(const Variant& value, std::optional<std::uint64_t> mask)
+{
     if (isAlarm())
         return;
     const ActiveScope active(activeIn(Walk::Setting), *this);
     if (SetupChannel* source = liveSource(*this, FirstInput, activeIn(Walk::Setting))) {
         Variant raw = value;
-        std::uint64_t rawMask = mask;
+        std::optional<std::uint64_t> rawMask = mask;
         if (const kelm::RCPtr<SetupItem> sensor = sensorItem()) {
             raw = Variant(scaling().inverse(value.toDouble()));
             if (const std::uint64_t sensorMask = sensorBitMask(*sensor); sensorMask != 0)
-                rawMask = rawMask != 0 ? (rawMask & sensorMask) : sensorMask;
+                rawMask = rawMask ? (*rawMask & sensorMask) : sensorMask;
         }
-        source->setCurrentValue(raw, rawMask);
+        source->storeCurrentValue(raw, rawMask);
         return;
     }
     // Converted in full before the stored value changes, so a failed conversion leaves it.
-    if (mask != 0)
-        m_simulatedInputValue = Variant((m_simulatedInputValue.toUInt64() & ~mask) | (value.toUInt64() & mask));
-    else
+    if (mask) {
+        const std::uint64_t bits = value.toUInt64();
+        // Masks that share no bit write none: narrowing to nothing must not widen to all.
+        if (*mask != 0)
+            m_simulatedInputValue = Variant((m_simulatedInputValue.toUInt64() & ~*mask) | (bits & *mask));
+    } else {
         m_simulatedInputValue = inputStorageValue(value);
+    }
 }
 
 Variant SetupChannel::inputStorageValue(const Variant& value) const
