@@ -279,6 +279,15 @@ TEST_F(FilterParamsTest, ClampsHoldAtTheirLimitsAndOtherMembersAreNotClamped)
         EXPECT_EQ(params.timeoutMs.value, c.timeout) << c.set;
         EXPECT_EQ(params.rollingKind.value, c.set) << c.set;
     }
+    // A copied or moved record keeps its clamps.
+    Params original;
+    Params copy = original;
+    Params moved = std::move(original);
+    Params::setClamped(copy.timeoutMs, 65000);
+    Params::setClamped(moved.rollingPeriodMs, 65000);
+    EXPECT_EQ(copy.timeoutMs.value, 60000);
+    EXPECT_EQ(moved.rollingPeriodMs.value, 5000);
+
     Params params;
     Params::setClamped(params.limitMax, 1e12);
     Params::setClamped(params.maxRate, -1e12);
@@ -356,6 +365,9 @@ TEST_F(FilterParamsTest, EachKindWritesExactlyItsOwnValues)
             expected[key] = value;
         edit([&] { kind.apply(params); });
         EXPECT_EQ(stored(item), expected) << c.kind;
+        // The record keeps the kind it wrote; other kinds leave the member alone.
+        const auto* rolling = dynamic_cast<const ChannelFilter::RollingBase*>(&kind);
+        EXPECT_EQ(params.rollingKind.value, rolling != nullptr ? rolling->timeFilterKind() : 9) << c.kind;
     }
 }
 
@@ -629,6 +641,22 @@ TEST_F(FilterParamsTest, ConfigureTheSameKindAgainIsStillOneStepAndKeepsTheSenso
     m_history.undo();
     EXPECT_EQ(stored(item)["reset"], "-");
     EXPECT_EQ(sensorOf(item)->typeId(), TID_MIN);
+
+    // Between time filters the type id stays and only the kind and periods change.
+    const ItemPtr rolling = timeFilterChannel("Rolling", 1);
+    bind(rolling);
+    const Stored before = stored(rolling);
+    Params timeParams = loaded(rolling);
+    Params::setClamped(timeParams.updatePeriodMs, 10000);
+    ChannelFilter::SampleAndHold().configure(timeParams);
+    EXPECT_EQ(history().back(), "Configure \"Sample and Hold\" filter on channel \"Rolling\"");
+    EXPECT_EQ(sensorOf(rolling)->typeId(), TID_TIME_FILTER_SSR);
+    EXPECT_EQ(stored(rolling)["kind"], "3");
+    EXPECT_EQ(stored(rolling)["update"], "5000");
+    EXPECT_TRUE(ChannelFilter::SampleAndHold().matches(loaded(rolling)));
+    m_history.undo();
+    EXPECT_EQ(stored(rolling), before);
+    EXPECT_TRUE(ChannelFilter::RollingMin().matches(loaded(rolling)));
 }
 
 TEST_F(FilterParamsTest, ConfigureNeedsAChannelObject)
@@ -649,6 +677,21 @@ TEST_F(FilterParamsTest, ConfigureNeedsAChannelObject)
     EXPECT_EQ(history().size(), steps);
     EXPECT_EQ(sensorOf(item)->typeId(), TID_LIMIT_FILTER);
     EXPECT_EQ(stored(item), before);
+}
+
+TEST_F(FilterParamsTest, ARemovedChannelIsNoLongerConfigured)
+{
+    const ItemPtr item = filterChannel(TID_LIMIT_FILTER, "Gone");
+    bind(item);
+    Params params = loaded(item);
+    edit([&] { removeChannel(item); });
+    const std::size_t steps = history().size();
+    EXPECT_NO_THROW(ChannelFilter::Timeout().configure(params));
+    EXPECT_EQ(history().size(), steps);
+    ChannelFilter::TypeModel types;
+    types.rebuild(model().displayDefinition());
+    EXPECT_NO_THROW(types.describe(params));
+    EXPECT_NO_THROW(params.load(item));
 }
 
 TEST_F(FilterParamsTest, OpeningASetupRebuildsTheSharedKindList)
