@@ -14,6 +14,7 @@
 #include "testsupport_kelm.h"
 
 #include "base/kelm_string.h"
+#include "base/kelm_stringarg.h"
 
 #include <gmock/gmock.h>
 
@@ -439,6 +440,14 @@ TEST_F(ChainCopySummaryTest, OneFilterIsNamedByItsKindSeveralAreMultiple)
     const InputModifierChain several(two, SourceInput);
     EXPECT_EQ(several.summaryLabel(), kelm::String(L"Multiple Filters"));
     EXPECT_EQ(several.summaryText(), kelm::String(L"Multiple Filters"));
+
+    // The text goes through the text hook.
+    kelm::textHookInstance().install(nullptr, [](void*, const kelm::String& text) -> kelm::String {
+        return kelm::String(L"<") + text + kelm::String(L">");
+    });
+    const kelm::String translated = several.summaryLabel();
+    kelm::textHookInstance().remove();
+    EXPECT_EQ(translated, kelm::String(L"<Multiple Filters>"));
 
     // An input that is not connected has no summary.
     const InputModifierChain none(engine, SourceInput);
