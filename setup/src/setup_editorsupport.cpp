@@ -5,8 +5,11 @@
 #include "base/kelm_stringarg.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cwctype>
 #include <limits>
+
+#include <wctype.h>
 
 namespace {
 
@@ -18,6 +21,18 @@ constexpr int KeyLeft = 0x25;
 constexpr int KeyDown = 0x28;
 constexpr int KeyInsert = 0x2D;
 constexpr int KeyDelete = 0x2E;
+
+// Printable by the Unicode tables, not by the process locale: a process left in the "C"
+// locale counts every letter beyond ASCII as unprintable, and the shortcuts would take them.
+bool isPrintable(wchar_t c)
+{
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    const auto wc = static_cast<std::wint_t>(c);
+    if (unicode != static_cast<locale_t>(nullptr))
+        return iswprint_l(wc, unicode) != 0;
+    // Without that locale: everything past the C1 controls except the surrogate halves.
+    return std::iswprint(wc) != 0 || (wc >= 0xA0 && (wc < 0xD800 || wc > 0xDFFF));
+}
 
 } // namespace
 
@@ -34,7 +49,7 @@ bool isTextEntryKey(const EditKeyInfo& key, std::optional<wchar_t> translated)
         return false;
     if ((key.modifiers & EditKeyInfo::Control) != 0)
         return false;
-    return translated.has_value() && std::iswprint(static_cast<std::wint_t>(*translated)) != 0;
+    return translated.has_value() && isPrintable(*translated);
 }
 
 bool modelFindRowByText(const kelm::Model& model, const kelm::String& text, int role, bool exact,

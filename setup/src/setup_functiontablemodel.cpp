@@ -91,7 +91,10 @@ void FunctionTableEntryModel::sort(const kelm::Model& model, std::vector<int>& r
     }
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
+    // A missing number (NaN) says nothing about order: it goes last whichever way the rows run.
     std::stable_sort(order.begin(), order.end(), [&keys, mode](std::size_t a, std::size_t b) {
+        if (isNan(keys[a]) || isNan(keys[b]))
+            return !isNan(keys[a]);
         return mode == kelm::ModelSortMode::Ascending ? numberLess(keys[a], keys[b]) : numberLess(keys[b], keys[a]);
     });
     std::vector<int> sorted;

@@ -699,7 +699,17 @@ void InputModifierChain::copyModifiersFrom(const InputModifierChain& other)
     const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::copyModifiersFrom");
     const Walk before = walk();
     const Items old = modifiersInInputOrder();
-    const ItemPtr anchor = plainModifierAnchor();
+    ItemPtr anchor = plainModifierAnchor();
+    if (old.empty()) {
+        // Without filters of its own the new ones go where a filter belongs: behind a colour
+        // map, in front of a unit conversion, so levels still never rise towards the source.
+        anchor = nullptr;
+        for (const ItemPtr& m : before.modifiers) {
+            if (signedLevel(modifierTypeOfItem(*m)) <= signedLevel(PlainLevel))
+                break;
+            anchor = m;
+        }
+    }
     // The modifiers in front of the filters stay, and so does what follows them: only the
     // filters are taken over, not the other chain's unit conversion or source.
     const std::size_t kept = anchor ? static_cast<std::size_t>(indexOf(before.modifiers, anchor.get())) + 1 : 0;
