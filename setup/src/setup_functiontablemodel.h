@@ -37,7 +37,8 @@ public:
     kelm::Variant headerData(const kelm::ModelIndex& index, int role) const override;
 
     // Orders by the numbers themselves, not their texts ("9" before "10"); stable, so equal
-    // inputs keep their order; NaN last in either direction. Modes other than Ascending and Descending leave rows as they are.
+    // inputs keep their order; NaN last in either direction. Modes other than Ascending and
+    // Descending leave rows as they are.
     void sort(const kelm::Model& model, std::vector<int>& rows, int column, kelm::ModelSortMode mode) const override;
 
 private:
