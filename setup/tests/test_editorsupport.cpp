@@ -63,9 +63,43 @@ TEST(EditorSupportKeys, TextEntryKeysFollowTheRulesInOrder)
         {"Down arrow", {0x28, 0}, std::nullopt, false},
         {"dead key", {0xDE, 0}, std::nullopt, false},
         {"Escape gives a control character", {0x1B, 0}, L'\x1b', false},
+        // Rule 2: the four editing keys count only without any modifier.
+        {"End alone", {0x23, 0}, std::nullopt, true},
+        {"Insert alone", {0x2D, 0}, std::nullopt, true},
+        {"Shift+Delete", {0x2E, Shift}, std::nullopt, false},
+        {"Control+End", {0x23, Control}, std::nullopt, false},
+        {"Page Up is no editing key", {0x21, 0}, std::nullopt, false},
+        {"Help key beside Delete", {0x2F, 0}, std::nullopt, false},
+        // Rule 1 comes first: AltGr (Control+Alt) typing a character is still Alt.
+        {"AltGr+Q typing @", {'Q', Control | Alt}, L'@', false},
+        {"Alt+Insert", {0x2D, Alt}, std::nullopt, false},
+        // Rule 3 comes before the translation: these never type, whatever they produce.
+        {"Shift+Tab", {0x09, Shift}, L'\t', false},
+        {"Shift+Return", {0x0D, Shift}, L'\r', false},
+        {"Up arrow that translates", {0x26, 0}, L'8', false},
+        {"Right arrow", {0x27, 0}, std::nullopt, false},
+        // Rule 4 before the translation.
+        {"Control+A", {'A', Control}, L'a', false},
+        // Rule 5: with Shift, Home falls through to the translation (a keypad 7).
+        {"Shift+Home typing 7", {0x24, Shift}, L'7', true},
+        {"key after the arrows typing x", {0x29, 0}, L'x', true},
+        {"space", {0x20, 0}, L' ', true},
+        {"Shift+3 typing #", {'3', Shift}, L'#', true},
+        {"delete character", {0xBA, 0}, L'\x7f', false},
+        {"no character", {0xBA, 0}, std::nullopt, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isTextEntryKey(c.key, c.translated), c.expected) << c.name;
+}
+
+TEST(EditorSupportKeys, LettersBeyondAsciiAreTyped)
+{
+    // A German or French layout types these directly; losing them to a shortcut would be a
+    // fault whatever the process locale is.
+    for (const wchar_t letter : {L'\u00e9', L'\u00df', L'\u20ac', L'\u0416'})
+        EXPECT_TRUE(isTextEntryKey(EditKeyInfo{0xBA, 0}, letter)) << static_cast<int>(letter);
+    // The C1 controls stay unprintable.
+    EXPECT_FALSE(isTextEntryKey(EditKeyInfo{0xBA, 0}, L'\u0085'));
 }
 
 TEST(EditorSupportFind, FindsTheFirstRowByTextExactlyOrIgnoringCase)

@@ -1,6 +1,6 @@
-// Editor support routines at their edges: the order of the key rules, finding rows of the
-// function-table model by role, number texts of every integer width, moving a selection at
-// both ends, clearing a list model, sort-mode names, and the translated virtual-item error.
+// Editor support routines at their edges: finding rows of the function-table model by role,
+// number texts of every integer width, moving a selection at both ends, clearing a list
+// model, sort-mode names, and the translated virtual-item error.
 #include "setup_editorsupport.h"
 #include "setup_functiontablemodel.h"
 
@@ -24,9 +24,6 @@ using kelm::String;
 
 namespace {
 
-constexpr int SupportRowsShift = EditKeyInfo::Shift;
-constexpr int SupportRowsControl = EditKeyInfo::Control;
-constexpr int SupportRowsAlt = EditKeyInfo::Alt;
 
 // Replaces texts while a test runs; the hook is process-wide.
 class SupportRowsTextHookGuard
@@ -49,55 +46,6 @@ FunctionTable::Entry supportRowsEntry(NumberValue input, NumberValue output)
 }
 
 } // namespace
-
-TEST(SupportRowsKeys, EarlierRulesDecideBeforeLaterOnes)
-{
-    struct Case
-    {
-        const char* name;
-        EditKeyInfo key;
-        std::optional<wchar_t> translated;
-        bool expected;
-    };
-    const Case cases[] = {
-        // Rule 2: the four editing keys count only without any modifier.
-        {"End alone", {0x23, 0}, std::nullopt, true},
-        {"Insert alone", {0x2D, 0}, std::nullopt, true},
-        {"Shift+Delete", {0x2E, SupportRowsShift}, std::nullopt, false},
-        {"Control+End", {0x23, SupportRowsControl}, std::nullopt, false},
-        {"Page Up is no editing key", {0x21, 0}, std::nullopt, false},
-        {"Help key beside Delete", {0x2F, 0}, std::nullopt, false},
-        // Rule 1 comes first: AltGr (Control+Alt) typing a character is still Alt.
-        {"AltGr+Q typing @", {'Q', SupportRowsControl | SupportRowsAlt}, L'@', false},
-        {"Alt+Insert", {0x2D, SupportRowsAlt}, std::nullopt, false},
-        // Rule 3 comes before the translation: these never type, whatever they produce.
-        {"Shift+Tab", {0x09, SupportRowsShift}, L'\t', false},
-        {"Shift+Return", {0x0D, SupportRowsShift}, L'\r', false},
-        {"Up arrow that translates", {0x26, 0}, L'8', false},
-        {"Right arrow", {0x27, 0}, std::nullopt, false},
-        // Rule 4 before the translation.
-        {"Control+A", {'A', SupportRowsControl}, L'a', false},
-        // Rule 5: with Shift, Home falls through to the translation (a keypad 7).
-        {"Shift+Home typing 7", {0x24, SupportRowsShift}, L'7', true},
-        {"key after the arrows typing x", {0x29, 0}, L'x', true},
-        {"space", {0x20, 0}, L' ', true},
-        {"Shift+3 typing #", {'3', SupportRowsShift}, L'#', true},
-        {"delete character", {0xBA, 0}, L'\x7f', false},
-        {"no character", {0xBA, 0}, std::nullopt, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(isTextEntryKey(c.key, c.translated), c.expected) << c.name;
-}
-
-TEST(SupportRowsKeys, LettersBeyondAsciiAreTyped)
-{
-    // A German or French layout types these directly; losing them to a shortcut would be a
-    // fault whatever the process locale is.
-    for (const wchar_t letter : {L'\u00e9', L'\u00df', L'\u20ac', L'\u0416'})
-        EXPECT_TRUE(isTextEntryKey(EditKeyInfo{0xBA, 0}, letter)) << static_cast<int>(letter);
-    // The C1 controls stay unprintable.
-    EXPECT_FALSE(isTextEntryKey(EditKeyInfo{0xBA, 0}, L'\u0085'));
-}
 
 class SupportRowsFindTest : public testing::Test
 {

@@ -5,7 +5,7 @@
 #include "setup_functiontable.h"
 #include "setup_setupchannel.h"
 #include "setup_simulatedvalueseams.h"
-#include "test_setupchannel_fixture.h"
+#include "test_simulatedvalues_fixture.h"
 
 #include "storage_ids.h"
 
@@ -30,54 +30,11 @@ namespace {
 
 const double SimPathsNaN = std::numeric_limits<double>::quiet_NaN();
 
-void expectSame(const Variant& actual, const Variant& expected, const std::string& context)
-{
-    EXPECT_EQ(actual.kind(), expected.kind()) << context;
-    EXPECT_EQ(actual, expected) << context;
-}
-
-class SimPathsFormatterScope
-{
-public:
-    explicit SimPathsFormatterScope(SimulatedValueFormatter formatter)
-    {
-        setSimulatedValueFormatter(std::move(formatter));
-    }
-    ~SimPathsFormatterScope() { setSimulatedValueFormatter({}); }
-    SimPathsFormatterScope(const SimPathsFormatterScope&) = delete;
-    SimPathsFormatterScope& operator=(const SimPathsFormatterScope&) = delete;
-};
-
 } // namespace
 
-class SimPathsTest : public SetupChannelTest
+class SimPathsTest : public SimulatedValuesFixture
 {
 public:
-    template <class T>
-    void put(const kelm::RCPtr<SetupItem>& item, std::uint16_t vid, T value)
-    {
-        edit([&] { item->insertValueT(vid, value); });
-    }
-
-    kelm::RCPtr<SetupItem> addChild(const kelm::RCPtr<SetupItem>& parent, std::uint16_t typeId)
-    {
-        return edit([&] { return parent->insertChild(typeId, -1); });
-    }
-
-    SetupChannel& over(const std::string& name, SetupChannel& source)
-    {
-        SetupChannel& channel = bind(output(name.c_str()));
-        edit([&] { channel.setSource(1, kelm::GuardedPtr<Channel>(&source)); });
-        return channel;
-    }
-
-    SetupChannel& ofType(const std::string& name, std::uint16_t sensorType)
-    {
-        SetupChannel& channel = bind(output(name.c_str()));
-        edit([&] { channel.setSensorType(sensorType); });
-        return channel;
-    }
-
     SetupChannel& sourceChannel(std::uint16_t typeId, const std::string& name)
     {
         return bind(edit([&] {
@@ -160,7 +117,7 @@ TEST_F(SimPathsTest, ScaledValueAppliesTheWidestMaskThenTheScaling)
             if (c.mask16)
                 sensor->insertValueT(VID_BITMASK, *c.mask16);
         });
-        expectSame(channel.scaledValue(raw), Variant(c.shown), c.what);
+        expectSameValue(channel.scaledValue(raw), Variant(c.shown), c.what);
     }
 
     // Masked first, then scaled: a mask of 0xF0 over 0xAB keeps 0xA0 = 160.
@@ -170,12 +127,12 @@ TEST_F(SimPathsTest, ScaledValueAppliesTheWidestMaskThenTheScaling)
         sensor->insertValueT(VID_BITMASK, std::uint16_t{0xF0});
         sensor->insertValueT(VID_MULTIPLIER, 0.5);
     });
-    expectSame(channel.scaledValue(Variant(std::int32_t{0xAB})), Variant(80.0), "masked, then halved");
+    expectSameValue(channel.scaledValue(Variant(std::int32_t{0xAB})), Variant(80.0), "masked, then halved");
     // Nothing in gives nothing out, whatever the sensor does.
     EXPECT_EQ(channel.scaledValue(Variant()).kind(), VariantKind::Empty);
     // An input has no sensor: values pass in their own kind, text included.
-    expectSame(input.scaledValue(Variant(kelm::String(L"abc"))), Variant(kelm::String(L"abc")), "no sensor");
-    expectSame(input.scaledValue(Variant(std::int32_t{-4})), Variant(std::int32_t{-4}), "no sensor");
+    expectSameValue(input.scaledValue(Variant(kelm::String(L"abc"))), Variant(kelm::String(L"abc")), "no sensor");
+    expectSameValue(input.scaledValue(Variant(std::int32_t{-4})), Variant(std::int32_t{-4}), "no sensor");
 }
 
 TEST_F(SimPathsTest, FunctionTableOutputsReadByTheirTypeBothWays)
@@ -212,14 +169,14 @@ TEST_F(SimPathsTest, FunctionTableOutputsReadByTheirTypeBothWays)
 
         // Only the low byte of the raw value reaches the table.
         input.setSimulatedInputValue(Variant(std::int64_t{0x1200}));
-        expectSame(channel.currentValue(), Variant(c.lowShown), c.what);
+        expectSameValue(channel.currentValue(), Variant(c.lowShown), c.what);
         input.setSimulatedInputValue(Variant(std::int64_t{0x1264}));
-        expectSame(channel.currentValue(), Variant(c.highShown), c.what);
+        expectSameValue(channel.currentValue(), Variant(c.highShown), c.what);
 
         channel.setCurrentValue(Variant(c.lowShown));
-        expectSame(input.simulatedInputValue(), Variant(std::int64_t{0}), c.what);
+        expectSameValue(input.simulatedInputValue(), Variant(std::int64_t{0}), c.what);
         channel.setCurrentValue(Variant(c.highShown));
-        expectSame(input.simulatedInputValue(), Variant(std::int64_t{100}), c.what);
+        expectSameValue(input.simulatedInputValue(), Variant(std::int64_t{100}), c.what);
     }
 }
 
@@ -252,7 +209,7 @@ TEST_F(SimPathsTest, MasksNarrowAtEveryChannelDownTheChain)
     }
     input.setSimulatedInputValue(Variant(std::int64_t{0xA005}));
     top.setCurrentValue(Variant(std::int64_t{0xFFFF}));
-    expectSame(input.simulatedInputValue(), Variant(std::uint64_t{0xA0F5}), "masked writes store unsigned 64 bits");
+    expectSameValue(input.simulatedInputValue(), Variant(std::uint64_t{0xA0F5}), "masked writes store unsigned 64 bits");
 }
 
 TEST_F(SimPathsTest, ScalingAboveAMaskRoundTrips)
@@ -265,11 +222,11 @@ TEST_F(SimPathsTest, ScalingAboveAMaskRoundTrips)
     put(middle.sensorItem(), VID_BITMASK, std::uint16_t{0x0F});
     put(top.sensorItem(), VID_MULTIPLIER, 2.0);
     input.setSimulatedInputValue(Variant(std::int64_t{0x55}));
-    expectSame(top.currentValue(), Variant(10.0), "before");
+    expectSameValue(top.currentValue(), Variant(10.0), "before");
 
     top.setCurrentValue(Variant(30.0));
-    expectSame(input.simulatedInputValue(), Variant(std::uint64_t{0x5F}), "stored");
-    expectSame(top.currentValue(), Variant(30.0), "after");
+    expectSameValue(input.simulatedInputValue(), Variant(std::uint64_t{0x5F}), "stored");
+    expectSameValue(top.currentValue(), Variant(30.0), "after");
     EXPECT_EQ(middle.simulatedInputValue().kind(), VariantKind::Empty);
     EXPECT_EQ(top.simulatedInputValue().kind(), VariantKind::Empty);
 }
@@ -278,11 +235,11 @@ TEST_F(SimPathsTest, MaskedWriteOverAnEmptyInputStartsFromZero)
 {
     SetupChannel& input = sourceChannel(TID_A2D, "In");
     input.setCurrentValue(Variant(std::int32_t{0x1FF}), 0x0F0);
-    expectSame(input.simulatedInputValue(), Variant(std::uint64_t{0x0F0}), "empty before");
+    expectSameValue(input.simulatedInputValue(), Variant(std::uint64_t{0x0F0}), "empty before");
     // The masked write keeps the bits outside the mask of a negative value as stored.
     input.setSimulatedInputValue(Variant(std::int64_t{-1}));
     input.setCurrentValue(Variant(std::int32_t{0}), 0xFF);
-    expectSame(input.simulatedInputValue(), Variant(~std::uint64_t{0xFF}), "negative before");
+    expectSameValue(input.simulatedInputValue(), Variant(~std::uint64_t{0xFF}), "negative before");
 }
 
 TEST_F(SimPathsTest, InputStorageKindsByItemAndDataType)
@@ -325,7 +282,7 @@ TEST_F(SimPathsTest, InputStorageKindsByItemAndDataType)
         {"ViVuR 70000 as 16 bits", &vivur, Variant(std::int64_t{70000}), Variant(std::int32_t{70000 - 65536})},
     };
     for (const Case& c : cases)
-        expectSame(c.channel->inputStorageValue(c.given), c.stored, c.what);
+        expectSameValue(c.channel->inputStorageValue(c.given), c.stored, c.what);
 }
 
 TEST_F(SimPathsTest, UnconvertibleTextChangesNothingOnAnyPath)
@@ -361,7 +318,7 @@ TEST_F(SimPathsTest, UnconvertibleTextChangesNothingOnAnyPath)
             c.stores->setSimulatedInputValue(before);
             EXPECT_THROW(c.channel->setCurrentValue(Variant(kelm::String(text)), c.mask), kelm::BadStringConversion)
                 << what;
-            expectSame(c.stores->simulatedInputValue(), before, what);
+            expectSameValue(c.stores->simulatedInputValue(), before, what);
         }
     }
 }
@@ -527,7 +484,7 @@ TEST_F(SimPathsTest, NotificationSkipsMessagesWithoutALiveTrueCondition)
     message(notification, 3, L"dead value @ stays", yes.item(), unbound);
     message(notification, 4, L"later", yes.item());
 
-    expectSame(notification.currentValue(), Variant(kelm::String(L"dead value @ stays")), "first live message");
+    expectSameValue(notification.currentValue(), Variant(kelm::String(L"dead value @ stays")), "first live message");
 }
 
 TEST_F(SimPathsTest, NotificationTextTakesTheFormattedScaledValueOnce)
@@ -543,13 +500,13 @@ TEST_F(SimPathsTest, NotificationTextTakesTheFormattedScaledValueOnce)
     edit([&] { shown->setString(VID_FORMAT, kelm::String(L"0.00")); });
 
     std::vector<double> seen;
-    const SimPathsFormatterScope formatter([&](double v, const kelm::String& format, const ::Setup* setup) {
+    const SimulatedValueFormatterScope formatter([&](double v, const kelm::String& format, const ::Setup* setup) {
         seen.push_back(v);
         EXPECT_EQ(format, kelm::String(L"0.00"));
         EXPECT_EQ(setup, notification.setup());
         return std::string("10.50");
     });
-    expectSame(notification.currentValue(), Variant(kelm::String(L"10.50@ and @")), "formatted");
+    expectSameValue(notification.currentValue(), Variant(kelm::String(L"10.50@ and @")), "formatted");
     EXPECT_EQ(seen, std::vector<double>{10.5});
 }
 
@@ -560,5 +517,5 @@ TEST_F(SimPathsTest, FirstTrueMessageWinsEvenWithoutText)
     yes.setSimulatedInputValue(Variant(std::int32_t{1}));
     message(notification, 0, nullptr, yes.item());
     message(notification, 1, L"second", yes.item());
-    expectSame(notification.currentValue(), Variant(kelm::String()), "empty text of the first");
+    expectSameValue(notification.currentValue(), Variant(kelm::String()), "empty text of the first");
 }

@@ -7,7 +7,7 @@
 #include "setup_sensorsettings_tables.h"
 #include "setup_setupchannel.h"
 #include "setup_simulatedvalueseams.h"
-#include "test_setupchannel_fixture.h"
+#include "test_simulatedvalues_fixture.h"
 
 #include "storage_bitstring.h"
 #include "storage_ids.h"
@@ -32,13 +32,6 @@ namespace {
 constexpr double SimRangesInfinity = std::numeric_limits<double>::infinity();
 constexpr std::int64_t SimRangesInt64Min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t SimRangesInt64Max = std::numeric_limits<std::int64_t>::max();
-
-// Value and kind together: a right number of the wrong kind is a fault too.
-void expectSame(const Variant& actual, const Variant& expected, const std::string& context)
-{
-    EXPECT_EQ(actual.kind(), expected.kind()) << context;
-    EXPECT_EQ(actual, expected) << context;
-}
 
 // Layouts by item, installed as the process-wide reader for one test.
 class SimRangesLayouts
@@ -71,15 +64,9 @@ private:
 
 } // namespace
 
-class SimRangesTest : public SetupChannelTest
+class SimRangesTest : public SimulatedValuesFixture
 {
 public:
-    template <class T>
-    void put(const kelm::RCPtr<SetupItem>& item, std::uint16_t vid, T value)
-    {
-        edit([&] { item->insertValueT(vid, value); });
-    }
-
     kelm::RCPtr<SetupItem> sourceItem(std::uint16_t typeId, const std::string& name,
                                       std::optional<std::uint16_t> idNumber)
     {
@@ -98,21 +85,6 @@ public:
         const kelm::RCPtr<SetupItem> item = rawSource(name.c_str());
         layouts.set(item, bits, encoding);
         return bind(item);
-    }
-
-    // A scalar output channel reading the source through input 1.
-    SetupChannel& over(const std::string& name, SetupChannel& source)
-    {
-        SetupChannel& channel = bind(output(name.c_str()));
-        edit([&] { channel.setSource(1, kelm::GuardedPtr<Channel>(&source)); });
-        return channel;
-    }
-
-    SetupChannel& ofType(const std::string& name, std::uint16_t sensorType)
-    {
-        SetupChannel& channel = bind(output(name.c_str()));
-        edit([&] { channel.setSensorType(sensorType); });
-        return channel;
     }
 
     SimRangesLayouts layouts;
@@ -147,8 +119,8 @@ TEST_F(SimRangesTest, SourceItemRangesIgnoreTheLayoutReaderForTheirOwnKinds)
     for (const Case& c : cases) {
         const kelm::RCPtr<SetupItem> item = sourceItem(c.typeId, "I" + std::to_string(n++), c.idNumber);
         const ChannelValueRange range = sourceItemRange(*item);
-        expectSame(range.first, c.minimum, c.what);
-        expectSame(range.second, c.maximum, c.what);
+        expectSameValue(range.first, c.minimum, c.what);
+        expectSameValue(range.second, c.maximum, c.what);
     }
 }
 
@@ -178,8 +150,8 @@ TEST_F(SimRangesTest, SignalRangesAtTheEdgesOfTheirBitCounts)
         layouts.set(item, c.bits, c.encoding);
         const ChannelValueRange range = sourceItemRange(*item);
         const std::string what = std::to_string(c.bits) + " bits, encoding " + std::to_string(c.encoding);
-        expectSame(range.first, c.minimum, what);
-        expectSame(range.second, c.maximum, what);
+        expectSameValue(range.first, c.minimum, what);
+        expectSameValue(range.second, c.maximum, what);
     }
 }
 
@@ -212,8 +184,8 @@ TEST_F(SimRangesTest, SignedSensorHalvesAnUnsignedIntegerRangeOnly)
         SetupChannel& channel = over("Signed" + std::to_string(n++), *c.source);
         put(channel.sensorItem(), VID_SIGNED, std::uint8_t{1});
         const ChannelValueRange range = channel.valueRange();
-        expectSame(range.first, c.minimum, c.what);
-        expectSame(range.second, c.maximum, c.what);
+        expectSameValue(range.first, c.minimum, c.what);
+        expectSameValue(range.second, c.maximum, c.what);
     }
 }
 
@@ -242,8 +214,8 @@ TEST_F(SimRangesTest, BothEndsOfASourceRangeGoThroughTheScaling)
         put(channel.sensorItem(), VID_SIGNED, std::uint8_t{c.isSigned});
         put(channel.sensorItem(), VID_MULTIPLIER, c.multiplier);
         const ChannelValueRange range = channel.valueRange();
-        expectSame(range.first, Variant(c.minimum), c.what);
-        expectSame(range.second, Variant(c.maximum), c.what);
+        expectSameValue(range.first, Variant(c.minimum), c.what);
+        expectSameValue(range.second, Variant(c.maximum), c.what);
     }
 }
 
@@ -281,8 +253,8 @@ TEST_F(SimRangesTest, LimitFilterNarrowsOnlyWhereItsLimitsAreInside)
         if (c.maximum)
             put(channel.sensorItem(), VID_MAX, *c.maximum);
         const ChannelValueRange range = channel.valueRange();
-        expectSame(range.first, Variant(c.shownMinimum), c.what);
-        expectSame(range.second, Variant(c.shownMaximum), c.what);
+        expectSameValue(range.first, Variant(c.shownMinimum), c.what);
+        expectSameValue(range.second, Variant(c.shownMaximum), c.what);
         // The count still follows the source.
         EXPECT_EQ(channel.valueCount(), 256u) << c.what;
     }
@@ -303,8 +275,8 @@ TEST_F(SimRangesTest, FunctionTableRangeIsItsSmallestAndLargestOutput)
     table.saveToSetup(*sensor);
 
     const ChannelValueRange range = channel.valueRange();
-    expectSame(range.first, Variant(-5.0), "minimum");
-    expectSame(range.second, Variant(50.0), "maximum");
+    expectSameValue(range.first, Variant(-5.0), "minimum");
+    expectSameValue(range.second, Variant(50.0), "maximum");
     // Counted by its source, not by its doubles.
     EXPECT_EQ(channel.valueCount(), 65536u);
 }
@@ -322,8 +294,8 @@ TEST_F(SimRangesTest, TwoValuedChannelsRangeAndCountAsOnOff)
         edit([&] { channel.setSensorType(c.sensorType); });
         const ChannelValueRange range = channel.valueRange();
         // Even with a 16-bit source at input 1.
-        expectSame(range.first, Variant(std::int32_t{0}), c.what);
-        expectSame(range.second, Variant(std::int32_t{1}), c.what);
+        expectSameValue(range.first, Variant(std::int32_t{0}), c.what);
+        expectSameValue(range.second, Variant(std::int32_t{1}), c.what);
         EXPECT_EQ(channel.valueCount(), 2u) << c.what;
     }
 }

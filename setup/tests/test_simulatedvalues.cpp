@@ -7,7 +7,7 @@
 #include "setup_sensorsettings_tables.h"
 #include "setup_setupchannel.h"
 #include "setup_simulatedvalueseams.h"
-#include "test_setupchannel_fixture.h"
+#include "test_simulatedvalues_fixture.h"
 
 #include "storage_bitstring.h"
 #include "storage_ids.h"
@@ -43,39 +43,11 @@ void expectValue(const Variant& actual, VariantKind kind, double value, const st
         EXPECT_EQ(actual.toDouble(), value) << context;
 }
 
-// Installs a process-wide seam for one test and removes it again.
-class SimValuesFormatterScope
-{
-public:
-    explicit SimValuesFormatterScope(SimulatedValueFormatter formatter)
-    {
-        setSimulatedValueFormatter(std::move(formatter));
-    }
-    ~SimValuesFormatterScope() { setSimulatedValueFormatter({}); }
-    SimValuesFormatterScope(const SimValuesFormatterScope&) = delete;
-    SimValuesFormatterScope& operator=(const SimValuesFormatterScope&) = delete;
-};
-
-class SimValuesLayoutScope
-{
-public:
-    explicit SimValuesLayoutScope(CanSignalLayout::Reader reader) { CanSignalLayout::setReader(std::move(reader)); }
-    ~SimValuesLayoutScope() { CanSignalLayout::setReader({}); }
-    SimValuesLayoutScope(const SimValuesLayoutScope&) = delete;
-    SimValuesLayoutScope& operator=(const SimValuesLayoutScope&) = delete;
-};
-
 } // namespace
 
-class SimValuesTest : public SetupChannelTest
+class SimValuesTest : public SimulatedValuesFixture
 {
 public:
-    template <class T>
-    void put(const kelm::RCPtr<SetupItem>& item, std::uint16_t vid, T value)
-    {
-        edit([&] { item->insertValueT(vid, value); });
-    }
-
     // A scalar output channel fed by an analogue input (number 5) holding the raw value.
     struct Chain
     {
@@ -89,19 +61,6 @@ public:
         SetupChannel& input = bind(analogue((std::string(name) + ":In").c_str(), idNumber));
         edit([&] { channel.setSource(1, kelm::GuardedPtr<Channel>(&input)); });
         return {&channel, &input, channel.sensorItem()};
-    }
-
-    // An output channel whose sensor is of the type.
-    SetupChannel& channelOfType(const char* name, std::uint16_t sensorType)
-    {
-        SetupChannel& channel = bind(output(name));
-        edit([&] { channel.setSensorType(sensorType); });
-        return channel;
-    }
-
-    kelm::RCPtr<SetupItem> addChild(const kelm::RCPtr<SetupItem>& parent, std::uint16_t typeId)
-    {
-        return edit([&] { return parent->insertChild(typeId, -1); });
     }
 
     SetupChannel& inputHolding(const char* name, double value)
@@ -445,7 +404,7 @@ TEST_F(SimValuesTest, InputStorageKindsByItem)
 
 TEST_F(SimValuesTest, LogicChannelCombinesItsConditions)
 {
-    SetupChannel& logic = channelOfType("Alarm", TID_ALARM);
+    SetupChannel& logic = ofType("Alarm", TID_ALARM);
     SetupChannel& x = inputHolding("X", 0);
     SetupChannel& y = inputHolding("Y", 0);
     edit([&] {
@@ -506,7 +465,7 @@ TEST_F(SimValuesTest, LogicChannelCombinesItsConditions)
 
 TEST_F(SimValuesTest, ComparisonsWithNaN)
 {
-    SetupChannel& logic = channelOfType("Alarm", TID_ALARM);
+    SetupChannel& logic = ofType("Alarm", TID_ALARM);
     SetupChannel& x = inputHolding("X", NaN);
     edit([&] { logic.setSource(1, kelm::GuardedPtr<Channel>(&x)); });
     const kelm::RCPtr<SetupItem> condition = addChild(logic.sensorItem(), TID_GROUP);
@@ -529,7 +488,7 @@ TEST_F(SimValuesTest, ComparisonsWithNaN)
 
 TEST_F(SimValuesTest, NotificationShowsTheFirstTrueMessageWithItsValue)
 {
-    SetupChannel& notification = channelOfType("Warn", TID_ERROR_STRING);
+    SetupChannel& notification = ofType("Warn", TID_ERROR_STRING);
     SetupChannel& never = inputHolding("Never", 0);
     SetupChannel& always = inputHolding("Always", 1);
     SetupChannel& pressure = inputHolding("Pressure", 3.5);
@@ -551,7 +510,7 @@ TEST_F(SimValuesTest, NotificationShowsTheFirstTrueMessageWithItsValue)
 
     {
         std::string seenFormat;
-        const SimValuesFormatterScope formatter([&](double value, const kelm::String& format, const ::Setup*) {
+        const SimulatedValueFormatterScope formatter([&](double value, const kelm::String& format, const ::Setup*) {
             seenFormat = format.toUtf8();
             return "<" + std::to_string(int(value * 10)) + "\xC2\xB0>";
         });
@@ -606,7 +565,7 @@ TEST_F(SimValuesTest, CanSignalRangesComeFromTheLayout)
     EXPECT_EQ(sourceItemRange(*signal), ChannelValueRange());
 
     std::optional<CanSignalLayout> layout;
-    const SimValuesLayoutScope reader([&](SetupItem&) { return layout; });
+    const SimulatedValueLayoutScope reader([&](SetupItem&) { return layout; });
     EXPECT_EQ(sourceItemRange(*signal), ChannelValueRange());
     struct Case
     {
@@ -670,7 +629,7 @@ TEST_F(SimValuesTest, ValueRangesAndCountsOfChannels)
     expectValue(range.first, VariantKind::Double, 0);
     expectValue(range.second, VariantKind::Double, 100);
 
-    SetupChannel& logic = channelOfType("Alarm", TID_ALARM);
+    SetupChannel& logic = ofType("Alarm", TID_ALARM);
     range = logic.valueRange();
     expectValue(range.first, VariantKind::Int32, 0);
     expectValue(range.second, VariantKind::Int32, 1);
@@ -703,7 +662,7 @@ TEST_F(SimValuesTest, KnownRanges)
 {
     const Chain chain = scalarOverInput("Oil");
     SetupChannel& alone = bind(output("Alone"));
-    SetupChannel& logic = channelOfType("Alarm", TID_ALARM);
+    SetupChannel& logic = ofType("Alarm", TID_ALARM);
     SetupChannel& multiplexed = bind(rawSource("Muxed"));
     put(multiplexed.item(), VID_CAN_DBC_MULTIPLEXOR, std::uint8_t{1});
     SetupChannel& protectedMux = bind(rawSource("ProtectedMux"));
@@ -738,7 +697,7 @@ TEST_F(SimValuesTest, KnownRanges)
 TEST_F(SimValuesTest, ValueTexts)
 {
     const Chain chain = scalarOverInput("Oil");
-    SetupChannel& bits = channelOfType("Bits", TID_BIT_STRING);
+    SetupChannel& bits = ofType("Bits", TID_BIT_STRING);
     BitStringMapping mapping;
     mapping.addItem({0, 1, kelm::String(L"Low")});
     mapping.addItem({1, 2, kelm::String(L"High")});
@@ -822,7 +781,7 @@ TEST_F(SimValuesTest, CirclesOfReferencesEnd)
     EXPECT_EQ(a.rootSourceItem(), nullptr);
 
     // A notification whose condition is the notification itself.
-    SetupChannel& notification = channelOfType("Warn", TID_ERROR_STRING);
+    SetupChannel& notification = ofType("Warn", TID_ERROR_STRING);
     const kelm::RCPtr<SetupItem> message = addChild(notification.sensorItem(), TID_GROUP);
     edit([&] { message->setString(VID_VARSTR, kelm::String(L"loop")); });
     const kelm::RCPtr<SetupItem> link = addChild(notification.item(), TID_GROUP);
