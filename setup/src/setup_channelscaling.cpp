@@ -2,10 +2,12 @@
 
 #include "setup_functiontable.h"
 #include "setup_node.h"
+#include "setup_sensoritems.h"
 
 #include "storage_bitstring.h"
 #include "storage_ids.h"
 
+#include "base/kelm_narrowcast.h"
 #include "data/kelm_numbervalue.h"
 
 #include <cmath>
@@ -20,25 +22,14 @@ constexpr std::uint8_t LastWindowGain = 9;
 
 // A raw value as the display's 32-bit integer. Out-of-range values saturate and NaN gives 0,
 // so that a hostile value never reaches an undefined conversion.
-std::int32_t truncateToInt32(double x)
+std::int32_t toInt32(double x)
 {
-    if (std::isnan(x))
-        return 0;
-    if (x <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    if (x >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(x);
+    return kelm::saturatingCast<std::int32_t>(x);
 }
 
 std::uint16_t low16(double x)
 {
-    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(truncateToInt32(x)));
-}
-
-bool byteSet(SetupItem& item, std::uint16_t vid)
-{
-    return item.getValueOr<std::uint8_t>(vid, 0) != 0;
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(toInt32(x)));
 }
 
 std::unique_ptr<ChannelScaling::ValueNames> readValueNames(SetupItem& sensor)
@@ -59,17 +50,17 @@ ChannelScaling::~ChannelScaling() = default;
 ChannelScaling::ChannelScaling(ChannelScaling&&) noexcept = default;
 ChannelScaling& ChannelScaling::operator=(ChannelScaling&&) noexcept = default;
 
-ChannelScaling ChannelScaling::fromSensor(SetupItem* sensor, std::int64_t revision)
+ChannelScaling ChannelScaling::fromSensor(const kelm::RCPtr<SetupItem>& sensor, std::int64_t revision)
 {
     ChannelScaling scaling;
     scaling.revision = revision;
     if (!sensor)
         return scaling;
-    scaling.gainCode = sensor->getValueOr<std::uint8_t>(VID_GAIN, GainPassThrough);
-    scaling.isSigned = byteSet(*sensor, VID_SIGNED);
-    scaling.multiplier = sensor->getValueOr<double>(VID_MULTIPLIER, 1.0);
-    scaling.offset = sensor->getValueOr<double>(VID_OFFSET, 0.0);
-    scaling.reciprocal = byteSet(*sensor, VID_RECIPROCAL);
+    scaling.gainCode = gain(sensor);
+    scaling.isSigned = ::isSigned(sensor);
+    scaling.multiplier = channelMultiplier(sensor);
+    scaling.offset = channelOffset(sensor);
+    scaling.reciprocal = isReciprocal(sensor);
     if (sensor->typeId() == TID_FUNCTION) {
         scaling.functionTable = kelm::makeRC<FunctionTable>();
         scaling.functionTable->loadFromSetup(*sensor);
@@ -142,7 +133,7 @@ double ChannelScaling::inverse(double value) const
         return v;
     if (gainCode == GainWhole16Bits)
         return static_cast<double>(low16(v));
-    const auto slice = static_cast<std::uint32_t>(truncateToInt32(v)) & 0xFFu;
+    const auto slice = static_cast<std::uint32_t>(toInt32(v)) & 0xFFu;
     return static_cast<double>(static_cast<std::uint16_t>(slice << (gainCode - 1)));
 }
 

@@ -44,7 +44,7 @@ public:
     ChannelScaling& operator=(ChannelScaling&&) noexcept;
 
     // The fields of the sensor item; every field at its default without one.
-    static ChannelScaling fromSensor(SetupItem* sensor, std::int64_t revision);
+    static ChannelScaling fromSensor(const kelm::RCPtr<SetupItem>& sensor, std::int64_t revision);
 
     // The conversions skip an identity scaling. A NaN multiplier or offset is never the
     // identity: it has to reach the value.

@@ -6,7 +6,7 @@
 #include "setup_channelscaling.h"
 #include "setup_functiontable.h"
 #include "setup_gpsfieldrange.h"
-#include "setup_sensorkinds.h"
+#include "setup_sensoritems.h"
 #include "setup_setup.h"
 #include "setup_simulatedvalueseams.h"
 
@@ -127,16 +127,6 @@ bool isIntegralKind(const Variant& value)
     default:
         return false;
     }
-}
-
-// The widest bit mask the sensor holds that is not 0; 0 for none.
-std::uint64_t sensorBitMask(SetupItem& sensor)
-{
-    if (const auto wide = valueOr<std::uint64_t>(sensor, VID_BITMASK_64, 0); wide != 0)
-        return wide;
-    if (const auto long32 = sensor.getValueOr<std::uint32_t>(VID_LONG_BITMASK, std::uint32_t{0}); long32 != 0)
-        return long32;
-    return valueOr<std::uint16_t>(sensor, VID_BITMASK, 0);
 }
 
 bool compare(double x, double t, std::uint8_t op)
@@ -291,7 +281,7 @@ const ChannelScaling& SetupChannel::scaling()
     const std::int64_t revision = owner ? owner->revision() : 0;
     // Without a setup there is no revision to tell a change by: read the sensor every time.
     if (!m_scaling || !owner || m_scaling->revision != revision)
-        m_scaling = std::make_unique<ChannelScaling>(ChannelScaling::fromSensor(sensorItem().get(), revision));
+        m_scaling = std::make_unique<ChannelScaling>(ChannelScaling::fromSensor(sensorItem(), revision));
     return *m_scaling;
 }
 
@@ -303,7 +293,7 @@ Variant SetupChannel::scaledValue(const Variant& value)
     if (!sensor)
         return value;
     Variant result = value;
-    if (const std::uint64_t mask = sensorBitMask(*sensor); mask != 0)
+    if (const std::uint64_t mask = bitmaskValue(sensor); mask != 0)
         result = Variant(result.toUInt64() & mask);
     if (const ChannelScaling& conversion = scaling(); !conversion.isIdentity())
         result = Variant(conversion.apply(result.toDouble()));
@@ -342,7 +332,7 @@ void SetupChannel::storeCurrentValue(const Variant& value, std::optional<std::ui
         std::optional<std::uint64_t> rawMask = mask;
         if (const kelm::RCPtr<SetupItem> sensor = sensorItem()) {
             raw = Variant(scaling().inverse(value.toDouble()));
-            if (const std::uint64_t sensorMask = sensorBitMask(*sensor); sensorMask != 0)
+            if (const std::uint64_t sensorMask = bitmaskValue(sensor); sensorMask != 0)
                 rawMask = rawMask ? (*rawMask & sensorMask) : sensorMask;
         }
         source->storeCurrentValue(raw, rawMask);
@@ -457,8 +447,7 @@ kelm::String SetupChannel::valueText(const Variant& value)
     default:
         break;
     }
-    if (const kelm::RCPtr<SetupItem> sensor = sensorItem();
-        sensor && findSensorKind(sensor->typeId()).outputType == SensorOutputType::Text) {
+    if (isTextSensor(sensorItem())) {
         if (const ChannelScaling& names = scaling(); names.valueNames) {
             const kelm::String* name = names.valueName(value.toUInt64());
             return name ? *name : kelm::String();
