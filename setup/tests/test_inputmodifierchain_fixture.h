@@ -72,6 +72,14 @@ protected:
         return item;
     }
 
+    // A filter whose stored VID_DOUBLE marks it, so chains of such filters differ by the marks.
+    ItemPtr markedFilter(const kelm::String& name, double mark)
+    {
+        ItemPtr item = storedModifier(name);
+        item->insertValueT(VID_DOUBLE, mark);
+        return item;
+    }
+
     // owner's input -> items[0] -> items[1] -> ... -> end (null: the last link is missing).
     static void linkChain(const ItemPtr& owner, std::uint16_t rid, const Items& items, const ItemPtr& end)
     {
