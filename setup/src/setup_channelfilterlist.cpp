@@ -24,18 +24,21 @@ Params paramsOf(const Item& row)
     return params;
 }
 
+kelm::String rowText(const Item& row)
+{
+    return sharedTypeModel().displayText(paramsOf(row));
+}
+
 } // namespace
 
 ListModelTraits::ListModelTraits()
 {
-    addColumn(kelm::translate(L"Filter / Modifier")).displayText = [](const Item& row) {
-        return sharedTypeModel().displayText(paramsOf(row));
-    };
+    addColumn(kelm::translate(L"Filter / Modifier")).displayText = rowText;
 }
 
 kelm::String ListModelTraits::getDisplayText(const Item& row, int /*column*/) const
 {
-    return sharedTypeModel().displayText(paramsOf(row));
+    return rowText(row);
 }
 
 ListModel::ListModel(InputModifierChain chain) : m_chain(std::move(chain))
