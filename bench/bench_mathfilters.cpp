@@ -1,10 +1,10 @@
 // The filters of maths on logged data over a fixed-rate channel held in memory: a 51-tap
 // low-pass over a million samples, and de-click with a 10-sample width over 100 000 samples.
-#include "kelm_mathparser.h"
+#include "maths/language/kelm_mathparser.h"
 #include "support/inmemorylogdatasource.h"
 #include "units/kelm_units.h"
-#include "vlx_constmathfunctionmodel.h"
-#include "vlx_mathmachine.h"
+#include "maths/language/vlx_constmathfunctionmodel.h"
+#include "maths/machine/vlx_mathmachine.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // History functions over logged data held in memory: an integral over a whole log of a million
 // samples in batches of 64, and the jump back of 10 000 samples that a reader scrolling back
 // makes, which the integral's checkpoints keep to one period of catch-up.
-#include "kelm_mathparser.h"
+#include "maths/language/kelm_mathparser.h"
 #include "support/inmemorylogdatasource.h"
-#include "vlx_constmathfunctionmodel.h"
-#include "vlx_mathmachine.h"
+#include "maths/language/vlx_constmathfunctionmodel.h"
+#include "maths/machine/vlx_mathmachine.h"
 
 #include <benchmark/benchmark.h>
 

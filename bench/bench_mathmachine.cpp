@@ -1,12 +1,12 @@
 // The maths machine's throughput over logged data held in memory: an arithmetic program in
 // batches of 64 samples, a program with a variable one sample at a time, and the folding of a
 // long constant expression at compile time.
-#include "kelm_mathparser.h"
+#include "maths/language/kelm_mathparser.h"
 #include "support/inmemorylogdatasource.h"
 #include "units/kelm_units.h"
-#include "vlx_constmathfunctionmodel.h"
-#include "vlx_mathmachine.h"
-#include "vlx_mathoptimiser.h"
+#include "maths/language/vlx_constmathfunctionmodel.h"
+#include "maths/machine/vlx_mathmachine.h"
+#include "maths/machine/vlx_mathoptimiser.h"
 
 #include <benchmark/benchmark.h>
 

@@ -115,6 +115,8 @@ function(screenmill_tests area)
     set(exe ${area}_tests)
     add_executable(${exe} ${srcs})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} screenmill_testsupport)
+    # Tests name the folder of a shared fixture as sources name theirs (tests/ is the root).
+    target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     if(ARG_TOOLKIT)
         target_link_libraries(${exe} PRIVATE screenmill_testsupport_kelm)
         screenmill_toolkit_pch(${exe})
@@ -132,4 +134,15 @@ endfunction()
 if(BUILD_TESTING)
     find_package(GTest REQUIRED)
     include(GoogleTest)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
 endif()
+
+# screenmill_layer_check(<test name> <README>)
+# The folders of this area's src/ include only downwards, as the folder table of the README says.
+function(screenmill_layer_check name readme)
+    if(BUILD_TESTING)
+        add_test(NAME ${name}
+                 COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/check-layers
+                         ${readme} ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    endif()
+endfunction()

@@ -3,10 +3,10 @@
 // terms that, stored and read back, print and compile to the very same terms.
 #include "fuzz_support.h"
 
-#include "vlx_displaybuilder.h"
-#include "vlx_displayprinter.h"
-#include "vlx_formulareader.h"
-#include "vlx_mathexception.h"
+#include "maths/language/vlx_displaybuilder.h"
+#include "maths/language/vlx_displayprinter.h"
+#include "maths/language/vlx_formulareader.h"
+#include "maths/language/vlx_mathexception.h"
 
 #include <algorithm>
 #include <cmath>

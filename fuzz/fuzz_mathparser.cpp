@@ -4,7 +4,7 @@
 // fully parenthesised text, must parse to the same stream again.
 #include "fuzz_support.h"
 
-#include "kelm_mathparser.h"
+#include "maths/language/kelm_mathparser.h"
 
 #include <cmath>
 #include <cstdio>

@@ -5,13 +5,13 @@
 // with MathVMException.
 #include "fuzz_support.h"
 
-#include "kelm_mathparser.h"
+#include "maths/language/kelm_mathparser.h"
 #include "support/inmemorylogdatasource.h"
 #include "units/kelm_units.h"
-#include "vlx_constmathfunctionmodel.h"
-#include "vlx_mathexception.h"
-#include "vlx_mathmachine.h"
-#include "vlx_mathprogram.h"
+#include "maths/language/vlx_constmathfunctionmodel.h"
+#include "maths/language/vlx_mathexception.h"
+#include "maths/machine/vlx_mathmachine.h"
+#include "maths/machine/vlx_mathprogram.h"
 
 #include <algorithm>
 #include <string>

@@ -5,10 +5,10 @@
 // signal decoders keep to their bit count.
 #include "fuzz_support.h"
 
-#include "vlx_candecode.h"
-#include "vlx_logdatasample.h"
-#include "vlx_rational.h"
-#include "vlx_sampledecode.h"
+#include "maths/machine/vlx_candecode.h"
+#include "logdata/vlx_logdatasample.h"
+#include "logdata/vlx_rational.h"
+#include "logdata/vlx_sampledecode.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,9 +3,9 @@
 #include "setup_setupmodel.h"
 #include "setup_unifiedchannelmodel.h"
 
-#include "vlx_constmathfunctionmodel.h"
-#include "vlx_formulareader.h"
-#include "vlx_logdatachannelinfo.h"
+#include "maths/language/vlx_constmathfunctionmodel.h"
+#include "maths/language/vlx_formulareader.h"
+#include "logdata/vlx_logdatachannelinfo.h"
 
 #include "units/kelm_unitsystem.h"
 

@@ -4,7 +4,7 @@
 // the channels reach the editor through a new provider, so the change signal never fires.
 #pragma once
 
-#include "vlx_mathinfo.h"
+#include "maths/language/vlx_mathinfo.h"
 
 #include "core/kelm_rcobject.h"
 #include "core/kelm_signal.h"

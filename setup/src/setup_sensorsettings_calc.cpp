@@ -6,9 +6,9 @@
 
 #include "storage_ids.h"
 
-#include "vlx_displaybuilder.h"
-#include "vlx_formulareader.h"
-#include "vlx_mathexception.h"
+#include "maths/language/vlx_displaybuilder.h"
+#include "maths/language/vlx_formulareader.h"
+#include "maths/language/vlx_mathexception.h"
 
 #include <cstdint>
 #include <optional>

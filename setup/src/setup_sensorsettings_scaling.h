@@ -14,7 +14,7 @@
 
 #include "base/kelm_string.h"
 #include "model/kelm_enumnames.h"
-#include "vlx_displayast.h"
+#include "maths/language/vlx_displayast.h"
 
 #include <cstdint>
 #include <vector>

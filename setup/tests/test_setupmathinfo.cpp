@@ -9,8 +9,8 @@
 #include "test_setup_fixture.h"
 #include "test_setupchannel_fixture.h"
 
-#include "vlx_constmathfunctionmodel.h"
-#include "vlx_logdatachannelinfo.h"
+#include "maths/language/vlx_constmathfunctionmodel.h"
+#include "logdata/vlx_logdatachannelinfo.h"
 
 #include "units/kelm_units.h"
 

@@ -1,7 +1,7 @@
 #include "inmemorylogdatasource.h"
 
-#include "kelm_mathparser.h"
-#include "vlx_mathexception.h"
+#include "maths/language/kelm_mathparser.h"
+#include "maths/language/vlx_mathexception.h"
 
 #include <algorithm>
 

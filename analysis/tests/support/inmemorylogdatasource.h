@@ -2,10 +2,10 @@
 // or with explicit times, a distance channel, a lap table and a length.
 #pragma once
 
-#include "vlx_logdatachannel.h"
-#include "vlx_logdatasource.h"
-#include "vlx_mathinfo.h"
-#include "vlx_mathprogram.h"
+#include "logdata/vlx_logdatachannel.h"
+#include "logdata/vlx_logdatasource.h"
+#include "maths/language/vlx_mathinfo.h"
+#include "maths/machine/vlx_mathprogram.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,9 +1,9 @@
 #include "mathmachinetesting.h"
 
-#include "kelm_mathparser.h"
+#include "maths/language/kelm_mathparser.h"
 #include "mathprogramtesting.h"
 #include "units/kelm_units.h"
-#include "vlx_mathexception.h"
+#include "maths/language/vlx_mathexception.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "inmemorylogdatasource.h"
-#include "vlx_constmathfunctionmodel.h"
-#include "vlx_mathinfo.h"
-#include "vlx_mathmachine.h"
-#include "vlx_mathprogram.h"
+#include "maths/language/vlx_constmathfunctionmodel.h"
+#include "maths/language/vlx_mathinfo.h"
+#include "maths/machine/vlx_mathmachine.h"
+#include "maths/machine/vlx_mathprogram.h"
 
 #include <functional>
 #include <initializer_list>

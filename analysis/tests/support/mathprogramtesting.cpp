@@ -1,6 +1,6 @@
 #include "mathprogramtesting.h"
 
-#include "kelm_mathparser.h"
+#include "maths/language/kelm_mathparser.h"
 #include "units/kelm_units.h"
 
 #include <gtest/gtest.h>

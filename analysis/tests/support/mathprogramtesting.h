@@ -2,10 +2,10 @@
 // context with the built-in units, and a program parsed from a text.
 #pragma once
 
-#include "vlx_constmathfunctionmodel.h"
-#include "vlx_mathinfo.h"
-#include "vlx_mathprogram.h"
-#include "vlx_mathprogramlink.h"
+#include "maths/language/vlx_constmathfunctionmodel.h"
+#include "maths/language/vlx_mathinfo.h"
+#include "maths/machine/vlx_mathprogram.h"
+#include "maths/machine/vlx_mathprogramlink.h"
 
 #include <memory>
 

@@ -1,0 +1,135 @@
+// Reading a logged channel sample by sample: a cursor that loads the channel's samples in
+// blocks and answers times, indexes and scaled values, and a pair of cursors that maps times
+// to the values of a rising channel (a distance) and back.
+#pragma once
+
+#include "core/kelm_rcobject.h"
+#include "logdata/vlx_logdatachannel.h"
+#include "logdata/vlx_logdatarate.h"
+#include "logdata/vlx_logdatasample.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vlx {
+
+// Belongs to one thread at a time and takes no lock; the channel locks what it shares. Holds
+// the channel and the information it read when it attached.
+class ChannelSampleCursor
+{
+public:
+    static constexpr std::int64_t DefaultBlockSize = 256;
+    // The interpolation override that means "as the channel says".
+    static constexpr std::int32_t ChannelInterpolation = -2;
+
+    ChannelSampleCursor() = default;
+    explicit ChannelSampleCursor(kelm::RCPtr<LogChannel> channel, std::int64_t blockSize = DefaultBlockSize);
+    ChannelSampleCursor(const ChannelSampleCursor&) = delete;
+    ChannelSampleCursor& operator=(const ChannelSampleCursor&) = delete;
+
+    // Reads another channel (nothing when it is the same one); no position afterwards.
+    void setSource(kelm::RCPtr<LogChannel> channel);
+    const kelm::RCPtr<LogChannel>& channel() const noexcept { return m_channel; }
+    const std::shared_ptr<LogChannelInfo>& info() const noexcept { return m_info; }
+    std::int64_t blockSize() const noexcept { return m_blockSize; }
+
+    // Drops the loaded samples and the position.
+    void reset() noexcept;
+    // Reads the channel's information again (count, rate, scaling), dropping the position.
+    void refreshInfo();
+    // Moves to a sample index, loading the block that holds it; false, and no position, when
+    // the channel has no such sample. Every index reads sample 0 of a constant channel.
+    bool seek(std::int64_t index);
+    // Moves n samples on; false, and no position, past the last sample.
+    bool advance(std::int64_t count);
+    // Block start plus offset; -1 without a position.
+    std::int64_t position() const noexcept;
+
+    // The time of the current sample; 0 without a position.
+    std::int64_t currentTime() const;
+    // The time of a sample index, without moving.
+    std::int64_t timeAt(std::int64_t index) const;
+    // The index of the last sample at or before a time (fixed rate: time / interval, not below
+    // 0); -1 without a channel.
+    std::int64_t indexAt(std::int64_t time) const;
+    // Positions on the sample for a time; false when there is none.
+    bool load(std::int64_t time);
+    // Positions for a time and gives the value there, scaled as currentSample scales it;
+    // between two samples the earlier one, or with linear interpolation a real between the
+    // two. Quiet NaN when there is no sample.
+    Sample readBlock(std::int64_t time);
+
+    // The current sample with the channel's scale and offset applied: unchanged when they are
+    // 1 and 0, else a 64-bit real; a quiet NaN real without a position.
+    Sample currentSample() const;
+    // The current sample as stored, without scaling; a quiet NaN real without a position.
+    Sample currentEntry() const;
+    double currentValue() const { return currentSample().toDouble(); }
+    // For a channel whose values do not fall with time: when it reaches the value, linear
+    // between the samples around it; the first or last sample's time outside its values.
+    std::int64_t timeAtValue(double value);
+
+    std::int64_t sampleCount() const noexcept { return m_count; }
+    // The declared raw type code of the samples; 0 when none is declared.
+    std::int32_t sampleType() const noexcept;
+    const RateSpec& rate() const noexcept { return m_rate; }
+    std::int64_t interval() const noexcept { return m_interval; }
+    bool isConstant() const noexcept { return m_constant; }
+    bool isFixedRate() const noexcept { return m_rate.kind == RateSpec::Fixed; }
+    // Samples per second: -1 without a channel or for an undefined rate, then 0 for a constant
+    // channel, 1e9 / interval for a rate with an interval, 0 for a rate that is off, else -1.
+    double sampleRate() const noexcept;
+    double scale() const noexcept { return m_scale; }
+    double offset() const noexcept { return m_offset; }
+
+    // 0 none, 1 linear; ChannelInterpolation follows the channel's information.
+    void setInterpolation(std::int32_t kind) noexcept { m_interpolation = kind; }
+    std::int32_t interpolation() const noexcept;
+
+    // 1 on the cursor of a program's distance channel.
+    std::int32_t distanceMark() const noexcept { return m_distanceMark; }
+    void setDistanceMark(std::int32_t mark) noexcept { m_distanceMark = mark; }
+
+private:
+    void attach();
+    bool hasBlock() const noexcept { return m_block.startIndex >= 0 && !m_block.values.empty(); }
+    bool computesTimes() const noexcept { return m_constant || (isFixedRate() && m_interval > 0); }
+    void loadBlock(std::int64_t start);
+
+    kelm::RCPtr<LogChannel> m_channel;
+    std::shared_ptr<LogChannelInfo> m_info;
+    SampleBlock m_block;
+    std::int64_t m_position = 0;
+    std::int64_t m_blockSize = DefaultBlockSize;
+    double m_scale = 1.0;
+    double m_offset = 0.0;
+    std::int64_t m_count = 0;
+    RateSpec m_rate{RateSpec::Undefined, 1, 1};
+    std::int64_t m_interval = 0;
+    bool m_constant = false;
+    std::int32_t m_interpolation = ChannelInterpolation;
+    std::int32_t m_distanceMark = 0;
+};
+
+// Two cursors over one channel whose values rise with time (a distance): one answers the value
+// at a time, the other the time at a value, so neither disturbs the other's position.
+class CursorPair
+{
+public:
+    void setSource(const kelm::RCPtr<LogChannel>& channel);
+    const kelm::RCPtr<LogChannel>& channel() const noexcept { return m_value.channel(); }
+
+    // Linear between samples; 0.0 without a channel; past the samples the last value, or
+    // defaultValue when the channel has none.
+    double valueAt(std::int64_t time);
+    // See ChannelSampleCursor::timeAtValue; 0 without a channel.
+    std::int64_t timeAt(double value);
+
+    double defaultValue = 0.0;
+
+private:
+    ChannelSampleCursor m_value;
+    ChannelSampleCursor m_time;
+};
+
+} // namespace vlx

@@ -1,0 +1,878 @@
+// History functions re-evaluate the instructions of their call's arguments at other samples:
+// seek there, evaluate under a variables guard, convert while still positioned there (channel
+// references are read at the evaluated samples), and finally seek back to the batch. What they
+// learn stays in the call's state, so consecutive batches cost one remembered sample and a jump
+// back into an integral at most one checkpoint period of catch-up.
+#include "maths/machine/vlx_mathhistory.h"
+
+#include "maths/language/vlx_mathexception.h"
+#include "maths/machine/vlx_mathmachine.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace vlx {
+
+namespace {
+
+constexpr double NanosecondsPerSecond = 1e9;
+// Catch-up evaluates the argument this many samples at a time.
+constexpr std::size_t CatchUpChunk = MathValueBlock::Capacity;
+constexpr std::int64_t DefaultWindow = 2;
+
+double secondsOf(std::int64_t nanoseconds) noexcept
+{
+    return static_cast<double>(nanoseconds) / NanosecondsPerSecond;
+}
+
+double realOf(std::uint64_t bits) noexcept
+{
+    return std::bit_cast<double>(bits);
+}
+
+std::uint64_t bitsOf(double value) noexcept
+{
+    return std::bit_cast<std::uint64_t>(value);
+}
+
+// Leaves the time base at the batch's first sample when the handler ends normally; an
+// exception ends the run, which positions the time base afresh.
+class BatchReturn
+{
+public:
+    explicit BatchReturn(MathVM& machine)
+        : m_machine(machine), m_index(machine.currentIndex()), m_exceptions(std::uncaught_exceptions())
+    {
+    }
+    // Throws only what a seek of the time base throws, and never while unwinding.
+    ~BatchReturn() noexcept(false)
+    {
+        if (std::uncaught_exceptions() == m_exceptions)
+            m_machine.seek(m_index);
+    }
+    BatchReturn(const BatchReturn&) = delete;
+    BatchReturn& operator=(const BatchReturn&) = delete;
+
+private:
+    MathVM& m_machine;
+    std::int64_t m_index;
+    int m_exceptions;
+};
+
+// What a history handler needs of its call.
+struct Call
+{
+    MathProgram& program;
+    MathCallState& state;
+    MathArgumentRange range;
+    std::size_t arguments;
+};
+
+// None when the machine runs no program (a handler of these functions is never folded) or has
+// no position in its time base: without data nothing can be computed.
+std::optional<Call> callOf(MathVM& machine)
+{
+    MathProgram* program = machine.program();
+    if (!program || machine.currentIndex() < 0)
+        return std::nullopt;
+    const MathInstruction& instruction = machine.instruction();
+    const std::int32_t count = instruction.argumentCount();
+    return Call{*program, program->callState(&instruction), program->argumentRange(&instruction),
+                static_cast<std::size_t>(std::max(count, 0))};
+}
+
+void sizeArgumentCache(Call& call)
+{
+    if (!call.state.argumentCache.isCreated())
+        call.state.argumentCache.create(call.program.timeBaseSampleCount());
+}
+
+enum class Want { Reals, Numbers };
+
+// Evaluates the arguments from sample index for count samples and copies out the first (as
+// reals or as numbers) and, when asked, the second as truths; everything the evaluation left
+// is popped. The machine stays at index. False when a handler could not compute.
+bool evaluateArguments(MathVM& machine, const MathArgumentRange& range, std::size_t arguments, std::int64_t index,
+                       std::size_t count, Want want, MathValueBlock& first, MathValueBlock* second = nullptr)
+{
+    const std::size_t depth = machine.stackDepth();
+    const MathVM::VariablesGuard guard(machine);
+    machine.seek(index);
+    if (!machine.evaluate(range, count)) {
+        machine.pop(machine.stackDepth() - depth);
+        return false;
+    }
+    const std::size_t depthOfFirst = std::max<std::size_t>(arguments, 1) - 1;
+    // Only what the evaluation left counts, never the caller's own blocks beneath.
+    if (machine.stackDepth() - depth <= depthOfFirst) {
+        machine.pop(machine.stackDepth() - depth);
+        return false;
+    }
+    MathValueBlock& firstBlock = machine.top(depthOfFirst);
+    if (want == Want::Reals)
+        machine.castF64(firstBlock);
+    else
+        machine.resolveNumbers(firstBlock);
+    first = firstBlock;
+    if (second && depthOfFirst > 0) {
+        MathValueBlock& secondBlock = machine.top(depthOfFirst - 1);
+        machine.castBool(secondBlock);
+        *second = secondBlock;
+    }
+    machine.pop(machine.stackDepth() - depth);
+    return true;
+}
+
+// The time of sample j as value slot k sees it: mapped into the slot's layer when the program
+// has layers (by putting the batch where slot k falls on j).
+std::int64_t sampleTimeForSlot(MathVM& machine, std::size_t k, std::int64_t j)
+{
+    ChannelSampleCursor* timeBase = machine.timeBase();
+    if (!timeBase)
+        return 0;
+    MathProgram* program = machine.program();
+    if (!program || !program->usesLayers())
+        return timeBase->timeAt(j);
+    const std::int64_t here = machine.currentIndex();
+    machine.seek(j - static_cast<std::int64_t>(k));
+    const std::int64_t time = machine.timeOfValue(k);
+    machine.seek(here);
+    return time;
+}
+
+// The history reader: the first argument at a sample, remembered in the argument cache.
+std::optional<double> valueAt(MathVM& machine, Call& call, std::int64_t index)
+{
+    sizeArgumentCache(call);
+    if (const std::optional<Sample> entry = call.state.argumentCache.sampleAt(index))
+        return entry->toDouble();
+    MathValueBlock first;
+    if (!evaluateArguments(machine, call.range, call.arguments, index, 1, Want::Reals, first))
+        return std::nullopt;
+    const double value = first.values[0].asReal();
+    call.state.argumentCache.store(index, Sample::real(value));
+    return value;
+}
+
+// ---- integrals ----
+
+enum class Term { Trapezoid, Rectangle, Sum };
+enum class Reset { Never, Argument, LapStart };
+
+// The integral as it advances over the samples in order.
+struct Running
+{
+    double total = 0.0;
+    std::int64_t time = 0;
+    double value = 0.0;
+
+    void step(Term term, std::int64_t t, double v)
+    {
+        if (!(t > time))
+            throw MathVMException(L"Integration time ordering error.");
+        const double seconds = secondsOf(t - time);
+        switch (term) {
+        case Term::Trapezoid:
+            total += seconds * (v + value) * 0.5;
+            break;
+        case Term::Rectangle:
+            total += seconds * v;
+            break;
+        case Term::Sum:
+            total += v;
+            break;
+        }
+        time = t;
+        value = v;
+    }
+    void restart(std::int64_t t, double v)
+    {
+        total = 0.0;
+        time = t;
+        value = v;
+    }
+};
+
+// Values, times and resets of consecutive samples.
+struct Stretch
+{
+    std::size_t count = 0;
+    std::array<double, CatchUpChunk> values{};
+    std::array<std::int64_t, CatchUpChunk> times{};
+    std::array<bool, CatchUpChunk> resets{};
+};
+
+class Integral
+{
+public:
+    Integral(MathVM& machine, Call& call, Term term, Reset reset)
+        : m_machine(machine), m_call(call), m_term(term), m_reset(reset)
+    {
+        if (!call.state.checkpoints.isCreated())
+            call.state.checkpoints.create(call.program.timeBaseSampleCount());
+    }
+
+    // The total at sample i (above 0, not reset) whose time and value are given: carried from
+    // the latest total known before it.
+    std::optional<double> totalAt(std::int64_t i, std::int64_t time, double value)
+    {
+        MathCallState& state = m_call.state;
+        std::int64_t start = 0;
+        double total = 0.0;
+        if (i == state.lastComputedIndex + 1) {
+            start = i - 1;
+            total = state.lastTotal;
+        } else {
+            start = state.checkpoints.latestBefore(i);
+            if (start < 0) {
+                state.checkpoints.write(0, 0.0);
+                start = 0;
+            } else {
+                total = state.checkpoints.read(start).value_or(0.0);
+            }
+        }
+        std::optional<Running> running = catchUp(start, total, i);
+        if (!running)
+            return std::nullopt;
+        running->step(m_term, time, value);
+        state.checkpoints.write(i, running->total);
+        return running->total;
+    }
+
+    // The reset of value slot k at the machine's current position (the condition's block holds
+    // the reset argument's truths).
+    bool resetOfSlot(const MathValueBlock* condition, std::size_t k)
+    {
+        switch (m_reset) {
+        case Reset::Argument:
+            return condition->values[k].payload != 0;
+        case Reset::LapStart:
+            return position::isLapStart(m_machine, k);
+        case Reset::Never:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // The integral at sample end - 1, from the total at start (start < end).
+    std::optional<Running> catchUp(std::int64_t start, double total, std::int64_t end)
+    {
+        MathCallState& state = m_call.state;
+        Running running;
+        std::int64_t next = start + 1;
+        if (start == state.lastIndex) {
+            running = {total, m_call.program.timeAt(start), realOf(state.lastValue)};
+        } else {
+            Stretch stretch;
+            if (!evaluate(start, end - start, stretch))
+                return std::nullopt;
+            running = {stretch.resets[0] ? 0.0 : total, stretch.times[0], stretch.values[0]};
+            apply(stretch, 1, start, running);
+            next = start + static_cast<std::int64_t>(stretch.count);
+        }
+        while (next < end) {
+            Stretch stretch;
+            if (!evaluate(next, end - next, stretch))
+                return std::nullopt;
+            apply(stretch, 0, next, running);
+            next += static_cast<std::int64_t>(stretch.count);
+        }
+        return running;
+    }
+
+    void apply(const Stretch& stretch, std::size_t from, std::int64_t first, Running& running)
+    {
+        for (std::size_t o = from; o < stretch.count; ++o) {
+            if (stretch.resets[o])
+                running.restart(stretch.times[o], stretch.values[o]);
+            else
+                running.step(m_term, stretch.times[o], stretch.values[o]);
+            m_call.state.checkpoints.write(first + static_cast<std::int64_t>(o), running.total);
+        }
+    }
+
+    bool evaluate(std::int64_t first, std::int64_t wanted, Stretch& stretch)
+    {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(wanted, CatchUpChunk));
+        MathValueBlock values;
+        MathValueBlock resets;
+        if (!evaluateArguments(m_machine, m_call.range, m_call.arguments, first, count, Want::Reals, values,
+                               m_reset == Reset::Argument ? &resets : nullptr))
+            return false;
+        stretch.count = std::min(count, values.size());
+        for (std::size_t o = 0; o < stretch.count; ++o) {
+            stretch.values[o] = values.values[o].asReal();
+            stretch.times[o] = m_call.program.timeAt(first + static_cast<std::int64_t>(o));
+            // The machine is still at first, so slot o is sample first + o.
+            stretch.resets[o] = resetOfSlot(&resets, o);
+        }
+        return stretch.count > 0;
+    }
+
+    MathVM& m_machine;
+    Call& m_call;
+    Term m_term;
+    Reset m_reset;
+};
+
+bool integrateBatch(MathVM& machine, Term term, Reset reset)
+{
+    std::optional<Call> call = callOf(machine);
+    if (!call)
+        return false;
+    Integral integral(machine, *call, term, reset);
+    std::array<bool, MathValueBlock::Capacity> resets{};
+    if (reset == Reset::Argument) {
+        MathValueBlock& condition = machine.top();
+        machine.castBool(condition);
+        for (std::size_t k = 0; k < condition.size(); ++k)
+            resets[k] = integral.resetOfSlot(&condition, k);
+        machine.pop();
+    }
+    MathValueBlock& values = machine.top();
+    machine.castF64(values);
+    const std::size_t count = values.size();
+    std::array<std::int64_t, MathValueBlock::Capacity> times{};
+    for (std::size_t k = 0; k < count; ++k) {
+        times[k] = machine.timeOfSample(k);
+        if (reset == Reset::LapStart)
+            resets[k] = integral.resetOfSlot(nullptr, k);
+    }
+
+    const BatchReturn back(machine);
+    const std::int64_t first = machine.currentIndex();
+    MathCallState& state = call->state;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::int64_t i = first + static_cast<std::int64_t>(k);
+        const double value = values.values[k].asReal();
+        double total = 0.0;
+        if (const std::optional<double> stored = state.checkpoints.read(i)) {
+            total = *stored;
+        } else if (resets[k] || i == 0) {
+            state.checkpoints.write(i, 0.0);
+        } else {
+            const std::optional<double> carried = integral.totalAt(i, times[k], value);
+            if (!carried)
+                return false;
+            total = *carried;
+        }
+        state.lastIndex = i;
+        state.lastValue = bitsOf(value);
+        state.lastTotal = total;
+        state.lastComputedIndex = i;
+        values.values[k] = MathValue::real(total);
+    }
+    values.uniform = true;
+    return true;
+}
+
+// ---- differences ----
+
+bool difference(MathVM& machine, bool absolute)
+{
+    std::optional<Call> call = callOf(machine);
+    if (!call)
+        return false;
+    MathValueBlock& values = machine.top();
+    machine.castF64(values);
+    const std::size_t count = values.size();
+    if (count == 0)
+        return true;
+    const BatchReturn back(machine);
+    const std::int64_t first = machine.currentIndex();
+    double previous = values.values[0].asReal();
+    if (first > 0) {
+        const std::optional<double> before = valueAt(machine, *call, first - 1);
+        if (!before)
+            return false;
+        previous = *before;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const double value = values.values[k].asReal();
+        const double change = value - previous;
+        values.values[k] = MathValue::real(absolute ? std::fabs(change) : change);
+        previous = value;
+    }
+    return true;
+}
+
+// The window of a slot: the magnitude of the low 32 bits of the integer.
+std::int64_t windowOf(const MathValue& value)
+{
+    if (value.kind != MathKind::Integer)
+        throw MathVMException(L"Fatal error in MathVM::derivative_i");
+    const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(value.payload & 0xFFFFFFFFu));
+    return low < 0 ? -static_cast<std::int64_t>(low) : low;
+}
+
+// ---- chosen samples ----
+
+// The first argument at a sample, one sample evaluated.
+std::optional<double> argumentAt(MathVM& machine, Call& call, std::int64_t index)
+{
+    MathValueBlock first;
+    if (!evaluateArguments(machine, call.range, call.arguments, index, 1, Want::Reals, first))
+        return std::nullopt;
+    return first.values[0].asReal();
+}
+
+// The top block's values as reals, popped.
+std::array<double, MathValueBlock::Capacity> popReals(MathVM& machine)
+{
+    MathValueBlock& block = machine.top();
+    machine.castF64(block);
+    std::array<double, MathValueBlock::Capacity> out{};
+    for (std::size_t k = 0; k < block.size(); ++k)
+        out[k] = block.values[k].asReal();
+    machine.pop();
+    return out;
+}
+
+// Seconds as a time: below 0 and NaN are 0, beyond the range the largest time.
+double nanosecondsOf(double seconds) noexcept
+{
+    return std::max(0.0, seconds) * NanosecondsPerSecond;
+}
+
+std::int64_t truncatedTime(double nanoseconds) noexcept
+{
+    constexpr double Largest = 9223372036854775807.0;
+    return nanoseconds >= Largest ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(nanoseconds);
+}
+
+// Where a slot reads its argument (the layer and time that chose it, -1 when none did), and
+// whether the value the call remembers already serves.
+struct Choice
+{
+    std::int64_t index = 0;
+    std::int32_t layer = -1;
+    std::int64_t time = -1;
+    bool remembered = false;
+};
+
+// Replaces each slot of the first argument's block by the argument at the sample chosen for
+// it, remembering the last one evaluated.
+template <class Choose>
+bool argumentAtChosenSamples(MathVM& machine, Call& call, Choose choose)
+{
+    MathValueBlock& values = machine.top();
+    const BatchReturn back(machine);
+    MathCallState& state = call.state;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const Choice choice = choose(k, state);
+        if (!choice.remembered) {
+            const std::optional<double> value = argumentAt(machine, call, choice.index);
+            if (!value)
+                return false;
+            state.lastIndex = choice.index;
+            state.lastValue = bitsOf(*value);
+            state.lastLayer = choice.layer;
+            state.lastTime = choice.time;
+        }
+        values.values[k] = MathValue::real(realOf(state.lastValue));
+    }
+    values.uniform = true;
+    return true;
+}
+
+// The value of a remembered pair, or the argument evaluated there.
+std::optional<double> rememberedOrAt(MathVM& machine, Call& call, std::int64_t index)
+{
+    const MathCallState& state = call.state;
+    if (index == state.lastIndex)
+        return realOf(state.lastValue);
+    if (index == state.lastComputedIndex)
+        return state.lastTotal;
+    return argumentAt(machine, call, index);
+}
+
+} // namespace
+
+namespace builtin {
+
+bool integrate(MathVM& machine)
+{
+    return integrateBatch(machine, Term::Trapezoid, Reset::Never);
+}
+
+bool integrateReset(MathVM& machine)
+{
+    return integrateBatch(machine, Term::Trapezoid, Reset::Argument);
+}
+
+bool integrateLap(MathVM& machine)
+{
+    return integrateBatch(machine, Term::Trapezoid, Reset::LapStart);
+}
+
+bool integrateAdd(MathVM& machine)
+{
+    return integrateBatch(machine, Term::Rectangle, Reset::Never);
+}
+
+bool integrateSum(MathVM& machine)
+{
+    return integrateBatch(machine, Term::Sum, Reset::Never);
+}
+
+bool derivative(MathVM& machine)
+{
+    std::optional<Call> call = callOf(machine);
+    if (!call)
+        return false;
+    std::array<std::int64_t, MathValueBlock::Capacity> windows;
+    windows.fill(DefaultWindow);
+    if (call->arguments == 2) {
+        MathValueBlock& window = machine.top();
+        machine.castInt(window);
+        for (std::size_t k = 0; k < window.size(); ++k)
+            windows[k] = windowOf(window.values[k]);
+        machine.pop();
+    }
+    MathValueBlock& values = machine.top();
+    machine.castF64(values);
+    const std::size_t count = values.size();
+    std::array<std::int64_t, MathValueBlock::Capacity> times{};
+    for (std::size_t k = 0; k < count; ++k)
+        times[k] = machine.timeOfValue(k);
+
+    const BatchReturn back(machine);
+    const std::int64_t first = machine.currentIndex();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::int64_t i = first + static_cast<std::int64_t>(k);
+        const std::int64_t window = windows[k];
+        const double own = values.values[k].asReal();
+        const std::int64_t j = std::max<std::int64_t>(0, i - std::max<std::int64_t>(window, 1));
+        std::int64_t previousTime = times[k];
+        double previous = own;
+        if (j != i) {
+            previousTime = sampleTimeForSlot(machine, k, j);
+            const std::optional<double> v = valueAt(machine, *call, j);
+            if (!v)
+                return false;
+            previous = *v;
+        }
+        const std::int64_t last = i > std::numeric_limits<std::int64_t>::max() - window
+                                      ? std::numeric_limits<std::int64_t>::max()
+                                      : i + window;
+        double slopes = 0.0;
+        std::int64_t slopeCount = 0;
+        for (std::int64_t at = j + 1; at <= last && at > j; ++at) {
+            std::int64_t time = times[k];
+            double value = own;
+            if (at != i) {
+                if (!machine.seek(at))
+                    break;
+                time = sampleTimeForSlot(machine, k, at);
+                const std::optional<double> v = valueAt(machine, *call, at);
+                if (!v)
+                    return false;
+                value = *v;
+            }
+            slopes += (value - previous) / secondsOf(time - previousTime);
+            ++slopeCount;
+            previousTime = time;
+            previous = value;
+        }
+        values.values[k] = MathValue::real(slopeCount == 0 ? 0.0 : slopes / static_cast<double>(slopeCount));
+    }
+    return true;
+}
+
+bool delta(MathVM& machine)
+{
+    return difference(machine, false);
+}
+
+bool absDelta(MathVM& machine)
+{
+    return difference(machine, true);
+}
+
+bool prev(MathVM& machine)
+{
+    std::optional<Call> call = callOf(machine);
+    if (!call)
+        return false;
+    MathValueBlock& values = machine.top();
+    machine.resolveNumbers(values);
+    const std::size_t count = values.size();
+    if (count == 0)
+        return true;
+    const MathValueBlock own = values;
+    const BatchReturn back(machine);
+    const std::int64_t first = machine.currentIndex();
+    if (first == 0) {
+        values.values[0] = MathValue::real(0.0);
+    } else {
+        MathValueBlock before;
+        if (!evaluateArguments(machine, call->range, call->arguments, first - 1, 1, Want::Numbers, before))
+            return false;
+        values.values[0] = before.values[0];
+    }
+    for (std::size_t k = 1; k < count; ++k)
+        values.values[k] = own.values[k - 1];
+    values.uniform = true;
+    MathVM::checkUniform(values);
+    return true;
+}
+
+bool prevOutput(MathVM& machine)
+{
+    std::optional<Call> call = callOf(machine);
+    if (!call)
+        return false;
+    // The whole program without its End, as recorded for the first instruction.
+    const MathArgumentRange program = call->program.argumentRange(call->program.instructions().data());
+    MathCallState& state = call->state;
+    sizeArgumentCache(*call);
+    MathValueBlock& out = machine.pushResult();
+    const BatchReturn back(machine);
+    const std::int64_t first = machine.currentIndex();
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        const std::int64_t i = first + static_cast<std::int64_t>(k);
+        double value = 0.0;
+        if (i == 0) {
+            value = 0.0;
+        } else if (i == state.lastIndex + 1) {
+            value = realOf(state.lastValue);
+        } else {
+            const std::int64_t cached = state.argumentCache.latestBefore(i);
+            if (cached >= 0 && i == cached + 1) {
+                value = state.argumentCache.sampleAt(cached).value_or(Sample::real(0.0)).toDouble();
+            } else {
+                // Each earlier run meets this call again and finds its predecessor remembered.
+                for (std::int64_t at = cached + 1; at < i; ++at) {
+                    MathValueBlock result;
+                    if (!evaluateArguments(machine, program, 1, at, 1, Want::Reals, result))
+                        return false;
+                    value = result.values[0].asReal();
+                    state.argumentCache.store(at, Sample::real(value));
+                    state.lastIndex = at;
+                    state.lastValue = bitsOf(value);
+                }
+            }
+        }
+        out.values[k] = MathValue::real(value);
+    }
+    out.uniform = true;
+    return true;
+}
+
+bool atSample(MathVM& machine)
+{
+    std::optional<Call> call = callOf(machine);
+    if (!call)
+        return false;
+    MathValueBlock& indexes = machine.top();
+    machine.castInt(indexes);
+    std::array<std::int64_t, MathValueBlock::Capacity> samples{};
+    for (std::size_t k = 0; k < indexes.size(); ++k)
+        samples[k] = std::max<std::int64_t>(0, indexes.values[k].asInteger());
+    machine.pop();
+    return argumentAtChosenSamples(machine, *call, [&](std::size_t k, const MathCallState& state) {
+        return Choice{samples[k], -1, -1, samples[k] == state.lastIndex};
+    });
+}
+
+bool atSeconds(MathVM& machine)
+{
+    std::optional<Call> call = callOf(machine);
+    if (!call)
+        return false;
+    const std::array<double, MathValueBlock::Capacity> seconds = popReals(machine);
+    const bool layers = call->program.usesLayers();
+    return argumentAtChosenSamples(machine, *call, [&](std::size_t k, const MathCallState& state) {
+        Choice choice{0, 0, truncatedTime(nanosecondsOf(seconds[k])), false};
+        if (layers) {
+            machine.selectLayerOfValue(k);
+            choice.layer = machine.currentLayer();
+        }
+        choice.remembered = choice.time == state.lastTime && choice.layer == state.lastLayer;
+        if (!choice.remembered)
+            choice.index = call->program.indexAt(choice.time);
+        return choice;
+    });
+}
+
+bool atSecondsLerp(MathVM& machine)
+{
+    std::optional<Call> call = callOf(machine);
+    if (!call)
+        return false;
+    const std::array<double, MathValueBlock::Capacity> seconds = popReals(machine);
+    MathValueBlock& values = machine.top();
+    const BatchReturn back(machine);
+    MathCallState& state = call->state;
+    const std::int64_t samples = call->program.timeBaseSampleCount();
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const double at = nanosecondsOf(seconds[k]);
+        const std::int64_t time = truncatedTime(at);
+        const std::int64_t n = call->program.indexAt(time);
+        const std::optional<double> here = rememberedOrAt(machine, *call, n);
+        if (!here)
+            return false;
+        // Past the last sample there is nothing to interpolate towards.
+        if (!machine.timeBase() || n + 1 >= samples) {
+            state.lastIndex = n;
+            state.lastValue = bitsOf(*here);
+            values.values[k] = MathValue::real(*here);
+            continue;
+        }
+        const std::optional<double> next = rememberedOrAt(machine, *call, n + 1);
+        if (!next)
+            return false;
+        state.lastIndex = n;
+        state.lastValue = bitsOf(*here);
+        state.lastComputedIndex = n + 1;
+        state.lastTotal = *next;
+        const std::int64_t t0 = call->program.timeAt(n);
+        const std::int64_t t1 = call->program.timeAt(n + 1);
+        values.values[k] =
+            MathValue::real(secondsOf(time - t0) / secondsOf(t1 - t0) * (*next - *here) + *here);
+    }
+    values.uniform = true;
+    return true;
+}
+
+} // namespace builtin
+
+namespace position {
+
+namespace {
+
+struct Place
+{
+    std::int64_t time = 0;
+    MathLayer* layer = nullptr;
+};
+
+Place placeOf(MathVM& machine, std::size_t i)
+{
+    machine.selectLayerOfValue(i);
+    Place place;
+    place.time = machine.timeOfValue(i);
+    MathProgram* program = machine.program();
+    if (program && program->currentLayerIndex() >= 0 &&
+        static_cast<std::size_t>(program->currentLayerIndex()) < program->layerSet().layers.size())
+        place.layer = &program->layer(program->currentLayerIndex());
+    return place;
+}
+
+const LogDataLapInfo* lapsOf(const Place& place) noexcept
+{
+    return place.layer ? place.layer->lapTable.get() : nullptr;
+}
+
+std::int64_t lapIndexOf(const Place& place) noexcept
+{
+    const LogDataLapInfo* laps = lapsOf(place);
+    return laps ? laps->lapIndexAt(place.time) : -1;
+}
+
+std::optional<LogDataLap> lapOf(const Place& place)
+{
+    const std::int64_t index = lapIndexOf(place);
+    if (index < 0)
+        return std::nullopt;
+    return lapsOf(place)->lapAt(index);
+}
+
+double lapDistance(MathVM& machine, std::size_t i, bool start)
+{
+    const Place place = placeOf(machine, i);
+    if (!lapsOf(place))
+        return -1.0;
+    const std::int64_t lap = lapIndexOf(place);
+    return start ? machine.program()->lapStartDistance(lap) : machine.program()->lapEndDistance(lap);
+}
+
+} // namespace
+
+std::int64_t lapIndex(MathVM& machine, std::size_t i)
+{
+    return lapIndexOf(placeOf(machine, i));
+}
+
+std::optional<LogDataLap> lapAt(MathVM& machine, std::size_t i)
+{
+    return lapOf(placeOf(machine, i));
+}
+
+std::int64_t lapStartTime(MathVM& machine, std::size_t i)
+{
+    const std::optional<LogDataLap> lap = lapAt(machine, i);
+    return lap ? lap->start : 0;
+}
+
+std::int64_t lapEndTime(MathVM& machine, std::size_t i)
+{
+    const std::optional<LogDataLap> lap = lapAt(machine, i);
+    return lap ? lap->end : 0;
+}
+
+std::int64_t lapSeconds(MathVM& machine, std::size_t i)
+{
+    const Place place = placeOf(machine, i);
+    const std::optional<LogDataLap> lap = lapOf(place);
+    return lap ? place.time - lap->start : place.time;
+}
+
+double lapStartDistance(MathVM& machine, std::size_t i)
+{
+    return lapDistance(machine, i, true);
+}
+
+double lapEndDistance(MathVM& machine, std::size_t i)
+{
+    return lapDistance(machine, i, false);
+}
+
+double metresAbs(MathVM& machine, std::size_t i)
+{
+    const Place place = placeOf(machine, i);
+    return place.layer ? place.layer->distance.valueAt(place.time) : 0.0;
+}
+
+double lapMetres(MathVM& machine, std::size_t i)
+{
+    return metresAbs(machine, i) - lapStartDistance(machine, i);
+}
+
+double layerMetres(MathVM& machine, std::size_t i)
+{
+    const Place place = placeOf(machine, i);
+    if (!place.layer || !machine.program()->usesLayers())
+        return metresAbs(machine, i);
+    return place.layer->distance.valueAt(place.time) - place.layer->startDistance;
+}
+
+std::int64_t layerSeconds(MathVM& machine, std::size_t i)
+{
+    const Place place = placeOf(machine, i);
+    if (!place.layer || !machine.program()->usesLayers())
+        return machine.timeOfSample(i);
+    return place.time - place.layer->alignedStartTime;
+}
+
+bool isLapStart(MathVM& machine, std::size_t i)
+{
+    const Place place = placeOf(machine, i);
+    const std::int64_t index = lapIndexOf(place);
+    if (index < 0)
+        return false;
+    const LogDataLap& lap = lapsOf(place)->lapAt(index);
+    if ((place.time == 0 && index == 0) || place.time == lap.start)
+        return true;
+    const std::int64_t sample = machine.currentIndex() + static_cast<std::int64_t>(i);
+    return sampleTimeForSlot(machine, i, sample - 1) < lap.start;
+}
+
+} // namespace position
+
+} // namespace vlx

@@ -1,0 +1,368 @@
+// What each operator computes, slot by slot. Binary operators leave their result in the left
+// operand's block and pop the right one; unary ones convert the top block in place.
+#include "maths/machine/vlx_mathoperators.h"
+
+#include "text/kelm_numbertext.h"
+#include "maths/language/vlx_mathexception.h"
+#include "maths/machine/vlx_mathmachine.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vlx {
+
+namespace {
+
+constexpr std::int64_t Lowest = std::numeric_limits<std::int64_t>::min();
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+constexpr double RadiansPerDegree = 0.017453292519943295;
+constexpr double Pi = 3.141592653589793;
+// What an integer remainder by zero gives (the unsigned one too, for want of a better value).
+constexpr std::uint64_t RemainderByZero = std::uint64_t{1} << 63;
+
+// Division never fails: any zero divisor gives +infinity, whatever the numerator.
+double divided(double left, double right) noexcept
+{
+    return right == 0.0 ? Infinity : left / right;
+}
+
+std::int64_t integerRemainder(std::int64_t left, std::int64_t right) noexcept
+{
+    if (right == 0)
+        return Lowest;
+    // The one quotient that does not fit: its remainder is 0.
+    if (right == -1)
+        return 0;
+    return left % right;
+}
+
+std::int64_t shiftedLeft(std::int64_t left, std::int64_t right) noexcept
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(left) << (right & 63));
+}
+
+std::int64_t bitsOf(const MathValue& value) noexcept
+{
+    return value.asInteger();
+}
+
+template <class Operation>
+bool realOperator(MathVM& machine, Operation operation)
+{
+    MathValueBlock& left = machine.top(1);
+    MathValueBlock& right = machine.top(0);
+    machine.castF64(left);
+    machine.castF64(right);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        left.values[i] = operation(left.values[i].asReal(), right.values[i].asReal());
+    machine.pop();
+    return true;
+}
+
+template <class Operation>
+bool arithmetic(MathVM& machine, Operation operation)
+{
+    return realOperator(machine, [&](double l, double r) { return MathValue::real(operation(l, r)); });
+}
+
+template <class Comparison>
+bool comparison(MathVM& machine, Comparison compare)
+{
+    return realOperator(machine, [&](double l, double r) { return MathValue::integer(compare(l, r) ? 1 : 0); });
+}
+
+// Shifts and bitwise operators: channels of integer types keep their raw integers, the
+// operands are brought to one kind and then to integers.
+template <class Operation>
+bool integerOperator(MathVM& machine, Operation operation)
+{
+    MathValueBlock& left = machine.top(1);
+    MathValueBlock& right = machine.top(0);
+    machine.resolveKeepingIntegers(left);
+    machine.resolveKeepingIntegers(right);
+    machine.promote(left, right);
+    machine.castInt(left);
+    machine.castInt(right);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        left.values[i] = MathValue::integer(operation(bitsOf(left.values[i]), bitsOf(right.values[i])));
+    machine.pop();
+    return true;
+}
+
+template <class Operation>
+bool logical(MathVM& machine, Operation operation)
+{
+    MathValueBlock& left = machine.top(1);
+    MathValueBlock& right = machine.top(0);
+    // Both operands are always evaluated and converted.
+    machine.castBool(left);
+    machine.castBool(right);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        left.values[i] = MathValue::integer(operation(left.values[i].payload != 0, right.values[i].payload != 0) ? 1 : 0);
+    machine.pop();
+    return true;
+}
+
+bool negate(MathVM& machine)
+{
+    MathValueBlock& block = machine.top();
+    machine.resolveNumbers(block);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        MathValue& value = block.values[i];
+        if (value.kind == MathKind::Real)
+            value.payload ^= std::uint64_t{1} << 63;
+        else if (value.kind == MathKind::Integer || value.kind == MathKind::Unsigned)
+            value.payload = 0 - value.payload;
+    }
+    return true;
+}
+
+bool logicalNot(MathVM& machine)
+{
+    MathValueBlock& block = machine.top();
+    machine.castBool(block);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block.values[i].payload = block.values[i].payload == 0 ? 1 : 0;
+    return true;
+}
+
+bool bitwiseNot(MathVM& machine)
+{
+    MathValueBlock& block = machine.top();
+    machine.castUInt(block);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block.values[i].payload = ~block.values[i].payload;
+    return true;
+}
+
+bool remainderOperator(MathVM& machine)
+{
+    MathValueBlock& left = machine.top(1);
+    MathValueBlock& right = machine.top(0);
+    machine.resolveNumbers(left);
+    machine.resolveNumbers(right);
+    machine.promote(left, right);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        MathValue& l = left.values[i];
+        const MathValue& r = right.values[i];
+        if (l.kind != r.kind)
+            continue;
+        if (l.kind == MathKind::Integer)
+            l = MathValue::integer(integerRemainder(l.asInteger(), r.asInteger()));
+        else if (l.kind == MathKind::Unsigned)
+            l = MathValue::unsignedInteger(r.payload == 0 ? RemainderByZero : l.payload % r.payload);
+        else if (l.kind == MathKind::Real)
+            l = MathValue::real(std::fmod(l.asReal(), r.asReal()));
+    }
+    machine.pop();
+    return true;
+}
+
+// x op= y: the left block holds variable references, which keep their place on the stack.
+template <class Operation>
+bool compound(MathVM& machine, void (MathVM::*cast)(MathValueBlock&), Operation operation)
+{
+    MathValueBlock& target = machine.top(1);
+    MathValueBlock& right = machine.top(0);
+    MathValueBlock current = target;
+    (machine.*cast)(current);
+    (machine.*cast)(right);
+    for (std::size_t i = 0; i < target.size(); ++i)
+        machine.storeVariable(target.values[i], i, operation(current.values[i], right.values[i]));
+    machine.pop();
+    return true;
+}
+
+template <class Operation>
+bool compoundReal(MathVM& machine, Operation operation)
+{
+    return compound(machine, &MathVM::castF64, [&](const MathValue& l, const MathValue& r) {
+        return MathValue::real(operation(l.asReal(), r.asReal()));
+    });
+}
+
+template <class Operation>
+bool compoundInteger(MathVM& machine, Operation operation)
+{
+    return compound(machine, &MathVM::castInt, [&](const MathValue& l, const MathValue& r) {
+        return MathValue::integer(operation(l.asInteger(), r.asInteger()));
+    });
+}
+
+// k op x, with the double k in the instruction's payload.
+template <class Operation>
+bool immediate(MathVM& machine, Operation operation)
+{
+    const double k = machine.instruction().operand.asReal();
+    MathValueBlock& block = machine.top();
+    machine.castF64(block);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block.values[i] = MathValue::real(operation(k, block.values[i].asReal()));
+    return true;
+}
+
+template <class Function>
+bool eachValue(MathVM& machine, Function function)
+{
+    MathValueBlock& block = machine.top();
+    machine.castF64(block);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block.values[i] = MathValue::real(function(block.values[i].asReal()));
+    return true;
+}
+
+bool add(MathVM& m) { return arithmetic(m, [](double l, double r) { return l + r; }); }
+bool subtract(MathVM& m) { return arithmetic(m, [](double l, double r) { return l - r; }); }
+bool multiply(MathVM& m) { return arithmetic(m, [](double l, double r) { return l * r; }); }
+bool divide(MathVM& m) { return arithmetic(m, divided); }
+bool power(MathVM& m) { return arithmetic(m, [](double l, double r) { return std::pow(l, r); }); }
+bool shiftLeft(MathVM& m) { return integerOperator(m, shiftedLeft); }
+// Shifts in zeros, unlike >>=.
+bool shiftRight(MathVM& m)
+{
+    return integerOperator(m, [](std::int64_t l, std::int64_t r) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(l) >> (r & 63));
+    });
+}
+bool bitwiseAnd(MathVM& m) { return integerOperator(m, [](std::int64_t l, std::int64_t r) { return l & r; }); }
+bool bitwiseOr(MathVM& m) { return integerOperator(m, [](std::int64_t l, std::int64_t r) { return l | r; }); }
+bool bitwiseXor(MathVM& m) { return integerOperator(m, [](std::int64_t l, std::int64_t r) { return l ^ r; }); }
+bool logicalAnd(MathVM& m) { return logical(m, [](bool l, bool r) { return l && r; }); }
+bool logicalOr(MathVM& m) { return logical(m, [](bool l, bool r) { return l || r; }); }
+// A NaN is equal to nothing, and unordered against everything.
+bool equal(MathVM& m) { return comparison(m, [](double l, double r) { return l == r; }); }
+bool notEqual(MathVM& m) { return comparison(m, [](double l, double r) { return l != r; }); }
+bool greater(MathVM& m) { return comparison(m, [](double l, double r) { return l > r; }); }
+bool less(MathVM& m) { return comparison(m, [](double l, double r) { return l < r; }); }
+bool greaterEqual(MathVM& m) { return comparison(m, [](double l, double r) { return l >= r; }); }
+bool lessEqual(MathVM& m) { return comparison(m, [](double l, double r) { return l <= r; }); }
+
+bool multiplyBy(MathVM& m) { return immediate(m, [](double k, double x) { return k * x; }); }
+bool addConstant(MathVM& m) { return immediate(m, [](double k, double x) { return k + x; }); }
+bool subtractFrom(MathVM& m) { return immediate(m, [](double k, double x) { return k - x; }); }
+// The folded form of k / x: the same rule for a zero divisor as /.
+bool divideInto(MathVM& m) { return immediate(m, divided); }
+
+bool addAssign(MathVM& m) { return compoundReal(m, [](double l, double r) { return l + r; }); }
+bool subtractAssign(MathVM& m) { return compoundReal(m, [](double l, double r) { return l - r; }); }
+bool multiplyAssign(MathVM& m) { return compoundReal(m, [](double l, double r) { return l * r; }); }
+bool divideAssign(MathVM& m) { return compoundReal(m, divided); }
+bool shiftLeftAssign(MathVM& m) { return compoundInteger(m, shiftedLeft); }
+// Keeps the sign, unlike >>.
+bool shiftRightAssign(MathVM& m)
+{
+    return compoundInteger(m, [](std::int64_t l, std::int64_t r) { return l >> (r & 63); });
+}
+bool remainderAssign(MathVM& m) { return compoundInteger(m, integerRemainder); }
+bool andAssign(MathVM& m) { return compoundInteger(m, [](std::int64_t l, std::int64_t r) { return l & r; }); }
+bool orAssign(MathVM& m) { return compoundInteger(m, [](std::int64_t l, std::int64_t r) { return l | r; }); }
+bool xorAssign(MathVM& m) { return compoundInteger(m, [](std::int64_t l, std::int64_t r) { return l ^ r; }); }
+
+} // namespace
+
+MathRoutine operatorRoutine(std::int32_t code) noexcept
+{
+    switch (code) {
+    case MathCode::Negate: return &negate;
+    case MathCode::LogicalNot: return &logicalNot;
+    case MathCode::BitwiseNot: return &bitwiseNot;
+    case MathCode::Add: return &add;
+    case MathCode::Subtract: return &subtract;
+    case MathCode::Multiply: return &multiply;
+    case MathCode::Divide: return &divide;
+    case MathCode::ShiftLeft: return &shiftLeft;
+    case MathCode::ShiftRight: return &shiftRight;
+    case MathCode::Remainder: return &remainderOperator;
+    case MathCode::Power: return &power;
+    case MathCode::BitwiseAnd: return &bitwiseAnd;
+    case MathCode::BitwiseOr: return &bitwiseOr;
+    case MathCode::BitwiseXor: return &bitwiseXor;
+    case MathCode::LogicalAnd: return &logicalAnd;
+    case MathCode::LogicalOr: return &logicalOr;
+    case MathCode::Equal: return &equal;
+    case MathCode::NotEqual: return &notEqual;
+    case MathCode::Greater: return &greater;
+    case MathCode::Less: return &less;
+    case MathCode::GreaterEqual: return &greaterEqual;
+    case MathCode::LessEqual: return &lessEqual;
+    case MathCode::MultiplyBy: return &multiplyBy;
+    case MathCode::AddConstant: return &addConstant;
+    case MathCode::SubtractFrom: return &subtractFrom;
+    case MathCode::DivideInto: return &divideInto;
+    case MathCode::AddAssign: return &addAssign;
+    case MathCode::SubtractAssign: return &subtractAssign;
+    case MathCode::MultiplyAssign: return &multiplyAssign;
+    case MathCode::DivideAssign: return &divideAssign;
+    case MathCode::ShiftLeftAssign: return &shiftLeftAssign;
+    case MathCode::ShiftRightAssign: return &shiftRightAssign;
+    case MathCode::RemainderAssign: return &remainderAssign;
+    case MathCode::AndAssign: return &andAssign;
+    case MathCode::OrAssign: return &orAssign;
+    case MathCode::XorAssign: return &xorAssign;
+    default: return nullptr;
+    }
+}
+
+namespace builtin {
+
+bool sin(MathVM& m) { return eachValue(m, [](double x) { return std::sin(x); }); }
+bool cos(MathVM& m) { return eachValue(m, [](double x) { return std::cos(x); }); }
+bool tan(MathVM& m) { return eachValue(m, [](double x) { return std::tan(x); }); }
+bool asin(MathVM& m) { return eachValue(m, [](double x) { return std::asin(x); }); }
+bool acos(MathVM& m) { return eachValue(m, [](double x) { return std::acos(x); }); }
+bool atan(MathVM& m) { return eachValue(m, [](double x) { return std::atan(x); }); }
+bool sinh(MathVM& m) { return eachValue(m, [](double x) { return std::sinh(x); }); }
+bool cosh(MathVM& m) { return eachValue(m, [](double x) { return std::cosh(x); }); }
+bool tanh(MathVM& m) { return eachValue(m, [](double x) { return std::tanh(x); }); }
+bool pow(MathVM& m) { return power(m); }
+bool exp(MathVM& m) { return eachValue(m, [](double x) { return std::exp(x); }); }
+bool log10(MathVM& m) { return eachValue(m, [](double x) { return std::log10(x); }); }
+bool floor(MathVM& m) { return eachValue(m, [](double x) { return std::floor(x); }); }
+bool ceil(MathVM& m) { return eachValue(m, [](double x) { return std::ceil(x); }); }
+bool frac(MathVM& m)
+{
+    return eachValue(m, [](double x) {
+        double whole = 0.0;
+        return std::modf(x, &whole);
+    });
+}
+bool sqr(MathVM& m) { return eachValue(m, [](double x) { return x * x; }); }
+bool sqrt(MathVM& m) { return eachValue(m, [](double x) { return std::sqrt(x); }); }
+bool round(MathVM& m) { return eachValue(m, kelm::roundHalfAwayFromZero); }
+bool degToRad(MathVM& m) { return eachValue(m, [](double x) { return x * RadiansPerDegree; }); }
+bool radToDeg(MathVM& m) { return eachValue(m, [](double x) { return x * 180.0 / Pi; }); }
+bool mod(MathVM& m) { return remainderOperator(m); }
+
+bool toInt(MathVM& m)
+{
+    m.castInt(m.top());
+    return true;
+}
+
+bool toUInt(MathVM& m)
+{
+    m.castUInt(m.top());
+    return true;
+}
+
+bool toBool(MathVM& m)
+{
+    m.castBool(m.top());
+    return true;
+}
+
+bool toReal(MathVM& m)
+{
+    m.castF64(m.top());
+    return true;
+}
+
+bool toRaw(MathVM& m)
+{
+    m.castRaw(m.top());
+    return true;
+}
+
+} // namespace builtin
+
+} // namespace vlx

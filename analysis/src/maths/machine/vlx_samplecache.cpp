@@ -1,0 +1,129 @@
+#include "maths/machine/vlx_samplecache.h"
+
+#include <algorithm>
+#include <bit>
+#include <iterator>
+
+namespace vlx {
+
+void SampleCache::create(std::int64_t count)
+{
+    m_capacity = std::max<std::int64_t>(count, 0);
+    m_created = true;
+    reset();
+}
+
+void SampleCache::reset() noexcept
+{
+    m_blocks.clear();
+    m_runs.clear();
+}
+
+std::optional<Sample> SampleCache::sampleAt(std::int64_t index) const
+{
+    if (index < 0 || index >= m_capacity)
+        return std::nullopt;
+    auto run = m_runs.upper_bound(index);
+    if (run == m_runs.begin())
+        return std::nullopt;
+    --run;
+    if (index - run->first >= run->second)
+        return std::nullopt;
+    const auto block = m_blocks.find(index / EntriesPerBlock);
+    if (block == m_blocks.end())
+        return std::nullopt;
+    return (*block->second)[static_cast<std::size_t>(index % EntriesPerBlock)];
+}
+
+Sample* SampleCache::slot(std::int64_t index)
+{
+    std::unique_ptr<Block>& block = m_blocks[index / EntriesPerBlock];
+    if (!block)
+        block = std::make_unique<Block>();
+    return &(*block)[static_cast<std::size_t>(index % EntriesPerBlock)];
+}
+
+void SampleCache::store(std::int64_t index, const Sample* entries, std::int64_t count)
+{
+    if (!entries || count <= 0 || index >= m_capacity)
+        return;
+    // Only the part inside the cache.
+    std::int64_t first = index;
+    if (first < 0) {
+        // A positive count plus a negative index cannot overflow, whereas -index can.
+        const std::int64_t remaining = count + first;
+        if (remaining <= 0)
+            return;
+        entries += count - remaining;
+        count = remaining;
+        first = 0;
+    }
+    count = std::min(count, m_capacity - first);
+    for (std::int64_t i = 0; i < count; ++i)
+        *slot(first + i) = entries[i];
+    markStored(first, count);
+}
+
+void SampleCache::markStored(std::int64_t first, std::int64_t count)
+{
+    std::int64_t start = first;
+    std::int64_t end = first + count;
+    // Merge with every run that overlaps or touches [start, end).
+    auto run = m_runs.upper_bound(start);
+    if (run != m_runs.begin()) {
+        auto before = std::prev(run);
+        if (before->first + before->second >= start)
+            run = before;
+    }
+    while (run != m_runs.end() && run->first <= end) {
+        start = std::min(start, run->first);
+        end = std::max(end, run->first + run->second);
+        run = m_runs.erase(run);
+    }
+    m_runs.emplace(start, end - start);
+}
+
+std::int64_t SampleCache::latestBefore(std::int64_t index) const
+{
+    if (index <= 0 || m_runs.empty())
+        return -1;
+    auto run = m_runs.lower_bound(index);
+    if (run == m_runs.begin())
+        return -1;
+    --run;
+    return std::min(index - 1, run->first + run->second - 1);
+}
+
+void SampleCacheMasked::create(std::int64_t count)
+{
+    const std::int64_t samples = std::max<std::int64_t>(count, 0);
+    m_cache.create(samples / Period + (samples % Period != 0 ? 1 : 0));
+}
+
+std::optional<double> SampleCacheMasked::read(std::int64_t index) const
+{
+    if (index < 0 || (index & Mask) != 0)
+        return std::nullopt;
+    const std::optional<Sample> entry = m_cache.sampleAt(index >> Shift);
+    if (!entry)
+        return std::nullopt;
+    return std::bit_cast<double>(entry->bits());
+}
+
+void SampleCacheMasked::write(std::int64_t index, double value)
+{
+    if (index < 0 || (index & Mask) != 0)
+        return;
+    m_cache.store(index >> Shift, Sample::real(value));
+}
+
+std::int64_t SampleCacheMasked::latestBefore(std::int64_t index) const
+{
+    if (index <= 0)
+        return -1;
+    // Checkpoint slots 0 to (index - 1) >> Shift lie below index.
+    const std::int64_t slot = m_cache.latestBefore(((index - 1) >> Shift) + 1);
+    return slot < 0 ? -1 : slot << Shift;
+}
+
+} // namespace vlx

@@ -1,0 +1,141 @@
+#include "maths/machine/vlx_samplecache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+using vlx::Sample;
+using vlx::SampleCache;
+using vlx::SampleCacheMasked;
+
+namespace {
+
+constexpr std::int64_t Lowest = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t Highest = std::numeric_limits<std::int64_t>::max();
+
+std::vector<Sample> realsFrom(double first, std::size_t count)
+{
+    std::vector<Sample> out;
+    for (std::size_t i = 0; i < count; ++i)
+        out.push_back(Sample::real(first + static_cast<double>(i)));
+    return out;
+}
+
+std::optional<double> valueAt(const SampleCache& cache, std::int64_t index)
+{
+    const std::optional<Sample> entry = cache.sampleAt(index);
+    return entry ? std::optional<double>(entry->toDouble()) : std::nullopt;
+}
+
+} // namespace
+
+TEST(SampleCache, StoresRunsAndFindsTheLatestBefore)
+{
+    SampleCache cache;
+    EXPECT_FALSE(cache.isCreated());
+    cache.create(2000);
+    EXPECT_TRUE(cache.isCreated());
+    EXPECT_EQ(cache.latestBefore(100), -1);
+
+    // Runs across the 455-entry blocks; one touches the next and merges with it.
+    const auto first = realsFrom(450, 10);
+    cache.store(450, first.data(), 10);
+    const auto second = realsFrom(460, 5);
+    cache.store(460, second.data(), 5);
+    cache.store(1000, Sample::signedInteger(-7));
+    EXPECT_EQ(valueAt(cache, 449), std::nullopt);
+    EXPECT_EQ(valueAt(cache, 450), 450.0);
+    EXPECT_EQ(valueAt(cache, 455), 455.0);
+    EXPECT_EQ(valueAt(cache, 464), 464.0);
+    EXPECT_EQ(valueAt(cache, 465), std::nullopt);
+    EXPECT_EQ(cache.sampleAt(1000), Sample::signedInteger(-7));
+
+    struct Case
+    {
+        std::int64_t index;
+        std::int64_t want;
+    } cases[] = {{0, -1}, {450, -1}, {451, 450}, {464, 463}, {465, 464}, {999, 464}, {1000, 464}, {1001, 1000},
+                 {Highest, 1000}, {Lowest, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(cache.latestBefore(c.index), c.want) << c.index;
+
+    // Storing over a run keeps one run; reset forgets everything but the size.
+    const auto over = realsFrom(-1, 20);
+    cache.store(445, over.data(), 20);
+    EXPECT_EQ(valueAt(cache, 445), -1.0);
+    EXPECT_EQ(valueAt(cache, 470), std::nullopt);
+    EXPECT_EQ(cache.latestBefore(999), 464);
+    cache.reset();
+    EXPECT_EQ(valueAt(cache, 450), std::nullopt);
+    EXPECT_EQ(cache.latestBefore(Highest), -1);
+    EXPECT_EQ(cache.capacity(), 2000);
+}
+
+TEST(SampleCache, NothingOutsideItsSize)
+{
+    SampleCache unsized;
+    unsized.store(0, Sample::real(1.0));
+    EXPECT_EQ(unsized.sampleAt(0), std::nullopt);
+
+    SampleCache cache;
+    cache.create(10);
+    const auto values = realsFrom(0, 30);
+    // Partly before the start and past the end: only positions 0 to 9 are kept.
+    cache.store(-5, values.data(), 30);
+    EXPECT_EQ(valueAt(cache, 0), 5.0);
+    EXPECT_EQ(valueAt(cache, 9), 14.0);
+    for (const std::int64_t index : {std::int64_t{-1}, std::int64_t{10}, Highest, Lowest})
+        EXPECT_EQ(cache.sampleAt(index), std::nullopt) << index;
+    EXPECT_EQ(cache.latestBefore(Highest), 9);
+
+    for (const std::int64_t index : {Lowest, Highest, Highest - 1, std::int64_t{10}, std::int64_t{-30}})
+        cache.store(index, values.data(), 30);
+    cache.store(0, nullptr, 5);
+    cache.store(0, values.data(), Lowest);
+    EXPECT_EQ(cache.latestBefore(Highest), 9);
+    EXPECT_EQ(valueAt(cache, 0), 5.0);
+
+    SampleCache empty;
+    empty.create(-4);
+    empty.store(0, Sample::real(1.0));
+    EXPECT_EQ(empty.sampleAt(0), std::nullopt);
+    EXPECT_EQ(empty.capacity(), 0);
+}
+
+TEST(SampleCacheMasked, KeepsOnlyMultiplesOfThePeriod)
+{
+    SampleCacheMasked cache;
+    EXPECT_FALSE(cache.isCreated());
+    // 300 samples have checkpoints at 0, 128 and 256.
+    cache.create(300);
+    for (std::int64_t index = 0; index < 400; ++index)
+        cache.write(index, static_cast<double>(index) / 2);
+    EXPECT_EQ(cache.read(0), 0.0);
+    EXPECT_EQ(cache.read(128), 64.0);
+    EXPECT_EQ(cache.read(256), 128.0);
+    EXPECT_EQ(cache.read(129), std::nullopt);
+    EXPECT_EQ(cache.read(384), std::nullopt);
+    EXPECT_EQ(cache.read(-128), std::nullopt);
+
+    struct Case
+    {
+        std::int64_t index;
+        std::int64_t want;
+    } cases[] = {{0, -1}, {1, 0}, {127, 0}, {128, 0}, {129, 128}, {256, 128}, {257, 256}, {5000, 256},
+                 {Highest, 256}, {Lowest, -1}, {-1, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(cache.latestBefore(c.index), c.want) << c.index;
+
+    SampleCacheMasked sparse;
+    sparse.create(1000);
+    sparse.write(512, 1.5);
+    EXPECT_EQ(sparse.latestBefore(512), -1);
+    EXPECT_EQ(sparse.latestBefore(513), 512);
+    EXPECT_EQ(sparse.latestBefore(900), 512);
+    sparse.write(Highest & ~SampleCacheMasked::Mask, 1.0);
+    sparse.write(Lowest, 1.0);
+    EXPECT_EQ(sparse.latestBefore(Highest), 512);
+}
