@@ -1,9 +1,9 @@
 // Building a bitmap font for the display: DejaVu Sans 24 px rendered into its glyph sheet,
 // cut into ink and packed, written and compressed, as the export does once per distinct font.
 // Monochrome is the display's usual rendering, grey the one of ClearType faces.
-#include "setup_bitmap_font_builder.h"
-#include "setup_font_code_page.h"
-#include "setup_native_font.h"
+#include "fonts/setup_bitmapfontbuilder.h"
+#include "fonts/setup_fontcodepage.h"
+#include "fonts/setup_nativefont.h"
 
 #include "data/kelm_gaugefont.h"
 

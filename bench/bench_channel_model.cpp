@@ -1,11 +1,11 @@
 // The unified channel model: loading a setup of 5 000 channels (1 000 of them with a units
 // member, 500 text channels with a raw member) into one row per user channel, and one rename
 // with the reset it brings to the model and its filtered views.
-#include "setup_channelfiltermodel.h"
-#include "setup_setupfactory.h"
-#include "setup_setupmodel.h"
-#include "setup_unifiedchannelmodel.h"
-#include "setup_unitpreferences.h"
+#include "channels/setup_channelfiltermodel.h"
+#include "model/setup_setupfactory.h"
+#include "model/setup_setupmodel.h"
+#include "channels/setup_unifiedchannelmodel.h"
+#include "channels/setup_unitpreferences.h"
 
 #include "storage_ids.h"
 

@@ -1,6 +1,6 @@
 // The custom font code page of a large setup: every stored text read and its characters
 // collected, the base page chosen and the table built, as each export does.
-#include "setup_font_code_page.h"
+#include "fonts/setup_fontcodepage.h"
 
 #include "storage_ids.h"
 #include "storage_session.h"

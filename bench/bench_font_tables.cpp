@@ -1,8 +1,8 @@
 // The export's font step on a large setup: 40 screens of 60 gauges sharing 8 distinct fonts.
 // Each build walks the pages, deduplicates the fonts, renders and compresses the 8 tables
 // with a fresh font manager, and rewrites the code page, the tables and 2400 addresses.
-#include "setup_font_tables.h"
-#include "setup_gaugefontvalues.h"
+#include "fonts/setup_fonttables.h"
+#include "fonts/setup_gaugefontvalues.h"
 
 #include "storage_ids.h"
 #include "storage_items.h"

@@ -1,9 +1,9 @@
 // Measuring gauge text: the extents of 200 distinct 12-character texts in a native (bitmap)
 // font resolved through fontconfig, and their widths in the vector text engine, both DejaVu
 // Sans; and the font manager: the metrics of 300 distinct fonts, then 10 000 look-ups of them.
-#include "setup_font_manager.h"
-#include "setup_freetype_text_engine.h"
-#include "setup_native_font.h"
+#include "fonts/setup_fontmanager.h"
+#include "fonts/setup_freetypetextengine.h"
+#include "fonts/setup_nativefont.h"
 
 #include "data/kelm_gaugefont.h"
 

@@ -1,12 +1,12 @@
 // The list of a setup's bitmaps and graphic selectors: asking every row of 500 bitmaps and 50
 // selectors for its source, once with empty caches (every bitmap decoded, every input source
 // made) and once with the caches filled.
-#include "setup_channelfiltermodel.h"
-#include "setup_graphic.h"
-#include "setup_graphic_models.h"
-#include "setup_setupfactory.h"
-#include "setup_setupmodel.h"
-#include "setup_unifiedchannelmodel.h"
+#include "channels/setup_channelfiltermodel.h"
+#include "graphics/setup_graphic.h"
+#include "graphics/setup_graphicmodels.h"
+#include "model/setup_setupfactory.h"
+#include "model/setup_setupmodel.h"
+#include "channels/setup_unifiedchannelmodel.h"
 
 #include "model/kelm_setupundoscope.h"
 

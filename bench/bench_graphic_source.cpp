@@ -1,12 +1,12 @@
 // A graphic selector's value look-up: 64 entries, each with its own graphic, asked
 // alternately for two values so that the cache never answers and every call walks the
 // entries and resolves the entry's graphic by name through the setup's graphic model.
-#include "setup_graphic.h"
-#include "setup_graphic_models.h"
-#include "setup_graphic_source.h"
-#include "setup_setupfactory.h"
-#include "setup_setupmodel.h"
-#include "setup_unifiedchannelmodel.h"
+#include "graphics/setup_graphic.h"
+#include "graphics/setup_graphicmodels.h"
+#include "graphics/setup_graphicsource.h"
+#include "model/setup_setupfactory.h"
+#include "model/setup_setupmodel.h"
+#include "channels/setup_unifiedchannelmodel.h"
 
 #include "model/kelm_setupundoscope.h"
 

@@ -1,10 +1,10 @@
 // The graphics work of the export and the gauges: dithering a display-sized picture to
 // RGB565, rendering a rescaled graphic, and stepping through the frames of an animated GIF.
-#include "setup_animated_gif.h"
-#include "setup_graphic_resize.h"
-#include "setup_rgb565.h"
+#include "graphics/setup_animatedgif.h"
+#include "graphics/setup_graphicresize.h"
+#include "graphics/setup_rgb565.h"
 
-#include "test_animatedgif.h"
+#include "graphics/test_animatedgif.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The setup node tree: building it over a large store, and a burst of value writes through
 // nodes inside one update bracket, delivered when the bracket closes.
-#include "setup_node.h"
-#include "setup_setupmodel.h"
+#include "document/setup_node.h"
+#include "model/setup_setupmodel.h"
 
 #include "storage_ids.h"
 #include "storage_undoproxy.h"

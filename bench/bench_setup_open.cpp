@@ -1,8 +1,8 @@
 // Opening a large setup file (validation, the default content pass and initialisation),
 // saving it again (the write, its read-back and the move over the target) and making a new
 // setup with its default content.
-#include "setup_setupfactory.h"
-#include "setup_setupmodel.h"
+#include "model/setup_setupfactory.h"
+#include "model/setup_setupmodel.h"
 
 #include "storage_ids.h"
 #include "storage_session.h"

@@ -1,7 +1,7 @@
 // References between setup items: finding the records that name one item among many, and
 // giving an item that many records name a new name, which rewrites every one of them.
-#include "setup_node.h"
-#include "setup_setupmodel.h"
+#include "document/setup_node.h"
+#include "model/setup_setupmodel.h"
 
 #include "storage_ids.h"
 #include "storage_undoproxy.h"

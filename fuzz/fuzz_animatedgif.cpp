@@ -4,8 +4,8 @@
 // whether the frames before it were composed in order or after a jump back.
 #include "fuzz_support.h"
 
-#include "setup_animated_gif.h"
-#include "test_animatedgif.h"
+#include "graphics/setup_animatedgif.h"
+#include "graphics/test_animatedgif.h"
 
 #include <wx/bitmap.h>
 #include <wx/image.h>

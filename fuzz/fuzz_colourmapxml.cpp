@@ -5,7 +5,7 @@
 // its breakpoints at every position. Input holding a NUL byte is passed over.
 #include "fuzz_support.h"
 
-#include "setup_colour_map.h"
+#include "document/setup_colourmap.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_string.h"

@@ -7,7 +7,7 @@
 //   them NUL, and every high byte of the result stands for a character that converts back to it.
 #include "fuzz_support.h"
 
-#include "setup_font_code_page.h"
+#include "fonts/setup_fontcodepage.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,11 +3,11 @@
 // face rows of a setup's font item are those the file's faces give.
 #include "fuzz_support.h"
 
-#include "setup_fontfaces.h"
-#include "setup_fontfileinfo.h"
-#include "setup_freetype.h"
-#include "setup_setupmodel.h"
-#include "setup_tempfolder.h"
+#include "fonts/setup_fontfaces.h"
+#include "fonts/setup_fontfileinfo.h"
+#include "fonts/setup_freetype.h"
+#include "model/setup_setupmodel.h"
+#include "document/setup_tempfolder.h"
 
 #include "storage_ids.h"
 

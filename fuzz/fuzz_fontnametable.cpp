@@ -5,9 +5,9 @@
 // sub-family's text.
 #include "fuzz_support.h"
 
-#include "setup_font_name_table.h"
+#include "fonts/setup_fontnametable.h"
 
-#include "test_fontnametable.h"
+#include "fonts/test_fontnametable.h"
 
 #include <unistd.h>
 

@@ -5,7 +5,7 @@
 // Input: a pixel height byte, a face index byte, a text of up to 32 bytes, then the font.
 #include "fuzz_support.h"
 
-#include "setup_freetype_text_engine.h"
+#include "fonts/setup_freetypetextengine.h"
 
 #include "base/kelm_utf8.h"
 

@@ -5,7 +5,7 @@
 // decimals); that text is then stable. Input holding a NUL byte is passed over.
 #include "fuzz_support.h"
 
-#include "setup_functiontable.h"
+#include "sensors/setup_functiontable.h"
 
 #include "base/kelm_exception.h"
 #include "data/kelm_numbervalue.h"

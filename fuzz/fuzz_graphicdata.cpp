@@ -10,14 +10,14 @@
 // for none) and the data.
 #include "fuzz_support.h"
 
-#include "setup_graphic.h"
-#include "setup_rgb565.h"
-#include "setup_setupmodel.h"
+#include "graphics/setup_graphic.h"
+#include "graphics/setup_rgb565.h"
+#include "model/setup_setupmodel.h"
 
 #include "storage_ids.h"
 #include "storage_undoproxy.h"
 #include "storage_valueinterface.h"
-#include "test_animatedgif.h"
+#include "graphics/test_animatedgif.h"
 
 #include <wx/image.h>
 #include <wx/mstream.h>

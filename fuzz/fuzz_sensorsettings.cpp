@@ -8,11 +8,11 @@
 // byte is passed over.
 #include "fuzz_support.h"
 
-#include "setup_node.h"
-#include "setup_sensorkinds.h"
-#include "setup_sensorproperties.h"
-#include "setup_setupfactory.h"
-#include "setup_setupmodel.h"
+#include "document/setup_node.h"
+#include "sensors/setup_sensorkinds.h"
+#include "sensors/setup_sensorproperties.h"
+#include "model/setup_setupfactory.h"
+#include "model/setup_setupmodel.h"
 
 #include "storage_ids.h"
 

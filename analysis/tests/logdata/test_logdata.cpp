@@ -1,6 +1,6 @@
-#include "support/inmemorylogdatasource.h"
 #include "logdata/vlx_logdatacursor.h"
 #include "logdata/vlx_logdatasource.h"
+#include "support/inmemorylogdatasource.h"
 
 #include "base/kelm_exception.h"
 

@@ -1,5 +1,5 @@
-#include "maths/language/vlx_formulareader.h"
 #include "logdata/vlx_logdatachannelinfo.h"
+#include "maths/language/vlx_formulareader.h"
 #include "maths/language/vlx_mathexception.h"
 
 #include "storage_ids.h"

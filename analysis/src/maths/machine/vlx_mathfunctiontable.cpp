@@ -5,8 +5,8 @@
 
 #include "base/kelm_stringarg.h"
 #include "maths/machine/vlx_candecode.h"
-#include "maths/machine/vlx_mathhistory.h"
 #include "maths/machine/vlx_mathfilters.h"
+#include "maths/machine/vlx_mathhistory.h"
 #include "maths/machine/vlx_mathlibraryrows.h"
 #include "maths/machine/vlx_mathoperators.h"
 #include "maths/machine/vlx_mathtiming.h"

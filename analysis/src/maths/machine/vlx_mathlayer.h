@@ -5,9 +5,9 @@
 
 #include "base/kelm_string.h"
 #include "core/kelm_rcobject.h"
-#include "maths/machine/vlx_filterkernel.h"
 #include "logdata/vlx_logdatacursor.h"
 #include "logdata/vlx_logdatasource.h"
+#include "maths/machine/vlx_filterkernel.h"
 #include "maths/machine/vlx_mathprograminstruction.h"
 #include "maths/machine/vlx_samplecache.h"
 

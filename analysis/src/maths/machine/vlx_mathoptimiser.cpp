@@ -1,7 +1,7 @@
 #include "maths/machine/vlx_mathoptimiser.h"
 
-#include "maths/machine/vlx_mathconvert.h"
 #include "maths/language/vlx_mathexception.h"
+#include "maths/machine/vlx_mathconvert.h"
 #include "maths/machine/vlx_mathmachine.h"
 #include "maths/machine/vlx_mathprogramlink.h"
 

@@ -10,8 +10,8 @@
 #include "logdata/vlx_logdatachannel.h"
 #include "logdata/vlx_logdatacursor.h"
 #include "maths/language/vlx_mathinfo.h"
-#include "maths/machine/vlx_mathlayer.h"
 #include "maths/language/vlx_mathprogrambuilder.h"
+#include "maths/machine/vlx_mathlayer.h"
 #include "maths/machine/vlx_mathprograminstruction.h"
 
 #include <cstdint>

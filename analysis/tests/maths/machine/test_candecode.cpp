@@ -1,9 +1,9 @@
-#include "support/inmemorylogdatasource.h"
-#include "support/mathmachinetesting.h"
-#include "maths/machine/vlx_candecode.h"
 #include "maths/language/vlx_mathexception.h"
+#include "maths/machine/vlx_candecode.h"
 #include "maths/machine/vlx_mathmachine.h"
 #include "maths/machine/vlx_rotation.h"
+#include "support/inmemorylogdatasource.h"
+#include "support/mathmachinetesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "maths/language/kelm_mathparser.h"
+#include "maths/machine/vlx_mathmachine.h"
 #include "support/inmemorylogdatasource.h"
 #include "support/mathmachinetesting.h"
-#include "maths/machine/vlx_mathmachine.h"
 
 #include <gtest/gtest.h>
 

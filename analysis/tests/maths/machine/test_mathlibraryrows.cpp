@@ -1,9 +1,9 @@
-#include "support/inmemorylogdatasource.h"
-#include "support/mathmachinetesting.h"
 #include "maths/language/vlx_mathexception.h"
 #include "maths/language/vlx_mathfunction.h"
 #include "maths/machine/vlx_mathlibraryrows.h"
 #include "maths/machine/vlx_mathmachine.h"
+#include "support/inmemorylogdatasource.h"
+#include "support/mathmachinetesting.h"
 
 #include <gtest/gtest.h>
 

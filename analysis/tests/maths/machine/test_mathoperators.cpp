@@ -1,9 +1,9 @@
+#include "maths/language/vlx_mathexception.h"
+#include "maths/machine/vlx_mathconvert.h"
+#include "maths/machine/vlx_mathmachine.h"
 #include "support/inmemorylogdatasource.h"
 #include "support/mathmachinetesting.h"
 #include "support/mathprogramtesting.h"
-#include "maths/machine/vlx_mathconvert.h"
-#include "maths/language/vlx_mathexception.h"
-#include "maths/machine/vlx_mathmachine.h"
 
 #include <gtest/gtest.h>
 

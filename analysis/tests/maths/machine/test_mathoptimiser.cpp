@@ -1,9 +1,9 @@
-#include "support/inmemorylogdatasource.h"
-#include "support/mathmachinetesting.h"
-#include "support/mathprogramtesting.h"
 #include "maths/language/vlx_mathexception.h"
 #include "maths/machine/vlx_mathmachine.h"
 #include "maths/machine/vlx_mathoptimiser.h"
+#include "support/inmemorylogdatasource.h"
+#include "support/mathmachinetesting.h"
+#include "support/mathprogramtesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "support/inmemorylogdatasource.h"
-#include "support/mathprogramtesting.h"
 #include "maths/language/vlx_constmathfunctionmodel.h"
 #include "maths/language/vlx_mathexception.h"
 #include "maths/machine/vlx_mathprogram.h"
 #include "maths/machine/vlx_mathprogramlink.h"
+#include "support/inmemorylogdatasource.h"
+#include "support/mathprogramtesting.h"
 
 #include <gtest/gtest.h>
 

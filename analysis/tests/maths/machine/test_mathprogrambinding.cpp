@@ -1,7 +1,7 @@
-#include "support/inmemorylogdatasource.h"
-#include "support/mathprogramtesting.h"
 #include "maths/language/vlx_mathexception.h"
 #include "maths/machine/vlx_mathprogram.h"
+#include "support/inmemorylogdatasource.h"
+#include "support/mathprogramtesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "support/inmemorylogdatasource.h"
-#include "support/mathmachinetesting.h"
 #include "maths/language/vlx_mathexception.h"
 #include "maths/machine/vlx_mathmachine.h"
+#include "support/inmemorylogdatasource.h"
+#include "support/mathmachinetesting.h"
 
 #include <gtest/gtest.h>
 

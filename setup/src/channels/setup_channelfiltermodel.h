@@ -1,0 +1,85 @@
+// ChannelFilterModel: the unified channels whose kind flags a filter word admits, in the
+// unified model's row order. One exists per filter word and setup, shared by every list,
+// picker and editor asking for that word. It follows its source only through the source's
+// reset, which the source emits once per update bracket, so a view sees one reset per bracket;
+// between resets a row may hold a channel that is gone, which every answer treats as none.
+// GUI thread only.
+#pragma once
+
+#include "channels/setup_channel.h"
+
+#include "base/kelm_string.h"
+#include "core/kelm_guardedobject.h"
+#include "core/kelm_signal.h"
+#include "model/kelm_model.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class UnifiedChannel;
+class UnifiedChannelModel;
+
+namespace kelm::gui::wx {
+class ModelEditorFactory;
+}
+
+class ChannelFilterModel final : public kelm::Model
+{
+public:
+    // The system colour predefined channels' text is blended from.
+    static constexpr int WindowTextColour = 8;
+    // Answers a system colour by its number; the toolkit installs the platform's.
+    using SystemColourLookup = std::function<std::optional<kelm::ModelColour>(int)>;
+    static void setSystemColourLookup(SystemColourLookup lookup);
+
+    explicit ChannelFilterModel(ChannelFilterFlags filter);
+    ~ChannelFilterModel() override;
+
+    ChannelFilterFlags filter() const { return m_filter; }
+
+    // Follows the model's resets from now on and rebuilds at once, without a reset of its own.
+    void setSourceModel(UnifiedChannelModel* source);
+    void rebuild();
+
+    kelm::GuardedPtr<UnifiedChannel> channelAt(int row) const;
+    kelm::ModelIndex indexOf(const kelm::GuardedPtr<Channel>& channel) const;
+    bool holds(const kelm::GuardedPtr<Channel>& channel) const { return indexOf(channel).isValid(); }
+    // Exact comparison (same length, same UTF-16 code units); null when no live row matches.
+    kelm::GuardedPtr<UnifiedChannel> findByName(const kelm::String& name) const;
+    // The first row channel that has the item's channel among its parts.
+    kelm::GuardedPtr<UnifiedChannel> unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item) const;
+    // The channel's first part that this filter admits; null for a dead pointer.
+    kelm::GuardedPtr<Channel> asKind(const kelm::GuardedPtr<Channel>& channel) const;
+    // The source's name editor; null without a source.
+    kelm::gui::wx::ModelEditorFactory* editorFactory() const;
+
+    // A new channel of the kind under its default name, one undo step; the invalid index when
+    // this filter does not admit it.
+    kelm::ModelIndex addChannelIndex(int kind);
+    // Removes the selected rows through the source; its refusal of a predefined channel passes.
+    bool removeRows(const kelm::ModelSelection& selection) override;
+    void setPrimarySource(const kelm::GuardedPtr<UnifiedChannel>& channel, const kelm::GuardedPtr<Channel>& source);
+
+    // ---- kelm::Model ----
+    kelm::String displayText(const kelm::ModelIndex& index, int role) const override;
+    using kelm::Model::rowCount;
+    int rowCount(const kelm::ModelIndex& parent) const override;
+    int columnCount(const kelm::ModelIndex& parent) const override;
+    kelm::String columnTitle(int column, const kelm::ModelIndex& parent) const override;
+    // Predefined channels' text: the window text colour blended 0.2 towards pure blue.
+    std::optional<kelm::ModelColour> attribute(const kelm::ModelIndex& index, int role) const override;
+    bool isValidIndex(const kelm::ModelIndex& index) const override;
+    kelm::ModelIndex mapToSource(const kelm::ModelIndex& index) const override;
+    kelm::ModelIndex mapFromSource(const kelm::ModelIndex& index) const override;
+    kelm::ModelSelection mapSelectionFromSource(const kelm::ModelSelection& selection) const override;
+    kelm::ModelSelection mapSelectionToSource(const kelm::ModelSelection& selection) const override;
+
+private:
+    void onSourceChanged(const kelm::ModelSelection& selection, const kelm::Model* sender);
+
+    ChannelFilterFlags m_filter;
+    // Read null once the unified model is gone: the view is empty then.
+    kelm::GuardedPtr<UnifiedChannelModel> m_source;
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> m_rows;
+};

@@ -1,0 +1,95 @@
+#include "channels/setup_channelnames.h"
+
+#include <cstddef>
+#include <span>
+
+namespace {
+
+// ASCII only, whatever the process locale: names compare the same on every machine.
+bool isPunctuation(wchar_t c)
+{
+    return (c >= L'!' && c <= L'/') || (c >= L':' && c <= L'@') || (c >= L'[' && c <= L'`')
+           || (c >= L'{' && c <= L'~');
+}
+
+bool isDigit(wchar_t c)
+{
+    return c >= L'0' && c <= L'9';
+}
+
+bool endsWithAt(const kelm::String& text, std::size_t end, const kelm::String& suffix)
+{
+    return end >= suffix.length() && text.compare(end - suffix.length(), suffix.length(), suffix) == 0;
+}
+
+bool isRawCanSource(ChannelFilterFlags kindFlags)
+{
+    return kindFlags.hasAll(ChannelFilterFlag::Raw | ChannelFilterFlag::CanSource);
+}
+
+} // namespace
+
+int suffixPosition(const kelm::String& text, const kelm::String& suffix)
+{
+    if (suffix.empty())
+        return -1;
+    const std::size_t length = text.length();
+    std::size_t digitsStart = length;
+    while (digitsStart > 0 && isDigit(text[digitsStart - 1]))
+        --digitsStart;
+    std::size_t punctuationStart = digitsStart;
+    while (punctuationStart > 0 && isPunctuation(text[punctuationStart - 1]))
+        --punctuationStart;
+
+    // The longest runs first. A suffix that itself ends in punctuation or digits needs
+    // shorter ones: then it ends inside the run that was passed over.
+    for (std::size_t end = punctuationStart; end <= digitsStart; ++end) {
+        if (endsWithAt(text, end, suffix))
+            return static_cast<int>(end - suffix.length());
+    }
+    for (std::size_t end = digitsStart + 1; end <= length; ++end) {
+        if (endsWithAt(text, end, suffix))
+            return static_cast<int>(end - suffix.length());
+    }
+    return -1;
+}
+
+kelm::String stripSuffix(const kelm::String& text, const kelm::String& suffix)
+{
+    const int position = suffixPosition(text, suffix);
+    return position < 0 ? text : text.mid(0, static_cast<std::size_t>(position));
+}
+
+kelm::String channelBaseName(const kelm::String& name, ChannelFilterFlags kindFlags)
+{
+    using namespace ChannelNameSuffix;
+    static constexpr const wchar_t* rawCanSuffixes[] = {Raw, Can};
+    static constexpr const wchar_t* everySuffix[] = {Sensor, Source, Value, Text, OnChangeRevert};
+
+    kelm::String base = name;
+    // Every cut shortens the name, so the passes end.
+    for (bool cut = true; cut;) {
+        cut = false;
+        const auto cutEach = [&](std::span<const wchar_t* const> suffixes) {
+            for (const wchar_t* suffix : suffixes) {
+                const int position = suffixPosition(base, suffix);
+                if (position >= 0) {
+                    base = base.mid(0, static_cast<std::size_t>(position));
+                    cut = true;
+                }
+            }
+        };
+        if (isRawCanSource(kindFlags))
+            cutEach(rawCanSuffixes);
+        cutEach(everySuffix);
+    }
+    return base;
+}
+
+kelm::String channelDisplayName(const kelm::String& name, ChannelFilterFlags kindFlags)
+{
+    kelm::String display = channelBaseName(name, kindFlags);
+    if (isRawCanSource(kindFlags))
+        display += ChannelNameSuffix::Can;
+    return display;
+}

@@ -1,0 +1,584 @@
+// The master channel list: loading the watched groups and their channels, following the
+// group events, bringing channels up to the setup's revision, the look-ups, and the repairs
+// of older setups that run once at load.
+#include "channels/setup_masterchannelmodel.h"
+
+#include "channels/setup_channelnames.h"
+#include "channels/setup_unifiedchannel.h"
+#include "document/setup_setup.h"
+#include "document/setup_uniquename.h"
+#include "sensors/setup_sensoritems.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_exception.h"
+#include "base/kelm_logging.h"
+#include "base/kelm_narrowcast.h"
+#include "base/kelm_stringarg.h"
+#include "model/kelm_setupundoscope.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+// The child groups of an equipment item that hold channel items, in the order the list takes
+// them at load.
+constexpr std::array<std::uint16_t, 6> ChannelGroupTypeIds = {
+    TID_A2D, TID_SOURCE, TID_SPEED_SSR, TID_VIVUR_CAN_SOURCE, TID_UBLOX_GPS_SOURCE, TID_OUTPUT,
+};
+
+constexpr std::uint8_t IdentityGain = 10;
+
+// Emits the channel's removed signal before it goes, so that the unified channel holding it
+// removes itself, unless the removal is what is being announced already. Destruction cannot
+// fail, so a failing slot is logged.
+struct ChannelDeleter
+{
+    void operator()(SetupChannel* channel) const noexcept
+    {
+        const std::unique_ptr<SetupChannel> owned(channel);
+        if (channel->removed.implementation()->isEmitting())
+            return;
+        try {
+            channel->removed.emit(*channel);
+        } catch (const std::exception& error) {
+            if (const auto logger = kelm::logging::Logger::instance())
+                logger->log(kelm::logging::Level::Error, "MasterChannelModel: removing a channel failed: ", error.what());
+        } catch (...) {
+            if (const auto logger = kelm::logging::Logger::instance())
+                logger->log(kelm::logging::Level::Error, "MasterChannelModel: removing a channel failed");
+        }
+    }
+};
+
+using OwnedChannel = std::unique_ptr<SetupChannel, ChannelDeleter>;
+
+OwnedChannel makeBoundChannel(const kelm::RCPtr<SetupItem>& item)
+{
+    return OwnedChannel(std::make_unique<SetupChannel>(item, SetupChannel::Bound).release());
+}
+
+// A scalar that passes its value on unchanged, every absent value counting as its default.
+bool isIdentityScalar(const kelm::RCPtr<SetupItem>& sensor)
+{
+    return sensor && sensor->typeId() == TID_SCALAR && channelMultiplier(sensor) == 1.0 && channelOffset(sensor) == 0.0
+           && !isReciprocal(sensor) && gain(sensor) == IdentityGain;
+}
+
+bool hasSuffix(const kelm::String& name, const wchar_t* suffix)
+{
+    return suffixPosition(name, suffix) >= 0;
+}
+
+} // namespace
+
+struct MasterChannelModel::ChannelGroupEntry
+{
+    kelm::RCPtr<SetupGroup> group;
+    // One per item of the group, each bound to its item.
+    std::vector<OwnedChannel> channels;
+};
+
+struct MasterChannelModel::EquipmentEntry
+{
+    kelm::RCPtr<SetupGroup> group;
+    // By type id in the order of ChannelGroupTypeIds, then by equipment item.
+    std::vector<std::unique_ptr<ChannelGroupEntry>> channelGroups;
+};
+
+MasterChannelModel::MasterChannelModel(Setup& setup)
+    : m_setup(setup), m_channelsAddedSignal(std::make_shared<kelm::Signal<>>())
+{
+    m_setup.addUpdateListener(this);
+}
+
+MasterChannelModel::~MasterChannelModel()
+{
+    // The setup destroys its companions while it still lives; leaving its listeners keeps a
+    // model that dies before its setup from being called afterwards.
+    m_setup.removeUpdateListener(this);
+    for (const std::unique_ptr<EquipmentEntry>& equipment : m_equipment) {
+        equipment->group->removeListener(this);
+        for (const std::unique_ptr<ChannelGroupEntry>& entry : equipment->channelGroups)
+            entry->group->removeListener(this);
+    }
+    m_rows.clear();
+    m_channelsAddedSignal.reset();
+    m_equipment.clear();
+}
+
+// ---- loading ----
+
+void MasterChannelModel::load()
+{
+    if (!m_equipment.empty())
+        throw kelm::InternalException(kelm::translate(L"MasterChannelModel can only be loaded once"));
+    if (const kelm::RCPtr<SetupItemImpl> root = m_setup.rootItem()) {
+        for (const std::uint16_t typeId : m_setup.externalEquipmentTypes()) {
+            if (kelm::RCPtr<SetupGroup> group = root->childGroup(typeId, true))
+                addEquipmentEntry(std::move(group));
+        }
+    }
+    if (const kelm::RCPtr<SetupItemImpl> channelsItem = m_setup.setupItem()) {
+        if (kelm::RCPtr<SetupGroup> group = channelsItem->parentGroup())
+            addEquipmentEntry(std::move(group));
+    }
+    for (const std::uint16_t typeId : ChannelGroupTypeIds) {
+        for (const std::unique_ptr<EquipmentEntry>& equipment : m_equipment) {
+            for (std::int32_t index = 0; index < equipment->group->size(); ++index) {
+                const kelm::RCPtr<SetupItem> item = equipment->group->itemAt(index);
+                kelm::RCPtr<SetupGroup> group = item ? item->childGroup(typeId, true) : nullptr;
+                if (!group)
+                    continue;
+                std::unique_ptr<ChannelGroupEntry> entry = makeChannelGroupEntry(std::move(group));
+                for (const OwnedChannel& channel : entry->channels)
+                    m_rows.emplace_back(channel.get());
+                equipment->channelGroups.push_back(std::move(entry));
+            }
+        }
+    }
+    fixupChannels();
+    stripStringSuffixes();
+}
+
+void MasterChannelModel::addEquipmentEntry(kelm::RCPtr<SetupGroup> group)
+{
+    auto entry = std::make_unique<EquipmentEntry>();
+    entry->group = std::move(group);
+    entry->group->addListener(this);
+    m_equipment.push_back(std::move(entry));
+}
+
+std::unique_ptr<MasterChannelModel::ChannelGroupEntry> MasterChannelModel::makeChannelGroupEntry(
+    kelm::RCPtr<SetupGroup> group)
+{
+    auto entry = std::make_unique<ChannelGroupEntry>();
+    entry->group = std::move(group);
+    for (std::int32_t index = 0; index < entry->group->size(); ++index) {
+        if (const kelm::RCPtr<SetupItem> item = entry->group->itemAt(index))
+            entry->channels.push_back(makeBoundChannel(item));
+    }
+    // Last: an entry whose channel refused its item leaves no listener behind.
+    entry->group->addListener(this);
+    return entry;
+}
+
+void MasterChannelModel::rebuildFlatList()
+{
+    m_rows.clear();
+    for (const std::unique_ptr<EquipmentEntry>& equipment : m_equipment) {
+        for (const std::unique_ptr<ChannelGroupEntry>& entry : equipment->channelGroups) {
+            for (const OwnedChannel& channel : entry->channels)
+                m_rows.emplace_back(channel.get());
+        }
+    }
+}
+
+// ---- group events ----
+
+void MasterChannelModel::onSetupNodeEvent(const SetupNodeEvent& event)
+{
+    // Events of everything below a watched group climb through it too: only events about
+    // the watched group itself count.
+    if (!event.has(NODE_GROUP))
+        return;
+    const SetupNode* const node = event.node().get();
+    for (const std::unique_ptr<EquipmentEntry>& equipment : m_equipment) {
+        if (equipment->group.get() == node) {
+            handleEquipGroupChanged(*equipment);
+            m_structureChanged = true;
+            return;
+        }
+    }
+    for (const std::unique_ptr<EquipmentEntry>& equipment : m_equipment) {
+        for (const std::unique_ptr<ChannelGroupEntry>& entry : equipment->channelGroups) {
+            if (entry->group.get() != node)
+                continue;
+            if (event.has(NODE_REMOVED))
+                removeDetachedChannels(*entry);
+            if (event.has(NODE_INSERTED))
+                syncChannelGroup(*entry);
+            if (event.has(NODE_MOVED))
+                updateGroupChannelOrder(*entry);
+            m_structureChanged = true;
+            return;
+        }
+    }
+}
+
+// Equipment items came or went (a bus added, or its addition undone): every equipment item
+// gets its channel groups, entries of items still there keep their channels, and the
+// channels of items that went are destroyed once the lists no longer hold them.
+void MasterChannelModel::handleEquipGroupChanged(EquipmentEntry& equipment)
+{
+    std::vector<std::unique_ptr<ChannelGroupEntry>> previous = std::move(equipment.channelGroups);
+    equipment.channelGroups.clear();
+    try {
+        for (const std::uint16_t typeId : ChannelGroupTypeIds) {
+            for (std::int32_t index = 0; index < equipment.group->size(); ++index) {
+                const kelm::RCPtr<SetupItem> item = equipment.group->itemAt(index);
+                kelm::RCPtr<SetupGroup> group = item ? item->childGroup(typeId, true) : nullptr;
+                if (!group)
+                    continue;
+                const auto kept = std::find_if(previous.begin(), previous.end(), [&group](const auto& entry) {
+                    return entry && entry->group == group;
+                });
+                if (kept != previous.end()) {
+                    equipment.channelGroups.push_back(std::move(*kept));
+                    continue;
+                }
+                std::unique_ptr<ChannelGroupEntry> entry = makeChannelGroupEntry(std::move(group));
+                if (!entry->channels.empty())
+                    m_channelsAdded = true;
+                equipment.channelGroups.push_back(std::move(entry));
+            }
+        }
+    } catch (...) {
+        // Every watched group stays with an entry, so that the model leaves it when it goes.
+        for (std::unique_ptr<ChannelGroupEntry>& entry : previous) {
+            if (entry)
+                equipment.channelGroups.push_back(std::move(entry));
+        }
+        rebuildFlatList();
+        throw;
+    }
+    std::vector<OwnedChannel> gone;
+    for (std::unique_ptr<ChannelGroupEntry>& entry : previous) {
+        if (!entry)
+            continue;
+        entry->group->removeListener(this);
+        std::move(entry->channels.begin(), entry->channels.end(), std::back_inserter(gone));
+    }
+    previous.clear();
+    rebuildFlatList();
+    for (const std::unique_ptr<ChannelGroupEntry>& entry : equipment.channelGroups) {
+        removeDetachedChannels(*entry);
+        syncChannelGroup(*entry);
+    }
+    // Last: a removed slot may ask the list, which no longer holds these channels.
+    gone.clear();
+}
+
+void MasterChannelModel::removeDetachedChannels(ChannelGroupEntry& entry)
+{
+    std::erase_if(m_rows, [](const kelm::GuardedPtr<SetupChannel>& row) { return !row || row->isDetached(); });
+    std::vector<OwnedChannel> gone;
+    for (OwnedChannel& channel : entry.channels) {
+        if (channel->isDetached())
+            gone.push_back(std::move(channel));
+    }
+    std::erase(entry.channels, nullptr);
+    gone.clear();
+}
+
+void MasterChannelModel::syncChannelGroup(ChannelGroupEntry& entry)
+{
+    std::vector<OwnedChannel>& channels = entry.channels;
+    bool created = false;
+    for (std::int32_t index = 0; index < entry.group->size(); ++index) {
+        const kelm::RCPtr<SetupItem> item = entry.group->itemAt(index);
+        if (!item)
+            continue;
+        const auto position = static_cast<std::size_t>(index);
+        const auto bound = std::find_if(channels.begin() + static_cast<std::ptrdiff_t>(std::min(position, channels.size())),
+                                        channels.end(), [&item](const OwnedChannel& channel) {
+                                            return channel->item() == item;
+                                        });
+        if (bound != channels.end()) {
+            std::iter_swap(channels.begin() + static_cast<std::ptrdiff_t>(position), bound);
+            continue;
+        }
+        const auto at = channels.begin() + static_cast<std::ptrdiff_t>(std::min(position, channels.size()));
+        channels.insert(at, makeBoundChannel(item));
+        created = true;
+    }
+    if (created) {
+        m_channelsAdded = true;
+        rebuildFlatList();
+    }
+}
+
+// Items moved within the group: the entry's channels take the order of their items. Items
+// that left the group are kept at the end for the removal that follows.
+void MasterChannelModel::updateGroupChannelOrder(ChannelGroupEntry& entry)
+{
+    const std::int32_t size = entry.group->size();
+    std::vector<OwnedChannel*> byIndex(static_cast<std::size_t>(std::max(size, 0)), nullptr);
+    std::vector<OwnedChannel*> outside;
+    for (OwnedChannel& channel : entry.channels) {
+        const std::int32_t index = channel->isDetached() ? -1 : channel->item()->indexInGroup();
+        if (index < 0 || index >= size) {
+            outside.push_back(&channel);
+            continue;
+        }
+        OwnedChannel*& slot = byIndex[static_cast<std::size_t>(index)];
+        if (slot)
+            throw kelm::InternalException(L"MasterChannelModel::updateGroupChannelOrder: Unexpected item ordering");
+        slot = &channel;
+    }
+    std::vector<OwnedChannel> ordered;
+    ordered.reserve(entry.channels.size());
+    for (OwnedChannel* channel : byIndex) {
+        if (channel)
+            ordered.push_back(std::move(*channel));
+    }
+    for (OwnedChannel* channel : outside)
+        ordered.push_back(std::move(*channel));
+    entry.channels = std::move(ordered);
+    rebuildFlatList();
+}
+
+// ---- pending changes ----
+
+void MasterChannelModel::onSetupUpdateEnd(bool changed)
+{
+    static_cast<void>(changed);
+    applyPendingChanges();
+}
+
+void MasterChannelModel::applyPendingChanges()
+{
+    if (m_channelsAdded) {
+        m_channelsAdded = false;
+        // Held: a slot may end the model's signal.
+        const std::shared_ptr<kelm::Signal<>> signal = m_channelsAddedSignal;
+        signal->emit();
+    }
+    refreshRevision();
+    if (m_structureChanged) {
+        m_structureChanged = false;
+        emitReset();
+    }
+}
+
+void MasterChannelModel::refreshRevision()
+{
+    const std::int64_t revision = m_setup.revision();
+    if (revision == m_lastRevision)
+        return;
+    m_lastRevision = revision;
+    // Copies: a refresh may change the rows.
+    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
+    for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
+        if (channel)
+            channel->refreshLinksAt(revision);
+    }
+    // Refreshing the channels that take no input reaches every other through its referrers.
+    for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
+        if (channel && channel->inputLinks().empty())
+            channel->refresh();
+    }
+}
+
+// ---- look-ups ----
+
+kelm::GuardedPtr<SetupChannel> MasterChannelModel::findByName(const kelm::String& name) const
+{
+    for (const kelm::GuardedPtr<SetupChannel>& channel : m_rows) {
+        if (channel && channel->name() == name)
+            return channel;
+    }
+    return {};
+}
+
+kelm::GuardedPtr<SetupChannel> MasterChannelModel::findChannelOfType(const kelm::String& name,
+                                                                     std::uint16_t typeId) const
+{
+    for (const kelm::GuardedPtr<SetupChannel>& channel : m_rows) {
+        if (channel && channel->item()->typeId() == typeId && channel->name() == name)
+            return channel;
+    }
+    return {};
+}
+
+kelm::String MasterChannelModel::displayNameOf(const kelm::String& name) const
+{
+    const kelm::GuardedPtr<SetupChannel> channel = findByName(name);
+    return channel ? channel->displayName() : kelm::String();
+}
+
+int MasterChannelModel::position(const kelm::GuardedPtr<SetupChannel>& channel) const
+{
+    const SetupChannel* const wanted = channel.get();
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].get() == wanted)
+            return kelm::narrow_cast<int>(row);
+    }
+    return -1;
+}
+
+kelm::GuardedPtr<SetupChannel> MasterChannelModel::addChannel(int kind, const kelm::String& name)
+{
+    const kelm::RCPtr<SetupItemImpl> added = m_setup.addChannel(kind, name);
+    if (!added)
+        return {};
+    const kelm::RCPtr<SetupItem> item(added.get());
+    if (kelm::GuardedPtr<SetupChannel> channel = setupChannelOfItem(item))
+        return channel;
+    // The insert event is still queued in an open update bracket.
+    for (const std::unique_ptr<EquipmentEntry>& equipment : m_equipment) {
+        for (const std::unique_ptr<ChannelGroupEntry>& entry : equipment->channelGroups)
+            syncChannelGroup(*entry);
+    }
+    return setupChannelOfItem(item);
+}
+
+kelm::String MasterChannelModel::uniqueChannelName(const kelm::String& name, const kelm::String& pattern) const
+{
+    return uniqueChannelNameAmong(name, pattern, [this](const kelm::String& candidate) {
+        return static_cast<bool>(findByName(candidate));
+    });
+}
+
+kelm::GuardedPtr<SetupChannel> MasterChannelModel::setupChannelOfItem(const kelm::RCPtr<SetupItem>& item) const
+{
+    return channelOfItem(item);
+}
+
+// ---- kelm::Model ----
+
+kelm::String MasterChannelModel::displayText(const kelm::ModelIndex& index, int role) const
+{
+    static_cast<void>(role);
+    const int row = index.row();
+    if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size())
+        return {};
+    const kelm::GuardedPtr<SetupChannel>& channel = m_rows[static_cast<std::size_t>(row)];
+    return channel ? channel->name() : kelm::String();
+}
+
+int MasterChannelModel::rowCount(const kelm::ModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kelm::narrow_cast<int>(m_rows.size());
+}
+
+int MasterChannelModel::columnCount(const kelm::ModelIndex& parent) const
+{
+    static_cast<void>(parent);
+    return 1;
+}
+
+// ---- repairs of older setups ----
+
+void MasterChannelModel::fixupChannels()
+{
+    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
+    for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
+        if (!channel)
+            continue;
+        if (hasSuffix(channel->name(), ChannelNameSuffix::Text)) {
+            if (!channel->xrefReference(RawMemberReference))
+                fixupStringChannel(*channel);
+        } else if (hasSuffix(channel->name(), ChannelNameSuffix::OnChangeRevert)) {
+            if (!channel->xrefReference(MainChannelReference))
+                associateRevertChannel(*channel);
+        }
+    }
+}
+
+// Older setups kept the on-change revert channel without the links to its main channel.
+void MasterChannelModel::associateRevertChannel(SetupChannel& channel)
+{
+    const kelm::String base = stripSuffix(channel.name(), ChannelNameSuffix::OnChangeRevert);
+    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
+    for (const kelm::GuardedPtr<SetupChannel>& main : rows) {
+        if (!main || main->name() != base || main->sensorType() != TID_ON_CHANGE)
+            continue;
+        const kelm::SetupUndoScope scope(
+            m_setup, kelm::translate(L"Associate %0 and %1").arg(main->name()).arg(channel.name()));
+        channel.setXrefReference(MainChannelReference, *main->item());
+        main->setXrefReference(OnChangeRevertReference, *channel.item());
+    }
+}
+
+// Older setups kept a text channel as a separate "_string" channel beside the number it
+// shows, or with a name that only looks like one.
+void MasterChannelModel::fixupStringChannel(SetupChannel& channel)
+{
+    const kelm::String base = stripSuffix(channel.name(), ChannelNameSuffix::Text);
+    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
+    for (const kelm::GuardedPtr<SetupChannel>& partner : rows) {
+        if (!partner || partner->name() != base)
+            continue;
+        if (isValuePartner(*partner, channel)) {
+            kelm::SetupUndoScope scope(m_setup, kelm::translate(L"fixup raw channel"));
+            const kelm::String valueName = base + ChannelNameSuffix::Value;
+            if (!findByName(valueName))
+                partner->rename(valueName, scope);
+            channel.setXrefReference(RawMemberReference, *partner->item());
+            partner->setXrefReference(MainChannelReference, *channel.item());
+            return;
+        }
+        if (channel.hasTextSensor()) {
+            const kelm::String newName = textChannelName(base);
+            report(kelm::translate(L"Renamed string channel '%0' to '%1'").arg(channel.name()).arg(newName), channel);
+            kelm::SetupUndoScope scope(m_setup, kelm::translate(L"Rename string channel"));
+            channel.rename(newName, scope);
+            return;
+        }
+        // The referrers are compared afresh: a channel loaded a moment ago has met no revision.
+        channel.refreshLinks();
+        if (channel.referrers().empty() && !channel.isUsedOnScreen()) {
+            report(kelm::translate(L"Removed unused invalid string channel '%0'").arg(channel.name()), channel);
+            const kelm::SetupUndoScope scope(m_setup, kelm::translate(L"Remove invalid string channel"));
+            // The channel is destroyed once the removal is delivered: nothing may touch it after.
+            channel.remove();
+            return;
+        }
+        const kelm::String newName = textChannelName(base);
+        report(kelm::translate(L"Renamed invalid string channel '%0' to '%1'").arg(channel.name()).arg(newName),
+               channel);
+        kelm::SetupUndoScope scope(m_setup, kelm::translate(L"Rename invalid string channel"));
+        channel.rename(newName, scope);
+        return;
+    }
+}
+
+// The raw number and the text of one source, stored as two channels: the text one reads the
+// number through an identity scalar, or the other way round.
+bool MasterChannelModel::isValuePartner(const SetupChannel& partner, const SetupChannel& channel) const
+{
+    if (&partner == &channel)
+        return false;
+    const kelm::String source = partner.sourceName();
+    if (source.empty() || source != channel.sourceName())
+        return false;
+    if (!partner.sensorItem() || !channel.sensorItem())
+        return false;
+    return (partner.hasTextSensor() && isIdentityScalar(channel.sensorItem()))
+           || (channel.hasTextSensor() && isIdentityScalar(partner.sensorItem()));
+}
+
+void MasterChannelModel::stripStringSuffixes()
+{
+    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
+    for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
+        if (!channel || !hasSuffix(channel->name(), ChannelNameSuffix::Text))
+            continue;
+        const kelm::String base = stripSuffix(channel->name(), ChannelNameSuffix::Text);
+        // A channel is never left without a name.
+        if (base.empty() || findByName(base))
+            continue;
+        kelm::SetupUndoScope scope(m_setup, kelm::translate(L"Fixup string channel name"));
+        channel->rename(base, scope);
+    }
+}
+
+kelm::String MasterChannelModel::textChannelName(const kelm::String& base) const
+{
+    const kelm::String name = base + L" Text";
+    if (!m_setup.channelNameExists(name))
+        return name;
+    NamePattern pattern;
+    pattern.prefix = name.toUtf8() + ".";
+    return m_setup.makeUniqueName(TID_OUTPUT, pattern);
+}
+
+void MasterChannelModel::report(const kelm::String& text, const SetupChannel& channel)
+{
+    m_setup.setupCheckModel().addAdhocInfo(text, channel.item());
+}

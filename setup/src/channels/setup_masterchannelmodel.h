@@ -1,0 +1,112 @@
+// MasterChannelModel: the flat list of every channel of a setup, one bound SetupChannel per
+// channel item, in the order of the groups that hold the items. It watches those groups, so
+// items inserted, removed and moved are reflected in its channels; once, at load, it repairs
+// the older forms of text channels and on-change revert channels; and it tells the unified
+// channel model that embeds it when channels were added. As a model it is one column of
+// channel names. GUI thread only.
+#pragma once
+
+#include "document/setup_nodeevent.h"
+#include "channels/setup_setupchannel.h"
+
+#include "base/kelm_string.h"
+#include "core/kelm_guardedobject.h"
+#include "core/kelm_rcobject.h"
+#include "core/kelm_signal.h"
+#include "model/kelm_model.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class SetupGroup;
+class SetupItem;
+class Setup;
+
+class MasterChannelModel : public kelm::Model, public SetupNodeListener, public SetupUpdateListener
+{
+public:
+    // Registers itself as update listener of the setup.
+    explicit MasterChannelModel(Setup& setup);
+    // Leaves every group it watches and the setup's update listeners, then destroys every
+    // channel.
+    ~MasterChannelModel() override;
+
+    MasterChannelModel(const MasterChannelModel&) = delete;
+    MasterChannelModel& operator=(const MasterChannelModel&) = delete;
+
+    // Once per model: the groups, their channels, then the fix-ups of older setups.
+    // kelm::InternalException "MasterChannelModel can only be loaded once" the second time.
+    void load();
+    // Announces added channels, brings channels up to the setup's revision and emits the
+    // model reset after structural changes. A second call with nothing new does nothing.
+    void applyPendingChanges();
+
+    // Emitted by applyPendingChanges after group events created channels.
+    kelm::Signal<>& channelsAdded() { return *m_channelsAddedSignal; }
+
+    // The flat list; an entry reads null once its channel is gone.
+    const std::vector<kelm::GuardedPtr<SetupChannel>>& channels() const { return m_rows; }
+
+    // Exact comparison (same length, same UTF-16 code units); null when no live row matches.
+    kelm::GuardedPtr<SetupChannel> findByName(const kelm::String& name) const;
+    kelm::GuardedPtr<SetupChannel> findChannelOfType(const kelm::String& name, std::uint16_t typeId) const;
+    // The displayName of findByName, else empty.
+    kelm::String displayNameOf(const kelm::String& name) const;
+    // The first row holding the channel (for a dead pointer: the first dead row); -1 when none.
+    int position(const kelm::GuardedPtr<SetupChannel>& channel) const;
+    // Setup::addChannel, then the setup channel bound to the new item, found also while its
+    // insert event is still queued; null when the setup added nothing.
+    kelm::GuardedPtr<SetupChannel> addChannel(int kind, const kelm::String& name);
+    // The name when no channel bears it; else the pattern's placeholder filled with 2, 3, ...
+    // until a free name comes up (the bare name counts as the first).
+    kelm::String uniqueChannelName(const kelm::String& name, const kelm::String& pattern) const;
+    // The live setup channel bound to the item; null when none.
+    kelm::GuardedPtr<SetupChannel> setupChannelOfItem(const kelm::RCPtr<SetupItem>& item) const;
+
+    // ---- kelm::Model: one column of channel names ----
+    kelm::String displayText(const kelm::ModelIndex& index, int role) const override;
+    int rowCount(const kelm::ModelIndex& parent) const override;
+    int columnCount(const kelm::ModelIndex& parent) const override;
+
+    // ---- listeners ----
+    void onSetupNodeEvent(const SetupNodeEvent& event) override;
+    void onSetupUpdateBegin() override {}
+    void onSetupUpdateEnd(bool changed) override;
+
+private:
+    struct ChannelGroupEntry;
+    struct EquipmentEntry;
+
+    void addEquipmentEntry(kelm::RCPtr<SetupGroup> group);
+    // A watched entry for the group with a bound channel for each of its items; the channels
+    // are not yet rows.
+    std::unique_ptr<ChannelGroupEntry> makeChannelGroupEntry(kelm::RCPtr<SetupGroup> group);
+    void rebuildFlatList();
+
+    // Group events.
+    void handleEquipGroupChanged(EquipmentEntry& equipment);
+    void removeDetachedChannels(ChannelGroupEntry& entry);
+    void syncChannelGroup(ChannelGroupEntry& entry);
+    void updateGroupChannelOrder(ChannelGroupEntry& entry);
+    void refreshRevision();
+
+    // Repairs of older setups, run once by load.
+    void fixupChannels();
+    void associateRevertChannel(SetupChannel& channel);
+    void fixupStringChannel(SetupChannel& channel);
+    bool isValuePartner(const SetupChannel& partner, const SetupChannel& channel) const;
+    void stripStringSuffixes();
+    // The name a text channel takes instead of base + "_string".
+    kelm::String textChannelName(const kelm::String& base) const;
+    void report(const kelm::String& text, const SetupChannel& channel);
+
+    Setup& m_setup;
+    std::vector<std::unique_ptr<EquipmentEntry>> m_equipment;
+    std::vector<kelm::GuardedPtr<SetupChannel>> m_rows;
+    std::shared_ptr<kelm::Signal<>> m_channelsAddedSignal;
+    bool m_channelsAdded = false;
+    bool m_structureChanged = false;
+    std::int64_t m_lastRevision = 0;
+};

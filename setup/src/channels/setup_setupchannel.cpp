@@ -1,0 +1,996 @@
+// Setup channels: construction and binding, kind flags, caches, links to referrers and owner,
+// names, sources, removal, CAN port and logging. Sensors and units are in
+// setup_setupchannelsensors.cpp.
+#include "channels/setup_setupchannel.h"
+
+#include "channels/setup_channelfilterkinds.h"
+#include "channels/setup_channelnames.h"
+#include "channels/setup_channelscaling.h"
+#include "channels/setup_inputmodifierchain.h"
+#include "document/setup_itemreferences.h"
+#include "document/setup_setup.h"
+#include "sensors/setup_sensoritems.h"
+#include "sensors/setup_sensorkinds.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_exception.h"
+#include "base/kelm_stringarg.h"
+#include "model/kelm_setupundoscope.h"
+#include "model/kelm_undohandler.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+namespace {
+
+constexpr std::uint16_t SensorReference = 65;
+constexpr std::uint16_t FirstInput = 1;
+constexpr std::uint16_t LastInput = 64;
+constexpr std::uint16_t NoIdNumber = 0xFFFF;
+constexpr std::uint16_t OutputTypeNumeric = 1;
+constexpr std::uint16_t OutputTypeText = 2;
+// The display class whose on-change channels are never general.
+constexpr std::uint16_t DisplayClassWithoutGeneralOnChange = 8;
+// Lap time types whose value is no time.
+constexpr std::uint8_t LapTimeTypeCount = 10;
+constexpr std::uint8_t LapTimeTypeCountdown = 11;
+
+constexpr const char* ReservedNames[] = {"EVENT MGR", "MENU CONTROL"};
+constexpr const char* FastestLapTimeName = "Fastest Lap Time";
+
+constexpr std::uint16_t InputSourceTypes[] = {TID_SOURCE, TID_A2D, TID_SPEED_SSR, TID_VIVUR_CAN_SOURCE,
+                                              TID_UBLOX_GPS_SOURCE};
+constexpr std::uint16_t CanIdentifierValues[] = {VID_CAN_OUTPUT, VID_EXT_CAN_OUTPUT, VID_PROTECTED_CANCODE,
+                                                 VID_PROTECTED_EXT_CAN_CODE};
+
+SetupItemImpl* implOf(SetupItem* item)
+{
+    return static_cast<SetupItemImpl*>(item);
+}
+
+template <class T>
+T numberOr(SetupItem& item, std::uint16_t vid, T fallback)
+{
+    T value = fallback;
+    item.getValueTP(vid, value);
+    return value;
+}
+
+bool byteSet(SetupItem& item, std::uint16_t vid)
+{
+    return item.getValueOr<std::uint8_t>(vid, 0) != 0;
+}
+
+bool isReservedName(SetupItem& item)
+{
+    std::string name;
+    item.getUtf8(VID_NAME, name);
+    return std::any_of(std::begin(ReservedNames), std::end(ReservedNames),
+                       [&name](const char* reserved) { return name == reserved; });
+}
+
+// The parent item of a reference record: the item that holds the reference.
+kelm::RCPtr<SetupItem> holderOf(const kelm::RCPtr<SetupItem>& record)
+{
+    return record ? record->parentItem() : nullptr;
+}
+
+std::uint16_t referenceIdOf(SetupItem& record)
+{
+    std::uint16_t id = 0;
+    return record.getValue(VID_RID, &id, sizeof id) ? id : 0;
+}
+
+bool isOutputItem(const kelm::RCPtr<SetupItem>& item)
+{
+    return item && item->typeId() == TID_OUTPUT;
+}
+
+// The records resolving to the item; none once it is detached.
+std::vector<kelm::RCPtr<SetupItem>> dependentsOf(const SetupItem& item)
+{
+    if (!item.isAttached())
+        return {};
+    return item.collectDependents();
+}
+
+// Begins an unnamed macro before the first write of an automatic repair and, when the repair
+// wrote anything as a step of its own, drops the history: the repair is no user's step.
+class RepairScope
+{
+public:
+    explicit RepairScope(Setup& setup) : m_setup(setup) {}
+    RepairScope(const RepairScope&) = delete;
+    RepairScope& operator=(const RepairScope&) = delete;
+    ~RepairScope()
+    {
+        if (!m_scope)
+            return;
+        m_scope->end();
+        if (m_ownStep && !m_setup.isUndoExecuting())
+            m_setup.clearUndo();
+    }
+
+    void beforeWrite()
+    {
+        if (m_scope)
+            return;
+        const kelm::UndoHandler* handler = m_setup.undoHandler();
+        m_ownStep = !m_setup.isUndoExecuting() && !(handler && handler->isInUndoMacro());
+        m_scope.emplace(m_setup, kelm::String());
+    }
+
+private:
+    Setup& m_setup;
+    std::optional<kelm::SetupUndoScope> m_scope;
+    bool m_ownStep = false;
+};
+
+} // namespace
+
+UnifiedChannelHooks& unifiedChannelHooks()
+{
+    static UnifiedChannelHooks hooks;
+    return hooks;
+}
+
+// ---- item-level forms ----
+
+bool isInputReference(std::uint16_t referenceId)
+{
+    return referenceId >= FirstInput && referenceId <= LastInput;
+}
+
+bool isInputSourceType(std::uint16_t typeId)
+{
+    return std::find(std::begin(InputSourceTypes), std::end(InputSourceTypes), typeId) != std::end(InputSourceTypes);
+}
+
+bool isCanSourceItem(SetupItem& item)
+{
+    if (item.typeId() == TID_VIVUR_CAN_SOURCE)
+        return true;
+    return std::any_of(std::begin(CanIdentifierValues), std::end(CanIdentifierValues),
+                       [&item](std::uint16_t vid) { return item.hasValue(vid); });
+}
+
+bool isCalculatedSensorType(std::uint16_t sensorTypeId)
+{
+    // The kinds computed once per setup are exactly those that compute rather than convert.
+    return isSetupWideSensorKind(sensorTypeId);
+}
+
+bool isCalculatedItem(SetupItem& item)
+{
+    return isCalculatedSensorType(item.typeId());
+}
+
+bool isFilterType(std::uint16_t sensorTypeId)
+{
+    return ChannelFilter::sharedTypeModel().contains(sensorTypeId);
+}
+
+std::uint16_t sensorTypeOf(SetupItem& item)
+{
+    return item.isAttached() ? implOf(&item)->attributeU16(SensorReference) : 0;
+}
+
+kelm::RCPtr<SetupItem> sensorItemOf(SetupItem& item)
+{
+    return item.getReference(SensorReference);
+}
+
+bool isAutoItem(SetupItem& item)
+{
+    return byteSet(item, VID_AUTO);
+}
+
+void setAuto(SetupItem& item)
+{
+    item.insertValueT(VID_AUTO, std::uint8_t{1});
+}
+
+void setHidden(SetupItem& item)
+{
+    item.insertValueT(VID_HIDDEN, std::uint8_t{1});
+}
+
+std::uint16_t outputTypeOf(SetupItem& item)
+{
+    return numberOr<std::uint16_t>(item, VID_OUTPUT_TYPE, OutputTypeNumeric);
+}
+
+kelm::RCPtr<SetupItem> inputSourceItem(SetupItem& item)
+{
+    return InputModifierChain(kelm::RCPtr<SetupItem>(&item), FirstInput).sourceItem();
+}
+
+kelm::GuardedPtr<Channel> inputSource(SetupItem& item)
+{
+    return channelOfItem(inputSourceItem(item));
+}
+
+kelm::RCPtr<SetupItem> rootSourceItem(SetupItem& item)
+{
+    kelm::RCPtr<SetupItem> current(&item);
+    std::unordered_set<const SetupItem*> met{current.get()};
+    while (kelm::RCPtr<SetupItem> next = current->getReference(FirstInput)) {
+        if (!met.insert(next.get()).second)
+            return nullptr;
+        current = std::move(next);
+    }
+    return current;
+}
+
+ChannelFilterFlags kindFlagsOf(SetupItem& item)
+{
+    using enum ChannelFilterFlag;
+    ChannelFilterFlags flags;
+    const bool automatic = isAutoItem(item);
+    if (byteSet(item, VID_HIDDEN))
+        flags.set(Hidden);
+    bool reserved = false;
+    if (isPredefinedItem(item)) {
+        flags.set(Predefined);
+        if (isReservedName(item)) {
+            reserved = true;
+            flags.set(Reserved).set(Hidden);
+        }
+    }
+    if (item.typeId() != TID_OUTPUT) {
+        flags.set(Raw);
+        flags.set(isCanSourceItem(item) ? CanSource : Predefined);
+        return flags;
+    }
+    flags.set(Output);
+    const std::uint16_t outputType = outputTypeOf(item);
+    const std::uint16_t sensorType = sensorTypeOf(item);
+    if (sensorType == TID_ETA_SSR)
+        flags.set(TimeBased);
+    if (outputType == OutputTypeNumeric)
+        flags.set(NumericOutput);
+    else if (outputType == OutputTypeText)
+        flags.set(TextOutput);
+    if (!reserved) {
+        switch (sensorType) {
+        case TID_BITMAP_SEL:
+            flags.set(BitmapSelector);
+            break;
+        case TID_ALARM:
+            flags.set(Alarm);
+            break;
+        case TID_ON_CHANGE: {
+            flags.set(OnChange);
+            const Setup* setup = item.isAttached() ? item.setup() : nullptr;
+            if (setup && setup->displayDefinition().displayTypeId != DisplayClassWithoutGeneralOnChange && !automatic)
+                flags.set(General);
+            break;
+        }
+        case TID_ERROR_STRING:
+            flags.set(ErrorString);
+            break;
+        case TID_CAN_OUTPUT_SSR:
+            flags.set(CanOutput);
+            break;
+        case TID_STOPWATCH:
+        case TID_PX_TIMER_SSR:
+        case TID_PERFORMANCE_TIMER:
+            flags.set(Timer).set(TimeBased);
+            break;
+        default:
+            if (!automatic)
+                flags.set(General);
+            break;
+        }
+        if (isFlag100000Kind(sensorType))
+            flags.set(Stateful);
+        if (sensorType == TID_LAP_TIME_SSR) {
+            std::string name;
+            item.getUtf8(VID_NAME, name);
+            if (name == FastestLapTimeName)
+                flags.set(Stateful);
+        }
+        if (isFilterKind(sensorType))
+            flags.set(Filter);
+    }
+    if (const kelm::RCPtr<SetupItem> source = inputSourceItem(item); source && isCanSourceItem(*source))
+        flags.set(CanSource);
+    return flags;
+}
+
+int referringChannelCount(SetupItem& item)
+{
+    int count = 0;
+    for (const kelm::RCPtr<SetupItem>& record : dependentsOf(item)) {
+        if (isInputReference(referenceIdOf(*record)) && isOutputItem(holderOf(record)) && holderOf(record).get() != &item)
+            ++count;
+    }
+    return count;
+}
+
+kelm::GuardedPtr<SetupChannel> channelOfItem(const kelm::RCPtr<SetupItem>& item)
+{
+    if (!item)
+        return {};
+    return implOf(item.get())->boundChannel();
+}
+
+void setItemSource(SetupItem& item, SetupItem* source)
+{
+    if (source && referencesReach(item, *source))
+        throw kelm::Exception(kelm::translate(L"Can't set a source channel that would cause a circular reference"));
+    InputModifierChain(kelm::RCPtr<SetupItem>(&item), FirstInput).setSource(kelm::RCPtr<SetupItem>(source));
+}
+
+void setItemSourceChannel(SetupItem& item, const kelm::GuardedPtr<Channel>& channel)
+{
+    const kelm::GuardedPtr<Channel> candidate = channel ? channel->asKind(ChannelFilterFlag::NumericOutput) : nullptr;
+    SetupChannel* resolved = candidate ? candidate->resolved() : nullptr;
+    setItemSource(item, resolved ? resolved->item().get() : nullptr);
+}
+
+void removeChannelItem(SetupItem& item)
+{
+    if (!item.isAttached())
+        return;
+    const kelm::SetupUndoScope scope =
+        kelm::SetupUndoScope::beginEdit(*item.setup(), kelm::translate(L"Remove channel %0").arg(item.getString(VID_NAME)));
+    removeOwnSensorOf(item);
+    if (kindFlagsOf(item).has(ChannelFilterFlag::CanSource)) {
+        const kelm::RCPtr<SetupItem> source = inputSourceItem(item);
+        if (source && source.get() != &item && referringChannelCount(*source) == 1)
+            removeChannelItem(*source);
+    }
+    item.removeFromParent();
+}
+
+void removeChannel(const kelm::RCPtr<SetupItem>& item)
+{
+    if (!item)
+        return;
+    if (const kelm::GuardedPtr<SetupChannel> bound = channelOfItem(item)) {
+        bound->remove();
+        return;
+    }
+    SetupChannel(item, SetupChannel::Unbound).remove();
+}
+
+// ---- construction ----
+
+SetupChannel::SetupChannel(kelm::RCPtr<SetupItem> item, int mode) : m_item(std::move(item))
+{
+    if (!m_item)
+        throw kelm::InternalException(L"SetupChannel needs an item");
+    if (mode == Bound)
+        impl()->bindChannel(this);
+    reload();
+    migrateCrossReferences();
+    // Listening starts last: a constructor that throws leaves no listener behind, and the
+    // item's binding reads null once the half-made channel is gone.
+    if (mode == Bound) {
+        m_bound = true;
+        m_item->addListener(this);
+        if (m_sensor)
+            m_sensor->addListener(this);
+    }
+}
+
+SetupChannel::~SetupChannel()
+{
+    if (m_bound)
+        m_item->removeListener(this);
+    if (m_sensor)
+        m_sensor->removeListener(this);
+}
+
+void SetupChannel::onSetupNodeEvent(const SetupNodeEvent& event)
+{
+    static_cast<void>(event);
+    m_dirty = true;
+}
+
+Setup* SetupChannel::model() const
+{
+    return m_item->isAttached() ? m_item->setup() : nullptr;
+}
+
+SetupItemImpl* SetupChannel::impl() const
+{
+    return implOf(m_item.get());
+}
+
+Setup* SetupChannel::setup() const
+{
+    return model();
+}
+
+void SetupChannel::reload()
+{
+    clearCachedTexts();
+    const std::uint64_t hash = m_item->valueHash(VID_NAME);
+    if (hash != m_nameHash || m_nameHash == 0) {
+        m_nameHash = hash;
+        m_name = m_item->getString(VID_NAME);
+    }
+    m_kindFlags = kindFlagsOf(*m_item);
+    m_partKind = PartKindUnread;
+    rebindSensor();
+    m_dirty = false;
+}
+
+void SetupChannel::rebindSensor()
+{
+    const kelm::RCPtr<SetupItem> sensor = m_item->isAttached() ? sensorItemOf(*m_item) : nullptr;
+    if (sensor == m_sensor)
+        return;
+    if (m_sensor && m_bound)
+        m_sensor->removeListener(this);
+    m_sensor = sensor;
+    if (m_sensor && m_bound)
+        m_sensor->addListener(this);
+}
+
+void SetupChannel::migrateCrossReferences()
+{
+    Setup* setup = model();
+    if (!setup)
+        return;
+    SetupItemImpl& item = *impl();
+    RepairScope scope(*setup);
+    const auto setCross = [&scope](SetupItemImpl& holder, std::uint16_t id, SetupItem& target) {
+        // A target without a name cannot be referred to by name; the plain entry still goes.
+        if (!target.hasValue(VID_NAME))
+            return;
+        scope.beforeWrite();
+        holder.setXrefReference(id, VID_NAME, target);
+    };
+    if (const kelm::RCPtr<SetupItem> raw = item.getReference(RawMemberReference)) {
+        if (!implOf(raw.get())->hasAttribute(MainChannelReference) && !item.hasAttribute(MainChannelReference))
+            setCross(*implOf(raw.get()), MainChannelReference, item);
+    }
+    const std::int32_t count = item.childCount(TID_REFERENCE);
+    for (std::int32_t index = count - 1; index >= 0; --index) {
+        const kelm::RCPtr<SetupItem> record = item.childAt(TID_REFERENCE, index);
+        const std::uint16_t id = record ? referenceIdOf(*record) : 0;
+        if (id != RawMemberReference && id != UnitsMemberReference && id != MainChannelReference)
+            continue;
+        if (const kelm::RCPtr<SetupItem> target = item.getReference(id))
+            setCross(item, id, *target);
+        scope.beforeWrite();
+        record->removeFromParent();
+    }
+}
+
+void SetupChannel::refresh()
+{
+    // A stored cycle of references makes the referrers refer back here.
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    const struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_refreshing};
+    if (m_dirty) {
+        reload();
+        UnifiedChannelHooks& hooks = unifiedChannelHooks();
+        if (UnifiedChannel* owner = m_owner.get(); owner && hooks.markDirty)
+            hooks.markDirty(*owner);
+        for (const kelm::GuardedPtr<Channel>& referrer : m_referrers) {
+            // A referrer still refreshing feeds this channel through a stored circle: it has
+            // just reloaded, and marking it again would keep the circle refreshing for ever.
+            SetupChannel* channel = referrer ? referrer->resolved() : nullptr;
+            if (channel && !channel->m_refreshing)
+                channel->m_dirty = true;
+        }
+    }
+    // A copy: a referrer's refresh may rebuild links.
+    const std::vector<kelm::GuardedPtr<Channel>> referrers = m_referrers;
+    for (const kelm::GuardedPtr<Channel>& referrer : referrers) {
+        if (referrer)
+            referrer->refresh();
+    }
+}
+
+// ---- links and owner ----
+
+bool SetupChannel::refreshLinksAt(std::int64_t revision)
+{
+    if (revision == m_linkRevision)
+        return false;
+    m_linkRevision = revision;
+    return refreshLinks();
+}
+
+bool SetupChannel::refreshLinks()
+{
+    if (isDetached())
+        return false;
+    const bool ownerChanged = updateOwner();
+    const std::vector<kelm::RCPtr<SetupItem>> records = dependentsOf(*m_item);
+    std::vector<kelm::RCPtr<SetupItem>> referringItems;
+    for (const kelm::RCPtr<SetupItem>& record : records) {
+        const kelm::RCPtr<SetupItem> holder = holderOf(record);
+        if (isInputReference(referenceIdOf(*record)) && isOutputItem(holder))
+            referringItems.push_back(holder);
+    }
+    bool changed = referringItems.size() != m_referrers.size();
+    for (std::size_t k = 0; !changed && k < referringItems.size(); ++k) {
+        SetupChannel* referrer = m_referrers[k] ? m_referrers[k]->resolved() : nullptr;
+        changed = !referrer || referrer->m_item != referringItems[k];
+    }
+    const std::vector<std::uint16_t> inputs = impl()->referenceIds();
+    if (!changed && !inputs.empty()) {
+        SetupChannel* first = m_inputLinks.empty() || !m_inputLinks.front() ? nullptr : m_inputLinks.front()->resolved();
+        changed = first == nullptr || first->m_item != m_item;
+    }
+    if (!changed)
+        return ownerChanged;
+    m_referrers.clear();
+    m_inputLinks.clear();
+    for (const kelm::RCPtr<SetupItem>& holder : referringItems) {
+        if (const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(holder))
+            m_referrers.emplace_back(channel);
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(m_item))
+            m_inputLinks.emplace_back(channel);
+    }
+    return true;
+}
+
+void SetupChannel::setUnifiedChannel(const kelm::GuardedPtr<UnifiedChannel>& owner)
+{
+    if (!owner) {
+        m_owner.reset();
+        return;
+    }
+    if (m_owner == owner)
+        return;
+    if (m_owner)
+        throw kelm::InternalException(L"SetupChannel::setUnifiedChannel unexpected change of ownership");
+    const UnifiedChannelHooks& hooks = unifiedChannelHooks();
+    if (!hooks.contains || !hooks.contains(*owner, *this))
+        throw kelm::InternalException(L"SetupChannel::setUnifiedChannel expected owner to contain 'this'");
+    m_owner = owner;
+}
+
+bool SetupChannel::updateOwner()
+{
+    const UnifiedChannelHooks& hooks = unifiedChannelHooks();
+    if (UnifiedChannel* owner = m_owner.get(); owner && !(hooks.contains && hooks.contains(*owner, *this)))
+        m_owner.reset();
+    if (m_owner)
+        return false;
+    // Changed only when the answer differs: a channel that has no owner (a part channel)
+    // would otherwise count as changed at every revision.
+    const kelm::GuardedPtr<UnifiedChannel> found = hooks.findOwner ? hooks.findOwner(*this) : nullptr;
+    const bool changed = found != m_owner;
+    m_owner = found;
+    return changed;
+}
+
+std::uint8_t SetupChannel::partKind() const
+{
+    if (m_partKind == PartKindUnread)
+        m_partKind = m_item->isAttached() ? modifierTypeOfItem(*m_item) : 0;
+    return m_partKind;
+}
+
+bool SetupChannel::isPartChannel() const
+{
+    return partKind() != 0;
+}
+
+SetupChannel* SetupChannel::owningRoot()
+{
+    SetupChannel* current = this;
+    std::unordered_set<const SetupChannel*> met{current};
+    while (current->isPartChannel()) {
+        kelm::RCPtr<SetupItem> holder;
+        for (const kelm::RCPtr<SetupItem>& record : dependentsOf(*current->m_item)) {
+            if (isInputReference(referenceIdOf(*record)) && isOutputItem(holderOf(record))) {
+                holder = holderOf(record);
+                break;
+            }
+        }
+        const kelm::GuardedPtr<SetupChannel> next = channelOfItem(holder);
+        if (!next || !met.insert(next.get()).second)
+            return nullptr;
+        current = next.get();
+    }
+    return current;
+}
+
+kelm::GuardedPtr<SetupChannel> SetupChannel::primaryChannel() const
+{
+    const UnifiedChannelHooks& hooks = unifiedChannelHooks();
+    UnifiedChannel* owner = m_owner.get();
+    return owner && hooks.asChannel ? hooks.asChannel(*owner).primaryChannel() : nullptr;
+}
+
+kelm::GuardedPtr<SetupChannel> SetupChannel::mainChannel() const
+{
+    const UnifiedChannelHooks& hooks = unifiedChannelHooks();
+    UnifiedChannel* owner = m_owner.get();
+    return owner && hooks.asChannel ? hooks.asChannel(*owner).mainChannel() : nullptr;
+}
+
+// ---- names ----
+
+kelm::String SetupChannel::displayName() const
+{
+    return channelDisplayName(m_name, m_kindFlags);
+}
+
+void SetupChannel::setName(const kelm::String& newName)
+{
+    static_cast<void>(newName);
+    throw kelm::InternalException(L"Unexpected call SetupChannel::setName(name)");
+}
+
+void SetupChannel::rename(const kelm::String& newName, kelm::SetupUndoScope& scope)
+{
+    if (newName == m_name || isDetached())
+        return;
+    if (isOutputItem(m_item)) {
+        const kelm::GuardedPtr<Channel> sourceChannel = source(FirstInput);
+        const ChannelFilterFlags sourceFlags = sourceChannel ? sourceChannel->kindFlags() : ChannelFilterFlags();
+        SetupChannel* rawSource = sourceChannel ? sourceChannel->resolved() : nullptr;
+        if (rawSource && rawSource != this && sourceFlags.has(ChannelFilterFlag::Raw)
+            && !sourceFlags.has(ChannelFilterFlag::Predefined)) {
+            const bool sameBase =
+                channelBaseName(m_name, m_kindFlags) == channelBaseName(rawSource->name(), sourceFlags);
+            if (sameBase || rawSource->referrerItemCount() == 1)
+                rawSource->rename(channelBaseName(newName, m_kindFlags) + ChannelNameSuffix::Source, scope);
+        }
+    }
+    m_name = newName;
+    impl()->setName(newName);
+    m_nameHash = m_item->valueHash(VID_NAME);
+    clearCachedTexts();
+    if (hasOwnSensor())
+        implOf(m_sensor.get())->setName(sensorName());
+}
+
+void SetupChannel::swapName(SetupChannel& other)
+{
+    if (isDetached() || other.isDetached())
+        return;
+    const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(*model(), kelm::translate(L"Swap channel name"));
+    std::swap(m_name, other.m_name);
+    m_item->setString(VID_NAME, m_name);
+    other.m_item->setString(VID_NAME, other.m_name);
+    m_nameHash = m_item->valueHash(VID_NAME);
+    other.m_nameHash = other.m_item->valueHash(VID_NAME);
+    clearCachedTexts();
+    other.clearCachedTexts();
+}
+
+void SetupChannel::renameGaugeReferences(const SetupChannel& channel)
+{
+    const SetupItem* within = channel.m_item.get();
+    for (const kelm::RCPtr<SetupItem>& record : dependentsOf(*m_item)) {
+        const kelm::RCPtr<SetupItem> holder = holderOf(record);
+        if ((holder && holder->typeId() == TID_XREF) || !record->hasValue(VID_NAME))
+            continue;
+        SetupItemImpl& recordImpl = *implOf(record.get());
+        if (!recordImpl.findAncestor(TID_GAUGE) || recordImpl.isWithin(within))
+            continue;
+        record->setString(VID_NAME, channel.name());
+    }
+}
+
+int SetupChannel::referrerItemCount() const
+{
+    return static_cast<int>(dependentsOf(*m_item).size());
+}
+
+kelm::String SetupChannel::comment() const
+{
+    return m_item->getString(VID_COMMENT);
+}
+
+kelm::String SetupChannel::sourceName() const
+{
+    if (isRaw())
+        return m_name;
+    const kelm::RCPtr<SetupItem> target = m_item->getReference(FirstInput);
+    return target ? target->getString(VID_NAME) : kelm::String();
+}
+
+kelm::String SetupChannel::sourceDisplayName() const
+{
+    if (isRaw())
+        return displayName();
+    if (const kelm::GuardedPtr<Channel> sourceChannel = source(FirstInput))
+        return sourceChannel->displayName();
+    // The setup's display text of a channel name belongs to the channel models; a name that
+    // no live channel carries is shown as stored.
+    return sourceName();
+}
+
+// ---- sources ----
+
+kelm::GuardedPtr<Channel> SetupChannel::asKind(ChannelFilterFlags filter)
+{
+    if (channelFilterRejects(filter, m_kindFlags))
+        return {};
+    return kelm::GuardedPtr<Channel>(this);
+}
+
+bool SetupChannel::hasRawCanSource() const
+{
+    const kelm::GuardedPtr<Channel> sourceChannel = source(FirstInput);
+    return sourceChannel && sourceChannel->kindFlags().has(ChannelFilterFlag::Raw)
+           && sourceChannel->kindFlags().has(ChannelFilterFlag::CanSource);
+}
+
+kelm::GuardedPtr<Channel> SetupChannel::source(std::uint16_t input) const
+{
+    if (!isInputReference(input) || isDetached())
+        return {};
+    return InputModifierChain(m_item, input).sourceReference();
+}
+
+void SetupChannel::setSource(std::uint16_t input, const kelm::GuardedPtr<Channel>& sourceChannel)
+{
+    if (!isInputReference(input) || isDetached())
+        return;
+    kelm::GuardedPtr<Channel> candidate;
+    if (sourceChannel) {
+        candidate = sourceChannel->asKind(ChannelFilterFlag::NumericOutput);
+        if (!candidate)
+            candidate = sourceChannel->asKind(ChannelFilterFlag::Raw);
+    }
+    SetupChannel* resolved = candidate ? candidate->resolved() : nullptr;
+    SetupItem* candidateItem = resolved ? resolved->m_item.get() : nullptr;
+    InputModifierChain chain(m_item, input);
+    if (candidateItem == chain.sourceItem().get())
+        return;
+    if (candidateItem && wouldCreateCircle(*candidateItem))
+        throw kelm::Exception(kelm::translate(L"Can't set a source channel that would cause a circular reference"));
+    chain.setSource(kelm::RCPtr<SetupItem>(candidateItem));
+}
+
+bool SetupChannel::wouldCreateCircle(SetupItem& candidate) const
+{
+    return referencesReach(*m_item, candidate);
+}
+
+kelm::GuardedPtr<Channel> SetupChannel::rootChannel()
+{
+    if (isDetached())
+        return {};
+    const kelm::RCPtr<SetupItem> root = ::rootSourceItem(*m_item);
+    if (root == m_item)
+        return kelm::GuardedPtr<Channel>(this);
+    // A stored cycle of inputs has no root: channelOfItem answers null for it.
+    return channelOfItem(root);
+}
+
+void SetupChannel::setAsReference(std::uint16_t referenceId, const kelm::RCPtr<SetupItem>& item)
+{
+    if (item && !isDetached())
+        item->setReference(referenceId, VID_NAME, *m_item);
+}
+
+kelm::RCPtr<SetupItem> SetupChannel::getReference(std::uint16_t referenceId) const
+{
+    return m_item->getReference(referenceId);
+}
+
+kelm::GuardedPtr<Channel> SetupChannel::channelForItem(const kelm::RCPtr<SetupItem>& item)
+{
+    return item && item == m_item ? kelm::GuardedPtr<Channel>(this) : nullptr;
+}
+
+bool SetupChannel::hasPartChannel(const SetupItem& item) const
+{
+    if (isDetached())
+        return false;
+    for (const std::uint16_t input : impl()->referenceIds()) {
+        kelm::RCPtr<SetupItem> current = m_item->getReference(input);
+        std::unordered_set<const SetupItem*> met;
+        while (current && met.insert(current.get()).second) {
+            if (current.get() == &item)
+                return true;
+            if (!isModifierItem(*current))
+                break;
+            current = current->getReference(FirstInput);
+        }
+    }
+    return false;
+}
+
+// ---- removal ----
+
+void SetupChannel::remove()
+{
+    if (isDetached())
+        return;
+    const kelm::SetupUndoScope scope =
+        kelm::SetupUndoScope::beginEdit(*model(), kelm::translate(L"Remove channel %0").arg(m_name));
+    if (hasOwnSensor())
+        removeOwnSensor();
+    if (m_kindFlags.has(ChannelFilterFlag::CanSource)) {
+        const kelm::GuardedPtr<Channel> sourceChannel = source(FirstInput);
+        SetupChannel* rawSource = sourceChannel ? sourceChannel->resolved() : nullptr;
+        if (rawSource && rawSource != this) {
+            // The referrers are compared afresh: a channel that never met a new revision
+            // would otherwise count none.
+            rawSource->refreshLinks();
+            if (rawSource->m_referrers.size() == 1)
+                rawSource->remove();
+        }
+    }
+    m_item->removeFromParent();
+}
+
+// ---- port, logging and questions ----
+
+int SetupChannel::canPort() const
+{
+    if (isDetached())
+        return -1;
+    const kelm::RCPtr<SetupItem> root = ::rootSourceItem(*m_item);
+    if (!root || !isCanSourceItem(*root))
+        return -1;
+    std::uint8_t port = 0;
+    if (root->getValueTP(VID_CAN_PORT, port))
+        return port;
+    return model()->equipmentIndex(*root);
+}
+
+bool SetupChannel::canBeLogged()
+{
+    if (isRaw())
+        return false;
+    const kelm::GuardedPtr<Channel> root = rootChannel();
+    SetupChannel* resolvedRoot = root ? root->resolved() : nullptr;
+    return resolvedRoot && isLoggableSource(resolvedRoot->m_item.get());
+}
+
+bool SetupChannel::isTimeChannel() const
+{
+    if (m_kindFlags.has(ChannelFilterFlag::Timer))
+        return true;
+    switch (sensorType()) {
+    case TID_TIME_OF_DAY:
+    case TID_ETA_SSR:
+        return true;
+    case TID_FREEZE: {
+        // A freeze of a freeze of itself must end.
+        std::unordered_set<const SetupChannel*> met{this};
+        kelm::GuardedPtr<Channel> next = source(FirstInput);
+        while (SetupChannel* channel = next ? next->resolved() : nullptr) {
+            if (!met.insert(channel).second)
+                return false;
+            if (channel->sensorType() != TID_FREEZE)
+                return channel->isTimeChannel();
+            next = channel->source(FirstInput);
+        }
+        return false;
+    }
+    case TID_LAP_TIME_SSR: {
+        const std::uint8_t lapTimeType = m_item->getValueOr<std::uint8_t>(VID_LT_TYPE, 0);
+        if (lapTimeType == LapTimeTypeCount || lapTimeType == LapTimeTypeCountdown)
+            return false;
+        return m_item->getValueOr<std::uint8_t>(VID_BOOL, 1) != 0;
+    }
+    default:
+        return false;
+    }
+}
+
+bool SetupChannel::isLapTimeChannel() const
+{
+    return sensorType() == TID_LAP_TIME_SSR;
+}
+
+bool SetupChannel::hasTextSensor() const
+{
+    return findSensorKind(sensorType()).outputType == SensorOutputType::Text;
+}
+
+bool SetupChannel::isUsedOnScreen() const
+{
+    for (const kelm::RCPtr<SetupItem>& record : dependentsOf(*m_item)) {
+        const kelm::RCPtr<SetupItemImpl> gauge = implOf(record.get())->findAncestor(TID_GAUGE);
+        const kelm::RCPtr<SetupItem> page = gauge ? gauge->parentItem() : nullptr;
+        if (!page || page->typeId() != TID_SCREEN_PAGES)
+            continue;
+        std::uint16_t number = 0;
+        if (page->getValueTP(VID_IDNUM, number) && number != 0)
+            return true;
+    }
+    return false;
+}
+
+// ---- accessors ----
+
+std::uint16_t SetupChannel::sensorType() const
+{
+    return sensorTypeOf(*m_item);
+}
+
+kelm::RCPtr<SetupItem> SetupChannel::sensorReferenceEntry() const
+{
+    return m_item->isAttached() ? impl()->findAttribute(SensorReference) : nullptr;
+}
+
+kelm::RCPtr<SetupItem> SetupChannel::xrefReference(std::uint16_t referenceId) const
+{
+    return m_item->isAttached() ? impl()->childReference(referenceId) : nullptr;
+}
+
+void SetupChannel::setXrefReference(std::uint16_t referenceId, SetupItem& target)
+{
+    impl()->setXrefReference(referenceId, target);
+}
+
+void SetupChannel::clearXrefReference(std::uint16_t referenceId)
+{
+    impl()->clearXrefReference(referenceId);
+}
+
+void SetupChannel::setItemReferenceTo(std::uint16_t referenceId, const SetupChannel& channel)
+{
+    if (!isDetached() && !channel.isDetached())
+        m_item->setReference(referenceId, VID_NAME, *channel.m_item);
+}
+
+bool SetupChannel::isDetached() const
+{
+    return !m_item->isAttached();
+}
+
+bool SetupChannel::isRawCanSource() const
+{
+    return m_kindFlags.has(ChannelFilterFlag::Raw) && m_kindFlags.has(ChannelFilterFlag::CanSource);
+}
+
+bool SetupChannel::isGpsSourceItem() const
+{
+    return m_item->typeId() == TID_UBLOX_GPS_SOURCE;
+}
+
+bool SetupChannel::isA2dItem() const
+{
+    return m_item->typeId() == TID_A2D;
+}
+
+std::uint16_t SetupChannel::idNumber() const
+{
+    return numberOr<std::uint16_t>(*m_item, VID_IDNUM, NoIdNumber);
+}
+
+std::uint16_t SetupChannel::itemTypeId() const
+{
+    return m_item->typeId();
+}
+
+bool SetupChannel::hasNoUnits() const
+{
+    return m_kindFlags.has(ChannelFilterFlag::TextOutput) || m_kindFlags.has(ChannelFilterFlag::Timer);
+}
+
+kelm::GuardedPtr<SetupChannel> SetupChannel::onChangeCompanion() const
+{
+    return channelOfItem(xrefReference(OnChangeRevertReference));
+}
+
+// The item side of the binding, here where a channel's own item can be asked for.
+void SetupItemImpl::bindChannel(SetupChannel* channel)
+{
+    if (channel && channel->item().get() != this)
+        throw kelm::InternalException(L"Unexpected SetupItem <=> SetupChannel association");
+    if (m_channel && m_channel.get() != channel)
+        throw kelm::InternalException(L"Unexpected SetupItem <=> SetupChannel change of association");
+    m_channel = channel;
+}

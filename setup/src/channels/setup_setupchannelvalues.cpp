@@ -1,0 +1,491 @@
+// Setup channels: the simulated values of the simulator's channel view and the value ranges
+// of the logic setup check. Computed from the channels' sensors and the simulated input
+// values; nothing here writes to the setup.
+#include "channels/setup_setupchannel.h"
+
+#include "catalogue/setup_gpsfieldrange.h"
+#include "channels/setup_channelscaling.h"
+#include "channels/setup_simulatedvalueseams.h"
+#include "document/setup_setup.h"
+#include "sensors/setup_functiontable.h"
+#include "sensors/setup_sensoritems.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_stringarg.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using kelm::Variant;
+using kelm::VariantKind;
+
+constexpr std::uint16_t FirstInput = 1;
+// The logic evaluation reads at most this many conditions.
+constexpr std::uint16_t LastCondition = 65;
+// In a notification's link to a message: the condition channel, and the value for the "@".
+constexpr std::uint16_t MessageConditionReference = 68;
+constexpr std::uint16_t MessageValueReference = 1;
+// Analogue inputs numbered from here on are on/off inputs.
+constexpr std::uint16_t FirstOnOffInput = 1000;
+constexpr std::uint32_t AnalogueInputMaximum = 65535;
+
+namespace Comparator {
+constexpr std::uint8_t Less = 1;
+constexpr std::uint8_t Greater = 2;
+constexpr std::uint8_t Equal = 3;
+constexpr std::uint8_t NotEqual = 4;
+constexpr std::uint8_t LessOrEqual = 5;
+constexpr std::uint8_t GreaterOrEqual = 6;
+} // namespace Comparator
+
+namespace Combinator {
+constexpr std::uint8_t End = 0;
+constexpr std::uint8_t And = 1;
+constexpr std::uint8_t Or = 2;
+constexpr std::uint8_t Nor = 3;
+constexpr std::uint8_t Xor = 4;
+constexpr std::uint8_t Not = 5;
+} // namespace Combinator
+
+namespace DbcDataType {
+constexpr std::uint8_t Signed = 0;
+constexpr std::uint8_t Unsigned = 1;
+constexpr std::uint8_t Float = 2;
+constexpr std::uint8_t AsGiven = 3;
+} // namespace DbcDataType
+
+// The channels whose operation of one kind is under way, innermost last. A source met again
+// closes a circle of stored references: it counts as no source, so every walk ends.
+using ActiveChannels = std::vector<const SetupChannel*>;
+
+// One list per operation: evaluating a value may range another channel without the two
+// walks mistaking each other for a circle.
+enum class Walk : std::size_t { Evaluating, Setting, Ranging, Counting, Count };
+
+ActiveChannels& activeIn(Walk walk)
+{
+    static std::array<ActiveChannels, static_cast<std::size_t>(Walk::Count)> channels;
+    return channels[static_cast<std::size_t>(walk)];
+}
+
+class ActiveScope
+{
+public:
+    ActiveScope(ActiveChannels& channels, const SetupChannel& channel) : m_channels(channels)
+    {
+        m_channels.push_back(&channel);
+    }
+    ~ActiveScope() { m_channels.pop_back(); }
+    ActiveScope(const ActiveScope&) = delete;
+    ActiveScope& operator=(const ActiveScope&) = delete;
+
+private:
+    ActiveChannels& m_channels;
+};
+
+bool isActive(const ActiveChannels& channels, const SetupChannel* channel)
+{
+    return std::find(channels.begin(), channels.end(), channel) != channels.end();
+}
+
+// The live setup channel, unless it is under way already.
+SetupChannel* liveChannel(const kelm::GuardedPtr<Channel>& channel, const ActiveChannels& active)
+{
+    SetupChannel* resolved = channel ? channel->resolved() : nullptr;
+    return resolved && !isActive(active, resolved) ? resolved : nullptr;
+}
+
+SetupChannel* liveSource(const SetupChannel& channel, std::uint16_t input, const ActiveChannels& active)
+{
+    return liveChannel(channel.source(input), active);
+}
+
+// The value when the item holds exactly its size, else the fallback.
+template <class T>
+T valueOr(SetupItem& item, std::uint16_t vid, T fallback)
+{
+    T value = fallback;
+    return item.getValue(vid, &value, sizeof value) ? value : fallback;
+}
+
+bool isIntegralKind(const Variant& value)
+{
+    switch (value.kind()) {
+    case VariantKind::Bool:
+    case VariantKind::Int32:
+    case VariantKind::UInt32:
+    case VariantKind::Int64:
+    case VariantKind::UInt64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool compare(double x, double t, std::uint8_t op)
+{
+    // Every comparison but "differs" is false with a NaN on either side, as the operators
+    // give it.
+    switch (op) {
+    case Comparator::Less:
+        return x < t;
+    case Comparator::Greater:
+        return x > t;
+    case Comparator::Equal:
+        return x == t;
+    case Comparator::NotEqual:
+        return !(x == t);
+    case Comparator::LessOrEqual:
+        return x <= t;
+    case Comparator::GreaterOrEqual:
+        return x >= t;
+    default:
+        return false;
+    }
+}
+
+bool combine(bool r, bool c, std::uint8_t combinator)
+{
+    switch (combinator) {
+    case Combinator::And:
+        return r && c;
+    case Combinator::Or:
+        return r || c;
+    case Combinator::Nor:
+        return !(r || c);
+    case Combinator::Xor:
+        return r != c;
+    case Combinator::Not:
+        return !r;
+    default:
+        return false;
+    }
+}
+
+// The conditions are the TID_GROUP children of the logic sensor, each combined with the
+// result so far by the combinator of the condition before it.
+Variant logicValue(SetupChannel& channel)
+{
+    const kelm::RCPtr<SetupItem> sensor = channel.sensorItem();
+    if (!sensor)
+        return {};
+    bool result = false;
+    std::uint8_t pending = Combinator::Or;
+    const std::int32_t count = std::min<std::int32_t>(sensor->childCount(TID_GROUP), LastCondition);
+    for (std::int32_t index = 0; index < count; ++index) {
+        const kelm::RCPtr<SetupItem> condition = sensor->childAt(TID_GROUP, index);
+        const Variant x = channel.inputValue(static_cast<std::uint16_t>(index + 1));
+        if (x.kind() == VariantKind::Empty)
+            return {};
+        const double limit = condition->getValueOr<double>(VID_DOUBLE, 0.0);
+        const auto op = condition->getValueOr<std::uint8_t>(VID_COMPARATOR, Comparator::Less);
+        result = combine(result, compare(x.toDouble(), limit, op), pending);
+        pending = condition->getValueOr<std::uint8_t>(VID_LOGIC, Combinator::End);
+        if (pending == Combinator::End)
+            break;
+    }
+    return Variant(result);
+}
+
+// The text of the first message whose condition channel is true. The channel item links
+// message i through its TID_GROUP child numbered i: reference 68 the condition, reference 1
+// the value that replaces the first "@".
+Variant errorText(SetupChannel& channel)
+{
+    const kelm::RCPtr<SetupItem> sensor = channel.sensorItem();
+    if (!sensor)
+        return {};
+    const std::int32_t count =
+        std::min<std::int32_t>(sensor->childCount(TID_GROUP), std::numeric_limits<std::uint16_t>::max() + 1);
+    for (std::int32_t index = 0; index < count; ++index) {
+        const kelm::RCPtr<SetupItem> link =
+            channel.item()->findLocalUInt16(TID_GROUP, VID_IDNUM, static_cast<std::uint16_t>(index));
+        if (!link)
+            continue;
+        SetupChannel* condition =
+            liveChannel(channelOfItem(link->getReference(MessageConditionReference)), activeIn(Walk::Evaluating));
+        if (!condition || !condition->currentValue().toBool())
+            continue;
+        const kelm::RCPtr<SetupItem> message = sensor->childAt(TID_GROUP, index);
+        kelm::String text = message->getString(VID_VARSTR);
+        const ActiveChannels& active = activeIn(Walk::Evaluating);
+        if (SetupChannel* value = liveChannel(channelOfItem(link->getReference(MessageValueReference)), active)) {
+            const std::string formatted =
+                formatSimulatedValue(value->currentValue().toDouble(), message->getString(VID_FORMAT), channel.setup());
+            if (const std::size_t at = text.find(L'@'); at != kelm::String::npos)
+                text.replace(at, 1, kelm::String::fromUtf8(formatted));
+        }
+        return Variant(text);
+    }
+    return {};
+}
+
+Variant twoToThe(unsigned bits)
+{
+    return Variant(bits >= 64 ? std::numeric_limits<std::uint64_t>::max() : (std::uint64_t{1} << bits) - 1);
+}
+
+ChannelValueRange canSignalRange(SetupItem& item)
+{
+    const std::optional<CanSignalLayout> layout = CanSignalLayout::readAny(item);
+    if (!layout)
+        return {};
+    // No signal is wider than 64 bits; a larger count read from a damaged item is taken as 64.
+    const unsigned bits = std::min<unsigned>(layout->bitCount, 64);
+    if (bits < 2)
+        return {Variant(std::uint32_t{0}), Variant(std::uint32_t{1})};
+    switch (layout->encoding) {
+    case CanSignalLayout::SignedEncoding: {
+        const std::uint64_t half = std::uint64_t{1} << (bits - 1);
+        return {Variant(static_cast<std::int64_t>(~(half - 1))), Variant(half - 1)};
+    }
+    case CanSignalLayout::UnsignedEncoding:
+        return {Variant(std::uint32_t{0}), twoToThe(bits)};
+    default:
+        return {Variant(-std::numeric_limits<double>::infinity()), Variant(std::numeric_limits<double>::infinity())};
+    }
+}
+
+} // namespace
+
+ChannelValueRange sourceItemRange(SetupItem& item)
+{
+    const auto idNumber = valueOr<std::uint16_t>(item, VID_IDNUM, 0);
+    switch (item.typeId()) {
+    case TID_A2D:
+        if (idNumber < FirstOnOffInput)
+            return {Variant(std::uint32_t{0}), Variant(AnalogueInputMaximum)};
+        return {Variant(std::uint32_t{0}), Variant(std::int32_t{1})};
+    case TID_UBLOX_GPS_SOURCE: {
+        const GpsFieldRange range = gpsFieldRange(idNumber);
+        return {Variant(range.minimum), Variant(range.maximum)};
+    }
+    case TID_VIVUR_CAN_SOURCE:
+        return {Variant(std::int32_t{std::numeric_limits<std::int16_t>::min()}),
+                Variant(std::int32_t{std::numeric_limits<std::int16_t>::max()})};
+    default:
+        return canSignalRange(item);
+    }
+}
+
+const ChannelScaling& SetupChannel::scaling()
+{
+    const Setup* owner = setup();
+    const std::int64_t revision = owner ? owner->revision() : 0;
+    // Without a setup there is no revision to tell a change by: read the sensor every time.
+    if (!m_scaling || !owner || m_scaling->revision != revision)
+        m_scaling = std::make_unique<ChannelScaling>(ChannelScaling::fromSensor(sensorItem(), revision));
+    return *m_scaling;
+}
+
+Variant SetupChannel::scaledValue(const Variant& value)
+{
+    if (value.kind() == VariantKind::Empty)
+        return {};
+    const kelm::RCPtr<SetupItem> sensor = sensorItem();
+    if (!sensor)
+        return value;
+    Variant result = value;
+    if (const std::uint64_t mask = bitmaskValue(sensor); mask != 0)
+        result = Variant(result.toUInt64() & mask);
+    if (const ChannelScaling& conversion = scaling(); !conversion.isIdentity())
+        result = Variant(conversion.apply(result.toDouble()));
+    return result;
+}
+
+Variant SetupChannel::inputValue(std::uint16_t input)
+{
+    if (SetupChannel* source = liveSource(*this, input, activeIn(Walk::Evaluating)))
+        return source->currentValue();
+    return m_simulatedInputValue;
+}
+
+Variant SetupChannel::currentValue()
+{
+    const ActiveScope active(activeIn(Walk::Evaluating), *this);
+    if (isAlarm())
+        return logicValue(*this);
+    if (isErrorString())
+        return errorText(*this);
+    return scaledValue(inputValue(FirstInput));
+}
+
+void SetupChannel::setCurrentValue(const Variant& value, std::uint64_t mask)
+{
+    storeCurrentValue(value, mask != 0 ? std::optional<std::uint64_t>(mask) : std::nullopt);
+}
+
+void SetupChannel::storeCurrentValue(const Variant& value, std::optional<std::uint64_t> mask)
+{
+    if (isAlarm())
+        return;
+    const ActiveScope active(activeIn(Walk::Setting), *this);
+    if (SetupChannel* source = liveSource(*this, FirstInput, activeIn(Walk::Setting))) {
+        Variant raw = value;
+        std::optional<std::uint64_t> rawMask = mask;
+        if (const kelm::RCPtr<SetupItem> sensor = sensorItem()) {
+            raw = Variant(scaling().inverse(value.toDouble()));
+            if (const std::uint64_t sensorMask = bitmaskValue(sensor); sensorMask != 0)
+                rawMask = rawMask ? (*rawMask & sensorMask) : sensorMask;
+        }
+        source->storeCurrentValue(raw, rawMask);
+        return;
+    }
+    // Converted in full before the stored value changes, so a failed conversion leaves it.
+    if (mask) {
+        const std::uint64_t bits = value.toUInt64();
+        // Masks that share no bit write none: narrowing to nothing must not widen to all.
+        if (*mask != 0)
+            m_simulatedInputValue = Variant((m_simulatedInputValue.toUInt64() & ~*mask) | (bits & *mask));
+    } else {
+        m_simulatedInputValue = inputStorageValue(value);
+    }
+}
+
+Variant SetupChannel::inputStorageValue(const Variant& value) const
+{
+    const std::uint16_t type = m_item->typeId();
+    if (type == TID_UBLOX_GPS_SOURCE)
+        return value;
+    if (const std::optional<std::uint8_t> dataType = dbcDataType()) {
+        switch (*dataType) {
+        case DbcDataType::Signed:
+            return Variant(value.toInt64());
+        case DbcDataType::Unsigned:
+            return Variant(value.toUInt64());
+        case DbcDataType::Float:
+            return Variant(static_cast<float>(value.toDouble()));
+        case DbcDataType::AsGiven:
+            return value;
+        default:
+            return Variant(std::int32_t{0});
+        }
+    }
+    if (type == TID_A2D)
+        return Variant(value.toInt64());
+    if (type == TID_VIVUR_CAN_SOURCE) {
+        std::int32_t word = value.toInt32();
+        // The source carries a 16-bit two's-complement word.
+        if (word >= 32768)
+            word = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(word)));
+        return Variant(word);
+    }
+    return value;
+}
+
+ChannelValueRange SetupChannel::valueRange()
+{
+    if (isAlarm() || isOnChange() || isErrorString())
+        return {Variant(std::int32_t{0}), Variant(std::int32_t{1})};
+    if (const kelm::RCPtr<FunctionTable> table = scaling().functionTable)
+        return {Variant(table->minimumReal().toDouble()), Variant(table->maximumReal().toDouble())};
+
+    const ActiveScope active(activeIn(Walk::Ranging), *this);
+    ChannelValueRange range;
+    if (SetupChannel* source = liveSource(*this, FirstInput, activeIn(Walk::Ranging))) {
+        range = source->valueRange();
+        if (scaling().isSigned && isIntegralKind(range.first) && range.first.toInt64() == 0) {
+            // An unsigned source range read as signed: 0..65535 becomes -32768..32767.
+            if (const std::uint64_t span = range.second.toUInt64(); span > 1) {
+                const auto half = static_cast<std::int64_t>(span / 2);
+                range = {Variant(-half - 1), Variant(half)};
+            }
+        }
+        range = {scaledValue(range.first), scaledValue(range.second)};
+    } else {
+        range = sourceItemRange(*m_item);
+    }
+
+    if (sensorType() == TID_LIMIT_FILTER) {
+        const double low = range.first.toDouble();
+        const double high = range.second.toDouble();
+        const kelm::RCPtr<SetupItem> sensor = sensorItem();
+        const double minimum = sensor ? sensor->getValueOr<double>(VID_MIN, low) : low;
+        const double maximum = sensor ? sensor->getValueOr<double>(VID_MAX, high) : high;
+        // A NaN limit loses: the range keeps its own end.
+        range = {Variant(minimum > low ? minimum : low), Variant(maximum < high ? maximum : high)};
+    }
+    return range;
+}
+
+std::uint64_t SetupChannel::valueCount()
+{
+    if (isAlarm() || isOnChange() || isErrorString())
+        return 2;
+    const ActiveScope active(activeIn(Walk::Counting), *this);
+    if (SetupChannel* source = liveSource(*this, FirstInput, activeIn(Walk::Counting)))
+        return source->valueCount();
+    const auto [low, high] = valueRange();
+    if (!isIntegralKind(low) || !isIntegralKind(high))
+        return 0;
+    const std::int64_t lo = low.toInt64();
+    const std::int64_t hi = high.toInt64();
+    if (hi < lo)
+        return 0;
+    // Unsigned arithmetic: the full 64-bit range has 2^64 values, which wraps to 0, "not
+    // countable", instead of overflowing.
+    return static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo) + 1;
+}
+
+kelm::String SetupChannel::valueText(const Variant& value)
+{
+    switch (value.kind()) {
+    case VariantKind::Empty:
+        return {};
+    case VariantKind::Bool:
+        return value.toBool() ? kelm::translate(L"On") : kelm::translate(L"Off");
+    case VariantKind::String:
+    case VariantKind::Utf8:
+        return value.toString();
+    default:
+        break;
+    }
+    if (isTextSensor(sensorItem())) {
+        if (const ChannelScaling& names = scaling(); names.valueNames) {
+            const kelm::String* name = names.valueName(value.toUInt64());
+            return name ? *name : kelm::String();
+        }
+    }
+    return value.toString();
+}
+
+bool SetupChannel::hasKnownRange()
+{
+    if (isGpsSourceItem())
+        return gpsFieldRange(valueOr<std::uint16_t>(*m_item, VID_IDNUM, 0)).valid;
+    if (isRaw())
+        return !hasMultiplexor();
+    if (isAlarm())
+        return true;
+    const kelm::GuardedPtr<Channel> root = rootChannel();
+    SetupChannel* rootSetupChannel = root ? root->resolved() : nullptr;
+    return rootSetupChannel && rootSetupChannel != this && rootSetupChannel->hasKnownRange();
+}
+
+bool SetupChannel::hasMultiplexor() const
+{
+    return m_item->hasValue(VID_CAN_DBC_MULTIPLEXOR) || m_item->hasValue(VID_PROTECTED_CAN_DBC_MULTIPLEXOR);
+}
+
+std::optional<std::uint8_t> SetupChannel::dbcDataType() const
+{
+    for (const std::uint16_t vid : {VID_CAN_DBC_DATA_TYPE, VID_PROTECTED_CAN_DBC_DATA_TYPE}) {
+        bool found = false;
+        const auto type = m_item->getValueOr<std::uint8_t>(vid, std::uint8_t{0}, &found);
+        if (found)
+            return type;
+    }
+    return std::nullopt;
+}
+
+kelm::RCPtr<SetupItem> SetupChannel::rootSourceItem() const
+{
+    return ::rootSourceItem(*m_item);
+}

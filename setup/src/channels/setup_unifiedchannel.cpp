@@ -1,0 +1,568 @@
+// Unified channels: membership, reload and rename, the Channel operations, removal, the hooks
+// setup channels reach their owner through, and the free look-ups. The members that come and
+// go and the units conversion part are in setup_unifiedchannelmembers.cpp.
+#include "channels/setup_unifiedchannel.h"
+
+#include "channels/setup_inputmodifierchain.h"
+#include "document/setup_setup.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_exception.h"
+#include "base/kelm_stringarg.h"
+#include "model/kelm_setupundoscope.h"
+#include "units/kelm_unitsystem.h"
+
+#include <string>
+
+namespace {
+
+constexpr std::uint16_t FirstInput = 1;
+constexpr int DefaultUnitsMode = 2;
+
+const kelm::units::UnitID& emptyUnits()
+{
+    static const kelm::units::UnitID none;
+    return none;
+}
+
+// The owner of a channel that has none yet, found from the setup: the owner of the channel
+// whose input chain holds a part channel, or of the main member that cross reference 100
+// names. Null unless that owner holds the channel.
+kelm::GuardedPtr<UnifiedChannel> findOwnerOf(SetupChannel& channel)
+{
+    kelm::GuardedPtr<UnifiedChannel> candidate;
+    if (channel.isPartChannel()) {
+        SetupChannel* root = channel.owningRoot();
+        if (root && root != &channel)
+            candidate = root->unifiedChannel();
+    } else if (const kelm::GuardedPtr<SetupChannel> main = channelOfItem(channel.xrefReference(MainChannelReference));
+               main && main.get() != &channel) {
+        candidate = main->unifiedChannel();
+    }
+    return candidate && candidate->contains(channel) ? candidate : nullptr;
+}
+
+} // namespace
+
+kelm::String uniqueChannelNameAmong(const kelm::String& base, const kelm::String& pattern,
+                                    const std::function<bool(const kelm::String&)>& isTaken)
+{
+    if (!isTaken(base))
+        return base;
+    // The pattern ends in its placeholder; the name before it may hold the same characters,
+    // which stay as they are.
+    const std::size_t placeholder = pattern.rfind(L"%0");
+    for (unsigned long number = 2;; ++number) {
+        const kelm::String digits(std::to_wstring(number));
+        kelm::String candidate = pattern;
+        if (placeholder != kelm::String::npos)
+            candidate.replace(placeholder, 2, digits);
+        else
+            candidate += digits;
+        if (!isTaken(candidate))
+            return candidate;
+    }
+}
+
+void installUnifiedChannelHooks()
+{
+    UnifiedChannelHooks& hooks = unifiedChannelHooks();
+    if (hooks.contains)
+        return;
+    hooks.contains = [](UnifiedChannel& owner, const SetupChannel& member) { return owner.contains(member); };
+    hooks.findOwner = [](SetupChannel& member) { return findOwnerOf(member); };
+    hooks.asChannel = [](UnifiedChannel& owner) -> Channel& { return owner; };
+    hooks.markDirty = [](UnifiedChannel& owner) { owner.markDirty(); };
+    hooks.addOnChangeRevertChannel = [](UnifiedChannel& owner) { owner.addOnChangeRevertChannel(); };
+}
+
+// ---- construction and membership ----
+
+UnifiedChannel::UnifiedChannel(UnifiedChannelOwner& owner, SetupChannel& first) : m_owner(owner)
+{
+    installUnifiedChannelHooks();
+    insert(first);
+}
+
+UnifiedChannel::~UnifiedChannel()
+{
+    for (const kelm::GuardedPtr<SetupChannel>& member : m_members) {
+        if (member) {
+            member->removed.disconnectReceiver(this);
+            member->setUnifiedChannel(nullptr);
+        }
+    }
+}
+
+void UnifiedChannel::insert(SetupChannel& channel)
+{
+    for (const kelm::GuardedPtr<SetupChannel>& member : m_members) {
+        if (member.get() == &channel)
+            return;
+    }
+    Member place = MainMember;
+    if (SetupChannel* main = live(MainMember)) {
+        const SetupItem* item = channel.item().get();
+        if (main->xrefReference(RawMemberReference).get() == item)
+            place = RawMember;
+        else if (main->xrefReference(UnitsMemberReference).get() == item)
+            place = UnitsMember;
+        else if (main->xrefReference(OnChangeRevertReference).get() == item)
+            place = RevertMember;
+        else
+            throw kelm::InternalException(kelm::String(L"UnifiedChannel::insert: The setup is corrupted - a channel "
+                                                       L"exists '%0' that is not correctly associated with channel '%1'")
+                                              .arg(channel.name())
+                                              .arg(main->name()));
+        if (place == UnitsMember && !channel.item()->getReference(FirstInput)) {
+            if (const kelm::RCPtr<SetupItem> mainItem = channel.xrefReference(MainChannelReference))
+                channel.item()->setReference(FirstInput, VID_NAME, *mainItem);
+        }
+    }
+    take(place, channel);
+}
+
+void UnifiedChannel::take(Member place, SetupChannel& channel)
+{
+    const kelm::GuardedPtr<SetupChannel> previous = m_members[place];
+    m_members[place] = &channel;
+    try {
+        channel.setUnifiedChannel(kelm::GuardedPtr<UnifiedChannel>(this));
+    } catch (...) {
+        m_members[place] = previous;
+        throw;
+    }
+    channel.removed.connect(this, &UnifiedChannel::onMemberRemoved);
+    m_dirty = true;
+}
+
+void UnifiedChannel::dropMember(Member place)
+{
+    const kelm::GuardedPtr<SetupChannel> member = m_members[place];
+    m_members[place].reset();
+    if (!member)
+        return;
+    member->removed.disconnectReceiver(this);
+    member->setUnifiedChannel(nullptr);
+    member->remove();
+}
+
+kelm::String UnifiedChannel::baseName() const
+{
+    if (!m_name.empty())
+        return m_name;
+    const SetupChannel* main = live(MainMember);
+    return main ? main->displayName() : kelm::String();
+}
+
+bool UnifiedChannel::contains(const SetupChannel& channel) const
+{
+    for (const kelm::GuardedPtr<SetupChannel>& member : m_members) {
+        if (member.get() == &channel)
+            return true;
+    }
+    const SetupChannel* main = live(MainMember);
+    return main && channel.isPartChannel() && main->hasPartChannel(*channel.item());
+}
+
+SetupChannel* UnifiedChannel::editableMain() const
+{
+    SetupChannel* main = live(MainMember);
+    return main && main->item()->isAttached() ? main : nullptr;
+}
+
+Setup* UnifiedChannel::setupModel() const
+{
+    const SetupChannel* main = live(MainMember);
+    return main && main->item()->isAttached() ? main->item()->setup() : nullptr;
+}
+
+// ---- reload and names ----
+
+void UnifiedChannel::reload()
+{
+    m_dirty = false;
+    clearCachedTexts();
+    m_effectiveUnitsValid = false;
+    ChannelFilterFlags flags;
+    for (const Member place : {MainMember, RawMember}) {
+        if (SetupChannel* member = live(place)) {
+            member->refresh();
+            flags |= member->kindFlags();
+        }
+    }
+    // Only the main member makes the channel general: a raw member of a text channel does not.
+    if (const SetupChannel* main = live(MainMember); main && !main->kindFlags().has(ChannelFilterFlag::General))
+        flags.clear(ChannelFilterFlag::General);
+    m_kindFlags = flags;
+    const kelm::GuardedPtr<SetupChannel> primary = primaryChannel();
+    m_name = primary ? primary->displayName() : kelm::String(L"INVALID");
+    updateInputConversion();
+    updateUnitsChannel();
+}
+
+bool UnifiedChannel::refreshName()
+{
+    const kelm::String before = m_name;
+    for (const kelm::GuardedPtr<SetupChannel>& member : m_members) {
+        if (member)
+            member->refresh();
+    }
+    reload();
+    return m_name != before;
+}
+
+void UnifiedChannel::refresh()
+{
+    if (m_dirty)
+        reload();
+}
+
+void UnifiedChannel::rename(const kelm::String& newName, kelm::SetupUndoScope& scope)
+{
+    for (const kelm::GuardedPtr<SetupChannel>& member : m_members) {
+        if (!member)
+            continue;
+        const kelm::String& current = member->name();
+        const bool keepsSuffix = !m_name.empty() && current.startsWith(m_name);
+        member->rename(keepsSuffix ? newName + current.substr(m_name.size()) : newName, scope);
+    }
+    m_name = newName;
+    clearCachedTexts();
+}
+
+void UnifiedChannel::setName(const kelm::String& newName)
+{
+    m_owner.renameChannel(kelm::GuardedPtr<Channel>(this), newName);
+}
+
+// ---- Channel: forwards to the members ----
+
+Setup* UnifiedChannel::setup() const
+{
+    const SetupChannel* main = live(MainMember);
+    return main ? main->setup() : nullptr;
+}
+
+void UnifiedChannel::setSource(std::uint16_t input, const kelm::GuardedPtr<Channel>& sourceChannel)
+{
+    for (const kelm::GuardedPtr<SetupChannel>& member : m_members) {
+        if (member)
+            member->setSource(input, sourceChannel);
+    }
+}
+
+void UnifiedChannel::setAsReference(std::uint16_t, const kelm::RCPtr<SetupItem>&)
+{
+    throw kelm::Exception(
+        kelm::translate(L"Can't set reference in setup to a unified channel.  The channel must be resolved."));
+}
+
+kelm::RCPtr<SetupItem> UnifiedChannel::getReference(std::uint16_t) const
+{
+    throw kelm::InternalException(L"UnifiedChannel::getReference unexpected");
+}
+
+kelm::String UnifiedChannel::sourceName() const
+{
+    const SetupChannel* main = live(MainMember);
+    return main ? main->sourceName() : kelm::String();
+}
+
+kelm::String UnifiedChannel::sourceDisplayName() const
+{
+    const SetupChannel* main = live(MainMember);
+    return main ? main->sourceDisplayName() : kelm::String();
+}
+
+kelm::GuardedPtr<Channel> UnifiedChannel::asKind(ChannelFilterFlags filter)
+{
+    for (const kelm::GuardedPtr<SetupChannel>& member : m_members) {
+        if (member) {
+            if (kelm::GuardedPtr<Channel> admitted = member->asKind(filter))
+                return admitted;
+        }
+    }
+    return {};
+}
+
+kelm::GuardedPtr<SetupChannel> UnifiedChannel::primaryChannel() const
+{
+    return m_members[UnitsMember] ? m_members[UnitsMember] : m_members[MainMember];
+}
+
+kelm::GuardedPtr<UnifiedChannel> UnifiedChannel::unifiedChannel() const
+{
+    return kelm::GuardedPtr<UnifiedChannel>(const_cast<UnifiedChannel*>(this));
+}
+
+bool UnifiedChannel::isFromLibrary() const
+{
+    const SetupChannel* main = live(MainMember);
+    return main && main->isFromLibrary();
+}
+
+bool UnifiedChannel::isFunctionSensor() const
+{
+    const SetupChannel* main = live(MainMember);
+    return main && main->isFunctionSensor();
+}
+
+bool UnifiedChannel::isScalarSensor() const
+{
+    const SetupChannel* main = live(MainMember);
+    return main && main->isScalarSensor();
+}
+
+bool UnifiedChannel::isSensorShared() const
+{
+    const SetupChannel* main = live(MainMember);
+    return main && main->isSensorShared();
+}
+
+bool UnifiedChannel::hasRawCanSource() const
+{
+    const SetupChannel* main = live(MainMember);
+    return main && main->hasRawCanSource();
+}
+
+kelm::RCPtr<SetupItem> UnifiedChannel::sensorItem() const
+{
+    const SetupChannel* main = live(MainMember);
+    return main ? main->sensorItem() : nullptr;
+}
+
+void UnifiedChannel::setLibrarySensor(OB5_Item entry)
+{
+    if (SetupChannel* main = live(MainMember))
+        main->setLibrarySensor(entry);
+}
+
+void UnifiedChannel::setSharedSensor(const kelm::GuardedPtr<Channel>& other)
+{
+    if (SetupChannel* main = live(MainMember))
+        main->setSharedSensor(other);
+}
+
+void UnifiedChannel::pasteSensor(OB5_Item storageItem)
+{
+    if (SetupChannel* main = live(MainMember))
+        main->pasteSensor(storageItem);
+}
+
+Channel::EditorRange UnifiedChannel::editorRange() const
+{
+    const SetupChannel* main = live(MainMember);
+    return main ? main->editorRange() : EditorRange(0.0, 0.0);
+}
+
+void UnifiedChannel::setEditorRange(EditorRange range)
+{
+    if (SetupChannel* main = live(MainMember))
+        main->setEditorRange(range);
+}
+
+kelm::GuardedPtr<Channel> UnifiedChannel::source(std::uint16_t input) const
+{
+    const SetupChannel* main = live(MainMember);
+    return main ? main->source(input) : nullptr;
+}
+
+kelm::GuardedPtr<Channel> UnifiedChannel::rootChannel()
+{
+    SetupChannel* main = live(MainMember);
+    return main ? main->rootChannel() : nullptr;
+}
+
+std::shared_ptr<kelm::units::UnitSystem> UnifiedChannel::unitSystem() const
+{
+    const SetupChannel* main = live(MainMember);
+    if (main) {
+        if (std::shared_ptr<kelm::units::UnitSystem> system = main->unitSystem())
+            return system;
+    }
+    return std::make_shared<kelm::units::UnitSystem>();
+}
+
+int UnifiedChannel::unitsMode() const
+{
+    const SetupChannel* main = live(MainMember);
+    return main ? main->unitsMode() : DefaultUnitsMode;
+}
+
+kelm::GuardedPtr<Channel> UnifiedChannel::channelForItem(const kelm::RCPtr<SetupItem>& item)
+{
+    for (const kelm::GuardedPtr<SetupChannel>& member : m_members) {
+        if (member) {
+            if (kelm::GuardedPtr<Channel> found = member->channelForItem(item))
+                return found;
+        }
+    }
+    return {};
+}
+
+int UnifiedChannel::canPort() const
+{
+    const SetupChannel* main = live(MainMember);
+    return main ? main->canPort() : -1;
+}
+
+bool UnifiedChannel::canBeLogged()
+{
+    SetupChannel* main = live(MainMember);
+    return main && main->canBeLogged();
+}
+
+// ---- units ----
+
+bool UnifiedChannel::unitsFromSource() const
+{
+    const SetupChannel* main = live(MainMember);
+    if (!main || !main->canPassThroughUnits())
+        return false;
+    const InputModifierChain chain(main->item(), FirstInput);
+    return chain.isEmpty() || chain.passesUnitsThrough();
+}
+
+const kelm::units::UnitID& UnifiedChannel::inputUnits() const
+{
+    const SetupChannel* main = live(MainMember);
+    if (!main)
+        return emptyUnits();
+    return unitsFromSource() ? main->sourceEffectiveUnits() : main->inputUnits();
+}
+
+const kelm::units::UnitID& UnifiedChannel::units() const
+{
+    const SetupChannel* main = live(MainMember);
+    if (!main)
+        return emptyUnits();
+    return unitsFromSource() ? main->sourceEffectiveUnits() : main->units();
+}
+
+const kelm::units::UnitID& UnifiedChannel::effectiveUnits() const
+{
+    if (m_effectiveUnitsValid)
+        return m_effectiveUnits;
+    if (m_askingSources)
+        return emptyUnits();
+    m_askingSources = true;
+    const struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_askingSources};
+    const SetupChannel* main = live(MainMember);
+    if (const SetupChannel* unitsMember = live(UnitsMember))
+        m_effectiveUnits = unitsMember->effectiveUnits();
+    else if (!main)
+        m_effectiveUnits = emptyUnits();
+    else if (unitsMode() == 3)
+        m_effectiveUnits = units();
+    else if (unitsFromSource())
+        m_effectiveUnits = main->sourceEffectiveUnits();
+    else
+        m_effectiveUnits = main->effectiveUnits();
+    m_effectiveUnitsValid = true;
+    return m_effectiveUnits;
+}
+
+void UnifiedChannel::setInputUnits(const kelm::units::UnitID& newUnits)
+{
+    SetupChannel* main = editableMain();
+    if (!main)
+        return;
+    const kelm::SetupUndoScope scope =
+        kelm::SetupUndoScope::beginEdit(*setupModel(), kelm::translate(L"Change channel input units"));
+    main->setInputUnits(newUnits);
+    updateInputConversion();
+}
+
+void UnifiedChannel::setUnits(const kelm::units::UnitID& newUnits)
+{
+    SetupChannel* main = editableMain();
+    if (!main)
+        return;
+    const kelm::SetupUndoScope scope =
+        kelm::SetupUndoScope::beginEdit(*setupModel(), kelm::translate(L"Change channel sensor units"));
+    main->setUnits(newUnits);
+    main->refresh();
+    updateUnitsChannel();
+}
+
+void UnifiedChannel::setUnitsIfAllowed(const kelm::units::UnitID& newUnits)
+{
+    SetupChannel* main = editableMain();
+    if (!main)
+        return;
+    const kelm::SetupUndoScope scope =
+        kelm::SetupUndoScope::beginEdit(*setupModel(), kelm::translate(L"Override display units"));
+    main->setUnitsMode(1);
+    main->setUnitsOverride(newUnits);
+    main->refresh();
+    updateUnitsChannel();
+}
+
+void UnifiedChannel::setUnitsMode(int mode)
+{
+    if (SetupChannel* main = editableMain()) {
+        const kelm::SetupUndoScope scope =
+            kelm::SetupUndoScope::beginEdit(*setupModel(), kelm::translate(L"Change units mode"));
+        main->setUnitsMode(mode);
+        main->refresh();
+        updateUnitsChannel();
+    }
+    m_owner.requestReset();
+}
+
+// ---- removal ----
+
+void UnifiedChannel::onMemberRemoved(Channel& sender)
+{
+    sender.removed.disconnectReceiver(this);
+    if (m_members[MainMember].get() == &sender) {
+        remove();
+        return;
+    }
+    for (kelm::GuardedPtr<SetupChannel>& member : m_members) {
+        if (member.get() == &sender)
+            member.reset();
+    }
+}
+
+void UnifiedChannel::remove()
+{
+    for (const kelm::GuardedPtr<SetupChannel>& member : m_members) {
+        if (member)
+            member->removed.disconnectReceiver(this);
+    }
+    for (std::size_t place = MemberCount; place-- > 0;)
+        dropMember(static_cast<Member>(place));
+    removed.emit(*this);
+}
+
+// ---- free look-ups ----
+
+kelm::GuardedPtr<UnifiedChannel> unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item)
+{
+    if (!item)
+        return {};
+    // The setup's answer covers an item whose cached channel is gone; a detached item has
+    // only its cache.
+    Setup* setup = item->setup();
+    const kelm::GuardedPtr<SetupChannel> channel = setup ? setup->channelOf(item) : channelOfItem(item);
+    return channel ? channel->unifiedChannel() : nullptr;
+}
+
+kelm::String unifiedChannelLabelOfItem(const kelm::RCPtr<SetupItem>& item)
+{
+    const kelm::GuardedPtr<UnifiedChannel> unified = unifiedChannelOfItem(item);
+    return unified ? unified->nameWithUnits() : kelm::String();
+}
+
+kelm::String unifiedChannelLabel(const Channel& channel)
+{
+    const kelm::GuardedPtr<UnifiedChannel> unified = channel.unifiedChannel();
+    return unified ? unified->nameWithUnits() : kelm::String();
+}

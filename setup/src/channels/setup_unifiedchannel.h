@@ -1,0 +1,198 @@
+// UnifiedChannel: one channel as the user sees it in lists, pickers and editors, made of up to
+// four setup channels, its members:
+//
+//     units member   the channel in the display units, bearing the channel's name, fed by the
+//                    main member (present while the display units differ from the units);
+//     main member    the channel the user created (":Sensor" behind its name while a units
+//                    member bears the name);
+//     raw member     ":Value": the number behind a text channel, fed by the same source;
+//     revert member  "_OnChangeRevert   ": the hidden companion of an on-change channel.
+//
+// The main member is the first one taken and stays until it is removed, which removes the
+// unified channel. The others are ordinary automatic channels that the unified channel adds
+// and drops itself, linked by cross references on the items' TID_XREF children: on the main
+// member 98 (raw), 99 (units) and 101 (revert); on every other member 100 back to the main
+// member. The main member's input 1 chain also gets a units conversion part next to the
+// source while the source's units differ from the main member's input units.
+//
+// Members are held through guarded pointers: a member that is gone reads null and is skipped.
+// GUI thread only.
+#pragma once
+
+#include "channels/setup_channel.h"
+#include "channels/setup_setupchannel.h"
+
+#include "base/kelm_string.h"
+#include "core/kelm_guardedobject.h"
+#include "core/kelm_rcobject.h"
+#include "units/kelm_units.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class Setup;
+
+// What a unified channel asks of the channel model that created and owns it.
+class UnifiedChannelOwner
+{
+public:
+    virtual ~UnifiedChannelOwner() = default;
+
+    // The base when no channel bears it; else the pattern with "%0" replaced by 2, 3, ...
+    // until no channel bears the name.
+    virtual kelm::String uniqueChannelName(const kelm::String& base, const kelm::String& pattern) const = 0;
+    // A new channel of the setup's channel kind under the name, and the setup channel bound to
+    // its item; null when the setup adds none.
+    virtual kelm::GuardedPtr<SetupChannel> addSetupChannel(int kind, const kelm::String& name) = 0;
+    // The user's rename of the channel, one undo step.
+    virtual void renameChannel(const kelm::GuardedPtr<Channel>& channel, const kelm::String& newName) = 0;
+    // One reset of the model's lists once the setup's update bracket closes.
+    virtual void requestReset() = 0;
+    // The channels that take their value from this one follow its new units.
+    virtual void updateDependents(UnifiedChannel& channel) = 0;
+};
+
+// uniqueChannelName's numbering: the base itself counts as the first, so numbers start at 2;
+// only the pattern's last placeholder takes the number.
+kelm::String uniqueChannelNameAmong(const kelm::String& base, const kelm::String& pattern,
+                                    const std::function<bool(const kelm::String&)>& isTaken);
+
+class UnifiedChannel final : public Channel
+{
+public:
+    // Member places, in member order.
+    enum Member : std::size_t
+    {
+        UnitsMember = 0,
+        MainMember = 1,
+        RawMember = 2,
+        RevertMember = 3,
+    };
+    static constexpr std::size_t MemberCount = 4;
+
+    // Takes first as the main member. Throws as insert does.
+    UnifiedChannel(UnifiedChannelOwner& owner, SetupChannel& first);
+    ~UnifiedChannel() override;
+
+    // ---- membership and upkeep ----
+    // A channel already held is ignored; without a live main member the channel becomes it;
+    // otherwise the main member's cross references 98, 99, 101 give its place.
+    // kelm::InternalException naming both channels when none of them points at its item.
+    void insert(SetupChannel& channel);
+    // A member, or a part channel in one of the main member's input chains.
+    bool contains(const SetupChannel& channel) const;
+    const kelm::GuardedPtr<SetupChannel>& member(Member place) const { return m_members[place]; }
+    bool isDirty() const { return m_dirty; }
+    void markDirty() { m_dirty = true; }
+    // Kind flags, name and units caches afresh, then the conversion part and the units member.
+    void reload();
+    // Refreshes every live member, reloads; true when the name changed.
+    bool refreshName();
+    // Adds or drops the raw member as the sensor type asks, then reloads and updates units.
+    void updateStructure(kelm::SetupUndoScope& scope);
+    // Adds, repairs, rescales or drops the units member.
+    void updateUnitsChannel();
+    // A new revert member while the sensor type is TID_ON_CHANGE.
+    void addOnChangeRevertChannel();
+
+    // ---- Channel ----
+    Setup* setup() const override;
+    SetupChannel* resolved() override { return nullptr; }
+    const kelm::String& name() const override { return m_name; }
+    kelm::String displayName() const override { return m_name; }
+    // Every member keeps what follows the unified channel's name in its own.
+    void rename(const kelm::String& newName, kelm::SetupUndoScope& scope) override;
+    void setName(const kelm::String& newName) override;
+    // Every live member takes the call; the next units update points the units member back.
+    void setSource(std::uint16_t input, const kelm::GuardedPtr<Channel>& source) override;
+    // Always kelm::Exception: a reference in the setup names a setup channel.
+    void setAsReference(std::uint16_t referenceId, const kelm::RCPtr<SetupItem>& item) override;
+    void refresh() override;
+    ChannelFilterFlags kindFlags() const override { return m_kindFlags; }
+    kelm::String sourceName() const override;
+    kelm::String sourceDisplayName() const override;
+    kelm::GuardedPtr<Channel> asKind(ChannelFilterFlags filter) override;
+    kelm::GuardedPtr<SetupChannel> primaryChannel() const override;
+    kelm::GuardedPtr<SetupChannel> mainChannel() const override { return m_members[MainMember]; }
+    kelm::GuardedPtr<UnifiedChannel> unifiedChannel() const override;
+    bool isFromLibrary() const override;
+    bool isFunctionSensor() const override;
+    bool isScalarSensor() const override;
+    bool isSensorShared() const override;
+    bool hasRawCanSource() const override;
+    kelm::RCPtr<SetupItem> sensorItem() const override;
+    kelm::RCPtr<SetupItem> setSensorType(std::uint16_t sensorTypeId) override;
+    // Always kelm::InternalException.
+    kelm::RCPtr<SetupItem> getReference(std::uint16_t referenceId) const override;
+    void setLibrarySensor(OB5_Item entry) override;
+    void setSharedSensor(const kelm::GuardedPtr<Channel>& other) override;
+    EditorRange editorRange() const override;
+    void setEditorRange(EditorRange range) override;
+    kelm::GuardedPtr<Channel> source(std::uint16_t input) const override;
+    kelm::GuardedPtr<Channel> rootChannel() override;
+    std::shared_ptr<kelm::units::UnitSystem> unitSystem() const override;
+    const kelm::units::UnitID& inputUnits() const override;
+    void setInputUnits(const kelm::units::UnitID& units) override;
+    const kelm::units::UnitID& units() const override;
+    void setUnits(const kelm::units::UnitID& units) override;
+    const kelm::units::UnitID& effectiveUnits() const override;
+    void setUnitsIfAllowed(const kelm::units::UnitID& units) override;
+    int unitsMode() const override;
+    void setUnitsMode(int mode) override;
+    void pasteSensor(OB5_Item storageItem) override;
+    kelm::GuardedPtr<Channel> channelForItem(const kelm::RCPtr<SetupItem>& item) override;
+    int canPort() const override;
+    // Removes the members from the last place to the first, then emits removed.
+    void remove() override;
+    bool canBeLogged() override;
+
+private:
+    SetupChannel* live(Member place) const { return m_members[place].get(); }
+    // The main member while its item is in the setup: edits need one. A main member whose item
+    // is gone lives only until the model deletes it.
+    SetupChannel* editableMain() const;
+    Setup* setupModel() const;
+    // Puts the channel at its place, links its owner to this one and watches its removal.
+    void take(Member place, SetupChannel& channel);
+    // Stops watching the member, removes it from the setup and empties its place.
+    void dropMember(Member place);
+    void onMemberRemoved(Channel& sender);
+    // The name new members are named after: the shown name, the main member's before the
+    // first reload.
+    kelm::String baseName() const;
+    // The units come from input 1's source, through a chain that keeps them.
+    bool unitsFromSource() const;
+
+    // Members that come and go (setup_unifiedchannelmembers.cpp).
+    void createRawChannel(kelm::SetupUndoScope& scope);
+    void removeRawChannel();
+    void createUnitsChannel(const kelm::units::UnitID& displayUnits);
+    void removeUnitsChannel();
+    void updateUnitsScaling();
+    void updateInputConversion();
+    kelm::GuardedPtr<SetupChannel> addMember(int kind, const kelm::String& name, const wchar_t* failure);
+
+    UnifiedChannelOwner& m_owner;
+    kelm::String m_name;
+    std::array<kelm::GuardedPtr<SetupChannel>, MemberCount> m_members;
+    ChannelFilterFlags m_kindFlags;
+    bool m_dirty = true;
+    mutable kelm::units::UnitID m_effectiveUnits;
+    mutable bool m_effectiveUnitsValid = false;
+    // Set while effectiveUnits asks the sources: sources that feed each other in a stored
+    // cycle end there with no units.
+    mutable bool m_askingSources = false;
+};
+
+// Fills the setup channels' hooks from UnifiedChannel; the constructor calls it, so no setup
+// channel meets a unified channel without them.
+void installUnifiedChannelHooks();
+
+// The unified channel of the setup's channel of the item; null when either is missing.
+kelm::GuardedPtr<UnifiedChannel> unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item);
+// Its nameWithUnits; empty without one.
+kelm::String unifiedChannelLabelOfItem(const kelm::RCPtr<SetupItem>& item);
+// The nameWithUnits of the unified channel owning the channel; empty without one.
+kelm::String unifiedChannelLabel(const Channel& channel);

@@ -1,0 +1,310 @@
+// Unified channels: the members that come and go with the main member's sensor type and
+// units (raw, units and on-change-revert members) and the units conversion part in the main
+// member's input 1 chain.
+#include "channels/setup_unifiedchannel.h"
+
+#include "channels/setup_channelnames.h"
+#include "channels/setup_inputmodifierchain.h"
+#include "document/setup_checkmodel.h"
+#include "document/setup_setup.h"
+#include "sensors/setup_sensoritems.h"
+#include "sensors/setup_sensorkinds.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_exception.h"
+#include "base/kelm_stringarg.h"
+#include "model/kelm_setupundoscope.h"
+#include "units/kelm_unitsystem.h"
+
+#include <optional>
+
+namespace {
+
+constexpr std::uint16_t FirstInput = 1;
+// Channel kinds of SetupModel::addChannel.
+constexpr int PlainChannelKind = 4;
+constexpr int OnChangeChannelKind = 15;
+constexpr int OverrideMode = 1;
+constexpr int PassthroughMode = 3;
+
+// The numbered names of a member: "<base><suffix>", then "<base><suffix>.2" and on.
+kelm::String numberedPattern(const kelm::String& base)
+{
+    return base + L".%0";
+}
+
+void removeIfUnreferenced(const kelm::RCPtr<SetupItem>& item)
+{
+    if (item && item->isAttached())
+        static_cast<SetupItemImpl*>(item.get())->removeIfUnreferenced();
+}
+
+void writeTextIfDifferent(SetupItem& item, std::uint16_t vid, const kelm::String& text)
+{
+    if (!item.hasValue(vid) || item.getString(vid) != text)
+        item.setString(vid, text);
+}
+
+template <class T>
+void writeIfDifferent(SetupItem& item, std::uint16_t vid, T value)
+{
+    T stored{};
+    if (!item.getValueTP(vid, stored) || stored != value)
+        item.insertValueT(vid, value);
+}
+
+} // namespace
+
+kelm::GuardedPtr<SetupChannel> UnifiedChannel::addMember(int kind, const kelm::String& name, const wchar_t* failure)
+{
+    kelm::GuardedPtr<SetupChannel> added = m_owner.addSetupChannel(kind, name);
+    if (!added)
+        throw kelm::InternalException(failure);
+    return added;
+}
+
+// ---- sensor type and the raw member ----
+
+void UnifiedChannel::updateStructure(kelm::SetupUndoScope& scope)
+{
+    const kelm::RCPtr<SetupItem> sensor = editableMain() ? sensorItem() : nullptr;
+    if (!sensor)
+        return;
+    if (findSensorKind(sensor->typeId()).outputType == SensorOutputType::Text) {
+        if (!live(RawMember))
+            createRawChannel(scope);
+    } else {
+        removeRawChannel();
+    }
+    reload();
+    updateUnitsChannel();
+}
+
+void UnifiedChannel::createRawChannel(kelm::SetupUndoScope& scope)
+{
+    static_cast<void>(scope);
+    SetupChannel* main = editableMain();
+    if (!main || live(RawMember))
+        return;
+    const kelm::GuardedPtr<Channel> sourceChannel = main->source(FirstInput);
+    if (!sourceChannel)
+        return;
+    const kelm::String base = baseName() + ChannelNameSuffix::Value;
+    const kelm::GuardedPtr<SetupChannel> raw =
+        addMember(PlainChannelKind, m_owner.uniqueChannelName(base, numberedPattern(base)), L"Could not create raw channel");
+    take(RawMember, *raw);
+    raw->setSource(FirstInput, sourceChannel);
+    setAuto(*raw->item());
+    raw->setSharedSensorItem(unitySensor(*main->setup()));
+    main->setXrefReference(RawMemberReference, *raw->item());
+    raw->setXrefReference(MainChannelReference, *main->item());
+}
+
+void UnifiedChannel::removeRawChannel()
+{
+    SetupChannel* main = editableMain();
+    SetupChannel* raw = live(RawMember);
+    if (!main || !raw)
+        return;
+    main->clearXrefReference(RawMemberReference);
+    raw->renameGaugeReferences(*main);
+    const kelm::RCPtr<SetupItem> sensor = raw->sensorItem();
+    dropMember(RawMember);
+    removeIfUnreferenced(sensor);
+}
+
+kelm::RCPtr<SetupItem> UnifiedChannel::setSensorType(std::uint16_t sensorTypeId)
+{
+    SetupChannel* main = editableMain();
+    if (!main)
+        return nullptr;
+    if (sensorTypeOf(*main->item()) == sensorTypeId)
+        return main->sensorItem();
+    kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(*setupModel(), kelm::translate(L"Change sensor type"));
+    const ChannelFilterFlags before = main->kindFlags();
+    const kelm::RCPtr<SetupItem> sensor = main->setSensorType(sensorTypeId);
+    updateStructure(scope);
+    const ChannelFilterFlags after = main->kindFlags();
+    // Gauges that showed the number keep showing a number now that the channel gives text.
+    SetupChannel* raw = live(RawMember);
+    if (after != before && raw && before.has(ChannelFilterFlag::NumericOutput) && after.has(ChannelFilterFlag::TextOutput))
+        main->renameGaugeReferences(*raw);
+    return sensor;
+}
+
+// ---- the on-change-revert member ----
+
+void UnifiedChannel::addOnChangeRevertChannel()
+{
+    SetupChannel* main = editableMain();
+    const kelm::RCPtr<SetupItem> sensor = sensorItem();
+    if (!main || !sensor || sensor->typeId() != TID_ON_CHANGE)
+        return;
+    const kelm::String base = baseName() + ChannelNameSuffix::OnChangeRevert;
+    const kelm::GuardedPtr<SetupChannel> revert = addMember(OnChangeChannelKind,
+                                                            m_owner.uniqueChannelName(base, numberedPattern(base)),
+                                                            L"Could not create OnChangeRevert channel");
+    take(RevertMember, *revert);
+    setAuto(*revert->item());
+    setHidden(*revert->item());
+    revert->setXrefReference(MainChannelReference, *main->item());
+    main->setXrefReference(OnChangeRevertReference, *revert->item());
+}
+
+// ---- the units member ----
+
+void UnifiedChannel::updateUnitsChannel()
+{
+    SetupChannel* main = editableMain();
+    if (!main || main->isPartChannel())
+        return;
+    m_effectiveUnitsValid = false;
+    Setup& setup = *setupModel();
+    const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(setup, kelm::translate(L"Update units channel"));
+    const ChannelFilterFlags mainFlags = main->kindFlags();
+    if (m_kindFlags.has(ChannelFilterFlag::TextOutput) || mainFlags.has(ChannelFilterFlag::Timer)
+        || mainFlags.has(ChannelFilterFlag::TextOutput)) {
+        removeUnitsChannel();
+        return;
+    }
+    const kelm::units::UnitID channelUnits = units();
+    kelm::units::UnitID displayUnits;
+    switch (unitsMode()) {
+    case OverrideMode:
+        displayUnits = main->unitsOverride();
+        break;
+    case PassthroughMode:
+        displayUnits = channelUnits;
+        break;
+    default:
+        if (channelUnits.isEmpty()) {
+            removeUnitsChannel();
+            return;
+        }
+        displayUnits = setup.unitPreferencesPending() ? setup.preferredUnit(channelUnits) : channelUnits;
+        break;
+    }
+    if (displayUnits == channelUnits) {
+        removeUnitsChannel();
+        return;
+    }
+    SetupChannel* unitsMember = live(UnitsMember);
+    if (!unitsMember) {
+        createUnitsChannel(displayUnits);
+        return;
+    }
+    const kelm::GuardedPtr<Channel> feed = unitsMember->source(FirstInput);
+    if (feed.get() != static_cast<Channel*>(main)) {
+        setup.setupCheckModel().addAdhocInfo(
+            kelm::translate(L"Fixed issue with display units conversion chain on channel %0").arg(m_name), main->item());
+        unitsMember->setSource(FirstInput, kelm::GuardedPtr<Channel>(main));
+    }
+    if (!(unitsMember->effectiveUnits() == displayUnits))
+        unitsMember->setUnitsIfAllowed(displayUnits);
+    updateUnitsScaling();
+}
+
+void UnifiedChannel::createUnitsChannel(const kelm::units::UnitID& displayUnits)
+{
+    SetupChannel* main = live(MainMember);
+    const kelm::String base = baseName() + ChannelNameSuffix::Sensor;
+    const kelm::GuardedPtr<SetupChannel> added =
+        addMember(PlainChannelKind, m_owner.uniqueChannelName(base, numberedPattern(base)), L"Could not create units channel");
+    take(UnitsMember, *added);
+    SetupChannel& unitsMember = *added;
+    // The new member bears the channel's name from now on; the main member the ":Sensor" one.
+    main->swapName(unitsMember);
+    unitsMember.setUnitsIfAllowed(displayUnits);
+    unitsMember.setSource(FirstInput, kelm::GuardedPtr<Channel>(main));
+    setAuto(*unitsMember.item());
+    updateUnitsScaling();
+    main->renameGaugeReferences(unitsMember);
+    main->clearXrefReference(MainChannelReference);
+    unitsMember.clearXrefReference(UnitsMemberReference);
+    main->setXrefReference(UnitsMemberReference, *unitsMember.item());
+    unitsMember.setXrefReference(MainChannelReference, *main->item());
+    unitsMember.setXrefReference(FirstInput, *main->item());
+}
+
+void UnifiedChannel::removeUnitsChannel()
+{
+    SetupChannel* main = editableMain();
+    SetupChannel* unitsMember = live(UnitsMember);
+    if (!main || !unitsMember)
+        return;
+    main->clearXrefReference(UnitsMemberReference);
+    main->swapName(*unitsMember);
+    unitsMember->renameGaugeReferences(*main);
+    const kelm::RCPtr<SetupItem> sensor = unitsMember->sensorItem();
+    dropMember(UnitsMember);
+    removeIfUnreferenced(sensor);
+    m_owner.updateDependents(*this);
+}
+
+void UnifiedChannel::updateUnitsScaling()
+{
+    SetupChannel* unitsMember = live(UnitsMember);
+    if (unitsMember && unitsMember->setScalingForUnits(units(), unitsMember->effectiveUnits()))
+        m_owner.updateDependents(*this);
+}
+
+// ---- the units conversion part ----
+
+void UnifiedChannel::updateInputConversion()
+{
+    SetupChannel* main = editableMain();
+    if (!main || main->isPartChannel())
+        return;
+    Setup& setup = *setupModel();
+    const kelm::units::UnitID sourceUnits = main->sourceEffectiveUnits();
+    const kelm::units::UnitID inputUnits = main->inputUnits();
+    InputModifierChain chain(main->item(), FirstInput);
+    kelm::RCPtr<SetupItem> part = chain.findUnitConversionModifier();
+    if (sourceUnits == inputUnits) {
+        if (part) {
+            const kelm::SetupUndoScope scope(setup, kelm::SetupUndoScope::JoinPriorMode);
+            chain.removeModifier(part);
+        }
+        return;
+    }
+    if (sourceUnits.isEmpty() || inputUnits.isEmpty())
+        return;
+    if (part && setup.readUnits(part, VID_UNITS) == inputUnits && setup.readUnits(part, VID_INPUT_UNITS) == sourceUnits)
+        return;
+    // An automatic follow-up: it joins the step that caused it and opens only when it writes.
+    std::optional<kelm::SetupUndoScope> scope;
+    const auto beforeWrite = [&] {
+        if (!scope)
+            scope.emplace(setup, kelm::SetupUndoScope::JoinPriorMode);
+    };
+    if (!part) {
+        beforeWrite();
+        part = chain.unitConversionModifier();
+        if (!part)
+            return;
+    }
+    kelm::RCPtr<SetupItem> sensor = sensorItemOf(*part);
+    if (!sensor || sensor->typeId() != TID_SCALAR) {
+        beforeWrite();
+        if (const kelm::GuardedPtr<SetupChannel> bound = channelOfItem(part))
+            sensor = bound->setSensorType(TID_SCALAR);
+        else
+            sensor = SetupChannel(part, SetupChannel::Unbound).setSensorType(TID_SCALAR);
+        if (!sensor)
+            return;
+    }
+    kelm::units::ConversionPair conversion;
+    if (const std::shared_ptr<kelm::units::UnitSystem> system = unitSystem())
+        system->convert(sourceUnits, inputUnits, conversion);
+    beforeWrite();
+    setMultiplier(sensor, conversion.m);
+    setOffset(sensor, conversion.c);
+    writeIfDifferent(*sensor, VID_RECIPROCAL, std::uint8_t{0});
+    const kelm::String inputText = inputUnits.toString();
+    writeTextIfDifferent(*part, VID_UNITS, inputText);
+    writeTextIfDifferent(*part, VID_INPUT_UNITS, sourceUnits.toString());
+    writeTextIfDifferent(*part, VID_UNITS_OVERRIDE, inputText);
+    writeIfDifferent(*part, VID_IS_UNITS_OVERRIDE, std::uint8_t{1});
+    writeTextIfDifferent(*sensor, VID_UNITS, inputText);
+}

@@ -1,0 +1,735 @@
+#include "channels/setup_unifiedchannelmodel.h"
+
+#include "channels/setup_channelfiltermodel.h"
+#include "channels/setup_channelnames.h"
+#include "channels/setup_setupchannel.h"
+#include "document/setup_setup.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_exception.h"
+#include "base/kelm_stringarg.h"
+#include "model/kelm_setupundoscope.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace {
+
+// The back reference of a member to its main channel.
+constexpr std::uint16_t SensorOutputReference = MainChannelReference;
+constexpr std::uint16_t FirstInput = 1;
+
+// Restores a flag when the scope ends, also on an exception.
+class FlagScope
+{
+public:
+    FlagScope(bool& flag, bool value) : m_flag(flag), m_saved(std::exchange(flag, value)) {}
+    ~FlagScope() { m_flag = m_saved; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_saved;
+};
+
+// The default name patterns by the channel kinds of SetupModel::addChannel.
+const wchar_t* defaultNamePattern(int kind)
+{
+    switch (kind) {
+    case 2:
+        return L"CAN1 %1";
+    case 3:
+        return L"CAN2 %1";
+    case 5:
+        return L"Text %1";
+    case 8:
+        return L"Logic %1";
+    case 9:
+        return L"Notification %1";
+    case 10:
+        return L"Selector %1";
+    case 11:
+        return L"Gradient %1";
+    case 12:
+        return L"Filter %1";
+    case 13:
+    case 14:
+        return L"Timer %1";
+    default:
+        return L"Channel %1";
+    }
+}
+
+// A source is named by its unified channel or by one of its setup channels.
+bool sameChannel(const kelm::GuardedPtr<Channel>& a, const kelm::GuardedPtr<Channel>& b)
+{
+    if (a.get() == b.get())
+        return true;
+    if (!a || !b)
+        return false;
+    const kelm::GuardedPtr<UnifiedChannel> unifiedA = a->unifiedChannel();
+    return unifiedA && unifiedA.get() == b->unifiedChannel().get();
+}
+
+bool sameText(const kelm::String& a, const kelm::String& b)
+{
+    return a.length() == b.length() && a == b;
+}
+
+// Guarded pointers to every row, taken before a pass that may remove rows as it goes.
+std::vector<kelm::GuardedPtr<UnifiedChannel>> guardedRows(const std::vector<std::unique_ptr<UnifiedChannel>>& rows)
+{
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> guarded;
+    guarded.reserve(rows.size());
+    for (const std::unique_ptr<UnifiedChannel>& row : rows)
+        guarded.emplace_back(row.get());
+    return guarded;
+}
+
+} // namespace
+
+// ---- rows ----
+
+int UnifiedChannelModelBase::rowCount(const kelm::ModelIndex& /*parent*/) const
+{
+    return static_cast<int>(m_rows.size());
+}
+
+void UnifiedChannelModelTraits::init(UnifiedChannelModel& model)
+{
+    Column& column = addColumn(kelm::translate(L"Channel"));
+    const auto name = [](const std::unique_ptr<UnifiedChannel>& channel) {
+        return channel ? channel->name() : kelm::String();
+    };
+    column.displayText = name;
+    column.editText = name;
+    column.texts[kelm::ValueRole::IdText] = name;
+    column.flags = kelm::ModelFlag::Default;
+    // The rename answers with its own reset, so the cell reports nothing taken.
+    const kelm::GuardedPtr<UnifiedChannelModel> owner(&model);
+    column.setters[kelm::ValueRole::EditText] = [owner](std::unique_ptr<UnifiedChannel>& channel,
+                                                        const kelm::Variant& value) {
+        if (owner && channel)
+            owner->renameFromEditor(*channel, value.toString());
+        return false;
+    };
+}
+
+kelm::String UnifiedChannelModelTraits::getDisplayText(const std::unique_ptr<UnifiedChannel>& row, int /*column*/) const
+{
+    return row ? row->name() : kelm::String();
+}
+
+// ---- undo macros ----
+
+ChannelModelUndoMacro::ChannelModelUndoMacro(const kelm::String& name, UnifiedChannelModel& model, FollowUp followUp)
+    : kelm::MacroCommand(name), m_model(&model), m_followUp(followUp)
+{
+}
+
+void ChannelModelUndoMacro::redo()
+{
+    kelm::MacroCommand::redo();
+    if (UnifiedChannelModel* model = m_model.get())
+        (model->*m_followUp)();
+}
+
+void ChannelModelUndoMacro::undo()
+{
+    kelm::MacroCommand::undo();
+    if (UnifiedChannelModel* model = m_model.get())
+        (model->*m_followUp)();
+}
+
+RenameChannelUndoMacro::RenameChannelUndoMacro(const kelm::String& name, UnifiedChannelModel& model)
+    : ChannelModelUndoMacro(name, model, &UnifiedChannelModel::refreshNames)
+{
+}
+
+SetPrimarySourceUndoMacro::SetPrimarySourceUndoMacro(const kelm::String& name, UnifiedChannelModel& model)
+    : ChannelModelUndoMacro(name, model, &UnifiedChannelModel::requestReset)
+{
+}
+
+// ---- construction and loading ----
+
+UnifiedChannelModel::UnifiedChannelModel(Setup& setup)
+    : m_setup(setup), m_master(std::make_unique<MasterChannelModel>(setup))
+{
+    traits().init(*this);
+    m_master->channelsAdded().connect(this, &UnifiedChannelModel::resolveAll);
+    m_setup.addUpdateListener(this);
+}
+
+UnifiedChannelModel::~UnifiedChannelModel()
+{
+    // The setup outlives its companions; a bracket after this must not reach a dead listener.
+    m_setup.removeUpdateListener(this);
+    m_master->channelsAdded().disconnectReceiver(this);
+    for (const auto& entry : m_filterModels) {
+        if (ChannelFilterModel* view = entry.second.get())
+            view->setSourceModel(nullptr);
+    }
+    std::vector<std::unique_ptr<UnifiedChannel>> rows = std::move(m_rows);
+    for (const std::unique_ptr<UnifiedChannel>& row : rows)
+        row->removed.disconnectReceiver(this);
+    rows.clear();
+}
+
+void UnifiedChannelModel::load()
+{
+    inLoadBracket([this] {
+        clear();
+        m_master->load();
+        resolveAll();
+        m_master->applyPendingChanges();
+    });
+}
+
+void UnifiedChannelModel::loadDirect()
+{
+    inLoadBracket([this] {
+        clear();
+        m_master->load();
+        const std::vector<kelm::GuardedPtr<SetupChannel>> channels = m_master->channels();
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
+            if (channel)
+                createUnifiedChannel(*channel);
+        }
+        refreshFlaggedChannels();
+        m_master->applyPendingChanges();
+    });
+}
+
+// Loading runs inside one update bracket (the setup's initialisation holds one open already):
+// a reset asked for by one new channel must not refresh the channels before every member has
+// joined its unified channel, or a units member not joined yet would be made a second time.
+template <class Load>
+void UnifiedChannelModel::inLoadBracket(Load load)
+{
+    const FlagScope loading(m_loading, true);
+    m_setup.beginInsert();
+    try {
+        load();
+    } catch (...) {
+        try {
+            m_setup.endInsert();
+        } catch (...) {
+            // The load's own failure is the one to report.
+        }
+        throw;
+    }
+    m_setup.endInsert();
+}
+
+void UnifiedChannelModel::clear()
+{
+    std::vector<std::unique_ptr<UnifiedChannel>> rows = std::move(m_rows);
+    m_rows.clear();
+    for (const std::unique_ptr<UnifiedChannel>& row : rows)
+        row->removed.disconnectReceiver(this);
+    rows.clear();
+    emitReset();
+}
+
+// ---- resolving the master list into unified channels ----
+
+void UnifiedChannelModel::resolveAll()
+{
+    {
+        const kelm::SignalBlocker resets(kelm::Model::changed);
+        const kelm::SignalBlocker inserts(rowsInserted);
+        {
+            kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
+            std::vector<const SetupChannel*> resolving;
+            const std::vector<kelm::GuardedPtr<SetupChannel>> channels = m_master->channels();
+            for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
+                if (channel)
+                    resolveChannel(*channel, resolving);
+            }
+            scope.end();
+        }
+        refreshFlaggedChannels();
+        {
+            kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
+            for (const kelm::GuardedPtr<UnifiedChannel>& row : guardedRows(m_rows)) {
+                if (row)
+                    row->updateStructure(scope);
+            }
+            scope.end();
+        }
+    }
+    // Outside the blockers: the reset this owes must not be swallowed.
+    requestReset();
+}
+
+kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::resolveChannel(SetupChannel& channel,
+                                                                     std::vector<const SetupChannel*>& resolving)
+{
+    if (channel.isPartChannel())
+        return {};
+    if (kelm::GuardedPtr<UnifiedChannel> found = unifiedChannelOf(channel))
+        return found;
+    // Back references that lead round in a circle (a damaged or hostile file) end at the
+    // channel met again, which gets a unified channel of its own.
+    if (std::find(resolving.begin(), resolving.end(), &channel) != resolving.end())
+        return createUnifiedChannel(channel);
+    if (const kelm::RCPtr<SetupItem> mainItem = channel.xrefReference(SensorOutputReference)) {
+        const kelm::GuardedPtr<SetupChannel> main = m_master->setupChannelOfItem(mainItem);
+        if (!main)
+            return refuseAssociation(channel, kelm::translate(L"Invalid reference in file (RID_SENSOR_OUTPUT)"));
+        resolving.push_back(&channel);
+        kelm::GuardedPtr<UnifiedChannel> owner;
+        try {
+            owner = resolveChannel(*main, resolving);
+        } catch (...) {
+            resolving.pop_back();
+            throw;
+        }
+        resolving.pop_back();
+        if (owner) {
+            try {
+                owner->insert(channel);
+            } catch (const kelm::InternalException& refusal) {
+                return refuseAssociation(channel, refusal.message());
+            }
+            return owner;
+        }
+    }
+    return createUnifiedChannel(channel);
+}
+
+// A load ends with the refusal. Channels that come later arrive while the setup delivers the
+// end of an update bracket, where an exception would leave the bracket's undo step open and
+// the channel unjoined, to be refused again with every later channel: the refusal is shown
+// instead and the channel listed on its own.
+kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::refuseAssociation(SetupChannel& channel, const kelm::String& text)
+{
+    if (m_loading)
+        throw kelm::InternalException(text);
+    Setup::showError(text);
+    return createUnifiedChannel(channel);
+}
+
+kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::createUnifiedChannel(SetupChannel& channel)
+{
+    if (channel.isPartChannel())
+        return {};
+    auto unified = std::make_unique<UnifiedChannel>(*this, channel);
+    const kelm::GuardedPtr<UnifiedChannel> result(unified.get());
+    unified->removed.connect(this, &UnifiedChannelModel::onChannelRemoved);
+    if (m_loading)
+        insertRow(-1, std::move(unified));
+    else
+        insertRow(insertPosition(channel), std::move(unified));
+    requestReset();
+    return result;
+}
+
+void UnifiedChannelModel::insertRow(int row, std::unique_ptr<UnifiedChannel> channel)
+{
+    if (row >= 0 && isValidRow(row))
+        m_rows.insert(m_rows.begin() + row, std::move(channel));
+    else
+        m_rows.push_back(std::move(channel));
+}
+
+int UnifiedChannelModel::insertPosition(SetupChannel& channel) const
+{
+    if (m_rows.empty())
+        return -1;
+    const int position = m_master->position(kelm::GuardedPtr<SetupChannel>(&channel));
+    if (position == static_cast<int>(m_master->channels().size()) - 1)
+        return -1;
+    const int last = static_cast<int>(m_rows.size()) - 1;
+    for (int row = last; row >= 0; --row) {
+        const int master = masterPosition(*m_rows[static_cast<std::size_t>(row)]);
+        if (master == position + 1)
+            return row;
+        if (master <= position)
+            return row == last ? -1 : row + 1;
+    }
+    return -1;
+}
+
+int UnifiedChannelModel::masterPosition(const UnifiedChannel& channel) const
+{
+    int lowest = -1;
+    for (std::size_t place = 0; place < UnifiedChannel::MemberCount; ++place) {
+        const kelm::GuardedPtr<SetupChannel>& member = channel.member(static_cast<UnifiedChannel::Member>(place));
+        if (!member)
+            continue;
+        const int position = m_master->position(member);
+        if (position >= 0 && (lowest < 0 || position < lowest))
+            lowest = position;
+    }
+    return lowest;
+}
+
+void UnifiedChannelModel::onChannelRemoved(Channel& channel)
+{
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(),
+                                    [&channel](const std::unique_ptr<UnifiedChannel>& row) { return row.get() == &channel; });
+    if (found == m_rows.end())
+        return;
+    // Taken out first: deleting it may reach this model again.
+    std::unique_ptr<UnifiedChannel> gone = std::move(*found);
+    m_rows.erase(found);
+    gone->removed.disconnectReceiver(this);
+    gone.reset();
+    requestReset();
+}
+
+kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::unifiedChannelOf(SetupChannel& channel) const
+{
+    SetupChannel* root = channel.owningRoot();
+    if (!root)
+        return {};
+    if (kelm::GuardedPtr<UnifiedChannel> owner = root->unifiedChannel())
+        return owner;
+    for (const std::unique_ptr<UnifiedChannel>& row : m_rows) {
+        if (row->contains(*root))
+            return kelm::GuardedPtr<UnifiedChannel>(row.get());
+    }
+    return {};
+}
+
+kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item) const
+{
+    const kelm::GuardedPtr<SetupChannel> channel = m_master->setupChannelOfItem(item);
+    return channel ? unifiedChannelOf(*channel) : nullptr;
+}
+
+// ---- the reset protocol ----
+
+void UnifiedChannelModel::requestReset()
+{
+    if (m_resetPending)
+        return;
+    m_resetPending = true;
+    m_setup.beginInsert();
+    m_setup.endInsert();
+}
+
+void UnifiedChannelModel::onSetupUpdateBegin()
+{
+    ++m_updateDepth;
+}
+
+void UnifiedChannelModel::onSetupUpdateEnd(bool /*changed*/)
+{
+    const bool outermost = m_updateDepth == 1;
+    if (outermost) {
+        try {
+            refreshFlaggedChannels();
+        } catch (...) {
+            --m_updateDepth;
+            throw;
+        }
+    }
+    --m_updateDepth;
+    if (outermost)
+        applyPendingChanges();
+}
+
+void UnifiedChannelModel::applyPendingChanges()
+{
+    m_master->applyPendingChanges();
+    refreshFlaggedChannels();
+    if (std::exchange(m_resetPending, false))
+        emitReset();
+}
+
+void UnifiedChannelModel::refreshFlaggedChannels()
+{
+    for (;;) {
+        std::vector<kelm::GuardedPtr<UnifiedChannel>> dirty;
+        for (const std::unique_ptr<UnifiedChannel>& row : m_rows) {
+            if (row->isDirty())
+                dirty.emplace_back(row.get());
+        }
+        if (dirty.empty())
+            return;
+        kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
+        for (const kelm::GuardedPtr<UnifiedChannel>& channel : dirty) {
+            if (channel)
+                channel->refresh();
+        }
+        m_resetPending = true;
+        scope.end();
+    }
+}
+
+void UnifiedChannelModel::refreshNames()
+{
+    bool changedName = false;
+    for (const kelm::GuardedPtr<UnifiedChannel>& row : guardedRows(m_rows)) {
+        if (row && row->refreshName())
+            changedName = true;
+    }
+    if (changedName)
+        requestReset();
+}
+
+// ---- edits ----
+
+void UnifiedChannelModel::renameFromEditor(UnifiedChannel& channel, const kelm::String& text)
+{
+    renameChannel(kelm::GuardedPtr<Channel>(&channel), text);
+}
+
+void UnifiedChannelModel::renameChannel(const kelm::GuardedPtr<Channel>& channel, const kelm::String& requested)
+{
+    if (!channel)
+        return;
+    const std::size_t suffix = suffixPosition(requested, L"_string");
+    const kelm::String newName = suffix == kelm::String::npos ? requested : requested.substr(0, suffix);
+    if (sameText(newName, channel->name()))
+        return;
+    kelm::String refusal;
+    if (m_setup.isPredefinedChannelName(newName))
+        refusal = kelm::translate(L"Can't set channel to reserved name \"%0\"").arg(newName);
+    else if (newName.empty())
+        refusal = kelm::translate(L"Can't set a blank channel name");
+    else if (findByName(newName) || m_master->findByName(newName))
+        refusal = kelm::translate(L"A channel already exists called \"%0\"").arg(newName);
+    if (!refusal.empty()) {
+        Setup::showError(refusal);
+        return;
+    }
+    const kelm::String step = kelm::translate(L"Rename channel '%0' to '%1'").arg(channel->name()).arg(newName);
+    {
+        kelm::SetupUndoScope scope(m_setup, std::make_unique<RenameChannelUndoMacro>(step, *this));
+        channel->rename(newName, scope);
+        // Asked for while the step's bracket is open, so its end emits the one reset.
+        requestReset();
+        scope.end();
+    }
+}
+
+void UnifiedChannelModel::setPrimarySource(const kelm::GuardedPtr<UnifiedChannel>& channel,
+                                           const kelm::GuardedPtr<Channel>& source)
+{
+    if (!channel)
+        return;
+    if (sameChannel(channel->source(FirstInput), source))
+        return;
+    const kelm::String step = kelm::translate(L"Set primary source on channel '%0'").arg(channel->displayName());
+    {
+        kelm::SetupUndoScope scope(m_setup, std::make_unique<SetPrimarySourceUndoMacro>(step, *this));
+        channel->setSource(FirstInput, source);
+        requestReset();
+        scope.end();
+    }
+}
+
+bool UnifiedChannelModel::removeRows(const kelm::ModelSelection& selection)
+{
+    const std::vector<int> rows = selection.rows();
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> doomed;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        if (!isValidRow(*row))
+            continue;
+        UnifiedChannel& channel = *m_rows[static_cast<std::size_t>(*row)];
+        if (channel.kindFlags().has(ChannelFilterFlag::Predefined))
+            throw kelm::Exception(kelm::translate(L"Can't delete predefined channel \"%0\"").arg(channel.name()));
+        doomed.emplace_back(&channel);
+    }
+    const kelm::String step = doomed.size() == 1
+                                  ? kelm::translate(L"Remove Channel: %0").arg(doomed.front()->name())
+                                  : kelm::translate(L"Remove Channels");
+    kelm::SetupUndoScope scope(m_setup, step);
+    for (const kelm::GuardedPtr<UnifiedChannel>& channel : doomed) {
+        if (channel)
+            channel->remove();
+    }
+    scope.end();
+    return true;
+}
+
+kelm::String UnifiedChannelModel::defaultChannelName(int kind) const
+{
+    const kelm::String pattern = kelm::translate(defaultNamePattern(kind));
+    for (unsigned long number = 1;; ++number) {
+        kelm::String candidate = pattern.arg(kelm::String(std::to_wstring(number)));
+        if (!findByName(candidate))
+            return candidate;
+    }
+}
+
+kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::addChannel(int kind)
+{
+    return addChannel(kind, defaultChannelName(kind));
+}
+
+kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::addChannel(int kind, const kelm::String& name)
+{
+    const kelm::GuardedPtr<SetupChannel> added = m_master->addChannel(kind, name);
+    if (!added)
+        return {};
+    if (kelm::GuardedPtr<UnifiedChannel> owner = unifiedChannelOf(*added))
+        return owner;
+    // Inside an open bracket the channels-added signal waits for its end: join the channel now.
+    std::vector<const SetupChannel*> resolving;
+    return resolveChannel(*added, resolving);
+}
+
+kelm::ModelIndex UnifiedChannelModel::addChannelIndex(int kind)
+{
+    return indexOf(kelm::GuardedPtr<Channel>(addChannel(kind)));
+}
+
+kelm::ModelIndex UnifiedChannelModel::addChannelIndex(int kind, const kelm::String& name)
+{
+    return indexOf(kelm::GuardedPtr<Channel>(addChannel(kind, name)));
+}
+
+kelm::GuardedPtr<SetupChannel> UnifiedChannelModel::addSetupChannel(int kind, const kelm::String& name)
+{
+    return m_master->addChannel(kind, name);
+}
+
+// ---- look-ups ----
+
+kelm::ModelIndex UnifiedChannelModel::indexOf(const kelm::GuardedPtr<Channel>& channel) const
+{
+    const int row = rowOf(channel);
+    return row < 0 ? kelm::ModelIndex::invalid() : index(row, 0, kelm::ModelIndex::invalid());
+}
+
+int UnifiedChannelModel::rowOf(const kelm::GuardedPtr<Channel>& channel) const
+{
+    Channel* target = channel.get();
+    if (!target)
+        return -1;
+    SetupChannel* resolved = target->resolved();
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        UnifiedChannel* unified = m_rows[row].get();
+        if (unified == target || (resolved && unified->contains(*resolved)))
+            return static_cast<int>(row);
+    }
+    return -1;
+}
+
+kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::channelAt(int row) const
+{
+    return isValidRow(row) ? kelm::GuardedPtr<UnifiedChannel>(m_rows[static_cast<std::size_t>(row)].get()) : nullptr;
+}
+
+kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::findByName(const kelm::String& name) const
+{
+    for (const std::unique_ptr<UnifiedChannel>& row : m_rows) {
+        if (sameText(row->name(), name))
+            return kelm::GuardedPtr<UnifiedChannel>(row.get());
+    }
+    return {};
+}
+
+kelm::String UnifiedChannelModel::displayNameOf(const kelm::String& name) const
+{
+    if (const kelm::GuardedPtr<UnifiedChannel> unified = findByName(name))
+        return unified->displayName();
+    if (const kelm::GuardedPtr<SetupChannel> channel = m_master->findByName(name)) {
+        if (const kelm::GuardedPtr<UnifiedChannel> owner = unifiedChannelOf(*channel))
+            return owner->displayName();
+    }
+    return m_master->displayNameOf(name);
+}
+
+kelm::RefCountedGuardedPtr<ChannelFilterModel> UnifiedChannelModel::channelFilterModel(ChannelFilterFlags filter)
+{
+    kelm::RefCountedGuardedPtr<ChannelFilterModel>& entry = m_filterModels[filter.word()];
+    if (!entry) {
+        const kelm::RCPtr<ChannelFilterModel> made = kelm::makeRC<ChannelFilterModel>(filter);
+        entry = kelm::RefCountedGuardedPtr<ChannelFilterModel>(made.get());
+        entry->setSourceModel(this);
+    }
+    return entry;
+}
+
+kelm::GuardedPtr<Channel> UnifiedChannelModel::findChannel(const kelm::String& name, ChannelFilterFlags filter)
+{
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> view = channelFilterModel(filter);
+    return kelm::GuardedPtr<Channel>(view ? view->findByName(name) : nullptr);
+}
+
+kelm::String UnifiedChannelModel::uniqueChannelName(const kelm::String& base, const kelm::String& pattern) const
+{
+    return m_master->uniqueChannelName(base, pattern);
+}
+
+kelm::GuardedPtr<SetupChannel> UnifiedChannelModel::findChannelOfType(const kelm::String& name, std::uint16_t typeId) const
+{
+    return m_master->findChannelOfType(name, typeId);
+}
+
+// ---- dependents and units ----
+
+std::vector<kelm::GuardedPtr<UnifiedChannel>> UnifiedChannelModel::dependentChannels(UnifiedChannel& channel) const
+{
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> dependents;
+    const kelm::GuardedPtr<SetupChannel> primary = channel.primaryChannel();
+    if (!primary || !primary->item() || !primary->item()->isAttached())
+        return dependents;
+    for (const kelm::RCPtr<SetupItem>& referrer : primary->item()->collectDependents()) {
+        // The record's parent is the item that holds the reference.
+        const kelm::RCPtr<SetupItem> parent = referrer->parentItem();
+        if (!parent || parent->typeId() != TID_OUTPUT)
+            continue;
+        const kelm::GuardedPtr<SetupChannel> bound = channelOfItem(parent);
+        if (!bound)
+            continue;
+        if (kelm::GuardedPtr<UnifiedChannel> owner = bound->unifiedChannel())
+            dependents.push_back(std::move(owner));
+    }
+    return dependents;
+}
+
+void UnifiedChannelModel::updateDependents(UnifiedChannel& channel)
+{
+    const std::vector<kelm::GuardedPtr<UnifiedChannel>> dependents = dependentChannels(channel);
+    if (dependents.empty())
+        return;
+    kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
+    for (const kelm::GuardedPtr<UnifiedChannel>& dependent : dependents) {
+        if (dependent)
+            dependent->updateStructure(scope);
+    }
+    scope.end();
+}
+
+void UnifiedChannelModel::updateUnitsOfChannels()
+{
+    for (const kelm::GuardedPtr<UnifiedChannel>& row : guardedRows(m_rows)) {
+        if (row)
+            row->updateUnitsChannel();
+    }
+}
+
+// ---- the setup's channel companion ----
+
+UnifiedChannelCompanion::UnifiedChannelCompanion(Setup& setup)
+    : m_model(std::make_unique<UnifiedChannelModel>(setup))
+{
+    m_model->kelm::Model::changed.forwardTo(m_changed);
+}
+
+UnifiedChannelCompanion::~UnifiedChannelCompanion() = default;
+
+void UnifiedChannelCompanion::loadChannels(bool reduced)
+{
+    if (reduced)
+        m_model->loadDirect();
+    else
+        m_model->load();
+}
+
+void installUnifiedChannelModelCompanion()
+{
+    setupCompanionFactories().channelModel = [](Setup& setup) {
+        return std::make_unique<UnifiedChannelCompanion>(setup);
+    };
+}

@@ -1,0 +1,217 @@
+// UnifiedChannelModel: a setup's channels as the user sees them, one row per unified channel,
+// built from the master list of setup channels it embeds. Channels are created by type under
+// default names, renamed, given a primary source and removed here, each as one undo step of
+// the setup. Every list and picker reads the rows through a ChannelFilterModel, one shared view
+// per filter word. The model follows the setup's update brackets and emits at most one reset
+// per outermost bracket in which its rows or their names changed. GUI thread only.
+#pragma once
+
+#include "channels/setup_channel.h"
+#include "channels/setup_masterchannelmodel.h"
+#include "channels/setup_unifiedchannel.h"
+#include "document/setup_companions.h"
+
+#include "base/kelm_string.h"
+#include "core/kelm_command.h"
+#include "core/kelm_guardedobject.h"
+#include "model/kelm_fieldtraits.h"
+#include "model/kelm_modeladdtraits.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class ChannelFilterModel;
+class Setup;
+
+namespace kelm {
+class SetupUndoScope;
+}
+
+// The row storage of the unified model: it owns its unified channels.
+class UnifiedChannelModelBase : public kelm::Model
+{
+public:
+    using Row = std::unique_ptr<UnifiedChannel>;
+
+    using kelm::Model::rowCount;
+    int rowCount(const kelm::ModelIndex& parent) const override;
+
+    const std::vector<Row>& rows() const { return m_rows; }
+    bool isValidRow(int row) const { return row >= 0 && static_cast<std::size_t>(row) < m_rows.size(); }
+
+    // The row access of the column layer.
+    bool hasRow(const kelm::ModelIndex& index) const { return isValidRow(index.row()); }
+    const Row& rowOf(const kelm::ModelIndex& index) const { return m_rows[static_cast<std::size_t>(index.row())]; }
+    Row& rowOf(const kelm::ModelIndex& index) { return m_rows[static_cast<std::size_t>(index.row())]; }
+    bool appendTemplateRow(const kelm::ModelIndex&) { return false; }
+
+protected:
+    std::vector<Row> m_rows;
+};
+
+class UnifiedChannelModel;
+
+// One column "Channel": the channel's name; an edit of the cell renames the channel.
+class UnifiedChannelModelTraits : public kelm::ModelTraits<std::unique_ptr<UnifiedChannel>>
+{
+public:
+    void init(UnifiedChannelModel& model);
+    kelm::String getDisplayText(const std::unique_ptr<UnifiedChannel>& row, int column) const override;
+};
+
+// A step of the channel model whose undo and redo end with a follow-up on the model, which
+// the replayed storage changes alone would not bring about.
+class ChannelModelUndoMacro : public kelm::MacroCommand
+{
+public:
+    void redo() override;
+    void undo() override;
+
+protected:
+    using FollowUp = void (UnifiedChannelModel::*)();
+    ChannelModelUndoMacro(const kelm::String& name, UnifiedChannelModel& model, FollowUp followUp);
+
+private:
+    kelm::GuardedPtr<UnifiedChannelModel> m_model;
+    FollowUp m_followUp;
+};
+
+// A rename recorded as one step; undo and redo refresh every channel's name afterwards.
+class RenameChannelUndoMacro final : public ChannelModelUndoMacro
+{
+public:
+    RenameChannelUndoMacro(const kelm::String& name, UnifiedChannelModel& model);
+};
+
+// A primary source set as one step; undo and redo ask for one reset afterwards.
+class SetPrimarySourceUndoMacro final : public ChannelModelUndoMacro
+{
+public:
+    SetPrimarySourceUndoMacro(const kelm::String& name, UnifiedChannelModel& model);
+};
+
+class UnifiedChannelModel final : public kelm::ModelAddTraits<UnifiedChannelModelBase, UnifiedChannelModelTraits>,
+                                  public SetupUpdateListener,
+                                  public UnifiedChannelOwner
+{
+public:
+    // Registers the embedded master list, then itself, as update listeners of the setup.
+    explicit UnifiedChannelModel(Setup& setup);
+    ~UnifiedChannelModel() override;
+
+    UnifiedChannelModel(const UnifiedChannelModel&) = delete;
+    UnifiedChannelModel& operator=(const UnifiedChannelModel&) = delete;
+
+    Setup& setupModel() const { return m_setup; }
+    MasterChannelModel& master() { return *m_master; }
+    const MasterChannelModel& master() const { return *m_master; }
+
+    // Loads the master list and joins its channels into unified channels along their cross
+    // references. kelm::InternalException "Invalid reference in file (RID_SENSOR_OUTPUT)" when
+    // a back reference leads to an item without a channel.
+    void load();
+    // The reduced load of a preview: one unified channel per setup channel, no references
+    // followed.
+    void loadDirect();
+    // Deletes every unified channel and emits the reset.
+    void clear();
+
+    // The user's rename, as one undo step; a refused name is shown, nothing changes.
+    void renameChannel(const kelm::GuardedPtr<Channel>& channel, const kelm::String& newName) override;
+    // The name cell's commit.
+    void renameFromEditor(UnifiedChannel& channel, const kelm::String& text);
+    // Source 1 of the channel, as one undo step; the same source again records nothing.
+    void setPrimarySource(const kelm::GuardedPtr<UnifiedChannel>& channel, const kelm::GuardedPtr<Channel>& source);
+    // Removes the selected channels as one undo step. kelm::Exception "Can't delete predefined
+    // channel "<name>"" before anything is removed when the selection holds one.
+    bool removeRows(const kelm::ModelSelection& selection) override;
+
+    // The first free name of the type's pattern ("Logic 1", "Logic 2", ...), tested against
+    // the unified channels' names only.
+    kelm::String defaultChannelName(int kind) const;
+    // A new setup channel of the kind (under the default name when none is given) and its
+    // unified channel.
+    kelm::GuardedPtr<UnifiedChannel> addChannel(int kind);
+    kelm::GuardedPtr<UnifiedChannel> addChannel(int kind, const kelm::String& name);
+    kelm::ModelIndex addChannelIndex(int kind);
+    kelm::ModelIndex addChannelIndex(int kind, const kelm::String& name);
+
+    // The row of the unified channel, or of the one holding the channel's setup channel.
+    kelm::ModelIndex indexOf(const kelm::GuardedPtr<Channel>& channel) const;
+    int rowOf(const kelm::GuardedPtr<Channel>& channel) const;
+    kelm::GuardedPtr<UnifiedChannel> channelAt(int row) const;
+    // Exact comparison (same length, same UTF-16 code units).
+    kelm::GuardedPtr<UnifiedChannel> findByName(const kelm::String& name) const;
+    kelm::String displayNameOf(const kelm::String& name) const;
+    kelm::GuardedPtr<UnifiedChannel> unifiedChannelOf(SetupChannel& channel) const;
+    kelm::GuardedPtr<UnifiedChannel> unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item) const;
+
+    // The shared view of the filter word, made on first request.
+    kelm::RefCountedGuardedPtr<ChannelFilterModel> channelFilterModel(ChannelFilterFlags filter);
+    kelm::GuardedPtr<Channel> findChannel(const kelm::String& name, ChannelFilterFlags filter);
+
+    // Owes one reset; without an open bracket, runs an empty one so it is emitted.
+    void requestReset() override;
+    void applyPendingChanges();
+    // Reloads every channel's name; one reset when any changed.
+    void refreshNames();
+    // The channels fed by the channel (channels whose input item refers to its primary member).
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> dependentChannels(UnifiedChannel& channel) const;
+    void updateDependents(UnifiedChannel& channel) override;
+    void updateUnitsOfChannels();
+
+    kelm::String uniqueChannelName(const kelm::String& base, const kelm::String& pattern) const override;
+    kelm::GuardedPtr<SetupChannel> addSetupChannel(int kind, const kelm::String& name) override;
+    kelm::GuardedPtr<SetupChannel> findChannelOfType(const kelm::String& name, std::uint16_t typeId) const;
+
+    // ---- SetupUpdateListener ----
+    void onSetupUpdateBegin() override;
+    void onSetupUpdateEnd(bool changed) override;
+
+private:
+
+    template <class Load>
+    void inLoadBracket(Load load);
+    void resolveAll();
+    kelm::GuardedPtr<UnifiedChannel> resolveChannel(SetupChannel& channel, std::vector<const SetupChannel*>& resolving);
+    // A back reference 100 that leads nowhere or that its main channel does not confirm.
+    kelm::GuardedPtr<UnifiedChannel> refuseAssociation(SetupChannel& channel, const kelm::String& text);
+    kelm::GuardedPtr<UnifiedChannel> createUnifiedChannel(SetupChannel& channel);
+    void insertRow(int row, std::unique_ptr<UnifiedChannel> channel);
+    int insertPosition(SetupChannel& channel) const;
+    int masterPosition(const UnifiedChannel& channel) const;
+    void onChannelRemoved(Channel& channel);
+    void refreshFlaggedChannels();
+
+    Setup& m_setup;
+    std::unique_ptr<MasterChannelModel> m_master;
+    std::map<unsigned int, kelm::RefCountedGuardedPtr<ChannelFilterModel>> m_filterModels;
+    bool m_loading = false;
+    int m_updateDepth = 0;
+    bool m_resetPending = false;
+};
+
+// The setup's channel companion: the unified model, loaded in full or, for a preview, reduced.
+class UnifiedChannelCompanion final : public SetupChannelModel
+{
+public:
+    explicit UnifiedChannelCompanion(Setup& setup);
+    ~UnifiedChannelCompanion() override;
+
+    UnifiedChannelModel& model() { return *m_model; }
+
+    const kelm::Signal<>& changed() const override { return m_changed; }
+    void loadChannels(bool reduced) override;
+    void applyUnitPreferences() override { m_model->updateUnitsOfChannels(); }
+    void clearChannels() override { m_model->clear(); }
+    void applyPendingChanges() override { m_model->applyPendingChanges(); }
+    UnifiedChannelModel* unifiedModel() override { return m_model.get(); }
+
+private:
+    std::unique_ptr<UnifiedChannelModel> m_model;
+    kelm::Signal<> m_changed;
+};
+
+// Makes every setup made from now on build the unified model as its channel companion.
+void installUnifiedChannelModelCompanion();

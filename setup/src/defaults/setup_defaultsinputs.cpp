@@ -1,0 +1,269 @@
+// The display's hardware inputs: A/D items and their raw outputs, the scaled internal
+// channels with their conversions, speed inputs, buttons and the shared "x1 scalar".
+#include "defaults/setup_defaultsbuilder.h"
+
+#include "defaults/setup_defaultsstorage.h"
+
+#include "storage_ids.h"
+#include "storage_items.h"
+
+#include "base/kelm_exception.h"
+#include "base/kelm_stringarg.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+using defaults::isAlive;
+
+namespace {
+
+constexpr std::uint16_t OutputTypeChannel = 1;
+constexpr const char* X1ScalarName = "x1 scalar";
+// The spelling of older setups.
+constexpr const char* OldX1ScalarName = "x1 Scalar";
+
+// The names of analogue n with the suffix, in the order they are looked up. Below 10 the
+// one-digit form ("A5 Raw") comes first and the two-digit form ("A05 Raw") last; items are
+// made under the last form.
+std::vector<std::string> analogueNames(std::int32_t analogue, const char* suffix)
+{
+    const std::string digits = std::to_string(analogue);
+    if (analogue >= 0 && analogue < 10)
+        return {"A" + digits + suffix, "A0" + digits + suffix};
+    return {"A" + digits + suffix};
+}
+
+// The reference records that resolve to the target, in pre-order.
+std::vector<OB5_Item> referencesTo(OB5_Item target)
+{
+    std::vector<OB5_Item> records(static_cast<std::size_t>(std::max(OB5_findAllReferences(target, nullptr, 0, 0), 0)));
+    if (!records.empty())
+        records.resize(static_cast<std::size_t>(std::max(
+            OB5_findAllReferences(target, records.data(), static_cast<std::int32_t>(records.size()), 0), 0)));
+    return records;
+}
+
+// The first alive child of the type id under one of the names.
+OB5_Item findByNames(OB5_Item parent, std::uint16_t typeId, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        if (const OB5_Item found = defaults::findNamedChild(parent, typeId, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void SetupDefaultsBuilder::ensureAnalogueInputs()
+{
+    const OB5_Item setup = setupItem();
+    for (const std::uint16_t analogue : m_display.analogues) {
+        // A/D items are named after the low byte of the number.
+        const std::vector<std::string> adNames = analogueNames(analogue & 0xFF, " A/D");
+        OB5_Item ad = findByNames(setup, TID_A2D, adNames);
+        if (!ad) {
+            ad = ensureNamedItem(TID_A2D, adNames.back()).item;
+            defaults::setU16(ad, VID_IDNUM, analogue);
+        }
+        // A raw output that exists keeps its references, also when the user removed them.
+        const Ensured raw = ensureRawOutput(analogue);
+        if (raw.created) {
+            setReference(raw.item, SourceReference, ad);
+            setReference(raw.item, ConversionReference, x1Scalar());
+        }
+    }
+    ensureScaledAnalogues();
+}
+
+void SetupDefaultsBuilder::ensureScaledAnalogues()
+{
+    for (const ScaledAnalogue& entry : m_display.scaledAnalogues) {
+        if (entry.analogue_channel < 0)
+            continue;
+        const OB5_Item raw = findRawOutput(entry.analogue_channel);
+        const OB5_Item output = ensureOutput(entry.name, OutputTypeChannel).item;
+        // Without its raw output the channel waits for a later pass to be linked.
+        if (!raw)
+            continue;
+        setReference(output, SourceReference, raw);
+        OB5_setUtf8(output, VID_UNITS, entry.units.c_str());
+
+        OB5_Item conversion = nullptr;
+        if (entry.bitMask != 0) {
+            conversion = ensureBitmask(entry.name, static_cast<std::uint32_t>(entry.bitMask));
+        } else if (entry.function_raws.empty() || entry.function_reals.empty()) {
+            conversion = ensureScaling(entry.name, entry.scale.m, entry.scale.c);
+        } else {
+            conversion = ensureNamedItem(TID_FUNCTION, entry.name).item;
+            setFunctionTable(conversion, entry.function_raws, entry.function_reals);
+        }
+        setReference(output, ConversionReference, conversion);
+
+        // Outputs the channel replaces: their referrers move over to it, then they go. Only
+        // outputs the builder made are retired this way; one the user made stays.
+        for (const std::string& retiredName : entry.aliases) {
+            const OB5_Item retired = defaults::findNamedChild(setupItem(), TID_OUTPUT, retiredName);
+            if (!retired || retired == output || !defaults::isPredefined(retired))
+                continue;
+            for (const OB5_Item record : referencesTo(retired)) {
+                const std::uint16_t referenceId = Obsidia5::getU16Or(record, VID_RID, 0);
+                OB5_createReference(OB5_getParent(record), referenceId, VID_NAME, output);
+            }
+            OB5_deleteItem(retired);
+        }
+    }
+}
+
+void SetupDefaultsBuilder::ensureSpeedInputs()
+{
+    // Display type 3 numbers its second speed input 4.
+    constexpr std::uint32_t RenumberedInput = 2;
+    constexpr std::uint16_t RenumberedIdNumber = 4;
+    for (std::uint32_t input = 1; input <= m_display.nSpeeds; ++input) {
+        const std::string number = std::to_string(input);
+        const Ensured speed = ensureNamedItem(TID_SPEED_SSR, "Speed Input " + number);
+        if (!speed.created)
+            continue;
+        const bool renumbered = m_display.isType3Family() && input == RenumberedInput;
+        defaults::setU16(speed.item, VID_IDNUM, renumbered ? RenumberedIdNumber : static_cast<std::uint16_t>(input));
+        ensureOutputWithSource("Speed " + number + " Raw", speed.item, x1Scalar());
+    }
+}
+
+void SetupDefaultsBuilder::ensureButtonInputs()
+{
+    for (const DisplayButton& button : m_display.buttons) {
+        OB5_Item ad = OB5_findUtf8(setupItem(), TID_A2D, VID_NAME, button.name.c_str());
+        if (!isAlive(ad)) {
+            ad = ensureNamedItem(TID_A2D, button.name).item;
+            defaults::setU16(ad, VID_IDNUM, button.id);
+        }
+        const OB5_Item output = ensureOutput(button.output_name, OutputTypeChannel).item;
+        setReference(output, SourceReference, ad);
+        setReference(output, ConversionReference, x1Scalar());
+    }
+}
+
+OB5_Item SetupDefaultsBuilder::findRawOutput(std::int32_t analogue)
+{
+    if (analogue < 0)
+        return nullptr;
+    return findByNames(setupItem(), TID_OUTPUT, analogueNames(analogue, " Raw"));
+}
+
+SetupDefaultsBuilder::Ensured SetupDefaultsBuilder::ensureRawOutput(std::int32_t analogue)
+{
+    if (const OB5_Item found = findRawOutput(analogue))
+        return {found, false};
+    return ensureOutput(analogueNames(analogue, " Raw").back(), OutputTypeChannel);
+}
+
+OB5_Item SetupDefaultsBuilder::x1Scalar()
+{
+    renameX1ScalarOnce();
+    const Ensured scalar = ensureNamedItem(TID_SCALAR, X1ScalarName);
+    if (scalar.created)
+        defaults::setDouble(scalar.item, VID_MULTIPLIER, 1.0);
+    return scalar.item;
+}
+
+void SetupDefaultsBuilder::renameX1ScalarOnce()
+{
+    if (m_scalarRenameDone)
+        return;
+    m_scalarRenameDone = true;
+    const OB5_Item setup = setupItem();
+    renameItem(setup, TID_SCALAR, OldX1ScalarName, X1ScalarName);
+    // Of several scalars of the name the last one stays.
+    bool kept = false;
+    for (std::int32_t index = OB5_getItemCount(setup, TID_SCALAR) - 1; index >= 0; --index) {
+        const OB5_Item scalar = OB5_getItem(setup, TID_SCALAR, index);
+        if (defaults::nameOf(scalar) != X1ScalarName)
+            continue;
+        if (kept)
+            OB5_deleteItem(scalar);
+        kept = true;
+    }
+}
+
+OB5_Item SetupDefaultsBuilder::ensureScaling(const std::string& name, double m, double c)
+{
+    return ensureScalar(name, m, c, std::nullopt);
+}
+
+OB5_Item SetupDefaultsBuilder::ensureScaling(const std::string& name, double m, double c, bool isUnsigned)
+{
+    return ensureScalar(name, m, c, !isUnsigned);
+}
+
+OB5_Item SetupDefaultsBuilder::ensureScalar(const std::string& name, double m, double c, std::optional<bool> isSigned)
+{
+    const Ensured scalar = ensureNamedItem(TID_SCALAR, name);
+    // Every write is tried: the message reports any of them.
+    bool changed = Obsidia5::setDoubleIfChanged(scalar.item, VID_MULTIPLIER, m);
+    changed = Obsidia5::setDoubleIfChanged(scalar.item, VID_OFFSET, c) || changed;
+    if (isSigned)
+        changed = Obsidia5::setFlagIfChanged(scalar.item, VID_SIGNED, *isSigned) || changed;
+    if (changed && !scalar.created)
+        postInfo(scalar.item, kelm::translate(L"Updated predefined scaling %0").argUtf8(name));
+    return scalar.item;
+}
+
+OB5_Item SetupDefaultsBuilder::ensureBitmask(const std::string& name, std::uint32_t mask)
+{
+    const Ensured bitmask = ensureNamedItem(TID_BITMASK, name);
+    if (bitmask.created)
+        OB5_setValue(bitmask.item, VID_LONG_BITMASK, &mask, sizeof(mask));
+    return bitmask.item;
+}
+
+namespace {
+
+// Exactly count pair items below the function: all of them are replaced when the count differs.
+void resizePairs(OB5_Item function, std::size_t count)
+{
+    if (static_cast<std::size_t>(std::max(OB5_getItemCount(function, TID_FT_IOPAIR), 0)) == count)
+        return;
+    OB5_deleteItems(function, TID_FT_IOPAIR);
+    if (count > 0)
+        OB5_appendItems(function, TID_FT_IOPAIR, static_cast<std::int32_t>(count));
+}
+
+void requireEqualLength(std::size_t inputs, std::size_t outputs)
+{
+    if (inputs != outputs) {
+        throw kelm::InternalException(
+            kelm::translate(L"Function table with %0 inputs and %1 outputs").arg(inputs).arg(outputs));
+    }
+}
+
+} // namespace
+
+void SetupDefaultsBuilder::setFunctionTable(OB5_Item function, std::span<const double> inputs,
+                                            std::span<const double> outputs)
+{
+    requireEqualLength(inputs.size(), outputs.size());
+    resizePairs(function, inputs.size());
+    defaults::markPredefined(function);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const OB5_Item pair = OB5_getItem(function, TID_FT_IOPAIR, static_cast<std::int32_t>(i));
+        OB5_deleteValue(pair, VID_FTI_WORD);
+        Obsidia5::setDoubleIfChanged(pair, VID_FTI_DOUBLE, inputs[i]);
+        Obsidia5::setDoubleIfChanged(pair, VID_FTO_DOUBLE, outputs[i]);
+    }
+}
+
+void SetupDefaultsBuilder::setFunctionTable(OB5_Item function, std::span<const std::uint16_t> inputs,
+                                            std::span<const double> outputs)
+{
+    requireEqualLength(inputs.size(), outputs.size());
+    resizePairs(function, inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const OB5_Item pair = OB5_getItem(function, TID_FT_IOPAIR, static_cast<std::int32_t>(i));
+        Obsidia5::setU16IfChanged(pair, VID_FTI_WORD, inputs[i]);
+        Obsidia5::setDoubleIfChanged(pair, VID_FTO_DOUBLE, outputs[i]);
+    }
+}

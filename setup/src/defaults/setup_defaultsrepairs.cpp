@@ -1,0 +1,145 @@
+// Repairs of what older versions stored: gauge names that follow their channels, the value
+// order gauge items need, reserved channel names marked predefined, and items and references
+// moved from retired names to current ones.
+#include "defaults/setup_defaultsbuilder.h"
+
+#include "defaults/setup_defaultsstorage.h"
+
+#include "storage_ids.h"
+#include "storage_items.h"
+#include "storage_session.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using defaults::isAlive;
+
+namespace {
+
+constexpr const char* EventNamePrefix = "Event: ";
+
+// The values that may come before VID_GAUGE without a rewrite.
+bool mayPrecedeGaugeKind(std::uint16_t vid)
+{
+    return vid == VID_NAME || vid == VID_REL_RATE;
+}
+
+// Deletes every value of the gauge and puts them back with VID_GAUGE first: the engine keeps
+// values in the order they were first set, and a deleted value set again goes to the end.
+void putGaugeKindFirst(OB5_Item gauge, const std::vector<std::uint16_t>& vids)
+{
+    std::vector<std::uint16_t> order{VID_GAUGE};
+    std::copy_if(vids.begin(), vids.end(), std::back_inserter(order),
+                 [](std::uint16_t vid) { return vid != VID_GAUGE; });
+
+    const Obsidia5::Session scratch;
+    const OB5_Item copy = Obsidia5::appendItem(OB5_getRoot(scratch.handle()), TID_GAUGE);
+    OB5_copyValues(gauge, copy);
+    for (const std::uint16_t vid : vids)
+        OB5_deleteValue(gauge, vid);
+    for (const std::uint16_t vid : order)
+        OB5_copyValue(copy, gauge, vid);
+}
+
+} // namespace
+
+void SetupDefaultsBuilder::repairGaugeNames()
+{
+    Obsidia5::ItemIterator gauges(pageZero(), TID_GAUGE);
+    while (const OB5_Item gauge = gauges.next()) {
+        const std::uint16_t kind = Obsidia5::getU16Or(gauge, VID_GAUGE, 0);
+        if (kind == ChannelGaugeKind) {
+            OB5_Item reference = defaults::findReferenceRecord(gauge, ChannelReference);
+            if (!reference)
+                reference = defaults::findReferenceRecord(gauge, SourceReference);
+            if (reference && !OB5_isValueEquivalent(VID_NAME, reference, gauge))
+                OB5_copyValue(reference, gauge, VID_NAME);
+        } else if (kind == EventGaugeKind) {
+            const OB5_Item reference = defaults::findReferenceRecord(gauge, SourceReference);
+            if (!reference || OB5_isValueEquivalent(VID_NAME, reference, gauge))
+                continue;
+            const std::string name = EventNamePrefix + Obsidia5::getUtf8(reference, VID_NAME);
+            if (Obsidia5::getUtf8(gauge, VID_NAME) != name)
+                defaults::setName(gauge, name);
+        }
+    }
+}
+
+void SetupDefaultsBuilder::repairGaugeValueOrder()
+{
+    Obsidia5::ItemIterator pages(setupItem(), TID_SCREEN_PAGES);
+    while (const OB5_Item page = pages.next()) {
+        Obsidia5::ItemIterator gauges(page, TID_GAUGE);
+        while (const OB5_Item gauge = gauges.next()) {
+            const std::vector<std::uint16_t> vids = Obsidia5::getValueList(gauge);
+            const auto first = std::find_if_not(vids.begin(), vids.end(), mayPrecedeGaugeKind);
+            const bool kindPresent = std::find(vids.begin(), vids.end(), VID_GAUGE) != vids.end();
+            if (first != vids.end() && *first != VID_GAUGE && kindPresent)
+                putGaugeKindFirst(gauge, vids);
+        }
+    }
+}
+
+void SetupDefaultsBuilder::markPredefinedChannels()
+{
+    if (!m_display.predefinedChannels)
+        return;
+    Obsidia5::ItemIterator outputs(setupItem(), TID_OUTPUT);
+    while (const OB5_Item output = outputs.next()) {
+        if (m_display.predefinedChannels->contains(Obsidia5::getUtf8(output, VID_NAME)))
+            defaults::markPredefined(output);
+    }
+}
+
+void SetupDefaultsBuilder::renameReferences(OB5_Item start, std::uint16_t typeId, const std::string& oldName,
+                                            const std::string& newName)
+{
+    // A work list: a store read from a file may nest arbitrarily deep.
+    std::vector<OB5_Item> pending{start};
+    while (!pending.empty()) {
+        const OB5_Item item = pending.back();
+        pending.pop_back();
+        for (const std::uint16_t childType : Obsidia5::getTypeList(item)) {
+            const std::int32_t count = OB5_getItemCount(item, childType);
+            for (std::int32_t index = 0; index < count; ++index) {
+                const OB5_Item child = OB5_getItem(item, childType, index);
+                if (childType != TID_REFERENCE) {
+                    pending.push_back(child);
+                    continue;
+                }
+                // A record without its target type never names anything.
+                std::uint16_t target = 0;
+                if (Obsidia5::getValueExact(child, VID_REF, &target, sizeof(target)) && target == typeId &&
+                    defaults::nameOf(child) == oldName)
+                    defaults::setName(child, newName);
+            }
+        }
+    }
+}
+
+void SetupDefaultsBuilder::renameItem(OB5_Item parent, std::uint16_t typeId, const std::string& oldName,
+                                      const std::string& newName)
+{
+    if (const OB5_Item item = defaults::findNamedChild(parent, typeId, oldName))
+        defaults::setName(item, newName);
+    renameReferences(OB5_getRoot(m_session.handle()), typeId, oldName, newName);
+}
+
+OB5_Item SetupDefaultsBuilder::migrateName(OB5_Item parent, std::uint16_t typeId, const std::string& newName,
+                                           const std::string& oldName)
+{
+    const OB5_Item current = defaults::findNamedChild(parent, typeId, newName);
+    const OB5_Item retired = defaults::findNamedChild(parent, typeId, oldName);
+    if (current && retired) {
+        OB5_deleteItem(retired);
+        renameReferences(OB5_getRoot(m_session.handle()), typeId, oldName, newName);
+        return current;
+    }
+    if (retired) {
+        renameItem(parent, typeId, oldName, newName);
+        return retired;
+    }
+    const Ensured ensured = ensurePredefinedItemAnyDisplay(parent, typeId, newName);
+    return current ? current : ensured.item;
+}

@@ -1,0 +1,7 @@
+#include "document/setup_companions.h"
+
+SetupCompanionFactories& setupCompanionFactories()
+{
+    static SetupCompanionFactories factories;
+    return factories;
+}

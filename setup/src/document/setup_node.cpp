@@ -1,0 +1,1009 @@
+#include "document/setup_node.h"
+
+#include "document/setup_setup.h"
+
+#include "storage_ids.h"
+#include "storage_items.h"
+
+#include "base/kelm_exception.h"
+#include "base/kelm_miscexceptions.h"
+#include "base/kelm_stringarg.h"
+#include "data/kelm_uuid.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// Nodes released while another node is being destroyed; the outermost release drains it, so
+// dropping a tree of any depth never recurses once per level.
+thread_local std::vector<kelm::RCPtr<SetupNode>>* t_graveyard = nullptr;
+
+template <class Node>
+void releaseNodes(std::vector<kelm::RCPtr<Node>>& nodes) noexcept
+{
+    if (t_graveyard) {
+        for (kelm::RCPtr<Node>& node : nodes) {
+            if (node)
+                t_graveyard->push_back(std::move(node));
+        }
+        nodes.clear();
+        return;
+    }
+    std::vector<kelm::RCPtr<SetupNode>> graveyard;
+    for (kelm::RCPtr<Node>& node : nodes) {
+        if (node)
+            graveyard.push_back(std::move(node));
+    }
+    nodes.clear();
+    t_graveyard = &graveyard;
+    while (!graveyard.empty()) {
+        kelm::RCPtr<SetupNode> last = std::move(graveyard.back());
+        graveyard.pop_back();
+        last.reset();
+    }
+    t_graveyard = nullptr;
+}
+
+std::int32_t storedCount(OB5_Item parent, std::uint16_t typeId)
+{
+    return parent ? std::max(OB5_getItemCount(parent, typeId), 0) : 0;
+}
+
+} // namespace
+
+// ---- SetupNode ----
+
+void SetupNode::dispatchEvent(const SetupNodeEvent& event)
+{
+    // Up the tree in a loop: a deep tree must not cost one stack frame per level. The node
+    // being served is held, so a listener that drops it from the tree cannot free it here.
+    kelm::RCPtr<SetupNode> node(this);
+    while (node)
+        node = node->deliverHere(event);
+}
+
+// ---- SetupGroupImpl ----
+
+SetupGroupImpl::SetupGroupImpl(Setup* setup, SetupItemImpl* parent, std::uint16_t typeId)
+    : m_typeId(typeId), m_setup(setup), m_parent(parent)
+{
+}
+
+SetupGroupImpl::~SetupGroupImpl()
+{
+    // An item that somebody else still holds outlives this group: it gets a group of its own
+    // that knows neither parent nor setup, so that it never reaches back into freed nodes.
+    for (kelm::RCPtr<SetupItemImpl>& item : m_items) {
+        if (item && item->refCount() > 1)
+            item->adoptShellGroup();
+    }
+    releaseNodes(m_items);
+}
+
+Setup* SetupGroupImpl::setup() const
+{
+    if (!m_setup)
+        throw kelm::InternalException(L"Invalid setup pointer");
+    return m_setup;
+}
+
+kelm::RCPtr<SetupItem> SetupGroupImpl::parentItem() const
+{
+    return m_parent;
+}
+
+OB5_Item SetupGroupImpl::parentStorageItem() const
+{
+    if (m_parent)
+        return m_parent->storageItem();
+    return m_setup ? m_setup->storageRoot() : nullptr;
+}
+
+OB5_Item SetupGroupImpl::openStoredChild(std::int32_t index) const
+{
+    OB5_Item child = OB5_getItem(parentStorageItem(), m_typeId, index);
+    if (!child || OB5_isItemDetached(child))
+        throw kelm::InternalException(L"SetupGroupImpl::load openItem failure");
+    return child;
+}
+
+void SetupGroupImpl::loadEntries(std::vector<SetupItemImpl*>& pending)
+{
+    const std::int32_t count = storedCount(parentStorageItem(), m_typeId);
+    m_items.resize(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        m_items[i] = kelm::makeRC<SetupItemImpl>(this, openStoredChild(i));
+        pending.push_back(m_items[i].get());
+    }
+}
+
+kelm::RCPtr<SetupItemImpl> SetupGroupImpl::implAt(std::int32_t index)
+{
+    if (static_cast<std::uint32_t>(index) >= m_items.size())
+        return nullptr;
+    kelm::RCPtr<SetupItemImpl>& entry = m_items[index];
+    if (!entry)
+        entry = kelm::makeRC<SetupItemImpl>(this, OB5_getItem(parentStorageItem(), m_typeId, index));
+    return entry;
+}
+
+kelm::RCPtr<SetupItem> SetupGroupImpl::itemAt(std::int32_t index)
+{
+    return implAt(index);
+}
+
+kelm::RCPtr<SetupItem> SetupGroupImpl::insertAt(std::int32_t index)
+{
+    if (!m_parent || !m_parent->isAttached())
+        return nullptr;
+    Setup* model = setup();
+    OB5_Item stored = model->storageInsertItem(*m_parent, m_typeId);
+    if (!stored)
+        return nullptr;
+    const auto size = static_cast<std::int32_t>(m_items.size());
+    // A failed move leaves the stored item last, and so its node.
+    if (index < 0 || index > size || (index != size && !model->storageMoveItem(stored, index)))
+        index = size;
+    auto node = kelm::makeRC<SetupItemImpl>(this, stored);
+    m_items.insert(m_items.begin() + index, node);
+    postEvent(NODE_INSERTED);
+    return node;
+}
+
+void SetupGroupImpl::removeAt(std::int32_t index)
+{
+    if (!m_parent || !m_parent->isAttached() || static_cast<std::uint32_t>(index) >= m_items.size())
+        return;
+    Setup* model = setup();
+    if (kelm::RCPtr<SetupItemImpl> item = implAt(index))
+        item->detach();
+    const std::int32_t before = storedCount(m_parent->storageItem(), m_typeId);
+    try {
+        model->storageDeleteItem(*m_parent, m_typeId, index);
+    } catch (...) {
+        // The nodes follow the store whatever the history made of the change.
+        if (storedCount(m_parent->storageItem(), m_typeId) < before)
+            eraseNodes(index, index);
+        throw;
+    }
+    eraseNodes(index, index);
+}
+
+void SetupGroupImpl::removeAll()
+{
+    if (m_items.empty() || !m_parent || !m_parent->isAttached())
+        return;
+    Setup* model = setup();
+    for (std::int32_t i = 0; i < size(); ++i) {
+        if (kelm::RCPtr<SetupItemImpl> item = m_items[i])
+            item->detach();
+    }
+    try {
+        model->storageDeleteBlocks(*m_parent, m_typeId);
+    } catch (...) {
+        if (storedCount(m_parent->storageItem(), m_typeId) == 0)
+            eraseNodes(0, size() - 1);
+        throw;
+    }
+    eraseNodes(0, size() - 1);
+}
+
+kelm::RCPtr<SetupItem> SetupGroupImpl::insertCopy(OB5_Item source)
+{
+    if (OB5_getTid(source, nullptr) != m_typeId)
+        throw kelm::Exception(kelm::translate(L"Can't insert item of the wrong TID into a group."));
+    if (!m_parent)
+        return nullptr;
+    m_parent->ensureAttached();
+    return setup()->appendCopyOf(*m_parent, source);
+}
+
+kelm::RCPtr<SetupItemImpl> SetupGroupImpl::lastItem()
+{
+    return m_items.empty() ? nullptr : implAt(size() - 1);
+}
+
+kelm::RCPtr<SetupItemImpl> SetupGroupImpl::firstOrAppend()
+{
+    return m_items.empty() ? append() : implAt(0);
+}
+
+kelm::RCPtr<SetupItemImpl> SetupGroupImpl::append()
+{
+    return static_cast<SetupItemImpl*>(insertAt(-1).get());
+}
+
+void SetupGroupImpl::removeLast()
+{
+    if (!m_items.empty())
+        removeAt(size() - 1);
+}
+
+bool SetupGroupImpl::resize(std::int32_t count)
+{
+    bool changed = false;
+    while (size() < count && append())
+        changed = true;
+    while (size() > count && size() > 0) {
+        const std::int32_t before = size();
+        removeLast();
+        if (size() == before)
+            break;
+        changed = true;
+    }
+    return changed;
+}
+
+std::vector<kelm::RCPtr<SetupItemImpl>> SetupGroupImpl::items()
+{
+    std::vector<kelm::RCPtr<SetupItemImpl>> all;
+    all.reserve(m_items.size());
+    for (std::int32_t i = 0; i < size(); ++i)
+        all.push_back(implAt(i));
+    return all;
+}
+
+std::int32_t SetupGroupImpl::indexOf(const SetupItemImpl* item) const
+{
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].get() == item)
+            return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+void SetupGroupImpl::insertNodes(std::int32_t first, std::int32_t last, std::vector<std::uint16_t>& scratch)
+{
+    for (std::int32_t i = first; i <= last; ++i) {
+        auto node = kelm::makeRC<SetupItemImpl>(this, openStoredChild(i));
+        const auto at = std::min(static_cast<std::size_t>(std::max(i, 0)), m_items.size());
+        m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), node);
+        node->load(scratch);
+    }
+    postEvent(NODE_INSERTED);
+}
+
+void SetupGroupImpl::removeNodes(std::int32_t first, std::int32_t last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, size() - 1);
+    for (std::int32_t i = first; i <= last; ++i) {
+        if (m_items[i])
+            m_items[i]->detach();
+    }
+    eraseNodes(first, last);
+}
+
+void SetupGroupImpl::moveNode(std::int32_t from, std::int32_t to)
+{
+    if (static_cast<std::uint32_t>(from) >= m_items.size() || static_cast<std::uint32_t>(to) >= m_items.size())
+        return;
+    if (from < to)
+        std::rotate(m_items.begin() + from, m_items.begin() + from + 1, m_items.begin() + to + 1);
+    else if (to < from)
+        std::rotate(m_items.begin() + to, m_items.begin() + from, m_items.begin() + from + 1);
+    postEvent(NODE_MOVED);
+}
+
+void SetupGroupImpl::eraseNodes(std::int32_t first, std::int32_t last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, size() - 1);
+    if (first > last)
+        return;
+    std::vector<kelm::RCPtr<SetupItemImpl>> removed(std::make_move_iterator(m_items.begin() + first),
+                                                    std::make_move_iterator(m_items.begin() + last + 1));
+    m_items.erase(m_items.begin() + first, m_items.begin() + last + 1);
+    for (kelm::RCPtr<SetupItemImpl>& item : removed) {
+        if (!item)
+            continue;
+        // No entry holds it any more; whoever still holds it keeps its group with it.
+        item->keepGroupAlive();
+        SetupItemImpl::postEvent(*item, NODE_REMOVED);
+    }
+    postEvent(NODE_REMOVED);
+    releaseNodes(removed);
+}
+
+void SetupGroupImpl::postEvent(std::uint32_t flags)
+{
+    SetupNodeEvent event(this, flags);
+    if (m_setup && m_setup->isInserting())
+        m_setup->postNodeEvent(event);
+    else
+        dispatchEvent(event);
+}
+
+void SetupGroupImpl::detachFromParent()
+{
+    m_parent = nullptr;
+    m_setup = nullptr;
+    m_parentGone = true;
+}
+
+kelm::RCPtr<SetupNode> SetupGroupImpl::deliverHere(const SetupNodeEvent& event)
+{
+    if (m_parentGone)
+        return nullptr;
+    if (!m_parent || m_parent->isAttached())
+        m_listeners.forEach([&event](SetupNodeListener& listener) { listener.onSetupNodeEvent(event); });
+    if (m_parent && !event.isItemRemoval())
+        return m_parent;
+    return nullptr;
+}
+
+// ---- SetupItemImpl ----
+
+SetupItemImpl::SetupItemImpl(SetupGroupImpl* group, OB5_Item storageItem) : m_group(group), m_storage(storageItem)
+{
+    // Checked before binding, so that the engine never keeps a pointer to a node that was
+    // never made.
+    if (!group)
+        throw kelm::InternalException(kelm::translate(L"SetupItemImpl must have a parent."));
+    if (m_storage)
+        OB5_setClientPtr(m_storage, this);
+}
+
+SetupItemImpl::~SetupItemImpl()
+{
+    unbind();
+    for (kelm::RCPtr<SetupGroupImpl>& group : m_groups)
+        group->detachFromParent();
+    releaseNodes(m_groups);
+}
+
+void SetupItemImpl::unbind()
+{
+    if (m_storage && OB5_getClientPtr(m_storage) == this)
+        OB5_setClientPtr(m_storage, nullptr);
+    m_storage = nullptr;
+}
+
+void SetupItemImpl::keepGroupAlive()
+{
+    m_groupRef = m_group;
+}
+
+void SetupItemImpl::adoptShellGroup()
+{
+    auto shell = kelm::makeRC<SetupGroupImpl>(nullptr, nullptr, m_group->typeId());
+    shell->detachFromParent();
+    m_group = shell.get();
+    m_groupRef = std::move(shell);
+}
+
+Setup* SetupItemImpl::setup() const
+{
+    return m_group->setup();
+}
+
+kelm::RCPtr<SetupItem> SetupItemImpl::parentItem() const
+{
+    return m_group->parentItem();
+}
+
+kelm::RCPtr<SetupGroup> SetupItemImpl::parentGroup() const
+{
+    return m_group;
+}
+
+std::uint16_t SetupItemImpl::typeId() const
+{
+    return m_group->typeId();
+}
+
+std::int32_t SetupItemImpl::indexInGroup() const
+{
+    return m_group->indexOf(this);
+}
+
+void SetupItemImpl::ensureAttached() const
+{
+    if (!m_storage)
+        throw kelm::ObjectExpiredException();
+}
+
+bool SetupItemImpl::moveToIndex(std::int32_t index)
+{
+    const std::int32_t current = indexInGroup();
+    if (index == current)
+        return true;
+    if (!m_storage || current < 0 || !setup()->storageMoveItem(m_storage, index))
+        return false;
+    m_group->moveNode(current, index);
+    return true;
+}
+
+kelm::RCPtr<SetupItem> SetupItemImpl::nodeFor(OB5_Item item) const
+{
+    if (!item)
+        return nullptr;
+    return setup()->itemFor(item);
+}
+
+kelm::RCPtr<SetupItem> SetupItemImpl::getReference(std::uint16_t referenceId) const
+{
+    if (!m_storage)
+        return nullptr;
+    return nodeFor(OB5_getReference(m_storage, referenceId));
+}
+
+std::uint16_t SetupItemImpl::getReferenceVid(std::uint16_t referenceId) const
+{
+    return m_storage ? OB5_getReferenceVid(m_storage, referenceId) : 0;
+}
+
+SetupGroupImpl* SetupItemImpl::findGroup(std::uint16_t typeId) const
+{
+    auto it = std::lower_bound(m_groups.begin(), m_groups.end(), typeId,
+                               [](const kelm::RCPtr<SetupGroupImpl>& group, std::uint16_t tid) {
+                                   return group->typeId() < tid;
+                               });
+    return it != m_groups.end() && (*it)->typeId() == typeId ? it->get() : nullptr;
+}
+
+kelm::RCPtr<SetupGroup> SetupItemImpl::childGroup(std::uint16_t typeId, bool create)
+{
+    auto it = std::lower_bound(m_groups.begin(), m_groups.end(), typeId,
+                               [](const kelm::RCPtr<SetupGroupImpl>& group, std::uint16_t tid) {
+                                   return group->typeId() < tid;
+                               });
+    if (it != m_groups.end() && (*it)->typeId() == typeId)
+        return *it;
+    if (!create || !m_storage)
+        return nullptr;
+    it = m_groups.insert(it, kelm::makeRC<SetupGroupImpl>(m_group->setupOrNull(), this, typeId));
+    return *it;
+}
+
+kelm::RCPtr<SetupGroup> SetupItemImpl::childGroupAt(std::size_t position) const
+{
+    return position < m_groups.size() ? m_groups[position] : nullptr;
+}
+
+void SetupItemImpl::removeFromParent()
+{
+    const std::int32_t index = indexInGroup();
+    if (index >= 0)
+        m_group->removeAt(index);
+}
+
+void SetupItemImpl::setTypeIdToScreenPages()
+{
+    const kelm::String refusal = kelm::translate(L"Only intended for single items");
+    if (m_group->size() != 1)
+        throw kelm::InternalException(refusal);
+    if (!m_storage || OB5_isItemDetached(m_storage) || m_group->indexOf(this) != 0
+        || m_group->typeId() == TID_SCREEN_PAGES)
+        return;
+    // The item must stay the single item of its type under its parent: the engine would file
+    // it after any stored siblings of the new type.
+    SetupItemImpl* const parent = m_group->parent();
+    SetupGroupImpl* const target = parent ? parent->findGroup(TID_SCREEN_PAGES) : nullptr;
+    if (target && target->size() != 0)
+        throw kelm::InternalException(refusal);
+    if (OB5_changeTid(m_storage, TID_SCREEN_PAGES) != 0)
+        throw kelm::InternalException(kelm::translate(L"Could not change the type id of a setup item"));
+
+    if (target) {
+        // An empty group of the new type exists already: the item moves into it, and the old
+        // group, now as empty as the stored list, stays for whoever holds it.
+        kelm::RCPtr<SetupItemImpl> self(this);
+        m_group->m_items.clear();
+        target->m_items.push_back(std::move(self));
+        m_group = target;
+    } else {
+        m_group->m_typeId = TID_SCREEN_PAGES;
+        if (parent)
+            std::stable_sort(parent->m_groups.begin(), parent->m_groups.end(),
+                             [](const kelm::RCPtr<SetupGroupImpl>& a, const kelm::RCPtr<SetupGroupImpl>& b) {
+                                 return a->typeId() < b->typeId();
+                             });
+    }
+    // The store's path of the item changed with its type id; a path the storage front keeps
+    // for its current item would now lead elsewhere.
+    if (Setup* const model = m_group->setupOrNull())
+        model->storage().invalidatePath();
+}
+
+kelm::RCPtr<SetupItem> SetupItemImpl::findLocalUInt8(std::uint16_t typeId, std::uint16_t vid, std::uint8_t key)
+{
+    if (!m_storage)
+        return nullptr;
+    if (OB5_vidSize(vid, 0) != 1)
+        throw kelm::InternalException(L"Invalid value size in SetupItemImpl::findLocalUInt8");
+    return nodeFor(OB5_findShallow(m_storage, typeId, vid, &key));
+}
+
+kelm::RCPtr<SetupItem> SetupItemImpl::findLocalUInt16(std::uint16_t typeId, std::uint16_t vid, std::uint16_t key)
+{
+    if (!m_storage)
+        return nullptr;
+    if (OB5_vidSize(vid, 0) != 2)
+        throw kelm::InternalException(L"Invalid value size in SetupItemImpl::findLocalUInt16");
+    return nodeFor(OB5_findShallow(m_storage, typeId, vid, &key));
+}
+
+kelm::RCPtr<SetupItem> SetupItemImpl::findLocalUtf8(std::uint16_t typeId, std::uint16_t vid, const char* text)
+{
+    return m_storage ? nodeFor(OB5_findShallowUtf8(m_storage, typeId, vid, text)) : nullptr;
+}
+
+kelm::RCPtr<SetupItem> SetupItemImpl::findLocalUtf16(std::uint16_t typeId, std::uint16_t vid, const wchar_t* text)
+{
+    return m_storage ? nodeFor(OB5_findShallowUtf16(m_storage, typeId, vid, text)) : nullptr;
+}
+
+kelm::RCPtr<SetupItem> SetupItemImpl::findUtf8(std::uint16_t typeId, std::uint16_t vid, const char* text)
+{
+    return m_storage ? nodeFor(OB5_findUtf8(m_storage, typeId, vid, text)) : nullptr;
+}
+
+kelm::RCPtr<SetupItem> SetupItemImpl::findUtf16(std::uint16_t typeId, std::uint16_t vid, const wchar_t* text)
+{
+    return m_storage ? nodeFor(OB5_findUtf16(m_storage, typeId, vid, text)) : nullptr;
+}
+
+kelm::RCPtr<SetupItem> SetupItemImpl::appendCopyOf(OB5_Item source)
+{
+    ensureAttached();
+    return setup()->appendCopyOf(*this, source);
+}
+
+void SetupItemImpl::copyContentFrom(OB5_Item source)
+{
+    ensureAttached();
+    std::vector<std::uint8_t> bytes;
+    for (std::uint16_t vid : Obsidia5::getValueList(source)) {
+        bytes.resize(OB5_getValueSize(source, vid));
+        bytes.resize(OB5_getValue(source, vid, bytes.data(), bytes.size()));
+        setValue(vid, bytes.data(), bytes.size());
+    }
+    for (std::uint16_t tid : Obsidia5::getTypeList(source)) {
+        Obsidia5::ItemIterator children(source, tid);
+        while (OB5_Item child = children.next())
+            appendCopyOf(child);
+    }
+}
+
+OB5_Item SetupItemImpl::copyItem(OB5_Item destination)
+{
+    ensureAttached();
+    return OB5_copyItem(m_storage, destination);
+}
+
+void SetupItemImpl::copyValuesFrom(SetupItem& other)
+{
+    ensureAttached();
+    if (!other.isAttached())
+        throw kelm::ObjectExpiredException();
+    std::vector<std::uint16_t> vids;
+    other.valueIds(vids);
+    std::vector<std::uint8_t> bytes;
+    for (std::uint16_t vid : vids) {
+        bytes.resize(other.storedSize(vid));
+        if (!bytes.empty())
+            other.getValue(vid, bytes.data(), bytes.size());
+        setValue(vid, bytes.data(), bytes.size());
+    }
+}
+
+void SetupItemImpl::copyFrom(SetupItem& other)
+{
+    ensureAttached();
+    if (!other.isAttached())
+        throw kelm::ObjectExpiredException();
+    // Pairs still to copy, worked off without recursion; each group's size is read before
+    // its copies are appended, so copying an item into its own subtree ends.
+    std::vector<std::pair<kelm::RCPtr<SetupItem>, kelm::RCPtr<SetupItem>>> work;
+    work.emplace_back(this, &other);
+    while (!work.empty()) {
+        auto [target, source] = std::move(work.back());
+        work.pop_back();
+        target->copyValuesFrom(*source);
+        for (std::uint16_t tid : source->childTypeIds()) {
+            kelm::RCPtr<SetupGroup> from = source->childGroup(tid, true);
+            kelm::RCPtr<SetupGroup> to = target->childGroup(tid, true);
+            if (!from || !to)
+                continue;
+            const std::int32_t count = from->size();
+            std::vector<std::pair<kelm::RCPtr<SetupItem>, kelm::RCPtr<SetupItem>>> level;
+            for (std::int32_t i = 0; i < count; ++i) {
+                kelm::RCPtr<SetupItem> copy = to->insertAt(-1);
+                kelm::RCPtr<SetupItem> original = from->itemAt(i);
+                if (copy && original)
+                    level.emplace_back(std::move(copy), std::move(original));
+            }
+            // Reversed onto the stack, so the children are copied in index order.
+            for (auto it = level.rbegin(); it != level.rend(); ++it)
+                work.push_back(std::move(*it));
+        }
+    }
+}
+
+std::vector<std::uint16_t> SetupItemImpl::childTypeIds() const
+{
+    if (!m_storage)
+        return {};
+    return Obsidia5::getTypeList(m_storage);
+}
+
+bool SetupItemImpl::isValueEqual(std::uint16_t vid, SetupItem& other)
+{
+    ensureAttached();
+    if (!other.isAttached())
+        throw kelm::ObjectExpiredException();
+    return OB5_isValueEqual(vid, m_storage, other.storageItem()) != 0;
+}
+
+bool SetupItemImpl::areValuesEqual(SetupItem& other)
+{
+    ensureAttached();
+    if (!other.isAttached())
+        throw kelm::ObjectExpiredException();
+    return OB5_areValuesEqual(m_storage, other.storageItem()) != 0;
+}
+
+bool SetupItemImpl::isEqualDeep(SetupItem& other)
+{
+    return areValuesEqual(other) && childrenEqual(other);
+}
+
+bool SetupItemImpl::childrenEqual(SetupItem& other)
+{
+    ensureAttached();
+    if (!other.isAttached())
+        throw kelm::ObjectExpiredException();
+    return Obsidia5::itemsEqualDeep(m_storage, other.storageItem());
+}
+
+std::uint64_t SetupItemImpl::valueHash(std::uint16_t vid) const
+{
+    if (!m_storage || OB5_isItemDetached(m_storage))
+        return 0;
+    return OB5_getValueHash(m_storage, vid);
+}
+
+std::int32_t SetupItemImpl::childCount(std::uint16_t typeId) const
+{
+    const SetupGroupImpl* group = findGroup(typeId);
+    return group ? group->size() : 0;
+}
+
+kelm::RCPtr<SetupItem> SetupItemImpl::childAt(std::uint16_t typeId, std::int32_t index) const
+{
+    return implChildAt(typeId, index);
+}
+
+kelm::RCPtr<SetupItemImpl> SetupItemImpl::implChildAt(std::uint16_t typeId, std::int32_t index) const
+{
+    SetupGroupImpl* group = findGroup(typeId);
+    return group ? group->implAt(index) : nullptr;
+}
+
+kelm::RCPtr<SetupItem> SetupItemImpl::insertChild(std::uint16_t typeId, std::int32_t index)
+{
+    kelm::RCPtr<SetupGroup> group = childGroup(typeId, true);
+    return group ? group->insertAt(index) : nullptr;
+}
+
+void SetupItemImpl::removeChild(std::uint16_t typeId, std::int32_t index)
+{
+    if (SetupGroupImpl* group = findGroup(typeId))
+        group->removeAt(index);
+}
+
+// ---- values ----
+
+template <class Write>
+bool SetupItemImpl::recordedWrite(Write write)
+{
+    if (!m_storage)
+        return false;
+    Setup* model = setup();
+    const std::int64_t before = model->storage().revision();
+    const bool done = write(*model);
+    // The proxy answers false when the change was made but the history refused it: the
+    // value changed all the same, so the listeners hear of it.
+    if (done || model->storage().revision() != before)
+        postEvent(*this, NODE_VALUE_CHANGED);
+    return done;
+}
+
+bool SetupItemImpl::getValue(std::uint16_t vid, void* buffer, std::size_t size)
+{
+    return m_storage && Obsidia5::getValueExact(m_storage, vid, buffer, size);
+}
+
+bool SetupItemImpl::setValue(std::uint16_t vid, const void* data, std::size_t size)
+{
+    return recordedWrite([&](Setup& model) { return model.storageSetValue(m_storage, vid, data, size); });
+}
+
+bool SetupItemImpl::hasValue(std::uint16_t vid)
+{
+    return m_storage && OB5_valueHandle(m_storage, vid) != nullptr;
+}
+
+std::uint32_t SetupItemImpl::valueSize(std::uint16_t vid, int flag)
+{
+    return OB5_vidSize(vid, flag);
+}
+
+bool SetupItemImpl::setUtf16(std::uint16_t vid, const wchar_t* text)
+{
+    return recordedWrite([&](Setup& model) { return model.storageSetUtf16(m_storage, vid, text); });
+}
+
+bool SetupItemImpl::getUtf16(std::uint16_t vid, std::wstring& out)
+{
+    out.clear();
+    return m_storage && Obsidia5::getUtf16(m_storage, vid, out);
+}
+
+bool SetupItemImpl::valueIds(std::vector<std::uint16_t>& out)
+{
+    out.clear();
+    if (!m_storage)
+        return false;
+    Obsidia5::getValueList(m_storage, out);
+    return true;
+}
+
+std::uint32_t SetupItemImpl::storedSize(std::uint16_t vid)
+{
+    return m_storage ? OB5_getValueSize(m_storage, vid) : 0;
+}
+
+bool SetupItemImpl::deleteValue(std::uint16_t vid)
+{
+    if (!hasValue(vid))
+        return false;
+    return recordedWrite([&](Setup& model) { return model.storageDeleteValue(m_storage, vid); });
+}
+
+bool SetupItemImpl::setRawString(std::uint16_t vid, const char* text)
+{
+    return recordedWrite([&](Setup& model) { return model.storageSetRawString(m_storage, vid, text); });
+}
+
+bool SetupItemImpl::setUtf8(std::uint16_t vid, const char* text)
+{
+    return recordedWrite([&](Setup& model) { return model.storageSetUtf8(m_storage, vid, text); });
+}
+
+bool SetupItemImpl::setData(std::uint32_t size, const void* data)
+{
+    return recordedWrite([&](Setup& model) { return model.storageSetData(m_storage, size, data); });
+}
+
+bool SetupItemImpl::insertData(const OB5_Location&)
+{
+    if (m_storage)
+        throw std::runtime_error("notimpl");
+    return false;
+}
+
+bool SetupItemImpl::getRawString(std::uint16_t vid, std::string& out)
+{
+    out.clear();
+    return m_storage && Obsidia5::getRawString(m_storage, vid, out);
+}
+
+bool SetupItemImpl::getUtf8(std::uint16_t vid, std::string& out)
+{
+    out.clear();
+    return m_storage && Obsidia5::getUtf8(m_storage, vid, out);
+}
+
+std::uint32_t SetupItemImpl::getUtf8Buffer(std::uint16_t vid, char* buffer, std::size_t size)
+{
+    return m_storage ? OB5_getUtf8(m_storage, vid, buffer, size) : 0;
+}
+
+std::uint32_t SetupItemImpl::getUtf16Buffer(std::uint16_t vid, wchar_t* buffer, std::size_t size)
+{
+    return m_storage ? OB5_getUtf16(m_storage, vid, buffer, size) : 0;
+}
+
+// ---- further operations ----
+
+kelm::RCPtr<SetupItemImpl> SetupItemImpl::duplicate(const kelm::String& name)
+{
+    ensureAttached();
+    kelm::RCPtr<SetupItemImpl> copy = m_group->append();
+    if (!copy)
+        return nullptr;
+    copy->copyFrom(*this);
+    if (copy->hasValue(VID_UUID_STR))
+        copy->setUuid(kelm::Uuid(kelm::Uuid::Create));
+    copy->setString(VID_NAME, name);
+    return copy;
+}
+
+kelm::RCPtr<SetupItemImpl> SetupItemImpl::findAncestor(std::uint16_t typeId)
+{
+    for (SetupItemImpl* item = this; item; item = item->m_group->parent()) {
+        if (item->typeId() == typeId)
+            return item;
+    }
+    return nullptr;
+}
+
+bool SetupItemImpl::isWithin(const SetupItem* item) const
+{
+    for (const SetupItemImpl* node = this; node; node = node->m_group->parent()) {
+        if (node == item)
+            return true;
+    }
+    return false;
+}
+
+kelm::RCPtr<SetupItem> SetupItemImpl::findChildUtf16(std::uint16_t typeId, std::uint16_t vid, const kelm::String& text)
+{
+    const std::wstring wide = text.ToStdWstring();
+    return findLocalUtf16(typeId, vid, wide.c_str());
+}
+
+kelm::RCPtr<SetupItemImpl> SetupItemImpl::firstOrNewChild(std::uint16_t typeId)
+{
+    kelm::RCPtr<SetupGroup> group = childGroup(typeId, true);
+    return group ? static_cast<SetupGroupImpl*>(group.get())->firstOrAppend() : nullptr;
+}
+
+kelm::RCPtr<SetupItemImpl> SetupItemImpl::appendChild(std::uint16_t typeId)
+{
+    return static_cast<SetupItemImpl*>(insertChild(typeId, -1).get());
+}
+
+void SetupItemImpl::clearChildGroup(std::uint16_t typeId)
+{
+    if (SetupGroupImpl* group = findGroup(typeId))
+        group->removeAll();
+}
+
+void SetupItemImpl::removeAllChildren()
+{
+    for (std::uint16_t tid : childTypeIds())
+        clearChildGroup(tid);
+}
+
+void SetupItemImpl::removeLastGroup()
+{
+    if (SetupGroupImpl* group = findGroup(TID_GROUP))
+        group->removeLast();
+}
+
+void SetupItemImpl::deleteValuesExcept(const std::vector<std::uint16_t>& keep)
+{
+    for (std::uint16_t vid : valueIdList()) {
+        if (std::find(keep.begin(), keep.end(), vid) == keep.end())
+            deleteValue(vid);
+    }
+}
+
+void SetupItemImpl::clear()
+{
+    removeAllChildren();
+    deleteValuesExcept({});
+}
+
+kelm::String SetupItemImpl::displayName() const
+{
+    // Screen pages are named by the screens model, which is not part of this library yet.
+    return kelm::translate(L"Item");
+}
+
+std::vector<std::uint16_t> SetupItemImpl::valueIdList()
+{
+    std::vector<std::uint16_t> vids;
+    valueIds(vids);
+    return vids;
+}
+
+void SetupItemImpl::postEvent(SetupItemImpl& item, std::uint32_t flags)
+{
+    SetupNodeEvent event(&item, flags);
+    Setup* model = item.m_group->setupOrNull();
+    if (model && (flags & NODE_VALUE_CHANGED) && item.typeId() == TID_REFERENCE)
+        model->reindexReference(item);
+    if (model && model->isInserting())
+        model->postNodeEvent(event);
+    else
+        item.dispatchEvent(event);
+}
+
+kelm::RCPtr<SetupNode> SetupItemImpl::deliverHere(const SetupNodeEvent& event)
+{
+    auto deliver = [this](const SetupNodeEvent& e) {
+        m_listeners.forEach([&e](SetupNodeListener& listener) { listener.onSetupNodeEvent(e); });
+    };
+    if (!m_storage) {
+        // A detached item hears only of its own removal, and passes nothing on: its former
+        // ancestors learn of the removal through the group event.
+        if (event.isItemRemoval() && event.node() == this)
+            deliver(SetupNodeEvent(this, NODE_REMOVED));
+        return nullptr;
+    }
+    deliver(event);
+    if (event.isItemRemoval())
+        return nullptr;
+    return m_group;
+}
+
+// ---- loading, detaching, orphaning ----
+
+void SetupItemImpl::loadGroups(std::vector<std::uint16_t>& scratch, std::vector<SetupItemImpl*>& pending)
+{
+    if (!m_groups.empty())
+        throw kelm::InternalException(L"SetupItemImpl: Can't load into an existing structure.");
+    if (!m_storage)
+        return;
+    Setup* model = m_group->setupOrNull();
+    if (model && typeId() == TID_REFERENCE)
+        model->reindexReference(*this);
+    Obsidia5::getTypeList(m_storage, scratch);
+    std::sort(scratch.begin(), scratch.end());
+    scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+    m_groups.reserve(scratch.size());
+    for (std::uint16_t tid : scratch)
+        m_groups.push_back(kelm::makeRC<SetupGroupImpl>(model, this, tid));
+    for (kelm::RCPtr<SetupGroupImpl>& group : m_groups)
+        group->loadEntries(pending);
+}
+
+void SetupItemImpl::load(std::vector<std::uint16_t>& scratch)
+{
+    std::vector<SetupItemImpl*> pending{this};
+    while (!pending.empty()) {
+        SetupItemImpl* item = pending.back();
+        pending.pop_back();
+        item->loadGroups(scratch, pending);
+    }
+}
+
+void SetupItemImpl::detach()
+{
+    std::vector<SetupItemImpl*> pending{this};
+    while (!pending.empty()) {
+        SetupItemImpl* item = pending.back();
+        pending.pop_back();
+        if (!item->m_storage)
+            continue;
+        item->unbind();
+        for (kelm::RCPtr<SetupGroupImpl>& group : item->m_groups) {
+            // Nothing below a detached item acts on the setup again, and it may outlive it.
+            group->clearSetup();
+            for (kelm::RCPtr<SetupItemImpl>& child : group->entries()) {
+                if (child)
+                    pending.push_back(child.get());
+            }
+        }
+    }
+}
+
+void SetupItemImpl::orphan()
+{
+    std::vector<SetupItemImpl*> pending{this};
+    while (!pending.empty()) {
+        SetupItemImpl* item = pending.back();
+        pending.pop_back();
+        item->unbind();
+        for (kelm::RCPtr<SetupGroupImpl>& group : item->m_groups) {
+            group->clearSetup();
+            for (kelm::RCPtr<SetupItemImpl>& child : group->entries()) {
+                if (child)
+                    pending.push_back(child.get());
+            }
+        }
+    }
+}
+
+bool isPredefinedItem(SetupItem& item)
+{
+    std::uint8_t predefined = 0;
+    item.getValueTP(VID_PREDEFINED, predefined);
+    return predefined != 0;
+}

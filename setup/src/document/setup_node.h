@@ -1,0 +1,395 @@
+// The setup nodes: one item node for each stored item of a setup and one group node for
+// each run of an item's children of one type id. Editors, gauges and channels hold and
+// listen to nodes, never to stored items; every edit through a node goes through the setup,
+// which records it for undo, and is announced to the node's listeners.
+//
+// Nodes live on the GUI thread: their counts are plain integers. A node whose stored item
+// is gone is detached and answers every question with nothing.
+#pragma once
+
+#include "document/setup_nodeevent.h"
+
+#include "storage_valueinterface.h"
+
+#include "base/kelm_string.h"
+#include "core/kelm_guardedobject.h"
+#include "core/kelm_rcobject.h"
+
+#include <obsidia5/obsidia5.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class SetupChannel;
+class Setup;
+class SetupGroupImpl;
+class SetupItemImpl;
+
+class SetupNode : public kelm::RCObjectBase<int>
+{
+public:
+    SetupNode(const SetupNode&) = delete;
+    SetupNode& operator=(const SetupNode&) = delete;
+
+    // The setup the node belongs to; kelm::InternalException "Invalid setup pointer" once the
+    // setup is gone.
+    virtual Setup* setup() const = 0;
+    // Null for the root item and for the items of the root group.
+    virtual kelm::RCPtr<SetupItem> parentItem() const = 0;
+    virtual void addListener(SetupNodeListener* listener) = 0;
+    virtual void removeListener(SetupNodeListener* listener) = 0;
+    // Delivers to this node's listeners and then up the tree.
+    void dispatchEvent(const SetupNodeEvent& event);
+
+protected:
+    SetupNode() = default;
+
+    // Delivers to this node's own listeners and answers where the event goes next (null:
+    // it stops here).
+    virtual kelm::RCPtr<SetupNode> deliverHere(const SetupNodeEvent& event) = 0;
+};
+
+class SetupGroup : public SetupNode
+{
+public:
+    virtual std::uint16_t typeId() const = 0;
+    virtual std::int32_t size() const = 0;
+    // Null when index is not below the size.
+    virtual kelm::RCPtr<SetupItem> itemAt(std::int32_t index) = 0;
+    // A new stored item at index (-1 appends); null when the group has no attached parent.
+    virtual kelm::RCPtr<SetupItem> insertAt(std::int32_t index) = 0;
+    virtual void removeAt(std::int32_t index) = 0;
+    virtual void removeAll() = 0;
+    // A copy of a stored item of this group's type id, appended; another type id throws
+    // kelm::Exception "Can't insert item of the wrong TID into a group.".
+    virtual kelm::RCPtr<SetupItem> insertCopy(OB5_Item source) = 0;
+};
+
+class SetupItem : public SetupNode, public ValueInterface
+{
+public:
+    virtual kelm::RCPtr<SetupGroup> parentGroup() const = 0;
+    virtual bool isAttached() const = 0;
+    virtual std::uint16_t typeId() const = 0;
+    // -1 when the item is not (or no longer) an entry of its group, as the root item.
+    virtual std::int32_t indexInGroup() const = 0;
+    virtual bool moveToIndex(std::int32_t index) = 0;
+    // References: TID_REFERENCE children holding VID_RID (the reference id), VID_REF (the
+    // target's type id) and a copy of the target's key value; the engine resolves them.
+    virtual kelm::RCPtr<SetupItem> getReference(std::uint16_t referenceId) const = 0;
+    // Replaces the record of the id by one naming the target by its value of keyVid, in an
+    // undo scope of the setup. kelm::Exception "Could not create reference" (translated),
+    // with nothing changed, when the target's key cannot be read. False when detached.
+    virtual bool setReference(std::uint16_t referenceId, std::uint16_t keyVid, SetupItem& target) = 0;
+    virtual void removeReference(std::uint16_t referenceId) = 0;
+    // The key value id of the reference; 0 when detached or there is none.
+    virtual std::uint16_t getReferenceVid(std::uint16_t referenceId) const = 0;
+    // The reference records anywhere in the setup that resolve to this item, in pre-order.
+    // kelm::ObjectExpiredException when detached.
+    virtual std::vector<kelm::RCPtr<SetupItem>> collectDependents() const = 0;
+    virtual kelm::RCPtr<SetupGroup> childGroup(std::uint16_t typeId, bool create) = 0;
+    virtual std::size_t childGroupCount() const = 0;
+    virtual kelm::RCPtr<SetupGroup> childGroupAt(std::size_t position) const = 0;
+    virtual void removeFromParent() = 0;
+    virtual kelm::RCPtr<SetupItem> findLocalUInt8(std::uint16_t typeId, std::uint16_t vid, std::uint8_t key) = 0;
+    virtual kelm::RCPtr<SetupItem> findLocalUInt16(std::uint16_t typeId, std::uint16_t vid, std::uint16_t key) = 0;
+    virtual kelm::RCPtr<SetupItem> findLocalUtf8(std::uint16_t typeId, std::uint16_t vid, const char* text) = 0;
+    virtual kelm::RCPtr<SetupItem> findLocalUtf16(std::uint16_t typeId, std::uint16_t vid, const wchar_t* text) = 0;
+    virtual kelm::RCPtr<SetupItem> findUtf8(std::uint16_t typeId, std::uint16_t vid, const char* text) = 0;
+    virtual kelm::RCPtr<SetupItem> findUtf16(std::uint16_t typeId, std::uint16_t vid, const wchar_t* text) = 0;
+    // These throw kelm::ObjectExpiredException when this item (or the other item) is detached.
+    virtual kelm::RCPtr<SetupItem> appendCopyOf(OB5_Item source) = 0;
+    virtual void copyContentFrom(OB5_Item source) = 0;
+    virtual OB5_Item copyItem(OB5_Item destination) = 0;
+    virtual void copyValuesFrom(SetupItem& other) = 0;
+    virtual void copyFrom(SetupItem& other) = 0;
+    virtual std::vector<std::uint16_t> childTypeIds() const = 0;
+    virtual bool isValueEqual(std::uint16_t vid, SetupItem& other) = 0;
+    virtual bool areValuesEqual(SetupItem& other) = 0;
+    virtual bool isEqualDeep(SetupItem& other) = 0;
+    virtual bool childrenEqual(SetupItem& other) = 0;
+    // 0 when detached.
+    virtual std::uint64_t valueHash(std::uint16_t vid) const = 0;
+    // 0, and no group made, when there is no group of the type id.
+    virtual std::int32_t childCount(std::uint16_t typeId) const = 0;
+    virtual kelm::RCPtr<SetupItem> childAt(std::uint16_t typeId, std::int32_t index) const = 0;
+    virtual kelm::RCPtr<SetupItem> insertChild(std::uint16_t typeId, std::int32_t index) = 0;
+    virtual void removeChild(std::uint16_t typeId, std::int32_t index) = 0;
+    virtual OB5_Item storageItem() const { return nullptr; }
+};
+
+class SetupGroupImpl final : public SetupGroup
+{
+public:
+    // The root group has no parent item.
+    SetupGroupImpl(Setup* setup, SetupItemImpl* parent, std::uint16_t typeId);
+    ~SetupGroupImpl() override;
+
+    Setup* setup() const override;
+    kelm::RCPtr<SetupItem> parentItem() const override;
+    void addListener(SetupNodeListener* listener) override { m_listeners.add(listener); }
+    void removeListener(SetupNodeListener* listener) override { m_listeners.remove(listener); }
+
+    std::uint16_t typeId() const override { return m_typeId; }
+    std::int32_t size() const override { return static_cast<std::int32_t>(m_items.size()); }
+    kelm::RCPtr<SetupItem> itemAt(std::int32_t index) override;
+    kelm::RCPtr<SetupItem> insertAt(std::int32_t index) override;
+    void removeAt(std::int32_t index) override;
+    void removeAll() override;
+    kelm::RCPtr<SetupItem> insertCopy(OB5_Item source) override;
+
+    SetupItemImpl* parent() const { return m_parent; }
+    // The entry at index, filled on demand; null beyond the size.
+    kelm::RCPtr<SetupItemImpl> implAt(std::int32_t index);
+    kelm::RCPtr<SetupItemImpl> lastItem();
+    kelm::RCPtr<SetupItemImpl> firstOrAppend();
+    kelm::RCPtr<SetupItemImpl> append();
+    void removeLast();
+    // Appends or removes at the end until the size is count; true when anything changed.
+    bool resize(std::int32_t count);
+    std::vector<kelm::RCPtr<SetupItemImpl>> items();
+    // Position of the node by identity; -1 when it is no entry.
+    std::int32_t indexOf(const SetupItemImpl* item) const;
+
+    // Following storage changes made by undo and redo: nodes for the stored items at
+    // first..last (loaded, announced once), detaching and dropping a range, moving one node.
+    void insertNodes(std::int32_t first, std::int32_t last, std::vector<std::uint16_t>& scratch);
+    void removeNodes(std::int32_t first, std::int32_t last);
+    void moveNode(std::int32_t from, std::int32_t to);
+    // Drops the entries first..last and announces each removed item, then the group once.
+    void eraseNodes(std::int32_t first, std::int32_t last);
+
+    void postEvent(std::uint32_t flags);
+
+    // What loading, detaching and orphaning use.
+    OB5_Item parentStorageItem() const;
+    // Makes empty entries for every stored child and a loaded node for each; the new nodes
+    // are handed to pending, whose own children are loaded by the caller's loop.
+    void loadEntries(std::vector<SetupItemImpl*>& pending);
+    void clearSetup() { m_setup = nullptr; }
+    Setup* setupOrNull() const { return m_setup; }
+    // The parent item is being destroyed: the group stays for whoever holds it, knowing
+    // neither parent nor setup, and delivers nothing.
+    void detachFromParent();
+    std::vector<kelm::RCPtr<SetupItemImpl>>& entries() { return m_items; }
+
+protected:
+    kelm::RCPtr<SetupNode> deliverHere(const SetupNodeEvent& event) override;
+
+private:
+    // Retyping a single item retypes its group (setTypeIdToScreenPages).
+    friend class SetupItemImpl;
+
+    // The stored child at index; kelm::InternalException "SetupGroupImpl::load openItem
+    // failure" when it cannot be opened.
+    OB5_Item openStoredChild(std::int32_t index) const;
+
+    std::uint16_t m_typeId;
+    Setup* m_setup;
+    SetupItemImpl* m_parent;
+    bool m_parentGone = false;
+    SetupNodeListenerList m_listeners;
+    std::vector<kelm::RCPtr<SetupItemImpl>> m_items;
+};
+
+class SetupItemImpl final : public SetupItem
+{
+public:
+    // Binds the stored item to the node (the engine's client pointer). A null group throws
+    // kelm::InternalException "SetupItemImpl must have a parent.".
+    SetupItemImpl(SetupGroupImpl* group, OB5_Item storageItem);
+    ~SetupItemImpl() override;
+
+    // SetupNode
+    Setup* setup() const override;
+    kelm::RCPtr<SetupItem> parentItem() const override;
+    void addListener(SetupNodeListener* listener) override { m_listeners.add(listener); }
+    void removeListener(SetupNodeListener* listener) override { m_listeners.remove(listener); }
+
+    // SetupItem
+    kelm::RCPtr<SetupGroup> parentGroup() const override;
+    bool isAttached() const override { return m_storage != nullptr; }
+    std::uint16_t typeId() const override;
+    std::int32_t indexInGroup() const override;
+    bool moveToIndex(std::int32_t index) override;
+    kelm::RCPtr<SetupItem> getReference(std::uint16_t referenceId) const override;
+    bool setReference(std::uint16_t referenceId, std::uint16_t keyVid, SetupItem& target) override;
+    void removeReference(std::uint16_t referenceId) override;
+    std::uint16_t getReferenceVid(std::uint16_t referenceId) const override;
+    std::vector<kelm::RCPtr<SetupItem>> collectDependents() const override;
+    kelm::RCPtr<SetupGroup> childGroup(std::uint16_t typeId, bool create) override;
+    std::size_t childGroupCount() const override { return m_groups.size(); }
+    kelm::RCPtr<SetupGroup> childGroupAt(std::size_t position) const override;
+    void removeFromParent() override;
+    kelm::RCPtr<SetupItem> findLocalUInt8(std::uint16_t typeId, std::uint16_t vid, std::uint8_t key) override;
+    kelm::RCPtr<SetupItem> findLocalUInt16(std::uint16_t typeId, std::uint16_t vid, std::uint16_t key) override;
+    kelm::RCPtr<SetupItem> findLocalUtf8(std::uint16_t typeId, std::uint16_t vid, const char* text) override;
+    kelm::RCPtr<SetupItem> findLocalUtf16(std::uint16_t typeId, std::uint16_t vid, const wchar_t* text) override;
+    kelm::RCPtr<SetupItem> findUtf8(std::uint16_t typeId, std::uint16_t vid, const char* text) override;
+    kelm::RCPtr<SetupItem> findUtf16(std::uint16_t typeId, std::uint16_t vid, const wchar_t* text) override;
+    kelm::RCPtr<SetupItem> appendCopyOf(OB5_Item source) override;
+    void copyContentFrom(OB5_Item source) override;
+    OB5_Item copyItem(OB5_Item destination) override;
+    void copyValuesFrom(SetupItem& other) override;
+    void copyFrom(SetupItem& other) override;
+    std::vector<std::uint16_t> childTypeIds() const override;
+    bool isValueEqual(std::uint16_t vid, SetupItem& other) override;
+    bool areValuesEqual(SetupItem& other) override;
+    bool isEqualDeep(SetupItem& other) override;
+    bool childrenEqual(SetupItem& other) override;
+    std::uint64_t valueHash(std::uint16_t vid) const override;
+    std::int32_t childCount(std::uint16_t typeId) const override;
+    kelm::RCPtr<SetupItem> childAt(std::uint16_t typeId, std::int32_t index) const override;
+    kelm::RCPtr<SetupItem> insertChild(std::uint16_t typeId, std::int32_t index) override;
+    void removeChild(std::uint16_t typeId, std::int32_t index) override;
+    OB5_Item storageItem() const override { return m_storage; }
+
+    // ValueInterface: writes are recorded by the setup and announced with NODE_VALUE_CHANGED;
+    // a detached item reads nothing and refuses every write.
+    bool getValue(std::uint16_t vid, void* buffer, std::size_t size) override;
+    bool setValue(std::uint16_t vid, const void* data, std::size_t size) override;
+    bool hasValue(std::uint16_t vid) override;
+    std::uint32_t valueSize(std::uint16_t vid, int flag) override;
+    bool setUtf16(std::uint16_t vid, const wchar_t* text) override;
+    bool getUtf16(std::uint16_t vid, std::wstring& out) override;
+    bool valueIds(std::vector<std::uint16_t>& out) override;
+    std::uint32_t storedSize(std::uint16_t vid) override;
+    // An absent value records nothing and answers false.
+    bool deleteValue(std::uint16_t vid) override;
+    bool setRawString(std::uint16_t vid, const char* text) override;
+    bool setUtf8(std::uint16_t vid, const char* text) override;
+    bool setData(std::uint32_t size, const void* data) override;
+    // Not offered on setup items: std::runtime_error "notimpl" while attached.
+    bool insertData(const OB5_Location& source) override;
+    bool getRawString(std::uint16_t vid, std::string& out) override;
+    bool getUtf8(std::uint16_t vid, std::string& out) override;
+    std::uint32_t getUtf8Buffer(std::uint16_t vid, char* buffer, std::size_t size) override;
+    std::uint32_t getUtf16Buffer(std::uint16_t vid, wchar_t* buffer, std::size_t size) override;
+
+    // Further operations on attached items.
+    kelm::RCPtr<SetupItemImpl> duplicate(const kelm::String& name);
+    kelm::RCPtr<SetupItemImpl> findAncestor(std::uint16_t typeId);
+    bool isWithin(const SetupItem* item) const;
+    kelm::RCPtr<SetupItem> findChildUtf16(std::uint16_t typeId, std::uint16_t vid, const kelm::String& text);
+    kelm::RCPtr<SetupItemImpl> implChildAt(std::uint16_t typeId, std::int32_t index) const;
+    kelm::RCPtr<SetupItemImpl> firstOrNewChild(std::uint16_t typeId);
+    kelm::RCPtr<SetupItemImpl> appendChild(std::uint16_t typeId);
+    void clearChildGroup(std::uint16_t typeId);
+    void removeAllChildren();
+    void removeLastGroup();
+    // Deletes every value not listed (every value with an empty list).
+    void deleteValuesExcept(const std::vector<std::uint16_t>& keep);
+    void clear();
+    kelm::String displayName() const;
+    std::vector<std::uint16_t> valueIdList();
+    std::vector<std::uint16_t> childTypeIdList() const { return childTypeIds(); }
+
+    // Reference records by reference id. A detached item answers null, false, 0 or empty
+    // and writes nothing, except where noted.
+    // The first record whose VID_RID is the id, a record without one counting as 0.
+    kelm::RCPtr<SetupItemImpl> findAttribute(std::uint16_t referenceId);
+    bool hasAttribute(std::uint16_t referenceId);
+    // The record's VID_REF; 0 without a record.
+    std::uint16_t attributeU16(std::uint16_t referenceId);
+    // A null target removes the record; a record that names the target by VID_NAME already
+    // is left alone; otherwise setReference by VID_NAME.
+    void setAttributeReference(std::uint16_t referenceId, SetupItem* target);
+    // The reference ids 1 to 64 of the records, in index order.
+    std::vector<std::uint16_t> referenceIds();
+    // A record of the id exists and resolves to nothing.
+    bool isReferenceDangling(std::uint16_t referenceId);
+    // Removes, last first, every record whose id resolves to nothing; true when one went.
+    bool removeDanglingReferences();
+    // Takes over the other item's references 1 to 64 where they differ; true when any did.
+    bool copyReferencesFrom(SetupItem& other);
+    // The first record whose id resolves to the target.
+    kelm::RCPtr<SetupItemImpl> findReferenceRecordTo(const SetupItem& target);
+    // Reference 66 names the target: its type id, and its VID_NAME or VID_UUID_STR compared
+    // without resolving; a record keyed otherwise must resolve to it.
+    bool reference66Matches(SetupItem& target);
+    // Finds or appends the record of the id and makes it name a type id and a VID_NAME /
+    // a bitmap by VID_FILE_NAME, without asking whether such an item exists.
+    void setReferenceByName(std::uint16_t referenceId, std::uint16_t typeId, const kelm::String& name);
+    void setBitmapReference(std::uint16_t referenceId, const kelm::String& fileName);
+    // References held by the first TID_XREF child: read (none is made), written (made when
+    // missing; by VID_NAME unless a key is given) and removed (the child goes with its last
+    // child).
+    kelm::RCPtr<SetupItem> childReference(std::uint16_t referenceId);
+    bool setXrefReference(std::uint16_t referenceId, std::uint16_t keyVid, SetupItem& target);
+    bool setXrefReference(std::uint16_t referenceId, SetupItem& target);
+    void clearXrefReference(std::uint16_t referenceId);
+    // The VID_NAME of the item the reference resolves to; empty when none.
+    kelm::String referencedName(std::uint16_t referenceId);
+    // These throw kelm::ObjectExpiredException when detached.
+    bool isUnreferenced();
+    // Every dependent record belongs to one of the items (by identity).
+    bool areReferrersWithin(const std::vector<kelm::RCPtr<SetupItem>>& items);
+    // Removes every dependent record; true when there was one. False when detached.
+    bool removeReferrers();
+    // Removes the item when nothing refers to it. True when detached or removed.
+    bool removeIfUnreferenced();
+    // Writes VID_NAME, then the VID_NAME of every dependent record that holds one, so that
+    // references by name follow the item. Throws kelm::ObjectExpiredException when detached.
+    void setName(const kelm::String& name);
+    // Makes this item a TID_SCREEN_PAGES item, its group and its stored item alike; neither
+    // is recorded for undo. kelm::InternalException "Only intended for single items" when its
+    // group holds other items, or when its parent holds TID_SCREEN_PAGES items already;
+    // nothing changes then. A detached item is left alone.
+    void setTypeIdToScreenPages();
+
+    // The setup channel that wraps the item, watched, not owned. kelm::InternalException
+    // "Unexpected SetupItem <=> SetupChannel association" for a channel over another item,
+    // "Unexpected SetupItem <=> SetupChannel change of association" while another live
+    // channel (or, for null, any live channel) is bound.
+    void bindChannel(SetupChannel* channel);
+    const kelm::GuardedPtr<SetupChannel>& boundChannel() const { return m_channel; }
+
+    SetupGroupImpl* group() const { return m_group; }
+    // The item is no entry of its group (the root item, a removed item): it holds the group
+    // itself, so that its group pointer stays valid as long as the item lives.
+    void keepGroupAlive();
+    // The group is being destroyed while this item lives on.
+    void adoptShellGroup();
+    SetupGroupImpl* findGroup(std::uint16_t typeId) const;
+    // Kelm::ObjectExpiredException "Object Expired" when detached.
+    void ensureAttached() const;
+    static void postEvent(SetupItemImpl& item, std::uint32_t flags);
+
+    // Builds the child groups and nodes of the whole subtree, level by level without
+    // recursion. kelm::InternalException "SetupItemImpl: Can't load into an existing
+    // structure." when this item already has groups.
+    void load(std::vector<std::uint16_t>& scratch);
+    // Drops the stored item of this node and of every node below it; listeners are not told.
+    void detach();
+    // The setup is going away: every node below is detached and its groups forget the setup.
+    void orphan();
+
+protected:
+    kelm::RCPtr<SetupNode> deliverHere(const SetupNodeEvent& event) override;
+
+private:
+    // Loads this item's own groups; their new nodes go to pending.
+    void loadGroups(std::vector<std::uint16_t>& scratch, std::vector<SetupItemImpl*>& pending);
+    // The setup's answer for the stored item, when one is found.
+    kelm::RCPtr<SetupItem> nodeFor(OB5_Item item) const;
+    // The first record whose VID_RID is the id; a record without one never matches.
+    kelm::RCPtr<SetupItemImpl> recordWithId(std::uint16_t referenceId);
+    // The records in index order; the group is made when missing.
+    std::vector<kelm::RCPtr<SetupItemImpl>> referenceRecords();
+    // Runs a recorded write; announces it when the store changed.
+    template <class Write>
+    bool recordedWrite(Write write);
+    void unbind();
+
+    kelm::GuardedPtr<SetupChannel> m_channel;
+    SetupGroupImpl* m_group;
+    kelm::RCPtr<SetupGroupImpl> m_groupRef;
+    OB5_Item m_storage;
+    std::vector<kelm::RCPtr<SetupGroupImpl>> m_groups;   // sorted by type id
+    SetupNodeListenerList m_listeners;
+};
+
+// The 1-byte VID_PREDEFINED of the item is not 0.
+bool isPredefinedItem(SetupItem& item);

@@ -1,0 +1,90 @@
+#include "document/setup_nodeevent.h"
+
+#include "document/setup_node.h"
+
+#include "base/kelm_exception.h"
+
+#include <utility>
+
+namespace {
+
+std::uint32_t checkedFlags(std::uint32_t flags, std::uint32_t own, std::uint32_t other)
+{
+    if (flags & other)
+        throw kelm::InternalException(L"SetupNodeEvent: Invalid flags");
+    return flags | own;
+}
+
+} // namespace
+
+SetupNodeEvent::SetupNodeEvent(SetupGroup* group, std::uint32_t flags)
+    : m_node(group), m_flags(checkedFlags(flags, NODE_GROUP, NODE_ITEM))
+{
+}
+
+SetupNodeEvent::SetupNodeEvent(SetupItem* item, std::uint32_t flags)
+    : m_node(item), m_flags(checkedFlags(flags, NODE_ITEM, NODE_GROUP))
+{
+}
+
+kelm::RCPtr<SetupGroup> SetupNodeEvent::group() const
+{
+    if (!(m_flags & NODE_GROUP))
+        return nullptr;
+    return static_cast<SetupGroup*>(m_node.get());
+}
+
+kelm::RCPtr<SetupItem> SetupNodeEvent::item() const
+{
+    if (!(m_flags & NODE_ITEM))
+        return nullptr;
+    return static_cast<SetupItem*>(m_node.get());
+}
+
+std::uint16_t SetupNodeEvent::groupTypeId() const
+{
+    if (auto g = group())
+        return g->typeId();
+    if (auto i = item())
+        return i->typeId();
+    return 0;
+}
+
+void SetupNodeEvent::combineWith(const SetupNodeEvent& other)
+{
+    if (other.m_node != m_node)
+        throw kelm::InternalException(L"SetupNodeEvent::combineWith not allowed");
+    m_flags |= other.m_flags;
+}
+
+void SetupNodeEventList::post(const SetupNodeEvent& event)
+{
+    for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
+        if (it->node() == event.node()) {
+            it->combineWith(event);
+            return;
+        }
+    }
+    m_events.push_back(event);
+}
+
+bool SetupNodeEventList::hasItemRemoval() const
+{
+    for (const SetupNodeEvent& event : m_events) {
+        if (event.isItemRemoval())
+            return true;
+    }
+    return false;
+}
+
+void SetupNodeEventList::deliverAll()
+{
+    std::vector<SetupNodeEvent> taken = std::exchange(m_events, {});
+    for (const SetupNodeEvent& event : taken)
+        event.node()->dispatchEvent(event);
+    if (m_events.empty()) {
+        // Keep the storage for the next bracket.
+        taken.clear();
+        m_events = std::move(taken);
+    }
+}

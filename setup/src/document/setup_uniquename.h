@@ -1,0 +1,31 @@
+// Names the designer makes up for new items: the smallest free number of a family of names
+// (prefix, number, suffix) among the items of one type anywhere in the setup.
+#pragma once
+
+#include "document/setup_node.h"
+
+#include "base/kelm_string.h"
+#include "core/kelm_rcobject.h"
+
+#include <cstdint>
+#include <string>
+
+struct NamePattern
+{
+    // UTF-8 texts around the number.
+    std::string prefix;
+    std::string suffix;
+    // The name to take while the family is unused; empty: the name for 1.
+    kelm::String base;
+
+    // The prefix, the number in decimal and the suffix.
+    kelm::String nameFor(std::uint64_t number) const;
+};
+
+// A name for a new item of the type id (0: of any type) among every attached item at or
+// below start that holds a VID_NAME: the base name (else the name for 1) when no name of the
+// family exists; otherwise the name for the smallest number from 1 that no existing name uses.
+// An existing name equal to the candidate counts as using 0; a name after the prefix is read
+// as strtoul reads base 10 (blanks and a sign first; no digits read as 0) and counts only when
+// exactly the suffix follows the number.
+kelm::String makeUniqueName(const kelm::RCPtr<SetupItem>& start, std::uint16_t typeId, const NamePattern& pattern);

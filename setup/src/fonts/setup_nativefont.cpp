@@ -1,0 +1,377 @@
+#include "fonts/setup_nativefont.h"
+
+#include "base/kelm_logging.h"
+#include "data/kelm_gaugefont.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+// One FreeType library for the fonts of a resolver; the fonts share it with the resolver.
+struct FontLibrary
+{
+    FontLibrary()
+    {
+        if (FT_Init_FreeType(&handle) != 0)
+            handle = nullptr;
+    }
+    ~FontLibrary()
+    {
+        if (handle != nullptr)
+            FT_Done_FreeType(handle);
+    }
+    FontLibrary(const FontLibrary&) = delete;
+    FontLibrary& operator=(const FontLibrary&) = delete;
+
+    FT_Library handle = nullptr;
+};
+
+// A face opened over file bytes held in memory, so that no font keeps a file open.
+struct NativeFontFace
+{
+    NativeFontFace(std::shared_ptr<FontLibrary> fontLibrary, std::shared_ptr<const std::vector<std::uint8_t>> fileBytes)
+        : library(std::move(fontLibrary)), bytes(std::move(fileBytes))
+    {
+    }
+    ~NativeFontFace()
+    {
+        if (face != nullptr)
+            FT_Done_Face(face);
+    }
+    NativeFontFace(const NativeFontFace&) = delete;
+    NativeFontFace& operator=(const NativeFontFace&) = delete;
+
+    std::shared_ptr<FontLibrary> library;
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    FT_Face face = nullptr;
+};
+
+namespace {
+
+constexpr char32_t LineFeed = 0x0A;
+// The face's default glyph, shown for what it has no glyph of.
+constexpr FT_UInt DefaultGlyph = 0;
+
+using PatternPtr = std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)>;
+
+int roundedPixels(FT_Pos value26Dot6)
+{
+    return static_cast<int>(std::lround(static_cast<double>(value26Dot6) / 64.0));
+}
+
+// Inks a pixel given in 64-bit coordinates; what lies off the canvas is not drawn.
+void inkAt(GlyphCanvas& canvas, std::int64_t x, std::int64_t y, std::uint8_t value)
+{
+    if (x < 0 || y < 0 || x >= canvas.width() || y >= canvas.height())
+        return;
+    canvas.ink(static_cast<int>(x), static_cast<int>(y), value);
+}
+
+bool hasFamily(FcPattern* font, const std::string& family)
+{
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+        if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string firstFamily(FcPattern* font)
+{
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(font, FC_FAMILY, 0, &name) == FcResultMatch)
+        return reinterpret_cast<const char*>(name);
+    return {};
+}
+
+} // namespace
+
+LogFont makeLogFont(const kelm::String& faceName, std::uint16_t pointSize, std::uint32_t style, std::uint8_t quality)
+{
+    LogFont logFont;
+    logFont.height = pointSize;
+    logFont.weight = (style & kelm::GaugeFont::Bold) != 0 ? FW_BOLD : FW_NORMAL;
+    logFont.italic = (style & kelm::GaugeFont::Italic) != 0;
+    logFont.underline = (style & kelm::GaugeFont::Underline) != 0;
+    logFont.charSet = DEFAULT_CHARSET;
+    logFont.quality = quality;
+    logFont.faceName = faceName.substr(0, LF_FACESIZE - 1);
+    return logFont;
+}
+
+void NativeFontResolver::ConfigDeleter::operator()(FcConfig* config) const
+{
+    FcConfigDestroy(config);
+}
+
+NativeFontResolver::NativeFontResolver()
+    : m_config(FcInitLoadConfigAndFonts()), m_library(std::make_shared<FontLibrary>())
+{
+}
+
+NativeFontResolver::~NativeFontResolver() = default;
+
+std::optional<FontFileMatch> NativeFontResolver::match(const LogFont& logFont)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_config)
+        return std::nullopt;
+    // The face is a family name and nothing else: built from parts, never parsed, so ":" or
+    // "=" in a setup's face name cannot add properties.
+    const PatternPtr pattern(FcPatternCreate(), &FcPatternDestroy);
+    if (!pattern)
+        return std::nullopt;
+    const std::string family = logFont.faceName.toUtf8();
+    if (!family.empty())
+        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    // A weight of 0 leaves the choice to the font system, which takes the normal weight.
+    const std::int32_t weight = logFont.weight <= 0 ? FW_NORMAL : std::min(logFont.weight, 1000);
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(pattern.get(), FC_SLANT, logFont.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    // Faces are scaled to any cell height.
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(m_config.get(), pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+
+    FcResult result = FcResultNoMatch;
+    const PatternPtr font(FcFontMatch(m_config.get(), pattern.get(), &result), &FcPatternDestroy);
+    FcChar8* file = nullptr;
+    if (!font || FcPatternGetString(font.get(), FC_FILE, 0, &file) != FcResultMatch)
+        return std::nullopt;
+    FontFileMatch match;
+    match.path = reinterpret_cast<const char*>(file);
+    if (FcPatternGetInteger(font.get(), FC_INDEX, 0, &match.faceIndex) != FcResultMatch)
+        match.faceIndex = 0;
+    match.familyMatched = family.empty() || hasFamily(font.get(), family);
+    if (!match.familyMatched && m_substitutedFamilies.insert(family).second) {
+        if (const auto logger = kelm::logging::Logger::instance())
+            logger->log(kelm::logging::Level::Info, "Font family \"", logFont.faceName, "\" not found, using \"",
+                        kelm::String::fromUtf8(firstFamily(font.get())), "\"");
+    }
+    return match;
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> NativeFontResolver::fileBytes(const std::string& path)
+{
+    const std::lock_guard lock(m_mutex);
+    if (const auto found = m_files.find(path); found != m_files.end())
+        return found->second;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nullptr;
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                                    std::istreambuf_iterator<char>());
+    if (in.bad())
+        return nullptr;
+    m_files.emplace(path, bytes);
+    return bytes;
+}
+
+GlyphCanvas::GlyphCanvas(int width, int height)
+    : m_width(std::max(width, 0)),
+      m_height(std::max(height, 0)),
+      m_pixels(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0),
+      m_clipRight(m_width),
+      m_clipBottom(m_height)
+{
+}
+
+void GlyphCanvas::setClip(int x, int y, int width, int height)
+{
+    m_clipLeft = std::clamp(x, 0, m_width);
+    m_clipTop = std::clamp(y, 0, m_height);
+    // In 64 bits: a rectangle may reach past the end of the int range.
+    m_clipRight = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{x} + std::max(width, 0), m_clipLeft, m_width));
+    m_clipBottom = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{y} + std::max(height, 0), m_clipTop, m_height));
+}
+
+void GlyphCanvas::clearClip()
+{
+    setClip(0, 0, m_width, m_height);
+}
+
+void GlyphCanvas::ink(int x, int y, std::uint8_t value)
+{
+    if (x < m_clipLeft || x >= m_clipRight || y < m_clipTop || y >= m_clipBottom)
+        return;
+    std::uint8_t& pixel = m_pixels[index(x, y)];
+    pixel = std::max(pixel, value);
+}
+
+NativeFont::NativeFont(NativeFontResolver& resolver, LogFont logFont) : m_logFont(std::move(logFont))
+{
+    if (m_logFont.height <= 0 || resolver.library()->handle == nullptr)
+        return;
+    std::optional<FontFileMatch> match = resolver.match(m_logFont);
+    if (!match)
+        return;
+    m_file = std::move(*match);
+    auto bytes = resolver.fileBytes(m_file.path);
+    if (!bytes || bytes->empty())
+        return;
+    auto face = std::make_unique<NativeFontFace>(resolver.library(), std::move(bytes));
+    if (FT_New_Memory_Face(face->library->handle, face->bytes->data(), static_cast<FT_Long>(face->bytes->size()),
+                           m_file.faceIndex, &face->face)
+        != 0)
+        return;
+    // The cell, ascender plus descender, is the LOGFONT's height.
+    FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_REAL_DIM, 0, static_cast<FT_Long>(m_logFont.height) * 64, 0, 0};
+    if (FT_Request_Size(face->face, &request) != 0)
+        return;
+    const FT_Face ft = face->face;
+    m_ascent = std::clamp(roundedPixels(FT_MulFix(ft->ascender, ft->size->metrics.y_scale)), 0, m_logFont.height);
+    m_face = std::move(face);
+}
+
+NativeFont::~NativeFont() = default;
+
+int NativeFont::characterHeight() const
+{
+    return isOk() ? m_logFont.height : 0;
+}
+
+int NativeFont::ascent() const
+{
+    return isOk() ? m_ascent : 0;
+}
+
+std::int32_t NativeFont::loadFlags() const
+{
+    // Outlines only: embedded bitmaps and colour glyphs would not follow the quality.
+    return FT_LOAD_NO_BITMAP | (monochrome() ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+}
+
+std::optional<unsigned> NativeFont::glyphIndex(char32_t codePoint) const
+{
+    const FT_UInt glyph = FT_Get_Char_Index(m_face->face, codePoint);
+    if (glyph != DefaultGlyph)
+        return glyph;
+    if (codePoint == LineFeed)
+        return DefaultGlyph;
+    return std::nullopt;
+}
+
+std::optional<std::vector<unsigned>> NativeFont::glyphIndexes(std::wstring_view text) const
+{
+    std::vector<unsigned> glyphs;
+    glyphs.reserve(text.size());
+    for (const wchar_t character : text) {
+        const std::optional<unsigned> glyph = glyphIndex(static_cast<char32_t>(character));
+        if (!glyph)
+            return std::nullopt;
+        glyphs.push_back(*glyph);
+    }
+    return glyphs;
+}
+
+std::optional<NativeFont::GlyphMetrics> NativeFont::metrics(unsigned glyph)
+{
+    if (const auto found = m_metrics.find(glyph); found != m_metrics.end())
+        return found->second;
+    // Loading places the glyph's bitmap without rendering it: the same left edge and width
+    // that rendering gives.
+    const FT_GlyphSlot slot = m_face->face->glyph;
+    if (FT_Load_Glyph(m_face->face, glyph, loadFlags()) != 0)
+        return std::nullopt;
+    const GlyphMetrics metrics{roundedPixels(slot->advance.x), slot->bitmap_left, static_cast<int>(slot->bitmap.width)};
+    m_metrics.emplace(glyph, metrics);
+    return metrics;
+}
+
+std::optional<TextExtent> NativeFont::textExtent(std::wstring_view text)
+{
+    if (!isOk())
+        return std::nullopt;
+    const std::optional<std::vector<unsigned>> glyphs = glyphIndexes(text);
+    if (!glyphs)
+        return std::nullopt;
+    // Summed in 64 bits: a long text at a large height runs past the int range, where the
+    // width stays at its end.
+    std::int64_t width = 0;
+    for (const unsigned glyph : *glyphs) {
+        const std::optional<GlyphMetrics> glyphMetrics = metrics(glyph);
+        if (!glyphMetrics)
+            return std::nullopt;
+        width += glyphMetrics->advance;
+    }
+    constexpr std::int64_t Min = std::numeric_limits<int>::min();
+    constexpr std::int64_t Max = std::numeric_limits<int>::max();
+    return TextExtent{static_cast<int>(std::clamp(width, Min, Max)), m_logFont.height};
+}
+
+std::optional<AbcWidths> NativeFont::abcWidths(wchar_t character)
+{
+    if (!isOk())
+        return std::nullopt;
+    const std::optional<unsigned> glyph = glyphIndex(static_cast<char32_t>(character));
+    if (!glyph)
+        return std::nullopt;
+    const std::optional<GlyphMetrics> glyphMetrics = metrics(*glyph);
+    if (!glyphMetrics)
+        return std::nullopt;
+    const std::int32_t a = glyphMetrics->left;
+    const auto b = static_cast<std::uint32_t>(glyphMetrics->width);
+    return AbcWidths{a, b, glyphMetrics->advance - a - glyphMetrics->width};
+}
+
+bool NativeFont::drawText(GlyphCanvas& canvas, int x, int y, std::wstring_view text)
+{
+    if (!isOk())
+        return false;
+    const std::optional<std::vector<unsigned>> glyphs = glyphIndexes(text);
+    if (!glyphs)
+        return false;
+    // Positions in 64 bits: a text placed near the end of the int range runs past it.
+    const std::int64_t baseline = std::int64_t{y} + m_ascent;
+    const FT_GlyphSlot slot = m_face->face->glyph;
+    const FT_Render_Mode mode = monochrome() ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
+    std::int64_t penX = x;
+    for (const unsigned glyph : *glyphs) {
+        if (FT_Load_Glyph(m_face->face, glyph, loadFlags()) != 0 || FT_Render_Glyph(slot, mode) != 0)
+            return false;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        const std::int64_t left = penX + slot->bitmap_left;
+        const std::int64_t top = baseline - slot->bitmap_top;
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+            const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+            for (unsigned column = 0; column < bitmap.width; ++column) {
+                std::uint8_t value = 0;
+                if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+                    value = (line[column / 8] & (0x80 >> (column % 8))) != 0 ? 255 : 0;
+                else
+                    value = line[column];
+                if (value != 0)
+                    inkAt(canvas, left + column, top + row, value);
+            }
+        }
+        penX += roundedPixels(slot->advance.x);
+    }
+    if (m_logFont.underline)
+        drawUnderline(canvas, x, baseline, penX - x);
+    return true;
+}
+
+void NativeFont::drawUnderline(GlyphCanvas& canvas, std::int64_t x, std::int64_t baseline, std::int64_t width) const
+{
+    const FT_Face ft = m_face->face;
+    const FT_Fixed scale = ft->size->metrics.y_scale;
+    const int thickness = std::max(1, roundedPixels(FT_MulFix(ft->underline_thickness, scale)));
+    // The face gives the centre of the stroke, in font units upwards from the baseline.
+    const std::int64_t centre = baseline - roundedPixels(FT_MulFix(ft->underline_position, scale));
+    const std::int64_t top = centre - thickness / 2;
+    // Only the part on the canvas is walked.
+    const std::int64_t first = std::max<std::int64_t>(x, 0);
+    const std::int64_t last = std::min<std::int64_t>(x + width, canvas.width());
+    for (std::int64_t row = top; row < top + thickness; ++row) {
+        for (std::int64_t column = first; column < last; ++column)
+            inkAt(canvas, column, row, 255);
+    }
+}

@@ -1,0 +1,20 @@
+// The setup's resource page (the page that holds its embedded fonts) and the making of a new
+// screen page, which the screens and the resource page share.
+#pragma once
+
+#include "document/setup_node.h"
+
+#include "core/kelm_rcobject.h"
+
+#include <cstdint>
+
+class Setup;
+
+// The page number of the resource page.
+constexpr std::uint16_t ResourcePageNumber = 0x7FFF;
+
+// A new page of that number, appended to the setup item's pages: built with its default
+// content in a scratch store of the setup's type, then copied in (recorded for undo).
+// kelm::Exception "Screen::createPage: Could not build screen item." when the page cannot
+// be built.
+kelm::RCPtr<SetupItemImpl> createScreenPage(Setup& setup, std::uint16_t number);

@@ -1,7 +1,0 @@
-#include "setup_companions.h"
-
-SetupCompanionFactories& setupCompanionFactories()
-{
-    static SetupCompanionFactories factories;
-    return factories;
-}

@@ -1,0 +1,110 @@
+// The fixture of the input modifier chain tests: a new setup with a history, channels,
+// stored modifiers, chains linked by hand and gauges on numbered pages.
+#pragma once
+
+#include "channels/setup_inputmodifierchain.h"
+#include "document/setup_itemreferences.h"
+#include "model/setup_setupfactory.h"
+#include "model/setup_setupmodel.h"
+#include "support/test_setupfixture.h"
+
+#include "storage_ids.h"
+
+#include "model/kelm_commandhistory.h"
+#include "model/kelm_setupundoscope.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using ItemPtr = InputModifierChain::ItemPtr;
+using Items = InputModifierChain::Items;
+
+inline constexpr std::uint16_t SourceInput = 1;
+inline constexpr std::uint16_t GaugeInput = 66;
+inline constexpr int ScalarKind = 6;
+inline constexpr int FilterKind = 12;
+
+inline std::string nameOf(const ItemPtr& item)
+{
+    return item ? item->getString(VID_NAME).toUtf8() : std::string("(none)");
+}
+
+inline std::vector<std::string> namesOf(const Items& items)
+{
+    std::vector<std::string> names;
+    for (const ItemPtr& item : items)
+        names.push_back(nameOf(item));
+    return names;
+}
+
+class InputModifierChainTest : public ::testing::Test
+{
+protected:
+    InputModifierChainTest() : m_model(newSetupModel(7)) { m_model->setUndoHandler(&m_history); }
+    ~InputModifierChainTest() override { m_model->setUndoHandler(nullptr); }
+
+    SetupModel& model() { return *m_model; }
+
+    // Fixture items are written in a step of their own, which the history then forgets.
+    void build(const std::function<void()>& fill)
+    {
+        {
+            const kelm::SetupUndoScope scope(model(), kelm::String(L"Fixture"));
+            fill();
+        }
+        model().clearUndo();
+    }
+
+    ItemPtr channel(const kelm::String& name) { return model().addChannel(ScalarKind, name); }
+
+    // A stored modifier as a setup holds it: a hidden automatic channel of the level.
+    ItemPtr storedModifier(const kelm::String& name, std::uint8_t level = InputModifierChain::PlainLevel)
+    {
+        ItemPtr item = model().addChannel(FilterKind, name);
+        item->insertValueT(VID_AUTO, std::uint8_t{1});
+        item->insertValueT(VID_HIDDEN, std::uint8_t{1});
+        item->insertValueT(VID_RZ_MOD_TYPE, level);
+        return item;
+    }
+
+    // A filter whose stored VID_DOUBLE marks it, so chains of such filters differ by the marks.
+    ItemPtr markedFilter(const kelm::String& name, double mark)
+    {
+        ItemPtr item = storedModifier(name);
+        item->insertValueT(VID_DOUBLE, mark);
+        return item;
+    }
+
+    // owner's input -> items[0] -> items[1] -> ... -> end (null: the last link is missing).
+    static void linkChain(const ItemPtr& owner, std::uint16_t rid, const Items& items, const ItemPtr& end)
+    {
+        ItemPtr previous = owner;
+        std::uint16_t previousRid = rid;
+        for (const ItemPtr& item : items) {
+            setOrRemoveReference(*previous, previousRid, item.get());
+            previous = item;
+            previousRid = 1;
+        }
+        setOrRemoveReference(*previous, previousRid, end.get());
+    }
+
+    // A gauge on a page of the number.
+    ItemPtr gauge(const wchar_t* name, std::int16_t pageNumber)
+    {
+        const kelm::RCPtr<SetupItemImpl> page = model().setupItem()->appendChild(TID_SCREEN_PAGES);
+        page->insertValueT(VID_IDNUM, pageNumber);
+        const kelm::RCPtr<SetupItemImpl> item = page->appendChild(TID_GAUGE);
+        item->setString(VID_NAME, name);
+        return item;
+    }
+
+    std::vector<std::uint8_t> stored() { return setuptest::memorySave(model().session().handle()); }
+
+    std::shared_ptr<SetupModel> m_model;
+    kelm::CommandHistory m_history;
+};

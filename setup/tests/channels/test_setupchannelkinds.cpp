@@ -1,0 +1,270 @@
+// Setup channels over their items: kind flags and what filters admit, binding to the item,
+// the move of old cross references, detached items and stored cycles.
+#include "channels/setup_setupchannel.h"
+#include "support/test_setupchannelfixture.h"
+
+#include "storage_ids.h"
+
+#include "testsupport_kelm.h"
+
+#include "base/kelm_exception.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using testsupport::thrownMessage;
+using ::testing::ElementsAre;
+
+using enum ChannelFilterFlag;
+
+TEST_F(SetupChannelTest, KindFlagsFollowTheItem)
+{
+    // Named past the setup's duplicate check: the new setup may hold its own "EVENT MGR".
+    const kelm::RCPtr<SetupItem> eventManager = output("Manager 1");
+    const kelm::RCPtr<SetupItem> plainEventManager = output("Manager 2");
+    edit([&] {
+        eventManager->setString(VID_NAME, L"EVENT MGR");
+        plainEventManager->setString(VID_NAME, L"EVENT MGR");
+    });
+    setByte(eventManager, VID_PREDEFINED, 1);
+    const kelm::RCPtr<SetupItem> rawPlain = rawSource("Plain", false);
+    const kelm::RCPtr<SetupItem> rawCan = rawSource("Speed_raw");
+    const kelm::RCPtr<SetupItem> automatic(model().addAutoChannel(6, L"Auto").get());
+    const kelm::RCPtr<SetupItem> fedByCan = output("Speed");
+    connect(fedByCan, 1, rawCan);
+    const kelm::RCPtr<SetupItem> text = output("Gear", 5);
+    const kelm::RCPtr<SetupItem> timer = output("Lap", 13);
+    const kelm::RCPtr<SetupItem> alarm = output("Warn", 8);
+
+    struct Case
+    {
+        const char* what;
+        kelm::RCPtr<SetupItem> item;
+        ChannelFilterFlags expected;
+    };
+    const Case cases[] = {
+        {"reserved", eventManager, (Output | Hidden | Predefined | Reserved | NumericOutput)},
+        {"reserved name without VID_PREDEFINED", plainEventManager, (Output | NumericOutput | General)},
+        {"raw non-CAN source", rawPlain, (Raw | Predefined)},
+        {"raw CAN source", rawCan, (Raw | CanSource)},
+        {"automatic output", automatic, (Output | NumericOutput)},
+        {"output fed by a CAN source", fedByCan, (Output | NumericOutput | General | CanSource)},
+        {"text output", text, (Output | TextOutput | General)},
+        {"timer", timer, (Output | NumericOutput | Timer | TimeBased | Stateful)},
+        {"alarm", alarm, (Output | NumericOutput | Alarm)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kindFlagsOf(*c.item).word(), c.expected.word()) << c.what;
+        EXPECT_EQ(SetupChannel(c.item, SetupChannel::Unbound).kindFlags().word(), c.expected.word()) << c.what;
+    }
+}
+
+TEST_F(SetupChannelTest, OnChangeChannelsAreGeneralExceptOnDisplayType8)
+{
+    EXPECT_TRUE(kindFlagsOf(*output("Changed", 15)).has(General));
+    useSetup(newSetupModel(8));
+    const ChannelFilterFlags onType8 = kindFlagsOf(*output("Changed", 15));
+    EXPECT_TRUE(onType8.has(OnChange));
+    EXPECT_FALSE(onType8.has(General));
+}
+
+TEST_F(SetupChannelTest, FiltersAdmitChannelsByKind)
+{
+    SetupChannel& rawCan = bind(rawSource("Speed_raw"));
+    SetupChannel& rawPlain = bind(rawSource("Plain", false));
+    SetupChannel& fedByCan = bind(output("Speed"));
+    connect(fedByCan.item(), 1, rawCan.item());
+    fedByCan.markDirty();
+    fedByCan.refresh();
+    SetupChannel& plain = bind(output("Oil"));
+    const kelm::RCPtr<SetupItem> hiddenItem = output("Secret");
+    setByte(hiddenItem, VID_HIDDEN, 1);
+    SetupChannel& hidden = bind(hiddenItem);
+
+    std::vector<SetupChannel*> all{&rawCan, &rawPlain, &fedByCan, &plain, &hidden};
+    const auto admitted = [&all](ChannelFilterFlags filter) {
+        std::vector<std::string> names;
+        for (SetupChannel* channel : all) {
+            if (channel->asKind(filter))
+                names.push_back(channel->name().toUtf8());
+        }
+        return names;
+    };
+    EXPECT_THAT(admitted((Raw | Output)), ElementsAre("Speed_raw", "Plain", "Speed", "Oil"));
+    EXPECT_THAT(admitted({}), ElementsAre("Speed", "Oil"));
+    EXPECT_THAT(admitted((Raw | Output | CanSource)), ElementsAre("Speed_raw", "Speed"));
+    EXPECT_THAT(admitted(ChannelFilterFlags(CanSource)), ElementsAre("Speed"));
+    EXPECT_THAT(admitted(ChannelFilterFlags(Hidden)), ElementsAre("Speed", "Oil", "Secret"));
+    // A setup channel that the filter admits answers with itself.
+    EXPECT_EQ(plain.asKind({}).get(), &plain);
+}
+
+TEST_F(SetupChannelTest, AnItemIsBoundToOneLiveChannel)
+{
+    const kelm::RCPtr<SetupItem> item = output("Oil");
+    EXPECT_FALSE(channelOfItem(item));
+    {
+        SetupChannel& bound = bind(item);
+        EXPECT_EQ(channelOfItem(item).get(), &bound);
+        EXPECT_EQ(thrownMessage([&] { SetupChannel second(item, SetupChannel::Bound); }),
+                  kelm::String(L"Unexpected SetupItem <=> SetupChannel change of association"));
+        // An unbound channel leaves the binding alone.
+        SetupChannel unbound(item, SetupChannel::Unbound);
+        EXPECT_EQ(channelOfItem(item).get(), &bound);
+        const kelm::RCPtr<SetupItemImpl> other = model().addChannel(6, L"Water");
+        EXPECT_EQ(thrownMessage([&] { static_cast<SetupItemImpl&>(*other).bindChannel(&bound); }),
+                  kelm::String(L"Unexpected SetupItem <=> SetupChannel association"));
+    }
+    m_bound.clear();
+    // Once the channel is gone the item takes a new one.
+    EXPECT_FALSE(channelOfItem(item));
+    SetupChannel& again = bind(item);
+    EXPECT_EQ(channelOfItem(item).get(), &again);
+    EXPECT_FALSE(channelOfItem(nullptr));
+}
+
+TEST_F(SetupChannelTest, BoundChannelsTurnDirtyOnEventsAndReloadOnRefresh)
+{
+    const kelm::RCPtr<SetupItem> item = output("Oil");
+    SetupChannel& channel = bind(item);
+    EXPECT_FALSE(channel.isDirty());
+    edit([&] { item->setString(VID_NAME, L"Fuel"); });
+    EXPECT_TRUE(channel.isDirty());
+    EXPECT_EQ(channel.name(), kelm::String(L"Oil"));
+    channel.refresh();
+    EXPECT_FALSE(channel.isDirty());
+    EXPECT_EQ(channel.name(), kelm::String(L"Fuel"));
+    // The sensor item's events reach the channel too.
+    edit([&] { channel.sensorItem()->insertValueT(VID_MULTIPLIER, 2.0); });
+    EXPECT_TRUE(channel.isDirty());
+    EXPECT_EQ(thrownMessage([&] { channel.setName(L"Other"); }),
+              kelm::String(L"Unexpected call SetupChannel::setName(name)"));
+}
+
+TEST_F(SetupChannelTest, OldCrossReferencesMoveUnderTheXrefChildAndEmptyTheHistory)
+{
+    const kelm::RCPtr<SetupItem> main = output("Speed");
+    const kelm::RCPtr<SetupItem> raw = output("Speed_raw");
+    const kelm::RCPtr<SetupItem> units = output("Speed:Value");
+    connect(main, 98, raw);
+    connect(main, 99, units);
+    ASSERT_GT(model().undoPosition(), 0);
+
+    SetupChannel channel(main, SetupChannel::Unbound);
+    SetupItemImpl& mainItem = static_cast<SetupItemImpl&>(*main);
+    EXPECT_FALSE(mainItem.hasAttribute(98));
+    EXPECT_FALSE(mainItem.hasAttribute(99));
+    EXPECT_EQ(channel.xrefReference(98), raw);
+    EXPECT_EQ(channel.xrefReference(99), units);
+    // The raw member points back at its main channel.
+    EXPECT_EQ(static_cast<SetupItemImpl&>(*raw).childReference(100), main);
+    EXPECT_EQ(model().undoPosition(), 0);
+
+    // Without old references nothing is written and the history stays.
+    output("Water");
+    const std::int32_t position = model().undoPosition();
+    const std::int64_t revision = model().revision();
+    SetupChannel plain(model().findNamedItem(TID_OUTPUT, L"Water"), SetupChannel::Unbound);
+    EXPECT_EQ(model().undoPosition(), position);
+    EXPECT_EQ(model().revision(), revision);
+}
+
+TEST_F(SetupChannelTest, DetachedItemsGiveNothing)
+{
+    const kelm::RCPtr<SetupItem> item = output("Oil");
+    SetupChannel channel(item, SetupChannel::Unbound);
+    edit([&] { item->removeFromParent(); });
+    ASSERT_TRUE(channel.isDetached());
+    const std::int64_t revision = model().revision();
+    channel.remove();
+    channel.setSource(1, kelm::GuardedPtr<Channel>(&channel));
+    channel.setEditorRange({1.0, 2.0});
+    channel.setUnits(kelm::units::UnitID(L"temperature:C"));
+    channel.setUnitsMode(1);
+    EXPECT_EQ(channel.setSensorType(TID_FUNCTION), nullptr);
+    EXPECT_FALSE(channel.refreshLinks());
+    EXPECT_FALSE(channel.source(1));
+    EXPECT_FALSE(channel.rootChannel());
+    EXPECT_EQ(channel.canPort(), -1);
+    EXPECT_EQ(channel.setup(), nullptr);
+    EXPECT_EQ(channel.referrerItemCount(), 0);
+    EXPECT_EQ(model().revision(), revision);
+}
+
+TEST_F(SetupChannelTest, StoredCyclesEndEveryWalk)
+{
+    // Two outputs feeding each other, and two part channels pointing at each other.
+    const kelm::RCPtr<SetupItem> first = output("First");
+    const kelm::RCPtr<SetupItem> second = output("Second");
+    connect(first, 1, second);
+    connect(second, 1, first);
+    SetupChannel& firstChannel = bind(first);
+    SetupChannel& secondChannel = bind(second);
+    EXPECT_FALSE(firstChannel.canBeLogged());
+    EXPECT_EQ(firstChannel.canPort(), -1);
+    edit([&] {
+        firstChannel.setSensorType(TID_FREEZE);
+        secondChannel.setSensorType(TID_FREEZE);
+    });
+    EXPECT_FALSE(firstChannel.isTimeChannel());
+    firstChannel.refreshLinks();
+    secondChannel.refreshLinks();
+    firstChannel.markDirty();
+    firstChannel.refresh();
+
+    const kelm::RCPtr<SetupItem> owner = output("Owner");
+    const kelm::RCPtr<SetupItem> partA(model().addChannel(16, L"Owner:Modifier.1").get());
+    const kelm::RCPtr<SetupItem> partB(model().addChannel(16, L"Owner:Modifier.2").get());
+    edit([&] {
+        setAuto(*partA);
+        setAuto(*partB);
+    });
+    connect(owner, 1, partA);
+    connect(partA, 1, partB);
+    connect(partB, 1, partA);
+    SetupChannel ownerChannel(owner, SetupChannel::Unbound);
+    EXPECT_FALSE(ownerChannel.source(1));
+    EXPECT_TRUE(ownerChannel.hasPartChannel(*partB));
+    EXPECT_FALSE(ownerChannel.hasPartChannel(*first));
+    SetupChannel& partChannel = bind(partA);
+    EXPECT_TRUE(partChannel.isPartChannel());
+    EXPECT_EQ(partChannel.owningRoot(), nullptr);
+    bind(owner);
+    EXPECT_EQ(partChannel.owningRoot(), channelOfItem(owner).get());
+}
+
+TEST_F(SetupChannelTest, LinksFollowTheReferringOutputsAndRefreshReachesThem)
+{
+    SetupChannel& oil = bind(output("Oil"));
+    SetupChannel& pressure = bind(output("Pressure"));
+    connect(pressure.item(), 1, oil.item());
+    // A gauge's reference is no referring channel.
+    edit([&] {
+        kelm::RCPtr<SetupItem> gauge(setupItem().appendChild(TID_SCREEN_PAGES)->appendChild(TID_GAUGE).get());
+        gauge->setReference(66, VID_NAME, *oil.item());
+    });
+    EXPECT_TRUE(oil.refreshLinks());
+    ASSERT_EQ(oil.referrers().size(), 1u);
+    EXPECT_EQ(oil.referrers().front().get(), &pressure);
+    EXPECT_FALSE(oil.refreshLinks());
+    EXPECT_EQ(oil.referrerItemCount(), 2);
+    // Once per revision.
+    EXPECT_TRUE(pressure.refreshLinksAt(model().revision()));
+    EXPECT_FALSE(pressure.refreshLinksAt(model().revision()));
+
+    // Renamed with the references by name that follow it.
+    edit([&] { static_cast<SetupItemImpl&>(*oil.item()).setName(L"Fuel"); });
+    pressure.refresh();
+    EXPECT_FALSE(pressure.isDirty());
+    oil.refresh();
+    EXPECT_EQ(oil.name(), kelm::String(L"Fuel"));
+    EXPECT_EQ(pressure.sourceName(), kelm::String(L"Fuel"));
+    EXPECT_EQ(pressure.sourceDisplayName(), kelm::String(L"Fuel"));
+
+    edit([&] { pressure.item()->removeReference(1); });
+    EXPECT_TRUE(oil.refreshLinks());
+    EXPECT_TRUE(oil.referrers().empty());
+}

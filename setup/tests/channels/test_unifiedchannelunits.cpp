@@ -1,0 +1,430 @@
+// Unified channels: the members that follow the main member (units member for the display
+// units, raw member of a text channel, on-change-revert member), the gauges they take over and
+// give back, one undo step per edit, and the units conversion part next to the source.
+#include "channels/setup_inputmodifierchain.h"
+#include "channels/setup_unifiedchannel.h"
+#include "channels/setup_unitpreferences.h"
+#include "channels/test_unifiedchannelfixture.h"
+#include "sensors/setup_sensoritems.h"
+
+#include "storage_ids.h"
+
+#include "testsupport_kelm.h"
+
+#include "base/kelm_exception.h"
+#include "units/kelm_units.h"
+#include "units/kelm_unitsystem.h"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using testing::ElementsAre;
+using testsupport::thrownMessage;
+
+namespace {
+
+const kelm::units::UnitID Bar(L"pressure:bar");
+const kelm::units::UnitID Psi(L"pressure:psi");
+const kelm::units::UnitID Kilopascal(L"pressure:kPa");
+const kelm::units::UnitID KilometresPerHour(L"speed:km/h");
+const kelm::units::UnitID MetresPerSecond(L"speed:m/s");
+
+class UnifiedUnitsTest : public UnifiedChannelTest
+{
+protected:
+    UnifiedUnitsTest()
+    {
+        // Display units come from the override alone unless a test says otherwise.
+        model().unitPreferences()->setAutoApply(false);
+        m_history.clearUndo();
+    }
+
+    // The information the setup checks were given, without the check runs.
+    static std::vector<std::string> informationIn(const setuptest::CallLog& log)
+    {
+        std::vector<std::string> information;
+        for (const std::string& entry : log) {
+            if (entry.starts_with("info "))
+                information.push_back(entry);
+        }
+        return information;
+    }
+
+    std::vector<std::uint8_t> saved() { return setuptest::memorySave(model().session().handle()); }
+
+    // Oil in bar, shown by a gauge, unified and settled.
+    UnifiedChannel& oilInBar()
+    {
+        SetupChannel& oil = bind(output("Oil"));
+        oil.setUnits(Bar);
+        m_gauge = gaugeShowing(oil.item());
+        UnifiedChannel& unified = unify(oil);
+        settle(unified);
+        m_history.clearUndo();
+        return unified;
+    }
+
+    kelm::RCPtr<SetupItem> shown() { return m_gauge->getReference(66); }
+
+    kelm::RCPtr<SetupItem> m_gauge;
+};
+
+} // namespace
+
+TEST_F(UnifiedUnitsTest, AnOverriddenDisplayUnitAddsAUnitsMemberThatTakesTheName)
+{
+    UnifiedChannel& unified = oilInBar();
+    SetupChannel& oil = *unified.mainChannel();
+    ASSERT_FALSE(unified.member(UnifiedChannel::UnitsMember));
+    const std::vector<std::uint8_t> before = saved();
+
+    unified.setUnitsIfAllowed(Psi);
+    EXPECT_THAT(history(), ElementsAre("Original State", "Override display units"));
+    SetupChannel* member = unified.member(UnifiedChannel::UnitsMember).get();
+    ASSERT_TRUE(member);
+    EXPECT_EQ(nameOf(member->item()), "Oil");
+    EXPECT_EQ(nameOf(oil.item()), "Oil:Sensor");
+    EXPECT_TRUE(isAutoItem(*member->item()));
+    // Fed by the main member and linked to it both ways.
+    EXPECT_EQ(member->source(1).get(), &oil);
+    EXPECT_EQ(oil.xrefReference(99), member->item());
+    EXPECT_EQ(member->xrefReference(100), oil.item());
+    EXPECT_EQ(member->xrefReference(1), oil.item());
+    // Its scalar converts bar to psi.
+    kelm::units::ConversionPair expected;
+    ASSERT_TRUE(model().unitSystem()->convert(Bar, Psi, expected));
+    const kelm::RCPtr<SetupItem> scalar = sensorItemOf(*member->item());
+    ASSERT_TRUE(scalar);
+    EXPECT_EQ(scalar->typeId(), TID_SCALAR);
+    EXPECT_DOUBLE_EQ(channelMultiplier(scalar), expected.m);
+    EXPECT_EQ(member->units(), Psi);
+    // The gauge that showed Oil shows the member.
+    EXPECT_EQ(shown(), member->item());
+
+    settle(unified);
+    EXPECT_EQ(unified.name().toUtf8(), "Oil");
+    EXPECT_EQ(unified.primaryChannel().get(), member);
+    EXPECT_EQ(unified.effectiveUnits(), Psi);
+    EXPECT_EQ(unified.units(), Bar);
+    EXPECT_EQ(unified.unitsMode(), 1);
+
+    m_history.undo();
+    EXPECT_EQ(saved(), before);
+}
+
+TEST_F(UnifiedUnitsTest, TheOverrideBackToTheUnitsDropsTheMemberAndGivesTheNameBack)
+{
+    UnifiedChannel& unified = oilInBar();
+    SetupChannel& oil = *unified.mainChannel();
+    unified.setUnitsIfAllowed(Psi);
+    settle(unified);
+    const kelm::RCPtr<SetupItem> memberItem = unified.member(UnifiedChannel::UnitsMember)->item();
+    m_history.clearUndo();
+    const int dependentUpdates = m_owner.dependentUpdates;
+    const std::vector<std::uint8_t> before = saved();
+
+    unified.setUnitsIfAllowed(Bar);
+    EXPECT_THAT(history(), ElementsAre("Original State", "Override display units"));
+    EXPECT_FALSE(unified.member(UnifiedChannel::UnitsMember));
+    EXPECT_FALSE(memberItem->isAttached());
+    EXPECT_EQ(nameOf(oil.item()), "Oil");
+    EXPECT_FALSE(oil.xrefReference(99));
+    EXPECT_EQ(shown(), oil.item());
+    EXPECT_GT(m_owner.dependentUpdates, dependentUpdates);
+    settle(unified);
+    EXPECT_EQ(unified.primaryChannel().get(), &oil);
+    EXPECT_EQ(unified.effectiveUnits(), Bar);
+
+    m_history.undo();
+    EXPECT_EQ(saved(), before);
+}
+
+TEST_F(UnifiedUnitsTest, ATakenSensorNameIsNumberedFromTwoAndRenameKeepsTheNumber)
+{
+    bind(output("Oil:Sensor"));
+    UnifiedChannel& unified = oilInBar();
+    SetupChannel& oil = *unified.mainChannel();
+    unified.setUnitsIfAllowed(Psi);
+    settle(unified);
+    EXPECT_EQ(nameOf(oil.item()), "Oil:Sensor.2");
+    SetupChannel& member = *unified.member(UnifiedChannel::UnitsMember);
+
+    edit([&] {
+        kelm::SetupUndoScope scope(model(), kelm::String(L"Rename"));
+        unified.rename(L"Fuel", scope);
+    });
+    EXPECT_EQ(nameOf(member.item()), "Fuel");
+    EXPECT_EQ(nameOf(oil.item()), "Fuel:Sensor.2");
+    EXPECT_EQ(oil.xrefReference(99), member.item());
+    EXPECT_EQ(shown(), member.item());
+}
+
+TEST_F(UnifiedUnitsTest, AChangedOverrideRescalesAndARewiredMemberIsRepaired)
+{
+    setuptest::CallLog log;
+    model().setSetupCheckModel(std::make_unique<setuptest::RecordingCheckModel>(log));
+    UnifiedChannel& unified = oilInBar();
+    SetupChannel& oil = *unified.mainChannel();
+    unified.setUnitsIfAllowed(Psi);
+    SetupChannel& member = *unified.member(UnifiedChannel::UnitsMember);
+    const int dependentUpdates = m_owner.dependentUpdates;
+
+    unified.setUnitsIfAllowed(Kilopascal);
+    EXPECT_EQ(unified.member(UnifiedChannel::UnitsMember).get(), &member);
+    EXPECT_EQ(member.units(), Kilopascal);
+    kelm::units::ConversionPair expected;
+    ASSERT_TRUE(model().unitSystem()->convert(Bar, Kilopascal, expected));
+    EXPECT_DOUBLE_EQ(channelMultiplier(sensorItemOf(*member.item())), expected.m);
+    EXPECT_GT(m_owner.dependentUpdates, dependentUpdates);
+    EXPECT_TRUE(informationIn(log).empty());
+
+    // A hand-edited setup feeds the member from elsewhere: the next update repairs it.
+    SetupChannel& other = bind(output("Other"));
+    edit([&] { member.setSource(1, kelm::GuardedPtr<Channel>(&other)); });
+    unified.updateUnitsChannel();
+    EXPECT_THAT(informationIn(log), ElementsAre("info Fixed issue with display units conversion chain on channel Oil"));
+    EXPECT_EQ(member.source(1).get(), &oil);
+}
+
+TEST_F(UnifiedUnitsTest, ChannelsWithoutUnitsToConvertGetNoUnitsMember)
+{
+    // Passthrough shows the channel's own units.
+    UnifiedChannel& passthrough = oilInBar();
+    passthrough.setUnitsMode(3);
+    EXPECT_THAT(history(), ElementsAre("Original State", "Change units mode"));
+    EXPECT_EQ(m_owner.resets, 1);
+    settle(passthrough);
+    EXPECT_FALSE(passthrough.member(UnifiedChannel::UnitsMember));
+
+    // A text channel has no units, whatever its override says.
+    SetupChannel& gear = bind(output("Gear", 5));
+    edit([&] {
+        gear.item()->setString(VID_UNITS, L"pressure:bar");
+        gear.item()->setString(VID_UNITS_OVERRIDE, L"pressure:psi");
+        gear.item()->insertValueT(VID_IS_UNITS_OVERRIDE, std::uint8_t{1});
+    });
+    UnifiedChannel& text = unify(gear);
+    settle(text);
+    EXPECT_FALSE(text.member(UnifiedChannel::UnitsMember));
+
+    // Empty units with applied preferences: nothing to map.
+    model().unitPreferences()->setAutoApply(true);
+    UnifiedChannel& plain = unify(bind(output("Plain")));
+    settle(plain);
+    EXPECT_FALSE(plain.member(UnifiedChannel::UnitsMember));
+    EXPECT_EQ(nameOf(plain.mainChannel()->item()), "Plain");
+}
+
+TEST_F(UnifiedUnitsTest, ATextSensorAddsARawMemberFedByTheSourceWithTheGauges)
+{
+    const kelm::RCPtr<SetupItem> sensorSource = rawSource("Oil sensor", false);
+    SetupChannel& source = bind(sensorSource);
+    SetupChannel& oil = bind(output("Oil"));
+    connect(oil.item(), 1, sensorSource);
+    m_gauge = gaugeShowing(oil.item());
+    UnifiedChannel& unified = unify(oil);
+    settle(unified);
+    m_history.clearUndo();
+    const std::vector<std::uint8_t> before = saved();
+
+    unified.setSensorType(TID_BIT_STRING);
+    EXPECT_THAT(history(), ElementsAre("Original State", "Change sensor type"));
+    SetupChannel* raw = unified.member(UnifiedChannel::RawMember).get();
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(nameOf(raw->item()), "Oil:Value");
+    EXPECT_EQ(raw->source(1).get(), &source);
+    EXPECT_TRUE(isAutoItem(*raw->item()));
+    EXPECT_EQ(nameOf(sensorItemOf(*raw->item())), "x1 scalar");
+    EXPECT_EQ(oil.xrefReference(98), raw->item());
+    EXPECT_EQ(raw->xrefReference(100), oil.item());
+    // The gauge that showed the number keeps showing one.
+    EXPECT_EQ(shown(), raw->item());
+    settle(unified);
+    EXPECT_TRUE(unified.kindFlags().has(ChannelFilterFlag::TextOutput));
+    EXPECT_EQ(unified.name().toUtf8(), "Oil");
+
+    m_history.undo();
+    EXPECT_EQ(saved(), before);
+}
+
+TEST_F(UnifiedUnitsTest, ANumericSensorAgainDropsTheRawMemberAndTakesTheGaugesBack)
+{
+    SetupChannel& source = bind(rawSource("Oil sensor", false));
+    SetupChannel& oil = bind(output("Oil"));
+    connect(oil.item(), 1, source.item());
+    m_gauge = gaugeShowing(oil.item());
+    UnifiedChannel& unified = unify(oil);
+    unified.setSensorType(TID_BIT_STRING);
+    settle(unified);
+    SetupChannel& raw = *unified.member(UnifiedChannel::RawMember);
+
+    // A rename keeps the raw member's suffix.
+    edit([&] {
+        kelm::SetupUndoScope scope(model(), kelm::String(L"Rename"));
+        unified.rename(L"Fuel", scope);
+    });
+    EXPECT_EQ(nameOf(raw.item()), "Fuel:Value");
+    EXPECT_EQ(nameOf(oil.item()), "Fuel");
+
+    m_history.clearUndo();
+    unified.setSensorType(TID_SCALAR);
+    EXPECT_THAT(history(), ElementsAre("Original State", "Change sensor type"));
+    EXPECT_FALSE(unified.member(UnifiedChannel::RawMember));
+    EXPECT_FALSE(raw.item()->isAttached());
+    EXPECT_FALSE(oil.xrefReference(98));
+    EXPECT_EQ(shown(), oil.item());
+
+    // The type it already has changes nothing and records nothing.
+    const std::int64_t revision = model().revision();
+    EXPECT_EQ(unified.setSensorType(TID_SCALAR), oil.sensorItem());
+    EXPECT_EQ(model().revision(), revision);
+    EXPECT_THAT(history(), ElementsAre("Original State", "Change sensor type"));
+}
+
+TEST_F(UnifiedUnitsTest, WithoutALiveSourceThereIsNoRawMember)
+{
+    SetupChannel& oil = bind(output("Oil"));
+    UnifiedChannel& unified = unify(oil);
+    unified.setSensorType(TID_BIT_STRING);
+    EXPECT_FALSE(unified.member(UnifiedChannel::RawMember));
+    EXPECT_FALSE(model().channelNameExists(L"Oil:Value"));
+}
+
+TEST_F(UnifiedUnitsTest, AnOnChangeChannelGetsAHiddenRevertMemberUntilItsTypeChanges)
+{
+    SetupChannel& oil = bind(output("Oil"));
+    UnifiedChannel& unified = unify(oil);
+    unified.setSensorType(TID_ON_CHANGE);
+    SetupChannel* revert = unified.member(UnifiedChannel::RevertMember).get();
+    ASSERT_TRUE(revert);
+    EXPECT_EQ(nameOf(revert->item()), "Oil_OnChangeRevert   ");
+    EXPECT_TRUE(isAutoItem(*revert->item()));
+    EXPECT_TRUE(kindFlagsOf(*revert->item()).has(ChannelFilterFlag::Hidden));
+    EXPECT_EQ(sensorTypeOf(*revert->item()), TID_ON_CHANGE);
+    EXPECT_EQ(oil.xrefReference(101), revert->item());
+    EXPECT_EQ(revert->xrefReference(100), oil.item());
+
+    const kelm::RCPtr<SetupItem> revertItem = revert->item();
+    unified.setSensorType(TID_SCALAR);
+    EXPECT_FALSE(revertItem->isAttached());
+    EXPECT_FALSE(oil.xrefReference(101));
+}
+
+TEST_F(UnifiedUnitsTest, AMemberTheSetupDoesNotAddEndsTheStepWithItsText)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(UnifiedChannel&)> edit;
+        const wchar_t* text;
+    } cases[] = {
+        {"units", [](UnifiedChannel& unified) { unified.setUnitsIfAllowed(Psi); }, L"Could not create units channel"},
+        {"raw", [](UnifiedChannel& unified) { unified.setSensorType(TID_BIT_STRING); }, L"Could not create raw channel"},
+        {"revert", [](UnifiedChannel& unified) { unified.setSensorType(TID_ON_CHANGE); },
+         L"Could not create OnChangeRevert channel"},
+    };
+    SetupChannel& source = bind(rawSource("Oil sensor", false));
+    for (const auto& c : cases) {
+        SetupChannel& oil = bind(output(c.what));
+        oil.setUnits(Bar);
+        connect(oil.item(), 1, source.item());
+        UnifiedChannel& unified = unify(oil);
+        settle(unified);
+        m_owner.refuseChannels = true;
+        EXPECT_EQ(thrownMessage([&] { c.edit(unified); }), kelm::String(c.text)) << c.what;
+        m_owner.refuseChannels = false;
+        EXPECT_FALSE(model().undoHandler()->isInUndoMacro()) << c.what;
+    }
+}
+
+TEST_F(UnifiedUnitsTest, AConversionPartNextToTheSourceConvertsItsUnits)
+{
+    SetupChannel& speed = bind(output("Speed"));
+    speed.setUnits(KilometresPerHour);
+    SetupChannel& wheel = bind(output("Wheel"));
+    connect(wheel.item(), 1, speed.item());
+    const InputModifierChain chain(wheel.item(), 1);
+    const kelm::RCPtr<SetupItem> filter = edit([&] { return InputModifierChain(chain).addModifier(12); });
+    UnifiedChannel& unified = unify(wheel);
+    settle(unified);
+    ASSERT_THAT(chain.items(), ElementsAre(filter));
+    m_history.clearUndo();
+
+    unified.setInputUnits(MetresPerSecond);
+    EXPECT_THAT(history(), ElementsAre("Original State", "Change channel input units"));
+    const std::vector<kelm::RCPtr<SetupItem>> parts = chain.items();
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0], filter);
+    const kelm::RCPtr<SetupItem> part = parts[1];
+    EXPECT_EQ(modifierTypeOfItem(*part), InputModifierChain::UnitConversionLevel);
+    EXPECT_EQ(part->getReference(1), speed.item());
+    EXPECT_EQ(chain.sourceItem(), speed.item());
+    EXPECT_EQ(part->getString(VID_UNITS).toUtf8(), "speed:m/s");
+    EXPECT_EQ(part->getString(VID_INPUT_UNITS).toUtf8(), "speed:km/h");
+    EXPECT_EQ(part->getString(VID_UNITS_OVERRIDE).toUtf8(), "speed:m/s");
+    EXPECT_EQ(part->getValueOr<std::uint8_t>(VID_IS_UNITS_OVERRIDE, 0), 1);
+    const kelm::RCPtr<SetupItem> scalar = sensorItemOf(*part);
+    ASSERT_TRUE(scalar);
+    EXPECT_EQ(scalar->typeId(), TID_SCALAR);
+    kelm::units::ConversionPair expected;
+    ASSERT_TRUE(model().unitSystem()->convert(KilometresPerHour, MetresPerSecond, expected));
+    EXPECT_DOUBLE_EQ(channelMultiplier(scalar), expected.m);
+    EXPECT_DOUBLE_EQ(channelOffset(scalar), expected.c);
+    EXPECT_FALSE(isReciprocal(scalar));
+    EXPECT_EQ(scalar->getString(VID_UNITS).toUtf8(), "speed:m/s");
+
+    // A part that already matches records nothing.
+    const std::int32_t position = model().undoPosition();
+    const std::int64_t revision = model().revision();
+    unified.markDirty();
+    settle(unified);
+    EXPECT_EQ(model().undoPosition(), position);
+    EXPECT_EQ(model().revision(), revision);
+
+    // Equal units remove it.
+    unified.setInputUnits(KilometresPerHour);
+    EXPECT_THAT(chain.items(), ElementsAre(filter));
+    EXPECT_FALSE(part->isAttached());
+}
+
+TEST_F(UnifiedUnitsTest, SourcesThatFeedEachOtherEndWithoutUnits)
+{
+    // A hostile file: each channel is the other's source.
+    SetupChannel& first = bind(output("First"));
+    SetupChannel& second = bind(output("Second"));
+    connect(first.item(), 1, second.item());
+    connect(second.item(), 1, first.item());
+    UnifiedChannel& one = unify(first);
+    UnifiedChannel& other = unify(second);
+    settle(one);
+    settle(other);
+    EXPECT_TRUE(one.effectiveUnits().isEmpty());
+    EXPECT_TRUE(other.units().isEmpty());
+    EXPECT_FALSE(one.member(UnifiedChannel::UnitsMember));
+}
+
+TEST_F(UnifiedUnitsTest, AChannelWithoutUnitsOfItsOwnShowsItsSourcesUnits)
+{
+    SetupChannel& speed = bind(output("Speed"));
+    speed.setUnits(KilometresPerHour);
+    SetupChannel& wheel = bind(output("Wheel"));
+    connect(wheel.item(), 1, speed.item());
+    UnifiedChannel& unified = unify(wheel);
+    settle(unified);
+    EXPECT_EQ(unified.units(), KilometresPerHour);
+    EXPECT_EQ(unified.inputUnits(), KilometresPerHour);
+    EXPECT_EQ(unified.effectiveUnits(), KilometresPerHour);
+    EXPECT_EQ(unified.nameWithUnits().toUtf8(), "Wheel [km/h]");
+
+    // Units of its own end that, as one step.
+    m_history.clearUndo();
+    unified.setUnits(MetresPerSecond);
+    EXPECT_THAT(history(), ElementsAre("Original State", "Change channel sensor units"));
+    unified.markDirty();
+    settle(unified);
+    EXPECT_EQ(unified.units(), MetresPerSecond);
+    EXPECT_EQ(unified.effectiveUnits(), MetresPerSecond);
+}

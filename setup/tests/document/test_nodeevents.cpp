@@ -1,0 +1,454 @@
+#include "support/test_setupfixture.h"
+
+#include "document/setup_itemadaptor.h"
+
+#include "base/kelm_exception.h"
+#include "base/kelm_miscexceptions.h"
+
+#include <gmock/gmock.h>
+
+using setuptest::Heard;
+using setuptest::RecordingListener;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+struct RemovalListeners
+{
+    RecordingListener item, child, group, channel, setupGroup, setup, rootItem;
+};
+
+} // namespace
+
+class RemovalEventTest : public SetupModelTest
+{
+protected:
+    // Channel A's group 1 gets two children, then every node on the way is listened to.
+    void SetUp() override
+    {
+        m_removed = channel(0)->implChildAt(TID_GROUP, 1);
+        m_removed->appendChild(TID_GROUP);
+        m_removed->appendChild(TID_GROUP);
+        m_group = groupsOf(*channel(0));
+        m_removed->addListener(&m_heard.item);
+        m_removed->implChildAt(TID_GROUP, 0)->addListener(&m_heard.child);
+        m_removed->implChildAt(TID_GROUP, 1)->addListener(&m_heard.child);
+        m_group->addListener(&m_heard.group);
+        channel(0)->addListener(&m_heard.channel);
+        setupItem()->parentGroup()->addListener(&m_heard.setupGroup);
+        setupItem()->addListener(&m_heard.setup);
+        model().rootItem()->addListener(&m_heard.rootItem);
+    }
+
+    void expectGroupRemovalHeardOnce()
+    {
+        const Heard groupRemoval{m_group.get(), NODE_GROUP | NODE_REMOVED};
+        for (RecordingListener* listener :
+             {&m_heard.group, &m_heard.channel, &m_heard.setupGroup, &m_heard.setup, &m_heard.rootItem})
+            EXPECT_THAT(listener->heard, ElementsAre(groupRemoval));
+        EXPECT_THAT(m_heard.child.heard, IsEmpty());
+    }
+
+    kelm::RCPtr<SetupItemImpl> m_removed;
+    kelm::RCPtr<SetupGroupImpl> m_group;
+    RemovalListeners m_heard;
+};
+
+TEST_F(RemovalEventTest, RemovedItemHearsItsRemovalAndAncestorsTheGroupEvent)
+{
+    m_removed->removeFromParent();
+
+    EXPECT_FALSE(m_removed->isAttached());
+    EXPECT_FALSE(m_removed->implChildAt(TID_GROUP, 0)->isAttached());
+    EXPECT_THAT(m_heard.item.heard, ElementsAre(Heard{m_removed.get(), NODE_ITEM | NODE_REMOVED}));
+    expectGroupRemovalHeardOnce();
+}
+
+TEST_F(RemovalEventTest, WriteAndRemovalInOneBracketMergeIntoOneEvent)
+{
+    model().beginInsert();
+    m_removed->setString(VID_NAME, L"gone");
+    m_removed->setString(VID_NAME, L"gone again");
+    m_removed->removeFromParent();
+    ASSERT_EQ(model().pendingEvents().size(), 2u);
+    EXPECT_EQ(model().pendingEvents().events()[0].flags(), NODE_ITEM | NODE_VALUE_CHANGED | NODE_REMOVED);
+    EXPECT_TRUE(model().pendingEvents().hasItemRemoval());
+    EXPECT_THAT(m_heard.item.heard, IsEmpty());
+    model().endInsert();
+
+    EXPECT_THAT(m_heard.item.heard, ElementsAre(Heard{m_removed.get(), NODE_ITEM | NODE_REMOVED}));
+    expectGroupRemovalHeardOnce();
+}
+
+TEST_F(SetupModelTest, TwoWritesInOneBracketReachEachListenerOnce)
+{
+    RecordingListener own, ancestor;
+    kelm::RCPtr<SetupItemImpl> item = channel(1);
+    item->addListener(&own);
+    model().rootItem()->addListener(&ancestor);
+
+    model().beginInsert();
+    model().beginInsert();
+    item->setString(VID_NAME, L"x");
+    model().endInsert();
+    item->setString(VID_NAME, L"y");
+    EXPECT_THAT(own.heard, IsEmpty());
+    model().endInsert();
+
+    const Heard change{item.get(), NODE_ITEM | NODE_VALUE_CHANGED};
+    EXPECT_THAT(own.heard, ElementsAre(change));
+    EXPECT_THAT(ancestor.heard, ElementsAre(change));
+    EXPECT_FALSE(model().isInserting());
+    EXPECT_THROW(model().endInsert(), kelm::InternalException);
+}
+
+TEST_F(SetupModelTest, WriteOutsideBracketIsHeardAtOnceUpTheTree)
+{
+    RecordingListener own, group, root;
+    kelm::RCPtr<SetupItemImpl> item = channel(0)->implChildAt(TID_GROUP, 2);
+    item->addListener(&own);
+    groupsOf(*channel(0))->addListener(&group);
+    model().rootItem()->addListener(&root);
+
+    ASSERT_TRUE(item->setString(VID_NAME, L"now"));
+
+    const Heard change{item.get(), NODE_ITEM | NODE_VALUE_CHANGED};
+    EXPECT_THAT(own.heard, ElementsAre(change));
+    EXPECT_THAT(group.heard, ElementsAre(change));
+    EXPECT_THAT(root.heard, ElementsAre(change));
+}
+
+TEST_F(SetupModelTest, ListenerListRegistrationDuringDelivery)
+{
+    kelm::RCPtr<SetupItemImpl> item = channel(1);
+    RecordingListener twice, selfRemoving, late, adder;
+    item->addListener(&twice);
+    item->addListener(&twice);
+    item->addListener(&selfRemoving);
+    item->addListener(&adder);
+    selfRemoving.onEvent = [&](const SetupNodeEvent&) { item->removeListener(&selfRemoving); };
+    adder.onEvent = [&](const SetupNodeEvent&) { item->addListener(&late); };
+
+    item->setString(VID_NAME, L"1");
+    item->setString(VID_NAME, L"2");
+
+    EXPECT_EQ(twice.heard.size(), 2u);
+    EXPECT_EQ(selfRemoving.heard.size(), 1u);
+    // Added while the first event was delivered: it hears that event and the next.
+    EXPECT_EQ(late.heard.size(), 2u);
+}
+
+TEST(SetupListenerListTest, BlankEntriesGoAfterTheOutermostWalkAndAThrowKeepsTheListUsable)
+{
+    RecordingListener first, second;
+    SetupNodeListenerList list;
+    list.add(&first);
+    list.add(&second);
+    SetupModel model;
+    const SetupNodeEvent event(model.rootItem().get(), NODE_VALUE_CHANGED);
+
+    first.onEvent = [&](const SetupNodeEvent&) {
+        list.remove(&first);
+        EXPECT_EQ(list.entryCount(), 2u);   // blanked, not unlinked, while walking
+    };
+    list.forEach([&](SetupNodeListener& listener) { listener.onSetupNodeEvent(event); });
+    EXPECT_EQ(list.entryCount(), 1u);
+
+    second.onEvent = [&](const SetupNodeEvent&) {
+        list.remove(&second);
+        throw std::runtime_error("listener failed");
+    };
+    EXPECT_THROW(list.forEach([&](SetupNodeListener& listener) { listener.onSetupNodeEvent(event); }),
+                 std::runtime_error);
+    // The blank stays until the next outermost walk, which skips and drops it.
+    EXPECT_EQ(list.entryCount(), 1u);
+    list.forEach([](SetupNodeListener&) { ADD_FAILURE() << "a blank entry was called"; });
+    EXPECT_TRUE(list.empty());
+    // The walk flag was restored: a removal unlinks at once.
+    list.add(&first);
+    list.remove(&first);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(SetupModelTest, EventRecordChecksFlagsAndNodes)
+{
+    kelm::RCPtr<SetupItemImpl> item = channel(0);
+    kelm::RCPtr<SetupGroupImpl> group = groupsOf(*item);
+
+    EXPECT_THROW(SetupNodeEvent(group.get(), NODE_ITEM), kelm::InternalException);
+    EXPECT_THROW(SetupNodeEvent(item.get(), NODE_GROUP | NODE_REMOVED), kelm::InternalException);
+
+    SetupNodeEvent groupEvent(group.get(), NODE_INSERTED);
+    EXPECT_EQ(groupEvent.flags(), NODE_GROUP | NODE_INSERTED);
+    EXPECT_EQ(groupEvent.group().get(), group.get());
+    EXPECT_FALSE(groupEvent.item());
+    EXPECT_EQ(groupEvent.groupTypeId(), TID_GROUP);
+
+    SetupNodeEvent itemEvent(item.get(), NODE_VALUE_CHANGED);
+    EXPECT_EQ(itemEvent.groupTypeId(), TID_GAUGE);
+    try {
+        itemEvent.combineWith(groupEvent);
+        ADD_FAILURE() << "combined events of two nodes";
+    } catch (const kelm::InternalException& error) {
+        EXPECT_EQ(error.message(), L"SetupNodeEvent::combineWith not allowed");
+    }
+    itemEvent.combineWith(SetupNodeEvent(item.get(), NODE_REMOVED));
+    EXPECT_EQ(itemEvent.flags(), NODE_ITEM | NODE_VALUE_CHANGED | NODE_REMOVED);
+}
+
+TEST_F(SetupModelTest, EventsPostedWhileDeliveringWaitForTheNextDelivery)
+{
+    // The check run after a change opens a bracket of its own; only the edit's is looked at.
+    model().setSetupCheckEnabled(false);
+    kelm::RCPtr<SetupItemImpl> a = channel(0);
+    kelm::RCPtr<SetupItemImpl> b = channel(1);
+    RecordingListener onA, onB;
+    a->addListener(&onA);
+    b->addListener(&onB);
+    onA.onEvent = [&](const SetupNodeEvent&) {
+        if (onB.heard.empty())
+            b->setString(VID_NAME, L"reaction");
+    };
+
+    struct Updates : SetupUpdateListener
+    {
+        std::vector<int> calls;   // 1 begin, 0 end unchanged, 2 end changed
+        void onSetupUpdateBegin() override { calls.push_back(1); }
+        void onSetupUpdateEnd(bool changed) override { calls.push_back(changed ? 2 : 0); }
+    } updates;
+    model().addUpdateListener(&updates);
+
+    model().beginInsert();
+    a->setString(VID_NAME, L"edit");
+    model().endInsert();
+
+    EXPECT_EQ(onA.heard.size(), 1u);
+    EXPECT_EQ(onB.heard.size(), 1u);
+    EXPECT_TRUE(model().pendingEvents().empty());
+    ASSERT_FALSE(updates.calls.empty());
+    EXPECT_EQ(updates.calls.front(), 1);
+    EXPECT_EQ(updates.calls.back(), 2);
+    model().removeUpdateListener(&updates);
+}
+
+namespace {
+
+struct UpdateCalls : SetupUpdateListener
+{
+    std::vector<int> calls;   // 1 begin, 0 end unchanged, 2 end changed
+    std::function<void()> onEnd;
+    void onSetupUpdateBegin() override { calls.push_back(1); }
+    void onSetupUpdateEnd(bool changed) override
+    {
+        calls.push_back(changed ? 2 : 0);
+        if (onEnd)
+            onEnd();
+    }
+};
+
+} // namespace
+
+TEST_F(SetupModelTest, HeldBackEventsAreFlushedInOrderOfEachNodesFirstEvent)
+{
+    kelm::RCPtr<SetupItemImpl> a = channel(0);
+    kelm::RCPtr<SetupItemImpl> b = channel(1);
+    kelm::RCPtr<SetupGroupImpl> groups = groupsOf(*a);
+    RecordingListener root;
+    model().rootItem()->addListener(&root);
+
+    model().beginInsert();
+    b->setString(VID_NAME, L"b1");
+    groups->insertAt(-1);
+    a->setString(VID_NAME, L"a1");
+    groups->itemAt(0)->moveToIndex(2);
+    b->setString(VID_NAME, L"b2");
+    EXPECT_THAT(root.heard, IsEmpty());
+    model().endInsert();
+
+    EXPECT_THAT(root.heard, ElementsAre(Heard{b.get(), NODE_ITEM | NODE_VALUE_CHANGED},
+                                        Heard{groups.get(), NODE_GROUP | NODE_INSERTED | NODE_MOVED},
+                                        Heard{a.get(), NODE_ITEM | NODE_VALUE_CHANGED}));
+    model().rootItem()->removeListener(&root);
+}
+
+TEST_F(SetupModelTest, UpdateListenersHearEachEndOfTheOutermostBracketOnce)
+{
+    // The check run after a change opens a bracket of its own; only the edit's is looked at.
+    model().setSetupCheckEnabled(false);
+    UpdateCalls updates;
+    model().addUpdateListener(&updates);
+    model().addUpdateListener(&updates);
+
+    // Nothing queued: no change to tell.
+    model().beginInsert();
+    model().beginInsert();
+    model().endInsert();
+    EXPECT_THAT(updates.calls, ElementsAre(1));
+    model().endInsert();
+    EXPECT_THAT(updates.calls, ElementsAre(1, 0));
+
+    updates.calls.clear();
+    model().beginInsert();
+    channel(0)->setString(VID_NAME, L"x");
+    model().endInsert();
+    ASSERT_FALSE(updates.calls.empty());
+    EXPECT_EQ(updates.calls.back(), 2);
+    // The changed flag is used up by the bracket that reported it.
+    updates.calls.clear();
+    model().beginInsert();
+    model().endInsert();
+    EXPECT_THAT(updates.calls, ElementsAre(1, 0));
+
+    // Removed from inside its own notification: called no more.
+    updates.calls.clear();
+    updates.onEnd = [&] { model().removeUpdateListener(&updates); };
+    model().beginInsert();
+    model().endInsert();
+    model().beginInsert();
+    model().endInsert();
+    EXPECT_THAT(updates.calls, ElementsAre(1, 0));
+}
+
+TEST_F(SetupModelTest, ListenerThrowingDuringTheFlushLeavesTheModelUsable)
+{
+    // The check run after a change opens a bracket of its own; only the edit's is looked at.
+    model().setSetupCheckEnabled(false);
+    kelm::RCPtr<SetupItemImpl> a = channel(0);
+    RecordingListener thrower;
+    a->addListener(&thrower);
+    thrower.onEvent = [](const SetupNodeEvent&) { throw std::runtime_error("listener failed"); };
+
+    model().beginInsert();
+    a->setString(VID_NAME, L"x");
+    EXPECT_THROW(model().endInsert(), std::runtime_error);
+    EXPECT_FALSE(model().isInserting());
+    EXPECT_EQ(model().notificationDepth(), 0);
+
+    // Later brackets and direct deliveries work as before.
+    thrower.onEvent = nullptr;
+    thrower.heard.clear();
+    UpdateCalls updates;
+    model().addUpdateListener(&updates);
+    model().beginInsert();
+    a->setString(VID_NAME, L"y");
+    model().endInsert();
+    EXPECT_THAT(thrower.heard, ElementsAre(Heard{a.get(), NODE_ITEM | NODE_VALUE_CHANGED}));
+    ASSERT_FALSE(updates.calls.empty());
+    EXPECT_EQ(updates.calls.front(), 1);
+    EXPECT_EQ(updates.calls.back(), 2);
+    a->setString(VID_NAME, L"z");
+    EXPECT_EQ(thrower.heard.size(), 2u);
+    model().removeUpdateListener(&updates);
+    a->removeListener(&thrower);
+}
+
+TEST_F(SetupModelTest, ListenerThatRemovesTheChangedItemDuringDelivery)
+{
+    // The item's listener drops it from the tree while its own event is being delivered, and
+    // nobody else holds it.
+    RecordingListener own, group, root;
+    {
+        kelm::RCPtr<SetupItemImpl> item = channel(0)->implChildAt(TID_GROUP, 1);
+        item->appendChild(TID_GROUP);
+        item->addListener(&own);
+        own.onEvent = [item = item.get()](const SetupNodeEvent& event) {
+            if (event.has(NODE_VALUE_CHANGED))
+                item->removeFromParent();
+        };
+        item->setString(VID_NAME, L"x");
+    }
+    EXPECT_THAT(own.heard, ElementsAre(::testing::Field(&Heard::flags, NODE_ITEM | NODE_VALUE_CHANGED),
+                                       ::testing::Field(&Heard::flags, NODE_ITEM | NODE_REMOVED)));
+    EXPECT_EQ(channel(0)->childCount(TID_GROUP), 2);
+
+    // The same inside a bracket: the removal posted during the flush is delivered by it.
+    kelm::RCPtr<SetupGroupImpl> groups = groupsOf(*channel(0));
+    groups->addListener(&group);
+    model().rootItem()->addListener(&root);
+    own.heard.clear();
+    {
+        kelm::RCPtr<SetupItemImpl> item = channel(0)->implChildAt(TID_GROUP, 0);
+        item->addListener(&own);
+        own.onEvent = [item = item.get()](const SetupNodeEvent& event) {
+            if (event.has(NODE_VALUE_CHANGED))
+                item->removeFromParent();
+        };
+        model().beginInsert();
+        item->setString(VID_NAME, L"y");
+        model().endInsert();
+    }
+    EXPECT_EQ(channel(0)->childCount(TID_GROUP), 1);
+    EXPECT_EQ(own.heard.size(), 2u);
+    ASSERT_FALSE(group.heard.empty());
+    EXPECT_EQ(group.heard.back(), (Heard{groups.get(), NODE_GROUP | NODE_REMOVED}));
+    EXPECT_TRUE(model().pendingEvents().empty());
+    groups->removeListener(&group);
+    model().rootItem()->removeListener(&root);
+}
+
+TEST_F(SetupModelTest, EventsOfADetachedSubtreeReachNobody)
+{
+    kelm::RCPtr<SetupItemImpl> parent = channel(0)->implChildAt(TID_GROUP, 0);
+    kelm::RCPtr<SetupItemImpl> child = parent->appendChild(TID_GROUP);
+    RecordingListener onChild, onChildGroup, onParent, onRoot;
+    child->addListener(&onChild);
+    child->parentGroup()->addListener(&onChildGroup);
+    parent->addListener(&onParent);
+    model().rootItem()->addListener(&onRoot);
+
+    parent->removeFromParent();
+    onParent.heard.clear();
+    onRoot.heard.clear();
+    // Writes are refused, and an event made for a node of the subtree is not delivered.
+    EXPECT_FALSE(child->setString(VID_NAME, L"x"));
+    SetupItemImpl::postEvent(*child, NODE_VALUE_CHANGED);
+    static_cast<SetupGroupImpl&>(*child->parentGroup()).postEvent(NODE_INSERTED);
+    model().beginInsert();
+    SetupItemImpl::postEvent(*child, NODE_VALUE_CHANGED);
+    model().endInsert();
+    for (RecordingListener* listener : {&onChild, &onChildGroup, &onParent, &onRoot})
+        EXPECT_THAT(listener->heard, IsEmpty());
+    model().rootItem()->removeListener(&onRoot);
+}
+
+TEST_F(SetupModelTest, HeldNodesOutliveTheirModel)
+{
+    kelm::RCPtr<SetupItemImpl> a = channel(0);
+    kelm::RCPtr<SetupGroupImpl> groups = groupsOf(*a);
+    kelm::RCPtr<SetupItemImpl> leaf = a->implChildAt(TID_GROUP, 2);
+    kelm::RCPtr<SetupItemImpl> removed = channel(1);
+    removed->removeFromParent();
+    RecordingListener heard;
+    leaf->addListener(&heard);
+    groups->addListener(&heard);
+
+    model().beginInsert();
+    leaf->setString(VID_NAME, L"pending");
+    m_model.reset();   // events still held back die with the model
+
+    for (SetupItemImpl* item : {a.get(), leaf.get(), removed.get()}) {
+        EXPECT_FALSE(item->isAttached());
+        EXPECT_FALSE(item->setString(VID_NAME, L"late"));
+        EXPECT_FALSE(item->hasValue(VID_NAME));
+        EXPECT_EQ(item->storedSize(VID_NAME), 0u);
+        EXPECT_TRUE(item->childTypeIds().empty());
+        EXPECT_THROW(item->copyFrom(*item), kelm::ObjectExpiredException);
+    }
+    EXPECT_THROW(groups->setup(), kelm::InternalException);
+    EXPECT_FALSE(groups->insertAt(-1));
+    groups->removeAll();
+    groups->removeAt(0);
+    EXPECT_EQ(groups->size(), 3);
+    // The removed item keeps the group it left, which still owns the other channel.
+    EXPECT_EQ(a->parentGroup().get(), removed->parentGroup().get());
+    removed.reset();
+    a.reset();
+    EXPECT_FALSE(leaf->parentItem());
+    EXPECT_EQ(leaf->parentGroup().get(), groups.get());
+    SetupItemImpl::postEvent(*leaf, NODE_VALUE_CHANGED);
+    EXPECT_THAT(heard.heard, IsEmpty());
+    groups.reset();
+    EXPECT_FALSE(leaf->parentItem());
+    EXPECT_THROW(leaf->setup(), kelm::InternalException);
+}

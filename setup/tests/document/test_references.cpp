@@ -1,0 +1,546 @@
+#include "support/test_setupfixture.h"
+
+#include "document/setup_itemreferences.h"
+
+#include "testsupport_kelm.h"
+
+#include "base/kelm_exception.h"
+#include "base/kelm_hash.h"
+#include "base/kelm_miscexceptions.h"
+#include "model/kelm_commandhistory.h"
+#include "model/kelm_setupundoscope.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+using Items = std::vector<kelm::RCPtr<SetupItem>>;
+
+std::vector<const SetupItem*> identities(const Items& items)
+{
+    std::vector<const SetupItem*> raw;
+    for (const kelm::RCPtr<SetupItem>& item : items)
+        raw.push_back(item.get());
+    return raw;
+}
+
+} // namespace
+
+// The fixture's channels A and B, a third channel C, and A's three groups (which hold a
+// 2-byte number, 0 to 2, and no name).
+class SetupReferenceTest : public SetupModelTest
+{
+protected:
+    void SetUp() override
+    {
+        kelm::RCPtr<SetupItemImpl> c = setupItem()->appendChild(TID_GAUGE);
+        c->setString(VID_NAME, L"C");
+    }
+
+    kelm::RCPtr<SetupItemImpl> group(int index) { return channel(0)->implChildAt(TID_GROUP, index); }
+    static std::uint16_t numberVid() { return setuptest::vidOfType(3, 2); }
+    Items dependentsOf(int channelIndex) { return channel(channelIndex)->collectDependents(); }
+};
+
+TEST_F(SetupReferenceTest, ANewNameReachesEveryRecordThatNamesTheItem)
+{
+    kelm::RCPtr<SetupItemImpl> a = channel(0);
+    kelm::RCPtr<SetupItemImpl> b = channel(1);
+    kelm::RCPtr<SetupItemImpl> inA = group(0);
+    a->setUuid(kelm::Uuid(kelm::Uuid::Create));
+    ASSERT_TRUE(b->setReference(1, VID_NAME, *a));
+    ASSERT_TRUE(inA->setReference(3, VID_NAME, *a));
+    ASSERT_TRUE(channel(2)->setReference(7, VID_UUID_STR, *a));
+
+    // In pre-order: the record inside A, then B's, then C's.
+    const Items dependents = a->collectDependents();
+    EXPECT_THAT(identities(dependents),
+                ElementsAre(inA->findAttribute(3).get(), b->findAttribute(1).get(), channel(2)->findAttribute(7).get()));
+
+    a->setName(L"Renamed");
+    EXPECT_EQ(a->getString(VID_NAME), kelm::String(L"Renamed"));
+    EXPECT_EQ(b->findAttribute(1)->getString(VID_NAME), kelm::String(L"Renamed"));
+    EXPECT_EQ(inA->findAttribute(3)->getString(VID_NAME), kelm::String(L"Renamed"));
+    EXPECT_FALSE(channel(2)->findAttribute(7)->hasValue(VID_NAME));
+    for (const auto& [owner, id] : {std::pair{b, 1}, std::pair{inA, 3}, std::pair{channel(2), 7}})
+        EXPECT_EQ(owner->getReference(static_cast<std::uint16_t>(id)).get(), a.get()) << id;
+    EXPECT_EQ(b->referencedName(1), kelm::String(L"Renamed"));
+    EXPECT_EQ(a->collectDependents().size(), 3u);
+}
+
+TEST_F(SetupReferenceTest, DependentsBelongToTheItemTheRecordsResolveTo)
+{
+    kelm::RCPtr<SetupItemImpl> a = channel(0);
+    kelm::RCPtr<SetupItemImpl> b = channel(1);
+    kelm::RCPtr<SetupItemImpl> c = channel(2);
+    // A second channel named "A", after the first in pre-order.
+    kelm::RCPtr<SetupItemImpl> secondA = setupItem()->appendChild(TID_GAUGE);
+    secondA->setString(VID_NAME, L"A");
+    c->setReference(1, VID_NAME, *a);
+    c->setReference(2, VID_NAME, *b);
+    group(1)->setReference(1, VID_NAME, *b);
+
+    EXPECT_THAT(identities(dependentsOf(0)), ElementsAre(c->findAttribute(1).get()));
+    EXPECT_THAT(identities(dependentsOf(1)), ElementsAre(group(1)->findAttribute(1).get(), c->findAttribute(2).get()));
+    EXPECT_THAT(secondA->collectDependents(), IsEmpty());
+    EXPECT_THAT(group(2)->collectDependents(), IsEmpty());
+
+    // A record whose key changes is found under its new target at once, and no longer
+    // under the old one.
+    c->findAttribute(1)->setString(VID_NAME, L"C");
+    EXPECT_THAT(dependentsOf(0), IsEmpty());
+    EXPECT_THAT(identities(c->collectDependents()), ElementsAre(c->findAttribute(1).get()));
+
+    // Numbers are keys as well.
+    b->setReference(5, numberVid(), *group(2));
+    EXPECT_EQ(b->getReferenceVid(5), numberVid());
+    EXPECT_EQ(b->getReference(5).get(), group(2).get());
+    EXPECT_THAT(identities(group(2)->collectDependents()), ElementsAre(b->findAttribute(5).get()));
+    EXPECT_THAT(group(1)->collectDependents(), IsEmpty());
+}
+
+TEST_F(SetupReferenceTest, IncompleteStoredRecordsAreNeverDependents)
+{
+    struct Case
+    {
+        const char* lacks;
+        bool rid;
+        std::uint16_t ridValue;
+        bool ref;
+        bool key;
+    } cases[] = {
+        {"VID_RID", false, 0, true, true},
+        {"a reference id other than 0", true, 0, true, true},
+        {"VID_REF", true, 1, false, true},
+        {"a key", true, 1, true, false},
+    };
+    kelm::RCPtr<SetupItemImpl> owner = channel(1);
+    for (const Case& c : cases) {
+        kelm::RCPtr<SetupItemImpl> record = owner->appendChild(TID_REFERENCE);
+        if (c.rid)
+            record->insertValueT(VID_RID, c.ridValue);
+        if (c.ref)
+            record->insertValueT(VID_REF, TID_GAUGE);
+        if (c.key)
+            record->setString(VID_NAME, L"A");
+        EXPECT_THAT(dependentsOf(0), IsEmpty()) << c.lacks;
+        record->removeFromParent();
+    }
+    // The same record, complete, is one.
+    owner->setReferenceByName(4, TID_GAUGE, L"A");
+    EXPECT_EQ(dependentsOf(0).size(), 1u);
+}
+
+TEST_F(SetupReferenceTest, AReferenceThatCannotBeMadeChangesNothing)
+{
+    kelm::RCPtr<SetupItemImpl> owner = channel(1);
+    owner->setReference(1, VID_NAME, *channel(0));
+    const std::int64_t revision = model().revision();
+    struct Case
+    {
+        const char* target;
+        std::uint16_t keyVid;
+        kelm::RCPtr<SetupItemImpl> item;
+    } cases[] = {
+        // A text has no declared size, and the group has no name.
+        {"a nameless group by name", VID_NAME, group(0)},
+        // A number that is declared but not stored cannot be read.
+        {"a channel by a number it lacks", numberVid(), channel(2)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(testsupport::thrownMessage([&] { owner->setReference(1, c.keyVid, *c.item); }),
+                  L"Could not create reference")
+            << c.target;
+        EXPECT_EQ(owner->getReference(1).get(), channel(0).get()) << c.target;
+        EXPECT_EQ(owner->childCount(TID_REFERENCE), 1) << c.target;
+        EXPECT_EQ(model().revision(), revision) << c.target;
+    }
+}
+
+TEST_F(SetupReferenceTest, RecordsByIdAndTheirQuestions)
+{
+    kelm::RCPtr<SetupItemImpl> owner = channel(2);
+    for (std::uint16_t id : {1, 0, 65, 64, 2})
+        owner->setReferenceByName(id, TID_GAUGE, L"A");
+    EXPECT_THAT(owner->referenceIds(), ElementsAre(1, 64, 2));
+    EXPECT_EQ(owner->attributeU16(64), TID_GAUGE);
+    EXPECT_EQ(owner->attributeU16(9), 0);
+    EXPECT_TRUE(owner->hasAttribute(0));
+    EXPECT_FALSE(owner->hasAttribute(9));
+    EXPECT_EQ(owner->findReferenceRecordTo(*channel(0)).get(), owner->findAttribute(1).get());
+    EXPECT_EQ(owner->findReferenceRecordTo(*channel(1)), nullptr);
+
+    // Everything resolves: nothing dangles.
+    EXPECT_FALSE(owner->isReferenceDangling(1));
+    EXPECT_FALSE(owner->removeDanglingReferences());
+    EXPECT_EQ(owner->childCount(TID_REFERENCE), 5);
+    // A name no item holds dangles and goes.
+    owner->setReferenceByName(64, TID_GAUGE, L"nobody");
+    EXPECT_TRUE(owner->isReferenceDangling(64));
+    EXPECT_TRUE(owner->removeDanglingReferences());
+    EXPECT_THAT(owner->referenceIds(), ElementsAre(1, 2));
+
+    // A bitmap is named by its file name.
+    owner->setBitmapReference(3, L"logo.png");
+    EXPECT_EQ(owner->attributeU16(3), TID_BITMAP);
+    EXPECT_EQ(owner->findAttribute(3)->getString(VID_FILE_NAME), kelm::String(L"logo.png"));
+}
+
+TEST_F(SetupReferenceTest, SettingAnAttributeWritesOnlyAChange)
+{
+    kelm::RCPtr<SetupItemImpl> owner = channel(2);
+    std::int64_t revision = model().revision();
+    owner->setAttributeReference(1, nullptr);
+    EXPECT_EQ(model().revision(), revision);
+
+    owner->setAttributeReference(1, channel(0).get());
+    EXPECT_EQ(owner->getReference(1).get(), channel(0).get());
+    revision = model().revision();
+    owner->setAttributeReference(1, channel(0).get());
+    EXPECT_EQ(model().revision(), revision);
+
+    owner->setAttributeReference(1, channel(1).get());
+    EXPECT_EQ(owner->getReference(1).get(), channel(1).get());
+    EXPECT_EQ(owner->childCount(TID_REFERENCE), 1);
+
+    // Copied references: only those that differ are written.
+    kelm::RCPtr<SetupItemImpl> copy = setupItem()->appendChild(TID_GAUGE);
+    EXPECT_TRUE(copy->copyReferencesFrom(*owner));
+    EXPECT_EQ(copy->getReference(1).get(), channel(1).get());
+    EXPECT_FALSE(copy->copyReferencesFrom(*owner));
+    setOrRemoveReference(*owner, 1, nullptr);
+    EXPECT_TRUE(copy->copyReferencesFrom(*owner));
+    EXPECT_FALSE(copy->hasAttribute(1));
+
+    setOrRemoveReference(*owner, 2, channel(0).get());
+    EXPECT_EQ(owner->getReference(2).get(), channel(0).get());
+    EXPECT_EQ(owner->getReferenceVid(2), VID_NAME);
+}
+
+TEST_F(SetupReferenceTest, CrossReferencesLiveInTheirOwnChild)
+{
+    kelm::RCPtr<SetupItemImpl> owner = channel(2);
+    EXPECT_EQ(owner->childReference(1), nullptr);
+    EXPECT_EQ(owner->childCount(TID_XREF), 0);
+    ASSERT_TRUE(owner->setXrefReference(1, *channel(0)));
+    ASSERT_TRUE(owner->setXrefReference(2, numberVid(), *group(1)));
+    EXPECT_EQ(owner->childCount(TID_XREF), 1);
+    EXPECT_EQ(owner->childReference(1).get(), channel(0).get());
+    EXPECT_EQ(owner->childReference(2).get(), group(1).get());
+
+    owner->clearXrefReference(1);
+    EXPECT_EQ(owner->childCount(TID_XREF), 1);
+    EXPECT_EQ(owner->childReference(1), nullptr);
+    owner->clearXrefReference(2);
+    EXPECT_EQ(owner->childCount(TID_XREF), 0);
+    owner->clearXrefReference(2);
+}
+
+TEST_F(SetupReferenceTest, TypedKeyReferenceComparesWithoutResolving)
+{
+    kelm::RCPtr<SetupItemImpl> owner = channel(2);
+    EXPECT_FALSE(owner->reference66Matches(*channel(0)));
+    owner->setReferenceByName(66, TID_GAUGE, L"A");
+    EXPECT_TRUE(owner->reference66Matches(*channel(0)));
+    EXPECT_FALSE(owner->reference66Matches(*channel(1)));
+    // The type id must match as well.
+    owner->setReferenceByName(66, TID_GROUP, L"A");
+    EXPECT_FALSE(owner->reference66Matches(*channel(0)));
+
+    // Keyed by UUID: compared as stored.
+    channel(1)->setUuid(kelm::Uuid(kelm::Uuid::Create));
+    owner->removeReference(66);
+    owner->setReference(66, VID_UUID_STR, *channel(1));
+    EXPECT_TRUE(owner->reference66Matches(*channel(1)));
+    EXPECT_FALSE(owner->reference66Matches(*channel(0)));
+    // Keyed otherwise: it must resolve to the target.
+    owner->setReference(66, numberVid(), *group(2));
+    EXPECT_TRUE(owner->reference66Matches(*group(2)));
+    EXPECT_FALSE(owner->reference66Matches(*group(1)));
+}
+
+TEST_F(SetupReferenceTest, ReferrersDecideWhetherAnItemMayGo)
+{
+    kelm::RCPtr<SetupItemImpl> a = channel(0);
+    kelm::RCPtr<SetupItemImpl> b = channel(1);
+    kelm::RCPtr<SetupItemImpl> c = channel(2);
+    EXPECT_TRUE(a->isUnreferenced());
+    EXPECT_TRUE(a->areReferrersWithin({}));
+    b->setReference(1, VID_NAME, *a);
+    c->setReference(1, VID_NAME, *a);
+    EXPECT_FALSE(a->isUnreferenced());
+    EXPECT_TRUE(a->areReferrersWithin({b, c}));
+    EXPECT_FALSE(a->areReferrersWithin({b}));
+
+    EXPECT_FALSE(a->removeIfUnreferenced());
+    EXPECT_TRUE(a->isAttached());
+    EXPECT_TRUE(a->removeReferrers());
+    EXPECT_EQ(b->childCount(TID_REFERENCE), 0);
+    EXPECT_EQ(c->childCount(TID_REFERENCE), 0);
+    EXPECT_FALSE(a->removeReferrers());
+    EXPECT_TRUE(a->removeIfUnreferenced());
+    EXPECT_FALSE(a->isAttached());
+    EXPECT_EQ(setupItem()->childCount(TID_GAUGE), 2);
+
+    // A detached item refers to nothing and is referred to by nothing it can tell.
+    EXPECT_EQ(a->getReference(1), nullptr);
+    EXPECT_FALSE(a->setReference(1, VID_NAME, *b));
+    EXPECT_EQ(a->findAttribute(1), nullptr);
+    EXPECT_FALSE(a->removeReferrers());
+    EXPECT_TRUE(a->removeIfUnreferenced());
+    EXPECT_EQ(a->getReferenceVid(1), 0);
+    EXPECT_THROW(a->collectDependents(), kelm::ObjectExpiredException);
+    EXPECT_THROW(a->setName(L"gone"), kelm::ObjectExpiredException);
+}
+
+TEST_F(SetupReferenceTest, UpdatingARecordTakesTheTargetsKey)
+{
+    kelm::RCPtr<SetupItemImpl> owner = channel(2);
+    owner->setReference(1, VID_NAME, *channel(0));
+    kelm::RCPtr<SetupItemImpl> record = owner->findAttribute(1);
+    updateReference(*record, *channel(1));
+    EXPECT_EQ(owner->getReference(1).get(), channel(1).get());
+    // A target without the key leaves the record as it is.
+    updateReference(*record, *group(0));
+    EXPECT_EQ(owner->getReference(1).get(), channel(1).get());
+
+    EXPECT_EQ(testsupport::thrownMessage([&] { updateReference(*channel(0), *channel(1)); }),
+              L"updateReference called on something that does not look like a reference.");
+}
+
+TEST_F(SetupReferenceTest, ReachingThroughReferencesEndsOnAStoredCycle)
+{
+    kelm::RCPtr<SetupItemImpl> a = channel(0);
+    kelm::RCPtr<SetupItemImpl> b = channel(1);
+    kelm::RCPtr<SetupItemImpl> c = channel(2);
+    // A -> B -> C -> A, as a corrupt or hostile file may hold it; a record with an id beyond
+    // the ordinary ones leads nowhere.
+    a->setReference(1, VID_NAME, *b);
+    b->setReference(2, VID_NAME, *c);
+    c->setReference(1, VID_NAME, *a);
+    c->setReference(65, numberVid(), *group(2));
+    a->setReference(66, numberVid(), *group(2));
+
+    EXPECT_TRUE(referencesReach(*a, *a));
+    EXPECT_TRUE(referencesReach(*c, *a));
+    EXPECT_TRUE(referencesReach(*a, *b));
+    EXPECT_FALSE(referencesReach(*group(2), *a));
+    EXPECT_FALSE(referencesReach(*group(0), *b));
+}
+
+TEST_F(SetupReferenceTest, AReferenceIsOneUndoStepOfItsOwn)
+{
+    kelm::CommandHistory history;
+    model().setUndoHandler(&history);
+    channel(2)->setReference(1, VID_NAME, *channel(0));
+    EXPECT_EQ(history.undoPosition(), 1u);
+    channel(2)->setReference(1, VID_NAME, *channel(1));
+    history.undo();
+    EXPECT_EQ(channel(2)->getReference(1).get(), channel(0).get());
+    EXPECT_EQ(channel(2)->childCount(TID_REFERENCE), 1);
+    EXPECT_EQ(setuptest::mirrorFault(model().rootItem()), "");
+    model().setUndoHandler(nullptr);
+}
+
+TEST_F(SetupReferenceTest, EveryReferrerIsFoundHoweverManyThereAre)
+{
+    // More records than any first guess of a result buffer, spread over every channel group.
+    kelm::RCPtr<SetupItemImpl> b = channel(1);
+    std::vector<const SetupItem*> expected;
+    for (int i = 0; i < 40; ++i) {
+        kelm::RCPtr<SetupItemImpl> owner = b->appendChild(TID_GROUP);
+        owner->setReference(1, VID_NAME, *channel(0));
+        expected.push_back(owner->findAttribute(1).get());
+    }
+    EXPECT_EQ(identities(dependentsOf(0)), expected);
+    EXPECT_FALSE(channel(0)->isUnreferenced());
+    EXPECT_TRUE(channel(0)->removeReferrers());
+    EXPECT_THAT(dependentsOf(0), IsEmpty());
+}
+
+TEST_F(SetupReferenceTest, TextKeysMatchWhateverTheirStoredEncoding)
+{
+    // The fixture stores the channel names as UTF-8; records written by name hold UTF-16.
+    kelm::RCPtr<SetupItemImpl> c = channel(2);
+    OB5_setUtf8(channel(1)->storageItem(), VID_NAME, "Öl °C");
+    c->setReferenceByName(1, TID_GAUGE, L"Öl °C");
+    EXPECT_EQ(c->getReference(1).get(), channel(1).get());
+    EXPECT_THAT(identities(dependentsOf(1)), ElementsAre(c->findAttribute(1).get()));
+
+    channel(1)->setName(L"Wasser → Öl");
+    EXPECT_EQ(c->referencedName(1), kelm::String(L"Wasser → Öl"));
+    EXPECT_EQ(c->findAttribute(1)->getString(VID_NAME), kelm::String(L"Wasser → Öl"));
+    EXPECT_EQ(dependentsOf(1).size(), 1u);
+}
+
+TEST_F(SetupReferenceTest, ChannelsWhoseNamesShareAHashBucketKeepTheirOwnReferrers)
+{
+    // Two names whose key hashes fall into one of 2048 buckets.
+    const auto bucketOf = [](const std::string& name) { return kelm::HashBytes32(name.data(), name.size(), 0) & 0x7FF; };
+    std::string first, second;
+    std::vector<std::string> seen;
+    for (int i = 0; second.empty(); ++i) {
+        const std::string name = "N" + std::to_string(i);
+        for (const std::string& earlier : seen) {
+            if (bucketOf(earlier) == bucketOf(name)) {
+                first = earlier;
+                second = name;
+            }
+        }
+        seen.push_back(name);
+    }
+    channel(0)->setString(VID_NAME, kelm::String::fromUtf8(first));
+    channel(1)->setString(VID_NAME, kelm::String::fromUtf8(second));
+    kelm::RCPtr<SetupItemImpl> c = channel(2);
+    c->setReference(1, VID_NAME, *channel(0));
+    c->setReference(2, VID_NAME, *channel(1));
+    group(0)->setReference(1, VID_NAME, *channel(1));
+
+    EXPECT_THAT(identities(dependentsOf(0)), ElementsAre(c->findAttribute(1).get()));
+    EXPECT_THAT(identities(dependentsOf(1)), ElementsAre(group(0)->findAttribute(1).get(), c->findAttribute(2).get()));
+}
+
+TEST_F(SetupReferenceTest, DependentsFollowUndoAndRedo)
+{
+    kelm::CommandHistory history;
+    model().setUndoHandler(&history);
+    kelm::RCPtr<SetupItemImpl> b = channel(1);
+    kelm::RCPtr<SetupItemImpl> c = channel(2);
+    {
+        kelm::SetupUndoScope scope(model(), kelm::String(L"Refer"));
+        b->setReference(1, VID_NAME, *channel(0));
+        c->setReference(1, VID_NAME, *channel(0));
+    }
+    {
+        kelm::SetupUndoScope scope(model(), kelm::String(L"Rename"));
+        channel(0)->setName(L"Renamed");
+    }
+    const auto referrers = [&] { return identities(dependentsOf(0)); };
+    const std::vector<const SetupItem*> both{b->findAttribute(1).get(), c->findAttribute(1).get()};
+    ASSERT_EQ(referrers(), both);
+
+    // The rename undone: the records hold the old name again and still lead to A.
+    history.undo();
+    EXPECT_EQ(channel(0)->getString(VID_NAME), kelm::String(L"A"));
+    EXPECT_EQ(b->findAttribute(1)->getString(VID_NAME), kelm::String(L"A"));
+    EXPECT_EQ(referrers(), (std::vector<const SetupItem*>{b->findAttribute(1).get(), c->findAttribute(1).get()}));
+    // The references undone: nobody refers to A.
+    history.undo();
+    EXPECT_THAT(referrers(), IsEmpty());
+    EXPECT_EQ(b->childCount(TID_REFERENCE), 0);
+    history.redo();
+    history.redo();
+    EXPECT_EQ(channel(0)->getString(VID_NAME), kelm::String(L"Renamed"));
+    EXPECT_EQ(referrers(), (std::vector<const SetupItem*>{b->findAttribute(1).get(), c->findAttribute(1).get()}));
+    EXPECT_EQ(setuptest::mirrorFault(model().rootItem()), "");
+    model().setUndoHandler(nullptr);
+}
+
+TEST_F(SetupReferenceTest, RecordsWithoutAReferenceIdAreFoundOnlyAsAttributeZero)
+{
+    kelm::RCPtr<SetupItemImpl> owner = channel(2);
+    kelm::RCPtr<SetupItemImpl> anonymous = owner->appendChild(TID_REFERENCE);
+    anonymous->insertValueT(VID_REF, TID_GAUGE);
+    anonymous->setString(VID_NAME, L"A");
+
+    // The attribute look-up counts it as id 0; the reference operations never match it.
+    EXPECT_EQ(owner->findAttribute(0).get(), anonymous.get());
+    owner->removeReference(0);
+    EXPECT_EQ(owner->childCount(TID_REFERENCE), 1);
+    owner->setReference(0, VID_NAME, *channel(1));
+    EXPECT_EQ(owner->childCount(TID_REFERENCE), 2);
+    EXPECT_TRUE(anonymous->isAttached());
+    EXPECT_THAT(owner->referenceIds(), IsEmpty());
+}
+
+TEST_F(SetupReferenceTest, AnAttributeHeldByAnotherKeyIsWrittenAgainByName)
+{
+    kelm::RCPtr<SetupItemImpl> owner = channel(2);
+    channel(0)->setUuid(kelm::Uuid(kelm::Uuid::Create));
+    owner->setReference(1, VID_UUID_STR, *channel(0));
+    ASSERT_EQ(owner->getReference(1).get(), channel(0).get());
+
+    owner->setAttributeReference(1, channel(0).get());
+    EXPECT_EQ(owner->getReferenceVid(1), VID_NAME);
+    EXPECT_EQ(owner->getReference(1).get(), channel(0).get());
+    EXPECT_EQ(owner->childCount(TID_REFERENCE), 1);
+}
+
+TEST_F(SetupReferenceTest, CopiedReferencesAreTheOrdinaryOnes)
+{
+    kelm::RCPtr<SetupItemImpl> from = channel(2);
+    from->setReference(64, VID_NAME, *channel(0));
+    from->setReference(65, VID_NAME, *channel(1));
+    from->setReference(66, VID_NAME, *channel(1));
+    kelm::RCPtr<SetupItemImpl> to = channel(1);
+    EXPECT_TRUE(to->copyReferencesFrom(*from));
+    EXPECT_EQ(to->getReference(64).get(), channel(0).get());
+    EXPECT_FALSE(to->hasAttribute(65));
+    EXPECT_FALSE(to->hasAttribute(66));
+}
+
+TEST_F(SetupReferenceTest, DanglingRecordsOfEveryIdGoLastFirst)
+{
+    kelm::RCPtr<SetupItemImpl> owner = channel(2);
+    owner->setReferenceByName(1, TID_GAUGE, L"nobody");
+    owner->setReferenceByName(2, TID_GAUGE, L"A");
+    owner->setReferenceByName(66, TID_GAUGE, L"nobody either");
+    EXPECT_TRUE(owner->isReferenceDangling(66));
+    EXPECT_FALSE(owner->isReferenceDangling(2));
+    EXPECT_FALSE(owner->isReferenceDangling(9)) << "no record, nothing dangles";
+
+    kelm::CommandHistory history;
+    model().setUndoHandler(&history);
+    {
+        kelm::SetupUndoScope scope(model(), kelm::String(L"Tidy"));
+        EXPECT_TRUE(owner->removeDanglingReferences());
+    }
+    EXPECT_THAT(owner->referenceIds(), ElementsAre(2));
+    EXPECT_FALSE(owner->hasAttribute(66));
+    history.undo();
+    EXPECT_THAT(owner->referenceIds(), ElementsAre(1, 2));
+    EXPECT_TRUE(owner->hasAttribute(66));
+    EXPECT_EQ(setuptest::mirrorFault(model().rootItem()), "");
+    model().setUndoHandler(nullptr);
+}
+
+TEST_F(SetupReferenceTest, ACrossReferenceChildWithOtherContentStays)
+{
+    kelm::RCPtr<SetupItemImpl> owner = channel(2);
+    owner->setXrefReference(1, *channel(0));
+    kelm::RCPtr<SetupItemImpl> xref = owner->implChildAt(TID_XREF, 0);
+    xref->appendChild(TID_GROUP);
+    owner->clearXrefReference(1);
+    EXPECT_EQ(owner->childCount(TID_XREF), 1);
+    EXPECT_EQ(owner->childReference(1), nullptr);
+    // A second TID_XREF child is never used: references live in the first.
+    owner->appendChild(TID_XREF)->setReference(2, VID_NAME, *channel(1));
+    EXPECT_EQ(owner->childReference(2), nullptr);
+    owner->setXrefReference(2, *channel(0));
+    EXPECT_EQ(owner->childReference(2).get(), channel(0).get());
+    EXPECT_EQ(owner->childCount(TID_XREF), 2);
+}
+
+TEST_F(SetupReferenceTest, RecordsOfTheFixedPurposeIdsAreDependentsAndFollowARename)
+{
+    kelm::RCPtr<SetupItemImpl> c = channel(2);
+    c->setReferenceByName(65, TID_GAUGE, L"A");
+    c->setReferenceByName(66, TID_GAUGE, L"A");
+    c->setReferenceByName(300, TID_GAUGE, L"A");
+    EXPECT_THAT(identities(dependentsOf(0)),
+                ElementsAre(c->findAttribute(65).get(), c->findAttribute(66).get(), c->findAttribute(300).get()));
+    channel(0)->setName(L"Renamed");
+    for (std::uint16_t id : {65, 66, 300}) {
+        EXPECT_EQ(c->findAttribute(id)->getString(VID_NAME), kelm::String(L"Renamed")) << id;
+        EXPECT_EQ(c->getReference(id).get(), channel(0).get()) << id;
+    }
+    EXPECT_TRUE(c->reference66Matches(*channel(0)));
+}

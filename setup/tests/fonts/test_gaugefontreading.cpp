@@ -1,0 +1,295 @@
+#include "fonts/setup_fonts.h"
+
+#include "fonts/setup_gaugefontvalues.h"
+#include "support/test_setupfixture.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_exception.h"
+#include "core/kelm_guardedobject.h"
+#include "model/kelm_commandhistory.h"
+#include "model/kelm_property2.h"
+#include "model/kelm_propertydescription.h"
+#include "model/kelm_undopropertypolicy.h"
+#include "testsupport_kelm.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using kelm::GaugeFont;
+using setuptest::addChild;
+
+namespace {
+
+void putByte(OB5_Item item, std::uint16_t vid, std::uint8_t byte)
+{
+    ASSERT_EQ(OB5_setValue(item, vid, &byte, 1), OB5_OK);
+}
+
+} // namespace
+
+class GaugeFontReadingTest : public SetupModelTest
+{
+protected:
+    void SetUp() override
+    {
+        model().setUndoHandler(&m_history);
+        m_node = channel(0);
+        m_bare = addChild(OB5_getRoot(m_scratch.handle()), TID_GAUGE);
+    }
+    void TearDown() override { model().setUndoHandler(nullptr); }
+
+    // Writes the font onto the setup item, as a gauge does, and onto the bare item.
+    void writeBoth(const GaugeFont& font)
+    {
+        model().beginUndoMacro(L"Font");
+        toItem(font, *m_node);
+        model().endUndoMacro();
+        toStorageItem(font, m_bare);
+    }
+
+    // The three ways of reading the setup item, and the bare item's.
+    struct Reads
+    {
+        GaugeFont adaptor;
+        GaugeFont setupItem;
+        GaugeFont bareAdaptor;
+        GaugeFont bareStored;
+    };
+    Reads readAll()
+    {
+        return {fromItem(SetupItemAdaptor(m_node)), fromSetupItem(*m_node), fromItem(SetupItemAdaptor(m_bare)),
+                fromStorageItem(m_bare)};
+    }
+
+    kelm::CommandHistory m_history;
+    kelm::RCPtr<SetupItemImpl> m_node;
+    Obsidia5::Session m_scratch;
+    OB5_Item m_bare = nullptr;
+};
+
+// Gauges read through their adaptor; the export, the setup check and the font lists read the
+// stored item, where an old setup without a size means 14.
+TEST_F(GaugeFontReadingTest, AMissingSizeReads18ThroughAnAdaptorAnd14FromTheItem)
+{
+    model().beginUndoMacro(L"Font");
+    m_node->setString(VID_FONT, L"Arial");
+    model().endUndoMacro();
+    OB5_setUtf16(m_bare, VID_FONT, L"Arial");
+    const Reads reads = readAll();
+    EXPECT_EQ(reads.adaptor, GaugeFont(L"Arial", 18));
+    EXPECT_EQ(reads.bareAdaptor, GaugeFont(L"Arial", 18));
+    EXPECT_EQ(reads.setupItem, GaugeFont(L"Arial", 14));
+    EXPECT_EQ(reads.bareStored, GaugeFont(L"Arial", 14));
+
+    // Nothing at all: no face, and the size of each path.
+    EXPECT_EQ(fromItem(SetupItemAdaptor()), GaugeFont(L"", 18));
+    EXPECT_EQ(fromStorageItem(nullptr), GaugeFont(L"", 14));
+}
+
+// Each row differs from the base in one field: it reads back as written by both writers and
+// through every reader, and it is not equal to the base.
+TEST_F(GaugeFontReadingTest, EverySingleFieldDifferenceReadsBackAndIsUnequal)
+{
+    GaugeFont base(L"Roboto.ttf", 12);
+    base.embedded = true;   // so that the display name and both indexes are written
+
+    const std::pair<const char*, std::function<void(GaugeFont&)>> changes[] = {
+        {"face name case", [](GaugeFont& f) { f.name = L"roboto.ttf"; }},
+        {"face name trailing space", [](GaugeFont& f) { f.name = L"Roboto.ttf "; }},
+        {"size", [](GaugeFont& f) { f.size = 13; }},
+        {"bold", [](GaugeFont& f) { f.style = GaugeFont::Bold; }},
+        {"italic", [](GaugeFont& f) { f.style = GaugeFont::Italic; }},
+        {"underline", [](GaugeFont& f) { f.style = GaugeFont::Underline; }},
+        {"offset X", [](GaugeFont& f) { f.offsetX = -1; }},
+        {"offset Y", [](GaugeFont& f) { f.offsetY = -1; }},
+        {"crop width", [](GaugeFont& f) { f.cropX = 300; }},
+        {"crop height", [](GaugeFont& f) { f.cropY = -32768; }},
+        {"threshold", [](GaugeFont& f) { f.grayThreshold = 255; }},
+        {"legacy mapping off", [](GaugeFont& f) { f.useLogFont = false; }},
+        {"ClearType", [](GaugeFont& f) { f.useClearType = true; }},
+        {"bitmap", [](GaugeFont& f) { f.embedded = false; }},
+        {"anti-aliasing off", [](GaugeFont& f) { f.antiAliasing = GaugeFont::AntiAliasingOff; }},
+        {"anti-aliasing on", [](GaugeFont& f) { f.antiAliasing = GaugeFont::AntiAliasingOn; }},
+        {"display name", [](GaugeFont& f) { f.embeddedDisplayName = L"Roboto \u00C9"; }},
+        {"reference index", [](GaugeFont& f) { f.embeddedRefIndex = 65535; }},
+        {"face index", [](GaugeFont& f) { f.freetypeFaceIndex = 0x10002; }},
+    };
+    for (const auto& [what, change] : changes) {
+        GaugeFont font = base;
+        change(font);
+        EXPECT_NE(font, base) << what;
+        writeBoth(font);
+        const Reads reads = readAll();
+        for (const GaugeFont& read : {reads.adaptor, reads.setupItem, reads.bareAdaptor, reads.bareStored}) {
+            EXPECT_EQ(read, font) << what;
+            EXPECT_NE(read, base) << what;
+        }
+    }
+}
+
+TEST_F(GaugeFontReadingTest, ByteRules)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(OB5_Item)> store;
+        std::function<void(GaugeFont&)> expect;
+    } cases[] = {
+        {"any non-zero byte is set",
+         [](OB5_Item item) {
+             putByte(item, VID_FONT_USE_LOGFONT, 2);
+             putByte(item, VID_FONT_CLEARTYPE, 0x80);
+             putByte(item, VID_ANTI_ALIASED_FONT, 7);
+         },
+         [](GaugeFont& f) {
+             f.useClearType = true;
+             f.embedded = true;
+         }},
+        {"flags stored as 0",
+         [](OB5_Item item) {
+             putByte(item, VID_FONT_USE_LOGFONT, 0);
+             putByte(item, VID_FONT_CLEARTYPE, 0);
+             putByte(item, VID_ANTI_ALIASED_FONT, 0);
+         },
+         [](GaugeFont& f) { f.useLogFont = false; }},
+        {"anti-aliasing: any non-zero byte is on", [](OB5_Item item) { putByte(item, VID_ENABLE_AA_FONT, 2); },
+         [](GaugeFont& f) { f.antiAliasing = GaugeFont::AntiAliasingOn; }},
+        {"anti-aliasing: 0 is off", [](OB5_Item item) { putByte(item, VID_ENABLE_AA_FONT, 0); },
+         [](GaugeFont& f) { f.antiAliasing = GaugeFont::AntiAliasingOff; }},
+        {"the threshold is its byte", [](OB5_Item item) { putByte(item, VID_FONT_GRAY_THRESHOLD, 0x81); },
+         [](GaugeFont& f) { f.grayThreshold = 0x81; }},
+        // Left over from a vector font whose flag is gone: still read, as written they would be.
+        {"vector values without the vector flag",
+         [](OB5_Item item) {
+             OB5_setUtf16(item, VID_FONT_DISPLAY_NAME, L"Shown");
+             const std::uint16_t ref = 2;
+             OB5_setValue(item, VID_FONT_REF_INDEX, &ref, 2);
+             const std::uint32_t face = 3;
+             OB5_setValue(item, VID_FONT_FREETYPE_FACE_INDEX, &face, 4);
+         },
+         [](GaugeFont& f) {
+             f.embeddedDisplayName = L"Shown";
+             f.embeddedRefIndex = 2;
+             f.freetypeFaceIndex = 3;
+         }},
+    };
+    for (const Case& c : cases) {
+        const OB5_Item item = addChild(OB5_getRoot(m_scratch.handle()), TID_GAUGE);
+        OB5_setUtf16(item, VID_FONT, L"Face");
+        const std::uint16_t size = 9;
+        OB5_setValue(item, VID_FONT_POINT_SIZE, &size, 2);
+        c.store(item);
+        GaugeFont expected(L"Face", 9);
+        c.expect(expected);
+        EXPECT_EQ(fromStorageItem(item), expected) << c.what;
+        EXPECT_EQ(fromItem(SetupItemAdaptor(item)), expected) << c.what;
+    }
+}
+
+namespace {
+
+class FontOwner : public kelm::GuardedObject
+{
+public:
+    GaugeFont font() const { return m_font; }
+    void setFont(const GaugeFont& font) { m_font = font; }
+
+private:
+    GaugeFont m_font{L"Arial", 14};
+};
+
+using FontPolicy = kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>;
+
+kelm::RCPtr<kelm::Property> fontProperty(FontOwner& owner)
+{
+    return kelm::makePropertyMfn(&owner, &FontOwner::font, &FontOwner::setFont,
+                                 kelm::makePropertyDescription(L"font", L"Font", L""), FontPolicy());
+}
+
+} // namespace
+
+TEST(GaugeFontProperty, ShowsTheDisplayTextAndHandsOutTheKeyText)
+{
+    FontOwner owner;
+    GaugeFont font(L"Arial", 14);
+    font.style = GaugeFont::Bold;
+    owner.setFont(font);
+    const kelm::RCPtr<kelm::Property> property = fontProperty(owner);
+    EXPECT_EQ(property->valueText(), L"Arial, 14pt Bold");
+    EXPECT_EQ(property->toVariant().toString(), L"Arial,14");
+
+    // A font is never typed in: text input fails, and a variant changes nothing.
+    EXPECT_EQ(testsupport::thrownMessage([&] { property->setValueText(L"Arial,14"); }),
+              L"Unexpected GaugeFontPropertyPolicy::setStringValue");
+    EXPECT_THROW(property->setValueText(L"Times,12"), kelm::InternalException);
+    property->setFromVariant(kelm::Variant(kelm::String(L"Times,12")));
+    EXPECT_EQ(owner.font(), font);
+
+    // Once detached, text input is ignored like every other store.
+    property->detach();
+    EXPECT_NO_THROW(property->setValueText(L"Times,12"));
+}
+
+TEST(GaugeFontProperty, FontsThatDifferOnlyInSizeHaveNoCommonValue)
+{
+    FontOwner first;
+    FontOwner second;
+    const kelm::RCPtr<kelm::Property> a = fontProperty(first);
+    const kelm::RCPtr<kelm::Property> b = fontProperty(second);
+    const std::array<kelm::Property*, 2> both{a.get(), b.get()};
+    EXPECT_TRUE(a->makeMultiProperty(both)->isValueUniform());
+    second.setFont(GaugeFont(L"Arial", 15));
+    EXPECT_FALSE(a->makeMultiProperty(both)->isValueUniform());
+}
+
+// The setup item path reads raw bytes by the same rules as the stored item; a size stored as
+// 0 is present, so it is not replaced by either default.
+TEST_F(GaugeFontReadingTest, RawBytesReadAlikeOnEveryPath)
+{
+    const std::uint16_t zeroSize = 0;
+    const std::int16_t offsetY = -1;
+    const std::uint8_t legacy = 0x40;
+    const std::uint8_t clearType = 0xFF;
+    const std::uint8_t vector = 1;
+    const std::uint8_t aa = 0x10;
+    const std::uint8_t threshold = 0xFE;
+    model().beginUndoMacro(L"Font");
+    m_node->setString(VID_FONT, L"Face");
+    m_node->setValue(VID_FONT_POINT_SIZE, &zeroSize, 2);
+    m_node->setValue(VID_FONT_OFFSET_Y, &offsetY, 2);
+    m_node->setValue(VID_FONT_USE_LOGFONT, &legacy, 1);
+    m_node->setValue(VID_FONT_CLEARTYPE, &clearType, 1);
+    m_node->setValue(VID_ANTI_ALIASED_FONT, &vector, 1);
+    m_node->setValue(VID_ENABLE_AA_FONT, &aa, 1);
+    m_node->setValue(VID_FONT_GRAY_THRESHOLD, &threshold, 1);
+    model().endUndoMacro();
+    OB5_setUtf16(m_bare, VID_FONT, L"Face");
+    for (auto [vid, data, size] : {std::tuple<std::uint16_t, const void*, std::size_t>{VID_FONT_POINT_SIZE, &zeroSize, 2},
+                                   {VID_FONT_OFFSET_Y, &offsetY, 2},
+                                   {VID_FONT_USE_LOGFONT, &legacy, 1},
+                                   {VID_FONT_CLEARTYPE, &clearType, 1},
+                                   {VID_ANTI_ALIASED_FONT, &vector, 1},
+                                   {VID_ENABLE_AA_FONT, &aa, 1},
+                                   {VID_FONT_GRAY_THRESHOLD, &threshold, 1}})
+        ASSERT_EQ(OB5_setValue(m_bare, vid, data, static_cast<std::uint32_t>(size)), OB5_OK);
+
+    GaugeFont expected(L"Face", 0);
+    expected.offsetY = -1;
+    expected.useClearType = true;
+    expected.embedded = true;
+    expected.antiAliasing = GaugeFont::AntiAliasingOn;
+    expected.grayThreshold = 0xFE;
+    const Reads reads = readAll();
+    EXPECT_EQ(reads.adaptor, expected);
+    EXPECT_EQ(reads.setupItem, expected);
+    EXPECT_EQ(reads.bareAdaptor, expected);
+    EXPECT_EQ(reads.bareStored, expected);
+    EXPECT_FALSE(reads.setupItem.isValid());
+}
