@@ -125,9 +125,12 @@ public:
     std::vector<std::string> lines;
 };
 
-// Runs single completions until the condition holds or nothing is left to run.
+// Runs single completions until the condition holds or nothing is left to run. A context that
+// ran out of work before is started again.
 inline bool runUntil(boost::asio::io_context& io, const std::function<bool()>& condition)
 {
+    if (io.stopped())
+        io.restart();
     while (!condition()) {
         if (io.run_one() == 0)
             return condition();
