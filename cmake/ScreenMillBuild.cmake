@@ -56,6 +56,20 @@ string(JOIN "" SCREENMILL_TSAN_TESTS ${SCREENMILL_TSAN_TESTS})
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 
+# The toolkit's base library alone (strings, conversions, no windows): what kelm's headers need
+# and all that the host program's build of kelm links. wx-config marks such builds with
+# wxUSE_GUI=0; that mark is left to the base-only libraries themselves, since the headers'
+# users include the designer, whose builds use the GUI.
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS base)
+set(screenmill_wx_base_definitions ${wxWidgets_DEFINITIONS})
+list(REMOVE_ITEM screenmill_wx_base_definitions wxUSE_GUI=0)
+add_library(screenmill_wx_base INTERFACE)
+target_include_directories(screenmill_wx_base SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(screenmill_wx_base INTERFACE ${screenmill_wx_base_definitions}
+    wxNO_UNSAFE_WXSTRING_CONV)
+target_compile_options(screenmill_wx_base INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(screenmill_wx_base INTERFACE ${wxWidgets_LIBRARIES} Threads::Threads)
+
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
 add_library(screenmill_wx INTERFACE)
 target_include_directories(screenmill_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})

@@ -1,6 +1,7 @@
 #include "system/kelm_path.h"
 
 #include "base/kelm_exception.h"
+#include "system/kelm_fileops.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -687,6 +688,26 @@ String TempFolder()
     if (!folder.endsWith(L"/"))
         folder += L'/';
     return folder;
+}
+
+String RuntimeFolder()
+{
+    const String runtime = absoluteEnvFolder("XDG_RUNTIME_DIR");
+    if (!runtime.empty())
+        return runtime;
+    const String folder = TempFolder() + String::fromUtf8("KELM-ScreenMill-" + std::to_string(::geteuid()));
+    return EnsurePrivateFolder(folder) ? folder : String();
+}
+
+String PrivateRuntimeFolder(const String& name)
+{
+    if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"/\\") != String::npos)
+        return String();
+    const String runtime = RuntimeFolder();
+    if (runtime.empty())
+        return String();
+    const String folder = JoinPath(runtime, name);
+    return EnsurePrivateFolder(folder) ? folder : String();
 }
 
 } // namespace kelm

@@ -122,4 +122,13 @@ String DefaultFolder();
 // $TMPDIR (when absolute), else "/tmp"; always ending in "/".
 String TempFolder();
 
+// --- The runtime folder: where this user's sockets and lock files live. ---
+// $XDG_RUNTIME_DIR when it is absolute, else the temporary folder's "KELM-ScreenMill-<euid>",
+// made private with EnsurePrivateFolder (a shared /tmp could hold a planted folder or link of
+// that name). Empty when that folder is refused.
+String RuntimeFolder();
+// The named folder in RuntimeFolder(), made private with EnsurePrivateFolder; empty when
+// either folder is refused, and for a name that is empty, ".", ".." or holds a separator.
+String PrivateRuntimeFolder(const String& name);
+
 } // namespace kelm

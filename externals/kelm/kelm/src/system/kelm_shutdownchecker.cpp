@@ -51,19 +51,10 @@ State& state()
 
 std::optional<std::string> lockFolder()
 {
-    const char* const runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string base;
-    if (runtime && runtime[0] == '/') {
-        base = runtime;
-    } else {
-        base = systemPath(TempFolder()) + LockFolderName + "-" + std::to_string(::geteuid());
-        if (!EnsurePrivateFolder(String::fromUtf8(base)))
-            return std::nullopt;
-    }
-    std::string folder = base + "/" + LockFolderName;
-    if (!EnsurePrivateFolder(String::fromUtf8(folder)))
+    const String folder = PrivateRuntimeFolder(String::fromUtf8(LockFolderName));
+    if (folder.empty())
         return std::nullopt;
-    return folder;
+    return systemPath(folder);
 }
 
 // --- The instance lock, standing in for a named mutex. ---

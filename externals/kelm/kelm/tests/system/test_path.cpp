@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using kelm::pathFromFs;
 
@@ -442,3 +445,115 @@ TEST(TempFolder, FromTmpdirAlwaysEndingInSeparator)
         EXPECT_EQ(kelm::TempFolder(), c.want) << (c.tmpdir ? c.tmpdir : "(unset)");
     }
 }
+
+// --- The runtime folder ----------------------------------------------------------------------
+
+namespace {
+
+unsigned modeOf(const fs::path& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// The fallback runtime folder's name inside a temporary folder.
+fs::path fallbackIn(const fs::path& temp)
+{
+    return temp / ("KELM-ScreenMill-" + std::to_string(::geteuid()));
+}
+
+} // namespace
+
+TEST(RuntimeFolder, PrivateFallbackInTheTemporaryFolderUnlessTheVariableIsAbsolute)
+{
+    const testsupport::TempDir temp;
+    const testsupport::TempDir runtime;
+    const testsupport::ScopedEnv tmp("TMPDIR", temp.path().c_str());
+    const mode_t oldMask = ::umask(022);
+
+    // The test main unsets the variable; a relative one counts as unset.
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/run"}) {
+        const testsupport::ScopedEnv variable("XDG_RUNTIME_DIR", value);
+        EXPECT_EQ(kelm::RuntimeFolder(), pathFromFs(fallbackIn(temp.path()))) << (value ? value : "(unset)");
+        EXPECT_EQ(modeOf(fallbackIn(temp.path())), 0700u);
+    }
+    {
+        const testsupport::ScopedEnv variable("XDG_RUNTIME_DIR", runtime.path().c_str());
+        EXPECT_EQ(kelm::RuntimeFolder(), pathFromFs(runtime.path()));
+    }
+    ::umask(oldMask);
+}
+
+TEST(RuntimeFolder, AFallbackThatIsNotOursAndPrivateIsRefused)
+{
+    const testsupport::TempDir elsewhere;
+    fs::permissions(elsewhere.path(), fs::perms::owner_all, fs::perm_options::replace);
+    struct Case
+    {
+        const char* what;
+        void (*plant)(const fs::path& at, const fs::path& elsewhere);
+    } cases[] = {
+        {"folder of mode 0755",
+         [](const fs::path& at, const fs::path&) {
+             fs::create_directory(at);
+             fs::permissions(at, fs::perms(0755), fs::perm_options::replace);
+         }},
+        {"link to a private folder", [](const fs::path& at, const fs::path& to) { fs::create_directory_symlink(to, at); }},
+        {"file", [](const fs::path& at, const fs::path&) { testsupport::writeFile(at, "x"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::TempDir temp;
+        const testsupport::ScopedEnv tmp("TMPDIR", temp.path().c_str());
+        c.plant(fallbackIn(temp.path()), elsewhere.path());
+        EXPECT_EQ(kelm::RuntimeFolder(), kelm::String());
+        EXPECT_EQ(kelm::PrivateRuntimeFolder(L"kelm-sim"), kelm::String());
+        EXPECT_FALSE(fs::exists(elsewhere / "kelm-sim"));
+    }
+}
+
+TEST(PrivateRuntimeFolder, MadePrivateInTheRuntimeFolder)
+{
+    const testsupport::TempDir temp;
+    const testsupport::ScopedEnv tmp("TMPDIR", temp.path().c_str());
+    const mode_t oldMask = ::umask(022);
+    const fs::path folder = fallbackIn(temp.path()) / "kelm-sim";
+    EXPECT_EQ(kelm::PrivateRuntimeFolder(L"kelm-sim"), pathFromFs(folder));
+    EXPECT_EQ(modeOf(folder), 0700u);
+    // Again: the existing folder is accepted as it is.
+    EXPECT_EQ(kelm::PrivateRuntimeFolder(L"kelm-sim"), pathFromFs(folder));
+
+    const testsupport::TempDir runtime;
+    const testsupport::ScopedEnv variable("XDG_RUNTIME_DIR", runtime.path().c_str());
+    EXPECT_EQ(kelm::PrivateRuntimeFolder(L"KELM-ScreenMill"), pathFromFs(runtime / "KELM-ScreenMill"));
+    EXPECT_EQ(modeOf(runtime / "KELM-ScreenMill"), 0700u);
+    ::umask(oldMask);
+}
+
+TEST(PrivateRuntimeFolder, RefusesFoldersOthersMayReachAndNamesOutsideTheRuntimeFolder)
+{
+    const testsupport::TempDir runtime;
+    const testsupport::TempDir elsewhere;
+    fs::permissions(elsewhere.path(), fs::perms::owner_all, fs::perm_options::replace);
+    const testsupport::ScopedEnv variable("XDG_RUNTIME_DIR", runtime.path().c_str());
+
+    fs::create_directory(runtime / "wide");
+    fs::permissions(runtime / "wide", fs::perms(0755), fs::perm_options::replace);
+    fs::create_directory_symlink(elsewhere.path(), runtime / "link");
+    for (const wchar_t* name : {L"wide", L"link", L"", L".", L"..", L"a/b", L"a\\b", L"link/"}) {
+        EXPECT_EQ(kelm::PrivateRuntimeFolder(name), kelm::String()) << kelm::String(name).toUtf8();
+    }
+    EXPECT_EQ(modeOf(runtime / "wide"), 0755u);
+    EXPECT_TRUE(fs::is_symlink(runtime / "link"));
+    EXPECT_FALSE(fs::exists(runtime / "a"));
+
+    // Only root can give a folder to another user; as anyone else that case cannot be made.
+    if (::geteuid() == 0) {
+        fs::create_directory(runtime / "theirs");
+        fs::permissions(runtime / "theirs", fs::perms::owner_all, fs::perm_options::replace);
+        ASSERT_EQ(::chown((runtime / "theirs").c_str(), 65534, 65534), 0);
+        EXPECT_EQ(kelm::PrivateRuntimeFolder(L"theirs"), kelm::String());
+    }
+}
+
