@@ -59,6 +59,8 @@ private:
 class SmartGradientTest : public ::testing::Test
 {
 protected:
+    void SetUp() override { frameCaption(); }
+
     GradientWatcher& watcher(const std::string& label) { return m_watchers.emplace_back(label, log); }
 
     // The preference the tests share, added once for the run as the user settings add theirs.
