@@ -100,12 +100,35 @@ function(screenmill_toolkit_pch target)
     endif()
 endfunction()
 
-# screenmill_library(<target> [TOOLKIT] [DEPS <targets>...])
+# screenmill_folder_filter(<list variable> <root> <FOLDERS> <EXCLUDE>)
+# Keeps the files of the list that lie under one of the FOLDERS of root (every file when none
+# is named), and drops those under one of the EXCLUDE folders.
+function(screenmill_folder_filter files root folders excluded)
+    set(kept)
+    foreach(file IN LISTS ${files})
+        file(RELATIVE_PATH relative ${root} ${file})
+        string(REGEX MATCH "^[^/]+/" top "${relative}")
+        string(REGEX REPLACE "/$" "" top "${top}")
+        if(folders AND NOT top IN_LIST folders)
+            continue()
+        endif()
+        if(excluded AND top IN_LIST excluded)
+            continue()
+        endif()
+        list(APPEND kept ${file})
+    endforeach()
+    set(${files} ${kept} PARENT_SCOPE)
+endfunction()
+
+# screenmill_library(<target> [TOOLKIT] [FOLDERS <folders>...] [EXCLUDE <folders>...]
+#                    [DEPS <targets>...])
 # A static library of every .cpp under src/, with src/ as its public include folder.
-# TOOLKIT: its sources use the toolkit, and get its precompiled headers.
+# TOOLKIT: its sources use the toolkit, and get its precompiled headers. FOLDERS: only the
+# sources under these folders of src/; EXCLUDE: none under these.
 function(screenmill_library name)
-    cmake_parse_arguments(ARG "TOOLKIT" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "TOOLKIT" "" "FOLDERS;EXCLUDE;DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+    screenmill_folder_filter(srcs ${CMAKE_CURRENT_SOURCE_DIR}/src "${ARG_FOLDERS}" "${ARG_EXCLUDE}")
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -114,8 +137,10 @@ function(screenmill_library name)
     endif()
 endfunction()
 
-# screenmill_tests(<area> [TOOLKIT] DEPS <targets>...)
-# One GoogleTest executable <area>_tests of every .cpp under tests/, registered with CTest.
+# screenmill_tests(<area> [TOOLKIT] [FOLDERS <folders>...] [EXCLUDE <folders>...]
+#                  DEPS <targets>...)
+# One GoogleTest executable <area>_tests of every .cpp under tests/, registered with CTest;
+# FOLDERS and EXCLUDE choose folders of tests/ as for screenmill_library.
 # The shared test main points HOME, XDG_* and TMPDIR at a private temporary folder. TOOLKIT:
 # the tests use the toolkit and kelm, and get the toolkit part of the test support (the
 # toolkit started with one event loop for the whole run) and the toolkit's precompiled
@@ -124,8 +149,9 @@ function(screenmill_tests area)
     if(NOT BUILD_TESTING)
         return()
     endif()
-    cmake_parse_arguments(ARG "TOOLKIT" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "TOOLKIT" "" "FOLDERS;EXCLUDE;DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    screenmill_folder_filter(srcs ${CMAKE_CURRENT_SOURCE_DIR}/tests "${ARG_FOLDERS}" "${ARG_EXCLUDE}")
     set(exe ${area}_tests)
     add_executable(${exe} ${srcs})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} screenmill_testsupport)

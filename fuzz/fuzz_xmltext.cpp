@@ -1,7 +1,8 @@
 // The character steps under the XML readers. The first byte chooses:
 // - even: references. Every "&" of the text is read as a reference with both entity tables,
 //   from bytes and from wide text (which must agree on ASCII text); what is read must be a
-//   character XML may hold and end at the ";" it claims. xmlUnescape must undo xmlEscape.
+//   character XML may hold and end at the ";" it claims. xmlUnescape, with the table's names
+//   and with the codec's, must undo xmlEscape, which writes the table's names.
 // - odd: UTF-8. The parser framework's decodeUtf8, stepped over the bytes, must give the
 //   code page decoder's text (one U+FFFD per maximal invalid part), and the C library's
 //   decoder's on valid UTF-8; appendUtf8 must give back the bytes of what decoded cleanly.
@@ -42,7 +43,7 @@ void checkReferences(const std::string& bytes)
 {
     const std::wstring wide = kelm::String::fromUtf8(bytes).ToStdWstring();
     const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    for (const XmlEntityNames names : {XmlEntityNames::Document, XmlEntityNames::Codec}) {
+    for (const XmlEntityNames names : {XmlEntityNames::Document, XmlEntityNames::Table, XmlEntityNames::Codec}) {
         for (std::size_t at = bytes.find('&'); at != std::string::npos; at = bytes.find('&', at + 1)) {
             const std::string_view narrowText = std::string_view(bytes).substr(at);
             const std::optional<XmlReference> narrow = kelm::readXmlReference(narrowText, names);
@@ -62,6 +63,11 @@ void checkReferences(const std::string& bytes)
     const kelm::String text(plain);
     const kelm::String escaped = kelm::xmlEscape(text);
     FUZZ_CHECK(kelm::xmlUnescape(escaped) == text, "unescaping does not undo escaping: " + escaped.toUtf8());
+    FUZZ_CHECK(kelm::xmlUnescape(escaped, XmlEntityNames::Codec) == text,
+               "the codec's names do not undo escaping: " + escaped.toUtf8());
+    // Unescaping never lengthens a text: each reference gives at most one unit.
+    const kelm::String unescaped = kelm::xmlUnescape(text);
+    FUZZ_CHECK(unescaped.length() <= text.length(), "unescaping lengthens a text");
 }
 
 void checkUtf8(const std::string& bytes)
@@ -110,6 +116,10 @@ std::vector<fuzz::Bytes> fuzz::seeds()
     return {seed(0, "&amp;&LT;&lt;&#65;&#x41;&#X41;&#x10FFFF;&#x110000;&#xD800;&#0;&nbsp;&iexcl;&yuml;&dollar;&TAB;&x"),
             seed(0, "a < b & c > \"d\" 'e' \x01\x7f\xc3\xa4\xf0\x9f\x98\x80"),
             seed(0, "&#99999999999999999999;&#;&#x;&amp"),
+            // Named characters of the table, written raw and by name: Latin-1, Greek, symbols,
+            // special characters.
+            seed(0, "\xc3\xa9\xce\xb1\xe2\x82\xac\xe2\x86\x92\xc5\x92\xe2\x80\x94\xe2\x99\xa6\xc2\xa0 $"),
+            seed(0, "&eacute;&alpha;&Omega;&euro;&rarr;&OElig;&mdash;&diams;&thetasym;&tab;&cr;&lf;&amp;lt;AT&T &amp;"),
             seed(1, "plain \xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80"),
             seed(1, "\xc0\xaf\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80\xff\xe2\x82"), seed(1, "\xf0\x9f\x98")};
 }

@@ -159,7 +159,7 @@ TEST_F(StorageXmlTest, StreamFormsCarryUtf8Bytes)
     std::ostringstream bytes;
     ObsidiaXmlExport::write(root(), bytes);
     EXPECT_EQ(bytes.str(), ObsidiaXmlExport::write(root()).toUtf8());
-    EXPECT_NE(bytes.str().find("NAME=\"&#xB0;C\""), std::string::npos);
+    EXPECT_NE(bytes.str().find("NAME=\"&deg;C\""), std::string::npos);
 
     std::istringstream in(bytes.str());
     ObsidiaXmlImport::parse(OB5_getRoot(m_copy.handle()), in);

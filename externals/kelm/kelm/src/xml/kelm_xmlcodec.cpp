@@ -70,14 +70,15 @@ int codePageOfEncoding(std::string_view name)
 }
 
 // The text codec's reading of texts and attribute values: CR, LF and TAB become blanks,
-// blank runs collapse, then references are decoded.
+// blank runs collapse, then references are decoded: the table's and the codec's own "&tab;",
+// "&cr;" and "&lf;", which its writer uses for those characters in protected text.
 String unescapeText(const String& text)
 {
     std::wstring units = text.ToStdWstring();
     for (wchar_t& c : units)
         if (c == L'\r' || c == L'\n' || c == L'\t')
             c = L' ';
-    return xmlUnescape(collapseBlanks(String(units)));
+    return xmlUnescape(collapseBlanks(String(units)), XmlEntityNames::Codec);
 }
 
 // The tokenizer's handler over one decoded text.

@@ -4,23 +4,71 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_map>
 
 namespace kelm {
 
 namespace {
 
-// A reference longer than this is no reference (and stays as written): the longest name has
-// 6 letters, so only numbers padded with dozens of zeros reach it.
+// A reference longer than this is no reference for readXmlReference (and stays as written):
+// the longest name has 8 letters, so only numbers padded with dozens of zeros reach it.
 constexpr std::size_t MaxReferenceLength = 72;
 
-struct Entity
-{
-    std::string_view name;
-    char32_t character;
-};
+constexpr std::array<XmlEntity, 254> EntityTable = {{
+    {"quot", 34}, {"dollar", 36}, {"amp", 38}, {"apos", 39}, {"lt", 60}, {"gt", 62}, {"nbsp", 32},
+    // Latin-1, from U+00A1 ("nbsp" is above).
+    {"iexcl", 161}, {"cent", 162}, {"pound", 163}, {"curren", 164}, {"yen", 165}, {"brvbar", 166},
+    {"sect", 167}, {"uml", 168}, {"copy", 169}, {"ordf", 170}, {"laquo", 171}, {"not", 172}, {"shy", 173},
+    {"reg", 174}, {"macr", 175}, {"deg", 176}, {"plusmn", 177}, {"sup2", 178}, {"sup3", 179},
+    {"acute", 180}, {"micro", 181}, {"para", 182}, {"middot", 183}, {"cedil", 184}, {"sup1", 185},
+    {"ordm", 186}, {"raquo", 187}, {"frac14", 188}, {"frac12", 189}, {"frac34", 190}, {"iquest", 191},
+    {"Agrave", 192}, {"Aacute", 193}, {"Acirc", 194}, {"Atilde", 195}, {"Auml", 196}, {"Aring", 197},
+    {"AElig", 198}, {"Ccedil", 199}, {"Egrave", 200}, {"Eacute", 201}, {"Ecirc", 202}, {"Euml", 203},
+    {"Igrave", 204}, {"Iacute", 205}, {"Icirc", 206}, {"Iuml", 207}, {"ETH", 208}, {"Ntilde", 209},
+    {"Ograve", 210}, {"Oacute", 211}, {"Ocirc", 212}, {"Otilde", 213}, {"Ouml", 214}, {"times", 215},
+    {"Oslash", 216}, {"Ugrave", 217}, {"Uacute", 218}, {"Ucirc", 219}, {"Uuml", 220}, {"Yacute", 221},
+    {"THORN", 222}, {"szlig", 223}, {"agrave", 224}, {"aacute", 225}, {"acirc", 226}, {"atilde", 227},
+    {"auml", 228}, {"aring", 229}, {"aelig", 230}, {"ccedil", 231}, {"egrave", 232}, {"eacute", 233},
+    {"ecirc", 234}, {"euml", 235}, {"igrave", 236}, {"iacute", 237}, {"icirc", 238}, {"iuml", 239},
+    {"eth", 240}, {"ntilde", 241}, {"ograve", 242}, {"oacute", 243}, {"ocirc", 244}, {"otilde", 245},
+    {"ouml", 246}, {"divide", 247}, {"oslash", 248}, {"ugrave", 249}, {"uacute", 250}, {"ucirc", 251},
+    {"uuml", 252}, {"yacute", 253}, {"thorn", 254}, {"yuml", 255},
+    // Symbols and Greek.
+    {"fnof", 402},
+    {"Alpha", 913}, {"Beta", 914}, {"Gamma", 915}, {"Delta", 916}, {"Epsilon", 917}, {"Zeta", 918},
+    {"Eta", 919}, {"Theta", 920}, {"Iota", 921}, {"Kappa", 922}, {"Lambda", 923}, {"Mu", 924}, {"Nu", 925},
+    {"Xi", 926}, {"Omicron", 927}, {"Pi", 928}, {"Rho", 929}, {"Sigma", 931}, {"Tau", 932},
+    {"Upsilon", 933}, {"Phi", 934}, {"Chi", 935}, {"Psi", 936}, {"Omega", 937},
+    {"alpha", 945}, {"beta", 946}, {"gamma", 947}, {"delta", 948}, {"epsilon", 949}, {"zeta", 950},
+    {"eta", 951}, {"theta", 952}, {"iota", 953}, {"kappa", 954}, {"lambda", 955}, {"mu", 956}, {"nu", 957},
+    {"xi", 958}, {"omicron", 959}, {"pi", 960}, {"rho", 961}, {"sigmaf", 962}, {"sigma", 963}, {"tau", 964},
+    {"upsilon", 965}, {"phi", 966}, {"chi", 967}, {"psi", 968}, {"omega", 969}, {"thetasym", 977},
+    {"upsih", 978}, {"piv", 982},
+    {"bull", 8226}, {"hellip", 8230}, {"prime", 8242}, {"Prime", 8243}, {"oline", 8254}, {"frasl", 8260},
+    {"weierp", 8472}, {"image", 8465}, {"real", 8476}, {"trade", 8482}, {"alefsym", 8501},
+    {"larr", 8592}, {"uarr", 8593}, {"rarr", 8594}, {"darr", 8595}, {"harr", 8596}, {"crarr", 8629},
+    {"lArr", 8656}, {"uArr", 8657}, {"rArr", 8658}, {"dArr", 8659}, {"hArr", 8660},
+    {"forall", 8704}, {"part", 8706}, {"exist", 8707}, {"empty", 8709}, {"nabla", 8711}, {"isin", 8712},
+    {"notin", 8713}, {"ni", 8715}, {"prod", 8719}, {"sum", 8721}, {"minus", 8722}, {"lowast", 8727},
+    {"radic", 8730}, {"prop", 8733}, {"infin", 8734}, {"ang", 8736}, {"and", 8743}, {"or", 8744},
+    {"cap", 8745}, {"cup", 8746}, {"int", 8747}, {"there4", 8756}, {"sim", 8764}, {"cong", 8773},
+    {"asymp", 8776}, {"ne", 8800}, {"equiv", 8801}, {"le", 8804}, {"ge", 8805}, {"sub", 8834},
+    {"sup", 8835}, {"nsub", 8836}, {"sube", 8838}, {"supe", 8839}, {"oplus", 8853}, {"otimes", 8855},
+    {"perp", 8869}, {"sdot", 8901},
+    {"lceil", 8968}, {"rceil", 8969}, {"lfloor", 8970}, {"rfloor", 8971}, {"lang", 9001}, {"rang", 9002},
+    {"loz", 9674}, {"spades", 9824}, {"clubs", 9827}, {"hearts", 9829}, {"diams", 9830},
+    // Special characters ("quot", "amp", "lt" and "gt" are above).
+    {"OElig", 338}, {"oelig", 339}, {"Scaron", 352}, {"scaron", 353}, {"Yuml", 376}, {"circ", 710},
+    {"tilde", 732}, {"ensp", 8194}, {"emsp", 8195}, {"thinsp", 8201}, {"zwnj", 8204}, {"zwj", 8205},
+    {"lrm", 8206}, {"rlm", 8207}, {"ndash", 8211}, {"mdash", 8212}, {"lsquo", 8216}, {"rsquo", 8217},
+    {"sbquo", 8218}, {"ldquo", 8220}, {"rdquo", 8221}, {"bdquo", 8222}, {"dagger", 8224},
+    {"Dagger", 8225}, {"permil", 8240}, {"lsaquo", 8249}, {"rsaquo", 8250}, {"euro", 8364},
+}};
 
-constexpr std::array<Entity, 9> DocumentEntities = {{
+// The compact document's names, read in any letter case.
+constexpr std::array<XmlEntity, 9> DocumentEntities = {{
     {"amp", '&'},
     {"lt", '<'},
     {"gt", '>'},
@@ -32,21 +80,35 @@ constexpr std::array<Entity, 9> DocumentEntities = {{
     {"lf", '\n'},
 }};
 
-// From U+00A1; "nbsp" is not among them: it is a blank in this designer's files, not U+00A0,
-// and the names above are looked up first.
-constexpr std::array<std::string_view, 95> Latin1Names = {
-    "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
-    "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",
-    "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34",
-    "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave",
-    "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve",
-    "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",
-    "Yacute", "THORN",  "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",
-    "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",
-    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave", "uacute",
-    "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
+// The codec's names beside the table's.
+constexpr std::array<XmlEntity, 3> CodecEntities = {{
+    {"tab", '\t'},
+    {"cr", '\r'},
+    {"lf", '\n'},
+}};
+
+struct EntityMaps
+{
+    std::unordered_map<char32_t, std::wstring> references;   // code to "&name;"
+    std::map<std::string, char32_t, std::less<>> codes;       // name to code
+
+    EntityMaps()
+    {
+        for (const XmlEntity& entity : EntityTable) {
+            std::wstring reference = L"&";
+            reference.append(entity.name.begin(), entity.name.end());
+            reference += L';';
+            references.try_emplace(entity.character, std::move(reference));
+            codes.try_emplace(std::string(entity.name), entity.character);
+        }
+    }
 };
-constexpr char32_t FirstLatin1Name = 0xA1;
+
+const EntityMaps& entityMaps()
+{
+    static const EntityMaps maps;
+    return maps;
+}
 
 char lowered(char c)
 {
@@ -65,18 +127,19 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 
 std::optional<char32_t> namedCharacter(std::string_view name, XmlEntityNames names)
 {
-    for (const Entity& entity : DocumentEntities) {
-        const bool anyCase = names == XmlEntityNames::Document;
-        if (anyCase ? equalsIgnoringCase(entity.name, name) : entity.name == name)
-            return entity.character;
-    }
-    if (names == XmlEntityNames::Document)
+    if (names == XmlEntityNames::Document) {
+        for (const XmlEntity& entity : DocumentEntities)
+            if (equalsIgnoringCase(entity.name, name))
+                return entity.character;
         return std::nullopt;
-    if (name == "dollar")
-        return U'$';
-    for (std::size_t i = 0; i < Latin1Names.size(); ++i)
-        if (Latin1Names[i] == name)
-            return static_cast<char32_t>(FirstLatin1Name + i);
+    }
+    const auto& codes = entityMaps().codes;
+    if (const auto found = codes.find(name); found != codes.end())
+        return found->second;
+    if (names == XmlEntityNames::Codec)
+        for (const XmlEntity& entity : CodecEntities)
+            if (entity.name == name)
+                return entity.character;
     return std::nullopt;
 }
 
@@ -92,6 +155,8 @@ int digitValue(std::uint32_t c, int base)
     return value < base ? value : -1;
 }
 
+// A number of no character (0, a surrogate, beyond U+10FFFF) reads as nothing: such a
+// reference stays as written.
 std::optional<char32_t> numericCharacter(const auto& digits, int base)
 {
     if (digits.empty())
@@ -111,6 +176,27 @@ std::optional<char32_t> numericCharacter(const auto& digits, int base)
     return character;
 }
 
+// The character of the text between "&" and ";".
+template <class Char>
+std::optional<char32_t> referencedCharacter(std::basic_string_view<Char> body, XmlEntityNames names)
+{
+    if (body.empty())
+        return std::nullopt;
+    if (body[0] == '#') {
+        if (body.size() > 1 && body[1] == 'x')
+            return numericCharacter(body.substr(2), 16);
+        return numericCharacter(body.substr(1), 10);
+    }
+    std::string name;
+    name.reserve(body.size());
+    for (const Char unit : body) {
+        if (static_cast<std::uint32_t>(unit) >= 0x80)
+            return std::nullopt;
+        name += static_cast<char>(unit);
+    }
+    return namedCharacter(name, names);
+}
+
 template <class Char>
 std::optional<XmlReference> readReference(std::basic_string_view<Char> text, XmlEntityNames names)
 {
@@ -119,45 +205,33 @@ std::optional<XmlReference> readReference(std::basic_string_view<Char> text, Xml
     const std::size_t semicolon = text.substr(0, MaxReferenceLength).find(static_cast<Char>(';'));
     if (semicolon == std::basic_string_view<Char>::npos || semicolon < 2)
         return std::nullopt;
-    const std::basic_string_view<Char> body = text.substr(1, semicolon - 1);
-    std::optional<char32_t> character;
-    if (body[0] == '#') {
-        if (body.size() > 1 && body[1] == 'x')
-            character = numericCharacter(body.substr(2), 16);
-        else
-            character = numericCharacter(body.substr(1), 10);
-    } else {
-        std::string name;
-        for (const Char unit : body) {
-            if (static_cast<std::uint32_t>(unit) >= 0x80)
-                return std::nullopt;
-            name += static_cast<char>(unit);
-        }
-        character = namedCharacter(name, names);
-    }
+    const std::optional<char32_t> character = referencedCharacter(text.substr(1, semicolon - 1), names);
     if (!character)
         return std::nullopt;
     return XmlReference{*character, semicolon + 1};
 }
 
-std::string_view entityName(char32_t c)
+bool needsEscape(std::uint32_t c)
 {
     switch (c) {
-    case '"': return "&quot;";
-    case '&': return "&amp;";
-    case '\'': return "&apos;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    default: return {};
+    case '"':
+    case '&':
+    case '\'':
+    case '<':
+    case '>': return true;
+    case '\t':
+    case '\n':
+    case '\r': return false;
+    default: return c < 0x20 || c >= 0x7F;
     }
 }
 
-bool needsEscape(char32_t c)
-{
-    return !entityName(c).empty() || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F || c > 0x7F;
-}
-
 } // namespace
+
+std::span<const XmlEntity> xmlEntityTable()
+{
+    return EntityTable;
+}
 
 std::optional<XmlReference> readXmlReference(std::string_view text, XmlEntityNames names)
 {
@@ -172,17 +246,21 @@ std::optional<XmlReference> readXmlReference(std::wstring_view text, XmlEntityNa
 String xmlEscape(const String& text, std::wstring_view keep)
 {
     static constexpr wchar_t HexDigits[] = L"0123456789ABCDEF";
+    const auto& references = entityMaps().references;
     const std::wstring& units = text.ToStdWstring();
+    const std::wstring_view view(units);
     std::wstring out;
     out.reserve(units.size());
-    for (const wchar_t unit : units) {
-        const auto c = static_cast<char32_t>(static_cast<std::uint32_t>(unit));
-        if (!needsEscape(c) || keep.find(unit) != std::wstring_view::npos) {
-            out += unit;
+    std::size_t runStart = 0;
+    for (std::size_t at = 0; at < view.size(); ++at) {
+        const wchar_t unit = view[at];
+        const auto c = static_cast<std::uint32_t>(unit);
+        if (!needsEscape(c) || keep.find(unit) != std::wstring_view::npos)
             continue;
-        }
-        if (const std::string_view name = entityName(c); !name.empty()) {
-            out.append(name.begin(), name.end());
+        out.append(view.substr(runStart, at - runStart));
+        runStart = at + 1;
+        if (const auto found = references.find(static_cast<char32_t>(c)); found != references.end()) {
+            out += found->second;
             continue;
         }
         std::wstring digits;
@@ -190,28 +268,39 @@ String xmlEscape(const String& text, std::wstring_view keep)
             digits.insert(digits.begin(), HexDigits[value & 0xF]);
         out += L"&#x" + digits + L";";
     }
+    if (runStart == 0)
+        return text;
+    out.append(view.substr(runStart));
     return String(out);
 }
 
-String xmlUnescape(const String& text)
+String xmlUnescape(const String& text, XmlEntityNames names)
 {
     const std::wstring& units = text.ToStdWstring();
     if (units.find(L'&') == std::wstring::npos)
         return text;
+    const std::wstring_view view(units);
     std::wstring out;
     out.reserve(units.size());
-    const std::wstring_view view(units);
-    for (std::size_t at = 0; at < view.size();) {
-        if (view[at] == L'&') {
-            const std::optional<XmlReference> reference = readXmlReference(view.substr(at), XmlEntityNames::Codec);
-            if (reference) {
-                out += static_cast<wchar_t>(reference->character);
-                at += reference->length;
-                continue;
-            }
+    std::size_t at = 0;
+    while (at < view.size()) {
+        const std::size_t ampersand = view.find(L'&', at);
+        if (ampersand == std::wstring_view::npos)
+            break;
+        out.append(view.substr(at, ampersand - at));
+        const std::size_t semicolon = view.find(L';', ampersand + 1);
+        if (semicolon == std::wstring_view::npos) {
+            at = ampersand;
+            break;
         }
-        out += view[at++];
+        const std::wstring_view body = view.substr(ampersand + 1, semicolon - ampersand - 1);
+        if (const std::optional<char32_t> character = referencedCharacter(body, names))
+            out += static_cast<wchar_t>(*character);
+        else
+            out.append(view.substr(ampersand, semicolon + 1 - ampersand));
+        at = semicolon + 1;
     }
+    out.append(view.substr(std::min(at, view.size())));
     return String(out);
 }
 

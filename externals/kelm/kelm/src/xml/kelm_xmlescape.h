@@ -1,12 +1,14 @@
 // The entity table of the designer's XML text: which characters are written as references
-// and which references are read back. Only the built-in names and numeric references are
-// known; any other "&name;" stays in the text as written.
+// and which references are read back. The table holds the HTML 4.01 character entity names
+// with "dollar" and "apos"; "nbsp" is the ordinary blank in this designer's files, not
+// U+00A0. Any other "&name;" stays in the text as written.
 #pragma once
 
 #include "base/kelm_string.h"
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace kelm {
@@ -17,10 +19,23 @@ enum class XmlEntityNames
     // The compact document's nine, in any letter case: amp, lt, gt, apos, quot, and nbsp
     // (a blank), tab, cr, lf.
     Document,
-    // The text codec's, exact: the five XML names, nbsp (a blank), cr, lf, tab, dollar and
-    // the Latin-1 names from iexcl (U+00A1) to yuml (U+00FF).
+    // The entity table's, exact.
+    Table,
+    // The text codec's, exact: the table's, and tab, cr and lf, by which the codec carries
+    // TAB, LF and CR through its blank collapsing.
     Codec,
 };
+
+struct XmlEntity
+{
+    std::string_view name;
+    char32_t character;
+};
+
+// The table in its order: quot, dollar, amp, apos, lt, gt, nbsp, then HTML 4.01's Latin-1,
+// symbol and Greek, and special character lists without the names already given. Where a
+// character or a name repeats, the first row wins.
+std::span<const XmlEntity> xmlEntityTable();
 
 struct XmlReference
 {
@@ -34,13 +49,17 @@ struct XmlReference
 std::optional<XmlReference> readXmlReference(std::string_view text, XmlEntityNames names);
 std::optional<XmlReference> readXmlReference(std::wstring_view text, XmlEntityNames names);
 
-// Replaces the double quote, ampersand, apostrophe, less-than and greater-than signs by their
-// names, and every other control character than TAB, LF and CR and every character above
-// U+007F by "&#x", upper-case hexadecimal digits and ";". Characters in keep stay as they are.
+// Replaces the double quote, ampersand, apostrophe, less-than and greater-than signs, every
+// control character (DEL included) other than TAB, LF and CR, and every character above
+// U+007F: by the
+// table's reference where it has one ("&euro;"), else by "&#x", upper-case hexadecimal digits
+// and ";". Characters in keep stay as they are. A character above U+FFFF is one unit of a
+// String and one reference.
 String xmlEscape(const String& text, std::wstring_view keep = {});
 
-// Decodes the references readXmlReference knows in the codec's table, left to right, each
-// once; any other "&" stays.
-String xmlUnescape(const String& text);
+// One pass, left to right: from each "&" to the next ";" is one reference, decoded when it
+// is a number of a character or a name of names, else copied as written; an "&" without a
+// ";" after it ends the pass with the rest copied. Decoded text is never read again.
+String xmlUnescape(const String& text, XmlEntityNames names = XmlEntityNames::Table);
 
 } // namespace kelm

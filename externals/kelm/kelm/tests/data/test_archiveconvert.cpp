@@ -288,7 +288,7 @@ TEST(ArchiveConvert, Containers)
               L"<v><item>a</item><item>b</item></v>");
 
     std::string utf8 = "caf\xC3\xA9";
-    EXPECT_EQ(saved([&](Archive& a) { kelm::serializeText(a, utf8); }), L"<v>caf&#xE9;</v>");
+    EXPECT_EQ(saved([&](Archive& a) { kelm::serializeText(a, utf8); }), L"<v>caf&eacute;</v>");
 }
 
 // The names stored files hold, value by value.

@@ -148,7 +148,7 @@ TEST(Dom, FileHelpersLoadAndSaveSafely)
     dom.document().addChildElement(L"r")->setAttribute(L"v", L"\u00E9");
     kelm::saveDomFile(dom, path);
     EXPECT_EQ(testsupport::readFile(dir / "doc.xml"),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?><r v=\"&#xE9;\"/>");
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?><r v=\"&eacute;\"/>");
     struct stat st {};
     ASSERT_EQ(::stat((dir / "doc.xml").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -164,7 +164,7 @@ TEST(Dom, FileHelpersLoadAndSaveSafely)
     testsupport::writeFile(dir / "bad.xml", "<r><x></r>");
     EXPECT_THROW(kelm::loadDomFile(loaded, kelm::pathFromFs(dir / "bad.xml")), kelm::Exception);
     EXPECT_FALSE(kelm::parseDomString(loaded, L"<r>").ok);
-    EXPECT_EQ(kelm::domChildrenToString(dom.document()), L"<r v=\"&#xE9;\"/>");
+    EXPECT_EQ(kelm::domChildrenToString(dom.document()), L"<r v=\"&eacute;\"/>");
 
     // A folder opens as a stream but cannot be read.
     std::filesystem::create_directory(dir / "folder.xml");

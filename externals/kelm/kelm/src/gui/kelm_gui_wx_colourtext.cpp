@@ -1,0 +1,152 @@
+#include "gui/kelm_gui_wx_colourtext.h"
+
+#include "gui/kelm_gui_wx_colourgroup.h"
+#include "gui/kelm_gui_wx_systemcolour.h"
+#include "text/kelm_colourtext.h"
+
+#include <cmath>
+#include <vector>
+
+namespace kelm::gui::wx {
+
+namespace {
+
+std::vector<String> nonEmptyParts(const String& text, wchar_t separator)
+{
+    std::vector<String> parts;
+    const std::wstring& units = text.ToStdWstring();
+    std::size_t start = 0;
+    while (start <= units.size()) {
+        std::size_t end = units.find(separator, start);
+        if (end == std::wstring::npos)
+            end = units.size();
+        if (end > start)
+            parts.emplace_back(units.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
+bool SmartColour::parse(const String& text)
+{
+    if (text.startsWith(L"#") || text.find(L',') != String::npos) {
+        unsigned char bytes[4] = {OpaqueBlack.red, OpaqueBlack.green, OpaqueBlack.blue, OpaqueBlack.alpha};
+        if (ParseColour(text, bytes)) {
+            setFixedColour(Rgba{bytes[0], bytes[1], bytes[2], bytes[3]});
+            return true;
+        }
+    } else if (const std::vector<String> parts = nonEmptyParts(text, L'/'); !parts.empty()) {
+        IColourSource* found = nullptr;
+        if (parts.size() == 2) {
+            if (const ColourGroup* group = colourGroupAt(findColourGroup(parts[0])))
+                found = group->findSource(parts[1]);
+        } else {
+            for (int i = 0; i < colourGroupCount() && found == nullptr; ++i)
+                found = colourGroupAt(i)->findSource(text);
+        }
+        if (found != nullptr) {
+            setSource(found);
+            return true;
+        }
+    }
+    assign(SmartColour());
+    return false;
+}
+
+String colourToText(const Rgba& colour)
+{
+    const std::uint8_t bytes[4] = {colour.red, colour.green, colour.blue, colour.alpha};
+    return FormatHashColour(bytes);
+}
+
+String colourToDecimalText(const Rgba& colour)
+{
+    if (colour.alpha == 255)
+        return String(L"%1, %2, %3").arg(int(colour.red)).arg(int(colour.green)).arg(int(colour.blue));
+    return String(L"%1, %2, %3, %4")
+        .arg(int(colour.red))
+        .arg(int(colour.green))
+        .arg(int(colour.blue))
+        .arg(int(colour.alpha));
+}
+
+SmartColour parseSmartColour(const String& text)
+{
+    SmartColour colour;
+    colour.parse(text);
+    return colour;
+}
+
+bool setSmartColourFromSystemName(SmartColour& colour, const String& name)
+{
+    IColourSource* source = systemColourGroup().findSource(name);
+    if (source == nullptr)
+        return false;
+    colour.setSource(source);
+    return true;
+}
+
+bool setSmartColourFromText(SmartColour& colour, const String& text)
+{
+    if (text.startsWith(L"#")) {
+        std::uint8_t bytes[4] = {0, 0, 0, 255};
+        if (!ParseHashColour(text, bytes))
+            return false;
+        colour.setFixedColour(Rgba{bytes[0], bytes[1], bytes[2], 255});
+        return true;
+    }
+    IColourSource* source = staticColourGroup().findSource(text);
+    if (source == nullptr)
+        return false;
+    colour.setSource(source);
+    return true;
+}
+
+unsigned char blendByte(double from, double to, double amount)
+{
+    const double mixed = std::trunc((to - from) * amount + from);
+    if (std::isnan(mixed))
+        return static_cast<unsigned char>(from);
+    if (mixed <= 0)
+        return 0;
+    if (mixed >= 255)
+        return 255;
+    return static_cast<unsigned char>(mixed);
+}
+
+wxColour BlendColour(const wxColour& a, const wxColour& b, double t)
+{
+    return wxColour(blendByte(a.Red(), b.Red(), t), blendByte(a.Green(), b.Green(), t), blendByte(a.Blue(), b.Blue(), t),
+                    255);
+}
+
+wxColour systemColourBlend(int index, double t)
+{
+    return BlendColour(systemColour(15), systemColour(index), t);
+}
+
+Rgba colourToRgba(const wxColour& colour)
+{
+    if (!colour.IsOk())
+        return OpaqueBlack;
+    return Rgba{colour.Red(), colour.Green(), colour.Blue(), colour.Alpha()};
+}
+
+wxColour rgbaToColour(const Rgba& colour)
+{
+    return wxColour(colour.red, colour.green, colour.blue, colour.alpha);
+}
+
+ModelColour rgbaToModelColour(const Rgba& colour)
+{
+    return ModelColour{colour.red, colour.green, colour.blue, colour.alpha};
+}
+
+Rgba modelColourToRgba(const ModelColour& colour)
+{
+    return Rgba{colour.red, colour.green, colour.blue, colour.alpha};
+}
+
+} // namespace kelm::gui::wx

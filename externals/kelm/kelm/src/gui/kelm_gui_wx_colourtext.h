@@ -1,0 +1,39 @@
+// The text forms of colours and SmartColours, blends, and the conversions between the colour
+// types of the toolkit, the item models and ours.
+#pragma once
+
+#include "gui/kelm_gui_wx_smartcolour.h"
+#include "model/kelm_model.h"
+
+#include <wx/colour.h>
+
+namespace kelm::gui::wx {
+
+// "#RRGGBB" at alpha 255, else "#AARRGGBB", upper case.
+String colourToText(const Rgba& colour);
+// "255, 128, 0" at alpha 255, else "255, 128, 0, 128".
+String colourToDecimalText(const Rgba& colour);
+
+// A default SmartColour after SmartColour::parse of text.
+SmartColour parseSmartColour(const String& text);
+
+// Makes colour follow the system source of that name (System group); any other name leaves
+// it unchanged. True when it was set.
+bool setSmartColourFromSystemName(SmartColour& colour, const String& name);
+// "#" and hexadecimal red, green, blue: a fixed opaque colour; else a source of the Named
+// group to follow. Anything else leaves colour unchanged. True when it was set.
+bool setSmartColourFromText(SmartColour& colour, const String& text);
+
+// trunc((to - from) * amount + from), kept within a byte; from when that is not a number.
+unsigned char blendByte(double from, double to, double amount);
+// Red, green and blue blended t of the way from a to b; alpha 255.
+wxColour BlendColour(const wxColour& a, const wxColour& b, double t);
+// From ButtonFace (system colour 15) towards the system colour of index.
+wxColour systemColourBlend(int index, double t);
+
+Rgba colourToRgba(const wxColour& colour);
+wxColour rgbaToColour(const Rgba& colour);
+ModelColour rgbaToModelColour(const Rgba& colour);
+Rgba modelColourToRgba(const ModelColour& colour);
+
+} // namespace kelm::gui::wx

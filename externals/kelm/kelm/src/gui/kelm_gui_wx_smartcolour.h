@@ -1,0 +1,100 @@
+// SmartColour: a colour that may follow a source and tells its own observers when its colour
+// changes. Being a source itself, colours chain; a chain that would loop is refused.
+#pragma once
+
+#include "gui/kelm_gui_wx_coloursource.h"
+
+#include <wx/colour.h>
+
+namespace kelm::gui::wx {
+
+class SmartColour : public SmartColourBase, public IColourObserver
+{
+public:
+    // Opaque black following the invalid source (which is also its default).
+    SmartColour();
+    // A fixed colour, with no source and no default source.
+    explicit SmartColour(const Rgba& colour);
+    explicit SmartColour(const wxColour& colour);
+    // Follows the system source of index (0 Scrollbar ... 30 MenuBar); an index outside the
+    // table means the invalid source.
+    explicit SmartColour(int systemIndex);
+    // Follows source, which is also the default.
+    explicit SmartColour(IColourSource& source);
+    // As the reference form; null means the invalid source.
+    explicit SmartColour(IColourSource* source);
+    // A plain colour text ("#FF8000", "255, 128, 0") fixes the colour and its default; a source
+    // name ("Named/Red", "ButtonFace") is followed with a black, sourceless default; anything
+    // else leaves the colour following the invalid source.
+    explicit SmartColour(const String& text);
+    explicit SmartColour(const char* text);   // system ANSI code page
+    // The same source, value and default pair; subscribes on its own.
+    SmartColour(const SmartColour& other);
+    // assign, unless other is this.
+    SmartColour& operator=(const SmartColour& other);
+    // Whoever follows this colour moves on to its source.
+    ~SmartColour() override;
+
+    // Follows s (null: keeps the value, follows nothing). Throws CircularReferenceError,
+    // changing nothing, when s depends on this colour.
+    void setSource(IColourSource* s);
+    // Other's source and value; the default pair stays.
+    void assign(const SmartColour& other);
+    // Stops following (the subscription to the default source stays) and takes v.
+    void setFixedColour(const Rgba& v);
+    // Back to the default source, or to the default value when the default is the invalid
+    // source or none; notifies even when the colour stays.
+    void reset();
+    // The current source and value become the default.
+    void resync();
+    void setDefaultSource(IColourSource* s);
+    void copyDefaultFrom(const SmartColour& other);
+    void setSourceAndDefault(IColourSource* s);
+
+    // Reads a colour text: a plain colour (fixed), else a source name, the group optional
+    // (Named/Red, red, System/ButtonFace). On failure the colour follows the invalid source,
+    // opaque black, and the result is false; the default pair is not touched. Throws only
+    // CircularReferenceError, when the named source follows this colour.
+    bool parse(const String& text);
+
+    const Rgba& value() const noexcept { return m_value; }
+    IColourSource* source() const noexcept { return m_source; }
+    const Rgba& defaultValue() const noexcept { return m_defaultValue; }
+    IColourSource* defaultSource() const noexcept { return m_defaultSource; }
+
+    // Following one source: equal whatever the values; following none: equal to another
+    // following none with the same four bytes.
+    friend bool operator==(const SmartColour& a, const SmartColour& b);
+
+    Rgba colour() const override { return m_value; }
+    // The source's, else the hash text of the value.
+    String name() const override;
+    String qualifiedName() const override;
+    bool dependsOn(const IColourSource* s) const override;
+    IColourSource* followedSource() const override { return m_source; }
+
+    void colourChanged(IColourSource* source) override;
+    void sourceReplaced(IColourSource* old, IColourSource* replacement) override;
+
+private:
+    void subscribe(IColourSource* s);
+    void unsubscribe(IColourSource* s);
+    // Stores v and notifies when any byte differs.
+    void updateValue(const Rgba& v);
+
+    Rgba m_value = OpaqueBlack;
+    IColourSource* m_source = nullptr;
+    Rgba m_defaultValue = OpaqueBlack;
+    IColourSource* m_defaultSource = nullptr;
+};
+
+// The process-wide source that stands for no source: opaque black, without a name.
+IColourSource* invalidColourSource();
+
+// out follows a new tint mixing amount of tint into base (0 gives base, 1 tint). The tint
+// follows the two SmartColours themselves and lives as long as something follows it.
+void makeTint(SmartColour& out, SmartColour& base, SmartColour& tint, float amount);
+// A tint from Window towards Highlight, following the two system sources.
+SmartColour highlightTint(float amount);
+
+} // namespace kelm::gui::wx
