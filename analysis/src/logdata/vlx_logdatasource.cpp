@@ -15,4 +15,14 @@ std::int64_t LogDataLapInfo::lapIndexAt(std::int64_t time) const noexcept
     return static_cast<std::int64_t>(after - m_laps.begin()) - 1;
 }
 
+std::pair<std::int64_t, std::int64_t> LogDataLapInfo::range(std::int64_t index) const noexcept
+{
+    if (index == -1)
+        return {0, m_logDuration};
+    if (index < 0 || index >= count())
+        return {0, 0};
+    const LogDataLap& lap = lapAt(index);
+    return std::minmax(lap.start, lap.end);
+}
+
 } // namespace vlx

@@ -100,6 +100,15 @@ std::int64_t gcd(std::int64_t x, std::int64_t y)
     return x;
 }
 
+std::int64_t lcm(std::int64_t x, std::int64_t y)
+{
+    const std::int64_t divisor = gcd(x, y);
+    std::int64_t multiple = 0;
+    if (__builtin_mul_overflow(x, y / divisor, &multiple))
+        throw std::overflow_error("lcm: result does not fit 64 bits");
+    return multiple;
+}
+
 Rational Rational::multiply(const Rational& a, const Rational& b)
 {
     std::int64_t an = a.numerator;

@@ -28,6 +28,10 @@ struct Rational
 
 // Euclid's algorithm; both must be positive.
 std::int64_t gcd(std::int64_t x, std::int64_t y);
+// x × (y / gcd(x, y)): the division first, so the product of the arguments is never formed.
+// Both must be positive (the gcd error); std::overflow_error "lcm: result does not fit 64 bits"
+// when the multiple itself does not.
+std::int64_t lcm(std::int64_t x, std::int64_t y);
 
 // time = scale × raw + offset, truncated toward zero.
 struct RationalLinear

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 using vlx::Rational;
 using vlx::RationalLinear;
@@ -140,4 +141,23 @@ TEST(RationalLinear, MapsRawCountsToTruncatedTimes)
     // A common denominator or a sum beyond 64 bits cannot be reduced either.
     EXPECT_EQ(failureOf([] { RationalLinear{{1, Max}, {1, Max - 1}}.apply(1); }), "domain: " + ReduceFailure);
     EXPECT_EQ(failureOf([] { RationalLinear{{Max, 1}, {Max, 1}}.apply(1); }), "domain: " + ReduceFailure);
+}
+
+TEST(Rational, LcmDividesFirst)
+{
+    EXPECT_EQ(vlx::lcm(4, 6), 12);
+    EXPECT_EQ(vlx::lcm(1000000000, 3), 3000000000);
+    EXPECT_EQ(vlx::lcm(Max, Max), Max);
+    EXPECT_EQ(vlx::lcm(std::int64_t{1} << 62, std::int64_t{1} << 40), std::int64_t{1} << 62);
+    EXPECT_THROW((void)vlx::lcm(Max, Max - 1), std::overflow_error);
+    for (const auto& [x, y] : {std::pair<std::int64_t, std::int64_t>{0, 3}, {3, 0}, {-2, 4}, {4, -2}, {Min, 1}}) {
+        for (const bool isLcm : {false, true}) {
+            try {
+                (void)(isLcm ? vlx::lcm(x, y) : vlx::gcd(x, y));
+                ADD_FAILURE() << x << " " << y;
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "gcd: x and y must be positive");
+            }
+        }
+    }
 }
