@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <ios>
 #include <limits>
 #include <type_traits>
@@ -109,6 +111,28 @@ void trimFraction(String& text, wchar_t point)
     text.erase(keep, mantissaEnd - keep);
 }
 
+// The text a classic-locale stream writes for the format letter at a fixed precision,
+// through std::to_chars, which is printf's conversion in the "C" locale without a stream;
+// false for a text longer than the buffer.
+bool fixedPrecisionText(double value, char format, int precision, String& text)
+{
+    std::chars_format kind = std::chars_format::general;
+    if (format == 'e' || format == 'E')
+        kind = std::chars_format::scientific;
+    else if (format == 'f')
+        kind = std::chars_format::fixed;
+    std::array<char, 512> buffer;
+    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, kind, precision);
+    if (written.ec != std::errc())
+        return false;
+    if (format == 'E' || format == 'G') {
+        for (char* c = buffer.data(); c != written.ptr; ++c)
+            *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    }
+    text = String::fromUtf8(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
+    return true;
+}
+
 } // namespace
 
 String String::number(std::uint16_t value, int base)
@@ -149,6 +173,9 @@ String String::number(unsigned long long value, int base)
 String String::number(double value, char format, int precision)
 {
     String result;
+    // The common case without a stream: number texts are written in bulk (log value texts).
+    if (precision >= 0 && fixedPrecisionText(value, format, std::min(precision, MaxPrecision), result))
+        return result;
     StringStream stream(result);
     stream.unsetf(std::ios_base::floatfield);
     switch (format) {
