@@ -134,6 +134,8 @@ TEST_F(DiskCacheTest, FreshCacheInTheUsersDataFolder)
     ASSERT_EQ(::stat(root.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     EXPECT_EQ(testsupport::folderEntries(root), (std::vector<std::string>{"index.db", "objects", "temp", "version"}));
+    // The lock of the folder's making lies beside it, since the folder may be deleted under it.
+    EXPECT_TRUE(fs::is_regular_file(root.string() + ".lock"));
     EXPECT_EQ(logged(), (std::vector<std::string>{"<Info> :initDatabase", "<Info> :openDatabase",
                                                   "<Info> :ensureSchema", "<Info> :writeCacheVersion"}));
 
