@@ -161,11 +161,7 @@ void CacheContextDefault::clear()
         const std::lock_guard lock(m_store.lock);
         if (const auto logger = logging::Logger::instance())
             logger->log(logging::Level::Info, "Clearing cache: ", m_store.cache.root());
-        m_store.cache.closeDatabase();
-        m_store.cache.deleteCacheFolder();
-        m_store.cache.initDatabase();
-        // Without it the next start would find no "version" and wipe the cache again.
-        m_store.cache.writeCacheVersion();
+        m_store.cache.clear();
     }
     m_generation.fetch_add(1);
 }

@@ -13,10 +13,16 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace kelm {
@@ -63,6 +69,52 @@ bool isLockError(const SQLite::DbException& e)
     const int primary = e.code() & 0xFF;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
+
+// Held while the cache folder is checked, erased or made, so that a designer starting
+// meanwhile waits instead of taking the half-made folder of another for a stale one and
+// deleting it. The lock file lies beside the folder, since the folder itself is deleted
+// while the lock is held. Without a lock file (nothing may be written beside the folder)
+// the folder is made unguarded.
+class FolderLock
+{
+public:
+    explicit FolderLock(const String& root)
+    {
+        std::string path = systemPath(root);
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        path += ".lock";
+        CreateDirectories(ParentFolder(pathFromSystem(path)));
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd >= 0 && lockExclusive(m_fd))
+            return;
+        const int error = errno;
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
+        logLine(logging::Level::Warning, "DiskCache: cannot lock ", pathFromSystem(path), ": ",
+                String::fromUtf8(std::strerror(error)));
+    }
+    ~FolderLock()
+    {
+        // Closing gives the lock up.
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    static bool lockExclusive(int fd)
+    {
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR)
+                return false;
+        }
+        return true;
+    }
+
+    int m_fd = -1;
+};
 
 bool isAsciiSpace(char c)
 {
@@ -117,6 +169,7 @@ DiskCache::DiskCache(const String& root, const DiskCacheOptions& options)
       m_temp(JoinPath(root, TempFolderName)),
       m_options(options)
 {
+    const FolderLock lock(m_root);
     if (DirectoryExists(m_root)) {
         const std::string version = ReadFileBytes(JoinPath(m_root, VersionFileName));
         if (ParseCacheVersion(version) != Version)
@@ -127,6 +180,16 @@ DiskCache::DiskCache(const String& root, const DiskCacheOptions& options)
 }
 
 DiskCache::~DiskCache() = default;
+
+void DiskCache::clear()
+{
+    closeDatabase();
+    const FolderLock lock(m_root);
+    deleteCacheFolder();
+    initDatabase();
+    // Without it the next start would find no "version" and wipe the cache again.
+    writeCacheVersion();
+}
 
 void DiskCache::initDatabase()
 {

@@ -57,6 +57,8 @@ public:
     // Deletes a folder whose "version" is missing or is not 2, opens (recovering a corrupt
     // database by starting empty) and writes "version". Throws DbException when even a
     // fresh database cannot be opened or is locked by another designer.
+    // The folder is checked and made under a lock file beside it ("<root>.lock"), so that
+    // designers starting together never delete the folder one of them has just made.
     explicit DiskCache(const String& root, const DiskCacheOptions& options = {});
     ~DiskCache();
     DiskCache(const DiskCache&) = delete;
@@ -89,7 +91,11 @@ public:
     // another running designer and stay.
     void clearTemp();
 
-    // initDatabase: open (recovering from corruption), then the schema.
+    // Empties the cache: closes the database, then under the folder lock deletes the folder,
+    // makes it afresh and writes "version".
+    void clear();
+    // initDatabase: open (recovering from corruption), then the schema. The folder
+    // operations below take no lock: clear and the constructor hold it around them.
     void initDatabase();
     void openDatabase();
     // Releases the statements, then the connection.

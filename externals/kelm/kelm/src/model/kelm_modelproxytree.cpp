@@ -1,6 +1,7 @@
 #include "model/kelm_modelproxytree.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 namespace kelm {
@@ -306,11 +307,61 @@ void ModelProxyTree::syncExpansion(const ModelIndex& sourceIndex)
         syncExpansion(live->index(row, 0, sourceIndex));
 }
 
+void ModelProxyTree::rekey(Model& source, Node& record)
+{
+    if (record.children.empty())
+        return;
+    std::unordered_map<const ModelPrivate*, int> rows;
+    const int count = source.rowCount(record.sourceIndex);
+    for (int row = 0; row < count; ++row) {
+        if (const ModelPrivate* node = source.index(row, 0, record.sourceIndex).node())
+            rows.emplace(node, row);
+    }
+    std::vector<std::unique_ptr<Node>> kept;
+    for (std::unique_ptr<Node>& c : record.children) {
+        const ModelPrivate* node = c->sourceIndex.node();
+        const auto found = node != nullptr ? rows.find(node) : rows.end();
+        if (found == rows.end())
+            continue;
+        c->sourceIndex = source.index(found->second, c->sourceIndex.column(), record.sourceIndex);
+        rows.erase(found);
+        rekey(source, *c);
+        kept.push_back(std::move(c));
+    }
+    std::sort(kept.begin(), kept.end(),
+              [](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) { return a->row() < b->row(); });
+    record.children = std::move(kept);
+}
+
+bool ModelProxyTree::recordsHold(Model& source, const Node& record) const
+{
+    const int count = source.rowCount(record.sourceIndex);
+    for (const std::unique_ptr<Node>& c : record.children) {
+        if (c->row() < 0 || c->row() >= count)
+            return false;
+        const ModelPrivate* node = c->sourceIndex.node();
+        if (node != nullptr && source.index(c->row(), c->sourceIndex.column(), record.sourceIndex).node() != node)
+            return false;
+        if (!recordsHold(source, *c))
+            return false;
+    }
+    return true;
+}
+
 void ModelProxyTree::rebuild()
 {
-    m_root.children.clear();
-    m_root.visibleCount = 0;
     forgetLocation();
+    if (Model* live = source()) {
+        const GuardedPtr<Model> self(this);
+        const bool wasBusy = std::exchange(m_busy, true);
+        rekey(*live, m_root);
+        if (!alive(self))
+            return;
+        m_busy = wasBusy;
+    } else {
+        m_root.children.clear();
+    }
+    m_root.visibleCount = 0;
     recount();
     Model* live = source();
     if (live == nullptr)
@@ -438,6 +489,18 @@ void ModelProxyTree::onSourceStructureChanged()
 void ModelProxyTree::onSourceChanged(const ModelSelection& selection, const Model* changedSource)
 {
     const GuardedPtr<Model> self(this);
+    if (Model* live = source(); live != nullptr && selection.isEmpty() && !m_busy) {
+        m_busy = true;
+        const bool hold = recordsHold(*live, m_root);
+        if (!alive(self))
+            return;
+        m_busy = false;
+        // Rows moved under the records: placed again as after a structure change.
+        if (!hold) {
+            onSourceStructureChanged();
+            return;
+        }
+    }
     recount();
     if (alive(self))
         ModelProxy::onSourceChanged(selection, changedSource);

@@ -1,7 +1,9 @@
 // ModelProxyTree: a tree-shaped source shown as a flat list of lines, one per visible node in
 // pre-order, for the tree grids. The proxy keeps a record for every node expanded at least once,
 // so collapsing a node and expanding it again shows its sub-tree as it was, and re-reads the
-// source's stored expansion whenever it is rebuilt.
+// source's stored expansion whenever it is rebuilt. Records name their node by row; when the
+// source's rows move (a structure change, or a reset after which a record no longer names
+// its node) each record follows its node, where the source's indexes carry nodes.
 #pragma once
 
 #include "model/kelm_modelproxy.h"
@@ -74,6 +76,14 @@ private:
     std::optional<Location> locate(int line) const;
     void recount();
     int count(Model& source, Node& node);
+    // Moves each record below record to the present row of its source node, with its own
+    // records; drops those whose node the source no longer has there, and every record of a
+    // source whose indexes carry no node.
+    void rekey(Model& source, Node& record);
+    // Every record below record names the node at its row (a node-less record: a row that
+    // exists). A source that moved rows and told only a reset leaves records that do not.
+    bool recordsHold(Model& source, const Node& record) const;
+    // Keeps the records that follow their nodes, then reads the source's expansion again.
     void rebuild();
     void syncExpansion(const ModelIndex& sourceIndex);
     // The record of a source node, following the records of its ancestors; null when one is

@@ -18,9 +18,11 @@
 
 namespace kelm {
 
-// One node: its value, a plain pointer to its parent and its children, counted, in the order
-// they were inserted. The structural operations here send no notifications: they build
-// subtrees before insertion, and bulk changes that end with the model's emitReset.
+// One node: its value, a plain pointer to its parent, its children, counted, in the order
+// they were inserted, and whether it is expanded. The structural operations here send no
+// notifications: they build subtrees before insertion, and bulk changes that end with the
+// model's notifyReset, a structure change, since rows that moved or went under a tree
+// proxy's expanded nodes must be placed again, not only counted.
 template <class V>
 class TTreeModelValueNode : public ModelPrivate
 {
@@ -39,6 +41,11 @@ public:
 
     const V& value() const { return m_value; }
     V& value() { return m_value; }
+
+    // The expansion the tree remembers for the node, so that it follows the node wherever
+    // the node moves.
+    bool isExpanded() const { return m_expanded; }
+    void setExpanded(bool expanded) { m_expanded = expanded; }
 
     // Null for a root and for a node outside any tree.
     TTreeModelValueNode* parent() const { return m_parent; }
@@ -107,6 +114,7 @@ private:
     V m_value;
     TTreeModelValueNode* m_parent = nullptr;
     std::vector<Ptr> m_children;
+    bool m_expanded = false;
 };
 
 // The tree storage under the column layer: rows are nodes, the root is the invisible node
@@ -176,6 +184,21 @@ public:
         return nodeOf(index) != nullptr && Model::isValidIndex(index);
     }
 
+    // Kept on the node: true for the root, false for indexes without a node of this tree.
+    bool isExpanded(const ModelIndex& index) const override
+    {
+        if (index.isInvalid())
+            return true;
+        const Node* const node = nodeOf(index);
+        return node != nullptr && node->isExpanded();
+    }
+
+    void setExpanded(const ModelIndex& index, bool expanded) override
+    {
+        if (Node* const node = nodeOf(index))
+            node->setExpanded(expanded);
+    }
+
     // The row access of the column layer.
     bool hasRow(const ModelIndex& index) const { return nodeOf(index) != nullptr; }
     const V& rowOf(const ModelIndex& index) const { return nodeOf(index)->value(); }
@@ -226,15 +249,23 @@ public:
         return true;
     }
 
-    // A stable reorder of parent's children (null: the root) by their values, then a reset.
+    // A stable reorder of parent's children (null: the root) by their values, announced as a
+    // structure change (structureAboutToChange, then structureChanged and a reset): rows
+    // moved, so whoever keeps something by row places it again.
     template <class Less>
     void reorderChildren(Node* parent, Less less)
     {
         Node& under = parent != nullptr ? *parent : *m_root;
         if (!holds(&under))
             return;
+        // A listener may drop the model, or take the parent out of the tree.
+        const NodePtr keep(&under);
+        const GuardedPtr<const TTreeModelBase> self(this);
+        this->structureAboutToChange.emit();
+        if (!self || !holds(&under))
+            return;
         under.sortChildren(less);
-        this->emitReset();
+        this->notifyReset();
     }
 
     // The first node below under (null: the root) whose value matches, searching a node's

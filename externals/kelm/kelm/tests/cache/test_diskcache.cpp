@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,8 +23,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using cachetest::Row;
@@ -127,6 +134,8 @@ TEST_F(DiskCacheTest, FreshCacheInTheUsersDataFolder)
     ASSERT_EQ(::stat(root.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     EXPECT_EQ(testsupport::folderEntries(root), (std::vector<std::string>{"index.db", "objects", "temp", "version"}));
+    // The lock of the folder's making lies beside it, since the folder may be deleted under it.
+    EXPECT_TRUE(fs::is_regular_file(root.string() + ".lock"));
     EXPECT_EQ(logged(), (std::vector<std::string>{"<Info> :initDatabase", "<Info> :openDatabase",
                                                   "<Info> :ensureSchema", "<Info> :writeCacheVersion"}));
 
@@ -431,6 +440,119 @@ TEST_F(DiskCacheTest, ClearTempDeletesOnlyFilesOlderThanAnHour)
     cache->clearTemp();
     for (const auto& c : cases)
         EXPECT_EQ(fs::exists(temp / c.name), c.kept) << c.name;
+}
+
+// Built next to the tests from testprograms/kelm_diskcachechild.cpp: a designer that opens
+// the cache on a folder, records values under keys of its own and reads them back.
+const char* const ChildPath = KELM_DISKCACHECHILD_PATH;
+
+// Children started together: each waits until its standard input ends, and release ends the
+// input of all of them at once.
+class ChildGroup
+{
+public:
+    ChildGroup()
+    {
+        if (::pipe2(m_release, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+    }
+    ~ChildGroup()
+    {
+        release();
+        ::close(m_release[0]);
+        for (const pid_t pid : m_pids)
+            ::waitpid(pid, nullptr, 0);
+    }
+    ChildGroup(const ChildGroup&) = delete;
+    ChildGroup& operator=(const ChildGroup&) = delete;
+
+    // Its standard error goes to errors.
+    void start(const std::vector<std::string>& arguments, const fs::path& errors)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, m_release[0], STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char*> argv{const_cast<char*>(ChildPath)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        const int error = ::posix_spawn(&pid, ChildPath, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0)
+            throw std::runtime_error("posix_spawn");
+        m_pids.push_back(pid);
+    }
+
+    void release()
+    {
+        if (m_release[1] >= 0)
+            ::close(std::exchange(m_release[1], -1));
+    }
+
+    // The exit codes in the order of start (-1 for a child that did not exit).
+    std::vector<int> wait()
+    {
+        release();
+        std::vector<int> codes;
+        for (const pid_t pid : m_pids) {
+            int status = 0;
+            const bool exited = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status);
+            codes.push_back(exited ? WEXITSTATUS(status) : -1);
+        }
+        m_pids.clear();
+        return codes;
+    }
+
+private:
+    int m_release[2] = {-1, -1};
+    std::vector<pid_t> m_pids;
+};
+
+// Designers starting at the same moment, on a folder that does not exist yet or on a cache of
+// an older format: none may take the folder another one is making or using for a stale cache
+// and delete it, so every one starts and keeps what it recorded.
+TEST_F(DiskCacheTest, DesignersStartingTogetherKeepEveryRecord)
+{
+    constexpr int Designers = 4;
+    constexpr int Rounds = 3;
+    constexpr int Records = 2;
+    const struct
+    {
+        const char* name;
+        bool stale;   // false: no folder, and no parent either, as on a first start
+    } starts[] = {{"fresh folder", false}, {"older format", true}};
+    for (const auto& start : starts) {
+        for (int round = 0; round < Rounds; ++round) {
+            SCOPED_TRACE(std::string(start.name) + ", round " + std::to_string(round));
+            const fs::path base = dir / (std::string(start.name) + " " + std::to_string(round));
+            root = base / "cache";
+            if (start.stale) {
+                open()->putValue("old", "format 1");
+                testsupport::writeFile(root / "version", "1");
+            }
+            const auto errors = [&base](int designer) { return base.string() + ".errors-" + std::to_string(designer); };
+            ChildGroup children;
+            for (int designer = 0; designer < Designers; ++designer)
+                children.start({root.string(), "d" + std::to_string(designer), std::to_string(Records)}, errors(designer));
+            const std::vector<int> codes = children.wait();
+            for (int designer = 0; designer < Designers; ++designer)
+                EXPECT_EQ(codes[static_cast<std::size_t>(designer)], 0)
+                    << "designer " << designer << ": " << testsupport::readFile(errors(designer));
+
+            EXPECT_EQ(testsupport::readFile(root / "version"), "2");
+            log->lines.clear();
+            const auto cache = open();
+            EXPECT_FALSE(wasLogged("<Info> :deleteCacheFolder: " + root.string()));
+            EXPECT_EQ(cache->getValue("old"), "");
+            for (int designer = 0; designer < Designers; ++designer) {
+                const std::string name = "d" + std::to_string(designer);
+                for (int record = 0; record < Records; ++record)
+                    EXPECT_EQ(cache->getValue(name + "-" + std::to_string(record)), name) << name << "-" << record;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,11 +1,16 @@
 #include "model/kelm_modelproxytree.h"
 
+#include "model/kelm_treemodel.h"
 #include "test_modelrecorder.h"
 #include "test_proxysources.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,8 +149,10 @@ TEST_F(TreeProxyTest, StructureChangedRebuilds)
     node(0).expanded = false;
     ModelRecorder recorder(m_proxy);
     m_tree.structureChanged.emit();
-    EXPECT_EQ(recorder.take(), (Events{"structure", "reset", "reset"}));
+    // A's record stays with A, and collapses as the source says, which is announced.
+    EXPECT_EQ(recorder.take(), (Events{"reset", "structure", "reset", "reset"}));
     EXPECT_EQ(m_proxy.rowCount(), 3);
+    EXPECT_FALSE(m_proxy.isRowExpanded(ModelIndex(0, 0)));
 }
 
 TEST(ModelProxyTree, SourceDestroyedLeavesAPlainModel)
@@ -222,6 +229,149 @@ TEST_F(TreeProxyTest, CollapsedLinesAndOutsideLinesTranslateToNothing)
     EXPECT_EQ(m_proxy.rowCount(), 3);
     m_proxy.toggle(ModelIndex(1, 0));
     EXPECT_EQ(m_proxy.rowCount(), 3) << "B has no children";
+}
+
+// Rows of the tree model below: a name, and a key that reorders sort by.
+struct Entry
+{
+    String name;
+    int key = 0;
+};
+
+class EntryTraits : public kelm::ModelTraits<Entry>
+{
+public:
+    EntryTraits() { addColumn(L"Name").displayText = [](const Entry& entry) { return entry.name; }; }
+};
+
+using EntryTree = kelm::TTreeModel<Entry, EntryTraits>;
+using EntryNode = EntryTree::Node;
+
+bool byKey(const Entry& a, const Entry& b)
+{
+    return a.key < b.key;
+}
+
+// X (X.0, X.1), Y, Z (Z.0) with X expanded; the top level reordered to Z, Y, X: X's children
+// stay under X, and Z, which the proxy never expanded, stays collapsed.
+TEST(ModelProxyTreeOverTreeModel, ReorderedRowsTakeTheirExpansionAlong)
+{
+    EntryTree tree;
+    EntryNode* const x = tree.appendChild(nullptr, Entry{L"X", 3});
+    tree.appendChild(x, Entry{L"X.0"});
+    EntryNode* const x1 = tree.appendChild(x, Entry{L"X.1"});
+    EntryNode* const y = tree.appendChild(nullptr, Entry{L"Y", 2});
+    EntryNode* const z = tree.appendChild(nullptr, Entry{L"Z", 1});
+    tree.appendChild(z, Entry{L"Z.0"});
+    ModelProxyTree proxy;
+    proxy.setSourceModel(&tree);
+    ASSERT_TRUE(proxy.expand(ModelIndex(0, 0)));
+    ASSERT_EQ(lines(proxy), (std::vector<String>{L"X", L"X.0", L"X.1", L"Y", L"Z"}));
+
+    ModelRecorder recorder(proxy);
+    tree.reorderChildren(nullptr, byKey);
+    EXPECT_EQ(lines(proxy), (std::vector<String>{L"Z", L"Y", L"X", L"X.0", L"X.1"}));
+    EXPECT_FALSE(proxy.isRowExpanded(ModelIndex(0, 0)));
+    EXPECT_TRUE(proxy.isRowExpanded(ModelIndex(2, 0)));
+    EXPECT_EQ(proxy.mapFromSource(tree.indexOf(x1)), ModelIndex(4, 0));
+    EXPECT_EQ(proxy.mapToSource(ModelIndex(4, 0)), tree.indexOf(x1));
+    const auto events = recorder.take();
+    EXPECT_NE(std::find(events.begin(), events.end(), "structure"), events.end()) << "views lay the rows out again";
+
+    // Collapsed, reordered back and expanded again, X shows its sub-tree as it was.
+    tree.appendChild(x1, Entry{L"X.1.0"});
+    ASSERT_TRUE(proxy.expand(ModelIndex(4, 0)));
+    ASSERT_TRUE(proxy.collapse(ModelIndex(2, 0)));
+    x->value().key = 1;
+    y->value().key = 2;
+    z->value().key = 3;
+    tree.reorderChildren(nullptr, byKey);
+    EXPECT_EQ(lines(proxy), (std::vector<String>{L"X", L"Y", L"Z"}));
+    ASSERT_TRUE(proxy.expand(ModelIndex(0, 0)));
+    EXPECT_EQ(lines(proxy), (std::vector<String>{L"X", L"X.0", L"X.1", L"X.1.0", L"Y", L"Z"}));
+}
+
+// Random expansions, collapses and reorders at every level of a random tree; after each step
+// the proxy's lines, their expansion and the mapping back must equal a recomputation: the
+// tree in pre-order, descending into the nodes expanded through the proxy. A reorder reaches
+// the proxy either as the tree model's structure change or, as a careless source would tell
+// it, as a plain reset.
+TEST(ModelProxyTreeOverTreeModel, LinesEqualARecomputationAfterRandomReorders)
+{
+    std::mt19937 random(61);
+    const auto below = [&random](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
+
+    EntryTree tree;
+    std::vector<EntryNode*> parents{&tree.root()};
+    int made = 0;
+    const auto grow = [&](EntryNode* parent, int children) {
+        std::vector<EntryNode*> added;
+        for (int i = 0; i < children; ++i)
+            added.push_back(tree.appendChild(parent, Entry{String(L"n" + std::to_wstring(made++))}));
+        return added;
+    };
+    for (EntryNode* top : grow(nullptr, 6)) {
+        for (EntryNode* middle : grow(top, below(4))) {
+            grow(middle, below(4));
+            parents.push_back(middle);
+        }
+        parents.push_back(top);
+    }
+
+    ModelProxyTree proxy;
+    proxy.setSourceModel(&tree);
+    std::set<const EntryNode*> expanded;
+    const auto expectedLines = [&tree, &expanded] {
+        std::vector<const EntryNode*> shown;
+        const auto walk = [&shown, &expanded](const EntryNode& node, const auto& self) -> void {
+            for (const EntryTree::NodePtr& child : node.children()) {
+                shown.push_back(child.get());
+                if (expanded.count(child.get()) != 0)
+                    self(*child, self);
+            }
+        };
+        walk(tree.root(), walk);
+        return shown;
+    };
+    const auto nodeAt = [&](int line) { return tree.nodeOf(proxy.mapToSource(ModelIndex(line, 0))); };
+
+    for (int step = 0; step < 1500; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const int action = below(4);
+        if (action < 2 && proxy.rowCount() > 0) {
+            const int line = below(proxy.rowCount());
+            const EntryNode* node = nodeAt(line);
+            ASSERT_NE(node, nullptr);
+            const bool wasExpanded = expanded.count(node) != 0;
+            if (action == 0) {
+                EXPECT_EQ(proxy.expand(ModelIndex(line, 0)), !wasExpanded && node->childCount() > 0);
+                if (node->childCount() > 0)
+                    expanded.insert(node);
+            } else {
+                EXPECT_EQ(proxy.collapse(ModelIndex(line, 0)), wasExpanded);
+                expanded.erase(node);
+            }
+        } else {
+            EntryNode* parent = parents[static_cast<std::size_t>(below(static_cast<int>(parents.size())))];
+            for (const EntryTree::NodePtr& child : parent->children())
+                child->value().key = below(1000);
+            if (action == 2) {
+                tree.reorderChildren(parent, byKey);
+            } else {
+                parent->sortChildren(byKey);
+                tree.emitReset();
+            }
+        }
+
+        const std::vector<const EntryNode*> want = expectedLines();
+        ASSERT_EQ(proxy.rowCount(), static_cast<int>(want.size()));
+        for (int line = 0; line < proxy.rowCount(); ++line) {
+            const EntryNode* node = want[static_cast<std::size_t>(line)];
+            ASSERT_EQ(nodeAt(line), node) << "line " << line;
+            ASSERT_EQ(proxy.isRowExpanded(ModelIndex(line, 0)), expanded.count(node) != 0) << "line " << line;
+            ASSERT_EQ(proxy.mapFromSource(tree.indexOf(const_cast<EntryNode*>(node))), ModelIndex(line, 0)) << "line " << line;
+        }
+    }
 }
 
 } // namespace

@@ -220,9 +220,43 @@ TEST(TreeModel, FindVisitAndReorder)
     EXPECT_EQ(visited, (std::vector<String>{L"a", L"b", L"a1", L"a1"}));
 
     ModelRecorder recorder(tree);
+    int aboutToChange = 0;
+    tree.structureAboutToChange.connect([&aboutToChange] { ++aboutToChange; });
     tree.reorderChildren(sample.top, [](const Item& x, const Item& y) { return y.name < x.name; });
-    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"reset"}));
+    EXPECT_EQ(aboutToChange, 1);
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"structure", "reset"})) << "rows moved: a structure change";
     EXPECT_EQ(preorder(tree), (std::vector<String>{L"top", L"b", L"a1", L"a", L"a1", L"second"}));
+
+    auto outside = node(L"outside");
+    tree.reorderChildren(outside.get(), [](const Item&, const Item&) { return false; });
+    EXPECT_TRUE(recorder.events.empty()) << "a parent outside the tree";
+}
+
+// The tree keeps each node's expansion on the node, so it moves with the node; the root is
+// always expanded and indexes of no node of this tree are not.
+TEST(TreeModel, ExpansionIsKeptOnTheNode)
+{
+    Sample sample;
+    Tree& tree = *sample.tree;
+    ModelRecorder recorder(tree);
+    EXPECT_TRUE(tree.isExpanded(ModelIndex::invalid()));
+    EXPECT_FALSE(tree.isExpanded(tree.indexOf(sample.top)));
+    tree.setExpanded(tree.indexOf(sample.top), true);
+    EXPECT_TRUE(sample.top->isExpanded());
+    tree.reorderChildren(nullptr, [](const Item& x, const Item& y) { return x.name < y.name; });
+    ASSERT_EQ(sample.top->row(), 1);
+    EXPECT_TRUE(tree.isExpanded(tree.index(1, 0, ModelIndex::invalid())));
+    EXPECT_FALSE(tree.isExpanded(tree.index(0, 0, ModelIndex::invalid())));
+    tree.setExpanded(tree.indexOf(sample.top, 1), false);
+    EXPECT_FALSE(tree.isExpanded(tree.indexOf(sample.top)));
+
+    const ModelIndex foreign(0, 0, makeRC<Node>(Item{L"foreign"}).get());
+    tree.setExpanded(foreign, true);
+    EXPECT_FALSE(tree.isExpanded(foreign));
+    EXPECT_FALSE(tree.isExpanded(ModelIndex(0, 0))) << "an index without node";
+    recorder.take();
+    tree.setExpanded(tree.indexOf(sample.a), true);
+    EXPECT_TRUE(recorder.events.empty()) << "expansion is no change of the rows";
 }
 
 TEST(TreeModel, SelectRangeTakesTheTreesNodes)
