@@ -186,3 +186,22 @@ function(screenmill_layer_check name readme)
                          ${readme} ${CMAKE_CURRENT_SOURCE_DIR}/src)
     endif()
 endfunction()
+
+# screenmill_program_folder(<target> [SIMULATOR])
+# Places a deliverable in the build tree's program folder <build>/bin, as it is laid out for
+# running: the designer's program there, the simulator's files (the host program and the
+# display plug-ins) in its folder "sim" beside it. Tests, benchmarks and fuzz harnesses stay
+# in their own binary folders.
+set(SCREENMILL_PROGRAM_DIR ${PROJECT_BINARY_DIR}/bin)
+set(SCREENMILL_SIMULATOR_DIR ${SCREENMILL_PROGRAM_DIR}/sim)
+function(screenmill_program_folder target)
+    cmake_parse_arguments(ARG "SIMULATOR" "" "" ${ARGN})
+    if(ARG_SIMULATOR)
+        set(folder ${SCREENMILL_SIMULATOR_DIR})
+    else()
+        set(folder ${SCREENMILL_PROGRAM_DIR})
+    endif()
+    set_target_properties(${target} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${folder}
+        LIBRARY_OUTPUT_DIRECTORY ${folder})
+endfunction()

@@ -1,0 +1,79 @@
+#include "system/vzve9_outputmgr.h"
+
+#include "channels/vzve9_output.h"
+#include "system/vzve9_screenmgr.h"
+
+#include <new>
+
+namespace vzve9 {
+
+std::unique_ptr<OutputMgr> OutputMgr::create() noexcept
+{
+    std::unique_ptr<OutputMgr> manager(new (std::nothrow) OutputMgr);
+    if (!manager)
+        return nullptr;
+    const std::uint8_t speed0 = manager->readBusSettings(0);
+    const std::uint8_t speed1 = manager->readBusSettings(1);
+    manager->m_canBusManager.reset(new (std::nothrow) CanBusManager(speed0, speed1, manager->canLoadEnabled[0],
+                                                                     manager->canLoadEnabled[1]));
+    if (!manager->m_canBusManager)
+        return nullptr;
+    manager->m_systemState.reset(new (std::nothrow) SystemState);
+    if (!manager->m_systemState)
+        return nullptr;
+    manager->m_dataSource.reset(new (std::nothrow) SerialDataSource(manager->chooseDataSource()));
+    if (!manager->m_dataSource)
+        return nullptr;
+    manager->m_lapTimer.reset(new (std::nothrow) LapTimer);
+    if (!manager->m_lapTimer)
+        return nullptr;
+    return manager;
+}
+
+OutputMgr::~OutputMgr()
+{
+    // Consumers stand after their sources, so the list goes from its end.
+    while (!m_channels.empty())
+        m_channels.pop_back();
+    m_lapTimer.reset();
+    m_dataSource.reset();
+    m_systemState.reset();
+    m_canBusManager.reset();
+}
+
+std::uint8_t OutputMgr::readBusSettings(int) noexcept
+{
+    return 0;
+}
+
+std::uint32_t OutputMgr::chooseDataSource() noexcept
+{
+    return 0;
+}
+
+bool OutputMgr::appendChannel(std::unique_ptr<Output> channel) noexcept
+{
+    if (!channel)
+        return false;
+    try {
+        m_channels.push_back(std::move(channel));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void OutputMgr::channelPass(ScreenMgr* screens) noexcept
+{
+    for (const std::unique_ptr<Output>& channel : m_channels)
+        channel->prepare();
+    for (const std::unique_ptr<Output>& channel : m_channels) {
+        channel->calculate();
+        if (screens && screens->abortFlag) {
+            screens->abortFlag = 0;
+            return;
+        }
+    }
+}
+
+}   // namespace vzve9
