@@ -223,6 +223,37 @@ TEST_F(SetupSaveTest, SaveAsWritesAFileThatOpensEqualAndMarksTheSetupSaved)
     EXPECT_FALSE(opened->isModified());
 }
 
+// Modified means that the setup differs from the file saved last: an edit made after undoing
+// back past the save differs from the file, however many steps lie between, and undoing back
+// to the saved state reads unmodified again.
+TEST_F(SetupSaveTest, AnEditAfterUndoingPastTheSaveReadsModified)
+{
+    auto model = newSetupModel(1);
+    kelm::CommandHistory history;
+    model->setUndoHandler(&history);
+    ASSERT_TRUE(model->saveAs(target("a.px76.ksm")));
+    model->setNotes(L"one");
+    ASSERT_TRUE(model->save());   // the version is this program's already: nothing recorded
+    ASSERT_FALSE(model->isModified());
+
+    history.undo();
+    EXPECT_TRUE(model->isModified());
+    model->setNotes(L"two");
+    EXPECT_TRUE(model->isModified());
+    history.undo();
+    EXPECT_TRUE(model->isModified());
+    history.redo();
+    EXPECT_TRUE(model->isModified());
+
+    ASSERT_TRUE(model->save());
+    model->setNotes(L"three");
+    EXPECT_TRUE(model->isModified());
+    history.undo();
+    EXPECT_FALSE(model->isModified());
+    EXPECT_EQ(model->notes(), L"two");
+    model->setUndoHandler(nullptr);
+}
+
 TEST_F(SetupSaveTest, CompatibilityVersionFollowsTheLedRuleFormat)
 {
     struct Case
