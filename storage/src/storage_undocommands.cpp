@@ -70,7 +70,7 @@ bool operator==(const UndoValueBytes& a, const UndoValueBytes& b)
 // ---- ObsidiaUndoCmd ----
 
 ObsidiaUndoCmd::ObsidiaUndoCmd(ObsidiaUndoProxy& proxy)
-    : m_proxy(&proxy), m_path(proxy.currentPath()), m_revision(proxy.revision()), m_redoRevision(m_revision + 1)
+    : m_proxy(&proxy), m_path(proxy.currentPath()), m_revision(proxy.revision()), m_redoRevision(m_revision)
 {
 }
 
@@ -88,8 +88,17 @@ OB5_Item ObsidiaUndoCmd::beginReplay()
 
 void ObsidiaUndoCmd::endReplay(bool redo)
 {
-    m_proxy->setRevision(redo ? m_redoRevision : m_revision);
-    m_proxy->afterChange.emit();
+    ObsidiaUndoProxy& proxy = *m_proxy;
+    if (m_unrecordedChanges == proxy.unrecordedChanges()) {
+        proxy.setRevision(redo ? m_redoRevision : m_revision);
+    } else {
+        const std::int64_t left = proxy.revision();
+        const std::int64_t reached = proxy.takeNewRevision();
+        m_revision = redo ? left : reached;
+        m_redoRevision = redo ? reached : left;
+        m_unrecordedChanges = proxy.unrecordedChanges();
+    }
+    proxy.afterChange.emit();
 }
 
 // ---- ObsidiaUndoCmdInsertValue, ObsidiaUndoCmdDeleteValue ----

@@ -75,8 +75,10 @@ protected:
     // Every replay: the before-change signal, then the command's item made current (a path
     // that leads nowhere throws ObsidiaError before anything changes). Answers that item.
     OB5_Item beginReplay();
-    // After the change: the revision set back (undo) or forward (redo), then the
-    // after-change signal. The caller notifies the listeners next.
+    // After the change: the revision of the state the replay returned to, then the
+    // after-change signal. The caller notifies the listeners next. When changes that were
+    // not recorded came after the command, the state is one the store never had: it takes a
+    // new revision, and the command keeps both sides' revisions for its next replays.
     void endReplay(bool redo);
 
     ObsidiaUndoProxy& proxyRef() const { return *m_proxy; }
@@ -88,13 +90,28 @@ protected:
     // while redo still gives the revision after this one: compaction must not change the
     // revision a replay of the macro leaves, or undoing back to the saved state would still
     // read as modified.
-    void absorbRevision(const ObsidiaUndoCmd& earlier) { m_revision = earlier.m_revision; }
+    // A change not recorded between the two leaves the merged command's undo side unknown.
+    void absorbRevision(const ObsidiaUndoCmd& earlier)
+    {
+        m_revision = earlier.m_revision;
+        m_unrecordedChanges = earlier.m_unrecordedChanges;
+    }
 
 private:
+    friend class ObsidiaUndoProxy;
+    // The proxy counts the command: the new revision, which its redo gives back, and the
+    // proxy's count of changes not recorded at that moment.
+    void counted(std::int64_t revision, std::uint64_t unrecordedChanges)
+    {
+        m_redoRevision = revision;
+        m_unrecordedChanges = unrecordedChanges;
+    }
+
     ObsidiaUndoProxy* m_proxy;
     std::shared_ptr<const Obsidia5::ItemPath> m_path;
     std::int64_t m_revision;
     std::int64_t m_redoRevision;
+    std::uint64_t m_unrecordedChanges = 0;
 };
 
 class ObsidiaUndoCmdInsertValue : public ObsidiaUndoCmd

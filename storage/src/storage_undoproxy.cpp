@@ -123,7 +123,11 @@ bool ObsidiaUndoProxy::submit(std::unique_ptr<ObsidiaUndoCmd> command)
     try {
         if (!command->hasEffect())
             return true;
-        ++m_revision;
+        command->counted(takeNewRevision(), m_unrecordedChanges);
+        // A history busy replaying drops what it is given, or refuses it.
+        const bool records = m_undoHandler && m_undoEnabled && !m_undoHandler->isExecuting();
+        if (!records)
+            ++m_unrecordedChanges;
         if (m_undoHandler && m_undoEnabled)
             m_undoHandler->addUndoCommand(std::move(command));
         return true;
@@ -132,6 +136,8 @@ bool ObsidiaUndoProxy::submit(std::unique_ptr<ObsidiaUndoCmd> command)
     } catch (...) {
         logError("ObsidiaUndoProxy::submit: unknown exception");
     }
+    // Refused: the change stays without a command to undo it.
+    ++m_unrecordedChanges;
     return false;
 }
 

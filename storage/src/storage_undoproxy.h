@@ -12,6 +12,7 @@
 
 #include <obsidia5/obsidia5.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,8 +59,23 @@ public:
     bool save(const std::wstring& path);
     const char* lastErrorString() const { return m_session.lastErrorString(); }
 
+    // The revision names a state of the store: every change counted here gives one never
+    // used before in this proxy's life, and undo and redo give back the revision of the state
+    // they return to. So, for the changes made through the proxy, an equal revision means an
+    // equal store, whatever was undone and redone in between.
     std::int64_t revision() const { return m_revision; }
-    void setRevision(std::int64_t revision) { m_revision = revision; }
+    // For the replays: the revision of the state a replay returned to.
+    void setRevision(std::int64_t revision)
+    {
+        m_revision = revision;
+        m_lastRevision = std::max(m_lastRevision, revision);
+    }
+    // Makes a revision never used before the current one, and answers it.
+    std::int64_t takeNewRevision() { return m_revision = ++m_lastRevision; }
+    // Counts the changes that were made but not recorded in the history. A command recorded
+    // before one of them no longer returns the store to a state it knew, so its replays take
+    // new revisions.
+    std::uint64_t unrecordedChanges() const { return m_unrecordedChanges; }
 
     // Not owned; null records nothing.
     kelm::UndoHandler* undoHandler() const { return m_undoHandler; }
@@ -105,8 +121,9 @@ public:
     void invalidatePath() { m_cachedPath.reset(); }
     // The current item's data block; false, with buffer empty, when it has none.
     bool readData(std::vector<std::uint8_t>& buffer) const;
-    // Counts a command with effect and hands it to the history; drops one without. False, with
-    // an Error line, when the history refused it (the change stays, counted).
+    // Counts a command with effect (a new revision, which its redo gives back) and hands it to
+    // the history; drops one without. False, with an Error line, when the history refused it
+    // (the change stays, counted as one not recorded).
     bool submit(std::unique_ptr<ObsidiaUndoCmd> command);
 
     // Calls every listener, tolerating listeners removed or added meanwhile.
@@ -125,6 +142,8 @@ private:
     PathRef m_cachedPath;
     Obsidia5::ItemPath m_scratch;
     std::int64_t m_revision = 1;
+    std::int64_t m_lastRevision = 1;   // the highest revision used so far
+    std::uint64_t m_unrecordedChanges = 0;
     std::vector<ObsidiaUndoListener*> m_listeners;   // null while removed during a walk
     bool m_notifying = false;
     bool m_undoEnabled = true;

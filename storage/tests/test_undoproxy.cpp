@@ -545,7 +545,7 @@ TEST_F(UndoProxyTest, ChangeWhileTheHistoryExecutesStaysCountedButAnswersFalseWi
     };
     strict.undo();
     EXPECT_FALSE(answer);
-    EXPECT_EQ(revisionAfter, 2);   // back to 1 by the undo, then counted
+    EXPECT_EQ(revisionAfter, 3);   // back to 1 by the undo, then a state of its own
     EXPECT_EQ(storedBytes(other, Count), bytesOf(5));
     EXPECT_TRUE(hasLine(*log, "ObsidiaUndoProxy::submit: Cannot add undo command whilst executing commands"));
     strict.clearUndo();
@@ -948,10 +948,207 @@ TEST_F(UndoProxyTest, ItemChangesWhileTheHistoryExecutesAreRefusedWithoutCrashin
     strict.undo();
     EXPECT_EQ(appended, nullptr);
     EXPECT_EQ(OB5_getItemCount(parent, Group), 1);
-    EXPECT_EQ(revisionAfterAppend, 2);
+    EXPECT_EQ(revisionAfterAppend, 3);
     EXPECT_TRUE(blocksThrew);
     EXPECT_EQ(OB5_getItemCount(parent, Gauge), 2);
     EXPECT_TRUE(hasLine(*log, "Cannot add undo command whilst executing commands"));
     EXPECT_FALSE(strict.isInUndoMacro());
     strict.clearUndo();
+}
+
+// A revision is never given twice, so it names one state of the store: an edit made after an
+// undo differs from the saved state whose revision it would otherwise reuse, and undoing back
+// to the saved state (and only that) gives its revision again.
+TEST_F(UndoProxyTest, AnEditAfterAnUndoNeverTakesTheRevisionOfAnotherState)
+{
+    OB5_Item item = addChild(root(), Gauge);
+    auto set = [&](std::uint16_t value) { ASSERT_TRUE(m_proxy.setValue(item, Count, &value, sizeof(value))); };
+
+    set(1);
+    const std::int64_t saved = m_proxy.revision();
+    m_history.undo();
+    set(2);
+    EXPECT_NE(m_proxy.revision(), saved);   // modified: the store differs from the saved one
+    const std::int64_t other = m_proxy.revision();
+    m_history.undo();
+    m_history.redo();
+    EXPECT_EQ(m_proxy.revision(), other);
+
+    // Saved after the edit: undoing a later edit returns to the saved state exactly.
+    const std::int64_t savedAgain = m_proxy.revision();
+    set(3);
+    EXPECT_NE(m_proxy.revision(), savedAgain);
+    m_history.undo();
+    EXPECT_EQ(m_proxy.revision(), savedAgain);
+    m_history.undo();
+    EXPECT_NE(m_proxy.revision(), savedAgain);
+    EXPECT_NE(m_proxy.revision(), saved);
+    set(4);
+    for (const std::int64_t used : {saved, other, savedAgain})
+        EXPECT_NE(m_proxy.revision(), used);
+}
+
+// A change made while undo is suspended, or refused by the history, has no step to undo it:
+// a replay of a command recorded before it reaches a state the store never had, which takes a
+// new revision; replaying back then gives the revision of the state the replay left.
+TEST_F(UndoProxyTest, ReplaysAcrossAChangeNotRecordedTakeNewRevisions)
+{
+    OB5_Item item = addChild(root(), Gauge);
+    OB5_Item other = addChild(root(), Gauge);
+    const std::uint16_t one = 1;
+    const std::uint16_t two = 2;
+    ASSERT_TRUE(m_proxy.setValue(item, Count, &one, sizeof(one)));
+    const std::int64_t saved = m_proxy.revision();
+    m_proxy.setUndoEnabled(false);
+    ASSERT_TRUE(m_proxy.setValue(other, Count, &two, sizeof(two)));
+    m_proxy.setUndoEnabled(true);
+    const std::int64_t withBoth = m_proxy.revision();
+    EXPECT_NE(withBoth, saved);
+
+    m_history.undo();   // the item's value goes, the other's stays: a new state
+    const std::int64_t otherOnly = m_proxy.revision();
+    for (const std::int64_t used : {std::int64_t{1}, saved, withBoth})
+        EXPECT_NE(otherOnly, used);
+    m_history.redo();
+    EXPECT_EQ(m_proxy.revision(), withBoth);
+    m_history.undo();
+    EXPECT_EQ(m_proxy.revision(), otherOnly);
+    m_history.redo();
+    EXPECT_EQ(m_proxy.revision(), withBoth);
+}
+
+namespace {
+
+// Where the random walk of the history stands with its last save.
+struct SavedState
+{
+    std::unique_ptr<LegacySession> store;
+    std::int64_t revision = 0;
+};
+
+} // namespace
+
+// A property over random sequences of edits, undo, redo and saves: the store reads as
+// unmodified (its revision equals the one saved last) exactly when it equals the store saved
+// last. Every edit writes a value never written before, so no edit can make a state equal to
+// one reached another way. With changes that are not recorded as well, and edits of every
+// kind, "unmodified" still means that the store equals the saved one.
+TEST_F(UndoProxyTest, RandomEditsUndoRedoAndSavesReadUnmodifiedExactlyWhenTheStoreEqualsTheSavedOne)
+{
+    for (const bool everyKind : {false, true}) {
+        SCOPED_TRACE(everyKind ? "every kind of edit, some not recorded" : "edits of new values");
+        ObsidiaUndoProxy proxy;
+        kelm::CommandHistory history;
+        proxy.setUndoHandler(&history);
+        OB5_Item top = OB5_getRoot(proxy.session().handle());
+        OB5_Item group = addChild(top, Group);
+        addNamed(group, "a", 1);
+        addNamed(group, "b", 2);
+        LegacySession clipboard;
+        OB5_Item clip = addNamed(OB5_getRoot(clipboard.handle()), "clip", 9);
+
+        std::mt19937 random(everyKind ? 20240612 : 20240613);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        std::uint32_t fresh = 100;
+        auto edit = [&] {
+            std::vector<OB5_Item> items;
+            collectItems(top, items);
+            OB5_Item item = items[pick(static_cast<int>(items.size()))];
+            const std::string text = std::to_string(++fresh);
+            switch (pick(everyKind ? 10 : 6)) {
+            case 0: {
+                const std::uint16_t value = static_cast<std::uint16_t>(fresh);
+                proxy.setValue(item, Count, &value, sizeof(value));
+                break;
+            }
+            case 1: {
+                std::vector<std::uint8_t> bytes(12, 0);
+                std::copy(text.begin(), text.end(), bytes.begin());
+                proxy.setValue(item, 4003, bytes.data(), bytes.size());
+                break;
+            }
+            case 2:
+                proxy.setUtf8(item, Name, text.c_str());
+                break;
+            case 3:
+                proxy.setUtf16(item, Name, kelm::String(text).ToStdWstring().c_str());
+                break;
+            case 4:
+                proxy.insertData(item, static_cast<std::uint32_t>(text.size()), text.data());
+                break;
+            case 5:
+                // A copy of a source named anew: an item never seen before.
+                if (items.size() < 30) {
+                    EXPECT_EQ(OB5_setUtf8(clip, Name, text.c_str()), OB5_OK);
+                    proxy.appendCopyOf(item, clip);
+                }
+                break;
+            case 6:
+                proxy.deleteValue(item, pick(2) ? Count : Name);
+                break;
+            case 7: {
+                const std::uint16_t tid = pick(2) ? Gauge : Group;
+                if (const std::int32_t count = OB5_getItemCount(item, tid); count > 0)
+                    proxy.deleteItem(item, tid, pick(count));
+                break;
+            }
+            case 8: {
+                const std::uint16_t tid = pick(2) ? Gauge : Group;
+                if (const std::int32_t count = OB5_getItemCount(item, tid); count > 1)
+                    proxy.moveItem(item, tid, static_cast<std::uint16_t>(pick(count)),
+                                   static_cast<std::uint16_t>(pick(count)));
+                break;
+            }
+            case 9: {
+                // The same value again and again: states repeat.
+                const std::uint16_t value = static_cast<std::uint16_t>(pick(2));
+                proxy.setValue(item, Count, &value, sizeof(value));
+                break;
+            }
+            }
+        };
+
+        SavedState saved{snapshotOf(top), proxy.revision()};
+        int unmodifiedSeen = 0;
+        int returnsToTheSavedState = 0;
+        for (int step = 0; step < 600; ++step) {
+            SCOPED_TRACE(step);
+            const int what = pick(12);
+            if (what < 3) {
+                if (history.canUndo())
+                    history.undo();
+            } else if (what < 5) {
+                if (history.canRedo())
+                    history.redo();
+            } else if (what == 5) {
+                saved = {snapshotOf(top), proxy.revision()};
+            } else if (what == 6) {
+                history.beginUndoMacro(L"several");
+                for (int i = pick(3); i >= 0; --i)
+                    edit();
+                history.endUndoMacro();
+            } else if (what == 7 && everyKind) {
+                proxy.setUndoEnabled(false);
+                edit();
+                proxy.setUndoEnabled(true);
+            } else {
+                edit();
+            }
+            const bool unmodified = proxy.revision() == saved.revision;
+            const bool equal = sameItem(top, OB5_getRoot(saved.store->handle()));
+            if (unmodified) {
+                EXPECT_TRUE(equal) << "reads unmodified but differs from the saved store";
+                ++unmodifiedSeen;
+            }
+            if (!everyKind) {
+                EXPECT_EQ(unmodified, equal);
+                if (equal && what < 5)
+                    ++returnsToTheSavedState;
+            }
+        }
+        EXPECT_GT(unmodifiedSeen, 20);
+        if (!everyKind) {
+            EXPECT_GT(returnsToTheSavedState, 5);
+        }
+    }
 }

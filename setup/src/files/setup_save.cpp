@@ -21,15 +21,79 @@
 
 #include <obsidia5/obsidia5.h>
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 using kelm::logging::Level;
 
+namespace {
+
+// The longest file name the file systems take, in bytes of its UTF-8 form.
+constexpr std::size_t MaxFileNameBytes = NAME_MAX;
+
+std::size_t utf8Size(wchar_t c)
+{
+    const auto code = static_cast<std::uint32_t>(c);
+    return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
+
+std::size_t utf8Size(const std::wstring& text)
+{
+    std::size_t size = 0;
+    for (const wchar_t c : text)
+        size += utf8Size(c);
+    return size;
+}
+
+// The longest beginning of text, in whole characters, within room bytes.
+std::wstring headWithin(const std::wstring& text, std::size_t room)
+{
+    std::size_t used = 0;
+    std::size_t count = 0;
+    while (count < text.size() && used + utf8Size(text[count]) <= room)
+        used += utf8Size(text[count++]);
+    return text.substr(0, count);
+}
+
+// A file name that leaves room bytes for what goes beside it: the name itself when it fits,
+// else the beginning of its stem with its last extension, or only its beginning when even
+// the extension leaves no room. Any name that can exist then gives a copy or a backup whose
+// own name can exist too.
+kelm::String nameWithin(const kelm::String& name, std::size_t room)
+{
+    const std::wstring whole = name.ToStdWstring();
+    if (utf8Size(whole) <= room)
+        return name;
+    const std::wstring extension = kelm::FileExtensionWithDot(name).ToStdWstring();
+    const std::size_t extensionSize = utf8Size(extension);
+    if (extension.size() < whole.size() && extensionSize < room)
+        return kelm::String(headWithin(whole.substr(0, whole.size() - extension.size()), room - extensionSize) +
+                            extension);
+    return kelm::String(headWithin(whole, room));
+}
+
+std::size_t roomBeside(const kelm::String& fixedPart)
+{
+    const std::size_t used = utf8Size(fixedPart.ToStdWstring());
+    return used < MaxFileNameBytes ? MaxFileNameBytes - used : 0;
+}
+
+// The copy that is read back before it replaces the target: the temporary name followed by
+// the target's file name, shortened where the two would not make one file name.
+kelm::String readBackCopyPath(const kelm::String& target)
+{
+    const kelm::String temporary = makeTempFileName(L"setup");
+    return temporary + nameWithin(kelm::FileNameOf(target), roomBeside(kelm::FileNameOf(temporary)));
+}
+
+} // namespace
+
 SaveFileOps SaveFileOps::system()
 {
     return {
-        .copyPath = [](const kelm::String& target) { return makeTempFileName(L"setup") + kelm::FileNameOf(target); },
+        .copyPath = readBackCopyPath,
         .moveFile = [](const kelm::String& from, const kelm::String& to) { return kelm::FileMove(from, to, true); },
         .driveType = [](const kelm::String& path) { return kelm::DriveTypeOf(path); },
         .beforeReadBack = nullptr,
@@ -221,7 +285,8 @@ kelm::String SetupModel::saveBackup()
         const kelm::String folder = saveFileOps().driveType(m_filePath) == kelm::DriveType::Fixed
                                         ? kelm::ParentFolder(m_filePath)
                                         : kelm::AppDataFolder();
-        path = kelm::JoinPath(folder, kelm::FileStem(m_filePath) + L"." + name);
+        const kelm::String suffix = L"." + name;
+        path = kelm::JoinPath(folder, nameWithin(kelm::FileStem(m_filePath), roomBeside(suffix)) + suffix);
     }
     try {
         if (saveCopyAs(path))

@@ -11,7 +11,8 @@
 struct SaveFileOps
 {
     // The temporary copy for a target: a new "setup-<uuid>.tmp" name in the temporary
-    // folder followed by the target's file name.
+    // folder followed by the target's file name, whose stem is shortened where the two would
+    // be longer than a file name may be.
     std::function<kelm::String(const kelm::String& target)> copyPath;
     // Moves the copy over the target, resetting its access rights; false on failure.
     std::function<bool(const kelm::String& from, const kelm::String& to)> moveFile;

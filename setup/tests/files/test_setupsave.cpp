@@ -127,7 +127,7 @@ void markSavedByAnotherVersion(SetupModel& model)
 // Replaces a byte in the middle and one near the end, so the engine's checks must fail.
 void corrupt(const kelm::String& copy)
 {
-    const fs::path file(copy.ToStdString());
+    const fs::path file(copy.toUtf8());
     std::string bytes = testsupport::readFile(file);
     ASSERT_GT(bytes.size(), 64u);
     bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5a);
@@ -221,6 +221,37 @@ TEST_F(SetupSaveTest, SaveAsWritesAFileThatOpensEqualAndMarksTheSetupSaved)
     // A second save goes over the file just written.
     EXPECT_TRUE(opened->save());
     EXPECT_FALSE(opened->isModified());
+}
+
+// Modified means that the setup differs from the file saved last: an edit made after undoing
+// back past the save differs from the file, however many steps lie between, and undoing back
+// to the saved state reads unmodified again.
+TEST_F(SetupSaveTest, AnEditAfterUndoingPastTheSaveReadsModified)
+{
+    auto model = newSetupModel(1);
+    kelm::CommandHistory history;
+    model->setUndoHandler(&history);
+    ASSERT_TRUE(model->saveAs(target("a.px76.ksm")));
+    model->setNotes(L"one");
+    ASSERT_TRUE(model->save());   // the version is this program's already: nothing recorded
+    ASSERT_FALSE(model->isModified());
+
+    history.undo();
+    EXPECT_TRUE(model->isModified());
+    model->setNotes(L"two");
+    EXPECT_TRUE(model->isModified());
+    history.undo();
+    EXPECT_TRUE(model->isModified());
+    history.redo();
+    EXPECT_TRUE(model->isModified());
+
+    ASSERT_TRUE(model->save());
+    model->setNotes(L"three");
+    EXPECT_TRUE(model->isModified());
+    history.undo();
+    EXPECT_FALSE(model->isModified());
+    EXPECT_EQ(model->notes(), L"two");
+    model->setUndoHandler(nullptr);
 }
 
 TEST_F(SetupSaveTest, CompatibilityVersionFollowsTheLedRuleFormat)
@@ -443,14 +474,19 @@ TEST_F(SetupSaveTest, AnEngineThatCannotWriteTheCopyAnswersFalseAndLeavesTheTarg
         std::string name;
         bool diskFull;
     };
-    // The copy's name is the target's name with a prefix, so a target name near the limit
-    // gives a copy the file system refuses.
+    // The copy goes where no file can be made, or fills the disk.
     const Case cases[] = {
-        {"copy name too long", std::string(240, 'n') + ".px76.ksm", false},
+        {"copy in a folder that does not exist", "a.px76.ksm", false},
         {"disk full", "a.px76.ksm", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        saveFileOps() = SaveFileOps::system();
+        if (!c.diskFull) {
+            saveFileOps().copyPath = [](const kelm::String& target) {
+                return kelm::JoinPath(kelm::JoinPath(tempFolderPath(), L"missing"), kelm::FileNameOf(target));
+            };
+        }
         testsupport::writeFile(m_files / c.name, "the old file");
         auto model = newSetupModel(1);
         markSavedByAnotherVersion(*model);
@@ -547,6 +583,93 @@ TEST_F(SetupSaveTest, BackupsGoBesideAFileOnAFixedDiskElseToTheUserDataFolder)
     auto model = newSetupModel(1);
     model->setFilePath(target("a.px76.ksm"));
     EXPECT_TRUE(model->saveBackup().empty());
+}
+
+// A target whose name is as long as a file name may be still saves: the copy read back first
+// and the backup beside it take the target's name shortened at the end of its stem, in whole
+// characters, so that their own names can exist as well. Names short enough keep it whole.
+TEST_F(SetupSaveTest, TargetsWithTheLongestNamesSaveAndBackUp)
+{
+    testsupport::TempDir config;
+    const testsupport::ScopedEnv home("XDG_CONFIG_HOME", config.path().string());
+    saveFileOps().driveType = [](const kelm::String&) { return kelm::DriveType::Fixed; };
+    auto repeated = [](const std::string& unit, std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += unit;
+        return text;
+    };
+    const std::string extension = ".px76.ksm";
+    struct Case
+    {
+        const char* what;
+        std::string name;
+        bool copyKeepsTheName;
+    };
+    const Case cases[] = {
+        {"as long as the copy's name allows", repeated("a", 209 - extension.size()) + extension, true},
+        {"one byte more", repeated("a", 210 - extension.size()) + extension, false},
+        {"255 bytes", repeated("a", 255 - extension.size()) + extension, false},
+        {"two-byte characters", repeated("\xc3\xa4", 123) + extension, false},
+        {"four-byte characters", repeated("\xf0\x9f\x9a\x97", 61) + extension, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.name.size(), 255u);
+        const kelm::String path = kelm::String::fromUtf8((m_files / c.name).string());
+        auto model = newSetupModel(1);
+
+        // The copy, as a failed read-back names it: "setup-", the UUID, ".tmp", then the name.
+        saveFileOps().beforeReadBack = corrupt;
+        std::string message;
+        try {
+            model->saveAs(path);
+        } catch (const kelm::Exception& error) {
+            message = error.message().toUtf8();
+        }
+        const std::string copy = message.substr(message.rfind('\n') + 1);
+        EXPECT_TRUE(fs::exists(copy)) << message;
+        const std::string copyName = fs::path(copy).filename().string();
+        EXPECT_LE(copyName.size(), 255u);
+        EXPECT_GT(copyName.size(), 255u - 4);
+        ASSERT_GT(copyName.size(), 46u);
+        EXPECT_TRUE(std::regex_match(copyName.substr(0, 46), std::regex("setup-[0-9a-f-]{36}\\.tmp"))) << copyName;
+        const std::string namePart = copyName.substr(46);
+        if (c.copyKeepsTheName) {
+            EXPECT_EQ(namePart, c.name);
+        } else {
+            ASSERT_THAT(namePart, ::testing::EndsWith(".ksm"));
+            const std::string head = namePart.substr(0, namePart.size() - 4);
+            EXPECT_THAT(c.name, StartsWith(head));
+            EXPECT_EQ(kelm::String::fromUtf8(head).toUtf8(), head);   // whole characters
+        }
+        fs::remove(copy);
+
+        saveFileOps().beforeReadBack = nullptr;
+        ASSERT_TRUE(model->saveAs(path));
+        EXPECT_THAT(testsupport::readFile(m_files / c.name), StartsWith("OBSIDIA v"));
+        EXPECT_EQ(model->filePath(), path);
+        EXPECT_TRUE(testsupport::folderEntries(tempFolder()).empty());
+        EXPECT_FALSE(model->isModified());
+
+        const kelm::String backup = model->saveBackup();
+        ASSERT_FALSE(backup.empty());
+        const fs::path backupFile(backup.toUtf8());
+        EXPECT_EQ(backupFile.parent_path(), m_files.path());
+        const std::string backupName = backupFile.filename().string();
+        EXPECT_LE(backupName.size(), 255u);
+        const std::string suffix = ".px76.backup.px76.ksm";
+        ASSERT_THAT(backupName, ::testing::EndsWith(suffix));
+        const std::string head = backupName.substr(0, backupName.size() - suffix.size());
+        EXPECT_THAT(c.name, StartsWith(head));
+        EXPECT_EQ(kelm::String::fromUtf8(head).toUtf8(), head);
+        if (c.copyKeepsTheName) {
+            EXPECT_EQ(head + ".px76.ksm", c.name);
+        }
+        EXPECT_THAT(testsupport::readFile(backupFile), StartsWith("OBSIDIA v"));
+        fs::remove(backupFile);
+        fs::remove(m_files / c.name);
+    }
 }
 
 TEST_F(SetupSaveTest, TheInstalledBackupWriterIsTheSetupsBackup)

@@ -469,7 +469,8 @@ TEST_F(SetupUndoTest, EveryChangeOfTheHistoryIsOneUpdateOfTheSetup)
         {"undo", [](kelm::CommandHistory& h) { h.undo(); }, replayed},
         {"move back two steps", [](kelm::CommandHistory& h) { h.setUndoPosition(0); }, replayed},
         {"combine", [](kelm::CommandHistory& h) { h.combineUndo(0, L"Both"); }, quiet},
-        {"clear", [](kelm::CommandHistory& h) { h.clearUndo(); }, quiet},
+        // Dropping the history changes no content: no bracket at all.
+        {"clear", [](kelm::CommandHistory& h) { h.clearUndo(); }, {}},
     };
     for (const Change& change : changes) {
         m_history.clearUndo();

@@ -124,16 +124,14 @@ void CommandHistory::removeListener(UndoHandlerListener* listener)
 
 bool CommandHistory::clearUndo()
 {
-    // Dropping the history is a change of it like an undo: documents that follow the history
-    // see it as one update.
-    NotifyScope scope(*this);
+    // Dropping the history changes no document: the listeners hear nothing, and the macros
+    // open now stay open for the edits still to come.
     while (!m_entries.empty())
         m_entries.pop_back();
     m_position = 0;
     m_baseId = m_idCounter;
     emitHistoryReset();
     emitPositionChanged();
-    scope.close();
     return true;
 }
 

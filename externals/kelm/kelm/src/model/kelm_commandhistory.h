@@ -38,7 +38,7 @@ public:
 
     void addListener(UndoHandlerListener* listener) override;
     void removeListener(UndoHandlerListener* listener) override;
-    // In one notify scope; open macros stay open.
+    // Opens no notify scope; open macros stay open.
     bool clearUndo() override;
     // Both do nothing while a macro is open. The position moves before the command runs; an
     // exception from the command propagates with the position moved.

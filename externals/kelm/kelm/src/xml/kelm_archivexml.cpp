@@ -4,6 +4,7 @@
 #include "base/kelm_logging.h"
 #include "base/kelm_miscexceptions.h"
 #include "data/kelm_archiveexception.h"
+#include "data/kelm_stream.h"
 #include "data/kelm_textencoding.h"
 #include "system/kelm_path.h"
 #include "system/kelm_winapiexception.h"
@@ -288,14 +289,15 @@ ArchiveXml::ArchiveXml(std::ostream& output, int mode) : XmlArchiveOperations(ou
     initialise(mode);
 }
 
-ArchiveXml::ArchiveXml(const String& path, int mode) : XmlArchiveOperations((mode | Text) & ~Typed, 0)
+ArchiveXml::ArchiveXml(const String& path, int mode)
+    : XmlArchiveOperations((mode | Text) & ~Typed, 0), m_save((mode & Load) != 0 ? String() : path)
 {
     initialise(mode);
     m_targetPath = path;
     setFileName(path);
     m_state.fileName = path;
     if (!isLoading()) {
-        if (const int error = m_file.open(path); error != 0)
+        if (const int error = m_save.openFile(); error != 0)
             throw ArchiveInvalidFileException(translate(L"Failed to open \"%1\" for writing. Win32 last error: %2")
                                                   .arg(path)
                                                   .arg(SystemErrorText(error)));
@@ -311,10 +313,8 @@ ArchiveXml::ArchiveXml(const String& path, int mode) : XmlArchiveOperations((mod
 
 ArchiveXml::~ArchiveXml()
 {
-    if (isLoading() || m_closed)
+    if (isLoading() || !m_save.savesAtDestruction())
         return;
-    if (std::uncaught_exceptions() > m_uncaughtAtStart)
-        return;   // the temporary file goes with the writer
     try {
         close();
     } catch (const std::exception& e) {
@@ -399,27 +399,21 @@ std::string ArchiveXml::documentBytes()
 
 void ArchiveXml::close()
 {
-    if (isLoading() || m_closed)
+    if (isLoading() || !m_save.beginSave())
         return;
-    m_closed = true;
-    const bool toFile = m_file.isOpen();
-    if (!toFile && outputStream() == nullptr)
+    if (m_save.hasFile()) {
+        m_save.writeFile([this](TStream& stream) {
+            const std::string bytes = documentBytes();
+            stream.write(bytes.data(), bytes.size());
+        });
+        return;
+    }
+    if (outputStream() == nullptr)
         return;
     const std::string bytes = documentBytes();
-    if (!toFile) {
-        outputStream()->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (outputStream()->fail())
-            throw ArchiveWriteFailException(translate(L"Failed writing to file"));
-        return;
-    }
-    int error = m_file.write(bytes.data(), bytes.size());
-    if (error == 0)
-        error = m_file.commit();
-    if (error != 0) {
-        m_file.discard();
-        throw ArchiveWriteFailException(translate(L"Failed writing to file") + L"\n" + m_targetPath + L"\n" +
-                                        SystemErrorText(error));
-    }
+    outputStream()->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (outputStream()->fail())
+        throw ArchiveWriteFailException(translate(L"Failed writing to file"));
 }
 
 void ArchiveXml::toString(String& out, bool useLayout)

@@ -6,12 +6,11 @@
 #pragma once
 
 #include "data/kelm_archive.h"
-#include "system/kelm_atomicfile.h"
+#include "xml/kelm_archivexmlsave.h"
 #include "xml/kelm_dom.h"
 #include "xml/kelm_dombuilder.h"
 
 #include <cstddef>
-#include <exception>
 #include <iosfwd>
 #include <optional>
 #include <utility>
@@ -160,11 +159,8 @@ private:
     std::string documentBytes();
 
     String m_targetPath;
-    AtomicFileWriter m_file;
-    bool m_closed = false;
-    // Exceptions in flight when the archive was made; one more at destruction means that an
-    // exception is leaving the archive's scope.
-    int m_uncaughtAtStart = std::uncaught_exceptions();
+    // The file of an archive made with a saving path; none otherwise.
+    XmlArchiveSave m_save;
 };
 
 // An ArchiveXml's position, usable later and more than once; it shares the document.

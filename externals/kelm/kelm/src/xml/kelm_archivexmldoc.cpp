@@ -6,9 +6,6 @@
 #include "codec/kelm_base64.h"
 #include "data/kelm_archiveexception.h"
 #include "data/kelm_stream.h"
-#include "data/kelm_streamerror.h"
-#include "system/kelm_atomicfile.h"
-#include "system/kelm_winapiexception.h"
 #include "text/kelm_numbertext.h"
 #include "text/kelm_stringconvert.h"
 
@@ -58,31 +55,6 @@ std::string decimalText(T value)
 {
     return std::to_string(value);
 }
-
-// A saving archive's file: the document goes through the atomic writer.
-class AtomicFileStream : public TStream
-{
-public:
-    explicit AtomicFileStream(AtomicFileWriter& writer) : m_writer(writer) {}
-
-    bool seek(std::int64_t, int) override { return false; }
-    void read(void*, std::size_t) override
-    {
-        throw EReadError(translate(L"Failed to read from stream: the stream is write-only"), 0);
-    }
-    void write(const void* buffer, std::size_t count) override
-    {
-        if (const int error = m_writer.write(buffer, count); error != 0)
-            throw EWriteError(translate(L"Failed to write to stream: ") + SystemErrorText(error), error);
-        m_written += static_cast<std::int64_t>(count);
-    }
-    std::int64_t size() const override { return m_written; }
-    std::int64_t position() const override { return m_written; }
-
-private:
-    AtomicFileWriter& m_writer;
-    std::int64_t m_written = 0;
-};
 
 } // namespace
 
@@ -141,15 +113,15 @@ void XmlDocCursor::leave() noexcept
 // --- ArchiveXmlDoc --------------------------------------------------------------------------
 
 ArchiveXmlDoc::ArchiveXmlDoc(const String& fileName, int mode)
-    : ArchiveMemento(mode | Text | Typed, 0), m_document(std::make_shared<XmlDoc>())
+    : ArchiveMemento(mode | Text | Typed, 0),
+      m_document(std::make_shared<XmlDoc>()),
+      m_save((mode & Load) != 0 ? String() : fileName)
 {
     setFileName(fileName);
     if (isLoading()) {
         const XmlParseResult result = m_document->loadFile(fileName);
         if (!result.ok)
             throwCorrupted(result);
-    } else {
-        m_ownsFile = !fileName.empty();
     }
 }
 
@@ -174,7 +146,7 @@ ArchiveXmlDoc::ArchiveXmlDoc(const ArchiveXmlDoc& source)
 
 ArchiveXmlDoc::~ArchiveXmlDoc()
 {
-    if (!m_ownsFile || m_closed)
+    if (!m_save.hasFile() || !m_save.savesAtDestruction())
         return;
     try {
         close();
@@ -205,26 +177,9 @@ void ArchiveXmlDoc::parse(const char* begin, const char* end)
 
 void ArchiveXmlDoc::close()
 {
-    if (!m_ownsFile || m_closed)
+    if (!m_save.hasFile() || !m_save.beginSave())
         return;
-    m_closed = true;
-    AtomicFileWriter file;
-    int error = file.open(fileName());
-    if (error == 0) {
-        try {
-            AtomicFileStream stream(file);
-            save(stream);
-        } catch (const EStreamError& e) {
-            error = e.code() != 0 ? e.code() : EIO;
-        }
-    }
-    if (error == 0)
-        error = file.commit();
-    if (error != 0) {
-        file.discard();
-        throw ArchiveWriteFailException(translate(L"Failed writing to file") + L"\n" + fileName() + L"\n" +
-                                        SystemErrorText(error));
-    }
+    m_save.writeFile([this](TStream& stream) { save(stream); });
 }
 
 void ArchiveXmlDoc::save(TStream& stream)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/kelm_archive.h"
+#include "xml/kelm_archivexmlsave.h"
 #include "xml/kelm_xmldoc.h"
 
 #include <cstddef>
@@ -65,7 +66,8 @@ public:
     // In memory.
     explicit ArchiveXmlDoc(int mode);
     // A saving archive with a file that was not closed writes it now; a failure is logged,
-    // never thrown (call close() to learn of it).
+    // never thrown (call close() to learn of it). An archive left by an exception writes
+    // nothing: its document may be half built, and the file keeps what it held.
     ~ArchiveXmlDoc() override;
 
     // Replaces the document by the parsed bytes; failure as for a file.
@@ -174,8 +176,8 @@ private:
     bool m_newlines = true;
     char m_indentChar = '\t';
     int m_indentWidth = 0;
-    bool m_ownsFile = false;
-    bool m_closed = false;
+    // Only the archive made with the file name writes it; its copies have no file.
+    XmlArchiveSave m_save;
 };
 
 } // namespace kelm

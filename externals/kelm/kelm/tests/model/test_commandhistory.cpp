@@ -359,8 +359,8 @@ TEST(CommandHistory, ClearUndoAndClearRedo)
     PositionLog positions(history);
     EXPECT_TRUE(history.clearUndo());
     EXPECT_EQ(log, (RunLog{"destroy B", "destroy A"}));
-    // Clearing is a change of the history: the listeners hear it like an undo.
-    EXPECT_EQ(listener.events, (Rows{"begin", "end"}));
+    // Clearing changes no document: no notify scope.
+    EXPECT_TRUE(listener.events.empty());
     EXPECT_EQ(recorder.events, (Rows{"reset"}));
     EXPECT_EQ(positions.events, (Rows{"0:-1"}));
     EXPECT_EQ(history.rowCount(), 1);
@@ -383,7 +383,6 @@ TEST(CommandHistory, EveryChangeOfTheHistoryIsOneNotifyScopeEndingOnTheNewState)
         {"move to a position", [](CommandHistory& h) { h.setUndoPosition(0); }, 1, 0},
         {"combine", [](CommandHistory& h) { h.combineUndo(1, L"B and C"); }, 1, 2},
         {"move, then discard the redo entries", [](CommandHistory& h) { h.setUndoPosition(1), h.clearRedo(); }, 2, 1},
-        {"clear", [](CommandHistory& h) { h.clearUndo(); }, 1, 0},
     };
     for (const Change& change : changes) {
         RunLog log;
@@ -408,6 +407,49 @@ TEST(CommandHistory, EveryChangeOfTheHistoryIsOneNotifyScopeEndingOnTheNewState)
         EXPECT_EQ(listener.events, (Rows{"begin"})) << change.name;
         history.endNotifyScope();
         EXPECT_EQ(listener.events, (Rows{"begin", "end"})) << change.name;
+        history.removeListener(&listener);
+    }
+}
+
+// Dropping the history replays nothing, so it opens no notify scope of its own, neither
+// alone nor inside one of the caller's; the macros open at the time stay open with what they
+// hold, and closing them records one entry as usual.
+TEST(CommandHistory, ClearUndoOpensNoNotifyScopeAndLeavesTheOpenMacros)
+{
+    for (const bool insideCallersScope : {false, true}) {
+        SCOPED_TRACE(insideCallersScope ? "inside the caller's scope" : "alone");
+        RunLog log;
+        CommandHistory history;
+        recordAll(history, log, {"A", "B"});
+        history.beginUndoMacro(L"Outer");
+        history.addUndoCommand(logged("C", log));
+        history.beginUndoMacro(L"Inner");
+        history.addUndoCommand(logged("D", log));
+        LoggingListener listener;
+        history.addListener(&listener);
+        PositionLog positions(history);
+
+        if (insideCallersScope)
+            history.beginNotifyScope();
+        log.clear();
+        EXPECT_TRUE(history.clearUndo());
+        EXPECT_EQ(log, (RunLog{"destroy B", "destroy A"}));
+        EXPECT_EQ(listener.events, insideCallersScope ? Rows{"begin"} : Rows{});
+        if (insideCallersScope)
+            history.endNotifyScope();
+        EXPECT_EQ(listener.events, insideCallersScope ? (Rows{"begin", "end"}) : Rows{});
+        EXPECT_EQ(positions.events, (Rows{"0:-1"}));
+
+        EXPECT_TRUE(history.isInUndoMacro());
+        history.endUndoMacro();
+        EXPECT_TRUE(history.isInUndoMacro());
+        history.endUndoMacro();
+        EXPECT_EQ(historyRows(history), (Rows{"Original State", "Outer"}));
+        listener.events.clear();
+        log.clear();
+        history.undo();
+        EXPECT_EQ(log, (RunLog{"undo D", "undo C"}));
+        EXPECT_EQ(listener.events, (Rows{"begin", "end"}));
         history.removeListener(&listener);
     }
 }

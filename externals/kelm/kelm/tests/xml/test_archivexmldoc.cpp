@@ -15,9 +15,10 @@
 
 #include <cmath>
 #include <functional>
+#include <filesystem>
 #include <limits>
 #include <memory>
-#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -408,6 +409,69 @@ TEST(ArchiveXmlDoc, SavesAFileOnlyWhenClosed)
     }
     ASSERT_FALSE(log->lines.empty());
     EXPECT_NE(log->lines.back().find("ArchiveXmlDoc::~ArchiveXmlDoc"), std::string::npos) << log->lines.back();
+}
+
+// The same rule as the other XML archive: an exception that leaves the archive's scope
+// half-way through a save writes nothing, so the file keeps its old bytes and no temporary
+// file stays behind; an archive made while another exception is already in flight still
+// writes when its own scope ends normally.
+TEST(ArchiveXmlDoc, AnExceptionLeavingTheScopeWritesNothing)
+{
+    const testsupport::TempDir dir;
+    const fs::path file = dir / "export.xml";
+    const std::string old = "<?xml version=\"1.0\"?>\n<setup>\x01 old \xff</setup>\n";
+    struct Case
+    {
+        const char* what;
+        std::function<void(ArchiveXmlDoc&)> save;
+    };
+    const Case cases[] = {
+        {"one element begun", [](ArchiveXmlDoc& archive) { archive.beginElement(L"setup"); }},
+        {"a serialize that fails half-way",
+         [](ArchiveXmlDoc& archive) {
+             kelm::ArchiveElementScope scope(archive, archive.beginElement(L"setup"));
+             Holder{{L"a", L"b"}}.serialize(archive);
+             int value = 7;
+             archive.serializeChild(L"value", value);
+             throw kelm::ArchiveException(L"half-way");
+         }},
+        {"everything written but not closed",
+         [](ArchiveXmlDoc& archive) {
+             archive.beginElement(L"setup");
+             archive.endElement();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFile(file, old);
+        try {
+            ArchiveXmlDoc archive(kelm::pathFromFs(file), Archive::Save);
+            c.save(archive);
+            throw std::runtime_error("leaving");
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(testsupport::readFile(file), old);
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"export.xml"});
+    }
+
+    struct SavesWhileUnwinding
+    {
+        fs::path target;
+        ~SavesWhileUnwinding()
+        {
+            ArchiveXmlDoc archive(kelm::pathFromFs(target), Archive::Save);
+            archive.beginElement(L"unwinding");
+            archive.endElement();
+        }
+    };
+    try {
+        const SavesWhileUnwinding saver{file};
+        throw std::runtime_error("unwinding");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(testsupport::readFile(file),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<unwinding/>\n");
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"export.xml"});
 }
 
 TEST(ArchiveXmlDoc, MalformedInputGivesTypedErrors)
