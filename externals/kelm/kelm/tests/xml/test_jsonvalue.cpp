@@ -2,6 +2,7 @@
 
 #include "base/kelm_narrowcast.h"
 #include "xml/kelm_jsonparser.h"
+#include "xml/kelm_jsonwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,52 @@ TEST(JsonValue, NumbersAsTheReaderTakesThem)
         EXPECT_EQ(JsonValue(2.5).toText(), "2.500000");
     }
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// A number text is read whole, however long: what the writer puts out whole reads back as the
+// same value, and leading zeros or a long fraction change nothing.
+TEST(JsonValue, NumbersOfAnyLengthReadWhole)
+{
+    const std::string zeros(80, '0');
+    struct Case
+    {
+        std::string text;
+        JsonNumber number;
+    } cases[] = {
+        {zeros + "42", JsonNumber(std::uint64_t{42})},
+        {"-" + zeros + "42", JsonNumber(std::int64_t{-42})},
+        {"0x" + zeros + "1F", JsonNumber(std::uint64_t{31})},
+        {zeros + "18446744073709551615", JsonNumber(std::uint64_t{18446744073709551615u})},
+        {"0." + std::string(79, '0') + "1", JsonNumber(1e-80)},
+        {zeros + "2.5", JsonNumber(2.5)},
+        {"1" + std::string(300, '0') + ".0", JsonNumber(1e300)},
+        {"2.5" + zeros + "e" + zeros + "2", JsonNumber(250.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parsed(c.text).asNumber(), c.number);
+        EXPECT_EQ(parsed("[" + c.text + "]").asArray().at(0).asNumber(), c.number);
+    }
+
+    for (const double value : {1e300, -std::numeric_limits<double>::max(), 1e63, 1.2345678901234567e200}) {
+        const std::string text = kelm::jsonWriterNumberText(value);
+        ASSERT_GT(text.size(), 63u) << value;
+        EXPECT_EQ(parsed(text).asNumber(), JsonNumber(value)) << text;
+    }
+}
+
+// An integer beyond 64 bits stays a problem however its digits are padded: no part of it is
+// taken for the value.
+TEST(JsonValue, LongIntegersBeyond64BitsAreProblems)
+{
+    const std::string digits = std::string(60, '0') + "18446744073709551616";
+    for (const std::string& text : {digits, "-" + digits, "1" + std::string(99, '0')}) {
+        JsonValue value("unchanged");
+        const kelm::parsers::Token problem = value.parse("[" + text + "]");
+        EXPECT_EQ(problem.code, 1000) << text;
+        EXPECT_EQ(problem.message, "Failed to parse integer value " + text);
+        EXPECT_EQ(value.asString(), "unchanged");
+    }
 }
 
 TEST(JsonValue, NumbersWithoutAReadingStopTheDocument)
