@@ -129,8 +129,8 @@ bool setScalar(JsonValue& target, const parsers::JsonParser& parser)
     }
 }
 
-// Where an opening or a scalar goes: the root at the top level (each top-level value replaces
-// the one before), a new element of an array, or the member a key has pushed.
+// Where an opening or a scalar goes: the root at the top level, a new element of an array, or
+// the member a key has pushed.
 JsonValue& openTarget(std::vector<JsonValue*>& stack, JsonValue& root)
 {
     if (stack.empty())
@@ -521,7 +521,10 @@ parsers::Token parseJson(parsers::SourceReader& reader, JsonValue& root)
     parser.setThrowOnError(false);
     std::vector<JsonValue*> stack;
     try {
-        while (parser.next()) {
+        // The document is its root value: reading ends when the root is complete, and only
+        // blanks and comments may follow it.
+        bool rootRead = false;
+        while (!rootRead && parser.next()) {
             const parsers::JsonParser::JsonToken& event = parser.current();
             const std::int32_t line = parser.lineOf(event);
             switch (event.kind) {
@@ -538,6 +541,7 @@ parsers::Token parseJson(parsers::SourceReader& reader, JsonValue& root)
             case Symbol::EndObject:
             case Symbol::EndArray:
                 stack.pop_back();
+                rootRead = stack.empty();
                 break;
             case Symbol::Key: {
                 // A repeated key's new value replaces the old one; left in place, an old array
@@ -552,6 +556,7 @@ parsers::Token parseJson(parsers::SourceReader& reader, JsonValue& root)
                 const bool read = setScalar(target, parser);
                 target.setLine(line);
                 stack.pop_back();
+                rootRead = stack.empty();
                 if (!read)
                     parser.rejectCurrent(failureMessage(event.kind == Symbol::DoubleLiteral
                                                             ? L"Failed to parse double value %0"
@@ -561,6 +566,8 @@ parsers::Token parseJson(parsers::SourceReader& reader, JsonValue& root)
             }
             }
         }
+        if (parser.ok())
+            parser.expectEndOfText();
     } catch (const parsers::EncodingException& e) {
         // A \u escape of a lone surrogate: a problem of the text like any other.
         return parsers::Token{parsers::errors::UnicodeEncoding, parser.charLocation(), e.encodingMessage()};

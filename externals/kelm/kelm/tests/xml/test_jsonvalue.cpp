@@ -186,10 +186,53 @@ TEST(JsonValue, ProblemsLeaveTheTargetUnchanged)
     EXPECT_EQ(parsed(std::string(512, '[') + std::string(512, ']')).kind(), Kind::Array);
 }
 
-TEST(JsonValue, EveryTopLevelValueReplacesTheOneBefore)
+// A document is one root value: whatever follows it but blanks and comments is a problem (a
+// truncated or garbled file must not read as complete), and the target keeps its content.
+TEST(JsonValue, TextAfterTheRootIsAProblem)
 {
-    EXPECT_EQ(parsed("{\"a\": 1} [2]"), parsed("[2]"));
-    EXPECT_EQ(parsed("").kind(), Kind::Null);
+    const std::string nulMessage = std::string("Unexpected symbol: Undefined \"") + '\0' + "\".";
+    struct Case
+    {
+        std::string text;
+        std::string message;
+        std::int32_t line;
+        std::int32_t column;
+    } cases[] = {
+        {"{\"a\": 1} *", "Unexpected symbol: Undefined \"*\".", 1, 10},
+        {"*", "Unexpected symbol: Undefined \"*\".", 1, 1},
+        {"  \n  *{}", "Unexpected symbol: Undefined \"*\".", 2, 3},
+        {"42 *", "Unexpected symbol: Undefined \"*\".", 1, 4},
+        {"{\"a\": 1} [2]", "Unexpected symbol: BeginArray \"[\".", 1, 10},
+        {"[1]\n// c\n{}", "Unexpected symbol: BeginObject \"{\".", 3, 1},
+        {"[1] 2", "Unexpected symbol: IntegerLiteral \"2\".", 1, 5},
+        {"{} 'x'", "Unexpected symbol: StringLiteral \"x\".", 1, 4},
+        {"{} }", "Unexpected symbol: EndObject \"}\".", 1, 4},
+        {"[1] \xC3\xA4", "Unexpected symbol: Undefined \"\xC3\xA4\".", 1, 5},
+        {std::string("{}\0", 3), nulMessage, 1, 3},
+        {std::string("{}\0\0", 4), nulMessage, 1, 3},
+        {std::string("\0", 1), nulMessage, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        JsonValue value("unchanged");
+        const kelm::parsers::Token problem = value.parse(c.text);
+        EXPECT_EQ(problem.code, 1001);
+        EXPECT_EQ(problem.message, c.message);
+        EXPECT_EQ(problem.location.line, c.line);
+        EXPECT_EQ(problem.location.column, c.column);
+        EXPECT_EQ(value.asString(), "unchanged");
+
+        JsonObject object;
+        object.member("kept") = JsonValue(true);
+        EXPECT_EQ(object.parse(c.text).code, 1001);
+        EXPECT_EQ(object.size(), 1u);
+    }
+
+    // Blanks and the dialect's comments may follow the root; a text without a root is null.
+    for (const char* text : {"{\"a\": 1} // c", "{\"a\": 1} /* c */ # d\n\t", "{\"a\": 1}\n/* open", "{\"a\": 1}\r\n"})
+        EXPECT_EQ(parsed(text), parsed("{\"a\": 1}")) << text;
+    for (const char* text : {"", " \n\t", "// c", "/* c */"})
+        EXPECT_EQ(parsed(text).kind(), Kind::Null) << text;
 }
 
 TEST(JsonValue, TextsAndEquality)
