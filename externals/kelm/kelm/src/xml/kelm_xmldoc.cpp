@@ -29,11 +29,6 @@ XmlParseResult failedLoad(const String& message)
     return result;
 }
 
-bool isReadBlank(char32_t c)
-{
-    return (c >= 9 && c <= 13) || c == 32;
-}
-
 bool isMarkupBlank(char c)
 {
     return c == 9 || c == 10 || c == 13 || c == 32;
@@ -60,7 +55,9 @@ public:
         return out;
     }
 
-    bool wroteReference() const noexcept { return m_wroteReference; }
+    // The stored text must take the decoding path: it holds a reference, or blanks that
+    // reading normalizes (a text whose blanks were kept as they are).
+    bool needsDecoding() const noexcept { return m_wroteReference || m_blanks.changes(); }
 
 private:
     void reference(std::string_view text, std::string& out)
@@ -111,12 +108,15 @@ private:
                 // travels as a reference, which reading never normalizes.
                 if (i == 0 || i + 1 == text.size()) {
                     reference("&#x20;", out);
+                    m_blanks.takeReference();
                     plainBlank = false;
                 } else if (plainBlank) {
                     reference("&nbsp;", out);
+                    m_blanks.takeReference();
                     plainBlank = false;
                 } else {
                     out += ' ';
+                    m_blanks.take(' ');
                     plainBlank = true;
                 }
                 continue;
@@ -124,8 +124,10 @@ private:
             plainBlank = false;
             if (const std::string_view name = referenceFor(c, quoteEscape, blankEscape); !name.empty()) {
                 reference(name, out);
+                m_blanks.takeReference();
                 continue;
             }
+            m_blanks.take(static_cast<std::uint32_t>(c));
             parsers::appendUtf8(c, out);
         }
     }
@@ -133,6 +135,7 @@ private:
     std::uint8_t m_kind;
     std::uint8_t m_flags;
     bool m_wroteReference = false;
+    BlankNormalizingCheck m_blanks;
 };
 
 // The UTF-8 text as code points; false at the first invalid sequence.
@@ -475,7 +478,7 @@ XmlSpan XmlDoc::appendEscapedPoints(XmlNodeIndex node, const std::u32string& tex
     const Record& target = record(node);
     Escaper escaper(target.kind, target.flags);
     const std::string escaped = escaper.escape(text);
-    if (escaper.wroteReference())
+    if (escaper.needsDecoding())
         setFlags(node, XmlNodeFlag::Escaped);
     return appendRaw(escaped);
 }

@@ -450,3 +450,65 @@ TEST(XmlDoc, ParsedTextsReadTheSameBeforeAndAfterAWrite)
         }
     }
 }
+
+// Reading normalizes blanks by one rule, whether the text needs decoding for a reference or
+// not: TAB, LF, CR, VT and FF are blanks like the space, wherever they stand.
+TEST(XmlDoc, OneBlankRuleWithAndWithoutReferences)
+{
+    struct Case
+    {
+        std::string text;
+        std::string read;   // also of the text followed by "&amp;", with "&" after it
+    } cases[] = {
+        {"x\ty", "x y"}, {"x\ny", "x y"},  {"x\ry", "x y"},  {"x\vy", "x y"},   {"x\fy", "x y"},
+        {"x y", "x y"},  {"x \ty", "x y"}, {"x\r\ny", "x y"}, {"\tx", "x"},      {"a b\tc d", "a b c d"},
+    };
+    const auto textOf = [](const std::string& element) {
+        XmlDoc doc;
+        EXPECT_TRUE(parse(doc, element).ok) << element;
+        const XmlNodeIndex a = doc.firstChild(0);
+        std::string text;
+        std::string value;
+        if (const XmlNodeIndex t = doc.firstChild(a))
+            doc.readSpanUtf8(t, doc.textSpan(t), text);
+        if (const XmlNodeIndex v = doc.findAttribute(a, "v"))
+            doc.readSpanUtf8(v, doc.attributeValueSpan(v), value);
+        return std::make_pair(text, value);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(textOf("<a v=\"" + c.text + "\">" + c.text + "</a>"), std::make_pair(c.read, c.read));
+        EXPECT_EQ(textOf("<a v=\"" + c.text + "&amp;\">" + c.text + "&amp;</a>"),
+                  std::make_pair(c.read + "&", c.read + "&"));
+    }
+    // A last blank goes, also before a reference it is no longer last.
+    EXPECT_EQ(textOf("<a v=\"x\n\">x\n</a>"), std::make_pair(std::string("x"), std::string("x")));
+    EXPECT_EQ(textOf("<a v=\"x\n&amp;\">x\n&amp;</a>"), std::make_pair(std::string("x &"), std::string("x &")));
+    // An unquoted value ends at a blank, but vertical tab and form feed are no blanks there.
+    EXPECT_EQ(textOf("<a v=x\vy\fz />").second, "x y z");
+
+    // A text stored with its blanks kept reads by the same rule: normalized, unless the
+    // document keeps its blanks.
+    for (const bool preserving : {false, true}) {
+        for (const std::wstring& stored : {std::wstring(L"x\ty"), std::wstring(L"x\ty&")}) {
+            XmlDoc built;
+            built.setPreserveBlanks(preserving);
+            const XmlNodeIndex a = built.addChild(0, Kind::Element, built.appendRaw("a"));
+            const XmlNodeIndex t = built.addChild(a, Kind::Text);
+            built.setFlags(t, Flag::Pre);
+            built.setName(t, built.appendEscaped(t, stored));
+            std::string read;
+            built.readSpanUtf8(t, built.textSpan(t), read);
+            const std::string tail = stored.size() == 4 ? "&" : "";
+            EXPECT_EQ(read, (preserving ? "x\ty" : "x y") + tail) << preserving;
+        }
+    }
+
+    // Without normalizing, every text reads as it stands.
+    XmlDoc doc;
+    ASSERT_TRUE(parse(doc, "<a>x\ty</a>").ok);
+    const XmlNodeIndex text = doc.firstChild(doc.firstChild(0));
+    std::string raw;
+    doc.readSpanUtf8(text, doc.textSpan(text), raw, kelm::XmlReadFlag::NoNormalizing);
+    EXPECT_EQ(raw, "x\ty");
+}
