@@ -451,6 +451,67 @@ TEST(XmlDoc, ParsedTextsReadTheSameBeforeAndAfterAWrite)
     }
 }
 
+// What the store skips (a declaration, a processing instruction) leaves no trace in the
+// content: the texts on either side are one text, as the written document reads it back.
+TEST(XmlDoc, TextsSplitBySkippedMarkupAreOneText)
+{
+    struct Case
+    {
+        const char* text;
+        const char* tree;
+    } cases[] = {
+        {"<a>Oil<!x> Pressure</a>", "a{'Oil Pressure'}"},
+        {"<a>Oil<?p?> Pressure</a>", "a{'Oil Pressure'}"},
+        {"<a>Oil<!x><?p a='1'?>Pressure</a>", "a{'OilPressure'}"},
+        {"<a>Oil<!x> <?p?>Pressure</a>", "a{'Oil Pressure'}"},
+        {"<a>Oil <!x>  <!y> Pressure</a>", "a{'Oil Pressure'}"},
+        {"<a>AT&amp;<!x>T</a>", "a{'AT&T'}"},
+        {"<a> <!x>Oil</a>", "a{'Oil'}"},
+        {"<a>Oil<!x> </a>", "a{'Oil'}"},
+        {"<a><b/>Oil<!x>Pressure<c/>x<?p?>y</a>", "a{b,'OilPressure',c,'xy'}"},
+        {"<a>x<!--c-->y<![CDATA[z]]>w</a>", "a{'x',<!c>,'y',[z],'w'}"},
+        {"<pre>a<!x> <?p?> b</pre>", "pre{'a b'}"},
+        {"<a/>tail<!x>end<b/>", "a,'tailend',b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        XmlDoc doc;
+        ASSERT_TRUE(parse(doc, c.text).ok);
+        EXPECT_EQ(dump(doc), c.tree);
+        XmlDoc again;
+        const std::string bytes = written(doc);
+        ASSERT_TRUE(parse(again, bytes).ok) << bytes;
+        EXPECT_EQ(dump(again), c.tree) << bytes;
+    }
+
+    // However often a text is split it is one text, and parsing the same bytes again reads the
+    // same tree.
+    std::string pieces = "<a>";
+    for (int i = 0; i < 10000; ++i)
+        pieces += i % 2 == 0 ? "x<?p?>" : "&amp;<!x>";
+    pieces += "</a>";
+    std::string joined;
+    for (int i = 0; i < 5000; ++i)
+        joined += "x&";
+    XmlDoc split;
+    ASSERT_TRUE(parse(split, pieces).ok);
+    EXPECT_EQ(dump(split), "a{'" + joined + "'}");
+    const std::uint64_t bytes = split.byteCount();
+    ASSERT_TRUE(split.parse().ok);
+    EXPECT_EQ(dump(split), "a{'" + joined + "'}");
+    EXPECT_EQ(split.byteCount(), bytes);
+
+    // Preserved blanks are kept in the joined text too.
+    XmlDoc preserving;
+    preserving.setPreserveBlanks(true);
+    ASSERT_TRUE(parse(preserving, "<a> Oil <!x> <?p?>\tPressure </a>").ok);
+    const XmlNodeIndex text = preserving.firstChild(preserving.firstChild(0));
+    EXPECT_EQ(preserving.nextSibling(text), 0u);
+    std::string read;
+    preserving.readSpanUtf8(text, preserving.textSpan(text), read);
+    EXPECT_EQ(read, " Oil  \tPressure ");
+}
+
 // Reading normalizes blanks by one rule, whether the text needs decoding for a reference or
 // not: TAB, LF, CR, VT and FF are blanks like the space, wherever they stand.
 TEST(XmlDoc, OneBlankRuleWithAndWithoutReferences)
