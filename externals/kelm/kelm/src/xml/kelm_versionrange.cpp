@@ -167,7 +167,7 @@ std::optional<ReadNumber> readNumber(std::string_view text)
     constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     while (at < text.size() && isDigitOf(text[at])) {
         const std::uint64_t digit = parsers::hexDigitValue(static_cast<unsigned char>(text[at]));
-        if (number.value > (max - digit) / static_cast<std::uint64_t>(base))
+        if (number.beyond64Bits || number.value > (max - digit) / static_cast<std::uint64_t>(base))
             number.beyond64Bits = true;
         else
             number.value = number.value * static_cast<std::uint64_t>(base) + digit;
