@@ -114,7 +114,8 @@ std::vector<fuzz::Bytes> fuzz::seeds()
             bytesOf("{\"k\": \"\\uD83D\\uDE00 \\u00e9 `x`\", k: 'a\\\nb', `m`: `l\r\nn`}"),
             bytesOf("[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"), bytesOf("{} [] 42"),
             bytesOf("# c\n[0x1F, 0b101, +inf, 1e]"), bytesOf("[\"\\uD800\"]"),
-            bytesOf("[" + std::string(70, '0') + "42, 0." + std::string(79, '0') + "1, 1" + std::string(300, '0') + ".0]"),
+            bytesOf("[" + std::string(70, '0') + "42, 0." + std::string(79, '0') + "1, 1" + std::string(300, '0')
+                    + ".0]"),
             bytesOf("{\"a\": 1} // c\n*"), bytesOf(std::string("[1]\0", 4))};
 }
 
