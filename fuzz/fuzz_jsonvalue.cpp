@@ -113,7 +113,10 @@ std::vector<fuzz::Bytes> fuzz::seeds()
             bytesOf("[0.1, 1e300, -0.0, 3e0, 18446744073709551615, -9223372036854775808, 1.8446744073709552e19]"),
             bytesOf("{\"k\": \"\\uD83D\\uDE00 \\u00e9 `x`\", k: 'a\\\nb', `m`: `l\r\nn`}"),
             bytesOf("[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"), bytesOf("{} [] 42"),
-            bytesOf("# c\n[0x1F, 0b101, +inf, 1e]"), bytesOf("[\"\\uD800\"]")};
+            bytesOf("# c\n[0x1F, 0b101, +inf, 1e]"), bytesOf("[\"\\uD800\"]"),
+            bytesOf("[" + std::string(70, '0') + "42, 0." + std::string(79, '0') + "1, 1" + std::string(300, '0')
+                    + ".0]"),
+            bytesOf("{\"a\": 1} // c\n*"), bytesOf(std::string("[1]\0", 4))};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -18,7 +18,8 @@ std::vector<fuzz::Bytes> fuzz::seeds()
     return {bytesOf(">= 01?23\n01V23"), bytesOf("1.*\n1.5"), bytesOf("<2 | >=5\n7"), bytesOf("(1\n1"),
             bytesOf("!(1|2)&'beta 1'\nbeta 1"), bytesOf(">0x10 <=\"a\\\"b\"\n0x11"),
             bytesOf("((((((((((((((((((((((((1))))))))))))))))))))))))\n1"), bytesOf("!!!!!!!!!!!!!!!!!!!!!!!!1\n2"),
-            bytesOf("99999999999999999999999999999999999999999999999999999999999999999999999\n1")};
+            bytesOf("99999999999999999999999999999999999999999999999999999999999999999999999\n1"),
+            bytesOf(">=2." + std::string(70, '0') + "3\n" + std::string(70, '0') + "2.3\n18446744073709551616.0")};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -147,7 +147,11 @@ std::vector<fuzz::Bytes> fuzz::seeds()
             seed(2, "<a><b>t</b><!-- c --><![CDATA[d]]>e<pre>  x  y </pre></a>"),
             seed(1, "<a>  \t two   blanks &TAB;&lf;&Cr; </a>"),
             seed(0, "<a b=\"&lt;&gt;&quot;&apos;\xc3\xa4\"/><!DOCTYPE x><?pi data?>"),
-            seed(3, "<a><b><c><d/></c></b></a>"), seed(0, "<a>\xff\xfe&#xD800;</a>"), seed(0, "<a><b></a>")};
+            seed(3, "<a><b><c><d/></c></b></a>"), seed(0, "<a>\xff\xfe&#xD800;</a>"), seed(0, "<a><b></a>"),
+            seed(0, "<a v=\"x\ty\" w=x\vy><b>x\ty</b><c>x\ty&amp;</c><d>x\ny\rz</d></a>"),
+            seed(2, "<a>x\ty<b/>x\ty&amp;</a>"), seed(0, "<a>Oil<!x> Pressure</a>"),
+            seed(2, "<a>Oil<?p?> Pressure<b/>x<!y> <?z a='1'?>y&amp;<!--c-->z</a>tail<!w>end"),
+            seed(1, "<pre> a <!x> <?p?>\tb </pre>")};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

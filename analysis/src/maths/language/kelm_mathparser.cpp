@@ -17,9 +17,6 @@ using vlx::MathOp;
 
 namespace {
 
-// Literal conversion copies at most this many bytes of a token.
-constexpr std::size_t MaxLiteralBytes = 63;
-
 // Number texts never follow the user's locale.
 locale_t classicLocale()
 {
@@ -27,9 +24,11 @@ locale_t classicLocale()
     return locale;
 }
 
+// The whole token, zero-terminated for the C conversions: a cut copy would read the leading
+// part of a long literal as its value.
 std::string literalBytes(std::string_view text)
 {
-    return std::string(text.substr(0, MaxLiteralBytes));
+    return std::string(text);
 }
 
 bool isHexadecimal(std::string_view text)

@@ -255,11 +255,31 @@ TEST(MathParser, NestingIsCapped)
     }
 }
 
-TEST(MathParser, LongLiteralsAreCutBeforeConversion)
+// A literal is converted whole, however long: leading zeros and long fractions change nothing,
+// and an integer beyond 64 bits stays refused.
+TEST(MathParser, LongLiteralsAreReadWhole)
 {
-    const Parsed parsed = parse("1" + std::string(200, '0') + ".5");
-    EXPECT_TRUE(parsed.result.ok);
-    EXPECT_EQ(parsed.calls, "real 1e+62, op 53");
+    const std::string zeros(200, '0');
+    const std::vector<PostfixCase> cases = {
+        {"1" + zeros + ".5", "real 1e+200, op 53"},
+        {"0." + zeros + "1", "real 1e-201, op 53"},
+        {zeros + "2.5", "real 2.5, op 53"},
+        {zeros + "42", "real 42, op 53"},
+        {zeros + "42i", "int 42, op 53"},
+        {"0x" + zeros + "1F", "int 31, op 53"},
+        {zeros + "7u", "uns 7, op 53"},
+    };
+    for (const PostfixCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Parsed parsed = parse(c.text);
+        EXPECT_TRUE(parsed.result.ok) << parsed.result.message.toUtf8();
+        EXPECT_EQ(parsed.calls, c.calls);
+    }
+    const Parsed input = parse("$" + zeros + "2");
+    EXPECT_TRUE(input.result.ok) << input.result.message.toUtf8();
+    EXPECT_NE(input.calls.find("input $" + zeros + "2 1"), std::string::npos) << input.calls;
+    expectFirstErrors({{zeros + "18446744073709551616u", "Invalid integer: " + zeros + "18446744073709551616u"},
+                       {"$" + zeros + "0", "Invalid input variable: $" + zeros + "0, must be $1 or greater."}});
 }
 
 TEST(MathParser, NumbersIgnoreTheUserLocale)

@@ -3,7 +3,6 @@
 #include "text/kelm_hex.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 
 namespace kelm {
@@ -14,7 +13,6 @@ constexpr std::uint32_t ExtendedFlag = 0x20000000u;
 constexpr std::uint32_t ExtendedMask = 0x1FFFFFFFu;
 constexpr std::uint32_t StandardMask = 0x7FFu;
 constexpr std::size_t MaxStandardDigits = 3;
-constexpr std::size_t MaxParsedLength = 63;
 
 bool isBlank(char ch)
 {
@@ -42,15 +40,15 @@ char peek(CharRange range)
 
 std::uint64_t parseUnsigned(CharRange range, int base, bool* digitsRead)
 {
-    std::array<char, MaxParsedLength + 1> buffer{};
-    if (range.begin != nullptr)
-        std::copy_n(range.begin, std::min(range.size(), MaxParsedLength), buffer.begin());
+    // The whole range, zero-terminated for strtoull: a cut copy would read the leading
+    // part of a long text as the number.
+    const std::string text = range.begin == nullptr ? std::string() : std::string(range.begin, range.end);
     if (base == 0)
-        base = buffer[0] == '0' && buffer[1] == 'x' ? 16 : 10;
+        base = text.starts_with("0x") ? 16 : 10;
     char* stop = nullptr;
-    const std::uint64_t value = std::strtoull(buffer.data(), &stop, base);
+    const std::uint64_t value = std::strtoull(text.c_str(), &stop, base);
     if (digitsRead != nullptr)
-        *digitsRead = stop != buffer.data();
+        *digitsRead = stop != text.c_str();
     return value;
 }
 

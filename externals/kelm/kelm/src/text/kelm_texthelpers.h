@@ -30,8 +30,8 @@ CharRange trim(CharRange range);
 // The first character, or 0 for an empty range.
 char peek(CharRange range);
 
-// At most the first 63 characters as strtoull reads them. Base 0 is 16 after a lower-case
-// "0x" and 10 otherwise; digitsRead tells whether any character was consumed.
+// The range as strtoull reads it, however long. Base 0 is 16 after a lower-case "0x" and 10
+// otherwise; digitsRead tells whether any character was consumed.
 std::uint64_t parseUnsigned(CharRange range, int base, bool* digitsRead = nullptr);
 
 // "#" and hexadecimal digits of either case, white space around allowed, nothing else (no

@@ -375,6 +375,31 @@ bool JsonParser::next()
     return false;
 }
 
+bool JsonParser::expectEndOfText()
+{
+    start();
+    if (!ok())
+        return false;
+    if (lookahead().kind != Undefined) {
+        raiseUnexpectedSymbol(lookahead().kind, tokenText(lookahead()), tokenLocation(lookahead()));
+        return false;
+    }
+    // The lexer stops quietly at a character that starts no token, and takes a zero byte for
+    // the end of the input; only the end of the text itself is the end here.
+    const SourceFile* file = reader().currentFile();
+    if (file == nullptr)
+        return true;
+    std::string_view rest;
+    if (m_ch != 0 || !reader().atEnd())
+        rest = std::string_view(m_charPosition, m_ch != 0 ? static_cast<std::size_t>(m_charEnd - m_charPosition) : 1);
+    else if (const char* stop = m_charFile != nullptr ? m_charEnd : file->begin(); stop != file->end())
+        rest = std::string_view(stop, 1);
+    if (rest.empty())
+        return true;
+    raiseUnexpectedSymbol(Undefined, rest, location(rest.data()));
+    return false;
+}
+
 std::int32_t JsonParser::lineOf(const JsonToken& token) const
 {
     return token.view.first() == nullptr ? 0 : location(token.view.first()).line;

@@ -122,6 +122,11 @@ public:
     // scalar. False at the end of the input or after a problem.
     bool next();
 
+    // True when only blanks and comments are left of the text. Otherwise what is left is
+    // reported as an unexpected symbol: the next token, or a character that starts none (a zero
+    // byte included) under the name Undefined.
+    bool expectEndOfText();
+
     const JsonToken& current() const noexcept { return m_event; }
     // A key keeps the text of its string, also an empty one ("": 1).
     std::string_view currentText() const

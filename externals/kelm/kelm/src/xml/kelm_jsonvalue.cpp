@@ -20,9 +20,6 @@ namespace {
 
 using parsers::lang_jsonx::Symbol;
 
-// Readers take at most this many characters of a number's text.
-constexpr std::size_t MaxNumberText = 63;
-
 // Doubles whole and below this magnitude are written as integers; above it the integer text
 // may no longer read back as the same double.
 constexpr double ExactIntegerLimit = 9007199254740992.0;   // 2^53
@@ -54,11 +51,10 @@ bool isWhole(double value)
 }
 
 // A signed value for a text starting with "-", else an unsigned one; decimal, or hexadecimal
-// after "0x"; digits up to the first other character. Nothing when no digit is there or the
-// value does not fit 64 bits.
+// after "0x"; every digit up to the first other character, however many there are. Nothing
+// when no digit is there or the value does not fit 64 bits.
 std::optional<JsonNumber> readInteger(std::string_view text)
 {
-    text = text.substr(0, MaxNumberText);
     const bool negative = text.starts_with('-');
     if (negative || text.starts_with('+'))
         text.remove_prefix(1);
@@ -79,11 +75,12 @@ std::optional<JsonNumber> readInteger(std::string_view text)
     return JsonNumber(static_cast<std::int64_t>(0 - magnitude));
 }
 
-// strtod in the classic "C" locale, whatever the process locale is.
+// strtod in the classic "C" locale, whatever the process locale is, over the whole text: a
+// number written whole ("%.16f" of 1e300) or with a long fraction reads as its value.
 std::optional<double> readDouble(std::string_view text)
 {
     static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const std::string digits(text.substr(0, MaxNumberText));
+    const std::string digits(text);
     char* end = nullptr;
     const double value = strtod_l(digits.c_str(), &end, classic);
     if (end == digits.c_str())
@@ -132,8 +129,8 @@ bool setScalar(JsonValue& target, const parsers::JsonParser& parser)
     }
 }
 
-// Where an opening or a scalar goes: the root at the top level (each top-level value replaces
-// the one before), a new element of an array, or the member a key has pushed.
+// Where an opening or a scalar goes: the root at the top level, a new element of an array, or
+// the member a key has pushed.
 JsonValue& openTarget(std::vector<JsonValue*>& stack, JsonValue& root)
 {
     if (stack.empty())
@@ -524,7 +521,10 @@ parsers::Token parseJson(parsers::SourceReader& reader, JsonValue& root)
     parser.setThrowOnError(false);
     std::vector<JsonValue*> stack;
     try {
-        while (parser.next()) {
+        // The document is its root value: reading ends when the root is complete, and only
+        // blanks and comments may follow it.
+        bool rootRead = false;
+        while (!rootRead && parser.next()) {
             const parsers::JsonParser::JsonToken& event = parser.current();
             const std::int32_t line = parser.lineOf(event);
             switch (event.kind) {
@@ -541,6 +541,7 @@ parsers::Token parseJson(parsers::SourceReader& reader, JsonValue& root)
             case Symbol::EndObject:
             case Symbol::EndArray:
                 stack.pop_back();
+                rootRead = stack.empty();
                 break;
             case Symbol::Key: {
                 // A repeated key's new value replaces the old one; left in place, an old array
@@ -555,6 +556,7 @@ parsers::Token parseJson(parsers::SourceReader& reader, JsonValue& root)
                 const bool read = setScalar(target, parser);
                 target.setLine(line);
                 stack.pop_back();
+                rootRead = stack.empty();
                 if (!read)
                     parser.rejectCurrent(failureMessage(event.kind == Symbol::DoubleLiteral
                                                             ? L"Failed to parse double value %0"
@@ -564,6 +566,8 @@ parsers::Token parseJson(parsers::SourceReader& reader, JsonValue& root)
             }
             }
         }
+        if (parser.ok())
+            parser.expectEndOfText();
     } catch (const parsers::EncodingException& e) {
         // A \u escape of a lone surrogate: a problem of the text like any other.
         return parsers::Token{parsers::errors::UnicodeEncoding, parser.charLocation(), e.encodingMessage()};

@@ -20,11 +20,49 @@ namespace kelm {
 // parsed tree may then walk it recursively without exhausting the stack.
 inline constexpr int MaxMarkupDepth = 1024;
 
+// What reading takes for a blank when it normalizes a text: TAB, LF, VT, FF, CR and the space.
+inline constexpr bool isReadBlank(std::uint32_t c) noexcept
+{
+    return (c >= 9 && c <= 13) || c == 32;
+}
+
+// Follows a text one character at a time and tells whether normalizing its blanks would
+// change it: a blank at either end, two blanks in a row, or any blank but the space. Spans
+// marked by this rule take the decoding path and all others are read as they stand, so the
+// one rule decides both.
+class BlankNormalizingCheck
+{
+public:
+    constexpr void take(std::uint32_t c) noexcept
+    {
+        if (isReadBlank(c)) {
+            if (m_atStart || m_previousBlank || c != ' ')
+                m_changes = true;
+            m_previousBlank = true;
+        } else {
+            m_previousBlank = false;
+        }
+        m_atStart = false;
+    }
+    // A character a reference stands for counts as no blank.
+    constexpr void takeReference() noexcept
+    {
+        m_previousBlank = false;
+        m_atStart = false;
+    }
+    constexpr bool changes() const noexcept { return m_changes || m_previousBlank; }
+
+private:
+    bool m_atStart = true;
+    bool m_previousBlank = false;
+    bool m_changes = false;
+};
+
 // What the reader must do with the span just reported.
 struct MarkupSpanFlags
 {
     bool hasReference = false;       // holds an "&"
-    bool needsNormalizing = false;   // begins with a blank or holds two blanks in a row
+    bool needsNormalizing = false;   // normalizing its blanks would change it
     bool singleQuoted = false;       // an attribute value between apostrophes
 };
 
@@ -167,7 +205,8 @@ public:
             }
             if (c == '<' || c == '>')
                 return false;
-            return markAnd(here, State::UnquotedValue);
+            startSpan(c, here);
+            return to(State::UnquotedValue);
         case State::ValueStart:
             if (c == m_quote) {
                 m_handler.attributeValue(here, here, m_flags);
@@ -189,6 +228,7 @@ public:
                 m_handler.attributeValue(m_mark, here, finishSpan());
                 return to(State::InTag);
             }
+            continueSpan(c);
             return true;
         case State::EmptyTagEnd:
             if (c != '>')
@@ -394,23 +434,18 @@ private:
         return to(State::Content);
     }
 
+    // A span whose blanks reading would normalize must take the decoding path; read as it
+    // stands, a stored text would read one way before it is written and another way after.
     void startSpan(std::uint32_t c, std::size_t here) noexcept
     {
         m_mark = here;
-        m_flags.hasReference = c == '&';
-        m_flags.needsNormalizing = isBlank(c) || isOtherReadBlank(c);
-        m_previousBlank = isBlank(c);
+        m_blanks = BlankNormalizingCheck();
+        continueSpan(c);
     }
-
-    // Reading normalizes vertical tab and form feed like blanks, and drops a last blank: a
-    // span holding either must take the decoding path, or a stored text would read one way
-    // before it is written and another way after.
-    static constexpr bool isOtherReadBlank(std::uint32_t c) noexcept { return c == 11 || c == 12; }
 
     const MarkupSpanFlags& finishSpan() noexcept
     {
-        if (m_previousBlank)
-            m_flags.needsNormalizing = true;
+        m_flags.needsNormalizing = m_blanks.changes();
         return m_flags;
     }
 
@@ -418,16 +453,9 @@ private:
     {
         if (c == '&') {
             m_flags.hasReference = true;
-            m_previousBlank = false;
-        } else if (isOtherReadBlank(c)) {
-            m_flags.needsNormalizing = true;
-            m_previousBlank = false;
-        } else if (isBlank(c)) {
-            if (m_previousBlank)
-                m_flags.needsNormalizing = true;
-            m_previousBlank = true;
+            m_blanks.takeReference();
         } else {
-            m_previousBlank = false;
+            m_blanks.take(c);
         }
     }
 
@@ -442,7 +470,7 @@ private:
     std::size_t m_nameEnd = 0;
     std::uint32_t m_quote = '"';
     MarkupSpanFlags m_flags;
-    bool m_previousBlank = false;
+    BlankNormalizingCheck m_blanks;
     char m_keyword[6] = {};
     std::size_t m_keywordLength = 0;
     int m_openCount = 0;

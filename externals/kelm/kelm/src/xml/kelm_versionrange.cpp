@@ -104,9 +104,6 @@ using namespace parsers::lang_version_range;
 
 namespace {
 
-// Reading a number takes at most this many characters.
-constexpr std::size_t MaxDigits = 63;
-
 struct Component
 {
     enum class Kind
@@ -143,11 +140,13 @@ struct Chain
     std::vector<Symbol> joins;
 };
 
-// A run of digits as a number; values beyond 64 bits saturate.
+// A run of digits as a number, every digit read; beyond 64 bits it is above every value that
+// fits them.
 struct ReadNumber
 {
     std::uint64_t value = 0;
     std::size_t length = 0;
+    bool beyond64Bits = false;
 };
 
 std::optional<ReadNumber> readNumber(std::string_view text)
@@ -166,11 +165,12 @@ std::optional<ReadNumber> readNumber(std::string_view text)
     ReadNumber number;
     const std::size_t start = at;
     constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-    while (at < text.size() && at < MaxDigits && isDigitOf(text[at])) {
+    while (at < text.size() && isDigitOf(text[at])) {
         const std::uint64_t digit = parsers::hexDigitValue(static_cast<unsigned char>(text[at]));
-        number.value = number.value > (max - digit) / static_cast<std::uint64_t>(base)
-                           ? max
-                           : number.value * static_cast<std::uint64_t>(base) + digit;
+        if (number.beyond64Bits || number.value > (max - digit) / static_cast<std::uint64_t>(base))
+            number.beyond64Bits = true;
+        else
+            number.value = number.value * static_cast<std::uint64_t>(base) + digit;
         ++at;
     }
     if (at == start)
@@ -193,11 +193,13 @@ bool evaluate(const Comparison& comparison, std::string_view version)
             const std::optional<ReadNumber> number = readNumber(rest);
             if (!number)
                 return false;
-            if (number->value != component.number) {
+            // The expression's numbers all fit 64 bits, so one beyond them is the greater.
+            if (number->beyond64Bits || number->value != component.number) {
+                const bool greater = number->beyond64Bits || number->value > component.number;
                 if (op == Le || op == Lt)
-                    return number->value < component.number;
+                    return !greater;
                 if (op == Ge || op == Gt)
-                    return number->value > component.number;
+                    return greater;
                 return false;
             }
             at += number->length;
@@ -353,7 +355,13 @@ private:
         for (;;) {
             const Symbol kind = lookahead().kind;
             if (kind == IntLiteral) {
-                const std::optional<ReadNumber> number = readNumber(lookahead().view.text());
+                const std::string_view digits = lookahead().view.text();
+                const std::optional<ReadNumber> number = readNumber(digits);
+                // No 64-bit value stands for it: comparing a cut value would answer wrongly.
+                if (number && number->beyond64Bits) {
+                    m_lexer.syntaxError("Integer beyond 64 bits: " + std::string(digits), where());
+                    return false;
+                }
                 comparison.components.push_back({Component::Kind::Number, number ? number->value : 0, {}});
             } else if (kind == Text) {
                 comparison.components.push_back({Component::Kind::Text, 0, lookahead().value});

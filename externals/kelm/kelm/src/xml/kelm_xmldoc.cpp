@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kelm {
 
@@ -27,11 +30,6 @@ XmlParseResult failedLoad(const String& message)
     result.ok = false;
     result.message = message;
     return result;
-}
-
-bool isReadBlank(char32_t c)
-{
-    return (c >= 9 && c <= 13) || c == 32;
 }
 
 bool isMarkupBlank(char c)
@@ -60,7 +58,9 @@ public:
         return out;
     }
 
-    bool wroteReference() const noexcept { return m_wroteReference; }
+    // The stored text must take the decoding path: it holds a reference, or blanks that
+    // reading normalizes (a text whose blanks were kept as they are).
+    bool needsDecoding() const noexcept { return m_wroteReference || m_blanks.changes(); }
 
 private:
     void reference(std::string_view text, std::string& out)
@@ -111,12 +111,15 @@ private:
                 // travels as a reference, which reading never normalizes.
                 if (i == 0 || i + 1 == text.size()) {
                     reference("&#x20;", out);
+                    m_blanks.takeReference();
                     plainBlank = false;
                 } else if (plainBlank) {
                     reference("&nbsp;", out);
+                    m_blanks.takeReference();
                     plainBlank = false;
                 } else {
                     out += ' ';
+                    m_blanks.take(' ');
                     plainBlank = true;
                 }
                 continue;
@@ -124,8 +127,10 @@ private:
             plainBlank = false;
             if (const std::string_view name = referenceFor(c, quoteEscape, blankEscape); !name.empty()) {
                 reference(name, out);
+                m_blanks.takeReference();
                 continue;
             }
+            m_blanks.take(static_cast<std::uint32_t>(c));
             parsers::appendUtf8(c, out);
         }
     }
@@ -133,6 +138,7 @@ private:
     std::uint8_t m_kind;
     std::uint8_t m_flags;
     bool m_wroteReference = false;
+    BlankNormalizingCheck m_blanks;
 };
 
 // The UTF-8 text as code points; false at the first invalid sequence.
@@ -178,6 +184,7 @@ public:
 
     void startTag(std::size_t begin, std::size_t end)
     {
+        closeText();
         const XmlNodeIndex element = addNode(XmlNodeKind::Element, spanOf(begin, end));
         if (m_document.nameEquals(element, "pre"))
             m_document.setFlags(element, XmlNodeFlag::Pre);
@@ -211,18 +218,37 @@ public:
     void text(std::size_t begin, std::size_t end, const MarkupSpanFlags& flags)
     {
         const XmlSpan span = spanOf(begin, end);
+        // Only what the store skips (a declaration, a processing instruction) can stand between
+        // two texts: the second continues the first, blanks and all, as the written document
+        // reads it.
+        if (m_textRun != 0) {
+            m_runPieces.push_back(span);
+            return;
+        }
         if ((m_document.flags(currentElement()) & XmlNodeFlag::Pre) == 0 && allBlank(span))
             return;
         const XmlNodeIndex node = addNode(XmlNodeKind::Text, span);
         if (flags.hasReference || flags.needsNormalizing)
             m_document.setFlags(node, XmlNodeFlag::Escaped);
+        m_textRun = node;
+        m_runPieces.assign(1, span);
     }
 
-    void cdata(std::size_t begin, std::size_t end) { addNode(XmlNodeKind::CData, spanOf(begin, end)); }
-    void comment(std::size_t begin, std::size_t end) { addNode(XmlNodeKind::Comment, spanOf(begin, end)); }
+    void cdata(std::size_t begin, std::size_t end)
+    {
+        closeText();
+        addNode(XmlNodeKind::CData, spanOf(begin, end));
+    }
+
+    void comment(std::size_t begin, std::size_t end)
+    {
+        closeText();
+        addNode(XmlNodeKind::Comment, spanOf(begin, end));
+    }
 
     void endTag(std::size_t begin, std::size_t end)
     {
+        closeText();
         const XmlSpan span = spanOf(begin, end);
         if (m_depth == 0)
             fail(translate(L"Too many end tags (%0)"), span);
@@ -232,6 +258,34 @@ public:
     }
 
     void pseudoAttribute(std::size_t, std::size_t, std::size_t, std::size_t) {}
+
+    // The text being read is complete: one that came in pieces is stored once more, whole
+    // (once per text, so a text split a thousand times is still copied once).
+    void closeText()
+    {
+        const XmlNodeIndex node = std::exchange(m_textRun, 0);
+        if (m_runPieces.size() < 2)
+            return;
+        std::string joined;
+        for (const XmlSpan piece : m_runPieces)
+            m_document.forEachPiece(piece, [&joined](std::string_view bytes) { joined += bytes; });
+        m_runPieces.clear();
+        BlankNormalizingCheck blanks;
+        bool reference = false;
+        for (const char c : joined) {
+            if (c == '&') {
+                reference = true;
+                blanks.takeReference();
+            } else {
+                blanks.take(static_cast<unsigned char>(c));
+            }
+        }
+        if (m_document.m_joinedTextsAt == XmlDoc::NoJoinedTexts)
+            m_document.m_joinedTextsAt = m_document.m_byteCount;
+        m_document.setName(node, m_document.appendRaw(joined));
+        if (reference || blanks.changes())
+            m_document.setFlags(node, XmlNodeFlag::Escaped);
+    }
 
 private:
     static XmlSpan spanOf(std::size_t begin, std::size_t end)
@@ -279,6 +333,9 @@ private:
     std::vector<XmlNodeIndex> m_lastAtDepth;
     std::size_t m_depth = 0;
     XmlNodeIndex m_attribute = 0;
+    // The text node being read and the spans it was read from so far.
+    XmlNodeIndex m_textRun = 0;
+    std::vector<XmlSpan> m_runPieces;
 };
 
 XmlDocException::XmlDocException(XmlParseResult result) : Exception(result.message), m_result(std::move(result))
@@ -293,6 +350,7 @@ XmlDoc::XmlDoc()
 void XmlDoc::reset()
 {
     m_byteCount = 0;
+    m_joinedTextsAt = NoJoinedTexts;
     m_nodeCount = 0;
     newRecord(XmlNodeKind::Document);
 }
@@ -475,7 +533,7 @@ XmlSpan XmlDoc::appendEscapedPoints(XmlNodeIndex node, const std::u32string& tex
     const Record& target = record(node);
     Escaper escaper(target.kind, target.flags);
     const std::string escaped = escaper.escape(text);
-    if (escaper.wroteReference())
+    if (escaper.needsDecoding())
         setFlags(node, XmlNodeFlag::Escaped);
     return appendRaw(escaped);
 }
@@ -731,8 +789,11 @@ XmlParseResult XmlDoc::parseBytes(const char* begin, const char* end)
 
 XmlParseResult XmlDoc::parse()
 {
-    // Nodes made by an earlier parse of the same bytes go; the bytes stay.
+    // Nodes made by an earlier parse of the same bytes go; the bytes stay, but for the texts
+    // that parse joined.
     m_nodeCount = 0;
+    if (m_joinedTextsAt != NoJoinedTexts)
+        m_byteCount = std::exchange(m_joinedTextsAt, NoJoinedTexts);
     newRecord(XmlNodeKind::Document);
     const std::uint64_t inputLength = m_byteCount;
     int line = 1;
@@ -753,8 +814,12 @@ XmlParseResult XmlDoc::parse()
                 ++column;
             }
         }
+        builder.closeText();
     } catch (const XmlDocException& e) {
         return e.result();
+    } catch (const narrow_cast_error& e) {
+        // A joined text beyond the byte store's 4 GiB.
+        return failedLoad(String(e.what()));
     } catch (const Exception& e) {
         result.ok = false;
         result.message = e.message();

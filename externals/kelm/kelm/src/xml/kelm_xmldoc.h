@@ -159,7 +159,9 @@ public:
     // From the stream's position to its end.
     XmlParseResult loadStream(TStream& stream);
     XmlParseResult parseBytes(const char* begin, const char* end);
-    // Runs the tokenizer and builder over the byte store.
+    // Runs the tokenizer and builder over the byte store. A text split by what the store skips
+    // is stored once more, whole, after the parsed bytes; parsing again drops those copies
+    // with the nodes that used them.
     XmlParseResult parse();
 
     // The bytes of a span, copied however the store holds them.
@@ -200,6 +202,10 @@ private:
     std::uint64_t m_byteCount = 0;
     mutable std::string m_scratch;
     bool m_preserveBlanks = false;
+    // Where the texts joined by the last parse begin in the byte store; NoJoinedTexts when
+    // it joined none.
+    static constexpr std::uint64_t NoJoinedTexts = ~std::uint64_t{0};
+    std::uint64_t m_joinedTextsAt = NoJoinedTexts;
 };
 
 // Writes a document as XML text to a stream through an output buffer.

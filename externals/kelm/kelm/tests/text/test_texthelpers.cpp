@@ -62,7 +62,10 @@ TEST(CharRange, ParseUnsigned)
         {"42abc", 10, 42, true},
         {"", 10, 0, false},
         {"xyz", 16, 0, false},
-        {std::string(63, '0') + "7", 10, 0, true},   // the 64th character is never seen
+        // The whole range is read, however long.
+        {std::string(80, '0') + "7", 10, 7, true},
+        {"0x" + std::string(80, '0') + "1F", 0, 0x1F, true},
+        {std::string(80, ' ') + "12", 10, 12, true},
     };
     for (const Case& c : cases) {
         bool read = !c.read;

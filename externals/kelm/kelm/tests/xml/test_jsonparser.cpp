@@ -370,3 +370,49 @@ TEST(JsonParser, SurrogateEscapesPairOrFail)
         EXPECT_THROW(events(text, reporter), EncodingException) << text;
     }
 }
+
+// After a walk, the rest of the text must be blanks and comments; what else is there is
+// reported at its place, or thrown without a reporter.
+TEST(JsonParser, TheEndOfTheTextIsExpectedAfterAWalk)
+{
+    struct Case
+    {
+        const char* text;
+        bool atEnd;
+        const char* message;
+    } cases[] = {
+        {"[1] // c\n/* d */ # e", true, ""},
+        {"[1]", true, ""},
+        {"[1] x", false, "Unexpected symbol: Identifier \"x\"."},
+        {"[1] *", false, "Unexpected symbol: Undefined \"*\"."},
+        {"[1] [2]", false, "Unexpected symbol: BeginArray \"[\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SourceReader reader{SourceView(std::string_view(c.text))};
+        ListReporter reporter;
+        JsonParser parser(reader, &reporter);
+        parser.start();
+        ASSERT_TRUE(parser.skipValue());
+        EXPECT_EQ(parser.expectEndOfText(), c.atEnd);
+        EXPECT_EQ(reporter.ok(), c.atEnd);
+        if (!c.atEnd) {
+            ASSERT_EQ(reporter.errors().size(), 1u);
+            EXPECT_EQ(reporter.errors()[0].code, 1001);
+            EXPECT_EQ(reporter.errors()[0].message, c.message);
+            EXPECT_EQ(reporter.errors()[0].location.column, 5);
+        }
+    }
+
+    SourceReader reader{SourceView(std::string_view("{} *"))};
+    JsonParser parser(reader);
+    parser.start();
+    ASSERT_TRUE(parser.skipValue());
+    try {
+        parser.expectEndOfText();
+        FAIL() << "nothing thrown";
+    } catch (const UnexpectedSymbolError<Symbol>& e) {
+        EXPECT_EQ(e.found(), Undefined);
+        EXPECT_EQ(e.foundText(), "*");
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "base/kelm_narrowcast.h"
 #include "xml/kelm_jsonparser.h"
+#include "xml/kelm_jsonwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,52 @@ TEST(JsonValue, NumbersAsTheReaderTakesThem)
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+// A number text is read whole, however long: what the writer puts out whole reads back as the
+// same value, and leading zeros or a long fraction change nothing.
+TEST(JsonValue, NumbersOfAnyLengthReadWhole)
+{
+    const std::string zeros(80, '0');
+    struct Case
+    {
+        std::string text;
+        JsonNumber number;
+    } cases[] = {
+        {zeros + "42", JsonNumber(std::uint64_t{42})},
+        {"-" + zeros + "42", JsonNumber(std::int64_t{-42})},
+        {"0x" + zeros + "1F", JsonNumber(std::uint64_t{31})},
+        {zeros + "18446744073709551615", JsonNumber(std::uint64_t{18446744073709551615u})},
+        {"0." + std::string(79, '0') + "1", JsonNumber(1e-80)},
+        {zeros + "2.5", JsonNumber(2.5)},
+        {"1" + std::string(300, '0') + ".0", JsonNumber(1e300)},
+        {"2.5" + zeros + "e" + zeros + "2", JsonNumber(250.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parsed(c.text).asNumber(), c.number);
+        EXPECT_EQ(parsed("[" + c.text + "]").asArray().at(0).asNumber(), c.number);
+    }
+
+    for (const double value : {1e300, -std::numeric_limits<double>::max(), 1e63, 1.2345678901234567e200}) {
+        const std::string text = kelm::jsonWriterNumberText(value);
+        ASSERT_GT(text.size(), 63u) << value;
+        EXPECT_EQ(parsed(text).asNumber(), JsonNumber(value)) << text;
+    }
+}
+
+// An integer beyond 64 bits stays a problem however its digits are padded: no part of it is
+// taken for the value.
+TEST(JsonValue, LongIntegersBeyond64BitsAreProblems)
+{
+    const std::string digits = std::string(60, '0') + "18446744073709551616";
+    for (const std::string& text : {digits, "-" + digits, "1" + std::string(99, '0')}) {
+        JsonValue value("unchanged");
+        const kelm::parsers::Token problem = value.parse("[" + text + "]");
+        EXPECT_EQ(problem.code, 1000) << text;
+        EXPECT_EQ(problem.message, "Failed to parse integer value " + text);
+        EXPECT_EQ(value.asString(), "unchanged");
+    }
+}
+
 TEST(JsonValue, NumbersWithoutAReadingStopTheDocument)
 {
     struct Case
@@ -139,10 +186,53 @@ TEST(JsonValue, ProblemsLeaveTheTargetUnchanged)
     EXPECT_EQ(parsed(std::string(512, '[') + std::string(512, ']')).kind(), Kind::Array);
 }
 
-TEST(JsonValue, EveryTopLevelValueReplacesTheOneBefore)
+// A document is one root value: whatever follows it but blanks and comments is a problem (a
+// truncated or garbled file must not read as complete), and the target keeps its content.
+TEST(JsonValue, TextAfterTheRootIsAProblem)
 {
-    EXPECT_EQ(parsed("{\"a\": 1} [2]"), parsed("[2]"));
-    EXPECT_EQ(parsed("").kind(), Kind::Null);
+    const std::string nulMessage = std::string("Unexpected symbol: Undefined \"") + '\0' + "\".";
+    struct Case
+    {
+        std::string text;
+        std::string message;
+        std::int32_t line;
+        std::int32_t column;
+    } cases[] = {
+        {"{\"a\": 1} *", "Unexpected symbol: Undefined \"*\".", 1, 10},
+        {"*", "Unexpected symbol: Undefined \"*\".", 1, 1},
+        {"  \n  *{}", "Unexpected symbol: Undefined \"*\".", 2, 3},
+        {"42 *", "Unexpected symbol: Undefined \"*\".", 1, 4},
+        {"{\"a\": 1} [2]", "Unexpected symbol: BeginArray \"[\".", 1, 10},
+        {"[1]\n// c\n{}", "Unexpected symbol: BeginObject \"{\".", 3, 1},
+        {"[1] 2", "Unexpected symbol: IntegerLiteral \"2\".", 1, 5},
+        {"{} 'x'", "Unexpected symbol: StringLiteral \"x\".", 1, 4},
+        {"{} }", "Unexpected symbol: EndObject \"}\".", 1, 4},
+        {"[1] \xC3\xA4", "Unexpected symbol: Undefined \"\xC3\xA4\".", 1, 5},
+        {std::string("{}\0", 3), nulMessage, 1, 3},
+        {std::string("{}\0\0", 4), nulMessage, 1, 3},
+        {std::string("\0", 1), nulMessage, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        JsonValue value("unchanged");
+        const kelm::parsers::Token problem = value.parse(c.text);
+        EXPECT_EQ(problem.code, 1001);
+        EXPECT_EQ(problem.message, c.message);
+        EXPECT_EQ(problem.location.line, c.line);
+        EXPECT_EQ(problem.location.column, c.column);
+        EXPECT_EQ(value.asString(), "unchanged");
+
+        JsonObject object;
+        object.member("kept") = JsonValue(true);
+        EXPECT_EQ(object.parse(c.text).code, 1001);
+        EXPECT_EQ(object.size(), 1u);
+    }
+
+    // Blanks and the dialect's comments may follow the root; a text without a root is null.
+    for (const char* text : {"{\"a\": 1} // c", "{\"a\": 1} /* c */ # d\n\t", "{\"a\": 1}\n/* open", "{\"a\": 1}\r\n"})
+        EXPECT_EQ(parsed(text), parsed("{\"a\": 1}")) << text;
+    for (const char* text : {"", " \n\t", "// c", "/* c */"})
+        EXPECT_EQ(parsed(text).kind(), Kind::Null) << text;
 }
 
 TEST(JsonValue, TextsAndEquality)

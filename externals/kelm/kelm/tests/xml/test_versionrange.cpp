@@ -139,6 +139,48 @@ TEST(VersionRange, Matches)
     EXPECT_TRUE(copy.matches("2"));
 }
 
+// Numbers are read whole, in the expression and in the version text alike: leading zeros
+// change nothing, and a version number beyond 64 bits is above every number of an expression.
+TEST(VersionRange, NumbersOfAnyLengthCompareExactly)
+{
+    const std::string zeros(80, '0');
+    struct Case
+    {
+        std::string expression;
+        std::string version;
+        bool matches;
+    } cases[] = {
+        {zeros + "1", "1", true},
+        {zeros + "1", "2", false},
+        {">=1", zeros + "2", true},
+        {"<1", zeros + "2", false},
+        {"2.3", zeros + "2." + zeros + "3", true},
+        {"2.3", zeros + "2." + zeros + "4", false},
+        {"16", "0x" + zeros + "10", true},
+        {"18446744073709551615", "18446744073709551615", true},
+        {"18446744073709551615", "18446744073709551616", false},
+        {"<18446744073709551615", "1" + zeros, false},
+        {">18446744073709551615", "1" + zeros, true},
+        {">=1.*", "1" + zeros + ".2", true},
+        {"<=1.2", "1" + zeros + ".2", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VersionRangeExpr(c.expression).matches(c.version), c.matches)
+            << c.expression << " against " << c.version;
+}
+
+// A number of an expression that no 64-bit value holds is a problem, not a value cut to fit.
+TEST(VersionRange, ANumberBeyond64BitsIsAProblem)
+{
+    for (const std::string& number : {std::string("18446744073709551616"), "1" + std::string(80, '0')}) {
+        const Token problem = problemOf(">= " + number);
+        EXPECT_EQ(problem.code, 1000) << number;
+        EXPECT_EQ(problem.message, "Integer beyond 64 bits: " + number);
+        EXPECT_EQ(problem.location.column, 4) << number;
+    }
+    EXPECT_THROW(VersionRangeExpr("1 | " + std::string(30, '9')), SyntaxError);
+}
+
 TEST(VersionRange, AnEmptyExpressionMatchesNothing)
 {
     for (const VersionRangeExpr& empty : {VersionRangeExpr(), VersionRangeExpr(""), VersionRangeExpr("  ")}) {

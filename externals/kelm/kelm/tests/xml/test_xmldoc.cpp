@@ -450,3 +450,126 @@ TEST(XmlDoc, ParsedTextsReadTheSameBeforeAndAfterAWrite)
         }
     }
 }
+
+// What the store skips (a declaration, a processing instruction) leaves no trace in the
+// content: the texts on either side are one text, as the written document reads it back.
+TEST(XmlDoc, TextsSplitBySkippedMarkupAreOneText)
+{
+    struct Case
+    {
+        const char* text;
+        const char* tree;
+    } cases[] = {
+        {"<a>Oil<!x> Pressure</a>", "a{'Oil Pressure'}"},
+        {"<a>Oil<?p?> Pressure</a>", "a{'Oil Pressure'}"},
+        {"<a>Oil<!x><?p a='1'?>Pressure</a>", "a{'OilPressure'}"},
+        {"<a>Oil<!x> <?p?>Pressure</a>", "a{'Oil Pressure'}"},
+        {"<a>Oil <!x>  <!y> Pressure</a>", "a{'Oil Pressure'}"},
+        {"<a>AT&amp;<!x>T</a>", "a{'AT&T'}"},
+        {"<a> <!x>Oil</a>", "a{'Oil'}"},
+        {"<a>Oil<!x> </a>", "a{'Oil'}"},
+        {"<a><b/>Oil<!x>Pressure<c/>x<?p?>y</a>", "a{b,'OilPressure',c,'xy'}"},
+        {"<a>x<!--c-->y<![CDATA[z]]>w</a>", "a{'x',<!c>,'y',[z],'w'}"},
+        {"<pre>a<!x> <?p?> b</pre>", "pre{'a b'}"},
+        {"<a/>tail<!x>end<b/>", "a,'tailend',b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        XmlDoc doc;
+        ASSERT_TRUE(parse(doc, c.text).ok);
+        EXPECT_EQ(dump(doc), c.tree);
+        XmlDoc again;
+        const std::string bytes = written(doc);
+        ASSERT_TRUE(parse(again, bytes).ok) << bytes;
+        EXPECT_EQ(dump(again), c.tree) << bytes;
+    }
+
+    // However often a text is split it is one text, and parsing the same bytes again reads the
+    // same tree.
+    std::string pieces = "<a>";
+    for (int i = 0; i < 10000; ++i)
+        pieces += i % 2 == 0 ? "x<?p?>" : "&amp;<!x>";
+    pieces += "</a>";
+    std::string joined;
+    for (int i = 0; i < 5000; ++i)
+        joined += "x&";
+    XmlDoc split;
+    ASSERT_TRUE(parse(split, pieces).ok);
+    EXPECT_EQ(dump(split), "a{'" + joined + "'}");
+    const std::uint64_t bytes = split.byteCount();
+    ASSERT_TRUE(split.parse().ok);
+    EXPECT_EQ(dump(split), "a{'" + joined + "'}");
+    EXPECT_EQ(split.byteCount(), bytes);
+
+    // Preserved blanks are kept in the joined text too.
+    XmlDoc preserving;
+    preserving.setPreserveBlanks(true);
+    ASSERT_TRUE(parse(preserving, "<a> Oil <!x> <?p?>\tPressure </a>").ok);
+    const XmlNodeIndex text = preserving.firstChild(preserving.firstChild(0));
+    EXPECT_EQ(preserving.nextSibling(text), 0u);
+    std::string read;
+    preserving.readSpanUtf8(text, preserving.textSpan(text), read);
+    EXPECT_EQ(read, " Oil  \tPressure ");
+}
+
+// Reading normalizes blanks by one rule, whether the text needs decoding for a reference or
+// not: TAB, LF, CR, VT and FF are blanks like the space, wherever they stand.
+TEST(XmlDoc, OneBlankRuleWithAndWithoutReferences)
+{
+    struct Case
+    {
+        std::string text;
+        std::string read;   // also of the text followed by "&amp;", with "&" after it
+    } cases[] = {
+        {"x\ty", "x y"}, {"x\ny", "x y"},  {"x\ry", "x y"},  {"x\vy", "x y"},   {"x\fy", "x y"},
+        {"x y", "x y"},  {"x \ty", "x y"}, {"x\r\ny", "x y"}, {"\tx", "x"},      {"a b\tc d", "a b c d"},
+    };
+    const auto textOf = [](const std::string& element) {
+        XmlDoc doc;
+        EXPECT_TRUE(parse(doc, element).ok) << element;
+        const XmlNodeIndex a = doc.firstChild(0);
+        std::string text;
+        std::string value;
+        if (const XmlNodeIndex t = doc.firstChild(a))
+            doc.readSpanUtf8(t, doc.textSpan(t), text);
+        if (const XmlNodeIndex v = doc.findAttribute(a, "v"))
+            doc.readSpanUtf8(v, doc.attributeValueSpan(v), value);
+        return std::make_pair(text, value);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(textOf("<a v=\"" + c.text + "\">" + c.text + "</a>"), std::make_pair(c.read, c.read));
+        EXPECT_EQ(textOf("<a v=\"" + c.text + "&amp;\">" + c.text + "&amp;</a>"),
+                  std::make_pair(c.read + "&", c.read + "&"));
+    }
+    // A last blank goes, also before a reference it is no longer last.
+    EXPECT_EQ(textOf("<a v=\"x\n\">x\n</a>"), std::make_pair(std::string("x"), std::string("x")));
+    EXPECT_EQ(textOf("<a v=\"x\n&amp;\">x\n&amp;</a>"), std::make_pair(std::string("x &"), std::string("x &")));
+    // An unquoted value ends at a blank, but vertical tab and form feed are no blanks there.
+    EXPECT_EQ(textOf("<a v=x\vy\fz />").second, "x y z");
+
+    // A text stored with its blanks kept reads by the same rule: normalized, unless the
+    // document keeps its blanks.
+    for (const bool preserving : {false, true}) {
+        for (const std::wstring& stored : {std::wstring(L"x\ty"), std::wstring(L"x\ty&")}) {
+            XmlDoc built;
+            built.setPreserveBlanks(preserving);
+            const XmlNodeIndex a = built.addChild(0, Kind::Element, built.appendRaw("a"));
+            const XmlNodeIndex t = built.addChild(a, Kind::Text);
+            built.setFlags(t, Flag::Pre);
+            built.setName(t, built.appendEscaped(t, stored));
+            std::string read;
+            built.readSpanUtf8(t, built.textSpan(t), read);
+            const std::string tail = stored.size() == 4 ? "&" : "";
+            EXPECT_EQ(read, (preserving ? "x\ty" : "x y") + tail) << preserving;
+        }
+    }
+
+    // Without normalizing, every text reads as it stands.
+    XmlDoc doc;
+    ASSERT_TRUE(parse(doc, "<a>x\ty</a>").ok);
+    const XmlNodeIndex text = doc.firstChild(doc.firstChild(0));
+    std::string raw;
+    doc.readSpanUtf8(text, doc.textSpan(text), raw, kelm::XmlReadFlag::NoNormalizing);
+    EXPECT_EQ(raw, "x\ty");
+}
