@@ -92,10 +92,9 @@ std::string walk(const XmlDoc& doc, bool& looseText)
             const std::string text = readSpan(doc, node, doc.textSpan(node));
             if (kind == Kind::Text && next.atTop) {
                 looseText = true;
-            } else if (kind == Kind::Text && afterText) {
-                // Texts apart only by what is not written (a declaration) are one text then.
-                tree.insert(tree.size() - 1, text);
             } else {
+                // A text split by markup the reader skips is one text, as it reads once written.
+                FUZZ_CHECK(!(kind == Kind::Text && afterText), "two texts side by side: " + text);
                 tree += std::to_string(kind) + ":'" + text + "'";
                 lastWasText = kind == Kind::Text;
             }

@@ -81,13 +81,19 @@ String unescapeText(const String& text)
     return xmlUnescape(collapseBlanks(String(units)), XmlEntityNames::Codec);
 }
 
-// The tokenizer's handler over one decoded text.
+// The tokenizer's handler over one decoded text. Markup the reader skips (a declaration,
+// a processing instruction) splits a text in two: the pieces are gathered and read as the
+// one text they are once written.
 class DomParseHandler
 {
 public:
     DomParseHandler(const std::wstring& text, DomBuilder& builder) : m_text(text), m_builder(builder) {}
 
-    void startTag(std::size_t begin, std::size_t end) { m_builder.startElement(span(begin, end)); }
+    void startTag(std::size_t begin, std::size_t end)
+    {
+        flushText();
+        m_builder.startElement(span(begin, end));
+    }
     void attributeName(std::size_t begin, std::size_t end) { m_attribute = span(begin, end); }
     void attributeWithoutValue() { m_builder.setAttribute(m_attribute, String()); }
     void attributeValue(std::size_t begin, std::size_t end, const MarkupSpanFlags&)
@@ -96,16 +102,21 @@ public:
     }
     void text(std::size_t begin, std::size_t end, const MarkupSpanFlags&)
     {
-        bool blank = true;
-        for (std::size_t i = begin; i < end && blank; ++i)
-            blank = isBlank(m_text[i]);
-        if (!blank)
-            m_builder.addText(span(begin, end));
+        m_pendingText.append(m_text, begin, end - begin);
     }
-    void cdata(std::size_t begin, std::size_t end) { m_builder.addCData(span(begin, end)); }
-    void comment(std::size_t begin, std::size_t end) { m_builder.addComment(span(begin, end)); }
+    void cdata(std::size_t begin, std::size_t end)
+    {
+        flushText();
+        m_builder.addCData(span(begin, end));
+    }
+    void comment(std::size_t begin, std::size_t end)
+    {
+        flushText();
+        m_builder.addComment(span(begin, end));
+    }
     void endTag(std::size_t begin, std::size_t end)
     {
+        flushText();
         // A tree with mismatched tags would be silently wrong: such text is refused.
         const DomElement* element = m_builder.current().asElement();
         if (element == nullptr || (begin != end && element->name() != span(begin, end)))
@@ -115,6 +126,15 @@ public:
     }
     void pseudoAttribute(std::size_t, std::size_t, std::size_t, std::size_t) {}
 
+    // The text gathered since the last other node; blank text is dropped.
+    void flushText()
+    {
+        const bool blank = std::all_of(m_pendingText.begin(), m_pendingText.end(), [](wchar_t c) { return isBlank(c); });
+        if (!blank)
+            m_builder.addText(String(m_pendingText));
+        m_pendingText.clear();
+    }
+
     bool failed() const noexcept { return m_failed; }
 
 private:
@@ -123,6 +143,7 @@ private:
     const std::wstring& m_text;
     DomBuilder& m_builder;
     String m_attribute;
+    std::wstring m_pendingText;
     bool m_failed = false;
 };
 
@@ -397,6 +418,7 @@ DomParseResult XmlCodec::parseString(Dom& dom, const String& text)
             ++column;
         }
     }
+    handler.flushText();
     if (at < units.size() || tokenizer.openCount() != 0 || !tokenizer.atRest()) {
         result.ok = false;
         result.line = line;

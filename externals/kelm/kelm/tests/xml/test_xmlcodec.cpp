@@ -279,3 +279,22 @@ TEST(XmlCodec, ReferencesToNoCharacterStayAsWritten)
               L"&#xD800;|&#x110000;|&#99999999999;|&#x;|&xxe;|AT&T");
     EXPECT_EQ(readBack(L"<a>&#x1F600;&#128512;&eacute;&yuml;&dollar;</a>"), L"\U0001F600\U0001F600\u00E9\u00FF$");
 }
+
+TEST(XmlCodec, TextsSplitBySkippedMarkupAreOneText)
+{
+    for (const String& xml : {String(L"<a>Oil<!x> Pressure</a>"), String(L"<a>Oil<?p?> Pressure</a>"),
+                              String(L"<a>Oil<!x><?p?> Pressure</a>")}) {
+        Dom dom;
+        ASSERT_TRUE(XmlCodec().parseString(dom, xml).ok) << xml;
+        const DomElement* a = dom.document().findChildElement(L"a");
+        ASSERT_NE(a, nullptr);
+        ASSERT_EQ(a->childCount(), 1u) << xml;
+        EXPECT_EQ(readBack(xml), L"Oil Pressure") << xml;
+
+        // What is written reads back as the same tree.
+        Dom again;
+        ASSERT_TRUE(XmlCodec().parseString(again, written(dom)).ok);
+        EXPECT_EQ(written(again), written(dom)) << xml;
+        EXPECT_EQ(again.document().findChildElement(L"a")->childCount(), 1u) << xml;
+    }
+}
