@@ -302,6 +302,44 @@ TEST(DisplayMaths, TextPieces)
     EXPECT_EQ(broken.text(), L"$1 +");
 }
 
+// The renamer finds in a text the very inputs the parser reads there: the inputs of the
+// compiled formula, by the same alias rule, in either case.
+TEST(DisplayMaths, TheRenamerNamesTheInputsTheParserReads)
+{
+    const std::vector<String> names = {L"Oil", L"Water", L"Air", L"Fuel"};
+    const auto renamed = [&names](const wchar_t* text) {
+        ExpressionInputRenamer renamer(text);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            renamer.setName(static_cast<std::int32_t>(i + 1), names[i]);
+        return std::pair{renamer.hasInputs(), renamer.text()};
+    };
+    struct Case { const wchar_t* text; bool inputs; const wchar_t* renamed; };
+    const Case cases[] = {
+        {L"X * 2", true, L"'Oil' * 2"},
+        {L"x * 2", true, L"'Oil' * 2"},
+        {L"X * 2 + Y", true, L"'Oil' * 2 + 'Water'"},
+        {L"W + w", true, L"'Fuel' + 'Fuel'"},
+        {L"Z - $3 + z", true, L"'Air' - 'Air' + 'Air'"},
+        {L"y * $2 + Y", true, L"'Water' * 'Water' + 'Water'"},
+        // Longer names and quoted channels are no inputs.
+        {L"xy + 'X'", false, L"xy + 'X'"},
+        {L"$04 * 2", true, L"'Fuel' * 2"},
+    };
+    for (const Case& c : cases) {
+        const auto [inputs, text] = renamed(c.text);
+        EXPECT_EQ(inputs, c.inputs) << String(c.text).toUtf8();
+        EXPECT_EQ(text, String(c.renamed)) << String(c.text).toUtf8();
+    }
+    // Every input text the parser reads names the input the compiled formula has.
+    for (const wchar_t* text : {L"x", L"y", L"z", L"w", L"X", L"Y", L"Z", L"W", L"$1", L"$4", L"$004"}) {
+        AstContext context;
+        ASSERT_TRUE(compileDisplayMaths(text, context, nullptr).ok);
+        ASSERT_EQ(context.stack().size(), 1u);
+        const std::uint64_t input = context.stack().back()->value;
+        EXPECT_EQ(renamed(text).second, L"'" + names.at(input) + L"'") << String(text).toUtf8();
+    }
+}
+
 TEST(DisplayMaths, LiteralsShownAndExact)
 {
     EXPECT_EQ(termText({ConstantTerm, 1234567}, nullptr), L"1.23457e+06");
