@@ -6,6 +6,7 @@
 #include "maths/language/vlx_mathop.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace vlx::ObsidiaMath {
@@ -113,6 +114,49 @@ void requireTwoOperands(const AstNode& node)
     if (node.children.size() != 2)
         throw MathVMException(L"Function %0 requires %1 argument(s)", {L"pow", L"2"});
 }
+
+kelm::String requiresArguments(const kelm::String& name, const DisplayFunctionShape& shape)
+{
+    if (shape.least == shape.most)
+        return MathVMException(L"Function %0 requires %1 argument(s)", {name, kelm::String::number(shape.least)})
+            .message();
+    return MathVMException(L"Function %0 requires %1 to %2 argument(s)",
+                           {name, kelm::String::number(shape.least), kelm::String::number(shape.most)})
+        .message();
+}
+
+// A tree walked as appendTerms writes it: the first thing its stored terms cannot carry (the
+// reader would refuse them or read another formula back).
+struct StoredForm
+{
+    std::optional<kelm::String> refusal;
+
+    void walk(const AstNode& node)
+    {
+        if (node.kind == Call) {
+            const std::int32_t function = displayFunctionCode(node.name);
+            // A call without a display code writes no terms at all.
+            if (function < 0)
+                return;
+            const std::optional<DisplayFunctionShape> shape = displayFunctionShape(function);
+            const auto count = static_cast<std::int32_t>(node.children.size());
+            if (shape && (count < shape->least || count > shape->most))
+                refuse(requiresArguments(node.name, *shape));
+            // The window is stored before the source without a comma: the reader takes a
+            // second term only after a constant one.
+            else if (isHistoryFunction(function) && count == 2 && !AstContext::isConstantTree(node.children[0]))
+                refuse(MathVMException(L"Function %0 requires a constant second argument", {node.name}).message());
+        }
+        for (const AstNode* child : node.children)
+            walk(*child);
+    }
+
+    void refuse(const kelm::String& message)
+    {
+        if (!refusal)
+            refusal = message;
+    }
+};
 
 } // namespace
 
@@ -359,11 +403,30 @@ void AstContext::finish()
         addError(-1, 0, tooDeep());
     else if (!m_stack.empty())
         fold(*m_stack.back());
+    checkStoredForm();
     m_channelInputs.clear();
     for (const auto& node : m_nodes) {
         if (node->kind == code(MathOp::Channel))
             node->value = channelInput(node->name);
     }
+}
+
+void AstContext::checkStoredForm()
+{
+    // A formula refused already stores nothing.
+    if (!m_errors.empty())
+        return;
+    // The reader reads one expression from the terms and leaves what follows it.
+    if (m_stack.size() > 1) {
+        addError(-1, 0, MathVMException(L"Only one expression is supported").message());
+        return;
+    }
+    if (m_stack.empty())
+        return;
+    StoredForm form;
+    form.walk(*m_stack.back());
+    if (form.refusal)
+        addError(-1, 0, *form.refusal);
 }
 
 std::uint64_t AstContext::channelInput(const kelm::String& name)

@@ -108,6 +108,8 @@ public:
     static bool isConstantTree(const AstNode* node);
     bool topIsConstant() const;
 
+    // pow calls become powers, the last tree is folded, channel names take their inputs, and
+    // what the stored terms could not carry is recorded as an error.
     void finish();
 
     std::uint64_t maxInputIndex() const { return m_maxInputIndex; }
@@ -123,6 +125,9 @@ public:
 
 private:
     void track(const AstNode& node);
+    // Records what the finished formula's stored terms could not carry, so that everything a
+    // compile accepts reads back as the same formula.
+    void checkStoredForm();
 
     std::vector<std::unique_ptr<AstNode>> m_nodes;
     std::vector<AstNode*> m_stack;

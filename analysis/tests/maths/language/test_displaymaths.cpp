@@ -47,7 +47,6 @@ TEST(DisplayMaths, TermsAndTextOfCompiledFormulas)
         {"$1 * true", "in", "$1"},
         {"E", "{2.71828}", "2.71828"},
         {"PI()", "17 5 6", "PI()"},
-        {"sin($1, $2)", "19 5 in 7 in 6", "sin($1, $2)"},
         {"1 ** $1", "{1}", "1"},
         {"$1 ** 1", "in", "$1"},
         {"$1 / 1", "in", "$1"},
@@ -133,6 +132,57 @@ TEST(DisplayMaths, RefusalsYieldNoTerms)
 
 // A refusal marks the refused text (offset in the text's UTF-8 bytes, length in characters);
 // the operator left without its operand then records an underflow.
+// What the compile accepts, the stored terms carry and the reader reads back as the same
+// formula; what they cannot carry is refused at compile time.
+TEST(DisplayMaths, WhatTheStoredTermsCannotCarryIsRefused)
+{
+    struct Case { std::string formula, message; };
+    const std::vector<Case> refused = {
+        // The reader takes a window only when it is constant.
+        {"derivative($1, $2)", "Function derivative requires a constant second argument"},
+        {"integrate($1, $2 + 1)", "Function integrate requires a constant second argument"},
+        {"filter_avg(2, $1)", "Function filter_avg requires a constant second argument"},
+        {"2 * integrate_lap($1, sin($2))", "Function integrate_lap requires a constant second argument"},
+        {"derivative($1, 2, 3)", "Function derivative requires 1 to 2 argument(s)"},
+        {"integrate()", "Function integrate requires 1 to 2 argument(s)"},
+        {"sin($1, $2)", "Function sin requires 1 argument(s)"},
+        {"1 + abs()", "Function abs requires 1 argument(s)"},
+        {"PI(1)", "Function PI requires 0 argument(s)"},
+        {"min($1)", "Function min requires 2 to 99 argument(s)"},
+        {"max(" + repeated("1, ", 99) + "$1)", "Function max requires 2 to 99 argument(s)"},
+        {"max(1, sqrt($1, 2))", "Function sqrt requires 1 argument(s)"},
+        // The reader reads one expression.
+        {"1; 2", "Only one expression is supported"},
+        {"$1; $2 * 2", "Only one expression is supported"},
+    };
+    for (const Case& c : refused) {
+        const Compiled compiled = compile(c.formula);
+        EXPECT_TRUE(compiled.result.ok) << c.formula;
+        EXPECT_EQ(message(compiled.errors), c.message) << c.formula;
+        EXPECT_TRUE(compiled.terms.empty()) << c.formula;
+    }
+    // At the limits, and windows that fold to constants.
+    for (const std::string& formula :
+         std::vector<std::string>{"derivative($1, $2 * 0)", "integrate(1, 2)", "derivative($1, -(2 * 3))",
+                                  "filter_avg($1, 2 ** 3)", "integrate($1, sin(1))", "derivative(derivative($1, 1), 2)",
+                                  "max(" + repeated("1, ", 98) + "$1)", "min(1, 2)", "abs(-$1)"}) {
+        const Compiled compiled = compile(formula, false, true);
+        ASSERT_TRUE(compiled.result.ok && compiled.errors.empty()) << formula << ": " << message(compiled.errors);
+        SensorInfoRecord record;
+        record.terms = compiled.terms;
+        std::int32_t inputs = 0;
+        for (FormulaTerm& term : record.terms) {
+            if (term.code <= 0)
+                term.code = -inputs++;
+        }
+        String read;
+        ASSERT_NO_THROW(record.formulaText(read, true)) << formula;
+        const Compiled again = compile(read.toUtf8(), false, true);
+        EXPECT_TRUE(again.errors.empty()) << formula << " read back as " << read.toUtf8();
+        EXPECT_EQ(termsText(again.terms), termsText(compiled.terms)) << formula << " read back as " << read.toUtf8();
+    }
+}
+
 TEST(DisplayMaths, RefusalsMarkTheRefusedText)
 {
     struct Case { std::string formula; std::int32_t offset, length; };
