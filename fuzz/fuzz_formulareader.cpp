@@ -161,6 +161,17 @@ std::vector<fuzz::Bytes> fuzz::seeds()
         "sin($1, $2)", "min($1)", "PI(1)", "integrate()", "1; 2"};
     for (const char* text : texts)
         out.push_back(selectedSeed(1, text));
+    // More input terms than the stored form has reference rows, written out and by emulation.
+    std::string sum = "$1";
+    for (int i = 1; i < 65; ++i)
+        sum += "+$1";
+    out.push_back(selectedSeed(1, sum));
+    out.push_back(selectedSeed(1, "sgn(sgn(sgn(sgn(sgn(sgn(sgn($1)))))))"));
+    // Each nested sgn copies its argument: forty levels must be refused before they fill memory.
+    std::string nested;
+    for (int i = 0; i < 40; ++i)
+        nested += "sgn(";
+    out.push_back(selectedSeed(1, nested + "1" + std::string(40, ')')));
     return out;
 }
 

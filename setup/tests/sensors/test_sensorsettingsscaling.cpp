@@ -557,7 +557,13 @@ TEST_F(MathSettingsTest, EveryCompiledScriptExportsFromItsTermsAlone)
     }
     edit([&] { ASSERT_TRUE(applyMathScript(sensor(), L"$1 + 2")); });
     const std::vector<std::string> kept = termWords(sensor());
-    for (const char* script : {"derivative($1, $2)", "integrate($1, $2 + 1)", "sin($1, $2)", "min($1)", "1; 2"}) {
+    std::string inputs = "$1";
+    for (int i = 1; i < 65; ++i)
+        inputs += " + $1";
+    for (const std::string& script : {std::string("derivative($1, $2)"), std::string("integrate($1, $2 + 1)"),
+                                      std::string("sin($1, $2)"), std::string("min($1)"), std::string("1; 2"),
+                                      // More input terms than the channel has reference rows.
+                                      inputs, std::string("sgn(sgn(sgn(sgn(sgn(sgn(sgn($1)))))))")}) {
         SCOPED_TRACE(script);
         edit([&] { EXPECT_FALSE(applyMathScript(sensor(), kelm::String::fromUtf8(script))); });
         EXPECT_EQ(termWords(sensor()), kept);

@@ -44,6 +44,26 @@ bool tooDeep(const AstNode& node)
     return node.depth > AstContext::MaxDepth;
 }
 
+const kelm::String& tooLarge()
+{
+    static const kelm::String text = L"Formula too large";
+    return text;
+}
+
+// The nodes of a tree, counted up to limit (and limit + 1 beyond it).
+std::size_t nodesUpTo(const AstNode& root, std::size_t limit)
+{
+    std::size_t count = 0;
+    std::vector<const AstNode*> pending{&root};
+    while (!pending.empty() && count <= limit) {
+        const AstNode* node = pending.back();
+        pending.pop_back();
+        ++count;
+        pending.insert(pending.end(), node->children.begin(), node->children.end());
+    }
+    return count;
+}
+
 void fold(AstNode& node)
 {
     for (AstNode* child : node.children)
@@ -126,13 +146,18 @@ kelm::String requiresArguments(const kelm::String& name, const DisplayFunctionSh
 }
 
 // A tree walked as appendTerms writes it: the first thing its stored terms cannot carry (the
-// reader would refuse them or read another formula back).
+// reader would refuse them or read another formula back), and the input terms they hold.
 struct StoredForm
 {
     std::optional<kelm::String> refusal;
+    std::size_t inputTerms = 0;
 
     void walk(const AstNode& node)
     {
+        if (node.kind == code(MathOp::Channel) || node.kind == code(MathOp::InputVariable)) {
+            ++inputTerms;
+            return;
+        }
         if (node.kind == Call) {
             const std::int32_t function = displayFunctionCode(node.name);
             // A call without a display code writes no terms at all.
@@ -346,6 +371,11 @@ AstNode* AstContext::duplicateTop()
         addError(-1, 0, tooDeep());
         return nullptr;
     }
+    const std::size_t room = m_nodes.size() < MaxNodes ? MaxNodes - m_nodes.size() : 0;
+    if (nodesUpTo(*m_stack.back(), room) > room) {
+        addError(-1, 0, tooLarge());
+        return nullptr;
+    }
     return cloneNode(m_stack.back());
 }
 
@@ -427,6 +457,13 @@ void AstContext::checkStoredForm()
     form.walk(*m_stack.back());
     if (form.refusal)
         addError(-1, 0, *form.refusal);
+    // Input term k reads the channel of reference row k + 1, and there are MaxInputs rows.
+    else if (form.inputTerms > MaxInputs)
+        addError(-1, 0,
+                 MathVMException(L"A display formula stores at most %0 input terms; this one needs %1",
+                                 {kelm::String::number(static_cast<unsigned long long>(MaxInputs)),
+                                  kelm::String::number(static_cast<unsigned long long>(form.inputTerms))})
+                     .message());
 }
 
 std::uint64_t AstContext::channelInput(const kelm::String& name)

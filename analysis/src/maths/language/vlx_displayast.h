@@ -41,6 +41,9 @@ struct FormulaTerm
 };
 
 inline constexpr std::int32_t ConstantTerm = 255;
+// The input slots of a display formula, and the reference rows (ids 1 to 64) that bind its
+// input terms to channels.
+inline constexpr std::size_t MaxInputs = 64;
 
 class AstNode
 {
@@ -82,6 +85,9 @@ public:
     // Deeper trees are refused, so the recursive passes over a tree stay within the stack, and
     // a tree's text, which may take two of the parser's levels per node ("-(-$1)"), parses again.
     static constexpr std::int32_t MaxDepth = kelm::parsers::MathParser::MaxDepth / 2;
+    // Emulating sgn copies its argument, so nested calls double the tree with each level: a
+    // copy that would take the context beyond this many nodes is refused.
+    static constexpr std::size_t MaxNodes = 16384;
 
     AstContext() = default;
     AstContext(const AstContext&) = delete;

@@ -150,7 +150,7 @@ void AstBuilder::addVariable(const kelm::String& name, std::int32_t offset, cons
 void AstBuilder::addInputVariable(const kelm::String& name, std::int32_t index, std::int32_t offset,
                                   const kelm::RCPtr<MathInfo>&)
 {
-    if (index < 0 || index >= 64)
+    if (index < 0 || static_cast<std::size_t>(index) >= MaxInputs)
         refuse(offset, name, L"Only function argument variables ($0, $1, $2...$N) from 0 to 64 are supported");
     else
         m_context->pushLeaf(code(MathOp::InputVariable), static_cast<std::uint64_t>(index));

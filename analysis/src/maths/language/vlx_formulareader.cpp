@@ -80,7 +80,7 @@ void SensorInfoRecord::load(OB5_Item channel)
         loadFormula(sensor);
     forEachChild(channel, TID_REFERENCE, [this](OB5_Item reference) {
         const auto rid = readExact<std::uint16_t>(reference, VID_RID);
-        if (!rid || *rid < 1 || *rid > 64)
+        if (!rid || *rid < 1 || *rid > MaxInputs)
             return;
         if (inputNames.size() < *rid)
             inputNames.resize(*rid);

@@ -183,6 +183,57 @@ TEST(DisplayMaths, WhatTheStoredTermsCannotCarryIsRefused)
     }
 }
 
+// The stored form binds its input terms to 64 reference rows, one per term in order of
+// appearance: a formula whose terms would hold more inputs is refused, however few inputs
+// its text names. Terms folded away do not count; emulations that copy an argument do.
+TEST(DisplayMaths, AtMost64InputTermsAreStored)
+{
+    const auto sum = [](int times) { return "$1" + repeated(" + $1", times - 1); };
+    struct Case { std::string formula; std::size_t inputs; };
+    const std::vector<Case> accepted = {
+        {sum(64), 64},
+        {sum(64) + " + $1 * 0", 64},
+        {"(" + sum(65) + ") * 0", 0},
+        {"sgn(sgn(sgn(sgn(sgn(sgn($1))))))", 64},
+        {"'Oil'" + repeated(" + 'Oil'", 63), 64},
+    };
+    for (const Case& c : accepted) {
+        const Compiled compiled = compile(c.formula, true);
+        EXPECT_TRUE(compiled.result.ok && compiled.errors.empty()) << c.formula << ": " << message(compiled.errors);
+        EXPECT_EQ(inputSlotsByAppearance(compiled.terms).size(), c.inputs) << c.formula;
+    }
+    const std::vector<Case> refused = {
+        {sum(65), 65},
+        {"sgn(sgn(sgn(sgn(sgn(sgn(sgn($1)))))))", 128},
+        {"max(" + sum(33) + ", sgn(sgn(sgn(sgn(sgn($2))))))", 65},
+        {"'Oil'" + repeated(" + 'Oil'", 64), 65},
+        {"derivative(" + sum(65) + ", 2)", 65},
+    };
+    for (const Case& c : refused) {
+        const Compiled compiled = compile(c.formula, true);
+        EXPECT_TRUE(compiled.result.ok) << c.formula;
+        EXPECT_EQ(message(compiled.errors), "A display formula stores at most 64 input terms; this one needs " +
+                                                std::to_string(c.inputs))
+            << c.formula;
+        EXPECT_TRUE(compiled.terms.empty()) << c.formula;
+    }
+}
+
+// Each nested sgn copies its argument: the copies stop, refused, before they fill memory.
+TEST(DisplayMaths, CopiedArgumentsCannotGrowWithoutBound)
+{
+    for (const int levels : {12, 40, 200}) {
+        const Compiled compiled = compile(repeated("sgn(", levels) + "1" + std::string(static_cast<std::size_t>(levels), ')'));
+        EXPECT_TRUE(compiled.result.ok) << levels;
+        EXPECT_EQ(message(compiled.errors), "Formula too large") << levels;
+        EXPECT_TRUE(compiled.terms.empty()) << levels;
+    }
+    // Eight levels of constants still compile.
+    const Compiled eight = compile(repeated("sgn(", 8) + "1" + std::string(8, ')'));
+    EXPECT_TRUE(eight.errors.empty()) << message(eight.errors);
+    EXPECT_FALSE(eight.terms.empty());
+}
+
 TEST(DisplayMaths, RefusalsMarkTheRefusedText)
 {
     struct Case { std::string formula; std::int32_t offset, length; };
