@@ -22,6 +22,7 @@
 #include "maths/language/vlx_mathprogrambuilder.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
