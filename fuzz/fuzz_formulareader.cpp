@@ -1,6 +1,9 @@
-// The stored-formula reader on any term sequence: it may refuse only with a maths exception, and
-// a formula it reads, printed exactly and compiled again as display maths, must compile to
-// terms that, stored and read back, print and compile to the very same terms.
+// Stored display formulas from both ends, chosen by the input's first byte (even: terms, odd:
+// text). Terms: the stored-formula reader on any term sequence may refuse only with a maths
+// exception, and a formula it reads, printed exactly and compiled again as display maths, must
+// compile to terms that, stored and read back, print and compile to the very same terms.
+// Text: whatever display maths compiles, its stored terms must carry: they read back, and the
+// formula read compiles again, unrefused, to the same terms.
 #include "fuzz_support.h"
 
 #include "maths/language/vlx_displaybuilder.h"
@@ -93,18 +96,94 @@ bool compiledTerms(const kelm::String& text, std::vector<FormulaTerm>& terms)
     return true;
 }
 
+// A PI call reads back as PI, which compiles to the constant: the same number.
+std::vector<FormulaTerm> piAsConstant(const std::vector<FormulaTerm>& terms)
+{
+    constexpr std::int32_t Pi = 17;
+    std::vector<FormulaTerm> out;
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        if (terms[i].code == Pi && i + 2 < terms.size() && terms[i + 1].code == 5 && terms[i + 2].code == 6) {
+            out.push_back({ConstantTerm, 3.141592653589793});
+            i += 2;
+        } else {
+            out.push_back(terms[i]);
+        }
+    }
+    return out;
+}
+
+void compiledText(const std::uint8_t* data, std::size_t size)
+{
+    const kelm::String text = kelm::String::fromUtf8(std::string(reinterpret_cast<const char*>(data), size));
+    AstContext context;
+    if (!compileDisplayMaths(text, context, nullptr).ok || !context.errors().empty())
+        return;
+    std::vector<FormulaTerm> terms;
+    try {
+        context.toTerms(terms);
+    } catch (const vlx::MathVMException&) {
+        // An operator the display has none for: refused when stored.
+        return;
+    }
+    if (terms.empty())
+        return;
+    terms = stored(terms);
+    kelm::String reread;
+    FUZZ_CHECK(readText(terms, reread), "the compiled terms of " + text.toUtf8() + " do not read back: " + describe(terms));
+    std::vector<FormulaTerm> again;
+    FUZZ_CHECK(compiledTerms(reread, again),
+               "the formula " + text.toUtf8() + " compiled, and read back as " + reread.toUtf8() + " it is refused");
+    FUZZ_CHECK(sameTerms(stored(again), piAsConstant(terms)), "the formula " + text.toUtf8() + " reads back as " +
+                                                                  reread.toUtf8() + ", other terms: " + describe(terms) +
+                                                                  "/ " + describe(again));
+}
+
 } // namespace
 
 std::vector<fuzz::Bytes> fuzz::seeds()
 {
-    return {Bytes{0, 1, 5, 0, 3, 255, 8, 6}, Bytes{255, 4, 2, 255, 8, 2, 255, 12}, Bytes{19}, Bytes{25, 5, 255, 4, 6},
-            Bytes{40, 5, 255, 2, 0, 6}, Bytes{2, 5, 255, 4, 1, 255, 8, 6}, Bytes{0, 18, 5, 255, 8, 6}, Bytes{17, 5, 6},
-            Bytes{41, 255, 4, 5, 0, 3, 0, 6}, Bytes{43, 5, 42, 2, 0, 6}, Bytes{255, 4, 4, 255, 0}};
+    std::vector<Bytes> terms = {
+        Bytes{0, 1, 5, 0, 3, 255, 8, 6}, Bytes{255, 4, 2, 255, 8, 2, 255, 12}, Bytes{19}, Bytes{25, 5, 255, 4, 6},
+        Bytes{40, 5, 255, 2, 0, 6}, Bytes{2, 5, 255, 4, 1, 255, 8, 6}, Bytes{0, 18, 5, 255, 8, 6}, Bytes{17, 5, 6},
+        Bytes{41, 255, 4, 5, 0, 3, 0, 6}, Bytes{43, 5, 42, 2, 0, 6}, Bytes{255, 4, 4, 255, 0}};
+    std::vector<Bytes> out;
+    for (const Bytes& seed : terms) {
+        out.push_back({0});
+        out.back().insert(out.back().end(), seed.begin(), seed.end());
+    }
+    const char* const texts[] = {
+        "$1 + $2 * $3 - ($4 - $5) / x ** 2", "clamp($1, 0, 10) + sgn($2) * ($3 >= $4) && !w",
+        "2 * derivative(filter_avg($2, 3), 0.5) + integrate($1 + $2, 1) - integrate_lap(Y)",
+        "min(max($1, PI()), sqrt(abs(-$2)), near($1, $2, 0.5))", "$1 ** sin($2) ** -$3",
+        // A history call over a window that is not constant.
+        "derivative($1, $2)",
+        // Calls whose arguments the stored form cannot carry, and more than one expression.
+        "sin($1, $2)", "min($1)", "PI(1)", "integrate()", "1; 2"};
+    for (const char* text : texts)
+        out.push_back(selectedSeed(1, text));
+    // More input terms than the stored form has reference rows, written out and by emulation.
+    std::string sum = "$1";
+    for (int i = 1; i < 65; ++i)
+        sum += "+$1";
+    out.push_back(selectedSeed(1, sum));
+    out.push_back(selectedSeed(1, "sgn(sgn(sgn(sgn(sgn(sgn(sgn($1)))))))"));
+    // Each nested sgn copies its argument: forty levels must be refused before they fill memory.
+    std::string nested;
+    for (int i = 0; i < 40; ++i)
+        nested += "sgn(";
+    out.push_back(selectedSeed(1, nested + "1" + std::string(40, ')')));
+    return out;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::vector<FormulaTerm> terms = termsOf(data, size);
+    if (size == 0)
+        return 0;
+    if ((data[0] & 1) != 0) {
+        compiledText(data + 1, size - 1);
+        return 0;
+    }
+    const std::vector<FormulaTerm> terms = termsOf(data + 1, size - 1);
     kelm::String text;
     if (!readText(terms, text) || text.isEmpty())
         return 0;

@@ -533,6 +533,43 @@ TEST_F(MathSettingsTest, ASensorWithTermsOnlyWritesTheirExactText)
     EXPECT_THAT(constantsBefore, testing::Contains(0.1));
 }
 
+// The terms of every script that compiles carry it whole: with its texts gone, the sensor
+// exports a script that reads back to the same terms. A script they could not carry, such as
+// a history function over a window that is not constant, is refused and writes no terms.
+TEST_F(MathSettingsTest, EveryCompiledScriptExportsFromItsTermsAlone)
+{
+    for (const char* script : {"derivative($1, 0.5)", "integrate($1 + $2, 1)", "2 * filter_avg($1 - $2, 3)",
+                               "derivative($1, $2 * 0)", "max($1, 2, $2)", "integrate_lap(x)"}) {
+        SCOPED_TRACE(script);
+        useSetup(newSetupModel(DisplayType));
+        m_pair = pairOf(TID_MATHS, "Sum");
+        edit([&] {
+            ASSERT_TRUE(applyMathScript(sensor(), kelm::String::fromUtf8(script)));
+            sensor().deleteValue(VID_MATH_FUNCTION_SRC);
+        });
+        const std::vector<std::string> before = termWords(sensor());
+        const std::string written = writtenScript();
+        ASSERT_FALSE(written.empty());
+        useSetup(newSetupModel(DisplayType));
+        m_pair = pairOf(TID_MATHS, "Sum");
+        readScript(written);
+        EXPECT_EQ(termWords(sensor()), before) << written;
+    }
+    edit([&] { ASSERT_TRUE(applyMathScript(sensor(), L"$1 + 2")); });
+    const std::vector<std::string> kept = termWords(sensor());
+    std::string inputs = "$1";
+    for (int i = 1; i < 65; ++i)
+        inputs += " + $1";
+    for (const std::string& script : {std::string("derivative($1, $2)"), std::string("integrate($1, $2 + 1)"),
+                                      std::string("sin($1, $2)"), std::string("min($1)"), std::string("1; 2"),
+                                      // More input terms than the channel has reference rows.
+                                      inputs, std::string("sgn(sgn(sgn(sgn(sgn(sgn(sgn($1)))))))")}) {
+        SCOPED_TRACE(script);
+        edit([&] { EXPECT_FALSE(applyMathScript(sensor(), kelm::String::fromUtf8(script))); });
+        EXPECT_EQ(termWords(sensor()), kept);
+    }
+}
+
 TEST_F(MathSettingsTest, UnreadableTermsWriteAnEmptyScript)
 {
     // An operator with nothing to work on.

@@ -31,6 +31,17 @@ std::string literalBytes(std::string_view text)
     return std::string(text);
 }
 
+// The number of an input variable's text ("$" and digits); none when it is beyond 64 bits.
+std::optional<unsigned long long> inputNumber(std::string_view text)
+{
+    const std::string digits = literalBytes(text.substr(1));
+    errno = 0;
+    const unsigned long long number = ::strtoull_l(digits.c_str(), nullptr, 10, classicLocale());
+    if (errno == ERANGE)
+        return std::nullopt;
+    return number;
+}
+
 bool isHexadecimal(std::string_view text)
 {
     return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -323,20 +334,14 @@ private:
         const SourceView span = m_lexer.currentSpan();
         const String name = currentText();
         record(span, name, MathOp::InputVariable);
-        const std::string digits = literalBytes(text.substr(1));
-        errno = 0;
-        const unsigned long long number = ::strtoull_l(digits.c_str(), nullptr, 10, classicLocale());
-        if (number == 0) {
-            fail("Invalid input variable: " + std::string(text) + ", must be $1 or greater.", span);
+        const std::optional<std::int32_t> index = MathParser::inputIndexOf(text);
+        if (!index) {
+            if (inputNumber(text) == 0ULL)
+                fail("Invalid input variable: " + std::string(text) + ", must be $1 or greater.", span);
             fail("Invalid input variable: " + std::string(text), span);
             return false;
         }
-        // The index is 32-bit: a larger number names no input and must not wrap to one.
-        if (errno == ERANGE || number - 1 > static_cast<unsigned long long>(std::numeric_limits<std::int32_t>::max())) {
-            fail("Invalid input variable: " + std::string(text), span);
-            return false;
-        }
-        m_builder.addInputVariable(name, static_cast<std::int32_t>(number - 1), offsetOf(span), m_info);
+        m_builder.addInputVariable(name, *index, offsetOf(span), m_info);
         return true;
     }
 
@@ -355,13 +360,10 @@ private:
             }
             operandFails();
         }
-        if (nameText.size() == 1) {
-            static constexpr std::string_view Inputs = "xyzwXYZW";
-            if (const std::size_t index = Inputs.find(nameText[0]); index != std::string_view::npos) {
-                m_builder.addInputVariable(name, static_cast<std::int32_t>(index % 4), offsetOf(span), m_info);
-                record(span, name, MathOp::InputVariable);
-                return true;
-            }
+        if (const std::optional<std::int32_t> alias = MathParser::inputIndexOf(nameText)) {
+            m_builder.addInputVariable(name, *alias, offsetOf(span), m_info);
+            record(span, name, MathOp::InputVariable);
+            return true;
         }
         m_builder.addConstant(name, offsetOf(span), m_info);
         record(span, name, MathOp::Real);
@@ -444,6 +446,25 @@ vlx::MathParseResult MathParser::parse(const String& text, vlx::IMathProgramBuil
         result = vlx::MathParseResult{false, 0, 1, error.message()};
     }
     return result;
+}
+
+std::optional<std::int32_t> MathParser::inputIndexOf(std::string_view text)
+{
+    static constexpr std::string_view Aliases = "xyzwXYZW";
+    if (text.size() == 1) {
+        const std::size_t alias = Aliases.find(text[0]);
+        if (alias == std::string_view::npos)
+            return std::nullopt;
+        return static_cast<std::int32_t>(alias % 4);
+    }
+    if (text.size() < 2 || text[0] != '$' || text.find_first_not_of("0123456789", 1) != std::string_view::npos)
+        return std::nullopt;
+    // The index is 32-bit: a larger number names no input and must not wrap to one.
+    const std::optional<unsigned long long> number = inputNumber(text);
+    if (!number || *number == 0 ||
+        *number - 1 > static_cast<unsigned long long>(std::numeric_limits<std::int32_t>::max()))
+        return std::nullopt;
+    return static_cast<std::int32_t>(*number - 1);
 }
 
 } // namespace kelm::parsers

@@ -5,6 +5,8 @@
 #include "maths/language/vlx_mathprogrambuilder.h"
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kelm::parsers {
@@ -21,6 +23,12 @@ public:
     // one from the builder or from decoding ends the parse as a failed result with its text.
     static vlx::MathParseResult parse(const String& text, vlx::IMathProgramBuilder& builder,
                                       std::vector<vlx::MathTerm>* terms, const RCPtr<vlx::MathInfo>& info);
+
+    // The input, counted from 0, that the text of an input variable names as the parser reads
+    // it: "$n" is n - 1, and a lone x, y, z or w, in either case, is 0 to 3. None for any other
+    // text and for the numbers the parser refuses ("$0", beyond the 32-bit index). Whoever
+    // maps a formula's input texts to inputs again asks here.
+    static std::optional<std::int32_t> inputIndexOf(std::string_view text);
 };
 
 } // namespace kelm::parsers

@@ -6,6 +6,7 @@
 #include "maths/language/vlx_mathop.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace vlx::ObsidiaMath {
@@ -41,6 +42,26 @@ const kelm::String& tooDeep()
 bool tooDeep(const AstNode& node)
 {
     return node.depth > AstContext::MaxDepth;
+}
+
+const kelm::String& tooLarge()
+{
+    static const kelm::String text = L"Formula too large";
+    return text;
+}
+
+// The nodes of a tree, counted up to limit (and limit + 1 beyond it).
+std::size_t nodesUpTo(const AstNode& root, std::size_t limit)
+{
+    std::size_t count = 0;
+    std::vector<const AstNode*> pending{&root};
+    while (!pending.empty() && count <= limit) {
+        const AstNode* node = pending.back();
+        pending.pop_back();
+        ++count;
+        pending.insert(pending.end(), node->children.begin(), node->children.end());
+    }
+    return count;
 }
 
 void fold(AstNode& node)
@@ -113,6 +134,54 @@ void requireTwoOperands(const AstNode& node)
     if (node.children.size() != 2)
         throw MathVMException(L"Function %0 requires %1 argument(s)", {L"pow", L"2"});
 }
+
+kelm::String requiresArguments(const kelm::String& name, const DisplayFunctionShape& shape)
+{
+    if (shape.least == shape.most)
+        return MathVMException(L"Function %0 requires %1 argument(s)", {name, kelm::String::number(shape.least)})
+            .message();
+    return MathVMException(L"Function %0 requires %1 to %2 argument(s)",
+                           {name, kelm::String::number(shape.least), kelm::String::number(shape.most)})
+        .message();
+}
+
+// A tree walked as appendTerms writes it: the first thing its stored terms cannot carry (the
+// reader would refuse them or read another formula back), and the input terms they hold.
+struct StoredForm
+{
+    std::optional<kelm::String> refusal;
+    std::size_t inputTerms = 0;
+
+    void walk(const AstNode& node)
+    {
+        if (node.kind == code(MathOp::Channel) || node.kind == code(MathOp::InputVariable)) {
+            ++inputTerms;
+            return;
+        }
+        if (node.kind == Call) {
+            const std::int32_t function = displayFunctionCode(node.name);
+            // A call without a display code writes no terms at all.
+            if (function < 0)
+                return;
+            const std::optional<DisplayFunctionShape> shape = displayFunctionShape(function);
+            const auto count = static_cast<std::int32_t>(node.children.size());
+            if (shape && (count < shape->least || count > shape->most))
+                refuse(requiresArguments(node.name, *shape));
+            // The window is stored before the source without a comma: the reader takes a
+            // second term only after a constant one.
+            else if (isHistoryFunction(function) && count == 2 && !AstContext::isConstantTree(node.children[0]))
+                refuse(MathVMException(L"Function %0 requires a constant second argument", {node.name}).message());
+        }
+        for (const AstNode* child : node.children)
+            walk(*child);
+    }
+
+    void refuse(const kelm::String& message)
+    {
+        if (!refusal)
+            refusal = message;
+    }
+};
 
 } // namespace
 
@@ -302,6 +371,11 @@ AstNode* AstContext::duplicateTop()
         addError(-1, 0, tooDeep());
         return nullptr;
     }
+    const std::size_t room = m_nodes.size() < MaxNodes ? MaxNodes - m_nodes.size() : 0;
+    if (nodesUpTo(*m_stack.back(), room) > room) {
+        addError(-1, 0, tooLarge());
+        return nullptr;
+    }
     return cloneNode(m_stack.back());
 }
 
@@ -359,11 +433,37 @@ void AstContext::finish()
         addError(-1, 0, tooDeep());
     else if (!m_stack.empty())
         fold(*m_stack.back());
+    checkStoredForm();
     m_channelInputs.clear();
     for (const auto& node : m_nodes) {
         if (node->kind == code(MathOp::Channel))
             node->value = channelInput(node->name);
     }
+}
+
+void AstContext::checkStoredForm()
+{
+    // A formula refused already stores nothing.
+    if (!m_errors.empty())
+        return;
+    // The reader reads one expression from the terms and leaves what follows it.
+    if (m_stack.size() > 1) {
+        addError(-1, 0, MathVMException(L"Only one expression is supported").message());
+        return;
+    }
+    if (m_stack.empty())
+        return;
+    StoredForm form;
+    form.walk(*m_stack.back());
+    if (form.refusal)
+        addError(-1, 0, *form.refusal);
+    // Input term k reads the channel of reference row k + 1, and there are MaxInputs rows.
+    else if (form.inputTerms > MaxInputs)
+        addError(-1, 0,
+                 MathVMException(L"A display formula stores at most %0 input terms; this one needs %1",
+                                 {kelm::String::number(static_cast<unsigned long long>(MaxInputs)),
+                                  kelm::String::number(static_cast<unsigned long long>(form.inputTerms))})
+                     .message());
 }
 
 std::uint64_t AstContext::channelInput(const kelm::String& name)

@@ -22,6 +22,7 @@
 #include "maths/language/vlx_mathprogrambuilder.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -41,6 +42,9 @@ struct FormulaTerm
 };
 
 inline constexpr std::int32_t ConstantTerm = 255;
+// The input slots of a display formula, and the reference rows (ids 1 to 64) that bind its
+// input terms to channels.
+inline constexpr std::size_t MaxInputs = 64;
 
 class AstNode
 {
@@ -82,6 +86,9 @@ public:
     // Deeper trees are refused, so the recursive passes over a tree stay within the stack, and
     // a tree's text, which may take two of the parser's levels per node ("-(-$1)"), parses again.
     static constexpr std::int32_t MaxDepth = kelm::parsers::MathParser::MaxDepth / 2;
+    // Emulating sgn copies its argument, so nested calls double the tree with each level: a
+    // copy that would take the context beyond this many nodes is refused.
+    static constexpr std::size_t MaxNodes = 16384;
 
     AstContext() = default;
     AstContext(const AstContext&) = delete;
@@ -108,6 +115,8 @@ public:
     static bool isConstantTree(const AstNode* node);
     bool topIsConstant() const;
 
+    // pow calls become powers, the last tree is folded, channel names take their inputs, and
+    // what the stored terms could not carry is recorded as an error.
     void finish();
 
     std::uint64_t maxInputIndex() const { return m_maxInputIndex; }
@@ -123,6 +132,9 @@ public:
 
 private:
     void track(const AstNode& node);
+    // Records what the finished formula's stored terms could not carry, so that everything a
+    // compile accepts reads back as the same formula.
+    void checkStoredForm();
 
     std::vector<std::unique_ptr<AstNode>> m_nodes;
     std::vector<AstNode*> m_stack;

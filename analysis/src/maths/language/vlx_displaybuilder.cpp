@@ -41,16 +41,10 @@ std::size_t characterAt(const kelm::String& text, std::int32_t byteOffset)
     return position;
 }
 
-// The input number of an input variable's text: "$n" is n - 1, x, y, z, w are 0 to 3.
+// The input an input variable's text names, as the parser read it; -1 for none.
 std::int32_t inputOfText(const kelm::String& text)
 {
-    static const kelm::String aliases = L"xyzw";
-    if (text.length() == 1 && aliases.find(text[0]) != kelm::String::npos)
-        return static_cast<std::int32_t>(aliases.find(text[0]));
-    std::int64_t value = 0;
-    for (std::size_t i = 1; i < text.length() && value < 1000; ++i)
-        value = value * 10 + (text[i] - L'0');
-    return static_cast<std::int32_t>(value - 1);
+    return kelm::parsers::MathParser::inputIndexOf(text.toUtf8()).value_or(-1);
 }
 
 struct Piece
@@ -156,7 +150,7 @@ void AstBuilder::addVariable(const kelm::String& name, std::int32_t offset, cons
 void AstBuilder::addInputVariable(const kelm::String& name, std::int32_t index, std::int32_t offset,
                                   const kelm::RCPtr<MathInfo>&)
 {
-    if (index < 0 || index >= 64)
+    if (index < 0 || static_cast<std::size_t>(index) >= MaxInputs)
         refuse(offset, name, L"Only function argument variables ($0, $1, $2...$N) from 0 to 64 are supported");
     else
         m_context->pushLeaf(code(MathOp::InputVariable), static_cast<std::uint64_t>(index));

@@ -48,6 +48,33 @@ bool isHistoryFunction(std::int32_t code)
     return code >= 40 && code <= 43;
 }
 
+std::optional<DisplayFunctionShape> displayFunctionShape(std::int32_t code)
+{
+    switch (code) {
+    case 10: return DisplayFunctionShape{L"acos", 1, 1};
+    case 11: return DisplayFunctionShape{L"asin", 1, 1};
+    case 12: return DisplayFunctionShape{L"atan", 1, 1};
+    case 13: return DisplayFunctionShape{L"cos", 1, 1};
+    case 14: return DisplayFunctionShape{L"exp", 1, 1};
+    case 15: return DisplayFunctionShape{L"ln", 1, 1};
+    case 16: return DisplayFunctionShape{L"log10", 1, 1};
+    case 17: return DisplayFunctionShape{L"pi", 0, 0};
+    case 18: return DisplayFunctionShape{L"pow", 2, 2};
+    case 19: return DisplayFunctionShape{L"sin", 1, 1};
+    case 20: return DisplayFunctionShape{L"sqr", 1, 1};
+    case 21: return DisplayFunctionShape{L"sqrt", 1, 1};
+    case 22: return DisplayFunctionShape{L"tan", 1, 1};
+    case 23: return DisplayFunctionShape{L"abs", 1, 1};
+    case 25: return DisplayFunctionShape{L"min", 2, 99};
+    case 26: return DisplayFunctionShape{L"max", 2, 99};
+    case 40: return DisplayFunctionShape{L"derivative", 1, 2};
+    case 41: return DisplayFunctionShape{L"integrate", 1, 2};
+    case 42: return DisplayFunctionShape{L"integrate_lap", 1, 2};
+    case 43: return DisplayFunctionShape{L"filter_avg", 1, 2};
+    default: return std::nullopt;
+    }
+}
+
 const EmulatedFunction* findEmulatedFunction(const kelm::String& name)
 {
     const auto found = emulatedFunctions().find(name);

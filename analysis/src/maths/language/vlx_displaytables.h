@@ -5,6 +5,7 @@
 #include "base/kelm_string.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace vlx::ObsidiaMath {
 
@@ -18,6 +19,20 @@ kelm::String displayFunctionName(std::int32_t code);
 // their call nodes keep that order whether read from terms or compiled from text, where they
 // are written first to last (derivative(source, window)).
 bool isHistoryFunction(std::int32_t code);
+
+// What the stored form of a call of a display function carries, as the stored-term reader
+// reads it back: the name the call reads as, and the fewest and most arguments. A history
+// function's second argument (its window, stored first) must be a constant tree: only then
+// does the reader take a second term. Display maths refuses every call outside this shape.
+struct DisplayFunctionShape
+{
+    const wchar_t* name;
+    std::int32_t least;
+    std::int32_t most;
+};
+
+// The shape of a display function code; none for a code that names no function.
+std::optional<DisplayFunctionShape> displayFunctionShape(std::int32_t code);
 
 struct EmulatedFunction
 {

@@ -42,40 +42,6 @@ void forEachChild(OB5_Item parent, std::uint16_t typeId, Visit visit)
     }
 }
 
-struct FunctionShape
-{
-    const wchar_t* name;
-    std::int32_t least;
-    std::int32_t most;
-};
-
-std::optional<FunctionShape> functionShape(std::int32_t code)
-{
-    switch (code) {
-    case 10: return FunctionShape{L"acos", 1, 1};
-    case 11: return FunctionShape{L"asin", 1, 1};
-    case 12: return FunctionShape{L"atan", 1, 1};
-    case 13: return FunctionShape{L"cos", 1, 1};
-    case 14: return FunctionShape{L"exp", 1, 1};
-    case 15: return FunctionShape{L"ln", 1, 1};
-    case 16: return FunctionShape{L"log10", 1, 1};
-    case 17: return FunctionShape{L"pi", 0, 0};
-    case 18: return FunctionShape{L"pow", 2, 2};
-    case 19: return FunctionShape{L"sin", 1, 1};
-    case 20: return FunctionShape{L"sqr", 1, 1};
-    case 21: return FunctionShape{L"sqrt", 1, 1};
-    case 22: return FunctionShape{L"tan", 1, 1};
-    case 23: return FunctionShape{L"abs", 1, 1};
-    case 25: return FunctionShape{L"min", 2, 99};
-    case 26: return FunctionShape{L"max", 2, 99};
-    case 40: return FunctionShape{L"derivative", 1, 2};
-    case 41: return FunctionShape{L"integrate", 1, 2};
-    case 42: return FunctionShape{L"integrate_lap", 1, 2};
-    case 43: return FunctionShape{L"filter_avg", 1, 2};
-    default: return std::nullopt;
-    }
-}
-
 kelm::String termName(std::int32_t code)
 {
     static const wchar_t* const names[] = {L"'channel'", L"'+'", L"'-'", L"'*'", L"'/'", L"'('", L"')'", L"','"};
@@ -114,7 +80,7 @@ void SensorInfoRecord::load(OB5_Item channel)
         loadFormula(sensor);
     forEachChild(channel, TID_REFERENCE, [this](OB5_Item reference) {
         const auto rid = readExact<std::uint16_t>(reference, VID_RID);
-        if (!rid || *rid < 1 || *rid > 64)
+        if (!rid || *rid < 1 || *rid > MaxInputs)
             return;
         if (inputNames.size() < *rid)
             inputNames.resize(*rid);
@@ -275,7 +241,7 @@ bool FormulaTermReader::primary()
 bool FormulaTermReader::function()
 {
     const std::int32_t functionCode = current().code;
-    const std::optional<FunctionShape> shape = functionShape(functionCode);
+    const std::optional<DisplayFunctionShape> shape = displayFunctionShape(functionCode);
     if (!shape)
         return false;
     const kelm::String name = shape->name;

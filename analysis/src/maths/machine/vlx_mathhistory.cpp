@@ -20,7 +20,8 @@ namespace vlx {
 namespace {
 
 constexpr double NanosecondsPerSecond = 1e9;
-// Catch-up evaluates the argument this many samples at a time.
+// Catch-up evaluates the argument up to this many samples at a time; the machine evaluates a
+// program with variables a sample at a time, and the stretches take what it gives.
 constexpr std::size_t CatchUpChunk = MathValueBlock::Capacity;
 constexpr std::int64_t DefaultWindow = 2;
 

@@ -123,7 +123,7 @@ bool MathVM::evaluate(const MathArgumentRange& range, std::size_t count)
         }
     } restore{*this, savedIp, savedBatch};
 
-    m_batchSize = batchOf(count);
+    m_batchSize = batchOf(m_program ? std::min(count, batchSizeFor(*m_program)) : count);
     m_currentTime = m_timeBase ? m_timeBase->currentTime() : 0;
     m_currentIndex = m_timeBase ? m_timeBase->position() : 0;
     for (m_ip = range.first; m_ip <= range.last; ++m_ip) {

@@ -75,6 +75,9 @@ public:
     // During a run: evaluates the instructions first to last (inclusive) of a range at the
     // current index for count samples, leaving the result on the stack. False when a handler
     // cannot compute; throws "Unexpected program termination" when the range reaches End.
+    // count is brought into 1 to batchSizeFor(program): the variables of a program hold the
+    // values of one sample, so such a program is evaluated a sample at a time, and callers
+    // take the number of samples done from the blocks it leaves.
     bool evaluate(const MathArgumentRange& range, std::size_t count);
     // evaluate, then the top block popped into block.
     bool evaluateInto(const MathArgumentRange& range, MathValueBlock& block, std::size_t count);

@@ -47,7 +47,6 @@ TEST(DisplayMaths, TermsAndTextOfCompiledFormulas)
         {"$1 * true", "in", "$1"},
         {"E", "{2.71828}", "2.71828"},
         {"PI()", "17 5 6", "PI()"},
-        {"sin($1, $2)", "19 5 in 7 in 6", "sin($1, $2)"},
         {"1 ** $1", "{1}", "1"},
         {"$1 ** 1", "in", "$1"},
         {"$1 / 1", "in", "$1"},
@@ -133,6 +132,108 @@ TEST(DisplayMaths, RefusalsYieldNoTerms)
 
 // A refusal marks the refused text (offset in the text's UTF-8 bytes, length in characters);
 // the operator left without its operand then records an underflow.
+// What the compile accepts, the stored terms carry and the reader reads back as the same
+// formula; what they cannot carry is refused at compile time.
+TEST(DisplayMaths, WhatTheStoredTermsCannotCarryIsRefused)
+{
+    struct Case { std::string formula, message; };
+    const std::vector<Case> refused = {
+        // The reader takes a window only when it is constant.
+        {"derivative($1, $2)", "Function derivative requires a constant second argument"},
+        {"integrate($1, $2 + 1)", "Function integrate requires a constant second argument"},
+        {"filter_avg(2, $1)", "Function filter_avg requires a constant second argument"},
+        {"2 * integrate_lap($1, sin($2))", "Function integrate_lap requires a constant second argument"},
+        {"derivative($1, 2, 3)", "Function derivative requires 1 to 2 argument(s)"},
+        {"integrate()", "Function integrate requires 1 to 2 argument(s)"},
+        {"sin($1, $2)", "Function sin requires 1 argument(s)"},
+        {"1 + abs()", "Function abs requires 1 argument(s)"},
+        {"PI(1)", "Function PI requires 0 argument(s)"},
+        {"min($1)", "Function min requires 2 to 99 argument(s)"},
+        {"max(" + repeated("1, ", 99) + "$1)", "Function max requires 2 to 99 argument(s)"},
+        {"max(1, sqrt($1, 2))", "Function sqrt requires 1 argument(s)"},
+        // The reader reads one expression.
+        {"1; 2", "Only one expression is supported"},
+        {"$1; $2 * 2", "Only one expression is supported"},
+    };
+    for (const Case& c : refused) {
+        const Compiled compiled = compile(c.formula);
+        EXPECT_TRUE(compiled.result.ok) << c.formula;
+        EXPECT_EQ(message(compiled.errors), c.message) << c.formula;
+        EXPECT_TRUE(compiled.terms.empty()) << c.formula;
+    }
+    // At the limits, and windows that fold to constants.
+    for (const std::string& formula :
+         std::vector<std::string>{"derivative($1, $2 * 0)", "integrate(1, 2)", "derivative($1, -(2 * 3))",
+                                  "filter_avg($1, 2 ** 3)", "integrate($1, sin(1))", "derivative(derivative($1, 1), 2)",
+                                  "max(" + repeated("1, ", 98) + "$1)", "min(1, 2)", "abs(-$1)"}) {
+        const Compiled compiled = compile(formula, false, true);
+        ASSERT_TRUE(compiled.result.ok && compiled.errors.empty()) << formula << ": " << message(compiled.errors);
+        SensorInfoRecord record;
+        record.terms = compiled.terms;
+        std::int32_t inputs = 0;
+        for (FormulaTerm& term : record.terms) {
+            if (term.code <= 0)
+                term.code = -inputs++;
+        }
+        String read;
+        ASSERT_NO_THROW(record.formulaText(read, true)) << formula;
+        const Compiled again = compile(read.toUtf8(), false, true);
+        EXPECT_TRUE(again.errors.empty()) << formula << " read back as " << read.toUtf8();
+        EXPECT_EQ(termsText(again.terms), termsText(compiled.terms)) << formula << " read back as " << read.toUtf8();
+    }
+}
+
+// The stored form binds its input terms to 64 reference rows, one per term in order of
+// appearance: a formula whose terms would hold more inputs is refused, however few inputs
+// its text names. Terms folded away do not count; emulations that copy an argument do.
+TEST(DisplayMaths, AtMost64InputTermsAreStored)
+{
+    const auto sum = [](int times) { return "$1" + repeated(" + $1", times - 1); };
+    struct Case { std::string formula; std::size_t inputs; };
+    const std::vector<Case> accepted = {
+        {sum(64), 64},
+        {sum(64) + " + $1 * 0", 64},
+        {"(" + sum(65) + ") * 0", 0},
+        {"sgn(sgn(sgn(sgn(sgn(sgn($1))))))", 64},
+        {"'Oil'" + repeated(" + 'Oil'", 63), 64},
+    };
+    for (const Case& c : accepted) {
+        const Compiled compiled = compile(c.formula, true);
+        EXPECT_TRUE(compiled.result.ok && compiled.errors.empty()) << c.formula << ": " << message(compiled.errors);
+        EXPECT_EQ(inputSlotsByAppearance(compiled.terms).size(), c.inputs) << c.formula;
+    }
+    const std::vector<Case> refused = {
+        {sum(65), 65},
+        {"sgn(sgn(sgn(sgn(sgn(sgn(sgn($1)))))))", 128},
+        {"max(" + sum(33) + ", sgn(sgn(sgn(sgn(sgn($2))))))", 65},
+        {"'Oil'" + repeated(" + 'Oil'", 64), 65},
+        {"derivative(" + sum(65) + ", 2)", 65},
+    };
+    for (const Case& c : refused) {
+        const Compiled compiled = compile(c.formula, true);
+        EXPECT_TRUE(compiled.result.ok) << c.formula;
+        EXPECT_EQ(message(compiled.errors), "A display formula stores at most 64 input terms; this one needs " +
+                                                std::to_string(c.inputs))
+            << c.formula;
+        EXPECT_TRUE(compiled.terms.empty()) << c.formula;
+    }
+}
+
+// Each nested sgn copies its argument: the copies stop, refused, before they fill memory.
+TEST(DisplayMaths, CopiedArgumentsCannotGrowWithoutBound)
+{
+    for (const int levels : {12, 40, 200}) {
+        const Compiled compiled = compile(repeated("sgn(", levels) + "1" + std::string(static_cast<std::size_t>(levels), ')'));
+        EXPECT_TRUE(compiled.result.ok) << levels;
+        EXPECT_EQ(message(compiled.errors), "Formula too large") << levels;
+        EXPECT_TRUE(compiled.terms.empty()) << levels;
+    }
+    // Eight levels of constants still compile.
+    const Compiled eight = compile(repeated("sgn(", 8) + "1" + std::string(8, ')'));
+    EXPECT_TRUE(eight.errors.empty()) << message(eight.errors);
+    EXPECT_FALSE(eight.terms.empty());
+}
+
 TEST(DisplayMaths, RefusalsMarkTheRefusedText)
 {
     struct Case { std::string formula; std::int32_t offset, length; };
@@ -300,6 +401,44 @@ TEST(DisplayMaths, TextPieces)
     EXPECT_FALSE(broken.hasInputs());
     broken.setName(1, L"Oil");
     EXPECT_EQ(broken.text(), L"$1 +");
+}
+
+// The renamer finds in a text the very inputs the parser reads there: the inputs of the
+// compiled formula, by the same alias rule, in either case.
+TEST(DisplayMaths, TheRenamerNamesTheInputsTheParserReads)
+{
+    const std::vector<String> names = {L"Oil", L"Water", L"Air", L"Fuel"};
+    const auto renamed = [&names](const wchar_t* text) {
+        ExpressionInputRenamer renamer(text);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            renamer.setName(static_cast<std::int32_t>(i + 1), names[i]);
+        return std::pair{renamer.hasInputs(), renamer.text()};
+    };
+    struct Case { const wchar_t* text; bool inputs; const wchar_t* renamed; };
+    const Case cases[] = {
+        {L"X * 2", true, L"'Oil' * 2"},
+        {L"x * 2", true, L"'Oil' * 2"},
+        {L"X * 2 + Y", true, L"'Oil' * 2 + 'Water'"},
+        {L"W + w", true, L"'Fuel' + 'Fuel'"},
+        {L"Z - $3 + z", true, L"'Air' - 'Air' + 'Air'"},
+        {L"y * $2 + Y", true, L"'Water' * 'Water' + 'Water'"},
+        // Longer names and quoted channels are no inputs.
+        {L"xy + 'X'", false, L"xy + 'X'"},
+        {L"$04 * 2", true, L"'Fuel' * 2"},
+    };
+    for (const Case& c : cases) {
+        const auto [inputs, text] = renamed(c.text);
+        EXPECT_EQ(inputs, c.inputs) << String(c.text).toUtf8();
+        EXPECT_EQ(text, String(c.renamed)) << String(c.text).toUtf8();
+    }
+    // Every input text the parser reads names the input the compiled formula has.
+    for (const wchar_t* text : {L"x", L"y", L"z", L"w", L"X", L"Y", L"Z", L"W", L"$1", L"$4", L"$004"}) {
+        AstContext context;
+        ASSERT_TRUE(compileDisplayMaths(text, context, nullptr).ok);
+        ASSERT_EQ(context.stack().size(), 1u);
+        const std::uint64_t input = context.stack().back()->value;
+        EXPECT_EQ(renamed(text).second, L"'" + names.at(input) + L"'") << String(text).toUtf8();
+    }
 }
 
 TEST(DisplayMaths, LiteralsShownAndExact)

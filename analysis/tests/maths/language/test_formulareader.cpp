@@ -253,6 +253,11 @@ TEST_F(SensorItems, FormulaTextNamesInputs)
     EXPECT_EQ(formulaText(sensor, channel), L"'Oil' * 'Water'");
     OB5_setUtf8(sensor, VID_LONG_VARSTR, "$2 - 1");
     EXPECT_EQ(formulaText(sensor, channel), L"'Water' - 1");
+    // A script names its inputs as the parser reads them, aliases in either case included.
+    OB5_setUtf8(sensor, VID_LONG_VARSTR, "X * 2 + Y");
+    EXPECT_EQ(formulaText(sensor, channel), L"'Oil' * 2 + 'Water'");
+    OB5_setUtf8(sensor, VID_LONG_VARSTR, "y - x");
+    EXPECT_EQ(formulaText(sensor, channel), L"'Water' - 'Oil'");
 }
 
 // Values narrower than the record asks for count as absent; items that are gone give nothing

@@ -407,3 +407,31 @@ TEST(MathDeclick, SamplesAskedInAnyOrderGiveTheSequentialValues)
         }
     }
 }
+
+// A program with variables is evaluated a sample at a time: filters that read their argument
+// at other samples read a variable there as they read its channel.
+TEST(MathFilters, ArgumentsReadingVariablesGiveTheirChannelsValuesInAnyOrder)
+{
+    auto data = clicks();
+    std::vector<double> condition(30, 0.0);
+    for (const std::size_t i : {0, 1, 5, 6, 7, 12, 26, 27, 28, 29})
+        condition[i] = 1.0;
+    data->addFixedRate(L"runs", Interval, samplesOf(condition));
+    for (const wchar_t* call : {L"filter_avg(#, 7)", L"filter_lp(#, 12)", L"filter_gaussian(#)", L"declick(#, 4, 4)",
+                                L"declick_if(#, 'runs')"}) {
+        const String text(call);
+        SCOPED_TRACE(text.ToStdString());
+        String direct = text;
+        direct.Replace(L"#", L"'ramp'");
+        String throughVariable = text;
+        throughVariable.Replace(L"#", L"$v");
+        const std::vector<double> want = run(direct, data, 64, 0, 30);
+        const auto program = test::compileProgram(L"$v = 'ramp'; " + throughVariable, data);
+        vlx::MathVM machine;
+        for (const std::int64_t i : {29, 12, 5, 27, 0, 13, 21, 6, 20, 1, 28}) {
+            const auto values = test::runSamples(machine, *program, i, 1, 1);
+            ASSERT_EQ(values.size(), 1u);
+            EXPECT_NEAR(values[0].asReal(), want[static_cast<std::size_t>(i)], 1e-9) << i;
+        }
+    }
+}

@@ -405,3 +405,41 @@ TEST_F(MathHistory, NeighbourReadingFunctionsAgreeInAnyBatchingAndOrder)
         }
     }
 }
+
+// A program with variables runs a sample at a time, and its variables hold one sample's
+// values; every catch-up over an argument that reads a variable must keep to that.
+TEST_F(MathHistory, ArgumentsReadingVariablesCatchUpFromAnySample)
+{
+    const auto square = [](std::int64_t n) { return 0.005 * static_cast<double>(n * n); };
+    std::vector<std::int64_t> jumbled;
+    for (std::int64_t n = 0; n < 400; ++n)
+        jumbled.push_back((n * 149 + 211) % 400);
+    const auto program = test::compileProgram(L"$v = 'x'; integrate($v)", m_source);
+    for (std::int64_t n = 157; n < 300; ++n)
+        EXPECT_NEAR(test::reals(test::runSamples(m_machine, *program, n, 1, 1)).at(0), square(n), 1e-9) << n;
+    const auto fresh = test::compileProgram(L"$v = 'x'; integrate($v)", m_source);
+    for (const std::int64_t n : jumbled)
+        EXPECT_NEAR(test::reals(test::runSamples(m_machine, *fresh, n, 1, 1)).at(0), square(n), 1e-9) << n;
+
+    // Every history function, entered late and in a jumbled order, agrees with its call on
+    // the channel itself.
+    m_source->setLaps({{300 * Ms, 0, 300 * Ms}, {1405 * Ms, 300 * Ms, 1705 * Ms}, {3000 * Ms, 1705 * Ms, 9990 * Ms}});
+    for (const wchar_t* call :
+         {L"integrate(#)", L"integrate(#, 'r')", L"integrate_lap(#)", L"integrate_add(#)", L"integrate_sum(#)",
+          L"derivative(#)", L"derivative(#, 3)", L"delta(#)", L"abs_delta(-#)", L"prev(#)", L"at_sample(#, 7)",
+          L"at_seconds(#, 1.5)", L"at_seconds_lerp(#, 0.055)"}) {
+        const String text(call);
+        SCOPED_TRACE(text.ToStdString());
+        String direct = text;
+        direct.Replace(L"#", L"'x'");
+        String throughVariable = text;
+        throughVariable.Replace(L"#", L"$v");
+        const auto reference = test::compileProgram(direct, m_source);
+        const std::vector<double> want = test::reals(test::runSamples(m_machine, *reference, 0, 400, 64));
+        const auto program = test::compileProgram(L"$v = 'x'; " + throughVariable, m_source);
+        for (const std::int64_t n : jumbled)
+            EXPECT_NEAR(test::reals(test::runSamples(m_machine, *program, n, 1, 1)).at(0),
+                        want[static_cast<std::size_t>(n)], 1e-9)
+                << n;
+    }
+}
