@@ -78,7 +78,8 @@ public:
 
     bool closed() const { return m_closed; }
 
-    // The send operations of both programs. A callback, when given, closes its batch.
+    // The send operations of both programs. A callback, when given, closes its batch. A
+    // message the writer refuses throws and queues nothing.
     void sendStop(WriteCallback callback = {})
     {
         send(std::move(callback), [](MessageWriter& w) { w.writeStop(); });
@@ -140,11 +141,18 @@ private:
     template <class Build>
     void send(WriteCallback callback, Build&& build)
     {
-        if (m_pending.empty() || m_pending.back().callback)
+        const bool newBatch = m_pending.empty() || m_pending.back().callback;
+        if (newBatch)
             m_pending.emplace_back();
         WriteBatch& batch = m_pending.back();
         MessageWriter writer(batch.buffers);
-        build(writer);
+        try {
+            build(writer);   // a message it refuses leaves the batch as it was
+        } catch (...) {
+            if (newBatch)
+                m_pending.pop_back();
+            throw;
+        }
         batch.callback = std::move(callback);
         if (!m_inFlight)
             writeQueued();

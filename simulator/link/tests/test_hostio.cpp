@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -249,6 +250,30 @@ TEST(HostIOLinkEnd, ACancelWithAReadAndAWritePendingLogsNothing)
     EXPECT_FALSE(calledBack);
     EXPECT_TRUE(link.connection.closed());
     EXPECT_THAT(link.stream.reads, ElementsAre(6u));
+}
+
+// --- Sends the writer refuses ----------------------------------------------------------------
+
+TEST(HostIOWrite, ASendTheWriterRefusesPutsNothingOnTheWire)
+{
+    Link link;
+    Peer peer(link.theirs);
+    const Message::FileData tooLong{0, 7, std::vector<std::uint8_t>(65536, 0xEE)};
+    bool calledBack = false;
+    const WriteCallback mark = [&](const boost::system::error_code&, std::size_t) { calledBack = true; };
+
+    // Once with nothing in flight, once behind a write in flight.
+    EXPECT_ANY_THROW(link.connection.sendFileData(tooLong, mark));
+    link.connection.sendCanFrame(canFrame(1));
+    EXPECT_ANY_THROW(link.connection.sendSerialData({0, std::vector<std::uint8_t>(70000, 0xEE)}, mark));
+    link.connection.sendCanFrame(canFrame(2));
+    link.connection.sendStop();
+    ASSERT_TRUE(linktest::runUntil(link.io, [&] { return peer.handler.lines.size() >= 3; }));
+
+    EXPECT_THAT(peer.handler.lines,
+                ElementsAre(HasSubstr("CanFrame 0 8 1 "), HasSubstr("CanFrame 0 8 2 "), "Stop"));
+    EXPECT_THAT(link.stream.writes, ElementsAre(20u, 26u));
+    EXPECT_FALSE(calledBack);
 }
 
 } // namespace

@@ -376,3 +376,38 @@ TEST(MessageHeader, PackedLittleEndian)
 }
 
 } // namespace
+
+namespace {
+
+// --- Messages the writer refuses ----------------------------------------------------------
+
+TEST(MessageWriter, AMessageItRefusesLeavesTheOutputAsItWas)
+{
+    // Each of these throws after its header and some fields were placed: what was placed must
+    // go again, or the next gathering write would send a zeroed header (a Stop) and loose bytes.
+    struct Case
+    {
+        const char* what;
+        std::function<void(MessageWriter&)> write;
+    } cases[] = {
+        {"FileData block above 65535 bytes", [](MessageWriter& w) { w.writeFileData({0, 7, Bytes(65536, 1)}); }},
+        {"SerialData block above 65535 bytes", [](MessageWriter& w) { w.writeSerialData({2, Bytes(70000, 1)}); }},
+        {"StartupInfo above the body cap",
+         [](MessageWriter& w) { w.writeStartupInfo(std::string(MaxBodyLength, 'x')); }},
+        {"Alert above the body cap", [](MessageWriter& w) { w.writeAlert({1, std::string(MaxBodyLength, 'a')}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<MessageBuffer> output;
+        MessageWriter writer(output);
+        writer.writeStart();
+        const std::vector<MessageBuffer> before = output;
+        EXPECT_ANY_THROW(c.write(writer));
+        EXPECT_EQ(output, before);
+        // The writer goes on with whole messages only.
+        writer.writeKeyEvent(3);
+        EXPECT_EQ(joined(output), testsupport::fromHex("050000000000" "0b0002000000" "0300"));
+    }
+}
+
+} // namespace
