@@ -206,9 +206,11 @@ private:
         start();
     }
 
+    // Only the failure that ends the link is logged: when the other end goes, the other
+    // operation may have failed on its own before the close could abort it.
     void readFailed(const boost::system::error_code& error)
     {
-        if (error != boost::asio::error::operation_aborted)
+        if (!m_closed && error != boost::asio::error::operation_aborted)
             logError("Host IO read error:", error);
         m_closed = true;
         m_stream.close();
@@ -219,7 +221,7 @@ private:
         if (error) {
             // The batch's callback does not run, and what is queued stays unwritten.
             m_inFlight.reset();
-            if (error != boost::asio::error::operation_aborted)
+            if (!m_closed && error != boost::asio::error::operation_aborted)
                 logError("Host IO write error:", error);
             m_closed = true;
             m_stream.close();

@@ -276,4 +276,33 @@ TEST(HostIOWrite, ASendTheWriterRefusesPutsNothingOnTheWire)
     EXPECT_FALSE(calledBack);
 }
 
+// --- The end of the link, continued ----------------------------------------------------------
+
+TEST(HostIOLinkEnd, APeerThatClosesWhileAWriteIsInFlightEndsTheLinkWithOneLine)
+{
+    auto log = std::make_shared<testsupport::RecordedLog>();
+    const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    Link link;
+    link.connection.start();
+    // More than the socket holds while nobody reads: the write stays in flight.
+    int callbacks = 0;
+    const WriteCallback count = [&](const boost::system::error_code&, std::size_t) { ++callbacks; };
+    link.connection.sendStartupInfo(std::string(8 * 1024 * 1024, 'j'), count);
+    link.connection.sendCanFrame(canFrame(1), count);
+    link.connection.sendCanFrame(canFrame(2), count);
+    link.io.poll();
+    ASSERT_FALSE(link.stream.writes.empty());
+
+    link.theirs.close();
+    link.io.run();
+    EXPECT_EQ(linesWith(*log, "Host IO").size(), 1u) << testing::PrintToString(log->lines);
+    EXPECT_THAT(linesWith(*log, "Host IO"), ElementsAre(HasSubstr("<Error> :Host IO ")));
+    EXPECT_TRUE(link.connection.closed());
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_THAT(link.stream.reads, ElementsAre(6u));
+    // Every write was a part of the first batch: the queued frames were never attempted.
+    for (const std::size_t size : link.stream.writes)
+        EXPECT_GT(size, 40u);
+}
+
 } // namespace
