@@ -7,12 +7,14 @@
 #include "system/kelm_path.h"
 
 #include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -337,6 +339,71 @@ TEST(PipeAcceptor, NamesAndPathsItCannotServeAreRefusedClearly)
     acceptor.do_async_accept(stream, accepted.handler());
     io.run();
     EXPECT_THAT(accepted.results, ElementsAre(boost::asio::error::bad_descriptor));
+}
+
+
+TEST(PipeAcceptor, OpeningTheNameOfALiveServerLeavesThatServerAlone)
+{
+    boost::asio::io_context io;
+    PipeServer live(io, "live-undisturbed");
+    live.acceptor().open();
+    PipeAcceptor second(io, "live-undisturbed");
+    EXPECT_THROW(second.open(), std::runtime_error);
+
+    // The live server's accept still gets the client that comes next, not a leftover of the
+    // look at its socket.
+    AcceptRecord accepted;
+    live.acceptor().do_async_accept(live.socket(), accepted.handler());
+    PipeClient client(io);
+    ASSERT_FALSE(client.connect(live.acceptor().path()));
+    ASSERT_TRUE(linktest::runUntil(io, [&] { return !accepted.results.empty(); }));
+    EXPECT_THAT(accepted.results, ElementsAre(boost::system::error_code()));
+    const std::uint8_t sent = 0x5A;
+    boost::asio::write(client.socket(), boost::asio::buffer(&sent, 1));
+    std::uint8_t received = 0;
+    boost::system::error_code error;
+    boost::asio::read(live.socket(), boost::asio::buffer(&received, 1), error);
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_EQ(received, sent);
+}
+
+TEST(PipeAcceptor, OpeningTheNameOfALiveServerWithAFullQueueAnswersAtOnce)
+{
+    boost::asio::io_context io;
+    PipeAcceptor live(io, "live-full");
+    live.open();
+    // Nobody accepts: connect until the server's queue refuses more.
+    std::vector<std::unique_ptr<PipeClient>> waiting;
+    for (int i = 0; i < 16; ++i) {
+        auto client = std::make_unique<PipeClient>(io);
+        const boost::system::error_code error = client->connect(live.path());
+        if (error) {
+            EXPECT_EQ(error, boost::asio::error::would_block);
+            break;
+        }
+        waiting.push_back(std::move(client));
+    }
+    ASSERT_LT(waiting.size(), 16u);
+
+    PipeAcceptor second(io, "live-full");
+    std::promise<bool> opened;
+    std::future<bool> done = opened.get_future();
+    std::thread opener([&] {
+        try {
+            second.open();
+            opened.set_value(true);
+        } catch (const std::runtime_error&) {
+            opened.set_value(false);
+        }
+    });
+    const bool answered = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!answered)
+        live.close();   // lets a look at the socket that waits for room give up
+    opener.join();
+    EXPECT_TRUE(answered);
+    if (answered) {
+        EXPECT_FALSE(done.get());
+    }
 }
 
 } // namespace
