@@ -78,7 +78,8 @@ public:
 
     bool closed() const { return m_closed; }
 
-    // The send operations of both programs. A callback, when given, closes its batch.
+    // The send operations of both programs. A callback, when given, closes its batch. A
+    // message the writer refuses throws and queues nothing.
     void sendStop(WriteCallback callback = {})
     {
         send(std::move(callback), [](MessageWriter& w) { w.writeStop(); });
@@ -140,11 +141,18 @@ private:
     template <class Build>
     void send(WriteCallback callback, Build&& build)
     {
-        if (m_pending.empty() || m_pending.back().callback)
+        const bool newBatch = m_pending.empty() || m_pending.back().callback;
+        if (newBatch)
             m_pending.emplace_back();
         WriteBatch& batch = m_pending.back();
         MessageWriter writer(batch.buffers);
-        build(writer);
+        try {
+            build(writer);   // a message it refuses leaves the batch as it was
+        } catch (...) {
+            if (newBatch)
+                m_pending.pop_back();
+            throw;
+        }
         batch.callback = std::move(callback);
         if (!m_inFlight)
             writeQueued();
@@ -198,9 +206,11 @@ private:
         start();
     }
 
+    // Only the failure that ends the link is logged: when the other end goes, the other
+    // operation may have failed on its own before the close could abort it.
     void readFailed(const boost::system::error_code& error)
     {
-        if (error != boost::asio::error::operation_aborted)
+        if (!m_closed && error != boost::asio::error::operation_aborted)
             logError("Host IO read error:", error);
         m_closed = true;
         m_stream.close();
@@ -211,7 +221,7 @@ private:
         if (error) {
             // The batch's callback does not run, and what is queued stays unwritten.
             m_inFlight.reset();
-            if (error != boost::asio::error::operation_aborted)
+            if (!m_closed && error != boost::asio::error::operation_aborted)
                 logError("Host IO write error:", error);
             m_closed = true;
             m_stream.close();

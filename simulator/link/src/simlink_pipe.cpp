@@ -42,18 +42,21 @@ void log(kelm::logging::Level level, const Args&... args)
         logger->log(level, args...);
 }
 
-// A socket file left by a server that ended without removing it: a socket of ours that
-// nobody listens on any more.
+// A socket file left by a server that ended without removing it: a socket of ours that no
+// socket is bound to any more. The look is a datagram connect: a socket still bound there
+// (listening or not) answers that it is of another type, a dead file that the connection is
+// refused, and neither puts a connection into a live server's queue or waits for room in it.
 bool isStaleSocket(const std::string& path)
 {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode) || status.st_uid != ::geteuid())
         return false;
-    boost::asio::io_context probe;
-    LocalSocket socket(probe);
-    boost::system::error_code error;
-    socket.connect(boost::asio::local::stream_protocol::endpoint(path), error);
-    return error == boost::asio::error::connection_refused;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    const kelm::UniqueFd probe(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    return probe.valid() && ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+           errno == ECONNREFUSED;
 }
 
 boost::system::error_code systemError(int code)

@@ -232,110 +232,131 @@ void MessageWriter::finish()
         m_bodyLength += m_used;
         m_hasBody = false;
     }
-    if (m_bodyLength > MaxBodyLength)
+    if (m_bodyLength > MaxBodyLength) {
+        dropMessage();
         throw std::length_error("Body length exceeds limit");
+    }
     const MessageHeader header{static_cast<std::uint16_t>(m_identifier), static_cast<std::uint32_t>(m_bodyLength)};
     const std::array<std::uint8_t, MessageHeader::Size> bytes = header.encode();
     std::copy(bytes.begin(), bytes.end(), m_output[m_header].begin());
 }
 
+void MessageWriter::dropMessage()
+{
+    m_output.erase(m_output.begin() + static_cast<std::ptrdiff_t>(m_header), m_output.end());
+    m_hasBody = false;
+    m_used = 0;
+    m_bodyLength = 0;
+}
+
+template <class Fields>
+void MessageWriter::writeMessage(MessageId identifier, Fields&& fields)
+{
+    reserveHeader(identifier);
+    try {
+        fields();
+    } catch (...) {
+        dropMessage();
+        throw;
+    }
+    finish();
+}
+
 void MessageWriter::writeStop()
 {
-    reserveHeader(MessageId::Stop);
-    finish();
+    writeMessage(MessageId::Stop, [] {});
 }
 
 void MessageWriter::writeAlert(const Message::Alert& alert)
 {
-    reserveHeader(MessageId::Alert);
-    appendI32(alert.code);
-    appendText(alert.text);
-    finish();
+    writeMessage(MessageId::Alert, [&] {
+        appendI32(alert.code);
+        appendText(alert.text);
+    });
 }
 
 void MessageWriter::writeSharedMemoryName(std::string_view name)
 {
-    reserveHeader(MessageId::SharedMemoryName);
-    appendText(name);
-    finish();
+    writeMessage(MessageId::SharedMemoryName, [&] {
+        appendText(name);
+    });
 }
 
 void MessageWriter::writeStartupInfo(std::string_view json)
 {
-    reserveHeader(MessageId::StartupInfo);
-    appendText(json);
-    finish();
+    writeMessage(MessageId::StartupInfo, [&] {
+        appendText(json);
+    });
 }
 
 void MessageWriter::writeBackgroundColour(std::int32_t colour)
 {
-    reserveHeader(MessageId::BackgroundColour);
-    appendI32(colour);
-    finish();
+    writeMessage(MessageId::BackgroundColour, [&] {
+        appendI32(colour);
+    });
 }
 
 void MessageWriter::writeStart()
 {
-    reserveHeader(MessageId::Start);
-    finish();
+    writeMessage(MessageId::Start, [] {});
 }
 
 void MessageWriter::writeFileData(const Message::FileData& data)
 {
-    reserveHeader(MessageId::FileData);
-    appendU16(data.target);
-    appendU64(data.offset);
-    appendBlock16(data.data);
-    finish();
+    writeMessage(MessageId::FileData, [&] {
+        appendU16(data.target);
+        appendU64(data.offset);
+        appendBlock16(data.data);
+    });
 }
 
 void MessageWriter::writeCanFrame(const Message::CanFrame& frame)
 {
-    reserveHeader(MessageId::CanFrame);
-    appendU8(frame.bus);
-    appendU8(frame.length);
-    appendU32(frame.identifier);
-    append(frame.data);
-    finish();
+    writeMessage(MessageId::CanFrame, [&] {
+        appendU8(frame.bus);
+        appendU8(frame.length);
+        appendU32(frame.identifier);
+        append(frame.data);
+    });
 }
 
 void MessageWriter::writeSerialData(const Message::SerialData& data)
 {
-    reserveHeader(MessageId::SerialData);
-    appendU8(data.port);
-    appendBlock16(data.data);
-    finish();
+    writeMessage(MessageId::SerialData, [&] {
+        appendU8(data.port);
+        appendBlock16(data.data);
+    });
 }
 
 void MessageWriter::writeRegisterValue(const Message::RegisterValue& value)
 {
-    reserveHeader(MessageId::RegisterValue);
-    appendI32(value.code);
-    append(value.value);
-    finish();
+    writeMessage(MessageId::RegisterValue, [&] {
+        appendI32(value.code);
+        append(value.value);
+    });
 }
 
 void MessageWriter::writeRegisterRead(std::int32_t code)
 {
-    reserveHeader(MessageId::RegisterRead);
-    appendI32(code);
-    finish();
+    writeMessage(MessageId::RegisterRead, [&] {
+        appendI32(code);
+    });
 }
 
 void MessageWriter::writeKeyEvent(std::uint16_t key)
 {
-    reserveHeader(MessageId::KeyEvent);
-    appendU16(key);
-    finish();
+    writeMessage(MessageId::KeyEvent, [&] {
+        appendU16(key);
+    });
 }
 
 void MessageWriter::writeCanFdFrame(const Message::CanFdFrame& frame)
 {
-    reserveHeader(MessageId::CanFdFrame);
-    appendU8(frame.bus);
-    appendU8(frame.length);
-    appendU8(frame.flags);
-    appendU32(frame.identifier);
-    append(frame.data);
-    finish();
+    writeMessage(MessageId::CanFdFrame, [&] {
+        appendU8(frame.bus);
+        appendU8(frame.length);
+        appendU8(frame.flags);
+        appendU32(frame.identifier);
+        append(frame.data);
+    });
 }

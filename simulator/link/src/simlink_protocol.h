@@ -224,10 +224,12 @@ public:
     void appendBlock16(std::span<const std::uint8_t> bytes);
     // The bytes and a zero byte. A text is cut at a zero byte of its own, as a reader would.
     void appendText(std::string_view text);
-    // Fills the header. A body above MaxBodyLength throws std::length_error.
+    // Fills the header. A body above MaxBodyLength throws std::length_error and takes the
+    // message's buffers out of the output again.
     void finish();
 
-    // Whole messages.
+    // Whole messages. One that throws leaves the output as it was, so that no zeroed header
+    // or loose body bytes go out with the next write.
     void writeStop();
     void writeAlert(const Message::Alert& alert);
     void writeSharedMemoryName(std::string_view name);
@@ -244,6 +246,10 @@ public:
 
 private:
     void appendLittleEndian(std::uint64_t value, std::size_t width);
+    // Takes the message being built out of the output.
+    void dropMessage();
+    template <class Fields>
+    void writeMessage(MessageId identifier, Fields&& fields);
 
     std::vector<MessageBuffer>& m_output;
     MessageId m_identifier = MessageId::Stop;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -249,6 +250,151 @@ TEST(HostIOLinkEnd, ACancelWithAReadAndAWritePendingLogsNothing)
     EXPECT_FALSE(calledBack);
     EXPECT_TRUE(link.connection.closed());
     EXPECT_THAT(link.stream.reads, ElementsAre(6u));
+}
+
+// --- Sends the writer refuses ----------------------------------------------------------------
+
+TEST(HostIOWrite, ASendTheWriterRefusesPutsNothingOnTheWire)
+{
+    Link link;
+    Peer peer(link.theirs);
+    const Message::FileData tooLong{0, 7, std::vector<std::uint8_t>(65536, 0xEE)};
+    bool calledBack = false;
+    const WriteCallback mark = [&](const boost::system::error_code&, std::size_t) { calledBack = true; };
+
+    // Once with nothing in flight, once behind a write in flight.
+    EXPECT_ANY_THROW(link.connection.sendFileData(tooLong, mark));
+    link.connection.sendCanFrame(canFrame(1));
+    EXPECT_ANY_THROW(link.connection.sendSerialData({0, std::vector<std::uint8_t>(70000, 0xEE)}, mark));
+    link.connection.sendCanFrame(canFrame(2));
+    link.connection.sendStop();
+    ASSERT_TRUE(linktest::runUntil(link.io, [&] { return peer.handler.lines.size() >= 3; }));
+
+    EXPECT_THAT(peer.handler.lines,
+                ElementsAre(HasSubstr("CanFrame 0 8 1 "), HasSubstr("CanFrame 0 8 2 "), "Stop"));
+    EXPECT_THAT(link.stream.writes, ElementsAre(20u, 26u));
+    EXPECT_FALSE(calledBack);
+}
+
+// --- Batches sent one after the other from their callbacks ------------------------------------
+
+TEST(HostIOWrite, BlocksSentFromThePreviousCallbackGoOutInOrderOnePerWrite)
+{
+    Link link;
+    Peer peer(link.theirs);
+    constexpr std::size_t blockSize = 32768;
+    constexpr std::uint64_t blocks = 4;
+    std::vector<std::size_t> calledBack;
+    std::function<void(std::uint64_t)> sendBlock = [&](std::uint64_t n) {
+        const Message::FileData block{0, n * blockSize,
+                                      std::vector<std::uint8_t>(blockSize, static_cast<std::uint8_t>(n))};
+        link.connection.sendFileData(block, [&, n](const boost::system::error_code& error, std::size_t bytes) {
+            EXPECT_FALSE(error);
+            calledBack.push_back(bytes);
+            if (n + 1 < blocks)
+                sendBlock(n + 1);
+        });
+    };
+    sendBlock(0);
+    // Sent while the first block is in flight: a batch of its own behind the block's.
+    link.connection.sendCanFrame(canFrame(9));
+    ASSERT_TRUE(linktest::runUntil(link.io, [&] { return peer.handler.lines.size() == blocks + 1; }));
+
+    // The second block joined the frame's batch, which had no callback: its callback counts both.
+    const std::size_t blockFrame = 6 + 12 + blockSize;
+    EXPECT_THAT(calledBack, ElementsAre(blockFrame, 20 + blockFrame, blockFrame, blockFrame));
+    EXPECT_THAT(peer.handler.lines,
+                ElementsAre("FileData 0 0 32768 bytes", HasSubstr("CanFrame 0 8 9 "), "FileData 0 32768 32768 bytes",
+                            "FileData 0 65536 32768 bytes", "FileData 0 98304 32768 bytes"));
+}
+
+// --- The end of the link, continued ----------------------------------------------------------
+
+TEST(HostIOLinkEnd, APeerThatClosesWhileAWriteIsInFlightEndsTheLinkWithOneLine)
+{
+    auto log = std::make_shared<testsupport::RecordedLog>();
+    const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    Link link;
+    link.connection.start();
+    // More than the socket holds while nobody reads: the write stays in flight.
+    int callbacks = 0;
+    const WriteCallback count = [&](const boost::system::error_code&, std::size_t) { ++callbacks; };
+    link.connection.sendStartupInfo(std::string(8 * 1024 * 1024, 'j'), count);
+    link.connection.sendCanFrame(canFrame(1), count);
+    link.connection.sendCanFrame(canFrame(2), count);
+    link.io.poll();
+    ASSERT_FALSE(link.stream.writes.empty());
+
+    link.theirs.close();
+    link.io.run();
+    EXPECT_EQ(linesWith(*log, "Host IO").size(), 1u) << testing::PrintToString(log->lines);
+    EXPECT_THAT(linesWith(*log, "Host IO"), ElementsAre(HasSubstr("<Error> :Host IO ")));
+    EXPECT_TRUE(link.connection.closed());
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_THAT(link.stream.reads, ElementsAre(6u));
+    // Every write was a part of the first batch: the queued frames were never attempted.
+    for (const std::size_t size : link.stream.writes)
+        EXPECT_GT(size, 40u);
+}
+
+// A receiver that ends the link when the other end sends Stop, as the host does.
+struct StoppingHandler : Message::Handler
+{
+    void handle(Message::Record& record) override
+    {
+        lines.push_back(linktest::describe(record));
+        if (record.identifier() == static_cast<std::uint16_t>(MessageId::Stop))
+            connection->cancel();
+    }
+    HostIO<RecordingStream>* connection = nullptr;
+    std::vector<std::string> lines;
+};
+
+TEST(HostIOLinkEnd, AStopThatCancelsWhileAWriteIsPendingEndsQuietly)
+{
+    auto log = std::make_shared<testsupport::RecordedLog>();
+    const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    boost::asio::io_context io;
+    LocalSocket ours(io);
+    LocalSocket theirs(io);
+    boost::asio::local::connect_pair(ours, theirs);
+    RecordingStream stream(ours);
+    StoppingHandler handler;
+    HostIO<RecordingStream> connection(stream, handler);
+    handler.connection = &connection;
+
+    bool calledBack = false;
+    connection.sendStartupInfo(std::string(8 * 1024 * 1024, 'j'),
+                               [&](const boost::system::error_code&, std::size_t) { calledBack = true; });
+    connection.start();
+    io.poll();
+    const std::vector<std::uint8_t> frames = testsupport::fromHex("050000000000" "000000000000" "050000000000");
+    boost::asio::write(theirs, boost::asio::buffer(frames));
+    io.run();   // returns: the pending write completes as aborted
+
+    EXPECT_THAT(handler.lines, ElementsAre("Start", "Stop"));
+    EXPECT_THAT(stream.reads, ElementsAre(6u, 6u));
+    EXPECT_TRUE(connection.closed());
+    EXPECT_FALSE(calledBack);
+    EXPECT_TRUE(log->lines.empty()) << log->lines.front();
+}
+
+TEST(HostIORead, ABodyOfExactlyTheCapIsReadNotRefused)
+{
+    auto log = std::make_shared<testsupport::RecordedLog>();
+    const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    Link link;
+    const MessageHeader header{static_cast<std::uint16_t>(MessageId::FileData), MaxBodyLength};
+    const auto bytes = header.encode();
+    boost::asio::write(link.theirs, boost::asio::buffer(bytes));
+    link.theirs.close();
+    link.connection.start();
+    EXPECT_NO_THROW(link.io.run());
+    // The body read began and met the end of the stream.
+    ASSERT_GE(link.stream.reads.size(), 2u);
+    EXPECT_EQ(link.stream.reads[1], 65536u);
+    EXPECT_THAT(linesWith(*log, "Host IO"), ElementsAre(HasSubstr("Host IO read error:End of file")));
+    EXPECT_TRUE(link.handler.lines.empty());
 }
 
 } // namespace

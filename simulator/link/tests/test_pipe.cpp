@@ -7,12 +7,15 @@
 #include "system/kelm_path.h"
 
 #include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -27,6 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+constexpr std::size_t MaxSocketPathForTests = sizeof(sockaddr_un::sun_path) - 1;
 using linktest::DescribingHandler;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -337,6 +341,175 @@ TEST(PipeAcceptor, NamesAndPathsItCannotServeAreRefusedClearly)
     acceptor.do_async_accept(stream, accepted.handler());
     io.run();
     EXPECT_THAT(accepted.results, ElementsAre(boost::asio::error::bad_descriptor));
+}
+
+
+TEST(PipeAcceptor, OpeningTheNameOfALiveServerLeavesThatServerAlone)
+{
+    boost::asio::io_context io;
+    PipeServer live(io, "live-undisturbed");
+    live.acceptor().open();
+    PipeAcceptor second(io, "live-undisturbed");
+    EXPECT_THROW(second.open(), std::runtime_error);
+
+    // The live server's accept still gets the client that comes next, not a leftover of the
+    // look at its socket.
+    AcceptRecord accepted;
+    live.acceptor().do_async_accept(live.socket(), accepted.handler());
+    PipeClient client(io);
+    ASSERT_FALSE(client.connect(live.acceptor().path()));
+    ASSERT_TRUE(linktest::runUntil(io, [&] { return !accepted.results.empty(); }));
+    EXPECT_THAT(accepted.results, ElementsAre(boost::system::error_code()));
+    const std::uint8_t sent = 0x5A;
+    boost::asio::write(client.socket(), boost::asio::buffer(&sent, 1));
+    std::uint8_t received = 0;
+    boost::system::error_code error;
+    boost::asio::read(live.socket(), boost::asio::buffer(&received, 1), error);
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_EQ(received, sent);
+}
+
+TEST(PipeAcceptor, OpeningTheNameOfALiveServerWithAFullQueueAnswersAtOnce)
+{
+    boost::asio::io_context io;
+    PipeAcceptor live(io, "live-full");
+    live.open();
+    // Nobody accepts: connect until the server's queue refuses more.
+    std::vector<std::unique_ptr<PipeClient>> waiting;
+    for (int i = 0; i < 16; ++i) {
+        auto client = std::make_unique<PipeClient>(io);
+        const boost::system::error_code error = client->connect(live.path());
+        if (error) {
+            EXPECT_EQ(error, boost::asio::error::would_block);
+            break;
+        }
+        waiting.push_back(std::move(client));
+    }
+    ASSERT_LT(waiting.size(), 16u);
+
+    PipeAcceptor second(io, "live-full");
+    std::promise<bool> opened;
+    std::future<bool> done = opened.get_future();
+    std::thread opener([&] {
+        try {
+            second.open();
+            opened.set_value(true);
+        } catch (const std::runtime_error&) {
+            opened.set_value(false);
+        }
+    });
+    const bool answered = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!answered)
+        live.close();   // lets a look at the socket that waits for room give up
+    opener.join();
+    EXPECT_TRUE(answered);
+    if (answered) {
+        EXPECT_FALSE(done.get());
+    }
+}
+
+TEST(PipeAcceptor, WhatLiesAtItsNameIsReplacedOnlyWhenItIsADeadSocketOfOurs)
+{
+    boost::asio::io_context io;
+    const std::string folder = pipeFolder();
+    const testsupport::TempDir elsewhere;
+    const auto deadSocketAt = [&](const std::string& path) {
+        boost::asio::local::stream_protocol::acceptor dead(io);
+        dead.open(LocalSocket::protocol_type());
+        dead.bind(boost::asio::local::stream_protocol::endpoint(path));
+        dead.close();
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::string name;
+        std::function<void(const std::string& at)> plant;
+        bool replaced;
+    };
+    std::vector<Case> cases = {
+        {"a dead socket of ours", "dead-ours", [&](const std::string& at) { deadSocketAt(at); }, true},
+        {"a link to a dead socket elsewhere", "dead-link",
+         [&](const std::string& at) {
+             deadSocketAt((elsewhere / "target.sock").string());
+             fs::create_symlink(elsewhere / "target.sock", at);
+         },
+         false},
+        {"a folder", "folder", [](const std::string& at) { fs::create_directory(at); }, false},
+    };
+    // Only root can give a file to another user.
+    if (::geteuid() == 0)
+        cases.push_back({"a dead socket of another user", "dead-theirs",
+                         [&](const std::string& at) {
+                             deadSocketAt(at);
+                             ASSERT_EQ(::lchown(at.c_str(), 65534, 65534), 0);
+                         },
+                         false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string at = folder + "/" + c.name + ".sock";
+        c.plant(at);
+        struct stat before {};
+        ASSERT_EQ(::lstat(at.c_str(), &before), 0);
+        PipeAcceptor acceptor(io, c.name);
+        if (c.replaced) {
+            EXPECT_NO_THROW(acceptor.open());
+            PipeClient client(io);
+            EXPECT_FALSE(client.connect(at));
+        } else {
+            EXPECT_THROW(acceptor.open(), std::runtime_error);
+            struct stat after {};
+            ASSERT_EQ(::lstat(at.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }
+        acceptor.close();
+        fs::remove(at);
+    }
+    EXPECT_TRUE(fs::exists(elsewhere / "target.sock"));
+}
+
+TEST(PipeAcceptor, ASocketPathOfExactlyTheAddressSizeIsServed)
+{
+    boost::asio::io_context io;
+    const testsupport::TempDir runtime;
+    const std::string base = runtime.path().string();
+    // <runtime>/kelm-sim/<name>.sock of exactly 107 bytes, the most a socket address holds.
+    const std::size_t fixed = base.size() + std::string("/kelm-sim/").size() + std::string(".sock").size();
+    ASSERT_LT(fixed + 1, MaxSocketPathForTests);
+    const std::string name(MaxSocketPathForTests - fixed, 'n');
+    const testsupport::ScopedEnv variable("XDG_RUNTIME_DIR", base);
+
+    PipeServer server(io, name);
+    ASSERT_NO_THROW(server.acceptor().open());
+    EXPECT_EQ(server.acceptor().path().size(), MaxSocketPathForTests);
+    AcceptRecord accepted;
+    server.acceptor().do_async_accept(server.socket(), accepted.handler());
+    PipeClient client(io);
+    ASSERT_FALSE(client.connect(server.acceptor().path()));
+    ASSERT_TRUE(linktest::runUntil(io, [&] { return !accepted.results.empty(); }));
+    EXPECT_THAT(accepted.results, ElementsAre(boost::system::error_code()));
+
+    // One byte more is refused clearly, at both ends.
+    PipeAcceptor longer(io, name + "n");
+    EXPECT_THROW(longer.open(), std::runtime_error);
+    PipeClient other(io);
+    EXPECT_EQ(other.connect(base + "/kelm-sim/" + name + "n.sock"),
+              boost::system::errc::filename_too_long);
+}
+
+TEST(PipeServerAndClient, AnAbsoluteSocketPathIsConnectedAsItIs)
+{
+    auto log = std::make_shared<testsupport::RecordedLog>();
+    const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    boost::asio::io_context io;
+    PipeServer server(io, "by-path");
+    server.acceptor().open();
+    const std::string path = server.acceptor().path();
+    PipeClient client(io);
+    connectPipe(client, path);
+    EXPECT_TRUE(client.is_open());
+    EXPECT_THAT(linesWith(*log, "pipe"), ElementsAre(HasSubstr("<Info> :Connecting pipe: " + path)));
 }
 
 } // namespace

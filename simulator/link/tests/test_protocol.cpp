@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -373,6 +374,74 @@ TEST(MessageHeader, PackedLittleEndian)
     const MessageHeader decoded = MessageHeader::decode(std::span<const std::uint8_t, 6>(bytes.data(), 6));
     EXPECT_EQ(decoded.identifier, 7);
     EXPECT_EQ(decoded.bodyLength, 0x0001000Eu);
+}
+
+} // namespace
+
+namespace {
+
+// --- Messages the writer refuses ----------------------------------------------------------
+
+TEST(MessageWriter, AMessageItRefusesLeavesTheOutputAsItWas)
+{
+    // Each of these throws after its header and some fields were placed: what was placed must
+    // go again, or the next gathering write would send a zeroed header (a Stop) and loose bytes.
+    struct Case
+    {
+        const char* what;
+        std::function<void(MessageWriter&)> write;
+    } cases[] = {
+        {"FileData block above 65535 bytes", [](MessageWriter& w) { w.writeFileData({0, 7, Bytes(65536, 1)}); }},
+        {"SerialData block above 65535 bytes", [](MessageWriter& w) { w.writeSerialData({2, Bytes(70000, 1)}); }},
+        {"StartupInfo above the body cap",
+         [](MessageWriter& w) { w.writeStartupInfo(std::string(MaxBodyLength, 'x')); }},
+        {"Alert above the body cap", [](MessageWriter& w) { w.writeAlert({1, std::string(MaxBodyLength, 'a')}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<MessageBuffer> output;
+        MessageWriter writer(output);
+        writer.writeStart();
+        const std::vector<MessageBuffer> before = output;
+        EXPECT_ANY_THROW(c.write(writer));
+        EXPECT_EQ(output, before);
+        // The writer goes on with whole messages only.
+        writer.writeKeyEvent(3);
+        EXPECT_EQ(joined(output), testsupport::fromHex("050000000000" "0b0002000000" "0300"));
+    }
+}
+
+// --- Reads the other end cannot steer past the body ---------------------------------------
+
+TEST(MessageRecord, SizesFromTheWireNeverReachPastTheBody)
+{
+    const Bytes body = testsupport::fromHex("0102030405");
+    struct Case
+    {
+        const char* what;
+        std::size_t size;
+    } cases[] = {
+        {"one past the end", 6},
+        {"the largest size", std::numeric_limits<std::size_t>::max()},
+        {"a size that wraps the cursor", std::numeric_limits<std::size_t>::max() - 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Message::Record record(8, body);
+        record.readU8();
+        EXPECT_THROW(record.readBlock(c.size), Message::RecordExceptionRead);
+        EXPECT_EQ(record.remaining(), 4u);
+    }
+
+    // A u16 length of 0xFFFF over a short body, and one that lands exactly on the end.
+    const Bytes longBlock = testsupport::fromHex("ffff" "0102");
+    Message::Record tooLong(8, longBlock);
+    EXPECT_THROW(tooLong.readBlock16(), Message::RecordExceptionRead);
+    const Bytes exactBlock = testsupport::fromHex("0200" "0102");
+    Message::Record exact(8, exactBlock);
+    const std::span<const std::uint8_t> block = exact.readBlock16();
+    EXPECT_EQ(Bytes(block.begin(), block.end()), testsupport::fromHex("0102"));
+    EXPECT_EQ(exact.remaining(), 0u);
 }
 
 } // namespace

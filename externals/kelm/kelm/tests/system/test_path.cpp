@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -557,3 +558,66 @@ TEST(PrivateRuntimeFolder, RefusesFoldersOthersMayReachAndNamesOutsideTheRuntime
     }
 }
 
+
+TEST(RuntimeFolder, AFallbackOfAnotherUserIsRefused)
+{
+    // Only root can give a folder to another user; as anyone else that case cannot be made.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant a folder of another user";
+    const testsupport::TempDir temp;
+    const testsupport::ScopedEnv tmp("TMPDIR", temp.path().c_str());
+    const fs::path planted = fallbackIn(temp.path());
+    fs::create_directory(planted);
+    fs::permissions(planted, fs::perms::owner_all, fs::perm_options::replace);
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(kelm::RuntimeFolder(), kelm::String());
+    EXPECT_EQ(kelm::PrivateRuntimeFolder(L"kelm-sim"), kelm::String());
+    EXPECT_FALSE(fs::exists(planted / "kelm-sim"));
+}
+
+TEST(PrivateRuntimeFolder, ThePipeFolderInTheFallbackIsRefusedWhenWideLinkedOrTheirs)
+{
+    struct Case
+    {
+        const char* what;
+        void (*plant)(const fs::path& at, const fs::path& elsewhere);
+    };
+    std::vector<Case> cases = {
+        {"folder of mode 0755",
+         [](const fs::path& at, const fs::path&) {
+             fs::create_directory(at);
+             fs::permissions(at, fs::perms(0755), fs::perm_options::replace);
+         }},
+        {"link to a private folder", [](const fs::path& at, const fs::path& to) { fs::create_directory_symlink(to, at); }},
+    };
+    // Only root can give a folder to another user.
+    if (::geteuid() == 0)
+        cases.push_back({"folder of another user", [](const fs::path& at, const fs::path&) {
+                             fs::create_directory(at);
+                             fs::permissions(at, fs::perms::owner_all, fs::perm_options::replace);
+                             ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+                         }});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::TempDir temp;
+        const testsupport::TempDir elsewhere;
+        fs::permissions(elsewhere.path(), fs::perms::owner_all, fs::perm_options::replace);
+        const testsupport::ScopedEnv tmp("TMPDIR", temp.path().c_str());
+        ASSERT_EQ(kelm::RuntimeFolder(), pathFromFs(fallbackIn(temp.path())));
+        const fs::path at = fallbackIn(temp.path()) / "kelm-sim";
+        c.plant(at, elsewhere.path());
+        const unsigned mode = modeOf(at);
+        EXPECT_EQ(kelm::PrivateRuntimeFolder(L"kelm-sim"), kelm::String());
+        // Refused as it is: nothing tightened, nothing made through the link.
+        EXPECT_EQ(modeOf(at), mode);
+        EXPECT_EQ(modeOf(elsewhere.path()), 0700u);
+    }
+}
+
+TEST(PrivateRuntimeFolder, AVariableWithATrailingSlashGivesThePlainJoin)
+{
+    const testsupport::TempDir runtime;
+    const testsupport::ScopedEnv variable("XDG_RUNTIME_DIR", runtime.path().string() + "/");
+    EXPECT_EQ(kelm::PrivateRuntimeFolder(L"kelm-sim"), pathFromFs(runtime / "kelm-sim"));
+    EXPECT_EQ(modeOf(runtime / "kelm-sim"), 0700u);
+}
