@@ -211,8 +211,9 @@ public:
     // The simulator's channel view and the logic setup check compute values here; nothing of
     // it is stored in the setup. Values follow input 1 from channel to channel down to the
     // input the user set. Stored references that run in a circle end where a channel meets
-    // itself again: the circle counts as no source there. Text that does not convert raises
-    // kelm::BadStringConversion.
+    // itself again: the circle counts as no source there. A line is walked in a loop, however
+    // long; the conditions of logic and notification channels, which nest, count as no source
+    // beyond 256 levels. Text that does not convert raises kelm::BadStringConversion.
     //
     // Logic channels evaluate their conditions, notification channels give the text of their
     // first true message, every other channel its input 1 through its sensor.

@@ -15,10 +15,12 @@
 #include "base/kelm_stringarg.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,51 +63,102 @@ constexpr std::uint8_t Float = 2;
 constexpr std::uint8_t AsGiven = 3;
 } // namespace DbcDataType
 
-// The channels whose operation of one kind is under way, innermost last. A source met again
-// closes a circle of stored references: it counts as no source, so every walk ends.
-using ActiveChannels = std::vector<const SetupChannel*>;
+using ChannelSet = std::unordered_set<const SetupChannel*>;
 
-// One list per operation: evaluating a value may range another channel without the two
-// walks mistaking each other for a circle.
-enum class Walk : std::size_t { Evaluating, Setting, Ranging, Counting, Count };
+// Logic and notification channels read other channels' values in the middle of their own, so
+// evaluations nest; beyond this depth a source counts as none, as in a circle, and the stack
+// stays bounded whatever a stored setup holds.
+constexpr int MaxNestedEvaluations = 256;
 
-ActiveChannels& activeIn(Walk walk)
+// The channels whose values are being evaluated, on every line under way, and how deeply the
+// evaluations nest. A source met again closes a circle of stored references: it counts as no
+// source, so every walk ends.
+struct Evaluation
 {
-    static std::array<ActiveChannels, static_cast<std::size_t>(Walk::Count)> channels;
-    return channels[static_cast<std::size_t>(walk)];
-}
-
-class ActiveScope
-{
-public:
-    ActiveScope(ActiveChannels& channels, const SetupChannel& channel) : m_channels(channels)
-    {
-        m_channels.push_back(&channel);
-    }
-    ~ActiveScope() { m_channels.pop_back(); }
-    ActiveScope(const ActiveScope&) = delete;
-    ActiveScope& operator=(const ActiveScope&) = delete;
-
-private:
-    ActiveChannels& m_channels;
+    ChannelSet active;
+    int depth = 0;
 };
 
-bool isActive(const ActiveChannels& channels, const SetupChannel* channel)
+Evaluation& evaluation()
 {
-    return std::find(channels.begin(), channels.end(), channel) != channels.end();
+    thread_local Evaluation state;
+    return state;
 }
 
-// The live setup channel, unless it is under way already.
-SetupChannel* liveChannel(const kelm::GuardedPtr<Channel>& channel, const ActiveChannels& active)
+// The live setup channel, unless the walk has met it already.
+SetupChannel* liveChannel(const kelm::GuardedPtr<Channel>& channel, const ChannelSet& met)
 {
     SetupChannel* resolved = channel ? channel->resolved() : nullptr;
-    return resolved && !isActive(active, resolved) ? resolved : nullptr;
+    return resolved && !met.contains(resolved) ? resolved : nullptr;
 }
 
-SetupChannel* liveSource(const SetupChannel& channel, std::uint16_t input, const ActiveChannels& active)
+// A source whose value a nested evaluation would read: none once the nesting is as deep as it
+// may go.
+SetupChannel* evaluatedSource(const kelm::GuardedPtr<Channel>& channel)
 {
-    return liveChannel(channel.source(input), active);
+    const Evaluation& state = evaluation();
+    return state.depth < MaxNestedEvaluations ? liveChannel(channel, state.active) : nullptr;
 }
+
+// Extends a line along input 1: the live source of its last channel follows it, until a
+// channel for which stop holds or that has no source left. Each channel goes into met as it
+// is reached, so a circle ends where it meets the line again, and the walk is linear in the
+// line's length.
+template <class Stop>
+void extendInputLine(std::vector<SetupChannel*>& line, ChannelSet& met, Stop stop)
+{
+    while (!stop(*line.back())) {
+        SetupChannel* source = liveChannel(line.back()->source(FirstInput), met);
+        if (!source)
+            break;
+        line.push_back(source);
+        met.insert(source);
+    }
+}
+
+// The line from a channel, walked on its own.
+template <class Stop>
+std::vector<SetupChannel*> inputLine(SetupChannel& start, Stop stop)
+{
+    std::vector<SetupChannel*> line{&start};
+    ChannelSet met{&start};
+    extendInputLine(line, met, stop);
+    return line;
+}
+
+// One nested evaluation: the line it walks counts as under way, and adds a level, until it
+// ends however it ends.
+class EvaluationScope
+{
+public:
+    EvaluationScope(Evaluation& state, SetupChannel& start) : m_state(state), m_line{&start}
+    {
+        m_ownsStart = m_state.active.insert(&start).second;
+        ++m_state.depth;
+    }
+    ~EvaluationScope()
+    {
+        for (std::size_t i = 1; i < m_line.size(); ++i)
+            m_state.active.erase(m_line[i]);
+        if (m_ownsStart)
+            m_state.active.erase(m_line.front());
+        --m_state.depth;
+    }
+    EvaluationScope(const EvaluationScope&) = delete;
+    EvaluationScope& operator=(const EvaluationScope&) = delete;
+
+    template <class Stop>
+    const std::vector<SetupChannel*>& walk(Stop stop)
+    {
+        extendInputLine(m_line, m_state.active, stop);
+        return m_line;
+    }
+
+private:
+    Evaluation& m_state;
+    std::vector<SetupChannel*> m_line;
+    bool m_ownsStart = false;
+};
 
 // The value when the item holds exactly its size, else the fallback.
 template <class T>
@@ -209,14 +262,12 @@ Variant errorText(SetupChannel& channel)
             channel.item()->findLocalUInt16(TID_GROUP, VID_IDNUM, static_cast<std::uint16_t>(index));
         if (!link)
             continue;
-        SetupChannel* condition =
-            liveChannel(channelOfItem(link->getReference(MessageConditionReference)), activeIn(Walk::Evaluating));
+        SetupChannel* condition = evaluatedSource(channelOfItem(link->getReference(MessageConditionReference)));
         if (!condition || !condition->currentValue().toBool())
             continue;
         const kelm::RCPtr<SetupItem> message = sensor->childAt(TID_GROUP, index);
         kelm::String text = message->getString(VID_VARSTR);
-        const ActiveChannels& active = activeIn(Walk::Evaluating);
-        if (SetupChannel* value = liveChannel(channelOfItem(link->getReference(MessageValueReference)), active)) {
+        if (SetupChannel* value = evaluatedSource(channelOfItem(link->getReference(MessageValueReference)))) {
             const std::string formatted =
                 formatSimulatedValue(value->currentValue().toDouble(), message->getString(VID_FORMAT), channel.setup());
             if (const std::size_t at = text.find(L'@'); at != kelm::String::npos)
@@ -251,6 +302,48 @@ ChannelValueRange canSignalRange(SetupItem& item)
     default:
         return {Variant(-std::numeric_limits<double>::infinity()), Variant(std::numeric_limits<double>::infinity())};
     }
+}
+
+bool hasTwoValues(const SetupChannel& channel)
+{
+    return channel.isAlarm() || channel.isOnChange() || channel.isErrorString();
+}
+
+// The range of a channel that is not read from its source: on/off, or its table's outputs.
+std::optional<ChannelValueRange> ownRange(SetupChannel& channel)
+{
+    if (hasTwoValues(channel))
+        return ChannelValueRange{Variant(std::int32_t{0}), Variant(std::int32_t{1})};
+    if (const kelm::RCPtr<FunctionTable> table = channel.scaling().functionTable)
+        return ChannelValueRange{Variant(table->minimumReal().toDouble()), Variant(table->maximumReal().toDouble())};
+    return std::nullopt;
+}
+
+// A value-reject filter narrows the range to its limits where they lie inside it.
+ChannelValueRange limitedRange(SetupChannel& channel, ChannelValueRange range)
+{
+    if (channel.sensorType() != TID_LIMIT_FILTER)
+        return range;
+    const double low = range.first.toDouble();
+    const double high = range.second.toDouble();
+    const kelm::RCPtr<SetupItem> sensor = channel.sensorItem();
+    const double minimum = sensor ? sensor->getValueOr<double>(VID_MIN, low) : low;
+    const double maximum = sensor ? sensor->getValueOr<double>(VID_MAX, high) : high;
+    // A NaN limit loses: the range keeps its own end.
+    return {Variant(minimum > low ? minimum : low), Variant(maximum < high ? maximum : high)};
+}
+
+// The range of a channel read from its source's range.
+ChannelValueRange rangeFromSource(SetupChannel& channel, ChannelValueRange range)
+{
+    if (channel.scaling().isSigned && isIntegralKind(range.first) && range.first.toInt64() == 0) {
+        // An unsigned source range read as signed: 0..65535 becomes -32768..32767.
+        if (const std::uint64_t span = range.second.toUInt64(); span > 1) {
+            const auto half = static_cast<std::int64_t>(span / 2);
+            range = {Variant(-half - 1), Variant(half)};
+        }
+    }
+    return limitedRange(channel, {channel.scaledValue(range.first), channel.scaledValue(range.second)});
 }
 
 } // namespace
@@ -302,19 +395,29 @@ Variant SetupChannel::scaledValue(const Variant& value)
 
 Variant SetupChannel::inputValue(std::uint16_t input)
 {
-    if (SetupChannel* source = liveSource(*this, input, activeIn(Walk::Evaluating)))
-        return source->currentValue();
+    if (SetupChannel* channel = evaluatedSource(source(input)))
+        return channel->currentValue();
     return m_simulatedInputValue;
 }
 
 Variant SetupChannel::currentValue()
 {
-    const ActiveScope active(activeIn(Walk::Evaluating), *this);
-    if (isAlarm())
-        return logicValue(*this);
-    if (isErrorString())
-        return errorText(*this);
-    return scaledValue(inputValue(FirstInput));
+    // The line is walked first and its values come back up it, so a long line costs no stack;
+    // only the conditions of logic and notification channels nest.
+    EvaluationScope scope(evaluation(), *this);
+    const std::vector<SetupChannel*>& line =
+        scope.walk([](const SetupChannel& channel) { return channel.isAlarm() || channel.isErrorString(); });
+    SetupChannel& end = *line.back();
+    Variant value;
+    if (end.isAlarm())
+        value = logicValue(end);
+    else if (end.isErrorString())
+        value = errorText(end);
+    else
+        value = end.scaledValue(end.m_simulatedInputValue);
+    for (auto channel = line.rbegin() + 1; channel != line.rend(); ++channel)
+        value = (*channel)->scaledValue(value);
+    return value;
 }
 
 void SetupChannel::setCurrentValue(const Variant& value, std::uint64_t mask)
@@ -324,28 +427,30 @@ void SetupChannel::setCurrentValue(const Variant& value, std::uint64_t mask)
 
 void SetupChannel::storeCurrentValue(const Variant& value, std::optional<std::uint64_t> mask)
 {
-    if (isAlarm())
+    const std::vector<SetupChannel*> line =
+        inputLine(*this, [](const SetupChannel& channel) { return channel.isAlarm(); });
+    // A logic channel on the way follows its conditions: nothing is stored.
+    if (line.back()->isAlarm())
         return;
-    const ActiveScope active(activeIn(Walk::Setting), *this);
-    if (SetupChannel* source = liveSource(*this, FirstInput, activeIn(Walk::Setting))) {
-        Variant raw = value;
-        std::optional<std::uint64_t> rawMask = mask;
-        if (const kelm::RCPtr<SetupItem> sensor = sensorItem()) {
-            raw = Variant(scaling().inverse(value.toDouble()));
+    // Converted in full down the line before the stored value changes, so a failed conversion
+    // leaves it.
+    Variant raw = value;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        SetupChannel& channel = *line[i];
+        if (const kelm::RCPtr<SetupItem> sensor = channel.sensorItem()) {
+            raw = Variant(channel.scaling().inverse(raw.toDouble()));
             if (const std::uint64_t sensorMask = bitmaskValue(sensor); sensorMask != 0)
-                rawMask = rawMask ? (*rawMask & sensorMask) : sensorMask;
+                mask = mask ? (*mask & sensorMask) : sensorMask;
         }
-        source->storeCurrentValue(raw, rawMask);
-        return;
     }
-    // Converted in full before the stored value changes, so a failed conversion leaves it.
+    SetupChannel& input = *line.back();
     if (mask) {
-        const std::uint64_t bits = value.toUInt64();
+        const std::uint64_t bits = raw.toUInt64();
         // Masks that share no bit write none: narrowing to nothing must not widen to all.
         if (*mask != 0)
-            m_simulatedInputValue = Variant((m_simulatedInputValue.toUInt64() & ~*mask) | (bits & *mask));
+            input.m_simulatedInputValue = Variant((input.m_simulatedInputValue.toUInt64() & ~*mask) | (bits & *mask));
     } else {
-        m_simulatedInputValue = inputStorageValue(value);
+        input.m_simulatedInputValue = input.inputStorageValue(raw);
     }
 }
 
@@ -382,47 +487,23 @@ Variant SetupChannel::inputStorageValue(const Variant& value) const
 
 ChannelValueRange SetupChannel::valueRange()
 {
-    if (isAlarm() || isOnChange() || isErrorString())
-        return {Variant(std::int32_t{0}), Variant(std::int32_t{1})};
-    if (const kelm::RCPtr<FunctionTable> table = scaling().functionTable)
-        return {Variant(table->minimumReal().toDouble()), Variant(table->maximumReal().toDouble())};
-
-    const ActiveScope active(activeIn(Walk::Ranging), *this);
-    ChannelValueRange range;
-    if (SetupChannel* source = liveSource(*this, FirstInput, activeIn(Walk::Ranging))) {
-        range = source->valueRange();
-        if (scaling().isSigned && isIntegralKind(range.first) && range.first.toInt64() == 0) {
-            // An unsigned source range read as signed: 0..65535 becomes -32768..32767.
-            if (const std::uint64_t span = range.second.toUInt64(); span > 1) {
-                const auto half = static_cast<std::int64_t>(span / 2);
-                range = {Variant(-half - 1), Variant(half)};
-            }
-        }
-        range = {scaledValue(range.first), scaledValue(range.second)};
-    } else {
-        range = sourceItemRange(*m_item);
-    }
-
-    if (sensorType() == TID_LIMIT_FILTER) {
-        const double low = range.first.toDouble();
-        const double high = range.second.toDouble();
-        const kelm::RCPtr<SetupItem> sensor = sensorItem();
-        const double minimum = sensor ? sensor->getValueOr<double>(VID_MIN, low) : low;
-        const double maximum = sensor ? sensor->getValueOr<double>(VID_MAX, high) : high;
-        // A NaN limit loses: the range keeps its own end.
-        range = {Variant(minimum > low ? minimum : low), Variant(maximum < high ? maximum : high)};
-    }
+    const std::vector<SetupChannel*> line =
+        inputLine(*this, [](SetupChannel& channel) { return ownRange(channel).has_value(); });
+    SetupChannel& end = *line.back();
+    // The range at the end of the line, then each channel's own reading of it, back up.
+    const std::optional<ChannelValueRange> own = ownRange(end);
+    ChannelValueRange range = own ? *own : limitedRange(end, sourceItemRange(*end.m_item));
+    for (auto channel = line.rbegin() + 1; channel != line.rend(); ++channel)
+        range = rangeFromSource(**channel, std::move(range));
     return range;
 }
 
 std::uint64_t SetupChannel::valueCount()
 {
-    if (isAlarm() || isOnChange() || isErrorString())
+    SetupChannel& end = *inputLine(*this, hasTwoValues).back();
+    if (hasTwoValues(end))
         return 2;
-    const ActiveScope active(activeIn(Walk::Counting), *this);
-    if (SetupChannel* source = liveSource(*this, FirstInput, activeIn(Walk::Counting)))
-        return source->valueCount();
-    const auto [low, high] = valueRange();
+    const auto [low, high] = end.valueRange();
     if (!isIntegralKind(low) || !isIntegralKind(high))
         return 0;
     const std::int64_t lo = low.toInt64();

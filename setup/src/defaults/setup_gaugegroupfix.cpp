@@ -5,19 +5,49 @@
 
 #include "storage_ids.h"
 
-#include <algorithm>
+#include <cstddef>
 
 namespace {
 
 constexpr std::uint16_t GaugeGroupReference = 95;
 constexpr DesignerVersion FirstXrefVersion = {2, 20, 0, 0};
 
+int compareSigned(std::int32_t a, std::int32_t b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// The minor number as the digits after a decimal point: each is scaled to ten digits, the
+// most an int holds, so that 4 (0.4) is above 20 (0.20) and 2 equals 20.
+int compareMinor(std::int32_t a, std::int32_t b)
+{
+    if (a < 0 || b < 0)
+        return compareSigned(a, b);
+    const auto fraction = [](std::int64_t digits) {
+        while (digits != 0 && digits < 1'000'000'000)
+            digits *= 10;
+        return digits;
+    };
+    const std::int64_t x = fraction(a);
+    const std::int64_t y = fraction(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
 } // namespace
+
+bool savedBefore(const DesignerVersion& savedBy, const DesignerVersion& version)
+{
+    for (std::size_t i = 0; i < savedBy.size(); ++i) {
+        const int order = i == 1 ? compareMinor(savedBy[i], version[i]) : compareSigned(savedBy[i], version[i]);
+        if (order != 0)
+            return order < 0;
+    }
+    return false;
+}
 
 bool needsGaugeGroupFix(const DesignerVersion& savedBy)
 {
-    return std::lexicographical_compare(savedBy.begin(), savedBy.end(), FirstXrefVersion.begin(),
-                                        FirstXrefVersion.end());
+    return savedBefore(savedBy, FirstXrefVersion);
 }
 
 void fixGaugeGroupReferences(Setup& setup, const DesignerVersion& savedBy)

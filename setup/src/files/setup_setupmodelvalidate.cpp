@@ -127,12 +127,14 @@ bool SetupModel::isDisplayTypeSupported() const
     return id >= 1 && id <= 28 && id != 10 && id != 11 && id != 14;
 }
 
-std::int32_t SetupModel::compatibilityVersion() const
+std::uint32_t SetupModel::compatibilityVersion() const
 {
     const OB5_Item setup = OB5_getItem(storageRoot(), m_setupTypeId, 0);
     if (!setup || OB5_isItemDetached(setup))
         throw kelm::Exception(kelm::translate(L"Invalid setup file"));
-    std::int32_t version = 0;
+    // Read as the unsigned value it is stored as: read signed, the levels from 2^31 on would
+    // pass for negative and open a setup this program must not edit.
+    std::uint32_t version = 0;
     return Obsidia5::getValueExact(setup, VID_COMPATIBILITY_VERSION, &version, sizeof version) ? version : 0;
 }
 
@@ -140,7 +142,7 @@ bool SetupModel::checkCompatibility()
 {
     if (isPreview() || m_setupTypeId == TID_SETUP)
         return false;
-    const std::int32_t version = compatibilityVersion();
+    const std::uint32_t version = compatibilityVersion();
     const OB5_Item setup = OB5_getItem(storageRoot(), m_setupTypeId, 0);
     if (version > MaxCompatibilityVersion)
         throw kelm::Exception(kelm::translate(L"Upgrade of %0 is required\n\nSetup is not compatible with this "
@@ -152,7 +154,7 @@ bool SetupModel::checkCompatibility()
     convertStringsToUtf8();
     m_checks->addAdhocInfo(kelm::translate(L"Converted strings to UTF-8"), nullptr);
     m_mustRename = true;
-    const std::int32_t upgraded = 1;
+    const std::uint32_t upgraded = 1;
     OB5_setValue(setup, VID_COMPATIBILITY_VERSION, &upgraded, sizeof upgraded);
     log(Level::Info, "SetupModel: compatibility version changed.  Was ", version, ", maximum: ",
         MaxCompatibilityVersion);

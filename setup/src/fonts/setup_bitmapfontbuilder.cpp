@@ -110,10 +110,18 @@ void BitmapFontBuilder::build(const kelm::GaugeFont& font, const FontCodePageTab
     }
 
     // A crop below 0 is no crop; the cell is never negative.
-    const int cellHeight = font.cropY > 0 ? int{font.cropY} : nativeFont.characterHeight();
-    const int cellWidth = roundUpToCellStep(font.cropX > 0 ? int{font.cropX} : widest);
-    // Sizes come from stored values: refuse before a sheet of them is allocated.
-    if (cellWidth > MaxSheetSize / int{BitmapFontStream::Columns} || cellHeight > MaxSheetSize / int{BitmapFontStream::Rows})
+    const int fullHeight = nativeFont.characterHeight();
+    const int fullWidth = roundUpToCellStep(widest);
+    const int cellHeight = font.cropY > 0 ? int{font.cropY} : fullHeight;
+    const int cellWidth = font.cropX > 0 ? roundUpToCellStep(font.cropX) : fullWidth;
+    // Sizes come from stored values: refuse before a sheet of them is allocated or a glyph is
+    // rendered. A crop only cuts what is drawn: every glyph is still rendered whole, so the
+    // uncropped glyphs must fit the sheet too, or a huge stored size takes seconds per font.
+    const auto fits = [](int width, int height) {
+        return width <= MaxSheetSize / int{BitmapFontStream::Columns}
+               && height <= MaxSheetSize / int{BitmapFontStream::Rows};
+    };
+    if (!fits(cellWidth, cellHeight) || !fits(fullWidth, fullHeight))
         throw BitmapFontTooLargeException(
             kelm::translate(L"Font too large for a bitmap font table: %0").arg(font.displayText()));
 

@@ -98,8 +98,9 @@ std::uint8_t glyphByte(const FontCodePageTable& table, char32_t codePoint);
 // or |A| + B + |C| falls short of the glyph's one-character advance; then (0, advance, 0).
 AbcWidths storedGlyphWidths(int advance, const std::optional<AbcWidths>& abc);
 
-// A font whose sheet would be wider or taller than BitmapFontBuilder::MaxSheetSize pixels;
-// the message is "Font too large for a bitmap font table: <the font's display text>".
+// A font whose sheet would be wider or taller than BitmapFontBuilder::MaxSheetSize pixels,
+// cropped or not; the message is "Font too large for a bitmap font table: <the font's display
+// text>", which names the face and its size.
 KELM_DECLARE_EXCEPTION(BitmapFontTooLargeException, kelm::Exception);
 
 // Where the glyph of a character lies on the sheet and how it is spaced.
@@ -133,7 +134,8 @@ public:
     // glyphs the table's characters pick, and fills everything below; the builder keeps the
     // table for drawing. Crops below 0 count as 0 (none). A native font that draws
     // nothing (no face, no glyphs) gives zero widths and, with no crop, an empty sheet.
-    // BitmapFontTooLargeException, the builder unchanged, for a sheet over MaxSheetSize.
+    // BitmapFontTooLargeException, the builder unchanged and no glyph rendered, for a sheet
+    // over MaxSheetSize, with the crop or without it.
     void build(const kelm::GaugeFont& font, const FontCodePageTable& table, NativeFont& nativeFont);
 
     // Draws a text with the built font in a colour, its first cell's top-left at (x, y): a

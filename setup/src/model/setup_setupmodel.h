@@ -50,8 +50,9 @@ public:
     static constexpr std::uint16_t SetupTypeIds[] = {23, 105, 263};
     // Deeper nesting of event deliveries ends the process (endProcessWithBackup).
     static constexpr std::uint32_t NotificationDepthLimit = 128;
-    // The highest compatibility version this program edits.
-    static constexpr std::int32_t MaxCompatibilityVersion = 4;
+    // The highest compatibility version this program edits. The stored level is unsigned:
+    // every level above this one, to 0xFFFFFFFF, marks a setup of a newer program.
+    static constexpr std::uint32_t MaxCompatibilityVersion = 4;
     using EditorVersion = std::array<int, 4>;
 
     // Only the factories (setup_setupfactory.h) can make one of the constructors below.
@@ -152,7 +153,7 @@ public:
     bool convertStringsToUtf8();
     // VID_COMPATIBILITY_VERSION of the setup item, 0 when absent; kelm::Exception
     // "Invalid setup file" without a setup item.
-    std::int32_t compatibilityVersion() const;
+    std::uint32_t compatibilityVersion() const;
     // Whether the path does not end with the setup extension of the display type (case
     // ignored); always false for a setup that is not of the setup type id 23.
     bool extensionMismatch(const kelm::String& path) const;

@@ -11,6 +11,7 @@
 
 #include "storage_bitstring.h"
 #include "storage_ids.h"
+#include "storage_items.h"
 
 #include "data/kelm_variant.h"
 #include "text/kelm_stringconvert.h"
@@ -24,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 using kelm::Variant;
 using kelm::VariantKind;
@@ -788,6 +790,152 @@ TEST_F(SimValuesTest, CirclesOfReferencesEnd)
     put(link, VID_IDNUM, std::uint16_t{0});
     connect(link, 68, notification.item());
     EXPECT_EQ(notification.currentValue().kind(), VariantKind::Empty);
+}
+
+namespace {
+
+constexpr std::uint16_t InputReference = 1;
+
+void storeName(OB5_Item item, const std::wstring& name)
+{
+    ASSERT_EQ(OB5_setUtf16(item, VID_NAME, name.c_str()), OB5_OK);
+}
+
+// A reference record of the item naming the target, as the setup stores one.
+void storeReference(OB5_Item item, std::uint16_t referenceId, std::uint16_t targetType, const std::wstring& target)
+{
+    const OB5_Item record = setuptest::addChild(item, TID_REFERENCE);
+    ASSERT_EQ(OB5_setValue(record, VID_RID, &referenceId, sizeof referenceId), OB5_OK);
+    ASSERT_EQ(OB5_setValue(record, VID_REF, &targetType, sizeof targetType), OB5_OK);
+    ASSERT_EQ(OB5_setUtf16(record, VID_NAME, target.c_str()), OB5_OK);
+}
+
+} // namespace
+
+// Long lines of channels as a stored setup may hold them, written straight into the engine
+// (edits through the nodes would take minutes): an analogue input "In" (number 5), then lines
+// of outputs over it, each output naming the one before it as input 1, and, when asked, each
+// given a logic sensor of its own with the one condition x >= 0.
+class SimValueLinesTest : public SimValuesTest
+{
+public:
+    struct Line
+    {
+        int length;
+        bool logic;
+    };
+
+    // The input, then each line's channels from the input upwards.
+    std::vector<std::vector<SetupChannel*>> storedLines(const std::vector<Line>& lines)
+    {
+        useSetup(setuptest::modelOverStore(
+            [&](OB5_Item, OB5_Item setup) {
+                const OB5_Item input = setuptest::addChild(setup, TID_A2D);
+                storeName(input, L"In");
+                const std::uint16_t number = 5;
+                OB5_setValue(input, VID_IDNUM, &number, sizeof number);
+                std::int32_t first = 0;
+                std::int32_t sensors = 0;
+                for (std::size_t l = 0; l < lines.size(); ++l) {
+                    ASSERT_EQ(OB5_appendItems(setup, TID_OUTPUT, lines[l].length), OB5_OK);
+                    std::wstring below = L"In";
+                    std::uint16_t belowType = TID_A2D;
+                    for (int i = 0; i < lines[l].length; ++i) {
+                        const OB5_Item output = OB5_getItem(setup, TID_OUTPUT, first + i);
+                        const std::wstring name = L"L" + std::to_wstring(l) + L"." + std::to_wstring(i);
+                        storeName(output, name);
+                        storeReference(output, InputReference, belowType, below);
+                        if (lines[l].logic) {
+                            // One sensor each: channels sharing a sensor all listen to it.
+                            ASSERT_EQ(OB5_appendItems(setup, TID_ALARM, 1), OB5_OK);
+                            const OB5_Item sensor = OB5_getItem(setup, TID_ALARM, sensors++);
+                            storeName(sensor, L"S" + name);
+                            const OB5_Item condition = setuptest::addChild(sensor, TID_GROUP);
+                            const double limit = 0.0;
+                            const std::uint8_t atLeast = 6;
+                            const std::uint8_t end = 0;
+                            OB5_setValue(condition, VID_DOUBLE, &limit, sizeof limit);
+                            OB5_setValue(condition, VID_COMPARATOR, &atLeast, sizeof atLeast);
+                            OB5_setValue(condition, VID_LOGIC, &end, sizeof end);
+                            storeReference(output, SensorReference, TID_ALARM, L"S" + name);
+                        }
+                        below = name;
+                        belowType = TID_OUTPUT;
+                    }
+                    first += lines[l].length;
+                }
+            },
+            m_history));
+        std::vector<std::vector<SetupChannel*>> bound{{&bind(kelm::RCPtr<SetupItem>(setupItem().childAt(TID_A2D, 0)))}};
+        std::int32_t first = 0;
+        for (const Line& line : lines) {
+            std::vector<SetupChannel*>& channels = bound.emplace_back();
+            for (int i = 0; i < line.length; ++i)
+                channels.push_back(&bind(kelm::RCPtr<SetupItem>(setupItem().childAt(TID_OUTPUT, first + i))));
+            first += line.length;
+        }
+        return bound;
+    }
+};
+
+TEST_F(SimValueLinesTest, EveryWalkEndsOnALineOfAHundredThousandChannels)
+{
+    // Every walk reaches the input at the far end of the line, and ends again once the line is
+    // closed into a circle.
+    constexpr int Length = 100000;
+    const std::vector<std::vector<SetupChannel*>> lines = storedLines({{Length, false}});
+    SetupChannel& input = *lines[0][0];
+    SetupChannel& top = *lines[1].back();
+    SetupChannel& middle = *lines[1][Length / 2];
+    ASSERT_EQ(top.source(1).get(), lines[1][Length - 2]);
+
+    const ChannelValueRange inputRange{Variant(std::uint32_t{0}), Variant(std::uint32_t{65535})};
+    input.setSimulatedInputValue(Variant(7.0));
+    expectValue(top.currentValue(), VariantKind::Double, 7);
+    expectValue(top.inputValue(1), VariantKind::Double, 7);
+    EXPECT_EQ(top.valueRange(), inputRange);
+    EXPECT_EQ(top.valueCount(), 65536u);
+    top.setCurrentValue(Variant(9.0));
+    expectValue(input.simulatedInputValue(), VariantKind::Int64, 9);
+    EXPECT_EQ(middle.simulatedInputValue().kind(), VariantKind::Empty);
+    expectValue(middle.currentValue(), VariantKind::Int64, 9);
+
+    // Closed into a circle, a walk goes once round and ends beside where it began: from the
+    // top it still ends at the input, from the middle at the channel above it, which holds no
+    // value of its own.
+    connect(input.item(), 1, top.item());
+    input.setSimulatedInputValue(Variant(7.0));
+    expectValue(top.currentValue(), VariantKind::Double, 7);
+    EXPECT_EQ(top.valueRange(), inputRange);
+    top.setCurrentValue(Variant(9.0));
+    expectValue(input.simulatedInputValue(), VariantKind::Int64, 9);
+    EXPECT_EQ(middle.currentValue().kind(), VariantKind::Empty);
+    EXPECT_EQ(input.currentValue().kind(), VariantKind::Empty);
+    EXPECT_NO_THROW(middle.valueRange());
+    EXPECT_NO_THROW(middle.valueCount());
+}
+
+TEST_F(SimValueLinesTest, LogicChannelsNestedTooDeeplyCountAsWithoutSource)
+{
+    // Logic channels each reading the one before: true all the way up from an input of 7 on a
+    // short line, while on a line deeper than evaluations nest the deepest reached reads no
+    // source, so that the whole line has no value.
+    const std::vector<std::vector<SetupChannel*>> lines = storedLines({{100, true}, {100000, true}});
+    SetupChannel& input = *lines[0][0];
+    SetupChannel& shallow = *lines[1].back();
+    SetupChannel& deep = *lines[2].back();
+    ASSERT_TRUE(shallow.isAlarm());
+    ASSERT_TRUE(deep.isAlarm());
+    input.setSimulatedInputValue(Variant(7.0));
+
+    EXPECT_EQ(shallow.currentValue(), Variant(true));
+    EXPECT_EQ(deep.currentValue().kind(), VariantKind::Empty);
+    EXPECT_EQ(deep.valueRange(), ChannelValueRange(Variant(std::int32_t{0}), Variant(std::int32_t{1})));
+    EXPECT_EQ(deep.valueCount(), 2u);
+    deep.setCurrentValue(Variant(3.0));
+    expectValue(input.simulatedInputValue(), VariantKind::Double, 7);
+    // The cut leaves nothing behind: the short line still reads its input.
+    EXPECT_EQ(shallow.currentValue(), Variant(true));
 }
 
 TEST_F(SimValuesTest, RootSourceItemFollowsInputOne)

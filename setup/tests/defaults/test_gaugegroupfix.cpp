@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,11 +88,29 @@ TEST(GaugeGroupFix, OlderSetupsGetTheirReferencesMovedToTheCrossReferenceChild)
         {"2.20.0.0", {2, 20, 0, 0}, false},
         {"2.20.0.1", {2, 20, 0, 1}, false},
         {"3.0.0.0", {3, 0, 0, 0}, false},
+        // The minor number reads as the digits after a decimal point: 2.1 is 2.10, 2.2 is
+        // 2.20, and every 2.3 and on came after 2.20.
+        {"2.1.9.9", {2, 1, 9, 9}, true},
+        {"2.2.0.0", {2, 2, 0, 0}, false},
+        {"2.3.0.0", {2, 3, 0, 0}, false},
+        {"2.4.2.0, this program", {2, 4, 2, 0}, false},
+        {"2.4.2.522", {2, 4, 2, 522}, false},
+        {"2.41.0.0", {2, 41, 0, 0}, false},
+        {"2.199.0.0", {2, 199, 0, 0}, true},
+        {"a negative minor number counts below zero", {2, -4, 0, 0}, true},
+        {"1.2147483647.0.0", {1, 2147483647, 0, 0}, true},
     };
     for (const VersionCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(needsGaugeGroupFix(c.savedBy), c.moved);
     }
+    // The version this program writes into the setups it saves needs no upgrade meant for
+    // older designers; a version number that read below 2.20 would make every open repeat it.
+    DesignerVersion running{};
+    ASSERT_GE(std::sscanf(applicationVersion().toUtf8().c_str(), "%d.%d.%d.%d", &running[0], &running[1],
+                          &running[2], &running[3]),
+              2);
+    EXPECT_FALSE(needsGaugeGroupFix(running)) << applicationVersion().toUtf8();
     for (const VersionCase& c : {cases.front(), cases[4]}) {
         SCOPED_TRACE(c.name);
         GaugeGroupSetup fresh;
@@ -127,12 +146,13 @@ TEST(GaugeGroupFix, OpeningASetupOfAnOlderDesignerMovesItsReferences)
     const struct
     {
         const char* name;
-        std::optional<const char*> savedBy;
+        std::optional<std::string> savedBy;
         bool moved;
     } cases[] = {
         {"2.19.9.9", "2.19.9.9", true},
         {"2.20.0.0", "2.20.0.0", false},
         {"no version", std::nullopt, true},
+        {"this program", applicationVersion().toUtf8(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +165,7 @@ TEST(GaugeGroupFix, OpeningASetupOfAnOlderDesignerMovesItsReferences)
             OB5_setValue(setup, VID_DISPLAY_TYPE, &displayType, sizeof displayType);
             OB5_setValue(setup, VID_COMPATIBILITY_VERSION, &compatibility, sizeof compatibility);
             if (c.savedBy)
-                OB5_setUtf8(setup, VID_EDITOR_VERSION, *c.savedBy);
+                OB5_setUtf8(setup, VID_EDITOR_VERSION, c.savedBy->c_str());
             const auto file = dir / (std::string(c.name) + ".px76.ksm");
             ASSERT_EQ(stored.m_model->session().saveToFile(file.wstring()), OB5_OK);
             path = kelm::String(file.wstring());

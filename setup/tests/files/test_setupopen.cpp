@@ -289,7 +289,7 @@ TEST_F(SetupOpenTest, ANewSetupIsCurrentUnmodifiedAndRecordsThisProgram)
 {
     for (const auto& make : {newSetupModel, newForImport}) {
         const std::shared_ptr<SetupModel> model = make(1);
-        EXPECT_EQ(model->compatibilityVersion(), 1);
+        EXPECT_EQ(model->compatibilityVersion(), 1u);
         EXPECT_FALSE(model->mustRename());
         EXPECT_FALSE(model->autoFixesApplied());
         EXPECT_EQ(model->revision(), model->savedRevision());
@@ -336,7 +336,7 @@ TEST_F(SetupOpenTest, ASetupWithoutCompatibilityVersionIsConvertedToUtf8Once)
     EXPECT_EQ(Obsidia5::getBytes(channel, VID_NAME), (std::vector<std::uint8_t>{'T', 'e', 'm', 'p', ' ', 0xC2, 0xB0, 'C', 0}));
     OB5_Item deep = OB5_getItem(OB5_getItem(channel, TID_GROUP, 0), TID_GROUP, 0);
     EXPECT_EQ(Obsidia5::getBytes(deep, VID_UNITS), (std::vector<std::uint8_t>{0xC2, 0xB5, 's', 0}));
-    EXPECT_EQ(model->compatibilityVersion(), 1);
+    EXPECT_EQ(model->compatibilityVersion(), 1u);
     EXPECT_TRUE(model->mustRename());
     EXPECT_TRUE(model->autoFixesApplied());
     EXPECT_THAT(infoTexts(*model), ::testing::IsSupersetOf({kelm::String(L"Converted strings to UTF-8"),
@@ -408,23 +408,38 @@ TEST_F(SetupOpenTest, TheStoredEditorVersionIsReadFieldByField)
 
 TEST_F(SetupOpenTest, ASetupOfANewerProgramIsRefused)
 {
-    const kelm::String path = write("new.px76.ksm", [](OB5_Item root) {
-        setupItem(23, 1, 5)(root);
-        OB5_setUtf8(OB5_getItem(root, 23, 0), VID_EDITOR_VERSION, "9.1.0.3");
-    });
+    // The level is an unsigned 32-bit value: the levels from 2^31 on are the highest, not
+    // negative ones.
+    const std::uint32_t levels[] = {4, 5, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
     const kelm::String app = applicationName();
-    try {
-        openSetupModel(path);
-        ADD_FAILURE() << "opened for editing";
-    } catch (const kelm::Exception& e) {
-        EXPECT_EQ(e.message(), kelm::String(L"Upgrade of ") + app + L" is required\n\nSetup is not compatible with "
-                                   L"this version of " + app + L".\n\nSetup was previously edited with version 9.1.0.3");
-    }
-    try {
-        openPreview(path);
-        ADD_FAILURE() << "opened as preview";
-    } catch (const IncompatibleSetupFileException& e) {
-        EXPECT_EQ(e.message(), kelm::String(L"Setup not compatible with this version of ") + app);
+    for (const std::uint32_t level : levels) {
+        SCOPED_TRACE(level);
+        const kelm::String path = write("new" + std::to_string(level) + ".px76.ksm", [level](OB5_Item root) {
+            setupItem(23, 1, std::nullopt)(root);
+            const OB5_Item setup = OB5_getItem(root, 23, 0);
+            OB5_setValue(setup, VID_COMPATIBILITY_VERSION, &level, sizeof level);
+            OB5_setUtf8(setup, VID_EDITOR_VERSION, "9.1.0.3");
+        });
+        if (level <= SetupModel::MaxCompatibilityVersion) {
+            const std::shared_ptr<SetupModel> edited = openSetupModel(path);
+            EXPECT_EQ(edited->compatibilityVersion(), level);
+            EXPECT_FALSE(edited->mustRename());
+            EXPECT_EQ(openPreview(path)->compatibilityVersion(), level);
+            continue;
+        }
+        try {
+            openSetupModel(path);
+            ADD_FAILURE() << "opened for editing";
+        } catch (const kelm::Exception& e) {
+            EXPECT_EQ(e.message(), kelm::String(L"Upgrade of ") + app + L" is required\n\nSetup is not compatible with "
+                                       L"this version of " + app + L".\n\nSetup was previously edited with version 9.1.0.3");
+        }
+        try {
+            openPreview(path);
+            ADD_FAILURE() << "opened as preview";
+        } catch (const IncompatibleSetupFileException& e) {
+            EXPECT_EQ(e.message(), kelm::String(L"Setup not compatible with this version of ") + app);
+        }
     }
 }
 

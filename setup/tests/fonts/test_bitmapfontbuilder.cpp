@@ -361,6 +361,11 @@ TEST_F(BitmapFontBuilderTest, SheetsOverTheLimitAreRefused)
         {cropped(dejaVu(10), 16, 586), true},
         {cropped(dejaVu(10), 16, 32767), true},
         {dejaVu(600), true},
+        // A crop cuts what is drawn, not what is rendered: the whole glyphs must fit as well.
+        {cropped(dejaVu(585), 16, 16), false},
+        {cropped(dejaVu(586), 16, 16), true},
+        {cropped(dejaVu(12288), 16, 16), true},
+        {cropped(dejaVu(65535), 512, 585), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.font.size) + " crop " + std::to_string(c.font.cropX) + ","
@@ -383,6 +388,23 @@ TEST_F(BitmapFontBuilderTest, SheetsOverTheLimitAreRefused)
         EXPECT_TRUE(builder.compressed().empty());
         EXPECT_FALSE(builder.sheet().IsOk());
     }
+}
+
+TEST_F(BitmapFontBuilderTest, UncroppedGlyphsWiderThanASixteenthOfTheSheetAreRefusedUnderACrop)
+{
+    // Cells 500 pixels high fit fourteen to the sheet, but the per mille sign of the code page
+    // is wider than 512 pixels at that size: its glyph would be rendered whole however small
+    // the crop.
+    const FontCodePageTable perMille = buildTextCodePage("\xE2\x80\xB0");
+    const kelm::GaugeFont font = cropped(dejaVu(500), 16, 16);
+    NativeFont native(m_resolver, makeLogFont(font.name, font.size, 0, NONANTIALIASED_QUALITY));
+    ASSERT_GT(native.textExtent(L"\u2030")->width, 512);
+    BitmapFontBuilder builder;
+    EXPECT_THROW(builder.build(font, perMille, native), BitmapFontTooLargeException);
+    EXPECT_TRUE(builder.compressed().empty());
+    // Without that glyph the same font builds.
+    EXPECT_NO_THROW(builder.build(font, ascii(), native));
+    EXPECT_EQ(builder.cellWidth(), 16);
 }
 
 TEST_F(BitmapFontBuilderTest, DrawTextPutsLinesOneCellBelowAtTheStartingX)
