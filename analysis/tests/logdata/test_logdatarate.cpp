@@ -99,6 +99,32 @@ TEST(RateSpec, EqualityIsExactForEveryKind)
     EXPECT_FALSE(fixed(Max, Max - 1) == fixed(Max - 1, Max - 2));
 }
 
+// Rates come from log files, whose terms may be anything: a zero denominator makes the cross
+// products 0 whatever the numerators, so such a period must equal only the very same terms.
+TEST(RateSpec, ZeroDenominatorsEqualOnlyTheSameTerms)
+{
+    struct Case { RateSpec a; RateSpec b; bool equal; } cases[] = {
+        {fixed(0, 0), fixed(1, 100), false},
+        {fixed(1, 100), fixed(0, 0), false},
+        {fixed(3, 0), fixed(5, 0), false},
+        {fixed(3, 0), fixed(0, 7), false},
+        {{RateSpec::Variable, 0, 0}, RateSpec::ofKind(RateSpec::Variable), false},
+        {{RateSpec::Burst, 4, 0}, {RateSpec::Burst, 4, 0}, true},
+        {fixed(0, 0), fixed(0, 0), true},
+        // Other denominators keep the exact rule, signs included.
+        {fixed(1, -3), fixed(-2, 6), true},
+        {fixed(0, 5), fixed(0, -9), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a == c.b, c.equal) << c.a.value << "/" << c.a.unitsPerSecond << " " << c.b.value << "/" << c.b.unitsPerSecond;
+        EXPECT_EQ(c.b == c.a, c.equal) << c.a.value << "/" << c.a.unitsPerSecond << " " << c.b.value << "/" << c.b.unitsPerSecond;
+    }
+    // Equal denominators compare the values, so the order tells them apart.
+    EXPECT_LT(fixed(3, 0), fixed(5, 0));
+    EXPECT_FALSE(fixed(5, 0) < fixed(3, 0));
+    EXPECT_EQ(RateSpec::min(fixed(5, 0), fixed(3, 0)), fixed(3, 0));
+}
+
 TEST(RateSpec, OrderPicksTheFastest)
 {
     const RateSpec variable = RateSpec::ofKind(RateSpec::Variable);
