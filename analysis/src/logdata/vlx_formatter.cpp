@@ -108,9 +108,13 @@ std::string numberText(double value, const Conversion& c)
             whole.assign(buffer.data(), static_cast<std::size_t>(std::clamp(length, 0, 319)));
             negative = value < 0;
         } else {
-            const double rounded = kelm::roundHalfAwayFromZero(magnitude * power);
-            const auto scaled = static_cast<unsigned __int128>(rounded);
+            // The whole part as it is and only the fraction scaled: the scaled magnitude would
+            // need more than 53 bits and round away digits of both parts.
+            const double wholePart = std::floor(magnitude);
+            const double fractionPart = kelm::roundHalfAwayFromZero((magnitude - wholePart) * power);
             const auto divisor = static_cast<unsigned __int128>(power);
+            const auto scaled =
+                static_cast<unsigned __int128>(wholePart) * divisor + static_cast<unsigned __int128>(fractionPart);
             whole = digitsOf(scaled / divisor);
             if (decimals > 0)
                 fraction = zeroPadded(digitsOf(scaled % divisor), decimals);

@@ -59,6 +59,26 @@ TEST(V2Formatter, Numbers)
     EXPECT_EQ(v2("%:40v", -1e300), std::string(8, ' ') + "-1000000000000000052504760255204");
 }
 
+// Scaling the whole value by 10^decimals leaves 53 bits: past 2^53 the product rounds and
+// the digits of both parts come out wrong, even for values inside the signed 32-bit range.
+TEST(V2Formatter, DecimalsOfLargeValuesAreExact)
+{
+    struct Case { const char* text; double value; const char* want; } cases[] = {
+        {"%.8v", 2147483647.0625, "2147483647.06250000"},
+        {"%.8v", -2147483647.0625, "-2147483647.06250000"},
+        {"%.6v", 1073741823.75, "1073741823.750000"},
+        {"%.1v", 4503599627370495.5, "4503599627370495.5"},
+        {"%.8v", 9007199254740991.0, "9007199254740991.00000000"},
+        {"%.3v", -12345678901.25, "-12345678901.250"},
+        // The carry of the rounded fraction still goes into the whole part.
+        {"%.2v", 2147483646.999, "2147483647.00"},
+        {"%.8v", 0.999999999, "1.00000000"},
+        {"%v", 4503599627370495.5, "4503599627370496"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(v2(c.text, c.value), c.want) << c.text << " " << c.value;
+}
+
 TEST(V2Formatter, ClockAndDateFields)
 {
     struct Case { const char* text; double value; const char* want; } cases[] = {
