@@ -209,3 +209,30 @@ TEST(TimeValue, CheckedConversionOfSeconds)
         }
     }
 }
+
+// The thresholds of the rate text's steps, and terms at the ends of 64 bits.
+TEST(RateSpec, RateTextAtItsThresholds)
+{
+    struct Case { Rational period; const wchar_t* want; } cases[] = {
+        {{60, 1}, L"1 min"},
+        {{3599, 60}, L"59.9833 s"},
+        {{1, 1}, L"1 s"},
+        {{999, 1000}, L"1.001 Hz"},
+        {{10001, 10000000}, L"999.9 Hz"},
+        {{1, 999999999}, L"1000 MHz"},
+        {{1, 1000000001}, L"1 GHz"},
+        {{Max, Max}, L"1 s"},
+        // As a double the quotient is 1: seconds.
+        {{Max - 1, Max}, L"1 s"},
+        {{Max, Max - 1}, L"1 s"},
+        {{1, -1}, L"Invalid Rate"},
+        {{0, -1}, L"Invalid Rate"},
+        {{0, Max}, L"0 Hz"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vlx::rateText(c.period), c.want) << c.period.numerator << "/" << c.period.denominator;
+    EXPECT_EQ((RateSpec{RateSpec::Burst, 1, 0}).text(), L"Burst: Invalid Rate");
+    EXPECT_EQ((RateSpec{RateSpec::FixedOther, Min, 1}).text(), L"Invalid Rate");
+    EXPECT_EQ(RateSpec::fromMilliseconds(std::numeric_limits<std::int32_t>::min()).text(), L"Invalid Rate");
+    EXPECT_EQ(RateSpec::fromMicroseconds(std::numeric_limits<std::int32_t>::max()).text(), L"35.7914 min");
+}
