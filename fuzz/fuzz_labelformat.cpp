@@ -2,7 +2,7 @@
 // V2 texts, each writing typed values of every kind: no fault, an error text names a column
 // inside the text, a V2 text writes at most 256 bytes. The rate texts and the checked time
 // conversion of the same files take any rational: rate texts never throw, and a converted
-// time is exactly the rational.
+// time is exactly the rational. A V2 number below 2^53 reads back as the value, padded or not.
 #include "fuzz_support.h"
 
 #include "base/kelm_narrowcast.h"
@@ -12,6 +12,8 @@
 #include "logdata/vlx_logdatarate.h"
 #include "logdata/vlx_rational.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -42,6 +44,35 @@ void checkRational(const vlx::Rational& seconds)
                    "an inexact time " + std::to_string(seconds.numerator) + "/" + std::to_string(seconds.denominator));
     } catch (const kelm::narrow_cast_error&) {
     }
+}
+
+// A decimal text "-123.45" as the integer -12345: its value in units of its last decimal.
+__int128 lastDecimals(const std::string& text)
+{
+    __int128 units = 0;
+    for (const char c : text)
+        if (c >= '0' && c <= '9')
+            units = units * 10 + (c - '0');
+    return text.find('-') != std::string::npos ? -units : units;
+}
+
+// A finite value below 2^53 written with d decimals is the value rounded at them: printf's
+// correctly rounded digits, but for the last one, where the rounding of halves (printf rounds
+// to even, the V2 engine away from zero) and the engine's double arithmetic may differ by one.
+// Zero padding to any width leaves the same number.
+void checkV2Number(double value, int decimals, int width)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 0x1p53)
+        return;
+    const std::string text = "%." + std::to_string(decimals) + "v";
+    const std::string written = vlx::formatV2(text, value);
+    char exact[64];
+    std::snprintf(exact, sizeof exact, "%.*f", decimals, value);
+    const __int128 difference = lastDecimals(written) - lastDecimals(exact);
+    FUZZ_CHECK(difference >= -1 && difference <= 1, text + " wrote " + written + " for " + exact);
+    const std::string padded = vlx::formatV2("%0" + std::to_string(width) + text.substr(1), value);
+    FUZZ_CHECK(lastDecimals(padded) == lastDecimals(written), "padded to " + std::to_string(width) + ": " + padded +
+                                                                  " for " + written);
 }
 
 } // namespace
@@ -95,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)vlx::LapFormatter().format(value);
         (void)vlx::TimeFormatter().format(value);
         (void)vlx::timeSpanText(static_cast<std::int64_t>(value.payload()), static_cast<std::int8_t>(choice));
+        checkV2Number(value.toDouble(), choice % 9, choice / 9 % 41);
     }
     const std::int64_t numerator = in.value<std::int64_t>();
     const std::int64_t denominator = in.value<std::int64_t>();

@@ -72,15 +72,22 @@ std::string zeroPadded(std::string digits, int width)
     return digits;
 }
 
+// The zero padding of a number's digits: up to the width, but only into the room its sign and
+// decimals leave of the 32 characters, so that padding never pushes digits out of the number.
+int paddingWidth(int width, std::size_t others)
+{
+    return std::min(width, static_cast<int>(NumberLimit - std::min(others, NumberLimit)));
+}
+
 // H, h, M, Y, y, m, d.
 std::string integerText(std::int64_t value, const Conversion& c)
 {
     const bool negative = value < 0;
     const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::string text = negative ? "-" : (c.plus ? "+" : "");
     std::string digits = digitsOf(magnitude);
     if (c.zeroPad)
-        digits = zeroPadded(std::move(digits), std::min<int>(c.width, NumberLimit));
-    std::string text = negative ? "-" : (c.plus ? "+" : "");
+        digits = zeroPadded(std::move(digits), paddingWidth(c.width, text.size()));
     text += digits;
     text.resize(std::min(text.size(), NumberLimit));
     return text;
@@ -108,17 +115,21 @@ std::string numberText(double value, const Conversion& c)
             whole.assign(buffer.data(), static_cast<std::size_t>(std::clamp(length, 0, 319)));
             negative = value < 0;
         } else {
-            const double rounded = kelm::roundHalfAwayFromZero(magnitude * power);
-            const auto scaled = static_cast<unsigned __int128>(rounded);
+            // The whole part as it is and only the fraction scaled: the scaled magnitude would
+            // need more than 53 bits and round away digits of both parts.
+            const double wholePart = std::floor(magnitude);
+            const double fractionPart = kelm::roundHalfAwayFromZero((magnitude - wholePart) * power);
             const auto divisor = static_cast<unsigned __int128>(power);
+            const auto scaled =
+                static_cast<unsigned __int128>(wholePart) * divisor + static_cast<unsigned __int128>(fractionPart);
             whole = digitsOf(scaled / divisor);
             if (decimals > 0)
                 fraction = zeroPadded(digitsOf(scaled % divisor), decimals);
             negative = value < 0 && scaled != 0;
         }
-        if (c.zeroPad)
-            whole = zeroPadded(std::move(whole), std::min<int>(c.width, NumberLimit));
         text = negative ? "-" : (c.plus ? "+" : "");
+        if (c.zeroPad)
+            whole = zeroPadded(std::move(whole), paddingWidth(c.width, text.size() + (decimals > 0 ? decimals + 1 : 0)));
         text += whole;
         if (decimals > 0)
             text += "." + fraction;

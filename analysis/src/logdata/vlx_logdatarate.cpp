@@ -113,8 +113,14 @@ kelm::String RateSpec::text() const
 
 bool RateSpec::equals(const RateSpec& other) const noexcept
 {
+    if (kind != other.kind)
+        return false;
+    // A zero denominator makes both cross products 0 whatever the values: such a period is
+    // only the same as the very same terms (equal denominators compare the values).
+    if (unitsPerSecond == 0 || other.unitsPerSecond == 0)
+        return unitsPerSecond == other.unitsPerSecond && value == other.value;
     // Cross products of the two periods: the common-multiple rule, without its overflow.
-    return kind == other.kind && Wide{value} * other.unitsPerSecond == Wide{other.value} * unitsPerSecond;
+    return Wide{value} * other.unitsPerSecond == Wide{other.value} * unitsPerSecond;
 }
 
 bool RateSpec::operator<(const RateSpec& other) const noexcept

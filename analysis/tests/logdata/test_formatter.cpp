@@ -59,6 +59,26 @@ TEST(V2Formatter, Numbers)
     EXPECT_EQ(v2("%:40v", -1e300), std::string(8, ' ') + "-1000000000000000052504760255204");
 }
 
+// Scaling the whole value by 10^decimals leaves 53 bits: past 2^53 the product rounds and
+// the digits of both parts come out wrong, even for values inside the signed 32-bit range.
+TEST(V2Formatter, DecimalsOfLargeValuesAreExact)
+{
+    struct Case { const char* text; double value; const char* want; } cases[] = {
+        {"%.8v", 2147483647.0625, "2147483647.06250000"},
+        {"%.8v", -2147483647.0625, "-2147483647.06250000"},
+        {"%.6v", 1073741823.75, "1073741823.750000"},
+        {"%.1v", 4503599627370495.5, "4503599627370495.5"},
+        {"%.8v", 9007199254740991.0, "9007199254740991.00000000"},
+        {"%.3v", -12345678901.25, "-12345678901.250"},
+        // The carry of the rounded fraction still goes into the whole part.
+        {"%.2v", 2147483646.999, "2147483647.00"},
+        {"%.8v", 0.999999999, "1.00000000"},
+        {"%v", 4503599627370495.5, "4503599627370496"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(v2(c.text, c.value), c.want) << c.text << " " << c.value;
+}
+
 TEST(V2Formatter, ClockAndDateFields)
 {
     struct Case { const char* text; double value; const char* want; } cases[] = {
@@ -161,4 +181,59 @@ TEST(TimeFormatter, Texts)
     for (const Case& c : cases)
         EXPECT_EQ(time.format(NumberValue::fromDouble(c.seconds)), c.want) << c.seconds;
     EXPECT_EQ(time.format(NumberValue::fromInt64(61, NumberValue::Int32)), L"01:01.000");
+}
+
+// Every formatter takes the extremes of every value type without fault.
+TEST(Formatters, ExtremesOfEveryType)
+{
+    const vlx::V2Formatter number("%v");
+    struct Case { NumberValue value; const wchar_t* v2; const wchar_t* lap; const wchar_t* time; } cases[] = {
+        {NumberValue::minValue(NumberValue::Int64), L"-9223372036854775808", L"Out Lap", L"-106751d23:47:16.854"},
+        {NumberValue::maxValue(NumberValue::Int64), L"9223372036854775808", L"Lap ?", L"106751d23:47:16.854"},
+        {NumberValue::minValue(NumberValue::Int8), L"-128", L"Lap ?", L"-02:08.000"},
+        {NumberValue::maxValue(NumberValue::UInt32), L"4294967295", L"Lap ?", L"49710d6:28:15.000"},
+        {NumberValue::maxValue(NumberValue::UInt64), L"18446744073709551616", L"Lap ?", L"106751d23:47:16.854"},
+        {NumberValue::maxValue(NumberValue::Float), L"34028234663852885981170418348451", L"Lap 2147483647",
+         L"106751d23:47:16.854"},
+        {NumberValue::minValue(NumberValue::Double), L"-1797693134862315708145274237317", L"Lap ?",
+         L"-106751d23:47:16.854"},
+        {NumberValue::fromDouble(std::numeric_limits<double>::denorm_min()), L"0", L"Out Lap", L"00:00.000"},
+        {NumberValue::fromFloat(-INFINITY), L"-inf", L"Lap ?", L"-106751d23:47:16.854"},
+        {NumberValue::nan(), L"nan", L"Out Lap", L"00:00.000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(number.format(c.value), c.v2) << c.value.type() << " " << c.value.toDouble();
+        EXPECT_EQ(vlx::LapFormatter().format(c.value), c.lap) << c.value.type() << " " << c.value.toDouble();
+        EXPECT_EQ(vlx::TimeFormatter().format(c.value), c.time) << c.value.type() << " " << c.value.toDouble();
+    }
+}
+
+TEST(V2Formatter, HostileTexts)
+{
+    EXPECT_EQ(v2("%.99999999999999999999v", 1.5), "1.50000000");
+    EXPECT_EQ(v2("%.0v", 2.5), "3");
+    EXPECT_EQ(v2("%:300v", 1.0), std::string(256, ' '));
+    EXPECT_EQ(v2("%<:300v", 1.0), "1" + std::string(255, ' '));
+    EXPECT_EQ(v2("%999999999999.8v", 1.0).size(), 256u);
+    // Padding fills a number up to its 32 characters but never pushes its digits out.
+    EXPECT_EQ(v2("%0999999999999H", 3600000), std::string(31, '0') + "1");
+    EXPECT_EQ(v2("%+0999999999999Y", 512), "+" + std::string(30, '0') + "1");
+    EXPECT_EQ(v2("%040H", -3600000), "-" + std::string(30, '0') + "1");
+    EXPECT_EQ(v2("%+040.2v", 1.5), std::string(11, ' ') + "+" + std::string(27, '0') + "1.50");
+    EXPECT_EQ(v2("%040.2v", -1.5), std::string(11, ' ') + "-" + std::string(27, '0') + "1.50");
+    EXPECT_EQ(v2("%<040.8v|", 1.5), std::string(22, '0') + "1.50000000" + std::string(17, ' ') + "|");
+    // Bytes of any value are copied, and decoded by the formatter as UTF-8 decodes them.
+    EXPECT_EQ(vlx::formatV2("\xFF%v\x80", 1.0), "\xFF" "1\x80");
+    EXPECT_EQ(vlx::V2Formatter("\xC3\xA9%v").format(NumberValue::fromDouble(2.0)), L"\u00E9" L"2");
+    // A byte above 127 or a control byte where the conversion character belongs ends it all.
+    EXPECT_EQ(v2("a%\xC3\xA9" "b", 1.0), "a");
+    EXPECT_EQ(v2("a%5\nb", 1.0), "a");
+    EXPECT_EQ(v2("a%-5vb", 1.0), "a");
+    // Every conversion of a long text stops at 256 bytes, in the middle of a number too.
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += "%+.8:12v%H%Y%q%%";
+    for (const double value : {0.0, -1e300, 1e300, double(INFINITY), std::nan("")})
+        EXPECT_EQ(v2(many.c_str(), value).size(), 256u) << value;
+    EXPECT_EQ(v2((std::string(250, 'x') + "%.3v").c_str(), 123.4567), std::string(250, 'x') + "123.45");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -205,4 +206,132 @@ TEST(LabelFormat, TimeSpanPrecision)
     };
     for (const Case& c : cases)
         EXPECT_EQ(vlx::timeSpanText(c.ns, c.precision), c.want) << c.ns << " " << c.precision;
+}
+
+// Values come as raw samples of any type: the extremes of every integer type are written
+// exactly by the decimal form, as two's complement bits by the hexadecimal one and in 8 × size
+// bits by the binary one.
+TEST(LabelFormat, IntegerExtremesOfEveryType)
+{
+    const int types[] = {NumberValue::Int8,  NumberValue::Int16,  NumberValue::Int24,  NumberValue::Int32,
+                         NumberValue::Int64, NumberValue::UInt8,  NumberValue::UInt16, NumberValue::UInt24,
+                         NumberValue::UInt32, NumberValue::UInt64};
+    for (const int type : types) {
+        for (const NumberValue& value : {NumberValue::minValue(type), NumberValue::maxValue(type)}) {
+            const bool isSigned = NumberValue::isSignedType(type);
+            const std::string decimal = isSigned ? std::to_string(static_cast<std::int64_t>(value.payload()))
+                                                 : std::to_string(value.payload());
+            EXPECT_EQ(formatted("", value), decimal) << type;
+            EXPECT_EQ(formatted("-", value), (decimal[0] == '-' ? "" : "+") + decimal) << type;
+
+            char hex[32];
+            std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(value.payload()));
+            EXPECT_EQ(formatted("X", value), hex) << type;
+
+            const int bits = 8 * NumberValue::byteSize(type);
+            std::string binary;
+            for (int bit = bits - 1; bit >= 0; --bit)
+                binary += ((value.payload() >> bit) & 1) != 0 ? '1' : '0';
+            EXPECT_EQ(formatted("B", value), binary) << type;
+        }
+    }
+    EXPECT_EQ(formatted("B", NumberValue::minValue(NumberValue::Int8)), "10000000");
+    EXPECT_EQ(formatted("B", NumberValue::maxValue(NumberValue::Int16)), "0111111111111111");
+    EXPECT_EQ(formatted("x", NumberValue::minValue(NumberValue::Int8)), "0xffffffffffffff80");
+    // Rounded to tens, the magnitude at the top of each range does not overflow.
+    EXPECT_EQ(formatted("#0", NumberValue::minValue(NumberValue::Int64)), "-9223372036854775810");
+    EXPECT_EQ(formatted("#0", NumberValue::maxValue(NumberValue::Int64)), "9223372036854775810");
+    EXPECT_EQ(formatted("#5", NumberValue::maxValue(NumberValue::UInt8)), "255");
+    EXPECT_EQ(formatted("99999", NumberValue::minValue(NumberValue::Int8)), "-00128");
+}
+
+// Reals at the edges of the double and float ranges, NaN and infinities: the decimal form
+// writes them as an invalid text does once they leave the signed 32-bit form, the integer
+// form saturates, hexadecimal and binary truncate and saturate.
+TEST(LabelFormat, RealExtremes)
+{
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    struct Case { const char* text; NumberValue value; const char* want; } cases[] = {
+        {"", NumberValue::maxValue(NumberValue::Float), "3.402823e+38"},
+        {"", NumberValue::minValue(NumberValue::Double), "-1.797693e+308"},
+        {"99.9", real(INFINITY), "inf"},
+        {"-#.#", real(std::nan("")), "nan"},
+        {"", real(tiny), "0.0"},
+        {"", real(-tiny), "-0.0"},
+        {"", real(2147483647.0), "2147483647.0"},
+        {"", real(-2147483648.0), "-2.147484e+09"},
+        {"#.#", real(214748364.7), "214748364.7"},
+        {"#.#", real(214748364.8), "2.147484e+08"},
+        {"#0", real(-INFINITY), "-18446744073709551610"},
+        {"#0", real(std::nan("")), "0"},
+        {"X", real(INFINITY), "0x7fffffffffffffff"},
+        {"X", real(std::nan("")), "0x0"},
+        {"B", NumberValue::fromFloat(-INFINITY), "00000000000000000000000000000000"},
+        {"B", NumberValue::fromFloat(-1.0f), "11111111111111111111111111111111"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatted(c.text, c.value), c.want) << c.text << " " << c.value.toDouble();
+}
+
+// Format texts are outside text: long pictures, fractions past the range of a double, invalid
+// UTF-8 and control characters parse to a format or to an error at a column inside the text.
+TEST(LabelFormat, HostileTexts)
+{
+    const std::string wide(5000, '9');
+    EXPECT_EQ(formatted(wide.c_str(), integer(5)), std::string(4999, '0') + "5");
+    EXPECT_EQ(LabelFormat(wide).paddedDigits, 5000);
+
+    // 10^400 is no double: the scaled value fits no 32-bit form, so the real is written with
+    // "%.7g"; an integer takes the integer form and stays whole.
+    const std::string fraction = "#." + std::string(400, '#');
+    EXPECT_TRUE(LabelFormat(fraction).valid);
+    EXPECT_EQ(formatted(fraction.c_str(), real(1.25)), "1.25");
+    EXPECT_EQ(formatted(fraction.c_str(), real(0.0)), "0");
+    EXPECT_EQ(formatted(fraction.c_str(), integer(7)), "7");
+    // A scale that shrinks to 0 rounds every integer to 0.
+    const std::string coarse = "0" + std::string(400, '#');
+    EXPECT_EQ(formatted(coarse.c_str(), integer(123456)), "0");
+
+    struct Case { std::string text; unsigned column; } cases[] = {
+        {std::string(300, '#') + "Q", 301},
+        {"\xFF", 1},
+        {"9\xC3", 2},
+        {"99\xED\xA0\x80", 3},
+        {"9\xF0\x9F\x98\x80", 2},
+        {std::string("9\0", 2), 2},
+        {"9\t", 2},
+        {"--", 2},
+        {"9.9-", 4},
+        {"Vx", 2},
+        {"V9e", 3},
+    };
+    for (const Case& c : cases) {
+        const LabelFormat format(c.text);
+        EXPECT_FALSE(format.valid) << c.text;
+        const std::string prefix = "Error at column " + std::to_string(c.column) + ": ";
+        EXPECT_EQ(format.errorText.toUtf8().substr(0, prefix.size()), prefix) << c.text;
+        EXPECT_EQ(format.format(real(-2.5)), "-2.5") << c.text;
+    }
+}
+
+TEST(LabelFormat, LettersAndLabelMode)
+{
+    struct Case { const char* text; NumberValue value; const char* want; } cases[] = {
+        // Letters of the time fields match in either case, the two hour letters excepted.
+        {"hms", packed(5, 14, 0, 9), " 3: 5: 9"},
+        {"Hms", packed(5, 0, 0, 9), " 0: 5: 9"},
+        {"z", packed(0, 0, 0, 0, 31, 12, 99), "31 Dec 99"},
+        {"y", packed(0, 0, 0, 0, 1, 1, 0), "01-01-00"},
+        // "V" alone opens label mode and chooses nothing: a decimal picture.
+        {"V", real(2.5), "3.0"},
+        {"V9.9", real(1.25), "1.3"},
+        // Time letters are read in label mode too.
+        {"VM", packed(7, 0, 0, 0), " 7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatted(c.text, c.value), c.want) << c.text;
+    // The label letters outside label mode are unexpected.
+    for (const char* text : {"A", "c", "D", "l", "N", "p", "R", "u"})
+        EXPECT_EQ(LabelFormat(text).errorText.toUtf8().substr(0, 18), "Error at column 1:") << text;
+    EXPECT_EQ(LabelFormat("VE").errorText, L"Error at column 2: Unexpected character 'E'.");
 }

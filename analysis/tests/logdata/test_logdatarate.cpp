@@ -99,6 +99,32 @@ TEST(RateSpec, EqualityIsExactForEveryKind)
     EXPECT_FALSE(fixed(Max, Max - 1) == fixed(Max - 1, Max - 2));
 }
 
+// Rates come from log files, whose terms may be anything: a zero denominator makes the cross
+// products 0 whatever the numerators, so such a period must equal only the very same terms.
+TEST(RateSpec, ZeroDenominatorsEqualOnlyTheSameTerms)
+{
+    struct Case { RateSpec a; RateSpec b; bool equal; } cases[] = {
+        {fixed(0, 0), fixed(1, 100), false},
+        {fixed(1, 100), fixed(0, 0), false},
+        {fixed(3, 0), fixed(5, 0), false},
+        {fixed(3, 0), fixed(0, 7), false},
+        {{RateSpec::Variable, 0, 0}, RateSpec::ofKind(RateSpec::Variable), false},
+        {{RateSpec::Burst, 4, 0}, {RateSpec::Burst, 4, 0}, true},
+        {fixed(0, 0), fixed(0, 0), true},
+        // Other denominators keep the exact rule, signs included.
+        {fixed(1, -3), fixed(-2, 6), true},
+        {fixed(0, 5), fixed(0, -9), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a == c.b, c.equal) << c.a.value << "/" << c.a.unitsPerSecond << " " << c.b.value << "/" << c.b.unitsPerSecond;
+        EXPECT_EQ(c.b == c.a, c.equal) << c.a.value << "/" << c.a.unitsPerSecond << " " << c.b.value << "/" << c.b.unitsPerSecond;
+    }
+    // Equal denominators compare the values, so the order tells them apart.
+    EXPECT_LT(fixed(3, 0), fixed(5, 0));
+    EXPECT_FALSE(fixed(5, 0) < fixed(3, 0));
+    EXPECT_EQ(RateSpec::min(fixed(5, 0), fixed(3, 0)), fixed(3, 0));
+}
+
 TEST(RateSpec, OrderPicksTheFastest)
 {
     const RateSpec variable = RateSpec::ofKind(RateSpec::Variable);
@@ -182,4 +208,31 @@ TEST(TimeValue, CheckedConversionOfSeconds)
                                    "vlx::ToTimestampChecked(const struct kelm::Rational<__int64> &) failed");
         }
     }
+}
+
+// The thresholds of the rate text's steps, and terms at the ends of 64 bits.
+TEST(RateSpec, RateTextAtItsThresholds)
+{
+    struct Case { Rational period; const wchar_t* want; } cases[] = {
+        {{60, 1}, L"1 min"},
+        {{3599, 60}, L"59.9833 s"},
+        {{1, 1}, L"1 s"},
+        {{999, 1000}, L"1.001 Hz"},
+        {{10001, 10000000}, L"999.9 Hz"},
+        {{1, 999999999}, L"1000 MHz"},
+        {{1, 1000000001}, L"1 GHz"},
+        {{Max, Max}, L"1 s"},
+        // As a double the quotient is 1: seconds.
+        {{Max - 1, Max}, L"1 s"},
+        {{Max, Max - 1}, L"1 s"},
+        {{1, -1}, L"Invalid Rate"},
+        {{0, -1}, L"Invalid Rate"},
+        {{0, Max}, L"0 Hz"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vlx::rateText(c.period), c.want) << c.period.numerator << "/" << c.period.denominator;
+    EXPECT_EQ((RateSpec{RateSpec::Burst, 1, 0}).text(), L"Burst: Invalid Rate");
+    EXPECT_EQ((RateSpec{RateSpec::FixedOther, Min, 1}).text(), L"Invalid Rate");
+    EXPECT_EQ(RateSpec::fromMilliseconds(std::numeric_limits<std::int32_t>::min()).text(), L"Invalid Rate");
+    EXPECT_EQ(RateSpec::fromMicroseconds(std::numeric_limits<std::int32_t>::max()).text(), L"35.7914 min");
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 using vlx::TaskProgressHandler;
 using vlx::TaskProgressInfo;
@@ -107,4 +110,52 @@ TEST_F(TaskProgress, StepsFoldIntoTheRoot)
     // Counts whose products leave 32 and 64 bits never divide by zero.
     vlx::reportStepProgress(inner, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, std::uint64_t{1} << 63);
     EXPECT_EQ(inner.perMille, 1000u);
+}
+
+// Worker threads register at the same time: every record gets its own id, the ids of the
+// whole burst are consecutive, and every record is in the list until it is removed.
+TEST_F(TaskProgress, RegistrationsFromManyThreads)
+{
+    constexpr int Threads = 4;
+    constexpr int PerThread = 50;
+    const std::size_t before = registry().tasks().size();
+    std::vector<std::vector<kelm::RCPtr<TaskProgressInfo>>> made(Threads);
+    {
+        std::vector<std::thread> workers;
+        for (int t = 0; t < Threads; ++t) {
+            workers.emplace_back([&made, t] {
+                for (int i = 0; i < PerThread; ++i) {
+                    made[t].push_back(registry().addTask(L"worker"));
+                    made[t].back()->setProgress(i / double(PerThread));
+                }
+            });
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+    std::vector<std::int32_t> ids;
+    for (const auto& list : made) {
+        for (const auto& task : list) {
+            ids.push_back(task->id());
+            m_added.push_back(task);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], ids[i - 1] + 1) << i;
+    EXPECT_EQ(registry().tasks().size(), before + Threads * PerThread);
+    EXPECT_EQ(made[0].back()->progress(), 980);
+}
+
+TEST_F(TaskProgress, ProgressFractionsAtTheEdges)
+{
+    const auto task = add(L"edges");
+    struct Case { double fraction; std::int32_t want; } cases[] = {
+        {-0.0, 0}, {-1e-300, -1}, {0.0009999, 0}, {0.001, 1}, {0.999, 999}, {2.5, 2500},
+        {-INFINITY, -1}, {INFINITY, 2147483647},
+    };
+    for (const Case& c : cases) {
+        task->setProgress(c.fraction);
+        EXPECT_EQ(task->progress(), c.want) << c.fraction;
+    }
 }

@@ -86,3 +86,29 @@ TEST_F(UnitsList, RowTextsAndSearch)
     EXPECT_EQ(m_model.find(L"", 7, false).row(), 0);
     EXPECT_EQ(m_model.find(km, 7, false).row(), -1);
 }
+
+// Ignoring case is not the order of code units: "B" comes after "a" and before "c".
+TEST_F(UnitsList, SortIgnoresCaseAgainstCodeUnitOrder)
+{
+    fill({unit(L"c", L"x", L"s", L"n"), unit(L"B", L"x", L"s", L"n"), unit(L"a", L"x", L"s", L"n")});
+    EXPECT_EQ(sorted(kelm::ModelSortMode::Ascending), (std::vector<kelm::String>{L"a", L"B", L"c"}));
+    EXPECT_EQ(sorted(kelm::ModelSortMode::Descending), (std::vector<kelm::String>{L"c", L"B", L"a"}));
+}
+
+TEST_F(UnitsList, SearchFindsTheFirstMatchFromTheTop)
+{
+    fill({unit(L"speed", L"kph", L"km/h", L"Kilometres per hour"), unit(L"SPEED", L"KPH", L"KM/H", L"KILOMETRES PER HOUR"),
+          unit(L"speed", L"kph", L"km/h", L"Kilometres per hour")});
+    EXPECT_EQ(m_model.find(L"speed:kph [km/h, Kilometres per hour]", 5, true).row(), 0);
+    EXPECT_EQ(m_model.find(L"SPEED:KPH [KM/H, KILOMETRES PER HOUR]", 6, true).row(), 1);
+    EXPECT_EQ(m_model.find(L"SPEED:KPH [KM/H, KILOMETRES PER HOUR]", 6, false).row(), 0);
+    EXPECT_EQ(m_model.find(L"speed:kph", 5, false).row(), -1);
+    EXPECT_EQ(m_model.find(L"", 5, false).row(), -1);
+}
+
+TEST_F(UnitsList, TemplateMarksInUnitTextsStayAsTheyAre)
+{
+    fill({unit(L"ratio", L"pct", L"%", L"%0 of %1"), unit(L"%%", L"%{1}", L"%9", L"")});
+    EXPECT_EQ(m_model.displayText(m_model.index(0, 0, kelm::ModelIndex::invalid()), 5), L"ratio:pct [%, %0 of %1]");
+    EXPECT_EQ(m_model.displayText(m_model.index(1, 0, kelm::ModelIndex::invalid()), 6), L"%%:%{1} [%9, ]");
+}
