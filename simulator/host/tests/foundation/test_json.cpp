@@ -75,8 +75,9 @@ TEST(HostJsonParse, OutcomeOfEachText)
         EXPECT_EQ(outcome.failed, c.failed) << c.text;
         EXPECT_EQ(outcome.line, c.line) << c.text;
         EXPECT_EQ(outcome.column, c.column) << c.text;
-        if (!c.result)
+        if (!c.result) {
             EXPECT_EQ(object, untouched) << c.text;
+        }
         EXPECT_EQ(object.parse(c.text), c.result) << c.text;   // without an outcome record
     }
 }
@@ -174,10 +175,12 @@ TEST(HostJsonValue, KindsTextsAndWrongAccess)
         const JsonValue value(c.kind);
         EXPECT_EQ(value.kind(), c.kind);
         EXPECT_EQ(value.toText(), c.text) << c.kind;
-        if (c.kind != JsonValue::Object)
+        if (c.kind != JsonValue::Object) {
             EXPECT_THROW(value.asObject(), kelm::JsonInvalidType) << c.kind;
-        if (c.kind != JsonValue::Array)
+        }
+        if (c.kind != JsonValue::Array) {
             EXPECT_THROW(value.asArray(), kelm::JsonInvalidType) << c.kind;
+        }
     }
     EXPECT_THROW(JsonValue(std::int32_t{7}), kelm::JsonUnhandledType);
     EXPECT_THROW(JsonValue(std::int32_t{-1}), kelm::JsonUnhandledType);

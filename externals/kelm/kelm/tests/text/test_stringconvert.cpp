@@ -293,8 +293,9 @@ TEST(TextToDouble, NumbersReadSpecialWordsFail)
         const double value = kelm::TextToDouble(c.text, &ok);
         EXPECT_EQ(ok, c.want.has_value()) << c.text;
         EXPECT_EQ(value, c.want.value_or(0.0)) << c.text;
-        if (!c.want)
+        if (!c.want) {
             EXPECT_EQ(failure([&] { kelm::TextToDouble(c.text); }), converting(c.text, L"double")) << c.text;
+        }
     }
     bool ok = false;
     EXPECT_EQ(kelm::TextToDouble(L"", &ok), 0.0);
