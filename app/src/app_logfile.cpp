@@ -3,10 +3,9 @@
 #include "system/kelm_path.h"
 #include "system/kelm_scanfolder.h"
 
+#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -22,7 +21,6 @@ namespace app {
 
 namespace {
 
-constexpr int LogNameRandomMask = 0x2710;
 constexpr const wchar_t* LogFilePattern = L"*.log";
 constexpr std::int64_t MaxLogAgeDays = 14;
 constexpr std::uintmax_t MaxLogFileSize = 4194304;
@@ -73,18 +71,6 @@ bool ageInDays(const fs::path& path, std::int64_t& days)
 }
 
 } // namespace
-
-String logFileName(std::chrono::system_clock::time_point now, int random)
-{
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02d-%d.log", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  random & LogNameRandomMask);
-    return String(stamp);
-}
 
 String openLogFile()
 {

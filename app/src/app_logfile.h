@@ -11,9 +11,9 @@
 
 namespace app {
 
-// "yyyyMMddThhmmss-N.log" from the UTC time; N is random & 0x2710 (a bit mask, so one
-// of 32 values from 0 to 10000).
-kelm::String logFileName(std::chrono::system_clock::time_point now, int random);
+// "yyyyMMddThhmmss-N.log" from the UTC time: the foundation's name, shared with the host
+// program.
+using kelm::logging::logFileName;
 
 // Opens a new log file in the folder "log" of the per-user data folder, installs the
 // process-wide logger on it (errors flushed at once), makes AppWxLog the toolkit's log

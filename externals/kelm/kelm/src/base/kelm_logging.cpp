@@ -53,8 +53,21 @@ void releaseAtExit()
 }
 
 constexpr int CounterWidth = 7;
+constexpr int LogNameRandomMask = 0x2710;
 
 } // namespace
+
+String logFileName(std::chrono::system_clock::time_point now, int random)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02d-%d.log", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  random & LogNameRandomMask);
+    return String(stamp);
+}
 
 const char* levelWord(Level level)
 {
@@ -85,7 +98,7 @@ std::string localTimeText(std::time_t time)
 
 // ---------------------------------------------------------------------------------------
 
-FileLoggerPolicy::FileLoggerPolicy(const String& path)
+FileLoggerPolicy::FileLoggerPolicy(const String& path, std::int64_t limit) : m_limit(limit)
 {
     m_stream.open(std::filesystem::path(path.toUtf8()),
                   std::ios::out | std::ios::binary | std::ios::trunc);
@@ -100,7 +113,7 @@ FileLoggerPolicy::~FileLoggerPolicy()
 
 void FileLoggerPolicy::write(const std::string& line)
 {
-    if (m_bytesWritten >= m_limit)
+    if (m_limit >= 0 && m_bytesWritten >= m_limit)
         return;
     m_bytesWritten += static_cast<std::int64_t>(line.size()) + 2;
     m_stream.write(line.data(), static_cast<std::streamsize>(line.size()));
@@ -162,6 +175,26 @@ void Logger::flush()
     const std::lock_guard lock(m_mutex);
     if (m_policy)
         m_policy->flush();
+}
+
+bool Logger::tryFlush()
+{
+    const std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    if (m_policy)
+        m_policy->flush();
+    return true;
+}
+
+bool Logger::tryFlushInstance()
+{
+    // The slot stays locked while flushing, so the logger cannot be released meanwhile: a
+    // crash handler must not run a logger's destructor.
+    const std::unique_lock lock(g_slot.installed.mutex, std::try_to_lock);
+    if (!lock.owns_lock() || !g_slot.installed.logger)
+        return false;
+    return g_slot.installed.logger->tryFlush();
 }
 
 void Logger::putBytes(std::string_view bytes)

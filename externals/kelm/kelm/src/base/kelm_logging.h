@@ -9,6 +9,7 @@
 
 #include "base/kelm_string.h"
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <fstream>
@@ -20,6 +21,10 @@
 #include <type_traits>
 
 namespace kelm::logging {
+
+// The name of a run's log file, "yyyyMMddThhmmss-N.log" from the UTC time; N is
+// random & 0x2710 (a bit mask, so one of 32 values from 0 to 10000).
+String logFileName(std::chrono::system_clock::time_point now, int random);
 
 enum class Level : std::int32_t
 {
@@ -46,15 +51,17 @@ public:
     virtual void flush() = 0;
 };
 
-// Writes lines ended by "\r\n" into a file truncated on opening. Once 2 MiB are
-// accounted, later lines are dropped: the log of a runaway run cannot fill the disk.
+// Writes lines ended by "\r\n" into a file truncated on opening. Once the limit is
+// accounted (2 MiB unless told otherwise), later lines are dropped: the log of a runaway run
+// cannot fill the disk. With NoLimit every line is written.
 class FileLoggerPolicy : public LoggerPolicy
 {
 public:
     static constexpr std::int64_t Limit = 2097152;
+    static constexpr std::int64_t NoLimit = -1;
 
-    // Throws std::runtime_error "Failed to open log file stream".
-    explicit FileLoggerPolicy(const String& path);
+    // Throws std::runtime_error "Failed to open log file stream". A negative limit is none.
+    explicit FileLoggerPolicy(const String& path, std::int64_t limit = Limit);
     ~FileLoggerPolicy() override;
     FileLoggerPolicy(const FileLoggerPolicy&) = delete;
     FileLoggerPolicy& operator=(const FileLoggerPolicy&) = delete;
@@ -69,7 +76,7 @@ public:
 private:
     std::ofstream m_stream;
     std::int64_t m_bytesWritten = 0;
-    std::int64_t m_limit = Limit;
+    std::int64_t m_limit;
 };
 
 class Logger
@@ -109,6 +116,11 @@ public:
     void logException(const String& message);
 
     void flush();
+    // Flushes only when the line lock is free at once, and says whether it did: the form for
+    // a crash handler, which may run while the crashing thread holds that lock.
+    bool tryFlush();
+    // tryFlush of the installed logger, never waiting for a lock either; false without one.
+    static bool tryFlushInstance();
 
 private:
     template <typename T>

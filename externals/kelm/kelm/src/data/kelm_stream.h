@@ -63,6 +63,9 @@ protected:
     TStream& operator=(const TStream&) = default;
 };
 
+// The host program's name of the stream interface.
+using Stream = TStream;
+
 // Over caller memory that outlives the stream; writes throw EWriteError code 19.
 class TConstMemRefStream : public TStream
 {

@@ -38,6 +38,9 @@ protected:
     FileHandle m_handle;
 };
 
+// The host program's name of the file stream.
+using FileStream = TFileStream;
+
 // A scratch file opened with mode 0xED; the file is deleted when the stream is destroyed.
 class TempFileStream : public TFileStream
 {

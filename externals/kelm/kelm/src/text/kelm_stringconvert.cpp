@@ -206,6 +206,14 @@ double StringToDouble(const String& text, bool* ok)
     return stringToReal<double>(text, ok);
 }
 
+double TextToDouble(const String& text, bool* ok)
+{
+    double special = 0.0;
+    if (ParseSpecialDouble(text, special))
+        return fail<double>(conversionMessage<double>(text), ok);
+    return StringToDouble(text, ok);
+}
+
 float StringToFloat(const String& text, bool* ok)
 {
     return stringToReal<float>(text, ok);

@@ -33,6 +33,10 @@ std::uint64_t StringToUInt64(const String& text, bool* ok = nullptr, int base = 
 double StringToDouble(const String& text, bool* ok = nullptr);
 float StringToFloat(const String& text, bool* ok = nullptr);
 
+// StringToDouble without the special words: "nan", "inf", "+inf" and "-inf" fail like any
+// other text that is no number (the host program's reading of numbers).
+double TextToDouble(const String& text, bool* ok = nullptr);
+
 // The whole text, in any letter case, as "nan" (the quiet NaN 0x7FF8000000000000), "inf",
 // "+inf" or "-inf"; out is left alone when it is none of them.
 bool ParseSpecialDouble(const String& text, double& out);

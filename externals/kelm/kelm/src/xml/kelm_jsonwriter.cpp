@@ -197,6 +197,12 @@ void JsonWriterBase::putNumber(double value)
     emit(jsonWriterNumberText(value));
 }
 
+void JsonWriterBase::putNumberText(std::string_view text)
+{
+    beforeValue();
+    emit(text);
+}
+
 void JsonWriterBase::putInteger(std::int32_t value)
 {
     beforeValue();

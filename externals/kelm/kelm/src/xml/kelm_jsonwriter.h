@@ -58,6 +58,9 @@ public:
     void putKey(std::string_view name);
     void putString(std::string_view text);
     void putNumber(double value);
+    // A number already in its text form, written as it stands: for documents that keep their
+    // own number texts.
+    void putNumberText(std::string_view text);
     void putInteger(std::int32_t value);
     void putInteger(std::uint32_t value);
     void putBool(bool value);

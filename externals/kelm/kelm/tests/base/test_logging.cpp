@@ -301,6 +301,86 @@ TEST(LoggerFlush, HigherFlushLevelFlushesMore)
 
 namespace {
 
+// A policy whose writes wait until released, so a test can hold the line lock of a logger
+// from another thread.
+class GatePolicy : public LoggerPolicy
+{
+public:
+    explicit GatePolicy(std::shared_ptr<RecordedLog> state) : m_state(std::move(state)) {}
+    void write(const std::string& line) override
+    {
+        m_entered.store(true);
+        while (!m_open.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_state->lines.push_back(line);
+    }
+    void flush() override { m_state->flushedAt.push_back(m_state->lines.size()); }
+
+    bool entered() const { return m_entered.load(); }
+    void open() { m_open.store(true); }
+
+private:
+    std::shared_ptr<RecordedLog> m_state;
+    std::atomic<bool> m_entered{false};
+    std::atomic<bool> m_open{false};
+};
+
+} // namespace
+
+// The crash handler's flush: it never waits for a line being written on another thread.
+TEST(LoggerFlush, TryFlushGivesUpWhileALineIsBeingWritten)
+{
+    auto state = std::make_shared<RecordedLog>();
+    auto gate = std::make_unique<GatePolicy>(state);
+    GatePolicy* gatePtr = gate.get();
+    Logger logger(std::move(gate), 0, 0);
+
+    std::thread writer([&logger] { logger.log(Level::Info, "held"); });
+    while (!gatePtr->entered())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(logger.tryFlush());
+    EXPECT_TRUE(state->flushedAt.empty());
+    gatePtr->open();
+    writer.join();
+
+    EXPECT_TRUE(logger.tryFlush());
+    EXPECT_EQ(state->flushedAt, std::vector<std::size_t>{1});
+    EXPECT_TRUE(Logger(nullptr, 0, 1).tryFlush());   // nothing to flush, but the lock was free
+}
+
+TEST(LoggerFlush, TryFlushInstanceFlushesTheInstalledLoggerOnly)
+{
+    {
+        testsupport::ScopedLogger none(nullptr);
+        EXPECT_FALSE(Logger::tryFlushInstance());
+    }
+    auto state = std::make_shared<RecordedLog>();
+    testsupport::ScopedLogger installed(recordingLogger(state, 0, 0));
+    Logger::instance()->log(Level::Info, "line");
+    EXPECT_TRUE(Logger::tryFlushInstance());
+    EXPECT_EQ(state->flushedAt, std::vector<std::size_t>{1});
+}
+
+TEST(LogFileName, UtcStampAndMaskedRandom)
+{
+    using namespace std::chrono;
+    const auto when = sys_days{year{2024} / 3 / 5} + hours{23} + minutes{7} + seconds{9};
+    const struct
+    {
+        int random;
+        const char* name;
+    } cases[] = {
+        {0, "20240305T230709-0.log"},
+        {0x7FFFFFFF, "20240305T230709-10000.log"},
+        {12345, "20240305T230709-8208.log"},   // 12345 & 0x2710
+        {-1, "20240305T230709-10000.log"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kelm::logging::logFileName(when, c.random).toUtf8(), c.name) << c.random;
+}
+
+namespace {
+
 // Counts how often a line formats it.
 struct FormattingProbe
 {
@@ -438,6 +518,38 @@ TEST(FileLoggerPolicy, StopsAfterTheLineThatReachesTheLimit)
         EXPECT_EQ(bytes.size(), static_cast<std::size_t>(c.accountedBefore) + (c.nextWritten ? 12 : 0))
             << c.accountedBefore;
         EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail) << c.accountedBefore;
+    }
+}
+
+// The limit is the constructor's: a smaller one stops sooner, and without one (the host
+// program's log) every line reaches the file however large it grows.
+TEST(FileLoggerPolicy, LimitComesFromTheConstructor)
+{
+    const struct
+    {
+        std::int64_t limit;
+        std::size_t firstLine;   // bytes of the first line, before its "\r\n"
+        bool secondWritten;
+    } cases[] = {
+        {20, 16, true},   // 18 accounted, below 20: the next line crosses and is written
+        {20, 18, false},  // 20 accounted: at the limit
+        {FileLoggerPolicy::NoLimit, static_cast<std::size_t>(FileLoggerPolicy::Limit), true},
+        {FileLoggerPolicy::NoLimit, static_cast<std::size_t>(3 * FileLoggerPolicy::Limit), true},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        const auto path = dir / "limit.log";
+        {
+            FileLoggerPolicy policy(kelm::pathFromFs(path), c.limit);
+            policy.write(std::string(c.firstLine, 'x'));
+            policy.write("second");
+            policy.write("third");
+        }
+        const std::string bytes = testsupport::readFile(path);
+        const std::string tail = c.secondWritten ? (c.limit < 0 ? "x\r\nsecond\r\nthird\r\n" : "x\r\nsecond\r\n")
+                                                 : "x\r\n";
+        EXPECT_EQ(bytes.size(), c.firstLine + tail.size() - 1) << c.limit << " " << c.firstLine;
+        EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail) << c.limit << " " << c.firstLine;
     }
 }
 

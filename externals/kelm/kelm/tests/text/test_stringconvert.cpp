@@ -275,6 +275,33 @@ TEST(StringToReal, EmptyTextLeavesFlag)
     EXPECT_TRUE(ok);
 }
 
+// The host program's reading: numbers as StringToDouble reads them, but none of the special
+// words, which fail with the ordinary conversion text.
+TEST(TextToDouble, NumbersReadSpecialWordsFail)
+{
+    const struct
+    {
+        const wchar_t* text;
+        std::optional<double> want;
+    } cases[] = {
+        {L"1e3", 1000.0}, {L" -2.25", -2.25}, {L"1.5x", 1.5}, {L"0", 0.0},
+        {L"inf", std::nullopt}, {L"+INF", std::nullopt}, {L"-inf", std::nullopt}, {L"NaN", std::nullopt},
+        {L"infinity", std::nullopt}, {L"abc", std::nullopt}, {L"1e999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        bool ok = !c.want;
+        const double value = kelm::TextToDouble(c.text, &ok);
+        EXPECT_EQ(ok, c.want.has_value()) << c.text;
+        EXPECT_EQ(value, c.want.value_or(0.0)) << c.text;
+        if (!c.want) {
+            EXPECT_EQ(failure([&] { kelm::TextToDouble(c.text); }), converting(c.text, L"double")) << c.text;
+        }
+    }
+    bool ok = false;
+    EXPECT_EQ(kelm::TextToDouble(L"", &ok), 0.0);
+    EXPECT_FALSE(ok);
+}
+
 TEST(StringToBoolNumber, ZeroAndOneOnly)
 {
     struct Case

@@ -85,6 +85,24 @@ TEST(JsonWriter, Numbers)
     EXPECT_EQ(kelm::jsonWriterNumberText(-std::numeric_limits<double>::max()).size(), 312u);
 }
 
+// A number given as its text is placed like any other value: separators and key lines as
+// for putNumber, the text itself unchanged.
+TEST(JsonWriter, NumberTextIsWrittenAsItStands)
+{
+    const auto write = [](auto& w) {
+        w.beginObject();
+        w.putKey("w");
+        w.putNumberText("800");
+        w.beginArray("a");
+        w.putNumberText("0.500000");
+        w.putNumberText("-2");
+        w.endArray();
+        w.endObject();
+    };
+    EXPECT_EQ(writtenBy(write, 0), R"({"w": 800,"a": [0.500000,-2]})");
+    EXPECT_EQ(writtenBy(write, 2), "{\n  \"w\": 800,\n  \"a\": [0.500000,-2\n  ]\n}\n");
+}
+
 TEST(JsonWriter, EscapesStrings)
 {
     EXPECT_EQ(writtenBy([](auto& w) { w.putString("a\tb\"c\\d\n\r"); }), R"("a\tb\"c\\d\n\r")");

@@ -1,0 +1,100 @@
+#include "frame/righost_framepng.h"
+
+#include "foundation/righost_log.h"
+
+#include "system/kelm_fileops.h"
+#include "system/kelm_path.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace righost {
+
+namespace {
+
+constexpr int RgbComponents = 3;
+
+// The pixel words 0xAARRGGBB as rows of red, green, blue bytes.
+std::vector<std::uint8_t> rgbRows(const FrameView& frame)
+{
+    std::vector<std::uint8_t> rgb(std::size_t{frame.width} * frame.height * RgbComponents);
+    std::uint8_t* out = rgb.data();
+    for (std::uint32_t y = 0; y < frame.height; ++y) {
+        const std::uint32_t* row = frame.pixels + std::size_t{y} * frame.stridePixels;
+        for (std::uint32_t x = 0; x < frame.width; ++x) {
+            const std::uint32_t pixel = row[x];
+            *out++ = static_cast<std::uint8_t>(pixel >> 16);
+            *out++ = static_cast<std::uint8_t>(pixel >> 8);
+            *out++ = static_cast<std::uint8_t>(pixel);
+        }
+    }
+    return rgb;
+}
+
+} // namespace
+
+bool writeFramePng(const FrameView& frame, const std::string& path)
+{
+    if (frame.width == 0 || frame.height == 0 || !frame.pixels)
+        return false;
+    const std::vector<std::uint8_t> rgb = rgbRows(frame);
+
+    FILE* file = std::fopen(path.c_str(), "wbe");
+    if (!file)
+        return false;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = frame.width;
+    image.height = frame.height;
+    image.format = PNG_FORMAT_RGB;
+    const bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(),
+                                                  static_cast<png_int_32>(frame.width * RgbComponents), nullptr) != 0;
+    png_image_free(&image);
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed)
+        return true;
+    ::unlink(path.c_str());
+    return false;
+}
+
+FramePngWriter::FramePngWriter(const kelm::String& folder, kelm::ClockSource& clock)
+    : m_folder(folder), m_path(kelm::JoinPath(folder, FileName)), m_clock(clock)
+{
+}
+
+bool FramePngWriter::present(const FrameView& frame)
+{
+    const std::uint32_t now = m_clock.timerMilliseconds();
+    // Unsigned difference: the 32-bit timer may wrap between two frames.
+    if (m_lastWritten && now - *m_lastWritten < IntervalMilliseconds)
+        return false;
+
+    // A failed write waits its second too, rather than being retried at the frame rate.
+    m_lastWritten = now;
+    std::string temporary = kelm::systemPath(kelm::JoinPath(m_folder, kelm::String(FileName) + ".XXXXXX"));
+    bool written = false;
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        written = writeFramePng(frame, temporary)
+            && kelm::FileMove(kelm::pathFromSystem(temporary), m_path, false);
+        if (!written)
+            ::unlink(temporary.c_str());
+    }
+    if (!written) {
+        if (!m_failureLogged)
+            logWarning("Failed to write the frame picture ", m_path);
+        m_failureLogged = true;
+        return false;
+    }
+    m_failureLogged = false;
+    return true;
+}
+
+} // namespace righost
