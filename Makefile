@@ -45,8 +45,10 @@ run: build-release
 	    echo "The designer program ScreenMill is not built yet: only its foundation libraries exist so far."; \
 	fi
 
+# RigHost's benchmark is an executable of its own: it links the host's build of the foundation.
 bench: build-release
 	build/release/bench/screenmill_bench
+	build/release/simulator/host/righost_bench
 
 # The libFuzzer harnesses of fuzz/, built by clang in their own tree and each run for
 # FUZZ_TIME seconds, FUZZ_JOBS at once (0: all at once). fuzz-smoke is the short run CI makes.
