@@ -214,6 +214,57 @@ TEST_F(SetupChannelTest, RemovingAnItemWithoutAChannelObject)
     EXPECT_TRUE(sensorItemOf(*second)->isAttached());
 }
 
+// A line of CAN signals as a hostile stored setup may hold it, written straight into the
+// engine: every output holds a CAN identifier and names the next one as its input, so that
+// removing the first takes each next one along, as the only user of its source.
+class CanSourceLineTest : public SetupChannelTest
+{
+protected:
+    static constexpr int Length = 20000;
+
+    std::vector<kelm::RCPtr<SetupItem>> storedLine()
+    {
+        useSetup(setuptest::modelOverStore(
+            [](OB5_Item, OB5_Item setup) {
+                ASSERT_EQ(OB5_appendItems(setup, TID_OUTPUT, Length), OB5_OK);
+                for (int i = 0; i < Length; ++i) {
+                    const OB5_Item output = OB5_getItem(setup, TID_OUTPUT, i);
+                    ASSERT_EQ(OB5_setUtf16(output, VID_NAME, (L"C" + std::to_wstring(i)).c_str()), OB5_OK);
+                    const std::uint16_t canId = 0x100;
+                    ASSERT_EQ(OB5_setValue(output, VID_CAN_OUTPUT, &canId, sizeof canId), OB5_OK);
+                    if (i + 1 < Length) {
+                        const OB5_Item record = setuptest::addChild(output, TID_REFERENCE);
+                        const std::uint16_t input = 1;
+                        const std::uint16_t type = TID_OUTPUT;
+                        ASSERT_EQ(OB5_setValue(record, VID_RID, &input, sizeof input), OB5_OK);
+                        ASSERT_EQ(OB5_setValue(record, VID_REF, &type, sizeof type), OB5_OK);
+                        ASSERT_EQ(OB5_setUtf16(record, VID_NAME, (L"C" + std::to_wstring(i + 1)).c_str()), OB5_OK);
+                    }
+                }
+            },
+            m_history));
+        std::vector<kelm::RCPtr<SetupItem>> line;
+        for (int i = 0; i < Length; ++i)
+            line.emplace_back(setupItem().childAt(TID_OUTPUT, i).get());
+        return line;
+    }
+};
+
+TEST_F(CanSourceLineTest, RemovingTheHeadOfALongLineTakesEveryNextSourceAlong)
+{
+    // Through the item alone and through a bound channel object: each removal ends, one step.
+    for (const bool bound : {false, true}) {
+        const std::vector<kelm::RCPtr<SetupItem>> line = storedLine();
+        if (bound)
+            bind(line.front()).remove();
+        else
+            removeChannelItem(*line.front());
+        EXPECT_EQ(setupItem().childCount(TID_OUTPUT), 0) << (bound ? "bound" : "item");
+        EXPECT_FALSE(line.back()->isAttached());
+        EXPECT_EQ(history().back(), "Remove channel C0");
+    }
+}
+
 TEST_F(SetupChannelTest, LoggingDependsOnTheRootSource)
 {
     struct Case
