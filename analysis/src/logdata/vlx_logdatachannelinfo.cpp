@@ -524,6 +524,35 @@ Sample LogChannelInfo::scaledValue(const Sample& sample) const
 
 void LogChannelInfo::serializeSettings(kelm::Archive& archive)
 {
+    if (!archive.isLoading()) {
+        transferSettings(archive);
+        return;
+    }
+    // Read into a copy: an archive that fails part-way leaves the settings as they were.
+    LogChannelInfo staged(*this);
+    staged.transferSettings(archive);
+    constexpr std::uint32_t SettingFlags = Enabled | AutoRange | FixedOutputRate | Adjustment;
+    flags = (flags & ~SettingFlags) | (staged.flags & SettingFlags);
+    minimum = staged.minimum;
+    maximum = staged.maximum;
+    requestedPeriod = staged.requestedPeriod;
+    cacheTime = staged.cacheTime;
+    script = std::move(staged.script);
+    canSpec = std::move(staged.canSpec);
+    comment = std::move(staged.comment);
+    adjustmentBase = std::move(staged.adjustmentBase);
+    filter = staged.filter;
+    declick = staged.declick;
+    adjustmentOffset = staged.adjustmentOffset;
+    filterHz1 = staged.filterHz1;
+    filterHz2 = staged.filterHz2;
+    filterTaps = staged.filterTaps;
+    declickThreshold = staged.declickThreshold;
+    declickMaxWidth = staged.declickMaxWidth;
+}
+
+void LogChannelInfo::transferSettings(kelm::Archive& archive)
+{
     const bool loading = archive.isLoading();
     transferFlag(archive, L"enabled", flags, Enabled);
     transferFlag(archive, L"auto_range", flags, AutoRange);
@@ -566,7 +595,7 @@ kelm::String LogChannelInfo::settingsDigest() const
     {
         const kelm::ArchiveElementScope element(archive, archive.beginElement(L"settings"));
         // Writing only reads the settings.
-        const_cast<LogChannelInfo&>(*this).serializeSettings(archive);
+        const_cast<LogChannelInfo&>(*this).transferSettings(archive);
     }
     kelm::String text;
     archive.toString(text);

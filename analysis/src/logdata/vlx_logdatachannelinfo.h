@@ -210,8 +210,9 @@ public:
     // --- Settings ----------------------------------------------------------------------------
     // The display and adjustment settings through an archive, inside the element the caller
     // opened: attributes, the "script" and "comment" elements and, for an adjustment channel,
-    // the "adjustment" element. Reading leaves a setting that is absent as it is. A binary
-    // archive takes the same values in the same order, the kinds as numbers.
+    // the "adjustment" element. Reading leaves a setting that is absent as it is, and an
+    // archive that fails part-way (its exception passes) leaves every setting as it was. A
+    // binary archive takes the same values in the same order, the kinds as numbers.
     void serializeSettings(kelm::Archive& archive);
     // The settings written into a fresh XML archive, its text's UTF-16 code units through the
     // 256-bit block digest, as the digest's text. Any change of a setting changes it.
@@ -356,6 +357,8 @@ private:
 
     // Takes this info off its source's derived infos.
     void leaveSource();
+    // serializeSettings in place, the one path of both directions.
+    void transferSettings(kelm::Archive& archive);
     static std::shared_ptr<LogChannelInfo> deepCloneUnder(const LogChannelInfo& info,
                                                          const std::shared_ptr<LogChannelInfo>& parent);
 

@@ -6,6 +6,7 @@
 
 #include "base/kelm_exception.h"
 #include "data/kelm_archive.h"
+#include "data/kelm_archiveexception.h"
 #include "data/kelm_datetime.h"
 #include "xml/kelm_archivexmldoc.h"
 
@@ -512,6 +513,15 @@ TEST(LogChannelInfo, SettingsArchive)
     EXPECT_EQ(info.declickThreshold.type(), 132);
     EXPECT_EQ(info.declickThreshold.toDouble(), -3.0);
     EXPECT_EQ(info.declickMaxWidth, 9u);
+
+    // An archive that fails part-way changes nothing.
+    const String digest = info.settingsDigest();
+    EXPECT_THROW(readSettings("<channel auto_range=\"0\" cache_time=\"77\" is_adjustment=\"yes\">"
+                              "<script>new</script></channel>",
+                              info),
+                 kelm::ArchiveException);
+    EXPECT_EQ(info.settingsDigest(), digest);
+    EXPECT_EQ(info.script, String(L"'a' * 2"));
 
     // What is written reads back the same.
     LogChannelInfo back;
