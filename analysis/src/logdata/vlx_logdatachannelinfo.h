@@ -52,7 +52,9 @@ void fillEnumNames(kelm::EnumNameTable<LogFilterKind>& table);
 void fillEnumNames(kelm::EnumNameTable<LogDeclickKind>& table);
 
 // Published infos are not changed in place: a writer clones, changes the clone and gives it to
-// the channel. Held through std::shared_ptr; lists of infos compare them by identity.
+// the channel. Held through std::shared_ptr; lists of infos compare them by identity. An info
+// holds the infos derived from it (setSourceChannel puts them there, deepClone makes them);
+// its links to its sources are weak, so no cycle of owners can form.
 class LogChannelInfo : public std::enable_shared_from_this<LogChannelInfo>
 {
 public:
