@@ -5,7 +5,7 @@
 // decimals); that text is then stable. Input holding a NUL byte is passed over.
 #include "fuzz_support.h"
 
-#include "sensors/setup_functiontable.h"
+#include "model/kelmcom_functiontable.h"
 
 #include "base/kelm_exception.h"
 #include "data/kelm_numbervalue.h"
@@ -18,6 +18,7 @@
 #include <vector>
 
 using kelm::NumberValue;
+using kelmcom::FunctionTable;
 
 namespace {
 

@@ -6,7 +6,8 @@
 
 namespace vlx {
 
-LogChannel::LogChannel(std::shared_ptr<LogChannelInfo> info) : m_info(std::move(info))
+LogChannel::LogChannel(std::shared_ptr<LogChannelInfo> info)
+    : m_info(std::move(info)), m_identifier(m_info ? m_info->identifier : kelm::Uuid())
 {
 }
 

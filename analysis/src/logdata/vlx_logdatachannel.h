@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/kelm_rcobject.h"
+#include "data/kelm_uuid.h"
 #include "logdata/vlx_logdatachannelinfo.h"
 #include "logdata/vlx_logdatasample.h"
 #include "maths/language/vlx_mathprogrambuilder.h"
@@ -19,11 +20,14 @@ namespace vlx {
 class LogChannel : public kelm::RCObject
 {
 public:
+    // The channel takes the identifier of its first information.
     explicit LogChannel(std::shared_ptr<LogChannelInfo> info);
 
     // The current information; another thread may replace it meanwhile, the pointer stays valid.
     std::shared_ptr<LogChannelInfo> info() const;
     void setInfo(std::shared_ptr<LogChannelInfo> info);
+    // What derived informations bind their source channel by.
+    const kelm::Uuid& identifier() const noexcept { return m_identifier; }
 
     // Fills the block from its startIndex: at most elementCount samples into the front of its
     // values area (and of its times area when that is in use), which the caller has sized.
@@ -57,6 +61,7 @@ protected:
 private:
     mutable std::mutex m_infoLock;
     std::shared_ptr<LogChannelInfo> m_info;
+    const kelm::Uuid m_identifier;
     std::atomic<bool> m_closed{false};
 };
 
