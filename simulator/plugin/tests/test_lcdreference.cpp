@@ -1,0 +1,433 @@
+// The primitives against plain step-by-step forms of their algorithms, run on an unbounded
+// canvas: whatever part of a shape falls on the layer must be exactly what the layer shows,
+// and nothing may land in a row's padding bytes or outside the buffer.
+#include "lcd_fixture.h"
+
+#include "lcd/vzve9_lcddraw.h"
+#include "lcd/vzve9_lcdlayers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace vzve9;
+
+using Point = std::pair<int, int>;
+using Pixels = std::set<Point>;
+constexpr std::uint32_t White = 0xFFFFFF;
+
+// Solid pixels are a set; XOR pixels count by parity.
+struct Canvas
+{
+    bool xorMode = false;
+    std::map<Point, int> hits;
+
+    // Only the neighbourhood of the largest layer is kept: far points never show.
+    void plot(long long x, long long y)
+    {
+        if (x >= -1 && y >= -1 && x <= 800 && y <= 600)
+            ++hits[{static_cast<int>(x), static_cast<int>(y)}];
+    }
+
+    Pixels visible(int width, int height) const
+    {
+        Pixels out;
+        for (const auto& [p, n] : hits) {
+            const bool on = xorMode ? (n % 2) != 0 : n > 0;
+            if (on && p.first >= 0 && p.second >= 0 && p.first < width && p.second < height)
+                out.insert(p);
+        }
+        return out;
+    }
+};
+
+void refSolidLine(Canvas& c, long long x0, long long y0, long long x1, long long y1)
+{
+    if (y0 == y1) {
+        for (long long x = std::min(x0, x1); x <= std::max(x0, x1); ++x)
+            c.plot(x, y0);
+        return;
+    }
+    if (x0 == x1) {
+        for (long long y = std::min(y0, y1); y <= std::max(y0, y1); ++y)
+            c.plot(x0, y);
+        return;
+    }
+    long long xa = x0, ya = y0, xb = x1, yb = y1;
+    if (yb < ya) {
+        std::swap(xa, xb);
+        std::swap(ya, yb);
+    }
+    const long long lo = std::min(xa, xb), hi = std::max(xa, xb);
+    const long long step = ((xb - xa) * 256) / (yb - ya);
+    long long acc = xa * 256, f = xa;
+    for (long long r = ya; r <= yb; ++r) {
+        acc += step;
+        const long long g = acc >> 8;
+        if (g == f) {
+            c.plot(f, r);
+        } else {
+            const long long s = std::clamp(std::min(f, g), lo, hi + 1);
+            const long long e = std::clamp(std::max(f, g), lo, hi + 1);
+            for (long long x = s; x < e; ++x)
+                c.plot(x, r);
+        }
+        f = g;
+    }
+}
+
+void refXorLine(Canvas& c, long long x0, long long y0, long long x1, long long y1)
+{
+    long long x = x0, y = y0;
+    c.plot(x, y);
+    const long long dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
+    const long long sx = x1 - x0 > 0 ? 1 : -1, sy = y1 - y0 > 0 ? 1 : -1;
+    if (dy < dx) {
+        long long err = dx / 2;
+        for (long long i = 0; i < dx; ++i) {
+            const long long t = err + dy;
+            if (t >= dx) {
+                err = t - dx;
+                y += sy;
+            } else {
+                err = t;
+            }
+            x += sx;
+            c.plot(x, y);
+        }
+    } else {
+        long long err = dy / 2;
+        for (long long i = 0; i < dy; ++i) {
+            if (err + dx >= dy) {
+                x += sx;
+                err = err + dx - dy;
+            } else {
+                err += dx;
+            }
+            y += sy;
+            c.plot(x, y);
+        }
+    }
+}
+
+void refLine(Canvas& c, long long x0, long long y0, long long x1, long long y1)
+{
+    if (c.xorMode)
+        refXorLine(c, x0, y0, x1, y1);
+    else
+        refSolidLine(c, x0, y0, x1, y1);
+}
+
+template <typename Visit>
+void refCircleSteps(long long radius, Visit visit)
+{
+    long long X = radius, Y = 0, error = 0, xChange = 1 - 2 * radius;
+    while (X >= Y) {
+        visit(X, Y);
+        error += 2 * Y + 1;
+        ++Y;
+        if (2 * error + xChange > 0) {
+            --X;
+            error += xChange;
+            xChange += 2;
+        }
+    }
+}
+
+void refCircle(Canvas& c, long long cx, long long cy, long long r)
+{
+    refCircleSteps(r, [&](long long X, long long Y) {
+        c.plot(cx + X, cy + Y);
+        c.plot(cx - X, cy + Y);
+        c.plot(cx + X, cy - Y);
+        c.plot(cx - X, cy - Y);
+        c.plot(cx + Y, cy + X);
+        c.plot(cx - Y, cy + X);
+        c.plot(cx + Y, cy - X);
+        c.plot(cx - Y, cy - X);
+    });
+}
+
+void refEllipse(Canvas& c, long long cx, long long cy, long long rx, long long ry)
+{
+    auto plot4 = [&](long long X, long long Y) {
+        c.plot(cx + X, cy + Y);
+        c.plot(cx - X, cy + Y);
+        c.plot(cx - X, cy - Y);
+        c.plot(cx + X, cy - Y);
+    };
+    const long long a2 = rx * rx, b2 = ry * ry;
+    {
+        long long X = rx, Y = 0, xChange = b2 * (1 - 2 * rx), yChange = a2, error = 0;
+        long long stopX = 2 * b2 * rx, stopY = 0;
+        while (stopX >= stopY) {
+            plot4(X, Y);
+            ++Y;
+            stopY += 2 * a2;
+            error += yChange;
+            yChange += 2 * a2;
+            if (2 * error + xChange > 0) {
+                --X;
+                stopX -= 2 * b2;
+                error += xChange;
+                xChange += 2 * b2;
+            }
+        }
+    }
+    {
+        long long X = 0, Y = ry, xChange = b2, yChange = a2 * (1 - 2 * ry), error = 0;
+        long long stopX = 0, stopY = 2 * a2 * ry;
+        while (stopY >= stopX) {
+            plot4(X, Y);
+            ++X;
+            stopX += 2 * b2;
+            error += xChange;
+            xChange += 2 * b2;
+            if (2 * error + yChange > 0) {
+                --Y;
+                stopY -= 2 * a2;
+                error += yChange;
+                yChange += 2 * a2;
+            }
+        }
+    }
+}
+
+// The disc of an 800 x 480 layer: the table covers rows 1 to 479, spans end at column 799.
+void refDisc(Canvas& c, long long cx, long long cy, long long radius)
+{
+    std::vector<long long> table(480, 0);
+    auto raise = [&](long long row, long long h) {
+        if (row >= 1 && row <= 479)
+            table[row] = std::max(table[row], h);
+    };
+    refCircleSteps(radius, [&](long long X, long long Y) {
+        raise(cy + Y, X);
+        raise(cy - Y, X);
+        raise(cy - X, Y);
+        raise(cy + X, Y);
+    });
+    for (long long r = std::max(0LL, cy - radius); r <= std::min(cy + radius, 479LL); ++r) {
+        const long long h = table[r];
+        for (long long x = std::max(0LL, cx - h); x <= std::min(cx + h, 799LL); ++x)
+            c.plot(x, r);
+    }
+}
+
+// The polygon on a layer of `rows` rows (at most 480).
+void refPolygon(Canvas& c, const std::vector<LcdVertex>& v, bool fill, int rows)
+{
+    const int n = static_cast<int>(v.size());
+    if (fill) {
+        int top = 480, bottom = 0;
+        for (const LcdVertex& p : v) {
+            top = std::min<int>(top, p.y);
+            bottom = std::max<int>(bottom, p.y);
+        }
+        top = std::min(std::max(top, 0), rows - 1);
+        bottom = std::min(bottom, rows - 1);
+        std::vector<int> first(480, -100), second(480, -100);
+        for (int i = 0; i < n; ++i) {
+            LcdVertex a = v[i], b = v[(i + 1) % n];
+            if (a.y == b.y)
+                continue;
+            if (b.y < a.y)
+                std::swap(a, b);
+            const long long step = ((static_cast<long long>(b.x) - a.x) * 256) / (static_cast<long long>(b.y) - a.y);
+            long long acc = static_cast<long long>(a.x) * 256;
+            for (int r = a.y + 1; r <= b.y; ++r) {
+                if (r >= top && r <= bottom) {
+                    const int x = static_cast<int>(acc >> 8);
+                    if (first[r] == -100)
+                        first[r] = x;
+                    else
+                        second[r] = x;
+                }
+                acc += step;
+            }
+        }
+        for (int r = top; r <= bottom; ++r) {
+            if (first[r] != -100 && second[r] != -100)
+                refLine(c, first[r], r, second[r], r);
+        }
+    }
+    for (int i = 0; i + 1 < n; ++i)
+        refLine(c, v[i].x, v[i].y, v[i + 1].x, v[i + 1].y);
+    refLine(c, v[0].x, v[0].y, v[n - 1].x, v[n - 1].y);
+}
+
+// A layer whose 24-bit rows carry one byte of padding, marked so that a write there shows.
+class PaddedLayer : public GuardedLayer
+{
+public:
+    static constexpr std::uint16_t Width = 37;
+    static constexpr std::uint16_t Height = 29;
+    static constexpr std::uint8_t PadByte = 0x5A;
+
+    PaddedLayer() : GuardedLayer(0, Width, Height)
+    {
+        lcd_select_layer(0);
+        for (int y = 0; y < Height; ++y)
+            pixels()[std::size_t(y) * record().stride + Width * 3] = PadByte;
+    }
+
+    bool paddingIntact()
+    {
+        for (int y = 0; y < Height; ++y) {
+            if (pixels()[std::size_t(y) * record().stride + Width * 3] != PadByte)
+                return false;
+        }
+        return guardsIntact();
+    }
+};
+
+using LcdReference = LcdTest;
+
+// Coordinates around and far beyond a 37 x 29 layer.
+int around(std::mt19937& random)
+{
+    static const int far[] = {-40000, -3000, -200, 200, 3000, 40000};
+    if (random() % 8 == 0)
+        return far[random() % std::size(far)];
+    return static_cast<int>(random() % 141) - 50;
+}
+
+TEST_F(LcdReference, LinesShowExactlyTheirVisiblePart)
+{
+    std::mt19937 random(7);
+    for (int i = 0; i < 600; ++i) {
+        const int x0 = around(random), y0 = around(random), x1 = around(random), y1 = around(random);
+        for (int xorFlag : {0, 1}) {
+            PaddedLayer layer;
+            lcd_line(x0, y0, x1, y1, White, xorFlag);
+            Canvas want;
+            want.xorMode = xorFlag != 0;
+            refLine(want, x0, y0, x1, y1);
+            ASSERT_EQ(layer.painted(), want.visible(PaddedLayer::Width, PaddedLayer::Height))
+                << "xor " << xorFlag << ": " << x0 << "," << y0 << " - " << x1 << "," << y1;
+            ASSERT_TRUE(layer.paddingIntact());
+        }
+    }
+}
+
+TEST_F(LcdReference, CirclesAndEllipsesShowExactlyTheirVisiblePart)
+{
+    std::mt19937 random(11);
+    for (int i = 0; i < 400; ++i) {
+        const int cx = around(random), cy = around(random);
+        const int rx = static_cast<int>(random() % 70), ry = static_cast<int>(random() % 70);
+        for (int xorFlag : {0, 1}) {
+            PaddedLayer circle;
+            lcd_draw_circle(cx, cy, rx, White, xorFlag);
+            Canvas want;
+            want.xorMode = xorFlag != 0;
+            refCircle(want, cx, cy, rx);
+            ASSERT_EQ(circle.painted(), want.visible(PaddedLayer::Width, PaddedLayer::Height))
+                << "circle " << cx << "," << cy << " r " << rx << " xor " << xorFlag;
+            ASSERT_TRUE(circle.paddingIntact());
+        }
+        if (rx == 0 && ry == 0)
+            continue;
+        for (int xorFlag : {0, 1}) {
+            PaddedLayer ellipse;
+            lcd_draw_ellipse(cx, cy, rx, ry, White, xorFlag);
+            Canvas want;
+            want.xorMode = xorFlag != 0;
+            refEllipse(want, cx, cy, rx, ry);
+            ASSERT_EQ(ellipse.painted(), want.visible(PaddedLayer::Width, PaddedLayer::Height))
+                << "ellipse " << cx << "," << cy << " r " << rx << "," << ry << " xor " << xorFlag;
+            ASSERT_TRUE(ellipse.paddingIntact());
+        }
+    }
+}
+
+TEST_F(LcdReference, PolygonsShowExactlyTheirVisiblePart)
+{
+    std::mt19937 random(13);
+    for (int i = 0; i < 500; ++i) {
+        std::vector<LcdVertex> v(1 + random() % 6);
+        for (LcdVertex& p : v)
+            p = {static_cast<std::int16_t>(around(random)), static_cast<std::int16_t>(around(random))};
+        const bool fill = random() % 3 != 0;
+        for (int xorFlag : {0, 1}) {
+            PaddedLayer layer;
+            lcd_draw_polygon(static_cast<int>(v.size()), v.data(), White, fill ? 1 : 0, White, xorFlag);
+            Canvas want;
+            want.xorMode = xorFlag != 0;
+            refPolygon(want, v, fill, PaddedLayer::Height);
+            ASSERT_EQ(layer.painted(), want.visible(PaddedLayer::Width, PaddedLayer::Height))
+                << "polygon of " << v.size() << " vertices, first " << v[0].x << "," << v[0].y << " fill "
+                << fill << " xor " << xorFlag;
+            ASSERT_TRUE(layer.paddingIntact());
+        }
+    }
+}
+
+// The disc's table covers the 480 rows of the display's layers; its spans reach column 799.
+TEST_F(LcdReference, DiscsOnTheFullLayerShowExactlyTheirVisiblePart)
+{
+    struct Case { int cx, cy, radius; } cases[] = {
+        {0, 0, 30}, {799, 479, 40}, {-20, 240, 50}, {400, -30, 60}, {700, 240, 300}, {400, 0, 5},
+        {-5000, 240, 5100}, {400, 240, 2000},
+    };
+    for (const Case& c : cases) {
+        GuardedLayer layer(0, 800, 480);
+        lcd_select_layer(0);
+        lcd_fill_circle(c.cx, c.cy, c.radius, White);
+        Canvas want;
+        refDisc(want, c.cx, c.cy, c.radius);
+        ASSERT_EQ(layer.painted(), want.visible(800, 480)) << c.cx << "," << c.cy << " r " << c.radius;
+        ASSERT_TRUE(layer.guardsIntact());
+    }
+}
+
+// Rows of a layer taller than the tables: the fill stops at row 479, the outline does not.
+TEST_F(LcdReference, TallLayerKeepsTheTablesInBounds)
+{
+    GuardedLayer layer(0, 40, 600);
+    lcd_select_layer(0);
+    const LcdVertex v[] = {{2, 470}, {30, 470}, {30, 590}, {2, 590}};
+    lcd_draw_polygon(4, v, White, 1, 0x00FF00, 0);
+    lcd_fill_circle(20, 550, 15, 0x0000FF);
+    EXPECT_TRUE(layer.guardsIntact());
+    EXPECT_EQ(layer.pixel(10, 479), 0x00FF00u);
+    EXPECT_EQ(layer.pixel(10, 480), 0u);
+    EXPECT_EQ(layer.pixel(2, 500), White);   // the left edge still reaches row 590
+    EXPECT_EQ(layer.pixel(2, 590), White);
+}
+
+// Every primitive with far coordinates on the padded layer: padding and guards stay.
+TEST_F(LcdReference, NoPrimitiveWritesARowsPadding)
+{
+    PaddedLayer layer;
+    std::mt19937 random(17);
+    std::vector<std::uint8_t> bytes(8192, 0xFF);
+    for (int i = 0; i < 2000; ++i) {
+        const int x0 = around(random), y0 = around(random), x1 = around(random), y1 = around(random);
+        switch (i % 8) {
+        case 0: lcd_fill_rect(x0, y0, x1, y1, White); break;
+        case 1: lcd_draw_rect(x0, y0, x1, y1, White, 1, White); break;
+        case 2: lcd_draw_round_rect(x0, y0, x1, y1, std::abs(x1 % 50), White, 1, White); break;
+        case 3: lcd_fill_circle(x0, y0, std::abs(x1 % 80), White); break;
+        case 4: lcd_draw_mask(x0, y0, 0, White, 64, std::abs(x1 % 64), bytes.data(), 0); break;
+        case 5: lcd_blit(x0, y0, std::abs(x1 % 60), std::abs(y1 % 60), bytes.data()); break;
+        case 6: lcd_draw_text_at("WWWWWWWW", static_cast<std::uint16_t>(x0), static_cast<std::uint16_t>(y0), White);
+                break;
+        default: lcd_set_pixel(x0, y0, White); lcd_xor_pixel(x1, y1, White); break;
+        }
+        ASSERT_TRUE(layer.paddingIntact()) << "call " << i;
+    }
+    lcd_clear(White);
+    EXPECT_TRUE(layer.paddingIntact());
+}
+
+}   // namespace
