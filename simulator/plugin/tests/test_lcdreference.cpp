@@ -265,6 +265,44 @@ void refPolygon(Canvas& c, const std::vector<LcdVertex>& v, bool fill, int rows)
     refLine(c, v[0].x, v[0].y, v[n - 1].x, v[n - 1].y);
 }
 
+// The rounded rectangle for x0 <= x1, y0 <= y1 and a radius of at least 0; the spans of the
+// fill are solid lines, which for one row is every pixel from the lower end to the upper.
+void refSpan(Canvas& c, long long y, long long x0, long long x1)
+{
+    for (long long x = x0; x <= x1; ++x)
+        c.plot(x, y);
+}
+
+void refRoundRect(Canvas& outline, Canvas& fill, long long x0, long long y0, long long x1, long long y1,
+                  long long radius, bool filled)
+{
+    const long long r = std::min({radius, (x1 - x0) / 2, (y1 - y0) / 2});
+    refCircleSteps(r, [&](long long X, long long Y) {
+        outline.plot(x1 - r + X, y1 - r + Y);
+        outline.plot(x1 - r + Y, y1 - r + X);
+        outline.plot(x0 + r - Y, y1 - r + X);
+        outline.plot(x0 + r - X, y1 - r + Y);
+        outline.plot(x0 + r - X, y0 + r - Y);
+        outline.plot(x0 + r - Y, y0 + r - X);
+        outline.plot(x1 - r + Y, y0 + r - X);
+        outline.plot(x1 - r + X, y0 + r - Y);
+        if (filled) {
+            refSpan(fill, y0 + r - Y, x0 + r - X + 1, x1 - r + X - 1);
+            refSpan(fill, y1 - r + Y, x0 + r - X + 1, x1 - r + X - 1);
+            refSpan(fill, y0 + r - X, x0 + r - Y + 1, x1 - r + Y - 1);
+            refSpan(fill, y1 - r + X, x0 + r - Y + 1, x1 - r + Y - 1);
+        }
+    });
+    if (filled) {
+        for (long long y = y0 + r; y <= y1 - r; ++y)
+            refSpan(fill, y, x0 + 1, x1 - 1);
+    }
+    refSolidLine(outline, x0 + r, y0, x1 - r, y0);
+    refSolidLine(outline, x1, y0 + r, x1, y1 - r);
+    refSolidLine(outline, x0 + r, y1, x1 - r, y1);
+    refSolidLine(outline, x0, y0 + r, x0, y1 - r);
+}
+
 // A layer whose 24-bit rows carry one byte of padding, marked so that a write there shows.
 class PaddedLayer : public GuardedLayer
 {
@@ -403,6 +441,49 @@ TEST_F(LcdReference, TallLayerKeepsTheTablesInBounds)
     EXPECT_EQ(layer.pixel(10, 480), 0u);
     EXPECT_EQ(layer.pixel(2, 500), White);   // the left edge still reaches row 590
     EXPECT_EQ(layer.pixel(2, 590), White);
+}
+
+// Outline over fill, in the order the algorithm draws them: a fill span drawn after an arc
+// point covers it, so the two colours are compared separately where they do not overlap.
+TEST_F(LcdReference, RoundRectanglesShowExactlyTheirVisiblePart)
+{
+    constexpr std::uint32_t Outline = 0xFFFFFF, Fill = 0x0000FF;
+    std::mt19937 random(19);
+    for (int i = 0; i < 400; ++i) {
+        int x0 = around(random), y0 = around(random), x1 = around(random), y1 = around(random);
+        if (x1 < x0)
+            std::swap(x0, x1);
+        if (y1 < y0)
+            std::swap(y0, y1);
+        if (std::llabs(static_cast<long long>(x1) - x0) > 5000 || std::llabs(static_cast<long long>(y1) - y0) > 5000)
+            continue;
+        const int radius = static_cast<int>(random() % 40);
+        const bool filled = random() % 2 != 0;
+        PaddedLayer layer;
+        lcd_draw_round_rect(x0, y0, x1, y1, radius, Outline, filled ? 1 : 0, Fill);
+        Canvas outline, fill;
+        refRoundRect(outline, fill, x0, y0, x1, y1, radius, filled);
+        const Pixels line = outline.visible(PaddedLayer::Width, PaddedLayer::Height);
+        const Pixels inside = fill.visible(PaddedLayer::Width, PaddedLayer::Height);
+        Pixels want = line;
+        want.insert(inside.begin(), inside.end());
+        ASSERT_EQ(layer.painted(), want) << x0 << "," << y0 << " - " << x1 << "," << y1 << " r " << radius;
+        // The straight edges come last: their pixels always show the outline colour.
+        Canvas edges;
+        const long long r = std::min({static_cast<long long>(radius), (static_cast<long long>(x1) - x0) / 2,
+                                      (static_cast<long long>(y1) - y0) / 2});
+        refSolidLine(edges, x0 + r, y0, x1 - r, y0);
+        refSolidLine(edges, x1, y0 + r, x1, y1 - r);
+        refSolidLine(edges, x0 + r, y1, x1 - r, y1);
+        refSolidLine(edges, x0, y0 + r, x0, y1 - r);
+        for (const Point& p : edges.visible(PaddedLayer::Width, PaddedLayer::Height))
+            ASSERT_EQ(layer.pixel(p.first, p.second), Outline) << p.first << "," << p.second;
+        for (const Point& p : inside) {
+            if (!line.count(p))
+                ASSERT_EQ(layer.pixel(p.first, p.second), Fill) << p.first << "," << p.second;
+        }
+        ASSERT_TRUE(layer.paddingIntact());
+    }
 }
 
 // Every primitive with far coordinates on the padded layer: padding and guards stay.
