@@ -6,6 +6,7 @@
 #include "channels/vzve9_output.h"
 #include "system/vzve9_firmware.h"
 #include "system/vzve9_outputmgr.h"
+#include "system/vzve9_screenmgr.h"
 #include "system/vzve9_systemstate.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,59 @@ TEST_F(TickClock, RandomReadingsTicksAndPassesFollowTheModel)
         ASSERT_LE(state.runningClock.millisecondDigit, 9);
     }
     EXPECT_TRUE(model.synced);
+}
+
+// The screen-request latch against a model of its phase-2 passes: posts, latch openings and
+// closings and inhibitions at random moments; the requested screen as the model has it.
+TEST_F(TickClock, LatchFollowsItsModel)
+{
+    ASSERT_TRUE(start());
+    SystemState& state = *firmwareSystemState();
+    ScreenMgr& screens = *firmwareScreenMgr();
+    int phase = 0;
+    std::uint16_t posted = 0, latched = 0xFFFF, requested = 0;
+    std::uint32_t counter = 0;
+    bool enabled = true, inhibited = false;
+    std::mt19937 random(74);
+    for (int step = 0; step < 20000; ++step) {
+        const unsigned what = random() % 100;
+        if (what < 2) {
+            posted = static_cast<std::uint16_t>(1 + random() % 300);
+            state.postedScreen = posted;
+        } else if (what < 3) {
+            enabled = !enabled;
+            enabled ? state.enableLatch() : state.disableLatch();
+        } else if (what < 4) {
+            inhibited = !inhibited;
+            state.latchInhibited = inhibited ? 1 : 0;
+        } else {
+            ticks(1);
+            phase = (phase + 1) % 5;
+            if (phase == 2 && enabled && !inhibited) {
+                if (posted != 0) {
+                    latched = posted;
+                    counter = 1;
+                    posted = 0;
+                } else if (counter >= 1 && ++counter > 10) {
+                    counter = 0;
+                    requested = latched;
+                }
+            }
+        }
+        ASSERT_EQ(state.postedScreen, posted) << "step " << step;
+        ASSERT_EQ(state.latchedScreen, latched) << "step " << step;
+        ASSERT_EQ(state.latchCounter, counter) << "step " << step;
+        ASSERT_EQ(screens.requestedScreen, requested) << "step " << step;
+        if (requested != 0 && random() % 4 == 0) {
+            // The update pass takes the request once; a screen load leaves the latch open.
+            update();
+            if (requested <= SplashScreen)
+                enabled = true;
+            requested = 0;
+            ASSERT_EQ(screens.requestedScreen, 0) << "step " << step;
+            ASSERT_EQ(state.latchEnabled != 0, enabled) << "step " << step;
+        }
+    }
 }
 
 // A periodic channel may leave the table from inside its own call, or take another with it:
