@@ -486,6 +486,51 @@ TEST_F(LcdReference, RoundRectanglesShowExactlyTheirVisiblePart)
     }
 }
 
+// Masks and block copies cut to the layer: each visible pixel is the one its formula names.
+TEST_F(LcdReference, MasksAndBlitsShowExactlyTheirVisiblePart)
+{
+    std::mt19937 random(23);
+    std::vector<std::uint8_t> bytes(16384);
+    for (std::uint8_t& b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    for (int i = 0; i < 300; ++i) {
+        const int x = around(random) % 120, y = around(random) % 120;
+        const int size = static_cast<int>(random() % 50), pitch = static_cast<int>(random() % 80);
+        PaddedLayer mask;
+        mask.fill(0x010203);
+        lcd_draw_mask(x, y, 0, White, pitch, size, bytes.data(), 0);
+        for (int py = 0; py < PaddedLayer::Height; ++py) {
+            for (int px = 0; px < PaddedLayer::Width; ++px) {
+                const int c = px - x, r = py - y;
+                bool set = false;
+                if (c >= 0 && r >= 0 && c < size && r < size)
+                    set = (bytes[std::size_t(r) * pitch / 8 + c / 8] >> (7 - c % 8)) & 1;
+                ASSERT_EQ(mask.pixel(px, py), set ? White : 0x010203u)
+                    << "mask at " << x << "," << y << " size " << size << " pitch " << pitch << ": " << px << "," << py;
+            }
+        }
+        ASSERT_TRUE(mask.paddingIntact());
+
+        const int w = static_cast<int>(random() % 60), h = static_cast<int>(random() % 60);
+        PaddedLayer blit;
+        blit.fill(0x010203);
+        lcd_blit(x, y, w, h, bytes.data());
+        for (int py = 0; py < PaddedLayer::Height; ++py) {
+            for (int px = 0; px < PaddedLayer::Width; ++px) {
+                const int c = px - x, r = py - y;
+                std::uint32_t want = 0x010203;
+                if (c >= 0 && r >= 0 && c < w && r < h) {
+                    const std::uint8_t* p = bytes.data() + (std::size_t(r) * w + c) * 3;
+                    want = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+                }
+                ASSERT_EQ(blit.pixel(px, py), want)
+                    << "blit at " << x << "," << y << " " << w << "x" << h << ": " << px << "," << py;
+            }
+        }
+        ASSERT_TRUE(blit.paddingIntact());
+    }
+}
+
 // Every primitive with far coordinates on the padded layer: padding and guards stay.
 TEST_F(LcdReference, NoPrimitiveWritesARowsPadding)
 {
