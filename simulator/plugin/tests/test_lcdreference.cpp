@@ -5,6 +5,7 @@
 
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
+#include "lcd/vzve9_statusfont.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <string>
 #include <set>
 #include <utility>
 #include <vector>
@@ -528,6 +530,44 @@ TEST_F(LcdReference, MasksAndBlitsShowExactlyTheirVisiblePart)
             }
         }
         ASSERT_TRUE(blit.paddingIntact());
+    }
+}
+
+// Texts anywhere: each character paints its whole 8 x 14 cell (colour on set bits, black on
+// clear ones) where it lies on the layer, its cell 8 pixels right of the one before, the
+// 16-bit x wrapping to the left of column 0; bytes outside 32 to 125 paint the tilde.
+TEST_F(LcdReference, TextCellsShowExactlyTheirVisiblePart)
+{
+    std::mt19937 random(29);
+    for (int i = 0; i < 400; ++i) {
+        std::string text(random() % 12, ' ');
+        for (char& ch : text)
+            ch = static_cast<char>(1 + random() % 255);
+        const auto x = static_cast<std::uint16_t>(random() % 4 == 0 ? 65536 - random() % 100 : random() % 60);
+        const auto y = static_cast<std::uint16_t>(random() % 4 == 0 ? 65536 - random() % 30 : random() % 40);
+        constexpr std::uint32_t Colour = 0x00FFAA, Background = 0x123456;
+        PaddedLayer layer;
+        layer.fill(Background);
+        lcd_draw_text_at(text.c_str(), x, y, Colour);
+        std::map<Point, std::uint32_t> want;
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            const int code = static_cast<signed char>(text[k]);
+            const std::uint8_t* glyph = statusFontGlyph(code >= 32 && code <= 125 ? code : 126);
+            const int left = static_cast<std::int16_t>(static_cast<std::uint16_t>(x + 8 * k));
+            for (int row = 0; row < 14; ++row) {
+                for (int bit = 0; bit < 8; ++bit)
+                    want[{left + bit, y + row}] = (glyph[row] >> (7 - bit)) & 1 ? Colour : 0;
+            }
+        }
+        for (int py = 0; py < PaddedLayer::Height; ++py) {
+            for (int px = 0; px < PaddedLayer::Width; ++px) {
+                const auto found = want.find({px, py});
+                const std::uint32_t expected = found == want.end() ? Background : found->second;
+                ASSERT_EQ(layer.pixel(px, py), expected) << "text of " << text.size() << " at " << x << "," << y
+                                                         << ": " << px << "," << py;
+            }
+        }
+        ASSERT_TRUE(layer.paddingIntact());
     }
 }
 
