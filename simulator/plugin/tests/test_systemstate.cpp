@@ -262,3 +262,57 @@ TEST(FlashDevice, AnswersWithoutStoring)
 }
 
 }   // namespace
+
+namespace {
+
+using namespace vzve9;
+
+// The plug-in's real-time clock reads as zero time, so the running clock carries the date
+// 0.0.0 until someone sets it: going down from there lands on the last day of the year
+// before, never on a day or month that wrapped below zero.
+TEST(SystemStateDate, DayDownFromTheZeroDate)
+{
+    struct Case { std::uint8_t day, month, year; std::uint8_t wantDay, wantMonth, wantYear; } cases[] = {
+        {0, 0, 0, 31, 12, 99},
+        {0, 3, 24, 29, 2, 24},
+        {1, 0, 5, 31, 12, 4},
+        {0, 1, 7, 31, 12, 6},
+    };
+    for (const Case& c : cases) {
+        SystemState state;
+        state.runningClock.day = c.day;
+        state.runningClock.month = c.month;
+        state.runningClock.year = c.year;
+        state.dayDown();
+        EXPECT_EQ(state.runningClock.day, c.wantDay) << int(c.day) << "." << int(c.month) << "." << int(c.year);
+        EXPECT_EQ(state.runningClock.month, c.wantMonth) << int(c.day) << "." << int(c.month) << "." << int(c.year);
+        EXPECT_EQ(state.runningClock.year, c.wantYear) << int(c.day) << "." << int(c.month) << "." << int(c.year);
+    }
+}
+
+// Counting up from a day byte at its limit moves to the next month instead of wrapping to 0.
+TEST(SystemStateDate, DayUpFromTheLastByteValue)
+{
+    SystemState state;
+    state.runningClock.day = 255;
+    state.runningClock.month = 12;
+    state.runningClock.year = 99;
+    state.dayUp();
+    EXPECT_EQ(state.runningClock.day, 1);
+    EXPECT_EQ(state.runningClock.month, 1);
+    EXPECT_EQ(state.runningClock.year, 0);
+    state.runningClock.day = 0;
+    state.runningClock.month = 0;
+    state.dayUp();
+    EXPECT_EQ(state.runningClock.day, 1);
+    // A month byte at its limit counts 31 days and then starts the next year.
+    state.runningClock.day = 31;
+    state.runningClock.month = 255;
+    state.runningClock.year = 255;
+    state.dayUp();
+    EXPECT_EQ(state.runningClock.day, 1);
+    EXPECT_EQ(state.runningClock.month, 1);
+    EXPECT_EQ(state.runningClock.year, 0);
+}
+
+}   // namespace

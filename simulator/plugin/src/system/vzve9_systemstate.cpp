@@ -171,14 +171,17 @@ void SystemState::hourDown() noexcept
 void SystemState::dayUp() noexcept
 {
     ClockTime& c = runningClock;
-    ++c.day;
-    if (c.day > monthLength(c.month, c.year)) {
+    // Counted wider than a byte: a day of 255 passes the month's end instead of wrapping to 0.
+    if (c.day + 1 > monthLength(c.month, c.year)) {
         c.day = 1;
-        if (++c.month > 12) {
+        if (c.month + 1 > 12) {
             c.month = 1;
-            if (++c.year > 99)
-                c.year = 0;
+            c.year = c.year + 1 > 99 ? 0 : c.year + 1;
+        } else {
+            ++c.month;
         }
+    } else {
+        ++c.day;
     }
     adjusted(false, false);
 }
@@ -186,12 +189,18 @@ void SystemState::dayUp() noexcept
 void SystemState::dayDown() noexcept
 {
     ClockTime& c = runningClock;
-    if (--c.day == 0) {
-        if (--c.month == 0) {
+    // Day 0 and month 0 (the zero date the plug-in's clock reads) count as reaching 0, so a
+    // byte never wraps to 255.
+    if (c.day <= 1) {
+        if (c.month <= 1) {
             c.month = 12;
             c.year = c.year == 0 ? 99 : c.year - 1;
+        } else {
+            --c.month;
         }
         c.day = monthLength(c.month, c.year);
+    } else {
+        --c.day;
     }
     adjusted(false, false);
 }
