@@ -155,8 +155,10 @@ void SmartColour::reset()
     if (m_source != nullptr && m_source == m_defaultSource)
         return;
     unsubscribe(m_source);
-    // A colour whose default is itself would follow itself: it takes the default value.
-    const bool noSource = m_defaultSource == invalidColourSource() || m_defaultSource == this;
+    // The default source is set without a loop check: a colour whose default is itself, or
+    // follows it, would follow itself, so it takes the default value instead.
+    const bool noSource = m_defaultSource == invalidColourSource()
+                          || (m_defaultSource != nullptr && m_defaultSource->dependsOn(this));
     m_source = noSource ? nullptr : m_defaultSource;
     m_value = m_source != nullptr ? m_source->colour() : m_defaultValue;
     notifyChanged();

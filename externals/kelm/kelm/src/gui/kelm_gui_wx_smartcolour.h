@@ -43,7 +43,7 @@ public:
     // Stops following (the subscription to the default source stays) and takes v.
     void setFixedColour(const Rgba& v);
     // Back to the default source, or to the default value when the default is the invalid
-    // source or none; notifies even when the colour stays.
+    // source, none, or one that follows this colour; notifies even when the colour stays.
     void reset();
     // The current source and value become the default.
     void resync();

@@ -442,3 +442,35 @@ TEST_F(SmartColourTest, ChainOverATintHandsFollowersOnAndKeepsTheTintAlive)
     tint.setFixedColour(Rgba{0, 0, 255, 255});
     EXPECT_EQ(copy.value(), (Rgba{0, 0, 127, 255}));
 }
+
+// The default source is set without a loop check, so reset must not make a loop of it: a
+// default that follows this colour (directly or through others) is treated as a default of
+// itself, the default value without a source.
+TEST_F(SmartColourTest, ResetDoesNotFollowADefaultThatFollowsThisColour)
+{
+    auto colour = std::make_unique<SmartColour>(Red);
+    SmartColour follower(colour.get());
+    SmartColour further(&follower);
+    for (IColourSource* loopingDefault : {static_cast<IColourSource*>(&follower), static_cast<IColourSource*>(&further)}) {
+        colour->setFixedColour(Blue);
+        colour->setDefaultSource(loopingDefault);
+        EXPECT_EQ(colour->defaultValue(), Blue);
+        colour->setFixedColour(Red);
+        Watcher& watch = watcher("colour");
+        colour->addObserver(&watch);
+        log.clear();
+        colour->reset();
+        ASSERT_EQ(colour->source(), nullptr);
+        EXPECT_EQ(colour->value(), Blue);
+        EXPECT_EQ(log, (std::vector<std::string>{"colour"}));
+        colour->removeObserver(&watch);
+        EXPECT_FALSE(colour->dependsOn(&further));
+    }
+    SmartColour another;
+    another.setSource(colour.get());
+    EXPECT_EQ(another.value(), Blue);
+    colour.reset();
+    EXPECT_EQ(follower.source(), nullptr);
+    EXPECT_EQ(further.source(), &follower);
+    EXPECT_EQ(another.source(), nullptr);
+}
