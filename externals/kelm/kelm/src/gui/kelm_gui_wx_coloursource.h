@@ -77,6 +77,8 @@ protected:
 
     void notifyChanged();
     void notifyReplaced(IColourSource* replacement);
+    // False for null, which is not listed.
+    bool addEntry(IColourObserver* observer) { return m_observers.add(observer); }
     // The number of entries removed.
     std::size_t removeEntries(const IColourObserver* observer) { return m_observers.remove(observer); }
 

@@ -68,8 +68,8 @@ ColourSourceTint::~ColourSourceTint()
 
 void ColourSourceTint::addObserver(IColourObserver* observer)
 {
-    SmartColourBase::addObserver(observer);
-    ++m_followers;
+    if (addEntry(observer))
+        ++m_followers;
 }
 
 void ColourSourceTint::removeObserver(IColourObserver* observer)

@@ -1,7 +1,8 @@
 // The observer list of a colour or gradient source: newest first, an observer listed once per
 // subscription, removal taking every entry of an observer. Notification tolerates what an
 // observer may do meanwhile: unsubscribe itself or others (their entries are emptied and
-// skipped), subscribe new ones (not called in this round), or destroy the source.
+// skipped), subscribe new ones (not called in this round), or destroy the source. A null
+// observer is never listed, so removing it removes nothing (not the emptied entries).
 #pragma once
 
 #include <algorithm>
@@ -24,12 +25,21 @@ public:
             round->listGone = true;
     }
 
-    void add(Observer* observer) { m_entries.push_back(observer); }
+    // False for null, which is not listed.
+    bool add(Observer* observer)
+    {
+        if (observer == nullptr)
+            return false;
+        m_entries.push_back(observer);
+        return true;
+    }
 
     // The number of entries removed.
     std::size_t remove(const Observer* observer)
     {
         std::size_t removed = 0;
+        if (observer == nullptr)
+            return removed;
         for (Observer*& entry : m_entries)
             if (entry == observer) {
                 entry = nullptr;

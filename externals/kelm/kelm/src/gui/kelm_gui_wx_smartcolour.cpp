@@ -33,7 +33,7 @@ SmartColour::SmartColour() : SmartColour(invalidColourSource())
 {
 }
 
-SmartColour::SmartColour(const Rgba& colour) : m_value(colour), m_defaultValue(colour)
+SmartColour::SmartColour(const Rgba& colour) : Following(colour)
 {
 }
 
@@ -45,20 +45,15 @@ SmartColour::SmartColour(int systemIndex) : SmartColour(systemSourceOrInvalid(sy
 {
 }
 
-SmartColour::SmartColour(IColourSource& source)
-    : m_value(source.colour())
-    , m_source(&source)
-    , m_defaultValue(m_value)
-    , m_defaultSource(&source)
+SmartColour::SmartColour(IColourSource& source) : Following(source)
 {
-    subscribe(m_source);
 }
 
 SmartColour::SmartColour(IColourSource* source) : SmartColour(source ? *source : *invalidColourSource())
 {
 }
 
-SmartColour::SmartColour(const String& text)
+SmartColour::SmartColour(const String& text) : Following(OpaqueBlack)
 {
     unsigned char bytes[4] = {OpaqueBlack.red, OpaqueBlack.green, OpaqueBlack.blue, OpaqueBlack.alpha};
     if (ParseColour(text, bytes)) {
@@ -72,17 +67,8 @@ SmartColour::SmartColour(const char* text) : SmartColour(String(text))
 {
 }
 
-SmartColour::SmartColour(const SmartColour& other)
-    : SmartColourBase()
-    , IColourObserver()
-    , m_value(other.m_value)
-    , m_source(other.m_source)
-    , m_defaultValue(other.m_defaultValue)
-    , m_defaultSource(other.m_defaultSource)
+SmartColour::SmartColour(const SmartColour& other) : Following(other)
 {
-    subscribe(m_source);
-    if (m_defaultSource != m_source)
-        subscribe(m_defaultSource);
 }
 
 SmartColour& SmartColour::operator=(const SmartColour& other)
@@ -94,60 +80,17 @@ SmartColour& SmartColour::operator=(const SmartColour& other)
 
 SmartColour::~SmartColour()
 {
-    notifyReplaced(m_source);
-    if (m_defaultSource != m_source)
-        unsubscribe(m_defaultSource);
-    unsubscribe(m_source);
+    handOverFollowers();
 }
 
-void SmartColour::subscribe(IColourSource* s)
+void SmartColourFollowing::refuseLoop()
 {
-    if (s != nullptr && s != this)
-        s->addObserver(this);
-}
-
-void SmartColour::unsubscribe(IColourSource* s)
-{
-    if (s != nullptr && s != this)
-        s->removeObserver(this);
-}
-
-void SmartColour::updateValue(const Rgba& v)
-{
-    if (v == m_value)
-        return;
-    m_value = v;
-    notifyChanged();
-}
-
-void SmartColour::setSource(IColourSource* s)
-{
-    if (s == m_source)
-        return;
-    if (s != nullptr && s->dependsOn(this))
-        throw CircularReferenceError(translate(L"SmartColour: Circular reference detected."));
-    if (m_source != m_defaultSource)
-        unsubscribe(m_source);
-    m_source = s;
-    if (s == nullptr)
-        return;
-    if (s != m_defaultSource)
-        subscribe(s);
-    updateValue(s->colour());
-}
-
-void SmartColour::assign(const SmartColour& other)
-{
-    setSource(other.m_source);
-    updateValue(other.m_value);
+    throw CircularReferenceError(translate(L"SmartColour: Circular reference detected."));
 }
 
 void SmartColour::setFixedColour(const Rgba& v)
 {
-    if (m_source != m_defaultSource)
-        unsubscribe(m_source);
-    m_source = nullptr;
-    updateValue(v);
+    fixValue(v);
 }
 
 void SmartColour::reset()
@@ -155,8 +98,10 @@ void SmartColour::reset()
     if (m_source != nullptr && m_source == m_defaultSource)
         return;
     unsubscribe(m_source);
-    // A colour whose default is itself would follow itself: it takes the default value.
-    const bool noSource = m_defaultSource == invalidColourSource() || m_defaultSource == this;
+    // The default source is set without a loop check: a colour whose default is itself, or
+    // follows it, would follow itself, so it takes the default value instead.
+    const bool noSource = m_defaultSource == invalidColourSource()
+                          || (m_defaultSource != nullptr && m_defaultSource->dependsOn(this));
     m_source = noSource ? nullptr : m_defaultSource;
     m_value = m_source != nullptr ? m_source->colour() : m_defaultValue;
     notifyChanged();
@@ -213,25 +158,6 @@ String SmartColour::name() const
 String SmartColour::qualifiedName() const
 {
     return m_source != nullptr ? m_source->qualifiedName() : colourToText(m_value);
-}
-
-bool SmartColour::dependsOn(const IColourSource* s) const
-{
-    return s == this || (m_source != nullptr && m_source->dependsOn(s));
-}
-
-void SmartColour::colourChanged(IColourSource* source)
-{
-    if (source == m_source)
-        updateValue(source->colour());
-}
-
-void SmartColour::sourceReplaced(IColourSource* old, IColourSource* replacement)
-{
-    if (old == m_source)
-        setSource(replacement);
-    if (old == m_defaultSource)
-        setDefaultSource(replacement);
 }
 
 void makeTint(SmartColour& out, SmartColour& base, SmartColour& tint, float amount)

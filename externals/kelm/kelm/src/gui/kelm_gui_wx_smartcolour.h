@@ -3,13 +3,28 @@
 #pragma once
 
 #include "gui/kelm_gui_wx_coloursource.h"
+#include "gui/kelm_gui_wx_followingvalue.h"
 
 #include <wx/colour.h>
 
 namespace kelm::gui::wx {
 
-class SmartColour : public SmartColourBase, public IColourObserver
+struct SmartColourFollowing
 {
+    using Value = Rgba;
+    using Source = IColourSource;
+    using SourceBase = SmartColourBase;
+    using Observer = IColourObserver;
+
+    static Rgba read(const IColourSource& source) { return source.colour(); }
+    // Throws CircularReferenceError with the SmartColour message.
+    [[noreturn]] static void refuseLoop();
+};
+
+class SmartColour : public FollowingValue<SmartColour, SmartColourFollowing>
+{
+    using Following = FollowingValue<SmartColour, SmartColourFollowing>;
+
 public:
     // Opaque black following the invalid source (which is also its default).
     SmartColour();
@@ -37,13 +52,13 @@ public:
 
     // Follows s (null: keeps the value, follows nothing). Throws CircularReferenceError,
     // changing nothing, when s depends on this colour.
-    void setSource(IColourSource* s);
+    using Following::setSource;
     // Other's source and value; the default pair stays.
-    void assign(const SmartColour& other);
+    void assign(const SmartColour& other) { Following::assign(other); }
     // Stops following (the subscription to the default source stays) and takes v.
     void setFixedColour(const Rgba& v);
     // Back to the default source, or to the default value when the default is the invalid
-    // source or none; notifies even when the colour stays.
+    // source, none, or one that follows this colour; notifies even when the colour stays.
     void reset();
     // The current source and value become the default.
     void resync();
@@ -57,10 +72,10 @@ public:
     // CircularReferenceError, when the named source follows this colour.
     bool parse(const String& text);
 
-    const Rgba& value() const noexcept { return m_value; }
-    IColourSource* source() const noexcept { return m_source; }
-    const Rgba& defaultValue() const noexcept { return m_defaultValue; }
-    IColourSource* defaultSource() const noexcept { return m_defaultSource; }
+    using Following::defaultSource;
+    using Following::defaultValue;
+    using Following::source;
+    using Following::value;
 
     // Following one source: equal whatever the values; following none: equal to another
     // following none with the same four bytes.
@@ -70,22 +85,11 @@ public:
     // The source's, else the hash text of the value.
     String name() const override;
     String qualifiedName() const override;
-    bool dependsOn(const IColourSource* s) const override;
+    using Following::dependsOn;
     IColourSource* followedSource() const override { return m_source; }
 
-    void colourChanged(IColourSource* source) override;
-    void sourceReplaced(IColourSource* old, IColourSource* replacement) override;
-
-private:
-    void subscribe(IColourSource* s);
-    void unsubscribe(IColourSource* s);
-    // Stores v and notifies when any byte differs.
-    void updateValue(const Rgba& v);
-
-    Rgba m_value = OpaqueBlack;
-    IColourSource* m_source = nullptr;
-    Rgba m_defaultValue = OpaqueBlack;
-    IColourSource* m_defaultSource = nullptr;
+    void colourChanged(IColourSource* source) override { followedChanged(source); }
+    using Following::sourceReplaced;
 };
 
 // The process-wide source that stands for no source: opaque black, without a name.

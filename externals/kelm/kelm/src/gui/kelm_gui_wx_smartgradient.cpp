@@ -48,30 +48,16 @@ SmartGradient::SmartGradient() : SmartGradient(invalidGradientSource())
 }
 
 SmartGradient::SmartGradient(IGradientSource* source)
-{
-    IGradientSource* const followed = source != nullptr ? source : invalidGradientSource();
-    m_value = followed->gradient();
-    m_source = followed;
-    m_defaultValue = m_value;
-    m_defaultSource = followed;
-    subscribe(followed);
-}
-
-SmartGradient::SmartGradient(const Gradient& g) : m_value(g), m_defaultValue(g)
+    : Following(source != nullptr ? *source : *invalidGradientSource())
 {
 }
 
-SmartGradient::SmartGradient(const SmartGradient& other)
-    : SmartGradientBase()
-    , IGradientObserver()
-    , m_value(other.m_value)
-    , m_source(other.m_source)
-    , m_defaultValue(other.m_defaultValue)
-    , m_defaultSource(other.m_defaultSource)
+SmartGradient::SmartGradient(const Gradient& g) : Following(g)
 {
-    subscribe(m_source);
-    if (m_defaultSource != m_source)
-        subscribe(m_defaultSource);
+}
+
+SmartGradient::SmartGradient(const SmartGradient& other) : Following(other)
+{
 }
 
 SmartGradient& SmartGradient::operator=(const SmartGradient& other)
@@ -83,38 +69,12 @@ SmartGradient& SmartGradient::operator=(const SmartGradient& other)
 
 SmartGradient::~SmartGradient()
 {
-    notifyReplaced(m_source);
-    if (m_defaultSource != m_source)
-        unsubscribe(m_defaultSource);
-    unsubscribe(m_source);
+    handOverFollowers();
 }
 
-void SmartGradient::subscribe(IGradientSource* s)
+void SmartGradientFollowing::refuseLoop()
 {
-    if (s != nullptr && s != this)
-        s->addObserver(this);
-}
-
-void SmartGradient::unsubscribe(IGradientSource* s)
-{
-    if (s != nullptr && s != this)
-        s->removeObserver(this);
-}
-
-void SmartGradient::setSource(IGradientSource* s)
-{
-    if (s == m_source)
-        return;
-    if (s != nullptr && s->dependsOn(this))
-        throw CircularReferenceError(translate(L"SmartGradient: Circular reference detected."));
-    if (m_source != m_defaultSource)
-        unsubscribe(m_source);
-    m_source = s;
-    if (s == nullptr)
-        return;
-    if (s != m_defaultSource)
-        subscribe(s);
-    updateValue(s->gradient());
+    throw CircularReferenceError(translate(L"SmartGradient: Circular reference detected."));
 }
 
 void SmartGradient::setDefaultSource(IGradientSource* s)
@@ -129,32 +89,10 @@ void SmartGradient::setDefaultSource(IGradientSource* s)
     m_defaultValue = s->gradient();
 }
 
-void SmartGradient::setValue(const Gradient& g)
-{
-    if (m_source != m_defaultSource)
-        unsubscribe(m_source);
-    m_source = nullptr;
-    updateValue(g);
-}
-
-void SmartGradient::assign(const SmartGradient& other)
-{
-    setSource(other.m_source);
-    updateValue(other.m_value);
-}
-
 void SmartGradient::copyDefault(const SmartGradient& other)
 {
     setDefaultSource(other.m_defaultSource);
     m_defaultValue = other.m_defaultValue;
-}
-
-void SmartGradient::updateValue(const Gradient& g)
-{
-    if (g == m_value)
-        return;
-    m_value = g;
-    notifyChanged();
 }
 
 bool SmartGradient::parse(const String& text, SmartGradient& target)
@@ -189,25 +127,6 @@ String SmartGradient::name() const
 String SmartGradient::referenceText() const
 {
     return m_source != nullptr ? m_source->referenceText() : String();
-}
-
-bool SmartGradient::dependsOn(const IGradientSource* other) const
-{
-    return other == this || (m_source != nullptr && m_source->dependsOn(other));
-}
-
-void SmartGradient::gradientChanged(IGradientSource* source)
-{
-    if (source == m_source)
-        updateValue(source->gradient());
-}
-
-void SmartGradient::sourceReplaced(IGradientSource* old, IGradientSource* replacement)
-{
-    if (old == m_source)
-        setSource(replacement);
-    if (old == m_defaultSource)
-        setDefaultSource(replacement);
 }
 
 } // namespace kelm::gui::wx

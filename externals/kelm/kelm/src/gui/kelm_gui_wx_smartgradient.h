@@ -5,6 +5,7 @@
 
 #include "base/kelm_string.h"
 #include "gui/kelm_gui_wx_coloursource.h"
+#include "gui/kelm_gui_wx_followingvalue.h"
 #include "gui/kelm_gui_wx_gradient.h"
 #include "gui/kelm_gui_wx_observerlist.h"
 
@@ -72,8 +73,22 @@ private:
     ObserverList<IGradientObserver> m_observers;
 };
 
-class SmartGradient : public SmartGradientBase, public IGradientObserver
+struct SmartGradientFollowing
 {
+    using Value = Gradient;
+    using Source = IGradientSource;
+    using SourceBase = SmartGradientBase;
+    using Observer = IGradientObserver;
+
+    static Gradient read(const IGradientSource& source) { return source.gradient(); }
+    // Throws CircularReferenceError with the SmartGradient message.
+    [[noreturn]] static void refuseLoop();
+};
+
+class SmartGradient : public FollowingValue<SmartGradient, SmartGradientFollowing>
+{
+    using Following = FollowingValue<SmartGradient, SmartGradientFollowing>;
+
 public:
     // A default gradient following the invalid source, which is also its default.
     SmartGradient();
@@ -89,43 +104,34 @@ public:
 
     // Throws CircularReferenceError, changing nothing, when s depends on this gradient; null
     // keeps the value.
-    void setSource(IGradientSource* s);
+    using Following::setSource;
     void setDefaultSource(IGradientSource* s);
     // Stops following and takes g.
-    void setValue(const Gradient& g);
+    void setValue(const Gradient& g) { fixValue(g); }
     // Other's source and value; the default pair stays.
-    void assign(const SmartGradient& other);
+    void assign(const SmartGradient& other) { Following::assign(other); }
     void copyDefault(const SmartGradient& other);
     // Takes g and tells the observers, unless g equals the value.
-    void updateValue(const Gradient& g);
+    using Following::updateValue;
 
     // Makes target follow the source that a reference text (group "/" source, letter case
     // ignored) names; false, with target following the invalid source, when none does. Throws
     // only CircularReferenceError.
     static bool parse(const String& text, SmartGradient& target);
 
-    const Gradient& value() const noexcept { return m_value; }
-    IGradientSource* source() const noexcept { return m_source; }
-    const Gradient& defaultValue() const noexcept { return m_defaultValue; }
-    IGradientSource* defaultSource() const noexcept { return m_defaultSource; }
+    using Following::defaultSource;
+    using Following::defaultValue;
+    using Following::source;
+    using Following::value;
 
     Gradient gradient() const override { return m_value; }
     // The source's, else "{Gradient}".
     String name() const override;
     String referenceText() const override;
-    bool dependsOn(const IGradientSource* other) const override;
+    using Following::dependsOn;
 
-    void gradientChanged(IGradientSource* source) override;
-    void sourceReplaced(IGradientSource* old, IGradientSource* replacement) override;
-
-private:
-    void subscribe(IGradientSource* s);
-    void unsubscribe(IGradientSource* s);
-
-    Gradient m_value;
-    IGradientSource* m_source = nullptr;
-    Gradient m_defaultValue;
-    IGradientSource* m_defaultSource = nullptr;
+    void gradientChanged(IGradientSource* source) override { followedChanged(source); }
+    using Following::sourceReplaced;
 };
 
 // Stands for no source: a default gradient, empty names.

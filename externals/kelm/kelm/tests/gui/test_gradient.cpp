@@ -172,4 +172,28 @@ TEST(Gradient, ColumnColoursSampleEachColumnsLeftEdge)
     EXPECT_TRUE(kelm::gui::wx::gradientColumnColours(gradient, -5).empty());
 }
 
+// Positions from outside: stops placed at no number or beyond the unit interval land on its
+// ends, and every position, the infinite ones included, gives a colour of the segment.
+TEST(Gradient, HostilePositionsLandOnTheUnitIntervalAndGiveSegmentColours)
+{
+    Gradient gradient = redToBlue();
+    const Rgba Green{0, 255, 0, 255};
+    const int atNaN = gradient.addStop(GradientStop(SmartColour(Green), NaN), NaN);
+    EXPECT_EQ(atNaN, 1);   // after the existing stop at 0
+    const int beyond = gradient.addStop(GradientStop(SmartColour(Green), Infinity), Infinity);
+    EXPECT_EQ(beyond, gradient.stopCount() - 1);
+    const int below = gradient.addStop(GradientStop(SmartColour(Green), -Infinity), -Infinity);
+    EXPECT_EQ(below, 2);
+    EXPECT_EQ(gradient.stopCount(), 5);
+    for (const double t : {-Infinity, -1.0, -0.0, 0.0, 1e-300, 0.5, 1.0, 2.0, Infinity}) {
+        const Rgba colour = gradient.colourAt(t);
+        EXPECT_EQ(colour.alpha, 255) << t;
+        EXPECT_LE(colour.red + colour.green + colour.blue, 256) << t;
+        EXPECT_GE(colour.red + colour.green + colour.blue, 254) << t;
+    }
+    EXPECT_EQ(gradient.colourAt(Infinity), Green);
+    EXPECT_EQ(gradient.colourAt(-Infinity), Red);
+    EXPECT_EQ(gradient.colourAt(NaN), OpaqueBlack);
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 
 using kelm::gui::wx::CircularReferenceError;
 using kelm::gui::wx::ColourSourceTint;
+using kelm::gui::wx::IColourSource;
 using kelm::gui::wx::invalidColourSource;
 using kelm::gui::wx::OpaqueBlack;
 using kelm::gui::wx::Rgba;
@@ -359,3 +360,117 @@ TEST_F(SmartColourTest, TintEndsWithItsLastFollower)
 }
 
 } // namespace
+
+// A tint counts its followers by their entries; asking it to drop someone who never followed
+// it (null included, also while it tells its followers) must not end it under the others.
+TEST_F(SmartColourTest, TintIgnoresStrangersAndNullWhileItTells)
+{
+    SmartColour base(Rgba{0, 0, 0, 255});
+    SmartColour tint(Rgba{200, 200, 200, 255});
+    SmartColour out;
+    kelm::gui::wx::makeTint(out, base, tint, 0.5f);
+    IColourSource* mixed = out.source();
+    ASSERT_NE(mixed, nullptr);
+
+    Watcher& stranger = watcher("stranger");
+    mixed->removeObserver(&stranger);
+    mixed->removeObserver(nullptr);
+    mixed->addObserver(nullptr);
+    mixed->removeObserver(nullptr);
+
+    Watcher& direct = watcher("direct");
+    mixed->addObserver(&direct);
+    direct.onChange = [&](IColourSource*) {
+        mixed->removeObserver(&direct);
+        mixed->removeObserver(nullptr);
+        mixed->removeObserver(nullptr);
+    };
+    base.setFixedColour(Rgba{100, 100, 100, 255});
+    EXPECT_EQ(log, (std::vector<std::string>{"direct"}));
+    EXPECT_EQ(out.source(), mixed);
+    EXPECT_EQ(out.value(), (Rgba{150, 150, 150, 255}));
+    EXPECT_EQ(testgui::subscriptions(mixed, &out), 1u);
+    base.setFixedColour(Rgba{0, 0, 0, 255});
+    EXPECT_EQ(out.value(), (Rgba{100, 100, 100, 255}));
+}
+
+// The last follower of a tint going while the tint tells it of a change: the tint ends inside
+// its own notification and inside that of the colour it mixes from.
+TEST_F(SmartColourTest, TintEndsWhileItTellsItsLastFollower)
+{
+    SmartColour base(Rgba{0, 0, 0, 255});
+    SmartColour tint(Rgba{200, 200, 200, 255});
+    Watcher& afterTint = watcher("base's older follower");
+    base.addObserver(&afterTint);
+    auto out = std::make_unique<SmartColour>();
+    kelm::gui::wx::makeTint(*out, base, tint, 0.25f);
+    Watcher& window = watcher("window");
+    out->addObserver(&window);
+    window.onChange = [&](IColourSource*) { out.reset(); };
+    base.setFixedColour(Rgba{100, 100, 100, 255});
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"window", "base's older follower"}));
+    EXPECT_EQ(base.subscriptionCount(nullptr), 0u);
+    // Nothing follows the two colours any more but the older watcher.
+    base.setFixedColour(Rgba{1, 1, 1, 255});
+    EXPECT_EQ(log.back(), "base's older follower");
+}
+
+// Chains over a tint: followers of a colour that goes move on to the tint, which lives while
+// any of them follows it.
+TEST_F(SmartColourTest, ChainOverATintHandsFollowersOnAndKeepsTheTintAlive)
+{
+    SmartColour base(Rgba{0, 0, 0, 255});
+    SmartColour tint(Rgba{255, 255, 255, 255});
+    auto middle = std::make_unique<SmartColour>();
+    kelm::gui::wx::makeTint(*middle, base, tint, 0.5f);
+    IColourSource* mixed = middle->source();
+    SmartColour last(middle.get());
+    const SmartColour copy(last);
+    middle.reset();
+    EXPECT_EQ(last.source(), mixed);
+    EXPECT_EQ(last.defaultSource(), mixed);
+    EXPECT_EQ(copy.source(), mixed);
+    EXPECT_EQ(testgui::subscriptions(mixed, &last), 1u);
+    EXPECT_EQ(testgui::subscriptions(mixed, &copy), 1u);
+    tint.setFixedColour(Rgba{255, 0, 0, 255});
+    EXPECT_EQ(last.value(), (Rgba{127, 0, 0, 255}));
+    EXPECT_EQ(copy.value(), (Rgba{127, 0, 0, 255}));
+    last.setFixedColour(Red);
+    last.resync();
+    EXPECT_EQ(copy.source(), mixed);
+    tint.setFixedColour(Rgba{0, 0, 255, 255});
+    EXPECT_EQ(copy.value(), (Rgba{0, 0, 127, 255}));
+}
+
+// The default source is set without a loop check, so reset must not make a loop of it: a
+// default that follows this colour (directly or through others) is treated as a default of
+// itself, the default value without a source.
+TEST_F(SmartColourTest, ResetDoesNotFollowADefaultThatFollowsThisColour)
+{
+    auto colour = std::make_unique<SmartColour>(Red);
+    SmartColour follower(colour.get());
+    SmartColour further(&follower);
+    for (IColourSource* loopingDefault : {static_cast<IColourSource*>(&follower), static_cast<IColourSource*>(&further)}) {
+        colour->setFixedColour(Blue);
+        colour->setDefaultSource(loopingDefault);
+        EXPECT_EQ(colour->defaultValue(), Blue);
+        colour->setFixedColour(Red);
+        Watcher& watch = watcher("colour");
+        colour->addObserver(&watch);
+        log.clear();
+        colour->reset();
+        ASSERT_EQ(colour->source(), nullptr);
+        EXPECT_EQ(colour->value(), Blue);
+        EXPECT_EQ(log, (std::vector<std::string>{"colour"}));
+        colour->removeObserver(&watch);
+        EXPECT_FALSE(colour->dependsOn(&further));
+    }
+    SmartColour another;
+    another.setSource(colour.get());
+    EXPECT_EQ(another.value(), Blue);
+    colour.reset();
+    EXPECT_EQ(follower.source(), nullptr);
+    EXPECT_EQ(further.source(), &follower);
+    EXPECT_EQ(another.source(), nullptr);
+}

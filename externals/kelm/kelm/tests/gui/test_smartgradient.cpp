@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +248,43 @@ TEST_F(SmartGradientTest, RegistryKeepsNamesDistinctIgnoringCase)
     EXPECT_EQ(kelm::gui::wx::gradientGroupAt(-1), nullptr);
     EXPECT_EQ(kelm::gui::wx::gradientGroupAt(kelm::gui::wx::gradientGroupCount()), nullptr);
     EXPECT_EQ(kelm::gui::wx::findGradientGroup(L"Nowhere"), -1);
+}
+
+// A window dropping the gradient it is told about while that gradient tells it, and a custom
+// source going while a chain follows it: nobody is left holding freed memory.
+TEST_F(SmartGradientTest, FollowersMayGoWhileToldAndChainsSurviveTheirCustomSource)
+{
+    struct Dropper : IGradientObserver
+    {
+        std::function<void()> onChange;
+        void gradientChanged(IGradientSource*) override { onChange(); }
+    };
+    auto source = std::make_unique<GradientSourceCustom>(SmartGradient(twoColours(Rgba{1, 0, 0, 255}, Rgba{2, 0, 0, 255})),
+                                                         L"Custom", nullptr);
+    auto middle = std::make_unique<SmartGradient>(source.get());
+    SmartGradient last(middle.get());
+    GradientWatcher& older = watcher("older");
+    middle->addObserver(&older);
+    Dropper window;
+    middle->addObserver(&window);
+    window.onChange = [&] { middle.reset(); };
+    const Gradient next = twoColours(Rgba{3, 0, 0, 255}, Rgba{4, 0, 0, 255});
+    source->smartGradient().setValue(next);
+    EXPECT_EQ(middle, nullptr);
+    EXPECT_EQ(last.source(), source.get());
+    EXPECT_TRUE(last.value() == next);
+    EXPECT_EQ(source->subscriptionCount(&last), 1u);
+    EXPECT_EQ(source->subscriptionCount(nullptr), 0u);
+
+    // A loop through the custom source's own gradient is refused.
+    EXPECT_THROW(source->smartGradient().setSource(&last), CircularReferenceError);
+    EXPECT_EQ(source->smartGradient().source(), nullptr);
+
+    source.reset();
+    EXPECT_EQ(last.source(), nullptr);
+    EXPECT_EQ(last.defaultSource(), nullptr);
+    EXPECT_TRUE(last.value() == next);
+    last.setValue(twoColours(Rgba{5, 0, 0, 255}, Rgba{6, 0, 0, 255}));
 }
 
 } // namespace
