@@ -335,17 +335,31 @@ void setItemSourceChannel(SetupItem& item, const kelm::GuardedPtr<Channel>& chan
 
 void removeChannelItem(SetupItem& item)
 {
-    if (!item.isAttached())
-        return;
-    const kelm::SetupUndoScope scope =
-        kelm::SetupUndoScope::beginEdit(*item.setup(), kelm::translate(L"Remove channel %0").arg(item.getString(VID_NAME)));
-    removeOwnSensorOf(item);
-    if (kindFlagsOf(item).has(ChannelFilterFlag::CanSource)) {
-        const kelm::RCPtr<SetupItem> source = inputSourceItem(item);
-        if (source && source.get() != &item && referringChannelCount(*source) == 1)
-            removeChannelItem(*source);
+    // A CAN signal takes along the source only it uses, and that source its own: a line a
+    // hostile file may make as long as it likes, so walked in a loop. Each channel's step
+    // opens before its source's and closes after it, its item going last, as a nested
+    // removal would.
+    std::vector<kelm::SetupUndoScope> steps;
+    std::vector<kelm::RCPtr<SetupItem>> line;
+    std::unordered_set<const SetupItem*> met;
+    for (kelm::RCPtr<SetupItem> current(&item); current && current->isAttached() && met.insert(current.get()).second;) {
+        steps.push_back(kelm::SetupUndoScope::beginEdit(
+            *current->setup(), kelm::translate(L"Remove channel %0").arg(current->getString(VID_NAME))));
+        removeOwnSensorOf(*current);
+        kelm::RCPtr<SetupItem> next;
+        if (kindFlagsOf(*current).has(ChannelFilterFlag::CanSource)) {
+            kelm::RCPtr<SetupItem> source = inputSourceItem(*current);
+            if (source && source.get() != current.get() && referringChannelCount(*source) == 1)
+                next = std::move(source);
+        }
+        line.push_back(std::move(current));
+        current = std::move(next);
     }
-    item.removeFromParent();
+    while (!line.empty()) {
+        line.back()->removeFromParent();
+        line.pop_back();
+        steps.pop_back();
+    }
 }
 
 void removeChannel(const kelm::RCPtr<SetupItem>& item)
@@ -812,24 +826,36 @@ bool SetupChannel::hasPartChannel(const SetupItem& item) const
 
 void SetupChannel::remove()
 {
-    if (isDetached())
-        return;
-    const kelm::SetupUndoScope scope =
-        kelm::SetupUndoScope::beginEdit(*model(), kelm::translate(L"Remove channel %0").arg(m_name));
-    if (hasOwnSensor())
-        removeOwnSensor();
-    if (m_kindFlags.has(ChannelFilterFlag::CanSource)) {
-        const kelm::GuardedPtr<Channel> sourceChannel = source(FirstInput);
-        SetupChannel* rawSource = sourceChannel ? sourceChannel->resolved() : nullptr;
-        if (rawSource && rawSource != this) {
-            // The referrers are compared afresh: a channel that never met a new revision
-            // would otherwise count none.
-            rawSource->refreshLinks();
-            if (rawSource->m_referrers.size() == 1)
-                rawSource->remove();
+    // The same line as removeChannelItem walks, through the channel objects.
+    std::vector<kelm::SetupUndoScope> steps;
+    std::vector<kelm::GuardedPtr<SetupChannel>> line;
+    std::unordered_set<const SetupChannel*> met;
+    for (SetupChannel* current = this; current && !current->isDetached() && met.insert(current).second;) {
+        steps.push_back(kelm::SetupUndoScope::beginEdit(
+            *current->model(), kelm::translate(L"Remove channel %0").arg(current->m_name)));
+        if (current->hasOwnSensor())
+            current->removeOwnSensor();
+        SetupChannel* next = nullptr;
+        if (current->m_kindFlags.has(ChannelFilterFlag::CanSource)) {
+            const kelm::GuardedPtr<Channel> sourceChannel = current->source(FirstInput);
+            SetupChannel* rawSource = sourceChannel ? sourceChannel->resolved() : nullptr;
+            if (rawSource && rawSource != current) {
+                // The referrers are compared afresh: a channel that never met a new revision
+                // would otherwise count none.
+                rawSource->refreshLinks();
+                if (rawSource->m_referrers.size() == 1)
+                    next = rawSource;
+            }
         }
+        line.emplace_back(current);
+        current = next;
     }
-    m_item->removeFromParent();
+    while (!line.empty()) {
+        if (line.back())
+            line.back()->m_item->removeFromParent();
+        line.pop_back();
+        steps.pop_back();
+    }
 }
 
 // ---- port, logging and questions ----

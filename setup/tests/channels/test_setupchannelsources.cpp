@@ -220,19 +220,17 @@ TEST_F(SetupChannelTest, RemovingAnItemWithoutAChannelObject)
 class CanSourceLineTest : public SetupChannelTest
 {
 protected:
-    static constexpr int Length = 20000;
-
-    std::vector<kelm::RCPtr<SetupItem>> storedLine()
+    std::vector<kelm::RCPtr<SetupItem>> storedLine(int length)
     {
         useSetup(setuptest::modelOverStore(
-            [](OB5_Item, OB5_Item setup) {
-                ASSERT_EQ(OB5_appendItems(setup, TID_OUTPUT, Length), OB5_OK);
-                for (int i = 0; i < Length; ++i) {
+            [length](OB5_Item, OB5_Item setup) {
+                ASSERT_EQ(OB5_appendItems(setup, TID_OUTPUT, length), OB5_OK);
+                for (int i = 0; i < length; ++i) {
                     const OB5_Item output = OB5_getItem(setup, TID_OUTPUT, i);
                     ASSERT_EQ(OB5_setUtf16(output, VID_NAME, (L"C" + std::to_wstring(i)).c_str()), OB5_OK);
                     const std::uint16_t canId = 0x100;
                     ASSERT_EQ(OB5_setValue(output, VID_CAN_OUTPUT, &canId, sizeof canId), OB5_OK);
-                    if (i + 1 < Length) {
+                    if (i + 1 < length) {
                         const OB5_Item record = setuptest::addChild(output, TID_REFERENCE);
                         const std::uint16_t input = 1;
                         const std::uint16_t type = TID_OUTPUT;
@@ -244,7 +242,7 @@ protected:
             },
             m_history));
         std::vector<kelm::RCPtr<SetupItem>> line;
-        for (int i = 0; i < Length; ++i)
+        for (int i = 0; i < length; ++i)
             line.emplace_back(setupItem().childAt(TID_OUTPUT, i).get());
         return line;
     }
@@ -252,16 +250,30 @@ protected:
 
 TEST_F(CanSourceLineTest, RemovingTheHeadOfALongLineTakesEveryNextSourceAlong)
 {
-    // Through the item alone and through a bound channel object: each removal ends, one step.
-    for (const bool bound : {false, true}) {
-        const std::vector<kelm::RCPtr<SetupItem>> line = storedLine();
-        if (bound)
-            bind(line.front()).remove();
-        else
-            removeChannelItem(*line.front());
-        EXPECT_EQ(setupItem().childCount(TID_OUTPUT), 0) << (bound ? "bound" : "item");
-        EXPECT_FALSE(line.back()->isAttached());
+    // Longer than removals nested one call per channel could go: the walk ends, one step.
+    const std::vector<kelm::RCPtr<SetupItem>> line = storedLine(20000);
+    removeChannelItem(*line.front());
+    EXPECT_EQ(setupItem().childCount(TID_OUTPUT), 0);
+    EXPECT_FALSE(line.back()->isAttached());
+    EXPECT_EQ(history().back(), "Remove channel C0");
+}
+
+TEST_F(CanSourceLineTest, ABoundChannelTakesItsLineAlongThroughTheChannelObjects)
+{
+    // Every channel bound, as the channel model binds them; a line made into a circle ends
+    // where it began.
+    for (const bool circle : {false, true}) {
+        const std::vector<kelm::RCPtr<SetupItem>> line = storedLine(300);
+        if (circle)
+            connect(line.back(), 1, line.front());
+        std::vector<SetupChannel*> channels;
+        for (const kelm::RCPtr<SetupItem>& item : line)
+            channels.push_back(&bind(item));
+        channels.front()->remove();
+        EXPECT_EQ(setupItem().childCount(TID_OUTPUT), 0) << (circle ? "circle" : "line");
         EXPECT_EQ(history().back(), "Remove channel C0");
+        m_history.undo();
+        EXPECT_EQ(setupItem().childCount(TID_OUTPUT), 300) << (circle ? "circle" : "line");
     }
 }
 
