@@ -318,6 +318,22 @@ TEST(FreeTypeTextDrawing, SwitchingFontsDrawsAndMeasuresAsAnEngineOfOneFont)
     }
 }
 
+// Before a face is selected, and after a refused first selection, there is nothing to draw with.
+TEST(FreeTypeTextDrawing, NothingSelectedDrawsNothing)
+{
+    FreeTypeTextEngine engine;
+    const std::string junk(4096, 'x');
+    const int index = engine.addFont("junk", dataOf(junk), static_cast<std::int32_t>(junk.size()));
+    for (const bool tried : {false, true}) {
+        if (tried)
+            ASSERT_FALSE(engine.selectFont(index, 18, 0));
+        Image image(64, 32);
+        const Image blank(64, 32);
+        withInk(image, Ink::Opaque, [&](auto& renderer) { engine.drawText(renderer, "Gauge", 4, 20); });
+        EXPECT_EQ(image.differences(blank), "") << (tried ? "after a refused selection" : "before any selection");
+    }
+}
+
 // A face without outlines: an 8-bit gray BDF font of two 3 × 4 glyphs, A and B, on the
 // baseline with an advance of 4 pixels, each pixel's gray level its own.
 constexpr std::array<std::array<std::uint8_t, 12>, 2> BitmapGlyphs = {{
