@@ -325,8 +325,9 @@ TEST(FreeTypeTextDrawing, NothingSelectedDrawsNothing)
     const std::string junk(4096, 'x');
     const int index = engine.addFont("junk", dataOf(junk), static_cast<std::int32_t>(junk.size()));
     for (const bool tried : {false, true}) {
-        if (tried)
+        if (tried) {
             ASSERT_FALSE(engine.selectFont(index, 18, 0));
+        }
         Image image(64, 32);
         const Image blank(64, 32);
         withInk(image, Ink::Opaque, [&](auto& renderer) { engine.drawText(renderer, "Gauge", 4, 20); });
