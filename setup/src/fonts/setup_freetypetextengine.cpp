@@ -78,9 +78,9 @@ bool FreeTypeTextEngine::selectFont(int index, double heightPx, std::uint32_t fa
         m_heightPx = m_renderer->engine.height();
         m_selectedIndex = index;
         m_selectedFace = faceIndex;
+        // The cache manager files the glyphs of every signature apart and takes up this one's
+        // on the next glyph: those of the fonts selected before stay for when they return.
         m_loaded = admitSignature();
-        if (m_loaded)
-            m_renderer->cache.reset_cache();
         return m_loaded;
     }
     // A failed load leaves the font engine without a face; the previous one is taken up again
@@ -158,6 +158,8 @@ double FreeTypeTextEngine::descender() const
 void FreeTypeTextEngine::setTransform(const agg::trans_affine& matrix)
 {
     m_transform = matrix;
+    m_untransformed = matrix.sx == 1.0 && matrix.shy == 0.0 && matrix.shx == 0.0 && matrix.sy == 1.0
+                      && matrix.tx == 0.0 && matrix.ty == 0.0;
     m_renderer->engine.transform(matrix);
     // Without a face the engine has no signature yet; the selection admits it.
     if (m_selectedIndex >= 0)
@@ -209,4 +211,88 @@ FreeTypeTextEngine::OutlineCurves& FreeTypeTextEngine::outline(const agg::glyph_
 {
     m_renderer->cache.init_embedded_adaptors(&glyph, x, y);
     return m_renderer->curves;
+}
+
+FreeTypeTextEngine::GlyphDrawing FreeTypeTextEngine::nextGlyph(double& x, double& y)
+{
+    // A NUL or a malformed sequence ends the text, as in textWidth.
+    kelm::parsers::ByteRange range{m_drawAt, m_drawEnd};
+    char32_t codePoint = 0;
+    const agg::glyph_cache* found = nullptr;
+    while (found == nullptr) {
+        if (!kelm::parsers::decodeUtf8(codePoint, range, kelm::parsers::Utf8Malformed::EndText) || codePoint == 0) {
+            m_drawAt = m_drawEnd;
+            return GlyphDrawing::TextDone;
+        }
+        found = glyph(codePoint);
+    }
+    m_drawAt = range.current;
+    addKerning(x, y);
+    const GlyphDrawing drawing = prepareDrawing(*found, x, y);
+    x += found->advance_x;
+    y += found->advance_y;
+    return drawing;
+}
+
+FreeTypeTextEngine::GlyphDrawing FreeTypeTextEngine::prepareDrawing(const agg::glyph_cache& glyph, double x, double y)
+{
+    switch (glyph.data_type) {
+    case agg::glyph_data_outline:
+        // A glyph without contours (a space) rasterises to nothing.
+        if (glyph.data_size == 0)
+            return GlyphDrawing::Nothing;
+        if (const Coverage* coverage = coverageAt(glyph, x, y)) {
+            m_coverageAdaptor.init(coverage->scanlines.data(), static_cast<unsigned>(coverage->scanlines.size()),
+                                   x - coverage->originX, y - coverage->originY);
+            return GlyphDrawing::Coverage;
+        }
+        m_rasterizer.reset();
+        m_rasterizer.add_path(outline(glyph, x, y));
+        return GlyphDrawing::Outline;
+    case agg::glyph_data_gray8:
+        m_renderer->cache.init_embedded_adaptors(&glyph, x, y);
+        return GlyphDrawing::Gray8;
+    default:
+        // The font engine gives outlines, or gray bitmaps for faces without outlines.
+        return GlyphDrawing::Nothing;
+    }
+}
+
+const FreeTypeTextEngine::Coverage* FreeTypeTextEngine::coverageAt(const agg::glyph_cache& glyph, double x, double y)
+{
+    // Moved by whole pixels, an outline's points keep their fractions: the curves flatten to
+    // the same points moved alike (halving and subtracting them stays exact at these sizes)
+    // and the rasteriser makes the same cells moved alike, as long as no point changes sign
+    // (it rounds halves away from zero); a pen between pixels changes the rounding. Transformed
+    // text is drawn from its outlines: its pens fall between pixels after the first glyph,
+    // and each angle or scale would keep coverage of its own.
+    if (!m_untransformed || x != std::floor(x) || y != std::floor(y))
+        return nullptr;
+    if (!(std::abs(x) <= MaxCoveragePen && std::abs(y) <= MaxCoveragePen))
+        return nullptr;
+    const agg::rect_i& bounds = glyph.bounds;
+    if (std::int64_t{bounds.x2} - bounds.x1 > MaxCoverageSide || std::int64_t{bounds.y2} - bounds.y1 > MaxCoverageSide)
+        return nullptr;
+    // The bounds hold every control point, and so every point of the flattened curves.
+    if (x + bounds.x1 < 0.0 || y + bounds.y1 < 0.0)
+        return nullptr;
+
+    std::unordered_map<const agg::glyph_cache*, Coverage>& coverages = m_renderer->coverages;
+    if (const auto found = coverages.find(&glyph); found != coverages.end())
+        return &found->second;
+
+    Coverage made{{}, std::max(0, -bounds.x1), std::max(0, -bounds.y1)};
+    m_rasterizer.reset();
+    m_rasterizer.add_path(outline(glyph, made.originX, made.originY));
+    m_coverageStorage.prepare();
+    agg::render_scanlines(m_rasterizer, m_scanline, m_coverageStorage);
+    made.scanlines.resize(m_coverageStorage.byte_size());
+    m_coverageStorage.serialize(made.scanlines.data());
+
+    if (m_renderer->coverageBytes + made.scanlines.size() > CoverageBudget) {
+        coverages.clear();
+        m_renderer->coverageBytes = 0;
+    }
+    m_renderer->coverageBytes += made.scanlines.size();
+    return &coverages.emplace(&glyph, std::move(made)).first->second;
 }

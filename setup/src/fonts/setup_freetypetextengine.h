@@ -1,19 +1,26 @@
-// Vector gauge text measured and outlined the way the display renders it: FreeType through
-// AGG's font engine (32-bit integer outlines, hinting on, y growing downwards) and its font
-// cache manager. Font file images are registered by name and never copied: each pointer
-// must stay valid for the engine's lifetime (the setup keeps its embedded fonts in memory).
+// Vector gauge text measured, outlined and drawn the way the display renders it: FreeType
+// through AGG's font engine (32-bit integer outlines, hinting on, y growing downwards) and its
+// font cache manager, which keeps the glyphs of every face, size and transform selected.
+// Font file images are registered by name and never copied: each pointer must stay valid for
+// the engine's lifetime (the setup keeps its embedded fonts in memory).
 #pragma once
 
 #include <agg_conv_curve.h>
 #include <agg_font_cache_manager.h>
 #include <agg_font_freetype.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_scanline.h>
+#include <agg_scanline_storage_aa.h>
+#include <agg_scanline_u.h>
 #include <agg_trans_affine.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,6 +42,14 @@ public:
     // FreeType reads face indexes as signed ints, where a larger one turns negative and only
     // checks the file's format; such an index selects nothing.
     static constexpr std::uint32_t MaxFaceIndex = 0x7FFFFFFF;
+    // Untransformed glyphs up to this many pixels wide and high keep their coverage once
+    // drawn; larger ones are rasterised from their outlines each time.
+    static constexpr int MaxCoverageSide = 512;
+    // Coverage is taken only for pens within this many pixels of the origin, where the
+    // rasteriser's arithmetic on the placed outline is exact.
+    static constexpr double MaxCoveragePen = 65536.0;
+    // Bytes of coverage kept before the engine starts collecting it afresh.
+    static constexpr std::size_t CoverageBudget = std::size_t{32} << 20;
 
     FreeTypeTextEngine();
     ~FreeTypeTextEngine();
@@ -84,6 +99,18 @@ public:
     void addKerning(double& x, double& y);
     OutlineCurves& outline(const agg::glyph_cache& glyph, double x, double y);
 
+    // Draws the UTF-8 text in the selected face and transform with the pen starting at
+    // (x, y) on the baseline, glyph by glyph as textWidth measures it (kerning moves the pen,
+    // which advances by each glyph's advance in x and y), each glyph through
+    // agg::render_scanlines into the scanline renderer (agg::renderer_scanline_aa_solid,
+    // renderer_scanline_bin_solid and their kind). The pixels are those of each glyph's
+    // outline at the pen rasterised by a default agg::rasterizer_scanline_aa<> into an
+    // agg::scanline_u8; faces without outlines give their own gray bitmaps, placed at the
+    // nearest whole pixel. An untransformed glyph drawn at a whole pixel is blended from its
+    // coverage, made once per face, size and glyph.
+    template <class ScanlineRenderer>
+    void drawText(ScanlineRenderer& renderer, std::string_view utf8, double x, double y);
+
 private:
     struct RegisteredFont
     {
@@ -96,6 +123,16 @@ private:
     {
         agg::glyph_cache glyph;
         std::vector<agg::int8u> data;
+    };
+
+    // A glyph's outline rasterised with the glyph origin at (originX, originY), as serialized
+    // AGG scanlines. The origin keeps every outline point at non-negative coordinates, where
+    // the rasteriser rounds a point placed a whole pixel further the same way.
+    struct Coverage
+    {
+        std::vector<agg::int8u> scanlines;
+        int originX;
+        int originY;
     };
 
     // AGG's font engine with its cache and outline converters, made anew when its faces or
@@ -115,6 +152,20 @@ private:
         // Glyphs of code points above U+FFFF by signature: the cache manager files glyphs by
         // the low 16 bits of their code, so they would take the places of other glyphs.
         std::map<std::pair<std::string, char32_t>, WideGlyph> wideGlyphs;
+        // Coverage of the untransformed glyphs drawn, by the glyph the cache manager (or
+        // wideGlyphs) holds: those stay in place as long as the renderer.
+        std::unordered_map<const agg::glyph_cache*, Coverage> coverages;
+        std::size_t coverageBytes = 0;
+    };
+
+    // How the glyph nextGlyph took is to be drawn.
+    enum class GlyphDrawing
+    {
+        TextDone,
+        Nothing,
+        Coverage,   // m_coverageAdaptor
+        Outline,    // m_rasterizer
+        Gray8,      // the cache manager's gray8 adaptor
     };
 
     // Loads the face into the font engine under its registry name.
@@ -124,9 +175,26 @@ private:
     // up. False when the selected face could not be taken up again.
     bool admitSignature();
     const agg::glyph_cache* wideGlyph(char32_t codePoint);
+    // The next glyph of the text drawText draws, kerned against the glyph before, made ready
+    // to draw at the pen, which then moves past it.
+    GlyphDrawing nextGlyph(double& x, double& y);
+    GlyphDrawing prepareDrawing(const agg::glyph_cache& glyph, double x, double y);
+    // The glyph's coverage for a pen where it draws the same pixels as the outline; null
+    // where it would not or where the glyph keeps none.
+    const Coverage* coverageAt(const agg::glyph_cache& glyph, double x, double y);
 
     std::unique_ptr<Renderer> m_renderer;
     agg::trans_affine m_transform;
+    // Whether m_transform is exactly the identity.
+    bool m_untransformed = true;
+    // What drawText has left to draw.
+    const char* m_drawAt = nullptr;
+    const char* m_drawEnd = nullptr;
+    agg::rasterizer_scanline_aa<> m_rasterizer;
+    agg::scanline_u8 m_scanline;
+    agg::scanline_storage_aa8 m_coverageStorage;
+    agg::serialized_scanlines_adaptor_aa8 m_coverageAdaptor;
+    agg::serialized_scanlines_adaptor_aa8::embedded_scanline m_coverageScanline;
     std::vector<RegisteredFont> m_fonts;
     double m_heightPx = 0.0;
     bool m_loaded = false;
@@ -134,3 +202,28 @@ private:
     int m_selectedIndex = -1;
     std::uint32_t m_selectedFace = 0;
 };
+
+template <class ScanlineRenderer>
+void FreeTypeTextEngine::drawText(ScanlineRenderer& renderer, std::string_view utf8, double x, double y)
+{
+    resetKerning();
+    m_drawAt = utf8.data();
+    m_drawEnd = utf8.data() + utf8.size();
+    for (;;) {
+        switch (nextGlyph(x, y)) {
+        case GlyphDrawing::TextDone:
+            return;
+        case GlyphDrawing::Nothing:
+            break;
+        case GlyphDrawing::Coverage:
+            agg::render_scanlines(m_coverageAdaptor, m_coverageScanline, renderer);
+            break;
+        case GlyphDrawing::Outline:
+            agg::render_scanlines(m_rasterizer, m_scanline, renderer);
+            break;
+        case GlyphDrawing::Gray8:
+            agg::render_scanlines(m_renderer->cache.gray8_adaptor(), m_renderer->cache.gray8_scanline(), renderer);
+            break;
+        }
+    }
+}
