@@ -42,9 +42,9 @@ inline constexpr const char* NeedDisplayText =
     "the GUI tests need a display: run them under xvfb-run (make test does)";
 
 // Once window's pending paints are handled, its pixels as the X server shows them (a copy of
-// its screen rectangle) go to <name>.png in screenshotFolder(), which outlives the run. Never
-// fails a test and compares nothing; a failure is reported on standard error. Returns the
-// file written, empty when none was.
+// its screen rectangle, windows above it included) go to <name>.png in screenshotFolder(),
+// which outlives the run. Never fails a test and compares nothing; a failure is reported on
+// standard error. Returns the file written, empty when none was.
 std::filesystem::path saveScreenshot(wxWindow* window, const std::string& name);
 
 } // namespace testsupport

@@ -6,9 +6,6 @@
 #include "cache/kelm_pngfile.h"
 #include "system/kelm_path.h"
 
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/window.h>
@@ -16,6 +13,7 @@
 #include <gdk/gdk.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -41,14 +39,26 @@ void settle(wxWindow* window)
         gdk_display_sync(display);
 }
 
+// The X server's pixels of rect. Read from the root window through GDK: on GTK 3 a copy out
+// of a wxScreenDC can return what an earlier window left there.
 wxImage capture(const wxRect& rect)
 {
-    wxScreenDC screen;
-    wxBitmap bitmap(rect.GetSize(), 24);
-    wxMemoryDC memory(bitmap);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return bitmap.ConvertToImage();
+    GdkWindow* const root = gdk_get_default_root_window();
+    GdkPixbuf* const pixbuf = root != nullptr ? gdk_pixbuf_get_from_window(root, rect.x, rect.y, rect.width, rect.height)
+                                              : nullptr;
+    if (pixbuf == nullptr)
+        return {};
+    wxImage image(rect.width, rect.height, false);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* const pixels = gdk_pixbuf_get_pixels(pixbuf);
+    for (int y = 0; y < rect.height; ++y) {
+        const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < rect.width; ++x, row += channels)
+            image.SetRGB(x, y, row[0], row[1], row[2]);
+    }
+    g_object_unref(pixbuf);
+    return image;
 }
 
 bool samePixels(const wxImage& a, const wxImage& b)
