@@ -142,9 +142,7 @@ String geometryText(wxWindow* window)
         state.iconized = topLevel->IsIconized();
         state.maximized = topLevel->IsMaximized();
     }
-    const auto normal = normalRects().find(window);
-    if (normal != normalRects().end())
-        state.normalRect = normal->second;
+    state.normalRect = normalRect(window);
     state.currentRect = window->GetRect();
     state.display = wxDisplay::GetFromWindow(window);
     const wxWindow* const parent = window->GetParent();
@@ -210,6 +208,12 @@ void trackNormalRect(wxWindow* window)
             normalRects().erase(window);
         event.Skip();
     });
+}
+
+wxRect normalRect(const wxWindow* window)
+{
+    const auto entry = normalRects().find(window);
+    return entry != normalRects().end() ? entry->second : wxRect(0, 0, -1, -1);
 }
 
 std::shared_ptr<SettingsProperty> GeometrySetting(const String& key, wxWindow* window)

@@ -93,9 +93,12 @@ bool applyGeometryText(wxWindow* window, const String& text);
 // From now on remembers window's normal rectangle (size and move events while neither
 // maximised nor iconized), for geometryText. Once per window; forgotten with the window.
 void trackNormalRect(wxWindow* window);
+// The normal rectangle remembered for window; (0, 0, -1, -1) before any or when untracked.
+wxRect normalRect(const wxWindow* window);
 
 // A settings-bound property on key: saving takes geometryText(window), loading applies the
-// stored text. Starts tracking the window's normal rectangle.
+// stored text. Starts tracking the window's normal rectangle. The window keeps the property
+// in its settings list, so the property never outlives it.
 std::shared_ptr<SettingsProperty> GeometrySetting(const String& key, wxWindow* window);
 
 } // namespace kelm::gui::wx

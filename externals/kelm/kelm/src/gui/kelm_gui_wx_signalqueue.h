@@ -48,7 +48,8 @@ public:
     void close();
     bool isClosed() const;
 
-    // What the queue holds, for tests and diagnostics.
+    // What the queue holds, for tests and diagnostics. GUI thread (the processing list is
+    // its own).
     struct Counts
     {
         std::size_t nodes = 0;        // every node ever made

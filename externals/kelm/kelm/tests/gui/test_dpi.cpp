@@ -2,7 +2,12 @@
 
 #include "test_gui_app.h"
 
+#include "system/kelm_path.h"
+#include "testsupport.h"
+
 #include <wx/bitmap.h>
+#include <wx/cmndata.h>
+#include <wx/dcps.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
@@ -105,6 +110,18 @@ TEST(Dpi, AtNinetySixEveryFunctionReturnsItsInput)
     EXPECT_DOUBLE_EQ(scaleByDouble(2.75, 100), 2.75);
     EXPECT_DOUBLE_EQ(bitmapScaleFactor(frame.get()), 1.0);
     EXPECT_DOUBLE_EQ(bitmapScaleFactor(nullptr), 1.0);
+}
+
+TEST(Dpi, APrintersDeviceContextAnswersItsOwnResolution)
+{
+    const testsupport::TempDir folder;
+    wxPrintData data;
+    data.SetFilename(kelm::pathFromFs(folder / "page.ps"));
+    wxPostScriptDC printer(data);
+    const ScopedDpi dpi(144);
+    ASSERT_GT(printer.GetPPI().y, 0);
+    EXPECT_EQ(dcDpi(printer), static_cast<unsigned>(printer.GetPPI().y));
+    EXPECT_EQ(scaleToDc(printer, 96), static_cast<int>(percentFromDpi(dcDpi(printer)) * 96 / 100));
 }
 
 } // namespace

@@ -271,6 +271,23 @@ TEST(GeometrySettingFrame, RoundTripsThroughTheSettingsStoreUnderItsKey)
     EXPECT_TRUE(runEventLoopUntil([&frame, &saved] { return frame->GetRect() == saved; })) << text(frame->GetRect());
 }
 
+TEST(GeometrySettingFrame, TheNormalRectangleIsTheLastSizeAndPositionSeen)
+{
+    Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"tracked", wxPoint(40, 30), wxSize(300, 200)));
+    EXPECT_EQ(normalRect(frame.get()), wxRect(0, 0, -1, -1));
+    trackNormalRect(frame.get());
+    trackNormalRect(frame.get());
+    EXPECT_EQ(normalRect(frame.get()), wxRect(0, 0, -1, -1)) << "before any event";
+    frame->Show();
+    frame->SetSize(70, 60, 320, 210);
+    EXPECT_TRUE(runEventLoopUntil([&frame] { return normalRect(frame.get()) == wxRect(70, 60, 320, 210); }))
+        << text(normalRect(frame.get()));
+    const wxFrame* const gone = frame.get();
+    frame->Destroy();
+    runEventLoopUntil([&frame] { return !frame; });
+    EXPECT_EQ(normalRect(gone), wxRect(0, 0, -1, -1)) << "forgotten with the window";
+}
+
 TEST(GeometrySettingFrame, ADialogsSettingIsTheSameSetting)
 {
     Owned<wxFrame> parent(new wxFrame(nullptr, wxID_ANY, L"parent", wxPoint(100, 100), wxSize(800, 600)));
