@@ -345,7 +345,7 @@ int App::FilterEvent(wxEvent& event)
         wxWindow* const other = static_cast<wxFocusEvent&>(event).GetWindow();
         wxWindow* const focused = type == wxEVT_SET_FOCUS ? object : other;
         wxWindow* const previous = type == wxEVT_SET_FOCUS ? other : object;
-        if (focused != m_focused || previous != m_previouslyFocused) {
+        if (focused != m_focused.get() || previous != m_previouslyFocused.get()) {
             m_focused = focused;
             m_previouslyFocused = previous;
             focusChanged.emit(previous, focused);

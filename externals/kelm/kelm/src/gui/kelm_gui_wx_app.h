@@ -11,6 +11,8 @@
 #include "core/kelm_signal.h"
 
 #include <wx/app.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <cstdint>
 #include <functional>
@@ -98,9 +100,9 @@ public:
     void removeEventHook(void* context, EventHook hook);
     const std::vector<EventHookEntry>& eventHooks() const noexcept { return m_eventHooks; }
 
-    // The last window seen gaining focus and the last seen losing it.
-    wxWindow* focusedWindow() const noexcept { return m_focused; }
-    wxWindow* previouslyFocusedWindow() const noexcept { return m_previouslyFocused; }
+    // The last window seen gaining focus and the last seen losing it; null once destroyed.
+    wxWindow* focusedWindow() const noexcept { return m_focused.get(); }
+    wxWindow* previouslyFocusedWindow() const noexcept { return m_previouslyFocused.get(); }
 
     // 0 light, 1 dark; set from the user settings before any window exists. A non-zero
     // value is dark for every decision; 1 also asks GTK for the dark variant of its theme,
@@ -133,8 +135,9 @@ private:
     void onSignalsPosted(wxEvent& event);
     void restartIfRequested() noexcept;
 
-    wxWindow* m_focused = nullptr;
-    wxWindow* m_previouslyFocused = nullptr;
+    // Not owned: watched, so that a destroyed window is never handed out.
+    wxWeakRef<wxWindow> m_focused;
+    wxWeakRef<wxWindow> m_previouslyFocused;
     std::vector<EventHookEntry> m_eventHooks;
     // Shared with the postSignal route, so a post racing the destruction finds it closed
     // instead of gone.

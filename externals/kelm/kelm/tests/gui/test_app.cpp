@@ -274,10 +274,9 @@ TEST(AppFocus, FocusMovingFromAToBEmitsFocusChangedOnce)
     EXPECT_EQ(testApp().previouslyFocusedWindow(), a);
     kelm::SignalConnection(connection).disconnect();
 
-    // Nothing is left pointing at the buttons once they are gone.
-    wxFocusEvent away(wxEVT_SET_FOCUS, frame->GetId());
-    away.SetEventObject(frame.get());
-    frame->ProcessWindowEvent(away);
+    b->Destroy();
+    EXPECT_EQ(testApp().focusedWindow(), nullptr) << "a destroyed window is never handed out";
+    EXPECT_EQ(testApp().previouslyFocusedWindow(), a);
 }
 
 TEST(AppFocus, ApplicationActivationIsEmittedForEveryEvent)
@@ -421,8 +420,22 @@ const wchar_t* const TestVendor = L"KELM";
 class VersionRecordTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { kelm::RegistryStore::reset(); }
-    void TearDown() override { kelm::RegistryStore::reset(); }
+    void SetUp() override
+    {
+        kelm::RegistryStore::reset();
+        removeRecord();
+    }
+    void TearDown() override
+    {
+        kelm::RegistryStore::reset();
+        removeRecord();
+    }
+
+    void removeRecord() const
+    {
+        kelm::deleteRegistryTree(kelm::RegistryKey(kelm::HKEY_CURRENT_USER),
+                                 kelm::gui::wx::versionRecordKeyPath(TestVendor, application()));
+    }
 
     // A fresh application name per test, so no test sees another's record.
     String application() const

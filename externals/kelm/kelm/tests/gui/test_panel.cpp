@@ -252,11 +252,11 @@ TEST_F(PanelTest, ADestroyedPanelLeavesNoConnectionOrObserverBehind)
     const std::size_t connections = testApp().focusChanged.implementation()->entryCount();
     auto* const panel = new Panel(frame());
     EXPECT_EQ(testApp().focusChanged.implementation()->entryCount(), connections + 1);
-    const auto* const face = kelm::gui::wx::systemColourSource(wxSYS_COLOUR_BTNFACE);
     panel->Destroy();
     EXPECT_EQ(testApp().focusChanged.implementation()->entryCount(), connections);
+    // A change now reaches no freed observer (the sanitizer would say so).
     changeSystemColour(wxSYS_COLOUR_BTNFACE, Rgba{10, 20, 30, 255});
-    EXPECT_NE(face, nullptr);
+    changeSystemColour(wxSYS_COLOUR_BTNTEXT, Rgba{10, 20, 30, 255});
 }
 
 } // namespace
