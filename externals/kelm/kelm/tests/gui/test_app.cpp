@@ -74,6 +74,9 @@ TEST(AppSignals, KelmPostSignalFromAWorkerGoesThroughTheAppsQueue)
     runPendingEvents();
     EXPECT_EQ(emitted, 1);
     EXPECT_EQ(testApp().signalQueue().counts().pending, 0u);
+
+    EXPECT_TRUE(testApp().postSignal(signal.proxy()));
+    EXPECT_TRUE(runEventLoopUntil([&emitted] { return emitted == 2; }));
 }
 
 TEST(AppSignals, AnAppPutsBackTheRouteItFoundSoLatePostsReachTheDelegateServer)
@@ -388,6 +391,15 @@ TEST(AppLifecycle, OnExitEmitsAboutToExit)
     extra->aboutToExit.connect([&emitted] { ++emitted; });
     extra->OnExit();
     EXPECT_EQ(emitted, 1);
+}
+
+TEST(AppLifecycle, AnExceptionInTheMainLoopIsRethrown)
+{
+    try {
+        throw std::runtime_error("from a handler");
+    } catch (...) {
+        EXPECT_THROW(testApp().OnExceptionInMainLoop(), std::runtime_error);
+    }
 }
 
 TEST(AppLifecycle, TheUserSettingsAreTheStoreOfTheSettingsBoundProperties)
