@@ -137,19 +137,22 @@ function(screenmill_library name)
     endif()
 endfunction()
 
-# screenmill_tests(<area> [TOOLKIT] [FOLDERS <folders>...] [EXCLUDE <folders>...]
+# screenmill_tests(<area> [TOOLKIT | GUI] [FOLDERS <folders>...] [EXCLUDE <folders>...]
 #                  DEPS <targets>...)
 # One GoogleTest executable <area>_tests of every .cpp under tests/, registered with CTest;
 # FOLDERS and EXCLUDE choose folders of tests/ as for screenmill_library.
 # The shared test main points HOME, XDG_* and TMPDIR at a private temporary folder. TOOLKIT:
 # the tests use the toolkit and kelm, and get the toolkit part of the test support (the
 # toolkit started with one event loop for the whole run) and the toolkit's precompiled
-# headers; without it they get only the toolkit-free part.
+# headers; without it they get only the toolkit-free part. GUI: as TOOLKIT, but with the GUI
+# part of the test support instead (a test application of the widget toolkit on the display,
+# kelm_gui, screenshots); the two parts cannot share a process. A GUI test program needs a
+# display: make test runs every test under xvfb-run.
 function(screenmill_tests area)
     if(NOT BUILD_TESTING)
         return()
     endif()
-    cmake_parse_arguments(ARG "TOOLKIT" "" "FOLDERS;EXCLUDE;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "TOOLKIT;GUI" "" "FOLDERS;EXCLUDE;DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     screenmill_folder_filter(srcs ${CMAKE_CURRENT_SOURCE_DIR}/tests "${ARG_FOLDERS}" "${ARG_EXCLUDE}")
     set(exe ${area}_tests)
@@ -157,12 +160,19 @@ function(screenmill_tests area)
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} screenmill_testsupport)
     # Tests name the folder of a shared fixture as sources name theirs (tests/ is the root).
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    if(ARG_TOOLKIT)
+    if(ARG_GUI)
+        target_link_libraries(${exe} PRIVATE screenmill_testsupport_gui)
+        screenmill_toolkit_pch(${exe})
+    elseif(ARG_TOOLKIT)
         target_link_libraries(${exe} PRIVATE screenmill_testsupport_kelm)
         screenmill_toolkit_pch(${exe})
     endif()
     # Sanitizer options and suppressions are built into every test program.
     target_link_libraries(${exe} PRIVATE screenmill_sanitizer_defaults)
+    if(ARG_GUI AND SCREENMILL_TSAN)
+        # The ThreadSanitizer tree runs its tests without a display.
+        return()
+    endif()
     if(SCREENMILL_TSAN)
         set(selection TEST_FILTER "${SCREENMILL_TSAN_TESTS}" PROPERTIES TIMEOUT 300 LABELS tsan)
     else()
@@ -205,3 +215,32 @@ function(screenmill_program_folder target)
         RUNTIME_OUTPUT_DIRECTORY ${folder}
         LIBRARY_OUTPUT_DIRECTORY ${folder})
 endfunction()
+
+# The designer's version record, one generated header (screenmill_version.h) read by the
+# toolkit's version reader and the application: the project version with the build number
+# beside it (top-level CMakeLists.txt), the time of the configuration in UTC (SOURCE_DATE_EPOCH
+# when set), the legal notice and the one translation of the string values.
+if(NOT DEFINED SCREENMILL_BUILD_NUMBER)
+    message(FATAL_ERROR "SCREENMILL_BUILD_NUMBER must be set beside the project version")
+endif()
+string(TIMESTAMP SCREENMILL_BUILD_DATE_TIME "%Y-%m-%d %H:%M:%S UTC" UTC)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/screenmill_version.h @ONLY CONTENT [=[
+// Generated from the project version and the build number by cmake/ScreenMillBuild.cmake.
+#pragma once
+
+namespace screenmill::version {
+
+inline constexpr unsigned Major = @PROJECT_VERSION_MAJOR@;
+inline constexpr unsigned Minor = @PROJECT_VERSION_MINOR@;
+inline constexpr unsigned Patch = @PROJECT_VERSION_PATCH@;
+inline constexpr unsigned Build = @SCREENMILL_BUILD_NUMBER@;
+inline constexpr const wchar_t* BuildDateTime = L"@SCREENMILL_BUILD_DATE_TIME@";
+inline constexpr const wchar_t* LegalCopyright = L"Copyright (C) KELM. All rights reserved.";
+// The one translation of the string values: US English (0x0409), UTF-16 (1200).
+inline constexpr unsigned short Language = 0x0409;
+inline constexpr unsigned short CodePage = 1200;
+
+} // namespace screenmill::version
+]=])
+add_library(screenmill_version INTERFACE)
+target_include_directories(screenmill_version INTERFACE ${PROJECT_BINARY_DIR}/generated)

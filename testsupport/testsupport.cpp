@@ -27,6 +27,18 @@ TempDir::~TempDir()
     fs::remove_all(m_path, ec);
 }
 
+const fs::path& screenshotFolder()
+{
+    static const fs::path folder = [] {
+        std::error_code ec;
+        fs::path program = fs::read_symlink("/proc/self/exe", ec).filename();
+        if (ec || program.empty())
+            program = "tests";
+        return fs::path(SCREENMILL_SCREENSHOT_ROOT) / program;
+    }();
+    return folder;
+}
+
 ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name)
 {
     if (const char* old = std::getenv(name))

@@ -16,6 +16,11 @@ namespace testsupport {
 // The private folder this test process runs in; HOME, XDG_* and TMPDIR point inside it.
 const std::filesystem::path& sandboxRoot();
 
+// Where this test program's images for people go: build/test/screenshots/<program>/ of the
+// build tree, outside the sandbox, kept after the run (screenshots, failed golden
+// comparisons). Not created here.
+const std::filesystem::path& screenshotFolder();
+
 // Something that spans the whole test run, such as the toolkit and its event loop: the test
 // main starts every registered one before the first test and ends them after the last, in
 // reverse order. A start that throws ends the run before any test, with exit code 2.

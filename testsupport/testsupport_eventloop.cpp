@@ -1,6 +1,7 @@
 #include "testsupport_eventloop.h"
 
 #include "testsupport.h"
+#include "testsupport_toolkitrun.h"
 
 #include <wx/app.h>
 #include <wx/apptrait.h>
@@ -21,49 +22,8 @@ namespace {
 // seen soon.
 constexpr std::chrono::milliseconds WaitSlice{20};
 
-// The loop of the run below, once the toolkit has started.
+// The loop of the run, once the toolkit has started.
 wxEventLoopBase* g_loop = nullptr;
-
-// The toolkit for the whole test run: a console application and one event loop, active from
-// before the first test to after the last. Worker threads wake the active loop through its
-// mutex and pipe at any time, so it must never be replaced while tests run.
-class ToolkitRun : public RunScope
-{
-public:
-    ToolkitRun(int& argc, char** argv)
-    {
-        // No display, yet an application object, without which queued events are dropped.
-        // wxInitializer would make one as well; naming it keeps that from being an accident.
-        // The toolkit owns it and deletes it at clean-up.
-        wxAppConsole::SetInstance(new wxAppConsole);
-        m_toolkit.emplace(argc, argv);
-        if (!m_toolkit->IsOk())
-            throw std::runtime_error("the toolkit did not start");
-        // The application's own kind of loop: a console loop, since a console application is
-        // installed. wxEventLoop itself would name the GUI loop here.
-        m_loop.reset(wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
-        if (!m_loop)
-            throw std::runtime_error("the toolkit made no event loop");
-        wxEventLoopBase::SetActive(m_loop.get());
-        g_loop = m_loop.get();
-    }
-
-    ~ToolkitRun() override
-    {
-        g_loop = nullptr;
-        wxEventLoopBase::SetActive(nullptr);
-    }
-
-    ToolkitRun(const ToolkitRun&) = delete;
-    ToolkitRun& operator=(const ToolkitRun&) = delete;
-
-private:
-    std::optional<wxInitializer> m_toolkit;   // first in, last out: the loop goes before it
-    std::unique_ptr<wxEventLoopBase> m_loop;
-};
-
-[[maybe_unused]] const bool g_toolkitRegistered = registerRunScope(
-    [](int& argc, char** argv) -> std::unique_ptr<RunScope> { return std::make_unique<ToolkitRun>(argc, argv); });
 
 wxAppConsole& application()
 {
@@ -76,6 +36,29 @@ wxAppConsole& application()
 }
 
 } // namespace
+
+ToolkitRun::ToolkitRun(int& argc, char** argv, wxAppConsole* app, const char* failure)
+{
+    // Without an application object queued events are dropped; wxInitializer would make one
+    // as well, naming it keeps that from being an accident.
+    wxAppConsole::SetInstance(app);
+    m_toolkit.emplace(argc, argv);
+    if (!m_toolkit->IsOk())
+        throw std::runtime_error(failure);
+    // The application's own kind of loop: a console loop for a console application, the GUI
+    // loop for a GUI one.
+    m_loop.reset(wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
+    if (!m_loop)
+        throw std::runtime_error("the toolkit made no event loop");
+    wxEventLoopBase::SetActive(m_loop.get());
+    g_loop = m_loop.get();
+}
+
+ToolkitRun::~ToolkitRun()
+{
+    g_loop = nullptr;
+    wxEventLoopBase::SetActive(nullptr);
+}
 
 bool runEventLoopUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {

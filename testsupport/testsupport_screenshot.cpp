@@ -1,0 +1,124 @@
+#include "testsupport_gui.h"
+
+#include "testsupport.h"
+#include "testsupport_eventloop.h"
+
+#include "cache/kelm_pngfile.h"
+#include "system/kelm_path.h"
+
+#include <wx/image.h>
+#include <wx/imagpng.h>
+#include <wx/window.h>
+
+#include <gdk/gdk.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+namespace testsupport {
+
+namespace {
+
+// How long a window newly shown may take to reach the screen; only a broken display waits
+// this long.
+constexpr std::chrono::milliseconds MapTimeout{3000};
+// Captures are repeated until two in a row agree, at most this often.
+constexpr int MaxCaptures = 20;
+constexpr std::chrono::milliseconds CapturePause{20};
+
+// Paints done, and drawn by the X server.
+void settle(wxWindow* window)
+{
+    window->Update();
+    runPendingEvents();
+    if (GdkDisplay* const display = gdk_display_get_default())
+        gdk_display_sync(display);
+}
+
+// The X server's pixels of rect. Read from the root window through GDK: on GTK 3 a copy out
+// of a wxScreenDC can return what an earlier window left there.
+wxImage capture(const wxRect& rect)
+{
+    GdkWindow* const root = gdk_get_default_root_window();
+    GdkPixbuf* const pixbuf = root != nullptr ? gdk_pixbuf_get_from_window(root, rect.x, rect.y, rect.width, rect.height)
+                                              : nullptr;
+    if (pixbuf == nullptr)
+        return {};
+    wxImage image(rect.width, rect.height, false);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* const pixels = gdk_pixbuf_get_pixels(pixbuf);
+    for (int y = 0; y < rect.height; ++y) {
+        const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < rect.width; ++x, row += channels)
+            image.SetRGB(x, y, row[0], row[1], row[2]);
+    }
+    g_object_unref(pixbuf);
+    return image;
+}
+
+bool samePixels(const wxImage& a, const wxImage& b)
+{
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
+        return false;
+    const std::size_t bytes = static_cast<std::size_t>(a.GetWidth()) * a.GetHeight() * 3;
+    return std::equal(a.GetData(), a.GetData() + bytes, b.GetData());
+}
+
+} // namespace
+
+std::filesystem::path saveScreenshot(wxWindow* window, const std::string& name)
+{
+    try {
+        if (window == nullptr)
+            throw std::invalid_argument("no window");
+        if (!runEventLoopUntil([window] { return window->IsShownOnScreen(); }, MapTimeout))
+            throw std::runtime_error("the window is not shown on the screen");
+        // A window just shown is drawn only once the X server has exposed it: wait for one
+        // paint after asking for it.
+        bool painted = false;
+        const auto onPaint = [&painted](wxPaintEvent& event) {
+            painted = true;
+            event.Skip();
+        };
+        window->Bind(wxEVT_PAINT, onPaint);
+        window->Refresh();
+        const bool paintedInTime = runEventLoopUntil([&painted] { return painted; }, MapTimeout);
+        window->Unbind(wxEVT_PAINT, onPaint);
+        if (!paintedInTime)
+            throw std::runtime_error("the window was not painted");
+        const wxRect rect = window->GetScreenRect();
+        if (rect.IsEmpty())
+            throw std::runtime_error("the window has no size");
+
+        wxImage image;
+        for (int attempt = 0; attempt < MaxCaptures; ++attempt) {
+            settle(window);
+            wxImage next = capture(rect);
+            const bool stable = samePixels(image, next);
+            image = std::move(next);
+            if (stable)
+                break;
+            runEventLoopUntil([] { return false; }, CapturePause);
+        }
+
+        // The application adds its image handlers at start-up; a test program has none yet.
+        if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+            wxImage::AddHandler(new wxPNGHandler);
+        const std::filesystem::path folder = screenshotFolder();
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path file = folder / (name + ".png");
+        if (!kelm::SavePngImage(image, kelm::pathFromFs(file)))
+            throw std::runtime_error("the PNG file could not be written");
+        return file;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "screenshot %s not written: %s\n", name.c_str(), e.what());
+        return {};
+    }
+}
+
+} // namespace testsupport
