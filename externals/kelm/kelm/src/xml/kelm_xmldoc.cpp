@@ -166,7 +166,7 @@ void XmlDoc::forEachPiece(XmlSpan span, Visit visit) const
     while (at < end) {
         const std::size_t within = at % BytesPerBlock;
         const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, BytesPerBlock - within));
-        visit(std::string_view(m_byteBlocks[at / BytesPerBlock].get() + within, piece));
+        visit(std::string_view(m_byteBlocks[at / BytesPerBlock].data() + within, piece));
         at += piece;
     }
 }
@@ -375,7 +375,10 @@ XmlNodeIndex XmlDoc::newRecord(std::uint8_t kind)
         throw narrow_cast_error("narrow_cast<unsigned int, unsigned __int64> failed");
     const XmlNodeIndex node = m_nodeCount;
     if (node / NodesPerBlock >= m_nodeBlocks.size())
-        m_nodeBlocks.push_back(std::make_unique<Record[]>(NodesPerBlock));
+        m_nodeBlocks.emplace_back().reserve(NodesPerBlock);
+    // Nodes come in order; after a reset the block's earlier records are reused.
+    if (std::vector<Record>& records = m_nodeBlocks[node / NodesPerBlock]; node % NodesPerBlock == records.size())
+        records.emplace_back();
     ++m_nodeCount;
     Record& fresh = record(node);
     fresh = Record{};
@@ -497,9 +500,12 @@ XmlSpan XmlDoc::appendRaw(std::string_view bytes)
     while (!bytes.empty()) {
         const std::size_t within = m_byteCount % BytesPerBlock;
         if (within == 0 && m_byteCount / BytesPerBlock >= m_byteBlocks.size())
-            m_byteBlocks.push_back(std::make_unique<char[]>(BytesPerBlock));
+            m_byteBlocks.emplace_back().reserve(BytesPerBlock);
         const std::size_t piece = std::min(bytes.size(), BytesPerBlock - within);
-        std::memcpy(m_byteBlocks[m_byteCount / BytesPerBlock].get() + within, bytes.data(), piece);
+        // Bytes past the count (left by a reset or a new parse) are written over.
+        std::vector<char>& block = m_byteBlocks[m_byteCount / BytesPerBlock];
+        block.resize(within);
+        block.insert(block.end(), bytes.data(), bytes.data() + piece);
         m_byteCount += piece;
         bytes.remove_prefix(piece);
     }
@@ -663,7 +669,7 @@ std::string_view XmlDoc::spanView(XmlNodeIndex node, XmlSpan span) const
     const std::uint64_t last = (std::uint64_t{span.offset} + span.length - 1) / BytesPerBlock;
     if (first != last || std::uint64_t{span.offset} + span.length > m_byteCount)
         return {};
-    return {m_byteBlocks[first].get() + span.offset % BytesPerBlock, span.length};
+    return {m_byteBlocks[first].data() + span.offset % BytesPerBlock, span.length};
 }
 
 void XmlDoc::readSpanUtf8(XmlNodeIndex node, XmlSpan span, std::string& out, unsigned readFlags) const

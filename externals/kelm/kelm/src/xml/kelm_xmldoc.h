@@ -196,9 +196,11 @@ private:
     bool isDecodedSpan(XmlNodeIndex node, XmlSpan span) const;
     void decodeSpan(XmlSpan span, std::string& out, unsigned readFlags) const;
 
-    std::vector<std::unique_ptr<Record[]>> m_nodeBlocks;
+    // Each block is reserved whole when it is opened, so its records and bytes never move,
+    // and filled as nodes and bytes come: a small document touches little of its first block.
+    std::vector<std::vector<Record>> m_nodeBlocks;
     std::uint32_t m_nodeCount = 0;
-    std::vector<std::unique_ptr<char[]>> m_byteBlocks;
+    std::vector<std::vector<char>> m_byteBlocks;
     std::uint64_t m_byteCount = 0;
     mutable std::string m_scratch;
     bool m_preserveBlanks = false;
