@@ -1,0 +1,55 @@
+#include "gauges/setup_gauge.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+GaugeSize clampGaugeSize(GaugeSize size, GaugeSize display)
+{
+    size.width = std::min(std::max(size.width, 1), display.width);
+    size.height = std::min(std::max(size.height, 1), display.height);
+    return size;
+}
+
+GaugePoint constrainGaugeRectangle(GaugeRect rect, GaugeSize display, const std::function<int(int)>& justifyOffset)
+{
+    GaugePoint p = rect.position;
+    const int w = rect.size.width;
+    const int h = rect.size.height;
+    if (w <= display.width) {
+        const int o = justifyOffset ? justifyOffset(w) : 0;
+        if (p.x + o < 0)
+            p.x = -o;
+        if (p.x + o + w > display.width)
+            p.x = display.width - o - w;
+    }
+    if (h <= display.height) {
+        if (p.y < 0)
+            p.y = 0;
+        if (p.y + h > display.height)
+            p.y = display.height - h;
+    }
+    return p;
+}
+
+void GaugeUpdateScopes::begin()
+{
+    ++m_depth;
+}
+
+bool GaugeUpdateScopes::end()
+{
+    if (m_depth == 0)
+        throw std::logic_error("Gauge::endUpdate() mismatch");
+    --m_depth;
+    return m_depth == 0 && m_changePending && notify();
+}
+
+bool GaugeUpdateScopes::notify()
+{
+    if (m_depth == 0) {
+        m_changePending = false;
+        return true;
+    }
+    m_changePending = true;
+    return false;
+}
