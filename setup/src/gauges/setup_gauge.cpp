@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 GaugeSize clampGaugeSize(GaugeSize size, GaugeSize display)
 {
@@ -29,6 +30,14 @@ GaugePoint constrainGaugeRectangle(GaugeRect rect, GaugeSize display, const std:
             p.y = display.height - h;
     }
     return p;
+}
+
+kelm::String uniqueGaugeName(const kelm::String& base, const std::function<bool(const kelm::String&)>& inUse)
+{
+    kelm::String candidate = base;
+    for (unsigned long long n = 1; inUse(candidate); ++n)
+        candidate = base + kelm::String(std::to_wstring(n));
+    return candidate;
 }
 
 void GaugeUpdateScopes::begin()

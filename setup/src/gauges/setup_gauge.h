@@ -2,6 +2,8 @@
 // and the page so the gauge and its kinds share one form of each.
 #pragma once
 
+#include "base/kelm_string.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -34,6 +36,10 @@ GaugeSize clampGaugeSize(GaugeSize size, GaugeSize display);
 // that cannot fit is never pushed to a negative edge. A null justifyOffset counts as 0.
 GaugePoint constrainGaugeRectangle(GaugeRect rect, GaugeSize display,
                                    const std::function<int(int)>& justifyOffset = {});
+
+// The first of base, base1, base2 ... (no separator) that inUse rejects: the names of one page's
+// gauges, which is a narrower rule than the setup-wide "base.1" of the setup's unique names.
+kelm::String uniqueGaugeName(const kelm::String& base, const std::function<bool(const kelm::String&)>& inUse);
 
 // Open update scopes and a change that arrived inside one. Each call answers whether the gauge
 // reports to its model now, so however many changes one compound operation makes, the model

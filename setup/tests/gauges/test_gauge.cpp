@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -51,6 +52,15 @@ TEST(GaugeClampSize, AtLeastOnePixelAndAtMostTheDisplay)
     EXPECT_EQ(clampGaugeSize({0, 0}, Display), (GaugeSize{1, 1}));
     EXPECT_EQ(clampGaugeSize({-5, 17}, Display), (GaugeSize{1, 17}));
     EXPECT_EQ(clampGaugeSize({400, 500}, Display), (GaugeSize{320, 240}));
+}
+
+TEST(GaugeUniqueName, AppendsTheFirstFreeNumberWithoutSeparator)
+{
+    const std::set<std::string> used{"Bar", "Bar1", "Bar2", "Bar.1", "Value3"};
+    const auto inUse = [&](const kelm::String& name) { return used.count(name.toUtf8()) != 0; };
+    EXPECT_EQ(uniqueGaugeName(kelm::String(L"Bar"), inUse).toUtf8(), "Bar3");
+    EXPECT_EQ(uniqueGaugeName(kelm::String(L"Value"), inUse).toUtf8(), "Value") << "a free base is kept";
+    EXPECT_EQ(uniqueGaugeName(kelm::String(L"Bar1"), inUse).toUtf8(), "Bar11");
 }
 
 TEST(GaugeUpdateScopes, NestedScopesReportOnceAtTheOuterClose)
