@@ -4,6 +4,17 @@
 #include <stdexcept>
 #include <string>
 
+std::uint32_t packGaugeColour(kelm::ColourRgba<std::uint8_t> colour)
+{
+    return std::uint32_t{colour.red} | std::uint32_t{colour.green} << 8 | std::uint32_t{colour.blue} << 16;
+}
+
+kelm::ColourRgba<std::uint8_t> unpackGaugeColour(std::uint32_t packed)
+{
+    return {static_cast<std::uint8_t>(packed & 0xFF), static_cast<std::uint8_t>(packed >> 8 & 0xFF),
+            static_cast<std::uint8_t>(packed >> 16 & 0xFF), 0xFF};
+}
+
 GaugeSize clampGaugeSize(GaugeSize size, GaugeSize display)
 {
     size.width = std::min(std::max(size.width, 1), display.width);

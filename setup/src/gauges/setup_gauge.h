@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/kelm_string.h"
+#include "data/kelm_colourrgba.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,11 @@ struct GaugeRect
     GaugeSize size;
     bool operator==(const GaugeRect&) const = default;
 };
+
+// A colour as the setup stores it: red + 256 * green + 65536 * blue, alpha not stored; it reads
+// back opaque.
+std::uint32_t packGaugeColour(kelm::ColourRgba<std::uint8_t> colour);
+kelm::ColourRgba<std::uint8_t> unpackGaugeColour(std::uint32_t packed);
 
 // Width and height at least 1 and at most the display's.
 GaugeSize clampGaugeSize(GaugeSize size, GaugeSize display);
