@@ -795,6 +795,26 @@ void SetupModel::suspendUndo()
         m_storage->setUndoEnabled(false);
 }
 
+void SetupModel::repairWithoutHistory(const std::function<void()>& repair)
+{
+    struct Restore
+    {
+        SetupModel& model;
+        bool wasModified;
+        ~Restore()
+        {
+            model.resumeUndo();
+            model.m_currentRevision = model.m_storage->revision();
+            if (!wasModified)
+                model.m_savedRevision = model.m_currentRevision;
+        }
+    };
+    const bool wasModified = isModified();
+    suspendUndo();
+    Restore restore{*this, wasModified};
+    repair();
+}
+
 void SetupModel::resumeUndo()
 {
     if (m_undoSuspendCount == 0 || m_storageUndoOffCount == 0)

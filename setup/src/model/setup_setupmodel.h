@@ -168,6 +168,10 @@ public:
     // and always leaves the copy, named in the error. After any failure the path, the
     // revisions and mustRename are as before.
     bool isModified() const { return m_currentRevision != m_savedRevision; }
+    // Runs a repair that writes to items while they are loaded outside the model's own opening:
+    // nothing enters the undo history and the setup keeps the modified state it had (the
+    // repair recurs at the next open). Balanced on every exit.
+    void repairWithoutHistory(const std::function<void()>& repair);
     bool hasFile() const { return !m_filePath.empty() && !m_mustRename; }
     // Empties the file path; the screen model gets an empty file name.
     void forgetFilePath();

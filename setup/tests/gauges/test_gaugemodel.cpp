@@ -1,0 +1,60 @@
+#include "support/test_setupfixture.h"
+
+#include "gauges/setup_gaugemodel.h"
+#include "screens/setup_screenpage.h"
+
+#include "storage_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+class GaugeModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_model = setuptest::modelOverStore(
+            [](OB5_Item, OB5_Item setup) { setuptest::addChild(setup, TID_SCREEN_PAGES); }, m_history);
+        m_page = std::make_unique<ScreenPage>(*m_model, m_model->setupItem()->implChildAt(TID_SCREEN_PAGES, 0));
+        m_gauges = std::make_unique<GaugeModel>(*m_page);
+    }
+    void TearDown() override
+    {
+        m_gauges.reset();
+        m_page.reset();
+        m_model->setUndoHandler(nullptr);
+    }
+
+    std::shared_ptr<SetupModel> m_model;
+    kelm::CommandHistory m_history;
+    std::unique_ptr<ScreenPage> m_page;
+    std::unique_ptr<GaugeModel> m_gauges;
+};
+
+TEST_F(GaugeModelTest, UniqueNamesAreRecordedSoTheNextOneMovesOn)
+{
+    EXPECT_EQ(m_gauges->uniqueName(kelm::String(L"Bar")).toUtf8(), "Bar");
+    EXPECT_EQ(m_gauges->uniqueName(kelm::String(L"Bar")).toUtf8(), "Bar1");
+    EXPECT_EQ(m_gauges->uniqueName(kelm::String(L"Bar")).toUtf8(), "Bar2");
+    m_gauges->releaseName(kelm::String(L"Bar1"));
+    EXPECT_EQ(m_gauges->uniqueName(kelm::String(L"Bar")).toUtf8(), "Bar1") << "a released name is free again";
+    EXPECT_EQ(&m_gauges->setup(), m_model.get());
+}
+
+TEST_F(GaugeModelTest, ValueWritesInsideThePropertyScopeAreOneNamedStep)
+{
+    {
+        const kelm::SetupUndoScope scope = m_gauges->propertyUndoScope();
+        m_model->setupItem()->insertValueT(VID_COUNT, std::uint16_t{4});
+        m_model->setupItem()->insertValueT(VID_RADIUS, std::uint16_t{5});
+    }
+    ASSERT_EQ(m_history.undoPosition(), 1U);
+    ASSERT_NE(m_history.entryCommand(0), nullptr);
+    EXPECT_EQ(m_history.entryCommand(0)->text().toUtf8(), "Gauge Property Change");
+}
+
+} // namespace
