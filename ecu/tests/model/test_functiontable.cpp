@@ -1,6 +1,7 @@
 // FunctionTable: its lookups in both directions, its bounds, its storage in a function
 // channel's sensor item and its XML element.
 #include "model/kelmcom_functiontable.h"
+#include "support/test_functiontablevalues.h"
 
 #include "storage_ids.h"
 #include "storage_items.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 using kelm::NumberValue;
+using namespace functiontabletest;
 using kelmcom::FunctionTable;
 
 namespace {
@@ -29,47 +31,6 @@ OB5_Item addChild(OB5_Item parent, std::uint16_t typeId)
 {
     EXPECT_EQ(OB5_appendItems(parent, typeId, 1), OB5_OK);
     return OB5_getItem(parent, typeId, OB5_getItemCount(parent, typeId) - 1);
-}
-
-NumberValue d(double value)
-{
-    return NumberValue::fromDouble(value);
-}
-
-NumberValue i32(std::int64_t value)
-{
-    return NumberValue::fromInt64(value, NumberValue::Int32);
-}
-
-NumberValue i64(std::int64_t value)
-{
-    return NumberValue::fromInt64(value, NumberValue::Int64);
-}
-
-// Kind and payload: equal numbers of different kinds are different results here.
-std::string shown(const NumberValue& value)
-{
-    std::string text = std::to_string(value.type()) + ":";
-    if (NumberValue::isFloatingType(value.type()))
-        return text + std::to_string(value.toDouble());
-    return text + std::to_string(value.payload());
-}
-
-FunctionTable tableOf(std::vector<FunctionTable::Entry> entries, bool interpolate = true)
-{
-    FunctionTable table;
-    table.entries = std::move(entries);
-    table.interpolate = interpolate;
-    table.rebuild();
-    return table;
-}
-
-std::vector<std::string> shownEntries(const FunctionTable& table)
-{
-    std::vector<std::string> out;
-    for (const FunctionTable::Entry& entry : table.entries)
-        out.push_back(shown(entry.raw) + " -> " + shown(entry.real));
-    return out;
 }
 
 std::vector<std::string> shownBounds(const FunctionTable& table)

@@ -3,6 +3,7 @@
 #include "support/test_setupchannelfixture.h"
 
 #include "sensors/setup_functiontable.h"
+#include "support/test_functiontablevalues.h"
 
 #include "storage_ids.h"
 #include "storage_items.h"
@@ -17,51 +18,7 @@
 #include <vector>
 
 using kelm::NumberValue;
-
-namespace {
-
-NumberValue d(double value)
-{
-    return NumberValue::fromDouble(value);
-}
-
-NumberValue i32(std::int64_t value)
-{
-    return NumberValue::fromInt64(value, NumberValue::Int32);
-}
-
-NumberValue i64(std::int64_t value)
-{
-    return NumberValue::fromInt64(value, NumberValue::Int64);
-}
-
-// Kind and payload: equal numbers of different kinds are different results here.
-std::string shown(const NumberValue& value)
-{
-    std::string text = std::to_string(value.type()) + ":";
-    if (NumberValue::isFloatingType(value.type()))
-        return text + std::to_string(value.toDouble());
-    return text + std::to_string(value.payload());
-}
-
-FunctionTable tableOf(std::vector<FunctionTable::Entry> entries, bool interpolate = true)
-{
-    FunctionTable table;
-    table.entries = std::move(entries);
-    table.interpolate = interpolate;
-    table.rebuild();
-    return table;
-}
-
-std::vector<std::string> shownEntries(const FunctionTable& table)
-{
-    std::vector<std::string> out;
-    for (const FunctionTable::Entry& entry : table.entries)
-        out.push_back(shown(entry.raw) + " -> " + shown(entry.real));
-    return out;
-}
-
-} // namespace
+using namespace functiontabletest;
 
 TEST(SetupFunctionTable, IsTheDefinitionModelsTableWithTheSetupExchange)
 {
@@ -115,7 +72,7 @@ TEST_F(FunctionTableItemTest, WritingReusesPairsDropsTheWordAndTheRest)
     });
     m_history.clearUndo();
 
-    FunctionTable table = tableOf({{i32(4), d(40.0)}, {i64(-8), d(-0.5)}}, false);
+    FunctionTable table = tableOf<FunctionTable>({{i32(4), d(40.0)}, {i64(-8), d(-0.5)}}, false);
     table.isSigned = true;
     table.saveToSetup(m_sensor.get());
 
@@ -150,7 +107,7 @@ TEST_F(FunctionTableItemTest, WritingReusesPairsDropsTheWordAndTheRest)
 
 TEST_F(FunctionTableItemTest, TheEngineWriteGivesWhatTheSetupWriteGives)
 {
-    const FunctionTable table = tableOf({{i32(1), d(10.0)}, {i32(2), d(20.0)}, {d(2.5), d(25.0)}});
+    const FunctionTable table = tableOf<FunctionTable>({{i32(1), d(10.0)}, {i32(2), d(20.0)}, {d(2.5), d(25.0)}});
     for (const int stored : {2, 5}) {
         const std::string name = "other" + std::to_string(stored);
         const kelm::RCPtr<SetupItem> sensor = output(name.c_str(), 7)->getReference(SensorReference);
