@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace vlx {
 
@@ -13,6 +15,47 @@ constexpr std::uint64_t QuietNaN = 0x7FF8000000000000ull;
 Sample noSample()
 {
     return Sample::make(Sample::Real64, QuietNaN);
+}
+
+std::int64_t offsetIndex(std::int64_t first, std::size_t offset) noexcept
+{
+    std::int64_t index = 0;
+    if (__builtin_add_overflow(first, static_cast<std::int64_t>(offset), &index))
+        return std::numeric_limits<std::int64_t>::max();
+    return index;
+}
+
+// How many of count indexes from first lie below 0.
+std::size_t belowZero(std::int64_t first, std::size_t count) noexcept
+{
+    if (first >= 0)
+        return 0;
+    const std::uint64_t below = static_cast<std::uint64_t>(-(first + 1)) + 1;
+    return below >= count ? count : static_cast<std::size_t>(below);
+}
+
+// Sample::toDouble, here where the block reads convert whole runs.
+double valueOf(const Sample& sample) noexcept
+{
+    std::uint64_t raw = 0;
+    std::memcpy(&raw, sample.value, sizeof raw);
+    if (sample.type == Sample::Real64)
+        return std::bit_cast<double>(raw);
+    if (sample.type == Sample::Real32)
+        return std::bit_cast<float>(static_cast<std::uint32_t>(raw));
+    if ((sample.type & Sample::Signed) != 0)
+        return static_cast<double>(static_cast<std::int64_t>(raw));
+    return static_cast<double>(raw);
+}
+
+// vlx::timeOfSample for the times of a whole block.
+std::int64_t timeOf(std::int64_t index, std::int64_t interval) noexcept
+{
+    std::int64_t out = 0;
+    if (__builtin_mul_overflow(index, interval, &out))
+        return (index < 0) == (interval < 0) ? std::numeric_limits<std::int64_t>::max()
+                                              : std::numeric_limits<std::int64_t>::min();
+    return out;
 }
 
 } // namespace
@@ -185,6 +228,108 @@ Sample ChannelSampleCursor::readBlock(std::int64_t time)
     }
     seek(here);
     return value;
+}
+
+std::span<const Sample> ChannelSampleCursor::samplesFrom(std::int64_t start, std::size_t wanted)
+{
+    if (hasBlock() && start >= m_block.startIndex &&
+        start - m_block.startIndex < static_cast<std::int64_t>(m_block.values.size())) {
+        const auto offset = static_cast<std::size_t>(start - m_block.startIndex);
+        return {m_block.values.data() + offset, std::min(wanted, m_block.values.size() - offset)};
+    }
+    m_span.startIndex = start;
+    m_span.elementCount = static_cast<std::uint64_t>(wanted);
+    m_span.values.resize(wanted);
+    m_span.times.clear();
+    std::int64_t next = start;
+    const std::int64_t delivered =
+        std::clamp<std::int64_t>(m_channel->readSamples(m_span, next), 0, static_cast<std::int64_t>(wanted));
+    return {m_span.values.data(), static_cast<std::size_t>(delivered)};
+}
+
+template <class Take>
+std::size_t ChannelSampleCursor::forEachRun(std::int64_t first, std::size_t count, Take take)
+{
+    std::size_t done = belowZero(first, count);
+    if (!m_channel)
+        return done;
+    if (m_constant) {
+        const std::span<const Sample> only = samplesFrom(0, 1);
+        if (only.empty())
+            return done;
+        for (; done < count; ++done)
+            take(done, only);
+        return done;
+    }
+    while (done < count) {
+        const std::span<const Sample> run = samplesFrom(offsetIndex(first, done), count - done);
+        if (run.empty())
+            break;
+        take(done, run);
+        done += run.size();
+    }
+    return done;
+}
+
+void ChannelSampleCursor::readValues(std::int64_t first, std::span<double> out)
+{
+    const double none = std::bit_cast<double>(QuietNaN);
+    const std::size_t begin = belowZero(first, out.size());
+    std::fill_n(out.begin(), begin, none);
+    const bool scaled = !(m_scale == 1.0 && m_offset == 0.0);
+    const double scale = m_scale;
+    const double offset = m_offset;
+    const std::size_t end = forEachRun(first, out.size(), [&](std::size_t at, std::span<const Sample> run) {
+        double* to = out.data() + at;
+        for (std::size_t i = 0; i < run.size(); ++i)
+            to[i] = valueOf(run[i]);
+        if (scaled)
+            for (std::size_t i = 0; i < run.size(); ++i)
+                to[i] = scale * to[i] + offset;
+    });
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(end), out.end(), none);
+}
+
+void ChannelSampleCursor::readEntries(std::int64_t first, std::span<Sample> out)
+{
+    const Sample none = noSample();
+    const std::size_t begin = belowZero(first, out.size());
+    std::fill_n(out.begin(), begin, none);
+    const std::size_t end = forEachRun(first, out.size(), [&](std::size_t at, std::span<const Sample> run) {
+        std::copy(run.begin(), run.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+    });
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(end), out.end(), none);
+}
+
+void ChannelSampleCursor::readValuesAt(std::span<const std::int64_t> times, std::span<double> out)
+{
+    for (std::size_t i = 0; i < times.size() && i < out.size(); ++i)
+        out[i] = valueOf(readBlock(times[i]));
+}
+
+void ChannelSampleCursor::readEntriesAt(std::span<const std::int64_t> times, std::span<Sample> out)
+{
+    for (std::size_t i = 0; i < times.size() && i < out.size(); ++i) {
+        load(times[i]);
+        out[i] = currentEntry();
+    }
+}
+
+void ChannelSampleCursor::timesAt(std::int64_t first, std::span<std::int64_t> out) const
+{
+    if (!m_channel || m_constant) {
+        std::fill(out.begin(), out.end(), 0);
+        return;
+    }
+    const std::size_t begin = belowZero(first, out.size());
+    std::fill_n(out.begin(), begin, 0);
+    if (computesTimes()) {
+        for (std::size_t i = begin; i < out.size(); ++i)
+            out[i] = timeOf(offsetIndex(first, i), m_interval);
+        return;
+    }
+    for (std::size_t i = begin; i < out.size(); ++i)
+        out[i] = timeAt(offsetIndex(first, i));
 }
 
 Sample ChannelSampleCursor::currentEntry() const

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace vlx {
 
@@ -65,6 +66,21 @@ public:
     // The current sample as stored, without scaling; a quiet NaN real without a position.
     Sample currentEntry() const;
     double currentValue() const { return currentSample().toDouble(); }
+    // Block reads, for readers that take many samples at once. Samples first to first +
+    // out.size() - 1 as a seek to each and then currentSample (readValues, as doubles) or
+    // currentEntry (readEntries) give them: a quiet NaN where there is no sample, sample 0
+    // everywhere from index 0 on for a constant channel. The position stays as it was; the
+    // samples come from the loaded block where it holds them, the rest from the channel in
+    // one request.
+    void readValues(std::int64_t first, std::span<double> out);
+    void readEntries(std::int64_t first, std::span<Sample> out);
+    // readBlock(time).toDouble() for each time, and the entry at each time (load, then
+    // currentEntry); these move the position.
+    void readValuesAt(std::span<const std::int64_t> times, std::span<double> out);
+    void readEntriesAt(std::span<const std::int64_t> times, std::span<Sample> out);
+    // timeAt of the indexes first to first + out.size() - 1.
+    void timesAt(std::int64_t first, std::span<std::int64_t> out) const;
+
     // For a channel whose values do not fall with time: when it reaches the value, linear
     // between the samples around it; the first or last sample's time outside its values.
     std::int64_t timeAtValue(double value);
@@ -95,10 +111,19 @@ private:
     bool hasBlock() const noexcept { return m_block.startIndex >= 0 && !m_block.values.empty(); }
     bool computesTimes() const noexcept { return m_constant || (isFixedRate() && m_interval > 0); }
     void loadBlock(std::int64_t start);
+    // A run of the samples from index start on (at most wanted of them): from the loaded block
+    // or read from the channel; none when the channel has no sample there.
+    std::span<const Sample> samplesFrom(std::int64_t start, std::size_t wanted);
+    // Calls take(offset, samples) for the runs of samples first + offset on, in order, and
+    // returns the offset where they end: up to there every index has its sample.
+    template <class Take>
+    std::size_t forEachRun(std::int64_t first, std::size_t count, Take take);
 
     kelm::RCPtr<LogChannel> m_channel;
     std::shared_ptr<LogChannelInfo> m_info;
     SampleBlock m_block;
+    // Where block reads put the samples the loaded block does not hold.
+    SampleBlock m_span;
     std::int64_t m_position = 0;
     std::int64_t m_blockSize = DefaultBlockSize;
     double m_scale = 1.0;

@@ -65,7 +65,7 @@ vlx::MathValue valueOf(const kelm::String& text)
 {
     const auto program = compileProgram(text);
     vlx::MathVM machine;
-    const vlx::MathValueBlock result = machine.run(*program, 1);
+    const vlx::MathValueBlock& result = machine.run(*program, 1);
     EXPECT_EQ(result.count, 1) << text;
     return result.values[0];
 }
@@ -92,7 +92,7 @@ std::vector<vlx::MathValue> runSamples(vlx::MathVM& machine, vlx::MathProgram& p
     for (std::size_t done = 0; done < count;) {
         const std::size_t now = std::min(batch, count - done);
         program.seekTimeBase(first + static_cast<std::int64_t>(done));
-        const vlx::MathValueBlock result = machine.run(program, now);
+        const vlx::MathValueBlock& result = machine.run(program, now);
         values.insert(values.end(), result.values.begin(), result.values.begin() + static_cast<std::ptrdiff_t>(result.size()));
         done += now;
     }

@@ -3,7 +3,6 @@
 #include "maths/language/vlx_mathexception.h"
 #include "maths/machine/vlx_mathmachine.h"
 
-
 namespace vlx {
 
 namespace {
@@ -21,8 +20,9 @@ std::uint64_t word(std::uint64_t value, bool swapped) noexcept
     return swapped ? __builtin_bswap16(low) : low;
 }
 
+// Tagged blocks, value by value.
 template <std::uint64_t (*Signal)(std::uint64_t, std::uint16_t, std::uint16_t) noexcept>
-bool decode(MathVM& machine)
+bool decodeSlotwise(MathVM& machine)
 {
     // The arguments are converted last first, as the raw words must keep their bits.
     MathValueBlock& wordsBigEndian = machine.top(0);
@@ -55,6 +55,47 @@ bool decode(MathVM& machine)
         offset.values[i] = MathValue::integer(static_cast<std::int64_t>(Signal(message, slotOffset, slotBits)));
     }
     offset.uniform = true;
+    machine.pop(ArgumentCount - 1);
+    return true;
+}
+
+template <std::uint64_t (*Signal)(std::uint64_t, std::uint16_t, std::uint16_t) noexcept>
+bool decode(MathVM& machine)
+{
+    for (std::size_t depth = 0; depth < ArgumentCount; ++depth)
+        if (!machine.block(depth).isPlain())
+            return decodeSlotwise<Signal>(machine);
+    // The arguments are converted last first, as the raw words must keep their bits.
+    MathBlock& wordsBigEndian = machine.block(0);
+    machine.castBool(wordsBigEndian);
+    for (std::size_t depth = 1; depth <= 4; ++depth)
+        machine.castRaw(machine.block(depth));
+    MathBlock& bits = machine.block(5);
+    MathBlock& offset = machine.block(6);
+    machine.castInt(bits);
+    machine.castInt(offset);
+
+    const MathBlock& w4 = machine.block(1);
+    const MathBlock& w3 = machine.block(2);
+    const MathBlock& w2 = machine.block(3);
+    const MathBlock& w1 = machine.block(4);
+    std::uint16_t lastOffset = 0;
+    std::uint16_t lastBits = 0;
+    for (std::size_t i = 0; i < offset.count; ++i) {
+        const auto slotOffset = static_cast<std::uint16_t>(offset.bits[i]);
+        const auto slotBits = static_cast<std::uint16_t>(bits.bits[i]);
+        // A batch normally decodes one signal: the count is checked when the pair changes.
+        if (i == 0 || slotOffset != lastOffset || slotBits != lastBits) {
+            if (slotBits < 1 || slotBits > 64)
+                throw MathVMException(L"Invalid CAN bit count (%0)",
+                                      {kelm::String::number(static_cast<long long>(slotBits))});
+            lastOffset = slotOffset;
+            lastBits = slotBits;
+        }
+        const std::uint64_t message =
+            canMessageWord(w1.bits[i], w2.bits[i], w3.bits[i], w4.bits[i], wordsBigEndian.bits[i] != 0);
+        offset.bits[i] = Signal(message, slotOffset, slotBits);
+    }
     machine.pop(ArgumentCount - 1);
     return true;
 }

@@ -1,5 +1,6 @@
 // The machine's conversions between value kinds. Each cast resolves references first and then
-// converts a whole block; the uniform flag lets a block of one kind be handled by one test.
+// converts a whole block: a block of numbers by one loop over its lanes, tagged values slot by
+// slot, where the uniform flag lets a block of one kind be handled by one test.
 #include "maths/machine/vlx_mathconvert.h"
 
 #include "base/kelm_narrowcast.h"
@@ -192,6 +193,149 @@ void MathVM::promote(MathValueBlock& left, MathValueBlock& right)
             r.kind = MathKind::Unsigned;
         else if (r.kind == MathKind::Unsigned && l.kind == MathKind::Integer)
             l.kind = MathKind::Unsigned;
+    }
+}
+
+// Blocks in the machine's own form. Numbers and cursor references are what uniform tagged
+// blocks of one kind hold, so each cast does here what the tagged cast does for those; any
+// other block is converted as tagged values and settles back where it can.
+
+void MathVM::castInt(MathBlock& block)
+{
+    switch (block.kind) {
+    case MathKind::Integer:
+        return;
+    case MathKind::Unsigned:
+        block.kind = MathKind::Integer;
+        return;
+    case MathKind::Cursor:
+        resolveNumbers(block);
+        [[fallthrough]];
+    case MathKind::Real:
+        for (std::size_t i = 0; i < block.count; ++i)
+            block.integer[i] = realToInteger(block.real[i]);
+        block.kind = MathKind::Integer;
+        return;
+    default:
+        castInt(tagged(block));
+        settle(block);
+        return;
+    }
+}
+
+void MathVM::castUInt(MathBlock& block)
+{
+    switch (block.kind) {
+    case MathKind::Integer:
+    case MathKind::Unsigned:
+        block.kind = MathKind::Unsigned;
+        return;
+    case MathKind::Cursor:
+        resolveNumbers(block);
+        [[fallthrough]];
+    case MathKind::Real:
+        for (std::size_t i = 0; i < block.count; ++i)
+            block.bits[i] = realToUnsigned(block.real[i]);
+        block.kind = MathKind::Unsigned;
+        return;
+    default:
+        castUInt(tagged(block));
+        settle(block);
+        return;
+    }
+}
+
+void MathVM::castBool(MathBlock& block)
+{
+    if (block.kind == MathKind::Cursor)
+        resolveNumbers(block);
+    switch (block.kind) {
+    case MathKind::Real:
+        for (std::size_t i = 0; i < block.count; ++i) {
+            const double real = block.real[i];
+            block.integer[i] = std::isnan(real) || kelm::saturatingCast<std::int32_t>(std::fabs(real)) != 0 ? 1 : 0;
+        }
+        block.kind = MathKind::Integer;
+        return;
+    case MathKind::Integer:
+    case MathKind::Unsigned:
+        for (std::size_t i = 0; i < block.count; ++i)
+            block.integer[i] = block.bits[i] != 0 ? 1 : 0;
+        block.kind = MathKind::Integer;
+        return;
+    default:
+        castBool(tagged(block));
+        settle(block);
+        return;
+    }
+}
+
+void MathVM::castF64(MathBlock& block)
+{
+    if (block.kind == MathKind::Cursor)
+        resolveNumbers(block);
+    switch (block.kind) {
+    case MathKind::Real:
+        return;
+    case MathKind::Integer:
+        for (std::size_t i = 0; i < block.count; ++i)
+            block.real[i] = integerToReal(block.integer[i]);
+        block.kind = MathKind::Real;
+        return;
+    case MathKind::Unsigned:
+        for (std::size_t i = 0; i < block.count; ++i)
+            block.real[i] = unsignedToReal(block.bits[i]);
+        block.kind = MathKind::Real;
+        return;
+    default:
+        castF64(tagged(block));
+        settle(block);
+        return;
+    }
+}
+
+void MathVM::castRaw(MathBlock& block)
+{
+    if (block.kind == MathKind::Cursor)
+        resolveKeepingIntegers(block);
+    switch (block.kind) {
+    case MathKind::Integer:
+    case MathKind::Unsigned:
+        return;
+    case MathKind::Real:
+        for (std::size_t i = 0; i < block.count; ++i)
+            block.integer[i] = realToInteger(block.real[i]);
+        block.kind = MathKind::Integer;
+        return;
+    default:
+        castRaw(tagged(block));
+        settle(block);
+        return;
+    }
+}
+
+void MathVM::promote(MathBlock& left, MathBlock& right)
+{
+    if (!left.isPlain() || !right.isPlain()) {
+        promote(tagged(left), tagged(right));
+        settle(left);
+        settle(right);
+        return;
+    }
+    // The left operand decides: 7i % 2.5 works on integers, 7.5 % 2 on reals.
+    switch (left.kind) {
+    case MathKind::Real:
+        castF64(left);
+        castF64(right);
+        return;
+    case MathKind::Unsigned:
+        castUInt(left);
+        castUInt(right);
+        return;
+    default:
+        castInt(left);
+        castInt(right);
+        return;
     }
 }
 

@@ -54,12 +54,12 @@ struct BatchValues
 {
     std::int64_t first = 0;
     std::size_t count = 0;
-    std::array<double, MathValueBlock::Capacity> values{};
+    std::array<double, MathVM::MaxBatchSize> values;
 
-    BatchValues(std::int64_t index, const MathValueBlock& block) : first(index), count(block.size())
+    BatchValues(std::int64_t index, const MathBlock& block) : first(index), count(block.size())
     {
         for (std::size_t i = 0; i < count; ++i)
-            values[i] = block.values[i].asReal();
+            values[i] = block.realAt(i);
     }
     bool holds(std::int64_t index) const noexcept
     {
@@ -86,9 +86,9 @@ public:
         m_moved = true;
         if (!evaluateArgumentsAt(m_machine, index, 1))
             return std::nullopt;
-        MathValueBlock& block = m_machine.top(m_argumentCount - 1);
+        MathBlock& block = m_machine.block(m_argumentCount - 1);
         m_machine.castF64(block);
-        const double value = block.values[0].asReal();
+        const double value = block.realAt(0);
         m_machine.pop(m_argumentCount);
         return value;
     }
@@ -123,11 +123,11 @@ double rateOf(const MathVM& machine)
     return rate;
 }
 
-std::int32_t tapCount(Design design, const MathValueBlock* taps, std::size_t slot, std::int64_t sample)
+std::int32_t tapCount(Design design, const MathBlock* taps, std::size_t slot, std::int64_t sample)
 {
     std::int32_t count = design == Design::Gaussian || design == Design::Average ? SmoothingTaps : SincTaps;
     if (taps) {
-        count = static_cast<std::int32_t>(static_cast<std::uint32_t>(taps->values[slot].payload));
+        count = static_cast<std::int32_t>(static_cast<std::uint32_t>(taps->payloadAt(slot)));
         if (count < 0)
             count = SincTaps;
         if (count > MaxWindow)
@@ -228,70 +228,191 @@ bool refillWindow(MathCallState& state, ArgumentReader& reader, std::int64_t fir
     return true;
 }
 
+// How one slot of a batch is filtered.
+struct SlotDesign
+{
+    Outcome outcome = Outcome::Input;
+    std::array<double, 2> hz{};
+    std::int32_t taps = 0;
+
+    bool sameAs(const SlotDesign& other) const noexcept
+    {
+        // NaN cut-offs design a kernel of their own every time, as they compare unequal.
+        return outcome == other.outcome && taps == other.taps && hz[0] == other.hz[0] && hz[1] == other.hz[1];
+    }
+};
+
+// The first argument over samples from start on, count of them, evaluated as blocks of the
+// program's sub-evaluation size into out; false when a value cannot be had.
+bool evaluateStretch(MathVM& machine, std::size_t argumentCount, std::int64_t start, std::size_t count, double* out)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const std::int64_t index = start + static_cast<std::int64_t>(done);
+        const std::size_t depth = machine.stackDepth();
+        if (!evaluateArgumentsAt(machine, index, count - done))
+            return false;
+        if (machine.stackDepth() < depth + argumentCount)
+            return false;
+        MathBlock& block = machine.block(argumentCount - 1);
+        machine.castF64(block);
+        const std::size_t got = std::min(block.size(), count - done);
+        for (std::size_t i = 0; i < got; ++i)
+            out[done + i] = block.realAt(i);
+        machine.pop(machine.stackDepth() - depth);
+        if (got == 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+// The batch's argument values with reach samples either side: the batch's own, the kept ones
+// before it, and the rest evaluated in blocks; zeros beyond the log. False when a value cannot
+// be had. The previous batch leaves its last reach values in the state for the next.
+bool gatherArgument(MathVM& machine, MathCallState& state, std::size_t argumentCount, const BatchValues& batch,
+                    std::int64_t reach, std::int64_t sampleCount, std::vector<double>& values)
+{
+    const std::int64_t first = batch.first;
+    const auto count = static_cast<std::int64_t>(batch.count);
+    const std::int64_t start = first - reach;
+    const std::int64_t end = first + count + reach;
+    values.assign(static_cast<std::size_t>(end - start), 0.0);
+    const auto slotOf = [start](std::int64_t index) { return static_cast<std::size_t>(index - start); };
+    const std::int64_t logStart = std::max<std::int64_t>(start, 0);
+    const std::int64_t logEnd = std::min(end, sampleCount);
+
+    bool moved = false;
+    bool found = true;
+    // Before the batch: what the last batch kept, then the samples it did not keep.
+    const std::int64_t beforeEnd = std::min(first, logEnd);
+    std::int64_t missingEnd = beforeEnd;
+    const auto keptSize = static_cast<std::int64_t>(state.window.size());
+    for (std::int64_t j = beforeEnd - 1; j >= logStart; --j) {
+        if (j < state.windowStart || j - state.windowStart >= keptSize)
+            break;
+        values[slotOf(j)] = state.window[static_cast<std::size_t>(j - state.windowStart)];
+        missingEnd = j;
+    }
+    if (missingEnd > logStart) {
+        moved = true;
+        found = evaluateStretch(machine, argumentCount, logStart, static_cast<std::size_t>(missingEnd - logStart),
+                                values.data() + slotOf(logStart));
+    }
+    // The batch itself, inside the log.
+    for (std::int64_t j = std::max(first, logStart); j < std::min(first + count, logEnd); ++j)
+        values[slotOf(j)] = batch.at(j);
+    // After the batch.
+    const std::int64_t afterStart = std::max(first + count, logStart);
+    if (found && afterStart < logEnd) {
+        moved = true;
+        found = evaluateStretch(machine, argumentCount, afterStart, static_cast<std::size_t>(logEnd - afterStart),
+                                values.data() + slotOf(afterStart));
+    }
+    if (moved)
+        machine.seek(first);
+    if (!found)
+        return false;
+
+    // Kept for the next batch: the last reach samples up to the batch's end.
+    const std::int64_t keepStart = std::max(first + count - reach, start);
+    state.windowStart = keepStart;
+    state.window.assign(values.begin() + static_cast<std::ptrdiff_t>(slotOf(keepStart)),
+                        values.begin() + static_cast<std::ptrdiff_t>(slotOf(first + count)));
+    return true;
+}
+
 template <Design design, bool withTaps>
 bool filter(MathVM& machine)
 {
     const double rate = rateOf(machine);
     constexpr std::size_t cutoffs = cutoffCount(design);
     constexpr std::size_t argumentCount = 1 + cutoffs + (withTaps ? 1 : 0);
-    const MathValueBlock* taps = nullptr;
+    const MathBlock* taps = nullptr;
     if constexpr (withTaps) {
-        machine.castInt(machine.top());
-        taps = &machine.top();
+        machine.castInt(machine.block());
+        taps = &machine.block();
     }
-    std::array<const MathValueBlock*, 2> cutoffBlocks{};
+    std::array<const MathBlock*, 2> cutoffBlocks{};
     for (std::size_t c = 0; c < cutoffs; ++c) {
-        MathValueBlock& block = machine.top(argumentCount - 2 - c);
+        MathBlock& block = machine.block(argumentCount - 2 - c);
         machine.castF64(block);
         cutoffBlocks[c] = &block;
     }
-    MathValueBlock& expression = machine.top(argumentCount - 1);
+    MathBlock& expression = machine.block(argumentCount - 1);
     machine.castF64(expression);
 
     const std::int64_t first = machine.currentIndex();
     const BatchValues batch(first, expression);
     MathCallState& state = stateOf(machine);
-    ArgumentReader reader(machine, argumentCount, batch);
     const std::int64_t sampleCount = machine.program()->timeBaseSampleCount();
     const double nyquist = rate / 2.0;
 
+    // Every slot's design, and how far the widest kernel reaches.
+    std::array<SlotDesign, MathVM::MaxBatchSize> designs;
+    std::int64_t reach = -1;
     for (std::size_t k = 0; k < batch.count; ++k) {
-        const std::int64_t sample = first + static_cast<std::int64_t>(k);
-        const double x = batch.values[k];
-        std::array<double, 2> hz{};
+        SlotDesign& slot = designs[k];
+        slot = SlotDesign{};
         for (std::size_t c = 0; c < cutoffs; ++c)
-            hz[c] = cutoffBlocks[c]->values[k].asReal();
-        double output = x;
-        switch (decide(design, hz, nyquist)) {
+            slot.hz[c] = cutoffBlocks[c]->realAt(k);
+        slot.outcome = decide(design, slot.hz, nyquist);
+        if (slot.outcome == Outcome::Filter) {
+            slot.taps = tapCount(design, taps, k, first + static_cast<std::int64_t>(k));
+            reach = std::max<std::int64_t>(reach, slot.taps / 2);
+        }
+    }
+
+    std::array<double, MathVM::MaxBatchSize> outputs;
+    if (reach >= 0) {
+        std::vector<double>& values = state.previousWindow;
+        if (!gatherArgument(machine, state, argumentCount, batch, reach, sampleCount, values))
+            return false;
+        // Runs of slots of one design share a kernel; each output sums its taps in order.
+        for (std::size_t k = 0; k < batch.count;) {
+            const SlotDesign& slot = designs[k];
+            std::size_t end = k + 1;
+            while (end < batch.count && designs[end].sameAs(slot))
+                ++end;
+            if (slot.outcome == Outcome::Filter) {
+                const double lo = std::min(slot.hz[0], slot.hz[1]);
+                const double hi = std::max(slot.hz[0], slot.hz[1]);
+                if constexpr (cutoffs == 2)
+                    designKernel(state.kernel, design, lo / rate, hi / rate, slot.taps);
+                else
+                    designKernel(state.kernel, design, slot.hz[0] / rate, 0.0, slot.taps);
+                const std::vector<double>& kernel = state.kernel.coefficients();
+                const std::size_t size = kernel.size();
+                // Slot k's window starts reach - taps / 2 values into the gathered ones.
+                const double* const from = values.data() + (reach - slot.taps / 2);
+                double* const out = outputs.data();
+                std::fill(out + k, out + end, 0.0);
+                for (std::size_t t = 0; t < size; ++t) {
+                    const double c = kernel[size - 1 - t];
+                    const double* const window = from + t;
+                    for (std::size_t o = k; o < end; ++o)
+                        out[o] += c * window[o];
+                }
+            }
+            k = end;
+        }
+    }
+    for (std::size_t k = 0; k < batch.count; ++k) {
+        switch (designs[k].outcome) {
         case Outcome::Input:
+            expression.real[k] = batch.values[k];
             break;
         case Outcome::Zero:
-            output = 0.0;
+            expression.real[k] = 0.0;
             break;
-        case Outcome::Filter: {
-            const std::int32_t count = tapCount(design, taps, k, sample);
-            const double lo = std::min(hz[0], hz[1]);
-            const double hi = std::max(hz[0], hz[1]);
-            if constexpr (cutoffs == 2)
-                designKernel(state.kernel, design, lo / rate, hi / rate, count);
-            else
-                designKernel(state.kernel, design, hz[0] / rate, 0.0, count);
-            const bool filled = refillWindow(state, reader, sample - count / 2, count, sample, x, sampleCount);
-            reader.returnToBatch();
-            if (!filled)
-                return false;
-            const std::vector<double>& kernel = state.kernel.coefficients();
-            output = 0.0;
-            for (std::size_t t = 0; t < kernel.size(); ++t)
-                output += kernel[kernel.size() - 1 - t] * state.window[t];
+        case Outcome::Filter:
+            expression.real[k] = outputs[k];
             break;
         }
-        }
-        expression.values[k] = MathValue::real(output);
     }
+    expression.kind = MathKind::Real;
+    expression.count = batch.count;
     machine.pop(argumentCount - 1);
-    expression.uniform = true;
-    reader.returnToBatch();
     return true;
 }
 
@@ -421,9 +542,9 @@ bool filterAvgTaps(MathVM& m) { return filter<Design::Average, true>(m); }
 bool declick(MathVM& machine)
 {
     constexpr std::size_t argumentCount = 3;
-    MathValueBlock& widths = machine.top(0);
-    MathValueBlock& thresholds = machine.top(1);
-    MathValueBlock& expression = machine.top(2);
+    MathBlock& widths = machine.block(0);
+    MathBlock& thresholds = machine.block(1);
+    MathBlock& expression = machine.block(2);
     machine.castInt(widths);
     machine.castF64(thresholds);
     machine.castF64(expression);
@@ -437,8 +558,8 @@ bool declick(MathVM& machine)
     for (std::size_t k = 0; k < batch.count; ++k) {
         const std::int64_t sample = first + static_cast<std::int64_t>(k);
         const double value = batch.values[k];
-        const double threshold = std::fabs(thresholds.values[k].asReal());
-        const std::int64_t width = std::abs(std::int64_t{static_cast<std::int32_t>(widths.values[k].payload)});
+        const double threshold = std::fabs(thresholds.realAt(k));
+        const std::int64_t width = std::abs(std::int64_t{static_cast<std::int32_t>(widths.payloadAt(k))});
         if (width > MaxWindow)
             throw MathVMException(L"Maximum window size of %0 exceeded in declick() at sample %1",
                                   {decimal(MaxWindow), decimal(sample)});
@@ -446,7 +567,7 @@ bool declick(MathVM& machine)
         const std::int64_t current = sample - start;
         // A batch may reach past the log's last sample: there is nothing to bridge.
         if (sample == 0 || current == 0 || !program || sample >= sampleCount) {
-            expression.values[k] = MathValue::real(value);
+            expression.real[k] = value;
             continue;
         }
         const std::int64_t last = std::min(sample + 2 * width, sampleCount - 1) - start;
@@ -455,11 +576,11 @@ bool declick(MathVM& machine)
         reader.returnToBatch();
         if (!filled)
             return false;
-        expression.values[k] =
-            MathValue::real(declickSample(state.window, current, last, value, threshold, width, *program, start));
+        expression.real[k] = declickSample(state.window, current, last, value, threshold, width, *program, start);
     }
+    expression.kind = MathKind::Real;
+    expression.count = batch.count;
     machine.pop(argumentCount - 1);
-    expression.uniform = true;
     reader.returnToBatch();
     return true;
 }
@@ -467,17 +588,20 @@ bool declick(MathVM& machine)
 bool declickIf(MathVM& machine)
 {
     constexpr std::size_t argumentCount = 2;
-    MathValueBlock& conditions = machine.top(0);
-    MathValueBlock& expression = machine.top(1);
+    MathBlock& conditions = machine.block(0);
+    MathBlock& expression = machine.block(1);
     machine.castBool(conditions);
     machine.castF64(expression);
 
     MathProgram* const program = machine.program();
     const std::int64_t first = machine.currentIndex();
     const BatchValues batch(first, expression);
-    std::array<bool, MathValueBlock::Capacity> batchConditions{};
+    // The slots that are not bridged keep their values.
     for (std::size_t k = 0; k < batch.count; ++k)
-        batchConditions[k] = conditions.values[k].payload != 0;
+        expression.real[k] = batch.values[k];
+    std::array<bool, MathVM::MaxBatchSize> batchConditions{};
+    for (std::size_t k = 0; k < batch.count; ++k)
+        batchConditions[k] = conditions.payloadAt(k) != 0;
     const std::int64_t sampleCount = program ? program->timeBaseSampleCount() : 1;
     // Programs with variables evaluate one sample at a time.
     const auto chunk = static_cast<std::int64_t>(program ? MathVM::batchSizeFor(*program) : 1);
@@ -487,8 +611,8 @@ bool declickIf(MathVM& machine)
     {
         std::int64_t first = -1;
         std::int64_t count = 0;
-        std::array<bool, MathValueBlock::Capacity> conditions{};
-        std::array<double, MathValueBlock::Capacity> values{};
+        std::array<bool, MathVM::SubBatchSize> conditions{};
+        std::array<double, MathVM::SubBatchSize> values{};
     } read;
     bool moved = false;
     const auto sampleAt = [&](std::int64_t index, bool backwards) -> std::optional<std::pair<bool, double>> {
@@ -500,15 +624,15 @@ bool declickIf(MathVM& machine)
             moved = true;
             if (count <= 0 || !evaluateArgumentsAt(machine, from, static_cast<std::size_t>(count)))
                 return std::nullopt;
-            MathValueBlock& c = machine.top(0);
-            MathValueBlock& v = machine.top(1);
+            MathBlock& c = machine.block(0);
+            MathBlock& v = machine.block(1);
             machine.castBool(c);
             machine.castF64(v);
             read.first = from;
             read.count = std::min<std::int64_t>(count, static_cast<std::int64_t>(v.size()));
             for (std::size_t i = 0; i < static_cast<std::size_t>(read.count); ++i) {
-                read.conditions[i] = c.values[i].payload != 0;
-                read.values[i] = v.values[i].asReal();
+                read.conditions[i] = c.payloadAt(i) != 0;
+                read.values[i] = v.realAt(i);
             }
             machine.pop(argumentCount);
             if (index < read.first || index >= read.first + read.count)
@@ -576,10 +700,11 @@ bool declickIf(MathVM& machine)
             const double span = static_cast<double>(after.time - before.time) / 1e9;
             output = t / span * (after.value - before.value) + before.value;
         }
-        expression.values[k] = MathValue::real(output);
+        expression.real[k] = output;
     }
+    expression.kind = MathKind::Real;
+    expression.count = batch.count;
     machine.pop(argumentCount - 1);
-    expression.uniform = true;
     back();
     return true;
 }

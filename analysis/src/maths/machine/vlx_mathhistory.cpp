@@ -2,7 +2,8 @@
 // seek there, evaluate under a variables guard, convert while still positioned there (channel
 // references are read at the evaluated samples), and finally seek back to the batch. What they
 // learn stays in the call's state, so consecutive batches cost one remembered sample and a jump
-// back into an integral at most one checkpoint period of catch-up.
+// back into an integral at most one checkpoint period of catch-up. The integrals run over a
+// batch as running totals, looking at their checkpoints only where one falls.
 #include "maths/machine/vlx_mathhistory.h"
 
 #include "maths/language/vlx_mathexception.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 
@@ -22,7 +24,8 @@ namespace {
 constexpr double NanosecondsPerSecond = 1e9;
 // Catch-up evaluates the argument up to this many samples at a time; the machine evaluates a
 // program with variables a sample at a time, and the stretches take what it gives.
-constexpr std::size_t CatchUpChunk = MathValueBlock::Capacity;
+constexpr std::size_t CatchUpChunk = MathVM::SubBatchSize;
+constexpr std::size_t Batch = MathVM::MaxBatchSize;
 constexpr std::int64_t DefaultWindow = 2;
 
 double secondsOf(std::int64_t nanoseconds) noexcept
@@ -92,18 +95,28 @@ void sizeArgumentCache(Call& call)
         call.state.argumentCache.create(call.program.timeBaseSampleCount());
 }
 
+// What an evaluation of the arguments at other samples gives: the first argument as reals or
+// as numbers of their own kinds, and the second as truths when asked.
+struct Evaluated
+{
+    std::size_t count = 0;
+    std::array<double, CatchUpChunk> reals{};
+    std::array<MathValue, CatchUpChunk> numbers{};
+    std::array<bool, CatchUpChunk> truths{};
+};
+
 enum class Want { Reals, Numbers };
 
-// Evaluates the arguments from sample index for count samples and copies out the first (as
-// reals or as numbers) and, when asked, the second as truths; everything the evaluation left
-// is popped. The machine stays at index. False when a handler could not compute.
+// Evaluates the arguments from sample index for count samples (at most CatchUpChunk) and copies
+// out the first and, when asked, the second; everything the evaluation left is popped. The
+// machine stays at index. False when a handler could not compute.
 bool evaluateArguments(MathVM& machine, const MathArgumentRange& range, std::size_t arguments, std::int64_t index,
-                       std::size_t count, Want want, MathValueBlock& first, MathValueBlock* second = nullptr)
+                       std::size_t count, Want want, Evaluated& out, bool second = false)
 {
     const std::size_t depth = machine.stackDepth();
     const MathVM::VariablesGuard guard(machine);
     machine.seek(index);
-    if (!machine.evaluate(range, count)) {
+    if (!machine.evaluate(range, std::min(count, CatchUpChunk))) {
         machine.pop(machine.stackDepth() - depth);
         return false;
     }
@@ -113,16 +126,23 @@ bool evaluateArguments(MathVM& machine, const MathArgumentRange& range, std::siz
         machine.pop(machine.stackDepth() - depth);
         return false;
     }
-    MathValueBlock& firstBlock = machine.top(depthOfFirst);
+    MathBlock& firstBlock = machine.block(depthOfFirst);
     if (want == Want::Reals)
         machine.castF64(firstBlock);
     else
         machine.resolveNumbers(firstBlock);
-    first = firstBlock;
+    out.count = std::min(firstBlock.size(), CatchUpChunk);
+    for (std::size_t i = 0; i < out.count; ++i) {
+        if (want == Want::Reals)
+            out.reals[i] = firstBlock.realAt(i);
+        else
+            out.numbers[i] = firstBlock.valueAt(i);
+    }
     if (second && depthOfFirst > 0) {
-        MathValueBlock& secondBlock = machine.top(depthOfFirst - 1);
+        MathBlock& secondBlock = machine.block(depthOfFirst - 1);
         machine.castBool(secondBlock);
-        *second = secondBlock;
+        for (std::size_t i = 0; i < out.count && i < secondBlock.size(); ++i)
+            out.truths[i] = secondBlock.payloadAt(i) != 0;
     }
     machine.pop(machine.stackDepth() - depth);
     return true;
@@ -151,10 +171,10 @@ std::optional<double> valueAt(MathVM& machine, Call& call, std::int64_t index)
     sizeArgumentCache(call);
     if (const std::optional<Sample> entry = call.state.argumentCache.sampleAt(index))
         return entry->toDouble();
-    MathValueBlock first;
-    if (!evaluateArguments(machine, call.range, call.arguments, index, 1, Want::Reals, first))
+    Evaluated first;
+    if (!evaluateArguments(machine, call.range, call.arguments, index, 1, Want::Reals, first) || first.count == 0)
         return std::nullopt;
-    const double value = first.values[0].asReal();
+    const double value = first.reals[0];
     call.state.argumentCache.store(index, Sample::real(value));
     return value;
 }
@@ -246,11 +266,11 @@ public:
 
     // The reset of value slot k at the machine's current position (the condition's block holds
     // the reset argument's truths).
-    bool resetOfSlot(const MathValueBlock* condition, std::size_t k)
+    bool resetOfSlot(const bool* condition, std::size_t k)
     {
         switch (m_reset) {
         case Reset::Argument:
-            return condition->values[k].payload != 0;
+            return condition[k];
         case Reset::LapStart:
             return position::isLapStart(m_machine, k);
         case Reset::Never:
@@ -300,17 +320,16 @@ private:
     bool evaluate(std::int64_t first, std::int64_t wanted, Stretch& stretch)
     {
         const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(wanted, CatchUpChunk));
-        MathValueBlock values;
-        MathValueBlock resets;
+        Evaluated values;
         if (!evaluateArguments(m_machine, m_call.range, m_call.arguments, first, count, Want::Reals, values,
-                               m_reset == Reset::Argument ? &resets : nullptr))
+                               m_reset == Reset::Argument))
             return false;
-        stretch.count = std::min(count, values.size());
+        stretch.count = std::min(count, values.count);
         for (std::size_t o = 0; o < stretch.count; ++o) {
-            stretch.values[o] = values.values[o].asReal();
+            stretch.values[o] = values.reals[o];
             stretch.times[o] = m_call.program.timeAt(first + static_cast<std::int64_t>(o));
             // The machine is still at first, so slot o is sample first + o.
-            stretch.resets[o] = resetOfSlot(&resets, o);
+            stretch.resets[o] = resetOfSlot(values.truths.data(), o);
         }
         return stretch.count > 0;
     }
@@ -327,30 +346,50 @@ bool integrateBatch(MathVM& machine, Term term, Reset reset)
     if (!call)
         return false;
     Integral integral(machine, *call, term, reset);
-    std::array<bool, MathValueBlock::Capacity> resets{};
+    std::array<bool, Batch> resets{};
     if (reset == Reset::Argument) {
-        MathValueBlock& condition = machine.top();
+        MathBlock& condition = machine.block();
         machine.castBool(condition);
         for (std::size_t k = 0; k < condition.size(); ++k)
-            resets[k] = integral.resetOfSlot(&condition, k);
+            resets[k] = condition.payloadAt(k) != 0;
         machine.pop();
     }
-    MathValueBlock& values = machine.top();
+    MathBlock& values = machine.block();
     machine.castF64(values);
     const std::size_t count = values.size();
-    std::array<std::int64_t, MathValueBlock::Capacity> times{};
-    for (std::size_t k = 0; k < count; ++k) {
-        times[k] = machine.timeOfSample(k);
-        if (reset == Reset::LapStart)
+    std::array<std::int64_t, Batch> times;
+    machine.timesOfSamples({times.data(), count});
+    if (reset == Reset::LapStart)
+        for (std::size_t k = 0; k < count; ++k)
             resets[k] = integral.resetOfSlot(nullptr, k);
-    }
 
     const BatchReturn back(machine);
     const std::int64_t first = machine.currentIndex();
     MathCallState& state = call->state;
-    for (std::size_t k = 0; k < count; ++k) {
+    // The totals replace the values, each value read before its total is written.
+    double* const totals = values.real;
+    std::size_t k = 0;
+    while (k < count) {
         const std::int64_t i = first + static_cast<std::int64_t>(k);
-        const double value = values.values[k].asReal();
+        // From the sample just done on, the total runs on until a checkpoint or a reset.
+        if (i == state.lastComputedIndex + 1 && i - 1 == state.lastIndex && (i & SampleCacheMasked::Mask) != 0 &&
+            !resets[k]) {
+            Running running{state.lastTotal, k > 0 ? times[k - 1] : call->program.timeAt(i - 1),
+                            realOf(state.lastValue)};
+            for (; k < count; ++k) {
+                const std::int64_t at = first + static_cast<std::int64_t>(k);
+                if ((at & SampleCacheMasked::Mask) == 0 || resets[k])
+                    break;
+                const double value = values.realAt(k);
+                running.step(term, times[k], value);
+                totals[k] = running.total;
+                state.lastIndex = state.lastComputedIndex = at;
+                state.lastValue = bitsOf(value);
+                state.lastTotal = running.total;
+            }
+            continue;
+        }
+        const double value = values.realAt(k);
         double total = 0.0;
         if (const std::optional<double> stored = state.checkpoints.read(i)) {
             total = *stored;
@@ -366,9 +405,11 @@ bool integrateBatch(MathVM& machine, Term term, Reset reset)
         state.lastValue = bitsOf(value);
         state.lastTotal = total;
         state.lastComputedIndex = i;
-        values.values[k] = MathValue::real(total);
+        totals[k] = total;
+        ++k;
     }
-    values.uniform = true;
+    values.kind = MathKind::Real;
+    values.count = count;
     return true;
 }
 
@@ -379,14 +420,14 @@ bool difference(MathVM& machine, bool absolute)
     std::optional<Call> call = callOf(machine);
     if (!call)
         return false;
-    MathValueBlock& values = machine.top();
+    MathBlock& values = machine.block();
     machine.castF64(values);
     const std::size_t count = values.size();
     if (count == 0)
         return true;
     const BatchReturn back(machine);
     const std::int64_t first = machine.currentIndex();
-    double previous = values.values[0].asReal();
+    double previous = values.realAt(0);
     if (first > 0) {
         const std::optional<double> before = valueAt(machine, *call, first - 1);
         if (!before)
@@ -394,11 +435,13 @@ bool difference(MathVM& machine, bool absolute)
         previous = *before;
     }
     for (std::size_t k = 0; k < count; ++k) {
-        const double value = values.values[k].asReal();
+        const double value = values.realAt(k);
         const double change = value - previous;
-        values.values[k] = MathValue::real(absolute ? std::fabs(change) : change);
+        values.real[k] = absolute ? std::fabs(change) : change;
         previous = value;
     }
+    values.kind = MathKind::Real;
+    values.count = count;
     return true;
 }
 
@@ -416,22 +459,20 @@ std::int64_t windowOf(const MathValue& value)
 // The first argument at a sample, one sample evaluated.
 std::optional<double> argumentAt(MathVM& machine, Call& call, std::int64_t index)
 {
-    MathValueBlock first;
-    if (!evaluateArguments(machine, call.range, call.arguments, index, 1, Want::Reals, first))
+    Evaluated first;
+    if (!evaluateArguments(machine, call.range, call.arguments, index, 1, Want::Reals, first) || first.count == 0)
         return std::nullopt;
-    return first.values[0].asReal();
+    return first.reals[0];
 }
 
 // The top block's values as reals, popped.
-std::array<double, MathValueBlock::Capacity> popReals(MathVM& machine)
+void popReals(MathVM& machine, std::array<double, Batch>& out)
 {
-    MathValueBlock& block = machine.top();
+    MathBlock& block = machine.block();
     machine.castF64(block);
-    std::array<double, MathValueBlock::Capacity> out{};
     for (std::size_t k = 0; k < block.size(); ++k)
-        out[k] = block.values[k].asReal();
+        out[k] = block.realAt(k);
     machine.pop();
-    return out;
 }
 
 // Seconds as a time: below 0 and NaN are 0, beyond the range the largest time.
@@ -461,10 +502,11 @@ struct Choice
 template <class Choose>
 bool argumentAtChosenSamples(MathVM& machine, Call& call, Choose choose)
 {
-    MathValueBlock& values = machine.top();
+    MathBlock& values = machine.block();
+    const std::size_t count = values.size();
     const BatchReturn back(machine);
     MathCallState& state = call.state;
-    for (std::size_t k = 0; k < values.size(); ++k) {
+    for (std::size_t k = 0; k < count; ++k) {
         const Choice choice = choose(k, state);
         if (!choice.remembered) {
             const std::optional<double> value = argumentAt(machine, call, choice.index);
@@ -475,9 +517,10 @@ bool argumentAtChosenSamples(MathVM& machine, Call& call, Choose choose)
             state.lastLayer = choice.layer;
             state.lastTime = choice.time;
         }
-        values.values[k] = MathValue::real(realOf(state.lastValue));
+        values.real[k] = realOf(state.lastValue);
     }
-    values.uniform = true;
+    values.kind = MathKind::Real;
+    values.count = count;
     return true;
 }
 
@@ -526,19 +569,19 @@ bool derivative(MathVM& machine)
     std::optional<Call> call = callOf(machine);
     if (!call)
         return false;
-    std::array<std::int64_t, MathValueBlock::Capacity> windows;
+    std::array<std::int64_t, Batch> windows;
     windows.fill(DefaultWindow);
     if (call->arguments == 2) {
-        MathValueBlock& window = machine.top();
+        MathBlock& window = machine.block();
         machine.castInt(window);
         for (std::size_t k = 0; k < window.size(); ++k)
-            windows[k] = windowOf(window.values[k]);
+            windows[k] = windowOf(window.valueAt(k));
         machine.pop();
     }
-    MathValueBlock& values = machine.top();
+    MathBlock& values = machine.block();
     machine.castF64(values);
     const std::size_t count = values.size();
-    std::array<std::int64_t, MathValueBlock::Capacity> times{};
+    std::array<std::int64_t, Batch> times{};
     for (std::size_t k = 0; k < count; ++k)
         times[k] = machine.timeOfValue(k);
 
@@ -547,7 +590,7 @@ bool derivative(MathVM& machine)
     for (std::size_t k = 0; k < count; ++k) {
         const std::int64_t i = first + static_cast<std::int64_t>(k);
         const std::int64_t window = windows[k];
-        const double own = values.values[k].asReal();
+        const double own = values.realAt(k);
         const std::int64_t j = std::max<std::int64_t>(0, i - std::max<std::int64_t>(window, 1));
         std::int64_t previousTime = times[k];
         double previous = own;
@@ -580,8 +623,10 @@ bool derivative(MathVM& machine)
             previousTime = time;
             previous = value;
         }
-        values.values[k] = MathValue::real(slopeCount == 0 ? 0.0 : slopes / static_cast<double>(slopeCount));
+        values.real[k] = slopeCount == 0 ? 0.0 : slopes / static_cast<double>(slopeCount);
     }
+    values.kind = MathKind::Real;
+    values.count = count;
     return true;
 }
 
@@ -600,26 +645,34 @@ bool prev(MathVM& machine)
     std::optional<Call> call = callOf(machine);
     if (!call)
         return false;
-    MathValueBlock& values = machine.top();
+    MathBlock& values = machine.block();
     machine.resolveNumbers(values);
     const std::size_t count = values.size();
     if (count == 0)
         return true;
-    const MathValueBlock own = values;
     const BatchReturn back(machine);
     const std::int64_t first = machine.currentIndex();
-    if (first == 0) {
-        values.values[0] = MathValue::real(0.0);
-    } else {
-        MathValueBlock before;
-        if (!evaluateArguments(machine, call->range, call->arguments, first - 1, 1, Want::Numbers, before))
+    MathValue before = MathValue::real(0.0);
+    if (first > 0) {
+        Evaluated evaluated;
+        if (!evaluateArguments(machine, call->range, call->arguments, first - 1, 1, Want::Numbers, evaluated) ||
+            evaluated.count == 0)
             return false;
-        values.values[0] = before.values[0];
+        before = evaluated.numbers[0];
     }
-    for (std::size_t k = 1; k < count; ++k)
-        values.values[k] = own.values[k - 1];
-    values.uniform = true;
-    MathVM::checkUniform(values);
+    // Each slot takes the value of the slot before it; the first the value before the batch.
+    if (values.isNumbers() && before.kind == values.kind && before.extra == 0) {
+        std::memmove(values.bits + 1, values.bits, (count - 1) * sizeof values.bits[0]);
+        values.bits[0] = before.payload;
+        return true;
+    }
+    MathValueBlock& own = machine.tagged(values);
+    std::copy_backward(own.values.begin(), own.values.begin() + static_cast<std::ptrdiff_t>(count - 1),
+                       own.values.begin() + static_cast<std::ptrdiff_t>(count));
+    own.values[0] = before;
+    own.uniform = true;
+    MathVM::checkUniform(own);
+    MathVM::settle(values);
     return true;
 }
 
@@ -632,10 +685,10 @@ bool prevOutput(MathVM& machine)
     const MathArgumentRange program = call->program.argumentRange(call->program.instructions().data());
     MathCallState& state = call->state;
     sizeArgumentCache(*call);
-    MathValueBlock& out = machine.pushResult();
+    MathBlock& out = machine.pushNumbers(MathKind::Real);
     const BatchReturn back(machine);
     const std::int64_t first = machine.currentIndex();
-    for (std::size_t k = 0; k < out.size(); ++k) {
+    for (std::size_t k = 0; k < out.count; ++k) {
         const std::int64_t i = first + static_cast<std::int64_t>(k);
         double value = 0.0;
         if (i == 0) {
@@ -649,19 +702,18 @@ bool prevOutput(MathVM& machine)
             } else {
                 // Each earlier run meets this call again and finds its predecessor remembered.
                 for (std::int64_t at = cached + 1; at < i; ++at) {
-                    MathValueBlock result;
-                    if (!evaluateArguments(machine, program, 1, at, 1, Want::Reals, result))
+                    Evaluated result;
+                    if (!evaluateArguments(machine, program, 1, at, 1, Want::Reals, result) || result.count == 0)
                         return false;
-                    value = result.values[0].asReal();
+                    value = result.reals[0];
                     state.argumentCache.store(at, Sample::real(value));
                     state.lastIndex = at;
                     state.lastValue = bitsOf(value);
                 }
             }
         }
-        out.values[k] = MathValue::real(value);
+        out.real[k] = value;
     }
-    out.uniform = true;
     return true;
 }
 
@@ -670,11 +722,11 @@ bool atSample(MathVM& machine)
     std::optional<Call> call = callOf(machine);
     if (!call)
         return false;
-    MathValueBlock& indexes = machine.top();
+    MathBlock& indexes = machine.block();
     machine.castInt(indexes);
-    std::array<std::int64_t, MathValueBlock::Capacity> samples{};
+    std::array<std::int64_t, Batch> samples{};
     for (std::size_t k = 0; k < indexes.size(); ++k)
-        samples[k] = std::max<std::int64_t>(0, indexes.values[k].asInteger());
+        samples[k] = std::max<std::int64_t>(0, static_cast<std::int64_t>(indexes.payloadAt(k)));
     machine.pop();
     return argumentAtChosenSamples(machine, *call, [&](std::size_t k, const MathCallState& state) {
         return Choice{samples[k], -1, -1, samples[k] == state.lastIndex};
@@ -686,7 +738,8 @@ bool atSeconds(MathVM& machine)
     std::optional<Call> call = callOf(machine);
     if (!call)
         return false;
-    const std::array<double, MathValueBlock::Capacity> seconds = popReals(machine);
+    std::array<double, Batch> seconds{};
+    popReals(machine, seconds);
     const bool layers = call->program.usesLayers();
     return argumentAtChosenSamples(machine, *call, [&](std::size_t k, const MathCallState& state) {
         Choice choice{0, 0, truncatedTime(nanosecondsOf(seconds[k])), false};
@@ -706,12 +759,14 @@ bool atSecondsLerp(MathVM& machine)
     std::optional<Call> call = callOf(machine);
     if (!call)
         return false;
-    const std::array<double, MathValueBlock::Capacity> seconds = popReals(machine);
-    MathValueBlock& values = machine.top();
+    std::array<double, Batch> seconds{};
+    popReals(machine, seconds);
+    MathBlock& values = machine.block();
+    const std::size_t count = values.size();
     const BatchReturn back(machine);
     MathCallState& state = call->state;
     const std::int64_t samples = call->program.timeBaseSampleCount();
-    for (std::size_t k = 0; k < values.size(); ++k) {
+    for (std::size_t k = 0; k < count; ++k) {
         const double at = nanosecondsOf(seconds[k]);
         const std::int64_t time = truncatedTime(at);
         const std::int64_t n = call->program.indexAt(time);
@@ -722,7 +777,7 @@ bool atSecondsLerp(MathVM& machine)
         if (!machine.timeBase() || n + 1 >= samples) {
             state.lastIndex = n;
             state.lastValue = bitsOf(*here);
-            values.values[k] = MathValue::real(*here);
+            values.real[k] = *here;
             continue;
         }
         const std::optional<double> next = rememberedOrAt(machine, *call, n + 1);
@@ -734,10 +789,10 @@ bool atSecondsLerp(MathVM& machine)
         state.lastTotal = *next;
         const std::int64_t t0 = call->program.timeAt(n);
         const std::int64_t t1 = call->program.timeAt(n + 1);
-        values.values[k] =
-            MathValue::real(secondsOf(time - t0) / secondsOf(t1 - t0) * (*next - *here) + *here);
+        values.real[k] = secondsOf(time - t0) / secondsOf(t1 - t0) * (*next - *here) + *here;
     }
-    values.uniform = true;
+    values.kind = MathKind::Real;
+    values.count = count;
     return true;
 }
 

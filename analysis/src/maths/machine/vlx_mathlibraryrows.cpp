@@ -10,10 +10,12 @@
 #include <boost/math/special_functions/asinh.hpp>
 #include <boost/math/special_functions/atanh.hpp>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace vlx {
 
@@ -30,6 +32,9 @@ using HyperbolicPolicy =
                                   boost::math::policies::pole_error<boost::math::policies::throw_on_error>,
                                   boost::math::policies::overflow_error<boost::math::policies::ignore_error>>;
 
+// Tagged blocks, value by value.
+namespace slotwise {
+
 template <class Function>
 bool eachReal(MathVM& machine, Function function)
 {
@@ -38,18 +43,6 @@ bool eachReal(MathVM& machine, Function function)
     for (std::size_t i = 0; i < block.size(); ++i)
         block.values[i] = MathValue::real(function(block.values[i].asReal()));
     return true;
-}
-
-template <class Function>
-bool hyperbolic(MathVM& machine, const wchar_t* message, Function function)
-{
-    return eachReal(machine, [&](double x) {
-        try {
-            return function(x, HyperbolicPolicy());
-        } catch (const std::domain_error&) {
-            throw MathVMException(message);
-        }
-    });
 }
 
 // The raw value of each slot, its kind kept as castRaw gives it.
@@ -120,6 +113,132 @@ bool variadic(MathVM& machine, Function function)
         first.values[i] = MathValue::real(function(valueAt, count));
     }
     first.uniform = true;
+    machine.pop(count - 1);
+    return true;
+}
+
+} // namespace slotwise
+
+// The top count blocks are numbers or cursor references: the whole-block forms apply.
+bool plain(MathVM& machine, std::size_t count)
+{
+    for (std::size_t depth = 0; depth < count; ++depth)
+        if (!machine.block(depth).isPlain())
+            return false;
+    return true;
+}
+
+template <class Function>
+bool eachReal(MathVM& machine, Function function)
+{
+    if (!plain(machine, 1))
+        return slotwise::eachReal(machine, function);
+    MathBlock& block = machine.block();
+    machine.castF64(block);
+    for (std::size_t i = 0; i < block.count; ++i)
+        block.real[i] = function(block.real[i]);
+    return true;
+}
+
+template <class Function>
+bool hyperbolic(MathVM& machine, const wchar_t* message, Function function)
+{
+    return eachReal(machine, [&](double x) {
+        try {
+            return function(x, HyperbolicPolicy());
+        } catch (const std::domain_error&) {
+            throw MathVMException(message);
+        }
+    });
+}
+
+// The raw value of each slot, its kind kept as castRaw gives it.
+template <class Function>
+bool eachRaw(MathVM& machine, Function function)
+{
+    if (!plain(machine, 1))
+        return slotwise::eachRaw(machine, function);
+    MathBlock& block = machine.block();
+    machine.castRaw(block);
+    for (std::size_t i = 0; i < block.count; ++i)
+        block.bits[i] = function(block.bits[i]);
+    return true;
+}
+
+// Slot by slot over n argument blocks converted to reals, the result in the first block; each
+// function gives values of one kind.
+template <std::size_t Count, class Function>
+bool realsOf(MathVM& machine, Function function)
+{
+    if (!plain(machine, Count))
+        return slotwise::realsOf<Count>(machine, function);
+    std::array<MathBlock*, Count> blocks{};
+    for (std::size_t a = 0; a < Count; ++a) {
+        blocks[a] = &machine.block(Count - 1 - a);
+        machine.castF64(*blocks[a]);
+    }
+    MathBlock& result = *blocks[0];
+    std::int32_t kind = MathKind::Real;
+    for (std::size_t i = 0; i < result.count; ++i) {
+        std::array<double, Count> x{};
+        for (std::size_t a = 0; a < Count; ++a)
+            x[a] = blocks[a]->real[i];
+        const MathValue value = function(x);
+        result.bits[i] = value.payload;
+        kind = value.kind;
+    }
+    result.kind = kind;
+    machine.pop(Count - 1);
+    return true;
+}
+
+// Two raw arguments relabelled as unsigned; the result is unsigned unless the function says.
+template <class Function>
+bool pairOfRaws(MathVM& machine, Function function)
+{
+    if (!plain(machine, 2))
+        return slotwise::pairOfRaws(machine, function);
+    MathBlock& msb = machine.block(1);
+    MathBlock& lsb = machine.block(0);
+    machine.castRaw(msb);
+    machine.castRaw(lsb);
+    machine.castUInt(msb);
+    machine.castUInt(lsb);
+    std::int32_t kind = MathKind::Unsigned;
+    for (std::size_t i = 0; i < msb.count; ++i) {
+        const MathValue value = function(msb.bits[i], lsb.bits[i]);
+        msb.bits[i] = value.payload;
+        kind = value.kind;
+    }
+    msb.kind = kind;
+    machine.pop();
+    return true;
+}
+
+// Any number of arguments, the count read from the call.
+template <class Function>
+bool variadic(MathVM& machine, Function function)
+{
+    const std::int32_t declared = machine.instruction().argumentCount();
+    if (declared <= 0) {
+        machine.push(MathValue::real(0.0));
+        return true;
+    }
+    const auto count = static_cast<std::size_t>(declared);
+    if (!plain(machine, count))
+        return slotwise::variadic(machine, function);
+    // The last argument is on top: depth 0 is the last argument.
+    std::vector<const double*> arguments(count);
+    for (std::size_t depth = 0; depth < count; ++depth) {
+        MathBlock& argument = machine.block(depth);
+        machine.castF64(argument);
+        arguments[depth] = argument.real;
+    }
+    MathBlock& first = machine.block(count - 1);
+    for (std::size_t i = 0; i < first.count; ++i) {
+        const auto valueAt = [&](std::size_t depth) { return arguments[depth][i]; };
+        first.real[i] = function(valueAt, count);
+    }
     machine.pop(count - 1);
     return true;
 }
@@ -227,7 +346,9 @@ double haversineMetres(double lat1, double lon1, double lat2, double lon2) noexc
     return 2.0 * std::atan2(std::sqrt(hav), std::sqrt(1.0 - hav)) * EarthRadius;
 }
 
-namespace builtin {
+// The functions whose values keep kinds of their own, for tagged blocks.
+namespace {
+namespace slotwise {
 
 bool abs(MathVM& machine)
 {
@@ -240,6 +361,195 @@ bool abs(MathVM& machine)
         else if (value.kind == MathKind::Integer && value.asInteger() < 0 &&
                  value.asInteger() != std::numeric_limits<std::int64_t>::min())
             value = MathValue::integer(-value.asInteger());
+    }
+    return true;
+}
+
+bool sgn(MathVM& machine)
+{
+    MathValueBlock& block = machine.top();
+    machine.resolveNumbers(block);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        MathValue& value = block.values[i];
+        if (value.kind == MathKind::Real) {
+            const double x = value.asReal();
+            value = MathValue::integer(x > 0.0 ? 1 : (x < 0.0 ? -1 : 0));
+        } else if (value.kind == MathKind::Integer) {
+            const std::int64_t x = value.asInteger();
+            value = MathValue::integer(x > 0 ? 1 : (x < 0 ? -1 : 0));
+        } else if (value.kind == MathKind::Unsigned) {
+            value = MathValue::unsignedInteger(value.payload != 0 ? 1 : 0);
+        }
+    }
+    block.uniform = true;
+    MathVM::checkUniform(block);
+    return true;
+}
+
+bool isValid(MathVM& machine)
+{
+    MathValueBlock& block = machine.top();
+    machine.castF64(block);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block.values[i] = MathValue::integer(std::isnan(block.values[i].asReal()) ? 0 : 1);
+    return true;
+}
+
+bool mask(MathVM& machine)
+{
+    MathValueBlock& block = machine.top();
+    machine.castUInt(block);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block.values[i] = MathValue::unsignedInteger(mask32(static_cast<std::uint32_t>(block.values[i].payload)));
+    return true;
+}
+
+bool maskShifted(MathVM& machine)
+{
+    MathValueBlock& bits = machine.top(1);
+    MathValueBlock& shift = machine.top(0);
+    machine.castUInt(bits);
+    machine.castUInt(shift);
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+        const std::uint32_t m = mask32(static_cast<std::uint32_t>(bits.values[i].payload));
+        bits.values[i] = MathValue::unsignedInteger(static_cast<std::uint32_t>(m << (shift.values[i].payload & 31u)));
+    }
+    machine.pop();
+    return true;
+}
+
+bool combine(MathVM& machine)
+{
+    MathValueBlock& msb = machine.top(2);
+    MathValueBlock& lsb = machine.top(1);
+    MathValueBlock& lsbBits = machine.top(0);
+    machine.castRaw(msb);
+    machine.castRaw(lsb);
+    machine.castUInt(msb);
+    machine.castUInt(lsb);
+    machine.castUInt(lsbBits);
+    for (std::size_t i = 0; i < msb.size(); ++i) {
+        const std::uint64_t bits = lsbBits.values[i].payload;
+        msb.values[i] = MathValue::unsignedInteger((msb.values[i].payload << (bits & 63u)) |
+                                                   (lsb.values[i].payload & mask32(static_cast<std::uint32_t>(bits))));
+    }
+    machine.pop(2);
+    return true;
+}
+
+bool reinterpretFloat32(MathVM& machine)
+{
+    MathValueBlock& block = machine.top();
+    machine.castRaw(block);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block.values[i] = MathValue::real(realFromFloatBits(block.values[i].payload));
+    block.uniform = true;
+    return true;
+}
+
+bool reinterpretFloat64(MathVM& machine)
+{
+    MathValueBlock& block = machine.top();
+    machine.castRaw(block);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block.values[i].kind = MathKind::Real;
+    block.uniform = true;
+    return true;
+}
+
+bool reinterpretInt(MathVM& machine)
+{
+    MathValueBlock& block = machine.top();
+    machine.castRaw(block);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block.values[i].kind = MathKind::Integer;
+    block.uniform = true;
+    return true;
+}
+
+bool reinterpretUInt(MathVM& machine)
+{
+    MathValueBlock& block = machine.top();
+    machine.castRaw(block);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block.values[i].kind = MathKind::Unsigned;
+    block.uniform = true;
+    return true;
+}
+
+bool complement(MathVM& machine)
+{
+    MathValueBlock& value = machine.top(1);
+    MathValueBlock& bits = machine.top(0);
+    machine.castRaw(value);
+    machine.castInt(bits);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const std::uint64_t n = bits.values[i].payload;
+        const auto signBit = static_cast<std::uint8_t>(n - 1) % 64u;
+        std::uint64_t x = value.values[i].payload;
+        if ((x >> signBit) & 1u)
+            x |= ~std::uint64_t{mask32(static_cast<std::uint32_t>(n))};
+        value.values[i] = MathValue::integer(static_cast<std::int64_t>(x));
+    }
+    value.uniform = true;
+    machine.pop();
+    return true;
+}
+
+bool conditional(MathVM& machine)
+{
+    MathValueBlock& condition = machine.top(2);
+    const MathValueBlock& whenTrue = machine.top(1);
+    const MathValueBlock& whenFalse = machine.top(0);
+    machine.resolveNumbers(condition);
+    for (std::size_t i = 0; i < condition.size(); ++i) {
+        const MathValue& c = condition.values[i];
+        // NaN is not equal to 0.0, so it selects the true branch.
+        const bool selected = c.kind == MathKind::Real ? c.asReal() != 0.0 : c.payload != 0;
+        condition.values[i] = selected ? whenTrue.values[i] : whenFalse.values[i];
+    }
+    condition.uniform = true;
+    MathVM::checkUniform(condition);
+    machine.pop(2);
+    return true;
+}
+
+bool noise(MathVM& machine)
+{
+    MathValueBlock& block = machine.top();
+    machine.castInt(block);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block.values[i] = MathValue::real(noiseValue(static_cast<std::uint32_t>(block.values[i].payload)));
+    return true;
+}
+
+bool noiseGaussian(MathVM& machine)
+{
+    MathValueBlock& block = machine.top();
+    machine.castInt(block);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block.values[i] = MathValue::real(gaussianNoise(static_cast<std::uint32_t>(block.values[i].payload)));
+    return true;
+}
+
+} // namespace slotwise
+} // namespace
+
+namespace builtin {
+
+bool abs(MathVM& machine)
+{
+    if (!plain(machine, 1))
+        return slotwise::abs(machine);
+    MathBlock& block = machine.block();
+    machine.resolveNumbers(block);
+    if (block.kind == MathKind::Real) {
+        for (std::size_t i = 0; i < block.count; ++i)
+            block.bits[i] &= ~(std::uint64_t{1} << 63);
+    } else if (block.kind == MathKind::Integer) {
+        for (std::size_t i = 0; i < block.count; ++i)
+            if (block.integer[i] < 0 && block.integer[i] != std::numeric_limits<std::int64_t>::min())
+                block.integer[i] = -block.integer[i];
     }
     return true;
 }
@@ -281,31 +591,41 @@ bool log2(MathVM& machine)
 
 bool sgn(MathVM& machine)
 {
-    MathValueBlock& block = machine.top();
+    if (!plain(machine, 1))
+        return slotwise::sgn(machine);
+    MathBlock& block = machine.block();
     machine.resolveNumbers(block);
-    for (std::size_t i = 0; i < block.size(); ++i) {
-        MathValue& value = block.values[i];
-        if (value.kind == MathKind::Real) {
-            const double x = value.asReal();
-            value = MathValue::integer(x > 0.0 ? 1 : (x < 0.0 ? -1 : 0));
-        } else if (value.kind == MathKind::Integer) {
-            const std::int64_t x = value.asInteger();
-            value = MathValue::integer(x > 0 ? 1 : (x < 0 ? -1 : 0));
-        } else if (value.kind == MathKind::Unsigned) {
-            value = MathValue::unsignedInteger(value.payload != 0 ? 1 : 0);
+    switch (block.kind) {
+    case MathKind::Real:
+        for (std::size_t i = 0; i < block.count; ++i) {
+            const double x = block.real[i];
+            block.integer[i] = x > 0.0 ? 1 : (x < 0.0 ? -1 : 0);
         }
+        block.kind = MathKind::Integer;
+        break;
+    case MathKind::Integer:
+        for (std::size_t i = 0; i < block.count; ++i) {
+            const std::int64_t x = block.integer[i];
+            block.integer[i] = x > 0 ? 1 : (x < 0 ? -1 : 0);
+        }
+        break;
+    default:
+        for (std::size_t i = 0; i < block.count; ++i)
+            block.bits[i] = block.bits[i] != 0 ? 1 : 0;
+        break;
     }
-    block.uniform = true;
-    MathVM::checkUniform(block);
     return true;
 }
 
 bool isValid(MathVM& machine)
 {
-    MathValueBlock& block = machine.top();
+    if (!plain(machine, 1))
+        return slotwise::isValid(machine);
+    MathBlock& block = machine.block();
     machine.castF64(block);
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block.values[i] = MathValue::integer(std::isnan(block.values[i].asReal()) ? 0 : 1);
+    for (std::size_t i = 0; i < block.count; ++i)
+        block.integer[i] = std::isnan(block.real[i]) ? 0 : 1;
+    block.kind = MathKind::Integer;
     return true;
 }
 
@@ -389,22 +709,26 @@ bool avgNonzero(MathVM& machine)
 
 bool mask(MathVM& machine)
 {
-    MathValueBlock& block = machine.top();
+    if (!plain(machine, 1))
+        return slotwise::mask(machine);
+    MathBlock& block = machine.block();
     machine.castUInt(block);
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block.values[i] = MathValue::unsignedInteger(mask32(static_cast<std::uint32_t>(block.values[i].payload)));
+    for (std::size_t i = 0; i < block.count; ++i)
+        block.bits[i] = mask32(static_cast<std::uint32_t>(block.bits[i]));
     return true;
 }
 
 bool maskShifted(MathVM& machine)
 {
-    MathValueBlock& bits = machine.top(1);
-    MathValueBlock& shift = machine.top(0);
+    if (!plain(machine, 2))
+        return slotwise::maskShifted(machine);
+    MathBlock& bits = machine.block(1);
+    MathBlock& shift = machine.block(0);
     machine.castUInt(bits);
     machine.castUInt(shift);
-    for (std::size_t i = 0; i < bits.size(); ++i) {
-        const std::uint32_t m = mask32(static_cast<std::uint32_t>(bits.values[i].payload));
-        bits.values[i] = MathValue::unsignedInteger(static_cast<std::uint32_t>(m << (shift.values[i].payload & 31u)));
+    for (std::size_t i = 0; i < bits.count; ++i) {
+        const std::uint32_t m = mask32(static_cast<std::uint32_t>(bits.bits[i]));
+        bits.bits[i] = static_cast<std::uint32_t>(m << (shift.bits[i] & 31u));
     }
     machine.pop();
     return true;
@@ -412,18 +736,19 @@ bool maskShifted(MathVM& machine)
 
 bool combine(MathVM& machine)
 {
-    MathValueBlock& msb = machine.top(2);
-    MathValueBlock& lsb = machine.top(1);
-    MathValueBlock& lsbBits = machine.top(0);
+    if (!plain(machine, 3))
+        return slotwise::combine(machine);
+    MathBlock& msb = machine.block(2);
+    MathBlock& lsb = machine.block(1);
+    MathBlock& lsbBits = machine.block(0);
     machine.castRaw(msb);
     machine.castRaw(lsb);
     machine.castUInt(msb);
     machine.castUInt(lsb);
     machine.castUInt(lsbBits);
-    for (std::size_t i = 0; i < msb.size(); ++i) {
-        const std::uint64_t bits = lsbBits.values[i].payload;
-        msb.values[i] = MathValue::unsignedInteger((msb.values[i].payload << (bits & 63u)) |
-                                                   (lsb.values[i].payload & mask32(static_cast<std::uint32_t>(bits))));
+    for (std::size_t i = 0; i < msb.count; ++i) {
+        const std::uint64_t bits = lsbBits.bits[i];
+        msb.bits[i] = (msb.bits[i] << (bits & 63u)) | (lsb.bits[i] & mask32(static_cast<std::uint32_t>(bits)));
     }
     machine.pop(2);
     return true;
@@ -452,59 +777,63 @@ bool combine16Float32(MathVM& machine)
 
 bool reinterpretFloat32(MathVM& machine)
 {
-    MathValueBlock& block = machine.top();
+    if (!plain(machine, 1))
+        return slotwise::reinterpretFloat32(machine);
+    MathBlock& block = machine.block();
     machine.castRaw(block);
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block.values[i] = MathValue::real(realFromFloatBits(block.values[i].payload));
-    block.uniform = true;
+    for (std::size_t i = 0; i < block.count; ++i)
+        block.real[i] = realFromFloatBits(block.bits[i]);
+    block.kind = MathKind::Real;
     return true;
 }
 
 bool reinterpretFloat64(MathVM& machine)
 {
-    MathValueBlock& block = machine.top();
+    if (!plain(machine, 1))
+        return slotwise::reinterpretFloat64(machine);
+    MathBlock& block = machine.block();
     machine.castRaw(block);
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block.values[i].kind = MathKind::Real;
-    block.uniform = true;
+    block.kind = MathKind::Real;
     return true;
 }
 
 bool reinterpretInt(MathVM& machine)
 {
-    MathValueBlock& block = machine.top();
+    if (!plain(machine, 1))
+        return slotwise::reinterpretInt(machine);
+    MathBlock& block = machine.block();
     machine.castRaw(block);
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block.values[i].kind = MathKind::Integer;
-    block.uniform = true;
+    block.kind = MathKind::Integer;
     return true;
 }
 
 bool reinterpretUInt(MathVM& machine)
 {
-    MathValueBlock& block = machine.top();
+    if (!plain(machine, 1))
+        return slotwise::reinterpretUInt(machine);
+    MathBlock& block = machine.block();
     machine.castRaw(block);
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block.values[i].kind = MathKind::Unsigned;
-    block.uniform = true;
+    block.kind = MathKind::Unsigned;
     return true;
 }
 
 bool complement(MathVM& machine)
 {
-    MathValueBlock& value = machine.top(1);
-    MathValueBlock& bits = machine.top(0);
+    if (!plain(machine, 2))
+        return slotwise::complement(machine);
+    MathBlock& value = machine.block(1);
+    MathBlock& bits = machine.block(0);
     machine.castRaw(value);
     machine.castInt(bits);
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const std::uint64_t n = bits.values[i].payload;
+    for (std::size_t i = 0; i < value.count; ++i) {
+        const std::uint64_t n = bits.bits[i];
         const auto signBit = static_cast<std::uint8_t>(n - 1) % 64u;
-        std::uint64_t x = value.values[i].payload;
+        std::uint64_t x = value.bits[i];
         if ((x >> signBit) & 1u)
             x |= ~std::uint64_t{mask32(static_cast<std::uint32_t>(n))};
-        value.values[i] = MathValue::integer(static_cast<std::int64_t>(x));
+        value.bits[i] = x;
     }
-    value.uniform = true;
+    value.kind = MathKind::Integer;
     machine.pop();
     return true;
 }
@@ -550,18 +879,31 @@ bool bitrev64(MathVM& machine)
 
 bool conditional(MathVM& machine)
 {
-    MathValueBlock& condition = machine.top(2);
-    const MathValueBlock& whenTrue = machine.top(1);
-    const MathValueBlock& whenFalse = machine.top(0);
+    MathBlock& condition = machine.block(2);
+    const MathBlock& whenTrue = machine.block(1);
+    const MathBlock& whenFalse = machine.block(0);
+    // Branches of one kind select lanes; a reference common to both stays that reference.
+    const bool numbers = whenTrue.isNumbers() && whenTrue.kind == whenFalse.kind;
+    const bool sameReference = !whenTrue.isNumbers() && !whenTrue.isTagged() && whenTrue.kind == whenFalse.kind &&
+                               whenTrue.reference == whenFalse.reference;
+    if (!condition.isPlain() || !(numbers || sameReference))
+        return slotwise::conditional(machine);
     machine.resolveNumbers(condition);
-    for (std::size_t i = 0; i < condition.size(); ++i) {
-        const MathValue& c = condition.values[i];
+    const std::size_t count = condition.count;
+    if (numbers) {
         // NaN is not equal to 0.0, so it selects the true branch.
-        const bool selected = c.kind == MathKind::Real ? c.asReal() != 0.0 : c.payload != 0;
-        condition.values[i] = selected ? whenTrue.values[i] : whenFalse.values[i];
+        if (condition.kind == MathKind::Real) {
+            for (std::size_t i = 0; i < count; ++i)
+                condition.bits[i] = condition.real[i] != 0.0 ? whenTrue.bits[i] : whenFalse.bits[i];
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                condition.bits[i] = condition.bits[i] != 0 ? whenTrue.bits[i] : whenFalse.bits[i];
+        }
+        condition.kind = whenTrue.kind;
+    } else {
+        condition.kind = whenTrue.kind;
+        condition.reference = whenTrue.reference;
     }
-    condition.uniform = true;
-    MathVM::checkUniform(condition);
     machine.pop(2);
     return true;
 }
@@ -575,9 +917,9 @@ bool gpsHaversineMetres(MathVM& machine)
 
 bool gpsHaversineDelta(MathVM& machine)
 {
-    MathValueBlock& lon = machine.top(2);
-    MathValueBlock& lat = machine.top(1);
-    MathValueBlock& limit = machine.top(0);
+    MathBlock& lon = machine.block(2);
+    MathBlock& lat = machine.block(1);
+    MathBlock& limit = machine.block(0);
     machine.castF64(lon);
     machine.castF64(lat);
     machine.castF64(limit);
@@ -590,8 +932,8 @@ bool gpsHaversineDelta(MathVM& machine)
     MathProgram* const program = machine.program();
     MathCallState* const state = program ? &program->callState(&machine.instruction()) : nullptr;
 
-    double prevLon = lon.values[0].asReal();
-    double prevLat = lat.values[0].asReal();
+    double prevLon = lon.realAt(0);
+    double prevLat = lat.realAt(0);
     if (first > 0 && state && state->lastIndex == first - 1) {
         prevLon = std::bit_cast<double>(state->lastValue);
         prevLat = state->lastTotal;
@@ -599,10 +941,10 @@ bool gpsHaversineDelta(MathVM& machine)
         // After a jump the point before the batch is read again.
         const bool done = evaluateArgumentsAt(machine, first - 1, 1);
         if (done) {
-            machine.castF64(machine.top(1));
-            machine.castF64(machine.top(2));
-            prevLat = machine.top(1).values[0].asReal();
-            prevLon = machine.top(2).values[0].asReal();
+            machine.castF64(machine.block(1));
+            machine.castF64(machine.block(2));
+            prevLat = machine.block(1).realAt(0);
+            prevLon = machine.block(2).realAt(0);
             machine.pop(3);
         }
         machine.seek(first);
@@ -610,14 +952,15 @@ bool gpsHaversineDelta(MathVM& machine)
             return false;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        const double slotLon = lon.values[i].asReal();
-        const double slotLat = lat.values[i].asReal();
+        const double slotLon = lon.realAt(i);
+        const double slotLat = lat.realAt(i);
         const double d = haversineMetres(prevLat, prevLon, slotLat, slotLon);
-        lon.values[i] = MathValue::real(d > limit.values[i].asReal() ? 0.0 : d);
+        lon.real[i] = d > limit.realAt(i) ? 0.0 : d;
         prevLon = slotLon;
         prevLat = slotLat;
     }
-    lon.uniform = true;
+    lon.kind = MathKind::Real;
+    lon.count = count;
     if (state) {
         state->lastIndex = state->lastComputedIndex = first + static_cast<std::int64_t>(count) - 1;
         state->lastValue = std::bit_cast<std::uint64_t>(prevLon);
@@ -629,19 +972,25 @@ bool gpsHaversineDelta(MathVM& machine)
 
 bool noise(MathVM& machine)
 {
-    MathValueBlock& block = machine.top();
+    if (!plain(machine, 1))
+        return slotwise::noise(machine);
+    MathBlock& block = machine.block();
     machine.castInt(block);
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block.values[i] = MathValue::real(noiseValue(static_cast<std::uint32_t>(block.values[i].payload)));
+    for (std::size_t i = 0; i < block.count; ++i)
+        block.real[i] = noiseValue(static_cast<std::uint32_t>(block.bits[i]));
+    block.kind = MathKind::Real;
     return true;
 }
 
 bool noiseGaussian(MathVM& machine)
 {
-    MathValueBlock& block = machine.top();
+    if (!plain(machine, 1))
+        return slotwise::noiseGaussian(machine);
+    MathBlock& block = machine.block();
     machine.castInt(block);
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block.values[i] = MathValue::real(gaussianNoise(static_cast<std::uint32_t>(block.values[i].payload)));
+    for (std::size_t i = 0; i < block.count; ++i)
+        block.real[i] = gaussianNoise(static_cast<std::uint32_t>(block.bits[i]));
+    block.kind = MathKind::Real;
     return true;
 }
 

@@ -7,11 +7,16 @@
 #include "maths/machine/vlx_mathprogramlink.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace vlx {
 
 namespace {
+
+// A batch reads at most this many channels from its cache of channel reads.
+constexpr std::size_t KeptReads = 8;
+constexpr std::uint64_t QuietNaN = 0x7FF8000000000000u;
 
 kelm::String decimal(std::int64_t value)
 {
@@ -42,6 +47,11 @@ bool isFloating(std::int32_t type) noexcept
     return (type & 0x40) != 0;
 }
 
+bool isReferenceKind(std::int32_t kind) noexcept
+{
+    return MathKind::isChannel(kind) || kind == MathKind::Variable || kind == MathKind::InputVariable;
+}
+
 // Clears the program reference and the instruction pointer however a run ends.
 class RunScope
 {
@@ -60,24 +70,92 @@ private:
     const MathInstruction*& m_ip;
 };
 
+const MathValueBlock& emptyValueBlock()
+{
+    static const MathValueBlock empty;
+    return empty;
+}
+
+const MathBlock& emptyBlock()
+{
+    static const MathBlock empty;
+    return empty;
+}
+
 } // namespace
 
-MathValueBlock MathVM::run(MathProgram& program, std::size_t count)
+MathBlock::MathBlock(const MathBlock& other)
+    : kind(other.kind), count(other.count), reference(other.reference),
+      values(other.values ? std::make_unique<MathValueBlock>(*other.values) : nullptr)
+{
+    if (isNumbers())
+        std::memcpy(bits, other.bits, count * sizeof bits[0]);
+}
+
+MathBlock& MathBlock::operator=(const MathBlock& other)
+{
+    if (this == &other)
+        return *this;
+    kind = other.kind;
+    count = other.count;
+    reference = other.reference;
+    if (isNumbers())
+        std::memcpy(bits, other.bits, count * sizeof bits[0]);
+    if (other.values) {
+        if (values)
+            *values = *other.values;
+        else
+            values = std::make_unique<MathValueBlock>(*other.values);
+    }
+    return *this;
+}
+
+MathValue MathBlock::valueAt(std::size_t i) const noexcept
+{
+    if (isNumbers())
+        return MathValue{kind, bits[i], 0};
+    if (isTagged())
+        return values ? values->values[i] : MathValue{};
+    return reference;
+}
+
+std::uint64_t MathBlock::payloadAt(std::size_t i) const noexcept
+{
+    if (isNumbers())
+        return bits[i];
+    if (isTagged())
+        return values ? values->values[i].payload : 0;
+    return reference.payload;
+}
+
+std::size_t MathVM::VariableSlots::size() const noexcept
+{
+    if (count <= 0)
+        return 0;
+    return std::min(static_cast<std::size_t>(count), values.size());
+}
+
+void MathVM::begin(MathProgram& program, std::size_t count)
 {
     m_layersInUse = program.usesLayers();
     m_batchSize = batchOf(count);
     if (m_stack.empty())
         m_stack.resize(StackChunk);
     m_frames.clear();
+    m_reads.clear();
     m_timeBase = program.timeBase();
     m_currentTime = m_timeBase ? m_timeBase->currentTime() : 0;
     m_currentIndex = m_timeBase ? m_timeBase->position() : 0;
     m_timeBaseMoved = false;
     m_currentLayer = program.currentLayerIndex();
+}
 
+// Runs the program; false when it left nothing.
+bool MathVM::execute(MathProgram& program)
+{
     const std::vector<MathInstruction>& instructions = program.instructions();
     if (instructions.empty())
-        return {};
+        return false;
     m_program = &program;
     m_top = 0;
     m_ip = instructions.data();
@@ -87,13 +165,42 @@ MathValueBlock MathVM::run(MathProgram& program, std::size_t count)
     while (m_ip != end && dispatch(*m_ip))
         ++m_ip;
     if (m_top == 0)
-        return {};
-    MathValueBlock& result = top();
-    resolveNumbers(result);
-    return result;
+        return false;
+    resolveNumbers(block());
+    return true;
+}
+
+const MathBlock& MathVM::runBlock(MathProgram& program, std::size_t count)
+{
+    begin(program, count);
+    if (!execute(program))
+        return emptyBlock();
+    return block();
+}
+
+const MathValueBlock& MathVM::run(MathProgram& program, std::size_t count)
+{
+    const MathBlock& result = runBlock(program, count);
+    if (result.size() == 0 && !result.isTagged())
+        return emptyValueBlock();
+    if (result.isTagged())
+        return result.values ? *result.values : emptyValueBlock();
+    if (m_result.empty())
+        m_result.resize(1);
+    MathValueBlock& out = m_result.front();
+    out.count = static_cast<std::int64_t>(result.count);
+    out.uniform = true;
+    for (std::size_t i = 0; i < result.count; ++i)
+        out.values[i] = result.valueAt(i);
+    return out;
 }
 
 std::size_t MathVM::batchSizeFor(const MathProgram& program) noexcept
+{
+    return program.variableNames().empty() ? SubBatchSize : 1;
+}
+
+std::size_t MathVM::runBatchSizeFor(const MathProgram& program) noexcept
 {
     return program.variableNames().empty() ? MaxBatchSize : 1;
 }
@@ -166,6 +273,18 @@ std::int64_t MathVM::timeOfSample(std::size_t i) const
     return m_timeBase->timeAt(saturatingAdd(m_currentIndex, static_cast<std::int64_t>(i)));
 }
 
+void MathVM::timesOfSamples(std::span<std::int64_t> out) const
+{
+    if (out.empty())
+        return;
+    out[0] = m_currentTime;
+    if (!m_timeBase) {
+        std::fill(out.begin() + 1, out.end(), 0);
+        return;
+    }
+    m_timeBase->timesAt(saturatingAdd(m_currentIndex, 1), out.subspan(1));
+}
+
 std::int64_t MathVM::timeAfterIntervals(std::size_t i) const noexcept
 {
     std::int64_t offset = 0;
@@ -176,7 +295,7 @@ std::int64_t MathVM::timeAfterIntervals(std::size_t i) const noexcept
 
 std::int32_t MathVM::layerOfValue(std::size_t i) const noexcept
 {
-    if (m_frames.empty() || i >= MathValueBlock::Capacity)
+    if (m_frames.empty() || i >= MathBlock::Capacity)
         return 0;
     return m_frames.back().layers[i];
 }
@@ -214,7 +333,7 @@ std::int64_t MathVM::timeOfValue(std::size_t i)
     return layer.distance.timeAt(distance - main.startDistance + layer.startDistance);
 }
 
-MathValueBlock& MathVM::nextBlock()
+MathBlock& MathVM::nextBlock()
 {
     if (m_stack.empty())
         m_stack.resize(StackChunk);
@@ -236,33 +355,60 @@ void MathVM::raiseTop()
 
 void MathVM::push(const MathValue& value)
 {
-    MathValueBlock& block = nextBlock();
-    std::fill_n(block.values.begin(), m_batchSize, value);
-    block.count = static_cast<std::int64_t>(m_batchSize);
-    block.uniform = true;
+    MathBlock& block = nextBlock();
+    if (MathKind::isNumber(value.kind) && value.extra == 0) {
+        block.kind = value.kind;
+        block.count = m_batchSize;
+        std::fill_n(block.bits, m_batchSize, value.payload);
+    } else if (isReferenceKind(value.kind)) {
+        block.kind = value.kind;
+        block.count = m_batchSize;
+        block.reference = value;
+    } else {
+        MathValueBlock& values = tagged(block);
+        std::fill_n(values.values.begin(), m_batchSize, value);
+        values.count = static_cast<std::int64_t>(m_batchSize);
+        values.uniform = true;
+    }
     raiseTop();
 }
 
 void MathVM::push(const MathValueBlock& block)
 {
-    nextBlock() = block;
+    MathBlock& next = nextBlock();
+    tagged(next) = block;
+    settle(next);
     raiseTop();
 }
 
 MathValueBlock& MathVM::pushResult()
 {
-    MathValueBlock& block = nextBlock();
-    block.count = static_cast<std::int64_t>(m_batchSize);
-    block.uniform = false;
+    MathValueBlock& values = tagged(nextBlock());
+    values.count = static_cast<std::int64_t>(m_batchSize);
+    values.uniform = false;
+    raiseTop();
+    return values;
+}
+
+MathBlock& MathVM::pushNumbers(std::int32_t kind)
+{
+    MathBlock& block = nextBlock();
+    block.kind = kind;
+    block.count = m_batchSize;
     raiseTop();
     return block;
 }
 
-MathValueBlock& MathVM::top(std::size_t depth)
+MathBlock& MathVM::block(std::size_t depth)
 {
     if (depth >= m_top)
         throw MathVMException(L"Stack underflow error");
     return m_stack[m_top - 1 - depth];
+}
+
+MathValueBlock& MathVM::top(std::size_t depth)
+{
+    return tagged(block(depth));
 }
 
 void MathVM::pop(std::size_t count) noexcept
@@ -270,11 +416,58 @@ void MathVM::pop(std::size_t count) noexcept
     m_top -= std::min(count, m_top);
 }
 
+MathValueBlock& MathVM::tagged(MathBlock& block)
+{
+    if (!block.values)
+        block.values = std::make_unique<MathValueBlock>();
+    MathValueBlock& values = *block.values;
+    if (block.isTagged())
+        return values;
+    values.count = static_cast<std::int64_t>(block.count);
+    values.uniform = true;
+    if (block.isNumbers()) {
+        for (std::size_t i = 0; i < block.count; ++i)
+            values.values[i] = MathValue{block.kind, block.bits[i], 0};
+    } else {
+        std::fill_n(values.values.begin(), block.count, block.reference);
+    }
+    block.kind = MathBlock::Tagged;
+    return values;
+}
+
+void MathVM::settle(MathBlock& block) noexcept
+{
+    if (!block.isTagged() || !block.values)
+        return;
+    const MathValueBlock& values = *block.values;
+    if (!values.uniform || values.count <= 0 || values.count > static_cast<std::int64_t>(MathBlock::Capacity))
+        return;
+    const std::size_t count = values.size();
+    const MathValue& first = values.values[0];
+    if (MathKind::isNumber(first.kind)) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (values.values[i].kind != first.kind || values.values[i].extra != 0)
+                return;
+        for (std::size_t i = 0; i < count; ++i)
+            block.bits[i] = values.values[i].payload;
+    } else if (isReferenceKind(first.kind)) {
+        for (std::size_t i = 1; i < count; ++i)
+            if (!(values.values[i] == first))
+                return;
+        block.reference = first;
+    } else {
+        return;
+    }
+    block.kind = first.kind;
+    block.count = count;
+}
+
 void MathVM::prepareScratch(const MathInstruction& instruction)
 {
     m_batchSize = 1;
     m_top = 0;
     m_frames.clear();
+    m_reads.clear();
     m_program = nullptr;
     m_layersInUse = false;
     m_timeBase = nullptr;
@@ -301,7 +494,7 @@ const MathValue& MathVM::variableValue(const MathValue& reference, std::size_t s
     const bool input = reference.kind == MathKind::InputVariable;
     if (!input && reference.kind != MathKind::Variable)
         throw MathVMException(L"Can not assign a value to a non-variable.");
-    const std::vector<MathValueBlock>& table = input ? m_inputs : m_variables;
+    const std::vector<VariableSlots>& table = input ? m_inputs : m_variables;
     const std::uint64_t index = reference.payload;
     // A slot that no assignment reached has no value either.
     if (index < table.size() && slot < table[index].size())
@@ -320,15 +513,18 @@ const MathValue& MathVM::variableValue(const MathValue& reference, std::size_t s
 void MathVM::storeVariable(const MathValue& target, std::size_t slot, const MathValue& value)
 {
     // Only the compiler makes variable references: their index is below the name count.
-    if (target.kind != MathKind::Variable || slot >= MathValueBlock::Capacity ||
+    if (target.kind != MathKind::Variable || slot >= MathBlock::Capacity ||
         (m_program && target.payload >= m_program->variableNames().size()))
         throw MathVMException(L"Internal error: assigning to non-variable.");
     const auto index = static_cast<std::size_t>(target.payload);
     if (index >= m_variables.size())
         m_variables.resize(index + 1);
-    MathValueBlock& block = m_variables[index];
-    block.count = static_cast<std::int64_t>(m_batchSize);
-    block.values[slot] = value;
+    VariableSlots& slots = m_variables[index];
+    slots.count = static_cast<std::int64_t>(m_batchSize);
+    // Slots no assignment reached read as the empty value, as in a fresh block.
+    if (slots.values.size() < std::max(m_batchSize, slot + 1))
+        slots.values.resize(std::max(m_batchSize, slot + 1));
+    slots.values[slot] = value;
 }
 
 MathVM::VariablesGuard::VariablesGuard(MathVM& machine) : m_machine(machine)
@@ -363,7 +559,17 @@ void MathVM::resolveNumbers(MathValueBlock& block)
     resolve(block, Reading::Numbers);
 }
 
+void MathVM::resolveNumbers(MathBlock& block)
+{
+    resolve(block, Reading::Numbers);
+}
+
 void MathVM::resolveKeepingIntegers(MathValueBlock& block)
+{
+    resolve(block, Reading::KeepingIntegers);
+}
+
+void MathVM::resolveKeepingIntegers(MathBlock& block)
 {
     resolve(block, Reading::KeepingIntegers);
 }
@@ -373,6 +579,95 @@ void MathVM::returnTimeBase()
     if (m_timeBaseMoved && m_timeBase)
         m_timeBase->seek(m_currentIndex);
     m_timeBaseMoved = false;
+}
+
+void MathVM::resolve(MathBlock& block, Reading reading)
+{
+    if (block.isNumbers())
+        return;
+    if (block.kind == MathKind::Cursor) {
+        readCursor(block, reinterpret_cast<ChannelSampleCursor*>(static_cast<std::uintptr_t>(block.reference.payload)),
+                   reading);
+        return;
+    }
+    // Channels named in layers and variables are read value by value.
+    resolve(tagged(block), reading);
+    settle(block);
+}
+
+void MathVM::readCursor(MathBlock& block, ChannelSampleCursor* cursor, Reading reading)
+{
+    const std::size_t count = block.count;
+    for (const ChannelRead& read : m_reads)
+        if (read.cursor == cursor && read.reading == reading && read.index == m_currentIndex &&
+            read.time == m_currentTime && read.count == count) {
+            block.kind = read.kind;
+            std::memcpy(block.bits, read.bits.data(), count * sizeof block.bits[0]);
+            return;
+        }
+
+    block.kind = MathKind::Real;
+    if (!cursor) {
+        std::fill_n(block.bits, count, QuietNaN);
+    } else {
+        // The time base is read by index, and so is a cursor at its rate; any other at the
+        // batch's times.
+        const bool regularBase = m_timeBase && m_timeBase->isFixedRate() && m_timeBase->interval() > 0;
+        const bool byIndex = cursor == m_timeBase ||
+                             (regularBase && cursor->isFixedRate() && cursor->interval() == m_timeBase->interval());
+        if (!byIndex) {
+            m_times.resize(count);
+            if (regularBase)
+                for (std::size_t i = 0; i < count; ++i)
+                    m_times[i] = timeAfterIntervals(i);
+            else
+                timesOfSamples(m_times);
+        }
+        const std::int32_t type = cursor->sampleType();
+        if (reading == Reading::Numbers) {
+            const std::span<double> out(block.real, count);
+            if (byIndex)
+                cursor->readValues(m_currentIndex, out);
+            else
+                cursor->readValuesAt(m_times, out);
+        } else {
+            m_entries.resize(count);
+            if (byIndex)
+                cursor->readEntries(m_currentIndex, m_entries);
+            else
+                cursor->readEntriesAt(m_times, m_entries);
+            if (type != 0 && !isFloating(type)) {
+                // The raw integers as the channel delivers them, without their scaling.
+                const bool whole = type == Sample::Unsigned64;
+                block.kind = whole ? MathKind::Unsigned : MathKind::Integer;
+                for (std::size_t i = 0; i < count; ++i) {
+                    const Sample& entry = m_entries[i];
+                    if (!isFloating(entry.type))
+                        block.bits[i] = entry.bits();
+                    else if (whole)
+                        block.bits[i] = realToUnsigned(entry.toDouble());
+                    else
+                        block.bits[i] = static_cast<std::uint64_t>(realToInteger(entry.toDouble()));
+                }
+            } else {
+                // A cursor gives its loaded entries, unscaled.
+                for (std::size_t i = 0; i < count; ++i)
+                    block.real[i] = m_entries[i].toDouble();
+            }
+        }
+    }
+    block.count = count;
+
+    if (m_reads.size() >= KeptReads)
+        m_reads.erase(m_reads.begin());
+    ChannelRead& kept = m_reads.emplace_back();
+    kept.cursor = cursor;
+    kept.reading = reading;
+    kept.index = m_currentIndex;
+    kept.time = m_currentTime;
+    kept.count = count;
+    kept.kind = block.kind;
+    kept.bits.assign(block.bits, block.bits + count);
 }
 
 void MathVM::resolve(MathValueBlock& block, Reading reading)
@@ -516,39 +811,42 @@ struct MathMachineRoutines
 
     static bool scaleUnits(MathVM& machine)
     {
-        MathValueBlock& block = machine.top();
+        MathBlock& block = machine.block();
         machine.castF64(block);
-        if (const kelm::units::ConversionPair* pair = machine.instruction().factors())
-            for (std::size_t i = 0; i < block.size(); ++i)
-                block.values[i] = MathValue::real(pair->m * block.values[i].asReal() + pair->c);
+        if (const kelm::units::ConversionPair* pair = machine.instruction().factors()) {
+            const double m = pair->m;
+            const double c = pair->c;
+            for (std::size_t i = 0; i < block.count; ++i)
+                block.real[i] = m * block.real[i] + c;
+        }
         return true;
     }
 
     static bool scaleUnitsPerLayer(MathVM& machine)
     {
-        MathValueBlock& block = machine.top();
+        MathBlock& block = machine.block();
         machine.castF64(block);
         const std::vector<kelm::units::ConversionPair>* pairs = machine.instruction().layerFactors();
         if (!pairs)
             return true;
-        for (std::size_t i = 0; i < block.size(); ++i) {
+        for (std::size_t i = 0; i < block.count; ++i) {
             machine.selectLayerOfValue(i);
             const auto layer = static_cast<std::size_t>(machine.m_currentLayer);
             if (machine.m_currentLayer >= 0 && layer < pairs->size())
-                block.values[i] = MathValue::real((*pairs)[layer].m * block.values[i].asReal() + (*pairs)[layer].c);
+                block.real[i] = (*pairs)[layer].m * block.real[i] + (*pairs)[layer].c;
         }
         return true;
     }
 
     static bool enterLayer(MathVM& machine)
     {
-        MathValueBlock& block = machine.top();
+        MathBlock& block = machine.block();
         machine.castInt(block);
         MathVM::LayerFrame& frame = machine.m_frames.emplace_back();
-        frame.count = block.count;
+        frame.count = static_cast<std::int64_t>(block.count);
         // Layers are numbered from 1 in the language.
-        for (std::size_t i = 0; i < block.size(); ++i)
-            frame.layers[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(block.values[i].payload) - 1u);
+        for (std::size_t i = 0; i < block.count; ++i)
+            frame.layers[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(block.bits[i]) - 1u);
         machine.pop();
         return true;
     }
@@ -557,7 +855,7 @@ struct MathMachineRoutines
     {
         // Channels are read while the frame still says which layer each value is in.
         if (machine.stackDepth() > 0)
-            machine.resolveNumbers(machine.top());
+            machine.resolveNumbers(machine.block());
         if (!machine.m_frames.empty())
             machine.m_frames.pop_back();
         if (machine.m_frames.empty() && machine.m_program) {
@@ -592,6 +890,7 @@ struct MathMachineRoutines
         }
         machine.returnTimeBase();
         machine.pop();
+        MathVM::settle(machine.block());
         return true;
     }
 

@@ -1,5 +1,7 @@
-// What each operator computes, slot by slot. Binary operators leave their result in the left
-// operand's block and pop the right one; unary ones convert the top block in place.
+// What each operator computes. Binary operators leave their result in the left operand's block
+// and pop the right one; unary ones convert the top block in place. Blocks of numbers and of
+// cursor references are worked on as arrays of one kind; blocks whose values carry kinds of
+// their own (tagged) slot by slot, by the same rules.
 #include "maths/machine/vlx_mathoperators.h"
 
 #include "text/kelm_numbertext.h"
@@ -45,6 +47,9 @@ std::int64_t bitsOf(const MathValue& value) noexcept
 {
     return value.asInteger();
 }
+
+// Tagged blocks, value by value.
+namespace slotwise {
 
 template <class Operation>
 bool realOperator(MathVM& machine, Operation operation)
@@ -211,6 +216,194 @@ bool eachValue(MathVM& machine, Function function)
     return true;
 }
 
+} // namespace slotwise
+
+// The top count blocks are numbers or cursor references: the whole-block forms apply.
+bool plain(MathVM& machine, std::size_t count)
+{
+    for (std::size_t depth = 0; depth < count; ++depth)
+        if (!machine.block(depth).isPlain())
+            return false;
+    return true;
+}
+
+template <class Operation>
+bool arithmetic(MathVM& machine, Operation operation)
+{
+    if (!plain(machine, 2))
+        return slotwise::arithmetic(machine, operation);
+    MathBlock& left = machine.block(1);
+    MathBlock& right = machine.block(0);
+    machine.castF64(left);
+    machine.castF64(right);
+    double* const l = left.real;
+    const double* const r = right.real;
+    for (std::size_t i = 0; i < left.count; ++i)
+        l[i] = operation(l[i], r[i]);
+    machine.pop();
+    return true;
+}
+
+template <class Comparison>
+bool comparison(MathVM& machine, Comparison compare)
+{
+    if (!plain(machine, 2))
+        return slotwise::comparison(machine, compare);
+    MathBlock& left = machine.block(1);
+    MathBlock& right = machine.block(0);
+    machine.castF64(left);
+    machine.castF64(right);
+    for (std::size_t i = 0; i < left.count; ++i)
+        left.integer[i] = compare(left.real[i], right.real[i]) ? 1 : 0;
+    left.kind = MathKind::Integer;
+    machine.pop();
+    return true;
+}
+
+// Shifts and bitwise operators: channels of integer types keep their raw integers, the
+// operands are brought to one kind and then to integers.
+template <class Operation>
+bool integerOperator(MathVM& machine, Operation operation)
+{
+    if (!plain(machine, 2))
+        return slotwise::integerOperator(machine, operation);
+    MathBlock& left = machine.block(1);
+    MathBlock& right = machine.block(0);
+    machine.resolveKeepingIntegers(left);
+    machine.resolveKeepingIntegers(right);
+    machine.promote(left, right);
+    machine.castInt(left);
+    machine.castInt(right);
+    for (std::size_t i = 0; i < left.count; ++i)
+        left.integer[i] = operation(left.integer[i], right.integer[i]);
+    machine.pop();
+    return true;
+}
+
+template <class Operation>
+bool logical(MathVM& machine, Operation operation)
+{
+    if (!plain(machine, 2))
+        return slotwise::logical(machine, operation);
+    MathBlock& left = machine.block(1);
+    MathBlock& right = machine.block(0);
+    // Both operands are always evaluated and converted.
+    machine.castBool(left);
+    machine.castBool(right);
+    for (std::size_t i = 0; i < left.count; ++i)
+        left.integer[i] = operation(left.bits[i] != 0, right.bits[i] != 0) ? 1 : 0;
+    machine.pop();
+    return true;
+}
+
+bool negate(MathVM& machine)
+{
+    if (!plain(machine, 1))
+        return slotwise::negate(machine);
+    MathBlock& block = machine.block();
+    machine.resolveNumbers(block);
+    if (block.kind == MathKind::Real) {
+        for (std::size_t i = 0; i < block.count; ++i)
+            block.bits[i] ^= std::uint64_t{1} << 63;
+    } else {
+        for (std::size_t i = 0; i < block.count; ++i)
+            block.bits[i] = 0 - block.bits[i];
+    }
+    return true;
+}
+
+bool logicalNot(MathVM& machine)
+{
+    if (!plain(machine, 1))
+        return slotwise::logicalNot(machine);
+    MathBlock& block = machine.block();
+    machine.castBool(block);
+    for (std::size_t i = 0; i < block.count; ++i)
+        block.bits[i] = block.bits[i] == 0 ? 1 : 0;
+    return true;
+}
+
+bool bitwiseNot(MathVM& machine)
+{
+    if (!plain(machine, 1))
+        return slotwise::bitwiseNot(machine);
+    MathBlock& block = machine.block();
+    machine.castUInt(block);
+    for (std::size_t i = 0; i < block.count; ++i)
+        block.bits[i] = ~block.bits[i];
+    return true;
+}
+
+bool remainderOperator(MathVM& machine)
+{
+    if (!plain(machine, 2))
+        return slotwise::remainderOperator(machine);
+    MathBlock& left = machine.block(1);
+    MathBlock& right = machine.block(0);
+    machine.resolveNumbers(left);
+    machine.resolveNumbers(right);
+    machine.promote(left, right);
+    const std::size_t count = left.count;
+    switch (left.kind) {
+    case MathKind::Integer:
+        for (std::size_t i = 0; i < count; ++i)
+            left.integer[i] = integerRemainder(left.integer[i], right.integer[i]);
+        break;
+    case MathKind::Unsigned:
+        for (std::size_t i = 0; i < count; ++i)
+            left.bits[i] = right.bits[i] == 0 ? RemainderByZero : left.bits[i] % right.bits[i];
+        break;
+    default:
+        for (std::size_t i = 0; i < count; ++i)
+            left.real[i] = std::fmod(left.real[i], right.real[i]);
+        break;
+    }
+    machine.pop();
+    return true;
+}
+
+// x op= y: the left block holds variable references, which keep their place on the stack.
+// Variables hold tagged values: these work slot by slot.
+template <class Operation>
+bool compoundReal(MathVM& machine, Operation operation)
+{
+    return slotwise::compoundReal(machine, operation);
+}
+
+template <class Operation>
+bool compoundInteger(MathVM& machine, Operation operation)
+{
+    return slotwise::compoundInteger(machine, operation);
+}
+
+// k op x, with the double k in the instruction's payload.
+template <class Operation>
+bool immediate(MathVM& machine, Operation operation)
+{
+    if (!plain(machine, 1))
+        return slotwise::immediate(machine, operation);
+    const double k = machine.instruction().operand.asReal();
+    MathBlock& block = machine.block();
+    machine.castF64(block);
+    double* const x = block.real;
+    for (std::size_t i = 0; i < block.count; ++i)
+        x[i] = operation(k, x[i]);
+    return true;
+}
+
+template <class Function>
+bool eachValue(MathVM& machine, Function function)
+{
+    if (!plain(machine, 1))
+        return slotwise::eachValue(machine, function);
+    MathBlock& block = machine.block();
+    machine.castF64(block);
+    double* const x = block.real;
+    for (std::size_t i = 0; i < block.count; ++i)
+        x[i] = function(x[i]);
+    return true;
+}
+
 bool add(MathVM& m) { return arithmetic(m, [](double l, double r) { return l + r; }); }
 bool subtract(MathVM& m) { return arithmetic(m, [](double l, double r) { return l - r; }); }
 bool multiply(MathVM& m) { return arithmetic(m, [](double l, double r) { return l * r; }); }
@@ -335,31 +528,31 @@ bool mod(MathVM& m) { return remainderOperator(m); }
 
 bool toInt(MathVM& m)
 {
-    m.castInt(m.top());
+    m.castInt(m.block());
     return true;
 }
 
 bool toUInt(MathVM& m)
 {
-    m.castUInt(m.top());
+    m.castUInt(m.block());
     return true;
 }
 
 bool toBool(MathVM& m)
 {
-    m.castBool(m.top());
+    m.castBool(m.block());
     return true;
 }
 
 bool toReal(MathVM& m)
 {
-    m.castF64(m.top());
+    m.castF64(m.block());
     return true;
 }
 
 bool toRaw(MathVM& m)
 {
-    m.castRaw(m.top());
+    m.castRaw(m.block());
     return true;
 }
 

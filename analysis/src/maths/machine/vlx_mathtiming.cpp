@@ -4,6 +4,8 @@
 #include "maths/machine/vlx_mathhistory.h"
 #include "maths/machine/vlx_mathmachine.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -20,21 +22,40 @@ double secondsOf(std::int64_t nanoseconds) noexcept
     return static_cast<double>(nanoseconds) / NanosecondsPerSecond;
 }
 
-// Fills a new result block slot by slot.
+// Fills a new block of numbers of a kind slot by slot.
 template <class Value>
-bool fillResult(MathVM& machine, Value valueOf)
+bool fillResult(MathVM& machine, std::int32_t kind, Value valueOf)
 {
-    MathValueBlock& out = machine.pushResult();
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out.values[i] = valueOf(i);
-    out.uniform = true;
+    MathBlock& out = machine.pushNumbers(kind);
+    for (std::size_t i = 0; i < out.count; ++i)
+        out.bits[i] = valueOf(i);
     return true;
 }
 
 template <class Value>
 bool fillReals(MathVM& machine, Value valueOf)
 {
-    return fillResult(machine, [&](std::size_t i) { return MathValue::real(valueOf(i)); });
+    return fillResult(machine, MathKind::Real,
+                      [&](std::size_t i) { return std::bit_cast<std::uint64_t>(static_cast<double>(valueOf(i))); });
+}
+
+template <class Value>
+bool fillIntegers(MathVM& machine, Value valueOf)
+{
+    return fillResult(machine, MathKind::Integer,
+                      [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(valueOf(i))); });
+}
+
+// The times of the batch's samples, made into reals.
+template <class Real>
+bool fillFromTimes(MathVM& machine, Real realOf)
+{
+    MathBlock& out = machine.pushNumbers(MathKind::Real);
+    std::int64_t* const times = out.integer;
+    machine.timesOfSamples({times, out.count});
+    for (std::size_t i = 0; i < out.count; ++i)
+        out.real[i] = realOf(times[i]);
+    return true;
 }
 
 // Seconds between samples: -1 without a fixed rate, 0 without a channel.
@@ -55,10 +76,18 @@ ChannelSampleCursor* timeBaseOf(const MathVM& machine) noexcept
     return machine.program() ? machine.program()->timeBase() : nullptr;
 }
 
-// The argument's channel of each slot, replaced by what the function reads of it.
+// The argument's channel of each slot, replaced by what the function reads of it: once for a
+// block of one cursor.
 template <class Value>
 bool perChannel(MathVM& machine, const wchar_t* name, Value valueOf)
 {
+    MathBlock& channel = machine.block();
+    if (channel.kind == MathKind::Cursor) {
+        const MathValue value = valueOf(machine.channelOfValue(channel.reference, 0));
+        std::fill_n(channel.bits, channel.count, value.payload);
+        channel.kind = value.kind;
+        return true;
+    }
     MathValueBlock& block = machine.top();
     for (std::size_t i = 0; i < block.size(); ++i) {
         if (!MathKind::isChannel(block.values[i].kind))
@@ -67,6 +96,7 @@ bool perChannel(MathVM& machine, const wchar_t* name, Value valueOf)
     }
     block.uniform = true;
     MathVM::checkUniform(block);
+    MathVM::settle(machine.block());
     return true;
 }
 
@@ -74,24 +104,22 @@ bool perChannel(MathVM& machine, const wchar_t* name, Value valueOf)
 
 bool usecs(MathVM& machine)
 {
-    return fillReals(machine, [&](std::size_t i) { return static_cast<double>(machine.timeOfSample(i) / 1000); });
+    return fillFromTimes(machine, [](std::int64_t time) { return static_cast<double>(time / 1000); });
 }
 
 bool msecs(MathVM& machine)
 {
-    return fillReals(machine, [&](std::size_t i) { return static_cast<double>(machine.timeOfSample(i) / 1000000); });
+    return fillFromTimes(machine, [](std::int64_t time) { return static_cast<double>(time / 1000000); });
 }
 
 bool seconds(MathVM& machine)
 {
-    return fillReals(machine, [&](std::size_t i) { return secondsOf(machine.timeOfSample(i)); });
+    return fillFromTimes(machine, [](std::int64_t time) { return secondsOf(time); });
 }
 
 bool samplePos(MathVM& machine)
 {
-    return fillResult(machine, [&](std::size_t i) {
-        return MathValue::integer(machine.currentIndex() + static_cast<std::int64_t>(i));
-    });
+    return fillIntegers(machine, [&](std::size_t i) { return machine.currentIndex() + static_cast<std::int64_t>(i); });
 }
 
 bool sampleCount(MathVM& machine)
@@ -141,10 +169,9 @@ bool metresAbs(MathVM& machine)
 
 bool lap(MathVM& machine)
 {
-    return fillResult(machine, [&](std::size_t i) {
-        // Lap numbers are 32-bit.
-        return MathValue::integer(static_cast<std::int32_t>(position::lapIndex(machine, i)));
-    });
+    // Lap numbers are 32-bit.
+    return fillIntegers(machine,
+                        [&](std::size_t i) { return static_cast<std::int32_t>(position::lapIndex(machine, i)); });
 }
 
 bool lapStartSeconds(MathVM& machine)
@@ -189,8 +216,7 @@ bool layerMetres(MathVM& machine)
 
 bool isLapStart(MathVM& machine)
 {
-    return fillResult(machine,
-                      [&](std::size_t i) { return MathValue::integer(position::isLapStart(machine, i) ? 1 : 0); });
+    return fillIntegers(machine, [&](std::size_t i) { return position::isLapStart(machine, i) ? 1 : 0; });
 }
 
 bool lapDurationSeconds(MathVM& machine)
@@ -203,19 +229,21 @@ bool lapDurationSeconds(MathVM& machine)
 
 bool lapDurationSecondsOf(MathVM& machine)
 {
-    MathValueBlock& block = machine.top();
+    MathBlock& block = machine.block();
     machine.castF64(block);
     MathProgram* program = machine.program();
     const std::vector<LogDataLap>* laps = program ? program->lapTable() : nullptr;
     for (std::size_t i = 0; i < block.size(); ++i) {
         // A lap number is a 32-bit integer: NaN and values beyond that range name no lap.
-        const double wanted = std::trunc(block.values[i].asReal());
+        const double wanted = std::trunc(block.realAt(i));
         double duration = NaN;
         if (laps && wanted >= 0.0 && wanted <= std::numeric_limits<std::int32_t>::max() &&
             wanted < static_cast<double>(laps->size()))
             duration = secondsOf((*laps)[static_cast<std::size_t>(wanted)].duration);
-        block.values[i] = MathValue::real(duration);
+        block.real[i] = duration;
     }
+    block.count = block.size();
+    block.kind = MathKind::Real;
     return true;
 }
 
