@@ -21,6 +21,7 @@
 #include <array>
 #include <exception>
 #include <iterator>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -178,6 +179,30 @@ void MasterChannelModel::rebuildFlatList()
     }
 }
 
+void MasterChannelModel::noteAdded(SetupChannel& channel)
+{
+    m_noted.emplace_back(&channel);
+}
+
+std::vector<kelm::GuardedPtr<SetupChannel>> MasterChannelModel::takeNotedInListOrder()
+{
+    std::vector<kelm::GuardedPtr<SetupChannel>> noted = std::exchange(m_noted, {});
+    std::erase_if(noted, [](const kelm::GuardedPtr<SetupChannel>& channel) { return !channel; });
+    if (noted.size() < 2)
+        return noted;
+    // One pass over the list orders any number of them.
+    std::unordered_set<const SetupChannel*> wanted;
+    for (const kelm::GuardedPtr<SetupChannel>& channel : noted)
+        wanted.insert(channel.get());
+    std::vector<kelm::GuardedPtr<SetupChannel>> ordered;
+    ordered.reserve(wanted.size());
+    for (const kelm::GuardedPtr<SetupChannel>& row : m_rows) {
+        if (row && wanted.erase(row.get()) != 0)
+            ordered.push_back(row);
+    }
+    return ordered;
+}
+
 // ---- group events ----
 
 void MasterChannelModel::onSetupNodeEvent(const SetupNodeEvent& event)
@@ -234,6 +259,8 @@ void MasterChannelModel::handleEquipGroupChanged(EquipmentEntry& equipment)
                 std::unique_ptr<ChannelGroupEntry> entry = makeChannelGroupEntry(std::move(group));
                 if (!entry->channels.empty())
                     m_channelsAdded = true;
+                for (const OwnedChannel& channel : entry->channels)
+                    noteAdded(*channel);
                 equipment.channelGroups.push_back(std::move(entry));
             }
         }
@@ -293,7 +320,7 @@ void MasterChannelModel::syncChannelGroup(ChannelGroupEntry& entry)
             continue;
         }
         const auto at = channels.begin() + static_cast<std::ptrdiff_t>(std::min(position, channels.size()));
-        channels.insert(at, makeBoundChannel(item));
+        noteAdded(**channels.insert(at, makeBoundChannel(item)));
         created = true;
     }
     if (created) {
@@ -344,9 +371,17 @@ void MasterChannelModel::applyPendingChanges()
 {
     if (m_channelsAdded) {
         m_channelsAdded = false;
-        // Held: a slot may end the model's signal.
+        // Held: a slot may end the model's signal. A slot that adds channels has them
+        // announced by an emission of their own; this one's list comes back afterwards.
         const std::shared_ptr<kelm::Signal<>> signal = m_channelsAddedSignal;
-        signal->emit();
+        std::vector<kelm::GuardedPtr<SetupChannel>> outer = std::exchange(m_announced, takeNotedInListOrder());
+        try {
+            signal->emit();
+        } catch (...) {
+            m_announced = std::move(outer);
+            throw;
+        }
+        m_announced = std::move(outer);
     }
     refreshRevision();
     if (m_structureChanged) {
@@ -419,12 +454,47 @@ kelm::GuardedPtr<SetupChannel> MasterChannelModel::addChannel(int kind, const ke
     const kelm::RCPtr<SetupItem> item(added.get());
     if (kelm::GuardedPtr<SetupChannel> channel = setupChannelOfItem(item))
         return channel;
-    // The insert event is still queued in an open update bracket.
-    for (const std::unique_ptr<EquipmentEntry>& equipment : m_equipment) {
-        for (const std::unique_ptr<ChannelGroupEntry>& entry : equipment->channelGroups)
-            syncChannelGroup(*entry);
+    // The insert event is still queued in an open update bracket: the item is bound now, and
+    // the event's pass over its group follows when the bracket ends.
+    if (!bindQueuedItem(item)) {
+        for (const std::unique_ptr<EquipmentEntry>& equipment : m_equipment) {
+            for (const std::unique_ptr<ChannelGroupEntry>& entry : equipment->channelGroups)
+                syncChannelGroup(*entry);
+        }
     }
     return setupChannelOfItem(item);
+}
+
+bool MasterChannelModel::bindQueuedItem(const kelm::RCPtr<SetupItem>& item)
+{
+    const kelm::RCPtr<SetupGroup> group = item->parentGroup();
+    ChannelGroupEntry* holder = nullptr;
+    std::size_t holderOffset = 0;
+    std::size_t listed = 0;
+    for (const std::unique_ptr<EquipmentEntry>& equipment : m_equipment) {
+        for (const std::unique_ptr<ChannelGroupEntry>& entry : equipment->channelGroups) {
+            if (entry->group == group && !holder) {
+                holder = entry.get();
+                holderOffset = listed;
+            }
+            listed += entry->channels.size();
+        }
+    }
+    const std::int32_t index = holder ? item->indexInGroup() : -1;
+    if (index < 0)
+        return false;
+    std::vector<OwnedChannel>& channels = holder->channels;
+    const std::size_t at = std::min(static_cast<std::size_t>(index), channels.size());
+    SetupChannel& channel = **channels.insert(channels.begin() + static_cast<std::ptrdiff_t>(at), makeBoundChannel(item));
+    noteAdded(channel);
+    m_channelsAdded = true;
+    // The flat list is every entry's channels end to end, unless a removal still waits to be
+    // taken from an entry: then it is built again.
+    if (m_rows.size() == listed)
+        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(holderOffset + at), kelm::GuardedPtr<SetupChannel>(&channel));
+    else
+        rebuildFlatList();
+    return true;
 }
 
 kelm::String MasterChannelModel::uniqueChannelName(const kelm::String& name, const kelm::String& pattern) const

@@ -45,6 +45,9 @@ public:
 
     // Emitted by applyPendingChanges after group events created channels.
     kelm::Signal<>& channelsAdded() { return *m_channelsAddedSignal; }
+    // While channelsAdded is emitted: the channels created since the emission before, in
+    // list order (each once, those gone left out). Empty otherwise.
+    const std::vector<kelm::GuardedPtr<SetupChannel>>& addedChannels() const { return m_announced; }
 
     // The flat list; an entry reads null once its channel is gone.
     const std::vector<kelm::GuardedPtr<SetupChannel>>& channels() const { return m_rows; }
@@ -84,11 +87,18 @@ private:
     // are not yet rows.
     std::unique_ptr<ChannelGroupEntry> makeChannelGroupEntry(kelm::RCPtr<SetupGroup> group);
     void rebuildFlatList();
+    // Remembers the channel for the next channelsAdded.
+    void noteAdded(SetupChannel& channel);
+    // The channels noted since the last announcement, in list order.
+    std::vector<kelm::GuardedPtr<SetupChannel>> takeNotedInListOrder();
 
     // Group events.
     void handleEquipGroupChanged(EquipmentEntry& equipment);
     void removeDetachedChannels(ChannelGroupEntry& entry);
     void syncChannelGroup(ChannelGroupEntry& entry);
+    // Binds a new item whose insert event is still queued, at its place in its group's entry;
+    // false when no watched group holds it.
+    bool bindQueuedItem(const kelm::RCPtr<SetupItem>& item);
     void updateGroupChannelOrder(ChannelGroupEntry& entry);
     void refreshRevision();
 
@@ -106,6 +116,8 @@ private:
     std::vector<std::unique_ptr<EquipmentEntry>> m_equipment;
     std::vector<kelm::GuardedPtr<SetupChannel>> m_rows;
     std::shared_ptr<kelm::Signal<>> m_channelsAddedSignal;
+    std::vector<kelm::GuardedPtr<SetupChannel>> m_noted;
+    std::vector<kelm::GuardedPtr<SetupChannel>> m_announced;
     bool m_channelsAdded = false;
     bool m_structureChanged = false;
     std::int64_t m_lastRevision = 0;

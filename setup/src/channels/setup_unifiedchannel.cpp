@@ -65,6 +65,18 @@ kelm::String uniqueChannelNameAmong(const kelm::String& base, const kelm::String
     }
 }
 
+void UnifiedChannelOwner::memberJoined(UnifiedChannel& channel, SetupChannel& member)
+{
+    static_cast<void>(channel);
+    static_cast<void>(member);
+}
+
+void UnifiedChannelOwner::memberLeft(UnifiedChannel& channel, SetupChannel& member)
+{
+    static_cast<void>(channel);
+    static_cast<void>(member);
+}
+
 void installUnifiedChannelHooks()
 {
     UnifiedChannelHooks& hooks = unifiedChannelHooks();
@@ -91,6 +103,7 @@ UnifiedChannel::~UnifiedChannel()
         if (member) {
             member->removed.disconnectReceiver(this);
             member->setUnifiedChannel(nullptr);
+            m_owner.memberLeft(*this, *member);
         }
     }
 }
@@ -135,6 +148,9 @@ void UnifiedChannel::take(Member place, SetupChannel& channel)
     }
     channel.removed.connect(this, &UnifiedChannel::onMemberRemoved);
     m_dirty = true;
+    if (previous && previous.get() != &channel)
+        m_owner.memberLeft(*this, *previous);
+    m_owner.memberJoined(*this, channel);
 }
 
 void UnifiedChannel::dropMember(Member place)
@@ -145,6 +161,7 @@ void UnifiedChannel::dropMember(Member place)
         return;
     member->removed.disconnectReceiver(this);
     member->setUnifiedChannel(nullptr);
+    m_owner.memberLeft(*this, *member);
     member->remove();
 }
 
@@ -156,12 +173,19 @@ kelm::String UnifiedChannel::baseName() const
     return main ? main->displayName() : kelm::String();
 }
 
-bool UnifiedChannel::contains(const SetupChannel& channel) const
+bool UnifiedChannel::hasMember(const SetupChannel& channel) const
 {
     for (const kelm::GuardedPtr<SetupChannel>& member : m_members) {
         if (member.get() == &channel)
             return true;
     }
+    return false;
+}
+
+bool UnifiedChannel::contains(const SetupChannel& channel) const
+{
+    if (hasMember(channel))
+        return true;
     const SetupChannel* main = live(MainMember);
     return main && channel.isPartChannel() && main->hasPartChannel(*channel.item());
 }
@@ -526,8 +550,11 @@ void UnifiedChannel::onMemberRemoved(Channel& sender)
         return;
     }
     for (kelm::GuardedPtr<SetupChannel>& member : m_members) {
-        if (member.get() == &sender)
+        if (member.get() == &sender) {
             member.reset();
+            if (SetupChannel* left = sender.resolved())
+                m_owner.memberLeft(*this, *left);
+        }
     }
 }
 

@@ -52,6 +52,11 @@ public:
     virtual void requestReset() = 0;
     // The channels that take their value from this one follow its new units.
     virtual void updateDependents(UnifiedChannel& channel) = 0;
+    // The setup channel became a member of the unified channel, or stopped being one (also
+    // when the unified channel goes); an owner that indexes its channels by their members
+    // follows these.
+    virtual void memberJoined(UnifiedChannel& channel, SetupChannel& member);
+    virtual void memberLeft(UnifiedChannel& channel, SetupChannel& member);
 };
 
 // uniqueChannelName's numbering: the base itself counts as the first, so numbers start at 2;
@@ -83,6 +88,8 @@ public:
     void insert(SetupChannel& channel);
     // A member, or a part channel in one of the main member's input chains.
     bool contains(const SetupChannel& channel) const;
+    // A live member at any place.
+    bool hasMember(const SetupChannel& channel) const;
     const kelm::GuardedPtr<SetupChannel>& member(Member place) const { return m_members[place]; }
     bool isDirty() const { return m_dirty; }
     void markDirty() { m_dirty = true; }

@@ -2,6 +2,7 @@
 
 #include "channels/setup_channelfiltermodel.h"
 #include "channels/setup_channelnames.h"
+#include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_setupchannel.h"
 #include "document/setup_setup.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -77,6 +79,57 @@ bool sameChannel(const kelm::GuardedPtr<Channel>& a, const kelm::GuardedPtr<Chan
 bool sameText(const kelm::String& a, const kelm::String& b)
 {
     return a.length() == b.length() && a == b;
+}
+
+// The items that hold the part item in one of their input chains, as SetupChannel::
+// hasPartChannel walks them forwards: an item naming it by any reference, or naming by any
+// reference a modifier whose input 1 leads on to it through modifiers. More may be listed;
+// callers confirm each.
+std::vector<kelm::RCPtr<SetupItem>> chainHoldersOf(const kelm::RCPtr<SetupItem>& part)
+{
+    std::vector<kelm::RCPtr<SetupItem>> holders;
+    std::vector<kelm::RCPtr<SetupItem>> pending{part};
+    std::unordered_set<const SetupItem*> walked{part.get()};
+    std::unordered_set<const SetupItem*> listed;
+    while (!pending.empty()) {
+        const kelm::RCPtr<SetupItem> current = std::move(pending.back());
+        pending.pop_back();
+        if (!current->isAttached())
+            continue;
+        for (const kelm::RCPtr<SetupItem>& record : current->collectDependents()) {
+            kelm::RCPtr<SetupItem> holder = record->parentItem();
+            if (!holder)
+                continue;
+            std::uint16_t referenceId = 0;
+            if (record->getValue(VID_RID, &referenceId, sizeof referenceId) && referenceId == FirstInput
+                && isModifierItem(*holder) && walked.insert(holder.get()).second)
+                pending.push_back(holder);
+            if (listed.insert(holder.get()).second)
+                holders.push_back(std::move(holder));
+        }
+    }
+    return holders;
+}
+
+// The channels in row order, each once, those in no row left out; one pass over the rows
+// for several.
+std::vector<kelm::GuardedPtr<UnifiedChannel>> inRowOrder(std::vector<kelm::GuardedPtr<UnifiedChannel>> channels,
+                                                         const std::vector<std::unique_ptr<UnifiedChannel>>& rows)
+{
+    if (channels.size() < 2)
+        return channels;
+    std::unordered_set<const UnifiedChannel*> wanted;
+    for (const kelm::GuardedPtr<UnifiedChannel>& channel : channels) {
+        if (channel)
+            wanted.insert(channel.get());
+    }
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> ordered;
+    ordered.reserve(wanted.size());
+    for (const std::unique_ptr<UnifiedChannel>& row : rows) {
+        if (wanted.contains(row.get()))
+            ordered.emplace_back(row.get());
+    }
+    return ordered;
 }
 
 // Guarded pointers to every row, taken before a pass that may remove rows as it goes.
@@ -160,7 +213,7 @@ UnifiedChannelModel::UnifiedChannelModel(Setup& setup)
     : m_setup(setup), m_master(std::make_unique<MasterChannelModel>(setup))
 {
     traits().init(*this);
-    m_master->channelsAdded().connect(this, &UnifiedChannelModel::resolveAll);
+    m_master->channelsAdded().connect(this, &UnifiedChannelModel::resolveAdded);
     m_setup.addUpdateListener(this);
 }
 
@@ -232,6 +285,7 @@ void UnifiedChannelModel::clear()
     for (const std::unique_ptr<UnifiedChannel>& row : rows)
         row->removed.disconnectReceiver(this);
     rows.clear();
+    m_owners.clear();
     emitReset();
 }
 
@@ -263,6 +317,44 @@ void UnifiedChannelModel::resolveAll()
         }
     }
     // Outside the blockers: the reset this owes must not be swallowed.
+    requestReset();
+}
+
+// Every channel listed before stays as it was joined: only the new ones are resolved, in list
+// order, and only the unified channels they joined (or whose input chains they lie in) have
+// their structure brought up to date.
+void UnifiedChannelModel::resolveAdded()
+{
+    // A copy: joining may add members, which the master list announces again later.
+    const std::vector<kelm::GuardedPtr<SetupChannel>> added = m_master->addedChannels();
+    {
+        const kelm::SignalBlocker resets(kelm::Model::changed);
+        const kelm::SignalBlocker inserts(rowsInserted);
+        std::vector<kelm::GuardedPtr<UnifiedChannel>> joined;
+        {
+            kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
+            std::vector<const SetupChannel*> resolving;
+            for (const kelm::GuardedPtr<SetupChannel>& channel : added) {
+                if (!channel)
+                    continue;
+                kelm::GuardedPtr<UnifiedChannel> owner = resolveChannel(*channel, resolving);
+                if (!owner && channel)
+                    owner = unifiedChannelOf(*channel);
+                if (owner)
+                    joined.push_back(std::move(owner));
+            }
+            scope.end();
+        }
+        refreshFlaggedChannels();
+        {
+            kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
+            for (const kelm::GuardedPtr<UnifiedChannel>& row : inRowOrder(std::move(joined), m_rows)) {
+                if (row)
+                    row->updateStructure(scope);
+            }
+            scope.end();
+        }
+    }
     requestReset();
 }
 
@@ -390,11 +482,47 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::unifiedChannelOf(SetupChan
         return {};
     if (kelm::GuardedPtr<UnifiedChannel> owner = root->unifiedChannel())
         return owner;
-    for (const std::unique_ptr<UnifiedChannel>& row : m_rows) {
-        if (row->contains(*root))
-            return kelm::GuardedPtr<UnifiedChannel>(row.get());
+    // The root is no part channel, so only a row it is a member of holds it.
+    return ownerOfMember(*root);
+}
+
+kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::ownerOfMember(const SetupChannel& channel) const
+{
+    const auto found = m_owners.find(&channel);
+    if (found == m_owners.end() || found->second.member.get() != &channel)
+        return {};
+    UnifiedChannel* owner = found->second.owner.get();
+    return owner && owner->hasMember(channel) ? found->second.owner : nullptr;
+}
+
+void UnifiedChannelModel::memberJoined(UnifiedChannel& channel, SetupChannel& member)
+{
+    m_owners.insert_or_assign(&member, MemberEntry{kelm::GuardedPtr<SetupChannel>(&member),
+                                                   kelm::GuardedPtr<UnifiedChannel>(&channel)});
+}
+
+void UnifiedChannelModel::memberLeft(UnifiedChannel& channel, SetupChannel& member)
+{
+    const auto found = m_owners.find(&member);
+    if (found != m_owners.end() && found->second.owner.get() == &channel)
+        m_owners.erase(found);
+}
+
+std::vector<const UnifiedChannel*> UnifiedChannelModel::holdersOf(SetupChannel& channel) const
+{
+    std::vector<const UnifiedChannel*> holders;
+    if (const kelm::GuardedPtr<UnifiedChannel> owner = ownerOfMember(channel))
+        holders.push_back(owner.get());
+    if (!channel.isPartChannel() || !channel.item()->isAttached())
+        return holders;
+    for (const kelm::RCPtr<SetupItem>& item : chainHoldersOf(channel.item())) {
+        const kelm::GuardedPtr<SetupChannel> main = channelOfItem(item);
+        const kelm::GuardedPtr<UnifiedChannel> owner = main ? ownerOfMember(*main) : nullptr;
+        if (owner && owner->mainChannel() == main && owner->contains(channel)
+            && std::find(holders.begin(), holders.end(), owner.get()) == holders.end())
+            holders.push_back(owner.get());
     }
-    return {};
+    return holders;
 }
 
 kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item) const
@@ -606,9 +734,10 @@ int UnifiedChannelModel::rowOf(const kelm::GuardedPtr<Channel>& channel) const
     if (!target)
         return -1;
     SetupChannel* resolved = target->resolved();
+    const std::vector<const UnifiedChannel*> holders = resolved ? holdersOf(*resolved) : std::vector<const UnifiedChannel*>();
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        UnifiedChannel* unified = m_rows[row].get();
-        if (unified == target || (resolved && unified->contains(*resolved)))
+        const UnifiedChannel* unified = m_rows[row].get();
+        if (unified == target || std::find(holders.begin(), holders.end(), unified) != holders.end())
             return static_cast<int>(row);
     }
     return -1;

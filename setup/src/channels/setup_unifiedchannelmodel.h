@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class ChannelFilterModel;
@@ -144,7 +145,10 @@ public:
     // Exact comparison (same length, same UTF-16 code units).
     kelm::GuardedPtr<UnifiedChannel> findByName(const kelm::String& name) const;
     kelm::String displayNameOf(const kelm::String& name) const;
+    // The unified channel of the channel's owning root; null when no row holds the root.
     kelm::GuardedPtr<UnifiedChannel> unifiedChannelOf(SetupChannel& channel) const;
+    // The row whose unified channel has the setup channel as a member; null when none.
+    kelm::GuardedPtr<UnifiedChannel> ownerOfMember(const SetupChannel& channel) const;
     kelm::GuardedPtr<UnifiedChannel> unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item) const;
 
     // The shared view of the filter word, made on first request.
@@ -163,6 +167,8 @@ public:
 
     kelm::String uniqueChannelName(const kelm::String& base, const kelm::String& pattern) const override;
     kelm::GuardedPtr<SetupChannel> addSetupChannel(int kind, const kelm::String& name) override;
+    void memberJoined(UnifiedChannel& channel, SetupChannel& member) override;
+    void memberLeft(UnifiedChannel& channel, SetupChannel& member) override;
     kelm::GuardedPtr<SetupChannel> findChannelOfType(const kelm::String& name, std::uint16_t typeId) const;
 
     // ---- SetupUpdateListener ----
@@ -171,9 +177,23 @@ public:
 
 private:
 
+    // A member's entry in the index of members: the answer stands while both still live and
+    // the owner still holds the member, so an entry left behind reads as none.
+    struct MemberEntry
+    {
+        kelm::GuardedPtr<SetupChannel> member;
+        kelm::GuardedPtr<UnifiedChannel> owner;
+    };
+
     template <class Load>
     void inLoadBracket(Load load);
     void resolveAll();
+    // Joins the channels the master list announces as just added, then brings the structure
+    // of the unified channels they joined up to date.
+    void resolveAdded();
+    // The rows holding the setup channel: the one it is a member of, and for a part channel
+    // those whose main member's input chains hold it.
+    std::vector<const UnifiedChannel*> holdersOf(SetupChannel& channel) const;
     kelm::GuardedPtr<UnifiedChannel> resolveChannel(SetupChannel& channel, std::vector<const SetupChannel*>& resolving);
     // A back reference 100 that leads nowhere or that its main channel does not confirm.
     kelm::GuardedPtr<UnifiedChannel> refuseAssociation(SetupChannel& channel, const kelm::String& text);
@@ -187,6 +207,7 @@ private:
     Setup& m_setup;
     std::unique_ptr<MasterChannelModel> m_master;
     std::map<unsigned int, kelm::RefCountedGuardedPtr<ChannelFilterModel>> m_filterModels;
+    std::unordered_map<const SetupChannel*, MemberEntry> m_owners;
     bool m_loading = false;
     int m_updateDepth = 0;
     bool m_resetPending = false;

@@ -1,0 +1,261 @@
+// The unified channel model's index of members against a scan of its rows: after random
+// adds (plain, with a units member, text channels with a raw member, with parts in their
+// input chains, several in one step), renames, removals, undo and redo, every look-up the
+// index answers equals what a walk over every row finds; and the channels a step adds are
+// joined once, at the end of the step.
+#include "channels/setup_inputmodifierchain.h"
+#include "channels/setup_unifiedchannelmodel.h"
+#include "channels/setup_unitpreferences.h"
+#include "support/test_channelcompanionfixture.h"
+#include "support/test_setupchannelfixture.h"
+
+#include "storage_ids.h"
+
+#include "model/kelm_modelselection.h"
+#include "units/kelm_units.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const kelm::units::UnitID Bar(L"pressure:bar");
+const kelm::units::UnitID Psi(L"pressure:psi");
+
+// What the model answered by walking every row before it kept an index.
+kelm::GuardedPtr<UnifiedChannel> scannedUnifiedChannelOf(const UnifiedChannelModel& model, SetupChannel& channel)
+{
+    SetupChannel* root = channel.owningRoot();
+    if (!root)
+        return {};
+    if (kelm::GuardedPtr<UnifiedChannel> owner = root->unifiedChannel())
+        return owner;
+    for (const auto& row : model.rows()) {
+        if (row->contains(*root))
+            return kelm::GuardedPtr<UnifiedChannel>(row.get());
+    }
+    return {};
+}
+
+int scannedRowOf(const UnifiedChannelModel& model, Channel& target)
+{
+    SetupChannel* resolved = target.resolved();
+    for (std::size_t row = 0; row < model.rows().size(); ++row) {
+        const UnifiedChannel* unified = model.rows()[row].get();
+        if (unified == &target || (resolved && unified->contains(*resolved)))
+            return static_cast<int>(row);
+    }
+    return -1;
+}
+
+const UnifiedChannel* scannedOwnerOfMember(const UnifiedChannelModel& model, const SetupChannel& channel)
+{
+    for (const auto& row : model.rows()) {
+        if (row->hasMember(channel))
+            return row.get();
+    }
+    return nullptr;
+}
+
+class ChannelIndexTest : public SetupChannelTest
+{
+protected:
+    ChannelIndexTest()
+    {
+        useSetup(newSetupModel(DisplayType));
+        model().unitPreferences()->setAutoApply(false);
+        m_history.clearUndo();
+    }
+
+    ~ChannelIndexTest() override { m_model.reset(); }
+
+    UnifiedChannelModel& channels() { return *model().unifiedChannelModel(); }
+
+    kelm::GuardedPtr<UnifiedChannel> add(const std::string& name)
+    {
+        return channels().addChannel(6, kelm::String::fromUtf8(name));
+    }
+
+    // Every look-up the index answers, for every channel of the master list and every row,
+    // against the scan; and every channel that is no part of another is in a row.
+    void expectIndexEqualsScan(const std::string& step)
+    {
+        SCOPED_TRACE(step);
+        UnifiedChannelModel& model = channels();
+        int parts = 0;
+        for (const kelm::GuardedPtr<SetupChannel>& listed : model.master().channels()) {
+            if (!listed)
+                continue;
+            SetupChannel& channel = *listed;
+            SCOPED_TRACE(channel.name().toUtf8());
+            const kelm::GuardedPtr<UnifiedChannel> owner = model.unifiedChannelOf(channel);
+            ASSERT_EQ(owner.get(), scannedUnifiedChannelOf(model, channel).get());
+            ASSERT_EQ(model.ownerOfMember(channel).get(), scannedOwnerOfMember(model, channel));
+            ASSERT_EQ(model.rowOf(kelm::GuardedPtr<Channel>(&channel)), scannedRowOf(model, channel));
+            if (channel.isPartChannel()) {
+                ++parts;
+            } else if (!channel.isDetached()) {
+                EXPECT_TRUE(owner) << "a channel in no row";
+            }
+        }
+        for (std::size_t row = 0; row < model.rows().size(); ++row) {
+            UnifiedChannel& unified = *model.rows()[row];
+            ASSERT_EQ(model.rowOf(kelm::GuardedPtr<Channel>(&unified)), static_cast<int>(row));
+            ASSERT_EQ(model.unifiedChannelOf(*unified.mainChannel()).get(), &unified);
+        }
+        partsSeen = std::max(partsSeen, parts);
+    }
+
+    ScopedChannelCompanion m_companion;
+    int partsSeen = 0;
+};
+
+} // namespace
+
+TEST_F(ChannelIndexTest, EveryIndexAnswerEqualsAScanOfTheRowsThroughRandomEditsUndoAndRedo)
+{
+    const kelm::GuardedPtr<UnifiedChannel> pressure = channels().addChannel(1, L"Pressure Input");
+    ASSERT_TRUE(pressure);
+    pressure->setUnits(Bar);
+    expectIndexEqualsScan("start");
+
+    int created = 0;
+    int undone = 0;
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 random(seed);
+        const auto pick = [&random](std::size_t count) {
+            return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+        };
+        // A user channel of the model's rows, none when there is no such row.
+        const auto userChannel = [this, &pick]() -> kelm::GuardedPtr<UnifiedChannel> {
+            std::vector<kelm::GuardedPtr<UnifiedChannel>> candidates;
+            for (const auto& row : channels().rows()) {
+                if (!row->kindFlags().has(ChannelFilterFlag::Predefined) && row->name().startsWith(L"C"))
+                    candidates.emplace_back(row.get());
+            }
+            return candidates.empty() ? nullptr : candidates[pick(candidates.size())];
+        };
+        for (int step = 0; step < 60; ++step) {
+            const std::size_t action = pick(10);
+            std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": ";
+            const std::string name = "C" + std::to_string(++created);
+            switch (action) {
+            case 0:
+                what += "add";
+                add(name);
+                break;
+            case 1: {
+                what += "add with a units member";
+                const kelm::GuardedPtr<UnifiedChannel> oil = add(name);
+                ASSERT_TRUE(oil);
+                oil->setUnits(Bar);
+                oil->setUnitsIfAllowed(Psi);
+                break;
+            }
+            case 2: {
+                what += "text channel with a raw member";
+                const kelm::GuardedPtr<UnifiedChannel> text = add(name);
+                ASSERT_TRUE(text);
+                channels().setPrimarySource(text, kelm::GuardedPtr<Channel>(pressure));
+                text->setSensorType(TID_BIT_STRING);
+                break;
+            }
+            case 3: {
+                what += "parts in the input chain";
+                const kelm::GuardedPtr<UnifiedChannel> fed = add(name);
+                ASSERT_TRUE(fed);
+                channels().setPrimarySource(fed, kelm::GuardedPtr<Channel>(pressure));
+                edit([&] { InputModifierChain(fed->mainChannel()->item(), 1).addModifier(InputModifierChain::FilterKind); });
+                // Input units other than the source's add a conversion part next to it.
+                fed->setInputUnits(Psi);
+                break;
+            }
+            case 4: {
+                what += "several in one step";
+                const kelm::SetupUndoScope scope(model(), kelm::String(L"several"));
+                for (int k = 0; k < 3; ++k)
+                    add(name + "." + std::to_string(k));
+                break;
+            }
+            case 5:
+                if (const kelm::GuardedPtr<UnifiedChannel> channel = userChannel()) {
+                    what += "rename " + channel->name().toUtf8();
+                    channels().renameChannel(kelm::GuardedPtr<Channel>(channel), kelm::String::fromUtf8(name));
+                }
+                break;
+            case 6:
+            case 7:
+                if (const kelm::GuardedPtr<UnifiedChannel> channel = userChannel()) {
+                    what += "remove " + channel->name().toUtf8();
+                    channels().removeRows(
+                        kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(channel))));
+                }
+                break;
+            case 8:
+                if (m_history.canUndo()) {
+                    what += "undo";
+                    m_history.undo();
+                    ++undone;
+                }
+                break;
+            default:
+                if (m_history.canRedo()) {
+                    what += "redo";
+                    m_history.redo();
+                }
+                break;
+            }
+            expectIndexEqualsScan(what);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    // The walk met what it was meant to.
+    EXPECT_GT(partsSeen, 0);
+    EXPECT_GT(undone, 10);
+}
+
+TEST_F(ChannelIndexTest, ChannelsAddedInOneStepAreAnnouncedOnceInListOrderWhenItEnds)
+{
+    std::vector<std::vector<std::string>> announced;
+    channels().master().channelsAdded().connect([this, &announced] {
+        std::vector<std::string> names;
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels().master().addedChannels())
+            names.push_back(channel->name().toUtf8());
+        announced.push_back(names);
+    });
+    const std::size_t rows = channels().rows().size();
+    {
+        const kelm::SetupUndoScope scope(model(), kelm::String(L"three"));
+        for (const char* name : {"A", "B", "C"})
+            add(name);
+        // Joined at once all the same.
+        EXPECT_EQ(channels().rows().size(), rows + 3);
+        EXPECT_TRUE(announced.empty());
+    }
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0], (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_TRUE(channels().master().addedChannels().empty());
+
+    // An undone removal brings the member's channels back: the channel and its units member,
+    // joined again as one row.
+    const kelm::GuardedPtr<UnifiedChannel> oil = add("Oil");
+    oil->setUnits(Bar);
+    oil->setUnitsIfAllowed(Psi);
+    announced.clear();
+    channels().removeRows(kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(oil))));
+    EXPECT_FALSE(channels().findByName(L"Oil"));
+    EXPECT_TRUE(announced.empty());
+    m_history.undo();
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0], (std::vector<std::string>{"Oil:Sensor", "Oil"}));
+    const kelm::GuardedPtr<UnifiedChannel> again = channels().findByName(L"Oil");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->mainChannel()->name().toUtf8(), "Oil:Sensor");
+    ASSERT_TRUE(again->member(UnifiedChannel::UnitsMember));
+    EXPECT_EQ(channels().unifiedChannelOf(*again->member(UnifiedChannel::UnitsMember)).get(), again.get());
+    expectIndexEqualsScan("undone removal");
+}
