@@ -78,7 +78,7 @@ const MathValueBlock& emptyValueBlock()
 
 const MathBlock& emptyBlock()
 {
-    static const MathBlock empty;
+    static const MathBlock empty{};
     return empty;
 }
 
