@@ -135,8 +135,29 @@ std::size_t MathVM::VariableSlots::size() const noexcept
     return std::min(static_cast<std::size_t>(count), values.size());
 }
 
+namespace {
+
+// Whether a program pushes one cursor more than once: only then are the reads of a batch kept.
+bool readsACursorTwice(const MathProgram& program) noexcept
+{
+    const std::vector<MathInstruction>& code = program.instructions();
+    if (code.size() > 256)
+        return true;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (code[i].code() != MathCode::PushCursor)
+            continue;
+        for (std::size_t j = i + 1; j < code.size(); ++j)
+            if (code[j].code() == MathCode::PushCursor && code[j].operand.payload == code[i].operand.payload)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void MathVM::begin(MathProgram& program, std::size_t count)
 {
+    m_keepReads = readsACursorTwice(program);
     m_layersInUse = program.usesLayers();
     m_batchSize = batchOf(count);
     if (m_stack.empty())
@@ -468,6 +489,7 @@ void MathVM::prepareScratch(const MathInstruction& instruction)
     m_top = 0;
     m_frames.clear();
     m_reads.clear();
+    m_keepReads = false;
     m_program = nullptr;
     m_layersInUse = false;
     m_timeBase = nullptr;
@@ -658,6 +680,8 @@ void MathVM::readCursor(MathBlock& block, ChannelSampleCursor* cursor, Reading r
     }
     block.count = count;
 
+    if (!m_keepReads)
+        return;
     if (m_reads.size() >= KeptReads)
         m_reads.erase(m_reads.begin());
     ChannelRead& kept = m_reads.emplace_back();

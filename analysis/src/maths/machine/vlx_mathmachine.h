@@ -96,7 +96,7 @@ struct MathBlock
     MathValue reference;
     union
     {
-        double real[Capacity];
+        alignas(64) double real[Capacity];
         std::int64_t integer[Capacity];
         std::uint64_t bits[Capacity];
     };
@@ -308,6 +308,8 @@ private:
     // Set when a read moved the time base away from the current index.
     bool m_timeBaseMoved = false;
     std::vector<ChannelRead> m_reads;
+    // Set for programs that read a cursor in more than one place.
+    bool m_keepReads = true;
     std::vector<Sample> m_entries;
     std::vector<std::int64_t> m_times;
     // The tagged block run returns, made on first use.
