@@ -199,6 +199,10 @@ public:
     double toReal(const MathValue& value, std::size_t i);
     MathValue toRaw(const MathValue& value, std::size_t i);
 
+    // The block's values as reals, as castF64 makes them; a cursor already read for the batch
+    // is not copied into the block but given where the read is kept, and the block keeps its
+    // form until the caller writes reals into its lanes.
+    const double* realsOf(MathBlock& block);
     // The block's tagged values: the block takes the tagged form.
     MathValueBlock& tagged(MathBlock& block);
     // Back to numbers (or a reference) when the tagged values are uniform and agree in kind.
@@ -287,6 +291,7 @@ private:
     void resolve(MathBlock& block, Reading reading);
     void resolveUniformChannel(MathValueBlock& block, Reading reading);
     void readCursor(MathBlock& block, ChannelSampleCursor* cursor, Reading reading);
+    const ChannelRead* keptRead(const ChannelSampleCursor* cursor, Reading reading, std::size_t count) const noexcept;
     MathValue resolveValue(const MathValue& value, std::size_t i, Reading reading);
     MathValue readChannel(ChannelSampleCursor* cursor, Place place, Reading reading, bool byName);
     void returnTimeBase();
