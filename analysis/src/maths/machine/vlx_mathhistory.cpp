@@ -485,7 +485,8 @@ bool integrateBatch(MathVM& machine, Term term, Reset reset)
         if (i == state.lastComputedIndex + 1 && i - 1 == state.lastIndex && (i & SampleCacheMasked::Mask) != 0 &&
             !resets[k]) {
             // Up to the next checkpoint, or the next reset before it.
-            const auto toCheckpoint = static_cast<std::size_t>(SampleCacheMasked::Period - (i & SampleCacheMasked::Mask));
+            const auto toCheckpoint =
+                static_cast<std::size_t>(SampleCacheMasked::Period - (i & SampleCacheMasked::Mask));
             std::size_t end = std::min(count, k + toCheckpoint);
             if (reset != Reset::Never)
                 end = static_cast<std::size_t>(std::find(resets.begin() + static_cast<std::ptrdiff_t>(k),

@@ -78,7 +78,7 @@ const MathValueBlock& emptyValueBlock()
 
 const MathBlock& emptyBlock()
 {
-    static const MathBlock empty;
+    static const MathBlock empty{};
     return empty;
 }
 
@@ -630,7 +630,8 @@ const MathVM::ChannelRead* MathVM::keptRead(const ChannelSampleCursor* cursor, R
 const double* MathVM::realsOf(MathBlock& block)
 {
     if (block.kind == MathKind::Cursor) {
-        const auto* cursor = reinterpret_cast<const ChannelSampleCursor*>(static_cast<std::uintptr_t>(block.reference.payload));
+        const auto* cursor =
+            reinterpret_cast<const ChannelSampleCursor*>(static_cast<std::uintptr_t>(block.reference.payload));
         if (const ChannelRead* read = keptRead(cursor, Reading::Numbers, block.count))
             return reinterpret_cast<const double*>(read->bits.data());
     }

@@ -110,8 +110,8 @@ struct MathBlock
 class MathVM
 {
 public:
-    // The most samples one run evaluates, and one sub-evaluation of a program without
-    // variables.
+    // The most samples one run evaluates, and the most one sub-evaluation of a program without
+    // variables covers.
     static constexpr std::size_t MaxBatchSize = MathBlock::Capacity;
     static constexpr std::size_t SubBatchSize = 64;
     // The stack grows by StackChunk blocks; the push that fills block StackLimit throws.
@@ -126,9 +126,10 @@ public:
     // The same result as run, in the machine's own form: numbers of one kind where the values
     // allow it (tagged otherwise), without a count when the program leaves nothing.
     const MathBlock& runBlock(MathProgram& program, std::size_t count);
-    // The most samples a sub-evaluation covers: SubBatchSize for a program without variables; one with
-    // variables runs a sample at a time, as each assignment feeds the next statement's samples.
-    // History catch-up and the reads of filters beyond a batch take blocks of this size.
+    // The most samples a sub-evaluation covers: SubBatchSize for a program without variables;
+    // one with variables runs a sample at a time, as each assignment feeds the next
+    // statement's samples. History catch-up and the reads of filters beyond a batch take
+    // blocks of this size.
     static std::size_t batchSizeFor(const MathProgram& program) noexcept;
     // The batch an owner runs: MaxBatchSize for a program without variables, else 1.
     static std::size_t runBatchSizeFor(const MathProgram& program) noexcept;
