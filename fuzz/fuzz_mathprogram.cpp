@@ -1,8 +1,8 @@
 // Maths programs compiled from any text against logged data held in memory: whatever the parser
 // accepts, compiling either succeeds or throws MathVMException. A compiled program refers only
 // to its own cursors and factor pairs, ends with End, has every call linked, and so does its
-// clone. Running it, and its clone on a copy of the machine, gives a batch of values or ends
-// with MathVMException.
+// clone. Running it, and its clone on a copy of the machine, in batches of both sizes, gives a
+// batch of values or ends with MathVMException.
 #include "fuzz_support.h"
 
 #include "maths/language/kelm_mathparser.h"
@@ -106,16 +106,19 @@ void check(const vlx::MathProgram& program)
     }
 }
 
-// Two batches from two places; a failure is the machine's own exception.
+// Batches from two places, of the sub-evaluation size and of the widest a run takes; a
+// failure is the machine's own exception.
 void run(vlx::MathVM& machine, vlx::MathProgram& program)
 {
-    const std::size_t batch = vlx::MathVM::batchSizeFor(program);
-    for (const std::int64_t start : {0, 37}) {
-        program.seekTimeBase(start);
-        try {
-            const vlx::MathValueBlock result = machine.run(program, batch);
-            FUZZ_CHECK(result.count == 0 || result.count == static_cast<std::int64_t>(batch), "a batch of another size");
-        } catch (const vlx::MathVMException&) {
+    for (const std::size_t batch : {vlx::MathVM::batchSizeFor(program), vlx::MathVM::runBatchSizeFor(program)}) {
+        for (const std::int64_t start : {0, 37}) {
+            program.seekTimeBase(start);
+            try {
+                const vlx::MathValueBlock& result = machine.run(program, batch);
+                FUZZ_CHECK(result.count == 0 || result.count == static_cast<std::int64_t>(batch),
+                           "a batch of another size");
+            } catch (const vlx::MathVMException&) {
+            }
         }
     }
 }

@@ -23,6 +23,11 @@ void LogChannel::setInfo(std::shared_ptr<LogChannelInfo> info)
     m_info.swap(info);
 }
 
+std::span<const Sample> LogChannel::samplesInPlace(std::int64_t, std::int64_t)
+{
+    return {};
+}
+
 MathParseResult LogChannel::compile()
 {
     return {};

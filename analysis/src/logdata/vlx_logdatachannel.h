@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 
 namespace vlx {
 
@@ -33,6 +34,11 @@ public:
     // values area (and of its times area when that is in use), which the caller has sized.
     // Returns the number delivered and sets nextIndex to the index after the last one.
     virtual std::int64_t readSamples(SampleBlock& block, std::int64_t& nextIndex) = 0;
+    // The samples from index start on as the channel keeps them in memory, at most count of
+    // them, for readers that take them in place; empty when it keeps none there, and
+    // readSamples copies them. They are what readSamples delivers, and stay where they are,
+    // unchanged, for as long as the channel lives.
+    virtual std::span<const Sample> samplesInPlace(std::int64_t start, std::int64_t count);
 
     // A maths channel compiles its expression when it needs to and reports how that went; it
     // throws MathVMException "Recursive channel reference [name]" when it is being compiled on

@@ -11,6 +11,8 @@ namespace vlx {
 namespace {
 
 constexpr std::uint64_t QuietNaN = 0x7FF8000000000000ull;
+// Samples taken in place are viewed this many at least: a wider view costs nothing.
+constexpr std::int64_t InPlaceBlock = 65536;
 
 Sample noSample()
 {
@@ -100,6 +102,7 @@ void ChannelSampleCursor::attach()
 void ChannelSampleCursor::reset() noexcept
 {
     m_block.clear();
+    m_samples = {};
     m_position = 0;
 }
 
@@ -112,6 +115,7 @@ void ChannelSampleCursor::refreshInfo()
 void ChannelSampleCursor::loadBlock(std::int64_t start)
 {
     m_position = 0;
+    m_samples = {};
     if (!m_channel) {
         m_block.startIndex = -1;
         m_block.values.clear();
@@ -119,9 +123,22 @@ void ChannelSampleCursor::loadBlock(std::int64_t start)
         return;
     }
     const std::int64_t wanted = m_constant ? 1 : m_blockSize;
+    // Samples whose times are computed are viewed where the channel keeps them in memory.
+    if (computesTimes()) {
+        const std::span<const Sample> kept =
+            m_channel->samplesInPlace(start, m_constant ? 1 : std::max(wanted, InPlaceBlock));
+        if (!kept.empty()) {
+            m_block.startIndex = start;
+            m_block.values.clear();
+            m_block.times.clear();
+            m_samples = kept;
+            return;
+        }
+    }
     m_block.startIndex = start;
     m_block.elementCount = static_cast<std::uint64_t>(wanted);
-    m_block.values.assign(static_cast<std::size_t>(wanted), Sample{});
+    // The channel writes what it delivers; the rest is cut off below.
+    m_block.values.resize(static_cast<std::size_t>(wanted));
     m_block.times.assign(computesTimes() ? 0 : static_cast<std::size_t>(wanted), 0);
     std::int64_t next = start;
     const std::int64_t delivered = std::clamp<std::int64_t>(m_channel->readSamples(m_block, next), 0, wanted);
@@ -130,6 +147,7 @@ void ChannelSampleCursor::loadBlock(std::int64_t start)
         m_block.times.resize(static_cast<std::size_t>(delivered));
     if (delivered == 0)
         m_block.startIndex = -1;
+    m_samples = m_block.values;
 }
 
 bool ChannelSampleCursor::seek(std::int64_t index)
@@ -141,7 +159,7 @@ bool ChannelSampleCursor::seek(std::int64_t index)
     }
     const std::int64_t target = m_constant ? 0 : index;
     if (hasBlock() && target >= m_block.startIndex &&
-        target - m_block.startIndex < static_cast<std::int64_t>(m_block.values.size())) {
+        target - m_block.startIndex < static_cast<std::int64_t>(m_samples.size())) {
         m_position = target - m_block.startIndex;
         return true;
     }
@@ -233,10 +251,13 @@ Sample ChannelSampleCursor::readBlock(std::int64_t time)
 std::span<const Sample> ChannelSampleCursor::samplesFrom(std::int64_t start, std::size_t wanted)
 {
     if (hasBlock() && start >= m_block.startIndex &&
-        start - m_block.startIndex < static_cast<std::int64_t>(m_block.values.size())) {
+        start - m_block.startIndex < static_cast<std::int64_t>(m_samples.size())) {
         const auto offset = static_cast<std::size_t>(start - m_block.startIndex);
-        return {m_block.values.data() + offset, std::min(wanted, m_block.values.size() - offset)};
+        return m_samples.subspan(offset, std::min(wanted, m_samples.size() - offset));
     }
+    if (const std::span<const Sample> kept = m_channel->samplesInPlace(start, static_cast<std::int64_t>(wanted));
+        !kept.empty())
+        return kept.first(std::min(wanted, kept.size()));
     m_span.startIndex = start;
     m_span.elementCount = static_cast<std::uint64_t>(wanted);
     m_span.values.resize(wanted);
@@ -324,6 +345,13 @@ void ChannelSampleCursor::timesAt(std::int64_t first, std::span<std::int64_t> ou
     const std::size_t begin = belowZero(first, out.size());
     std::fill_n(out.begin(), begin, 0);
     if (computesTimes()) {
+        const std::int64_t last = offsetIndex(first, out.size());
+        if (m_interval > 0 && last < std::numeric_limits<std::int64_t>::max() / m_interval) {
+            // No product can overflow: a plain loop.
+            for (std::size_t i = begin; i < out.size(); ++i)
+                out[i] = (first + static_cast<std::int64_t>(i)) * m_interval;
+            return;
+        }
         for (std::size_t i = begin; i < out.size(); ++i)
             out[i] = timeOf(offsetIndex(first, i), m_interval);
         return;
@@ -336,7 +364,7 @@ Sample ChannelSampleCursor::currentEntry() const
 {
     if (!hasBlock())
         return noSample();
-    return m_block.values[static_cast<std::size_t>(m_position)];
+    return m_samples[static_cast<std::size_t>(m_position)];
 }
 
 Sample ChannelSampleCursor::currentSample() const

@@ -1,6 +1,7 @@
 // Reading a logged channel sample by sample: a cursor that loads the channel's samples in
-// blocks and answers times, indexes and scaled values, and a pair of cursors that maps times
-// to the values of a rising channel (a distance) and back.
+// blocks (or views them where the channel keeps them in memory) and answers times, indexes and
+// scaled values, and a pair of cursors that maps times to the values of a rising channel (a
+// distance) and back.
 #pragma once
 
 #include "core/kelm_rcobject.h"
@@ -71,7 +72,7 @@ public:
     // currentEntry (readEntries) give them: a quiet NaN where there is no sample, sample 0
     // everywhere from index 0 on for a constant channel. The position stays as it was; the
     // samples come from the loaded block where it holds them, the rest from the channel in
-    // one request.
+    // one request, or in place where the channel keeps them in memory.
     void readValues(std::int64_t first, std::span<double> out);
     void readEntries(std::int64_t first, std::span<Sample> out);
     // readBlock(time).toDouble() for each time, and the entry at each time (load, then
@@ -108,11 +109,11 @@ public:
 
 private:
     void attach();
-    bool hasBlock() const noexcept { return m_block.startIndex >= 0 && !m_block.values.empty(); }
+    bool hasBlock() const noexcept { return m_block.startIndex >= 0 && !m_samples.empty(); }
     bool computesTimes() const noexcept { return m_constant || (isFixedRate() && m_interval > 0); }
     void loadBlock(std::int64_t start);
-    // A run of the samples from index start on (at most wanted of them): from the loaded block
-    // or read from the channel; none when the channel has no sample there.
+    // A run of the samples from index start on (at most wanted of them): from the loaded block,
+    // in place in the channel, or read from it; none when the channel has no sample there.
     std::span<const Sample> samplesFrom(std::int64_t start, std::size_t wanted);
     // Calls take(offset, samples) for the runs of samples first + offset on, in order, and
     // returns the offset where they end: up to there every index has its sample.
@@ -122,6 +123,9 @@ private:
     kelm::RCPtr<LogChannel> m_channel;
     std::shared_ptr<LogChannelInfo> m_info;
     SampleBlock m_block;
+    // The loaded samples from m_block.startIndex on: the block's values, or the channel's own
+    // samples in place.
+    std::span<const Sample> m_samples;
     // Where block reads put the samples the loaded block does not hold.
     SampleBlock m_span;
     std::int64_t m_position = 0;

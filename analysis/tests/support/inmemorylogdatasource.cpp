@@ -45,16 +45,23 @@ std::int64_t InMemoryChannel::readSamples(vlx::SampleBlock& block, std::int64_t&
     const std::int64_t room =
         static_cast<std::int64_t>(std::min<std::uint64_t>(block.elementCount, block.values.size()));
     const std::int64_t count = std::min(room, total - block.startIndex);
+    const auto start = static_cast<std::size_t>(block.startIndex);
+    std::copy_n(m_samples.begin() + static_cast<std::ptrdiff_t>(start), count, block.values.begin());
     const std::int64_t interval = info()->rateSpec().toNanoseconds();
-    for (std::int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<std::size_t>(block.startIndex + i);
-        block.values[static_cast<std::size_t>(i)] = m_samples[index];
-        if (static_cast<std::size_t>(i) < block.times.size())
-            block.times[static_cast<std::size_t>(i)] =
-                m_times.empty() ? static_cast<std::int64_t>(index) * interval : m_times[index];
-    }
+    const auto timed = std::min(static_cast<std::size_t>(count), block.times.size());
+    for (std::size_t i = 0; i < timed; ++i)
+        block.times[i] = m_times.empty() ? static_cast<std::int64_t>(start + i) * interval : m_times[start + i];
     nextIndex = block.startIndex + count;
     return count;
+}
+
+std::span<const Sample> InMemoryChannel::samplesInPlace(std::int64_t start, std::int64_t count)
+{
+    ++reads;
+    const auto total = static_cast<std::int64_t>(m_samples.size());
+    if (start < 0 || start >= total || count <= 0)
+        return {};
+    return {m_samples.data() + start, static_cast<std::size_t>(std::min(count, total - start))};
 }
 
 InMemoryMathChannel::InMemoryMathChannel(std::shared_ptr<LogChannelInfo> info, InMemoryLogDataSource& source,

@@ -23,8 +23,9 @@ public:
                     std::vector<std::int64_t> times);
 
     std::int64_t readSamples(vlx::SampleBlock& block, std::int64_t& nextIndex) override;
+    std::span<const vlx::Sample> samplesInPlace(std::int64_t start, std::int64_t count) override;
 
-    // How often readSamples was called.
+    // How often readSamples and samplesInPlace were called.
     int reads = 0;
 
 private:

@@ -218,6 +218,104 @@ struct Running
     }
 };
 
+// Runs the total on over slots from to to - 1, none of them a reset or a checkpoint, as
+// Running::step does sample by sample; the seconds between samples are worked out once for
+// samples at one interval.
+template <Term term>
+Running runTotals(Running running, const double* values, const std::int64_t* times, double* totals, std::size_t from,
+                  std::size_t to)
+{
+    // In registers: the totals written may be any double.
+    double total = running.total;
+    std::int64_t time = running.time;
+    double value = running.value;
+    std::int64_t step = -1;
+    double seconds = 0.0;
+    for (std::size_t k = from; k < to; ++k) {
+        const std::int64_t t = times[k];
+        const double v = values[k];
+        if (!(t > time))
+            throw MathVMException(L"Integration time ordering error.");
+        if (t - time != step) {
+            step = t - time;
+            seconds = secondsOf(step);
+        }
+        if constexpr (term == Term::Trapezoid)
+            total += seconds * (v + value) * 0.5;
+        else if constexpr (term == Term::Rectangle)
+            total += seconds * v;
+        else
+            total += v;
+        time = t;
+        value = v;
+        totals[k] = total;
+    }
+    return {total, time, value};
+}
+
+// The same over samples one interval apart, whose times need not be read: every step is that
+// interval, and the times rise. The time of the result is left as it was.
+template <Term term>
+Running runRegularTotals(Running running, double seconds, const double* values, double* totals, std::size_t from,
+                         std::size_t to)
+{
+    double total = running.total;
+    double value = running.value;
+    for (std::size_t k = from; k < to; ++k) {
+        const double v = values[k];
+        if constexpr (term == Term::Trapezoid)
+            total += seconds * (v + value) * 0.5;
+        else if constexpr (term == Term::Rectangle)
+            total += seconds * v;
+        else
+            total += v;
+        value = v;
+        totals[k] = total;
+    }
+    return {total, running.time, value};
+}
+
+// Out of line, so that the total stays in a register across the loop. Without times the
+// samples are interval apart.
+[[gnu::noinline]] Running runTotals(Term term, const Running& running, const double* values,
+                                    const std::int64_t* times, std::int64_t interval, double* totals, std::size_t from,
+                                    std::size_t to)
+{
+    if (!times) {
+        const double seconds = secondsOf(interval);
+        switch (term) {
+        case Term::Trapezoid:
+            return runRegularTotals<Term::Trapezoid>(running, seconds, values, totals, from, to);
+        case Term::Rectangle:
+            return runRegularTotals<Term::Rectangle>(running, seconds, values, totals, from, to);
+        default:
+            return runRegularTotals<Term::Sum>(running, seconds, values, totals, from, to);
+        }
+    }
+    switch (term) {
+    case Term::Trapezoid:
+        return runTotals<Term::Trapezoid>(running, values, times, totals, from, to);
+    case Term::Rectangle:
+        return runTotals<Term::Rectangle>(running, values, times, totals, from, to);
+    default:
+        return runTotals<Term::Sum>(running, values, times, totals, from, to);
+    }
+}
+
+// The block's reals as lanes, for a handler that replaces every value: tagged reals (which may
+// carry an extra word) are copied into the lanes first.
+double* realLanes(MathBlock& block)
+{
+    if (!block.isNumbers()) {
+        const std::size_t count = block.size();
+        for (std::size_t i = 0; i < count; ++i)
+            block.real[i] = block.realAt(i);
+        block.kind = MathKind::Real;
+        block.count = count;
+    }
+    return block.real;
+}
+
 // Values, times and resets of consecutive samples.
 struct Stretch
 {
@@ -357,46 +455,60 @@ bool integrateBatch(MathVM& machine, Term term, Reset reset)
     MathBlock& values = machine.block();
     machine.castF64(values);
     const std::size_t count = values.size();
+    double* const reals = realLanes(values);
+    const std::int64_t first = machine.currentIndex();
+    // A time base at a fixed interval has the times index × interval: its samples are read
+    // without their times, which the few samples that need them work out from their index
+    // (the machine may be elsewhere by then, catching up).
+    const ChannelSampleCursor* const base = machine.timeBase();
+    const std::int64_t interval = base ? base->interval() : 0;
+    const bool regular = base && base->isFixedRate() && !base->isConstant() && interval > 0 && first >= 0 &&
+                         first < std::numeric_limits<std::int64_t>::max() / interval - static_cast<std::int64_t>(count);
     std::array<std::int64_t, Batch> times;
-    machine.timesOfSamples({times.data(), count});
+    if (!regular)
+        machine.timesOfSamples({times.data(), count});
+    const auto timeOf = [&](std::size_t k) {
+        return regular ? (first + static_cast<std::int64_t>(k)) * interval : times[k];
+    };
     if (reset == Reset::LapStart)
         for (std::size_t k = 0; k < count; ++k)
             resets[k] = integral.resetOfSlot(nullptr, k);
 
     const BatchReturn back(machine);
-    const std::int64_t first = machine.currentIndex();
     MathCallState& state = call->state;
     // The totals replace the values, each value read before its total is written.
-    double* const totals = values.real;
+    double* const totals = reals;
     std::size_t k = 0;
     while (k < count) {
         const std::int64_t i = first + static_cast<std::int64_t>(k);
         // From the sample just done on, the total runs on until a checkpoint or a reset.
         if (i == state.lastComputedIndex + 1 && i - 1 == state.lastIndex && (i & SampleCacheMasked::Mask) != 0 &&
             !resets[k]) {
-            Running running{state.lastTotal, k > 0 ? times[k - 1] : call->program.timeAt(i - 1),
-                            realOf(state.lastValue)};
-            for (; k < count; ++k) {
-                const std::int64_t at = first + static_cast<std::int64_t>(k);
-                if ((at & SampleCacheMasked::Mask) == 0 || resets[k])
-                    break;
-                const double value = values.realAt(k);
-                running.step(term, times[k], value);
-                totals[k] = running.total;
-                state.lastIndex = state.lastComputedIndex = at;
-                state.lastValue = bitsOf(value);
-                state.lastTotal = running.total;
-            }
+            // Up to the next checkpoint, or the next reset before it.
+            const auto toCheckpoint =
+                static_cast<std::size_t>(SampleCacheMasked::Period - (i & SampleCacheMasked::Mask));
+            std::size_t end = std::min(count, k + toCheckpoint);
+            if (reset != Reset::Never)
+                end = static_cast<std::size_t>(std::find(resets.begin() + static_cast<std::ptrdiff_t>(k),
+                                                         resets.begin() + static_cast<std::ptrdiff_t>(end), true) -
+                                               resets.begin());
+            const std::int64_t before = regular ? 0 : (k > 0 ? times[k - 1] : call->program.timeAt(i - 1));
+            const Running running = runTotals(term, {state.lastTotal, before, realOf(state.lastValue)}, reals,
+                                              regular ? nullptr : times.data(), interval, totals, k, end);
+            state.lastIndex = state.lastComputedIndex = first + static_cast<std::int64_t>(end) - 1;
+            state.lastValue = bitsOf(running.value);
+            state.lastTotal = running.total;
+            k = end;
             continue;
         }
-        const double value = values.realAt(k);
+        const double value = reals[k];
         double total = 0.0;
         if (const std::optional<double> stored = state.checkpoints.read(i)) {
             total = *stored;
         } else if (resets[k] || i == 0) {
             state.checkpoints.write(i, 0.0);
         } else {
-            const std::optional<double> carried = integral.totalAt(i, times[k], value);
+            const std::optional<double> carried = integral.totalAt(i, timeOf(k), value);
             if (!carried)
                 return false;
             total = *carried;

@@ -134,9 +134,11 @@ bool eachReal(MathVM& machine, Function function)
     if (!plain(machine, 1))
         return slotwise::eachReal(machine, function);
     MathBlock& block = machine.block();
-    machine.castF64(block);
+    const double* const x = machine.realsOf(block);
+    double* const out = block.real;
     for (std::size_t i = 0; i < block.count; ++i)
-        block.real[i] = function(block.real[i]);
+        out[i] = function(x[i]);
+    block.kind = MathKind::Real;
     return true;
 }
 
@@ -172,17 +174,15 @@ bool realsOf(MathVM& machine, Function function)
 {
     if (!plain(machine, Count))
         return slotwise::realsOf<Count>(machine, function);
-    std::array<MathBlock*, Count> blocks{};
-    for (std::size_t a = 0; a < Count; ++a) {
-        blocks[a] = &machine.block(Count - 1 - a);
-        machine.castF64(*blocks[a]);
-    }
-    MathBlock& result = *blocks[0];
+    std::array<const double*, Count> reals{};
+    for (std::size_t a = 0; a < Count; ++a)
+        reals[a] = machine.realsOf(machine.block(Count - 1 - a));
+    MathBlock& result = machine.block(Count - 1);
     std::int32_t kind = MathKind::Real;
     for (std::size_t i = 0; i < result.count; ++i) {
         std::array<double, Count> x{};
         for (std::size_t a = 0; a < Count; ++a)
-            x[a] = blocks[a]->real[i];
+            x[a] = reals[a][i];
         const MathValue value = function(x);
         result.bits[i] = value.payload;
         kind = value.kind;
@@ -891,13 +891,24 @@ bool conditional(MathVM& machine)
     machine.resolveNumbers(condition);
     const std::size_t count = condition.count;
     if (numbers) {
-        // NaN is not equal to 0.0, so it selects the true branch.
+        // NaN is not equal to 0.0, so it selects the true branch. The selection by masks
+        // vectorises.
+        std::uint64_t* const out = condition.bits;
+        const std::uint64_t* const yes = whenTrue.bits;
+        const std::uint64_t* const no = whenFalse.bits;
         if (condition.kind == MathKind::Real) {
-            for (std::size_t i = 0; i < count; ++i)
-                condition.bits[i] = condition.real[i] != 0.0 ? whenTrue.bits[i] : whenFalse.bits[i];
+            const double* const truth = condition.real;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint64_t mask = 0 - static_cast<std::uint64_t>(truth[i] != 0.0);
+                out[i] = (yes[i] & mask) | (no[i] & ~mask);
+            }
         } else {
-            for (std::size_t i = 0; i < count; ++i)
-                condition.bits[i] = condition.bits[i] != 0 ? whenTrue.bits[i] : whenFalse.bits[i];
+            for (std::size_t i = 0; i < count; ++i) {
+                // All ones where the integer is not 0: its sign bit or that of its negation.
+                const std::uint64_t c = out[i];
+                const std::uint64_t mask = 0 - ((c | (0 - c)) >> 63);
+                out[i] = (yes[i] & mask) | (no[i] & ~mask);
+            }
         }
         condition.kind = whenTrue.kind;
     } else {

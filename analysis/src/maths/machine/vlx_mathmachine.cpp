@@ -14,7 +14,7 @@ namespace vlx {
 
 namespace {
 
-// A batch reads at most this many channels from its cache of channel reads.
+// A batch keeps the reads of at most this many cursors; those of the others are not kept.
 constexpr std::size_t KeptReads = 8;
 constexpr std::uint64_t QuietNaN = 0x7FF8000000000000u;
 
@@ -135,8 +135,29 @@ std::size_t MathVM::VariableSlots::size() const noexcept
     return std::min(static_cast<std::size_t>(count), values.size());
 }
 
+namespace {
+
+// Whether a program pushes one cursor more than once: only then are the reads of a batch kept.
+bool readsACursorTwice(const MathProgram& program) noexcept
+{
+    const std::vector<MathInstruction>& code = program.instructions();
+    if (code.size() > 256)
+        return true;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (code[i].code() != MathCode::PushCursor)
+            continue;
+        for (std::size_t j = i + 1; j < code.size(); ++j)
+            if (code[j].code() == MathCode::PushCursor && code[j].operand.payload == code[i].operand.payload)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void MathVM::begin(MathProgram& program, std::size_t count)
 {
+    m_keepReads = readsACursorTwice(program);
     m_layersInUse = program.usesLayers();
     m_batchSize = batchOf(count);
     if (m_stack.empty())
@@ -468,6 +489,7 @@ void MathVM::prepareScratch(const MathInstruction& instruction)
     m_top = 0;
     m_frames.clear();
     m_reads.clear();
+    m_keepReads = false;
     m_program = nullptr;
     m_layersInUse = false;
     m_timeBase = nullptr;
@@ -595,16 +617,36 @@ void MathVM::resolve(MathBlock& block, Reading reading)
     settle(block);
 }
 
+const MathVM::ChannelRead* MathVM::keptRead(const ChannelSampleCursor* cursor, Reading reading,
+                                            std::size_t count) const noexcept
+{
+    for (const ChannelRead& read : m_reads)
+        if (read.cursor == cursor && read.reading == reading && read.index == m_currentIndex &&
+            read.time == m_currentTime && read.count == count)
+            return &read;
+    return nullptr;
+}
+
+const double* MathVM::realsOf(MathBlock& block)
+{
+    if (block.kind == MathKind::Cursor) {
+        const auto* cursor =
+            reinterpret_cast<const ChannelSampleCursor*>(static_cast<std::uintptr_t>(block.reference.payload));
+        if (const ChannelRead* read = keptRead(cursor, Reading::Numbers, block.count))
+            return reinterpret_cast<const double*>(read->bits.data());
+    }
+    castF64(block);
+    return block.real;
+}
+
 void MathVM::readCursor(MathBlock& block, ChannelSampleCursor* cursor, Reading reading)
 {
     const std::size_t count = block.count;
-    for (const ChannelRead& read : m_reads)
-        if (read.cursor == cursor && read.reading == reading && read.index == m_currentIndex &&
-            read.time == m_currentTime && read.count == count) {
-            block.kind = read.kind;
-            std::memcpy(block.bits, read.bits.data(), count * sizeof block.bits[0]);
-            return;
-        }
+    if (const ChannelRead* read = keptRead(cursor, reading, count)) {
+        block.kind = read->kind;
+        std::memcpy(block.bits, read->bits.data(), count * sizeof block.bits[0]);
+        return;
+    }
 
     block.kind = MathKind::Real;
     if (!cursor) {
@@ -658,8 +700,11 @@ void MathVM::readCursor(MathBlock& block, ChannelSampleCursor* cursor, Reading r
     }
     block.count = count;
 
-    if (m_reads.size() >= KeptReads)
-        m_reads.erase(m_reads.begin());
+    // Kept reads are never dropped during a run: handlers may be reading them in place.
+    if (!m_keepReads || m_reads.size() >= KeptReads)
+        return;
+    if (m_reads.capacity() < KeptReads)
+        m_reads.reserve(KeptReads);
     ChannelRead& kept = m_reads.emplace_back();
     kept.cursor = cursor;
     kept.reading = reading;

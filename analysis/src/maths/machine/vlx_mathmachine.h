@@ -96,7 +96,7 @@ struct MathBlock
     MathValue reference;
     union
     {
-        double real[Capacity];
+        alignas(64) double real[Capacity];
         std::int64_t integer[Capacity];
         std::uint64_t bits[Capacity];
     };
@@ -110,8 +110,8 @@ struct MathBlock
 class MathVM
 {
 public:
-    // The most samples one run evaluates, and one sub-evaluation of a program without
-    // variables.
+    // The most samples one run evaluates, and the most one sub-evaluation of a program without
+    // variables covers.
     static constexpr std::size_t MaxBatchSize = MathBlock::Capacity;
     static constexpr std::size_t SubBatchSize = 64;
     // The stack grows by StackChunk blocks; the push that fills block StackLimit throws.
@@ -126,9 +126,10 @@ public:
     // The same result as run, in the machine's own form: numbers of one kind where the values
     // allow it (tagged otherwise), without a count when the program leaves nothing.
     const MathBlock& runBlock(MathProgram& program, std::size_t count);
-    // The most samples a sub-evaluation covers: SubBatchSize for a program without variables; one with
-    // variables runs a sample at a time, as each assignment feeds the next statement's samples.
-    // History catch-up and the reads of filters beyond a batch take blocks of this size.
+    // The most samples a sub-evaluation covers: SubBatchSize for a program without variables;
+    // one with variables runs a sample at a time, as each assignment feeds the next
+    // statement's samples. History catch-up and the reads of filters beyond a batch take
+    // blocks of this size.
     static std::size_t batchSizeFor(const MathProgram& program) noexcept;
     // The batch an owner runs: MaxBatchSize for a program without variables, else 1.
     static std::size_t runBatchSizeFor(const MathProgram& program) noexcept;
@@ -199,6 +200,10 @@ public:
     double toReal(const MathValue& value, std::size_t i);
     MathValue toRaw(const MathValue& value, std::size_t i);
 
+    // The block's values as reals, as castF64 makes them; a cursor already read for the batch
+    // is not copied into the block but given where the read is kept, and the block keeps its
+    // form until the caller writes reals into its lanes.
+    const double* realsOf(MathBlock& block);
     // The block's tagged values: the block takes the tagged form.
     MathValueBlock& tagged(MathBlock& block);
     // Back to numbers (or a reference) when the tagged values are uniform and agree in kind.
@@ -287,6 +292,7 @@ private:
     void resolve(MathBlock& block, Reading reading);
     void resolveUniformChannel(MathValueBlock& block, Reading reading);
     void readCursor(MathBlock& block, ChannelSampleCursor* cursor, Reading reading);
+    const ChannelRead* keptRead(const ChannelSampleCursor* cursor, Reading reading, std::size_t count) const noexcept;
     MathValue resolveValue(const MathValue& value, std::size_t i, Reading reading);
     MathValue readChannel(ChannelSampleCursor* cursor, Place place, Reading reading, bool byName);
     void returnTimeBase();
@@ -308,6 +314,8 @@ private:
     // Set when a read moved the time base away from the current index.
     bool m_timeBaseMoved = false;
     std::vector<ChannelRead> m_reads;
+    // Set for programs that read a cursor in more than one place.
+    bool m_keepReads = true;
     std::vector<Sample> m_entries;
     std::vector<std::int64_t> m_times;
     // The tagged block run returns, made on first use.

@@ -8,6 +8,10 @@
 #include "maths/language/vlx_mathexception.h"
 #include "maths/machine/vlx_mathmachine.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <limits>
 
@@ -25,7 +29,9 @@ constexpr std::uint64_t RemainderByZero = std::uint64_t{1} << 63;
 // Division never fails: any zero divisor gives +infinity, whatever the numerator.
 double divided(double left, double right) noexcept
 {
-    return right == 0.0 ? Infinity : left / right;
+    // The quotient first: a select of two values vectorises, a branch around the division not.
+    const double quotient = left / right;
+    return right == 0.0 ? Infinity : quotient;
 }
 
 std::int64_t integerRemainder(std::int64_t left, std::int64_t right) noexcept
@@ -234,12 +240,12 @@ bool arithmetic(MathVM& machine, Operation operation)
         return slotwise::arithmetic(machine, operation);
     MathBlock& left = machine.block(1);
     MathBlock& right = machine.block(0);
-    machine.castF64(left);
-    machine.castF64(right);
-    double* const l = left.real;
-    const double* const r = right.real;
+    const double* const l = machine.realsOf(left);
+    const double* const r = machine.realsOf(right);
+    double* const out = left.real;
     for (std::size_t i = 0; i < left.count; ++i)
-        l[i] = operation(l[i], r[i]);
+        out[i] = operation(l[i], r[i]);
+    left.kind = MathKind::Real;
     machine.pop();
     return true;
 }
@@ -251,10 +257,10 @@ bool comparison(MathVM& machine, Comparison compare)
         return slotwise::comparison(machine, compare);
     MathBlock& left = machine.block(1);
     MathBlock& right = machine.block(0);
-    machine.castF64(left);
-    machine.castF64(right);
+    const double* const l = machine.realsOf(left);
+    const double* const r = machine.realsOf(right);
     for (std::size_t i = 0; i < left.count; ++i)
-        left.integer[i] = compare(left.real[i], right.real[i]) ? 1 : 0;
+        left.integer[i] = compare(l[i], r[i]) ? 1 : 0;
     left.kind = MathKind::Integer;
     machine.pop();
     return true;
@@ -384,10 +390,11 @@ bool immediate(MathVM& machine, Operation operation)
         return slotwise::immediate(machine, operation);
     const double k = machine.instruction().operand.asReal();
     MathBlock& block = machine.block();
-    machine.castF64(block);
-    double* const x = block.real;
+    const double* const x = machine.realsOf(block);
+    double* const out = block.real;
     for (std::size_t i = 0; i < block.count; ++i)
-        x[i] = operation(k, x[i]);
+        out[i] = operation(k, x[i]);
+    block.kind = MathKind::Real;
     return true;
 }
 
@@ -397,10 +404,11 @@ bool eachValue(MathVM& machine, Function function)
     if (!plain(machine, 1))
         return slotwise::eachValue(machine, function);
     MathBlock& block = machine.block();
-    machine.castF64(block);
-    double* const x = block.real;
+    const double* const x = machine.realsOf(block);
+    double* const out = block.real;
     for (std::size_t i = 0; i < block.count; ++i)
-        x[i] = function(x[i]);
+        out[i] = function(x[i]);
+    block.kind = MathKind::Real;
     return true;
 }
 
@@ -520,7 +528,25 @@ bool frac(MathVM& m)
     });
 }
 bool sqr(MathVM& m) { return eachValue(m, [](double x) { return x * x; }); }
-bool sqrt(MathVM& m) { return eachValue(m, [](double x) { return std::sqrt(x); }); }
+bool sqrt(MathVM& m)
+{
+    if (!plain(m, 1))
+        return slotwise::eachValue(m, [](double x) { return std::sqrt(x); });
+    MathBlock& block = m.block();
+    const double* const x = m.realsOf(block);
+    double* const out = block.real;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // The instruction std::sqrt computes with, two at a time: std::sqrt cannot be vectorised
+    // as it sets the error number below zero.
+    for (; i + 2 <= block.count; i += 2)
+        _mm_storeu_pd(out + i, _mm_sqrt_pd(_mm_loadu_pd(x + i)));
+#endif
+    for (; i < block.count; ++i)
+        out[i] = std::sqrt(x[i]);
+    block.kind = MathKind::Real;
+    return true;
+}
 bool round(MathVM& m) { return eachValue(m, kelm::roundHalfAwayFromZero); }
 bool degToRad(MathVM& m) { return eachValue(m, [](double x) { return x * RadiansPerDegree; }); }
 bool radToDeg(MathVM& m) { return eachValue(m, [](double x) { return x * 180.0 / Pi; }); }

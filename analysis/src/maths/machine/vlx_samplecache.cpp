@@ -17,22 +17,35 @@ void SampleCache::reset() noexcept
 {
     m_blocks.clear();
     m_runs.clear();
+    m_lastRunStart = 0;
+    m_lastRunLength = 0;
+    m_lastBlockIndex = -1;
+    m_lastBlock = nullptr;
 }
 
 std::optional<Sample> SampleCache::sampleAt(std::int64_t index) const
 {
     if (index < 0 || index >= m_capacity)
         return std::nullopt;
-    auto run = m_runs.upper_bound(index);
-    if (run == m_runs.begin())
-        return std::nullopt;
-    --run;
-    if (index - run->first >= run->second)
-        return std::nullopt;
-    const auto block = m_blocks.find(index / EntriesPerBlock);
-    if (block == m_blocks.end())
-        return std::nullopt;
-    return (*block->second)[static_cast<std::size_t>(index % EntriesPerBlock)];
+    if (index < m_lastRunStart || index - m_lastRunStart >= m_lastRunLength) {
+        auto run = m_runs.upper_bound(index);
+        if (run == m_runs.begin())
+            return std::nullopt;
+        --run;
+        if (index - run->first >= run->second)
+            return std::nullopt;
+        m_lastRunStart = run->first;
+        m_lastRunLength = run->second;
+    }
+    const std::int64_t blockIndex = index / EntriesPerBlock;
+    if (blockIndex != m_lastBlockIndex) {
+        const auto block = m_blocks.find(blockIndex);
+        if (block == m_blocks.end())
+            return std::nullopt;
+        m_lastBlockIndex = blockIndex;
+        m_lastBlock = block->second.get();
+    }
+    return (*m_lastBlock)[static_cast<std::size_t>(index % EntriesPerBlock)];
 }
 
 Sample* SampleCache::slot(std::int64_t index)

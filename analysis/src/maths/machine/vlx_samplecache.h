@@ -48,6 +48,12 @@ private:
     std::map<std::int64_t, std::unique_ptr<Block>> m_blocks;
     // The stored runs, start to length, never touching one another.
     std::map<std::int64_t, std::int64_t> m_runs;
+    // The stored run and the block of the last answer: neighbours are answered without a
+    // look-up. Runs only grow and blocks stay until reset.
+    mutable std::int64_t m_lastRunStart = 0;
+    mutable std::int64_t m_lastRunLength = 0;
+    mutable std::int64_t m_lastBlockIndex = -1;
+    mutable const Block* m_lastBlock = nullptr;
 };
 
 // Doubles kept only at positions that are multiples of the period (128), at position >> 7:

@@ -11,6 +11,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,14 @@ using vlx::Sample;
 namespace {
 
 constexpr std::int64_t Ms = 1000000;
+
+// Samples in memory that only copies can read, as channels that decode them do.
+class CopyingChannel : public test::InMemoryChannel
+{
+public:
+    using InMemoryChannel::InMemoryChannel;
+    std::span<const Sample> samplesInPlace(std::int64_t, std::int64_t) override { return {}; }
+};
 
 } // namespace
 
@@ -51,9 +61,20 @@ TEST(MathMachineBlocks, RandomProgramsGiveTheRecordedValuesInAnyBatchingAndOrder
 
 TEST(MathMachineBlocks, EveryChannelIsReadOncePerBatchHoweverOftenTheProgramNamesIt)
 {
+    // Channels that copy their samples, so that every request is counted.
     auto source = kelm::makeRC<InMemoryLogDataSource>();
-    auto x = source->addFixedRate(L"x", 10 * Ms, InMemoryLogDataSource::ramp(4096));
-    auto y = source->addFixedRate(L"y", 10 * Ms, InMemoryLogDataSource::ramp(4096));
+    const auto copying = [&](const wchar_t* name) {
+        auto info = std::make_shared<vlx::LogChannelInfo>();
+        info->name = name;
+        info->rate = {vlx::RateSpec::Fixed, 10 * Ms, vlx::RateSpec::NanosecondsPerSecond};
+        info->sampleCount = 4096;
+        info->rawType = Sample::Real64;
+        auto channel = kelm::makeRC<CopyingChannel>(info, InMemoryLogDataSource::ramp(4096), std::vector<std::int64_t>{});
+        source->addChannel(channel);
+        return channel;
+    };
+    const auto x = copying(L"x");
+    const auto y = copying(L"y");
     const auto readsFor = [&](const wchar_t* text) {
         const auto program = test::compileProgram(text, source);
         MathVM machine;
@@ -137,7 +158,10 @@ TEST(MathMachineBlocks, BlockReadsOfCursorsAgreeWithSeekingEverySample)
     scaled->info()->offset = -3.0;
     source->addFixedRate(L"c", 10 * Ms, InMemoryLogDataSource::reals({7.5}));
     source->addTimed(L"t", {0, 3, 9, 9, 20, 41}, InMemoryLogDataSource::reals({1, 2, 3, 4, 5, 6}));
-    for (const wchar_t* name : {L"s", L"c", L"t"}) {
+    auto copied = std::make_shared<vlx::LogChannelInfo>(*scaled->info());
+    copied->name = L"copied";
+    source->addChannel(kelm::makeRC<CopyingChannel>(copied, mixed, std::vector<std::int64_t>{}));
+    for (const wchar_t* name : {L"s", L"c", L"t", L"copied"}) {
         SCOPED_TRACE(String(name).ToStdString());
         vlx::ChannelSampleCursor cursor(source->channel(name));
         vlx::ChannelSampleCursor reference(source->channel(name));
