@@ -9,6 +9,7 @@
 
 #include "storage_ids.h"
 
+#include "model/kelm_setupundoscope.h"
 #include "units/kelm_units.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +28,7 @@ kelm::String numbered(const char* base, int number)
     return kelm::String::fromUtf8(std::string(base) + " " + std::to_string(number));
 }
 
-// Made once through a live model, as a user's edits would make it.
+// Made once through a live model, in one step as an import would make it.
 std::shared_ptr<SetupModel> largeSetup()
 {
     static const std::shared_ptr<SetupModel> setup = [] {
@@ -39,6 +40,7 @@ std::shared_ptr<SetupModel> largeSetup()
         UnifiedChannelModel& channels = *made->unifiedChannelModel();
         const kelm::units::UnitID bar(L"pressure:bar");
         const kelm::units::UnitID psi(L"pressure:psi");
+        kelm::SetupUndoScope scope(*made, kelm::String(L"fill"));
         int added = 0;
         for (int i = 0; i < WithRawMember; ++i, added += 2) {
             const kelm::GuardedPtr<UnifiedChannel> source = channels.addChannel(6, numbered("Source", i));
@@ -53,6 +55,7 @@ std::shared_ptr<SetupModel> largeSetup()
         }
         for (int i = 0; added < Channels; ++i, ++added)
             channels.addChannel(6, numbered("Channel", i));
+        scope.end();
         return made;
     }();
     return setup;

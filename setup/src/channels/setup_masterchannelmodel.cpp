@@ -469,31 +469,46 @@ bool MasterChannelModel::bindQueuedItem(const kelm::RCPtr<SetupItem>& item)
 {
     const kelm::RCPtr<SetupGroup> group = item->parentGroup();
     ChannelGroupEntry* holder = nullptr;
-    std::size_t holderOffset = 0;
-    std::size_t listed = 0;
     for (const std::unique_ptr<EquipmentEntry>& equipment : m_equipment) {
         for (const std::unique_ptr<ChannelGroupEntry>& entry : equipment->channelGroups) {
-            if (entry->group == group && !holder) {
+            if (!holder && entry->group == group)
                 holder = entry.get();
-                holderOffset = listed;
-            }
-            listed += entry->channels.size();
         }
     }
     const std::int32_t index = holder ? item->indexInGroup() : -1;
     if (index < 0)
         return false;
+    // The new channel follows the channel of the nearest item before it that has one, in the
+    // entry and in the flat list alike; channels whose removal is still queued keep their
+    // places until it is delivered. Searched from the end, where new items usually go.
+    SetupChannel* before = nullptr;
+    for (std::int32_t previous = index - 1; previous >= 0 && !before; --previous)
+        before = channelOfItem(group->itemAt(previous)).get();
     std::vector<OwnedChannel>& channels = holder->channels;
-    const std::size_t at = std::min(static_cast<std::size_t>(index), channels.size());
-    SetupChannel& channel = **channels.insert(channels.begin() + static_cast<std::ptrdiff_t>(at), makeBoundChannel(item));
+    const auto entryPlace = [&channels](const SetupChannel* channel) {
+        const auto found = std::find_if(channels.rbegin(), channels.rend(),
+                                        [channel](const OwnedChannel& owned) { return owned.get() == channel; });
+        return found == channels.rend() ? channels.end() : std::prev(found.base());
+    };
+    const auto after = before ? entryPlace(before) : channels.end();
+    if (before && after == channels.end())
+        return false;
+    // Without one it goes first, before the entry's first channel in the flat list.
+    const SetupChannel* first = (before || channels.empty()) ? nullptr : channels.front().get();
+    const auto at = before ? std::next(after) : channels.begin();
+    SetupChannel& channel = **channels.insert(at, makeBoundChannel(item));
     noteAdded(channel);
     m_channelsAdded = true;
-    // The flat list is every entry's channels end to end, unless a removal still waits to be
-    // taken from an entry: then it is built again.
-    if (m_rows.size() == listed)
-        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(holderOffset + at), kelm::GuardedPtr<SetupChannel>(&channel));
-    else
+    const auto listed = [this](const SetupChannel* wanted) {
+        const auto found = std::find_if(m_rows.rbegin(), m_rows.rend(),
+                                        [wanted](const kelm::GuardedPtr<SetupChannel>& row) { return row.get() == wanted; });
+        return found == m_rows.rend() ? m_rows.end() : std::prev(found.base());
+    };
+    const auto neighbour = before ? listed(before) : (first ? listed(first) : m_rows.end());
+    if (neighbour == m_rows.end())
         rebuildFlatList();
+    else
+        m_rows.insert(before ? std::next(neighbour) : neighbour, kelm::GuardedPtr<SetupChannel>(&channel));
     return true;
 }
 

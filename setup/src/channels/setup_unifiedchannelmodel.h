@@ -3,7 +3,10 @@
 // default names, renamed, given a primary source and removed here, each as one undo step of
 // the setup. Every list and picker reads the rows through a ChannelFilterModel, one shared view
 // per filter word. The model follows the setup's update brackets and emits at most one reset
-// per outermost bracket in which its rows or their names changed. GUI thread only.
+// per outermost bracket in which its rows or their names changed. It keeps the unified
+// channel of every member, so that a look-up by setup channel asks no row but the one it
+// finds, and joins the channels the master list adds without resolving the others again.
+// GUI thread only.
 #pragma once
 
 #include "channels/setup_channel.h"

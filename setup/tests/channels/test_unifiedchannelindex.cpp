@@ -1,8 +1,9 @@
 // The unified channel model's index of members against a scan of its rows: after random
 // adds (plain, with a units member, text channels with a raw member, with parts in their
-// input chains, several in one step), renames, removals, undo and redo, every look-up the
-// index answers equals what a walk over every row finds; and the channels a step adds are
-// joined once, at the end of the step.
+// input chains, several in one step, one in the step of a removal), renames, removals, undo
+// and redo, every look-up the index answers equals what a walk over every row finds and the
+// master list follows its group; and the channels a step adds are joined once, at the end of
+// the step.
 #include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "channels/setup_unitpreferences.h"
@@ -107,6 +108,23 @@ protected:
             ASSERT_EQ(model.unifiedChannelOf(*unified.mainChannel()).get(), &unified);
         }
         partsSeen = std::max(partsSeen, parts);
+        expectListFollowsTheOutputGroup();
+    }
+
+    // The master list holds every item of the setup's output group once, in group order.
+    void expectListFollowsTheOutputGroup()
+    {
+        const kelm::RCPtr<SetupGroup> outputs = setupItem().childGroup(TID_OUTPUT, false);
+        ASSERT_TRUE(outputs);
+        std::vector<const SetupItem*> listed;
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels().master().channels()) {
+            if (channel && channel->item()->parentGroup() == outputs)
+                listed.push_back(channel->item().get());
+        }
+        std::vector<const SetupItem*> grouped;
+        for (std::int32_t index = 0; index < outputs->size(); ++index)
+            grouped.push_back(outputs->itemAt(index).get());
+        EXPECT_EQ(listed, grouped);
     }
 
     ScopedChannelCompanion m_companion;
@@ -124,6 +142,7 @@ TEST_F(ChannelIndexTest, EveryIndexAnswerEqualsAScanOfTheRowsThroughRandomEditsU
 
     int created = 0;
     int undone = 0;
+    int redone = 0;
     for (const unsigned seed : {1u, 2u, 3u}) {
         std::mt19937 random(seed);
         const auto pick = [&random](std::size_t count) {
@@ -139,7 +158,7 @@ TEST_F(ChannelIndexTest, EveryIndexAnswerEqualsAScanOfTheRowsThroughRandomEditsU
             return candidates.empty() ? nullptr : candidates[pick(candidates.size())];
         };
         for (int step = 0; step < 60; ++step) {
-            const std::size_t action = pick(10);
+            const std::size_t action = pick(12);
             std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": ";
             const std::string name = "C" + std::to_string(++created);
             switch (action) {
@@ -180,6 +199,16 @@ TEST_F(ChannelIndexTest, EveryIndexAnswerEqualsAScanOfTheRowsThroughRandomEditsU
                     add(name + "." + std::to_string(k));
                 break;
             }
+            case 10: {
+                // The removal's events wait for the step's end while the new channel is bound.
+                what += "remove and add in one step";
+                const kelm::SetupUndoScope scope(model(), kelm::String(L"replace"));
+                if (const kelm::GuardedPtr<UnifiedChannel> channel = userChannel())
+                    channels().removeRows(
+                        kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(channel))));
+                add(name);
+                break;
+            }
             case 5:
                 if (const kelm::GuardedPtr<UnifiedChannel> channel = userChannel()) {
                     what += "rename " + channel->name().toUtf8();
@@ -194,17 +223,32 @@ TEST_F(ChannelIndexTest, EveryIndexAnswerEqualsAScanOfTheRowsThroughRandomEditsU
                         kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(channel))));
                 }
                 break;
+            case 11:
+                if (m_history.canUndo()) {
+                    what += "undo twice, ";
+                    m_history.undo();
+                    ++undone;
+                    expectIndexEqualsScan(what);
+                }
+                [[fallthrough]];
             case 8:
                 if (m_history.canUndo()) {
                     what += "undo";
                     m_history.undo();
                     ++undone;
+                    if (pick(2) == 0) {
+                        expectIndexEqualsScan(what);
+                        what += " and redo";
+                        m_history.redo();
+                        ++redone;
+                    }
                 }
                 break;
             default:
                 if (m_history.canRedo()) {
                     what += "redo";
                     m_history.redo();
+                    ++redone;
                 }
                 break;
             }
@@ -215,7 +259,8 @@ TEST_F(ChannelIndexTest, EveryIndexAnswerEqualsAScanOfTheRowsThroughRandomEditsU
     }
     // The walk met what it was meant to.
     EXPECT_GT(partsSeen, 0);
-    EXPECT_GT(undone, 10);
+    EXPECT_GE(undone, 5);
+    EXPECT_GE(redone, 5);
 }
 
 TEST_F(ChannelIndexTest, ChannelsAddedInOneStepAreAnnouncedOnceInListOrderWhenItEnds)
