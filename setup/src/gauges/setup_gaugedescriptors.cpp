@@ -4,21 +4,9 @@
 #include "xml/kelm_helpid.h"
 
 #include <array>
+#include <utility>
 
 namespace {
-
-struct HelpTexts
-{
-    kelm::String title;
-    kelm::String tip;
-};
-
-// The entry is made empty when the texts do not know the id; its texts are copied now.
-HelpTexts helpTexts(const kelm::String& id)
-{
-    const kelm::HelpIdData& entry = kelm::findHelpEntry(id.toUtf8());
-    return {entry.title, entry.tip};
-}
 
 PropertyCategoryInfo makeCategory(const wchar_t* label, const wchar_t* key)
 {
@@ -27,15 +15,14 @@ PropertyCategoryInfo makeCategory(const wchar_t* label, const wchar_t* key)
 
 } // namespace
 
-std::shared_ptr<PropInfo> makePropInfo(const PropertyCategoryInfo& category, const kelm::String& id, std::uint32_t flags)
+std::shared_ptr<PropInfo> makePropInfo(PropertyCategoryInfo category, const kelm::HelpIdData& entry, std::uint32_t flags)
 {
-    HelpTexts texts = helpTexts(id);
     auto info = std::make_shared<PropInfo>();
-    info->name = id;
-    info->label = std::move(texts.title);
-    info->description = std::move(texts.tip);
+    info->name = kelm::String::fromUtf8(entry.id);
+    info->label = entry.title;
+    info->description = entry.tip;
     info->flags = flags;
-    info->category = category;
+    info->category = std::move(category);
     return info;
 }
 
@@ -191,667 +178,667 @@ const PropertyCategoryInfo& buttonsCategory()
 
 std::shared_ptr<PropInfo> gaugeGaugeTypeDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::String(L"gauge/gaugeType"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::findHelpEntry("gauge/gaugeType"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeNameDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::String(L"gauge/name"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::findHelpEntry("gauge/name"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeDisplayNameDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::String(L"gauge/displayName"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::findHelpEntry("gauge/displayName"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeInputDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::String(L"gauge/input"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::findHelpEntry("gauge/input"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeInputFilterDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::String(L"gauge/inputFilter"), 2);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::findHelpEntry("gauge/inputFilter"), 2);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeInputPreviewValueDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::String(L"gauge/inputPreviewValue"), 2);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::findHelpEntry("gauge/inputPreviewValue"), 2);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeVisibilityInputDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::String(L"gauge/visibilityInput"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::findHelpEntry("gauge/visibilityInput"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeVisibilityDefaultDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::String(L"gauge/visibilityDefault"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::findHelpEntry("gauge/visibilityDefault"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeGraphicInputDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::String(L"gauge/graphicInput"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::findHelpEntry("gauge/graphicInput"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeInputXDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::String(L"gauge/inputX"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::findHelpEntry("gauge/inputX"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeInputYDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::String(L"gauge/inputY"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::findHelpEntry("gauge/inputY"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeInputFilterXDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::String(L"gauge/inputFilterX"), 2);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::findHelpEntry("gauge/inputFilterX"), 2);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeInputFilterYDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::String(L"gauge/inputFilterY"), 2);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::findHelpEntry("gauge/inputFilterY"), 2);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeInputPreviewValueXDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::String(L"gauge/inputPreviewValueX"), 2);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::findHelpEntry("gauge/inputPreviewValueX"), 2);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeInputPreviewValueYDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::String(L"gauge/inputPreviewValueY"), 2);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::findHelpEntry("gauge/inputPreviewValueY"), 2);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeCaptionDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::String(L"gauge/caption"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(designCategory(), kelm::findHelpEntry("gauge/caption"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeLeftDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(layoutCategory(), kelm::String(L"gauge/left"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(layoutCategory(), kelm::findHelpEntry("gauge/left"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeTopDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(layoutCategory(), kelm::String(L"gauge/top"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(layoutCategory(), kelm::findHelpEntry("gauge/top"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeHeightDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(layoutCategory(), kelm::String(L"gauge/height"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(layoutCategory(), kelm::findHelpEntry("gauge/height"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeWidthDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(layoutCategory(), kelm::String(L"gauge/width"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(layoutCategory(), kelm::findHelpEntry("gauge/width"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeBackgroundColourDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/backgroundColour"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/backgroundColour"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeBackgroundImageDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/backgroundImage"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/backgroundImage"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeTransparentColourDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/transparentColour"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/transparentColour"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeTransparentDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/transparent"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/transparent"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeFillColourDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/fillColour"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/fillColour"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeLineColourDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/lineColour"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/lineColour"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeOnColourDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/onColour"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/onColour"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeOffColourDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/offColour"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/offColour"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeLabelColourDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/labelColour"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/labelColour"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeLabelFontDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/labelFont"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/labelFont"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeTextColourDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/textColour"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/textColour"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeBorderColourDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/borderColour"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/borderColour"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeFontDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/font"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/font"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeTextDirectionDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/textDirection"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/textDirection"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeTextJustifyDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/textJustify"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/textJustify"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeSingleLineModeDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/singleLineMode"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/singleLineMode"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeFillBarFromCenterHorizontalDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/fillBarFromCenterHorizontal"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/fillBarFromCenterHorizontal"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeFillBarFromCenterVerticalDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/fillBarFromCenterVertical"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/fillBarFromCenterVertical"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeBarTachoRectangularDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/barTachoRectangular"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/barTachoRectangular"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeSmoothEdgesDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/smoothEdges"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/smoothEdges"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeSeparatorsBetweenBarsDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/separatorsBetweenBars"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/separatorsBetweenBars"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeSmoothPositionDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/smoothPosition"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/smoothPosition"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeSquareModeDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/squareMode"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/squareMode"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeColourMapDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/colourMap"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/colourMap"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeCornerRadiusDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/cornerRadius"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/cornerRadius"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeArrowAspectRatioDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/arrowAspectRatio"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/arrowAspectRatio"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeShapeWidthPercentDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/shapeWidthPercent"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/shapeWidthPercent"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeAngleDegreesDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/angleDegrees"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/angleDegrees"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeAnimationFileDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/animationFile"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/animationFile"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeCameraDisplayModeDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/cameraDisplayMode"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/cameraDisplayMode"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeCameraMirrorDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/cameraMirror"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/cameraMirror"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeCameraCropLeftDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/cameraCropLeft"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/cameraCropLeft"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeCameraCropRightDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/cameraCropRight"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/cameraCropRight"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeCameraCropTopDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/cameraCropTop"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/cameraCropTop"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeCameraCropBottomDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/cameraCropBottom"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/cameraCropBottom"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeFlipXDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/flipX"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/flipX"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeFlipYDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/flipY"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/flipY"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeEnableAADescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/enableAA"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/enableAA"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeEnableFontAADescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::String(L"gauge/enableFontAA"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(appearanceCategory(), kelm::findHelpEntry("gauge/enableFontAA"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeFormatStringDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::String(L"gauge/formatString"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::findHelpEntry("gauge/formatString"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeLabelFrequencyDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::String(L"gauge/labelFrequency"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::findHelpEntry("gauge/labelFrequency"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeLabelDivisorDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::String(L"gauge/labelDivisor"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::findHelpEntry("gauge/labelDivisor"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeStartValueDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::String(L"gauge/startValue"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::findHelpEntry("gauge/startValue"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeEndValueDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::String(L"gauge/endValue"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::findHelpEntry("gauge/endValue"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeSegmentSizeDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::String(L"gauge/segmentSize"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::findHelpEntry("gauge/segmentSize"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeMinimumValueXDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::String(L"gauge/minimumValueX"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::findHelpEntry("gauge/minimumValueX"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeMinimumValueYDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::String(L"gauge/minimumValueY"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::findHelpEntry("gauge/minimumValueY"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeMaximumValueXDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::String(L"gauge/maximumValueX"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::findHelpEntry("gauge/maximumValueX"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeMaximumValueYDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::String(L"gauge/maximumValueY"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::findHelpEntry("gauge/maximumValueY"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeTextHistoryLineCountDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::String(L"gauge/textHistoryLineCount"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::findHelpEntry("gauge/textHistoryLineCount"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeSpecialFormatDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::String(L"gauge/specialFormat"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(dataCategory(), kelm::findHelpEntry("gauge/specialFormat"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeColourPreviewDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(colourModeCategory(), kelm::String(L"gauge/colourPreview"), 2);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(colourModeCategory(), kelm::findHelpEntry("gauge/colourPreview"), 2);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeColourModeDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(colourModeCategory(), kelm::String(L"gauge/colourMode"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(colourModeCategory(), kelm::findHelpEntry("gauge/colourMode"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeColourModeInputDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(colourModeCategory(), kelm::String(L"gauge/colourModeInput"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(colourModeCategory(), kelm::findHelpEntry("gauge/colourModeInput"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeColourDriveInputDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(colourModeCategory(), kelm::String(L"gauge/colourDriveInput"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(colourModeCategory(), kelm::findHelpEntry("gauge/colourDriveInput"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeColourDriveColourMapDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(colourModeCategory(), kelm::String(L"gauge/colourDriveColourMap"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(colourModeCategory(), kelm::findHelpEntry("gauge/colourDriveColourMap"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeAlarmColourDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(colourModeCategory(), kelm::String(L"gauge/alarmColour"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(colourModeCategory(), kelm::findHelpEntry("gauge/alarmColour"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeAlarmFlashDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(colourModeCategory(), kelm::String(L"gauge/alarmFlash"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(colourModeCategory(), kelm::findHelpEntry("gauge/alarmFlash"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeAlarmLimitDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(colourModeCategory(), kelm::String(L"gauge/alarmLimit"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(colourModeCategory(), kelm::findHelpEntry("gauge/alarmLimit"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeCursorPixelSizeDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(cursorCategory(), kelm::String(L"gauge/cursorPixelSize"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(cursorCategory(), kelm::findHelpEntry("gauge/cursorPixelSize"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeCursorShapeDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(cursorCategory(), kelm::String(L"gauge/cursorShape"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(cursorCategory(), kelm::findHelpEntry("gauge/cursorShape"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeCursorThicknessDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(cursorCategory(), kelm::String(L"gauge/cursorThickness"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(cursorCategory(), kelm::findHelpEntry("gauge/cursorThickness"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeLowerLimitEnabledDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(lowerLimitCategory(), kelm::String(L"gauge/lowerLimitEnabled"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(lowerLimitCategory(), kelm::findHelpEntry("gauge/lowerLimitEnabled"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeLowerLimitEndDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(lowerLimitCategory(), kelm::String(L"gauge/lowerLimitEnd"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(lowerLimitCategory(), kelm::findHelpEntry("gauge/lowerLimitEnd"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeLowerLimitColourDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(lowerLimitCategory(), kelm::String(L"gauge/lowerLimitColour"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(lowerLimitCategory(), kelm::findHelpEntry("gauge/lowerLimitColour"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeUpperLimitEnabledDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(upperLimitCategory(), kelm::String(L"gauge/upperLimitEnabled"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(upperLimitCategory(), kelm::findHelpEntry("gauge/upperLimitEnabled"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeUpperLimitStartDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(upperLimitCategory(), kelm::String(L"gauge/upperLimitStart"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(upperLimitCategory(), kelm::findHelpEntry("gauge/upperLimitStart"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeUpperLimitColourDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(upperLimitCategory(), kelm::String(L"gauge/upperLimitColour"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(upperLimitCategory(), kelm::findHelpEntry("gauge/upperLimitColour"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeLowerLimitFlashDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(flashCategory(), kelm::String(L"gauge/lowerLimitFlash"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(flashCategory(), kelm::findHelpEntry("gauge/lowerLimitFlash"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeUpperLimitFlashDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(flashCategory(), kelm::String(L"gauge/upperLimitFlash"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(flashCategory(), kelm::findHelpEntry("gauge/upperLimitFlash"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeFlashAllEnabledDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(flashCategory(), kelm::String(L"gauge/flashAllEnabled"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(flashCategory(), kelm::findHelpEntry("gauge/flashAllEnabled"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeFlashAllStartDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(flashCategory(), kelm::String(L"gauge/flashAllStart"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(flashCategory(), kelm::findHelpEntry("gauge/flashAllStart"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeFlashRateDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(flashCategory(), kelm::String(L"gauge/flashRate"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(flashCategory(), kelm::findHelpEntry("gauge/flashRate"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeGradientFillEnableDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(gradientCategory(), kelm::String(L"gauge/gradientFillEnable"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(gradientCategory(), kelm::findHelpEntry("gauge/gradientFillEnable"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeGradientDirectionDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(gradientCategory(), kelm::String(L"gauge/gradientDirection"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(gradientCategory(), kelm::findHelpEntry("gauge/gradientDirection"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeGradientStartColourDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(gradientCategory(), kelm::String(L"gauge/gradientStartColour"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(gradientCategory(), kelm::findHelpEntry("gauge/gradientStartColour"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeGradientEndColourDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(gradientCategory(), kelm::String(L"gauge/gradientEndColour"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(gradientCategory(), kelm::findHelpEntry("gauge/gradientEndColour"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> filterValueLimitMinDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::String(L"filter/valueLimitMin"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/valueLimitMin"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> filterValueLimitMaxDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::String(L"filter/valueLimitMax"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/valueLimitMax"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> filterRateLimitRateDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::String(L"filter/rateLimitRate"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/rateLimitRate"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> filterTimeUpdatePeriodMsDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::String(L"filter/timeUpdatePeriodMs"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/timeUpdatePeriodMs"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> filterTimeRollingPeriodMsDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::String(L"filter/timeRollingPeriodMs"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/timeRollingPeriodMs"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> filterFilterTimeoutValueDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::String(L"filter/filterTimeoutValue"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/filterTimeoutValue"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> filterFilterTimeoutMillisecDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::String(L"filter/filterTimeoutMillisec"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/filterTimeoutMillisec"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> filterFilterResetSourceDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::String(L"filter/filterResetSource"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/filterResetSource"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> filterFilterResetTriggerDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::String(L"filter/filterResetTrigger"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/filterResetTrigger"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> filterFilterComparisonValueDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::String(L"filter/filterComparisonValue"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/filterComparisonValue"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> filterFilterComparatorDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::String(L"filter/filterComparator"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/filterComparator"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> filterFilterErrorTextDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::String(L"filter/filterErrorText"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/filterErrorText"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> filterFilterErrorSourceDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::String(L"filter/filterErrorSource"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/filterErrorSource"), 0);
     return info;
 }
 
 std::shared_ptr<PropInfo> gaugeBitCountDescriptor()
 {
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::String(L"gauge/bitCount"), 0);
+    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("gauge/bitCount"), 0);
     return info;
 }
 

@@ -12,11 +12,16 @@
 #include <memory>
 #include <span>
 
+namespace kelm {
+struct HelpIdData;
+}
+
 using PropInfo = kelm::PropertyDescription;
 using PropertyCategoryInfo = kelm::PropertyDescription::Category;
 
-// A descriptor from the help entry of id (empty title and tip for an id without texts).
-std::shared_ptr<PropInfo> makePropInfo(const PropertyCategoryInfo& category, const kelm::String& id, std::uint32_t flags);
+// A descriptor of the entry's id with copies of its title and tip (empty for an id the help
+// texts do not know) and of the category.
+std::shared_ptr<PropInfo> makePropInfo(PropertyCategoryInfo category, const kelm::HelpIdData& entry, std::uint32_t flags);
 
 // The title of a help entry: the class names of the gauge kinds.
 kelm::String helpEntryTitle(const char* id);

@@ -17,6 +17,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -469,6 +471,47 @@ TEST_F(GaugeBaseTest, AGoneGaugeReadsNullThroughGuardedPointers)
     EXPECT_EQ(watched.get(), m_gauge.get());
     m_gauge.reset();
     EXPECT_EQ(watched.get(), nullptr);
+}
+
+TEST_F(GaugeBaseTest, AGroupReferenceEventAsksTheModelToRegroupTheGauge)
+{
+    const kelm::RCPtr<SetupItemImpl> pageItem = m_model->setupItem()->implChildAt(TID_SCREEN_PAGES, 0);
+    const kelm::RCPtr<SetupItemImpl> group = pageItem->appendChild(TID_GAUGE);
+    group->setString(VID_NAME, kelm::String(L"Group"));
+    kelm::Uuid uuid(kelm::Uuid::Create);
+    group->setUuid(uuid);
+    m_model->flushNodeEvents();
+
+    std::vector<std::pair<Gauge*, SetupItem*>> requests;
+    m_gauges->regroupRequested.connect([&](std::shared_ptr<Gauge> gauge, kelm::RCPtr<SetupItem> groupItem) {
+        requests.emplace_back(gauge.get(), groupItem.get());
+    });
+    auto* impl = dynamic_cast<SetupItemImpl*>(gaugeItem().get());
+    ASSERT_NE(impl, nullptr);
+    ASSERT_TRUE(impl->setXrefReference(Gauge::GroupReference, *group));
+    m_model->flushNodeEvents();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().first, m_gauge.get());
+    EXPECT_EQ(requests.back().second, group.get());
+    EXPECT_EQ(m_gauge->groupUuid(), uuid);
+
+    // A parent that is the group already: nothing to move.
+    TestGauge parent(m_gauges.get(), group);
+    m_gauge->setParent(&parent);
+    requests.clear();
+    impl->setXrefReference(Gauge::GroupReference, *group);
+    item().insertValueT(VID_COUNT, std::uint16_t{1});
+    impl->clearXrefReference(Gauge::GroupReference);
+    impl->setXrefReference(Gauge::GroupReference, *group);
+    m_model->flushNodeEvents();
+    for (const auto& request : requests)
+        EXPECT_NE(request.second, group.get()) << "no request to move under the parent it has";
+    EXPECT_EQ(m_gauge->parentGauge(), &parent);
+}
+
+TEST_F(GaugeBaseTest, WithoutAGroupTheUuidIsNil)
+{
+    EXPECT_EQ(m_gauge->groupUuid(), kelm::Uuid());
 }
 
 // ---- setup check ----

@@ -143,4 +143,15 @@ TEST_F(InputFilterPropertyTest, ASelectionTakesTheFirstChainInOneUndoStep)
     EXPECT_EQ(chain(2).firstItem(), thirdFilter);
 }
 
+TEST_F(InputFilterPropertyTest, APastedGaugeTakesItsOwnCopyOfASharedFilter)
+{
+    build([&] { setOrRemoveReference(*items[1], GaugeInput, filter.get()); });
+    ASSERT_EQ(chain(1).firstItem(), filter) << "the pasted gauge shares the filter";
+    EXPECT_TRUE(gauge[1]->unshareModifiers());
+    EXPECT_NE(chain(1).firstItem(), filter);
+    EXPECT_TRUE(chain(1).isEqual(chain(0)));
+    EXPECT_EQ(chain(0).items(), (Items{filter})) << "the copied gauge's chain is unchanged";
+    EXPECT_FALSE(gauge[1]->unshareModifiers()) << "nothing is shared any more";
+}
+
 } // namespace
