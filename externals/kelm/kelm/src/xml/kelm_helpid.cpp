@@ -15,6 +15,8 @@ namespace kelm {
 
 namespace {
 
+constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // The element names of help XML; codes 1 to 3 name no value of an item.
 enum class HelpElement { None, Resources, Id, Item, Title, Tip, Status, Help, Context };
 
@@ -104,8 +106,13 @@ HelpIdRegistry& HelpIdRegistry::instance()
 
 void HelpIdRegistry::loadXml(const char* first, const char* last)
 {
-    const std::size_t size = first != nullptr && last > first ? static_cast<std::size_t>(last - first) : 0;
-    HelpXmlParser parser(*this, String::fromUtf8(first != nullptr ? first : "", size));
+    std::string_view bytes;
+    if (first != nullptr && last > first)
+        bytes = std::string_view(first, static_cast<std::size_t>(last - first));
+    // Editors on Windows start a UTF-8 file with a byte-order mark, which is no XML text.
+    if (bytes.starts_with(Utf8ByteOrderMark))
+        bytes.remove_prefix(Utf8ByteOrderMark.size());
+    HelpXmlParser parser(*this, String::fromUtf8(bytes.data(), bytes.size()));
     parser.parse();
 }
 

@@ -56,9 +56,9 @@ public:
     // Created on first use, thread-safely; lives until the process ends.
     static HelpIdRegistry& instance();
 
-    // Parses UTF-8 help XML (HelpXmlParser) and adds every item in document order. Errors are
-    // kelm::Exception with the parser's texts, or the conversion errors of "translate" and
-    // "context"; the items added before the error stay.
+    // Parses UTF-8 help XML (HelpXmlParser; a leading byte-order mark is skipped) and adds every
+    // item in document order. Errors are kelm::Exception with the parser's texts, or the
+    // conversion errors of "translate" and "context"; the items added before the error stay.
     void loadXml(const char* first, const char* last);
 
     // Stores the entry under the id (its id field becomes the id). A new id is inserted, or
