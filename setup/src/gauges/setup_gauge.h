@@ -129,6 +129,9 @@ public:
     // The cross-reference that names the group item a gauge belongs to.
     static constexpr std::uint16_t GroupReference = 95;
 
+    // The default visibility on the display (VID_VISIBLE).
+    VidProperty<VID_VISIBLE, bool, std::uint8_t> visible{true};
+
     Gauge(const Gauge&) = delete;
     Gauge& operator=(const Gauge&) = delete;
     // Stops listening and releases the item; guarded pointers read null afterwards.
@@ -361,9 +364,6 @@ protected:
     GaugeValue<std::int16_t>& widthField() { return m_width; }
     GaugeValue<std::int16_t>& heightField() { return m_height; }
     GaugeValue<std::int16_t>& sizeField() { return m_size; }
-
-public:
-    VidProperty<VID_VISIBLE, bool, std::uint8_t> visible{true};
 
 private:
     // Closes the setup's insert bracket, the update scope and the loading flag on every exit.

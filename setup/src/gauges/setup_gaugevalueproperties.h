@@ -32,7 +32,7 @@ public:
 
     Value get() const
     {
-        if (!m_gauge)
+        if (m_gauge.get() == nullptr)
             throw kelm::ObjectExpiredException();
         return m_setting->value;
     }
@@ -49,7 +49,6 @@ private:
     kelm::GuardedPtr<Gauge> m_gauge;
     P* m_setting;
 };
-
 
 template <class P>
 bool Gauge::loadValue(P& setting)

@@ -350,6 +350,27 @@ TEST_F(GaugeBaseTest, AWrongWidthThrowsWritesNothingAndClosesTheScope)
     EXPECT_EQ(m_gauge->updateDepth(), 0);
 }
 
+// The write of a compound change compares with what is stored, not with the cached value.
+TEST_F(GaugeBaseTest, StoreValueComparesWithTheItemAndFollowsIt)
+{
+    VidProperty<VID_COUNT, std::uint16_t> limited{3, VidClamp<10>};
+    {
+        const kelm::SetupUndoScope scope = m_gauge->propertyUndoScope();
+        EXPECT_TRUE(m_gauge->storeValue(limited, 3)) << "a missing value is always written";
+    }
+    EXPECT_EQ(setuptest::number16(item(), VID_COUNT), 3);
+    const std::uint32_t before = steps();
+    EXPECT_FALSE(m_gauge->storeValue(limited, 3));
+    EXPECT_EQ(steps(), before);
+    item().insertValueT(VID_COUNT, std::uint16_t{7});
+    limited.value = 50;
+    EXPECT_FALSE(m_gauge->storeValue(limited, 7)) << "equal to the stored value";
+    EXPECT_EQ(limited.value, 7) << "the setting follows the item";
+    EXPECT_TRUE(m_gauge->storeValue(limited, 99));
+    EXPECT_EQ(setuptest::number16(item(), VID_COUNT), 10) << "adjusted before it is stored";
+    EXPECT_EQ(limited.value, 10);
+}
+
 TEST_F(GaugeBaseTest, RealsCompareWithNaNAlwaysDiffering)
 {
     double member = 1.5;
