@@ -535,6 +535,80 @@ TEST_F(GaugeBaseTest, WithoutAGroupTheUuidIsNil)
     EXPECT_EQ(m_gauge->groupUuid(), kelm::Uuid());
 }
 
+// ---- life cycle ----
+
+TEST_F(GaugeBaseTest, AddingWritesTheKindNameAndSizeWithOneReport)
+{
+    const kelm::RCPtr<SetupItem> fresh = m_page->item()->insertChild(TID_GAUGE, -1);
+    auto added = std::make_shared<TestGauge>(m_gauges.get(), fresh);
+    added->setSize(40, 20);
+    const std::size_t before = reports();
+    added->addToSetup({{15, 25}, {40, 20}});
+    EXPECT_EQ(reports(), before + 1);
+    EXPECT_EQ(setuptest::number16(*fresh, VID_GAUGE), 7);
+    EXPECT_EQ(setuptest::nameOf(*fresh), added->className().toUtf8());
+    EXPECT_EQ(fresh->storedValueTP<std::int16_t>(VID_SIZEX).value_or(0), 40);
+    EXPECT_EQ(fresh->storedValueTP<std::int16_t>(VID_SIZEY).value_or(0), 20);
+    EXPECT_FALSE(added->isLoading());
+}
+
+class RecordingCopy : public GaugeCopyData
+{
+public:
+    void beginGroup() override { calls.push_back("begin"); }
+    void addItem(const kelm::RCPtr<SetupItem>& item) override
+    {
+        calls.push_back("item");
+        items.push_back(item.get());
+    }
+    void endGroup() override { calls.push_back("end"); }
+
+    std::vector<std::string> calls;
+    std::vector<SetupItem*> items;
+};
+
+TEST_F(GaugeBaseTest, CopyingHandsOverTheItemInAGroup)
+{
+    RecordingCopy copy;
+    m_gauge->copyToClipboard(copy);
+    EXPECT_EQ(copy.calls, (std::vector<std::string>{"begin", "item", "end"}));
+    EXPECT_EQ(copy.items, (std::vector<SetupItem*>{gaugeItem().get()}));
+    TestGauge root(m_gauges.get(), kelm::RCPtr<SetupItem>());
+    RecordingCopy none;
+    root.copyToClipboard(none);
+    EXPECT_TRUE(none.calls.empty()) << "a gauge without item copies nothing";
+}
+
+class FormatGauge : public TestGauge
+{
+public:
+    using TestGauge::TestGauge;
+    bool assignFormat(const kelm::String& text) override
+    {
+        if (text == kelm::String(L"bad"))
+            throw kelm::PropertyError(kelm::String(L"bad format"));
+        if (text == format)
+            return false;
+        format = text;
+        return true;
+    }
+    kelm::String formatText() const override { return format; }
+    kelm::String format;
+};
+
+TEST_F(GaugeBaseTest, AFormatTheKindTakesIsStoredAndARejectedOneWritesNothing)
+{
+    auto gauge = std::make_shared<FormatGauge>(m_gauges.get(), gaugeItem());
+    gauge->setFormat(kelm::String(L"%.1f"));
+    EXPECT_EQ(item().getString(VID_FORMAT).toUtf8(), "%.1f");
+    const std::uint32_t before = steps();
+    gauge->setFormat(kelm::String(L"%.1f"));
+    EXPECT_EQ(steps(), before) << "no change reported by the format";
+    EXPECT_THROW(gauge->setFormat(kelm::String(L"bad")), kelm::PropertyError);
+    EXPECT_EQ(item().getString(VID_FORMAT).toUtf8(), "%.1f");
+    EXPECT_EQ(steps(), before);
+}
+
 // ---- setup check ----
 
 TEST_F(GaugeBaseTest, TheCheckMovesAGaugeBackOnceAndReportsAfterPageAndName)
