@@ -140,6 +140,8 @@ void DisplayDefinition::setDisplayType(std::uint16_t typeId)
     reset();
     displayTypeId = typeId;
     loadModelInfo(typeId);
+    supportsAntiAlias = gate14.possible();
+    hasOnScreenLedGauge = gate8.possible();
     frameBufferBytes = static_cast<std::int32_t>(static_cast<std::int64_t>(frameBufferCount) * height * width * 2);
     buildTypeIdSets();
     buildGaugeTypes();
@@ -236,7 +238,7 @@ void DisplayDefinition::buildGaugeTypes()
         insertAfter(supportedGaugeTypes, BITMAP, GIF);
     if (hasFileExplorerGauge)
         insertAfter(supportedGaugeTypes, MENU, FILE_EXPLORER);
-    if (gate8.possible())
+    if (hasOnScreenLedGauge)
         insertAfter(supportedGaugeTypes, LIMITER, ONSCREEN_LED);
     if (leds) {
         for (const std::uint16_t code : {leds->gauge_type, leds->rule_gauge_type})

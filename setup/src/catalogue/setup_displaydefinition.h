@@ -138,6 +138,23 @@ public:
     // CAN identifiers the display uses itself: bit 29 marks an extended identifier.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> reservedCanIdRanges;
 
+    // What the gauges offer and how they draw. setDisplayType grounds two of them in the firmware
+    // gates (anti-aliasing settings exist only with gate 14, the On-Screen LED gauge with gate 8);
+    // the catalogue gives the others no value yet, so they stay false on every type.
+    bool supportsAntiAlias = false;
+    bool defaultAntiAlias = false;
+    bool hasGaugeVisibilityInputs = false;
+    bool hasPcbSerial = false;
+    bool hasSmoothPosition = false;
+    bool hasAntiAliasedNeedle = false;
+    bool hasSmoothBarPosition = false;
+    bool hasBarFlip = false;
+    bool hasOnScreenLedGauge = false;
+    bool hasMirrorHwLeds = false;
+    bool hasLimiterHideValues = false;
+    bool hasShapeMarkers = false;
+    bool hasRotatedShapes = false;
+
     DisplayDefinition() = default;
 
     // Back to the defaults, unless no display type was set yet.

@@ -23,6 +23,11 @@ public:
     virtual void setEnabled(bool enabled) = 0;
     // One information message about an item, shown with the check results.
     virtual void addAdhocInfo(const kelm::String& text, const kelm::RCPtr<SetupItem>& item) = 0;
+    // A check message located at an item, with severity 1 (error), 2 (warning) or 3 (info). A
+    // sticky message stays after the check that posted it runs again; information always does.
+    virtual void addError(const kelm::String& text, const kelm::RCPtr<SetupItem>& item, bool sticky = false) = 0;
+    virtual void addWarning(const kelm::String& text, const kelm::RCPtr<SetupItem>& item, bool sticky = false) = 0;
+    virtual void addInfo(const kelm::String& text, const kelm::RCPtr<SetupItem>& item) = 0;
     virtual void runReferencesCheck() = 0;
     // References, events, monitor, units, logic, CAN and CAN transmit.
     virtual void runChecks() = 0;
@@ -43,10 +48,23 @@ public:
         kelm::String text;
         kelm::RCPtr<SetupItem> item;
     };
+    static constexpr int Error = 1;
+    static constexpr int Warning = 2;
+    static constexpr int Information = 3;
+    struct Message
+    {
+        int severity = Information;
+        kelm::String text;
+        kelm::RCPtr<SetupItem> item;
+        bool sticky = true;
+    };
 
     bool isEnabled() const override { return m_enabled; }
     void setEnabled(bool enabled) override { m_enabled = enabled; }
     void addAdhocInfo(const kelm::String& text, const kelm::RCPtr<SetupItem>& item) override;
+    void addError(const kelm::String& text, const kelm::RCPtr<SetupItem>& item, bool sticky = false) override;
+    void addWarning(const kelm::String& text, const kelm::RCPtr<SetupItem>& item, bool sticky = false) override;
+    void addInfo(const kelm::String& text, const kelm::RCPtr<SetupItem>& item) override;
     void runReferencesCheck() override {}
     void runChecks() override {}
     void runGaugesCheck() override {}
@@ -54,8 +72,11 @@ public:
     void runOrphanedCheck() override {}
 
     const std::vector<Info>& infos() const { return m_infos; }
+    // What addError, addWarning and addInfo posted, in order.
+    const std::vector<Message>& messages() const { return m_messages; }
 
 private:
     bool m_enabled = true;
     std::vector<Info> m_infos;
+    std::vector<Message> m_messages;
 };

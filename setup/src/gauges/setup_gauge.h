@@ -1,12 +1,31 @@
-// The gauge base's geometry rules and its update-scope counting, kept apart from the storage
-// and the page so the gauge and its kinds share one form of each.
+// The base of every gauge: the live face of one TID_GAUGE item of a screen page. It caches the
+// item's name, position and size, keeps them on the display, reports its changes to the page's
+// gauge model once per operation, writes every edit back under undo and reloads when the
+// storage changes behind it. The geometry rules and the update-scope counting are free
+// functions and a small class first, so the kinds share one form of each.
 #pragma once
 
+#include "channels/setup_inputmodifierchain.h"
+#include "document/setup_node.h"
+#include "document/setup_nodeevent.h"
+#include "document/setup_packedcolour.h"
+#include "gauges/setup_gaugemodel.h"
+#include "gauges/setup_gaugepage.h"
+#include "sensors/setup_sensorproperties.h"
+
+#include "base/kelm_miscexceptions.h"
 #include "base/kelm_string.h"
+#include "core/kelm_guardedobject.h"
+#include "core/kelm_rcobject.h"
 #include "data/kelm_colourrgba.h"
+#include "data/kelm_gaugefont.h"
+#include "data/kelm_uuid.h"
+#include "model/kelm_enumnames.h"
+#include "model/kelm_properties.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 struct GaugePoint
 {
@@ -28,11 +47,6 @@ struct GaugeRect
     GaugeSize size;
     bool operator==(const GaugeRect&) const = default;
 };
-
-// A colour as the setup stores it: red + 256 * green + 65536 * blue, alpha not stored; it reads
-// back opaque.
-std::uint32_t packGaugeColour(kelm::ColourRgba<std::uint8_t> colour);
-kelm::ColourRgba<std::uint8_t> unpackGaugeColour(std::uint32_t packed);
 
 // Width and height at least 1 and at most the display's.
 GaugeSize clampGaugeSize(GaugeSize size, GaugeSize display);
@@ -66,4 +80,379 @@ public:
 private:
     std::uint16_t m_depth = 0;
     bool m_changePending = false;
+};
+
+// A geometry field: the value, the value a missing stored value gives, and an optional
+// transform every assignment passes through (loading from the item does not).
+template <class T>
+struct GaugeValue
+{
+    T value{};
+    T defaultValue{};
+    std::function<T(T)> transform;
+
+    explicit GaugeValue(T initial = T{}) : value(initial), defaultValue(initial) {}
+    void assign(T candidate) { value = transform ? transform(candidate) : candidate; }
+};
+
+class Channel;
+class GaugeGroup;
+class SetupCheckModel;
+
+// The drawing context handed to draw and drawOverlay; the renderer is built elsewhere.
+class GaugeRenderer
+{
+public:
+    virtual ~GaugeRenderer() = default;
+};
+
+// What copyToClipboard hands a gauge's items to.
+class GaugeCopyData
+{
+public:
+    virtual ~GaugeCopyData() = default;
+    virtual void beginGroup() = 0;
+    virtual void addItem(const kelm::RCPtr<SetupItem>& item) = 0;
+    virtual void endGroup() = 0;
+};
+
+// The colour of gauge settings, as the property grid edits it.
+using GaugeColour = kelm::ColourRgba<std::uint8_t>;
+
+class Gauge : public std::enable_shared_from_this<Gauge>, public kelm::GuardedObject, public SetupNodeListener
+{
+public:
+    using ItemPtr = kelm::RCPtr<SetupItem>;
+
+    static constexpr std::uint16_t MainInputReference = 66;
+    static constexpr std::uint16_t VisibilityInputReference = 106;
+    // The cross-reference that names the group item a gauge belongs to.
+    static constexpr std::uint16_t GroupReference = 95;
+
+    // The default visibility on the display (VID_VISIBLE).
+    VidProperty<VID_VISIBLE, bool, std::uint8_t> visible{true};
+
+    Gauge(const Gauge&) = delete;
+    Gauge& operator=(const Gauge&) = delete;
+    // Stops listening and releases the item; guarded pointers read null afterwards.
+    ~Gauge() override;
+
+    // ---- the slots, in their fixed order ----
+    virtual void defineProperties(kelm::Properties& properties);
+    // "gaugeClass/" and the kind's id.
+    virtual kelm::String classId() const = 0;
+    // Icon names only: the kind's icon base name, the suffix and ".png" / ".svg".
+    virtual kelm::String icon(const kelm::String& suffix) const = 0;
+    virtual kelm::String svgIcon() const = 0;
+    virtual void initDefaults(const GaugeRect& rectangle) = 0;
+    virtual GaugeSize defaultSize() const = 0;
+    virtual void draw(GaugeRenderer& renderer) = 0;
+    virtual void drawOverlay(GaugeRenderer& renderer);
+    virtual kelm::String description() const = 0;
+    virtual bool queryAlwaysTrue() const;
+    virtual bool isAnimated() const;
+    virtual int justifyOffset(int width) const;
+    virtual void removeFromSetup();
+    virtual GaugeGroup* asGroup();
+    virtual std::shared_ptr<Gauge> childAt(int index) const;
+    virtual int childCount() const;
+    virtual std::uint16_t depthOrderNext() const;
+    virtual void copyToClipboard(GaugeCopyData& data);
+    virtual void reload();
+    virtual void addToSetup(const GaugeRect& rectangle);
+    virtual void refresh();
+    virtual void updateLayout();
+    virtual bool groupFlag() const;
+    virtual void setGroupFlag(bool flag);
+    // This gauge when item is its own (std::bad_weak_ptr when no shared pointer owns it).
+    virtual std::shared_ptr<Gauge> sharedFromItem(const ItemPtr& item);
+    virtual bool supportsDirectColour() const;
+    virtual void checkSetup(SetupCheckModel& checks);
+    virtual bool unshareModifiers();
+    virtual void add(const GaugeRect& rectangle) = 0;
+    virtual void load() = 0;
+    virtual void updateFromPage();
+    virtual std::uint16_t setDepthOrder(std::uint16_t n);
+    virtual void saveDepthOrder();
+    virtual void setRectangle(const GaugeRect& rectangle);
+    virtual void moveBy(GaugePoint offset);
+    virtual GaugeSize size() const;
+    virtual kelm::Uuid groupUuid() const;
+    virtual void updateName();
+    virtual void setInput(const kelm::GuardedPtr<Channel>& channel);
+    virtual void setVisibilityInput(const kelm::GuardedPtr<Channel>& channel);
+    virtual void setHeight(int h);
+    virtual void setWidth(int w);
+    virtual bool setSize(int w, int h);
+
+    // ---- update scope ----
+    void beginUpdate();
+    // std::logic_error "Gauge::endUpdate() mismatch" with no scope open.
+    void endUpdate();
+    // Reports to the model now, or once when the outermost scope closes.
+    void notifyChanged();
+    std::uint16_t updateDepth() const { return m_scopes.depth(); }
+
+    // ---- identity ----
+    const ItemPtr& item() const { return m_item; }
+    std::uint16_t typeCode() const { return m_typeCode; }
+    GaugeModel* model() const { return m_model; }
+    GaugePage& page() const { return m_model->page(); }
+    SetupModel& setup() const { return m_model->setup(); }
+    const GaugePageDefaults& pageDefaults() const { return page().defaults(); }
+    const DisplayDefinition& displayDefinition() const;
+    // The live parent group, or null.
+    GaugeGroup* parent() const;
+    Gauge* parentGauge() const { return m_parent.get(); }
+    // Set by the group that takes the gauge in, cleared (null) when it lets it go.
+    void setParent(Gauge* group);
+    bool isDetached() const { return m_item && !m_item->isAttached(); }
+    bool isSelected() const;
+    bool isLoading() const { return m_loading; }
+    bool keepName() const { return m_keepName; }
+
+    // ---- naming ----
+    const kelm::String& name() const { return m_name; }
+    // kelm::PropertyError "Name may not be empty." when text and the default name are empty.
+    void setName(const kelm::String& text);
+    const kelm::String& displayName() const { return m_displayName; }
+    void setDisplayName(const kelm::String& text);
+    kelm::String defaultName() const;
+    // The title of the class's help entry, else "Gauge".
+    kelm::String className() const;
+    // The first of base, base1, base2 ... the page does not use yet becomes the name.
+    void uniqueName(const kelm::String& base);
+
+    // ---- geometry ----
+    GaugePoint storedPosition() const { return {m_x.value, m_y.value}; }
+    GaugePoint position() const { return {m_x.value + justifyOffset(m_width.value), m_y.value}; }
+    GaugeRect rectangle() const { return {position(), size()}; }
+    int singleSize() const { return m_size.value; }
+    void setLeft(int x);
+    void setTop(int y);
+    // Memory only; false when nothing changed.
+    bool setPosition(GaugePoint p);
+    bool place(const GaugeRect& rectangle);
+    void applyPosition();
+    void applySize();
+    GaugePoint constrainPosition(GaugePoint p) const;
+    GaugePoint constrainRectangle(const GaugeRect& rectangle) const;
+    GaugePoint constrainMove(GaugePoint offset) const;
+    GaugeSize clampSize(GaugeSize size) const;
+    GaugeSize storedSize();
+    bool savePositionIfChanged();
+    bool saveSizeIfChanged();
+    void notifyParentLayout();
+    void setSizeQuietly(int w, int h);
+
+    // ---- item content ----
+    void addBase();
+    void loadBase();
+    void loadNames();
+    void loadPosition();
+    void loadSize();
+    ItemPtr childItemAt(int index) const;
+    // The text setting under VID_VARSTR; written only when it differs.
+    void setText(VidPropertyString<VID_VARSTR>& member, const kelm::String& text);
+    // The kind's format text takes the text (assignFormat, which throws its own error for a bad
+    // one); a change is written as VID_FORMAT.
+    void setFormat(const kelm::String& text);
+    // Nothing for an invalid or equal font; otherwise written into fontItem, the position
+    // compensating a changed offset when fontItem is the gauge's own item.
+    void setFont(kelm::GaugeFont& member, const kelm::GaugeFont& font, const ItemPtr& fontItem);
+
+    // ---- value operations (defined in setup_gaugevalueproperties.h) ----
+    // The stored value, else the default; true when it was present.
+    template <class P>
+    bool loadValue(P& setting);
+    // Writes the setting's value inside the property undo scope, then reports.
+    template <class P>
+    void saveValue(const P& setting);
+    // Nothing for an equal value (colours byte by byte, a NaN always differs); else the value
+    // passes the adjust function and is saved.
+    template <class P>
+    bool setValue(P& setting, const typename P::value_type& v);
+    // A write of a compound change whose caller holds the undo scope: the value is written
+    // (after adjust) when the item lacks it or holds another one; the setting follows the item.
+    // No report of its own.
+    template <class P>
+    bool storeValue(P& setting, const typename P::value_type& v);
+    void setValueU8(std::uint16_t vid, std::uint8_t value);
+    void setReal(std::uint16_t vid, double& member, double value);
+    void setInt32(std::uint16_t vid, std::int32_t value);
+    void setColour(std::uint16_t vid, GaugeColour& member, GaugeColour colour);
+
+    // ---- inputs ----
+    std::uint16_t inputReferenceId() const { return m_inputReferenceId; }
+    InputModifierChain inputChain(std::uint16_t referenceId) const { return {m_item, referenceId}; }
+    kelm::GuardedPtr<Channel> input() const { return referenceAt(m_inputReferenceId); }
+    kelm::GuardedPtr<Channel> visibilityInput() const { return referenceAt(VisibilityInputReference); }
+    kelm::GuardedPtr<Channel> referenceAt(std::uint16_t referenceId) const;
+    void setReferenceAt(std::uint16_t referenceId, const kelm::GuardedPtr<Channel>& channel);
+    // The chain at the given chain's reference id takes the given chain's modifiers, then the
+    // gauge loads; no undo scope and no report of its own.
+    void setInputFilter(const InputModifierChain& chain);
+    kelm::String inputDescription() const;
+    void checkMissingInput(SetupCheckModel& checks);
+
+    // ---- setup check messages: "<page>: <gauge>: <text>" at the gauge's item ----
+    void addCheckInfo(SetupCheckModel& checks, const kelm::String& text);
+    void addCheckWarning(SetupCheckModel& checks, const kelm::String& text);
+    void addCheckError(SetupCheckModel& checks, const kelm::String& text);
+
+    // ---- anti-aliasing ----
+    kelm::YesNoDefault antiAliasing() const;
+    void setAntiAliasing(kelm::YesNoDefault value);
+
+    // ---- properties ----
+    // Refilled unless the gauge is detached; the set of the previous call is destroyed, which
+    // detaches its properties.
+    kelm::Properties& properties();
+    void refreshProperties();
+
+    // "Gauge Property Change", joining an open step.
+    kelm::SetupUndoScope propertyUndoScope() const;
+
+    // A load-time repair: written outside the undo history, the setup's modified state kept.
+    void repairValue(const std::function<void(SetupItem&)>& repair);
+
+    // The property makers of a kind's settings (defined in setup_gaugevalueproperties.h); the
+    // property is added under its descriptor's category and returned.
+    template <class P, class Policy>
+    kelm::RCPtr<kelm::Property> addVidProperty(kelm::Properties& properties, P& setting, Policy policy,
+                                               std::shared_ptr<kelm::PropertyDescription> descriptor);
+    template <class P>
+    kelm::RCPtr<kelm::Property> addVidPropertyColour(kelm::Properties& properties, P& setting,
+                                                     std::shared_ptr<kelm::PropertyDescription> descriptor);
+    template <std::uint16_t Vid>
+    kelm::RCPtr<kelm::Property> addVidPropertyString(kelm::Properties& properties, VidPropertyString<Vid>& setting,
+                                                     std::shared_ptr<kelm::PropertyDescription> descriptor);
+    // The input-filter property of one input (its chain), set through setInputFilter.
+    void addInputFilter(std::uint16_t referenceId, std::shared_ptr<kelm::PropertyDescription> descriptor,
+                        kelm::Properties& properties);
+
+    // The storage events of the item.
+    void onSetupNodeEvent(const SetupNodeEvent& event) override;
+
+    // The format hook of the kinds that show values: hands the text to the kind's format text
+    // and answers whether it changed; formatText is what is stored then. None by default.
+    virtual bool assignFormat(const kelm::String& text);
+    virtual kelm::String formatText() const;
+
+protected:
+    Gauge(GaugeModel* model, const ItemPtr& item, std::uint16_t typeCode);
+
+    // The common property rows.
+    void defineNameProperties(kelm::Properties& properties);
+    void definePositionProperties(kelm::Properties& properties);
+    void defineWidthProperty(kelm::Properties& properties);
+    void defineHeightProperty(kelm::Properties& properties);
+    void defineSizeProperties(kelm::Properties& properties);
+    void defineAntiAliasProperty(kelm::Properties& properties);
+    void defineInputFilterProperty(kelm::Properties& properties);
+    void defineVisibilityProperties(kelm::Properties& properties);
+
+    void setSingleSize(bool single, bool isHeight = true);
+    void setStoresSize(bool stores) { m_storesSize = stores; }
+    void setResizable(bool resizable) { m_resizable = resizable; }
+    void setKeepName(bool keep) { m_keepName = keep; }
+    void setInputReferenceId(std::uint16_t id) { m_inputReferenceId = id; }
+    void recomputeSingleSize();
+
+    GaugeValue<std::int16_t>& xField() { return m_x; }
+    GaugeValue<std::int16_t>& yField() { return m_y; }
+    GaugeValue<std::int16_t>& widthField() { return m_width; }
+    GaugeValue<std::int16_t>& heightField() { return m_height; }
+    GaugeValue<std::int16_t>& sizeField() { return m_size; }
+
+private:
+    // Closes the setup's insert bracket, the update scope and the loading flag on every exit.
+    class Bracket;
+
+    void syncGroupMembership();
+    void writeSize();
+    void postCheck(SetupCheckModel& checks, int severity, const kelm::String& text);
+    void reportChange();
+
+    GaugeModel* m_model;
+    ItemPtr m_item;
+    std::uint16_t m_typeCode;
+    bool m_singleSize = false;
+    bool m_singleSizeIsHeight = true;
+    bool m_storesSize = true;
+    bool m_loading = false;
+    kelm::String m_name;
+    kelm::String m_displayName;
+    GaugeValue<std::int16_t> m_x{0};
+    GaugeValue<std::int16_t> m_y{0};
+    GaugeValue<std::int16_t> m_width{30};
+    GaugeValue<std::int16_t> m_height{30};
+    GaugeValue<std::int16_t> m_size{30};
+    bool m_resizable = true;
+    bool m_keepName = false;
+    kelm::GuardedPtr<Gauge> m_parent;
+    std::uint16_t m_depthOrder = 0;
+    std::uint16_t m_inputReferenceId = MainInputReference;
+    std::unique_ptr<kelm::Properties> m_properties;
+    GaugeUpdateScopes m_scopes;
+    bool m_listening = false;
+};
+
+// A bound property over two functions of the gauge; gone with the gauge.
+template <class T>
+class GaugeFunctionAccessor
+{
+public:
+    using Value = T;
+    static constexpr int Writable = 1;
+
+    GaugeFunctionAccessor(Gauge* gauge, std::function<T(const Gauge&)> get, std::function<void(Gauge&, const T&)> set)
+        : m_gauge(gauge), m_get(std::move(get)), m_set(std::move(set))
+    {
+    }
+
+    T get() const
+    {
+        const Gauge* const gauge = m_gauge.get();
+        if (gauge == nullptr)
+            throw kelm::ObjectExpiredException();
+        return m_get(*gauge);
+    }
+    void set(const T& v)
+    {
+        Gauge* const gauge = m_gauge.get();
+        if (gauge == nullptr)
+            throw kelm::ObjectExpiredException();
+        m_set(*gauge, v);
+    }
+    bool ownerGone() const noexcept { return m_gauge.get() == nullptr; }
+
+private:
+    kelm::GuardedPtr<Gauge> m_gauge;
+    std::function<T(const Gauge&)> m_get;
+    std::function<void(Gauge&, const T&)> m_set;
+};
+
+template <class T>
+class GaugeFunctionReader
+{
+public:
+    using Value = T;
+    static constexpr int Writable = 0;
+
+    GaugeFunctionReader(Gauge* gauge, std::function<T(const Gauge&)> get) : m_gauge(gauge), m_get(std::move(get)) {}
+
+    T get() const
+    {
+        const Gauge* const gauge = m_gauge.get();
+        if (gauge == nullptr)
+            throw kelm::ObjectExpiredException();
+        return m_get(*gauge);
+    }
+    void set(const T& /*v*/) {}
+    bool ownerGone() const noexcept { return m_gauge.get() == nullptr; }
+
+private:
+    kelm::GuardedPtr<Gauge> m_gauge;
+    std::function<T(const Gauge&)> m_get;
 };

@@ -16,3 +16,21 @@ kelm::SetupUndoScope GaugeModel::propertyUndoScope() const
 {
     return kelm::SetupUndoScope::beginEdit(setup(), kelm::translate(L"Gauge Property Change"));
 }
+
+void GaugeModel::notifyGaugeChanged(Gauge& gauge)
+{
+    if (setup().importInProgress())
+        return;
+    ++m_changeReports;
+    gaugeChanged.emit(&gauge);
+}
+
+void GaugeModel::queueRefresh(Gauge& gauge)
+{
+    refreshQueued.emit(&gauge);
+}
+
+void GaugeModel::moveUnderGroup(const std::shared_ptr<Gauge>& gauge, const kelm::RCPtr<SetupItem>& groupItem)
+{
+    regroupRequested.emit(gauge, groupItem);
+}

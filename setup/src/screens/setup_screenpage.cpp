@@ -1,8 +1,8 @@
 #include "screens/setup_screenpage.h"
 
 #include "document/setup_itemadaptor.h"
+#include "document/setup_packedcolour.h"
 #include "fonts/setup_fonts.h"
-#include "gauges/setup_gauge.h"
 
 #include "storage_ids.h"
 
@@ -24,7 +24,7 @@ void ScreenPage::loadDefaults()
     if (!m_item)
         return;
     const auto read = [this](std::uint16_t vid, GaugePageDefaults::Colour fallback) {
-        const wxColour c = m_item->getColour(vid, packGaugeColour(fallback));
+        const wxColour c = m_item->getColour(vid, packColour(fallback));
         return GaugePageDefaults::Colour{c.Red(), c.Green(), c.Blue(), 0xFF};
     };
     m_defaults.screen = read(VID_SCREEN_RGB, builtIn.screen);

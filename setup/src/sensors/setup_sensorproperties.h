@@ -13,11 +13,14 @@
 // Settings that depart from the rule build on heldSetting and storeSetting.
 #pragma once
 
+#include "document/setup_packedcolour.h"
+
 #include "storage_ids.h"
 #include "storage_valueinterface.h"
 
 #include "base/kelm_string.h"
 #include "data/kelm_archive.h"
+#include "data/kelm_colourrgba.h"
 #include "model/kelm_enumnames.h"
 #include "xml/kelm_archivexmldoc.h"
 
@@ -57,14 +60,18 @@ const SensorProperties* sensorPropertiesOf(std::uint16_t typeId);
 // StoredT is the stored form, whose size must be the size the engine declares for Vid (the
 // typed value access throws kelm::InternalException with the size texts otherwise).
 // Enumerations are stored as their number in StoredT; bool is stored as the byte 0 or 1 and
-// any non-zero byte reads as true.
+// any non-zero byte reads as true; a colour is stored packed in four bytes (packColour) and
+// reads back opaque.
 template <std::uint16_t Vid, class T, class StoredT = T>
 struct VidProperty
 {
+    static constexpr bool isColour = std::same_as<T, kelm::ColourRgba<std::uint8_t>>;
+
     static_assert(Obsidia5::TypedValue<StoredT> && !std::same_as<StoredT, bool>,
                   "StoredT is an integer of 1, 2, 4 or 8 bytes or a double");
     static_assert(!std::same_as<T, bool> || std::same_as<StoredT, std::uint8_t>, "bool is stored in one byte");
-    static_assert(std::same_as<T, bool> || std::is_enum_v<T> || std::same_as<T, StoredT>,
+    static_assert(!isColour || std::same_as<StoredT, std::uint32_t>, "a colour is stored in four bytes");
+    static_assert(std::same_as<T, bool> || std::is_enum_v<T> || isColour || std::same_as<T, StoredT>,
                   "numbers are stored in their own type");
 
     using value_type = T;
@@ -86,6 +93,8 @@ struct VidProperty
     {
         if constexpr (std::same_as<T, bool>)
             return v ? StoredT{1} : StoredT{0};
+        else if constexpr (isColour)
+            return packColour(v);
         else
             return static_cast<StoredT>(v);
     }
@@ -93,6 +102,8 @@ struct VidProperty
     {
         if constexpr (std::same_as<T, bool>)
             return stored != 0;
+        else if constexpr (isColour)
+            return unpackColour(stored);
         else
             return static_cast<T>(stored);
     }
@@ -105,14 +116,14 @@ struct VidProperty
     }
     void writeTo(ValueInterface& item, T v) const { item.insertValueT<StoredT>(Vid, toStored(v)); }
     T adjusted(T v) const { return adjust ? adjust(v) : v; }
-    // Doubles are equal only when neither is a NaN.
+    // Doubles are equal only when neither is a NaN; colours compare all four bytes.
     static bool same(T a, T b) { return a == b; }
 
-    // The archive form of T: bool as a boolean, enumerations as the number of StoredT, other
-    // numbers as their own type.
+    // The archive form of T: bool as a boolean, enumerations and colours as the number of
+    // StoredT, other numbers as their own type.
     static void serializeValue(kelm::Archive& archive, T& v)
     {
-        if constexpr (std::is_enum_v<T>) {
+        if constexpr (std::is_enum_v<T> || isColour) {
             StoredT number = toStored(v);
             archive.serialize(number);
             v = fromStored(number);

@@ -674,3 +674,43 @@ TEST(DisplayDefinition, TypeNamesOfEveryType)
     for (const Row& row : rows)
         EXPECT_EQ(definitionOf(static_cast<std::uint16_t>(row.type)).typeNames, row.names) << row.type;
 }
+
+// The gauge capability flags: two follow their firmware gates, the rest have no value in the
+// catalogue and stay off on every type.
+TEST(DisplayDefinition, GaugeCapabilitiesOfEveryType)
+{
+    using D = DisplayDefinition;
+    const std::vector<int> types = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                    16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 65535};
+    const std::pair<const char*, bool D::*> unmapped[] = {
+        {"defaultAntiAlias", &D::defaultAntiAlias},
+        {"hasGaugeVisibilityInputs", &D::hasGaugeVisibilityInputs},
+        {"hasPcbSerial", &D::hasPcbSerial},
+        {"hasSmoothPosition", &D::hasSmoothPosition},
+        {"hasAntiAliasedNeedle", &D::hasAntiAliasedNeedle},
+        {"hasSmoothBarPosition", &D::hasSmoothBarPosition},
+        {"hasBarFlip", &D::hasBarFlip},
+        {"hasMirrorHwLeds", &D::hasMirrorHwLeds},
+        {"hasLimiterHideValues", &D::hasLimiterHideValues},
+        {"hasShapeMarkers", &D::hasShapeMarkers},
+        {"hasRotatedShapes", &D::hasRotatedShapes},
+    };
+    for (const int type : types) {
+        const D d = definitionOf(static_cast<std::uint16_t>(type));
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        EXPECT_EQ(d.supportsAntiAlias, d.gate14.possible());
+        EXPECT_EQ(d.hasOnScreenLedGauge, d.gate8.possible());
+        EXPECT_EQ(d.hasOnScreenLedGauge, gaugePosition(d, 45) >= 0);
+        for (const auto& [name, member] : unmapped)
+            EXPECT_FALSE(d.*member) << name;
+    }
+    EXPECT_TRUE(definitionOf(23).supportsAntiAlias);
+    EXPECT_FALSE(definitionOf(1).supportsAntiAlias);
+    EXPECT_TRUE(definitionOf(24).hasOnScreenLedGauge);
+    EXPECT_EQ(gaugePosition(definitionOf(24), 45), gaugePosition(definitionOf(24), 8) + 1);
+    EXPECT_FALSE(definitionOf(22).hasOnScreenLedGauge);
+
+    D untyped;
+    EXPECT_FALSE(untyped.supportsAntiAlias);
+    EXPECT_FALSE(untyped.hasOnScreenLedGauge);
+}

@@ -47,15 +47,6 @@ INSTANTIATE_TEST_SUITE_P(
         ConstrainCase{"right-justified anchor inside", {{10, 0}, {40, 30}}, true, {40, 0}},
         ConstrainCase{"right-justified anchor past the edge", {{330, 0}, {40, 30}}, true, {320, 0}}));
 
-TEST(GaugeColour, StoresRedGreenBlueLowToHighAndReadsBackOpaque)
-{
-    using C = kelm::ColourRgba<std::uint8_t>;
-    EXPECT_EQ(packGaugeColour(C{0x12, 0x34, 0x56, 0x00}), 0x563412U);
-    EXPECT_EQ(packGaugeColour(C{0x12, 0x34, 0x56, 0x80}), 0x563412U) << "alpha is not stored";
-    EXPECT_EQ(unpackGaugeColour(0x563412U), (C{0x12, 0x34, 0x56, 0xFF}));
-    EXPECT_EQ(unpackGaugeColour(0xAB563412U), (C{0x12, 0x34, 0x56, 0xFF})) << "the top byte is ignored";
-}
-
 TEST(GaugeClampSize, AtLeastOnePixelAndAtMostTheDisplay)
 {
     EXPECT_EQ(clampGaugeSize({0, 0}, Display), (GaugeSize{1, 1}));

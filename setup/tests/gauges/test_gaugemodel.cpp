@@ -1,6 +1,7 @@
 #include "support/test_setupfixture.h"
 
 #include "gauges/setup_gaugemodel.h"
+#include "gauges/test_gaugefixture.h"
 #include "screens/setup_screenpage.h"
 
 #include "storage_ids.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -55,6 +57,30 @@ TEST_F(GaugeModelTest, ValueWritesInsideThePropertyScopeAreOneNamedStep)
     ASSERT_EQ(m_history.undoPosition(), 1U);
     ASSERT_NE(m_history.entryCommand(0), nullptr);
     EXPECT_EQ(m_history.entryCommand(0)->text().toUtf8(), "Gauge Property Change");
+}
+
+TEST_F(GaugeModelTest, ReportsAreAnnouncedExceptWhileTheSetupIsImported)
+{
+    auto gauge = std::make_shared<gaugetest::TestGauge>(m_gauges.get(), kelm::RCPtr<SetupItem>());
+    std::vector<Gauge*> heard;
+    m_gauges->gaugeChanged.connect([&](Gauge* changed) { heard.push_back(changed); });
+    gauge->notifyChanged();
+    EXPECT_EQ(heard, (std::vector<Gauge*>{gauge.get()}));
+    m_model->setImportInProgress(true);
+    gauge->notifyChanged();
+    m_model->setImportInProgress(false);
+    EXPECT_EQ(heard.size(), 1U);
+    EXPECT_EQ(m_gauges->changeReports(), 1U);
+}
+
+TEST_F(GaugeModelTest, SelectionMembership)
+{
+    auto gauge = std::make_shared<gaugetest::TestGauge>(m_gauges.get(), kelm::RCPtr<SetupItem>());
+    EXPECT_FALSE(gauge->isSelected());
+    m_gauges->select(*gauge);
+    EXPECT_TRUE(gauge->isSelected());
+    m_gauges->deselect(*gauge);
+    EXPECT_FALSE(gauge->isSelected());
 }
 
 } // namespace

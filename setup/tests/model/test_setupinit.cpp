@@ -50,6 +50,9 @@ public:
     bool isEnabled() const override { return m_enabled; }
     void setEnabled(bool enabled) override { m_enabled = enabled; }
     void addAdhocInfo(const kelm::String&, const kelm::RCPtr<SetupItem>&) override {}
+    void addError(const kelm::String&, const kelm::RCPtr<SetupItem>&, bool) override {}
+    void addWarning(const kelm::String&, const kelm::RCPtr<SetupItem>&, bool) override {}
+    void addInfo(const kelm::String&, const kelm::RCPtr<SetupItem>&) override {}
     void runReferencesCheck() override {}
     void runChecks() override {}
     void runGaugesCheck() override { m_runs.push_back("gauges"); }

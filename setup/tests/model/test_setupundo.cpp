@@ -609,6 +609,9 @@ public:
     bool isEnabled() const override { return true; }
     void setEnabled(bool) override {}
     void addAdhocInfo(const kelm::String&, const kelm::RCPtr<SetupItem>&) override {}
+    void addError(const kelm::String&, const kelm::RCPtr<SetupItem>&, bool) override {}
+    void addWarning(const kelm::String&, const kelm::RCPtr<SetupItem>&, bool) override {}
+    void addInfo(const kelm::String&, const kelm::RCPtr<SetupItem>&) override {}
     void runReferencesCheck() override {}
     void runChecks() override
     {

@@ -186,6 +186,18 @@ public:
     {
         m_log.push_back("info " + text.toUtf8());
     }
+    void addError(const kelm::String& text, const kelm::RCPtr<SetupItem>&, bool sticky) override
+    {
+        m_log.push_back(std::string(sticky ? "sticky " : "") + "error " + text.toUtf8());
+    }
+    void addWarning(const kelm::String& text, const kelm::RCPtr<SetupItem>&, bool sticky) override
+    {
+        m_log.push_back(std::string(sticky ? "sticky " : "") + "warning " + text.toUtf8());
+    }
+    void addInfo(const kelm::String& text, const kelm::RCPtr<SetupItem>&) override
+    {
+        m_log.push_back("check info " + text.toUtf8());
+    }
     void runReferencesCheck() override { m_log.push_back("references check"); }
     void runChecks() override { m_log.push_back("checks"); }
     void runGaugesCheck() override { m_log.push_back("gauges check"); }

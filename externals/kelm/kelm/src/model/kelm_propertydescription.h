@@ -14,6 +14,8 @@ struct PropertyDescription
 {
     // The property takes no part in editing a multi-selection.
     static constexpr std::uint32_t NoMultiEdit = 0x01;
+    // A value that lives only in the object (a preview): the property archive skips it.
+    static constexpr std::uint32_t NotArchived = 0x02;
 
     String name;          // the key under which the property is found and saved
     String label;         // the text shown beside the value
@@ -29,6 +31,7 @@ struct PropertyDescription
     std::optional<Category> category;
 
     bool noMultiEdit() const noexcept { return (flags & NoMultiEdit) != 0; }
+    bool notArchived() const noexcept { return (flags & NotArchived) != 0; }
 };
 
 // The three texts with no flags.
