@@ -38,12 +38,9 @@ configure-release: deps
 build-release: configure-release
 	cmake --build build/release -j $(JOBS)
 
+# Without a display the program says so in one line and ends with status 1, which make passes on.
 run: build-release
-	@if [ -x build/release/app/ScreenMill ]; then \
-	    build/release/app/ScreenMill; \
-	else \
-	    echo "The designer program ScreenMill is not built yet: only its foundation libraries exist so far."; \
-	fi
+	build/release/bin/ScreenMill
 
 # RigHost's benchmark is an executable of its own: it links the host's build of the foundation.
 bench: build-release
