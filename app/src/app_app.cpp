@@ -23,10 +23,6 @@
 #include <exception>
 #include <utility>
 
-#ifndef SCREENMILL_UPDATE_HOST
-#define SCREENMILL_UPDATE_HOST "updates.kelm.com"
-#endif
-
 bool helpGenerationMode = false;
 bool startedAsComServer = false;
 
@@ -136,7 +132,7 @@ bool App::OnInit()
         }
     }
 
-    app::installationIdentifier();
+    const app::InstallationIdentifier& installation = app::installationIdentifier();
 
     try {
         app::openLogFile();
@@ -144,8 +140,11 @@ bool App::OnInit()
         app::showFailure(kelm::String::fromUtf8(e.what()));
         return false;
     }
+    // What went wrong before the log existed.
     if (!m_instanceLock->held())
         logLine(kelm::logging::Level::Warning, m_instanceLock->problem());
+    if (!installation.problem.empty())
+        logLine(kelm::logging::Level::Warning, "Installation record: ", installation.problem);
 
     // Sockets need no start here.
 

@@ -3,7 +3,6 @@
 #include "app_constants.h"
 
 #include "base/kelm_exception.h"
-#include "base/kelm_logging.h"
 #include "system/kelm_path.h"
 #include "xml/kelm_settingsstore.h"
 
@@ -126,11 +125,11 @@ void fillInstallationIdentifier(InstallationIdentifier& record, const kelm::Regi
             record.tag = tag.asString();
         readMetricsUrl(application, record.metricsUrl);
         record.runCount = incrementRunCount(installation);
-    } catch (const kelm::Exception&) {
-        // Logged when it was raised; what was read stays.
+    } catch (const kelm::Exception& e) {
+        // What was read stays.
+        record.problem = e.message();
     } catch (const std::exception& e) {
-        if (const auto logger = kelm::logging::Logger::instance())
-            logger->log(kelm::logging::Level::Error, "Installation record: ", e.what());
+        record.problem = kelm::String::fromUtf8(e.what());
     }
 }
 

@@ -37,6 +37,9 @@ struct InstallationIdentifier
     kelm::String tag;
     std::string metricsUrl;   // UTF-8
     std::int32_t runCount = 0;
+    // Why the filling ended early; empty when it ran through. The record is filled before
+    // the log of the run exists, so start-up logs this afterwards.
+    kelm::String problem;
 };
 
 // "Software\KELM\ScreenMill" from the company and product sub-folder words.
@@ -62,8 +65,8 @@ std::int32_t incrementRunCount(kelm::RegistryKey& key);
 std::unique_ptr<kelm::Settings> themeSettings();
 
 // Fills the record from the keys under root in the designed order: the record is marked
-// filled first, and an exception of any step ends the filling there (logged), keeping the
-// fields filled so far.
+// filled first, and an exception of any step ends the filling there (its text kept in
+// problem), keeping the fields filled so far.
 void fillInstallationIdentifier(InstallationIdentifier& record, const kelm::RegistryKey& root);
 
 // The process-wide record, filled from HKEY_CURRENT_USER on the first call.

@@ -80,6 +80,7 @@ TEST_F(InstallationRecordTest, FirstRunCreatesTwoUuidsAndLaterRunsKeepThem)
     EXPECT_EQ(second.applicationUuid, first.applicationUuid);
     EXPECT_EQ(second.installationUuidText, first.installationUuidText);
     EXPECT_EQ(second.runCount, 2);
+    EXPECT_TRUE(second.problem.empty());
 }
 
 TEST_F(InstallationRecordTest, TagAndMetricsAddressAreRead)
@@ -110,6 +111,7 @@ TEST_F(InstallationRecordTest, ARunCountOfTheWrongTypeStopsTheFillThere)
     EXPECT_FALSE(record.installationUuid.isNull());
     EXPECT_EQ(record.tag, L"kept");
     EXPECT_EQ(record.runCount, 0);
+    EXPECT_THAT(record.problem.toUtf8(), HasSubstr("Incorrect type for conversion"));
 
     try {
         app::incrementRunCount(installation);
@@ -144,6 +146,7 @@ TEST_F(InstallationRecordTest, ACorruptStoreNeverThrows)
     EXPECT_NO_THROW(app::fillInstallationIdentifier(record, kelm::registryCurrentUser()));
     EXPECT_TRUE(record.filled);
     EXPECT_EQ(record.runCount, 0);
+    EXPECT_FALSE(record.problem.empty());
     EXPECT_EQ(testsupport::readFile(m_dir / "bad.db"), std::string(4096, 'x'));
 }
 

@@ -228,6 +228,39 @@ TEST_F(ProgramRun, ARefusedRuntimeFolderStartsWithoutInstanceLockAndHelpGenerati
     EXPECT_TRUE(fs::is_empty(m_dir.path() / "elsewhere"));
 }
 
+TEST_F(ProgramRun, CorruptFilesOfTheProfileNeverStopStartUp)
+{
+    fs::create_directories(m_home.configFolder());
+    for (const char* name : {"user_settings.xml", "theme.xml"})
+        testsupport::writeFile(m_home.configFolder() / name, "<user_settings><kvp>");
+    testsupport::writeFile(m_home.root() / ".config" / "KELM" / "registry.db", std::string(8192, 'x'));
+    auto child = startToMainFrame();
+    ASSERT_FALSE(HasFailure());
+    endWithSigterm(*child);
+    const std::string log = fileText(m_runLog);
+    EXPECT_THAT(log, HasSubstr("Installation record: "));
+    EXPECT_THAT(log, HasSubstr("UserSettings::load: "));
+    // The damaged files are left for the user to look at.
+    EXPECT_EQ(fileText(m_home.configFolder() / "user_settings.xml"), "<user_settings><kvp>");
+}
+
+TEST_F(ProgramRun, TheUserSettingsTurnTheUpdateCheckOff)
+{
+    fs::create_directories(m_home.configFolder());
+    testsupport::writeFile(m_home.configFolder() / "user_settings.xml",
+                           "<user_settings><kvp><![CDATA[{\"updates/enabled\":false}]]></kvp></user_settings>");
+    auto child = startToMainFrame();
+    ASSERT_FALSE(HasFailure());
+    endWithSigterm(*child);
+    EXPECT_THAT(fileText(m_runLog), HasSubstr("Check for updates is disabled"));
+
+    fs::remove(m_home.configFolder() / "user_settings.xml");
+    auto enabled = startToMainFrame();
+    ASSERT_FALSE(HasFailure());
+    endWithSigterm(*enabled);
+    EXPECT_THAT(fileText(m_runLog), Not(HasSubstr("Check for updates is disabled")));
+}
+
 TEST_F(ProgramRun, ASecondInstanceStartsNormally)
 {
     auto first = startToMainFrame();
