@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -259,6 +260,34 @@ TEST_F(ProgramRun, TheUserSettingsTurnTheUpdateCheckOff)
     ASSERT_FALSE(HasFailure());
     endWithSigterm(*enabled);
     EXPECT_THAT(fileText(m_runLog), Not(HasSubstr("Check for updates is disabled")));
+}
+
+TEST_F(ProgramRun, UnregisterWinsAndEndsTheRunWithoutAWindow)
+{
+    Child child(m_home, {"-regserver", "-unregister"});
+    ASSERT_TRUE(child.wait(StartTimeout));
+    EXPECT_TRUE(WIFEXITED(child.rawStatus())) << child.rawStatus();
+    const std::vector<fs::path> logs = m_home.logs();
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = fileText(logs.front());
+    EXPECT_THAT(log, HasSubstr("COM regserver"));
+    EXPECT_THAT(log, HasSubstr("COM unregister"));
+    EXPECT_THAT(log, HasSubstr("COM Unregister"));
+    EXPECT_THAT(log, Not(HasSubstr("COM Regserver")));
+    EXPECT_THAT(log, Not(HasSubstr("AppMainFrame")));
+    // No elevated relaunch exists here.
+    EXPECT_THAT(log, Not(HasSubstr("relaunching")));
+}
+
+TEST_F(ProgramRun, StartedByAutomationKeepsTheTemporaryFiles)
+{
+    auto child = startToMainFrame({"/Automated", "setup.ksm"});
+    ASSERT_FALSE(HasFailure());
+    endWithSigterm(*child);
+    const std::string log = fileText(m_runLog);
+    EXPECT_THAT(log, HasSubstr("COM automated"));
+    EXPECT_THAT(log, HasSubstr("Started as COM server"));
+    EXPECT_THAT(log, Not(HasSubstr("APP_DeleteTempFiles")));
 }
 
 TEST_F(ProgramRun, ASecondInstanceStartsNormally)
