@@ -6,11 +6,15 @@
 
 #include "settings_usersettings.h"
 
+#include "channels/setup_channelfiltermodel.h"
+#include "channels/setup_unifiedchannel.h"
+#include "channels/setup_unifiedchannelmodel.h"
 #include "document/setup_companions.h"
 #include "document/setup_fatalerror.h"
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 
+#include "gui/kelm_gui_wx_systemcolour.h"
 #include "system/kelm_path.h"
 
 #include "testsupport.h"
@@ -83,6 +87,45 @@ TEST(SetupCompanions, ANewSetupFindsEachCompanion)
     // The fatal path's writer and its message to the user.
     EXPECT_TRUE(static_cast<bool>(setSetupBackupWriter(savedWriter)));
     EXPECT_TRUE(static_cast<bool>(setSetupErrorMessage(savedMessage)));
+    setupCompanionFactories() = saved;
+}
+
+TEST(SetupCompanions, TheChannelFilterAsksTheToolkitForTheWindowText)
+{
+    const SetupCompanionFactories saved = setupCompanionFactories();
+    app::installSetupCompanions();
+    {
+        const std::shared_ptr<SetupModel> model = newSetupModel(9);
+        const kelm::RefCountedGuardedPtr<ChannelFilterModel> all =
+            model->unifiedChannelModel()->channelFilterModel(ChannelFilterFlags());
+        int predefinedRow = -1;
+        for (int row = 0; row < all->rowCount() && predefinedRow < 0; ++row) {
+            if (all->channelAt(row)->kindFlags().has(ChannelFilterFlag::Predefined))
+                predefinedRow = row;
+        }
+        ASSERT_GE(predefinedRow, 0) << "a new setup has predefined channels";
+        const kelm::ModelIndex index = all->index(predefinedRow, 0, kelm::ModelIndex::invalid());
+
+        // Each answer follows the toolkit's colour of the moment, a fifth of the way to blue.
+        struct Case
+        {
+            kelm::gui::wx::Rgba windowText;
+            kelm::ModelColour drawn;
+        } cases[] = {
+            {{100, 50, 0, 255}, {80, 40, 51, 255}},
+            {{0, 0, 0, 255}, {0, 0, 51, 255}},
+            {{255, 255, 255, 255}, {204, 204, 255, 255}},
+        };
+        for (const Case& c : cases) {
+            kelm::gui::wx::setSystemColourOverride(ChannelFilterModel::WindowTextColour, c.windowText);
+            const wxColour toolkit = kelm::gui::wx::systemColour(ChannelFilterModel::WindowTextColour);
+            ASSERT_EQ(toolkit.Red(), c.windowText.red);
+            const auto colour = all->attribute(index, kelm::ValueRole::TextColour);
+            ASSERT_TRUE(colour);
+            EXPECT_EQ(*colour, c.drawn);
+        }
+    }
+    kelm::gui::wx::setSystemColourOverride(ChannelFilterModel::WindowTextColour, kelm::gui::wx::Rgba{0, 0, 0, 0});
     setupCompanionFactories() = saved;
 }
 
