@@ -38,17 +38,16 @@ configure-release: deps
 build-release: configure-release
 	cmake --build build/release -j $(JOBS)
 
+# Without a display the program says so in one line and ends with status 1, which make passes on.
 run: build-release
-	@if [ -x build/release/app/ScreenMill ]; then \
-	    build/release/app/ScreenMill; \
-	else \
-	    echo "The designer program ScreenMill is not built yet: only its foundation libraries exist so far."; \
-	fi
+	build/release/bin/ScreenMill
 
 # RigHost's benchmark is an executable of its own: it links the host's build of the foundation.
+# The start-up benchmark starts the program on the virtual display of xvfb-run.
 bench: build-release
 	build/release/bench/screenmill_bench
 	build/release/simulator/host/righost_bench
+	xvfb-run -a -s "-screen 0 1600x1200x24" build/release/bench/screenmill_startup_bench
 
 # The libFuzzer harnesses of fuzz/, built by clang in their own tree and each run for
 # FUZZ_TIME seconds, FUZZ_JOBS at once (0: all at once). fuzz-smoke is the short run CI makes.

@@ -1,7 +1,10 @@
 #include "app_logfile.h"
 
+#include "gui/kelm_gui_wx_app.h"
 #include "system/kelm_path.h"
 #include "system/kelm_scanfolder.h"
+
+#include "crashrpt_reporter.h"
 
 #include <chrono>
 #include <cstdint>
@@ -89,6 +92,10 @@ String openLogFile()
     auto policy = std::make_unique<kelm::logging::FileLoggerPolicy>(pathText);
     kelm::logging::Logger::install(
         std::make_unique<kelm::logging::Logger>(std::move(policy), 0, FlushLevelErrorsOnly));
+    // A crash report carries the file as it is when the crash happens. Without an installed
+    // reporter the layer refuses, and there is nothing to attach to.
+    crashrpt::addFile(path, "Log File");
+    kelm::gui::wx::logSystemInfo();
 
     // The toolkit owns the active target and hands the previous one back to us.
     std::unique_ptr<wxLog> previousTarget(wxLog::SetActiveTarget(new AppWxLog));

@@ -16,8 +16,9 @@ namespace app {
 using kelm::logging::logFileName;
 
 // Opens a new log file in the folder "log" of the per-user data folder, installs the
-// process-wide logger on it (errors flushed at once), makes AppWxLog the toolkit's log
-// target at its Debug level and sweeps old log files. Returns the file's path.
+// process-wide logger on it (errors flushed at once), adds the file to crash reports, writes
+// the system-information lines, makes AppWxLog the toolkit's log target at its Debug level
+// and sweeps old log files. Returns the file's path.
 // Throws std::runtime_error "Failed to open log file stream" when the folder or the
 // file cannot be made; the logger installed before stays then.
 kelm::String openLogFile();

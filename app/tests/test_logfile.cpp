@@ -267,7 +267,13 @@ TEST_F(LogFileTest, OpenLogFileInstallsLoggerAndToolkitTargetAndSweeps)
     const std::string bytes = testsupport::readFile(path);
     for (std::size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
         lines.push_back(levelAndText(bytes.substr(start, end - start)));
-    ASSERT_EQ(lines.size(), 5u) << bytes;
+    // The system-information lines come first, before the toolkit's target and the sweep.
+    ASSERT_EQ(lines.size(), 10u) << bytes;
+    EXPECT_NE(lines[0].find(" Version: "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" (64 Bit)"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[3].substr(0, 22), "<Info> :SSE Supported:") << lines[3];
+    EXPECT_EQ(lines[4].substr(0, 23), "<Info> :SSE2 Supported:") << lines[4];
+    lines.erase(lines.begin(), lines.begin() + 5);
     EXPECT_EQ(lines[0], "<Info> :Deleting old log files...");
     EXPECT_EQ(lines[1], "<Info> :Delete log file: " + (folder / "stale.log").string());
     EXPECT_EQ(lines[2], "<Info> :done.");

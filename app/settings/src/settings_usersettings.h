@@ -1,0 +1,46 @@
+// UserSettings: the designer's one store of user preferences, kept as "user_settings.xml" in
+// the per-user data folder:
+//   <user_settings><kvp><![CDATA[{"key":value,...}]]></kvp> ...later elements... </user_settings>
+// Elements it does not know are skipped on reading, so later sections ("general", the
+// remembered folders) join without a change of format. Creating it reads the theme choice
+// "theme/dark" (default dark) from "theme.xml" into the application object.
+// GUI thread only, but for tempFolder(), which any thread may call.
+#pragma once
+
+#include "base/kelm_string.h"
+#include "xml/kelm_settingsstore.h"
+
+class UserSettings : public kelm::Settings
+{
+public:
+    // The process-wide store, made on the first call (thread-safe) and destroyed at exit.
+    static UserSettings& instance();
+
+    // The file the store is read from and saved to: "user_settings.xml" in the per-user
+    // data folder (created).
+    static kelm::String userSettingsPath();
+
+    // Reads path; unlike the base, path does not become the store's file. Logs
+    // "UserSettings::load" with the path. The archive's exceptions pass.
+    void load(const kelm::String& path) override;
+    // load(userSettingsPath()) when that file exists.
+    void load() override;
+    // Writes path, but only while an application object (kelm::gui::wx::App) exists; logs "UserSettings::save".
+    void save(const kelm::String& path) override;
+    void save() override;
+    void serialize(kelm::Archive& archive) override;
+
+    // The base temporary folder, held by the setup library's process-wide holder; no copy is
+    // kept here.
+    kelm::String tempFolder() const;
+    void setTempFolder(const kelm::String& folder);
+
+    // The creation steps, open for tests: reads the theme and sets the application object's.
+    UserSettings();
+
+private:
+    void applyTheme();
+};
+
+// The theme choice of theme.xml: "theme/dark", true when absent.
+bool darkThemeSetting();

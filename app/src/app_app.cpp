@@ -1,0 +1,270 @@
+#include "app_app.h"
+
+#include "app_commandline.h"
+#include "app_constants.h"
+#include "app_crashreporter.h"
+#include "app_failure.h"
+#include "app_helpgeneration.h"
+#include "app_installationrecord.h"
+#include "app_logfile.h"
+#include "app_setupcompanions.h"
+#include "app_tempfiles.h"
+
+#include "mainframe_appmainframe.h"
+#include "settings_usersettings.h"
+
+#include "document/setup_tempfolder.h"
+
+#include "base/kelm_logging.h"
+#include "base/kelm_stringarg.h"
+#include "system/kelm_path.h"
+#include "system/kelm_shutdownchecker.h"
+
+#include <exception>
+#include <utility>
+
+bool helpGenerationMode = false;
+bool startedAsComServer = false;
+
+namespace {
+
+constexpr const wchar_t* ShutdownCheckFileName = L"shutdown_check.txt";
+
+App* g_current = nullptr;
+
+template <typename... Args>
+void logLine(kelm::logging::Level level, const Args&... args)
+{
+    if (const auto logger = kelm::logging::Logger::instance())
+        logger->log(level, args...);
+}
+
+} // namespace
+
+bool isHelpGeneration()
+{
+    return helpGenerationMode;
+}
+
+kelm::String updateFeedUrl()
+{
+    const bool beta = UserSettings::instance().value(L"update_use_beta_channel", kelm::Variant(false)).toBool();
+    return kelm::String(L"https://") + kelm::String::fromUtf8(SCREENMILL_UPDATE_HOST) +
+           (beta ? L"/check/beta/ksm.xml" : L"/check/ksm.xml");
+}
+
+App::App()
+{
+    // The folders of every per-user file are named from these.
+    kelm::VendorName() = app::CompanySubFolder;
+    kelm::ApplicationName() = app::ProductSubFolder;
+    SetAppName(app::ProductSubFolder);
+    SetAppDisplayName(app::AppDisplayName);
+
+    g_current = this;
+
+    m_runtimeFolder = app::designerRuntimeFolder();
+    m_instanceLock = std::make_unique<app::InstanceLock>(m_runtimeFolder);
+
+    kelm::ShutdownChecker::setFilePath(kelm::JoinPath(kelm::AppDataFolder(), ShutdownCheckFileName));
+    try {
+        kelm::ShutdownChecker::SetShutdownOK(false);
+    } catch (const std::exception&) {
+        // An unreadable marker file only loses the unclean-shutdown hint.
+    }
+
+    helpGenerationMode = app::helpGenerationAtStart(m_runtimeFolder);
+}
+
+App::~App()
+{
+    logLine(kelm::logging::Level::Info, "App::~App");
+    m_sessionEnd.reset();
+    if (g_current == this)
+        g_current = nullptr;
+    try {
+        kelm::ShutdownChecker::SetShutdownOK(true);
+    } catch (const std::exception&) {
+        // The next run reports an unclean end; nothing else depends on it.
+    }
+    logLine(kelm::logging::Level::Info, "SetShutdownOK");
+    logLine(kelm::logging::Level::Info, "UninstallCrashHandler");
+    if (const auto logger = kelm::logging::Logger::instance())
+        logger->flush();
+    app::uninstallCrashReporter();
+}
+
+App* App::current() noexcept
+{
+    return g_current;
+}
+
+std::vector<kelm::String> App::arguments() const
+{
+    std::vector<kelm::String> list;
+    for (int i = 1; i < argc; ++i)
+        list.emplace_back(argv[i]);
+    return list;
+}
+
+bool App::OnInit()
+{
+    // wxApp's own OnInit is left out: its command-line parser refuses the COM switches and
+    // the file arguments.
+    const std::vector<kelm::String> args = arguments();
+    if (app::hasHelpGenerationArgument(args))
+        helpGenerationMode = true;
+
+    if (!app::checkCrashReporterVersion()) {
+        app::showFailure(L"The version of CrashRpt.dll is invalid.\n");
+        return false;
+    }
+    if (!app::installCrashReporter(helpGenerationMode)) {
+        app::showFailure(L"Failed to initialize crash handler.\n");
+        return false;
+    }
+
+    if (helpGenerationMode) {
+        const kelm::String problem = app::useFakeProfile();
+        if (!problem.empty()) {
+            app::showFailure(problem);
+            return false;
+        }
+    }
+
+    const app::InstallationIdentifier& installation = app::installationIdentifier();
+
+    try {
+        app::openLogFile();
+    } catch (const std::exception& e) {
+        app::showFailure(kelm::String::fromUtf8(e.what()));
+        return false;
+    }
+    // What went wrong before the log existed.
+    if (!m_instanceLock->held())
+        logLine(kelm::logging::Level::Warning, m_instanceLock->problem());
+    if (!installation.problem.empty())
+        logLine(kelm::logging::Level::Warning, "Installation record: ", installation.problem);
+
+    // Sockets need no start here.
+
+    const app::ComSwitches switches = app::readComSwitches(args);
+    // Registration needs no elevation here and there is no console to attach to.
+    if (switches.unregister) {
+        logLine(kelm::logging::Level::Info, "COM Unregister");
+        return false;
+    }
+    if (switches.regserver) {
+        logLine(kelm::logging::Level::Info, "COM Regserver");
+        return false;
+    }
+
+    try {
+        m_startedByAutomation = switches.startedByAutomation();
+        m_showSplash = !m_startedByAutomation;
+        if (m_startedByAutomation) {
+            logLine(kelm::logging::Level::Info, "Started as COM server");
+            startedAsComServer = true;
+        }
+        return initialise();
+    } catch (...) {
+        closeSplash();
+        kelm::gui::wx::reportCurrentException();
+        return false;
+    }
+}
+
+bool App::initialise()
+{
+    kelm::initProgramFolder();
+
+    SetVendorName(app::VendorWord);
+    // The version record of the previous run is kept under the vendor's key.
+    loadVersionInfo();
+
+    kelm::textHookInstance();
+
+    try {
+        UserSettings::instance().load();
+    } catch (const std::exception& e) {
+        // The defaults stay.
+        logLine(kelm::logging::Level::Warning, "UserSettings::load: ", e.what());
+    }
+
+    kelm::gui::wx::registerDarkWindowClasses();
+    app::installSetupCompanions();
+
+    m_sessionEnd = std::make_unique<app::SessionEndSignals>([this] {
+        if (AppMainFrame* const frame = AppMainFrame::instance())
+            frame->Close(false);
+        else
+            ExitMainLoop();
+        // The frame goes, and the loop ends, in idle time; no window event is coming to start
+        // it.
+        WakeUpIdle();
+    });
+
+    // Resources, help texts, fonts, the maths lexer, the tool-tip service and the splash
+    // come here, before the main frame.
+
+    createMainFrame();
+    return true;
+}
+
+void App::createMainFrame()
+{
+    // The toolkit owns its top windows: the frame destroys itself when it closes.
+    auto* const frame = new AppMainFrame;
+    if (m_showSplash) {
+        frame->Show();
+        frame->Raise();
+    }
+    SetTopWindow(frame);
+    if (!m_startedByAutomation)
+        app::deleteTempFiles(*m_instanceLock);
+    app::runTemporaryFolderCheck();
+    frame->startup();
+    checkForUpdates();
+}
+
+int App::OnExit()
+{
+    logLine(kelm::logging::Level::Info, "App::OnExit");
+    closeSplash();
+    return kelm::gui::wx::App::OnExit();
+}
+
+bool App::ProcessIdle()
+{
+    if (const auto logger = kelm::logging::Logger::instance())
+        logger->flush();
+    return kelm::gui::wx::App::ProcessIdle();
+}
+
+void App::OnEventLoopEnter(wxEventLoopBase* loop)
+{
+    AppMainFrame::enterEventLoop();
+    kelm::gui::wx::App::OnEventLoopEnter(loop);
+}
+
+void App::OnEventLoopExit(wxEventLoopBase* loop)
+{
+    kelm::gui::wx::App::OnEventLoopExit(loop);
+    AppMainFrame::leaveEventLoop();
+}
+
+kelm::ISettings& App::userSettings()
+{
+    return UserSettings::instance();
+}
+
+kelm::String App::tempFileName(const kelm::String& stem)
+{
+    return makeTempFileName(stem);
+}
+
+void App::checkForUpdates()
+{
+    if (!UserSettings::instance().value(L"updates/enabled", kelm::Variant(true)).toBool())
+        logLine(kelm::logging::Level::Info, "Check for updates is disabled");
+}

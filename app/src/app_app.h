@@ -1,0 +1,64 @@
+// App: the designer's application object. The toolkit makes it (the application factory of
+// the program's entry), runs OnInit's start-up order, the event loop, OnExit, and destroys it;
+// the destructor ends the run's bookkeeping in its designed order.
+#pragma once
+
+#include "app_instancelock.h"
+#include "app_sessionend.h"
+
+#include "base/kelm_string.h"
+#include "gui/kelm_gui_wx_app.h"
+
+#include <memory>
+#include <vector>
+
+namespace kelm {
+class ISettings;
+}
+
+// Process-wide flags of the application object, fixed once OnInit has run.
+extern bool helpGenerationMode;
+extern bool startedAsComServer;
+bool isHelpGeneration();
+
+// The update feed: the beta feed while "update_use_beta_channel" is set.
+kelm::String updateFeedUrl();
+
+class App : public kelm::gui::wx::App
+{
+public:
+    App();
+    ~App() override;
+
+    // The living application object, or null.
+    static App* current() noexcept;
+
+    bool OnInit() override;
+    int OnExit() override;
+    // Flushes the log, then the toolkit's idle processing.
+    bool ProcessIdle() override;
+    void OnEventLoopEnter(wxEventLoopBase* loop) override;
+    void OnEventLoopExit(wxEventLoopBase* loop) override;
+
+    kelm::ISettings& userSettings() override;
+    kelm::String tempFileName(const kelm::String& stem) override;
+    // The silent check at start-up.
+    void checkForUpdates() override;
+
+    bool startedByAutomation() const noexcept { return m_startedByAutomation; }
+    bool showSplash() const noexcept { return m_showSplash; }
+    bool consoleAttached() const noexcept { return m_consoleAttached; }
+
+private:
+    bool initialise();
+    void createMainFrame();
+    std::vector<kelm::String> arguments() const;
+
+    bool m_showSplash = true;
+    bool m_startedByAutomation = false;
+    // No console to attach to exists here.
+    bool m_consoleAttached = false;
+    kelm::String m_runtimeFolder;
+    std::unique_ptr<app::InstanceLock> m_instanceLock;
+    std::unique_ptr<app::SessionEndSignals> m_sessionEnd;
+};

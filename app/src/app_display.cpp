@@ -1,0 +1,74 @@
+#include "app_display.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+
+const char* variable(const char* name)
+{
+    const char* const value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// The toolkit is not started for the probe: it must start later exactly as it does without
+// one (it fixes its locale handling before its own start).
+bool x11DisplayOpens(const char* name)
+{
+    Display* const display = XOpenDisplay(name);
+    if (display == nullptr)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+bool waylandDisplayAnswers(const char* name)
+{
+    std::string path = name;
+    if (path.front() != '/') {
+        const char* const runtime = variable("XDG_RUNTIME_DIR");
+        if (runtime == nullptr)
+            return false;
+        path = std::string(runtime) + "/" + name;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+} // namespace
+
+std::string displayProblem()
+{
+    const char* const x11 = variable("DISPLAY");
+    const char* const wayland = variable("WAYLAND_DISPLAY");
+    if (x11 == nullptr && wayland == nullptr)
+        return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    if ((wayland != nullptr && waylandDisplayAnswers(wayland)) || (x11 != nullptr && x11DisplayOpens(x11)))
+        return {};
+    std::string line = "cannot open the display";
+    if (x11 != nullptr)
+        line += std::string(" DISPLAY=\"") + x11 + "\"";
+    if (wayland != nullptr)
+        line += std::string(" WAYLAND_DISPLAY=\"") + wayland + "\"";
+    return line;
+}
+
+} // namespace app

@@ -1,0 +1,31 @@
+#include "app_setupcompanions.h"
+
+#include "app_failure.h"
+
+#include "channels/setup_channelfiltermodel.h"
+#include "channels/setup_unifiedchannelmodel.h"
+#include "document/setup_fatalerror.h"
+#include "files/setup_save.h"
+#include "graphics/setup_graphicmodels.h"
+#include "leds/setup_ledsetup.h"
+
+#include "gui/kelm_gui_wx_systemcolour.h"
+
+#include <optional>
+
+namespace app {
+
+void installSetupCompanions()
+{
+    installUnifiedChannelModelCompanion();
+    installLedSetupCompanion();
+    installGraphicModelCompanions();
+    installSetupBackupWriter();
+    ChannelFilterModel::setSystemColourLookup([](int index) -> std::optional<kelm::ModelColour> {
+        const wxColour colour = kelm::gui::wx::systemColour(index);
+        return kelm::ModelColour{colour.Red(), colour.Green(), colour.Blue(), colour.Alpha()};
+    });
+    setSetupErrorMessage([](const kelm::String& text) { showFailure(text); });
+}
+
+} // namespace app

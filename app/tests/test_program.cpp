@@ -1,0 +1,305 @@
+// The built program as a child, in a home of its own: its one line without a display, a whole
+// run under the display ended by SIGTERM, the run's bookkeeping in the registry store and the
+// shutdown marker, a crash report, and the lock files of its runtime folder.
+#include "test_programrun.h"
+
+#include "app_installationrecord.h"
+
+#include "testsupport.h"
+
+#include "system/kelm_registry.h"
+#include "system/kelm_registrystore.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <optional>
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using programtest::Child;
+using programtest::ChildHome;
+using programtest::fileText;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto StartTimeout = 60s;
+
+std::size_t lineCount(const std::string& text)
+{
+    std::size_t lines = 0;
+    for (const char c : text)
+        lines += c == '\n' ? 1 : 0;
+    return lines;
+}
+
+class ProgramRun : public testing::Test
+{
+protected:
+    ProgramRun() : m_home(m_dir.path() / "home") {}
+
+    void SetUp() override
+    {
+        if (!programtest::haveDisplay())
+            GTEST_SKIP() << "no display for the child";
+    }
+
+    // Starts the program and waits until the log of this run shows the main frame started.
+    std::unique_ptr<Child> startToMainFrame(const std::vector<std::string>& arguments = {})
+    {
+        const std::vector<fs::path> before = m_home.logs();
+        m_runLog.clear();
+        auto child = std::make_unique<Child>(m_home, arguments);
+        const bool started = programtest::waitFor(
+            [&] {
+                child->standardError();
+                for (const fs::path& log : m_home.logs()) {
+                    if (std::find(before.begin(), before.end(), log) == before.end())
+                        m_runLog = log;
+                }
+                return !m_runLog.empty() && fileText(m_runLog).find("AppMainFrame::startup") != std::string::npos;
+            },
+            StartTimeout);
+        EXPECT_TRUE(started) << child->standardError();
+        return child;
+    }
+
+    // Ends the run as the desktop session does and expects the designed shutdown.
+    void endWithSigterm(Child& child)
+    {
+        child.signal(SIGTERM);
+        ASSERT_TRUE(child.wait(StartTimeout));
+        EXPECT_TRUE(child.exitedWith(0)) << "status " << child.rawStatus() << "\n" << child.standardError();
+    }
+
+    // The values the child wrote, read from its registry store.
+    struct StoredRecord
+    {
+        std::string applicationUuid;
+        std::string installationUuid;
+        std::uint32_t run = 0;
+    };
+
+    StoredRecord storedRecord() const
+    {
+        kelm::RegistryStore::reset((m_home.root() / ".config" / "KELM" / "registry.db").string(), true);
+        StoredRecord record;
+        const kelm::RegistryKey application(kelm::registryCurrentUser(), app::applicationKeyPath());
+        const kelm::RegistryKey installation(application, app::InstallIdentifierKeyName);
+        bool found = false;
+        record.applicationUuid = application.queryValue(L"uuid", &found).asString().toUtf8();
+        record.installationUuid = installation.queryValue(L"uuid", &found).asString().toUtf8();
+        const kelm::RegistryValue run = installation.queryValue(L"run", &found);
+        if (found && run.type == kelm::REG_DWORD && run.data.size() == 4)
+            record.run = run.data[0] | (run.data[1] << 8) | (run.data[2] << 16) | (std::uint32_t{run.data[3]} << 24);
+        kelm::RegistryStore::reset();
+        return record;
+    }
+
+    testsupport::TempDir m_dir;
+    ChildHome m_home;
+    // The log file of the run started last.
+    fs::path m_runLog;
+};
+
+TEST(ProgramWithoutDisplay, OneLineOnStandardErrorAndStatusOne)
+{
+    testsupport::TempDir dir;
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> display;
+    } cases[] = {
+        {"no display variable", std::nullopt},
+        {"a display that does not exist", ":97"},
+    };
+    for (const Case& c : cases) {
+        ChildHome home(dir.path() / c.name);
+        home.environment["DISPLAY"] = c.display;
+        home.environment["WAYLAND_DISPLAY"] = std::nullopt;
+        Child child(home);
+        ASSERT_TRUE(child.wait(30s)) << c.name;
+        EXPECT_TRUE(child.exitedWith(1)) << c.name << ": status " << child.rawStatus();
+        const std::string error = child.standardError();
+        EXPECT_EQ(lineCount(error), 1u) << c.name << ":\n" << error;
+        EXPECT_THAT(error, HasSubstr("display")) << c.name;
+        // Nothing of the run was made.
+        EXPECT_FALSE(fs::exists(home.configFolder() / "log")) << c.name;
+    }
+}
+
+TEST_F(ProgramRun, SigtermEndsTheRunInTheDesignedOrder)
+{
+    auto child = startToMainFrame();
+    ASSERT_FALSE(HasFailure());
+    endWithSigterm(*child);
+
+    const std::string log = fileText(m_runLog);
+    std::size_t position = log.find("AppMainFrame::startup");
+    for (const char* line : {"AppMainFrame::~AppMainFrame: SetShutdownOK", "App::OnExit", "App::~App", "SetShutdownOK",
+                             "UninstallCrashHandler"}) {
+        const std::size_t next = log.find(line, position);
+        ASSERT_NE(next, std::string::npos) << line << " after position " << position << " in\n" << log;
+        position = next + 1;
+    }
+    // The clean end took this run's line out of the marker file.
+    EXPECT_EQ(fileText(m_home.configFolder() / "shutdown_check.txt"), "");
+
+    const StoredRecord first = storedRecord();
+    EXPECT_EQ(first.applicationUuid.size(), 36u);
+    EXPECT_EQ(first.installationUuid.size(), 36u);
+    EXPECT_NE(first.applicationUuid, first.installationUuid);
+    EXPECT_EQ(first.run, 1u);
+
+    auto second = startToMainFrame();
+    ASSERT_FALSE(HasFailure());
+    endWithSigterm(*second);
+    const StoredRecord again = storedRecord();
+    EXPECT_EQ(again.applicationUuid, first.applicationUuid);
+    EXPECT_EQ(again.installationUuid, first.installationUuid);
+    EXPECT_EQ(again.run, 2u);
+    EXPECT_EQ(m_home.logs().size(), 2u);
+}
+
+TEST_F(ProgramRun, SigsegvLeavesOneReportWithTheLogFile)
+{
+    auto child = startToMainFrame();
+    ASSERT_FALSE(HasFailure());
+    child->signal(SIGSEGV);
+    ASSERT_TRUE(child->wait(StartTimeout));
+    EXPECT_TRUE(child->diedOf(SIGSEGV)) << "status " << child->rawStatus() << "\n" << child->standardError();
+
+    std::vector<fs::path> reports;
+    for (const auto& entry : fs::directory_iterator(m_home.configFolder() / "crashes"))
+        reports.push_back(entry.path());
+    ASSERT_EQ(reports.size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(reports.front()))
+        names.push_back(entry.path().filename().string());
+    const std::string logName = m_runLog.filename().string();
+    EXPECT_THAT(names, testing::Contains(logName)) << testing::PrintToString(names);
+    EXPECT_THAT(names, testing::Contains(testing::HasSubstr("report")));
+    // The crash callback flushed the start-up lines into the copy.
+    EXPECT_THAT(fileText(reports.front() / logName), HasSubstr("AppMainFrame::startup"));
+}
+
+// The harness's lock file in the child's private runtime folder turns help generation on:
+// the child then looks for the fake user folder, which this machine lacks.
+TEST_F(ProgramRun, AHeldHelpGenerationLockTurnsHelpGenerationOn)
+{
+    const fs::path folder = m_home.runtimeFolder() / "KELM-ScreenMill";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    const int fd = ::open((folder / "KELM_HELPGEN_AUTOMATED").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    Child child(m_home);
+    const bool asked = programtest::waitFor(
+        [&] { return child.standardError().find("Helpgen: Fake user folder does not exist") != std::string::npos; },
+        StartTimeout);
+    ::close(fd);
+    EXPECT_TRUE(asked) << child.standardError();
+}
+
+TEST_F(ProgramRun, ARefusedRuntimeFolderStartsWithoutInstanceLockAndHelpGeneration)
+{
+    // A link at the folder's name: the private folder is refused.
+    fs::create_directories(m_dir.path() / "elsewhere");
+    fs::create_directory_symlink(m_dir.path() / "elsewhere", m_home.runtimeFolder() / "KELM-ScreenMill");
+    auto child = startToMainFrame();
+    ASSERT_FALSE(HasFailure());
+    endWithSigterm(*child);
+    const std::string log = fileText(m_runLog);
+    EXPECT_THAT(log, HasSubstr("No instance lock taken"));
+    EXPECT_THAT(child->standardError(), Not(HasSubstr("Helpgen")));
+    EXPECT_TRUE(fs::is_empty(m_dir.path() / "elsewhere"));
+}
+
+TEST_F(ProgramRun, CorruptFilesOfTheProfileNeverStopStartUp)
+{
+    fs::create_directories(m_home.configFolder());
+    for (const char* name : {"user_settings.xml", "theme.xml"})
+        testsupport::writeFile(m_home.configFolder() / name, "<user_settings><kvp>");
+    testsupport::writeFile(m_home.root() / ".config" / "KELM" / "registry.db", std::string(8192, 'x'));
+    auto child = startToMainFrame();
+    ASSERT_FALSE(HasFailure());
+    endWithSigterm(*child);
+    const std::string log = fileText(m_runLog);
+    EXPECT_THAT(log, HasSubstr("Installation record: "));
+    EXPECT_THAT(log, HasSubstr("UserSettings::load: "));
+    // The damaged files are left for the user to look at.
+    EXPECT_EQ(fileText(m_home.configFolder() / "user_settings.xml"), "<user_settings><kvp>");
+}
+
+TEST_F(ProgramRun, TheUserSettingsTurnTheUpdateCheckOff)
+{
+    fs::create_directories(m_home.configFolder());
+    testsupport::writeFile(m_home.configFolder() / "user_settings.xml",
+                           "<user_settings><kvp><![CDATA[{\"updates/enabled\":false}]]></kvp></user_settings>");
+    auto child = startToMainFrame();
+    ASSERT_FALSE(HasFailure());
+    endWithSigterm(*child);
+    EXPECT_THAT(fileText(m_runLog), HasSubstr("Check for updates is disabled"));
+
+    fs::remove(m_home.configFolder() / "user_settings.xml");
+    auto enabled = startToMainFrame();
+    ASSERT_FALSE(HasFailure());
+    endWithSigterm(*enabled);
+    EXPECT_THAT(fileText(m_runLog), Not(HasSubstr("Check for updates is disabled")));
+}
+
+TEST_F(ProgramRun, UnregisterWinsAndEndsTheRunWithoutAWindow)
+{
+    Child child(m_home, {"-regserver", "-unregister"});
+    ASSERT_TRUE(child.wait(StartTimeout));
+    EXPECT_TRUE(WIFEXITED(child.rawStatus())) << child.rawStatus();
+    const std::vector<fs::path> logs = m_home.logs();
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = fileText(logs.front());
+    EXPECT_THAT(log, HasSubstr("COM regserver"));
+    EXPECT_THAT(log, HasSubstr("COM unregister"));
+    EXPECT_THAT(log, HasSubstr("COM Unregister"));
+    EXPECT_THAT(log, Not(HasSubstr("COM Regserver")));
+    EXPECT_THAT(log, Not(HasSubstr("AppMainFrame")));
+    // No elevated relaunch exists here.
+    EXPECT_THAT(log, Not(HasSubstr("relaunching")));
+}
+
+TEST_F(ProgramRun, StartedByAutomationKeepsTheTemporaryFiles)
+{
+    auto child = startToMainFrame({"/Automated", "setup.ksm"});
+    ASSERT_FALSE(HasFailure());
+    endWithSigterm(*child);
+    const std::string log = fileText(m_runLog);
+    EXPECT_THAT(log, HasSubstr("COM automated"));
+    EXPECT_THAT(log, HasSubstr("Started as COM server"));
+    EXPECT_THAT(log, Not(HasSubstr("APP_DeleteTempFiles")));
+}
+
+TEST_F(ProgramRun, ASecondInstanceStartsNormally)
+{
+    auto first = startToMainFrame();
+    ASSERT_FALSE(HasFailure());
+    auto second = startToMainFrame();
+    ASSERT_FALSE(HasFailure());
+    // The first instance holds the instance lock: the second keeps the temporary folder.
+    EXPECT_THAT(fileText(m_runLog), HasSubstr("APP_DeleteTempFiles: another instance may use"));
+    endWithSigterm(*second);
+    endWithSigterm(*first);
+}
+
+} // namespace

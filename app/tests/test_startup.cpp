@@ -1,0 +1,142 @@
+// Start-up pieces that need no application object: the fake profile of help generation, the
+// setup library's wiring seen from a new setup, and the update feed.
+#include "app_app.h"
+#include "app_helpgeneration.h"
+#include "app_setupcompanions.h"
+
+#include "settings_usersettings.h"
+
+#include "channels/setup_channelfiltermodel.h"
+#include "channels/setup_unifiedchannel.h"
+#include "channels/setup_unifiedchannelmodel.h"
+#include "document/setup_companions.h"
+#include "document/setup_fatalerror.h"
+#include "model/setup_setupfactory.h"
+#include "model/setup_setupmodel.h"
+
+#include "gui/kelm_gui_wx_systemcolour.h"
+#include "system/kelm_path.h"
+
+#include "testsupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using kelm::String;
+using testing::EndsWith;
+using testing::StartsWith;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FakeProfileTest : public testing::Test
+{
+protected:
+    FakeProfileTest() : m_previousBase(app::setFakeProfileBase(String::fromUtf8(m_base.path().string()))) {}
+    ~FakeProfileTest() override
+    {
+        app::setFakeProfileBase(m_previousBase);
+        kelm::AppDataFolderOverride().clear();
+        kelm::DocumentsFolderOverride().clear();
+    }
+
+    testsupport::TempDir m_base;
+    String m_previousBase;
+};
+
+TEST_F(FakeProfileTest, AMissingFolderGivesTheTextEndingInTheFolder)
+{
+    const std::string text = app::useFakeProfile().toUtf8();
+    EXPECT_THAT(text, StartsWith("Helpgen: Fake user folder does not exist, it must be created by administrator "
+                                 "with full read/write permissions\n"));
+    EXPECT_THAT(text, EndsWith((m_base / "KELM").string()));
+    EXPECT_TRUE(kelm::AppDataFolderOverride().empty());
+}
+
+TEST_F(FakeProfileTest, APresentFolderTakesThePerUserFiles)
+{
+    fs::create_directories(m_base / "KELM");
+    EXPECT_EQ(app::useFakeProfile(), L"");
+    EXPECT_EQ(kelm::AppDataFolderOverride().toUtf8(), (m_base / "KELM" / ".config").string());
+    EXPECT_EQ(kelm::DocumentsFolderOverride().toUtf8(), (m_base / "KELM" / "Documents").string());
+    EXPECT_THAT(kelm::StandardFolder(1, false).toUtf8(), StartsWith((m_base / "KELM" / ".config").string()));
+}
+
+TEST(FakeProfile, TheDesignedFolder)
+{
+    EXPECT_EQ(app::fakeProfileFolder(), L"/home/KELM");
+}
+
+TEST(SetupCompanions, ANewSetupFindsEachCompanion)
+{
+    const SetupCompanionFactories saved = setupCompanionFactories();
+    const SetupBackupWriter savedWriter = setSetupBackupWriter(nullptr);
+    const SetupErrorMessage savedMessage = setSetupErrorMessage(nullptr);
+
+    app::installSetupCompanions();
+    {
+        const std::shared_ptr<SetupModel> model = newSetupModel(9);
+        EXPECT_NE(model->unifiedChannelModel(), nullptr);
+        EXPECT_NO_THROW(model->ledSetup());
+        EXPECT_NE(model->graphicModelOrNull(), nullptr);
+        EXPECT_NE(model->graphicInputModelOrNull(), nullptr);
+    }
+    // The fatal path's writer and its message to the user.
+    EXPECT_TRUE(static_cast<bool>(setSetupBackupWriter(savedWriter)));
+    EXPECT_TRUE(static_cast<bool>(setSetupErrorMessage(savedMessage)));
+    setupCompanionFactories() = saved;
+}
+
+TEST(SetupCompanions, TheChannelFilterAsksTheToolkitForTheWindowText)
+{
+    const SetupCompanionFactories saved = setupCompanionFactories();
+    app::installSetupCompanions();
+    {
+        const std::shared_ptr<SetupModel> model = newSetupModel(9);
+        const kelm::RefCountedGuardedPtr<ChannelFilterModel> all =
+            model->unifiedChannelModel()->channelFilterModel(ChannelFilterFlags());
+        int predefinedRow = -1;
+        for (int row = 0; row < all->rowCount() && predefinedRow < 0; ++row) {
+            if (all->channelAt(row)->kindFlags().has(ChannelFilterFlag::Predefined))
+                predefinedRow = row;
+        }
+        ASSERT_GE(predefinedRow, 0) << "a new setup has predefined channels";
+        const kelm::ModelIndex index = all->index(predefinedRow, 0, kelm::ModelIndex::invalid());
+
+        // Each answer follows the toolkit's colour of the moment, a fifth of the way to blue.
+        struct Case
+        {
+            kelm::gui::wx::Rgba windowText;
+            kelm::ModelColour drawn;
+        } cases[] = {
+            {{100, 50, 0, 255}, {80, 40, 51, 255}},
+            {{0, 0, 0, 255}, {0, 0, 51, 255}},
+            {{255, 255, 255, 255}, {204, 204, 255, 255}},
+        };
+        for (const Case& c : cases) {
+            kelm::gui::wx::setSystemColourOverride(ChannelFilterModel::WindowTextColour, c.windowText);
+            const wxColour toolkit = kelm::gui::wx::systemColour(ChannelFilterModel::WindowTextColour);
+            ASSERT_EQ(toolkit.Red(), c.windowText.red);
+            const auto colour = all->attribute(index, kelm::ValueRole::TextColour);
+            ASSERT_TRUE(colour);
+            EXPECT_EQ(*colour, c.drawn);
+        }
+    }
+    kelm::gui::wx::setSystemColourOverride(ChannelFilterModel::WindowTextColour, kelm::gui::wx::Rgba{0, 0, 0, 0});
+    setupCompanionFactories() = saved;
+}
+
+TEST(UpdateFeed, TheBetaChannelSetting)
+{
+    UserSettings& settings = UserSettings::instance();
+    settings.setValue(L"update_use_beta_channel", kelm::Variant(true));
+    EXPECT_THAT(updateFeedUrl().toUtf8(), testing::MatchesRegex("https://[^/]+/check/beta/ksm\\.xml"));
+    settings.setValue(L"update_use_beta_channel", kelm::Variant(false));
+    EXPECT_THAT(updateFeedUrl().toUtf8(), testing::MatchesRegex("https://[^/]+/check/ksm\\.xml"));
+    settings.remove(L"update_use_beta_channel");
+}
+
+} // namespace
