@@ -6,6 +6,7 @@
 #include "core/kelm_scopedflag.h"
 #include "data/kelm_classregistry.h"
 #include "data/kelm_settings.h"
+#include "gui/kelm_gui_wx_animtimer.h"
 #include "gui/kelm_gui_wx_colourgroup.h"
 #include "gui/kelm_gui_wx_fileversioninfo.h"
 #include "gui/kelm_gui_wx_signalqueue.h"
@@ -184,6 +185,8 @@ App::~App()
     }
     if (g_instance == this)
         g_instance = m_previousApp;
+    // The clock threads post into the queue: they end before it closes.
+    AnimTimer::stopShared();
     m_queue->close();
     // Nothing wakes this App any more; what it was woken for goes, and an App that is not the
     // toolkit's application object leaves that one's list of handlers with pending events.

@@ -48,8 +48,8 @@ public:
     // properties; then loadVersionInfo.
     App();
     // Puts back the route and the store that were there before; late posts from other
-    // threads go through the message-delegate server. Then the version record and the
-    // restart at exit. Never throws.
+    // threads go through the message-delegate server. Stops the shared animation clocks
+    // before the queue closes. Then the version record and the restart at exit. Never throws.
     ~App() override;
     App(const App&) = delete;
     App& operator=(const App&) = delete;
