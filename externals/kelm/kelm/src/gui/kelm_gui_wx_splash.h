@@ -4,10 +4,10 @@
 // the application draw that picture's texts, the program's version among them.
 //
 // GTK has no layered windows: the frame paints the picture itself, pixels of alpha 0 are cut
-// away with the window's shape (so the frame is also wxFRAME_SHAPED), and the fade is the window's transparency where the display
-// can compose it (an X server without a compositing manager shows the splash opaque; the
-// timing is the same). Partly transparent pixels of the picture are drawn over the window's
-// background.
+// away with the window's shape (so the frame is also wxFRAME_SHAPED), and the fade is the
+// window's transparency where the display can compose it (an X server without a compositing
+// manager shows the splash opaque; the timing is the same). Partly transparent pixels of the
+// picture are drawn over the window's background.
 #pragma once
 
 #include "base/kelm_string.h"
