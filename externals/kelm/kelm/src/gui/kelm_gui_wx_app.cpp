@@ -9,6 +9,7 @@
 #include "gui/kelm_gui_wx_animtimer.h"
 #include "gui/kelm_gui_wx_colourgroup.h"
 #include "gui/kelm_gui_wx_fileversioninfo.h"
+#include "gui/kelm_gui_wx_settingsevent.h"
 #include "gui/kelm_gui_wx_signalqueue.h"
 #include "gui/kelm_gui_wx_versionrecord.h"
 #include "system/kelm_fileinfo.h"
@@ -168,6 +169,7 @@ App::App()
         m_previousQueue = std::exchange(g_routeQueue, m_queue);
     }
     m_previousRoute = setSignalRoute(&postThroughApp);
+    m_previousBroadcast = setSettingsChangedBroadcast(&SettingsChangedEvent::broadcastDeferred);
     m_previousApp = std::exchange(g_instance, this);
 
     loadVersionInfo();
@@ -196,6 +198,7 @@ App::~App()
 
     if (applicationSettings() == m_settingsForwarder.get())
         setApplicationSettings(m_previousSettings);
+    setSettingsChangedBroadcast(m_previousBroadcast);
 
     try {
         App::saveVersionInfo();
