@@ -18,6 +18,7 @@
 #include "system/kelm_scanfolder.h"
 #include "system/kelm_winapiexception.h"
 #include "xml/kelm_settingsproperty.h"
+#include "xml/kelm_settingsstore.h"
 
 #include <wx/font.h>
 #include <wx/log.h>

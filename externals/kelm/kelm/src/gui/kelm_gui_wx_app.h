@@ -9,7 +9,6 @@
 #include "base/kelm_string.h"
 #include "core/kelm_postsignal.h"
 #include "core/kelm_signal.h"
-#include "xml/kelm_settingsstore.h"
 
 #include <wx/app.h>
 #include <wx/weakref.h>
@@ -156,7 +155,8 @@ private:
     class SettingsForwarder;
     std::unique_ptr<SettingsForwarder> m_settingsForwarder;
     ISettings* m_previousSettings = nullptr;
-    SettingsChangedBroadcast m_previousBroadcast = nullptr;
+    // kelm::SettingsChangedBroadcast, without its header here.
+    void (*m_previousBroadcast)() = nullptr;
 };
 
 // Called by the constructors of Dialog and Frame. The window manager draws title bars here;
