@@ -50,6 +50,8 @@ class ScopedRenderer
 public:
     explicit ScopedRenderer(wxSize expander) : m_renderer(new RecordingRenderer(expander))
     {
+        // The first Get() of a process installs the toolkit's own renderer over any set before.
+        wxRendererNative::Get();
         m_previous = wxRendererNative::Set(m_renderer);
     }
     ~ScopedRenderer() { std::unique_ptr<wxRendererNative>(wxRendererNative::Set(m_previous)); }
