@@ -6,10 +6,10 @@
 #include <wx/evtloop.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <thread>
 #include <utility>
-#include <vector>
 
 namespace kelm::gui::wx {
 
@@ -267,16 +267,20 @@ RefCountedGuardedPtr<AnimTimer> AnimTimer::shared60()
 
 void AnimTimer::stopShared()
 {
-    std::vector<RefCountedGuardedPtr<AnimTimer>> alive;
+    // Held while they stop, and stopped outside the lock: nothing allocates here, since the
+    // App's destructor calls it.
+    std::array<RefCountedGuardedPtr<AnimTimer>, 2> alive;
     {
         SharedTimers& timers = sharedTimers();
         const std::lock_guard lock(timers.mutex);
-        for (const GuardedPtr<AnimTimer>* watched : {&timers.timer24, &timers.timer60}) {
-            if (*watched)
-                alive.emplace_back(*watched);
-        }
+        if (timers.timer24)
+            alive[0] = RefCountedGuardedPtr<AnimTimer>(timers.timer24);
+        if (timers.timer60)
+            alive[1] = RefCountedGuardedPtr<AnimTimer>(timers.timer60);
     }
     for (const RefCountedGuardedPtr<AnimTimer>& timer : alive) {
+        if (!timer)
+            continue;
         AnimTimerThread& thread = timer->thread();
         thread.setPeriod(0);
         thread.stopAndJoin();
