@@ -6,8 +6,10 @@
 #include "core/kelm_scopedflag.h"
 #include "data/kelm_classregistry.h"
 #include "data/kelm_settings.h"
+#include "gui/kelm_gui_wx_animtimer.h"
 #include "gui/kelm_gui_wx_colourgroup.h"
 #include "gui/kelm_gui_wx_fileversioninfo.h"
+#include "gui/kelm_gui_wx_settingsevent.h"
 #include "gui/kelm_gui_wx_signalqueue.h"
 #include "gui/kelm_gui_wx_versionrecord.h"
 #include "system/kelm_fileinfo.h"
@@ -16,6 +18,7 @@
 #include "system/kelm_scanfolder.h"
 #include "system/kelm_winapiexception.h"
 #include "xml/kelm_settingsproperty.h"
+#include "xml/kelm_settingsstore.h"
 
 #include <wx/font.h>
 #include <wx/log.h>
@@ -167,6 +170,7 @@ App::App()
         m_previousQueue = std::exchange(g_routeQueue, m_queue);
     }
     m_previousRoute = setSignalRoute(&postThroughApp);
+    m_previousBroadcast = setSettingsChangedBroadcast(&SettingsChangedEvent::broadcastDeferred);
     m_previousApp = std::exchange(g_instance, this);
 
     loadVersionInfo();
@@ -184,6 +188,8 @@ App::~App()
     }
     if (g_instance == this)
         g_instance = m_previousApp;
+    // The clock threads post into the queue: they end before it closes.
+    AnimTimer::stopShared();
     m_queue->close();
     // Nothing wakes this App any more; what it was woken for goes, and an App that is not the
     // toolkit's application object leaves that one's list of handlers with pending events.
@@ -193,6 +199,7 @@ App::~App()
 
     if (applicationSettings() == m_settingsForwarder.get())
         setApplicationSettings(m_previousSettings);
+    setSettingsChangedBroadcast(m_previousBroadcast);
 
     try {
         App::saveVersionInfo();

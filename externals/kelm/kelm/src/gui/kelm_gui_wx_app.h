@@ -43,13 +43,15 @@ public:
     // restart at exit uses it. True once the program runs.
     using ProcessStarter = std::function<bool(const std::vector<String>& argv)>;
 
-    // Installs the signal queue as the route of kelm::postSignal and userSettings() (reached
+    // Installs the signal queue as the route of kelm::postSignal, userSettings() (reached
     // when used, so the subclass is complete by then) as the store of the settings-bound
-    // properties; then loadVersionInfo.
+    // properties and SettingsChangedEvent::broadcastDeferred as what a settings flush calls;
+    // then loadVersionInfo.
     App();
-    // Puts back the route and the store that were there before; late posts from other
-    // threads go through the message-delegate server. Then the version record and the
-    // restart at exit. Never throws.
+    // Puts back the route, the store and the broadcast that were there before; late posts
+    // from other threads go through the message-delegate server. Stops the shared animation
+    // clocks before the queue closes. Then the version record and the restart at exit. Never
+    // throws.
     ~App() override;
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -153,6 +155,8 @@ private:
     class SettingsForwarder;
     std::unique_ptr<SettingsForwarder> m_settingsForwarder;
     ISettings* m_previousSettings = nullptr;
+    // kelm::SettingsChangedBroadcast, without its header here.
+    void (*m_previousBroadcast)() = nullptr;
 };
 
 // Called by the constructors of Dialog and Frame. The window manager draws title bars here;

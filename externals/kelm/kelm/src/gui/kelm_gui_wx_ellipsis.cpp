@@ -1,0 +1,167 @@
+#include "gui/kelm_gui_wx_ellipsis.h"
+
+#include <wx/dc.h>
+
+#include <cstddef>
+
+namespace kelm::gui::wx {
+
+namespace {
+
+constexpr const wchar_t* Separators = L"\\/";
+
+// The text cut to maxWidth characters: every character is at least a pixel wide.
+void cutToCharacterCount(String& text, int maxWidth)
+{
+    if (text.length() > static_cast<std::size_t>(maxWidth))
+        text.Truncate(static_cast<std::size_t>(maxWidth));
+}
+
+} // namespace
+
+TextMeasurer dcTextMeasurer(wxDC& dc)
+{
+    return [&dc](const String& text) { return dc.GetTextExtent(text).x; };
+}
+
+String appendEllipsis(const String& text)
+{
+    String result = text;
+    result += EllipsisChar;
+    return result;
+}
+
+void truncateWithEllipsis(String& text, int maxWidth, wxDC& dc)
+{
+    truncateWithEllipsis(text, maxWidth, dcTextMeasurer(dc));
+}
+
+void truncateWithEllipsis(String& text, int maxWidth, const TextMeasurer& measure)
+{
+    if (maxWidth < 0) {
+        text.clear();
+        return;
+    }
+    cutToCharacterCount(text, maxWidth);
+    if (text.length() <= 1 || measure(text) <= maxWidth)
+        return;
+    std::size_t kept = text.length() - 2;
+    text = appendEllipsis(text.Left(kept));
+    while (measure(text) > maxWidth && kept > 1) {
+        --kept;
+        text.Remove(kept, 2);
+        text += EllipsisChar;
+    }
+}
+
+String truncatedWithEllipsis(String text, int maxWidth, wxDC& dc)
+{
+    return truncatedWithEllipsis(std::move(text), maxWidth, dcTextMeasurer(dc));
+}
+
+String truncatedWithEllipsis(String text, int maxWidth, const TextMeasurer& measure)
+{
+    if (maxWidth < 0)
+        return String();
+    cutToCharacterCount(text, maxWidth);
+    if (text.length() <= 1 || measure(text) <= maxWidth)
+        return text;
+    String kept = text.Left(text.length() - 1);
+    String candidate = appendEllipsis(kept);
+    while (measure(candidate) > maxWidth && kept.length() >= 2) {
+        kept.RemoveLast();
+        candidate = appendEllipsis(kept);
+    }
+    return candidate;
+}
+
+String shortenPath(const String& path, int maxWidth, wxDC& dc)
+{
+    return shortenPath(path, maxWidth, dcTextMeasurer(dc));
+}
+
+String shortenPath(const String& path, int maxWidth, const TextMeasurer& measure)
+{
+    return PathEllipsizer(measure, maxWidth).shorten(path);
+}
+
+PathEllipsizer::PathEllipsizer(const TextMeasurer& measure, int maxWidth)
+    : m_measure(measure), m_maxWidth(maxWidth), m_ellipsis(1, EllipsisChar)
+{
+}
+
+int PathEllipsizer::ellipsisWidth()
+{
+    if (!m_ellipsisWidth)
+        m_ellipsisWidth = m_measure(m_ellipsis);
+    return *m_ellipsisWidth;
+}
+
+int PathEllipsizer::frameWidth()
+{
+    if (!m_headWidth)
+        m_headWidth = m_head.empty() ? 0 : m_measure(m_head);
+    if (!m_tailWidth)
+        m_tailWidth = m_tail.empty() ? 0 : m_measure(m_tail);
+    return *m_headWidth + ellipsisWidth() + *m_tailWidth;
+}
+
+String PathEllipsizer::shorten(const String& path)
+{
+    m_head.clear();
+    m_tail.clear();
+    m_middle = path;
+    m_shortened = false;
+    m_headWidth.reset();
+    m_tailWidth.reset();
+    if (m_maxWidth < 0)
+        return String();
+    // Nothing to take out of a path that fits as it is.
+    if (m_measure(path) <= m_maxWidth)
+        return path;
+
+    const std::size_t last = m_middle.find_last_of(Separators);
+    if (last != String::npos) {
+        const String part = m_middle.Mid(last);
+        const int width = m_measure(part);
+        if (ellipsisWidth() + width <= m_maxWidth) {
+            m_tail = part;
+            m_tailWidth = width;
+            m_middle.Truncate(last);
+        }
+    }
+    const std::size_t first = m_middle.find_first_of(Separators);
+    if (first != String::npos) {
+        const String part = m_middle.Left(first + 1);
+        const int width = m_measure(part);
+        if (width + ellipsisWidth() + (m_tailWidth ? *m_tailWidth : 0) <= m_maxWidth) {
+            m_head = part;
+            m_headWidth = width;
+            m_middle.Remove(0, first + 1);
+        }
+    }
+
+    if (m_middle.length() > static_cast<std::size_t>(m_maxWidth)) {
+        m_middle = m_middle.Right(static_cast<std::size_t>(m_maxWidth));
+        m_shortened = true;
+    }
+    // Down to an empty middle: a last character that does not fit would leave the result
+    // wider than the width, beside an ellipsis that already says something is missing.
+    for (;;) {
+        if (frameWidth() > m_maxWidth)
+            m_middle.clear();
+        if (m_middle.empty() || frameWidth() + m_measure(m_middle) <= m_maxWidth)
+            break;
+        m_middle.Remove(0, 1);
+        m_shortened = true;
+    }
+
+    String result = m_head;
+    if (m_shortened)
+        result += m_ellipsis;
+    result += m_middle;
+    result += m_tail;
+    return result;
+}
+
+} // namespace kelm::gui::wx

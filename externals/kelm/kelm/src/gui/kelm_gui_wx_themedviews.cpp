@@ -1,0 +1,37 @@
+#include "gui/kelm_gui_wx_themedviews.h"
+
+#include "gui/kelm_gui_wx_dpi.h"
+
+#include <wx/renderer.h>
+
+#include <algorithm>
+
+namespace kelm::gui::wx {
+
+namespace {
+
+// The expander's side at 96 dots per inch when the renderer gives none.
+constexpr int FallbackExpanderSide = 10;
+
+} // namespace
+
+void applyExplorerTheme(wxWindow* /*window*/)
+{
+}
+
+wxSize treeExpanderSize(wxWindow* window)
+{
+    const wxSize native = wxRendererNative::Get().GetExpanderSize(window);
+    if (native.x > 0 && native.y > 0)
+        return native;
+    // A resolution so low that the scale rounds to nothing still gets a visible expander.
+    const int side = std::max(dpiScale(window, FallbackExpanderSide), 1);
+    return wxSize(side, side);
+}
+
+void drawTreeExpander(wxWindow* window, wxDC& dc, const wxRect& rect, int flags)
+{
+    wxRendererNative::Get().DrawTreeItemButton(window, dc, rect, flags);
+}
+
+} // namespace kelm::gui::wx

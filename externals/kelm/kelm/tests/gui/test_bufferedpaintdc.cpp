@@ -1,0 +1,150 @@
+#include "gui/kelm_gui_wx_bufferedpaintdc.h"
+
+#include "test_gui_app.h"
+
+#include <wx/brush.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/pen.h>
+#include <wx/window.h>
+
+#include <gdk/gdk.h>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+using namespace kelm::gui::wx;
+using testgui::Owned;
+using testsupport::runEventLoopUntil;
+
+namespace {
+
+TEST(BufferedPaintDC, TheCacheOnlyGrowsAndFollowsTheScaleFactor)
+{
+    const struct
+    {
+        const char* what;
+        bool valid;
+        wxSize bitmap;
+        double bitmapScale;
+        wxSize client;
+        double windowScale;
+        PaintBufferPlan plan;
+    } cases[] = {
+        {"a small client gets the minimum", false, {0, 0}, 0.0, {10, 5}, 1.0, {false, {16, 16}}},
+        {"the minimum is kept", true, {16, 16}, 1.0, {10, 5}, 1.0, {true, {16, 16}}},
+        {"a window that grows", true, {200, 100}, 1.0, {300, 100}, 1.0, {false, {300, 100}}},
+        {"and shrinks back", true, {300, 100}, 1.0, {200, 100}, 1.0, {true, {300, 100}}},
+        {"the same size", true, {200, 100}, 1.0, {200, 100}, 1.0, {true, {200, 100}}},
+        {"growing one way only", true, {300, 100}, 1.0, {200, 150}, 1.0, {false, {300, 150}}},
+        {"an invalid bitmap", false, {300, 100}, 1.0, {200, 100}, 1.0, {false, {200, 100}}},
+        {"another scale factor", true, {300, 100}, 1.0, {300, 100}, 2.0, {false, {300, 100}}},
+        {"back to the first", true, {300, 100}, 2.0, {300, 100}, 1.0, {false, {300, 100}}},
+        {"no client area", false, {0, 0}, 0.0, {0, 0}, 1.0, {false, {16, 16}}},
+        {"a negative client size", true, {16, 16}, 1.0, {-4, -1}, 1.0, {true, {16, 16}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(planPaintBuffer(c.valid, c.bitmap, c.bitmapScale, c.client, c.windowScale), c.plan) << c.what;
+}
+
+// A window painted through a BufferedPaintDC: white, a blue block, and a red stripe right of
+// the client area that only the bitmap holds.
+class BufferedWindow : public wxWindow
+{
+public:
+    explicit BufferedWindow(wxWindow* parent, const wxSize& size) : wxWindow(parent, wxID_ANY, wxPoint(0, 0), size)
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            BufferedPaintDC dc(cache, this);
+            const wxSize client = GetClientSize();
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.SetBrush(*wxWHITE_BRUSH);
+            dc.DrawRectangle(0, 0, cache.GetWidth(), cache.GetHeight());
+            dc.SetBrush(*wxBLUE_BRUSH);
+            dc.DrawRectangle(20, 10, 60, 40);
+            dc.SetBrush(*wxRED_BRUSH);
+            dc.DrawRectangle(client.x, 0, cache.GetWidth() - client.x, cache.GetHeight());
+            ++paints;
+        });
+    }
+
+    wxBitmap cache;
+    int paints = 0;
+};
+
+// The X server's pixels of rect, read from the root window.
+wxImage captureScreen(const wxRect& rect)
+{
+    if (GdkDisplay* const display = gdk_display_get_default())
+        gdk_display_sync(display);
+    GdkPixbuf* const pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y, rect.width,
+                                                          rect.height);
+    if (pixbuf == nullptr)
+        return {};
+    wxImage image(rect.width, rect.height, false);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* const pixels = gdk_pixbuf_get_pixels(pixbuf);
+    for (int y = 0; y < rect.height; ++y) {
+        const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < rect.width; ++x, row += channels)
+            image.SetRGB(x, y, row[0], row[1], row[2]);
+    }
+    g_object_unref(pixbuf);
+    return image;
+}
+
+wxColour pixel(const wxImage& image, int x, int y)
+{
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+// Paints window again and waits until the screen shows the blue block at its place.
+bool repaintAndCapture(BufferedWindow* window, wxImage& image)
+{
+    const int before = window->paints;
+    window->Refresh();
+    window->Update();
+    if (!runEventLoopUntil([window, before] { return window->paints > before; }))
+        return false;
+    return runEventLoopUntil([&] {
+        image = captureScreen(window->GetScreenRect());
+        return image.IsOk() && pixel(image, 50, 30) == *wxBLUE;
+    });
+}
+
+TEST(BufferedPaintDC, APaintReachesTheWindowInOneCopyOfItsClientArea)
+{
+    // Far from where other windows open, on top.
+    Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"buffered", wxPoint(1200, 800), wxSize(300, 160),
+                                     wxBORDER_NONE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR));
+    // Inside a panel: a frame would stretch its only child over its client area.
+    auto* const window = new BufferedWindow(new wxPanel(frame.get()), wxSize(200, 100));
+    frame->Show();
+    frame->Raise();
+    ASSERT_TRUE(runEventLoopUntil([&] { return window->IsShownOnScreen() && window->paints > 0; }));
+
+    wxImage image;
+    ASSERT_TRUE(repaintAndCapture(window, image));
+    EXPECT_EQ(window->cache.GetSize(), wxSize(200, 100));
+    EXPECT_EQ(pixel(image, 5, 5), *wxWHITE);
+    EXPECT_EQ(pixel(image, 21, 11), *wxBLUE);
+    EXPECT_EQ(pixel(image, 79, 49), *wxBLUE);
+    EXPECT_EQ(pixel(image, 81, 51), *wxWHITE);
+    EXPECT_EQ(pixel(image, 199, 99), *wxWHITE);
+
+    window->SetSize(300, 100);
+    ASSERT_TRUE(repaintAndCapture(window, image));
+    EXPECT_EQ(window->cache.GetSize(), wxSize(300, 100)) << "made again for the larger window";
+
+    window->SetSize(200, 100);
+    ASSERT_TRUE(repaintAndCapture(window, image));
+    EXPECT_EQ(window->cache.GetSize(), wxSize(300, 100)) << "kept when the window shrinks";
+    EXPECT_EQ(pixel(image, 199, 50), *wxWHITE) << "the stripe beyond the client area stays in the bitmap";
+    testsupport::saveScreenshot(frame.get(), "buffered_paint_dc");
+}
+
+} // namespace

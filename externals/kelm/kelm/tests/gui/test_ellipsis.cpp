@@ -1,0 +1,183 @@
+#include "gui/kelm_gui_wx_ellipsis.h"
+
+#include "test_gui_app.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+using kelm::String;
+using namespace kelm::gui::wx;
+
+namespace {
+
+// Ten pixels per character, the ellipsis included.
+int tenPerCharacter(const String& text)
+{
+    return static_cast<int>(text.length()) * 10;
+}
+
+// Ten pixels per character and a narrow ellipsis of four.
+int narrowEllipsis(const String& text)
+{
+    int width = 0;
+    for (const wxUniChar ch : text)
+        width += ch == EllipsisChar ? 4 : 10;
+    return width;
+}
+
+int nothingIsWide(const String& /*text*/)
+{
+    return 0;
+}
+
+String withEllipsis(const wchar_t* text)
+{
+    String result(text);
+    result.Replace(L"~", String(1, EllipsisChar));
+    return result;
+}
+
+struct Case
+{
+    const wchar_t* text;
+    int width;
+    const wchar_t* truncated;   // truncateWithEllipsis; "~" is the ellipsis
+    const wchar_t* copy;        // truncatedWithEllipsis
+};
+
+void expectTruncation(const TextMeasurer& measure, const Case& c)
+{
+    String inPlace(c.text);
+    truncateWithEllipsis(inPlace, c.width, measure);
+    EXPECT_EQ(inPlace, withEllipsis(c.truncated)) << c.text << " at " << c.width;
+    EXPECT_EQ(truncatedWithEllipsis(String(c.text), c.width, measure), withEllipsis(c.copy)) << c.text << " at " << c.width;
+}
+
+TEST(Ellipsis, AppendsTheSingleEllipsisCharacter)
+{
+    EXPECT_EQ(appendEllipsis(L"Wait"), String(L"Wait\u2026"));
+    EXPECT_EQ(appendEllipsis(L""), String(L"\u2026"));
+}
+
+TEST(Ellipsis, TruncatesPlainTextAtTheEnd)
+{
+    const Case cases[] = {
+        {L"abcdef", 60, L"abcdef", L"abcdef"},              // fits exactly
+        {L"abcdef", 100, L"abcdef", L"abcdef"},             // fits
+        {L"a", 0, L"", L""},                                // cut to no characters, then it fits
+        {L"a", 5, L"a", L"a"},                              // one character is never shortened
+        {L"abcdef", 59, L"abcd~", L"abcd~"},
+        {L"abcdefghij", 55, L"abcd~", L"abcd~"},
+        {L"abcdef", -1, L"", L""},                          // a negative width
+        {L"", 0, L"", L""},
+        {L"", 30, L"", L""},
+        {L"ab", 15, L"~", L"a~"},                           // the copy keeps one character more
+        {L"abc", 15, L"a~", L"a~"},                         // neither goes below one and "~"
+        {L"abcdefghijklmnopqrstuvwxyz", 3, L"a~", L"a~"},   // cut to 3 characters first
+        {L"Supercalifragilistic", 95, L"Supercal~", L"Supercal~"},
+    };
+    for (const Case& c : cases)
+        expectTruncation(&tenPerCharacter, c);
+}
+
+TEST(Ellipsis, TheCopysFirstCandidateKeepsOneCharacterMore)
+{
+    // With an ellipsis narrower than a character the first candidates differ in what fits.
+    const Case cases[] = {
+        {L"abcdefghij", 99, L"abcdefgh~", L"abcdefghi~"},
+        {L"abcdefghij", 94, L"abcdefgh~", L"abcdefghi~"},
+        {L"abcdefghij", 93, L"abcdefgh~", L"abcdefgh~"},
+    };
+    for (const Case& c : cases)
+        expectTruncation(&narrowEllipsis, c);
+}
+
+TEST(Ellipsis, AMeasurerThatAnswersZeroLeavesEveryTextAsItIs)
+{
+    const Case cases[] = {
+        {L"abcdef", 10, L"abcdef", L"abcdef"},
+        {L"abcdef", 3, L"abc", L"abc"},   // still at most one character per pixel
+        {L"abcdef", 0, L"", L""},
+    };
+    for (const Case& c : cases)
+        expectTruncation(&nothingIsWide, c);
+}
+
+TEST(Ellipsis, ShortensPathsInTheMiddle)
+{
+    const struct
+    {
+        const wchar_t* path;
+        int width;
+        const wchar_t* shortened;
+    } cases[] = {
+        {L"C:\\Projects\\Motorsport\\Season 2024\\dash.ksm", 250, L"C:\\~\\Season 2024\\dash.ksm"},
+        {L"C:\\Projects\\Motorsport\\Season 2024\\dash.ksm", 430, L"C:\\Projects\\Motorsport\\Season 2024\\dash.ksm"},
+        {L"C:\\Projects\\Motorsport\\Season 2024\\dash.ksm", 429, L"C:\\~ojects\\Motorsport\\Season 2024\\dash.ksm"},
+        // A last character of the middle that does not fit goes too.
+        {L"C:\\Projects\\Motorsport\\Season 2024\\dash.ksm", 130, L"C:\\~\\dash.ksm"},
+        {L"C:\\Projects\\Motorsport\\Season 2024\\dash.ksm", 140, L"C:\\~4\\dash.ksm"},
+        {L"/home/kim/setups/dash.ksm", 150, L"/~tups/dash.ksm"},
+        {L"abcdefghijklmnop", 80, L"~jklmnop"},
+        {L"abcdefghijklmnop", 160, L"abcdefghijklmnop"},
+        // The file name alone does not fit beside the ellipsis: the drive stays and the rest
+        // is shortened from its start.
+        {L"C:\\averyveryverylongname.ksm", 100, L"C:\\~me.ksm"},
+        {L"\\averyveryverylongname.ksm", 100, L"\\~name.ksm"},
+        {L"///", 30, L"///"},
+        {L"///", 20, L"~/"},
+        {L"///", 0, L"~"},
+        {L"\\\\", 10, L"~"},
+        {L"", 0, L""},
+        {L"", 50, L""},
+        {L"C:\\dir\\file.txt", -1, L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shortenPath(c.path, c.width, &tenPerCharacter), withEllipsis(c.shortened)) << c.path << " at " << c.width;
+
+    for (const wchar_t* path : {L"C:\\dir\\file.txt", L"///", L"abc"})
+        EXPECT_EQ(shortenPath(path, 0, &nothingIsWide), String(path)) << "everything fits";
+}
+
+TEST(Ellipsis, APathsPiecesAreMeasuredOnceEach)
+{
+    std::map<std::wstring, int> measured;
+    const TextMeasurer counting = [&measured](const String& text) {
+        ++measured[text.ToStdWstring()];
+        return tenPerCharacter(text);
+    };
+    PathEllipsizer ellipsizer(counting, 250);
+    EXPECT_EQ(ellipsizer.shorten(L"C:\\Projects\\Motorsport\\Season 2024\\dash.ksm"),
+              withEllipsis(L"C:\\~\\Season 2024\\dash.ksm"));
+    EXPECT_EQ(ellipsizer.head(), L"C:\\");
+    EXPECT_EQ(ellipsizer.tail(), L"\\dash.ksm");
+    EXPECT_EQ(ellipsizer.middle(), L"\\Season 2024");
+    EXPECT_TRUE(ellipsizer.shortened());
+    EXPECT_EQ(measured[std::wstring(1, EllipsisChar)], 1);
+    EXPECT_EQ(measured[L"C:\\"], 1);
+    EXPECT_EQ(measured[L"\\dash.ksm"], 1);
+}
+
+TEST(Ellipsis, ADeviceContextMeasuresInItsFont)
+{
+    wxBitmap bitmap(10, 10);
+    wxMemoryDC dc(bitmap);
+    const String text = L"A fairly long label for a narrow column";
+    const int full = dc.GetTextExtent(text).x;
+    ASSERT_GT(full, 40);
+    String cut = text;
+    truncateWithEllipsis(cut, full / 2, dc);
+    EXPECT_LE(dc.GetTextExtent(cut).x, full / 2);
+    EXPECT_EQ(cut.Last(), EllipsisChar);
+    EXPECT_EQ(truncatedWithEllipsis(text, full, dc), text);
+    const String path = shortenPath(L"/home/kim/setups/season/dash.ksm", dc.GetTextExtent(L"/home/dash.ksm").x, dc);
+    EXPECT_TRUE(path.EndsWith(L"/dash.ksm")) << path;
+    EXPECT_TRUE(path.StartsWith(L"/")) << path;
+}
+
+} // namespace
