@@ -46,18 +46,17 @@ wxDEFINE_EVENT(EVT_KELM_SIGNALS_POSTED, wxThreadEvent);
 App* g_instance = nullptr;
 
 // The queue the postSignal route hands signals to, shared so that a post racing the App's
-// destruction finds a closed queue rather than a freed one.
-std::mutex g_routeMutex;
+// destruction finds a closed queue rather than a freed one. A post runs under the lock from
+// start to end: its wake reads the toolkit's application pointer, which an App's toolkit
+// bases set and clear while AppRouteGuard holds the lock. Recursive, so that a post the GUI
+// thread itself makes meanwhile (a log line, say) does not deadlock.
+std::recursive_mutex g_routeMutex;
 std::shared_ptr<SignalQueue> g_routeQueue;
 
 void postThroughApp(const SignalProxy<Signal<>>& signal)
 {
-    std::shared_ptr<SignalQueue> queue;
-    {
-        const std::lock_guard lock(g_routeMutex);
-        queue = g_routeQueue;
-    }
-    if (!queue || !queue->post(signal))
+    const std::lock_guard lock(g_routeMutex);
+    if (!g_routeQueue || !g_routeQueue->post(signal))
         postSignalThroughDelegateServer(signal);
 }
 
@@ -146,6 +145,43 @@ private:
     App& m_app;
 };
 
+namespace detail {
+
+AppRouteGuard::AppRouteGuard()
+{
+    g_routeMutex.lock();
+    m_holding = true;
+}
+
+AppRouteGuard::~AppRouteGuard()
+{
+    if (!m_holding)
+        return;
+    if (m_current != nullptr)
+        wxAppConsole::SetInstance(m_current);
+    g_routeMutex.unlock();
+}
+
+void AppRouteGuard::releaseRoute() noexcept
+{
+    if (m_holding) {
+        m_holding = false;
+        g_routeMutex.unlock();
+    }
+}
+
+void AppRouteGuard::holdRouteUntilGone(const wxAppConsole* self) noexcept
+{
+    if (!m_holding) {
+        g_routeMutex.lock();
+        m_holding = true;
+    }
+    wxAppConsole* const current = wxAppConsole::GetInstance();
+    m_current = current != self ? current : nullptr;
+}
+
+} // namespace detail
+
 Signal<> App::systemColoursChanged;
 bool App::restartOnExit = false;
 bool App::restartElevatedOnExit = false;
@@ -172,6 +208,8 @@ App::App()
     m_previousRoute = setSignalRoute(&postThroughApp);
     m_previousBroadcast = setSettingsChangedBroadcast(&SettingsChangedEvent::broadcastDeferred);
     m_previousApp = std::exchange(g_instance, this);
+    // The toolkit's bases are built: posts may run again.
+    releaseRoute();
 
     loadVersionInfo();
 }
@@ -207,6 +245,9 @@ App::~App()
         // The record is only a convenience; an exit never fails for it.
     }
     restartIfRequested();
+    // Posts wait from here until the toolkit's bases are gone and its application pointer is
+    // right again.
+    holdRouteUntilGone(this);
 }
 
 App* App::instance() noexcept

@@ -31,7 +31,35 @@ namespace kelm::gui::wx {
 
 class SignalQueue;
 
-class App : public wxApp
+namespace detail {
+
+// App's first base, so that it is built before the toolkit's application classes and goes
+// after them. wxWidgets makes every new application object the current one and clears the
+// pointer when any of them goes, and a post's wake reads that pointer on the posting thread:
+// while the toolkit's bases are built, and from the end of App's own destructor until they are
+// gone, this holds the postSignal route's lock, so that no post runs meanwhile. Going, it puts
+// back the application object that was current when a non-current App was destroyed.
+class AppRouteGuard
+{
+protected:
+    AppRouteGuard();
+    ~AppRouteGuard();
+    AppRouteGuard(const AppRouteGuard&) = delete;
+    AppRouteGuard& operator=(const AppRouteGuard&) = delete;
+
+    // The end of App's constructor.
+    void releaseRoute() noexcept;
+    // The end of App's destructor: self is the App going.
+    void holdRouteUntilGone(const wxAppConsole* self) noexcept;
+
+private:
+    bool m_holding = false;
+    wxAppConsole* m_current = nullptr;
+};
+
+} // namespace detail
+
+class App : private detail::AppRouteGuard, public wxApp
 {
 public:
     // Called as hook(context, event) for every event before normal processing; -1 lets the

@@ -139,6 +139,33 @@ TEST(AppSignals, PostsFromThreadsWhileAnAppIsDestroyedAreSafeAndLaterOnesArrive)
     EXPECT_LE(emitted, Threads * PostsEach) << "posts the destroyed App never delivered are dropped";
 }
 
+TEST(AppSignals, AnAppThatGoesLeavesTheToolkitsCurrentApplicationObjectAsItFoundIt)
+{
+    wxAppConsole* const run = wxAppConsole::GetInstance();
+    ASSERT_EQ(run, &testApp());
+    {
+        ScopedExtraApp extra;
+        extra.destroy();
+        EXPECT_EQ(wxAppConsole::GetInstance(), run) << "another App went: the run's stays current";
+    }
+    {
+        // The current one going leaves none, as the toolkit does.
+        ScopedExtraApp extra;
+        wxAppConsole::SetInstance(extra.get());
+        extra.destroy();
+        EXPECT_EQ(wxAppConsole::GetInstance(), nullptr);
+        wxAppConsole::SetInstance(run);
+    }
+
+    // And posts from another thread reach the run's App again.
+    Signal<> signal;
+    int emitted = 0;
+    signal.connect([&emitted] { ++emitted; });
+    std::thread poster([proxy = signal.proxy()] { kelm::postSignal(proxy); });
+    poster.join();
+    EXPECT_TRUE(runEventLoopUntil([&emitted] { return emitted == 1; }));
+}
+
 // ---------------------------------------------------------------------------------------
 // Event hooks and the filter.
 

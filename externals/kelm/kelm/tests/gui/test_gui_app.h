@@ -37,7 +37,8 @@ private:
 
 // Makes an ExtraApp and destroys it with the scope (or earlier, through destroy), keeping
 // the run's application object the toolkit's: wxWidgets makes every new application object
-// the current one and clears the pointer when one is destroyed.
+// the current one (put back here) and clears the pointer when one is destroyed (put back by
+// the App itself, before posts from other threads may read it again).
 class ScopedExtraApp
 {
 public:
@@ -59,9 +60,7 @@ public:
     {
         if (!m_app)
             return;
-        wxAppConsole* const run = wxAppConsole::GetInstance();
         m_app.reset();
-        wxAppConsole::SetInstance(run);
     }
 
 private:

@@ -174,6 +174,60 @@ TEST(SettingsChangedBroadcast, HandlersMayDestroyWindowsOfTheTreeMeanwhile)
     }
 }
 
+TEST(SettingsChangedBroadcast, EachWindowGetsItThroughItsOwnEventHandlerChain)
+{
+    // A handler pushed on a window (a validator, a tool's hook) is that window's event handler.
+    class Pushed : public wxEvtHandler
+    {
+    public:
+        explicit Pushed(int& seen)
+        {
+            Bind(settingsChangedEventType, [&seen](SettingsChangedEvent& event) {
+                ++seen;
+                event.Skip();
+            });
+        }
+    };
+    WindowTree tree;
+    int pushedSeen = 0;
+    tree.second->PushEventHandler(new Pushed(pushedSeen));
+    SettingsChangedEvent::broadcastDeferred();
+    runPendingEvents();
+    EXPECT_EQ(pushedSeen, 1);
+    EXPECT_EQ(tree.seen, (Names{"first", "second", "panel", "dialog", "frame"})) << "and the window's own after it";
+    tree.second->PopEventHandler(true);
+}
+
+TEST(SettingsChangedBroadcast, WindowsMadeDuringTheWalkWaitForTheNextBroadcast)
+{
+    // The walk goes over the child lists as they were when it reached each window: a child
+    // made by a handler of an earlier sibling is not visited this time, the next time it is.
+    WindowTree tree;
+    wxPanel* made = nullptr;
+    tree.reactions["first"] = [&tree, &made](SettingsChangedEvent& event) {
+        if (made == nullptr) {
+            made = new wxPanel(tree.panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, L"made");
+            tree.record(made);
+        }
+        event.Skip();
+    };
+    SettingsChangedEvent::broadcastDeferred();
+    runPendingEvents();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(tree.seen, (Names{"first", "second", "panel", "dialog", "frame"}));
+    tree.seen.clear();
+    SettingsChangedEvent::broadcastDeferred();
+    runPendingEvents();
+    EXPECT_EQ(tree.seen, (Names{"first", "second", "made", "panel", "dialog", "frame"}));
+}
+
+TEST(SettingsChangedBroadcast, ANullWindowIsNoTree)
+{
+    SettingsChangedEvent event;
+    sendToWindowTree(nullptr, event);
+    SUCCEED();
+}
+
 TEST(SettingsChangedBroadcast, ASettingsFlushBroadcasts)
 {
     WindowTree tree;

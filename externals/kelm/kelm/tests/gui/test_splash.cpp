@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -220,6 +221,77 @@ TEST(SplashFrame, AnInvalidPictureStillClosesOnce)
         EXPECT_TRUE(runEventLoopUntil([&splash] { return !splash.frame; }));
         EXPECT_EQ(splash.closedCount, 1);
     }
+}
+
+TEST(SplashFrame, ClosedIsEmittedOnceWhateverRequestsFollowTheClose)
+{
+    TestSplash splash(solidPicture(200, 100, *wxRED));
+    ASSERT_TRUE(splash.frame);
+    EXPECT_FALSE(splash.frame->Destroy()) << "before the minimum time a request only";
+    // Start-up hands over early and closes it directly.
+    EXPECT_TRUE(splash.frame->close());
+    EXPECT_EQ(splash.closedCount, 1);
+    EXPECT_EQ(splash.frame ? splash.frame->alpha() : 0.0, 0.0) << "faded out";
+    // The earlier request meets the minimum time on a later tick; and a second request comes.
+    splash.clock.advance(3000);
+    AnimTimer::shared()->tick.emit();
+    if (splash.frame)
+        splash.frame->Destroy();
+    if (splash.frame)
+        splash.frame->close();
+    EXPECT_TRUE(runEventLoopUntil([&splash] { return !splash.frame; }));
+    EXPECT_EQ(splash.closedCount, 1);
+}
+
+TEST(SplashFrame, PicturesWithTransparentPixelsAreShapedAndStillClose)
+{
+    // A picture with a clear border, one wholly clear, and an area smaller than the picture.
+    wxImage bordered = solidPicture(120, 80, *wxGREEN).ConvertToImage();
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            if (x < 10 || y < 10 || x >= 110 || y >= 70)
+                bordered.SetAlpha(x, y, 0);
+        }
+    }
+    const struct
+    {
+        const char* what;
+        wxBitmap picture;
+        wxRect area;
+    } cases[] = {
+        {"a clear border", wxBitmap(bordered, 32), wxRect(0, 0, 1600, 1200)},
+        {"wholly clear", solidPicture(60, 40, *wxBLUE, 0), wxRect(0, 0, 1600, 1200)},
+        {"a smaller area", solidPicture(300, 200, *wxBLUE), wxRect(10, 20, 30, 40)},
+    };
+    for (const auto& c : cases) {
+        TestSplash splash(c.picture, c.area);
+        ASSERT_TRUE(splash.frame) << c.what;
+        EXPECT_EQ(splash.frame->GetSize(), c.picture.GetSize()) << c.what;
+        EXPECT_EQ(splash.frame->GetPosition(),
+                  wxPoint(c.area.x + (c.area.width - c.picture.GetWidth()) / 2,
+                          c.area.y + (c.area.height - c.picture.GetHeight()) / 2))
+            << c.what;
+        splash.frame->fade(true);
+        EXPECT_EQ(splash.frame->alpha(), 1.0) << c.what;
+        EXPECT_TRUE(splash.frame->close()) << c.what;
+        EXPECT_TRUE(runEventLoopUntil([&splash] { return !splash.frame; })) << c.what;
+        EXPECT_EQ(splash.closedCount, 1) << c.what;
+    }
+}
+
+TEST(SplashBitmapPainter, RectanglesWithoutPixelsInThePictureChangeNothing)
+{
+    SplashBitmapPainter painter(solidPicture(40, 30, *wxBLACK, 0));
+    painter.addOpaqueRect(wxRect(10, 10, -5, -5));   // a negative size
+    painter.addOpaqueRect(wxRect(10, 10, 0, 8));     // no width
+    painter.addOpaqueRect(wxRect(-50, -50, 50, 50)); // ends just before the picture
+    painter.addOpaqueRect(wxRect(40, 0, 10, 30));    // starts just after it
+    const std::unique_ptr<wxBitmap> finished = painter.finish();
+    ASSERT_TRUE(finished && finished->IsOk());
+    const wxImage image = finished->ConvertToImage();
+    ASSERT_TRUE(image.HasAlpha());
+    const unsigned char* const alpha = image.GetAlpha();
+    EXPECT_EQ(std::count(alpha, alpha + 40 * 30, 0), 40 * 30) << "every pixel keeps alpha 0";
 }
 
 TEST(SplashBitmapPainter, DrawVersionWritesTheBuildsVersionCentred)
