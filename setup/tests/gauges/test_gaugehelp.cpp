@@ -100,6 +100,23 @@ TEST_F(GaugeHelpTest, EmptyHelpXmlKeepsTheBuiltInTexts)
     EXPECT_EQ(entry("gaugeClass/BarTacho").title, L"Bar Tacho");
 }
 
+// A blank "help.xml" (a stray line break, a byte-order mark) has no texts to offer: the kinds
+// keep their built-in titles, and the filter kinds still get their look-up.
+TEST_F(GaugeHelpTest, BlankHelpXmlKeepsTheBuiltInTexts)
+{
+    for (const std::string blank : {"\n", " \t\r\n", "\xEF\xBB\xBF", "\xEF\xBB\xBF\r\n"}) {
+        writeHelpXml(blank);
+        HelpIdRegistry registry;
+        ASSERT_NO_THROW(loadGaugeHelpTexts(registry, builtInHelpDocument(), programFolder()))
+            << testing::PrintToString(blank);
+        ASSERT_NE(registry.find("gaugeClass/Shape"), nullptr) << testing::PrintToString(blank);
+        EXPECT_EQ(registry.find("gaugeClass/Shape")->title, L"Shape") << testing::PrintToString(blank);
+        registry.add("filter/FilterType/Min", kelm::HelpIdData{"", L"", L"tip", L"", L"", -1});
+        EXPECT_EQ(ChannelFilter::Min().tipText(), L"tip") << testing::PrintToString(blank);
+        ChannelFilter::setHelpLookup({});
+    }
+}
+
 TEST_F(GaugeHelpTest, EmptyBuiltInBytesCouldNotLoadAndInstallNoLookUp)
 {
     EXPECT_THROW(loadGaugeHelpTexts(m_registry, {}, programFolder()), kelm::ResourceNotFoundException);

@@ -613,6 +613,21 @@ std::span<const std::uint8_t> bytesOf(const std::string& text)
 const std::string BuiltInHelp = resources("<item id=\"both\"><title>Built-in</title></item>"
                                           "<item id=\"builtInOnly\"><title>Only here</title></item>");
 
+// A file that holds nothing but blanks (an editor's empty file, a stray line break) or a lone
+// byte-order mark has no texts to offer: the built-in ones stay, as for an empty file.
+TEST(LoadHelpTexts, ABlankHelpXmlIsTakenAsEmpty)
+{
+    for (const std::string blank : {" ", "\n", "\r\n", " \t\r\n  \n", "\xEF\xBB\xBF", "\xEF\xBB\xBF\r\n"}) {
+        testsupport::TempDir folder;
+        testsupport::writeFile(folder / "help.xml", blank);
+        HelpIdRegistry registry;
+        EXPECT_NO_THROW(kelm::loadHelpTexts(bytesOf(BuiltInHelp), String(folder.path().wstring()), registry))
+            << testing::PrintToString(blank);
+        ASSERT_NE(registry.find("builtInOnly"), nullptr) << testing::PrintToString(blank);
+        EXPECT_EQ(registry.find("both")->title, L"Built-in") << testing::PrintToString(blank);
+    }
+}
+
 // Text around the document is still the override's: a blank before it or after it does not
 // make it blank.
 TEST(LoadHelpTexts, AnOverrideWithBlanksAroundItIsStillRead)
