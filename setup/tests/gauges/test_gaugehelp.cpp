@@ -62,6 +62,44 @@ TEST_F(GaugeHelpTest, BuiltInDocumentTitlesEveryKindOfTheKindsTable)
     EXPECT_EQ(entry(gaugeClassHelpId(45)).title, L"On-Screen LED");
 }
 
+// The titles and tips the kinds' own descriptions give them, as the built-in document holds them.
+TEST_F(GaugeHelpTest, BuiltInDocumentHoldsTheTitleAndTipOfEachKindsDescription)
+{
+    struct Case
+    {
+        std::uint16_t code;
+        const wchar_t* title;
+        const wchar_t* tip;
+    } cases[] = {
+        {1, L"VT Bar", L"Vertical triangular bar gauge"},
+        {2, L"HT Bar", L"Horizontal triangular bar gauge"},
+        {3, L"VS Bar", L"Vertical square bar gauge"},
+        {4, L"HS Bar", L"Horizontal square bar gauge"},
+        {5, L"Bar Tacho", L"Tachometer consisting of bar style elements"},
+        {7, L"Text", L"Fixed text to label other gauges and provide static information"},
+        {9, L"Image", L"Displays an image"},
+        {11, L"Round Tacho", L"Circular Tachometer"},
+        {12, L"Warning", L"Displays a warning indicator"},
+        {13, L"Value Text", L"Displays dynamic text from varying input value"},
+        {14, L"Shape", L"Displays a static shape"},
+        {15, L"Cross Hair", L"X-Y cross-hair gauge"},
+        {20, L"Text History", L"History list of recent text-based input values"},
+        {25, L"Text Message", L"Displays text messages (e.g. SMS)"},
+        {28, L"Needle", L"Rotating tachometer needle with an optional background bitmap."},
+        {34, L"Camera", L"Displays video feed from a camera."},
+        {35, L"Animation", L"Displays an animation (GIF)"},
+        {39, L"Bit", L"Displays a set of bit values"},
+        {40, L"File Explorer", L"Displays a File Explorer"},
+        {42, L"Arc", L"Swept arc (annulus) with an optional background bitmap, similar to Needle gauge."},
+        {99, L"Unknown", L"Unknown gauge (placeholder)"},
+    };
+    loadBuiltIn();
+    for (const Case& c : cases) {
+        EXPECT_EQ(entry(gaugeClassHelpId(c.code)).title, c.title) << c.code;
+        EXPECT_EQ(entry(gaugeClassHelpId(c.code)).tip, c.tip) << c.code;
+    }
+}
+
 // Later issues add their items to the same document: one item per id, or the second would
 // silently merge into the first.
 TEST_F(GaugeHelpTest, BuiltInDocumentHasOneItemPerId)
@@ -98,6 +136,23 @@ TEST_F(GaugeHelpTest, EmptyHelpXmlKeepsTheBuiltInTexts)
     loadBuiltIn();
     EXPECT_EQ(entry("gaugeClass/Shape").title, L"Shape");
     EXPECT_EQ(entry("gaugeClass/BarTacho").title, L"Bar Tacho");
+}
+
+// A blank "help.xml" (a stray line break, a byte-order mark) has no texts to offer: the kinds
+// keep their built-in titles, and the filter kinds still get their look-up.
+TEST_F(GaugeHelpTest, BlankHelpXmlKeepsTheBuiltInTexts)
+{
+    for (const std::string blank : {"\n", " \t\r\n", "\xEF\xBB\xBF", "\xEF\xBB\xBF\r\n"}) {
+        writeHelpXml(blank);
+        HelpIdRegistry registry;
+        ASSERT_NO_THROW(loadGaugeHelpTexts(registry, builtInHelpDocument(), programFolder()))
+            << testing::PrintToString(blank);
+        ASSERT_NE(registry.find("gaugeClass/Shape"), nullptr) << testing::PrintToString(blank);
+        EXPECT_EQ(registry.find("gaugeClass/Shape")->title, L"Shape") << testing::PrintToString(blank);
+        registry.add("filter/FilterType/Min", kelm::HelpIdData{"", L"", L"tip", L"", L"", -1});
+        EXPECT_EQ(ChannelFilter::Min().tipText(), L"tip") << testing::PrintToString(blank);
+        ChannelFilter::setHelpLookup({});
+    }
 }
 
 TEST_F(GaugeHelpTest, EmptyBuiltInBytesCouldNotLoadAndInstallNoLookUp)

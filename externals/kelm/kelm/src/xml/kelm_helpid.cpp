@@ -94,6 +94,15 @@ std::int32_t readContext(const String& text)
     return StringToInt32(trimmed, nullptr, 10);
 }
 
+// A file of nothing but white space, after a byte-order mark, holds no texts: it is as empty
+// as no file at all, and taking it would only lose the built-in texts.
+bool holdsText(std::string_view bytes)
+{
+    if (bytes.starts_with(Utf8ByteOrderMark))
+        bytes.remove_prefix(Utf8ByteOrderMark.size());
+    return bytes.find_first_not_of(" \t\r\n") != std::string_view::npos;
+}
+
 } // namespace
 
 // ---- HelpIdRegistry ----
@@ -250,10 +259,10 @@ void loadHelpTexts(std::span<const std::uint8_t> builtInBytes, const String& pro
     if (builtInBytes.empty())
         throw ResourceNotFoundException(translate(L"Could not load help resource"));
     std::string text(reinterpret_cast<const char*>(builtInBytes.data()), builtInBytes.size());
-    // An override beside the program replaces the built-in texts as a whole; an empty or
-    // unreadable one leaves them.
+    // An override beside the program replaces the built-in texts as a whole; an empty, blank
+    // or unreadable one leaves them.
     std::string override = ReadFileBytes(JoinPath(programFolder, L"help.xml"));
-    if (!override.empty())
+    if (holdsText(override))
         text = std::move(override);
     registry.loadXml(text.data(), text.data() + text.size());
 }

@@ -112,8 +112,8 @@ private:
 };
 
 // The start-up load: the help text is the built-in document, or the file "help.xml" of the
-// program folder when that reads non-empty (it replaces the built-in texts as a whole); then
-// the registry loads it. Empty built-in bytes: ResourceNotFoundException "Could not load help
+// program folder when that holds more than white space and a byte-order mark (it replaces the
+// built-in texts as a whole; a blank file is taken as empty); then the registry loads it. Empty built-in bytes: ResourceNotFoundException "Could not load help
 // resource", before anything is read.
 void loadHelpTexts(std::span<const std::uint8_t> builtInBytes, const String& programFolder,
                    HelpIdRegistry& registry = HelpIdRegistry::instance());
