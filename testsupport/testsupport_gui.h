@@ -10,6 +10,9 @@
 #include "gui/kelm_gui_wx_app.h"
 #include "xml/kelm_settingsstore.h"
 
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+
 #include <filesystem>
 #include <string>
 
@@ -40,6 +43,11 @@ TestApp& testApp();
 // The one line a GUI test program ends with when it finds no display.
 inline constexpr const char* NeedDisplayText =
     "the GUI tests need a display: run them under xvfb-run (make test does)";
+
+// The X server's pixels of rect (screen coordinates), read from the root window: on GTK 3 a
+// copy out of a wxScreenDC can return what an earlier window left there. Invalid when the
+// server gives none.
+wxImage captureScreen(const wxRect& rect);
 
 // Once window's pending paints are handled, its pixels as the X server shows them (a copy of
 // its screen rectangle, windows above it included) go to <name>.png in screenshotFolder(),

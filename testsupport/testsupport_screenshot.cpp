@@ -39,10 +39,20 @@ void settle(wxWindow* window)
         gdk_display_sync(display);
 }
 
-// The X server's pixels of rect. Read from the root window through GDK: on GTK 3 a copy out
-// of a wxScreenDC can return what an earlier window left there.
-wxImage capture(const wxRect& rect)
+bool samePixels(const wxImage& a, const wxImage& b)
 {
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
+        return false;
+    const std::size_t bytes = static_cast<std::size_t>(a.GetWidth()) * a.GetHeight() * 3;
+    return std::equal(a.GetData(), a.GetData() + bytes, b.GetData());
+}
+
+} // namespace
+
+wxImage captureScreen(const wxRect& rect)
+{
+    if (GdkDisplay* const display = gdk_display_get_default())
+        gdk_display_sync(display);
     GdkWindow* const root = gdk_get_default_root_window();
     GdkPixbuf* const pixbuf = root != nullptr ? gdk_pixbuf_get_from_window(root, rect.x, rect.y, rect.width, rect.height)
                                               : nullptr;
@@ -60,16 +70,6 @@ wxImage capture(const wxRect& rect)
     g_object_unref(pixbuf);
     return image;
 }
-
-bool samePixels(const wxImage& a, const wxImage& b)
-{
-    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
-        return false;
-    const std::size_t bytes = static_cast<std::size_t>(a.GetWidth()) * a.GetHeight() * 3;
-    return std::equal(a.GetData(), a.GetData() + bytes, b.GetData());
-}
-
-} // namespace
 
 std::filesystem::path saveScreenshot(wxWindow* window, const std::string& name)
 {
@@ -98,7 +98,7 @@ std::filesystem::path saveScreenshot(wxWindow* window, const std::string& name)
         wxImage image;
         for (int attempt = 0; attempt < MaxCaptures; ++attempt) {
             settle(window);
-            wxImage next = capture(rect);
+            wxImage next = captureScreen(rect);
             const bool stable = samePixels(image, next);
             image = std::move(next);
             if (stable)

@@ -9,8 +9,6 @@
 #include <wx/pen.h>
 #include <wx/window.h>
 
-#include <gdk/gdk.h>
-
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -75,28 +73,6 @@ public:
     int paints = 0;
 };
 
-// The X server's pixels of rect, read from the root window.
-wxImage captureScreen(const wxRect& rect)
-{
-    if (GdkDisplay* const display = gdk_display_get_default())
-        gdk_display_sync(display);
-    GdkPixbuf* const pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y, rect.width,
-                                                          rect.height);
-    if (pixbuf == nullptr)
-        return {};
-    wxImage image(rect.width, rect.height, false);
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const guchar* const pixels = gdk_pixbuf_get_pixels(pixbuf);
-    for (int y = 0; y < rect.height; ++y) {
-        const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        for (int x = 0; x < rect.width; ++x, row += channels)
-            image.SetRGB(x, y, row[0], row[1], row[2]);
-    }
-    g_object_unref(pixbuf);
-    return image;
-}
-
 wxColour pixel(const wxImage& image, int x, int y)
 {
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
@@ -111,7 +87,7 @@ bool repaintAndCapture(BufferedWindow* window, wxImage& image)
     if (!runEventLoopUntil([window, before] { return window->paints > before; }))
         return false;
     return runEventLoopUntil([&] {
-        image = captureScreen(window->GetScreenRect());
+        image = testsupport::captureScreen(window->GetScreenRect());
         return image.IsOk() && pixel(image, 50, 30) == *wxBLUE;
     });
 }
