@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <sys/socket.h>
@@ -20,6 +21,19 @@ const char* variable(const char* name)
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+// The probe's connection, open for the rest of the process. Closed at once it could be the
+// server's last client, and a server that resets when its last client goes (Xvfb does by
+// default) would be resetting just as the toolkit connects, which then fails.
+struct DisplayCloser
+{
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+std::unique_ptr<Display, DisplayCloser>& probeConnection()
+{
+    static std::unique_ptr<Display, DisplayCloser> connection;
+    return connection;
+}
+
 // The toolkit is not started for the probe: it must start later exactly as it does without
 // one (it fixes its locale handling before its own start).
 bool x11DisplayOpens(const char* name)
@@ -27,7 +41,7 @@ bool x11DisplayOpens(const char* name)
     Display* const display = XOpenDisplay(name);
     if (display == nullptr)
         return false;
-    XCloseDisplay(display);
+    probeConnection().reset(display);
     return true;
 }
 
