@@ -273,6 +273,34 @@ TEST(DisplayCheck, NeverLeavesTheServerWithoutAClient)
     }
 }
 
+// A folder of the profile that cannot be made ends start-up with its text, shown to the user
+// (and heard on standard error before the message box waits for its answer).
+TEST_F(ProgramRun, AProfileFolderThatCannotBeMadeEndsStartUpWithItsText)
+{
+    const struct
+    {
+        const char* folder;
+        const char* text;
+    } cases[] = {
+        // The crash layer's own refusal comes first.
+        {"crashes", "Cannot create the report folder"},
+        {"log", "Failed to open log file stream"},
+    };
+    for (const auto& c : cases) {
+        ChildHome home(m_dir.path() / c.folder);
+        fs::create_directories(home.configFolder());
+        testsupport::writeFile(home.configFolder() / c.folder, "a file where the folder belongs");
+        Child child(home);
+        const bool told = programtest::waitFor(
+            [&] { return child.ended() || child.standardError().find(c.text) != std::string::npos; }, StartTimeout);
+        EXPECT_TRUE(told) << c.folder;
+        EXPECT_THAT(child.standardError(), HasSubstr(c.text)) << c.folder;
+        EXPECT_TRUE(home.logs().empty()) << c.folder << ": no log of the run";
+        child.signal(SIGKILL);
+        ASSERT_TRUE(child.wait(StartTimeout));
+    }
+}
+
 TEST_F(ProgramRun, SigsegvLeavesOneReportWithTheLogFile)
 {
     auto child = startToMainFrame();
