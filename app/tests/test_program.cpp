@@ -301,6 +301,25 @@ TEST_F(ProgramRun, AProfileFolderThatCannotBeMadeEndsStartUpWithItsText)
     }
 }
 
+// Ctrl+C in the terminal closes the window as the session end does.
+TEST_F(ProgramRun, SigintEndsTheRunAsTheCloseBoxDoes)
+{
+    auto child = startToMainFrame();
+    ASSERT_FALSE(HasFailure());
+    child->signal(SIGINT);
+    ASSERT_TRUE(child->wait(StartTimeout));
+    EXPECT_TRUE(child->exitedWith(0)) << "status " << child->rawStatus() << "\n" << child->standardError();
+    const std::string log = fileText(m_runLog);
+    std::size_t position = log.find("AppMainFrame::startup");
+    for (const char* line : {"AppMainFrame::onClose", "AppMainFrame::~AppMainFrame: SetShutdownOK", "App::OnExit",
+                             "UninstallCrashHandler"}) {
+        const std::size_t next = log.find(line, position);
+        ASSERT_NE(next, std::string::npos) << line << " after position " << position << " in\n" << log;
+        position = next + 1;
+    }
+    EXPECT_EQ(fileText(m_home.configFolder() / "shutdown_check.txt"), "");
+}
+
 TEST_F(ProgramRun, SigsegvLeavesOneReportWithTheLogFile)
 {
     auto child = startToMainFrame();
