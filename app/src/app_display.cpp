@@ -67,6 +67,28 @@ bool waylandDisplayAnswers(const char* name)
     return connected;
 }
 
+// The variable's value for the one line: quoted, and with its control characters, quotes
+// and backslashes escaped, so that no value breaks the line or drives the terminal.
+std::string quoted(const char* value)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string text = "\"";
+    for (const char* c = value; *c != '\0'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte == '"' || byte == '\\') {
+            text += '\\';
+            text += *c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            text += "\\x";
+            text += Hex[byte >> 4];
+            text += Hex[byte & 0xF];
+        } else {
+            text += *c;
+        }
+    }
+    return text + "\"";
+}
+
 } // namespace
 
 std::string displayProblem()
@@ -79,9 +101,9 @@ std::string displayProblem()
         return {};
     std::string line = "cannot open the display";
     if (x11 != nullptr)
-        line += std::string(" DISPLAY=\"") + x11 + "\"";
+        line += " DISPLAY=" + quoted(x11);
     if (wayland != nullptr)
-        line += std::string(" WAYLAND_DISPLAY=\"") + wayland + "\"";
+        line += " WAYLAND_DISPLAY=" + quoted(wayland);
     return line;
 }
 

@@ -186,19 +186,26 @@ TEST(ProgramWithoutDisplay, OneLineOnStandardErrorAndStatusOne)
     {
         const char* name;
         std::optional<std::string> display;
+        std::optional<std::string> wayland = std::nullopt;
     } cases[] = {
         {"no display variable", std::nullopt},
         {"a display that does not exist", ":97"},
+        // Named in the line, but never breaking it.
+        {"a display name with line breaks", ":97\nsecond\r\nthird\n"},
+        {"a wayland name with line breaks", std::nullopt, "nowhere\n\x1b[2Jline"},
     };
     for (const Case& c : cases) {
         ChildHome home(dir.path() / c.name);
         home.environment["DISPLAY"] = c.display;
-        home.environment["WAYLAND_DISPLAY"] = std::nullopt;
+        home.environment["WAYLAND_DISPLAY"] = c.wayland;
         Child child(home);
         ASSERT_TRUE(child.wait(30s)) << c.name;
         EXPECT_TRUE(child.exitedWith(1)) << c.name << ": status " << child.rawStatus();
         const std::string error = child.standardError();
         EXPECT_EQ(lineCount(error), 1u) << c.name << ":\n" << error;
+        const auto control = std::find_if(error.begin(), error.end(), [](unsigned char ch) { return ch < 0x20 || ch == 0x7F; });
+        EXPECT_EQ(control - error.begin(), static_cast<std::ptrdiff_t>(error.size()) - 1)
+            << c.name << ": no control character before the line's end";
         EXPECT_THAT(error, HasSubstr("display")) << c.name;
         // Nothing of the run was made.
         EXPECT_FALSE(fs::exists(home.configFolder() / "log")) << c.name;
