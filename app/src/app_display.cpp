@@ -21,7 +21,7 @@ const char* variable(const char* name)
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-// The probe's connection, open for the rest of the process. Closed at once it could be the
+// The probe's connection, open until the toolkit has its own. Closed at once it could be the
 // server's last client, and a server that resets when its last client goes (Xvfb does by
 // default) would be resetting just as the toolkit connects, which then fails.
 struct DisplayCloser
@@ -105,6 +105,11 @@ std::string displayProblem()
     if (wayland != nullptr)
         line += " WAYLAND_DISPLAY=" + quoted(wayland);
     return line;
+}
+
+void closeDisplayProbe()
+{
+    probeConnection().reset();
 }
 
 } // namespace app
