@@ -3,6 +3,7 @@
 #include "app_commandline.h"
 #include "app_constants.h"
 #include "app_crashreporter.h"
+#include "app_display.h"
 #include "app_failure.h"
 #include "app_helpgeneration.h"
 #include "app_installationrecord.h"
@@ -109,6 +110,8 @@ std::vector<kelm::String> App::arguments() const
 
 bool App::OnInit()
 {
+    // The toolkit is connected to the display now.
+    app::closeDisplayProbe();
     // wxApp's own OnInit is left out: its command-line parser refuses the COM switches and
     // the file arguments.
     const std::vector<kelm::String> args = arguments();

@@ -2,6 +2,8 @@
 
 #include "base/kelm_logging.h"
 
+#include <string>
+
 namespace app {
 
 bool hasHelpGenerationArgument(const std::vector<kelm::String>& arguments)
@@ -13,9 +15,25 @@ bool hasHelpGenerationArgument(const std::vector<kelm::String>& arguments)
     return false;
 }
 
+namespace {
+
+// The switches are words of the program: only A to Z are lowered, whatever the user's
+// locale does with them (a Turkish one lowers I to a dotless i).
+kelm::String asciiLower(const kelm::String& text)
+{
+    std::wstring lowered = text.ToStdWstring();
+    for (wchar_t& c : lowered) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return kelm::String(lowered);
+}
+
+} // namespace
+
 ComSwitch comSwitchOf(const kelm::String& argument)
 {
-    const kelm::String lower = argument.Lower();
+    const kelm::String lower = asciiLower(argument);
     if (lower.empty() || (lower[0] != L'-' && lower[0] != L'/'))
         return ComSwitch::None;
     const kelm::String word = lower.Mid(1);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <sys/socket.h>
@@ -20,6 +21,19 @@ const char* variable(const char* name)
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+// The probe's connection, open until the toolkit has its own. Closed at once it could be the
+// server's last client, and a server that resets when its last client goes (Xvfb does by
+// default) would be resetting just as the toolkit connects, which then fails.
+struct DisplayCloser
+{
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+std::unique_ptr<Display, DisplayCloser>& probeConnection()
+{
+    static std::unique_ptr<Display, DisplayCloser> connection;
+    return connection;
+}
+
 // The toolkit is not started for the probe: it must start later exactly as it does without
 // one (it fixes its locale handling before its own start).
 bool x11DisplayOpens(const char* name)
@@ -27,7 +41,7 @@ bool x11DisplayOpens(const char* name)
     Display* const display = XOpenDisplay(name);
     if (display == nullptr)
         return false;
-    XCloseDisplay(display);
+    probeConnection().reset(display);
     return true;
 }
 
@@ -53,6 +67,28 @@ bool waylandDisplayAnswers(const char* name)
     return connected;
 }
 
+// The variable's value for the one line: quoted, and with its control characters, quotes
+// and backslashes escaped, so that no value breaks the line or drives the terminal.
+std::string quoted(const char* value)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string text = "\"";
+    for (const char* c = value; *c != '\0'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte == '"' || byte == '\\') {
+            text += '\\';
+            text += *c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            text += "\\x";
+            text += Hex[byte >> 4];
+            text += Hex[byte & 0xF];
+        } else {
+            text += *c;
+        }
+    }
+    return text + "\"";
+}
+
 } // namespace
 
 std::string displayProblem()
@@ -65,10 +101,15 @@ std::string displayProblem()
         return {};
     std::string line = "cannot open the display";
     if (x11 != nullptr)
-        line += std::string(" DISPLAY=\"") + x11 + "\"";
+        line += " DISPLAY=" + quoted(x11);
     if (wayland != nullptr)
-        line += std::string(" WAYLAND_DISPLAY=\"") + wayland + "\"";
+        line += " WAYLAND_DISPLAY=" + quoted(wayland);
     return line;
+}
+
+void closeDisplayProbe()
+{
+    probeConnection().reset();
 }
 
 } // namespace app

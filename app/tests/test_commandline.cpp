@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -37,6 +40,40 @@ TEST(ComSwitches, WordsAfterADashOrSlashInAnyCase)
     };
     for (const auto& c : cases)
         EXPECT_EQ(app::comSwitchOf(c.argument), c.want) << String(c.argument).toUtf8();
+}
+
+// The switches are words of the program, not of the user's language: a locale whose
+// capital I lowers to a dotless i (Turkish) still reads them. The locale is built for the
+// test from the system's locale sources.
+TEST(ComSwitches, TheUsersLocaleDoesNotChangeTheWords)
+{
+    const testsupport::TempDir folder;
+    const std::string command = "localedef -i tr_TR -f UTF-8 '" + (folder / "tr_TR.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 || !fs::exists(folder / "tr_TR.UTF-8"))
+        GTEST_SKIP() << "no Turkish locale to build";
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    {
+        const testsupport::ScopedEnv path("LOCPATH", folder.path().string());
+        if (std::setlocale(LC_ALL, "tr_TR.UTF-8") == nullptr)
+            GTEST_SKIP() << "the Turkish locale does not load";
+        const struct
+        {
+            const wchar_t* argument;
+            ComSwitch want;
+        } cases[] = {
+            {L"-EMBEDDING", ComSwitch::Embedding},
+            {L"/Embedding", ComSwitch::Embedding},
+            {L"-UNREGISTER", ComSwitch::Unregister},
+            {L"/AUTOMATED", ComSwitch::Automated},
+            {L"-REGSERVER", ComSwitch::Regserver},
+            // Only the words themselves: a dotless or dotted i of the user's language is none.
+            {L"-embedd\u0131ng", ComSwitch::None},
+            {L"-EMBEDD\u0130NG", ComSwitch::None},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(app::comSwitchOf(c.argument), c.want) << String(c.argument).toUtf8();
+    }
+    std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(ComSwitches, UnregisterWinsOverRegserverAndEitherOverAutomation)

@@ -123,6 +123,50 @@ TEST_F(InstallationRecordTest, ARunCountOfTheWrongTypeStopsTheFillThere)
     EXPECT_EQ(installation.queryValue(L"run").type, kelm::REG_SZ);
 }
 
+TEST_F(InstallationRecordTest, AValueOfAnotherTypeStopsTheFillAtItsStep)
+{
+    // In fill order: what comes before the damaged value is kept, nothing after it is read.
+    struct Case
+    {
+        bool onApplicationKey;
+        const wchar_t* name;
+        bool applicationUuid;
+        bool installationUuid;
+        bool tag;
+    } cases[] = {
+        {true, L"uuid", false, false, false},
+        {false, L"uuid", true, false, false},
+        {false, L"tag", true, true, false},
+        {true, L"MetricsURL", true, true, true},
+    };
+    for (const Case& c : cases) {
+        const std::string name = String(c.name).toUtf8() + (c.onApplicationKey ? " (application)" : " (installation)");
+        kelm::RegistryStore::reset();
+        kelm::RegistryStore::reset((m_dir / (name + ".db")).string());
+        RegistryKey installation = installationKey();
+        RegistryKey application(kelm::registryCurrentUser());
+        application.create(app::applicationKeyPath(), app::InstallationKeyAccess);
+        if (String(c.name) != L"tag")
+            installation.setValue(L"tag", kelm::RegistryValue::fromString(L"kept"));
+        (c.onApplicationKey ? application : installation).setValue(c.name, kelm::RegistryValue::fromDword(7));
+
+        app::InstallationIdentifier record;
+        EXPECT_NO_THROW(app::fillInstallationIdentifier(record, kelm::registryCurrentUser())) << name;
+        EXPECT_TRUE(record.filled) << name;
+        EXPECT_EQ(!record.applicationUuid.isNull(), c.applicationUuid) << name;
+        EXPECT_EQ(!record.installationUuid.isNull(), c.installationUuid) << name;
+        EXPECT_EQ(record.tag == L"kept", c.tag) << name;
+        EXPECT_TRUE(record.metricsUrl.empty()) << name;
+        EXPECT_EQ(record.runCount, 0) << name;
+        EXPECT_THAT(record.problem.toUtf8(), HasSubstr("Incorrect type for conversion")) << name;
+        // The damaged value is left as it was, and the run is not counted.
+        EXPECT_EQ((c.onApplicationKey ? application : installation).queryValue(c.name).type, kelm::REG_DWORD) << name;
+        bool found = true;
+        installation.queryValue(L"run", &found);
+        EXPECT_FALSE(found) << name;
+    }
+}
+
 TEST_F(InstallationRecordTest, AUuidTextThatIsNoUuidStopsTheFillWithoutReplacingIt)
 {
     RegistryKey application(kelm::registryCurrentUser());

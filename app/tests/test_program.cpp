@@ -3,6 +3,7 @@
 // shutdown marker, a crash report, and the lock files of its runtime folder.
 #include "test_programrun.h"
 
+#include "app_display.h"
 #include "app_installationrecord.h"
 
 #include "testsupport.h"
@@ -19,11 +20,19 @@
 #include <optional>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Last: its macros (None, Bool, Status) would rename what the other headers declare.
+#include <X11/Xlib.h>
+
+extern char** environ;
 
 using namespace std::chrono_literals;
 using programtest::Child;
@@ -46,6 +55,61 @@ std::size_t lineCount(const std::string& text)
     return lines;
 }
 
+// An X server of the test's own, which resets when its last client goes (as X servers do
+// by default), with no other client: the program is its only one. nullopt display when the
+// server cannot be started.
+class OwnXServer
+{
+public:
+    OwnXServer()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // The number of the display it chose arrives on descriptor 3.
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const int result = ::posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (result != 0) {
+            m_pid = -1;
+            ::close(fds[0]);
+            return;
+        }
+        std::string number;
+        pollfd entry{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&entry, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (!number.empty())
+            m_display = ":" + number;
+    }
+    ~OwnXServer()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+
+    const std::optional<std::string>& display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::optional<std::string> m_display;
+};
+
 class ProgramRun : public testing::Test
 {
 protected:
@@ -63,17 +127,17 @@ protected:
         const std::vector<fs::path> before = m_home.logs();
         m_runLog.clear();
         auto child = std::make_unique<Child>(m_home, arguments);
-        const bool started = programtest::waitFor(
-            [&] {
-                child->standardError();
-                for (const fs::path& log : m_home.logs()) {
-                    if (std::find(before.begin(), before.end(), log) == before.end())
-                        m_runLog = log;
-                }
-                return !m_runLog.empty() && fileText(m_runLog).find("AppMainFrame::startup") != std::string::npos;
-            },
-            StartTimeout);
-        EXPECT_TRUE(started) << child->standardError();
+        const auto started = [&] {
+            child->standardError();
+            for (const fs::path& log : m_home.logs()) {
+                if (std::find(before.begin(), before.end(), log) == before.end())
+                    m_runLog = log;
+            }
+            return !m_runLog.empty() && fileText(m_runLog).find("AppMainFrame::startup") != std::string::npos;
+        };
+        // A child that ended will not start any more.
+        programtest::waitFor([&] { return child->ended() || started(); }, StartTimeout);
+        EXPECT_TRUE(started()) << "status " << child->rawStatus() << "\n" << child->standardError();
         return child;
     }
 
@@ -122,19 +186,26 @@ TEST(ProgramWithoutDisplay, OneLineOnStandardErrorAndStatusOne)
     {
         const char* name;
         std::optional<std::string> display;
+        std::optional<std::string> wayland = std::nullopt;
     } cases[] = {
         {"no display variable", std::nullopt},
         {"a display that does not exist", ":97"},
+        // Named in the line, but never breaking it.
+        {"a display name with line breaks", ":97\nsecond\r\nthird\n"},
+        {"a wayland name with line breaks", std::nullopt, "nowhere\n\x1b[2Jline"},
     };
     for (const Case& c : cases) {
         ChildHome home(dir.path() / c.name);
         home.environment["DISPLAY"] = c.display;
-        home.environment["WAYLAND_DISPLAY"] = std::nullopt;
+        home.environment["WAYLAND_DISPLAY"] = c.wayland;
         Child child(home);
         ASSERT_TRUE(child.wait(30s)) << c.name;
         EXPECT_TRUE(child.exitedWith(1)) << c.name << ": status " << child.rawStatus();
         const std::string error = child.standardError();
         EXPECT_EQ(lineCount(error), 1u) << c.name << ":\n" << error;
+        const auto control = std::find_if(error.begin(), error.end(), [](unsigned char ch) { return ch < 0x20 || ch == 0x7F; });
+        EXPECT_EQ(control - error.begin(), static_cast<std::ptrdiff_t>(error.size()) - 1)
+            << c.name << ": no control character before the line's end";
         EXPECT_THAT(error, HasSubstr("display")) << c.name;
         // Nothing of the run was made.
         EXPECT_FALSE(fs::exists(home.configFolder() / "log")) << c.name;
@@ -172,6 +243,88 @@ TEST_F(ProgramRun, SigtermEndsTheRunInTheDesignedOrder)
     EXPECT_EQ(again.installationUuid, first.installationUuid);
     EXPECT_EQ(again.run, 2u);
     EXPECT_EQ(m_home.logs().size(), 2u);
+}
+
+// On a server that resets when its last client goes (X servers do by default), the display
+// check must not be that last client: the toolkit connecting just after it would meet the
+// reset and fail. Each check followed at once by a connection as the toolkit's, many times
+// over, as one reset in a few is enough.
+TEST(DisplayCheck, NeverLeavesTheServerWithoutAClient)
+{
+    if (!programtest::haveDisplay())
+        GTEST_SKIP() << "the check's connection must be handed back to a display that stays";
+    {
+        const OwnXServer server;
+        if (!server.display())
+            GTEST_SKIP() << "no Xvfb to start";
+        {
+            const testsupport::ScopedEnv display("DISPLAY", server.display()->c_str());
+            const testsupport::ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+            int refused = 0;
+            for (int attempt = 0; attempt < 40; ++attempt) {
+                if (!app::displayProblem().empty()) {
+                    ++refused;
+                    continue;
+                }
+                Display* const toolkit = XOpenDisplay(nullptr);
+                if (toolkit == nullptr) {
+                    ++refused;
+                    continue;
+                }
+                XCloseDisplay(toolkit);
+            }
+            EXPECT_EQ(refused, 0) << "connections refused while the server reset";
+        }
+        // The check's connection moves to the test's display before the server goes.
+        EXPECT_EQ(app::displayProblem(), "");
+    }
+}
+
+// A folder of the profile that cannot be made ends start-up with its text, shown to the user
+// (and heard on standard error before the message box waits for its answer).
+TEST_F(ProgramRun, AProfileFolderThatCannotBeMadeEndsStartUpWithItsText)
+{
+    const struct
+    {
+        const char* folder;
+        const char* text;
+    } cases[] = {
+        // The crash layer's own refusal comes first.
+        {"crashes", "Cannot create the report folder"},
+        {"log", "Failed to open log file stream"},
+    };
+    for (const auto& c : cases) {
+        ChildHome home(m_dir.path() / c.folder);
+        fs::create_directories(home.configFolder());
+        testsupport::writeFile(home.configFolder() / c.folder, "a file where the folder belongs");
+        Child child(home);
+        const bool told = programtest::waitFor(
+            [&] { return child.ended() || child.standardError().find(c.text) != std::string::npos; }, StartTimeout);
+        EXPECT_TRUE(told) << c.folder;
+        EXPECT_THAT(child.standardError(), HasSubstr(c.text)) << c.folder;
+        EXPECT_TRUE(home.logs().empty()) << c.folder << ": no log of the run";
+        child.signal(SIGKILL);
+        ASSERT_TRUE(child.wait(StartTimeout));
+    }
+}
+
+// Ctrl+C in the terminal closes the window as the session end does.
+TEST_F(ProgramRun, SigintEndsTheRunAsTheCloseBoxDoes)
+{
+    auto child = startToMainFrame();
+    ASSERT_FALSE(HasFailure());
+    child->signal(SIGINT);
+    ASSERT_TRUE(child->wait(StartTimeout));
+    EXPECT_TRUE(child->exitedWith(0)) << "status " << child->rawStatus() << "\n" << child->standardError();
+    const std::string log = fileText(m_runLog);
+    std::size_t position = log.find("AppMainFrame::startup");
+    for (const char* line : {"AppMainFrame::onClose", "AppMainFrame::~AppMainFrame: SetShutdownOK", "App::OnExit",
+                             "UninstallCrashHandler"}) {
+        const std::size_t next = log.find(line, position);
+        ASSERT_NE(next, std::string::npos) << line << " after position " << position << " in\n" << log;
+        position = next + 1;
+    }
+    EXPECT_EQ(fileText(m_home.configFolder() / "shutdown_check.txt"), "");
 }
 
 TEST_F(ProgramRun, SigsegvLeavesOneReportWithTheLogFile)

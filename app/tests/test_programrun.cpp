@@ -173,6 +173,13 @@ bool Child::wait(std::chrono::milliseconds timeout)
     return true;
 }
 
+bool Child::ended()
+{
+    if (!m_ended && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+        m_ended = true;
+    return m_ended;
+}
+
 bool Child::exitedWith(int status) const
 {
     return m_ended && WIFEXITED(m_status) && WEXITSTATUS(m_status) == status;

@@ -48,6 +48,8 @@ public:
     pid_t pid() const { return m_pid; }
     // Waits for the end; false when it does not end in time (it is then killed).
     bool wait(std::chrono::milliseconds timeout);
+    // Whether it has ended, without waiting.
+    bool ended();
     bool exitedWith(int status) const;
     bool diedOf(int signal) const;
     // Standard error so far (all of it once the child ended).

@@ -136,6 +136,30 @@ TEST_F(UserSettingsTest, UnknownElementsAreSkippedAndOtherRootsReadNothing)
     EXPECT_FALSE(other.contains(L"b"));
 }
 
+TEST_F(UserSettingsTest, AKvpTextThatIsNoObjectYieldsNoPairs)
+{
+    const fs::path file = m_dir / "settings.xml";
+    for (const char* kvp : {"[1,2]", "{\"a\":", "not json at all", "", "null", "\"text\""}) {
+        testsupport::writeFile(file, std::string("<user_settings><kvp><![CDATA[") + kvp + "]]></kvp></user_settings>");
+        UserSettings store;
+        EXPECT_NO_THROW(store.load(String::fromUtf8(file.string()))) << kvp;
+        EXPECT_TRUE(store.values().empty()) << kvp;
+        EXPECT_FALSE(store.isModified()) << kvp;
+    }
+}
+
+TEST_F(UserSettingsTest, ReadingKeepsTheValuesAlreadyThere)
+{
+    const fs::path file = m_dir / "settings.xml";
+    testsupport::writeFile(file, "<user_settings><kvp><![CDATA[{\"a\":2,\"b\":3}]]></kvp></user_settings>");
+    UserSettings store;
+    store.setValue(L"a", Variant(1));
+    store.load(String::fromUtf8(file.string()));
+    EXPECT_EQ(store.value(L"a", Variant(0)).toInt32(), 1);
+    EXPECT_EQ(store.value(L"b", Variant(0)).toInt32(), 3);
+    EXPECT_FALSE(store.isModified());
+}
+
 TEST_F(UserSettingsTest, ACorruptFileThrowsAndKeepsTheValues)
 {
     const fs::path file = m_dir / "settings.xml";
