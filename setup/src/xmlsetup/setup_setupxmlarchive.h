@@ -48,6 +48,8 @@ public:
     // Options of saveChannelRecord.
     static constexpr int ChannelListOption = 512;
     static constexpr int CanOutputOption = 0x10000;
+    // The filters one filter list may bring; the rest are left out with a warning.
+    static constexpr int MaxFiltersPerList = 64;
 
     SetupXmlArchive(SetupModel& setup, kelm::ArchiveXmlDoc& document, SetupXmlReport& report);
     SetupXmlArchive(const SetupXmlArchive&) = delete;

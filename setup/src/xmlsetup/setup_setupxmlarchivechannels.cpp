@@ -670,6 +670,15 @@ void SetupXmlArchive::loadFilters(InputModifierChain& chain)
     checkChildNames({"filter"});
     kelm::ArchiveChildElementCursor cursor(L"filter", m_document);
     while (cursor.nextChildElement()) {
+        // Every edit of a chain walks it whole: a hostile list thousands long would stall the
+        // import, and no display runs more than a few filters on one input.
+        if (cursor.count() > MaxFiltersPerList) {
+            addWarning(kelm::translate(L"%0: only the first %1 filters of input %2 were read")
+                           .arg(chain.item() ? chain.item()->getString(VID_NAME) : kelm::String())
+                           .arg(MaxFiltersPerList)
+                           .arg(chain.rid()));
+            break;
+        }
         const kelm::GuardedPtr<Channel> channel = loadChannelRecord();
         if (!channel)
             continue;

@@ -9,6 +9,7 @@
 #include "channels/setup_unifiedchannel.h"
 #include "document/setup_colourmap.h"
 #include "catalogue/setup_displayleds.h"
+#include "data/kelm_archiveexception.h"
 #include "units/kelm_units.h"
 
 #include <gtest/gtest.h>
@@ -420,4 +421,71 @@ TEST_F(SetupXmlChannels, AnAlarmLedRecordMakesTheAlarmLedChannel)
         return;
     }
     GTEST_SKIP() << "no display type with alarm LEDs lacks the channel";
+}
+
+// Inputs that make a circle: the channel refuses the second binding, which ends the import
+// with the line of the input that closed the circle.
+TEST_F(SetupXmlChannels, InputsInACircleEndTheImportWithTheInputsLine)
+{
+    const SetupXmlImportResult result =
+        import("<channels>\n"
+               "<channel type=\"Maths\"><name>A</name><inputs><input id=\"1\">B</input></inputs></channel>\n"
+               "<channel type=\"Maths\"><name>B</name><inputs>\n<input id=\"1\">A</input></inputs></channel>\n"
+               "</channels>");
+    EXPECT_FALSE(result.setup);
+    ASSERT_EQ(result.report.size(), 1u);
+    EXPECT_EQ(result.report.entries()[0].displayText(),
+              L"line 6: Can't set a source channel that would cause a circular reference");
+}
+
+// Hostile content ends in report entries or in one error, never in a crash or a report
+// without bound.
+TEST_F(SetupXmlChannels, HostileRecordsEndInReportEntries)
+{
+    constexpr int FilterListLength = 1000;
+    std::string longList = "<channels><channel type=\"Maths\"><name>Long</name><filters>";
+    for (int i = 0; i < FilterListLength; ++i)
+        longList += "<filter type=\"RateFilter\"><name>F" + std::to_string(i) + "</name><modifier_type>1</modifier_type></filter>";
+    longList += "</filters></channel></channels>";
+    std::string deep;
+    for (int i = 0; i < 1000; ++i)
+        deep += "<channels>";
+    for (int i = 0; i < 1000; ++i)
+        deep += "</channels>";
+    struct Case
+    {
+        std::string body;
+        bool setup;
+    };
+    const Case cases[] = {
+        {"<channels><channel><name>NoType</name></channel><channel type=\"Maths\"/></channels>", true},
+        {"<channels><channel type=\"Maths\"><name>" + std::string(10000, 'n') + "</name></channel></channels>", true},
+        {"<channels><channel type=\"Maths\"><name>a&#0;b</name></channel></channels>", true},
+        {"<channels><channel type=\"Maths\"><name>N</name><channels><channel type=\"Maths\"><name>Inner</name>"
+         "</channel></channels></channel></channels>",
+         true},
+        {"<channels><channel type=\"Maths\"><name>S</name><sensor type=\"NoSuchSensor\" name=\"x\"/></channel></channels>", true},
+        {"<graphics><graphic><filename>G</filename><data>iVBO!!R**w0KGgo=</data></graphic></graphics>", false},
+        {longList, true},
+        {deep, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 120));
+        SetupXmlImportResult result;
+        try {
+            result = import(c.body);
+        } catch (const kelm::ArchiveCorruptedException&) {
+            continue;
+        }
+        EXPECT_EQ(result.setup != nullptr, c.setup) << (result.report.empty() ? "" : displayTextsOf(result.report).front());
+        EXPECT_LE(result.report.size(), SetupXmlReport::MaxEntries + 1);
+    }
+    // The long list brings its first filters, in order, and says the rest were left out.
+    const SetupXmlImportResult result = import(longList);
+    ASSERT_TRUE(result.setup);
+    const std::vector<std::string> chain = chainNames(outputItem(*result.setup, "Long"));
+    ASSERT_EQ(chain.size(), static_cast<std::size_t>(SetupXmlArchive::MaxFiltersPerList));
+    EXPECT_EQ(chain.front(), "F0");
+    EXPECT_EQ(chain.back(), "F" + std::to_string(SetupXmlArchive::MaxFiltersPerList - 1));
+    EXPECT_EQ(textsOf(result.report), std::vector<std::string>{"Long: only the first 64 filters of input 1 were read"});
 }

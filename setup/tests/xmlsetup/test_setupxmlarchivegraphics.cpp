@@ -160,3 +160,29 @@ TEST_F(SetupXmlGraphics, UnknownElementsAreWarnedOfWithTheirLine)
                                         "line 7: Unknown element \"colour\" in \"graphic\"",
                                         "line 7: Graphic '' has no data"}));
 }
+
+TEST_F(SetupXmlGraphics, APresetNamedLikeAPredefinedOneReplacesItsMap)
+{
+    const std::shared_ptr<SetupModel> plain = newSetupModel(XmlTestDisplay);
+    const kelm::RCPtr<SetupItemImpl> display = plain->setupItem();
+    kelm::String predefined;
+    for (std::int32_t i = 0; i < display->childCount(TID_COLOUR_GRADIENT) && predefined.empty(); ++i)
+        if (const kelm::RCPtr<SetupItem> item = display->childAt(TID_COLOUR_GRADIENT, i); item && isPredefinedItem(*item))
+            predefined = item->getString(VID_NAME);
+    if (predefined.empty())
+        GTEST_SKIP() << "the display type has no predefined preset";
+    const std::int32_t presets = display->childCount(TID_COLOUR_GRADIENT);
+    const SetupXmlImportResult result = import("<colour_map_presets><preset name=\"" + predefined.toUtf8() +
+                                               "\"><style>Custom</style><start>3.0</start><end>4.0</end><g/></preset>"
+                                               "<preset><start>1.0</start></preset></colour_map_presets>");
+    ASSERT_TRUE(result.setup);
+    EXPECT_TRUE(result.report.empty()) << displayTextsOf(result.report).front();
+    const kelm::RCPtr<SetupItemImpl> back = result.setup->setupItem();
+    EXPECT_EQ(back->childCount(TID_COLOUR_GRADIENT), presets);
+    const kelm::RCPtr<SetupItem> item = back->findLocalUtf16(TID_COLOUR_GRADIENT, VID_NAME, predefined.wc_str());
+    ASSERT_TRUE(item);
+    ColourMap map;
+    map.readAsPreset(*item);
+    EXPECT_EQ(map.start, 3.0);
+    EXPECT_EQ(map.end, 4.0);
+}
