@@ -186,3 +186,18 @@ TEST_F(SetupXmlGraphics, APresetNamedLikeAPredefinedOneReplacesItsMap)
     EXPECT_EQ(map.start, 3.0);
     EXPECT_EQ(map.end, 4.0);
 }
+
+// Every closed vocabulary warns of the names it does not hold; open ones (records, sensors)
+// pass theirs to the kinds.
+TEST_F(SetupXmlGraphics, EveryClosedVocabularyWarnsOfUnknownNames)
+{
+    const SetupXmlImportResult result =
+        import("<shared_sensors><x/></shared_sensors>"
+               "<channels><y/><channel type=\"Maths\"><name>A</name><own/><inputs><z/></inputs>"
+               "<filters><w/></filters></channel></channels>");
+    ASSERT_TRUE(result.setup);
+    EXPECT_EQ(textsOf(result.report),
+              (std::vector<std::string>{"Unknown element \"x\" in \"shared_sensors\"",
+                                        "Unknown element \"y\" in \"channels\"", "Unknown element \"z\" in \"inputs\"",
+                                        "Unknown element \"w\" in \"filters\""}));
+}

@@ -78,6 +78,10 @@ TEST_F(SetupXmlFile, FileNamesAreWrittenWithoutTheirFolders)
     EXPECT_TRUE(report.empty());
     const std::string root = lineAt(readFile(target), 2);
     EXPECT_NE(root.find("OriginalFilename=\"saved.setup\" XMLFilename=\"out.xml\""), std::string::npos) << root;
+    const SetupXmlImportResult back = setupxml::importSetupXml(kelm::String::fromUtf8(target.string()));
+    ASSERT_TRUE(back.setup);
+    EXPECT_TRUE(back.report.empty()) << displayTextsOf(back.report).front();
+    EXPECT_TRUE(back.setup->filePath().empty());
 }
 
 // The document is built whole in memory and the file replaced atomically: a write that fails
