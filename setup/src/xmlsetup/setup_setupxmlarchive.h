@@ -108,8 +108,8 @@ public:
 
     kelm::GuardedPtr<Channel> loadChannelRecord();
     kelm::GuardedPtr<Channel> loadChannelDetails(const kelm::RCPtr<SetupItem>& item);
-    // maxInput: the highest plain input index the item writes (64); a channel also writes
-    // 67 and 68.
+    // Inputs 1 to 64, and for a channel also 67 and 68; any other "id" is a warning and is
+    // not kept (65 would replace a channel's sensor reference).
     void loadInputs(const kelm::RCPtr<SetupItem>& item, const kelm::String& inputUnits, bool channelInputs = true);
     void bindPendingInputs();
     void loadFilterLists(const kelm::RCPtr<SetupItem>& item);
@@ -148,7 +148,7 @@ private:
     kelm::RCPtr<SetupItem> findOutputItem(const kelm::String& name) const;
     kelm::RCPtr<SetupItem> createPredefined(const kelm::String& name, bool& alarmExisted);
     void readPredefinedSensor(SetupItem& item, std::uint16_t kindTypeId);
-    void replaceSensor(SetupItem& item, const kelm::RCPtr<SetupItem>& former, const kelm::RCPtr<SetupItem>& now);
+    void replaceSensor(const kelm::RCPtr<SetupItem>& former, const kelm::RCPtr<SetupItem>& now);
     void readUnitsAndMode(Channel& channel, const kelm::String& inputUnits, const kelm::String& outputUnits,
                           const kelm::String& displayUnits, int mode);
 

@@ -39,11 +39,6 @@ bool isChannelInputIndex(std::uint16_t index)
     return (index >= 1 && index <= LastPlainInput) || index == 67 || index == 68;
 }
 
-kelm::String unitsText(const kelm::units::UnitID& units)
-{
-    return units.toString();
-}
-
 // The setup channel that carries a channel's item: the channel itself, else its main member.
 SetupChannel* setupChannelOf(Channel& channel)
 {
@@ -120,13 +115,13 @@ void SetupXmlArchive::saveChannelRecord(Channel& channel, int option)
         }
         const int mode = channel.unitsMode();
         if (mode == 1 || mode == 3) {
-            kelm::String inputUnits = unitsText(channel.inputUnits());
+            kelm::String inputUnits = channel.inputUnits().toString();
             m_document.serializeChild(L"input_units", inputUnits);
-            kelm::String outputUnits = unitsText(channel.units());
+            kelm::String outputUnits = channel.units().toString();
             if (outputUnits != inputUnits)
                 m_document.serializeChild(L"output_units", outputUnits);
             if (mode == 1) {
-                kelm::String displayUnits = unitsText(channel.effectiveUnits());
+                kelm::String displayUnits = channel.effectiveUnits().toString();
                 if (displayUnits != outputUnits)
                     m_document.serializeChild(L"display_units", displayUnits);
             }
@@ -409,10 +404,8 @@ void SetupXmlArchive::readPredefinedSensor(SetupItem& item, std::uint16_t kindTy
 
 // The former sensor goes only when nothing else depends on it and it is not the setup's one
 // sensor of its kind: a file must not take a sensor other channels share.
-void SetupXmlArchive::replaceSensor(SetupItem& item, const kelm::RCPtr<SetupItem>& former,
-                                    const kelm::RCPtr<SetupItem>& now)
+void SetupXmlArchive::replaceSensor(const kelm::RCPtr<SetupItem>& former, const kelm::RCPtr<SetupItem>& now)
 {
-    static_cast<void>(item);
     if (!former || former == now || !former->isAttached() || isSetupWideSensorKind(former->typeId()))
         return;
     if (!former->collectDependents().empty())
@@ -481,7 +474,7 @@ kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<
                 } else if (current) {
                     if (const kelm::RCPtr<SetupItem> sensor = loadSensor()) {
                         item->setReference(SensorReference, VID_NAME, *sensor);
-                        replaceSensor(*item, current, sensor);
+                        replaceSensor(current, sensor);
                     }
                 }
             } else if (sensorKind.typeId == 0) {
@@ -501,7 +494,7 @@ kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<
                 } else {
                     item->setReference(SensorReference, VID_NAME, *found);
                 }
-                replaceSensor(*item, current, found);
+                replaceSensor(current, found);
             } else {
                 addError(kelm::translate(L"Shared sensor not found: %0").arg(shared));
             }

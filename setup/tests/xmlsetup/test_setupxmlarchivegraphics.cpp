@@ -131,8 +131,9 @@ TEST_F(SetupXmlGraphics, PresetsAreWrittenOnlyBesideAnotherPreset)
     };
     if (present < 1)
         addPreset(L"Only");
-    if (display->childCount(TID_COLOUR_GRADIENT) == 1)
+    if (display->childCount(TID_COLOUR_GRADIENT) == 1) {
         EXPECT_EQ(exported(*setup).find("colour_map_presets"), std::string::npos);
+    }
     addPreset(L"Mine");
     const std::string text = exported(*setup);
     EXPECT_NE(text.find("<preset name=\"Mine\">"), std::string::npos);
