@@ -480,6 +480,17 @@ void InputModifierChain::insertChannel(const ItemPtr& channelItem)
     link(channelItem, insertPosition(modifierTypeOfItem(*channelItem)));
 }
 
+void InputModifierChain::append(const ItemPtr& channelItem)
+{
+    if (!isLive() || !channelItem || !channelItem->isAttached())
+        return;
+    requireName(channelItem);
+    const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::append");
+    channelItem->insertValueT(VID_AUTO, std::uint8_t{1});
+    channelItem->insertValueT(VID_HIDDEN, std::uint8_t{1});
+    link(channelItem, nullptr);
+}
+
 void InputModifierChain::insertChannel(const kelm::GuardedPtr<Channel>& channel)
 {
     if (SetupChannel* resolved = channel ? channel->resolved() : nullptr)

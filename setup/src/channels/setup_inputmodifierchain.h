@@ -136,6 +136,10 @@ public:
     // Marks an existing channel item a hidden automatic modifier and links it in where its
     // modifier type belongs.
     void insertChannel(const ItemPtr& channelItem);
+    // Marks an existing channel item a hidden automatic modifier and links it in front of the
+    // source, whatever its level: appending the modifiers of a chain one by one keeps their
+    // order.
+    void append(const ItemPtr& channelItem);
     // insertChannel with the channel's item; nothing for an empty pointer.
     void insertChannel(const kelm::GuardedPtr<Channel>& channel);
     // Unlinks the modifier and deletes it unless another input still uses it; false when it is

@@ -35,6 +35,8 @@ public:
     // Legacy, predefined and logging: the checks of a freshly opened setup.
     virtual void runLoadChecks() = 0;
     virtual void runOrphanedCheck() = 0;
+    // The legacy check alone, as the XML import runs it before the orphaned check.
+    virtual void runLegacyCheck() {}
 
 protected:
     SetupCheckModel() = default;
@@ -70,6 +72,7 @@ public:
     void runGaugesCheck() override {}
     void runLoadChecks() override {}
     void runOrphanedCheck() override {}
+    void runLegacyCheck() override {}
 
     const std::vector<Info>& infos() const { return m_infos; }
     // What addError, addWarning and addInfo posted, in order.

@@ -46,6 +46,11 @@ kelm::String applicationName()
     return kelm::ApplicationName();
 }
 
+kelm::String applicationDisplayName()
+{
+    return kelm::String(L"KELM Screen Mill");
+}
+
 kelm::String applicationVersion()
 {
     return kelm::String(SCREENMILL_VERSION_TEXT);

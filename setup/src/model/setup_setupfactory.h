@@ -32,3 +32,5 @@ std::shared_ptr<SetupModel> newForImport(std::uint16_t displayType);
 // The program's name in messages, and its version as a setup records it ("2.4.2").
 kelm::String applicationName();
 kelm::String applicationVersion();
+// The program's name as users read it ("KELM Screen Mill"), not its folder name.
+kelm::String applicationDisplayName();

@@ -140,7 +140,10 @@ ArchiveXmlDoc::ArchiveXmlDoc(const ArchiveXmlDoc& source)
       m_missingDepth(source.m_missingDepth),
       m_newlines(source.m_newlines),
       m_indentChar(source.m_indentChar),
-      m_indentWidth(source.m_indentWidth)
+      m_indentWidth(source.m_indentWidth),
+      m_booleanWords(source.m_booleanWords),
+      m_lenientNumbers(source.m_lenientNumbers),
+      m_oddNumber(source.m_oddNumber)
 {
 }
 
@@ -168,6 +171,7 @@ void ArchiveXmlDoc::parse(const char* begin, const char* end)
 {
     const XmlParseResult result = m_document->parseBytes(begin, end);
     m_cursor = XmlDocCursor();
+    m_lastRead = 0;
     m_openAttribute = 0;
     m_openCData = 0;
     m_missingDepth = 0;
@@ -355,6 +359,16 @@ bool ArchiveXmlDoc::enterNextChild()
     return true;
 }
 
+int ArchiveXmlDoc::currentLine() const
+{
+    return m_document->lineOf(m_cursor.current());
+}
+
+int ArchiveXmlDoc::lastReadLine() const
+{
+    return m_document->lineOf(m_lastRead);
+}
+
 String ArchiveXmlDoc::currentElementName()
 {
     const XmlDoc& document = *m_document;
@@ -398,6 +412,7 @@ bool ArchiveXmlDoc::readValue()
     if (m_missingDepth != 0)
         return false;
     const XmlDoc& document = *m_document;
+    m_lastRead = m_cursor.current();
     m_value.clear();
     try {
         if (m_openAttribute != 0) {
@@ -581,12 +596,19 @@ void ArchiveXmlDoc::read(bool& value)
 {
     if (!readValue())
         return;
-    if (m_value == "1" || m_value == "true")
+    if (m_value == "1" || m_value == "true") {
         value = true;
-    else if (m_value == "0" || m_value == "false")
+    } else if (m_value == "0" || m_value == "false") {
         value = false;
-    else
+    } else if (m_booleanWords) {
+        bool ok = false;
+        const bool read = StringToBool(String::fromUtf8(m_value), &ok);
+        if (!ok)
+            throw ArchiveException(translate(L"Invalid boolean value"));
+        value = read;
+    } else {
         throw ArchiveException(translate(L"Invalid boolean value"));
+    }
 }
 
 void ArchiveXmlDoc::read(char& value)
@@ -645,8 +667,15 @@ bool wholeNumber(const std::string& text, const char* start, const char* end)
 
 } // namespace
 
-// The whole text must be a number that T holds: blanks around it are allowed, anything else
-// raises BadStringConversion and leaves the value as it was (a truncated or wrapped value
+bool ArchiveXmlDoc::acceptOddNumber(const std::string& text, bool converted)
+{
+    if (m_oddNumber)
+        m_oddNumber(text);
+    return converted;
+}
+
+// The whole text must be a number that T holds (lenient numbers relax only the "whole"):
+// blanks around it are allowed, anything else raises BadStringConversion and leaves the value as it was (a truncated or wrapped value
 // would be stored as if it had been read correctly). A blank text leaves the value as it was.
 template <class T>
 void ArchiveXmlDoc::readSigned(T& value)
@@ -659,9 +688,14 @@ void ArchiveXmlDoc::readSigned(T& value)
     char* end = nullptr;
     errno = 0;
     const long long number = ::strtoll_l(start, &end, base, classicLocale());
-    if (!wholeNumber(text, start, end) || errno == ERANGE || number < std::numeric_limits<T>::min() ||
-        number > std::numeric_limits<T>::max())
+    if (errno == ERANGE || number < std::numeric_limits<T>::min() || number > std::numeric_limits<T>::max())
         throwNoNumber<T>(text);
+    if (!wholeNumber(text, start, end)) {
+        if (!m_lenientNumbers)
+            throwNoNumber<T>(text);
+        if (!acceptOddNumber(text, end != start))
+            return;
+    }
     value = static_cast<T>(number);
 }
 
@@ -679,8 +713,14 @@ void ArchiveXmlDoc::readUnsigned(T& value)
     char* end = nullptr;
     errno = 0;
     const unsigned long long number = ::strtoull_l(start, &end, base, classicLocale());
-    if (!wholeNumber(text, start, end) || errno == ERANGE || number > std::numeric_limits<T>::max())
+    if (errno == ERANGE || number > std::numeric_limits<T>::max())
         throwNoNumber<T>(text);
+    if (!wholeNumber(text, start, end)) {
+        if (!m_lenientNumbers)
+            throwNoNumber<T>(text);
+        if (!acceptOddNumber(text, end != start))
+            return;
+    }
     value = static_cast<T>(number);
 }
 
@@ -696,9 +736,14 @@ void ArchiveXmlDoc::readFloating(T& value)
     errno = 0;
     const double number = ::strtod_l(start, &end, classicLocale());
     const bool overflow = errno == ERANGE && std::isinf(number);
-    if (!wholeNumber(text, start, end) || overflow ||
-        (std::isfinite(number) && std::fabs(number) > static_cast<double>(std::numeric_limits<T>::max())))
+    if (overflow || (std::isfinite(number) && std::fabs(number) > static_cast<double>(std::numeric_limits<T>::max())))
         throwNoNumber<T>(text);
+    if (!wholeNumber(text, start, end)) {
+        if (!m_lenientNumbers)
+            throwNoNumber<T>(text);
+        if (!acceptOddNumber(text, end != start))
+            return;
+    }
     value = static_cast<T>(number);
 }
 

@@ -9,6 +9,7 @@
 #include "xml/kelm_xmldoc.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,6 +81,32 @@ public:
     void toUtf8(std::string& out);
     void toString(String& out);
     void setNewlines(bool newlines) noexcept { m_newlines = newlines; }
+    // Indent characters (tabs) per element level when writing; 0 writes none.
+    void setIndentWidth(int width) noexcept { m_indentWidth = width < 0 ? 0 : width; }
+    int indentWidth() const noexcept { return m_indentWidth; }
+    // Set: booleans also read as the words and numbers StringToBool takes ("yes", "T",
+    // "2" ...); any other text still raises "Invalid boolean value".
+    void setBooleanWords(bool on) noexcept { m_booleanWords = on; }
+    bool booleanWords() const noexcept { return m_booleanWords; }
+    // Called with the text of a number value that was not wholly a number while numbers
+    // are read leniently.
+    using OddNumberHandler = std::function<void(const std::string& utf8Text)>;
+    // Set: a number text that holds a number followed by other characters reads as that
+    // number, and one that starts with no number leaves the value unchanged; each such text
+    // is passed to the handler. A number out of the target's range, or a minus sign for an
+    // unsigned target, still raises BadStringConversion. Off: every such text raises.
+    void setLenientNumbers(bool on, OddNumberHandler handler = {})
+    {
+        m_lenientNumbers = on;
+        m_oddNumber = std::move(handler);
+    }
+    bool lenientNumbers() const noexcept { return m_lenientNumbers; }
+    // The line of the parsed text on which the current node (the open attribute's owner)
+    // starts; 0 when there is none or the node was not parsed.
+    int currentLine() const;
+    // The line of the node whose value was read last (of an attribute's owner); 0 when none
+    // was read. A failed read leaves it on the value that failed.
+    int lastReadLine() const;
     // The current value decoded as Base64 into target.
     void readBase64(TStream& target);
 
@@ -163,6 +190,8 @@ private:
     void readUnsigned(T& value);
     template <class T>
     void readFloating(T& value);
+    // Lenient numbers: passes the odd text on; false when the value must stay as it is.
+    bool acceptOddNumber(const std::string& text, bool converted);
     void replayThrough(Archive& target, XmlNodeIndex node);
     [[noreturn]] void throwCorrupted(const XmlParseResult& result) const;
 
@@ -172,10 +201,14 @@ private:
     std::string m_value;
     XmlNodeIndex m_openAttribute = 0;
     XmlNodeIndex m_openCData = 0;
+    XmlNodeIndex m_lastRead = 0;
     int m_missingDepth = 0;
     bool m_newlines = true;
     char m_indentChar = '\t';
     int m_indentWidth = 0;
+    bool m_booleanWords = false;
+    bool m_lenientNumbers = false;
+    OddNumberHandler m_oddNumber;
     // Only the archive made with the file name writes it; its copies have no file.
     XmlArchiveSave m_save;
 };

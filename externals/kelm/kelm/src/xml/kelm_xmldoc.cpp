@@ -351,6 +351,9 @@ void XmlDoc::reset()
 {
     m_byteCount = 0;
     m_joinedTextsAt = NoJoinedTexts;
+    m_parsedLength = 0;
+    m_lineFeeds.clear();
+    m_lineFeedsBuilt = false;
     m_nodeCount = 0;
     newRecord(XmlNodeKind::Document);
 }
@@ -641,6 +644,29 @@ char XmlDoc::byteAt(std::uint64_t offset) const
     return m_byteBlocks[offset / BytesPerBlock][offset % BytesPerBlock];
 }
 
+int XmlDoc::lineOf(XmlNodeIndex node) const
+{
+    if (node == 0 || node >= m_nodeCount)
+        return 0;
+    const std::uint8_t nodeKind = kind(node);
+    const XmlSpan span = nodeKind >= XmlNodeKind::Text && nodeKind <= XmlNodeKind::Comment ? textSpan(node)
+                                                                                           : nameSpan(node);
+    if (span.empty() || span.offset >= m_parsedLength)
+        return 0;
+    if (!m_lineFeedsBuilt) {
+        m_lineFeeds.clear();
+        forEachPiece({0, narrow_cast<std::uint32_t>(m_parsedLength)}, [this, at = std::uint64_t{0}](std::string_view piece) mutable {
+            for (std::size_t i = 0; i < piece.size(); ++i)
+                if (piece[i] == '\n')
+                    m_lineFeeds.push_back(at + i);
+            at += piece.size();
+        });
+        m_lineFeedsBuilt = true;
+    }
+    const auto before = std::lower_bound(m_lineFeeds.begin(), m_lineFeeds.end(), std::uint64_t{span.offset});
+    return narrow_cast<int>(before - m_lineFeeds.begin()) + 1;
+}
+
 std::string XmlDoc::spanBytes(XmlSpan span) const
 {
     std::string bytes;
@@ -802,6 +828,9 @@ XmlParseResult XmlDoc::parse()
         m_byteCount = std::exchange(m_joinedTextsAt, NoJoinedTexts);
     newRecord(XmlNodeKind::Document);
     const std::uint64_t inputLength = m_byteCount;
+    m_parsedLength = inputLength;
+    m_lineFeeds.clear();
+    m_lineFeedsBuilt = false;
     int line = 1;
     int column = 0;
     XmlDocBuilder builder(*this, line, column);

@@ -168,6 +168,11 @@ public:
     std::string spanBytes(XmlSpan span) const;
     std::uint64_t byteCount() const noexcept { return m_byteCount; }
 
+    // The line (from 1) of the parsed text on which the node's name (a text's first byte)
+    // starts: line feeds before it are counted, so a CR LF pair is one line end. 0 for a node
+    // built in memory, one without a span, or any node of a document that was not parsed.
+    int lineOf(XmlNodeIndex node) const;
+
 private:
     friend class XmlDocWriter;
     friend class XmlDocBuilder;
@@ -208,6 +213,11 @@ private:
     // it joined none.
     static constexpr std::uint64_t NoJoinedTexts = ~std::uint64_t{0};
     std::uint64_t m_joinedTextsAt = NoJoinedTexts;
+    // The bytes the last parse read; lines are counted in them only.
+    std::uint64_t m_parsedLength = 0;
+    // The offsets of the parsed text's line feeds in order, built on the first lineOf.
+    mutable std::vector<std::uint64_t> m_lineFeeds;
+    mutable bool m_lineFeedsBuilt = false;
 };
 
 // Writes a document as XML text to a stream through an output buffer.

@@ -231,6 +231,140 @@ TEST(ArchiveXmlDoc, TextThatIsNoNumberOfTheTypeRaises)
     }
 }
 
+// Lenient numbers, for files from other programs: a number with trailing characters reads as
+// the number and a text without one leaves the value; each odd text reaches the handler. The
+// range and the sign of an unsigned target stay strict.
+TEST(ArchiveXmlDoc, LenientNumbersReadTheLeadingNumberAndReportTheText)
+{
+    struct Case
+    {
+        const char* text;
+        long long expected;
+        bool odd;
+    };
+    const Case cases[] = {
+        {" 12xyz", 12, true}, {"abc", 42, true}, {"0x1Fg", 31, true}, {"-7 8", -7, true},
+        {"12", 12, false},    {" 5 ", 5, false}, {"", 42, false},     {"1.5", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string xml = std::string("<v>") + c.text + "</v>";
+        ArchiveXmlDoc archive(Archive::Load);
+        archive.parse(xml.data(), xml.data() + xml.size());
+        std::vector<std::string> odd;
+        archive.setLenientNumbers(true, [&odd](const std::string& text) { odd.push_back(text); });
+        int value = 42;
+        archive.serializeChild(L"v", value);
+        EXPECT_EQ(value, c.expected);
+        EXPECT_EQ(odd.size(), c.odd ? 1u : 0u);
+        // The text as read: the element's blanks at its ends are not part of it.
+        std::string text = c.text;
+        text.erase(0, text.find_first_not_of(' '));
+        if (c.odd && !odd.empty())
+            EXPECT_EQ(odd.front(), text);
+    }
+    const auto lenient = [](const std::string& xml, auto start) {
+        ArchiveXmlDoc archive(Archive::Load);
+        archive.parse(xml.data(), xml.data() + xml.size());
+        archive.setLenientNumbers(true);
+        archive.serializeChild(L"v", start);
+        return start;
+    };
+    EXPECT_EQ(lenient("<v>2.5kg</v>", 0.0), 2.5);
+    EXPECT_EQ(lenient("<v>kg</v>", 3.0f), 3.0f);
+    EXPECT_EQ(lenient("<v>9x</v>", static_cast<unsigned char>(1)), 9);
+    EXPECT_THROW(lenient("<v>70000</v>", static_cast<unsigned short>(1)), kelm::BadStringConversion);
+    EXPECT_THROW(lenient("<v>70000x</v>", static_cast<unsigned short>(1)), kelm::BadStringConversion);
+    EXPECT_THROW(lenient("<v>-1</v>", 1u), kelm::BadStringConversion);
+    EXPECT_THROW(lenient("<v>1e999</v>", 1.0), kelm::BadStringConversion);
+    // Off again, the strict rule is back.
+    ArchiveXmlDoc archive(Archive::Load);
+    const std::string xml = "<v>12xyz</v>";
+    archive.parse(xml.data(), xml.data() + xml.size());
+    archive.setLenientNumbers(true);
+    archive.setLenientNumbers(false);
+    int value = 0;
+    EXPECT_THROW(archive.serializeChild(L"v", value), kelm::BadStringConversion);
+}
+
+// The boolean words are an option: off, only "1", "0", "true" and "false" read.
+TEST(ArchiveXmlDoc, BooleanWordsReadEveryFormOfTheTextRule)
+{
+    const auto read = [](const char* text, bool words) {
+        const std::string xml = std::string("<v>") + text + "</v>";
+        ArchiveXmlDoc archive(Archive::Load);
+        archive.parse(xml.data(), xml.data() + xml.size());
+        archive.setBooleanWords(words);
+        bool value = false;
+        archive.serializeChild(L"v", value);
+        bool inverse = true;
+        ArchiveXmlDoc again(Archive::Load);
+        again.parse(xml.data(), xml.data() + xml.size());
+        again.setBooleanWords(words);
+        again.serializeChild(L"v", inverse);
+        EXPECT_EQ(value, inverse) << text;
+        return value;
+    };
+    for (const char* yes : {"true", "True", "T", "yes", "Yes", "Y", "1", "2", "-3", " yes "})
+        EXPECT_TRUE(read(yes, true)) << yes;
+    for (const char* no : {"false", "FALSE", "f", "no", "NO", "n", "0"})
+        EXPECT_FALSE(read(no, true)) << no;
+    for (const char* bad : {"maybe", "yess", "x1", ""})
+        EXPECT_EQ(testsupport::thrownMessage([&] { read(bad, true); }), L"Invalid boolean value") << bad;
+    for (const char* off : {"Yes", "T", "2"})
+        EXPECT_EQ(testsupport::thrownMessage([&] { read(off, false); }), L"Invalid boolean value") << off;
+}
+
+// Every level indents by the width in tabs; 0 writes none.
+TEST(ArchiveXmlDoc, IndentWidthIndentsEachLevelByTabs)
+{
+    for (const int width : {0, 1, 2}) {
+        ArchiveXmlDoc archive(Archive::Save);
+        archive.setIndentWidth(width);
+        {
+            kelm::ArchiveElementScope root(archive, archive.beginElement(L"a"));
+            kelm::ArchiveElementScope child(archive, archive.beginElement(L"b"));
+            int v = 1;
+            archive.serializeChild(L"c", v);
+        }
+        const std::string tab(static_cast<std::size_t>(width), '\t');
+        EXPECT_EQ(bodyOf(archive), "<a>\n" + tab + "<b>\n" + tab + tab + "<c>1</c>\n" + tab + "</b>\n</a>\n")
+            << width;
+    }
+}
+
+// The line of the current node: of the element entered, of an open attribute's owner; 0
+// before anything is entered and in a document built in memory.
+TEST(ArchiveXmlDoc, CurrentLineIsTheLineOfTheCurrentNode)
+{
+    const std::string text = "<?xml version=\"1.0\"?>\r\n<r>\r\n\r\n  <a\r\n n=\"1\"/><b>x</b>\n<c/></r>";
+    const auto archive = loading(text);
+    EXPECT_EQ(archive->currentLine(), 0);
+    ASSERT_TRUE(archive->beginElement(L"r"));
+    EXPECT_EQ(archive->currentLine(), 2);
+    ASSERT_TRUE(archive->beginElement(L"a"));
+    EXPECT_EQ(archive->currentLine(), 4);
+    ASSERT_TRUE(archive->beginAttribute(L"n"));
+    EXPECT_EQ(archive->currentLine(), 4);
+    archive->endAttribute();
+    archive->endElement();
+    ASSERT_TRUE(archive->beginElement(L"c"));
+    EXPECT_EQ(archive->currentLine(), 6);
+    archive->endElement();
+    ASSERT_TRUE(archive->beginElement(L"b"));
+    EXPECT_EQ(archive->currentLine(), 5);
+    archive->endElement();
+    // A missing element leaves the line of its parent.
+    EXPECT_FALSE(archive->beginElement(L"zz"));
+    EXPECT_EQ(archive->currentLine(), 2);
+    archive->endElement();
+
+    ArchiveXmlDoc built(Archive::Save);
+    built.beginElement(L"r");
+    EXPECT_EQ(built.currentLine(), 0);
+    built.endElement();
+}
+
 TEST(ArchiveXmlDoc, CommentsMayNotCarryDoubleDashes)
 {
     ArchiveXmlDoc saving(Archive::Save);

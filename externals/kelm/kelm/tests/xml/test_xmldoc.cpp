@@ -573,3 +573,38 @@ TEST(XmlDoc, OneBlankRuleWithAndWithoutReferences)
     doc.readSpanUtf8(text, doc.textSpan(text), raw, kelm::XmlReadFlag::NoNormalizing);
     EXPECT_EQ(raw, "x\ty");
 }
+
+// Lines count the line feeds before a node's name in the parsed bytes: CR LF is one line end,
+// texts count from their first byte, and every node a parse did not make answers 0.
+TEST(XmlDoc, LineOfCountsLineFeedsBeforeTheNode)
+{
+    XmlDoc doc;
+    ASSERT_TRUE(parse(doc, "<r>\r\n <a/>\r\n\r\n<b\nx=\"1\">t\nu</b>\n<c/></r>").ok);
+    const XmlNodeIndex r = doc.firstChild(0);
+    EXPECT_EQ(doc.lineOf(r), 1);
+    std::vector<int> lines;
+    for (XmlNodeIndex c = doc.firstChild(r); c != 0; c = doc.nextSibling(c))
+        if (doc.kind(c) == Kind::Element)
+            lines.push_back(doc.lineOf(c));
+    EXPECT_EQ(lines, (std::vector<int>{2, 4, 7}));
+    XmlNodeIndex b = doc.firstChild(r);
+    while (b != 0 && !(doc.kind(b) == Kind::Element && doc.nameEquals(b, std::string_view("b"))))
+        b = doc.nextSibling(b);
+    ASSERT_NE(b, 0u);
+    EXPECT_EQ(doc.lineOf(doc.firstAttribute(b)), 5);
+    EXPECT_EQ(doc.lineOf(doc.firstChild(b)), 5);
+    EXPECT_EQ(doc.lineOf(0), 0);
+    EXPECT_EQ(doc.lineOf(12345), 0);
+    // Added after the parse: no line.
+    const XmlNodeIndex added = doc.addChild(r, Kind::Element);
+    doc.setNameFromUtf8(added, "d");
+    EXPECT_EQ(doc.lineOf(added), 0);
+
+    // Parsing again, or building afresh, drops the old table.
+    ASSERT_TRUE(parse(doc, "\n\n<s/>").ok);
+    EXPECT_EQ(doc.lineOf(doc.firstChild(0)), 3);
+    doc.reset();
+    const XmlNodeIndex built = doc.addChild(0, Kind::Element);
+    doc.setNameFromUtf8(built, "s");
+    EXPECT_EQ(doc.lineOf(built), 0);
+}

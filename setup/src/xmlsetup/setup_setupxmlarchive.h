@@ -1,0 +1,169 @@
+// SetupXmlArchive: one export or import of the XML setup file over the document archive.
+// It keeps the word tables, the shared sensors met so far and the channel inputs waiting to
+// be bound, runs the sections in their orders and reports what it could not read. The
+// sections' halves live in setup_setupxmlarchive<section>.cpp.
+//
+// Export only reads the setup: every look-up below is one that neither creates nor corrects
+// an item. Import fills a new setup that nobody else sees yet.
+#pragma once
+
+#include "channels/setup_channel.h"
+#include "document/setup_node.h"
+#include "xmlsetup/setup_setupxmlreport.h"
+
+#include "base/kelm_string.h"
+#include "core/kelm_guardedobject.h"
+#include "core/kelm_rcobject.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class InputModifierChain;
+class SetupChannel;
+class SetupModel;
+
+namespace kelm {
+class ArchiveXmlDoc;
+}
+
+// The kinds whose predefined channels still carry a "sensor" element: "Maths", "Logic",
+// "EventManager" and "OnChange"; every channel that is not predefined carries one.
+bool writesSensorElement(std::uint16_t kindTypeId, bool predefined);
+
+// Gives the item the name and passes it on to the VID_NAME of every record that depends on it,
+// so references keyed by the name keep resolving.
+void renameWithDependents(SetupItem& item, const kelm::String& name);
+
+class SetupXmlArchive
+{
+public:
+    using WordTable = std::map<int, kelm::String>;
+
+    // Options of saveChannelRecord.
+    static constexpr int ChannelListOption = 512;
+    static constexpr int CanOutputOption = 0x10000;
+    // The filters one filter list may bring; the rest are left out with a warning.
+    static constexpr int MaxFiltersPerList = 64;
+
+    SetupXmlArchive(SetupModel& setup, kelm::ArchiveXmlDoc& document, SetupXmlReport& report);
+    SetupXmlArchive(const SetupXmlArchive&) = delete;
+    SetupXmlArchive& operator=(const SetupXmlArchive&) = delete;
+
+    // Into and from the document's current element, the root.
+    void save();
+    void load();
+
+    // The word of the code, the code of the word (exact); nothing when missing.
+    static const kelm::String* wordOf(const WordTable& table, int code);
+    static std::optional<int> codeOf(const WordTable& table, const kelm::String& word);
+
+    const WordTable& byteOrderWords() const { return m_byteOrderWords; }
+    const WordTable& dataTypeWords() const { return m_dataTypeWords; }
+    const WordTable& unitsModeWords() const { return m_unitsModeWords; }
+
+    // The line is the current one of the document, or that of the input being bound.
+    void addError(const kelm::String& text);
+    void addWarning(const kelm::String& text);
+    int currentLine() const;
+    // The line a failure that ended the load belongs to: the input being bound, else the
+    // value read last.
+    int failureLine() const;
+
+    // Warns of every child element of the current element whose name is none of the names.
+    void checkChildNames(std::initializer_list<std::string_view> names);
+    // The same for the current element's first child element of that name, which is not
+    // entered.
+    void checkChildNamesOf(std::string_view element, std::initializer_list<std::string_view> names);
+
+    // ---- channel records, shared sensors, inputs and filters ----
+    // Opens "inputs" on the first input written and closes it when it ends.
+    class InputsScope
+    {
+    public:
+        explicit InputsScope(kelm::ArchiveXmlDoc& document) : m_document(document) {}
+        ~InputsScope() { close(); }
+        InputsScope(const InputsScope&) = delete;
+        InputsScope& operator=(const InputsScope&) = delete;
+        void open();
+        void close();
+
+    private:
+        kelm::ArchiveXmlDoc& m_document;
+        bool m_open = false;
+    };
+
+    void saveChannelRecord(Channel& channel, int option);
+    void saveChannelInput(Channel& channel, std::uint16_t index, InputsScope& inputs);
+    void saveItemInput(SetupItem& item, std::uint16_t index, InputsScope& inputs);
+    void saveFilterList(const kelm::RCPtr<SetupItem>& item, std::uint16_t index);
+    void saveFilters(const InputModifierChain& chain);
+    void saveSharedSensors();
+    void saveSensor(SetupItem& sensor);
+
+    kelm::GuardedPtr<Channel> loadChannelRecord();
+    kelm::GuardedPtr<Channel> loadChannelDetails(const kelm::RCPtr<SetupItem>& item);
+    // Inputs 1 to 64, and for a channel also 67 and 68; any other "id" is a warning and is
+    // not kept (65 would replace a channel's sensor reference).
+    void loadInputs(const kelm::RCPtr<SetupItem>& item, const kelm::String& inputUnits, bool channelInputs = true);
+    void bindPendingInputs();
+    void loadFilterLists(const kelm::RCPtr<SetupItem>& item);
+    void loadFilters(InputModifierChain& chain);
+    void loadSharedSensors();
+    kelm::RCPtr<SetupItem> loadSensor();
+    kelm::RCPtr<SetupItem> findSharedSensor(std::uint16_t typeId, const kelm::String& name) const;
+
+    // ---- channel list, colour map presets, graphics ----
+    void saveChannels();
+    void loadChannels();
+    void saveColourMapPresets();
+    void loadColourMapPresets();
+    void saveGraphics();
+    void loadGraphics();
+
+private:
+    struct PendingInput
+    {
+        std::uint16_t index = 0;
+        bool source = false;
+        kelm::String name;
+        kelm::String inputUnits;
+        int line = 0;
+    };
+    struct PendingItem
+    {
+        kelm::RCPtr<SetupItem> item;
+        std::vector<PendingInput> inputs;
+    };
+
+    void addShared(const kelm::RCPtr<SetupItem>& sensor);
+    void bindSource(SetupChannel& channel, std::uint16_t index, const kelm::GuardedPtr<Channel>& source);
+    void checkChildrenOf(std::uint32_t parent, std::initializer_list<std::string_view> names);
+    PendingItem& pendingFor(const kelm::RCPtr<SetupItem>& item);
+    kelm::RCPtr<SetupItem> findOutputItem(const kelm::String& name) const;
+    kelm::RCPtr<SetupItem> createPredefined(const kelm::String& name, bool& alarmExisted);
+    void readPredefinedSensor(SetupItem& item, std::uint16_t kindTypeId);
+    void replaceSensor(const kelm::RCPtr<SetupItem>& former, const kelm::RCPtr<SetupItem>& now);
+    void readUnitsAndMode(Channel& channel, const kelm::String& inputUnits, const kelm::String& outputUnits,
+                          const kelm::String& displayUnits, int mode);
+
+    SetupModel& m_setup;
+    kelm::ArchiveXmlDoc& m_document;
+    SetupXmlReport& m_report;
+    WordTable m_byteOrderWords;
+    WordTable m_dataTypeWords;
+    WordTable m_unitsModeWords;
+    std::vector<kelm::RCPtr<SetupItem>> m_sharedSensors;
+    // In the order the items were first met; the index finds an item's entry.
+    std::vector<PendingItem> m_pending;
+    std::map<const SetupItem*, std::size_t> m_pendingIndex;
+    // The channel items this import created, so a modifier met again reads into its own item.
+    std::set<const SetupItem*> m_created;
+    // The line of the input being bound; 0 outside the binding.
+    int m_bindingLine = 0;
+};

@@ -1,0 +1,747 @@
+// The channel records of the XML setup file: the channel list, the shared sensors, the inputs
+// that name the channels feeding an item, and the filter chains between an input and its
+// source. Inputs are names that may point at channels read later, so the load collects them
+// and binds them once every channel exists.
+#include "xmlsetup/setup_setupxmlarchive.h"
+
+#include "channels/setup_inputmodifierchain.h"
+#include "channels/setup_setupchannel.h"
+#include "channels/setup_unifiedchannel.h"
+#include "channels/setup_unifiedchannelmodel.h"
+#include "events/setup_triggerchannels.h"
+#include "leds/setup_ledsetup.h"
+#include "model/setup_setupmodel.h"
+#include "sensors/setup_sensoritems.h"
+#include "sensors/setup_sensorkinds.h"
+#include "sensors/setup_sensorproperties.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_stringarg.h"
+#include "data/kelm_uuid.h"
+#include "model/kelm_setupundoscope.h"
+#include "units/kelm_units.h"
+#include "xml/kelm_archivexmldoc.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using ModifierType = VidProperty<VID_RZ_MOD_TYPE, std::uint8_t>;
+
+constexpr std::uint16_t SensorReference = 65;
+constexpr std::uint16_t FirstInput = 1;
+constexpr std::uint16_t LastPlainInput = 64;
+
+bool isChannelInputIndex(std::uint16_t index)
+{
+    return (index >= 1 && index <= LastPlainInput) || index == 67 || index == 68;
+}
+
+// The setup channel that carries a channel's item: the channel itself, else its main member.
+SetupChannel* setupChannelOf(Channel& channel)
+{
+    if (SetupChannel* resolved = channel.resolved())
+        return resolved;
+    return channel.mainChannel().get();
+}
+
+bool startsWith(const kelm::String& text, const wchar_t* prefix)
+{
+    return text.ToStdWstring().rfind(prefix, 0) == 0;
+}
+
+} // namespace
+
+// ---- save ----
+
+void SetupXmlArchive::saveChannels()
+{
+    kelm::ArchiveElementScope scope(m_document, true);
+    m_document.beginElement(L"channels");
+    UnifiedChannelModel* model = m_setup.unifiedChannelModel();
+    if (!model)
+        return;
+    const int rows = model->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const kelm::GuardedPtr<UnifiedChannel> channel = model->channelAt(row);
+        if (!channel)
+            continue;
+        const ChannelFilterFlags flags = channel->kindFlags();
+        if (flags.has(ChannelFilterFlag::Raw) || flags.has(ChannelFilterFlag::CanSource))
+            continue;
+        kelm::ArchiveElementScope record(m_document, true);
+        m_document.beginElement(L"channel");
+        saveChannelRecord(*channel, ChannelListOption);
+    }
+}
+
+void SetupXmlArchive::saveChannelRecord(Channel& channel, int option)
+{
+    const bool predefined = channel.kindFlags().has(ChannelFilterFlag::Predefined);
+    const kelm::RCPtr<SetupItem> sensor = channel.sensorItem();
+    const SensorKind& kind = findSensorKind(sensor ? sensor->typeId() : 0);
+    if (sensor) {
+        kelm::String type = kind.name;
+        m_document.serializeAttribute(L"type", type);
+    }
+    kelm::String name = channel.name();
+    m_document.serializeChild(L"name", name);
+
+    SetupChannel* setupChannel = setupChannelOf(channel);
+    const kelm::RCPtr<SetupItem> item = setupChannel ? setupChannel->item() : nullptr;
+    std::uint8_t modifierType = 0;
+    if (item) {
+        std::uint16_t outputType = 1;
+        if (!item->getValue(VID_OUTPUT_TYPE, &outputType, sizeof outputType))
+            outputType = 1;
+        m_document.serializeAttribute(L"output_type", outputType);
+        modifierType = modifierTypeOfItem(*item);
+        exchangeSetting(m_document, L"modifier_type", ModifierType{}, *item);
+    }
+    if (predefined) {
+        bool flag = true;
+        m_document.serializeAttribute(L"predefined", flag);
+    }
+    if (modifierType == 0 || !item) {
+        {
+            InputsScope inputs(m_document);
+            for (std::uint16_t index = 1; index <= LastPlainInput; ++index)
+                if (index != FirstInput || option != CanOutputOption)
+                    saveChannelInput(channel, index, inputs);
+            saveChannelInput(channel, 67, inputs);
+            saveChannelInput(channel, 68, inputs);
+        }
+        const int mode = channel.unitsMode();
+        if (mode == 1 || mode == 3) {
+            kelm::String inputUnits = channel.inputUnits().toString();
+            m_document.serializeChild(L"input_units", inputUnits);
+            kelm::String outputUnits = channel.units().toString();
+            if (outputUnits != inputUnits)
+                m_document.serializeChild(L"output_units", outputUnits);
+            if (mode == 1) {
+                kelm::String displayUnits = channel.effectiveUnits().toString();
+                if (displayUnits != outputUnits)
+                    m_document.serializeChild(L"display_units", displayUnits);
+            }
+            kelm::String word = *wordOf(m_unitsModeWords, mode);
+            m_document.serializeChild(L"units_mode", word);
+        }
+    }
+    if (item && sensor) {
+        if (kind.properties)
+            kind.properties->serializeChannel(m_document, *item);
+        if (writesSensorElement(kind.typeId, predefined)) {
+            kelm::ArchiveElementScope scope(m_document, true);
+            m_document.beginElement(L"sensor");
+            const bool library = setupChannel->isFromLibrary();
+            if (library || setupChannel->isSensorShared() || isPredefinedItem(*sensor) || !isAutoItem(*sensor)) {
+                addShared(sensor);
+                kelm::String shared = sensor->getString(VID_NAME);
+                m_document.serializeAttribute(L"shared", shared);
+                kelm::String type = kind.name;
+                m_document.serializeAttribute(L"type", type);
+                if (library) {
+                    bool flag = true;
+                    m_document.serializeAttribute(L"library", flag);
+                }
+            } else {
+                saveSensor(*sensor);
+            }
+        }
+    }
+    if (item)
+        saveFilterList(item, FirstInput);
+}
+
+void SetupXmlArchive::saveChannelInput(Channel& channel, std::uint16_t index, InputsScope& inputs)
+{
+    const kelm::GuardedPtr<Channel> source = channel.source(index);
+    if (!source)
+        return;
+    const SetupChannel* sourceChannel = setupChannelOf(*source);
+    if (sourceChannel && sourceChannel->item() && sourceChannel->item()->typeId() == TID_UBLOX_GPS_SOURCE)
+        return;
+    inputs.open();
+    kelm::ArchiveElementScope scope(m_document, true);
+    m_document.beginElement(L"input");
+    m_document.serializeAttribute(L"id", index);
+    // The named channel is a raw source: the import looks it up among the raw channels.
+    if (source->kindFlags().has(ChannelFilterFlag::Raw)) {
+        bool flag = true;
+        m_document.serializeAttribute(L"source", flag);
+    }
+    kelm::String name = source->name();
+    m_document.serializeText(name);
+}
+
+void SetupXmlArchive::saveItemInput(SetupItem& item, std::uint16_t index, InputsScope& inputs)
+{
+    inputs.open();
+    kelm::ArchiveElementScope scope(m_document, true);
+    m_document.beginElement(L"input");
+    m_document.serializeAttribute(L"id", index);
+    if (item.typeId() != TID_OUTPUT) {
+        bool flag = true;
+        m_document.serializeAttribute(L"source", flag);
+    }
+    kelm::String name = item.getString(VID_NAME);
+    m_document.serializeText(name);
+}
+
+void SetupXmlArchive::saveFilterList(const kelm::RCPtr<SetupItem>& item, std::uint16_t index)
+{
+    saveFilters(InputModifierChain(item, index));
+}
+
+void SetupXmlArchive::saveFilters(const InputModifierChain& chain)
+{
+    if (chain.isEmpty())
+        return;
+    // Opened with the first filter written: a chain of colour maps alone writes nothing,
+    // which is what an import of it gives back.
+    bool open = false;
+    for (const kelm::RCPtr<SetupItem>& modifier : chain.items()) {
+        const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(modifier);
+        if (!channel || sensorTypeOf(*modifier) == TID_COLOUR_GRADIENT)
+            continue;
+        if (!open) {
+            m_document.beginElement(L"filters");
+            std::uint16_t id = chain.rid();
+            m_document.serializeAttribute(L"id", id);
+            open = true;
+        }
+        kelm::ArchiveElementScope scope(m_document, true);
+        m_document.beginElement(L"filter");
+        saveChannelRecord(*channel, ChannelListOption);
+    }
+    if (open)
+        m_document.endElement();
+}
+
+void SetupXmlArchive::addShared(const kelm::RCPtr<SetupItem>& sensor)
+{
+    if (std::find(m_sharedSensors.begin(), m_sharedSensors.end(), sensor) == m_sharedSensors.end())
+        m_sharedSensors.push_back(sensor);
+}
+
+void SetupXmlArchive::saveSharedSensors()
+{
+    if (m_sharedSensors.empty())
+        return;
+    kelm::ArchiveElementScope scope(m_document, true);
+    m_document.beginElement(L"shared_sensors");
+    for (const kelm::RCPtr<SetupItem>& sensor : m_sharedSensors) {
+        if (!sensor || isPredefinedItem(*sensor))
+            continue;
+        kelm::ArchiveElementScope element(m_document, true);
+        m_document.beginElement(L"sensor");
+        saveSensor(*sensor);
+    }
+}
+
+void SetupXmlArchive::saveSensor(SetupItem& sensor)
+{
+    const SensorKind& kind = findSensorKind(sensor.typeId());
+    if (kind.typeId != 0) {
+        kelm::String type = kind.name;
+        m_document.serializeAttribute(L"type", type);
+    }
+    kelm::String name = sensor.getString(VID_NAME);
+    m_document.serializeAttribute(L"name", name);
+    kelm::String units = sensor.getString(VID_UNITS);
+    if (!units.empty())
+        m_document.serializeAttribute(L"units", units);
+    if (kind.properties)
+        kind.properties->serializeSensor(m_document, sensor);
+}
+
+// ---- load ----
+
+void SetupXmlArchive::loadChannels()
+{
+    kelm::ArchiveElementScope scope(m_document, true);
+    if (!m_document.beginElement(L"channels"))
+        return;
+    checkChildNames({"channel"});
+    kelm::ArchiveChildElementCursor cursor(L"channel", m_document);
+    while (cursor.nextChildElement())
+        loadChannelRecord();
+}
+
+kelm::RCPtr<SetupItem> SetupXmlArchive::findOutputItem(const kelm::String& name) const
+{
+    const kelm::RCPtr<SetupItemImpl> channels = m_setup.setupItem();
+    if (!channels)
+        return {};
+    return channels->findLocalUtf16(TID_OUTPUT, VID_NAME, name.wc_str());
+}
+
+kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelRecord()
+{
+    kelm::String type;
+    bool predefined = false;
+    kelm::String name;
+    m_document.serializeAttribute(L"type", type);
+    m_document.serializeAttribute(L"predefined", predefined);
+    m_document.serializeChild(L"name", name);
+    const SensorKind& kind = sensorKindByName(type);
+
+    kelm::RCPtr<SetupItem> existing;
+    if (const kelm::GuardedPtr<Channel> channel = m_setup.findChannelByName(name, ChannelFilterFlag::Output))
+        if (SetupChannel* setupChannel = setupChannelOf(*channel))
+            existing = setupChannel->item();
+    if (!existing)
+        existing = findOutputItem(name);
+
+    if (!predefined) {
+        if (existing) {
+            // A modifier this import made already: a filter shared by two inputs, or one that
+            // also stands as a record of its own.
+            if (m_created.contains(existing.get()) && (isModifierItem(*existing) || modifierTypeOfItem(*existing) != 0))
+                return loadChannelDetails(existing);
+            addError(kelm::translate(L"%0: Another channel of the same name already exists.").arg(name));
+            return {};
+        }
+        if (kind.typeId == 0) {
+            addError(kelm::translate(L"%0: Unknown channel type: %1").arg(name).arg(type));
+            return {};
+        }
+        kelm::RCPtr<SetupItem> item;
+        try {
+            item = m_setup.addChannelWithTID(kind.typeId, name);
+        } catch (const kelm::Exception& e) {
+            addError(kelm::translate(L"%0: %1").arg(name).arg(e.message()));
+            return {};
+        }
+        if (!item)
+            return {};
+        m_created.insert(item.get());
+        return loadChannelDetails(item);
+    }
+
+    bool alarmExisted = false;
+    kelm::RCPtr<SetupItem> item = existing;
+    if (!item) {
+        item = createPredefined(name, alarmExisted);
+        if (!item) {
+            addError(kelm::translate(L"%0: Predefined channel not found.").arg(name));
+            return {};
+        }
+    }
+    kelm::String inputUnits;
+    m_document.serializeChild(L"input_units", inputUnits);
+    if (isSetupWideSensorKind(kind.typeId))
+        inputUnits.clear();
+    const kelm::RCPtr<SetupItem> firstInput = item->getReference(FirstInput);
+    if (!firstInput || firstInput->typeId() != TID_A2D)
+        loadInputs(item, inputUnits);
+    if (kind.properties)
+        kind.properties->serializeChannel(m_document, *item);
+    if (writesSensorElement(kind.typeId, true) && m_document.hasElement(L"sensor") && !alarmExisted)
+        readPredefinedSensor(*item, kind.typeId);
+    m_setup.flushNodeEvents();
+    return channelOfItem(item);
+}
+
+kelm::RCPtr<SetupItem> SetupXmlArchive::createPredefined(const kelm::String& name, bool& alarmExisted)
+{
+    const kelm::RCPtr<SetupItemImpl> channels = m_setup.setupItem();
+    if (!channels)
+        return {};
+    if (name == L"Alarm Page Trigger") {
+        ensureAlarmPageTriggerItems(m_setup);
+    } else if (name == L"On Change Trigger") {
+        createTriggerOutput(m_setup);
+    } else if (name == L"On Change Revert Trigger") {
+        createRevertOutput(m_setup);
+    } else if (startsWith(name, L"Auto_Shift_Light") || startsWith(name, L"Auto_Shift_light")) {
+        const kelm::RCPtr<SetupItem> output = channels->insertChild(TID_OUTPUT, -1);
+        if (output) {
+            output->setString(VID_NAME, name);
+            output->insertValueT(VID_OUTPUT_TYPE, std::uint16_t{1});
+            output->insertValueT(VID_PREDEFINED, std::uint8_t{1});
+            kelm::RCPtr<SetupItem> alarm = channels->findLocalUtf16(TID_ALARM, VID_NAME, name.wc_str());
+            alarmExisted = alarm != nullptr;
+            if (!alarm) {
+                alarm = channels->insertChild(TID_ALARM, -1);
+                if (alarm)
+                    alarm->setString(VID_NAME, name);
+            }
+            if (alarm)
+                output->setReference(SensorReference, VID_NAME, *alarm);
+        }
+    } else if (name == L"Alarm LED Left" || name == L"Alarm LED Right") {
+        const std::shared_ptr<const DisplayLEDs>& leds = m_setup.displayDefinition().leds;
+        if (leds && leds->has_alarm_leds)
+            if (auto* ledSetup = dynamic_cast<LEDSetup*>(&m_setup.ledSetup()))
+                ledSetup->ensureAlarmLed(name == L"Alarm LED Left" ? 0 : 1);
+    }
+    m_setup.flushNodeEvents();
+    return findOutputItem(name);
+}
+
+void SetupXmlArchive::readPredefinedSensor(SetupItem& item, std::uint16_t kindTypeId)
+{
+    kelm::ArchiveElementScope scope(m_document, true);
+    if (!m_document.beginElement(L"sensor"))
+        return;
+    kelm::String shared;
+    m_document.serializeAttribute(L"shared", shared);
+    if (!shared.empty())
+        return;
+    if (const kelm::RCPtr<SetupItem> sensor = item.getReference(SensorReference)) {
+        if (const SensorProperties* properties = findSensorKind(kindTypeId).properties)
+            properties->serializeSensor(m_document, *sensor);
+        return;
+    }
+    if (const kelm::RCPtr<SetupItem> sensor = loadSensor())
+        item.setReference(SensorReference, VID_NAME, *sensor);
+    else
+        item.removeReference(SensorReference);
+}
+
+// The former sensor goes only when nothing else depends on it and it is not the setup's one
+// sensor of its kind: a file must not take a sensor other channels share.
+void SetupXmlArchive::replaceSensor(const kelm::RCPtr<SetupItem>& former, const kelm::RCPtr<SetupItem>& now)
+{
+    if (!former || former == now || !former->isAttached() || isSetupWideSensorKind(former->typeId()))
+        return;
+    if (!former->collectDependents().empty())
+        return;
+    former->removeFromParent();
+}
+
+kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<SetupItem>& item)
+{
+    kelm::String type;
+    bool predefined = false;
+    std::uint16_t outputType = 0;
+    kelm::String name;
+    kelm::String inputUnits;
+    kelm::String outputUnits;
+    kelm::String displayUnits;
+    kelm::String unitsMode;
+    m_document.serializeAttribute(L"type", type);
+    m_document.serializeAttribute(L"predefined", predefined);
+    m_document.serializeAttribute(L"output_type", outputType);
+    m_document.serializeChild(L"name", name);
+    m_document.serializeChild(L"input_units", inputUnits);
+    m_document.serializeChild(L"output_units", outputUnits);
+    m_document.serializeChild(L"display_units", displayUnits);
+    m_document.serializeChild(L"units_mode", unitsMode);
+
+    if (!predefined && !name.empty()) {
+        item->setStringIfChanged(VID_NAME, name);
+        if (outputType != 0)
+            item->insertValueT(VID_OUTPUT_TYPE, outputType);
+    }
+    const int mode = codeOf(m_unitsModeWords, unitsMode).value_or(2);
+    const SensorKind& kind = sensorKindByName(type);
+    if (isSetupWideSensorKind(kind.typeId))
+        inputUnits.clear();
+
+    const bool readsAll = !predefined || kind.typeId == TID_MATHS || kind.typeId == TID_ALARM ||
+                          kind.typeId == TID_EVENT_MGR || kind.typeId == TID_ON_CHANGE;
+    if (readsAll) {
+        if (kind.typeId == 0) {
+            addError(kelm::translate(L"%0: Unknown channel type: %1").arg(name).arg(type));
+            return {};
+        }
+        exchangeSetting(m_document, L"modifier_type", ModifierType{}, *item);
+        if (m_document.hasElement(L"sensor")) {
+            kelm::ArchiveElementScope scope(m_document, true);
+            m_document.beginElement(L"sensor");
+            kelm::String shared;
+            kelm::String sensorType;
+            bool library = false;
+            m_document.serializeAttribute(L"shared", shared);
+            m_document.serializeAttribute(L"type", sensorType);
+            m_document.serializeAttribute(L"library", library);
+            const kelm::RCPtr<SetupItem> current = item->getReference(SensorReference);
+            const SensorKind& sensorKind = sensorKindByName(sensorType);
+            if (shared.empty()) {
+                if (current && current->typeId() == sensorKind.typeId) {
+                    kelm::String sensorName = current->getString(VID_NAME);
+                    m_document.serializeAttribute(L"name", sensorName);
+                    kelm::String units;
+                    if (m_document.serializeAttribute(L"units", units) && !units.empty())
+                        current->setStringIfChanged(VID_UNITS, units);
+                    if (sensorKind.properties)
+                        sensorKind.properties->serializeSensor(m_document, *current);
+                    renameWithDependents(*current, sensorName);
+                } else if (current) {
+                    if (const kelm::RCPtr<SetupItem> sensor = loadSensor()) {
+                        item->setReference(SensorReference, VID_NAME, *sensor);
+                        replaceSensor(current, sensor);
+                    }
+                }
+            } else if (sensorKind.typeId == 0) {
+                addError(kelm::translate(L"Unrecognised sensor type: %0").arg(sensorType));
+            } else if (const kelm::RCPtr<SetupItem> found = findSharedSensor(sensorKind.typeId, shared)) {
+                if (library) {
+                    item->insertValueT(VID_FROM_LIBRARY, std::uint8_t{1});
+                    // The inline form carries no UUID, and a library reference is keyed by it.
+                    if (found->getUuid().isNull())
+                        {
+                        kelm::Uuid uuid;
+                        kelm::Uuid::generate(uuid);
+                        found->setUuid(uuid);
+                    }
+                    item->setReference(SensorReference, VID_UUID_STR, *found);
+                    item->setStringIfChanged(VID_UNITS, found->getString(VID_UNITS));
+                } else {
+                    item->setReference(SensorReference, VID_NAME, *found);
+                }
+                replaceSensor(current, found);
+            } else {
+                addError(kelm::translate(L"Shared sensor not found: %0").arg(shared));
+            }
+        }
+        if (kind.properties)
+            kind.properties->serializeChannel(m_document, *item);
+        m_setup.flushNodeEvents();
+
+        const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(item);
+        if (!channel) {
+            addError(kelm::translate(L"%0: Internal error: addition of channel did not update channel model.").arg(name));
+            return {};
+        }
+        kelm::GuardedPtr<UnifiedChannel> unified;
+        if (modifierTypeOfItem(*item) == 0) {
+            unified = channel->unifiedChannel();
+            if (!unified)
+                addError(kelm::translate(L"%0: Internal error: unified channel not found.").arg(name));
+            else
+                readUnitsAndMode(*unified, inputUnits, outputUnits, displayUnits, mode);
+        }
+        loadInputs(item, inputUnits);
+        if (unified)
+            if (const kelm::GuardedPtr<SetupChannel> primary = unified->primaryChannel())
+                loadFilterLists(primary->item());
+    }
+    m_setup.flushNodeEvents();
+    return channelOfItem(item);
+}
+
+void SetupXmlArchive::readUnitsAndMode(Channel& channel, const kelm::String& inputUnits,
+                                       const kelm::String& outputUnits, const kelm::String& displayUnits, int mode)
+{
+    if (!inputUnits.empty())
+        channel.setInputUnits(m_setup.unitFromText(inputUnits));
+    if (!outputUnits.empty())
+        channel.setUnits(m_setup.unitFromText(outputUnits));
+    else if (!inputUnits.empty() && (mode == 1 || mode == 3))
+        channel.setUnits(m_setup.unitFromText(inputUnits));
+    if (!displayUnits.empty())
+        channel.setUnitsIfAllowed(m_setup.unitFromText(displayUnits));
+    channel.setUnitsMode(mode);
+}
+
+void SetupXmlArchive::loadInputs(const kelm::RCPtr<SetupItem>& item, const kelm::String& inputUnits,
+                                 bool channelInputs)
+{
+    kelm::ArchiveElementScope scope(m_document, true);
+    if (!m_document.beginElement(L"inputs"))
+        return;
+    checkChildNames({"input"});
+    kelm::ArchiveChildElementCursor cursor(L"input", m_document);
+    while (cursor.nextChildElement()) {
+        PendingInput input;
+        m_document.serializeAttribute(L"id", input.index);
+        m_document.serializeAttribute(L"source", input.source);
+        m_document.serializeText(input.name);
+        input.line = m_document.currentLine();
+        const bool valid = channelInputs ? isChannelInputIndex(input.index)
+                                         : input.index >= 1 && input.index <= LastPlainInput;
+        if (!valid) {
+            // Bound as it stands, 65 would replace the sensor reference.
+            addWarning(kelm::translate(L"%0: Invalid input id %1").arg(item->getString(VID_NAME)).arg(input.index));
+            continue;
+        }
+        if (input.index == FirstInput)
+            input.inputUnits = inputUnits;
+        pendingFor(item).inputs.push_back(std::move(input));
+    }
+}
+
+SetupXmlArchive::PendingItem& SetupXmlArchive::pendingFor(const kelm::RCPtr<SetupItem>& item)
+{
+    const auto [at, added] = m_pendingIndex.emplace(item.get(), m_pending.size());
+    if (added)
+        m_pending.push_back({item, {}});
+    return m_pending[at->second];
+}
+
+void SetupXmlArchive::bindPendingInputs()
+{
+    m_setup.flushNodeEvents();
+    // Left set when a binding raises: the failure belongs to that input's line.
+    for (const PendingItem& pending : m_pending) {
+        const kelm::RCPtr<SetupItem>& item = pending.item;
+        if (!item || !item->isAttached())
+            continue;
+        const kelm::String itemName = item->getString(VID_NAME);
+        for (const PendingInput& input : pending.inputs) {
+            m_bindingLine = input.line;
+            kelm::GuardedPtr<Channel> found =
+                m_setup.findChannel(input.name, input.source ? ChannelFilterFlag::Raw : ChannelFilterFlag::Output);
+            if (!found)
+                if (const kelm::RCPtr<SetupItem> output = findOutputItem(input.name))
+                    found = channelOfItem(output);
+            if (!found) {
+                addError(kelm::translate(L"%0: Input not found: %1").arg(itemName).arg(input.name));
+                continue;
+            }
+            if (item->typeId() == TID_GAUGE) {
+                SetupChannel* setupChannel = setupChannelOf(*found);
+                if (!setupChannel) {
+                    addError(kelm::translate(L"%0: Input channel '%1' could not be resolved").arg(itemName).arg(input.name));
+                    continue;
+                }
+                if (setupChannel->item())
+                    item->setReference(input.index, VID_NAME, *setupChannel->item());
+                else
+                    item->removeReference(input.index);
+                continue;
+            }
+            const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(item);
+            if (!channel) {
+                addError(kelm::translate(L"%0: Channel could not be bound").arg(itemName));
+                continue;
+            }
+            kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
+            bindSource(*channel, input.index, found);
+            if (const kelm::GuardedPtr<UnifiedChannel> unified = channel->unifiedChannel()) {
+                if (!input.inputUnits.empty())
+                    unified->setInputUnits(m_setup.unitFromText(input.inputUnits));
+                unified->updateStructure(scope);
+            }
+        }
+        m_bindingLine = 0;
+        while (item->isAttached() && item->childCount(TID_REF_TEMPLATE) > 0)
+            item->removeChild(TID_REF_TEMPLATE, item->childCount(TID_REF_TEMPLATE) - 1);
+    }
+}
+
+// A chain read from the file ends without a source; its last modifier takes it. Setting the
+// source through the channel would first make the chain private, and a filter the file shares
+// between two inputs would come back as two copies.
+void SetupXmlArchive::bindSource(SetupChannel& channel, std::uint16_t index, const kelm::GuardedPtr<Channel>& source)
+{
+    const InputModifierChain chain(channel.item(), index);
+    kelm::GuardedPtr<Channel> candidate = source->asKind(ChannelFilterFlag::NumericOutput);
+    if (!candidate)
+        candidate = source->asKind(ChannelFilterFlag::Raw);
+    SetupChannel* target = candidate ? candidate->resolved() : nullptr;
+    const kelm::RCPtr<SetupItem> last = chain.lastModifier();
+    if (!last || chain.sourceItem() || !target || !target->item()) {
+        channel.setSource(index, source);
+        return;
+    }
+    if (channel.wouldCreateCircle(*target->item()))
+        throw kelm::Exception(kelm::translate(L"Can't set a source channel that would cause a circular reference"));
+    last->setReference(FirstInput, VID_NAME, *target->item());
+}
+
+void SetupXmlArchive::loadFilterLists(const kelm::RCPtr<SetupItem>& item)
+{
+    if (!item)
+        return;
+    kelm::ArchiveChildElementCursor cursor(L"filters", m_document);
+    while (cursor.nextChildElement()) {
+        std::uint16_t id = FirstInput;
+        m_document.serializeAttribute(L"id", id);
+        InputModifierChain chain(item, id);
+        loadFilters(chain);
+    }
+}
+
+void SetupXmlArchive::loadFilters(InputModifierChain& chain)
+{
+    checkChildNames({"filter"});
+    kelm::ArchiveChildElementCursor cursor(L"filter", m_document);
+    while (cursor.nextChildElement()) {
+        // Every edit of a chain walks it whole: a hostile list thousands long would stall the
+        // import, and no display runs more than a few filters on one input.
+        if (cursor.count() > MaxFiltersPerList) {
+            addWarning(kelm::translate(L"%0: only the first %1 filters of input %2 were read")
+                           .arg(chain.item() ? chain.item()->getString(VID_NAME) : kelm::String())
+                           .arg(MaxFiltersPerList)
+                           .arg(chain.rid()));
+            break;
+        }
+        const kelm::GuardedPtr<Channel> channel = loadChannelRecord();
+        if (!channel)
+            continue;
+        SetupChannel* setupChannel = setupChannelOf(*channel);
+        if (!setupChannel || !setupChannel->item())
+            continue;
+        const kelm::RCPtr<SetupItem> modifier = setupChannel->item();
+        const InputModifierChain::Items held = chain.items();
+        if (modifier == chain.item() || std::find(held.begin(), held.end(), modifier) != held.end())
+            continue;
+        chain.append(modifier);
+    }
+}
+
+void SetupXmlArchive::loadSharedSensors()
+{
+    kelm::ArchiveElementScope scope(m_document, true);
+    if (!m_document.beginElement(L"shared_sensors"))
+        return;
+    checkChildNames({"sensor"});
+    kelm::ArchiveChildElementCursor cursor(L"sensor", m_document);
+    while (cursor.nextChildElement())
+        if (const kelm::RCPtr<SetupItem> sensor = loadSensor())
+            m_sharedSensors.push_back(sensor);
+}
+
+kelm::RCPtr<SetupItem> SetupXmlArchive::loadSensor()
+{
+    kelm::String type;
+    kelm::String name;
+    kelm::String units;
+    m_document.serializeAttribute(L"type", type);
+    m_document.serializeAttribute(L"name", name);
+    m_document.serializeAttribute(L"units", units);
+    const SensorKind& kind = sensorKindByName(type);
+    if (kind.typeId == 0) {
+        addError(kelm::translate(L"Unrecognised sensor type: %0").arg(type));
+        return {};
+    }
+    const kelm::RCPtr<SetupItemImpl> channels = m_setup.setupItem();
+    if (!channels)
+        return {};
+    kelm::RCPtr<SetupItem> sensor;
+    if (isSetupWideSensorKind(kind.typeId) && channels->childCount(kind.typeId) > 0) {
+        sensor = channels->childAt(kind.typeId, 0);
+        if (sensor)
+            renameWithDependents(*sensor, name);
+    } else {
+        sensor = channels->insertChild(kind.typeId, -1);
+        if (sensor)
+            sensor->setString(VID_NAME, name);
+    }
+    if (!sensor)
+        return {};
+    if (!units.empty())
+        sensor->setStringIfChanged(VID_UNITS, units);
+    if (kind.properties)
+        kind.properties->serializeSensor(m_document, *sensor);
+    return sensor;
+}
+
+kelm::RCPtr<SetupItem> SetupXmlArchive::findSharedSensor(std::uint16_t typeId, const kelm::String& name) const
+{
+    for (const kelm::RCPtr<SetupItem>& sensor : m_sharedSensors)
+        if (sensor && sensor->isAttached() && sensor->typeId() == typeId && sensor->getString(VID_NAME) == name)
+            return sensor;
+    // Predefined sensors are never written under "shared_sensors": the new setup has its own.
+    const kelm::RCPtr<SetupItemImpl> channels = m_setup.setupItem();
+    if (!channels)
+        return {};
+    const kelm::RCPtr<SetupItem> own = channels->findLocalUtf16(typeId, VID_NAME, name.wc_str());
+    return own && isPredefinedItem(*own) ? own : nullptr;
+}
