@@ -10,9 +10,13 @@
 #include "data/kelm_archiveconvert.h"
 #include "data/kelm_datetime.h"
 #include "xml/kelm_archivexmldoc.h"
+#include "xml/kelm_xmldoc.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -591,18 +595,41 @@ void LogChannelInfo::transferSettings(kelm::Archive& archive)
 
 kelm::String LogChannelInfo::settingsDigest() const
 {
-    kelm::ArchiveXmlDoc archive(kelm::Archive::Save);
+    // Digests come by the thousand, one per information of a file: each thread keeps one
+    // document, and its storage, for them (a fresh one while its own is in use).
+    static thread_local const std::shared_ptr<kelm::XmlDoc> kept = std::make_shared<kelm::XmlDoc>();
+    std::string utf8;
     {
-        const kelm::ArchiveElementScope element(archive, archive.beginElement(L"settings"));
-        // Writing only reads the settings.
-        const_cast<LogChannelInfo&>(*this).transferSettings(archive);
+        kelm::ArchiveXmlDoc archive(kept.use_count() == 1 ? kept : nullptr, kelm::Archive::Save);
+        {
+            const kelm::ArchiveElementScope element(archive, archive.beginElement(L"settings"));
+            // Writing only reads the settings.
+            const_cast<LogChannelInfo&>(*this).transferSettings(archive);
+        }
+        archive.toUtf8(utf8);
     }
-    kelm::String text;
-    archive.toString(text);
-    std::vector<std::uint8_t> units16;
-    kelm::EncodeString(text, units16, kelm::CodePage::Utf16LE);
+    // The text's UTF-16LE code units and the terminating NUL, as the text is stored, fed to
+    // the hash in pieces.
+    const std::wstring text = kelm::codePageToWide(utf8.data(), utf8.size(), kelm::CodePage::Utf8);
     kelm::GostHash hash;
-    hash.update(units16.data(), units16.size());
+    std::array<std::uint8_t, 512> units{};
+    std::size_t filled = 0;
+    const auto put = [&](char16_t unit) {
+        units[filled++] = static_cast<std::uint8_t>(unit & 0xFF);
+        units[filled++] = static_cast<std::uint8_t>(unit >> 8);
+        if (filled == units.size()) {
+            hash.update(units.data(), filled);
+            filled = 0;
+        }
+    };
+    for (const wchar_t ch : text) {
+        const kelm::Utf16Units pair = kelm::utf16Units(ch);
+        for (int u = 0; u < pair.count; ++u)
+            put(pair.units[u]);
+    }
+    if (!text.empty())
+        put(u'\0');
+    hash.update(units.data(), filled);
     return kelm::GostHash::toText(hash.final());
 }
 

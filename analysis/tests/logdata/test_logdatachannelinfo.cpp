@@ -593,6 +593,43 @@ TEST(LogChannelInfo, ABinaryArchiveKeepsTheKindsAsNumbers)
     EXPECT_EQ(back.settingsDigest(), info.settingsDigest());
 }
 
+TEST(LogChannelInfo, TheDigestOfKnownSettingsIsFixed)
+{
+    // Digests are kept with stored data: the text, its conversion and the hash must stay
+    // exactly as they are. The second has every setting, text to escape, a character beyond
+    // 16 bits and a cache time above 32 bits.
+    LogChannelInfo plain;
+    plain.cacheTime = 0;
+    LogChannelInfo full;
+    full.flags |= LogChannelInfo::Adjustment | LogChannelInfo::AutoRange | LogChannelInfo::FixedOutputRate;
+    full.minimum = -12.5;
+    full.maximum = 1e6 / 3;
+    full.requestedPeriod = 0.25;
+    full.cacheTime = 0x01D9A2B3C4D5E6F7u;
+    full.script = L"'Oil' < 2 && \"x\" ]]> y";
+    full.canSpec = L"id=0x7E8";
+    full.comment = L"Temperature \u00B0C \U0001F600";
+    full.adjustmentBase = L"Speed";
+    full.filter = LogFilterKind::Gaussian;
+    full.declick = LogDeclickKind::Declick;
+    full.adjustmentOffset = kelm::NumberValue::fromInt64(-7, kelm::NumberValue::Int16);
+    full.filterHz1 = 2.5;
+    full.filterHz2 = 50.0;
+    full.filterTaps = 31;
+    full.declickThreshold = kelm::NumberValue::fromDouble(0.125);
+    full.declickMaxWidth = 4;
+    const struct
+    {
+        const LogChannelInfo& info;
+        const wchar_t* want;
+    } cases[] = {
+        {plain, L"A3C992B4 31D2D66E AD6F25A8 FA473ED 7ADD62E7 8E487659 65548838 A197D215"},
+        {full, L"5AB08AD7 FE5E9C71 BD010000 B326378A 8B70EB81 3705586B A95A7167 D24DF472"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.info.settingsDigest(), String(c.want)) << writeSettings(c.info);
+}
+
 TEST(LogChannelInfo, EverySettingChangesTheDigest)
 {
     const LogChannelInfo base;

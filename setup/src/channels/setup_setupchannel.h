@@ -263,6 +263,10 @@ public:
     const kelm::units::UnitID& unitsOverride() const;
     void setUnitsOverride(const kelm::units::UnitID& units);
     const kelm::units::UnitID& sourceEffectiveUnits() const;
+    // sourceEffectiveUnits without asking a unified channel: null when the source belongs to
+    // one, which owner then names (its effective units are the answer), so that a line of
+    // unified channels is walked in a loop rather than one call per channel.
+    const kelm::units::UnitID* sourceOwnEffectiveUnits(kelm::GuardedPtr<UnifiedChannel>& owner) const;
     // The value leaves the channel in the units it entered with.
     bool canPassThroughUnits() const;
 

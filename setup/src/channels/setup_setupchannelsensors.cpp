@@ -558,14 +558,23 @@ void SetupChannel::setUnitsOverride(const kelm::units::UnitID& newUnits)
 
 const kelm::units::UnitID& SetupChannel::sourceEffectiveUnits() const
 {
+    kelm::GuardedPtr<UnifiedChannel> owner;
+    if (const kelm::units::UnitID* own = sourceOwnEffectiveUnits(owner))
+        return *own;
+    return unifiedChannelHooks().asChannel(*owner).effectiveUnits();
+}
+
+const kelm::units::UnitID* SetupChannel::sourceOwnEffectiveUnits(kelm::GuardedPtr<UnifiedChannel>& owner) const
+{
     const kelm::GuardedPtr<Channel> sourceChannel = source(FirstInput);
     if (!sourceChannel)
-        return noUnits();
-    const UnifiedChannelHooks& hooks = unifiedChannelHooks();
-    const kelm::GuardedPtr<UnifiedChannel> owner = sourceChannel->unifiedChannel();
-    if (owner && hooks.asChannel)
-        return hooks.asChannel(*owner).effectiveUnits();
-    return sourceChannel->effectiveUnits();
+        return &noUnits();
+    if (unifiedChannelHooks().asChannel) {
+        owner = sourceChannel->unifiedChannel();
+        if (owner)
+            return nullptr;
+    }
+    return &sourceChannel->effectiveUnits();
 }
 
 bool SetupChannel::canPassThroughUnits() const

@@ -14,6 +14,7 @@
 #include "units/kelm_unitsystem.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -471,25 +472,56 @@ const kelm::units::UnitID& UnifiedChannel::effectiveUnits() const
         return m_effectiveUnits;
     if (m_askingSources)
         return emptyUnits();
-    m_askingSources = true;
-    const struct Reset
+    // A stored setup may hold a line of any length of channels that each pass their source's
+    // units on: the line is walked in a loop, each channel marked as it is met. A marked one
+    // met again closes a cycle, which ends without units; every channel walked keeps the
+    // answer.
+    std::vector<const UnifiedChannel*> line;
+    const struct Unmark
     {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_askingSources};
-    const SetupChannel* main = live(MainMember);
-    if (const SetupChannel* unitsMember = live(UnitsMember))
-        m_effectiveUnits = unitsMember->effectiveUnits();
-    else if (!main)
-        m_effectiveUnits = emptyUnits();
-    else if (unitsMode() == 3)
-        m_effectiveUnits = units();
-    else if (unitsFromSource())
-        m_effectiveUnits = main->sourceEffectiveUnits();
-    else
-        m_effectiveUnits = main->effectiveUnits();
-    m_effectiveUnitsValid = true;
+        std::vector<const UnifiedChannel*>& line;
+        ~Unmark()
+        {
+            for (const UnifiedChannel* channel : line)
+                channel->m_askingSources = false;
+        }
+    } unmark{line};
+    kelm::units::UnitID answer;
+    for (const UnifiedChannel* channel = this;;) {
+        if (channel->m_effectiveUnitsValid) {
+            answer = channel->m_effectiveUnits;
+            break;
+        }
+        if (channel->m_askingSources) {
+            answer = emptyUnits();
+            break;
+        }
+        line.push_back(channel);
+        channel->m_askingSources = true;
+        kelm::GuardedPtr<UnifiedChannel> feed;
+        if (const kelm::units::UnitID* own = channel->ownEffectiveUnits(feed)) {
+            answer = *own;
+            break;
+        }
+        channel = feed.get();
+    }
+    for (const UnifiedChannel* channel : line) {
+        channel->m_effectiveUnits = answer;
+        channel->m_effectiveUnitsValid = true;
+    }
     return m_effectiveUnits;
+}
+
+const kelm::units::UnitID* UnifiedChannel::ownEffectiveUnits(kelm::GuardedPtr<UnifiedChannel>& feed) const
+{
+    if (const SetupChannel* unitsMember = live(UnitsMember))
+        return &unitsMember->effectiveUnits();
+    const SetupChannel* main = live(MainMember);
+    if (!main)
+        return &emptyUnits();
+    if (unitsFromSource())
+        return main->sourceOwnEffectiveUnits(feed);
+    return unitsMode() == 3 ? &main->units() : &main->effectiveUnits();
 }
 
 void UnifiedChannel::setInputUnits(const kelm::units::UnitID& newUnits)

@@ -171,6 +171,9 @@ private:
     kelm::String baseName() const;
     // The units come from input 1's source, through a chain that keeps them.
     bool unitsFromSource() const;
+    // This channel's own step of effectiveUnits: its answer, or null when it passes on the
+    // effective units of the unified channel that feeds it, which feed then names.
+    const kelm::units::UnitID* ownEffectiveUnits(kelm::GuardedPtr<UnifiedChannel>& feed) const;
 
     // Members that come and go (setup_unifiedchannelmembers.cpp).
     void createRawChannel(kelm::SetupUndoScope& scope);
@@ -188,8 +191,8 @@ private:
     bool m_dirty = true;
     mutable kelm::units::UnitID m_effectiveUnits;
     mutable bool m_effectiveUnitsValid = false;
-    // Set while effectiveUnits asks the sources: sources that feed each other in a stored
-    // cycle end there with no units.
+    // Set while effectiveUnits walks a line through this channel: sources that feed each other
+    // in a stored cycle end there with no units.
     mutable bool m_askingSources = false;
 };
 

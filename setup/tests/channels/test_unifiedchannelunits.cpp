@@ -8,6 +8,7 @@
 #include "sensors/setup_sensoritems.h"
 
 #include "storage_ids.h"
+#include "support/test_setupfixture.h"
 
 #include "testsupport_kelm.h"
 
@@ -427,4 +428,86 @@ TEST_F(UnifiedUnitsTest, AChannelWithoutUnitsOfItsOwnShowsItsSourcesUnits)
     settle(unified);
     EXPECT_EQ(unified.units(), MetresPerSecond);
     EXPECT_EQ(unified.effectiveUnits(), MetresPerSecond);
+}
+
+// Long lines of unified channels as a stored setup may hold them, written straight into the
+// engine: outputs on unity scalars, each naming the one before it as input 1, so that
+// each passes on the units of the one below; the foot has units of its own unless the line is
+// closed into a circle.
+class UnifiedUnitsLineTest : public UnifiedChannelTest
+{
+protected:
+    // The channels from the foot upwards, each unified, the top first: no effective units are
+    // known before a test asks.
+    std::vector<UnifiedChannel*> storedLine(int length, bool circle)
+    {
+        m_unified.clear();
+        useSetup(setuptest::modelOverStore(
+            [&](OB5_Item, OB5_Item setup) {
+                ASSERT_EQ(OB5_appendItems(setup, TID_OUTPUT, length), OB5_OK);
+                // One unity scalar each: channels sharing a sensor all listen to it.
+                ASSERT_EQ(OB5_appendItems(setup, TID_SCALAR, length), OB5_OK);
+                for (int i = 0; i < length; ++i) {
+                    const std::wstring name = L"L" + std::to_wstring(i);
+                    const OB5_Item output = OB5_getItem(setup, TID_OUTPUT, i);
+                    ASSERT_EQ(OB5_setUtf16(output, VID_NAME, name.c_str()), OB5_OK);
+                    ASSERT_EQ(OB5_setUtf16(OB5_getItem(setup, TID_SCALAR, i), VID_NAME, (L"S" + name).c_str()), OB5_OK);
+                    storeReference(output, SensorReference, TID_SCALAR, L"S" + name);
+                    if (i > 0 || circle)
+                        storeReference(output, 1, TID_OUTPUT, L"L" + std::to_wstring(i > 0 ? i - 1 : length - 1));
+                }
+                if (!circle) {
+                    ASSERT_EQ(OB5_setUtf16(OB5_getItem(setup, TID_OUTPUT, 0), VID_UNITS, L"speed:km/h"), OB5_OK);
+                }
+            },
+            m_history));
+        // A model over a store makes no unit preferences: the display units are the units.
+        EXPECT_FALSE(model().unitPreferences());
+        std::vector<SetupChannel*> bound;
+        for (int i = 0; i < length; ++i)
+            bound.push_back(&bind(kelm::RCPtr<SetupItem>(setupItem().childAt(TID_OUTPUT, i))));
+        std::vector<UnifiedChannel*> line(bound.size());
+        for (std::size_t i = bound.size(); i-- > 0;)
+            line[i] = &unify(*bound[i]);
+        return line;
+    }
+
+private:
+    static void storeReference(OB5_Item item, std::uint16_t referenceId, std::uint16_t targetType, const std::wstring& target)
+    {
+        const OB5_Item record = setuptest::addChild(item, TID_REFERENCE);
+        ASSERT_EQ(OB5_setValue(record, VID_RID, &referenceId, sizeof referenceId), OB5_OK);
+        ASSERT_EQ(OB5_setValue(record, VID_REF, &targetType, sizeof targetType), OB5_OK);
+        ASSERT_EQ(OB5_setUtf16(record, VID_NAME, target.c_str()), OB5_OK);
+    }
+};
+
+TEST_F(UnifiedUnitsLineTest, EveryChannelOfALineOfAHundredThousandShowsTheUnitsAtItsFoot)
+{
+    // Longer than one call per channel could go. The first walk starts in the middle, the next
+    // from the top ends where the first began, and every channel walked keeps the answer.
+    constexpr int Length = 100000;
+    const std::vector<UnifiedChannel*> line = storedLine(Length, false);
+    UnifiedChannel& top = *line.back();
+    ASSERT_EQ(top.source(1).get(), line[Length - 2]->mainChannel().get());
+
+    EXPECT_EQ(line[Length / 2]->effectiveUnits(), KilometresPerHour);
+    EXPECT_EQ(top.units(), KilometresPerHour);
+    EXPECT_EQ(top.inputUnits(), KilometresPerHour);
+    EXPECT_EQ(top.effectiveUnits(), KilometresPerHour);
+    for (int i = 0; i < Length; ++i)
+        ASSERT_EQ(line[i]->effectiveUnits(), KilometresPerHour) << i;
+    EXPECT_EQ(top.nameWithUnits().toUtf8(), "L99999 [km/h]");
+}
+
+TEST_F(UnifiedUnitsLineTest, ALineOfAHundredThousandClosedIntoACircleEndsWithoutUnits)
+{
+    // The foot's walk, made when it is unified last, goes once round the whole circle.
+    constexpr int Length = 100000;
+    const std::vector<UnifiedChannel*> line = storedLine(Length, true);
+    ASSERT_EQ(line.front()->source(1).get(), line.back()->mainChannel().get());
+    for (int i = 0; i < Length; ++i)
+        ASSERT_TRUE(line[i]->effectiveUnits().isEmpty()) << i;
+    EXPECT_TRUE(line.back()->units().isEmpty());
+    EXPECT_FALSE(line.front()->member(UnifiedChannel::UnitsMember));
 }

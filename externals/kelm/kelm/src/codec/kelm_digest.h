@@ -1,5 +1,6 @@
 // Cryptographic digests of byte ranges: SHA-1, SHA-256 and MD5 (libcrypto), the keyed
-// SHA-256 that authenticates ECU-definition files, and GOST R 34.11-94 (test parameters).
+// SHA-256 that authenticates ECU-definition files, and GOST R 34.11-94 (test parameters,
+// computed here: the library form costs more than a short message's hash).
 //
 // Every state has the same shape: a new object is initialised; update may be called any
 // number of times with pieces of the message; final returns the digest and leaves the
@@ -16,7 +17,6 @@
 
 struct evp_md_ctx_st;
 struct evp_md_st;
-struct gcry_md_handle;
 
 namespace kelm {
 
@@ -111,17 +111,14 @@ private:
     Sha256 m_working;
 };
 
-// GOST R 34.11-94 with the test parameter set (libgcrypt's GOSTR3411_94).
+// GOST R 34.11-94 with the test parameter set (the digest libgcrypt names GOSTR3411_94).
 class GostHash
 {
 public:
     static constexpr std::size_t DigestSize = 32;
     using Digest = std::array<std::uint8_t, DigestSize>;
 
-    GostHash();
-    GostHash(GostHash&&) noexcept = default;
-    GostHash& operator=(GostHash&&) noexcept = default;
-    ~GostHash();
+    GostHash() = default;
 
     // Discards any message fed so far.
     void reset();
@@ -134,11 +131,17 @@ public:
     static String toText(const Digest& digest);
 
 private:
-    struct HandleClose
-    {
-        void operator()(gcry_md_handle* handle) const;
-    };
-    std::unique_ptr<gcry_md_handle, HandleClose> m_handle;
+    using Words = std::array<std::uint32_t, 8>;
+
+    // One step of the compression over a whole block: the chaining value, and the checksum
+    // unless the block is the length or the checksum itself.
+    void compress(const std::uint8_t* block);
+
+    Words m_hash{};
+    Words m_checksum{};
+    std::uint64_t m_length = 0;   // bytes fed
+    std::array<std::uint8_t, 32> m_block{};
+    std::size_t m_filled = 0;
 };
 
 } // namespace kelm

@@ -129,6 +129,14 @@ ArchiveXmlDoc::ArchiveXmlDoc(int mode) : ArchiveMemento(mode | Text | Typed, 0),
 {
 }
 
+ArchiveXmlDoc::ArchiveXmlDoc(std::shared_ptr<XmlDoc> document, int mode)
+    : ArchiveMemento(mode | Text | Typed, 0),
+      m_document(document ? std::move(document) : std::make_shared<XmlDoc>())
+{
+    if (!isLoading())
+        m_document->reset();
+}
+
 ArchiveXmlDoc::ArchiveXmlDoc(const ArchiveXmlDoc& source)
     : ArchiveMemento(source),
       m_document(source.m_document),

@@ -66,6 +66,9 @@ public:
     ArchiveXmlDoc(const String& fileName, int mode);
     // In memory.
     explicit ArchiveXmlDoc(int mode);
+    // In memory over the caller's document, which saving empties first: a caller that makes
+    // many small documents keeps one, and its storage, for all of them. Null: a new one.
+    ArchiveXmlDoc(std::shared_ptr<XmlDoc> document, int mode);
     // A saving archive with a file that was not closed writes it now; a failure is logged,
     // never thrown (call close() to learn of it). An archive left by an exception writes
     // nothing: its document may be half built, and the file keeps what it held.

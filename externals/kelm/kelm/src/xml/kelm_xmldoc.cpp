@@ -141,6 +141,18 @@ private:
     BlankNormalizingCheck m_blanks;
 };
 
+// Printable ASCII that no node kind escapes or normalizes, so that it is stored as it is:
+// names and numbers, most of what archives write.
+bool isPlainAscii(std::string_view utf8)
+{
+    for (const char byte : utf8) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c <= 0x20 || c >= 0x7F || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || c == ']')
+            return false;
+    }
+    return true;
+}
+
 // The UTF-8 text as code points; false at the first invalid sequence.
 bool decodeAll(std::string_view utf8, std::u32string& out)
 {
@@ -531,6 +543,10 @@ XmlSpan XmlDoc::appendEscaped(XmlNodeIndex node, const std::wstring& text)
 
 XmlSpan XmlDoc::appendEscapedUtf8(XmlNodeIndex node, std::string_view utf8)
 {
+    if (isPlainAscii(utf8)) {
+        static_cast<void>(record(node));
+        return appendRaw(utf8);
+    }
     std::u32string points;
     if (!decodeAll(utf8, points))
         throw Exception(L"Failed to escape string");

@@ -3,9 +3,11 @@
 #include "base/kelm_exception.h"
 #include "text/kelm_hex.h"
 
+#include <gcrypt.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,30 @@ TEST(GostHash, TestParameterVectors)
     for (const auto& c : cases) {
         EXPECT_EQ(digestOf<kelm::GostHash>(c.message), c.want) << c.message;
         EXPECT_EQ(digestOf<kelm::GostHash>(c.message, 31), c.want) << c.message << " in pieces";
+    }
+}
+
+TEST(GostHash, AgreesWithLibgcryptOnMessagesOfEveryShape)
+{
+    // libgcrypt's GOSTR3411_94 as the oracle: every length over several blocks, runs of 0xFF
+    // that carry through the whole checksum, pieces of every size, and long messages.
+    ASSERT_NE(gcry_check_version(nullptr), nullptr);
+    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    std::mt19937 random(11);
+    const auto oracle = [](const std::string& message) {
+        std::array<std::uint8_t, kelm::GostHash::DigestSize> digest{};
+        gcry_md_hash_buffer(GCRY_MD_GOSTR3411_94, digest.data(), message.data(), message.size());
+        return hex(digest);
+    };
+    for (std::size_t round = 0; round < 400; ++round) {
+        const std::size_t length = round < 300 ? round : random() % 5000;
+        std::string message(length, '\0');
+        for (char& byte : message)
+            byte = static_cast<char>(round % 3 == 0 ? 0xFF : random() & 0xFF);
+        const std::string want = oracle(message);
+        EXPECT_EQ(digestOf<kelm::GostHash>(message), want) << length;
+        EXPECT_EQ(digestOf<kelm::GostHash>(message, 1 + random() % 70), want) << length << " in pieces";
     }
 }
 

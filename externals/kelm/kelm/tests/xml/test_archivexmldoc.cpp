@@ -6,6 +6,7 @@
 #include "system/kelm_path.h"
 #include "text/kelm_stringconvert.h"
 #include "xml/kelm_archivexml.h"
+#include "xml/kelm_xmldoc.h"
 
 #include "testsupport.h"
 #include "testsupport_kelm.h"
@@ -496,6 +497,31 @@ TEST(ArchiveXmlDoc, MementosShareTheDocumentAndKeepTheirPlace)
     EXPECT_EQ(bodyOf(doc), "<copy a=\"1\" b=\"2\">\n<c>x</c>\n<![CDATA[d]]>\n<!--k-->\n</copy>\n");
     EXPECT_EQ(first->toXmlString().substr(0, 5), L"<?xml");
     EXPECT_TRUE(first->clone());
+}
+
+TEST(ArchiveXmlDoc, ASaveOverAKeptDocumentWritesWhatAFreshOneWrites)
+{
+    // The kept document held a longer text and more nodes before: none of it remains.
+    const auto write = [](ArchiveXmlDoc& archive, const wchar_t* value) {
+        archive.beginElement(L"r");
+        String text(value);
+        archive.serializeAttribute(L"a", text);
+        archive.serializeChild(L"c", text);
+        archive.endElement();
+        return utf8Of(archive);
+    };
+    const auto kept = std::make_shared<kelm::XmlDoc>();
+    {
+        ArchiveXmlDoc first(kept, Archive::Save);
+        write(first, L"a much longer text than the second <one> & more");
+    }
+    ArchiveXmlDoc fresh(Archive::Save);
+    ArchiveXmlDoc again(kept, Archive::Save);
+    EXPECT_EQ(write(again, L"x"), write(fresh, L"x"));
+    EXPECT_EQ(again.document(), kept);
+    ArchiveXmlDoc own(std::shared_ptr<kelm::XmlDoc>(), Archive::Save);
+    ASSERT_TRUE(own.document());
+    EXPECT_EQ(write(own, L"x"), utf8Of(fresh));
 }
 
 TEST(ArchiveXmlDoc, ReplayingAMementoIntoItsOwnDocumentEnds)

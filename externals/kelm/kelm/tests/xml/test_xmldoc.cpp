@@ -608,3 +608,36 @@ TEST(XmlDoc, LineOfCountsLineFeedsBeforeTheNode)
     doc.setNameFromUtf8(built, "s");
     EXPECT_EQ(doc.lineOf(built), 0);
 }
+
+TEST(XmlDoc, UTF8TextIsEscapedAsTheSameCodePointsAre)
+{
+    // Every ASCII character alone, inside a word, at either end and doubled, and a few
+    // beyond ASCII, for every kind that stores text: the UTF-8 form and the code points give
+    // the same stored bytes and the same Escaped flag.
+    std::vector<std::string> texts{"", "plain_name", "250.0", "-1e+300"};
+    for (int c = 1; c < 0x80; ++c) {
+        const std::string one(1, static_cast<char>(c));
+        for (const std::string& text : {one, "a" + one + "b", one + "ab", "ab" + one, one + one})
+            texts.push_back(text);
+    }
+    for (const char* other : {"\xC2\xB0" "C", "x\xF0\x9F\x98\x80", "]]>", "]]", "a]b"})
+        texts.emplace_back(other);
+    for (const std::uint8_t kind : {Kind::Element, Kind::Attribute, Kind::Text, Kind::CData, Kind::Comment}) {
+        for (const std::string& text : texts) {
+            XmlDoc doc;
+            const XmlNodeIndex element = doc.addChild(0, Kind::Element);
+            const auto make = [&] {
+                return kind == Kind::Attribute ? doc.addAttribute(element)
+                       : kind == Kind::Element ? doc.addChild(element, Kind::Element)
+                                               : doc.addChild(element, kind);
+            };
+            const XmlNodeIndex fromUtf8 = make();
+            const XmlNodeIndex fromPoints = make();
+            const std::wstring points = kelm::String::fromUtf8(text).ToStdWstring();
+            EXPECT_EQ(doc.spanBytes(doc.appendEscapedUtf8(fromUtf8, text)),
+                      doc.spanBytes(doc.appendEscaped(fromPoints, points)))
+                << int{kind} << " '" << text << "'";
+            EXPECT_EQ(doc.flags(fromUtf8), doc.flags(fromPoints)) << int{kind} << " '" << text << "'";
+        }
+    }
+}
