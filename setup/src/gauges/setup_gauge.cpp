@@ -688,6 +688,9 @@ void Gauge::loadBase()
     loadNames();
     loadPosition();
     loadSize();
+    // The base's own setting: a property over a cached default would show and compare
+    // against a value the item does not hold.
+    loadValue(visible);
 }
 
 void Gauge::loadNames()

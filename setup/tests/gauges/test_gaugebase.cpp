@@ -272,6 +272,20 @@ TEST_F(GaugeBaseTest, SaveDepthOrderThatTheStorageRefusesNamesGaugeAndOrder)
 
 // ---- value operations ----
 
+// The base's own setting follows the item like the kinds' settings do, so a stored "not
+// visible" is what the property shows and changes.
+TEST_F(GaugeBaseTest, TheVisibleSettingLoadsWithTheBase)
+{
+    m_gauge->reload();
+    EXPECT_TRUE(m_gauge->visible.value) << "missing: the default";
+    const std::uint8_t hidden = 0;
+    item().setValue(VID_VISIBLE, &hidden, 1);
+    m_gauge->reload();
+    EXPECT_FALSE(m_gauge->visible.value);
+    EXPECT_TRUE(m_gauge->setValue(m_gauge->visible, true));
+    EXPECT_EQ(item().storedValueTP<std::uint8_t>(VID_VISIBLE).value_or(9), 1);
+}
+
 TEST_F(GaugeBaseTest, StoredValuesReadInTheirBindingsType)
 {
     const std::uint8_t two = 2;
