@@ -6,6 +6,7 @@
 #include "storage_items.h"
 
 #include "base/kelm_exception.h"
+#include "base/kelm_miscexceptions.h"
 #include "base/kelm_stringarg.h"
 #include "model/kelm_setupundoscope.h"
 #include "text/kelm_colourtext.h"
@@ -698,10 +699,10 @@ kelm::String ColourMapPropertyPolicy::textOf(const ColourMap& map) const
 
 kelm::Variant ColourMapPropertyPolicy::variantOf(const ColourMap&) const
 {
-    throw kelm::Exception(kelm::String(L"Colour Map: Property not convertable to variant"));
+    throw kelm::PropertyError(kelm::translate(L"Colour Map: Property not convertable to variant"));
 }
 
 std::optional<ColourMap> ColourMapPropertyPolicy::parseVariant(const kelm::Variant&) const
 {
-    throw kelm::Exception(kelm::String(L"Colour Map: Property not convertable from variant"));
+    throw kelm::PropertyError(kelm::translate(L"Colour Map: Property not convertable from variant"));
 }

@@ -146,9 +146,9 @@ struct ColourMapPropertyPolicy : kelm::PropertyPolicy
     kelm::String textOf(const ColourMap& map) const;
     // Text is not read: the map is chosen in its editor.
     std::optional<ColourMap> parseText(const kelm::String&) const { return std::nullopt; }
-    // kelm::Exception "Colour Map: Property not convertable to variant".
+    // kelm::PropertyError "Colour Map: Property not convertable to variant".
     kelm::Variant variantOf(const ColourMap& map) const;
-    // kelm::Exception "Colour Map: Property not convertable from variant".
+    // kelm::PropertyError "Colour Map: Property not convertable from variant".
     std::optional<ColourMap> parseVariant(const kelm::Variant& variant) const;
 
     // A property archive holds the map's own XML form; on reading, a different map is set

@@ -4,6 +4,8 @@
 #include "storage_valueinterface.h"
 
 #include "base/kelm_exception.h"
+#include "base/kelm_miscexceptions.h"
+#include "base/kelm_stringarg.h"
 
 #include <cstdint>
 #include <optional>
@@ -76,4 +78,14 @@ kelm::GaugeFont fromStorageItem(OB5_Item item)
 std::optional<kelm::GaugeFont> GaugeFontPropertyPolicy::parseText(const kelm::String& /*text*/) const
 {
     throw kelm::InternalException(L"Unexpected GaugeFontPropertyPolicy::setStringValue");
+}
+
+kelm::Variant GaugeFontPropertyPolicy::variantOf(const kelm::GaugeFont& /*font*/) const
+{
+    throw kelm::PropertyError(kelm::translate(L"Gauge Font: Property not convertable to variant"));
+}
+
+std::optional<kelm::GaugeFont> GaugeFontPropertyPolicy::parseVariant(const kelm::Variant& /*variant*/) const
+{
+    throw kelm::PropertyError(kelm::translate(L"Gauge Font: Property not convertable from variant"));
 }

@@ -32,13 +32,15 @@ kelm::GaugeFont fromSetupItem(SetupItem& item);
 kelm::GaugeFont fromStorageItem(OB5_Item item);
 
 // The value policy of a gauge's font property (wrapped in the undo policy): the property shows
-// the font's display text and hands out its key text as its plain value. A font is chosen in
-// its editor, never typed: text input throws kelm::InternalException
-// "Unexpected GaugeFontPropertyPolicy::setStringValue", and a variant changes nothing.
+// the font's display text; whoever needs the key text reads it from the font. A font is chosen
+// in its editor, never typed: text input throws kelm::InternalException
+// "Unexpected GaugeFontPropertyPolicy::setStringValue", and a font has no variant form in
+// either direction (kelm::PropertyError "Gauge Font: Property not convertable to variant" /
+// "... from variant").
 struct GaugeFontPropertyPolicy : kelm::PropertyPolicy
 {
     kelm::String textOf(const kelm::GaugeFont& font) const { return font.displayText(); }
-    kelm::Variant variantOf(const kelm::GaugeFont& font) const { return kelm::Variant(font.keyText()); }
+    kelm::Variant variantOf(const kelm::GaugeFont& font) const;
     std::optional<kelm::GaugeFont> parseText(const kelm::String& text) const;
-    std::optional<kelm::GaugeFont> parseVariant(const kelm::Variant& /*variant*/) const { return std::nullopt; }
+    std::optional<kelm::GaugeFont> parseVariant(const kelm::Variant& variant) const;
 };

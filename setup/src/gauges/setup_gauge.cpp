@@ -2,6 +2,7 @@
 
 #include "catalogue/setup_displaydefinition.h"
 #include "channels/setup_channel.h"
+#include "channels/setup_inputchannelpolicy.h"
 #include "document/setup_checkmodel.h"
 #include "fonts/setup_gaugefontvalues.h"
 #include "gauges/setup_gaugedescriptors.h"
@@ -687,6 +688,9 @@ void Gauge::loadBase()
     loadNames();
     loadPosition();
     loadSize();
+    // The base's own setting: a property over a cached default would show and compare
+    // against a value the item does not hold.
+    loadValue(visible);
 }
 
 void Gauge::loadNames()
@@ -1015,6 +1019,12 @@ void Gauge::defineVisibilityProperties(kelm::Properties& properties)
 {
     if (!displayDefinition().hasGaugeVisibilityInputs)
         return;
+    using C = kelm::GuardedPtr<Channel>;
+    InputChannelPolicy channels;
+    channels.setup = &setup();
+    properties.addProperty(GaugeFunctionAccessor<C>(this, [](const Gauge& g) { return g.visibilityInput(); },
+                                                    [](Gauge& g, const C& v) { g.setVisibilityInput(v); }),
+                           kelm::UndoPropertyPolicy<InputChannelPolicy>(channels), gaugeVisibilityInputDescriptor());
     addVidProperty(properties, visible, kelm::BoolPropertyPolicy(), gaugeVisibilityDefaultDescriptor());
 }
 

@@ -247,6 +247,7 @@ public:
 
     // ---- item content ----
     void addBase();
+    // loadNames, loadPosition, loadSize, then the visible setting.
     void loadBase();
     void loadNames();
     void loadPosition();

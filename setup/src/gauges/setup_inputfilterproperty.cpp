@@ -6,6 +6,7 @@
 
 #include "base/kelm_miscexceptions.h"
 #include "base/kelm_stringarg.h"
+#include "model/kelm_property2.h"
 
 bool operator==(const InputModifierChain& a, const InputModifierChain& b)
 {
@@ -30,10 +31,15 @@ kelm::SetupUndoScope ChannelFilterPropertyPolicy::beginMultiEdit(const PreModifi
 void Gauge::addInputFilter(std::uint16_t referenceId, std::shared_ptr<kelm::PropertyDescription> descriptor,
                            kelm::Properties& properties)
 {
+    // Made here rather than through addProperty, which would give the chain editor the set's
+    // style in place of its own.
+    using Accessor = GaugeFunctionAccessor<PreModifierChain>;
     ChannelFilterPropertyPolicy policy;
-    properties.addProperty(
-        GaugeFunctionAccessor<PreModifierChain>(
-            this, [referenceId](const Gauge& g) { return PreModifierChain(g.item(), referenceId); },
-            [](Gauge& g, const PreModifierChain& chain) { g.setInputFilter(chain); }),
-        policy, std::move(descriptor));
+    policy.editorStyle = ChannelFilterPropertyPolicy::InputFilterEditorStyle;
+    Accessor accessor(
+        this, [referenceId](const Gauge& g) { return PreModifierChain(g.item(), referenceId); },
+        [](Gauge& g, const PreModifierChain& chain) { g.setInputFilter(chain); });
+    kelm::RCPtr<kelm::Property> property =
+        kelm::makeRC<kelm::Property2<Accessor, ChannelFilterPropertyPolicy>>(std::move(accessor), descriptor, policy);
+    properties.add(std::move(property), std::move(descriptor));
 }

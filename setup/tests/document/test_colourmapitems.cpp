@@ -9,6 +9,7 @@
 #include "storage_session.h"
 
 #include "base/kelm_exception.h"
+#include "base/kelm_miscexceptions.h"
 #include "model/kelm_propertyaccessor.h"
 #include "xml/kelm_archivexmldoc.h"
 
@@ -487,6 +488,9 @@ TEST_F(ColourMapItemTest, PropertyTextArchiveAndVariants)
     } catch (const kelm::Exception& e) {
         EXPECT_EQ(e.message(), kelm::String(L"Colour Map: Property not convertable from variant"));
     }
+    // The refusals are the property errors an editor reports.
+    EXPECT_THROW((void)property->toVariant(), kelm::PropertyError);
+    EXPECT_THROW(property->setFromVariant(kelm::Variant(1)), kelm::PropertyError);
 
     // The archive holds the map's own form; reading sets only a different map.
     kelm::ArchiveXmlDoc saving(kelm::Archive::Save);

@@ -6,6 +6,7 @@
 #include "storage_ids.h"
 
 #include "base/kelm_exception.h"
+#include "base/kelm_miscexceptions.h"
 #include "core/kelm_guardedobject.h"
 #include "model/kelm_commandhistory.h"
 #include "model/kelm_property2.h"
@@ -215,7 +216,7 @@ kelm::RCPtr<kelm::Property> fontProperty(FontOwner& owner)
 
 } // namespace
 
-TEST(GaugeFontProperty, ShowsTheDisplayTextAndHandsOutTheKeyText)
+TEST(GaugeFontProperty, ShowsTheDisplayTextAndHasNoTextOrVariantInput)
 {
     FontOwner owner;
     GaugeFont font(L"Arial", 14);
@@ -223,13 +224,18 @@ TEST(GaugeFontProperty, ShowsTheDisplayTextAndHandsOutTheKeyText)
     owner.setFont(font);
     const kelm::RCPtr<kelm::Property> property = fontProperty(owner);
     EXPECT_EQ(property->valueText(), L"Arial, 14pt Bold");
-    EXPECT_EQ(property->toVariant().toString(), L"Arial,14");
+    EXPECT_EQ(font.keyText(), L"Arial,14") << "the key text is the font's own";
 
-    // A font is never typed in: text input fails, and a variant changes nothing.
+    // A font is never typed in: text input fails, and a variant is refused both ways.
     EXPECT_EQ(testsupport::thrownMessage([&] { property->setValueText(L"Arial,14"); }),
               L"Unexpected GaugeFontPropertyPolicy::setStringValue");
     EXPECT_THROW(property->setValueText(L"Times,12"), kelm::InternalException);
-    property->setFromVariant(kelm::Variant(kelm::String(L"Times,12")));
+    EXPECT_THROW((void)property->toVariant(), kelm::PropertyError);
+    EXPECT_EQ(testsupport::thrownMessage([&] { (void)property->toVariant(); }),
+              L"Gauge Font: Property not convertable to variant");
+    EXPECT_THROW(property->setFromVariant(kelm::Variant(kelm::String(L"Times,12"))), kelm::PropertyError);
+    EXPECT_EQ(testsupport::thrownMessage([&] { property->setFromVariant(kelm::Variant(kelm::String(L"Times,12"))); }),
+              L"Gauge Font: Property not convertable from variant");
     EXPECT_EQ(owner.font(), font);
 
     // Once detached, text input is ignored like every other store.

@@ -272,6 +272,20 @@ TEST_F(GaugeBaseTest, SaveDepthOrderThatTheStorageRefusesNamesGaugeAndOrder)
 
 // ---- value operations ----
 
+// The base's own setting follows the item like the kinds' settings do, so a stored "not
+// visible" is what the property shows and changes.
+TEST_F(GaugeBaseTest, TheVisibleSettingLoadsWithTheBase)
+{
+    m_gauge->reload();
+    EXPECT_TRUE(m_gauge->visible.value) << "missing: the default";
+    const std::uint8_t hidden = 0;
+    item().setValue(VID_VISIBLE, &hidden, 1);
+    m_gauge->reload();
+    EXPECT_FALSE(m_gauge->visible.value);
+    EXPECT_TRUE(m_gauge->setValue(m_gauge->visible, true));
+    EXPECT_EQ(item().storedValueTP<std::uint8_t>(VID_VISIBLE).value_or(9), 1);
+}
+
 TEST_F(GaugeBaseTest, StoredValuesReadInTheirBindingsType)
 {
     const std::uint8_t two = 2;
@@ -717,6 +731,92 @@ TEST(GaugeAntiAliasProperty, ExistsOnlyWhereTheDisplaySupportsIt)
     EXPECT_EQ(gauge->antiAliasing(), kelm::YesNoDefault::Yes);
     aa->setValueText(kelm::String(L"Default"));
     EXPECT_FALSE(gaugeItem->hasValue(VID_ENABLE_AA_SHAPE));
+}
+
+// The layout rows keep the gauge on the 320 x 240 display whatever is typed; each edit is one
+// step named from the label and the value the gauge kept.
+TEST_F(GaugeBaseTest, LayoutRowsKeepTheGaugeOnTheDisplay)
+{
+    struct Case
+    {
+        const char* row;
+        const wchar_t* text;
+        std::uint16_t vid;
+        std::int16_t stored;
+        const char* step;
+    };
+    // In order, each on the geometry the one before left.
+    const std::vector<Case> cases{
+        {"gauge/left", L"400", VID_POSX, 290, "Set Left to 290"},
+        {"gauge/top", L"500", VID_POSY, 210, "Set Top to 210"},
+        {"gauge/top", L"-50", VID_POSY, 0, "Set Top to 0"},
+        {"gauge/width", L"0", VID_SIZEX, 1, "Set Width to 1"},
+        {"gauge/width", L"1000", VID_SIZEX, 320, "Set Width to 320"},
+        {"gauge/height", L"-5", VID_SIZEY, 1, "Set Height to 1"},
+        {"gauge/height", L"60", VID_SIZEY, 60, "Set Height to 60"},
+    };
+    m_gauge->reload();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        kelm::Property* row = propertyNamed(m_gauge->properties(), c.row);
+        ASSERT_NE(row, nullptr);
+        const std::uint32_t before = steps();
+        row->setValueText(kelm::String(c.text));
+        EXPECT_EQ(stored16(c.vid), c.stored);
+        ASSERT_EQ(steps(), before + 1);
+        EXPECT_EQ(stepName(before), c.step);
+    }
+    EXPECT_EQ(stored16(VID_POSX), 0) << "the full-width gauge moved to the left edge";
+    const std::uint32_t before = steps();
+    propertyNamed(m_gauge->properties(), "gauge/left")->setValueText(kelm::String(L"25"));
+    EXPECT_EQ(steps(), before) << "a position the display cannot take changes nothing";
+}
+
+// "Display Name" writes the label at once as one step and sends no report; the read-only name
+// ignores typed text.
+TEST_F(GaugeBaseTest, TheDisplayNameRowWritesWithoutAReportAndTheNameRowIgnoresText)
+{
+    m_gauge->reload();
+    m_gauge->setName(kelm::String(L"Auto"));
+    kelm::Properties& set = m_gauge->properties();
+    kelm::Property* display = propertyNamed(set, "gauge/displayName");
+    kelm::Property* name = propertyNamed(set, "gauge/name");
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(name, nullptr);
+    const std::uint32_t before = steps();
+    const std::size_t reportsBefore = reports();
+    display->setValueText(kelm::String(L"Oil pressure"));
+    EXPECT_EQ(item().getString(VID_DISPLAY_NAME).toUtf8(), "Oil pressure");
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(stepName(before), "Set Display Name to Oil pressure");
+    EXPECT_EQ(reports(), reportsBefore);
+
+    name->setValueText(kelm::String(L"Typed"));
+    EXPECT_EQ(setuptest::nameOf(item()), "Auto");
+    EXPECT_EQ(steps(), before + 1);
+}
+
+// An "Enable AA" text outside the names table takes the table's default; the setting reads
+// back from the item.
+TEST(GaugeAntiAliasProperty, AnUnknownTextTakesTheTablesDefault)
+{
+    gaugetest::ensureHelpTexts();
+    std::shared_ptr<SetupModel> model = newSetupModel(23);
+    kelm::RCPtr<SetupItemImpl> pageItem = model->setupItem()->appendChild(TID_SCREEN_PAGES);
+    pageItem->insertValueT(VID_IDNUM, std::int16_t{1});
+    kelm::RCPtr<SetupItemImpl> gaugeItem = pageItem->appendChild(TID_GAUGE);
+    ScreenPage page(*model, pageItem);
+    GaugeModel gauges(page);
+    auto gauge = std::make_shared<TestGauge>(&gauges, gaugeItem);
+    kelm::Property* aa = propertyNamed(gauge->properties(), "gauge/enableAA");
+    ASSERT_NE(aa, nullptr);
+    EXPECT_EQ(aa->valueText().toUtf8(), "Default");
+    aa->setValueText(kelm::String(L"Yes"));
+    EXPECT_EQ(aa->valueText().toUtf8(), "Yes");
+    aa->setValueText(kelm::String(L"maybe"));
+    const kelm::YesNoDefault fallback = kelm::EnumNameTable<kelm::YesNoDefault>::instance().valueOf(kelm::String(L"maybe"));
+    EXPECT_EQ(gauge->antiAliasing(), fallback);
+    EXPECT_EQ(gaugeItem->hasValue(VID_ENABLE_AA_SHAPE), fallback != kelm::YesNoDefault::Default);
 }
 
 } // namespace

@@ -215,4 +215,79 @@ TEST_F(GaugeValuePropertyTest, AMultiSelectionEditWritesOnlyTheDifferingGaugesIn
     EXPECT_EQ(setuptest::number16(*second, VID_COUNT), 40);
 }
 
+// An enumeration byte the table does not know is kept as it is and shows as empty text; a text
+// the table does not know takes the table's default value.
+TEST_F(GaugeValuePropertyTest, EnumerationsKeepUnknownBytesAndMapUnknownTextsToTheDefault)
+{
+    VidProperty<VID_DIRECTION, kelm::Direction, std::uint8_t> direction{kelm::Direction::Left};
+    const std::uint8_t unknown = 200;
+    item().setValue(VID_DIRECTION, &unknown, 1);
+    ASSERT_TRUE(m_gauge->loadValue(direction));
+    EXPECT_EQ(static_cast<int>(direction.value), 200);
+    kelm::RCPtr<kelm::Property> property =
+        m_gauge->addVidProperty(*m_set, direction, kelm::EnumPolicy<kelm::Direction>{}, described(L"Direction"));
+    EXPECT_EQ(property->valueText().toUtf8(), "");
+    EXPECT_EQ(item().storedValueTP<std::uint8_t>(VID_DIRECTION).value_or(0), 200) << "reading changes nothing";
+
+    struct Case
+    {
+        const wchar_t* text;
+        std::uint8_t stored;
+    };
+    const std::array<Case, 4> cases{{{L"Up", 2}, {L"down", 3}, {L"Sideways", 0}, {L"", 0}}};
+    for (const Case& c : cases) {
+        property->setValueText(kelm::String(c.text));
+        EXPECT_EQ(item().storedValueTP<std::uint8_t>(VID_DIRECTION).value_or(99), c.stored)
+            << kelm::String(c.text).toUtf8();
+    }
+    EXPECT_EQ(property->valueText().toUtf8(), "Right");
+}
+
+// An edit that every selected gauge already holds changes nothing; one that the first member
+// holds still reaches the members that differ (the framework asks every member, not only the
+// first), in one step.
+TEST_F(GaugeValuePropertyTest, AMultiSelectionEditThatEveryGaugeHoldsChangesNothing)
+{
+    kelm::RCPtr<SetupItem> second = m_page->item()->insertChild(TID_GAUGE, -1);
+    auto gauge2 = std::make_shared<TestGauge>(m_gauges.get(), second);
+    gauge2->reload();
+    m_gauge->setValue(m_gauge->count, 40);
+    gauge2->setValue(gauge2->count, 40);
+    kelm::Properties set2(m_model.get());
+    kelm::RCPtr<kelm::Property> p1 = m_gauge->addVidProperty(*m_set, m_gauge->count, percent(), described(L"Count"));
+    kelm::RCPtr<kelm::Property> p2 = gauge2->addVidProperty(set2, gauge2->count, percent(), described(L"Count"));
+    const std::array<kelm::Property*, 2> members{p1.get(), p2.get()};
+    kelm::RCPtr<kelm::Property> multi = p1->makeMultiProperty(members);
+    ASSERT_NE(multi, nullptr);
+    EXPECT_TRUE(multi->isValueUniform());
+    const std::uint32_t before = steps();
+    const std::size_t reportsBefore = reports();
+    multi->setValueText(kelm::String(L"40"));
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(reports(), reportsBefore);
+
+    gauge2->setValue(gauge2->count, 5);
+    const std::uint32_t split = steps();
+    EXPECT_FALSE(multi->isValueUniform());
+    multi->setValueText(kelm::String(L"40"));
+    ASSERT_EQ(steps(), split + 1);
+    EXPECT_EQ(stepName(split), "Set Count to 40");
+    EXPECT_EQ(setuptest::number16(*second, VID_COUNT), 40);
+    EXPECT_TRUE(multi->isValueUniform());
+}
+
+// A descriptor that forbids several objects makes no multi-property.
+TEST_F(GaugeValuePropertyTest, ANoMultiEditDescriptorOffersNothingForASelection)
+{
+    auto single = kelm::makePropertyDescription(kelm::String(L"test/single"), kelm::String(L"Single"), kelm::String());
+    single->flags = kelm::PropertyDescription::NoMultiEdit;
+    kelm::RCPtr<SetupItem> second = m_page->item()->insertChild(TID_GAUGE, -1);
+    auto gauge2 = std::make_shared<TestGauge>(m_gauges.get(), second);
+    kelm::Properties set2(m_model.get());
+    kelm::RCPtr<kelm::Property> p1 = m_gauge->addVidProperty(*m_set, m_gauge->count, percent(), single);
+    kelm::RCPtr<kelm::Property> p2 = gauge2->addVidProperty(set2, gauge2->count, percent(), single);
+    const std::array<kelm::Property*, 2> members{p1.get(), p2.get()};
+    EXPECT_EQ(p1->makeMultiProperty(members), nullptr);
+}
+
 } // namespace

@@ -103,6 +103,19 @@ TEST_F(InputFilterPropertyTest, TheValueIsTheChainWithoutTextOrVariant)
     EXPECT_FALSE(chain(0) == chain(1));
 }
 
+// The chain editor is made borderless in mode 1 whatever style the rest of the set uses.
+TEST_F(InputFilterPropertyTest, ThePolicyKeepsItsOwnModeAndEditorStyle)
+{
+    kelm::Properties set(&model());
+    set.setEditorStyle(0x40);
+    gauge[0]->addInputFilter(Gauge::MainInputReference, gaugeInputFilterDescriptor(), set);
+    ASSERT_EQ(set.flatList().rowCount(kelm::ModelIndex()), 1);
+    const auto& policy = dynamic_cast<const ChainProperty&>(*set.flatList().rowAt(0)->property).valuePolicy();
+    EXPECT_EQ(policy.mode, 1);
+    EXPECT_EQ(policy.editorStyle, 0x200000);
+    EXPECT_EQ(typed(0).valuePolicy().editorStyle, 0x200000);
+}
+
 TEST_F(InputFilterPropertyTest, SettingCopiesTheFiltersKeepsTheSourceAndReloads)
 {
     const int loads = gauge[1]->loads;
