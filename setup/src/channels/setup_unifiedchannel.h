@@ -171,6 +171,9 @@ private:
     kelm::String baseName() const;
     // The units come from input 1's source, through a chain that keeps them.
     bool unitsFromSource() const;
+    // The storage revision of the setup of the main member; -1 without one.
+    std::int64_t storageRevision() const;
+    bool isSettled() const { return !m_dirty && m_settledRevision >= 0 && m_settledRevision == storageRevision(); }
 
     // Members that come and go (setup_unifiedchannelmembers.cpp).
     void createRawChannel(kelm::SetupUndoScope& scope);
@@ -186,6 +189,9 @@ private:
     std::array<kelm::GuardedPtr<SetupChannel>, MemberCount> m_members;
     ChannelFilterFlags m_kindFlags;
     bool m_dirty = true;
+    // The storage revision at which the last reload wrote nothing and left the channel clean:
+    // while the store and the members stay as they were, reloading again would change nothing.
+    std::int64_t m_settledRevision = -1;
     mutable kelm::units::UnitID m_effectiveUnits;
     mutable bool m_effectiveUnitsValid = false;
     // Set while effectiveUnits asks the sources: sources that feed each other in a stored
