@@ -395,9 +395,28 @@ void MasterChannelModel::refreshRevision()
     const std::int64_t revision = m_setup.revision();
     if (revision == m_lastRevision)
         return;
-    m_lastRevision = revision;
     // Copies: a refresh may change the rows.
     const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
+    if (m_setup.importInProgress()) {
+        // An import writes value after value into the channels it is making: linking every
+        // channel after each write would cost the square of their number. Channels changed
+        // meanwhile reload at once; the links, and with them the channels fed by a changed
+        // one, follow at the first refresh after the import, whose revision is still ahead.
+        m_linksBehind = true;
+        for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
+            if (channel && channel->isDirty())
+                channel->refresh();
+        }
+        return;
+    }
+    m_lastRevision = revision;
+    if (std::exchange(m_linksBehind, false)) {
+        // Which channels were fed by a channel changed during the import is known only now.
+        for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
+            if (channel)
+                channel->markDirty();
+        }
+    }
     for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
         if (channel)
             channel->refreshLinksAt(revision);

@@ -41,6 +41,8 @@ public:
     void load();
     // Announces added channels, brings channels up to the setup's revision and emits the
     // model reset after structural changes. A second call with nothing new does nothing.
+    // While the setup's import is in progress only the changed channels reload: the links
+    // are refreshed by the first call after it.
     void applyPendingChanges();
 
     // Emitted by applyPendingChanges after group events created channels.
@@ -121,4 +123,6 @@ private:
     bool m_channelsAdded = false;
     bool m_structureChanged = false;
     std::int64_t m_lastRevision = 0;
+    // Revisions met during an import whose links are not yet refreshed.
+    bool m_linksBehind = false;
 };

@@ -1,6 +1,7 @@
 #include "xmlsetup/setup_setupxmlfile.h"
 
 #include "catalogue/setup_displaytypes.h"
+#include "channels/setup_unifiedchannelmodel.h"
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 #include "xmlsetup/setup_setupxmlarchive.h"
@@ -131,6 +132,9 @@ SetupXmlImportResult importDocument(kelm::ArchiveXmlDoc& document)
                 throw;
             }
         }
+        // The channel list links its channels once the import is over.
+        if (UnifiedChannelModel* channels = setup->unifiedChannelModel())
+            channels->applyPendingChanges();
         setup->setupCheckModel().runLegacyCheck();
         setup->setupCheckModel().runOrphanedCheck();
         result.setup = std::move(setup);

@@ -511,3 +511,37 @@ TEST_F(UnifiedUnitsLineTest, ALineOfAHundredThousandClosedIntoACircleEndsWithout
     EXPECT_TRUE(line.back()->units().isEmpty());
     EXPECT_FALSE(line.front()->member(UnifiedChannel::UnitsMember));
 }
+
+// A structure update reloads again only when something changed since the last reload: a
+// write to the main member behind the unified channel's back still counts, though nothing
+// marked the unified channel dirty.
+TEST_F(UnifiedUnitsTest, AStructureUpdateAfterAQuietReloadFollowsWritesMadeBehindItsBack)
+{
+    UnifiedChannel& unified = oilInBar();
+    SetupChannel& oil = *unified.mainChannel();
+    ASSERT_TRUE(unified.sensorItem());
+    const auto updateStructure = [&] {
+        edit([&] {
+            kelm::SetupUndoScope scope(model(), kelm::String(L"Update"));
+            unified.updateStructure(scope);
+            scope.end();
+        });
+    };
+
+    const std::vector<std::uint8_t> before = saved();
+    updateStructure();
+    EXPECT_EQ(saved(), before);
+    EXPECT_FALSE(unified.member(UnifiedChannel::UnitsMember));
+
+    edit([&] {
+        oil.setUnitsMode(1);
+        oil.setUnitsOverride(Psi);
+    });
+    ASSERT_FALSE(unified.isDirty());
+    updateStructure();
+    SetupChannel* member = unified.member(UnifiedChannel::UnitsMember).get();
+    ASSERT_TRUE(member);
+    EXPECT_EQ(nameOf(member->item()), "Oil");
+    EXPECT_EQ(member->units(), Psi);
+    EXPECT_EQ(unified.name().toUtf8(), "Oil");
+}

@@ -138,6 +138,32 @@ TEST_F(SetupXmlChannels, InputsBindByNameOnceEveryChannelIsRead)
               (std::vector<std::string>{"line 7: A: Input not found: Nobody", "line 7: A: Input not found: Nobody"}));
 }
 
+// The import defers the channel list's links while it writes: the setup it hands back has
+// them, as a setup opened from its store would.
+TEST_F(SetupXmlChannels, AfterTheImportEveryChannelKnowsTheChannelsItFeeds)
+{
+    const SetupXmlImportResult result = import("<channels>"
+                                               "<channel type=\"Maths\"><name>A</name><inputs><input id=\"1\">B</input>"
+                                               "<input id=\"2\">C</input></inputs></channel>"
+                                               "<channel type=\"Maths\"><name>B</name><inputs><input id=\"1\">C</input>"
+                                               "</inputs></channel>"
+                                               "<channel type=\"Maths\"><name>C</name></channel>"
+                                               "</channels>");
+    ASSERT_TRUE(result.setup);
+    EXPECT_EQ(result.report.size(), 0u);
+    const auto feeds = [&result](const char* name) {
+        std::vector<std::string> names;
+        const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(outputItem(*result.setup, name));
+        for (const kelm::GuardedPtr<Channel>& referrer : channel->referrers())
+            names.push_back(referrer ? referrer->name().toUtf8() : std::string("(gone)"));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(feeds("C"), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(feeds("B"), std::vector<std::string>{"A"});
+    EXPECT_TRUE(feeds("A").empty());
+}
+
 TEST_F(SetupXmlChannels, AnInputIdThatNamesNoInputIsAWarningAndBindsNothing)
 {
     for (const int id : {0, 65, 66}) {
