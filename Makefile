@@ -16,8 +16,10 @@ configure-test: deps
 build-test: configure-test
 	cmake --build build/test -j $(JOBS)
 
+# -noreset: the tests connect and leave one after another; a server that resets whenever its
+# last client leaves refuses a test that connects during the reset.
 test: build-test
-	cd build/test && xvfb-run -a -s "-screen 0 1600x1200x24" \
+	cd build/test && xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" \
 	    ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # The same tests built with ThreadSanitizer in their own tree; only the tests of the threaded
