@@ -9,12 +9,20 @@
 #include "base/kelm_miscexceptions.h"
 #include "base/kelm_stringarg.h"
 #include "data/kelm_uuid.h"
+#include "model/kelm_undohandler.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
 namespace {
+
+// Marks the events of a history replay; the history executes only while it runs a command.
+std::uint32_t replayMarked(const Setup* setup, std::uint32_t flags)
+{
+    const kelm::UndoHandler* history = setup ? setup->undoHandler() : nullptr;
+    return history && history->isExecuting() ? flags | NODE_REPLAYED : flags;
+}
 
 // Nodes released while another node is being destroyed; the outermost release drains it, so
 // dropping a tree of any depth never recurses once per level.
@@ -309,7 +317,7 @@ void SetupGroupImpl::eraseNodes(std::int32_t first, std::int32_t last)
 
 void SetupGroupImpl::postEvent(std::uint32_t flags)
 {
-    SetupNodeEvent event(this, flags);
+    SetupNodeEvent event(this, replayMarked(m_setup, flags));
     if (m_setup && m_setup->isInserting())
         m_setup->postNodeEvent(event);
     else
@@ -905,8 +913,8 @@ std::vector<std::uint16_t> SetupItemImpl::valueIdList()
 
 void SetupItemImpl::postEvent(SetupItemImpl& item, std::uint32_t flags)
 {
-    SetupNodeEvent event(&item, flags);
     Setup* model = item.m_group->setupOrNull();
+    SetupNodeEvent event(&item, replayMarked(model, flags));
     if (model && (flags & NODE_VALUE_CHANGED) && item.typeId() == TID_REFERENCE)
         model->reindexReference(item);
     if (model && model->isInserting())

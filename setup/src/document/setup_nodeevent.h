@@ -21,6 +21,9 @@ enum SetupNodeFlags : std::uint32_t
     NODE_REMOVED = 8,         // item: it left its group; group: items were removed
     NODE_MOVED = 16,          // group: an item moved within it
     NODE_VALUE_CHANGED = 32,  // item: a value was written or deleted
+    // Posted while the history replays an undo or redo: listeners that ignore the echo of
+    // their own writes must still take these, as the node no longer holds what they wrote.
+    NODE_REPLAYED = 64,
 };
 
 class SetupNodeEvent

@@ -1039,8 +1039,11 @@ void Gauge::onSetupNodeEvent(const SetupNodeEvent& event)
         }
         return;
     }
+    // The gauge's own writes echo back and are skipped, but undo and redo post the same
+    // events and leave the item holding values other than the cached ones.
     const kelm::RCPtr<SetupItem> eventItem = event.item();
-    const bool reloads = !(eventItem && eventItem.get() == m_item.get());
+    const bool ownItem = eventItem && eventItem.get() == m_item.get();
+    const bool reloads = !ownItem || event.has(NODE_REPLAYED);
     if (event.group() && event.groupTypeId() == TID_REFERENCE) {
         syncGroupMembership();
         updateName();

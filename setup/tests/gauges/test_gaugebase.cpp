@@ -484,6 +484,40 @@ TEST_F(GaugeBaseTest, ItsOwnValueWritesDoNotReloadButOtherChangesDo)
     EXPECT_GT(m_gauge->loads, before) << "a child group of the item changed";
 }
 
+// Undo and redo post the same events as the gauge's own writes; the gauge must still take
+// them up, or a later set back to the undone value compares equal and writes nothing.
+TEST_F(GaugeBaseTest, UndoAndRedoReloadTheGaugeSoALaterSetStillWrites)
+{
+    m_gauge->reload();
+    const std::uint32_t before = steps();
+    ASSERT_TRUE(m_gauge->setValue(m_gauge->count, 8));
+    m_model->flushNodeEvents();
+    const int loadsAfterSet = m_gauge->loads;
+
+    m_history->undo();
+    EXPECT_FALSE(item().hasValue(VID_COUNT));
+    EXPECT_EQ(m_gauge->count.value, 5) << "the default of the missing value";
+    EXPECT_GT(m_gauge->loads, loadsAfterSet);
+
+    m_history->redo();
+    EXPECT_EQ(setuptest::number16(item(), VID_COUNT), 8);
+    EXPECT_EQ(m_gauge->count.value, 8);
+
+    m_history->undo();
+    ASSERT_EQ(m_gauge->count.value, 5);
+    const int loadsAfterUndo = m_gauge->loads;
+    EXPECT_TRUE(m_gauge->setValue(m_gauge->count, 8)) << "the undone value is written again";
+    m_model->flushNodeEvents();
+    EXPECT_EQ(setuptest::number16(item(), VID_COUNT), 8);
+    EXPECT_EQ(steps(), before + 1) << "one step, the undone one dropped";
+    EXPECT_EQ(m_gauge->loads, loadsAfterUndo) << "its own write still does not reload it";
+
+    m_history->undo();
+    EXPECT_FALSE(item().hasValue(VID_COUNT));
+    EXPECT_EQ(m_gauge->count.value, 5);
+    EXPECT_EQ(steps(), before);
+}
+
 TEST_F(GaugeBaseTest, ADetachedGaugeStopsListening)
 {
     m_gauge->removeFromSetup();

@@ -18,6 +18,7 @@
 #include <vector>
 
 using setuptest::CallLog;
+using setuptest::Heard;
 using setuptest::LoggingUpdateListener;
 using setuptest::ProbeCommand;
 using setuptest::RecordingCheckModel;
@@ -405,6 +406,71 @@ TEST_F(SetupUndoTest, NodesAndStoreAgreeAfterUndoAndRedoOfAStep)
     }
     model().removeUpdateListener(&updateListener);
     model().rootItem()->removeListener(&heard);
+}
+
+// Listeners that skip the echo of their own writes tell a replay by its mark. The replay's
+// events are held back until the history has finished, and keep the mark until delivered;
+// what a listener writes in reaction is an edit of its own and is not marked.
+TEST_F(SetupUndoTest, EventsOfAReplayAreMarkedButEditsAndReactionsAreNot)
+{
+    kelm::RCPtr<SetupItemImpl> edited = channel(0);
+    kelm::RCPtr<SetupItemImpl> reacting = channel(1);
+    RecordingListener own, root, reaction;
+    // Only during the redo: a change outside the history drops what could be redone.
+    bool react = false;
+    int reactions = 0;
+    bool deliveredWhileExecuting = false;
+    own.onEvent = [&](const SetupNodeEvent& event) {
+        deliveredWhileExecuting = deliveredWhileExecuting || m_history.isExecuting();
+        if (react && event.has(NODE_REPLAYED) && event.item()) {
+            ++reactions;
+            reacting->setString(VID_NAME, L"reaction");
+        }
+    };
+    edited->addListener(&own);
+    model().rootItem()->addListener(&root);
+    reacting->addListener(&reaction);
+    const auto replayMarks = [](const RecordingListener& listener) {
+        std::vector<bool> marks;
+        for (const Heard& heard : listener.heard)
+            marks.push_back((heard.flags & NODE_REPLAYED) != 0);
+        return marks;
+    };
+
+    edit(L"Rework", [&] {
+        edited->setString(VID_NAME, L"renamed");
+        edited->appendChild(TID_GROUP);
+    });
+    EXPECT_THAT(replayMarks(own), ElementsAre(false, false)) << "the edit: a value and a group";
+    EXPECT_EQ(reactions, 0);
+
+    for (bool undo : {true, false}) {
+        for (RecordingListener* listener : {&own, &root, &reaction})
+            listener->heard.clear();
+        react = !undo;
+        if (undo)
+            m_history.undo();
+        else
+            m_history.redo();
+        EXPECT_EQ(nameOf(0), undo ? kelm::String(L"A") : kelm::String(L"renamed"));
+        EXPECT_EQ(edited->childCount(TID_GROUP), undo ? 3 : 4);
+        EXPECT_THAT(replayMarks(own), ElementsAre(true, true)) << undo;
+        EXPECT_FALSE(deliveredWhileExecuting) << "held back until the replay ended";
+        const std::vector<bool> rootMarks = replayMarks(root);
+        EXPECT_EQ(std::count(rootMarks.begin(), rootMarks.end(), true), 2) << undo;
+    }
+    ASSERT_EQ(reactions, 1);
+    const Heard reacted{reacting.get(), NODE_ITEM | NODE_VALUE_CHANGED};
+    EXPECT_THAT(reaction.heard, ElementsAre(reacted));
+    EXPECT_EQ(std::count(root.heard.begin(), root.heard.end(), reacted), 1);
+    for (RecordingListener* listener : {&own, &root, &reaction})
+        listener->heard.clear();
+    edit(L"Again", [&] { edited->setString(VID_NAME, L"again"); });
+    EXPECT_THAT(replayMarks(own), ElementsAre(false));
+
+    reacting->removeListener(&reaction);
+    model().rootItem()->removeListener(&root);
+    edited->removeListener(&own);
 }
 
 TEST_F(SetupModelTest, ReplaysAddressedToMissingItemsChangeNothing)
