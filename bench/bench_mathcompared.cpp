@@ -4,12 +4,8 @@
 // 10 000 000 samples. Every engine's results are compared with the machine's before anything
 // is timed; each machine row carries its time as a multiple of the others' (vs_loop, timed
 // again right after the machine, vs_numpy and vs_numexpr: below 1 is faster).
-#include "maths/language/kelm_mathparser.h"
-#include "support/inmemorylogdatasource.h"
-#include "units/kelm_units.h"
-#include "maths/language/vlx_constmathfunctionmodel.h"
+#include "bench_mathsupport.h"
 #include "maths/machine/vlx_filterkernel.h"
-#include "maths/machine/vlx_mathmachine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,26 +115,6 @@ void runLoop(std::size_t expression, const std::vector<double>& x, const std::ve
     case 2: loopE3(x, out); break;
     default: loopE4(x, kernel, out); break;
     }
-}
-
-kelm::RCPtr<vlx::MathInfo> info()
-{
-    static const kelm::RCPtr<vlx::MathInfo> shared = [] {
-        auto made = kelm::makeRC<vlx::MathInfo>();
-        made->setFunctions(vlx::mathFunctionList());
-        made->setUnits(std::make_shared<const kelm::units::UnitsModel>(kelm::units::builtinUnits()));
-        return made;
-    }();
-    return shared;
-}
-
-std::unique_ptr<vlx::MathProgram> compiled(const wchar_t* text, const kelm::RCPtr<test::InMemoryLogDataSource>& source)
-{
-    auto program = std::make_unique<vlx::MathProgram>(info());
-    if (!kelm::parsers::MathParser::parse(text, *program, nullptr, info()).ok ||
-        !program->compile({vlx::makeLayerInput(source)}, nullptr, 0))
-        throw std::runtime_error("the benchmark's program does not compile");
-    return program;
 }
 
 // The owner's loop: the whole channel in the widest batches, the values copied out.
@@ -297,7 +273,7 @@ Comparison makeComparison(std::size_t samples)
     std::vector<double> looped(samples);
     const int repeats = samples > 2000000 ? 3 : 7;
     for (std::size_t e = 0; e < Expressions.size(); ++e) {
-        const auto program = compiled(Expressions[e].text, made.source);
+        const auto program = bench::compiledProgram(Expressions[e].text, made.source);
         runMachine(machine, *program, samples, results);
         runLoop(e, x, kernel, looped);
         if (std::memcmp(results.data(), looped.data(), samples * sizeof(double)) != 0 && made.error.empty())
@@ -372,7 +348,7 @@ void machineRow(benchmark::State& state, std::size_t expression)
         state.SkipWithError(comparison.error.c_str());
         return;
     }
-    const auto program = compiled(Expressions[expression].text, comparison.source);
+    const auto program = bench::compiledProgram(Expressions[expression].text, comparison.source);
     vlx::MathVM machine;
     std::vector<double> out(samples);
     double elapsed = 0.0;

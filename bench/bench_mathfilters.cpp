@@ -1,10 +1,7 @@
 // The filters of maths on logged data over a fixed-rate channel held in memory: a 51-tap
 // low-pass over a million samples, and de-click with a 10-sample width over 100 000 samples.
-#include "maths/language/kelm_mathparser.h"
-#include "support/inmemorylogdatasource.h"
-#include "units/kelm_units.h"
-#include "maths/language/vlx_constmathfunctionmodel.h"
-#include "maths/machine/vlx_mathmachine.h"
+
+#include "bench_mathsupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,17 +13,6 @@
 namespace {
 
 constexpr std::int64_t Interval = 10000000;  // 100 Hz
-
-kelm::RCPtr<vlx::MathInfo> info()
-{
-    static const kelm::RCPtr<vlx::MathInfo> shared = [] {
-        auto made = kelm::makeRC<vlx::MathInfo>();
-        made->setFunctions(vlx::mathFunctionList());
-        made->setUnits(std::make_shared<const kelm::units::UnitsModel>(kelm::units::builtinUnits()));
-        return made;
-    }();
-    return shared;
-}
 
 // A wave with a click of 20 every 97 samples.
 kelm::RCPtr<test::InMemoryLogDataSource> sourceOf(std::size_t samples)
@@ -43,10 +29,7 @@ kelm::RCPtr<test::InMemoryLogDataSource> sourceOf(std::size_t samples)
 void runAll(benchmark::State& state, const kelm::String& text, std::size_t samples)
 {
     const auto source = sourceOf(samples);
-    auto program = std::make_unique<vlx::MathProgram>(info());
-    if (!kelm::parsers::MathParser::parse(text, *program, nullptr, info()).ok ||
-        !program->compile({vlx::makeLayerInput(source)}, nullptr, 0))
-        throw std::runtime_error("the benchmark's program does not compile");
+    const auto program = bench::compiledProgram(text, source);
     vlx::MathVM machine;
     for (auto _ : state) {
         program->resetState();
