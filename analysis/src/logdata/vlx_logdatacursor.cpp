@@ -302,8 +302,7 @@ void ChannelSampleCursor::readValues(std::int64_t first, std::span<double> out)
     const double offset = m_offset;
     const std::size_t end = forEachRun(first, out.size(), [&](std::size_t at, std::span<const Sample> run) {
         double* to = out.data() + at;
-        for (std::size_t i = 0; i < run.size(); ++i)
-            to[i] = valueOf(run[i]);
+        samplesToDoubles(run.data(), run.size(), to);
         if (scaled)
             for (std::size_t i = 0; i < run.size(); ++i)
                 to[i] = scale * to[i] + offset;

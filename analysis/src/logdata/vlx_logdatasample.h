@@ -5,6 +5,7 @@
 #include "logdata/vlx_sampledecode.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -60,6 +61,10 @@ struct Sample
 };
 
 static_assert(sizeof(Sample) == 9 && alignof(Sample) == 1, "a sample is 9 bytes without padding");
+
+// Sample::toDouble of count samples into out, bit for bit; runs of 64-bit reals are copied
+// several at a time.
+void samplesToDoubles(const Sample* samples, std::size_t count, double* out) noexcept;
 
 // What a reader hands a channel to fill: samples from startIndex on, at most elementCount of
 // them. The values area is always sized by the reader; the times area only for channels whose
