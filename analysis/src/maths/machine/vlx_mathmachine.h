@@ -234,6 +234,10 @@ public:
 
     // What handlers read.
     const MathInstruction& instruction() const noexcept { return *m_ip; }
+    // The instruction the run executes next, for a handler that can do its work in the same
+    // loop; null where the run or the evaluated range ends. skipFollowing passes over it.
+    const MathInstruction* following() const noexcept { return m_ip && m_ip != m_last ? m_ip + 1 : nullptr; }
+    void skipFollowing() noexcept { ++m_ip; }
     MathProgram* program() const noexcept { return m_program; }
     std::size_t batchSize() const noexcept { return m_batchSize; }
     std::int64_t currentIndex() const noexcept { return m_currentIndex; }
@@ -306,6 +310,8 @@ private:
     bool m_layersInUse = false;
     std::size_t m_top = 0;
     const MathInstruction* m_ip = nullptr;
+    // The last instruction of the program or of the range being evaluated.
+    const MathInstruction* m_last = nullptr;
     std::vector<VariableSlots> m_variables;
     std::vector<VariableSlots> m_inputs;
     std::vector<std::vector<VariableSlots>> m_savedVariables;
