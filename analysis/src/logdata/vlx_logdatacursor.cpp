@@ -359,6 +359,16 @@ void ChannelSampleCursor::timesAt(std::int64_t first, std::span<std::int64_t> ou
         out[i] = timeAt(offsetIndex(first, i));
 }
 
+std::span<const Sample> ChannelSampleCursor::loadedSamples(std::int64_t first, std::size_t count) const noexcept
+{
+    if (!hasBlock() || m_constant || first < m_block.startIndex)
+        return {};
+    const std::uint64_t offset = static_cast<std::uint64_t>(first - m_block.startIndex);
+    if (offset > m_samples.size() || count > m_samples.size() - offset)
+        return {};
+    return m_samples.subspan(static_cast<std::size_t>(offset), count);
+}
+
 Sample ChannelSampleCursor::currentEntry() const
 {
     if (!hasBlock())

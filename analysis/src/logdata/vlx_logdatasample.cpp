@@ -13,6 +13,10 @@ namespace {
 
 // Samples are converted in groups of this many: 72 bytes, whose type codes are tested at once.
 constexpr std::size_t Group = 8;
+// How far ahead of the group in hand the samples are asked for. Runs are read batch after batch
+// with other work in between, where the processor's own prefetching stops: the start of the
+// next batch is then on its way too. A prefetch never faults, wherever it points.
+constexpr std::size_t PrefetchDistance = 4096;
 
 // Sample::toDouble of one group when all its types are 64-bit reals: the value bits copied.
 bool copyRealGroup(const std::uint8_t* bytes, double* out) noexcept
@@ -31,10 +35,13 @@ void convertPortably(const Sample* samples, std::size_t count, double* out) noex
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples);
     std::size_t i = 0;
-    for (; i + Group <= count; i += Group)
-        if (!copyRealGroup(bytes + i * sizeof(Sample), out + i))
+    for (; i + Group <= count; i += Group) {
+        const std::uint8_t* group = bytes + i * sizeof(Sample);
+        __builtin_prefetch(group + PrefetchDistance);
+        if (!copyRealGroup(group, out + i))
             for (std::size_t k = i; k < i + Group; ++k)
                 out[k] = samples[k].toDouble();
+    }
     for (; i < count; ++i)
         out[i] = samples[i].toDouble();
 }
@@ -66,6 +73,7 @@ void convertPortably(const Sample* samples, std::size_t count, double* out) noex
     std::size_t i = 0;
     for (; i + Group <= count; i += Group) {
         const std::uint8_t* group = bytes + i * sizeof(Sample);
+        __builtin_prefetch(group + PrefetchDistance);
         const __m512i low = _mm512_loadu_si512(group);
         // The last 8 of the group's 72 bytes; the mask reads nothing beyond them.
         const __m512i high = _mm512_maskz_loadu_epi8(__mmask64{0xFF}, group + 64);
@@ -92,18 +100,6 @@ bool canPermuteBytes() noexcept
 #endif
 
 } // namespace
-
-double Sample::toDouble() const noexcept
-{
-    const std::uint64_t raw = bits();
-    if (type == Real64)
-        return std::bit_cast<double>(raw);
-    if (type == Real32)
-        return std::bit_cast<float>(static_cast<std::uint32_t>(raw));
-    if ((type & Signed) != 0)
-        return static_cast<double>(static_cast<std::int64_t>(raw));
-    return static_cast<double>(raw);
-}
 
 void samplesToDoubles(const Sample* samples, std::size_t count, double* out) noexcept
 {

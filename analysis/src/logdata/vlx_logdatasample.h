@@ -51,8 +51,19 @@ struct Sample
     }
     static Sample unsignedInteger(std::uint64_t value) noexcept { return make(Unsigned64, value); }
 
-    // By the type code: 64-bit real, 32-bit real, signed (bit 7) or unsigned integer.
-    double toDouble() const noexcept;
+    // By the type code: 64-bit real, 32-bit real, signed (bit 7) or unsigned integer. Inline,
+    // for the loops that convert samples one by one.
+    double toDouble() const noexcept
+    {
+        const std::uint64_t raw = bits();
+        if (type == Real64)
+            return std::bit_cast<double>(raw);
+        if (type == Real32)
+            return std::bit_cast<float>(static_cast<std::uint32_t>(raw));
+        if ((type & Signed) != 0)
+            return static_cast<double>(static_cast<std::int64_t>(raw));
+        return static_cast<double>(raw);
+    }
 
     friend bool operator==(const Sample& left, const Sample& right) noexcept
     {

@@ -643,6 +643,26 @@ const double* MathVM::realsOf(MathBlock& block)
     return block.real;
 }
 
+bool MathVM::readsByIndex(const ChannelSampleCursor& cursor) const noexcept
+{
+    // The time base is read by index, and so is a cursor at its rate; any other at the
+    // batch's times.
+    const bool regularBase = m_timeBase && m_timeBase->isFixedRate() && m_timeBase->interval() > 0;
+    return &cursor == m_timeBase ||
+           (regularBase && cursor.isFixedRate() && cursor.interval() == m_timeBase->interval());
+}
+
+std::span<const Sample> MathVM::storedSamplesOf(const MathBlock& block) const noexcept
+{
+    if (block.kind != MathKind::Cursor || m_keepReads || block.count == 0)
+        return {};
+    const auto* cursor =
+        reinterpret_cast<const ChannelSampleCursor*>(static_cast<std::uintptr_t>(block.reference.payload));
+    if (!cursor || !(cursor->scale() == 1.0 && cursor->offset() == 0.0) || !readsByIndex(*cursor))
+        return {};
+    return cursor->loadedSamples(m_currentIndex, block.count);
+}
+
 void MathVM::readCursor(MathBlock& block, ChannelSampleCursor* cursor, Reading reading)
 {
     const std::size_t count = block.count;
@@ -656,11 +676,8 @@ void MathVM::readCursor(MathBlock& block, ChannelSampleCursor* cursor, Reading r
     if (!cursor) {
         std::fill_n(block.bits, count, QuietNaN);
     } else {
-        // The time base is read by index, and so is a cursor at its rate; any other at the
-        // batch's times.
         const bool regularBase = m_timeBase && m_timeBase->isFixedRate() && m_timeBase->interval() > 0;
-        const bool byIndex = cursor == m_timeBase ||
-                             (regularBase && cursor->isFixedRate() && cursor->interval() == m_timeBase->interval());
+        const bool byIndex = readsByIndex(*cursor);
         if (!byIndex) {
             m_times.resize(count);
             if (regularBase)

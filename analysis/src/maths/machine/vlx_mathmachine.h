@@ -204,6 +204,11 @@ public:
     // is not copied into the block but given where the read is kept, and the block keeps its
     // form until the caller writes reals into its lanes.
     const double* realsOf(MathBlock& block);
+    // The samples a cursor block would be read from, as the cursor stores them, for a handler
+    // that converts them as it goes (Sample::toDouble of each is what castF64 gives): a cursor
+    // read by index, unscaled, that the program reads in this one place, with the batch's
+    // samples loaded. Empty for any other block; the block keeps its form either way.
+    std::span<const Sample> storedSamplesOf(const MathBlock& block) const noexcept;
     // The block's tagged values: the block takes the tagged form.
     MathValueBlock& tagged(MathBlock& block);
     // Back to numbers (or a reference) when the tagged values are uniform and agree in kind.
@@ -295,6 +300,7 @@ private:
     void resolve(MathValueBlock& block, Reading reading);
     void resolve(MathBlock& block, Reading reading);
     void resolveUniformChannel(MathValueBlock& block, Reading reading);
+    bool readsByIndex(const ChannelSampleCursor& cursor) const noexcept;
     void readCursor(MathBlock& block, ChannelSampleCursor* cursor, Reading reading);
     const ChannelRead* keptRead(const ChannelSampleCursor* cursor, Reading reading, std::size_t count) const noexcept;
     MathValue resolveValue(const MathValue& value, std::size_t i, Reading reading);
