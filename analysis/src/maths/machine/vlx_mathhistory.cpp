@@ -239,14 +239,24 @@ struct Checkpoints
     std::int64_t sample(std::size_t k) const noexcept { return first + static_cast<std::int64_t>(k); }
 };
 
+// A stored checkpoint that differs from the total run to; out of line, so that the total
+// waits on the stored one only where they differ (the compiler cannot turn a call into a
+// select).
+[[gnu::noinline]] double storedTotal(double stored) noexcept
+{
+    return stored;
+}
+
 // Runs the total on over slots from to to - 1, none of them a reset, as Running::step does
 // sample by sample. At a checkpoint the total stored there is the total (and the run goes on
-// from it); where none is stored yet, the total run to is stored.
+// from it); where none is stored yet, the total run to is stored. advance(k, stored) takes
+// slot k on; at a stored checkpoint it may leave the total as it was or step it.
 template <class Advance>
 void runThroughCheckpoints(double& total, double* totals, std::size_t from, std::size_t to,
                            const Checkpoints& checkpoints, Advance advance)
 {
     std::size_t k = from;
+    checkpoints.cache.prefetch(checkpoints.sample(k + checkpoints.before(k)));
     while (k < to) {
         const std::size_t stop = std::min(to, k + checkpoints.before(k));
         for (; k < stop; ++k) {
@@ -255,9 +265,12 @@ void runThroughCheckpoints(double& total, double* totals, std::size_t from, std:
         }
         if (k == to)
             break;
+        // The next one is wanted some hundred additions on.
+        checkpoints.cache.prefetch(checkpoints.sample(k) + SampleCacheMasked::Period);
         if (const std::optional<double> stored = checkpoints.cache.read(checkpoints.sample(k))) {
             advance(k, true);
-            total = *stored;
+            if (std::bit_cast<std::uint64_t>(total) != std::bit_cast<std::uint64_t>(*stored)) [[unlikely]]
+                total = storedTotal(*stored);
         } else {
             advance(k, false);
             checkpoints.cache.write(checkpoints.sample(k), total);
@@ -317,10 +330,11 @@ Running runRegularTotals(Running running, double seconds, ValueAt valueAt, doubl
 {
     double total = running.total;
     double value = running.value;
-    runThroughCheckpoints(total, totals, from, to, checkpoints, [&](std::size_t k, bool stored) {
+    // Stepping changes nothing but the total here, and a stored checkpoint is the total the
+    // steps give: stepped there too, the additions need not wait for the stored value.
+    runThroughCheckpoints(total, totals, from, to, checkpoints, [&](std::size_t k, bool) {
         const double v = valueAt(k);
-        if (!stored)
-            total = stepped<term>(total, seconds, v, value);
+        total = stepped<term>(total, seconds, v, value);
         value = v;
     });
     return {total, running.time, value};

@@ -88,6 +88,18 @@ public:
             return std::nullopt;
         return page.values[at];
     }
+    // Asks the processor for the memory of the slot at a multiple of the period, ahead of a
+    // read; nothing else.
+    void prefetch(std::int64_t index) const noexcept
+    {
+        const auto slot = static_cast<std::uint64_t>(index >> Shift);
+        const std::uint64_t p = slot >> PageShift;
+        if (index < 0 || p >= m_pages.size() || !m_pages[p])
+            return;
+        const auto at = static_cast<std::size_t>(slot & PageMask);
+        __builtin_prefetch(&m_pages[p]->values[at]);
+        __builtin_prefetch(&m_pages[p]->stored[at / WordBits]);
+    }
     // Stores at a multiple of the period and ignores every other position.
     void write(std::int64_t index, double value);
     // The largest stored multiple below index; -1 for none.
