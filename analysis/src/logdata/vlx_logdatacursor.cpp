@@ -302,8 +302,7 @@ void ChannelSampleCursor::readValues(std::int64_t first, std::span<double> out)
     const double offset = m_offset;
     const std::size_t end = forEachRun(first, out.size(), [&](std::size_t at, std::span<const Sample> run) {
         double* to = out.data() + at;
-        for (std::size_t i = 0; i < run.size(); ++i)
-            to[i] = valueOf(run[i]);
+        samplesToDoubles(run.data(), run.size(), to);
         if (scaled)
             for (std::size_t i = 0; i < run.size(); ++i)
                 to[i] = scale * to[i] + offset;
@@ -358,6 +357,16 @@ void ChannelSampleCursor::timesAt(std::int64_t first, std::span<std::int64_t> ou
     }
     for (std::size_t i = begin; i < out.size(); ++i)
         out[i] = timeAt(offsetIndex(first, i));
+}
+
+std::span<const Sample> ChannelSampleCursor::loadedSamples(std::int64_t first, std::size_t count) const noexcept
+{
+    if (!hasBlock() || m_constant || first < m_block.startIndex)
+        return {};
+    const std::uint64_t offset = static_cast<std::uint64_t>(first - m_block.startIndex);
+    if (offset > m_samples.size() || count > m_samples.size() - offset)
+        return {};
+    return m_samples.subspan(static_cast<std::size_t>(offset), count);
 }
 
 Sample ChannelSampleCursor::currentEntry() const

@@ -81,6 +81,10 @@ public:
     void readEntriesAt(std::span<const std::int64_t> times, std::span<Sample> out);
     // timeAt of the indexes first to first + out.size() - 1.
     void timesAt(std::int64_t first, std::span<std::int64_t> out) const;
+    // Samples first to first + count - 1 as stored, where the loaded block (or the channel's
+    // samples viewed in place) holds every one of them; empty otherwise, and always for a
+    // constant channel. Reads nothing and keeps the position.
+    std::span<const Sample> loadedSamples(std::int64_t first, std::size_t count) const noexcept;
 
     // For a channel whose values do not fall with time: when it reaches the value, linear
     // between the samples around it; the first or last sample's time outside its values.

@@ -5,6 +5,7 @@
 #include "logdata/vlx_sampledecode.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -50,8 +51,19 @@ struct Sample
     }
     static Sample unsignedInteger(std::uint64_t value) noexcept { return make(Unsigned64, value); }
 
-    // By the type code: 64-bit real, 32-bit real, signed (bit 7) or unsigned integer.
-    double toDouble() const noexcept;
+    // By the type code: 64-bit real, 32-bit real, signed (bit 7) or unsigned integer. Inline,
+    // for the loops that convert samples one by one.
+    double toDouble() const noexcept
+    {
+        const std::uint64_t raw = bits();
+        if (type == Real64)
+            return std::bit_cast<double>(raw);
+        if (type == Real32)
+            return std::bit_cast<float>(static_cast<std::uint32_t>(raw));
+        if ((type & Signed) != 0)
+            return static_cast<double>(static_cast<std::int64_t>(raw));
+        return static_cast<double>(raw);
+    }
 
     friend bool operator==(const Sample& left, const Sample& right) noexcept
     {
@@ -60,6 +72,10 @@ struct Sample
 };
 
 static_assert(sizeof(Sample) == 9 && alignof(Sample) == 1, "a sample is 9 bytes without padding");
+
+// Sample::toDouble of count samples into out, bit for bit; runs of 64-bit reals are copied
+// several at a time.
+void samplesToDoubles(const Sample* samples, std::size_t count, double* out) noexcept;
 
 // What a reader hands a channel to fill: samples from startIndex on, at most elementCount of
 // them. The values area is always sized by the reader; the times area only for channels whose

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 using test::InMemoryLogDataSource;
 using vlx::ChannelSampleCursor;
@@ -94,6 +96,39 @@ TEST(Sample, TypedValuesReadByTheirCode)
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&sample);
     const std::uint8_t want[9] = {0x08, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01};
     EXPECT_TRUE(std::equal(bytes, bytes + 9, want));
+}
+
+// Runs convert eight samples at a time where all eight are 64-bit reals: a sample of another
+// type at any place of a group, and runs of any start and length, give each sample's own value.
+TEST(Sample, RunsConvertAsEachSampleDoes)
+{
+    const double specials[] = {0.0, -0.0, std::numeric_limits<double>::infinity(), -1e308, 5e-324,
+                               std::bit_cast<double>(0x7FF0000000000001ull), std::bit_cast<double>(0xFFF8000000000123ull)};
+    std::vector<Sample> samples;
+    for (std::size_t i = 0; i < 200; ++i) {
+        if (i % 11 == 3)
+            samples.push_back(Sample::real32(0.5f * static_cast<float>(i)));
+        else if (i % 13 == 7)
+            samples.push_back(Sample::signedInteger(-static_cast<std::int64_t>(i)));
+        else if (i % 17 == 9)
+            samples.push_back(Sample::unsignedInteger(~0ull - i));
+        else if (i >= 120 && i < 160)
+            samples.push_back(Sample::real(specials[i % 7]));  // five whole groups of reals only
+        else
+            samples.push_back(Sample::real(static_cast<double>(i) * 1.25));
+    }
+    const double untouched = std::bit_cast<double>(0x7FF4DEADBEEF0000ull);
+    for (const std::size_t start : {0u, 1u, 5u, 8u, 120u, 121u}) {
+        for (std::size_t length = 0; start + length <= samples.size() && length <= 70; ++length) {
+            std::vector<double> out(length + 1, untouched);
+            vlx::samplesToDoubles(samples.data() + start, length, out.data());
+            for (std::size_t i = 0; i < length; ++i)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(out[i]),
+                          std::bit_cast<std::uint64_t>(samples[start + i].toDouble()))
+                    << start << " " << length << " " << i;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(out[length]), std::bit_cast<std::uint64_t>(untouched)) << length;
+        }
+    }
 }
 
 TEST(LogChannelInfo, CloneSharesNothingAndStaysDerivedFromTheSameSource)

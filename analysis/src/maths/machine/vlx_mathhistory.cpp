@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <span>
 
 namespace vlx {
 
@@ -85,8 +86,12 @@ std::optional<Call> callOf(MathVM& machine)
         return std::nullopt;
     const MathInstruction& instruction = machine.instruction();
     const std::int32_t count = instruction.argumentCount();
-    return Call{*program, program->callState(&instruction), program->argumentRange(&instruction),
-                static_cast<std::size_t>(std::max(count, 0))};
+    MathCallState& state = program->callState(&instruction);
+    if (!state.rangeKnown) {
+        state.range = program->argumentRange(&instruction);
+        state.rangeKnown = true;
+    }
+    return Call{*program, state, state.range, static_cast<std::size_t>(std::max(count, 0))};
 }
 
 void sizeArgumentCache(Call& call)
@@ -218,12 +223,79 @@ struct Running
     }
 };
 
-// Runs the total on over slots from to to - 1, none of them a reset or a checkpoint, as
-// Running::step does sample by sample; the seconds between samples are worked out once for
-// samples at one interval.
+// The checkpoints a run of totals passes: every Period-th sample of the time base.
+struct Checkpoints
+{
+    SampleCacheMasked& cache;
+    // The sample of slot 0.
+    std::int64_t first = 0;
+
+    // Slots from slot k to the next checkpoint; 0 when k is one.
+    std::size_t before(std::size_t k) const noexcept
+    {
+        const std::int64_t offset = (first + static_cast<std::int64_t>(k)) & SampleCacheMasked::Mask;
+        return offset == 0 ? 0 : static_cast<std::size_t>(SampleCacheMasked::Period - offset);
+    }
+    std::int64_t sample(std::size_t k) const noexcept { return first + static_cast<std::int64_t>(k); }
+};
+
+// A stored checkpoint that differs from the total run to; out of line, so that the total
+// waits on the stored one only where they differ (the compiler cannot turn a call into a
+// select).
+[[gnu::noinline]] double storedTotal(double stored) noexcept
+{
+    return stored;
+}
+
+// Runs the total on over slots from to to - 1, none of them a reset, as Running::step does
+// sample by sample. At a checkpoint the total stored there is the total (and the run goes on
+// from it); where none is stored yet, the total run to is stored. advance(k, stored) takes
+// slot k on; at a stored checkpoint it may leave the total as it was or step it.
+template <class Advance>
+void runThroughCheckpoints(double& total, double* totals, std::size_t from, std::size_t to,
+                           const Checkpoints& checkpoints, Advance advance)
+{
+    std::size_t k = from;
+    checkpoints.cache.prefetch(checkpoints.sample(k + checkpoints.before(k)));
+    while (k < to) {
+        const std::size_t stop = std::min(to, k + checkpoints.before(k));
+        for (; k < stop; ++k) {
+            advance(k, false);
+            totals[k] = total;
+        }
+        if (k == to)
+            break;
+        // The next one is wanted some hundred additions on.
+        checkpoints.cache.prefetch(checkpoints.sample(k) + SampleCacheMasked::Period);
+        if (const std::optional<double> stored = checkpoints.cache.read(checkpoints.sample(k))) {
+            advance(k, true);
+            if (std::bit_cast<std::uint64_t>(total) != std::bit_cast<std::uint64_t>(*stored)) [[unlikely]]
+                total = storedTotal(*stored);
+        } else {
+            advance(k, false);
+            checkpoints.cache.write(checkpoints.sample(k), total);
+        }
+        totals[k] = total;
+        ++k;
+    }
+}
+
+template <Term term>
+double stepped(double total, double seconds, double v, double value) noexcept
+{
+    if constexpr (term == Term::Trapezoid)
+        return total + seconds * (v + value) * 0.5;
+    else if constexpr (term == Term::Rectangle)
+        return total + seconds * v;
+    else
+        return total + v;
+}
+
+// Samples at their times: the seconds between samples are worked out once for samples at one
+// interval. A sample whose stored checkpoint is taken moves the time and value on only.
 template <Term term>
 Running runTotals(Running running, const double* values, const std::int64_t* times, double* totals, std::size_t from,
-                  std::size_t to)
+                  std::size_t to, const Checkpoints& checkpoints)
 {
     // In registers: the totals written may be any double.
     double total = running.total;
@@ -231,74 +303,92 @@ Running runTotals(Running running, const double* values, const std::int64_t* tim
     double value = running.value;
     std::int64_t step = -1;
     double seconds = 0.0;
-    for (std::size_t k = from; k < to; ++k) {
+    runThroughCheckpoints(total, totals, from, to, checkpoints, [&](std::size_t k, bool stored) {
         const std::int64_t t = times[k];
         const double v = values[k];
-        if (!(t > time))
-            throw MathVMException(L"Integration time ordering error.");
-        if (t - time != step) {
-            step = t - time;
-            seconds = secondsOf(step);
+        if (!stored) {
+            if (!(t > time))
+                throw MathVMException(L"Integration time ordering error.");
+            if (t - time != step) {
+                step = t - time;
+                seconds = secondsOf(step);
+            }
+            total = stepped<term>(total, seconds, v, value);
         }
-        if constexpr (term == Term::Trapezoid)
-            total += seconds * (v + value) * 0.5;
-        else if constexpr (term == Term::Rectangle)
-            total += seconds * v;
-        else
-            total += v;
         time = t;
         value = v;
-        totals[k] = total;
-    }
+    });
     return {total, time, value};
 }
 
 // The same over samples one interval apart, whose times need not be read: every step is that
-// interval, and the times rise. The time of the result is left as it was.
-template <Term term>
-Running runRegularTotals(Running running, double seconds, const double* values, double* totals, std::size_t from,
-                         std::size_t to)
+// interval, and the times rise. The time of the result is left as it was. valueAt(k) gives the
+// value of slot k.
+template <Term term, class ValueAt>
+Running runRegularTotals(Running running, double seconds, ValueAt valueAt, double* totals, std::size_t from,
+                         std::size_t to, const Checkpoints& checkpoints)
 {
     double total = running.total;
     double value = running.value;
-    for (std::size_t k = from; k < to; ++k) {
-        const double v = values[k];
-        if constexpr (term == Term::Trapezoid)
-            total += seconds * (v + value) * 0.5;
-        else if constexpr (term == Term::Rectangle)
-            total += seconds * v;
-        else
-            total += v;
+    // Stepping changes nothing but the total here, and a stored checkpoint is the total the
+    // steps give: stepped there too, the additions need not wait for the stored value.
+    runThroughCheckpoints(total, totals, from, to, checkpoints, [&](std::size_t k, bool) {
+        const double v = valueAt(k);
+        total = stepped<term>(total, seconds, v, value);
         value = v;
-        totals[k] = total;
-    }
+    });
     return {total, running.time, value};
+}
+
+template <class ValueAt>
+Running runRegularTotals(Term term, const Running& running, std::int64_t interval, ValueAt valueAt, double* totals,
+                         std::size_t from, std::size_t to, const Checkpoints& checkpoints)
+{
+    const double seconds = secondsOf(interval);
+    switch (term) {
+    case Term::Trapezoid:
+        return runRegularTotals<Term::Trapezoid>(running, seconds, valueAt, totals, from, to, checkpoints);
+    case Term::Rectangle:
+        return runRegularTotals<Term::Rectangle>(running, seconds, valueAt, totals, from, to, checkpoints);
+    default:
+        return runRegularTotals<Term::Sum>(running, seconds, valueAt, totals, from, to, checkpoints);
+    }
+}
+
+// Over samples as a channel stores them, each converted where the total takes it: the
+// conversion runs alongside the additions, which wait on one another. The samples are asked
+// for a few kilobytes ahead (into the next batch's at the end: a prefetch never faults).
+[[gnu::noinline]] Running runStoredTotals(Term term, const Running& running, std::int64_t interval,
+                                          const Sample* samples, double* totals, std::size_t count,
+                                          const Checkpoints& checkpoints)
+{
+    constexpr std::size_t Ahead = 4096 / sizeof(Sample);
+    // About a line of samples apart.
+    constexpr std::size_t Stride = 8;
+    const auto valueAt = [samples](std::size_t k) {
+        if (k % Stride == 0)
+            __builtin_prefetch(samples + k + Ahead);
+        return samples[k].toDouble();
+    };
+    return runRegularTotals(term, running, interval, valueAt, totals, 0, count, checkpoints);
 }
 
 // Out of line, so that the total stays in a register across the loop. Without times the
 // samples are interval apart.
 [[gnu::noinline]] Running runTotals(Term term, const Running& running, const double* values,
                                     const std::int64_t* times, std::int64_t interval, double* totals, std::size_t from,
-                                    std::size_t to)
+                                    std::size_t to, const Checkpoints& checkpoints)
 {
-    if (!times) {
-        const double seconds = secondsOf(interval);
-        switch (term) {
-        case Term::Trapezoid:
-            return runRegularTotals<Term::Trapezoid>(running, seconds, values, totals, from, to);
-        case Term::Rectangle:
-            return runRegularTotals<Term::Rectangle>(running, seconds, values, totals, from, to);
-        default:
-            return runRegularTotals<Term::Sum>(running, seconds, values, totals, from, to);
-        }
-    }
+    if (!times)
+        return runRegularTotals(
+            term, running, interval, [values](std::size_t k) { return values[k]; }, totals, from, to, checkpoints);
     switch (term) {
     case Term::Trapezoid:
-        return runTotals<Term::Trapezoid>(running, values, times, totals, from, to);
+        return runTotals<Term::Trapezoid>(running, values, times, totals, from, to, checkpoints);
     case Term::Rectangle:
-        return runTotals<Term::Rectangle>(running, values, times, totals, from, to);
+        return runTotals<Term::Rectangle>(running, values, times, totals, from, to, checkpoints);
     default:
-        return runTotals<Term::Sum>(running, values, times, totals, from, to);
+        return runTotals<Term::Sum>(running, values, times, totals, from, to, checkpoints);
     }
 }
 
@@ -438,13 +528,45 @@ private:
     Reset m_reset;
 };
 
+// A batch that carries on from the one before over samples one interval apart, whose argument
+// is a channel's samples as stored: the totals run over the samples directly, so that reading
+// them overlaps the additions. False, with nothing done, for any other batch.
+bool integrateStoredSamples(MathVM& machine, Call& call, Term term, MathBlock& values)
+{
+    MathCallState& state = call.state;
+    const std::int64_t first = machine.currentIndex();
+    if (!(first > 0 && first == state.lastComputedIndex + 1 && first - 1 == state.lastIndex))
+        return false;
+    const ChannelSampleCursor* const base = machine.timeBase();
+    const std::int64_t interval = base ? base->interval() : 0;
+    if (!base || !base->isFixedRate() || base->isConstant() || interval <= 0)
+        return false;
+    const std::span<const Sample> samples = machine.storedSamplesOf(values);
+    const std::size_t count = samples.size();
+    if (count == 0 || first >= std::numeric_limits<std::int64_t>::max() / interval - static_cast<std::int64_t>(count))
+        return false;
+    const BatchReturn back(machine);
+    const Running running = runStoredTotals(term, {state.lastTotal, 0, realOf(state.lastValue)}, interval,
+                                            samples.data(), values.real, count, Checkpoints{state.checkpoints, first});
+    values.kind = MathKind::Real;
+    values.count = count;
+    state.lastIndex = state.lastComputedIndex = first + static_cast<std::int64_t>(count) - 1;
+    state.lastValue = bitsOf(running.value);
+    state.lastTotal = running.total;
+    return true;
+}
+
 bool integrateBatch(MathVM& machine, Term term, Reset reset)
 {
     std::optional<Call> call = callOf(machine);
     if (!call)
         return false;
     Integral integral(machine, *call, term, reset);
-    std::array<bool, Batch> resets{};
+    // Where the total starts again from 0: filled, and read, only for calls that reset.
+    std::array<bool, Batch> resets;
+    if (reset != Reset::Never)
+        resets.fill(false);
+    const auto resetAt = [&](std::size_t k) { return reset != Reset::Never && resets[k]; };
     if (reset == Reset::Argument) {
         MathBlock& condition = machine.block();
         machine.castBool(condition);
@@ -453,6 +575,8 @@ bool integrateBatch(MathVM& machine, Term term, Reset reset)
         machine.pop();
     }
     MathBlock& values = machine.block();
+    if (reset == Reset::Never && integrateStoredSamples(machine, *call, term, values))
+        return true;
     machine.castF64(values);
     const std::size_t count = values.size();
     double* const reals = realLanes(values);
@@ -481,20 +605,17 @@ bool integrateBatch(MathVM& machine, Term term, Reset reset)
     std::size_t k = 0;
     while (k < count) {
         const std::int64_t i = first + static_cast<std::int64_t>(k);
-        // From the sample just done on, the total runs on until a checkpoint or a reset.
-        if (i == state.lastComputedIndex + 1 && i - 1 == state.lastIndex && (i & SampleCacheMasked::Mask) != 0 &&
-            !resets[k]) {
-            // Up to the next checkpoint, or the next reset before it.
-            const auto toCheckpoint =
-                static_cast<std::size_t>(SampleCacheMasked::Period - (i & SampleCacheMasked::Mask));
-            std::size_t end = std::min(count, k + toCheckpoint);
+        // From the sample just done on, the total runs on through the checkpoints until a reset.
+        if (i > 0 && i == state.lastComputedIndex + 1 && i - 1 == state.lastIndex && !resetAt(k)) {
+            std::size_t end = count;
             if (reset != Reset::Never)
                 end = static_cast<std::size_t>(std::find(resets.begin() + static_cast<std::ptrdiff_t>(k),
                                                          resets.begin() + static_cast<std::ptrdiff_t>(end), true) -
                                                resets.begin());
             const std::int64_t before = regular ? 0 : (k > 0 ? times[k - 1] : call->program.timeAt(i - 1));
             const Running running = runTotals(term, {state.lastTotal, before, realOf(state.lastValue)}, reals,
-                                              regular ? nullptr : times.data(), interval, totals, k, end);
+                                              regular ? nullptr : times.data(), interval, totals, k, end,
+                                              Checkpoints{state.checkpoints, first});
             state.lastIndex = state.lastComputedIndex = first + static_cast<std::int64_t>(end) - 1;
             state.lastValue = bitsOf(running.value);
             state.lastTotal = running.total;
@@ -505,7 +626,7 @@ bool integrateBatch(MathVM& machine, Term term, Reset reset)
         double total = 0.0;
         if (const std::optional<double> stored = state.checkpoints.read(i)) {
             total = *stored;
-        } else if (resets[k] || i == 0) {
+        } else if (resetAt(k) || i == 0) {
             state.checkpoints.write(i, 0.0);
         } else {
             const std::optional<double> carried = integral.totalAt(i, timeOf(k), value);

@@ -60,6 +60,15 @@ struct MathLayer : MathLayerInput
     std::int64_t alignedStartTime = 0;
 };
 
+// The instructions that compute a call's arguments, first to last; both null when none.
+struct MathArgumentRange
+{
+    const MathInstruction* first = nullptr;
+    const MathInstruction* last = nullptr;
+
+    bool operator==(const MathArgumentRange&) const = default;
+};
+
 // What a history function remembers for its call between runs; -1: not set.
 struct MathCallState
 {
@@ -69,6 +78,10 @@ struct MathCallState
     std::int64_t lastTime = -1;
     std::int64_t lastComputedIndex = -1;
     double lastTotal = 0.0;
+    // The call's argument range, looked up once: a program's ranges stay as they are recorded
+    // at compile time, when its call states are dropped.
+    bool rangeKnown = false;
+    MathArgumentRange range;
     // Sized on first use from the time base: the first argument per sample, and running
     // totals every 128 samples.
     SampleCache argumentCache;
@@ -91,15 +104,6 @@ struct MathCallState
     };
     Bound before;
     Bound after;
-};
-
-// The instructions that compute a call's arguments, first to last; both null when none.
-struct MathArgumentRange
-{
-    const MathInstruction* first = nullptr;
-    const MathInstruction* last = nullptr;
-
-    bool operator==(const MathArgumentRange&) const = default;
 };
 
 struct MathLayerSet

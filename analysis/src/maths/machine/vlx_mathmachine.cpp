@@ -183,6 +183,7 @@ bool MathVM::execute(MathProgram& program)
     const RunScope scope(m_program, m_ip);
     // A compiled program ends with End; the bound only keeps an unfinished one in its array.
     const MathInstruction* const end = instructions.data() + instructions.size();
+    m_last = end - 1;
     while (m_ip != end && dispatch(*m_ip))
         ++m_ip;
     if (m_top == 0)
@@ -237,19 +238,21 @@ bool MathVM::evaluate(const MathArgumentRange& range, std::size_t count)
 {
     if (!range.first || !range.last)
         return true;
-    const MathInstruction* const savedIp = m_ip;
     const std::size_t savedBatch = m_batchSize;
     struct Restore
     {
         MathVM& machine;
         const MathInstruction* ip;
+        const MathInstruction* last;
         std::size_t batch;
         ~Restore()
         {
             machine.m_ip = ip;
+            machine.m_last = last;
             machine.m_batchSize = batch;
         }
-    } restore{*this, savedIp, savedBatch};
+    } restore{*this, m_ip, m_last, savedBatch};
+    m_last = range.last;
 
     m_batchSize = batchOf(m_program ? std::min(count, batchSizeFor(*m_program)) : count);
     m_currentTime = m_timeBase ? m_timeBase->currentTime() : 0;
@@ -498,6 +501,7 @@ void MathVM::prepareScratch(const MathInstruction& instruction)
     m_currentLayer = 0;
     m_variables.clear();
     m_ip = &instruction;
+    m_last = &instruction;
 }
 
 ChannelSampleCursor* MathVM::channelOfValue(const MathValue& value, std::size_t i)
@@ -639,6 +643,26 @@ const double* MathVM::realsOf(MathBlock& block)
     return block.real;
 }
 
+bool MathVM::readsByIndex(const ChannelSampleCursor& cursor) const noexcept
+{
+    // The time base is read by index, and so is a cursor at its rate; any other at the
+    // batch's times.
+    const bool regularBase = m_timeBase && m_timeBase->isFixedRate() && m_timeBase->interval() > 0;
+    return &cursor == m_timeBase ||
+           (regularBase && cursor.isFixedRate() && cursor.interval() == m_timeBase->interval());
+}
+
+std::span<const Sample> MathVM::storedSamplesOf(const MathBlock& block) const noexcept
+{
+    if (block.kind != MathKind::Cursor || m_keepReads || block.count == 0)
+        return {};
+    const auto* cursor =
+        reinterpret_cast<const ChannelSampleCursor*>(static_cast<std::uintptr_t>(block.reference.payload));
+    if (!cursor || !(cursor->scale() == 1.0 && cursor->offset() == 0.0) || !readsByIndex(*cursor))
+        return {};
+    return cursor->loadedSamples(m_currentIndex, block.count);
+}
+
 void MathVM::readCursor(MathBlock& block, ChannelSampleCursor* cursor, Reading reading)
 {
     const std::size_t count = block.count;
@@ -652,11 +676,8 @@ void MathVM::readCursor(MathBlock& block, ChannelSampleCursor* cursor, Reading r
     if (!cursor) {
         std::fill_n(block.bits, count, QuietNaN);
     } else {
-        // The time base is read by index, and so is a cursor at its rate; any other at the
-        // batch's times.
         const bool regularBase = m_timeBase && m_timeBase->isFixedRate() && m_timeBase->interval() > 0;
-        const bool byIndex = cursor == m_timeBase ||
-                             (regularBase && cursor->isFixedRate() && cursor->interval() == m_timeBase->interval());
+        const bool byIndex = readsByIndex(*cursor);
         if (!byIndex) {
             m_times.resize(count);
             if (regularBase)

@@ -204,6 +204,11 @@ public:
     // is not copied into the block but given where the read is kept, and the block keeps its
     // form until the caller writes reals into its lanes.
     const double* realsOf(MathBlock& block);
+    // The samples a cursor block would be read from, as the cursor stores them, for a handler
+    // that converts them as it goes (Sample::toDouble of each is what castF64 gives): a cursor
+    // read by index, unscaled, that the program reads in this one place, with the batch's
+    // samples loaded. Empty for any other block; the block keeps its form either way.
+    std::span<const Sample> storedSamplesOf(const MathBlock& block) const noexcept;
     // The block's tagged values: the block takes the tagged form.
     MathValueBlock& tagged(MathBlock& block);
     // Back to numbers (or a reference) when the tagged values are uniform and agree in kind.
@@ -234,6 +239,10 @@ public:
 
     // What handlers read.
     const MathInstruction& instruction() const noexcept { return *m_ip; }
+    // The instruction the run executes next, for a handler that can do its work in the same
+    // loop; null where the run or the evaluated range ends. skipFollowing passes over it.
+    const MathInstruction* following() const noexcept { return m_ip && m_ip != m_last ? m_ip + 1 : nullptr; }
+    void skipFollowing() noexcept { ++m_ip; }
     MathProgram* program() const noexcept { return m_program; }
     std::size_t batchSize() const noexcept { return m_batchSize; }
     std::int64_t currentIndex() const noexcept { return m_currentIndex; }
@@ -291,6 +300,7 @@ private:
     void resolve(MathValueBlock& block, Reading reading);
     void resolve(MathBlock& block, Reading reading);
     void resolveUniformChannel(MathValueBlock& block, Reading reading);
+    bool readsByIndex(const ChannelSampleCursor& cursor) const noexcept;
     void readCursor(MathBlock& block, ChannelSampleCursor* cursor, Reading reading);
     const ChannelRead* keptRead(const ChannelSampleCursor* cursor, Reading reading, std::size_t count) const noexcept;
     MathValue resolveValue(const MathValue& value, std::size_t i, Reading reading);
@@ -306,6 +316,8 @@ private:
     bool m_layersInUse = false;
     std::size_t m_top = 0;
     const MathInstruction* m_ip = nullptr;
+    // The last instruction of the program or of the range being evaluated.
+    const MathInstruction* m_last = nullptr;
     std::vector<VariableSlots> m_variables;
     std::vector<VariableSlots> m_inputs;
     std::vector<std::vector<VariableSlots>> m_savedVariables;

@@ -29,9 +29,29 @@ constexpr std::uint64_t RemainderByZero = std::uint64_t{1} << 63;
 // Division never fails: any zero divisor gives +infinity, whatever the numerator.
 double divided(double left, double right) noexcept
 {
-    // The quotient first: a select of two values vectorises, a branch around the division not.
     const double quotient = left / right;
     return right == 0.0 ? Infinity : quotient;
+}
+
+// divided over arrays: out[i] = left(i) / right[i]. The compiler keeps a division that may
+// raise a floating-point exception behind the zero test, where it cannot vectorise: here the
+// quotients are taken two at a time and the infinities selected by mask.
+template <class Left>
+void divideReals(Left left, const double* right, double* out, std::size_t count) noexcept
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d infinity = _mm_set1_pd(Infinity);
+    for (; i + 2 <= count; i += 2) {
+        const __m128d divisor = _mm_loadu_pd(right + i);
+        const __m128d quotient = _mm_div_pd(_mm_set_pd(left(i + 1), left(i)), divisor);
+        const __m128d byZero = _mm_cmpeq_pd(divisor, zero);
+        _mm_storeu_pd(out + i, _mm_or_pd(_mm_andnot_pd(byZero, quotient), _mm_and_pd(byZero, infinity)));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = divided(left(i), right[i]);
 }
 
 std::int64_t integerRemainder(std::int64_t left, std::int64_t right) noexcept
@@ -233,6 +253,54 @@ bool plain(MathVM& machine, std::size_t count)
     return true;
 }
 
+// The code of an instruction that multiplies, adds or subtracts a constant and the top block's
+// reals, run by this file's own routine; 0 for any other (k / x has a loop of its own).
+std::int32_t constantOperator(const MathInstruction* instruction) noexcept
+{
+    if (!instruction)
+        return 0;
+    const std::int32_t code = instruction->code();
+    switch (code) {
+    case MathCode::MultiplyBy:
+    case MathCode::AddConstant:
+    case MathCode::SubtractFrom:
+        return instruction->handler.routine == operatorRoutine(code) ? code : 0;
+    default:
+        return 0;
+    }
+}
+
+// out[i] = result(i) for count slots of reals. When the next instruction applies a constant to
+// the block, its operation is done in the same loop and the instruction passed over: one pass
+// over the block instead of two, each step rounded as it would be on its own.
+template <class Result>
+void storeReals(MathVM& machine, double* out, std::size_t count, Result result)
+{
+    const MathInstruction* const next = machine.following();
+    const std::int32_t code = constantOperator(next);
+    if (code == 0) {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = result(i);
+        return;
+    }
+    const double k = next->operand.asReal();
+    switch (code) {
+    case MathCode::MultiplyBy:
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = k * result(i);
+        break;
+    case MathCode::AddConstant:
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = k + result(i);
+        break;
+    default:
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = k - result(i);
+        break;
+    }
+    machine.skipFollowing();
+}
+
 template <class Operation>
 bool arithmetic(MathVM& machine, Operation operation)
 {
@@ -242,9 +310,7 @@ bool arithmetic(MathVM& machine, Operation operation)
     MathBlock& right = machine.block(0);
     const double* const l = machine.realsOf(left);
     const double* const r = machine.realsOf(right);
-    double* const out = left.real;
-    for (std::size_t i = 0; i < left.count; ++i)
-        out[i] = operation(l[i], r[i]);
+    storeReals(machine, left.real, left.count, [&](std::size_t i) { return operation(l[i], r[i]); });
     left.kind = MathKind::Real;
     machine.pop();
     return true;
@@ -391,9 +457,7 @@ bool immediate(MathVM& machine, Operation operation)
     const double k = machine.instruction().operand.asReal();
     MathBlock& block = machine.block();
     const double* const x = machine.realsOf(block);
-    double* const out = block.real;
-    for (std::size_t i = 0; i < block.count; ++i)
-        out[i] = operation(k, x[i]);
+    storeReals(machine, block.real, block.count, [&](std::size_t i) { return operation(k, x[i]); });
     block.kind = MathKind::Real;
     return true;
 }
@@ -405,9 +469,7 @@ bool eachValue(MathVM& machine, Function function)
         return slotwise::eachValue(machine, function);
     MathBlock& block = machine.block();
     const double* const x = machine.realsOf(block);
-    double* const out = block.real;
-    for (std::size_t i = 0; i < block.count; ++i)
-        out[i] = function(x[i]);
+    storeReals(machine, block.real, block.count, [&](std::size_t i) { return function(x[i]); });
     block.kind = MathKind::Real;
     return true;
 }
@@ -415,7 +477,21 @@ bool eachValue(MathVM& machine, Function function)
 bool add(MathVM& m) { return arithmetic(m, [](double l, double r) { return l + r; }); }
 bool subtract(MathVM& m) { return arithmetic(m, [](double l, double r) { return l - r; }); }
 bool multiply(MathVM& m) { return arithmetic(m, [](double l, double r) { return l * r; }); }
-bool divide(MathVM& m) { return arithmetic(m, divided); }
+// Lambdas rather than the function's address, so that the loops inline the division and
+// vectorise.
+bool divide(MathVM& m)
+{
+    if (!plain(m, 2))
+        return slotwise::arithmetic(m, divided);
+    MathBlock& left = m.block(1);
+    MathBlock& right = m.block(0);
+    const double* const l = m.realsOf(left);
+    const double* const r = m.realsOf(right);
+    divideReals([l](std::size_t i) { return l[i]; }, r, left.real, left.count);
+    left.kind = MathKind::Real;
+    m.pop();
+    return true;
+}
 bool power(MathVM& m) { return arithmetic(m, [](double l, double r) { return std::pow(l, r); }); }
 bool shiftLeft(MathVM& m) { return integerOperator(m, shiftedLeft); }
 // Shifts in zeros, unlike >>=.
@@ -442,7 +518,17 @@ bool multiplyBy(MathVM& m) { return immediate(m, [](double k, double x) { return
 bool addConstant(MathVM& m) { return immediate(m, [](double k, double x) { return k + x; }); }
 bool subtractFrom(MathVM& m) { return immediate(m, [](double k, double x) { return k - x; }); }
 // The folded form of k / x: the same rule for a zero divisor as /.
-bool divideInto(MathVM& m) { return immediate(m, divided); }
+bool divideInto(MathVM& m)
+{
+    if (!plain(m, 1))
+        return slotwise::immediate(m, divided);
+    const double k = m.instruction().operand.asReal();
+    MathBlock& block = m.block();
+    const double* const x = m.realsOf(block);
+    divideReals([k](std::size_t) { return k; }, x, block.real, block.count);
+    block.kind = MathKind::Real;
+    return true;
+}
 
 bool addAssign(MathVM& m) { return compoundReal(m, [](double l, double r) { return l + r; }); }
 bool subtractAssign(MathVM& m) { return compoundReal(m, [](double l, double r) { return l - r; }); }

@@ -69,6 +69,8 @@ void MathProgram::clear()
     m_timeBaseRate = -1.0;
     m_usesLaps = m_usesDistance = m_usesLayers = m_needsRegularTimeBase = m_cacheResults = false;
     m_layerSet.callStates.clear();
+    m_lastCall = nullptr;
+    m_lastCallState = nullptr;
     m_layerSet.argumentRanges.clear();
     for (const auto& layer : m_layerSet.layers)
         layer->reset();
@@ -184,6 +186,8 @@ bool MathProgram::compile(const std::vector<MathLayerInput>& layers, LogChannel*
         m_layerSet.layers.push_back(std::move(layer));
     }
     m_layerSet.callStates.clear();
+    m_lastCall = nullptr;
+    m_lastCallState = nullptr;
 
     if (!bind()) {
         m_layerSet.argumentRanges.clear();
@@ -318,9 +322,13 @@ MathArgumentRange MathProgram::argumentRange(const MathInstruction* instruction)
 
 MathCallState& MathProgram::callState(const MathInstruction* instruction)
 {
+    if (instruction == m_lastCall && m_lastCallState)
+        return *m_lastCallState;
     auto& state = m_layerSet.callStates[instruction];
     if (!state)
         state = std::make_unique<MathCallState>();
+    m_lastCall = instruction;
+    m_lastCallState = state.get();
     return *state;
 }
 
@@ -394,6 +402,8 @@ std::unique_ptr<MathProgram> MathProgram::clone() const
 void MathProgram::resetState()
 {
     m_layerSet.callStates.clear();
+    m_lastCall = nullptr;
+    m_lastCallState = nullptr;
     for (ChannelSampleCursor& cursor : m_cursors)
         cursor.reset();
 }

@@ -204,6 +204,9 @@ private:
     ChannelSampleCursor* m_distanceCursor = nullptr;
     double m_timeBaseRate = -1.0;
     MathLayerSet m_layerSet;
+    // The call state last asked for: a history function asks for its own once a batch.
+    const MathInstruction* m_lastCall = nullptr;
+    MathCallState* m_lastCallState = nullptr;
     std::set<kelm::String> m_referencedChannels;
     std::set<kelm::String> m_calledFunctions;
     // Keeps the called records alive while instructions point at them.

@@ -110,33 +110,53 @@ std::int64_t SampleCache::latestBefore(std::int64_t index) const
 void SampleCacheMasked::create(std::int64_t count)
 {
     const std::int64_t samples = std::max<std::int64_t>(count, 0);
-    m_cache.create(samples / Period + (samples % Period != 0 ? 1 : 0));
-}
-
-std::optional<double> SampleCacheMasked::read(std::int64_t index) const
-{
-    if (index < 0 || (index & Mask) != 0)
-        return std::nullopt;
-    const std::optional<Sample> entry = m_cache.sampleAt(index >> Shift);
-    if (!entry)
-        return std::nullopt;
-    return std::bit_cast<double>(entry->bits());
+    m_slots = samples / Period + (samples % Period != 0 ? 1 : 0);
+    m_created = true;
+    m_pages.clear();
 }
 
 void SampleCacheMasked::write(std::int64_t index, double value)
 {
     if (index < 0 || (index & Mask) != 0)
         return;
-    m_cache.store(index >> Shift, Sample::real(value));
+    const std::int64_t slot = index >> Shift;
+    if (slot >= m_slots)
+        return;
+    const auto p = static_cast<std::size_t>(slot >> PageShift);
+    if (p >= m_pages.size())
+        m_pages.resize(p + 1);
+    std::unique_ptr<Page>& page = m_pages[p];
+    if (!page)
+        page = std::make_unique<Page>();
+    const auto at = static_cast<std::size_t>(slot & PageMask);
+    page->values[at] = value;
+    page->stored[at / WordBits] |= std::uint64_t{1} << (at % WordBits);
 }
 
-std::int64_t SampleCacheMasked::latestBefore(std::int64_t index) const
+std::int64_t SampleCacheMasked::latestBefore(std::int64_t index) const noexcept
 {
-    if (index <= 0)
+    if (index <= 0 || m_pages.empty())
         return -1;
-    // Checkpoint slots 0 to (index - 1) >> Shift lie below index.
-    const std::int64_t slot = m_cache.latestBefore(((index - 1) >> Shift) + 1);
-    return slot < 0 ? -1 : slot << Shift;
+    // Checkpoint slots 0 to (index - 1) >> Shift lie below index; none beyond the pages.
+    const std::int64_t highest = static_cast<std::int64_t>(m_pages.size() << PageShift) - 1;
+    const std::int64_t last = std::min((index - 1) >> Shift, highest);
+    for (std::int64_t p = last >> PageShift; p >= 0; --p) {
+        const Page* page = m_pages[static_cast<std::size_t>(p)].get();
+        if (!page)
+            continue;
+        // The slots of this page up to last.
+        const std::size_t top = p == last >> PageShift ? static_cast<std::size_t>(last & PageMask) : PageSlots - 1;
+        for (std::size_t w = top / WordBits + 1; w-- > 0;) {
+            std::uint64_t bits = page->stored[w];
+            if (w == top / WordBits && top % WordBits != WordBits - 1)
+                bits &= (std::uint64_t{1} << (top % WordBits + 1)) - 1;
+            if (bits != 0) {
+                const auto at = static_cast<std::int64_t>(w * WordBits + (WordBits - 1 - std::countl_zero(bits)));
+                return ((p << PageShift) + at) << Shift;
+            }
+        }
+    }
+    return -1;
 }
 
 } // namespace vlx

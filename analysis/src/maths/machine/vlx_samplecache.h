@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vlx {
 
@@ -57,7 +58,10 @@ private:
 };
 
 // Doubles kept only at positions that are multiples of the period (128), at position >> 7:
-// the checkpoints of a running total.
+// the checkpoints of a running total. A running total reads and writes one at every period,
+// so a checkpoint is found by indexing: pages of values with a bit per stored slot, made up to
+// the page of the highest slot written (totals are computed from the start on, so the pages
+// fill from the first).
 class SampleCacheMasked
 {
 public:
@@ -65,19 +69,60 @@ public:
     static constexpr std::int64_t Period = std::int64_t{1} << Shift;
     static constexpr std::int64_t Mask = Period - 1;
 
-    // Takes the multiples of the period among positions 0 to count - 1.
+    // Takes the multiples of the period among positions 0 to count - 1, forgetting every value.
     void create(std::int64_t count);
-    bool isCreated() const noexcept { return m_cache.isCreated(); }
+    bool isCreated() const noexcept { return m_created; }
 
     // The value stored at a multiple of the period; none for any other position.
-    std::optional<double> read(std::int64_t index) const;
+    std::optional<double> read(std::int64_t index) const noexcept
+    {
+        if (index < 0 || (index & Mask) != 0)
+            return std::nullopt;
+        const auto slot = static_cast<std::uint64_t>(index >> Shift);
+        const std::uint64_t p = slot >> PageShift;
+        if (p >= m_pages.size() || !m_pages[p])
+            return std::nullopt;
+        const Page& page = *m_pages[p];
+        const auto at = static_cast<std::size_t>(slot & PageMask);
+        if (!page.holds(at))
+            return std::nullopt;
+        return page.values[at];
+    }
+    // Asks the processor for the memory of the slot at a multiple of the period, ahead of a
+    // read; nothing else.
+    void prefetch(std::int64_t index) const noexcept
+    {
+        const auto slot = static_cast<std::uint64_t>(index >> Shift);
+        const std::uint64_t p = slot >> PageShift;
+        if (index < 0 || p >= m_pages.size() || !m_pages[p])
+            return;
+        const auto at = static_cast<std::size_t>(slot & PageMask);
+        __builtin_prefetch(&m_pages[p]->values[at]);
+        __builtin_prefetch(&m_pages[p]->stored[at / WordBits]);
+    }
     // Stores at a multiple of the period and ignores every other position.
     void write(std::int64_t index, double value);
     // The largest stored multiple below index; -1 for none.
-    std::int64_t latestBefore(std::int64_t index) const;
+    std::int64_t latestBefore(std::int64_t index) const noexcept;
 
 private:
-    SampleCache m_cache;
+    static constexpr std::int64_t PageShift = 9;
+    static constexpr std::size_t PageSlots = std::size_t{1} << PageShift;
+    static constexpr std::int64_t PageMask = static_cast<std::int64_t>(PageSlots) - 1;
+    static constexpr std::size_t WordBits = 64;
+
+    struct Page
+    {
+        std::array<double, PageSlots> values{};
+        std::array<std::uint64_t, PageSlots / WordBits> stored{};
+
+        bool holds(std::size_t at) const noexcept { return (stored[at / WordBits] >> (at % WordBits) & 1u) != 0; }
+    };
+
+    std::int64_t m_slots = 0;
+    bool m_created = false;
+    // Null for pages with no slot written.
+    std::vector<std::unique_ptr<Page>> m_pages;
 };
 
 } // namespace vlx

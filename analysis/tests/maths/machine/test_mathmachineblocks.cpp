@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <span>
@@ -197,6 +198,95 @@ TEST(MathMachineBlocks, BlockReadsOfCursorsAgreeWithSeekingEverySample)
                 << at[i];
             reference.load(at[i]);
             EXPECT_EQ(entries[i], reference.currentEntry()) << at[i];
+        }
+    }
+}
+
+// Operators whose result takes a constant next are done in one pass with it, and divisions two
+// slots at a time: each slot is still the value of the steps one by one, with every zero
+// divisor (either sign) giving +infinity, and NaN and infinities passing through.
+TEST(MathMachineBlocks, OperatorsChainedWithConstantsGiveEachStepsValue)
+{
+    constexpr double Inf = std::numeric_limits<double>::infinity();
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    const double special[] = {0.0, -0.0, 2.5, -3.0, Inf, -Inf, NaN, 1e-310, 7.0};
+    std::vector<Sample> xs;
+    std::vector<Sample> zs;
+    std::vector<double> x;
+    std::vector<double> z;
+    for (std::size_t i = 0; i < 1030; ++i) {
+        x.push_back(i % 5 == 0 ? special[i % 9] : 0.25 * static_cast<double>(i) - 100.0);
+        z.push_back(i % 3 == 0 ? special[(i / 3) % 9] : 1.0 + static_cast<double>(i % 17));
+        xs.push_back(Sample::real(x.back()));
+        zs.push_back(Sample::real(z.back()));
+    }
+    auto source = kelm::makeRC<InMemoryLogDataSource>();
+    source->addFixedRate(L"x", 10 * Ms, xs);
+    source->addFixedRate(L"z", 10 * Ms, zs);
+    const auto over = [](double l, double r) { return r == 0.0 ? std::numeric_limits<double>::infinity() : l / r; };
+    struct Case
+    {
+        const wchar_t* text;
+        std::function<double(double, double)> want;
+    } cases[] = {
+        {L"'x' * 2 + 10", [](double a, double) { return a * 2.0 + 10.0; }},
+        {L"('x' - 'z') * 0.5 - 3", [](double a, double b) { return (a - b) * 0.5 - 3.0; }},
+        {L"2 - 'x' * 'z' + 1", [](double a, double b) { return 2.0 - a * b + 1.0; }},
+        {L"'x' / 'z'", [&](double a, double b) { return over(a, b); }},
+        {L"'x' / 'z' * 3 + 1", [&](double a, double b) { return over(a, b) * 3.0 + 1.0; }},
+        {L"10 / 'z' - 1", [&](double, double b) { return over(10.0, b) - 1.0; }},
+        {L"sqrt(abs('x')) + 4", [](double a, double) { return std::sqrt(std::fabs(a)) + 4.0; }},
+        {L"'x' + 'z' * 0.25", [](double a, double b) { return a + b * 0.25; }},
+    };
+    MathVM machine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String(c.text).ToStdString());
+        const auto program = test::compileProgram(c.text, source);
+        for (const std::size_t batch : {1u, 7u, 1024u}) {
+            const std::vector<double> got = test::reals(test::runSamples(machine, *program, 0, x.size(), batch));
+            ASSERT_EQ(got.size(), x.size());
+            for (std::size_t i = 0; i < x.size(); ++i)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(c.want(x[i], z[i])))
+                    << batch << " " << i << " " << x[i] << " " << z[i];
+        }
+    }
+}
+
+// An integral over a channel's samples as stored runs its total over them directly when a
+// batch carries on from the one before: the totals are the trapezoids of each sample, in
+// order, the first time and again once the checkpoints are stored, whatever the batches; a
+// scaled channel, read into its block first, the same over its scaled values.
+TEST(MathMachineBlocks, IntegralsOverStoredSamplesGiveTheTrapezoidOfEverySample)
+{
+    std::vector<Sample> stored;
+    for (std::size_t i = 0; i < 3000; ++i)
+        stored.push_back(i % 700 == 13 ? Sample::real32(static_cast<float>(i) * 0.5f)
+                                       : Sample::real(std::sin(static_cast<double>(i) * 0.01) * 40.0));
+    auto source = kelm::makeRC<InMemoryLogDataSource>();
+    source->addFixedRate(L"x", 10 * Ms, stored);
+    auto scaled = source->addFixedRate(L"s", 10 * Ms, stored);
+    scaled->info()->scale = 0.5;
+    scaled->info()->offset = 2.0;
+    for (const wchar_t* name : {L"x", L"s"}) {
+        const bool isScaled = name == std::wstring(L"s");
+        std::vector<double> want(stored.size());
+        double total = 0.0;
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            const double v = isScaled ? 0.5 * stored[i].toDouble() + 2.0 : stored[i].toDouble();
+            if (i > 0) {
+                const double before = isScaled ? 0.5 * stored[i - 1].toDouble() + 2.0 : stored[i - 1].toDouble();
+                total += 0.01 * (v + before) * 0.5;
+            }
+            want[i] = total;
+        }
+        const auto program = test::compileProgram(String(L"integrate('") + name + L"')", source);
+        MathVM machine;
+        for (const std::size_t batch : {1024u, 7u, 1024u}) {
+            SCOPED_TRACE(String(name).ToStdString() + " " + std::to_string(batch));
+            const std::vector<double> got = test::reals(test::runSamples(machine, *program, 0, stored.size(), batch));
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t i = 0; i < want.size(); ++i)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i])) << i;
         }
     }
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -138,4 +141,50 @@ TEST(SampleCacheMasked, KeepsOnlyMultiplesOfThePeriod)
     sparse.write(Highest & ~SampleCacheMasked::Mask, 1.0);
     sparse.write(Lowest, 1.0);
     EXPECT_EQ(sparse.latestBefore(Highest), 512);
+}
+
+// Random writes, in and beyond the size, at multiples of the period and not, far apart and
+// near: every read and every latest-before answer is what a plain map of the writes gives.
+TEST(SampleCacheMasked, AnswersAsAMapOfTheWritesDoes)
+{
+    constexpr std::int64_t Period = SampleCacheMasked::Period;
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&state](std::uint64_t range) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<std::int64_t>(state % range);
+    };
+    for (const std::int64_t count : {1ll, 300ll, 70000ll, 9000000ll}) {
+        SCOPED_TRACE(count);
+        SampleCacheMasked cache;
+        cache.create(count);
+        std::map<std::int64_t, double> written;
+        const std::int64_t reach = count + 3 * Period;
+        for (int step = 0; step < 3000; ++step) {
+            // Mostly multiples of the period, within reach of the size.
+            std::int64_t index = next(static_cast<std::uint64_t>(reach)) - Period;
+            if (step % 4 != 0)
+                index &= ~(Period - 1);
+            const double value = std::bit_cast<double>(state | 1);
+            cache.write(index, value);
+            if (index >= 0 && index < count && index % Period == 0)
+                written[index] = value;
+            const std::int64_t probe = next(static_cast<std::uint64_t>(reach)) - Period;
+            for (const std::int64_t at : {probe, probe & ~(Period - 1), index, index + 1}) {
+                const auto found = written.find(at);
+                const std::optional<double> read = cache.read(at);
+                ASSERT_EQ(read.has_value(), found != written.end()) << at;
+                if (read) {
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(found->second)) << at;
+                }
+                const auto below = written.lower_bound(at);
+                const std::int64_t want = below == written.begin() ? -1 : std::prev(below)->first;
+                ASSERT_EQ(cache.latestBefore(at), want) << at;
+            }
+        }
+        EXPECT_EQ(cache.latestBefore(Highest), written.empty() ? -1 : written.rbegin()->first);
+        cache.create(count);
+        EXPECT_EQ(cache.latestBefore(Highest), -1);
+    }
 }
