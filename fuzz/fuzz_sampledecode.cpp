@@ -2,11 +2,16 @@
 // with any bit-field extractor: decoding writes only the samples whose bytes the raw area holds
 // and for which the values area has room, and a storage code it does not know writes nothing.
 // The rational time conversions of the same files fail only with their own errors, and the CAN
-// signal decoders keep to their bit count.
+// signal decoders keep to their bit count. A sensor built from the bytes decodes blocks of every
+// raw type: all of the records the block holds or none (raw byte fields: those their bytes
+// hold), reals under the default conversion; its single-value decoders take any value, and
+// decoding steps are built from any raw layout.
 #include "fuzz_support.h"
 
+#include "base/kelm_exception.h"
 #include "maths/machine/vlx_candecode.h"
 #include "logdata/vlx_logdatasample.h"
+#include "logdata/vlx_logsensorinfo.h"
 #include "logdata/vlx_rational.h"
 #include "logdata/vlx_sampledecode.h"
 
@@ -107,6 +112,89 @@ void normalize(vlx::Rational value)
                    "not in lowest terms");
 }
 
+void sensorDecode(fuzz::Input& input)
+{
+    vlx::LogSensorInfo sensor;
+    sensor.flags = input.value<std::uint16_t>();
+    sensor.gain = static_cast<std::int8_t>(input.byte());
+    sensor.bitMask = input.flag() ? input.value<std::uint64_t>() : 0;
+    const bool realCoefficients = !sensor.hasFlag(vlx::LogSensorInfo::Table);
+    const bool defaultConversion = realCoefficients && input.flag();
+    if (!defaultConversion) {
+        using kelm::NumberValue;
+        static constexpr int Kinds[] = {NumberValue::Double, NumberValue::Float, NumberValue::Int32,
+                                        NumberValue::UInt16, NumberValue::Int64, NumberValue::UInt8};
+        NumberValue* coefficients[] = {&sensor.conversion.a, &sensor.conversion.b, &sensor.conversion.c,
+                                       &sensor.conversion.d};
+        for (NumberValue* coefficient : coefficients)
+            *coefficient = NumberValue(input.value<std::uint64_t>(), Kinds[input.below(std::size(Kinds))]);
+    }
+    const std::size_t entries = input.below(4);
+    for (std::size_t i = 0; i < entries; ++i)
+        sensor.functionTable.entries.push_back({kelm::NumberValue::fromDouble(input.value<double>()),
+                                                kelm::NumberValue::fromDouble(input.value<double>())});
+    sensor.functionTable.updateBounds();
+
+    static constexpr std::int32_t Codes[] = {1, 2, 3, 4, 8, 68, 72, 129, 130, 131, 132, 136, 0x8000, 0x8002, 0x8008, 0, 0x8009};
+    const std::int32_t code = Codes[input.below(std::size(Codes))];
+    vlx::SampleBlock block;
+    block.format.storageCode = code;
+    block.format.recordFieldLength = static_cast<std::uint8_t>(input.below(10));
+    block.recordStride = input.below(10);
+    block.elementSize = input.below(11);
+    block.rawBitCount = input.below(70);
+    block.elementCount = input.below(40);
+    block.values.assign(input.below(40), Marker);
+    const std::span<const std::uint8_t> raw = input.take(input.below(200));
+    block.raw.assign(raw.begin(), raw.end());
+    sensor.decodeSamples(block);
+
+    const std::uint64_t n = std::min<std::uint64_t>(block.elementCount, block.values.size());
+    std::uint64_t written = 0;
+    for (std::size_t i = 0; i < block.values.size(); ++i) {
+        if (block.values[i] == Marker)
+            continue;
+        ++written;
+        FUZZ_CHECK(i < n, "a record past the block's count");
+        if (defaultConversion && !(code >= 0x8000 && code <= 0x8008))
+            FUZZ_CHECK(block.values[i].type == vlx::Sample::Real64, "not a real under the default conversion");
+    }
+    if (!(code >= 0x8000 && code <= 0x8008))
+        FUZZ_CHECK(written == 0 || written == n, "some of the records written: " + std::to_string(written));
+
+    const std::uint64_t value = input.value<std::uint64_t>();
+    const std::size_t size = input.below(10);
+    (void)sensor.decodeValue(value, size);
+    try {
+        (void)sensor.encodeValue(kelm::NumberValue::fromDouble(input.value<double>()), size);
+    } catch (const kelm::Exception&) {
+        // An integer coefficient can divide by zero in the inverse.
+    }
+}
+
+void buildSteps(fuzz::Input& input)
+{
+    vlx::RawLayout layout;
+    layout.rawType = input.value<std::uint32_t>();
+    layout.byteSize = input.below(12);
+    layout.permutation = input.flag() ? ~std::uint64_t{0} : input.value<std::uint64_t>();
+    layout.bitMask = input.flag() ? 0 : input.value<std::uint64_t>();
+    layout.resultBit = input.value<std::int16_t>();
+    layout.bitOffset = input.byte();
+    layout.bitCount = input.byte();
+    layout.setPresenceMask(input.flag() ? input.byte() : 0, layout.permutation);
+    layout.byteOrder = static_cast<std::int32_t>(input.below(4));
+    layout.setValueTypeCode(static_cast<std::int32_t>(input.below(5)));
+    const auto step = vlx::buildDecodeStep(layout, static_cast<std::uint32_t>(input.below(10)));
+    FUZZ_CHECK((step.signMask & (step.signMask - 1)) == 0, "a sign mask of more than one bit");
+    FUZZ_CHECK(!step.invalid || step.signMask == 0, "an invalid step with a sign bit");
+    if (layout.signedness != vlx::RawLayout::Signed)
+        FUZZ_CHECK(step.signMask == 0 && !step.invalid, "an unsigned step with a sign");
+    vlx::BitFieldExtractor extractor;
+    extractor.steps = {step};
+    (void)extractor.extract(input.value<std::uint64_t>());
+}
+
 } // namespace
 
 std::vector<fuzz::Bytes> fuzz::seeds()
@@ -151,6 +239,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vlx::Rational a{input.value<std::int64_t>(), input.value<std::int64_t>()};
     const vlx::Rational b{input.value<std::int64_t>(), input.value<std::int64_t>()};
     const std::span<const std::uint8_t> raw = input.rest();
+    fuzz::Input sensorInput(raw.data(), raw.size());
+    sensorDecode(sensorInput);
+    buildSteps(sensorInput);
 
     static constexpr std::int32_t Codes[] = {1, 2, 3, 4, 8, 68, 129, 130, 131, 132, 136, 0x8000, 0x8001, 0x8003,
                                              0x8005, 0x8008, 0, 5, 72, 0x8009};

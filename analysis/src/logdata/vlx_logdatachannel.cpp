@@ -19,8 +19,11 @@ std::shared_ptr<LogChannelInfo> LogChannel::info() const
 
 void LogChannel::setInfo(std::shared_ptr<LogChannelInfo> info)
 {
-    const std::lock_guard lock(m_infoLock);
-    m_info.swap(info);
+    {
+        const std::lock_guard lock(m_infoLock);
+        m_info.swap(info);
+    }
+    m_infoRevision.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::span<const Sample> LogChannel::samplesInPlace(std::int64_t, std::int64_t)

@@ -26,7 +26,11 @@ public:
 
     // The current information; another thread may replace it meanwhile, the pointer stays valid.
     std::shared_ptr<LogChannelInfo> info() const;
+    // Advances infoRevision after the information is in place.
     void setInfo(std::shared_ptr<LogChannelInfo> info);
+    // Moves on with every setInfo: readers holding the information compare it to know when to
+    // read it again.
+    std::int32_t infoRevision() const noexcept { return m_infoRevision.load(std::memory_order_acquire); }
     // What derived informations bind their source channel by.
     const kelm::Uuid& identifier() const noexcept { return m_identifier; }
 
@@ -69,6 +73,7 @@ private:
     std::shared_ptr<LogChannelInfo> m_info;
     const kelm::Uuid m_identifier;
     std::atomic<bool> m_closed{false};
+    std::atomic<std::int32_t> m_infoRevision{0};
 };
 
 // A channel with samples but no data: every sample is a zero with its time. Programs that run

@@ -208,6 +208,24 @@ public:
     void updateFormatter();
     // The sample as a double by its type code, × scale + offset, as a 64-bit real.
     Sample scaledValue(const Sample& sample) const;
+    // --- Decoding along the source chain ------------------------------------------------------
+    // A root (its own rate, no source, or a source delivering raw samples) decodes the block
+    // by its sensor, or without one writes the raw cells as they are; a derived info has its
+    // source decode first (unless the source carries its own rate), then applies its sensor
+    // to the decoded values.
+    void decodeSamples(SampleBlock& block) const;
+    // One raw value: the last info down the chain whose source has no sensor decodes it with
+    // its sensor to a signed 64-bit integer (no conversion, no table); unchanged without one.
+    kelm::NumberValue decodeValue(const kelm::NumberValue& raw) const;
+    // Every sensor from this info down to the root, inverted, this info's first.
+    kelm::NumberValue encodeValue(kelm::NumberValue value) const;
+    // The element-format fields as the raw layout the decoding steps are built from.
+    vlx::RawLayout rawLayout() const noexcept;
+    // Adds this info's part to the decoding settings of a sample read, its sources' parts
+    // first: the bit count and value class, the raw type and sizes under RawLayout, and the
+    // step cutting its value out of its input unless that step is the identity. A step that
+    // could not place a signed field marks the settings invalid.
+    void buildDecodePlan(BitFieldExtractor& plan) const;
 
     // --- Settings ----------------------------------------------------------------------------
     // The display and adjustment settings through an archive, inside the element the caller

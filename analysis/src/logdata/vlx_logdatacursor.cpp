@@ -1,5 +1,9 @@
 #include "logdata/vlx_logdatacursor.h"
 
+#include "logdata/vlx_rational.h"
+
+#include "units/kelm_unitsystem.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -79,7 +83,11 @@ void ChannelSampleCursor::setSource(kelm::RCPtr<LogChannel> channel)
 
 void ChannelSampleCursor::attach()
 {
+    m_revision = m_channel ? m_channel->infoRevision() : 0;
     m_info = m_channel ? m_channel->info() : nullptr;
+    m_format = BitFieldExtractor{};
+    if (m_channel && m_channel->needsCompiling())
+        (void)m_channel->compile();
     if (!m_info) {
         m_count = 0;
         m_rate = {RateSpec::Undefined, 1, 1};
@@ -97,12 +105,21 @@ void ChannelSampleCursor::attach()
     m_interval = m_rate.toNanoseconds();
     m_scale = m_info->scale;
     m_offset = m_info->offset;
+    m_info->buildDecodePlan(m_format);
+}
+
+void ChannelSampleCursor::refresh()
+{
+    if (m_channel && (m_channel->infoRevision() != m_revision || !m_info))
+        refreshInfo();
 }
 
 void ChannelSampleCursor::reset() noexcept
 {
     m_block.clear();
     m_samples = {};
+    m_previous.clear();
+    m_previousSamples = {};
     m_position = 0;
 }
 
@@ -114,6 +131,11 @@ void ChannelSampleCursor::refreshInfo()
 
 void ChannelSampleCursor::loadBlock(std::int64_t start)
 {
+    // The block loaded so far is kept as the previous one; the older one's areas are reused.
+    if (hasBlock()) {
+        std::swap(m_block, m_previous);
+        std::swap(m_samples, m_previousSamples);
+    }
     m_position = 0;
     m_samples = {};
     if (!m_channel) {
@@ -140,11 +162,24 @@ void ChannelSampleCursor::loadBlock(std::int64_t start)
     // The channel writes what it delivers; the rest is cut off below.
     m_block.values.resize(static_cast<std::size_t>(wanted));
     m_block.times.assign(computesTimes() ? 0 : static_cast<std::size_t>(wanted), 0);
+    // Channels whose samples are still raw read raw cells, which the information decodes.
+    const bool rawCells = m_info && m_info->hasFlag(LogChannelInfo::RawSamples) && m_format.storageCode != 0 &&
+                          m_format.storageCode != LogChannelInfo::RawReal64 && m_format.rawByteSize > 0;
+    m_block.format = m_format;
+    m_block.elementSize = rawCells ? static_cast<std::uint64_t>(m_format.rawByteSize) : 0;
+    m_block.rawBitCount = m_format.bitCount > 0 ? static_cast<std::uint64_t>(m_format.bitCount) : 0;
+    m_block.raw.assign(rawCells ? static_cast<std::size_t>(wanted) * m_block.elementSize : 0, 0);
     std::int64_t next = start;
     const std::int64_t delivered = std::clamp<std::int64_t>(m_channel->readSamples(m_block, next), 0, wanted);
     m_block.values.resize(static_cast<std::size_t>(delivered));
     if (m_block.timesInUse())
         m_block.times.resize(static_cast<std::size_t>(delivered));
+    if (m_info && delivered > 0) {
+        if (m_block.hasRawCells())
+            m_info->decodeSamples(m_block);
+        else if (const kelm::RCPtr<LogSensorInfo> sensor = m_info->sensorInfo())
+            sensor->redecodeSamples(m_block);
+    }
     if (delivered == 0)
         m_block.startIndex = -1;
     m_samples = m_block.values;
@@ -157,10 +192,36 @@ bool ChannelSampleCursor::seek(std::int64_t index)
         m_position = 0;
         return false;
     }
+    refresh();
     const std::int64_t target = m_constant ? 0 : index;
-    if (hasBlock() && target >= m_block.startIndex &&
-        target - m_block.startIndex < static_cast<std::int64_t>(m_samples.size())) {
+    const auto holds = [target](const SampleBlock& block, std::span<const Sample> samples) {
+        return block.startIndex >= 0 && target >= block.startIndex &&
+               target - block.startIndex < static_cast<std::int64_t>(samples.size());
+    };
+    if (hasBlock() && holds(m_block, m_samples)) {
         m_position = target - m_block.startIndex;
+        return true;
+    }
+    if (!m_previousSamples.empty() && holds(m_previous, m_previousSamples)) {
+        std::swap(m_block, m_previous);
+        std::swap(m_samples, m_previousSamples);
+        m_position = target - m_block.startIndex;
+        return true;
+    }
+    // A step back of less than a block loads the whole block before the current one, which
+    // becomes the previous block.
+    const std::int64_t start = hasBlock() ? m_block.startIndex : -1;
+    const std::int64_t step = m_constant ? 1 : m_blockSize;
+    if (start >= 0 && target < start && target >= start - step) {
+        const std::int64_t back = std::max<std::int64_t>(start - step, 0);
+        loadBlock(back);
+        if (!hasBlock())
+            return false;
+        if (target - back >= static_cast<std::int64_t>(m_samples.size())) {
+            loadBlock(target);
+            return hasBlock();
+        }
+        m_position = target - back;
         return true;
     }
     loadBlock(target);
@@ -435,6 +496,197 @@ std::int32_t ChannelSampleCursor::interpolation() const noexcept
     if (m_interpolation != ChannelInterpolation)
         return m_interpolation;
     return m_info ? m_info->interpolation : 0;
+}
+
+bool ChannelSampleCursor::seekTime(std::int64_t time)
+{
+    refresh();
+    if (!m_channel || !m_info)
+        return false;
+    if (m_constant) {
+        if (!hasBlock())
+            seek(0);
+        return hasBlock() && time == 0;
+    }
+    if (!isFixedRate()) {
+        if (hasBlock() && m_block.timesInUse() && !m_block.times.empty()) {
+            const std::span<const std::int64_t> times(m_block.times.data(),
+                                                      std::min(m_block.times.size(), m_samples.size()));
+            if (time >= times.front() && time <= times.back()) {
+                auto at = std::lower_bound(times.begin(), times.end(), time);
+                if (*at > time && at != times.begin())
+                    --at;
+                m_position = at - times.begin();
+                return true;
+            }
+        }
+        return seek(indexAt(time));
+    }
+    if (m_interval <= 0)
+        return false;
+    if (hasBlock() && computesTimes()) {
+        const std::int64_t first = timeOfSample(m_block.startIndex, m_interval);
+        const std::int64_t last =
+            timeOfSample(m_block.startIndex + static_cast<std::int64_t>(m_samples.size()) - 1, m_interval);
+        if (time >= first && time <= last) {
+            m_position = std::clamp<std::int64_t>((time - first) / m_interval, 0,
+                                                  static_cast<std::int64_t>(m_samples.size()) - 1);
+            return true;
+        }
+    }
+    if (time < 0) {
+        reset();
+        return false;
+    }
+    return seek(time / m_interval);
+}
+
+bool ChannelSampleCursor::nextBlock()
+{
+    if (!hasBlock())
+        return false;
+    const std::int64_t next = m_block.startIndex + static_cast<std::int64_t>(m_samples.size());
+    loadBlock(next);
+    return hasBlock();
+}
+
+void ChannelSampleCursor::rewind()
+{
+    if (!seek(0))
+        m_position = 0;
+}
+
+bool ChannelSampleCursor::seekLast()
+{
+    refresh();
+    if (m_count <= 0)
+        return false;
+    return seek(m_count - 1);
+}
+
+namespace {
+
+// (numerator / 1e9) / (denominator / 1e9) over nanosecond counts, exactly, then as a double.
+double exactRatio(std::int64_t numerator, std::int64_t denominator)
+{
+    constexpr std::int64_t PerSecond = 1'000'000'000;
+    const std::int64_t top = gcd(numerator, PerSecond);
+    const std::int64_t bottom = gcd(denominator, PerSecond);
+    const std::int64_t a = numerator / top;
+    const std::int64_t b = PerSecond / top;
+    const std::int64_t c = denominator / bottom;
+    const std::int64_t d = PerSecond / bottom;
+    // (a / b) / (c / d) = (a × d) / (b × c), reduced before it is formed.
+    const std::int64_t ac = gcd(a, c);
+    const std::int64_t bd = gcd(b, d);
+    return (static_cast<double>(a / ac) * static_cast<double>(d / bd)) /
+           (static_cast<double>(b / bd) * static_cast<double>(c / ac));
+}
+
+kelm::NumberValue numberOf(const Sample& sample)
+{
+    return kelm::NumberValue(sample.bits(), sample.type);
+}
+
+Sample sampleOf(const kelm::NumberValue& value)
+{
+    return Sample::make(static_cast<std::uint8_t>(value.type()), value.payload());
+}
+
+} // namespace
+
+Sample ChannelSampleCursor::valueAt(std::int64_t time)
+{
+    if (!seekTime(time)) {
+        if (m_constant && seekLast())
+            return currentRaw();
+        return Sample::make(0, 0);
+    }
+    const Sample earlier = currentRaw();
+    const std::int64_t t0 = currentTime();
+    if (time <= t0 || m_constant)
+        return earlier;
+    const std::int64_t here = position();
+    std::int64_t next = here + 1;
+    while (seek(next) && currentTime() <= t0)
+        ++next;
+    if (position() < 0) {
+        seek(here);
+        return earlier;
+    }
+    const Sample later = currentRaw();
+    const std::int64_t t1 = currentTime();
+    if (time == t1)
+        return later;
+    const std::int32_t kind = interpolation();
+    if (kind != 1 && kind != 2 && kind != 3)
+        return earlier;
+    const double h = exactRatio(time - t0, t1 - t0);
+    if (kind == 1)
+        return sampleOf(numberOf(earlier).interpolate(numberOf(later), h));
+    if (kind == 2)
+        return sampleOf(numberOf(earlier).interpolate(numberOf(later), (1.0 - std::cos(h * 3.141592653589793)) / 2.0));
+
+    // Cubic through the samples around the two, a missing neighbour taken as the sample itself.
+    const std::int64_t laterIndex = position();
+    const double p1 = earlier.toDouble();
+    const double p2 = later.toDouble();
+    std::int64_t tBefore = t0;
+    double p0 = p1;
+    if (here > 0 && seek(here - 1)) {
+        p0 = currentRaw().toDouble();
+        tBefore = currentTime();
+    }
+    std::int64_t tAfter = t1;
+    double p3 = p2;
+    if (seek(laterIndex + 1)) {
+        p3 = currentRaw().toDouble();
+        tAfter = currentTime();
+    }
+    seek(laterIndex);
+    if (isFixedRate() || m_constant) {
+        const double f = p3 - p2 - p0 + p1;
+        return Sample::real(f * h * h * h + (p0 - p1 - f) * h * h + (p2 - p0) * h + p1);
+    }
+    const double r0 = t0 == tBefore ? 0.0 : exactRatio(t0 - tBefore, t1 - t0);
+    const double r2 = tAfter == t1 ? 0.0 : exactRatio(tAfter - t1, t1 - t0);
+    const double m1 = (p2 - p0) / (r0 + 1.0);
+    const double k = (p3 - p1) / (r2 + 1.0) - m1;
+    const double l = 3.0 * (p2 - p1 - m1) - k;
+    return Sample::real(((k - 2.0 * l) / 3.0) * h * h * h + l * h * h + m1 * h + p1);
+}
+
+kelm::NumberValue ChannelSampleCursor::currentConverted() const
+{
+    if (!hasBlock() || !m_info || !m_block.hasRawCells() || m_samples.data() != m_block.values.data())
+        return kelm::NumberValue(0, 0);
+    const auto index = static_cast<std::uint64_t>(m_position);
+    int type = kelm::NumberValue::UInt64;
+    if (m_block.format.storageCode == kelm::NumberValue::Float)
+        type = kelm::NumberValue::Float;
+    return m_info->decodeValue(kelm::NumberValue(m_block.rawCell(index), type));
+}
+
+void ChannelSampleCursor::convertTo(const kelm::units::UnitID& unit)
+{
+    if (!m_channel || !m_info)
+        return;
+    // Until channels carry their source's unit system, one shared default serves every cursor.
+    static const std::shared_ptr<kelm::units::UnitSystem> defaults = kelm::units::makeUnitSystem();
+    kelm::units::ConversionPair conversion;
+    if (defaults->convert(m_info->effectiveUnits(), unit, conversion)) {
+        m_scale = conversion.m;
+        m_offset = conversion.c;
+    }
+}
+
+void ChannelSampleCursor::resetForDistance()
+{
+    m_block.clear();
+    m_samples = {};
+    m_position = 0;
+    convertTo(kelm::units::UnitID(kelm::String(L"m"), kelm::String(L"distance")));
+    m_interpolation = 1;
 }
 
 void CursorPair::setSource(const kelm::RCPtr<LogChannel>& channel)

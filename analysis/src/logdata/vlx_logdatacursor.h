@@ -5,6 +5,8 @@
 #pragma once
 
 #include "core/kelm_rcobject.h"
+#include "data/kelm_numbervalue.h"
+#include "units/kelm_units.h"
 #include "logdata/vlx_logdatachannel.h"
 #include "logdata/vlx_logdatarate.h"
 #include "logdata/vlx_logdatasample.h"
@@ -56,14 +58,36 @@ public:
     std::int64_t indexAt(std::int64_t time) const;
     // Positions on the sample for a time; false when there is none.
     bool load(std::int64_t time);
+    // Positions on the last sample at or before a time: false without a channel, for a
+    // fixed-rate channel without an interval, before time 0 of a fixed rate, and past the
+    // last sample (which empties the block). A constant channel answers true only at time 0.
+    bool seekTime(std::int64_t time);
+    // Moves to the block after the current one; whether one was loaded.
+    bool nextBlock();
+    // Back to sample 0.
+    void rewind();
+    // Drops both blocks; no position.
+    void clear() noexcept { reset(); }
+    // On the last sample; false for a channel without samples.
+    bool seekLast();
+    // The value at a time by the interpolation in use: 0 the sample at or before the time, 1
+    // linear and 2 cosine in the samples' own number kind, 3 cubic as a 64-bit real. The
+    // fraction between two samples is taken exactly from their nanosecond times. Without a
+    // sample there {0, type 0}, except on a constant channel, which answers its sample; a time
+    // before the first sample answers that sample. Leaves the cursor on the later sample.
+    Sample valueAt(std::int64_t time);
     // Positions for a time and gives the value there, scaled as currentSample scales it;
     // between two samples the earlier one, or with linear interpolation a real between the
     // two. Quiet NaN when there is no sample.
     Sample readBlock(std::int64_t time);
 
-    // The current sample with the channel's scale and offset applied: unchanged when they are
+    // The current sample with the cursor's factor and offset applied: unchanged when they are
     // 1 and 0, else a 64-bit real; a quiet NaN real without a position.
     Sample currentSample() const;
+    Sample currentRaw() const { return currentSample(); }
+    // The raw cell at the position through the channel information's single-value decoder;
+    // {0, type 0} without raw cells there.
+    kelm::NumberValue currentConverted() const;
     // The current sample as stored, without scaling; a quiet NaN real without a position.
     Sample currentEntry() const;
     double currentValue() const { return currentSample().toDouble(); }
@@ -102,6 +126,13 @@ public:
     double sampleRate() const noexcept;
     double scale() const noexcept { return m_scale; }
     double offset() const noexcept { return m_offset; }
+    // Replaces the factor and offset by the conversion from the channel's unit to unit, when
+    // both are of one quantity; otherwise they stay. The unit system is one shared default
+    // until channels carry their source's.
+    void convertTo(const kelm::units::UnitID& unit);
+    // Empties the block, converts to metres and interpolates linearly: how the cursors that
+    // map time to distance are prepared.
+    void resetForDistance();
 
     // 0 none, 1 linear; ChannelInterpolation follows the channel's information.
     void setInterpolation(std::int32_t kind) noexcept { m_interpolation = kind; }
@@ -113,6 +144,8 @@ public:
 
 private:
     void attach();
+    // Reads the information again when the channel's revision has moved.
+    void refresh();
     bool hasBlock() const noexcept { return m_block.startIndex >= 0 && !m_samples.empty(); }
     bool computesTimes() const noexcept { return m_constant || (isFixedRate() && m_interval > 0); }
     void loadBlock(std::int64_t start);
@@ -130,6 +163,12 @@ private:
     // The loaded samples from m_block.startIndex on: the block's values, or the channel's own
     // samples in place.
     std::span<const Sample> m_samples;
+    // The block before the current one, kept so that one step back reads nothing.
+    SampleBlock m_previous;
+    std::span<const Sample> m_previousSamples;
+    // The decoding settings built from the information when it was read.
+    BitFieldExtractor m_format;
+    std::int32_t m_revision = 0;
     // Where block reads put the samples the loaded block does not hold.
     SampleBlock m_span;
     std::int64_t m_position = 0;

@@ -91,8 +91,21 @@ struct SampleBlock
     std::uint64_t recordStride = 0;
     std::uint64_t elementCount = 0;
     std::vector<std::uint8_t> raw;
+    // The sample type code the caller expects.
+    std::uint32_t sampleType = 0;
+    // Bytes of one raw element (of one raw record for storage code 32768); 0: no raw cells.
+    std::uint64_t elementSize = 0;
+    // The bit width of a raw element: 8 × elementSize unless the reader sets another.
+    std::uint64_t rawBitCount = 0;
 
     bool timesInUse() const noexcept { return !times.empty(); }
+    // Whether raw cells can be read: an element size and a raw area.
+    bool hasRawCells() const noexcept { return elementSize != 0 && !raw.empty(); }
+    // 8 × elementSize when the reader set no bit count.
+    std::uint64_t rawBits() const noexcept { return rawBitCount != 0 ? rawBitCount : 8 * elementSize; }
+    // Raw cell i: the low bytes (at most 8) of element i, little-endian, through the format's
+    // steps; a cell the raw area does not wholly hold reads 0.
+    std::uint64_t rawCell(std::uint64_t index) const noexcept;
     // Frees the three areas: nothing held, no start.
     void clear() noexcept;
     // Turns the raw area into samples by the format's storage code, one per element, for the

@@ -8,6 +8,7 @@
 #include "core/kelm_rcobject.h"
 #include "units/kelm_units.h"
 #include "logdata/vlx_formatter.h"
+#include "logdata/vlx_logdatasample.h"
 #include "maths/language/vlx_formulareader.h"
 #include "model/kelmcom_functiontable.h"
 #include "model/kelmcom_rationalfunction.h"
@@ -16,6 +17,7 @@
 
 #include <obsidia5/obsidia5.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vlx {
@@ -125,6 +127,34 @@ public:
     // The formatter of the format text: format kind 2 a V1Formatter, kind 3 a V2Formatter
     // over the text as UTF-8; an empty text or another kind none.
     void updateFormatter();
+
+    // --- Decoding raw readings -----------------------------------------------------------
+    // None of these reports an error: every input gives records, and a block writes only the
+    // records its values area holds, for at most its element count.
+
+    // The block's raw cells into its values, one record per element, in order: raw byte
+    // fields (storage codes 0x8000 to 0x8008) through SampleBlock::decode and then
+    // redecodeSamples; 32- and 64-bit reals; integers of 1 to 8 bytes with the byte order,
+    // the gain window of 2-byte readings, the mask and the width of the element; then the
+    // conversion and the breakpoint table. An integer element size outside 1 to 8 writes
+    // nothing. The sensor's signed flag, not the storage code, gives the sign. A negative
+    // gain selects no window, as in decodeValue.
+    void decodeSamples(SampleBlock& block) const;
+    // Applies the mask (signed: sign from the mask's top bit), the conversion unless it is
+    // the identity, and the table to values already in the block, in place.
+    void redecodeSamples(SampleBlock& block) const;
+    // One raw value of size bytes to an integer, before conversion and table: byte order,
+    // gain byte (size 2), then the width; with a mask, the masked value, signed from the
+    // mask's top bit for a signed sensor.
+    std::int64_t decodeValue(std::uint64_t raw, std::size_t size) const noexcept;
+    // The steps of decodeValue.
+    std::uint64_t swapBytes(std::uint64_t value, std::size_t size) const noexcept;
+    std::uint64_t selectGainByte(std::uint64_t value) const noexcept;
+    std::uint64_t extendToWidth(std::uint64_t value, std::size_t size) const noexcept;
+    std::uint64_t decodeMasked(std::uint64_t raw, std::size_t size) const noexcept;
+    // An engineering value back to the raw form of a size-byte element: the table and the
+    // conversion inverted, then the raw type, mask and gain shift.
+    kelm::NumberValue encodeValue(kelm::NumberValue value, std::size_t size) const;
 };
 
 } // namespace vlx

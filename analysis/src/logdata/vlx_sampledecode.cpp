@@ -2,6 +2,7 @@
 
 #include "logdata/vlx_logdatasample.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <limits>
@@ -163,6 +164,149 @@ void SampleBlock::decode()
             bits = signExtended(bits, layout.bytes);
         write(i, {format.extract(bits), layout.type});
     }
+}
+
+bool BitFieldExtractor::Step::isIdentity() const noexcept
+{
+    for (unsigned i = 0; i < 8; ++i)
+        if (control[i] != i)
+            return false;
+    return mask == ~std::uint64_t{0} && signMask == 0 && shiftLeft == 0 && shiftRight == 0 && !invalid;
+}
+
+std::uint64_t presencePermutation(std::uint8_t mask) noexcept
+{
+    int next = std::popcount(mask) - 1;
+    std::uint64_t shuffle = 0;
+    for (int bit = 7; bit >= 0; --bit) {
+        std::uint64_t entry = 0xFF;
+        if ((mask >> bit) & 1u)
+            entry = static_cast<std::uint64_t>(next--);
+        shuffle = (shuffle << 8) | entry;
+    }
+    return shuffle;
+}
+
+void RawLayout::setPresenceMask(std::uint8_t mask, std::uint64_t shuffle) noexcept
+{
+    presenceMask = mask;
+    permutation = shuffle;
+    if (mask == 0)
+        return;
+    byteSize = static_cast<std::uint32_t>(std::popcount(mask));
+    rawType = RecordField + byteSize;
+    if (shuffle == ~std::uint64_t{0})
+        permutation = presencePermutation(mask);
+}
+
+void RawLayout::setValueTypeCode(std::int32_t code) noexcept
+{
+    switch (code) {
+    case 0: signedness = Signed; break;
+    case 1: signedness = Unsigned; break;
+    case 2:
+        signedness = Real;
+        if (bitCount != 16)
+            bitCount = 32;
+        break;
+    case 3:
+        signedness = Real;
+        bitCount = 64;
+        break;
+    default: break;
+    }
+}
+
+std::int32_t RawLayout::valueTypeCode() const noexcept
+{
+    switch (signedness) {
+    case Signed: return 0;
+    case Unsigned: return 1;
+    case Real: return bitCount == 64 ? 3 : 2;
+    default: return -1;
+    }
+}
+
+namespace {
+
+constexpr std::uint64_t lowBits(std::uint64_t count) noexcept
+{
+    return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+}
+
+// Shifts of 64 or more (and negative ones) leave nothing.
+constexpr std::uint64_t shiftedLeft(std::uint64_t value, std::int64_t count) noexcept
+{
+    return count < 0 || count >= 64 ? 0 : value << count;
+}
+
+constexpr std::uint64_t shiftedRight(std::uint64_t value, std::int64_t count) noexcept
+{
+    return count < 0 || count >= 64 ? 0 : value >> count;
+}
+
+} // namespace
+
+BitFieldExtractor::Step buildDecodeStep(const RawLayout& layout, std::uint32_t width) noexcept
+{
+    BitFieldExtractor::Step step;
+    const std::uint64_t n = layout.byteSize;
+    std::uint64_t w = width != 0 ? width : n;
+    std::uint64_t shuffle = layout.permutation;
+    if (shuffle == ~std::uint64_t{0}) {
+        shuffle = 0x0706050403020100ull;
+        if (layout.presenceMask != 0) {
+            shuffle = presencePermutation(layout.presenceMask);
+            w = 8;
+        }
+    }
+    for (unsigned i = 0; i < 8; ++i)
+        step.control[i] = static_cast<std::uint8_t>(shuffle >> (8 * i));
+
+    const bool bigEndian = layout.byteOrder == RawLayout::BigEndian;
+    if (bigEndian) {
+        if (w >= 8) {
+            std::reverse(std::begin(step.control), std::end(step.control));
+        } else if (w > 1) {
+            std::reverse(step.control, step.control + w);
+            std::fill(step.control + w, std::end(step.control), std::uint8_t{0xFF});
+        }
+    }
+
+    const bool isSigned = layout.signedness == RawLayout::Signed;
+    std::int64_t base = 0;
+    if (layout.bitCount != 0) {
+        std::int64_t offset = layout.bitOffset;
+        if (bigEndian) {
+            offset = (offset & 7) - (offset & 0xF8) + 56;
+            if (w <= 7)
+                offset += 8 * static_cast<std::int64_t>(w) - 64;
+        }
+        step.mask = shiftedLeft(lowBits(layout.bitCount), offset);
+        if (layout.bitMask != 0)
+            step.mask &= layout.bitMask;
+        base = offset;
+    } else if (layout.bitMask != 0) {
+        step.mask = layout.bitMask;
+        base = std::countr_zero(layout.bitMask);
+    } else {
+        step.mask = isSigned || layout.resultBit != 0 ? lowBits(8 * n) : ~std::uint64_t{0};
+    }
+
+    const std::int64_t d = std::int64_t{layout.resultBit} - base;
+    const std::int64_t left = std::max<std::int64_t>(d, 0);
+    const std::int64_t right = std::max<std::int64_t>(-d, 0);
+    step.shiftLeft = static_cast<std::uint8_t>(std::min<std::int64_t>(left, 255));
+    step.shiftRight = static_cast<std::uint8_t>(std::min<std::int64_t>(right, 255));
+
+    if (isSigned) {
+        const std::uint64_t placed = shiftedLeft(shiftedRight(step.mask, right), left);
+        if (placed == 0)
+            step.invalid = true;
+        else
+            step.signMask = std::uint64_t{1} << highestSetBit(placed);
+    }
+    return step;
 }
 
 unsigned highestSetBit(std::uint64_t value) noexcept

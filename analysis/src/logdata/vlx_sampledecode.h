@@ -123,6 +123,11 @@ struct BitFieldExtractor
         // Both taken modulo 64.
         std::uint8_t shiftLeft = 0;
         std::uint8_t shiftRight = 0;
+        // Set by the step builder for a signed field whose placed mask is empty.
+        bool invalid = false;
+
+        // Bytes in order, all mask bits, nothing else.
+        bool isIdentity() const noexcept;
     };
 
     static constexpr std::int32_t RealClass = 3;
@@ -138,6 +143,20 @@ struct BitFieldExtractor
     // Storage code 32768: where the value sits in each stored record, and how many bytes.
     std::uint32_t recordFieldOffset = 0;
     std::uint8_t recordFieldLength = 0;
+    // The decoding settings a channel's information sets up, beside the storage code (the raw
+    // type code) and the value class: the type of the values made, the element parameter, the
+    // bit count, the raw byte size and the byte count. A cursor copies the parameter, the value
+    // class, the byte count and the invalid mark as they are.
+    std::int32_t valueType = 0;
+    std::int32_t elementParameter = 0;
+    std::int32_t bitCount = 0;
+    std::int32_t rawByteSize = 0;
+    std::int32_t byteCount = 0;
+    // Some step was built from a layout it could not place.
+    bool invalid = false;
+
+    // The bit count, or 8 × the raw byte size without one.
+    std::int64_t bitLength() const noexcept { return bitCount != 0 ? bitCount : 8 * std::int64_t{rawByteSize}; }
 
     // The steps in order; the value unchanged without steps.
     std::uint64_t extract(std::uint64_t value) const noexcept;
@@ -148,5 +167,47 @@ struct BitFieldExtractor
 
 // 0 to 63; 0 for 0 and 1.
 unsigned highestSetBit(std::uint64_t value) noexcept;
+
+// The raw layout of a channel's elements, as the decoding steps are built from it.
+struct RawLayout
+{
+    static constexpr std::int32_t BigEndian = 2;
+    static constexpr std::int32_t Unsigned = 1;
+    static constexpr std::int32_t Signed = 2;
+    static constexpr std::int32_t Real = 3;
+
+    std::uint32_t rawType = 0;
+    std::uint32_t byteSize = 0;
+    // All ones: none.
+    std::uint64_t permutation = ~std::uint64_t{0};
+    // 0: none.
+    std::uint64_t bitMask = 0;
+    std::int16_t resultBit = 0;
+    std::uint8_t bitOffset = 0;
+    std::uint8_t bitCount = 0;
+    std::uint8_t presenceMask = 0;
+    std::int32_t byteOrder = 0;
+    std::int32_t signedness = 0;
+
+    // Stores the mask and the permutation; a mask that is not 0 also sets the byte size to its
+    // number of set bits, the raw type to 0x8000 plus that size and, for a permutation of all
+    // ones, the permutation that spreads the packed bytes to the mask's positions.
+    void setPresenceMask(std::uint8_t mask, std::uint64_t shuffle) noexcept;
+    // 0 signed, 1 unsigned, 2 a 32-bit real (a 16-bit one stays 16), 3 a 64-bit real; other
+    // codes change nothing.
+    void setValueTypeCode(std::int32_t code) noexcept;
+    // The reverse: -1 for a signedness that is none of the three.
+    std::int32_t valueTypeCode() const noexcept;
+};
+
+// The shuffle that spreads the packed bytes of a presence mask to the positions it names,
+// 0xFF where it has no byte; byte 0 of the result is the shuffle's first entry.
+std::uint64_t presencePermutation(std::uint8_t mask) noexcept;
+
+// The step that cuts a layout's value out of an input of width bytes (0: the layout's byte
+// size): the byte order, the mask placed at the bit offset, the shifts to the result position
+// and, for a signed layout, the sign bit; a signed layout whose placed mask is empty gives an
+// invalid step without a sign bit.
+BitFieldExtractor::Step buildDecodeStep(const RawLayout& layout, std::uint32_t width) noexcept;
 
 } // namespace vlx

@@ -1,0 +1,249 @@
+#include "logdata/vlx_logdatacursor.h"
+
+#include "support/inmemorylogdatasource.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+using test::InMemoryLogDataSource;
+using vlx::ChannelSampleCursor;
+using vlx::LogChannelInfo;
+using vlx::Sample;
+
+namespace {
+
+// A fixed-rate channel whose samples are still raw: it writes raw bytes, one per sample.
+class RawByteChannel : public vlx::LogChannel
+{
+public:
+    RawByteChannel(std::shared_ptr<LogChannelInfo> info, std::vector<std::uint8_t> bytes)
+        : vlx::LogChannel(std::move(info)), m_bytes(std::move(bytes))
+    {
+    }
+
+    std::int64_t readSamples(vlx::SampleBlock& block, std::int64_t& nextIndex) override
+    {
+        std::int64_t count = 0;
+        for (std::int64_t i = block.startIndex;
+             i < static_cast<std::int64_t>(m_bytes.size()) && count < static_cast<std::int64_t>(block.elementCount);
+             ++i, ++count)
+            block.raw[static_cast<std::size_t>(count)] = m_bytes[static_cast<std::size_t>(i)];
+        nextIndex = block.startIndex + count;
+        return count;
+    }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
+kelm::RCPtr<RawByteChannel> rawByteChannel(std::vector<std::uint8_t> bytes)
+{
+    auto info = std::make_shared<LogChannelInfo>();
+    info->flags |= LogChannelInfo::OwnRate | LogChannelInfo::RawSamples | LogChannelInfo::RawLayout;
+    info->rate = vlx::RateSpec::fromNanoseconds(1000);
+    info->sampleCount = static_cast<std::int64_t>(bytes.size());
+    info->rawType = 129;
+    info->sampleWidth = 1;
+    return kelm::makeRC<RawByteChannel>(std::move(info), std::move(bytes));
+}
+
+} // namespace
+
+TEST(ChannelSampleCursorValues, ConstantChannelsAnswerTheirSampleAtEveryTime)
+{
+    InMemoryLogDataSource source;
+    ChannelSampleCursor cursor(source.addTimed(L"c", {0}, InMemoryLogDataSource::reals({7.5})));
+    for (const std::int64_t time : {std::int64_t{-5'000'000'000}, std::int64_t{0}, std::int64_t{3'000'000'000}})
+        EXPECT_EQ(cursor.valueAt(time), Sample::real(7.5)) << time;
+}
+
+TEST(ChannelSampleCursorValues, SeekTimeStandsOnTheSampleAtOrBefore)
+{
+    InMemoryLogDataSource source;
+    ChannelSampleCursor cursor(source.addTimed(L"t", {0, 100, 200}, InMemoryLogDataSource::reals({0, 10, 20})));
+    struct Case
+    {
+        std::int64_t time;
+        std::int64_t position;
+    };
+    for (const Case c : {Case{150, 1}, Case{200, 2}, Case{100, 1}, Case{0, 0}, Case{50, 0}}) {
+        ASSERT_TRUE(cursor.seekTime(c.time)) << c.time;
+        EXPECT_EQ(cursor.position(), c.position) << c.time;
+    }
+
+    InMemoryLogDataSource fixedSource;
+    ChannelSampleCursor fixed(fixedSource.addFixedRate(L"f", 100, InMemoryLogDataSource::reals({0, 1, 2})));
+    ASSERT_TRUE(fixed.seekTime(150));
+    EXPECT_EQ(fixed.position(), 1);
+    EXPECT_FALSE(fixed.seekTime(-1));
+    EXPECT_EQ(fixed.position(), -1);
+}
+
+TEST(ChannelSampleCursorValues, InterpolationKinds)
+{
+    InMemoryLogDataSource source;
+    const auto reals = source.addTimed(L"r", {0, 100}, InMemoryLogDataSource::reals({0, 10}));
+    const auto integers = source.addTimed(L"i", {0, 100}, {Sample::make(0x84, 0), Sample::make(0x84, 10)});
+    ChannelSampleCursor cursor(reals);
+    ChannelSampleCursor typed(integers);
+
+    // None: the earlier sample as it is stored.
+    typed.setInterpolation(0);
+    EXPECT_EQ(typed.valueAt(50), Sample::make(0x84, 0));
+    EXPECT_EQ(typed.valueAt(100), Sample::make(0x84, 10));
+
+    // Linear in the samples' own kind.
+    typed.setInterpolation(1);
+    EXPECT_DOUBLE_EQ(typed.valueAt(50).toDouble(), 5.0);
+    cursor.setInterpolation(1);
+    EXPECT_EQ(cursor.valueAt(50), Sample::real(5.0));
+
+    cursor.setInterpolation(2);
+    EXPECT_DOUBLE_EQ(cursor.valueAt(50).toDouble(), 5.0);
+    EXPECT_DOUBLE_EQ(cursor.valueAt(25).toDouble(), (1.0 - std::cos(std::numbers::pi / 4)) / 2.0 * 10.0);
+
+    // Past the last sample there is nothing to interpolate towards.
+    EXPECT_EQ(cursor.valueAt(500), Sample::real(10.0));
+}
+
+TEST(ChannelSampleCursorValues, EqualTimesInterpolateTowardsTheFirstLaterTime)
+{
+    InMemoryLogDataSource source;
+    ChannelSampleCursor cursor(source.addTimed(L"e", {0, 100, 100, 200}, InMemoryLogDataSource::reals({0, 10, 20, 30})));
+    cursor.setInterpolation(1);
+    EXPECT_DOUBLE_EQ(cursor.valueAt(150).toDouble(), 25.0);
+    ASSERT_TRUE(cursor.seek(1));
+    // From the first of the two equal times the next later time is 200.
+    EXPECT_DOUBLE_EQ(cursor.valueAt(150).toDouble(), 25.0);
+}
+
+TEST(ChannelSampleCursorValues, CubicFollowsAStraightLine)
+{
+    InMemoryLogDataSource source;
+    ChannelSampleCursor fixed(source.addFixedRate(L"line", 100, InMemoryLogDataSource::reals({0, 1, 2, 3, 4, 5})));
+    fixed.setInterpolation(3);
+    EXPECT_DOUBLE_EQ(fixed.valueAt(250).toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(fixed.valueAt(350).toDouble(), 3.5);
+
+    ChannelSampleCursor timed(source.addTimed(L"uneven", {0, 100, 300, 600}, InMemoryLogDataSource::reals({0, 1, 3, 6})));
+    timed.setInterpolation(3);
+    EXPECT_DOUBLE_EQ(timed.valueAt(200).toDouble(), 2.0);
+    EXPECT_EQ(timed.position(), 2) << "left on the later sample";
+}
+
+TEST(ChannelSampleCursorBlocks, RawCellsAreDecodedByTheInformation)
+{
+    const auto channel = rawByteChannel({0xFF, 0x01});
+    ChannelSampleCursor cursor(channel);
+    ASSERT_TRUE(cursor.seek(0));
+    EXPECT_EQ(cursor.currentRaw(), Sample::make(1, 255)) << "code 129 reads unsigned";
+    EXPECT_EQ(cursor.currentConverted(), kelm::NumberValue(255, kelm::NumberValue::UInt64));
+
+    // With a signed sensor the sensor gives the sign.
+    auto info = LogChannelInfo::makeShared(*channel->info());
+    auto sensor = kelm::makeRC<vlx::LogSensorInfo>();
+    sensor->flags |= vlx::LogSensorInfo::Signed;
+    info->setSensorInfo(sensor);
+    channel->setInfo(info);
+    ASSERT_TRUE(cursor.seek(0));
+    EXPECT_EQ(cursor.currentRaw(), Sample::real(-1.0));
+    EXPECT_EQ(cursor.currentConverted(), kelm::NumberValue::fromInt64(-1));
+
+    // Values a channel delivers decoded have no raw cells.
+    InMemoryLogDataSource source;
+    ChannelSampleCursor plain(source.addTimed(L"p", {0, 1}, InMemoryLogDataSource::reals({1, 2})));
+    ASSERT_TRUE(plain.seek(0));
+    EXPECT_EQ(plain.currentConverted(), kelm::NumberValue(0, 0));
+}
+
+TEST(ChannelSampleCursorBlocks, OneStepBackReadsNothing)
+{
+    InMemoryLogDataSource source;
+    std::vector<std::int64_t> times;
+    for (std::int64_t i = 0; i < 10; ++i)
+        times.push_back(i * 10);
+    const auto channel = source.addTimed(L"v", times, InMemoryLogDataSource::ramp(10));
+    ChannelSampleCursor cursor(channel, 4);
+    ASSERT_TRUE(cursor.seek(0));
+    ASSERT_TRUE(cursor.seek(5));
+    const int reads = channel->reads;
+    ASSERT_TRUE(cursor.seek(1));
+    EXPECT_EQ(cursor.position(), 1);
+    ASSERT_TRUE(cursor.seek(6));
+    EXPECT_EQ(channel->reads, reads) << "both blocks were kept";
+
+    // The blocks are 0 to 3 and 5 to 8; a step back of less than a block from the second
+    // loads the block that ends just before it (1 to 4) whole.
+    ASSERT_TRUE(cursor.seek(4));
+    EXPECT_EQ(channel->reads, reads + 1);
+    ASSERT_TRUE(cursor.seek(8));
+    ASSERT_TRUE(cursor.seek(1));
+    EXPECT_EQ(channel->reads, reads + 1);
+    EXPECT_EQ(cursor.currentRaw(), InMemoryLogDataSource::ramp(10)[1]);
+
+    ASSERT_TRUE(cursor.nextBlock());
+    EXPECT_EQ(cursor.position(), 5);
+    cursor.rewind();
+    EXPECT_EQ(cursor.position(), 0);
+    ASSERT_TRUE(cursor.seekLast());
+    EXPECT_EQ(cursor.position(), 9);
+    cursor.clear();
+    EXPECT_EQ(cursor.position(), -1);
+}
+
+TEST(ChannelSampleCursorBlocks, ANewInformationIsReadOnTheNextCall)
+{
+    InMemoryLogDataSource source;
+    const auto channel = source.addTimed(L"v", {0, 10, 20}, InMemoryLogDataSource::reals({1, 2, 3}));
+    ChannelSampleCursor cursor(channel);
+    ASSERT_TRUE(cursor.seekLast());
+    EXPECT_EQ(cursor.position(), 2);
+
+    const std::int32_t revision = channel->infoRevision();
+    auto info = LogChannelInfo::makeShared(*channel->info());
+    info->sampleCount = 2;
+    channel->setInfo(info);
+    EXPECT_NE(channel->infoRevision(), revision);
+    ASSERT_TRUE(cursor.seekLast());
+    EXPECT_EQ(cursor.sampleCount(), 2);
+    EXPECT_EQ(cursor.position(), 1);
+}
+
+TEST(ChannelSampleCursorBlocks, ReadingPastTheLastSampleEmptiesTheBlock)
+{
+    InMemoryLogDataSource source;
+    ChannelSampleCursor cursor(source.addFixedRate(L"f", 100, InMemoryLogDataSource::reals({1, 2, 3})));
+    ASSERT_TRUE(cursor.seek(0));
+    EXPECT_FALSE(cursor.advance(5));
+    EXPECT_EQ(cursor.currentTime(), 0);
+    const Sample none = cursor.currentRaw();
+    EXPECT_EQ(none.type, Sample::Real64);
+    EXPECT_TRUE(std::isnan(none.toDouble()));
+    EXPECT_FALSE(cursor.seekTime(1000));
+    EXPECT_EQ(cursor.valueAt(1000), Sample::make(0, 0));
+}
+
+TEST(ChannelSampleCursorBlocks, ConvertToReplacesTheFactorWithinAQuantity)
+{
+    InMemoryLogDataSource source;
+    const auto channel = source.addTimed(L"speed", {0, 10}, InMemoryLogDataSource::reals({36, 72}));
+    auto info = LogChannelInfo::makeShared(*channel->info());
+    info->units = kelm::units::UnitID(kelm::String(L"km/h"), kelm::String(L"speed"));
+    channel->setInfo(info);
+    ChannelSampleCursor cursor(channel);
+    cursor.convertTo(kelm::units::UnitID(kelm::String(L"m/s"), kelm::String(L"speed")));
+    EXPECT_DOUBLE_EQ(cursor.scale(), 1.0 / 3.6);
+    ASSERT_TRUE(cursor.seek(0));
+    EXPECT_DOUBLE_EQ(cursor.currentValue(), 10.0);
+
+    cursor.convertTo(kelm::units::UnitID(kelm::String(L"kPa"), kelm::String(L"pressure")));
+    EXPECT_DOUBLE_EQ(cursor.scale(), 1.0 / 3.6) << "another quantity keeps the factor";
+
+    cursor.resetForDistance();
+    EXPECT_EQ(cursor.interpolation(), 1);
+    EXPECT_EQ(cursor.position(), -1);
+}

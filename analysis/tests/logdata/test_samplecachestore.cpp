@@ -1,0 +1,281 @@
+#include "logdata/vlx_samplecachestore.h"
+
+#include "base/kelm_exception.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using vlx::MaskedSampleCache;
+using vlx::PeakCache;
+using vlx::Sample;
+using vlx::SampleBlock;
+using vlx::TypedSampleCache;
+
+namespace {
+
+using Ranges = std::map<std::uint64_t, std::uint64_t>;
+
+// Cache files go into a folder of the test's own, which is removed afterwards.
+class SampleCacheFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("samplecache-" + std::to_string(::getpid()) + "-" + test->name());
+        std::filesystem::create_directories(m_folder);
+        const std::filesystem::path folder = m_folder;
+        vlx::setTempFileNamer([folder, this](const kelm::String& stem) {
+            return kelm::String::fromUtf8((folder / (stem.toUtf8() + "-" + std::to_string(++m_made) + ".tmp")).string());
+        });
+    }
+    void TearDown() override
+    {
+        vlx::setTempFileNamer({});
+        vlx::setFreeSpaceQuery({});
+        std::filesystem::remove_all(m_folder);
+    }
+
+    std::vector<std::filesystem::path> files() const
+    {
+        std::vector<std::filesystem::path> out;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            out.push_back(entry.path());
+        return out;
+    }
+    kelm::String folderText() const { return kelm::String::fromUtf8(m_folder.string()); }
+
+    std::filesystem::path m_folder;
+    int m_made = 0;
+};
+
+std::string messageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const kelm::Exception& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+// The file size limit of the process for the life of the object; writes past it fail.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
+
+} // namespace
+
+TEST_F(SampleCacheFiles, OneMebibyteStaysInMemoryAndMoreGoesToAFile)
+{
+    {
+        PeakCache cache;
+        cache.create(131072);
+        EXPECT_FALSE(cache.isFileBacked());
+        EXPECT_TRUE(files().empty());
+        cache.create(131073);
+        ASSERT_TRUE(cache.isFileBacked());
+        ASSERT_EQ(files().size(), 1u);
+        EXPECT_EQ(files()[0].filename().string().rfind("SampleCache", 0), 0u);
+        EXPECT_EQ(std::filesystem::file_size(files()[0]), 131073u * 8u);
+
+        cache.write(131072, vlx::PeakEntry{1.0f, 2.0f});
+        vlx::PeakEntry back;
+        ASSERT_EQ(cache.read(131072, &back, 4), 1u);
+        EXPECT_EQ(back.low, 1.0f);
+        EXPECT_EQ(back.high, 2.0f);
+    }
+    EXPECT_TRUE(files().empty()) << "the cache deletes its file";
+}
+
+TEST_F(SampleCacheFiles, RangesGrowMergeAndClipInBothModes)
+{
+    for (const std::uint64_t size : {std::uint64_t{100}, std::uint64_t{200000}}) {
+        TypedSampleCache cache;
+        cache.create(size);
+        EXPECT_EQ(cache.isFileBacked(), size > 116508) << size;
+        for (const std::uint64_t at : {0, 1, 2})
+            cache.write(at, Sample::real(static_cast<double>(at)));
+        EXPECT_EQ(cache.ranges(), (Ranges{{0, 3}}));
+        cache.write(5, Sample::real(5.0));
+        cache.write(4, Sample::real(4.0));
+        EXPECT_EQ(cache.ranges(), (Ranges{{0, 3}, {4, 2}}));
+        cache.write(3, Sample::real(3.0));
+        EXPECT_EQ(cache.ranges(), (Ranges{{0, 6}}));
+
+        std::vector<Sample> out(10);
+        ASSERT_EQ(cache.read(1, out.data(), 10), 5u);
+        for (std::size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(out[i], Sample::real(static_cast<double>(i + 1)));
+        EXPECT_EQ(cache.available(1), 5u);
+        EXPECT_EQ(cache.available(6), 0u);
+        EXPECT_EQ(cache.read(6, out.data(), 1), 0u);
+        EXPECT_EQ(cache.lastCachedBefore(50), 5);
+        EXPECT_EQ(cache.lastCachedBefore(3), 2);
+        EXPECT_EQ(cache.lastCachedBefore(0), -1);
+
+        // Below an existing start: a range of its own before it.
+        cache.write(50, Sample::real(50.0));
+        cache.write(20, Sample::real(20.0));
+        EXPECT_EQ(cache.ranges(), (Ranges{{0, 6}, {20, 1}, {50, 1}}));
+        EXPECT_EQ(cache.elementAt(20), Sample::real(20.0));
+
+        // Nothing is stored past the size.
+        const std::vector<Sample> tail(4, Sample::real(9.0));
+        cache.write(size - 2, tail.data(), tail.size());
+        EXPECT_EQ(cache.available(size - 2), 2u);
+        cache.write(size + 5, Sample::real(1.0));
+        EXPECT_EQ(cache.available(size + 5), 0u);
+
+        cache.reset();
+        EXPECT_TRUE(cache.ranges().empty());
+        EXPECT_FALSE(cache.isFileBacked());
+    }
+}
+
+TEST(SampleCacheLayouts, MaskedPositionsAndUnwrittenPeaks)
+{
+    MaskedSampleCache masked(3, 2);
+    masked.create(100);
+    masked.write(5, 1.0);
+    EXPECT_TRUE(masked.store().ranges().empty());
+    masked.write(8, 2.0);
+    EXPECT_EQ(masked.store().ranges(), (Ranges{{2, 1}}));
+    EXPECT_EQ(masked.read(8), 2.0);
+    EXPECT_FALSE(masked.read(5));
+    EXPECT_FALSE(masked.read(12));
+    EXPECT_EQ(masked.lastCachedBefore(9), 8);
+    EXPECT_EQ(masked.lastCachedBefore(8), -1);
+    EXPECT_EQ(masked.lastCachedBefore(13), 8);
+
+    const vlx::PeakEntry unwritten;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(unwritten.low), 0x7FC00000u);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(unwritten.high), 0u);
+
+    vlx::TimedSample timed;
+    timed.sample = Sample::real(1.5);
+    timed.time = 42;
+    vlx::TimedSampleCache cache;
+    cache.create(10);
+    cache.write(3, timed);
+    const auto back = cache.elementAt(3);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->sample, Sample::real(1.5));
+    EXPECT_EQ(back->time, 42);
+}
+
+TEST_F(SampleCacheFiles, FailuresToMakeTheFileLeaveTheCacheEmpty)
+{
+    TypedSampleCache cache;
+    const auto expectEmpty = [&](const char* what) {
+        EXPECT_EQ(cache.size(), 0u) << what;
+        EXPECT_TRUE(cache.ranges().empty()) << what;
+        EXPECT_FALSE(cache.isFileBacked()) << what;
+        EXPECT_TRUE(files().empty()) << what;
+    };
+
+    cache.create(10);
+    cache.write(0, Sample::real(1.0));
+    vlx::setFreeSpaceQuery([](const kelm::String&, std::uint64_t&) { return false; });
+    EXPECT_EQ(messageOf([&] { cache.create(233017); }),
+              "Error getting free space for temp folder: " + folderText().toUtf8());
+    expectEmpty("no free space answer");
+
+    vlx::setFreeSpaceQuery([](const kelm::String&, std::uint64_t& bytes) {
+        bytes = 5 * 1048576;
+        return true;
+    });
+    EXPECT_EQ(messageOf([&] { cache.create(2 * 1048576 / 9 + 1); }).rfind(
+                  "Insufficient space in temp folder: " + folderText().toUtf8() + ", Requested: 2", 0),
+              0u);
+    EXPECT_NE(messageOf([&] { cache.create(2 * 1048576 / 9 + 1); }).find(", Free: (5MB)"), std::string::npos);
+    expectEmpty("too little space");
+
+    vlx::setFreeSpaceQuery({});
+    {
+        const FileSizeLimit limit(1 << 20);
+        EXPECT_EQ(messageOf([&] { cache.create(1 << 18); }).rfind("Failed to create temporary cache file of 2359296 bytes, '", 0),
+                  0u);
+    }
+    expectEmpty("no size set");
+
+    vlx::setTempFileNamer({});
+    EXPECT_EQ(messageOf([&] { cache.create(1 << 18); }), "Failed to generate temporary file name");
+}
+
+TEST_F(SampleCacheFiles, AFailedFileWriteLeavesThePositionUncached)
+{
+    TypedSampleCache cache;
+    cache.create(1 << 18);
+    ASSERT_TRUE(cache.isFileBacked());
+    cache.write(0, Sample::real(1.0));
+    {
+        const FileSizeLimit limit(1 << 20);
+        EXPECT_NE(messageOf([&] { cache.write(200000, Sample::real(2.0)); }), "no error");
+    }
+    EXPECT_EQ(cache.available(200000), 0u);
+    EXPECT_EQ(cache.ranges(), (Ranges{{0, 1}}));
+}
+
+TEST(RawSampleCopies, ByteOrderTimesAndSizeChecks)
+{
+    const std::vector<std::uint8_t> stored = {1, 2, 3, 4, 5, 6};
+    SampleBlock block;
+    block.elementSize = 2;
+    block.raw.assign(6, 0);
+    block.times.assign(3, 0);
+    vlx::copyRawSamples(stored.data(), stored.data() + stored.size(), 2, true, block, 10, 5);
+    EXPECT_EQ(block.raw, (std::vector<std::uint8_t>{2, 1, 4, 3, 6, 5}));
+    EXPECT_EQ(block.times, (std::vector<std::int64_t>{10, 15, 20}));
+
+    SampleBlock same;
+    same.elementSize = 3;
+    same.raw.assign(6, 0);
+    vlx::copyRawSamples(stored.data(), stored.data() + 5, 3, false, same, 0, 1);
+    EXPECT_EQ(same.raw, (std::vector<std::uint8_t>{1, 2, 3, 0, 0, 0})) << "whole samples only";
+
+    SampleBlock wrong;
+    wrong.elementSize = 4;
+    wrong.raw.assign(8, 0);
+    EXPECT_EQ(messageOf([&] { vlx::copyRawSamples(stored.data(), stored.data() + 6, 2, false, wrong, 0, 1); }),
+              "BufferCpy: raw size mismatch");
+    SampleBlock small;
+    small.elementSize = 2;
+    small.raw.assign(4, 0x77);
+    EXPECT_EQ(messageOf([&] { vlx::copyRawSamples(stored.data(), stored.data() + 6, 2, false, small, 0, 1); }),
+              "BufferCpy: raw size mismatch");
+    EXPECT_EQ(small.raw, std::vector<std::uint8_t>(4, 0x77));
+}
