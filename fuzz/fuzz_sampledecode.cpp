@@ -5,7 +5,8 @@
 // signal decoders keep to their bit count. A sensor built from the bytes decodes blocks of every
 // raw type: all of the records the block holds or none (raw byte fields: those their bytes
 // hold), reals under the default conversion; its single-value decoders take any value, and
-// decoding steps are built from any raw layout.
+// decoding steps are built from any raw layout. Converting a run of samples at once gives, bit
+// for bit, what converting each sample gives.
 #include "fuzz_support.h"
 
 #include "base/kelm_exception.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -52,6 +54,24 @@ std::uint64_t elementsHeld(const vlx::SampleBlock& block)
     return width == 0 ? 0 : block.raw.size() / width;
 }
 
+// The run conversion against the one-sample conversion, over every start and length the
+// samples allow (runs of reals take the fast path, anything else breaks a run).
+void convertRuns(const std::vector<vlx::Sample>& samples)
+{
+    constexpr double Untouched = 12345.678;
+    std::vector<double> run;
+    for (std::size_t first = 0; first < std::min<std::size_t>(samples.size(), 9); ++first) {
+        const std::size_t count = samples.size() - first;
+        run.assign(samples.size() + 1, Untouched);
+        vlx::samplesToDoubles(samples.data() + first, count, run.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            const double one = samples[first + i].toDouble();
+            FUZZ_CHECK(std::memcmp(&one, &run[i], sizeof one) == 0, "a run converts a sample differently");
+        }
+        FUZZ_CHECK(run[count] == Untouched, "a run wrote past its end");
+    }
+}
+
 void decodeBlock(const vlx::BitFieldExtractor& format, std::int32_t code, std::uint64_t stride, std::uint64_t count,
                  std::size_t room, std::span<const std::uint8_t> raw)
 {
@@ -77,6 +97,7 @@ void decodeBlock(const vlx::BitFieldExtractor& format, std::int32_t code, std::u
             FUZZ_CHECK((sample.type & 0xE0) != 0, "a signed value without its mark");
     }
     FUZZ_CHECK(block.values.size() == room, "decoding resized the values area");
+    convertRuns(block.values);
 }
 
 void multiply(const vlx::Rational& a, const vlx::Rational& b)
@@ -248,6 +269,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::int32_t code : Codes)
         decodeBlock(format, code, stride, count, room, raw);
     decodeBlock(format, chosen, stride, count, room, raw);
+
+    // The raw bytes read as samples: a type byte, then eight bits, real types most often.
+    std::vector<vlx::Sample> stored;
+    for (std::size_t i = 0; i + 9 <= raw.size() && stored.size() < 256; i += 9) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, raw.data() + i + 1, sizeof bits);
+        const std::uint8_t type = raw[i] < 0xC0 ? vlx::Sample::Real64 : raw[i];
+        stored.push_back(vlx::Sample::make(type, bits));
+    }
+    convertRuns(stored);
 
     multiply(a, b);
     normalize(a);
