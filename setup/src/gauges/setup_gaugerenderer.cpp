@@ -330,10 +330,8 @@ void GaugeRenderer::drawFramedEllipse(const wxRect& rect)
     agg::ellipse shape(static_cast<double>(m.x) + rx + 0.5, static_cast<double>(m.y) + ry + 0.5, rx, ry);
     if (visible(m_fillColour))
         aggFill(shape);
-    if (visible(m_lineColour)) {
-        shape.rewind(0);
+    if (visible(m_lineColour))
         aggStroke(shape);
-    }
 }
 
 void GaugeRenderer::drawLine(const wxPoint& from, const wxPoint& to)

@@ -14,6 +14,7 @@
 #include <wx/bitmap.h>
 #include <wx/image.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -271,6 +272,29 @@ TEST_F(GaugeRendererTest, AxisAlignedLinesStayOnTheSurfaceWithTheirEndPixel)
     }
 }
 
+TEST_F(GaugeRendererTest, PathsCloseAndFillByTheCanvasSwitch)
+{
+    // A stroked path is closed: its last point joins the first (the edge along x = 5).
+    m_renderer.setLineColour(Green, 1.0);
+    const wxPoint corner[] = {{5, 5}, {30, 5}, {5, 30}};
+    m_renderer.strokePath(corner, 3);
+    EXPECT_GT(m_page.at(5, 18).green, 100);
+
+    // A gauge may switch the canvas to aliased rendering; drawPath follows it.
+    for (const bool antiAliased : {true, false}) {
+        PixelBuffer page(64, 48);
+        m_renderer.selectTargetBitmap(page);
+        m_renderer.setFillColour(Red);
+        m_renderer.canvas().setAntiAlias(antiAliased);
+        const wxPoint triangle[] = {{3, 3}, {40, 10}, {10, 40}};
+        m_renderer.drawPath(triangle, 3);
+        const Pixels partial = pixelsWhere(page, [](PixelBgr p) { return !(p == Black) && !(p == RedPixel); });
+        EXPECT_FALSE(inked(page).empty());
+        EXPECT_EQ(partial.empty(), !antiAliased);
+    }
+    m_renderer.canvas().setAntiAlias(true);
+}
+
 TEST_F(GaugeRendererTest, FramedRoundedRectanglesSitOnWholePixelsWhileFillsShiftByHalfAPixel)
 {
     m_renderer.setFillColour(Red);
@@ -491,6 +515,34 @@ TEST_F(GaugeRendererTextTest, VectorFontsWithoutAFaceDrawNothing)
     m_renderer.setFillColour(Red);
     m_renderer.drawRectangle({0, 0, 2, 2});
     EXPECT_EQ(inked(m_textPage).size(), 4u);
+}
+
+TEST_F(GaugeRendererTextTest, RefusedFilesAndWildTransformsDrawNothing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    m_renderer.setFont(vectorFont(EmbeddedName, 20, kelm::GaugeFont::AntiAliasingOn), White);
+    for (const auto& transform : {std::array<double, 6>{nan, 0, 0, 1, 0, 0}, std::array<double, 6>{1e9, 0, 0, 1, 0, 0},
+                                  std::array<double, 6>{1, 0, 0, 1, 1e300, 0}}) {
+        m_renderer.drawTransformedText(L"Hello", {10, 20}, transform.data());
+    }
+    EXPECT_TRUE(inked(m_textPage).empty());
+
+    // Bytes that are no font: registered, never selected.
+    Resources broken(true, "not a font file at all");
+    FontManagerWx fonts(&broken, FontManagerWx::Mode::Screen);
+    GaugeRenderer renderer(fonts);
+    renderer.selectTargetBitmap(m_textPage);
+    renderer.setFont(vectorFont(EmbeddedName, 20, kelm::GaugeFont::AntiAliasingOn), White);
+    renderer.drawText(L"Hello", {10, 20});
+    renderer.drawText(L"Hello", {10, 20});
+    EXPECT_TRUE(inked(m_textPage).empty());
+    EXPECT_EQ(renderer.aggNesting(), 0);
+    EXPECT_EQ(renderer.textEngine().fontCount(), 1);
+
+    // A transform that turns the text upside down (below its baseline) still draws.
+    const double flipped[6] = {1, 0, 0, -1, 0, 0};
+    m_renderer.drawTransformedText(L"Hello", {10, 5}, flipped);
+    EXPECT_FALSE(inked(m_textPage).empty());
 }
 
 TEST_F(GaugeRendererTextTest, MeasuresWithTheSurfaceFontBeforeAnyFont)
