@@ -78,10 +78,18 @@ AggScope::~AggScope()
     }
 }
 
+namespace {
+
+// Read once: the display type of the setup the fonts come from; none without a setup.
+bool antiAliasSupported(const FontManagerWx& fonts)
+{
+    return fonts.resources() != nullptr && fonts.resources()->displayDefinition().supportsAntiAlias;
+}
+
+} // namespace
+
 GaugeRenderer::GaugeRenderer(FontManagerWx& fonts)
-    : m_fonts(fonts),
-      m_aaSupported(fonts.resources() != nullptr && fonts.resources()->displayDefinition().supportsAntiAlias),
-      m_antiAlias(m_aaSupported)
+    : m_fonts(fonts), m_antiAlias(antiAliasSupported(fonts)), m_aaSupported(m_antiAlias)
 {
 }
 

@@ -150,13 +150,15 @@ private:
     void drawBitmapText(const kelm::String& text, std::int64_t x, std::int64_t y);
     void drawVectorText(const kelm::String& text, std::int64_t x, std::int64_t y, const double transform[6]);
 
-    FontManagerWx& m_fonts;
+    // In the order of the renderer's state table.
     RasterDc m_surface;
     PixelBuffer* m_target = nullptr;
     wxPoint m_origin{0, 0};
     wxRect m_clip{0, 0, 0, 0};
     bool m_hideOverlay = false;
+    FontManagerWx& m_fonts;
     kelm::GaugeFont m_font;
+    // The surface's text colour and font.
     Colour m_textColour{0, 0, 0, 255};
     std::shared_ptr<NativeFont> m_surfaceFont;
     RasterPen m_linePen;
@@ -167,8 +169,8 @@ private:
     Canvas m_canvas;
     int m_aggNesting = 0;
     std::shared_ptr<FontMetricsImpl> m_metrics;
-    bool m_aaSupported;
     bool m_antiAlias;
+    bool m_aaSupported;
     bool m_pageAntiAlias = false;
     const bool m_textAntiAliasDefault = true;
     double m_lineWidth = 1.0;
