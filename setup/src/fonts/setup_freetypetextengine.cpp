@@ -251,6 +251,8 @@ FreeTypeTextEngine::GlyphDrawing FreeTypeTextEngine::prepareDrawing(const agg::g
         if (glyph.data_size == 0)
             return GlyphDrawing::Nothing;
         if (const Coverage* coverage = coverageAt(glyph, x, y)) {
+            if (coverage->scanlines.empty())
+                return GlyphDrawing::Nothing;
             m_coverageAdaptor.init(coverage->scanlines.data(), static_cast<unsigned>(coverage->scanlines.size()),
                                    x - coverage->originX, y - coverage->originY);
             return GlyphDrawing::Coverage;
@@ -300,8 +302,12 @@ const FreeTypeTextEngine::Coverage* FreeTypeTextEngine::coverageAt(const agg::gl
     m_rasterizer.add_path(outline(glyph, made.originX, made.originY));
     m_coverageStorage.prepare();
     agg::render_scanlines(m_rasterizer, m_scanline, m_coverageStorage);
-    made.scanlines.resize(m_coverageStorage.byte_size());
-    m_coverageStorage.serialize(made.scanlines.data());
+    // An outline that covers no pixel keeps no scanlines: its stored bounds would be the
+    // storage's empty markers (INT_MAX and its negation), which moving them overflows.
+    if (m_coverageStorage.min_x() <= m_coverageStorage.max_x()) {
+        made.scanlines.resize(m_coverageStorage.byte_size());
+        m_coverageStorage.serialize(made.scanlines.data());
+    }
 
     if (m_renderer->coverageBytes + made.scanlines.size() > CoverageBudget) {
         coverages.clear();
