@@ -10,6 +10,8 @@
 
 #include "fonts/setup_freetypetextengine.h"
 
+#include "fonts/test_flatglyphfont.h"
+
 #include "base/kelm_utf8.h"
 
 #include <agg_rendering_buffer.h>
@@ -119,6 +121,8 @@ std::vector<fuzz::Bytes> fuzz::seeds()
         input(40, 0, "\xC3\xA9t\xC3\xA9", whole.substr(0, 4096)),
         input(12, 0, "OTTO", "OTTO\x00\x01\x00\x00"sv),
         input(12, 0, "ttcf", "ttcf\x00\x01\x00\x00\x00\x00\x00\x02"sv),
+        // A glyph whose outline covers no pixel, drawn at a whole pixel.
+        input(18, 0, "AB A", fonttest::flatGlyphFont(), 40, 30, 2, 5),
     };
 }
 

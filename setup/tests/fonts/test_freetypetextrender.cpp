@@ -2,6 +2,7 @@
 // and the box its glyphs cover.
 #include "fonts/setup_freetypetextengine.h"
 
+#include "fonts/test_flatglyphfont.h"
 #include "fonts/test_fontconfigscope.h"
 #include "testsupport.h"
 
@@ -209,6 +210,48 @@ TEST_F(FreeTypeTextRender, PlacesGlyphsAtWholePixelsSoAMovedTextMovesItsPixels)
     for (unsigned y = 0; y + 2 < 40; ++y) {
         for (unsigned x = 0; x + 3 < 120; ++x) {
             ASSERT_EQ(first.at(x, y)[2], second.at(x + 3, y + 2)[2]) << x << "," << y;
+        }
+    }
+}
+
+// Found by fuzzing: a glyph whose outline covers no pixel kept the empty bounds of its coverage,
+// which overflowed when the glyph was moved to its pen.
+TEST(FreeTypeTextRenderHostile, AnOutlineCoveringNoPixelDrawsNothingAndTheTextGoesOn)
+{
+    const std::string font = fonttest::flatGlyphFont();
+    FreeTypeTextEngine engine;
+    const int index = engine.addFont("flat", reinterpret_cast<const std::uint8_t*>(font.data()),
+                                     static_cast<std::int32_t>(font.size()));
+    ASSERT_TRUE(engine.selectFont(index, 20, 0));
+    const agg::glyph_cache* flat = engine.glyph('A');
+    ASSERT_NE(flat, nullptr);
+    ASSERT_EQ(flat->data_type, agg::glyph_data_outline);
+    ASSERT_GT(flat->data_size, 0u);
+    const int advance = static_cast<int>(flat->advance_x);
+
+    for (const bool antiAlias : {true, false}) {
+        engine.setAntiAlias(antiAlias);
+        // Twice: drawn from the outline's new coverage, then from the kept one.
+        for (int pass = 0; pass < 2; ++pass) {
+            Target alone(60, 40);
+            engine.attachBuffer(alone.buffer());
+            const TextBox none = engine.drawText(index, "A", 20, 5, 5, Red, 0);
+            engine.detachBuffer();
+            EXPECT_EQ(alone.inkBox(), TextBox{});
+            EXPECT_TRUE(none.empty());
+
+            Target after(60, 40);
+            Target square(60, 40);
+            engine.attachBuffer(after.buffer());
+            const TextBox both = engine.drawText(index, "AB", 20, 5, 5, Red, 0);
+            engine.attachBuffer(square.buffer());
+            const TextBox moved = engine.drawText(index, "B", 20, 5 + advance, 5, Red, 0);
+            engine.detachBuffer();
+            EXPECT_FALSE(square.inkBox().empty());
+            EXPECT_TRUE(after == square) << "aa " << antiAlias << ", pass " << pass;
+            EXPECT_EQ(after.inkBox(), square.inkBox());
+            EXPECT_EQ(both.right, moved.right);
+            EXPECT_TRUE(after.guardsUntouched());
         }
     }
 }
