@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -128,10 +130,13 @@ void RasterDc::fillBar(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::i
     if (x1 > x2 || y1 > y2)
         return;
     const PixelBgr pixel{colour.blue, colour.green, colour.red};
-    for (std::int64_t y = y1; y <= y2; ++y) {
-        for (std::int64_t x = x1; x <= x2; ++x)
-            m_buffer->set(static_cast<int>(x), static_cast<int>(y), pixel);
-    }
+    // One row's span set pixel by pixel, then copied: a page's clear costs a few copies.
+    for (std::int64_t x = x1; x <= x2; ++x)
+        m_buffer->set(static_cast<int>(x), static_cast<int>(y1), pixel);
+    const std::uint8_t* first = m_buffer->row(static_cast<int>(y1)) + x1 * PixelBuffer::BytesPerPixel;
+    const auto bytes = static_cast<std::size_t>(x2 - x1 + 1) * PixelBuffer::BytesPerPixel;
+    for (std::int64_t y = y1 + 1; y <= y2; ++y)
+        std::memcpy(m_buffer->row(static_cast<int>(y)) + x1 * PixelBuffer::BytesPerPixel, first, bytes);
 }
 
 void RasterDc::renderRasterized(RasterColour colour)
@@ -359,11 +364,22 @@ void RasterDc::gradientFill(int x, int y, int width, int height, RasterColour fr
         };
         return PixelBgr{channel(from.blue, to.blue), channel(from.green, to.green), channel(from.red, to.red)};
     };
-    for (std::int64_t row = y1; row <= y2; ++row) {
-        for (std::int64_t column = x1; column <= x2; ++column) {
-            const PixelBgr pixel = colourAt(vertical ? row - y : column - x);
-            m_buffer->set(static_cast<int>(column), static_cast<int>(row), pixel);
+    // The colour changes only along the gradient: work it out once per row or column.
+    if (vertical) {
+        for (std::int64_t row = y1; row <= y2; ++row) {
+            const PixelBgr pixel = colourAt(row - y);
+            for (std::int64_t column = x1; column <= x2; ++column)
+                m_buffer->set(static_cast<int>(column), static_cast<int>(row), pixel);
         }
+        return;
+    }
+    std::vector<PixelBgr> columns;
+    columns.reserve(static_cast<std::size_t>(x2 - x1 + 1));
+    for (std::int64_t column = x1; column <= x2; ++column)
+        columns.push_back(colourAt(column - x));
+    for (std::int64_t row = y1; row <= y2; ++row) {
+        for (std::int64_t column = x1; column <= x2; ++column)
+            m_buffer->set(static_cast<int>(column), static_cast<int>(row), columns[static_cast<std::size_t>(column - x1)]);
     }
 }
 
