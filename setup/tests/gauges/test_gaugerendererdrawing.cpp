@@ -12,10 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/bitmap.h>
+#include <wx/image.h>
+
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -134,6 +140,43 @@ TEST_F(GaugeRendererDrawing, ArcBandsTakeTheFillBrushsColourAtFullAlpha)
             EXPECT_EQ(m_page.at(32, 24 - 15), c.expected) << int(c.fill.alpha) << " aa " << antiAliased;
             EXPECT_EQ(m_page.at(32 - 15, 24), c.expected) << int(c.fill.alpha) << " aa " << antiAliased;
             EXPECT_EQ(m_page.at(32, 24), White) << int(c.fill.alpha) << " aa " << antiAliased;
+        }
+    }
+}
+
+// Points in the middle of the band: those inside the sector inked, those beyond either end
+// untouched, for sectors within one quadrant, across quadrants and past a full turn.
+TEST_F(GaugeRendererDrawing, ArcBandsCoverTheirSectorAndNothingBeyond)
+{
+    const wxPoint centre{32, 24};
+    const auto at = [&](double angle) {
+        // 0 straight down, growing clockwise on the screen.
+        return std::pair{static_cast<int>(std::floor(centre.x - std::sin(angle) * 15.0 + 0.5)),
+                         static_cast<int>(std::floor(centre.y + std::cos(angle) * 15.0 + 0.5))};
+    };
+    struct Case
+    {
+        double start;
+        double end;
+    } cases[] = {{0.2, 1.2}, {0.785, 2.356}, {2.0, 4.0}, {3.5, 6.0}, {5.0, 7.0}, {4.0, 5.0}, {1.0, 4.5}};
+    m_renderer.setFillColour(Red);
+    for (const Case& c : cases) {
+        for (const bool antiAliased : {true, false}) {
+            m_page.fill(Black);
+            if (antiAliased)
+                m_renderer.drawArcBandAntiAliased(centre, 10, 20, c.start, c.end);
+            else
+                m_renderer.drawArcBand(centre, 10, 20, static_cast<float>(c.start), static_cast<float>(c.end));
+            const std::string name = std::to_string(c.start) + ".." + std::to_string(c.end) + " aa "
+                                     + std::to_string(antiAliased);
+            for (const double part : {0.2, 0.5, 0.8}) {
+                const auto [x, y] = at(c.start + (c.end - c.start) * part);
+                EXPECT_GT(m_page.at(x, y).red, 128) << name << " inside at " << part;
+            }
+            for (const double beyond : {c.start - 0.35, c.end + 0.35}) {
+                const auto [x, y] = at(beyond);
+                EXPECT_EQ(m_page.at(x, y), Black) << name << " beyond at " << beyond;
+            }
         }
     }
 }
@@ -260,6 +303,85 @@ TEST_F(GaugeRendererDrawing, WithoutATargetNothingIsDrawn)
     EXPECT_EQ(m_renderer.endAggRendering(), 0);
     EXPECT_EQ(m_renderer.aggNesting(), 0);
     EXPECT_TRUE(inked(m_page).empty());
+}
+
+// Clips partly or wholly off the page, and pictures larger than it at every side: the pixels
+// drawn are the page's part of the clip, and nothing outside the buffer is touched.
+TEST_F(GaugeRendererDrawing, ClipsAndPicturesBeyondThePageStayOnIt)
+{
+    struct Case
+    {
+        wxRect clip;
+        Pixels expected;
+    } cases[] = {
+        {{-10, -10, 15, 12}, box(0, 0, 4, 1)},
+        {{60, 40, 100, 100}, box(60, 40, 63, 47)},
+        {{-100, -100, 50, 50}, {}},
+        {{70, 10, 5, 5}, {}},
+        {{10, 10, -5, 8}, {}},
+    };
+    m_renderer.setFillColour(Red);
+    m_renderer.setLineColour(Red, 3.0);
+    for (const Case& c : cases) {
+        std::ostringstream name;
+        name << c.clip.x << "," << c.clip.y << " " << c.clip.width << "x" << c.clip.height;
+        m_page.fill(Black);
+        m_renderer.setClip(c.clip);
+        m_renderer.setAntiAlias(false);
+        m_renderer.drawRectangle({-50, -50, 200, 200});
+        EXPECT_EQ(inked(m_page), c.expected) << name.str();
+        if (c.clip.width <= 0 || c.clip.height <= 0)
+            continue;   // the canvas then draws unclipped
+        m_page.fill(Black);
+        m_renderer.setAntiAlias(true);
+        m_renderer.fillRoundedRectangle({-50, -50, 200, 200}, 7);
+        m_renderer.drawFramedEllipse({-50, -50, 200, 200});
+        m_renderer.drawArcBandAntiAliased({32, 24}, 0, 500, 0.0, 6.3);
+        EXPECT_EQ(inked(m_page), c.expected) << name.str();
+    }
+
+    wxImage picture(100, 80);
+    picture.SetRGB(wxRect(0, 0, 100, 80), 255, 0, 0);
+    picture.SetAlpha();
+    std::fill(picture.GetAlpha(), picture.GetAlpha() + 100 * 80, 255);
+    m_renderer.setClip({0, 0, 64, 48});
+    for (const wxPoint at : {wxPoint{-30, -20}, wxPoint{40, 30}, wxPoint{-99, -79}, wxPoint{63, 47},
+                             wxPoint{INT_MIN, INT_MIN}, wxPoint{INT_MAX, INT_MAX}}) {
+        m_page.fill(Black);
+        m_renderer.drawImage(picture, at);
+        m_renderer.drawBitmap(wxBitmap(picture), at);
+        const int left = std::max(at.x, 0);
+        const int top = std::max(at.y, 0);
+        const long long right = std::min<long long>(static_cast<long long>(at.x) + 99, 63);
+        const long long bottom = std::min<long long>(static_cast<long long>(at.y) + 79, 47);
+        const Pixels expected = right < left || bottom < top || at.x > 63 || at.y > 47
+                                    ? Pixels{}
+                                    : box(left, top, static_cast<int>(right), static_cast<int>(bottom));
+        EXPECT_EQ(inked(m_page), expected) << at.x << "," << at.y;
+    }
+}
+
+// Texts the wide strings can hold but UTF-8 cannot: drawn up to them or not at all, never past
+// the page.
+TEST_F(GaugeRendererDrawing, TextsWithCodePointsBeyondUnicodeDrawBounded)
+{
+    m_renderer.setFont(vectorFont(kelm::GaugeFont::AntiAliasingOff), Red);
+    m_renderer.drawText(L"AB", {2, 2});
+    const Pixels plain = inked(m_page);
+    ASSERT_FALSE(plain.empty());
+    for (const wchar_t* text : {L"AB\xD800Z", L"AB\x110000Z", L"AB\xDFFF", L"AB\x7FFFFFFFZ"}) {
+        m_page.fill(Black);
+        m_renderer.drawText(text, {2, 2});
+        const Pixels drawn = inked(m_page);
+        // "AB" at least, maybe more after a replacement; nothing before it moves.
+        for (const auto& pixel : plain)
+            EXPECT_TRUE(drawn.contains(pixel)) << pixel.first << "," << pixel.second;
+        EXPECT_EQ(m_renderer.aggNesting(), 0);
+    }
+    m_renderer.drawText(L"Far away", {INT_MAX, INT_MIN});
+    m_renderer.setOrigin({INT_MAX, INT_MAX});
+    m_renderer.drawText(L"Far away", {INT_MAX, INT_MAX});
+    EXPECT_EQ(m_renderer.aggNesting(), 0);
 }
 
 class GaugeRendererText : public GaugeRendererDrawing
