@@ -10,7 +10,9 @@
 
 #include <agg_rendering_buffer.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -211,6 +213,48 @@ TEST_F(FreeTypeTextRender, PlacesGlyphsAtWholePixelsSoAMovedTextMovesItsPixels)
         for (unsigned x = 0; x + 3 < 120; ++x) {
             ASSERT_EQ(first.at(x, y)[2], second.at(x + 3, y + 2)[2]) << x << "," << y;
         }
+    }
+}
+
+// The box from the glyphs' bounds: each glyph at the pen moved by its pair's kerning, the pen
+// at y plus the pixel height and moved by the truncated advances alone.
+TEST_F(FreeTypeTextRender, TheBoxFollowsTheGlyphBoundsAtTheKernedPens)
+{
+    struct Case
+    {
+        std::u32string text;
+        int x;
+        int y;
+    } cases[] = {{U"H", 10, 5}, {U"AV", 3, 4}, {U"AVA", 2, 0}, {U"To.", 7, -3}, {U"LT", -4, 2}};
+    for (const Case& c : cases) {
+        std::string utf8;
+        ASSERT_TRUE(m_engine.selectFont(m_index, 20, 0));
+        // Worked out from the engine's own glyphs, bounds, kerning and advances.
+        TextBox expected;
+        double penX = c.x;
+        double penY = static_cast<int>(c.y + m_engine.heightPx());
+        m_engine.resetKerning();
+        for (const char32_t codePoint : c.text) {
+            utf8 += static_cast<char>(codePoint);
+            const agg::glyph_cache* glyph = m_engine.glyph(codePoint);
+            ASSERT_NE(glyph, nullptr);
+            double drawX = penX;
+            double drawY = penY;
+            m_engine.addKerning(drawX, drawY);
+            const agg::rect_i& b = glyph->bounds;
+            const TextBox glyphBox{b.x1 + static_cast<int>(std::floor(drawX)), b.y1 + static_cast<int>(std::floor(drawY)),
+                                   b.x2 + static_cast<int>(std::ceil(drawX)), b.y2 + static_cast<int>(std::ceil(drawY))};
+            expected = expected.empty() ? glyphBox
+                                        : TextBox{std::min(expected.left, glyphBox.left), std::min(expected.top, glyphBox.top),
+                                                  std::max(expected.right, glyphBox.right),
+                                                  std::max(expected.bottom, glyphBox.bottom)};
+            penX = std::trunc(penX + glyph->advance_x);
+            penY = std::trunc(penY + glyph->advance_y);
+        }
+        Target target(80, 40);
+        EXPECT_EQ(draw(target, utf8, c.x, c.y), expected) << utf8;
+        const TextBox ink = target.inkBox();
+        EXPECT_FALSE(ink.empty()) << utf8;
     }
 }
 
