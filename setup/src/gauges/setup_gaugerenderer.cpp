@@ -251,10 +251,33 @@ void GaugeRenderer::drawFramedRectangle(const wxRect& rect)
 
 // Shapes on the canvas.
 
+namespace {
+
+// The renderer's fills and strokes are anti-aliased whatever a gauge left the canvas's switch
+// at; that switch decides for drawPath and for the gauges' own drawing alone.
+class AntiAliasedCanvas
+{
+public:
+    explicit AntiAliasedCanvas(GaugeRenderer::Canvas& canvas) : m_canvas(canvas), m_was(canvas.antiAlias())
+    {
+        canvas.setAntiAlias(true);
+    }
+    ~AntiAliasedCanvas() { m_canvas.setAntiAlias(m_was); }
+    AntiAliasedCanvas(const AntiAliasedCanvas&) = delete;
+    AntiAliasedCanvas& operator=(const AntiAliasedCanvas&) = delete;
+
+private:
+    GaugeRenderer::Canvas& m_canvas;
+    bool m_was;
+};
+
+} // namespace
+
 template <class Shape>
 void GaugeRenderer::aggFill(Shape& shape)
 {
     AggScope scope(*this);
+    const AntiAliasedCanvas antiAliased(scope.canvas());
     scope.canvas().setColour(m_fillColour);
     scope.canvas().fill(shape);
 }
@@ -266,6 +289,7 @@ void GaugeRenderer::aggStroke(Shape& shape)
     if (!std::isfinite(m_lineWidth))
         return;
     AggScope scope(*this);
+    const AntiAliasedCanvas antiAliased(scope.canvas());
     scope.canvas().setColour(m_lineColour);
     scope.canvas().setStrokeWidth(std::clamp(m_lineWidth, -MaxStrokeWidth, MaxStrokeWidth));
     scope.canvas().stroke(shape);
@@ -405,7 +429,9 @@ void GaugeRenderer::drawPath(const wxPoint* points, std::size_t count)
         return;
     agg::path_storage path = closedPath(points, count, m_origin);
     // The canvas's own switch decides (a gauge may have turned it off); fill resets first.
-    aggFill(path);
+    AggScope scope(*this);
+    scope.canvas().setColour(m_fillColour);
+    scope.canvas().fill(path);
 }
 
 void GaugeRenderer::drawArcBandAntiAliased(const wxPoint& centre, int inner, int outer, double start, double end)
@@ -429,6 +455,7 @@ void GaugeRenderer::drawArcBandAntiAliased(const wxPoint& centre, int inner, int
                  start + std::numbers::pi / 2, end + std::numbers::pi / 2, true);
     canvas.setColour({m_fillBrush.colour.red, m_fillBrush.colour.green, m_fillBrush.colour.blue, 255});
     canvas.setStrokeWidth(width);
+    const AntiAliasedCanvas antiAliased(canvas);
     canvas.stroke(arc);
 }
 

@@ -260,6 +260,46 @@ TEST_F(GaugeRendererDrawing, TheClipStaysWhereThePageHasItWhateverTheOrigin)
     EXPECT_EQ(inked(other), box(30, 30, 34, 34));
 }
 
+// The canvas's switch chooses the scanlines of drawPath alone: the renderer's fills and strokes
+// stay anti-aliased after a gauge turned the switch off.
+TEST_F(GaugeRendererDrawing, OnlyPathsFollowTheCanvasSwitch)
+{
+    const auto blended = [&] { return pixelsWhere(m_page, [](PixelBgr p) { return p.red > 0 && p.red < 255; }); };
+    m_renderer.setFillColour(Red);
+    m_renderer.setLineColour(Red, 1.5);
+    m_renderer.setAntiAlias(true);
+    m_renderer.beginAggRendering().setAntiAlias(false);
+    m_renderer.endAggRendering();
+
+    const wxPoint triangle[] = {{2, 2}, {40, 7}, {9, 30}};
+    m_renderer.drawPath(triangle, 3);
+    EXPECT_FALSE(inked(m_page).empty());
+    EXPECT_TRUE(blended().empty());
+
+    struct Case
+    {
+        const char* name;
+        void (*draw)(GaugeRenderer&);
+    } cases[] = {
+        {"fillRoundedRectangle", [](GaugeRenderer& r) { r.fillRoundedRectangle({3, 3, 30, 20}, 6); }},
+        {"strokeRoundedRectangle", [](GaugeRenderer& r) { r.strokeRoundedRectangle({3, 3, 30, 20}, 6); }},
+        {"drawFramedRoundedRectangle", [](GaugeRenderer& r) { r.drawFramedRoundedRectangle({3, 3, 30, 20}, 6); }},
+        {"fillEllipse", [](GaugeRenderer& r) { r.fillEllipse({3, 3, 30, 20}); }},
+        {"drawFramedEllipse", [](GaugeRenderer& r) { r.drawFramedEllipse({3, 3, 30, 20}); }},
+        {"drawLine", [](GaugeRenderer& r) { r.drawLine({0, 0}, {40, 23}); }},
+        {"strokePath", [](GaugeRenderer& r) {
+             const wxPoint points[] = {{2, 2}, {40, 7}, {9, 30}};
+             r.strokePath(points, 3);
+         }},
+        {"drawArcBandAntiAliased", [](GaugeRenderer& r) { r.drawArcBandAntiAliased({32, 24}, 8, 14, 0.3, 2.5); }},
+    };
+    for (const Case& c : cases) {
+        m_page.fill(Black);
+        c.draw(m_renderer);
+        EXPECT_FALSE(blended().empty()) << c.name;
+    }
+}
+
 // Lines: axis-aligned ones on the surface with both end pixels, slanted ones anti-aliased.
 TEST_F(GaugeRendererDrawing, OnlySlantedLinesAreAntiAliased)
 {
