@@ -174,4 +174,52 @@ TEST(AggBitmap, StrokesWithTheWidthAndClipsToTheClipBoxAndTheBuffer)
     EXPECT_TRUE(clipped.guardsIntact());
 }
 
+// Butt caps end an open stroke at its end points; miter joins square a right angle and cut a
+// sharp one at four half-widths from its vertex.
+TEST(AggBitmap, StrokesHaveButtCapsAndMiterJoinsLimitedToFour)
+{
+    const auto inkedIn = [](const Rows& rows, unsigned x1, unsigned y1, unsigned x2, unsigned y2) {
+        std::size_t count = 0;
+        for (unsigned y = y1; y <= y2; ++y) {
+            for (unsigned x = x1; x <= x2; ++x)
+                count += rows.at(x, y)[1] != 0 ? 1 : 0;
+        }
+        return count;
+    };
+    Canvas canvas;
+    canvas.setColour({0, 255, 0, 255});
+    canvas.setAntiAlias(false);
+    canvas.setStrokeWidth(4.0);
+
+    // An L: (10, 30) up to (10, 10), then right to (30, 10).
+    Rows corner(40, 40);
+    canvas.attach(corner.first(), corner.width(), corner.height(), corner.stride());
+    canvas.path().remove_all();
+    canvas.path().move_to(10, 30);
+    canvas.path().line_to(10, 10);
+    canvas.path().line_to(30, 10);
+    canvas.stroke(canvas.path());
+    EXPECT_EQ(corner.at(8, 8)[1], 255);             // the mitred corner is square
+    EXPECT_EQ(corner.at(31, 9)[1], 0);              // no cap beyond the right end
+    EXPECT_EQ(corner.at(29, 9)[1], 255);
+    EXPECT_EQ(corner.at(9, 31)[1], 0);              // nor below the lower end
+    EXPECT_EQ(corner.at(9, 29)[1], 255);
+    EXPECT_EQ(inkedIn(corner, 0, 0, 39, 6), 0u);    // nothing above the corner's miter
+    EXPECT_EQ(inkedIn(corner, 0, 0, 6, 39), 0u);
+
+    // A spike of about 11 degrees at (30, 20): its miter would reach 20 px beyond the vertex;
+    // the limit cuts it at 4 half-widths, 8 px.
+    Rows spike(60, 40);
+    canvas.attach(spike.first(), spike.width(), spike.height(), spike.stride());
+    canvas.path().remove_all();
+    canvas.path().move_to(0, 17);
+    canvas.path().line_to(30, 20);
+    canvas.path().line_to(0, 23);
+    canvas.stroke(canvas.path());
+    EXPECT_GT(inkedIn(spike, 31, 15, 37, 25), 0u);
+    EXPECT_EQ(inkedIn(spike, 39, 0, 59, 39), 0u);
+    EXPECT_TRUE(spike.guardsIntact());
+    EXPECT_TRUE(corner.guardsIntact());
+}
+
 } // namespace
