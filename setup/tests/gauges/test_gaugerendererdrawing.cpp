@@ -144,6 +144,27 @@ TEST_F(GaugeRendererDrawing, ArcBandsTakeTheFillBrushsColourAtFullAlpha)
     }
 }
 
+// The surface's band is drawn in one-pixel lines of the brush whatever the line pen, and a
+// clear fills the whole page whatever the origin.
+TEST_F(GaugeRendererDrawing, TheSurfaceBandIgnoresTheLinePenAndClearIgnoresTheOrigin)
+{
+    m_renderer.setFillColour(Red);
+    m_renderer.setAntiAlias(false);
+    m_renderer.setLineColour({0, 255, 0, 255}, 1.0);
+    m_renderer.drawArcBand({32, 24}, 6, 12, 0.5f, 4.0f);
+    const PixelBuffer thin = m_page;
+    m_page.fill(Black);
+    m_renderer.setLineColour({0, 255, 0, 255}, 9.0);
+    m_renderer.drawArcBand({32, 24}, 6, 12, 0.5f, 4.0f);
+    EXPECT_TRUE(m_page == thin);
+    EXPECT_EQ(pixelsWhere(m_page, [](PixelBgr p) { return p == RedPixel; }), inked(m_page));
+
+    m_renderer.setOrigin({30, 20});
+    m_renderer.setFillColour({255, 255, 255, 255});
+    m_renderer.clear();
+    EXPECT_EQ(pixelsWhere(m_page, [](PixelBgr p) { return p == White; }), box(0, 0, 63, 47));
+}
+
 // Points in the middle of the band: those inside the sector inked, those beyond either end
 // untouched, for sectors within one quadrant, across quadrants and past a full turn.
 TEST_F(GaugeRendererDrawing, ArcBandsCoverTheirSectorAndNothingBeyond)
@@ -422,6 +443,32 @@ TEST_F(GaugeRendererDrawing, TextsWithCodePointsBeyondUnicodeDrawBounded)
     m_renderer.setOrigin({INT_MAX, INT_MAX});
     m_renderer.drawText(L"Far away", {INT_MAX, INT_MAX});
     EXPECT_EQ(m_renderer.aggNesting(), 0);
+}
+
+// An empty buffer as the target draws nothing; a renderer may go with a scope still open.
+TEST_F(GaugeRendererDrawing, EmptyTargetsAndScopesLeftOpenAreHarmless)
+{
+    PixelBuffer empty;
+    m_renderer.selectTargetBitmap(empty);
+    m_renderer.setFillColour(Red);
+    for (const bool antiAlias : {true, false}) {
+        m_renderer.setAntiAlias(antiAlias);
+        m_renderer.clear();
+        m_renderer.fillRoundedRectangle({0, 0, 10, 10}, 2);
+        m_renderer.drawArcBand({5, 5}, 0, 5, 0.0f, 6.0f);
+        m_renderer.drawArcBandAntiAliased({5, 5}, 0, 5, 0.0, 6.0);
+        m_renderer.drawImage(wxImage(4, 4), {0, 0});
+    }
+    EXPECT_FALSE(m_renderer.beginAggRendering().attached());
+    EXPECT_EQ(m_renderer.endAggRendering(), 0);
+
+    {
+        GaugeRenderer renderer(m_fonts);
+        renderer.selectTargetBitmap(m_page);
+        renderer.beginAggRendering();
+        renderer.beginAggRendering().fill(renderer.canvas().path());
+    }
+    EXPECT_TRUE(inked(m_page).empty());
 }
 
 class GaugeRendererText : public GaugeRendererDrawing
