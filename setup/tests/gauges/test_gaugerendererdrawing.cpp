@@ -169,6 +169,7 @@ TEST_F(GaugeRendererDrawing, TheSurfaceBandIgnoresTheLinePenAndClearIgnoresTheOr
 // untouched, for sectors within one quadrant, across quadrants and past a full turn.
 TEST_F(GaugeRendererDrawing, ArcBandsCoverTheirSectorAndNothingBeyond)
 {
+    constexpr double Pi = std::numbers::pi;
     const wxPoint centre{32, 24};
     const auto at = [&](double angle) {
         // 0 straight down, growing clockwise on the screen.
@@ -179,7 +180,9 @@ TEST_F(GaugeRendererDrawing, ArcBandsCoverTheirSectorAndNothingBeyond)
     {
         double start;
         double end;
-    } cases[] = {{0.2, 1.2}, {0.785, 2.356}, {2.0, 4.0}, {3.5, 6.0}, {5.0, 7.0}, {4.0, 5.0}, {1.0, 4.5}};
+    } cases[] = {{0.2, 1.2}, {0.785, 2.356}, {2.0, 4.0}, {3.5, 6.0}, {5.0, 7.0}, {4.0, 5.0}, {1.0, 4.5},
+                 // Rays along the axes, where a ray's slope has no finite value.
+                 {0.0, 1.0}, {Pi / 2, 2.5}, {Pi, 4.0}, {1.0, Pi}, {3 * Pi / 2, 5.5}, {4.0, 3 * Pi / 2}, {5.0, 2 * Pi}};
     m_renderer.setFillColour(Red);
     for (const Case& c : cases) {
         for (const bool antiAliased : {true, false}) {
