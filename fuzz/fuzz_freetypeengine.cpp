@@ -1,16 +1,25 @@
 // Font files for the vector text engine: any bytes either select as a face, which then
 // measures a text to a finite width and gives finite outlines, or are refused, and the face
-// selected before stays in force: the same widths and descender as before.
+// selected before stays in force: the same widths and descender as before. A selected face
+// draws the text into a buffer of the input's size without writing outside it, every pixel
+// it sets inside the box it reports, and the same box without a buffer.
 //
-// Input: a pixel height byte, a face index byte, a text of up to 32 bytes, then the font.
+// Input: a pixel height byte, a face index byte, a text of up to 32 bytes, the buffer's width
+// and height bytes (below 64 each), the text's x and y bytes (signed), then the font.
 #include "fuzz_support.h"
 
 #include "fonts/setup_freetypetextengine.h"
 
+#include "fonts/test_flatglyphfont.h"
+
 #include "base/kelm_utf8.h"
 
+#include <agg_rendering_buffer.h>
+
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -32,12 +41,41 @@ const std::uint8_t* dataOf(std::string_view bytes)
     return reinterpret_cast<const std::uint8_t*>(bytes.data());
 }
 
-fuzz::Bytes input(std::uint8_t height, std::uint8_t face, std::string_view text, std::string_view font)
+fuzz::Bytes input(std::uint8_t height, std::uint8_t face, std::string_view text, std::string_view font,
+                  std::uint8_t width = 40, std::uint8_t bufferHeight = 30, std::uint8_t x = 2, std::uint8_t y = 250)
 {
     fuzz::Bytes out{height, face, static_cast<std::uint8_t>(text.size())};
     out.insert(out.end(), text.begin(), text.end());
+    out.insert(out.end(), {width, bufferHeight, x, y});
     out.insert(out.end(), font.begin(), font.end());
     return out;
+}
+
+// Draws the text at (x, y) into a buffer of exactly its rows, so that a write beyond it is a
+// heap overflow, and checks that every pixel set lies in the box, which is the box drawn
+// without a buffer.
+void drawInto(FreeTypeTextEngine& engine, int index, std::string_view text, int heightPx, std::uint32_t faceIndex,
+              unsigned width, unsigned height, int x, int y)
+{
+    const unsigned stride = (width * 3 + 3) / 4 * 4;
+    const std::size_t size = std::size_t{stride} * height;
+    const auto pixels = std::make_unique<std::uint8_t[]>(size == 0 ? 1 : size);
+    agg::rendering_buffer buffer(size == 0 ? nullptr : pixels.get(), width, height, static_cast<int>(stride));
+    engine.attachBuffer(buffer);
+    const TextBox box = engine.drawText(index, text, heightPx, x, y, 0xFFFFFF, faceIndex);
+    engine.detachBuffer();
+    const TextBox unbuffered = engine.drawText(index, text, heightPx, x, y, 0xFFFFFF, faceIndex);
+    FUZZ_CHECK(box == unbuffered, "the box depends on the buffer for " + fuzz::hex(text));
+    for (unsigned row = 0; row < height; ++row) {
+        for (unsigned column = 0; column < width; ++column) {
+            const std::uint8_t* p = pixels.get() + std::size_t{row} * stride + column * 3;
+            if ((p[0] | p[1] | p[2]) == 0)
+                continue;
+            FUZZ_CHECK(int(column) >= box.left && int(column) < box.right && int(row) >= box.top
+                           && int(row) < box.bottom,
+                       "a pixel outside the box of " + fuzz::hex(text));
+        }
+    }
 }
 
 // Walks the outlines of the text's glyphs as the renderer draws them; every vertex must be a
@@ -83,6 +121,8 @@ std::vector<fuzz::Bytes> fuzz::seeds()
         input(40, 0, "\xC3\xA9t\xC3\xA9", whole.substr(0, 4096)),
         input(12, 0, "OTTO", "OTTO\x00\x01\x00\x00"sv),
         input(12, 0, "ttcf", "ttcf\x00\x01\x00\x00\x00\x00\x00\x02"sv),
+        // A glyph whose outline covers no pixel, drawn at a whole pixel.
+        input(18, 0, "AB A", fonttest::flatGlyphFont(), 40, 30, 2, 5),
     };
 }
 
@@ -92,6 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double height = in.byte();
     const std::uint32_t faceIndex = in.below(4);
     const std::string text = fuzz::Input::asText(in.take(in.byte() % 33));
+    const unsigned bufferWidth = in.byte() % 64;
+    const unsigned bufferHeight = in.byte() % 64;
+    const int x = static_cast<std::int8_t>(in.byte());
+    const int y = static_cast<std::int8_t>(in.byte());
     const std::span<const std::uint8_t> font = in.rest();
 
     FreeTypeTextEngine engine;
@@ -115,5 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(std::isfinite(engine.textWidth(text)), "the width of " + fuzz::hex(text) + " is not a number");
     FUZZ_CHECK(std::isfinite(engine.descender()), "the descender is not a number");
     walkOutlines(engine, text);
+    drawInto(engine, index, text, static_cast<int>(height), faceIndex, bufferWidth, bufferHeight, x, y);
     return 0;
 }

@@ -169,6 +169,9 @@ public:
     // resource access.
     FontData fontData(const kelm::GaugeFont& font) const;
 
+    // The setup's resources the manager reads embedded fonts from; null without a setup.
+    const ISetupResourceAccess* resources() const { return m_resources; }
+
     bool isClearTypeFace(const kelm::String& face) const { return m_clearTypeFaces.contains(face); }
     bool isLogFontBypassed(const kelm::String& face) const { return m_logFontBypassFaces.contains(face); }
     std::size_t cacheSize() const { return m_cache.size(); }

@@ -14,6 +14,15 @@ namespace {
 // Codes above this are not filed in the cache manager (see Renderer::wideGlyphs).
 constexpr char32_t LastCachedCode = 0xFFFF;
 
+// A pen or box edge kept within the int range: far outside every buffer, it stays outside.
+int saturated(double value)
+{
+    if (!(value == value))
+        return 0;
+    return static_cast<int>(std::clamp(value, double{std::numeric_limits<int>::min()},
+                                       double{std::numeric_limits<int>::max()}));
+}
+
 // The engine's face name of a registry entry: one loaded face per font and face index.
 std::string faceName(int index, std::uint32_t faceIndex)
 {
@@ -242,11 +251,17 @@ FreeTypeTextEngine::GlyphDrawing FreeTypeTextEngine::prepareDrawing(const agg::g
         if (glyph.data_size == 0)
             return GlyphDrawing::Nothing;
         if (const Coverage* coverage = coverageAt(glyph, x, y)) {
+            if (coverage->scanlines.empty())
+                return GlyphDrawing::Nothing;
             m_coverageAdaptor.init(coverage->scanlines.data(), static_cast<unsigned>(coverage->scanlines.size()),
                                    x - coverage->originX, y - coverage->originY);
             return GlyphDrawing::Coverage;
         }
-        m_rasterizer.reset();
+        // Clipped to the buffer while renderGlyphs draws: an outline far larger than the
+        // buffer then makes no more cells than the buffer holds.
+        m_rasterizer.reset_clipping();
+        if (m_drawClip)
+            m_rasterizer.clip_box(m_drawClip->x1, m_drawClip->y1, m_drawClip->x2, m_drawClip->y2);
         m_rasterizer.add_path(outline(glyph, x, y));
         return GlyphDrawing::Outline;
     case agg::glyph_data_gray8:
@@ -282,12 +297,17 @@ const FreeTypeTextEngine::Coverage* FreeTypeTextEngine::coverageAt(const agg::gl
         return &found->second;
 
     Coverage made{{}, std::max(0, -bounds.x1), std::max(0, -bounds.y1)};
-    m_rasterizer.reset();
+    // Whole, whatever buffer it is drawn into later.
+    m_rasterizer.reset_clipping();
     m_rasterizer.add_path(outline(glyph, made.originX, made.originY));
     m_coverageStorage.prepare();
     agg::render_scanlines(m_rasterizer, m_scanline, m_coverageStorage);
-    made.scanlines.resize(m_coverageStorage.byte_size());
-    m_coverageStorage.serialize(made.scanlines.data());
+    // An outline that covers no pixel keeps no scanlines: its stored bounds would be the
+    // storage's empty markers (INT_MAX and its negation), which moving them overflows.
+    if (m_coverageStorage.min_x() <= m_coverageStorage.max_x()) {
+        made.scanlines.resize(m_coverageStorage.byte_size());
+        m_coverageStorage.serialize(made.scanlines.data());
+    }
 
     if (m_renderer->coverageBytes + made.scanlines.size() > CoverageBudget) {
         coverages.clear();
@@ -295,4 +315,76 @@ const FreeTypeTextEngine::Coverage* FreeTypeTextEngine::coverageAt(const agg::gl
     }
     m_renderer->coverageBytes += made.scanlines.size();
     return &coverages.emplace(&glyph, std::move(made)).first->second;
+}
+
+TextBox FreeTypeTextEngine::drawText(int fontIndex, std::string_view utf8, int pixelHeight, int x, int y,
+                                     std::uint32_t colour, std::uint32_t faceIndex)
+{
+    if (!selectFont(fontIndex, pixelHeight, faceIndex))
+        return {};
+    agg::rendering_buffer none;
+    agg::rendering_buffer& buffer = m_buffer != nullptr ? *m_buffer : none;
+    PixelFormat pixels(buffer);
+    BaseRenderer base(pixels);
+    // Clipped to the whole buffer: (0, 0) to (width - 1, height - 1).
+    base.reset_clipping(true);
+    AntiAliasedRenderer antiAliased(base);
+    AliasedRenderer aliased(base);
+    // Beyond MaxDrawPen nothing is drawn; the rasterizer's integers hold the box up to there.
+    m_drawClip = agg::rect_d(0.0, 0.0, std::min(double(buffer.width()), MaxDrawPen),
+                             std::min(double(buffer.height()), MaxDrawPen));
+    const TextBox box = renderGlyphs(utf8, x, y, colour, antiAliased, aliased);
+    m_drawClip.reset();
+    return box;
+}
+
+TextBox FreeTypeTextEngine::renderGlyphs(std::string_view utf8, int x, int y, std::uint32_t colour,
+                                         AntiAliasedRenderer& antiAliased, AliasedRenderer& aliased)
+{
+    TextBox box;
+    const agg::rgba8 solid((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF, 255);
+    antiAliased.color(solid);
+    aliased.color(solid);
+    resetKerning();
+    double penX = x;
+    double penY = std::trunc(y + m_heightPx);
+    kelm::parsers::ByteRange range{utf8.data(), utf8.data() + utf8.size()};
+    char32_t codePoint = 0;
+    while (kelm::parsers::decodeUtf8(codePoint, range, kelm::parsers::Utf8Malformed::EndText) && codePoint != 0) {
+        const agg::glyph_cache* found = glyph(codePoint);
+        if (found == nullptr)
+            continue;
+        double drawX = penX;
+        double drawY = penY;
+        addKerning(drawX, drawY);
+
+        const agg::rect_i& bounds = found->bounds;
+        if (bounds.x1 < bounds.x2 && bounds.y1 < bounds.y2) {
+            const TextBox glyphBox{saturated(bounds.x1 + std::floor(drawX)), saturated(bounds.y1 + std::floor(drawY)),
+                                   saturated(bounds.x2 + std::ceil(drawX)), saturated(bounds.y2 + std::ceil(drawY))};
+            if (!box.empty()) {
+                box = {std::min(box.left, glyphBox.left), std::min(box.top, glyphBox.top),
+                       std::max(box.right, glyphBox.right), std::max(box.bottom, glyphBox.bottom)};
+            } else {
+                box = glyphBox;
+            }
+        }
+
+        // std::round takes halves away from zero.
+        const double placedX = std::round(drawX);
+        const double placedY = std::round(drawY);
+        if (m_buffer != nullptr && std::abs(placedX) <= MaxDrawPen && std::abs(placedY) <= MaxDrawPen) {
+            const GlyphDrawing drawing = prepareDrawing(*found, placedX, placedY);
+            if (m_antiAlias)
+                renderPrepared(drawing, antiAliased);
+            else
+                renderPrepared(drawing, aliased);
+        }
+        penX = std::trunc(penX + found->advance_x);
+        penY = std::trunc(penY + found->advance_y);
+        // A pen far beyond every buffer stays there; kept finite and within int range.
+        penX = saturated(penX);
+        penY = saturated(penY);
+    }
+    return box;
 }

@@ -8,8 +8,11 @@
 #include <agg_conv_curve.h>
 #include <agg_font_cache_manager.h>
 #include <agg_font_freetype.h>
+#include <agg_pixfmt_rgb.h>
 #include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
 #include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
 #include <agg_scanline_storage_aa.h>
 #include <agg_scanline_u.h>
 #include <agg_trans_affine.h>
@@ -17,12 +20,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+// The pixels a drawn text covers, in buffer pixels, right and bottom exclusive; not clipped
+// to the buffer. (0, 0, 0, 0) when nothing was covered.
+struct TextBox
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    bool empty() const { return left == right; }
+    bool operator==(const TextBox& other) const = default;
+};
 
 class FreeTypeTextEngine
 {
@@ -50,6 +67,15 @@ public:
     static constexpr double MaxCoveragePen = 65536.0;
     // Bytes of coverage kept before the engine starts collecting it afresh.
     static constexpr std::size_t CoverageBudget = std::size_t{32} << 20;
+    // Glyphs placed further from the buffer's origin than this are boxed and advanced over but
+    // not drawn: the rasterizer's subpixel integers cannot hold their outlines.
+    static constexpr double MaxDrawPen = double{1 << 22};
+
+    // The buffers drawText draws into: 24-bit pixels, bytes blue, green, red.
+    using PixelFormat = agg::pixfmt_bgr24;
+    using BaseRenderer = agg::renderer_base<PixelFormat>;
+    using AntiAliasedRenderer = agg::renderer_scanline_aa_solid<BaseRenderer>;
+    using AliasedRenderer = agg::renderer_scanline_bin_solid<BaseRenderer>;
 
     FreeTypeTextEngine();
     ~FreeTypeTextEngine();
@@ -88,6 +114,26 @@ public:
     double heightPx() const { return m_heightPx; }
     // Whether the last selection succeeded.
     bool loaded() const { return m_loaded; }
+
+    // The buffer drawText draws into, lent until detachBuffer; drawText draws nothing without.
+    void attachBuffer(agg::rendering_buffer& buffer) { m_buffer = &buffer; }
+    void detachBuffer() { m_buffer = nullptr; }
+    // On: glyphs blend by coverage; off: every pixel of non-zero coverage takes the colour.
+    void setAntiAlias(bool on) { m_antiAlias = on; }
+    bool antiAlias() const { return m_antiAlias; }
+
+    // Selects the face at pixelHeight and draws the UTF-8 text with the top left of its line
+    // at (x, y) in the colour 0x00RRGGBB, opaque, clipped to the lent buffer; the box the
+    // glyphs cover. Nothing is drawn and the box is empty when the face cannot be selected.
+    TextBox drawText(int fontIndex, std::string_view utf8, int pixelHeight, int x, int y, std::uint32_t colour,
+                     std::uint32_t faceIndex);
+    // The glyph loop of drawText in the selected face: the baseline lies heightPx() below y;
+    // each glyph is drawn at the pen plus the kerning of its pair (which does not move the
+    // pen), its outline placed at the whole pixel nearest to that, halves away from zero; the
+    // pen advances by each advance truncated toward zero. Code points without a glyph are
+    // skipped; the text ends at a NUL or a malformed sequence.
+    TextBox renderGlyphs(std::string_view utf8, int x, int y, std::uint32_t colour, AntiAliasedRenderer& antiAliased,
+                         AliasedRenderer& aliased);
 
     // Drawing a text: forget the kerning pair, then for each code point take its glyph
     // (null when there is none, or no face), add the kerning to the pen, draw the outline
@@ -175,6 +221,8 @@ private:
     // up. False when the selected face could not be taken up again.
     bool admitSignature();
     const agg::glyph_cache* wideGlyph(char32_t codePoint);
+    template <class ScanlineRenderer>
+    void renderPrepared(GlyphDrawing drawing, ScanlineRenderer& renderer);
     // The next glyph of the text drawText draws, kerned against the glyph before, made ready
     // to draw at the pen, which then moves past it.
     GlyphDrawing nextGlyph(double& x, double& y);
@@ -198,10 +246,33 @@ private:
     std::vector<RegisteredFont> m_fonts;
     double m_heightPx = 0.0;
     bool m_loaded = false;
+    agg::rendering_buffer* m_buffer = nullptr;
+    bool m_antiAlias = true;
+    // While renderGlyphs draws, the box outlines are rasterised within (the lent buffer).
+    std::optional<agg::rect_d> m_drawClip;
     // The face in force; -1 before the first successful selection.
     int m_selectedIndex = -1;
     std::uint32_t m_selectedFace = 0;
 };
+
+template <class ScanlineRenderer>
+void FreeTypeTextEngine::renderPrepared(GlyphDrawing drawing, ScanlineRenderer& renderer)
+{
+    switch (drawing) {
+    case GlyphDrawing::TextDone:
+    case GlyphDrawing::Nothing:
+        break;
+    case GlyphDrawing::Coverage:
+        agg::render_scanlines(m_coverageAdaptor, m_coverageScanline, renderer);
+        break;
+    case GlyphDrawing::Outline:
+        agg::render_scanlines(m_rasterizer, m_scanline, renderer);
+        break;
+    case GlyphDrawing::Gray8:
+        agg::render_scanlines(m_renderer->cache.gray8_adaptor(), m_renderer->cache.gray8_scanline(), renderer);
+        break;
+    }
+}
 
 template <class ScanlineRenderer>
 void FreeTypeTextEngine::drawText(ScanlineRenderer& renderer, std::string_view utf8, double x, double y)
@@ -210,20 +281,9 @@ void FreeTypeTextEngine::drawText(ScanlineRenderer& renderer, std::string_view u
     m_drawAt = utf8.data();
     m_drawEnd = utf8.data() + utf8.size();
     for (;;) {
-        switch (nextGlyph(x, y)) {
-        case GlyphDrawing::TextDone:
+        const GlyphDrawing drawing = nextGlyph(x, y);
+        if (drawing == GlyphDrawing::TextDone)
             return;
-        case GlyphDrawing::Nothing:
-            break;
-        case GlyphDrawing::Coverage:
-            agg::render_scanlines(m_coverageAdaptor, m_coverageScanline, renderer);
-            break;
-        case GlyphDrawing::Outline:
-            agg::render_scanlines(m_rasterizer, m_scanline, renderer);
-            break;
-        case GlyphDrawing::Gray8:
-            agg::render_scanlines(m_renderer->cache.gray8_adaptor(), m_renderer->cache.gray8_scanline(), renderer);
-            break;
-        }
+        renderPrepared(drawing, renderer);
     }
 }

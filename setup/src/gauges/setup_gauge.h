@@ -99,12 +99,8 @@ class Channel;
 class GaugeGroup;
 class SetupCheckModel;
 
-// The drawing context handed to draw and drawOverlay; the renderer is built elsewhere.
-class GaugeRenderer
-{
-public:
-    virtual ~GaugeRenderer() = default;
-};
+// The drawing context handed to draw and drawOverlay (gauges/setup_gaugerenderer.h).
+class GaugeRenderer;
 
 // What copyToClipboard hands a gauge's items to.
 class GaugeCopyData
