@@ -477,7 +477,9 @@ std::int64_t ChannelSampleCursor::timeAtValue(double value)
     const std::int64_t t1 = currentTime();
     if (!(v1 > v0))
         return t1;
-    const double t = static_cast<double>(t0) + (value - v0) / (v1 - v0) * static_cast<double>(t1 - t0);
+    // Differences of doubles: the times may lie more than 2^63 ns apart.
+    const double t =
+        static_cast<double>(t0) + (value - v0) / (v1 - v0) * (static_cast<double>(t1) - static_cast<double>(t0));
     return static_cast<std::int64_t>(std::llround(t));
 }
 

@@ -277,4 +277,9 @@ TEST(ChannelSampleCursorValues, InterpolationAcrossTimesFarApart)
         if (c.kind == 1)
             EXPECT_NEAR(cursor.readBlock(c.at).toDouble(), c.expected, 1e-9) << c.at;
     }
+    // And back from a value to its time.
+    InMemoryLogDataSource source;
+    ChannelSampleCursor rising(source.addTimed(L"far", {-Far, Far}, InMemoryLogDataSource::reals({0, 10})));
+    EXPECT_EQ(rising.timeAtValue(5.0), 0);
+    EXPECT_EQ(rising.timeAtValue(7.5), Far / 2);
 }
