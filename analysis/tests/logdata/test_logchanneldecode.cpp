@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -280,5 +281,27 @@ TEST(DecodeSteps, BigEndianFieldsReverseTheirOwnBytesWithinAWiderInput)
     for (const Case& c : cases) {
         const auto step = vlx::buildDecodeStep(layout(c.bytes, RawLayout::Unsigned, RawLayout::BigEndian), c.width);
         EXPECT_EQ(controls(step), c.expected) << c.bytes << " bytes in " << c.width;
+    }
+}
+
+TEST(DecodeSteps, PlansOfHostileLayoutsStayWithinTheirFields)
+{
+    for (const std::int32_t width : {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(),
+                                     -1, 0x10000000, 9}) {
+        const auto root = std::make_shared<LogChannelInfo>();
+        root->sampleWidth = width;
+        root->numberKind = LogChannelInfo::SignedNumber;
+        root->flags |= LogChannelInfo::RawLayout;
+        root->rawType = 0x8008;
+        const auto derived = std::make_shared<LogChannelInfo>();
+        derived->setSourceChannel(root);
+        derived->sampleWidth = width;
+        derived->flags |= LogChannelInfo::RawLayout;
+        for (const auto& info : {root, derived}) {
+            BitFieldExtractor plan;
+            info->buildDecodePlan(plan);
+            EXPECT_GE(plan.bitCount, 0) << width;
+            EXPECT_GE(plan.byteCount, 0) << width;
+        }
     }
 }
