@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -41,6 +42,13 @@ std::size_t elementBytes(const LogChannelInfo& info) noexcept
 {
     const std::int32_t size = info.elementSize();
     return size < 0 ? 0 : static_cast<std::size_t>(size);
+}
+
+// 8 bits a byte of a width read from a file: none for a negative width, at most the field's range.
+std::int32_t bitsOfWidth(std::int32_t width) noexcept
+{
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(8 * std::int64_t{width}, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 void decodeChain(const LogChannelInfo& info, SampleBlock& block, int depth)
@@ -90,7 +98,7 @@ void buildPlan(const LogChannelInfo& info, BitFieldExtractor& plan, int depth)
         buildPlan(*source, plan, depth + 1);
         input = source->byteMask != 0 ? 8u : static_cast<std::uint32_t>(std::max(source->sampleWidth, 0));
     } else {
-        plan.bitCount = info.bitLength != 0 ? info.bitLength : 8 * info.sampleWidth;
+        plan.bitCount = info.bitLength != 0 ? info.bitLength : bitsOfWidth(info.sampleWidth);
     }
     if (info.bitLength != 0)
         plan.bitCount = info.bitLength;

@@ -18,6 +18,12 @@ constexpr std::uint64_t QuietNaN = 0x7FF8000000000000ull;
 // Samples taken in place are viewed this many at least: a wider view costs nothing.
 constexpr std::int64_t InPlaceBlock = 65536;
 
+// later - earlier as an unsigned count: exact for every pair of times with later >= earlier.
+std::uint64_t span(std::int64_t later, std::int64_t earlier) noexcept
+{
+    return static_cast<std::uint64_t>(later) - static_cast<std::uint64_t>(earlier);
+}
+
 Sample noSample()
 {
     return Sample::make(Sample::Real64, QuietNaN);
@@ -302,7 +308,7 @@ Sample ChannelSampleCursor::readBlock(std::int64_t time)
     if (position() >= 0) {
         const std::int64_t t1 = currentTime();
         const double e = earlier.toDouble();
-        const double h = static_cast<double>(time - t0) / static_cast<double>(t1 - t0);
+        const double h = static_cast<double>(span(time, t0)) / static_cast<double>(span(t1, t0));
         value = Sample::real(time >= t1 ? currentValue() : e + (currentValue() - e) * h);
     }
     seek(here);
@@ -471,7 +477,9 @@ std::int64_t ChannelSampleCursor::timeAtValue(double value)
     const std::int64_t t1 = currentTime();
     if (!(v1 > v0))
         return t1;
-    const double t = static_cast<double>(t0) + (value - v0) / (v1 - v0) * static_cast<double>(t1 - t0);
+    // Differences of doubles: the times may lie more than 2^63 ns apart.
+    const double t =
+        static_cast<double>(t0) + (value - v0) / (v1 - v0) * (static_cast<double>(t1) - static_cast<double>(t0));
     return static_cast<std::int64_t>(std::llround(t));
 }
 
@@ -566,10 +574,21 @@ bool ChannelSampleCursor::seekLast()
 
 namespace {
 
-// (numerator / 1e9) / (denominator / 1e9) over nanosecond counts, exactly, then as a double.
-double exactRatio(std::int64_t numerator, std::int64_t denominator)
+// ((numEnd - numStart) / 1e9) / ((denEnd - denStart) / 1e9) over nanosecond counts, exactly,
+// then as a double. Spans beyond the signed range (times more than 2^63 ns apart) are divided
+// as doubles; a span that is not positive is refused as gcd refuses it.
+double exactRatio(std::int64_t numEnd, std::int64_t numStart, std::int64_t denEnd, std::int64_t denStart)
 {
     constexpr std::int64_t PerSecond = 1'000'000'000;
+    constexpr auto Largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const std::uint64_t numSpan = numEnd > numStart ? span(numEnd, numStart) : 0;
+    const std::uint64_t denSpan = denEnd > denStart ? span(denEnd, denStart) : 0;
+    if (numSpan > Largest || denSpan > Largest) {
+        if (numSpan != 0 && denSpan != 0)
+            return static_cast<double>(numSpan) / static_cast<double>(denSpan);
+    }
+    const auto numerator = static_cast<std::int64_t>(std::min(numSpan, Largest));
+    const auto denominator = static_cast<std::int64_t>(std::min(denSpan, Largest));
     const std::int64_t top = gcd(numerator, PerSecond);
     const std::int64_t bottom = gcd(denominator, PerSecond);
     const std::int64_t a = numerator / top;
@@ -621,7 +640,7 @@ Sample ChannelSampleCursor::valueAt(std::int64_t time)
     const std::int32_t kind = interpolation();
     if (kind != 1 && kind != 2 && kind != 3)
         return earlier;
-    const double h = exactRatio(time - t0, t1 - t0);
+    const double h = exactRatio(time, t0, t1, t0);
     if (kind == 1)
         return sampleOf(numberOf(earlier).interpolate(numberOf(later), h));
     if (kind == 2)
@@ -648,8 +667,8 @@ Sample ChannelSampleCursor::valueAt(std::int64_t time)
         const double f = p3 - p2 - p0 + p1;
         return Sample::real(f * h * h * h + (p0 - p1 - f) * h * h + (p2 - p0) * h + p1);
     }
-    const double r0 = t0 == tBefore ? 0.0 : exactRatio(t0 - tBefore, t1 - t0);
-    const double r2 = tAfter == t1 ? 0.0 : exactRatio(tAfter - t1, t1 - t0);
+    const double r0 = t0 == tBefore ? 0.0 : exactRatio(t0, tBefore, t1, t0);
+    const double r2 = tAfter == t1 ? 0.0 : exactRatio(tAfter, t1, t1, t0);
     const double m1 = (p2 - p0) / (r0 + 1.0);
     const double k = (p3 - p1) / (r2 + 1.0) - m1;
     const double l = 3.0 * (p2 - p1 - m1) - k;

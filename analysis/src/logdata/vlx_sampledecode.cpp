@@ -265,11 +265,12 @@ BitFieldExtractor::Step buildDecodeStep(const RawLayout& layout, std::uint32_t w
 
     const bool bigEndian = layout.byteOrder == RawLayout::BigEndian;
     if (bigEndian) {
-        if (w >= 8) {
+        // The field's own n bytes are reversed, also when it is cut out of a wider input.
+        if (w >= 8 || n >= 8) {
             std::reverse(std::begin(step.control), std::end(step.control));
-        } else if (w > 1) {
-            std::reverse(step.control, step.control + w);
-            std::fill(step.control + w, std::end(step.control), std::uint8_t{0xFF});
+        } else if (n > 1) {
+            std::reverse(step.control, step.control + n);
+            std::fill(step.control + n, std::end(step.control), std::uint8_t{0xFF});
         }
     }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -255,4 +256,52 @@ TEST(LogChannelDecode, SingleValuesAlongTheSourceChain)
     const NumberValue raw = derived->encodeValue(NumberValue::fromDouble(0x35));
     EXPECT_EQ(raw.type(), NumberValue::Int64);
     EXPECT_EQ(raw.payload(), 0x5u << 1);
+}
+
+TEST(DecodeSteps, BigEndianFieldsReverseTheirOwnBytesWithinAWiderInput)
+{
+    struct Case
+    {
+        std::uint32_t bytes;
+        std::uint32_t width;
+        std::vector<std::uint8_t> expected;
+    };
+    const Case cases[] = {
+        // A 2-byte field read out of a 4-byte input: its own two bytes swap, the rest are cleared.
+        {2, 4, {1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {3, 6, {2, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {2, 0, {1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {4, 8, {7, 6, 5, 4, 3, 2, 1, 0}},
+        // Sizes 0 and 1 keep the shuffle as it is.
+        {1, 4, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {0, 2, {0, 1, 2, 3, 4, 5, 6, 7}},
+        // A byte size beyond the 8 shuffle bytes reverses them all.
+        {255, 4, {7, 6, 5, 4, 3, 2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        const auto step = vlx::buildDecodeStep(layout(c.bytes, RawLayout::Unsigned, RawLayout::BigEndian), c.width);
+        EXPECT_EQ(controls(step), c.expected) << c.bytes << " bytes in " << c.width;
+    }
+}
+
+TEST(DecodeSteps, PlansOfHostileLayoutsStayWithinTheirFields)
+{
+    for (const std::int32_t width : {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(),
+                                     -1, 0x10000000, 9}) {
+        const auto root = std::make_shared<LogChannelInfo>();
+        root->sampleWidth = width;
+        root->numberKind = LogChannelInfo::SignedNumber;
+        root->flags |= LogChannelInfo::RawLayout;
+        root->rawType = 0x8008;
+        const auto derived = std::make_shared<LogChannelInfo>();
+        derived->setSourceChannel(root);
+        derived->sampleWidth = width;
+        derived->flags |= LogChannelInfo::RawLayout;
+        for (const auto& info : {root, derived}) {
+            BitFieldExtractor plan;
+            info->buildDecodePlan(plan);
+            EXPECT_GE(plan.bitCount, 0) << width;
+            EXPECT_GE(plan.byteCount, 0) << width;
+        }
+    }
 }

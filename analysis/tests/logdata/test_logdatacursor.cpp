@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -246,4 +247,39 @@ TEST(ChannelSampleCursorBlocks, ConvertToReplacesTheFactorWithinAQuantity)
     cursor.resetForDistance();
     EXPECT_EQ(cursor.interpolation(), 1);
     EXPECT_EQ(cursor.position(), -1);
+}
+
+TEST(ChannelSampleCursorValues, InterpolationAcrossTimesFarApart)
+{
+    struct Case
+    {
+        std::vector<std::int64_t> times;
+        std::int64_t at;
+        std::int32_t kind;
+        double expected;
+    };
+    constexpr std::int64_t Far = 6'000'000'000'000'000'000;
+    const Case cases[] = {
+        // Samples more than 2^63 ns apart: the differences of their times do not fit a signed count.
+        {{-Far, Far}, 0, 1, 5.0},
+        {{-Far, Far}, -Far / 2, 1, 2.5},
+        {{-Far, Far}, Far / 2, 3, 7.5},
+        {{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}, 0, 1, 5.0},
+        // Exact thirds of nanoseconds.
+        {{0, 3}, 1, 1, 10.0 / 3.0},
+        {{-3, 0}, -2, 1, 10.0 / 3.0},
+    };
+    for (const Case& c : cases) {
+        InMemoryLogDataSource source;
+        ChannelSampleCursor cursor(source.addTimed(L"far", c.times, InMemoryLogDataSource::reals({0, 10})));
+        cursor.setInterpolation(c.kind);
+        EXPECT_NEAR(cursor.valueAt(c.at).toDouble(), c.expected, 1e-9) << c.at << " kind " << c.kind;
+        if (c.kind == 1)
+            EXPECT_NEAR(cursor.readBlock(c.at).toDouble(), c.expected, 1e-9) << c.at;
+    }
+    // And back from a value to its time.
+    InMemoryLogDataSource source;
+    ChannelSampleCursor rising(source.addTimed(L"far", {-Far, Far}, InMemoryLogDataSource::reals({0, 10})));
+    EXPECT_EQ(rising.timeAtValue(5.0), 0);
+    EXPECT_EQ(rising.timeAtValue(7.5), Far / 2);
 }

@@ -316,3 +316,115 @@ TEST(LogSensorDecode, EncodeValueInvertsTheSensor)
     LogSensorInfo plain;
     EXPECT_EQ(plain.encodeValue(NumberValue::fromDouble(1.5), 2), NumberValue::fromDouble(1.5));
 }
+
+namespace {
+
+// The integer path of decodeSamples as its steps read, for one element of size bytes under
+// the default conversion: the decoded number as a double.
+double integerReference(const SensorSetup& setup, std::size_t size, std::uint64_t element)
+{
+    const std::uint64_t low = size >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
+    std::uint64_t r = element & low;
+    if (setup.littleEndian && (size == 2 || size == 3 || size == 4 || size == 8)) {
+        std::uint64_t reversed = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            reversed |= ((r >> (8 * i)) & 0xFF) << (8 * (size - 1 - i));
+        r = reversed;
+    }
+    if (size == 2 && setup.gain >= 1 && setup.gain <= 9) {
+        r = (r >> (setup.gain - 1)) & 0xFF;
+        if (setup.isSigned && (r & 0x80) != 0)
+            r |= 0xFF00;
+    }
+    if (setup.mask != 0)
+        r &= setup.mask & low;
+    if (setup.isSigned) {
+        const std::uint64_t sign = std::uint64_t{1} << (8 * size - 1);
+        if ((r & sign) != 0)
+            r |= ~low;
+        return static_cast<double>(static_cast<std::int64_t>(r));
+    }
+    return static_cast<double>(r);
+}
+
+} // namespace
+
+TEST(LogSensorDecode, EveryFlagCombinationOverHostileBlocks)
+{
+    const std::vector<std::uint64_t> elements{0, 0xFFFFFFFFFFFFFFFF, 0x8000000000000080, 0x0123456789ABCDEF,
+                                              0x7F7F7F7F7F7F7F7F};
+    const std::int8_t gains[] = {-128, -1, 0, 1, 3, 9, 10, 127};
+    const std::uint64_t masks[] = {0, ~std::uint64_t{0}, 0x0FF0, 0xFF00000000000000};
+    for (const bool isSigned : {false, true})
+        for (const bool littleEndian : {false, true})
+            for (const std::int8_t gain : gains)
+                for (const std::uint64_t mask : masks) {
+                    LogSensorInfo sensor;
+                    const SensorSetup setup{isSigned, littleEndian, gain, mask};
+                    configure(sensor, setup);
+                    for (const std::int32_t code : {1, 2, 3, 4, 8, 129, 130, 131, 132, 136, 0, 5, 0x7FFF, -1}) {
+                        for (std::size_t size = 0; size <= 10; ++size) {
+                            SCOPED_TRACE(testing::Message() << "signed " << isSigned << " le " << littleEndian
+                                                            << " gain " << int{gain} << " mask " << mask << " code "
+                                                            << code << " size " << size);
+                            SampleBlock block = rawBlock(code, size, elements);
+                            // The last element lies only partly in the raw area: it reads 0.
+                            if (size > 1)
+                                block.raw.pop_back();
+                            sensor.decodeSamples(block);
+                            if (size < 1 || size > 8) {
+                                EXPECT_EQ(block.values, std::vector<Sample>(elements.size(), Untouched));
+                                continue;
+                            }
+                            for (std::size_t i = 0; i < elements.size(); ++i) {
+                                const bool held = i + 1 < elements.size() || size == 1;
+                                const double expected = integerReference(setup, size, held ? elements[i] : 0);
+                                EXPECT_EQ(block.values[i], Sample::real(expected)) << "record " << i;
+                            }
+                        }
+                    }
+                    // Reals: a record per element whatever the element size, the mask on the pattern.
+                    for (const std::int32_t code : {68, 72})
+                        for (const std::size_t size : {std::size_t{0}, std::size_t{2}, std::size_t{4},
+                                                       std::size_t{8}, std::size_t{9}}) {
+                            SampleBlock block = rawBlock(code, size, elements);
+                            sensor.decodeSamples(block);
+                            for (const Sample& record : block.values)
+                                EXPECT_EQ(record.type, Sample::Real64) << code << " size " << size;
+                        }
+                }
+}
+
+TEST(LogSensorDecode, RedecodeOfRealsThatAreNoIntegers)
+{
+    struct Case
+    {
+        bool isSigned;
+        Sample record;
+        Sample expected;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        // NaN, infinities and values beyond the 64-bit range all truncate to -2^63.
+        {false, Sample::real(nan), Sample::make(0x88, 0)},
+        {true, Sample::real(inf), Sample::make(0x88, 0)},
+        {true, Sample::real(-inf), Sample::make(0x88, 0)},
+        {false, Sample::real(1e300), Sample::make(0x88, 0)},
+        {false, Sample::real32(std::numeric_limits<float>::quiet_NaN()), Sample::make(0x88, 0)},
+        // Toward zero, then the mask, and the sign from the mask's top bit.
+        {false, Sample::real(-1.5), Sample::make(0x88, 0xFF)},
+        {true, Sample::real(-1.5), Sample::signedInteger(-1)},
+        {true, Sample::real32(200.9f), Sample::signedInteger(-56)},
+        {false, Sample::real(255.99), Sample::make(0x88, 0xFF)},
+    };
+    for (const Case& c : cases) {
+        LogSensorInfo sensor;
+        configure(sensor, SensorSetup{c.isSigned, false, 10, 0xFF});
+        SampleBlock block;
+        block.values = {c.record};
+        block.elementCount = 1;
+        sensor.redecodeSamples(block);
+        EXPECT_EQ(block.values[0], c.expected) << c.record.toDouble() << " signed " << c.isSigned;
+    }
+}

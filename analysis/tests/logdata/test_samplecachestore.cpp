@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -278,4 +279,68 @@ TEST(RawSampleCopies, ByteOrderTimesAndSizeChecks)
     EXPECT_EQ(messageOf([&] { vlx::copyRawSamples(stored.data(), stored.data() + 6, 2, false, small, 0, 1); }),
               "BufferCpy: raw size mismatch");
     EXPECT_EQ(small.raw, std::vector<std::uint8_t>(4, 0x77));
+}
+
+TEST_F(SampleCacheFiles, WideWritesSpanBlocksAndSwallowRangesInBothModes)
+{
+    const auto timed = [](std::uint64_t i) {
+        vlx::TimedSample element;
+        element.sample = Sample::signedInteger(static_cast<std::int64_t>(i));
+        element.time = static_cast<std::int64_t>(i) * 1000 - 7;
+        return element;
+    };
+    // 24-byte elements: memory up to 43 690 of them, a file above.
+    for (const std::uint64_t size : {std::uint64_t{5000}, std::uint64_t{43691}}) {
+        vlx::TimedSampleCache cache;
+        cache.create(size);
+        EXPECT_EQ(cache.isFileBacked(), size > 43690) << size;
+        for (const std::uint64_t at : {10, 400, 1500, 2200})
+            cache.write(at, timed(at));
+        cache.write(3000, timed(3000));
+        EXPECT_EQ(cache.ranges(), (Ranges{{10, 1}, {400, 1}, {1500, 1}, {2200, 1}, {3000, 1}}));
+
+        // One write across several memory blocks that reaches into the later ranges merges them.
+        std::vector<vlx::TimedSample> run;
+        for (std::uint64_t i = 5; i < 2201; ++i)
+            run.push_back(timed(i));
+        cache.write(5, run.data(), run.size());
+        EXPECT_EQ(cache.ranges(), (Ranges{{5, 2196}, {3000, 1}})) << size;
+
+        std::vector<vlx::TimedSample> back(3000);
+        ASSERT_EQ(cache.read(6, back.data(), back.size()), 2195u);
+        for (std::uint64_t i = 0; i < 2195; ++i) {
+            ASSERT_EQ(back[i].sample, timed(i + 6).sample) << i;
+            ASSERT_EQ(back[i].time, timed(i + 6).time) << i;
+        }
+        EXPECT_EQ(cache.lastCachedBefore(2999), 2200);
+        EXPECT_EQ(cache.lastCachedBefore(std::numeric_limits<std::uint64_t>::max()), 3000);
+
+        // Positions at the far end of the number range are ignored, never wrapped.
+        cache.write(std::numeric_limits<std::uint64_t>::max(), timed(1));
+        cache.write(size - 1, run.data(), run.size());
+        EXPECT_EQ(cache.available(size - 1), 1u);
+        EXPECT_EQ(cache.available(std::numeric_limits<std::uint64_t>::max()), 0u);
+        EXPECT_EQ(cache.ranges().size(), 3u);
+    }
+}
+
+TEST_F(SampleCacheFiles, SizesBeyondTheNumberRangeAreRefusedAndLeaveTheCacheEmpty)
+{
+    vlx::setFreeSpaceQuery([](const kelm::String&, std::uint64_t& freeBytes) {
+        freeBytes = std::numeric_limits<std::uint64_t>::max();
+        return true;
+    });
+    for (const std::uint64_t count : {std::numeric_limits<std::uint64_t>::max(),
+                                      std::numeric_limits<std::uint64_t>::max() / 24 + 1,
+                                      std::numeric_limits<std::uint64_t>::max() / 48}) {
+        vlx::TimedSampleCache cache;
+        cache.create(10);
+        cache.write(1, vlx::TimedSample{});
+        EXPECT_NE(messageOf([&] { cache.create(count); }), "no error") << count;
+        EXPECT_EQ(cache.size(), 0u) << count;
+        EXPECT_TRUE(cache.ranges().empty()) << count;
+        EXPECT_FALSE(cache.isFileBacked()) << count;
+        EXPECT_FALSE(cache.elementAt(1).has_value()) << count;
+    }
+    EXPECT_TRUE(files().empty());
 }
