@@ -158,6 +158,7 @@ void UnifiedChannel::dropMember(Member place)
 {
     const kelm::GuardedPtr<SetupChannel> member = m_members[place];
     m_members[place].reset();
+    m_settledRevision = -1;
     if (!member)
         return;
     member->removed.disconnectReceiver(this);
@@ -208,6 +209,8 @@ Setup* UnifiedChannel::setupModel() const
 void UnifiedChannel::reload()
 {
     m_dirty = false;
+    m_settledRevision = -1;
+    const std::int64_t before = storageRevision();
     clearCachedTexts();
     m_effectiveUnitsValid = false;
     ChannelFilterFlags flags;
@@ -225,6 +228,14 @@ void UnifiedChannel::reload()
     m_name = primary ? primary->displayName() : kelm::String(L"INVALID");
     updateInputConversion();
     updateUnitsChannel();
+    if (!m_dirty && before >= 0 && storageRevision() == before)
+        m_settledRevision = before;
+}
+
+std::int64_t UnifiedChannel::storageRevision() const
+{
+    const Setup* setup = setupModel();
+    return setup ? setup->storage().revision() : -1;
 }
 
 bool UnifiedChannel::refreshName()
@@ -254,6 +265,7 @@ void UnifiedChannel::rename(const kelm::String& newName, kelm::SetupUndoScope& s
         member->rename(keepsSuffix ? newName + current.substr(m_name.size()) : newName, scope);
     }
     m_name = newName;
+    m_settledRevision = -1;
     clearCachedTexts();
 }
 
@@ -584,6 +596,7 @@ void UnifiedChannel::onMemberRemoved(Channel& sender)
     for (kelm::GuardedPtr<SetupChannel>& member : m_members) {
         if (member.get() == &sender) {
             member.reset();
+            m_settledRevision = -1;
             if (SetupChannel* left = sender.resolved())
                 m_owner.memberLeft(*this, *left);
         }

@@ -174,6 +174,9 @@ private:
     // This channel's own step of effectiveUnits: its answer, or null when it passes on the
     // effective units of the unified channel that feeds it, which feed then names.
     const kelm::units::UnitID* ownEffectiveUnits(kelm::GuardedPtr<UnifiedChannel>& feed) const;
+    // The storage revision of the setup of the main member; -1 without one.
+    std::int64_t storageRevision() const;
+    bool isSettled() const { return !m_dirty && m_settledRevision >= 0 && m_settledRevision == storageRevision(); }
 
     // Members that come and go (setup_unifiedchannelmembers.cpp).
     void createRawChannel(kelm::SetupUndoScope& scope);
@@ -189,6 +192,9 @@ private:
     std::array<kelm::GuardedPtr<SetupChannel>, MemberCount> m_members;
     ChannelFilterFlags m_kindFlags;
     bool m_dirty = true;
+    // The storage revision at which the last reload wrote nothing and left the channel clean:
+    // while the store and the members stay as they were, reloading again would change nothing.
+    std::int64_t m_settledRevision = -1;
     mutable kelm::units::UnitID m_effectiveUnits;
     mutable bool m_effectiveUnitsValid = false;
     // Set while effectiveUnits walks a line through this channel: sources that feed each other

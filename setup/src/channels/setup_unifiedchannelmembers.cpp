@@ -77,8 +77,13 @@ void UnifiedChannel::updateStructure(kelm::SetupUndoScope& scope)
     } else {
         removeRawChannel();
     }
+    // A channel that reloaded without writing, with nothing written or joined since, would
+    // reload and update its units member to the same again.
+    if (isSettled())
+        return;
     reload();
-    updateUnitsChannel();
+    if (!isSettled())
+        updateUnitsChannel();
 }
 
 void UnifiedChannel::createRawChannel(kelm::SetupUndoScope& scope)

@@ -69,13 +69,28 @@ std::vector<kelm::RCPtr<SetupItemImpl>> SetupItemImpl::referenceRecords()
     return static_cast<SetupGroupImpl*>(group.get())->items();
 }
 
-kelm::RCPtr<SetupItemImpl> SetupItemImpl::recordWithId(std::uint16_t referenceId)
+template <class Wanted>
+kelm::RCPtr<SetupItemImpl> SetupItemImpl::firstRecord(Wanted wanted)
 {
-    for (kelm::RCPtr<SetupItemImpl>& record : referenceRecords()) {
-        if (hasU16(*record, VID_RID) && readU16(*record, VID_RID) == referenceId)
+    // Walked in place rather than through a copy of the records: channels ask for their
+    // attributes several times each while a setup loads.
+    kelm::RCPtr<SetupGroup> group = m_storage ? childGroup(TID_REFERENCE, true) : nullptr;
+    if (!group)
+        return nullptr;
+    SetupGroupImpl& records = static_cast<SetupGroupImpl&>(*group);
+    for (std::int32_t index = 0; index < records.size(); ++index) {
+        kelm::RCPtr<SetupItemImpl> record = records.implAt(index);
+        if (record && wanted(*record))
             return record;
     }
     return nullptr;
+}
+
+kelm::RCPtr<SetupItemImpl> SetupItemImpl::recordWithId(std::uint16_t referenceId)
+{
+    return firstRecord([referenceId](SetupItemImpl& record) {
+        return hasU16(record, VID_RID) && readU16(record, VID_RID) == referenceId;
+    });
 }
 
 bool SetupItemImpl::setReference(std::uint16_t referenceId, std::uint16_t keyVid, SetupItem& target)
@@ -117,11 +132,7 @@ std::vector<kelm::RCPtr<SetupItem>> SetupItemImpl::collectDependents() const
 
 kelm::RCPtr<SetupItemImpl> SetupItemImpl::findAttribute(std::uint16_t referenceId)
 {
-    for (kelm::RCPtr<SetupItemImpl>& record : referenceRecords()) {
-        if (readU16(*record, VID_RID) == referenceId)
-            return record;
-    }
-    return nullptr;
+    return firstRecord([referenceId](SetupItemImpl& record) { return readU16(record, VID_RID) == referenceId; });
 }
 
 bool SetupItemImpl::hasAttribute(std::uint16_t referenceId)
@@ -156,8 +167,9 @@ std::vector<std::uint16_t> SetupItemImpl::referenceIds()
     SetupGroupImpl* group = findGroup(TID_REFERENCE);
     if (!m_storage || !group)
         return ids;
-    for (kelm::RCPtr<SetupItemImpl>& record : group->items()) {
-        const std::uint16_t id = readU16(*record, VID_RID);
+    for (std::int32_t index = 0; index < group->size(); ++index) {
+        const kelm::RCPtr<SetupItemImpl> record = group->implAt(index);
+        const std::uint16_t id = record ? readU16(*record, VID_RID) : 0;
         if (isOrdinaryReference(id))
             ids.push_back(id);
     }

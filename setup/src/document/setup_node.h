@@ -378,6 +378,9 @@ private:
     kelm::RCPtr<SetupItemImpl> recordWithId(std::uint16_t referenceId);
     // The records in index order; the group is made when missing.
     std::vector<kelm::RCPtr<SetupItemImpl>> referenceRecords();
+    // The first reference record the predicate takes; null when none.
+    template <class Wanted>
+    kelm::RCPtr<SetupItemImpl> firstRecord(Wanted wanted);
     // Runs a recorded write; announces it when the store changed.
     template <class Write>
     bool recordedWrite(Write write);

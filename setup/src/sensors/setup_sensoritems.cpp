@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -174,11 +175,17 @@ std::uint64_t bitmaskValue(const SensorItemPtr& sensor)
 
 kelm::String uniqueSensorName(SetupItem& parent, const kelm::String& name, std::uint16_t typeId)
 {
+    // Every candidate begins with the name, so only siblings whose names do can take one:
+    // a setup holds thousands of sensors of a type, and only a few of them are kept.
+    const std::wstring base = name.ToStdWstring();
     std::set<std::wstring> taken;
     const std::int32_t count = parent.childCount(typeId);
     for (std::int32_t index = 0; index < count; ++index) {
-        if (const kelm::RCPtr<SetupItem> sibling = parent.childAt(typeId, index))
-            taken.insert(sibling->getString(VID_NAME).ToStdWstring());
+        if (const kelm::RCPtr<SetupItem> sibling = parent.childAt(typeId, index)) {
+            std::wstring siblingName = sibling->getString(VID_NAME).ToStdWstring();
+            if (siblingName.starts_with(base))
+                taken.insert(std::move(siblingName));
+        }
     }
     kelm::String candidate = name;
     // At most one more candidate than there are siblings.

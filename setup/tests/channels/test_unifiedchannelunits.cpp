@@ -430,6 +430,40 @@ TEST_F(UnifiedUnitsTest, AChannelWithoutUnitsOfItsOwnShowsItsSourcesUnits)
     EXPECT_EQ(unified.effectiveUnits(), MetresPerSecond);
 }
 
+// A structure update reloads again only when something changed since the last reload: a
+// write to the main member behind the unified channel's back still counts, though nothing
+// marked the unified channel dirty.
+TEST_F(UnifiedUnitsTest, AStructureUpdateAfterAQuietReloadFollowsWritesMadeBehindItsBack)
+{
+    UnifiedChannel& unified = oilInBar();
+    SetupChannel& oil = *unified.mainChannel();
+    ASSERT_TRUE(unified.sensorItem());
+    const auto updateStructure = [&] {
+        edit([&] {
+            kelm::SetupUndoScope scope(model(), kelm::String(L"Update"));
+            unified.updateStructure(scope);
+            scope.end();
+        });
+    };
+
+    const std::vector<std::uint8_t> before = saved();
+    updateStructure();
+    EXPECT_EQ(saved(), before);
+    EXPECT_FALSE(unified.member(UnifiedChannel::UnitsMember));
+
+    edit([&] {
+        oil.setUnitsMode(1);
+        oil.setUnitsOverride(Psi);
+    });
+    ASSERT_FALSE(unified.isDirty());
+    updateStructure();
+    SetupChannel* member = unified.member(UnifiedChannel::UnitsMember).get();
+    ASSERT_TRUE(member);
+    EXPECT_EQ(nameOf(member->item()), "Oil");
+    EXPECT_EQ(member->units(), Psi);
+    EXPECT_EQ(unified.name().toUtf8(), "Oil");
+}
+
 // Long lines of unified channels as a stored setup may hold them, written straight into the
 // engine: outputs on unity scalars, each naming the one before it as input 1, so that
 // each passes on the units of the one below; the foot has units of its own unless the line is
