@@ -817,17 +817,37 @@ std::vector<kelm::GuardedPtr<UnifiedChannel>> UnifiedChannelModel::dependentChan
     return dependents;
 }
 
+// A dependent that changes in turn asks for its own dependents while it updates. Called
+// again that way, this only queues them as the latest turn, and the outermost call works the
+// turns off latest first: the order of nested calls, without a stack frame per channel down
+// a line of any length a stored setup may hold.
 void UnifiedChannelModel::updateDependents(UnifiedChannel& channel)
 {
-    const std::vector<kelm::GuardedPtr<UnifiedChannel>> dependents = dependentChannels(channel);
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> dependents = dependentChannels(channel);
     if (dependents.empty())
         return;
-    kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
-    for (const kelm::GuardedPtr<UnifiedChannel>& dependent : dependents) {
-        if (dependent)
-            dependent->updateStructure(scope);
+    const bool outermost = m_dependentTurns.empty();
+    m_dependentTurns.push_back({std::move(dependents), 0});
+    if (!outermost)
+        return;
+    try {
+        kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
+        while (!m_dependentTurns.empty()) {
+            DependentsTurn& turn = m_dependentTurns.back();
+            if (turn.next == turn.dependents.size()) {
+                m_dependentTurns.pop_back();
+                continue;
+            }
+            // A copy: the update may queue a turn, which moves the turns.
+            const kelm::GuardedPtr<UnifiedChannel> dependent = turn.dependents[turn.next++];
+            if (dependent)
+                dependent->updateStructure(scope);
+        }
+        scope.end();
+    } catch (...) {
+        m_dependentTurns.clear();
+        throw;
     }
-    scope.end();
 }
 
 void UnifiedChannelModel::updateUnitsOfChannels()

@@ -207,6 +207,13 @@ private:
     void onChannelRemoved(Channel& channel);
     void refreshFlaggedChannels();
 
+    // The channels still to update for one channel whose dependents changed.
+    struct DependentsTurn
+    {
+        std::vector<kelm::GuardedPtr<UnifiedChannel>> dependents;
+        std::size_t next = 0;
+    };
+
     Setup& m_setup;
     std::unique_ptr<MasterChannelModel> m_master;
     std::map<unsigned int, kelm::RefCountedGuardedPtr<ChannelFilterModel>> m_filterModels;
@@ -214,6 +221,8 @@ private:
     bool m_loading = false;
     int m_updateDepth = 0;
     bool m_resetPending = false;
+    // The update of dependents under way, the latest turn last; empty when none runs.
+    std::vector<DependentsTurn> m_dependentTurns;
 };
 
 // The setup's channel companion: the unified model, loaded in full or, for a preview, reduced.

@@ -6,11 +6,14 @@
 #include "channels/setup_unifiedchannelmodel.h"
 #include "channels/setup_unitpreferences.h"
 #include "document/setup_fatalerror.h"
+#include "model/setup_setupfactory.h"
 #include "support/test_channelcompanionfixture.h"
 #include "support/test_setupchannelfixture.h"
 
 #include "storage_ids.h"
+#include "storage_session.h"
 
+#include "testsupport.h"
 #include "testsupport_kelm.h"
 
 #include "base/kelm_exception.h"
@@ -19,6 +22,7 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -990,4 +994,189 @@ TEST_F(ChannelModelTest, StoredChannelsThatFeedEachOtherSettleAtTheEndOfAStep)
     EXPECT_EQ(rowNames().back(), "After Three");
     for (const auto& row : channels().rows())
         EXPECT_FALSE(row->isDirty()) << row->name().toUtf8();
+}
+
+// Setups written straight into a stored file, as a damaged or hostile file may hold them, and
+// opened for editing. Each channel has its own units (km/h) and display units set by an
+// override, and is fed on inputs 1 and 2 by the channels named. A channel with a units member
+// is stored as the designer stores one: the member bears the channel's name and shows the
+// display units, the main channel is "<name>:Sensor". A member whose display units equal the
+// units is stale: opening removes it, and the channels fed by its channel follow, each in turn.
+class ChannelModelStoredTest : public ChannelModelTest
+{
+protected:
+    struct Stored
+    {
+        std::wstring name;
+        bool unitsMember = true;
+        const wchar_t* display = L"speed:km/h";
+        std::wstring input1;
+        std::wstring input2;
+    };
+
+    void open(const std::vector<Stored>& stored)
+    {
+        Obsidia5::Session store;
+        const OB5_Item root = OB5_getRoot(store.handle());
+        const OB5_Item setup = setuptest::addChild(root, 23);
+        const std::uint16_t displayType = DisplayType;
+        const std::int32_t compatibility = 1;
+        ASSERT_EQ(OB5_setValue(setup, VID_DISPLAY_TYPE, &displayType, sizeof displayType), OB5_OK);
+        ASSERT_EQ(OB5_setValue(setup, VID_COMPATIBILITY_VERSION, &compatibility, sizeof compatibility), OB5_OK);
+        for (const Stored& channel : stored)
+            storeChannel(setup, channel);
+        const std::filesystem::path path = m_dir / "stored.px76.ksm";
+        ASSERT_EQ(store.saveToFile(path.wstring()), OB5_OK);
+        useSetup(openSetupModel(kelm::String(path.wstring())));
+    }
+
+    // One line per channel: the main member's name, the units member's (or "-"), the source on
+    // input 1 and the shown units.
+    std::string describe(const std::vector<Stored>& stored)
+    {
+        std::string text;
+        for (const Stored& channel : stored) {
+            const kelm::GuardedPtr<UnifiedChannel> unified = channels().findByName(kelm::String(channel.name));
+            if (!unified) {
+                text += kelm::String(channel.name).toUtf8() + ": none\n";
+                continue;
+            }
+            const kelm::GuardedPtr<SetupChannel> member = unified->member(UnifiedChannel::UnitsMember);
+            const kelm::GuardedPtr<Channel> source = unified->source(1);
+            text += unified->name().toUtf8() + ": main " + unified->mainChannel()->name().toUtf8() + ", member "
+                    + (member ? member->name().toUtf8() : "-") + ", input " + (source ? source->name().toUtf8() : "-")
+                    + ", units " + unified->effectiveUnits().toString().toUtf8() + "\n";
+        }
+        return text;
+    }
+
+    // A line of channels, each fed by the one before it.
+    static std::vector<Stored> line(int length, const wchar_t* display = L"speed:km/h")
+    {
+        std::vector<Stored> stored;
+        for (int i = 0; i < length; ++i)
+            stored.push_back({L"L" + std::to_wstring(i), true, display, i > 0 ? L"L" + std::to_wstring(i - 1) : L""});
+        return stored;
+    }
+
+private:
+    static void storeText(OB5_Item item, std::uint16_t vid, const std::wstring& text)
+    {
+        ASSERT_EQ(OB5_setUtf16(item, vid, text.c_str()), OB5_OK);
+    }
+
+    static void storeReference(OB5_Item item, std::uint16_t referenceId, std::uint16_t targetType, const std::wstring& target)
+    {
+        const OB5_Item record = setuptest::addChild(item, TID_REFERENCE);
+        ASSERT_EQ(OB5_setValue(record, VID_RID, &referenceId, sizeof referenceId), OB5_OK);
+        ASSERT_EQ(OB5_setValue(record, VID_REF, &targetType, sizeof targetType), OB5_OK);
+        storeText(record, VID_NAME, target);
+    }
+
+    static OB5_Item storeOutput(OB5_Item setup, const std::wstring& name, const std::wstring& units, const std::wstring& sensor)
+    {
+        const OB5_Item output = setuptest::addChild(setup, TID_OUTPUT);
+        storeText(output, VID_NAME, name);
+        const std::uint16_t plain = 1;
+        OB5_setValue(output, VID_OUTPUT_TYPE, &plain, sizeof plain);
+        storeText(output, VID_UNITS, units);
+        const OB5_Item scalar = setuptest::addChild(setup, TID_SCALAR);
+        storeText(scalar, VID_NAME, sensor);
+        const double unity = 1.0;
+        OB5_setValue(scalar, VID_MULTIPLIER, &unity, sizeof unity);
+        storeReference(output, SensorReference, TID_SCALAR, sensor);
+        return output;
+    }
+
+    static void storeChannel(OB5_Item setup, const Stored& channel)
+    {
+        const std::wstring mainName = channel.unitsMember ? channel.name + L":Sensor" : channel.name;
+        const OB5_Item main = storeOutput(setup, mainName, L"speed:km/h", L"S" + channel.name);
+        const std::uint8_t on = 1;
+        OB5_setValue(main, VID_IS_UNITS_OVERRIDE, &on, sizeof on);
+        storeText(main, VID_UNITS_OVERRIDE, channel.display);
+        if (!channel.input1.empty())
+            storeReference(main, 1, TID_OUTPUT, channel.input1);
+        if (!channel.input2.empty())
+            storeReference(main, 2, TID_OUTPUT, channel.input2);
+        if (!channel.unitsMember)
+            return;
+        storeReference(setuptest::addChild(main, TID_XREF), UnitsMemberReference, TID_OUTPUT, channel.name);
+        // The member's scaling is stored as unity: right only while it shows the units.
+        const OB5_Item member = storeOutput(setup, channel.name, channel.display, L"S" + channel.name + L".u");
+        OB5_setValue(member, VID_AUTO, &on, sizeof on);
+        storeReference(member, 1, TID_OUTPUT, mainName);
+        const OB5_Item xref = setuptest::addChild(member, TID_XREF);
+        storeReference(xref, MainChannelReference, TID_OUTPUT, mainName);
+        storeReference(xref, 1, TID_OUTPUT, mainName);
+    }
+
+    testsupport::TempDir m_dir;
+};
+
+TEST_F(ChannelModelStoredTest, OpeningALineOfSixThousandStaleUnitsMembersRemovesEveryOne)
+{
+    // Each removal updates the channels fed by the one that changed, down the whole line.
+    constexpr int Length = 6000;
+    const std::vector<Stored> stored = line(Length);
+    open(stored);
+    for (int i = 0; i < Length; ++i) {
+        const kelm::GuardedPtr<UnifiedChannel> channel = channels().findByName(kelm::String(stored[i].name));
+        ASSERT_TRUE(channel) << i;
+        ASSERT_FALSE(channel->member(UnifiedChannel::UnitsMember)) << i;
+        ASSERT_EQ(channel->mainChannel()->name(), kelm::String(stored[i].name)) << i;
+        if (i > 0)
+            ASSERT_EQ(channel->source(1)->name(), kelm::String(stored[i - 1].name)) << i;
+    }
+    EXPECT_EQ(channels().findByName(L"L5999")->effectiveUnits().toString().toUtf8(), "speed:km/h");
+}
+
+TEST_F(ChannelModelStoredTest, ShortStoredLinesOpenAsBeforeTheUpdatesOfDependentsWereQueued)
+{
+    const auto fedBy = [](const wchar_t* name, const wchar_t* input1, const wchar_t* input2 = L"",
+                          const wchar_t* display = L"speed:km/h") {
+        return Stored{name, true, display, input1, input2};
+    };
+    const struct
+    {
+        const char* shape;
+        std::vector<Stored> stored;
+        const char* expected;
+    } cases[] = {
+        {"a line of stale members", line(3),
+         "L0: main L0, member -, input -, units speed:km/h\n"
+         "L1: main L1, member -, input L0, units speed:km/h\n"
+         "L2: main L2, member -, input L1, units speed:km/h\n"},
+        {"a line whose members show other units", line(3, L"speed:mph"),
+         "L0: main L0:Sensor, member L0, input -, units speed:mph\n"
+         "L1: main L1:Sensor, member L1, input L0, units speed:mph\n"
+         "L2: main L2:Sensor, member L2, input L1, units speed:mph\n"},
+        {"a fan", {fedBy(L"A", L""), fedBy(L"B", L"A"), fedBy(L"C", L"A"), fedBy(L"B1", L"B"), fedBy(L"C1", L"C")},
+         "A: main A, member -, input -, units speed:km/h\n"
+         "B: main B, member -, input A, units speed:km/h\n"
+         "C: main C, member -, input A, units speed:km/h\n"
+         "B1: main B1, member -, input B, units speed:km/h\n"
+         "C1: main C1, member -, input C, units speed:km/h\n"},
+        {"a diamond", {fedBy(L"A", L""), fedBy(L"B", L"A"), fedBy(L"C", L"A"), fedBy(L"D", L"B", L"C")},
+         "A: main A, member -, input -, units speed:km/h\n"
+         "B: main B, member -, input A, units speed:km/h\n"
+         "C: main C, member -, input A, units speed:km/h\n"
+         "D: main D, member -, input B, units speed:km/h\n"},
+        {"a circle", {fedBy(L"L0", L"L2"), fedBy(L"L1", L"L0"), fedBy(L"L2", L"L1")},
+         "L0: main L0, member -, input L2, units speed:km/h\n"
+         "L1: main L1, member -, input L0, units speed:km/h\n"
+         "L2: main L2, member -, input L1, units speed:km/h\n"},
+        {"stale and shown units mixed",
+         {fedBy(L"A", L""), fedBy(L"B", L"A", L"", L"speed:mph"), fedBy(L"C", L"B"),
+          Stored{L"D", false, L"speed:mph", L"C"}},
+         "A: main A, member -, input -, units speed:km/h\n"
+         "B: main B:Sensor, member B, input A, units speed:mph\n"
+         "C: main C, member -, input B, units speed:km/h\n"
+         "D: main D:Sensor, member D, input C, units speed:mph\n"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.shape);
+        open(entry.stored);
+        EXPECT_EQ(describe(entry.stored), entry.expected);
+    }
 }
