@@ -59,13 +59,17 @@ void SetupNodeEvent::combineWith(const SetupNodeEvent& other)
 
 void SetupNodeEventList::post(const SetupNodeEvent& event)
 {
-    for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
-        if (it->node() == event.node()) {
-            it->combineWith(event);
-            return;
-        }
+    const auto [place, added] = m_positions.try_emplace(event.node().get(), m_events.size());
+    if (!added) {
+        m_events[place->second].combineWith(event);
+        return;
     }
-    m_events.push_back(event);
+    try {
+        m_events.push_back(event);
+    } catch (...) {
+        m_positions.erase(place);
+        throw;
+    }
 }
 
 bool SetupNodeEventList::hasItemRemoval() const
@@ -80,6 +84,7 @@ bool SetupNodeEventList::hasItemRemoval() const
 void SetupNodeEventList::deliverAll()
 {
     std::vector<SetupNodeEvent> taken = std::exchange(m_events, {});
+    m_positions.clear();
     for (const SetupNodeEvent& event : taken)
         event.node()->dispatchEvent(event);
     if (m_events.empty()) {

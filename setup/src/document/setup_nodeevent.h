@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class SetupNode;
@@ -148,4 +149,7 @@ public:
 
 private:
     std::vector<SetupNodeEvent> m_events;
+    // Where each node's event stands: a node has at most one event in the list, and a long
+    // bracket (a setup opening) would otherwise search the whole list at every post.
+    std::unordered_map<const SetupNode*, std::size_t> m_positions;
 };
