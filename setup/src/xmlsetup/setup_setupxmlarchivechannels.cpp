@@ -653,6 +653,11 @@ void SetupXmlArchive::loadFilterLists(const kelm::RCPtr<SetupItem>& item)
     while (cursor.nextChildElement()) {
         std::uint16_t id = FirstInput;
         m_document.serializeAttribute(L"id", id);
+        // As for inputs: a chain on 65 would take the place of the sensor reference.
+        if (!isChannelInputIndex(id)) {
+            addWarning(kelm::translate(L"%0: Invalid input id %1").arg(item->getString(VID_NAME)).arg(id));
+            continue;
+        }
         InputModifierChain chain(item, id);
         loadFilters(chain);
     }

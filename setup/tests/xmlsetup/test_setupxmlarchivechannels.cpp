@@ -515,3 +515,24 @@ TEST_F(SetupXmlChannels, HostileRecordsEndInReportEntries)
     EXPECT_EQ(chain.back(), "F" + std::to_string(SetupXmlArchive::MaxFiltersPerList - 1));
     EXPECT_EQ(textsOf(result.report), std::vector<std::string>{"Long: only the first 64 filters of input 1 were read"});
 }
+
+// A filter list names the input it belongs to as a channel record names its inputs: an id that
+// is no input of a record is a warning and links nothing, so a list for id 65 cannot take the
+// place of the channel's sensor.
+TEST_F(SetupXmlChannels, AFilterListForAnIdThatNamesNoInputIsAWarningAndLinksNothing)
+{
+    for (const int id : {0, 65, 66}) {
+        SCOPED_TRACE(id);
+        const SetupXmlImportResult result =
+            import("<channels><channel type=\"Maths\"><name>X</name><filters id=\"" + std::to_string(id) +
+                   "\"><filter type=\"RateFilter\"><name>F</name><modifier_type>1</modifier_type></filter>"
+                   "</filters></channel></channels>");
+        ASSERT_TRUE(result.setup);
+        EXPECT_EQ(textsOf(result.report), std::vector<std::string>{"X: Invalid input id " + std::to_string(id)});
+        const kelm::RCPtr<SetupItem> x = outputItem(*result.setup, "X");
+        ASSERT_TRUE(x);
+        ASSERT_TRUE(x->getReference(65));
+        EXPECT_EQ(x->getReference(65)->typeId(), TID_MATHS);
+        EXPECT_TRUE(chainNames(x, static_cast<std::uint16_t>(id)).empty());
+    }
+}
