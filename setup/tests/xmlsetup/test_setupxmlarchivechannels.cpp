@@ -536,3 +536,39 @@ TEST_F(SetupXmlChannels, AFilterListForAnIdThatNamesNoInputIsAWarningAndLinksNot
         EXPECT_TRUE(chainNames(x, static_cast<std::uint16_t>(id)).empty());
     }
 }
+
+// Circles through a channel's own input or through a filter of its chain end the import like
+// any other circle; none may leave a setup whose chain never ends.
+TEST_F(SetupXmlChannels, CirclesThroughItselfOrItsFiltersEndTheImport)
+{
+    const std::string cases[] = {
+        "<channels><channel type=\"Maths\"><name>A</name><inputs><input id=\"1\">A</input></inputs></channel></channels>",
+        "<channels><channel type=\"Maths\"><name>A</name><filters><filter type=\"RateFilter\"><name>F</name>"
+        "<modifier_type>1</modifier_type><inputs><input id=\"1\">A</input></inputs></filter></filters></channel>"
+        "</channels>",
+        "<channels><channel type=\"Maths\"><name>A</name><inputs><input id=\"1\">B</input></inputs>"
+        "<filters><filter type=\"RateFilter\"><name>F</name><modifier_type>1</modifier_type></filter></filters></channel>"
+        "<channel type=\"Maths\"><name>B</name><inputs><input id=\"1\">A</input></inputs></channel></channels>",
+        // A filter shared with the channel that feeds it: B's chain would lead back to B.
+        "<channels><channel type=\"Maths\"><name>A</name><inputs><input id=\"1\">B</input></inputs>"
+        "<filters><filter type=\"RateFilter\"><name>F</name><modifier_type>1</modifier_type></filter></filters></channel>"
+        "<channel type=\"Maths\"><name>B</name><filters><filter type=\"RateFilter\"><name>F</name>"
+        "<modifier_type>1</modifier_type></filter></filters></channel></channels>",
+        // Two shared filters in the opposite order in two chains would feed each other.
+        "<channels><channel type=\"Maths\"><name>A</name><filters>"
+        "<filter type=\"RateFilter\"><name>F1</name><modifier_type>1</modifier_type></filter>"
+        "<filter type=\"RateFilter\"><name>F2</name><modifier_type>1</modifier_type></filter></filters></channel>"
+        "<channel type=\"Maths\"><name>B</name><filters>"
+        "<filter type=\"RateFilter\"><name>F2</name><modifier_type>1</modifier_type></filter>"
+        "<filter type=\"RateFilter\"><name>F1</name><modifier_type>1</modifier_type></filter></filters></channel>"
+        "</channels>",
+    };
+    for (const std::string& body : cases) {
+        SCOPED_TRACE(body);
+        const SetupXmlImportResult result = import(body);
+        EXPECT_FALSE(result.setup);
+        ASSERT_EQ(result.report.size(), 1u) << (result.report.empty() ? "" : displayTextsOf(result.report).front());
+        EXPECT_EQ(result.report.entries()[0].text, L"Can't set a source channel that would cause a circular reference");
+        EXPECT_NE(result.report.entries()[0].line, 0);
+    }
+}
