@@ -8,6 +8,7 @@
 #include "channels/setup_setupchannel.h"
 #include "channels/setup_unifiedchannel.h"
 #include "channels/setup_unifiedchannelmodel.h"
+#include "document/setup_itemreferences.h"
 #include "events/setup_triggerchannels.h"
 #include "leds/setup_ledsetup.h"
 #include "model/setup_setupmodel.h"
@@ -640,7 +641,9 @@ void SetupXmlArchive::bindSource(SetupChannel& channel, std::uint16_t index, con
         channel.setSource(index, source);
         return;
     }
-    if (channel.wouldCreateCircle(*target->item()))
+    // The last modifier may be shared with other chains: the source must not lead back to it
+    // by any of them, not only by this channel.
+    if (referencesReach(*last, *target->item()))
         throw kelm::Exception(kelm::translate(L"Can't set a source channel that would cause a circular reference"));
     last->setReference(FirstInput, VID_NAME, *target->item());
 }
@@ -653,6 +656,11 @@ void SetupXmlArchive::loadFilterLists(const kelm::RCPtr<SetupItem>& item)
     while (cursor.nextChildElement()) {
         std::uint16_t id = FirstInput;
         m_document.serializeAttribute(L"id", id);
+        // As for inputs: a chain on 65 would take the place of the sensor reference.
+        if (!isChannelInputIndex(id)) {
+            addWarning(kelm::translate(L"%0: Invalid input id %1").arg(item->getString(VID_NAME)).arg(id));
+            continue;
+        }
         InputModifierChain chain(item, id);
         loadFilters(chain);
     }
@@ -682,6 +690,11 @@ void SetupXmlArchive::loadFilters(InputModifierChain& chain)
         const InputModifierChain::Items held = chain.items();
         if (modifier == chain.item() || std::find(held.begin(), held.end(), modifier) != held.end())
             continue;
+        // A shared modifier keeps the chain it already leads: linked after a modifier it
+        // reaches, the two would feed each other.
+        const kelm::RCPtr<SetupItem> linkedFrom = held.empty() ? chain.item() : held.back();
+        if (linkedFrom && referencesReach(*linkedFrom, *modifier))
+            throw kelm::Exception(kelm::translate(L"Can't set a source channel that would cause a circular reference"));
         chain.append(modifier);
     }
 }

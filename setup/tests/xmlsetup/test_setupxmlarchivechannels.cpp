@@ -515,3 +515,60 @@ TEST_F(SetupXmlChannels, HostileRecordsEndInReportEntries)
     EXPECT_EQ(chain.back(), "F" + std::to_string(SetupXmlArchive::MaxFiltersPerList - 1));
     EXPECT_EQ(textsOf(result.report), std::vector<std::string>{"Long: only the first 64 filters of input 1 were read"});
 }
+
+// A filter list names the input it belongs to as a channel record names its inputs: an id that
+// is no input of a record is a warning and links nothing, so a list for id 65 cannot take the
+// place of the channel's sensor.
+TEST_F(SetupXmlChannels, AFilterListForAnIdThatNamesNoInputIsAWarningAndLinksNothing)
+{
+    for (const int id : {0, 65, 66}) {
+        SCOPED_TRACE(id);
+        const SetupXmlImportResult result =
+            import("<channels><channel type=\"Maths\"><name>X</name><filters id=\"" + std::to_string(id) +
+                   "\"><filter type=\"RateFilter\"><name>F</name><modifier_type>1</modifier_type></filter>"
+                   "</filters></channel></channels>");
+        ASSERT_TRUE(result.setup);
+        EXPECT_EQ(textsOf(result.report), std::vector<std::string>{"X: Invalid input id " + std::to_string(id)});
+        const kelm::RCPtr<SetupItem> x = outputItem(*result.setup, "X");
+        ASSERT_TRUE(x);
+        ASSERT_TRUE(x->getReference(65));
+        EXPECT_EQ(x->getReference(65)->typeId(), TID_MATHS);
+        EXPECT_TRUE(chainNames(x, static_cast<std::uint16_t>(id)).empty());
+    }
+}
+
+// Circles through a channel's own input or through a filter of its chain end the import like
+// any other circle; none may leave a setup whose chain never ends.
+TEST_F(SetupXmlChannels, CirclesThroughItselfOrItsFiltersEndTheImport)
+{
+    const std::string cases[] = {
+        "<channels><channel type=\"Maths\"><name>A</name><inputs><input id=\"1\">A</input></inputs></channel></channels>",
+        "<channels><channel type=\"Maths\"><name>A</name><filters><filter type=\"RateFilter\"><name>F</name>"
+        "<modifier_type>1</modifier_type><inputs><input id=\"1\">A</input></inputs></filter></filters></channel>"
+        "</channels>",
+        "<channels><channel type=\"Maths\"><name>A</name><inputs><input id=\"1\">B</input></inputs>"
+        "<filters><filter type=\"RateFilter\"><name>F</name><modifier_type>1</modifier_type></filter></filters></channel>"
+        "<channel type=\"Maths\"><name>B</name><inputs><input id=\"1\">A</input></inputs></channel></channels>",
+        // A filter shared with the channel that feeds it: B's chain would lead back to B.
+        "<channels><channel type=\"Maths\"><name>A</name><inputs><input id=\"1\">B</input></inputs>"
+        "<filters><filter type=\"RateFilter\"><name>F</name><modifier_type>1</modifier_type></filter></filters></channel>"
+        "<channel type=\"Maths\"><name>B</name><filters><filter type=\"RateFilter\"><name>F</name>"
+        "<modifier_type>1</modifier_type></filter></filters></channel></channels>",
+        // Two shared filters in the opposite order in two chains would feed each other.
+        "<channels><channel type=\"Maths\"><name>A</name><filters>"
+        "<filter type=\"RateFilter\"><name>F1</name><modifier_type>1</modifier_type></filter>"
+        "<filter type=\"RateFilter\"><name>F2</name><modifier_type>1</modifier_type></filter></filters></channel>"
+        "<channel type=\"Maths\"><name>B</name><filters>"
+        "<filter type=\"RateFilter\"><name>F2</name><modifier_type>1</modifier_type></filter>"
+        "<filter type=\"RateFilter\"><name>F1</name><modifier_type>1</modifier_type></filter></filters></channel>"
+        "</channels>",
+    };
+    for (const std::string& body : cases) {
+        SCOPED_TRACE(body);
+        const SetupXmlImportResult result = import(body);
+        EXPECT_FALSE(result.setup);
+        ASSERT_EQ(result.report.size(), 1u) << (result.report.empty() ? "" : displayTextsOf(result.report).front());
+        EXPECT_EQ(result.report.entries()[0].text, L"Can't set a source channel that would cause a circular reference");
+        EXPECT_NE(result.report.entries()[0].line, 0);
+    }
+}

@@ -202,3 +202,38 @@ TEST_F(SetupXmlGraphics, EveryClosedVocabularyWarnsOfUnknownNames)
                                         "Unknown element \"y\" in \"channels\"", "Unknown element \"z\" in \"inputs\"",
                                         "Unknown element \"w\" in \"filters\""}));
 }
+
+// Pictures at both ends of what a graphic holds: the smallest comes back whole, and one wider
+// than a graphic's 16-bit size never comes back with a size that disagrees with its pixels.
+TEST_F(SetupXmlGraphics, PicturesAtTheLimitsOfAGraphicNeverDisagreeWithTheirSize)
+{
+    const SetupXmlImportResult tiny =
+        import("<graphics><graphic><filename>dot.png</filename><data>" + pngBase64(1, 1, 9) + "</data></graphic></graphics>");
+    ASSERT_TRUE(tiny.setup);
+    EXPECT_TRUE(tiny.report.empty()) << displayTextsOf(tiny.report).front();
+    ASSERT_EQ(graphicsOf(*tiny.setup).rowCount(), 1);
+    EXPECT_EQ(graphicsOf(*tiny.setup).graphicAt(0)->size(), wxSize(1, 1));
+    const std::string x1 = exported(*tiny.setup);
+    const SetupXmlImportResult again = setupxml::importSetupXmlText(x1);
+    ASSERT_TRUE(again.setup);
+    EXPECT_EQ(graphicsOf(*again.setup).graphicAt(0)->size(), wxSize(1, 1));
+
+    for (const wxSize size : {wxSize(65536, 1), wxSize(1, 70000)}) {
+        SCOPED_TRACE(testing::Message() << size.GetWidth() << "x" << size.GetHeight());
+        const SetupXmlImportResult wide =
+            import("<graphics><graphic><filename>wide.png</filename><data>" +
+                   pngBase64(size.GetWidth(), size.GetHeight(), 9) + "</data></graphic></graphics>");
+        if (!wide.setup) {
+            EXPECT_EQ(wide.report.countOf(SetupXmlReport::Error), 1u);
+            continue;
+        }
+        GraphicModel& graphics = graphicsOf(*wide.setup);
+        for (int row = 0; row < graphics.rowCount(); ++row) {
+            const kelm::GuardedPtr<Graphic> graphic = graphics.graphicAt(row);
+            ASSERT_TRUE(graphic);
+            EXPECT_EQ(graphic->size(), graphic->bitmap().GetSize());
+            EXPECT_GT(graphic->size().GetWidth(), 0);
+            EXPECT_GT(graphic->size().GetHeight(), 0);
+        }
+    }
+}

@@ -215,3 +215,30 @@ TEST_F(SetupXmlFile, ANumberOutOfRangeEndsTheImportWithItsLine)
     EXPECT_EQ(result.report.entries()[0].text, L"Converting: \"300\" to type: unsigned char");
     EXPECT_EQ(result.report.entries()[0].line, 6);
 }
+
+// A root whose type is missing, blank or cut short by a NUL names no display type: one error,
+// no setup, nothing raised.
+TEST_F(SetupXmlFile, ARootWithoutAUsableTypeGivesOneErrorAndNoSetup)
+{
+    const std::string roots[] = {
+        "<display_setup/>",
+        "<display_setup type=\"\"/>",
+        "<display_setup type=\"   \"/>",
+        "<display_setup type=\"&#0;\"><channels/></display_setup>",
+        "<display_setup type=\"" + std::string(10000, 'P') + "\"/>",
+    };
+    for (const std::string& root : roots) {
+        SCOPED_TRACE(root.substr(0, 60));
+        SetupXmlImportResult result;
+        try {
+            result = setupxml::importSetupXmlText(root);
+        } catch (const kelm::ArchiveCorruptedException&) {
+            continue;
+        }
+        EXPECT_FALSE(result.setup);
+        ASSERT_EQ(result.report.size(), 1u);
+        EXPECT_EQ(result.report.entries()[0].level, SetupXmlReport::Error);
+        EXPECT_EQ(result.report.entries()[0].text.ToStdWstring().rfind(L"Display type ", 0), 0u)
+            << result.report.entries()[0].text;
+    }
+}
