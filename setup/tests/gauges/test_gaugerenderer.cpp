@@ -7,6 +7,7 @@
 #include "data/kelm_gaugefont.h"
 #include "system/kelm_path.h"
 #include "fonts/test_fontconfigscope.h"
+#include "gauges/test_pixelsets.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -28,47 +29,23 @@
 
 namespace {
 
+using rendertest::Black;
+using rendertest::box;
+using rendertest::inked;
+using rendertest::Pixels;
+using rendertest::pixelsWhere;
 using Colour = GaugeRenderer::Colour;
 
 constexpr Colour Red{255, 0, 0, 255};
 constexpr Colour Green{0, 255, 0, 255};
 constexpr Colour White{255, 255, 255, 255};
 constexpr Colour Clear{0, 0, 0, 0};
-constexpr PixelBgr Black{0, 0, 0};
 constexpr PixelBgr RedPixel{0, 0, 255};
 constexpr PixelBgr GreenPixel{0, 255, 0};
 
 const std::string DejaVuSansPath = DejaVuFolder + "/DejaVuSans.ttf";
 constexpr const wchar_t* EmbeddedName = L"Embedded Sans";
 
-using Pixels = std::set<std::pair<int, int>>;
-
-Pixels pixelsWhere(const PixelBuffer& buffer, auto predicate)
-{
-    Pixels found;
-    for (int y = 0; y < buffer.height(); ++y) {
-        for (int x = 0; x < buffer.width(); ++x) {
-            if (predicate(buffer.at(x, y)))
-                found.emplace(x, y);
-        }
-    }
-    return found;
-}
-
-Pixels inked(const PixelBuffer& buffer)
-{
-    return pixelsWhere(buffer, [](PixelBgr p) { return !(p == Black); });
-}
-
-Pixels box(int x1, int y1, int x2, int y2)
-{
-    Pixels pixels;
-    for (int y = y1; y <= y2; ++y) {
-        for (int x = x1; x <= x2; ++x)
-            pixels.emplace(x, y);
-    }
-    return pixels;
-}
 
 struct Bounds
 {

@@ -8,6 +8,7 @@
 
 #include "data/kelm_gaugefont.h"
 #include "fonts/test_fontconfigscope.h"
+#include "gauges/test_pixelsets.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -28,41 +29,17 @@
 
 namespace {
 
+using rendertest::Black;
+using rendertest::box;
+using rendertest::inked;
+using rendertest::Pixels;
+using rendertest::pixelsWhere;
 using Colour = GaugeRenderer::Colour;
-using Pixels = std::set<std::pair<int, int>>;
 
 constexpr Colour Red{255, 0, 0, 255};
-constexpr PixelBgr Black{0, 0, 0};
 constexpr PixelBgr White{255, 255, 255};
 constexpr PixelBgr RedPixel{0, 0, 255};
 constexpr const wchar_t* FaceName = L"Embedded Sans";
-
-Pixels pixelsWhere(const PixelBuffer& buffer, auto predicate)
-{
-    Pixels found;
-    for (int y = 0; y < buffer.height(); ++y) {
-        for (int x = 0; x < buffer.width(); ++x) {
-            if (predicate(buffer.at(x, y)))
-                found.emplace(x, y);
-        }
-    }
-    return found;
-}
-
-Pixels inked(const PixelBuffer& buffer)
-{
-    return pixelsWhere(buffer, [](PixelBgr p) { return !(p == Black); });
-}
-
-Pixels box(int x1, int y1, int x2, int y2)
-{
-    Pixels pixels;
-    for (int y = y1; y <= y2; ++y) {
-        for (int x = x1; x <= x2; ++x)
-            pixels.emplace(x, y);
-    }
-    return pixels;
-}
 
 // Every pixel moved by (dx, dy).
 Pixels shifted(const Pixels& pixels, int dx, int dy)
