@@ -49,7 +49,7 @@ TEST(Z85, TextsOfKnownUuids)
     EXPECT_EQ(app::uuidText(ones), L"%nSc0%nSc0%nSc0%nSc0");
     EXPECT_EQ(app::uuidText(kelm::Uuid()), L"00000000000000000000");
 
-    // The example of the Z85 specification.
+    // The worked example of Z85 (ZeroMQ RFC 32).
     const std::uint8_t hello[8] = {0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B};
     EXPECT_EQ(app::z85Encode(hello, 8), "HelloWorld");
 }
