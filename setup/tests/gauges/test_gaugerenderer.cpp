@@ -7,7 +7,7 @@
 #include "data/kelm_gaugefont.h"
 #include "system/kelm_path.h"
 #include "fonts/test_fontconfigscope.h"
-#include "gauges/test_pixelsets.h"
+#include "gauges/test_renderersupport.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +30,8 @@
 namespace {
 
 using rendertest::Black;
+using rendertest::EmbeddedName;
+using rendertest::Resources;
 using rendertest::box;
 using rendertest::inked;
 using rendertest::Pixels;
@@ -44,7 +46,6 @@ constexpr PixelBgr RedPixel{0, 0, 255};
 constexpr PixelBgr GreenPixel{0, 255, 0};
 
 const std::string DejaVuSansPath = DejaVuFolder + "/DejaVuSans.ttf";
-constexpr const wchar_t* EmbeddedName = L"Embedded Sans";
 
 
 struct Bounds
@@ -78,31 +79,6 @@ void saveForViewing(const PixelBuffer& buffer, const std::string& name)
     kelm::SavePngImage(image.Scale(image.GetWidth() * 4, image.GetHeight() * 4, wxIMAGE_QUALITY_NEAREST),
                        kelm::pathFromFs(folder / (name + ".png")));
 }
-
-// A setup's resources: one embedded font file and the display's anti-aliasing capability.
-class Resources : public ISetupResourceAccess
-{
-public:
-    Resources(bool antiAlias, std::string fontBytes) : m_bytes(std::move(fontBytes))
-    {
-        m_display.supportsAntiAlias = antiAlias;
-    }
-
-    const DisplayDefinition& displayDefinition() const override { return m_display; }
-    FontData fontData(const kelm::String& fontName, std::int32_t /*style*/) const override
-    {
-        ++requests;
-        if (fontName != EmbeddedName)
-            return {};
-        return {reinterpret_cast<const std::uint8_t*>(m_bytes.data()), static_cast<std::uint32_t>(m_bytes.size()), 0};
-    }
-
-    mutable int requests = 0;
-
-private:
-    DisplayDefinition m_display;
-    std::string m_bytes;
-};
 
 kelm::GaugeFont vectorFont(const wchar_t* name, std::uint16_t size, std::int32_t antiAliasing)
 {

@@ -8,7 +8,7 @@
 
 #include "data/kelm_gaugefont.h"
 #include "fonts/test_fontconfigscope.h"
-#include "gauges/test_pixelsets.h"
+#include "gauges/test_renderersupport.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +30,8 @@
 namespace {
 
 using rendertest::Black;
+using rendertest::EmbeddedName;
+using rendertest::Resources;
 using rendertest::box;
 using rendertest::inked;
 using rendertest::Pixels;
@@ -39,7 +41,6 @@ using Colour = GaugeRenderer::Colour;
 constexpr Colour Red{255, 0, 0, 255};
 constexpr PixelBgr White{255, 255, 255};
 constexpr PixelBgr RedPixel{0, 0, 255};
-constexpr const wchar_t* FaceName = L"Embedded Sans";
 
 // Every pixel moved by (dx, dy).
 Pixels shifted(const Pixels& pixels, int dx, int dy)
@@ -50,31 +51,9 @@ Pixels shifted(const Pixels& pixels, int dx, int dy)
     return out;
 }
 
-// The display's anti-aliasing capability and one embedded font, counting the requests for it.
-class Resources : public ISetupResourceAccess
-{
-public:
-    explicit Resources(std::string fontBytes) : m_bytes(std::move(fontBytes)) { m_display.supportsAntiAlias = true; }
-
-    const DisplayDefinition& displayDefinition() const override { return m_display; }
-    FontData fontData(const kelm::String& fontName, std::int32_t /*style*/) const override
-    {
-        ++requests;
-        if (fontName != FaceName)
-            return {};
-        return {reinterpret_cast<const std::uint8_t*>(m_bytes.data()), static_cast<std::uint32_t>(m_bytes.size()), 0};
-    }
-
-    mutable int requests = 0;
-
-private:
-    DisplayDefinition m_display;
-    std::string m_bytes;
-};
-
 kelm::GaugeFont vectorFont(std::int32_t antiAliasing)
 {
-    kelm::GaugeFont font(FaceName, 20);
+    kelm::GaugeFont font(EmbeddedName, 20);
     font.embedded = true;
     font.antiAliasing = antiAliasing;
     return font;
@@ -86,7 +65,7 @@ protected:
     GaugeRendererDrawing() { m_renderer.selectTargetBitmap(m_page); }
 
     FontConfigScope m_fontConfig{{DejaVuFolder}};
-    Resources m_resources{testsupport::readFile(DejaVuFolder + "/DejaVuSans.ttf")};
+    Resources m_resources{true, testsupport::readFile(DejaVuFolder + "/DejaVuSans.ttf")};
     FontManagerWx m_fonts{&m_resources, FontManagerWx::Mode::Screen};
     GaugeRenderer m_renderer{m_fonts};
     PixelBuffer m_page{64, 48};
