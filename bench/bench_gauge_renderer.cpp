@@ -1,7 +1,8 @@
 // The gauge renderer on one core: a 800 x 480 page of 60 gauges of mixed kinds (each the
 // calls one kind makes, at its own origin, after a clear), set against a raw AGG clear and
-// full-area fill of the same buffer; 200 six-character texts in a vector font (anti-aliased
-// and not) and in a bitmap font; 200 arc bands of 270 degrees on the canvas and the surface.
+// full-area fill of the same buffer (a bar copy, and a rasterised fill); 200 six-character
+// texts in a vector font (anti-aliased and not) and in a bitmap font; 200 arc bands of 270
+// degrees on the canvas and the surface.
 #include "gauges/setup_gaugerenderer.h"
 
 #include "catalogue/setup_displaydefinition.h"
@@ -11,7 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_scanline_u.h>
 
 #include <chrono>
 #include <cstdint>
@@ -141,6 +145,36 @@ void rawClearAndFill(PixelBuffer& page)
     base.copy_bar(0, 0, PageWidth - 1, PageHeight - 1, agg::rgba8(20, 40, 60));
 }
 
+// The same clear, then the full area filled the way AGG fills any shape: a rectangle through
+// the anti-aliasing rasterizer and scanline renderer (what a renderer's fill costs at least).
+void rawClearAndRasterFill(PixelBuffer& page)
+{
+    agg::rendering_buffer rows(page.data(), PageWidth, PageHeight, page.stride());
+    agg::pixfmt_bgr24 pixels(rows);
+    agg::renderer_base<agg::pixfmt_bgr24> base(pixels);
+    base.clear(agg::rgba8(0, 0, 0));
+    agg::rasterizer_scanline_aa<> rasterizer;
+    rasterizer.move_to_d(0, 0);
+    rasterizer.line_to_d(PageWidth, 0);
+    rasterizer.line_to_d(PageWidth, PageHeight);
+    rasterizer.line_to_d(0, PageHeight);
+    rasterizer.close_polygon();
+    agg::scanline_u8 scanline;
+    agg::render_scanlines_aa_solid(rasterizer, scanline, base, agg::rgba8(20, 40, 60));
+}
+
+template<typename Fill>
+double secondsPerRound(PixelBuffer& page, Fill fill)
+{
+    constexpr int Rounds = 200;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < Rounds; ++i) {
+        fill(page);
+        benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / Rounds;
+}
+
 void GaugePage(benchmark::State& state)
 {
     Bench bench;
@@ -148,14 +182,10 @@ void GaugePage(benchmark::State& state)
         state.SkipWithError("DejaVu Sans is missing");
         return;
     }
-    // The raw baseline, timed in the same run.
-    constexpr int RawRounds = 200;
-    const auto rawStart = std::chrono::steady_clock::now();
-    for (int i = 0; i < RawRounds; ++i) {
-        rawClearAndFill(bench.page);
-        benchmark::ClobberMemory();
-    }
-    const double rawSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - rawStart).count() / RawRounds;
+    // The raw baselines, timed in the same run: two memory fills, and a clear with a
+    // rasterised full-area fill.
+    const double rawSeconds = secondsPerRound(bench.page, rawClearAndFill);
+    const double rasterSeconds = secondsPerRound(bench.page, rawClearAndRasterFill);
 
     const auto pageStart = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -170,6 +200,7 @@ void GaugePage(benchmark::State& state)
                                / static_cast<double>(state.iterations());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["page_per_raw_fill"] = pageSeconds / rawSeconds;
+    state.counters["page_per_raster_fill"] = pageSeconds / rasterSeconds;
 }
 BENCHMARK(GaugePage)->Unit(benchmark::kMillisecond);
 
