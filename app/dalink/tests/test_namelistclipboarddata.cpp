@@ -1,0 +1,190 @@
+// The channel-name clipboard object: its formats in order, the data it gives and takes per
+// format, refused bytes, and one trip through the display's clipboard (no window of its own).
+#include "dalink_namelistclipboarddata.h"
+#include "dalink_namelistformat.h"
+
+#include "data/kelm_archiveexception.h"
+
+#include "testsupport_gui.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+using kelm::String;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Names = std::vector<String>;
+
+const Names SomeNames{String(L"RPM"), String(L"\u00D6l")};
+
+std::vector<wxDataFormat> formatsOf(const wxDataObject& data, wxDataObject::Direction dir)
+{
+    std::vector<wxDataFormat> formats(data.GetFormatCount(dir));
+    data.GetAllFormats(formats.data(), dir);
+    return formats;
+}
+
+Bytes dataOf(const wxDataObject& data, const wxDataFormat& format)
+{
+    Bytes bytes(data.GetDataSize(format));
+    if (!bytes.empty()) {
+        EXPECT_TRUE(data.GetDataHere(format, bytes.data()));
+    }
+    return bytes;
+}
+
+Bytes utf8(const String& text)
+{
+    const std::string bytes = text.toUtf8();
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+TEST(NameListClipboardData, CustomFormatFirstThenTheToolkitsText)
+{
+    const NameListClipboardData data;
+    EXPECT_EQ(data.customFormat().GetId(), L"KelmDataAnalysisNameList");
+    EXPECT_EQ(NameListClipboardData().customFormat(), data.customFormat());
+    const wxTextDataObject text;
+    for (const auto dir : {wxDataObject::Get, wxDataObject::Set}) {
+        EXPECT_EQ(data.GetPreferredFormat(dir), data.customFormat());
+        std::vector<wxDataFormat> want{data.customFormat()};
+        for (const wxDataFormat& format : formatsOf(text, dir))
+            want.push_back(format);
+        EXPECT_EQ(formatsOf(data, dir), want);
+        EXPECT_TRUE(data.IsSupported(wxDF_UNICODETEXT, dir));
+    }
+}
+
+TEST(NameListClipboardData, DataPerFormat)
+{
+    NameListClipboardData data;
+    EXPECT_EQ(dataOf(data, data.customFormat()), Bytes(8, 0));
+    EXPECT_EQ(data.text(), L"");
+
+    data.setNames(SomeNames);
+    EXPECT_EQ(data.text(), L"RPM\r\n\u00D6l");
+    EXPECT_EQ(dataOf(data, data.customFormat()), dalink::nameListBytes(SomeNames));
+    // On GTK the text travels as UTF-8, without a terminator.
+    EXPECT_EQ(dataOf(data, wxDF_UNICODETEXT), utf8(L"RPM\r\n\u00D6l"));
+    EXPECT_EQ(data.GetDataSize(wxDF_BITMAP), 0u);
+    unsigned char untouched = 0x5A;
+    EXPECT_FALSE(data.GetDataHere(wxDF_BITMAP, &untouched));
+    EXPECT_EQ(untouched, 0x5A);
+
+    // Names set after the bytes were first given replace them.
+    data.setNames({String(L"Gear")});
+    EXPECT_EQ(dataOf(data, data.customFormat()), dalink::nameListBytes({String(L"Gear")}));
+}
+
+TEST(NameListClipboardData, SetDataPerFormat)
+{
+    NameListClipboardData data;
+    const Bytes custom = dalink::nameListBytes(SomeNames);
+    EXPECT_TRUE(data.SetData(data.customFormat(), custom.size(), custom.data()));
+    EXPECT_EQ(data.names(), SomeNames);
+    EXPECT_EQ(dataOf(data, data.customFormat()), custom);
+
+    const Bytes pasted = utf8(L"RPM, Speed\n\nGear\t");
+    EXPECT_TRUE(data.SetData(wxDF_UNICODETEXT, pasted.size(), pasted.data()));
+    const Names three{String(L"RPM"), String(L"Speed"), String(L"Gear")};
+    EXPECT_EQ(data.names(), three);
+    // The custom bytes follow the pasted names, not the bytes pasted before them.
+    EXPECT_EQ(dataOf(data, data.customFormat()), dalink::nameListBytes(three));
+
+    // Bytes that are not UTF-8 give no text and so no names.
+    const unsigned char invalid[] = {'R', 0xFF, 'M'};
+    EXPECT_TRUE(data.SetData(wxDF_UNICODETEXT, sizeof invalid, invalid));
+    EXPECT_TRUE(data.names().empty());
+
+    data.setNames(SomeNames);
+    EXPECT_TRUE(data.SetData(wxDF_BITMAP, pasted.size(), pasted.data()));
+    EXPECT_TRUE(data.names().empty());
+    EXPECT_EQ(data.text(), L"");
+}
+
+TEST(NameListClipboardData, RefusedBytesKeepTheirErrorAndTheList)
+{
+    NameListClipboardData data;
+    data.setNames(SomeNames);
+    const Bytes before = dataOf(data, data.customFormat());
+    // n = 0xFFFFFFFF with 8 bytes in all.
+    const Bytes hostile{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_THROW(data.setCustomBytes(hostile), kelm::ArchiveReadFailException);
+    EXPECT_EQ(data.names(), SomeNames);
+
+    EXPECT_FALSE(data.SetData(data.customFormat(), hostile.size(), hostile.data()));
+    EXPECT_EQ(data.names(), SomeNames);
+    EXPECT_EQ(dataOf(data, data.customFormat()), before);
+    EXPECT_THROW(data.throwReadError(), kelm::ArchiveReadFailException);
+
+    // A later version is taken without an error, and leaves the list.
+    const Bytes later{1, 0, 0, 0, 9, 9};
+    EXPECT_TRUE(data.SetData(data.customFormat(), later.size(), later.data()));
+    EXPECT_NO_THROW(data.throwReadError());
+    EXPECT_EQ(data.names(), SomeNames);
+    EXPECT_EQ(dataOf(data, data.customFormat()), before);
+}
+
+// The clipboard is the display's: the object goes there and comes back through the custom
+// format, its raw bytes and the text.
+TEST(NameListClipboardData, ThroughTheClipboard)
+{
+    const Names list{String(L"RPM"), String(L"\u00D6l temp"), String(L"\U0001F600"), String(L"")};
+    ASSERT_TRUE(wxTheClipboard->Open());
+    auto offered = std::make_unique<NameListClipboardData>();
+    offered->setNames(list);
+    ASSERT_TRUE(wxTheClipboard->SetData(offered.release()));
+    wxTheClipboard->Close();
+
+    ASSERT_TRUE(wxTheClipboard->Open());
+    const NameListClipboardData format;
+    EXPECT_TRUE(wxTheClipboard->IsSupported(format.customFormat()));
+
+    NameListClipboardData custom;
+    ASSERT_TRUE(wxTheClipboard->GetData(custom));
+    EXPECT_NO_THROW(custom.throwReadError());
+    EXPECT_EQ(custom.names(), list);
+
+    wxCustomDataObject raw(format.customFormat());
+    ASSERT_TRUE(wxTheClipboard->GetData(raw));
+    const auto* const rawBytes = static_cast<const std::uint8_t*>(raw.GetData());
+    EXPECT_EQ(Bytes(rawBytes, rawBytes + raw.GetSize()), dalink::nameListBytes(list));
+
+    wxTextDataObject text;
+    ASSERT_TRUE(wxTheClipboard->GetData(text));
+    EXPECT_EQ(text.GetText(), dalink::nameListText(list));
+    NameListClipboardData fromText;
+    fromText.setText(text.GetText());
+    // The text form cannot carry an empty name: the line break around it is dropped.
+    EXPECT_EQ(fromText.names(), Names(list.begin(), list.end() - 1));
+
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+}
+
+// Another program that offers only text: the names are pasted from it.
+TEST(NameListClipboardData, PastedFromPlainText)
+{
+    ASSERT_TRUE(wxTheClipboard->Open());
+    ASSERT_TRUE(wxTheClipboard->SetData(std::make_unique<wxTextDataObject>(L"RPM, Speed\n\nGear\t").release()));
+    wxTheClipboard->Close();
+
+    ASSERT_TRUE(wxTheClipboard->Open());
+    NameListClipboardData pasted;
+    pasted.setNames(SomeNames);
+    ASSERT_TRUE(wxTheClipboard->GetData(pasted));
+    EXPECT_EQ(pasted.names(), (Names{String(L"RPM"), String(L"Speed"), String(L"Gear")}));
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+}
+
+} // namespace
