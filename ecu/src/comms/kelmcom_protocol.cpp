@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <utility>
 
 namespace kelmcom {
 
@@ -626,6 +627,27 @@ bool isControl(const Command& command)
 }
 
 } // namespace
+
+ProtocolCommand::ProtocolCommand(const ProtocolCommand& other)
+    : address(other.address),
+      size(other.size),
+      addressExtension(other.addressExtension),
+      type(other.type),
+      option(other.option),
+      flags(other.flags & FlagMask),
+      parameter(other.parameter),
+      data(other.data)
+{
+}
+
+ProtocolCommand& ProtocolCommand::operator=(const ProtocolCommand& other)
+{
+    if (this != &other) {
+        ProtocolCommand copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
 
 IProtocol::~IProtocol() = default;
 

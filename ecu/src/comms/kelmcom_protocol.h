@@ -89,6 +89,14 @@ struct ProtocolCommand
     // A write with this option expects no response.
     static constexpr std::uint8_t NoResponseOption = 255;
 
+    ProtocolCommand() = default;
+    // Copies take the three flag bits only; the parameter is copied by value.
+    ProtocolCommand(const ProtocolCommand& other);
+    ProtocolCommand& operator=(const ProtocolCommand& other);
+    ProtocolCommand(ProtocolCommand&&) noexcept = default;
+    ProtocolCommand& operator=(ProtocolCommand&&) noexcept = default;
+    ~ProtocolCommand() = default;
+
     std::int32_t address = -1;   // -1: none
     // The value's width in bytes; control commands 6 and 7 carry a 24-bit number here.
     std::int32_t size = 0;

@@ -472,7 +472,7 @@ TEST(ProtocolCommand, CopiesEveryField)
     ProtocolCommand original = longCommand(22, 0x1234, 9, 7, {1, 2, 3, 4, 5, 6, 7, 8, 9});
     original.addressExtension = 3;
     original.option = 4;
-    original.flags = 5;
+    original.flags = 0xFD;
     ProtocolCommand copy = original;
     original.data[0] = 0xEE;
     original.parameter = std::uint32_t{1};
@@ -485,4 +485,8 @@ TEST(ProtocolCommand, CopiesEveryField)
     EXPECT_EQ(boost::any_cast<std::uint32_t>(copy.parameter), 7u);
     EXPECT_EQ(copy.data.size(), 9u);
     EXPECT_EQ(copy.data[0], 1);
+    ProtocolCommand assigned;
+    assigned = copy;
+    EXPECT_EQ(assigned.data.size(), 9u);
+    EXPECT_EQ(boost::any_cast<std::uint32_t>(assigned.parameter), 7u);
 }
