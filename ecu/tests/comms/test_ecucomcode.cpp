@@ -142,6 +142,9 @@ TEST(EcuComCode, NumberValueCodeKindsConvertThroughCodes)
     kelm::NumberValue value(0x2123, kelm::NumberValue::Code16);
     value.convertTo(kelm::NumberValue::Code32);
     EXPECT_EQ(value.payload(), 0x02000123u);
+    kelm::NumberValue direct = value;
+    direct.convertTo(kelm::NumberValue::Code16);
+    EXPECT_EQ(direct.payload(), 0x2123u);
     value.convertTo(kelm::NumberValue::Code24);
     EXPECT_EQ(value.payload(), 0x020123u);
     value.convertTo(kelm::NumberValue::Code16);
