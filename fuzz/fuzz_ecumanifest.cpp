@@ -19,21 +19,31 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using kelmcom::EcuInstallationList;
 
 namespace {
 
+// Plain storage, so the exit handler still finds the name after static objects are gone.
+char g_workFolder[4096];
+
 const fs::path& workFolder()
 {
     static const fs::path folder = [] {
         std::string pattern = (fs::temp_directory_path() / "fuzz_ecumanifest_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
+        if (pattern.size() >= sizeof g_workFolder || ::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         fs::create_directories(fs::path(pattern) / "KYN");
+        pattern.copy(g_workFolder, pattern.size());
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(fs::path(g_workFolder), ignored);
+        });
         return fs::path(pattern);
     }();
     return folder;
