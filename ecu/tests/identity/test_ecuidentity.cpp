@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 using kelmcom::EcuIdentity;
@@ -87,4 +88,155 @@ TEST(EcuIdentity, FromANameAndAVersion)
     EXPECT_EQ(identity.text("DefinitionType"), "kyn");
     EXPECT_EQ(identity.versionText(), "1.02");
     EXPECT_EQ(identity.object().size(), 3u);
+}
+
+TEST(EcuIdentity, FlagsAndTextLookUps)
+{
+    EcuIdentity identity = parsed(R"({"LegacyIdentity":true,"Off":false,"Word":"true","EPK":"e1","Number":1})");
+    EXPECT_TRUE(identity.flag("LegacyIdentity"));
+    EXPECT_FALSE(identity.flag("Off"));
+    EXPECT_FALSE(identity.flag("Word")) << "a text is no boolean";
+    EXPECT_FALSE(identity.flag("Missing"));
+    ASSERT_NE(identity.findText("EPK"), nullptr);
+    EXPECT_EQ(*identity.findText("EPK"), "e1");
+    EXPECT_EQ(identity.findText("Number"), nullptr);
+    EXPECT_EQ(identity.findText("Missing"), nullptr);
+
+    identity.setFlag("Word");
+    EXPECT_TRUE(identity.flag("Word"));
+    EXPECT_EQ(identity.findText("Word"), nullptr);
+    EXPECT_EQ(identity.epk(), "e1");
+}
+
+TEST(EcuIdentity, DerivedTexts)
+{
+    const EcuIdentity identity =
+        parsed(R"({"Name":" \u0000ECU 1\t\u0000","Version":"1.0","VirtualVersion":"V","Path":"/defs/Motor.KYN"})");
+    EXPECT_EQ(identity.rawName(), std::string(" \0ECU 1\t\0", 9));
+    EXPECT_EQ(identity.name(), "ECU 1");
+    EXPECT_EQ(identity.version(), "1.0");
+    EXPECT_EQ(identity.virtualVersion(), "V");
+    EXPECT_EQ(identity.pathExtension(), "kyn");
+    EXPECT_EQ(parsed(R"({"Path":"/a.b/file"})").pathExtension(), "");
+    EXPECT_EQ(parsed(R"({"Path":7})").pathExtension(), "");
+    EXPECT_EQ(parsed(R"({"FileName":"x.A2L"})").extensionOf("FileName"), "a2l");
+}
+
+TEST(EcuIdentity, BuildIdTakesTheFirstTextMember)
+{
+    struct Case
+    {
+        const char* json;
+        std::string want;
+    } cases[] = {
+        {R"({"ModelBuildID":"b","Version":"v","EPK":"e","FileSha1":"s"})", "b"},
+        {R"({"ModelBuildID":1,"Version":"v","EPK":"e"})", "v"},   // not a text
+        {R"({"Version":"","EPK":"e"})", ""},                       // present, even empty
+        {R"({"EPK":"e","FileSha1":"s"})", "e"},
+        {R"({"FileSha1":"s"})", "s"},
+        {"{}", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parsed(c.json).buildId(), c.want) << c.json;
+}
+
+TEST(EcuIdentity, ModelVersionsSkipMalformedEntries)
+{
+    const EcuIdentity identity = parsed(
+        R"({"ModelVersion":[{"n":"b","v":"2"},3,{"n":"a"},{"n":"c","v":5},{"n":"a","v":"1"},{"n":"b","v":"9"}]})");
+    const std::map<std::string, std::string> want{{"a", "1"}, {"b", "9"}};
+    EXPECT_EQ(identity.modelVersions(), want);
+    EXPECT_TRUE(parsed(R"({"ModelVersion":{"n":"a","v":"1"}})").modelVersions().empty());
+}
+
+TEST(EcuIdentity, DisplayText)
+{
+    struct Case
+    {
+        const char* json;
+        std::string want;
+    } cases[] = {
+        {R"({"Name":" ECU ","Version":"1.0","ModelVersion":[{"n":"b","v":"2"},{"n":"a","v":"1"}],"AccessLevel":"Tuner"})",
+         "ECU-1.0 SL-1/2 - Tuner"},
+        {R"({"Name":"ECU"})", "ECU"},
+        {R"({"Name":"\u0000 ECU","Version":" 2 "})", "ECU-2"},
+        {R"({"Name":"ECU","Version":"1","VirtualVersion":"V9","ModelVersion":[{"n":"a","v":"1"}]})", "ECU-V9"},
+        {R"({"Name":"ECU","AccessLevel":"Tuner"})", "ECU- - Tuner"},
+        {R"({"DisplayName":" Motor ","Name":"ECU","Version":"1.0"})", "Motor-1.0"},
+        {R"({"DisplayName":"Motor","Name":"ECU"})", "Motor"},
+        {R"({"DisplayName":"  ","Name":"ECU","Version":"1"})", "ECU-1"},   // an empty display name
+        {R"({"ProjectName":"P_v2","EPK":"e"})", "P_v2"},
+        {R"({"XcpStationID":"S","ProjectName":"P"})", "S"},
+        {R"({"ECU":5,"FileName":"f"})", ""},   // the first present member, whatever its kind
+        {R"({"EPK":"e"})", "e"},
+        {"{}", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parsed(c.json).displayText(), c.want) << c.json;
+    EXPECT_EQ(EcuIdentity().displayTextOrUnknown(), "Unknown");
+    EXPECT_EQ(parsed(R"({"Name":"ECU"})").displayTextOrUnknown(), "ECU");
+}
+
+TEST(EcuIdentity, IsKyn)
+{
+    struct Case
+    {
+        const char* json;
+        bool want;
+    } cases[] = {
+        {R"({"DefinitionType":"KYN"})", true},
+        {R"({"DefinitionType":"A2L","Version":"1"})", false},
+        {R"({"DefinitionType":"","Path":"/x/def.Kyn"})", true},
+        {R"({"Path":"/x/def.a2l","Version":"1"})", false},
+        {R"({"Version":"1"})", true},
+        {R"({"ProjectName":"P_v1"})", true},
+        {R"({"Name":"ECU"})", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parsed(c.json).isKyn(), c.want) << c.json;
+}
+
+TEST(EcuIdentity, Matches)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        bool want;
+    } cases[] = {
+        // KYN identities: trimmed names and version texts, else the build.
+        {R"({"Name":"ECU1    ","Version":"1"})", R"({"Name":"ECU1","Version":"1"})", true},
+        {R"({"Name":"ECU1","Version":"1"})", R"({"Name":"ECU1","Version":"2"})", false},
+        {R"({"Name":"E","Version":"1","ModelBuildID":"x"})", R"({"Name":"E","Version":"1"})", false},
+        {R"({"Name":"E","Version":"1","ModelBuildID":"x","LegacyIdentity":true})", R"({"Name":"E","Version":"1"})", true},
+        {R"({"Name":"E","Version":"1","ModelBuildID":"x"})", R"({"Name":"E","Version":"1","ModelBuildID":"y"})", false},
+        {R"({"Name":"A","Version":"1","ModelBuildID":"abc"})", R"({"Name":"B","Version":"2","ModelBuildID":"abc"})", true},
+        {R"({"Name":"A","Version":"1","ModelBuildID":""})", R"({"Name":"B","Version":"2","ModelBuildID":""})", false},
+        // A KYN identity never matches another kind.
+        {R"({"Name":"E","Version":"1"})", R"({"Name":"E","DefinitionType":"A2L","ForceMatch":true})", false},
+        // Neither is KYN.
+        {R"({"Name":"A","Any":null})", R"({"Name":"B"})", true},
+        {R"({"Name":"A"})", R"({"Name":"B","ForceMatch":false})", true},
+        {R"({"FileSha1":"s","EPK":"1"})", R"({"FileSha1":"s","EPK":"2"})", true},
+        {R"({"EPK":"1","FileName":"f"})", R"({"EPK":"2","FileName":"f"})", false},
+        {R"({"IsXcpIPDetectStandard":1,"XcpStationID":"S"})", R"({"IsXcpIPDetectStandard":1,"XcpStationID":"S"})", true},
+        {R"({"IsXcpIPDetectStandard":1,"FileName":"f"})", R"({"IsXcpIPDetectStandard":1,"FileName":"f"})", false},
+        {R"({"IsXcpIPDetectExtended":1,"EPK":"e","URL":"u"})", R"({"IsXcpIPDetectExtended":1,"EPK":"e"})", false},
+        {R"({"IsXcpIPDetectExtended":1,"EPK":"e","URL":"u"})", R"({"IsXcpIPDetectExtended":1,"EPK":"e","URL":"u"})", true},
+        {R"({"IsXcpIPDetectExtended":1,"XcpStationID":"S"})", R"({"IsXcpIPDetectStandard":1,"XcpStationID":"S"})", true},
+        // Over XCP a file name may name the other's EPK; the connecting side may be either.
+        {R"({"EPK":"e"})", R"({"IsXcpConnect":1,"FileName":"e"})", true},
+        {R"({"IsXcpConnect":1,"XcpStationID":"P"})", R"({"ProjectName":"P"})", true},
+        {R"({"FileName":"e"})", R"({"EPK":"e"})", false},
+        // Project and module members.
+        {R"({"ProjectName":"P","ModuleName":"M1"})", R"({"ProjectName":"P","ModuleName":"M2"})", false},
+        {R"({"ProjectName":"P","FileName":"x"})", R"({"ProjectName":"P","FileName":"y"})", true},
+        {R"({"FileName":"f"})", R"({"FileName":"f"})", true},
+        {R"({"FileName":""})", R"({"FileName":""})", false},
+        {R"({"Name":"A"})", R"({"Name":"A"})", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parsed(c.a).matches(parsed(c.b)), c.want) << c.a << " / " << c.b;
+        EXPECT_EQ(parsed(c.b).matches(parsed(c.a)), c.want) << c.b << " / " << c.a;
+    }
 }

@@ -1,0 +1,67 @@
+// The message checks and the check bytes of the protocol options.
+#include "comms/kelmcom_messagecheck.h"
+
+#include "codec/kelm_crc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(MessageCheck, Crc16IsCcittFalse)
+{
+    const std::string digits = "123456789";
+    EXPECT_EQ(kelm::crc16(digits.data(), digits.size()), 0x29B1);
+}
+
+TEST(MessageCheck, EachCheckAgainstItsBytes)
+{
+    const std::uint16_t crc = kelm::crc16("123", 3);
+    const auto high = static_cast<std::uint8_t>(crc >> 8);
+    const auto low = static_cast<std::uint8_t>(crc & 0xFF);
+    struct Case
+    {
+        kelmcom::MessageCheck check;
+        Bytes message;
+        bool want;
+    } cases[] = {
+        {kelmcom::messageCrc16Check, {0x31, 0x32, 0x33, high, low}, true},
+        {kelmcom::messageCrc16Check, {0x31, 0x32, 0x33, low, high}, false},
+        {kelmcom::messageCrc16Check, {0x31}, false},   // shorter than its check bytes
+        {kelmcom::messageCrc16Check, {}, false},
+        {kelmcom::messageCrc16Check, {0xFF, 0xFF}, true},   // the CRC of nothing
+        {kelmcom::messageCrc8Check, {0x31, 0x32, 0x33, low}, true},
+        {kelmcom::messageCrc8Check, {0x31, 0x32, 0x33, high}, high == low},
+        {kelmcom::messageCrc8Check, {}, false},
+        {kelmcom::messageSumCheck, {0x01, 0x02, 0x03, 0x06}, true},
+        {kelmcom::messageSumCheck, {0xFF, 0x02, 0x01}, true},   // modulo 256
+        {kelmcom::messageSumCheck, {0x01, 0x02, 0x03, 0x07}, false},
+        {kelmcom::messageSumCheck, {0x00}, true},
+        {kelmcom::messageSumCheck, {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.check(c.message), c.want) << ::testing::PrintToString(c.message);
+}
+
+TEST(MessageCheck, OptionsChooseTheCheck)
+{
+    EXPECT_EQ(kelmcom::messageCheckOf(2), &kelmcom::messageSumCheck);
+    EXPECT_EQ(kelmcom::messageCheckOf(3), &kelmcom::messageCrc8Check);
+    EXPECT_EQ(kelmcom::messageCheckOf(4), &kelmcom::messageCrc16Check);
+    for (const int option : {-1, 0, 1, 5, 255}) {
+        EXPECT_EQ(kelmcom::messageCheckOf(option), nullptr) << option;
+        EXPECT_EQ(kelmcom::checkByteCount(option), 0u) << option;
+    }
+    // What a request appends, its response check accepts.
+    for (const int option : {2, 3, 4}) {
+        Bytes message{0x10, 0x20, 0xFE};
+        kelmcom::appendCheckBytes(option, message);
+        EXPECT_EQ(message.size(), 3 + kelmcom::checkByteCount(option)) << option;
+        EXPECT_TRUE(kelmcom::messageCheckOf(option)(message)) << option;
+        message[0] ^= 1;
+        EXPECT_FALSE(kelmcom::messageCheckOf(option)(message)) << option;
+    }
+}

@@ -1,0 +1,363 @@
+// The store of installed definitions: the manifest as written by hand into the sandbox's
+// roaming data folder, its rereading, its failures, and the look-up of installed files.
+#include "store/kelmcom_ecuinstallation.h"
+
+#include "base/kelmcom_failures.h"
+
+#include "data/kelm_archive.h"
+#include "system/kelm_path.h"
+#include "xml/kelm_archivexmldoc.h"
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+using kelmcom::EcuIdentity;
+using kelmcom::EcuInstallation;
+using kelmcom::EcuInstallHandler;
+namespace fs = std::filesystem;
+
+namespace {
+
+EcuIdentity parsed(const std::string& json)
+{
+    EcuIdentity identity;
+    EXPECT_TRUE(identity.parse(json)) << json;
+    return identity;
+}
+
+std::string entry(const std::string& name, const std::string& version, const std::string& filename,
+                  const std::string& origpath = "")
+{
+    return "<ecu name=\"" + name + "\" version=\"" + version + "\" filename=\"" + filename + "\" origpath=\"" +
+           origpath + "\" check_updates=\"1\"/>";
+}
+
+std::string manifest(const std::string& entries, const std::string& revision = "00112233445566778899AABBCCDDEEFF")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<installations revision=\"" + revision + "\">" + entries +
+           "</installations>\n";
+}
+
+// JSON as an attribute value.
+std::string escaped(const std::string& json)
+{
+    std::string out;
+    for (const char c : json)
+        out += c == '"' ? std::string("&quot;") : std::string(1, c);
+    return out;
+}
+
+class EcuInstallationStore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        const char* data = std::getenv("XDG_DATA_HOME");
+        ASSERT_NE(config, nullptr);
+        ASSERT_NE(data, nullptr);
+        m_manifestFolder = fs::path(config) / "KELM" / "v4_00";
+        m_definitions = fs::path(data) / "KELM" / "KYN";
+        fs::remove_all(m_manifestFolder);
+        fs::remove_all(m_definitions);
+        fs::create_directories(m_manifestFolder);
+        fs::create_directories(m_definitions);
+    }
+
+    fs::path manifestPath() const { return m_manifestFolder / "ecu_installations.xml"; }
+
+    void writeManifest(const std::string& text) const
+    {
+        // By rename, as a writer that others read while it writes must.
+        const fs::path temporary = m_manifestFolder / "manifest.tmp";
+        testsupport::writeFile(temporary, text);
+        fs::rename(temporary, manifestPath());
+    }
+
+    // An installed file with a last-write time in seconds after a fixed moment.
+    fs::path install(const std::string& name, int age) const
+    {
+        const fs::path path = m_definitions / name;
+        testsupport::writeFile(path, "KELM INI File V4.00");
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24) + std::chrono::seconds(age));
+        return path;
+    }
+
+    EcuInstallHandler handler() const { return EcuInstallHandler(kelm::String(manifestPath().wstring())); }
+
+    fs::path m_manifestFolder;
+    fs::path m_definitions;
+};
+
+} // namespace
+
+TEST_F(EcuInstallationStore, TheFirstLookUpCreatesAnEmptyManifest)
+{
+    EXPECT_EQ(kelm::String(manifestPath().wstring()),
+              kelm::JoinPath(kelmcom::installerDataFolder(), EcuInstallHandler::ManifestName));
+    fs::remove_all(m_manifestFolder);
+    EcuInstallHandler& store = EcuInstallHandler::instance();
+    EXPECT_TRUE(fs::exists(manifestPath()));
+    EXPECT_FALSE(store.findInstallation(parsed(R"({"Name":"ECU","Version":"1"})")));
+    EXPECT_TRUE(store.list().entries.empty());
+    EXPECT_EQ(&EcuInstallHandler::instance(), &store);
+    EXPECT_FALSE(kelmcom::isDefinitionInstalled(parsed(R"({"Name":"ECU"})")));
+}
+
+TEST_F(EcuInstallationStore, ReadsEntriesAliasesAndIdentities)
+{
+    const std::string identity =
+        escaped(R"({"Name":"M","Version":"2","OriginalPath":"/src/m.kyn","FileSha1":"ab","EPK":"e"})");
+    writeManifest(manifest(entry(" BXQ16 ", "1.0", "bxq.kyn", "/legacy/bxq16.kyn") + entry("M", "2", "/abs/m.kyn", identity) +
+                           entry("M", "2", "/abs/m2.kyn", identity) + entry("E", "3", "e.kyn") +
+                           "<ecu version=\"4\" filename=\"n.kyn\"/>" + "<other name=\"X\"/>"));
+    const EcuInstallHandler store = handler();
+    const kelmcom::EcuInstallationList list = store.list();
+    EXPECT_EQ(list.revision.toPacked(), "00112233445566778899AABBCCDDEEFF");
+    ASSERT_EQ(list.entries.size(), 4u);
+    EXPECT_EQ(list.aliases.at(L"BXQ16"), L" BXQ16 ");
+
+    const EcuInstallation& legacy = list.entries.at(L" BXQ16 ").at(L"1.0");
+    EXPECT_EQ(legacy.original_path, L"/legacy/bxq16.kyn");
+    EXPECT_EQ(legacy.identity.toText(),
+              R"({"Name":" BXQ16 ","Version":"1.0","DefinitionType":"kyn","OriginalPath":"/legacy/bxq16.kyn"})");
+    EXPECT_TRUE(legacy.check_updates);
+
+    const EcuInstallation& current = list.entries.at(L"M").at(L"2");
+    EXPECT_EQ(current.filename, L"/abs/m2.kyn") << "the later element replaces the earlier";
+    EXPECT_EQ(current.original_path, L"/src/m.kyn");
+    EXPECT_EQ(current.identity.text("EPK"), "e");
+    EXPECT_EQ(current.installedPath(), L"/abs/m2.kyn");
+
+    const EcuInstallation& bare = list.entries.at(L"E").at(L"3");
+    EXPECT_EQ(bare.identity.toText(), R"({"Name":"E","Version":"3","DefinitionType":"kyn"})");
+    EXPECT_TRUE(bare.original_path.empty());
+    EXPECT_EQ(bare.installedPath(), kelm::String((m_definitions / "e.kyn").wstring()));
+
+    // An element without "name" does not take the one before it.
+    ASSERT_EQ(list.entries.count(L""), 1u);
+    EXPECT_EQ(list.entries.at(L"").at(L"4").filename, L"n.kyn");
+}
+
+TEST_F(EcuInstallationStore, RootsAndRevisions)
+{
+    writeManifest("<?xml version=\"1.0\"?><installs><ecu name=\"A\" version=\"1\" filename=\"a\"/></installs>");
+    EXPECT_TRUE(handler().list().entries.empty()) << "another root is an empty list, no error";
+
+    for (const char* revision : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
+        const std::string text =
+            revision == nullptr ? "<installations>" + entry("A", "1", "a") + "</installations>"
+                                : manifest(entry("A", "1", "a"), revision);
+        writeManifest(text);
+        const kelm::Uuid first = handler().list().revision;
+        const kelm::Uuid second = handler().list().revision;
+        EXPECT_FALSE(first.isNull());
+        EXPECT_NE(first, second) << "a new UUID each time";
+    }
+    writeManifest(manifest("", "00112233445566778899aabbccddeeff"));
+    EXPECT_EQ(handler().list().revision.toPacked(), "00112233445566778899AABBCCDDEEFF") << "either case";
+}
+
+TEST_F(EcuInstallationStore, CorruptedManifestsAreMovedAside)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"short revision", manifest(entry("A", "1", "a"), "0011")},
+        {"not XML", "<installations revision=\"\"><ecu"},
+        {"bad boolean", manifest("<ecu name=\"A\" version=\"1\" check_updates=\"maybe\"/>")},
+    };
+    for (const Case& c : cases) {
+        fs::remove(manifestPath().string() + ".corrupted");
+        writeManifest(manifest(entry("Kept", "1", "k")));
+        EcuInstallHandler store = handler();
+        writeManifest(c.text);
+        try {
+            store.findInstallation(parsed(R"({"Name":"Kept","Version":"1"})"));
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const kelmcom::SetupFailure& failure) {
+            EXPECT_STREQ(failure.what(), "Corrupted ECU Installation Manifest") << c.name;
+            const std::string corrupted = manifestPath().string() + ".corrupted";
+            EXPECT_EQ(failure.detail().toUtf8(), "ECU installation manifest file appears to be corrupted.\n"
+                                                 "The file has been moved to:\n\"" +
+                                                     corrupted + "\".\n\nThis will clear your ECU installation list.")
+                << c.name;
+            EXPECT_EQ(testsupport::readFile(corrupted), c.text) << c.name;
+        }
+        EXPECT_FALSE(fs::exists(manifestPath())) << c.name;
+        EXPECT_EQ(store.list().entries.size(), 1u) << c.name << ": the list keeps what it had";
+        // The next look-up starts a new, empty manifest.
+        EXPECT_FALSE(store.findInstallation(parsed(R"({"Name":"Kept","Version":"1"})"))) << c.name;
+        EXPECT_TRUE(fs::exists(manifestPath())) << c.name;
+    }
+    // A handler whose creation fails throws from its constructor.
+    writeManifest(manifest("", "0011"));
+    EXPECT_THROW(handler(), kelmcom::SetupFailure);
+}
+
+TEST_F(EcuInstallationStore, FindsByNameAliasAndScan)
+{
+    install("bxq.kyn", 0);
+    install("other.kyn", 0);
+    writeManifest(manifest(entry(" BXQ16 ", "1.0", "bxq.kyn") + entry("Other", "7", "other.kyn",
+                                                                         escaped(R"({"FileName":"f.a2l","Name":"Other"})"))));
+    EcuInstallHandler store = handler();
+    EcuInstallation found;
+    ASSERT_TRUE(store.findInstallation(parsed(R"({"Name":"BXQ16","Version":"1.0"})"), &found));
+    EXPECT_EQ(found.filename, L"bxq.kyn");
+    // No version map for the name: the scan of all names finds a matching identity.
+    ASSERT_TRUE(store.findInstallation(parsed(R"({"Name":"Renamed","FileName":"f.a2l"})"), &found));
+    EXPECT_EQ(found.filename, L"other.kyn");
+    EXPECT_FALSE(store.findInstallation(parsed(R"({"Name":"BXQ16","Version":"2.0"})")));
+    EXPECT_EQ(store.installedDefinitionPath(parsed(R"({"Name":" BXQ16 ","Version":"1.0"})")),
+              kelm::String((m_definitions / "bxq.kyn").wstring()));
+    EXPECT_TRUE(store.isDefinitionInstalled(parsed(R"({"Name":"BXQ16","Version":"1.0"})")));
+    fs::remove(m_definitions / "bxq.kyn");
+    EXPECT_FALSE(store.isDefinitionInstalled(parsed(R"({"Name":"BXQ16","Version":"1.0"})"))) << "the file is gone";
+}
+
+TEST_F(EcuInstallationStore, SelectionAmongVersions)
+{
+    const fs::path older = install("older.kyn", 10);
+    const fs::path newer = install("newer.kyn", 20);
+    install("third.kyn", 5);
+    const std::string olderIdentity = escaped(R"({"Name":"P","ProjectName":"P","EPK":"old"})");
+    const std::string newerIdentity = escaped(R"({"Name":"P","ProjectName":"P"})");
+    const std::string thirdIdentity = escaped(R"({"Name":"P","ProjectName":"Q"})");
+    writeManifest(manifest(entry("P", "a", "older.kyn", olderIdentity) + entry("P", "b", "newer.kyn", newerIdentity) +
+                           entry("P", "c", "third.kyn", thirdIdentity)));
+    EcuInstallHandler store = handler();
+    EcuInstallation found;
+    ASSERT_TRUE(store.findInstallation(parsed(R"({"Name":"P","ProjectName":"P"})"), &found));
+    EXPECT_EQ(found.filename, L"newer.kyn") << "the file written last";
+    ASSERT_TRUE(store.findInstallation(parsed(R"({"Name":"P","ProjectName":"P","EPK":"old"})"), &found));
+    EXPECT_EQ(found.filename, L"older.kyn") << "the query's EPK picks it";
+    // An install path naming the file selects its entry whatever the identities say.
+    const std::string query = R"({"Name":"P","ProjectName":"Z","InstallPath":")" + (m_definitions / "third.kyn").string() + "\"}";
+    ASSERT_TRUE(store.findInstallation(parsed(query), &found));
+    EXPECT_EQ(found.filename, L"third.kyn");
+    EXPECT_GT(found.file_time, 0u);
+}
+
+TEST_F(EcuInstallationStore, UnchangedBytesAreNotReadAgain)
+{
+    const std::string text = manifest(entry("A", "1", "a.kyn"));
+    writeManifest(text);
+    EcuInstallHandler store = handler();
+    EXPECT_EQ(store.readCount(), 1u);
+    writeManifest(text);
+    store.findInstallation(parsed(R"({"Name":"A","Version":"1"})"));
+    EXPECT_EQ(store.readCount(), 1u);
+    writeManifest(manifest(entry("A", "1", "a.kyn") + entry("B", "1", "b.kyn")));
+    EXPECT_TRUE(store.findInstallation(parsed(R"({"Name":"B","Version":"1"})")));
+    EXPECT_EQ(store.readCount(), 2u);
+}
+
+TEST_F(EcuInstallationStore, WrittenManifestsReadBack)
+{
+    const std::string identity = escaped(R"({"Name":"M","Version":"2","OriginalPath":"/src/m.kyn"})");
+    writeManifest(manifest(entry("Zed", "1", "z.kyn", "/legacy path/z.kyn") + entry("M", "2", "/abs/m.kyn", identity) +
+                           "<ecu name=\"M\" version=\"10\" filename=\"q&amp;.kyn\" check_updates=\"0\"/>" +
+                           entry("\xC3\x84", "1", "a.kyn") + entry("a", "1", "a.kyn") + entry("B", "1", "b.kyn") +
+                           entry(" sp  aced ", "1", "s.kyn", escaped(R"({"Name":" two  blanks "})"))));
+    const kelmcom::EcuInstallationList read = handler().list();
+    EXPECT_EQ(read.aliases.at(L"sp  aced"), L" sp  aced ");
+
+    kelm::ArchiveXmlDoc out(kelm::Archive::Save);
+    kelmcom::EcuInstallationList written = read;
+    written.serializeManifest(out);
+    std::string text;
+    out.toUtf8(text);
+    // Entries in ordinal order, attributes in their fixed order, no file times.
+    EXPECT_LT(text.find("name=\"B\""), text.find("name=\"M\""));
+    EXPECT_LT(text.find("name=\"M\""), text.find("name=\"Zed\""));
+    EXPECT_LT(text.find("name=\"Zed\""), text.find("name=\"a\""));
+    EXPECT_LT(text.find("name=\"a\""), text.find("name=\"\xC3\x84\""));
+    EXPECT_LT(text.find("version=\"10\""), text.find("version=\"2\""));
+    EXPECT_NE(text.find("<ecu name=\"Zed\" version=\"1\" filename=\"z.kyn\" origpath=\"/legacy path/z.kyn\" "
+                        "check_updates=\"1\""),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("check_updates=\"0\""), std::string::npos);
+    EXPECT_NE(text.find("revision=\"00112233445566778899AABBCCDDEEFF\""), std::string::npos);
+    EXPECT_EQ(text.find("file_time"), std::string::npos);
+
+    writeManifest(text);
+    const kelmcom::EcuInstallationList again = handler().list();
+    EXPECT_EQ(again.revision, read.revision);
+    ASSERT_EQ(again.entries.size(), read.entries.size());
+    for (const auto& [name, versions] : read.entries)
+        for (const auto& [version, installation] : versions) {
+            const EcuInstallation& back = again.entries.at(name).at(version);
+            EXPECT_EQ(back.filename, installation.filename);
+            EXPECT_EQ(back.origpath_text, installation.origpath_text);
+            EXPECT_EQ(back.identity, installation.identity);
+            EXPECT_EQ(back.check_updates, installation.check_updates);
+        }
+}
+
+TEST(EcuInstallationOrder, OrdinalCodeUnits)
+{
+    const kelmcom::OrdinalLess less;
+    EXPECT_TRUE(less(L"B", L"a"));
+    EXPECT_TRUE(less(L"ab", L"abc")) << "shorter first";
+    EXPECT_FALSE(less(L"abc", L"ab"));
+    EXPECT_FALSE(less(L"a", L"a"));
+    // U+10000 is written as a surrogate pair, below U+E000 in code units.
+    EXPECT_TRUE(less(L"\U00010000", L"\uE000"));
+    EXPECT_TRUE(less(L"\uD7FF", L"\U00010000"));
+}
+
+TEST_F(EcuInstallationStore, LookUpThreadsSeeEitherListWhole)
+{
+    std::string first;
+    std::string second;
+    for (int i = 0; i < 20; ++i) {
+        first += entry("A" + std::to_string(i), "1", "a.kyn");
+        second += entry("B" + std::to_string(i), "1", "b.kyn");
+    }
+    const std::string texts[] = {manifest(first), manifest(second)};
+    writeManifest(texts[0]);
+    EcuInstallHandler store = handler();
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!done) {
+                const bool a = store.findInstallation(parsed(R"({"Name":"A0","Version":"1"})"));
+                const kelmcom::EcuInstallationList list = store.list();
+                const bool whole = list.entries.size() == 20 &&
+                                   (list.entries.count(L"A0") + list.entries.count(L"B0") == 1) &&
+                                   (list.entries.count(L"A19") + list.entries.count(L"B19") == 1) &&
+                                   list.entries.count(L"A0") == list.entries.count(L"A19");
+                if (!whole)
+                    ++torn;
+                (void)a;
+            }
+        });
+    std::thread writer([&] {
+        for (int i = 0; i < 50; ++i) {
+            const fs::path temporary = m_manifestFolder / "writer.tmp";
+            testsupport::writeFile(temporary, texts[(i + 1) % 2]);
+            fs::rename(temporary, manifestPath());
+        }
+        done = true;
+    });
+    writer.join();
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GE(store.readCount(), 1u);
+}
