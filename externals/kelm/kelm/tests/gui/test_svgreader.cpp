@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 using agg::svg::document_reader;
 using agg::svg::path_renderer;
@@ -428,6 +429,73 @@ TEST(SvgReader, DeepAndLargeDocuments)
     EXPECT_GT(document.renderer().storage().total_vertices(), 1'000'000u);
     Pixels pixels(16, 16);
     testsvg::draw(document, pixels);
+}
+
+TEST(SvgDocument, OutlandishNumbersDrawOrFailCleanly)
+{
+    const char* bodies[] = {
+        "<rect width=\"1e300\" height=\"1e300\" rx=\"1e300\"/>",
+        "<rect width=\"4\" height=\"4\" rx=\"1e17\" ry=\"1e-300\"/>",
+        "<circle r=\"1e308\" stroke=\"red\"/>",
+        "<ellipse rx=\"1e-300\" ry=\"1e300\"/>",
+        "<path d=\"M 0 0 L 1e999 5 L 3 3\" stroke=\"red\"/>",
+        "<path d=\"M 0 0 C 1e300 0 0 1e300 1 1\" stroke=\"red\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>",
+        "<path d=\"M 0 0 L 5 5 Z\" transform=\"scale(1e-320)\" stroke=\"red\"/>",
+        "<path d=\"M 0 0 L 5 5 Z\" transform=\"matrix(1e200 1e200 1e200 1e200 0 0)\"/>",
+        "<path d=\"M 0 0 L 5 5 L 0 5\" stroke=\"red\" stroke-width=\"1e300\" stroke-linejoin=\"round\"/>",
+        "<path d=\"M 0 0 L 5 5 L 0 5\" stroke=\"red\" stroke-width=\"-3\" stroke-miterlimit=\"1e308\"/>",
+        "<path d=\"M 0 0 A 1e308 1e-308 1e308 1 1 5 5 a 0 0 0 0 0 1 1\" stroke=\"red\"/>",
+        "<radialGradient id=\"g\" r=\"0\"><stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/>"
+        "</radialGradient><rect width=\"16\" height=\"16\" fill=\"url(#g)\"/>",
+        "<linearGradient id=\"g\" x1=\"0\" x2=\"0\" y2=\"-128\"><stop offset=\"0\" stop-color=\"red\"/>"
+        "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient><rect width=\"16\" height=\"16\" fill=\"url(#g)\"/>",
+        "<linearGradient id=\"g\" x2=\"1e300\" gradientTransform=\"scale(1e300)\"><stop offset=\"0\" stop-color=\"red\"/>"
+        "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient><rect width=\"16\" height=\"16\" stroke=\"url(#g)\"/>",
+        "<g transform=\"scale(0)\"><rect width=\"16\" height=\"16\"/></g>",
+    };
+    for (const char* body : bodies) {
+        SvgDocument document;
+        try {
+            document.load(svg(body));
+        } catch (const kelm::Exception&) {
+        }
+        for (unsigned size : {16u, 48u}) {
+            Pixels pixels(size, size);
+            testsvg::draw(document, pixels);
+        }
+        // Empty, negative and enormous target rectangles, and an empty buffer.
+        Pixels pixels(16, 16);
+        for (const SvgRect rect : {SvgRect{0, 0, 0, 0}, SvgRect{0, 0, -16, -16}, SvgRect{-1e300, 0, 1e300, 1e300}})
+            document.draw(pixels.data.data(), 16, 16, 64, SvgDocument::PixelLayout::Rgba32, rect);
+        document.draw(nullptr, 0, 0, 0, SvgDocument::PixelLayout::Rgb24, {0, 0, 16, 16});
+    }
+}
+
+TEST(SvgDocument, TinyRadialGradientPaintsItsLastColourOutside)
+{
+    // The gradient's own coordinates grow far beyond the span interpolator's integers.
+    SvgDocument document;
+    document.load(svg("<radialGradient id=\"g\" cx=\"1\" cy=\"1\" r=\"1e-6\"><stop offset=\"0\" stop-color=\"red\"/>"
+                      "<stop offset=\"1\" stop-color=\"blue\"/></radialGradient>"
+                      "<rect width=\"16\" height=\"16\" fill=\"url(#g)\"/>"));
+    Pixels pixels(16, 16);
+    testsvg::draw(document, pixels);
+    const agg::rgba8 last = document.renderer().find_gradient("g")->table()[255];
+    EXPECT_EQ(last, agg::rgba8(1, 0, 253, 255)) << "the table ends just short of the last stop";
+    for (const auto [x, y] : {std::pair{12u, 12u}, std::pair{0u, 15u}, std::pair{15u, 0u}})
+        EXPECT_EQ(pixels.at(x, y), (Pixel{last.r, last.g, last.b, last.a})) << x << ", " << y;
+}
+
+TEST(SvgDocument, DuplicateGradientIdsFindTheFirst)
+{
+    SvgDocument document;
+    document.load(svg("<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"lime\"/><stop offset=\"1\" stop-color=\"lime\"/>"
+                      "</linearGradient><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
+                      "<stop offset=\"1\" stop-color=\"red\"/></linearGradient>"
+                      "<rect width=\"16\" height=\"16\" fill=\"url(#g)\"/>"));
+    Pixels pixels(16, 16);
+    testsvg::draw(document, pixels);
+    EXPECT_EQ(pixels.at(8, 8), (Pixel{0, 255, 0, 255}));
 }
 
 TEST(SvgDocument, LoadKeepsTheTextAndTurnsErrorsIntoKelmExceptions)
