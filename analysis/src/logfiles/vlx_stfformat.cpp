@@ -223,9 +223,12 @@ void writeRate(OB5_Item item, const RateSpec& rate, const Clock& clock)
     }
 
     // Ticks of the clock, truncated toward zero.
+    // Only a positive count is a microsecond interval: the negative ones are the other kinds
+    // and 0 is none.
+    const bool microUsable = microFits && micro > 0;
     bool ticksWritten = false;
     const bool keepTicks = OB5_valueHandle(item, VID_RATE_64) != nullptr ||
-                           (!clock.isOneMillisecond() && clock.denominator != 0) || !microFits;
+                           (!clock.isOneMillisecond() && clock.denominator != 0) || !microUsable;
     if (keepTicks && clock.numerator != 0 && units != 0) {
         const Wide ticks = value * clock.denominator / (units * clock.numerator);
         // An interval shorter than one tick would store 0 ticks, which reads back as Off: the
@@ -240,7 +243,7 @@ void writeRate(OB5_Item item, const RateSpec& rate, const Clock& clock)
         writeNumber<std::uint8_t>(item, VID_ABS_RATE, static_cast<std::uint8_t>(code));
     else
         OB5_deleteValue(item, VID_ABS_RATE);
-    if (microFits)
+    if (microUsable)
         writeNumber<std::int32_t>(item, VID_RATE_MICROSEC, micro);
     else
         OB5_deleteValue(item, VID_RATE_MICROSEC);

@@ -67,8 +67,8 @@ RateSpec readRate(OB5_Item item, const Clock& clock);
 // Variable throw kelm::Exception "stf::File::writeRate: Log rate type not handled.". A fixed
 // rate keeps VID_RATE_64 (truncated to whole ticks) when the item had it or the clock is not
 // one millisecond, but never as 0 ticks, which would read back as Off; an interval too long
-// for VID_RATE_MICROSEC (32 bits of microseconds) is kept in VID_RATE_64 instead, so that it
-// is never cut.
+// for VID_RATE_MICROSEC (32 bits of microseconds), or not positive there, is kept in
+// VID_RATE_64 instead, so that it is neither cut nor read as one of the other kinds.
 void writeRate(OB5_Item item, const RateSpec& rate, const Clock& clock);
 
 // ---- Identifiers -----------------------------------------------------------------------

@@ -205,6 +205,15 @@ TEST_F(StfSessionTest, LongIntervalsAreKeptInTicksRatherThanCut)
     EXPECT_TRUE(readRate(item, Millisecond).equals(month));
 }
 
+TEST_F(StfSessionTest, NegativeIntervalsAreNeverStoredAsOtherKinds)
+{
+    OB5_Item item = addChild(root(), TID_OUTPUT);
+    writeRate(item, {RateSpec::Fixed, -2, 1000}, Millisecond);
+    EXPECT_FALSE(hasValue(item, VID_RATE_MICROSEC));   // -2000 would read as a refused kind
+    EXPECT_EQ(storedNumber<std::int64_t>(item, VID_RATE_64), -2);
+    EXPECT_TRUE(readRate(item, Millisecond).equals({RateSpec::Fixed, -2, 1000}));
+}
+
 TEST_F(StfSessionTest, EveryKindWrittenReadsBack)
 {
     const RateSpec rates[] = {
