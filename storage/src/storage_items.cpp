@@ -297,4 +297,34 @@ bool itemsEqualDeep(OB5_Item a, OB5_Item b)
     return true;
 }
 
+namespace {
+
+// Size 0 makes the engine read the value id's declared size from the argument: a value id
+// declared wider than the value, or of variable size, would read past it, so such a value id
+// is refused.
+template <class T>
+bool setDeclared(OB5_Item item, std::uint16_t vid, T value)
+{
+    if (OB5_vidSize(vid, 0) != sizeof(value))
+        return false;
+    return OB5_setValue(item, vid, &value, 0) == OB5_OK;
+}
+
+} // namespace
+
+bool setValueU8(OB5_Item item, std::uint16_t vid, std::uint8_t value)
+{
+    return setDeclared(item, vid, value);
+}
+
+bool setValueU16(OB5_Item item, std::uint16_t vid, std::uint16_t value)
+{
+    return setDeclared(item, vid, value);
+}
+
+bool setValueDouble(OB5_Item item, std::uint16_t vid, double value)
+{
+    return setDeclared(item, vid, value);
+}
+
 } // namespace Obsidia5

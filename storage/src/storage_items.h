@@ -29,6 +29,13 @@ bool setU16IfChanged(OB5_Item item, std::uint16_t vid, std::uint16_t value);
 bool setU32IfChanged(OB5_Item item, std::uint16_t vid, std::uint32_t value);
 bool setDoubleIfChanged(OB5_Item item, std::uint16_t vid, double value);
 
+// One value of 1 byte, 2 bytes or an 8-byte double, written with the size the engine declares
+// for the value id (a size argument of 0); true when the engine took it. False, with nothing
+// written, when the value id is declared with another size.
+bool setValueU8(OB5_Item item, std::uint16_t vid, std::uint8_t value);
+bool setValueU16(OB5_Item item, std::uint16_t vid, std::uint16_t value);
+bool setValueDouble(OB5_Item item, std::uint16_t vid, double value);
+
 // The value when exactly its width was read, else the fallback; found tells which.
 std::uint32_t getU32Or(OB5_Item item, std::uint16_t vid, std::uint32_t fallback, bool* found = nullptr);
 std::uint16_t getU16Or(OB5_Item item, std::uint16_t vid, std::uint16_t fallback);

@@ -1,7 +1,9 @@
 #include "storage_session.h"
 
+#include "storage_ids.h"
 #include "storage_items.h"
 
+#include <cwctype>
 #include <utility>
 
 namespace Obsidia5 {
@@ -146,6 +148,64 @@ bool LegacySession::setValue(std::uint16_t vid, const void* data, std::size_t si
 std::uint32_t LegacySession::valueSize(std::uint16_t vid, int flag) const
 {
     return OB5_vidSize(vid, flag);
+}
+
+namespace {
+
+bool equalNoCase(const std::wstring& a, const std::wstring& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LegacySession::findOutputByName(const kelm::String& wanted)
+{
+    const std::wstring name = wanted.ToStdWstring();
+    OB5_Item parent = m_current;
+    const std::int32_t count = OB5_getItemCount(parent, TID_OUTPUT);
+    std::wstring text;
+    for (std::int32_t index = 0; index < count; ++index) {
+        OB5_Item child = OB5_getItem(parent, TID_OUTPUT, index);
+        if (child == nullptr)
+            break;
+        if (getUtf16(child, VID_NAME, text) && equalNoCase(text, name)) {
+            m_current = child;
+            return true;
+        }
+    }
+    m_current = parent;
+    return false;
+}
+
+kelm::String LegacySession::currentName() const
+{
+    kelm::String text;
+    getUtf8String(m_current, VID_NAME, text);
+    return text;
+}
+
+void LegacySession::copyCurrentInto(LegacySession& target) const
+{
+    OB5_Item from = m_current;
+    OB5_Item to = target.current();
+    OB5_copyValues(from, to);
+    for (const std::uint16_t typeId : getTypeList(from)) {
+        const std::int32_t count = OB5_getItemCount(from, typeId);
+        if (count <= 0)
+            continue;
+        const std::int32_t existing = OB5_getItemCount(to, typeId);
+        if (OB5_appendItems(to, typeId, count) != OB5_OK)
+            continue;
+        for (std::int32_t index = 0; index < count; ++index)
+            OB5_copyContents(OB5_getItem(from, typeId, index), OB5_getItem(to, typeId, existing + index));
+    }
 }
 
 } // namespace Obsidia5

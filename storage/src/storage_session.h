@@ -5,6 +5,7 @@
 #include "storage_itempath.h"
 #include "storage_typedvalues.h"
 
+#include "base/kelm_string.h"
 #include "data/kelm_jsonexception.h"
 
 #include <obsidia5/obsidia5.h>
@@ -76,6 +77,16 @@ public:
     // The item at path below the root; null when a step no longer exists.
     OB5_Item resolvePath(const ItemPath& path) const;
 
+    // Looks through the TID_OUTPUT children of current, in storage order, for one whose
+    // VID_NAME has the name's length and equals it ignoring case; it becomes current. False,
+    // current unchanged, when none does (a child the engine does not give ends the search).
+    bool findOutputByName(const kelm::String& name);
+    // VID_NAME of current; empty when absent.
+    kelm::String currentName() const;
+    // Copies the values of current onto target's current, then copies of current's children
+    // after target's own children of each type.
+    void copyCurrentInto(LegacySession& target) const;
+
     OB5_Item current() const { return m_current; }
     void setCurrent(OB5_Item item) { m_current = item; }
 
@@ -86,6 +97,25 @@ public:
 
 private:
     OB5_Item m_current = nullptr;
+};
+
+// Puts the session's current item back at the end of the scope, unless that item was deleted
+// meanwhile: the cursor then stays where it got to.
+class CursorRestore
+{
+public:
+    explicit CursorRestore(LegacySession& session) : m_session(session), m_saved(session.current()) {}
+    CursorRestore(const CursorRestore&) = delete;
+    CursorRestore& operator=(const CursorRestore&) = delete;
+    ~CursorRestore()
+    {
+        if (m_saved != nullptr && !OB5_isItemDetached(m_saved))
+            m_session.setCurrent(m_saved);
+    }
+
+private:
+    LegacySession& m_session;
+    OB5_Item m_saved;
 };
 
 } // namespace Obsidia5

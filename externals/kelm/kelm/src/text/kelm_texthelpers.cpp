@@ -89,6 +89,23 @@ String canIdToText(std::uint32_t id)
     return L"#" + digits;
 }
 
+String formatCanId(std::uint32_t id, unsigned flags)
+{
+    const bool extended = (id & ExtendedFlag) != 0;
+    std::uint64_t number = id & ExtendedMask;
+    if ((flags & CanIdDecimal) != 0)
+        return String::number(static_cast<unsigned long long>(number));
+    std::size_t width = extended ? 8 : 3;
+    if ((flags & CanIdRegisterForm) != 0) {
+        number *= extended ? 8 : 32;
+        width = 4;
+    }
+    String digits = String::number(static_cast<unsigned long long>(number), 16).Upper();
+    if (digits.length() < width)
+        digits = String(width - digits.length(), L'0') + digits;
+    return L"0x" + digits;
+}
+
 std::string toLowerCopy(const std::string& text)
 {
     std::string lower = text;

@@ -45,6 +45,16 @@ bool canIdFromText(const String& text, std::uint32_t& id);   // read as UTF-8
 // "#07F" for a standard identifier, "#0000007F" for an extended one.
 String canIdToText(std::uint32_t id);
 
+// Flags of formatCanId.
+inline constexpr unsigned CanIdRegisterForm = 0x1;   // the identifier as its register holds it
+inline constexpr unsigned CanIdDecimal = 0x2;
+
+// The low 29 bits of id: with CanIdDecimal in decimal; otherwise "0x" and upper-case
+// hexadecimal, 8 digits for an extended identifier (0x20000000 set) and 3 for a standard one;
+// with CanIdRegisterForm the number times 32 (standard) or 8 (extended), 4 digits at least.
+// Other flag bits are ignored.
+String formatCanId(std::uint32_t id, unsigned flags = 0);
+
 // ASCII letters only, as in the "C" locale.
 std::string toLowerCopy(const std::string& text);
 String toUpperCopy(const String& text);

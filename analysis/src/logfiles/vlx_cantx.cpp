@@ -1,0 +1,455 @@
+#include "logfiles/vlx_cantx.h"
+
+#include "logfiles/vlx_stfformat.h"
+
+#include "storage_ids.h"
+#include "storage_items.h"
+
+#include "base/kelm_stringarg.h"
+#include "text/kelm_texthelpers.h"
+
+namespace vlx {
+
+namespace {
+
+// A value stored with another size, wider ones included, counts as absent here.
+template <class T>
+T numberOr(OB5_Item item, std::uint16_t vid, T fallback)
+{
+    T value{};
+    if (OB5_getValueSize(item, vid) != sizeof(value))
+        return fallback;
+    return Obsidia5::getValueExact(item, vid, &value, sizeof(value)) ? value : fallback;
+}
+
+template <class T>
+void writeNumber(OB5_Item item, std::uint16_t vid, T value)
+{
+    OB5_setValue(item, vid, &value, sizeof(value));
+}
+
+void writeText(OB5_Item item, std::uint16_t vid, const kelm::String& text)
+{
+    OB5_setUtf16(item, vid, text.ToStdWstring().c_str());
+}
+
+bool isAttached(OB5_Item item)
+{
+    return item != nullptr && !OB5_isItemDetached(item);
+}
+
+// Each row of the list into its bound item, or into a new child of the type that it is then
+// bound to; the item then moves to the row's position among its siblings.
+template <class List>
+void saveRows(List& list, OB5_Item parent, std::uint16_t typeId)
+{
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const auto& object = list.rowAt(row);
+        if (!object)
+            continue;
+        OB5_Item item = object->binding.isBound() ? object->binding.item() : nullptr;
+        if (!isAttached(item)) {
+            item = Obsidia5::appendItem(parent, typeId);
+            if (item == nullptr)
+                continue;
+            object->binding.bind(item);
+        }
+        object->save(item);
+        std::int32_t index = -1;
+        OB5_getTid(item, &index);
+        if (index >= 0 && index != row)
+            OB5_moveItem(OB5_getParent(item), typeId, index, row);
+    }
+}
+
+// A new row object loaded from each attached child of the type, in storage order.
+template <class Row, class List>
+void loadRows(List& list, OB5_Item parent, std::uint16_t typeId)
+{
+    Obsidia5::ItemIterator children(parent, typeId);
+    while (OB5_Item child = children.next()) {
+        auto row = std::make_shared<Row>();
+        row->load(child);
+        list.append(std::move(row));
+    }
+}
+
+// Empties a list for a load. The rows are unbound first: a load writes nothing, so the rows it
+// drops must not delete their items (two items of one bus would otherwise delete each other's).
+template <class List>
+void clearUnbound(List& list)
+{
+    for (const auto& row : list.rows()) {
+        if (row)
+            row->unbindAll();
+    }
+    list.clear();
+}
+
+} // namespace
+
+// ---- ItemBookmark ----------------------------------------------------------------------
+
+ItemBookmark::~ItemBookmark()
+{
+    removeBookmark();
+    if (m_session != nullptr)
+        OB5_remRefCount(m_session);
+}
+
+void ItemBookmark::removeBookmark() noexcept
+{
+    if (m_session != nullptr && m_bookmark >= 0)
+        OB5_removeBookmark(m_session, m_bookmark);
+    m_bookmark = -1;
+}
+
+void ItemBookmark::bind(OB5_Item item)
+{
+    removeBookmark();
+    OB5_Session session = OB5_getItemSession(item);
+    if (session != nullptr)
+        OB5_addRefCount(session);
+    if (m_session != nullptr)
+        OB5_remRefCount(m_session);
+    m_session = session;
+    if (m_session == nullptr)
+        return;
+    // The engine answers 0 when it cannot bookmark the item.
+    const std::int32_t number = OB5_createBookmark(item);
+    m_bookmark = number > 0 ? number : -1;
+}
+
+void ItemBookmark::unbind() noexcept
+{
+    removeBookmark();
+}
+
+OB5_Item ItemBookmark::item() const
+{
+    if (m_session == nullptr || m_bookmark < 0)
+        return nullptr;
+    return OB5_getBookmark(m_session, m_bookmark);
+}
+
+void ItemBookmark::deleteBoundItem() noexcept
+{
+    OB5_Item bound = item();
+    if (!isAttached(bound))
+        return;
+    removeBookmark();
+    OB5_deleteItem(bound);
+}
+
+// ---- Traits ----------------------------------------------------------------------------
+
+kelm::String CanTxSubSignalModelTraits::roleText(const Row& row, int role)
+{
+    return row && role == kelm::ValueRole::DisplayText ? row->name : kelm::String();
+}
+
+kelm::String CanTxSubSignalModelTraits::getDisplayText(const Row& row, int /*column*/) const
+{
+    return roleText(row, kelm::ValueRole::DisplayText);
+}
+
+kelm::String CanTxSignalModelTraits::roleText(const Row& row, int role)
+{
+    if (!row)
+        return kelm::String();
+    if (role == kelm::ValueRole::DisplayText)
+        return row->name;
+    if (role == kelm::ValueRole::EditText)
+        return row->aliasText();
+    return kelm::String();
+}
+
+kelm::String CanTxSignalModelTraits::getDisplayText(const Row& row, int /*column*/) const
+{
+    return roleText(row, kelm::ValueRole::DisplayText);
+}
+
+kelm::String CanTxMessageModelTraits::roleText(const Row& row, int role)
+{
+    if (!row || role != kelm::ValueRole::DisplayText)
+        return kelm::String();
+    return kelm::formatCanId(row->identifier, kelm::CanIdDecimal);
+}
+
+kelm::String CanTxMessageModelTraits::getDisplayText(const Row& row, int /*column*/) const
+{
+    return roleText(row, kelm::ValueRole::DisplayText);
+}
+
+// ---- Aliases ---------------------------------------------------------------------------
+
+CanTxSubSignal::~CanTxSubSignal()
+{
+    binding.deleteBoundItem();
+}
+
+void CanTxSubSignal::load(OB5_Item item)
+{
+    binding.bind(item);
+    name = Obsidia5::getUtf8String(item, VID_NAME);
+    bitMask = numberOr<std::uint64_t>(item, VID_BITMASK_64, 0);
+}
+
+void CanTxSubSignal::save(OB5_Item item)
+{
+    writeText(item, VID_NAME, name);
+    writeNumber<std::uint64_t>(item, VID_BITMASK_64, bitMask);
+}
+
+kelm::String CanTxSubSignal::text() const
+{
+    return kelm::String(L"0x%0: %1").argHex(static_cast<std::int64_t>(bitMask)).arg(name);
+}
+
+// ---- Signals ---------------------------------------------------------------------------
+
+CanTxSignal::~CanTxSignal()
+{
+    binding.deleteBoundItem();
+}
+
+void CanTxSignal::load(OB5_Item item)
+{
+    clearUnbound(aliases);
+    binding.bind(item);
+    name = Obsidia5::getUtf8String(item, VID_NAME);
+    identifier = numberOr<std::uint16_t>(item, VID_IDNUM, 0);
+    startBit = numberOr<std::uint8_t>(item, VID_CAN_DBC_START_BIT, 0);
+    length = numberOr<std::uint8_t>(item, VID_CAN_DBC_LENGTH, 0);
+    dataType = numberOr<std::uint8_t>(item, VID_CAN_DBC_DATA_TYPE, 0);
+    littleEndian = numberOr<std::uint8_t>(item, VID_LITTLE_ENDIAN, 0) != 0;
+    loadRows<CanTxSubSignal>(aliases, item, TID_ALIAS);
+}
+
+void CanTxSignal::save(OB5_Item item)
+{
+    writeText(item, VID_NAME, name);
+    writeNumber<std::uint16_t>(item, VID_IDNUM, identifier);
+    writeNumber<std::uint8_t>(item, VID_CAN_DBC_START_BIT, startBit);
+    writeNumber<std::uint8_t>(item, VID_CAN_DBC_LENGTH, length);
+    writeNumber<std::uint8_t>(item, VID_CAN_DBC_DATA_TYPE, dataType);
+    writeNumber<std::uint8_t>(item, VID_LITTLE_ENDIAN, littleEndian ? 1 : 0);
+    saveRows(aliases, item, TID_ALIAS);
+}
+
+void CanTxSignal::unbindAll() noexcept
+{
+    binding.unbind();
+    for (const auto& alias : aliases.rows()) {
+        if (alias)
+            alias->unbindAll();
+    }
+}
+
+kelm::String CanTxSignal::aliasText() const
+{
+    kelm::String text;
+    for (const auto& alias : aliases.rows()) {
+        if (!alias)
+            continue;
+        if (!text.empty())
+            text += L"\r\n";
+        text += alias->text();
+    }
+    return text;
+}
+
+// ---- Messages --------------------------------------------------------------------------
+
+CanTxMessage::~CanTxMessage()
+{
+    binding.deleteBoundItem();
+}
+
+void CanTxMessage::load(OB5_Item item)
+{
+    clearUnbound(signalList);
+    stf::readCanId(item, stf::CanCodeValues, identifier);
+    dlc = numberOr<std::uint8_t>(item, VID_CAN_DLC, 0);
+    period = numberOr<std::uint16_t>(item, VID_MILLISECS, 0);
+    binding.bind(item);
+    loadRows<CanTxSignal>(signalList, item, TID_SIGNAL);
+}
+
+void CanTxMessage::save(OB5_Item item)
+{
+    writeText(item, VID_NAME, kelm::String(L"Message: %1").arg(kelm::formatCanId(identifier)));
+    stf::writeCanId(item, stf::CanCodeValues, identifier);
+    writeNumber<std::uint8_t>(item, VID_CAN_DLC, dlc);
+    writeNumber<std::uint16_t>(item, VID_MILLISECS, period);
+    saveRows(signalList, item, TID_SIGNAL);
+}
+
+void CanTxMessage::unbindAll() noexcept
+{
+    binding.unbind();
+    for (const auto& signal : signalList.rows()) {
+        if (signal)
+            signal->unbindAll();
+    }
+}
+
+// ---- Channels --------------------------------------------------------------------------
+
+CanTxChannel::~CanTxChannel()
+{
+    binding.deleteBoundItem();
+}
+
+void CanTxChannel::load(OB5_Item item)
+{
+    clearUnbound(messages);
+    binding.bind(item);
+    bus = numberOr<std::uint16_t>(item, VID_IDNUM, 0) & 0xFF;
+    loadRows<CanTxMessage>(messages, item, TID_MESSAGE);
+}
+
+void CanTxChannel::save(OB5_Item item)
+{
+    writeText(item, VID_NAME, kelm::String(L"CAN TX %1").arg(bus + 1));
+    writeNumber<std::uint16_t>(item, VID_IDNUM, static_cast<std::uint16_t>(bus));
+    saveRows(messages, item, TID_MESSAGE);
+}
+
+void CanTxChannel::unbindAll() noexcept
+{
+    binding.unbind();
+    for (const auto& message : messages.rows()) {
+        if (message)
+            message->unbindAll();
+    }
+}
+
+// ---- The set ---------------------------------------------------------------------------
+
+std::shared_ptr<CanTxChannel> CanTxSet::channel(std::uint8_t bus)
+{
+    std::shared_ptr<CanTxChannel>& held = channels[bus];
+    if (!held)
+        held = std::make_shared<CanTxChannel>(bus);
+    return held;
+}
+
+void CanTxSet::unbindAll() noexcept
+{
+    for (const auto& [bus, held] : channels) {
+        if (held)
+            held->unbindAll();
+    }
+}
+
+void CanTxSet::clear()
+{
+    unbindAll();
+    channels.clear();
+}
+
+void CanTxSet::load(OB5_Item sessionItem)
+{
+    clear();
+    enabled = false;
+    OB5_Item set = stf::firstAttachedChild(sessionItem, TID_CAN_TRANSMIT);
+    if (set == nullptr)
+        return;
+    enabled = numberOr<std::uint8_t>(set, VID_ENABLED, 0) != 0;
+    Obsidia5::ItemIterator children(set, TID_CHANNEL);
+    while (OB5_Item child = children.next()) {
+        const auto bus = static_cast<std::uint8_t>(numberOr<std::uint16_t>(child, VID_IDNUM, 0) & 0xFF);
+        channel(bus)->load(child);
+    }
+}
+
+void CanTxSet::save(OB5_Item sessionItem)
+{
+    OB5_Item set = OB5_getItem(sessionItem, TID_CAN_TRANSMIT, 0);
+    if (set == nullptr)
+        set = Obsidia5::appendItem(sessionItem, TID_CAN_TRANSMIT);
+    if (!isAttached(set))
+        return;
+    writeNumber<std::uint8_t>(set, VID_ENABLED, enabled ? 1 : 0);
+    for (const auto& [bus, held] : channels) {
+        if (!held)
+            continue;
+        OB5_Item item = held->binding.isBound() ? held->binding.item() : nullptr;
+        if (!isAttached(item)) {
+            item = Obsidia5::appendItem(set, TID_CHANNEL);
+            if (!isAttached(item))
+                continue;
+            // Bound, so that the next save writes the same item instead of another one.
+            held->binding.bind(item);
+        }
+        held->save(item);
+    }
+}
+
+// ---- Comparison ------------------------------------------------------------------------
+
+namespace {
+
+template <class List, class Same>
+bool sameRows(const List& a, const List& b, Same same)
+{
+    if (a.rowCount() != b.rowCount())
+        return false;
+    for (int row = 0; row < a.rowCount(); ++row) {
+        const auto& x = a.rowAt(row);
+        const auto& y = b.rowAt(row);
+        if (!x || !y) {
+            if (x != y)
+                return false;
+        } else if (!same(*x, *y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool sameAlias(const CanTxSubSignal& a, const CanTxSubSignal& b)
+{
+    return a.name == b.name && a.bitMask == b.bitMask;
+}
+
+bool sameSignal(const CanTxSignal& a, const CanTxSignal& b)
+{
+    return a.name == b.name && a.identifier == b.identifier && a.startBit == b.startBit && a.length == b.length &&
+           a.dataType == b.dataType && a.littleEndian == b.littleEndian && sameRows(a.aliases, b.aliases, sameAlias);
+}
+
+bool sameMessage(const CanTxMessage& a, const CanTxMessage& b)
+{
+    return a.identifier == b.identifier && a.dlc == b.dlc && a.period == b.period &&
+           sameRows(a.signalList, b.signalList, sameSignal);
+}
+
+bool sameChannel(const CanTxChannel& a, const CanTxChannel& b)
+{
+    return a.bus == b.bus && sameRows(a.messages, b.messages, sameMessage);
+}
+
+} // namespace
+
+bool sameContent(const CanTxSet& a, const CanTxSet& b)
+{
+    if (a.enabled != b.enabled || a.channels.size() != b.channels.size())
+        return false;
+    auto x = a.channels.begin();
+    auto y = b.channels.begin();
+    for (; x != a.channels.end(); ++x, ++y) {
+        if (x->first != y->first)
+            return false;
+        if (!x->second || !y->second) {
+            if (x->second != y->second)
+                return false;
+        } else if (!sameChannel(*x->second, *y->second)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace vlx

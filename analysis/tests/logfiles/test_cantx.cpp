@@ -1,0 +1,419 @@
+#include "logfiles/vlx_cantx.h"
+
+#include "logfiles/test_stfsession.h"
+
+#include "storage_ids.h"
+#include "storage_items.h"
+#include "storage_session.h"
+
+#include "model/kelm_model.h"
+#include "model/kelm_modelselection.h"
+#include "text/kelm_texthelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+using namespace vlx;
+using stftest::addChild;
+using stftest::setNumber;
+using stftest::storedNumber;
+
+namespace {
+
+std::int32_t referenceCount(OB5_Session session)
+{
+    const std::int32_t count = OB5_addRefCount(session);
+    OB5_remRefCount(session);
+    return count - 1;
+}
+
+std::shared_ptr<CanTxMessage> message(std::uint32_t id)
+{
+    auto made = std::make_shared<CanTxMessage>();
+    made->identifier = id;
+    return made;
+}
+
+std::shared_ptr<CanTxSignal> signal(const wchar_t* name)
+{
+    auto made = std::make_shared<CanTxSignal>();
+    made->name = name;
+    return made;
+}
+
+std::shared_ptr<CanTxSubSignal> alias(std::uint64_t mask, const wchar_t* name)
+{
+    auto made = std::make_shared<CanTxSubSignal>();
+    made->bitMask = mask;
+    made->name = name;
+    return made;
+}
+
+class CanTxTest : public StfSessionTest
+{
+protected:
+    OB5_Item sessionItem()
+    {
+        if (OB5_Item item = OB5_getItem(root(), EQUIP_ZQ9, 0))
+            return item;
+        return addChild(root(), EQUIP_ZQ9);
+    }
+};
+
+} // namespace
+
+TEST(CanTx, FormatCanId)
+{
+    const struct
+    {
+        std::uint32_t id;
+        unsigned flags;
+        const wchar_t* text;
+    } cases[] = {
+        {0x123, 0, L"0x123"},
+        {0x7, 0, L"0x007"},
+        {0x18FF0001 | 0x20000000, 0, L"0x18FF0001"},
+        {0xAB | 0x20000000, 0, L"0x000000AB"},
+        {0x18FF0001 | 0x20000000, kelm::CanIdDecimal, L"419364865"},
+        {0x123, kelm::CanIdDecimal | kelm::CanIdRegisterForm, L"291"},
+        {0x123, kelm::CanIdRegisterForm, L"0x2460"},
+        {0x1, kelm::CanIdRegisterForm, L"0x0020"},
+        {0x1FFFFFFF | 0x20000000, kelm::CanIdRegisterForm, L"0xFFFFFFF8"},
+        {0xC0000123, 0x10, L"0x123"},   // bits above 29 and unknown flags are ignored
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kelm::formatCanId(c.id, c.flags), c.text) << std::hex << c.id << " " << c.flags;
+}
+
+TEST(CanTx, DefaultsOfNewObjects)
+{
+    const CanTxMessage newMessage;
+    EXPECT_EQ(newMessage.identifier, 0U);
+    EXPECT_EQ(newMessage.dlc, 0);
+    EXPECT_EQ(newMessage.period, 100);
+    EXPECT_FALSE(newMessage.binding.isBound());
+    const CanTxSignal newSignal;
+    EXPECT_EQ(newSignal.dataType, 1);
+    EXPECT_FALSE(newSignal.littleEndian);
+    EXPECT_EQ(newSignal.identifier, 0);
+    EXPECT_EQ(newSignal.startBit, 0);
+    EXPECT_EQ(newSignal.length, 0);
+    EXPECT_TRUE(newSignal.name.empty());
+    EXPECT_EQ(newSignal.aliases.rowCount(), 0);
+    const CanTxSubSignal newAlias;
+    EXPECT_EQ(newAlias.bitMask, 0U);
+    const CanTxChannel newChannel(3);
+    EXPECT_EQ(newChannel.bus, 3);
+    EXPECT_EQ(newChannel.messages.rowCount(), 0);
+}
+
+TEST(CanTx, ListTextsFindingAndSorting)
+{
+    CanTxChannel channel(0);
+    channel.messages.append(message(0x18FF0001 | 0x20000000));
+    channel.messages.append(message(200));
+    channel.messages.append(message(1000));
+    EXPECT_EQ(channel.messages.text(kelm::ModelIndex(0, 0), 5), L"419364865");
+    EXPECT_TRUE(channel.messages.text(kelm::ModelIndex(0, 0), 6).empty());
+    EXPECT_TRUE(channel.messages.text(kelm::ModelIndex(3, 0), 5).empty());
+    std::vector<int> rows{1, 2};
+    channel.messages.sort(channel.messages, rows, 0, kelm::ModelSortMode::Ascending);
+    EXPECT_EQ(rows, (std::vector<int>{2, 1}));   // "1000" before "200"
+    channel.messages.sort(channel.messages, rows, 0, kelm::ModelSortMode::Descending);
+    EXPECT_EQ(rows, (std::vector<int>{1, 2}));
+    rows = {2, 1};
+    channel.messages.sort(channel.messages, rows, 0, kelm::ModelSortMode::None);
+    EXPECT_EQ(rows, (std::vector<int>{2, 1}));
+
+    CanTxMessage frame;
+    frame.signalList.append(signal(L"Speed"));
+    frame.signalList.append(signal(L"Engine"));
+    EXPECT_EQ(frame.signalList.findText(L"ENGINE", 5, false).row(), 1);
+    EXPECT_EQ(frame.signalList.findText(L"ENGINE", 5, true).row(), -1);
+    EXPECT_EQ(frame.signalList.findText(L"Engine", 5, true).row(), 1);
+    EXPECT_EQ(frame.signalList.findText(L"Engine", 6, false).row(), -1);
+
+    auto& engine = *frame.signalList.rowAt(1);
+    EXPECT_TRUE(engine.aliasText().empty());
+    engine.aliases.append(alias(1, L"On"));
+    engine.aliases.append(alias(0x1234, L"Mode"));
+    EXPECT_EQ(frame.signalList.text(kelm::ModelIndex(1, 0), 6), L"0x01: On\r\n0x1234: Mode");
+    EXPECT_EQ(engine.aliases.text(kelm::ModelIndex(1, 0), 5), L"Mode");
+}
+
+TEST(CanTx, AliasTextPadsByMagnitude)
+{
+    const std::pair<std::uint64_t, const wchar_t*> cases[] = {
+        {0, L"0x00: A"},           {0xFF, L"0xFF: A"},         {0x100, L"0x0100: A"},
+        {0xFFFF, L"0xFFFF: A"},    {0x10000, L"0x00010000: A"}, {0xFFFFFFFF, L"0xFFFFFFFF: A"},
+        {0x100000000, L"0x0000000100000000: A"}, {~0ULL, L"0xFFFFFFFFFFFFFFFF: A"},
+    };
+    for (const auto& [mask, text] : cases)
+        EXPECT_EQ(alias(mask, L"A")->text(), text) << mask;
+}
+
+TEST_F(CanTxTest, SavesNamesIdentifiersAndValues)
+{
+    CanTxSet set;
+    set.enabled = true;
+    auto bus = set.channel(0);
+    auto frame = message(0x123);
+    frame->dlc = 8;
+    frame->period = 250;
+    auto engine = signal(L"Engine");
+    engine->identifier = 7;
+    engine->startBit = 3;
+    engine->length = 12;
+    engine->dataType = 2;
+    engine->littleEndian = true;
+    engine->aliases.append(alias(0x1234, L"Mode"));
+    frame->signalList.append(engine);
+    bus->messages.append(frame);
+    set.save(sessionItem());
+
+    OB5_Item setItem = OB5_getItem(sessionItem(), TID_CAN_TRANSMIT, 0);
+    ASSERT_NE(setItem, nullptr);
+    EXPECT_EQ(storedNumber<std::uint8_t>(setItem, VID_ENABLED), 1);
+    OB5_Item channelItem = OB5_getItem(setItem, TID_CHANNEL, 0);
+    EXPECT_EQ(Obsidia5::getUtf8(channelItem, VID_NAME), "CAN TX 1");
+    EXPECT_EQ(storedNumber<std::uint16_t>(channelItem, VID_IDNUM, 9), 0);
+    OB5_Item messageItem = OB5_getItem(channelItem, TID_MESSAGE, 0);
+    EXPECT_EQ(Obsidia5::getUtf8(messageItem, VID_NAME), "Message: 0x123");
+    EXPECT_EQ(storedNumber<std::uint16_t>(messageItem, VID_CANCODE), 0x2460);
+    EXPECT_EQ(storedNumber<std::uint8_t>(messageItem, VID_CAN_DLC), 8);
+    EXPECT_EQ(storedNumber<std::uint16_t>(messageItem, VID_MILLISECS), 250);
+    OB5_Item signalItem = OB5_getItem(messageItem, TID_SIGNAL, 0);
+    EXPECT_EQ(Obsidia5::getUtf8(signalItem, VID_NAME), "Engine");
+    EXPECT_EQ(storedNumber<std::uint16_t>(signalItem, VID_IDNUM), 7);
+    EXPECT_EQ(storedNumber<std::uint8_t>(signalItem, VID_CAN_DBC_START_BIT), 3);
+    EXPECT_EQ(storedNumber<std::uint8_t>(signalItem, VID_CAN_DBC_LENGTH), 12);
+    EXPECT_EQ(storedNumber<std::uint8_t>(signalItem, VID_CAN_DBC_DATA_TYPE), 2);
+    EXPECT_EQ(storedNumber<std::uint8_t>(signalItem, VID_LITTLE_ENDIAN), 1);
+    OB5_Item aliasItem = OB5_getItem(signalItem, TID_ALIAS, 0);
+    EXPECT_EQ(Obsidia5::getUtf8(aliasItem, VID_NAME), "Mode");
+    EXPECT_EQ(storedNumber<std::uint64_t>(aliasItem, VID_BITMASK_64), 0x1234U);
+    EXPECT_TRUE(frame->binding.isBound());
+    EXPECT_EQ(frame->binding.item(), messageItem);
+
+    // Saving again writes the same items; an extended identifier replaces the standard value.
+    frame->identifier = 0x18FF0001 | 0x20000000;
+    set.save(sessionItem());
+    EXPECT_EQ(OB5_getItemCount(setItem, TID_CHANNEL), 1);
+    EXPECT_EQ(OB5_getItemCount(channelItem, TID_MESSAGE), 1);
+    EXPECT_FALSE(stftest::hasValue(messageItem, VID_CANCODE));
+    EXPECT_EQ(storedNumber<std::uint32_t>(messageItem, VID_EXT_CAN_CODE), (0x18FF0001U << 3));
+    EXPECT_EQ(Obsidia5::getUtf8(messageItem, VID_NAME), "Message: 0x18FF0001");
+}
+
+TEST_F(CanTxTest, SavedItemsFollowTheRowOrder)
+{
+    CanTxSet set;
+    auto bus = set.channel(1);
+    for (const std::uint32_t id : {0x100U, 0x200U, 0x300U})
+        bus->messages.append(message(id));
+    set.save(sessionItem());
+    EXPECT_EQ(bus->messages.moveRowsTo(kelm::ModelSelection(kelm::ModelIndex(2, 0)), 0), 0);
+    set.save(sessionItem());
+    OB5_Item channelItem = OB5_getItem(OB5_getItem(sessionItem(), TID_CAN_TRANSMIT, 0), TID_CHANNEL, 0);
+    ASSERT_EQ(OB5_getItemCount(channelItem, TID_MESSAGE), 3);
+    const std::uint16_t expected[] = {0x300 << 5, 0x100 << 5, 0x200 << 5};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(storedNumber<std::uint16_t>(OB5_getItem(channelItem, TID_MESSAGE, i), VID_CANCODE), expected[i]);
+        EXPECT_EQ(bus->messages.rowAt(i)->binding.item(), OB5_getItem(channelItem, TID_MESSAGE, i));
+    }
+}
+
+TEST_F(CanTxTest, DroppingABoundMessageDeletesItsItemUnlessUnbound)
+{
+    CanTxSet set;
+    auto bus = set.channel(0);
+    bus->messages.append(message(1));
+    bus->messages.append(message(2));
+    bus->messages.rowAt(0)->signalList.append(signal(L"S"));
+    set.save(sessionItem());
+    OB5_Item channelItem = bus->binding.item();
+    ASSERT_NE(channelItem, nullptr);
+    OB5_Item first = OB5_getItem(channelItem, TID_MESSAGE, 0);
+    OB5_Item below = OB5_getItem(first, TID_SIGNAL, 0);
+
+    bus->messages.removeAt(0);
+    EXPECT_TRUE(OB5_isItemDetached(first));
+    EXPECT_TRUE(OB5_isItemDetached(below));
+    EXPECT_EQ(OB5_getItemCount(channelItem, TID_MESSAGE), 1);
+
+    set.unbindAll();
+    EXPECT_FALSE(bus->binding.isBound());
+    EXPECT_FALSE(bus->messages.rowAt(0)->binding.isBound());
+    bus->messages.removeAt(0);
+    EXPECT_EQ(OB5_getItemCount(channelItem, TID_MESSAGE), 1);
+
+    // Clearing the set leaves every item.
+    set.load(sessionItem());
+    ASSERT_EQ(set.channels.size(), 1U);
+    set.clear();
+    EXPECT_EQ(OB5_getItemCount(channelItem, TID_MESSAGE), 1);
+    EXPECT_FALSE(OB5_isItemDetached(channelItem));
+}
+
+TEST_F(CanTxTest, ABoundObjectWhoseItemWentAwayTouchesNothing)
+{
+    auto frame = message(5);
+    OB5_Item parent = addChild(sessionItem(), TID_CHANNEL);
+    OB5_Item item = addChild(parent, TID_MESSAGE);
+    OB5_Item other = addChild(parent, TID_MESSAGE);
+    frame->binding.bind(item);
+    ASSERT_EQ(OB5_deleteItem(item), OB5_OK);
+    EXPECT_EQ(frame->binding.item(), nullptr);
+    frame.reset();
+    EXPECT_FALSE(OB5_isItemDetached(other));
+    EXPECT_EQ(OB5_getItemCount(parent, TID_MESSAGE), 1);
+}
+
+TEST_F(CanTxTest, BindingTwiceKeepsOneBookmarkAndOneSessionReference)
+{
+    OB5_Session session = m_session.handle();
+    const std::int32_t before = referenceCount(session);
+    OB5_Item a = addChild(sessionItem(), TID_MESSAGE);
+    OB5_Item b = addChild(sessionItem(), TID_MESSAGE);
+    {
+        ItemBookmark binding;
+        binding.bind(a);
+        const std::int32_t first = binding.bookmark();
+        EXPECT_GE(first, 0);
+        EXPECT_EQ(referenceCount(session), before + 1);
+        binding.bind(b);
+        EXPECT_EQ(OB5_getBookmark(session, first), nullptr);
+        EXPECT_EQ(binding.item(), b);
+        EXPECT_EQ(referenceCount(session), before + 1);
+
+        // An item of another session moves the reference there.
+        Obsidia5::Session other;
+        const std::int32_t otherBefore = referenceCount(other.handle());
+        binding.bind(addChild(OB5_getRoot(other.handle()), TID_MESSAGE));
+        EXPECT_EQ(referenceCount(session), before);
+        EXPECT_EQ(referenceCount(other.handle()), otherBefore + 1);
+        binding.bind(b);
+        EXPECT_EQ(referenceCount(other.handle()), otherBefore);
+
+        binding.bind(nullptr);
+        EXPECT_FALSE(binding.isBound());
+        EXPECT_EQ(referenceCount(session), before);
+        binding.bind(b);
+    }
+    EXPECT_EQ(referenceCount(session), before);
+}
+
+TEST_F(CanTxTest, LoadReadsEveryLevelWithZeroForAbsentValues)
+{
+    OB5_Item set = addChild(sessionItem(), TID_CAN_TRANSMIT);
+    OB5_Item channelItem = addChild(set, TID_CHANNEL);
+    setNumber<std::uint16_t>(channelItem, VID_IDNUM, 0x0103);   // bus 3: the low 8 bits
+    OB5_Item bare = addChild(channelItem, TID_MESSAGE);
+    OB5_Item full = addChild(channelItem, TID_MESSAGE);
+    setNumber<std::uint32_t>(full, VID_EXT_CAN_CODE, 0x123 << 3);
+    setNumber<std::uint16_t>(full, VID_CANCODE, 0x456 << 5);
+    setNumber<std::uint16_t>(full, VID_CAN_DLC, 8);   // wrong size: 0
+    setNumber<std::uint16_t>(full, VID_MILLISECS, 20);
+    OB5_Item signalItem = addChild(full, TID_SIGNAL);
+    OB5_Item aliasItem = addChild(signalItem, TID_ALIAS);
+    setNumber<std::uint32_t>(aliasItem, VID_BITMASK_64, 5);   // wrong size: 0
+    stftest::setText(aliasItem, VID_NAME, "Half");
+
+    CanTxSet loaded;
+    loaded.load(sessionItem());
+    EXPECT_FALSE(loaded.enabled);
+    ASSERT_EQ(loaded.channels.count(3), 1U);
+    const auto& bus = *loaded.channels.at(3);
+    EXPECT_EQ(bus.bus, 3);
+    ASSERT_EQ(bus.messages.rowCount(), 2);
+    const auto& first = *bus.messages.rowAt(0);
+    EXPECT_EQ(first.identifier, 0U);   // neither value: unchanged from the default
+    EXPECT_EQ(first.dlc, 0);
+    EXPECT_EQ(first.period, 0);        // absent reads 0, not the default of new objects
+    const auto& second = *bus.messages.rowAt(1);
+    EXPECT_EQ(second.identifier, 0x123U | 0x20000000U);
+    EXPECT_EQ(second.dlc, 0);
+    EXPECT_EQ(second.period, 20);
+    ASSERT_EQ(second.signalList.rowCount(), 1);
+    const auto& sig = *second.signalList.rowAt(0);
+    EXPECT_EQ(sig.dataType, 0);
+    EXPECT_TRUE(sig.name.empty());
+    ASSERT_EQ(sig.aliases.rowCount(), 1);
+    EXPECT_EQ(sig.aliases.rowAt(0)->bitMask, 0U);
+    EXPECT_EQ(sig.aliases.rowAt(0)->name, L"Half");
+    EXPECT_EQ(sig.aliases.rowAt(0)->binding.item(), aliasItem);
+    EXPECT_NE(bare, nullptr);
+
+    setNumber<std::uint8_t>(set, VID_ENABLED, 2);
+    loaded.load(sessionItem());
+    EXPECT_TRUE(loaded.enabled);
+}
+
+TEST_F(CanTxTest, LoadWithoutDefinitionsIsDisabledAndEmpty)
+{
+    CanTxSet set;
+    set.channel(2);
+    set.enabled = true;
+    set.load(sessionItem());
+    EXPECT_FALSE(set.enabled);
+    EXPECT_TRUE(set.channels.empty());
+}
+
+TEST_F(CanTxTest, TwoItemsOfOneBusDeleteNothingOnLoad)
+{
+    OB5_Item set = addChild(sessionItem(), TID_CAN_TRANSMIT);
+    for (int i = 0; i < 2; ++i) {
+        OB5_Item channelItem = addChild(set, TID_CHANNEL);
+        setNumber<std::uint16_t>(channelItem, VID_IDNUM, 1);
+        addChild(channelItem, TID_MESSAGE);
+    }
+    CanTxSet loaded;
+    loaded.load(sessionItem());
+    ASSERT_EQ(loaded.channels.size(), 1U);
+    EXPECT_EQ(loaded.channels.at(1)->messages.rowCount(), 1);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(OB5_getItemCount(OB5_getItem(set, TID_CHANNEL, i), TID_MESSAGE), 1) << i;
+}
+
+TEST_F(CanTxTest, LoadedSavedIntoAFreshSessionAndLoadedAgainIsEqual)
+{
+    CanTxSet original;
+    original.enabled = true;
+    for (const std::uint8_t busNumber : {0, 5, 255}) {
+        auto bus = original.channel(busNumber);
+        for (std::uint32_t m = 0; m < 3; ++m) {
+            auto frame = message(m % 2 ? (0x1000 + m) | 0x20000000 : 0x100 + m);
+            frame->dlc = static_cast<std::uint8_t>(m);
+            frame->period = static_cast<std::uint16_t>(10 * m);
+            for (int s = 0; s < 2; ++s) {
+                auto sig = signal(s ? L"Zeta" : L"alpha \u00e9");
+                sig->startBit = static_cast<std::uint8_t>(s * 8);
+                sig->littleEndian = s == 1;
+                sig->aliases.append(alias(0xFFFFFFFFFFFFULL * s, L"v"));
+                frame->signalList.append(sig);
+            }
+            bus->messages.append(frame);
+        }
+    }
+    original.save(sessionItem());
+
+    CanTxSet loaded;
+    loaded.load(sessionItem());
+    EXPECT_TRUE(sameContent(loaded, original));
+
+    Obsidia5::Session fresh;
+    OB5_Item freshItem = addChild(OB5_getRoot(fresh.handle()), EQUIP_ZQ9);
+    loaded.unbindAll();
+    loaded.save(freshItem);
+    CanTxSet again;
+    again.load(freshItem);
+    EXPECT_TRUE(sameContent(again, loaded));
+    EXPECT_TRUE(sameContent(again, original));
+    again.channel(5)->messages.rowAt(0)->period = 1;
+    EXPECT_FALSE(sameContent(again, original));
+    again.clear();
+    loaded.clear();
+}
