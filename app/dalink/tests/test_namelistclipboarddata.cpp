@@ -160,6 +160,38 @@ TEST(NameListClipboardData, EmptyListOffersEightZeroBytesAndNoText)
     EXPECT_EQ(data.GetDataSize(wxDF_TEXT), 0u);
 }
 
+// The bytes of a literal, NULs included, without its own terminator.
+template <std::size_t N>
+std::string literal(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
+// A clipboard text is a terminated string: a NUL that ends it, counted in the bytes as
+// Windows programs count theirs, and anything after it, gives no name.
+TEST(NameListClipboardData, PastedTextEndsAtItsTerminator)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        Names want;
+    } cases[] = {
+        {"after a line break", literal("RPM\r\nSpeed\r\n\0"), {String(L"RPM"), String(L"Speed")}},
+        {"after a tab", literal("RPM\tGear\t\0"), {String(L"RPM"), String(L"Gear")}},
+        {"after a name", literal("RPM,Gear\0"), {String(L"RPM"), String(L"Gear")}},
+        {"with stale bytes after it", literal("RPM\n\0\nOld,Older"), {String(L"RPM")}},
+        {"only the terminator", literal("\0"), {}},
+    };
+    for (const wxDataFormat& format : {wxDataFormat(wxDF_UNICODETEXT), wxDataFormat(wxDF_TEXT)}) {
+        for (const Case& c : cases) {
+            NameListClipboardData data;
+            EXPECT_TRUE(data.SetData(format, c.bytes.size(), c.bytes.data())) << c.what;
+            EXPECT_EQ(data.names(), c.want) << c.what << ", " << format.GetId();
+        }
+    }
+}
+
 // Custom bytes another program pasted, narrow records among them, are the names the object
 // then offers in every format.
 TEST(NameListClipboardData, PastedCustomBytesAreOfferedAgain)
