@@ -140,7 +140,8 @@ TEST(NameListClipboardData, AlwaysThreeFormats)
     for (const auto dir : {wxDataObject::Get, wxDataObject::Set}) {
         EXPECT_EQ(data.GetFormatCount(dir), 3u);
         EXPECT_EQ(formatsOf(data, dir).front(), data.customFormat());
-        for (const wxDataFormat& format : {data.customFormat(), wxDataFormat(wxDF_TEXT), wxDataFormat(wxDF_UNICODETEXT)})
+        for (const wxDataFormat& format :
+             {data.customFormat(), wxDataFormat(wxDF_TEXT), wxDataFormat(wxDF_UNICODETEXT)})
             EXPECT_TRUE(data.IsSupported(format, dir));
         EXPECT_FALSE(data.IsSupported(wxDF_BITMAP, dir));
     }

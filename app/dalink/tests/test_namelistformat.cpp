@@ -173,7 +173,8 @@ TEST(NameListBytes, CountsAreBoundedByTheBytesLeft)
         const char* what;
         Bytes bytes;
     } cases[] = {
-        {"n = 0xFFFFFFFF followed by many bytes", ByteBuilder().i32(0).u32(0xFFFFFFFF).raw(std::string(4000, '\0')).bytes()},
+        {"n = 0xFFFFFFFF followed by many bytes",
+         ByteBuilder().i32(0).u32(0xFFFFFFFF).raw(std::string(4000, '\0')).bytes()},
         {"n = 0xFFFFFFFF under a negative version", ByteBuilder().i32(-5).u32(0xFFFFFFFF).bytes()},
         {"n a million with a hundred bytes", ByteBuilder().i32(0).u32(1000000).raw(std::string(100, '\0')).bytes()},
         {"L just above the string cap, narrow", ByteBuilder().i32(0).u32(1).u32(0x08000001).u8(0).raw("RPM").bytes()},
@@ -214,7 +215,8 @@ TEST(NameListBytes, WideFlagAndCodePage)
          L"\u20AC\u0160\u0152\u0178\u2122\u2026"},
         {"1252's undefined bytes", ByteBuilder().i32(0).u32(1).narrow("\x81\x8D\x8F\x90\x9D").bytes(),
          L"\u0081\u008D\u008F\u0090\u009D"},
-        {"1252 above 0x9F", ByteBuilder().i32(0).u32(1).narrow("\xA0\xC4\xDF\xFF").bytes(), L"\u00A0\u00C4\u00DF\u00FF"},
+        {"1252 above 0x9F", ByteBuilder().i32(0).u32(1).narrow("\xA0\xC4\xDF\xFF").bytes(),
+         L"\u00A0\u00C4\u00DF\u00FF"},
         {"a NUL byte stays a character", ByteBuilder().i32(0).u32(1).narrow(std::string_view("a\0b", 3)).bytes(),
          std::wstring(L"a\0b", 3)},
     };
