@@ -4,7 +4,9 @@
 
 #include "data/kelm_archiveexception.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 NameListClipboardData::NameListClipboardData() : m_format(wxString(FormatName))
@@ -97,7 +99,11 @@ bool NameListClipboardData::SetData(const wxDataFormat& format, size_t len, cons
         // Bytes the toolkit cannot convert give no text, and so no names.
         m_textObject.SetText(wxString());
         m_textObject.SetData(format, len, buf);
-        setText(m_textObject.GetText());
+        // Clipboard texts are terminated strings, and Windows programs count the terminator in
+        // the bytes: the text ends at the first NUL, so neither it nor what follows is a name.
+        std::wstring text = m_textObject.GetText().ToStdWstring();
+        text.resize(std::min(text.size(), text.find(L'\0')));
+        setText(kelm::String(text));
         return true;
     }
     setText(kelm::String());

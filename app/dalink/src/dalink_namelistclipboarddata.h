@@ -47,8 +47,8 @@ public:
     void GetAllFormats(wxDataFormat* formats, Direction dir = Get) const override;
     size_t GetDataSize(const wxDataFormat& format) const override;
     bool GetDataHere(const wxDataFormat& format, void* buf) const override;
-    // True, except for custom bytes that were refused (see throwReadError). A format that is
-    // not offered empties the list.
+    // True, except for custom bytes that were refused (see throwReadError). A pasted text ends
+    // at its first NUL. A format that is not offered empties the list.
     bool SetData(const wxDataFormat& format, size_t len, const void* buf) override;
 
 private:

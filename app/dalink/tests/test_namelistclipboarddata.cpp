@@ -134,6 +134,156 @@ TEST(NameListClipboardData, RefusedBytesKeepTheirErrorAndTheList)
     EXPECT_EQ(dataOf(data, data.customFormat()), before);
 }
 
+TEST(NameListClipboardData, AlwaysThreeFormats)
+{
+    NameListClipboardData data;
+    for (const auto dir : {wxDataObject::Get, wxDataObject::Set}) {
+        EXPECT_EQ(data.GetFormatCount(dir), 3u);
+        EXPECT_EQ(formatsOf(data, dir).front(), data.customFormat());
+        for (const wxDataFormat& format :
+             {data.customFormat(), wxDataFormat(wxDF_TEXT), wxDataFormat(wxDF_UNICODETEXT)})
+            EXPECT_TRUE(data.IsSupported(format, dir));
+        EXPECT_FALSE(data.IsSupported(wxDF_BITMAP, dir));
+    }
+    // Names do not change what is offered.
+    data.setNames(SomeNames);
+    EXPECT_EQ(data.GetFormatCount(), 3u);
+}
+
+TEST(NameListClipboardData, EmptyListOffersEightZeroBytesAndNoText)
+{
+    NameListClipboardData data;
+    data.setNames(SomeNames);
+    data.setNames({});
+    EXPECT_EQ(data.GetDataSize(data.customFormat()), 8u);
+    EXPECT_EQ(dataOf(data, data.customFormat()), Bytes(8, 0));
+    EXPECT_EQ(data.GetDataSize(wxDF_UNICODETEXT), 0u);
+    EXPECT_EQ(data.GetDataSize(wxDF_TEXT), 0u);
+}
+
+// The bytes of a literal, NULs included, without its own terminator.
+template <std::size_t N>
+std::string literal(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
+// A clipboard text is a terminated string: a NUL that ends it, counted in the bytes as
+// Windows programs count theirs, and anything after it, gives no name.
+TEST(NameListClipboardData, PastedTextEndsAtItsTerminator)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        Names want;
+    } cases[] = {
+        {"after a line break", literal("RPM\r\nSpeed\r\n\0"), {String(L"RPM"), String(L"Speed")}},
+        {"after a tab", literal("RPM\tGear\t\0"), {String(L"RPM"), String(L"Gear")}},
+        {"after a name", literal("RPM,Gear\0"), {String(L"RPM"), String(L"Gear")}},
+        {"with stale bytes after it", literal("RPM\n\0\nOld,Older"), {String(L"RPM")}},
+        {"only the terminator", literal("\0"), {}},
+    };
+    for (const wxDataFormat& format : {wxDataFormat(wxDF_UNICODETEXT), wxDataFormat(wxDF_TEXT)}) {
+        for (const Case& c : cases) {
+            NameListClipboardData data;
+            EXPECT_TRUE(data.SetData(format, c.bytes.size(), c.bytes.data())) << c.what;
+            EXPECT_EQ(data.names(), c.want) << c.what << ", " << format.GetId();
+        }
+    }
+}
+
+// Custom bytes another program pasted, narrow records among them, are the names the object
+// then offers in every format.
+TEST(NameListClipboardData, PastedCustomBytesAreOfferedAgain)
+{
+    // Version 0, two records: "Öl€" narrow in code page 1252, "Gear" wide.
+    const Bytes pasted{0, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0xD6, 'l', 0x80,
+                       4, 0, 0, 0, 1, 'G', 0, 'e', 0, 'a', 0, 'r', 0};
+    NameListClipboardData data;
+    data.setNames(SomeNames);
+    ASSERT_TRUE(data.SetData(data.customFormat(), pasted.size(), pasted.data()));
+    const Names want{String(L"\u00D6l\u20AC"), String(L"Gear")};
+    EXPECT_EQ(data.names(), want);
+    EXPECT_EQ(data.text(), L"\u00D6l\u20AC\r\nGear");
+    EXPECT_EQ(dataOf(data, wxDF_UNICODETEXT), utf8(L"\u00D6l\u20AC\r\nGear"));
+    Names back;
+    ASSERT_TRUE(dalink::readNameList(dataOf(data, data.customFormat()), back));
+    EXPECT_EQ(back, want);
+
+    // A negative version is read like 0.
+    const Bytes older{0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 3, 0, 0, 0, 0, 'R', 'P', 'M'};
+    ASSERT_TRUE(data.SetData(data.customFormat(), older.size(), older.data()));
+    EXPECT_EQ(data.names(), Names{String(L"RPM")});
+    EXPECT_EQ(dataOf(data, wxDF_UNICODETEXT), utf8(L"RPM"));
+}
+
+// Refused bytes leave the names, the text and the custom bytes as they were, and keep the
+// archive's read error until the next SetData.
+TEST(NameListClipboardData, RefusedBytesChangeNothing)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"no bytes", {}},
+        {"a cut version", {0, 0}},
+        {"n = 0xFFFFFFFF with 8 bytes in all", {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"n = 2, one record", {0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"L larger than the rest", {0, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 1, 'R', 0, 'P', 0, 'M', 0}},
+        {"L = 0xFFFFFFFF, narrow", {0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 'R', 'P', 'M'}},
+    };
+    for (const Case& c : cases) {
+        NameListClipboardData data;
+        data.setNames(SomeNames);
+        const Bytes before = dataOf(data, data.customFormat());
+        const Bytes textBefore = dataOf(data, wxDF_UNICODETEXT);
+        EXPECT_FALSE(data.SetData(data.customFormat(), c.bytes.size(), c.bytes.data())) << c.what;
+        EXPECT_THROW(data.throwReadError(), kelm::ArchiveReadFailException) << c.what;
+        EXPECT_EQ(data.names(), SomeNames) << c.what;
+        EXPECT_EQ(dataOf(data, data.customFormat()), before) << c.what;
+        EXPECT_EQ(dataOf(data, wxDF_UNICODETEXT), textBefore) << c.what;
+        // The error stays until the next paste, which clears it.
+        EXPECT_THROW(data.throwReadError(), kelm::ArchiveReadFailException) << c.what;
+        const Bytes good = dalink::nameListBytes({String(L"Gear")});
+        EXPECT_TRUE(data.SetData(data.customFormat(), good.size(), good.data())) << c.what;
+        EXPECT_NO_THROW(data.throwReadError()) << c.what;
+        EXPECT_EQ(data.names(), Names{String(L"Gear")}) << c.what;
+    }
+
+    // A null buffer holds no bytes, whatever length comes with it.
+    NameListClipboardData data;
+    data.setNames(SomeNames);
+    EXPECT_FALSE(data.SetData(data.customFormat(), 8, nullptr));
+    EXPECT_THROW(data.throwReadError(), kelm::ArchiveReadFailException);
+    EXPECT_EQ(data.names(), SomeNames);
+}
+
+// Text pasted in either text format replaces the names by its pieces; an empty or missing text
+// leaves none.
+TEST(NameListClipboardData, PastedTextPerTextFormat)
+{
+    const std::string pasted = "RPM, Speed\n\nGear\t";
+    const Names three{String(L"RPM"), String(L"Speed"), String(L"Gear")};
+    for (const wxDataFormat& format : {wxDataFormat(wxDF_UNICODETEXT), wxDataFormat(wxDF_TEXT)}) {
+        NameListClipboardData data;
+        data.setNames(SomeNames);
+        EXPECT_TRUE(data.SetData(format, pasted.size(), pasted.data())) << format.GetId();
+        EXPECT_EQ(data.names(), three) << format.GetId();
+        EXPECT_EQ(data.text(), L"RPM\r\nSpeed\r\nGear") << format.GetId();
+        EXPECT_EQ(dataOf(data, data.customFormat()), dalink::nameListBytes(three)) << format.GetId();
+
+        EXPECT_TRUE(data.SetData(format, 0, "")) << format.GetId();
+        EXPECT_TRUE(data.names().empty()) << format.GetId();
+
+        data.setNames(SomeNames);
+        EXPECT_TRUE(data.SetData(format, 4, nullptr)) << format.GetId();
+        EXPECT_TRUE(data.names().empty()) << format.GetId();
+        EXPECT_EQ(dataOf(data, data.customFormat()), Bytes(8, 0)) << format.GetId();
+    }
+}
+
 // The clipboard is the display's: the object goes there and comes back through the custom
 // format, its raw bytes and the text.
 TEST(NameListClipboardData, ThroughTheClipboard)
@@ -167,6 +317,50 @@ TEST(NameListClipboardData, ThroughTheClipboard)
     // The text form cannot carry an empty name: the line break around it is dropped.
     EXPECT_EQ(fromText.names(), Names(list.begin(), list.end() - 1));
 
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+}
+
+// Names with any characters, separators and line breaks among them, survive the custom
+// format on the display's clipboard.
+TEST(NameListClipboardData, AnyCharactersThroughTheClipboard)
+{
+    Names list{String(L"tab\tcomma,line\r\nbreak"), String(std::wstring(L"nul\0inside", 10)),
+               String(L"\u03A9 \u0081 \uFFFD \U0010FFFF"), String(L"  blanks kept  "), String(L"")};
+    list.emplace_back(std::wstring(70000, L'x'));
+    ASSERT_TRUE(wxTheClipboard->Open());
+    auto offered = std::make_unique<NameListClipboardData>();
+    offered->setNames(list);
+    ASSERT_TRUE(wxTheClipboard->SetData(offered.release()));
+    wxTheClipboard->Close();
+
+    ASSERT_TRUE(wxTheClipboard->Open());
+    NameListClipboardData pasted;
+    ASSERT_TRUE(wxTheClipboard->GetData(pasted));
+    EXPECT_NO_THROW(pasted.throwReadError());
+    EXPECT_EQ(pasted.names(), list);
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+}
+
+// Another program's hostile bytes in the custom format: the paste, which runs inside the
+// windowing system's callback, keeps the names and hands the read error to the caller.
+TEST(NameListClipboardData, HostileBytesFromTheClipboard)
+{
+    const NameListClipboardData format;
+    const Bytes hostile{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    ASSERT_TRUE(wxTheClipboard->Open());
+    auto offered = std::make_unique<wxCustomDataObject>(format.customFormat());
+    offered->SetData(hostile.size(), hostile.data());
+    ASSERT_TRUE(wxTheClipboard->SetData(offered.release()));
+    wxTheClipboard->Close();
+
+    ASSERT_TRUE(wxTheClipboard->Open());
+    NameListClipboardData pasted;
+    pasted.setNames(SomeNames);
+    wxTheClipboard->GetData(pasted);
+    EXPECT_THROW(pasted.throwReadError(), kelm::ArchiveReadFailException);
+    EXPECT_EQ(pasted.names(), SomeNames);
     wxTheClipboard->Clear();
     wxTheClipboard->Close();
 }

@@ -164,6 +164,74 @@ TEST(NameListBytes, AnyCharactersSurvive)
     EXPECT_EQ(back, list);
 }
 
+// Whatever the bytes left, a count or a length they cannot hold is refused with the read
+// error; a count that they just hold is read.
+TEST(NameListBytes, CountsAreBoundedByTheBytesLeft)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"n = 0xFFFFFFFF followed by many bytes",
+         ByteBuilder().i32(0).u32(0xFFFFFFFF).raw(std::string(4000, '\0')).bytes()},
+        {"n = 0xFFFFFFFF under a negative version", ByteBuilder().i32(-5).u32(0xFFFFFFFF).bytes()},
+        {"n a million with a hundred bytes", ByteBuilder().i32(0).u32(1000000).raw(std::string(100, '\0')).bytes()},
+        {"L just above the string cap, narrow", ByteBuilder().i32(0).u32(1).u32(0x08000001).u8(0).raw("RPM").bytes()},
+        {"L = 0x80000000, wide", ByteBuilder().i32(0).u32(1).u32(0x80000000).u8(1).units(u"RPM").bytes()},
+        {"L one more than the rest, wide", ByteBuilder().i32(0).u32(1).u32(4).u8(1).units(u"RPM").bytes()},
+        {"L one more than the rest, narrow", ByteBuilder().i32(0).u32(1).u32(4).u8(0).raw("RPM").bytes()},
+        {"a huge second L", ByteBuilder().i32(0).u32(2).narrow("RPM").u32(0xFFFFFFF0).u8(0).raw("Speed").bytes()},
+    };
+    for (const Case& c : cases) {
+        Names list = names({L"RPM", L"Speed"});
+        EXPECT_THROW(dalink::readNameList(c.bytes, list), kelm::ArchiveReadFailException) << c.what;
+        EXPECT_EQ(list, names({L"RPM", L"Speed"})) << c.what;
+    }
+
+    // Three empty records take exactly the fifteen bytes after the count.
+    Names list = names({L"before"});
+    EXPECT_TRUE(dalink::readNameList(ByteBuilder().i32(0).u32(3).narrow("").wide(u"").narrow("").bytes(), list));
+    EXPECT_EQ(list, names({L"", L"", L""}));
+}
+
+// Any flag but 0 announces UTF-16 units; 0 announces one code-page-1252 byte per character.
+TEST(NameListBytes, WideFlagAndCodePage)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        std::wstring want;
+    } cases[] = {
+        {"flag 2", ByteBuilder().i32(0).u32(1).u32(2).u8(2).units(u"\u00D6l").bytes(), L"\u00D6l"},
+        {"flag 0x80", ByteBuilder().i32(0).u32(1).u32(2).u8(0x80).units(u"\u20ACx").bytes(), L"\u20ACx"},
+        {"flag 0xFF", ByteBuilder().i32(0).u32(1).u32(3).u8(0xFF).units(u"RPM").bytes(), L"RPM"},
+        {"a surrogate pair counts two units", ByteBuilder().i32(0).u32(1).u32(2).u8(1).units(u"\U0001F600").bytes(),
+         L"\U0001F600"},
+        // 1252's own letters in 0x80-0x9F, the five bytes it leaves undefined as the C1 controls
+        // Windows maps them to, and Latin-1 above.
+        {"1252 in 0x80-0x9F", ByteBuilder().i32(0).u32(1).narrow("\x80\x8A\x8C\x9F\x99\x85").bytes(),
+         L"\u20AC\u0160\u0152\u0178\u2122\u2026"},
+        {"1252's undefined bytes", ByteBuilder().i32(0).u32(1).narrow("\x81\x8D\x8F\x90\x9D").bytes(),
+         L"\u0081\u008D\u008F\u0090\u009D"},
+        {"1252 above 0x9F", ByteBuilder().i32(0).u32(1).narrow("\xA0\xC4\xDF\xFF").bytes(),
+         L"\u00A0\u00C4\u00DF\u00FF"},
+        {"a NUL byte stays a character", ByteBuilder().i32(0).u32(1).narrow(std::string_view("a\0b", 3)).bytes(),
+         std::wstring(L"a\0b", 3)},
+    };
+    for (const Case& c : cases) {
+        Names list;
+        ASSERT_TRUE(dalink::readNameList(c.bytes, list)) << c.what;
+        ASSERT_EQ(list.size(), 1u) << c.what;
+        EXPECT_EQ(list[0].ToStdWstring(), c.want) << c.what;
+        // Written again (wide), it reads back the same.
+        Names back;
+        ASSERT_TRUE(dalink::readNameList(dalink::nameListBytes(list), back)) << c.what;
+        EXPECT_EQ(back, list) << c.what;
+    }
+}
+
 TEST(NameListText, JoinedByLineBreaks)
 {
     EXPECT_EQ(dalink::nameListText({}), L"");
@@ -191,6 +259,34 @@ TEST(NameListText, SplitAtTabsLineBreaksAndCommas)
     };
     for (const Case& c : cases)
         EXPECT_EQ(dalink::splitNameListText(c.text), c.want) << String(c.text).toUtf8();
+}
+
+TEST(NameListText, SplitEdgeCases)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        Names want;
+    } cases[] = {
+        {L"RPM,,Speed", names({L"RPM", L"Speed"})},
+        {L",,\tRPM", names({L"RPM"})},
+        {L"RPM\r", names({L"RPM"})},
+        {L"a\tb\rc\nd,e", names({L"a", L"b", L"c", L"d", L"e"})},
+        // Blanks inside a name stay; a piece of blanks between separators is an empty name.
+        {L"Oil  temp", names({L"Oil  temp"})},
+        {L" , ", names({L"", L""})},
+        {L"RPM\r\n \r\nGear", names({L"RPM", L"", L"Gear"})},
+        {L" ", names({L""})},
+        {L"\r\n\r\n", {}},
+        // Semicolons and other punctuation are not separators.
+        {L"Oil;Water", names({L"Oil;Water"})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dalink::splitNameListText(c.text), c.want) << String(c.text).toUtf8();
+
+    // The text form of names without separators or outer blanks splits back into them.
+    const Names list = names({L"RPM", L"Oil temp", L"\u00D6l", L"Speed"});
+    EXPECT_EQ(dalink::splitNameListText(dalink::nameListText(list)), list);
 }
 
 } // namespace
