@@ -307,6 +307,28 @@ TEST_F(EcuInstallationStore, WrittenManifestsReadBack)
         }
 }
 
+// Reading is the whole of the manifest read: nothing of the list read before stays, and a
+// manifest without a revision gives a new one.
+TEST(EcuInstallationListRead, ReplacesWhatTheListHeld)
+{
+    const std::string first = manifest(entry(" Old ", "1", "old.kyn") + entry("Both", "1", "first.kyn"));
+    const std::string second =
+        "<installations>" + entry("Both", "2", "second.kyn") + entry("New", "1", "new.kyn") + "</installations>";
+    kelmcom::EcuInstallationList list;
+    for (const std::string* text : {&first, &second}) {
+        kelm::ArchiveXmlDoc in(kelm::Archive::Load);
+        in.parse(text->data(), text->data() + text->size());
+        list.serializeManifest(in, L"/nowhere");
+    }
+    EXPECT_NE(list.revision.toPacked(), "00112233445566778899AABBCCDDEEFF") << "no revision: a new one";
+    EXPECT_EQ(list.entries.size(), 2u);
+    EXPECT_EQ(list.entries.count(L" Old "), 0u);
+    ASSERT_EQ(list.entries.count(L"Both"), 1u);
+    EXPECT_EQ(list.entries.at(L"Both").size(), 1u);
+    EXPECT_EQ(list.entries.at(L"Both").count(L"2"), 1u);
+    EXPECT_TRUE(list.aliases.empty());
+}
+
 TEST(EcuInstallationOrder, OrdinalCodeUnits)
 {
     const kelmcom::OrdinalLess less;
