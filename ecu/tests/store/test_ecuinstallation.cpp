@@ -250,6 +250,60 @@ TEST_F(EcuInstallationStore, SelectionAmongVersions)
     EXPECT_GT(found.file_time, 0u);
 }
 
+// The search falls back to every name when the queried name's versions select nothing, and
+// when the query has no name at all.
+TEST_F(EcuInstallationStore, TheScanOfAllNamesFollowsAFailedName)
+{
+    install("a.kyn", 0);
+    install("b.kyn", 0);
+    writeManifest(manifest(entry("A", "1", "a.kyn") +
+                           entry("B", "x", "b.kyn", escaped(R"({"Name":"B","ProjectName":"P","EPK":"e"})"))));
+    EcuInstallHandler store = handler();
+    EcuInstallation found;
+    ASSERT_TRUE(store.findInstallation(parsed(R"({"Name":"A","ProjectName":"P","EPK":"e"})"), &found));
+    EXPECT_EQ(found.filename, L"b.kyn") << "A's versions select nothing";
+    ASSERT_TRUE(store.findInstallation(parsed(R"({"ProjectName":"P"})"), &found));
+    EXPECT_EQ(found.filename, L"b.kyn");
+    ASSERT_TRUE(store.findInstallation(parsed(R"({"Version":"1","DefinitionType":"kyn","Name":""})"), &found) ==
+                false);
+    // An alias leads only where the exact name leads nowhere.
+    writeManifest(manifest(entry("C", "1", "c1.kyn") + entry(" C", "1", "c2.kyn")));
+    ASSERT_TRUE(store.findInstallation(parsed(R"({"Name":"C","Version":"1"})"), &found));
+    EXPECT_EQ(found.filename, L"c1.kyn");
+    ASSERT_TRUE(store.findInstallation(parsed(R"({"Name":" C","Version":"1"})"), &found));
+    EXPECT_EQ(found.filename, L"c2.kyn");
+    // A folder at the installed path counts as installed.
+    fs::create_directories(m_definitions / "c1.kyn");
+    EXPECT_TRUE(store.isDefinitionInstalled(parsed(R"({"Name":"C","Version":"1"})")));
+    EXPECT_FALSE(store.isDefinitionInstalled(parsed(R"({"Name":" C","Version":"1"})")));
+}
+
+// A corrupted manifest replaces an earlier one moved aside, and touches nothing else of the
+// folder; the handler's list and the user's definitions stay.
+TEST_F(EcuInstallationStore, ACorruptedManifestReplacesTheOneMovedBefore)
+{
+    const fs::path installed = install("k.kyn", 0);
+    writeManifest(manifest(entry("Kept", "1", "k.kyn")));
+    EcuInstallHandler store = handler();
+    const std::string corrupted = manifestPath().string() + ".corrupted";
+    testsupport::writeFile(corrupted, "older");
+    testsupport::writeFile(m_manifestFolder / "other.xml", "other");
+    const std::string broken = manifest("<ecu", "");
+    writeManifest(broken);
+    EXPECT_THROW(store.findInstallation(parsed(R"({"Name":"Kept","Version":"1"})")), kelmcom::SetupFailure);
+    EXPECT_EQ(testsupport::readFile(corrupted), broken);
+    EXPECT_EQ(testsupport::readFile(m_manifestFolder / "other.xml"), "other");
+    EXPECT_TRUE(fs::exists(installed));
+    EXPECT_EQ(store.list().entries.count(L"Kept"), 1u);
+    // A manifest folder path: the folder is moved aside like a file, and a new manifest made.
+    fs::remove(corrupted);
+    fs::remove(manifestPath());
+    fs::create_directories(manifestPath() / "inner");
+    EXPECT_THROW(store.findInstallation(parsed(R"({"Name":"Kept","Version":"1"})")), kelmcom::SetupFailure);
+    EXPECT_FALSE(store.findInstallation(parsed(R"({"Name":"Kept","Version":"1"})")));
+    EXPECT_TRUE(fs::is_regular_file(manifestPath()));
+}
+
 TEST_F(EcuInstallationStore, UnchangedBytesAreNotReadAgain)
 {
     const std::string text = manifest(entry("A", "1", "a.kyn"));
@@ -382,4 +436,28 @@ TEST_F(EcuInstallationStore, LookUpThreadsSeeEitherListWhole)
         reader.join();
     EXPECT_EQ(torn.load(), 0);
     EXPECT_GE(store.readCount(), 1u);
+}
+
+// The process-wide handler is one, whichever thread asks first, and serves look-ups from all.
+TEST_F(EcuInstallationStore, InstanceFromManyThreadsIsOne)
+{
+    install("t.kyn", 0);
+    writeManifest(manifest(entry("T", "1", "t.kyn")));
+    std::vector<EcuInstallHandler*> seen(6, nullptr);
+    std::atomic<int> found{0};
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&, t] {
+            seen[t] = &EcuInstallHandler::instance();
+            for (int i = 0; i < 20; ++i)
+                if (kelmcom::isDefinitionInstalled(parsed(R"({"Name":"T","Version":"1"})")))
+                    ++found;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (EcuInstallHandler* handler : seen)
+        EXPECT_EQ(handler, seen.front());
+    EXPECT_EQ(found.load(), 120);
+    EXPECT_EQ(kelmcom::installedDefinitionPath(parsed(R"({"Name":"T","Version":"1"})")),
+              kelm::String((m_definitions / "t.kyn").wstring()));
 }
