@@ -383,6 +383,42 @@ TEST(EcuInstallationListRead, ReplacesWhatTheListHeld)
     EXPECT_TRUE(list.aliases.empty());
 }
 
+// Texts that XML must escape, or would change in an attribute, survive writing and reading.
+TEST(EcuInstallationListRead, EscapedTextsReadBackUnchanged)
+{
+    const std::string text = manifest(
+        "<ecu name=\"A&#9;B&#10;C&#13;\" version=\" &lt;1&gt; \" filename=\"x&amp;y &apos;q&apos;.kyn\" "
+        "origpath=\"{&quot;Name&quot;:&quot;A\\tB&quot;,&quot;Path&quot;:&#10;&quot;a\\nb&quot;}\" check_updates=\"0\"/>");
+    kelm::ArchiveXmlDoc in(kelm::Archive::Load);
+    in.parse(text.data(), text.data() + text.size());
+    kelmcom::EcuInstallationList read;
+    read.serializeManifest(in, L"/nowhere");
+    ASSERT_EQ(read.entries.size(), 1u);
+    const auto& [name, versions] = *read.entries.begin();
+    EXPECT_EQ(name, L"A\tB\nC\r");
+    ASSERT_EQ(versions.count(L" <1> "), 1u);
+    const EcuInstallation& installation = versions.at(L" <1> ");
+    EXPECT_EQ(installation.filename, L"x&y 'q'.kyn");
+    EXPECT_EQ(installation.identity.text("Path"), "a\nb");
+    EXPECT_NE(installation.origpath_text.find(":\n\""), std::string::npos) << "the line break between tokens stays";
+
+    kelm::ArchiveXmlDoc out(kelm::Archive::Save);
+    read.serializeManifest(out);
+    std::string written;
+    out.toUtf8(written);
+    kelm::ArchiveXmlDoc again(kelm::Archive::Load);
+    again.parse(written.data(), written.data() + written.size());
+    kelmcom::EcuInstallationList back;
+    back.serializeManifest(again, L"/nowhere");
+    ASSERT_EQ(back.entries.size(), 1u) << written;
+    EXPECT_EQ(back.entries.begin()->first, name) << written;
+    ASSERT_EQ(back.entries.begin()->second.count(L" <1> "), 1u) << written;
+    const EcuInstallation& other = back.entries.begin()->second.at(L" <1> ");
+    EXPECT_EQ(other.filename, installation.filename);
+    EXPECT_EQ(other.origpath_text, installation.origpath_text);
+    EXPECT_FALSE(other.check_updates);
+}
+
 TEST(EcuInstallationOrder, OrdinalCodeUnits)
 {
     const kelmcom::OrdinalLess less;
