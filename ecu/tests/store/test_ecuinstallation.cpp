@@ -497,3 +497,28 @@ TEST_F(EcuInstallationStore, InstanceFromManyThreadsIsOne)
     EXPECT_EQ(kelmcom::installedDefinitionPath(parsed(R"({"Name":"T","Version":"1"})")),
               kelm::String((m_definitions / "t.kyn").wstring()));
 }
+
+// The manifest's folder follows the application-data override; the definitions folder never
+// does. Both are made with their parents.
+TEST(EcuInstallationFolders, TheOverrideMovesOnlyTheManifest)
+{
+    const testsupport::TempDir temp;
+    const fs::path common = temp.path() / "common" / "deep";
+    const testsupport::ScopedEnv data("XDG_DATA_HOME", common.string());
+    kelm::String& override = kelm::AppDataFolderOverride();
+    const kelm::String saved = override;
+    override = kelm::String((temp.path() / "over" / "ride").wstring());
+    const kelm::String installer = kelmcom::installerDataFolder();
+    const kelm::String definitions = kelmcom::definitionsFolder();
+    override = saved;
+    EXPECT_EQ(installer, kelm::String((temp.path() / "over" / "ride" / "KELM" / "v4_00").wstring()));
+    EXPECT_TRUE(fs::is_directory(temp.path() / "over" / "ride" / "KELM" / "v4_00"));
+    EXPECT_EQ(definitions, kelm::String((common / "KELM" / "KYN").wstring()));
+    EXPECT_TRUE(fs::is_directory(common / "KELM" / "KYN"));
+    // A bare file name lies in the folder as it is when the path is formed.
+    EcuInstallation installation;
+    installation.filename = L"x.kyn";
+    EXPECT_EQ(installation.installedPath(), kelm::String((common / "KELM" / "KYN" / "x.kyn").wstring()));
+    installation.filename = L"";
+    EXPECT_TRUE(installation.installedPath().empty());
+}
