@@ -617,3 +617,53 @@ TEST(ProtocolCodec, IncompleteAndChecksAtTheEdges)
     extended.fitCommand(writes4, forced);
     EXPECT_EQ(forced.size, 2);
 }
+
+// Commands from anywhere: every type with sizes, addresses, options and flags at their edges
+// goes through every operation of both codecs without undefined behaviour (the sanitizers
+// watch); an encoding either gives bytes or fails with the output empty.
+TEST(ProtocolCodec, HostileCommandsThroughEveryOperation)
+{
+    const IProtocol* codecs[] = {&IProtocolKelm13bit::instance(), &IProtocolKelmExtended::instance()};
+    const std::int32_t sizes[] = {0, 1, 2, 3, 16, 0x8000, 0x7FFFFFFF, -1, -0x7FFFFFFF - 1};
+    const std::int32_t addresses[] = {-1, 0, 0x1FFF, 0x12345678, -0x7FFFFFFF - 1};
+    const std::uint8_t options[] = {0, 2, 3, 4, 255};
+    const std::uint8_t flags[] = {0, 1, 4, 0xFF};
+    ProtocolSettings limits = extendedSettings();
+    limits.maxReadSize = -0x7FFFFFFF - 1;
+    limits.maxWriteSize = 0x7FFFFFFF;
+    limits.shortReads = false;
+    int encodedCount = 0;
+    for (const IProtocol* codec : codecs)
+        for (const ProtocolSettings* settings : {&extendedSettings(), static_cast<const ProtocolSettings*>(&limits)})
+            for (std::uint16_t type = 0; type <= 42; ++type)
+                for (const std::int32_t size : sizes)
+                    for (const std::int32_t address : addresses)
+                        for (const std::uint8_t option : options)
+                            for (const std::uint8_t flag : flags) {
+                                ProtocolCommand made = command(type, address, size, {1, 2, 3});
+                                made.option = option;
+                                made.flags = flag;
+                                if (type >= 21 && type <= 23)
+                                    made.parameter = std::uint32_t{0xFFFFFFFF};
+                                Bytes out{9};
+                                try {
+                                    codec->encode(*settings, out, made);
+                                    ++encodedCount;
+                                } catch (const kelm::Exception&) {
+                                    EXPECT_TRUE(out.empty());
+                                }
+                                std::int32_t missing = 0;
+                                (void)codec->responseIncomplete(*settings, made, out, missing);
+                                (void)codec->requestIncomplete(*settings, made, out, missing);
+                                (void)codec->responseLength(*settings, made);
+                                (void)codec->requestLength(*settings, made, size);
+                                if (const IProtocol::ResponseCheck check = codec->responseCheck(*settings, made)) {
+                                    (void)check(out, out);
+                                    (void)check({}, out);
+                                    (void)check(out, {});
+                                }
+                                codec->fitCommand(*settings, made);
+                                (void)codec->usesExtendedForm(*settings, made);
+                            }
+    EXPECT_GT(encodedCount, 0);
+}
