@@ -113,6 +113,8 @@ void readEntry(kelm::Archive& archive, EcuInstallationList& list, const kelm::St
 
 void readList(kelm::ArchiveXmlDoc& archive, EcuInstallationList& list, const kelm::String& folder)
 {
+    // The list read is the manifest's alone: a new revision unless it has one, no entry kept.
+    list = EcuInstallationList();
     // Values are taken as stored: names may begin or end with blanks (the aliases exist for
     // them), and the identity texts must not change on their way through the file.
     archive.document()->setPreserveBlanks(true);

@@ -69,9 +69,9 @@ struct EcuInstallationList
     // A name without its surrounding white space -> the name as stored, for names that have it.
     std::map<kelm::String, kelm::String, OrdinalLess> aliases;
 
-    // Reads the list from the archive (replacing nothing that is not read: start from a fresh
-    // list) or writes it, by the archive's direction. File times are taken for installed files
-    // in the definitions folder given (the default one when empty).
+    // Reads the list from the archive (replacing everything it held) or writes it, by the
+    // archive's direction. File times are taken for installed files in the definitions folder
+    // given (the default one when empty).
     void serializeManifest(kelm::ArchiveXmlDoc& archive, const kelm::String& definitionsFolder = {});
 };
 

@@ -162,3 +162,34 @@ TEST(EcuComCode, NumberValueCodeKindsConvertThroughCodes)
     floating.convertTo(kelm::NumberValue::Code24);
     EXPECT_EQ(floating.payload(), 300u);
 }
+
+// Between the code kinds a value is a code: decoded from its own form, packed into the other's.
+TEST(EcuComCode, CodeKindsConvertInEveryDirection)
+{
+    kelmcom::installCodeConversion();
+    using kelm::NumberValue;
+    struct Case
+    {
+        std::uint64_t value;
+        int from;
+        int to;
+        std::uint64_t want;
+    } cases[] = {
+        {0x7F05, NumberValue::Code16, NumberValue::Code24, 0x010005},        // the text flag is lost
+        {0xC123, NumberValue::Code16, NumberValue::Code32, 0x01000123},      // bits 14 and 15 ignored
+        {0x0000, NumberValue::Code16, NumberValue::Code32, 0},
+        {0x038123, NumberValue::Code24, NumberValue::Code16, 0x2123},        // 3 bytes: sent as 2, 13 bits
+        {0x038123, NumberValue::Code24, NumberValue::Code32, 0x03008123},
+        {0xF98123, NumberValue::Code24, NumberValue::Code32, 0xE1008123},    // carried flags, not bits 19-20
+        {0xE5001234, NumberValue::Code32, NumberValue::Code24, 0xE51234},
+        {0x05ABCDEF, NumberValue::Code32, NumberValue::Code24, 0x05CDEF},    // address cut to 16 bits
+        {0x18000123, NumberValue::Code32, NumberValue::Code16, 0},           // no size: the empty code
+        {0x02000010, NumberValue::Code32, NumberValue::Code16, 0x2010},
+    };
+    for (const Case& c : cases) {
+        NumberValue value(c.value, c.from);
+        value.convertTo(c.to);
+        EXPECT_EQ(value.type(), c.to) << std::hex << c.value;
+        EXPECT_EQ(value.payload(), c.want) << std::hex << c.value << " " << c.from << " -> " << c.to;
+    }
+}

@@ -65,3 +65,36 @@ TEST(MessageCheck, OptionsChooseTheCheck)
         EXPECT_FALSE(kelmcom::messageCheckOf(option)(message)) << option;
     }
 }
+
+// The CRC-16 the checks use, against the bit-by-bit definition over long messages: polynomial
+// 0x1021 from 0xFFFF, most significant bit first, no final XOR.
+TEST(MessageCheck, Crc16AgreesWithItsBitwiseDefinition)
+{
+    const auto bitwise = [](const Bytes& bytes) {
+        std::uint16_t crc = 0xFFFF;
+        for (const std::uint8_t byte : bytes) {
+            crc = static_cast<std::uint16_t>(crc ^ (byte << 8));
+            for (int bit = 0; bit < 8; ++bit)
+                crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
+        }
+        return crc;
+    };
+    std::uint32_t seed = 12345;
+    for (std::size_t length = 0; length < 300; length += 7) {
+        Bytes message;
+        for (std::size_t i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            message.push_back(static_cast<std::uint8_t>(seed >> 16));
+        }
+        const std::uint16_t crc = bitwise(message);
+        Bytes full = message;
+        full.push_back(static_cast<std::uint8_t>(crc >> 8));
+        full.push_back(static_cast<std::uint8_t>(crc));
+        EXPECT_TRUE(kelmcom::messageCrc16Check(full)) << length;
+        Bytes low = message;
+        low.push_back(static_cast<std::uint8_t>(crc));
+        EXPECT_TRUE(kelmcom::messageCrc8Check(low)) << length;
+        full.back() ^= 0x80;
+        EXPECT_FALSE(kelmcom::messageCrc16Check(full)) << length;
+    }
+}

@@ -490,3 +490,180 @@ TEST(ProtocolCommand, CopiesEveryField)
     EXPECT_EQ(assigned.data.size(), 9u);
     EXPECT_EQ(boost::any_cast<std::uint32_t>(assigned.parameter), 7u);
 }
+
+// A frame cut short still tells how long it is (the compact frame of one byte and the block
+// frame excepted); nothing decoded ever holds more than was received.
+TEST(ProtocolCodec, ShortFramesTellTheLengthTheyNeed)
+{
+    const IProtocol& extended = IProtocolKelmExtended::instance();
+    const IProtocol& compact = IProtocolKelm13bit::instance();
+    struct Case
+    {
+        const IProtocol* codec;
+        Bytes frame;
+        std::int32_t length;   // for every prefix of two or more bytes
+    } cases[] = {
+        {&compact, {0xF2, 0x34, 0x01, 0x02}, 4},
+        {&extended, {0x31, 0x1F, 0xFF, 0xAA, 0xBB, 0x00}, 6},
+        {&extended, {0x22, 0x00, 0x10, 1, 2, 3, 4, 0}, 4},   // a write's echo is 4 bytes long
+        {&extended, {0x03, 0x21, 0x00, 0x01, 0x23, 0x45, 0xA0, 0xA1, 0}, 8},
+        {&extended, {0x02, 0x2F, 0, 0, 0, 0x10, 0x3D}, 21},
+    };
+    for (const Case& c : cases)
+        for (std::size_t n = 2; n <= c.frame.size(); ++n) {
+            const Bytes prefix(c.frame.begin(), c.frame.begin() + static_cast<std::ptrdiff_t>(n));
+            ProtocolCommand out;
+            Bytes data;
+            EXPECT_EQ(c.codec->decode(extendedSettings(), prefix, &out, &data), c.length)
+                << ::testing::PrintToString(prefix);
+            EXPECT_LE(data.size() + 2, n) << ::testing::PrintToString(prefix);
+            EXPECT_EQ(out.option, 1);
+            EXPECT_EQ(out.flags & ProtocolCommand::DecodedFlag, ProtocolCommand::DecodedFlag);
+        }
+    for (std::size_t n = 1; n < 9; ++n) {
+        const Bytes block(n, 0x09);
+        ProtocolCommand out = command(5, 7, 7);
+        EXPECT_EQ(compact.decode(compactSettings(), block, &out, nullptr), 0) << n;
+        EXPECT_EQ(out.type, 0) << n;
+        EXPECT_EQ(out.address, 7) << "only the type is set";
+    }
+    // A long frame of one byte has no size yet: only its header is awaited.
+    ProtocolCommand out;
+    EXPECT_EQ(extended.decode(extendedSettings(), Bytes{0x03}, &out, nullptr), 6);
+    EXPECT_EQ(out.type, 21);
+    EXPECT_EQ(out.size, 0);
+    EXPECT_TRUE(out.parameter.empty());
+}
+
+// The incomplete tests and checks of the forms that the extended codec shares with the
+// 13-bit one, and sizes at the edges of what a command can hold.
+TEST(ProtocolCodec, IncompleteAndChecksAtTheEdges)
+{
+    const IProtocol& compact = IProtocolKelm13bit::instance();
+    const IProtocol& extended = IProtocolKelmExtended::instance();
+    std::int32_t missing = -1;
+    // Only the extended codec takes an all-ones frame as complete.
+    EXPECT_TRUE(compact.responseIncomplete(compactSettings(), command(4, 0, 10), Bytes(4, 0xFF), missing));
+    EXPECT_EQ(missing, 7);
+    EXPECT_FALSE(extended.responseIncomplete(extendedSettings(), command(4, 0, 10), Bytes(4, 0xFF), missing));
+    // A read the codec would send extended, received in the compact form.
+    EXPECT_TRUE(extended.requestIncomplete(extendedSettings(), command(2, 0x1FFF, 2), Bytes{0xDF}, missing));
+    EXPECT_EQ(missing, 1);
+    EXPECT_TRUE(extended.requestIncomplete(extendedSettings(), command(2, 0x1FFF, 2), Bytes{0x31}, missing));
+    EXPECT_EQ(missing, 2);
+    ProtocolCommand checkedData = command(12, 0, 3, {1, 2, 3});
+    checkedData.option = 4;
+    EXPECT_EQ(compact.requestLength(compactSettings(), checkedData, 10), 12);
+    EXPECT_TRUE(compact.requestIncomplete(compactSettings(), checkedData, Bytes(4), missing));
+    EXPECT_EQ(missing, 1);
+    EXPECT_TRUE(compact.requestIncomplete(compactSettings(), longCommand(23, 0, 0, 0), Bytes(6), missing));
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(compact.requestLength(compactSettings(), longCommand(23, 0, 0, 0), 99), 6);
+    EXPECT_FALSE(compact.requestIncomplete(compactSettings(), command(21, 0, 0x7FFFFFFF), Bytes(6), missing));
+    EXPECT_EQ(missing, 0);
+    EXPECT_TRUE(compact.responseIncomplete(compactSettings(), command(14, 0, 0x7FFFFFFF), Bytes(1), missing));
+    EXPECT_EQ(missing, 0x7FFFFFFF - 1) << "the length saturates, the missing count follows";
+
+    // A read at no address is sent extended but checked as the compact form says.
+    const IProtocol::ResponseCheck noAddress = extended.responseCheck(extendedSettings(), command(2, -1, 1));
+    ASSERT_TRUE(noAddress);
+    EXPECT_TRUE(noAddress(Bytes{0x30, 0xFF, 0xFF}, Bytes{0x30, 0xFF, 0, 1}));
+    // The checked responses of options 3 and 4 end with their CRC bytes.
+    const std::uint16_t crc = kelm::crc16("\x05\x06", 2);
+    for (const std::uint16_t type : {13, 14, 18}) {
+        ProtocolCommand crc8 = command(type, 0, 2);
+        crc8.option = 3;
+        ProtocolCommand crc16 = crc8;
+        crc16.option = 4;
+        const IProtocol::ResponseCheck low = compact.responseCheck(compactSettings(), crc8);
+        const IProtocol::ResponseCheck full = extended.responseCheck(extendedSettings(), crc16);
+        ASSERT_TRUE(low && full) << type;
+        const auto high = static_cast<std::uint8_t>(crc >> 8);
+        const auto lowByte = static_cast<std::uint8_t>(crc);
+        EXPECT_TRUE(low({}, Bytes{5, 6, lowByte})) << type;
+        EXPECT_FALSE(low({}, Bytes{5, 6, high})) << type;
+        EXPECT_TRUE(full({}, Bytes{5, 6, high, lowByte})) << type;
+        EXPECT_FALSE(full({}, Bytes{5, 6, lowByte, high})) << type;
+        EXPECT_FALSE(full({}, Bytes{5})) << type;
+        EXPECT_FALSE(full({}, Bytes{})) << type;
+    }
+
+    // Fitting: the exponent stops at 15, a negative limit compares as a large one, and a write
+    // forced into the compact form is fitted as the 13-bit codec fits it.
+    ProtocolSettings wide = extendedSettings();
+    wide.maxReadSize = 0x7FFFFFFF;
+    wide.maxWriteSize = -1;
+    struct Fit
+    {
+        ProtocolCommand made;
+        std::int32_t want;
+    } fits[] = {
+        {command(2, 0x100, 0x40000), 0x8000},
+        {command(3, 0x100, 24), 16},
+        {command(3, 0x100, -1), 0x8000},
+    };
+    for (const Fit& f : fits) {
+        ProtocolCommand made = f.made;
+        extended.fitCommand(wide, made);
+        EXPECT_EQ(made.size, f.want) << f.made.size;
+    }
+    ProtocolCommand forced = command(3, 0x100, 4, {1, 2, 3, 4});
+    forced.flags = ProtocolCommand::CompactFormFlag;
+    extended.fitCommand(wide, forced);
+    EXPECT_EQ(forced.size, 1) << "a negative limit is below 2 here";
+    ProtocolSettings writes4 = extendedSettings();
+    writes4.maxWriteSize = 4;
+    forced.size = 4;
+    extended.fitCommand(writes4, forced);
+    EXPECT_EQ(forced.size, 2);
+}
+
+// Commands from anywhere: every type with sizes, addresses, options and flags at their edges
+// goes through every operation of both codecs without undefined behaviour (the sanitizers
+// watch); an encoding either gives bytes or fails with the output empty.
+TEST(ProtocolCodec, HostileCommandsThroughEveryOperation)
+{
+    const IProtocol* codecs[] = {&IProtocolKelm13bit::instance(), &IProtocolKelmExtended::instance()};
+    const std::int32_t sizes[] = {0, 1, 2, 3, 16, 0x8000, 0x7FFFFFFF, -1, -0x7FFFFFFF - 1};
+    const std::int32_t addresses[] = {-1, 0, 0x1FFF, 0x12345678, -0x7FFFFFFF - 1};
+    const std::uint8_t options[] = {0, 2, 3, 4, 255};
+    const std::uint8_t flags[] = {0, 1, 4, 0xFF};
+    ProtocolSettings limits = extendedSettings();
+    limits.maxReadSize = -0x7FFFFFFF - 1;
+    limits.maxWriteSize = 0x7FFFFFFF;
+    limits.shortReads = false;
+    int encodedCount = 0;
+    for (const IProtocol* codec : codecs)
+        for (const ProtocolSettings* settings : {&extendedSettings(), static_cast<const ProtocolSettings*>(&limits)})
+            for (std::uint16_t type = 0; type <= 42; ++type)
+                for (const std::int32_t size : sizes)
+                    for (const std::int32_t address : addresses)
+                        for (const std::uint8_t option : options)
+                            for (const std::uint8_t flag : flags) {
+                                ProtocolCommand made = command(type, address, size, {1, 2, 3});
+                                made.option = option;
+                                made.flags = flag;
+                                if (type >= 21 && type <= 23)
+                                    made.parameter = std::uint32_t{0xFFFFFFFF};
+                                Bytes out{9};
+                                try {
+                                    codec->encode(*settings, out, made);
+                                    ++encodedCount;
+                                } catch (const kelm::Exception&) {
+                                    EXPECT_TRUE(out.empty());
+                                }
+                                std::int32_t missing = 0;
+                                (void)codec->responseIncomplete(*settings, made, out, missing);
+                                (void)codec->requestIncomplete(*settings, made, out, missing);
+                                (void)codec->responseLength(*settings, made);
+                                (void)codec->requestLength(*settings, made, size);
+                                if (const IProtocol::ResponseCheck check = codec->responseCheck(*settings, made)) {
+                                    (void)check(out, out);
+                                    (void)check({}, out);
+                                    (void)check(out, {});
+                                }
+                                codec->fitCommand(*settings, made);
+                                (void)codec->usesExtendedForm(*settings, made);
+                            }
+    EXPECT_GT(encodedCount, 0);
+}

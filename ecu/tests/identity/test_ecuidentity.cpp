@@ -240,3 +240,119 @@ TEST(EcuIdentity, Matches)
         EXPECT_EQ(parsed(c.b).matches(parsed(c.a)), c.want) << c.b << " / " << c.a;
     }
 }
+
+// The comparison rules apply in their order: an earlier rule decides before a later one looks.
+TEST(EcuIdentity, MatchRulesDecideInTheirOrder)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        bool want;
+    } cases[] = {
+        // KYN: the build must agree before names are compared; equal names then suffice.
+        {R"({"Name":"A","Version":"1","ModelBuildID":""})", R"({"Name":"A","Version":"1","ModelBuildID":""})", true},
+        {R"({"Name":"A","Version":"1","ModelBuildID":"x"})", R"({"Name":"A","Version":"1","ModelBuildID":"x"})", true},
+        {R"({"Name":"A","Version":"1","ModelBuildID":"x","LegacyIdentity":true})",
+         R"({"Name":"A","Version":"1","ModelBuildID":"y"})", true},
+        {R"({"Name":"A","Version":"1","ModelBuildID":"x","LegacyIdentity":true})",
+         R"({"Name":"B","Version":"1","ModelBuildID":"y"})", false},
+        {R"({"Name":"A","Version":"1","ModelBuildID":"x","LegacyIdentity":"true"})",
+         R"({"Name":"A","Version":"1"})", false},   // a text is no flag
+        {R"({"Name":"\u0000A\t","Version":"1"})", R"({"Name":"A","Version":"1"})", true},
+        {R"({"Name":"A","Path":"/d/a.KYN"})", R"({"Name":"A","DefinitionType":"kyn"})", true},
+        {R"({"Name":"A","ProjectName":"A_v2"})", R"({"Name":"A","Version":"v2"})", true},
+        // Neither KYN: ForceMatch before the EPK, the EPK before the XCP rules.
+        {R"({"EPK":"1","ForceMatch":0})", R"({"EPK":"2"})", true},
+        {R"({"IsXcpIPDetectStandard":1,"XcpStationID":"S","EPK":"1"})",
+         R"({"IsXcpIPDetectStandard":1,"XcpStationID":"S","EPK":"2"})", false},
+        {R"({"IsXcpIPDetectStandard":1,"XcpStationID":""})", R"({"IsXcpIPDetectStandard":1,"XcpStationID":""})", false},
+        {R"({"IsXcpIPDetectExtended":1})", R"({"IsXcpIPDetectExtended":1})", true},   // nothing to disagree on
+        {R"({"IsXcpIPDetectExtended":1,"XcpStationID":"S","POD":"p"})", R"({"IsXcpIPDetectExtended":1,"XcpStationID":"S"})",
+         false},
+        {R"({"IsXcpIPDetectExtended":1,"ECU":""})", R"({"IsXcpIPDetectExtended":1,"ECU":""})", false},
+        {R"({"IsXcpIPDetectExtended":1,"ProjectName":"P"})", R"({"IsXcpIPDetectExtended":1,"ProjectName":"Q"})", true},
+        // Over XCP each pair is tried both ways round.
+        {R"({"IsXcpConnect":1,"ECU":"e"})", R"({"EPK":"e"})", true},
+        {R"({"IsXcpConnect":1,"EPK":"e"})", R"({"ECU":"e"})", true},
+        {R"({"IsXcpConnect":1,"ProjectName":"P"})", R"({"XcpStationID":"P"})", true},
+        {R"({"IsXcpConnect":1,"EPK":"e"})", R"({"EPK":"e"})", true},
+        {R"({"IsXcpConnect":1,"ECU":"e"})", R"({"ProjectName":"e"})", false},
+        {R"({"IsXcpConnect":1,"ModuleName":"M"})", R"({"ModuleName":"M"})", true},
+        // Project and module members: a key in only one is not compared; one disagreement ends it.
+        {R"({"ProjectName":"P","ModuleName":"M"})", R"({"ProjectName":"P"})", true},
+        {R"({"ModuleLongID":"L","FileName":"f"})", R"({"ModuleLongID":"K","FileName":"f"})", false},
+        {R"({"ProjectVersion":"","FileName":"f"})", R"({"ProjectVersion":"","FileName":"f"})", true},
+        {R"({"ProjectVersion":"","FileName":"f"})", R"({"ProjectVersion":"","FileName":"g"})", false},
+        {R"({"ProjectName":7})", R"({"ProjectName":"7"})", false},   // a number is no text
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parsed(c.a).matches(parsed(c.b)), c.want) << c.a << " / " << c.b;
+        EXPECT_EQ(parsed(c.b).matches(parsed(c.a)), c.want) << c.b << " / " << c.a;
+    }
+}
+
+// Texts from logs and other processes: any JSON gives a usable identity, wrong kinds read as
+// absent texts or false.
+TEST(EcuIdentity, HostileTextsGiveAUsableIdentity)
+{
+    const std::string deep = "{\"Name\":" + std::string(50000, '[') + std::string(50000, ']') + "}";
+    const std::string wide = [] {
+        std::string text = "{\"ModelVersion\":[";
+        for (int i = 0; i < 2000; ++i)
+            text += std::string(i == 0 ? "" : ",") + "{\"n\":\"" + std::to_string(i % 100) + "\",\"v\":\"" +
+                    std::to_string(i) + "\"}";
+        return text + "],\"Name\":\"E\"}";
+    }();
+    const char* kinds = R"({"Name":{"x":1},"Version":[1],"DisplayName":5,"AccessLevel":true,"ModelVersion":"a",)"
+                        R"("DefinitionType":null,"Path":false,"EPK":{},"ModelBuildID":[],"LegacyIdentity":1})";
+    for (const std::string& text : {deep, wide, std::string(kinds), std::string("{\"Name\":\"\\ud800\"}"),
+                                    std::string("{\"Name\":\"a\",\"Name\":\"b\"}")}) {
+        EcuIdentity identity;
+        identity.parse(text);
+        (void)identity.displayTextOrUnknown();
+        (void)identity.versionText();
+        (void)identity.buildId();
+        (void)identity.modelVersions();
+        (void)identity.isKyn();
+        (void)identity.matches(identity);
+        EcuIdentity back;
+        EXPECT_TRUE(back.parse(identity.toText()));
+        EXPECT_EQ(back, identity);
+    }
+    EcuIdentity identity;
+    EXPECT_TRUE(identity.parse(kinds));
+    EXPECT_EQ(identity.displayText(), "");
+    EXPECT_EQ(identity.rawName(), "");
+    EXPECT_EQ(identity.versionText(), "");
+    EXPECT_EQ(identity.buildId(), "");
+    EXPECT_EQ(identity.pathExtension(), "");
+    EXPECT_FALSE(identity.flag("LegacyIdentity"));
+    EXPECT_TRUE(identity.modelVersions().empty());
+    EXPECT_FALSE(identity.isKyn());
+
+    identity.parse(wide);
+    EXPECT_EQ(identity.modelVersions().size(), 100u);
+    EXPECT_EQ(identity.modelVersions().at("0"), "1900") << "the later entry of a name wins";
+}
+
+TEST(EcuIdentity, DisplayTextParts)
+{
+    struct Case
+    {
+        const char* json;
+        std::string want;
+    } cases[] = {
+        {R"({"Name":"ECU\u0000","Version":"1"})", std::string("ECU\0-1", 6)},   // trailing zeros stay
+        {R"({"Name":" \t ECU","Version":"1","AccessLevel":5})", "ECU-1"},     // access level not a text
+        {R"({"Name":"E","VirtualVersion":"V","AccessLevel":"T"})", "E-V - T"},
+        {R"({"Name":"E","ModelVersion":[{"n":"a","v":"1"}]})", "E- SL-1"},
+        {R"({"Name":"E","ProjectName":"P_v3"})", "E-v3"},
+        {R"({"DisplayName":"D","ProjectName":"P_v3","AccessLevel":"T","ModelVersion":[{"n":"a","v":"1"}]})", "D-v3"},
+        {R"({"DisplayName":"D","VirtualVersion":" V ","Version":"1"})", "D- V "},
+        {R"({"DisplayName":7,"Name":"N"})", "N"},
+        {R"({"Name":7,"XcpStationID":"S"})", ""},   // "Name" present: no stand-in member
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parsed(c.json).displayText(), c.want) << c.json;
+}

@@ -250,6 +250,60 @@ TEST_F(EcuInstallationStore, SelectionAmongVersions)
     EXPECT_GT(found.file_time, 0u);
 }
 
+// The search falls back to every name when the queried name's versions select nothing, and
+// when the query has no name at all.
+TEST_F(EcuInstallationStore, TheScanOfAllNamesFollowsAFailedName)
+{
+    install("a.kyn", 0);
+    install("b.kyn", 0);
+    writeManifest(manifest(entry("A", "1", "a.kyn") +
+                           entry("B", "x", "b.kyn", escaped(R"({"Name":"B","ProjectName":"P","EPK":"e"})"))));
+    EcuInstallHandler store = handler();
+    EcuInstallation found;
+    ASSERT_TRUE(store.findInstallation(parsed(R"({"Name":"A","ProjectName":"P","EPK":"e"})"), &found));
+    EXPECT_EQ(found.filename, L"b.kyn") << "A's versions select nothing";
+    ASSERT_TRUE(store.findInstallation(parsed(R"({"ProjectName":"P"})"), &found));
+    EXPECT_EQ(found.filename, L"b.kyn");
+    ASSERT_TRUE(store.findInstallation(parsed(R"({"Version":"1","DefinitionType":"kyn","Name":""})"), &found) ==
+                false);
+    // An alias leads only where the exact name leads nowhere.
+    writeManifest(manifest(entry("C", "1", "c1.kyn") + entry(" C", "1", "c2.kyn")));
+    ASSERT_TRUE(store.findInstallation(parsed(R"({"Name":"C","Version":"1"})"), &found));
+    EXPECT_EQ(found.filename, L"c1.kyn");
+    ASSERT_TRUE(store.findInstallation(parsed(R"({"Name":" C","Version":"1"})"), &found));
+    EXPECT_EQ(found.filename, L"c2.kyn");
+    // A folder at the installed path counts as installed.
+    fs::create_directories(m_definitions / "c1.kyn");
+    EXPECT_TRUE(store.isDefinitionInstalled(parsed(R"({"Name":"C","Version":"1"})")));
+    EXPECT_FALSE(store.isDefinitionInstalled(parsed(R"({"Name":" C","Version":"1"})")));
+}
+
+// A corrupted manifest replaces an earlier one moved aside, and touches nothing else of the
+// folder; the handler's list and the user's definitions stay.
+TEST_F(EcuInstallationStore, ACorruptedManifestReplacesTheOneMovedBefore)
+{
+    const fs::path installed = install("k.kyn", 0);
+    writeManifest(manifest(entry("Kept", "1", "k.kyn")));
+    EcuInstallHandler store = handler();
+    const std::string corrupted = manifestPath().string() + ".corrupted";
+    testsupport::writeFile(corrupted, "older");
+    testsupport::writeFile(m_manifestFolder / "other.xml", "other");
+    const std::string broken = manifest("<ecu", "");
+    writeManifest(broken);
+    EXPECT_THROW(store.findInstallation(parsed(R"({"Name":"Kept","Version":"1"})")), kelmcom::SetupFailure);
+    EXPECT_EQ(testsupport::readFile(corrupted), broken);
+    EXPECT_EQ(testsupport::readFile(m_manifestFolder / "other.xml"), "other");
+    EXPECT_TRUE(fs::exists(installed));
+    EXPECT_EQ(store.list().entries.count(L"Kept"), 1u);
+    // A manifest folder path: the folder is moved aside like a file, and a new manifest made.
+    fs::remove(corrupted);
+    fs::remove(manifestPath());
+    fs::create_directories(manifestPath() / "inner");
+    EXPECT_THROW(store.findInstallation(parsed(R"({"Name":"Kept","Version":"1"})")), kelmcom::SetupFailure);
+    EXPECT_FALSE(store.findInstallation(parsed(R"({"Name":"Kept","Version":"1"})")));
+    EXPECT_TRUE(fs::is_regular_file(manifestPath()));
+}
+
 TEST_F(EcuInstallationStore, UnchangedBytesAreNotReadAgain)
 {
     const std::string text = manifest(entry("A", "1", "a.kyn"));
@@ -307,6 +361,64 @@ TEST_F(EcuInstallationStore, WrittenManifestsReadBack)
         }
 }
 
+// Reading is the whole of the manifest read: nothing of the list read before stays, and a
+// manifest without a revision gives a new one.
+TEST(EcuInstallationListRead, ReplacesWhatTheListHeld)
+{
+    const std::string first = manifest(entry(" Old ", "1", "old.kyn") + entry("Both", "1", "first.kyn"));
+    const std::string second =
+        "<installations>" + entry("Both", "2", "second.kyn") + entry("New", "1", "new.kyn") + "</installations>";
+    kelmcom::EcuInstallationList list;
+    for (const std::string* text : {&first, &second}) {
+        kelm::ArchiveXmlDoc in(kelm::Archive::Load);
+        in.parse(text->data(), text->data() + text->size());
+        list.serializeManifest(in, L"/nowhere");
+    }
+    EXPECT_NE(list.revision.toPacked(), "00112233445566778899AABBCCDDEEFF") << "no revision: a new one";
+    EXPECT_EQ(list.entries.size(), 2u);
+    EXPECT_EQ(list.entries.count(L" Old "), 0u);
+    ASSERT_EQ(list.entries.count(L"Both"), 1u);
+    EXPECT_EQ(list.entries.at(L"Both").size(), 1u);
+    EXPECT_EQ(list.entries.at(L"Both").count(L"2"), 1u);
+    EXPECT_TRUE(list.aliases.empty());
+}
+
+// Texts that XML must escape, or would change in an attribute, survive writing and reading.
+TEST(EcuInstallationListRead, EscapedTextsReadBackUnchanged)
+{
+    const std::string text = manifest(
+        "<ecu name=\"A&#9;B&#10;C&#13;\" version=\" &lt;1&gt; \" filename=\"x&amp;y &apos;q&apos;.kyn\" "
+        "origpath=\"{&quot;Name&quot;:&quot;A\\tB&quot;,&quot;Path&quot;:&#10;&quot;a\\nb&quot;}\" check_updates=\"0\"/>");
+    kelm::ArchiveXmlDoc in(kelm::Archive::Load);
+    in.parse(text.data(), text.data() + text.size());
+    kelmcom::EcuInstallationList read;
+    read.serializeManifest(in, L"/nowhere");
+    ASSERT_EQ(read.entries.size(), 1u);
+    const auto& [name, versions] = *read.entries.begin();
+    EXPECT_EQ(name, L"A\tB\nC\r");
+    ASSERT_EQ(versions.count(L" <1> "), 1u);
+    const EcuInstallation& installation = versions.at(L" <1> ");
+    EXPECT_EQ(installation.filename, L"x&y 'q'.kyn");
+    EXPECT_EQ(installation.identity.text("Path"), "a\nb");
+    EXPECT_NE(installation.origpath_text.find(":\n\""), std::string::npos) << "the line break between tokens stays";
+
+    kelm::ArchiveXmlDoc out(kelm::Archive::Save);
+    read.serializeManifest(out);
+    std::string written;
+    out.toUtf8(written);
+    kelm::ArchiveXmlDoc again(kelm::Archive::Load);
+    again.parse(written.data(), written.data() + written.size());
+    kelmcom::EcuInstallationList back;
+    back.serializeManifest(again, L"/nowhere");
+    ASSERT_EQ(back.entries.size(), 1u) << written;
+    EXPECT_EQ(back.entries.begin()->first, name) << written;
+    ASSERT_EQ(back.entries.begin()->second.count(L" <1> "), 1u) << written;
+    const EcuInstallation& other = back.entries.begin()->second.at(L" <1> ");
+    EXPECT_EQ(other.filename, installation.filename);
+    EXPECT_EQ(other.origpath_text, installation.origpath_text);
+    EXPECT_FALSE(other.check_updates);
+}
+
 TEST(EcuInstallationOrder, OrdinalCodeUnits)
 {
     const kelmcom::OrdinalLess less;
@@ -360,4 +472,53 @@ TEST_F(EcuInstallationStore, LookUpThreadsSeeEitherListWhole)
         reader.join();
     EXPECT_EQ(torn.load(), 0);
     EXPECT_GE(store.readCount(), 1u);
+}
+
+// The process-wide handler is one, whichever thread asks first, and serves look-ups from all.
+TEST_F(EcuInstallationStore, InstanceFromManyThreadsIsOne)
+{
+    install("t.kyn", 0);
+    writeManifest(manifest(entry("T", "1", "t.kyn")));
+    std::vector<EcuInstallHandler*> seen(6, nullptr);
+    std::atomic<int> found{0};
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&, t] {
+            seen[t] = &EcuInstallHandler::instance();
+            for (int i = 0; i < 20; ++i)
+                if (kelmcom::isDefinitionInstalled(parsed(R"({"Name":"T","Version":"1"})")))
+                    ++found;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (EcuInstallHandler* handler : seen)
+        EXPECT_EQ(handler, seen.front());
+    EXPECT_EQ(found.load(), 120);
+    EXPECT_EQ(kelmcom::installedDefinitionPath(parsed(R"({"Name":"T","Version":"1"})")),
+              kelm::String((m_definitions / "t.kyn").wstring()));
+}
+
+// The manifest's folder follows the application-data override; the definitions folder never
+// does. Both are made with their parents.
+TEST(EcuInstallationFolders, TheOverrideMovesOnlyTheManifest)
+{
+    const testsupport::TempDir temp;
+    const fs::path common = temp.path() / "common" / "deep";
+    const testsupport::ScopedEnv data("XDG_DATA_HOME", common.string());
+    kelm::String& override = kelm::AppDataFolderOverride();
+    const kelm::String saved = override;
+    override = kelm::String((temp.path() / "over" / "ride").wstring());
+    const kelm::String installer = kelmcom::installerDataFolder();
+    const kelm::String definitions = kelmcom::definitionsFolder();
+    override = saved;
+    EXPECT_EQ(installer, kelm::String((temp.path() / "over" / "ride" / "KELM" / "v4_00").wstring()));
+    EXPECT_TRUE(fs::is_directory(temp.path() / "over" / "ride" / "KELM" / "v4_00"));
+    EXPECT_EQ(definitions, kelm::String((common / "KELM" / "KYN").wstring()));
+    EXPECT_TRUE(fs::is_directory(common / "KELM" / "KYN"));
+    // A bare file name lies in the folder as it is when the path is formed.
+    EcuInstallation installation;
+    installation.filename = L"x.kyn";
+    EXPECT_EQ(installation.installedPath(), kelm::String((common / "KELM" / "KYN" / "x.kyn").wstring()));
+    installation.filename = L"";
+    EXPECT_TRUE(installation.installedPath().empty());
 }
