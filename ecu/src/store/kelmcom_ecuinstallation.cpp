@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cwctype>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -149,12 +148,6 @@ void writeList(kelm::ArchiveXmlDoc& archive, EcuInstallationList& list)
     }
 }
 
-std::mutex& instanceMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
 // Not a function-local static of the handler: a creation that throws must be tried again.
 std::unique_ptr<EcuInstallHandler>& instanceHolder()
 {
@@ -224,7 +217,9 @@ kelm::String definitionsFolder()
 
 EcuInstallHandler& EcuInstallHandler::instance()
 {
-    const std::lock_guard lock(instanceMutex());
+    // The library's one lock, which the first reading takes too: a second lock here would be
+    // taken in the other order by a caller already holding the library's lock.
+    RecursiveGlobalLock::Scope lock;
     std::unique_ptr<EcuInstallHandler>& holder = instanceHolder();
     if (!holder)
         holder = std::make_unique<EcuInstallHandler>(kelm::JoinPath(installerDataFolder(), ManifestName));
