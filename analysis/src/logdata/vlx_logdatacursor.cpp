@@ -168,9 +168,12 @@ void ChannelSampleCursor::loadBlock(std::int64_t start)
     // The channel writes what it delivers; the rest is cut off below.
     m_block.values.resize(static_cast<std::size_t>(wanted));
     m_block.times.assign(computesTimes() ? 0 : static_cast<std::size_t>(wanted), 0);
-    // Channels whose samples are still raw read raw cells, which the information decodes.
+    // Channels whose samples are still raw read raw cells, which the information decodes. An
+    // element wider than any layout (a size read from a file) has none: its raw area would
+    // cost a block of such elements for nothing a decoder could read.
     const bool rawCells = m_info && m_info->hasFlag(LogChannelInfo::RawSamples) && m_format.storageCode != 0 &&
-                          m_format.storageCode != LogChannelInfo::RawReal64 && m_format.rawByteSize > 0;
+                          m_format.storageCode != LogChannelInfo::RawReal64 && m_format.rawByteSize > 0 &&
+                          SampleBlock::holdsElementSize(static_cast<std::uint64_t>(m_format.rawByteSize));
     m_block.format = m_format;
     m_block.elementSize = rawCells ? static_cast<std::uint64_t>(m_format.rawByteSize) : 0;
     m_block.rawBitCount = m_format.bitCount > 0 ? static_cast<std::uint64_t>(m_format.bitCount) : 0;

@@ -329,7 +329,7 @@ void copyRawSamples(const std::uint8_t* first, const std::uint8_t* end, std::siz
 {
     const auto bytes = static_cast<std::uint64_t>(end > first ? end - first : 0);
     const std::uint64_t count = sampleSize == 0 ? 0 : bytes / sampleSize;
-    if (sampleSize < 1 || sampleSize > 8 || block.elementSize != sampleSize || block.raw.size() < count * sampleSize ||
+    if (!SampleBlock::holdsElementSize(sampleSize) || block.elementSize != sampleSize || block.raw.size() < count * sampleSize ||
         (block.timesInUse() && block.times.size() < count))
         throw kelm::Exception(kelm::translate(L"BufferCpy: raw size mismatch"));
     if (block.timesInUse())

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -52,7 +53,45 @@ kelm::RCPtr<RawByteChannel> rawByteChannel(std::vector<std::uint8_t> bytes)
     return kelm::makeRC<RawByteChannel>(std::move(info), std::move(bytes));
 }
 
+// A channel of variable rate that notes the raw area each read hands it.
+class RecordingChannel : public test::InMemoryChannel
+{
+public:
+    using test::InMemoryChannel::InMemoryChannel;
+
+    std::int64_t readSamples(vlx::SampleBlock& block, std::int64_t& nextIndex) override
+    {
+        rawBytes = std::max(rawBytes, block.raw.size());
+        elementSize = std::max(elementSize, block.elementSize);
+        return test::InMemoryChannel::readSamples(block, nextIndex);
+    }
+
+    std::size_t rawBytes = 0;
+    std::uint64_t elementSize = 0;
+};
+
 } // namespace
+
+TEST(ChannelSampleCursorBlocks, RawElementsWiderThanAnyLayoutReadNoRawCells)
+{
+    // Widths a file may claim for a raw element: none of them fits the 8 bytes a decoder reads.
+    for (const std::int32_t width : {9, 1 << 20, std::numeric_limits<std::int32_t>::max() - 7}) {
+        auto info = std::make_shared<LogChannelInfo>();
+        info->flags |= LogChannelInfo::OwnRate | LogChannelInfo::RawSamples | LogChannelInfo::RawLayout;
+        info->rate = vlx::RateSpec{vlx::RateSpec::Variable, 1, 1};
+        info->sampleCount = 2;
+        info->rawType = 0x8002;
+        info->sampleWidth = width;
+        const auto channel = kelm::makeRC<RecordingChannel>(
+            info, InMemoryLogDataSource::reals({1.5, 2.5}), std::vector<std::int64_t>{0, 10});
+        ChannelSampleCursor cursor(channel, 4);
+        ASSERT_TRUE(cursor.seek(1)) << width;
+        EXPECT_EQ(channel->rawBytes, 0u) << width;
+        EXPECT_EQ(channel->elementSize, 0u) << width;
+        EXPECT_EQ(cursor.currentRaw(), Sample::real(2.5)) << "the values as delivered, width " << width;
+        EXPECT_EQ(cursor.currentConverted(), kelm::NumberValue(0, 0)) << width;
+    }
+}
 
 TEST(ChannelSampleCursorValues, ConstantChannelsAnswerTheirSampleAtEveryTime)
 {
