@@ -120,6 +120,11 @@ public:
     const RateSpec& rate() const noexcept { return m_rate; }
     std::int64_t interval() const noexcept { return m_interval; }
     bool isConstant() const noexcept { return m_constant; }
+    // Whether index 0 is a sample at time 0, a quiet NaN, shown before a channel of read times
+    // whose first sample lies later; the channel's sample i is then index i + 1.
+    bool hasLeadingSample() const noexcept { return m_leading; }
+    // The time of the channel's first sample; fixed-rate times count from it.
+    std::int64_t firstTime() const noexcept { return m_firstTime; }
     bool isFixedRate() const noexcept { return m_rate.kind == RateSpec::Fixed; }
     // Samples per second: -1 without a channel or for an undefined rate, then 0 for a constant
     // channel, 1e9 / interval for a rate with an interval, 0 for a rate that is off, else -1.
@@ -148,6 +153,8 @@ private:
     void refresh();
     bool hasBlock() const noexcept { return m_block.startIndex >= 0 && !m_samples.empty(); }
     bool computesTimes() const noexcept { return m_constant || (isFixedRate() && m_interval > 0); }
+    // The channel's index of a cursor index past the leading sample.
+    std::int64_t channelIndex(std::int64_t index) const noexcept { return m_leading && index > 0 ? index - 1 : index; }
     void loadBlock(std::int64_t start);
     // A run of the samples from index start on (at most wanted of them): from the loaded block,
     // in place in the channel, or read from it; none when the channel has no sample there.
@@ -179,6 +186,8 @@ private:
     RateSpec m_rate{RateSpec::Undefined, 1, 1};
     std::int64_t m_interval = 0;
     bool m_constant = false;
+    bool m_leading = false;
+    std::int64_t m_firstTime = 0;
     std::int32_t m_interpolation = ChannelInterpolation;
     std::int32_t m_distanceMark = 0;
 };

@@ -471,6 +471,9 @@ TEST(ChannelSampleCursor, BlocksAreLoadedThroughTheChannelAndCutToWhatItDelivere
     for (const Case& c : cases) {
         const auto channel = kelm::makeRC<RecordingChannel>(c.rate, 10, 3);
         ChannelSampleCursor cursor(channel, 8);
+        // Reading the information asks a channel of read times for its first sample's time.
+        EXPECT_EQ(channel->requests.size(), c.timesArea ? 1u : 0u);
+        channel->requests.clear();
         ASSERT_TRUE(cursor.seek(4));
         ASSERT_EQ(channel->requests.size(), 1u);
         const RecordingChannel::Request& request = channel->requests[0];
@@ -509,6 +512,7 @@ TEST(ChannelSampleCursor, BlocksAreLoadedThroughTheChannelAndCutToWhatItDelivere
     const auto boasting = kelm::makeRC<RecordingChannel>(RateSpec{RateSpec::Variable, 1, 1}, 10, 3);
     boasting->misreport = 1000;
     ChannelSampleCursor cursor(boasting, 4);
+    boasting->requests.clear();
     ASSERT_TRUE(cursor.seek(0));
     ASSERT_TRUE(cursor.seek(3));
     EXPECT_EQ(boasting->requests.size(), 1u);
