@@ -351,24 +351,15 @@ bool ChannelSampleCursor::load(std::int64_t time)
 
 Sample ChannelSampleCursor::readBlock(std::int64_t time)
 {
+    // The maths reads by index: the sample at or before the time, sample 0 before the first,
+    // a quiet NaN past the last.
     if (!load(time))
         return noSample();
-    const Sample earlier = currentSample();
-    const std::int64_t t0 = currentTime();
-    if (interpolation() == 0 || m_constant || time <= t0)
-        return earlier;
     const std::int64_t here = position();
-    // The first later sample; samples at the same time as the earlier one are passed over.
-    std::int64_t next = here + 1;
-    while (seek(next) && currentTime() <= t0)
-        ++next;
-    Sample value = earlier;
-    if (position() >= 0) {
-        const std::int64_t t1 = currentTime();
-        const double e = earlier.toDouble();
-        const double h = static_cast<double>(span(time, t0)) / static_cast<double>(span(t1, t0));
-        value = Sample::real(time >= t1 ? currentValue() : e + (currentValue() - e) * h);
-    }
+    if (interpolation() == 0 || m_constant || time <= currentTime())
+        return currentSample();
+    // Every other kind as linear, in reals.
+    const Sample value = interpolateFrom(time, 1, true);
     seek(here);
     return value;
 }
@@ -684,6 +675,11 @@ Sample ChannelSampleCursor::valueAt(std::int64_t time)
             return currentRaw();
         return Sample::make(0, 0);
     }
+    return interpolateFrom(time, interpolation(), false);
+}
+
+Sample ChannelSampleCursor::interpolateFrom(std::int64_t time, std::int32_t kind, bool reals)
+{
     const Sample earlier = currentRaw();
     const std::int64_t t0 = currentTime();
     if (time <= t0 || m_constant)
@@ -700,14 +696,15 @@ Sample ChannelSampleCursor::valueAt(std::int64_t time)
     const std::int64_t t1 = currentTime();
     if (time == t1)
         return later;
-    const std::int32_t kind = interpolation();
     if (kind != 1 && kind != 2 && kind != 3)
         return earlier;
     const double h = exactRatio(time, t0, t1, t0);
-    if (kind == 1)
-        return sampleOf(numberOf(earlier).interpolate(numberOf(later), h));
-    if (kind == 2)
-        return sampleOf(numberOf(earlier).interpolate(numberOf(later), (1.0 - std::cos(h * 3.141592653589793)) / 2.0));
+    if (kind == 1 || kind == 2) {
+        const double at = kind == 1 ? h : (1.0 - std::cos(h * 3.141592653589793)) / 2.0;
+        if (reals)
+            return sampleOf(numberOf(Sample::real(earlier.toDouble())).interpolate(numberOf(Sample::real(later.toDouble())), at));
+        return sampleOf(numberOf(earlier).interpolate(numberOf(later), at));
+    }
 
     // Cubic through the samples around the two, a missing neighbour taken as the sample itself.
     const std::int64_t laterIndex = position();

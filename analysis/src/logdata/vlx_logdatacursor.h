@@ -76,9 +76,10 @@ public:
     // sample there {0, type 0}, except on a constant channel, which answers its sample; a time
     // before the first sample answers that sample. Leaves the cursor on the later sample.
     Sample valueAt(std::int64_t time);
-    // Positions for a time and gives the value there, scaled as currentSample scales it;
-    // between two samples the earlier one, or with linear interpolation a real between the
-    // two. Quiet NaN when there is no sample.
+    // The maths' reading of a time: positions as load does and gives the value there, scaled
+    // as currentSample scales it; between two samples the earlier one without interpolation,
+    // else (every other kind) valueAt's linear interpolation taken in reals. The position
+    // stays on the earlier sample; a quiet NaN where load finds no sample.
     Sample readBlock(std::int64_t time);
 
     // The current sample with the cursor's factor and offset applied: unchanged when they are
@@ -156,6 +157,9 @@ private:
     // The channel's index of a cursor index past the leading sample.
     std::int64_t channelIndex(std::int64_t index) const noexcept { return m_leading && index > 0 ? index - 1 : index; }
     void loadBlock(std::int64_t start);
+    // valueAt from the sample the cursor stands on, the earlier one, with an interpolation
+    // kind; reals: a linear or cosine result in 64-bit reals whatever the samples' kind.
+    Sample interpolateFrom(std::int64_t time, std::int32_t kind, bool reals);
     // A run of the samples from index start on (at most wanted of them): from the loaded block,
     // in place in the channel, or read from it; none when the channel has no sample there.
     std::span<const Sample> samplesFrom(std::int64_t start, std::size_t wanted);

@@ -466,3 +466,38 @@ TEST(ChannelSampleCursorLeading, FixedRateTimesCountFromTheFirstTime)
     EXPECT_FALSE(cursor.seekTime(999)) << "before the first sample";
     EXPECT_EQ(cursor.position(), -1);
 }
+
+TEST(ChannelSampleCursorValues, ReadBlockIsValueAtsLinearInReals)
+{
+    InMemoryLogDataSource source;
+    const auto reals = source.addTimed(L"r", {0, 30, 70, 100}, InMemoryLogDataSource::reals({0.1, 7.3, -2.9, 4.0}));
+    const auto integers = source.addTimed(L"i", {0, 3}, {Sample::signedInteger(0), Sample::signedInteger(10)});
+    ChannelSampleCursor byValue(reals);
+    ChannelSampleCursor byBlock(reals);
+    for (const std::int32_t kind : {1, 2, 3}) {
+        byValue.setInterpolation(1);
+        byBlock.setInterpolation(kind);
+        for (std::int64_t time = 0; time <= 110; time += 7) {
+            const Sample block = byBlock.readBlock(time);
+            EXPECT_EQ(block, byValue.valueAt(time)) << "kind " << kind << " at " << time;
+            EXPECT_EQ(byBlock.currentTime(), byBlock.timeAt(byBlock.indexAt(time))) << "stays on the earlier sample";
+        }
+    }
+
+    // Integers: valueAt in their own kind, readBlock in reals.
+    ChannelSampleCursor typed(integers);
+    typed.setInterpolation(1);
+    EXPECT_EQ(typed.valueAt(1).type, Sample::Signed64);
+    const Sample third = typed.readBlock(1);
+    EXPECT_EQ(third.type, Sample::Real64);
+    EXPECT_DOUBLE_EQ(third.toDouble(), 10.0 / 3.0);
+    EXPECT_EQ(typed.readBlock(3), Sample::signedInteger(10)) << "a sample's own time gives the sample";
+
+    // Outside a fixed rate's samples: readBlock as load positions, valueAt nothing.
+    ChannelSampleCursor fixed(source.addFixedRate(L"f", 100, InMemoryLogDataSource::reals({5, 6})));
+    fixed.setInterpolation(1);
+    EXPECT_EQ(fixed.readBlock(-50), Sample::real(5));
+    EXPECT_EQ(fixed.valueAt(-50), Sample::make(0, 0));
+    EXPECT_TRUE(isNoValue(fixed.readBlock(500)));
+    EXPECT_EQ(fixed.valueAt(500), Sample::make(0, 0));
+}
