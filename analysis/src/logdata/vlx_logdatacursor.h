@@ -49,12 +49,14 @@ public:
     // Block start plus offset; -1 without a position.
     std::int64_t position() const noexcept;
 
-    // The time of the current sample; 0 without a position.
+    // The time of the current sample; 0 without a position. At a fixed rate (first index +
+    // position) × interval: the first time is left out, where timeAt, indexAt and seekTime
+    // count from it (the fixed-rate channels of this system start at 0, where both agree).
     std::int64_t currentTime() const;
     // The time of a sample index, without moving.
     std::int64_t timeAt(std::int64_t index) const;
-    // The index of the last sample at or before a time (fixed rate: time / interval, not below
-    // 0); -1 without a channel.
+    // The index of the last sample at or before a time (fixed rate: (time - first time) /
+    // interval, not below 0; 0 before a late first sample); -1 without a channel.
     std::int64_t indexAt(std::int64_t time) const;
     // Positions on the sample for a time; false when there is none.
     bool load(std::int64_t time);
@@ -74,7 +76,8 @@ public:
     // linear and 2 cosine in the samples' own number kind, 3 cubic as a 64-bit real. The
     // fraction between two samples is taken exactly from their nanosecond times. Without a
     // sample there {0, type 0}, except on a constant channel, which answers its sample; a time
-    // before the first sample answers that sample. Leaves the cursor on the later sample.
+    // before the first sample of read times answers that sample (the leading NaN of a channel
+    // that starts late). Leaves the cursor on the later sample.
     Sample valueAt(std::int64_t time);
     // The maths' reading of a time: positions as load does and gives the value there, scaled
     // as currentSample scales it; between two samples the earlier one without interpolation,
