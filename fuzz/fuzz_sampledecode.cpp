@@ -5,12 +5,15 @@
 // signal decoders keep to their bit count. A sensor built from the bytes decodes blocks of every
 // raw type: all of the records the block holds or none (raw byte fields: those their bytes
 // hold), reals under the default conversion; its single-value decoders take any value, and
-// decoding steps are built from any raw layout. Converting a run of samples at once gives, bit
-// for bit, what converting each sample gives.
+// decoding steps are built from any raw layout and decoding plans from any chain of channel
+// informations. Converting a run of samples at once gives, bit for bit, what converting each
+// sample gives.
 #include "fuzz_support.h"
 
 #include "base/kelm_exception.h"
 #include "maths/machine/vlx_candecode.h"
+#include "logdata/vlx_logdatachannel.h"
+#include "logdata/vlx_logdatachannelinfo.h"
 #include "logdata/vlx_logdatasample.h"
 #include "logdata/vlx_logsensorinfo.h"
 #include "logdata/vlx_rational.h"
@@ -216,6 +219,103 @@ void buildSteps(fuzz::Input& input)
     (void)extractor.extract(input.value<std::uint64_t>());
 }
 
+// A channel that only carries an information, to bind a source to.
+class InfoChannel : public vlx::LogChannel
+{
+public:
+    using vlx::LogChannel::LogChannel;
+    std::int64_t readSamples(vlx::SampleBlock&, std::int64_t& nextIndex) override
+    {
+        nextIndex = 0;
+        return 0;
+    }
+};
+
+std::shared_ptr<vlx::LogChannelInfo> hostileInfo(fuzz::Input& input)
+{
+    using vlx::LogChannelInfo;
+    auto info = std::make_shared<LogChannelInfo>();
+    static constexpr std::int32_t Codes[] = {1, 2, 3, 4, 8, 68, 72, 129, 130, 131, 132, 136, 0x8000, 0x8002, 0x8008, 0x8009, 0};
+    info->rawType = input.flag() ? Codes[input.below(std::size(Codes))] : input.value<std::int32_t>();
+    info->sampleWidth = input.flag() ? static_cast<std::int32_t>(input.below(10)) : input.value<std::int32_t>();
+    info->byteShuffle = input.flag() ? ~std::uint64_t{0} : input.value<std::uint64_t>();
+    info->bitMask = input.flag() ? 0 : input.value<std::uint64_t>();
+    info->bitShift = input.value<std::int16_t>();
+    info->elementParameter = input.value<std::uint16_t>();
+    info->bitStart = input.byte();
+    info->bitLength = input.byte();
+    info->byteMask = input.flag() ? 0 : input.byte();
+    info->byteCount = input.byte();
+    info->byteOrder = static_cast<std::int32_t>(input.below(4));
+    info->numberKind = static_cast<std::int32_t>(input.below(5));
+    const std::uint32_t flags = input.byte();
+    info->flags = (info->flags & ~(LogChannelInfo::RawLayout | LogChannelInfo::OwnRate | LogChannelInfo::RawSamples)) |
+                  ((flags & 1) != 0 ? LogChannelInfo::RawLayout : 0) | ((flags & 2) != 0 ? LogChannelInfo::OwnRate : 0) |
+                  ((flags & 4) != 0 ? LogChannelInfo::RawSamples : 0);
+    return info;
+}
+
+// Decoding plans of source chains built from the input, a loop through a bound source channel
+// among them: every walk ends, each link gives at most one step and no identity step, and the
+// plan's settings are those of the info it was built for.
+void buildPlans(fuzz::Input& input)
+{
+    using vlx::LogChannelInfo;
+    std::vector<std::shared_ptr<LogChannelInfo>> chain;
+    const std::size_t links = 1 + input.below(6);
+    for (std::size_t i = 0; i < links; ++i) {
+        chain.push_back(hostileInfo(input));
+        if (i > 0 && input.flag())
+            chain[i]->setSourceChannel(chain[i - 1]);
+    }
+    // A channel whose information stands in for a source and is itself derived further up the
+    // chain: the walk down the sources comes back round.
+    kelm::RCPtr<InfoChannel> loop;
+    const std::size_t bound = input.below(links);
+    if (const std::shared_ptr<LogChannelInfo> source = chain[bound]->sourceChannel(); source && input.flag()) {
+        auto standIn = LogChannelInfo::makeShared(*chain[links - 1]);
+        standIn->identifier = source->identifier;
+        standIn->setSourceChannel(chain[bound]);
+        loop = kelm::makeRC<InfoChannel>(standIn);
+        chain[bound]->bindSourceChannel(*loop);
+    }
+    for (const auto& info : chain) {
+        vlx::BitFieldExtractor plan;
+        info->buildDecodePlan(plan);
+        bool anyInvalid = false;
+        for (const vlx::BitFieldExtractor::Step& step : plan.steps) {
+            FUZZ_CHECK(!step.isIdentity(), "an identity step was appended");
+            FUZZ_CHECK((step.signMask & (step.signMask - 1)) == 0, "a sign mask of more than one bit");
+            FUZZ_CHECK(!step.invalid || step.signMask == 0, "an invalid step with a sign bit");
+            anyInvalid = anyInvalid || step.invalid;
+        }
+        FUZZ_CHECK(plan.invalid == anyInvalid, "the plan's mark differs from its steps'");
+        // One step at most per link walked; a walk stops after 256 links.
+        FUZZ_CHECK(plan.steps.size() <= 257, "more steps than links: " + std::to_string(plan.steps.size()));
+        FUZZ_CHECK(plan.bitCount >= 0 && plan.byteCount >= 0, "a negative bit or byte count");
+        if (info->bitLength != 0)
+            FUZZ_CHECK(plan.bitCount == info->bitLength, "the info's own bit length was not taken");
+        if (info->numberKind != 0)
+            FUZZ_CHECK(plan.valueClass == info->numberKind, "the info's own number kind was not taken");
+        if (info->hasFlag(LogChannelInfo::RawLayout)) {
+            FUZZ_CHECK(plan.storageCode == info->rawType && plan.rawByteSize == info->sampleWidth,
+                       "the raw layout was not taken");
+            FUZZ_CHECK(plan.valueType == (info->rawType == LogChannelInfo::RawBytes ? LogChannelInfo::RawBytes
+                                                                                    : LogChannelInfo::RawReal64),
+                       "the output type of a raw layout");
+        } else {
+            FUZZ_CHECK(plan.storageCode == 0 && plan.valueType == info->rawType, "the output type without a raw layout");
+        }
+        // The same information builds the same plan.
+        vlx::BitFieldExtractor again;
+        info->buildDecodePlan(again);
+        FUZZ_CHECK(again.steps.size() == plan.steps.size() && again.bitCount == plan.bitCount &&
+                       again.storageCode == plan.storageCode && again.invalid == plan.invalid,
+                   "a second plan differs");
+        (void)plan.extract(input.value<std::uint64_t>());
+    }
+}
+
 } // namespace
 
 std::vector<fuzz::Bytes> fuzz::seeds()
@@ -263,6 +363,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Input sensorInput(raw.data(), raw.size());
     sensorDecode(sensorInput);
     buildSteps(sensorInput);
+    buildPlans(sensorInput);
 
     static constexpr std::int32_t Codes[] = {1, 2, 3, 4, 8, 68, 129, 130, 131, 132, 136, 0x8000, 0x8001, 0x8003,
                                              0x8005, 0x8008, 0, 5, 72, 0x8009};

@@ -5,9 +5,11 @@
 #include "channels/setup_channelfiltermodel.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "document/setup_fatalerror.h"
+#include "document/setup_tempfolder.h"
 #include "files/setup_save.h"
 #include "graphics/setup_graphicmodels.h"
 #include "leds/setup_ledsetup.h"
+#include "logdata/vlx_samplecachestore.h"
 
 #include "gui/kelm_gui_wx_systemcolour.h"
 
@@ -26,6 +28,7 @@ void installSetupCompanions()
         return kelm::ModelColour{colour.Red(), colour.Green(), colour.Blue(), colour.Alpha()};
     });
     setSetupErrorMessage([](const kelm::String& text) { showFailure(text); });
+    vlx::setTempFileNamer(makeTempFileName);
 }
 
 } // namespace app

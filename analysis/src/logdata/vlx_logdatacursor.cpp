@@ -29,6 +29,25 @@ Sample noSample()
     return Sample::make(Sample::Real64, QuietNaN);
 }
 
+// The value of the sample a cursor shows at time 0 before a channel's first sample.
+const Sample LeadingValue = Sample::make(Sample::Real64, QuietNaN);
+
+std::int64_t saturatingSub(std::int64_t a, std::int64_t b) noexcept
+{
+    std::int64_t out = 0;
+    if (__builtin_sub_overflow(a, b, &out))
+        return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return out;
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) noexcept
+{
+    std::int64_t out = 0;
+    if (__builtin_add_overflow(a, b, &out))
+        return b < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return out;
+}
+
 std::int64_t offsetIndex(std::int64_t first, std::size_t offset) noexcept
 {
     std::int64_t index = 0;
@@ -92,6 +111,8 @@ void ChannelSampleCursor::attach()
     m_revision = m_channel ? m_channel->infoRevision() : 0;
     m_info = m_channel ? m_channel->info() : nullptr;
     m_format = BitFieldExtractor{};
+    m_leading = false;
+    m_firstTime = 0;
     if (m_channel && m_channel->needsCompiling())
         (void)m_channel->compile();
     if (!m_info) {
@@ -112,6 +133,20 @@ void ChannelSampleCursor::attach()
     m_scale = m_info->scale;
     m_offset = m_info->offset;
     m_info->buildDecodePlan(m_format);
+    if (m_count <= 0)
+        return;
+    m_firstTime = m_channel->timeAtIndex(0);
+    // A channel whose times are read, or a constant one, whose first sample lies after time 0
+    // shows a sample at time 0 before it. Fixed-rate times count from the first time instead.
+    if (m_firstTime > 0 && (m_constant || !isFixedRate())) {
+        m_leading = true;
+        ++m_count;
+        if (m_constant) {
+            m_constant = false;
+            m_rate = {RateSpec::Variable, 1, 1};
+            m_interval = 0;
+        }
+    }
 }
 
 void ChannelSampleCursor::refresh()
@@ -150,6 +185,16 @@ void ChannelSampleCursor::loadBlock(std::int64_t start)
         m_block.times.clear();
         return;
     }
+    if (m_leading && start == 0) {
+        m_block.startIndex = 0;
+        m_block.elementCount = 1;
+        m_block.elementSize = 0;
+        m_block.values.assign(1, LeadingValue);
+        m_block.times.assign(1, 0);
+        m_block.raw.clear();
+        m_samples = m_block.values;
+        return;
+    }
     const std::int64_t wanted = m_constant ? 1 : m_blockSize;
     // Samples whose times are computed are viewed where the channel keeps them in memory.
     if (computesTimes()) {
@@ -168,15 +213,21 @@ void ChannelSampleCursor::loadBlock(std::int64_t start)
     // The channel writes what it delivers; the rest is cut off below.
     m_block.values.resize(static_cast<std::size_t>(wanted));
     m_block.times.assign(computesTimes() ? 0 : static_cast<std::size_t>(wanted), 0);
-    // Channels whose samples are still raw read raw cells, which the information decodes.
+    // Channels whose samples are still raw read raw cells, which the information decodes. An
+    // element wider than any layout (a size read from a file) has none: its raw area would
+    // cost a block of such elements for nothing a decoder could read.
     const bool rawCells = m_info && m_info->hasFlag(LogChannelInfo::RawSamples) && m_format.storageCode != 0 &&
-                          m_format.storageCode != LogChannelInfo::RawReal64 && m_format.rawByteSize > 0;
+                          m_format.storageCode != LogChannelInfo::RawReal64 && m_format.rawByteSize > 0 &&
+                          SampleBlock::holdsElementSize(static_cast<std::uint64_t>(m_format.rawByteSize));
     m_block.format = m_format;
     m_block.elementSize = rawCells ? static_cast<std::uint64_t>(m_format.rawByteSize) : 0;
     m_block.rawBitCount = m_format.bitCount > 0 ? static_cast<std::uint64_t>(m_format.bitCount) : 0;
     m_block.raw.assign(rawCells ? static_cast<std::size_t>(wanted) * m_block.elementSize : 0, 0);
-    std::int64_t next = start;
+    // Behind a leading sample the channel's own indexes are one lower.
+    m_block.startIndex = channelIndex(start);
+    std::int64_t next = m_block.startIndex;
     const std::int64_t delivered = std::clamp<std::int64_t>(m_channel->readSamples(m_block, next), 0, wanted);
+    m_block.startIndex = start;
     m_block.values.resize(static_cast<std::size_t>(delivered));
     if (m_block.timesInUse())
         m_block.times.resize(static_cast<std::size_t>(delivered));
@@ -268,11 +319,13 @@ std::int64_t ChannelSampleCursor::timeAt(std::int64_t index) const
     if (!m_channel || m_constant || index < 0)
         return 0;
     if (computesTimes())
-        return timeOfSample(index, m_interval);
+        return saturatingAdd(timeOfSample(index, m_interval), m_firstTime);
+    if (m_leading && index == 0)
+        return 0;
     if (hasBlock() && m_block.timesInUse() && index >= m_block.startIndex &&
         index - m_block.startIndex < static_cast<std::int64_t>(m_block.times.size()))
         return m_block.times[static_cast<std::size_t>(index - m_block.startIndex)];
-    return m_channel->timeAtIndex(index);
+    return m_channel->timeAtIndex(channelIndex(index));
 }
 
 std::int64_t ChannelSampleCursor::indexAt(std::int64_t time) const
@@ -282,8 +335,13 @@ std::int64_t ChannelSampleCursor::indexAt(std::int64_t time) const
     if (m_constant)
         return 0;
     if (computesTimes())
-        return std::max<std::int64_t>(0, time / m_interval);
-    return m_channel->indexAtTime(time);
+        return std::max<std::int64_t>(0, saturatingSub(time, m_firstTime) / m_interval);
+    if (!m_leading)
+        return m_channel->indexAtTime(time);
+    if (time < m_firstTime)
+        return 0;
+    const std::int64_t index = m_channel->indexAtTime(time);
+    return index < 0 ? index : index + 1;
 }
 
 bool ChannelSampleCursor::load(std::int64_t time)
@@ -293,24 +351,15 @@ bool ChannelSampleCursor::load(std::int64_t time)
 
 Sample ChannelSampleCursor::readBlock(std::int64_t time)
 {
+    // The maths reads by index: the sample at or before the time, sample 0 before the first,
+    // a quiet NaN past the last.
     if (!load(time))
         return noSample();
-    const Sample earlier = currentSample();
-    const std::int64_t t0 = currentTime();
-    if (interpolation() == 0 || m_constant || time <= t0)
-        return earlier;
     const std::int64_t here = position();
-    // The first later sample; samples at the same time as the earlier one are passed over.
-    std::int64_t next = here + 1;
-    while (seek(next) && currentTime() <= t0)
-        ++next;
-    Sample value = earlier;
-    if (position() >= 0) {
-        const std::int64_t t1 = currentTime();
-        const double e = earlier.toDouble();
-        const double h = static_cast<double>(span(time, t0)) / static_cast<double>(span(t1, t0));
-        value = Sample::real(time >= t1 ? currentValue() : e + (currentValue() - e) * h);
-    }
+    if (interpolation() == 0 || m_constant || time <= currentTime())
+        return currentSample();
+    // Every other kind as linear, in reals.
+    const Sample value = interpolateFrom(time, 1, true);
     seek(here);
     return value;
 }
@@ -322,6 +371,9 @@ std::span<const Sample> ChannelSampleCursor::samplesFrom(std::int64_t start, std
         const auto offset = static_cast<std::size_t>(start - m_block.startIndex);
         return m_samples.subspan(offset, std::min(wanted, m_samples.size() - offset));
     }
+    if (m_leading && start == 0)
+        return {&LeadingValue, 1};
+    start = channelIndex(start);
     if (const std::span<const Sample> kept = m_channel->samplesInPlace(start, static_cast<std::int64_t>(wanted));
         !kept.empty())
         return kept.first(std::min(wanted, kept.size()));
@@ -532,21 +584,23 @@ bool ChannelSampleCursor::seekTime(std::int64_t time)
     }
     if (m_interval <= 0)
         return false;
+    // Times from the first sample's.
+    const std::int64_t t = saturatingSub(time, m_firstTime);
     if (hasBlock() && computesTimes()) {
         const std::int64_t first = timeOfSample(m_block.startIndex, m_interval);
         const std::int64_t last =
             timeOfSample(m_block.startIndex + static_cast<std::int64_t>(m_samples.size()) - 1, m_interval);
-        if (time >= first && time <= last) {
-            m_position = std::clamp<std::int64_t>((time - first) / m_interval, 0,
+        if (t >= first && t <= last) {
+            m_position = std::clamp<std::int64_t>((t - first) / m_interval, 0,
                                                   static_cast<std::int64_t>(m_samples.size()) - 1);
             return true;
         }
     }
-    if (time < 0) {
+    if (t < 0) {
         reset();
         return false;
     }
-    return seek(time / m_interval);
+    return seek(t / m_interval);
 }
 
 bool ChannelSampleCursor::nextBlock()
@@ -621,6 +675,11 @@ Sample ChannelSampleCursor::valueAt(std::int64_t time)
             return currentRaw();
         return Sample::make(0, 0);
     }
+    return interpolateFrom(time, interpolation(), false);
+}
+
+Sample ChannelSampleCursor::interpolateFrom(std::int64_t time, std::int32_t kind, bool reals)
+{
     const Sample earlier = currentRaw();
     const std::int64_t t0 = currentTime();
     if (time <= t0 || m_constant)
@@ -637,14 +696,15 @@ Sample ChannelSampleCursor::valueAt(std::int64_t time)
     const std::int64_t t1 = currentTime();
     if (time == t1)
         return later;
-    const std::int32_t kind = interpolation();
     if (kind != 1 && kind != 2 && kind != 3)
         return earlier;
     const double h = exactRatio(time, t0, t1, t0);
-    if (kind == 1)
-        return sampleOf(numberOf(earlier).interpolate(numberOf(later), h));
-    if (kind == 2)
-        return sampleOf(numberOf(earlier).interpolate(numberOf(later), (1.0 - std::cos(h * 3.141592653589793)) / 2.0));
+    if (kind == 1 || kind == 2) {
+        const double at = kind == 1 ? h : (1.0 - std::cos(h * 3.141592653589793)) / 2.0;
+        if (reals)
+            return sampleOf(numberOf(Sample::real(earlier.toDouble())).interpolate(numberOf(Sample::real(later.toDouble())), at));
+        return sampleOf(numberOf(earlier).interpolate(numberOf(later), at));
+    }
 
     // Cubic through the samples around the two, a missing neighbour taken as the sample itself.
     const std::int64_t laterIndex = position();

@@ -49,12 +49,14 @@ public:
     // Block start plus offset; -1 without a position.
     std::int64_t position() const noexcept;
 
-    // The time of the current sample; 0 without a position.
+    // The time of the current sample; 0 without a position. At a fixed rate (first index +
+    // position) × interval: the first time is left out, where timeAt, indexAt and seekTime
+    // count from it (the fixed-rate channels of this system start at 0, where both agree).
     std::int64_t currentTime() const;
     // The time of a sample index, without moving.
     std::int64_t timeAt(std::int64_t index) const;
-    // The index of the last sample at or before a time (fixed rate: time / interval, not below
-    // 0); -1 without a channel.
+    // The index of the last sample at or before a time (fixed rate: (time - first time) /
+    // interval, not below 0; 0 before a late first sample); -1 without a channel.
     std::int64_t indexAt(std::int64_t time) const;
     // Positions on the sample for a time; false when there is none.
     bool load(std::int64_t time);
@@ -74,11 +76,13 @@ public:
     // linear and 2 cosine in the samples' own number kind, 3 cubic as a 64-bit real. The
     // fraction between two samples is taken exactly from their nanosecond times. Without a
     // sample there {0, type 0}, except on a constant channel, which answers its sample; a time
-    // before the first sample answers that sample. Leaves the cursor on the later sample.
+    // before the first sample of read times answers that sample (the leading NaN of a channel
+    // that starts late). Leaves the cursor on the later sample.
     Sample valueAt(std::int64_t time);
-    // Positions for a time and gives the value there, scaled as currentSample scales it;
-    // between two samples the earlier one, or with linear interpolation a real between the
-    // two. Quiet NaN when there is no sample.
+    // The maths' reading of a time: positions as load does and gives the value there, scaled
+    // as currentSample scales it; between two samples the earlier one without interpolation,
+    // else (every other kind) valueAt's linear interpolation taken in reals. The position
+    // stays on the earlier sample; a quiet NaN where load finds no sample.
     Sample readBlock(std::int64_t time);
 
     // The current sample with the cursor's factor and offset applied: unchanged when they are
@@ -120,6 +124,11 @@ public:
     const RateSpec& rate() const noexcept { return m_rate; }
     std::int64_t interval() const noexcept { return m_interval; }
     bool isConstant() const noexcept { return m_constant; }
+    // Whether index 0 is a sample at time 0, a quiet NaN, shown before a channel of read times
+    // whose first sample lies later; the channel's sample i is then index i + 1.
+    bool hasLeadingSample() const noexcept { return m_leading; }
+    // The time of the channel's first sample; fixed-rate times count from it.
+    std::int64_t firstTime() const noexcept { return m_firstTime; }
     bool isFixedRate() const noexcept { return m_rate.kind == RateSpec::Fixed; }
     // Samples per second: -1 without a channel or for an undefined rate, then 0 for a constant
     // channel, 1e9 / interval for a rate with an interval, 0 for a rate that is off, else -1.
@@ -148,7 +157,12 @@ private:
     void refresh();
     bool hasBlock() const noexcept { return m_block.startIndex >= 0 && !m_samples.empty(); }
     bool computesTimes() const noexcept { return m_constant || (isFixedRate() && m_interval > 0); }
+    // The channel's index of a cursor index past the leading sample.
+    std::int64_t channelIndex(std::int64_t index) const noexcept { return m_leading && index > 0 ? index - 1 : index; }
     void loadBlock(std::int64_t start);
+    // valueAt from the sample the cursor stands on, the earlier one, with an interpolation
+    // kind; reals: a linear or cosine result in 64-bit reals whatever the samples' kind.
+    Sample interpolateFrom(std::int64_t time, std::int32_t kind, bool reals);
     // A run of the samples from index start on (at most wanted of them): from the loaded block,
     // in place in the channel, or read from it; none when the channel has no sample there.
     std::span<const Sample> samplesFrom(std::int64_t start, std::size_t wanted);
@@ -179,6 +193,8 @@ private:
     RateSpec m_rate{RateSpec::Undefined, 1, 1};
     std::int64_t m_interval = 0;
     bool m_constant = false;
+    bool m_leading = false;
+    std::int64_t m_firstTime = 0;
     std::int32_t m_interpolation = ChannelInterpolation;
     std::int32_t m_distanceMark = 0;
 };

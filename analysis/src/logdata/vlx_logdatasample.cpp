@@ -116,11 +116,11 @@ std::uint64_t SampleBlock::rawCell(std::uint64_t index) const noexcept
 {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
-    if (elementSize == 0 || __builtin_mul_overflow(index, elementSize, &start) ||
+    if (!holdsElementSize(elementSize) || __builtin_mul_overflow(index, elementSize, &start) ||
         __builtin_add_overflow(start, elementSize, &end) || end > raw.size())
         return 0;
     std::uint64_t value = 0;
-    std::memcpy(&value, raw.data() + start, elementSize < 8 ? elementSize : 8);
+    std::memcpy(&value, raw.data() + start, elementSize);
     return format.steps.empty() ? value : format.extract(value);
 }
 

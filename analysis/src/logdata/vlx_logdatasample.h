@@ -83,6 +83,12 @@ void samplesToDoubles(const Sample* samples, std::size_t count, double* out) noe
 // channel that reads stored values puts them in the raw area and decodes them by their format.
 struct SampleBlock
 {
+    // The widest raw element any layout holds: every raw type code names at most 8 bytes, a
+    // decoding step works on 8 and a byte-presence mask names 8. Wider elements (sizes a file
+    // may claim) have no raw cells.
+    static constexpr std::uint64_t MaxElementSize = 8;
+    static constexpr bool holdsElementSize(std::uint64_t size) noexcept { return size >= 1 && size <= MaxElementSize; }
+
     std::int64_t startIndex = -1;
     std::vector<std::int64_t> times;
     std::vector<Sample> values;
@@ -99,12 +105,12 @@ struct SampleBlock
     std::uint64_t rawBitCount = 0;
 
     bool timesInUse() const noexcept { return !times.empty(); }
-    // Whether raw cells can be read: an element size and a raw area.
-    bool hasRawCells() const noexcept { return elementSize != 0 && !raw.empty(); }
+    // Whether raw cells can be read: an element size a layout holds and a raw area.
+    bool hasRawCells() const noexcept { return holdsElementSize(elementSize) && !raw.empty(); }
     // 8 × elementSize when the reader set no bit count.
     std::uint64_t rawBits() const noexcept { return rawBitCount != 0 ? rawBitCount : 8 * elementSize; }
-    // Raw cell i: the low bytes (at most 8) of element i, little-endian, through the format's
-    // steps; a cell the raw area does not wholly hold reads 0.
+    // Raw cell i: element i, little-endian, through the format's steps; a cell the raw area
+    // does not wholly hold, and every cell of an element wider than MaxElementSize, reads 0.
     std::uint64_t rawCell(std::uint64_t index) const noexcept;
     // Frees the three areas: nothing held, no start.
     void clear() noexcept;

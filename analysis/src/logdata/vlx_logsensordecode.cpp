@@ -194,7 +194,7 @@ void decodeReals(SampleBlock& block, std::uint64_t count, const LogSensorInfo& s
     constexpr std::uint8_t Type = Bytes == 4 ? Real32Type : Real64Type;
     const bool swap = sensor.isLittleEndian();
     const std::uint64_t mask = sensor.bitMask == 0 ? ~std::uint64_t{0} : lowBytes(sensor.bitMask, Bytes);
-    const std::size_t read = static_cast<std::size_t>(std::min<std::uint64_t>(block.elementSize, 8));
+    const std::size_t read = static_cast<std::size_t>(std::min(block.elementSize, SampleBlock::MaxElementSize));
     Sample* out = block.values.data();
     forEachCell(block, count, read, [&](std::uint64_t i, std::uint64_t r) {
         r = lowBytes(r, Bytes);
@@ -211,7 +211,9 @@ void decodeByCode(SampleBlock& block, std::uint64_t count, const LogSensorInfo& 
     case NumberValue::Float: decodeReals<4>(block, count, sensor, convert); break;
     case NumberValue::Double: decodeReals<8>(block, count, sensor, convert); break;
     default:
-        decodeIntegersOfSize(block, count, sensor, static_cast<std::size_t>(std::min<std::uint64_t>(block.elementSize, 9)),
+        // A width no layout holds selects no loop: the records stay as they were.
+        decodeIntegersOfSize(block, count, sensor,
+                             SampleBlock::holdsElementSize(block.elementSize) ? static_cast<std::size_t>(block.elementSize) : 0,
                              convert);
         break;
     }

@@ -148,6 +148,12 @@ template <class Element>
 auto RangedSampleCache<Element>::rangeOf(std::uint64_t position) const
     -> std::map<std::uint64_t, std::uint64_t>::const_iterator
 {
+    if (m_ranges.empty())
+        return m_ranges.end();
+    // Writes in ascending order keep one range, the last: asked first, at no search.
+    const auto last = std::prev(m_ranges.end());
+    if (position >= last->first)
+        return position - last->first < last->second ? last : m_ranges.end();
     auto range = m_ranges.upper_bound(position);
     if (range == m_ranges.begin())
         return m_ranges.end();
@@ -193,11 +199,10 @@ std::uint64_t RangedSampleCache<Element>::read(std::uint64_t position, Element* 
     }
     for (std::uint64_t done = 0; done < count;) {
         const std::uint64_t at = position + done;
-        const auto block = m_blocks.find(at / m_blockElements);
         const std::uint64_t slot = at % m_blockElements;
         const std::uint64_t run = std::min(count - done, m_blockElements - slot);
         // A cached position always has its block.
-        std::copy_n(block->second.get() + slot, run, out + done);
+        std::copy_n(m_blocks[static_cast<std::size_t>(at / m_blockElements)].get() + slot, run, out + done);
         done += run;
     }
     return count;
@@ -217,7 +222,10 @@ void RangedSampleCache<Element>::storeInMemory(std::uint64_t position, const Ele
 {
     for (std::uint64_t done = 0; done < count;) {
         const std::uint64_t at = position + done;
-        std::unique_ptr<Element[]>& block = m_blocks[at / m_blockElements];
+        const auto number = static_cast<std::size_t>(at / m_blockElements);
+        if (number >= m_blocks.size())
+            m_blocks.resize(number + 1);
+        std::unique_ptr<Element[]>& block = m_blocks[number];
         if (!block)
             block = std::make_unique<Element[]>(static_cast<std::size_t>(m_blockElements));
         const std::uint64_t slot = at % m_blockElements;
@@ -252,6 +260,14 @@ void RangedSampleCache<Element>::write(std::uint64_t position, const Element* el
 template <class Element>
 void RangedSampleCache<Element>::markCached(std::uint64_t position, std::uint64_t count)
 {
+    // Extending the last range reaches no follower.
+    if (!m_ranges.empty()) {
+        const auto last = std::prev(m_ranges.end());
+        if (position >= last->first && position - last->first <= last->second) {
+            last->second = std::max(last->second, position + count - last->first);
+            return;
+        }
+    }
     // The range holding the position, or the one ending just before it, grows; else a new one.
     auto range = m_ranges.upper_bound(position);
     if (range != m_ranges.begin() && std::prev(range)->first + std::prev(range)->second >= position)
@@ -329,7 +345,7 @@ void copyRawSamples(const std::uint8_t* first, const std::uint8_t* end, std::siz
 {
     const auto bytes = static_cast<std::uint64_t>(end > first ? end - first : 0);
     const std::uint64_t count = sampleSize == 0 ? 0 : bytes / sampleSize;
-    if (sampleSize < 1 || sampleSize > 8 || block.elementSize != sampleSize || block.raw.size() < count * sampleSize ||
+    if (!SampleBlock::holdsElementSize(sampleSize) || block.elementSize != sampleSize || block.raw.size() < count * sampleSize ||
         (block.timesInUse() && block.times.size() < count))
         throw kelm::Exception(kelm::translate(L"BufferCpy: raw size mismatch"));
     if (block.timesInUse())

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace vlx {
 
@@ -119,7 +120,9 @@ private:
     void markCached(std::uint64_t position, std::uint64_t count);
 
     std::map<std::uint64_t, std::uint64_t> m_ranges;
-    std::map<std::uint64_t, std::unique_ptr<Element[]>> m_blocks;
+    // By block number, null until written. Memory mode holds at most 1 MiB of elements, so
+    // the table stays short.
+    std::vector<std::unique_ptr<Element[]>> m_blocks;
     std::uint64_t m_blockElements = FreshBlock;
     std::uint64_t m_size = 0;
     std::unique_ptr<kelm::TempFileStream> m_file;

@@ -471,6 +471,9 @@ TEST(ChannelSampleCursor, BlocksAreLoadedThroughTheChannelAndCutToWhatItDelivere
     for (const Case& c : cases) {
         const auto channel = kelm::makeRC<RecordingChannel>(c.rate, 10, 3);
         ChannelSampleCursor cursor(channel, 8);
+        // Reading the information asks a channel of read times for its first sample's time.
+        EXPECT_EQ(channel->requests.size(), c.timesArea ? 1u : 0u);
+        channel->requests.clear();
         ASSERT_TRUE(cursor.seek(4));
         ASSERT_EQ(channel->requests.size(), 1u);
         const RecordingChannel::Request& request = channel->requests[0];
@@ -509,12 +512,47 @@ TEST(ChannelSampleCursor, BlocksAreLoadedThroughTheChannelAndCutToWhatItDelivere
     const auto boasting = kelm::makeRC<RecordingChannel>(RateSpec{RateSpec::Variable, 1, 1}, 10, 3);
     boasting->misreport = 1000;
     ChannelSampleCursor cursor(boasting, 4);
+    boasting->requests.clear();
     ASSERT_TRUE(cursor.seek(0));
     ASSERT_TRUE(cursor.seek(3));
     EXPECT_EQ(boasting->requests.size(), 1u);
     boasting->misreport = -5;
     EXPECT_FALSE(cursor.seek(4));
     EXPECT_EQ(cursor.position(), -1);
+}
+
+TEST(ChannelSampleCursor, LoadsAskForABlockOrOneSampleOfAConstantChannelWhateverTheRawType)
+{
+    struct Case
+    {
+        RateSpec rate;
+        std::int64_t total;
+        std::int32_t rawType;
+        std::uint64_t wanted;
+        std::size_t times;
+    } cases[] = {
+        {{RateSpec::Fixed, 10, 1000}, 10, 2, 8, 0},
+        {{RateSpec::Variable, 1, 1}, 10, 2, 8, 8},
+        // A channel with no raw type reads its values all the same.
+        {{RateSpec::Fixed, 10, 1000}, 10, 0, 8, 0},
+        {{RateSpec::Variable, 1, 1}, 10, 0, 8, 8},
+        // One sample of a constant channel, at no time.
+        {{RateSpec::Constant, 1, 1}, 5, 2, 1, 0},
+        {{RateSpec::Fixed, 10, 1000}, 1, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const auto channel = kelm::makeRC<RecordingChannel>(c.rate, c.total, 100);
+        channel->info()->rawType = c.rawType;
+        ChannelSampleCursor cursor(channel, 8);
+        channel->requests.clear();
+        const std::string row = std::to_string(c.rate.kind) + " raw type " + std::to_string(c.rawType);
+        ASSERT_TRUE(cursor.seek(0)) << row;
+        EXPECT_EQ(cursor.currentValue(), 0.0) << row;
+        ASSERT_EQ(channel->requests.size(), 1u) << row;
+        EXPECT_EQ(channel->requests[0].elementCount, c.wanted) << row;
+        EXPECT_EQ(channel->requests[0].values, c.wanted) << row;
+        EXPECT_EQ(channel->requests[0].times, c.times) << row;
+    }
 }
 
 TEST(ChannelSampleCursor, ReadBlockAtAFixedRateFollowsTheChannelsInterpolation)

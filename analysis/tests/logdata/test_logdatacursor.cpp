@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -52,7 +53,74 @@ kelm::RCPtr<RawByteChannel> rawByteChannel(std::vector<std::uint8_t> bytes)
     return kelm::makeRC<RawByteChannel>(std::move(info), std::move(bytes));
 }
 
+// A channel of variable rate that notes the raw area each read hands it.
+class RecordingChannel : public test::InMemoryChannel
+{
+public:
+    using test::InMemoryChannel::InMemoryChannel;
+
+    std::int64_t readSamples(vlx::SampleBlock& block, std::int64_t& nextIndex) override
+    {
+        rawBytes = std::max(rawBytes, block.raw.size());
+        elementSize = std::max(elementSize, block.elementSize);
+        return test::InMemoryChannel::readSamples(block, nextIndex);
+    }
+
+    std::size_t rawBytes = 0;
+    std::uint64_t elementSize = 0;
+};
+
+// A channel whose first sample lies at firstTime, whatever its rate says: a variable-rate
+// channel's times are its list's; here the first is also answered by timeAtIndex for rates
+// whose times the base channel computes.
+class LateChannel : public test::InMemoryChannel
+{
+public:
+    LateChannel(std::shared_ptr<LogChannelInfo> info, std::vector<Sample> samples, std::vector<std::int64_t> times,
+                std::int64_t firstTime)
+        : test::InMemoryChannel(std::move(info), std::move(samples), std::move(times)), m_firstTime(firstTime)
+    {
+    }
+
+    std::int64_t timeAtIndex(std::int64_t index) override
+    {
+        const std::int64_t interval = info()->rateSpec().toNanoseconds();
+        return index < 0 ? 0 : m_firstTime + index * interval;
+    }
+
+private:
+    std::int64_t m_firstTime;
+};
+
+constexpr std::int64_t Second = 1'000'000'000;
+
+bool isNoValue(const Sample& sample)
+{
+    return sample.type == Sample::Real64 && std::isnan(sample.toDouble());
+}
+
 } // namespace
+
+TEST(ChannelSampleCursorBlocks, RawElementsWiderThanAnyLayoutReadNoRawCells)
+{
+    // Widths a file may claim for a raw element: none of them fits the 8 bytes a decoder reads.
+    for (const std::int32_t width : {9, 1 << 20, std::numeric_limits<std::int32_t>::max() - 7}) {
+        auto info = std::make_shared<LogChannelInfo>();
+        info->flags |= LogChannelInfo::OwnRate | LogChannelInfo::RawSamples | LogChannelInfo::RawLayout;
+        info->rate = vlx::RateSpec{vlx::RateSpec::Variable, 1, 1};
+        info->sampleCount = 2;
+        info->rawType = 0x8002;
+        info->sampleWidth = width;
+        const auto channel = kelm::makeRC<RecordingChannel>(
+            info, InMemoryLogDataSource::reals({1.5, 2.5}), std::vector<std::int64_t>{0, 10});
+        ChannelSampleCursor cursor(channel, 4);
+        ASSERT_TRUE(cursor.seek(1)) << width;
+        EXPECT_EQ(channel->rawBytes, 0u) << width;
+        EXPECT_EQ(channel->elementSize, 0u) << width;
+        EXPECT_EQ(cursor.currentRaw(), Sample::real(2.5)) << "the values as delivered, width " << width;
+        EXPECT_EQ(cursor.currentConverted(), kelm::NumberValue(0, 0)) << width;
+    }
+}
 
 TEST(ChannelSampleCursorValues, ConstantChannelsAnswerTheirSampleAtEveryTime)
 {
@@ -282,4 +350,154 @@ TEST(ChannelSampleCursorValues, InterpolationAcrossTimesFarApart)
     ChannelSampleCursor rising(source.addTimed(L"far", {-Far, Far}, InMemoryLogDataSource::reals({0, 10})));
     EXPECT_EQ(rising.timeAtValue(5.0), 0);
     EXPECT_EQ(rising.timeAtValue(7.5), Far / 2);
+}
+
+TEST(ChannelSampleCursorLeading, AChannelStartingLateShowsASampleAtTimeZero)
+{
+    InMemoryLogDataSource source;
+    const auto channel = source.addTimed(L"late", {2 * Second, 3 * Second, 4 * Second},
+                                         InMemoryLogDataSource::reals({1, 2, 3}));
+    // Blocks of two: the leading sample and the channel's samples meet across blocks.
+    ChannelSampleCursor cursor(channel, 2);
+    EXPECT_TRUE(cursor.hasLeadingSample());
+    EXPECT_EQ(cursor.firstTime(), 2 * Second);
+    EXPECT_EQ(cursor.sampleCount(), 4);
+
+    struct Case
+    {
+        std::int64_t time;
+        std::int64_t index;
+    };
+    for (const Case c : {Case{-Second, 0}, Case{0, 0}, Case{Second, 0}, Case{2 * Second, 1},
+                         Case{2 * Second + Second / 2, 1}, Case{4 * Second, 3}, Case{9 * Second, 3}})
+        EXPECT_EQ(cursor.indexAt(c.time), c.index) << c.time;
+    const std::int64_t times[] = {0, 2 * Second, 3 * Second, 4 * Second};
+    for (std::int64_t i = 0; i < 4; ++i)
+        EXPECT_EQ(cursor.timeAt(i), times[i]) << i;
+
+    ASSERT_TRUE(cursor.seek(0));
+    EXPECT_TRUE(isNoValue(cursor.currentRaw()));
+    EXPECT_EQ(cursor.currentTime(), 0);
+    ASSERT_TRUE(cursor.seek(3));
+    EXPECT_EQ(cursor.currentRaw(), Sample::real(3));
+    EXPECT_EQ(cursor.currentTime(), 4 * Second);
+    ASSERT_TRUE(cursor.seek(1)) << "a step back across the block boundary";
+    EXPECT_EQ(cursor.currentRaw(), Sample::real(1));
+    EXPECT_EQ(cursor.currentTime(), 2 * Second);
+    ASSERT_TRUE(cursor.seekLast());
+    EXPECT_EQ(cursor.position(), 3);
+    EXPECT_TRUE(cursor.advance(-3));
+    EXPECT_EQ(cursor.position(), 0);
+
+    ASSERT_TRUE(cursor.seekTime(2 * Second + 1));
+    EXPECT_EQ(cursor.position(), 1);
+    ASSERT_TRUE(cursor.seekTime(Second));
+    EXPECT_EQ(cursor.position(), 0);
+
+    // Before the first sample there is only the leading one to show.
+    cursor.setInterpolation(1);
+    EXPECT_TRUE(isNoValue(cursor.valueAt(Second)));
+    EXPECT_TRUE(isNoValue(cursor.valueAt(-Second)));
+    EXPECT_EQ(cursor.valueAt(2 * Second + Second / 2), Sample::real(1.5));
+
+    // Block reads see the same samples at the same indexes.
+    std::vector<double> values(5);
+    cursor.readValues(0, values);
+    EXPECT_TRUE(std::isnan(values[0]));
+    EXPECT_EQ((std::vector<double>(values.begin() + 1, values.end() - 1)), (std::vector<double>{1, 2, 3}));
+    EXPECT_TRUE(std::isnan(values[4])) << "past the last sample";
+    std::vector<std::int64_t> sampleTimes(4);
+    cursor.timesAt(0, sampleTimes);
+    EXPECT_EQ(sampleTimes, (std::vector<std::int64_t>{0, 2 * Second, 3 * Second, 4 * Second}));
+
+    // A channel starting at time 0 has none.
+    ChannelSampleCursor early(source.addTimed(L"early", {0, Second}, InMemoryLogDataSource::reals({1, 2})));
+    EXPECT_FALSE(early.hasLeadingSample());
+    EXPECT_EQ(early.sampleCount(), 2);
+}
+
+TEST(ChannelSampleCursorLeading, AConstantChannelStartingLateIsReadAsVariableRate)
+{
+    auto info = std::make_shared<LogChannelInfo>();
+    info->flags |= LogChannelInfo::OwnRate;
+    info->rate = vlx::RateSpec::fromNanoseconds(100);
+    info->sampleCount = 1;
+    info->rawType = Sample::Real64;
+    info->sampleWidth = 8;
+    ASSERT_TRUE(info->isConstant());
+    const auto channel = kelm::makeRC<LateChannel>(info, InMemoryLogDataSource::reals({7.5}),
+                                                   std::vector<std::int64_t>{2 * Second}, 2 * Second);
+    ChannelSampleCursor cursor(channel);
+    EXPECT_FALSE(cursor.isConstant());
+    EXPECT_TRUE(cursor.hasLeadingSample());
+    EXPECT_EQ(cursor.rate().kind, vlx::RateSpec::Variable);
+    EXPECT_EQ(cursor.sampleCount(), 2);
+    EXPECT_EQ(cursor.sampleRate(), -1.0);
+
+    EXPECT_TRUE(isNoValue(cursor.valueAt(Second)));
+    EXPECT_EQ(cursor.valueAt(2 * Second), Sample::real(7.5));
+    EXPECT_EQ(cursor.valueAt(5 * Second), Sample::real(7.5)) << "the last sample holds on";
+    EXPECT_EQ(cursor.timeAt(1), 2 * Second);
+    EXPECT_EQ(cursor.indexAt(3 * Second), 1);
+}
+
+TEST(ChannelSampleCursorLeading, FixedRateTimesCountFromTheFirstTime)
+{
+    auto info = std::make_shared<LogChannelInfo>();
+    info->flags |= LogChannelInfo::OwnRate;
+    info->rate = vlx::RateSpec::fromNanoseconds(100);
+    info->sampleCount = 4;
+    info->rawType = Sample::Real64;
+    info->sampleWidth = 8;
+    const auto channel =
+        kelm::makeRC<LateChannel>(info, InMemoryLogDataSource::reals({0, 1, 2, 3}), std::vector<std::int64_t>{}, 1000);
+    ChannelSampleCursor cursor(channel);
+    EXPECT_FALSE(cursor.hasLeadingSample()) << "fixed-rate times are computed, not led";
+    EXPECT_EQ(cursor.sampleCount(), 4);
+    EXPECT_EQ(cursor.timeAt(2), 1200);
+    EXPECT_EQ(cursor.indexAt(1250), 2);
+    EXPECT_EQ(cursor.indexAt(500), 0);
+    ASSERT_TRUE(cursor.seekTime(1250));
+    EXPECT_EQ(cursor.position(), 2);
+    EXPECT_EQ(cursor.currentRaw(), Sample::real(2));
+    EXPECT_EQ(cursor.currentTime(), 200) << "the current time leaves the first time out";
+    ASSERT_TRUE(cursor.seekTime(1100));
+    EXPECT_EQ(cursor.position(), 1);
+    EXPECT_FALSE(cursor.seekTime(999)) << "before the first sample";
+    EXPECT_EQ(cursor.position(), -1);
+}
+
+TEST(ChannelSampleCursorValues, ReadBlockIsValueAtsLinearInReals)
+{
+    InMemoryLogDataSource source;
+    const auto reals = source.addTimed(L"r", {0, 30, 70, 100}, InMemoryLogDataSource::reals({0.1, 7.3, -2.9, 4.0}));
+    const auto integers = source.addTimed(L"i", {0, 3}, {Sample::signedInteger(0), Sample::signedInteger(10)});
+    ChannelSampleCursor byValue(reals);
+    ChannelSampleCursor byBlock(reals);
+    for (const std::int32_t kind : {1, 2, 3}) {
+        byValue.setInterpolation(1);
+        byBlock.setInterpolation(kind);
+        for (std::int64_t time = 0; time <= 110; time += 7) {
+            const Sample block = byBlock.readBlock(time);
+            EXPECT_EQ(block, byValue.valueAt(time)) << "kind " << kind << " at " << time;
+            EXPECT_EQ(byBlock.currentTime(), byBlock.timeAt(byBlock.indexAt(time))) << "stays on the earlier sample";
+        }
+    }
+
+    // Integers: valueAt in their own kind, readBlock in reals.
+    ChannelSampleCursor typed(integers);
+    typed.setInterpolation(1);
+    EXPECT_EQ(typed.valueAt(1).type, Sample::Signed64);
+    const Sample third = typed.readBlock(1);
+    EXPECT_EQ(third.type, Sample::Real64);
+    EXPECT_DOUBLE_EQ(third.toDouble(), 10.0 / 3.0);
+    EXPECT_EQ(typed.readBlock(3), Sample::signedInteger(10)) << "a sample's own time gives the sample";
+
+    // Outside a fixed rate's samples: readBlock as load positions, valueAt nothing.
+    ChannelSampleCursor fixed(source.addFixedRate(L"f", 100, InMemoryLogDataSource::reals({5, 6})));
+    fixed.setInterpolation(1);
+    EXPECT_EQ(fixed.readBlock(-50), Sample::real(5));
+    EXPECT_EQ(fixed.valueAt(-50), Sample::make(0, 0));
+    EXPECT_TRUE(isNoValue(fixed.readBlock(500)));
+    EXPECT_EQ(fixed.valueAt(500), Sample::make(0, 0));
 }

@@ -279,6 +279,14 @@ TEST(RawSampleCopies, ByteOrderTimesAndSizeChecks)
     EXPECT_EQ(messageOf([&] { vlx::copyRawSamples(stored.data(), stored.data() + 6, 2, false, small, 0, 1); }),
               "BufferCpy: raw size mismatch");
     EXPECT_EQ(small.raw, std::vector<std::uint8_t>(4, 0x77));
+    // A sample wider than any raw element is refused even when the block claims that width.
+    SampleBlock wide;
+    wide.elementSize = 9;
+    wide.raw.assign(18, 0x77);
+    const std::vector<std::uint8_t> nine(18, 1);
+    EXPECT_EQ(messageOf([&] { vlx::copyRawSamples(nine.data(), nine.data() + nine.size(), 9, false, wide, 0, 1); }),
+              "BufferCpy: raw size mismatch");
+    EXPECT_EQ(wide.raw, std::vector<std::uint8_t>(18, 0x77));
 }
 
 TEST_F(SampleCacheFiles, WideWritesSpanBlocksAndSwallowRangesInBothModes)

@@ -256,6 +256,30 @@ TEST(SampleBlock, DecodesOnlyWhatTheAreasHold)
     EXPECT_EQ(records.startIndex, -1);
 }
 
+TEST(SampleBlock, RawCellsOnlyForElementsALayoutHolds)
+{
+    struct Case
+    {
+        std::uint64_t elementSize;
+        std::uint64_t cell1;
+        bool hasCells;
+    };
+    // Bytes 0, 1, 2, ... : cell 1 starts at byte elementSize.
+    std::vector<std::uint8_t> bytes(32);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i);
+    for (const Case c : {Case{1, 0x01, true}, Case{3, 0x050403, true}, Case{8, 0x0F0E0D0C0B0A0908, true},
+                         Case{0, 0, false}, Case{9, 0, false}, Case{16, 0, false}, Case{~std::uint64_t{0}, 0, false}}) {
+        SampleBlock block;
+        block.raw = bytes;
+        block.elementSize = c.elementSize;
+        EXPECT_EQ(block.hasRawCells(), c.hasCells) << c.elementSize;
+        EXPECT_EQ(block.rawCell(1), c.cell1) << c.elementSize;
+    }
+    EXPECT_TRUE(SampleBlock::holdsElementSize(SampleBlock::MaxElementSize));
+    EXPECT_FALSE(SampleBlock::holdsElementSize(SampleBlock::MaxElementSize + 1));
+}
+
 TEST(HighestSetBit, IndexesOfTheTopBit)
 {
     struct Case { std::uint64_t value; unsigned bit; } cases[] = {

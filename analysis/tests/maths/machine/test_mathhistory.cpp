@@ -1,11 +1,18 @@
+#include "base/kelm_exception.h"
+#include "logdata/vlx_samplecachestore.h"
 #include "maths/language/kelm_mathparser.h"
 #include "maths/machine/vlx_mathmachine.h"
 #include "support/inmemorylogdatasource.h"
 #include "support/mathmachinetesting.h"
 
+#include "testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <iterator>
+#include <string>
 #include <initializer_list>
 #include <limits>
 #include <tuple>
@@ -442,4 +449,39 @@ TEST_F(MathHistory, ArgumentsReadingVariablesCatchUpFromAnySample)
                         want[static_cast<std::size_t>(n)], 1e-9)
                 << n;
     }
+}
+
+// Above 116 508 samples the values a history function remembers go to a cache file, named by
+// the installed namer: here one into the sandbox.
+TEST(MathHistoryFiles, ALongTimeBaseRemembersItsValuesInACacheFile)
+{
+    const testsupport::TempDir folder;
+    const std::filesystem::path where = folder.path();
+    vlx::setTempFileNamer([where](const kelm::String& stem) {
+        return kelm::String::fromUtf8((where / (stem.toUtf8() + ".tmp")).string());
+    });
+    constexpr std::size_t Long = 120000;
+    const auto source = kelm::makeRC<InMemoryLogDataSource>();
+    source->addFixedRate(L"long", 10 * Ms, InMemoryLogDataSource::ramp(Long));
+    {
+        MathVM machine;
+        // Its own previous value plus 1: the count of samples up to each.
+        const auto program = test::compileProgram(L"prev() + 1 + 'long' * 0", source);
+        const std::vector<double> values = test::reals(test::runSamples(machine, *program, Long - 3, 3, 64));
+        EXPECT_EQ(values, (std::vector<double>{Long - 2, Long - 1, Long}));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(where), std::filesystem::directory_iterator()), 1);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(where)) << "the file goes with the program";
+
+    // Without a namer there is nowhere to put them.
+    vlx::setTempFileNamer({});
+    MathVM machine;
+    const auto program = test::compileProgram(L"prev() + 1 + 'long' * 0", source);
+    std::string message = "no error";
+    try {
+        test::runSamples(machine, *program, 0, 1, 64);
+    } catch (const kelm::Exception& error) {
+        message = error.what();
+    }
+    EXPECT_EQ(message, "Failed to generate temporary file name");
 }

@@ -1,8 +1,17 @@
 #include "maths/machine/vlx_samplecache.h"
 
+#include "base/kelm_exception.h"
+#include "logdata/vlx_samplecachestore.h"
+
+#include "testsupport.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include <bit>
+#include <functional>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -33,7 +42,90 @@ std::optional<double> valueAt(const SampleCache& cache, std::int64_t index)
     return entry ? std::optional<double>(entry->toDouble()) : std::nullopt;
 }
 
+// Cache files go to a folder of the sandbox while a test runs.
+class MathsSampleCacheFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::filesystem::path folder = m_folder.path();
+        vlx::setTempFileNamer([folder](const kelm::String& stem) {
+            static int made = 0;
+            return kelm::String::fromUtf8((folder / (stem.toUtf8() + "-" + std::to_string(++made) + ".tmp")).string());
+        });
+    }
+    void TearDown() override { vlx::setTempFileNamer({}); }
+
+    std::size_t files() const
+    {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(m_folder.path()),
+                                                      std::filesystem::directory_iterator()));
+    }
+
+    testsupport::TempDir m_folder;
+};
+
+std::string createError(const std::function<void()>& create)
+{
+    try {
+        create();
+    } catch (const kelm::Exception& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
 } // namespace
+
+TEST_F(MathsSampleCacheFiles, TimeBasesBeyondAMebibyteKeepTheirEntriesInAFile)
+{
+    // 116 508 entries of 9 bytes fit in 1 MiB; one more goes to a file.
+    {
+        SampleCache small;
+        small.create(116508);
+        small.store(116507, Sample::real(1.0));
+        EXPECT_EQ(files(), 0u);
+    }
+    {
+        SampleCache large;
+        large.create(116509);
+        EXPECT_EQ(files(), 1u);
+        const auto run = realsFrom(10, 300);
+        large.store(116300, run.data(), 300);
+        EXPECT_EQ(valueAt(large, 116300), 10.0);
+        EXPECT_EQ(valueAt(large, 116508), 218.0);
+        EXPECT_EQ(large.sampleAt(116299), std::nullopt);
+        EXPECT_EQ(large.latestBefore(116509), 116508);
+        EXPECT_EQ(large.capacity(), 116509);
+        large.reset();
+        EXPECT_EQ(large.sampleAt(116300), std::nullopt);
+        EXPECT_EQ(large.capacity(), 116509) << "the size stays";
+        EXPECT_EQ(files(), 1u) << "a new file for the same size";
+    }
+    EXPECT_EQ(files(), 0u) << "the file goes with the cache";
+
+    // Checkpoints of 131 073 slots of 8 bytes: every 128th of 16 777 344 samples.
+    SampleCacheMasked checkpoints;
+    checkpoints.create(131073 * SampleCacheMasked::Period);
+    EXPECT_EQ(files(), 1u);
+    checkpoints.write(131072 * SampleCacheMasked::Period, 2.5);
+    checkpoints.write(131072 * SampleCacheMasked::Period + 1, 3.5);
+    EXPECT_EQ(checkpoints.read(131072 * SampleCacheMasked::Period), 2.5);
+    EXPECT_EQ(checkpoints.latestBefore(Highest), 131072 * SampleCacheMasked::Period);
+}
+
+TEST(MathsSampleCache, AFileWithoutANamerIsRefused)
+{
+    vlx::setTempFileNamer({});
+    SampleCache cache;
+    EXPECT_EQ(createError([&] { cache.create(116509); }), "Failed to generate temporary file name");
+    EXPECT_EQ(cache.capacity(), 0);
+    cache.store(0, Sample::real(1.0));
+    EXPECT_EQ(cache.sampleAt(0), std::nullopt);
+    SampleCacheMasked checkpoints;
+    EXPECT_EQ(createError([&] { checkpoints.create(131073 * SampleCacheMasked::Period); }),
+              "Failed to generate temporary file name");
+}
 
 TEST(SampleCache, StoresRunsAndFindsTheLatestBefore)
 {
