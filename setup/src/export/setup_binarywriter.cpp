@@ -463,8 +463,8 @@ const std::vector<std::uint16_t>& SetupBinaryWriter::valueIdsExcept(OB5_Item ite
 void SetupBinaryWriter::writeListed(OB5_Item item, std::span<const std::uint16_t> vids, unsigned conversions)
 {
     for (const std::uint16_t vid : vids) {
-        if (!setupbinary::isValueRecord(vid) && colourOf(vid) == nullptr)
-            continue;
+        if (!setupbinary::isValueRecord(vid))
+            continue;  // ids the display does not read
         if (vid == VID_DATA_SIZE)
             continue;  // written with its data
         if (vid == VID_DATA) {
@@ -503,8 +503,6 @@ void SetupBinaryWriter::writeListed(OB5_Item item, std::span<const std::uint16_t
                 continue;
             }
         }
-        if (!setupbinary::isValueRecord(vid))
-            continue;
         writeRecord(item, vid, vid);
     }
 }
