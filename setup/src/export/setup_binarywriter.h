@@ -24,9 +24,11 @@
 KELM_DECLARE_EXCEPTION(SetupBinaryError, kelm::Exception);
 
 // Writes the binary of the store's setup to the path. False, and no file made or changed,
-// when the store has no display root or it has no page. A failure throws (SetupBinaryError,
-// the file stream's errors, std::domain_error "File position truncation.") and leaves no
-// file at the path. Warnings (circular channel references) go to the sink, else the log.
+// when the store has no display root or it has no page. Failures throw: a store the display
+// cannot read (SetupBinaryError, std::domain_error "File position truncation.") before the
+// path is touched, the file stream's errors after the partial file is removed. The image is
+// built in memory and written at once. Warnings (circular channel references) go to the
+// sink, else the log.
 bool writeSetupBinary(const kelm::String& path, const Obsidia5::Session& session, ExportMessageSink* sink = nullptr);
 
 // The VID_OUTPUT_TYPE code of a channel's sensor TID; unlisted TIDs are their own code.

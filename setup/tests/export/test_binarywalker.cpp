@@ -20,6 +20,17 @@ namespace {
 
 using namespace binarytest;
 
+Bytes saved(const Obsidia5::Session& session)
+{
+    Bytes bytes(OB5_saveSize(session.handle(), nullptr));
+    OB5_Location location{};
+    location.kind = OB5_LOCATION_MEMORY;
+    location.size = bytes.size();
+    location.pointer = bytes.data();
+    EXPECT_EQ(OB5_save(session.handle(), &location, nullptr, 0), OB5_OK);
+    return bytes;
+}
+
 class SetupBinaryRoundTrip : public BinaryFixture
 {
 };
@@ -59,7 +70,9 @@ TEST_F(SetupBinaryRoundTrip, EveryPayloadClassWalksToItsEnd)
     setBytes(add(m_setup, TID_CONNECTION), VID_CONNECTION, {2});
     refer(add(page, TID_GAUGE), 1, addChannel("Out"));
 
+    const Bytes before = saved(m_session);
     const Bytes image = write();
+    EXPECT_EQ(saved(m_session), before);  // the writer reads the store only
     const SetupBinaryWalker walker = walk(image);
     EXPECT_EQ(walker.connectionCount(), sectionsOf(walker, SectionKind::Connection).size());
     EXPECT_EQ(walker.backupCount(), sectionsOf(walker, SectionKind::Backup).size());

@@ -459,6 +459,13 @@ TEST_F(SetupBinaryWriterTest, MissingValuesAreZerosOfTheirWidth)
     EXPECT_EQ(payload(image, outputs[0], VID_STATUS_FLAGS), (Bytes{0, 0}));
 }
 
+TEST_F(SetupBinaryWriterTest, UnopenableFileFailsWithTheStreamError)
+{
+    addPage(1);
+    const kelm::String path(L"/nonexistent-folder-of-the-test/setup.bin");
+    EXPECT_THROW(writeSetupBinary(path, m_session), kelm::Exception);
+}
+
 // The lower layer: lengths patched in place and index lists.
 TEST(SetupBinaryValueRecords, PatchLengthAndIndexOf)
 {
