@@ -261,6 +261,27 @@ TEST_F(SetupBinaryWriterTest, CanIdentifiersOfOutputsInDisplayOrder)
     EXPECT_EQ(payload(image, outputs[1], VID_EXT_CAN_OUTPUT), (Bytes{0x56, 0x78, 0x12, 0x34}));
 }
 
+TEST_F(SetupBinaryWriterTest, CanRowsOfSourcesCarryTheConnectionNumber)
+{
+    const OB5_Item page = addPage(1);
+    add(m_setup, TID_CONNECTION);  // serial
+    set<std::uint8_t>(add(m_setup, TID_CONNECTION), VID_CONNECTION, 4);
+    add(m_root, EQUIP_EXTERNAL);
+    const OB5_Item source = addNamed(add(m_root, EQUIP_EXTERNAL), TID_SOURCE, "Ext");
+    setBytes(source, VID_EXT_CAN_OUTPUT, {0x78, 0x56, 0x34, 0x12});
+    const OB5_Item comms = addChannel("Comms", TID_COMSTR);
+    refer(comms, 1, source);
+    refer(add(page, TID_GAUGE), 1, comms);
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    const auto outputs = sectionsOf(walker, SectionKind::Output);
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(payload(image, outputs[0], VID_OUTPUT_TYPE), (Bytes{15, 0}));
+    EXPECT_EQ(payload(image, outputs[0], VID_EXT_CAN_CODE), (Bytes{0x56, 0x78, 0x12, 0x34}));
+    EXPECT_EQ(payload(image, outputs[0], VID_CAN_PORT), Bytes{2});
+    EXPECT_FALSE(payload(image, outputs[0], VID_CANCODE));
+}
+
 TEST_F(SetupBinaryWriterTest, FunctionPairsByAscendingInput)
 {
     const OB5_Item page = addPage(1);
