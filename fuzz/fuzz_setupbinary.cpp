@@ -1,5 +1,6 @@
-// The display setup binary: a store built from the input, item by item, written by the binary
-// writer and read back by the walker. The writer may refuse a store only with its stated
+// The display setup binary. With a first byte of 0xA5 the rest is an image the walker reads
+// (each refusal one of its stated texts). Otherwise the input builds a store item by item,
+// which the binary writer writes and the walker reads back. The writer may refuse a store only with its stated
 // texts and then leaves no file; it answers false only with no file; every image it finishes
 // must walk to its end, the header counts matching the sections.
 //
@@ -18,9 +19,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,6 +33,8 @@ namespace {
 
 using fuzz::Bytes;
 
+// A first byte that makes the rest an image for the walker alone.
+constexpr std::uint8_t RawImage = 0xA5;
 constexpr std::size_t MaxItems = 200;
 constexpr std::size_t MaxOperations = 400;
 
@@ -138,11 +143,40 @@ std::vector<Bytes> fuzz::seeds()
         4, 2, 0, 11, 2, 1, 0x23, 0x01,          // output: VID_CAN_OUTPUT
     };
     everything.insert(everything.end(), more.begin(), more.end());
-    return {simple, everything, Bytes(64, 0), Bytes(64, 0xFF)};
+    // A minimal image: magic, main length, header, the default connection, an empty page.
+    Bytes raw = {RawImage, 'P', 'X', '1', '1', ' ', 'v', '3', '.', '0', '0', ' ', 'f', 'i', 'l', 'e', 0x1A, 37, 0, 0, 0,
+                 0x8F, 0, 1, 0, 0x69, 0, 1, 0, 0x6B, 0, 0, 0, 0, 0,
+                 5, 0, 0, 0, 0x43, 0x04, 3, 0, 0,
+                 10, 0, 0, 0, 0x6D, 0, 0, 0, 0x98, 0, 0, 0, 0, 0};
+    return {simple, everything, raw, Bytes(64, 0), Bytes(64, 0xFF)};
+}
+
+constexpr std::string_view WalkerRefusals[] = {
+    SetupBinaryWalker::NotASetupBinary, SetupBinaryWalker::MainLengthOutside, SetupBinaryWalker::BadHeaderRecord,
+    SetupBinaryWalker::SectionOutside,  SetupBinaryWalker::RecordOutside,     SetupBinaryWalker::UnusedIdentifier,
+    SetupBinaryWalker::DataWithoutSize, SetupBinaryWalker::EndOfDataInSection, SetupBinaryWalker::UnreadableText,
+    SetupBinaryWalker::SectionNotConsumed, SetupBinaryWalker::MainNotConsumed,
+};
+
+void walkRaw(std::span<const std::uint8_t> image)
+{
+    SetupBinaryWalker walker(image);
+    if (walker.walk()) {
+        CHECK(walker.mainEnd() <= image.size(), "main length");
+        return;
+    }
+    const bool stated = std::find(std::begin(WalkerRefusals), std::end(WalkerRefusals), walker.error()) !=
+                        std::end(WalkerRefusals);
+    CHECK(stated, std::string(walker.error()));
+    CHECK(walker.errorOffset() <= image.size(), "refusal offset");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    if (size > 0 && data[0] == RawImage) {
+        walkRaw(std::span(data + 1, size - 1));
+        return 0;
+    }
     static const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("fuzz-setupbinary-" + std::to_string(::getpid()) + ".bin");
     fuzz::Input input(data, size);
