@@ -117,6 +117,7 @@ TEST_F(SetupBinaryWriterTest, GaugeSectionOrder)
     set<std::uint16_t>(gauge, VID_GAUGE, 7);
     setText(gauge, VID_NAME, "left out");
     set<std::uint8_t>(gauge, VID_REL_RATE, 5);
+    setText(gauge, VID_LONG_VARSTR, "gauges leave out long texts");
     const OB5_Item a = addChannel("A");
     const OB5_Item b = addChannel("B");
     refer(gauge, 2, b);
