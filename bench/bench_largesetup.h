@@ -12,12 +12,12 @@
 
 #include "model/kelm_setupundoscope.h"
 
+#include <obsidia5/obsidia5.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <obsidia5/obsidia5.h>
 
 namespace bench {
 
