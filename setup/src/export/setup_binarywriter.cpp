@@ -1,0 +1,1217 @@
+#include "export/setup_binarywriter.h"
+
+#include "fonts/setup_fonttables.h"
+
+#include "storage_ids.h"
+#include "storage_items.h"
+
+#include "base/kelm_logging.h"
+#include "base/kelm_stringarg.h"
+#include "system/kelm_fileops.h"
+#include "system/kelm_filestream.h"
+
+#include <setup_binaryrecords.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace {
+
+using setupbinary::PayloadKind;
+using setupbinary::payloadClass;
+
+constexpr std::uint16_t NoGaugeTarget = 0x7FFF;
+constexpr std::uint16_t NoOutputTarget = 0xFFFF;
+constexpr std::uint8_t DefaultConnectionKind = 3;
+constexpr std::uint8_t OwnConnectionKind = 255;
+constexpr std::uint8_t SerialWithoutCodeKind = 5;
+constexpr std::uint16_t SensorRole = 65;
+constexpr std::uint16_t SourceRole = 1;
+constexpr std::uint16_t KeypadTargetRole = 66;
+constexpr std::uint16_t UnlistedRole = 70;
+constexpr std::uint16_t GroupMarkerValue = 110;
+constexpr std::uint16_t GradientWithSensorValues = 14;
+
+// VID_OUTPUT_TYPE codes that do not come from the sensor TID table.
+constexpr std::uint16_t CanSourceType = 19;
+constexpr std::uint16_t OwnSourceType = 51;
+constexpr std::uint16_t SerialSourceType = 3;
+constexpr std::uint16_t FlagType = 13;
+constexpr std::uint16_t BitmapType = 17;
+
+struct ColourId
+{
+    std::uint16_t stored;
+    std::uint16_t written;
+};
+
+constexpr ColourId ColourIds[] = {
+    {VID_TEXT_RGB, VID_TEXT_COLOUR},     {VID_BK_RGB, VID_BK_COLOUR},         {VID_LINE_RGB, VID_LINE_COLOUR},
+    {VID_FILL_RGB, VID_FILL_COLOUR},     {VID_SCREEN_RGB, VID_SCREEN_COLOUR}, {VID_WARNING_RGB, VID_WARNING_COLOUR},
+};
+
+struct OutputType
+{
+    std::uint16_t tid;
+    std::uint16_t code;
+};
+
+constexpr OutputType OutputTypes[] = {
+    {TID_SOURCE, 3},          {TID_SCALAR, 1},          {TID_FUNCTION, 2},          {TID_MAX, 4},
+    {TID_MIN, 5},             {TID_AVERAGE, 6},         {TID_LIMIT_FILTER, 7},      {TID_RATE_FILTER, 8},
+    {TID_BIT_STRING, 10},     {TID_ERROR_STRING, 11},   {TID_FORMAT, 12},           {TID_FLAGS, 13},
+    {TID_TIME_SENSOR, 14},    {TID_COMSTR, 15},         {TID_BITMASK, 16},          {TID_MATHS, 18},
+    {TID_ALARM, 9},           {TID_BITMAP, 17},         {TID_FUEL, 20},             {TID_DIST_COUNTDOWN, 22},
+    {TID_TIME_OF_DAY, 23},    {TID_STOPWATCH, 24},      {TID_USER_MODIFIER, 25},    {TID_PX11_DISTANCE, 21},
+    {TID_PULSE_COUNTER, 26},  {TID_FREEZE, 27},         {TID_A2D, 28},              {TID_BACKUP_SENSOR, 29},
+    {TID_DIFFERENTIATOR, 30}, {TID_INTEGRATOR, 31},     {180, 32},                  {182, 33},
+    {185, 34},                {186, 35},                {188, 36},                  {189, 37},
+    {190, 38},                {192, 39},                {195, 40},                  {196, 41},
+    {197, 42},                {202, 44},                {203, 45},                  {204, 46},
+    {205, 47},                {207, 49},                {210, 50},                  {211, 52},
+    {212, 53},                {213, 54},
+};
+
+// Sensor TIDs of the writer's own sections (numbers as the store's type table has them).
+constexpr std::uint16_t BitmapSelectorTid = 185;
+constexpr std::uint16_t CaseTid = 186;
+constexpr std::uint16_t CanOutputTid = 195;
+constexpr std::uint16_t TextMessageTid = 203;
+constexpr std::uint16_t GpsManagerTid = 214;
+constexpr std::uint16_t ColourGradientTid = 242;
+
+bool isLive(OB5_Item item)
+{
+    return item != nullptr && OB5_isItemDetached(item) == 0;
+}
+
+// The children of one TID up to the first that is missing or detached.
+std::vector<OB5_Item> childrenOf(OB5_Item item, std::uint16_t tid)
+{
+    std::vector<OB5_Item> children;
+    const std::int32_t count = OB5_getItemCount(item, tid);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const OB5_Item child = OB5_getItem(item, tid, i);
+        if (!isLive(child))
+            break;
+        children.push_back(child);
+    }
+    return children;
+}
+
+bool has(OB5_Item item, std::uint16_t vid)
+{
+    return OB5_valueHandle(item, vid) != nullptr;
+}
+
+std::optional<std::uint16_t> u16Of(OB5_Item item, std::uint16_t vid)
+{
+    std::uint16_t value = 0;
+    if (!Obsidia5::getValueExact(item, vid, &value, sizeof value))
+        return std::nullopt;
+    return value;
+}
+
+std::uint8_t u8Or(OB5_Item item, std::uint16_t vid, std::uint8_t fallback)
+{
+    std::uint8_t value = 0;
+    return Obsidia5::getValueExact(item, vid, &value, sizeof value) ? value : fallback;
+}
+
+bool isCanKind(std::uint8_t kind)
+{
+    switch (kind) {
+    case 1:
+    case 2:
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLongTextId(std::uint16_t vid)
+{
+    return vid == VID_LONG_VARSTR || (vid >= 4000 && vid <= 5999);
+}
+
+const ColourId* colourOf(std::uint16_t vid)
+{
+    for (const ColourId& colour : ColourIds) {
+        if (colour.stored == vid)
+            return &colour;
+    }
+    return nullptr;
+}
+
+std::uint16_t rgb565(std::uint32_t stored)
+{
+    const std::uint32_t red = stored & 0xFF;
+    const std::uint32_t green = (stored >> 8) & 0xFF;
+    const std::uint32_t blue = (stored >> 16) & 0xFF;
+    return static_cast<std::uint16_t>((red & 0xF8) << 8 | (green & 0xFC) << 3 | blue >> 3);
+}
+
+std::uint16_t count16(std::size_t count)
+{
+    if (count > std::numeric_limits<std::uint16_t>::max())
+        throw SetupBinaryError(kelm::translate(L"Too many items for the display: %0 (at most %1).")
+                                   .arg(static_cast<unsigned long long>(count))
+                                   .arg(static_cast<unsigned>(std::numeric_limits<std::uint16_t>::max())));
+    return static_cast<std::uint16_t>(count);
+}
+
+// The references of an item with their roles, by ascending role (stable for equal roles).
+std::vector<std::pair<std::uint16_t, OB5_Item>> referencesByRole(OB5_Item item)
+{
+    std::vector<std::pair<std::uint16_t, OB5_Item>> refs;
+    for (const OB5_Item ref : childrenOf(item, TID_REFERENCE)) {
+        if (const auto role = u16Of(ref, VID_RID))
+            refs.emplace_back(*role, ref);
+    }
+    std::stable_sort(refs.begin(), refs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return refs;
+}
+
+// The text a reference row shows: VID_NAME, else VID_FILE_NAME; 0 with neither.
+std::uint16_t rowTextVid(OB5_Item reference)
+{
+    if (has(reference, VID_NAME))
+        return VID_NAME;
+    if (has(reference, VID_FILE_NAME))
+        return VID_FILE_NAME;
+    return 0;
+}
+
+// The TID of the first reference of role 65 (the output's sensor); 0 without one.
+std::uint16_t sensorTidOf(OB5_Item output)
+{
+    for (const OB5_Item ref : childrenOf(output, TID_REFERENCE)) {
+        if (u16Of(ref, VID_RID) == SensorRole)
+            return u16Of(ref, VID_REF).value_or(0);
+    }
+    return 0;
+}
+
+// Orders reals with NaN after every number, so a sort stays well defined.
+bool realLess(double a, double b)
+{
+    if (std::isnan(b))
+        return !std::isnan(a);
+    if (std::isnan(a))
+        return false;
+    return a < b;
+}
+
+void report(ExportMessageSink* sink, kelm::logging::Level level, const kelm::String& message)
+{
+    if (sink != nullptr)
+        sink->report(level, message);
+    else if (const auto logger = kelm::logging::Logger::instance())
+        logger->log(level, message.toUtf8());
+}
+
+} // namespace
+
+std::uint16_t outputTypeForTid(std::uint16_t tid)
+{
+    for (const OutputType& type : OutputTypes) {
+        if (type.tid == tid)
+            return type.code;
+    }
+    return tid;
+}
+
+int ItemIndexList::add(OB5_Item item)
+{
+    const auto [it, inserted] = positions.try_emplace(item, static_cast<int>(items.size()));
+    if (inserted)
+        items.push_back(item);
+    return it->second;
+}
+
+int indexOf(const ItemIndexList& list, OB5_Item item)
+{
+    const auto it = list.positions.find(item);
+    return it == list.positions.end() ? -1 : it->second;
+}
+
+void SetupBinaryImage::write(const void* bytes, std::size_t count)
+{
+    if (count == 0)
+        return;
+    const std::size_t end = m_position + count;
+    if (end > m_bytes.size())
+        m_bytes.resize(end);
+    std::memcpy(m_bytes.data() + m_position, bytes, count);
+    m_position = end;
+}
+
+void SetupBinaryImage::writeU16(std::uint16_t value)
+{
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+    write(bytes, sizeof bytes);
+}
+
+void SetupBinaryImage::writeU32(std::uint32_t value)
+{
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    write(bytes, sizeof bytes);
+}
+
+std::uint32_t filePosition(std::size_t offset)
+{
+    if (offset > std::numeric_limits<std::uint32_t>::max())
+        throw std::domain_error("File position truncation.");
+    return static_cast<std::uint32_t>(offset);
+}
+
+LengthField beginLength(SetupBinaryImage& image)
+{
+    const LengthField field{&image, image.position()};
+    image.writeU32(0);
+    return field;
+}
+
+void patchLength(const LengthField& field)
+{
+    const std::size_t end = field.image->position();
+    const std::uint32_t length = filePosition(end - field.position - 4);
+    filePosition(end);
+    field.image->seek(field.position);
+    field.image->writeU32(length);
+    field.image->seek(end);
+}
+
+SetupBinaryWriter::SetupBinaryWriter(const Obsidia5::Session& session, ExportMessageSink* sink)
+    : m_session(session), m_sink(sink)
+{
+}
+
+// ---- Values ----
+
+bool SetupBinaryWriter::readValue(OB5_Item item, std::uint16_t vid)
+{
+    if (OB5_valueHandle(item, vid) == nullptr) {
+        m_buffer.clear();
+        return false;
+    }
+    m_buffer.resize(OB5_getValueSize(item, vid));
+    if (!m_buffer.empty())
+        m_buffer.resize(OB5_getValue(item, vid, m_buffer.data(), m_buffer.size()));
+    return true;
+}
+
+kelm::String SetupBinaryWriter::describe(OB5_Item item) const
+{
+    std::int32_t position = 0;
+    const std::uint16_t tid = OB5_getTid(item, &position);
+    if (tid == TID_SCREEN_PAGES)
+        return kelm::translate(L"page %0").arg(static_cast<int>(pageNumberOf(item).value_or(position)));
+    const char* name = tidName(tid);
+    const kelm::String kind = name != nullptr ? kelm::String::fromUtf8(name) : kelm::String(std::to_wstring(tid));
+    const std::string text = Obsidia5::getUtf8(item, VID_NAME);
+    if (!text.empty())
+        return kind + L" \"" + kelm::String::fromUtf8(text) + L"\"";
+    return kind + L" " + std::to_wstring(position);
+}
+
+namespace {
+
+kelm::String vidText(std::uint16_t vid)
+{
+    const char* name = vidName(vid);
+    return name != nullptr ? kelm::String::fromUtf8(name) : kelm::String(std::to_wstring(vid));
+}
+
+} // namespace
+
+void SetupBinaryWriter::failSize(OB5_Item item, std::uint16_t vid, std::size_t size, std::size_t expected) const
+{
+    throw SetupBinaryError(kelm::translate(L"Value of unexpected size: %0 of %1 holds %2 bytes (the display reads %3).")
+                               .arg(vidText(vid))
+                               .arg(describe(item))
+                               .arg(static_cast<unsigned long long>(size))
+                               .arg(static_cast<unsigned long long>(expected)));
+}
+
+void SetupBinaryWriter::failText(OB5_Item item, std::uint16_t vid, std::size_t size, std::size_t limit) const
+{
+    throw SetupBinaryError(kelm::translate(L"Text too long for the display: %0 of %1 holds %2 bytes (at most %3).")
+                               .arg(vidText(vid))
+                               .arg(describe(item))
+                               .arg(static_cast<unsigned long long>(size))
+                               .arg(static_cast<unsigned long long>(limit)));
+}
+
+void SetupBinaryWriter::writePayload(OB5_Item item, std::uint16_t vid, std::uint16_t asId, bool present)
+{
+    static constexpr std::array<std::uint8_t, 8> Zeros{};
+    const setupbinary::PayloadClass payload = payloadClass(asId);
+    const std::size_t size = m_buffer.size();
+    switch (payload.kind) {
+    case PayloadKind::TypeRecord:
+    case PayloadKind::Fixed:
+    case PayloadKind::DataSize:
+        if (!present) {
+            m_image.write(Zeros.data(), payload.width);
+            return;
+        }
+        if (size != payload.width)
+            failSize(item, vid, size, payload.width);
+        m_image.write(m_buffer.data(), size);
+        return;
+    case PayloadKind::ShortText:
+        if (!present) {
+            m_image.writeU8(1);
+            m_image.writeU8(0);
+            return;
+        }
+        if (size > setupbinary::ShortTextMax)
+            failText(item, vid, size, setupbinary::ShortTextMax);
+        m_image.writeU8(static_cast<std::uint8_t>(size));
+        m_image.write(m_buffer.data(), size);
+        return;
+    case PayloadKind::LongText: {
+        if (!present) {
+            m_image.writeU16(1);
+            m_image.writeU8(0);
+            return;
+        }
+        std::size_t length = size;
+        // The display refuses a length whose low byte has bit 7 set; zeros after the text's
+        // own zero are read as part of the stored value, so such a text grows to the next
+        // multiple of 256.
+        if ((length & setupbinary::LongTextUnreadableBit) != 0)
+            length = (length + 0xFF) & ~std::size_t{0xFF};
+        if (length > setupbinary::LongTextMax)
+            failText(item, vid, size, setupbinary::LongTextMax);
+        m_image.writeU16(static_cast<std::uint16_t>(length));
+        m_image.write(m_buffer.data(), size);
+        for (std::size_t i = size; i < length; ++i)
+            m_image.writeU8(0);
+        return;
+    }
+    case PayloadKind::Data:
+        m_image.write(m_buffer.data(), size);
+        return;
+    default:
+        throw std::logic_error("writePayload: identifier without a value payload");
+    }
+}
+
+void SetupBinaryWriter::writeValue(OB5_Item item, std::uint16_t vid)
+{
+    const bool present = readValue(item, vid);
+    writePayload(item, vid, vid, present);
+}
+
+void SetupBinaryWriter::writeRecord(OB5_Item item, std::uint16_t vid, std::uint16_t asId)
+{
+    const bool present = readValue(item, vid);
+    m_image.writeU16(asId);
+    writePayload(item, vid, asId, present);
+}
+
+void SetupBinaryWriter::writeU16Record(std::uint16_t id, std::uint16_t value)
+{
+    m_image.writeU16(id);
+    m_image.writeU16(value);
+}
+
+void SetupBinaryWriter::writeTextRecord(std::uint16_t id, OB5_Item item, std::uint16_t vid)
+{
+    writeRecord(item, vid, id);
+}
+
+void SetupBinaryWriter::writeDataRecords(OB5_Item item)
+{
+    readValue(item, VID_DATA);
+    // The data's own length, whatever the store keeps in VID_DATA_SIZE or where.
+    m_image.writeU16(VID_DATA_SIZE);
+    m_image.writeU32(filePosition(m_buffer.size()));
+    m_image.writeU16(VID_DATA);
+    m_image.write(m_buffer.data(), m_buffer.size());
+}
+
+const std::vector<std::uint16_t>& SetupBinaryWriter::allValueIds(OB5_Item item)
+{
+    Obsidia5::getValueList(item, m_vids);
+    return m_vids;
+}
+
+const std::vector<std::uint16_t>& SetupBinaryWriter::valueIdsExcept(OB5_Item item, std::span<const std::uint16_t> except)
+{
+    Obsidia5::getValueList(item, m_vids);
+    std::erase_if(m_vids, [except](std::uint16_t vid) {
+        return isLongTextId(vid) || std::find(except.begin(), except.end(), vid) != except.end();
+    });
+    return m_vids;
+}
+
+void SetupBinaryWriter::writeListed(OB5_Item item, std::span<const std::uint16_t> vids, unsigned conversions)
+{
+    for (const std::uint16_t vid : vids) {
+        if (!setupbinary::isValueRecord(vid))
+            continue;  // ids the display does not read
+        if (vid == VID_DATA_SIZE)
+            continue;  // written with its data
+        if (vid == VID_DATA) {
+            writeDataRecords(item);
+            continue;
+        }
+        if ((conversions & ColoursAndFonts) != 0) {
+            if (const ColourId* colour = colourOf(vid)) {
+                readValue(item, vid);
+                if (m_buffer.size() != 4)
+                    failSize(item, vid, m_buffer.size(), 4);
+                std::uint32_t stored = 0;
+                std::memcpy(&stored, m_buffer.data(), 4);
+                writeU16Record(colour->written, rgb565(stored));
+                continue;
+            }
+            if (vid == VID_FONT_ADDR) {
+                readValue(item, vid);
+                if (m_buffer.size() != 4)
+                    failSize(item, vid, m_buffer.size(), 4);
+                std::uint32_t table = 0;
+                std::memcpy(&table, m_buffer.data(), 4);
+                m_image.writeU16(vid);
+                m_fontAddresses.push_back({m_image.position(), table});
+                m_image.writeU32(table);
+                continue;
+            }
+        }
+        if ((conversions & CanForms) != 0) {
+            if (vid == VID_CAN_OUTPUT) {
+                writeCanOutput(item, VID_CAN_OUTPUT);
+                continue;
+            }
+            if (vid == VID_EXT_CAN_OUTPUT) {
+                writeExtCanOutput(item, VID_EXT_CAN_OUTPUT);
+                continue;
+            }
+        }
+        writeRecord(item, vid, vid);
+    }
+}
+
+void SetupBinaryWriter::writeAllValues(OB5_Item item)
+{
+    writeListed(item, allValueIds(item), AsStored);
+}
+
+void SetupBinaryWriter::writeValuesExcept(OB5_Item item, std::span<const std::uint16_t> except)
+{
+    writeListed(item, valueIdsExcept(item, except), AsStored);
+}
+
+// ---- CAN identifiers ----
+
+void SetupBinaryWriter::writeCanOutput(OB5_Item item, std::uint16_t asId)
+{
+    const bool present = readValue(item, VID_CAN_OUTPUT);
+    if (present && m_buffer.size() != 2)
+        failSize(item, VID_CAN_OUTPUT, m_buffer.size(), 2);
+    std::uint16_t stored = 0;
+    if (present)
+        std::memcpy(&stored, m_buffer.data(), 2);
+    // High byte first.
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(stored >> 8), static_cast<std::uint8_t>(stored)};
+    m_image.writeU16(asId);
+    m_image.write(bytes, sizeof bytes);
+}
+
+void SetupBinaryWriter::writeExtCanOutput(OB5_Item item, std::uint16_t asId)
+{
+    const bool present = readValue(item, VID_EXT_CAN_OUTPUT);
+    if (present && m_buffer.size() != 4)
+        failSize(item, VID_EXT_CAN_OUTPUT, m_buffer.size(), 4);
+    std::uint32_t stored = 0;
+    if (present)
+        std::memcpy(&stored, m_buffer.data(), 4);
+    // Each 16-bit half high byte first, the low half first.
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(stored >> 8), static_cast<std::uint8_t>(stored),
+                                   static_cast<std::uint8_t>(stored >> 24), static_cast<std::uint8_t>(stored >> 16)};
+    m_image.writeU16(asId);
+    m_image.write(bytes, sizeof bytes);
+}
+
+void SetupBinaryWriter::writeCanRows(OB5_Item item, std::uint8_t connection)
+{
+    const bool standard = has(item, VID_CAN_OUTPUT);
+    if (standard)
+        writeCanOutput(item, VID_CANCODE);
+    else
+        writeExtCanOutput(item, VID_EXT_CAN_CODE);
+    m_image.writeU16(VID_CAN_PORT);
+    m_image.writeU8(connection);
+    if (standard) {
+        static constexpr std::uint16_t Except[] = {VID_NAME, VID_CAN_OUTPUT, VID_EXT_CAN_CODE, VID_CANCODE};
+        writeValuesExcept(item, Except);
+    } else {
+        static constexpr std::uint16_t Except[] = {VID_NAME, VID_CAN_OUTPUT, VID_EXT_CAN_CODE};
+        writeValuesExcept(item, Except);
+    }
+}
+
+// ---- References ----
+
+void SetupBinaryWriter::writeRefIndexPlaceholder(OB5_Item target)
+{
+    const int position = isLive(target) ? addOutput(target) : -1;
+    m_image.writeU16(VID_REF_INDEX);
+    m_indexPatches.push_back({m_image.position(), position});
+    m_image.writeU16(NoGaugeTarget);
+}
+
+void SetupBinaryWriter::writeGaugeRow(OB5_Item reference, std::uint16_t textVid, OB5_Item target, std::uint16_t role,
+                                      std::uint8_t rate)
+{
+    writeTextRecord(VID_STR_REF, reference, textVid);
+    writeRefIndexPlaceholder(target);
+    writeU16Record(VID_RID, role);
+    m_image.writeU16(VID_REL_RATE);
+    m_image.writeU8(rate);
+}
+
+int SetupBinaryWriter::outputIndexOf(OB5_Item target) const
+{
+    if (!isLive(target))
+        return -1;
+    std::size_t before = 0;
+    for (const ItemIndexList* group : {&m_sources, &m_flags, &m_items, &m_outputs}) {
+        const int position = indexOf(*group, target);
+        if (position >= 0)
+            return static_cast<int>(before) + position;
+        before += group->size();
+    }
+    return -1;
+}
+
+void SetupBinaryWriter::writeOutputRow(OB5_Item reference, std::uint16_t textVid, OB5_Item target, std::uint16_t role)
+{
+    writeTextRecord(VID_STR_REF, reference, textVid);
+    const int index = outputIndexOf(target);
+    writeU16Record(VID_REF_INDEX, index < 0 ? NoOutputTarget : static_cast<std::uint16_t>(index));
+    writeU16Record(VID_RID, role);
+}
+
+void SetupBinaryWriter::writeStandardRows(OB5_Item output)
+{
+    const auto refs = referencesByRole(output);
+    const auto first = std::find_if(refs.begin(), refs.end(), [](const auto& ref) { return ref.first == SourceRole; });
+    if (first != refs.end() && has(first->second, VID_NAME))
+        writeOutputRow(first->second, VID_NAME, OB5_getReference(output, SourceRole), SourceRole);
+    for (const auto& [role, ref] : refs) {
+        if (role == SourceRole || role == SensorRole || role == UnlistedRole)
+            continue;
+        if (const std::uint16_t textVid = rowTextVid(ref))
+            writeOutputRow(ref, textVid, OB5_getReference(output, role), role);
+    }
+}
+
+// ---- Groups of outputs ----
+
+int SetupBinaryWriter::addOutput(OB5_Item item)
+{
+    if (const int position = indexOf(m_outputs, item); position >= 0)
+        return position;
+    if (OB5_getTid(item, nullptr) != TID_OUTPUT)
+        return m_outputs.add(item);
+    // Depth first, without recursion: every output stands after the outputs it refers to.
+    struct Frame
+    {
+        OB5_Item output;
+        std::vector<OB5_Item> refs;
+        std::size_t next = 0;
+    };
+    const auto frameOf = [](OB5_Item output) {
+        Frame frame{output, {}};
+        for (const OB5_Item ref : childrenOf(output, TID_REFERENCE)) {
+            if (u16Of(ref, VID_REF) == TID_OUTPUT)
+                frame.refs.push_back(ref);
+        }
+        return frame;
+    };
+    std::vector<Frame> stack;
+    stack.push_back(frameOf(item));
+    m_inProgress.insert(item);
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.refs.size()) {
+            m_outputs.add(frame.output);
+            m_inProgress.erase(frame.output);
+            stack.pop_back();
+            continue;
+        }
+        const OB5_Item ref = frame.refs[frame.next++];
+        const std::optional<std::uint16_t> role = u16Of(ref, VID_RID);
+        if (!role)
+            continue;
+        const OB5_Item target = OB5_getReference(frame.output, *role);
+        if (!isLive(target) || indexOf(m_outputs, target) >= 0)
+            continue;
+        if (m_inProgress.contains(target)) {
+            // A loop of outputs: the back edge is left out, each output is still written once.
+            report(m_sink, kelm::logging::Level::Warning,
+                   kelm::translate(L"Setup export: Circular channel reference: %0").arg(describe(target)));
+            continue;
+        }
+        if (OB5_getTid(target, nullptr) != TID_OUTPUT) {
+            m_outputs.add(target);
+            continue;
+        }
+        m_inProgress.insert(target);
+        stack.push_back(frameOf(target));
+    }
+    return indexOf(m_outputs, item);
+}
+
+void SetupBinaryWriter::discover()
+{
+    for (std::size_t i = 0; i < m_outputs.size(); ++i) {
+        const OB5_Item output = m_outputs.items[i];
+        const std::uint16_t sensorTid = sensorTidOf(output);
+        const bool flagged = sensorTid == TID_ERROR_STRING || sensorTid == TID_COMSTR;
+        for (const OB5_Item ref : childrenOf(output, TID_REFERENCE)) {
+            const std::optional<std::uint16_t> role = u16Of(ref, VID_RID);
+            const std::optional<std::uint16_t> tid = u16Of(ref, VID_REF);
+            if (!role || !tid)
+                continue;
+            if (*role == SensorRole || flagged) {
+                if (*tid == TID_ERROR_STRING || *tid == CanOutputTid || *tid == TextMessageTid) {
+                    for (const OB5_Item group : childrenOf(output, TID_GROUP)) {
+                        for (const OB5_Item groupRef : childrenOf(group, TID_REFERENCE)) {
+                            const std::optional<std::uint16_t> groupRole = u16Of(groupRef, VID_RID);
+                            const std::optional<std::uint16_t> groupTid = u16Of(groupRef, VID_REF);
+                            if (!groupRole || !groupTid || (*groupTid != TID_OUTPUT && *groupTid != TID_SOURCE))
+                                continue;
+                            const OB5_Item target = OB5_getReference(group, *groupRole);
+                            if (!isLive(target))
+                                continue;
+                            if (*groupTid == TID_OUTPUT)
+                                addOutput(target);
+                            else
+                                m_sources.add(target);
+                        }
+                    }
+                } else if (*tid == TID_COMSTR) {
+                    break;
+                }
+                continue;
+            }
+            const OB5_Item target = OB5_getReference(output, *role);
+            if (!isLive(target))
+                continue;
+            switch (*tid) {
+            case TID_OUTPUT:
+                addOutput(target);
+                break;
+            case TID_SOURCE:
+                m_sources.add(target);
+                break;
+            case TID_FLAGS:
+                m_flags.add(target);
+                break;
+            default:
+                if (*role != UnlistedRole)
+                    m_items.add(target);
+                break;
+            }
+        }
+    }
+}
+
+// ---- Sections ----
+
+void SetupBinaryWriter::collectConnectionKinds()
+{
+    m_connectionKinds.clear();
+    for (const OB5_Item connection : childrenOf(m_setup, TID_CONNECTION)) {
+        const std::uint8_t kind = u8Or(connection, VID_CONNECTION, 0);
+        m_connectionKinds.push_back(kind == 0 ? DefaultConnectionKind : kind);
+    }
+    if (m_connectionKinds.empty())
+        m_connectionKinds.push_back(DefaultConnectionKind);
+}
+
+void SetupBinaryWriter::collectMonitoredSources()
+{
+    const std::vector<OB5_Item> connections = childrenOf(m_setup, TID_CONNECTION);
+    for (std::size_t c = 0; c < connections.size(); ++c) {
+        const std::uint8_t kind = m_connectionKinds[c];
+        if (!isCanKind(kind) && kind != OwnConnectionKind)
+            continue;
+        if (u8Or(connections[c], VID_MONITOR_ANY_CAN, 0) != 0 || u8Or(connections[c], VID_MONITOR_ALL_USED_CAN, 0) == 0)
+            continue;
+        const OB5_Item external = OB5_getItem(m_root, EQUIP_EXTERNAL, static_cast<std::int32_t>(c));
+        if (!isLive(external))
+            continue;
+        for (const OB5_Item source : childrenOf(external, TID_SOURCE))
+            m_sources.add(source);
+    }
+}
+
+void SetupBinaryWriter::writeConnections()
+{
+    const std::vector<OB5_Item> connections = childrenOf(m_setup, TID_CONNECTION);
+    for (std::size_t i = 0; i < m_connectionKinds.size(); ++i) {
+        const LengthField section = beginLength(m_image);
+        if (i < connections.size()) {
+            writeAllValues(connections[i]);
+        } else {
+            m_image.writeU16(VID_CONNECTION);
+            m_image.writeU8(m_connectionKinds[i]);
+        }
+        m_image.writeU16(setupbinary::EndOfListId);
+        patchLength(section);
+    }
+}
+
+void SetupBinaryWriter::writeBackups()
+{
+    for (const OB5_Item backup : childrenOf(m_setup, TID_BACKUP)) {
+        const LengthField section = beginLength(m_image);
+        if (has(backup, VID_NAME))
+            writeRecord(backup, VID_NAME, VID_NAME);
+        m_image.writeU16(setupbinary::EndOfListId);
+        patchLength(section);
+    }
+}
+
+void SetupBinaryWriter::writePage(OB5_Item page)
+{
+    const LengthField section = beginLength(m_image);
+    const std::vector<OB5_Item> gauges = childrenOf(page, TID_GAUGE);
+    const std::vector<OB5_Item> events = childrenOf(page, TID_KEYPAD_EVENT);
+    writeU16Record(setupbinary::GaugesRecord, count16(gauges.size()));
+    writeU16Record(setupbinary::KeypadEventsRecord, count16(events.size()));
+    writeListed(page, allValueIds(page), ColoursAndFonts);
+    m_image.writeU16(setupbinary::EndOfListId);
+    for (const OB5_Item gauge : gauges)
+        writeGauge(gauge);
+    std::vector<std::pair<std::uint32_t, OB5_Item>> byPriority;
+    for (std::size_t i = 0; i < events.size(); ++i)
+    {
+        const std::optional<std::uint16_t> priority = u16Of(events[i], VID_PRIORITY);
+        byPriority.emplace_back(priority ? *priority : static_cast<std::uint32_t>(i), events[i]);
+    }
+    std::stable_sort(byPriority.begin(), byPriority.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [priority, event] : byPriority)
+        writeKeypadEvent(event);
+    patchLength(section);
+}
+
+void SetupBinaryWriter::writeGauge(OB5_Item gauge)
+{
+    const LengthField section = beginLength(m_image);
+    if (has(gauge, VID_GAUGE))
+        writeRecord(gauge, VID_GAUGE, VID_GAUGE);
+    static constexpr std::uint16_t GaugeExcept[] = {VID_NAME, VID_REL_RATE, VID_GAUGE};
+    writeListed(gauge, valueIdsExcept(gauge, GaugeExcept), ColoursAndFonts);
+    const std::uint8_t rate = u8Or(gauge, VID_REL_RATE, 0);
+    const std::vector<OB5_Item> groups = childrenOf(gauge, TID_GROUP);
+    if (!groups.empty()) {
+        writeU16Record(VID_COUNT, count16(groups.size()));
+        static constexpr std::uint16_t GroupExcept[] = {VID_NAME};
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            writeU16Record(VID_BEGIN_GROUP_TID, GroupMarkerValue);
+            writeListed(groups[g], valueIdsExcept(groups[g], GroupExcept), ColoursAndFonts);
+            const OB5_Item first = OB5_getItem(groups[g], TID_REFERENCE, 0);
+            if (isLive(first) && has(first, VID_NAME))
+                writeGaugeRow(first, VID_NAME, OB5_getReference(groups[g], 1), static_cast<std::uint16_t>(g + 1), rate);
+            writeU16Record(VID_END_GROUP_TID, GroupMarkerValue);
+        }
+    }
+    for (const auto& [role, ref] : referencesByRole(gauge)) {
+        if (const std::uint16_t textVid = rowTextVid(ref))
+            writeGaugeRow(ref, textVid, OB5_getReference(gauge, role), role, rate);
+    }
+    m_image.writeU16(setupbinary::EndOfListId);
+    patchLength(section);
+}
+
+void SetupBinaryWriter::writeKeypadEvent(OB5_Item event)
+{
+    const LengthField section = beginLength(m_image);
+    const OB5_Item first = OB5_getItem(event, TID_REFERENCE, 0);
+    if (isLive(first) && has(first, VID_NAME)) {
+        writeTextRecord(VID_STR_REF, first, VID_NAME);
+        writeRefIndexPlaceholder(OB5_getReference(event, KeypadTargetRole));
+        writeRecord(first, VID_RID, VID_RID);
+    }
+    static constexpr std::uint16_t Except[] = {VID_NAME};
+    writeValuesExcept(event, Except);
+    m_image.writeU16(setupbinary::EndOfListId);
+    patchLength(section);
+}
+
+std::uint8_t SetupBinaryWriter::connectionKindOfSource(OB5_Item source, int* position) const
+{
+    *position = -1;
+    const OB5_Item parent = OB5_getParent(source);
+    std::int32_t index = -1;
+    if (parent != nullptr && OB5_getParent(parent) == m_root && OB5_getTid(parent, &index) == EQUIP_EXTERNAL)
+        *position = index;
+    // A source beyond the connections has no kind of its own: it is taken as a serial one.
+    if (*position < 0 || static_cast<std::size_t>(*position) >= m_connectionKinds.size())
+        return DefaultConnectionKind;
+    return m_connectionKinds[static_cast<std::size_t>(*position)];
+}
+
+void SetupBinaryWriter::writeSource(OB5_Item source)
+{
+    const LengthField section = beginLength(m_image);
+    int position = -1;
+    const std::uint8_t kind = connectionKindOfSource(source, &position);
+    const bool can = isCanKind(kind);
+    writeU16Record(VID_OUTPUT_TYPE, can ? CanSourceType : kind == OwnConnectionKind ? OwnSourceType : SerialSourceType);
+    writeRecord(source, VID_NAME, VID_NAME);
+    if (can)
+        writeCanRows(source, static_cast<std::uint8_t>(position + 1));
+    else
+        writeRecord(source, VID_IDNUM, VID_IDNUM);
+    m_image.writeU16(setupbinary::EndOfListId);
+    patchLength(section);
+}
+
+void SetupBinaryWriter::writeFlag(OB5_Item flag)
+{
+    const LengthField section = beginLength(m_image);
+    writeU16Record(VID_OUTPUT_TYPE, FlagType);
+    writeRecord(flag, VID_NAME, VID_NAME);
+    writeRecord(flag, VID_STATUS_FLAGS, VID_STATUS_FLAGS);
+    m_image.writeU16(setupbinary::EndOfListId);
+    patchLength(section);
+}
+
+void SetupBinaryWriter::writeItem(OB5_Item item)
+{
+    const LengthField section = beginLength(m_image);
+    writeU16Record(VID_OUTPUT_TYPE, outputTypeForTid(OB5_getTid(item, nullptr)));
+    const std::vector<std::uint16_t> vids = allValueIds(item);
+    for (const std::uint16_t vid : vids) {
+        if (vid == VID_FILE_NAME)
+            writeRecord(item, vid, VID_NAME);
+        else
+            writeListed(item, std::span(&vid, 1), AsStored);
+    }
+    m_image.writeU16(setupbinary::EndOfListId);
+    patchLength(section);
+}
+
+void SetupBinaryWriter::writeSensor(OB5_Item sensor, std::uint16_t sensorTid)
+{
+    switch (sensorTid) {
+    case TID_ERROR_STRING:
+        throw std::logic_error("writeSensor: unexpected TID_ERROR_STRING");
+    case TID_FUNCTION: {
+        static constexpr std::uint16_t Except[] = {VID_NAME, VID_COUNT, VID_MIN, VID_MAX, VID_UUID_STR, VID_CATEGORY};
+        writeValuesExcept(sensor, Except);
+        std::vector<std::pair<double, double>> pairs;
+        for (const OB5_Item pair : childrenOf(sensor, TID_FT_IOPAIR)) {
+            double input = 0;
+            double output = 0;
+            if (const auto word = u16Of(pair, VID_FTI_WORD))
+                input = static_cast<std::int16_t>(*word);
+            else
+                Obsidia5::getValueExact(pair, VID_FTI_DOUBLE, &input, sizeof input);
+            Obsidia5::getValueExact(pair, VID_FTO_DOUBLE, &output, sizeof output);
+            pairs.emplace_back(input, output);
+        }
+        std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return realLess(a.first, b.first); });
+        writeU16Record(VID_COUNT, count16(pairs.size()));
+        for (const auto& [input, output] : pairs) {
+            m_image.writeU16(VID_FTI_DOUBLE);
+            m_image.write(&input, sizeof input);
+            m_image.writeU16(VID_FTO_DOUBLE);
+            m_image.write(&output, sizeof output);
+        }
+        return;
+    }
+    case TID_BIT_STRING: {
+        const std::vector<OB5_Item> groups = childrenOf(sensor, TID_GROUP);
+        std::vector<std::pair<std::uint16_t, OB5_Item>> byPriority;
+        for (const OB5_Item group : groups)
+            byPriority.emplace_back(u16Of(group, VID_PRIORITY).value_or(0), group);
+        std::stable_sort(byPriority.begin(), byPriority.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        writeU16Record(VID_COUNT, count16(groups.size()));
+        for (const auto& [priority, group] : byPriority) {
+            writeTextRecord(VID_VARSTR, group, has(group, VID_VARSTR) ? VID_VARSTR : VID_NAME);
+            if (has(group, VID_BITMASK))
+                writeRecord(group, VID_BITMASK, VID_BITMASK);
+            else if (has(group, VID_LONG_BITMASK))
+                writeRecord(group, VID_LONG_BITMASK, VID_LONG_BITMASK);
+        }
+        return;
+    }
+    case TID_MATHS:
+    case TID_ALARM:
+    case BitmapSelectorTid:
+    case GpsManagerTid: {
+        const std::vector<OB5_Item> groups = childrenOf(sensor, TID_GROUP);
+        writeU16Record(VID_COUNT, count16(groups.size()));
+        for (const OB5_Item group : groups)
+            writeAllValues(group);
+        return;
+    }
+    case TID_BITMAP:
+        if (readValue(sensor, VID_FILE_NAME) && !m_buffer.empty() && m_buffer.front() != 0)
+            writeRecord(sensor, VID_FILE_NAME, VID_NAME);
+        if (OB5_getValueSize(sensor, VID_DATA) > 0)
+            writeDataRecords(sensor);
+        return;
+    case ColourGradientTid:
+        return;
+    default: {
+        static constexpr std::uint16_t Except[] = {VID_NAME};
+        writeValuesExcept(sensor, Except);
+        return;
+    }
+    }
+}
+
+void SetupBinaryWriter::writeReferencePart(OB5_Item output, OB5_Item sensor, std::uint16_t sensorTid)
+{
+    switch (sensorTid) {
+    case TID_COMSTR: {
+        const OB5_Item source = OB5_getReference(output, SourceRole);
+        if (!isLive(source))
+            return;
+        int position = -1;
+        const std::uint8_t kind = connectionKindOfSource(source, &position);
+        if (kind == DefaultConnectionKind) {
+            const std::uint16_t code = u16Of(source, VID_COMCODE).value_or(0);
+            const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
+            m_image.writeU16(VID_COMCODE);
+            m_image.write(bytes, sizeof bytes);
+        } else if (kind != SerialWithoutCodeKind) {
+            writeCanRows(source, static_cast<std::uint8_t>(position + 1));
+        }
+        return;
+    }
+    case CaseTid: {
+        const std::vector<OB5_Item> groups = childrenOf(output, TID_GROUP);
+        writeU16Record(VID_COUNT, count16(groups.size()));
+        for (const OB5_Item group : groups) {
+            if (has(group, VID_DOUBLE))
+                writeRecord(group, VID_DOUBLE, VID_DOUBLE);
+        }
+        const auto refs = referencesByRole(output);
+        for (std::size_t i = 1; i <= groups.size(); ++i) {
+            const auto ref = std::find_if(refs.begin(), refs.end(), [i](const auto& r) { return r.first == i; });
+            if (ref != refs.end() && has(ref->second, VID_NAME))
+                writeOutputRow(ref->second, VID_NAME, OB5_getReference(output, ref->first), ref->first);
+        }
+        return;
+    }
+    case CanOutputTid:
+    case TextMessageTid: {
+        const std::vector<OB5_Item> groups = childrenOf(output, TID_GROUP);
+        writeU16Record(VID_COUNT, count16(groups.size()));
+        static constexpr std::uint16_t Except[] = {VID_NAME, VID_VARSTR};
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            for (const OB5_Item ref : childrenOf(groups[g], TID_REFERENCE)) {
+                const std::optional<std::uint16_t> role = u16Of(ref, VID_RID);
+                if (role && has(ref, VID_NAME))
+                    writeOutputRow(ref, VID_NAME, OB5_getReference(groups[g], *role),
+                                   static_cast<std::uint16_t>(g + *role));
+            }
+            if (has(groups[g], VID_VARSTR))
+                writeRecord(groups[g], VID_VARSTR, VID_VARSTR);
+            writeValuesExcept(groups[g], Except);
+        }
+        return;
+    }
+    case ColourGradientTid: {
+        std::uint32_t gradient = 0;
+        const bool withSensor = Obsidia5::getValueExact(output, VID_COLOUR_GRADIENT, &gradient, sizeof gradient) &&
+                                gradient == GradientWithSensorValues;
+        if (withSensor) {
+            static constexpr std::uint16_t SensorExcept[] = {VID_NAME};
+            static constexpr std::uint16_t OutputExcept[] = {VID_COLOUR_GRADIENT};
+            writeValuesExcept(sensor, SensorExcept);
+            writeValuesExcept(output, OutputExcept);
+        }
+        writeStandardRows(output);
+        const std::vector<OB5_Item> groups = childrenOf(withSensor ? sensor : output, TID_GROUP);
+        if (!groups.empty()) {
+            writeU16Record(VID_COUNT, count16(groups.size()));
+            for (const OB5_Item group : groups)
+                writeAllValues(group);
+        }
+        return;
+    }
+    default:
+        writeStandardRows(output);
+        return;
+    }
+}
+
+void SetupBinaryWriter::writeErrorString(OB5_Item output, OB5_Item sensor)
+{
+    const std::vector<OB5_Item> groups = childrenOf(output, TID_GROUP);
+    const std::vector<OB5_Item> sensorGroups = childrenOf(sensor, TID_GROUP);
+    writeU16Record(VID_COUNT, count16(groups.size()));
+    for (const OB5_Item group : groups) {
+        const std::uint16_t index = u16Of(group, VID_IDNUM).value_or(0);
+        const OB5_Item sensorGroup = index < sensorGroups.size() ? sensorGroups[index] : nullptr;
+        if (sensorGroup != nullptr && has(sensorGroup, VID_VARSTR))
+            writeRecord(sensorGroup, VID_VARSTR, VID_VARSTR);
+        if (sensorGroup != nullptr && has(sensorGroup, VID_FORMAT)) {
+            writeRecord(sensorGroup, VID_FORMAT, VID_FORMAT);
+        } else {
+            // The display's default format: "#" with its zero.
+            static constexpr std::uint8_t DefaultFormat[] = {2, '#', 0};
+            m_image.writeU16(VID_FORMAT);
+            m_image.write(DefaultFormat, sizeof DefaultFormat);
+        }
+    }
+    if (has(sensor, VID_VARSTR))
+        writeRecord(sensor, VID_VARSTR, VID_VARSTR);
+    static constexpr std::uint16_t Except[] = {VID_NAME, VID_VARSTR};
+    writeValuesExcept(sensor, Except);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        for (const OB5_Item ref : childrenOf(groups[g], TID_REFERENCE)) {
+            const std::optional<std::uint16_t> role = u16Of(ref, VID_RID);
+            if (role && has(ref, VID_NAME))
+                writeOutputRow(ref, VID_NAME, OB5_getReference(groups[g], *role), static_cast<std::uint16_t>(g + *role));
+        }
+    }
+}
+
+void SetupBinaryWriter::writeOutput(OB5_Item output)
+{
+    const LengthField section = beginLength(m_image);
+    std::uint16_t sensorTid = TID_BITMAP;
+    OB5_Item sensor = output;
+    if (OB5_getItemCount(output, TID_REFERENCE) == 0) {
+        // Without references the item is a bitmap a gauge shows directly.
+        writeU16Record(VID_OUTPUT_TYPE, BitmapType);
+    } else {
+        sensorTid = sensorTidOf(output);
+        if (const OB5_Item target = OB5_getReference(output, SensorRole); isLive(target))
+            sensor = target;
+        writeU16Record(VID_OUTPUT_TYPE, outputTypeForTid(sensorTid));
+        writeRecord(output, VID_NAME, VID_NAME);
+        static constexpr std::uint16_t Except[] = {VID_NAME, VID_OUTPUT_TYPE};
+        writeListed(output, valueIdsExcept(output, Except), CanForms);
+    }
+    if (sensorTid == TID_ERROR_STRING) {
+        writeErrorString(output, sensor);
+    } else {
+        writeSensor(sensor, sensorTid);
+        writeReferencePart(output, sensor, sensorTid);
+    }
+    m_image.writeU16(setupbinary::EndOfListId);
+    patchLength(section);
+}
+
+void SetupBinaryWriter::writeFontTables()
+{
+    const std::vector<OB5_Item> tables = childrenOf(m_setup, TID_FONT_TABLE);
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        m_image.seekEnd();
+        while (m_image.position() % setupbinary::FontTableAlignment != 0)
+            m_image.writeU8(0);
+        const std::uint32_t offset = filePosition(m_image.position());
+        readValue(tables[t], VID_DATA);
+        m_image.write(m_buffer.data(), m_buffer.size());
+        filePosition(m_image.position());
+        for (const FontAddress& address : m_fontAddresses) {
+            if (address.table == t) {
+                m_image.seek(address.offset);
+                m_image.writeU32(offset);
+            }
+        }
+    }
+    m_image.seekEnd();
+}
+
+bool SetupBinaryWriter::build()
+{
+    m_root = OB5_getRoot(m_session.handle());
+    m_setup = m_root != nullptr ? findDisplayRoot(m_root) : nullptr;
+    if (m_setup == nullptr)
+        return false;
+    const std::vector<OB5_Item> pages = childrenOf(m_setup, TID_SCREEN_PAGES);
+    if (pages.empty())
+        return false;
+    collectConnectionKinds();
+    collectMonitoredSources();
+
+    m_image.write(setupbinary::Magic.data(), setupbinary::MagicSize);
+    const LengthField main = beginLength(m_image);
+    writeU16Record(setupbinary::ConnectionsRecord, count16(m_connectionKinds.size()));
+    const std::size_t backups = childrenOf(m_setup, TID_BACKUP).size();
+    if (backups != 0)
+        writeU16Record(setupbinary::BackupsRecord, count16(backups));
+    writeU16Record(setupbinary::PagesRecord, count16(pages.size()));
+    m_image.writeU16(setupbinary::OutputsRecord);
+    const std::size_t outputCountAt = m_image.position();
+    m_image.writeU16(0);
+    m_image.writeU16(setupbinary::EndOfListId);
+
+    writeConnections();
+    writeBackups();
+    for (const OB5_Item page : pages)
+        writePage(page);
+    discover();
+    for (const ItemIndexList* group : {&m_sources, &m_flags, &m_items}) {
+        for (std::size_t i = 0; i < group->size(); ++i) {
+            const OB5_Item item = group->items[i];
+            if (group == &m_sources)
+                writeSource(item);
+            else if (group == &m_flags)
+                writeFlag(item);
+            else
+                writeItem(item);
+        }
+    }
+    for (std::size_t i = 0; i < m_outputs.size(); ++i)
+        writeOutput(m_outputs.items[i]);
+    patchLength(main);
+
+    const std::size_t before = m_sources.size() + m_flags.size() + m_items.size();
+    const std::uint16_t total = count16(before + m_outputs.size());
+    m_image.seek(outputCountAt);
+    m_image.writeU16(total);
+    for (const IndexPatch& patch : m_indexPatches) {
+        m_image.seek(patch.offset);
+        m_image.writeU16(patch.position < 0 ? NoGaugeTarget : static_cast<std::uint16_t>(before + patch.position));
+    }
+    writeFontTables();
+    return true;
+}
+
+bool writeSetupBinary(const kelm::String& path, const Obsidia5::Session& session, ExportMessageSink* sink)
+{
+    SetupBinaryWriter writer(session, sink);
+    if (!writer.build())
+        return false;
+    const std::vector<std::uint8_t>& image = writer.image();
+    kelm::TFileStream file(path, kelm::FileHandle::Write | kelm::FileHandle::Create);
+    try {
+        file.write(image.data(), image.size());
+        file.close();
+    } catch (...) {
+        file.close();
+        kelm::FileDelete(path);
+        throw;
+    }
+    return true;
+}

@@ -1,0 +1,188 @@
+// The display setup binary of a stored setup (the layout: records/setup_binaryrecords.h). The
+// writer reads the store only: the connections, the screen pages with their gauges and keypad
+// events, the channels (outputs) the pages use, each written once and addressed by its index,
+// and the font tables the export left under the display root.
+#pragma once
+
+#include "fonts/setup_fontchecks.h"
+
+#include "storage_session.h"
+
+#include "base/kelm_exception.h"
+#include "base/kelm_string.h"
+
+#include <obsidia5/obsidia5.h>
+
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+// A value the display cannot read: a text too long for its length field, a fixed-width value
+// stored with another size. Nothing is truncated; the export fails.
+KELM_DECLARE_EXCEPTION(SetupBinaryError, kelm::Exception);
+
+// Writes the binary of the store's setup to the path. False, and no file made or changed,
+// when the store has no display root or it has no page. Failures throw: a store the display
+// cannot read (SetupBinaryError, std::domain_error "File position truncation.") before the
+// path is touched, the file stream's errors after the partial file is removed. The image is
+// built in memory and written at once. Warnings (circular channel references) go to the
+// sink, else the log.
+bool writeSetupBinary(const kelm::String& path, const Obsidia5::Session& session, ExportMessageSink* sink = nullptr);
+
+// The VID_OUTPUT_TYPE code of a channel's sensor TID; unlisted TIDs are their own code.
+std::uint16_t outputTypeForTid(std::uint16_t tid);
+
+// Items in the order they were registered; an item's position is its index in its group.
+struct ItemIndexList
+{
+    std::vector<OB5_Item> items;
+    std::unordered_map<OB5_Item, int> positions;
+
+    // The new position, or the existing one.
+    int add(OB5_Item item);
+    std::size_t size() const { return items.size(); }
+};
+
+// The position of a registered item, -1 for one never registered.
+int indexOf(const ItemIndexList& list, OB5_Item item);
+
+// The growing image of the binary: written at a position that can move back to patch a
+// length or an index. Offsets beyond 32 bits are refused where the format stores them.
+class SetupBinaryImage
+{
+public:
+    void write(const void* bytes, std::size_t count);
+    void writeU8(std::uint8_t value) { write(&value, 1); }
+    void writeU16(std::uint16_t value);
+    void writeU32(std::uint32_t value);
+    void seek(std::size_t position) { m_position = position; }
+    void seekEnd() { m_position = m_bytes.size(); }
+    std::size_t position() const { return m_position; }
+    const std::vector<std::uint8_t>& bytes() const { return m_bytes; }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    std::size_t m_position = 0;
+};
+
+// The offset as the format stores it; std::domain_error "File position truncation." when it
+// does not fit 32 bits.
+std::uint32_t filePosition(std::size_t offset);
+
+// A u32 placeholder and where it stands.
+struct LengthField
+{
+    SetupBinaryImage* image;
+    std::size_t position;
+};
+
+// Writes a u32 placeholder for a length filled in later.
+LengthField beginLength(SetupBinaryImage& image);
+// Fills the placeholder with the bytes written after it (p - s - 4, little-endian) and
+// returns to the current position p.
+void patchLength(const LengthField& field);
+
+class SetupBinaryWriter
+{
+public:
+    SetupBinaryWriter(const Obsidia5::Session& session, ExportMessageSink* sink);
+    SetupBinaryWriter(const SetupBinaryWriter&) = delete;
+    SetupBinaryWriter& operator=(const SetupBinaryWriter&) = delete;
+
+    // The image of the setup; false when there is no display root or no page.
+    bool build();
+    const std::vector<std::uint8_t>& image() const { return m_image.bytes(); }
+
+    // One stored value as its record payload (without the id). A value the item lacks is
+    // written as zeros of its width (a text: length 1 and one zero byte).
+    void writeValue(OB5_Item item, std::uint16_t vid);
+    // The item's values in the store's order, each as id and payload.
+    void writeAllValues(OB5_Item item);
+    // The item's value ids in the store's order without the long texts (1135, 4000 to 5999)
+    // and the ids listed; kept in the scratch list the writer reuses.
+    const std::vector<std::uint16_t>& valueIdsExcept(OB5_Item item, std::span<const std::uint16_t> except);
+    // The records of valueIdsExcept.
+    void writeValuesExcept(OB5_Item item, std::span<const std::uint16_t> except);
+
+    // An output's sensor part by its sensor TID; TID_ERROR_STRING outputs have their own.
+    void writeSensor(OB5_Item sensor, std::uint16_t sensorTid);
+
+private:
+    // How listed values are written besides their stored bytes.
+    enum Conversions : unsigned
+    {
+        AsStored = 0,
+        // Pages, gauges and groups: colours in RGB565 under their display ids, font
+        // addresses as their table's file offset.
+        ColoursAndFonts = 1,
+        // An output's own values: its CAN identifiers in the display's byte order.
+        CanForms = 2,
+    };
+    struct IndexPatch
+    {
+        std::size_t offset;
+        int position;  // in the output group; -1 for no target
+    };
+    struct FontAddress
+    {
+        std::size_t offset;
+        std::uint32_t table;
+    };
+
+    bool readValue(OB5_Item item, std::uint16_t vid);
+    void writeRecord(OB5_Item item, std::uint16_t vid, std::uint16_t asId);
+    void writePayload(OB5_Item item, std::uint16_t vid, std::uint16_t asId, bool present);
+    void writeListed(OB5_Item item, std::span<const std::uint16_t> vids, unsigned conversions);
+    const std::vector<std::uint16_t>& allValueIds(OB5_Item item);
+    void writeU16Record(std::uint16_t id, std::uint16_t value);
+    void writeTextRecord(std::uint16_t id, OB5_Item item, std::uint16_t vid);
+    void writeDataRecords(OB5_Item item);
+    void writeCanRows(OB5_Item item, std::uint8_t connection);
+    void writeCanOutput(OB5_Item item, std::uint16_t asId);
+    void writeExtCanOutput(OB5_Item item, std::uint16_t asId);
+    void writeRefIndexPlaceholder(OB5_Item target);
+    void writeGaugeRow(OB5_Item reference, std::uint16_t textVid, OB5_Item target, std::uint16_t role, std::uint8_t rate);
+    void writeOutputRow(OB5_Item reference, std::uint16_t textVid, OB5_Item target, std::uint16_t role);
+    void writeStandardRows(OB5_Item output);
+    [[noreturn]] void failSize(OB5_Item item, std::uint16_t vid, std::size_t size, std::size_t expected) const;
+    [[noreturn]] void failText(OB5_Item item, std::uint16_t vid, std::size_t size, std::size_t limit) const;
+
+    void collectConnectionKinds();
+    void collectMonitoredSources();
+    void writeConnections();
+    void writeBackups();
+    void writePage(OB5_Item page);
+    void writeGauge(OB5_Item gauge);
+    void writeKeypadEvent(OB5_Item event);
+    void discover();
+    int addOutput(OB5_Item item);
+    void writeSource(OB5_Item source);
+    void writeFlag(OB5_Item flag);
+    void writeItem(OB5_Item item);
+    void writeOutput(OB5_Item output);
+    void writeErrorString(OB5_Item output, OB5_Item sensor);
+    void writeReferencePart(OB5_Item output, OB5_Item sensor, std::uint16_t sensorTid);
+    void writeFontTables();
+
+    std::uint8_t connectionKindOfSource(OB5_Item source, int* position) const;
+    int outputIndexOf(OB5_Item target) const;
+    kelm::String describe(OB5_Item item) const;
+
+    Obsidia5::Session m_session;
+    ExportMessageSink* m_sink;
+    OB5_Item m_root = nullptr;
+    OB5_Item m_setup = nullptr;
+    SetupBinaryImage m_image;
+    std::vector<std::uint8_t> m_buffer;
+    std::vector<std::uint16_t> m_vids;
+    std::vector<std::uint8_t> m_connectionKinds;
+    ItemIndexList m_sources;
+    ItemIndexList m_flags;
+    ItemIndexList m_items;
+    ItemIndexList m_outputs;
+    std::unordered_set<OB5_Item> m_inProgress;
+    std::vector<FontAddress> m_fontAddresses;
+    std::vector<IndexPatch> m_indexPatches;
+};

@@ -1,0 +1,586 @@
+#include "export/setup_binarywriter.h"
+
+#include "export/setup_binarywalker.h"
+
+#include "export/test_binaryfixture.h"
+
+#include "storage_ids.h"
+
+#include <setup_binaryrecords.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace binarytest;
+
+Bytes concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const Bytes MagicBytes(setupbinary::Magic.begin(), setupbinary::Magic.end());
+
+class SetupBinaryWriterTest : public BinaryFixture
+{
+};
+
+TEST_F(SetupBinaryWriterTest, MinimalSetupGoldenBytes)
+{
+    add(m_setup, TID_SCREEN_PAGES);
+    const Bytes header = {0x8F, 0x00, 0x01, 0x00, 0x69, 0x00, 0x01, 0x00, 0x6B, 0x00, 0x00, 0x00, 0x00, 0x00};
+    // Without a connection: one section holding VID_CONNECTION = 3.
+    const Bytes connection = {0x05, 0x00, 0x00, 0x00, 0x43, 0x04, 0x03, 0x00, 0x00};
+    const Bytes page = {0x0A, 0x00, 0x00, 0x00, 0x6D, 0x00, 0x00, 0x00, 0x98, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const std::uint32_t mainLength = static_cast<std::uint32_t>(header.size() + connection.size() + page.size());
+    const Bytes length = {static_cast<std::uint8_t>(mainLength), 0, 0, 0};
+    EXPECT_EQ(write(), concat({MagicBytes, length, header, connection, page}));
+}
+
+TEST_F(SetupBinaryWriterTest, HeaderCountsBackupsBetweenConnectionsAndPages)
+{
+    add(m_setup, TID_SCREEN_PAGES);
+    add(m_setup, TID_SCREEN_PAGES);
+    setText(add(m_setup, TID_BACKUP), VID_NAME, "B");
+    add(m_setup, TID_BACKUP);
+    const Bytes image = write();
+    const Bytes want = {0x8F, 0x00, 0x01, 0x00, 0xA3, 0x00, 0x02, 0x00, 0x69, 0x00, 0x02, 0x00, 0x6B, 0x00, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(Bytes(image.begin() + 20, image.begin() + 20 + static_cast<std::ptrdiff_t>(want.size())), want);
+    const SetupBinaryWalker walker = walk(image);
+    const auto backups = sectionsOf(walker, SectionKind::Backup);
+    ASSERT_EQ(backups.size(), 2u);
+    EXPECT_EQ(payload(image, backups[0], VID_NAME), (Bytes{'B', 0}));
+    EXPECT_TRUE(backups[1].records.empty());
+}
+
+TEST_F(SetupBinaryWriterTest, NoFileWithoutSetupItemOrPages)
+{
+    EXPECT_FALSE(writeSetupBinary(m_file.path(), m_session));
+    EXPECT_FALSE(m_file.exists());
+    Obsidia5::Session empty;
+    EXPECT_FALSE(writeSetupBinary(m_file.path(), empty));
+    EXPECT_FALSE(m_file.exists());
+    OB5_deleteItem(m_setup);
+    EXPECT_FALSE(writeSetupBinary(m_file.path(), m_session));
+    EXPECT_FALSE(m_file.exists());
+}
+
+TEST_F(SetupBinaryWriterTest, ConnectionsKeepTheirValues)
+{
+    add(m_setup, TID_SCREEN_PAGES);
+    const OB5_Item can = add(m_setup, TID_CONNECTION);
+    set<std::uint8_t>(can, VID_CONNECTION, 2);
+    add(m_setup, TID_CONNECTION);  // kind 3 when missing
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    EXPECT_EQ(walker.connectionCount(), 2);
+    const auto sections = sectionsOf(walker, SectionKind::Connection);
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(payload(image, sections[0], VID_CONNECTION), Bytes{2});
+    EXPECT_TRUE(sections[1].records.empty());
+}
+
+TEST_F(SetupBinaryWriterTest, ColoursBecomeRgb565UnderTheirDisplayIds)
+{
+    const OB5_Item page = addPage(1);
+    set<std::uint32_t>(page, VID_BK_RGB, 0x336699);  // red 0x99, green 0x66, blue 0x33
+    const OB5_Item gauge = add(page, TID_GAUGE);
+    set<std::uint32_t>(gauge, VID_TEXT_RGB, 0xFFFFFF);
+    const OB5_Item group = add(gauge, TID_GROUP);
+    set<std::uint32_t>(group, VID_FILL_RGB, 0x0000F8);
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    const Section pageSection = sectionsOf(walker, SectionKind::Page).at(0);
+    EXPECT_EQ(payload(image, pageSection, VID_BK_COLOUR), (Bytes{0x26, 0x9B}));
+    EXPECT_FALSE(payload(image, pageSection, VID_BK_RGB));
+    const Section gaugeSection = sectionsOf(walker, SectionKind::Gauge).at(0);
+    EXPECT_EQ(payload(image, gaugeSection, VID_TEXT_COLOUR), (Bytes{0xFF, 0xFF}));
+    EXPECT_EQ(payload(image, gaugeSection, VID_FILL_COLOUR), (Bytes{0x00, 0xF8}));
+}
+
+TEST_F(SetupBinaryWriterTest, GaugeSectionOrder)
+{
+    const OB5_Item page = addPage(1);
+    const OB5_Item gauge = add(page, TID_GAUGE);
+    set<std::uint16_t>(gauge, VID_SIZEX, 10);
+    set<std::uint16_t>(gauge, VID_GAUGE, 7);
+    setText(gauge, VID_NAME, "left out");
+    set<std::uint8_t>(gauge, VID_REL_RATE, 5);
+    setText(gauge, VID_LONG_VARSTR, "gauges leave out long texts");
+    const OB5_Item a = addChannel("A");
+    const OB5_Item b = addChannel("B");
+    refer(gauge, 2, b);
+    refer(gauge, 1, a);
+    const OB5_Item group = add(gauge, TID_GROUP);
+    refer(group, 1, b);
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    const Section g = sectionsOf(walker, SectionKind::Gauge).at(0);
+    const std::vector<std::uint16_t> want = {VID_GAUGE, VID_SIZEX, VID_COUNT, VID_BEGIN_GROUP_TID,
+                                             VID_STR_REF, VID_REF_INDEX, VID_RID, VID_REL_RATE, VID_END_GROUP_TID,
+                                             VID_STR_REF, VID_REF_INDEX, VID_RID, VID_REL_RATE,
+                                             VID_STR_REF, VID_REF_INDEX, VID_RID, VID_REL_RATE};
+    EXPECT_EQ(idsOf(g), want);
+    const auto texts = payloads(image, g, VID_STR_REF);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1], (Bytes{'A', 0}));  // roles ascending
+    EXPECT_EQ(texts[2], (Bytes{'B', 0}));
+    const auto roles = payloads(image, g, VID_RID);
+    EXPECT_EQ(roles[0], (Bytes{1, 0}));  // the group's position plus 1
+    EXPECT_EQ(payloads(image, g, VID_REL_RATE)[0], Bytes{5});
+    // B is the group's target and the gauge's role 2: one section, one index.
+    const auto indexes = payloads(image, g, VID_REF_INDEX);
+    EXPECT_EQ(indexes[0], indexes[2]);
+    EXPECT_NE(indexes[0], indexes[1]);
+    EXPECT_EQ(walker.outputCount(), 2);
+}
+
+TEST_F(SetupBinaryWriterTest, OutputUsedTwiceIsWrittenOnce)
+{
+    const OB5_Item page = addPage(1);
+    const OB5_Item speed = addChannel("Speed");
+    refer(add(page, TID_GAUGE), 1, speed);
+    refer(add(page, TID_GAUGE), 1, speed);
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    EXPECT_EQ(walker.outputCount(), 1);
+    const auto gauges = sectionsOf(walker, SectionKind::Gauge);
+    EXPECT_EQ(payload(image, gauges[0], VID_REF_INDEX), (Bytes{0, 0}));
+    EXPECT_EQ(payload(image, gauges[1], VID_REF_INDEX), (Bytes{0, 0}));
+}
+
+TEST_F(SetupBinaryWriterTest, ReferencedOutputStandsBeforeItsUser)
+{
+    const OB5_Item page = addPage(1);
+    const OB5_Item a = addChannel("A");
+    const OB5_Item b = addChannel("B");
+    refer(a, 1, b);
+    refer(add(page, TID_GAUGE), 1, a);
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    const auto outputs = sectionsOf(walker, SectionKind::Output);
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(payload(image, outputs[0], VID_NAME), (Bytes{'B', 0}));
+    EXPECT_EQ(payload(image, outputs[1], VID_NAME), (Bytes{'A', 0}));
+    EXPECT_EQ(payload(image, outputs[1], VID_STR_REF), (Bytes{'B', 0}));
+    EXPECT_EQ(payload(image, outputs[1], VID_REF_INDEX), (Bytes{0, 0}));
+    EXPECT_EQ(payload(image, sectionsOf(walker, SectionKind::Gauge)[0], VID_REF_INDEX), (Bytes{1, 0}));
+}
+
+TEST_F(SetupBinaryWriterTest, DeletedTargetGivesNoSection)
+{
+    const OB5_Item page = addPage(1);
+    const OB5_Item gone = addChannel("Gone");
+    refer(add(page, TID_GAUGE), 1, gone);
+    ASSERT_EQ(OB5_deleteItem(gone), OB5_OK);
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    EXPECT_EQ(walker.outputCount(), 0);
+    const Section gauge = sectionsOf(walker, SectionKind::Gauge).at(0);
+    EXPECT_EQ(payload(image, gauge, VID_STR_REF), (Bytes{'G', 'o', 'n', 'e', 0}));
+    EXPECT_EQ(payload(image, gauge, VID_REF_INDEX), (Bytes{0xFF, 0x7F}));
+}
+
+TEST_F(SetupBinaryWriterTest, OutputRowToMissingTargetIsFfff)
+{
+    const OB5_Item page = addPage(1);
+    const OB5_Item a = addChannel("A");
+    const OB5_Item b = addChannel("B");
+    refer(a, 2, b);
+    refer(add(page, TID_GAUGE), 1, a);
+    ASSERT_EQ(OB5_deleteItem(b), OB5_OK);
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    const auto outputs = sectionsOf(walker, SectionKind::Output);
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(payload(image, outputs[0], VID_REF_INDEX), (Bytes{0xFF, 0xFF}));
+}
+
+class MonitoredSourcesTest : public BinaryFixture, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(MonitoredSourcesTest, AllUsedCanWritesUnusedSourcesFirstUnlessAnyCan)
+{
+    const bool anyCan = GetParam();
+    const OB5_Item page = addPage(1);
+    const OB5_Item connection = add(m_setup, TID_CONNECTION);
+    set<std::uint8_t>(connection, VID_CONNECTION, 2);
+    set<std::uint8_t>(connection, VID_MONITOR_ALL_USED_CAN, 1);
+    if (anyCan)
+        set<std::uint8_t>(connection, VID_MONITOR_ANY_CAN, 1);
+    const OB5_Item external = add(m_root, EQUIP_EXTERNAL);
+    for (const char* name : {"S1", "S2", "S3"}) {
+        const OB5_Item source = addNamed(external, TID_SOURCE, name);
+        setBytes(source, VID_CAN_OUTPUT, {0x23, 0x01});
+    }
+    refer(add(page, TID_GAUGE), 1, addChannel("Used"));
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    const auto outputs = sectionsOf(walker, SectionKind::Output);
+    ASSERT_EQ(outputs.size(), anyCan ? 1u : 4u);
+    if (anyCan)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(payload(image, outputs[i], VID_OUTPUT_TYPE), (Bytes{19, 0}));
+        EXPECT_EQ(payload(image, outputs[i], VID_NAME), (Bytes{'S', static_cast<std::uint8_t>('1' + i), 0}));
+        // Stored standard identifier 23 01, high byte first.
+        EXPECT_EQ(payload(image, outputs[i], VID_CANCODE), (Bytes{0x01, 0x23}));
+        EXPECT_EQ(payload(image, outputs[i], VID_CAN_PORT), Bytes{1});
+    }
+    EXPECT_EQ(payload(image, outputs[3], VID_NAME), (Bytes{'U', 's', 'e', 'd', 0}));
+    EXPECT_EQ(payload(image, sectionsOf(walker, SectionKind::Gauge)[0], VID_REF_INDEX), (Bytes{3, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(AnyCan, MonitoredSourcesTest, ::testing::Bool());
+
+TEST_F(SetupBinaryWriterTest, CanIdentifiersOfOutputsInDisplayOrder)
+{
+    const OB5_Item page = addPage(1);
+    const OB5_Item standard = addChannel("Std");
+    setBytes(standard, VID_CAN_OUTPUT, {0x23, 0x01});
+    const OB5_Item extended = addChannel("Ext");
+    setBytes(extended, VID_EXT_CAN_OUTPUT, {0x78, 0x56, 0x34, 0x12});
+    refer(add(page, TID_GAUGE), 1, standard);
+    refer(add(page, TID_GAUGE), 1, extended);
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    const auto outputs = sectionsOf(walker, SectionKind::Output);
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(payload(image, outputs[0], VID_CAN_OUTPUT), (Bytes{0x01, 0x23}));
+    EXPECT_EQ(payload(image, outputs[1], VID_EXT_CAN_OUTPUT), (Bytes{0x56, 0x78, 0x12, 0x34}));
+}
+
+TEST_F(SetupBinaryWriterTest, CanRowsOfSourcesCarryTheConnectionNumber)
+{
+    const OB5_Item page = addPage(1);
+    add(m_setup, TID_CONNECTION);  // serial
+    set<std::uint8_t>(add(m_setup, TID_CONNECTION), VID_CONNECTION, 4);
+    add(m_root, EQUIP_EXTERNAL);
+    const OB5_Item source = addNamed(add(m_root, EQUIP_EXTERNAL), TID_SOURCE, "Ext");
+    setBytes(source, VID_EXT_CAN_OUTPUT, {0x78, 0x56, 0x34, 0x12});
+    const OB5_Item comms = addChannel("Comms", TID_COMSTR);
+    refer(comms, 1, source);
+    refer(add(page, TID_GAUGE), 1, comms);
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    const auto outputs = sectionsOf(walker, SectionKind::Output);
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(payload(image, outputs[0], VID_OUTPUT_TYPE), (Bytes{15, 0}));
+    EXPECT_EQ(payload(image, outputs[0], VID_EXT_CAN_CODE), (Bytes{0x56, 0x78, 0x12, 0x34}));
+    EXPECT_EQ(payload(image, outputs[0], VID_CAN_PORT), Bytes{2});
+    EXPECT_FALSE(payload(image, outputs[0], VID_CANCODE));
+}
+
+TEST_F(SetupBinaryWriterTest, FunctionPairsByAscendingInput)
+{
+    const OB5_Item page = addPage(1);
+    const OB5_Item output = addChannel("F", TID_FUNCTION);
+    const OB5_Item function = OB5_getReference(output, 65);
+    ASSERT_NE(function, nullptr);
+    const struct
+    {
+        std::optional<double> real;
+        std::optional<std::int16_t> word;
+        double out;
+    } pairs[] = {{3.0, {}, 30.0}, {{}, -5, -50.0}, {1.0, {}, 10.0}, {2.0, {}, 20.0}};
+    for (const auto& p : pairs) {
+        const OB5_Item pair = add(function, TID_FT_IOPAIR);
+        if (p.real)
+            set<double>(pair, VID_FTI_DOUBLE, *p.real);
+        if (p.word)
+            set<std::int16_t>(pair, VID_FTI_WORD, *p.word);
+        set<double>(pair, VID_FTO_DOUBLE, p.out);
+    }
+    refer(add(page, TID_GAUGE), 1, output);
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    const Section section = sectionsOf(walker, SectionKind::Output).at(0);
+    EXPECT_EQ(payload(image, section, VID_OUTPUT_TYPE), (Bytes{2, 0}));
+    EXPECT_EQ(payload(image, section, VID_COUNT), (Bytes{4, 0}));
+    std::vector<double> inputs;
+    std::vector<double> outputs;
+    for (const Bytes& bytes : payloads(image, section, VID_FTI_DOUBLE)) {
+        double value = 0;
+        std::memcpy(&value, bytes.data(), sizeof value);
+        inputs.push_back(value);
+    }
+    for (const Bytes& bytes : payloads(image, section, VID_FTO_DOUBLE)) {
+        double value = 0;
+        std::memcpy(&value, bytes.data(), sizeof value);
+        outputs.push_back(value);
+    }
+    EXPECT_EQ(inputs, (std::vector<double>{-5.0, 1.0, 2.0, 3.0}));
+    EXPECT_EQ(outputs, (std::vector<double>{-50.0, 10.0, 20.0, 30.0}));
+}
+
+TEST_F(SetupBinaryWriterTest, FontTablesAlignedAndAddressed)
+{
+    const OB5_Item page = addPage(1);
+    const OB5_Item first = add(page, TID_GAUGE);
+    set<std::uint32_t>(first, VID_FONT_ADDR, 1);
+    const OB5_Item second = add(page, TID_GAUGE);
+    set<std::uint32_t>(second, VID_FONT_ADDR, 0);
+    const OB5_Item member = add(second, TID_GROUP);
+    set<std::uint32_t>(member, VID_FONT_ADDR, 1);
+    const OB5_Item stale = add(page, TID_GAUGE);
+    set<std::uint32_t>(stale, VID_FONT_ADDR, 9);  // names no table: kept
+    setBytes(add(m_setup, TID_FONT_TABLE), VID_DATA, {1, 2, 3, 4, 5});
+    setBytes(add(m_setup, TID_FONT_TABLE), VID_DATA, {6, 7, 8});
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    const std::size_t mainEnd = 20 + u32(image, 16);
+    EXPECT_EQ(walker.mainEnd(), mainEnd);
+    const std::size_t table0 = (mainEnd + 3) / 4 * 4;
+    const std::size_t table1 = (table0 + 5 + 3) / 4 * 4;
+    ASSERT_EQ(image.size(), table1 + 3);
+    for (std::size_t i = mainEnd; i < table0; ++i)
+        EXPECT_EQ(image[i], 0) << i;
+    EXPECT_EQ(Bytes(image.begin() + table0, image.begin() + table0 + 5), (Bytes{1, 2, 3, 4, 5}));
+    for (std::size_t i = table0 + 5; i < table1; ++i)
+        EXPECT_EQ(image[i], 0) << i;
+    EXPECT_EQ(Bytes(image.begin() + table1, image.end()), (Bytes{6, 7, 8}));
+    const auto gauges = sectionsOf(walker, SectionKind::Gauge);
+    const auto addressOf = [&](const Section& s, std::size_t nth) {
+        return u32(payloads(image, s, VID_FONT_ADDR).at(nth), 0);
+    };
+    EXPECT_EQ(addressOf(gauges[0], 0), table1);
+    EXPECT_EQ(addressOf(gauges[1], 0), table0);
+    EXPECT_EQ(addressOf(gauges[1], 1), table1);
+    EXPECT_EQ(addressOf(gauges[2], 0), 9u);
+}
+
+TEST_F(SetupBinaryWriterTest, KeypadEventsByPriority)
+{
+    const OB5_Item page = addPage(1);
+    const OB5_Item target = addChannel("T");
+    const OB5_Item late = add(page, TID_KEYPAD_EVENT);
+    set<std::uint16_t>(late, VID_PRIORITY, 9);
+    set<std::uint16_t>(late, VID_IDNUM, 1);
+    const OB5_Item early = add(page, TID_KEYPAD_EVENT);
+    set<std::uint16_t>(early, VID_PRIORITY, 2);
+    set<std::uint16_t>(early, VID_IDNUM, 2);
+    refer(early, 66, target);
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    const auto events = sectionsOf(walker, SectionKind::KeypadEvent);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(payload(image, events[0], VID_IDNUM), (Bytes{2, 0}));
+    EXPECT_EQ(idsOf(events[0]).front(), VID_STR_REF);
+    EXPECT_EQ(payload(image, events[0], VID_REF_INDEX), (Bytes{0, 0}));
+    EXPECT_EQ(payload(image, events[0], VID_RID), (Bytes{66, 0}));
+    EXPECT_EQ(payload(image, events[1], VID_IDNUM), (Bytes{1, 0}));
+}
+
+TEST_F(SetupBinaryWriterTest, DataSizeWrittenDirectlyBeforeDataWhateverTheStoreOrder)
+{
+    const OB5_Item page = addPage(1);
+    setBytes(page, VID_DATA, {9, 8, 7, 6, 5, 4});
+    set<std::uint32_t>(page, VID_DATA_SIZE, 99);  // stale, and after the data
+    const Bytes image = write();
+    const Bytes want = {0x2A, 0x04, 6, 0, 0, 0, 0x27, 0x04, 9, 8, 7, 6, 5, 4};
+    const auto at = std::search(image.begin(), image.end(), want.begin(), want.end());
+    EXPECT_NE(at, image.end());
+    const SetupBinaryWalker walker = walk(image);
+    EXPECT_EQ(payloads(image, sectionsOf(walker, SectionKind::Page)[0], VID_DATA_SIZE).size(), 1u);
+}
+
+TEST_F(SetupBinaryWriterTest, CircularOutputsWarnOnceAndWriteEachOnce)
+{
+    const OB5_Item page = addPage(1);
+    const OB5_Item a = addChannel("A");
+    const OB5_Item b = addChannel("B");
+    refer(a, 1, b);
+    refer(b, 1, a);
+    refer(add(page, TID_GAUGE), 1, a);
+    RecordingSink sink;
+    const Bytes image = write(&sink);
+    const SetupBinaryWalker walker = walk(image);
+    EXPECT_EQ(walker.outputCount(), 2);
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(sink.lines[0].first, kelm::logging::Level::Warning);
+    EXPECT_EQ(sink.lines[0].second, "Setup export: Circular channel reference: TID_OUTPUT \"A\"");
+}
+
+TEST_F(SetupBinaryWriterTest, ValuesTheDisplayCannotReadFailTheExport)
+{
+    struct Case
+    {
+        std::uint16_t vid;
+        Bytes stored;
+        const char* message;
+    } cases[] = {
+        {4000, {1, 2, 3}, "Value of unexpected size: VID_CAN_SPEED_HZ_BAD of page 1 holds 3 bytes (the display reads 4)."},
+        {VID_SIZEX, {1, 2, 3}, "Value of unexpected size: VID_SIZEX of page 1 holds 3 bytes (the display reads 2)."},
+        {VID_BK_RGB, {1, 2}, "Value of unexpected size: VID_BK_RGB of page 1 holds 2 bytes (the display reads 4)."},
+        {VID_NAME, Bytes(128, 'x'), "Text too long for the display: VID_NAME of page 1 holds 128 bytes (at most 127)."},
+        {4002, Bytes(65536, 'x'), "Text too long for the display: VID_CANSPEC of page 1 holds 65536 bytes (at most 65535)."},
+        // Padding to the next multiple of 256 would pass the limit.
+        {4002, Bytes(65408, 'x'), "Text too long for the display: VID_CANSPEC of page 1 holds 65408 bytes (at most 65535)."},
+    };
+    for (const Case& c : cases) {
+        Obsidia5::Session session;
+        const OB5_Item setup = add(OB5_getRoot(session.handle()), EQUIP_PX76);
+        const OB5_Item page = add(setup, TID_SCREEN_PAGES);
+        set<std::uint16_t>(page, VID_IDNUM, 1);
+        setBytes(page, c.vid, c.stored);
+        try {
+            writeSetupBinary(m_file.path(), session);
+            ADD_FAILURE() << c.message;
+        } catch (const SetupBinaryError& error) {
+            EXPECT_EQ(error.message().toUtf8(), c.message);
+        }
+        EXPECT_FALSE(m_file.exists()) << c.message;
+    }
+}
+
+TEST_F(SetupBinaryWriterTest, TextsAtTheDisplayLimitsPass)
+{
+    const OB5_Item page = addPage(1);
+    setBytes(page, VID_NAME, Bytes(127, 'x'));
+    Bytes unreadable(130, 'y');  // length 0x82: bit 7 of the low byte set
+    unreadable.back() = 0;
+    setBytes(page, 4002, unreadable);
+    setBytes(page, 4003, Bytes(0xFF7F, 'z'));  // the longest a display reads
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    const Section section = sectionsOf(walker, SectionKind::Page)[0];
+    EXPECT_EQ(payload(image, section, VID_NAME)->size(), 127u);
+    const Bytes padded = *payload(image, section, 4002);
+    ASSERT_EQ(padded.size(), 256u);
+    EXPECT_EQ(Bytes(padded.begin(), padded.begin() + 130), unreadable);
+    EXPECT_TRUE(std::all_of(padded.begin() + 130, padded.end(), [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(payload(image, section, 4003)->size(), 0xFF7Fu);
+}
+
+TEST_F(SetupBinaryWriterTest, MissingValuesAreZerosOfTheirWidth)
+{
+    const OB5_Item page = addPage(1);
+    const OB5_Item flag = add(m_setup, TID_FLAGS);
+    set<std::uint16_t>(flag, VID_IDNUM, 77);  // the key of its reference; no name, no flags
+    const OB5_Item output = addChannel("O");
+    ASSERT_EQ(OB5_createReference(output, 3, VID_IDNUM, flag), OB5_OK);
+    refer(add(page, TID_GAUGE), 1, output);
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    const auto outputs = sectionsOf(walker, SectionKind::Output);
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(payload(image, outputs[0], VID_OUTPUT_TYPE), (Bytes{13, 0}));
+    EXPECT_EQ(payload(image, outputs[0], VID_NAME), Bytes{0});
+    EXPECT_EQ(payload(image, outputs[0], VID_STATUS_FLAGS), (Bytes{0, 0}));
+}
+
+TEST_F(SetupBinaryWriterTest, UnopenableFileFailsWithTheStreamError)
+{
+    addPage(1);
+    const kelm::String path(L"/nonexistent-folder-of-the-test/setup.bin");
+    EXPECT_THROW(writeSetupBinary(path, m_session), kelm::Exception);
+}
+
+// The lower layer: lengths patched in place and index lists.
+TEST(SetupBinaryValueRecords, PatchLengthAndIndexOf)
+{
+    SetupBinaryImage image;
+    image.writeU16(0xAAAA);
+    const LengthField field = beginLength(image);
+    patchLength(field);
+    EXPECT_EQ(image.bytes(), (Bytes{0xAA, 0xAA, 0, 0, 0, 0}));
+    const LengthField second = beginLength(image);
+    image.writeU16(1);
+    image.writeU8(2);
+    patchLength(second);
+    EXPECT_EQ(u32(image.bytes(), 6), 3u);
+    EXPECT_EQ(image.position(), image.bytes().size());
+
+    Obsidia5::Session session;
+    const OB5_Item root = OB5_getRoot(session.handle());
+    const OB5_Item a = add(root, TID_OUTPUT);
+    const OB5_Item b = add(root, TID_OUTPUT);
+    ItemIndexList list;
+    EXPECT_EQ(indexOf(list, a), -1);
+    EXPECT_EQ(list.add(a), 0);
+    EXPECT_EQ(indexOf(list, b), -1);
+    EXPECT_EQ(list.add(b), 1);
+    EXPECT_EQ(list.add(a), 0);
+    EXPECT_EQ(indexOf(list, b), 1);
+}
+
+TEST(SetupBinaryValueRecords, FilePositionsBeyond32BitsAreRefused)
+{
+    EXPECT_EQ(filePosition(0xFFFFFFFFu), 0xFFFFFFFFu);
+    try {
+        filePosition(std::size_t{1} << 32);
+        ADD_FAILURE();
+    } catch (const std::domain_error& error) {
+        EXPECT_STREQ(error.what(), "File position truncation.");
+    }
+}
+
+TEST(SetupBinaryValueRecords, PrefixesFollowTheRecordTable)
+{
+    Obsidia5::Session session;
+    const OB5_Item item = add(OB5_getRoot(session.handle()), TID_OUTPUT);
+    setBytes(item, 4000, {1, 2, 3, 4});
+    setBytes(item, 4002, {'a', 0});
+    setBytes(item, 2006, {0xDE, 0xAD});
+    setBytes(item, 1151, {5, 6, 7, 8});
+    SetupBinaryWriter writer(session, nullptr);
+    struct Case
+    {
+        std::uint16_t vid;
+        Bytes want;
+    } cases[] = {
+        {4000, {1, 2, 3, 4}},
+        {4002, {2, 0, 'a', 0}},
+        {2006, {2, 0xDE, 0xAD}},
+        {1151, {5, 6, 7, 8}},
+        {VID_NAME, {1, 0}},    // missing text
+        {VID_IDNUM, {0, 0}},   // missing u16
+    };
+    std::size_t from = 0;
+    for (const Case& c : cases) {
+        writer.writeValue(item, c.vid);
+        const Bytes& all = writer.image();
+        EXPECT_EQ(Bytes(all.begin() + static_cast<std::ptrdiff_t>(from), all.end()), c.want) << c.vid;
+        from = all.size();
+    }
+}
+
+TEST(SetupBinaryValueRecords, ValueIdsExceptLeavesOutLongTextsAndTheList)
+{
+    Obsidia5::Session session;
+    const OB5_Item item = add(OB5_getRoot(session.handle()), TID_OUTPUT);
+    setText(item, VID_NAME, "n");
+    setText(item, VID_LONG_VARSTR, "long");
+    set<std::uint16_t>(item, VID_IDNUM, 1);
+    setBytes(item, 4001, {1, 2, 3, 4});
+    set<std::uint16_t>(item, VID_SIZEX, 2);
+    SetupBinaryWriter writer(session, nullptr);
+    const std::uint16_t except[] = {VID_SIZEX};
+    EXPECT_EQ(writer.valueIdsExcept(item, except), (std::vector<std::uint16_t>{VID_NAME, VID_IDNUM}));
+}
+
+TEST(SetupBinaryValueRecords, OutputTypes)
+{
+    struct Case
+    {
+        std::uint16_t tid;
+        std::uint16_t code;
+    } cases[] = {{TID_SCALAR, 1}, {TID_ALARM, 9}, {TID_MATHS, 18}, {TID_BITMAP, 17}, {186, 35}, {213, 54},
+                 {216, 216}, {242, 242}};
+    for (const Case& c : cases)
+        EXPECT_EQ(outputTypeForTid(c.tid), c.code) << c.tid;
+}
+
+} // namespace
