@@ -297,6 +297,39 @@ TEST_F(GaugeGroupTest, DrawingSkipsAGroupOutsideTheUpdateRectangle)
     EXPECT_EQ(renderer.origin(), wxPoint(120, 100)) << "each member draws at its own position";
 }
 
+TEST_F(GaugeGroupTest, EachMemberDrawsWithItsOwnAntiAliasingSetting)
+{
+    addItem(SwatchGauge::Code, "Yes")->insertValueT(VID_ENABLE_AA_SHAPE, std::uint8_t{1});
+    addItem(SwatchGauge::Code, "No")->insertValueT(VID_ENABLE_AA_SHAPE, std::uint8_t{0});
+    addItem(SwatchGauge::Code, "Default");
+    makeModel();
+    struct Case
+    {
+        bool supported;
+        bool page;
+        std::vector<bool> drawn;
+    };
+    const std::vector<Case> cases{
+        {true, false, {true, false, false}},
+        {true, true, {true, false, true}},
+        {false, true, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        rendertest::Resources resources(c.supported, {});
+        FontManagerWx fonts(&resources, FontManagerWx::Mode::Screen);
+        GaugeRenderer renderer(fonts);
+        PixelBuffer page(320, 240);
+        renderer.selectTargetBitmap(page);
+        renderer.setClip(wxRect(0, 0, 320, 240));
+        renderer.setPageAntiAlias(c.page);
+        root().draw(renderer);
+        std::vector<bool> drawn;
+        for (int i = 0; i < 3; ++i)
+            drawn.push_back(dynamic_cast<SwatchGauge&>(*top(i)).drewAntiAliased);
+        EXPECT_EQ(drawn, c.drawn) << "supported " << c.supported << " page " << c.page;
+    }
+}
+
 TEST_F(GaugeGroupTest, UnsupportedGaugesAreCollectedInPreOrderAndSupportedOnesChecked)
 {
     const auto groupItem = addGroupItem("G");

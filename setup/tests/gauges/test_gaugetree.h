@@ -8,6 +8,7 @@
 #include "gauges/setup_gaugefactory.h"
 #include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugemodel.h"
+#include "gauges/setup_gaugerenderer.h"
 #include "model/setup_setupfactory.h"
 
 #include "base/kelm_exception.h"
@@ -43,7 +44,11 @@ public:
     kelm::String svgIcon() const override { return kelm::String(L"gauge-text.svg"); }
     void initDefaults(const GaugeRect& /*rectangle*/) override { setValue(background, Colour{9, 8, 7, 0xFF}); }
     GaugeSize defaultSize() const override { return {30, 30}; }
-    void draw(GaugeRenderer& /*renderer*/) override { ++draws; }
+    void draw(GaugeRenderer& renderer) override
+    {
+        ++draws;
+        drewAntiAliased = renderer.antiAlias();
+    }
     void checkSetup(SetupCheckModel& /*checks*/) override { ++checks; }
     kelm::String description() const override { return {}; }
     void add(const GaugeRect& rectangle) override
@@ -71,6 +76,7 @@ public:
     VidProperty<VID_BK_RGB, Colour, std::uint32_t> background{Colour{1, 2, 3, 0xFF}};
     VidProperty<VID_LINE_RGB, Colour, std::uint32_t> line{Colour{4, 5, 6, 0xFF}};
     int draws = 0;
+    bool drewAntiAliased = false;
     int checks = 0;
     int defines = 0;
 };
