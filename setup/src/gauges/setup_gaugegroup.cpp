@@ -373,10 +373,10 @@ void GaugeGroup::remove(const std::shared_ptr<Gauge>& child)
     childrenChanged();
 }
 
-void GaugeGroup::detachChild(const Gauge& child)
+void GaugeGroup::detachChild(Gauge& child)
 {
     if (child.parentGauge() == this)
-        const_cast<Gauge&>(child).setParent(nullptr);
+        child.setParent(nullptr);
     std::erase_if(m_children, [&](const std::shared_ptr<Gauge>& c) { return c.get() == &child; });
 }
 

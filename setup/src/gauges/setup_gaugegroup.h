@@ -85,7 +85,7 @@ public:
     // The undoable removal; the child's group reference goes with it.
     void remove(const std::shared_ptr<Gauge>& child);
     // Parent and list only, no undo and no report.
-    void detachChild(const Gauge& child);
+    void detachChild(Gauge& child);
     void clearChildren() { m_children.clear(); }
 
     // Each answers whether it changed anything.

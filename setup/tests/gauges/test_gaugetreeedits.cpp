@@ -218,7 +218,10 @@ TEST_F(GaugeTreeEdits, MovingIntoAGroupAndInsertingBesideATarget)
     EXPECT_EQ(setuptest::number16(*group->item(), VID_GAUGE), GaugeGroup::TypeCode);
     EXPECT_FALSE(group->item()->getUuid().isNull());
     EXPECT_EQ(group->uuid(), group->item()->getUuid());
-    EXPECT_NE(m_page->createGroupNode(kelm::String(L"Other"))->getUuid(), group->uuid());
+    const kelm::RCPtr<SetupItem> other = m_page->createGroupNode(kelm::String(L"Other"));
+    EXPECT_EQ(other->indexInGroup(), 5) << "appended";
+    EXPECT_NE(other->getUuid(), group->uuid());
+    other->removeFromParent();
     EXPECT_TRUE(m_gauges->moveToGroup({top(2), top(1)}, *group));
     EXPECT_EQ(shape(), "Group[B A] C D");
     m_gauges->renumberDepthOrder(true);
