@@ -19,6 +19,12 @@ AppLogErrorFunction& installedFunction()
     return post;
 }
 
+AppLogWarningFunction& installedWarningFunction()
+{
+    static AppLogWarningFunction post;
+    return post;
+}
+
 } // namespace
 
 AppLogErrorFunction setAppLogErrorFunction(AppLogErrorFunction post)
@@ -40,4 +46,25 @@ void postAppLogError(const kelm::String& text)
     }
     if (const auto logger = kelm::logging::Logger::instance())
         logger->log(kelm::logging::Level::Error, text);
+}
+
+AppLogWarningFunction setAppLogWarningFunction(AppLogWarningFunction post)
+{
+    const std::lock_guard lock(functionMutex());
+    return std::exchange(installedWarningFunction(), std::move(post));
+}
+
+void postAppLogWarning(const kelm::String& text)
+{
+    AppLogWarningFunction post;
+    {
+        const std::lock_guard lock(functionMutex());
+        post = installedWarningFunction();
+    }
+    if (post) {
+        post(text);
+        return;
+    }
+    if (const auto logger = kelm::logging::Logger::instance())
+        logger->log(kelm::logging::Level::Warning, text);
 }

@@ -80,3 +80,30 @@ TEST(AppMessages, ErrorsFromManyThreadsAllArrive)
     setAppLogErrorFunction(previous);
     EXPECT_EQ(count, 1000u);
 }
+
+TEST(AppMessages, WarningsHaveTheirOwnHookAndAWarningLineWithoutOne)
+{
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    const AppLogErrorFunction previousError =
+        setAppLogErrorFunction([&](const kelm::String& text) { errors.push_back(text.toUtf8()); });
+    const AppLogWarningFunction previousWarning = setAppLogWarningFunction({});
+    const auto log = std::make_shared<testsupport::RecordedLog>();
+    {
+        testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+        postAppLogWarning(L"Group with null UUID detected on page 3");
+    }
+    const AppLogWarningFunction none =
+        setAppLogWarningFunction([&](const kelm::String& text) { warnings.push_back(text.toUtf8()); });
+    postAppLogWarning(L"heard");
+    setAppLogWarningFunction(previousWarning);
+    setAppLogErrorFunction(previousError);
+
+    EXPECT_FALSE(none);
+    ASSERT_EQ(log->lines.size(), 1u);
+    EXPECT_NE(log->lines[0].find("<Warning> :Group with null UUID detected on page 3"), std::string::npos)
+        << log->lines[0];
+    EXPECT_EQ(warnings, std::vector<std::string>{"heard"});
+    // A warning never reaches the error hook.
+    EXPECT_TRUE(errors.empty());
+}

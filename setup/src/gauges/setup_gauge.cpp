@@ -924,16 +924,28 @@ void Gauge::setAntiAliasing(kelm::YesNoDefault value)
 kelm::Properties& Gauge::properties()
 {
     m_properties.reset();
-    m_properties = std::make_unique<kelm::Properties>(m_item ? &setup() : nullptr);
+    m_properties = makePropertySet();
     if (!isDetached())
         defineProperties(*m_properties);
     return *m_properties;
 }
 
+std::unique_ptr<kelm::Properties> Gauge::makePropertySet()
+{
+    return std::make_unique<kelm::Properties>(m_item ? &setup() : nullptr);
+}
+
 void Gauge::refreshProperties()
 {
     if (m_model != nullptr && m_properties)
-        m_model->queueRefresh(*this);
+        m_model->queueRefresh(*this, GaugeModel::RebuildProperties);
+}
+
+GaugeModelPrivate* Gauge::modelPrivate()
+{
+    if (!m_modelPrivate)
+        m_modelPrivate = kelm::makeRC<GaugeModelPrivate>(this);
+    return m_modelPrivate.get();
 }
 
 kelm::SetupUndoScope Gauge::propertyUndoScope() const
@@ -1044,7 +1056,8 @@ void Gauge::onSetupNodeEvent(const SetupNodeEvent& event)
     const kelm::RCPtr<SetupItem> eventItem = event.item();
     const bool ownItem = eventItem && eventItem.get() == m_item.get();
     const bool reloads = !ownItem || event.has(NODE_REPLAYED);
-    if (event.group() && event.groupTypeId() == TID_REFERENCE) {
+    // The group reference lives in the TID_XREF child, which goes with its last reference.
+    if (event.group() && (event.groupTypeId() == TID_REFERENCE || event.groupTypeId() == TID_XREF)) {
         syncGroupMembership();
         updateName();
     }

@@ -206,6 +206,10 @@ public:
     bool isSelected() const;
     bool isLoading() const { return m_loading; }
     bool keepName() const { return m_keepName; }
+    // The number setDepthOrder gave last.
+    std::uint16_t depthOrder() const { return m_depthOrder; }
+    // The node of this gauge in the indexes of the gauge model, made on first request.
+    GaugeModelPrivate* modelPrivate();
 
     // ---- naming ----
     const kelm::String& name() const { return m_name; }
@@ -353,8 +357,12 @@ protected:
     void setStoresSize(bool stores) { m_storesSize = stores; }
     void setResizable(bool resizable) { m_resizable = resizable; }
     void setKeepName(bool keep) { m_keepName = keep; }
+    // The name without a write to the item.
+    void setNameInMemory(const kelm::String& name) { m_name = name; }
     void setInputReferenceId(std::uint16_t id) { m_inputReferenceId = id; }
     void recomputeSingleSize();
+    // The empty set properties() fills; a group hands out its merged set.
+    virtual std::unique_ptr<kelm::Properties> makePropertySet();
 
     GaugeValue<std::int16_t>& xField() { return m_x; }
     GaugeValue<std::int16_t>& yField() { return m_y; }
@@ -391,6 +399,7 @@ private:
     std::uint16_t m_depthOrder = 0;
     std::uint16_t m_inputReferenceId = MainInputReference;
     std::unique_ptr<kelm::Properties> m_properties;
+    kelm::RCPtr<GaugeModelPrivate> m_modelPrivate;
     GaugeUpdateScopes m_scopes;
     bool m_listening = false;
 };

@@ -1,63 +1,211 @@
-// The model of one page's gauges, as far as the gauges call it: their page and setup, the
-// names already used on the page, the undo step a gauge's value write joins, the change
-// reports, the selection and the regrouping a storage event asks for.
+// The gauge tree of one screen page: it builds the page's gauges from the items of the page's
+// gauge group, keeps them in a tree of groups under a root and the storage in step with the
+// tree both ways, carries the structural edits of the page as named undo steps, coalesces the
+// change reports of the gauges, and shows the tree as an item model.
 #pragma once
 
+#include "document/setup_node.h"
+#include "document/setup_nodeevent.h"
 #include "gauges/setup_gaugepage.h"
 
 #include "base/kelm_string.h"
+#include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
 #include "core/kelm_signal.h"
+#include "data/kelm_uuid.h"
+#include "model/kelm_model.h"
+#include "model/kelm_modelindex.h"
+#include "model/kelm_modelselection.h"
 #include "model/kelm_setupundoscope.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 class Gauge;
+class GaugeGroup;
+class GaugeRoot;
 class SetupItem;
+struct GaugePoint;
+struct GaugeRect;
 
-class GaugeModel
+// The node an index of the gauge model carries: the parent node of the index's row.
+class GaugeModelPrivate final : public kelm::ModelPrivate
 {
 public:
-    explicit GaugeModel(GaugePage& page) : m_page(page) {}
+    explicit GaugeModelPrivate(Gauge* node);
+    Gauge* node() const { return m_node.get(); }
+    // The same object, or nodes of the same gauge (two gone gauges count as the same).
+    bool isEquivalent(const kelm::ModelPrivate& other) const noexcept override;
+
+private:
+    kelm::GuardedPtr<Gauge> m_node;
+};
+
+class GaugeModel : public kelm::Model, public SetupNodeListener, public SetupUpdateListener
+{
+public:
+    // Flags of queueRefresh.
+    static constexpr int NotifyChanged = 1;
+    static constexpr int RebuildProperties = 2;
+
+    // Holds the page's gauge group (made when missing), listens to it and to the setup's update
+    // brackets, and makes the root. The gauges load with reload.
+    explicit GaugeModel(GaugePage& page);
     GaugeModel(const GaugeModel&) = delete;
     GaugeModel& operator=(const GaugeModel&) = delete;
+    ~GaugeModel() override;
 
     GaugePage& page() const { return m_page; }
     SetupModel& setup() const { return m_page.setup(); }
+    GaugeRoot& root() const { return *m_root; }
+    const kelm::RCPtr<SetupGroup>& gaugeGroup() const { return m_gaugeGroup; }
 
+    // ---- names of the page ----
     bool isNameUsed(const kelm::String& name) const { return m_names.count(name) != 0; }
     void useName(const kelm::String& name) { m_names.insert(name); }
     void releaseName(const kelm::String& name) { m_names.erase(name); }
+    void replaceName(const kelm::String& oldName, const kelm::String& newName);
     // The first free one of base, base1, base2 ... on this page, recorded as used.
     kelm::String uniqueName(const kelm::String& base);
 
-    // "Gauge Property Change": nothing while undo or redo runs, its own step when none is
-    // open, else the open step.
+    // "Gauge Property Change" under the begin rule of an edit that names its step.
     kelm::SetupUndoScope propertyUndoScope() const;
 
-    // A gauge's change report: nothing while the setup is imported; otherwise the gauge is
-    // announced through gaugeChanged.
+    // ---- loading ----
+    // Empties the tree and builds it again from the gauge group's items.
+    void reload();
+    // Pre-order numbers from 0 over the root's children; with save the items move there.
+    void renumberDepthOrder(bool save);
+
+    // ---- update scopes and notifications ----
+    void beginUpdate() { ++m_updateDepth; }
+    // kelm::InternalException "GaugeModel: Invalid update state" with no scope open. The
+    // outermost close resets the model after a structure change, runs the pending refreshes
+    // and announces the changed gauges once.
+    void endUpdate();
+    int updateDepth() const { return m_updateDepth; }
+    // The tree's shape changed inside the open scope (kelm::InternalException "GaugeModel:
+    // Invalid update state on structure change notification" outside every scope).
+    void markStructureChanged();
+    // What a gauge calls once its own update scope closed with a change.
     void notifyGaugeChanged(Gauge& gauge);
-    // The gauge's property views are to be rebuilt; announced through refreshQueued.
-    void queueRefresh(Gauge& gauge);
+    void queueRefresh(Gauge& gauge, int flags);
+    void flushRefreshes();
+    // How many times a gauge was announced as changed.
     std::size_t changeReports() const { return m_changeReports; }
 
+    // ---- the tree as an item model ----
+    kelm::ModelIndex indexOf(const Gauge& gauge) const;
+    kelm::ModelIndex parentIndex(const Gauge& gauge) const;
+    kelm::GuardedPtr<Gauge> gaugeAt(const kelm::ModelIndex& index) const;
+    std::shared_ptr<Gauge> sharedGaugeAt(const kelm::ModelIndex& index) const;
+    std::shared_ptr<Gauge> previousRowGauge(const Gauge& gauge) const;
+    std::shared_ptr<Gauge> nextRowGauge(const Gauge& gauge) const;
+    std::vector<std::shared_ptr<Gauge>> gaugesOf(const kelm::ModelSelection& selection) const;
+    std::vector<std::shared_ptr<Gauge>> gaugesByDepth(const kelm::ModelSelection& selection) const;
+    std::vector<std::shared_ptr<Gauge>> siblingsByDepth(const kelm::ModelSelection& selection) const;
+    std::shared_ptr<Gauge> gaugeAtPoint(const GaugePoint& point, const kelm::ModelIndex& parent) const;
+
+    kelm::String displayText(const kelm::ModelIndex& index, int role) const override;
+    bool setData(const kelm::ModelIndex& index, int role, const kelm::Variant& value) override;
+    int rowCount(const kelm::ModelIndex& parent) const override;
+    int columnCount(const kelm::ModelIndex& parent) const override;
+    kelm::String columnTitle(int column, const kelm::ModelIndex& parent) const override;
+    int flags(const kelm::ModelIndex& index) const override;
+    bool hasChildren(const kelm::ModelIndex& index) const override;
+    bool canExpand(const kelm::ModelIndex& index) const override;
+    kelm::ModelIndex index(int row, int column, const kelm::ModelIndex& parent) const override;
+    kelm::ModelIndex parent(const kelm::ModelIndex& index) const override;
+    bool isExpanded(const kelm::ModelIndex& index) const override;
+    void setExpanded(const kelm::ModelIndex& index, bool expanded) override;
+    using kelm::Model::rowCount;
+
+    // ---- tree edits ----
+    // Deletes every gauge of the page; items of codes 10 and 16 stay.
+    void clear();
+    // A gauge of the kind at the top of the parent (the root without one), one undo step
+    // "Add <title> Gauge"; with creationDefaults the kind's creation defaults follow its item
+    // in the same step. Null when the factory knows no such kind.
+    std::shared_ptr<Gauge> addGauge(std::uint16_t typeCode, const GaugeRect& rectangle, bool creationDefaults = true);
+    std::shared_ptr<Gauge> addGauge(std::uint16_t typeCode, const GaugeRect& rectangle, GaugeGroup& parent,
+                                    bool creationDefaults = true);
+    void deleteGauge(const std::shared_ptr<Gauge>& gauge);
+    std::shared_ptr<GaugeGroup> group(std::vector<std::shared_ptr<Gauge>> gauges);
+    std::shared_ptr<GaugeGroup> createGroupAt(GaugeGroup& parent, int index);
+    bool moveToGroup(const std::vector<std::shared_ptr<Gauge>>& gauges, GaugeGroup& group);
+    void ungroup(const std::shared_ptr<GaugeGroup>& group);
+    std::shared_ptr<Gauge> insertGauge(const std::shared_ptr<Gauge>& target, const std::shared_ptr<Gauge>& gauge);
+    void detach(const std::shared_ptr<Gauge>& gauge);
+    void insertAt(const std::shared_ptr<Gauge>& gauge, GaugeGroup& group, int index);
+
+    kelm::ModelSelection raiseSelection(const kelm::ModelSelection& selection);
+    kelm::ModelSelection lowerSelection(const kelm::ModelSelection& selection);
+    kelm::ModelSelection raiseSelectionToTop(const kelm::ModelSelection& selection);
+    kelm::ModelSelection lowerSelectionToBottom(const kelm::ModelSelection& selection);
+    bool canRaise(const kelm::ModelSelection& selection) const;
+    bool canLower(const kelm::ModelSelection& selection) const;
+    bool canRaiseToTop(const kelm::ModelSelection& selection) const { return canRaise(selection); }
+    bool canLowerToBottom(const kelm::ModelSelection& selection) const { return canLower(selection); }
+
+    // A storage event says the gauge belongs under the group of groupItem (null: the root):
+    // announced through regroupRequested, and a gauge of the tree moves there.
+    void moveUnderGroup(const std::shared_ptr<Gauge>& gauge, const kelm::RCPtr<SetupItem>& groupItem);
+
+    // ---- selection membership (the editor's selection comes later) ----
     bool isSelected(const Gauge& gauge) const { return m_selection.count(&gauge) != 0; }
     void select(const Gauge& gauge) { m_selection.insert(&gauge); }
     void deselect(const Gauge& gauge) { m_selection.erase(&gauge); }
 
-    // A storage event says the gauge belongs under the group of groupItem (null: the root);
-    // the tree model moves it.
-    void moveUnderGroup(const std::shared_ptr<Gauge>& gauge, const kelm::RCPtr<SetupItem>& groupItem);
-
     kelm::Signal<Gauge*> gaugeChanged;
-    kelm::Signal<Gauge*> refreshQueued;
+    kelm::Signal<Gauge*> gaugeRemoved;
     kelm::Signal<std::shared_ptr<Gauge>, kelm::RCPtr<SetupItem>> regroupRequested;
 
+    void onSetupNodeEvent(const SetupNodeEvent& event) override;
+    void onSetupUpdateBegin() override { beginUpdate(); }
+    void onSetupUpdateEnd(bool changed) override;
+
 private:
+    class UpdateScope;
+    struct PendingRefresh
+    {
+        kelm::GuardedPtr<Gauge> gauge;
+        int flags = 0;
+    };
+    enum class Restack
+    {
+        Raise,
+        Lower,
+        RaiseToTop,
+        LowerToBottom
+    };
+
+    Gauge* nodeOf(const kelm::ModelIndex& parent) const;
+    // The gauge of one item as loading makes it: null for no VID_GAUGE, 10 or 16.
+    std::shared_ptr<Gauge> makeGauge(const kelm::RCPtr<SetupItem>& item);
+    void loadItem(const kelm::RCPtr<SetupItem>& item, std::int32_t position);
+    void registerGroup(GaugeGroup& group);
+    void unregisterGroup(Gauge& gauge);
+    void announceGaugeChanged(Gauge& gauge);
+    void deleteNode(const std::shared_ptr<Gauge>& gauge);
+    void removeDetachedGauges(Gauge& node);
+    void insertNewItems();
+    void placeByReference(const std::shared_ptr<Gauge>& gauge);
+    void placeUnder(const std::shared_ptr<Gauge>& gauge, const kelm::RCPtr<SetupItem>& groupItem);
+    kelm::ModelSelection restack(const kelm::ModelSelection& selection, Restack how, const kelm::String& undoName);
+
     GaugePage& m_page;
+    kelm::RCPtr<SetupGroup> m_gaugeGroup;
+    std::shared_ptr<GaugeRoot> m_root;
+    std::map<kelm::Uuid, std::shared_ptr<GaugeGroup>> m_groupsByUuid;
     std::set<kelm::String> m_names;
+    int m_updateDepth = 0;
+    bool m_structureChanged = false;
+    std::vector<PendingRefresh> m_pendingRefreshes;
+    std::map<Gauge*, std::shared_ptr<Gauge>> m_changedGauges;
     std::set<const Gauge*> m_selection;
     std::size_t m_changeReports = 0;
+    bool m_listening = false;
 };

@@ -47,6 +47,9 @@ public:
     virtual const GaugePageDefaults& defaults() const = 0;
     // The model of the page's gauge tree; null before the page made it.
     virtual GaugeModel* gaugeModel() const = 0;
+    // A new group item at the end of the page's gauges: the name, type code 38 and a new
+    // UUID. kelm::Exception "Failed to create Group node" when the storage makes none.
+    virtual kelm::RCPtr<SetupItem> createGroupNode(const kelm::String& name) = 0;
 
     // pageMessageName of the page's number on the setup's display.
     kelm::String messageName() const;

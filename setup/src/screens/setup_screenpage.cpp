@@ -6,6 +6,10 @@
 
 #include "storage_ids.h"
 
+#include "base/kelm_exception.h"
+#include "base/kelm_stringarg.h"
+#include "data/kelm_uuid.h"
+
 #include <wx/colour.h>
 
 #include <utility>
@@ -34,4 +38,16 @@ void ScreenPage::loadDefaults()
     m_defaults.text = read(VID_TEXT_RGB, builtIn.text);
     m_defaults.warning = read(VID_WARNING_RGB, builtIn.warning);
     m_defaults.font = fromItem(SetupItemAdaptor(m_item));
+}
+
+kelm::RCPtr<SetupItem> ScreenPage::createGroupNode(const kelm::String& name)
+{
+    const kelm::Uuid uuid(kelm::Uuid::Create);
+    kelm::RCPtr<SetupItem> node = m_item ? m_item->insertChild(TID_GAUGE, -1) : kelm::RCPtr<SetupItem>();
+    if (!node || !node->isAttached())
+        throw kelm::Exception(kelm::translate(L"Failed to create Group node"));
+    node->setString(VID_NAME, name);
+    node->insertValueT(VID_GAUGE, std::uint16_t{38});
+    node->setUuid(uuid);
+    return node;
 }

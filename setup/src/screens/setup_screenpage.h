@@ -17,6 +17,7 @@ public:
     SetupModel& setup() const override { return m_setup; }
     const GaugePageDefaults& defaults() const override { return m_defaults; }
     GaugeModel* gaugeModel() const override { return m_gaugeModel; }
+    kelm::RCPtr<SetupItem> createGroupNode(const kelm::String& name) override;
 
     // Reads the default colours and font from the item again.
     void loadDefaults();

@@ -1,0 +1,204 @@
+// A page of gauge items built from the input (codes, missing codes, groups with new, unreadable,
+// missing or duplicated UUIDs, group references to any earlier item or to a group of another
+// page), loaded by the page's gauge model. Loading never throws and posts only its own two
+// messages; every tree node hangs under the node it names as parent; a second model over the
+// same page, after the first saved its depth order, builds the same tree; clearing the page
+// fails only with its stated messages.
+#include "fuzz_support.h"
+
+#include "document/setup_node.h"
+#include "gauges/setup_gauge.h"
+#include "gauges/setup_gaugegroup.h"
+#include "gauges/setup_gaugemodel.h"
+#include "model/setup_setupfactory.h"
+#include "model/setup_setupmodel.h"
+#include "screens/setup_screenpage.h"
+
+#include "storage_appmessages.h"
+#include "storage_ids.h"
+
+#include "base/kelm_exception.h"
+#include "base/kelm_string.h"
+#include "data/kelm_uuid.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t MaxItems = 24;
+
+struct Fixture
+{
+    std::shared_ptr<SetupModel> model = newSetupModel(23);
+    // A group on another page, for references that leave the page.
+    kelm::RCPtr<SetupItemImpl> foreignGroup;
+    std::vector<std::string> messages;
+
+    Fixture()
+    {
+        kelm::RCPtr<SetupItemImpl> other = model->setupItem()->appendChild(TID_SCREEN_PAGES);
+        other->insertValueT(VID_IDNUM, std::uint16_t{9});
+        foreignGroup = other->appendChild(TID_GAUGE);
+        foreignGroup->insertValueT(VID_GAUGE, std::uint16_t{38});
+        foreignGroup->setUuid(kelm::Uuid(kelm::Uuid::Create));
+        setAppLogErrorFunction([this](const kelm::String& text) { messages.push_back("E:" + text.toUtf8()); });
+        setAppLogWarningFunction([this](const kelm::String& text) { messages.push_back("W:" + text.toUtf8()); });
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+bool startsWith(const std::string& text, std::string_view prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+void build(fuzz::Input& in, Fixture& f, const kelm::RCPtr<SetupItemImpl>& page)
+{
+    static constexpr std::uint16_t Codes[] = {38, 38, 10, 16, 6, 99, 0, 45};
+    std::vector<kelm::RCPtr<SetupItemImpl>> items;
+    std::vector<kelm::RCPtr<SetupItemImpl>> groups;
+    const std::size_t count = in.below(MaxItems + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        kelm::RCPtr<SetupItemImpl> item = page->appendChild(TID_GAUGE);
+        const std::uint8_t kind = in.byte();
+        const std::uint16_t code = (kind & 0x80) != 0 ? in.value<std::uint16_t>() : Codes[kind % std::size(Codes)];
+        if ((kind & 0x40) == 0)
+            item->insertValueT(VID_GAUGE, code);
+        item->setString(VID_NAME, kelm::String::fromUtf8(in.text(8).c_str()));
+        item->insertValueT(VID_POSX, in.value<std::int16_t>());
+        item->insertValueT(VID_POSY, in.value<std::int16_t>());
+        item->insertValueT(VID_SIZEX, in.value<std::int16_t>());
+        item->insertValueT(VID_SIZEY, in.value<std::int16_t>());
+        if (code == 38) {
+            switch (in.below(4)) {
+            case 0:
+                break;   // the factory gives it one
+            case 1:
+                item->setUuid(kelm::Uuid(kelm::Uuid::Create));
+                break;
+            case 2:
+                item->setUtf8(VID_UUID_STR, in.text(40).c_str());
+                break;
+            default:
+                if (!groups.empty())
+                    item->setUuid(groups[in.below(groups.size())]->getUuid());
+                break;
+            }
+            groups.push_back(item);
+        }
+        // A reference keyed by UUID needs a target that holds one; the storage refuses others.
+        try {
+            switch (in.below(4)) {
+            case 1:
+                if (!items.empty()) {
+                    const kelm::RCPtr<SetupItemImpl>& target = items[in.below(items.size())];
+                    if (target->hasValue(VID_UUID_STR))
+                        item->setXrefReference(Gauge::GroupReference, VID_UUID_STR, *target);
+                }
+                break;
+            case 2:
+                item->setXrefReference(Gauge::GroupReference, VID_UUID_STR, *f.foreignGroup);
+                break;
+            default:
+                break;
+            }
+        } catch (const kelm::Exception&) {
+        }
+        items.push_back(item);
+    }
+}
+
+// Parent links as one text of item indexes, a group's members in brackets.
+std::string shape(const Gauge& node)
+{
+    std::string text;
+    for (int i = 0; i < node.childCount(); ++i) {
+        const std::shared_ptr<Gauge> child = node.childAt(i);
+        FUZZ_CHECK(child != nullptr, "a null child");
+        FUZZ_CHECK(child->parentGauge() == &node, "a child that names another parent");
+        text += std::to_string(child->item() ? child->item()->indexInGroup() : -1);
+        if (child->asGroup() != nullptr)
+            text += '[' + shape(*child) + ']';
+        text += ' ';
+    }
+    return text;
+}
+
+void checkMessages(Fixture& f)
+{
+    for (const std::string& m : f.messages) {
+        FUZZ_CHECK(startsWith(m, "E:Failed to load Gauge ") || startsWith(m, "W:Group with null UUID detected on page "),
+                   m);
+    }
+    f.messages.clear();
+}
+
+} // namespace
+
+std::vector<fuzz::Bytes> fuzz::seeds()
+{
+    return {
+        fuzz::Bytes{},
+        // A group, a member, an unknown code, a hidden item.
+        fuzz::Bytes{4, 0, 1, 'G', 0, 0, 0, 0, 10, 0, 10, 0, 1, 0,
+                    5, 1, 'U', 5, 0, 5, 0, 10, 0, 10, 0, 1, 0,
+                    2, 1, 'H', 0, 0, 0, 0, 1, 0, 1, 0, 0,
+                    0x40, 1, 'N', 0, 0, 0, 0, 1, 0, 1, 0, 0},
+        // Two groups with one UUID and a garbage one.
+        fuzz::Bytes{3, 0, 1, 'A', 0, 0, 0, 0, 9, 0, 9, 0, 1, 0, 0, 0, 1, 'B', 0, 0, 0, 0, 9, 0, 9, 0, 3, 1, 0,
+                    1, 1, 'C', 0, 0, 0, 0, 9, 0, 9, 0, 2, 5, 'x', 'y', 'z', 'w', 'v', 0},
+    };
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Fixture& f = fixture();
+    fuzz::Input in(data, size);
+    kelm::RCPtr<SetupItemImpl> pageItem = f.model->setupItem()->appendChild(TID_SCREEN_PAGES);
+    pageItem->insertValueT(VID_IDNUM, std::uint16_t{3});
+    build(in, f, pageItem);
+    {
+        ScreenPage page(*f.model, pageItem);
+        std::string first;
+        {
+            GaugeModel gauges(page);
+            page.setGaugeModel(&gauges);
+            try {
+                gauges.reload();
+                gauges.renumberDepthOrder(true);
+            } catch (const std::exception& e) {
+                FUZZ_CHECK(false, std::string("loading threw: ") + e.what());
+            }
+            checkMessages(f);
+            first = shape(gauges.root());
+            page.setGaugeModel(nullptr);
+        }
+        GaugeModel again(page);
+        page.setGaugeModel(&again);
+        again.reload();
+        checkMessages(f);
+        FUZZ_CHECK(shape(again.root()) == first, first + " then " + shape(again.root()));
+        try {
+            again.clear();
+        } catch (const kelm::InternalException& e) {
+            const std::string m = e.message().toUtf8();
+            FUZZ_CHECK(m == "GaugeModel::clear() fail (2)", m);
+        }
+        checkMessages(f);
+        page.setGaugeModel(nullptr);
+    }
+    pageItem->removeFromParent();
+    f.model->clearUndo();
+    return 0;
+}

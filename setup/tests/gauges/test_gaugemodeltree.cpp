@@ -1,0 +1,290 @@
+// The gauge model over a page: building the tree from the items, what it logs for items it
+// cannot load, its coalesced notifications and refreshes, its storage events, and the tree as
+// an item model.
+#include "gauges/setup_gaugemodel.h"
+
+#include "gauges/test_gaugetree.h"
+
+#include "gauges/setup_unknowngauge.h"
+
+#include "storage_appmessages.h"
+
+#include "base/kelm_exception.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gaugetest::GaugeTreeFixture;
+using gaugetest::SwatchGauge;
+
+GaugeRect rect(int x, int y, int w, int h)
+{
+    return {{x, y}, {w, h}};
+}
+
+// Errors and warnings of the application's message log while it lives.
+class MessageLog
+{
+public:
+    MessageLog()
+        : m_error(setAppLogErrorFunction([this](const kelm::String& t) { errors.push_back(t.toUtf8()); })),
+          m_warning(setAppLogWarningFunction([this](const kelm::String& t) { warnings.push_back(t.toUtf8()); }))
+    {
+    }
+    MessageLog(const MessageLog&) = delete;
+    MessageLog& operator=(const MessageLog&) = delete;
+    ~MessageLog()
+    {
+        setAppLogErrorFunction(m_error);
+        setAppLogWarningFunction(m_warning);
+    }
+
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+
+private:
+    AppLogErrorFunction m_error;
+    AppLogWarningFunction m_warning;
+};
+
+using GaugeModelTree = GaugeTreeFixture;
+
+TEST_F(GaugeModelTree, ReloadMakesRowsForGroupsAndUnknownCodesOnly)
+{
+    const auto group = addGroupItem("G");
+    addItem(99, "Mystery", rect(10, 20, 30, 40));
+    addItem(10, "Hidden");
+    addItem(16, "Sixteen");
+    const auto bare = addItem(SwatchGauge::Code, "Bare");
+    bare->deleteValue(VID_GAUGE);
+    makeModel();
+
+    EXPECT_EQ(shape(), "G[] Mystery");
+    EXPECT_EQ(m_gauges->rowCount(kelm::ModelIndex::invalid()), 2);
+    const std::shared_ptr<Gauge> mystery = top(1);
+    ASSERT_NE(dynamic_cast<UnknownGauge*>(mystery.get()), nullptr);
+    EXPECT_EQ(mystery->typeCode(), 99);
+    EXPECT_EQ(mystery->rectangle(), rect(10, 20, 30, 40));
+    EXPECT_EQ(top(0)->asGroup()->uuid(), group->getUuid());
+    EXPECT_TRUE(top(0)->groupFlag());
+    EXPECT_TRUE(m_gauges->isNameUsed(kelm::String(L"Mystery")));
+}
+
+TEST_F(GaugeModelTree, MembersFindTheirGroupOrLandAtTheTopLevel)
+{
+    MessageLog log;
+    const auto group = addGroupItem("G");
+    const auto a = addItem(SwatchGauge::Code, "A");
+    const auto b = addItem(SwatchGauge::Code, "B");
+    join(a, group);
+    join(b, group);
+    // A group item of another page: its member is not lost.
+    kelm::RCPtr<SetupItemImpl> otherPage = m_setup->setupItem()->appendChild(TID_SCREEN_PAGES);
+    kelm::RCPtr<SetupItemImpl> elsewhere = otherPage->appendChild(TID_GAUGE);
+    elsewhere->insertValueT(VID_GAUGE, GaugeGroup::TypeCode);
+    elsewhere->setUuid(kelm::Uuid(kelm::Uuid::Create));
+    const auto stray = addItem(SwatchGauge::Code, "Stray");
+    join(stray, elsewhere);
+    // A second group with the first one's UUID replaces it for the members after it.
+    const auto twin = addItem(GaugeGroup::TypeCode, "Twin");
+    twin->setUuid(group->getUuid());
+    const auto late = addItem(SwatchGauge::Code, "Late");
+    join(late, group);
+    makeModel();
+
+    EXPECT_EQ(shape(), "G[A B] Stray Twin[Late]");
+    const kelm::ModelIndex g = m_gauges->index(0, 0, kelm::ModelIndex::invalid());
+    EXPECT_EQ(m_gauges->displayText(m_gauges->index(0, 0, g), kelm::ValueRole::DisplayText).toUtf8(), "A");
+    EXPECT_TRUE(log.errors.empty());
+}
+
+TEST_F(GaugeModelTree, AGroupItemWithoutUuidGetsOneWithoutAnUndoStep)
+{
+    const auto group = addItem(GaugeGroup::TypeCode, "G");
+    ASSERT_FALSE(group->hasValue(VID_UUID_STR));
+    const std::uint32_t steps = m_history.undoPosition();
+    makeModel();
+    EXPECT_FALSE(group->getUuid().isNull());
+    EXPECT_EQ(top(0)->asGroup()->uuid(), group->getUuid());
+    EXPECT_EQ(m_history.undoPosition(), steps);
+}
+
+TEST_F(GaugeModelTree, AnItemThatFailsToLoadIsLoggedAndTheOthersLoad)
+{
+    MessageLog log;
+    addItem(SwatchGauge::Code, "First");
+    const auto broken = addItem(SwatchGauge::Code, "Broken");
+    broken->insertValueT(VID_BOOL, std::uint8_t{1});
+    const auto badGroup = addItem(GaugeGroup::TypeCode, "BadGroup");
+    badGroup->setUtf8(VID_UUID_STR, "nonsense");
+    addItem(SwatchGauge::Code, "Last");
+    makeModel();
+
+    EXPECT_EQ(shape(), "First Last");
+    EXPECT_EQ(log.errors, (std::vector<std::string>{
+                              "Failed to load Gauge 1 on page 3 due to error: broken swatch",
+                              "Failed to load Gauge 2 on page 3 due to error: Invalid Group UUID",
+                          }));
+}
+
+TEST_F(GaugeModelTree, AnUnknownGaugeKeepsItsItemThroughEditsAndAReopen)
+{
+    const auto item = addItem(99, "Mystery", rect(10, 20, 30, 40));
+    item->insertValueT(VID_COUNT, std::uint16_t{1234});
+    item->setString(VID_VARSTR, kelm::String(L"kept"));
+    std::vector<std::pair<std::uint16_t, std::uint64_t>> before;
+    for (const std::uint16_t vid : item->valueIdList())
+        before.emplace_back(vid, item->valueHash(vid));
+    addItem(SwatchGauge::Code, "Other");
+    makeModel();
+    // A structural edit renumbers and saves every gauge of the page.
+    m_gauges->deleteGauge(top(1));
+
+    std::vector<std::pair<std::uint16_t, std::uint64_t>> after;
+    for (const std::uint16_t vid : item->valueIdList())
+        after.emplace_back(vid, item->valueHash(vid));
+    EXPECT_EQ(after, before);
+
+    GaugeModel reopened(*m_page);
+    reopened.reload();
+    ASSERT_EQ(reopened.root().childCount(), 1);
+    EXPECT_EQ(reopened.root().childAt(0)->typeCode(), 99);
+    EXPECT_THROW(reopened.root().childAt(0)->addToSetup(rect(0, 0, 5, 5)), std::domain_error);
+}
+
+TEST_F(GaugeModelTree, ChangesInsideOneSetupBracketAreAnnouncedOnceAtItsEnd)
+{
+    addItem(SwatchGauge::Code, "A");
+    addItem(SwatchGauge::Code, "B");
+    makeModel();
+    std::vector<std::size_t> announcements;
+    m_gauges->changed.connect([&](const kelm::ModelSelection& rows, const kelm::Model*) { announcements.push_back(rows.size()); });
+    m_setup->beginInsert();
+    top(0)->setLeft(50);
+    top(1)->setLeft(60);
+    top(0)->setTop(70);
+    EXPECT_TRUE(announcements.empty());
+    m_setup->endInsert();
+    ASSERT_FALSE(announcements.empty());
+    EXPECT_EQ(announcements.back(), 2u) << "one signal naming both rows";
+    EXPECT_EQ(m_gauges->updateDepth(), 0);
+}
+
+TEST_F(GaugeModelTree, RefreshesMergePerGaugeAndRebuildBeforeNotifying)
+{
+    addItem(SwatchGauge::Code, "A");
+    makeModel();
+    auto& gauge = dynamic_cast<SwatchGauge&>(*top(0));
+    gauge.properties();
+    const int before = gauge.defines;
+    std::vector<int> rebuildsSeen;
+    m_gauges->gaugeChanged.connect([&](Gauge*) { rebuildsSeen.push_back(gauge.defines - before); });
+    m_gauges->beginUpdate();
+    m_gauges->queueRefresh(gauge, GaugeModel::NotifyChanged);
+    m_gauges->queueRefresh(gauge, GaugeModel::RebuildProperties);
+    m_gauges->queueRefresh(gauge, GaugeModel::NotifyChanged);
+    EXPECT_TRUE(rebuildsSeen.empty());
+    m_gauges->endUpdate();
+    EXPECT_EQ(rebuildsSeen, std::vector<int>{1}) << "one run, the rebuild first";
+}
+
+TEST_F(GaugeModelTree, UpdateScopesRefuseToCloseOrChangeWhenNoneIsOpen)
+{
+    makeModel();
+    try {
+        m_gauges->endUpdate();
+        FAIL() << "no throw";
+    } catch (const kelm::InternalException& e) {
+        EXPECT_EQ(e.message().toUtf8(), "GaugeModel: Invalid update state");
+    }
+    try {
+        m_gauges->markStructureChanged();
+        FAIL() << "no throw";
+    } catch (const kelm::InternalException& e) {
+        EXPECT_EQ(e.message().toUtf8(), "GaugeModel: Invalid update state on structure change notification");
+    }
+    EXPECT_EQ(m_gauges->updateDepth(), 0);
+}
+
+TEST_F(GaugeModelTree, StorageEventsKeepTheTreeInStep)
+{
+    const auto group = addGroupItem("G");
+    addItem(SwatchGauge::Code, "A");
+    makeModel();
+    std::vector<std::string> removed;
+    m_gauges->gaugeRemoved.connect([&](Gauge* g) { removed.push_back(g->name().toUtf8()); });
+
+    // An item that arrives is loaded and placed by its group reference.
+    m_setup->beginInsert();
+    const auto late = addItem(SwatchGauge::Code, "Late");
+    join(late, group);
+    m_setup->endInsert();
+    EXPECT_EQ(shape(), "G[Late] A");
+
+    // An item that leaves takes its gauge out of the tree.
+    late->removeFromParent();
+    EXPECT_EQ(shape(), "G[] A");
+    EXPECT_EQ(removed, std::vector<std::string>{"Late"});
+}
+
+TEST_F(GaugeModelTree, TheTreeAnswersAsAnItemModel)
+{
+    const auto group = addGroupItem("G");
+    const auto a = addItem(SwatchGauge::Code, "A", rect(0, 0, 10, 10));
+    const auto b = addItem(SwatchGauge::Code, "B", rect(5, 5, 10, 10));
+    join(a, group);
+    join(b, group);
+    addItem(SwatchGauge::Code, "C", rect(100, 100, 10, 10));
+    makeModel();
+    GaugeModel& m = *m_gauges;
+    const kelm::ModelIndex none = kelm::ModelIndex::invalid();
+    EXPECT_EQ(m.columnCount(none), 1);
+    EXPECT_EQ(m.columnTitle(0, none).toUtf8(), "Gauge Structure");
+    const kelm::ModelIndex g = m.index(0, 0, none);
+    const kelm::ModelIndex ia = m.index(0, 0, g);
+    const kelm::ModelIndex ib = m.index(1, 0, g);
+    EXPECT_EQ(m.flags(ia), 7);
+    EXPECT_TRUE(m.hasChildren(g));
+    EXPECT_FALSE(m.hasChildren(ia));
+    EXPECT_TRUE(m.canExpand(g));
+    EXPECT_FALSE(m.canExpand(ia));
+    EXPECT_TRUE(m.isExpanded(g));
+    m.setExpanded(g, false);
+    EXPECT_FALSE(m.isExpanded(g));
+    EXPECT_EQ(m.parent(ia), g);
+    EXPECT_TRUE(m.parent(g).isInvalid());
+    EXPECT_EQ(m.indexOf(*m.sharedGaugeAt(ib)), ib);
+    EXPECT_EQ(m.index(2, 0, g), none);
+
+    std::shared_ptr<Gauge> gaugeA = m.sharedGaugeAt(ia);
+    EXPECT_EQ(m.nextRowGauge(*gaugeA)->name().toUtf8(), "B");
+    EXPECT_EQ(m.previousRowGauge(*gaugeA), nullptr);
+    EXPECT_EQ(m.gaugeAtPoint({7, 7}, g)->name().toUtf8(), "B") << "the top-most row wins";
+    EXPECT_EQ(m.gaugeAtPoint({7, 7}, none)->name().toUtf8(), "G") << "rows nested deeper are not searched";
+    EXPECT_EQ(m.gaugeAtPoint({300, 200}, none), nullptr);
+
+    EXPECT_TRUE(m.setData(ia, kelm::ValueRole::DisplayText, kelm::Variant(kelm::String(L"Boost"))));
+    EXPECT_EQ(m.displayText(ia, kelm::ValueRole::DisplayText).toUtf8(), "Boost");
+    EXPECT_EQ(m.displayText(ia, kelm::ValueRole::EditText).toUtf8(), "A");
+    EXPECT_EQ(a->getString(VID_DISPLAY_NAME).toUtf8(), "Boost");
+
+    // A gone gauge's index answers nothing; two such indexes are the same row.
+    const kelm::ModelIndex kept = ib;
+    m.deleteGauge(m.sharedGaugeAt(ib));
+    EXPECT_EQ(m.displayText(kept, kelm::ValueRole::DisplayText).toUtf8(), "");
+
+    kelm::ModelSelection selection;
+    selection.add(m.index(1, 0, none));
+    selection.add(ia);
+    const auto byDepth = m.gaugesByDepth(selection);
+    ASSERT_EQ(byDepth.size(), 2u);
+    EXPECT_EQ(byDepth[0]->name().toUtf8(), "A");
+    EXPECT_EQ(m.siblingsByDepth(selection).size(), 1u);
+}
+
+} // namespace
