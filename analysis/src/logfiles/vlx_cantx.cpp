@@ -368,6 +368,29 @@ void CanTxChannel::unbindAll() noexcept
 
 // ---- The set ---------------------------------------------------------------------------
 
+CanTxSet::CanTxSet(CanTxSet&& other) noexcept
+    : enabled(other.enabled)
+    , channels(std::move(other.channels))
+{
+    other.channels.clear();
+}
+
+CanTxSet& CanTxSet::operator=(CanTxSet&& other) noexcept
+{
+    if (this != &other) {
+        unbindAll();
+        enabled = other.enabled;
+        channels = std::move(other.channels);
+        other.channels.clear();
+    }
+    return *this;
+}
+
+CanTxSet::~CanTxSet()
+{
+    unbindAll();
+}
+
 std::shared_ptr<CanTxChannel> CanTxSet::channel(std::uint8_t bus)
 {
     std::shared_ptr<CanTxChannel>& held = channels[bus];
