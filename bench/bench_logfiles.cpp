@@ -88,25 +88,29 @@ void fillCanTx(vlx::CanTxSet& set)
     }
 }
 
+// Each save starts from a set that holds no session yet, as a set built in memory does: a set
+// saved before would release its old session during the save, and that session's teardown
+// is not the save's work.
 void BM_LogFiles_CanTxSave(benchmark::State& state)
 {
-    vlx::CanTxSet set;
-    fillCanTx(set);
     for (auto _ : state) {
         state.PauseTiming();
+        auto set = std::make_unique<vlx::CanTxSet>();
+        fillCanTx(*set);
         auto session = std::make_unique<Obsidia5::Session>();
         OB5_Item item = append(OB5_getRoot(session->handle()), EQUIP_ZQ9);
-        set.unbindAll();
         state.ResumeTiming();
-        set.save(item);
+        set->save(item);
         state.PauseTiming();
-        set.unbindAll();
+        set->clear();
+        set.reset();
         session.reset();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_LogFiles_CanTxSave)->Unit(benchmark::kMillisecond);
 
+// A load into an empty set, as when a file opens; a reload also drops the set loaded before.
 void BM_LogFiles_CanTxLoad(benchmark::State& state)
 {
     Obsidia5::Session session;
@@ -117,14 +121,52 @@ void BM_LogFiles_CanTxLoad(benchmark::State& state)
         set.save(item);
         set.clear();
     }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto loaded = std::make_unique<vlx::CanTxSet>();
+        state.ResumeTiming();
+        loaded->load(item);
+        state.PauseTiming();
+        benchmark::DoNotOptimize(loaded->channels.size());
+        loaded->clear();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LogFiles_CanTxLoad)->Unit(benchmark::kMillisecond);
+
+// The same set built in memory and dropped, without storage: the floor under a load.
+void BM_LogFiles_CanTxBuild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto set = std::make_unique<vlx::CanTxSet>();
+        fillCanTx(*set);
+        state.PauseTiming();
+        set.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LogFiles_CanTxBuild)->Unit(benchmark::kMillisecond);
+
+void BM_LogFiles_CanTxReload(benchmark::State& state)
+{
+    Obsidia5::Session session;
+    OB5_Item item = append(OB5_getRoot(session.handle()), EQUIP_ZQ9);
+    {
+        vlx::CanTxSet set;
+        fillCanTx(set);
+        set.save(item);
+        set.clear();
+    }
     vlx::CanTxSet loaded;
+    loaded.load(item);
     for (auto _ : state) {
         loaded.load(item);
         benchmark::DoNotOptimize(loaded.channels.size());
     }
     loaded.clear();
 }
-BENCHMARK(BM_LogFiles_CanTxLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogFiles_CanTxReload)->Unit(benchmark::kMillisecond);
 
 void BM_LogFiles_NearestRate(benchmark::State& state)
 {

@@ -8,18 +8,37 @@
 #include "base/kelm_stringarg.h"
 #include "text/kelm_texthelpers.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace vlx {
 
 namespace {
 
-// A value stored with another size, wider ones included, counts as absent here.
+// A value stored with another size, wider ones included, counts as absent here. One byte
+// more is asked for than the value has, so one look-up tells a wider value apart.
 template <class T>
 T numberOr(OB5_Item item, std::uint16_t vid, T fallback)
 {
-    T value{};
-    if (OB5_getValueSize(item, vid) != sizeof(value))
+    unsigned char bytes[sizeof(T) + 1];
+    if (OB5_getValue(item, vid, bytes, sizeof(bytes)) != sizeof(T))
         return fallback;
-    return Obsidia5::getValueExact(item, vid, &value, sizeof(value)) ? value : fallback;
+    T value;
+    std::memcpy(&value, bytes, sizeof(T));
+    return value;
+}
+
+// The name of a row's item, read as UTF-8 as the engine keeps it. The buffer keeps its room
+// from one row to the next, so that most names take a single read.
+kelm::String readName(OB5_Item item)
+{
+    thread_local std::string buffer;
+    if (buffer.capacity() < 128)
+        buffer.reserve(128);
+    if (!Obsidia5::getUtf8(item, VID_NAME, buffer))
+        return kelm::String();
+    return kelm::String::fromUtf8(buffer);
 }
 
 template <class T>
@@ -30,7 +49,7 @@ void writeNumber(OB5_Item item, std::uint16_t vid, T value)
 
 void writeText(OB5_Item item, std::uint16_t vid, const kelm::String& text)
 {
-    OB5_setUtf16(item, vid, text.ToStdWstring().c_str());
+    OB5_setUtf16(item, vid, text.wc_str());
 }
 
 bool isAttached(OB5_Item item)
@@ -43,13 +62,32 @@ bool isAttached(OB5_Item item)
 template <class List>
 void saveRows(List& list, OB5_Item parent, std::uint16_t typeId)
 {
+    // The rows without an attached item get theirs in one append, in row order. The new items
+    // are taken before any of them moves.
+    std::int32_t unbound = 0;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const auto& object = list.rowAt(row);
+        if (object && !isAttached(object->binding.isBound() ? object->binding.item() : nullptr))
+            ++unbound;
+    }
+    std::vector<OB5_Item> fresh;
+    if (unbound > 0) {
+        const std::int32_t first = OB5_getItemCount(parent, typeId);
+        if (OB5_appendItems(parent, typeId, unbound) == OB5_OK) {
+            fresh.reserve(static_cast<std::size_t>(unbound));
+            for (std::int32_t i = 0; i < unbound; ++i)
+                fresh.push_back(OB5_getItem(parent, typeId, first + i));
+        }
+    }
+    std::size_t nextFresh = 0;
+
     for (int row = 0; row < list.rowCount(); ++row) {
         const auto& object = list.rowAt(row);
         if (!object)
             continue;
         OB5_Item item = object->binding.isBound() ? object->binding.item() : nullptr;
         if (!isAttached(item)) {
-            item = Obsidia5::appendItem(parent, typeId);
+            item = nextFresh < fresh.size() ? fresh[nextFresh++] : nullptr;
             if (item == nullptr)
                 continue;
             object->binding.bind(item);
@@ -60,6 +98,9 @@ void saveRows(List& list, OB5_Item parent, std::uint16_t typeId)
         if (index >= 0 && index != row)
             OB5_moveItem(OB5_getParent(item), typeId, index, row);
     }
+    // A row object that stands in the list twice took one item; the other goes again.
+    for (std::size_t i = nextFresh; i < fresh.size(); ++i)
+        OB5_deleteItem(fresh[i]);
 }
 
 // A new row object loaded from each attached child of the type, in storage order.
@@ -191,7 +232,7 @@ CanTxSubSignal::~CanTxSubSignal()
 void CanTxSubSignal::load(OB5_Item item)
 {
     binding.bind(item);
-    name = Obsidia5::getUtf8String(item, VID_NAME);
+    name = readName(item);
     bitMask = numberOr<std::uint64_t>(item, VID_BITMASK_64, 0);
 }
 
@@ -217,7 +258,7 @@ void CanTxSignal::load(OB5_Item item)
 {
     clearUnbound(aliases);
     binding.bind(item);
-    name = Obsidia5::getUtf8String(item, VID_NAME);
+    name = readName(item);
     identifier = numberOr<std::uint16_t>(item, VID_IDNUM, 0);
     startBit = numberOr<std::uint8_t>(item, VID_CAN_DBC_START_BIT, 0);
     length = numberOr<std::uint8_t>(item, VID_CAN_DBC_LENGTH, 0);
@@ -326,6 +367,29 @@ void CanTxChannel::unbindAll() noexcept
 }
 
 // ---- The set ---------------------------------------------------------------------------
+
+CanTxSet::CanTxSet(CanTxSet&& other) noexcept
+    : enabled(other.enabled)
+    , channels(std::move(other.channels))
+{
+    other.channels.clear();
+}
+
+CanTxSet& CanTxSet::operator=(CanTxSet&& other) noexcept
+{
+    if (this != &other) {
+        unbindAll();
+        enabled = other.enabled;
+        channels = std::move(other.channels);
+        other.channels.clear();
+    }
+    return *this;
+}
+
+CanTxSet::~CanTxSet()
+{
+    unbindAll();
+}
 
 std::shared_ptr<CanTxChannel> CanTxSet::channel(std::uint8_t bus)
 {

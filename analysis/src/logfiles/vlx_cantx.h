@@ -242,6 +242,16 @@ public:
 class CanTxSet
 {
 public:
+    CanTxSet() = default;
+    // A copy would share the channels, and dropping it would unbind them under the original.
+    CanTxSet(const CanTxSet&) = delete;
+    CanTxSet& operator=(const CanTxSet&) = delete;
+    CanTxSet(CanTxSet&& other) noexcept;
+    CanTxSet& operator=(CanTxSet&& other) noexcept;
+    // Unbinds everything first, as clear does: dropping a set, on any road, leaves the stored
+    // definitions as they are. Only a row object dropped on its own deletes its item.
+    ~CanTxSet();
+
     // The channel of the bus, made empty on first use.
     std::shared_ptr<CanTxChannel> channel(std::uint8_t bus);
     void unbindAll() noexcept;

@@ -11,17 +11,51 @@ namespace {
 
 using Wide = __int128;
 
-// Negative, zero or positive as the interval of a is shorter than, equal to or longer than
-// that of b, compared exactly. Units that are not positive count as the longest interval.
-int compareIntervals(const RateSpec& a, const RateSpec& b)
+// The effective rate of a row in plain terms, so that a walk over the rows keeps them in
+// registers instead of passing a rate record through memory for every row.
+struct Terms
 {
-    const bool aValid = a.unitsPerSecond > 0;
-    const bool bValid = b.unitsPerSecond > 0;
+    std::uint8_t kind;
+    std::int64_t value;
+    std::int64_t unitsPerSecond;
+};
+
+inline Terms effectiveTerms(const LogRateItem& item) noexcept
+{
+    if (item.kind != RateSpec::Fixed)
+        return {item.kind, 1, 1};
+    Wide value = item.interval;
+    if (item.multiplier != 0)
+        value *= item.multiplier;
+    if (value == 0)
+        return {RateSpec::Off, 1, 1};
+    if (value > std::numeric_limits<std::int64_t>::max() || value < std::numeric_limits<std::int64_t>::min())
+        return {RateSpec::Undefined, 1, 1};
+    return {RateSpec::Fixed, static_cast<std::int64_t>(value), item.unitsPerSecond};
+}
+
+// Negative, zero or positive as the interval value / units of a is shorter than, equal to or
+// longer than that of b, compared exactly. Units that are not positive count as the longest
+// interval.
+inline int compareIntervals(std::int64_t aValue, std::int64_t aUnits, std::int64_t bValue, std::int64_t bUnits) noexcept
+{
+    const bool aValid = aUnits > 0;
+    const bool bValid = bUnits > 0;
     if (!aValid || !bValid)
         return aValid == bValid ? 0 : (aValid ? -1 : 1);
-    const Wide left = Wide{a.value} * b.unitsPerSecond;
-    const Wide right = Wide{b.value} * a.unitsPerSecond;
+    // 64 bits hold the products of every usual rate; the wide ones only the rest.
+    std::int64_t left64 = 0;
+    std::int64_t right64 = 0;
+    if (!__builtin_mul_overflow(aValue, bUnits, &left64) && !__builtin_mul_overflow(bValue, aUnits, &right64))
+        return left64 < right64 ? -1 : (left64 > right64 ? 1 : 0);
+    const Wide left = Wide{aValue} * bUnits;
+    const Wide right = Wide{bValue} * aUnits;
     return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+int compareIntervals(const RateSpec& a, const RateSpec& b) noexcept
+{
+    return compareIntervals(a.value, a.unitsPerSecond, b.value, b.unitsPerSecond);
 }
 
 } // namespace
@@ -47,16 +81,8 @@ LogRateItem LogRateItem::defaultItem()
 
 RateSpec LogRateItem::effectiveRate() const
 {
-    if (kind != RateSpec::Fixed)
-        return RateSpec::ofKind(kind);
-    Wide value = interval;
-    if (multiplier != 0)
-        value *= multiplier;
-    if (value == 0)
-        return RateSpec::ofKind(RateSpec::Off);
-    if (value > std::numeric_limits<std::int64_t>::max() || value < std::numeric_limits<std::int64_t>::min())
-        return RateSpec::undefined();
-    return {RateSpec::Fixed, static_cast<std::int64_t>(value), unitsPerSecond};
+    const Terms terms = effectiveTerms(*this);
+    return {terms.kind, terms.value, terms.unitsPerSecond};
 }
 
 // ---- Traits ----------------------------------------------------------------------------
@@ -136,21 +162,21 @@ kelm::ModelIndex LogRateModel::indexOfRate(const RateSpec& rate) const
 
 RateSpec LogRateModel::nearestRate(const RateSpec& rate) const
 {
-    const RateSpec* remembered = nullptr;
-    RateSpec rememberedRate;
+    // The row is remembered, not its rate: copying a rate record for every row stalls on
+    // the store of its kind byte.
+    const LogRateItem* remembered = nullptr;
     for (const LogRateItem& row : rows()) {
-        const RateSpec own = row.effectiveRate();
+        const Terms own = effectiveTerms(row);
         if (own.kind == RateSpec::Off)
             continue;
-        const int compared = compareIntervals(own, rate);
-        if (own.kind == rate.kind && compared == 0)
-            return own;
+        const int compared = compareIntervals(own.value, own.unitsPerSecond, rate.value, rate.unitsPerSecond);
+        if ((own.kind == rate.kind && compared == 0) || (compared > 0 && remembered == nullptr))
+            return {own.kind, own.value, own.unitsPerSecond};
         if (compared > 0)
-            return remembered != nullptr ? rememberedRate : own;
-        rememberedRate = own;
-        remembered = &rememberedRate;
+            break;
+        remembered = &row;
     }
-    return remembered != nullptr ? rememberedRate : RateSpec::undefined();
+    return remembered != nullptr ? remembered->effectiveRate() : RateSpec::undefined();
 }
 
 bool LogRateModel::settingIntervalAtLeast(const LogRateSetting& setting) const

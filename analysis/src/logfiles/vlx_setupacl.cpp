@@ -374,6 +374,10 @@ SetupAclModel::SetupAclModel(OB5_Item root)
 
 std::uint16_t SetupAclModel::minApiVersion() const
 {
+    // A value of any other size reads as 0, a wider one too: the engine would hand over its
+    // first two bytes.
+    if (OB5_getValueSize(m_acl, VID_MIN_API_VERSION) != sizeof(std::uint16_t))
+        return 0;
     return Obsidia5::getU16Or(m_acl, VID_MIN_API_VERSION, 0);
 }
 

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace vlx;
 using stftest::addChild;
@@ -416,4 +418,258 @@ TEST_F(CanTxTest, LoadedSavedIntoAFreshSessionAndLoadedAgainIsEqual)
     EXPECT_FALSE(sameContent(again, original));
     again.clear();
     loaded.clear();
+}
+
+// ---- Stored values as other writers leave them ---------------------------------------------
+
+TEST_F(CanTxTest, LoadReadsValuesOfTheirOwnSizeOnly)
+{
+    OB5_Item set = addChild(sessionItem(), TID_CAN_TRANSMIT);
+    setNumber<std::uint16_t>(set, VID_ENABLED, 1);              // 2 bytes where 1 belongs
+    OB5_Item bus = addChild(set, TID_CHANNEL);
+    setNumber<std::uint32_t>(bus, VID_IDNUM, 0x0305);           // 4 where 2 belong
+    OB5_Item frame = addChild(bus, TID_MESSAGE);
+    setNumber<std::uint16_t>(frame, VID_CANCODE, 0x123 << 5);
+    setNumber<std::uint32_t>(frame, VID_EXT_CAN_CODE, 0x18FF0001U << 3);
+    setNumber<std::uint16_t>(frame, VID_CAN_DLC, 8);
+    setNumber<std::uint8_t>(frame, VID_MILLISECS, 50);
+    OB5_Item sig = addChild(frame, TID_SIGNAL);
+    setNumber<std::uint8_t>(sig, VID_IDNUM, 7);
+    setNumber<std::uint16_t>(sig, VID_CAN_DBC_START_BIT, 3);
+    setNumber<std::uint8_t>(sig, VID_CAN_DBC_LENGTH, 12);
+    setNumber<std::uint8_t>(sig, VID_LITTLE_ENDIAN, 2);
+    OB5_Item value = addChild(sig, TID_ALIAS);
+    setNumber<std::uint32_t>(value, VID_BITMASK_64, 0xFFFFFFFF);
+    // A bus of its own number 9 and a message with no identifier at all.
+    OB5_Item second = addChild(set, TID_CHANNEL);
+    setNumber<std::uint16_t>(second, VID_IDNUM, 0x0109);
+    addChild(second, TID_MESSAGE);
+
+    CanTxSet loaded;
+    loaded.load(sessionItem());
+    EXPECT_FALSE(loaded.enabled);
+    ASSERT_EQ(loaded.channels.size(), 2U);
+    ASSERT_TRUE(loaded.channels.count(0));
+    ASSERT_TRUE(loaded.channels.count(9));
+    const auto& first = loaded.channels.at(0);
+    EXPECT_EQ(first->bus, 0);
+    ASSERT_EQ(first->messages.rowCount(), 1);
+    const auto& read = first->messages.rowAt(0);
+    EXPECT_EQ(read->identifier, 0x18FF0001U | 0x20000000U);   // the extended form wins
+    EXPECT_EQ(read->dlc, 0);
+    EXPECT_EQ(read->period, 0);
+    ASSERT_EQ(read->signalList.rowCount(), 1);
+    const auto& readSignal = read->signalList.rowAt(0);
+    EXPECT_EQ(readSignal->identifier, 0);
+    EXPECT_EQ(readSignal->startBit, 0);
+    EXPECT_EQ(readSignal->length, 12);
+    EXPECT_EQ(readSignal->dataType, 0);   // absent: 0, not the default of a new signal
+    EXPECT_TRUE(readSignal->littleEndian);
+    EXPECT_TRUE(readSignal->name.empty());
+    ASSERT_EQ(readSignal->aliases.rowCount(), 1);
+    EXPECT_EQ(readSignal->aliases.rowAt(0)->bitMask, 0U);
+    const auto& plain = loaded.channels.at(9)->messages.rowAt(0);
+    EXPECT_EQ(plain->identifier, 0U);
+    EXPECT_EQ(plain->period, 0);
+    loaded.clear();
+}
+
+TEST_F(CanTxTest, LoadOfHostileTextsAndWideTrees)
+{
+    OB5_Item set = addChild(sessionItem(), TID_CAN_TRANSMIT);
+    OB5_Item bus = addChild(set, TID_CHANNEL);
+    OB5_Item frame = addChild(bus, TID_MESSAGE);
+    ASSERT_EQ(OB5_appendItems(frame, TID_SIGNAL, 2000), OB5_OK);
+    OB5_Item first = OB5_getItem(frame, TID_SIGNAL, 0);
+    stftest::setRaw(first, VID_NAME, std::string("\xff\xfe\x80 broken", 10));
+    stftest::setText(OB5_getItem(frame, TID_SIGNAL, 1), VID_NAME, std::string(100000, 'n'));
+    stftest::setRaw(OB5_getItem(frame, TID_SIGNAL, 2), VID_NAME, std::string("ab\0cd", 5));
+
+    CanTxSet loaded;
+    loaded.load(sessionItem());
+    const auto& signals = loaded.channel(0)->messages.rowAt(0)->signalList;
+    ASSERT_EQ(signals.rowCount(), 2000);
+    EXPECT_EQ(signals.rowAt(1)->name.length(), 100000U);
+    EXPECT_EQ(signals.rowAt(2)->name, L"ab");
+
+    // Saved into a fresh session and read again: the same.
+    Obsidia5::Session fresh;
+    OB5_Item freshItem = addChild(OB5_getRoot(fresh.handle()), EQUIP_ZQ9);
+    loaded.unbindAll();
+    loaded.save(freshItem);
+    CanTxSet again;
+    again.load(freshItem);
+    EXPECT_TRUE(sameContent(again, loaded));
+    again.clear();
+    loaded.clear();
+}
+
+TEST_F(CanTxTest, SavedValuesAndNamesOfEveryLevel)
+{
+    CanTxSet set;
+    auto bus = set.channel(254);
+    const std::pair<std::uint32_t, const wchar_t*> frames[] = {
+        {0x123, L"Message: 0x123"},
+        {0x7, L"Message: 0x007"},
+        {0x18FF0001 | 0x20000000, L"Message: 0x18FF0001"},
+        {0x1 | 0x20000000, L"Message: 0x00000001"},
+    };
+    for (const auto& [id, name] : frames)
+        bus->messages.append(message(id));
+    set.save(sessionItem());
+    OB5_Item setItem = OB5_getItem(sessionItem(), TID_CAN_TRANSMIT, 0);
+    ASSERT_NE(setItem, nullptr);
+    EXPECT_EQ(OB5_getValueSize(setItem, VID_ENABLED), 1U);
+    EXPECT_EQ(storedNumber<std::uint8_t>(setItem, VID_ENABLED, 9), 0);
+    OB5_Item busItem = OB5_getItem(setItem, TID_CHANNEL, 0);
+    EXPECT_EQ(Obsidia5::getUtf8String(busItem, VID_NAME), L"CAN TX 255");
+    EXPECT_EQ(OB5_getValueSize(busItem, VID_IDNUM), 2U);
+    EXPECT_EQ(storedNumber<std::uint16_t>(busItem, VID_IDNUM), 254);
+    for (int i = 0; i < 4; ++i) {
+        OB5_Item item = OB5_getItem(busItem, TID_MESSAGE, i);
+        EXPECT_EQ(Obsidia5::getUtf8String(item, VID_NAME), frames[i].second) << i;
+        const bool extended = (frames[i].first & 0x20000000) != 0;
+        EXPECT_EQ(stftest::hasValue(item, VID_CANCODE), !extended) << i;
+        EXPECT_EQ(stftest::hasValue(item, VID_EXT_CAN_CODE), extended) << i;
+        EXPECT_EQ(OB5_getValueSize(item, VID_CAN_DLC), 1U);
+        EXPECT_EQ(OB5_getValueSize(item, VID_MILLISECS), 2U);
+        EXPECT_EQ(storedNumber<std::uint16_t>(item, VID_MILLISECS), 100);
+    }
+    // A standard identifier stored over an extended one removes it, and the reverse.
+    bus->messages.rowAt(2)->identifier = 0x55;
+    bus->messages.rowAt(0)->identifier = 0x55 | 0x20000000;
+    set.save(sessionItem());
+    EXPECT_FALSE(stftest::hasValue(OB5_getItem(busItem, TID_MESSAGE, 2), VID_EXT_CAN_CODE));
+    EXPECT_EQ(storedNumber<std::uint16_t>(OB5_getItem(busItem, TID_MESSAGE, 2), VID_CANCODE), 0x55 << 5);
+    EXPECT_FALSE(stftest::hasValue(OB5_getItem(busItem, TID_MESSAGE, 0), VID_CANCODE));
+    EXPECT_EQ(storedNumber<std::uint32_t>(OB5_getItem(busItem, TID_MESSAGE, 0), VID_EXT_CAN_CODE), 0x55U << 3);
+    // Saving again writes into the same items.
+    EXPECT_EQ(OB5_getItemCount(setItem, TID_CHANNEL), 1);
+    EXPECT_EQ(OB5_getItemCount(busItem, TID_MESSAGE), 4);
+    set.clear();
+}
+
+TEST_F(CanTxTest, SaveIntoADetachedSetItemWritesNothing)
+{
+    OB5_Item setItem = addChild(sessionItem(), TID_CAN_TRANSMIT);
+    CanTxSet set;
+    set.channel(0)->messages.append(message(1));
+    set.save(sessionItem());
+    ASSERT_EQ(OB5_getItemCount(setItem, TID_CHANNEL), 1);
+    set.clear();
+
+    // Where the session item itself is gone, nothing is made anywhere.
+    OB5_Item gone = sessionItem();
+    ASSERT_EQ(OB5_deleteItem(gone), OB5_OK);
+    CanTxSet other;
+    other.channel(0)->messages.append(message(2));
+    other.save(gone);
+    EXPECT_FALSE(other.channel(0)->binding.isBound());
+    EXPECT_FALSE(other.channel(0)->messages.rowAt(0)->binding.isBound());
+    other.clear();
+}
+
+TEST_F(CanTxTest, RemovedRowsDeleteTheirItemsAndEverythingBelow)
+{
+    CanTxSet set;
+    auto bus = set.channel(0);
+    auto frame = message(1);
+    auto engine = signal(L"Engine");
+    engine->aliases.append(alias(1, L"On"));
+    engine->aliases.append(alias(2, L"Off"));
+    frame->signalList.append(engine);
+    frame->signalList.append(signal(L"Gear"));
+    bus->messages.append(frame);
+    set.save(sessionItem());
+    OB5_Item frameItem = frame->binding.item();
+    OB5_Item engineItem = engine->binding.item();
+    ASSERT_EQ(OB5_getItemCount(engineItem, TID_ALIAS), 2);
+
+    engine->aliases.removeAt(0);
+    EXPECT_EQ(OB5_getItemCount(engineItem, TID_ALIAS), 1);
+    EXPECT_EQ(Obsidia5::getUtf8String(OB5_getItem(engineItem, TID_ALIAS, 0), VID_NAME), L"Off");
+
+    // The signal object outlives its row: its item goes only when the last holder lets go.
+    frame->signalList.removeAt(0);
+    EXPECT_FALSE(OB5_isItemDetached(engineItem));
+    engine.reset();
+    EXPECT_TRUE(OB5_isItemDetached(engineItem));
+    EXPECT_EQ(OB5_getItemCount(frameItem, TID_SIGNAL), 1);
+
+    // A row whose item another hand deleted is dropped without touching storage.
+    OB5_Item gearItem = frame->signalList.rowAt(0)->binding.item();
+    ASSERT_EQ(OB5_deleteItem(frameItem), OB5_OK);
+    EXPECT_TRUE(OB5_isItemDetached(gearItem));
+    bus->messages.removeAt(0);
+    frame.reset();
+    EXPECT_EQ(OB5_getItemCount(bus->binding.item(), TID_MESSAGE), 0);
+    set.clear();
+}
+
+TEST_F(CanTxTest, ObjectsOutliveTheirSessionHandle)
+{
+    CanTxSet set;
+    {
+        Obsidia5::Session other;
+        OB5_Item item = addChild(OB5_getRoot(other.handle()), EQUIP_ZQ9);
+        set.channel(3)->messages.append(message(5));
+        set.save(item);
+        EXPECT_TRUE(set.channel(3)->binding.isBound());
+    }
+    // The bindings still count the session; dropping bound objects is harmless.
+    EXPECT_NE(set.channel(3)->binding.item(), nullptr);
+    set.channels.clear();
+}
+
+TEST(CanTx, ListTextsOfRolesAndSorting)
+{
+    CanTxChannel bus(0);
+    for (const std::uint32_t id : {200U, 1000U, 0x18FF0001U | 0x20000000U, 3U})
+        bus.messages.append(message(id));
+    EXPECT_EQ(bus.messages.text(kelm::ModelIndex(2, 0), kelm::ValueRole::DisplayText), L"419364865");
+    EXPECT_TRUE(bus.messages.text(kelm::ModelIndex(2, 0), kelm::ValueRole::EditText).empty());
+    EXPECT_TRUE(bus.messages.text(kelm::ModelIndex(4, 0), kelm::ValueRole::DisplayText).empty());
+    EXPECT_TRUE(bus.messages.text(kelm::ModelIndex(-1, 0), kelm::ValueRole::DisplayText).empty());
+
+    std::vector<int> rows{0, 1, 2, 3};
+    bus.messages.sort(bus.messages, rows, 0, kelm::ModelSortMode::Ascending);
+    EXPECT_EQ(rows, (std::vector<int>{1, 0, 3, 2}));   // "1000", "200", "3", "419364865"
+    bus.messages.sort(bus.messages, rows, 0, kelm::ModelSortMode::Descending);
+    EXPECT_EQ(rows, (std::vector<int>{2, 3, 0, 1}));
+    const std::vector<int> before = rows;
+    bus.messages.sort(bus.messages, rows, 0, static_cast<kelm::ModelSortMode>(0));
+    EXPECT_EQ(rows, before);
+
+    CanTxMessage frame;
+    auto engine = signal(L"Engine");
+    engine->aliases.append(alias(1, L"On"));
+    engine->aliases.append(alias(0x1234, L"Mode"));
+    frame.signalList.append(signal(L"engine2"));
+    frame.signalList.append(engine);
+    EXPECT_EQ(frame.signalList.text(kelm::ModelIndex(1, 0), kelm::ValueRole::EditText), L"0x01: On\r\n0x1234: Mode");
+    EXPECT_TRUE(frame.signalList.text(kelm::ModelIndex(0, 0), kelm::ValueRole::EditText).empty());
+    EXPECT_EQ(frame.signalList.findText(L"ENGINE", kelm::ValueRole::DisplayText, false).row(), 1);
+    EXPECT_EQ(frame.signalList.findText(L"ENGINE", kelm::ValueRole::DisplayText, true).row(), -1);
+    EXPECT_EQ(frame.signalList.findText(L"Engine", kelm::ValueRole::DisplayText, true).row(), 1);
+    EXPECT_EQ(frame.signalList.findText(L"Engin", kelm::ValueRole::DisplayText, false).row(), -1);
+    EXPECT_EQ(engine->aliases.findText(L"mode", kelm::ValueRole::DisplayText, false).row(), 1);
+    EXPECT_EQ(engine->aliases.findText(L"0x01: On", kelm::ValueRole::EditText, false).row(), -1);
+}
+
+TEST_F(CanTxTest, DroppingALoadedSetLeavesTheStoredDefinitions)
+{
+    {
+        CanTxSet set;
+        set.channel(1)->messages.append(message(0x10));
+        set.save(sessionItem());
+        set.clear();
+    }
+    {
+        CanTxSet loaded;
+        loaded.load(sessionItem());
+        ASSERT_EQ(loaded.channels.size(), 1U);
+    }
+    OB5_Item setItem = OB5_getItem(sessionItem(), TID_CAN_TRANSMIT, 0);
+    ASSERT_EQ(OB5_getItemCount(setItem, TID_CHANNEL), 1);
+    EXPECT_EQ(OB5_getItemCount(OB5_getItem(setItem, TID_CHANNEL, 0), TID_MESSAGE), 1);
 }

@@ -141,3 +141,47 @@ TEST(LegacySetup, HolderSharesOneSession)
     first.reset();
     EXPECT_FALSE(first);
 }
+
+TEST(LegacySetup, ScheduleGroupsOfUnevenLists)
+{
+    // list 3: a0 a1; list 4: b0..b3; list 5: c0..c6; list 6: d0..d11; lists 0 to 2 take no part.
+    LogScheduleLists lists;
+    const auto word = [](int list, int i) { return static_cast<std::uint16_t>(list * 256 + i); };
+    const int sizes[] = {0, 0, 0, 2, 4, 7, 12};
+    for (int list = 0; list < 7; ++list) {
+        for (int i = 0; i < (list < 3 ? 3 : sizes[list]); ++i)
+            ASSERT_TRUE(lists.add(static_cast<std::size_t>(list), kelm::String::number(list * 100 + i),
+                                  static_cast<std::uint8_t>(list), static_cast<std::uint8_t>(i)));
+    }
+    const auto a = [&](int i) { return word(3, i); };
+    const auto b = [&](int i) { return word(4, i); };
+    const auto c = [&](int i) { return word(5, i); };
+    const auto d = [&](int i) { return word(6, i); };
+    const std::vector<Words> expected = {
+        {a(0), a(1), b(0), b(1), b(2), c(0), c(1), d(0), d(1)},
+        {a(0), a(1), b(3), c(2), c(3), d(2), d(3)},
+        {a(0), a(1), b(0), b(1), b(2), c(4), d(4)},
+        {a(0), a(1), b(3), c(5), d(5)},
+        {a(0), a(1), b(0), b(1), b(2), c(6), d(6)},
+        {a(0), a(1), b(3), c(0), c(1), d(7)},
+        {a(0), a(1), b(0), b(1), b(2), c(2), c(3), d(8)},
+        {a(0), a(1), b(3), c(4), d(9)},
+        {a(0), a(1), b(0), b(1), b(2), c(5), d(10)},
+        {a(0), a(1), b(3), c(6), d(11)},
+    };
+    Words table(500, 0x1234);   // a larger buffer is cut to the table's size
+    lists.buildTable(table);
+    ASSERT_EQ(table.size(), 10U * 2 + 5U * 4 + 2U * 7 + 12U + 11U);
+    EXPECT_EQ(table.back(), LogScheduleLists::TableEnd);
+    EXPECT_EQ(std::count(table.begin(), table.end(), LogScheduleLists::RowEnd), 10);
+    EXPECT_EQ(tableRows(table), expected);
+
+    // Empty lists: ten row ends and the table end.
+    LogScheduleLists none;
+    EXPECT_FALSE(none.add(7, L"x", 1, 2));
+    EXPECT_FALSE(none.add(static_cast<std::size_t>(-1), L"x", 1, 2));
+    none.buildTable(table);
+    Words empty(10, LogScheduleLists::RowEnd);
+    empty.push_back(LogScheduleLists::TableEnd);
+    EXPECT_EQ(table, empty);
+}

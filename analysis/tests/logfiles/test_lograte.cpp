@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,4 +211,72 @@ TEST(LogRateModel, SetTimeBaseOnlyWhenItChanges)
     const std::vector<std::string> texts = rowTexts(fixed);
     fixed.setTimeBase(ms(7));
     EXPECT_EQ(rowTexts(fixed), texts);
+}
+
+TEST(LogRateModel, NearestRateWalksTheRowsAsTheyStand)
+{
+    std::vector<std::string> log;
+    RecordingModel model(log);
+    // Not in order, with off rows and another kind (its interval 1/1 s) among them.
+    model.fillRows({LogRateItem::make(RateSpec::Off, 0, 1, 1000), LogRateItem::make(RateSpec::Fixed, 0, 5, 1000),
+                    LogRateItem::make(RateSpec::Variable, 0, 1, 1), LogRateItem::make(RateSpec::Fixed, 0, 20, 1000),
+                    LogRateItem::make(RateSpec::Off, 0, 1, 1000), LogRateItem::make(RateSpec::Fixed, 0, 10, 1000)});
+    const struct
+    {
+        RateSpec asked;
+        RateSpec nearest;
+    } cases[] = {
+        {ms(1), ms(5)},                                  // none faster: the first slower row
+        {ms(5), ms(5)},
+        {ms(7), ms(5)},                                  // the variable row (1 s) is slower
+        {{RateSpec::Fixed, 3, 1}, ms(10)},               // 3 s: no slower row, the last one
+        {ms(15), ms(5)},
+        {RateSpec::ofKind(RateSpec::Variable), RateSpec::ofKind(RateSpec::Variable)},
+        {{RateSpec::Fixed, std::numeric_limits<std::int64_t>::max(), 1}, ms(10)},
+        {{RateSpec::Fixed, 5, 0}, ms(10)},               // no units: the longest of all
+        {{RateSpec::Fixed, -5, 1000}, ms(5)},
+    };
+    for (const auto& c : cases) {
+        const RateSpec got = model.nearestRate(c.asked);
+        EXPECT_EQ(got.kind, c.nearest.kind) << c.asked.value << "/" << c.asked.unitsPerSecond;
+        EXPECT_TRUE(got.equals(c.nearest)) << c.asked.value << "/" << c.asked.unitsPerSecond << " gave " << got.value
+                                           << "/" << got.unitsPerSecond;
+    }
+}
+
+TEST(LogRateModel, ZQ9RowTextsAndLookUps)
+{
+    LogRateModelZQ9 model;
+    const wchar_t* const texts[] = {L"OFF", L"1 KHz", L"500 Hz", L"200 Hz"};
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(model.displayText(kelm::ModelIndex(row, 0), kelm::ValueRole::DisplayText), texts[row]) << row;
+    EXPECT_EQ(model.rowAt(15).text, L"1 min");
+    EXPECT_EQ(model.rowAt(16).text, L"2 min");
+    EXPECT_EQ(model.rowAt(17).text, L"5 min");
+
+    EXPECT_EQ(model.indexOfRate(ms(2)).row(), 2);
+    EXPECT_EQ(model.indexOfRate({RateSpec::Fixed, 2000, 1000000}).row(), 2);
+    EXPECT_FALSE(model.indexOfRate(ms(3)).isValid());
+    EXPECT_EQ(model.indexOfRate(RateSpec::ofKind(RateSpec::Off)).row(), 0);
+    const LogRateItem unknown = model.itemForRate(ms(3));
+    EXPECT_EQ(unknown.kind, RateSpec::Fixed);
+    EXPECT_TRUE(unknown.effectiveRate().equals(ms(1)));
+    EXPECT_EQ(model.itemForText(L"500 hz").text, L"1 KHz");   // texts compare exactly
+    EXPECT_EQ(model.itemForText(L"500 Hz").interval, 2000);
+    EXPECT_EQ(model.itemForText(L"").text, LogRateItem::defaultItem().text);
+}
+
+TEST(LogRateModel, YK35RowsAreMultiplesOfTheTimeBase)
+{
+    LogRateModelYK35 model;
+    const std::int64_t multipliers[] = {1, 2, 4, 5, 8, 10, 20, 25, 40, 50, 100, 125, 200, 250, 500, 1000};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE(model.rowAt(i + 1).effectiveRate().equals(ms(multipliers[i]))) << i;
+    const kelm::RCPtr<LogRateModel> copy = model.clone();
+    copy->setTimeBase({RateSpec::Fixed, 1, 10000});
+    EXPECT_TRUE(copy->rowAt(16).effectiveRate().equals(ms(100)));
+    EXPECT_TRUE(copy->rateForSetting({5, 0}).equals(ms(100)));
+    EXPECT_EQ(copy->rowAt(0).kind, RateSpec::Off);
+    EXPECT_TRUE(model.rowAt(16).effectiveRate().equals(ms(1000)));
+    EXPECT_TRUE(model.timeBase().equals(ms(1)));
 }

@@ -499,3 +499,317 @@ TEST(SetupAcl, UserIdentityIsTheEffectiveUserId)
     EXPECT_EQ(identity.rfind("uid-", 0), 0U);
     EXPECT_EQ(identity.substr(4), std::to_string(geteuid()));
 }
+
+// ---- Stored texts made outside this program ------------------------------------------------
+
+namespace {
+
+// Made by the stored scheme with another tool: SHA-256 over "QWxhZGRpbjpvcGVu:Secret", the
+// first 24 bytes in base64.
+constexpr const char* SecretStored = "0$QWxhZGRpbjpvcGVu$JP373c6RWRDVZlTfl6RE2Ck9jhtuwaZ9";
+// The same salt with the UTF-8 bytes of "p\u00e4ss".
+constexpr const char* UmlautStored = "0$QWxhZGRpbjpvcGVu$kEdDgiBDUaU75mDCVM1gGp3ILTjuTv6U";
+
+OB5_Item storedGroup(AclStore& file, const std::string& name, const std::string& stored)
+{
+    OB5_Item item = file.group(name);
+    setText(item, VID_PASSWORD, stored);
+    return item;
+}
+
+} // namespace
+
+TEST(SetupAcl, StoredTextsOfAnotherToolMatchTheirPasswordOnly)
+{
+    AclStore file;
+    storedGroup(file, "Engineers", SecretStored);
+    storedGroup(file, "Umlaut", UmlautStored);
+    SetupAclStore acl(file.session);
+    SetupAclGroupList& groups = acl.model()->groups();
+    ASSERT_GE(groups.rowCount(), 2);
+    const SetupAclGroupPtr engineers = groups.rowAt(0);
+    const SetupAclGroupPtr umlaut = groups.rowAt(1);
+
+    const std::pair<const char*, bool> passwords[] = {
+        {"Secret", true}, {"secret", false}, {"SECRET", false}, {"Secret ", false},
+        {"Secre", false}, {"", false},       {"Secret\n", false},
+    };
+    for (const auto& [password, matches] : passwords)
+        EXPECT_EQ(engineers->checkPassword(password), matches) << password;
+    EXPECT_TRUE(umlaut->checkPassword(kelm::String(L"p\u00e4ss").toUtf8()));
+    EXPECT_FALSE(umlaut->checkPassword(kelm::String(L"P\u00c4SS").toUtf8()));
+    EXPECT_EQ(acl.model()->findGroupForPassword("Secret"), engineers);
+}
+
+TEST(SetupAcl, HostileStoredTextsNeverMatch)
+{
+    const std::string hash = "JP373c6RWRDVZlTfl6RE2Ck9jhtuwaZ9";
+    const std::string salt = "QWxhZGRpbjpvcGVu";
+    const std::string hostile[] = {
+        "1$" + salt + "$" + hash,            // another version
+        "00$" + salt + "$" + hash,
+        "0$$" + salt + "$" + hash,           // empty field dropped, text then differs
+        "$0$" + salt + "$" + hash,
+        "0$" + salt + "$" + hash + "$",      // a trailing field separator
+        "0$" + salt + "$" + hash + "$x",     // an extra field
+        "0$" + salt + "$$" + hash,
+        "0$" + salt,                         // two fields
+        "0$" + salt + "$",
+        "0",
+        "$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$",
+        std::string(100000, '$'),
+        "0$" + std::string(50000, 'A') + "$" + hash,
+        "0$" + salt + "$" + hash.substr(0, 31),
+    };
+    AclStore file;
+    for (const std::string& stored : hostile)
+        storedGroup(file, "G", stored);
+    SetupAclStore acl(file.session);
+    for (const SetupAclGroupPtr& group : acl.model()->groups().rows())
+        EXPECT_FALSE(group->checkPassword("Secret"));
+    EXPECT_TRUE(acl.createGrant("Secret").isEmpty());
+    EXPECT_TRUE(acl.createGrant("").isEmpty());
+}
+
+TEST(SetupAcl, GrantDigestOfAKnownSaltNameIdentityAndStoredText)
+{
+    const ScopedIdentity identity("uid-test");
+    AclStore file;
+    storedGroup(file, "Engineers", SecretStored);
+    SetupAclStore acl(file.session);
+    const SetupAclGroupPtr group = acl.model()->groups().rowAt(0);
+    EXPECT_EQ(group->grantDigest("QWxhZGRpbjpvcGVu", "Engineers"),
+              "QWxhZGRpbjpvcGVuEngineersmubxUHOc2oggu8msMb0790/eBHXwbz/O");
+
+    const SetupAclGrant grant = acl.createGrant("Secret");
+    EXPECT_EQ(grant.groupName, "Engineers");
+    ASSERT_EQ(grant.salt.size(), 16U);
+    EXPECT_EQ(grant.salt.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"),
+              std::string::npos);
+    EXPECT_EQ(grant.digest.size(), 16U + 9U + 32U);
+    EXPECT_EQ(grant.digest.substr(0, 25), grant.salt + "Engineers");
+    EXPECT_NE(acl.createGrant("Secret").salt, grant.salt);
+    EXPECT_TRUE(group->checkGrant(grant));
+
+    // Any change of the three strings, or of the identity, fails the check.
+    SetupAclGrant changed = grant;
+    changed.groupName = "engineers";
+    EXPECT_FALSE(group->checkGrant(changed));
+    changed = grant;
+    changed.salt[0] = changed.salt[0] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(group->checkGrant(changed));
+    changed = grant;
+    changed.digest.back() = changed.digest.back() == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(group->checkGrant(changed));
+    EXPECT_FALSE(group->checkGrant(SetupAclGrant{}));
+    EXPECT_FALSE(acl.grantHasRight(RightViewLog, SetupAclGrant{}));
+    const ScopedIdentity other("uid-other");
+    EXPECT_FALSE(group->checkGrant(grant));
+}
+
+TEST(SetupAcl, RightsOfGroupsAndPermissionsAsStored)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(AclStore&, OB5_Item)> build;   // on the group "Crew"
+        bool viewLog;
+    };
+    const Case cases[] = {
+        {"enabled 1", [](AclStore&, OB5_Item g) { AclStore::permission(g, RightViewLog, 1); }, true},
+        {"enabled 200", [](AclStore&, OB5_Item g) { AclStore::permission(g, RightViewLog, 200); }, true},
+        {"enabled 0", [](AclStore&, OB5_Item g) { AclStore::permission(g, RightViewLog, 0); }, false},
+        {"enabled absent", [](AclStore&, OB5_Item g) { AclStore::permission(g, RightViewLog, -1); }, false},
+        {"first of a name decides",
+         [](AclStore&, OB5_Item g) {
+             AclStore::permission(g, RightViewLog, 0);
+             AclStore::permission(g, RightViewLog, 1);
+         },
+         false},
+        {"another right",
+         [](AclStore&, OB5_Item g) { AclStore::permission(g, RightExtractSetup, 1); }, false},
+        {"name in another case",
+         [](AclStore&, OB5_Item g) { AclStore::permission(g, "VIEW_LOG", 1); }, false},
+        {"permission without a name",
+         [](AclStore&, OB5_Item g) { setNumber<std::uint8_t>(addChild(g, TID_PERMISSION), VID_ENABLED, 1); }, false},
+        {"group disabled",
+         [](AclStore&, OB5_Item g) {
+             AclStore::permission(g, RightViewLog, 1);
+             setNumber<std::uint8_t>(g, VID_ENABLED, 0);
+         },
+         false},
+        {"group enabled 1",
+         [](AclStore&, OB5_Item g) {
+             AclStore::permission(g, RightViewLog, 1);
+             setNumber<std::uint8_t>(g, VID_ENABLED, 1);
+         },
+         true},
+        {"permission a grandchild",
+         [](AclStore&, OB5_Item g) { AclStore::permission(addChild(g, TID_GROUP), RightViewLog, 1); }, false},
+    };
+    for (const Case& c : cases) {
+        AclStore file;
+        OB5_Item crew = file.group("Crew");
+        c.build(file, crew);
+        SetupAclStore acl(file.session);
+        EXPECT_EQ(acl.model()->groups().rowAt(0)->hasRight(RightViewLog), c.viewLog) << c.what;
+    }
+}
+
+TEST(SetupAcl, EveryoneRightsComeFromTheFirstEveryoneRowOnly)
+{
+    AclStore file;
+    OB5_Item first = file.group("EVERYONE");
+    OB5_Item second = file.group("Everyone");
+    AclStore::permission(second, RightViewLog, 1);
+    AclStore::permission(first, RightExtractSetup, 1);
+    SetupAclStore acl(file.session);
+    EXPECT_FALSE(acl.everyoneHasRight(RightViewLog));
+    EXPECT_FALSE(acl.hasRight(RightViewLog));
+    EXPECT_TRUE(acl.everyoneHasRight(RightExtractSetup));
+    EXPECT_TRUE(acl.hasRight(RightExtractSetup));
+    // No further built-in Everyone was added; Administrator was.
+    ASSERT_EQ(acl.model()->groups().rowCount(), 3);
+    EXPECT_TRUE(acl.model()->groups().rowAt(2)->isAdministrator());
+    EXPECT_EQ(OB5_getItemCount(acl.model()->acl(), TID_GROUP), 3);
+}
+
+TEST(SetupAcl, AnAdministratorGroupHoldsEveryRightWithoutPermissions)
+{
+    const ScopedIdentity identity("uid-admin-" + uniqueSalt());
+    AclStore file;
+    const std::string password = "root-" + uniqueSalt();
+    OB5_Item admin = file.group("administrator", password);
+    SetupAclStore acl(file.session);
+    const SetupAclGrant grant = acl.createGrant(password);
+    ASSERT_FALSE(grant.isEmpty());
+    EXPECT_TRUE(acl.grantHasRight(RightViewLog, grant));
+    EXPECT_TRUE(acl.grantHasRight("any right at all", grant));
+    EXPECT_TRUE(acl.grantIsAdministrator(grant));
+    EXPECT_FALSE(acl.grantIsAdministrator(SetupAclGrant{}));
+
+    // Disabled, it holds nothing and accepts nothing.
+    setNumber<std::uint8_t>(admin, VID_ENABLED, 0);
+    EXPECT_FALSE(acl.grantHasRight(RightViewLog, grant));
+    EXPECT_FALSE(acl.grantIsAdministrator(grant));
+    EXPECT_TRUE(acl.createGrant(password).isEmpty());
+}
+
+TEST(SetupAcl, MinimumVersionCountsOnlyAsTwoBytes)
+{
+    struct Case
+    {
+        std::string bytes;   // VID_MIN_API_VERSION as stored
+        std::uint16_t expected;
+    };
+    const Case cases[] = {
+        {std::string("\x00\x00", 2), 0},
+        {std::string("\x01\x00", 2), 1},
+        {std::string("\x01", 1), 0},
+        {std::string("\x01\x00\x00\x00", 4), 0},
+        {std::string("\x00\x00\x01", 3), 0},
+    };
+    for (const Case& c : cases) {
+        AclStore file;
+        AclStore::permission(file.group("Everyone"), RightViewLog, 1);
+        stftest::setRaw(file.acl(), VID_MIN_API_VERSION, c.bytes);
+        SetupAclStore acl(file.session);
+        EXPECT_EQ(acl.model()->minApiVersion(), c.expected) << c.bytes.size();
+        EXPECT_EQ(acl.hasRight(RightViewLog), c.expected == 0) << c.bytes.size();
+    }
+}
+
+TEST(SetupAcl, DetachedAndMissingItemsAnswerFalse)
+{
+    AclStore file;
+    OB5_Item crew = file.group("Crew", "pw");
+    AclStore::permission(crew, RightViewLog, 1);
+    SetupAclStore acl(file.session);
+    const SetupAclGroupPtr group = acl.model()->groups().rowAt(0);
+    ASSERT_EQ(OB5_deleteItem(crew), OB5_OK);
+    EXPECT_FALSE(group->hasRight(RightViewLog));
+    EXPECT_FALSE(group->checkPassword("pw"));
+    EXPECT_EQ(invalidOperationOf([&] { group->rename(L"Other"); }), "Invalid operation");
+    EXPECT_EQ(invalidOperationOf([&] { group->setEnabled(false); }), "Invalid operation");
+    // The list leaves a detached group as it is.
+    SetupAclGroupList& groups = acl.model()->groups();
+    groups.setData(kelm::ModelIndex(0, 0), kelm::ValueRole::DisplayText, kelm::Variant(kelm::String(L"X")));
+    EXPECT_EQ(group->name(), L"Crew");
+}
+
+TEST(SetupAcl, StoreOperationsBetweenFiles)
+{
+    // Without access control on either side: unequal.
+    AclStore bare;
+    AclStore bareToo;
+    SetupAclStore bareAcl(bare.session);
+    EXPECT_FALSE(bareAcl.aclEquals(bareToo.session));
+
+    AclStore source;
+    AclStore::permission(source.group("Crew", "pw"), RightViewLog, 1);
+    SetupAclStore sourceAcl(source.session);
+    EXPECT_FALSE(sourceAcl.aclEquals(bare.session));
+    EXPECT_FALSE(bareAcl.aclEquals(source.session));
+
+    // The target's own access control, two items of it, gives way to the copy.
+    AclStore target;
+    target.group("Old");
+    addChild(target.root(), TID_ACL);
+    sourceAcl.copyAclTo(target.session);
+    EXPECT_TRUE(sourceAcl.aclEquals(target.session));
+    EXPECT_EQ(OB5_getItemCount(target.root(), TID_ACL), 1);
+    SetupAclStore targetAcl(target.session);
+    EXPECT_TRUE(targetAcl.aclEquals(source.session));
+    EXPECT_EQ(targetAcl.model()->groups().rowAt(0)->name(), L"Crew");
+
+    // A change on one side is seen.
+    setNumber<std::uint8_t>(OB5_getItem(OB5_getItem(target.root(), TID_ACL, 0), TID_GROUP, 0), VID_ENABLED, 0);
+    EXPECT_FALSE(sourceAcl.aclEquals(target.session));
+
+    // Copying from a file without access control leaves none.
+    targetAcl.copyAclFrom(bare.session);
+    EXPECT_FALSE(targetAcl.hasAcl());
+    EXPECT_EQ(OB5_getItemCount(target.root(), TID_ACL), 0);
+    EXPECT_TRUE(targetAcl.hasRight(RightViewLog));
+    targetAcl.copyAclFrom(source.session);
+    EXPECT_TRUE(targetAcl.hasAcl());
+    EXPECT_TRUE(targetAcl.aclEquals(source.session));
+    EXPECT_FALSE(targetAcl.hasRight(RightViewLog));
+
+    targetAcl.removeAcl();
+    EXPECT_FALSE(targetAcl.hasAcl());
+    EXPECT_EQ(OB5_getItemCount(target.root(), TID_ACL), 0);
+    // Other contents of the target were not touched by any of it.
+    EXPECT_EQ(OB5_getItemCount(target.root(), TID_GROUP), 0);
+}
+
+TEST(SetupAcl, PromptStepsKeepOnlyGrantsThatCarryTheRight)
+{
+    const ScopedIdentity identity("uid-prompt-" + uniqueSalt());
+    AclStore file;
+    const std::string viewer = "viewer-" + uniqueSalt();
+    const std::string setup = "setup-" + uniqueSalt();
+    AclStore::permission(file.group("Viewers", viewer), RightViewLog, 1);
+    AclStore::permission(file.group("Setup", setup), RightExtractSetup, 1);
+    SetupAclStore acl(file.session);
+
+    EXPECT_TRUE(accessGrantedWithoutPrompt(nullptr, RightViewLog));
+    EXPECT_FALSE(accessGrantedWithoutPrompt(&acl, RightViewLog));
+
+    const std::size_t before = heldGrants().size();
+    SetupAclGrant grant;
+    EXPECT_FALSE(tryPassword(acl, RightViewLog, kelm::String::fromUtf8(setup), grant));
+    EXPECT_FALSE(grant.isEmpty());   // the password matched a group, which lacks the right
+    EXPECT_FALSE(tryPassword(acl, RightViewLog, L"wrong", grant));
+    EXPECT_TRUE(grant.isEmpty());
+    EXPECT_EQ(heldGrants().size(), before);
+
+    EXPECT_TRUE(tryPassword(acl, RightViewLog, kelm::String::fromUtf8(viewer), grant));
+    EXPECT_EQ(heldGrants().size(), before + 1);
+    EXPECT_EQ(heldGrants().back(), grant);
+    EXPECT_TRUE(accessGrantedWithoutPrompt(&acl, RightViewLog));
+    EXPECT_FALSE(acl.hasRight(RightExtractSetup));
+    grant.keep();
+    EXPECT_EQ(heldGrants().size(), before + 1);
+    EXPECT_FALSE(acl.isAdministrator());
+}

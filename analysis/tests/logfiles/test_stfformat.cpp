@@ -13,8 +13,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 using namespace vlx;
 using namespace vlx::stf;
@@ -501,4 +504,295 @@ TEST_F(StfSessionTest, OpenAndSaveWithTheOptionsNeverLogTheKey)
     const std::string key = fileKey();
     for (const std::string& line : log->lines)
         EXPECT_EQ(line.find(key), std::string::npos) << line;
+}
+
+// ---- Stored forms against fixed byte vectors ----------------------------------------------
+
+namespace {
+
+// The identifier {00112233-4455-6677-8899-AABBCCDDEEFF}: its first three fields little-endian
+// in memory, then the last eight bytes as they stand.
+constexpr const char* KnownPacked = "33221100554477668899AABBCCDDEEFF";
+
+std::string storedBytes(OB5_Item item, std::uint16_t vid)
+{
+    std::string bytes(OB5_getValueSize(item, vid), '\0');
+    if (!bytes.empty())
+        OB5_getValue(item, vid, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(StfSessionTest, IdentifierTextsOfEveryStoredFormReadAsOneIdentifier)
+{
+    OB5_Item reference = addChild(root(), TID_OUTPUT);
+    stftest::setRaw(reference, VID_UUID_STR, std::string(KnownPacked) + '\0');
+    const kelm::Uuid id = readIdentifier(reference);
+    ASSERT_FALSE(id.isNull());
+
+    const std::string forms[] = {
+        std::string(KnownPacked),                                   // 32 digits without the NUL
+        "33221100554477668899aabbccddeeff" + std::string(1, '\0'),  // lower-case digits
+        "{00112233-4455-6677-8899-AABBCCDDEEFF}",                   // braced, 38 bytes
+        "{00112233-4455-6677-8899-aabbccddeeff}" + std::string(1, '\0'),
+        "00112233-4455-6677-8899-AABBCCDDEEFF",                     // plain, 36 bytes
+        "00112233-4455-6677-8899-aabbccddeeff" + std::string(1, '\0'),
+    };
+    for (const std::string& form : forms) {
+        OB5_Item item = addChild(root(), TID_OUTPUT);
+        stftest::setRaw(item, VID_UUID_STR, form);
+        EXPECT_EQ(readIdentifier(item), id) << form;
+    }
+
+    // Written back: the 32 upper-case digits of the bytes in memory order and a NUL.
+    OB5_Item written = addChild(root(), TID_OUTPUT);
+    ASSERT_TRUE(writeIdentifier(written, id));
+    EXPECT_EQ(storedBytes(written, VID_UUID_STR), std::string(KnownPacked) + '\0');
+}
+
+TEST_F(StfSessionTest, HostileIdentifierTextsAreNoneAndChangeNothing)
+{
+    const std::string hostile[] = {
+        std::string(33, '\0'),
+        std::string(31, 'A') + std::string(1, '\0') + "A",       // a NUL inside the digits
+        "{00112233-4455-6677-8899-AABBCCDDEEF}",                  // one digit short
+        "{00112233-4455-6677-8899-AABBCCDDEEFFF}",                // one digit too many
+        "(00112233-4455-6677-8899-AABBCCDDEEFF)",
+        "{00112233-4455-6677-8899-AABBCCDDEEFG}",
+        "00112233+4455+6677+8899+AABBCCDDEEFF",
+        std::string(100000, '{'),
+    };
+    for (const std::string& text : hostile) {
+        OB5_Item item = addChild(root(), TID_OUTPUT);
+        stftest::setRaw(item, VID_UUID_STR, text);
+        EXPECT_TRUE(readIdentifier(item).isNull()) << text.substr(0, 40);
+        EXPECT_EQ(storedBytes(item, VID_UUID_STR), text) << "a read wrote the value";
+    }
+}
+
+TEST_F(StfSessionTest, RatesAgainstTheStoredValues)
+{
+    struct Case
+    {
+        const char* what;
+        std::int64_t ticks;      // VID_RATE_64, -1 absent
+        std::int64_t micro;      // VID_RATE_MICROSEC, INT64_MIN absent
+        int absRate;             // VID_ABS_RATE, -1 absent
+        RateSpec expected;
+    };
+    constexpr std::int64_t None = std::numeric_limits<std::int64_t>::min();
+    const Case cases[] = {
+        {"abs 0", -1, None, 0, {RateSpec::Fixed, 1, 1000}},
+        {"abs 13", -1, None, 13, {RateSpec::Fixed, 30000, 1000}},
+        {"abs 16", -1, None, 16, {RateSpec::Fixed, 300000, 1000}},
+        {"abs 17", -1, None, 17, RateSpec::ofKind(RateSpec::Off)},
+        {"nothing", -1, None, -1, RateSpec::ofKind(RateSpec::Off)},
+        {"micro 0 falls through", -1, 0, 4, {RateSpec::Fixed, 20, 1000}},
+        {"micro beats abs", -1, 1500, 3, {RateSpec::Fixed, 1500, 1000000}},
+        {"micro -1", -1, -1, 3, RateSpec::ofKind(RateSpec::Variable)},
+        {"micro -2", -1, -2, -1, RateSpec::ofKind(RateSpec::Undefined)},
+        {"micro -3", -1, -3, -1, RateSpec::ofKind(RateSpec::Constant)},
+        {"ticks beat micro", 7, 1500, 3, {RateSpec::Fixed, 7, 1000}},
+        {"zero ticks", 0, 1500, 3, RateSpec::ofKind(RateSpec::Off)},
+    };
+    for (const Case& c : cases) {
+        OB5_Item item = addChild(root(), TID_SOURCE);
+        if (c.ticks >= 0)
+            setNumber<std::int64_t>(item, VID_RATE_64, c.ticks);
+        if (c.micro != None)
+            setNumber<std::int32_t>(item, VID_RATE_MICROSEC, static_cast<std::int32_t>(c.micro));
+        if (c.absRate >= 0)
+            setNumber<std::uint8_t>(item, VID_ABS_RATE, static_cast<std::uint8_t>(c.absRate));
+        const RateSpec rate = readRate(item, Millisecond);
+        EXPECT_EQ(rate.kind, c.expected.kind) << c.what;
+        if (rate.kind == RateSpec::Fixed) {
+            EXPECT_EQ(rate.value, c.expected.value) << c.what;
+            EXPECT_EQ(rate.unitsPerSecond, c.expected.unitsPerSecond) << c.what;
+        }
+    }
+}
+
+TEST_F(StfSessionTest, UnknownNegativeMicrosecondsNameTheirValue)
+{
+    for (const std::int32_t micro : {-4, -5, -1000, std::numeric_limits<std::int32_t>::min()}) {
+        OB5_Item item = addChild(root(), TID_SOURCE);
+        setNumber<std::int32_t>(item, VID_RATE_MICROSEC, micro);
+        EXPECT_EQ(exceptionText([&] { readRate(item, Millisecond); }), "Unknown log rate " + std::to_string(micro));
+    }
+}
+
+TEST_F(StfSessionTest, RateWritesOfTheFormat)
+{
+    struct Case
+    {
+        const char* what;
+        RateSpec rate;
+        Clock clock;
+        bool hadTicks;
+        std::int64_t ticks;   // -1: no VID_RATE_64 afterwards
+        int absRate;          // -1: none
+        std::int64_t micro;   // INT64_MIN: none
+    };
+    constexpr std::int64_t None = std::numeric_limits<std::int64_t>::min();
+    const Case cases[] = {
+        {"1.5 ms", {RateSpec::Fixed, 3, 2000}, Millisecond, false, -1, -1, 1500},
+        {"10 ms, ms clock", {RateSpec::Fixed, 10, 1000}, Millisecond, false, -1, 3, 10000},
+        {"10 ms, ms clock in other terms", {RateSpec::Fixed, 10, 1000}, {3, 3000}, false, -1, 3, 10000},
+        {"10 ms, ticks kept", {RateSpec::Fixed, 10, 1000}, Millisecond, true, 10, 3, 10000},
+        {"10 ms, 0.1 ms clock", {RateSpec::Fixed, 10, 1000}, {1, 10000}, false, 100, 3, 10000},
+        {"300 s", {RateSpec::Fixed, 300, 1}, Millisecond, false, -1, 16, 300000000},
+        {"3 ms, not in the table", {RateSpec::Fixed, 3, 1000}, Millisecond, false, -1, -1, 3000},
+        {"2.5 us truncated", {RateSpec::Fixed, 5, 2000000}, Millisecond, false, -1, -1, 2},
+        {"variable", RateSpec::ofKind(RateSpec::Variable), Millisecond, true, -1, -1, -1},
+        {"undefined", RateSpec::ofKind(RateSpec::Undefined), Millisecond, true, -1, -1, -2},
+        {"constant", RateSpec::ofKind(RateSpec::Constant), Millisecond, true, -1, -1, -3},
+        {"off", RateSpec::ofKind(RateSpec::Off), Millisecond, true, -1, -1, None},
+    };
+    for (const Case& c : cases) {
+        OB5_Item item = addChild(root(), TID_SOURCE);
+        // Stale values of another rate, all three.
+        setNumber<std::int64_t>(item, VID_RATE_64, 77);
+        setNumber<std::uint8_t>(item, VID_ABS_RATE, 9);
+        setNumber<std::int32_t>(item, VID_RATE_MICROSEC, 4321);
+        if (!c.hadTicks)
+            OB5_deleteValue(item, VID_RATE_64);
+        writeRate(item, c.rate, c.clock);
+        EXPECT_EQ(hasValue(item, VID_RATE_64), c.ticks >= 0) << c.what;
+        if (c.ticks >= 0) {
+            EXPECT_EQ(OB5_getValueSize(item, VID_RATE_64), 8U) << c.what;
+            EXPECT_EQ(storedNumber<std::int64_t>(item, VID_RATE_64), c.ticks) << c.what;
+        }
+        EXPECT_EQ(hasValue(item, VID_ABS_RATE), c.absRate >= 0) << c.what;
+        if (c.absRate >= 0) {
+            EXPECT_EQ(OB5_getValueSize(item, VID_ABS_RATE), 1U) << c.what;
+            EXPECT_EQ(storedNumber<std::uint8_t>(item, VID_ABS_RATE), c.absRate) << c.what;
+        }
+        EXPECT_EQ(hasValue(item, VID_RATE_MICROSEC), c.micro != None) << c.what;
+        if (c.micro != None) {
+            EXPECT_EQ(OB5_getValueSize(item, VID_RATE_MICROSEC), 4U) << c.what;
+            EXPECT_EQ(storedNumber<std::int32_t>(item, VID_RATE_MICROSEC), c.micro) << c.what;
+        }
+    }
+}
+
+TEST_F(StfSessionTest, RatesOfEveryKindSurviveHostileClocks)
+{
+    const Clock clocks[] = {{1, 1000}, {1, 10000}, {0, 1000}, {1, 0}, {-1, 1000}, {1, -1000},
+                            {std::numeric_limits<std::int64_t>::max(), 1},
+                            {1, std::numeric_limits<std::int64_t>::min()}};
+    const RateSpec rates[] = {{RateSpec::Fixed, 10, 1000},
+                              {RateSpec::Fixed, 1, 0},
+                              {RateSpec::Fixed, -5, 1000},
+                              {RateSpec::Fixed, std::numeric_limits<std::int64_t>::max(), 1},
+                              {RateSpec::Fixed, 1, std::numeric_limits<std::int64_t>::max()},
+                              {RateSpec::Fixed, std::numeric_limits<std::int64_t>::min(), -1},
+                              RateSpec::ofKind(RateSpec::Off),
+                              RateSpec::ofKind(RateSpec::Constant)};
+    for (const Clock& clock : clocks) {
+        for (const RateSpec& rate : rates) {
+            OB5_Item item = addChild(root(), TID_SOURCE);
+            writeRate(item, rate, clock);
+            // Whatever is stored reads without a throw: nothing written is one of the refused
+            // negative microsecond counts.
+            EXPECT_NO_THROW(readRate(item, clock)) << clock.numerator << "/" << clock.denominator;
+            if (hasValue(item, VID_RATE_MICROSEC)) {
+                const std::int32_t micro = storedNumber<std::int32_t>(item, VID_RATE_MICROSEC);
+                EXPECT_TRUE(micro > 0 || micro == -1 || micro == -2 || micro == -3) << micro;
+            }
+        }
+    }
+}
+
+TEST_F(StfSessionTest, SessionItemSearchOfTheFormat)
+{
+    struct Case
+    {
+        std::vector<std::uint16_t> kinds;
+        int expected;   // the kind found, or -1
+    };
+    const Case cases[] = {
+        {{EQUIP_EXTERNAL, EQUIP_PX11}, EQUIP_PX11},
+        {{EQUIP_EXTERNAL}, -1},
+        {{EQUIP_FQN_LOGGER}, -1},
+        {{EQUIP_ECU_LOGGER}, EQUIP_ECU_LOGGER},
+        {{EQUIP_ECU_LOGGER, EQUIP_ZQ9, EQUIP_ZQ05}, EQUIP_ZQ05},
+        {{TID_OUTPUT, TID_NOTES, TID_ACL}, -1},
+    };
+    for (const Case& c : cases) {
+        Obsidia5::Session session;
+        OB5_Item top = OB5_getRoot(session.handle());
+        for (const std::uint16_t kind : c.kinds)
+            addChild(top, kind);
+        OB5_Item found = findSessionItem(top);
+        if (c.expected < 0) {
+            EXPECT_EQ(found, nullptr);
+            EXPECT_EQ(exceptionText([&] { sessionItem(top); }), "Invalid log file format.");
+        } else {
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(OB5_getTid(found, nullptr), c.expected);
+        }
+    }
+}
+
+TEST_F(StfSessionTest, LapMarkCodesMapOnlyWithoutAnExtendedType)
+{
+    struct Case
+    {
+        int code;
+        int extendedType;   // -1 absent
+        int expected;
+    };
+    const Case cases[] = {
+        {7, -1, 32},   {5, -1, 32},   {35, -1, 32},  {4, -1, 4},    {36, -1, 36},  {39, -1, 39},
+        {40, -1, 42},  {45, -1, 42},  {46, -1, 46},  {47, -1, 49},  {236, -1, 233}, {237, -1, 237},
+        {255, -1, 255}, {7, 255, 32}, {7, 0, 7},     {45, 3, 45},
+    };
+    for (const Case& c : cases) {
+        OB5_Item item = addChild(root(), TID_LAPMARK);
+        setNumber<std::uint8_t>(item, VID_LMCODE, static_cast<std::uint8_t>(c.code));
+        if (c.extendedType >= 0)
+            setNumber<std::uint8_t>(item, VID_MARKER_TYPE_EX, static_cast<std::uint8_t>(c.extendedType));
+        const LapMarkRecord mark = readLapMark(item);
+        EXPECT_EQ(mark.code, c.expected) << c.code << " ext " << c.extendedType;
+        EXPECT_EQ(mark.extendedType, c.extendedType) << c.code;
+    }
+}
+
+TEST_F(StfSessionTest, LapMarkValuesTooShortKeepTheirDefaults)
+{
+    OB5_Item item = addChild(root(), TID_LAPMARK);
+    setNumber<std::uint8_t>(item, VID_YEAR, 24);            // 1 byte where 2 belong
+    setNumber<std::uint8_t>(item, VID_MILLISECS, 9);
+    setNumber<std::uint8_t>(item, VID_LMCODE, 1);
+    setNumber<std::uint16_t>(item, VID_RUNTIME, 99);        // 2 where 4 belong
+    const LapMarkRecord mark = readLapMark(item);
+    EXPECT_EQ(mark.year, 0);
+    EXPECT_EQ(mark.milliseconds, 0);
+    EXPECT_EQ(mark.code, 1);
+    EXPECT_FALSE(mark.enabled);   // code 1 is below 3
+    EXPECT_TRUE(mark.visible);
+    EXPECT_EQ(mark.runTime, 0U);
+    EXPECT_EQ(mark.extendedType, -1);
+    EXPECT_FALSE(mark.identifier.isNull());
+    EXPECT_NE(readLapMark(item).identifier, mark.identifier);
+}
+
+TEST(StfFormat, SampleTypeCodesOfTheFormatTable)
+{
+    // code, raw type, big-endian
+    const std::tuple<int, int, bool> table[] = {
+        {0, 72, false},   {1, 68, false},   {2, 4, true},     {3, 4, false},   {4, 132, true},
+        {5, 132, false},  {6, 2, true},     {7, 2, false},    {8, 130, true},  {9, 130, false},
+        {10, 129, false}, {11, 1, false},   {19, 8, true},    {20, 8, false},  {21, 136, true},
+        {22, 136, false}, {23, 3, true},    {24, 3, false},   {25, 131, true}, {26, 131, false},
+        {27, 34, false},  {28, 35, false},  {29, 36, false},  {30, 34, true},  {31, 35, true},
+        {32, 36, true},   {33, 72, true},   {34, 68, true},   {35, 17, false}, {12, 0, false},
+        {18, 0, false},   {36, 0, false},   {99, 0, false},   {255, 0, false},
+    };
+    for (const auto& [code, type, big] : table) {
+        const SampleType sample = sampleTypeOfCode(static_cast<std::uint8_t>(code));
+        EXPECT_EQ(sample.type, type) << code;
+        EXPECT_EQ(sample.bigEndian, big) << code;
+    }
 }
