@@ -211,6 +211,12 @@ TEST(SvgPathData, ErrorsKeepTheVerticesReadBefore)
         {"M 0 0 L", "parse_path: Unexpected end of path"},
         {"M 0 0 L . 1", "path_tokenizer::next : Invalid Character ."},
         {"M 0 0 C 1 1 2 2 3", "parse_path: Unexpected end of path"},
+        // The same letter again is a new command, not the missing number.
+        {"M 0 0 L 10 L 5 5 6", "parse_path: Command L: bad or missing parameters"},
+        {"M 0 0 L 10 L 5 5", "parse_path: Command L: bad or missing parameters"},
+        {"M 0 0 C 1 1 2 2 C 3 3 4 4 5 5", "parse_path: Command C: bad or missing parameters"},
+        {"M 0 M 1 1", "parse_path: Command M: bad or missing parameters"},
+        {"M 0 0 L 1 1 L", "parse_path: Unexpected end of path"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorOf(c.data), c.error) << c.data;
