@@ -186,4 +186,26 @@ void SvgLargeDocumentParse(benchmark::State& state)
 }
 BENCHMARK(SvgLargeDocumentParse)->Unit(benchmark::kMillisecond);
 
+// Hostile text of many gradients and many paths naming them: drawing grows with their sum,
+// not their product.
+void SvgManyGradientsDraw(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    std::string text = "<svg viewBox=\"0 0 16 16\">";
+    for (int i = 0; i < count; ++i)
+        text += "<linearGradient id=\"g" + std::to_string(i) + "\"/>";
+    for (int i = 0; i < count; ++i)
+        text += "<path d=\"M0 0h1v1z\" fill=\"url(#g" + std::to_string(count - 1 - i) + ")\"/>";
+    text += "</svg>";
+    SvgDocument document;
+    document.load(text);
+    std::vector<std::uint8_t> pixels;
+    for (auto _ : state) {
+        drawAt(document, 16, pixels);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetLabel(std::to_string(text.size() / 1024) + " KB");
+}
+BENCHMARK(SvgManyGradientsDraw)->Arg(1000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
 } // namespace

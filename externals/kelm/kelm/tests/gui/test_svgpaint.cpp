@@ -119,4 +119,29 @@ TEST(SvgGradientPaint, TwentyFourBitTargetsGetTheSameColours)
                 EXPECT_NEAR(rgb[(y * 16 + x) * 3 + c], rgba.at(x, y)[c], 1) << x << ", " << y << " channel " << c;
 }
 
+TEST(SvgGradientPaint, ManyGradientsFindTheFirstOfEachId)
+{
+    // Gradient i is the flat grey (i, i, i); a later "g5" and a stop-less "h" linking to g7.
+    std::string body;
+    const auto flat = [](const std::string& id, int grey) {
+        const std::string colour = "rgb(" + std::to_string(grey) + "," + std::to_string(grey) + "," +
+                                   std::to_string(grey) + ")";
+        return "<linearGradient id=\"" + id + "\"><stop offset=\"0\" stop-color=\"" + colour +
+               "\"/><stop offset=\"1\" stop-color=\"" + colour + "\"/></linearGradient>";
+    };
+    for (int i = 0; i < 250; ++i)
+        body += flat("g" + std::to_string(i), i);
+    body += flat("g5", 255);
+    body += "<linearGradient id=\"h\" xlink:href=\"#g7\"/>";
+    const char* const fills[] = {"g0", "g249", "g5", "h", "missing", "g12"};
+    for (int i = 0; i < 6; ++i)
+        body += "<rect x=\"" + std::to_string(i * 2) + "\" width=\"2\" height=\"16\" fill=\"url(#" + fills[i] +
+                ")\"/>";
+    const Pixels pixels = drawn16(body);
+    const Pixel want[] = {{0, 0, 0, 255}, {249, 249, 249, 255}, {5, 5, 5, 255},
+                          {7, 7, 7, 255}, {0, 0, 0, 0},         {12, 12, 12, 255}};
+    for (unsigned i = 0; i < 6; ++i)
+        EXPECT_EQ(pixels.at(i * 2 + 1, 8), want[i]) << fills[i];
+}
+
 } // namespace
