@@ -593,6 +593,34 @@ TEST(SvgDocument, FittingIntoTheRectangle)
     EXPECT_EQ(untouched.at(4, 4), (Pixel{1, 2, 3, 4}));
 }
 
+TEST(SvgDocument, FittingTakesTheViewBoxOriginAndTheRectangleOffset)
+{
+    // The view box starts at (8, 4); the rectangle fills it exactly.
+    SvgDocument document;
+    document.load("<svg viewBox=\"8 4 16 8\"><rect x=\"8\" y=\"4\" width=\"16\" height=\"8\"/></svg>");
+    const struct
+    {
+        SvgRect rect;
+        unsigned x1, y1, x2, y2; // the covered pixels, inclusive
+    } cases[] = {
+        {{0, 0, 16, 8}, 0, 0, 15, 7},
+        {{0, 0, 32, 32}, 0, 8, 31, 23},  // scale 2, centred vertically
+        {{4, 2, 16, 8}, 4, 2, 19, 9},    // shifted with the rectangle
+        {{0, 0, 8, 32}, 0, 14, 7, 17},   // scale 0.5, centred vertically
+    };
+    for (const auto& c : cases) {
+        Pixels pixels(32, 32);
+        document.draw(pixels.data.data(), 32, 32, pixels.stride(), SvgDocument::PixelLayout::Rgba32, c.rect);
+        for (unsigned y = 0; y < 32; ++y)
+            for (unsigned x = 0; x < 32; ++x) {
+                const bool inside = x >= c.x1 && x <= c.x2 && y >= c.y1 && y <= c.y2;
+                EXPECT_EQ(pixels.at(x, y)[3], inside ? 255 : 0)
+                    << "rect " << c.rect.x << ", " << c.rect.y << ", " << c.rect.width << " x " << c.rect.height
+                    << " pixel " << x << ", " << y;
+            }
+    }
+}
+
 TEST(SvgDocument, GradientPaintsThroughTheLinkedStops)
 {
     SvgDocument document;
