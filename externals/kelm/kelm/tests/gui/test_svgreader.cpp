@@ -409,6 +409,50 @@ TEST(SvgReader, UnbalancedInputLeavesTheStackAsRead)
     EXPECT_EQ(failed.attr_stack_size(), 1u);
 }
 
+TEST(SvgReader, UnbalancedStructureEndsInADocumentOrOneError)
+{
+    const std::string path = "<path d=\"M 0 0 L 4 0 L 4 4 Z\"/>";
+    const struct
+    {
+        std::string body;
+        const char* error;
+        std::size_t paths;
+        std::size_t stack; // attribute records left on the stack
+    } cases[] = {
+        {path + "</clipPath>" + path, "pop_attr : Attribute stack is empty", 1, 0},
+        {path + "</path>" + path, "(none)", 2, 0},
+        {path + "</linearGradient>" + path, "(none)", 2, 0},
+        {"<clipPath>" + path + "<g>" + path, "(none)", 0, 1},
+        {"<g><clipPath></g>" + path + "</clipPath>" + path + "</g>", "(none)", 1, 0},
+        {"<path d=\"M 0 0 L 1 1\">" + path + "</path>", "start_element: Nested path", 1, 0},
+        {"<g fill=\"red\"><path d=\"M 0 0 L 1 1\" stroke=\"Blue\"/></g>" + path, "parse_color: Invalid color name 'Blue'",
+         1, 2},
+        {"<g transform=\"rotate(1 2)\">" + path, "parse_rotate: Invalid number of arguments", 0, 1},
+        {"<polygon points=\"1 2 3\"/>" + path, "parse_poly: Odd number of coordinates", 1, 1},
+        {"<linearGradient id=\"a\"><stop offset=\"0\" style=\"fill:red\"/></linearGradient>",
+         "cur_attr : Attribute stack is empty", 0, 0},
+    };
+    for (const auto& c : cases) {
+        path_renderer model;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(readError(model, svg(c.body)), c.error) << c.body;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(model.path_count(), c.paths) << c.body;
+        EXPECT_EQ(model.attr_stack_size(), c.stack) << c.body;
+    }
+
+    // A gradient never ended has no table: the fill naming it paints nothing, the rest draws.
+    SvgDocument document;
+    document.load(svg("<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
+                      "<stop offset=\"1\" stop-color=\"red\"/>"
+                      "<rect width=\"8\" height=\"16\" fill=\"url(#g)\"/><rect x=\"8\" width=\"8\" height=\"16\"/>"));
+    document.setViewBox(0, 0, 16, 16);
+    Pixels pixels(16, 16);
+    testsvg::draw(document, pixels);
+    EXPECT_EQ(pixels.at(4, 8), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(pixels.at(12, 8), (Pixel{0, 0, 0, 255}));
+}
+
 TEST(SvgReader, DeepAndLargeDocuments)
 {
     // Nesting takes no stack: 100 000 groups deep.
