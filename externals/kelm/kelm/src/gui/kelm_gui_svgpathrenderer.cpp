@@ -170,6 +170,11 @@ trans_affine& path_renderer::transform() { return cur_attr().transform; }
 void path_renderer::begin_path()
 {
     push_attr();
+    // A path is its vertices up to the next stop. One that added none (an empty rectangle, a
+    // path begun and failed) would share its index with this one and draw it in its own
+    // attributes: a stop of its own keeps it empty.
+    if (!m_attr_storage.empty() && m_attr_storage.last().index == m_storage.total_vertices())
+        m_storage.vertices().add_vertex(0.0, 0.0, path_cmd_stop);
     const unsigned index = m_storage.start_new_path();
     path_attributes attr = cur_attr();
     attr.index = index;

@@ -139,10 +139,13 @@ TEST(SvgReader, WhatIsDrawnAndWhatIsNot)
         EXPECT_EQ(model.path_count(), c.paths) << c.body;
     }
 
-    // Empty rectangles and ellipses are paths without vertices.
+    // Empty rectangles and ellipses are paths without vertices (stops only, that keep them apart).
     path_renderer model;
     document_reader(model).parse(svg("<rect width=\"0\" height=\"4\"/><ellipse rx=\"0\" ry=\"2\"/>"));
-    EXPECT_EQ(model.storage().total_vertices(), 0u);
+    for (unsigned i = 0; i < model.storage().total_vertices(); ++i) {
+        double x = 0, y = 0;
+        EXPECT_TRUE(agg::is_stop(model.storage().vertex(i, &x, &y))) << "vertex " << i;
+    }
     EXPECT_EQ(model.path_count(), 2u);
 }
 
@@ -407,6 +410,30 @@ TEST(SvgReader, UnbalancedInputLeavesTheStackAsRead)
     path_renderer failed;
     EXPECT_EQ(readError(failed, svg("<path d=\"M 0 0 L 1\"/>")), "parse_path: Unexpected end of path");
     EXPECT_EQ(failed.attr_stack_size(), 1u);
+}
+
+TEST(SvgReader, ElementsThatDrawNothingTakeNothingOfTheNextPath)
+{
+    // Each empty element comes before a blue line 2 wide at y 8 (rows 7 and 8).
+    const char* empties[] = {
+        "<rect width=\"0\" height=\"4\" stroke=\"red\" stroke-width=\"5\"/>",
+        "<ellipse rx=\"0\" ry=\"2\" stroke=\"red\" stroke-width=\"5\"/>",
+        "<rect stroke=\"red\"/><rect/>",
+        "<g stroke=\"red\" stroke-width=\"5\"><rect/><path d=\"\"/></g>",
+        "<g transform=\"translate(100, 100)\"><rect/></g>",
+    };
+    for (const char* empty : empties) {
+        SvgDocument document;
+        document.load(svg(std::string(empty) +
+                          "<path d=\"M 2 8 H 14\" fill=\"none\" stroke=\"#0000ff\" stroke-width=\"2\"/>"));
+        EXPECT_EQ(document.extent(), (SvgRect{2, 8, 12, 0})) << empty;
+        document.setViewBox(0, 0, 16, 16);
+        Pixels pixels(16, 16);
+        testsvg::draw(document, pixels);
+        for (unsigned y = 0; y < 16; ++y)
+            EXPECT_EQ(pixels.at(8, y), (y == 7 || y == 8 ? Pixel{0, 0, 255, 255} : Pixel{0, 0, 0, 0}))
+                << empty << " row " << y;
+    }
 }
 
 TEST(SvgReader, UnbalancedStructureEndsInADocumentOrOneError)
