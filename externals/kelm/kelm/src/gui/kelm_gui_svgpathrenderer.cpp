@@ -170,6 +170,11 @@ trans_affine& path_renderer::transform() { return cur_attr().transform; }
 void path_renderer::begin_path()
 {
     push_attr();
+    // A path is its vertices up to the next stop. One that added none (an empty rectangle, a
+    // path begun and failed) would share its index with this one and draw it in its own
+    // attributes: a stop of its own keeps it empty.
+    if (!m_attr_storage.empty() && m_attr_storage.last().index == m_storage.total_vertices())
+        m_storage.vertices().add_vertex(0.0, 0.0, path_cmd_stop);
     const unsigned index = m_storage.start_new_path();
     path_attributes attr = cur_attr();
     attr.index = index;
@@ -450,11 +455,25 @@ rect_xywh path_renderer::bounding_rect() const
     return {x1, y1, x2 - x1, y2 - y1};
 }
 
-template <class Renderer>
-void path_renderer::paint_gradient(rasterizer& ras, scanline_u8& sl, Renderer& ren, const std::string& id,
-                                   const trans_affine& mtx, const rect_d& clip_box)
+path_renderer::gradient_index path_renderer::index_gradients() const
 {
-    const gradient* g = find_gradient(id);
+    gradient_index index;
+    index.reserve(m_gradients.size());
+    // emplace keeps the entry already there: the first in creation order.
+    for (const auto& g : m_gradients)
+        index.emplace(g->id(), g.get());
+    return index;
+}
+
+template <class Renderer>
+void path_renderer::paint_gradient(rasterizer& ras, scanline_u8& sl, Renderer& ren, const gradient_index& gradients,
+                                   const std::string& id, const trans_affine& mtx, const rect_d& clip_box)
+{
+    const auto find = [&](std::string_view name) -> const gradient* {
+        const auto found = gradients.find(name);
+        return found != gradients.end() ? found->second : nullptr;
+    };
+    const gradient* g = find(id);
     if (g == nullptr)
         return;
     // A gradient without stops of its own borrows those of the one it links to.
@@ -462,7 +481,7 @@ void path_renderer::paint_gradient(rasterizer& ras, scanline_u8& sl, Renderer& r
     if (g->stop_count() == 0) {
         const auto link = g->attributes().find("xlink:href");
         if (link != g->attributes().end() && !link->second.empty())
-            if (const gradient* target = find_gradient(link->second.substr(1)))
+            if (const gradient* target = find(std::string_view(link->second).substr(1)))
                 stops = target;
     }
     if (!stops->has_table())
@@ -520,6 +539,7 @@ void path_renderer::render_paths(rasterizer& ras, scanline_u8& sl, Renderer& ren
 {
     opacity = clamp_opacity(opacity);
     ras.clip_box(clip_box.x1, clip_box.y1, clip_box.x2, clip_box.y2);
+    const gradient_index gradients = index_gradients();
 
     trans_affine path_mtx;
     conv_curve<path_storage> curved(m_storage);
@@ -560,7 +580,7 @@ void path_renderer::render_paths(rasterizer& ras, scanline_u8& sl, Renderer& ren
             ras.filling_rule(attr.even_odd_flag ? fill_even_odd : fill_non_zero);
             ras.add_path(curved_trans, attr.index);
             if (!attr.fill_gradient_id.empty())
-                paint_gradient(ras, sl, ren, attr.fill_gradient_id, path_mtx, clip_box);
+                paint_gradient(ras, sl, ren, gradients, attr.fill_gradient_id, path_mtx, clip_box);
             else
                 render_scanlines_aa_solid(ras, sl, ren, with_opacity(attr.fill_color, opacity));
         }
@@ -583,7 +603,7 @@ void path_renderer::render_paths(rasterizer& ras, scanline_u8& sl, Renderer& ren
             ras.filling_rule(fill_non_zero);
             ras.add_path(curved_stroked_trans, attr.index);
             if (!attr.stroke_gradient_id.empty())
-                paint_gradient(ras, sl, ren, attr.stroke_gradient_id, path_mtx, clip_box);
+                paint_gradient(ras, sl, ren, gradients, attr.stroke_gradient_id, path_mtx, clip_box);
             else
                 render_scanlines_aa_solid(ras, sl, ren, with_opacity(attr.stroke_color, opacity));
         }

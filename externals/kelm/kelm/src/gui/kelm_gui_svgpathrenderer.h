@@ -23,6 +23,8 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace agg::svg {
@@ -169,9 +171,14 @@ private:
     template <class Renderer>
     void render_paths(rasterizer& ras, scanline_u8& sl, Renderer& ren, const trans_affine& mtx,
                       const rect_d& clip_box, double opacity);
+    // The first gradient of each id, built once a render: documents of many gradients and
+    // many paths would otherwise take the product of both to draw.
+    using gradient_index = std::unordered_map<std::string_view, const gradient*>;
+    gradient_index index_gradients() const;
+
     template <class Renderer>
-    void paint_gradient(rasterizer& ras, scanline_u8& sl, Renderer& ren, const std::string& id,
-                        const trans_affine& mtx, const rect_d& clip_box);
+    void paint_gradient(rasterizer& ras, scanline_u8& sl, Renderer& ren, const gradient_index& gradients,
+                        const std::string& id, const trans_affine& mtx, const rect_d& clip_box);
     void rel_base(double& x, double& y) const;
     // The end of the path that begins at vertex first: the next stop, or the end.
     unsigned path_end(unsigned first) const;

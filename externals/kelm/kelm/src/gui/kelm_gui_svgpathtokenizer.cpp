@@ -35,11 +35,13 @@ void path_tokenizer::set_path_str(const char* str)
     m_last_command = 0;
     m_last_number = 0.0;
     m_number_read = false;
+    m_command_read = false;
 }
 
 bool path_tokenizer::next()
 {
     m_number_read = false;
+    m_command_read = false;
     while (*m_path != 0 && !is_command(static_cast<unsigned char>(*m_path)) &&
            !is_numeric(static_cast<unsigned char>(*m_path))) {
         if (!is_separator(static_cast<unsigned char>(*m_path)))
@@ -52,6 +54,7 @@ bool path_tokenizer::next()
         // A sign begins a number, not a command.
         if (*m_path != '-' && *m_path != '+') {
             m_last_command = *m_path++;
+            m_command_read = true;
             while (*m_path != 0 && is_separator(static_cast<unsigned char>(*m_path)))
                 ++m_path;
             if (*m_path == 0)
@@ -86,11 +89,9 @@ double path_tokenizer::next(char cmd)
 {
     if (!next())
         throw exception("parse_path: Unexpected end of path");
-    if (last_command() != cmd)
+    // The same letter again starts a new command as well: "L 10 L 5 5" lacks the first y.
+    if (last_command() != cmd || m_command_read)
         throw exception(std::string("parse_path: Command ") + cmd + ": bad or missing parameters");
-    // A final letter of the same command brings no number of its own.
-    if (!m_number_read)
-        throw exception("parse_path: Unexpected end of path");
     return last_number();
 }
 

@@ -19,8 +19,8 @@ public:
     bool next();
 
     // The next number of the command cmd: "parse_path: Unexpected end of path" when nothing
-    // more is read, "parse_path: Command cmd: bad or missing parameters" when another
-    // command stands where a number was expected.
+    // more is read, "parse_path: Command cmd: bad or missing parameters" when a command
+    // letter (another one or cmd again) stands where a number was expected.
     double next(char cmd);
 
     char last_command() const { return m_last_command; }
@@ -43,6 +43,7 @@ private:
     double m_last_number = 0.0;
     char m_last_command = 0;
     bool m_number_read = false;
+    bool m_command_read = false;
 };
 
 } // namespace agg::svg

@@ -211,6 +211,12 @@ TEST(SvgPathData, ErrorsKeepTheVerticesReadBefore)
         {"M 0 0 L", "parse_path: Unexpected end of path"},
         {"M 0 0 L . 1", "path_tokenizer::next : Invalid Character ."},
         {"M 0 0 C 1 1 2 2 3", "parse_path: Unexpected end of path"},
+        // The same letter again is a new command, not the missing number.
+        {"M 0 0 L 10 L 5 5 6", "parse_path: Command L: bad or missing parameters"},
+        {"M 0 0 L 10 L 5 5", "parse_path: Command L: bad or missing parameters"},
+        {"M 0 0 C 1 1 2 2 C 3 3 4 4 5 5", "parse_path: Command C: bad or missing parameters"},
+        {"M 0 M 1 1", "parse_path: Command M: bad or missing parameters"},
+        {"M 0 0 L 1 1 L", "parse_path: Unexpected end of path"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorOf(c.data), c.error) << c.data;
@@ -307,6 +313,36 @@ TEST(SvgPathRenderer, AttributesSetInsideAPathApplyToAllOfIt)
     EXPECT_EQ(model.path_attr(1).index, 4u);
     EXPECT_EQ(model.path_attr(1).fill_color.b, 255);
     EXPECT_EQ(model.attr_stack_size(), 1u);
+}
+
+TEST(SvgPathRenderer, PathsWithoutVerticesDrawNothing)
+{
+    // A wide stroke on an empty path, and on a path whose data failed at once, then a square.
+    path_renderer model;
+    model.push_attr();
+    model.stroke(agg::rgba8(255, 0, 0, 255));
+    model.stroke_width(6);
+    model.begin_path();
+    model.end_path();
+    EXPECT_NE(errorOf("X", &model), "(none)");
+    model.end_path();
+    model.stroke_none();
+    model.transform() = agg::trans_affine_translation(50, 50);
+    model.begin_path();
+    model.end_path();
+    model.transform().reset();
+    addPath(model, "M 4 4 H 8 V 8 H 4 Z");
+    ASSERT_EQ(model.path_count(), 4u);
+    Pixels pixels(12, 12);
+    testsvg::render(model, pixels);
+    for (unsigned y = 0; y < 12; ++y)
+        for (unsigned x = 0; x < 12; ++x) {
+            const bool inside = x >= 4 && x < 8 && y >= 4 && y < 8;
+            EXPECT_EQ(pixels.at(x, y), (inside ? Pixel{0, 0, 0, 255} : Pixel{0, 0, 0, 0})) << x << ", " << y;
+        }
+    const agg::svg::rect_xywh box = model.bounding_rect();
+    EXPECT_EQ(box.x, 4.0);
+    EXPECT_EQ(box.width, 4.0);
 }
 
 TEST(SvgPathRenderer, BoundingRectangle)

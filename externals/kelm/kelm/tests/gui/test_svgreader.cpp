@@ -139,10 +139,13 @@ TEST(SvgReader, WhatIsDrawnAndWhatIsNot)
         EXPECT_EQ(model.path_count(), c.paths) << c.body;
     }
 
-    // Empty rectangles and ellipses are paths without vertices.
+    // Empty rectangles and ellipses are paths without vertices (stops only, that keep them apart).
     path_renderer model;
     document_reader(model).parse(svg("<rect width=\"0\" height=\"4\"/><ellipse rx=\"0\" ry=\"2\"/>"));
-    EXPECT_EQ(model.storage().total_vertices(), 0u);
+    for (unsigned i = 0; i < model.storage().total_vertices(); ++i) {
+        double x = 0, y = 0;
+        EXPECT_TRUE(agg::is_stop(model.storage().vertex(i, &x, &y))) << "vertex " << i;
+    }
     EXPECT_EQ(model.path_count(), 2u);
 }
 
@@ -409,6 +412,74 @@ TEST(SvgReader, UnbalancedInputLeavesTheStackAsRead)
     EXPECT_EQ(failed.attr_stack_size(), 1u);
 }
 
+TEST(SvgReader, ElementsThatDrawNothingTakeNothingOfTheNextPath)
+{
+    // Each empty element comes before a blue line 2 wide at y 8 (rows 7 and 8).
+    const char* empties[] = {
+        "<rect width=\"0\" height=\"4\" stroke=\"red\" stroke-width=\"5\"/>",
+        "<ellipse rx=\"0\" ry=\"2\" stroke=\"red\" stroke-width=\"5\"/>",
+        "<rect stroke=\"red\"/><rect/>",
+        "<g stroke=\"red\" stroke-width=\"5\"><rect/><path d=\"\"/></g>",
+        "<g transform=\"translate(100, 100)\"><rect/></g>",
+    };
+    for (const char* empty : empties) {
+        SvgDocument document;
+        document.load(svg(std::string(empty) +
+                          "<path d=\"M 2 8 H 14\" fill=\"none\" stroke=\"#0000ff\" stroke-width=\"2\"/>"));
+        EXPECT_EQ(document.extent(), (SvgRect{2, 8, 12, 0})) << empty;
+        document.setViewBox(0, 0, 16, 16);
+        Pixels pixels(16, 16);
+        testsvg::draw(document, pixels);
+        for (unsigned y = 0; y < 16; ++y)
+            EXPECT_EQ(pixels.at(8, y), (y == 7 || y == 8 ? Pixel{0, 0, 255, 255} : Pixel{0, 0, 0, 0}))
+                << empty << " row " << y;
+    }
+}
+
+TEST(SvgReader, UnbalancedStructureEndsInADocumentOrOneError)
+{
+    const std::string path = "<path d=\"M 0 0 L 4 0 L 4 4 Z\"/>";
+    const struct
+    {
+        std::string body;
+        const char* error;
+        std::size_t paths;
+        std::size_t stack; // attribute records left on the stack
+    } cases[] = {
+        {path + "</clipPath>" + path, "pop_attr : Attribute stack is empty", 1, 0},
+        {path + "</path>" + path, "(none)", 2, 0},
+        {path + "</linearGradient>" + path, "(none)", 2, 0},
+        {"<clipPath>" + path + "<g>" + path, "(none)", 0, 1},
+        {"<g><clipPath></g>" + path + "</clipPath>" + path + "</g>", "(none)", 1, 0},
+        {"<path d=\"M 0 0 L 1 1\">" + path + "</path>", "start_element: Nested path", 1, 0},
+        {"<g fill=\"red\"><path d=\"M 0 0 L 1 1\" stroke=\"Blue\"/></g>" + path, "parse_color: Invalid color name 'Blue'",
+         1, 2},
+        {"<g transform=\"rotate(1 2)\">" + path, "parse_rotate: Invalid number of arguments", 0, 1},
+        {"<polygon points=\"1 2 3\"/>" + path, "parse_poly: Odd number of coordinates", 1, 1},
+        {"<linearGradient id=\"a\"><stop offset=\"0\" style=\"fill:red\"/></linearGradient>",
+         "cur_attr : Attribute stack is empty", 0, 0},
+    };
+    for (const auto& c : cases) {
+        path_renderer model;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(readError(model, svg(c.body)), c.error) << c.body;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(model.path_count(), c.paths) << c.body;
+        EXPECT_EQ(model.attr_stack_size(), c.stack) << c.body;
+    }
+
+    // A gradient never ended has no table: the fill naming it paints nothing, the rest draws.
+    SvgDocument document;
+    document.load(svg("<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
+                      "<stop offset=\"1\" stop-color=\"red\"/>"
+                      "<rect width=\"8\" height=\"16\" fill=\"url(#g)\"/><rect x=\"8\" width=\"8\" height=\"16\"/>"));
+    document.setViewBox(0, 0, 16, 16);
+    Pixels pixels(16, 16);
+    testsvg::draw(document, pixels);
+    EXPECT_EQ(pixels.at(4, 8), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(pixels.at(12, 8), (Pixel{0, 0, 0, 255}));
+}
+
 TEST(SvgReader, DeepAndLargeDocuments)
 {
     // Nesting takes no stack: 100 000 groups deep.
@@ -591,6 +662,34 @@ TEST(SvgDocument, FittingIntoTheRectangle)
     Pixels untouched(8, 8, {1, 2, 3, 4});
     testsvg::draw(empty, untouched);
     EXPECT_EQ(untouched.at(4, 4), (Pixel{1, 2, 3, 4}));
+}
+
+TEST(SvgDocument, FittingTakesTheViewBoxOriginAndTheRectangleOffset)
+{
+    // The view box starts at (8, 4); the rectangle fills it exactly.
+    SvgDocument document;
+    document.load("<svg viewBox=\"8 4 16 8\"><rect x=\"8\" y=\"4\" width=\"16\" height=\"8\"/></svg>");
+    const struct
+    {
+        SvgRect rect;
+        unsigned x1, y1, x2, y2; // the covered pixels, inclusive
+    } cases[] = {
+        {{0, 0, 16, 8}, 0, 0, 15, 7},
+        {{0, 0, 32, 32}, 0, 8, 31, 23},  // scale 2, centred vertically
+        {{4, 2, 16, 8}, 4, 2, 19, 9},    // shifted with the rectangle
+        {{0, 0, 8, 32}, 0, 14, 7, 17},   // scale 0.5, centred vertically
+    };
+    for (const auto& c : cases) {
+        Pixels pixels(32, 32);
+        document.draw(pixels.data.data(), 32, 32, pixels.stride(), SvgDocument::PixelLayout::Rgba32, c.rect);
+        for (unsigned y = 0; y < 32; ++y)
+            for (unsigned x = 0; x < 32; ++x) {
+                const bool inside = x >= c.x1 && x <= c.x2 && y >= c.y1 && y <= c.y2;
+                EXPECT_EQ(pixels.at(x, y)[3], inside ? 255 : 0)
+                    << "rect " << c.rect.x << ", " << c.rect.y << ", " << c.rect.width << " x " << c.rect.height
+                    << " pixel " << x << ", " << y;
+            }
+    }
 }
 
 TEST(SvgDocument, GradientPaintsThroughTheLinkedStops)
