@@ -152,15 +152,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(archive.position() == kelmcom::KynHeaderSize, "header end");
     const int version = archive.version();
+    const bool signedVersion = kelmcom::kynIsSigned(version);
+    if (signedVersion)
+    {
+        try
+        {
+            archive.transferPadding(kelmcom::KynSignatureSize);
+        }
+        catch (const kelm::ArchiveException&)
+        {
+            return 0;
+        }
+    }
     std::vector<Value> values = readValues(archive);
     FUZZ_CHECK(archive.position() <= size, "read past the data");
 
+    // Written as a whole file: the writer signs it, so the checked read must pass.
     KynArchive writer;
     writer.setVersion(version);
+    writer.writeHeader();
+    if (signedVersion)
+        writer.transferPadding(kelmcom::KynSignatureSize);
     for (Value v : values)
         transfer(writer, v);
-    KynArchive reader(writer.finish());
-    reader.setVersion(version);
+    KynArchive reader(writer.finish(), KynArchive::Reading);
+    reader.readHeader();
+    FUZZ_CHECK(reader.version() == version, "version");
+    if (signedVersion)
+        reader.transferPadding(kelmcom::KynSignatureSize);
     const std::vector<Value> back = readValues(reader);
     FUZZ_CHECK(back.size() == values.size(), "count " + std::to_string(values.size()) + " / " + std::to_string(back.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
