@@ -1,5 +1,7 @@
 #include "model/kelmcom_calibrationinterface.h"
 
+#include "model/kelmcom_ecuobject.h"
+
 #include "base/kelm_stringarg.h"
 
 #include <cstring>
@@ -90,6 +92,26 @@ kelm::Variant ICalibration::value(const kelm::String&, const kelm::Variant&)
 void ICalibration::remove(const kelm::String&)
 {
     throw kelm::Exception(kelm::translate(L"ICalibration::clearValueForKey Not implemented"));
+}
+
+kelm::NumberValue ICalibration::readObjectRaw(const EcuObject& object, const std::vector<int>& element,
+                                             std::uint8_t* state)
+{
+    return object.rawToNumber(rawValue(object.elementRef(element, this), state));
+}
+
+kelm::NumberValue ICalibration::loadedObjectRaw(const EcuObject& object, const std::vector<int>& element)
+{
+    return object.rawToNumber(loadedRawValue(object.elementRef(element, this)));
+}
+
+bool ICalibration::writeObjectRaw(EcuObject& object, const kelm::NumberValue& value, const std::vector<int>& element,
+                                  std::uint8_t state)
+{
+    kelm::NumberValue written = value;
+    if (m_writeFilter && !m_writeFilter->filter(written, object, element))
+        return false;
+    return setRawValue(object.elementRef(element, this), object.numberToRaw(written), object.rawMask(), state);
 }
 
 EcuRaw NullCalibration::rawValue(const DataRef&, std::uint8_t* state)

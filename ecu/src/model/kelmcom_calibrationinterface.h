@@ -31,6 +31,7 @@ namespace kelmcom {
 
 class A2DPinModel;
 class Calibration;
+class EcuObject;
 class EcuDefExtension;
 class Kyn;
 class LogMap;
@@ -188,6 +189,15 @@ public:
     kelm::Variant value(const kelm::String& key, const kelm::Variant& defaultValue) override;
     void remove(const kelm::String& key) override;
 
+    // One element of an object: its data reference, read with rawValue (state passed through)
+    // and converted by the object.
+    kelm::NumberValue readObjectRaw(const EcuObject& object, const std::vector<int>& element, std::uint8_t* state);
+    // The same through loadedRawValue: the value as last loaded.
+    kelm::NumberValue loadedObjectRaw(const EcuObject& object, const std::vector<int>& element);
+    // The write filter first (false when it refuses), then setRawValue under the object's mask.
+    bool writeObjectRaw(EcuObject& object, const kelm::NumberValue& value, const std::vector<int>& element,
+                        std::uint8_t state);
+
     WriteFilter* writeFilter() const noexcept { return m_writeFilter.get(); }
     void setWriteFilter(std::unique_ptr<WriteFilter> filter) noexcept { m_writeFilter = std::move(filter); }
 
@@ -210,7 +220,7 @@ private:
 };
 
 // Holds nothing: reads give zeros, writes are refused, saves give 10.
-class NullCalibration final : public ICalibration
+class NullCalibration : public ICalibration
 {
 public:
     static constexpr int SaveNotSupported = 10;
