@@ -287,8 +287,12 @@ std::vector<std::uint8_t> KynArchive::finish()
 
 void KynArchive::sign()
 {
-    // Signed over the finished buffer, so every file written here verifies on reading.
+    // Signed over the finished buffer, so every file written here verifies on reading. Only a
+    // whole file is signed: one that begins with its version's header.
     if (!kynIsSigned(m_version) || m_data.size() < KynSignedBodyOffset)
+        return;
+    const char* header = kynVersionHeader(m_version);
+    if (!header || std::memcmp(m_data.data(), header, KynHeaderTextLength) != 0)
         return;
     const std::vector<std::uint8_t> signature = kynSignature(m_data);
     std::copy(signature.begin(), signature.end(), m_data.begin() + KynSignatureOffset);

@@ -110,8 +110,9 @@ public:
     // Reading loads the whole file ("Failed to open file '%0'", files of 4 GiB or more are
     // refused). Writing creates a temporary file beside the target, which close commits.
     void open(const kelm::String& path, std::uint32_t mode);
-    // A write signs a signed version over the finished buffer, writes it in one go and
-    // commits; then the buffer is emptied. A reading archive just forgets its bytes.
+    // A write signs a signed version over the finished buffer (when it begins with the
+    // version's header), writes it in one go and commits; then the buffer is emptied. A
+    // reading archive just forgets its bytes.
     void close();
     // The finished bytes of a writing archive in memory (signed as close signs); the archive
     // is closed afterwards.

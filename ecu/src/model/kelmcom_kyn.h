@@ -7,6 +7,7 @@
 #include "identity/kelmcom_ecuidentity.h"
 #include "model/kelmcom_ecufixed.h"
 #include "model/kelmcom_nameindex.h"
+#include "model/kelmcom_opaquerecords.h"
 #include "model/kelmcom_region.h"
 
 #include "base/kelm_string.h"
@@ -86,6 +87,7 @@ public:
     bool dynamicNames = true;
     std::vector<DataRef> unsecuredPages;
     std::int32_t revision = 1;
+    std::array<OpaqueRecordList, 2> opaqueRecords;
     std::int32_t archiveVersion = 35;
     std::array<std::uint8_t, 32> signature{};
     std::shared_ptr<kelm::units::UnitSystem> unitSystem;

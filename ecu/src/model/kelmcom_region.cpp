@@ -1,5 +1,6 @@
 #include "model/kelmcom_region.h"
 
+#include "archive/kelmcom_kynarchive.h"
 #include "model/kelmcom_calibrationinterface.h"
 #include "model/kelmcom_kyn.h"
 
@@ -56,6 +57,71 @@ bool Region::writeChecksum(ICalibration& calibration, std::uint32_t value) const
         mask.data()[i] = 0xFF;
     }
     return calibration.setRawValue(end, raw, mask, KeepState);
+}
+
+namespace {
+
+constexpr int V3_19 = 20;
+constexpr int LegacyNameWidth = 20;
+
+// A legacy reference of one byte at the address: the form keeps only 1 or 2 bytes.
+DataRef legacyStart(const DataRef& ref)
+{
+    return DataRef{ref.address, 1, ref.extension};
+}
+
+} // namespace
+
+void Region::serialize(KynArchive& archive)
+{
+    if (archive.version() < V3_19)
+    {
+        std::uint16_t size16 = static_cast<std::uint16_t>(size);   // 16 bits is all the record has
+        archive.transfer16(size16);
+        kelm::String text = name();
+        archive.transferFixedOemText(text, LegacyNameWidth);
+        DataRef first = archive.isReading() ? DataRef{} : legacyStart(start);
+        writeDataRefComCode(first, archive);
+        writeDataRefComCode(third, archive);
+        archive.transfer8(regionKind);
+        if (archive.isReading())
+        {
+            size = size16;
+            setName(text);
+            start = first;
+            start.size = 1;
+            end = start;
+            end.address = start.address + size - 1;
+            checksumType = Additive;
+        }
+        return;
+    }
+    kelm::String text = name();
+    archive.transferString(text);
+    if (archive.isReading())
+        setName(text);
+    archive.transfer32(size);
+    writeDataRef(start, archive);
+    writeDataRef(end, archive);
+    writeDataRef(third, archive);
+    archive.transfer8(regionKind);
+    archive.transfer32(checksumType);
+    archive.transfer32(endianMode);
+    archive.transfer8(present);
+    serializeExtendedFields(archive);
+}
+
+void Region::writeLegacy(KynArchive& archive)
+{
+    std::uint16_t size16 = static_cast<std::uint16_t>(size);
+    archive.transfer16(size16);
+    kelm::String text = name().mid(0, LegacyNameWidth - 1);
+    archive.transferFixedOemText(text, LegacyNameWidth);
+    DataRef first = legacyStart(start);
+    writeDataRefComCode(first, archive);
+    DataRef other = third;
+    writeDataRefComCode(other, archive);
+    archive.transfer8(regionKind);
 }
 
 } // namespace kelmcom

@@ -50,6 +50,14 @@ public:
     bool readChecksum(ICalibration& calibration, std::uint32_t& value) const;
     bool writeChecksum(ICalibration& calibration, std::uint32_t value) const;
 
+    // Below V3.19 the 43-byte record in both directions (reading derives the end reference
+    // from start and size); from V3.19 the full record with the extended fields.
+    void serialize(KynArchive& archive);
+    // The 43-byte legacy record: u16 size, the name as at most 19 OEM characters and a zero
+    // byte in 20 bytes, start and third reference in the legacy form, the kind as one byte.
+    void writeLegacy(KynArchive& archive);
+    static constexpr std::size_t LegacyRecordSize = 43;
+
 private:
     bool m_enabled = true;
     std::uint8_t m_byteOrder = 2;

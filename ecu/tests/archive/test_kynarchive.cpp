@@ -544,3 +544,13 @@ TEST(KynArchiveFiles, OpenFailures)
     }
     EXPECT_THROW(KynArchive(path(dir / "absent.kyn"), KynArchive::Reading), kelm::WinApiException);
 }
+
+TEST(KynArchiveFrame, OnlyWholeFilesAreSigned)
+{
+    // A fragment of a signed version (no header) comes back byte for byte.
+    KynArchive writer;
+    writer.setVersion(35);
+    const Bytes fragment(200, 0xAB);
+    writer.write(fragment.data(), fragment.size());
+    EXPECT_EQ(writer.finish(), fragment);
+}
