@@ -174,7 +174,8 @@ TEST(KynDocument, ForgetsADestroyedCalibration)
         EXPECT_EQ(kyn.activeCalibration(), &calibration);
     }
     EXPECT_EQ(kyn.activeCalibration(), nullptr);
-    ASSERT_EQ(order.size(), 1u);
+    // Emitted once, while the document still held the calibration.
+    EXPECT_EQ(order, std::vector<int>{1});
 
     // A document that goes first leaves nothing behind in the calibration's signal.
     NullCalibration outlives;
