@@ -67,7 +67,8 @@ Kyn::Kyn(const Kyn& other)
       loggingSize(other.loggingSize), archivePath(other.archivePath), protocol(other.protocol),
       connections(other.connections), blocks(other.blocks), auxText2(other.auxText2),
       dynamicNames(other.dynamicNames), unsecuredPages(other.unsecuredPages), revision(1),
-      opaqueRecords(other.opaqueRecords), archiveVersion(other.archiveVersion), unitSystem(other.unitSystem)
+      opaqueRecords(other.opaqueRecords), archiveVersion(other.archiveVersion), unitSystem(other.unitSystem),
+      userUnits(other.userUnits)
 {
     const std::pair<const KynItemList*, KynItemList*> lists[] = {
         {&other.options, &options},       {&other.parameters, &parameters},

@@ -13,6 +13,7 @@
 #include "base/kelm_string.h"
 #include "core/kelm_rcobject.h"
 #include "core/kelm_signal.h"
+#include "units/kelm_units.h"
 #include "units/kelm_unitsystem.h"
 
 #include <array>
@@ -91,6 +92,9 @@ public:
     std::int32_t archiveVersion = 35;
     std::array<std::uint8_t, 32> signature{};
     std::shared_ptr<kelm::units::UnitSystem> unitSystem;
+    // The definition's own units (not copied) and the user's (copied).
+    kelm::units::UnitsModel unitsModel;
+    kelm::units::UnitsModel userUnits;
 
     ICalibration* activeCalibration() const noexcept { return m_activeCalibration; }
     Calibration* directCalibration() const noexcept { return m_directCalibration; }
