@@ -18,6 +18,7 @@
 namespace kelmcom {
 
 class IProtocol;
+class KynArchive;
 
 // The codec a definition's connection uses, with its limits. Definitions start from a copy of
 // one of the four shared records (ids -1 none, 0 the 13-bit, 1 the extended, 2 XCP).
@@ -40,6 +41,9 @@ struct ProtocolSettings
     static const ProtocolSettings& ofId(int id);
     // The id whose shared record has this codec (tried -1, 0, 1, 2); -1 when none has.
     int id() const;
+    // The KYN record: id, maxReadSize and maxWriteSize as signed 32-bit. Reading becomes the
+    // shared record of the id read, then takes the sizes.
+    void serialize(KynArchive& archive);
 };
 
 // One request or response in abstract form.

@@ -1,0 +1,242 @@
+#include "model/kelmcom_kyn.h"
+
+#include "model/kelmcom_calibrationinterface.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace kelmcom {
+
+namespace {
+
+const char* const RegisterNames[] = {"PCTL", "PACK", "STAT1", "SCMD1", "SCMD2"};
+
+struct LoaderHook
+{
+    std::mutex mutex;
+    Kyn::Loader loader = nullptr;
+    void* context = nullptr;
+};
+
+LoaderHook& loaderHook()
+{
+    static LoaderHook hook;
+    return hook;
+}
+
+kelm::String paddedTo(const kelm::String& text, std::size_t width)
+{
+    kelm::String result = text.length() > width ? text.mid(0, width) : text;
+    while (result.length() < width)
+        result += L' ';
+    return result;
+}
+
+void copyList(const KynItemList& from, KynItemList& to)
+{
+    for (const auto& item : from)
+    {
+        std::unique_ptr<MetaObject> copy = item->clone();
+        // Every object of a list is a KynItem, so its clone is one too.
+        to.append(std::unique_ptr<KynItem>(static_cast<KynItem*>(copy.release())));
+    }
+}
+
+} // namespace
+
+Kyn::Kyn() : unitSystem(kelm::units::makeUnitSystem())
+{
+    protocol = ProtocolSettings::ofId(ProtocolSettings::Kelm13bitId);
+    protocol.maxWriteSize = 1;
+    for (int i = 0; i < 5; ++i)
+    {
+        registers[static_cast<std::size_t>(i)].setName(kelm::String(RegisterNames[i]));
+        registers[static_cast<std::size_t>(i)].setPosition(i);
+    }
+    for (int i = 0; i < FixedTextCount; ++i)
+        fixedTexts[static_cast<std::size_t>(i)].setPosition(i + 1);
+    attachFixedObjects();
+    padNames();
+}
+
+Kyn::Kyn(const Kyn& other)
+    : RefCountedGuardedObject(), ecuName(other.ecuName), ecuVersion(other.ecuVersion), identity(other.identity),
+      a2lFlag(other.a2lFlag), auxValues(other.auxValues), auxText(other.auxText), endianMode(other.endianMode),
+      trimsEnabled(other.trimsEnabled), hasDataStream(other.hasDataStream), registers(other.registers),
+      logBuffer(other.logBuffer), fixedTexts(other.fixedTexts), security(other.security),
+      loggingSize(other.loggingSize), archivePath(other.archivePath), protocol(other.protocol),
+      connections(other.connections), blocks(other.blocks), auxText2(other.auxText2),
+      dynamicNames(other.dynamicNames), unsecuredPages(other.unsecuredPages), revision(1),
+      opaqueRecords(other.opaqueRecords), archiveVersion(other.archiveVersion), unitSystem(other.unitSystem),
+      userUnits(other.userUnits)
+{
+    const std::pair<const KynItemList*, KynItemList*> lists[] = {
+        {&other.options, &options},       {&other.parameters, &parameters},
+        {&other.tables, &tables},         {&other.maps, &maps},
+        {&other.regions, &regions},       {&other.userScalars, &userScalars},
+        {&other.ecuStrings, &ecuStrings}, {&other.logMaps, &logMaps},
+        {&other.enumerations, &enumerations}, {&other.parameterTables, &parameterTables},
+        {&other.profiles, &profiles},     {&other.categories, &categories},
+    };
+    for (const auto& [from, to] : lists)
+        copyList(*from, *to);
+    attachFixedObjects();
+}
+
+Kyn::~Kyn()
+{
+    if (m_activeCalibration)
+        m_activeCalibration->destroying.disconnectReceiver(this);
+}
+
+void Kyn::attachFixedObjects()
+{
+    for (EcuRegister& reg : registers)
+        reg.setDocument(this);
+    logBuffer.setDocument(this);
+    for (EcuString& text : fixedTexts)
+        text.setDocument(this);
+    security.setDocument(this);
+}
+
+void Kyn::setActiveCalibration(ICalibration* calibration)
+{
+    m_directCalibration = nullptr;
+    if (calibration != m_activeCalibration)
+    {
+        if (m_activeCalibration)
+            m_activeCalibration->destroying.disconnectReceiver(this);
+        m_activeCalibration = calibration;
+        if (calibration)
+            calibration->destroying.connect(this, &Kyn::onCalibrationRemoved);
+    }
+    m_directCalibration = m_activeCalibration ? m_activeCalibration->directCalibration() : nullptr;
+    for (const auto& region : regions)
+        region->refreshLayout(m_activeCalibration);
+}
+
+void Kyn::onCalibrationRemoved(ICalibration* calibration)
+{
+    if (calibration != m_activeCalibration)
+        return;
+    m_activeCalibration = nullptr;
+    m_directCalibration = nullptr;
+}
+
+EcuString* Kyn::ecuStringAt(int index) const
+{
+    return static_cast<EcuString*>(ecuStrings.at(index));
+}
+
+SecurityChar* Kyn::securityCharAt(int index)
+{
+    return security.at(index);
+}
+
+Region* Kyn::regionAt(int index) const
+{
+    return static_cast<Region*>(regions.at(index));
+}
+
+const KynItemList* Kyn::listOfKind(int kind) const
+{
+    switch (kind)
+    {
+    case KindOption: return &options;
+    case KindParameter: return &parameters;
+    case KindTable: return &tables;
+    case KindMap: return &maps;
+    case KindUserScalar: return &userScalars;
+    case KindEcuText: return &ecuStrings;
+    case KindEnumeration: return &enumerations;
+    case KindParameterTable: return &parameterTables;
+    case KindProfile: return &profiles;
+    case KindCategory: return &categories;
+    default: return nullptr;
+    }
+}
+
+KynItemList* Kyn::listOfKind(int kind)
+{
+    return const_cast<KynItemList*>(std::as_const(*this).listOfKind(kind));
+}
+
+KynItem* Kyn::findItem(int kind, const kelm::String& name, MatchOptions options) const
+{
+    const KynItemList* list = listOfKind(kind);
+    return list ? list->find(name, options) : nullptr;
+}
+
+void Kyn::markNamesChanged(const KynItem& item)
+{
+    if (KynItemList* list = listOfKind(item.kind()))
+        list->markStale();
+}
+
+Region* Kyn::regionFor(std::uint32_t address) const
+{
+    for (const auto& item : regions)
+    {
+        auto* region = static_cast<Region*>(item.get());
+        if (region->contains(address))
+            return region;
+    }
+    return nullptr;
+}
+
+bool Kyn::anyRegionContains(std::uint32_t address) const
+{
+    return regionFor(address) != nullptr;
+}
+
+bool Kyn::isUnsecured(std::uint32_t address) const
+{
+    for (const DataRef& page : unsecuredPages)
+    {
+        if (page.extension != 0 || page.size == 0 || page.address == DataRef::NoAddress || address == DataRef::NoAddress)
+            continue;
+        const std::uint32_t last = page.address + page.size - 1;
+        if (page.address <= address && address <= last)
+            return true;
+    }
+    return false;
+}
+
+const std::vector<kelm::String>* Kyn::findBlock(const kelm::String& name) const
+{
+    for (const auto& block : blocks)
+        if (!block.empty() && block.front() == name)
+            return &block;
+    return nullptr;
+}
+
+void Kyn::padNames()
+{
+    if (a2lFlag)
+        return;
+    ecuName = paddedTo(ecuName, EcuNameWidth);
+    ecuVersion = paddedTo(ecuVersion, EcuVersionWidth);
+}
+
+void Kyn::setLoader(Loader loader, void* context) noexcept
+{
+    LoaderHook& hook = loaderHook();
+    const std::lock_guard lock(hook.mutex);
+    hook.loader = loader;
+    hook.context = context;
+}
+
+kelm::RefCountedGuardedPtr<Kyn> Kyn::openFor(const kelm::String& path)
+{
+    Loader loader = nullptr;
+    void* context = nullptr;
+    {
+        LoaderHook& hook = loaderHook();
+        const std::lock_guard lock(hook.mutex);
+        loader = hook.loader;
+        context = hook.context;
+    }
+    return loader ? loader(path, context) : kelm::RefCountedGuardedPtr<Kyn>();
+}
+
+} // namespace kelmcom

@@ -1,0 +1,139 @@
+// Kyn: one ECU definition in memory, the owner of every definition object of one ECU type and
+// version: the fixed objects (registers, log buffer, texts, security record), the twelve item
+// lists with their name look-up, the protocol settings, and the active calibration.
+#pragma once
+
+#include "comms/kelmcom_protocol.h"
+#include "identity/kelmcom_ecuidentity.h"
+#include "model/kelmcom_ecufixed.h"
+#include "model/kelmcom_nameindex.h"
+#include "model/kelmcom_opaquerecords.h"
+#include "model/kelmcom_region.h"
+
+#include "base/kelm_string.h"
+#include "core/kelm_rcobject.h"
+#include "core/kelm_signal.h"
+#include "units/kelm_units.h"
+#include "units/kelm_unitsystem.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kelmcom {
+
+class Calibration;
+class ICalibration;
+
+// A communication connection of a definition.
+struct Connection
+{
+    kelm::String name;
+    std::int32_t number = 0;
+    std::vector<kelm::String> texts;
+    ProtocolSettings protocol;
+};
+
+class Kyn : public kelm::RefCountedGuardedObject
+{
+public:
+    static constexpr int EcuNameWidth = 8;
+    static constexpr int EcuVersionWidth = 5;
+    static constexpr int RegisterCount = 6;
+    static constexpr int FixedTextCount = 6;
+
+    Kyn();
+    // Copies every object; the active calibration, the signature, the units model and the
+    // version text cache are not copied, and the revision starts at 1.
+    Kyn(const Kyn& other);
+    Kyn& operator=(const Kyn&) = delete;
+    ~Kyn() override;
+
+    kelm::String ecuName;
+    kelm::String ecuVersion;
+    kelm::String versionTextCache;
+    EcuIdentity identity;
+    bool a2lFlag = false;
+    std::array<std::uint64_t, 2> auxValues{};
+    kelm::String auxText;
+    std::int32_t endianMode = 2;
+    std::uint8_t trimsEnabled = 0;
+    std::uint8_t hasDataStream = 0;
+    std::array<EcuRegister, RegisterCount> registers;
+    EcuLogBuffer logBuffer;
+    std::array<EcuString, FixedTextCount> fixedTexts;
+
+    KynItemList options{this};
+    KynItemList parameters{this};
+    KynItemList tables{this};
+    KynItemList maps{this};
+    KynItemList regions{this};
+    KynItemList userScalars{this};
+    KynItemList ecuStrings{this};
+    KynItemList logMaps{this};
+    KynItemList enumerations{this};
+    KynItemList parameterTables{this};
+    KynItemList profiles{this};
+    KynItemList categories{this};
+
+    Security security{this};
+    std::uint64_t loggingSize = 0;
+    kelm::String archivePath;
+    ProtocolSettings protocol;
+    std::vector<Connection> connections;
+    // Named text blocks: the first text of each is its name.
+    std::vector<std::vector<kelm::String>> blocks;
+    kelm::String auxText2;
+    bool dynamicNames = true;
+    std::vector<DataRef> unsecuredPages;
+    std::int32_t revision = 1;
+    std::array<OpaqueRecordList, 2> opaqueRecords;
+    std::int32_t archiveVersion = 35;
+    std::array<std::uint8_t, 32> signature{};
+    std::shared_ptr<kelm::units::UnitSystem> unitSystem;
+    // The definition's own units (not copied) and the user's (copied).
+    kelm::units::UnitsModel unitsModel;
+    kelm::units::UnitsModel userUnits;
+
+    ICalibration* activeCalibration() const noexcept { return m_activeCalibration; }
+    Calibration* directCalibration() const noexcept { return m_directCalibration; }
+    // Follows the calibration's destroying signal; refreshes the regions' layouts.
+    void setActiveCalibration(ICalibration* calibration);
+    void onCalibrationRemoved(ICalibration* calibration);
+
+    // Null outside the list.
+    EcuString* ecuStringAt(int index) const;
+    // Null outside 0..5.
+    SecurityChar* securityCharAt(int index);
+    Region* regionAt(int index) const;
+
+    // The item of a kind whose list has a look-up; null for any other kind.
+    KynItem* findItem(int kind, const kelm::String& name, MatchOptions options = {}) const;
+    // The list of an item's kind gets a stale name index.
+    void markNamesChanged(const KynItem& item);
+    KynItemList* listOfKind(int kind);
+    const KynItemList* listOfKind(int kind) const;
+
+    Region* regionFor(std::uint32_t address) const;
+    bool anyRegionContains(std::uint32_t address) const;
+    bool isUnsecured(std::uint32_t address) const;
+    // The first block whose first text is name, exactly.
+    const std::vector<kelm::String>* findBlock(const kelm::String& name) const;
+    // Except for A2L documents: the ECU name to 8 and the version to 5 characters.
+    void padNames();
+
+    // The loader behind openFor: fills a document for a path, or gives null.
+    using Loader = kelm::RefCountedGuardedPtr<Kyn> (*)(const kelm::String& path, void* context);
+    static void setLoader(Loader loader, void* context) noexcept;
+    // The document the loader makes of path; empty without a loader.
+    static kelm::RefCountedGuardedPtr<Kyn> openFor(const kelm::String& path);
+
+private:
+    void attachFixedObjects();
+
+    ICalibration* m_activeCalibration = nullptr;
+    Calibration* m_directCalibration = nullptr;
+};
+
+} // namespace kelmcom

@@ -1,0 +1,40 @@
+#include "model/kelmcom_opaquerecords.h"
+
+#include "archive/kelmcom_kynarchive.h"
+
+#include "base/kelm_stringarg.h"
+
+namespace kelmcom {
+
+namespace {
+
+[[noreturn]] void refuseCount()
+{
+    throw kelm::ArchiveException(kelm::translate(L"Archive appears to be corrupted"));
+}
+
+} // namespace
+
+void OpaqueRecordList::serialize(KynArchive& archive)
+{
+    if (!archive.isReading() && records.size() > MaxCount)
+        refuseCount();
+    std::uint32_t count = static_cast<std::uint32_t>(records.size());
+    archive.transfer32(count);
+    if (count > MaxCount)
+        refuseCount();
+    if (archive.isReading())
+    {
+        // Every record holds two counts of four bytes at least.
+        if (count > archive.remaining() / 8)
+            throw kelm::ArchiveReadFailException();
+        records.assign(count, {});
+    }
+    for (auto& [first, second] : records)
+    {
+        archive.transferUtf8Text(first);
+        archive.transferUtf8Text(second);
+    }
+}
+
+} // namespace kelmcom
