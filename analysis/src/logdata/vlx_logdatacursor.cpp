@@ -314,6 +314,14 @@ std::int64_t ChannelSampleCursor::currentTime() const
     return m_block.times[static_cast<std::size_t>(m_position)];
 }
 
+std::int64_t ChannelSampleCursor::sampleTime() const
+{
+    // currentTime leaves a fixed rate's first time out; values between samples need it.
+    if (hasBlock() && !m_constant && computesTimes())
+        return saturatingAdd(currentTime(), m_firstTime);
+    return currentTime();
+}
+
 std::int64_t ChannelSampleCursor::timeAt(std::int64_t index) const
 {
     if (!m_channel || m_constant || index < 0)
@@ -356,7 +364,7 @@ Sample ChannelSampleCursor::readBlock(std::int64_t time)
     if (!load(time))
         return noSample();
     const std::int64_t here = position();
-    if (interpolation() == 0 || m_constant || time <= currentTime())
+    if (interpolation() == 0 || m_constant || time <= sampleTime())
         return currentSample();
     // Every other kind as linear, in reals.
     const Sample value = interpolateFrom(time, 1, true);
@@ -467,11 +475,11 @@ void ChannelSampleCursor::timesAt(std::int64_t first, std::span<std::int64_t> ou
         if (m_interval > 0 && last < std::numeric_limits<std::int64_t>::max() / m_interval) {
             // No product can overflow: a plain loop.
             for (std::size_t i = begin; i < out.size(); ++i)
-                out[i] = (first + static_cast<std::int64_t>(i)) * m_interval;
+                out[i] = saturatingAdd((first + static_cast<std::int64_t>(i)) * m_interval, m_firstTime);
             return;
         }
         for (std::size_t i = begin; i < out.size(); ++i)
-            out[i] = timeOf(offsetIndex(first, i), m_interval);
+            out[i] = saturatingAdd(timeOf(offsetIndex(first, i), m_interval), m_firstTime);
         return;
     }
     for (std::size_t i = begin; i < out.size(); ++i)
@@ -523,10 +531,10 @@ std::int64_t ChannelSampleCursor::timeAtValue(double value)
         return timeAt(0);
     seek(low - 1);
     const double v0 = currentValue();
-    const std::int64_t t0 = currentTime();
+    const std::int64_t t0 = sampleTime();
     seek(low);
     const double v1 = currentValue();
-    const std::int64_t t1 = currentTime();
+    const std::int64_t t1 = sampleTime();
     if (!(v1 > v0))
         return t1;
     // Differences of doubles: the times may lie more than 2^63 ns apart.
@@ -681,19 +689,19 @@ Sample ChannelSampleCursor::valueAt(std::int64_t time)
 Sample ChannelSampleCursor::interpolateFrom(std::int64_t time, std::int32_t kind, bool reals)
 {
     const Sample earlier = currentRaw();
-    const std::int64_t t0 = currentTime();
+    const std::int64_t t0 = sampleTime();
     if (time <= t0 || m_constant)
         return earlier;
     const std::int64_t here = position();
     std::int64_t next = here + 1;
-    while (seek(next) && currentTime() <= t0)
+    while (seek(next) && sampleTime() <= t0)
         ++next;
     if (position() < 0) {
         seek(here);
         return earlier;
     }
     const Sample later = currentRaw();
-    const std::int64_t t1 = currentTime();
+    const std::int64_t t1 = sampleTime();
     if (time == t1)
         return later;
     if (kind != 1 && kind != 2 && kind != 3)
@@ -712,15 +720,16 @@ Sample ChannelSampleCursor::interpolateFrom(std::int64_t time, std::int32_t kind
     const double p2 = later.toDouble();
     std::int64_t tBefore = t0;
     double p0 = p1;
-    if (here > 0 && seek(here - 1)) {
+    // The leading sample is no neighbour: a NaN shown before the channel's first sample.
+    if (here > (m_leading ? 1 : 0) && seek(here - 1)) {
         p0 = currentRaw().toDouble();
-        tBefore = currentTime();
+        tBefore = sampleTime();
     }
     std::int64_t tAfter = t1;
     double p3 = p2;
     if (seek(laterIndex + 1)) {
         p3 = currentRaw().toDouble();
-        tAfter = currentTime();
+        tAfter = sampleTime();
     }
     seek(laterIndex);
     if (isFixedRate() || m_constant) {

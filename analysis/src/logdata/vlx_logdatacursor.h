@@ -156,6 +156,8 @@ private:
     // Reads the information again when the channel's revision has moved.
     void refresh();
     bool hasBlock() const noexcept { return m_block.startIndex >= 0 && !m_samples.empty(); }
+    // The current sample's time as timeAt gives it; 0 without a position.
+    std::int64_t sampleTime() const;
     bool computesTimes() const noexcept { return m_constant || (isFixedRate() && m_interval > 0); }
     // The channel's index of a cursor index past the leading sample.
     std::int64_t channelIndex(std::int64_t index) const noexcept { return m_leading && index > 0 ? index - 1 : index; }
