@@ -162,6 +162,9 @@ private:
     // The channel's index of a cursor index past the leading sample.
     std::int64_t channelIndex(std::int64_t index) const noexcept { return m_leading && index > 0 ? index - 1 : index; }
     void loadBlock(std::int64_t start);
+    // Reads up to wanted samples from the channel's index first into a block, with times when
+    // asked, and decodes them; the count delivered.
+    std::int64_t readChannel(SampleBlock& block, std::int64_t first, std::int64_t wanted, bool withTimes);
     // valueAt from the sample the cursor stands on, the earlier one, with an interpolation
     // kind; reals: a linear or cosine result in 64-bit reals whatever the samples' kind.
     Sample interpolateFrom(std::int64_t time, std::int32_t kind, bool reals);

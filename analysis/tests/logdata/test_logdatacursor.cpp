@@ -717,3 +717,37 @@ TEST(ChannelSampleCursorLeading, RawCellsOfALateChannelDecodeBehindTheLeadingSam
         EXPECT_FALSE(cursor.seek(4)) << blockSize;
     }
 }
+
+TEST(ChannelSampleCursorBlocks, BlockReadsDecodeRawCellsAsSeeksDo)
+{
+    auto info = std::make_shared<LogChannelInfo>();
+    info->flags |= LogChannelInfo::OwnRate | LogChannelInfo::RawSamples | LogChannelInfo::RawLayout;
+    info->rate = vlx::RateSpec{vlx::RateSpec::Variable, 1, 1};
+    info->sampleCount = 5;
+    info->rawType = 129;
+    info->sampleWidth = 1;
+    const auto channel = kelm::makeRC<LateRawChannel>(
+        info, std::vector<std::uint8_t>{0xFF, 0x01, 0x80, 0x7F, 0x02},
+        std::vector<std::int64_t>{Second, 2 * Second, 3 * Second, 4 * Second, 5 * Second});
+    // With and without a loaded block, in blocks smaller and larger than the read.
+    for (const std::int64_t blockSize : {1, 2, 256}) {
+        for (const bool loaded : {false, true}) {
+            ChannelSampleCursor cursor(channel, blockSize);
+            if (loaded)
+                ASSERT_TRUE(cursor.seek(2));
+            std::vector<double> values(7);
+            cursor.readValues(0, values);
+            EXPECT_TRUE(std::isnan(values[0])) << "the leading sample";
+            EXPECT_EQ((std::vector<double>(values.begin() + 1, values.end() - 1)),
+                      (std::vector<double>{255, 1, 128, 127, 2}))
+                << blockSize << (loaded ? " loaded" : "");
+            EXPECT_TRUE(std::isnan(values[6]));
+            std::vector<Sample> entries(3);
+            cursor.readEntries(3, entries);
+            for (std::size_t i = 0; i < 3; ++i) {
+                ASSERT_TRUE(cursor.seek(3 + static_cast<std::int64_t>(i)));
+                EXPECT_EQ(entries[i], cursor.currentEntry()) << blockSize << " " << i;
+            }
+        }
+    }
+}
