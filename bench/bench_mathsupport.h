@@ -1,17 +1,58 @@
 // What the maths benchmarks share: one function table with the built-in units for every
-// program, and a program parsed and compiled over an in-memory log.
+// program, a program parsed and compiled over an in-memory log, and a sandbox for the cache
+// files of history functions over long logs.
 #pragma once
 
+#include "logdata/vlx_samplecachestore.h"
 #include "maths/language/kelm_mathparser.h"
 #include "maths/language/vlx_constmathfunctionmodel.h"
 #include "maths/machine/vlx_mathmachine.h"
 #include "support/inmemorylogdatasource.h"
 #include "units/kelm_units.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 namespace bench {
+
+// History functions over more than 116 508 samples keep what they remember in cache files,
+// which need the namer the application installs at start-up. Here: a folder of its own under
+// the system's temporary folder for the life of the process, removed at exit.
+class CacheFileSandbox
+{
+public:
+    CacheFileSandbox()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "screenmill-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("the benchmarks' cache folder cannot be made");
+        m_folder = pattern;
+        vlx::setTempFileNamer([folder = m_folder, made = std::make_shared<std::atomic<unsigned>>(0)](
+                                  const kelm::String& stem) {
+            const std::string name = stem.toUtf8() + "-" + std::to_string(++*made) + ".tmp";
+            return kelm::String::fromUtf8((folder / name).string());
+        });
+    }
+    ~CacheFileSandbox()
+    {
+        vlx::setTempFileNamer({});
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    CacheFileSandbox(const CacheFileSandbox&) = delete;
+    CacheFileSandbox& operator=(const CacheFileSandbox&) = delete;
+
+private:
+    std::filesystem::path m_folder;
+};
+
+// Made as the benchmarks start, before any of them runs, whichever of them include this.
+inline const CacheFileSandbox cacheFileSandbox;
 
 inline kelm::RCPtr<vlx::MathInfo> mathInfo()
 {

@@ -11,8 +11,11 @@
 #include "channels/setup_unifiedchannelmodel.h"
 #include "document/setup_companions.h"
 #include "document/setup_fatalerror.h"
+#include "document/setup_tempfolder.h"
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
+
+#include "logdata/vlx_samplecachestore.h"
 
 #include "gui/kelm_gui_wx_systemcolour.h"
 #include "system/kelm_path.h"
@@ -87,6 +90,46 @@ TEST(SetupCompanions, ANewSetupFindsEachCompanion)
     // The fatal path's writer and its message to the user.
     EXPECT_TRUE(static_cast<bool>(setSetupBackupWriter(savedWriter)));
     EXPECT_TRUE(static_cast<bool>(setSetupErrorMessage(savedMessage)));
+    setupCompanionFactories() = saved;
+}
+
+TEST(SetupCompanions, SampleCachesBeyondAMebibyteGetAFileInTheTemporaryFolder)
+{
+    const SetupCompanionFactories saved = setupCompanionFactories();
+    const SetupBackupWriter savedWriter = setSetupBackupWriter(nullptr);
+    const SetupErrorMessage savedMessage = setSetupErrorMessage(nullptr);
+    const testsupport::TempDir base;
+    const String savedBase = configuredTempBaseFolderSetting();
+    setConfiguredTempBaseFolderSetting(String::fromUtf8(base.path().string()));
+    vlx::setTempFileNamer({});
+
+    app::installSetupCompanions();
+    {
+        vlx::TypedSampleCache small;
+        small.create(vlx::TypedSampleCache::MemoryLimit / vlx::TypedSampleCache::ElementSize);
+        EXPECT_FALSE(small.isFileBacked()) << "1 MiB stays in memory";
+
+        vlx::TypedSampleCache cache;
+        ASSERT_NO_THROW(cache.create(1 << 18));
+        ASSERT_TRUE(cache.isFileBacked());
+        const fs::path file = cache.filePath().toUtf8();
+        const fs::path folder = tempFolderPath().toUtf8();
+        ASSERT_FALSE(folder.empty());
+        EXPECT_EQ(file.parent_path(), folder);
+        EXPECT_THAT(file.filename().string(), StartsWith("SampleCache-"));
+        EXPECT_THAT(file.filename().string(), EndsWith(".tmp"));
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_EQ(fs::file_size(file), std::uintmax_t{1 << 18} * sizeof(vlx::Sample));
+        cache.write(200000, vlx::Sample::real(2.5));
+        EXPECT_EQ(cache.elementAt(200000), vlx::Sample::real(2.5));
+        cache.reset();
+        EXPECT_FALSE(fs::exists(file)) << "the file goes with the cache";
+    }
+
+    vlx::setTempFileNamer({});
+    setConfiguredTempBaseFolderSetting(savedBase);
+    setSetupBackupWriter(savedWriter);
+    setSetupErrorMessage(savedMessage);
     setupCompanionFactories() = saved;
 }
 

@@ -170,6 +170,38 @@ void ChannelSampleCursor::refreshInfo()
     attach();
 }
 
+std::int64_t ChannelSampleCursor::readChannel(SampleBlock& block, std::int64_t first, std::int64_t wanted,
+                                              bool withTimes)
+{
+    block.startIndex = first;
+    block.elementCount = static_cast<std::uint64_t>(wanted);
+    // The channel writes what it delivers; the rest is cut off below.
+    block.values.resize(static_cast<std::size_t>(wanted));
+    block.times.assign(withTimes ? static_cast<std::size_t>(wanted) : 0, 0);
+    // Channels whose samples are still raw read raw cells, which the information decodes. An
+    // element wider than any layout (a size read from a file) has none: its raw area would
+    // cost a block of such elements for nothing a decoder could read.
+    const bool rawCells = m_info && m_info->hasFlag(LogChannelInfo::RawSamples) && m_format.storageCode != 0 &&
+                          m_format.storageCode != LogChannelInfo::RawReal64 && m_format.rawByteSize > 0 &&
+                          SampleBlock::holdsElementSize(static_cast<std::uint64_t>(m_format.rawByteSize));
+    block.format = m_format;
+    block.elementSize = rawCells ? static_cast<std::uint64_t>(m_format.rawByteSize) : 0;
+    block.rawBitCount = m_format.bitCount > 0 ? static_cast<std::uint64_t>(m_format.bitCount) : 0;
+    block.raw.assign(rawCells ? static_cast<std::size_t>(wanted) * block.elementSize : 0, 0);
+    std::int64_t next = first;
+    const std::int64_t delivered = std::clamp<std::int64_t>(m_channel->readSamples(block, next), 0, wanted);
+    block.values.resize(static_cast<std::size_t>(delivered));
+    if (block.timesInUse())
+        block.times.resize(static_cast<std::size_t>(delivered));
+    if (m_info && delivered > 0) {
+        if (block.hasRawCells())
+            m_info->decodeSamples(block);
+        else if (const kelm::RCPtr<LogSensorInfo> sensor = m_info->sensorInfo())
+            sensor->redecodeSamples(block);
+    }
+    return delivered;
+}
+
 void ChannelSampleCursor::loadBlock(std::int64_t start)
 {
     // The block loaded so far is kept as the previous one; the older one's areas are reused.
@@ -208,35 +240,9 @@ void ChannelSampleCursor::loadBlock(std::int64_t start)
             return;
         }
     }
-    m_block.startIndex = start;
-    m_block.elementCount = static_cast<std::uint64_t>(wanted);
-    // The channel writes what it delivers; the rest is cut off below.
-    m_block.values.resize(static_cast<std::size_t>(wanted));
-    m_block.times.assign(computesTimes() ? 0 : static_cast<std::size_t>(wanted), 0);
-    // Channels whose samples are still raw read raw cells, which the information decodes. An
-    // element wider than any layout (a size read from a file) has none: its raw area would
-    // cost a block of such elements for nothing a decoder could read.
-    const bool rawCells = m_info && m_info->hasFlag(LogChannelInfo::RawSamples) && m_format.storageCode != 0 &&
-                          m_format.storageCode != LogChannelInfo::RawReal64 && m_format.rawByteSize > 0 &&
-                          SampleBlock::holdsElementSize(static_cast<std::uint64_t>(m_format.rawByteSize));
-    m_block.format = m_format;
-    m_block.elementSize = rawCells ? static_cast<std::uint64_t>(m_format.rawByteSize) : 0;
-    m_block.rawBitCount = m_format.bitCount > 0 ? static_cast<std::uint64_t>(m_format.bitCount) : 0;
-    m_block.raw.assign(rawCells ? static_cast<std::size_t>(wanted) * m_block.elementSize : 0, 0);
     // Behind a leading sample the channel's own indexes are one lower.
-    m_block.startIndex = channelIndex(start);
-    std::int64_t next = m_block.startIndex;
-    const std::int64_t delivered = std::clamp<std::int64_t>(m_channel->readSamples(m_block, next), 0, wanted);
+    const std::int64_t delivered = readChannel(m_block, channelIndex(start), wanted, !computesTimes());
     m_block.startIndex = start;
-    m_block.values.resize(static_cast<std::size_t>(delivered));
-    if (m_block.timesInUse())
-        m_block.times.resize(static_cast<std::size_t>(delivered));
-    if (m_info && delivered > 0) {
-        if (m_block.hasRawCells())
-            m_info->decodeSamples(m_block);
-        else if (const kelm::RCPtr<LogSensorInfo> sensor = m_info->sensorInfo())
-            sensor->redecodeSamples(m_block);
-    }
     if (delivered == 0)
         m_block.startIndex = -1;
     m_samples = m_block.values;
@@ -314,6 +320,14 @@ std::int64_t ChannelSampleCursor::currentTime() const
     return m_block.times[static_cast<std::size_t>(m_position)];
 }
 
+std::int64_t ChannelSampleCursor::sampleTime() const
+{
+    // currentTime leaves a fixed rate's first time out; values between samples need it.
+    if (hasBlock() && !m_constant && computesTimes())
+        return saturatingAdd(currentTime(), m_firstTime);
+    return currentTime();
+}
+
 std::int64_t ChannelSampleCursor::timeAt(std::int64_t index) const
 {
     if (!m_channel || m_constant || index < 0)
@@ -356,7 +370,7 @@ Sample ChannelSampleCursor::readBlock(std::int64_t time)
     if (!load(time))
         return noSample();
     const std::int64_t here = position();
-    if (interpolation() == 0 || m_constant || time <= currentTime())
+    if (interpolation() == 0 || m_constant || time <= sampleTime())
         return currentSample();
     // Every other kind as linear, in reals.
     const Sample value = interpolateFrom(time, 1, true);
@@ -377,13 +391,8 @@ std::span<const Sample> ChannelSampleCursor::samplesFrom(std::int64_t start, std
     if (const std::span<const Sample> kept = m_channel->samplesInPlace(start, static_cast<std::int64_t>(wanted));
         !kept.empty())
         return kept.first(std::min(wanted, kept.size()));
-    m_span.startIndex = start;
-    m_span.elementCount = static_cast<std::uint64_t>(wanted);
-    m_span.values.resize(wanted);
-    m_span.times.clear();
-    std::int64_t next = start;
-    const std::int64_t delivered =
-        std::clamp<std::int64_t>(m_channel->readSamples(m_span, next), 0, static_cast<std::int64_t>(wanted));
+    // Decoded as a loaded block is, so that block reads and seeks see the same samples.
+    const std::int64_t delivered = readChannel(m_span, start, static_cast<std::int64_t>(wanted), false);
     return {m_span.values.data(), static_cast<std::size_t>(delivered)};
 }
 
@@ -467,11 +476,11 @@ void ChannelSampleCursor::timesAt(std::int64_t first, std::span<std::int64_t> ou
         if (m_interval > 0 && last < std::numeric_limits<std::int64_t>::max() / m_interval) {
             // No product can overflow: a plain loop.
             for (std::size_t i = begin; i < out.size(); ++i)
-                out[i] = (first + static_cast<std::int64_t>(i)) * m_interval;
+                out[i] = saturatingAdd((first + static_cast<std::int64_t>(i)) * m_interval, m_firstTime);
             return;
         }
         for (std::size_t i = begin; i < out.size(); ++i)
-            out[i] = timeOf(offsetIndex(first, i), m_interval);
+            out[i] = saturatingAdd(timeOf(offsetIndex(first, i), m_interval), m_firstTime);
         return;
     }
     for (std::size_t i = begin; i < out.size(); ++i)
@@ -523,10 +532,10 @@ std::int64_t ChannelSampleCursor::timeAtValue(double value)
         return timeAt(0);
     seek(low - 1);
     const double v0 = currentValue();
-    const std::int64_t t0 = currentTime();
+    const std::int64_t t0 = sampleTime();
     seek(low);
     const double v1 = currentValue();
-    const std::int64_t t1 = currentTime();
+    const std::int64_t t1 = sampleTime();
     if (!(v1 > v0))
         return t1;
     // Differences of doubles: the times may lie more than 2^63 ns apart.
@@ -681,19 +690,19 @@ Sample ChannelSampleCursor::valueAt(std::int64_t time)
 Sample ChannelSampleCursor::interpolateFrom(std::int64_t time, std::int32_t kind, bool reals)
 {
     const Sample earlier = currentRaw();
-    const std::int64_t t0 = currentTime();
+    const std::int64_t t0 = sampleTime();
     if (time <= t0 || m_constant)
         return earlier;
     const std::int64_t here = position();
     std::int64_t next = here + 1;
-    while (seek(next) && currentTime() <= t0)
+    while (seek(next) && sampleTime() <= t0)
         ++next;
     if (position() < 0) {
         seek(here);
         return earlier;
     }
     const Sample later = currentRaw();
-    const std::int64_t t1 = currentTime();
+    const std::int64_t t1 = sampleTime();
     if (time == t1)
         return later;
     if (kind != 1 && kind != 2 && kind != 3)
@@ -712,15 +721,16 @@ Sample ChannelSampleCursor::interpolateFrom(std::int64_t time, std::int32_t kind
     const double p2 = later.toDouble();
     std::int64_t tBefore = t0;
     double p0 = p1;
-    if (here > 0 && seek(here - 1)) {
+    // The leading sample is no neighbour: a NaN shown before the channel's first sample.
+    if (here > (m_leading ? 1 : 0) && seek(here - 1)) {
         p0 = currentRaw().toDouble();
-        tBefore = currentTime();
+        tBefore = sampleTime();
     }
     std::int64_t tAfter = t1;
     double p3 = p2;
     if (seek(laterIndex + 1)) {
         p3 = currentRaw().toDouble();
-        tAfter = currentTime();
+        tAfter = sampleTime();
     }
     seek(laterIndex);
     if (isFixedRate() || m_constant) {

@@ -156,10 +156,15 @@ private:
     // Reads the information again when the channel's revision has moved.
     void refresh();
     bool hasBlock() const noexcept { return m_block.startIndex >= 0 && !m_samples.empty(); }
+    // The current sample's time as timeAt gives it; 0 without a position.
+    std::int64_t sampleTime() const;
     bool computesTimes() const noexcept { return m_constant || (isFixedRate() && m_interval > 0); }
     // The channel's index of a cursor index past the leading sample.
     std::int64_t channelIndex(std::int64_t index) const noexcept { return m_leading && index > 0 ? index - 1 : index; }
     void loadBlock(std::int64_t start);
+    // Reads up to wanted samples from the channel's index first into a block, with times when
+    // asked, and decodes them; the count delivered.
+    std::int64_t readChannel(SampleBlock& block, std::int64_t first, std::int64_t wanted, bool withTimes);
     // valueAt from the sample the cursor stands on, the earlier one, with an interpolation
     // kind; reals: a linear or cosine result in 64-bit reals whatever the samples' kind.
     Sample interpolateFrom(std::int64_t time, std::int32_t kind, bool reals);

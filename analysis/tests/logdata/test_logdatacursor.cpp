@@ -501,3 +501,253 @@ TEST(ChannelSampleCursorValues, ReadBlockIsValueAtsLinearInReals)
     EXPECT_TRUE(isNoValue(fixed.readBlock(500)));
     EXPECT_EQ(fixed.valueAt(500), Sample::make(0, 0));
 }
+
+namespace {
+
+// A late fixed-rate channel of a straight line: sample i is i, at 1000 + i × 100 ns.
+kelm::RCPtr<LateChannel> lateFixedLine()
+{
+    auto info = std::make_shared<LogChannelInfo>();
+    info->flags |= LogChannelInfo::OwnRate;
+    info->rate = vlx::RateSpec::fromNanoseconds(100);
+    info->sampleCount = 4;
+    info->rawType = Sample::Real64;
+    info->sampleWidth = 8;
+    return kelm::makeRC<LateChannel>(info, InMemoryLogDataSource::reals({0, 1, 2, 3}), std::vector<std::int64_t>{},
+                                     1000);
+}
+
+} // namespace
+
+TEST(ChannelSampleCursorLeading, FixedRateValuesBetweenSamplesCountFromTheFirstTime)
+{
+    const auto channel = lateFixedLine();
+    struct Case
+    {
+        std::int32_t kind;
+        std::int64_t time;
+        double expected;
+    };
+    // The samples lie on the line value = (time - 1000) / 100, counted from the first time:
+    // linear gives the line, cosine its eased form, cubic the line halfway between inner samples.
+    for (const Case c : {Case{0, 1150, 1.0}, Case{1, 1150, 1.5}, Case{2, 1150, 1.5}, Case{3, 1150, 1.5},
+                         Case{1, 1125, 1.25},
+                         Case{2, 1125, 1 + (1 - std::cos(std::numbers::pi / 4)) / 2}, Case{1, 1200, 2.0}, Case{1, 1290, 2.9}}) {
+        ChannelSampleCursor cursor(channel);
+        cursor.setInterpolation(c.kind);
+        EXPECT_NEAR(cursor.valueAt(c.time).toDouble(), c.expected, 1e-12) << "kind " << c.kind << " at " << c.time;
+        ChannelSampleCursor reader(channel);
+        reader.setInterpolation(c.kind);
+        EXPECT_NEAR(reader.readBlock(c.time).toDouble(), c.kind == 0 ? c.expected : (c.time - 1000) / 100.0, 1e-12)
+            << "readBlock, kind " << c.kind << " at " << c.time;
+    }
+
+    // Block times are the times of the samples one by one.
+    ChannelSampleCursor cursor(channel);
+    std::vector<std::int64_t> times(4);
+    cursor.timesAt(0, times);
+    std::vector<std::int64_t> single;
+    for (std::int64_t i = 0; i < 4; ++i)
+        single.push_back(cursor.timeAt(i));
+    EXPECT_EQ(times, single);
+    EXPECT_EQ(times, (std::vector<std::int64_t>{1000, 1100, 1200, 1300}));
+
+    // The time of a value between two samples.
+    cursor.setInterpolation(1);
+    EXPECT_EQ(cursor.timeAtValue(1.5), 1150);
+    EXPECT_EQ(cursor.timeAtValue(-1.0), 1000) << "below the values: the first sample's time";
+}
+
+TEST(ChannelSampleCursorLeading, CubicNextToTheLeadingSampleUsesOnlyTheChannelsSamples)
+{
+    // A straight line from 2 s on, 1 s apart: the leading NaN at time 0 is no neighbour.
+    InMemoryLogDataSource source;
+    const auto channel = source.addTimed(L"line", {2 * Second, 3 * Second, 4 * Second, 5 * Second},
+                                         InMemoryLogDataSource::reals({1, 2, 3, 4}));
+    for (const std::int64_t blockSize : {1, 2, 256}) {
+        ChannelSampleCursor cursor(channel, blockSize);
+        ASSERT_TRUE(cursor.hasLeadingSample());
+        cursor.setInterpolation(3);
+        EXPECT_NEAR(cursor.valueAt(2 * Second + Second / 2).toDouble(), 1.5, 1e-12) << blockSize;
+        EXPECT_NEAR(cursor.valueAt(3 * Second + Second / 4).toDouble(), 2.25, 1e-12) << blockSize;
+        EXPECT_TRUE(isNoValue(cursor.valueAt(Second))) << "before the first sample " << blockSize;
+    }
+}
+
+TEST(ChannelSampleCursorLeading, EveryOperationSeesTheLeadingSampleInBlocksOfOne)
+{
+    InMemoryLogDataSource source;
+    const auto channel = source.addTimed(L"late", {2 * Second, 3 * Second, 4 * Second},
+                                         InMemoryLogDataSource::reals({1, 2, 3}));
+    ChannelSampleCursor cursor(channel, 1);
+    ASSERT_EQ(cursor.sampleCount(), 4);
+
+    // Walking forwards block by block and sample by sample.
+    ASSERT_TRUE(cursor.seek(0));
+    std::vector<std::int64_t> times{cursor.currentTime()};
+    while (cursor.nextBlock())
+        times.push_back(cursor.currentTime());
+    EXPECT_EQ(times, (std::vector<std::int64_t>{0, 2 * Second, 3 * Second, 4 * Second}));
+    EXPECT_EQ(cursor.position(), -1);
+    EXPECT_EQ(cursor.currentTime(), 0);
+    EXPECT_TRUE(isNoValue(cursor.currentRaw()));
+    cursor.rewind();
+    EXPECT_EQ(cursor.position(), 0);
+    EXPECT_TRUE(isNoValue(cursor.currentRaw()));
+    std::vector<double> values;
+    for (bool on = true; on; on = cursor.advance(1))
+        values.push_back(cursor.currentValue());
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_TRUE(std::isnan(values[0]));
+    EXPECT_EQ((std::vector<double>(values.begin() + 1, values.end())), (std::vector<double>{1, 2, 3}));
+
+    // Backwards from the last sample, one step at a time.
+    ASSERT_TRUE(cursor.seekLast());
+    for (std::int64_t index = 3; index > 0; --index) {
+        EXPECT_EQ(cursor.currentRaw(), Sample::real(static_cast<double>(index))) << index;
+        EXPECT_EQ(cursor.currentTime(), (index + 1) * Second) << index;
+        ASSERT_TRUE(cursor.advance(-1)) << index;
+    }
+    EXPECT_EQ(cursor.position(), 0);
+    EXPECT_TRUE(isNoValue(cursor.currentRaw()));
+
+    // By time, in the order a reader might ask.
+    struct Case
+    {
+        std::int64_t time;
+        std::int64_t position;
+    };
+    for (const Case c : {Case{4 * Second, 3}, Case{0, 0}, Case{3 * Second - 1, 1}, Case{Second, 0},
+                         Case{3 * Second, 2}, Case{-Second, 0}, Case{2 * Second, 1}}) {
+        ASSERT_TRUE(cursor.seekTime(c.time)) << c.time;
+        EXPECT_EQ(cursor.position(), c.position) << c.time;
+    }
+    ASSERT_TRUE(cursor.seekTime(9 * Second)) << "past the last time: the last sample";
+    EXPECT_EQ(cursor.position(), 3);
+
+    // The entries at times and a block read across every block.
+    const std::int64_t at[] = {0, Second, 2 * Second, 3 * Second + 1, 9 * Second};
+    std::vector<Sample> entries(5);
+    cursor.readEntriesAt(at, entries);
+    EXPECT_TRUE(isNoValue(entries[0]));
+    EXPECT_TRUE(isNoValue(entries[1]));
+    EXPECT_EQ(entries[2], Sample::real(1));
+    EXPECT_EQ(entries[3], Sample::real(2));
+    EXPECT_EQ(entries[4], Sample::real(3)) << "past the last time: the last sample";
+    std::vector<Sample> block(6);
+    cursor.readEntries(-1, block);
+    EXPECT_TRUE(isNoValue(block[0]) && isNoValue(block[1]) && isNoValue(block[5]));
+    EXPECT_EQ((std::vector<Sample>(block.begin() + 2, block.begin() + 5)),
+              (std::vector<Sample>{Sample::real(1), Sample::real(2), Sample::real(3)}));
+}
+
+namespace {
+
+// A variable-rate channel of raw bytes read with their times.
+class LateRawChannel : public vlx::LogChannel
+{
+public:
+    LateRawChannel(std::shared_ptr<LogChannelInfo> info, std::vector<std::uint8_t> bytes,
+                   std::vector<std::int64_t> times)
+        : vlx::LogChannel(std::move(info)), m_bytes(std::move(bytes)), m_times(std::move(times))
+    {
+    }
+
+    std::int64_t readSamples(vlx::SampleBlock& block, std::int64_t& nextIndex) override
+    {
+        std::int64_t count = 0;
+        for (std::int64_t i = block.startIndex;
+             i >= 0 && i < static_cast<std::int64_t>(m_bytes.size()) &&
+             count < static_cast<std::int64_t>(block.elementCount);
+             ++i, ++count) {
+            if (static_cast<std::size_t>(count) < block.raw.size())
+                block.raw[static_cast<std::size_t>(count)] = m_bytes[static_cast<std::size_t>(i)];
+            if (static_cast<std::size_t>(count) < block.times.size())
+                block.times[static_cast<std::size_t>(count)] = m_times[static_cast<std::size_t>(i)];
+        }
+        nextIndex = block.startIndex + count;
+        return count;
+    }
+    std::int64_t timeAtIndex(std::int64_t index) override
+    {
+        return index < 0 || m_times.empty() ? 0
+                                            : m_times[std::min(static_cast<std::size_t>(index), m_times.size() - 1)];
+    }
+    std::int64_t indexAtTime(std::int64_t time) override
+    {
+        const auto after = std::upper_bound(m_times.begin(), m_times.end(), time);
+        return after == m_times.begin() ? -1 : after - m_times.begin() - 1;
+    }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    std::vector<std::int64_t> m_times;
+};
+
+} // namespace
+
+TEST(ChannelSampleCursorLeading, RawCellsOfALateChannelDecodeBehindTheLeadingSample)
+{
+    auto info = std::make_shared<LogChannelInfo>();
+    info->flags |= LogChannelInfo::OwnRate | LogChannelInfo::RawSamples | LogChannelInfo::RawLayout;
+    info->rate = vlx::RateSpec{vlx::RateSpec::Variable, 1, 1};
+    info->sampleCount = 3;
+    info->rawType = 129;
+    info->sampleWidth = 1;
+    const auto channel = kelm::makeRC<LateRawChannel>(info, std::vector<std::uint8_t>{0xFF, 0x01, 0x80},
+                                                      std::vector<std::int64_t>{Second, 2 * Second, 3 * Second});
+    for (const std::int64_t blockSize : {1, 2, 256}) {
+        ChannelSampleCursor cursor(channel, blockSize);
+        ASSERT_TRUE(cursor.hasLeadingSample()) << blockSize;
+        ASSERT_TRUE(cursor.seek(0));
+        EXPECT_TRUE(isNoValue(cursor.currentRaw()));
+        EXPECT_EQ(cursor.currentConverted(), kelm::NumberValue(0, 0)) << "the leading sample has no raw cell";
+        const std::uint64_t expected[] = {255, 1, 128};
+        for (std::int64_t index = 1; index <= 3; ++index) {
+            ASSERT_TRUE(cursor.seek(index)) << blockSize << " " << index;
+            EXPECT_EQ(cursor.currentRaw().toDouble(), static_cast<double>(expected[index - 1]))
+                << blockSize << " " << index;
+            EXPECT_EQ(cursor.currentTime(), index * Second) << blockSize << " " << index;
+            EXPECT_EQ(cursor.currentConverted().toDouble(),
+                      static_cast<double>(expected[index - 1]))
+                << blockSize << " " << index;
+        }
+        EXPECT_TRUE(cursor.seek(1)) << "a step back over blocks";
+        EXPECT_EQ(cursor.currentRaw().toDouble(), 255.0) << blockSize;
+        EXPECT_FALSE(cursor.seek(4)) << blockSize;
+    }
+}
+
+TEST(ChannelSampleCursorBlocks, BlockReadsDecodeRawCellsAsSeeksDo)
+{
+    auto info = std::make_shared<LogChannelInfo>();
+    info->flags |= LogChannelInfo::OwnRate | LogChannelInfo::RawSamples | LogChannelInfo::RawLayout;
+    info->rate = vlx::RateSpec{vlx::RateSpec::Variable, 1, 1};
+    info->sampleCount = 5;
+    info->rawType = 129;
+    info->sampleWidth = 1;
+    const auto channel = kelm::makeRC<LateRawChannel>(
+        info, std::vector<std::uint8_t>{0xFF, 0x01, 0x80, 0x7F, 0x02},
+        std::vector<std::int64_t>{Second, 2 * Second, 3 * Second, 4 * Second, 5 * Second});
+    // With and without a loaded block, in blocks smaller and larger than the read.
+    for (const std::int64_t blockSize : {1, 2, 256}) {
+        for (const bool loaded : {false, true}) {
+            ChannelSampleCursor cursor(channel, blockSize);
+            if (loaded)
+                ASSERT_TRUE(cursor.seek(2));
+            std::vector<double> values(7);
+            cursor.readValues(0, values);
+            EXPECT_TRUE(std::isnan(values[0])) << "the leading sample";
+            EXPECT_EQ((std::vector<double>(values.begin() + 1, values.end() - 1)),
+                      (std::vector<double>{255, 1, 128, 127, 2}))
+                << blockSize << (loaded ? " loaded" : "");
+            EXPECT_TRUE(std::isnan(values[6]));
+            std::vector<Sample> entries(3);
+            cursor.readEntries(3, entries);
+            for (std::size_t i = 0; i < 3; ++i) {
+                ASSERT_TRUE(cursor.seek(3 + static_cast<std::int64_t>(i)));
+                EXPECT_EQ(entries[i], cursor.currentEntry()) << blockSize << " " << i;
+            }
+        }
+    }
+}

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
@@ -484,4 +485,50 @@ TEST(MathHistoryFiles, ALongTimeBaseRemembersItsValuesInACacheFile)
         message = error.what();
     }
     EXPECT_EQ(message, "Failed to generate temporary file name");
+}
+
+// The history functions remember the same values in a cache file as in memory: a long time base
+// (beyond 116 508 samples, a file) and a shorter one (in memory) of the same samples agree
+// wherever both reach, read in order and after jumps back and forth.
+TEST(MathHistoryFiles, ACacheFileRemembersWhatMemoryWould)
+{
+    const testsupport::TempDir folder;
+    const std::filesystem::path where = folder.path();
+    int made = 0;
+    struct Uninstall
+    {
+        ~Uninstall() { vlx::setTempFileNamer({}); }
+    } uninstall;
+    vlx::setTempFileNamer([where, &made](const kelm::String& stem) {
+        return kelm::String::fromUtf8((where / (stem.toUtf8() + "-" + std::to_string(++made) + ".tmp")).string());
+    });
+    constexpr std::size_t Long = 120000;
+    constexpr std::int64_t Short = 100000;
+    std::vector<Sample> wave;
+    for (std::size_t i = 0; i < Long; ++i)
+        wave.push_back(Sample::real(std::sin(static_cast<double>(i) * 0.01) * 100.0 + static_cast<double>(i % 7)));
+    const auto longSource = kelm::makeRC<InMemoryLogDataSource>();
+    longSource->addFixedRate(L"w", 10 * Ms, wave);
+    const auto shortSource = kelm::makeRC<InMemoryLogDataSource>();
+    shortSource->addFixedRate(L"w", 10 * Ms, std::vector<Sample>(wave.begin(), wave.begin() + Short));
+
+    for (const wchar_t* text : {L"prev() * 0.5 + 'w'", L"derivative('w', 3)", L"delta('w')", L"prev('w') + 1"}) {
+        SCOPED_TRACE(String(text).ToStdString());
+        MathVM machine;
+        const auto inFile = test::compileProgram(text, longSource);
+        const auto inMemory = test::compileProgram(text, shortSource);
+        for (const auto& [first, count, batch] : std::initializer_list<std::tuple<std::int64_t, std::size_t, std::size_t>>{
+                 {0, 300, 64}, {99000, 1000, 64}, {50000, 3, 1}, {98999, 2, 1}, {1, 700, 7}, {99990, 10, 3}}) {
+            const std::vector<double> fromFile = test::reals(test::runSamples(machine, *inFile, first, count, batch));
+            const std::vector<double> fromMemory = test::reals(test::runSamples(machine, *inMemory, first, count, batch));
+            ASSERT_EQ(fromFile.size(), count);
+            ASSERT_EQ(fromMemory.size(), count);
+            // Windows near the end of the shorter log see its end.
+            for (std::size_t k = 0; k < count && first + static_cast<std::int64_t>(k) < Short - 8; ++k)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(fromFile[k]), std::bit_cast<std::uint64_t>(fromMemory[k]))
+                    << "at " << first + static_cast<std::int64_t>(k) << ": " << fromFile[k] << " and " << fromMemory[k];
+        }
+    }
+    EXPECT_GT(made, 0) << "the long time base kept cache files";
+    EXPECT_TRUE(std::filesystem::is_empty(where)) << "the files go with the programs";
 }

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <filesystem>
 #include <string>
 
@@ -75,7 +79,77 @@ std::string createError(const std::function<void()>& create)
     return "no error";
 }
 
+// The file size limit of the process for the life of the object; writes past it fail.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
+
 } // namespace
+
+TEST_F(MathsSampleCacheFiles, AFailedFileWriteLeavesItsPositionsUnstored)
+{
+    SampleCache cache;
+    cache.create(200000);
+    ASSERT_EQ(files(), 1u);
+    cache.store(10, Sample::real(1.0));
+    const auto run = realsFrom(5, 10);
+    {
+        // Position 150 000 lies at byte 1 350 000, beyond the limit.
+        const FileSizeLimit limit(1 << 20);
+        EXPECT_NE(createError([&] { cache.store(149995, run.data(), 10); }), "no error");
+        EXPECT_NE(createError([&] { cache.store(150000, Sample::real(2.0)); }), "no error");
+        cache.store(11, Sample::real(3.0));
+    }
+    for (const std::int64_t index : {149995, 149999, 150000, 150004})
+        EXPECT_EQ(cache.sampleAt(index), std::nullopt) << index;
+    EXPECT_EQ(cache.latestBefore(199999), 11) << "only the written entries count";
+    EXPECT_EQ(valueAt(cache, 11), 3.0);
+
+    // Once the file takes them the same writes hold.
+    cache.store(149995, run.data(), 10);
+    EXPECT_EQ(valueAt(cache, 150004), 14.0);
+    EXPECT_EQ(cache.latestBefore(199999), 150004);
+
+    // A reset forgets the file's entries and keeps a file of the size.
+    cache.reset();
+    EXPECT_EQ(cache.sampleAt(150004), std::nullopt);
+    EXPECT_EQ(cache.latestBefore(199999), -1);
+    EXPECT_EQ(files(), 1u);
+    cache.store(199999, Sample::real(4.0));
+    EXPECT_EQ(valueAt(cache, 199999), 4.0);
+
+    // The masked checkpoints in a file likewise.
+    SampleCacheMasked checkpoints;
+    checkpoints.create(131073 * SampleCacheMasked::Period);
+    ASSERT_EQ(files(), 2u);
+    checkpoints.write(0, 1.5);
+    {
+        const FileSizeLimit limit(1 << 20);
+        EXPECT_NE(createError([&] { checkpoints.write(131072 * SampleCacheMasked::Period, 2.5); }), "no error");
+    }
+    EXPECT_EQ(checkpoints.read(131072 * SampleCacheMasked::Period), std::nullopt);
+    EXPECT_EQ(checkpoints.latestBefore(std::numeric_limits<std::int64_t>::max()), 0);
+}
 
 TEST_F(MathsSampleCacheFiles, TimeBasesBeyondAMebibyteKeepTheirEntriesInAFile)
 {
