@@ -173,6 +173,7 @@ std::unique_ptr<MasterChannelModel::ChannelGroupEntry> MasterChannelModel::makeC
 
 void MasterChannelModel::rebuildFlatList()
 {
+    m_rowsInEntryOrder = true;
     m_rows.clear();
     for (const std::unique_ptr<EquipmentEntry>& equipment : m_equipment) {
         for (const std::unique_ptr<ChannelGroupEntry>& entry : equipment->channelGroups) {
@@ -313,6 +314,8 @@ void MasterChannelModel::removeDetachedChannels(ChannelGroupEntry& entry)
 void MasterChannelModel::syncChannelGroup(ChannelGroupEntry& entry)
 {
     std::vector<OwnedChannel>& channels = entry.channels;
+    if (appendNewTail(entry))
+        return;
     bool created = false;
     for (std::int32_t index = 0; index < entry.group->size(); ++index) {
         const kelm::RCPtr<SetupItem> item = entry.group->itemAt(index);
@@ -337,6 +340,43 @@ void MasterChannelModel::syncChannelGroup(ChannelGroupEntry& entry)
         m_channelsAdded = true;
         rebuildFlatList();
     }
+}
+
+// Items are appended far more often than inserted elsewhere: when every item the entry lacks
+// stands after the last one it holds, the new channels follow the entry's and, when those
+// close the flat list, the list's, without a pass over either. False, with nothing done,
+// otherwise.
+bool MasterChannelModel::appendNewTail(ChannelGroupEntry& entry)
+{
+    std::vector<OwnedChannel>& channels = entry.channels;
+    const std::int32_t size = entry.group->size();
+    std::int32_t first = size;
+    while (first > 0 && !channelOfItem(entry.group->itemAt(first - 1)))
+        --first;
+    if (channels.empty() || static_cast<std::size_t>(first) != channels.size()
+        || channels.back()->item() != entry.group->itemAt(first - 1))
+        return false;
+    // The load lists by channel group type first; only a list in entry order ends with the
+    // last entry's channels as a rebuild would list them.
+    const bool listedLast =
+        m_rowsInEntryOrder && !m_rows.empty() && m_rows.back().get() == channels.back().get();
+    if (first == size)
+        return true;
+    for (std::int32_t index = first; index < size; ++index) {
+        const kelm::RCPtr<SetupItem> item = entry.group->itemAt(index);
+        if (!item)
+            continue;
+        channels.push_back(makeBoundChannel(item));
+        SetupChannel& channel = *channels.back();
+        adopt(channel);
+        noteAdded(channel);
+        if (listedLast)
+            m_rows.emplace_back(&channel);
+    }
+    m_channelsAdded = true;
+    if (!listedLast)
+        rebuildFlatList();
+    return true;
 }
 
 // Items moved within the group: the entry's channels take the order of their items. Items

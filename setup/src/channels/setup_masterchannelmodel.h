@@ -112,6 +112,7 @@ private:
     void handleEquipGroupChanged(EquipmentEntry& equipment);
     void removeDetachedChannels(ChannelGroupEntry& entry);
     void syncChannelGroup(ChannelGroupEntry& entry);
+    bool appendNewTail(ChannelGroupEntry& entry);
     // Binds a new item whose insert event is still queued, at its place in its group's entry;
     // false when no watched group holds it.
     bool bindQueuedItem(const kelm::RCPtr<SetupItem>& item);
@@ -155,6 +156,8 @@ private:
     // rare to follow one by one (groups of equipment, moves).
     bool m_relinkAll = true;
     bool m_closing = false;
+    // The rows are the entries' channels one entry after another (after any rebuild).
+    bool m_rowsInEntryOrder = false;
     std::vector<kelm::GuardedPtr<SetupChannel>> m_touched;
     std::vector<kelm::GuardedPtr<SetupChannel>> m_dirtied;
     // Names a channel took or left since the last revision: references resolve by name.
