@@ -102,6 +102,7 @@ MasterChannelModel::~MasterChannelModel()
     // The setup destroys its companions while it still lives; leaving its listeners keeps a
     // model that dies before its setup from being called afterwards.
     m_setup.removeUpdateListener(this);
+    m_closing = true;
     for (const std::unique_ptr<EquipmentEntry>& equipment : m_equipment) {
         equipment->group->removeListener(this);
         for (const std::unique_ptr<ChannelGroupEntry>& entry : equipment->channelGroups)
@@ -160,8 +161,10 @@ std::unique_ptr<MasterChannelModel::ChannelGroupEntry> MasterChannelModel::makeC
     auto entry = std::make_unique<ChannelGroupEntry>();
     entry->group = std::move(group);
     for (std::int32_t index = 0; index < entry->group->size(); ++index) {
-        if (const kelm::RCPtr<SetupItem> item = entry->group->itemAt(index))
+        if (const kelm::RCPtr<SetupItem> item = entry->group->itemAt(index)) {
             entry->channels.push_back(makeBoundChannel(item));
+            adopt(*entry->channels.back());
+        }
     }
     // Last: an entry whose channel refused its item leaves no listener behind.
     entry->group->addListener(this);
@@ -170,6 +173,7 @@ std::unique_ptr<MasterChannelModel::ChannelGroupEntry> MasterChannelModel::makeC
 
 void MasterChannelModel::rebuildFlatList()
 {
+    m_rowsInEntryOrder = true;
     m_rows.clear();
     for (const std::unique_ptr<EquipmentEntry>& equipment : m_equipment) {
         for (const std::unique_ptr<ChannelGroupEntry>& entry : equipment->channelGroups) {
@@ -287,6 +291,9 @@ void MasterChannelModel::handleEquipGroupChanged(EquipmentEntry& equipment)
         syncChannelGroup(*entry);
     }
     // Last: a removed slot may ask the list, which no longer holds these channels.
+    for (const OwnedChannel& channel : gone)
+        forget(*channel);
+    m_relinkAll = true;
     gone.clear();
 }
 
@@ -299,12 +306,16 @@ void MasterChannelModel::removeDetachedChannels(ChannelGroupEntry& entry)
             gone.push_back(std::move(channel));
     }
     std::erase(entry.channels, nullptr);
+    for (const OwnedChannel& channel : gone)
+        forget(*channel);
     gone.clear();
 }
 
 void MasterChannelModel::syncChannelGroup(ChannelGroupEntry& entry)
 {
     std::vector<OwnedChannel>& channels = entry.channels;
+    if (appendNewTail(entry))
+        return;
     bool created = false;
     for (std::int32_t index = 0; index < entry.group->size(); ++index) {
         const kelm::RCPtr<SetupItem> item = entry.group->itemAt(index);
@@ -320,13 +331,52 @@ void MasterChannelModel::syncChannelGroup(ChannelGroupEntry& entry)
             continue;
         }
         const auto at = channels.begin() + static_cast<std::ptrdiff_t>(std::min(position, channels.size()));
-        noteAdded(**channels.insert(at, makeBoundChannel(item)));
+        SetupChannel& channel = **channels.insert(at, makeBoundChannel(item));
+        adopt(channel);
+        noteAdded(channel);
         created = true;
     }
     if (created) {
         m_channelsAdded = true;
         rebuildFlatList();
     }
+}
+
+// Items are appended far more often than inserted elsewhere: when every item the entry lacks
+// stands after the last one it holds, the new channels follow the entry's and, when those
+// close the flat list, the list's, without a pass over either. False, with nothing done,
+// otherwise.
+bool MasterChannelModel::appendNewTail(ChannelGroupEntry& entry)
+{
+    std::vector<OwnedChannel>& channels = entry.channels;
+    const std::int32_t size = entry.group->size();
+    std::int32_t first = size;
+    while (first > 0 && !channelOfItem(entry.group->itemAt(first - 1)))
+        --first;
+    if (channels.empty() || static_cast<std::size_t>(first) != channels.size()
+        || channels.back()->item() != entry.group->itemAt(first - 1))
+        return false;
+    // The load lists by channel group type first; only a list in entry order ends with the
+    // last entry's channels as a rebuild would list them.
+    const bool listedLast =
+        m_rowsInEntryOrder && !m_rows.empty() && m_rows.back().get() == channels.back().get();
+    if (first == size)
+        return true;
+    for (std::int32_t index = first; index < size; ++index) {
+        const kelm::RCPtr<SetupItem> item = entry.group->itemAt(index);
+        if (!item)
+            continue;
+        channels.push_back(makeBoundChannel(item));
+        SetupChannel& channel = *channels.back();
+        adopt(channel);
+        noteAdded(channel);
+        if (listedLast)
+            m_rows.emplace_back(&channel);
+    }
+    m_channelsAdded = true;
+    if (!listedLast)
+        rebuildFlatList();
+    return true;
 }
 
 // Items moved within the group: the entry's channels take the order of their items. Items
@@ -357,6 +407,8 @@ void MasterChannelModel::updateGroupChannelOrder(ChannelGroupEntry& entry)
         ordered.push_back(std::move(*channel));
     entry.channels = std::move(ordered);
     rebuildFlatList();
+    // The order of a channel's referrers follows the order of the items.
+    m_relinkAll = true;
 }
 
 // ---- pending changes ----
@@ -395,28 +447,38 @@ void MasterChannelModel::refreshRevision()
     const std::int64_t revision = m_setup.revision();
     if (revision == m_lastRevision)
         return;
-    // Copies: a refresh may change the rows.
-    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
     if (m_setup.importInProgress()) {
         // An import writes value after value into the channels it is making: linking every
         // channel after each write would cost the square of their number. Channels changed
         // meanwhile reload at once; the links, and with them the channels fed by a changed
         // one, follow at the first refresh after the import, whose revision is still ahead.
         m_linksBehind = true;
-        for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
-            if (channel && channel->isDirty())
-                channel->refresh();
-        }
+        refreshDirtied();
         return;
     }
     m_lastRevision = revision;
     if (std::exchange(m_linksBehind, false)) {
         // Which channels were fed by a channel changed during the import is known only now.
+        const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
         for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
             if (channel)
                 channel->markDirty();
         }
+        m_relinkAll = true;
     }
+    if (std::exchange(m_relinkAll, false))
+        relinkAll(revision);
+    else
+        relinkTouched(revision);
+    refreshDirtied();
+}
+
+void MasterChannelModel::relinkAll(std::int64_t revision)
+{
+    m_touched.clear();
+    m_touchedNames.clear();
+    // Copies: a refresh may change the rows.
+    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
     for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
         if (channel)
             channel->refreshLinksAt(revision);
@@ -428,13 +490,164 @@ void MasterChannelModel::refreshRevision()
     }
 }
 
+void MasterChannelModel::relinkTouched(std::int64_t revision)
+{
+    const std::vector<kelm::GuardedPtr<SetupChannel>> touched = std::exchange(m_touched, {});
+    std::vector<kelm::String> names = std::exchange(m_touchedNames, {});
+    std::vector<SetupChannel*> work;
+    std::unordered_set<const SetupChannel*> met;
+    const auto add = [&work, &met](SetupChannel* channel) {
+        if (channel && met.insert(channel).second)
+            work.push_back(channel);
+    };
+    for (const kelm::GuardedPtr<SetupChannel>& channel : touched) {
+        add(channel.get());
+        // A name written and not yet reloaded: the references that named either resolve anew.
+        if (channel && !channel->isDetached()) {
+            const kelm::String stored = channel->item()->getString(VID_NAME);
+            if (stored != channel->name()) {
+                names.push_back(channel->name());
+                names.push_back(stored);
+            }
+        }
+    }
+    const std::size_t touchedCount = work.size();
+    for (const kelm::String& name : names) {
+        const auto found = m_byName.find(name);
+        if (found == m_byName.end())
+            continue;
+        for (const kelm::GuardedPtr<SetupChannel>& channel : found->second)
+            add(channel.get());
+    }
+    // The referrers of a touched channel's sources, before and after, may have changed; the
+    // owners of part channels follow the channel whose chain holds them, down the chain.
+    for (std::size_t index = 0; index < work.size(); ++index) {
+        SetupChannel* channel = work[index];
+        if (index >= touchedCount && !channel->isPartChannel())
+            continue;
+        const std::vector<kelm::GuardedPtr<SetupChannel>> before = channel->linkedSources();
+        for (const kelm::GuardedPtr<SetupChannel>& source : before)
+            add(source.get());
+        for (const kelm::GuardedPtr<SetupChannel>& source : channel->currentSources())
+            add(source.get());
+    }
+    const std::vector<kelm::GuardedPtr<SetupChannel>> guarded(work.begin(), work.end());
+    for (const kelm::GuardedPtr<SetupChannel>& channel : guarded) {
+        if (channel)
+            channel->refreshLinksAt(revision);
+    }
+}
+
+void MasterChannelModel::refreshDirtied()
+{
+    // A refresh reloads the referrers it marks itself; what it marks comes back here clean.
+    while (!m_dirtied.empty()) {
+        const std::vector<kelm::GuardedPtr<SetupChannel>> dirtied = std::exchange(m_dirtied, {});
+        for (const kelm::GuardedPtr<SetupChannel>& channel : dirtied) {
+            if (channel && channel->isDirty())
+                channel->refresh();
+        }
+    }
+}
+
+void MasterChannelModel::noteOwnerChanged(SetupChannel& channel)
+{
+    if (!m_closing && (m_touched.empty() || m_touched.back().get() != &channel))
+        m_touched.emplace_back(&channel);
+}
+
+// ---- indexes ----
+
+void MasterChannelModel::adopt(SetupChannel& channel)
+{
+    channel.setObserver(this);
+    m_byName[channel.name()].emplace_back(&channel);
+    m_touched.emplace_back(&channel);
+    m_touchedNames.push_back(channel.name());
+}
+
+void MasterChannelModel::forget(SetupChannel& channel)
+{
+    if (m_closing)
+        return;
+    unindexName(channel);
+    channel.setObserver(nullptr);
+    m_touchedNames.push_back(channel.name());
+    for (const kelm::GuardedPtr<SetupChannel>& source : channel.linkedSources()) {
+        if (source)
+            m_touched.push_back(source);
+    }
+}
+
+void MasterChannelModel::unindexName(SetupChannel& channel)
+{
+    const auto found = m_byName.find(channel.name());
+    if (found == m_byName.end())
+        return;
+    std::erase_if(found->second,
+                  [&channel](const kelm::GuardedPtr<SetupChannel>& entry) { return !entry || entry.get() == &channel; });
+    if (found->second.empty())
+        m_byName.erase(found);
+}
+
+void MasterChannelModel::channelTouched(SetupChannel& channel)
+{
+    if (m_closing)
+        return;
+    if (m_touched.empty() || m_touched.back().get() != &channel)
+        m_touched.emplace_back(&channel);
+    if (m_dirtied.empty() || m_dirtied.back().get() != &channel)
+        m_dirtied.emplace_back(&channel);
+}
+
+void MasterChannelModel::channelDirtied(SetupChannel& channel)
+{
+    if (!m_closing)
+        m_dirtied.emplace_back(&channel);
+}
+
+void MasterChannelModel::channelRenamed(SetupChannel& channel, const kelm::String& previous)
+{
+    if (m_closing)
+        return;
+    const auto found = m_byName.find(previous);
+    if (found != m_byName.end()) {
+        std::erase_if(found->second, [&channel](const kelm::GuardedPtr<SetupChannel>& entry) {
+            return !entry || entry.get() == &channel;
+        });
+        if (found->second.empty())
+            m_byName.erase(found);
+    }
+    m_byName[channel.name()].emplace_back(&channel);
+    m_touchedNames.push_back(previous);
+    m_touchedNames.push_back(channel.name());
+}
+
+void MasterChannelModel::channelGone(SetupChannel& channel)
+{
+    forget(channel);
+}
+
 // ---- look-ups ----
 
 kelm::GuardedPtr<SetupChannel> MasterChannelModel::findByName(const kelm::String& name) const
 {
-    for (const kelm::GuardedPtr<SetupChannel>& channel : m_rows) {
+    const auto found = m_byName.find(name);
+    if (found == m_byName.end())
+        return {};
+    std::vector<kelm::GuardedPtr<SetupChannel>> named;
+    for (const kelm::GuardedPtr<SetupChannel>& channel : found->second) {
         if (channel && channel->name() == name)
-            return channel;
+            named.push_back(channel);
+    }
+    if (named.size() == 1)
+        return named.front();
+    if (named.empty())
+        return {};
+    // The same name on several channels: the first row of them.
+    for (const kelm::GuardedPtr<SetupChannel>& row : m_rows) {
+        if (row && std::find(named.begin(), named.end(), row) != named.end())
+            return row;
     }
     return {};
 }
@@ -442,9 +655,19 @@ kelm::GuardedPtr<SetupChannel> MasterChannelModel::findByName(const kelm::String
 kelm::GuardedPtr<SetupChannel> MasterChannelModel::findChannelOfType(const kelm::String& name,
                                                                      std::uint16_t typeId) const
 {
-    for (const kelm::GuardedPtr<SetupChannel>& channel : m_rows) {
+    const auto found = m_byName.find(name);
+    if (found == m_byName.end())
+        return {};
+    std::vector<kelm::GuardedPtr<SetupChannel>> named;
+    for (const kelm::GuardedPtr<SetupChannel>& channel : found->second) {
         if (channel && channel->item()->typeId() == typeId && channel->name() == name)
-            return channel;
+            named.push_back(channel);
+    }
+    if (named.size() == 1)
+        return named.front();
+    for (const kelm::GuardedPtr<SetupChannel>& row : m_rows) {
+        if (row && std::find(named.begin(), named.end(), row) != named.end())
+            return row;
     }
     return {};
 }
@@ -516,6 +739,7 @@ bool MasterChannelModel::bindQueuedItem(const kelm::RCPtr<SetupItem>& item)
     const SetupChannel* first = (before || channels.empty()) ? nullptr : channels.front().get();
     const auto at = before ? std::next(after) : channels.begin();
     SetupChannel& channel = **channels.insert(at, makeBoundChannel(item));
+    adopt(channel);
     noteAdded(channel);
     m_channelsAdded = true;
     const auto listed = [this](const SetupChannel* wanted) {

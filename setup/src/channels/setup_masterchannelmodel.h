@@ -18,13 +18,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class SetupGroup;
 class SetupItem;
 class Setup;
 
-class MasterChannelModel : public kelm::Model, public SetupNodeListener, public SetupUpdateListener
+class MasterChannelModel : public kelm::Model,
+                           public SetupNodeListener,
+                           public SetupUpdateListener,
+                           public SetupChannelObserver
 {
 public:
     // Registers itself as update listener of the setup.
@@ -75,10 +79,20 @@ public:
     int rowCount(const kelm::ModelIndex& parent) const override;
     int columnCount(const kelm::ModelIndex& parent) const override;
 
+    // The unified channel holding the channel changed: its owner, and the owners of the part
+    // channels in its input chains, are found again at the next revision.
+    void noteOwnerChanged(SetupChannel& channel);
+
     // ---- listeners ----
     void onSetupNodeEvent(const SetupNodeEvent& event) override;
     void onSetupUpdateBegin() override {}
     void onSetupUpdateEnd(bool changed) override;
+
+    // ---- SetupChannelObserver ----
+    void channelTouched(SetupChannel& channel) override;
+    void channelDirtied(SetupChannel& channel) override;
+    void channelRenamed(SetupChannel& channel, const kelm::String& previous) override;
+    void channelGone(SetupChannel& channel) override;
 
 private:
     struct ChannelGroupEntry;
@@ -98,11 +112,24 @@ private:
     void handleEquipGroupChanged(EquipmentEntry& equipment);
     void removeDetachedChannels(ChannelGroupEntry& entry);
     void syncChannelGroup(ChannelGroupEntry& entry);
+    bool appendNewTail(ChannelGroupEntry& entry);
     // Binds a new item whose insert event is still queued, at its place in its group's entry;
     // false when no watched group holds it.
     bool bindQueuedItem(const kelm::RCPtr<SetupItem>& item);
     void updateGroupChannelOrder(ChannelGroupEntry& entry);
     void refreshRevision();
+    // Every channel's links, then the channels that take no input and through them the rest.
+    void relinkAll(std::int64_t revision);
+    // The links of the channels touched since the last revision, of their sources before and
+    // after, of the channels whose names they took or left, and down the part channels.
+    void relinkTouched(std::int64_t revision);
+    // The channels gone stale since the last refresh reload, and their referrers with them.
+    void refreshDirtied();
+
+    // The indexes of a channel the list takes or lets go.
+    void adopt(SetupChannel& channel);
+    void forget(SetupChannel& channel);
+    void unindexName(SetupChannel& channel);
 
     // Repairs of older setups, run once by load.
     void fixupChannels();
@@ -125,4 +152,16 @@ private:
     std::int64_t m_lastRevision = 0;
     // Revisions met during an import whose links are not yet refreshed.
     bool m_linksBehind = false;
+    // The next refresh links every channel: after the load and after changes of a kind too
+    // rare to follow one by one (groups of equipment, moves).
+    bool m_relinkAll = true;
+    bool m_closing = false;
+    // The rows are the entries' channels one entry after another (after any rebuild).
+    bool m_rowsInEntryOrder = false;
+    std::vector<kelm::GuardedPtr<SetupChannel>> m_touched;
+    std::vector<kelm::GuardedPtr<SetupChannel>> m_dirtied;
+    // Names a channel took or left since the last revision: references resolve by name.
+    std::vector<kelm::String> m_touchedNames;
+    // The channels by their cached names, which findByName compares.
+    std::unordered_map<kelm::String, std::vector<kelm::GuardedPtr<SetupChannel>>> m_byName;
 };

@@ -395,6 +395,10 @@ SetupChannel::SetupChannel(kelm::RCPtr<SetupItem> item, int mode) : m_item(std::
 
 SetupChannel::~SetupChannel()
 {
+    if (m_observer)
+        m_observer->channelGone(*this);
+    // Its referrers keep no source that is gone.
+    linkReferrers({});
     if (m_bound)
         m_item->removeListener(this);
     if (m_sensor)
@@ -405,6 +409,24 @@ void SetupChannel::onSetupNodeEvent(const SetupNodeEvent& event)
 {
     static_cast<void>(event);
     m_dirty = true;
+    if (m_observer)
+        m_observer->channelTouched(*this);
+}
+
+void SetupChannel::setCachedName(kelm::String name)
+{
+    const kelm::String previous = std::exchange(m_name, std::move(name));
+    if (m_observer && previous != m_name)
+        m_observer->channelRenamed(*this, previous);
+}
+
+void SetupChannel::setDirty()
+{
+    if (m_dirty)
+        return;
+    m_dirty = true;
+    if (m_observer)
+        m_observer->channelDirtied(*this);
 }
 
 Setup* SetupChannel::model() const
@@ -428,7 +450,7 @@ void SetupChannel::reload()
     const std::uint64_t hash = m_item->valueHash(VID_NAME);
     if (hash != m_nameHash || m_nameHash == 0) {
         m_nameHash = hash;
-        m_name = m_item->getString(VID_NAME);
+        setCachedName(m_item->getString(VID_NAME));
     }
     m_kindFlags = kindFlagsOf(*m_item);
     m_partKind = PartKindUnread;
@@ -500,7 +522,7 @@ void SetupChannel::refresh()
             // just reloaded, and marking it again would keep the circle refreshing for ever.
             SetupChannel* channel = referrer ? referrer->resolved() : nullptr;
             if (channel && !channel->m_refreshing)
-                channel->m_dirty = true;
+                channel->setDirty();
         }
     }
     // A copy: a referrer's refresh may rebuild links.
@@ -545,17 +567,53 @@ bool SetupChannel::refreshLinks()
     }
     if (!changed)
         return ownerChanged;
-    m_referrers.clear();
-    m_inputLinks.clear();
+    std::vector<kelm::GuardedPtr<Channel>> referrers;
     for (const kelm::RCPtr<SetupItem>& holder : referringItems) {
         if (const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(holder))
-            m_referrers.emplace_back(channel);
+            referrers.emplace_back(channel);
     }
+    linkReferrers(std::move(referrers));
+    m_inputLinks.clear();
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(m_item))
             m_inputLinks.emplace_back(channel);
     }
     return true;
+}
+
+// The referrers' lists of sources follow their referrers list: one entry per entry.
+void SetupChannel::linkReferrers(std::vector<kelm::GuardedPtr<Channel>> referrers)
+{
+    for (const kelm::GuardedPtr<Channel>& referrer : m_referrers) {
+        SetupChannel* channel = referrer ? referrer->resolved() : nullptr;
+        if (!channel)
+            continue;
+        std::vector<kelm::GuardedPtr<SetupChannel>>& sources = channel->m_linkedSources;
+        const auto found = std::find_if(sources.begin(), sources.end(),
+                                        [this](const kelm::GuardedPtr<SetupChannel>& source) { return source.get() == this; });
+        if (found != sources.end())
+            sources.erase(found);
+        std::erase(sources, nullptr);
+    }
+    m_referrers = std::move(referrers);
+    for (const kelm::GuardedPtr<Channel>& referrer : m_referrers) {
+        if (SetupChannel* channel = referrer ? referrer->resolved() : nullptr)
+            channel->m_linkedSources.emplace_back(this);
+    }
+}
+
+std::vector<kelm::GuardedPtr<SetupChannel>> SetupChannel::currentSources() const
+{
+    std::vector<kelm::GuardedPtr<SetupChannel>> sources;
+    if (isDetached() || !isOutputItem(m_item))
+        return sources;
+    for (const std::uint16_t id : impl()->referenceIds()) {
+        if (!isInputReference(id))
+            continue;
+        if (kelm::GuardedPtr<SetupChannel> source = channelOfItem(m_item->getReference(id)))
+            sources.push_back(std::move(source));
+    }
+    return sources;
 }
 
 void SetupChannel::setUnifiedChannel(const kelm::GuardedPtr<UnifiedChannel>& owner)
@@ -664,7 +722,7 @@ void SetupChannel::rename(const kelm::String& newName, kelm::SetupUndoScope& sco
                 rawSource->rename(channelBaseName(newName, m_kindFlags) + ChannelNameSuffix::Source, scope);
         }
     }
-    m_name = newName;
+    setCachedName(newName);
     impl()->setName(newName);
     m_nameHash = m_item->valueHash(VID_NAME);
     clearCachedTexts();
@@ -677,7 +735,9 @@ void SetupChannel::swapName(SetupChannel& other)
     if (isDetached() || other.isDetached())
         return;
     const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(*model(), kelm::translate(L"Swap channel name"));
-    std::swap(m_name, other.m_name);
+    const kelm::String mine = m_name;
+    setCachedName(other.m_name);
+    other.setCachedName(mine);
     m_item->setString(VID_NAME, m_name);
     other.m_item->setString(VID_NAME, other.m_name);
     m_nameHash = m_item->valueHash(VID_NAME);

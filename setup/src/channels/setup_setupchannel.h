@@ -66,6 +66,22 @@ struct UnifiedChannelHooks
 
 UnifiedChannelHooks& unifiedChannelHooks();
 
+// What the list that owns the bound channels hears from them, so that at each revision it
+// brings up to date only the channels that changed rather than every one.
+class SetupChannelObserver
+{
+public:
+    virtual ~SetupChannelObserver() = default;
+    // A node event reached the channel: about its item, a node below it, or its sensor.
+    virtual void channelTouched(SetupChannel& channel) = 0;
+    // The caches went stale without an event of the channel's own: a source reloaded.
+    virtual void channelDirtied(SetupChannel& channel) = 0;
+    // A reload read a name other than the one the channel had.
+    virtual void channelRenamed(SetupChannel& channel, const kelm::String& previous) = 0;
+    // The channel is being destroyed; its links still stand.
+    virtual void channelGone(SetupChannel& channel) = 0;
+};
+
 class SetupChannel final : public Channel, public SetupNodeListener
 {
 public:
@@ -155,8 +171,16 @@ public:
     // One entry per input reference of the item as the links last stood: empty for a channel
     // that takes its value from no other channel.
     const std::vector<kelm::GuardedPtr<Channel>>& inputLinks() const { return m_inputLinks; }
+    // The channels whose referrers, as the links last stood, hold this one: its sources.
+    // Entries of channels gone read null.
+    const std::vector<kelm::GuardedPtr<SetupChannel>>& linkedSources() const { return m_linkedSources; }
+    // The bound channels the item's input references lead to now, whether or not the links
+    // have followed yet; none for an item that is no output.
+    std::vector<kelm::GuardedPtr<SetupChannel>> currentSources() const;
     bool isDirty() const { return m_dirty; }
-    void markDirty() { m_dirty = true; }
+    void markDirty() { setDirty(); }
+    // Told of touches, renames and the end of this channel; null for none.
+    void setObserver(SetupChannelObserver* observer) { m_observer = observer; }
 
     // ---- names ----
     // One undo step "Swap channel name": the two channels exchange their names.
@@ -272,6 +296,10 @@ public:
 
 private:
     void reload();
+    void setDirty();
+    // Every change of m_name goes through here: the observer indexes the names.
+    void setCachedName(kelm::String name);
+    void linkReferrers(std::vector<kelm::GuardedPtr<Channel>> referrers);
     void rebindSensor();
     // setCurrentValue with the mask carried apart from its value: a mask narrowed to 0 on the
     // way down still writes no bit, while no mask at all writes the whole value.
@@ -305,6 +333,8 @@ private:
     std::int64_t m_linkRevision = 0;
     std::vector<kelm::GuardedPtr<Channel>> m_referrers;
     std::vector<kelm::GuardedPtr<Channel>> m_inputLinks;
+    std::vector<kelm::GuardedPtr<SetupChannel>> m_linkedSources;
+    SetupChannelObserver* m_observer = nullptr;
     kelm::GuardedPtr<UnifiedChannel> m_owner;
     mutable std::uint8_t m_partKind = PartKindUnread;
 };

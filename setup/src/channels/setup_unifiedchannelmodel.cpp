@@ -497,12 +497,14 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::ownerOfMember(const SetupC
 
 void UnifiedChannelModel::memberJoined(UnifiedChannel& channel, SetupChannel& member)
 {
+    m_master->noteOwnerChanged(member);
     m_owners.insert_or_assign(&member, MemberEntry{kelm::GuardedPtr<SetupChannel>(&member),
                                                    kelm::GuardedPtr<UnifiedChannel>(&channel)});
 }
 
 void UnifiedChannelModel::memberLeft(UnifiedChannel& channel, SetupChannel& member)
 {
+    m_master->noteOwnerChanged(member);
     const auto found = m_owners.find(&member);
     if (found != m_owners.end() && found->second.owner.get() == &channel)
         m_owners.erase(found);

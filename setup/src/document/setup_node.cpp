@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -120,6 +121,7 @@ OB5_Item SetupGroupImpl::openStoredChild(std::int32_t index) const
 void SetupGroupImpl::loadEntries(std::vector<SetupItemImpl*>& pending)
 {
     const std::int32_t count = storedCount(parentStorageItem(), m_typeId);
+    m_names.reset();
     m_items.resize(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         m_items[i] = kelm::makeRC<SetupItemImpl>(this, openStoredChild(i));
@@ -156,6 +158,7 @@ kelm::RCPtr<SetupItem> SetupGroupImpl::insertAt(std::int32_t index)
         index = size;
     auto node = kelm::makeRC<SetupItemImpl>(this, stored);
     m_items.insert(m_items.begin() + index, node);
+    indexName(*node);
     postEvent(NODE_INSERTED);
     return node;
 }
@@ -253,6 +256,77 @@ std::vector<kelm::RCPtr<SetupItemImpl>> SetupGroupImpl::items()
     return all;
 }
 
+// ---- the name index ----
+
+struct SetupGroupImpl::NameIndex
+{
+    std::unordered_map<std::wstring, std::vector<const SetupItemImpl*>> byName;
+    std::unordered_map<const SetupItemImpl*, std::wstring> nameOf;
+};
+
+kelm::RCPtr<SetupItemImpl> SetupGroupImpl::firstItemNamed(const std::wstring& name)
+{
+    if (!m_names) {
+        m_names = std::make_unique<NameIndex>();
+        for (std::int32_t index = 0; index < size(); ++index) {
+            if (const kelm::RCPtr<SetupItemImpl> item = implAt(index))
+                indexName(*item);
+        }
+    }
+    const auto found = m_names->byName.find(name);
+    if (found == m_names->byName.end())
+        return nullptr;
+    const SetupItemImpl* first = nullptr;
+    std::int32_t firstIndex = 0;
+    for (const SetupItemImpl* item : found->second) {
+        if (!item->isAttached())
+            continue;
+        const std::int32_t index = found->second.size() == 1 ? 0 : indexOf(item);
+        if (index >= 0 && (!first || index < firstIndex)) {
+            first = item;
+            firstIndex = index;
+        }
+    }
+    return kelm::RCPtr<SetupItemImpl>(const_cast<SetupItemImpl*>(first));
+}
+
+void SetupGroupImpl::indexName(SetupItemImpl& item)
+{
+    if (!m_names || m_names->nameOf.contains(&item))
+        return;
+    std::wstring name = item.getString(VID_NAME).ToStdWstring();
+    m_names->byName[name].push_back(&item);
+    m_names->nameOf.emplace(&item, std::move(name));
+}
+
+void SetupGroupImpl::unindexName(const SetupItemImpl& item)
+{
+    if (!m_names)
+        return;
+    const auto entry = m_names->nameOf.find(&item);
+    if (entry == m_names->nameOf.end())
+        return;
+    const auto found = m_names->byName.find(entry->second);
+    if (found != m_names->byName.end()) {
+        std::erase(found->second, &item);
+        if (found->second.empty())
+            m_names->byName.erase(found);
+    }
+    m_names->nameOf.erase(entry);
+}
+
+void SetupGroupImpl::nameMayHaveChanged(SetupItemImpl& item)
+{
+    if (!m_names)
+        return;
+    const auto entry = m_names->nameOf.find(&item);
+    if (entry != m_names->nameOf.end() && item.isAttached() && entry->second == item.getString(VID_NAME).ToStdWstring())
+        return;
+    unindexName(item);
+    if (item.isAttached())
+        indexName(item);
+}
+
 std::int32_t SetupGroupImpl::indexOf(const SetupItemImpl* item) const
 {
     for (std::size_t i = 0; i < m_items.size(); ++i) {
@@ -269,6 +343,7 @@ void SetupGroupImpl::insertNodes(std::int32_t first, std::int32_t last, std::vec
         const auto at = std::min(static_cast<std::size_t>(std::max(i, 0)), m_items.size());
         m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), node);
         node->load(scratch);
+        indexName(*node);
     }
     postEvent(NODE_INSERTED);
 }
@@ -307,6 +382,7 @@ void SetupGroupImpl::eraseNodes(std::int32_t first, std::int32_t last)
     for (kelm::RCPtr<SetupItemImpl>& item : removed) {
         if (!item)
             continue;
+        unindexName(*item);
         // No entry holds it any more; whoever still holds it keeps its group with it.
         item->keepGroupAlive();
         SetupItemImpl::postEvent(*item, NODE_REMOVED);
@@ -499,10 +575,13 @@ void SetupItemImpl::setTypeIdToScreenPages()
         // An empty group of the new type exists already: the item moves into it, and the old
         // group, now as empty as the stored list, stays for whoever holds it.
         kelm::RCPtr<SetupItemImpl> self(this);
+        m_group->m_names.reset();
+        target->m_names.reset();
         m_group->m_items.clear();
         target->m_items.push_back(std::move(self));
         m_group = target;
     } else {
+        m_group->m_names.reset();
         m_group->m_typeId = TID_SCREEN_PAGES;
         if (parent)
             std::stable_sort(parent->m_groups.begin(), parent->m_groups.end(),
@@ -917,6 +996,8 @@ void SetupItemImpl::postEvent(SetupItemImpl& item, std::uint32_t flags)
     SetupNodeEvent event(&item, replayMarked(model, flags));
     if (model && (flags & NODE_VALUE_CHANGED) && item.typeId() == TID_REFERENCE)
         model->reindexReference(item);
+    if ((flags & NODE_VALUE_CHANGED) && item.m_group)
+        item.m_group->nameMayHaveChanged(item);
     if (model && model->isInserting())
         model->postNodeEvent(event);
     else

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,13 @@ public:
     std::vector<kelm::RCPtr<SetupItemImpl>> items();
     // Position of the node by identity; -1 when it is no entry.
     std::int32_t indexOf(const SetupItemImpl* item) const;
+    // Whether an attached item of the group has the name as its VID_NAME. The names are
+    // indexed on the first call and the index follows the group's inserts, removals and value
+    // writes, undo and redo included: a group of thousands of sensors is not read again for
+    // each new unique name.
+    bool hasItemNamed(const std::wstring& name) { return firstItemNamed(name) != nullptr; }
+    // The first such item in group order; null when none.
+    kelm::RCPtr<SetupItemImpl> firstItemNamed(const std::wstring& name);
 
     // Following storage changes made by undo and redo: nodes for the stored items at
     // first..last (loaded, announced once), detaching and dropping a range, moving one node.
@@ -186,12 +194,19 @@ private:
     // failure" when it cannot be opened.
     OB5_Item openStoredChild(std::int32_t index) const;
 
+    struct NameIndex;
+    void indexName(SetupItemImpl& item);
+    void unindexName(const SetupItemImpl& item);
+    // A value of the item was written or deleted: its name may have changed.
+    void nameMayHaveChanged(SetupItemImpl& item);
+
     std::uint16_t m_typeId;
     Setup* m_setup;
     SetupItemImpl* m_parent;
     bool m_parentGone = false;
     SetupNodeListenerList m_listeners;
     std::vector<kelm::RCPtr<SetupItemImpl>> m_items;
+    std::unique_ptr<NameIndex> m_names;
 };
 
 class SetupItemImpl final : public SetupItem

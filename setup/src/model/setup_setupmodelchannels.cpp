@@ -103,7 +103,10 @@ kelm::RCPtr<SetupItemImpl> makeChannelItem(SetupItemImpl& setupItem, const kelm:
                                            std::uint16_t outputType)
 {
     const std::wstring wide = name.toStdWString();
-    if (setupItem.findLocalUtf16(TID_OUTPUT, VID_NAME, wide.c_str()))
+    // The text as stored, up to a NUL it may hold.
+    SetupGroupImpl* const outputs = setupItem.findGroup(TID_OUTPUT);
+    if (outputs ? outputs->hasItemNamed(std::wstring(wide.c_str()))
+                : static_cast<bool>(setupItem.findLocalUtf16(TID_OUTPUT, VID_NAME, wide.c_str())))
         throw kelm::Exception(kelm::translate(L"Duplicate channel name: ") + name);
     kelm::RCPtr<SetupItemImpl> channel = setupItem.appendChild(TID_OUTPUT);
     if (!channel)

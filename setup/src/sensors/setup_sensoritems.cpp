@@ -175,6 +175,13 @@ std::uint64_t bitmaskValue(const SensorItemPtr& sensor)
 
 kelm::String uniqueSensorName(SetupItem& parent, const kelm::String& name, std::uint16_t typeId)
 {
+    const kelm::RCPtr<SetupGroup> group = parent.childGroup(typeId, false);
+    if (auto* siblings = dynamic_cast<SetupGroupImpl*>(group.get())) {
+        kelm::String candidate = name;
+        for (unsigned number = 0; siblings->hasItemNamed(candidate.ToStdWstring()); ++number)
+            candidate = name + kelm::String::number(number);
+        return candidate;
+    }
     // Every candidate begins with the name, so only siblings whose names do can take one:
     // a setup holds thousands of sensors of a type, and only a few of them are kept.
     const std::wstring base = name.ToStdWstring();

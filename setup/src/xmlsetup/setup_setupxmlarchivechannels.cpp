@@ -276,6 +276,10 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::findOutputItem(const kelm::String& name)
     const kelm::RCPtr<SetupItemImpl> channels = m_setup.setupItem();
     if (!channels)
         return {};
+    // The outputs' name index: a scan of every output for each record would cost the square
+    // of their number.
+    if (SetupGroupImpl* const outputs = channels->findGroup(TID_OUTPUT))
+        return outputs->firstItemNamed(std::wstring(name.wc_str()));
     return channels->findLocalUtf16(TID_OUTPUT, VID_NAME, name.wc_str());
 }
 

@@ -1,0 +1,263 @@
+// The master list follows only what changed at each revision: its links (owner, referrers,
+// input links) and its name index must equal what a full recompute and a scan of the rows
+// give after any sequence of adds, sources set and cleared, renames (also to a name another
+// channel bears), filter chains, removals, undo and redo.
+#include "channels/setup_inputmodifierchain.h"
+#include "channels/setup_masterchannelmodel.h"
+#include "channels/setup_unifiedchannelmodel.h"
+#include "channels/setup_unitpreferences.h"
+#include "support/test_channelcompanionfixture.h"
+#include "support/test_setupchannelfixture.h"
+
+#include "storage_ids.h"
+
+#include "model/kelm_modelselection.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Links
+{
+    const UnifiedChannel* owner = nullptr;
+    std::vector<const SetupChannel*> referrers;
+    std::size_t inputs = 0;
+    bool operator==(const Links&) const = default;
+};
+
+std::string describe(const Links& links)
+{
+    std::string text = "owner " + std::string(links.owner ? "set" : "none") + ", referrers [";
+    for (const SetupChannel* referrer : links.referrers)
+        text += (referrer ? referrer->name().toUtf8() : std::string("null")) + " ";
+    return text + "], inputs " + std::to_string(links.inputs);
+}
+
+Links linksOf(const SetupChannel& channel)
+{
+    Links links;
+    links.owner = channel.unifiedChannel().get();
+    for (const kelm::GuardedPtr<Channel>& referrer : channel.referrers())
+        links.referrers.push_back(referrer ? referrer->resolved() : nullptr);
+    links.inputs = channel.inputLinks().size();
+    return links;
+}
+
+class MasterChannelLinksTest : public SetupChannelTest
+{
+protected:
+    MasterChannelLinksTest()
+    {
+        useSetup(newSetupModel(DisplayType));
+        model().unitPreferences()->setAutoApply(false);
+        m_history.clearUndo();
+    }
+
+    ~MasterChannelLinksTest() override { m_model.reset(); }
+
+    UnifiedChannelModel& channels() { return *model().unifiedChannelModel(); }
+    MasterChannelModel& master() { return channels().master(); }
+
+    std::vector<kelm::GuardedPtr<SetupChannel>> listed()
+    {
+        std::vector<kelm::GuardedPtr<SetupChannel>> live;
+        for (const kelm::GuardedPtr<SetupChannel>& channel : master().channels()) {
+            if (channel && !channel->isDetached())
+                live.push_back(channel);
+        }
+        return live;
+    }
+
+    // The links as the revisions left them against every channel linked afresh; cached names
+    // against the stored ones; findByName against a walk over the rows.
+    void expectLinksEqualARecompute(const std::string& step)
+    {
+        SCOPED_TRACE(step);
+        const std::vector<kelm::GuardedPtr<SetupChannel>> channels = listed();
+        std::map<const SetupChannel*, Links> followed;
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels)
+            followed[channel.get()] = linksOf(*channel);
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels)
+            channel->refreshLinks();
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
+            SCOPED_TRACE(channel->name().toUtf8());
+            const Links fresh = linksOf(*channel);
+            ASSERT_EQ(followed[channel.get()], fresh)
+                << "followed: " << describe(followed[channel.get()]) << "; recomputed: " << describe(fresh);
+            EXPECT_EQ(channel->name(), channel->item()->getString(VID_NAME)) << "a stale name";
+        }
+        std::vector<kelm::String> names{L"nobody", L""};
+        for (const kelm::GuardedPtr<SetupChannel>& channel : master().channels()) {
+            if (channel)
+                names.push_back(channel->name());
+        }
+        for (const kelm::String& name : names) {
+            SCOPED_TRACE(name.toUtf8());
+            kelm::GuardedPtr<SetupChannel> scanned;
+            for (const kelm::GuardedPtr<SetupChannel>& row : master().channels()) {
+                if (row && row->name() == name) {
+                    scanned = row;
+                    break;
+                }
+            }
+            ASSERT_EQ(master().findByName(name).get(), scanned.get());
+        }
+    }
+
+    ScopedChannelCompanion m_companion;
+};
+
+} // namespace
+
+TEST_F(MasterChannelLinksTest, LinksAndNamesEqualAFullRecomputeThroughRandomEditsUndoAndRedo)
+{
+    int created = 0;
+    int undone = 0;
+    int redone = 0;
+    int duplicates = 0;
+    int sourced = 0;
+    for (const unsigned seed : {11u, 12u, 13u, 14u}) {
+        std::mt19937 random(seed);
+        const auto pick = [&random](std::size_t count) {
+            return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+        };
+        const auto userChannel = [this, &pick]() -> kelm::GuardedPtr<UnifiedChannel> {
+            std::vector<kelm::GuardedPtr<UnifiedChannel>> candidates;
+            for (const auto& row : channels().rows()) {
+                if (!row->kindFlags().has(ChannelFilterFlag::Predefined) && row->name().startsWith(L"C"))
+                    candidates.emplace_back(row.get());
+            }
+            return candidates.empty() ? nullptr : candidates[pick(candidates.size())];
+        };
+        for (int step = 0; step < 70; ++step) {
+            std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": ";
+            const std::string name = "C" + std::to_string(++created);
+            switch (pick(12)) {
+            case 0:
+            case 1:
+                what += "add";
+                channels().addChannel(6, kelm::String::fromUtf8(name));
+                break;
+            case 2: {
+                what += "several in one step";
+                const kelm::SetupUndoScope scope(model(), kelm::String(L"several"));
+                for (int k = 0; k < 3; ++k)
+                    channels().addChannel(6, kelm::String::fromUtf8(name + "." + std::to_string(k)));
+                break;
+            }
+            case 3: {
+                const kelm::GuardedPtr<UnifiedChannel> fed = userChannel();
+                const kelm::GuardedPtr<UnifiedChannel> source = userChannel();
+                if (fed && source && fed != source) {
+                    what += "source of " + fed->name().toUtf8() + " := " + source->name().toUtf8();
+                    SetupChannel* main = fed->mainChannel().get();
+                    if (main && !main->wouldCreateCircle(*source->mainChannel()->item())) {
+                        edit([&] { main->setSource(1, kelm::GuardedPtr<Channel>(source->mainChannel())); });
+                        ++sourced;
+                    }
+                }
+                break;
+            }
+            case 4:
+                if (const kelm::GuardedPtr<UnifiedChannel> fed = userChannel()) {
+                    what += "source of " + fed->name().toUtf8() + " cleared";
+                    if (SetupChannel* main = fed->mainChannel().get())
+                        edit([&] { main->setSource(1, kelm::GuardedPtr<Channel>()); });
+                }
+                break;
+            case 5:
+                if (const kelm::GuardedPtr<UnifiedChannel> fed = userChannel()) {
+                    what += "filter in the chain of " + fed->name().toUtf8();
+                    if (fed->mainChannel() && fed->mainChannel()->source(1))
+                        edit([&] {
+                            InputModifierChain(fed->mainChannel()->item(), 1).addModifier(InputModifierChain::FilterKind);
+                        });
+                }
+                break;
+            case 6:
+                if (const kelm::GuardedPtr<UnifiedChannel> channel = userChannel()) {
+                    what += "rename " + channel->name().toUtf8();
+                    channels().renameChannel(kelm::GuardedPtr<Channel>(channel), kelm::String::fromUtf8(name));
+                }
+                break;
+            case 7: {
+                // A damaged file's duplicate: references by name resolve to one of the two.
+                const kelm::GuardedPtr<UnifiedChannel> channel = userChannel();
+                const kelm::GuardedPtr<UnifiedChannel> other = userChannel();
+                if (channel && other && channel != other && channel->mainChannel() && other->mainChannel()) {
+                    what += "name of " + other->name().toUtf8() + " written on " + channel->name().toUtf8();
+                    const kelm::String taken = other->mainChannel()->name();
+                    edit([&] { channel->mainChannel()->item()->setString(VID_NAME, taken); });
+                    ++duplicates;
+                }
+                break;
+            }
+            case 8:
+                if (const kelm::GuardedPtr<UnifiedChannel> channel = userChannel()) {
+                    what += "remove " + channel->name().toUtf8();
+                    channels().removeRows(kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(channel))));
+                }
+                break;
+            case 9:
+            case 10:
+                if (m_history.canUndo()) {
+                    what += "undo";
+                    m_history.undo();
+                    ++undone;
+                }
+                break;
+            default:
+                if (m_history.canRedo()) {
+                    what += "redo";
+                    m_history.redo();
+                    ++redone;
+                }
+                break;
+            }
+            expectLinksEqualARecompute(what);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    // The walk met what it was meant to.
+    EXPECT_GE(sourced, 10);
+    EXPECT_GE(duplicates, 5);
+    EXPECT_GE(undone, 10);
+    EXPECT_GE(redone, 5);
+}
+
+// A reference by name that another channel of the same name takes over when the first is
+// renamed: the second gains the referrer at the same revision.
+TEST_F(MasterChannelLinksTest, ARenameHandsAReferenceByNameToTheNextChannelOfThatName)
+{
+    const kelm::GuardedPtr<UnifiedChannel> first = channels().addChannel(6, L"Twin");
+    const kelm::GuardedPtr<UnifiedChannel> second = channels().addChannel(6, L"Other");
+    const kelm::GuardedPtr<UnifiedChannel> reader = channels().addChannel(6, L"Reader");
+    ASSERT_TRUE(first && second && reader);
+    edit([&] { reader->mainChannel()->setSource(1, kelm::GuardedPtr<Channel>(first->mainChannel())); });
+    edit([&] { second->mainChannel()->item()->setString(VID_NAME, kelm::String(L"Twin")); });
+    const SetupChannel* readerChannel = reader->mainChannel().get();
+    const auto referrersOf = [](const kelm::GuardedPtr<UnifiedChannel>& channel) {
+        return linksOf(*channel->mainChannel()).referrers;
+    };
+    ASSERT_EQ(referrersOf(first), std::vector<const SetupChannel*>{readerChannel});
+    EXPECT_TRUE(referrersOf(second).empty());
+
+    edit([&] { first->mainChannel()->item()->setString(VID_NAME, kelm::String(L"Renamed")); });
+    EXPECT_TRUE(referrersOf(first).empty());
+    EXPECT_EQ(referrersOf(second), std::vector<const SetupChannel*>{readerChannel});
+    EXPECT_EQ(master().findByName(L"Twin").get(), second->mainChannel().get());
+    EXPECT_EQ(master().findByName(L"Renamed").get(), first->mainChannel().get());
+
+    m_history.undo();
+    EXPECT_EQ(referrersOf(first), std::vector<const SetupChannel*>{readerChannel});
+    EXPECT_TRUE(referrersOf(second).empty());
+    // Two of the name: the first row.
+    EXPECT_EQ(master().findByName(L"Twin").get(), first->mainChannel().get());
+    expectLinksEqualARecompute("undone");
+}

@@ -1,0 +1,114 @@
+// A group's index of its items' names against a scan of the group: after random inserts (at
+// the end and inside), renames to names other items bear, names deleted, removals, undo and
+// redo, the first item of each name is the one a walk in group order finds.
+#include "support/test_setupfixture.h"
+
+#include "storage_ids.h"
+
+#include "model/kelm_commandhistory.h"
+#include "model/kelm_setupundoscope.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+class GroupNameIndexTest : public SetupModelTest
+{
+protected:
+    SetupGroupImpl& sensors()
+    {
+        return static_cast<SetupGroupImpl&>(*setupItem()->childGroup(TID_SCALAR, true));
+    }
+
+    kelm::RCPtr<SetupItemImpl> scannedFirstNamed(const std::wstring& name)
+    {
+        SetupGroupImpl& group = sensors();
+        for (std::int32_t index = 0; index < group.size(); ++index) {
+            kelm::RCPtr<SetupItemImpl> item = group.implAt(index);
+            if (item && item->isAttached() && item->getString(VID_NAME).ToStdWstring() == name)
+                return item;
+        }
+        return nullptr;
+    }
+
+    void expectIndexEqualsScan(const std::vector<std::wstring>& names, const std::string& step)
+    {
+        SCOPED_TRACE(step);
+        for (const std::wstring& name : names) {
+            SCOPED_TRACE(kelm::String(name).toUtf8());
+            ASSERT_EQ(sensors().firstItemNamed(name).get(), scannedFirstNamed(name).get());
+            ASSERT_EQ(sensors().hasItemNamed(name), scannedFirstNamed(name) != nullptr);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(GroupNameIndexTest, TheFirstItemOfEachNameEqualsAScanThroughRandomEditsUndoAndRedo)
+{
+    kelm::CommandHistory history;
+    model().setUndoHandler(&history);
+    const std::vector<std::wstring> names{L"S", L"S0", L"S1", L"Oil", L"", L"Fuel"};
+    // Indexed before the first edit, so that every edit has to keep it.
+    expectIndexEqualsScan(names, "empty");
+    int undone = 0;
+    int redone = 0;
+    for (const unsigned seed : {5u, 6u, 7u}) {
+        std::mt19937 random(seed);
+        const auto pick = [&random](std::size_t count) {
+            return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+        };
+        const auto anyItem = [this, &pick]() -> kelm::RCPtr<SetupItemImpl> {
+            const std::int32_t size = sensors().size();
+            return size == 0 ? nullptr : sensors().implAt(static_cast<std::int32_t>(pick(static_cast<std::size_t>(size))));
+        };
+        for (int step = 0; step < 120; ++step) {
+            std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": ";
+            const std::wstring name = names[pick(names.size())];
+            const std::size_t action = pick(8);
+            if (action <= 4) {
+                kelm::SetupUndoScope scope(model(), kelm::String(L"edit"));
+                if (action == 0) {
+                    what += "append";
+                    setupItem()->appendChild(TID_SCALAR)->setString(VID_NAME, name);
+                } else if (action == 1) {
+                    what += "insert inside";
+                    const auto at = static_cast<std::int32_t>(pick(static_cast<std::size_t>(sensors().size()) + 1));
+                    setupItem()->insertChild(TID_SCALAR, at)->setString(VID_NAME, name);
+                } else if (const kelm::RCPtr<SetupItemImpl> item = anyItem()) {
+                    if (action == 2) {
+                        what += "rename";
+                        item->setString(VID_NAME, name);
+                    } else if (action == 3) {
+                        what += "name deleted";
+                        item->deleteValue(VID_NAME);
+                    } else {
+                        what += "remove";
+                        item->removeFromParent();
+                    }
+                }
+                scope.end();
+            } else if (action <= 6) {
+                if (history.canUndo()) {
+                    what += "undo";
+                    history.undo();
+                    ++undone;
+                }
+            } else if (history.canRedo()) {
+                what += "redo";
+                history.redo();
+                ++redone;
+            }
+            expectIndexEqualsScan(names, what);
+            if (HasFatalFailure())
+                break;
+        }
+    }
+    EXPECT_GE(undone, 20);
+    EXPECT_GE(redone, 10);
+    model().setUndoHandler(nullptr);
+}
