@@ -162,13 +162,18 @@ std::uint16_t rgb565(std::uint32_t stored)
     return static_cast<std::uint16_t>((red & 0xF8) << 8 | (green & 0xFC) << 3 | blue >> 3);
 }
 
-std::uint16_t count16(std::size_t count)
+std::uint16_t countUpTo(std::size_t count, std::uint16_t limit)
 {
-    if (count > std::numeric_limits<std::uint16_t>::max())
+    if (count > limit)
         throw SetupBinaryError(kelm::translate(L"Too many items for the display: %0 (at most %1).")
                                    .arg(static_cast<unsigned long long>(count))
-                                   .arg(static_cast<unsigned>(std::numeric_limits<std::uint16_t>::max())));
+                                   .arg(static_cast<unsigned>(limit)));
     return static_cast<std::uint16_t>(count);
+}
+
+std::uint16_t count16(std::size_t count)
+{
+    return countUpTo(count, std::numeric_limits<std::uint16_t>::max());
 }
 
 // The references of an item with their roles, by ascending role (stable for equal roles).
@@ -1187,7 +1192,9 @@ bool SetupBinaryWriter::build()
     patchLength(main);
 
     const std::size_t before = m_sources.size() + m_flags.size() + m_items.size();
-    const std::uint16_t total = count16(before + m_outputs.size());
+    // Indexes run from 0 to total - 1; a gauge row reads 0x7FFF as no target, so the last
+    // index must stay below it.
+    const std::uint16_t total = countUpTo(before + m_outputs.size(), NoGaugeTarget);
     m_image.seek(outputCountAt);
     m_image.writeU16(total);
     for (const IndexPatch& patch : m_indexPatches) {

@@ -481,6 +481,47 @@ TEST_F(SetupBinaryWriterTest, MissingValuesAreZerosOfTheirWidth)
     EXPECT_EQ(payload(image, outputs[0], VID_STATUS_FLAGS), (Bytes{0, 0}));
 }
 
+// A gauge row reads 0x7FFF as "no target", so no written item may stand at that index or
+// beyond: the sources of a monitored connection fill the indexes up to the gauge's channel.
+TEST(SetupBinaryOutputIndexes, AnIndexThatReadsAsNoTargetFailsTheExport)
+{
+    struct Case
+    {
+        std::int32_t sources;
+        bool written;
+    } cases[] = {{0x7FFE, true}, {0x7FFF, false}};
+    for (const Case& c : cases) {
+        ScratchPath file;
+        Obsidia5::Session session;
+        const OB5_Item root = OB5_getRoot(session.handle());
+        const OB5_Item setup = add(root, EQUIP_PX76);
+        const OB5_Item connection = add(setup, TID_CONNECTION);
+        set<std::uint8_t>(connection, VID_CONNECTION, 2);
+        set<std::uint8_t>(connection, VID_MONITOR_ALL_USED_CAN, 1);
+        ASSERT_EQ(OB5_appendItems(add(root, EQUIP_EXTERNAL), TID_SOURCE, c.sources), OB5_OK);
+        const OB5_Item page = add(setup, TID_SCREEN_PAGES);
+        const OB5_Item output = addNamed(setup, TID_OUTPUT, "Shown");
+        refer(output, 65, addNamed(setup, TID_SCALAR, "Shown sensor"));
+        refer(add(page, TID_GAUGE), 1, output);
+        if (c.written) {
+            ASSERT_TRUE(writeSetupBinary(file.path(), session));
+            const Bytes image = file.read();
+            SetupBinaryWalker walker(image);
+            ASSERT_TRUE(walker.walk()) << walker.error();
+            EXPECT_EQ(walker.outputCount(), 0x7FFF);
+            EXPECT_EQ(payload(image, sectionsOf(walker, SectionKind::Gauge)[0], VID_REF_INDEX), (Bytes{0xFE, 0x7F}));
+            continue;
+        }
+        try {
+            writeSetupBinary(file.path(), session);
+            ADD_FAILURE() << "an output at index 0x7FFF was written";
+        } catch (const SetupBinaryError& error) {
+            EXPECT_EQ(error.message().toUtf8(), "Too many items for the display: 32768 (at most 32767).");
+        }
+        EXPECT_FALSE(file.exists());
+    }
+}
+
 TEST_F(SetupBinaryWriterTest, UnopenableFileFailsWithTheStreamError)
 {
     addPage(1);
