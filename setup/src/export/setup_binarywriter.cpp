@@ -360,6 +360,16 @@ void SetupBinaryWriter::failText(OB5_Item item, std::uint16_t vid, std::size_t s
                                .arg(static_cast<unsigned long long>(limit)));
 }
 
+bool SetupBinaryWriter::readFixed(OB5_Item item, std::uint16_t vid, void* out, std::size_t width)
+{
+    if (!readValue(item, vid))
+        return false;
+    if (m_buffer.size() != width)
+        failSize(item, vid, m_buffer.size(), width);
+    std::memcpy(out, m_buffer.data(), width);
+    return true;
+}
+
 void SetupBinaryWriter::writePayload(OB5_Item item, std::uint16_t vid, std::uint16_t asId, bool present)
 {
     static constexpr std::array<std::uint8_t, 8> Zeros{};
@@ -827,7 +837,8 @@ void SetupBinaryWriter::writeGauge(OB5_Item gauge)
         writeRecord(gauge, VID_GAUGE, VID_GAUGE);
     static constexpr std::uint16_t GaugeExcept[] = {VID_NAME, VID_REL_RATE, VID_GAUGE};
     writeListed(gauge, valueIdsExcept(gauge, GaugeExcept), ColoursAndFonts);
-    const std::uint8_t rate = u8Or(gauge, VID_REL_RATE, 0);
+    std::uint8_t rate = 0;
+    readFixed(gauge, VID_REL_RATE, &rate, sizeof rate);
     const std::vector<OB5_Item> groups = childrenOf(gauge, TID_GROUP);
     if (!groups.empty()) {
         writeU16Record(VID_COUNT, count16(groups.size()));
@@ -930,11 +941,11 @@ void SetupBinaryWriter::writeSensor(OB5_Item sensor, std::uint16_t sensorTid)
         for (const OB5_Item pair : childrenOf(sensor, TID_FT_IOPAIR)) {
             double input = 0;
             double output = 0;
-            if (const auto word = u16Of(pair, VID_FTI_WORD))
-                input = static_cast<std::int16_t>(*word);
+            if (std::int16_t word = 0; readFixed(pair, VID_FTI_WORD, &word, sizeof word))
+                input = word;
             else
-                Obsidia5::getValueExact(pair, VID_FTI_DOUBLE, &input, sizeof input);
-            Obsidia5::getValueExact(pair, VID_FTO_DOUBLE, &output, sizeof output);
+                readFixed(pair, VID_FTI_DOUBLE, &input, sizeof input);
+            readFixed(pair, VID_FTO_DOUBLE, &output, sizeof output);
             pairs.emplace_back(input, output);
         }
         std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return realLess(a.first, b.first); });
@@ -1000,7 +1011,8 @@ void SetupBinaryWriter::writeReferencePart(OB5_Item output, OB5_Item sensor, std
         int position = -1;
         const std::uint8_t kind = connectionKindOfSource(source, &position);
         if (kind == DefaultConnectionKind) {
-            const std::uint16_t code = u16Of(source, VID_COMCODE).value_or(0);
+            std::uint16_t code = 0;
+            readFixed(source, VID_COMCODE, &code, sizeof code);
             const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
             m_image.writeU16(VID_COMCODE);
             m_image.write(bytes, sizeof bytes);

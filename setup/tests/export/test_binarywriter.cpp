@@ -445,6 +445,73 @@ TEST_F(SetupBinaryWriterTest, ValuesTheDisplayCannotReadFailTheExport)
     }
 }
 
+// Values the writer reads itself to build a record (a serial source's code, a gauge's rate in
+// its rows, the pairs of a function table) fail like listed values when stored with another
+// width, rather than being written as zeros.
+TEST(SetupBinaryValueSizes, ValuesReadForOwnRecordsKeepTheirWidth)
+{
+    struct Case
+    {
+        const char* name;
+        void (*build)(OB5_Item setup, OB5_Item root, OB5_Item gauge);
+        const char* message;
+    } cases[] = {
+        {"serial source code",
+         [](OB5_Item setup, OB5_Item root, OB5_Item gauge) {
+             const OB5_Item source = addNamed(add(root, EQUIP_EXTERNAL), TID_SOURCE, "Src");
+             setBytes(source, VID_COMCODE, {1, 2, 3});
+             const OB5_Item comms = addNamed(setup, TID_OUTPUT, "Comms");
+             refer(comms, 65, addNamed(setup, TID_COMSTR, "Comms sensor"));
+             refer(comms, 1, source);
+             refer(gauge, 1, comms);
+         },
+         "Value of unexpected size: VID_COMCODE of TID_SOURCE \"Src\" holds 3 bytes (the display reads 2)."},
+        {"gauge rate",
+         [](OB5_Item setup, OB5_Item, OB5_Item gauge) {
+             setBytes(gauge, VID_REL_RATE, {1, 0});
+             refer(gauge, 1, addNamed(setup, TID_OUTPUT, "Shown"));
+         },
+         "Value of unexpected size: VID_REL_RATE of TID_GAUGE \"G\" holds 2 bytes (the display reads 1)."},
+        {"pair input word",
+         [](OB5_Item setup, OB5_Item, OB5_Item gauge) {
+             const OB5_Item output = addNamed(setup, TID_OUTPUT, "F");
+             const OB5_Item function = addNamed(setup, TID_FUNCTION, "F sensor");
+             refer(output, 65, function);
+             const OB5_Item pair = add(function, TID_FT_IOPAIR);
+             setBytes(pair, VID_FTI_WORD, {1, 2, 3, 4});
+             set<double>(pair, VID_FTO_DOUBLE, 1.0);
+             refer(gauge, 1, output);
+         },
+         "Value of unexpected size: VID_FTI_WORD of TID_FT_IOPAIR 0 holds 4 bytes (the display reads 2)."},
+        {"pair output",
+         [](OB5_Item setup, OB5_Item, OB5_Item gauge) {
+             const OB5_Item output = addNamed(setup, TID_OUTPUT, "F");
+             const OB5_Item function = addNamed(setup, TID_FUNCTION, "F sensor");
+             refer(output, 65, function);
+             const OB5_Item pair = add(function, TID_FT_IOPAIR);
+             set<double>(pair, VID_FTI_DOUBLE, 1.0);
+             set<float>(pair, VID_FTO_DOUBLE, 2.0f);
+             refer(gauge, 1, output);
+         },
+         "Value of unexpected size: VID_FTO_DOUBLE of TID_FT_IOPAIR 0 holds 4 bytes (the display reads 8)."},
+    };
+    for (const Case& c : cases) {
+        ScratchPath file;
+        Obsidia5::Session session;
+        const OB5_Item root = OB5_getRoot(session.handle());
+        const OB5_Item setup = add(root, EQUIP_PX76);
+        const OB5_Item page = add(setup, TID_SCREEN_PAGES);
+        c.build(setup, root, addNamed(page, TID_GAUGE, "G"));
+        try {
+            writeSetupBinary(file.path(), session);
+            ADD_FAILURE() << c.name;
+        } catch (const SetupBinaryError& error) {
+            EXPECT_EQ(error.message().toUtf8(), c.message) << c.name;
+        }
+        EXPECT_FALSE(file.exists()) << c.name;
+    }
+}
+
 TEST_F(SetupBinaryWriterTest, TextsAtTheDisplayLimitsPass)
 {
     const OB5_Item page = addPage(1);
