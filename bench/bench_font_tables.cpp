@@ -48,8 +48,8 @@ void FontTablesBuild(benchmark::State& state)
     std::uint64_t totalSize = 0;
     for (auto _ : state) {
         FontTableBuilder builder(session);
-        const ExportStepStatus status = builder.build();
-        if (status.code != ExportStepStatus::Ok || builder.fonts().size() != DistinctFonts) {
+        const Display::Error status = builder.build();
+        if (status.code != Display::Error::Succeeded || builder.fonts().size() != DistinctFonts) {
             state.SkipWithError("the font tables were not built");
             return;
         }

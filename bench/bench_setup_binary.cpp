@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -25,16 +26,40 @@ std::size_t imageSizeOf(const Obsidia5::Session& session)
     return writer.image().size();
 }
 
+// The mean time of a memcpy of this many bytes, over enough copies to be measurable.
+double copyMilliseconds(std::size_t size)
+{
+    const std::vector<char> from(size, 1);
+    std::vector<char> to(size);
+    constexpr int Copies = 200;
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < Copies; ++i) {
+        std::memcpy(to.data(), from.data(), size);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - started;
+    return spent.count() / Copies;
+}
+
 void WriteSetupBinaryLarge(benchmark::State& state)
 {
     Obsidia5::Session session;
     bench::fillLargeStore(OB5_getRoot(session.handle()));
     const auto path = std::filesystem::temp_directory_path() / ("bench-setupbinary-" + std::to_string(::getpid()) + ".bin");
     const kelm::String file(path.wstring());
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state)
         benchmark::DoNotOptimize(writeSetupBinary(file, session));
-    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - started;
+    const std::size_t size = std::filesystem::file_size(path);
     std::filesystem::remove(path);
+    // The same run copies as many bytes, so the ratio compares like with like.
+    const double writeMs = spent.count() / static_cast<double>(state.iterations());
+    const double copyMs = copyMilliseconds(size);
+    state.counters["bytes"] = static_cast<double>(size);
+    state.counters["memcpy_ms"] = copyMs;
+    state.counters["write_over_memcpy"] = copyMs > 0 ? writeMs / copyMs : 0;
 }
 BENCHMARK(WriteSetupBinaryLarge)->Unit(benchmark::kMillisecond);
 

@@ -162,13 +162,18 @@ std::uint16_t rgb565(std::uint32_t stored)
     return static_cast<std::uint16_t>((red & 0xF8) << 8 | (green & 0xFC) << 3 | blue >> 3);
 }
 
-std::uint16_t count16(std::size_t count)
+std::uint16_t countUpTo(std::size_t count, std::uint16_t limit)
 {
-    if (count > std::numeric_limits<std::uint16_t>::max())
+    if (count > limit)
         throw SetupBinaryError(kelm::translate(L"Too many items for the display: %0 (at most %1).")
                                    .arg(static_cast<unsigned long long>(count))
-                                   .arg(static_cast<unsigned>(std::numeric_limits<std::uint16_t>::max())));
+                                   .arg(static_cast<unsigned>(limit)));
     return static_cast<std::uint16_t>(count);
+}
+
+std::uint16_t count16(std::size_t count)
+{
+    return countUpTo(count, std::numeric_limits<std::uint16_t>::max());
 }
 
 // The references of an item with their roles, by ascending role (stable for equal roles).
@@ -353,6 +358,16 @@ void SetupBinaryWriter::failText(OB5_Item item, std::uint16_t vid, std::size_t s
                                .arg(describe(item))
                                .arg(static_cast<unsigned long long>(size))
                                .arg(static_cast<unsigned long long>(limit)));
+}
+
+bool SetupBinaryWriter::readFixed(OB5_Item item, std::uint16_t vid, void* out, std::size_t width)
+{
+    if (!readValue(item, vid))
+        return false;
+    if (m_buffer.size() != width)
+        failSize(item, vid, m_buffer.size(), width);
+    std::memcpy(out, m_buffer.data(), width);
+    return true;
 }
 
 void SetupBinaryWriter::writePayload(OB5_Item item, std::uint16_t vid, std::uint16_t asId, bool present)
@@ -822,7 +837,8 @@ void SetupBinaryWriter::writeGauge(OB5_Item gauge)
         writeRecord(gauge, VID_GAUGE, VID_GAUGE);
     static constexpr std::uint16_t GaugeExcept[] = {VID_NAME, VID_REL_RATE, VID_GAUGE};
     writeListed(gauge, valueIdsExcept(gauge, GaugeExcept), ColoursAndFonts);
-    const std::uint8_t rate = u8Or(gauge, VID_REL_RATE, 0);
+    std::uint8_t rate = 0;
+    readFixed(gauge, VID_REL_RATE, &rate, sizeof rate);
     const std::vector<OB5_Item> groups = childrenOf(gauge, TID_GROUP);
     if (!groups.empty()) {
         writeU16Record(VID_COUNT, count16(groups.size()));
@@ -925,11 +941,11 @@ void SetupBinaryWriter::writeSensor(OB5_Item sensor, std::uint16_t sensorTid)
         for (const OB5_Item pair : childrenOf(sensor, TID_FT_IOPAIR)) {
             double input = 0;
             double output = 0;
-            if (const auto word = u16Of(pair, VID_FTI_WORD))
-                input = static_cast<std::int16_t>(*word);
+            if (std::int16_t word = 0; readFixed(pair, VID_FTI_WORD, &word, sizeof word))
+                input = word;
             else
-                Obsidia5::getValueExact(pair, VID_FTI_DOUBLE, &input, sizeof input);
-            Obsidia5::getValueExact(pair, VID_FTO_DOUBLE, &output, sizeof output);
+                readFixed(pair, VID_FTI_DOUBLE, &input, sizeof input);
+            readFixed(pair, VID_FTO_DOUBLE, &output, sizeof output);
             pairs.emplace_back(input, output);
         }
         std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return realLess(a.first, b.first); });
@@ -995,7 +1011,8 @@ void SetupBinaryWriter::writeReferencePart(OB5_Item output, OB5_Item sensor, std
         int position = -1;
         const std::uint8_t kind = connectionKindOfSource(source, &position);
         if (kind == DefaultConnectionKind) {
-            const std::uint16_t code = u16Of(source, VID_COMCODE).value_or(0);
+            std::uint16_t code = 0;
+            readFixed(source, VID_COMCODE, &code, sizeof code);
             const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
             m_image.writeU16(VID_COMCODE);
             m_image.write(bytes, sizeof bytes);
@@ -1187,7 +1204,9 @@ bool SetupBinaryWriter::build()
     patchLength(main);
 
     const std::size_t before = m_sources.size() + m_flags.size() + m_items.size();
-    const std::uint16_t total = count16(before + m_outputs.size());
+    // Indexes run from 0 to total - 1; a gauge row reads 0x7FFF as no target, so the last
+    // index must stay below it.
+    const std::uint16_t total = countUpTo(before + m_outputs.size(), NoGaugeTarget);
     m_image.seek(outputCountAt);
     m_image.writeU16(total);
     for (const IndexPatch& patch : m_indexPatches) {

@@ -132,6 +132,9 @@ private:
     };
 
     bool readValue(OB5_Item item, std::uint16_t vid);
+    // A fixed-width value the writer reads to build a record of its own: false when absent,
+    // SetupBinaryError when stored with another width.
+    bool readFixed(OB5_Item item, std::uint16_t vid, void* out, std::size_t width);
     void writeRecord(OB5_Item item, std::uint16_t vid, std::uint16_t asId);
     void writePayload(OB5_Item item, std::uint16_t vid, std::uint16_t asId, bool present);
     void writeListed(OB5_Item item, std::span<const std::uint16_t> vids, unsigned conversions);

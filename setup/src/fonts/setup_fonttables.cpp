@@ -46,11 +46,11 @@ std::uint32_t FontTableBuilder::addFont(const kelm::GaugeFont& font)
     return static_cast<std::uint32_t>(m_fonts.size() - 1);
 }
 
-ExportStepStatus FontTableBuilder::build()
+Display::Error FontTableBuilder::build()
 {
     const OB5_Item displayRoot = findDisplayRoot(OB5_getRoot(m_session.handle()));
     if (displayRoot == nullptr)
-        return {ExportStepStatus::Failed, kelm::translate(L"Could not open display root")};
+        return {Display::Error::Failed, kelm::translate(L"Could not open display root")};
 
     m_fonts.clear();
     m_totalSize = 0;
@@ -70,7 +70,7 @@ ExportStepStatus FontTableBuilder::build()
         try {
             builder.build(font, m_codePage, *nativeFont);
         } catch (const BitmapFontTooLargeException& e) {
-            return {ExportStepStatus::Failed, e.message()};
+            return {Display::Error::Failed, e.message()};
         }
         totalSize += builder.streamSize();
         tables.push_back(builder.compressed());

@@ -11,6 +11,7 @@
 //   VID_FONT_ADDR     (uint32) on gauges and their group members: the index of their table
 #pragma once
 
+#include "document/setup_displayerror.h"
 #include "fonts/setup_fontcodepage.h"
 #include "fonts/setup_fontmanager.h"
 
@@ -24,17 +25,6 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-// The outcome of one export step: code 0 with no message, or code 2 with the message the
-// export stops with.
-struct ExportStepStatus
-{
-    static constexpr std::int32_t Ok = 0;
-    static constexpr std::int32_t Failed = 2;
-
-    std::int32_t code = Ok;
-    kelm::String message;
-};
 
 // Page numbers (VID_IDNUM) with a meaning of their own: 0 is the page of all screens, 0x7FFF
 // holds the embedded font definitions; screens are 1 to 0x3FFE.
@@ -73,7 +63,7 @@ public:
     // display root". A font too large for a table: code 2 with the builder's message. Either
     // failure leaves the session unchanged. Failed writes throw ObsidiaError; errors of the
     // code page builder pass through.
-    ExportStepStatus build();
+    Display::Error build();
 
     // The index of an equal font (every field compared), else the font's new index at the end.
     std::uint32_t addFont(const kelm::GaugeFont& font);

@@ -445,6 +445,73 @@ TEST_F(SetupBinaryWriterTest, ValuesTheDisplayCannotReadFailTheExport)
     }
 }
 
+// Values the writer reads itself to build a record (a serial source's code, a gauge's rate in
+// its rows, the pairs of a function table) fail like listed values when stored with another
+// width, rather than being written as zeros.
+TEST(SetupBinaryValueSizes, ValuesReadForOwnRecordsKeepTheirWidth)
+{
+    struct Case
+    {
+        const char* name;
+        void (*build)(OB5_Item setup, OB5_Item root, OB5_Item gauge);
+        const char* message;
+    } cases[] = {
+        {"serial source code",
+         [](OB5_Item setup, OB5_Item root, OB5_Item gauge) {
+             const OB5_Item source = addNamed(add(root, EQUIP_EXTERNAL), TID_SOURCE, "Src");
+             setBytes(source, VID_COMCODE, {1, 2, 3});
+             const OB5_Item comms = addNamed(setup, TID_OUTPUT, "Comms");
+             refer(comms, 65, addNamed(setup, TID_COMSTR, "Comms sensor"));
+             refer(comms, 1, source);
+             refer(gauge, 1, comms);
+         },
+         "Value of unexpected size: VID_COMCODE of TID_SOURCE \"Src\" holds 3 bytes (the display reads 2)."},
+        {"gauge rate",
+         [](OB5_Item setup, OB5_Item, OB5_Item gauge) {
+             setBytes(gauge, VID_REL_RATE, {1, 0});
+             refer(gauge, 1, addNamed(setup, TID_OUTPUT, "Shown"));
+         },
+         "Value of unexpected size: VID_REL_RATE of TID_GAUGE \"G\" holds 2 bytes (the display reads 1)."},
+        {"pair input word",
+         [](OB5_Item setup, OB5_Item, OB5_Item gauge) {
+             const OB5_Item output = addNamed(setup, TID_OUTPUT, "F");
+             const OB5_Item function = addNamed(setup, TID_FUNCTION, "F sensor");
+             refer(output, 65, function);
+             const OB5_Item pair = add(function, TID_FT_IOPAIR);
+             setBytes(pair, VID_FTI_WORD, {1, 2, 3, 4});
+             set<double>(pair, VID_FTO_DOUBLE, 1.0);
+             refer(gauge, 1, output);
+         },
+         "Value of unexpected size: VID_FTI_WORD of TID_FT_IOPAIR 0 holds 4 bytes (the display reads 2)."},
+        {"pair output",
+         [](OB5_Item setup, OB5_Item, OB5_Item gauge) {
+             const OB5_Item output = addNamed(setup, TID_OUTPUT, "F");
+             const OB5_Item function = addNamed(setup, TID_FUNCTION, "F sensor");
+             refer(output, 65, function);
+             const OB5_Item pair = add(function, TID_FT_IOPAIR);
+             set<double>(pair, VID_FTI_DOUBLE, 1.0);
+             set<float>(pair, VID_FTO_DOUBLE, 2.0f);
+             refer(gauge, 1, output);
+         },
+         "Value of unexpected size: VID_FTO_DOUBLE of TID_FT_IOPAIR 0 holds 4 bytes (the display reads 8)."},
+    };
+    for (const Case& c : cases) {
+        ScratchPath file;
+        Obsidia5::Session session;
+        const OB5_Item root = OB5_getRoot(session.handle());
+        const OB5_Item setup = add(root, EQUIP_PX76);
+        const OB5_Item page = add(setup, TID_SCREEN_PAGES);
+        c.build(setup, root, addNamed(page, TID_GAUGE, "G"));
+        try {
+            writeSetupBinary(file.path(), session);
+            ADD_FAILURE() << c.name;
+        } catch (const SetupBinaryError& error) {
+            EXPECT_EQ(error.message().toUtf8(), c.message) << c.name;
+        }
+        EXPECT_FALSE(file.exists()) << c.name;
+    }
+}
+
 TEST_F(SetupBinaryWriterTest, TextsAtTheDisplayLimitsPass)
 {
     const OB5_Item page = addPage(1);
@@ -479,6 +546,47 @@ TEST_F(SetupBinaryWriterTest, MissingValuesAreZerosOfTheirWidth)
     EXPECT_EQ(payload(image, outputs[0], VID_OUTPUT_TYPE), (Bytes{13, 0}));
     EXPECT_EQ(payload(image, outputs[0], VID_NAME), Bytes{0});
     EXPECT_EQ(payload(image, outputs[0], VID_STATUS_FLAGS), (Bytes{0, 0}));
+}
+
+// A gauge row reads 0x7FFF as "no target", so no written item may stand at that index or
+// beyond: the sources of a monitored connection fill the indexes up to the gauge's channel.
+TEST(SetupBinaryOutputIndexes, AnIndexThatReadsAsNoTargetFailsTheExport)
+{
+    struct Case
+    {
+        std::int32_t sources;
+        bool written;
+    } cases[] = {{0x7FFE, true}, {0x7FFF, false}};
+    for (const Case& c : cases) {
+        ScratchPath file;
+        Obsidia5::Session session;
+        const OB5_Item root = OB5_getRoot(session.handle());
+        const OB5_Item setup = add(root, EQUIP_PX76);
+        const OB5_Item connection = add(setup, TID_CONNECTION);
+        set<std::uint8_t>(connection, VID_CONNECTION, 2);
+        set<std::uint8_t>(connection, VID_MONITOR_ALL_USED_CAN, 1);
+        ASSERT_EQ(OB5_appendItems(add(root, EQUIP_EXTERNAL), TID_SOURCE, c.sources), OB5_OK);
+        const OB5_Item page = add(setup, TID_SCREEN_PAGES);
+        const OB5_Item output = addNamed(setup, TID_OUTPUT, "Shown");
+        refer(output, 65, addNamed(setup, TID_SCALAR, "Shown sensor"));
+        refer(add(page, TID_GAUGE), 1, output);
+        if (c.written) {
+            ASSERT_TRUE(writeSetupBinary(file.path(), session));
+            const Bytes image = file.read();
+            SetupBinaryWalker walker(image);
+            ASSERT_TRUE(walker.walk()) << walker.error();
+            EXPECT_EQ(walker.outputCount(), 0x7FFF);
+            EXPECT_EQ(payload(image, sectionsOf(walker, SectionKind::Gauge)[0], VID_REF_INDEX), (Bytes{0xFE, 0x7F}));
+            continue;
+        }
+        try {
+            writeSetupBinary(file.path(), session);
+            ADD_FAILURE() << "an output at index 0x7FFF was written";
+        } catch (const SetupBinaryError& error) {
+            EXPECT_EQ(error.message().toUtf8(), "Too many items for the display: 32768 (at most 32767).");
+        }
+        EXPECT_FALSE(file.exists());
+    }
 }
 
 TEST_F(SetupBinaryWriterTest, UnopenableFileFailsWithTheStreamError)

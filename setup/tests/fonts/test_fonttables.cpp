@@ -86,11 +86,11 @@ protected:
         return out;
     }
 
-    ExportStepStatus build(bool vectorFontsOnDisplay = false)
+    Display::Error build(bool vectorFontsOnDisplay = false)
     {
         FontTableBuilder builder(m_session);
         builder.setVectorFontsOnDisplay(vectorFontsOnDisplay);
-        const ExportStepStatus status = builder.build();
+        const Display::Error status = builder.build();
         m_fonts = builder.fonts();
         m_totalSize = builder.totalSize();
         m_codePage = builder.codePage();
@@ -113,8 +113,8 @@ TEST_F(FontTablesTest, OneFontOnTwoScreensGivesOneTableAndEqualAddresses)
     const OB5_Item first = addGauge(addPage(1), dejaVu(12));
     const OB5_Item second = addGauge(addPage(2), dejaVu(12));
 
-    const ExportStepStatus status = build();
-    EXPECT_EQ(status.code, ExportStepStatus::Ok);
+    const Display::Error status = build();
+    EXPECT_EQ(status.code, Display::Error::Succeeded);
     EXPECT_TRUE(status.message.empty());
     EXPECT_EQ(fontAddressOf(first), 0U);
     EXPECT_EQ(fontAddressOf(second), 0U);
@@ -140,7 +140,7 @@ TEST_F(FontTablesTest, DistinctFontsGetTablesInIndexOrderRenderedWithTheSetupCod
     const OB5_Item nested = addFontItem(member, TID_GROUP, dejaVu(20));
     const OB5_Item later = addGauge(addPage(2), dejaVu(12, 1));
 
-    ASSERT_EQ(build().code, ExportStepStatus::Ok);
+    ASSERT_EQ(build().code, Display::Error::Succeeded);
     EXPECT_EQ(fontAddressOf(gauge), 0U);
     EXPECT_EQ(fontAddressOf(member), 1U);
     EXPECT_EQ(fontAddressOf(nested), std::nullopt);
@@ -186,7 +186,7 @@ TEST_F(FontTablesTest, VectorFontsOnTheDisplayTakeNoTable)
 
         FontTableBuilder builder(session);
         builder.setVectorFontsOnDisplay(c.vectorFontsOnDisplay);
-        ASSERT_EQ(builder.build().code, ExportStepStatus::Ok);
+        ASSERT_EQ(builder.build().code, Display::Error::Succeeded);
         EXPECT_EQ(fontAddressOf(gauge), c.address) << c.vectorFontsOnDisplay;
         EXPECT_EQ(OB5_getItemCount(displayRoot, TID_FONT_TABLE), static_cast<std::int32_t>(c.tables));
         EXPECT_EQ(builder.totalSize() == 0, c.tables == 0);
@@ -208,7 +208,7 @@ TEST_F(FontTablesTest, OnlyNumberedPagesOtherThanAllScreensAndEmbeddedFontsGetAd
         setFontAddress(gauges.back(), StaleAddress);
     }
 
-    ASSERT_EQ(build().code, ExportStepStatus::Ok);
+    ASSERT_EQ(build().code, Display::Error::Succeeded);
     for (std::size_t i = 0; i < gauges.size(); ++i) {
         // A page that is passed over keeps whatever it had.
         const std::optional<std::uint32_t> want = cases[i].addressed ? 0 : StaleAddress;
@@ -225,7 +225,7 @@ TEST_F(FontTablesTest, ASetupWithoutFontsGetsTheCodePageAndNoTable)
     const OB5_Item definition = addChild(m_displayRoot, TID_CODEPAGE_DEF);
     OB5_setUtf8(definition, VID_DATA, "old");
 
-    ASSERT_EQ(build().code, ExportStepStatus::Ok);
+    ASSERT_EQ(build().code, Display::Error::Succeeded);
     EXPECT_TRUE(m_fonts.empty());
     EXPECT_EQ(m_totalSize, 0U);
     EXPECT_EQ(OB5_getItemCount(m_displayRoot, TID_FONT_TABLE), 0);
@@ -246,13 +246,13 @@ TEST_F(FontTablesTest, ASecondBuildReplacesTheTablesOfTheFirst)
     const OB5_Item page = addPage(1);
     const OB5_Item first = addGauge(page, dejaVu(12));
     const OB5_Item second = addGauge(page, dejaVu(16));
-    ASSERT_EQ(build().code, ExportStepStatus::Ok);
+    ASSERT_EQ(build().code, Display::Error::Succeeded);
     ASSERT_EQ(tables().size(), 2U);
     const Bytes sixteen = tables()[1];
 
     // The first gauge loses its font: its old address goes, and so does its table.
     OB5_deleteValue(first, VID_FONT);
-    ASSERT_EQ(build().code, ExportStepStatus::Ok);
+    ASSERT_EQ(build().code, Display::Error::Succeeded);
     EXPECT_EQ(fontAddressOf(first), std::nullopt);
     EXPECT_EQ(fontAddressOf(second), 0U);
     EXPECT_EQ(tables(), std::vector<Bytes>{sixteen});
@@ -260,8 +260,8 @@ TEST_F(FontTablesTest, ASecondBuildReplacesTheTablesOfTheFirst)
 
     // One builder built twice starts from an empty font list each time.
     FontTableBuilder builder(m_session);
-    ASSERT_EQ(builder.build().code, ExportStepStatus::Ok);
-    ASSERT_EQ(builder.build().code, ExportStepStatus::Ok);
+    ASSERT_EQ(builder.build().code, Display::Error::Succeeded);
+    ASSERT_EQ(builder.build().code, Display::Error::Succeeded);
     EXPECT_EQ(builder.fonts().size(), 1U);
     EXPECT_EQ(tables(), std::vector<Bytes>{sixteen});
 }
@@ -281,7 +281,7 @@ TEST_F(FontTablesTest, ItemsWithoutAValidFontLoseAStaleAddressOnly)
     for (const OB5_Item item : {zero, unnamed, defaultSize})
         setFontAddress(item, StaleAddress);
 
-    ASSERT_EQ(build().code, ExportStepStatus::Ok);
+    ASSERT_EQ(build().code, Display::Error::Succeeded);
     EXPECT_EQ(fontAddressOf(zero), std::nullopt);
     EXPECT_EQ(fontAddressOf(unnamed), std::nullopt);
     EXPECT_EQ(Obsidia5::getU16Or(zero, VID_FONT_POINT_SIZE, 99), 0);   // the font itself stays
@@ -298,8 +298,8 @@ TEST_F(FontTablesTest, FailuresLeaveTheSessionUnchanged)
         addChild(other, EQUIP_PX76);
         const std::vector<std::uint8_t> before = memorySave(session.handle());
         FontTableBuilder builder(session);
-        const ExportStepStatus status = builder.build();
-        EXPECT_EQ(status.code, ExportStepStatus::Failed);
+        const Display::Error status = builder.build();
+        EXPECT_EQ(status.code, Display::Error::Failed);
         EXPECT_EQ(status.message, kelm::String(L"Could not open display root"));
         EXPECT_EQ(memorySave(session.handle()), before);
     }
@@ -314,8 +314,8 @@ TEST_F(FontTablesTest, FailuresLeaveTheSessionUnchanged)
     addChild(m_displayRoot, TID_FONT_TABLE);
     const std::vector<std::uint8_t> before = memorySave(m_session.handle());
 
-    const ExportStepStatus status = build();
-    EXPECT_EQ(status.code, ExportStepStatus::Failed);
+    const Display::Error status = build();
+    EXPECT_EQ(status.code, Display::Error::Failed);
     EXPECT_EQ(status.message, L"Font too large for a bitmap font table: " + huge.displayText());
     EXPECT_EQ(m_totalSize, 0U);
     EXPECT_EQ(memorySave(m_session.handle()), before);
@@ -335,7 +335,7 @@ TEST_F(FontTablesTest, TheFirstDisplayRootAndItsFirstCodePageItemAreWritten)
     const OB5_Item laterGauge = addGauge(laterPage, dejaVu(16));
 
     ASSERT_EQ(findDisplayRoot(m_root), m_displayRoot);
-    ASSERT_EQ(build().code, ExportStepStatus::Ok);
+    ASSERT_EQ(build().code, Display::Error::Succeeded);
     EXPECT_EQ(fontAddressOf(gauge), 0U);
     EXPECT_EQ(fontAddressOf(laterGauge), std::nullopt);
     EXPECT_EQ(m_fonts, std::vector<kelm::GaugeFont>{dejaVu(12)});
