@@ -577,22 +577,36 @@ std::vector<std::uint8_t> KynArchive::computeSignature() const
 
 void writeDataRef(DataRef& ref, KynArchive& archive)
 {
-    if (archive.version() < V3_16)
+    if (archive.isReading())
     {
-        writeDataRefComCode(ref, archive);
+        if (archive.version() < V3_16)
+        {
+            writeDataRefComCode(ref, archive);
+            return;
+        }
+        archive.transfer32(ref.address);
+        archive.transfer32(ref.size);
+        ref.extension = 0;
+        if (archive.version() >= V3_32)
+            archive.transfer16(ref.extension);
         return;
     }
-    if (!archive.isReading() && archive.version() < V3_32 && ref.extension != 0)
+    // The record drops an extension it cannot hold; the object written keeps its own.
+    DataRef stored = ref;
+    if (archive.version() < V3_32 && stored.extension != 0)
     {
         archive.warning(kelm::translate(L"Address extension can't be stored in KYN versions prior to 3.32"));
-        ref.extension = 0;
+        stored.extension = 0;
     }
-    archive.transfer32(ref.address);
-    archive.transfer32(ref.size);
+    if (archive.version() < V3_16)
+    {
+        writeDataRefComCode(stored, archive);
+        return;
+    }
+    archive.transfer32(stored.address);
+    archive.transfer32(stored.size);
     if (archive.version() >= V3_32)
-        archive.transfer16(ref.extension);
-    else if (archive.isReading())
-        ref.extension = 0;
+        archive.transfer16(stored.extension);
 }
 
 void writeDataRefComCode(DataRef& ref, KynArchive& archive)

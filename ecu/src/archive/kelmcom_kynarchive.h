@@ -216,7 +216,7 @@ private:
 
 // Data references in the archive's version: the legacy 10 bytes up to V3.15, address and size
 // (8 bytes) from V3.16, with the extension (10 bytes) from V3.32. Writing an extension below
-// V3.32 warns and drops it.
+// V3.32 warns and leaves it out of the record; the reference itself keeps it.
 void writeDataRef(DataRef& ref, KynArchive& archive);
 // The legacy five 16-bit words: address high byte, low byte, 1 for two bytes, 1, 1. Address
 // bits above 15 are dropped; a size above 2 cannot be written.
