@@ -14,7 +14,8 @@ void Region::accept(kelm::Visitor& visitor)
 
 bool Region::contains(std::uint32_t address, std::uint16_t extension) const noexcept
 {
-    if (!start.hasAddress() || extension != start.extension)
+    // A region of size 0, or one without an end, holds nothing.
+    if (size == 0 || !start.hasAddress() || !end.hasAddress() || extension != start.extension)
         return false;
     const std::uint64_t last = std::uint64_t{end.address} + (end.size == 0 ? 0 : end.size - 1);
     return address >= start.address && address <= last;

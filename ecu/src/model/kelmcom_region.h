@@ -40,7 +40,7 @@ public:
     bool carriesCalibrationData() const noexcept { return regionKind != 5 && regionKind != 8; }
 
     // In the region's extension, from the start address through the last byte of the end
-    // reference.
+    // reference; a region of size 0 or without an end reference contains nothing.
     bool contains(std::uint32_t address, std::uint16_t extension = 0) const noexcept;
     // Recomputes the cached range; the byte order falls back to the document's.
     void refreshLayout(ICalibration* calibration) override;

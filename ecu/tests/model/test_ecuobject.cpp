@@ -88,6 +88,7 @@ TEST(EcuObject, ByteOrderFallsBackToRegionThenDocument)
 {
     kelmcom::Kyn kyn;
     auto region = std::make_unique<kelmcom::Region>();
+    region->size = 0x100;
     region->start = DataRef{0x100, 1, 0};
     region->end = DataRef{0x1FF, 1, 0};
     region->endianMode = 1;
