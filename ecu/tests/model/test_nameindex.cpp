@@ -2,6 +2,7 @@
 // only), renames, items named by an option, and names the tables must take without harm.
 #include "model/kelmcom_nameindex.h"
 
+#include "archive/kelmcom_kynarchive.h"
 #include "model/kelmcom_kyn.h"
 
 #include <gtest/gtest.h>
@@ -139,4 +140,33 @@ TEST(NameHashTable, LaterInsertReplaces)
     EXPECT_EQ(table.find("ke"), nullptr);
     table.clear();
     EXPECT_EQ(table.find("key"), nullptr);
+}
+
+TEST(ItemNameIndex, ReadingTheExtendedFieldsRenewsTheIndex)
+{
+    // Read into an item already listed and looked up: from V3.28 the record names its
+    // dynamic-name option, from V3.32 its identifiers; the next look-up sees both.
+    for (int version : {29, 33})
+    {
+        Kyn kyn;
+        auto option = std::make_unique<TextOption>();
+        option->setName(L"Mode");
+        option->current = L"Idle";
+        kyn.options.append(std::move(option));
+        KynItem* item = add(kyn, L"Map7");
+        EXPECT_EQ(kyn.findItem(kelmcom::KindOption, L"Idle"), nullptr);
+
+        Item source;
+        source.setName(L"Map7");
+        source.setDynamicNameOption(0);
+        kelmcom::KynArchive writer;
+        writer.setVersion(version);
+        source.serializeExtendedFields(writer);
+        kelmcom::KynArchive reader(writer.finish());
+        reader.setVersion(version);
+        item->serializeExtendedFields(reader);
+
+        EXPECT_EQ(item->dynamicNameOption(), 0) << version;
+        EXPECT_EQ(kyn.findItem(kelmcom::KindOption, L"Idle"), item) << version;
+    }
 }
