@@ -168,17 +168,18 @@ public:
         if (isReading())
         {
             transfer32(count);
-            // Every element takes at least one byte, so a count beyond the rest is corrupt;
-            // refusing it here keeps a forged count from allocating.
+            // Every element takes at least one byte, so a count beyond the rest is corrupt.
             if (count > remaining())
                 throw kelm::ArchiveReadFailException();
-            list.assign(count, T{});
+            // The list grows only by elements actually read: a forged count never allocates
+            // more elements than the bytes that back them.
+            list.clear();
+            for (std::uint32_t i = 0; i < count; ++i)
+                transferElement(*this, list.emplace_back());
+            return;
         }
-        else
-        {
-            count = kelm::narrow_cast<std::uint32_t>(list.size());
-            transfer32(count);
-        }
+        count = kelm::narrow_cast<std::uint32_t>(list.size());
+        transfer32(count);
         for (T& element : list)
             transferElement(*this, element);
     }

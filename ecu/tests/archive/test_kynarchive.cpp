@@ -769,3 +769,40 @@ TEST(KynArchiveFrame, HeaderBytesKeepThePosition)
     EXPECT_THROW(tooShort.headerBytes(), kelm::ArchiveReadFailException);
     EXPECT_EQ(tooShort.position(), 10u);
 }
+
+namespace {
+
+struct Counted
+{
+    static inline int made = 0;
+    Counted() { ++made; }
+    Counted(const Counted&) { ++made; }
+    Counted& operator=(const Counted&) = default;
+    std::uint8_t value = 0;
+};
+
+} // namespace
+
+TEST(KynArchiveHostile, ListsGrowOnlyByTheElementsRead)
+{
+    // A count that the bytes left allow, whose elements turn out corrupt at the third: no more
+    // elements come into being than were read.
+    Bytes bytes{0xE8, 0x03, 0, 0};   // 1 000 elements
+    bytes.insert(bytes.end(), 1000, 0x01);
+    bytes[4 + 2] = 0xFF;
+    KynArchive reader(bytes);
+    std::vector<Counted> list;
+    Counted::made = 0;
+    EXPECT_THROW(reader.transferList(list, [](KynArchive& a, Counted& c) {
+        a.transfer8(c.value);
+        if (c.value == 0xFF)
+            throw kelm::ArchiveException(L"corrupt element");
+    }), kelm::ArchiveException);
+    EXPECT_LE(Counted::made, 8);
+
+    // Read whole, the list holds exactly the elements of the record.
+    KynArchive whole(Bytes{2, 0, 0, 0, 7, 9});
+    whole.transferList(list, [](KynArchive& a, Counted& c) { a.transfer8(c.value); });
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].value, 9);
+}
