@@ -5,8 +5,11 @@
 #include "archive/kelmcom_kynarchive.h"
 #include "model/kelmcom_kyn.h"
 
+#include "base/kelm_hash.h"
+
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -169,4 +172,36 @@ TEST(ItemNameIndex, ReadingTheExtendedFieldsRenewsTheIndex)
         EXPECT_EQ(item->dynamicNameOption(), 0) << version;
         EXPECT_EQ(kyn.findItem(kelmcom::KindOption, L"Idle"), item) << version;
     }
+}
+
+TEST(NameHashTable, KeysSharingABucketStayApart)
+{
+    // Two keys of one bucket (the low ten bits of their hash agree): each finds its own item,
+    // and replacing one leaves the other.
+    std::map<std::uint32_t, std::string> seen;
+    std::string first;
+    std::string second;
+    for (int i = 0; second.empty(); ++i)
+    {
+        const std::string key = "name" + std::to_string(i);
+        const std::uint32_t bucket = kelm::HashBytes32(key.data(), key.size(), 0) & 0x3FF;
+        if (const auto found = seen.find(bucket); found != seen.end())
+        {
+            first = found->second;
+            second = key;
+        }
+        seen.emplace(bucket, key);
+    }
+    kelmcom::NameHashTable table;
+    Item a;
+    Item b;
+    Item c;
+    table.insert(first, &a);
+    table.insert(second, &b);
+    EXPECT_EQ(table.find(first), &a);
+    EXPECT_EQ(table.find(second), &b);
+    table.insert(first, &c);
+    EXPECT_EQ(table.find(first), &c);
+    EXPECT_EQ(table.find(second), &b);
+    EXPECT_EQ(table.find(first + "x"), nullptr);
 }
