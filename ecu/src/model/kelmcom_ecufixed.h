@@ -21,6 +21,8 @@ public:
     std::unique_ptr<MetaObject> clone() const override { return std::make_unique<EcuString>(*this); }
     EcuString* asEcuString() override { return this; }
     int kind() const override { return KindEcuText; }
+    // Index 0 is the dynamic-name option; any other index gives null rather than an error.
+    MetaObject* getDependency(int index) const override { return index == 0 ? KynItem::getDependency(0) : nullptr; }
 
     std::uint16_t length() const noexcept { return m_length; }
     void setLength(std::uint16_t length) noexcept { m_length = length; }
@@ -47,6 +49,8 @@ public:
     std::unique_ptr<MetaObject> clone() const override { return std::make_unique<EcuLogBuffer>(*this); }
     EcuLogBuffer* asEcuLogBuffer() override { return this; }
     int kind() const override { return KindLogBuffer; }
+    // Index 0 is the dynamic-name option; any other index gives null rather than an error.
+    MetaObject* getDependency(int index) const override { return index == 0 ? KynItem::getDependency(0) : nullptr; }
 
     std::uint16_t length() const noexcept { return m_length; }
     void setLength(std::uint16_t length) noexcept { m_length = length; }
@@ -61,6 +65,8 @@ class SecurityChar : public EcuObject
 public:
     void accept(kelm::Visitor& visitor) override;
     std::unique_ptr<MetaObject> clone() const override { return std::make_unique<SecurityChar>(*this); }
+    // Index 0 is the dynamic-name option; any other index gives null rather than an error.
+    MetaObject* getDependency(int index) const override { return index == 0 ? KynItem::getDependency(0) : nullptr; }
 };
 
 class EcuRegister : public EcuObject

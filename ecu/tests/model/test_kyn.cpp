@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 using kelmcom::DataRef;
@@ -312,4 +313,27 @@ TEST(KynFixedObjects, SecurityRecordAtAnOlderVersionKeepsTheReferences)
     kyn.security.serializeKyn(writer);
     EXPECT_EQ(writer.data().size(), 1u + 6 * 8);
     EXPECT_EQ(kyn.securityCharAt(0)->ref(), (DataRef{0x10, 1, 4}));
+}
+
+TEST(KynFixedObjects, DependenciesPastTheOptionAreNull)
+{
+    // Texts, the log buffer and security characters have one dependency, the dynamic-name
+    // option; asking past it gives null, where other items throw.
+    Kyn kyn;
+    const kelmcom::MetaObject* const optionZero = kyn.options.append(text(L"Mode"));
+
+    kyn.logBuffer.setDynamicNameOption(0);
+    kyn.securityCharAt(2)->setDynamicNameOption(0);
+    kyn.fixedTexts[0].setDynamicNameOption(0);
+    const kelmcom::MetaObject* objects[] = {&kyn.logBuffer, kyn.securityCharAt(2), &kyn.fixedTexts[0]};
+    for (const kelmcom::MetaObject* object : objects)
+    {
+        EXPECT_EQ(object->dependencyCount(), 1);
+        EXPECT_EQ(object->getDependency(0), optionZero);
+        EXPECT_EQ(object->getDependency(-1), nullptr);
+        EXPECT_NO_THROW(EXPECT_EQ(object->getDependency(1), nullptr));
+        EXPECT_NO_THROW(EXPECT_EQ(object->getDependency(100), nullptr));
+    }
+    kelmcom::Region region;
+    EXPECT_THROW(region.getDependency(1), std::out_of_range);
 }
