@@ -30,8 +30,9 @@ public:
     // Empty without a calibration, an address or a length; state, when asked, of the first element.
     kelm::String readText(ICalibration* calibration, const ElementIndex& element) const override;
     kelm::String readText(ICalibration* calibration, std::uint8_t* state) const;
-    // Padded with spaces or cut to the length, written with state 31; false without a
-    // calibration, an address or a length, or for an element size other than 1 or 2.
+    // Padded with spaces or cut to the length at a whole character, written with state 31;
+    // false without a calibration, an address or a length, or for an element size other than
+    // 1 or 2.
     bool writeText(ICalibration* calibration, const kelm::String& text, const ElementIndex& element,
                    std::uint8_t state = KeepState) override;
 
