@@ -46,7 +46,7 @@ public:
     void refreshLayout(ICalibration* calibration) override;
     std::uint8_t effectiveByteOrder() const noexcept { return m_byteOrder; }
 
-    // The stored checksum at the end reference, in the region's byte order.
+    // The stored checksum at the end reference, in the region's byte order as it is now.
     bool readChecksum(ICalibration& calibration, std::uint32_t& value) const;
     bool writeChecksum(ICalibration& calibration, std::uint32_t value) const;
 
@@ -59,6 +59,9 @@ public:
     static constexpr std::size_t LegacyRecordSize = 43;
 
 private:
+    // Own order, else the document's, else most significant first.
+    std::uint8_t currentByteOrder() const noexcept;
+
     bool m_enabled = true;
     std::uint8_t m_byteOrder = 2;
 };

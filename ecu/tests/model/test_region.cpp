@@ -173,3 +173,28 @@ TEST(RegionRecord, WritingAnOlderVersionKeepsTheExtensions)
         EXPECT_EQ(region.end.extension, 2) << version;
     }
 }
+
+TEST(RegionChecksum, UsesTheByteOrderWithoutALayoutRefresh)
+{
+    // A region just read, its layout never refreshed: its own order, else the document's.
+    struct Case { std::uint32_t regionOrder; std::int32_t documentOrder; Bytes want; } cases[] = {
+        {1, 2, {0x44, 0x33, 0x22, 0x11}},
+        {0, 1, {0x44, 0x33, 0x22, 0x11}},
+        {0, 2, {0x11, 0x22, 0x33, 0x44}},
+    };
+    for (const Case& c : cases)
+    {
+        kelmcom::Kyn kyn;
+        kyn.endianMode = c.documentOrder;
+        kelmcom::testing::RecordingCalibration calibration(&kyn);
+        Region region = sampleRegion();
+        region.setDocument(&kyn);
+        region.endianMode = c.regionOrder;
+        ASSERT_TRUE(region.writeChecksum(calibration, 0x11223344));
+        EXPECT_EQ(calibration.at(0x1430, 4), c.want) << c.regionOrder << " " << c.documentOrder;
+        calibration.bytes[0x1430] = 0x55;
+        std::uint32_t value = 0;
+        ASSERT_TRUE(region.readChecksum(calibration, value));
+        EXPECT_EQ(value, c.want[0] == 0x44 ? 0x11223355u : 0x55223344u);
+    }
+}
