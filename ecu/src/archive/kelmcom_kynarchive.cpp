@@ -373,14 +373,20 @@ void KynArchive::write(const void* source, std::size_t length)
     const std::uint64_t end = std::uint64_t{m_position} + length;
     if (end >= MaxFileSize)
         throw kelm::ArchiveException(kelm::translate(L"KYN file too large"));
-    if (end > m_data.size())
+    const auto* bytes = static_cast<const std::uint8_t*>(source);
+    // A position moved past the end leaves zeros between.
+    if (m_position > m_data.size())
+        m_data.resize(m_position);
+    const std::size_t overlap = std::min<std::size_t>(length, m_data.size() - m_position);
+    if (overlap != 0)
+        std::memcpy(m_data.data() + m_position, bytes, overlap);
+    if (overlap < length)
     {
         if (end > m_data.capacity())
             m_data.reserve(std::max<std::size_t>(2 * m_data.capacity(), end));
-        m_data.resize(end);
+        // Appended without filling first: the common case of a writer.
+        m_data.insert(m_data.end(), bytes + overlap, bytes + length);
     }
-    if (length != 0)
-        std::memcpy(m_data.data() + m_position, source, length);
     m_position = static_cast<std::uint32_t>(end);
 }
 
@@ -470,7 +476,15 @@ void KynArchive::writeString(const kelm::String& text)
 {
     if (m_utf8Strings)
     {
-        m_scratch = text.toUtf8();
+        // ASCII, the usual content, is its own UTF-8: encoded into the scratch buffer in place.
+        const wchar_t* units = text.wc_str();
+        const std::size_t length = text.length();
+        m_scratch.resize(length);
+        std::size_t i = 0;
+        for (; i < length && static_cast<std::uint32_t>(units[i]) < 0x80; ++i)
+            m_scratch[i] = static_cast<char>(units[i]);
+        if (i < length)
+            m_scratch = text.toUtf8();
         auto count = kelm::narrow_cast<std::uint32_t>(m_scratch.size());
         transfer32(count);
         write(m_scratch.data(), m_scratch.size());
@@ -577,22 +591,36 @@ std::vector<std::uint8_t> KynArchive::computeSignature() const
 
 void writeDataRef(DataRef& ref, KynArchive& archive)
 {
-    if (archive.version() < V3_16)
+    if (archive.isReading())
     {
-        writeDataRefComCode(ref, archive);
+        if (archive.version() < V3_16)
+        {
+            writeDataRefComCode(ref, archive);
+            return;
+        }
+        archive.transfer32(ref.address);
+        archive.transfer32(ref.size);
+        ref.extension = 0;
+        if (archive.version() >= V3_32)
+            archive.transfer16(ref.extension);
         return;
     }
-    if (!archive.isReading() && archive.version() < V3_32 && ref.extension != 0)
+    // The record drops an extension it cannot hold; the object written keeps its own.
+    DataRef stored = ref;
+    if (archive.version() < V3_32 && stored.extension != 0)
     {
         archive.warning(kelm::translate(L"Address extension can't be stored in KYN versions prior to 3.32"));
-        ref.extension = 0;
+        stored.extension = 0;
     }
-    archive.transfer32(ref.address);
-    archive.transfer32(ref.size);
+    if (archive.version() < V3_16)
+    {
+        writeDataRefComCode(stored, archive);
+        return;
+    }
+    archive.transfer32(stored.address);
+    archive.transfer32(stored.size);
     if (archive.version() >= V3_32)
-        archive.transfer16(ref.extension);
-    else if (archive.isReading())
-        ref.extension = 0;
+        archive.transfer16(stored.extension);
 }
 
 void writeDataRefComCode(DataRef& ref, KynArchive& archive)

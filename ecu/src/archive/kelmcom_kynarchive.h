@@ -168,17 +168,18 @@ public:
         if (isReading())
         {
             transfer32(count);
-            // Every element takes at least one byte, so a count beyond the rest is corrupt;
-            // refusing it here keeps a forged count from allocating.
+            // Every element takes at least one byte, so a count beyond the rest is corrupt.
             if (count > remaining())
                 throw kelm::ArchiveReadFailException();
-            list.assign(count, T{});
+            // The list grows only by elements actually read: a forged count never allocates
+            // more elements than the bytes that back them.
+            list.clear();
+            for (std::uint32_t i = 0; i < count; ++i)
+                transferElement(*this, list.emplace_back());
+            return;
         }
-        else
-        {
-            count = kelm::narrow_cast<std::uint32_t>(list.size());
-            transfer32(count);
-        }
+        count = kelm::narrow_cast<std::uint32_t>(list.size());
+        transfer32(count);
         for (T& element : list)
             transferElement(*this, element);
     }
@@ -216,7 +217,7 @@ private:
 
 // Data references in the archive's version: the legacy 10 bytes up to V3.15, address and size
 // (8 bytes) from V3.16, with the extension (10 bytes) from V3.32. Writing an extension below
-// V3.32 warns and drops it.
+// V3.32 warns and leaves it out of the record; the reference itself keeps it.
 void writeDataRef(DataRef& ref, KynArchive& archive);
 // The legacy five 16-bit words: address high byte, low byte, 1 for two bytes, 1, 1. Address
 // bits above 15 are dropped; a size above 2 cannot be written.

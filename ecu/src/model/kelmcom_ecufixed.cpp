@@ -55,12 +55,28 @@ bool EcuString::writeText(ICalibration* calibration, const kelm::String& text, c
         return false;
     std::string bytes = width == 1 ? text.toUtf8()
                                    : kelm::wideToCodePage(text.wc_str(), text.length(), kelm::CodePage::Utf16LE);
+    // A cut keeps whole characters only, so ECU memory never holds half of one.
     if (width == 1)
+    {
+        std::size_t cut = std::min<std::size_t>(bytes.size(), m_length);
+        if (cut < bytes.size())
+            while (cut > 0 && (static_cast<std::uint8_t>(bytes[cut]) & 0xC0) == 0x80)
+                --cut;
+        bytes.resize(cut);
         bytes.resize(m_length, ' ');
+    }
     else
     {
         const std::size_t units = bytes.size() / 2;
-        bytes.resize(2 * std::min<std::size_t>(units, m_length));
+        std::size_t cut = std::min<std::size_t>(units, m_length);
+        if (cut < units && cut > 0)
+        {
+            const unsigned last = static_cast<std::uint8_t>(bytes[2 * cut - 2]) |
+                                  static_cast<unsigned>(static_cast<std::uint8_t>(bytes[2 * cut - 1])) << 8;
+            if (last >= 0xD800 && last <= 0xDBFF)
+                --cut;
+        }
+        bytes.resize(2 * cut);
         while (bytes.size() < 2u * m_length)
             bytes.append(std::string(" \0", 2));
         if (byteOrder() == BigEndian)

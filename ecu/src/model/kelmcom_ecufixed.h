@@ -21,6 +21,8 @@ public:
     std::unique_ptr<MetaObject> clone() const override { return std::make_unique<EcuString>(*this); }
     EcuString* asEcuString() override { return this; }
     int kind() const override { return KindEcuText; }
+    // Index 0 is the dynamic-name option; any other index gives null rather than an error.
+    MetaObject* getDependency(int index) const override { return index == 0 ? KynItem::getDependency(0) : nullptr; }
 
     std::uint16_t length() const noexcept { return m_length; }
     void setLength(std::uint16_t length) noexcept { m_length = length; }
@@ -28,8 +30,9 @@ public:
     // Empty without a calibration, an address or a length; state, when asked, of the first element.
     kelm::String readText(ICalibration* calibration, const ElementIndex& element) const override;
     kelm::String readText(ICalibration* calibration, std::uint8_t* state) const;
-    // Padded with spaces or cut to the length, written with state 31; false without a
-    // calibration, an address or a length, or for an element size other than 1 or 2.
+    // Padded with spaces or cut to the length at a whole character, written with state 31;
+    // false without a calibration, an address or a length, or for an element size other than
+    // 1 or 2.
     bool writeText(ICalibration* calibration, const kelm::String& text, const ElementIndex& element,
                    std::uint8_t state = KeepState) override;
 
@@ -47,6 +50,8 @@ public:
     std::unique_ptr<MetaObject> clone() const override { return std::make_unique<EcuLogBuffer>(*this); }
     EcuLogBuffer* asEcuLogBuffer() override { return this; }
     int kind() const override { return KindLogBuffer; }
+    // Index 0 is the dynamic-name option; any other index gives null rather than an error.
+    MetaObject* getDependency(int index) const override { return index == 0 ? KynItem::getDependency(0) : nullptr; }
 
     std::uint16_t length() const noexcept { return m_length; }
     void setLength(std::uint16_t length) noexcept { m_length = length; }
@@ -61,6 +66,8 @@ class SecurityChar : public EcuObject
 public:
     void accept(kelm::Visitor& visitor) override;
     std::unique_ptr<MetaObject> clone() const override { return std::make_unique<SecurityChar>(*this); }
+    // Index 0 is the dynamic-name option; any other index gives null rather than an error.
+    MetaObject* getDependency(int index) const override { return index == 0 ? KynItem::getDependency(0) : nullptr; }
 };
 
 class EcuRegister : public EcuObject

@@ -36,7 +36,7 @@ std::uint8_t EcuObject::byteOrder() const
         return m_byteOrder;
     if (const Kyn* doc = document())
     {
-        if (const Region* region = doc->regionFor(m_ref.address))
+        if (const Region* region = doc->regionFor(m_ref.address, m_ref.extension))
             if (region->endianMode == LittleEndian || region->endianMode == BigEndian)
                 return static_cast<std::uint8_t>(region->endianMode);
         if (doc->endianMode == LittleEndian || doc->endianMode == BigEndian)

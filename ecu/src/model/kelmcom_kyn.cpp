@@ -173,12 +173,12 @@ void Kyn::markNamesChanged(const KynItem& item)
         list->markStale();
 }
 
-Region* Kyn::regionFor(std::uint32_t address) const
+Region* Kyn::regionFor(std::uint32_t address, std::uint16_t extension) const
 {
     for (const auto& item : regions)
     {
         auto* region = static_cast<Region*>(item.get());
-        if (region->contains(address))
+        if (region->contains(address, extension))
             return region;
     }
     return nullptr;

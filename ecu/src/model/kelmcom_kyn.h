@@ -115,7 +115,8 @@ public:
     KynItemList* listOfKind(int kind);
     const KynItemList* listOfKind(int kind) const;
 
-    Region* regionFor(std::uint32_t address) const;
+    // The first region holding the address in that address extension.
+    Region* regionFor(std::uint32_t address, std::uint16_t extension = 0) const;
     bool anyRegionContains(std::uint32_t address) const;
     bool isUnsecured(std::uint32_t address) const;
     // The first block whose first text is name, exactly.

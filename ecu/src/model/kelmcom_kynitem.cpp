@@ -160,7 +160,9 @@ void KynItem::serializeExtendedFields(KynArchive& archive)
     {
         std::int32_t option = m_dynamicNameOption;
         archive.transfer32(option);
-        m_dynamicNameOption = option;
+        // Through the setter: an item already listed gets a fresh name index.
+        if (reading)
+            setDynamicNameOption(option);
     }
     else if (!reading && m_dynamicNameOption >= 0)
         warnField(archive, L"DynamicName", L"3.28");

@@ -41,32 +41,34 @@ void NameHashTable::clear()
         bucket.clear();
 }
 
-std::size_t NameHashTable::bucketOf(std::string_view key)
+std::uint32_t NameHashTable::hashOf(std::string_view key)
 {
-    return kelm::HashBytes32(key.data(), key.size(), 0) & (BucketCount - 1);
+    return kelm::HashBytes32(key.data(), key.size(), 0);
 }
 
 void NameHashTable::insert(const std::string& key, KynItem* item)
 {
     if (key.empty())
         return;
-    auto& bucket = m_buckets[bucketOf(key)];
-    for (auto& entry : bucket)
-        if (entry.first == key)
+    const std::uint32_t hash = hashOf(key);
+    auto& bucket = m_buckets[hash & (BucketCount - 1)];
+    for (Entry& entry : bucket)
+        if (entry.hash == hash && entry.key == key)
         {
-            entry.second = item;
+            entry.item = item;
             return;
         }
-    bucket.emplace_back(key, item);
+    bucket.push_back(Entry{hash, key, item});
 }
 
 KynItem* NameHashTable::find(std::string_view key) const
 {
     if (key.empty())
         return nullptr;
-    for (const auto& entry : m_buckets[bucketOf(key)])
-        if (entry.first == key)
-            return entry.second;
+    const std::uint32_t hash = hashOf(key);
+    for (const Entry& entry : m_buckets[hash & (BucketCount - 1)])
+        if (entry.hash == hash && entry.key == key)
+            return entry.item;
     return nullptr;
 }
 
@@ -100,7 +102,16 @@ KynItem* ItemNameIndex::find(const kelm::String& name, MatchOptions options, boo
 {
     if (name.empty())
         return nullptr;
-    m_scratch = name.toUtf8();
+    // ASCII, the usual name, is its own UTF-8: written into the scratch key without a new
+    // allocation.
+    const wchar_t* units = name.wc_str();
+    const std::size_t length = name.length();
+    m_scratch.resize(length);
+    std::size_t i = 0;
+    for (; i < length && static_cast<std::uint32_t>(units[i]) < 0x80; ++i)
+        m_scratch[i] = static_cast<char>(units[i]);
+    if (i < length)
+        m_scratch = name.toUtf8();
     if (dynamicNames)
         for (KynItem* item : m_dynamicItems)
         {

@@ -38,8 +38,16 @@ public:
     KynItem* find(std::string_view key) const;
 
 private:
-    static std::size_t bucketOf(std::string_view key);
-    std::array<std::vector<std::pair<std::string, KynItem*>>, BucketCount> m_buckets;
+    // The whole hash is kept beside each key: a chain is walked by comparing hashes, and only
+    // an equal hash reads the key's bytes.
+    struct Entry
+    {
+        std::uint32_t hash;
+        std::string key;
+        KynItem* item;
+    };
+    static std::uint32_t hashOf(std::string_view key);
+    std::array<std::vector<Entry>, BucketCount> m_buckets;
 };
 
 // Names and alternative names of one list, each exact and folded, and the items named by an

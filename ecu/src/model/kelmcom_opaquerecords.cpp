@@ -28,7 +28,15 @@ void OpaqueRecordList::serialize(KynArchive& archive)
         // Every record holds two counts of four bytes at least.
         if (count > archive.remaining() / 8)
             throw kelm::ArchiveReadFailException();
-        records.assign(count, {});
+        // Grown by the records read, so a forged count makes no more than its bytes back.
+        records.clear();
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            auto& [first, second] = records.emplace_back();
+            archive.transferUtf8Text(first);
+            archive.transferUtf8Text(second);
+        }
+        return;
     }
     for (auto& [first, second] : records)
     {

@@ -14,20 +14,25 @@ void Region::accept(kelm::Visitor& visitor)
 
 bool Region::contains(std::uint32_t address, std::uint16_t extension) const noexcept
 {
-    if (!start.hasAddress() || extension != start.extension)
+    // A region of size 0, or one without an end, holds nothing.
+    if (size == 0 || !start.hasAddress() || !end.hasAddress() || extension != start.extension)
         return false;
     const std::uint64_t last = std::uint64_t{end.address} + (end.size == 0 ? 0 : end.size - 1);
     return address >= start.address && address <= last;
 }
 
-void Region::refreshLayout(ICalibration* /*calibration*/)
+std::uint8_t Region::currentByteOrder() const noexcept
 {
     if (endianMode == 1 || endianMode == 2)
-        m_byteOrder = static_cast<std::uint8_t>(endianMode);
-    else if (const Kyn* doc = document(); doc && (doc->endianMode == 1 || doc->endianMode == 2))
-        m_byteOrder = static_cast<std::uint8_t>(doc->endianMode);
-    else
-        m_byteOrder = 2;
+        return static_cast<std::uint8_t>(endianMode);
+    if (const Kyn* doc = document(); doc && (doc->endianMode == 1 || doc->endianMode == 2))
+        return static_cast<std::uint8_t>(doc->endianMode);
+    return 2;
+}
+
+void Region::refreshLayout(ICalibration* /*calibration*/)
+{
+    m_byteOrder = currentByteOrder();
 }
 
 bool Region::readChecksum(ICalibration& calibration, std::uint32_t& value) const
@@ -37,9 +42,11 @@ bool Region::readChecksum(ICalibration& calibration, std::uint32_t& value) const
     const EcuRaw raw = calibration.rawValue(end, nullptr);
     if (raw.size() != end.size)
         return false;
+    // The order as it is now: a calibration checks its checksums before any layout refresh.
+    const std::uint8_t order = currentByteOrder();
     value = 0;
     for (std::size_t i = 0; i < raw.size(); ++i)
-        value |= std::uint32_t{raw[i]} << (8 * (m_byteOrder == 2 ? raw.size() - 1 - i : i));
+        value |= std::uint32_t{raw[i]} << (8 * (order == 2 ? raw.size() - 1 - i : i));
     return true;
 }
 
@@ -47,13 +54,14 @@ bool Region::writeChecksum(ICalibration& calibration, std::uint32_t value) const
 {
     if (!end.hasAddress() || end.size == 0 || end.size > 4)
         return false;
+    const std::uint8_t order = currentByteOrder();
     EcuRaw raw;
     EcuRaw mask;
     raw.setSize(end.size);
     mask.setSize(end.size);
     for (std::size_t i = 0; i < end.size; ++i)
     {
-        raw.data()[m_byteOrder == 2 ? end.size - 1 - i : i] = static_cast<std::uint8_t>(value >> (8 * i));
+        raw.data()[order == 2 ? end.size - 1 - i : i] = static_cast<std::uint8_t>(value >> (8 * i));
         mask.data()[i] = 0xFF;
     }
     return calibration.setRawValue(end, raw, mask, KeepState);

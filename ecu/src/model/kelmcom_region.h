@@ -40,13 +40,13 @@ public:
     bool carriesCalibrationData() const noexcept { return regionKind != 5 && regionKind != 8; }
 
     // In the region's extension, from the start address through the last byte of the end
-    // reference.
+    // reference; a region of size 0 or without an end reference contains nothing.
     bool contains(std::uint32_t address, std::uint16_t extension = 0) const noexcept;
     // Recomputes the cached range; the byte order falls back to the document's.
     void refreshLayout(ICalibration* calibration) override;
     std::uint8_t effectiveByteOrder() const noexcept { return m_byteOrder; }
 
-    // The stored checksum at the end reference, in the region's byte order.
+    // The stored checksum at the end reference, in the region's byte order as it is now.
     bool readChecksum(ICalibration& calibration, std::uint32_t& value) const;
     bool writeChecksum(ICalibration& calibration, std::uint32_t value) const;
 
@@ -59,6 +59,9 @@ public:
     static constexpr std::size_t LegacyRecordSize = 43;
 
 private:
+    // Own order, else the document's, else most significant first.
+    std::uint8_t currentByteOrder() const noexcept;
+
     bool m_enabled = true;
     std::uint8_t m_byteOrder = 2;
 };

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -553,4 +554,255 @@ TEST(KynArchiveFrame, OnlyWholeFilesAreSigned)
     const Bytes fragment(200, 0xAB);
     writer.write(fragment.data(), fragment.size());
     EXPECT_EQ(writer.finish(), fragment);
+}
+
+namespace {
+
+// One of every primitive, through the same code path in both directions.
+struct AllPrimitives
+{
+    std::uint8_t u8 = 0xFE;
+    std::int8_t i8 = -3;
+    bool flag = true;
+    std::uint16_t u16 = 0xBEEF;
+    std::int16_t i16 = -30000;
+    std::uint32_t u32 = 0xDEADBEEF;
+    std::int32_t i32 = -123456789;
+    std::uint64_t u64 = 0xFEDCBA9876543210;
+    std::int64_t i64 = -1;
+    double real = -0.0;
+    double pairFirst = 1e300;
+    double pairSecond = -2.5;
+    std::uint64_t pairA = 7;
+    std::uint64_t pairB = 0x8000000000000000;
+    kelm::String text = L"Gr\u00fc\u00dfe \u00e9";
+    std::string utf8 = "\xC3\xA4 utf8";
+    kelm::String ansi = L"Ans\u00e9";
+    kelm::String oem = L"Oem\u00e9";
+    std::vector<kelm::String> list{L"x", L"", L"\u00e4\u00f6"};
+    DataRef ref{0x1234, 2, 0};
+    kelm::NumberValue number = kelm::NumberValue::fromInt64(-5, kelm::NumberValue::Int16);
+
+    void transfer(KynArchive& archive)
+    {
+        archive.transfer8(u8);
+        archive.transfer8(i8);
+        archive.transfer8(flag);
+        archive.transfer16(u16);
+        archive.transfer16(i16);
+        archive.transfer32(u32);
+        archive.transfer32(i32);
+        archive.transfer64(u64);
+        archive.transfer64(i64);
+        archive.transfer64(real);
+        archive.transferPair64(pairFirst, pairSecond);
+        archive.transferPair64(pairA, pairB);
+        archive.transferString(text);
+        archive.transferUtf8Text(utf8);
+        archive.transferFixedAnsiText(ansi, 6);
+        archive.transferFixedOemText(oem, 6);
+        archive.transferPadding(3);
+        archive.transferStringList(list);
+        kelmcom::writeDataRef(ref, archive);
+        number.transfer(archive, kelm::NumberValue::Stored::Typed);
+    }
+
+    void clear()
+    {
+        *this = AllPrimitives{};
+        u8 = 0; i8 = 0; flag = false; u16 = 0; i16 = 0; u32 = 0; i32 = 0; u64 = 0; i64 = 0;
+        real = 1; pairFirst = 0; pairSecond = 0; pairA = 0; pairB = 0;
+        text.clear(); utf8.clear(); ansi.clear(); oem.clear(); list.clear();
+        ref = DataRef{};
+        number = kelm::NumberValue::fromInt64(0, kelm::NumberValue::Int32);
+    }
+};
+
+} // namespace
+
+TEST(KynArchiveRoundTrip, EveryPrimitiveInEveryVersion)
+{
+    for (int version = kelmcom::nextKynVersion(-1); version != kelmcom::KynUnknownVersion;
+         version = kelmcom::nextKynVersion(version))
+    {
+        KynArchive writer;
+        writer.setVersion(version);
+        writer.writeHeader();
+        if (kelmcom::kynIsSigned(version))
+            writer.transferPadding(kelmcom::KynSignatureSize);
+        AllPrimitives written;
+        written.transfer(writer);
+        const Bytes file = writer.finish();
+
+        KynArchive reader(file);
+        ASSERT_NO_THROW(reader.readHeader()) << version;
+        EXPECT_EQ(reader.version(), version);
+        if (kelmcom::kynIsSigned(version))
+            reader.transferPadding(kelmcom::KynSignatureSize);
+        AllPrimitives read;
+        read.clear();
+        read.transfer(reader);
+        EXPECT_EQ(reader.remaining(), 0u) << version;
+
+        const AllPrimitives want;
+        EXPECT_EQ(read.u8, want.u8) << version;
+        EXPECT_EQ(read.i8, want.i8) << version;
+        EXPECT_EQ(read.flag, want.flag) << version;
+        EXPECT_EQ(read.u16, want.u16) << version;
+        EXPECT_EQ(read.i16, want.i16) << version;
+        EXPECT_EQ(read.u32, want.u32) << version;
+        EXPECT_EQ(read.i32, want.i32) << version;
+        EXPECT_EQ(read.u64, want.u64) << version;
+        EXPECT_EQ(read.i64, want.i64) << version;
+        EXPECT_TRUE(std::signbit(read.real) && read.real == 0.0) << version;
+        EXPECT_EQ(read.pairFirst, want.pairFirst) << version;
+        EXPECT_EQ(read.pairSecond, want.pairSecond) << version;
+        EXPECT_EQ(read.pairA, want.pairA) << version;
+        EXPECT_EQ(read.pairB, want.pairB) << version;
+        EXPECT_EQ(read.text, want.text) << version;
+        EXPECT_EQ(read.utf8, want.utf8) << version;
+        EXPECT_EQ(read.ansi, want.ansi) << version;
+        EXPECT_EQ(read.oem, want.oem) << version;
+        EXPECT_EQ(read.list, want.list) << version;
+        EXPECT_EQ(read.ref, want.ref) << version;
+        EXPECT_TRUE(read.number == want.number) << version;
+    }
+}
+
+TEST(KynArchivePrimitives, WritesPastTheEndLeaveZerosBetween)
+{
+    KynArchive writer;
+    const std::uint8_t first[] = {1, 2};
+    writer.write(first, sizeof first);
+    writer.setPosition(5);
+    std::uint16_t word = 0x0403;
+    writer.transfer16(word);
+    // Back into the middle and across the end: the overlap is overwritten, the rest appended.
+    writer.setPosition(6);
+    std::uint32_t across = 0x08070605;
+    writer.transfer32(across);
+    EXPECT_EQ(writer.finish(), (Bytes{1, 2, 0, 0, 0, 3, 5, 6, 7, 8}));
+}
+
+TEST(KynDataRef, WritingAnOlderVersionLeavesTheReference)
+{
+    // The record drops the extension; the object it came from keeps it.
+    struct Case { int version; std::size_t size; } cases[] = {{1, 10}, {16, 10}, {17, 8}, {32, 8}};
+    for (const Case& c : cases)
+    {
+        int warnings = 0;
+        KynArchive writer;
+        writer.setVersion(c.version);
+        writer.warningSignal().connect([&warnings](const kelm::String& text) {
+            EXPECT_EQ(text, L"Address extension can't be stored in KYN versions prior to 3.32");
+            ++warnings;
+        });
+        DataRef ref{0x1234, 2, 3};
+        kelmcom::writeDataRef(ref, writer);
+        EXPECT_EQ(ref, (DataRef{0x1234, 2, 3})) << c.version;
+        EXPECT_EQ(warnings, 1) << c.version;
+        const Bytes bytes = writer.finish();
+        EXPECT_EQ(bytes.size(), c.size) << c.version;
+
+        KynArchive reader(bytes);
+        reader.setVersion(c.version);
+        DataRef back{1, 1, 9};
+        kelmcom::writeDataRef(back, reader);
+        EXPECT_EQ(back, (DataRef{0x1234, 2, 0})) << c.version;
+    }
+}
+
+TEST(KynArchiveHostile, ShortAndForgedInputsFailInPlace)
+{
+    // Each read fails with the short-read error; a single read leaves the position where it was.
+    struct Case { const char* what; Bytes bytes; int version; void (*read)(KynArchive&); bool single = true; } cases[] = {
+        {"modern count past end", {5, 0, 0, 0, 'a'}, 35, [](KynArchive& a) { a.readString(); }},
+        {"legacy without flag", {0, 0, 0, 0}, 20, [](KynArchive& a) { a.readString(); }},
+        {"legacy wide past end", {2, 0, 0, 0, 1, 'a', 0, 'b'}, 20, [](KynArchive& a) { a.readString(); }},
+        {"legacy wide huge", {0xFF, 0xFF, 0xFF, 0xFF, 1, 0}, 20, [](KynArchive& a) { a.readString(); }},
+        {"count only half there", {1, 0}, 35, [](KynArchive& a) { a.readString(); }},
+        {"fixed text", {'a', 'b'}, 35, [](KynArchive& a) { kelm::String t; a.transferFixedOemText(t, 3); }},
+        {"padding", {0}, 35, [](KynArchive& a) { a.transferPadding(2); }},
+        {"data reference", {1, 2, 3, 4, 5, 6, 7}, 20, [](KynArchive& a) { DataRef r; kelmcom::writeDataRef(r, a); }, false},
+        {"legacy reference", {1, 2, 3, 4, 5, 6, 7, 8, 9}, 5, [](KynArchive& a) { DataRef r; kelmcom::writeDataRef(r, a); }, false},
+        {"pair", Bytes(15, 1), 35, [](KynArchive& a) { double x, y; a.transferPair64(x, y); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        KynArchive archive(c.bytes);
+        archive.setVersion(c.version);
+        EXPECT_THROW(c.read(archive), kelm::ArchiveReadFailException) << c.what;
+        if (c.single)
+            EXPECT_EQ(archive.position(), 0u) << c.what;
+        EXPECT_NO_THROW(archive.close()) << c.what;
+    }
+}
+
+TEST(KynArchiveHostile, TextsNeverFailOnContent)
+{
+    // Invalid UTF-8, lone surrogates and NUL bytes decode to some text, never an error.
+    KynArchive modern(Bytes{4, 0, 0, 0, 0xFF, 0xC3, 0x00, 0x80});
+    EXPECT_NO_THROW(modern.readString());
+    EXPECT_EQ(modern.position(), 8u);
+    KynArchive legacy(Bytes{2, 0, 0, 0, 1, 0x00, 0xD8, 0x00, 0xDC, 1, 0, 0, 0, 1, 0x00, 0xDC});
+    legacy.setVersion(20);
+    EXPECT_NO_THROW(legacy.readString());
+    EXPECT_NO_THROW(legacy.readString());
+    EXPECT_EQ(legacy.remaining(), 0u);
+    kelm::String fixed;
+    KynArchive fixedBytes(Bytes{0xFF, 0x81, 0x8D, 0x90});
+    EXPECT_NO_THROW(fixedBytes.transferFixedAnsiText(fixed, 4));
+    EXPECT_EQ(fixed.length(), 4u);
+}
+
+TEST(KynArchiveFrame, HeaderBytesKeepThePosition)
+{
+    const Bytes file = kelmcom::testing::sampleKynFile(30);
+    KynArchive archive(file);
+    archive.readHeader();
+    EXPECT_EQ(archive.position(), 64u);
+    EXPECT_EQ(archive.headerBytes(), Bytes(file.begin(), file.begin() + 64));
+    EXPECT_EQ(archive.position(), 64u);
+
+    KynArchive tooShort(Bytes(63, ' '));
+    tooShort.setPosition(10);
+    EXPECT_THROW(tooShort.headerBytes(), kelm::ArchiveReadFailException);
+    EXPECT_EQ(tooShort.position(), 10u);
+}
+
+namespace {
+
+struct Counted
+{
+    static inline int made = 0;
+    Counted() { ++made; }
+    Counted(const Counted&) { ++made; }
+    Counted& operator=(const Counted&) = default;
+    std::uint8_t value = 0;
+};
+
+} // namespace
+
+TEST(KynArchiveHostile, ListsGrowOnlyByTheElementsRead)
+{
+    // A count that the bytes left allow, whose elements turn out corrupt at the third: no more
+    // elements come into being than were read.
+    Bytes bytes{0xE8, 0x03, 0, 0};   // 1 000 elements
+    bytes.insert(bytes.end(), 1000, 0x01);
+    bytes[4 + 2] = 0xFF;
+    KynArchive reader(bytes);
+    std::vector<Counted> list;
+    Counted::made = 0;
+    EXPECT_THROW(reader.transferList(list, [](KynArchive& a, Counted& c) {
+        a.transfer8(c.value);
+        if (c.value == 0xFF)
+            throw kelm::ArchiveException(L"corrupt element");
+    }), kelm::ArchiveException);
+    EXPECT_LE(Counted::made, 8);
+
+    // Read whole, the list holds exactly the elements of the record.
+    KynArchive whole(Bytes{2, 0, 0, 0, 7, 9});
+    whole.transferList(list, [](KynArchive& a, Counted& c) { a.transfer8(c.value); });
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].value, 9);
 }

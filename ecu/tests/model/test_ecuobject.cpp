@@ -88,6 +88,7 @@ TEST(EcuObject, ByteOrderFallsBackToRegionThenDocument)
 {
     kelmcom::Kyn kyn;
     auto region = std::make_unique<kelmcom::Region>();
+    region->size = 0x100;
     region->start = DataRef{0x100, 1, 0};
     region->end = DataRef{0x1FF, 1, 0};
     region->endianMode = 1;
@@ -104,6 +105,11 @@ TEST(EcuObject, ByteOrderFallsBackToRegionThenDocument)
     outside.setDocument(&kyn);
     outside.setRef(DataRef{0x400, 2, 0});
     EXPECT_EQ(outside.byteOrder(), 2);
+    // The same address in another extension lies outside the region.
+    Cells otherExtension;
+    otherExtension.setDocument(&kyn);
+    otherExtension.setRef(DataRef{0x120, 2, 1});
+    EXPECT_EQ(otherExtension.byteOrder(), 2);
 
     const std::uint8_t bytes[] = {0x12, 0x34};
     EXPECT_EQ(inRegion.rawToNumber(kelmcom::EcuRaw(bytes, 2)).payload(), 0x1234u);

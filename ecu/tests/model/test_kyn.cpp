@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 using kelmcom::DataRef;
@@ -113,9 +114,11 @@ TEST(KynDocument, RegionsContainAddresses)
 {
     Kyn kyn;
     auto first = std::make_unique<kelmcom::Region>();
+    first->size = 0x1000;
     first->start = DataRef{0x1000, 1, 0};
     first->end = DataRef{0x1FFC, 4, 0};
     auto second = std::make_unique<kelmcom::Region>();
+    second->size = 0x1800;
     second->start = DataRef{0x1800, 1, 0};
     second->end = DataRef{0x2FFF, 1, 0};
     kelmcom::KynItem* a = kyn.regions.append(std::move(first));
@@ -270,4 +273,67 @@ TEST(KynFixedObjects, SecurityRecord)
     other.security.serializeKyn(reader);
     EXPECT_TRUE(other.security.enabled());
     EXPECT_EQ(other.securityCharAt(5)->ref(), (DataRef{0x15, 1, 0}));
+}
+
+TEST(KynFixedObjects, TextsAreCutOnlyAtWholeCharacters)
+{
+    // A cut never leaves half a character in ECU memory: the rest is padded with spaces.
+    Kyn kyn;
+    kelmcom::testing::RecordingCalibration calibration(&kyn);
+    struct Case { std::uint32_t width; std::uint16_t length; const wchar_t* text; std::vector<std::uint8_t> want;
+                  const wchar_t* back; } cases[] = {
+        {1, 3, L"\u00c4\u00c4", {0xC3, 0x84, ' '}, L"\u00c4 "},
+        {1, 4, L"\u00c4\u00c4", {0xC3, 0x84, 0xC3, 0x84}, L"\u00c4\u00c4"},
+        {1, 2, L"A\u20ac", {'A', ' '}, L"A "},
+        {2, 1, L"\U0001F600", {0x20, 0x00}, L" "},
+        {2, 2, L"\U0001F600", {0x3D, 0xD8, 0x00, 0xDE}, L"\U0001F600"},
+        {2, 2, L"A\U0001F600", {0x41, 0x00, 0x20, 0x00}, L"A "},
+    };
+    for (const Case& c : cases)
+    {
+        EcuString item;
+        item.setDocument(&kyn);
+        item.setRef(DataRef{0x80, c.width, 0});
+        item.setByteOrder(1);
+        item.setLength(c.length);
+        calibration.bytes.clear();
+        ASSERT_TRUE(item.writeText(&calibration, c.text, {})) << c.text;
+        EXPECT_EQ(calibration.at(0x80, c.width * c.length), c.want) << c.text;
+        EXPECT_EQ(item.readText(&calibration, nullptr), kelm::String(c.back)) << c.text;
+    }
+}
+
+TEST(KynFixedObjects, SecurityRecordAtAnOlderVersionKeepsTheReferences)
+{
+    Kyn kyn;
+    kyn.security.setEnabled(true);
+    kyn.securityCharAt(0)->setRef(DataRef{0x10, 1, 4});
+    kelmcom::KynArchive writer;
+    writer.setVersion(30);
+    kyn.security.serializeKyn(writer);
+    EXPECT_EQ(writer.data().size(), 1u + 6 * 8);
+    EXPECT_EQ(kyn.securityCharAt(0)->ref(), (DataRef{0x10, 1, 4}));
+}
+
+TEST(KynFixedObjects, DependenciesPastTheOptionAreNull)
+{
+    // Texts, the log buffer and security characters have one dependency, the dynamic-name
+    // option; asking past it gives null, where other items throw.
+    Kyn kyn;
+    const kelmcom::MetaObject* const optionZero = kyn.options.append(text(L"Mode"));
+
+    kyn.logBuffer.setDynamicNameOption(0);
+    kyn.securityCharAt(2)->setDynamicNameOption(0);
+    kyn.fixedTexts[0].setDynamicNameOption(0);
+    const kelmcom::MetaObject* objects[] = {&kyn.logBuffer, kyn.securityCharAt(2), &kyn.fixedTexts[0]};
+    for (const kelmcom::MetaObject* object : objects)
+    {
+        EXPECT_EQ(object->dependencyCount(), 1);
+        EXPECT_EQ(object->getDependency(0), optionZero);
+        EXPECT_EQ(object->getDependency(-1), nullptr);
+        EXPECT_NO_THROW(EXPECT_EQ(object->getDependency(1), nullptr));
+        EXPECT_NO_THROW(EXPECT_EQ(object->getDependency(100), nullptr));
+    }
+    kelmcom::Region region;
+    EXPECT_THROW(region.getDependency(1), std::out_of_range);
 }

@@ -2,10 +2,14 @@
 // only), renames, items named by an option, and names the tables must take without harm.
 #include "model/kelmcom_nameindex.h"
 
+#include "archive/kelmcom_kynarchive.h"
 #include "model/kelmcom_kyn.h"
+
+#include "base/kelm_hash.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -139,4 +143,65 @@ TEST(NameHashTable, LaterInsertReplaces)
     EXPECT_EQ(table.find("ke"), nullptr);
     table.clear();
     EXPECT_EQ(table.find("key"), nullptr);
+}
+
+TEST(ItemNameIndex, ReadingTheExtendedFieldsRenewsTheIndex)
+{
+    // Read into an item already listed and looked up: from V3.28 the record names its
+    // dynamic-name option, from V3.32 its identifiers; the next look-up sees both.
+    for (int version : {29, 33})
+    {
+        Kyn kyn;
+        auto option = std::make_unique<TextOption>();
+        option->setName(L"Mode");
+        option->current = L"Idle";
+        kyn.options.append(std::move(option));
+        KynItem* item = add(kyn, L"Map7");
+        EXPECT_EQ(kyn.findItem(kelmcom::KindOption, L"Idle"), nullptr);
+
+        Item source;
+        source.setName(L"Map7");
+        source.setDynamicNameOption(0);
+        kelmcom::KynArchive writer;
+        writer.setVersion(version);
+        source.serializeExtendedFields(writer);
+        kelmcom::KynArchive reader(writer.finish());
+        reader.setVersion(version);
+        item->serializeExtendedFields(reader);
+
+        EXPECT_EQ(item->dynamicNameOption(), 0) << version;
+        EXPECT_EQ(kyn.findItem(kelmcom::KindOption, L"Idle"), item) << version;
+    }
+}
+
+TEST(NameHashTable, KeysSharingABucketStayApart)
+{
+    // Two keys of one bucket (the low ten bits of their hash agree): each finds its own item,
+    // and replacing one leaves the other.
+    std::map<std::uint32_t, std::string> seen;
+    std::string first;
+    std::string second;
+    for (int i = 0; second.empty(); ++i)
+    {
+        const std::string key = "name" + std::to_string(i);
+        const std::uint32_t bucket = kelm::HashBytes32(key.data(), key.size(), 0) & 0x3FF;
+        if (const auto found = seen.find(bucket); found != seen.end())
+        {
+            first = found->second;
+            second = key;
+        }
+        seen.emplace(bucket, key);
+    }
+    kelmcom::NameHashTable table;
+    Item a;
+    Item b;
+    Item c;
+    table.insert(first, &a);
+    table.insert(second, &b);
+    EXPECT_EQ(table.find(first), &a);
+    EXPECT_EQ(table.find(second), &b);
+    table.insert(first, &c);
+    EXPECT_EQ(table.find(first), &c);
+    EXPECT_EQ(table.find(second), &b);
+    EXPECT_EQ(table.find(first + "x"), nullptr);
 }

@@ -129,3 +129,72 @@ TEST(OpaqueRecordList, RoundTripAndRefusals)
     EXPECT_THROW(huge.serialize(refused), kelm::ArchiveException);
     EXPECT_TRUE(refused.data().empty());
 }
+
+TEST(RegionContainment, NeedsASizeAndAnEnd)
+{
+    // From the start through the last byte of the end reference, only for a region of non-zero
+    // size; the extension must match.
+    struct Case { std::uint32_t size; DataRef end; std::uint32_t address; std::uint16_t extension; bool want; } cases[] = {
+        {0x200, DataRef{0x1430, 4, 0}, 0x1234, 0, true},
+        {0x200, DataRef{0x1430, 4, 0}, 0x1433, 0, true},
+        {0x200, DataRef{0x1430, 4, 0}, 0x1434, 0, false},
+        {0x200, DataRef{0x1430, 4, 0}, 0x1233, 0, false},
+        {0x200, DataRef{0x1430, 4, 0}, 0x1300, 1, false},
+        {0, DataRef{0x1430, 4, 0}, 0x1300, 0, false},
+        {0x200, DataRef{}, 0x1300, 0, false},
+        {0x200, DataRef{}, 0xFFFFFFF0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        Region region;
+        region.size = c.size;
+        region.start = DataRef{0x1234, 1, 0};
+        region.end = c.end;
+        EXPECT_EQ(region.contains(c.address, c.extension), c.want) << std::hex << c.size << " " << c.address;
+    }
+}
+
+TEST(RegionRecord, WritingAnOlderVersionKeepsTheExtensions)
+{
+    Region region = sampleRegion();
+    region.start.extension = 2;
+    region.end.extension = 2;
+    for (int version : {19, 32})
+    {
+        KynArchive writer;
+        writer.setVersion(version);
+        if (version < 20)
+        {
+            region.start.address = 0x34;
+            region.end = DataRef{0x233, 1, 2};
+        }
+        region.serialize(writer);
+        EXPECT_EQ(region.start.extension, 2) << version;
+        EXPECT_EQ(region.end.extension, 2) << version;
+    }
+}
+
+TEST(RegionChecksum, UsesTheByteOrderWithoutALayoutRefresh)
+{
+    // A region just read, its layout never refreshed: its own order, else the document's.
+    struct Case { std::uint32_t regionOrder; std::int32_t documentOrder; Bytes want; } cases[] = {
+        {1, 2, {0x44, 0x33, 0x22, 0x11}},
+        {0, 1, {0x44, 0x33, 0x22, 0x11}},
+        {0, 2, {0x11, 0x22, 0x33, 0x44}},
+    };
+    for (const Case& c : cases)
+    {
+        kelmcom::Kyn kyn;
+        kyn.endianMode = c.documentOrder;
+        kelmcom::testing::RecordingCalibration calibration(&kyn);
+        Region region = sampleRegion();
+        region.setDocument(&kyn);
+        region.endianMode = c.regionOrder;
+        ASSERT_TRUE(region.writeChecksum(calibration, 0x11223344));
+        EXPECT_EQ(calibration.at(0x1430, 4), c.want) << c.regionOrder << " " << c.documentOrder;
+        calibration.bytes[0x1430] = 0x55;
+        std::uint32_t value = 0;
+        ASSERT_TRUE(region.readChecksum(calibration, value));
+        EXPECT_EQ(value, c.want[0] == 0x44 ? 0x11223355u : 0x55223344u);
+    }
+}
