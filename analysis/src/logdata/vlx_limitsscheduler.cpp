@@ -72,7 +72,9 @@ void computeChannelLimits(LogChannel& channel, const std::function<bool()>& canc
     kelm::NumberValue largest;
     bool any = false;
     std::int64_t index = 0;
-    for (bool more = cursor.seek(0); more; more = cursor.advance(1), ++index) {
+    // A constant channel answers its one sample at every index.
+    const std::int64_t end = cursor.isConstant() ? 1 : cursor.sampleCount();
+    for (bool more = cursor.seek(0); more && index < end; more = cursor.advance(1), ++index) {
         if (index % kCheckEvery == kCheckEvery - 1) {
             if (channel.isClosed() || cancelled())
                 return;
@@ -187,6 +189,9 @@ LimitsScheduler::~LimitsScheduler()
 
 LimitsScheduler& LimitsScheduler::instance()
 {
+    // The registry the tasks leave when the scheduler ends must outlive it: made first, it
+    // is destroyed last.
+    TaskProgressHandler::instance();
     static LimitsScheduler scheduler;
     return scheduler;
 }

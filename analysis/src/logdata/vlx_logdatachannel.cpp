@@ -79,6 +79,60 @@ void LogChannel::notifyLimitsChanged()
         m_source->channelLimitsChanged(this);
 }
 
+void LogChannel::definitionTexts(kelm::String& first, kelm::String& second, bool& empty)
+{
+    const auto information = info();
+    kelm::String text = information ? information->messageText : kelm::String();
+    if (text.empty() && information) {
+        if (const auto root = information->rootSource())
+            text = root->messageText;
+    }
+    first = text;
+    second = text;
+    empty = text.empty();
+}
+
+void LogChannel::invalidate()
+{
+    if (m_source)
+        m_source->channelChanged(this);
+    const std::lock_guard lock(*this);
+    m_positionIndex.clear();
+}
+
+bool LogChannel::hasPositionIndex()
+{
+    const std::lock_guard lock(*this);
+    return !m_positionIndex.empty();
+}
+
+void LogChannel::requestLimits()
+{
+    {
+        const std::lock_guard lock(*this);
+        const auto current = info();
+        if (current && !current->hasFlag(LogChannelInfo::LimitsRequested)) {
+            auto copy = LogChannelInfo::clone(*current);
+            copy->flags |= LogChannelInfo::LimitsRequested;
+            setInfo(std::move(copy));
+        }
+    }
+    if (m_source)
+        m_source->prioritiseLimits(kelm::RCPtr<LogChannel>(this));
+}
+
+void LogChannel::queueOwnLimits()
+{
+    if (m_source)
+        m_source->queueLimits(kelm::RCPtr<LogChannel>(this));
+}
+
+void LogChannel::cancelOwnLimits()
+{
+    if (m_source)
+        m_source->cancelLimits(kelm::RCPtr<LogChannel>(this));
+}
+
 void LogChannel::notifyPeakDataChanged()
 {
     if (m_source)
@@ -180,6 +234,9 @@ void LogChannel::setLimits(double minimum, double maximum, double mean, double d
 
 void LogChannel::computeLimits()
 {
+    // A queued background task for the channel would only repeat this.
+    if (m_source)
+        m_source->cancelLimits(kelm::RCPtr<LogChannel>(this));
     const auto information = info();
     if (!information || !information->hasFlag(LogChannelInfo::AutoRange)
         || information->computedMinimum < information->computedMaximum)
@@ -196,7 +253,9 @@ void LogChannel::computeLimits()
     double mean = 0.0;
     double total = 0.0;
     std::int64_t walked = 0;
-    for (bool more = cursor.seek(0); more; more = cursor.advance(1)) {
+    // A constant channel answers its one sample at every index.
+    const std::int64_t end = cursor.isConstant() ? 1 : cursor.sampleCount();
+    for (bool more = cursor.seek(0); more && walked < end; more = cursor.advance(1)) {
         if (++walked % kLimitsBlock == 0 && isClosed())
             return;
         const Sample sample = cursor.currentEntry();
@@ -254,7 +313,7 @@ MathParseResult LogChannel::compile()
     return {};
 }
 
-bool LogChannel::needsCompiling() const
+bool LogChannel::isStale() const
 {
     return false;
 }

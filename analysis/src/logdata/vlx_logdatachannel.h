@@ -79,7 +79,7 @@ public:
     // this thread already. Other channels answer ok.
     virtual MathParseResult compile();
     // True for a maths channel whose compiled program is older than its last change.
-    virtual bool needsCompiling() const;
+    virtual bool isStale() const;
 
     // The time span in nanoseconds: sample count × interval for a fixed rate, else the time
     // of the last sample.
@@ -120,6 +120,19 @@ public:
                    bool computed);
     // Whether the channel must be read again after its source's laps changed.
     virtual bool needsRefresh() { return false; }
+
+    // The channel's definition message, or its root source's when it has none; empty tells
+    // whether both texts are empty.
+    virtual void definitionTexts(kelm::String& first, kelm::String& second, bool& empty);
+    // Tells the source the channel changed, then empties the position index.
+    virtual void invalidate();
+    // Asks for the channel's limits ahead of the others: marks the information, then the
+    // source puts the channel at the front of the limits queue.
+    void requestLimits();
+    // The source's limits queue for this channel; nothing without a source.
+    void queueOwnLimits();
+    void cancelOwnLimits();
+    bool hasPositionIndex();
 
     // The source's limits notification; nothing without a source.
     virtual void notifyLimitsChanged();

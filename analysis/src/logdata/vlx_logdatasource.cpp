@@ -1,5 +1,7 @@
 #include "logdata/vlx_logdatasource.h"
 
+#include "logdata/vlx_limitsscheduler.h"
+
 #include "base/kelm_stringarg.h"
 
 #include <algorithm>
@@ -78,6 +80,27 @@ void LogDataSource::channelPeakDataChanged(LogChannel* channel)
 {
     if (m_host)
         m_host->notifyPeakDataChanged(channel);
+}
+
+void LogDataSource::channelChanged(LogChannel* channel)
+{
+    if (m_host)
+        m_host->notifyChannelChanged(channel);
+}
+
+void LogDataSource::queueLimits(const kelm::RCPtr<LogChannel>& channel)
+{
+    LimitsScheduler::instance().enqueue(channel);
+}
+
+void LogDataSource::prioritiseLimits(const kelm::RCPtr<LogChannel>& channel)
+{
+    LimitsScheduler::instance().prioritise(channel);
+}
+
+void LogDataSource::cancelLimits(const kelm::RCPtr<LogChannel>& channel)
+{
+    LimitsScheduler::instance().remove(channel.get());
 }
 
 bool LogDataSource::open(const kelm::String&, kelm::String*, ChannelsStateImpl&)

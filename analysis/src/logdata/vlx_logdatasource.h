@@ -129,6 +129,13 @@ public:
     // A channel's limits or peak data changed; the source passes it on to its host.
     virtual void channelLimitsChanged(LogChannel* channel);
     virtual void channelPeakDataChanged(LogChannel* channel);
+    virtual void channelChanged(LogChannel* channel);
+
+    // The process's limits scheduler: the channel is queued, moved to the front, or dropped
+    // (and a running computation of it stopped).
+    virtual void queueLimits(const kelm::RCPtr<LogChannel>& channel);
+    virtual void prioritiseLimits(const kelm::RCPtr<LogChannel>& channel);
+    virtual void cancelLimits(const kelm::RCPtr<LogChannel>& channel);
 
     // Guards every change of the source; a channel's lock comes before it.
     kelm::RwMutex& rwMutex() const noexcept { return m_rwMutex; }

@@ -165,3 +165,65 @@ TEST(LogChannelBase, SetLimitsReplacesOnAnySingleDifference)
     EXPECT_EQ(channel->info()->computedMinimum, 0.0);
     EXPECT_EQ(channel->info()->computedMaximum, 0.0);
 }
+
+TEST(LogChannelBase, InvalidateWithoutASourceOnlyEmptiesThePositionIndex)
+{
+    auto channel = kelm::makeRC<MemoryChannel>(reals({1, 2}));
+    vlx::PositionIndex index = {{kelm::NumberValue::fromDouble(1), 0}};
+    channel->setPositionIndex(index);
+    ASSERT_TRUE(channel->hasPositionIndex());
+    const auto before = channel->info();
+    channel->invalidate();
+    EXPECT_FALSE(channel->hasPositionIndex());
+    EXPECT_EQ(channel->info(), before);
+}
+
+TEST(LogChannelBase, DefinitionTextsFallBackToTheRootSource)
+{
+    auto channel = kelm::makeRC<MemoryChannel>(reals({1}));
+    kelm::String first = L"x";
+    kelm::String second = L"y";
+    bool empty = false;
+    channel->definitionTexts(first, second, empty);
+    EXPECT_TRUE(first.empty());
+    EXPECT_TRUE(second.empty());
+    EXPECT_TRUE(empty);
+
+    auto information = LogChannelInfo::clone(*channel->info());
+    information->messageText = L"Syntax error";
+    channel->setInfo(information);
+    channel->definitionTexts(first, second, empty);
+    EXPECT_EQ(first, kelm::String(L"Syntax error"));
+    EXPECT_EQ(second, first);
+    EXPECT_FALSE(empty);
+}
+
+TEST(LogChannelBase, RequestLimitsMarksTheInformationOnceAndAsksTheSource)
+{
+    RecordingSource source;
+    auto channel = kelm::makeRC<MemoryChannel>(reals({1}), &source);
+    channel->requestLimits();
+    EXPECT_TRUE(channel->info()->hasFlag(LogChannelInfo::LimitsRequested));
+    const std::int32_t revision = channel->infoRevision();
+    channel->requestLimits();
+    EXPECT_EQ(channel->infoRevision(), revision);
+    EXPECT_EQ(source.prioritised, 2);
+    channel->computeLimits();
+    EXPECT_EQ(source.cancelled, 1) << "computing drops the queued task";
+}
+
+TEST(LogChannelBase, PeakDataInstallsAdvanceTheGeneration)
+{
+    RecordingSource source;
+    auto channel = kelm::makeRC<MemoryChannel>(reals({1}), &source);
+    EXPECT_EQ(channel->peakGeneration(), 1);
+    auto peak = std::make_unique<vlx::PeakData>();
+    peak->bucketWidth = 32;
+    channel->setPeakData(peak);
+    EXPECT_EQ(channel->peakGeneration(), 2);
+    EXPECT_EQ(channel->peakBucketWidth(), 32);
+    EXPECT_EQ(peak->bucketWidth, 0) << "the caller receives the old data";
+    EXPECT_EQ(source.peakChanges, 1);
+    channel->clearPeakData();
+    EXPECT_EQ(channel->peakBucketWidth(), 0);
+}

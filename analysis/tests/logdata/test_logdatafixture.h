@@ -29,10 +29,17 @@ public:
     void channelLimitsChanged(vlx::LogChannel*) override { ++limitsChanges; }
 
     void channelPeakDataChanged(vlx::LogChannel*) override { ++peakChanges; }
+    // The limits queue is recorded, never the process's scheduler.
+    void queueLimits(const kelm::RCPtr<vlx::LogChannel>&) override { ++queued; }
+    void prioritiseLimits(const kelm::RCPtr<vlx::LogChannel>&) override { ++prioritised; }
+    void cancelLimits(const kelm::RCPtr<vlx::LogChannel>&) override { ++cancelled; }
 
     kelm::String path;
     int limitsChanges = 0;
     int peakChanges = 0;
+    int queued = 0;
+    int prioritised = 0;
+    int cancelled = 0;
 };
 
 // Fixed-rate samples held in memory, with an optional source.
