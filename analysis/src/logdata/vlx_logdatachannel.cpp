@@ -1,14 +1,291 @@
 #include "logdata/vlx_logdatachannel.h"
 
+#include "logdata/vlx_logdatacursor.h"
+#include "logdata/vlx_logdatasource.h"
+
 #include "base/kelm_exception.h"
+#include "core/kelm_rwmutex.h"
+#include "data/kelm_numbervalue.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vlx {
 
-LogChannel::LogChannel(std::shared_ptr<LogChannelInfo> info)
-    : m_info(std::move(info)), m_identifier(m_info ? m_info->identifier : kelm::Uuid())
+namespace {
+
+// Limits walks read this many samples between two looks at the cancelled flag.
+constexpr std::int64_t kLimitsBlock = 4096;
+
+// NaN differs from everything, itself included.
+bool differs(double left, double right) noexcept
 {
+    return !(left == right);
+}
+
+} // namespace
+
+void DecimalsEstimator::add(double value) noexcept
+{
+    if (m_divisor < 2 || std::isnan(value) || (m_hasLast && value == m_last))
+        return;
+    m_last = value;
+    m_hasLast = true;
+    const double magnitude = std::fabs(value);
+    if (magnitude > 1e-12 && magnitude < 1e-8) {
+        m_divisor = 0;
+        return;
+    }
+    const auto fraction = static_cast<std::int64_t>(std::floor((magnitude - std::floor(magnitude)) * 100000000.0));
+    const auto digits = static_cast<std::int32_t>(fraction);
+    while (digits % static_cast<std::int32_t>(m_divisor) != 0) {
+        ++m_count;
+        m_divisor /= 10;
+        if (m_divisor <= 1)
+            break;
+    }
+}
+
+LogChannel::LogChannel(std::shared_ptr<LogChannelInfo> info, LogDataSource* source)
+    : m_source(source), m_info(std::move(info)), m_identifier(m_info ? m_info->identifier : kelm::Uuid())
+{
+}
+
+kelm::String LogChannel::name() const
+{
+    const auto information = info();
+    return information ? information->name : kelm::String();
+}
+
+kelm::String LogChannel::idText() const
+{
+    if (m_identifier.isNull())
+        return {};
+    char digits[33];
+    kelm::HexEncode16(m_identifier.data(), digits);
+    return kelm::String(L"~{") + kelm::String(digits);
+}
+
+void LogChannel::lockChannel()
+{
+    if (m_source && m_source->rwMutex().writerThread() == kelm::CurrentSystemThreadId())
+        throw kelm::Exception(L"Lock ordering violation");
+    m_channelLock.lock();
+}
+
+void LogChannel::notifyLimitsChanged()
+{
+    if (m_source)
+        m_source->channelLimitsChanged(this);
+}
+
+void LogChannel::definitionTexts(kelm::String& first, kelm::String& second, bool& empty)
+{
+    const auto information = info();
+    kelm::String text = information ? information->messageText : kelm::String();
+    if (text.empty() && information) {
+        if (const auto root = information->rootSource())
+            text = root->messageText;
+    }
+    first = text;
+    second = text;
+    empty = text.empty();
+}
+
+void LogChannel::invalidate()
+{
+    if (m_source)
+        m_source->channelChanged(this);
+    const std::lock_guard lock(*this);
+    m_positionIndex.clear();
+}
+
+bool LogChannel::hasPositionIndex()
+{
+    const std::lock_guard lock(*this);
+    return !m_positionIndex.empty();
+}
+
+void LogChannel::requestLimits()
+{
+    {
+        const std::lock_guard lock(*this);
+        const auto current = info();
+        if (current && !current->hasFlag(LogChannelInfo::LimitsRequested)) {
+            auto copy = LogChannelInfo::clone(*current);
+            copy->flags |= LogChannelInfo::LimitsRequested;
+            setInfo(std::move(copy));
+        }
+    }
+    if (m_source)
+        m_source->prioritiseLimits(kelm::RCPtr<LogChannel>(this));
+}
+
+void LogChannel::queueOwnLimits()
+{
+    if (m_source)
+        m_source->queueLimits(kelm::RCPtr<LogChannel>(this));
+}
+
+void LogChannel::cancelOwnLimits()
+{
+    if (m_source)
+        m_source->cancelLimits(kelm::RCPtr<LogChannel>(this));
+}
+
+void LogChannel::notifyPeakDataChanged()
+{
+    if (m_source)
+        m_source->channelPeakDataChanged(this);
+}
+
+void LogChannel::setPeakData(std::unique_ptr<PeakData>& data)
+{
+    if (!data)
+        data = std::make_unique<PeakData>();
+    {
+        const std::lock_guard lock(*this);
+        const std::lock_guard peak(m_peakLock);
+        data->generation = m_peakData->generation + 1;
+        m_peakData.swap(data);
+    }
+    notifyPeakDataChanged();
+}
+
+void LogChannel::clearPeakData()
+{
+    const std::lock_guard peak(m_peakLock);
+    m_peakData->entries.reset();
+    m_peakData->bucketWidth = 0;
+}
+
+std::int64_t LogChannel::peakBucketWidth()
+{
+    const std::lock_guard peak(m_peakLock);
+    return m_peakData->bucketWidth;
+}
+
+std::int32_t LogChannel::peakGeneration()
+{
+    const std::lock_guard peak(m_peakLock);
+    return m_peakData->generation;
+}
+
+std::uint64_t LogChannel::readPeakData(std::uint64_t first, PeakEntry* out, std::uint64_t count)
+{
+    const std::lock_guard peak(m_peakLock);
+    std::uint64_t done = 0;
+    while (done < count) {
+        const std::uint64_t got = m_peakData->entries.read(first + done, out + done, count - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void LogChannel::setPositionIndex(PositionIndex& index)
+{
+    const std::lock_guard lock(*this);
+    m_positionIndex.swap(index);
+}
+
+std::int64_t LogChannel::positionHint(const kelm::NumberValue& value)
+{
+    const std::lock_guard lock(*this);
+    return findStepPosition(m_positionIndex, value);
+}
+
+void LogChannel::setLimits(double minimum, double maximum, double mean, double deviation, std::int32_t decimals,
+                           bool computed)
+{
+    const double computedMinimum = computed ? minimum : 0.0;
+    const double computedMaximum = computed ? maximum : 0.0;
+    bool installed = false;
+    {
+        const std::lock_guard lock(*this);
+        const auto current = info();
+        if (!current)
+            return;
+        // Any single difference replaces the record: waiting for several values to change
+        // at once would drop updates that change only one of them.
+        const bool changed = differs(current->minimum, minimum) || differs(current->maximum, maximum)
+                             || differs(current->computedMinimum, computedMinimum)
+                             || differs(current->computedMaximum, computedMaximum)
+                             || differs(current->mean, mean) || differs(current->deviation, deviation)
+                             || current->decimals != decimals;
+        if (changed) {
+            auto copy = LogChannelInfo::clone(*current);
+            copy->minimum = minimum;
+            copy->maximum = maximum;
+            copy->computedMinimum = computedMinimum;
+            copy->computedMaximum = computedMaximum;
+            copy->mean = mean;
+            copy->deviation = deviation;
+            copy->decimals = decimals;
+            copy->limitsStamp().store(-1);
+            setInfo(std::move(copy));
+            installed = true;
+        }
+    }
+    if (installed)
+        notifyLimitsChanged();
+}
+
+void LogChannel::computeLimits()
+{
+    // A queued background task for the channel would only repeat this.
+    if (m_source)
+        m_source->cancelLimits(kelm::RCPtr<LogChannel>(this));
+    const auto information = info();
+    if (!information || !information->hasFlag(LogChannelInfo::AutoRange)
+        || information->computedMinimum < information->computedMaximum)
+        return;
+
+    ChannelSampleCursor cursor(kelm::RCPtr<LogChannel>(this), kLimitsBlock);
+    const double gain = cursor.scale();
+    const double offset = cursor.offset();
+    DecimalsEstimator estimator;
+    kelm::NumberValue smallest;
+    kelm::NumberValue largest;
+    bool any = false;
+    double count = 0.0;
+    double mean = 0.0;
+    double total = 0.0;
+    std::int64_t walked = 0;
+    // A constant channel answers its one sample at every index.
+    const std::int64_t end = cursor.isConstant() ? 1 : cursor.sampleCount();
+    for (bool more = cursor.seek(0); more && walked < end; more = cursor.advance(1)) {
+        if (++walked % kLimitsBlock == 0 && isClosed())
+            return;
+        const Sample sample = cursor.currentEntry();
+        const double x = sample.toDouble();
+        if (sample.type == 0 || std::isnan(x))
+            continue;
+        const kelm::NumberValue typed(sample.bits(), sample.type);
+        if (!any) {
+            smallest = typed;
+            largest = typed;
+            any = true;
+        } else {
+            if (typed < smallest)
+                smallest = typed;
+            if (largest < typed)
+                largest = typed;
+        }
+        count += 1.0;
+        const double delta = x - mean;
+        total += (count - 1.0) / count * delta * delta;
+        mean += delta / count;
+        estimator.add(x);
+    }
+    if (isClosed())
+        return;
+    const double low = any ? gain * smallest.toDouble() + offset : offset;
+    const double high = any ? gain * largest.toDouble() + offset : offset;
+    const double deviation = count > 0.0 ? std::sqrt(total / count) : 0.0;
+    setLimits(std::min(low, high), std::max(low, high), count > 0.0 ? mean : 0.0, deviation, estimator.decimals(),
+              true);
 }
 
 std::shared_ptr<LogChannelInfo> LogChannel::info() const
@@ -36,7 +313,7 @@ MathParseResult LogChannel::compile()
     return {};
 }
 
-bool LogChannel::needsCompiling() const
+bool LogChannel::isStale() const
 {
     return false;
 }

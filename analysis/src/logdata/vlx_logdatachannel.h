@@ -2,10 +2,13 @@
 // the queries a maths program sends to the channels it reads.
 #pragma once
 
+#include "core/kelm_criticalsection.h"
 #include "core/kelm_rcobject.h"
 #include "data/kelm_uuid.h"
 #include "logdata/vlx_logdatachannelinfo.h"
 #include "logdata/vlx_logdatasample.h"
+#include "logdata/vlx_positionindex.h"
+#include "logdata/vlx_samplecachestore.h"
 #include "maths/language/vlx_mathprogrambuilder.h"
 
 #include <atomic>
@@ -16,13 +19,40 @@
 
 namespace vlx {
 
+class LogDataSource;
+
+// The overview the limits workers compute: per bucket of bucketWidth samples the smallest and
+// the largest value. A width of 0 means no overview.
+struct PeakData
+{
+    std::int64_t bucketWidth = 0;
+    std::int32_t generation = 1;
+    RangedSampleCache<PeakEntry> entries;
+};
+
+// The decimal places a run of values shows: the divisor falls by ten for every further digit
+// the fractions need, down to eight digits; values between 1e-12 and 1e-8 give up.
+class DecimalsEstimator
+{
+public:
+    void add(double value) noexcept;
+    // The count of decimals, or -1 when no count can be given.
+    std::int32_t decimals() const noexcept { return m_divisor < 2 ? -1 : m_count; }
+
+private:
+    std::uint32_t m_divisor = 100000000;
+    std::int32_t m_count = 0;
+    double m_last = 0.0;
+    bool m_hasLast = false;
+};
+
 // Counted: a data source, the cursors that read the channel and the programs bound to it all
 // hold it. Any thread may read it.
 class LogChannel : public kelm::RCObject
 {
 public:
     // The channel takes the identifier of its first information.
-    explicit LogChannel(std::shared_ptr<LogChannelInfo> info);
+    explicit LogChannel(std::shared_ptr<LogChannelInfo> info, LogDataSource* source = nullptr);
 
     // The current information; another thread may replace it meanwhile, the pointer stays valid.
     std::shared_ptr<LogChannelInfo> info() const;
@@ -49,7 +79,7 @@ public:
     // this thread already. Other channels answer ok.
     virtual MathParseResult compile();
     // True for a maths channel whose compiled program is older than its last change.
-    virtual bool needsCompiling() const;
+    virtual bool isStale() const;
 
     // The time span in nanoseconds: sample count × interval for a fixed rate, else the time
     // of the last sample.
@@ -64,11 +94,84 @@ public:
     bool isClosed() const noexcept { return m_closed.load(std::memory_order_acquire); }
     void close() noexcept { m_closed.store(true, std::memory_order_release); }
 
+    // The source the channel belongs to (not counted: the source owns its channels); null for
+    // channels without one.
+    LogDataSource* dataSource() const noexcept { return m_source; }
+    kelm::String name() const;
+    // Empty for a null identifier, else "~{" and its 32 upper-case digits (no closing brace).
+    kelm::String idText() const;
+
+    // The channel lock guards the derived data and every read-modify-write of the
+    // information. It comes before the source's lock: taking it while this thread holds the
+    // source's lock exclusively throws kelm::Exception "Lock ordering violation".
+    void lockChannel();
+    void unlockChannel() noexcept { m_channelLock.unlock(); }
+    // For std::lock_guard and std::unique_lock.
+    void lock() { lockChannel(); }
+    void unlock() noexcept { unlockChannel(); }
+
+    // Walks the samples of an auto-ranged channel whose computed range is not valid yet and
+    // stores its range, mean, deviation and decimals; stops without storing anything when
+    // the channel is closed meanwhile.
+    virtual void computeLimits();
+    // Replaces the limits when any value differs (NaN differs from everything) and then tells
+    // the source; the computed range is the range when computed, else {0, 0}.
+    void setLimits(double minimum, double maximum, double mean, double deviation, std::int32_t decimals,
+                   bool computed);
+    // Whether the channel must be read again after its source's laps changed.
+    virtual bool needsRefresh() { return false; }
+
+    // The channel's definition message, or its root source's when it has none; empty tells
+    // whether both texts are empty.
+    virtual void definitionTexts(kelm::String& first, kelm::String& second, bool& empty);
+    // Tells the source the channel changed, then empties the position index.
+    virtual void invalidate();
+    // Asks for the channel's limits ahead of the others: marks the information, then the
+    // source puts the channel at the front of the limits queue.
+    void requestLimits();
+    // The source's limits queue for this channel; nothing without a source.
+    void queueOwnLimits();
+    void cancelOwnLimits();
+    bool hasPositionIndex();
+
+    // The source's limits notification; nothing without a source.
+    virtual void notifyLimitsChanged();
+    virtual void notifyPeakDataChanged();
+
+    // Installs new peak data (the caller receives the old); the generation moves on from the
+    // old one. Then notifyPeakDataChanged.
+    void setPeakData(std::unique_ptr<PeakData>& data);
+    // Under the channel lock: no overview any more.
+    void clearPeakData();
+    std::int64_t peakBucketWidth();
+    std::int32_t peakGeneration();
+    // Up to count entries from the first; the number read.
+    std::uint64_t readPeakData(std::uint64_t first, PeakEntry* out, std::uint64_t count);
+
+    void setPositionIndex(PositionIndex& index);
+    // The position to start a look-up of the stored value from (0 without an index).
+    virtual std::int64_t positionHint(const kelm::NumberValue& value);
+
+    // The limits cache file of the channel: inside the log's cache folder, named after the
+    // channel; empty without a source or a log path.
+    kelm::String channelCacheFile() const;
+    // Writes the computed limits and the peak data, for a channel with a source whose log
+    // file exists; maths channels (without raw samples of their own) are never cached.
+    void saveLimitsCache();
+    // Takes the limits and peak data from the cache file when it belongs to this log file and
+    // this definition; a file of another version of the log is deleted.
+    virtual bool loadLimitsCache();
+
 protected:
     LogChannel(const LogChannel&) = delete;
     LogChannel& operator=(const LogChannel&) = delete;
 
 private:
+    kelm::CriticalSection m_channelLock;
+    LogDataSource* const m_source;
+    PositionIndex m_positionIndex;
+    std::mutex m_peakLock;   // guards the peak data pointer and its store
+    std::unique_ptr<PeakData> m_peakData = std::make_unique<PeakData>();
     mutable std::mutex m_infoLock;
     std::shared_ptr<LogChannelInfo> m_info;
     const kelm::Uuid m_identifier;

@@ -113,7 +113,7 @@ void ChannelSampleCursor::attach()
     m_format = BitFieldExtractor{};
     m_leading = false;
     m_firstTime = 0;
-    if (m_channel && m_channel->needsCompiling())
+    if (m_channel && m_channel->isStale())
         (void)m_channel->compile();
     if (!m_info) {
         m_count = 0;

@@ -4,9 +4,14 @@
 
 #include "base/kelm_string.h"
 #include "core/kelm_rcobject.h"
+#include "core/kelm_rwmutex.h"
+#include "logdata/vlx_channelsstate.h"
 #include "logdata/vlx_logdatachannel.h"
+#include "maths/language/vlx_mathinfo.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -85,22 +90,115 @@ struct LogDataSourceInfo
     std::uint8_t valid = 1;
 };
 
-// Counted: layers of maths programs and the channels' owners hold it.
+// What a data source calls on the log file that hosts it. Every call is skipped when a source
+// has no host.
+class LogDataSourceHost : public MathInfoProvider
+{
+public:
+    virtual void requestMathsRecompute() = 0;
+    virtual void notifyChannelChanged(LogChannel* channel) = 0;
+    virtual void notifyBaseUnitsChanged(LogChannel* channel) = 0;
+    virtual void notifyLimitsChanged(LogChannel* channel) = 0;
+    virtual void notifyPeakDataChanged(LogChannel* channel) = 0;
+    virtual kelm::RCPtr<LogDataLapInfo> lapInfo() = 0;
+    virtual kelm::String filePath() = 0;
+};
+
+// Counted: layers of maths programs and the channels' owners hold it. The channel set lives in
+// a published snapshot that any thread takes without locking; every change copies the
+// snapshot under the exclusive lock and publishes the copy. A channel's lock comes before the
+// source's lock: channel operations run on a snapshot after the lock is released.
 class LogDataSource : public kelm::RCObject
 {
 public:
-    // The channel of exactly that name (case matters), or null.
-    virtual kelm::RCPtr<LogChannel> channel(const kelm::String& name) const = 0;
+    explicit LogDataSource(LogDataSourceHost* host = nullptr);
+
+    // The channel of exactly that name or id text (case matters), or null.
+    virtual kelm::RCPtr<LogChannel> channel(const kelm::String& name) const;
     // The channel that gives the distance travelled, or null.
-    virtual kelm::RCPtr<LogChannel> distanceChannel() const = 0;
-    // Appends every channel, in the source's order.
-    virtual void channels(std::vector<kelm::RCPtr<LogChannel>>& out) const = 0;
-    // The current lap table, or null.
-    virtual kelm::RCPtr<LogDataLapInfo> lapTable() const = 0;
+    virtual kelm::RCPtr<LogChannel> distanceChannel() const;
+    // Appends every channel by name, in key order.
+    virtual void channels(std::vector<kelm::RCPtr<LogChannel>>& out) const;
+    // The current lap table, or null: the host's when there is one.
+    virtual kelm::RCPtr<LogDataLapInfo> lapTable() const;
     // The file's path; empty when the source has none.
-    virtual kelm::String filePath() const = 0;
+    virtual kelm::String filePath() const;
     // Fills the parts of info that mask asks for.
-    virtual void getInfo(LogDataSourceInfo& info, std::uint32_t mask) const = 0;
+    virtual void getInfo(LogDataSourceInfo& info, std::uint32_t mask) const;
+
+    // A channel's limits or peak data changed; the source passes it on to its host.
+    virtual void channelLimitsChanged(LogChannel* channel);
+    virtual void channelPeakDataChanged(LogChannel* channel);
+    virtual void channelChanged(LogChannel* channel);
+
+    // The process's limits scheduler: the channel is queued, moved to the front, or dropped
+    // (and a running computation of it stopped).
+    virtual void queueLimits(const kelm::RCPtr<LogChannel>& channel);
+    virtual void prioritiseLimits(const kelm::RCPtr<LogChannel>& channel);
+    virtual void cancelLimits(const kelm::RCPtr<LogChannel>& channel);
+
+    // Guards every change of the source; a channel's lock comes before it.
+    kelm::RwMutex& rwMutex() const noexcept { return m_rwMutex; }
+    LogDataSourceHost* host() const noexcept { return m_host; }
+
+    // --- Snapshots -----------------------------------------------------------------------
+    kelm::RCPtr<ChannelsStateImpl> acquireState() const { return m_state.acquire(); }
+    kelm::RCPtr<ChannelsStateImpl> copyState() const { return acquireState()->copy(); }
+    // Under the exclusive lock.
+    void publishState(kelm::RCPtr<ChannelsStateImpl> state) { m_state.publish(std::move(state)); }
+
+    // --- Opening and closing -----------------------------------------------------------------
+    // False with "File is already open." when a file is open; an exception of open() clears the
+    // open flag and passes.
+    bool openFile(const kelm::String& path, kelm::String* error = nullptr);
+    // Cancels every channel; the lists stay.
+    void closeFile();
+    bool isOpen() const noexcept { return m_open.load(); }
+
+    // --- Channels ----------------------------------------------------------------------------
+    void addChannel(const kelm::RCPtr<LogChannel>& channel);
+    void removeChannel(const kelm::RCPtr<LogChannel>& channel);
+    kelm::RCPtr<LogChannel> findChannel(const kelm::String& name) const;
+    kelm::RCPtr<LogChannel> findChannelById(const kelm::Uuid& id) const;
+    // The first candidate that names a channel, compared without regard to case, written as
+    // the channel writes it; empty when none does.
+    kelm::String matchName(const std::vector<kelm::String>& candidates) const;
+    kelm::RCPtr<LogChannel> findFirstChannel(const std::vector<kelm::String>& candidates) const;
+    std::vector<kelm::String> channelNames() const { return acquireState()->names; }
+
+    // --- Activity ------------------------------------------------------------------------------
+    void setSuspended(bool suspended);
+    bool isActive() const noexcept { return m_active.load(); }
+    void updateActive();
+
+    // --- Laps ------------------------------------------------------------------------------------
+    // Publishes a new table only when it differs; then asks every channel whether it needs
+    // a refresh.
+    void setLaps(const std::vector<LogDataLap>& laps);
+    kelm::RCPtr<LogDataLapInfo> lapInfoForChannels() const;
+
+    // Cancels every channel of the current state.
+    void cancelAll();
+
+protected:
+    // Fills the state copy with the file's channels (and calls reindex); false with an error
+    // text when the file cannot be read. Called under the exclusive lock.
+    virtual bool open(const kelm::String& path, kelm::String* error, ChannelsStateImpl& state);
+    virtual void close() {}
+    // The log's length in nanoseconds, for new lap tables.
+    virtual std::int64_t logDuration() const { return 0; }
+
+private:
+    LogDataSourceHost* const m_host;
+    SnapshotSlot<LogDataLapInfo> m_lapInfo;
+    mutable kelm::RwMutex m_rwMutex;
+    SnapshotSlot<ChannelsStateImpl> m_state;
+    std::atomic<bool> m_suspended{true};
+    std::atomic<bool> m_active{true};
+    std::atomic<bool> m_open{false};
+    std::atomic<bool> m_closing{false};
+    mutable std::mutex m_pathLock;
+    kelm::String m_path;
 };
 
 } // namespace vlx

@@ -50,7 +50,7 @@ public:
     // Parses and compiles the expression when it changed since the last compile; throws
     // "Recursive channel reference [name]" when this thread is compiling it already.
     vlx::MathParseResult compile() override;
-    bool needsCompiling() const override { return m_changed; }
+    bool isStale() const override { return m_changed; }
 
     void setExpression(const kelm::String& text);
     int compiles = 0;

@@ -413,7 +413,7 @@ bool MathProgram::isUpToDate() const
     if (m_timeBase && !m_timeBase->channel())
         return false;
     for (const ChannelSampleCursor& cursor : m_cursors)
-        if (!cursor.channel() || cursor.channel()->needsCompiling())
+        if (!cursor.channel() || cursor.channel()->isStale())
             return false;
     return true;
 }

@@ -9,6 +9,9 @@
 
 #include <cxxabi.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <exception>
 #include <string>
@@ -91,6 +94,13 @@ void Thread::procedure(Thread* self)
     const crashrpt::ThreadScope crashScope;
     self->run();
     self->m_running = false;
+}
+
+bool setCurrentThreadPriority(int niceValue)
+{
+    // Linux keeps a nice value per thread: the thread id names this thread only.
+    const auto self = static_cast<id_t>(::syscall(SYS_gettid));
+    return ::setpriority(PRIO_PROCESS, self, niceValue) == 0;
 }
 
 void setCurrentThreadName(const String& name)

@@ -72,6 +72,10 @@ private:
 // kernel's 15 bytes at a character boundary. Never fails.
 void setCurrentThreadName(const String& name);
 
+// Lowers (or raises, where allowed) the calling thread's scheduling priority: the nice value
+// of this thread alone. -1 is below normal. False when the system refuses.
+bool setCurrentThreadPriority(int niceValue);
+
 // The toolkit's main-thread test: true when the toolkit has not yet recorded its main
 // thread or when the caller is that thread.
 bool IsMainThread();

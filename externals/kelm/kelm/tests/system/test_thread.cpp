@@ -8,6 +8,9 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -585,3 +588,18 @@ TEST(RunnableThread, AnExecutorThatTakesOverRunsTheJobInstead)
 }
 
 } // namespace
+
+TEST(ThreadPriority, LowersOnlyTheCallingThread)
+{
+    const int before = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    int inside = -100;
+    bool lowered = false;
+    std::thread worker([&] {
+        lowered = kelm::setCurrentThreadPriority(before + 5);
+        inside = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    });
+    worker.join();
+    EXPECT_TRUE(lowered);
+    EXPECT_EQ(inside, std::min(before + 5, 19));
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))), before);
+}

@@ -1,0 +1,77 @@
+#include "logdata/vlx_positionindex.h"
+
+#include "support/inmemorylogdatasource.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using test::InMemoryLogDataSource;
+using vlx::PositionIndex;
+
+namespace {
+
+kelm::NumberValue real(double value)
+{
+    return kelm::NumberValue::fromDouble(value);
+}
+
+PositionIndex indexOf(std::vector<vlx::Sample> samples)
+{
+    InMemoryLogDataSource source;
+    PositionIndex index;
+    vlx::buildStepIndex(index, source.addFixedRate(L"d", 1000, std::move(samples)));
+    return index;
+}
+
+} // namespace
+
+TEST(PositionIndex, EntryCountFollowsTheSampleCount)
+{
+    struct Case { std::int64_t samples; std::int64_t entries; };
+    for (const Case c : {Case{0, 0}, Case{63, 0}, Case{64, 1}, Case{100, 1}, Case{640, 10},
+                         Case{65535, 1023}, Case{65536, 1024}, Case{70000, 1024}, Case{10000000, 1024}}) {
+        SCOPED_TRACE(c.samples);
+        EXPECT_EQ(vlx::stepBlockCount(c.samples), c.entries);
+    }
+}
+
+TEST(PositionIndex, RisingChannelGetsOneEntryPerStep)
+{
+    for (const std::size_t count : {std::size_t{63}, std::size_t{100}, std::size_t{640}, std::size_t{70000}}) {
+        SCOPED_TRACE(count);
+        const PositionIndex index = indexOf(InMemoryLogDataSource::ramp(count));
+        const std::int64_t entries = vlx::stepBlockCount(static_cast<std::int64_t>(count));
+        ASSERT_EQ(static_cast<std::int64_t>(index.size()), entries);
+        const std::int64_t step = entries > 0 ? static_cast<std::int64_t>(count) / entries : 0;
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            EXPECT_EQ(index[i].position, static_cast<std::int64_t>(i) * step);
+            EXPECT_EQ(index[i].value, real(static_cast<double>(index[i].position)));
+        }
+    }
+}
+
+TEST(PositionIndex, StopsBeforeTheFirstFall)
+{
+    // A time channel that restarts at sample 300: steps of 64 reach 320, already after it.
+    std::vector<vlx::Sample> samples = InMemoryLogDataSource::ramp(640);
+    for (std::size_t i = 300; i < samples.size(); ++i)
+        samples[i] = vlx::Sample::real(static_cast<double>(i - 300));
+    const PositionIndex index = indexOf(samples);
+    ASSERT_EQ(index.size(), 5u);
+    EXPECT_EQ(index.back().position, 256);
+    EXPECT_EQ(vlx::findStepPosition(index, real(1e9)), 256);
+}
+
+TEST(PositionIndex, FindAnswersTheEntryAtOrBeforeTheValue)
+{
+    const PositionIndex index = {{real(0), 0}, {real(10), 64}, {real(20), 128}, {real(30), 192}};
+    struct Case { double value; std::int64_t position; };
+    for (const Case c : {Case{-5, 0}, Case{0, 0}, Case{5, 0}, Case{10, 64}, Case{15, 64},
+                         Case{20, 128}, Case{29.9, 128}, Case{30, 192}, Case{1e9, 192}}) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(vlx::findStepPosition(index, real(c.value)), c.position);
+    }
+    EXPECT_EQ(vlx::findStepPosition({}, real(3)), 0);
+}
