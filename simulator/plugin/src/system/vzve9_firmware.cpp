@@ -5,6 +5,7 @@
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
 #include "system/vzve9_flashdevice.h"
+#include "system/vzve9_setupreader.h"
 #include "system/vzve9_outputmgr.h"
 #include "system/vzve9_screenmgr.h"
 #include "system/vzve9_standins.h"
@@ -127,6 +128,7 @@ void runLatch(SystemState& state) noexcept
 void FirmwareShutdown() noexcept
 {
     g_managers.clear();
+    SetupFileReader::resetProcessState();
     setCanRxHandler(nullptr);
     lcd_reset_state();
     g_phase = 0;
