@@ -127,6 +127,31 @@ TEST(ChannelBase, UpdateNowRunsConsumersDepthFirst)
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
 }
 
+TEST(ChannelBase, UpdateNowRunsAChannelOfTwoPathsOnceAfterBoth)
+{
+    std::vector<int> order;
+    struct Step : ProbeChannel
+    {
+        Step(std::vector<int>& log, int id) : log(log), id(id) {}
+        bool calculate() noexcept override
+        {
+            log.push_back(id);
+            return true;
+        }
+        std::vector<int>& log;
+        int id;
+    };
+    // 0 feeds 1 and 2, both feed 3, 3 feeds 4.
+    Step top(order, 0), left(order, 1), right(order, 2), join(order, 3), tail(order, 4);
+    top.addConsumer(&left, 0, 1);
+    top.addConsumer(&right, 0, 1);
+    left.addConsumer(&join, 0, 1);
+    right.addConsumer(&join, 0, 2);
+    join.addConsumer(&tail, 0, 1);
+    top.updateNow();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
 TEST(ChannelBase, BaseKindPublishesNothingAndRefusesRecords)
 {
     Output channel("speed", 12);

@@ -196,6 +196,36 @@ TEST_F(ChannelLoaderTest, DeepChainsStopAtTheBuildCap)
     EXPECT_EQ(manager->channelCount(), OutputMgr::MaxBuildDepth);
 }
 
+TEST_F(ChannelLoaderTest, ChainsJoinedThroughExistingChannelsStayBounded)
+{
+    constexpr std::uint16_t Length = 300;
+    std::vector<Section> channels;
+    for (std::uint16_t i = 0; i < Length; ++i) {
+        Section channel = scalar();
+        if (i + 1 < Length)
+            channel.reference(i + 1, 1);
+        channels.push_back(channel);
+    }
+    load(channels);
+    RecordingGauge lower, upper;
+    ASSERT_NE(forGauge(lower, 200), nullptr);
+    EXPECT_EQ(manager->findChannel(200)->chainLength, 100);
+    // 199 down to 44 join the chain below 200; 43 would make it too long and loses its source,
+    // and the part 44 to 199 that nobody uses any more goes again.
+    ASSERT_NE(forGauge(upper, 0), nullptr);
+    for (std::size_t i = 0; i < manager->channelCount(); ++i)
+        EXPECT_LE(manager->channelAt(i)->chainLength, OutputMgr::MaxBuildDepth);
+    EXPECT_EQ(manager->channelCount(), 144u);
+    EXPECT_EQ(manager->findChannel(44), nullptr);
+    EXPECT_TRUE(manager->findChannel(43)->sources().empty());
+    EXPECT_EQ(manager->findChannel(0)->chainLength, 44);
+    EXPECT_TRUE(manager->findChannel(200)->consumers().empty());
+    EXPECT_TRUE(manager->releaseGaugeChannel(&upper, manager->findChannel(0)));
+    EXPECT_EQ(manager->channelCount(), 100u);
+    EXPECT_TRUE(manager->releaseGaugeChannel(&lower, manager->findChannel(200)));
+    EXPECT_EQ(manager->channelCount(), 0u);
+}
+
 TEST_F(ChannelLoaderTest, BrokenReferencesAndBadIndicesBuildNothing)
 {
     Section zero = scalar(), one = scalar(), two = scalar();
@@ -299,6 +329,34 @@ TEST_F(FirmwareTest, GaugeDestructionReleasesItsChannels)
         EXPECT_EQ(manager->channelCount(), 2u);
     }
     EXPECT_EQ(manager->channelCount(), 0u);
+}
+
+}   // namespace
+
+namespace {
+
+// The reader's process-wide state belongs to one run: a new setup after teardown is read anew.
+TEST_F(FirmwareTest, TeardownForgetsTheFlashWalkAndTheChannelCache)
+{
+    Image first;
+    first.count(Outputs, 1).section(scalar());
+    first.place(fake);
+    ASSERT_TRUE(start());
+    {
+        vzve9::SetupFileReader reader;
+        ASSERT_TRUE(reader.checkHeader());
+        ASSERT_TRUE(reader.openChannelSection(0));
+        EXPECT_FALSE(reader.openChannelSection(1));
+    }
+    EXPECT_TRUE(vzve9::SetupFileReader::flashWalked());
+    vzve9::FirmwareShutdown();
+    EXPECT_FALSE(vzve9::SetupFileReader::flashWalked());
+    Image second;
+    second.count(Outputs, 2).section(scalar()).section(scalar());
+    second.place(fake);
+    vzve9::SetupFileReader reader;
+    ASSERT_TRUE(reader.checkHeader());
+    EXPECT_TRUE(reader.openChannelSection(1));
 }
 
 }   // namespace

@@ -3,6 +3,7 @@
 #include "channels/vzve9_gauge.h"
 
 #include <new>
+#include <utility>
 
 namespace vzve9 {
 
@@ -146,10 +147,36 @@ int Output::registrations() const noexcept
 
 void Output::updateNow() noexcept
 {
-    calculate();
-    // A consumer may register or leave while it runs: walk by index over the list as it is.
-    for (std::size_t i = 0; i < m_consumers.size(); ++i)
-        m_consumers[i].consumer->updateNow();
+    // Reverse post-order of the channels reachable through consumers, visiting consumers from
+    // the last: for a tree that is plain depth-first consumer order, and a channel reached by
+    // two paths runs once instead of once per path (which grows exponentially with diamonds).
+    static std::uint32_t visitMark = 0;
+    const std::uint32_t mark = ++visitMark;
+    std::vector<Output*> order;
+    try {
+        std::vector<std::pair<Output*, std::size_t>> stack;
+        stack.emplace_back(this, m_consumers.size());
+        m_visit = mark;
+        while (!stack.empty()) {
+            Output* node = stack.back().first;
+            std::size_t& next = stack.back().second;
+            if (next == 0) {
+                order.push_back(node);
+                stack.pop_back();
+                continue;
+            }
+            Output* consumer = node->m_consumers[--next].consumer;
+            if (consumer->m_visit != mark) {
+                consumer->m_visit = mark;
+                stack.emplace_back(consumer, consumer->m_consumers.size());
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        calculate();
+        return;
+    }
+    for (std::size_t i = order.size(); i-- > 0;)
+        order[i]->calculate();
 }
 
 void Output::publishValue(double value, std::uint32_t time) noexcept

@@ -77,7 +77,8 @@ public:
     int dropEventReference() noexcept;
     // Event references, consumers and gauges.
     int registrations() const noexcept;
-    // calculate here, then in every consumer, depth first.
+    // calculate here, then in every channel fed from here, depth first in consumer order;
+    // a channel reached along several paths runs once, after all of its sources on them.
     void updateNow() noexcept;
 
     const std::string& name() const noexcept { return m_name; }
@@ -90,6 +91,9 @@ public:
 
     std::uint8_t retained = 0;
     std::uint32_t retainedOffset = 0;
+    // The longest chain of sources ending here, this channel included; the manager keeps it
+    // bounded so that walks along the graph stay shallow.
+    std::uint16_t chainLength = 1;
 
 protected:
     void publishValue(double value, std::uint32_t time) noexcept;
@@ -109,6 +113,7 @@ private:
     std::vector<ConsumerEntry> m_consumers;
     std::vector<GaugeEntry> m_gauges;
     std::uint16_t m_eventReferences = 0;
+    std::uint32_t m_visit = 0;
 };
 
 // The kinds that react to events.

@@ -121,8 +121,12 @@ std::unique_ptr<Output> OutputMgr::build(SetupFileReader& reader, std::uint8_t* 
         if (value.id == RidRecord) {
             const std::uint16_t port = loadU16(value);
             if (Output* source = getSourceChannel(channel.get(), recordBuffer, sourceIndex, sourceRate, port)) {
-                if (!channel->addSource(source, port))
+                // Existing channels can join chains into ones longer than any single build:
+                // a source that would make this chain too long is dropped like a cycle.
+                if (source->chainLength >= MaxBuildDepth || !channel->addSource(source, port))
                     dropConsumer(channel.get(), source);
+                else
+                    channel->chainLength = std::max(channel->chainLength, static_cast<std::uint16_t>(source->chainLength + 1));
             }
         }
         more = reader.nextValue(value, recordBuffer, RecordBufferBytes);
