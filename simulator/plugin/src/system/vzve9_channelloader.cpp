@@ -153,7 +153,9 @@ Output* OutputMgr::withReader(std::uint8_t* recordBuffer, std::uint16_t channelI
 Output* OutputMgr::getChannel(Gauge* gauge, std::uint8_t* recordBuffer, std::uint16_t channelIndex,
                               std::uint16_t rateClass, std::uint16_t port) noexcept
 {
-    const bool screenZero = gauge && gauge->screen == 0;
+    if (!gauge)
+        return nullptr;
+    const bool screenZero = gauge->screen == 0;
     if (Output* existing = findChannel(channelIndex)) {
         if (!existing->addGauge(gauge, rateClass, port))
             return nullptr;
