@@ -2,6 +2,11 @@
 
 namespace vzve9 {
 
+bool retainedIsValid() noexcept
+{
+    return false;
+}
+
 std::uint32_t retainedRead(std::uint32_t) noexcept
 {
     return 0;

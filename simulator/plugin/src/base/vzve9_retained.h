@@ -6,6 +6,8 @@
 
 namespace vzve9 {
 
+// Whether the stored data can be trusted; never in the plug-in.
+bool retainedIsValid() noexcept;
 std::uint32_t retainedRead(std::uint32_t offset) noexcept;
 double retainedReadReal(std::uint32_t offset) noexcept;
 void retainedWrite(std::uint32_t offset, const void* bytes, std::uint32_t length) noexcept;

@@ -1,12 +1,14 @@
 #include "system/vzve9_firmware.h"
 
 #include "can/vzve9_cansim.h"
+#include "channels/vzve9_channelfactory.h"
 #include "channels/vzve9_output.h"
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
 #include "system/vzve9_flashdevice.h"
 #include "system/vzve9_outputmgr.h"
 #include "system/vzve9_screenmgr.h"
+#include "system/vzve9_setupreader.h"
 #include "system/vzve9_standins.h"
 #include "system/vzve9_systemstate.h"
 
@@ -127,6 +129,8 @@ void runLatch(SystemState& state) noexcept
 void FirmwareShutdown() noexcept
 {
     g_managers.clear();
+    SetupFileReader::resetProcessState();
+    forgetChannelPointers();
     setCanRxHandler(nullptr);
     lcd_reset_state();
     g_phase = 0;

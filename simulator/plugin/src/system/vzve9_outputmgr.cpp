@@ -2,10 +2,22 @@
 
 #include "channels/vzve9_output.h"
 #include "system/vzve9_screenmgr.h"
+#include "system/vzve9_setupreader.h"
 
 #include <new>
 
 namespace vzve9 {
+
+namespace {
+
+constexpr std::uint16_t ConnectionRecord = 1091;
+
+bool isCanConnection(std::uint32_t type) noexcept
+{
+    return type == 1 || type == 2 || type == 4 || type == 6 || type == 7 || type == 8;
+}
+
+}   // namespace
 
 std::unique_ptr<OutputMgr> OutputMgr::create() noexcept
 {
@@ -48,6 +60,20 @@ std::uint8_t OutputMgr::readBusSettings(int) noexcept
 
 std::uint32_t OutputMgr::chooseDataSource() noexcept
 {
+    SetupFileReader reader;
+    if (!reader.checkHeader())
+        return 0;
+    std::uint8_t buffer[256];
+    std::uint32_t type = 0;
+    for (int connection = 0; reader.openConnectionSection(connection); ++connection) {
+        SetupValue value;
+        while (reader.nextValue(value, buffer, sizeof buffer)) {
+            if (value.id == ConnectionRecord && value.fitted && value.length == 1)
+                type = value.data[0];
+        }
+        if (!isCanConnection(type))
+            return static_cast<std::uint32_t>(connection) * 256 + type;
+    }
     return 0;
 }
 

@@ -1,0 +1,238 @@
+// The display plug-in's setup reader on any bytes in memory region 1: the header check, every
+// open operation, a walk of every section and sub-section, and the channel loading of every
+// index, with everything handed out lying inside the region. A first byte of 0 instead builds
+// channel sections of records from the input and reads them back unchanged.
+#include "fuzz_support.h"
+
+#include "vzve9_fakehost.h"
+#include "vzve9_setupimage.h"
+
+#include "channels/vzve9_gauge.h"
+#include "channels/vzve9_output.h"
+#include "host/vzve9_host.h"
+#include "system/vzve9_outputmgr.h"
+#include "system/vzve9_setupreader.h"
+
+#include "setup_binaryrecords.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using vzve9::SetupFileReader;
+using vzve9::SetupValue;
+
+namespace {
+
+constexpr std::size_t MaxChannelLoads = 300;
+
+class NullGauge final : public vzve9::Gauge
+{
+public:
+    void drawStatic() noexcept override {}
+    void drawDynamic() noexcept override {}
+    void setValue(double, std::uint32_t, std::uint16_t) noexcept override {}
+    int setRecord(std::uint16_t, const void*) noexcept override { return 0; }
+};
+
+FakeRigHost& host()
+{
+    static FakeRigHost fake;
+    return fake;
+}
+
+// Replaces what the last input left in region 1.
+void place(const std::uint8_t* data, std::size_t size)
+{
+    static std::size_t last = 0;
+    std::uint8_t* region = host().region1();
+    std::memset(region, 0xFF, last);
+    last = std::min(size, FakeRigHost::RegionBytes);
+    std::memcpy(region, data, last);
+}
+
+void checkInside(const SetupValue& value, const std::uint8_t* buffer)
+{
+    const std::uint8_t* region = host().region1();
+    if (value.id == setupbinary::DataId) {
+        FUZZ_CHECK(value.data >= region && value.data + value.length <= region + FakeRigHost::RegionBytes,
+                   "data block outside the region");
+    } else if (value.fitted) {
+        FUZZ_CHECK(value.data == buffer && value.length <= 256, "payload outside the buffer");
+    }
+}
+
+void walk(SetupFileReader& reader)
+{
+    std::uint8_t buffer[256];
+    SetupValue value;
+    for (int i = 0; i < 100000 && reader.nextValue(value, buffer, sizeof buffer); ++i)
+        checkInside(value, buffer);
+}
+
+void walkSubSections(SetupFileReader& reader, bool events)
+{
+    if (!(events ? reader.openEventSections() : reader.openGaugeSections()))
+        return;
+    int guard = 0;
+    do
+        walk(reader);
+    while (++guard < 70000 && (events ? reader.nextEventSection() : reader.nextSection()));
+}
+
+void readEverything()
+{
+    SetupFileReader::resetProcessState();
+    SetupFileReader reader;
+    if (!reader.checkHeader())
+        return;
+    const int channels = reader.openOutputSection();
+    for (int index = 0; index <= std::min(channels, 2000); ++index) {
+        if (reader.openChannelSection(index)) {
+            walk(reader);
+            reader.rewindSection();
+            walk(reader);
+        }
+    }
+    for (int index = 0; index < 64 && reader.openConnectionSection(index); ++index)
+        walk(reader);
+    for (std::uint16_t screen : {0, 1, 2, 7, 32767}) {
+        if (!reader.openScreenSection(screen))
+            continue;
+        walk(reader);
+        reader.pushPosition();
+        walkSubSections(reader, false);
+        reader.popPosition();
+        walkSubSections(reader, true);
+    }
+
+    std::unique_ptr<vzve9::OutputMgr> manager = vzve9::OutputMgr::create();
+    if (!manager)
+        return;
+    SetupFileReader shared;
+    if (!shared.checkHeader())
+        return;
+    manager->setReader(&shared);
+    std::uint8_t buffer[256];
+    std::vector<std::unique_ptr<NullGauge>> gauges;
+    const std::size_t loads = std::min<std::size_t>(static_cast<std::size_t>(std::max(channels, 0)) + 1,
+                                                    MaxChannelLoads);
+    for (std::size_t index = 0; index < loads; ++index) {
+        auto gauge = std::make_unique<NullGauge>();
+        if (vzve9::Output* channel = manager->getChannel(gauge.get(), buffer, static_cast<std::uint16_t>(index), 0, 1))
+            gauge->addInput(channel, 1);
+        gauges.push_back(std::move(gauge));
+    }
+    manager->channelPass(nullptr);
+    for (const auto& gauge : gauges) {
+        for (vzve9::Output* channel : gauge->inputs())
+            manager->releaseGaugeChannel(gauge.get(), channel);
+    }
+    FUZZ_CHECK(manager->channelCount() == 0, "channels left after every gauge went");
+    FUZZ_CHECK(!shared.popPosition(), "loader left a saved position");
+}
+
+// Channel sections of records chosen by the input, written and read back.
+void roundTrip(fuzz::Input& input)
+{
+    struct Written
+    {
+        std::uint16_t id;
+        fuzz::Bytes payload;
+    };
+    static constexpr std::uint16_t Ids[] = {1009, 1010, 1011, 1029, 1002, 1135, 1108, 1151, 1155, 6013,
+                                            8000, 10016, 12000, 2005, 4500, 1000};
+    const std::size_t sections = 1 + input.below(8);
+    std::vector<std::vector<Written>> expected(sections);
+    setupimage::Image image;
+    image.count(setupbinary::OutputsRecord, static_cast<std::uint16_t>(sections));
+    for (auto& records : expected) {
+        setupimage::Section section = setupimage::channel(1);
+        records.push_back({1040, {1, 0}});
+        const std::size_t count = input.below(12);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint16_t id = Ids[input.below(std::size(Ids))];
+            const setupbinary::PayloadClass payload = setupbinary::payloadClass(id);
+            if (payload.kind == setupbinary::PayloadKind::Fixed) {
+                const std::uint64_t bits = input.value<std::uint64_t>();
+                section.value(id, bits);
+                fuzz::Bytes bytes;
+                for (std::uint8_t b = 0; b < payload.width; ++b)
+                    bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * b)));
+                records.push_back({id, bytes});
+            } else {
+                std::string text = input.text(payload.kind == setupbinary::PayloadKind::LongText ? 300 : 127);
+                // A long text whose low length byte has bit 7 set cannot be read back.
+                while (payload.kind == setupbinary::PayloadKind::LongText && (text.size() & 0x80))
+                    text.pop_back();
+                section.text(id, text);
+                records.push_back({id, fuzz::Bytes(text.begin(), text.end())});
+            }
+        }
+        image.section(section);
+    }
+    const fuzz::Bytes bytes = image.build();
+    place(bytes.data(), bytes.size());
+    SetupFileReader::resetProcessState();
+    SetupFileReader reader;
+    FUZZ_CHECK(reader.checkHeader(), "header of a built image");
+    FUZZ_CHECK(reader.openOutputSection() == static_cast<int>(sections), "channel count");
+    for (std::size_t s = 0; s < sections; ++s) {
+        FUZZ_CHECK(reader.openChannelSection(static_cast<int>(s)), "open section " + std::to_string(s));
+        std::uint8_t buffer[512];
+        SetupValue value;
+        for (const Written& record : expected[s]) {
+            FUZZ_CHECK(reader.nextValue(value, buffer, sizeof buffer), "record " + std::to_string(record.id));
+            FUZZ_CHECK(value.id == record.id && value.length == record.payload.size()
+                           && std::equal(record.payload.begin(), record.payload.end(), value.data),
+                       "record " + std::to_string(record.id) + " read back as " + std::to_string(value.id));
+        }
+        FUZZ_CHECK(!reader.nextValue(value, buffer, sizeof buffer) && value.id == 0, "end of section");
+    }
+}
+
+}   // namespace
+
+std::vector<fuzz::Bytes> fuzz::seeds()
+{
+    using setupimage::Section;
+    std::vector<fuzz::Bytes> out;
+    setupimage::Image chain;
+    Section zero = setupimage::channel(1), one = setupimage::channel(2), two = setupimage::channel(1);
+    zero.real(1011, 0.5).reference(1, 1);
+    one.value(1041, 2).real(1026, 0).real(1026, 10).real(1031, 0).real(1031, 100).reference(2, 1);
+    two.reference(0, 1);
+    Section connection;
+    connection.value(1091, 12);
+    Section screen;
+    screen.value(1029, 0).type(109, 1).type(152, 1);
+    Section gauge, event;
+    gauge.value(1020, 10).reference(0, 1);
+    event.value(1138, 1);
+    screen.sub(gauge).sub(event);
+    chain.count(143, 1).count(105, 1).count(107, 3).section(connection).section(screen).section(zero).section(one).section(two);
+    out.push_back(chain.build());
+    setupimage::Image data;
+    Section picture = setupimage::channel(17);
+    picture.data(fuzz::Bytes(40, 0x5A)).text(1135, "note");
+    data.count(107, 1).section(picture);
+    out.push_back(data.build());
+    out.push_back(fuzz::Bytes{0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    return out;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    vzve9::registerHost(host().host());
+    if (size > 0 && data[0] == 0) {
+        fuzz::Input input(data + 1, size - 1);
+        roundTrip(input);
+    } else {
+        place(data, size);
+        readEverything();
+    }
+    vzve9::registerHost(nullptr);
+    return 0;
+}

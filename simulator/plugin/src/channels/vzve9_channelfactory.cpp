@@ -1,0 +1,74 @@
+#include "channels/vzve9_channelfactory.h"
+
+#include "channels/vzve9_scaling.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+
+namespace vzve9 {
+
+namespace {
+
+constexpr std::array<std::uint16_t, 45> TableCodes = {
+    1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 13, 15, 16,  17,  18,  19,  20,  21,  22,  23, 24, 25,
+    27, 28, 30, 31, 32, 34, 35, 39, 40, 41, 42, 47, 49, 53, 54, 216, 217, 218, 227, 234, 238, 242,
+};
+constexpr std::array<std::uint16_t, 11> EventCodes = {20, 21, 22, 23, 24, 25, 27, 41, 53, 217, 218};
+
+Output* g_events = nullptr;
+Output* g_time = nullptr;
+
+template <typename T>
+std::unique_ptr<Output> make(std::uint16_t index) noexcept
+{
+    return std::unique_ptr<Output>(new (std::nothrow) T("", index));
+}
+
+}   // namespace
+
+ChannelCode channelCodeKind(std::uint16_t typeCode) noexcept
+{
+    if (std::find(TableCodes.begin(), TableCodes.end(), typeCode) == TableCodes.end())
+        return ChannelCode::NotAChannel;
+    return typeCode == 1 || typeCode == 2 ? ChannelCode::Built : ChannelCode::Pending;
+}
+
+bool isEventChannelCode(std::uint16_t typeCode) noexcept
+{
+    return std::find(EventCodes.begin(), EventCodes.end(), typeCode) != EventCodes.end();
+}
+
+std::unique_ptr<Output> ChannelFactory(std::uint16_t typeCode, const std::uint8_t*, std::uint16_t channelIndex) noexcept
+{
+    switch (typeCode) {
+    case 1:
+        return make<ScalarOutput>(channelIndex);
+    case 2:
+        return make<FunctionOutput>(channelIndex);
+    default:
+        // The other kinds of the table come with their own channels; code 39 would hand out
+        // the existing events channel and code 23 would become the time channel.
+        return nullptr;
+    }
+}
+
+Output* eventsChannel() noexcept
+{
+    return g_events;
+}
+
+Output* timeChannel() noexcept
+{
+    return g_time;
+}
+
+void forgetChannelPointers(const Output* channel) noexcept
+{
+    if (!channel || channel == g_events)
+        g_events = nullptr;
+    if (!channel || channel == g_time)
+        g_time = nullptr;
+}
+
+}   // namespace vzve9

@@ -1,0 +1,415 @@
+#include "setupimage_fixture.h"
+
+#include "system/vzve9_setupreader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using setupimage::Bytes;
+using setupimage::Image;
+using setupimage::Section;
+using vzve9::SetupFileReader;
+using vzve9::SetupValue;
+
+constexpr std::uint16_t Pages = 105, Outputs = 107, Connections = 143;
+
+class SetupReaderTest : public SetupImageTest
+{
+protected:
+    // The value records of the current list, in order.
+    std::vector<SetupValue> values(SetupFileReader& reader)
+    {
+        std::vector<SetupValue> out;
+        SetupValue value;
+        while (reader.nextValue(value, buffer, sizeof buffer))
+            out.push_back(value);
+        last = value.id;
+        return out;
+    }
+
+    std::uint8_t buffer[256] = {};
+    std::uint16_t last = 0;
+};
+
+Section page(std::uint16_t screen)
+{
+    Section section;
+    section.value(1029, screen);
+    return section;
+}
+
+TEST_F(SetupReaderTest, HeaderComparesTheFirstTenCharactersOnly)
+{
+    Bytes image = Image().count(Outputs, 0).build();
+    for (std::size_t i = 10; i < 16; ++i)
+        image[i] = static_cast<std::uint8_t>(0xA0 + i);
+    setupimage::placeBytes(fake, image);
+    SetupFileReader reader;
+    EXPECT_TRUE(reader.checkHeader());
+    EXPECT_EQ(reader.position(), 20u);
+
+    image[9] = '1';
+    setupimage::placeBytes(fake, image);
+    EXPECT_FALSE(reader.checkHeader());
+    EXPECT_EQ(reader.openOutputSection(), 0);
+}
+
+TEST_F(SetupReaderTest, NoRegionFailsEverything)
+{
+    vzve9::registerHost(nullptr);
+    SetupFileReader reader;
+    EXPECT_FALSE(reader.checkHeader());
+    EXPECT_FALSE(reader.openChannelSection(0));
+    EXPECT_FALSE(reader.openConnectionSection(0));
+}
+
+TEST_F(SetupReaderTest, ConnectionSectionsAreCountedAfterTheKindsListedBefore)
+{
+    Image image;
+    image.count(Connections, 2).count(Pages, 1).count(Outputs, 0);
+    Section first, second;
+    first.value(1091, 4);
+    second.value(1091, 7);
+    image.section(first).section(second).section(page(0));
+    image.place(fake);
+    SetupFileReader reader;
+    ASSERT_TRUE(reader.checkHeader());
+    EXPECT_FALSE(reader.openConnectionSection(2));
+    ASSERT_TRUE(reader.openConnectionSection(1));
+    EXPECT_EQ(reader.state(), SetupFileReader::Connection);
+    const std::vector<SetupValue> got = values(reader);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].id, 1091);
+    EXPECT_EQ(got[0].data[0], 7);
+    // The pages come after both connections.
+    EXPECT_TRUE(reader.openScreenSection(0));
+}
+
+TEST_F(SetupReaderTest, FindRecordTakesTheFirstRecordOfTheIdInEachSection)
+{
+    Image image;
+    image.count(Pages, 3).count(Outputs, 0);
+    Section misleading = page(3);
+    misleading.value(1029, 7);
+    Section wanted = page(7);
+    wanted.value(1060, 0x1234);
+    image.section(page(1)).section(misleading).section(wanted);
+    image.place(fake);
+    SetupFileReader reader;
+    ASSERT_TRUE(reader.checkHeader());
+    ASSERT_TRUE(reader.openScreenSection(7));
+    const std::vector<SetupValue> got = values(reader);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].id, 1060);
+    EXPECT_FALSE(reader.openScreenSection(9));
+}
+
+// Outputs listed first with no sections: opening them stands the reader at the first page.
+class FindRecordTest : public SetupReaderTest
+{
+protected:
+    void SetUp() override
+    {
+        SetupReaderTest::SetUp();
+        Image image;
+        image.count(Outputs, 0).count(Pages, 3);
+        Section a = page(1), b = page(2), c = page(3);
+        a.text(1002, "Boost2").value(1060, 0x1234);
+        b.text(1002, "Boos").value(1060, 0x5678);
+        c.text(1002, "Boost").value(1060, 0x9ABC);
+        image.section(a).section(b).section(c);
+        image.place(fake);
+        ASSERT_TRUE(reader.checkHeader());
+        ASSERT_EQ(reader.openOutputSection(), 0);
+    }
+
+    std::uint16_t colourFound()
+    {
+        const std::vector<SetupValue> got = values(reader);
+        return static_cast<std::uint16_t>(got.at(2).data[0] | got.at(2).data[1] << 8);
+    }
+
+    SetupFileReader reader;
+};
+
+TEST_F(FindRecordTest, TextsMatchByLengthAndCharacters)
+{
+    ASSERT_TRUE(reader.findRecord(1002, "Boost", 5, 3));
+    EXPECT_EQ(colourFound(), 0x9ABC);
+}
+
+TEST_F(FindRecordTest, FixedValuesCompareTheTableWidth)
+{
+    // 1060 is two bytes wide: the low two bytes of a wider value decide.
+    const std::uint8_t wide[4] = {0x78, 0x56, 0xEE, 0xEE};
+    ASSERT_TRUE(reader.findRecord(1060, wide, sizeof wide, 3));
+    EXPECT_EQ(colourFound(), 0x5678);
+}
+
+TEST_F(FindRecordTest, NoMatchInTheGivenSectionsFails)
+{
+    const std::uint8_t narrow[1] = {0xBC};
+    EXPECT_FALSE(reader.findRecord(1060, narrow, sizeof narrow, 3));
+    ASSERT_TRUE(reader.openOutputSection() == 0);
+    EXPECT_FALSE(reader.findRecord(1002, "Boost", 5, 2));
+    ASSERT_TRUE(reader.openOutputSection() == 0);
+    EXPECT_FALSE(reader.findRecord(1063, "", 0, 3));
+}
+
+TEST_F(FindRecordTest, PushAndPopRestoreThePosition)
+{
+    ASSERT_TRUE(reader.openScreenSection(2));
+    const std::uint64_t inPage = reader.position();
+    ASSERT_TRUE(reader.pushPosition());
+    ASSERT_TRUE(reader.openScreenSection(3));
+    EXPECT_NE(reader.position(), inPage);
+    ASSERT_TRUE(reader.popPosition());
+    EXPECT_EQ(reader.position(), inPage);
+    EXPECT_EQ(reader.state(), SetupFileReader::ScreenPage);
+    EXPECT_EQ(colourFound(), 0x5678);
+    EXPECT_FALSE(reader.popPosition());
+}
+
+// Screen page with two gauges and one keypad event, each a sub-section.
+TEST_F(SetupReaderTest, GaugeAndEventSubSectionsFollowTheirCounts)
+{
+    Section screen = page(0);
+    screen.type(109, 2).type(152, 1);
+    Section g1, g2, ev;
+    g1.value(1020, 11);
+    g2.value(1020, 22);
+    ev.value(1138, 5);
+    screen.sub(g1).sub(g2).sub(ev);
+    Image image;
+    image.count(Pages, 1).count(Outputs, 0).section(screen);
+    image.place(fake);
+    SetupFileReader reader;
+    ASSERT_TRUE(reader.checkHeader());
+    ASSERT_TRUE(reader.openScreenSection(0));
+    ASSERT_TRUE(reader.openGaugeSections());
+    EXPECT_EQ(values(reader).at(0).data[0], 11);
+    ASSERT_TRUE(reader.nextSection());
+    EXPECT_EQ(values(reader).at(0).data[0], 22);
+    EXPECT_FALSE(reader.nextSection());
+
+    ASSERT_TRUE(reader.openScreenSection(0));
+    ASSERT_TRUE(reader.openEventSections());
+    EXPECT_EQ(values(reader).at(0).data[0], 5);
+    EXPECT_FALSE(reader.nextEventSection());
+    ASSERT_TRUE(reader.rewindSection());
+    EXPECT_EQ(values(reader).size(), 1u);
+}
+
+struct PayloadCase
+{
+    const char* name;
+    std::uint16_t id;
+    std::uint32_t length;
+};
+
+TEST_F(SetupReaderTest, PayloadLengthsFollowTheSharedTable)
+{
+    const PayloadCase cases[] = {
+        {"date", 1000, 8}, {"real", 1098, 8}, {"u32", 1108, 4}, {"display width", 1151, 4},
+        {"u8", 1093, 1}, {"u16", 1029, 2}, {"six thousands", 6013, 1}, {"ten thousands", 10016, 4},
+        {"twelve thousands", 12000, 8}, {"four thousand", 4001, 4},
+    };
+    for (const PayloadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupFileReader reader;
+        std::uint32_t length = 99;
+        ASSERT_TRUE(reader.payloadLength(c.id, length));
+        EXPECT_EQ(length, c.length);
+    }
+}
+
+TEST_F(SetupReaderTest, TextLengthsWithBitSevenAreErrors)
+{
+    struct TextCase
+    {
+        const char* name;
+        Bytes record;
+        bool ok;
+        std::uint32_t length;
+    };
+    const TextCase cases[] = {
+        // 1155, a short text by the shared table
+        {"short 0x80", {0x83, 0x04, 0x80}, false, 0},
+        {"short 0x7F", {0x83, 0x04, 0x7F}, true, 0x7F},
+        // 1135 and 4500, long texts
+        {"long 0x0180", {0x6F, 0x04, 0x80, 0x01}, false, 0},
+        {"long 0x017F", {0x6F, 0x04, 0x7F, 0x01}, true, 0x17F},
+        {"long range 0x0180", {0x94, 0x11, 0x80, 0x01}, false, 0},
+        {"short range 0x80", {0xD0, 0x07, 0x80}, false, 0},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes record = c.record;
+        record.resize(record.size() + c.length, 'x');
+        Section channel = setupimage::channel(1);
+        channel.raw(record).value(1010, 3);
+        Image image;
+        image.count(Outputs, 1).section(channel);
+        image.place(fake);
+        SetupFileReader::resetProcessState();
+        SetupFileReader reader;
+        ASSERT_TRUE(reader.checkHeader());
+        ASSERT_TRUE(reader.openChannelSection(0));
+        const std::vector<SetupValue> got = values(reader);
+        if (!c.ok) {
+            EXPECT_EQ(got.size(), 1u);   // the type record only
+            continue;
+        }
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got[1].length, c.length);
+        EXPECT_EQ(got[2].id, 1010);
+    }
+}
+
+TEST_F(SetupReaderTest, DataTakesTheLengthOfTheLastDataSizeInPlace)
+{
+    Bytes blob(300);
+    for (std::size_t i = 0; i < blob.size(); ++i)
+        blob[i] = static_cast<std::uint8_t>(i);
+    Section channel = setupimage::channel(17);
+    channel.data(blob).value(1010, 9);
+    Image image;
+    image.count(Outputs, 1).section(channel);
+    image.place(fake);
+    SetupFileReader reader;
+    ASSERT_TRUE(reader.checkHeader());
+    ASSERT_TRUE(reader.openChannelSection(0));
+    const std::vector<SetupValue> got = values(reader);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[2].id, 1063);
+    EXPECT_EQ(got[2].length, 300u);
+    EXPECT_GE(got[2].data, fake.region1());
+    EXPECT_LT(got[2].data, fake.region1() + FakeRigHost::RegionBytes);
+    EXPECT_EQ(std::memcmp(got[2].data, blob.data(), blob.size()), 0);
+    EXPECT_EQ(got[3].id, 1010);
+}
+
+TEST_F(SetupReaderTest, StrayOrOversizedDataFailsInsideItsSection)
+{
+    // A 1063 before any 1066 is empty; one announcing more than its section holds fails.
+    Section stray = setupimage::channel(17);
+    stray.raw({0x27, 0x04}).value(1010, 1);
+    Section oversized = setupimage::channel(17);
+    oversized.value(1066, 5000).raw({0x27, 0x04, 1, 2, 3});
+    Image image;
+    image.count(Outputs, 2).section(stray).section(oversized);
+    image.place(fake);
+    SetupFileReader reader;
+    ASSERT_TRUE(reader.checkHeader());
+    ASSERT_TRUE(reader.openChannelSection(0));
+    std::vector<SetupValue> got = values(reader);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1].length, 0u);
+    ASSERT_TRUE(reader.openChannelSection(1));
+    got = values(reader);
+    EXPECT_EQ(got.size(), 2u);
+    EXPECT_EQ(last, 1063);
+}
+
+TEST_F(SetupReaderTest, PayloadLargerThanTheBufferIsPassedOver)
+{
+    Section channel = setupimage::channel(1);
+    channel.text(1135, std::string(100, 'n')).value(1010, 4);
+    Image image;
+    image.count(Outputs, 1).section(channel);
+    image.place(fake);
+    SetupFileReader reader;
+    ASSERT_TRUE(reader.checkHeader());
+    ASSERT_TRUE(reader.openChannelSection(0));
+    SetupValue value;
+    std::uint8_t small[16];
+    ASSERT_TRUE(reader.nextValue(value, small, sizeof small));   // 1040
+    ASSERT_TRUE(reader.nextValue(value, small, sizeof small));
+    EXPECT_EQ(value.id, 1135);
+    EXPECT_FALSE(value.fitted);
+    ASSERT_TRUE(reader.nextValue(value, small, sizeof small));
+    EXPECT_EQ(value.id, 1010);
+    EXPECT_EQ(small[0], 4);
+}
+
+TEST_F(SetupReaderTest, ChannelCacheServesEarlierIndicesAndStopsAtTheCount)
+{
+    Image real;
+    real.count(Pages, 1).count(Outputs, 6).section(page(0));
+    for (std::uint16_t i = 0; i < 6; ++i) {
+        Section channel = setupimage::channel(1);
+        channel.value(1029, 100 + i);
+        real.section(channel);
+    }
+    real.place(fake);
+    SetupFileReader reader;
+    ASSERT_TRUE(reader.checkHeader());
+    EXPECT_EQ(reader.openOutputSection(), 6);
+    for (int index : {5, 2, 0, 5}) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(reader.openChannelSection(index));
+        EXPECT_EQ(values(reader).at(1).data[0], 100 + index);
+        ASSERT_TRUE(reader.rewindSection());
+        EXPECT_EQ(values(reader).at(0).id, 1029);
+    }
+    EXPECT_FALSE(reader.openChannelSection(6));
+    EXPECT_FALSE(reader.openChannelSection(-1));
+}
+
+TEST_F(SetupReaderTest, LengthsPastTheRegionOrSectionFail)
+{
+    Section huge = setupimage::channel(1);
+    huge.lengthOverride(0xFFFFFFF0u);
+    Image image;
+    image.count(Outputs, 3).section(setupimage::channel(1)).section(huge);
+    image.place(fake);
+    SetupFileReader reader;
+    ASSERT_TRUE(reader.checkHeader());
+    EXPECT_TRUE(reader.openChannelSection(0));
+    EXPECT_FALSE(reader.openChannelSection(1));
+    EXPECT_FALSE(reader.openChannelSection(2));
+    EXPECT_FALSE(reader.skipSections(1) && reader.skipSections(100000));
+
+    // A section without its 0 stops at its own end, not in the next one.
+    Section open = setupimage::channel(1);
+    open.withoutEnd();
+    Section next = setupimage::channel(1);
+    next.value(1010, 1);
+    Image second;
+    second.count(Outputs, 2).section(open).section(next);
+    second.place(fake);
+    SetupFileReader::resetProcessState();
+    SetupFileReader again;
+    ASSERT_TRUE(again.checkHeader());
+    ASSERT_TRUE(again.openChannelSection(0));
+    EXPECT_EQ(values(again).size(), 1u);
+}
+
+TEST_F(SetupReaderTest, TruncatedRegionEndStopsTheRootScan)
+{
+    // A root that never ends runs into the end of the region and fails there.
+    Bytes image = Image().build();
+    image.resize(20);
+    setupimage::placeBytes(fake, image);
+    std::memset(fake.region1() + 20, 0x11, FakeRigHost::RegionBytes - 20);
+    SetupFileReader reader;
+    ASSERT_TRUE(reader.checkHeader());
+    EXPECT_EQ(reader.openOutputSection(), 0);
+    EXPECT_FALSE(reader.openScreenSection(0));
+}
+
+TEST_F(SetupReaderTest, FlashWalkRunsOncePerProcessUntilTeardown)
+{
+    EXPECT_FALSE(SetupFileReader::flashWalked());
+    SetupFileReader first;
+    EXPECT_TRUE(SetupFileReader::flashWalked());
+    SetupFileReader::resetProcessState();
+    EXPECT_FALSE(SetupFileReader::flashWalked());
+}
+
+}   // namespace
