@@ -8,6 +8,7 @@
 #include "base/kelm_stringarg.h"
 #include "text/kelm_texthelpers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,16 +30,23 @@ T numberOr(OB5_Item item, std::uint16_t vid, T fallback)
     return value;
 }
 
-// The name of a row's item, read as UTF-8 as the engine keeps it. The buffer keeps its room
-// from one row to the next, so that most names take a single read.
+// The name of a row's item, read as UTF-8 as the engine keeps it. The buffers keep their room
+// from one row to the next, so that most names take a single read. Plain ASCII, the usual
+// case, decodes unit for unit straight into the text, without a decoded copy in between.
 kelm::String readName(OB5_Item item)
 {
     thread_local std::string buffer;
+    thread_local std::wstring wide;
     if (buffer.capacity() < 128)
         buffer.reserve(128);
     if (!Obsidia5::getUtf8(item, VID_NAME, buffer))
         return kelm::String();
-    return kelm::String::fromUtf8(buffer);
+    const bool ascii = std::all_of(buffer.begin(), buffer.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii)
+        return kelm::String::fromUtf8(buffer);
+    wide.assign(buffer.begin(), buffer.end());
+    return kelm::String(wide.data(), wide.size());
 }
 
 template <class T>
