@@ -45,7 +45,9 @@ kelm::String readName(OB5_Item item)
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii)
         return kelm::String::fromUtf8(buffer);
-    wide.assign(buffer.begin(), buffer.end());
+    // Copied in place: an assignment from narrow iterators would build a temporary first.
+    wide.resize(buffer.size());
+    std::copy(buffer.begin(), buffer.end(), wide.begin());
     return kelm::String(wide.data(), wide.size());
 }
 
