@@ -8,6 +8,7 @@
 #include "base/kelm_stringarg.h"
 #include "text/kelm_texthelpers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,16 +30,25 @@ T numberOr(OB5_Item item, std::uint16_t vid, T fallback)
     return value;
 }
 
-// The name of a row's item, read as UTF-8 as the engine keeps it. The buffer keeps its room
-// from one row to the next, so that most names take a single read.
+// The name of a row's item, read as UTF-8 as the engine keeps it. The buffers keep their room
+// from one row to the next, so that most names take a single read. Plain ASCII, the usual
+// case, decodes unit for unit straight into the text, without a decoded copy in between.
 kelm::String readName(OB5_Item item)
 {
     thread_local std::string buffer;
+    thread_local std::wstring wide;
     if (buffer.capacity() < 128)
         buffer.reserve(128);
     if (!Obsidia5::getUtf8(item, VID_NAME, buffer))
         return kelm::String();
-    return kelm::String::fromUtf8(buffer);
+    const bool ascii = std::all_of(buffer.begin(), buffer.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii)
+        return kelm::String::fromUtf8(buffer);
+    // Copied in place: an assignment from narrow iterators would build a temporary first.
+    wide.resize(buffer.size());
+    std::copy(buffer.begin(), buffer.end(), wide.begin());
+    return kelm::String(wide.data(), wide.size());
 }
 
 template <class T>
@@ -63,12 +73,23 @@ template <class List>
 void saveRows(List& list, OB5_Item parent, std::uint16_t typeId)
 {
     // The rows without an attached item get theirs in one append, in row order. The new items
-    // are taken before any of them moves.
+    // are taken before any of them moves. The bound items found here serve the writing below,
+    // so that each bookmark is looked up once.
+    // A list of new rows only keeps no such table.
     std::int32_t unbound = 0;
+    std::vector<OB5_Item> bound;
     for (int row = 0; row < list.rowCount(); ++row) {
         const auto& object = list.rowAt(row);
-        if (object && !isAttached(object->binding.isBound() ? object->binding.item() : nullptr))
+        if (!object)
+            continue;
+        OB5_Item item = object->binding.isBound() ? object->binding.item() : nullptr;
+        if (isAttached(item)) {
+            if (bound.empty())
+                bound.resize(static_cast<std::size_t>(list.rowCount()), nullptr);
+            bound[static_cast<std::size_t>(row)] = item;
+        } else {
             ++unbound;
+        }
     }
     std::vector<OB5_Item> fresh;
     if (unbound > 0) {
@@ -85,8 +106,14 @@ void saveRows(List& list, OB5_Item parent, std::uint16_t typeId)
         const auto& object = list.rowAt(row);
         if (!object)
             continue;
-        OB5_Item item = object->binding.isBound() ? object->binding.item() : nullptr;
-        if (!isAttached(item)) {
+        OB5_Item item = bound.empty() ? nullptr : bound[static_cast<std::size_t>(row)];
+        // A row object that stands in the list twice was bound at its first row just now.
+        if (item == nullptr && object->binding.isBound()) {
+            item = object->binding.item();
+            if (!isAttached(item))
+                item = nullptr;
+        }
+        if (item == nullptr) {
             item = nextFresh < fresh.size() ? fresh[nextFresh++] : nullptr;
             if (item == nullptr)
                 continue;
@@ -107,8 +134,13 @@ void saveRows(List& list, OB5_Item parent, std::uint16_t typeId)
 template <class Row, class List>
 void loadRows(List& list, OB5_Item parent, std::uint16_t typeId)
 {
-    Obsidia5::ItemIterator children(parent, typeId);
-    while (OB5_Item child = children.next()) {
+    // A load writes nothing, so the children counted stay attached throughout; the count is
+    // the 16-bit field of every stored child count.
+    const auto count = static_cast<std::uint16_t>(std::max(OB5_getItemCount(parent, typeId), 0));
+    for (std::int32_t index = 0; index < count; ++index) {
+        OB5_Item child = OB5_getItem(parent, typeId, index);
+        if (child == nullptr)
+            break;
         auto row = std::make_shared<Row>();
         row->load(child);
         list.append(std::move(row));

@@ -258,22 +258,84 @@ void Session::deleteValue(Node& item, std::uint16_t vid)
         m_references.valueChanged(item, vid, m_access);
 }
 
+// ---- BookmarkTable ----
+
+void BookmarkTable::add(std::int32_t number, std::uint32_t slot, std::uint32_t generation)
+{
+    if (!m_entries.empty() && m_entries.back().number >= number)
+        fail(OB5_E_INTERNAL, "bookmark numbers must grow");
+    m_entries.push_back({number, slot, generation, true});
+}
+
+std::vector<BookmarkTable::Entry>::iterator BookmarkTable::lookUp(std::int32_t number)
+{
+    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), number,
+                                     [](const Entry& entry, std::int32_t n) { return entry.number < n; });
+    return it != m_entries.end() && it->number == number && it->live ? it : m_entries.end();
+}
+
+std::vector<BookmarkTable::Entry>::const_iterator BookmarkTable::lookUp(std::int32_t number) const
+{
+    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), number,
+                                     [](const Entry& entry, std::int32_t n) { return entry.number < n; });
+    return it != m_entries.end() && it->number == number && it->live ? it : m_entries.end();
+}
+
+bool BookmarkTable::find(std::int32_t number, std::uint32_t& slot, std::uint32_t& generation) const
+{
+    const auto it = lookUp(number);
+    if (it == m_entries.end())
+        return false;
+    slot = it->slot;
+    generation = it->generation;
+    return true;
+}
+
+bool BookmarkTable::remove(std::int32_t number)
+{
+    const auto it = lookUp(number);
+    if (it == m_entries.end())
+        return false;
+    it->live = false;
+    ++m_gaps;
+    // Gaps at the end go at once; the rest when they make up half the table, so that each
+    // removal costs a constant share of one sweep.
+    while (!m_entries.empty() && !m_entries.back().live) {
+        m_entries.pop_back();
+        --m_gaps;
+    }
+    if (m_gaps > 0 && m_gaps * 2 >= m_entries.size()) {
+        std::erase_if(m_entries, [](const Entry& entry) { return !entry.live; });
+        m_gaps = 0;
+    }
+    return true;
+}
+
+void BookmarkTable::clear() noexcept
+{
+    m_entries.clear();
+    m_gaps = 0;
+}
+
+// ---- Session bookmarks ----
+
 std::int32_t Session::createBookmark(const Node& item)
 {
     const std::lock_guard lock(m_bookmarkMutex);
     if (m_nextBookmark == INT32_MAX)
         fail(OB5_E_LIMIT, "the session has no bookmark numbers left");
-    m_bookmarks.emplace(m_nextBookmark, std::pair(item.slot(), item.generation()));
+    m_bookmarks.add(m_nextBookmark, item.slot(), item.generation());
     return m_nextBookmark++;
 }
 
 Node& Session::bookmark(std::int32_t number) const
 {
     const std::lock_guard lock(m_bookmarkMutex);
-    const auto it = m_bookmarks.find(number);
-    if (it == m_bookmarks.end())
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 0;
+    if (!m_bookmarks.find(number, slot, generation))
         fail(OB5_E_NOT_FOUND, "bookmark " + std::to_string(number) + " does not exist");
-    Node* node = itemSlots().find(it->second.first, it->second.second);
+    Node* node = itemSlots().find(slot, generation);
     if (!node || node->session() != this)
         fail(OB5_E_NOT_FOUND, "the item of bookmark " + std::to_string(number) + " is gone");
     return *node;
@@ -282,7 +344,7 @@ Node& Session::bookmark(std::int32_t number) const
 void Session::removeBookmark(std::int32_t number)
 {
     const std::lock_guard lock(m_bookmarkMutex);
-    if (m_bookmarks.erase(number) == 0)
+    if (!m_bookmarks.remove(number))
         fail(OB5_E_NOT_FOUND, "bookmark " + std::to_string(number) + " does not exist");
 }
 

@@ -23,6 +23,34 @@ namespace ob5 {
 // change of the tree goes through this class, which hands out and takes back the handle
 // slots of items and tells the reference index what changed. Read-only use may come from
 // several threads at once; state that reads fill in on demand is locked.
+// The bookmarks of a session by number. Numbers only grow, so the entries stand in number
+// order in one vector: a new bookmark appends, a look-up searches by halves, and a removed
+// one leaves a gap that is swept out once gaps make up half the entries.
+class BookmarkTable
+{
+public:
+    void add(std::int32_t number, std::uint32_t slot, std::uint32_t generation);
+    // The item's (slot, generation); false when the number has no bookmark.
+    bool find(std::int32_t number, std::uint32_t& slot, std::uint32_t& generation) const;
+    // False when the number has no bookmark.
+    bool remove(std::int32_t number);
+    void clear() noexcept;
+
+private:
+    struct Entry
+    {
+        std::int32_t number;
+        std::uint32_t slot;
+        std::uint32_t generation;
+        bool live;
+    };
+    std::vector<Entry>::iterator lookUp(std::int32_t number);
+    std::vector<Entry>::const_iterator lookUp(std::int32_t number) const;
+
+    std::vector<Entry> m_entries;
+    std::size_t m_gaps = 0;
+};
+
 class Session
 {
 public:
@@ -113,7 +141,7 @@ private:
     std::uint32_t m_generation = 0;
 
     mutable std::mutex m_bookmarkMutex;
-    std::map<std::int32_t, std::pair<std::uint32_t, std::uint32_t>> m_bookmarks; // -> item (slot, generation)
+    BookmarkTable m_bookmarks;
     std::int32_t m_nextBookmark = 1;
 
     mutable std::mutex m_errorMutex;

@@ -607,6 +607,60 @@ TEST(Ob5Bookmarks, FollowMovesAndAreNeverReused)
     EXPECT_FALSE(store.error().empty());
 }
 
+// Many bookmarks removed from the front, the back, the middle and at random: every one still
+// held gives its item, every removed one is gone, and removing it again fails.
+TEST(Ob5Bookmarks, ManyRemovedInAnyOrderLeaveTheOthersIntact)
+{
+    Store store;
+    OB5_Item root = store.root();
+    std::vector<OB5_Item> items;
+    for (int i = 0; i < 8; ++i)
+        items.push_back(appendNamed(root, kTidGauge, std::to_string(i).c_str()));
+
+    std::vector<std::pair<int32_t, OB5_Item>> held;
+    const auto create = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            OB5_Item item = items[held.size() % items.size()];
+            const int32_t mark = OB5_createBookmark(item);
+            ASSERT_GT(mark, 0);
+            held.emplace_back(mark, item);
+        }
+    };
+    std::vector<int32_t> removed;
+    const auto remove = [&](std::size_t at) {
+        ASSERT_EQ(OB5_removeBookmark(store.session(), held[at].first), 0);
+        removed.push_back(held[at].first);
+        held.erase(held.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    const auto check = [&](const char* what) {
+        for (const auto& [mark, item] : held)
+            ASSERT_EQ(OB5_getBookmark(store.session(), mark), item) << what << ": bookmark " << mark;
+        for (const int32_t mark : removed) {
+            ASSERT_EQ(OB5_getBookmark(store.session(), mark), nullptr) << what << ": bookmark " << mark;
+            ASSERT_NE(OB5_removeBookmark(store.session(), mark), 0) << what << ": bookmark " << mark;
+        }
+    };
+
+    create(300);
+    for (int i = 0; i < 200; ++i)
+        remove(0);
+    check("from the front");
+    create(100);
+    for (int i = 0; i < 50; ++i)
+        remove(held.size() - 1);
+    check("from the back");
+    for (int i = 0; i < 60; ++i)
+        remove(held.size() / 2);
+    check("from the middle");
+    create(400);
+    std::mt19937 random(7);
+    while (held.size() > 3)
+        remove(std::uniform_int_distribution<std::size_t>(0, held.size() - 1)(random));
+    check("at random");
+    create(5);
+    check("created after");
+}
+
 TEST(Ob5Bookmarks, FollowTheirItemThroughChangesAbove)
 {
     Store store;
