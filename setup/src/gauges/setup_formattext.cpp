@@ -88,7 +88,9 @@ std::uint64_t FormatText::packSeconds(double seconds)
 
 kelm::String FormatText::format(double value) const
 {
-    if (!isTimeFormat())
+    // A time text that failed after its time letters previews the value itself, as any
+    // text that does not parse.
+    if (!isTimeFormat() || !numberFormat().isValid())
         return numberFormat().format(value);
     return formatTime(packSeconds(value));
 }

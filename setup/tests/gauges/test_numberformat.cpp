@@ -262,6 +262,7 @@ TEST(FormatText, StoredBadTextsPreviewAndAreReported)
     } cases[] = {
         {L"1", "3.7", "Format Text: Error at column 1: Unexpected character '1'."},
         {L"w", "3.7", "Invalid format text"},
+        {L"Hm1", "3.7", "Format Text: Error at column 3: Unexpected character '1'."},
         {L"#", "4", nullptr},
         {L"", "4", nullptr},
         {L"@name", nullptr, nullptr},
