@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -18,8 +19,7 @@ namespace {
 constexpr const char* MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// snprintf in the "C" locale's number forms: the formats used here print only integers,
-// whose text no locale changes.
+// snprintf of integers and texts only, whose output no locale changes.
 template <typename... Args>
 void appendf(std::string& out, const char* format, Args... args)
 {
@@ -378,7 +378,10 @@ void NumberFormat::formatTo(std::string& out, double value) const
 {
     out.clear();
     if (!m_valid) {
-        appendf(out, "%.7g", value);
+        // "%.7g" in the "C" locale whatever the process locale is.
+        char buffer[64];
+        const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
+        out.assign(buffer, end.ptr);
         return;
     }
     if (m_deviceInfoKind != 0) {
