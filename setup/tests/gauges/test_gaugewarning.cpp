@@ -1,0 +1,201 @@
+#include "gauges/setup_gaugewarning.h"
+
+#include "document/setup_checkmodel.h"
+#include "gauges/setup_gaugerenderer.h"
+#include "graphics/setup_pixelbuffer.h"
+
+#include "cache/kelm_pngfile.h"
+#include "system/kelm_path.h"
+
+#include "gauges/test_gaugetree.h"
+#include "gauges/test_renderersupport.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Colour = GaugeColour;
+constexpr Colour Red{255, 0, 0, 255};
+constexpr Colour Green{0, 255, 0, 255};
+constexpr Colour Blue{0, 0, 255, 255};
+constexpr PixelBgr RedPixel{0, 0, 255};
+constexpr PixelBgr GreenPixel{0, 255, 0};
+constexpr PixelBgr BluePixel{255, 0, 0};
+
+void saveForViewing(const PixelBuffer& buffer, const std::string& name)
+{
+    const std::filesystem::path folder = testsupport::screenshotFolder();
+    std::filesystem::create_directories(folder);
+    kelm::EnsurePngHandler();
+    const wxImage image = buffer.toImage();
+    kelm::SavePngImage(image.Scale(image.GetWidth() * 4, image.GetHeight() * 4, wxIMAGE_QUALITY_NEAREST),
+                       kelm::pathFromFs(folder / (name + ".png")));
+}
+
+class WarningGaugeTest : public gaugetest::GaugeTreeFixture
+{
+protected:
+    void SetUp() override
+    {
+        GaugeTreeFixture::SetUp();
+        m_item = addItem(WarningGauge::TypeCode, "Warn", {{0, 0}, {20, 10}});
+        makeModel();
+        m_gauge = std::dynamic_pointer_cast<WarningGauge>(top(0));
+        ASSERT_NE(m_gauge, nullptr);
+        m_gauge->setLineColour(Red);
+        m_gauge->setBackgroundColour(Green);
+        m_gauge->setFillColour(Blue);
+    }
+    void TearDown() override
+    {
+        m_gauge.reset();
+        GaugeTreeFixture::TearDown();
+    }
+
+    PixelBuffer drawn(const std::string& name)
+    {
+        PixelBuffer buffer(24, 14);
+        GaugeRenderer renderer(m_fonts);
+        renderer.selectTargetBitmap(buffer);
+        m_gauge->draw(renderer);
+        saveForViewing(buffer, "warning-" + name);
+        return buffer;
+    }
+
+    rendertest::Resources m_resources{false, std::string()};
+    FontManagerWx m_fonts{&m_resources, FontManagerWx::Mode::Screen};
+    kelm::RCPtr<SetupItemImpl> m_item;
+    std::shared_ptr<WarningGauge> m_gauge;
+};
+
+TEST_F(WarningGaugeTest, OffShowsTheBackgroundFramedAndOnShowsTheFill)
+{
+    struct Case
+    {
+        const char* name;
+        double preview;
+        bool borderless;
+        PixelBgr frame;
+        PixelBgr inside;
+    } cases[] = {
+        {"off", 0.0, false, RedPixel, GreenPixel},
+        {"on", 1.0, false, RedPixel, BluePixel},
+        {"nan", std::nan(""), false, RedPixel, BluePixel},
+        {"off-borderless", 0.0, true, GreenPixel, GreenPixel},
+        {"on-borderless", -3.0, true, BluePixel, BluePixel},
+    };
+    for (const Case& c : cases) {
+        m_gauge->setPreviewValue(c.preview);
+        m_gauge->setBorderless(c.borderless);
+        const PixelBuffer buffer = drawn(c.name);
+        EXPECT_EQ(buffer.at(0, 0), c.frame) << c.name;
+        EXPECT_EQ(buffer.at(19, 9), c.frame) << c.name;
+        EXPECT_EQ(buffer.at(10, 5), c.inside) << c.name;
+        EXPECT_EQ(buffer.at(21, 11), rendertest::Black) << c.name;
+    }
+}
+
+TEST_F(WarningGaugeTest, DirectColourFillsWithTheValueAndNoFrame)
+{
+    m_gauge->setDirectColour(true);
+    std::uint8_t stored = 0;
+    EXPECT_TRUE(m_item->getValueTP(VID_BOOL, stored));
+    EXPECT_EQ(stored, 1);
+    m_gauge->setPreviewValue(255.0);
+    const PixelBuffer buffer = drawn("direct");
+    EXPECT_EQ(rendertest::pixelsWhere(buffer, [](PixelBgr p) { return p == BluePixel; }), rendertest::box(0, 0, 19, 9));
+    // 0x00FF00 through a map of style None is green.
+    m_gauge->setPreviewValue(65280.0);
+    EXPECT_EQ(drawn("direct-green").at(0, 0), GreenPixel);
+}
+
+TEST_F(WarningGaugeTest, RoundedCornersLeaveTheCornerPixel)
+{
+    m_gauge->setPreviewValue(1.0);
+    m_gauge->setValue(m_gauge->cornerRadiusSetting, std::uint16_t{4});
+    const PixelBuffer rounded = drawn("rounded");
+    EXPECT_EQ(rounded.at(0, 0), rendertest::Black);
+    EXPECT_EQ(rounded.at(10, 5), BluePixel);
+    m_gauge->setDirectColour(true);
+    m_gauge->setPreviewValue(0xFF0000);
+    const PixelBuffer direct = drawn("rounded-direct");
+    EXPECT_EQ(direct.at(0, 0), rendertest::Black);
+    EXPECT_EQ(direct.at(10, 5), RedPixel);
+}
+
+TEST_F(WarningGaugeTest, SwitchingDirectOffResetsTheColourMap)
+{
+    ColourMap map;
+    map.setStyle(ColourMap::Colour5);
+    m_gauge->setColourMap(map);
+    EXPECT_EQ(m_gauge->colourMap().style, ColourMap::Colour5);
+    EXPECT_TRUE(m_gauge->directColour());
+    m_gauge->setDirectColour(false);
+    EXPECT_EQ(m_gauge->colourMap().style, ColourMap::None);
+    EXPECT_EQ(m_gauge->colourMap().start, 0.0);
+    EXPECT_EQ(m_gauge->colourMap().end, 100.0);
+    EXPECT_FALSE(m_gauge->directColour());
+    // Already off: reset again.
+    m_gauge->setColourMap(map);
+    m_gauge->setDirectColour(false);
+    EXPECT_EQ(m_gauge->colourMap().style, ColourMap::None);
+}
+
+TEST_F(WarningGaugeTest, NewGaugeShrinksIntoItsRectangleAndSettingsReload)
+{
+    m_gauge->initDefaults({{10, 10}, {100, 50}});
+    EXPECT_EQ(m_gauge->rectangle().position.x, 15);
+    EXPECT_EQ(m_gauge->rectangle().position.y, 15);
+    EXPECT_EQ(m_gauge->rectangle().size.width, 90);
+    EXPECT_EQ(m_gauge->rectangle().size.height, 40);
+    EXPECT_EQ(m_gauge->lineColour(), (Colour{0x33, 0x33, 0x33, 0xFF}));
+    EXPECT_EQ(m_gauge->fillColour(), (Colour{0xFF, 0x33, 0x33, 0xFF}));
+    EXPECT_EQ(m_gauge->backgroundColour(), (Colour{0xFF, 0x33, 0x33, 0xFF}));
+
+    m_gauge->setBorderless(true);
+    m_gauge->setValue(m_gauge->flash, true);
+    m_gauge->setValue(m_gauge->cornerRadiusSetting, std::uint16_t{3});
+    m_gauge->setPreviewValue(7.0);
+    m_gauge->load();
+    EXPECT_TRUE(m_gauge->borderless());
+    EXPECT_TRUE(m_gauge->flash.value);
+    EXPECT_EQ(m_gauge->cornerRadius(), 3);
+    EXPECT_EQ(m_gauge->fillColour(), (Colour{0xFF, 0x33, 0x33, 0xFF}));
+    // The preview lives only in the object.
+    EXPECT_EQ(m_gauge->previewValue(), 7.0);
+}
+
+TEST_F(WarningGaugeTest, MissingInputIsReported)
+{
+    PassiveSetupCheckModel checks;
+    m_gauge->checkSetup(checks);
+    bool missing = false;
+    for (const auto& message : checks.messages())
+        missing = missing || message.text.toUtf8().find("Missing input") != std::string::npos;
+    EXPECT_TRUE(missing);
+}
+
+TEST_F(WarningGaugeTest, PropertyRowsInOrder)
+{
+    kelm::Properties& properties = m_gauge->properties();
+    kelm::FlatPropertyModel& list = properties.flatList();
+    std::vector<std::string> names;
+    for (int row = 0; row < list.rowCount(kelm::ModelIndex()); ++row)
+        names.push_back(list.rowAt(row)->property->name().toUtf8());
+    ASSERT_GE(names.size(), 8u);
+    const std::vector<std::string> tail(names.end() - 4, names.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"gauge/cornerRadius", "gauge/Warning/direct", "gauge/colourMap",
+                                              "gauge/Warning/flash"}));
+    EXPECT_EQ(list.rowAt(list.rowCount(kelm::ModelIndex()) - 1)->property->label().toUtf8(), "Flash");
+}
+
+} // namespace
