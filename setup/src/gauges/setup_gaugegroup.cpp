@@ -224,12 +224,28 @@ void GaugeGroup::addToSetup(const GaugeRect& rectangle)
     s.endInsert();
 }
 
+bool GaugeGroup::isStoredMember(const Gauge& child) const
+{
+    if (!item() || !child.item() || !child.item()->isAttached())
+        return false;
+    SetupItemImpl* const impl = implOf(child.item());
+    const kelm::RCPtr<SetupItem> owner = impl ? impl->childReference(GroupReference) : kelm::RCPtr<SetupItem>();
+    return owner && owner.get() == item().get();
+}
+
 void GaugeGroup::updateLayout()
 {
-    if (m_children.empty())
-        return;
-    GaugeRect u = m_children.front()->rectangle();
+    // Only members the storage holds shape the group: while undo or redo is delivered, the
+    // tree may still hold a gauge the storage took out, and fitting to it would write.
+    std::vector<const Gauge*> members;
     for (const std::shared_ptr<Gauge>& child : m_children) {
+        if (isStoredMember(*child))
+            members.push_back(child.get());
+    }
+    if (members.empty())
+        return;
+    GaugeRect u = members.front()->rectangle();
+    for (const Gauge* child : members) {
         const GaugeRect r = child->rectangle();
         const int right = std::max(u.position.x + u.size.width, r.position.x + r.size.width);
         const int bottom = std::max(u.position.y + u.size.height, r.position.y + r.size.height);
@@ -371,6 +387,17 @@ void GaugeGroup::remove(const std::shared_ptr<Gauge>& child)
         detachChild(*child);
     }
     childrenChanged();
+}
+
+void GaugeGroup::sortChildrenByItemOrder()
+{
+    const auto itemIndex = [](const std::shared_ptr<Gauge>& g) { return g->item() ? g->item()->indexInGroup() : 0; };
+    std::stable_sort(m_children.begin(), m_children.end(),
+                     [&](const std::shared_ptr<Gauge>& a, const std::shared_ptr<Gauge>& b) { return itemIndex(a) < itemIndex(b); });
+    for (const std::shared_ptr<Gauge>& child : m_children) {
+        if (GaugeGroup* const group = child->asGroup())
+            group->sortChildrenByItemOrder();
+    }
 }
 
 void GaugeGroup::detachChild(Gauge& child)

@@ -296,9 +296,16 @@ void GaugeModel::reload()
 
 void GaugeModel::renumberDepthOrder(bool save)
 {
-    if (save)
-        m_root->saveAllDepthOrders();
-    else
+    if (save) {
+        const bool saving = std::exchange(m_savingDepthOrder, true);
+        try {
+            m_root->saveAllDepthOrders();
+        } catch (...) {
+            m_savingDepthOrder = saving;
+            throw;
+        }
+        m_savingDepthOrder = saving;
+    } else
         m_root->renumberDepthOrder();
 }
 
@@ -314,6 +321,10 @@ void GaugeModel::onSetupNodeEvent(const SetupNodeEvent& event)
         if (event.has(NODE_INSERTED))
             insertNewItems();
         if (event.has(NODE_MOVED)) {
+            // Items moved by anyone but our own save (undo and redo of a restack) reorder the
+            // tree, so that it shows the storage's order again.
+            if (!m_savingDepthOrder)
+                m_root->sortChildrenByItemOrder();
             renumberDepthOrder(false);
             markStructureChanged();
         }
@@ -679,7 +690,9 @@ std::shared_ptr<Gauge> GaugeModel::addGauge(std::uint16_t typeCode, const GaugeR
     if (!gauge->name().empty())
         m_names.insert(gauge->name());
     insertAt(gauge, parent, parent.childCount());
-    renumberDepthOrder(false);
+    // The new item is the last of the gauge group, which is its pre-order place only at the
+    // top of the root; inside a group it moves to its place in the same step.
+    renumberDepthOrder(&parent != m_root.get());
     markStructureChanged();
     return gauge;
 }
@@ -750,6 +763,7 @@ bool GaugeModel::moveToGroup(const std::vector<std::shared_ptr<Gauge>>& gauges, 
         detach(gauge);
         insertAt(gauge, group, group.childCount());
     }
+    renumberDepthOrder(true);
     return true;
 }
 

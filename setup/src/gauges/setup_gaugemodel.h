@@ -208,4 +208,5 @@ private:
     std::set<const Gauge*> m_selection;
     std::size_t m_changeReports = 0;
     bool m_listening = false;
+    bool m_savingDepthOrder = false;
 };
