@@ -342,6 +342,11 @@ void GaugeGroup::insertImpl(int index, const std::shared_ptr<Gauge>& child)
         throw kelm::Exception(kelm::translate(L"GaugeGroup::insertImpl: Invalid insert position"));
     if (child->parentGauge() != nullptr)
         throw kelm::Exception(kelm::translate(L"GaugeGroup::insertImpl: Node should be detached before insert/append"));
+    // A group cannot go inside itself or its own members.
+    for (const Gauge* p = this; p != nullptr; p = p->parentGauge()) {
+        if (p == child.get())
+            throw kelm::Exception(kelm::translate(L"GaugeGroup::insertImpl: Invalid insert position"));
+    }
     kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(setup(), kelm::translate(L"Insert Gauge"));
     if (parentGauge() != nullptr && item()) {
         if (SetupItemImpl* impl = implOf(child->item()))

@@ -416,6 +416,11 @@ void GaugeModel::placeUnder(const std::shared_ptr<Gauge>& gauge, const kelm::RCP
         if (found && found->asGroup() != nullptr && found != gauge)
             target = found->asGroup();
     }
+    // Storage that puts a group inside its own member is not followed: the tree stays a tree.
+    for (const Gauge* p = target; p != nullptr; p = p->parentGauge()) {
+        if (p == gauge.get())
+            return;
+    }
     if (gauge->parentGauge() == target && target->indexOf(*gauge) >= 0)
         return;
     if (GaugeGroup* const old = gauge->parent())

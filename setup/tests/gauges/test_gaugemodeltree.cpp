@@ -103,6 +103,41 @@ TEST_F(GaugeModelTree, MembersFindTheirGroupOrLandAtTheTopLevel)
     EXPECT_TRUE(log.errors.empty());
 }
 
+TEST_F(GaugeModelTree, GroupReferencesThatLoopLoadAsATreeAndStayOne)
+{
+    MessageLog log;
+    // G1 names G2 as its group, G2 names G1, and S names itself.
+    const auto g1 = addGroupItem("G1");
+    const auto g2 = addGroupItem("G2");
+    join(g1, g2);
+    join(g2, g1);
+    const auto a = addItem(SwatchGauge::Code, "A");
+    join(a, g1);
+    const auto self = addGroupItem("S");
+    join(self, self);
+    const auto b = addItem(SwatchGauge::Code, "B");
+    join(b, self);
+    // A member whose group item failed to load.
+    const auto bad = addItem(GaugeGroup::TypeCode, "Bad");
+    bad->setUtf8(VID_UUID_STR, "nonsense");
+    const auto orphan = addItem(SwatchGauge::Code, "Orphan");
+    join(orphan, bad);
+    makeModel();
+
+    // A group is placed before its members look for it, so a loop cannot close.
+    EXPECT_EQ(shape(), "G1[G2[] A] S[B] Orphan");
+    EXPECT_EQ(log.errors.size(), 1u);
+    m_gauges->renumberDepthOrder(true);
+    EXPECT_EQ(itemOrder(), "G1 G2 A S B Orphan Bad");
+
+    // Storage now says G1 belongs inside its own member G2: the tree stays a tree and keeps G1.
+    g1->clearXrefReference(Gauge::GroupReference);
+    join(g1, g2);
+    EXPECT_EQ(shape(), "G1[G2[] A] S[B] Orphan");
+    m_gauges->renumberDepthOrder(true);
+    EXPECT_EQ(top(0)->depthOrderNext(), 3);
+}
+
 TEST_F(GaugeModelTree, AGroupItemWithoutUuidGetsOneWithoutAnUndoStep)
 {
     const auto group = addItem(GaugeGroup::TypeCode, "G");
