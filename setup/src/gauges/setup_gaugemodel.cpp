@@ -164,8 +164,18 @@ void GaugeModel::endUpdate()
     }
 }
 
+void GaugeModel::onSetupUpdateBegin()
+{
+    ++m_setupBrackets;
+    beginUpdate();
+}
+
 void GaugeModel::onSetupUpdateEnd(bool /*changed*/)
 {
+    // The end of a bracket that was open before this model existed has no begin to match.
+    if (m_setupBrackets == 0)
+        return;
+    --m_setupBrackets;
     endUpdate();
 }
 
@@ -194,6 +204,8 @@ void GaugeModel::queueRefresh(Gauge& gauge, int flags)
 
 void GaugeModel::flushRefreshes()
 {
+    // The rows of the notified gauges join the changed rows, announced once as this closes.
+    UpdateScope scope(*this);
     // Refreshes asked while these run go into a new list.
     const std::vector<PendingRefresh> pending = std::exchange(m_pendingRefreshes, {});
     for (const PendingRefresh& entry : pending) {
@@ -203,17 +215,24 @@ void GaugeModel::flushRefreshes()
         if ((entry.flags & RebuildProperties) != 0)
             gauge->properties();
         if ((entry.flags & NotifyChanged) != 0 && entry.gauge.get() != nullptr)
-            announceGaugeChanged(*gauge);
+            announceGaugeChanged(*gauge, true);
     }
 }
 
-void GaugeModel::announceGaugeChanged(Gauge& gauge)
+void GaugeModel::announceGaugeChanged(Gauge& gauge, bool collectRow)
 {
     ++m_changeReports;
     gaugeChanged.emit(&gauge);
     const kelm::ModelIndex index = indexOf(gauge);
-    if (index.isValid())
-        emitChanged(kelm::ModelSelection(index));
+    if (!index.isValid())
+        return;
+    if (collectRow) {
+        if (std::shared_ptr<Gauge> shared = gauge.weak_from_this().lock()) {
+            m_changedGauges[&gauge] = std::move(shared);
+            return;
+        }
+    }
+    emitChanged(kelm::ModelSelection(index));
 }
 
 // ---- loading ----

@@ -210,6 +210,52 @@ TEST_F(GaugeModelTree, ChangesInsideOneSetupBracketAreAnnouncedOnceAtItsEnd)
     EXPECT_EQ(m_gauges->updateDepth(), 0);
 }
 
+TEST_F(GaugeModelTree, ASetupBracketIsAnnouncedInOneChangedSignal)
+{
+    addItem(SwatchGauge::Code, "A");
+    addItem(SwatchGauge::Code, "B");
+    addItem(SwatchGauge::Code, "C");
+    makeModel();
+    std::vector<std::size_t> announcements;
+    m_gauges->changed.connect([&](const kelm::ModelSelection& rows, const kelm::Model*) { announcements.push_back(rows.size()); });
+    std::vector<std::string> reported;
+    m_gauges->gaugeChanged.connect([&](Gauge* g) { reported.push_back(g->name().toUtf8()); });
+    m_setup->beginInsert();
+    top(0)->setLeft(50);
+    top(1)->setLeft(60);
+    top(0)->setTop(70);
+    m_setup->endInsert();
+    EXPECT_EQ(announcements, std::vector<std::size_t>{2}) << "one signal naming both rows";
+    EXPECT_EQ(reported, (std::vector<std::string>{"A", "B"})) << "each changed gauge reported once";
+
+    // Outside every bracket a change is announced at once.
+    announcements.clear();
+    top(2)->setLeft(5);
+    EXPECT_EQ(announcements, std::vector<std::size_t>{1});
+    EXPECT_EQ(m_gauges->updateDepth(), 0);
+}
+
+TEST_F(GaugeModelTree, AModelMadeInsideASetupBracketSurvivesItsEnd)
+{
+    addItem(SwatchGauge::Code, "A");
+    m_setup->beginInsert();
+    m_setup->beginInsert();
+    makeModel();
+    m_setup->endInsert();
+    EXPECT_NO_THROW(m_setup->endInsert());
+    EXPECT_EQ(m_gauges->updateDepth(), 0);
+    std::vector<std::size_t> announcements;
+    m_gauges->changed.connect([&](const kelm::ModelSelection& rows, const kelm::Model*) { announcements.push_back(rows.size()); });
+    top(0)->setLeft(5);
+    EXPECT_EQ(announcements, std::vector<std::size_t>{1});
+
+    // Brackets opened after it are counted as before.
+    m_setup->beginInsert();
+    EXPECT_EQ(m_gauges->updateDepth(), 1);
+    m_setup->endInsert();
+    EXPECT_EQ(m_gauges->updateDepth(), 0);
+}
+
 TEST_F(GaugeModelTree, RefreshesMergePerGaugeAndRebuildBeforeNotifying)
 {
     addItem(SwatchGauge::Code, "A");
