@@ -782,6 +782,13 @@ std::shared_ptr<GaugeGroup> GaugeModel::createGroupAt(GaugeGroup& parent, int in
 bool GaugeModel::moveToGroup(const std::vector<std::shared_ptr<Gauge>>& gauges, GaugeGroup& group)
 {
     UpdateScope scope(*this);
+    // Refused before anything moves: a group cannot go inside itself or its own members.
+    for (const std::shared_ptr<Gauge>& gauge : gauges) {
+        for (const Gauge* p = &group; p != nullptr; p = p->parentGauge()) {
+            if (p == gauge.get())
+                throw kelm::Exception(kelm::translate(L"GaugeGroup::insertImpl: Invalid insert position"));
+        }
+    }
     kelm::SetupUndoScope undo = kelm::SetupUndoScope::beginEdit(setup(), kelm::translate(L"Move Gauges to Group"));
     for (const std::shared_ptr<Gauge>& gauge : gauges) {
         detach(gauge);
