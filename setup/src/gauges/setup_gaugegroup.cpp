@@ -226,11 +226,10 @@ void GaugeGroup::addToSetup(const GaugeRect& rectangle)
 
 bool GaugeGroup::isStoredMember(const Gauge& child) const
 {
-    if (!item() || !child.item() || !child.item()->isAttached())
+    // By UUID, as loading places members: a twin with this group's UUID counts too.
+    if (!item() || m_uuid.isNull() || !child.item() || !child.item()->isAttached())
         return false;
-    SetupItemImpl* const impl = implOf(child.item());
-    const kelm::RCPtr<SetupItem> owner = impl ? impl->childReference(GroupReference) : kelm::RCPtr<SetupItem>();
-    return owner && owner.get() == item().get();
+    return child.groupUuid() == m_uuid;
 }
 
 void GaugeGroup::updateLayout()

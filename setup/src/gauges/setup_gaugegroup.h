@@ -108,7 +108,7 @@ protected:
 
 private:
     void drawChildren(GaugeRenderer& renderer, bool overlay);
-    // The child's item is in the setup and names this group's item as its group.
+    // The child's item is in the setup and names a group of this group's UUID as its group.
     bool isStoredMember(const Gauge& child) const;
 
     std::vector<std::shared_ptr<Gauge>> m_children;

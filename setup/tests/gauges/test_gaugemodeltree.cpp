@@ -138,6 +138,21 @@ TEST_F(GaugeModelTree, GroupReferencesThatLoopLoadAsATreeAndStayOne)
     EXPECT_EQ(top(0)->depthOrderNext(), 3);
 }
 
+TEST_F(GaugeModelTree, AGroupFitsToTheMembersItHoldsAfterALaterTwinTookItsUuid)
+{
+    const auto group = addGroupItem("G");
+    join(addItem(SwatchGauge::Code, "A", rect(0, 0, 10, 10)), group);
+    const auto twin = addItem(GaugeGroup::TypeCode, "Twin", rect(0, 0, 10, 10));
+    twin->setUuid(group->getUuid());
+    join(addItem(SwatchGauge::Code, "Late", rect(50, 40, 10, 10)), group);
+    makeModel();
+    ASSERT_EQ(shape(), "G[A] Twin[Late]");
+    top(0)->updateLayout();
+    top(1)->updateLayout();
+    EXPECT_EQ(top(0)->rectangle(), rect(0, 0, 10, 10));
+    EXPECT_EQ(top(1)->rectangle(), rect(50, 40, 10, 10)) << "the twin takes its member's place";
+}
+
 TEST_F(GaugeModelTree, AGroupItemWithoutUuidGetsOneWithoutAnUndoStep)
 {
     const auto group = addItem(GaugeGroup::TypeCode, "G");
