@@ -2,8 +2,9 @@
 // missing or duplicated UUIDs, group references to any earlier item or to a group of another
 // page), loaded by the page's gauge model. Loading never throws and posts only its own two
 // messages; every tree node hangs under the node it names as parent; a second model over the
-// same page, after the first saved its depth order, builds the same tree; clearing the page
-// fails only with its stated messages.
+// same page, after the first saved its depth order, builds the same tree; references then
+// rewritten while it listens, loops of groups among them, keep every gauge in the tree;
+// clearing the page fails only with its stated messages.
 #include "fuzz_support.h"
 
 #include "document/setup_node.h"
@@ -63,7 +64,7 @@ bool startsWith(const std::string& text, std::string_view prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-void build(fuzz::Input& in, Fixture& f, const kelm::RCPtr<SetupItemImpl>& page)
+std::vector<kelm::RCPtr<SetupItemImpl>> build(fuzz::Input& in, Fixture& f, const kelm::RCPtr<SetupItemImpl>& page)
 {
     static constexpr std::uint16_t Codes[] = {38, 38, 10, 16, 6, 99, 0, 45};
     std::vector<kelm::RCPtr<SetupItemImpl>> items;
@@ -117,6 +118,33 @@ void build(fuzz::Input& in, Fixture& f, const kelm::RCPtr<SetupItemImpl>& page)
         }
         items.push_back(item);
     }
+    return items;
+}
+
+// References from any item of the page to any group item of it, itself too, so that groups
+// name each other in loops. Refusals of the storage are its own business.
+void retarget(fuzz::Input& in, const std::vector<kelm::RCPtr<SetupItemImpl>>& items, std::size_t count)
+{
+    if (items.empty())
+        return;
+    for (std::size_t i = 0; i < count; ++i) {
+        const kelm::RCPtr<SetupItemImpl>& member = items[in.below(items.size())];
+        const kelm::RCPtr<SetupItemImpl>& group = items[in.below(items.size())];
+        if (!member->isAttached() || !group->isAttached() || !group->hasValue(VID_UUID_STR))
+            continue;
+        try {
+            member->setXrefReference(Gauge::GroupReference, VID_UUID_STR, *group);
+        } catch (const kelm::Exception&) {
+        }
+    }
+}
+
+std::size_t countNodes(const Gauge& node)
+{
+    std::size_t n = 0;
+    for (int i = 0; i < node.childCount(); ++i)
+        n += 1 + countNodes(*node.childAt(i));
+    return n;
 }
 
 // Parent links as one text of item indexes, a group's members in brackets.
@@ -167,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Input in(data, size);
     kelm::RCPtr<SetupItemImpl> pageItem = f.model->setupItem()->appendChild(TID_SCREEN_PAGES);
     pageItem->insertValueT(VID_IDNUM, std::uint16_t{3});
-    build(in, f, pageItem);
+    const std::vector<kelm::RCPtr<SetupItemImpl>> items = build(in, f, pageItem);
     {
         ScreenPage page(*f.model, pageItem);
         std::string first;
@@ -189,6 +217,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again.reload();
         checkMessages(f);
         FUZZ_CHECK(shape(again.root()) == first, first + " then " + shape(again.root()));
+        // Storage edits while the model listens move gauges between groups but never into a loop
+        // that leaves the root.
+        const std::size_t nodes = countNodes(again.root());
+        try {
+            retarget(in, items, in.below(4));
+        } catch (const std::exception& e) {
+            FUZZ_CHECK(false, std::string("a storage edit threw: ") + e.what());
+        }
+        FUZZ_CHECK(countNodes(again.root()) == nodes, "a storage edit lost gauges from the tree");
+        shape(again.root());
+        checkMessages(f);
         try {
             again.clear();
         } catch (const kelm::InternalException& e) {

@@ -224,12 +224,27 @@ void GaugeGroup::addToSetup(const GaugeRect& rectangle)
     s.endInsert();
 }
 
+bool GaugeGroup::isStoredMember(const Gauge& child) const
+{
+    // By UUID, as loading places members: a twin with this group's UUID counts too.
+    if (!item() || m_uuid.isNull() || !child.item() || !child.item()->isAttached())
+        return false;
+    return child.groupUuid() == m_uuid;
+}
+
 void GaugeGroup::updateLayout()
 {
-    if (m_children.empty())
-        return;
-    GaugeRect u = m_children.front()->rectangle();
+    // Only members the storage holds shape the group: while undo or redo is delivered, the
+    // tree may still hold a gauge the storage took out, and fitting to it would write.
+    std::vector<const Gauge*> members;
     for (const std::shared_ptr<Gauge>& child : m_children) {
+        if (isStoredMember(*child))
+            members.push_back(child.get());
+    }
+    if (members.empty())
+        return;
+    GaugeRect u = members.front()->rectangle();
+    for (const Gauge* child : members) {
         const GaugeRect r = child->rectangle();
         const int right = std::max(u.position.x + u.size.width, r.position.x + r.size.width);
         const int bottom = std::max(u.position.y + u.size.height, r.position.y + r.size.height);
@@ -326,6 +341,11 @@ void GaugeGroup::insertImpl(int index, const std::shared_ptr<Gauge>& child)
         throw kelm::Exception(kelm::translate(L"GaugeGroup::insertImpl: Invalid insert position"));
     if (child->parentGauge() != nullptr)
         throw kelm::Exception(kelm::translate(L"GaugeGroup::insertImpl: Node should be detached before insert/append"));
+    // A group cannot go inside itself or its own members.
+    for (const Gauge* p = this; p != nullptr; p = p->parentGauge()) {
+        if (p == child.get())
+            throw kelm::Exception(kelm::translate(L"GaugeGroup::insertImpl: Invalid insert position"));
+    }
     kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(setup(), kelm::translate(L"Insert Gauge"));
     if (parentGauge() != nullptr && item()) {
         if (SetupItemImpl* impl = implOf(child->item()))
@@ -371,6 +391,17 @@ void GaugeGroup::remove(const std::shared_ptr<Gauge>& child)
         detachChild(*child);
     }
     childrenChanged();
+}
+
+void GaugeGroup::sortChildrenByItemOrder()
+{
+    const auto itemIndex = [](const std::shared_ptr<Gauge>& g) { return g->item() ? g->item()->indexInGroup() : 0; };
+    std::stable_sort(m_children.begin(), m_children.end(),
+                     [&](const std::shared_ptr<Gauge>& a, const std::shared_ptr<Gauge>& b) { return itemIndex(a) < itemIndex(b); });
+    for (const std::shared_ptr<Gauge>& child : m_children) {
+        if (GaugeGroup* const group = child->asGroup())
+            group->sortChildrenByItemOrder();
+    }
 }
 
 void GaugeGroup::detachChild(Gauge& child)

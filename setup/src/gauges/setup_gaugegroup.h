@@ -87,6 +87,8 @@ public:
     // Parent and list only, no undo and no report.
     void detachChild(Gauge& child);
     void clearChildren() { m_children.clear(); }
+    // Children, and theirs, in the order of their items in the gauge group.
+    void sortChildrenByItemOrder();
 
     // Each answers whether it changed anything.
     bool lower(const Gauge& child);
@@ -106,6 +108,8 @@ protected:
 
 private:
     void drawChildren(GaugeRenderer& renderer, bool overlay);
+    // The child's item is in the setup and names a group of this group's UUID as its group.
+    bool isStoredMember(const Gauge& child) const;
 
     std::vector<std::shared_ptr<Gauge>> m_children;
     kelm::Uuid m_uuid;

@@ -164,8 +164,18 @@ void GaugeModel::endUpdate()
     }
 }
 
+void GaugeModel::onSetupUpdateBegin()
+{
+    ++m_setupBrackets;
+    beginUpdate();
+}
+
 void GaugeModel::onSetupUpdateEnd(bool /*changed*/)
 {
+    // The end of a bracket that was open before this model existed has no begin to match.
+    if (m_setupBrackets == 0)
+        return;
+    --m_setupBrackets;
     endUpdate();
 }
 
@@ -194,6 +204,8 @@ void GaugeModel::queueRefresh(Gauge& gauge, int flags)
 
 void GaugeModel::flushRefreshes()
 {
+    // The rows of the notified gauges join the changed rows, announced once as this closes.
+    UpdateScope scope(*this);
     // Refreshes asked while these run go into a new list.
     const std::vector<PendingRefresh> pending = std::exchange(m_pendingRefreshes, {});
     for (const PendingRefresh& entry : pending) {
@@ -203,17 +215,24 @@ void GaugeModel::flushRefreshes()
         if ((entry.flags & RebuildProperties) != 0)
             gauge->properties();
         if ((entry.flags & NotifyChanged) != 0 && entry.gauge.get() != nullptr)
-            announceGaugeChanged(*gauge);
+            announceGaugeChanged(*gauge, true);
     }
 }
 
-void GaugeModel::announceGaugeChanged(Gauge& gauge)
+void GaugeModel::announceGaugeChanged(Gauge& gauge, bool collectRow)
 {
     ++m_changeReports;
     gaugeChanged.emit(&gauge);
     const kelm::ModelIndex index = indexOf(gauge);
-    if (index.isValid())
-        emitChanged(kelm::ModelSelection(index));
+    if (!index.isValid())
+        return;
+    if (collectRow) {
+        if (std::shared_ptr<Gauge> shared = gauge.weak_from_this().lock()) {
+            m_changedGauges[&gauge] = std::move(shared);
+            return;
+        }
+    }
+    emitChanged(kelm::ModelSelection(index));
 }
 
 // ---- loading ----
@@ -296,9 +315,16 @@ void GaugeModel::reload()
 
 void GaugeModel::renumberDepthOrder(bool save)
 {
-    if (save)
-        m_root->saveAllDepthOrders();
-    else
+    if (save) {
+        const bool saving = std::exchange(m_savingDepthOrder, true);
+        try {
+            m_root->saveAllDepthOrders();
+        } catch (...) {
+            m_savingDepthOrder = saving;
+            throw;
+        }
+        m_savingDepthOrder = saving;
+    } else
         m_root->renumberDepthOrder();
 }
 
@@ -314,6 +340,10 @@ void GaugeModel::onSetupNodeEvent(const SetupNodeEvent& event)
         if (event.has(NODE_INSERTED))
             insertNewItems();
         if (event.has(NODE_MOVED)) {
+            // Items moved by anyone but our own save (undo and redo of a restack) reorder the
+            // tree, so that it shows the storage's order again.
+            if (!m_savingDepthOrder)
+                m_root->sortChildrenByItemOrder();
             renumberDepthOrder(false);
             markStructureChanged();
         }
@@ -404,6 +434,11 @@ void GaugeModel::placeUnder(const std::shared_ptr<Gauge>& gauge, const kelm::RCP
         const std::shared_ptr<Gauge> found = m_root->sharedFromItem(groupItem);
         if (found && found->asGroup() != nullptr && found != gauge)
             target = found->asGroup();
+    }
+    // Storage that puts a group inside its own member is not followed: the tree stays a tree.
+    for (const Gauge* p = target; p != nullptr; p = p->parentGauge()) {
+        if (p == gauge.get())
+            return;
     }
     if (gauge->parentGauge() == target && target->indexOf(*gauge) >= 0)
         return;
@@ -679,7 +714,9 @@ std::shared_ptr<Gauge> GaugeModel::addGauge(std::uint16_t typeCode, const GaugeR
     if (!gauge->name().empty())
         m_names.insert(gauge->name());
     insertAt(gauge, parent, parent.childCount());
-    renumberDepthOrder(false);
+    // The new item is the last of the gauge group, which is its pre-order place only at the
+    // top of the root; inside a group it moves to its place in the same step.
+    renumberDepthOrder(&parent != m_root.get());
     markStructureChanged();
     return gauge;
 }
@@ -745,11 +782,19 @@ std::shared_ptr<GaugeGroup> GaugeModel::createGroupAt(GaugeGroup& parent, int in
 bool GaugeModel::moveToGroup(const std::vector<std::shared_ptr<Gauge>>& gauges, GaugeGroup& group)
 {
     UpdateScope scope(*this);
+    // Refused before anything moves: a group cannot go inside itself or its own members.
+    for (const std::shared_ptr<Gauge>& gauge : gauges) {
+        for (const Gauge* p = &group; p != nullptr; p = p->parentGauge()) {
+            if (p == gauge.get())
+                throw kelm::Exception(kelm::translate(L"GaugeGroup::insertImpl: Invalid insert position"));
+        }
+    }
     kelm::SetupUndoScope undo = kelm::SetupUndoScope::beginEdit(setup(), kelm::translate(L"Move Gauges to Group"));
     for (const std::shared_ptr<Gauge>& gauge : gauges) {
         detach(gauge);
         insertAt(gauge, group, group.childCount());
     }
+    renumberDepthOrder(true);
     return true;
 }
 

@@ -164,7 +164,7 @@ public:
     kelm::Signal<std::shared_ptr<Gauge>, kelm::RCPtr<SetupItem>> regroupRequested;
 
     void onSetupNodeEvent(const SetupNodeEvent& event) override;
-    void onSetupUpdateBegin() override { beginUpdate(); }
+    void onSetupUpdateBegin() override;
     void onSetupUpdateEnd(bool changed) override;
 
 private:
@@ -188,7 +188,8 @@ private:
     void loadItem(const kelm::RCPtr<SetupItem>& item, std::int32_t position);
     void registerGroup(GaugeGroup& group);
     void unregisterGroup(Gauge& gauge);
-    void announceGaugeChanged(Gauge& gauge);
+    // collectRow: the row joins the changed rows of the open scope instead of its own signal.
+    void announceGaugeChanged(Gauge& gauge, bool collectRow = false);
     void deleteNode(const std::shared_ptr<Gauge>& gauge);
     void removeDetachedGauges(Gauge& node);
     void insertNewItems();
@@ -208,4 +209,7 @@ private:
     std::set<const Gauge*> m_selection;
     std::size_t m_changeReports = 0;
     bool m_listening = false;
+    bool m_savingDepthOrder = false;
+    // Setup brackets that began while this model listened.
+    int m_setupBrackets = 0;
 };

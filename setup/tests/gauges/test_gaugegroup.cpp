@@ -63,6 +63,26 @@ TEST_F(GaugeGroupTest, SetRectangleScalesTheMembersIntoTheSnappedTarget)
     EXPECT_EQ(setuptest::number16(*grp.childAt(1)->item(), VID_SIZEX), 21) << "each member saves its layout";
 }
 
+TEST_F(GaugeGroupTest, SetRectangleSnapsAllFourEdgesOfTheTarget)
+{
+    const auto groupItem = addGroupItem("G");
+    join(addItem(SwatchGauge::Code, "A", rect(0, 0, 10, 10)), groupItem);
+    join(addItem(SwatchGauge::Code, "B", rect(10, 0, 10, 10)), groupItem);
+    makeModel();
+    GaugeGroup& grp = group(0);
+
+    grp.setRectangle(rect(0, 0, 40, 20));
+    EXPECT_EQ(grp.rectangle(), rect(0, 0, 35, 15));
+    EXPECT_EQ(grp.childAt(0)->rectangle(), rect(0, 0, 18, 15));
+    EXPECT_EQ(grp.childAt(1)->rectangle(), rect(17, 0, 18, 15));
+    EXPECT_FALSE(m_setup->isInserting());
+
+    // The stored layout is what a reopen shows.
+    m_gauges->reload();
+    EXPECT_EQ(group(0).rectangle(), rect(0, 0, 35, 15));
+    EXPECT_EQ(group(0).childAt(1)->rectangle(), rect(17, 0, 18, 15));
+}
+
 TEST(GaugeSelectionRectangle, TargetEdgesSnapToTheGridOnlyWhereFlagged)
 {
     struct Case

@@ -103,6 +103,56 @@ TEST_F(GaugeModelTree, MembersFindTheirGroupOrLandAtTheTopLevel)
     EXPECT_TRUE(log.errors.empty());
 }
 
+TEST_F(GaugeModelTree, GroupReferencesThatLoopLoadAsATreeAndStayOne)
+{
+    MessageLog log;
+    // G1 names G2 as its group, G2 names G1, and S names itself.
+    const auto g1 = addGroupItem("G1");
+    const auto g2 = addGroupItem("G2");
+    join(g1, g2);
+    join(g2, g1);
+    const auto a = addItem(SwatchGauge::Code, "A");
+    join(a, g1);
+    const auto self = addGroupItem("S");
+    join(self, self);
+    const auto b = addItem(SwatchGauge::Code, "B");
+    join(b, self);
+    // A member whose group item failed to load.
+    const auto bad = addItem(GaugeGroup::TypeCode, "Bad");
+    bad->setUtf8(VID_UUID_STR, "nonsense");
+    const auto orphan = addItem(SwatchGauge::Code, "Orphan");
+    join(orphan, bad);
+    makeModel();
+
+    // A group is placed before its members look for it, so a loop cannot close.
+    EXPECT_EQ(shape(), "G1[G2[] A] S[B] Orphan");
+    EXPECT_EQ(log.errors.size(), 1u);
+    m_gauges->renumberDepthOrder(true);
+    EXPECT_EQ(itemOrder(), "G1 G2 A S B Orphan Bad");
+
+    // Storage now says G1 belongs inside its own member G2: the tree stays a tree and keeps G1.
+    g1->clearXrefReference(Gauge::GroupReference);
+    join(g1, g2);
+    EXPECT_EQ(shape(), "G1[G2[] A] S[B] Orphan");
+    m_gauges->renumberDepthOrder(true);
+    EXPECT_EQ(top(0)->depthOrderNext(), 3);
+}
+
+TEST_F(GaugeModelTree, AGroupFitsToTheMembersItHoldsAfterALaterTwinTookItsUuid)
+{
+    const auto group = addGroupItem("G");
+    join(addItem(SwatchGauge::Code, "A", rect(0, 0, 10, 10)), group);
+    const auto twin = addItem(GaugeGroup::TypeCode, "Twin", rect(0, 0, 10, 10));
+    twin->setUuid(group->getUuid());
+    join(addItem(SwatchGauge::Code, "Late", rect(50, 40, 10, 10)), group);
+    makeModel();
+    ASSERT_EQ(shape(), "G[A] Twin[Late]");
+    top(0)->updateLayout();
+    top(1)->updateLayout();
+    EXPECT_EQ(top(0)->rectangle(), rect(0, 0, 10, 10));
+    EXPECT_EQ(top(1)->rectangle(), rect(50, 40, 10, 10)) << "the twin takes its member's place";
+}
+
 TEST_F(GaugeModelTree, AGroupItemWithoutUuidGetsOneWithoutAnUndoStep)
 {
     const auto group = addItem(GaugeGroup::TypeCode, "G");
@@ -172,6 +222,52 @@ TEST_F(GaugeModelTree, ChangesInsideOneSetupBracketAreAnnouncedOnceAtItsEnd)
     m_setup->endInsert();
     ASSERT_FALSE(announcements.empty());
     EXPECT_EQ(announcements.back(), 2u) << "one signal naming both rows";
+    EXPECT_EQ(m_gauges->updateDepth(), 0);
+}
+
+TEST_F(GaugeModelTree, ASetupBracketIsAnnouncedInOneChangedSignal)
+{
+    addItem(SwatchGauge::Code, "A");
+    addItem(SwatchGauge::Code, "B");
+    addItem(SwatchGauge::Code, "C");
+    makeModel();
+    std::vector<std::size_t> announcements;
+    m_gauges->changed.connect([&](const kelm::ModelSelection& rows, const kelm::Model*) { announcements.push_back(rows.size()); });
+    std::vector<std::string> reported;
+    m_gauges->gaugeChanged.connect([&](Gauge* g) { reported.push_back(g->name().toUtf8()); });
+    m_setup->beginInsert();
+    top(0)->setLeft(50);
+    top(1)->setLeft(60);
+    top(0)->setTop(70);
+    m_setup->endInsert();
+    EXPECT_EQ(announcements, std::vector<std::size_t>{2}) << "one signal naming both rows";
+    EXPECT_EQ(reported, (std::vector<std::string>{"A", "B"})) << "each changed gauge reported once";
+
+    // Outside every bracket a change is announced at once.
+    announcements.clear();
+    top(2)->setLeft(5);
+    EXPECT_EQ(announcements, std::vector<std::size_t>{1});
+    EXPECT_EQ(m_gauges->updateDepth(), 0);
+}
+
+TEST_F(GaugeModelTree, AModelMadeInsideASetupBracketSurvivesItsEnd)
+{
+    addItem(SwatchGauge::Code, "A");
+    m_setup->beginInsert();
+    m_setup->beginInsert();
+    makeModel();
+    m_setup->endInsert();
+    EXPECT_NO_THROW(m_setup->endInsert());
+    EXPECT_EQ(m_gauges->updateDepth(), 0);
+    std::vector<std::size_t> announcements;
+    m_gauges->changed.connect([&](const kelm::ModelSelection& rows, const kelm::Model*) { announcements.push_back(rows.size()); });
+    top(0)->setLeft(5);
+    EXPECT_EQ(announcements, std::vector<std::size_t>{1});
+
+    // Brackets opened after it are counted as before.
+    m_setup->beginInsert();
+    EXPECT_EQ(m_gauges->updateDepth(), 1);
+    m_setup->endInsert();
     EXPECT_EQ(m_gauges->updateDepth(), 0);
 }
 

@@ -239,4 +239,28 @@ TEST_F(GaugeTreeEdits, MovingIntoAGroupAndInsertingBesideATarget)
     EXPECT_EQ(m_gauges->group({}), nullptr);
 }
 
+TEST_F(GaugeTreeEdits, AGroupCannotGoInsideItselfOrItsMembers)
+{
+    const auto g = addGroupItem("G");
+    join(addItem(SwatchGauge::Code, "A"), g);
+    const auto h = addGroupItem("H");
+    join(h, g);
+    join(addItem(SwatchGauge::Code, "B"), h);
+    makeModel();
+    ASSERT_EQ(shape(), "G[A H[B]]");
+    const std::shared_ptr<GaugeGroup> outer = std::static_pointer_cast<GaugeGroup>(top(0));
+    const std::shared_ptr<GaugeGroup> inner = std::static_pointer_cast<GaugeGroup>(outer->childAt(1));
+    const std::uint32_t steps = m_history.undoPosition();
+
+    EXPECT_THROW(m_gauges->moveToGroup({outer}, *outer), kelm::Exception);
+    EXPECT_THROW(m_gauges->moveToGroup({top(0)}, *inner), kelm::Exception);
+    EXPECT_EQ(shape(), "G[A H[B]]") << "nothing moved";
+    EXPECT_EQ(m_history.undoPosition(), steps);
+
+    m_gauges->detach(outer);
+    EXPECT_THROW(inner->insertImpl(0, outer), kelm::Exception);
+    EXPECT_EQ(shape(outer.operator*()), "A H[B]");
+    EXPECT_EQ(m_gauges->updateDepth(), 0);
+}
+
 } // namespace
