@@ -241,6 +241,41 @@ TEST_F(ChannelLoaderTest, BrokenReferencesAndBadIndicesBuildNothing)
     EXPECT_EQ(listIndices(), (std::vector<std::uint16_t>{2, 1, 0}));
 }
 
+TEST_F(ChannelLoaderTest, RecordsOfABrokenReferenceAreSkippedWithIt)
+{
+    // The record that stands where the index or the port should be goes with the reference,
+    // so a gain or an offset there does not reach the channel.
+    struct Case
+    {
+        const char* what;
+        Section channel;
+    };
+    Section noIndex = scalar(), noPort = scalar();
+    noIndex.text(1039, "x").real(1011, 3.0);
+    noPort.text(1039, "x").value(8000, 1).real(1012, 7.0);
+    const Case cases[] = {{"no index", noIndex}, {"no port", noPort}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load({c.channel, scalar()});
+        RecordingGauge gauge;
+        Output* channel = forGauge(gauge, 0);
+        ASSERT_NE(channel, nullptr);
+        EXPECT_TRUE(channel->sources().empty());
+        EXPECT_EQ(manager->channelCount(), 1u);
+        ProbeChannel feeder;
+        channel->addSource(&feeder, 1);
+        feeder.addConsumer(channel, 0, 1);
+        feeder.emit(2.0, 9);
+        feeder.calculate();
+        manager->channelPass(nullptr);
+        ASSERT_FALSE(gauge.values.empty());
+        EXPECT_DOUBLE_EQ(gauge.values.back().value, 2.0);
+        channel->detach();
+        manager.reset();
+        vzve9::SetupFileReader::resetProcessState();
+    }
+}
+
 TEST_F(ChannelLoaderTest, ChainFedOnceReachesTheGaugeInOnePass)
 {
     Section zero = scalar(), one = scalar();
