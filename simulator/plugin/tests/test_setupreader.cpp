@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,63 @@ TEST_F(SetupReaderTest, GaugeAndEventSubSectionsFollowTheirCounts)
     EXPECT_FALSE(reader.nextEventSection());
     ASSERT_TRUE(reader.rewindSection());
     EXPECT_EQ(values(reader).size(), 1u);
+}
+
+TEST_F(SetupReaderTest, SubSectionsNeverReachIntoTheNextPage)
+{
+    // Counts promising more gauges or events than the page holds, and a gauge whose length
+    // runs past its page: the walk stops at the page's end and the next page stays unread.
+    struct SubCase
+    {
+        const char* name;
+        std::uint16_t gauges, events;
+        std::optional<std::uint32_t> firstLength;
+        bool opens;
+        int nextOk;   // successful nextSection calls after the open
+    };
+    const SubCase cases[] = {
+        {"two of three gauges", 3, 0, std::nullopt, true, 1},
+        {"first gauge past the page", 2, 0, 200, false, 0},
+        {"events behind too few gauges", 3, 1, std::nullopt, false, 0},
+    };
+    for (const SubCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Section screen = page(0);
+        screen.type(109, c.gauges);
+        if (c.events)
+            screen.type(152, c.events);
+        Section g1, g2;
+        g1.value(1020, 11);
+        g2.value(1020, 22);
+        if (c.firstLength)
+            g1.lengthOverride(*c.firstLength);
+        screen.sub(g1).sub(g2);
+        Section after = page(1);
+        Section trap;
+        trap.value(1020, 99);
+        after.type(109, 1);
+        after.sub(trap);
+        Image image;
+        image.count(Pages, 2).count(Outputs, 0).section(screen).section(after);
+        image.place(fake);
+        SetupFileReader::resetProcessState();
+        SetupFileReader reader;
+        ASSERT_TRUE(reader.checkHeader());
+        ASSERT_TRUE(reader.openScreenSection(0));
+        const bool opened = c.events ? reader.openEventSections() : reader.openGaugeSections();
+        EXPECT_EQ(opened, c.opens);
+        if (!opened)
+            continue;
+        int next = 0;
+        do {
+            for (const SetupValue& value : values(reader)) {
+                if (value.id == 1020 && value.data) {
+                    EXPECT_NE(value.data[0], 99);
+                }
+            }
+        } while (reader.nextSection() && ++next < 10);
+        EXPECT_EQ(next, c.nextOk);
+    }
 }
 
 struct PayloadCase
