@@ -128,6 +128,30 @@ TEST_F(ChannelLoaderTest, ReleasingAGaugeDeletesWhatNobodyElseUses)
     EXPECT_EQ(manager->findChannel(3)->consumers().size(), 1u);
 }
 
+TEST_F(ChannelLoaderTest, SourceReferencedTwiceByOneChannelIsBuiltOnceAndReleasedWithIt)
+{
+    // Two ports of one consumer on the same source, and a diamond below: 0 takes 1 twice
+    // and 2; 1 and 2 both take 3.
+    Section zero = scalar(), one = scalar(), two = scalar(), three = scalar();
+    zero.reference(1, 1).reference(1, 2).reference(2, 3);
+    one.reference(3, 1);
+    two.reference(3, 1);
+    load({zero, one, two, three});
+    RecordingGauge gauge;
+    Output* top = forGauge(gauge, 0);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(listIndices(), (std::vector<std::uint16_t>{3, 1, 2, 0}));
+    Output* source = manager->findChannel(1);
+    ASSERT_EQ(source->consumers().size(), 2u);
+    EXPECT_EQ(source->consumers()[0].rid, 1);
+    EXPECT_EQ(source->consumers()[1].rid, 2);
+    EXPECT_EQ(manager->findChannel(3)->consumers().size(), 2u);
+    ASSERT_EQ(top->sources().size(), 3u);
+    EXPECT_EQ(top->findSourceByPort(2), 1);
+    EXPECT_TRUE(manager->releaseGaugeChannel(&gauge, top));
+    EXPECT_EQ(manager->channelCount(), 0u);
+}
+
 TEST_F(ChannelLoaderTest, ReleasingASharedSourceKeepsIt)
 {
     Section zero = scalar(), one = scalar();
