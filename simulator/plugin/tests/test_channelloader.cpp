@@ -128,6 +128,30 @@ TEST_F(ChannelLoaderTest, ReleasingAGaugeDeletesWhatNobodyElseUses)
     EXPECT_EQ(manager->findChannel(3)->consumers().size(), 1u);
 }
 
+TEST_F(ChannelLoaderTest, SourceReferencedTwiceByOneChannelIsBuiltOnceAndReleasedWithIt)
+{
+    // Two ports of one consumer on the same source, and a diamond below: 0 takes 1 twice
+    // and 2; 1 and 2 both take 3.
+    Section zero = scalar(), one = scalar(), two = scalar(), three = scalar();
+    zero.reference(1, 1).reference(1, 2).reference(2, 3);
+    one.reference(3, 1);
+    two.reference(3, 1);
+    load({zero, one, two, three});
+    RecordingGauge gauge;
+    Output* top = forGauge(gauge, 0);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(listIndices(), (std::vector<std::uint16_t>{3, 1, 2, 0}));
+    Output* source = manager->findChannel(1);
+    ASSERT_EQ(source->consumers().size(), 2u);
+    EXPECT_EQ(source->consumers()[0].rid, 1);
+    EXPECT_EQ(source->consumers()[1].rid, 2);
+    EXPECT_EQ(manager->findChannel(3)->consumers().size(), 2u);
+    ASSERT_EQ(top->sources().size(), 3u);
+    EXPECT_EQ(top->findSourceByPort(2), 1);
+    EXPECT_TRUE(manager->releaseGaugeChannel(&gauge, top));
+    EXPECT_EQ(manager->channelCount(), 0u);
+}
+
 TEST_F(ChannelLoaderTest, ReleasingASharedSourceKeepsIt)
 {
     Section zero = scalar(), one = scalar();
@@ -239,6 +263,41 @@ TEST_F(ChannelLoaderTest, BrokenReferencesAndBadIndicesBuildNothing)
     EXPECT_EQ(top->sources().size(), 1u);
     EXPECT_EQ(manager->findChannel(1)->sources().size(), 1u);
     EXPECT_EQ(listIndices(), (std::vector<std::uint16_t>{2, 1, 0}));
+}
+
+TEST_F(ChannelLoaderTest, RecordsOfABrokenReferenceAreSkippedWithIt)
+{
+    // The record that stands where the index or the port should be goes with the reference,
+    // so a gain or an offset there does not reach the channel.
+    struct Case
+    {
+        const char* what;
+        Section channel;
+    };
+    Section noIndex = scalar(), noPort = scalar();
+    noIndex.text(1039, "x").real(1011, 3.0);
+    noPort.text(1039, "x").value(8000, 1).real(1012, 7.0);
+    const Case cases[] = {{"no index", noIndex}, {"no port", noPort}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load({c.channel, scalar()});
+        RecordingGauge gauge;
+        Output* channel = forGauge(gauge, 0);
+        ASSERT_NE(channel, nullptr);
+        EXPECT_TRUE(channel->sources().empty());
+        EXPECT_EQ(manager->channelCount(), 1u);
+        ProbeChannel feeder;
+        channel->addSource(&feeder, 1);
+        feeder.addConsumer(channel, 0, 1);
+        feeder.emit(2.0, 9);
+        feeder.calculate();
+        manager->channelPass(nullptr);
+        ASSERT_FALSE(gauge.values.empty());
+        EXPECT_DOUBLE_EQ(gauge.values.back().value, 2.0);
+        channel->detach();
+        manager.reset();
+        vzve9::SetupFileReader::resetProcessState();
+    }
 }
 
 TEST_F(ChannelLoaderTest, ChainFedOnceReachesTheGaugeInOnePass)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,63 @@ TEST_F(SetupReaderTest, GaugeAndEventSubSectionsFollowTheirCounts)
     EXPECT_EQ(values(reader).size(), 1u);
 }
 
+TEST_F(SetupReaderTest, SubSectionsNeverReachIntoTheNextPage)
+{
+    // Counts promising more gauges or events than the page holds, and a gauge whose length
+    // runs past its page: the walk stops at the page's end and the next page stays unread.
+    struct SubCase
+    {
+        const char* name;
+        std::uint16_t gauges, events;
+        std::optional<std::uint32_t> firstLength;
+        bool opens;
+        int nextOk;   // successful nextSection calls after the open
+    };
+    const SubCase cases[] = {
+        {"two of three gauges", 3, 0, std::nullopt, true, 1},
+        {"first gauge past the page", 2, 0, 200, false, 0},
+        {"events behind too few gauges", 3, 1, std::nullopt, false, 0},
+    };
+    for (const SubCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Section screen = page(0);
+        screen.type(109, c.gauges);
+        if (c.events)
+            screen.type(152, c.events);
+        Section g1, g2;
+        g1.value(1020, 11);
+        g2.value(1020, 22);
+        if (c.firstLength)
+            g1.lengthOverride(*c.firstLength);
+        screen.sub(g1).sub(g2);
+        Section after = page(1);
+        Section trap;
+        trap.value(1020, 99);
+        after.type(109, 1);
+        after.sub(trap);
+        Image image;
+        image.count(Pages, 2).count(Outputs, 0).section(screen).section(after);
+        image.place(fake);
+        SetupFileReader::resetProcessState();
+        SetupFileReader reader;
+        ASSERT_TRUE(reader.checkHeader());
+        ASSERT_TRUE(reader.openScreenSection(0));
+        const bool opened = c.events ? reader.openEventSections() : reader.openGaugeSections();
+        EXPECT_EQ(opened, c.opens);
+        if (!opened)
+            continue;
+        int next = 0;
+        do {
+            for (const SetupValue& value : values(reader)) {
+                if (value.id == 1020 && value.data) {
+                    EXPECT_NE(value.data[0], 99);
+                }
+            }
+        } while (reader.nextSection() && ++next < 10);
+        EXPECT_EQ(next, c.nextOk);
+    }
+}
+
 struct PayloadCase
 {
     const char* name;
@@ -388,6 +446,80 @@ TEST_F(SetupReaderTest, LengthsPastTheRegionOrSectionFail)
     ASSERT_TRUE(again.checkHeader());
     ASSERT_TRUE(again.openChannelSection(0));
     EXPECT_EQ(values(again).size(), 1u);
+}
+
+TEST_F(SetupReaderTest, RecordsCrossingTheSectionEndOrUnusedIdsEndTheList)
+{
+    // Each record is the last thing of its section and one byte short, or malformed; the
+    // next section supplies the missing bytes, which must not be read.
+    struct CrossCase
+    {
+        const char* name;
+        Bytes record;
+        std::size_t whole = 1;   // the values read before it, the type record included
+    };
+    const CrossCase cases[] = {
+        {"half an id", {0x05}},
+        {"u16 short by one", {0x05, 0x04, 0x07}},
+        {"real short by one", {0xF3, 0x03, 0, 0, 0, 0, 0, 0, 0xF0}},
+        {"type record short by one", {0x00, 0x80, 0x01}},
+        {"short text past the end", {0x83, 0x04, 0x05, 'a', 'b', 'c', 'd'}},
+        {"long text past the end", {0x6F, 0x04, 0x03, 0x00, 'a', 'b'}},
+        {"long text length cut", {0x6F, 0x04, 0x03}},
+        {"data size short by one", {0x2A, 0x04, 0x02, 0x00, 0x00}},
+        {"data past the end", {0x2A, 0x04, 0x02, 0x00, 0x00, 0x00, 0x27, 0x04, 0xAA}, 2},
+        {"unused 1169", {0x91, 0x04, 0x01, 0x00, 0x00, 0x00}},
+        {"unused 1999", {0xCF, 0x07, 0x01, 0x00, 0x00, 0x00}},
+        {"unused 14000", {0xB0, 0x36, 0x01, 0x00, 0x00, 0x00}},
+    };
+    for (const CrossCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Section bad = setupimage::channel(17);
+        bad.raw(c.record);
+        bad.withoutEnd();
+        Section next = setupimage::channel(1);
+        next.value(1010, 3).value(1029, 0x0403);
+        Image image;
+        image.count(Outputs, 2).section(bad).section(next);
+        image.place(fake);
+        SetupFileReader::resetProcessState();
+        SetupFileReader reader;
+        ASSERT_TRUE(reader.checkHeader());
+        ASSERT_TRUE(reader.openChannelSection(0));
+        EXPECT_EQ(values(reader).size(), c.whole);
+        // The section that follows is whole.
+        ASSERT_TRUE(reader.openChannelSection(1));
+        EXPECT_EQ(values(reader).size(), 3u);
+        EXPECT_EQ(last, 0);
+    }
+}
+
+TEST_F(SetupReaderTest, CountsAnnouncingMoreSectionsThanTheImageHoldsFail)
+{
+    // Three channels announced, one written; the rest of the region is zero.
+    Image image;
+    image.count(Outputs, 3).section(setupimage::channel(1));
+    image.place(fake);
+    SetupFileReader reader;
+    ASSERT_TRUE(reader.checkHeader());
+    ASSERT_TRUE(reader.openChannelSection(0));
+    // Zero bytes read as an empty section and then as the region's end: never past it.
+    for (int index : {2, 1, 2}) {
+        SCOPED_TRACE(index);
+        if (reader.openChannelSection(index)) {
+            EXPECT_TRUE(values(reader).empty());
+        }
+    }
+    // Sections of all 0xFF bytes have lengths past the region.
+    Bytes bytes = image.build();
+    setupimage::placeBytes(fake, bytes);
+    std::memset(fake.region1() + bytes.size(), 0xFF, FakeRigHost::RegionBytes - bytes.size());
+    SetupFileReader::resetProcessState();
+    SetupFileReader again;
+    ASSERT_TRUE(again.checkHeader());
+    EXPECT_TRUE(again.openChannelSection(0));
+    EXPECT_FALSE(again.openChannelSection(1));
+    EXPECT_FALSE(again.openChannelSection(2));
 }
 
 TEST_F(SetupReaderTest, TruncatedRegionEndStopsTheRootScan)

@@ -113,8 +113,11 @@ std::unique_ptr<Output> OutputMgr::build(SetupFileReader& reader, std::uint8_t* 
         }
         if (!reader.nextValue(value, recordBuffer, RecordBufferBytes))
             break;
-        if (value.id != ReferenceIndexRecord)
-            continue;   // that record was taken as part of the broken reference
+        if (value.id != ReferenceIndexRecord) {
+            // The record in the index's place goes with the broken reference.
+            more = reader.nextValue(value, recordBuffer, RecordBufferBytes);
+            continue;
+        }
         const std::uint16_t sourceIndex = loadU16(value);
         if (!reader.nextValue(value, recordBuffer, RecordBufferBytes))
             break;
