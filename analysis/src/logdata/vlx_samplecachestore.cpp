@@ -103,6 +103,12 @@ void RangedSampleCache<Element>::create(std::uint64_t count)
             m_file.reset();
             m_ranges.clear();
         }
+        // Held elements stay, but none past the new size: a range may not claim them.
+        m_ranges.erase(m_ranges.lower_bound(count), m_ranges.end());
+        if (!m_ranges.empty()) {
+            auto& last = *std::prev(m_ranges.end());
+            last.second = std::min(last.second, count - last.first);
+        }
         m_size = count;
         return;
     }
