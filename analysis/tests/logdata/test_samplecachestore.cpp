@@ -1,6 +1,7 @@
 #include "logdata/vlx_samplecachestore.h"
 
 #include "base/kelm_exception.h"
+#include "support/cachefiletesting.h"
 
 #include <gtest/gtest.h>
 
@@ -61,41 +62,6 @@ protected:
 
     std::filesystem::path m_folder;
     int m_made = 0;
-};
-
-std::string messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const kelm::Exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
-// The file size limit of the process for the life of the object; writes past it fail.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
 };
 
 } // namespace
@@ -167,6 +133,32 @@ TEST_F(SampleCacheFiles, RangesGrowMergeAndClipInBothModes)
     }
 }
 
+// A smaller size made in memory keeps what it held below that size and nothing past it.
+TEST_F(SampleCacheFiles, ASmallerSizeInMemoryDropsTheRangesPastIt)
+{
+    TypedSampleCache cache;
+    cache.create(100);
+    const std::vector<Sample> run(30, Sample::real(7.0));
+    cache.write(0, run.data(), 10);
+    cache.write(40, run.data(), 30);
+    cache.write(90, run.data(), 5);
+    ASSERT_EQ(cache.ranges(), (Ranges{{0, 10}, {40, 30}, {90, 5}}));
+
+    cache.create(50);
+    EXPECT_EQ(cache.ranges(), (Ranges{{0, 10}, {40, 10}}));
+    std::vector<Sample> out(30);
+    EXPECT_EQ(cache.read(40, out.data(), 30), 10u);
+    EXPECT_EQ(cache.available(49), 1u);
+    EXPECT_EQ(cache.available(50), 0u);
+    EXPECT_EQ(cache.read(90, out.data(), 1), 0u);
+    EXPECT_EQ(cache.lastCachedBefore(100), 49);
+
+    cache.create(40);
+    EXPECT_EQ(cache.ranges(), (Ranges{{0, 10}}));
+    cache.create(0);
+    EXPECT_TRUE(cache.ranges().empty());
+}
+
 TEST(SampleCacheLayouts, MaskedPositionsAndUnwrittenPeaks)
 {
     MaskedSampleCache masked(3, 2);
@@ -211,7 +203,7 @@ TEST_F(SampleCacheFiles, FailuresToMakeTheFileLeaveTheCacheEmpty)
     cache.create(10);
     cache.write(0, Sample::real(1.0));
     vlx::setFreeSpaceQuery([](const kelm::String&, std::uint64_t&) { return false; });
-    EXPECT_EQ(messageOf([&] { cache.create(233017); }),
+    EXPECT_EQ(test::errorText([&] { cache.create(233017); }),
               "Error getting free space for temp folder: " + folderText().toUtf8());
     expectEmpty("no free space answer");
 
@@ -219,22 +211,22 @@ TEST_F(SampleCacheFiles, FailuresToMakeTheFileLeaveTheCacheEmpty)
         bytes = 5 * 1048576;
         return true;
     });
-    EXPECT_EQ(messageOf([&] { cache.create(2 * 1048576 / 9 + 1); }).rfind(
+    EXPECT_EQ(test::errorText([&] { cache.create(2 * 1048576 / 9 + 1); }).rfind(
                   "Insufficient space in temp folder: " + folderText().toUtf8() + ", Requested: 2", 0),
               0u);
-    EXPECT_NE(messageOf([&] { cache.create(2 * 1048576 / 9 + 1); }).find(", Free: (5MB)"), std::string::npos);
+    EXPECT_NE(test::errorText([&] { cache.create(2 * 1048576 / 9 + 1); }).find(", Free: (5MB)"), std::string::npos);
     expectEmpty("too little space");
 
     vlx::setFreeSpaceQuery({});
     {
-        const FileSizeLimit limit(1 << 20);
-        EXPECT_EQ(messageOf([&] { cache.create(1 << 18); }).rfind("Failed to create temporary cache file of 2359296 bytes, '", 0),
+        const test::FileSizeLimit limit(1 << 20);
+        EXPECT_EQ(test::errorText([&] { cache.create(1 << 18); }).rfind("Failed to create temporary cache file of 2359296 bytes, '", 0),
                   0u);
     }
     expectEmpty("no size set");
 
     vlx::setTempFileNamer({});
-    EXPECT_EQ(messageOf([&] { cache.create(1 << 18); }), "Failed to generate temporary file name");
+    EXPECT_EQ(test::errorText([&] { cache.create(1 << 18); }), "Failed to generate temporary file name");
 }
 
 TEST_F(SampleCacheFiles, AFailedFileWriteLeavesThePositionUncached)
@@ -244,8 +236,8 @@ TEST_F(SampleCacheFiles, AFailedFileWriteLeavesThePositionUncached)
     ASSERT_TRUE(cache.isFileBacked());
     cache.write(0, Sample::real(1.0));
     {
-        const FileSizeLimit limit(1 << 20);
-        EXPECT_NE(messageOf([&] { cache.write(200000, Sample::real(2.0)); }), "no error");
+        const test::FileSizeLimit limit(1 << 20);
+        EXPECT_NE(test::errorText([&] { cache.write(200000, Sample::real(2.0)); }), "no error");
     }
     EXPECT_EQ(cache.available(200000), 0u);
     EXPECT_EQ(cache.ranges(), (Ranges{{0, 1}}));
@@ -271,12 +263,12 @@ TEST(RawSampleCopies, ByteOrderTimesAndSizeChecks)
     SampleBlock wrong;
     wrong.elementSize = 4;
     wrong.raw.assign(8, 0);
-    EXPECT_EQ(messageOf([&] { vlx::copyRawSamples(stored.data(), stored.data() + 6, 2, false, wrong, 0, 1); }),
+    EXPECT_EQ(test::errorText([&] { vlx::copyRawSamples(stored.data(), stored.data() + 6, 2, false, wrong, 0, 1); }),
               "BufferCpy: raw size mismatch");
     SampleBlock small;
     small.elementSize = 2;
     small.raw.assign(4, 0x77);
-    EXPECT_EQ(messageOf([&] { vlx::copyRawSamples(stored.data(), stored.data() + 6, 2, false, small, 0, 1); }),
+    EXPECT_EQ(test::errorText([&] { vlx::copyRawSamples(stored.data(), stored.data() + 6, 2, false, small, 0, 1); }),
               "BufferCpy: raw size mismatch");
     EXPECT_EQ(small.raw, std::vector<std::uint8_t>(4, 0x77));
     // A sample wider than any raw element is refused even when the block claims that width.
@@ -284,7 +276,7 @@ TEST(RawSampleCopies, ByteOrderTimesAndSizeChecks)
     wide.elementSize = 9;
     wide.raw.assign(18, 0x77);
     const std::vector<std::uint8_t> nine(18, 1);
-    EXPECT_EQ(messageOf([&] { vlx::copyRawSamples(nine.data(), nine.data() + nine.size(), 9, false, wide, 0, 1); }),
+    EXPECT_EQ(test::errorText([&] { vlx::copyRawSamples(nine.data(), nine.data() + nine.size(), 9, false, wide, 0, 1); }),
               "BufferCpy: raw size mismatch");
     EXPECT_EQ(wide.raw, std::vector<std::uint8_t>(18, 0x77));
 }
@@ -344,7 +336,7 @@ TEST_F(SampleCacheFiles, SizesBeyondTheNumberRangeAreRefusedAndLeaveTheCacheEmpt
         vlx::TimedSampleCache cache;
         cache.create(10);
         cache.write(1, vlx::TimedSample{});
-        EXPECT_NE(messageOf([&] { cache.create(count); }), "no error") << count;
+        EXPECT_NE(test::errorText([&] { cache.create(count); }), "no error") << count;
         EXPECT_EQ(cache.size(), 0u) << count;
         EXPECT_TRUE(cache.ranges().empty()) << count;
         EXPECT_FALSE(cache.isFileBacked()) << count;

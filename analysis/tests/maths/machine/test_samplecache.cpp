@@ -1,6 +1,7 @@
 #include "maths/machine/vlx_samplecache.h"
 
 #include "base/kelm_exception.h"
+#include "support/cachefiletesting.h"
 #include "logdata/vlx_samplecachestore.h"
 
 #include "testsupport.h"
@@ -69,41 +70,6 @@ protected:
     testsupport::TempDir m_folder;
 };
 
-std::string createError(const std::function<void()>& create)
-{
-    try {
-        create();
-    } catch (const kelm::Exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
-// The file size limit of the process for the life of the object; writes past it fail.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
-
 } // namespace
 
 TEST_F(MathsSampleCacheFiles, AFailedFileWriteLeavesItsPositionsUnstored)
@@ -115,9 +81,9 @@ TEST_F(MathsSampleCacheFiles, AFailedFileWriteLeavesItsPositionsUnstored)
     const auto run = realsFrom(5, 10);
     {
         // Position 150 000 lies at byte 1 350 000, beyond the limit.
-        const FileSizeLimit limit(1 << 20);
-        EXPECT_NE(createError([&] { cache.store(149995, run.data(), 10); }), "no error");
-        EXPECT_NE(createError([&] { cache.store(150000, Sample::real(2.0)); }), "no error");
+        const test::FileSizeLimit limit(1 << 20);
+        EXPECT_NE(test::errorText([&] { cache.store(149995, run.data(), 10); }), "no error");
+        EXPECT_NE(test::errorText([&] { cache.store(150000, Sample::real(2.0)); }), "no error");
         cache.store(11, Sample::real(3.0));
     }
     for (const std::int64_t index : {149995, 149999, 150000, 150004})
@@ -144,8 +110,8 @@ TEST_F(MathsSampleCacheFiles, AFailedFileWriteLeavesItsPositionsUnstored)
     ASSERT_EQ(files(), 2u);
     checkpoints.write(0, 1.5);
     {
-        const FileSizeLimit limit(1 << 20);
-        EXPECT_NE(createError([&] { checkpoints.write(131072 * SampleCacheMasked::Period, 2.5); }), "no error");
+        const test::FileSizeLimit limit(1 << 20);
+        EXPECT_NE(test::errorText([&] { checkpoints.write(131072 * SampleCacheMasked::Period, 2.5); }), "no error");
     }
     EXPECT_EQ(checkpoints.read(131072 * SampleCacheMasked::Period), std::nullopt);
     EXPECT_EQ(checkpoints.latestBefore(std::numeric_limits<std::int64_t>::max()), 0);
@@ -192,12 +158,12 @@ TEST(MathsSampleCache, AFileWithoutANamerIsRefused)
 {
     vlx::setTempFileNamer({});
     SampleCache cache;
-    EXPECT_EQ(createError([&] { cache.create(116509); }), "Failed to generate temporary file name");
+    EXPECT_EQ(test::errorText([&] { cache.create(116509); }), "Failed to generate temporary file name");
     EXPECT_EQ(cache.capacity(), 0);
     cache.store(0, Sample::real(1.0));
     EXPECT_EQ(cache.sampleAt(0), std::nullopt);
     SampleCacheMasked checkpoints;
-    EXPECT_EQ(createError([&] { checkpoints.create(131073 * SampleCacheMasked::Period); }),
+    EXPECT_EQ(test::errorText([&] { checkpoints.create(131073 * SampleCacheMasked::Period); }),
               "Failed to generate temporary file name");
 }
 
