@@ -1,5 +1,7 @@
 #include "gauges/setup_gaugebit.h"
 
+#include "channels/setup_channel.h"
+#include "channels/setup_inputchannelpolicy.h"
 #include "gauges/setup_gaugedescriptors.h"
 #include "gauges/setup_gaugefactory.h"
 #include "gauges/setup_gaugepolicies.h"
@@ -11,6 +13,7 @@
 
 #include "base/kelm_stringarg.h"
 #include "model/kelm_setupundoscope.h"
+#include "model/kelm_undopropertypolicy.h"
 #include "model/kelm_valuepolicies.h"
 #include "xml/kelm_helpid.h"
 
@@ -105,6 +108,12 @@ kelm::String BitGauge::svgIcon() const
 void BitGauge::defineProperties(kelm::Properties& properties)
 {
     defineNameProperties(properties);
+    using C = kelm::GuardedPtr<Channel>;
+    InputChannelPolicy channels;
+    channels.setup = &setup();
+    properties.addProperty(GaugeFunctionAccessor<C>(this, [](const Gauge& g) { return g.input(); },
+                                                    [](Gauge& g, const C& v) { g.setInput(v); }),
+                           kelm::UndoPropertyPolicy<InputChannelPolicy>(channels), gaugeInputDescriptor());
     defineInputFilterProperty(properties);
     properties.addProperty(GaugeFunctionAccessor<std::uint32_t>(
                                this, [](const Gauge& g) { return static_cast<const BitGauge&>(g).inputValue; },

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -157,6 +159,22 @@ TEST_F(BitGaugeTest, TheItemListShowsAndStoresBitNumbers)
     EXPECT_EQ(list.text(2, 1).toUtf8(), "3");
     EXPECT_FALSE(list.setBitNumber(8, 1));
     EXPECT_FALSE(list.removeRows({}));
+}
+
+TEST_F(BitGaugeTest, ThePropertiesOfferInputBitsAndItems)
+{
+    const std::shared_ptr<BitGauge> gauge = newBit();
+    ASSERT_NE(gauge, nullptr);
+    std::set<std::string> names;
+    kelm::FlatPropertyModel& list = gauge->properties().flatList();
+    for (int row = 0; row < list.rowCount(kelm::ModelIndex()); ++row)
+        names.insert(list.rowAt(row)->property->name().toUtf8());
+    for (const char* name : {"gauge/input", "gauge/inputFilter", "gauge/inputPreviewValue", "gauge/onColour",
+                             "gauge/offColour", "gauge/bitCount", "gauge/bit/spacing", "gauge/bit/boxWidth",
+                             "gauge/bit/boxHeight", "gauge/cornerRadius", "gauge/bit/styleCircles",
+                             "gauge/bit/direction", "gauge/bit/items"})
+        EXPECT_EQ(names.count(name), 1U) << name;
+    EXPECT_EQ(names.count("gauge/width"), 0U) << "the size follows the boxes";
 }
 
 TEST_F(BitGaugeTest, AReloadedNewGaugeKeepsItsCreationDefaults)

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -208,6 +210,35 @@ TEST_F(ShapeGaugeTest, ChoosingEllipseSwitchesTheGradientOffInTheSameStep)
     m_history.undo();
     EXPECT_EQ(gauge->item()->storedValueTP<std::uint8_t>(VID_GRADIENT_FILL_ACTIVE), 1);
     EXPECT_EQ(gauge->item()->storedValueTP<std::uint8_t>(VID_SHAPE), ShapeGauge::Rectangle);
+}
+
+TEST_F(ShapeGaugeTest, MarkerRowsAndTheAngleFollowTheShapeAndTheDisplay)
+{
+    const std::shared_ptr<ShapeGauge> gauge = newShape();
+    ASSERT_NE(gauge, nullptr);
+    const auto names = [&] {
+        std::set<std::string> found;
+        kelm::FlatPropertyModel& list = gauge->properties().flatList();
+        for (int row = 0; row < list.rowCount(kelm::ModelIndex()); ++row)
+            found.insert(list.rowAt(row)->property->name().toUtf8());
+        return found;
+    };
+    struct Case
+    {
+        bool rotated;
+        std::uint8_t shape;
+        bool markerRows;
+    };
+    for (const Case c : {Case{false, ShapeGauge::Rectangle, false}, Case{true, ShapeGauge::Rectangle, false},
+                         Case{true, ShapeGauge::Marker, true}}) {
+        definition().hasRotatedShapes = c.rotated;
+        gauge->setShapeType(c.shape);
+        const std::set<std::string> found = names();
+        EXPECT_EQ(found.count("gauge/angleDegrees"), c.rotated ? 1U : 0U) << c.rotated;
+        EXPECT_EQ(found.count("gauge/arrowAspectRatio"), c.markerRows ? 1U : 0U) << int(c.shape);
+        EXPECT_EQ(found.count("gauge/shapeWidthPercent"), c.markerRows ? 1U : 0U) << int(c.shape);
+        EXPECT_EQ(found.count("gauge/Shape/shape"), 1U);
+    }
 }
 
 TEST_F(ShapeGaugeTest, SizesOfZeroDrawNothingAndDoNotFail)
