@@ -140,6 +140,22 @@ TEST_F(BitmapGaugeTest, TheGraphicPropertyFindsGraphicsByName)
     EXPECT_FALSE(policy.parseText(kelm::String(L"nothing.png")).has_value());
 }
 
+TEST_F(BitmapGaugeTest, AStaleStoredSizeIsRepairedOnLoadWithoutAStep)
+{
+    const std::shared_ptr<BitmapGauge> gauge = newImage();
+    ASSERT_NE(gauge, nullptr);
+    gauge->setGraphicSource(graphic("stale.png", 30, 20));
+    gauge->item()->insertValueT(VID_SIZEX, std::int16_t{99});
+    const std::int32_t steps = m_history.undoPosition();
+    const bool modified = m_setup->isModified();
+    const auto again = reloaded<BitmapGauge>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->size(), (GaugeSize{30, 20}));
+    EXPECT_EQ(again->item()->storedValueTP<std::int16_t>(VID_SIZEX), 30);
+    EXPECT_EQ(m_history.undoPosition(), steps);
+    EXPECT_EQ(m_setup->isModified(), modified);
+}
+
 TEST_F(BitmapGaugeTest, AReloadedGaugeKeepsItsGraphicAndCreationDefaults)
 {
     const auto gauge = added<BitmapGauge>(BitmapGauge::TypeCode, {{10, 20}, {30, 30}}, true);
