@@ -32,6 +32,9 @@ inline void saveForViewing(const PixelBuffer& buffer, const std::string& name)
 {
     const std::filesystem::path folder = testsupport::screenshotFolder();
     std::filesystem::create_directories(folder);
+    // Every handler, not PNG alone: later tests that find PNG assume the rest came with it.
+    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
+        wxInitAllImageHandlers();
     kelm::EnsurePngHandler();
     const wxImage image = buffer.toImage();
     kelm::SavePngImage(image.Scale(image.GetWidth() * 4, image.GetHeight() * 4, wxIMAGE_QUALITY_NEAREST),
