@@ -1,0 +1,172 @@
+// The image gauge: its size following the chosen graphic in the same step, the setup check's
+// missing and oversized graphics, the placeholder, and the graphic property's look-up by name.
+#include "gauges/setup_gaugebitmap.h"
+
+#include "gauges/test_gaugekindsupport.h"
+
+#include "document/setup_checkmodel.h"
+#include "graphics/setup_graphic.h"
+#include "graphics/setup_graphicmodels.h"
+
+#include "storage_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/bitmap.h>
+#include <wx/image.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gaugetest::GaugeKindFixture;
+
+class BitmapGaugeTest : public GaugeKindFixture
+{
+protected:
+    // The setup's graphic models come with the companions.
+    void SetUp() override
+    {
+        installGraphicModelCompanions();
+        GaugeKindFixture::SetUp();
+    }
+
+    std::shared_ptr<BitmapGauge> newImage() { return added<BitmapGauge>(BitmapGauge::TypeCode, {{0, 0}, {10, 10}}); }
+
+    // A graphic of the setup, one colour, as the graphic model's source.
+    kelm::GuardedPtr<GraphicSource> graphic(const char* name, int width, int height)
+    {
+        wxImage image(width, height);
+        image.SetRGB(wxRect(0, 0, width, height), 200, 40, 10);
+        GraphicModel* const graphics = graphicModelOf(*m_setup);
+        EXPECT_NE(graphics, nullptr);
+        kelm::GuardedPtr<GraphicSource> source =
+            graphics->addTemporaryGraphic(Graphic::temporaryFromBitmap(kelm::String::fromUtf8(name), wxBitmap(image)));
+        EXPECT_NE(source.get(), nullptr);
+        return source;
+    }
+
+    std::vector<std::string> checkTexts(Gauge& gauge)
+    {
+        PassiveSetupCheckModel checks;
+        gauge.checkSetup(checks);
+        std::vector<std::string> texts;
+        for (const PassiveSetupCheckModel::Message& m : checks.messages())
+            texts.push_back(m.text.toUtf8());
+        return texts;
+    }
+};
+
+TEST_F(BitmapGaugeTest, WithoutAGraphicItIsEightyBySeventyAndTheCheckSaysSo)
+{
+    const std::shared_ptr<BitmapGauge> gauge = newImage();
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->size(), (GaugeSize{80, 70}));
+    EXPECT_EQ(gauge->graphicSource().get(), GraphicSource::nullSource().get());
+    const std::vector<std::string> texts = checkTexts(*gauge);
+    ASSERT_EQ(texts.size(), 1U);
+    EXPECT_NE(texts[0].find("Graphic missing"), std::string::npos) << texts[0];
+
+    const PixelBuffer buffer = drawn(*gauge, 90, 80);
+    gaugetest::saveForViewing(buffer, "imagegauge-placeholder");
+    EXPECT_EQ(buffer.at(0, 0), (PixelBgr{255, 255, 255}));
+    EXPECT_EQ(buffer.at(40, 10), (PixelBgr{0x7F, 0x7F, 0x7F}));
+    EXPECT_EQ(buffer.at(85, 75), rendertest::Black);
+}
+
+TEST_F(BitmapGaugeTest, ChoosingAGraphicTakesItsSizeInOneStep)
+{
+    const std::shared_ptr<BitmapGauge> gauge = newImage();
+    ASSERT_NE(gauge, nullptr);
+    const kelm::GuardedPtr<GraphicSource> source = graphic("wide.png", 120, 40);
+    const std::int32_t steps = m_history.undoPosition();
+    gauge->setGraphicSource(source);
+    EXPECT_EQ(gauge->size(), (GaugeSize{120, 40}));
+    EXPECT_EQ(gauge->item()->storedValueTP<std::int16_t>(VID_SIZEX), 120);
+    EXPECT_EQ(gauge->item()->storedValueTP<std::int16_t>(VID_SIZEY), 40);
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+    EXPECT_EQ(lastStep(), "Gauge Property Change");
+    EXPECT_TRUE(checkTexts(*gauge).empty());
+
+    const PixelBuffer buffer = drawn(*gauge, 130, 50);
+    EXPECT_EQ(buffer.at(60, 20), (PixelBgr{10, 40, 200}));
+    EXPECT_EQ(buffer.at(125, 45), rendertest::Black);
+
+    m_history.undo();
+    EXPECT_EQ(gauge->item()->storedValueTP<std::int16_t>(VID_SIZEX), 80);
+
+    EXPECT_THROW(gauge->setGraphicSource({}), std::logic_error);
+}
+
+TEST_F(BitmapGaugeTest, AGraphicLargerThanTheScreenIsAnError)
+{
+    struct Case
+    {
+        const char* name;
+        int width;
+        int height;
+        bool error;
+    };
+    for (const Case c : {Case{"huge.png", 1024, 100, true}, Case{"exact.png", 800, 480, false}}) {
+        const std::shared_ptr<BitmapGauge> gauge = newImage();
+        ASSERT_NE(gauge, nullptr);
+        gauge->setGraphicSource(graphic(c.name, c.width, c.height));
+        const std::vector<std::string> texts = checkTexts(*gauge);
+        if (!c.error) {
+            EXPECT_TRUE(texts.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(texts.size(), 1U) << c.name;
+        EXPECT_NE(texts[0].find("Graphic will not display because its size (1024x100) is larger than the screen (800x480)."),
+                  std::string::npos)
+            << texts[0];
+    }
+}
+
+TEST_F(BitmapGaugeTest, TheGraphicPropertyFindsGraphicsByName)
+{
+    const kelm::GuardedPtr<GraphicSource> source = graphic("logo.png", 20, 10);
+    GraphicSourcePropertyPolicy policy;
+    EXPECT_FALSE(policy.parseText(kelm::String(L"logo.png")).has_value()) << "no setup";
+    policy.setup = m_setup.get();
+    const auto found = policy.parseText(kelm::String(L"logo.png"));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->get(), source.get());
+    EXPECT_EQ(policy.textOf(*found).toUtf8(), "logo.png");
+    EXPECT_FALSE(policy.parseText(kelm::String(L"nothing.png")).has_value());
+}
+
+TEST_F(BitmapGaugeTest, AStaleStoredSizeIsRepairedOnLoadWithoutAStep)
+{
+    const std::shared_ptr<BitmapGauge> gauge = newImage();
+    ASSERT_NE(gauge, nullptr);
+    gauge->setGraphicSource(graphic("stale.png", 30, 20));
+    gauge->item()->insertValueT(VID_SIZEX, std::int16_t{99});
+    const std::int32_t steps = m_history.undoPosition();
+    const bool modified = m_setup->isModified();
+    const auto again = reloaded<BitmapGauge>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->size(), (GaugeSize{30, 20}));
+    EXPECT_EQ(again->item()->storedValueTP<std::int16_t>(VID_SIZEX), 30);
+    EXPECT_EQ(m_history.undoPosition(), steps);
+    EXPECT_EQ(m_setup->isModified(), modified);
+}
+
+TEST_F(BitmapGaugeTest, AReloadedGaugeKeepsItsGraphicAndCreationDefaults)
+{
+    const auto gauge = added<BitmapGauge>(BitmapGauge::TypeCode, {{10, 20}, {30, 30}}, true);
+    ASSERT_NE(gauge, nullptr);
+    gauge->setGraphicSource(graphic("kept.png", 64, 32));
+    const GaugeRect rect = gauge->rectangle();
+    const auto again = reloaded<BitmapGauge>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->rectangle(), rect);
+    EXPECT_EQ(again->size(), (GaugeSize{64, 32}));
+    EXPECT_EQ(again->description().toUtf8(), "kept.png");
+}
+
+} // namespace
