@@ -4,7 +4,6 @@
 #include "document/setup_checkmodel.h"
 #include "gauges/setup_gaugebitmap.h"
 #include "gauges/setup_gaugedescriptors.h"
-#include "gauges/setup_gaugefactory.h"
 #include "gauges/setup_gaugerenderer.h"
 #include "gauges/setup_gaugevalueproperties.h"
 #include "model/setup_setupmodel.h"
@@ -24,14 +23,6 @@
 #include <vector>
 
 namespace {
-
-const bool registered = [] {
-    setGaugeMaker(AnimationGauge::TypeCode,
-                  [](GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t) -> std::shared_ptr<Gauge> {
-                      return std::make_shared<AnimationGauge>(model, item);
-                  });
-    return true;
-}();
 
 AnimationGauge& animationOf(Gauge& g)
 {
@@ -68,7 +59,6 @@ kelm::String lastComponent(const kelm::String& path)
 AnimationGauge::AnimationGauge(GaugeModel* model, const ItemPtr& item, kelm::ClockSource& clock)
     : Gauge(model, item, TypeCode), m_clock(&clock)
 {
-    (void)registered;
 }
 
 AnimationGauge::~AnimationGauge() = default;

@@ -3,7 +3,6 @@
 #include "channels/setup_channel.h"
 #include "channels/setup_inputchannelpolicy.h"
 #include "gauges/setup_gaugedescriptors.h"
-#include "gauges/setup_gaugefactory.h"
 #include "gauges/setup_gaugepolicies.h"
 #include "gauges/setup_gaugerenderer.h"
 #include "gauges/setup_gaugevalueproperties.h"
@@ -72,20 +71,11 @@ std::shared_ptr<PropInfo> itemsDescriptor()
     return info;
 }
 
-const bool registered = [] {
-    setGaugeMaker(BitGauge::TypeCode,
-                  [](GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t) -> std::shared_ptr<Gauge> {
-                      return std::make_shared<BitGauge>(model, item);
-                  });
-    return true;
-}();
-
 } // namespace
 
 BitGauge::BitGauge(GaugeModel* model, const ItemPtr& item)
     : Gauge(model, item, TypeCode), m_items(std::make_unique<BitGaugeItemModel>(*this))
 {
-    (void)registered;
     setStoresSize(false);
     setResizable(false);
 }

@@ -2,7 +2,6 @@
 
 #include "catalogue/setup_displaydefinition.h"
 #include "gauges/setup_gaugedescriptors.h"
-#include "gauges/setup_gaugefactory.h"
 #include "gauges/setup_gaugerenderer.h"
 #include "gauges/setup_gaugevalueproperties.h"
 #include "graphics/setup_graphic.h"
@@ -21,14 +20,6 @@
 #include <stdexcept>
 
 namespace {
-
-const bool registered = [] {
-    setGaugeMaker(BitmapGauge::TypeCode,
-                  [](GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t) -> std::shared_ptr<Gauge> {
-                      return std::make_shared<BitmapGauge>(model, item);
-                  });
-    return true;
-}();
 
 bool sameValue(double a, double b)
 {
@@ -79,7 +70,6 @@ void drawGaugePlaceholder(GaugeRenderer& renderer, GaugeSize size)
 BitmapGauge::BitmapGauge(GaugeModel* model, const ItemPtr& item)
     : Gauge(model, item, TypeCode), m_source(GraphicSource::nullSource())
 {
-    (void)registered;
     if (GraphicInputModel* const inputs = graphicInputModelOf(setup())) {
         m_graphics = inputs;
         inputs->kelm::Model::changed.connect(this, &BitmapGauge::onGraphicsChanged);

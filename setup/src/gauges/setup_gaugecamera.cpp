@@ -3,7 +3,6 @@
 #include "catalogue/setup_displaydefinition.h"
 #include "gauges/setup_gaugebitmap.h"
 #include "gauges/setup_gaugedescriptors.h"
-#include "gauges/setup_gaugefactory.h"
 #include "gauges/setup_gaugerenderer.h"
 #include "gauges/setup_gaugevalueproperties.h"
 #include "model/setup_setupmodel.h"
@@ -20,14 +19,6 @@
 
 namespace {
 
-const bool registered = [] {
-    setGaugeMaker(CameraGauge::TypeCode,
-                  [](GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t) -> std::shared_ptr<Gauge> {
-                      return std::make_shared<CameraGauge>(model, item);
-                  });
-    return true;
-}();
-
 CameraGauge& camera(Gauge& g)
 {
     return static_cast<CameraGauge&>(g);
@@ -41,7 +32,6 @@ const CameraGauge& camera(const Gauge& g)
 
 CameraGauge::CameraGauge(GaugeModel* model, const ItemPtr& item) : Gauge(model, item, TypeCode)
 {
-    (void)registered;
 }
 
 kelm::String CameraGauge::classId() const

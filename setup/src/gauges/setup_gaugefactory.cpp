@@ -1,7 +1,13 @@
 #include "gauges/setup_gaugefactory.h"
 
+#include "gauges/setup_gaugeanimation.h"
+#include "gauges/setup_gaugebit.h"
+#include "gauges/setup_gaugebitmap.h"
+#include "gauges/setup_gaugecamera.h"
 #include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugekinds.h"
+#include "gauges/setup_gaugeshape.h"
+#include "gauges/setup_gaugewarning.h"
 
 #include "storage_ids.h"
 
@@ -10,6 +16,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -29,10 +36,29 @@ std::shared_ptr<Gauge> makeGroup(GaugeModel* model, const kelm::RCPtr<SetupItem>
     return group;
 }
 
+template <class Kind>
+std::shared_ptr<Gauge> makeKind(GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t code)
+{
+    if constexpr (std::is_constructible_v<Kind, GaugeModel*, const kelm::RCPtr<SetupItem>&, std::uint16_t>)
+        return std::make_shared<Kind>(model, item, code);
+    else
+        return std::make_shared<Kind>(model, item);
+}
+
 std::map<std::uint16_t, GaugeMaker>& makers()
 {
-    // The kinds built so far; every other kind registers its maker beside these.
-    static std::map<std::uint16_t, GaugeMaker> table{{GaugeGroup::TypeCode, &makeGroup}};
+    // Every kind built so far, listed here rather than registered from its own file: the
+    // setup is a static library, whose files the linker leaves out unless something names
+    // them, and a kind left out would load as an unknown gauge.
+    static std::map<std::uint16_t, GaugeMaker> table{
+        {GaugeGroup::TypeCode, &makeGroup},
+        {WarningGauge::TypeCode, &makeKind<WarningGauge>},
+        {BitGauge::TypeCode, &makeKind<BitGauge>},
+        {BitmapGauge::TypeCode, &makeKind<BitmapGauge>},
+        {ShapeGauge::TypeCode, &makeKind<ShapeGauge>},
+        {AnimationGauge::TypeCode, &makeKind<AnimationGauge>},
+        {CameraGauge::TypeCode, &makeKind<CameraGauge>},
+    };
     return table;
 }
 

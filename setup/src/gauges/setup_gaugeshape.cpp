@@ -2,7 +2,6 @@
 
 #include "catalogue/setup_displaydefinition.h"
 #include "gauges/setup_gaugedescriptors.h"
-#include "gauges/setup_gaugefactory.h"
 #include "gauges/setup_gaugerenderer.h"
 #include "gauges/setup_gaugevalueproperties.h"
 #include "model/setup_setupmodel.h"
@@ -33,14 +32,6 @@
 #include <numbers>
 
 namespace {
-
-const bool registered = [] {
-    setGaugeMaker(ShapeGauge::TypeCode,
-                  [](GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t) -> std::shared_ptr<Gauge> {
-                      return std::make_shared<ShapeGauge>(model, item);
-                  });
-    return true;
-}();
 
 ShapeGauge& shapeOf(Gauge& g)
 {
@@ -91,7 +82,6 @@ bool sameColour(GaugeColour a, GaugeColour b)
 
 ShapeGauge::ShapeGauge(GaugeModel* model, const ItemPtr& item) : Gauge(model, item, TypeCode)
 {
-    (void)registered;
 }
 
 kelm::String ShapeGauge::classId() const

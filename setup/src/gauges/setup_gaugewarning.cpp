@@ -2,7 +2,6 @@
 
 #include "channels/setup_inputchannelpolicy.h"
 #include "gauges/setup_gaugedescriptors.h"
-#include "gauges/setup_gaugefactory.h"
 #include "gauges/setup_gaugerenderer.h"
 #include "gauges/setup_gaugevalueproperties.h"
 #include "model/setup_setupmodel.h"
@@ -49,20 +48,11 @@ ColourMap plainColourMap()
     return map;
 }
 
-const bool Registered = [] {
-    setGaugeMaker(WarningGauge::TypeCode,
-                  [](GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t code) -> std::shared_ptr<Gauge> {
-                      return std::make_shared<WarningGauge>(model, item, code);
-                  });
-    return true;
-}();
-
 } // namespace
 
 WarningGauge::WarningGauge(GaugeModel* model, const ItemPtr& item, std::uint16_t typeCode)
     : Gauge(model, item, typeCode)
 {
-    (void)Registered;
     m_colourMap.attach(item, MainInputReference);
     m_mapChanged = m_colourMap.changed().connect([this] { notifyChanged(); });
 }
