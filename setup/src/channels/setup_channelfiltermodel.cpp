@@ -58,22 +58,64 @@ void ChannelFilterModel::setSourceModel(UnifiedChannelModel* source)
 void ChannelFilterModel::rebuild()
 {
     m_rows.clear();
+    m_byName.clear();
+    m_rowOf.clear();
+    m_renamed.clear();
+    m_builtCount = 0;
+    admitFrom(0);
+}
+
+void ChannelFilterModel::indexRow(std::size_t row) const
+{
+    const UnifiedChannel* channel = m_rows[row].get();
+    if (!channel)
+        return;
+    m_byName[channel->name()].push_back(row);
+    m_rowOf.insert_or_assign(channel, row);
+}
+
+void ChannelFilterModel::reindexNames() const
+{
+    m_byName.clear();
+    m_rowOf.clear();
+    m_renamed.clear();
+    for (std::size_t row = 0; row < m_rows.size(); ++row)
+        indexRow(row);
+}
+
+void ChannelFilterModel::noteRenamed(const UnifiedChannel& channel)
+{
+    m_renamed.insert(&channel);
+}
+
+void ChannelFilterModel::admitFrom(std::size_t first)
+{
     UnifiedChannelModel* source = m_source.get();
     if (!source)
         return;
-    m_rows.reserve(source->rows().size());
-    for (const std::unique_ptr<UnifiedChannel>& channel : source->rows()) {
-        if (!channelFilterRejects(m_filter, channel->kindFlags()))
-            m_rows.emplace_back(channel.get());
+    const std::vector<std::unique_ptr<UnifiedChannel>>& rows = source->rows();
+    for (std::size_t row = first; row < rows.size(); ++row) {
+        if (!channelFilterRejects(m_filter, rows[row]->kindFlags())) {
+            m_rows.emplace_back(rows[row].get());
+            indexRow(m_rows.size() - 1);
+        }
     }
+    m_builtRevision = source->rowsRevision();
+    m_builtCount = rows.size();
+    source->viewCaughtUp();
 }
 
-// Only a reset (the empty selection) changes which channels are listed.
+// Only a reset (the empty selection) changes which channels are listed. When the source only
+// appended rows since the last look, the rows before them are as they were.
 void ChannelFilterModel::onSourceChanged(const kelm::ModelSelection& selection, const kelm::Model* /*sender*/)
 {
     if (!selection.isEmpty())
         return;
-    rebuild();
+    UnifiedChannelModel* source = m_source.get();
+    if (source && source->rowsRevision() == m_builtRevision && source->rows().size() >= m_builtCount)
+        admitFrom(m_builtCount);
+    else
+        rebuild();
     emitReset();
 }
 
@@ -100,11 +142,30 @@ kelm::ModelIndex ChannelFilterModel::indexOf(const kelm::GuardedPtr<Channel>& ch
 
 kelm::GuardedPtr<UnifiedChannel> ChannelFilterModel::findByName(const kelm::String& name) const
 {
-    for (const kelm::GuardedPtr<UnifiedChannel>& row : m_rows) {
-        if (row && row->name().length() == name.length() && row->name() == name)
-            return row;
+    // Many renames since the index was made: asking each of them costs more than a new index.
+    if (m_renamed.size() > 32 + m_rows.size() / 8)
+        reindexNames();
+    const auto bears = [this, &name](std::size_t row) {
+        const UnifiedChannel* channel = m_rows[row].get();
+        return channel && channel->name().length() == name.length() && channel->name() == name;
+    };
+    std::size_t first = m_rows.size();
+    if (const auto indexed = m_byName.find(name); indexed != m_byName.end()) {
+        for (const std::size_t row : indexed->second) {
+            if (bears(row)) {
+                first = row;
+                break;
+            }
+        }
     }
-    return {};
+    // A renamed channel is compared only while its row still holds it: the pointer of one
+    // gone is never followed.
+    for (const UnifiedChannel* renamed : m_renamed) {
+        const auto held = m_rowOf.find(renamed);
+        if (held != m_rowOf.end() && held->second < first && m_rows[held->second].get() == renamed && bears(held->second))
+            first = held->second;
+    }
+    return first < m_rows.size() ? m_rows[first] : nullptr;
 }
 
 kelm::GuardedPtr<UnifiedChannel> ChannelFilterModel::unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item) const
