@@ -6,6 +6,7 @@
 
 #include "base/kelm_stringarg.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -61,6 +62,7 @@ void ChannelFilterModel::rebuild()
     m_byName.clear();
     m_rowOf.clear();
     m_renamed.clear();
+    m_staleEntries = 0;
     m_builtCount = 0;
     admitFrom(0);
 }
@@ -76,6 +78,7 @@ void ChannelFilterModel::indexRow(std::size_t row) const
 
 void ChannelFilterModel::reindexNames() const
 {
+    m_staleEntries = 0;
     m_byName.clear();
     m_rowOf.clear();
     m_renamed.clear();
@@ -142,30 +145,42 @@ kelm::ModelIndex ChannelFilterModel::indexOf(const kelm::GuardedPtr<Channel>& ch
 
 kelm::GuardedPtr<UnifiedChannel> ChannelFilterModel::findByName(const kelm::String& name) const
 {
-    // Many renames since the index was made: asking each of them costs more than a new index.
-    if (m_renamed.size() > 32 + m_rows.size() / 8)
-        reindexNames();
-    const auto bears = [this, &name](std::size_t row) {
+    foldRenamed();
+    const auto indexed = m_byName.find(name);
+    if (indexed == m_byName.end())
+        return {};
+    // Rows renamed away since stay listed under the old name: each is asked its name.
+    for (const std::size_t row : indexed->second) {
         const UnifiedChannel* channel = m_rows[row].get();
-        return channel && channel->name().length() == name.length() && channel->name() == name;
-    };
-    std::size_t first = m_rows.size();
-    if (const auto indexed = m_byName.find(name); indexed != m_byName.end()) {
-        for (const std::size_t row : indexed->second) {
-            if (bears(row)) {
-                first = row;
-                break;
-            }
-        }
+        if (channel && channel->name().length() == name.length() && channel->name() == name)
+            return m_rows[row];
     }
-    // A renamed channel is compared only while its row still holds it: the pointer of one
-    // gone is never followed.
+    return {};
+}
+
+// The rows renamed since the last look-up are listed under their new names too, so that
+// every row is listed under the name it bears. A renamed channel counts only while its row
+// still holds it: the pointer of one gone is never followed.
+void ChannelFilterModel::foldRenamed() const
+{
+    if (m_renamed.empty())
+        return;
+    if (m_staleEntries + m_renamed.size() > 32 + m_rows.size()) {
+        reindexNames();
+        return;
+    }
     for (const UnifiedChannel* renamed : m_renamed) {
         const auto held = m_rowOf.find(renamed);
-        if (held != m_rowOf.end() && held->second < first && m_rows[held->second].get() == renamed && bears(held->second))
-            first = held->second;
+        if (held == m_rowOf.end() || m_rows[held->second].get() != renamed)
+            continue;
+        std::vector<std::size_t>& rows = m_byName[renamed->name()];
+        const auto at = std::lower_bound(rows.begin(), rows.end(), held->second);
+        if (at == rows.end() || *at != held->second) {
+            rows.insert(at, held->second);
+            ++m_staleEntries;
+        }
     }
-    return first < m_rows.size() ? m_rows[first] : nullptr;
+    m_renamed.clear();
 }
 
 kelm::GuardedPtr<UnifiedChannel> ChannelFilterModel::unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item) const

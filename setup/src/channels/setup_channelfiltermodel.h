@@ -86,6 +86,7 @@ private:
     void admitFrom(std::size_t first);
     void indexRow(std::size_t row) const;
     void reindexNames() const;
+    void foldRenamed() const;
 
     ChannelFilterFlags m_filter;
     // Read null once the unified model is gone: the view is empty then.
@@ -95,8 +96,11 @@ private:
     std::uint64_t m_builtRevision = 0;
     std::size_t m_builtCount = 0;
     // The rows by the names they had when indexed, each list in row order; the rows renamed
-    // since may bear any name and are asked apart. Read through findByName only.
+    // since are listed under their new names at the next look-up. Read through findByName
+    // only.
     mutable std::unordered_map<kelm::String, std::vector<std::size_t>> m_byName;
     mutable std::unordered_map<const UnifiedChannel*, std::size_t> m_rowOf;
     mutable std::unordered_set<const UnifiedChannel*> m_renamed;
+    // Entries added for renames: each may leave one behind under the name the row left.
+    mutable std::size_t m_staleEntries = 0;
 };
