@@ -6,6 +6,7 @@
 
 #include "base/kelm_stringarg.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -58,22 +59,66 @@ void ChannelFilterModel::setSourceModel(UnifiedChannelModel* source)
 void ChannelFilterModel::rebuild()
 {
     m_rows.clear();
+    m_byName.clear();
+    m_rowOf.clear();
+    m_renamed.clear();
+    m_staleEntries = 0;
+    m_builtCount = 0;
+    admitFrom(0);
+}
+
+void ChannelFilterModel::indexRow(std::size_t row) const
+{
+    const UnifiedChannel* channel = m_rows[row].get();
+    if (!channel)
+        return;
+    m_byName[channel->name()].push_back(row);
+    m_rowOf.insert_or_assign(channel, row);
+}
+
+void ChannelFilterModel::reindexNames() const
+{
+    m_staleEntries = 0;
+    m_byName.clear();
+    m_rowOf.clear();
+    m_renamed.clear();
+    for (std::size_t row = 0; row < m_rows.size(); ++row)
+        indexRow(row);
+}
+
+void ChannelFilterModel::noteRenamed(const UnifiedChannel& channel)
+{
+    m_renamed.insert(&channel);
+}
+
+void ChannelFilterModel::admitFrom(std::size_t first)
+{
     UnifiedChannelModel* source = m_source.get();
     if (!source)
         return;
-    m_rows.reserve(source->rows().size());
-    for (const std::unique_ptr<UnifiedChannel>& channel : source->rows()) {
-        if (!channelFilterRejects(m_filter, channel->kindFlags()))
-            m_rows.emplace_back(channel.get());
+    const std::vector<std::unique_ptr<UnifiedChannel>>& rows = source->rows();
+    for (std::size_t row = first; row < rows.size(); ++row) {
+        if (!channelFilterRejects(m_filter, rows[row]->kindFlags())) {
+            m_rows.emplace_back(rows[row].get());
+            indexRow(m_rows.size() - 1);
+        }
     }
+    m_builtRevision = source->rowsRevision();
+    m_builtCount = rows.size();
+    source->viewCaughtUp();
 }
 
-// Only a reset (the empty selection) changes which channels are listed.
+// Only a reset (the empty selection) changes which channels are listed. When the source only
+// appended rows since the last look, the rows before them are as they were.
 void ChannelFilterModel::onSourceChanged(const kelm::ModelSelection& selection, const kelm::Model* /*sender*/)
 {
     if (!selection.isEmpty())
         return;
-    rebuild();
+    UnifiedChannelModel* source = m_source.get();
+    if (source && source->rowsRevision() == m_builtRevision && source->rows().size() >= m_builtCount)
+        admitFrom(m_builtCount);
+    else
+        rebuild();
     emitReset();
 }
 
@@ -100,11 +145,42 @@ kelm::ModelIndex ChannelFilterModel::indexOf(const kelm::GuardedPtr<Channel>& ch
 
 kelm::GuardedPtr<UnifiedChannel> ChannelFilterModel::findByName(const kelm::String& name) const
 {
-    for (const kelm::GuardedPtr<UnifiedChannel>& row : m_rows) {
-        if (row && row->name().length() == name.length() && row->name() == name)
-            return row;
+    foldRenamed();
+    const auto indexed = m_byName.find(name);
+    if (indexed == m_byName.end())
+        return {};
+    // Rows renamed away since stay listed under the old name: each is asked its name.
+    for (const std::size_t row : indexed->second) {
+        const UnifiedChannel* channel = m_rows[row].get();
+        if (channel && channel->name().length() == name.length() && channel->name() == name)
+            return m_rows[row];
     }
     return {};
+}
+
+// The rows renamed since the last look-up are listed under their new names too, so that
+// every row is listed under the name it bears. A renamed channel counts only while its row
+// still holds it: the pointer of one gone is never followed.
+void ChannelFilterModel::foldRenamed() const
+{
+    if (m_renamed.empty())
+        return;
+    if (m_staleEntries + m_renamed.size() > 32 + m_rows.size()) {
+        reindexNames();
+        return;
+    }
+    for (const UnifiedChannel* renamed : m_renamed) {
+        const auto held = m_rowOf.find(renamed);
+        if (held == m_rowOf.end() || m_rows[held->second].get() != renamed)
+            continue;
+        std::vector<std::size_t>& rows = m_byName[renamed->name()];
+        const auto at = std::lower_bound(rows.begin(), rows.end(), held->second);
+        if (at == rows.end() || *at != held->second) {
+            rows.insert(at, held->second);
+            ++m_staleEntries;
+        }
+    }
+    m_renamed.clear();
 }
 
 kelm::GuardedPtr<UnifiedChannel> ChannelFilterModel::unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item) const

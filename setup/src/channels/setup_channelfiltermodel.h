@@ -13,8 +13,11 @@
 #include "core/kelm_signal.h"
 #include "model/kelm_model.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class UnifiedChannel;
@@ -47,6 +50,8 @@ public:
     bool holds(const kelm::GuardedPtr<Channel>& channel) const { return indexOf(channel).isValid(); }
     // Exact comparison (same length, same UTF-16 code units); null when no live row matches.
     kelm::GuardedPtr<UnifiedChannel> findByName(const kelm::String& name) const;
+    // The source tells of every name change, so that findByName may trust its index.
+    void noteRenamed(const UnifiedChannel& channel);
     // The first row channel that has the item's channel among its parts.
     kelm::GuardedPtr<UnifiedChannel> unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item) const;
     // The channel's first part that this filter admits; null for a dead pointer.
@@ -77,9 +82,25 @@ public:
 
 private:
     void onSourceChanged(const kelm::ModelSelection& selection, const kelm::Model* sender);
+    // Takes in the source's rows from the first one not yet looked at.
+    void admitFrom(std::size_t first);
+    void indexRow(std::size_t row) const;
+    void reindexNames() const;
+    void foldRenamed() const;
 
     ChannelFilterFlags m_filter;
     // Read null once the unified model is gone: the view is empty then.
     kelm::GuardedPtr<UnifiedChannelModel> m_source;
     std::vector<kelm::GuardedPtr<UnifiedChannel>> m_rows;
+    // The source's row revision and row count when the rows were last brought up to date.
+    std::uint64_t m_builtRevision = 0;
+    std::size_t m_builtCount = 0;
+    // The rows by the names they had when indexed, each list in row order; the rows renamed
+    // since are listed under their new names at the next look-up. Read through findByName
+    // only.
+    mutable std::unordered_map<kelm::String, std::vector<std::size_t>> m_byName;
+    mutable std::unordered_map<const UnifiedChannel*, std::size_t> m_rowOf;
+    mutable std::unordered_set<const UnifiedChannel*> m_renamed;
+    // Entries added for renames: each may leave one behind under the name the row left.
+    mutable std::size_t m_staleEntries = 0;
 };

@@ -681,7 +681,16 @@ kelm::String MasterChannelModel::displayNameOf(const kelm::String& name) const
 int MasterChannelModel::position(const kelm::GuardedPtr<SetupChannel>& channel) const
 {
     const SetupChannel* const wanted = channel.get();
-    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+    if (!wanted) {
+        for (std::size_t row = 0; row < m_rows.size(); ++row) {
+            if (!m_rows[row])
+                return kelm::narrow_cast<int>(row);
+        }
+        return -1;
+    }
+    // A live channel is listed once at most; new ones are usually last, so the search starts
+    // there.
+    for (std::size_t row = m_rows.size(); row-- > 0;) {
         if (m_rows[row].get() == wanted)
             return kelm::narrow_cast<int>(row);
     }

@@ -14,6 +14,7 @@
 #include "units/kelm_unitsystem.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,6 +43,12 @@ kelm::GuardedPtr<UnifiedChannel> findOwnerOf(SetupChannel& channel)
         candidate = main->unifiedChannel();
     }
     return candidate && candidate->contains(channel) ? candidate : nullptr;
+}
+
+// Exact: the same length and the same UTF-16 code units.
+bool sameName(const kelm::String& a, const kelm::String& b)
+{
+    return a.length() == b.length() && a == b;
 }
 
 } // namespace
@@ -76,6 +83,21 @@ void UnifiedChannelOwner::memberLeft(UnifiedChannel& channel, SetupChannel& memb
 {
     static_cast<void>(channel);
     static_cast<void>(member);
+}
+
+void UnifiedChannelOwner::channelFlagged(UnifiedChannel& channel)
+{
+    static_cast<void>(channel);
+}
+
+void UnifiedChannelOwner::kindFlagsChanged(UnifiedChannel& channel)
+{
+    static_cast<void>(channel);
+}
+
+void UnifiedChannelOwner::nameChanged(UnifiedChannel& channel)
+{
+    static_cast<void>(channel);
 }
 
 void installUnifiedChannelHooks()
@@ -148,7 +170,7 @@ void UnifiedChannel::take(Member place, SetupChannel& channel)
         throw;
     }
     channel.removed.connect(this, &UnifiedChannel::onMemberRemoved);
-    m_dirty = true;
+    markDirty();
     if (previous && previous.get() != &channel)
         m_owner.memberLeft(*this, *previous);
     m_owner.memberJoined(*this, channel);
@@ -223,9 +245,16 @@ void UnifiedChannel::reload()
     // Only the main member makes the channel general: a raw member of a text channel does not.
     if (const SetupChannel* main = live(MainMember); main && !main->kindFlags().has(ChannelFilterFlag::General))
         flags.clear(ChannelFilterFlag::General);
+    const bool flagsChanged = flags.word() != m_kindFlags.word();
     m_kindFlags = flags;
+    if (flagsChanged)
+        m_owner.kindFlagsChanged(*this);
     const kelm::GuardedPtr<SetupChannel> primary = primaryChannel();
-    m_name = primary ? primary->displayName() : kelm::String(L"INVALID");
+    kelm::String name = primary ? primary->displayName() : kelm::String(L"INVALID");
+    if (!sameName(name, m_name)) {
+        m_name = std::move(name);
+        m_owner.nameChanged(*this);
+    }
     updateInputConversion();
     updateUnitsChannel();
     if (!m_dirty && before >= 0 && storageRevision() == before)
@@ -249,6 +278,14 @@ bool UnifiedChannel::refreshName()
     return m_name != before;
 }
 
+void UnifiedChannel::markDirty()
+{
+    // Told on every mark, not only the first: the owner may have dropped its note of the
+    // channel when a reload outside its refresh cleared the flag.
+    m_dirty = true;
+    m_owner.channelFlagged(*this);
+}
+
 void UnifiedChannel::refresh()
 {
     if (m_dirty)
@@ -264,7 +301,10 @@ void UnifiedChannel::rename(const kelm::String& newName, kelm::SetupUndoScope& s
         const bool keepsSuffix = !m_name.empty() && current.startsWith(m_name);
         member->rename(keepsSuffix ? newName + current.substr(m_name.size()) : newName, scope);
     }
-    m_name = newName;
+    if (!sameName(m_name, newName)) {
+        m_name = newName;
+        m_owner.nameChanged(*this);
+    }
     m_settledRevision = -1;
     clearCachedTexts();
 }

@@ -57,6 +57,13 @@ public:
     // follows these.
     virtual void memberJoined(UnifiedChannel& channel, SetupChannel& member);
     virtual void memberLeft(UnifiedChannel& channel, SetupChannel& member);
+    // The unified channel was marked for a reload; an owner that keeps the marked channels
+    // apart follows this instead of asking every channel.
+    virtual void channelFlagged(UnifiedChannel& channel);
+    // The channel's kind flags changed in a reload.
+    virtual void kindFlagsChanged(UnifiedChannel& channel);
+    // The channel's name changed (a reload or a rename).
+    virtual void nameChanged(UnifiedChannel& channel);
 };
 
 // uniqueChannelName's numbering: the base itself counts as the first, so numbers start at 2;
@@ -92,7 +99,7 @@ public:
     bool hasMember(const SetupChannel& channel) const;
     const kelm::GuardedPtr<SetupChannel>& member(Member place) const { return m_members[place]; }
     bool isDirty() const { return m_dirty; }
-    void markDirty() { m_dirty = true; }
+    void markDirty();
     // Kind flags, name and units caches afresh, then the conversion part and the units member.
     void reload();
     // Refreshes every live member, reloads; true when the name changed.

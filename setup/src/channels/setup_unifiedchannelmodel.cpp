@@ -282,6 +282,9 @@ void UnifiedChannelModel::clear()
 {
     std::vector<std::unique_ptr<UnifiedChannel>> rows = std::move(m_rows);
     m_rows.clear();
+    m_inRows.clear();
+    m_unseenRows.clear();
+    ++m_rowsRevision;
     for (const std::unique_ptr<UnifiedChannel>& row : rows)
         row->removed.disconnectReceiver(this);
     rows.clear();
@@ -423,10 +426,18 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::createUnifiedChannel(Setup
 
 void UnifiedChannelModel::insertRow(int row, std::unique_ptr<UnifiedChannel> channel)
 {
-    if (row >= 0 && isValidRow(row))
+    UnifiedChannel& inserted = *channel;
+    m_inRows.insert(&inserted);
+    if (row >= 0 && isValidRow(row)) {
         m_rows.insert(m_rows.begin() + row, std::move(channel));
-    else
+        ++m_rowsRevision;
+    } else {
         m_rows.push_back(std::move(channel));
+        m_unseenRows.insert(&inserted);
+    }
+    // A flag raised before the channel had its row was let go by the refresh.
+    if (inserted.isDirty())
+        m_flagged.emplace_back(&inserted);
 }
 
 int UnifiedChannelModel::insertPosition(SetupChannel& channel) const
@@ -470,6 +481,9 @@ void UnifiedChannelModel::onChannelRemoved(Channel& channel)
     // Taken out first: deleting it may reach this model again.
     std::unique_ptr<UnifiedChannel> gone = std::move(*found);
     m_rows.erase(found);
+    m_inRows.erase(gone.get());
+    m_unseenRows.erase(gone.get());
+    ++m_rowsRevision;
     gone->removed.disconnectReceiver(this);
     gone.reset();
     requestReset();
@@ -573,20 +587,63 @@ void UnifiedChannelModel::applyPendingChanges()
         emitReset();
 }
 
+void UnifiedChannelModel::channelFlagged(UnifiedChannel& channel)
+{
+    m_flagged.emplace_back(&channel);
+}
+
+void UnifiedChannelModel::kindFlagsChanged(UnifiedChannel& channel)
+{
+    // A channel without a row yet is read when it gets one.
+    if (m_inRows.contains(&channel) && !m_unseenRows.contains(&channel))
+        ++m_rowsRevision;
+}
+
+void UnifiedChannelModel::nameChanged(UnifiedChannel& channel)
+{
+    for (const auto& entry : m_filterModels) {
+        if (ChannelFilterModel* view = entry.second.get())
+            view->noteRenamed(channel);
+    }
+}
+
+std::vector<kelm::GuardedPtr<UnifiedChannel>> UnifiedChannelModel::takeDirtyRows()
+{
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> flagged = std::exchange(m_flagged, {});
+    std::unordered_set<const UnifiedChannel*> dirty;
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> taken;
+    for (kelm::GuardedPtr<UnifiedChannel>& channel : flagged) {
+        const UnifiedChannel* live = channel.get();
+        if (live && live->isDirty() && m_inRows.contains(live) && dirty.insert(live).second)
+            taken.push_back(std::move(channel));
+    }
+    if (taken.size() <= 1)
+        return taken;
+    // Several: the refresh goes in row order, as a pass over the rows would.
+    taken.clear();
+    for (const std::unique_ptr<UnifiedChannel>& row : m_rows) {
+        if (dirty.contains(row.get()))
+            taken.emplace_back(row.get());
+    }
+    return taken;
+}
+
 void UnifiedChannelModel::refreshFlaggedChannels()
 {
     for (;;) {
-        std::vector<kelm::GuardedPtr<UnifiedChannel>> dirty;
-        for (const std::unique_ptr<UnifiedChannel>& row : m_rows) {
-            if (row->isDirty())
-                dirty.emplace_back(row.get());
-        }
+        const std::vector<kelm::GuardedPtr<UnifiedChannel>> dirty = takeDirtyRows();
         if (dirty.empty())
             return;
         kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
-        for (const kelm::GuardedPtr<UnifiedChannel>& channel : dirty) {
-            if (channel)
-                channel->refresh();
+        try {
+            for (const kelm::GuardedPtr<UnifiedChannel>& channel : dirty) {
+                if (channel)
+                    channel->refresh();
+            }
+        } catch (...) {
+            // The ones a failed refresh left dirty are found again by the next refresh.
+            m_flagged.insert(m_flagged.end(), dirty.begin(), dirty.end());
+            throw;
         }
         m_resetPending = true;
         scope.end();

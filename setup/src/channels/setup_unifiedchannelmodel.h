@@ -22,7 +22,9 @@
 
 #include <map>
 #include <memory>
+#include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class ChannelFilterModel;
@@ -42,6 +44,12 @@ public:
     int rowCount(const kelm::ModelIndex& parent) const override;
 
     const std::vector<Row>& rows() const { return m_rows; }
+    // Changes whenever the rows change other than by channels appended at the end, and
+    // whenever a row's kind flags change: a view built at one revision that sees the same
+    // revision again need only look at the rows appended since.
+    std::uint64_t rowsRevision() const { return m_rowsRevision; }
+    // A view has looked at every row there is now.
+    void viewCaughtUp() { m_unseenRows.clear(); }
     bool isValidRow(int row) const { return row >= 0 && static_cast<std::size_t>(row) < m_rows.size(); }
 
     // The row access of the column layer.
@@ -52,6 +60,10 @@ public:
 
 protected:
     std::vector<Row> m_rows;
+    std::uint64_t m_rowsRevision = 0;
+    // The rows appended since a view last caught up: no view has read their kind flags yet,
+    // so a change of them needs no new revision.
+    std::unordered_set<const UnifiedChannel*> m_unseenRows;
 };
 
 class UnifiedChannelModel;
@@ -172,6 +184,9 @@ public:
     kelm::GuardedPtr<SetupChannel> addSetupChannel(int kind, const kelm::String& name) override;
     void memberJoined(UnifiedChannel& channel, SetupChannel& member) override;
     void memberLeft(UnifiedChannel& channel, SetupChannel& member) override;
+    void channelFlagged(UnifiedChannel& channel) override;
+    void kindFlagsChanged(UnifiedChannel& channel) override;
+    void nameChanged(UnifiedChannel& channel) override;
     kelm::GuardedPtr<SetupChannel> findChannelOfType(const kelm::String& name, std::uint16_t typeId) const;
 
     // ---- SetupUpdateListener ----
@@ -206,6 +221,8 @@ private:
     int masterPosition(const UnifiedChannel& channel) const;
     void onChannelRemoved(Channel& channel);
     void refreshFlaggedChannels();
+    // The rows flagged for a reload since the last call, each once, in row order.
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> takeDirtyRows();
 
     // The channels still to update for one channel whose dependents changed.
     struct DependentsTurn
@@ -218,6 +235,10 @@ private:
     std::unique_ptr<MasterChannelModel> m_master;
     std::map<unsigned int, kelm::RefCountedGuardedPtr<ChannelFilterModel>> m_filterModels;
     std::unordered_map<const SetupChannel*, MemberEntry> m_owners;
+    // The channels held in the rows, and those flagged for a reload since the last refresh
+    // (a superset of the dirty rows: a note may outlive its flag or its row).
+    std::unordered_set<const UnifiedChannel*> m_inRows;
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> m_flagged;
     bool m_loading = false;
     int m_updateDepth = 0;
     bool m_resetPending = false;

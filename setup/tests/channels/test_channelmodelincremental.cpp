@@ -1,0 +1,225 @@
+// The unified model follows only what changed: it refreshes the channels flagged for a reload
+// instead of asking every row, its filter views take in appended rows without a pass over the
+// rest and find names through an index, and the master list finds a channel's position from
+// its end. After any sequence of adds, renames, kind changes, sources, removals, undo and redo,
+// each must equal what a full recompute gives: no row left dirty, every view equal to one
+// built afresh, every name look-up equal to a scan, every position equal to a scan from the
+// front.
+#include "channels/setup_channelfiltermodel.h"
+#include "channels/setup_masterchannelmodel.h"
+#include "channels/setup_unifiedchannelmodel.h"
+#include "channels/setup_unitpreferences.h"
+#include "support/test_channelcompanionfixture.h"
+#include "support/test_setupchannelfixture.h"
+
+#include "storage_ids.h"
+
+#include "model/kelm_modelselection.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ChannelModelIncrementalTest : public SetupChannelTest
+{
+protected:
+    ChannelModelIncrementalTest()
+    {
+        useSetup(newSetupModel(DisplayType));
+        model().unitPreferences()->setAutoApply(false);
+        m_history.clearUndo();
+        for (const ChannelFilterFlags filter : filters())
+            m_views.push_back(channels().channelFilterModel(filter));
+    }
+
+    ~ChannelModelIncrementalTest() override
+    {
+        m_views.clear();
+        m_model.reset();
+    }
+
+    static std::vector<ChannelFilterFlags> filters()
+    {
+        return {ChannelFilterFlags(), ChannelFilterFlags(ChannelFilterFlag::Output),
+                ChannelFilterFlags(ChannelFilterFlag::TextOutput), ChannelFilterFlags(ChannelFilterFlag::Raw),
+                ChannelFilterFlags(ChannelFilterFlag::Predefined)};
+    }
+
+    UnifiedChannelModel& channels() { return *model().unifiedChannelModel(); }
+    MasterChannelModel& master() { return channels().master(); }
+
+    static std::vector<const UnifiedChannel*> rowsOf(const ChannelFilterModel& view)
+    {
+        std::vector<const UnifiedChannel*> rows;
+        for (int row = 0; row < view.rowCount(kelm::ModelIndex::invalid()); ++row)
+            rows.push_back(view.channelAt(row).get());
+        return rows;
+    }
+
+    void expectEqualsAFullRecompute(const std::string& step)
+    {
+        SCOPED_TRACE(step);
+        for (const auto& row : channels().rows())
+            ASSERT_FALSE(row->isDirty()) << row->name().toUtf8() << " left dirty";
+        for (const kelm::RefCountedGuardedPtr<ChannelFilterModel>& view : m_views) {
+            SCOPED_TRACE("filter " + std::to_string(view->filter().word()));
+            std::vector<const UnifiedChannel*> fresh;
+            for (const auto& row : channels().rows()) {
+                if (!channelFilterRejects(view->filter(), row->kindFlags()))
+                    fresh.push_back(row.get());
+            }
+            ASSERT_EQ(rowsOf(*view), fresh);
+            std::vector<kelm::String> names{L"nobody", L""};
+            for (const auto& row : channels().rows())
+                names.push_back(row->name());
+            for (const kelm::String& name : names) {
+                const UnifiedChannel* scanned = nullptr;
+                for (const UnifiedChannel* row : fresh) {
+                    if (row->name().length() == name.length() && row->name() == name) {
+                        scanned = row;
+                        break;
+                    }
+                }
+                ASSERT_EQ(view->findByName(name).get(), scanned) << "name " << name.toUtf8();
+            }
+        }
+        const std::vector<kelm::GuardedPtr<SetupChannel>>& listed = master().channels();
+        for (std::size_t row = 0; row < listed.size(); ++row) {
+            int scanned = -1;
+            for (std::size_t earlier = 0; earlier < listed.size() && scanned < 0; ++earlier) {
+                if (listed[earlier].get() == listed[row].get())
+                    scanned = static_cast<int>(earlier);
+            }
+            ASSERT_EQ(master().position(listed[row]), scanned) << "row " << row;
+        }
+    }
+
+    ScopedChannelCompanion m_companion;
+    std::vector<kelm::RefCountedGuardedPtr<ChannelFilterModel>> m_views;
+};
+
+} // namespace
+
+TEST_F(ChannelModelIncrementalTest, FlagsViewsAndPositionsEqualAFullRecomputeThroughRandomEditsUndoAndRedo)
+{
+    int created = 0;
+    int kinds = 0;
+    int removed = 0;
+    int undone = 0;
+    int redone = 0;
+    for (const unsigned seed : {21u, 22u, 23u, 24u}) {
+        std::mt19937 random(seed);
+        const auto pick = [&random](std::size_t count) {
+            return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+        };
+        const auto userChannel = [this, &pick]() -> kelm::GuardedPtr<UnifiedChannel> {
+            std::vector<kelm::GuardedPtr<UnifiedChannel>> candidates;
+            for (const auto& row : channels().rows()) {
+                if (!row->kindFlags().has(ChannelFilterFlag::Predefined) && row->name().startsWith(L"C"))
+                    candidates.emplace_back(row.get());
+            }
+            return candidates.empty() ? nullptr : candidates[pick(candidates.size())];
+        };
+        for (int step = 0; step < 60; ++step) {
+            std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": ";
+            const std::string name = "C" + std::to_string(++created);
+            switch (pick(11)) {
+            case 0:
+            case 1:
+                what += "add";
+                channels().addChannel(6, kelm::String::fromUtf8(name));
+                break;
+            case 2: {
+                what += "several in one step";
+                const kelm::SetupUndoScope scope(model(), kelm::String(L"several"));
+                for (int k = 0; k < 3; ++k)
+                    channels().addChannel(6, kelm::String::fromUtf8(name + "." + std::to_string(k)));
+                break;
+            }
+            case 3:
+                // An earlier row's kind flags change while no row is added or removed.
+                if (const kelm::GuardedPtr<UnifiedChannel> channel = userChannel()) {
+                    const bool text = channel->kindFlags().has(ChannelFilterFlag::TextOutput);
+                    what += "kind of " + channel->name().toUtf8() + (text ? " back to a number" : " to text");
+                    edit([&] { channel->setSensorType(text ? TID_FUNCTION : TID_BIT_STRING); });
+                    ++kinds;
+                }
+                break;
+            case 4: {
+                const kelm::GuardedPtr<UnifiedChannel> fed = userChannel();
+                const kelm::GuardedPtr<UnifiedChannel> source = userChannel();
+                if (fed && source && fed != source && fed->mainChannel() && source->mainChannel()
+                    && !fed->mainChannel()->wouldCreateCircle(*source->mainChannel()->item())) {
+                    what += "source of " + fed->name().toUtf8() + " := " + source->name().toUtf8();
+                    channels().setPrimarySource(fed, kelm::GuardedPtr<Channel>(source->mainChannel()));
+                }
+                break;
+            }
+            case 5:
+                if (const kelm::GuardedPtr<UnifiedChannel> channel = userChannel()) {
+                    what += "rename " + channel->name().toUtf8();
+                    channels().renameChannel(kelm::GuardedPtr<Channel>(channel), kelm::String::fromUtf8(name));
+                }
+                break;
+            case 6:
+                if (const kelm::GuardedPtr<UnifiedChannel> channel = userChannel()) {
+                    what += "remove " + channel->name().toUtf8();
+                    channels().removeRows(kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(channel))));
+                    ++removed;
+                }
+                break;
+            case 7:
+            case 8:
+                if (m_history.canUndo()) {
+                    what += "undo";
+                    m_history.undo();
+                    ++undone;
+                }
+                break;
+            default:
+                if (m_history.canRedo()) {
+                    what += "redo";
+                    m_history.redo();
+                    ++redone;
+                }
+                break;
+            }
+            expectEqualsAFullRecompute(what);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    // The walk met what it was meant to.
+    EXPECT_GE(kinds, 10);
+    EXPECT_GE(removed, 5);
+    EXPECT_GE(undone, 10);
+    EXPECT_GE(redone, 5);
+}
+
+// A view built before a bracket that appends channels and changes an earlier row's kind:
+// the earlier row must leave or join the view, not only the appended ones arrive.
+TEST_F(ChannelModelIncrementalTest, AViewFollowsAnEarlierRowsKindChangeMadeWithAnAppend)
+{
+    const kelm::GuardedPtr<UnifiedChannel> early = channels().addChannel(6, L"Early");
+    ASSERT_TRUE(early);
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> text =
+        channels().channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::TextOutput));
+    const auto holds = [&text](const kelm::GuardedPtr<UnifiedChannel>& channel) {
+        return text->holds(kelm::GuardedPtr<Channel>(channel));
+    };
+    const bool before = holds(early);
+    edit([&] {
+        early->setSensorType(TID_BIT_STRING);
+        channels().addChannel(6, L"Late");
+    });
+    EXPECT_NE(holds(early), before);
+    EXPECT_EQ(holds(early), !channelFilterRejects(text->filter(), early->kindFlags()));
+    expectEqualsAFullRecompute("after the bracket");
+    m_history.undo();
+    EXPECT_EQ(holds(early), before);
+    expectEqualsAFullRecompute("undone");
+}
