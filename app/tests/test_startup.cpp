@@ -12,6 +12,7 @@
 #include "document/setup_companions.h"
 #include "document/setup_fatalerror.h"
 #include "document/setup_tempfolder.h"
+#include "gauges/setup_gaugefactory.h"
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 
@@ -131,6 +132,14 @@ TEST(SetupCompanions, SampleCachesBeyondAMebibyteGetAFileInTheTemporaryFolder)
     setSetupBackupWriter(savedWriter);
     setSetupErrorMessage(savedMessage);
     setupCompanionFactories() = saved;
+}
+
+// The program links the setup library's files only where something names them: a gauge kind
+// registered from its own file alone was missing here and loaded as an unknown gauge.
+TEST(SetupCompanions, TheProgramMakesEveryBuiltGaugeKind)
+{
+    for (const std::uint16_t code : {9, 12, 14, 34, 35, 38, 39})
+        EXPECT_TRUE(gaugeFactoryMakes(code)) << code;
 }
 
 TEST(SetupCompanions, TheChannelFilterAsksTheToolkitForTheWindowText)
