@@ -11,12 +11,15 @@
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
 #include "cache/kelm_cachecontext.h"
+#include "cache/kelm_pngfile.h"
 #include "codec/kelm_digest.h"
 #include "model/kelm_setupundoscope.h"
 #include "system/kelm_fileinfo.h"
 #include "system/kelm_path.h"
 #include "text/kelm_hex.h"
 
+#include <wx/imagbmp.h>
+#include <wx/imagjpeg.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 
@@ -24,6 +27,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -130,6 +134,7 @@ std::vector<std::uint8_t> pngBytes(const wxBitmap& bitmap)
 {
     if (!bitmap.IsOk())
         return {};
+    ensureImageHandlers();
     const wxImage image = bitmap.ConvertToImage();
     wxMemoryOutputStream stream;
     wxLogNull quiet;
@@ -186,10 +191,21 @@ void FilePathInfo::setPath(const kelm::String& newPath)
     exists = !newPath.empty() && kelm::PathExists(newPath);
 }
 
+void ensureImageHandlers()
+{
+    kelm::EnsurePngHandler();
+    // The toolkit's handler list owns its handlers.
+    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
+        wxImage::AddHandler(std::make_unique<wxJPEGHandler>().release());
+    if (wxImage::FindHandler(wxBITMAP_TYPE_BMP) == nullptr)
+        wxImage::AddHandler(std::make_unique<wxBMPHandler>().release());
+}
+
 wxImage decodeImageBytes(std::span<const std::uint8_t> bytes)
 {
     if (isGif(bytes))
         return AnimatedGif::firstFrame(bytes);
+    ensureImageHandlers();
     wxLogNull quiet;
     for (const ImageFormat& format : ToolkitFormats) {
         wxImageHandler* handler = wxImage::FindHandler(format.type);

@@ -46,6 +46,11 @@ struct FilePathInfo
 // this many bytes: a few bytes of a damaged or hostile file must not claim the whole memory.
 constexpr std::uint64_t MaxImageFileBytes = std::uint64_t{256} << 20;
 
+// Installs the toolkit's PNG, JPEG and BMP handlers that are missing: the
+// toolkit reads and writes images only through installed handlers, and a program has none
+// until someone adds them (graphics of a format without one read as no picture).
+void ensureImageHandlers();
+
 // The bytes of a PNG, JPEG, GIF or BMP file as an image, the format found by its signature;
 // invalid when none decodes or the picture is larger than MaxImagePixels. A GIF gives its
 // first frame, with alpha where it is transparent. Decoding errors are not logged.

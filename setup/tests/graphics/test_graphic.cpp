@@ -41,9 +41,11 @@ using Rgb = std::array<int, 3>;
 
 const Bytes PngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-void ensureImageHandlers()
+// Every handler the toolkit has, TIFF included (for bytes the decoder must refuse): another
+// test of the same process may have installed only some.
+void installEveryImageHandler()
 {
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+    if (wxImage::FindHandler(wxBITMAP_TYPE_TIFF) == nullptr)
         wxInitAllImageHandlers();
 }
 
@@ -133,7 +135,7 @@ StoredState storedState(SetupItem& item)
 class GraphicTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { ensureImageHandlers(); }
+    static void SetUpTestSuite() { installEveryImageHandler(); }
 
     GraphicTest()
     {
@@ -487,7 +489,7 @@ TEST_F(GraphicTest, ReloadFromSourceRendersTheTemplateOrReadsTheOwnFile)
 
 TEST(GraphicData, DecodesTheFourFormatsAndRefusesOversizedClaims)
 {
-    ensureImageHandlers();
+    installEveryImageHandler();
     const wxImage picture = uniformImage(6, 5, {0, 0, 255});
     const Bytes gif = giftest::writeGif(6, 5, {{0, 0, 255}}, {giftest::filledFrame(0, 0, 6, 5, 0)});
     for (const auto& [type, bytes] : {std::pair{wxBITMAP_TYPE_PNG, encoded(picture, wxBITMAP_TYPE_PNG)},
@@ -525,6 +527,27 @@ TEST(GraphicData, DecodesTheFourFormatsAndRefusesOversizedClaims)
     EXPECT_EQ(decodeGraphicData(raw, wxSize(2, 1)).GetSize(), wxSize(2, 1));
     EXPECT_FALSE(decodeGraphicData(raw, wxSize(0, 0)).IsOk());
     EXPECT_EQ(decodeGraphicData(png, wxSize(1, 1)).GetSize(), wxSize(1, 1)) << "an oversized claim reads as raw data";
+}
+
+// The program installs no image handlers of its own: the decoder and encoder install the ones
+// they read and write with (a JPEG read as no picture where only PNG had been installed).
+TEST(GraphicData, DecodingNeedsNoHandlerInstalledBeforehand)
+{
+    installEveryImageHandler();
+    const wxImage picture = uniformImage(6, 5, {0, 0, 255});
+    const Bytes jpeg = encoded(picture, wxBITMAP_TYPE_JPEG);
+    const Bytes bmp = encoded(picture, wxBITMAP_TYPE_BMP);
+    for (const bool pngOnly : {false, true}) {
+        wxImage::CleanUpHandlers();
+        if (pngOnly)
+            wxImage::AddHandler(new wxPNGHandler);
+        EXPECT_TRUE(decodeImageBytes(jpeg).IsOk()) << pngOnly;
+        EXPECT_TRUE(decodeImageBytes(bmp).IsOk()) << pngOnly;
+    }
+    wxImage::CleanUpHandlers();
+    ensureImageHandlers();
+    EXPECT_NE(wxImage::FindHandler(wxBITMAP_TYPE_PNG), nullptr);
+    installEveryImageHandler();
 }
 
 TEST_F(GraphicTest, NewGraphicsAreAddedAndStoredInOneStep)
