@@ -212,6 +212,8 @@ void LimitsScheduler::enqueue(const kelm::RCPtr<LogChannel>& channel)
             replaced = *same;
             m_queue.erase(same);
         }
+        // A run over the channel as it was is stale now: the new task replaces it too.
+        cancelRunningLocked(channel.get());
         if (task->isPriority()) {
             const auto firstOrdinary = std::find_if(m_queue.begin(), m_queue.end(),
                                                     [](const auto& queued) { return !queued->isPriority(); });
@@ -235,6 +237,13 @@ void LimitsScheduler::remove(const LogChannel* channel)
             ++it;
         }
     }
+    cancelRunningLocked(channel);
+    if (m_enabled)
+        dispatchLocked();
+}
+
+void LimitsScheduler::cancelRunningLocked(const LogChannel* channel)
+{
     for (const auto& worker : m_workers) {
         if (worker && worker->task() && worker->task()->channel().get() == channel)
             worker->cancel();
