@@ -56,17 +56,17 @@ bool LimitThreadTask::isPriority() const
 void computeChannelLimits(LogChannel& channel, const std::function<bool()>& cancelled,
                           const kelm::RCPtr<TaskProgressInfo>& progress)
 {
-    const auto information = channel.info();
-    if (!information)
+    if (!channel.info())
         return;
-    const std::int64_t count = information->sampleCount;
+    ChannelSampleCursor cursor(kelm::RCPtr<LogChannel>(&channel), kWorkerBlock);
+    // The count the walk follows: an information installed meanwhile may have another.
+    const std::int64_t count = cursor.sampleCount();
     const std::int64_t width = bucketWidthFor(count);
     auto peak = std::make_unique<PeakData>();
     std::vector<PeakEntry> buckets;
     if (width > 0)
         buckets.resize(static_cast<std::size_t>((count + width - 1) / width));
 
-    ChannelSampleCursor cursor(kelm::RCPtr<LogChannel>(&channel), kWorkerBlock);
     DecimalsEstimator estimator;
     kelm::NumberValue smallest;
     kelm::NumberValue largest;
