@@ -13,10 +13,13 @@
 #include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -38,6 +41,9 @@ Scratch& scratch()
         ::setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
         auto* state = new Scratch{pattern, {}};
         std::ofstream(state->folder / "run.stf") << "log";
+        // A fixed stamp: a seed file written in one run is still current in the next.
+        fs::last_write_time(state->folder / "run.stf",
+                            fs::file_time_type(std::chrono::seconds(1700000000)));
         state->source.path = kelm::String::FromUTF8((state->folder / "run.stf").string());
         std::atexit([] {
             std::error_code ignored;
@@ -105,11 +111,30 @@ void roundTrip(fuzz::Input& input)
     }
 }
 
+// A file the channel itself wrote: the fuzzer starts past the stamp and the identity, which it
+// would hardly find on its own, and works on the limits and the entries.
+fuzz::Bytes writtenSeed()
+{
+    auto channel = freshChannel();
+    channel->setLimits(-1.5, 42.25, 3.5, 0.75, 2, true);
+    auto peak = std::make_unique<vlx::PeakData>();
+    peak->bucketWidth = 64;
+    peak->entries.create(3);
+    for (std::uint64_t i = 0; i < 3; ++i)
+        peak->entries.write(i, vlx::PeakEntry{static_cast<float>(i), static_cast<float>(i + 1)});
+    channel->setPeakData(peak);
+    channel->saveLimitsCache();
+    std::ifstream in(kelm::systemPath(channel->channelCacheFile()), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return fuzz::selectedSeed(0, bytes);
+}
+
 } // namespace
 
 std::vector<fuzz::Bytes> fuzz::seeds()
 {
-    return {selectedSeed(0, ""), selectedSeed(0, std::string(60, '\0')), selectedSeed(1, std::string(48, '\x3f'))};
+    return {selectedSeed(0, ""), selectedSeed(0, std::string(60, '\0')), selectedSeed(1, std::string(48, '\x3f')),
+            writtenSeed()};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -11,13 +11,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vlx {
 
@@ -254,21 +258,28 @@ void LogChannel::saveLimitsCache()
         }
     }
 
-    // Written beside the target and renamed into place: a reader never sees half a file.
+    // Written beside the target and renamed into place: a reader never sees half a file. The
+    // temporary name holds a colon, which no channel's file name keeps, so it is never the
+    // file of another channel, and it is unique, so two processes never share it.
     const std::string target = kelm::systemPath(path);
-    const std::string temporary = target + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file)
-            return;
-        file.write(out.data(), static_cast<std::streamsize>(out.size()));
-        if (!file) {
-            file.close();
-            std::remove(temporary.c_str());
-            return;
+    std::string temporary = target + ":XXXXXX";
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    bool written = true;
+    for (std::size_t done = 0; done < out.size();) {
+        const ::ssize_t now = ::write(descriptor, out.data() + done, out.size() - done);
+        if (now < 0 && errno == EINTR)
+            continue;
+        if (now <= 0) {
+            written = false;
+            break;
         }
+        done += static_cast<std::size_t>(now);
     }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0)
+    if (::close(descriptor) != 0)
+        written = false;
+    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0)
         std::remove(temporary.c_str());
 }
 

@@ -56,17 +56,17 @@ bool LimitThreadTask::isPriority() const
 void computeChannelLimits(LogChannel& channel, const std::function<bool()>& cancelled,
                           const kelm::RCPtr<TaskProgressInfo>& progress)
 {
-    const auto information = channel.info();
-    if (!information)
+    if (!channel.info())
         return;
-    const std::int64_t count = information->sampleCount;
+    ChannelSampleCursor cursor(kelm::RCPtr<LogChannel>(&channel), kWorkerBlock);
+    // The count the walk follows: an information installed meanwhile may have another.
+    const std::int64_t count = cursor.sampleCount();
     const std::int64_t width = bucketWidthFor(count);
     auto peak = std::make_unique<PeakData>();
     std::vector<PeakEntry> buckets;
     if (width > 0)
         buckets.resize(static_cast<std::size_t>((count + width - 1) / width));
 
-    ChannelSampleCursor cursor(kelm::RCPtr<LogChannel>(&channel), kWorkerBlock);
     DecimalsEstimator estimator;
     kelm::NumberValue smallest;
     kelm::NumberValue largest;
@@ -212,6 +212,8 @@ void LimitsScheduler::enqueue(const kelm::RCPtr<LogChannel>& channel)
             replaced = *same;
             m_queue.erase(same);
         }
+        // A run over the channel as it was is stale now: the new task replaces it too.
+        cancelRunningLocked(channel.get());
         if (task->isPriority()) {
             const auto firstOrdinary = std::find_if(m_queue.begin(), m_queue.end(),
                                                     [](const auto& queued) { return !queued->isPriority(); });
@@ -235,6 +237,13 @@ void LimitsScheduler::remove(const LogChannel* channel)
             ++it;
         }
     }
+    cancelRunningLocked(channel);
+    if (m_enabled)
+        dispatchLocked();
+}
+
+void LimitsScheduler::cancelRunningLocked(const LogChannel* channel)
+{
     for (const auto& worker : m_workers) {
         if (worker && worker->task() && worker->task()->channel().get() == channel)
             worker->cancel();

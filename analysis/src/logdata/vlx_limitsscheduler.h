@@ -82,8 +82,9 @@ public:
     // The scheduler of the process; the application calls stopAll before it exits.
     static LimitsScheduler& instance();
 
-    // Queues the channel (replacing a queued task of it); a channel whose limits the user
-    // asked for goes ahead of every ordinary one. Then dispatches.
+    // Queues the channel (replacing a queued task of it and cancelling a running one); a
+    // channel whose limits the user asked for goes ahead of every ordinary one. Then
+    // dispatches.
     void enqueue(const kelm::RCPtr<LogChannel>& channel);
     // Drops the queued task of the channel and cancels a running one.
     void remove(const LogChannel* channel);
@@ -101,6 +102,8 @@ private:
     // Under the lock: drops cancelled tasks, holds ordinary tasks back while a priority
     // channel runs, hands the front task to an idle worker, making workers lazily.
     void dispatchLocked();
+    // Under the lock: a worker running the channel stops at its next check.
+    void cancelRunningLocked(const LogChannel* channel);
     // Called by a worker after its task.
     void taskDone(LimitsThread& worker);
 

@@ -36,6 +36,9 @@ void DecimalsEstimator::add(double value) noexcept
         m_divisor = 0;
         return;
     }
+    // An infinity has no fraction; its fraction would be NaN, which no integer can hold.
+    if (std::isinf(magnitude))
+        return;
     const auto fraction = static_cast<std::int64_t>(std::floor((magnitude - std::floor(magnitude)) * 100000000.0));
     const auto digits = static_cast<std::int32_t>(fraction);
     while (digits % static_cast<std::int32_t>(m_divisor) != 0) {

@@ -125,6 +125,22 @@ TEST_F(LimitsCacheTest, ChannelNamesStayInsideTheCacheFolder)
     EXPECT_EQ(vlx::limitsCacheFileName(kelm::String(wide)).length(), 100u);
 }
 
+TEST_F(LimitsCacheTest, SavingOneChannelLeavesTheFilesOfOthers)
+{
+    // Whatever name a save writes first, it is never the file of another channel.
+    const std::vector<kelm::String> names = {L"Speed.tmp", L"Speed~", L"Speed.part", L"Speed.new", L"Speed"};
+    for (const kelm::String& name : names)
+        fill(*channel(name));
+    for (const kelm::String& name : names) {
+        SCOPED_TRACE(name.utf8_string());
+        EXPECT_TRUE(channel(name)->loadLimitsCache());
+    }
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(kelm::systemPath(vlx::logCacheFolder(source.path))))
+        ++files;
+    EXPECT_EQ(files, names.size()) << "a save left a file behind";
+}
+
 TEST_F(LimitsCacheTest, SameFileNameInAnotherFolderGetsAnotherCacheFolder)
 {
     testsupport::TempDir other;

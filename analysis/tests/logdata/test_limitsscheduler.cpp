@@ -33,8 +33,8 @@ std::vector<vlx::Sample> ramp(std::size_t count)
 class GatedChannel : public MemoryChannel
 {
 public:
-    GatedChannel(const kelm::String& name, bool priority)
-        : MemoryChannel(ramp(100), nullptr, name)
+    GatedChannel(const kelm::String& name, bool priority, std::size_t count = 100)
+        : MemoryChannel(ramp(count), nullptr, name)
     {
         if (priority) {
             auto information = vlx::LogChannelInfo::clone(*info());
@@ -47,6 +47,7 @@ public:
         {
             std::unique_lock lock(m_mutex);
             m_started = true;
+            ++m_reads;
             m_changed.notify_all();
             m_changed.wait(lock, [this] { return m_open; });
         }
@@ -68,12 +69,18 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_started;
     }
+    int reads()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_reads;
+    }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_open = false;
     bool m_started = false;
+    int m_reads = 0;
 };
 
 bool hasLimits(const vlx::LogChannel& channel)
@@ -215,4 +222,39 @@ TEST(LimitsSchedulerThread, StopAllEndsWorkersAndRefusesNewTasks)
     EXPECT_EQ(scheduler.queuedCount(), 0u);
     EXPECT_EQ(scheduler.workerSlots(), 2);
     EXPECT_GE(vlx::LimitsScheduler::instance().workerSlots(), 2);
+}
+
+TEST(LimitsSchedulerThread, RequeueingARunningChannelCancelsItsRun)
+{
+    // 100 000 samples in blocks of 1024: a whole run reads 98 blocks, a cancelled one stops at
+    // its check after 4096 samples.
+    vlx::LimitsScheduler scheduler(1);
+    auto channel = kelm::makeRC<GatedChannel>(L"Changing", false, 100000);
+    scheduler.enqueue(channel);
+    channel->waitStarted();
+    scheduler.enqueue(channel);
+    EXPECT_EQ(scheduler.queuedCount(), 1u);
+    channel->open();
+    waitFor([&] { return !registered(L"Calculate Limits: Changing"); });
+    EXPECT_TRUE(hasLimits(*channel));
+    EXPECT_LT(channel->reads(), 98 + 10) << "the stale run went on to the end";
+    scheduler.stopAll();
+}
+
+TEST(LimitsSchedulerThread, RemoveCancelsTheRunningTaskAndDispatches)
+{
+    vlx::LimitsScheduler scheduler(1);
+    auto running = kelm::makeRC<GatedChannel>(L"Removed", false, 100000);
+    scheduler.enqueue(running);
+    running->waitStarted();
+    auto next = kelm::makeRC<GatedChannel>(L"Next", false);
+    next->open();
+    scheduler.enqueue(next);
+    scheduler.remove(running.get());
+    running->open();
+    waitFor([&] { return hasLimits(*next); });
+    waitFor([&] { return !registered(L"Calculate Limits: Removed"); });
+    EXPECT_FALSE(hasLimits(*running)) << "a removed channel's run stores nothing";
+    EXPECT_LT(running->reads(), 10);
+    scheduler.stopAll();
 }

@@ -86,6 +86,9 @@ TEST(LogChannelBase, DecimalsFollowTheFractions)
         {{1e-10}, -1},
         {{0.5, 1e-10, 0.25}, -1},
         {{1e-13}, 0},
+        // Infinities have no fraction to count.
+        {{std::numeric_limits<double>::infinity()}, 0},
+        {{0.5, -std::numeric_limits<double>::infinity(), 0.25}, 2},
     };
     for (const Case& c : cases) {
         vlx::DecimalsEstimator estimator;

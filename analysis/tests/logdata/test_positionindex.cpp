@@ -75,3 +75,27 @@ TEST(PositionIndex, FindAnswersTheEntryAtOrBeforeTheValue)
     }
     EXPECT_EQ(vlx::findStepPosition({}, real(3)), 0);
 }
+
+TEST(PositionIndex, PlateausStayAndTheChannelAnswersHintsFromItsIndex)
+{
+    // Rises to 200 and then stays: equal values are no fall, so every step is indexed; a
+    // value on the plateau answers the plateau's first entry.
+    std::vector<vlx::Sample> samples = InMemoryLogDataSource::ramp(640);
+    for (std::size_t i = 200; i < samples.size(); ++i)
+        samples[i] = vlx::Sample::real(200.0);
+    InMemoryLogDataSource source;
+    const auto channel = source.addFixedRate(L"d", 1000, std::move(samples));
+    PositionIndex index;
+    vlx::buildStepIndex(index, channel);
+    ASSERT_EQ(index.size(), 10u);
+    EXPECT_EQ(index.back().position, 576);
+    EXPECT_EQ(vlx::findStepPosition(index, real(200)), 256);
+    EXPECT_EQ(vlx::findStepPosition(index, real(199)), 192);
+
+    EXPECT_EQ(channel->positionHint(real(150)), 0) << "no index installed yet";
+    channel->setPositionIndex(index);
+    EXPECT_TRUE(channel->hasPositionIndex());
+    EXPECT_EQ(channel->positionHint(real(150)), 128);
+    EXPECT_EQ(channel->positionHint(real(-1)), 0);
+    EXPECT_EQ(channel->positionHint(real(1e9)), 576);
+}

@@ -196,3 +196,57 @@ TEST(RwMutexThread, ReadersAndWritersExcludeEachOther)
         thread.join();
     EXPECT_EQ(value, 2 * 2000);
 }
+
+TEST(RwMutexThread, HammeredByMoreThreadsThanUnitsWithUpgrades)
+{
+    // 40 threads: more than the 32 units, so readers also queue on the semaphore. Each pass is
+    // a shared read, an exclusive write or a read that upgrades and writes.
+    kelm::RwMutex mutex;
+    std::atomic<int> readers{0};
+    std::atomic<int> writers{0};
+    std::atomic<int> mostReaders{0};
+    std::atomic<bool> broken{false};
+    long long value = 0;   // written only under the exclusive hold
+    long long writes = 0;
+    std::vector<std::thread> threads;
+    constexpr int kThreads = 40;
+    constexpr int kPasses = 1500;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPasses; ++i) {
+                const int kind = (t + i) % 5;   // 0: exclusive, 1: upgrade, else shared
+                kelm::RwMutexGuard guard(mutex, kind == 0);
+                if (!guard.isExclusive()) {
+                    const int now = readers.fetch_add(1) + 1;
+                    int seen = mostReaders.load();
+                    while (now > seen && !mostReaders.compare_exchange_weak(seen, now)) {}
+                    if (now > kelm::RwMutex::kUnits || writers.load() != 0)
+                        broken.store(true);
+                    const long long read = value;
+                    if (read < 0)
+                        broken.store(true);
+                    readers.fetch_sub(1);
+                    if (kind != 1)
+                        continue;
+                    guard.upgrade();
+                    if (mutex.writerThread() != kelm::CurrentSystemThreadId())
+                        broken.store(true);
+                }
+                if (writers.fetch_add(1) != 0 || readers.load() != 0)
+                    broken.store(true);
+                ++value;
+                ++writes;
+                writers.fetch_sub(1);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_FALSE(broken.load()) << "a hold overlapped a writer or more than 32 readers";
+    EXPECT_LE(mostReaders.load(), kelm::RwMutex::kUnits);
+    EXPECT_EQ(value, writes);
+    EXPECT_EQ(writes, 2LL * kThreads * kPasses / 5);
+    EXPECT_EQ(mutex.writerThread(), 0u);
+    EXPECT_EQ(mutex.freeUnits(), 32);
+    EXPECT_FALSE(mutex.isHeldByCurrentThread());
+}
