@@ -239,4 +239,68 @@ kelm::RefCountedGuardedPtr<Kyn> Kyn::openFor(const kelm::String& path)
     return loader ? loader(path, context) : kelm::RefCountedGuardedPtr<Kyn>();
 }
 
+std::vector<EcuObject*> Kyn::objectsOverlapping(const DataRef& reference) const
+{
+    AddressIndex::Objects result;
+    objectsAt(reference, result);
+    return result;
+}
+
+unsigned Kyn::objectsAt(const DataRef& reference, AddressIndex::Objects& result) const
+{
+    if (m_addressIndex.empty())
+        m_addressIndex.build(*this);
+    const std::size_t before = result.size();
+    m_addressIndex.query(reference, result);
+    return static_cast<unsigned>(result.size() - before);
+}
+
+unsigned Kyn::objectsAt(const EcuComCode& code, AddressIndex::Objects& result) const
+{
+    return objectsAt(code.toDataRef(), result);
+}
+
+EcuObject* Kyn::parameterByDataRef(const DataRef& reference) const
+{
+    for (const auto& item : parameters)
+        if (EcuObject* object = item->asEcuObject(); object && object->ref() == reference)
+            return object;
+    return nullptr;
+}
+
+EcuObject* Kyn::parameterByComCode(const EcuComCode& code) const
+{
+    constexpr std::uint8_t SizeBits = 0x07;
+    if ((code.flags() & SizeBits) == 0)
+        return nullptr;
+    return parameterByDataRef(code.toDataRef());
+}
+
+int Kyn::regionIndexOf(const DataRef& reference) const
+{
+    for (int i = 0; i < regions.size(); ++i)
+        if (static_cast<const Region*>(regions.at(i))->contains(reference.address, reference.extension))
+            return i;
+    return -1;
+}
+
+bool Kyn::isOutsideCalibration(const DataRef& reference) const
+{
+    const Region* region = regionAt(regionIndexOf(reference));
+    return !region || !region->carriesCalibrationData();
+}
+
+kelm::String Kyn::versionText() const
+{
+    if (versionTextCache.isEmpty())
+        versionTextCache = kelm::String::fromUtf8(identity.versionText());
+    return versionTextCache;
+}
+
+kelm::String Kyn::versionSuffix() const
+{
+    const kelm::String text = versionText();
+    return text.isEmpty() ? kelm::String() : kelm::String(L".") + text;
+}
+
 } // namespace kelmcom
