@@ -344,6 +344,9 @@ void FunctionTable::transferKyn(KynArchive& archive)
         Entry& entry = read.emplace_back();
         entry.raw.transfer(archive, kelm::NumberValue::Stored::Typed);
         entry.real.transfer(archive, kelm::NumberValue::Stored::Typed);
+        // An entry without a kind orders against no other, so the table could not be sorted.
+        if (entry.raw.type() == kelm::NumberValue::None || entry.real.type() == kelm::NumberValue::None)
+            throw kelm::ArchiveException(kelm::translate(L"Archive appears to be corrupted"));
     }
     entries = std::move(read);
     interpolate = interpolates;

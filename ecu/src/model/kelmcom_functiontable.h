@@ -98,7 +98,7 @@ public:
 
     // KYN record: u16 entry count, u8 interpolate, u8 signed, then each entry as two NumberValue
     // records, raw then real, each keeping its kind. Reading refuses more than MaxKynEntries
-    // ("Archive appears to be corrupted"), changes the table only when the whole record read,
+    // or an entry without a kind ("Archive appears to be corrupted"), changes the table only when the whole record read,
     // and rebuilds it (sorted, bounds recomputed). Writing more entries fails with
     // ArchiveWriteFailException.
     static constexpr std::size_t MaxKynEntries = 4096;

@@ -82,6 +82,13 @@ TEST(FunctionTableKyn, DamagedRecordsChangeNothing)
         }
         EXPECT_EQ(table.entries.size(), 2u);
     }
+    {
+        // One entry whose raw and real have no kind.
+        KynArchive reader(std::vector<std::uint8_t>{1, 0, 1, 0, 0, 0, 0, 0});
+        FunctionTable table = before;
+        EXPECT_THROW(table.transferKyn(reader), kelm::ArchiveException);
+        EXPECT_EQ(table.entries.size(), 2u);
+    }
     std::vector<std::uint8_t> bytes = written(before);
     bytes.pop_back();
     KynArchive reader(bytes);

@@ -1,0 +1,247 @@
+#include "model/kelmcom_comtype.h"
+
+#include "model/kelmcom_enumeration.h"
+#include "model/kelmcom_kyn.h"
+
+#include "text/kelm_numbertext.h"
+#include "text/kelm_valuetext.h"
+
+#include <bit>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cwctype>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace kelmcom {
+
+namespace {
+
+kelm::String cut(const kelm::String& text, int width)
+{
+    const std::wstring wide = text.toStdWString();
+    return wide.size() > static_cast<std::size_t>(width) ? kelm::String(wide.substr(0, static_cast<std::size_t>(width)))
+                                                         : text;
+}
+
+bool equalsIgnoringCase(const std::wstring& text, const wchar_t* word)
+{
+    std::size_t i = 0;
+    for (; i < text.size() && word[i]; ++i)
+        if (std::towupper(static_cast<wint_t>(text[i])) != static_cast<wint_t>(word[i]))
+            return false;
+    return i == text.size() && word[i] == 0;
+}
+
+// A number in the classic "C" locale; the whole text (around blanks) must be the number.
+std::optional<double> parseNumber(const std::wstring& text)
+{
+    std::string narrow;
+    for (wchar_t c : text) {
+        if (c > 0x7F)
+            return std::nullopt;
+        narrow += static_cast<char>(c);
+    }
+    std::istringstream in(narrow);
+    in.imbue(std::locale::classic());
+    double value = 0.0;
+    in >> value;
+    if (in.fail())
+        return std::nullopt;
+    in >> std::ws;
+    if (!in.eof())
+        return std::nullopt;
+    return value;
+}
+
+// Rounded to nearest (halves away from zero) and saturated to an integer type; NaN gives 0.
+kelm::NumberValue toIntegerType(double x, int type)
+{
+    const kelm::NumberValue low = kelm::NumberValue::minValue(type);
+    const kelm::NumberValue high = kelm::NumberValue::maxValue(type);
+    if (std::isnan(x))
+        return kelm::NumberValue::fromInt64(0, type);
+    const double rounded = kelm::roundHalfAwayFromZero(x);
+    if (rounded <= low.toDouble())
+        return low;
+    if (rounded >= high.toDouble())
+        return high;
+    if (kelm::NumberValue::isSignedType(type))
+        return kelm::NumberValue::fromInt64(static_cast<std::int64_t>(rounded), type);
+    return kelm::NumberValue(static_cast<std::uint64_t>(rounded), type);
+}
+
+} // namespace
+
+void ComType::setEnumerationRef(std::int32_t index) noexcept
+{
+    m_enumerationRef = index;
+    if (index >= 0)
+        m_userScalarRef = -1;
+}
+
+void ComType::setFormatText(const kelm::String& text)
+{
+    m_formatText = text;
+    if (text.isEmpty())
+        m_format.reset();
+    else
+        m_format.emplace(text);
+}
+
+void ComType::setScaling(const kelm::String& name, const kelm::String& units, const DataRef& ref, double gain,
+                         double valueOffset, std::uint32_t flags, std::uint64_t bitmask, bool useBitmask,
+                         std::uint16_t rounding, double lower, double upper, std::int16_t userScalar,
+                         std::int32_t enumerationIndex, const kelm::String& format, bool linked)
+{
+    setName(cut(name, NameWidth));
+    unitDescriptor.unit = cut(units, UnitsWidth);
+    setRef(ref);
+    multiplier = gain;
+    offset = valueOffset;
+    setFlags(flags);
+    setBitMask(useBitmask ? bitmask : 0);
+    roundingMode = rounding;
+    lowerLimit = lower;
+    upperLimit = upper;
+    setUserScalarRef(userScalar);
+    setEnumerationRef(enumerationIndex);
+    setFormatText(cut(format, FormatWidth));
+    parameterLinked = linked;
+}
+
+int ComType::decimalPlaces() const
+{
+    return m_format ? m_format->decimals() : 0;
+}
+
+MetaObject* ComType::getDependency(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    if (index > 2)
+        throwDependencyRange("ComType");
+    if (index == 0)
+        return KynItem::getDependency(0);
+    const Kyn* owner = document();
+    if (!owner)
+        return nullptr;
+    return index == 1 ? owner->userScalars.at(m_userScalarRef) : owner->enumerations.at(m_enumerationRef);
+}
+
+Enumeration* ComType::enumeration() const
+{
+    return dynamic_cast<Enumeration*>(getDependency(2));
+}
+
+EcuComCode ComType::ecuCode() const
+{
+    // An element of 5 bytes is legal but has no size code.
+    try {
+        return EcuComCode::fromDataRef(ref());
+    } catch (const std::domain_error&) {
+        return {};
+    }
+}
+
+double ComType::scale() const noexcept
+{
+    return denominator != 0.0 ? multiplier / denominator : multiplier;
+}
+
+bool ComType::isTwoState() const noexcept
+{
+    return std::popcount(bitMask()) == 1;
+}
+
+kelm::NumberValue ComType::rawToPhysical(const kelm::NumberValue& raw) const
+{
+    if (const FunctionTable* held = functionTable())
+        return held->evaluate(raw);
+    return kelm::NumberValue::fromDouble(raw.toDouble() * scale() + offset);
+}
+
+kelm::NumberValue ComType::physicalToRaw(const kelm::NumberValue& physical) const
+{
+    const int type = rawType();
+    kelm::NumberValue raw;
+    if (const FunctionTable* held = functionTable()) {
+        raw = held->evaluateInverse(physical);
+        if (kelm::NumberValue::isFloatingType(type) || type == kelm::NumberValue::None)
+            return raw;
+        return toIntegerType(raw.toDouble(), type);
+    }
+    const double factor = scale();
+    // A zero scale maps every raw value to the offset; raw 0 is as good as any.
+    const double x = factor != 0.0 ? (physical.toDouble() - offset) / factor : 0.0;
+    if (type == kelm::NumberValue::Float)
+        return kelm::NumberValue::fromFloat(static_cast<float>(x));
+    if (type == kelm::NumberValue::Double || type == kelm::NumberValue::None)
+        return kelm::NumberValue::fromDouble(x);
+    return toIntegerType(x, type);
+}
+
+kelm::String ComType::valueToText(const kelm::NumberValue& raw) const
+{
+    if (m_enumerationRef >= 0)
+        if (const Enumeration* names = enumeration())
+            return names->textOf(raw);
+    if (isTwoState()) {
+        const double value = raw.toDouble();
+        return kelm::String(value == 1.0 ? L"ON" : value == 0.0 ? L"OFF" : L"Error");
+    }
+    const kelm::NumberValue physical = rawToPhysical(raw);
+    if (m_format)
+        return m_format->toText(physical);
+    const double x = physical.toDouble();
+    return kelm::String::number(x, 'f', kelm::decimalPlaces(x));
+}
+
+kelm::NumberValue ComType::textToValue(const kelm::String& text, bool* ok) const
+{
+    auto answer = [ok](bool good, kelm::NumberValue value) {
+        if (ok)
+            *ok = good;
+        return value;
+    };
+    if (m_enumerationRef >= 0)
+        if (const Enumeration* names = enumeration()) {
+            kelm::NumberValue value;
+            const bool found = names->valueOf(text, value);
+            return answer(found, value);
+        }
+    const std::wstring wide = text.toStdWString();
+    if (isTwoState()) {
+        if (equalsIgnoringCase(wide, L"ON"))
+            return answer(true, toIntegerType(1, rawType() == kelm::NumberValue::None ? kelm::NumberValue::UInt8 : rawType()));
+        if (equalsIgnoringCase(wide, L"OFF"))
+            return answer(true, toIntegerType(0, rawType() == kelm::NumberValue::None ? kelm::NumberValue::UInt8 : rawType()));
+        return answer(false, {});
+    }
+    const std::optional<double> number = parseNumber(wide);
+    if (!number)
+        return answer(false, {});
+    return answer(true, physicalToRaw(kelm::NumberValue::fromDouble(*number)));
+}
+
+std::pair<kelm::NumberValue, kelm::NumberValue> ComType::rawRange() const
+{
+    const int type = rawType();
+    if (type == kelm::NumberValue::None)
+        return MetaObject::rawRange();
+    return {kelm::NumberValue::minValue(type), kelm::NumberValue::maxValue(type)};
+}
+
+std::pair<double, double> ComType::physicalRange() const
+{
+    const auto [low, high] = rawRange();
+    const double a = rawToPhysical(low).toDouble();
+    const double b = rawToPhysical(high).toDouble();
+    return a <= b ? std::pair{a, b} : std::pair{b, a};
+}
+
+} // namespace kelmcom

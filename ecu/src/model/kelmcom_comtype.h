@@ -1,0 +1,104 @@
+// ComType: the typed value object behind parameters, options, tables, maps and data streams:
+// the scaling of its raw values, its enumeration or user scalar, its display format, and the
+// conversions between raw values, physical values and texts.
+#pragma once
+
+#include "comms/kelmcom_ecucomcode.h"
+#include "model/kelmcom_ecuobject.h"
+#include "model/kelmcom_functiontable.h"
+#include "model/kelmcom_valueformat.h"
+
+#include "base/kelm_string.h"
+#include "core/kelm_rcobject.h"
+#include "data/kelm_numbervalue.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace kelmcom {
+
+class Enumeration;
+
+// Unit, quantity and a third text.
+struct UnitDescriptor
+{
+    kelm::String unit;
+    kelm::String quantity;
+    kelm::String name;
+    bool operator==(const UnitDescriptor&) const = default;
+};
+
+class ComType : public EcuObject
+{
+public:
+    // Fixed OEM widths of the legacy name, units and format fields.
+    static constexpr int NameWidth = 20;
+    static constexpr int UnitsWidth = 5;
+    static constexpr int FormatWidth = 12;
+
+    std::unique_ptr<MetaObject> clone() const override { return std::make_unique<ComType>(*this); }
+
+    UnitDescriptor unitDescriptor;
+    double multiplier = 1.0;
+    double offset = 0.0;
+    // 0: none.
+    double denominator = 0.0;
+    bool noRounding = false;
+    // 0..3; carried, not interpreted by the conversions.
+    std::uint16_t roundingMode = 0;
+    bool hasFunctionTable = false;
+    kelm::RCPtr<FunctionTable> table;
+    double lowerLimit = 0.0;
+    double upperLimit = 0.0;
+    bool conversionFlag = false;
+    bool parameterLinked = false;
+
+    std::int16_t userScalarRef() const noexcept { return m_userScalarRef; }
+    void setUserScalarRef(std::int16_t index) noexcept { m_userScalarRef = index; }
+    std::int32_t enumerationRef() const noexcept { return m_enumerationRef; }
+    // An enumeration of 0 or more clears the user scalar: the enumeration wins.
+    void setEnumerationRef(std::int32_t index) noexcept;
+    kelm::String formatText() const override { return m_formatText; }
+    // A non-empty text also compiles the display format.
+    void setFormatText(const kelm::String& text);
+
+    // The common fields in one call, texts cut to their OEM widths; the user scalar is set
+    // before the enumeration, so an enumeration wins.
+    void setScaling(const kelm::String& name, const kelm::String& units, const DataRef& ref, double gain,
+                    double valueOffset, std::uint32_t flags, std::uint64_t bitmask, bool useBitmask,
+                    std::uint16_t rounding, double lower, double upper, std::int16_t userScalar,
+                    std::int32_t enumeration, const kelm::String& format, bool linked);
+
+    bool isParameterLinked() const override { return parameterLinked; }
+    const FunctionTable* functionTable() const override { return hasFunctionTable ? table.get() : nullptr; }
+    int decimalPlaces() const override;
+
+    // 0 the dynamic-name option, 1 the user scalar, 2 the enumeration.
+    int dependencyCount() const override { return 3; }
+    MetaObject* getDependency(int index) const override;
+    Enumeration* enumeration() const;
+
+    // The code of the element's reference; empty for a width that has no size code.
+    EcuComCode ecuCode() const;
+
+    kelm::NumberValue rawToPhysical(const kelm::NumberValue& raw) const override;
+    kelm::NumberValue physicalToRaw(const kelm::NumberValue& physical) const override;
+    kelm::String valueToText(const kelm::NumberValue& raw) const override;
+    kelm::NumberValue textToValue(const kelm::String& text, bool* ok) const override;
+    std::pair<kelm::NumberValue, kelm::NumberValue> rawRange() const override;
+    std::pair<double, double> physicalRange() const override;
+
+private:
+    // The bit mask selects exactly one bit: the value shows as "ON" or "OFF".
+    bool isTwoState() const noexcept;
+    double scale() const noexcept;
+
+    std::int16_t m_userScalarRef = -1;
+    std::int32_t m_enumerationRef = -1;
+    kelm::String m_formatText;
+    std::optional<ValueFormat> m_format;
+};
+
+} // namespace kelmcom
