@@ -6,6 +6,7 @@
 
 #include "archive/kelmcom_kynarchive.h"
 #include "model/kelmcom_axis.h"
+#include "model/kelmcom_comtype.h"
 #include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_functiontable.h"
 
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using kelmcom::Axis;
     using kelmcom::Enumeration;
     using kelmcom::FunctionTable;
-    switch (kind % 6) {
+    switch (kind % 7) {
     case 0: {
         auto form = [](Axis& a, KynArchive& k) { a.serializeTableForm(k); };
         roundTrip<Axis>(bytes, version, form, form);
@@ -102,6 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 4: {
         auto form = [](Enumeration& e, KynArchive& k) { e.serialize(k); };
         roundTrip<Enumeration>(bytes, version, form, form);
+        break;
+    }
+    case 6: {
+        auto form = [](kelmcom::ComType& c, KynArchive& k) { c.serialize(k); };
+        roundTrip<kelmcom::ComType>(bytes, version, form, form);
         break;
     }
     default: {

@@ -1,8 +1,11 @@
 #include "model/kelmcom_comtype.h"
 
+#include "archive/kelmcom_kynarchive.h"
 #include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_kyn.h"
 
+#include "base/kelm_stringarg.h"
+#include "data/kelm_archiveexception.h"
 #include "text/kelm_numbertext.h"
 #include "text/kelm_valuetext.h"
 
@@ -75,7 +78,141 @@ kelm::NumberValue toIntegerType(double x, int type)
     return kelm::NumberValue(static_cast<std::uint64_t>(rounded), type);
 }
 
+// Version indices.
+constexpr int V316 = 17;
+constexpr int V323 = 24;
+constexpr int V324 = 25;
+constexpr int LegacyUnitsWidth = 6;
+
+// A fixed OEM field; a longer text is cut first, with a warning.
+void transferFixedField(KynArchive& archive, kelm::String& text, int width)
+{
+    if (!archive.isReading() && text.length() > static_cast<std::size_t>(width)) {
+        kelm::String cutText = cut(text, width);
+        archive.warning(kelm::translate(L"'%0' cut to %1 characters for this KYN version").arg(text).arg(width));
+        archive.transferFixedOemText(cutText, width);
+        return;
+    }
+    archive.transferFixedOemText(text, width);
+}
+
+void transferFloat32(KynArchive& archive, double& value)
+{
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(value));
+    archive.transfer32(bits);
+    if (archive.isReading())
+        value = std::bit_cast<float>(bits);
+}
+
 } // namespace
+
+void UnitDescriptor::serialize(KynArchive& archive)
+{
+    if (archive.isReading()) {
+        unit = kelm::String();
+        quantity = kelm::String();
+    }
+    if (archive.version() >= V324) {
+        archive.transferString(unit);
+        archive.transferString(quantity);
+    } else if (archive.version() >= V323) {
+        archive.transferString(unit);
+    } else {
+        transferFixedField(archive, unit, LegacyUnitsWidth);
+    }
+}
+
+void ComType::serialize(KynArchive& archive)
+{
+    const bool reading = archive.isReading();
+    kelm::String itemName = name();
+    DataRef reference = ref();
+    std::uint32_t flagWord = flags();
+    kelm::NumberValue mask(bitMask(), kelm::NumberValue::UInt64);
+    std::int16_t userScalar = m_userScalarRef;
+    auto enumerationIndex = static_cast<std::int16_t>(m_enumerationRef);
+    kelm::String format = m_formatText;
+
+    if (archive.version() < V316) {
+        const std::uint32_t start = archive.position();
+        transferFixedField(archive, itemName, NameWidth);
+        transferFixedField(archive, unitDescriptor.unit, LegacyUnitsWidth);
+        writeDataRef(reference, archive);
+        double gain = scale();
+        transferFloat32(archive, gain);
+        transferFloat32(archive, offset);
+        bool readOnly = (flagWord & FlagReadOnly) != 0;
+        bool hasMask = bitMask() != 0;
+        bool isSignedValue = (flagWord & FlagSigned) != 0;
+        archive.transfer8(readOnly);
+        archive.transfer8(hasMask);
+        archive.transfer8(isSignedValue);
+        archive.transfer8(noRounding);
+        archive.transfer16(roundingMode);
+        mask.transfer(archive, kelm::NumberValue::Stored::Bitmask);
+        archive.transferPadding(4);
+        archive.transfer8(hasFunctionTable);
+        archive.transfer64(lowerLimit);
+        archive.transfer64(upperLimit);
+        archive.transfer16(userScalar);
+        archive.transfer8(conversionFlag);
+        archive.transfer16(enumerationIndex);
+        transferFixedField(archive, format, FormatWidth);
+        archive.transfer8(parameterLinked);
+        archive.transferPadding(LegacyRecordSize - (archive.position() - start));
+        if (reading) {
+            multiplier = gain;
+            denominator = 0.0;
+            flagWord = (flagWord & ~(FlagReadOnly | FlagSigned)) | (readOnly ? FlagReadOnly : 0) |
+                       (isSignedValue ? FlagSigned : 0);
+            if (!hasMask)
+                mask = kelm::NumberValue(0, kelm::NumberValue::UInt64);
+        }
+    } else {
+        if (archive.version() < V323)
+            transferFixedField(archive, itemName, NameWidth);
+        else
+            archive.transferString(itemName);
+        unitDescriptor.serialize(archive);
+        writeDataRef(reference, archive);
+        archive.transfer64(multiplier);
+        archive.transfer64(offset);
+        archive.transfer64(denominator);
+        archive.transfer32(flagWord);
+        bool hasMask = bitMask() != 0;
+        archive.transfer8(hasMask);
+        std::uint64_t bits = bitMask();
+        archive.transfer64(bits);
+        mask = kelm::NumberValue(hasMask ? bits : 0, kelm::NumberValue::UInt64);
+        archive.transfer8(noRounding);
+        archive.transfer16(roundingMode);
+        archive.transfer8(hasFunctionTable);
+        archive.transfer64(lowerLimit);
+        archive.transfer64(upperLimit);
+        archive.transfer16(userScalar);
+        archive.transfer16(enumerationIndex);
+        archive.transfer8(conversionFlag);
+        if (archive.version() < V323)
+            transferFixedField(archive, format, FormatWidth);
+        else
+            archive.transferString(format);
+        archive.transfer8(parameterLinked);
+        std::uint8_t order = byteOrderSetting();
+        archive.transfer8(order);
+        if (reading)
+            setByteOrder(order);
+        serializeExtendedFields(archive);
+    }
+    if (reading) {
+        setName(itemName);
+        setRef(reference);
+        setFlags(flagWord);
+        setBitMask(mask.payload());
+        m_userScalarRef = userScalar;
+        m_enumerationRef = enumerationIndex;
+        setFormatText(format);
+    }
+}
 
 void ComType::setEnumerationRef(std::int32_t index) noexcept
 {

@@ -20,6 +20,7 @@
 namespace kelmcom {
 
 class Enumeration;
+class KynArchive;
 
 // Unit, quantity and a third text.
 struct UnitDescriptor
@@ -28,6 +29,10 @@ struct UnitDescriptor
     kelm::String quantity;
     kelm::String name;
     bool operator==(const UnitDescriptor&) const = default;
+
+    // From V3.24 unit and quantity as KYN strings; V3.23 the unit; before, the unit as a
+    // 6-byte OEM text (reading clears both first).
+    void serialize(KynArchive& archive);
 };
 
 class ComType : public EcuObject
@@ -82,6 +87,13 @@ public:
 
     // The code of the element's reference; empty for a width that has no size code.
     EcuComCode ecuCode() const;
+
+    // Up to V3.15 the 124-byte value-object record (the multiplier written divided by the
+    // denominator); from V3.16 ours (see ecu/README.md). Texts longer than a fixed field are cut
+    // with one warning.
+    void serialize(KynArchive& archive);
+    // Total size of the legacy record.
+    static constexpr std::uint32_t LegacyRecordSize = 124;
 
     kelm::NumberValue rawToPhysical(const kelm::NumberValue& raw) const override;
     kelm::NumberValue physicalToRaw(const kelm::NumberValue& physical) const override;
