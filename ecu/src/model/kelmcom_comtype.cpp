@@ -151,7 +151,7 @@ void ComType::serialize(KynArchive& archive)
         archive.transfer16(roundingMode);
         mask.transfer(archive, kelm::NumberValue::Stored::Bitmask);
         archive.transferPadding(4);
-        archive.transfer8(hasFunctionTable);
+        transferTableFlag(archive);
         archive.transfer64(lowerLimit);
         archive.transfer64(upperLimit);
         archive.transfer16(userScalar);
@@ -186,7 +186,7 @@ void ComType::serialize(KynArchive& archive)
         mask = kelm::NumberValue(hasMask ? bits : 0, kelm::NumberValue::UInt64);
         archive.transfer8(noRounding);
         archive.transfer16(roundingMode);
-        archive.transfer8(hasFunctionTable);
+        transferTableFlag(archive);
         archive.transfer64(lowerLimit);
         archive.transfer64(upperLimit);
         archive.transfer16(userScalar);
@@ -212,6 +212,65 @@ void ComType::serialize(KynArchive& archive)
         m_enumerationRef = enumerationIndex;
         setFormatText(format);
     }
+}
+
+void ComType::transferTableFlag(KynArchive& archive)
+{
+    // A flag without a table would announce a record that never follows.
+    bool held = hasFunctionTable && table;
+    archive.transfer8(held);
+    hasFunctionTable = held;
+}
+
+void ComType::transferFunctionTable(KynArchive& archive)
+{
+    if (!hasFunctionTable)
+        return;
+    if (archive.isReading())
+        readFunctionTable(archive);
+    else
+        table->transferKyn(archive);
+}
+
+void ComType::readFunctionTable(KynArchive& archive)
+{
+    kelm::RCPtr<FunctionTable> read(new FunctionTable);
+    read->transferKyn(archive);
+    table = read;
+    hasFunctionTable = true;
+}
+
+void ComType::writeV306(KynArchive& archive) const
+{
+    kelm::String itemName = cut(name(), NameWidth - 1);
+    kelm::String units = cut(unitDescriptor.unit, UnitsWidth);
+    archive.transferFixedOemText(itemName, NameWidth);
+    archive.transferFixedOemText(units, LegacyUnitsWidth);
+    DataRef reference = ref();
+    writeDataRefComCode(reference, archive);
+    double gain = scale();
+    double shift = offset;
+    transferFloat32(archive, gain);
+    transferFloat32(archive, shift);
+    bool readOnly = (flags() & FlagReadOnly) != 0;
+    bool hasMask = bitMask() != 0;
+    bool isSignedValue = (flags() & FlagSigned) != 0;
+    bool exact = noRounding;
+    archive.transfer8(readOnly);
+    archive.transfer8(hasMask);
+    archive.transfer8(isSignedValue);
+    archive.transfer8(exact);
+    std::uint16_t rounding = roundingMode;
+    archive.transfer16(rounding);
+    kelm::NumberValue mask(bitMask(), kelm::NumberValue::UInt64);
+    mask.transfer(archive, kelm::NumberValue::Stored::Bitmask);
+    archive.transferPadding(4);
+    bool held = hasFunctionTable && table;
+    archive.transfer8(held);
+    double lower = lowerLimit;
+    double upper = upperLimit;
+    archive.transfer64(lower);
+    archive.transfer64(upper);
 }
 
 void ComType::setEnumerationRef(std::int32_t index) noexcept

@@ -92,6 +92,15 @@ public:
     // denominator); from V3.16 ours (see ecu/README.md). Texts longer than a fixed field are cut
     // with one warning.
     void serialize(KynArchive& archive);
+    // The 75-byte core of V3.05 and V3.06 (write only): name of 19 characters and a zero byte,
+    // units of 5 and a zero byte, the 10-byte legacy reference, then as the legacy record up to
+    // the display limits.
+    void writeV306(KynArchive& archive) const;
+    static constexpr std::uint32_t V306CoreSize = 75;
+    // The function table record after a record that announced one: written from the held table,
+    // read into a new one.
+    void transferFunctionTable(KynArchive& archive);
+    void readFunctionTable(KynArchive& archive);
     // Total size of the legacy record.
     static constexpr std::uint32_t LegacyRecordSize = 124;
 
@@ -101,6 +110,9 @@ public:
     kelm::NumberValue textToValue(const kelm::String& text, bool* ok) const override;
     std::pair<kelm::NumberValue, kelm::NumberValue> rawRange() const override;
     std::pair<double, double> physicalRange() const override;
+
+protected:
+    void transferTableFlag(KynArchive& archive);
 
 private:
     // The bit mask selects exactly one bit: the value shows as "ON" or "OFF".
