@@ -9,6 +9,8 @@
 #include "model/kelmcom_comtype.h"
 #include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_functiontable.h"
+#include "model/kelmcom_option.h"
+#include "model/kelmcom_parameter.h"
 
 #include "base/kelm_exception.h"
 
@@ -79,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using kelmcom::Axis;
     using kelmcom::Enumeration;
     using kelmcom::FunctionTable;
-    switch (kind % 7) {
+    switch (kind % 9) {
     case 0: {
         auto form = [](Axis& a, KynArchive& k) { a.serializeTableForm(k); };
         roundTrip<Axis>(bytes, version, form, form);
@@ -108,6 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 6: {
         auto form = [](kelmcom::ComType& c, KynArchive& k) { c.serialize(k); };
         roundTrip<kelmcom::ComType>(bytes, version, form, form);
+        break;
+    }
+    case 7: {
+        auto form = [](kelmcom::Parameter& p, KynArchive& k) { p.serialize(k); };
+        roundTrip<kelmcom::Parameter>(bytes, version, form, form);
+        break;
+    }
+    case 8: {
+        auto form = [](kelmcom::Option& o, KynArchive& k) { o.serialize(k); };
+        roundTrip<kelmcom::Option>(bytes, version, form, form);
         break;
     }
     default: {

@@ -1,6 +1,9 @@
 #include "model/kelmcom_kyn.h"
 
 #include "model/kelmcom_calibrationinterface.h"
+#include "model/kelmcom_enumeration.h"
+#include "model/kelmcom_option.h"
+#include "model/kelmcom_parameter.h"
 
 #include <atomic>
 #include <mutex>
@@ -136,6 +139,21 @@ SecurityChar* Kyn::securityCharAt(int index)
 Region* Kyn::regionAt(int index) const
 {
     return static_cast<Region*>(regions.at(index));
+}
+
+Option* Kyn::optionAt(int index) const
+{
+    return dynamic_cast<Option*>(options.at(index));
+}
+
+Parameter* Kyn::parameterAt(int index) const
+{
+    return dynamic_cast<Parameter*>(parameters.at(index));
+}
+
+Enumeration* Kyn::enumerationAt(int index) const
+{
+    return dynamic_cast<Enumeration*>(enumerations.at(index));
 }
 
 const KynItemList* Kyn::listOfKind(int kind) const

@@ -26,7 +26,10 @@
 namespace kelmcom {
 
 class Calibration;
+class Enumeration;
 class ICalibration;
+class Option;
+class Parameter;
 
 // A communication connection of a definition.
 struct Connection
@@ -109,6 +112,10 @@ public:
     // Null outside 0..5.
     SecurityChar* securityCharAt(int index);
     Region* regionAt(int index) const;
+    // The item of the list at index, as its kind; null outside the list.
+    Option* optionAt(int index) const;
+    Parameter* parameterAt(int index) const;
+    Enumeration* enumerationAt(int index) const;
 
     // The item of a kind whose list has a look-up; null for any other kind.
     KynItem* findItem(int kind, const kelm::String& name, MatchOptions options = {}) const;

@@ -4,6 +4,9 @@
 
 #include "comms/kelmcom_ecucomcode.h"
 #include "model/kelmcom_ecuobject.h"
+#include "model/kelmcom_enumeration.h"
+#include "model/kelmcom_option.h"
+#include "model/kelmcom_parameter.h"
 #include "model/kelmcom_region.h"
 
 #include "model/test_plainobject.h"
@@ -93,4 +96,20 @@ TEST(KynLookups, VersionSuffix)
     versioned->identity.setMember("Version", "2.1");
     EXPECT_EQ(versioned->versionText(), std::wstring(L"2.1"));
     EXPECT_EQ(versioned->versionSuffix(), std::wstring(L".2.1"));
+}
+
+TEST(KynLookups, TypedAccessorsGiveNullForOtherKinds)
+{
+    auto document = newDocument();
+    auto* parameter = static_cast<kelmcom::Parameter*>(document->parameters.append(std::make_unique<kelmcom::Parameter>()));
+    addParameter(*document, DataRef{0x10, 1, 0});
+    auto* option = static_cast<kelmcom::Option*>(document->options.append(std::make_unique<kelmcom::Option>()));
+    auto* names = static_cast<kelmcom::Enumeration*>(document->enumerations.append(std::make_unique<kelmcom::Enumeration>()));
+
+    EXPECT_EQ(document->parameterAt(0), parameter);
+    EXPECT_EQ(document->parameterAt(1), nullptr);   // an ECU object, but no parameter
+    EXPECT_EQ(document->parameterAt(-1), nullptr);
+    EXPECT_EQ(document->optionAt(0), option);
+    EXPECT_EQ(document->optionAt(1), nullptr);
+    EXPECT_EQ(document->enumerationAt(0), names);
 }
