@@ -6,6 +6,7 @@
 
 #include "archive/kelmcom_kynarchive.h"
 #include "model/kelmcom_axis.h"
+#include "model/kelmcom_category.h"
 #include "model/kelmcom_comtype.h"
 #include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_functiontable.h"
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using kelmcom::Axis;
     using kelmcom::Enumeration;
     using kelmcom::FunctionTable;
-    switch (kind % 9) {
+    switch (kind % 10) {
     case 0: {
         auto form = [](Axis& a, KynArchive& k) { a.serializeTableForm(k); };
         roundTrip<Axis>(bytes, version, form, form);
@@ -120,6 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 8: {
         auto form = [](kelmcom::Option& o, KynArchive& k) { o.serialize(k); };
         roundTrip<kelmcom::Option>(bytes, version, form, form);
+        break;
+    }
+    case 9: {
+        auto form = [](kelmcom::Category& c, KynArchive& k) { c.serialize(k); };
+        roundTrip<kelmcom::Category>(bytes, version, form, form);
         break;
     }
     default: {

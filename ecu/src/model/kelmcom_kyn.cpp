@@ -1,9 +1,11 @@
 #include "model/kelmcom_kyn.h"
 
 #include "model/kelmcom_calibrationinterface.h"
+#include "model/kelmcom_category.h"
 #include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_option.h"
 #include "model/kelmcom_parameter.h"
+#include "model/kelmcom_profile.h"
 
 #include <atomic>
 #include <mutex>
@@ -154,6 +156,16 @@ Parameter* Kyn::parameterAt(int index) const
 Enumeration* Kyn::enumerationAt(int index) const
 {
     return dynamic_cast<Enumeration*>(enumerations.at(index));
+}
+
+Profile* Kyn::profileAt(int index) const
+{
+    return dynamic_cast<Profile*>(profiles.at(index));
+}
+
+Category* Kyn::categoryAt(int index) const
+{
+    return dynamic_cast<Category*>(categories.at(index));
 }
 
 const KynItemList* Kyn::listOfKind(int kind) const

@@ -26,10 +26,12 @@
 namespace kelmcom {
 
 class Calibration;
+class Category;
 class Enumeration;
 class ICalibration;
 class Option;
 class Parameter;
+class Profile;
 
 // A communication connection of a definition.
 struct Connection
@@ -116,6 +118,8 @@ public:
     Option* optionAt(int index) const;
     Parameter* parameterAt(int index) const;
     Enumeration* enumerationAt(int index) const;
+    Profile* profileAt(int index) const;
+    Category* categoryAt(int index) const;
 
     // The item of a kind whose list has a look-up; null for any other kind.
     KynItem* findItem(int kind, const kelm::String& name, MatchOptions options = {}) const;
