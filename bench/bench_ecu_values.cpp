@@ -1,6 +1,8 @@
-// ECU values: ValueFormat::format of 1 000 000 values (goal: under 200 ms); the address index
+// ECU values: ValueFormat::format of 1 000 000 values (goal: under 200 ms); raw to physical to
+// text and back for 1 000 000 values of a scaled ComType (goal: under 500 ms); the address index
 // over 20 000 objects, built (goal: under 20 ms) and then queried (goal: each query under 2 µs).
 #include "model/kelmcom_addressindex.h"
+#include "model/kelmcom_comtype.h"
 #include "model/kelmcom_ecuobject.h"
 #include "model/kelmcom_valueformat.h"
 
@@ -35,6 +37,24 @@ void BM_ValueFormatMillion(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ValueFormatMillion)->Unit(benchmark::kMillisecond);
+
+void BM_ComTypeRoundTripMillion(benchmark::State& state)
+{
+    kelmcom::ComType value;
+    value.setRef(kelmcom::DataRef{0x100, 2, 0});
+    value.multiplier = 0.25;
+    value.offset = -40;
+    value.setFormatText(kelm::String(L"#.##"));
+    bool ok = false;
+    for (auto _ : state) {
+        for (int i = 0; i < Values; ++i) {
+            const kelm::NumberValue raw(static_cast<std::uint64_t>(i & 0xFFFF), kelm::NumberValue::UInt16);
+            const kelm::String text = value.valueToText(raw);
+            benchmark::DoNotOptimize(value.textToValue(text, &ok));
+        }
+    }
+}
+BENCHMARK(BM_ComTypeRoundTripMillion)->Unit(benchmark::kMillisecond);
 
 // Objects of 1 to 8 bytes packed with overlaps, as tables over shared memory lie.
 std::vector<PlacedObject> manyObjects()

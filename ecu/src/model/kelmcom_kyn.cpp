@@ -333,4 +333,16 @@ kelm::String Kyn::versionSuffix() const
     return text.isEmpty() ? kelm::String() : kelm::String(L".") + text;
 }
 
+const std::vector<KynItem*>& Kyn::parameterLinkedItems() const
+{
+    if (!m_parameterLinkedFound) {
+        for (const KynItemList* list : {&parameters, &options, &tables, &maps})
+            for (const auto& item : *list)
+                if (item->isParameterLinked())
+                    m_parameterLinked.push_back(item.get());
+        m_parameterLinkedFound = true;
+    }
+    return m_parameterLinked;
+}
+
 } // namespace kelmcom

@@ -145,6 +145,10 @@ public:
     // "." and the version text, or empty without one.
     kelm::String versionSuffix() const;
 
+    // The parameters, then options, tables and maps that are parameter-linked, in list order;
+    // found on first use and kept, so ask only after the document is loaded.
+    const std::vector<KynItem*>& parameterLinkedItems() const;
+
     // The ECU objects whose data overlaps the reference, sorted by identity. The index is built
     // on the first query while it is empty, so ask only after the document is loaded.
     std::vector<EcuObject*> objectsOverlapping(const DataRef& reference) const;
@@ -167,6 +171,8 @@ private:
 
     // Not copied: a copy builds its own on its first query.
     mutable AddressIndex m_addressIndex;
+    mutable bool m_parameterLinkedFound = false;
+    mutable std::vector<KynItem*> m_parameterLinked;
     ICalibration* m_activeCalibration = nullptr;
     Calibration* m_directCalibration = nullptr;
 };

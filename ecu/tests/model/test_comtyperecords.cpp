@@ -137,3 +137,30 @@ TEST(ComTypeRecords, RoundTripInLegacyAndOurForms)
         EXPECT_THROW(partial.serialize(shortReader), kelm::ArchiveException) << version;
     }
 }
+
+TEST(UnitDescriptorRecords, FormPerVersion)
+{
+    kelmcom::UnitDescriptor units{L"rpm", L"speed", L"third"};
+    struct Case
+    {
+        int version;
+        std::size_t size;
+        kelmcom::UnitDescriptor back;
+    } cases[] = {
+        {23, 6, {L"rpm", L"", L""}},
+        {24, 4 + 3, {L"rpm", L"", L""}},
+        {25, 4 + 3 + 4 + 5, {L"rpm", L"speed", L""}},
+    };
+    for (const auto& c : cases) {
+        KynArchive writer;
+        writer.setVersion(c.version);
+        units.serialize(writer);
+        const auto bytes = writer.finish();
+        EXPECT_EQ(bytes.size(), c.size) << c.version;
+        KynArchive reader(bytes);
+        reader.setVersion(c.version);
+        kelmcom::UnitDescriptor back{L"old", L"old", L""};
+        back.serialize(reader);
+        EXPECT_EQ(back, c.back) << c.version;
+    }
+}

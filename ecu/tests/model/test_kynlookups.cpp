@@ -113,3 +113,17 @@ TEST(KynLookups, TypedAccessorsGiveNullForOtherKinds)
     EXPECT_EQ(document->optionAt(1), nullptr);
     EXPECT_EQ(document->enumerationAt(0), names);
 }
+
+TEST(KynLookups, ParameterLinkedItemsInListOrder)
+{
+    auto document = newDocument();
+    auto linked = [](auto object) {
+        object->parameterLinked = true;
+        return object;
+    };
+    auto* option = document->options.append(linked(std::make_unique<kelmcom::Option>()));
+    document->parameters.append(std::make_unique<kelmcom::Parameter>());
+    auto* parameter = document->parameters.append(linked(std::make_unique<kelmcom::Parameter>()));
+    const std::vector<kelmcom::KynItem*> want{parameter, option};
+    EXPECT_EQ(document->parameterLinkedItems(), want);
+}
