@@ -7,6 +7,7 @@
 #include "archive/kelmcom_kynarchive.h"
 #include "model/kelmcom_axis.h"
 #include "model/kelmcom_category.h"
+#include "model/kelmcom_datastream.h"
 #include "model/kelmcom_comtype.h"
 #include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_functiontable.h"
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using kelmcom::Axis;
     using kelmcom::Enumeration;
     using kelmcom::FunctionTable;
-    switch (kind % 10) {
+    switch (kind % 11) {
     case 0: {
         auto form = [](Axis& a, KynArchive& k) { a.serializeTableForm(k); };
         roundTrip<Axis>(bytes, version, form, form);
@@ -126,6 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 9: {
         auto form = [](kelmcom::Category& c, KynArchive& k) { c.serialize(k); };
         roundTrip<kelmcom::Category>(bytes, version, form, form);
+        break;
+    }
+    case 10: {
+        auto form = [](kelmcom::DataStream& d, KynArchive& k) { d.serialize(k); };
+        roundTrip<kelmcom::DataStream>(bytes, version, form, form);
         break;
     }
     default: {

@@ -2,6 +2,7 @@
 
 #include "model/kelmcom_calibrationinterface.h"
 #include "model/kelmcom_category.h"
+#include "model/kelmcom_datastream.h"
 #include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_option.h"
 #include "model/kelmcom_parameter.h"
@@ -85,6 +86,8 @@ Kyn::Kyn(const Kyn& other)
     };
     for (const auto& [from, to] : lists)
         copyList(*from, *to);
+    if (other.m_dataStream)
+        setDataStream(std::make_unique<DataStream>(*other.m_dataStream));
     attachFixedObjects();
 }
 
@@ -156,6 +159,13 @@ Parameter* Kyn::parameterAt(int index) const
 Enumeration* Kyn::enumerationAt(int index) const
 {
     return dynamic_cast<Enumeration*>(enumerations.at(index));
+}
+
+void Kyn::setDataStream(std::unique_ptr<DataStream> stream)
+{
+    m_dataStream = std::move(stream);
+    if (m_dataStream)
+        m_dataStream->setDocument(this);
 }
 
 Profile* Kyn::profileAt(int index) const

@@ -27,6 +27,7 @@ namespace kelmcom {
 
 class Calibration;
 class Category;
+class DataStream;
 class Enumeration;
 class ICalibration;
 class Option;
@@ -145,6 +146,11 @@ public:
     // "." and the version text, or empty without one.
     kelm::String versionSuffix() const;
 
+    // The ECU data stream; null when the document has none.
+    DataStream* dataStream() const noexcept { return m_dataStream.get(); }
+    // Takes the stream (null removes it) and attaches it to the document.
+    void setDataStream(std::unique_ptr<DataStream> stream);
+
     // The parameters, then options, tables and maps that are parameter-linked, in list order;
     // found on first use and kept, so ask only after the document is loaded.
     const std::vector<KynItem*>& parameterLinkedItems() const;
@@ -170,6 +176,7 @@ private:
     void attachFixedObjects();
 
     // Not copied: a copy builds its own on its first query.
+    std::unique_ptr<DataStream> m_dataStream;
     mutable AddressIndex m_addressIndex;
     mutable bool m_parameterLinkedFound = false;
     mutable std::vector<KynItem*> m_parameterLinked;
