@@ -7,6 +7,7 @@
 #include "base/kelm_stringarg.h"
 #include "data/kelm_archiveexception.h"
 #include "text/kelm_numbertext.h"
+#include "text/kelm_stringconvert.h"
 #include "text/kelm_valuetext.h"
 
 #include <bit>
@@ -344,6 +345,57 @@ EcuComCode ComType::ecuCode() const
     }
 }
 
+OptionPinKinds* ComType::pinKinds() const
+{
+    const Kyn* owner = document();
+    ICalibration* calibration = owner ? owner->activeCalibration() : nullptr;
+    return calibration ? calibration->optionPinKinds() : nullptr;
+}
+
+bool ComType::attributeOrGroup(const wchar_t* attribute, bool (OptionPinKinds::*group)(const ComType&) const) const
+{
+    if (hasProperty(attribute)) {
+        bool isBoolean = false;
+        const bool value = kelm::StringToBool(property(attribute), &isBoolean);
+        return !isBoolean || value;
+    }
+    const OptionPinKinds* kinds = pinKinds();
+    return kinds && (kinds->*group)(*this);
+}
+
+bool ComType::isOutPinOption() const
+{
+    return attributeOrGroup(L"out_pin", &OptionPinKinds::isOutPinOption);
+}
+
+bool ComType::isA2dOption() const
+{
+    return attributeOrGroup(L"a2d_in", &OptionPinKinds::isA2dOption);
+}
+
+bool ComType::isPwmOption() const
+{
+    return attributeOrGroup(L"pwm_sel", &OptionPinKinds::isPwmOption);
+}
+
+bool ComType::isSwitchInputOption() const
+{
+    return attributeOrGroup(L"swt_in", &OptionPinKinds::isSwitchInputOption);
+}
+
+PinKind ComType::pinKind() const
+{
+    if (isOutPinOption())
+        return PinKind::OutPin;
+    if (isA2dOption())
+        return PinKind::A2d;
+    if (isPwmOption())
+        return PinKind::Pwm;
+    if (isSwitchInputOption())
+        return PinKind::SwitchInput;
+    return PinKind::None;
+}
+
 double ComType::scale() const noexcept
 {
     return denominator != 0.0 ? multiplier / denominator : multiplier;
@@ -383,6 +435,9 @@ kelm::NumberValue ComType::physicalToRaw(const kelm::NumberValue& physical) cons
 
 kelm::String ComType::valueToText(const kelm::NumberValue& raw) const
 {
+    if (const OptionPinKinds* kinds = pinKinds())
+        if (const PinKind kind = pinKind(); kind != PinKind::None)
+            return kinds->textForValue(kind, raw);
     if (m_enumerationRef >= 0)
         if (const Enumeration* names = enumeration())
             return names->textOf(raw);
@@ -404,6 +459,12 @@ kelm::NumberValue ComType::textToValue(const kelm::String& text, bool* ok) const
             *ok = good;
         return value;
     };
+    if (const OptionPinKinds* kinds = pinKinds())
+        if (const PinKind kind = pinKind(); kind != PinKind::None) {
+            bool found = false;
+            const kelm::NumberValue value = kinds->valueForText(kind, text, &found);
+            return answer(found, value);
+        }
     if (m_enumerationRef >= 0)
         if (const Enumeration* names = enumeration()) {
             kelm::NumberValue value;

@@ -6,6 +6,7 @@
 #include "comms/kelmcom_ecucomcode.h"
 #include "model/kelmcom_ecuobject.h"
 #include "model/kelmcom_functiontable.h"
+#include "model/kelmcom_optionpinkinds.h"
 #include "model/kelmcom_valueformat.h"
 
 #include "base/kelm_string.h"
@@ -85,6 +86,15 @@ public:
     MetaObject* getDependency(int index) const override;
     Enumeration* enumeration() const;
 
+    // The attributes "out_pin", "a2d_in", "pwm_sel" and "swt_in" decide when present (a text
+    // that is no boolean counts as true); otherwise the active calibration's option groups.
+    bool isOutPinOption() const;
+    bool isA2dOption() const;
+    bool isPwmOption() const;
+    bool isSwitchInputOption() const;
+    // The first kind that applies; None without any.
+    PinKind pinKind() const;
+
     // The code of the element's reference; empty for a width that has no size code.
     EcuComCode ecuCode() const;
 
@@ -115,6 +125,9 @@ protected:
     void transferTableFlag(KynArchive& archive);
 
 private:
+    OptionPinKinds* pinKinds() const;
+    bool attributeOrGroup(const wchar_t* attribute, bool (OptionPinKinds::*group)(const ComType&) const) const;
+
     // The bit mask selects exactly one bit: the value shows as "ON" or "OFF".
     bool isTwoState() const noexcept;
     double scale() const noexcept;
