@@ -37,6 +37,7 @@ class Kyn;
 class LogMap;
 class MetaObject;
 class NotificationService;
+class OptionPinKinds;
 class OutPinModel;
 class PwmPinModel;
 class SwitchModel;
@@ -183,6 +184,8 @@ public:
     virtual Callback callback() const;
     virtual const SystemConstants& systemConstants() = 0;
     virtual void requestRefresh();
+    // The option groups and pin models behind pin-selecting options; none here.
+    virtual OptionPinKinds* optionPinKinds() { return nullptr; }
 
     // Settings of a calibration; the interface itself keeps none.
     bool setValue(const kelm::String& key, const kelm::Variant& value) override;

@@ -198,4 +198,16 @@ void EcuObject::serializeRecord(KynArchive& archive)
     serializeExtendedFields(archive);
 }
 
+const std::vector<EcuObject*>& EcuObject::sameLocationObjects() const
+{
+    if (!m_sameLocation.found) {
+        if (const Kyn* owner = document()) {
+            m_sameLocation.objects = owner->objectsOverlapping(dataRef(nullptr));
+            std::erase(m_sameLocation.objects, const_cast<EcuObject*>(this));
+            m_sameLocation.found = true;
+        }
+    }
+    return m_sameLocation.objects;
+}
+
 } // namespace kelmcom

@@ -9,6 +9,7 @@
 #include "base/kelmcom_dataref.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace kelmcom {
 
@@ -79,6 +80,10 @@ public:
     bool writeRaw(ICalibration* calibration, const kelm::NumberValue& value, const ElementIndex& element,
                   std::uint8_t state = KeepState) override;
 
+    // The other ECU objects of the document whose data overlaps this object's, sorted by
+    // identity; found once and kept (a copy finds its own).
+    const std::vector<EcuObject*>& sameLocationObjects() const;
+
     // Name (KYN string), data reference, flags word u32, byte order u8, extended fields.
     void serializeRecord(KynArchive& archive);
 
@@ -92,6 +97,17 @@ private:
     std::uint8_t m_byteOrder = OwnerByteOrder;
     bool m_enabled = true;
     std::uint64_t m_bitMask = 0;
+
+    // Found on first use; a copy of the object starts without it.
+    struct SameLocation
+    {
+        SameLocation() = default;
+        SameLocation(const SameLocation&) {}
+        SameLocation& operator=(const SameLocation&) { return *this; }
+        bool found = false;
+        std::vector<EcuObject*> objects;
+    };
+    mutable SameLocation m_sameLocation;
 };
 
 } // namespace kelmcom

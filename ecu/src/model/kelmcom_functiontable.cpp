@@ -1,9 +1,13 @@
 #include "model/kelmcom_functiontable.h"
 
+#include "archive/kelmcom_kynarchive.h"
+
 #include "storage_ids.h"
 #include "storage_valueinterface.h"
 
+#include "base/kelm_stringarg.h"
 #include "data/kelm_archive.h"
+#include "data/kelm_archiveexception.h"
 
 #include <algorithm>
 #include <cmath>
@@ -308,6 +312,46 @@ void FunctionTable::serialize(kelm::Archive& archive)
     highRaw = loaded.highRaw;
     interpolate = loaded.interpolate;
     isSigned = loaded.isSigned;
+}
+
+void FunctionTable::transferKyn(KynArchive& archive)
+{
+    if (!archive.isReading()) {
+        if (entries.size() > MaxKynEntries)
+            throw kelm::ArchiveWriteFailException();
+        auto count = static_cast<std::uint16_t>(entries.size());
+        archive.transfer16(count);
+        bool interpolates = interpolate;
+        bool signedRaw = isSigned;
+        archive.transfer8(interpolates);
+        archive.transfer8(signedRaw);
+        for (Entry& entry : entries) {
+            entry.raw.transfer(archive, kelm::NumberValue::Stored::Typed);
+            entry.real.transfer(archive, kelm::NumberValue::Stored::Typed);
+        }
+        return;
+    }
+    std::uint16_t count = 0;
+    archive.transfer16(count);
+    if (count > MaxKynEntries)
+        throw kelm::ArchiveException(kelm::translate(L"Archive appears to be corrupted"));
+    bool interpolates = true;
+    bool signedRaw = false;
+    archive.transfer8(interpolates);
+    archive.transfer8(signedRaw);
+    std::vector<Entry> read;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        Entry& entry = read.emplace_back();
+        entry.raw.transfer(archive, kelm::NumberValue::Stored::Typed);
+        entry.real.transfer(archive, kelm::NumberValue::Stored::Typed);
+        // An entry without a kind orders against no other, so the table could not be sorted.
+        if (entry.raw.type() == kelm::NumberValue::None || entry.real.type() == kelm::NumberValue::None)
+            throw kelm::ArchiveException(kelm::translate(L"Archive appears to be corrupted"));
+    }
+    entries = std::move(read);
+    interpolate = interpolates;
+    isSigned = signedRaw;
+    rebuild();
 }
 
 } // namespace kelmcom

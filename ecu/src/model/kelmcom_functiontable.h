@@ -21,6 +21,8 @@ class Archive;
 
 namespace kelmcom {
 
+class KynArchive;
+
 class FunctionTable : public kelm::RCObject
 {
 public:
@@ -93,6 +95,14 @@ public:
     // one keep the previous one's value for a missing attribute; an error while reading
     // leaves the table as it was.
     void serialize(kelm::Archive& archive);
+
+    // KYN record: u16 entry count, u8 interpolate, u8 signed, then each entry as two NumberValue
+    // records, raw then real, each keeping its kind. Reading refuses more than MaxKynEntries
+    // or an entry without a kind ("Archive appears to be corrupted"), changes the table only when the whole record read,
+    // and rebuilds it (sorted, bounds recomputed). Writing more entries fails with
+    // ArchiveWriteFailException.
+    static constexpr std::size_t MaxKynEntries = 4096;
+    void transferKyn(KynArchive& archive);
 
 protected:
     // One pair child's values as saveToStorage writes them, for writers of other item kinds.

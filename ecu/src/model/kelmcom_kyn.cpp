@@ -1,6 +1,12 @@
 #include "model/kelmcom_kyn.h"
 
 #include "model/kelmcom_calibrationinterface.h"
+#include "model/kelmcom_category.h"
+#include "model/kelmcom_datastream.h"
+#include "model/kelmcom_enumeration.h"
+#include "model/kelmcom_option.h"
+#include "model/kelmcom_parameter.h"
+#include "model/kelmcom_profile.h"
 
 #include <atomic>
 #include <mutex>
@@ -80,6 +86,8 @@ Kyn::Kyn(const Kyn& other)
     };
     for (const auto& [from, to] : lists)
         copyList(*from, *to);
+    if (other.m_dataStream)
+        setDataStream(std::make_unique<DataStream>(*other.m_dataStream));
     attachFixedObjects();
 }
 
@@ -136,6 +144,38 @@ SecurityChar* Kyn::securityCharAt(int index)
 Region* Kyn::regionAt(int index) const
 {
     return static_cast<Region*>(regions.at(index));
+}
+
+Option* Kyn::optionAt(int index) const
+{
+    return dynamic_cast<Option*>(options.at(index));
+}
+
+Parameter* Kyn::parameterAt(int index) const
+{
+    return dynamic_cast<Parameter*>(parameters.at(index));
+}
+
+Enumeration* Kyn::enumerationAt(int index) const
+{
+    return dynamic_cast<Enumeration*>(enumerations.at(index));
+}
+
+void Kyn::setDataStream(std::unique_ptr<DataStream> stream)
+{
+    m_dataStream = std::move(stream);
+    if (m_dataStream)
+        m_dataStream->setDocument(this);
+}
+
+Profile* Kyn::profileAt(int index) const
+{
+    return dynamic_cast<Profile*>(profiles.at(index));
+}
+
+Category* Kyn::categoryAt(int index) const
+{
+    return dynamic_cast<Category*>(categories.at(index));
 }
 
 const KynItemList* Kyn::listOfKind(int kind) const
@@ -237,6 +277,82 @@ kelm::RefCountedGuardedPtr<Kyn> Kyn::openFor(const kelm::String& path)
         context = hook.context;
     }
     return loader ? loader(path, context) : kelm::RefCountedGuardedPtr<Kyn>();
+}
+
+std::vector<EcuObject*> Kyn::objectsOverlapping(const DataRef& reference) const
+{
+    AddressIndex::Objects result;
+    objectsAt(reference, result);
+    return result;
+}
+
+unsigned Kyn::objectsAt(const DataRef& reference, AddressIndex::Objects& result) const
+{
+    if (m_addressIndex.empty())
+        m_addressIndex.build(*this);
+    const std::size_t before = result.size();
+    m_addressIndex.query(reference, result);
+    return static_cast<unsigned>(result.size() - before);
+}
+
+unsigned Kyn::objectsAt(const EcuComCode& code, AddressIndex::Objects& result) const
+{
+    return objectsAt(code.toDataRef(), result);
+}
+
+EcuObject* Kyn::parameterByDataRef(const DataRef& reference) const
+{
+    for (const auto& item : parameters)
+        if (EcuObject* object = item->asEcuObject(); object && object->ref() == reference)
+            return object;
+    return nullptr;
+}
+
+EcuObject* Kyn::parameterByComCode(const EcuComCode& code) const
+{
+    constexpr std::uint8_t SizeBits = 0x07;
+    if ((code.flags() & SizeBits) == 0)
+        return nullptr;
+    return parameterByDataRef(code.toDataRef());
+}
+
+int Kyn::regionIndexOf(const DataRef& reference) const
+{
+    for (int i = 0; i < regions.size(); ++i)
+        if (static_cast<const Region*>(regions.at(i))->contains(reference.address, reference.extension))
+            return i;
+    return -1;
+}
+
+bool Kyn::isOutsideCalibration(const DataRef& reference) const
+{
+    const Region* region = regionAt(regionIndexOf(reference));
+    return !region || !region->carriesCalibrationData();
+}
+
+kelm::String Kyn::versionText() const
+{
+    if (versionTextCache.isEmpty())
+        versionTextCache = kelm::String::fromUtf8(identity.versionText());
+    return versionTextCache;
+}
+
+kelm::String Kyn::versionSuffix() const
+{
+    const kelm::String text = versionText();
+    return text.isEmpty() ? kelm::String() : kelm::String(L".") + text;
+}
+
+const std::vector<KynItem*>& Kyn::parameterLinkedItems() const
+{
+    if (!m_parameterLinkedFound) {
+        for (const KynItemList* list : {&parameters, &options, &tables, &maps})
+            for (const auto& item : *list)
+                if (item->isParameterLinked())
+                    m_parameterLinked.push_back(item.get());
+        m_parameterLinkedFound = true;
+    }
+    return m_parameterLinked;
 }
 
 } // namespace kelmcom

@@ -3,8 +3,10 @@
 // lists with their name look-up, the protocol settings, and the active calibration.
 #pragma once
 
+#include "comms/kelmcom_ecucomcode.h"
 #include "comms/kelmcom_protocol.h"
 #include "identity/kelmcom_ecuidentity.h"
+#include "model/kelmcom_addressindex.h"
 #include "model/kelmcom_ecufixed.h"
 #include "model/kelmcom_nameindex.h"
 #include "model/kelmcom_opaquerecords.h"
@@ -24,7 +26,13 @@
 namespace kelmcom {
 
 class Calibration;
+class Category;
+class DataStream;
+class Enumeration;
 class ICalibration;
+class Option;
+class Parameter;
+class Profile;
 
 // A communication connection of a definition.
 struct Connection
@@ -52,7 +60,7 @@ public:
 
     kelm::String ecuName;
     kelm::String ecuVersion;
-    kelm::String versionTextCache;
+    mutable kelm::String versionTextCache;
     EcuIdentity identity;
     bool a2lFlag = false;
     std::array<std::uint64_t, 2> auxValues{};
@@ -107,6 +115,12 @@ public:
     // Null outside 0..5.
     SecurityChar* securityCharAt(int index);
     Region* regionAt(int index) const;
+    // The item of the list at index, as its kind; null outside the list.
+    Option* optionAt(int index) const;
+    Parameter* parameterAt(int index) const;
+    Enumeration* enumerationAt(int index) const;
+    Profile* profileAt(int index) const;
+    Category* categoryAt(int index) const;
 
     // The item of a kind whose list has a look-up; null for any other kind.
     KynItem* findItem(int kind, const kelm::String& name, MatchOptions options = {}) const;
@@ -119,6 +133,34 @@ public:
     Region* regionFor(std::uint32_t address, std::uint16_t extension = 0) const;
     bool anyRegionContains(std::uint32_t address) const;
     bool isUnsecured(std::uint32_t address) const;
+    // The first parameter whose data reference equals the given one, extension included.
+    EcuObject* parameterByDataRef(const DataRef& reference) const;
+    // Null for a code without size bits.
+    EcuObject* parameterByComCode(const EcuComCode& code) const;
+    // The first region holding the reference's address, or -1.
+    int regionIndexOf(const DataRef& reference) const;
+    // No region holds the address, or the first that does keeps no calibration data.
+    bool isOutsideCalibration(const DataRef& reference) const;
+    // The identity's version text, kept in versionTextCache until that is emptied.
+    kelm::String versionText() const;
+    // "." and the version text, or empty without one.
+    kelm::String versionSuffix() const;
+
+    // The ECU data stream; null when the document has none.
+    DataStream* dataStream() const noexcept { return m_dataStream.get(); }
+    // Takes the stream (null removes it) and attaches it to the document.
+    void setDataStream(std::unique_ptr<DataStream> stream);
+
+    // The parameters, then options, tables and maps that are parameter-linked, in list order;
+    // found on first use and kept, so ask only after the document is loaded.
+    const std::vector<KynItem*>& parameterLinkedItems() const;
+
+    // The ECU objects whose data overlaps the reference, sorted by identity. The index is built
+    // on the first query while it is empty, so ask only after the document is loaded.
+    std::vector<EcuObject*> objectsOverlapping(const DataRef& reference) const;
+    // The same, added to result; gives the number of objects added.
+    unsigned objectsAt(const DataRef& reference, AddressIndex::Objects& result) const;
+    unsigned objectsAt(const EcuComCode& code, AddressIndex::Objects& result) const;
     // The first block whose first text is name, exactly.
     const std::vector<kelm::String>* findBlock(const kelm::String& name) const;
     // Except for A2L documents: the ECU name to 8 and the version to 5 characters.
@@ -133,6 +175,11 @@ public:
 private:
     void attachFixedObjects();
 
+    // Not copied: a copy builds its own on its first query.
+    std::unique_ptr<DataStream> m_dataStream;
+    mutable AddressIndex m_addressIndex;
+    mutable bool m_parameterLinkedFound = false;
+    mutable std::vector<KynItem*> m_parameterLinked;
     ICalibration* m_activeCalibration = nullptr;
     Calibration* m_directCalibration = nullptr;
 };

@@ -1,0 +1,183 @@
+#include "model/kelmcom_axis.h"
+
+#include "archive/kelmcom_kynarchive.h"
+#include "model/kelmcom_kyn.h"
+
+#include "base/kelm_exception.h"
+#include "base/kelm_stringarg.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace kelmcom {
+
+namespace {
+
+// The first version of our own axis records (V3.16).
+constexpr int FirstOwnRecordVersion = 17;
+
+void transferFloat32(KynArchive& archive, double& value)
+{
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(value));
+    archive.transfer32(bits);
+    if (archive.isReading())
+        value = std::bit_cast<float>(bits);
+}
+
+// An index stored in a double travels as i32: out-of-range and NaN values become -1.
+void transferIndex(KynArchive& archive, double& value)
+{
+    std::int32_t index = -1;
+    if (std::isfinite(value) && value >= std::numeric_limits<std::int32_t>::min() &&
+        value <= std::numeric_limits<std::int32_t>::max())
+        index = static_cast<std::int32_t>(value);
+    archive.transfer32(index);
+    if (archive.isReading())
+        value = index;
+}
+
+template <class Narrow>
+void transferNarrow(KynArchive& archive, std::uint32_t& value)
+{
+    Narrow narrow = static_cast<Narrow>(value);
+    archive.transfer16(narrow);
+    if (archive.isReading())
+        value = narrow;
+}
+
+MetaObject* optionAt(const Kyn* document, double index)
+{
+    if (!document || !(index >= 0.0) || index >= document->options.size())
+        return nullptr;
+    return document->options.at(static_cast<int>(index));
+}
+
+} // namespace
+
+bool Axis::startFromObject() const noexcept
+{
+    return (flags & FlagsValid) ? (flags & StartFromObject) != 0 : flags == LegacyIntegerMode;
+}
+
+bool Axis::stepFromObject() const noexcept
+{
+    return (flags & FlagsValid) ? (flags & StepFromObject) != 0 : flags == LegacyIntegerMode;
+}
+
+bool Axis::breakpointsFromTable() const noexcept
+{
+    return (flags & FlagsValid) ? (flags & BreakpointsFromTable) != 0 : flags == LegacyTableMode;
+}
+
+void Axis::resolveLinks()
+{
+    startObject = startFromObject() ? optionAt(m_document, start) : nullptr;
+    stepObject = stepFromObject() ? optionAt(m_document, offset) : nullptr;
+}
+
+void Axis::setFixedStart(double value)
+{
+    if (startFromObject())
+        throw kelm::Exception(kelm::translate(L"Cannot set fixed start on Axis that uses a start option"));
+    start = value;
+}
+
+void Axis::setFixedOffset(double value)
+{
+    if (stepFromObject())
+        throw kelm::Exception(kelm::translate(L"Cannot set fixed offset on Axis that uses a offset option"));
+    offset = value;
+}
+
+kelm::NumberValue Axis::converted(const kelm::NumberValue& value) const
+{
+    return conversionActive ? valueConversion.evaluate(value) : value;
+}
+
+kelm::NumberValue Axis::breakpointStart(ICalibration* calibration) const
+{
+    if (startFromObject())
+        return startObject ? startObject->readPhysical(calibration, {}) : kelm::NumberValue();
+    return converted(kelm::NumberValue::fromDouble(start));
+}
+
+kelm::NumberValue Axis::breakpointStep(ICalibration* calibration) const
+{
+    if (stepFromObject())
+        return stepObject ? stepObject->readPhysical(calibration, {}) : kelm::NumberValue();
+    const kelm::NumberValue step = kelm::NumberValue::fromDouble(offset == 0.0 ? 1.0 : offset);
+    if (!conversionActive)
+        return step;
+    // Measured in converted units, also when the conversion has an offset.
+    return converted(step) - converted(kelm::NumberValue::fromInt64(0, kelm::NumberValue::Int32));
+}
+
+kelm::NumberValue Axis::breakpointValue(std::uint32_t index, ICalibration* calibration) const
+{
+    const kelm::NumberValue first = breakpointStart(calibration);
+    if (index == 0)
+        return first;
+    return first + breakpointStep(calibration) * kelm::NumberValue(index, kelm::NumberValue::UInt32);
+}
+
+void Axis::serializeRecord(KynArchive& archive, bool wide, bool withUserScalar)
+{
+    if (wide) {
+        archive.transfer32(count);
+        archive.transfer32(flags);
+    } else {
+        transferNarrow<std::uint16_t>(archive, count);
+        transferNarrow<std::uint16_t>(archive, flags);
+    }
+    if (archive.version() < FirstOwnRecordVersion && !withUserScalar) {
+        transferFloat32(archive, start);
+        transferFloat32(archive, offset);
+        std::uint16_t index = static_cast<std::uint16_t>(breakpointIndex);
+        archive.transfer16(index);
+        if (archive.isReading())
+            breakpointIndex = index;
+        return;
+    }
+    // The flags were read above, so both directions pick the same widths.
+    if (startFromObject())
+        transferIndex(archive, start);
+    else
+        archive.transfer64(start);
+    if (stepFromObject())
+        transferIndex(archive, offset);
+    else
+        archive.transfer64(offset);
+    archive.transfer32(breakpointIndex);
+    archive.transfer32(inputOption);
+    archive.transfer32(sourceOption);
+    if (withUserScalar)
+        archive.transfer32(userScalarRef);
+}
+
+void Axis::serializeTableForm(KynArchive& archive)
+{
+    serializeRecord(archive, false, false);
+}
+
+void Axis::serializeMapForm(KynArchive& archive)
+{
+    serializeRecord(archive, true, false);
+}
+
+void Axis::serializeKyn(KynArchive& archive)
+{
+    serializeRecord(archive, true, true);
+}
+
+bool Axis::operator==(const Axis& other) const
+{
+    auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    return count == other.count && flags == other.flags && same(start, other.start) &&
+           same(offset, other.offset) && breakpointIndex == other.breakpointIndex &&
+           userScalarRef == other.userScalarRef && inputOption == other.inputOption &&
+           sourceOption == other.sourceOption && valueConversion == other.valueConversion &&
+           conversionActive == other.conversionActive;
+}
+
+} // namespace kelmcom

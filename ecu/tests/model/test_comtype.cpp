@@ -1,0 +1,166 @@
+// ComType: the enumeration winning over the user scalar, its dependencies and ECU code, and our
+// value rules: scaling both ways with rounding and saturation, enumerations, two-state objects
+// and formats.
+#include "model/kelmcom_comtype.h"
+
+#include "model/kelmcom_enumeration.h"
+#include "model/kelmcom_kyn.h"
+
+#include "data/kelm_numbervalue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+using kelm::NumberValue;
+using kelmcom::ComType;
+using kelmcom::DataRef;
+
+namespace {
+
+NumberValue u8(std::uint64_t value)
+{
+    return NumberValue(value, NumberValue::UInt8);
+}
+
+ComType unscaled(std::uint32_t size = 1, std::uint32_t flags = 0)
+{
+    ComType value;
+    value.setRef(DataRef{0x100, size, 0});
+    value.setFlags(flags);
+    return value;
+}
+
+std::wstring shown(const ComType& value, const NumberValue& raw)
+{
+    return value.valueToText(raw).toStdWString();
+}
+
+} // namespace
+
+TEST(ComType, EnumerationWinsOverUserScalar)
+{
+    ComType value;
+    value.setScaling(L"A name longer than twenty", L"units!", DataRef{0x10, 2, 0}, 1.0, 0.0, 0, 0, false, 0, 0, 0,
+                     4, 2, L"#.#", true);
+    EXPECT_EQ(value.userScalarRef(), -1);
+    EXPECT_EQ(value.enumerationRef(), 2);
+    EXPECT_EQ(value.name(), std::wstring(L"A name longer than t"));
+    EXPECT_EQ(value.unitDescriptor.unit, std::wstring(L"units"));
+    EXPECT_TRUE(value.isParameterLinked());
+
+    value.setScaling(L"n", L"", DataRef{0x10, 2, 0}, 1.0, 0.0, 0, 0, false, 0, 0, 0, 4, -1, L"", false);
+    EXPECT_EQ(value.userScalarRef(), 4);
+    value.setEnumerationRef(0);
+    EXPECT_EQ(value.userScalarRef(), -1);
+}
+
+TEST(ComType, DependenciesAndCode)
+{
+    ComType value;
+    EXPECT_EQ(value.getDependency(-1), nullptr);
+    try {
+        value.getDependency(3);
+        FAIL() << "no exception";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "ComType::getDependency");
+    }
+
+    value.setRef(DataRef{0x1234, 5, 0});
+    EXPECT_EQ(value.ecuCode(), kelmcom::EcuComCode());
+    value.setRef(DataRef{0x1234, 2, 0});
+    EXPECT_EQ(value.ecuCode().byteSize(), 2u);
+    EXPECT_EQ(value.ecuCode().address(), 0x1234u);
+}
+
+TEST(ComTypeValues, ScalingBothWays)
+{
+    ComType value = unscaled();
+    value.multiplier = 0.5;
+    value.offset = 10;
+    EXPECT_EQ(shown(value, u8(20)), L"20");
+    bool ok = false;
+    EXPECT_EQ(value.textToValue(L"25", &ok), u8(30));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(value.textToValue(L"25.25", &ok), u8(31));   // 30.5 rounds away from zero
+    value.textToValue(L"25x", &ok);
+    EXPECT_FALSE(ok);
+    value.textToValue(L"", &ok);
+    EXPECT_FALSE(ok);
+
+    value.denominator = 4;   // 0.5 / 4
+    EXPECT_EQ(value.rawToPhysical(u8(16)).toDouble(), 12.0);
+    value.denominator = 0;   // ignored
+
+    const ComType plain = unscaled();
+    EXPECT_EQ(plain.textToValue(L"300", &ok), u8(255));
+    EXPECT_EQ(plain.textToValue(L"-5", &ok), u8(0));
+    EXPECT_EQ(plain.textToValue(L"nan", &ok), u8(0));
+    const auto [low, high] = plain.rawRange();
+    EXPECT_EQ(low, u8(0));
+    EXPECT_EQ(high, u8(255));
+
+    ComType wide = unscaled(8, kelmcom::EcuObject::FlagSigned);
+    EXPECT_EQ(wide.textToValue(L"1e300", &ok), NumberValue::maxValue(NumberValue::Int64));
+    EXPECT_EQ(wide.textToValue(L"-1e300", &ok), NumberValue::minValue(NumberValue::Int64));
+    wide.multiplier = 0;
+    EXPECT_EQ(wide.textToValue(L"7", &ok), NumberValue::fromInt64(0));
+
+    ComType inverted = unscaled();
+    inverted.multiplier = -1;
+    const auto [from, to] = inverted.physicalRange();
+    EXPECT_EQ(from, -255.0);
+    EXPECT_EQ(to, 0.0);
+}
+
+TEST(ComTypeValues, EnumerationsTwoStatesAndFormats)
+{
+    kelm::RefCountedGuardedPtr<kelmcom::Kyn> document(new kelmcom::Kyn);
+    auto names = std::make_unique<kelmcom::Enumeration>();
+    names->entries = {{u8(0), L"Off"}, {u8(1), L"On"}};
+    document->enumerations.append(std::move(names));
+    auto* listed = static_cast<ComType*>(document->parameters.append(std::make_unique<ComType>(unscaled())));
+    listed->setEnumerationRef(0);
+    EXPECT_EQ(shown(*listed, u8(1)), L"On");
+    EXPECT_EQ(shown(*listed, u8(9)), L"-");
+    bool ok = false;
+    EXPECT_EQ(listed->textToValue(L"on", &ok), u8(1));
+    EXPECT_TRUE(ok);
+    listed->textToValue(L"maybe", &ok);
+    EXPECT_FALSE(ok);
+
+    ComType bit = unscaled();
+    bit.setBitMask(0x10);
+    EXPECT_EQ(shown(bit, u8(1)), L"ON");
+    EXPECT_EQ(shown(bit, u8(0)), L"OFF");
+    EXPECT_EQ(shown(bit, u8(2)), L"Error");
+    EXPECT_EQ(bit.textToValue(L"off", &ok), u8(0));
+    EXPECT_EQ(bit.textToValue(L"On", &ok), u8(1));
+
+    ComType formatted = unscaled(2);
+    formatted.multiplier = 0.01;
+    formatted.setFormatText(L"#.##");
+    EXPECT_EQ(shown(formatted, NumberValue(314, NumberValue::UInt16)), L"3.14");
+    EXPECT_EQ(formatted.decimalPlaces(), 2);
+    formatted.setFormatText(L"");
+    EXPECT_EQ(shown(formatted, NumberValue(314, NumberValue::UInt16)), L"3.14");
+    EXPECT_EQ(formatted.decimalPlaces(), 0);
+}
+
+TEST(ComTypeValues, FunctionTableGoesFirst)
+{
+    ComType value = unscaled();
+    value.multiplier = 3;
+    value.table = new kelmcom::FunctionTable;
+    value.table->entries = {{u8(0), NumberValue::fromDouble(0)}, {u8(10), NumberValue::fromDouble(100)}};
+    value.table->rebuild();
+    EXPECT_EQ(value.rawToPhysical(u8(5)).toDouble(), 15.0);   // not held until flagged
+    value.hasFunctionTable = true;
+    EXPECT_EQ(value.rawToPhysical(u8(5)).toDouble(), 50.0);
+    bool ok = false;
+    EXPECT_EQ(value.textToValue(L"20", &ok), u8(2));
+}

@@ -1,0 +1,166 @@
+// ComType records: the legacy 124-byte layout checked byte by byte, warnings for what a version
+// cannot hold, and round trips of the legacy and our forms.
+#include "model/kelmcom_comtype.h"
+
+#include "archive/kelmcom_kynarchive.h"
+
+#include "data/kelm_archiveexception.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using kelmcom::ComType;
+using kelmcom::DataRef;
+using kelmcom::KynArchive;
+
+namespace {
+
+constexpr int V312 = 13;
+constexpr int V322 = 23;
+constexpr int V334 = 35;
+
+struct Written
+{
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::string> warnings;
+};
+
+Written written(ComType value, int version)
+{
+    KynArchive writer;
+    writer.setVersion(version);
+    Written out;
+    writer.warningSignal().connect([&out](const kelm::String& text) { out.warnings.push_back(text.toUtf8()); });
+    value.serialize(writer);
+    out.bytes = writer.finish();
+    return out;
+}
+
+ComType sample()
+{
+    ComType value;
+    value.setName(L"Idle");
+    value.unitDescriptor.unit = L"rpm";
+    value.setRef(DataRef{0x1234, 1, 0});
+    value.multiplier = 0.5;
+    value.offset = -8;
+    value.setFlags(kelmcom::EcuObject::FlagSigned);
+    value.setBitMask(0x00F0);
+    value.roundingMode = 2;
+    value.lowerLimit = -100;
+    value.upperLimit = 100;
+    value.setFormatText(L"#.#");
+    value.parameterLinked = true;
+    value.setEnumerationRef(3);
+    return value;
+}
+
+void expectSame(const ComType& a, const ComType& b, int version)
+{
+    EXPECT_EQ(a.name(), b.name()) << version;
+    EXPECT_EQ(a.unitDescriptor, b.unitDescriptor) << version;
+    EXPECT_EQ(a.ref(), b.ref()) << version;
+    EXPECT_EQ(a.multiplier, b.multiplier) << version;
+    EXPECT_EQ(a.offset, b.offset) << version;
+    EXPECT_EQ(a.flags(), b.flags()) << version;
+    EXPECT_EQ(a.bitMask(), b.bitMask()) << version;
+    EXPECT_EQ(a.roundingMode, b.roundingMode) << version;
+    EXPECT_EQ(a.lowerLimit, b.lowerLimit) << version;
+    EXPECT_EQ(a.upperLimit, b.upperLimit) << version;
+    EXPECT_EQ(a.userScalarRef(), b.userScalarRef()) << version;
+    EXPECT_EQ(a.enumerationRef(), b.enumerationRef()) << version;
+    EXPECT_EQ(a.formatText(), b.formatText()) << version;
+    EXPECT_EQ(a.isParameterLinked(), b.isParameterLinked()) << version;
+}
+
+} // namespace
+
+TEST(ComTypeRecords, LegacyLayout)
+{
+    const Written out = written(sample(), V312);
+    ASSERT_EQ(out.bytes.size(), ComType::LegacyRecordSize);
+    const auto& b = out.bytes;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[0])), "Idle");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[20])), "rpm");
+    float gain = 0;
+    std::memcpy(&gain, &b[36], 4);
+    EXPECT_EQ(gain, 0.5f);
+    EXPECT_EQ(b[44], 0);   // read-only
+    EXPECT_EQ(b[45], 1);   // has bitmask
+    EXPECT_EQ(b[46], 1);   // signed
+    EXPECT_EQ(b[48], 2);   // rounding mode
+    EXPECT_EQ(b[50], 0xF0);
+    EXPECT_EQ(b[51], 0);
+    EXPECT_EQ(b[78], 3);   // enumeration
+    EXPECT_EQ(b[75], 0xFF);   // the enumeration cleared the user scalar
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[80]), 3), "#.#");
+    EXPECT_EQ(b[83], 0);
+    EXPECT_EQ(b[92], 1);
+    for (std::size_t i = 93; i < b.size(); ++i)
+        EXPECT_EQ(b[i], 0) << i;
+    EXPECT_TRUE(out.warnings.empty());
+}
+
+TEST(ComTypeRecords, WarningsForWhatAVersionCannotHold)
+{
+    ComType value = sample();
+    value.setBitMask(0x1'0000'0000ull);
+    EXPECT_EQ(written(value, V312).warnings, std::vector<std::string>{"bitmask value is to large to be stored in archive"});
+    EXPECT_TRUE(written(value, V334).warnings.empty());
+
+    ComType named = sample();
+    named.setName(L"A name of twenty-four ch");
+    const Written out = written(named, V322);
+    ASSERT_EQ(out.warnings.size(), 1u);
+    EXPECT_EQ(out.warnings[0], "'A name of twenty-four ch' cut to 20 characters for this KYN version");
+}
+
+TEST(ComTypeRecords, RoundTripInLegacyAndOurForms)
+{
+    for (int version : {V312, V322, V334}) {
+        const ComType value = sample();
+        const Written out = written(value, version);
+        KynArchive reader(out.bytes);
+        reader.setVersion(version);
+        ComType back;
+        back.serialize(reader);
+        EXPECT_EQ(reader.position(), out.bytes.size()) << version;
+        expectSame(back, value, version);
+        // Cut short, the record fails.
+        std::vector<std::uint8_t> cutShort(out.bytes.begin(), out.bytes.end() - 1);
+        KynArchive shortReader(cutShort);
+        shortReader.setVersion(version);
+        ComType partial;
+        EXPECT_THROW(partial.serialize(shortReader), kelm::ArchiveException) << version;
+    }
+}
+
+TEST(UnitDescriptorRecords, FormPerVersion)
+{
+    kelmcom::UnitDescriptor units{L"rpm", L"speed", L"third"};
+    struct Case
+    {
+        int version;
+        std::size_t size;
+        kelmcom::UnitDescriptor back;
+    } cases[] = {
+        {23, 6, {L"rpm", L"", L""}},
+        {24, 4 + 3, {L"rpm", L"", L""}},
+        {25, 4 + 3 + 4 + 5, {L"rpm", L"speed", L""}},
+    };
+    for (const auto& c : cases) {
+        KynArchive writer;
+        writer.setVersion(c.version);
+        units.serialize(writer);
+        const auto bytes = writer.finish();
+        EXPECT_EQ(bytes.size(), c.size) << c.version;
+        KynArchive reader(bytes);
+        reader.setVersion(c.version);
+        kelmcom::UnitDescriptor back{L"old", L"old", L""};
+        back.serialize(reader);
+        EXPECT_EQ(back, c.back) << c.version;
+    }
+}

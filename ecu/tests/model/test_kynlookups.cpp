@@ -1,0 +1,129 @@
+// Kyn look-ups: parameters by reference and communication code, the region of an address, the
+// calibration test and the version texts.
+#include "model/kelmcom_kyn.h"
+
+#include "comms/kelmcom_ecucomcode.h"
+#include "model/kelmcom_ecuobject.h"
+#include "model/kelmcom_enumeration.h"
+#include "model/kelmcom_option.h"
+#include "model/kelmcom_parameter.h"
+#include "model/kelmcom_region.h"
+
+#include "model/test_plainobject.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using kelmcom::DataRef;
+using kelmcom::EcuComCode;
+using kelmcom::EcuObject;
+using kelmcom::Kyn;
+
+namespace {
+
+kelm::RefCountedGuardedPtr<Kyn> newDocument()
+{
+    return kelm::RefCountedGuardedPtr<Kyn>(new Kyn);
+}
+
+EcuObject* addParameter(Kyn& document, DataRef ref)
+{
+    auto object = std::make_unique<kelmcom::testing::PlainObject>();
+    object->setRef(ref);
+    return static_cast<EcuObject*>(document.parameters.append(std::move(object)));
+}
+
+void addRegion(Kyn& document, std::uint32_t start, std::uint32_t size, std::uint8_t kind)
+{
+    auto region = std::make_unique<kelmcom::Region>();
+    region->start = DataRef{start, 1, 0};
+    region->end = DataRef{start + size - 1, 1, 0};
+    region->size = size;
+    region->regionKind = kind;
+    document.regions.append(std::move(region));
+}
+
+} // namespace
+
+TEST(KynLookups, ParametersByReferenceAndCode)
+{
+    auto document = newDocument();
+    addParameter(*document, DataRef{0x100, 1, 0});
+    EcuObject* wide = addParameter(*document, DataRef{0x100, 2, 0});
+    EcuObject* extended = addParameter(*document, DataRef{0x100, 2, 3});
+
+    EXPECT_EQ(document->parameterByDataRef(DataRef{0x100, 2, 0}), wide);
+    EXPECT_EQ(document->parameterByDataRef(DataRef{0x100, 2, 3}), extended);
+    EXPECT_EQ(document->parameterByDataRef(DataRef{0x100, 4, 0}), nullptr);
+
+    EcuComCode twoBytes(0x100, 0);
+    twoBytes.setByteSize(2);
+    EXPECT_EQ(document->parameterByComCode(twoBytes), wide);
+    EXPECT_EQ(document->parameterByComCode(EcuComCode(0x100, 0)), nullptr);
+}
+
+TEST(KynLookups, RegionsAndTheCalibrationData)
+{
+    auto document = newDocument();
+    addRegion(*document, 0x1000, 0x100, 0);
+    addRegion(*document, 0x2000, 0x100, 8);
+    addRegion(*document, 0x2000, 0x200, 0);
+
+    struct Case
+    {
+        std::uint32_t address;
+        int region;
+        bool outside;
+    } cases[] = {
+        {0x1000, 0, false}, {0x10FF, 0, false}, {0x1100, -1, true},
+        {0x2080, 1, true},  {0x2180, 2, false}, {0x0FFF, -1, true},
+    };
+    for (const auto& c : cases) {
+        const DataRef ref{c.address, 1, 0};
+        EXPECT_EQ(document->regionIndexOf(ref), c.region) << std::hex << c.address;
+        EXPECT_EQ(document->isOutsideCalibration(ref), c.outside) << std::hex << c.address;
+    }
+}
+
+TEST(KynLookups, VersionSuffix)
+{
+    auto document = newDocument();
+    EXPECT_TRUE(document->versionText().isEmpty());
+    EXPECT_TRUE(document->versionSuffix().isEmpty());
+
+    auto versioned = newDocument();
+    versioned->identity.setMember("Version", "2.1");
+    EXPECT_EQ(versioned->versionText(), std::wstring(L"2.1"));
+    EXPECT_EQ(versioned->versionSuffix(), std::wstring(L".2.1"));
+}
+
+TEST(KynLookups, TypedAccessorsGiveNullForOtherKinds)
+{
+    auto document = newDocument();
+    auto* parameter = static_cast<kelmcom::Parameter*>(document->parameters.append(std::make_unique<kelmcom::Parameter>()));
+    addParameter(*document, DataRef{0x10, 1, 0});
+    auto* option = static_cast<kelmcom::Option*>(document->options.append(std::make_unique<kelmcom::Option>()));
+    auto* names = static_cast<kelmcom::Enumeration*>(document->enumerations.append(std::make_unique<kelmcom::Enumeration>()));
+
+    EXPECT_EQ(document->parameterAt(0), parameter);
+    EXPECT_EQ(document->parameterAt(1), nullptr);   // an ECU object, but no parameter
+    EXPECT_EQ(document->parameterAt(-1), nullptr);
+    EXPECT_EQ(document->optionAt(0), option);
+    EXPECT_EQ(document->optionAt(1), nullptr);
+    EXPECT_EQ(document->enumerationAt(0), names);
+}
+
+TEST(KynLookups, ParameterLinkedItemsInListOrder)
+{
+    auto document = newDocument();
+    auto linked = [](auto object) {
+        object->parameterLinked = true;
+        return object;
+    };
+    auto* option = document->options.append(linked(std::make_unique<kelmcom::Option>()));
+    document->parameters.append(std::make_unique<kelmcom::Parameter>());
+    auto* parameter = document->parameters.append(linked(std::make_unique<kelmcom::Parameter>()));
+    const std::vector<kelmcom::KynItem*> want{parameter, option};
+    EXPECT_EQ(document->parameterLinkedItems(), want);
+}
