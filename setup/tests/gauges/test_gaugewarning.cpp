@@ -278,6 +278,30 @@ TEST_F(WarningGaugeTest, NewGaugeDefaultsAreStoredAndNarrowSidesCollapse)
     EXPECT_EQ(stored, 0x3333FFu);
 }
 
+TEST_F(WarningGaugeTest, UndoBringsBackTheFlagsAndTheMap)
+{
+    m_setup->flushNodeEvents();
+    m_gauge->setBorderless(true);
+    m_setup->flushNodeEvents();
+    m_history.undo();
+    m_setup->flushNodeEvents();
+    EXPECT_FALSE(m_gauge->borderless());
+
+    ColourMap map;
+    map.setStyle(ColourMap::Colour7);
+    m_gauge->setColourMap(map);
+    m_setup->flushNodeEvents();
+    ASSERT_TRUE(m_gauge->directColour());
+    m_history.undo();
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(m_gauge->colourMap().style, ColourMap::None);
+    EXPECT_FALSE(m_gauge->directColour());
+    m_history.redo();
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(m_gauge->colourMap().style, ColourMap::Colour7);
+    EXPECT_TRUE(m_gauge->directColour());
+}
+
 TEST_F(WarningGaugeTest, MissingInputIsReported)
 {
     PassiveSetupCheckModel checks;
