@@ -15,6 +15,7 @@
 
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -324,6 +325,25 @@ TEST_F(WarningGaugeTest, PropertyRowsInOrder)
     EXPECT_EQ(tail, (std::vector<std::string>{"gauge/cornerRadius", "gauge/Warning/direct", "gauge/colourMap",
                                               "gauge/Warning/flash"}));
     EXPECT_EQ(list.rowAt(list.rowCount(kelm::ModelIndex()) - 1)->property->label().toUtf8(), "Flash");
+
+    // The kind's own rows keep the table's order among the base rows.
+    const std::vector<std::string> own{"gauge/input",       "gauge/inputFilter",      "gauge/inputPreviewValue",
+                                       "gauge/lineColour",  "gauge/backgroundColour", "gauge/fillColour",
+                                       "gauge/Warning/borderless", "gauge/cornerRadius", "gauge/Warning/direct",
+                                       "gauge/colourMap",   "gauge/Warning/flash"};
+    std::vector<std::string> found;
+    for (const std::string& name : names) {
+        if (std::find(own.begin(), own.end(), name) != own.end())
+            found.push_back(name);
+    }
+    EXPECT_EQ(found, own);
+    for (int row = 0; row < list.rowCount(kelm::ModelIndex()); ++row) {
+        const auto& property = list.rowAt(row)->property;
+        if (property->name().toUtf8() == "gauge/Warning/borderless")
+            EXPECT_EQ(property->label().toUtf8(), "Borderless");
+        if (property->name().toUtf8() == "gauge/Warning/direct")
+            EXPECT_EQ(property->label().toUtf8(), "Color from input value");
+    }
 }
 
 } // namespace
