@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -117,6 +118,13 @@ TEST_F(WarningGaugeTest, DirectColourFillsWithTheValueAndNoFrame)
     // 0x00FF00 through a map of style None is green.
     m_gauge->setPreviewValue(65280.0);
     EXPECT_EQ(drawn("direct-green").at(0, 0), GreenPixel);
+
+    // The value is truncated toward zero, not rounded, and its bytes are red, green, blue.
+    const std::pair<double, PixelBgr> packed[] = {{255.9, BluePixel}, {0x123456, PixelBgr{0x56, 0x34, 0x12}}};
+    for (const auto& [preview, pixel] : packed) {
+        m_gauge->setPreviewValue(preview);
+        EXPECT_EQ(drawn("direct-packed").at(10, 5), pixel) << preview;
+    }
 }
 
 TEST_F(WarningGaugeTest, RoundedCornersLeaveTheCornerPixel)
