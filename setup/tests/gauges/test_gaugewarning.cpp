@@ -15,10 +15,12 @@
 
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,6 +118,13 @@ TEST_F(WarningGaugeTest, DirectColourFillsWithTheValueAndNoFrame)
     // 0x00FF00 through a map of style None is green.
     m_gauge->setPreviewValue(65280.0);
     EXPECT_EQ(drawn("direct-green").at(0, 0), GreenPixel);
+
+    // The value is truncated toward zero, not rounded, and its bytes are red, green, blue.
+    const std::pair<double, PixelBgr> packed[] = {{255.9, BluePixel}, {0x123456, PixelBgr{0x56, 0x34, 0x12}}};
+    for (const auto& [preview, pixel] : packed) {
+        m_gauge->setPreviewValue(preview);
+        EXPECT_EQ(drawn("direct-packed").at(10, 5), pixel) << preview;
+    }
 }
 
 TEST_F(WarningGaugeTest, RoundedCornersLeaveTheCornerPixel)
@@ -174,6 +183,134 @@ TEST_F(WarningGaugeTest, NewGaugeShrinksIntoItsRectangleAndSettingsReload)
     EXPECT_EQ(m_gauge->previewValue(), 7.0);
 }
 
+TEST_F(WarningGaugeTest, DirectColourWithAMapUsesTheMapColourAtThePreview)
+{
+    ColourMap map;
+    map.setStyle(ColourMap::BlueRed);
+    map.start = 0.0;
+    map.end = 100.0;
+    m_gauge->setColourMap(map);
+    m_gauge->setDirectColour(true);
+    for (const double preview : {0.0, 50.0, 100.0}) {
+        m_gauge->setPreviewValue(preview);
+        const ColourMapColour want = m_gauge->colourMap().colourAtValue(preview);
+        const PixelBuffer buffer = drawn("direct-map");
+        EXPECT_EQ(buffer.at(0, 0), (PixelBgr{want.blue, want.green, want.red})) << preview;
+        EXPECT_EQ(buffer.at(10, 5), (PixelBgr{want.blue, want.green, want.red})) << preview;
+    }
+}
+
+TEST_F(WarningGaugeTest, LoadReadsEveryStoredSettingAndDefaultsWhatIsAbsent)
+{
+    const auto rgb = [](std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r + g * 256 + b * 65536; };
+    m_item->insertValueT(VID_LINE_RGB, rgb(1, 2, 3));
+    m_item->insertValueT(VID_BK_RGB, rgb(4, 5, 6));
+    m_item->insertValueT(VID_FILL_RGB, rgb(7, 8, 9));
+    m_item->insertValueT(VID_BOOL, std::uint8_t{1});
+    m_item->insertValueT(VID_BORDERLESS, std::uint8_t{1});
+    m_item->insertValueT(VID_RADIUS, std::uint16_t{7});
+    m_item->insertValueT(VID_FLASH_ALL, std::uint8_t{1});
+    m_gauge->load();
+    EXPECT_EQ(m_gauge->lineColour(), (Colour{1, 2, 3, 0xFF}));
+    EXPECT_EQ(m_gauge->backgroundColour(), (Colour{4, 5, 6, 0xFF}));
+    EXPECT_EQ(m_gauge->fillColour(), (Colour{7, 8, 9, 0xFF}));
+    EXPECT_TRUE(m_gauge->directColour());
+    EXPECT_TRUE(m_gauge->borderless());
+    EXPECT_EQ(m_gauge->cornerRadius(), 7);
+    EXPECT_TRUE(m_gauge->flash.value);
+
+    for (const std::uint16_t vid :
+         {VID_LINE_RGB, VID_BK_RGB, VID_FILL_RGB, VID_BOOL, VID_BORDERLESS, VID_RADIUS, VID_FLASH_ALL})
+        m_item->deleteValue(vid);
+    m_gauge->load();
+    const GaugePageDefaults& page = m_gauge->pageDefaults();
+    EXPECT_EQ(m_gauge->lineColour(), page.line);
+    EXPECT_EQ(m_gauge->backgroundColour(), page.background);
+    EXPECT_EQ(m_gauge->fillColour(), page.fill);
+    EXPECT_FALSE(m_gauge->directColour());
+    EXPECT_FALSE(m_gauge->borderless());
+    EXPECT_EQ(m_gauge->cornerRadius(), 0);
+    EXPECT_FALSE(m_gauge->flash.value);
+}
+
+TEST_F(WarningGaugeTest, AddWritesEverySetting)
+{
+    m_gauge->setBorderless(true);
+    m_gauge->setValue(m_gauge->cornerRadiusSetting, std::uint16_t{5});
+    for (const std::uint16_t vid :
+         {VID_LINE_RGB, VID_BK_RGB, VID_FILL_RGB, VID_BOOL, VID_BORDERLESS, VID_RADIUS, VID_FLASH_ALL})
+        m_item->deleteValue(vid);
+    m_gauge->add({{3, 4}, {30, 20}});
+    std::uint32_t colour = 0;
+    EXPECT_TRUE(m_item->getValueTP(VID_LINE_RGB, colour));
+    EXPECT_TRUE(m_item->getValueTP(VID_BK_RGB, colour));
+    EXPECT_TRUE(m_item->getValueTP(VID_FILL_RGB, colour));
+    std::uint8_t flag = 0;
+    EXPECT_TRUE(m_item->getValueTP(VID_BOOL, flag));
+    EXPECT_TRUE(m_item->getValueTP(VID_BORDERLESS, flag));
+    EXPECT_EQ(flag, 1);
+    EXPECT_TRUE(m_item->getValueTP(VID_FLASH_ALL, flag));
+    std::uint16_t radius = 0;
+    EXPECT_TRUE(m_item->getValueTP(VID_RADIUS, radius));
+    EXPECT_EQ(radius, 5);
+    EXPECT_EQ(m_gauge->rectangle().position.x, 3);
+    EXPECT_EQ(m_gauge->rectangle().position.y, 4);
+}
+
+TEST_F(WarningGaugeTest, NewGaugeDefaultsAreStoredAndNarrowSidesCollapse)
+{
+    struct Case
+    {
+        GaugeRect given;
+        GaugeRect want;
+    } cases[] = {
+        {{{10, 10}, {100, 50}}, {{15, 15}, {90, 40}}},
+        // Collapsed to its centre; the base keeps every side at least 1 wide.
+        {{{10, 10}, {6, 50}}, {{13, 15}, {1, 40}}},
+        {{{0, 0}, {40, 9}}, {{0, 0}, {40, 9}}},
+        {{{0, 0}, {40, 19}}, {{1, 1}, {38, 17}}},
+    };
+    for (const Case& c : cases) {
+        m_gauge->initDefaults(c.given);
+        const GaugeRect got = m_gauge->rectangle();
+        EXPECT_EQ(got.position.x, c.want.position.x) << c.given.size.width << 'x' << c.given.size.height;
+        EXPECT_EQ(got.position.y, c.want.position.y) << c.given.size.width << 'x' << c.given.size.height;
+        EXPECT_EQ(got.size.width, c.want.size.width) << c.given.size.width << 'x' << c.given.size.height;
+        EXPECT_EQ(got.size.height, c.want.size.height) << c.given.size.width << 'x' << c.given.size.height;
+    }
+    std::uint32_t stored = 0;
+    ASSERT_TRUE(m_item->getValueTP(VID_LINE_RGB, stored));
+    EXPECT_EQ(stored, 0x333333u);
+    ASSERT_TRUE(m_item->getValueTP(VID_FILL_RGB, stored));
+    EXPECT_EQ(stored, 0x3333FFu);
+    ASSERT_TRUE(m_item->getValueTP(VID_BK_RGB, stored));
+    EXPECT_EQ(stored, 0x3333FFu);
+}
+
+TEST_F(WarningGaugeTest, UndoBringsBackTheFlagsAndTheMap)
+{
+    m_setup->flushNodeEvents();
+    m_gauge->setBorderless(true);
+    m_setup->flushNodeEvents();
+    m_history.undo();
+    m_setup->flushNodeEvents();
+    EXPECT_FALSE(m_gauge->borderless());
+
+    ColourMap map;
+    map.setStyle(ColourMap::Colour7);
+    m_gauge->setColourMap(map);
+    m_setup->flushNodeEvents();
+    ASSERT_TRUE(m_gauge->directColour());
+    m_history.undo();
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(m_gauge->colourMap().style, ColourMap::None);
+    EXPECT_FALSE(m_gauge->directColour());
+    m_history.redo();
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(m_gauge->colourMap().style, ColourMap::Colour7);
+    EXPECT_TRUE(m_gauge->directColour());
+}
+
 TEST_F(WarningGaugeTest, MissingInputIsReported)
 {
     PassiveSetupCheckModel checks;
@@ -196,6 +333,25 @@ TEST_F(WarningGaugeTest, PropertyRowsInOrder)
     EXPECT_EQ(tail, (std::vector<std::string>{"gauge/cornerRadius", "gauge/Warning/direct", "gauge/colourMap",
                                               "gauge/Warning/flash"}));
     EXPECT_EQ(list.rowAt(list.rowCount(kelm::ModelIndex()) - 1)->property->label().toUtf8(), "Flash");
+
+    // The kind's own rows keep the table's order among the base rows.
+    const std::vector<std::string> own{"gauge/input",       "gauge/inputFilter",      "gauge/inputPreviewValue",
+                                       "gauge/lineColour",  "gauge/backgroundColour", "gauge/fillColour",
+                                       "gauge/Warning/borderless", "gauge/cornerRadius", "gauge/Warning/direct",
+                                       "gauge/colourMap",   "gauge/Warning/flash"};
+    std::vector<std::string> found;
+    for (const std::string& name : names) {
+        if (std::find(own.begin(), own.end(), name) != own.end())
+            found.push_back(name);
+    }
+    EXPECT_EQ(found, own);
+    for (int row = 0; row < list.rowCount(kelm::ModelIndex()); ++row) {
+        const auto& property = list.rowAt(row)->property;
+        if (property->name().toUtf8() == "gauge/Warning/borderless")
+            EXPECT_EQ(property->label().toUtf8(), "Borderless");
+        if (property->name().toUtf8() == "gauge/Warning/direct")
+            EXPECT_EQ(property->label().toUtf8(), "Color from input value");
+    }
 }
 
 } // namespace

@@ -195,6 +195,124 @@ TEST(NumberFormat, ValuesBeyondTheIntegerRangeSaturate)
     EXPECT_EQ(formatted(manyPlaces.c_str(), 1e300), "0");
 }
 
+TEST(NumberFormat, MoreRoundingAndPointErrors)
+{
+    struct Case
+    {
+        const char* text;
+        const char* want;
+    } cases[] = {
+        {"#.59", "Error at column 4: Rounding mode already specified before '9'."},
+        {"50", "Error at column 2: Rounding mode already specified before '0'."},
+        {"5.", "Error at column 2: Rounding mode already specified before '.'."},
+        {"#0.", "Error at column 3: Rounding mode already specified before '.'."},
+        {"--", "Error at column 2: '-' may only be placed at the start of the format text."},
+        {"vb", "Error at column 2: 'b' may only be placed at the start of the format text."},
+        {"#n", "Error at column 2: Unexpected character 'n'."},
+        {"Hmq", "Error at column 3: Unexpected character 'q'."},
+    };
+    for (const Case& c : cases) {
+        const NumberFormat format(c.text, nullptr);
+        EXPECT_FALSE(format.isValid()) << c.text;
+        EXPECT_EQ(format.errorText().toUtf8(), c.want) << c.text;
+    }
+    // Cases without an error text.
+    for (const char* text : {"-x", "#w", "9x"}) {
+        const NumberFormat format(text, nullptr);
+        EXPECT_FALSE(format.isValid()) << text;
+        EXPECT_TRUE(format.errorText().empty()) << text;
+    }
+}
+
+TEST(NumberFormat, BrokenUtf8IsAnUnexpectedCharacter)
+{
+    for (const char* text : {"\xFF", "#\xC3", "\xE2\x82", "#.#\x80#", "\xF8\x88\x80\x80\x80"}) {
+        const NumberFormat format(text, nullptr);
+        EXPECT_FALSE(format.isValid());
+        EXPECT_EQ(format.errorText().toUtf8().rfind("Error at column ", 0), 0u) << format.errorText().toUtf8();
+        EXPECT_FALSE(format.format(1.5).empty());
+        EXPECT_FALSE(format.sampleText().empty());
+    }
+}
+
+TEST(NumberFormat, EveryDeviceLetter)
+{
+    struct Case
+    {
+        const char* text;
+        std::uint8_t kind;
+        const char* sample;
+    } cases[] = {
+        {"vv", 1, "Version x.xx"},          {"Vs", 2, "Serial number 25xxx"},
+        {"vS", 2, "Serial number 25xxx"},   {"vl", 3, "Logging status"},
+        {"VL", 3, "Logging status"},        {"vd", 4, "CANDrv x.xx"},
+        {"vD", 4, "CANDrv x.xx"},           {"vN#", 5, "Network 255.255.255.255"},
+        {"vF", 6, "FRAM OK"},               {"vu", 7, "Used: 0 Hrs"},
+        {"vR", 8, "Reset Count: XXXXXX"},   {"vc", 9, "Current File Name"},
+        {"vA", 10, "fps:20"},               {"vp", 11, "CPU:396 MHz, BUS:132 MHz"},
+        {"vW", 12, "Boot version XX.xx"},   {"VV", 13, "XXvXX"},
+        {"vX", 14, "?"},                    {"vZ", 15, "?"},
+        {"vG", 16, "PCB SN: 12345"},        {"VNC", 17, "NET NO CLIENT"},
+        {"\tvn\n", 5, "Network 255.255.255.255"},
+        // Letters after the device letter are not read.
+        {"vs1!", 2, "Serial number 25xxx"}, {"v#vq", 1, "Version x.xx"},
+    };
+    for (const Case& c : cases) {
+        const NumberFormat format(c.text, nullptr);
+        EXPECT_TRUE(format.isValid()) << c.text;
+        EXPECT_EQ(format.deviceInfoKind(), c.kind) << c.text;
+        EXPECT_EQ(format.sampleText(), c.sample) << c.text;
+        EXPECT_EQ(format.format(-12.5).toUtf8(), c.sample) << c.text;
+    }
+    EXPECT_EQ(NumberFormat::deviceInfoText(0, nullptr), "Bad label format");
+    EXPECT_EQ(NumberFormat::deviceInfoText(18, nullptr), "Bad label format");
+}
+
+TEST(NumberFormat, MoreDecimalAndTimeOutputs)
+{
+    struct Case
+    {
+        const char* text;
+        double value;
+        const char* want;
+    } cases[] = {
+        {"9.9", -0.04, "-0.0"}, {"-#.#", 0.0, "+0.0"}, {"99", -7, "-07"},   {"#5", 2.4, "0"},
+        {"#.5", 3.76, "4.0"},   {"#.5", 3.74, "3.5"},  {"#.#5", -3.66, "-3.65"}, {"-#", -0.0, "+0"},
+        {"#.##", -0.004, "-0.00"}, {"9#9", 5, "005"},  {"#9", 5, "5"},       {"x", -2.9, "0xfffffffe"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatted(c.text, c.value), c.want) << '"' << c.text << "\" " << c.value;
+
+    struct TimeCase
+    {
+        const char* text;
+        std::uint64_t packed;
+        const char* want;
+    } times[] = {
+        {"MS", record(1, 2, 5, 0), "623725"},
+        {"Sf", record(1, 2, 5, 34), "3725.3"},
+        {"ff", record(0, 0, 0, 34), "34"},
+        {"sffff", record(0, 0, 12, 34, 0, 0, 0, 7), "12.347"},
+        {"hms", record(12, 0, 0, 0), "12:00:00"},
+        {"hms", record(0x80 | 13, 1, 2, 0), "- 1:01:02"},
+        {"-m", record(0x80 | 1, 2, 0, 0), "-62"},
+        {"sz", record(0, 0, 7, 0, 31, 1, 99), "07 31 Jan 99"},
+        // Only clock fields put a space before a date.
+        {"yz", record(0, 0, 0, 0, 2, 5, 10), "02-05-1002 May 10"},
+    };
+    for (const TimeCase& c : times) {
+        const NumberFormat format(c.text, nullptr);
+        EXPECT_EQ(format.format(std::bit_cast<double>(c.packed)).toUtf8(), c.want) << c.text;
+    }
+    struct SampleCase
+    {
+        const char* text;
+        const char* want;
+    } samples[] = {{"hmsfff", "12:mm:ss.fff"}, {"Ms", "mm:ss"}, {"MS", "mmSS"}, {"9.5", "0.0"}, {"-5#", "+00"}};
+    for (const SampleCase& c : samples)
+        EXPECT_EQ(NumberFormat(c.text, nullptr).sampleText(), c.want) << c.text;
+}
+
 TEST(FormatText, SetTextRefusesBadTextsAndKeepsTheOldOne)
 {
     FormatText format(nullptr);
@@ -320,6 +438,72 @@ TEST(FormatText, ExportPlaceholders)
     FormatText format(setup.get());
     format.setText(kelm::String(L"@units"));
     EXPECT_EQ(format.placeholderText(*channel, units).toUtf8(), "furlongs");
+}
+
+TEST(FormatText, SecondsPackIntoTheTimeRecord)
+{
+    const auto byte = [](std::uint64_t packed, int index) { return static_cast<int>((packed >> (8 * index)) & 0xFF); };
+    struct Case
+    {
+        double seconds;
+        int minutes, hours, hundredths, secs, day, millisecond;
+    } cases[] = {
+        {90061.5, 1, 1, 50, 1, 1, 0},
+        {0.0015, 0, 0, 0, 0, 0, 2},
+        {59.9996, 1, 0, 0, 0, 0, 0},
+        {-0.0015, 0, 0x80, 0, 0, 0, 2},
+        {86399.999, 59, 23, 99, 59, 0, 9},
+        {-90061.5, 1, 0x81, 50, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t packed = FormatText::packSeconds(c.seconds);
+        EXPECT_EQ(byte(packed, NumberFormat::RecordMinutes), c.minutes) << c.seconds;
+        EXPECT_EQ(byte(packed, NumberFormat::RecordHours), c.hours) << c.seconds;
+        EXPECT_EQ(byte(packed, NumberFormat::RecordHundredths), c.hundredths) << c.seconds;
+        EXPECT_EQ(byte(packed, NumberFormat::RecordSeconds), c.secs) << c.seconds;
+        EXPECT_EQ(byte(packed, NumberFormat::RecordDay), c.day) << c.seconds;
+        EXPECT_EQ(byte(packed, NumberFormat::RecordMonth), 0) << c.seconds;
+        EXPECT_EQ(byte(packed, NumberFormat::RecordYear), 0) << c.seconds;
+        EXPECT_EQ(byte(packed, NumberFormat::RecordMillisecond), c.millisecond) << c.seconds;
+    }
+}
+
+TEST(FormatText, PlaceholdersAndEmptyTexts)
+{
+    FormatText format(nullptr);
+    EXPECT_FALSE(format.setText(kelm::String()));
+    EXPECT_TRUE(format.formatsValue());
+    EXPECT_EQ(format.format(-3.7).toUtf8(), "-4");
+    EXPECT_TRUE(format.setText(kelm::String(L"x")));
+    EXPECT_THROW(format.setText(kelm::String(L"#.#.#")), kelm::PropertyError);
+    EXPECT_EQ(format.format(255.0).toUtf8(), "0xff");
+    EXPECT_TRUE(format.setText(kelm::String(L"@name")));
+    EXPECT_FALSE(format.setText(kelm::String(L"@name")));
+    EXPECT_FALSE(format.isTimeFormat());
+    EXPECT_EQ(format.formatTime(FormatText::packSeconds(5.0)).toUtf8(), "ERR");
+    EXPECT_TRUE(format.setText(kelm::String()));
+    EXPECT_FALSE(format.isChannelPlaceholder());
+    EXPECT_EQ(format.format(2.5).toUtf8(), "3");
+}
+
+TEST(FormatText, ExportUnitsFallBackToTheSensor)
+{
+    const std::shared_ptr<SetupModel> setup = newSetupModel(23);
+    const kelm::RCPtr<SetupItemImpl> channel = setup->setupItem()->appendChild(TID_GAUGE);
+    const kelm::RCPtr<SetupItemImpl> sensor = setup->setupItem()->appendChild(TID_GAUGE);
+    sensor->setString(VID_NAME, kelm::String(L"Sensor 1"));
+    sensor->setString(VID_INPUT_UNITS, kelm::String(L"Pressure:kPa"));
+    const kelm::units::UnitsModel& units = kelm::units::builtinUnits();
+    FormatText format(setup.get());
+    format.setText(kelm::String(L"@units"));
+    // Without units of its own and without a sensor: no unit.
+    EXPECT_EQ(format.placeholderText(*channel, units), units.symbolOf(kelm::units::UnitID(kelm::String())));
+    ASSERT_TRUE(channel->setReference(65, VID_NAME, *sensor));
+    EXPECT_EQ(format.placeholderText(*channel, units), units.symbolOf(kelm::units::UnitID(kelm::String(L"Pressure:kPa"))));
+    // Units of its own win over the sensor's.
+    channel->setString(VID_UNITS, kelm::String(L"Temperature:degC"));
+    EXPECT_EQ(format.placeholderText(*channel, units),
+              units.symbolOf(kelm::units::UnitID(kelm::String(L"Temperature:degC"))));
 }
 
 TEST(ValueFormat, EmptyMeansWholeNumbersAndInstallsAsSimulatedFormatter)
