@@ -355,22 +355,24 @@ Running runRegularTotals(Term term, const Running& running, std::int64_t interva
     }
 }
 
-// Over samples as a channel stores them, each converted where the total takes it: the
-// conversion runs alongside the additions, which wait on one another. The samples are asked
-// for a few kilobytes ahead (into the next batch's at the end: a prefetch never faults).
+// Over samples as a channel stores them: converted a few lines at a time into a buffer that
+// stays in the first-level cache, small enough for the conversion of one piece to overlap the
+// additions of the one before, which wait on one another.
 [[gnu::noinline]] Running runStoredTotals(Term term, const Running& running, std::int64_t interval,
                                           const Sample* samples, double* totals, std::size_t count,
                                           const Checkpoints& checkpoints)
 {
-    constexpr std::size_t Ahead = 4096 / sizeof(Sample);
-    // About a line of samples apart.
-    constexpr std::size_t Stride = 8;
-    const auto valueAt = [samples](std::size_t k) {
-        if (k % Stride == 0)
-            __builtin_prefetch(samples + k + Ahead);
-        return samples[k].toDouble();
-    };
-    return runRegularTotals(term, running, interval, valueAt, totals, 0, count, checkpoints);
+    constexpr std::size_t Piece = 64;
+    alignas(64) std::array<double, Piece> values;
+    Running out = running;
+    for (std::size_t from = 0; from < count; from += Piece) {
+        const std::size_t to = std::min(count, from + Piece);
+        samplesToDoubles(samples + from, to - from, values.data());
+        out = runRegularTotals(
+            term, out, interval, [&values, from](std::size_t k) { return values[k - from]; }, totals, from, to,
+            checkpoints);
+    }
+    return out;
 }
 
 // Out of line, so that the total stays in a register across the loop. Without times the

@@ -270,21 +270,19 @@ std::int32_t constantOperator(const MathInstruction* instruction) noexcept
     }
 }
 
-// out[i] = result(i) for count slots of reals. When the next instruction applies a constant to
-// the block, its operation is done in the same loop and the instruction passed over: one pass
-// over the block instead of two, each step rounded as it would be on its own.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VLX_WIDE_STORES 1
+#endif
+
+// out[i] = result(i), then the constant step of code (0: none), in one loop.
 template <class Result>
-void storeReals(MathVM& machine, double* out, std::size_t count, Result result)
+void storeEach(double* out, std::size_t count, std::int32_t code, double k, Result result)
 {
-    const MathInstruction* const next = machine.following();
-    const std::int32_t code = constantOperator(next);
-    if (code == 0) {
+    switch (code) {
+    case 0:
         for (std::size_t i = 0; i < count; ++i)
             out[i] = result(i);
-        return;
-    }
-    const double k = next->operand.asReal();
-    switch (code) {
+        break;
     case MathCode::MultiplyBy:
         for (std::size_t i = 0; i < count; ++i)
             out[i] = k * result(i);
@@ -298,7 +296,45 @@ void storeReals(MathVM& machine, double* out, std::size_t count, Result result)
             out[i] = k - result(i);
         break;
     }
-    machine.skipFollowing();
+}
+
+#if defined(VLX_WIDE_STORES)
+// The same four lanes at a time where the processor has them. AVX2 has no fused multiply-add,
+// so no product and sum can be contracted into one rounding: the values stay bit for bit.
+template <class Result>
+[[gnu::target("avx2")]] void storeEachWide(double* out, std::size_t count, std::int32_t code, double k,
+                                           Result result)
+{
+    storeEach(out, count, code, k, result);
+}
+
+bool hasWideLanes() noexcept
+{
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return supported;
+}
+#endif
+
+// out[i] = result(i) for count slots of reals. When the next instruction applies a constant to
+// the block, its operation is done in the same loop and the instruction passed over: one pass
+// over the block instead of two, each step rounded as it would be on its own.
+template <class Result>
+void storeReals(MathVM& machine, double* out, std::size_t count, Result result)
+{
+    const MathInstruction* const next = machine.following();
+    const std::int32_t code = constantOperator(next);
+    const double k = code == 0 ? 0.0 : next->operand.asReal();
+#if defined(VLX_WIDE_STORES)
+    if (hasWideLanes())
+        storeEachWide(out, count, code, k, result);
+    else
+#endif
+        storeEach(out, count, code, k, result);
+    if (code != 0)
+        machine.skipFollowing();
 }
 
 template <class Operation>
