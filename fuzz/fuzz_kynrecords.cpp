@@ -150,8 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         second.transferKyn(reader);
         FUZZ_CHECK(second.entries.size() == first.entries.size(), "function table");
         FUZZ_CHECK(second.interpolate == first.interpolate && second.isSigned == first.isSigned, "function table");
-        // The same entries, whatever order the sort left equal raws in. The bounds are not
-        // compared: NumberValue's order across mixed kinds is not strict, so they may differ.
+        // The same entries, whatever order the sort left equal raws in.
         auto key = [](const FunctionTable::Entry& e) {
             return std::tuple(e.raw.type(), e.raw.payload(), e.real.type(), e.real.payload());
         };
@@ -160,9 +159,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             a.push_back(key(e));
         for (const auto& e : second.entries)
             b.push_back(key(e));
+        const bool sameOrder = a == b;
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());
         FUZZ_CHECK(a == b, "function table entries");
+        // Numbers of every kind but the packed codes are strictly ordered, so re-sorting a
+        // sorted table changes nothing: the order and the bounds survive the round trip.
+        const bool codeRaw = std::any_of(first.entries.begin(), first.entries.end(), [](const auto& e) {
+            return kelm::NumberValue::isCodeType(e.raw.type());
+        });
+        if (!codeRaw) {
+            FUZZ_CHECK(sameOrder, "function table order");
+            const auto same = [](const kelm::NumberValue& x, const kelm::NumberValue& y) {
+                return x.type() == y.type() && x.payload() == y.payload();
+            };
+            FUZZ_CHECK(same(first.lowRaw, second.lowRaw) && same(first.highRaw, second.highRaw), "raw bounds");
+            FUZZ_CHECK(same(first.lowReal, second.lowReal) && same(first.highReal, second.highReal), "real bounds");
+        }
         break;
     }
     }

@@ -19,7 +19,10 @@ constexpr int FirstOwnRecordVersion = 17;
 
 void transferFloat32(KynArchive& archive, double& value)
 {
-    std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(value));
+    // Through NumberValue: a double past the float range has no defined static_cast.
+    kelm::NumberValue narrow = kelm::NumberValue::fromDouble(value);
+    narrow.convertTo(kelm::NumberValue::Float);
+    auto bits = static_cast<std::uint32_t>(narrow.payload());
     archive.transfer32(bits);
     if (archive.isReading())
         value = std::bit_cast<float>(bits);

@@ -10,6 +10,7 @@
 #include "text/kelm_stringconvert.h"
 #include "text/kelm_valuetext.h"
 
+#include <algorithm>
 #include <bit>
 #include <clocale>
 #include <cmath>
@@ -99,7 +100,10 @@ void transferFixedField(KynArchive& archive, kelm::String& text, int width)
 
 void transferFloat32(KynArchive& archive, double& value)
 {
-    std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(value));
+    // Through NumberValue: a double past the float range has no defined static_cast.
+    kelm::NumberValue narrow = kelm::NumberValue::fromDouble(value);
+    narrow.convertTo(kelm::NumberValue::Float);
+    auto bits = static_cast<std::uint32_t>(narrow.payload());
     archive.transfer32(bits);
     if (archive.isReading())
         value = std::bit_cast<float>(bits);
@@ -426,8 +430,11 @@ kelm::NumberValue ComType::physicalToRaw(const kelm::NumberValue& physical) cons
     const double factor = scale();
     // A zero scale maps every raw value to the offset; raw 0 is as good as any.
     const double x = factor != 0.0 ? (physical.toDouble() - offset) / factor : 0.0;
-    if (type == kelm::NumberValue::Float)
-        return kelm::NumberValue::fromFloat(static_cast<float>(x));
+    if (type == kelm::NumberValue::Float) {
+        // Saturated like the integer kinds; past the float range a static_cast is undefined.
+        constexpr double Largest = std::numeric_limits<float>::max();
+        return kelm::NumberValue::fromFloat(static_cast<float>(std::isnan(x) ? x : std::clamp(x, -Largest, Largest)));
+    }
     if (type == kelm::NumberValue::Double || type == kelm::NumberValue::None)
         return kelm::NumberValue::fromDouble(x);
     return toIntegerType(x, type);

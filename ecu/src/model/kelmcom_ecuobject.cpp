@@ -129,8 +129,12 @@ EcuRaw EcuObject::numberToRaw(const kelm::NumberValue& value) const
         EcuRaw::throwInvalidSize();
     const int type = rawType();
     std::uint64_t bits = 0;
-    if (type == kelm::NumberValue::Float)
-        bits = std::bit_cast<std::uint32_t>(static_cast<float>(value.toDouble()));
+    if (type == kelm::NumberValue::Float) {
+        // Through NumberValue: a double past the float range has no defined static_cast.
+        kelm::NumberValue narrow = value;
+        narrow.convertTo(kelm::NumberValue::Float);
+        bits = static_cast<std::uint32_t>(narrow.payload());
+    }
     else if (type == kelm::NumberValue::Double)
         bits = std::bit_cast<std::uint64_t>(value.toDouble());
     else

@@ -47,8 +47,8 @@ bool rawLess(const FunctionTable::Entry& a, const FunctionTable::Entry& b)
     return isNan(b.raw) || a.raw < b.raw;
 }
 
-// Raws of mixed kinds are compared through doubles where one side is floating, which is not
-// a strict weak order for large integers, and a stored file may hold anything. The merge
+// Packed code raws compare in their code form, which does not order them strictly against
+// plain numbers, and a stored file may hold anything. The merge
 // step never leaves its ranges whatever the comparison answers (the insertion step of
 // std::sort may), and it keeps equal raws in their stored order.
 void sortByRaw(std::vector<FunctionTable::Entry>& entries)

@@ -117,6 +117,35 @@ TEST(ComTypeValues, ScalingBothWays)
     EXPECT_EQ(to, 0.0);
 }
 
+// A 4-byte floating object saturates to the float range like the integer kinds do, instead of
+// narrowing a double past it (undefined).
+TEST(ComTypeValues, FloatRawSaturatesToTheFloatRange)
+{
+    const ComType value = unscaled(4, kelmcom::EcuObject::FlagFloating);
+    ASSERT_EQ(value.rawType(), NumberValue::Float);
+    constexpr float Largest = std::numeric_limits<float>::max();
+    const struct
+    {
+        const wchar_t* text;
+        float raw;
+    } cases[] = {
+        {L"1e300", Largest}, {L"-1e300", -Largest}, {L"inf", Largest}, {L"-inf", -Largest}, {L"2.5", 2.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::wstring(c.text).size());
+        bool ok = false;
+        const NumberValue raw = value.textToValue(c.text, &ok);
+        if (!ok)
+            continue;   // a text the number rules refuse is no question of range
+        EXPECT_EQ(raw.type(), NumberValue::Float);
+        EXPECT_EQ(raw.toDouble(), static_cast<double>(c.raw));
+    }
+    const NumberValue huge = value.physicalToRaw(NumberValue::fromDouble(1e300));
+    EXPECT_EQ(huge.type(), NumberValue::Float);
+    EXPECT_EQ(huge.toDouble(), static_cast<double>(Largest));
+    EXPECT_TRUE(std::isnan(value.physicalToRaw(NumberValue::nan()).toDouble()));
+}
+
 TEST(ComTypeValues, EnumerationsTwoStatesAndFormats)
 {
     kelm::RefCountedGuardedPtr<kelmcom::Kyn> document(new kelmcom::Kyn);

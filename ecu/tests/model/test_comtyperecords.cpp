@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -162,5 +164,31 @@ TEST(UnitDescriptorRecords, FormPerVersion)
         kelmcom::UnitDescriptor back{L"old", L"old", L""};
         back.serialize(reader);
         EXPECT_EQ(back, c.back) << c.version;
+    }
+}
+
+// The legacy record holds the scale and offset as floats: one past the float range is written
+// as the nearest float, an infinity, and reads back so (the narrowing itself is defined).
+TEST(ComTypeRecords, LegacyFloatFieldsPastTheFloatRange)
+{
+    constexpr double Inf = std::numeric_limits<double>::infinity();
+    constexpr double Largest = std::numeric_limits<float>::max();
+    const struct
+    {
+        double value;
+        double stored;
+    } cases[] = {{1e300, Inf}, {-1e39, -Inf}, {Largest, Largest}, {-Largest, -Largest}, {0.25, 0.25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value);
+        ComType value = sample();
+        value.multiplier = c.value;
+        value.offset = -c.value;
+        const Written out = written(value, V312);
+        KynArchive reader(out.bytes);
+        reader.setVersion(V312);
+        ComType back;
+        back.serialize(reader);
+        EXPECT_EQ(back.multiplier, c.stored);
+        EXPECT_EQ(back.offset, -c.stored);
     }
 }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 using kelm::NumberValue;
@@ -100,4 +103,44 @@ TEST(FunctionTableKyn, DamagedRecordsChangeNothing)
     huge.entries.resize(FunctionTable::MaxKynEntries + 1);
     KynArchive writer;
     EXPECT_THROW(huge.transferKyn(writer), kelm::ArchiveWriteFailException);
+}
+
+// Raws of mixed kinds past 2^53, where a double detour makes different integers tie with the
+// same double: whatever order the entries are stored in, the table sorts them the same way,
+// its bounds are the same entries, and a written table reads back unchanged.
+TEST(FunctionTableKyn, MixedKindRawsPast2To53SortAndBoundTheSameInAnyOrder)
+{
+    constexpr std::int64_t Two53 = std::int64_t{1} << 53;
+    const std::vector<FunctionTable::Entry> stored = {
+        {NumberValue::fromInt64(Two53 + 1), NumberValue::fromDouble(3)},
+        {NumberValue::fromDouble(9007199254740992.0), NumberValue::fromDouble(2)},
+        {NumberValue::fromInt64(Two53 - 1), NumberValue::fromDouble(1)},
+        {NumberValue::fromDouble(9007199254740994.0), NumberValue::fromDouble(4)},
+    };
+    std::vector<std::size_t> order = {0, 1, 2, 3};
+    do {
+        FunctionTable table;
+        for (const std::size_t k : order)
+            table.entries.push_back(stored[k]);
+        table.rebuild();
+        SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2] << order[3]);
+        ASSERT_EQ(table.entries.size(), 4u);
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(table.entries[k].real.toDouble(), static_cast<double>(k + 1));
+        EXPECT_EQ(table.lowRaw.type(), NumberValue::Int64);
+        EXPECT_EQ(table.lowRaw.payload(), static_cast<std::uint64_t>(Two53 - 1));
+        EXPECT_EQ(table.highRaw.type(), NumberValue::Double);
+        EXPECT_EQ(table.highRaw.toDouble(), 9007199254740994.0);
+
+        KynArchive reader(written(table));
+        FunctionTable back;
+        back.transferKyn(reader);
+        ASSERT_EQ(back.entries.size(), 4u);
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(back.entries[k].raw.type(), table.entries[k].raw.type());
+            EXPECT_EQ(back.entries[k].raw.payload(), table.entries[k].raw.payload());
+        }
+        EXPECT_EQ(back.lowRaw.payload(), table.lowRaw.payload());
+        EXPECT_EQ(back.highRaw.payload(), table.highRaw.payload());
+    } while (std::next_permutation(order.begin(), order.end()));
 }

@@ -123,6 +123,60 @@ double magnitudeToDouble(Magnitude m)
     return m.negative ? -d : d;
 }
 
+// -1, 0 or 1 for an integer kind against a double, exactly: through a double, integers past
+// 2^53 round and two different integers would both equal the same double, which makes the
+// order intransitive. NaN is left to the caller.
+int compareIntegerToDouble(const NumberValue& x, double d)
+{
+    const bool isSigned = NumberValue::isSignedType(x.type());
+    const auto sx = static_cast<std::int64_t>(x.payload());
+    if (isSigned && sx < 0) {
+        if (d < -Two63)
+            return 1;
+        if (d >= 0.0)
+            return -1;
+        const double whole = std::trunc(d);
+        const auto t = static_cast<std::int64_t>(whole);
+        if (sx != t)
+            return sx < t ? -1 : 1;
+        return whole == d ? 0 : 1;
+    }
+    const std::uint64_t ux = x.payload();
+    if (d < 0.0)
+        return 1;
+    if (d >= Two64)
+        return -1;
+    const double whole = std::trunc(d);
+    const auto t = static_cast<std::uint64_t>(whole);
+    if (ux != t)
+        return ux < t ? -1 : 1;
+    return whole == d ? 0 : -1;
+}
+
+// The code kind two values compare in: the wider one when both are codes, so that a < b and
+// b < a ask the same question.
+int commonCodeType(int a, int b)
+{
+    if (NumberValue::isCodeType(a) && NumberValue::isCodeType(b))
+        return std::max(a, b);
+    return NumberValue::isCodeType(a) ? a : b;
+}
+
+// Integer against floating, either way round: -1, 0, 1, or 2 when one side is NaN.
+int compareMixedFloating(const NumberValue& a, const NumberValue& b)
+{
+    const bool aFloating = NumberValue::isFloatingType(a.type());
+    const bool bFloating = NumberValue::isFloatingType(b.type());
+    if ((aFloating && std::isnan(a.toDouble())) || (bFloating && std::isnan(b.toDouble())))
+        return 2;
+    if (aFloating && bFloating) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    return aFloating ? -compareIntegerToDouble(b, a.toDouble()) : compareIntegerToDouble(a, b.toDouble());
+}
+
 } // namespace
 
 void NumberValue::setCodeConversion(CodeConversion conversion) { g_codeConversion = conversion; }
@@ -324,11 +378,11 @@ bool NumberValue::operator==(const NumberValue& other) const
         return m_payload == other.m_payload;
     }
     if (isCodeType(m_type) || isCodeType(other.m_type)) {
-        const int codeType = isCodeType(m_type) ? m_type : other.m_type;
+        const int codeType = commonCodeType(m_type, other.m_type);
         return toCode(*this, codeType) == toCode(other, codeType);
     }
     if (isFloatingType(m_type) || isFloatingType(other.m_type))
-        return toDouble() == other.toDouble();
+        return compareMixedFloating(*this, other) == 0;
     // A negative signed value never equals an unsigned one, whatever the bit pattern.
     if (isSignedType(m_type) != isSignedType(other.m_type)) {
         const NumberValue& signedSide = isSignedType(m_type) ? *this : other;
@@ -341,11 +395,11 @@ bool NumberValue::operator==(const NumberValue& other) const
 bool NumberValue::operator<(const NumberValue& other) const
 {
     if (isCodeType(m_type) || isCodeType(other.m_type)) {
-        const int codeType = isCodeType(m_type) ? m_type : other.m_type;
+        const int codeType = commonCodeType(m_type, other.m_type);
         return toCode(*this, codeType) < toCode(other, codeType);
     }
     if (isFloatingType(m_type) || isFloatingType(other.m_type))
-        return toDouble() < other.toDouble();
+        return compareMixedFloating(*this, other) == -1;
     const bool leftSigned = isSignedType(m_type);
     const bool rightSigned = isSignedType(other.m_type);
     const auto l = static_cast<std::int64_t>(m_payload);

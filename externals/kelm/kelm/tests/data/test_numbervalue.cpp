@@ -253,6 +253,57 @@ TEST(NumberValueCompare, MixedKindsByValue)
     }
 }
 
+// Integers past 2^53 against doubles: each compares by its exact value, so sorting a mix of
+// kinds is well defined (ties through rounding made the order intransitive).
+TEST(NumberValueCompare, MixedIntegerAndFloatingKindsFormAStrictWeakOrder)
+{
+    constexpr std::int64_t Two53 = std::int64_t{1} << 53;
+    const std::vector<NumberValue> values = {
+        i(Two53, T::Int64), i(Two53 + 1, T::Int64), u(Two53 + 1, T::UInt64), d(9007199254740992.0),
+        d(9007199254740994.0), f(9007199254740992.0f), i(I64Max, T::Int64), u(1ULL << 63, T::UInt64),
+        d(9223372036854775808.0), u(U64Max, T::UInt64), d(18446744073709551616.0), i(I64Min, T::Int64),
+        i(I64Min + 1, T::Int64), d(-9223372036854775808.0), i(-1, T::Int8), d(-0.5), d(-0.0), u(0, T::UInt8),
+        f(0.5f), u(1, T::Bool), d(1.0), d(std::numeric_limits<double>::infinity()),
+        d(-std::numeric_limits<double>::infinity()), i(-Two53 - 1, T::Int64), d(-9007199254740992.0),
+    };
+    const auto equivalent = [](const NumberValue& a, const NumberValue& b) { return !(a < b) && !(b < a); };
+    for (std::size_t x = 0; x < values.size(); ++x) {
+        const NumberValue& a = values[x];
+        EXPECT_FALSE(a < a) << x;
+        for (std::size_t y = 0; y < values.size(); ++y) {
+            const NumberValue& b = values[y];
+            EXPECT_FALSE(a < b && b < a) << x << " " << y;
+            EXPECT_EQ(a == b, equivalent(a, b)) << x << " " << y;
+            for (std::size_t z = 0; z < values.size(); ++z) {
+                const NumberValue& c = values[z];
+                if (a < b && b < c) {
+                    EXPECT_TRUE(a < c) << x << " " << y << " " << z;
+                }
+                if (equivalent(a, b) && equivalent(b, c)) {
+                    EXPECT_TRUE(equivalent(a, c)) << x << " " << y << " " << z;
+                }
+            }
+        }
+    }
+    // The exact answers where a double detour would call them equal.
+    EXPECT_TRUE(d(9007199254740992.0) < i(Two53 + 1, T::Int64));
+    EXPECT_FALSE(i(Two53 + 1, T::Int64) == d(9007199254740992.0));
+    EXPECT_TRUE(i(I64Max, T::Int64) < d(9223372036854775808.0));
+    EXPECT_TRUE(u(1ULL << 63, T::UInt64) == d(9223372036854775808.0));
+    EXPECT_TRUE(u(U64Max, T::UInt64) < d(18446744073709551616.0));
+    EXPECT_TRUE(i(-Two53 - 1, T::Int64) < d(-9007199254740992.0));
+}
+
+// Two code kinds compare in the same kind whichever stands on the left.
+TEST(NumberValueCompare, DifferentCodeKindsCompareTheSameBothWays)
+{
+    const NumberValue narrow = u(0x0005, T::Code16);
+    const NumberValue wide = u(0x010004, T::Code24);
+    EXPECT_NE(narrow < wide, wide < narrow);
+    EXPECT_EQ(narrow == wide, wide == narrow);
+    EXPECT_FALSE(narrow == wide);
+}
+
 TEST(NumberValueArithmetic, IntegersWrapAndKeepLeftType)
 {
     struct Case
