@@ -218,6 +218,11 @@ TEST_F(BitmapGaugeTest, AnInputSelectedGraphicFollowsThePreviewValue)
     const kelm::GuardedPtr<GraphicSource> wide = graphic("wide.png", 60, 30);
     const kelm::GuardedPtr<GraphicSource> chosen = selector(square, wide);
     ASSERT_NE(chosen.get(), nullptr);
+    GraphicSourcePropertyPolicy policy;
+    policy.setup = m_setup.get();
+    const auto named = policy.parseText(kelm::String(L"Sel"));
+    ASSERT_TRUE(named.has_value());
+    EXPECT_EQ(named->get(), chosen.get());
     gauge->setGraphicSource(chosen);
     EXPECT_EQ(gauge->description().toUtf8(), "Sel");
     EXPECT_TRUE(checkTexts(*gauge).empty());
