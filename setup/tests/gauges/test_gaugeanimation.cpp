@@ -229,4 +229,49 @@ TEST_F(AnimationGaugeTest, AReloadedGaugeKeepsItsAnimationAndCreationDefaults)
     EXPECT_EQ(again->animation()->frameCount(), 2);
 }
 
+TEST_F(AnimationGaugeTest, AGifWithoutFramesIsRefusedAndChangesNothing)
+{
+    const std::shared_ptr<AnimationGauge> gauge = newAnimation();
+    ASSERT_NE(gauge, nullptr);
+    const std::int32_t steps = m_history.undoPosition();
+    const kelm::String path = fileWith("empty.gif", giftest::writeGif(6, 4, Palette, {}));
+    try {
+        gauge->loadFile(path);
+        ADD_FAILURE() << "a GIF without frames loaded";
+    } catch (const kelm::Exception& e) {
+        const std::string text = e.message().toUtf8();
+        EXPECT_TRUE(text == "Animation does not contain any frames (" + path.toUtf8() + ")" ||
+                    text == "Could not load animation from file " + path.toUtf8())
+            << text;
+    }
+    EXPECT_FALSE(gauge->item()->hasValue(VID_FILE_NAME));
+    EXPECT_EQ(gauge->item()->storedSize(VID_DATA), 0U);
+    EXPECT_EQ(m_history.undoPosition(), steps);
+    EXPECT_EQ(gauge->animation(), nullptr);
+}
+
+TEST_F(AnimationGaugeTest, StoredBytesCutAnywhereLoadWithoutHarm)
+{
+    const std::vector<std::uint8_t> whole = gifOf({10, 20, 30});
+    for (std::size_t cut = 0; cut < whole.size(); cut += 7) {
+        const kelm::RCPtr<SetupItemImpl> item = addItem(AnimationGauge::TypeCode, "Anim");
+        const std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+        if (!bytes.empty())
+            item->setData(static_cast<std::uint32_t>(bytes.size()), bytes.data());
+        item->insertValueT(VID_DATA_SIZE, static_cast<std::uint32_t>(bytes.size()));
+        makeModel();
+        const auto gauge = std::dynamic_pointer_cast<AnimationGauge>(top(0));
+        ASSERT_NE(gauge, nullptr) << cut;
+        // Whatever decoded draws within the gauge's bounds, at any clock.
+        for (const std::uint32_t now : {0U, 150U, 10000U}) {
+            m_clock.now = now;
+            const GaugeSize size = gauge->size();
+            EXPECT_GE(size.width, 0) << cut;
+            EXPECT_GE(size.height, 0) << cut;
+            drawn(*gauge, 100, 100);
+        }
+        item->removeFromParent();
+    }
+}
+
 } // namespace

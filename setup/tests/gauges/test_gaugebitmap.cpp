@@ -4,11 +4,16 @@
 
 #include "gauges/test_gaugekindsupport.h"
 
+#include "channels/setup_unifiedchannelmodel.h"
 #include "document/setup_checkmodel.h"
 #include "graphics/setup_graphic.h"
 #include "graphics/setup_graphicmodels.h"
+#include "graphics/setup_graphicsource.h"
+#include "model/setup_setupmodel.h"
 
 #include "storage_ids.h"
+
+#include "model/kelm_setupundoscope.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +21,7 @@
 #include <wx/image.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -31,6 +37,7 @@ protected:
     // The setup's graphic models come with the companions.
     void SetUp() override
     {
+        installUnifiedChannelModelCompanion();
         installGraphicModelCompanions();
         GaugeKindFixture::SetUp();
     }
@@ -47,6 +54,40 @@ protected:
         kelm::GuardedPtr<GraphicSource> source =
             graphics->addTemporaryGraphic(Graphic::temporaryFromBitmap(kelm::String::fromUtf8(name), wxBitmap(image)));
         EXPECT_NE(source.get(), nullptr);
+        return source;
+    }
+
+    static kelm::GuardedPtr<Graphic> graphicOf(const kelm::GuardedPtr<GraphicSource>& source)
+    {
+        auto* const file = dynamic_cast<GraphicSourceFile*>(source.get());
+        return kelm::GuardedPtr<Graphic>(file == nullptr ? nullptr : file->graphic());
+    }
+
+    // A graphic selector channel "Sel" showing the first graphic for 0, the second for 1.
+    kelm::GuardedPtr<GraphicSource> selector(const kelm::GuardedPtr<GraphicSource>& first,
+                                             const kelm::GuardedPtr<GraphicSource>& second)
+    {
+        {
+            const kelm::SetupUndoScope scope(*m_setup, kelm::String(L"Fixture"));
+            m_setup->addChannel(10, kelm::String(L"Sel"));
+        }
+        const GraphicInputModel* const inputs = graphicInputModelOf(*m_setup);
+        EXPECT_NE(inputs, nullptr);
+        if (inputs == nullptr)
+            return {};
+        const kelm::ModelIndex row = inputs->indexOfName(kelm::String(L"Sel"));
+        EXPECT_TRUE(row.isValid());
+        if (!row.isValid())
+            return {};
+        kelm::GuardedPtr<GraphicSource> source = inputs->sourceAt(row.row());
+        GraphicSourceInput* const input = source.get() == nullptr ? nullptr : source.get()->asInput().get();
+        EXPECT_NE(input, nullptr);
+        if (input == nullptr)
+            return {};
+        const kelm::SetupUndoScope scope(*m_setup, kelm::String(L"Fixture"));
+        input->setEntryCount(2);
+        input->setGraphicAt(0, graphicOf(first));
+        input->setGraphicAt(1, graphicOf(second));
         return source;
     }
 
@@ -167,6 +208,73 @@ TEST_F(BitmapGaugeTest, AReloadedGaugeKeepsItsGraphicAndCreationDefaults)
     EXPECT_EQ(again->rectangle(), rect);
     EXPECT_EQ(again->size(), (GaugeSize{64, 32}));
     EXPECT_EQ(again->description().toUtf8(), "kept.png");
+}
+
+TEST_F(BitmapGaugeTest, AnInputSelectedGraphicFollowsThePreviewValue)
+{
+    const std::shared_ptr<BitmapGauge> gauge = newImage();
+    ASSERT_NE(gauge, nullptr);
+    const kelm::GuardedPtr<GraphicSource> square = graphic("square.png", 20, 20);
+    const kelm::GuardedPtr<GraphicSource> wide = graphic("wide.png", 60, 30);
+    const kelm::GuardedPtr<GraphicSource> chosen = selector(square, wide);
+    ASSERT_NE(chosen.get(), nullptr);
+    GraphicSourcePropertyPolicy policy;
+    policy.setup = m_setup.get();
+    const auto named = policy.parseText(kelm::String(L"Sel"));
+    ASSERT_TRUE(named.has_value());
+    EXPECT_EQ(named->get(), chosen.get());
+    gauge->setGraphicSource(chosen);
+    EXPECT_EQ(gauge->description().toUtf8(), "Sel");
+    EXPECT_TRUE(checkTexts(*gauge).empty());
+
+    // A value no entry has, NaN included, shows entry 0's graphic.
+    struct Case
+    {
+        double value;
+        GaugeSize size;
+    };
+    for (const Case c : {Case{1.0, {60, 30}}, Case{0.0, {20, 20}}, Case{1.0, {60, 30}}, Case{7.0, {20, 20}},
+                         Case{std::numeric_limits<double>::quiet_NaN(), {20, 20}}}) {
+        gauge->setPreviewValue(c.value);
+        ASSERT_TRUE(gauge->currentBitmap().IsOk()) << c.value;
+        EXPECT_EQ(gauge->currentBitmap().GetWidth(), c.size.width) << c.value;
+        EXPECT_EQ(gauge->size(), c.size) << c.value;
+    }
+
+    // The source survives a reload as the selector, not as one of its graphics.
+    const auto again = reloaded<BitmapGauge>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->graphicSource().get(), chosen.get());
+    EXPECT_EQ(again->description().toUtf8(), "Sel");
+}
+
+TEST_F(BitmapGaugeTest, ADeletedGraphicLeavesThePlaceholderAndUndoBringsItBack)
+{
+    const std::shared_ptr<BitmapGauge> gauge = newImage();
+    ASSERT_NE(gauge, nullptr);
+    const kelm::GuardedPtr<GraphicSource> source = graphic("gone.png", 40, 30);
+    gauge->setGraphicSource(source);
+    ASSERT_TRUE(gauge->currentBitmap().IsOk());
+    const kelm::GuardedPtr<Graphic> shown = graphicOf(source);
+    ASSERT_NE(shown.get(), nullptr);
+    {
+        const kelm::SetupUndoScope scope(*m_setup, kelm::String(L"Delete"));
+        shown.get()->item()->removeFromParent();
+    }
+    EXPECT_FALSE(gauge->currentBitmap().IsOk());
+    EXPECT_EQ(gauge->graphicSource().get(), GraphicSource::nullSource().get());
+    std::vector<std::string> texts;
+    EXPECT_NO_THROW(texts = checkTexts(*gauge));
+    ASSERT_EQ(texts.size(), 1U);
+    EXPECT_NE(texts[0].find("Graphic missing"), std::string::npos) << texts[0];
+    const PixelBuffer buffer = drawn(*gauge, 50, 40);
+    gaugetest::saveForViewing(buffer, "imagegauge-deleted");
+    EXPECT_EQ(buffer.at(20, 5), (PixelBgr{0x7F, 0x7F, 0x7F}));
+
+    m_history.undo();
+    EXPECT_TRUE(gauge->currentBitmap().IsOk());
+    EXPECT_EQ(gauge->size(), (GaugeSize{40, 30}));
+    EXPECT_TRUE(checkTexts(*gauge).empty());
 }
 
 } // namespace

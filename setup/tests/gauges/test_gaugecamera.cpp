@@ -169,4 +169,35 @@ TEST_F(CameraGaugeTest, AReloadedNewGaugeKeepsItsCreationDefaults)
     EXPECT_EQ(again->cameraMode.value, 0);
 }
 
+TEST_F(CameraGaugeTest, HostileStoredModesCropsAndSizesLoadAndDrawInBounds)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint8_t mode;
+        std::uint16_t crop;
+        GaugeSize size;
+    };
+    for (const Case c : {Case{"unknown mode, mirrored", 0xFF, 0xFFFF, {30, 20}}, Case{"zero size", CameraGauge::Scale, 0, {0, 0}},
+                         Case{"zero width, aspect mode", CameraGauge::PreserveAspectRatio, 0, {0, 25}}}) {
+        const kelm::RCPtr<SetupItemImpl> item = addItem(CameraGauge::TypeCode, "Cam", {{0, 0}, c.size});
+        item->insertValueT(VID_CAMERA_MODE, c.mode);
+        for (const std::uint16_t id : {VID_LEFT_CROP, VID_RIGHT_CROP, VID_TOP_CROP, VID_BOTTOM_CROP})
+            item->insertValueT(id, c.crop);
+        makeModel();
+        const auto gauge = std::dynamic_pointer_cast<CameraGauge>(top(0));
+        ASSERT_NE(gauge, nullptr) << c.name;
+        EXPECT_EQ(gauge->cameraMode.value, c.mode) << c.name;
+        EXPECT_EQ(gauge->cropLeft.value, c.crop) << c.name;
+        EXPECT_EQ(gauge->mirror(), (c.mode & CameraGauge::MirrorBit) != 0) << c.name;
+        const GaugeSize size = gauge->size();
+        EXPECT_GE(size.width, 0) << c.name;
+        EXPECT_GE(size.height, 0) << c.name;
+        const PixelBuffer buffer = drawn(*gauge, 60, 60);
+        for (const auto& [x, y] : rendertest::inked(buffer))
+            EXPECT_TRUE(x < size.width && y < size.height) << c.name << " at " << x << "," << y;
+        item->removeFromParent();
+    }
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <set>
 #include <string>
@@ -252,6 +253,38 @@ TEST_F(ShapeGaugeTest, SizesOfZeroDrawNothingAndDoNotFail)
     gauge->buildShapePath(path, 0, 0);
     for (const agg::point_d& p : verticesOf(path))
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+}
+
+TEST_F(ShapeGaugeTest, TheMarkerIsOfferedOnlyWhereTheDisplayDrawsIt)
+{
+    for (const bool markers : {false, true}) {
+        definition().hasShapeMarkers = markers;
+        const std::shared_ptr<ShapeGauge> gauge = newShape();
+        ASSERT_NE(gauge, nullptr);
+        // Looked up each time: a change of shape rebuilds the rows.
+        const auto shapeRowOf = [&] {
+            kelm::RCPtr<kelm::Property> found;
+            kelm::FlatPropertyModel& list = gauge->properties().flatList();
+            for (int row = 0; row < list.rowCount(kelm::ModelIndex()); ++row)
+                if (list.rowAt(row)->property->name().toUtf8() == "gauge/Shape/shape")
+                    found = list.rowAt(row)->property;
+            return found;
+        };
+        kelm::RCPtr<kelm::Property> shapeRow = shapeRowOf();
+        ASSERT_NE(shapeRow.get(), nullptr) << markers;
+        try {
+            shapeRow->setValueText(kelm::String(L"Marker"));
+        } catch (const std::exception&) {
+            // A text the choice does not offer may be refused loudly; the shape must stay.
+        }
+        EXPECT_EQ(gauge->shape.value, markers ? ShapeGauge::Marker : ShapeGauge::Rectangle) << markers;
+        EXPECT_EQ(gauge->item()->storedValueTP<std::uint8_t>(VID_SHAPE), markers ? ShapeGauge::Marker : ShapeGauge::Rectangle)
+            << markers;
+        shapeRow = shapeRowOf();
+        ASSERT_NE(shapeRow.get(), nullptr) << markers;
+        shapeRow->setValueText(kelm::String(L"Ellipse"));
+        EXPECT_EQ(gauge->shape.value, ShapeGauge::Ellipse) << markers;
+    }
 }
 
 } // namespace
