@@ -29,12 +29,6 @@ namespace {
 
 constexpr std::uint16_t Absent = 0xFFFF;
 
-void ensureImageHandlers()
-{
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
-        wxInitAllImageHandlers();
-}
-
 fuzz::Bytes encoded(const wxImage& image, wxBitmapType type)
 {
     wxMemoryOutputStream stream;
