@@ -128,22 +128,6 @@ std::string hashOf(std::span<const std::uint8_t> bytes)
     return kelm::BytesToHexString(digest.data(), digest.size());
 }
 
-// The bitmap as the bytes of a PNG file, alpha kept when it has it; empty when it cannot be
-// encoded.
-std::vector<std::uint8_t> pngBytes(const wxBitmap& bitmap)
-{
-    if (!bitmap.IsOk())
-        return {};
-    ensureImageHandlers();
-    const wxImage image = bitmap.ConvertToImage();
-    wxMemoryOutputStream stream;
-    wxLogNull quiet;
-    if (!image.SaveFile(stream, wxBITMAP_TYPE_PNG))
-        return {};
-    std::vector<std::uint8_t> bytes(stream.GetSize());
-    stream.CopyTo(bytes.data(), bytes.size());
-    return bytes;
-}
 
 // The file's bytes; nothing when it is no regular file or is larger than the limit.
 std::optional<std::vector<std::uint8_t>> readImageFile(const kelm::String& path)
@@ -199,6 +183,21 @@ void ensureImageHandlers()
         wxImage::AddHandler(std::make_unique<wxJPEGHandler>().release());
     if (wxImage::FindHandler(wxBITMAP_TYPE_BMP) == nullptr)
         wxImage::AddHandler(std::make_unique<wxBMPHandler>().release());
+}
+
+std::vector<std::uint8_t> pngBytes(const wxBitmap& bitmap)
+{
+    if (!bitmap.IsOk())
+        return {};
+    ensureImageHandlers();
+    const wxImage image = bitmap.ConvertToImage();
+    wxMemoryOutputStream stream;
+    wxLogNull quiet;
+    if (!image.SaveFile(stream, wxBITMAP_TYPE_PNG))
+        return {};
+    std::vector<std::uint8_t> bytes(stream.GetSize());
+    stream.CopyTo(bytes.data(), bytes.size());
+    return bytes;
 }
 
 wxImage decodeImageBytes(std::span<const std::uint8_t> bytes)

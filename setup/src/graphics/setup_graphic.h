@@ -51,6 +51,10 @@ constexpr std::uint64_t MaxImageFileBytes = std::uint64_t{256} << 20;
 // until someone adds them (graphics of a format without one read as no picture).
 void ensureImageHandlers();
 
+// The bitmap as the bytes of a PNG file, alpha kept when it has it; empty when it cannot be
+// encoded.
+std::vector<std::uint8_t> pngBytes(const wxBitmap& bitmap);
+
 // The bytes of a PNG, JPEG, GIF or BMP file as an image, the format found by its signature;
 // invalid when none decodes or the picture is larger than MaxImagePixels. A GIF gives its
 // first frame, with alpha where it is transparent. Decoding errors are not logged.

@@ -13,14 +13,12 @@
 #include "storage_ids.h"
 
 #include "base/kelm_stringarg.h"
-#include "cache/kelm_pngfile.h"
 #include "codec/kelm_base64.h"
 #include "data/kelm_stream.h"
 #include "system/kelm_atomicfile.h"
 #include "xml/kelm_archivexmldoc.h"
 
 #include <wx/image.h>
-#include <wx/mstream.h>
 
 #include <cstdio>
 #include <string>
@@ -45,21 +43,6 @@ public:
 private:
     kelm::String m_path;
 };
-
-bool encodePng(const wxBitmap& bitmap, std::vector<unsigned char>& bytes)
-{
-    if (!bitmap.IsOk())
-        return false;
-    kelm::EnsurePngHandler();
-    const wxImage image = bitmap.ConvertToImage();
-    wxMemoryOutputStream stream;
-    if (!image.IsOk() || !image.SaveFile(stream, wxBITMAP_TYPE_PNG))
-        return false;
-    bytes.resize(stream.GetSize());
-    if (!bytes.empty())
-        stream.CopyTo(bytes.data(), bytes.size());
-    return !bytes.empty();
-}
 
 } // namespace
 
@@ -87,8 +70,8 @@ void SetupXmlArchive::saveGraphics()
             bool dither = false;
             m_document.serializeChild(L"dither16bpp", dither);
         }
-        std::vector<unsigned char> png;
-        if (!encodePng(graphic->bitmap(), png)) {
+        const std::vector<std::uint8_t> png = pngBytes(graphic->bitmap());
+        if (png.empty()) {
             addError(kelm::translate(L"Error loading graphic '%0'").arg(name));
             continue;
         }
