@@ -7,6 +7,7 @@
 #include "document/setup_fatalerror.h"
 #include "document/setup_tempfolder.h"
 #include "files/setup_save.h"
+#include "gauges/setup_formattext.h"
 #include "graphics/setup_graphicmodels.h"
 #include "leds/setup_ledsetup.h"
 #include "logdata/vlx_samplecachestore.h"
@@ -29,6 +30,8 @@ void installSetupCompanions()
     });
     setSetupErrorMessage([](const kelm::String& text) { showFailure(text); });
     vlx::setTempFileNamer(makeTempFileName);
+    // Simulated text messages show their values in the setup's own number formats.
+    ValueFormat::installSimulatedValueFormatter();
 }
 
 } // namespace app

@@ -7,6 +7,7 @@
 #include "settings_usersettings.h"
 
 #include "channels/setup_channelfiltermodel.h"
+#include "channels/setup_simulatedvalueseams.h"
 #include "channels/setup_unifiedchannel.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "document/setup_companions.h"
@@ -140,6 +141,18 @@ TEST(SetupCompanions, TheProgramMakesEveryBuiltGaugeKind)
 {
     for (const std::uint16_t code : {9, 12, 14, 34, 35, 38, 39})
         EXPECT_TRUE(gaugeFactoryMakes(code)) << code;
+}
+
+TEST(SetupCompanions, SimulatedValuesUseTheSetupsNumberFormats)
+{
+    const SetupCompanionFactories saved = setupCompanionFactories();
+    app::installSetupCompanions();
+    // The plain decimal text would keep every digit and ignore the hexadecimal request.
+    EXPECT_EQ(formatSimulatedValue(3.14159, kelm::String(L"#.#"), nullptr), "3.1");
+    EXPECT_EQ(formatSimulatedValue(255.0, kelm::String(L"x"), nullptr), "0xff");
+    EXPECT_EQ(formatSimulatedValue(3.7, kelm::String(), nullptr), "4");
+    setSimulatedValueFormatter({});
+    setupCompanionFactories() = saved;
 }
 
 TEST(SetupCompanions, TheChannelFilterAsksTheToolkitForTheWindowText)
