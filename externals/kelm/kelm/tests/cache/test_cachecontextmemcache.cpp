@@ -150,6 +150,13 @@ TEST(CacheContextMemCache, ConcurrentEvictionsKeepTheTotals)
     constexpr int Keys = 12;
     constexpr std::uint64_t Capacity = 400;   // room for a few of the 16 to 96 byte bitmaps
     CacheContextMemCache cache(Capacity);
+    // The toolkit makes some of its bitmap state lazily on first use, unguarded: one copy made
+    // here first keeps the threads from racing to make it (a lost copy showed as a leak).
+    {
+        CacheContextMemCache warm(Capacity);
+        warm.put("warm", filled(1, 1, 0));
+        ASSERT_TRUE(warm.get("warm").IsOk());
+    }
     const auto work = [&cache](int offset) {
         std::vector<wxBitmap> bitmaps;
         for (int i = 0; i < Keys; ++i)
