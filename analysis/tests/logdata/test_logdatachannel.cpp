@@ -1,5 +1,6 @@
 #include "logdata/vlx_logdatachannel.h"
 
+#include "logdata/vlx_logdatacursor.h"
 #include "logdata/vlx_logdatasource.h"
 #include "logdata/vlx_mathlayerinput.h"
 #include "logdata/test_logdatafixture.h"
@@ -387,6 +388,29 @@ TEST(LogChannelBase, UnitSystemIsTheSourcesMathsUnitsElseOneDefault)
     const auto own = std::make_shared<const kelm::units::UnitsModel>();
     host.mathInfo->setUnits(own);
     EXPECT_EQ(channel->unitSystem(), own);
+}
+
+TEST(LogChannelBase, CursorsConvertThroughTheChannelsUnitSystem)
+{
+    const kelm::units::UnitID kmh(kelm::String(L"km/h"), kelm::String(L"speed"));
+    const kelm::units::UnitID ms(kelm::String(L"m/s"), kelm::String(L"speed"));
+    RecordingHost host;
+    RecordingSource source(&host);
+    auto channel = kelm::makeRC<MemoryChannel>(reals({36}), &source);
+    ASSERT_TRUE(channel->setUnitsIfMissing(kmh));
+
+    // The built-in units know both.
+    vlx::ChannelSampleCursor builtIn(channel);
+    builtIn.convertTo(ms);
+    EXPECT_NEAR(builtIn.scale(), 1 / 3.6, 1e-12);
+
+    // A source whose maths units know no speed leaves the values as they are.
+    host.mathInfo = kelm::makeRC<vlx::MathInfo>();
+    host.mathInfo->setUnits(std::make_shared<const kelm::units::UnitsModel>());
+    vlx::ChannelSampleCursor sourceUnits(channel);
+    sourceUnits.convertTo(ms);
+    EXPECT_EQ(sourceUnits.scale(), 1.0);
+    EXPECT_EQ(sourceUnits.offset(), 0.0);
 }
 
 TEST(LogChannelBase, AdoptedUnitsFillOnlyMissingUnitsOnACopy)
