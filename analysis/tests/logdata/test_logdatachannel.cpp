@@ -545,3 +545,18 @@ TEST(LogChannelBase, ComputeLimitsConvertsTheRangeButNotTheMean)
         EXPECT_EQ(channel->info()->mean, mean);
     }
 }
+
+TEST(LogChannelBase, ComputeLimitsTakesOnlyTheSamplesAChannelDelivers)
+{
+    // The information promises 10 000 samples; the channel delivers the first 5 000.
+    std::vector<Sample> samples(5000, Sample::real(2.0));
+    samples[4999] = Sample::real(8.0);
+    auto channel = kelm::makeRC<MemoryChannel>(samples);
+    auto information = LogChannelInfo::clone(*channel->info());
+    information->sampleCount = 10000;
+    channel->setInfo(information);
+    channel->computeLimits();
+    EXPECT_EQ(channel->info()->minimum, 2.0);
+    EXPECT_EQ(channel->info()->maximum, 8.0);
+    EXPECT_DOUBLE_EQ(channel->info()->mean, (4999 * 2.0 + 8.0) / 5000);
+}
