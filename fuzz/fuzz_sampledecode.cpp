@@ -229,6 +229,13 @@ public:
         nextIndex = 0;
         return 0;
     }
+    bool indexAtTime(std::int64_t, std::int64_t&) override { return false; }
+    std::int64_t timeAtIndex(std::int64_t) override { return 0; }
+    bool hasSamples() override { return false; }
+    bool onChannelChanged(vlx::LogChannel*) override { return false; }
+    std::int64_t duration() override { return 0; }
+    bool timeWindow(std::int64_t&, std::int64_t&) override { return false; }
+    bool isComputed() override { return false; }
 };
 
 std::shared_ptr<vlx::LogChannelInfo> hostileInfo(fuzz::Input& input)

@@ -6,9 +6,12 @@
 #include "base/kelm_exception.h"
 #include "core/kelm_rwmutex.h"
 #include "data/kelm_numbervalue.h"
+#include "units/kelm_unitsystem.h"
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 namespace vlx {
 
@@ -16,6 +19,21 @@ namespace {
 
 // Limits walks read this many samples between two looks at the cancelled flag.
 constexpr std::int64_t kLimitsBlock = 4096;
+
+// The typed comparison of two samples; two reals (never NaN here) compare as doubles, which
+// is what the typed comparison does for them, without building the typed values.
+bool typedLess(const Sample& left, const Sample& right)
+{
+    const auto real = [](std::uint8_t type) { return type == Sample::Real64 || type == Sample::Real32; };
+    if (real(left.type) && real(right.type))
+        return left.toDouble() < right.toDouble();
+    return kelm::NumberValue(left.bits(), left.type) < kelm::NumberValue(right.bits(), right.type);
+}
+
+double typedValue(const Sample& sample)
+{
+    return kelm::NumberValue(sample.bits(), sample.type).toDouble();
+}
 
 // NaN differs from everything, itself included.
 bool differs(double left, double right) noexcept
@@ -58,6 +76,97 @@ kelm::String LogChannel::name() const
 {
     const auto information = info();
     return information ? information->name : kelm::String();
+}
+
+kelm::String LogChannel::expression() const
+{
+    const auto information = info();
+    return information ? information->script : kelm::String();
+}
+
+RateSpec LogChannel::rateSpec() const
+{
+    const auto information = info();
+    return information ? information->rateSpec() : RateSpec();
+}
+
+bool LogChannel::isSparse() const
+{
+    const auto information = info();
+    return information && information->isConstant();
+}
+
+void LogChannel::decodeSamples(SampleBlock& block) const
+{
+    if (const auto information = info())
+        information->decodeSamples(block);
+}
+
+std::shared_ptr<const kelm::units::UnitsModel> LogChannel::unitSystem() const
+{
+    if (m_source) {
+        if (LogDataSourceHost* const host = m_source->host()) {
+            if (const kelm::RCPtr<MathInfo> maths = host->getMathInfo(); maths && maths->units())
+                return maths->units();
+        }
+    }
+    // The built-in units, made once; the units model is only read from here on.
+    static const std::shared_ptr<const kelm::units::UnitsModel> defaults = [] {
+        const std::shared_ptr<const kelm::units::UnitSystem> system = kelm::units::makeUnitSystem();
+        return std::shared_ptr<const kelm::units::UnitsModel>(system, &system->units());
+    }();
+    return defaults;
+}
+
+bool LogChannel::setUnitsIfMissing(const kelm::units::UnitID& units)
+{
+    const std::lock_guard lock(*this);
+    const auto current = info();
+    if (!current || !current->effectiveUnits().isEmpty() || current->unitsOverride == units)
+        return false;
+    auto copy = LogChannelInfo::clone(*current);
+    copy->setUnitsOverride(units);
+    setInfo(std::move(copy));
+    return true;
+}
+
+bool LogChannel::adoptUnits(const kelm::units::UnitID& units)
+{
+    if (!setUnitsIfMissing(units))
+        return false;
+    notifyUnitsChanged();
+    return true;
+}
+
+void LogChannel::markAsDistance()
+{
+    const std::lock_guard lock(*this);
+    const auto current = info();
+    if (!current)
+        return;
+    auto copy = LogChannelInfo::clone(*current);
+    copy->flags |= LogChannelInfo::Distance;
+    setInfo(std::move(copy));
+}
+
+void LogChannel::bindSource(LogChannel& channel)
+{
+    const std::lock_guard lock(*this);
+    const auto current = info();
+    if (!current)
+        return;
+    auto copy = LogChannelInfo::clone(*current);
+    copy->bindSourceChannel(channel);
+    setInfo(std::move(copy));
+}
+
+void LogChannel::notifyUnitsChanged()
+{
+    // The host is told directly until the source relays units changes to its channels.
+    if (m_source) {
+        if (LogDataSourceHost* const host = m_source->host())
+            host->notifyBaseUnitsChanged(this);
+    }
 }
 
 kelm::String LogChannel::idText() const
@@ -249,43 +358,47 @@ void LogChannel::computeLimits()
     const double gain = cursor.scale();
     const double offset = cursor.offset();
     DecimalsEstimator estimator;
-    kelm::NumberValue smallest;
-    kelm::NumberValue largest;
+    Sample smallest;
+    Sample largest;
     bool any = false;
     double count = 0.0;
     double mean = 0.0;
     double total = 0.0;
-    std::int64_t walked = 0;
     // A constant channel answers its one sample at every index.
     const std::int64_t end = cursor.isConstant() ? 1 : cursor.sampleCount();
-    for (bool more = cursor.seek(0); more && walked < end; more = cursor.advance(1)) {
-        if (++walked % kLimitsBlock == 0 && isClosed())
-            return;
-        const Sample sample = cursor.currentEntry();
-        const double x = sample.toDouble();
-        if (sample.type == 0 || std::isnan(x))
-            continue;
-        const kelm::NumberValue typed(sample.bits(), sample.type);
-        if (!any) {
-            smallest = typed;
-            largest = typed;
-            any = true;
-        } else {
-            if (typed < smallest)
-                smallest = typed;
-            if (largest < typed)
-                largest = typed;
+    std::vector<Sample> run(static_cast<std::size_t>(std::min(kLimitsBlock, std::max<std::int64_t>(end, 0))));
+    for (std::int64_t first = 0; first < end; first += kLimitsBlock) {
+        const auto wanted = static_cast<std::size_t>(std::min(kLimitsBlock, end - first));
+        // Where the channel has no sample the block holds a NaN, which is skipped.
+        cursor.readEntries(first, std::span<Sample>(run.data(), wanted));
+        for (std::size_t i = 0; i < wanted; ++i) {
+            const Sample& sample = run[i];
+            const double x = sample.toDouble();
+            if (sample.type == 0 || std::isnan(x))
+                continue;
+            if (!any) {
+                smallest = sample;
+                largest = sample;
+                any = true;
+            } else {
+                if (typedLess(sample, smallest))
+                    smallest = sample;
+                if (typedLess(largest, sample))
+                    largest = sample;
+            }
+            count += 1.0;
+            const double delta = x - mean;
+            total += (count - 1.0) / count * delta * delta;
+            mean += delta / count;
+            estimator.add(x);
         }
-        count += 1.0;
-        const double delta = x - mean;
-        total += (count - 1.0) / count * delta * delta;
-        mean += delta / count;
-        estimator.add(x);
+        if (isClosed())
+            return;
     }
     if (isClosed())
         return;
-    const double low = any ? gain * smallest.toDouble() + offset : offset;
-    const double high = any ? gain * largest.toDouble() + offset : offset;
+    const double low = any ? gain * typedValue(smallest) + offset : offset;
+    const double high = any ? gain * typedValue(largest) + offset : offset;
     const double deviation = count > 0.0 ? std::sqrt(total / count) : 0.0;
     setLimits(std::min(low, high), std::max(low, high), count > 0.0 ? mean : 0.0, deviation, estimator.decimals(),
               true);
@@ -321,7 +434,7 @@ bool LogChannel::isStale() const
     return false;
 }
 
-std::int64_t LogChannel::duration()
+std::int64_t LogChannel::durationByRate()
 {
     const auto information = info();
     if (const std::int64_t interval = information->rateSpec().toNanoseconds(); interval > 0)
@@ -331,7 +444,7 @@ std::int64_t LogChannel::duration()
     return timeAtIndex(information->sampleCount - 1);
 }
 
-std::int64_t LogChannel::timeAtIndex(std::int64_t index)
+std::int64_t LogChannel::timeAtIndexByRate(std::int64_t index)
 {
     const auto information = info();
     if (information->isConstant() || index < 0)
@@ -347,16 +460,20 @@ std::int64_t LogChannel::timeAtIndex(std::int64_t index)
     return readSamples(block, next) > 0 ? block.times[0] : 0;
 }
 
-std::int64_t LogChannel::indexAtTime(std::int64_t time)
+bool LogChannel::indexAtTimeByRate(std::int64_t time, std::int64_t& index)
 {
     const auto information = info();
     const std::int64_t count = information->sampleCount;
     if (count <= 0)
-        return -1;
-    if (information->isConstant())
-        return 0;
-    if (const std::int64_t interval = information->rateSpec().toNanoseconds(); interval > 0)
-        return std::clamp<std::int64_t>(time / interval, 0, count - 1);
+        return false;
+    if (information->isConstant()) {
+        index = 0;
+        return true;
+    }
+    if (const std::int64_t interval = information->rateSpec().toNanoseconds(); interval > 0) {
+        index = std::clamp<std::int64_t>(time / interval, 0, count - 1);
+        return true;
+    }
     // The last sample whose time is not after the time.
     std::int64_t low = 0;
     std::int64_t high = count - 1;
@@ -367,8 +484,26 @@ std::int64_t LogChannel::indexAtTime(std::int64_t time)
         else
             high = middle - 1;
     }
-    return low;
+    index = low;
+    return true;
 }
+
+std::int64_t LogChannel::indexAtTime(std::int64_t time)
+{
+    std::int64_t index = -1;
+    return indexAtTime(time, index) ? index : -1;
+}
+
+bool LogChannel::onNameChanged(const kelm::String&)
+{
+    return false;
+}
+
+void LogChannel::setMathInfo(kelm::RCPtr<MathInfo>) {}
+
+void LogChannel::setInputs(const std::vector<MathLayerInput>&, std::uint32_t) {}
+
+void LogChannel::collectDependencies(std::vector<kelm::RCPtr<LogChannel>>&) {}
 
 NullChannel::NullChannel(std::shared_ptr<LogChannelInfo> info)
     : LogChannel(std::move(info)), m_interval(0), m_count(0)
@@ -398,9 +533,33 @@ std::int64_t NullChannel::readSamples(SampleBlock& block, std::int64_t& nextInde
     return written;
 }
 
+bool NullChannel::indexAtTime(std::int64_t time, std::int64_t& index)
+{
+    if (m_interval <= 0)
+        return false;
+    // Truncated toward zero, so a time less than one interval before the start is sample 0.
+    const std::int64_t quotient = time / m_interval;
+    if (static_cast<std::uint64_t>(quotient) >= static_cast<std::uint64_t>(m_count))
+        return false;
+    index = quotient;
+    return true;
+}
+
+std::int64_t NullChannel::timeAtIndex(std::int64_t index)
+{
+    return timeOfSample(index, m_interval);
+}
+
 std::int64_t NullChannel::duration()
 {
     return timeOfSample(m_count, m_interval);
+}
+
+bool NullChannel::timeWindow(std::int64_t& first, std::int64_t& last)
+{
+    first = 0;
+    last = 0;
+    return true;
 }
 
 } // namespace vlx

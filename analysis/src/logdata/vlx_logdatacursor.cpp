@@ -2,7 +2,7 @@
 
 #include "logdata/vlx_rational.h"
 
-#include "units/kelm_unitsystem.h"
+#include "units/kelm_units.h"
 
 #include <algorithm>
 #include <bit>
@@ -760,10 +760,8 @@ void ChannelSampleCursor::convertTo(const kelm::units::UnitID& unit)
 {
     if (!m_channel || !m_info)
         return;
-    // Until channels carry their source's unit system, one shared default serves every cursor.
-    static const std::shared_ptr<kelm::units::UnitSystem> defaults = kelm::units::makeUnitSystem();
     kelm::units::ConversionPair conversion;
-    if (defaults->convert(m_info->effectiveUnits(), unit, conversion)) {
+    if (m_channel->unitSystem()->convert(m_info->effectiveUnits(), unit, conversion)) {
         m_scale = conversion.m;
         m_offset = conversion.c;
     }

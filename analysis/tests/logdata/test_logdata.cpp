@@ -1,5 +1,6 @@
 #include "logdata/vlx_logdatacursor.h"
 #include "logdata/vlx_logdatasource.h"
+#include "logdata/test_logdatafixture.h"
 #include "support/inmemorylogdatasource.h"
 
 #include "base/kelm_exception.h"
@@ -388,13 +389,13 @@ namespace {
 
 // Records every block a cursor hands it and delivers at most perRead samples (index as value,
 // 7 ns per index as time), or a fixed misreported count.
-class RecordingChannel : public vlx::LogChannel
+class RecordingChannel : public test::RateChannel
 {
 public:
     struct Request { std::int64_t start; std::uint64_t elementCount; std::size_t values; std::size_t times; };
 
     RecordingChannel(RateSpec rate, std::int64_t total, std::int64_t perRead)
-        : vlx::LogChannel(makeInfo(rate, total)), m_total(total), m_perRead(perRead)
+        : test::RateChannel(makeInfo(rate, total)), m_total(total), m_perRead(perRead)
     {
     }
 

@@ -1,16 +1,22 @@
 #include "logdata/vlx_logdatachannel.h"
 
+#include "logdata/vlx_logdatacursor.h"
 #include "logdata/vlx_logdatasource.h"
+#include "logdata/vlx_mathlayerinput.h"
 #include "logdata/test_logdatafixture.h"
+#include "maths/language/vlx_mathinfo.h"
 
 #include "base/kelm_exception.h"
+#include "units/kelm_units.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 using vlx::LogChannelInfo;
@@ -29,10 +35,10 @@ std::shared_ptr<LogChannelInfo> withIdentifier(const std::uint8_t (&bytes)[16])
     return info;
 }
 
-class NoSamples : public vlx::LogChannel
+class NoSamples : public test::RateChannel
 {
 public:
-    using vlx::LogChannel::LogChannel;
+    using test::RateChannel::RateChannel;
     std::int64_t readSamples(vlx::SampleBlock&, std::int64_t& nextIndex) override
     {
         nextIndex = 0;
@@ -229,4 +235,328 @@ TEST(LogChannelBase, PeakDataInstallsAdvanceTheGeneration)
     EXPECT_EQ(source.peakChanges, 1);
     channel->clearPeakData();
     EXPECT_EQ(channel->peakBucketWidth(), 0);
+}
+
+namespace {
+
+// A host that counts the units notifications and hands out a maths information.
+class RecordingHost : public vlx::LogDataSourceHost
+{
+public:
+    kelm::RCPtr<vlx::MathInfo> getMathInfo() override { return mathInfo; }
+    void collectLogFiles(std::vector<vlx::stf::File*>&) override {}
+    kelm::Signal<>& mathInfoChanged() override { return m_changed; }
+    void requestMathsRecompute() override {}
+    void notifyChannelChanged(vlx::LogChannel*) override {}
+    void notifyBaseUnitsChanged(vlx::LogChannel* channel) override { unitsChanged.push_back(channel); }
+    void notifyLimitsChanged(vlx::LogChannel*) override {}
+    void notifyPeakDataChanged(vlx::LogChannel*) override {}
+    kelm::RCPtr<vlx::LogDataLapInfo> lapInfo() override { return nullptr; }
+    kelm::String filePath() override { return {}; }
+
+    kelm::RCPtr<vlx::MathInfo> mathInfo;
+    std::vector<vlx::LogChannel*> unitsChanged;
+
+private:
+    kelm::Signal<> m_changed;
+};
+
+std::shared_ptr<LogChannelInfo> infoWithRate(vlx::RateSpec rate, std::int64_t count)
+{
+    auto info = std::make_shared<LogChannelInfo>();
+    info->flags |= LogChannelInfo::OwnRate;
+    info->rate = rate;
+    info->sampleCount = count;
+    return info;
+}
+
+constexpr std::int64_t Interval = 1000;
+
+} // namespace
+
+TEST(LogChannelBase, BaseSlotsAnswerTheirDefaultsAndChangeNothing)
+{
+    RecordingSource source;
+    auto channel = kelm::makeRC<MemoryChannel>(reals({1, 2}), &source);
+    const auto before = channel->info();
+    const std::int32_t revision = channel->infoRevision();
+
+    EXPECT_FALSE(channel->onNameChanged(L"Speed"));
+    EXPECT_EQ(channel->compiledRevision(), 0u);
+    EXPECT_FALSE(channel->isStale());
+    EXPECT_FALSE(channel->needsRefresh());
+    const vlx::MathParseResult status = channel->compile();
+    EXPECT_TRUE(status.ok);
+    std::vector<kelm::RCPtr<vlx::LogChannel>> dependencies{channel};
+    channel->collectDependencies(dependencies);
+    EXPECT_EQ(dependencies.size(), 1u);
+
+    channel->notifyChanged();
+    channel->refreshMathInfo();
+    channel->setMathInfo(kelm::makeRC<vlx::MathInfo>());
+    channel->resetEvaluation();
+    channel->setInputs({vlx::makeLayerInput(nullptr)}, 7);
+    channel->clearInputs();
+    EXPECT_EQ(channel->info(), before);
+    EXPECT_EQ(channel->infoRevision(), revision);
+    EXPECT_EQ(source.limitsChanges + source.peakChanges + source.queued + source.prioritised + source.cancelled, 0);
+}
+
+TEST(LogChannelBase, IndexAtTimeHelperAnswersMinusOneWhenTheSlotGivesNone)
+{
+    // No samples: the slot answers false.
+    auto empty = kelm::makeRC<MemoryChannel>(std::vector<Sample>{});
+    std::int64_t index = 42;
+    EXPECT_FALSE(empty->indexAtTime(5, index));
+    EXPECT_EQ(index, 42) << "a false answer leaves the index alone";
+    EXPECT_EQ(empty->indexAtTime(std::int64_t{5}), -1);
+
+    // MemoryChannel has a sample every 1000 ns; its rate answers clamp into the samples.
+    const kelm::RCPtr<vlx::LogChannel> channel = kelm::makeRC<MemoryChannel>(reals({1, 2, 3}));
+    struct Case { std::int64_t time; std::int64_t index; };
+    for (const Case c : {Case{-5000, 0}, Case{0, 0}, Case{1999, 1}, Case{2000, 2}, Case{99000, 2}})
+        EXPECT_EQ(channel->indexAtTime(c.time), c.index) << c.time;
+}
+
+TEST(NullChannel, SlotsFollowTheIntervalAndTheCount)
+{
+    auto channel = kelm::makeRC<vlx::NullChannel>(infoWithRate(vlx::RateSpec::fromNanoseconds(Interval), 10));
+    struct Case { std::int64_t time; bool found; std::int64_t index; };
+    // Truncated toward zero: less than one interval before the start is sample 0.
+    const Case cases[] = {
+        {-Interval, false, 0}, {-Interval / 2, true, 0}, {0, true, 0},
+        {9 * Interval + 999, true, 9}, {10 * Interval, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::int64_t index = 0;
+        EXPECT_EQ(channel->indexAtTime(c.time, index), c.found) << c.time;
+        if (c.found) {
+            EXPECT_EQ(index, c.index) << c.time;
+        }
+    }
+    EXPECT_EQ(channel->timeAtIndex(4), 4 * Interval);
+    EXPECT_EQ(channel->duration(), 10 * Interval);
+    EXPECT_TRUE(channel->hasSamples());
+    EXPECT_FALSE(channel->isComputed());
+    EXPECT_FALSE(channel->onChannelChanged(channel.get()));
+    std::int64_t first = 5;
+    std::int64_t last = 5;
+    EXPECT_TRUE(channel->timeWindow(first, last));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 0);
+
+    // A rate without an interval gives no index; an empty one no samples.
+    auto timeless = kelm::makeRC<vlx::NullChannel>(infoWithRate(vlx::RateSpec{vlx::RateSpec::Constant, 0, 1}, 3));
+    std::int64_t index = 0;
+    EXPECT_FALSE(timeless->indexAtTime(0, index));
+    EXPECT_FALSE(kelm::makeRC<vlx::NullChannel>(infoWithRate(vlx::RateSpec::fromNanoseconds(Interval), 0))
+                     ->hasSamples());
+}
+
+TEST(LogChannelBase, InformationQueriesReadTheCurrentInformation)
+{
+    struct Case { vlx::RateSpec rate; std::int64_t count; bool sparse; };
+    const Case cases[] = {
+        {vlx::RateSpec::fromNanoseconds(Interval), 2, false},
+        {vlx::RateSpec::fromNanoseconds(Interval), 1, true},
+        {vlx::RateSpec{vlx::RateSpec::Constant, 0, 1}, 100, true},
+        {vlx::RateSpec{vlx::RateSpec::Variable, 0, 1}, 1, false},
+    };
+    for (const Case& c : cases) {
+        auto information = infoWithRate(c.rate, c.count);
+        information->script = L"'a' * 2";
+        auto channel = kelm::makeRC<NoSamples>(information);
+        EXPECT_EQ(channel->isSparse(), c.sparse) << static_cast<int>(c.rate.kind) << " " << c.count;
+        EXPECT_EQ(channel->rateSpec().kind, c.rate.kind);
+        EXPECT_EQ(channel->expression(), kelm::String(L"'a' * 2"));
+    }
+}
+
+TEST(LogChannelBase, UnitSystemIsTheSourcesMathsUnitsElseOneDefault)
+{
+    auto alone = kelm::makeRC<MemoryChannel>(reals({1}));
+    const auto defaults = alone->unitSystem();
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(kelm::makeRC<MemoryChannel>(reals({2}))->unitSystem(), defaults) << "one shared default";
+
+    RecordingHost host;
+    RecordingSource source(&host);
+    auto channel = kelm::makeRC<MemoryChannel>(reals({1}), &source);
+    EXPECT_EQ(channel->unitSystem(), defaults) << "a host without maths information";
+    host.mathInfo = kelm::makeRC<vlx::MathInfo>();
+    EXPECT_EQ(channel->unitSystem(), defaults) << "maths information without units";
+    const auto own = std::make_shared<const kelm::units::UnitsModel>();
+    host.mathInfo->setUnits(own);
+    EXPECT_EQ(channel->unitSystem(), own);
+}
+
+TEST(LogChannelBase, CursorsConvertThroughTheChannelsUnitSystem)
+{
+    const kelm::units::UnitID kmh(kelm::String(L"km/h"), kelm::String(L"speed"));
+    const kelm::units::UnitID ms(kelm::String(L"m/s"), kelm::String(L"speed"));
+    RecordingHost host;
+    RecordingSource source(&host);
+    auto channel = kelm::makeRC<MemoryChannel>(reals({36}), &source);
+    ASSERT_TRUE(channel->setUnitsIfMissing(kmh));
+
+    // The built-in units know both.
+    vlx::ChannelSampleCursor builtIn(channel);
+    builtIn.convertTo(ms);
+    EXPECT_NEAR(builtIn.scale(), 1 / 3.6, 1e-12);
+
+    // A source whose maths units know no speed leaves the values as they are.
+    host.mathInfo = kelm::makeRC<vlx::MathInfo>();
+    host.mathInfo->setUnits(std::make_shared<const kelm::units::UnitsModel>());
+    vlx::ChannelSampleCursor sourceUnits(channel);
+    sourceUnits.convertTo(ms);
+    EXPECT_EQ(sourceUnits.scale(), 1.0);
+    EXPECT_EQ(sourceUnits.offset(), 0.0);
+}
+
+TEST(LogChannelBase, AdoptedUnitsFillOnlyMissingUnitsOnACopy)
+{
+    RecordingHost host;
+    RecordingSource source(&host);
+    auto channel = kelm::makeRC<MemoryChannel>(reals({1}), &source);
+    const kelm::units::UnitID speed(kelm::String(L"km/h"), kelm::String(L"speed"));
+    const auto before = channel->info();
+    const std::int32_t revision = channel->infoRevision();
+
+    EXPECT_TRUE(channel->adoptUnits(speed));
+    EXPECT_EQ(channel->info()->unitsOverride, speed);
+    EXPECT_EQ(channel->info()->effectiveUnits(), speed);
+    EXPECT_EQ(channel->infoRevision(), revision + 1);
+    EXPECT_TRUE(before->unitsOverride.isEmpty()) << "a reader of the old information sees it unchanged";
+    EXPECT_EQ(host.unitsChanged, (std::vector<vlx::LogChannel*>{channel.get()}));
+
+    // Units are shown now: nothing more is adopted, nobody is told.
+    EXPECT_FALSE(channel->adoptUnits(kelm::units::UnitID(kelm::String(L"m/s"), kelm::String(L"speed"))));
+    EXPECT_EQ(channel->info()->unitsOverride, speed);
+    EXPECT_EQ(host.unitsChanged.size(), 1u);
+
+    // A channel with units of its own, or only a quantity, keeps them.
+    for (const auto& own : {kelm::units::UnitID(kelm::String(L"rpm"), kelm::String()),
+                            kelm::units::UnitID(kelm::String(), kelm::String(L"speed"))}) {
+        auto other = kelm::makeRC<MemoryChannel>(reals({1}), &source);
+        auto information = LogChannelInfo::clone(*other->info());
+        information->units = own;
+        other->setInfo(information);
+        EXPECT_FALSE(other->setUnitsIfMissing(speed));
+        EXPECT_EQ(other->info(), information);
+    }
+
+    // Without a source the units change, and nobody is told.
+    auto alone = kelm::makeRC<MemoryChannel>(reals({1}));
+    EXPECT_TRUE(alone->adoptUnits(speed));
+    EXPECT_EQ(host.unitsChanged.size(), 1u);
+}
+
+TEST(LogChannelBase, MarkAsDistanceInstallsAFlaggedCopy)
+{
+    auto channel = kelm::makeRC<MemoryChannel>(reals({1}));
+    const auto before = channel->info();
+    channel->markAsDistance();
+    EXPECT_TRUE(channel->info()->hasFlag(LogChannelInfo::Distance));
+    EXPECT_FALSE(before->hasFlag(LogChannelInfo::Distance)) << "the old information is not changed";
+    EXPECT_EQ(channel->info()->name, before->name);
+    EXPECT_EQ(channel->infoRevision(), 1);
+}
+
+TEST(LogChannelBase, BoundSourceFollowsTheSourceChannelsInformation)
+{
+    auto sourceChannel = kelm::makeRC<MemoryChannel>(reals({1}), nullptr, L"Raw");
+    auto derivedInfo = std::make_shared<LogChannelInfo>();
+    derivedInfo->name = L"Scaled";
+    derivedInfo->setSourceChannel(sourceChannel->info());
+    auto derived = kelm::makeRC<NoSamples>(derivedInfo);
+
+    derived->bindSource(*sourceChannel);
+    EXPECT_NE(derived->info(), derivedInfo);
+    EXPECT_EQ(derived->infoRevision(), 1);
+
+    // The source channel gets a new information: the bound copy reads that one, the old
+    // record still its old link (held here, as the source's state holds it).
+    const auto original = sourceChannel->info();
+    auto renamed = LogChannelInfo::clone(*sourceChannel->info());
+    renamed->name = L"Raw 2";
+    sourceChannel->setInfo(renamed);
+    ASSERT_NE(derived->info()->sourceChannel(), nullptr);
+    EXPECT_EQ(derived->info()->sourceChannel()->name, kelm::String(L"Raw 2"));
+    ASSERT_NE(derivedInfo->sourceChannel(), nullptr);
+    EXPECT_EQ(derivedInfo->sourceChannel()->name, kelm::String(L"Raw"));
+
+    // A channel of another identifier is refused and nothing is installed.
+    auto stranger = kelm::makeRC<MemoryChannel>(reals({1}), nullptr, L"Other");
+    const auto bound = derived->info();
+    EXPECT_THROW(derived->bindSource(*stranger), kelm::Exception);
+    EXPECT_EQ(derived->info(), bound);
+    EXPECT_EQ(derived->infoRevision(), 1);
+}
+
+TEST(LogChannelBase, ComputeLimitsWalksEveryBlockInTypedOrder)
+{
+    struct Case { const char* what; std::vector<Sample> samples; double low; double high; std::int32_t decimals; };
+    std::vector<Sample> long_(10000, Sample::real(1.0));
+    long_[9000] = Sample::real(-3.0);
+    long_[5000] = Sample::real(1000.0);
+    long_[4096] = Sample::real(std::nan(""));
+    const std::vector<Case> cases = {
+        {"extremes in later blocks", long_, -3.0, 1000.0, 0},
+        {"fractions", reals({0.5, 0.25, 0.125}), 0.125, 0.5, 3},
+        {"a tiny value", reals({1, 1e-10}), 1e-10, 1.0, -1},
+        {"mixed types",
+         {Sample::unsignedInteger(5), Sample::signedInteger(-7), Sample::real32(2.5f), Sample::real(-6.5)},
+         -7.0, 5.0, 1},
+        {"whole numbers", reals({3, -2, 8}), -2.0, 8.0, 0},
+    };
+    for (const Case& c : cases) {
+        auto channel = kelm::makeRC<MemoryChannel>(c.samples);
+        channel->computeLimits();
+        const auto info = channel->info();
+        EXPECT_EQ(info->minimum, c.low) << c.what;
+        EXPECT_EQ(info->maximum, c.high) << c.what;
+        EXPECT_EQ(info->computedMinimum, c.low) << c.what;
+        EXPECT_EQ(info->decimals, c.decimals) << c.what;
+        // The mean of the valid samples, against a plain sum.
+        double sum = 0.0;
+        int n = 0;
+        for (const Sample& sample : c.samples)
+            if (!std::isnan(sample.toDouble())) {
+                sum += sample.toDouble();
+                ++n;
+            }
+        EXPECT_NEAR(info->mean, sum / n, 1e-9) << c.what;
+    }
+}
+
+TEST(LogChannelBase, ComputeLimitsConvertsTheRangeButNotTheMean)
+{
+    // Engineering value = 2 × stored + 3; without a valid sample the range is {offset, offset}.
+    for (const auto& [samples, low, high, mean] :
+         {std::tuple{reals({1, 2}), 5.0, 7.0, 1.5}, std::tuple{reals({std::nan("")}), 3.0, 3.0, 0.0}}) {
+        auto channel = kelm::makeRC<MemoryChannel>(samples);
+        auto information = LogChannelInfo::clone(*channel->info());
+        information->scale = 2.0;
+        information->offset = 3.0;
+        channel->setInfo(information);
+        channel->computeLimits();
+        EXPECT_EQ(channel->info()->minimum, low);
+        EXPECT_EQ(channel->info()->maximum, high);
+        EXPECT_EQ(channel->info()->mean, mean);
+    }
+}
+
+TEST(LogChannelBase, ComputeLimitsTakesOnlyTheSamplesAChannelDelivers)
+{
+    // The information promises 10 000 samples; the channel delivers the first 5 000.
+    std::vector<Sample> samples(5000, Sample::real(2.0));
+    samples[4999] = Sample::real(8.0);
+    auto channel = kelm::makeRC<MemoryChannel>(samples);
+    auto information = LogChannelInfo::clone(*channel->info());
+    information->sampleCount = 10000;
+    channel->setInfo(information);
+    channel->computeLimits();
+    EXPECT_EQ(channel->info()->minimum, 2.0);
+    EXPECT_EQ(channel->info()->maximum, 8.0);
+    EXPECT_DOUBLE_EQ(channel->info()->mean, (4999 * 2.0 + 8.0) / 5000);
 }

@@ -3,6 +3,7 @@
 #include "logdata/vlx_logdatachannelinfo.h"
 
 #include "logdata/vlx_logdatachannel.h"
+#include "logdata/test_logdatafixture.h"
 
 #include "base/kelm_exception.h"
 #include "data/kelm_archive.h"
@@ -41,10 +42,10 @@ InfoPtr makeInfo(const wchar_t* name = L"")
 }
 
 // A channel whose information can be swapped, as a data source's channels are.
-class TestChannel : public vlx::LogChannel
+class TestChannel : public test::RateChannel
 {
 public:
-    using LogChannel::LogChannel;
+    using test::RateChannel::RateChannel;
     std::int64_t readSamples(vlx::SampleBlock&, std::int64_t&) override { return 0; }
 };
 

@@ -1,5 +1,6 @@
 #include "logdata/vlx_logdatacursor.h"
 
+#include "logdata/test_logdatafixture.h"
 #include "support/inmemorylogdatasource.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,11 @@ using vlx::Sample;
 namespace {
 
 // A fixed-rate channel whose samples are still raw: it writes raw bytes, one per sample.
-class RawByteChannel : public vlx::LogChannel
+class RawByteChannel : public test::RateChannel
 {
 public:
     RawByteChannel(std::shared_ptr<LogChannelInfo> info, std::vector<std::uint8_t> bytes)
-        : vlx::LogChannel(std::move(info)), m_bytes(std::move(bytes))
+        : test::RateChannel(std::move(info)), m_bytes(std::move(bytes))
     {
     }
 
@@ -644,12 +645,12 @@ TEST(ChannelSampleCursorLeading, EveryOperationSeesTheLeadingSampleInBlocksOfOne
 namespace {
 
 // A variable-rate channel of raw bytes read with their times.
-class LateRawChannel : public vlx::LogChannel
+class LateRawChannel : public test::RateChannel
 {
 public:
     LateRawChannel(std::shared_ptr<LogChannelInfo> info, std::vector<std::uint8_t> bytes,
                    std::vector<std::int64_t> times)
-        : vlx::LogChannel(std::move(info)), m_bytes(std::move(bytes)), m_times(std::move(times))
+        : test::RateChannel(std::move(info)), m_bytes(std::move(bytes)), m_times(std::move(times))
     {
     }
 
@@ -673,10 +674,13 @@ public:
         return index < 0 || m_times.empty() ? 0
                                             : m_times[std::min(static_cast<std::size_t>(index), m_times.size() - 1)];
     }
-    std::int64_t indexAtTime(std::int64_t time) override
+    bool indexAtTime(std::int64_t time, std::int64_t& index) override
     {
         const auto after = std::upper_bound(m_times.begin(), m_times.end(), time);
-        return after == m_times.begin() ? -1 : after - m_times.begin() - 1;
+        if (after == m_times.begin())
+            return false;
+        index = after - m_times.begin() - 1;
+        return true;
     }
 
 private:

@@ -20,6 +20,8 @@ using vlx::Sample;
 class RecordingSource : public vlx::LogDataSource
 {
 public:
+    explicit RecordingSource(vlx::LogDataSourceHost* host = nullptr) : vlx::LogDataSource(host) {}
+
     kelm::RCPtr<vlx::LogChannel> channel(const kelm::String&) const override { return nullptr; }
     kelm::RCPtr<vlx::LogChannel> distanceChannel() const override { return nullptr; }
     void channels(std::vector<kelm::RCPtr<vlx::LogChannel>>&) const override {}
@@ -42,12 +44,29 @@ public:
     int cancelled = 0;
 };
 
+// A channel whose times follow its information's rate: what the tests' channels share. Only
+// readSamples is left to them.
+class RateChannel : public vlx::LogChannel
+{
+public:
+    using vlx::LogChannel::LogChannel;
+    using vlx::LogChannel::indexAtTime;
+
+    bool indexAtTime(std::int64_t time, std::int64_t& index) override { return indexAtTimeByRate(time, index); }
+    std::int64_t timeAtIndex(std::int64_t index) override { return timeAtIndexByRate(index); }
+    bool hasSamples() override { return info()->sampleCount != 0; }
+    bool onChannelChanged(vlx::LogChannel*) override { return false; }
+    std::int64_t duration() override { return durationByRate(); }
+    bool timeWindow(std::int64_t&, std::int64_t&) override { return false; }
+    bool isComputed() override { return false; }
+};
+
 // Fixed-rate samples held in memory, with an optional source.
-class MemoryChannel : public vlx::LogChannel
+class MemoryChannel : public RateChannel
 {
 public:
     MemoryChannel(std::vector<Sample> samples, vlx::LogDataSource* source = nullptr, const kelm::String& name = L"Speed")
-        : vlx::LogChannel(infoFor(samples.size(), name), source), m_samples(std::move(samples))
+        : RateChannel(infoFor(samples.size(), name), source), m_samples(std::move(samples))
     {
     }
 

@@ -24,6 +24,14 @@ public:
 
     std::int64_t readSamples(vlx::SampleBlock& block, std::int64_t& nextIndex) override;
     std::span<const vlx::Sample> samplesInPlace(std::int64_t start, std::int64_t count) override;
+    bool indexAtTime(std::int64_t time, std::int64_t& index) override { return indexAtTimeByRate(time, index); }
+    using vlx::LogChannel::indexAtTime;
+    std::int64_t timeAtIndex(std::int64_t index) override { return timeAtIndexByRate(index); }
+    bool hasSamples() override { return info()->sampleCount != 0; }
+    bool onChannelChanged(vlx::LogChannel*) override { return false; }
+    std::int64_t duration() override { return durationByRate(); }
+    bool timeWindow(std::int64_t&, std::int64_t&) override { return false; }
+    bool isComputed() override { return false; }
 
     // How often readSamples and samplesInPlace were called.
     int reads = 0;
@@ -51,6 +59,14 @@ public:
     // "Recursive channel reference [name]" when this thread is compiling it already.
     vlx::MathParseResult compile() override;
     bool isStale() const override { return m_changed; }
+    bool indexAtTime(std::int64_t time, std::int64_t& index) override { return indexAtTimeByRate(time, index); }
+    using vlx::LogChannel::indexAtTime;
+    std::int64_t timeAtIndex(std::int64_t index) override { return timeAtIndexByRate(index); }
+    bool hasSamples() override { return info()->sampleCount != 0; }
+    bool onChannelChanged(vlx::LogChannel*) override { return false; }
+    std::int64_t duration() override { return durationByRate(); }
+    bool timeWindow(std::int64_t&, std::int64_t&) override { return false; }
+    bool isComputed() override { return true; }
 
     void setExpression(const kelm::String& text);
     int compiles = 0;

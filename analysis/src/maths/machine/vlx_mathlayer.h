@@ -7,6 +7,7 @@
 #include "core/kelm_rcobject.h"
 #include "logdata/vlx_logdatacursor.h"
 #include "logdata/vlx_logdatasource.h"
+#include "logdata/vlx_mathlayerinput.h"
 #include "maths/machine/vlx_filterkernel.h"
 #include "maths/machine/vlx_mathprograminstruction.h"
 #include "maths/machine/vlx_samplecache.h"
@@ -17,25 +18,6 @@
 #include <vector>
 
 namespace vlx {
-
-// What a program is compiled for, one per layer, the main layer first.
-struct MathLayerInput
-{
-    // Carried along for the caller; the compiler does not read it.
-    std::uint64_t link = 0;
-    std::int64_t referenceTime = 0;
-    std::int64_t timeShift = 0;
-    // Metres.
-    double distanceShift = 0.0;
-    kelm::RCPtr<LogDataLapInfo> lapTable;
-    // One entry per lap, -1.0 until known.
-    std::vector<double> lapStartDistances;
-    std::vector<double> lapEndDistances;
-    kelm::RCPtr<LogDataSource> source;
-};
-
-// Everything zero, the source set, and with a source its lap table with unknown distances.
-MathLayerInput makeLayerInput(const kelm::RCPtr<LogDataSource>& source);
 
 // The source path that names the global maths layer instead of a file.
 const kelm::String& globalLayerPath();

@@ -9,6 +9,7 @@
 #include "units/kelm_units.h"
 #include "logdata/vlx_logdatachannel.h"
 #include "logdata/vlx_logdatacursor.h"
+#include "logdata/vlx_mathlayerinput.h"
 #include "maths/language/vlx_mathinfo.h"
 #include "maths/language/vlx_mathprogrambuilder.h"
 #include "maths/machine/vlx_mathlayer.h"
