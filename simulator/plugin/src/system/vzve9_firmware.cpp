@@ -133,6 +133,7 @@ void FirmwareShutdown() noexcept
     forgetChannelPointers();
     setCanRxHandler(nullptr);
     lcd_reset_state();
+    setBackgroundColour(0);
     g_phase = 0;
     g_subSecond = 0;
     setTickRunFlag(true);
@@ -161,7 +162,8 @@ bool FirmwareBoot() noexcept
     Managers& m = g_managers;
     const bool created = create(m.flash) && create(m.backlight) && create(m.rgbLeds) && create(m.graphics)
                          && create(m.data) && create(m.fonts) && (m.outputs = OutputMgr::create()) != nullptr
-                         && create(m.log) && create(m.screens, m.outputs->systemState());
+                         && create(m.log)
+                         && (m.screens = ScreenMgr::create(m.outputs->systemState(), *m.outputs)) != nullptr;
     if (!created) {
         FirmwareShutdown();
         return false;
