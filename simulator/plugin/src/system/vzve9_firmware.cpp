@@ -5,6 +5,7 @@
 #include "channels/vzve9_output.h"
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
+#include "system/vzve9_datamgr.h"
 #include "system/vzve9_flashdevice.h"
 #include "system/vzve9_outputmgr.h"
 #include "system/vzve9_screenmgr.h"
