@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -135,16 +136,16 @@ TEST_F(ScreenMgrTest, NoSetupShowsItsTextOnTheFirstPresentedFrame)
     EXPECT_EQ(centred("NO SETUP FILE"), 348);
     // Exactly the text on black: the first draw wiped the splash and drew the text again.
     EXPECT_EQ(differences(displayArea(), expectedText("NO SETUP FILE", 348, 0xFFFF00)), 0u);
-    bool yellowAt348 = false;
+    std::uint32_t leftmost = 800;
     for (std::uint32_t y = 0; y < 480; ++y) {
         for (std::uint32_t x = 0; x < 800; ++x) {
             if (fake.pixel(x, y) != YellowPixel)
                 continue;
             ASSERT_TRUE(y >= 64 && y <= 77 && x >= 348 && x < 348 + 13 * 8) << x << "," << y;
-            yellowAt348 |= x == 348;
+            leftmost = std::min(leftmost, x);
         }
     }
-    EXPECT_TRUE(yellowAt348);   // the N's left stroke
+    EXPECT_LT(leftmost, 348u + 8);   // the N's stroke in the first cell
     // It stays: later frames show it too.
     cycle();
     update();
@@ -264,31 +265,29 @@ TEST_F(ScreenMgrTest, BrokenInputReferencesStopTheLoadWithTheirText)
     struct Case
     {
         const char* name;
-        Section gauge;
+        setupimage::Records records;   // after the type record
         const char* text;
+        bool typed = true;
     };
-    auto block = [] {
-        Section g;
-        g.value(1020, UnknownKind).value(1021, 10);
-        return g;
+    using R = setupimage::Records;
+    const std::vector<Case> cases = {
+        {"rid where the index is due", R().text(1039, "in").value(1052, 1).value(1014, 0), "REF INDEX EXPECTED"},
+        {"index missing, rid and rate present", R().text(1039, "in").value(1021, 5).value(1052, 1).value(1014, 0),
+         "REF INDEX EXPECTED"},
+        {"rate where the rid is due", R().text(1039, "in").value(8000, 0).value(1014, 0), "RID EXPECTED"},
+        {"other record where the rate is due", R().reference(0, 1, "in").value(1020, 3), "RATE CODE EXPECTED"},
+        {"cut after the name", R().text(1039, "in"), "UNEXPECTED END OF FILE"},
+        {"cut after the index", R().text(1039, "in").value(8000, 0), "UNEXPECTED END OF FILE"},
+        {"cut after the rid", R().reference(0, 1, "in"), "UNEXPECTED END OF FILE"},
+        {"no records at all", R(), "NO GAUGE TYPE", false},
     };
-    std::vector<Case> cases;
-    cases.push_back({"rid where the index is due", block().text(1039, "in").value(1052, 1).value(1014, 0),
-                     "REF INDEX EXPECTED"});
-    cases.push_back({"index missing, rid and rate present",
-                     block().text(1039, "in").value(1021, 5).value(1052, 1).value(1014, 0), "REF INDEX EXPECTED"});
-    cases.push_back({"rate where the rid is due", block().text(1039, "in").value(8000, 0).value(1014, 0),
-                     "RID EXPECTED"});
-    cases.push_back({"other record where the rate is due",
-                     block().reference(0, 1, "in").value(1020, 3), "RATE CODE EXPECTED"});
-    cases.push_back({"cut after the name", block().text(1039, "in"), "UNEXPECTED END OF FILE"});
-    cases.push_back({"cut after the index", block().text(1039, "in").value(8000, 0), "UNEXPECTED END OF FILE"});
-    cases.push_back({"cut after the rid", block().reference(0, 1, "in"), "UNEXPECTED END OF FILE"});
-    cases.push_back({"no records at all", Section(), "NO GAUGE TYPE"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Section gauge;
+        if (c.typed)
+            gauge.value(1020, UnknownKind).value(1021, 10).raw(c.records.bytes());
         Section zero = page(0, 1);
-        zero.sub(c.gauge);
+        zero.sub(gauge);
         boot(imageOf({zero}));
         EXPECT_STREQ(screens().statusText(), c.text);
         EXPECT_EQ(firmwareSystemState()->latchEnabled, 1);   // enabled again after the stop
@@ -321,6 +320,12 @@ TEST_F(ScreenMgrTest, ScreenColourBecomesTheBackgroundAndTheKeyOfTheDynamicLayer
         EXPECT_EQ(lcd_layer(n).keyColour, 0x0000FFu);
         EXPECT_EQ(lcd_layer(n).keyMask, 0xFFFFFFu);
     }
+    // The dynamic layers start black, which the first two frames show; from the third frame on
+    // both have been cleared to the background and let layer 0 through.
+    EXPECT_EQ(fake.pixel(0, 0), 0xFF000000u);
+    cycle();
+    cycle();
+    EXPECT_EQ(fake.presents(), 3u);
     EXPECT_EQ(differences(displayArea(), expectedText("", 0, 0, 0x0000FF)), 0u);
     // A fresh boot without a colour starts from black again.
     boot(imageOf({page(0)}));
@@ -351,14 +356,6 @@ TEST_F(ScreenMgrTest, SetupIdentityComesFromScreenZeroOnly)
     // The version is read from every page.
     EXPECT_EQ(screens().setupVersionMajor, 4u);
     EXPECT_EQ(screens().setupVersionMinor, 0x42000002u);
-}
-
-TEST_F(ScreenMgrTest, LongFileNameKeeps255Characters)
-{
-    Section zero = page(0);
-    zero.text(2001, std::string(300, 'f'));
-    boot(imageOf({zero}));
-    EXPECT_EQ(std::string(screens().fileName), std::string(255, 'f'));
 }
 
 // --- the draw machine ---

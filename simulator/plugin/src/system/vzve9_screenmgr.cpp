@@ -29,8 +29,6 @@ constexpr std::uint16_t VersionMajorRecord = 10055;
 constexpr std::uint16_t VersionMinorRecord = 10056;
 constexpr std::uint16_t ReferenceRecord = 1039;
 constexpr std::uint16_t ReferenceIndexRecord = 8000;
-constexpr std::uint16_t RidRecord = 1052;
-constexpr std::uint16_t RateRecord = 1014;
 constexpr std::uint16_t IdNumRecord = 1029;
 constexpr std::uint16_t CountRecord = 1041;
 constexpr std::uint16_t EventTypeRecord = 1138;
@@ -258,10 +256,11 @@ void ScreenMgr::loadScreen(std::uint16_t screen) noexcept
         } else if (!reader.openScreenSection(screen)) {
             status(NoScreen, static_cast<std::int16_t>(screen));
         } else {
-            ReaderLoan loan(m_outputs, reader);
             readPageValues(reader, screen);
-            if (loadGauges(reader, screen))
+            if (loadGauges(reader, screen)) {
+                ReaderLoan loan(m_outputs, reader);
                 loadKeypadEvents(reader, screen);
+            }
         }
     }
     m_state.enableLatch();
@@ -309,68 +308,12 @@ bool ScreenMgr::loadGauges(SetupFileReader& reader, std::uint16_t screen) noexce
     if (!saved.saved() || !reader.openGaugeSections())
         return true;
     do {
-        if (!loadGauge(reader, screen))
+        const GaugeLoadResult loaded = m_gauges->loadGauge(reader, &m_outputs, static_cast<std::int16_t>(screen));
+        if (!loaded.ok()) {
+            status(loaded.status, loaded.kind);
             return false;
+        }
     } while (reader.nextSection());
-    return true;
-}
-
-bool ScreenMgr::loadGauge(SetupFileReader& reader, std::uint16_t screen) noexcept
-{
-    SetupValue value;
-    if (!reader.nextValue(value, m_record, sizeof m_record)) {
-        status(NoGaugeType, 0);
-        return false;
-    }
-    // The first record's payload is the type code, whatever its id.
-    Gauge* gauge = m_gauges->create(static_cast<std::int16_t>(loadU16(value)), static_cast<std::int16_t>(screen));
-    while (reader.nextValue(value, m_record, sizeof m_record)) {
-        if (value.id != ReferenceRecord) {
-            if (gauge && value.fitted && value.data) {
-                // Texts arrive without their terminator; kinds read them as C strings.
-                if (value.data == m_record && value.length < sizeof m_record)
-                    m_record[value.length] = 0;
-                gauge->setRecord(value.id, value.data);
-            }
-            continue;
-        }
-        if (value.length == 0)
-            break;
-        // A named reference: exactly the index, the port and the rate code follow.
-        if (!reader.nextValue(value, m_record, sizeof m_record)) {
-            status(UnexpectedEnd, 0);
-            return false;
-        }
-        if (value.id != ReferenceIndexRecord) {
-            status(RecordExpected, RefIndexExpected);
-            return false;
-        }
-        const std::uint16_t channelIndex = loadU16(value);
-        if (!reader.nextValue(value, m_record, sizeof m_record)) {
-            status(UnexpectedEnd, 0);
-            return false;
-        }
-        if (value.id != RidRecord) {
-            status(RecordExpected, RidExpected);
-            return false;
-        }
-        const std::uint16_t port = loadU16(value);
-        if (!reader.nextValue(value, m_record, sizeof m_record)) {
-            status(UnexpectedEnd, 0);
-            return false;
-        }
-        if (value.id != RateRecord) {
-            status(RecordExpected, RateCodeExpected);
-            return false;
-        }
-        const std::uint16_t rate = static_cast<std::uint16_t>(static_cast<std::int8_t>(loadU8(value)));
-        if (!gauge)
-            continue;
-        if (Output* channel = m_outputs.getChannel(gauge, m_record, channelIndex, rate, port))
-            gauge->addInput(channel, static_cast<std::int16_t>(port));
-    }
-    if (gauge)
-        gauge->loaded();
     return true;
 }
 

@@ -116,7 +116,6 @@ private:
     void readPageValues(SetupFileReader& reader, std::uint16_t screen) noexcept;
     // False when the load must stop; the status has been shown then.
     bool loadGauges(SetupFileReader& reader, std::uint16_t screen) noexcept;
-    bool loadGauge(SetupFileReader& reader, std::uint16_t screen) noexcept;
     void loadKeypadEvents(SetupFileReader& reader, std::uint16_t screen) noexcept;
     void loadKeypadEvent(SetupFileReader& reader, std::uint16_t screen) noexcept;
     // The text on layer 0, the current layer kept.
