@@ -3,7 +3,11 @@
 // machine, and screen 0's gauges under another screen.
 #include "firmware_fixture.h"
 
+#include "vzve9_recordinggauge.h"
 #include "vzve9_setupimage.h"
+
+#include "channels/vzve9_output.h"
+#include "system/vzve9_outputmgr.h"
 
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
@@ -53,9 +57,42 @@ Image imageOf(const std::vector<Section>& pages)
     return image;
 }
 
+// Recorders of static order 3 and 0, and a ticking one.
+constexpr std::int16_t StaticRecorder = gaugetest::RecorderCode;
+constexpr std::int16_t DynamicRecorder = gaugetest::RecorderCode + 1;
+constexpr std::int16_t TickingRecorder = gaugetest::RecorderCode + 2;
+
+// A recorder block filling (x, y, w, h) with a 5-6-5 colour.
+Section recorder(std::int16_t code, int x, int y, int w, int h, std::uint16_t colour565)
+{
+    Section g;
+    g.value(1020, static_cast<std::uint16_t>(code)).value(1022, x).value(1023, y).value(1020, w).value(1021, h)
+        .value(1034, colour565);
+    return g;
+}
+
 class ScreenMgrTest : public FirmwareTest
 {
 protected:
+    void SetUp() override
+    {
+        FirmwareTest::SetUp();
+        gaugetest::clearRecorderKinds();
+        gaugetest::clearJournal();
+        ASSERT_TRUE(gaugetest::registerRecorderKind(StaticRecorder, 3));
+        ASSERT_TRUE(gaugetest::registerRecorderKind(DynamicRecorder, 0));
+        ASSERT_TRUE(gaugetest::registerRecorderKind(TickingRecorder, 0, true));
+    }
+
+    void TearDown() override
+    {
+        FirmwareTest::TearDown();
+        gaugetest::clearRecorderKinds();
+        gaugetest::clearJournal();
+    }
+
+    const std::vector<gaugetest::RecorderGauge*>& recorders() { return gaugetest::liveRecorders(); }
+
     void boot(const Image& image)
     {
         image.place(fake);
@@ -405,6 +442,130 @@ TEST_F(ScreenMgrTest, ScreenLoadInMidCycleRedrawsAtTheNextCycle)
     update();
     EXPECT_EQ(s.fullRedraw, 0);
     EXPECT_EQ(fake.presents(), 2u);
+}
+
+// --- gauges under the screen manager ---
+
+TEST_F(ScreenMgrTest, BrokenReferenceKeepsTheGaugesBeforeItAndLoadsNoneAfter)
+{
+    Section broken = recorder(StaticRecorder, 0, 0, 4, 4, 0xFFFF);
+    broken.text(1039, "in").value(1052, 1).value(1014, 0);
+    Section zero = page(0, 4);
+    zero.sub(recorder(StaticRecorder, 0, 0, 4, 4, 0xFFFF))
+        .sub(broken)
+        .sub(recorder(StaticRecorder, 0, 0, 4, 4, 0xFFFF))
+        .sub(recorder(StaticRecorder, 0, 0, 4, 4, 0xFFFF));
+    boot(imageOf({zero}));
+    EXPECT_STREQ(screens().statusText(), "REF INDEX EXPECTED");
+    ASSERT_EQ(recorders().size(), 2u);
+    EXPECT_EQ(screens().gaugeList().count(), 2);
+    EXPECT_EQ(recorders()[0]->loadedCalls, 1);
+    EXPECT_EQ(recorders()[1]->loadedCalls, 0);   // stopped inside its block
+}
+
+TEST_F(ScreenMgrTest, ChannelInputsAndKeypadEventsReachTheChannelManager)
+{
+    Image image;
+    image.count(PagesKind, 1).count(107, 2);
+    Section gauge = recorder(DynamicRecorder, 0, 0, 4, 4, 0xFFFF);
+    gauge.reference(1, 7, "speed").value(1014, 3);
+    Section channelEvent, missingKey, screenEvent, heldKey;
+    channelEvent.text(1039, "speed").value(1138, 2).value(1029, 1).value(1139, 1).value(8000, 1);
+    missingKey.text(1039, "speed").value(1138, 2).value(1029, 1).value(8000, 1);
+    // A held key stands in for the press kind.
+    heldKey.text(1039, "speed").value(8000, 1).value(1138, 2).value(1139, 5);
+    screenEvent.value(1029, 1).value(1041, 4).value(1138, 1).value(1139, 2);
+    Section zero = page(0, 1, 4);
+    zero.sub(gauge).sub(channelEvent).sub(missingKey).sub(screenEvent).sub(heldKey);
+    image.section(zero);
+    image.section(setupimage::channel(1)).section(setupimage::channel(1));
+    boot(image);
+    EXPECT_STREQ(screens().statusText(), "");
+    ASSERT_EQ(recorders().size(), 1u);
+    ASSERT_EQ(recorders()[0]->inputCount(), 1);
+    EXPECT_EQ(recorders()[0]->rids()[0], 7);
+    ASSERT_EQ(firmwareOutputMgr()->channelCount(), 1u);
+    Output* speed = firmwareOutputMgr()->findChannel(1);
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(recorders()[0]->inputs()[0], speed);
+    EXPECT_EQ(speed->eventReferences(), 2);   // the complete event and the held key
+}
+
+TEST_F(ScreenMgrTest, DynamicPixelsReachTheHostOneCycleAfterTheyAreDrawn)
+{
+    Section zero = page(0, 1);
+    zero.sub(recorder(DynamicRecorder, 100, 100, 20, 20, 0xFFFF));
+    boot(imageOf({zero}));
+    ASSERT_EQ(recorders().size(), 1u);
+    gaugetest::RecorderGauge& gauge = *recorders()[0];
+    auto shown = [&] { return fake.pixel(110, 110) & 0xFFFFFF; };
+    cycle();
+    cycle();
+    EXPECT_EQ(shown(), 0xFFFFFFu);
+    gaugetest::clearJournal();
+
+    gauge.setValue(0x00FF00, 0, 1);
+    update();   // draws green into the back buffer, presents the previous cycle's white
+    EXPECT_EQ(shown(), 0xFFFFFFu);
+    update();
+    update();
+    gauge.setValue(0x0000FF, 0, 1);
+    update();   // now the green of the last cycle shows
+    EXPECT_EQ(shown(), 0x00FF00u);
+    cycle();
+    EXPECT_EQ(shown(), 0x0000FFu);
+    // One dynamic draw per cycle, alternating between the two dynamic layers.
+    std::vector<std::uint8_t> layers;
+    for (const gaugetest::Entry& e : gaugetest::journal()) {
+        if (e.event == gaugetest::Event::DrawDynamic)
+            layers.push_back(e.layer);
+    }
+    EXPECT_EQ(layers, (std::vector<std::uint8_t>{3, 2, 3}));
+}
+
+TEST_F(ScreenMgrTest, BackgroundColouredGaugePixelsAreTransparent)
+{
+    Section zero = page(0, 2);
+    zero.value(1060, 0x001F);
+    zero.sub(recorder(StaticRecorder, 0, 0, 50, 50, 0xF800)).sub(recorder(DynamicRecorder, 10, 10, 20, 20, 0x001F));
+    boot(imageOf({zero}));
+    for (int i = 0; i < 3; ++i)
+        cycle();
+    EXPECT_EQ(fake.pixel(15, 15), 0xFFFF0000u);   // the red of layer 0 through the blue
+    EXPECT_EQ(fake.pixel(100, 100), 0xFF0000FFu);
+}
+
+TEST_F(ScreenMgrTest, ScreenZeroGaugesTickButAreNotDrawnUnderAnotherScreen)
+{
+    Section zero = page(0, 2), five = page(5, 1);
+    zero.sub(recorder(TickingRecorder, 0, 0, 10, 10, 0xF800)).sub(recorder(StaticRecorder, 0, 0, 10, 10, 0xF800));
+    five.sub(recorder(DynamicRecorder, 0, 0, 10, 10, 0x07E0));
+    boot(imageOf({zero, five}));
+    cycle();
+    ASSERT_EQ(recorders().size(), 2u);
+    gaugetest::RecorderGauge& base = *recorders()[0];
+    gaugetest::RecorderGauge& baseStatic = *recorders()[1];
+    EXPECT_EQ(base.dynamicDraws, 1);
+    EXPECT_EQ(baseStatic.staticDraws, 1);
+    request(5);
+    ASSERT_EQ(recorders().size(), 3u);
+    const std::size_t tickCount = base.ticks.size();
+    const int draws = base.dynamicDraws;
+    for (int i = 0; i < 3; ++i) {
+        ticks(5);
+        cycle();
+    }
+    EXPECT_GT(base.ticks.size(), tickCount + 8);
+    EXPECT_EQ(base.dynamicDraws, draws);
+    EXPECT_EQ(baseStatic.staticDraws, 1);
+    EXPECT_GE(recorders()[2]->dynamicDraws, 3);
+    EXPECT_EQ(fake.pixel(5, 5), 0xFF00FF00u);   // screen 5's green, nothing of screen 0's red
+    // On to screen 6: screen 5's gauge goes, screen 0's stay. A request of 0 is no request.
+    request(6);
+    EXPECT_EQ(recorders().size(), 2u);
+    request(0);
+    EXPECT_EQ(screens().currentScreen, 6);
+    EXPECT_EQ(base.dynamicDraws, draws);
 }
 
 }   // namespace
