@@ -1,6 +1,7 @@
 // A booted firmware on a setup image of screen pages and channels, a gauge list of the test's
-// own, and the recording gauge kind under free codes: 100 to 103 with static orders 0 to 3,
-// 104 ticking with static order 0.
+// own, and the recording gauge kind under free codes (registered after the boot, so the
+// firmware's own screen load makes none): 100 to 103 with static orders 0 to 3, 104 ticking
+// with static order 0.
 #pragma once
 
 #include "firmware_fixture.h"
