@@ -316,6 +316,33 @@ TEST_F(GaugePassTest, OtherScreensTickAndAreNotDrawn)
     EXPECT_EQ(serialsOf(Event::Region), (std::vector<int>{0, 1, 2, 3}));
 }
 
+// The benchmark's gauges paint through the passes: static ones on layer 0, dynamic ones on the
+// back buffer, the latter in the colour of the last value once one arrived.
+TEST_F(GaugePassTest, RecordersFillTheirRectangleInTheirPass)
+{
+    auto pixel = [](std::uint8_t layer, int x, int y) {
+        const vzve9::LcdLayer& l = vzve9::lcd_layer(layer);
+        const std::uint8_t* p = l.buffer + y * l.stride + x * 3;
+        return static_cast<std::uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
+    };
+    Section fixed = block(Order1);
+    fixed.value(1022, 10).value(1023, 20).value(1020, 4).value(1021, 3).value(1034, 0xF800);
+    Section moving = block(Dynamic);
+    moving.value(1022, 100).value(1023, 200).value(1020, 2).value(1021, 2).value(1034, 0x001F);
+    boot({page(1, {fixed, moving})});
+    ASSERT_EQ(loadScreen(1).size(), 2u);
+    list.drawScreen(1, 1);
+    EXPECT_EQ(pixel(0, 10, 20), 0xFF0000u);
+    EXPECT_EQ(pixel(0, 13, 22), 0xFF0000u);
+    EXPECT_EQ(pixel(0, 14, 22), 0u);
+    EXPECT_EQ(pixel(BackLayer, 10, 20), 0u);
+    EXPECT_EQ(pixel(BackLayer, 101, 201), 0x0000FFu);
+    EXPECT_EQ(pixel(BackLayer, 102, 201), 0u);
+    recorder(1)->setValue(0x123456, 5, 1);
+    list.drawScreen(1, 0);
+    EXPECT_EQ(pixel(BackLayer, 100, 200), 0x123456u);
+}
+
 TEST_F(GaugeListTest, RemovingGaugesReleasesTheirChannels)
 {
     Section shown = block(Dynamic);
