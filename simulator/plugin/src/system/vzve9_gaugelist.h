@@ -63,7 +63,8 @@ public:
     // Reads one gauge block at the reader's position (an opened gauge sub-section): the type
     // code from the first record, the other records to setRecord, each input reference to the
     // channel manager and addInput, loaded at the block's end. Channels are built through this
-    // reader. Without a channel manager references are checked and dropped.
+    // reader (the channel manager is left without one afterwards). Without a channel manager
+    // references are checked and dropped. A failed block keeps its gauge, never loaded.
     GaugeLoadResult loadGauge(SetupFileReader& reader, OutputMgr* outputs, std::int16_t screen) noexcept;
 
     // Deletes every gauge of the screen, walking from the last entry to the first.
