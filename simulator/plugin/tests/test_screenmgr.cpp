@@ -538,9 +538,16 @@ TEST_F(ScreenMgrTest, BackgroundColouredGaugePixelsAreTransparent)
 TEST_F(ScreenMgrTest, ScreenZeroGaugesTickButAreNotDrawnUnderAnotherScreen)
 {
     Section zero = page(0, 2), five = page(5, 1);
-    zero.sub(recorder(TickingRecorder, 0, 0, 10, 10, 0xF800)).sub(recorder(StaticRecorder, 0, 0, 10, 10, 0xF800));
+    Section ticking = recorder(TickingRecorder, 0, 0, 10, 10, 0xF800);
+    ticking.reference(0, 1, "in").value(1014, 0);
+    zero.sub(ticking).sub(recorder(StaticRecorder, 0, 0, 10, 10, 0xF800));
     five.sub(recorder(DynamicRecorder, 0, 0, 10, 10, 0x07E0));
-    boot(imageOf({zero, five}));
+    Image image = imageOf({zero, five});
+    // Channel 0 scales channel 1, whose value the test sets in its place.
+    Section scaled = setupimage::channel(1);
+    scaled.reference(1, 1);
+    image.count(107, 2).section(scaled).section(setupimage::channel(1));
+    boot(image);
     cycle();
     ASSERT_EQ(recorders().size(), 2u);
     gaugetest::RecorderGauge& base = *recorders()[0];
@@ -556,6 +563,15 @@ TEST_F(ScreenMgrTest, ScreenZeroGaugesTickButAreNotDrawnUnderAnotherScreen)
         cycle();
     }
     EXPECT_GT(base.ticks.size(), tickCount + 8);
+    // Its channel still delivers.
+    Output* input = firmwareOutputMgr()->findChannel(0);
+    ASSERT_NE(input, nullptr);
+    const std::size_t delivered = base.values.size();
+    input->setValue(42.0, firmwareSystemState()->millisecondCounter, 1);
+    update();
+    ASSERT_GT(base.values.size(), delivered);
+    EXPECT_EQ(base.values.back().value, 42.0);
+    EXPECT_EQ(base.values.back().rid, 1);
     EXPECT_EQ(base.dynamicDraws, draws);
     EXPECT_EQ(baseStatic.staticDraws, 1);
     EXPECT_GE(recorders()[2]->dynamicDraws, 3);
@@ -566,6 +582,29 @@ TEST_F(ScreenMgrTest, ScreenZeroGaugesTickButAreNotDrawnUnderAnotherScreen)
     request(0);
     EXPECT_EQ(screens().currentScreen, 6);
     EXPECT_EQ(base.dynamicDraws, draws);
+}
+
+TEST_F(ScreenMgrTest, DestructionLeavesTheCurrentScreenThenScreenZero)
+{
+    Section zero = page(0, 2), five = page(5, 1);
+    zero.sub(recorder(StaticRecorder, 0, 0, 1, 1, 1)).sub(recorder(StaticRecorder, 0, 0, 1, 1, 1));
+    five.sub(recorder(StaticRecorder, 0, 0, 1, 1, 1));
+    boot(imageOf({zero, five}));
+    request(5);
+    ASSERT_EQ(recorders().size(), 3u);
+    std::vector<int> order;
+    for (const gaugetest::RecorderGauge* r : recorders())
+        order.push_back(r->serial);
+    gaugetest::journal().clear();
+    FirmwareShutdown();
+    EXPECT_TRUE(recorders().empty());
+    std::vector<int> destroyed;
+    for (const gaugetest::Entry& e : gaugetest::journal()) {
+        if (e.event == gaugetest::Event::Destroyed)
+            destroyed.push_back(e.serial);
+    }
+    // Screen 5's gauge, then screen 0's from the last entry to the first.
+    EXPECT_EQ(destroyed, (std::vector<int>{order[2], order[1], order[0]}));
 }
 
 }   // namespace
