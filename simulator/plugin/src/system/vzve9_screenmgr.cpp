@@ -91,7 +91,7 @@ private:
     bool m_saved;
 };
 
-// The channel loaders use the screen loader's reader while it runs.
+// The channels of keypad events are built through the screen loader's reader.
 class ReaderLoan
 {
 public:
