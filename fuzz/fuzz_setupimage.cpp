@@ -1,16 +1,22 @@
 // The display plug-in's setup reader on any bytes in memory region 1: the header check, every
 // open operation, a walk of every section and sub-section, and the channel loading of every
-// index, with everything handed out lying inside the region. A first byte of 0 instead builds
-// channel sections of records from the input and reads them back unchanged.
+// index, with everything handed out lying inside the region; then the firmware booted on the
+// bytes, loading every screen with a few update passes after each. A first byte of 0 instead
+// builds channel sections of records from the input and reads them back unchanged.
 #include "fuzz_support.h"
 
 #include "vzve9_fakehost.h"
+#include "vzve9_recordinggauge.h"
 #include "vzve9_setupimage.h"
 
 #include "channels/vzve9_gauge.h"
 #include "channels/vzve9_output.h"
 #include "host/vzve9_host.h"
+#include "lcd/vzve9_lcdlayers.h"
+#include "plugin/vzve9_simplugin.h"
+#include "system/vzve9_firmware.h"
 #include "system/vzve9_outputmgr.h"
+#include "system/vzve9_screenmgr.h"
 #include "system/vzve9_setupreader.h"
 
 #include "setup_binaryrecords.h"
@@ -134,6 +140,55 @@ void readEverything()
     FUZZ_CHECK(!shared.popPosition(), "loader left a saved position");
 }
 
+// The firmware on the bytes: the boot loads screen 0, then every other screen is requested
+// in turn, the pages the setup has each followed by one draw cycle of update passes.
+void bootAndLoadScreens()
+{
+    // Gauges that draw, under codes the input may name: static, dynamic and ticking.
+    static const bool kinds = gaugetest::registerRecorderKind(gaugetest::RecorderCode, 3)
+                              && gaugetest::registerRecorderKind(gaugetest::RecorderCode + 1, 0)
+                              && gaugetest::registerRecorderKind(gaugetest::RecorderCode + 2, 0, true);
+    FUZZ_CHECK(kinds, "recorder kinds");
+    vzve9::registerHost(nullptr);
+    SimPlugin* plugin = vzve9::simulatorInit(host().host());
+    FUZZ_CHECK(plugin != nullptr, "the plug-in refused the host");
+    FUZZ_CHECK(plugin->vtbl->start(plugin), "boot");
+    vzve9::ScreenMgr* screens = vzve9::firmwareScreenMgr();
+    FUZZ_CHECK(screens != nullptr, "no screen manager after the boot");
+    auto passes = [&] {
+        for (int i = 0; i < 3; ++i) {
+            plugin->vtbl->tick(plugin);
+            plugin->vtbl->update(plugin);
+        }
+    };
+    passes();
+    SetupFileReader pages;
+    const bool setup = pages.checkHeader();
+    for (int screen = 0; screen <= vzve9::SplashScreen + 1; ++screen) {
+        const int n = screen <= vzve9::SplashScreen ? screen : vzve9::FontScreen;
+        screens->requestedScreen = static_cast<std::uint16_t>(n);
+        // Every load runs; the draw cycles, which cost the same for every absent screen, run
+        // after the pages the setup has and a few others.
+        const bool present = setup && pages.openScreenSection(static_cast<std::uint16_t>(n));
+        if (!present && n % 64 != 0 && n != vzve9::SplashScreen && n != vzve9::FontScreen) {
+            screens->takeScreenRequest();
+            FUZZ_CHECK(screens->currentScreen == n, "current screen after request " + std::to_string(n));
+            continue;
+        }
+        plugin->vtbl->update(plugin);
+        FUZZ_CHECK(screens->requestedScreen == 0, "request not taken");
+        FUZZ_CHECK(screens->currentScreen == (n <= vzve9::SplashScreen ? n : vzve9::SplashScreen),
+                   "current screen after request " + std::to_string(n));
+        FUZZ_CHECK(vzve9::firmwareSystemState()->latchEnabled == 1, "latch left closed");
+        passes();
+        FUZZ_CHECK(vzve9::lcd_flip_flag() == 0 || vzve9::lcd_flip_flag() == 1, "flip flag");
+    }
+    vzve9::FirmwareShutdown();
+    vzve9::simulatorClose();
+    FUZZ_CHECK(gaugetest::liveRecorders().empty(), "gauges left after the shutdown");
+    gaugetest::clearJournal();
+}
+
 // Channel sections of records chosen by the input, written and read back.
 void roundTrip(fuzz::Input& input)
 {
@@ -214,6 +269,23 @@ std::vector<fuzz::Bytes> fuzz::seeds()
     screen.sub(gauge).sub(event);
     chain.count(143, 1).count(105, 1).count(107, 3).section(connection).section(screen).section(zero).section(one).section(two);
     out.push_back(chain.build());
+    // Two screens of drawing gauges with inputs and keypad events, a colour and a name.
+    setupimage::Image screens;
+    Section base, five, input = setupimage::channel(1);
+    base.value(1029, 0).type(109, 2).type(152, 1).value(1060, 0x001F).text(2001, "fuzz.px");
+    Section still, moving, key;
+    still.value(1020, 100).value(1022, 10).value(1023, 10).value(1020, 50).value(1021, 40).value(1034, 0xF800);
+    moving.value(1020, 102).value(1022, 700).value(1023, 400).value(1020, 200).value(1021, 200).value(1034, 0x07E0)
+        .reference(0, 1, "in").value(1014, 2);
+    key.text(1039, "in").value(1029, 1).value(1138, 2).value(1139, 5).value(8000, 0);
+    base.sub(still).sub(moving).sub(key);
+    five.value(1029, 5).type(109, 1);
+    Section fiveGauge;
+    fiveGauge.value(1020, 101).value(1022, 0).value(1023, 0).value(1020, 800).value(1021, 480).value(1034, 0x001F)
+        .reference(0, 2, "in").value(1014, 0);
+    five.sub(fiveGauge);
+    screens.count(105, 2).count(107, 1).section(base).section(five).section(input);
+    out.push_back(screens.build());
     setupimage::Image data;
     Section picture = setupimage::channel(17);
     picture.data(fuzz::Bytes(40, 0x5A)).text(1135, "note");
@@ -232,6 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         place(data, size);
         readEverything();
+        bootAndLoadScreens();
+        vzve9::registerHost(host().host());
     }
     vzve9::registerHost(nullptr);
     return 0;

@@ -111,7 +111,8 @@ TEST_F(FirmwareSpine, SplashAndCompositeReachTheHostFrame)
 {
     fake.fillFrame(0x00ABCDEF);
     ASSERT_TRUE(start());
-    update();
+    // The layers as the boot leaves them; the first draw step clears layer 0 for the screen.
+    lcd_composite();
     ASSERT_EQ(fake.presents(), 1u);
     bool nameShows = false, noticeShows = false;
     for (std::uint32_t y = 0; y < 480; ++y) {
@@ -120,6 +121,9 @@ TEST_F(FirmwareSpine, SplashAndCompositeReachTheHostFrame)
             ASSERT_EQ(p >> 24, 0xFFu) << x << "," << y;
             const bool nameBand = y >= 32 && y <= 45 && x >= 336 && x <= 463;
             const bool noticeBand = y >= 5 && y <= 18;
+            // The screen manager's status text without a setup.
+            if (p == 0xFFFFFF00u && y >= 64 && y <= 77 && x >= 348 && x <= 451)
+                continue;
             if (p == WhitePixel) {
                 ASSERT_TRUE(nameBand || noticeBand) << x << "," << y;
                 nameShows |= nameBand;
@@ -303,15 +307,19 @@ TEST_F(FirmwareSpine, AbortFlagEndsTheChannelPass)
                                              "calculate c"}));
 }
 
-TEST_F(FirmwareSpine, EveryUpdateComposesOnce)
+TEST_F(FirmwareSpine, EveryThirdUpdateComposes)
 {
     ASSERT_TRUE(start());
     update();
     update();
     fake.timerEvent(plugin, 35);
+    EXPECT_EQ(fake.presents(), 1u);
+    EXPECT_EQ(firmwareScreenMgr()->framesPresented, 1u);
+    EXPECT_EQ(firmwareSystemState()->millisecondCounter, 20u);   // at most 20 ticks per event
+    for (int i = 0; i < 4; ++i)
+        update();
     EXPECT_EQ(fake.presents(), 3u);
     EXPECT_EQ(firmwareScreenMgr()->framesPresented, 3u);
-    EXPECT_EQ(firmwareSystemState()->millisecondCounter, 20u);   // at most 20 ticks per event
 }
 
 TEST_F(FirmwareSpine, MissingFrameOrNarrowStrideComposesNothing)

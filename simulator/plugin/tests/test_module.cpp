@@ -123,7 +123,7 @@ private:
     void* m_library = nullptr;
 };
 
-TEST_F(LoadedPlugin, BootsAndPresentsTheSplash)
+TEST_F(LoadedPlugin, BootsAndPresentsTheFirstFrame)
 {
     FakeRigHost fake;
     SimPlugin* plugin = init(fake.host());
@@ -133,18 +133,18 @@ TEST_F(LoadedPlugin, BootsAndPresentsTheSplash)
     plugin->vtbl->update(plugin);
     ASSERT_EQ(fake.presents(), 1u);
 
-    bool white = false;
+    // The first draw replaced the splash with the status text of a missing setup.
+    bool yellow = false;
     for (std::uint32_t y = 0; y < 480; ++y) {
         for (std::uint32_t x = 0; x < 800; ++x) {
             ASSERT_EQ(fake.pixel(x, y) >> 24, 0xFFu) << x << "," << y;
-            if (y >= 32 && y <= 45 && fake.pixel(x, y) == 0xFFFFFFFFu) {
-                white = true;
-                ASSERT_GE(x, 336u);
-                ASSERT_LE(x, 463u);
+            if (fake.pixel(x, y) == 0xFFFFFF00u) {
+                yellow = true;
+                ASSERT_TRUE(y >= 64 && y <= 77 && x >= 348 && x <= 451) << x << "," << y;
             }
         }
     }
-    EXPECT_TRUE(white);
+    EXPECT_TRUE(yellow);
 
     // A second Start boots again; the sanitizer's leak check at exit sees what the first left.
     ASSERT_TRUE(plugin->vtbl->start(plugin));
@@ -166,7 +166,9 @@ TEST_F(LoadedPlugin, OneHostAtATime)
     EXPECT_EQ(second.presents(), 0u);
     close();
     EXPECT_EQ(init(second.host()), plugin);
-    plugin->vtbl->update(plugin);
+    // The draw machine presents in the first of every three updates.
+    for (int i = 0; i < 3; ++i)
+        plugin->vtbl->update(plugin);
     EXPECT_EQ(second.presents(), 1u);
     close();
 }

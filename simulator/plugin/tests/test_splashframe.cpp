@@ -1,4 +1,4 @@
-// The splash as the host sees it: the frame of the first update after a boot, pixel by pixel
+// The splash as the host sees it: the boot's layers composed, pixel by pixel
 // against the built-in font drawn on a scratch layer, and the same frame after a second boot
 // that follows a run which changed every piece of the display's state.
 #include "firmware_fixture.h"
@@ -50,6 +50,8 @@ std::vector<std::uint32_t> expectedSplash()
     EXPECT_NE(notice.find("2026"), std::string::npos);
     EXPECT_LE(notice.size(), 100u);   // fits the 800 pixels of a row
     lcd_draw_text_at(notice.c_str(), static_cast<std::uint16_t>(400 - 4 * notice.size()), 5, 0xFFFFFF);
+    // The screen manager's text for a missing setup, 13 characters from 400 - 52.
+    lcd_draw_text_at("NO SETUP FILE", 348, 64, 0xFFFF00);
     std::vector<std::uint32_t> out;
     for (std::size_t i = 0; i < 800 * 480; ++i) {
         const std::uint8_t* p = scratch.data() + i * 3;
@@ -63,11 +65,12 @@ std::vector<std::uint32_t> expectedSplash()
     return out;
 }
 
-TEST_F(SplashFrame, FirstFrameIsExactlyTheTwoTexts)
+TEST_F(SplashFrame, BootLayersHoldExactlyTheTwoTextsAndTheStatus)
 {
     fake.fillFrame(0x00123456);
     ASSERT_TRUE(start());
-    update();
+    // The layers as the boot leaves them: the first draw step clears layer 0 for the screen.
+    lcd_composite();
     ASSERT_EQ(fake.presents(), 1u);
     const std::vector<std::uint32_t> frame = displayArea(fake);
     const std::vector<std::uint32_t> want = expectedSplash();

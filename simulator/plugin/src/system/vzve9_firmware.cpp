@@ -5,6 +5,7 @@
 #include "channels/vzve9_output.h"
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
+#include "system/vzve9_datamgr.h"
 #include "system/vzve9_flashdevice.h"
 #include "system/vzve9_outputmgr.h"
 #include "system/vzve9_screenmgr.h"
@@ -133,6 +134,7 @@ void FirmwareShutdown() noexcept
     forgetChannelPointers();
     setCanRxHandler(nullptr);
     lcd_reset_state();
+    setBackgroundColour(0);
     g_phase = 0;
     g_subSecond = 0;
     setTickRunFlag(true);
@@ -161,7 +163,8 @@ bool FirmwareBoot() noexcept
     Managers& m = g_managers;
     const bool created = create(m.flash) && create(m.backlight) && create(m.rgbLeds) && create(m.graphics)
                          && create(m.data) && create(m.fonts) && (m.outputs = OutputMgr::create()) != nullptr
-                         && create(m.log) && create(m.screens, m.outputs->systemState());
+                         && create(m.log)
+                         && (m.screens = ScreenMgr::create(m.outputs->systemState(), *m.outputs)) != nullptr;
     if (!created) {
         FirmwareShutdown();
         return false;

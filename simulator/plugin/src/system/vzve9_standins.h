@@ -2,17 +2,14 @@
 // and the update pass already touch. Each is replaced by the real manager in its own files.
 #pragma once
 
+// The managers already built in their own files, for the users of this file.
+#include "system/vzve9_datamgr.h"
+#include "system/vzve9_gaugelist.h"
+
 #include <array>
 #include <cstdint>
 
 namespace vzve9 {
-
-// The data manager's input sampler, stepped by the clock service.
-class InputSampler
-{
-public:
-    void step() noexcept {}
-};
 
 class Backlight
 {
@@ -30,29 +27,11 @@ class FontManager
 {
 };
 
-class DataMgr
-{
-public:
-    // Five state words and the millisecond of the last reset.
-    std::array<std::uint32_t, 6> switchRecord{};
-
-    void resetSwitchRecord(std::uint32_t now) noexcept
-    {
-        switchRecord = {0, 0, 0, 0, 0, now};
-    }
-};
-
 class LogMemory
 {
 public:
     void millisecondStep(std::uint32_t) noexcept {}
     void pass() noexcept {}
-};
-
-class GaugeList
-{
-public:
-    void tickAll(std::uint32_t) noexcept {}
 };
 
 // Both buses stay disabled until the setup's connections are read.

@@ -1,6 +1,7 @@
 #include "system/vzve9_systemstate.h"
 
 #include "base/vzve9_retained.h"
+#include "system/vzve9_firmware.h"
 
 #include <algorithm>
 
@@ -95,7 +96,7 @@ void SystemState::unregisterPeriodic(Output* channel) noexcept
 
 void SystemState::clockService() noexcept
 {
-    inputSampler.step();
+    inputSampler.step(millisecondCounter, firmwareDataMgr());
     if (!newReading) {
         // The plug-in's real-time clock reads as zero time.
         if (!clockSynced || runningClock.hundredths > 98)

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/vzve9_clocktime.h"
-#include "system/vzve9_standins.h"
+#include "system/vzve9_datamgr.h"
 
 #include <cstdint>
 

@@ -1,0 +1,163 @@
+#include "firmware_fixture.h"
+#include "gaugelist_fixture.h"
+
+#include "channels/vzve9_output.h"
+#include "system/vzve9_datamgr.h"
+#include "system/vzve9_firmware.h"
+#include "system/vzve9_outputmgr.h"
+#include "system/vzve9_systemstate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace {
+
+using vzve9::DataMgr;
+
+TEST(DataMgr, CreatedEmptyWithInvertedSwitches)
+{
+    const auto data = std::make_unique<DataMgr>();
+    EXPECT_EQ(data->typeCode, 21);
+    EXPECT_EQ(data->screen, 0);
+    EXPECT_EQ(data->inputCount(), 0);
+    for (std::int16_t word : data->inputRecord.words)
+        EXPECT_EQ(word, 0);
+    EXPECT_EQ(data->inputRecord.stamp, 0u);
+    for (std::uint32_t word : data->switchRecord)
+        EXPECT_EQ(word, 0u);
+    for (std::int32_t value : data->loggedValues)
+        EXPECT_EQ(value, 0);
+    for (const auto& row : data->canByteRows) {
+        for (std::uint8_t byte : row)
+            EXPECT_EQ(byte, 0);
+    }
+    EXPECT_EQ(data->invertedSwitches, 1);
+}
+
+TEST(DataMgr, LoggedValuesTakeOnlyPortsOfKindThree)
+{
+    struct Case
+    {
+        double value;
+        std::uint16_t port;
+        int index;   // -1: nothing may change
+        std::int32_t want;
+    } const cases[] = {
+        {12.9, 0x0305, 5, 12},
+        {-12.9, 0x0305, 5, -12},
+        {0.99, 0x0300, 0, 0},
+        {127.5, 0x037F, 127, 127},
+        // Reals beyond the integer saturate and NaN reads as 0, never a wild value.
+        {1e12, 0x0301, 1, std::numeric_limits<std::int32_t>::max()},
+        {-1e12, 0x0301, 1, std::numeric_limits<std::int32_t>::min()},
+        {std::nan(""), 0x0302, 2, 0},
+        {12.9, 0x0205, -1, 0},
+        {12.9, 0x0405, -1, 0},
+        {12.9, 0x1305, -1, 0},
+        {12.9, 0x0380, -1, 0},
+        {12.9, 0x03FF, -1, 0},
+        {12.9, 0x0005, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        DataMgr data;
+        for (std::size_t i = 0; i < DataMgr::LoggedValues; ++i)
+            data.loggedValues[i] = 1000 + static_cast<std::int32_t>(i);
+        auto want = data.loggedValues;
+        if (c.index >= 0)
+            want[static_cast<std::size_t>(c.index)] = c.want;
+        data.setValue(c.value, 77, c.port);
+        EXPECT_EQ(data.loggedValues, want);
+    }
+}
+
+TEST(InputSampler, EverySecondStepStampsAndFlags)
+{
+    DataMgr data;
+    vzve9::InputSampler sampler;
+    sampler.step(10, &data);
+    EXPECT_EQ(data.inputRecord.stamp, 0u);
+    EXPECT_EQ(sampler.freshInputs, 0);
+    sampler.step(20, &data);
+    EXPECT_EQ(data.inputRecord.stamp, 20u);
+    EXPECT_EQ(sampler.freshInputs, 1);
+    EXPECT_EQ(sampler.toggle, 0u);
+    // Without a data manager the toggle and the flag still move.
+    sampler.freshInputs = 0;
+    sampler.step(30, nullptr);
+    sampler.step(40, nullptr);
+    EXPECT_EQ(sampler.freshInputs, 1);
+    EXPECT_EQ(data.inputRecord.stamp, 20u);
+}
+
+class DataMgrFirmware : public FirmwareTest
+{
+};
+
+TEST_F(DataMgrFirmware, TwoUpdatePassesStampTheInputsOnce)
+{
+    ASSERT_TRUE(start());
+    DataMgr& data = *vzve9::firmwareDataMgr();
+    vzve9::InputSampler& sampler = vzve9::firmwareSystemState()->inputSampler;
+    EXPECT_EQ(sampler.toggle, 0u);
+    EXPECT_EQ(sampler.freshInputs, 0);
+
+    ticks(7);
+    update();
+    EXPECT_EQ(data.inputRecord.stamp, 0u);
+    EXPECT_EQ(sampler.freshInputs, 0);
+    ticks(3);
+    update();
+    EXPECT_EQ(data.inputRecord.stamp, 10u);
+    EXPECT_EQ(sampler.freshInputs, 1);
+
+    sampler.freshInputs = 0;
+    ticks(5);
+    update();
+    EXPECT_EQ(data.inputRecord.stamp, 10u);
+    EXPECT_EQ(sampler.freshInputs, 0);
+    update();
+    EXPECT_EQ(data.inputRecord.stamp, 15u);
+    EXPECT_EQ(sampler.freshInputs, 1);
+}
+
+using DataMgrGaugeBlocks = gaugelisttest::GaugeListTest;
+
+TEST_F(DataMgrGaugeBlocks, CodeTwentyOneInTwoScreensIsTheOneDataManager)
+{
+    using namespace gaugelisttest;
+    Section base = block(21);
+    input(base, 1, 0x0306);
+    Section other = block(21);
+    input(other, 0, 0x0305);
+    // Channel 0 passes on what its source input gets.
+    boot({page(0, {base}), page(5, {other})}, {scalar(1), scalar()});
+    DataMgr* data = vzve9::firmwareDataMgr();
+    ASSERT_NE(data, nullptr);
+
+    const std::vector<vzve9::GaugeLoadResult> first = loadScreen(0);
+    const std::vector<vzve9::GaugeLoadResult> second = loadScreen(5);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(first[0].gauge, data);
+    EXPECT_EQ(second[0].gauge, data);
+    EXPECT_EQ(list.count(), 0);
+
+    list.removeScreen(5);
+    list.removeScreen(0);
+    list.destroyAll();
+    ASSERT_EQ(vzve9::firmwareDataMgr(), data);
+    // Still a listener of the channel screen 5 referenced: a value reaches a logged value.
+    vzve9::Output* channel = vzve9::firmwareOutputMgr()->findChannel(0);
+    ASSERT_NE(channel, nullptr);
+    channel->setValue(12.9, 40, 1);
+    ASSERT_TRUE(channel->calculate());
+    EXPECT_EQ(data->loggedValues[5], 12);
+    EXPECT_EQ(data->loggedValues[6], 0);
+}
+
+}   // namespace
