@@ -164,8 +164,7 @@ public:
     virtual void channelSpan(std::int64_t& time, const LogChannel& channel);
 
     // --- What channels tell their source ---------------------------------------------------
-    // Passed on to the host. The channels of the current state are not asked about the
-    // change yet: the channel face has no such question (see channelChanged).
+    // A channel's information, units, limits or peak data changed: the host is told.
     virtual void channelChanged(LogChannel* channel);
     virtual void channelUnitsChanged(LogChannel* channel);
     virtual void channelLimitsChanged(LogChannel* channel);

@@ -737,8 +737,8 @@ TEST(LogDataSourceBase, ChannelsWithoutLimitsAndSaving)
         << "by name and by id text";
 }
 
-// Without the overrides of the limits slots: the process's scheduler.
-TEST(LogDataSourceBase, LimitsAreQueuedOnlyForAnOpenActiveSource)
+// Without the overrides of the limits slots: the process's scheduler and its workers.
+TEST(LogDataSourceThread, LimitsAreQueuedOnlyForAnOpenActiveSource)
 {
     auto source = kelm::makeRC<TestSource>();
     auto idle = kelm::makeRC<MemoryChannel>(reals({1, 2}), source.get(), L"Limits Idle Channel");
