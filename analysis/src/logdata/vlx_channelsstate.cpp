@@ -24,6 +24,7 @@ kelm::RCPtr<ChannelsStateImpl> ChannelsStateImpl::copy() const
     state->calculatedDistanceChannel = calculatedDistanceChannel;
     state->timingChannel = timingChannel;
     state->timingInterval = timingInterval;
+    state->parameters = parameters;
     state->parametersRevision = parametersRevision;
     return state;
 }
@@ -51,27 +52,11 @@ void ChannelsStateImpl::reindex()
 
     byName.clear();
     byId.clear();
-    timingChannel = nullptr;
-    timingInterval = DefaultTimingInterval;
-    std::int64_t shortest = 0;
     for (const auto& channel : allChannels) {
         byName.emplace(channel->name(), channel);
         if (const kelm::String id = channel->idText(); !id.empty())
-            byName.emplace(id, channel);
-        if (!channel->identifier().isNull())
-            byId.emplace(channel->identifier(), channel);
-        const auto information = channel->info();
-        if (!information || !information->hasFlag(LogChannelInfo::Enabled))
-            continue;
-        const RateSpec rate = information->rateSpec();
-        const std::int64_t interval = rate.kind == RateSpec::Fixed ? rate.toNanoseconds() : 0;
-        if (interval > 0 && (shortest == 0 || interval < shortest)) {
-            shortest = interval;
-            timingChannel = channel;
-        }
+            byName.insert_or_assign(id, channel);
     }
-    if (timingChannel)
-        timingInterval = shortest;
 
     names.clear();
     names.reserve(byName.size());
@@ -79,6 +64,27 @@ void ChannelsStateImpl::reindex()
         names.push_back(entry.first);
     std::stable_sort(names.begin(), names.end(),
                      [](const kelm::String& left, const kelm::String& right) { return left.CmpNoCase(right) < 0; });
+
+    for (const auto& channel : allChannels)
+        byId.insert_or_assign(channel->identifier(), channel);
+
+    // In key order: on equal intervals the channel whose key sorts first stays.
+    timingChannel = nullptr;
+    timingInterval = DefaultTimingInterval;
+    for (const auto& entry : byName) {
+        const auto& channel = entry.second;
+        const auto information = channel->info();
+        if (channel->isClosed() || !information || !information->hasFlag(LogChannelInfo::Enabled))
+            continue;
+        const RateSpec rate = information->rateSpec();
+        if (rate.kind != RateSpec::Fixed || rate.value == 0)
+            continue;
+        const std::int64_t interval = rate.toNanoseconds();
+        if (!timingChannel || interval < timingInterval) {
+            timingChannel = channel;
+            timingInterval = interval;
+        }
+    }
 }
 
 } // namespace vlx

@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace vlx {
+
+struct MathLayerInput;
 
 using ChannelList = std::vector<kelm::RCPtr<LogChannel>>;
 
@@ -52,11 +55,15 @@ public:
     kelm::RCPtr<LogChannel> calculatedDistanceChannel;
     kelm::RCPtr<LogChannel> timingChannel;
     std::int64_t timingInterval = DefaultTimingInterval;
+    // The layer records handed to maths channels with their revision. Shared and never
+    // changed once made: a new set replaces the pointer. Null is an empty set.
+    std::shared_ptr<const std::vector<MathLayerInput>> parameters;
     std::uint32_t parametersRevision = 0;
 
     kelm::RCPtr<ChannelsStateImpl> copy() const;
     // Rebuilds allChannels in enumeration order, the two maps, names and the timing channel
-    // (the enabled fixed-rate channel with the shortest interval) from the lists.
+    // from the lists. A name belongs to the first channel that has it; an id text and an id
+    // to the last channel with that id.
     void reindex();
 };
 

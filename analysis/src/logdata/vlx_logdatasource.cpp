@@ -1,8 +1,13 @@
 #include "logdata/vlx_logdatasource.h"
 
 #include "logdata/vlx_limitsscheduler.h"
+#include "logdata/vlx_logdatamarker.h"
+#include "logdata/vlx_positionindex.h"
 
 #include "base/kelm_stringarg.h"
+#include "data/kelm_datetime.h"
+#include "system/kelm_fileinfo.h"
+#include "units/kelm_unitsystem.h"
 
 #include <algorithm>
 
@@ -33,9 +38,42 @@ std::pair<std::int64_t, std::int64_t> LogDataLapInfo::range(std::int64_t index) 
 
 namespace vlx {
 
-LogDataSource::LogDataSource(LogDataSourceHost* host) : m_host(host)
+namespace {
+
+// Binds the channel's information, copy on write, to the channel behind its source link.
+void bindToSource(LogChannel& channel, LogChannel& target)
+{
+    const std::lock_guard lock(channel);
+    const auto current = channel.info();
+    if (!current)
+        return;
+    auto copy = LogChannelInfo::clone(*current);
+    copy->bindSourceChannel(target);
+    channel.setInfo(std::move(copy));
+}
+
+LogDataSourceInfo presetInfo()
+{
+    LogDataSourceInfo info;
+    info.lapStartBeacon = 0xFF;
+    info.valid = 1;
+    return info;
+}
+
+} // namespace
+
+LogDataSource::LogDataSource(LogDataSourceHost* host)
+    : m_host(host), m_markerQueue(std::make_unique<std::deque<LogDataMarker>>())
 {
     m_state.publish(kelm::makeRC<ChannelsStateImpl>());
+}
+
+LogDataSource::~LogDataSource() = default;
+
+void LogDataSource::onFinalRelease()
+{
+    cancelAll();
+    m_closing.store(true);
 }
 
 kelm::RCPtr<LogChannel> LogDataSource::channel(const kelm::String& name) const
@@ -45,7 +83,7 @@ kelm::RCPtr<LogChannel> LogDataSource::channel(const kelm::String& name) const
 
 kelm::RCPtr<LogChannel> LogDataSource::distanceChannel() const
 {
-    return acquireState()->distanceChannel;
+    return distanceChannelOf();
 }
 
 void LogDataSource::channels(std::vector<kelm::RCPtr<LogChannel>>& out) const
@@ -66,8 +104,51 @@ kelm::String LogDataSource::filePath() const
     return m_path;
 }
 
-void LogDataSource::getInfo(LogDataSourceInfo&, std::uint32_t) const
+bool LogDataSource::saveAs(kelm::String*, const kelm::String&)
 {
+    return false;
+}
+
+void LogDataSource::addMathsChannel(std::shared_ptr<LogChannelInfo>)
+{
+}
+
+std::int64_t LogDataSource::readSamples(std::uint32_t, SampleBlock& block, std::int64_t& nextIndex)
+{
+    nextIndex = block.startIndex;
+    return 0;
+}
+
+bool LogDataSource::sampleIndexAt(std::uint32_t, std::int64_t, std::int64_t&)
+{
+    return false;
+}
+
+void LogDataSource::sampleTimeAt(std::int64_t& time, std::uint32_t, std::int64_t)
+{
+    time = 0;
+}
+
+bool LogDataSource::channelTimeWindow(const LogChannel&, std::int64_t&, std::int64_t&)
+{
+    return false;
+}
+
+void LogDataSource::channelSpan(std::int64_t& time, const LogChannel&)
+{
+    time = 0;
+}
+
+void LogDataSource::channelChanged(LogChannel* channel)
+{
+    if (m_host)
+        m_host->notifyChannelChanged(channel);
+}
+
+void LogDataSource::channelUnitsChanged(LogChannel* channel)
+{
+    if (m_host)
+        m_host->notifyBaseUnitsChanged(channel);
 }
 
 void LogDataSource::channelLimitsChanged(LogChannel* channel)
@@ -82,25 +163,102 @@ void LogDataSource::channelPeakDataChanged(LogChannel* channel)
         m_host->notifyPeakDataChanged(channel);
 }
 
-void LogDataSource::channelChanged(LogChannel* channel)
-{
-    if (m_host)
-        m_host->notifyChannelChanged(channel);
-}
-
-void LogDataSource::queueLimits(const kelm::RCPtr<LogChannel>& channel)
-{
-    LimitsScheduler::instance().enqueue(channel);
-}
-
 void LogDataSource::prioritiseLimits(const kelm::RCPtr<LogChannel>& channel)
 {
     LimitsScheduler::instance().prioritise(channel);
 }
 
+bool LogDataSource::extractSetup(stf::File&)
+{
+    return false;
+}
+
+void LogDataSource::queueLimits(const kelm::RCPtr<LogChannel>& channel)
+{
+    kelm::RwMutexGuard guard(m_rwMutex, true);
+    queueLimitsIfActive(channel);
+}
+
 void LogDataSource::cancelLimits(const kelm::RCPtr<LogChannel>& channel)
 {
+    kelm::RwMutexGuard guard(m_rwMutex, true);
     LimitsScheduler::instance().remove(channel.get());
+}
+
+bool LogDataSource::hasChannelsWithoutLimits() const
+{
+    for (const auto& information : channelInfos()) {
+        if (information && !(information->computedMinimum < information->computedMaximum))
+            return true;
+    }
+    return false;
+}
+
+void LogDataSource::notesDates(kelm::DateTime& logged, kelm::DateTime& created) const
+{
+    logged = {};
+    created = {};
+}
+
+kelm::DateTime LogDataSource::loggedDate() const
+{
+    kelm::DateTime logged;
+    kelm::DateTime created;
+    notesDates(logged, created);
+    return logged;
+}
+
+kelm::DateTime LogDataSource::logDate() const
+{
+    kelm::DateTime logged;
+    kelm::DateTime created;
+    notesDates(logged, created);
+    if (!logged.isEmpty())
+        return logged;
+    if (!created.isEmpty())
+        return created;
+    kelm::String path;
+    {
+        kelm::RwMutexGuard guard(m_rwMutex, false);
+        path = filePath();
+    }
+    if (path.empty())
+        return {};
+    return kelm::fromFileTime(static_cast<std::int64_t>(kelm::FileModifiedTime(path)));
+}
+
+bool LogDataSource::saveCalibrationAs(const kelm::String&, std::uint32_t)
+{
+    return false;
+}
+
+bool LogDataSource::loadCalibration(const kelm::String&, kelm::String*)
+{
+    return false;
+}
+
+bool LogDataSource::save(const kelm::String& path, kelm::String* error)
+{
+    return saveAs(error, path);
+}
+
+kelmcom::EcuIdentity LogDataSource::ecuIdentity() const
+{
+    return {};
+}
+
+void LogDataSource::getInfo(LogDataSourceInfo&, std::uint32_t) const
+{
+}
+
+std::shared_ptr<LogChannelInfo> LogDataSource::channelInfo(std::uint32_t) const
+{
+    return nullptr;
+}
+
+std::shared_ptr<LogChannelInfo> LogDataSource::mathsChannelInfo(std::uint32_t) const
+{
+    return nullptr;
 }
 
 bool LogDataSource::open(const kelm::String&, kelm::String*, ChannelsStateImpl&)
@@ -108,7 +266,7 @@ bool LogDataSource::open(const kelm::String&, kelm::String*, ChannelsStateImpl&)
     return false;
 }
 
-bool LogDataSource::openFile(const kelm::String& path, kelm::String* error)
+bool LogDataSource::openFileLocked(const kelm::String& path, kelm::String* error)
 {
     kelm::RwMutexGuard guard(m_rwMutex, true);
     if (m_open.load()) {
@@ -135,6 +293,16 @@ bool LogDataSource::openFile(const kelm::String& path, kelm::String* error)
     return true;
 }
 
+bool LogDataSource::openFile(const kelm::String& path, kelm::String* error)
+{
+    if (!openFileLocked(path, error))
+        return false;
+    resolveSourceLinks();
+    rebindProxies();
+    queueAllLimits();
+    return true;
+}
+
 void LogDataSource::closeFile()
 {
     kelm::RCPtr<ChannelsStateImpl> snapshot;
@@ -144,7 +312,7 @@ void LogDataSource::closeFile()
         auto state = copyState();
         for (const auto& channel : state->allChannels)
             channel->close();
-        state->parametersRevision = 0;
+        state->parameters.reset();
         publishState(state);
         close();
         snapshot = acquireState();
@@ -179,6 +347,7 @@ void LogDataSource::removeChannel(const kelm::RCPtr<LogChannel>& channel)
         if (std::find(added.begin(), added.end(), channel) != added.end()) {
             auto state = current->copy();
             std::erase(state->addedChannels, channel);
+            std::erase(state->allChannels, channel);
             state->reindex();
             publishState(std::move(state));
         }
@@ -219,23 +388,124 @@ kelm::RCPtr<LogChannel> LogDataSource::findFirstChannel(const std::vector<kelm::
     return name.empty() ? nullptr : findChannel(name);
 }
 
+std::vector<std::shared_ptr<LogChannelInfo>> LogDataSource::channelInfos() const
+{
+    const auto state = acquireState();
+    std::vector<std::shared_ptr<LogChannelInfo>> out;
+    out.reserve(state->byName.size());
+    for (const auto& entry : state->byName)
+        out.push_back(entry.second->info());
+    return out;
+}
+
+void LogDataSource::resolveSourceLinks()
+{
+    const auto state = acquireState();
+    for (const auto& channel : state->allChannels) {
+        const auto information = channel->info();
+        const kelm::Uuid link = information ? information->sourceGuid() : kelm::Uuid();
+        if (link.isNull())
+            continue;
+        const auto target = std::find_if(state->allChannels.begin(), state->allChannels.end(),
+                                         [&link](const kelm::RCPtr<LogChannel>& c) { return c->identifier() == link; });
+        if (target != state->allChannels.end() && *target != channel)
+            bindToSource(*channel, **target);
+    }
+}
+
+void LogDataSource::rebindProxies()
+{
+    const auto state = acquireState();
+    for (const auto& proxy : state->proxyChannels)
+        proxy->invalidate();
+}
+
 void LogDataSource::setSuspended(bool suspended)
 {
     kelm::RwMutexGuard guard(m_rwMutex, true);
     m_suspended.store(suspended);
 }
 
+void LogDataSource::setStreamingFlag(bool streaming)
+{
+    kelm::RwMutexGuard guard(m_rwMutex, true);
+    m_streaming.store(streaming);
+    setStreaming(streaming);
+}
+
+bool LogDataSource::changeLapStartBeacon(std::uint8_t beacon)
+{
+    kelm::RwMutexGuard guard(m_rwMutex, true);
+    return m_lapStartBeacon.exchange(beacon) != beacon;
+}
+
+void LogDataSource::readInfo(LogDataSourceInfo& info) const
+{
+    kelm::RwMutexGuard guard(m_rwMutex, false);
+    getInfo(info, LogDataSourceInfo::AllParts);
+}
+
 void LogDataSource::updateActive()
 {
     kelm::RCPtr<ChannelsStateImpl> snapshot;
+    bool active = false;
     {
         kelm::RwMutexGuard guard(m_rwMutex, true);
         if (m_active.load() == !m_suspended.load())
             return;
-        m_active.store(!m_suspended.load() && !m_closing.load());
+        active = !m_suspended.load() && !m_closing.load();
+        m_active.store(active);
         snapshot = acquireState();
     }
-    // The limits scheduling of an activated source belongs to the log file that hosts it.
+    setDataInMemory(active);
+    if (active) {
+        prepareActive();
+        for (const auto& channel : snapshot->allChannels)
+            queueLimits(channel);
+    } else {
+        for (const auto& channel : snapshot->allChannels)
+            cancelLimits(channel);
+    }
+}
+
+void LogDataSource::prepareActive()
+{
+    {
+        kelm::RwMutexGuard guard(m_rwMutex, false);
+        if (!m_active.load() && m_suspended.load())
+            return;
+    }
+    const auto state = acquireState();
+    for (const auto& channel : state->allChannels)
+        channel->compile();
+    if (const auto& distance = state->distanceChannel) {
+        distance->requestLimits();
+        distance->computeLimits();
+        PositionIndex index;
+        buildStepIndex(index, distance);
+        distance->setPositionIndex(index);
+    }
+}
+
+void LogDataSource::queueLimitsIfActive(const kelm::RCPtr<LogChannel>& channel)
+{
+    if ((m_active.load() || !m_suspended.load()) && m_open.load())
+        LimitsScheduler::instance().enqueue(channel);
+}
+
+void LogDataSource::queueAllLimits()
+{
+    kelm::RwMutexGuard guard(m_rwMutex, true);
+    const auto state = acquireState();
+    for (const auto& channel : state->allChannels)
+        queueLimitsIfActive(channel);
+}
+
+void LogDataSource::publishLapInfo(std::vector<LogDataLap> laps, std::int64_t logDuration)
+{
+    const auto current = m_lapInfo.acquire();
+    const std::int64_t generation = current ? current->generation() + 1 : 0;
+    m_lapInfo.publish(kelm::makeRC<LogDataLapInfo>(std::move(laps), logDuration, generation));
 }
 
 void LogDataSource::setLaps(const std::vector<LogDataLap>& laps)
@@ -246,8 +516,15 @@ void LogDataSource::setLaps(const std::vector<LogDataLap>& laps)
         const auto current = m_lapInfo.acquire();
         const bool same = current ? current->laps() == laps : laps.empty();
         if (!same) {
-            const std::int64_t generation = current ? current->generation() + 1 : 0;
-            m_lapInfo.publish(kelm::makeRC<LogDataLapInfo>(laps, logDuration(), generation));
+            std::int64_t duration = 0;
+            if (current) {
+                duration = current->logDuration();
+            } else {
+                LogDataSourceInfo info = presetInfo();
+                getInfo(info, LogDataSourceInfo::AllParts);
+                duration = info.logDuration;
+            }
+            publishLapInfo(laps, duration);
             published = true;
         }
     }
@@ -258,11 +535,70 @@ void LogDataSource::setLaps(const std::vector<LogDataLap>& laps)
         channel->needsRefresh();
 }
 
+void LogDataSource::setMarkers(const LogDataMarkerList& markers)
+{
+    kelm::RwMutexGuard guard(m_rwMutex, true);
+    LogDataSourceInfo info = presetInfo();
+    getInfo(info, LogDataSourceInfo::AllParts);
+    auto markerInfo = kelm::makeRC<LogDataMarkerInfo>(markers);
+    computeLapTimes(markerInfo->markers(), info.lapStartBeacon);
+    m_markerInfo.publish(std::move(markerInfo));
+    rebuildLapInfo();
+}
+
+kelm::RCPtr<LogDataMarkerInfo> LogDataSource::markerInfo() const
+{
+    return m_markerInfo.acquire();
+}
+
+void LogDataSource::rebuildLapInfo()
+{
+    LogDataSourceInfo info = presetInfo();
+    getInfo(info, LogDataSourceInfo::AllParts);
+    const auto markers = m_markerInfo.acquire();
+    std::vector<LogDataLap> laps =
+        buildLapTable(markers ? markers->markers() : LogDataMarkerList(), info.lapStartBeacon, info.logDuration);
+    publishLapInfo(std::move(laps), info.logDuration);
+}
+
 kelm::RCPtr<LogDataLapInfo> LogDataSource::lapInfoForChannels() const
 {
     if (m_host)
         return m_host->lapInfo();
     return m_lapInfo.acquire();
+}
+
+std::pair<std::int64_t, std::int64_t> LogDataSource::lapRange(std::int64_t lap) const
+{
+    const auto laps = lapInfoForChannels();
+    return laps ? laps->range(lap) : std::pair<std::int64_t, std::int64_t>{0, 0};
+}
+
+kelm::RCPtr<MathInfo> LogDataSource::mathInfo() const
+{
+    return m_host ? m_host->cachedMathInfo() : nullptr;
+}
+
+kelm::RCPtr<MathInfo> LogDataSource::buildMathInfo() const
+{
+    return m_host ? m_host->getMathInfo() : nullptr;
+}
+
+std::shared_ptr<const kelm::units::UnitsModel> LogDataSource::unitSystem() const
+{
+    if (const auto information = mathInfo(); information && information->units())
+        return information->units();
+    // Built once: the built-in units never change.
+    static const std::shared_ptr<const kelm::units::UnitsModel> defaults = [] {
+        const std::shared_ptr<kelm::units::UnitSystem> system = kelm::units::makeUnitSystem();
+        return std::shared_ptr<const kelm::units::UnitsModel>(system, &system->units());
+    }();
+    return defaults;
+}
+
+kelm::String LogDataSource::hostFilePath() const
+{
+    return m_host ? m_host->filePath() : kelm::String();
 }
 
 void LogDataSource::cancelAll()

@@ -5,17 +5,27 @@
 #include "base/kelm_string.h"
 #include "core/kelm_rcobject.h"
 #include "core/kelm_rwmutex.h"
+#include "data/kelm_datetime.h"
+#include "identity/kelmcom_ecuidentity.h"
 #include "logdata/vlx_channelsstate.h"
 #include "logdata/vlx_logdatachannel.h"
 #include "maths/language/vlx_mathinfo.h"
+#include "units/kelm_units.h"
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 namespace vlx {
+
+struct LogDataMarker;
+class LogDataMarkerInfo;
+class SetupAclInterface;
+using LogDataMarkerList = std::deque<LogDataMarker>;
 
 // Where a lap split lies: its offset in metres from the lap's start and the time it is passed.
 struct LapSplitPosition
@@ -100,6 +110,8 @@ public:
     virtual void notifyBaseUnitsChanged(LogChannel* channel) = 0;
     virtual void notifyLimitsChanged(LogChannel* channel) = 0;
     virtual void notifyPeakDataChanged(LogChannel* channel) = 0;
+    // The maths information the host keeps, else the same as getMathInfo.
+    virtual kelm::RCPtr<MathInfo> cachedMathInfo() = 0;
     virtual kelm::RCPtr<LogDataLapInfo> lapInfo() = 0;
     virtual kelm::String filePath() = 0;
 };
@@ -108,11 +120,18 @@ public:
 // a published snapshot that any thread takes without locking; every change copies the
 // snapshot under the exclusive lock and publishes the copy. A channel's lock comes before the
 // source's lock: channel operations run on a snapshot after the lock is released.
+//
+// The file-specific operations answer "nothing" here (false, empty, zero) so that a source
+// that serves only some of them needs to give only those.
 class LogDataSource : public kelm::RCObject
 {
 public:
     explicit LogDataSource(LogDataSourceHost* host = nullptr);
+    ~LogDataSource() override;
+    LogDataSource(const LogDataSource&) = delete;
+    LogDataSource& operator=(const LogDataSource&) = delete;
 
+    // --- What the maths reads ------------------------------------------------------------
     // The channel of exactly that name or id text (case matters), or null.
     virtual kelm::RCPtr<LogChannel> channel(const kelm::String& name) const;
     // The channel that gives the distance travelled, or null.
@@ -123,19 +142,77 @@ public:
     virtual kelm::RCPtr<LogDataLapInfo> lapTable() const;
     // The file's path; empty when the source has none.
     virtual kelm::String filePath() const;
-    // Fills the parts of info that mask asks for.
-    virtual void getInfo(LogDataSourceInfo& info, std::uint32_t mask) const;
 
-    // A channel's limits or peak data changed; the source passes it on to its host.
+    // --- The file ------------------------------------------------------------------------
+    virtual bool isStreamed() const { return false; }
+    virtual void notesText(kelm::String& out) const { out.clear(); }
+    virtual void notesDocumentText(kelm::String& out) const { out.clear(); }
+    virtual void setNotesText(const kelm::String&) {}
+    virtual void setNotesDocumentText(const kelm::String&) {}
+    virtual void setLoggerVersion(const kelm::String&) {}
+    virtual void setLoggerSerial(const kelm::String&) {}
+    virtual bool saveAs(kelm::String* error, const kelm::String& path);
+    virtual void addMathsChannel(std::shared_ptr<LogChannelInfo> info);
+
+    // --- Samples by channel index ----------------------------------------------------------
+    // Samples of the file's channel at that index from the block's start index; the count
+    // delivered.
+    virtual std::int64_t readSamples(std::uint32_t channelIndex, SampleBlock& block, std::int64_t& nextIndex);
+    virtual bool sampleIndexAt(std::uint32_t channelIndex, std::int64_t time, std::int64_t& sampleIndex);
+    virtual void sampleTimeAt(std::int64_t& time, std::uint32_t channelIndex, std::int64_t sampleIndex);
+    virtual bool channelTimeWindow(const LogChannel& channel, std::int64_t& first, std::int64_t& last);
+    virtual void channelSpan(std::int64_t& time, const LogChannel& channel);
+
+    // --- What channels tell their source ---------------------------------------------------
+    // A channel's information, units, limits or peak data changed: the host is told.
+    virtual void channelChanged(LogChannel* channel);
+    virtual void channelUnitsChanged(LogChannel* channel);
     virtual void channelLimitsChanged(LogChannel* channel);
     virtual void channelPeakDataChanged(LogChannel* channel);
-    virtual void channelChanged(LogChannel* channel);
-
-    // The process's limits scheduler: the channel is queued, moved to the front, or dropped
-    // (and a running computation of it stopped).
-    virtual void queueLimits(const kelm::RCPtr<LogChannel>& channel);
+    // Moves the channel to the front of the process's limits queue.
     virtual void prioritiseLimits(const kelm::RCPtr<LogChannel>& channel);
+
+    // --- Setups and exports ----------------------------------------------------------------
+    virtual bool extractSetup(stf::File& target);
+    // The extension of the file's kind, with its dot.
+    virtual kelm::String fileExtension() const { return {}; }
+
+    // --- Limits ------------------------------------------------------------------------------
+    // Under the exclusive lock: the channel is queued when the source is open and active, or
+    // dropped from the queue (and a running computation of it stopped).
+    virtual void queueLimits(const kelm::RCPtr<LogChannel>& channel);
     virtual void cancelLimits(const kelm::RCPtr<LogChannel>& channel);
+    // Some channel's computed range is still empty.
+    virtual bool hasChannelsWithoutLimits() const;
+
+    // --- Dates ---------------------------------------------------------------------------------
+    // The notes document's logged date; empty without one.
+    virtual kelm::DateTime loggedDate() const;
+    // The logged date, else the notes document's created date, else the file's last write.
+    virtual kelm::DateTime logDate() const;
+
+    // --- ECU logs and calibrations -------------------------------------------------------------
+    virtual bool isEcuLog() const { return false; }
+    virtual bool hasCalibration() const { return false; }
+    virtual bool saveCalibrationAs(const kelm::String& path, std::uint32_t options);
+    virtual bool isEcuData() const { return false; }
+    virtual bool loadCalibration(const kelm::String& path, kelm::String* error);
+    // Saves under a path: saveAs here.
+    virtual bool save(const kelm::String& path, kelm::String* error);
+    virtual kelmcom::EcuIdentity ecuIdentity() const;
+    // The access control of a protected file; null for a file without one.
+    virtual SetupAclInterface* aclInterface() { return nullptr; }
+
+    // --- What the file holds ---------------------------------------------------------------------
+    // Fills the parts of info that mask asks for; callers preset lapStartBeacon 0xFF and valid 1.
+    virtual void getInfo(LogDataSourceInfo& info, std::uint32_t mask) const;
+    // The information of the file's channel or stored maths channel at that index.
+    virtual std::shared_ptr<LogChannelInfo> channelInfo(std::uint32_t index) const;
+    virtual std::shared_ptr<LogChannelInfo> mathsChannelInfo(std::uint32_t index) const;
+    // Told when the source becomes active (samples in memory) or inactive; under the
+    // exclusive lock for setStreaming.
+    virtual void setDataInMemory(bool) {}
+    virtual void setStreaming(bool) {}
 
     // Guards every change of the source; a channel's lock comes before it.
     kelm::RwMutex& rwMutex() const noexcept { return m_rwMutex; }
@@ -149,11 +226,16 @@ public:
 
     // --- Opening and closing -----------------------------------------------------------------
     // False with "File is already open." when a file is open; an exception of open() clears the
-    // open flag and passes.
+    // open flag and passes. After success the channels' source links are bound, the proxies
+    // refreshed and every channel's limits queued.
     bool openFile(const kelm::String& path, kelm::String* error = nullptr);
-    // Cancels every channel; the lists stay.
+    // Cancels every channel and empties the maths parameters; the lists stay.
     void closeFile();
     bool isOpen() const noexcept { return m_open.load(); }
+    bool isClosing() const noexcept { return m_closing.load(); }
+    bool isGlobalLayer() const noexcept { return m_globalLayer.load(); }
+    // The loader marks the global maths layer's source before it opens it.
+    void setGlobalLayer(bool global) noexcept { m_globalLayer.store(global); }
 
     // --- Channels ----------------------------------------------------------------------------
     void addChannel(const kelm::RCPtr<LogChannel>& channel);
@@ -165,37 +247,101 @@ public:
     kelm::String matchName(const std::vector<kelm::String>& candidates) const;
     kelm::RCPtr<LogChannel> findFirstChannel(const std::vector<kelm::String>& candidates) const;
     std::vector<kelm::String> channelNames() const { return acquireState()->names; }
+    // The information of every channel that channels() lists, in its order.
+    std::vector<std::shared_ptr<LogChannelInfo>> channelInfos() const;
+    kelm::RCPtr<LogChannel> distanceChannelOf() const { return acquireState()->distanceChannel; }
+    // Binds every channel whose information links to a source channel to that channel.
+    void resolveSourceLinks();
+    // Invalidates every proxy channel, so that it takes its current channel again.
+    void rebindProxies();
 
     // --- Activity ------------------------------------------------------------------------------
     void setSuspended(bool suspended);
+    bool isSuspended() const noexcept { return m_suspended.load(); }
+    // Sets the flag and hands it to setStreaming, both under the exclusive lock.
+    void setStreamingFlag(bool streaming);
+    bool isStreaming() const noexcept { return m_streaming.load(); }
     bool isActive() const noexcept { return m_active.load(); }
+    // Active becomes not suspended (and not closing) when it differs from not suspended; then,
+    // outside the lock, the source is told, and the channels are prepared and their limits
+    // queued, or their limits cancelled.
     void updateActive();
+    // For an active source: every channel compiled, the distance channel's limits computed at
+    // once and its position index built.
+    void prepareActive();
+    // Queued only when the source is open and active or not suspended; the caller holds the
+    // exclusive lock.
+    void queueLimitsIfActive(const kelm::RCPtr<LogChannel>& channel);
+    // Under the exclusive lock, every channel of the current state.
+    void queueAllLimits();
 
-    // --- Laps ------------------------------------------------------------------------------------
+    // --- Laps and markers --------------------------------------------------------------------------
+    std::uint8_t lapStartBeacon() const noexcept { return m_lapStartBeacon.load(); }
+    // True when the beacon changed.
+    bool changeLapStartBeacon(std::uint8_t beacon);
+    // getInfo under the shared lock, with the caller's presets.
+    void readInfo(LogDataSourceInfo& info) const;
     // Publishes a new table only when it differs; then asks every channel whether it needs
     // a refresh.
     void setLaps(const std::vector<LogDataLap>& laps);
+    // A copy of the markers becomes the marker snapshot, its lap and split times computed for
+    // the beacon; then the lap table is cut from them.
+    void setMarkers(const LogDataMarkerList& markers);
+    kelm::RCPtr<LogDataMarkerInfo> markerInfo() const;
+    // Cuts a new lap table from the current markers and the log's length, one generation on.
+    void rebuildLapInfo();
     kelm::RCPtr<LogDataLapInfo> lapInfoForChannels() const;
+    // The first and last time of a lap of lapInfoForChannels; {0, 0} without one.
+    std::pair<std::int64_t, std::int64_t> lapRange(std::int64_t lap) const;
+
+    // --- Maths and units -----------------------------------------------------------------------
+    // The host's kept maths information, or null.
+    kelm::RCPtr<MathInfo> mathInfo() const;
+    // The host's maths information built afresh, or null.
+    kelm::RCPtr<MathInfo> buildMathInfo() const;
+    // The units of mathInfo, else one shared set of the built-in units.
+    std::shared_ptr<const kelm::units::UnitsModel> unitSystem() const;
+    kelm::String hostFilePath() const;
 
     // Cancels every channel of the current state.
     void cancelAll();
 
 protected:
-    // Fills the state copy with the file's channels (and calls reindex); false with an error
-    // text when the file cannot be read. Called under the exclusive lock.
+    // The release hook: every channel cancelled, then the source counts as closing.
+    void onFinalRelease() override;
+
+    // Fills the state copy with the file's channels (and calls reindex and rebuildLapInfo);
+    // false with an error text when the file cannot be read. Called under the exclusive lock.
     virtual bool open(const kelm::String& path, kelm::String* error, ChannelsStateImpl& state);
+    // Called under the exclusive lock.
     virtual void close() {}
-    // The log's length in nanoseconds, for new lap tables.
-    virtual std::int64_t logDuration() const { return 0; }
+    // The logged and created dates of the file's notes document; empty when it has none.
+    virtual void notesDates(kelm::DateTime& logged, kelm::DateTime& created) const;
+
+    // The beacon the file itself names, beside the one in use.
+    std::uint8_t fileLapStartBeacon() const noexcept { return m_fileLapStartBeacon.load(); }
+    void setFileLapStartBeacon(std::uint8_t beacon) noexcept { m_fileLapStartBeacon.store(beacon); }
+    // Markers a concrete source collects while it reads; the base keeps it only.
+    std::deque<LogDataMarker>& markerQueue() noexcept { return *m_markerQueue; }
 
 private:
+    bool openFileLocked(const kelm::String& path, kelm::String* error);
+    // Called while the caller holds the exclusive lock.
+    void publishLapInfo(std::vector<LogDataLap> laps, std::int64_t logDuration);
+
     LogDataSourceHost* const m_host;
     SnapshotSlot<LogDataLapInfo> m_lapInfo;
+    SnapshotSlot<LogDataMarkerInfo> m_markerInfo;
+    std::unique_ptr<std::deque<LogDataMarker>> m_markerQueue;
+    std::atomic<std::uint8_t> m_lapStartBeacon{0};
+    std::atomic<std::uint8_t> m_fileLapStartBeacon{0};
     mutable kelm::RwMutex m_rwMutex;
-    SnapshotSlot<ChannelsStateImpl> m_state;
     std::atomic<bool> m_suspended{true};
+    std::atomic<bool> m_streaming{true};
     std::atomic<bool> m_active{true};
     std::atomic<bool> m_open{false};
+    std::atomic<bool> m_globalLayer{false};
+    SnapshotSlot<ChannelsStateImpl> m_state;
     std::atomic<bool> m_closing{false};
     mutable std::mutex m_pathLock;
     kelm::String m_path;

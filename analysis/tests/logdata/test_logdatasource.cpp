@@ -1,43 +1,92 @@
 #include "logdata/vlx_logdatasource.h"
 
 #include "logdata/test_logdatafixture.h"
+#include "logdata/vlx_limitsscheduler.h"
+#include "logdata/vlx_logdatamarker.h"
+#include "logdata/vlx_taskprogress.h"
+#include "maths/machine/vlx_mathlayer.h"
+#include "testsupport.h"
 
 #include "base/kelm_exception.h"
+#include "core/kelm_rwmutex.h"
+#include "data/kelm_datetime.h"
+#include "system/kelm_fileinfo.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 using test::MemoryChannel;
 using test::reals;
+using namespace std::chrono_literals;
 
 namespace {
 
+// Counts what a source tells it; the limits workers call it from their threads.
 class RecordingHost : public vlx::LogDataSourceHost
 {
 public:
-    kelm::RCPtr<vlx::MathInfo> getMathInfo() override { return nullptr; }
+    kelm::RCPtr<vlx::MathInfo> getMathInfo() override { return built; }
     void collectLogFiles(std::vector<vlx::stf::File*>&) override {}
     kelm::Signal<>& mathInfoChanged() override { return m_changed; }
     void requestMathsRecompute() override { ++recomputes; }
-    void notifyChannelChanged(vlx::LogChannel*) override {}
-    void notifyBaseUnitsChanged(vlx::LogChannel*) override {}
+    void notifyChannelChanged(vlx::LogChannel* channel) override
+    {
+        ++channelChanges;
+        lastChanged.store(channel);
+    }
+    void notifyBaseUnitsChanged(vlx::LogChannel*) override { ++unitsChanges; }
     void notifyLimitsChanged(vlx::LogChannel*) override { ++limits; }
-    void notifyPeakDataChanged(vlx::LogChannel*) override {}
-    kelm::RCPtr<vlx::LogDataLapInfo> lapInfo() override { return nullptr; }
-    kelm::String filePath() override { return {}; }
+    void notifyPeakDataChanged(vlx::LogChannel*) override { ++peaks; }
+    kelm::RCPtr<vlx::MathInfo> cachedMathInfo() override { return cached; }
+    kelm::RCPtr<vlx::LogDataLapInfo> lapInfo() override { return laps; }
+    kelm::String filePath() override { return path; }
 
-    int recomputes = 0;
-    int limits = 0;
+    std::atomic<int> recomputes{0};
+    std::atomic<int> limits{0};
+    std::atomic<int> peaks{0};
+    std::atomic<int> channelChanges{0};
+    std::atomic<int> unitsChanges{0};
+    std::atomic<vlx::LogChannel*> lastChanged{nullptr};
+    kelm::RCPtr<vlx::MathInfo> built;
+    kelm::RCPtr<vlx::MathInfo> cached;
+    kelm::RCPtr<vlx::LogDataLapInfo> laps;
+    kelm::String path;
 
 private:
     kelm::Signal<> m_changed;
 };
 
-// A channel that counts the refresh questions of its source.
+bool limitsRecorded(const kelm::String& channelName)
+{
+    const kelm::String record = kelm::String(L"Calculate Limits: ") + channelName;
+    for (const auto& task : vlx::TaskProgressHandler::instance().tasks()) {
+        if (task->name() == record)
+            return true;
+    }
+    return false;
+}
+
+void waitFor(const std::function<bool()>& done)
+{
+    while (!done())
+        std::this_thread::sleep_for(1ms);
+}
+
+bool hasLimits(const vlx::LogChannel& channel)
+{
+    const auto information = channel.info();
+    return information->computedMinimum < information->computedMaximum;
+}
+
+// A channel that counts what its source asks of it.
 class RefreshCounting : public MemoryChannel
 {
 public:
@@ -47,20 +96,33 @@ public:
         ++refreshes;
         return false;
     }
+    vlx::MathParseResult compile() override
+    {
+        ++compiles;
+        return {};
+    }
     int refreshes = 0;
+    int compiles = 0;
 };
 
-// A source whose open puts the channels it was given into the state.
+// A source whose open puts the channels it was given into the state. Opening an active source
+// queues its channels on the process's limits workers, which hold the channels but not the
+// source: the source waits for them to finish before it goes.
 class TestSource : public vlx::LogDataSource
 {
 public:
     using vlx::LogDataSource::LogDataSource;
-
-    kelm::RCPtr<MemoryChannel> add(const kelm::String& name, bool fixedRate = true)
+    ~TestSource() override
     {
-        auto channel = kelm::makeRC<RefreshCounting>(reals({1, 2, 3}), this, name);
+        for (const auto& channel : pending)
+            waitFor([&] { return !limitsRecorded(channel->name()); });
+    }
+
+    kelm::RCPtr<RefreshCounting> add(const kelm::String& name, bool fixedRate = true,
+                                     std::vector<vlx::Sample> samples = reals({1, 2, 3}))
+    {
+        auto channel = kelm::makeRC<RefreshCounting>(std::move(samples), this, name);
         auto info = vlx::LogChannelInfo::clone(*channel->info());
-        info->identifier = kelm::Uuid(kelm::Uuid::Create);
         if (fixedRate)
             info->flags |= vlx::LogChannelInfo::Enabled;
         else
@@ -70,18 +132,78 @@ public:
         return channel;
     }
 
+    // The release hook, as the last release runs it.
+    void runReleaseHook() { onFinalRelease(); }
+    bool lockHeldHere() const { return rwMutex().writerThread() == kelm::CurrentSystemThreadId(); }
+
+    void getInfo(vlx::LogDataSourceInfo& info, std::uint32_t) const override
+    {
+        sharedHoldInGetInfo = rwMutex().isHeldByCurrentThread() && rwMutex().writerThread() == 0;
+        info.logDuration = duration;
+        if (beacon >= 0)
+            info.lapStartBeacon = static_cast<std::uint8_t>(beacon);
+    }
+    void setDataInMemory(bool active) override { inMemory.push_back(active); }
+    void setStreaming(bool streaming) override
+    {
+        streamingHeldExclusive = lockHeldHere();
+        streamed.push_back(streaming);
+    }
+
     std::vector<kelm::RCPtr<vlx::LogChannel>> pending;
+    std::vector<kelm::RCPtr<vlx::LogChannel>> proxies;
+    kelm::RCPtr<vlx::LogChannel> distance;
     bool throwOnOpen = false;
+    bool failOpen = false;
+    bool closeHeldExclusive = false;
+    mutable bool sharedHoldInGetInfo = false;
+    bool streamingHeldExclusive = false;
+    std::int64_t duration = 0;
+    int beacon = -1;
+    std::vector<bool> inMemory;
+    std::vector<bool> streamed;
 
 protected:
-    bool open(const kelm::String&, kelm::String*, vlx::ChannelsStateImpl& state) override
+    bool open(const kelm::String&, kelm::String* error, vlx::ChannelsStateImpl& state) override
     {
         if (throwOnOpen)
             throw std::runtime_error("unreadable");
+        if (failOpen) {
+            if (error)
+                *error = L"unreadable";
+            return false;
+        }
         state.dataChannels = pending;
+        state.proxyChannels = proxies;
+        state.distanceChannel = distance;
         state.reindex();
+        rebuildLapInfo();
         return true;
     }
+    void close() override { closeHeldExclusive = lockHeldHere(); }
+};
+
+// Records the limits slots instead of handing them to the process's workers, and whether they
+// are called with the source's lock released.
+class LimitsRecordingSource : public TestSource
+{
+public:
+    using TestSource::TestSource;
+
+    void queueLimits(const kelm::RCPtr<vlx::LogChannel>& channel) override
+    {
+        lockedWhileQueueing |= lockHeldHere();
+        queued.push_back(channel);
+    }
+    void cancelLimits(const kelm::RCPtr<vlx::LogChannel>& channel) override
+    {
+        lockedWhileQueueing |= lockHeldHere();
+        cancelled.push_back(channel);
+    }
+
+    std::vector<kelm::RCPtr<vlx::LogChannel>> queued;
+    std::vector<kelm::RCPtr<vlx::LogChannel>> cancelled;
+    bool lockedWhileQueueing = false;
 };
 
 } // namespace
@@ -238,4 +360,432 @@ TEST(LogDataSourceThread, ReadersAcquireWhileAWriterPublishes)
     done.store(true);
     for (auto& reader : readers)
         reader.join();
+}
+
+TEST(LogDataSourceBase, ReindexKeepsNamesFirstAndIdsLast)
+{
+    auto source = kelm::makeRC<TestSource>();
+    auto proxy = kelm::makeRC<MemoryChannel>(reals({1}), source.get(), L"Speed");
+    auto data = kelm::makeRC<MemoryChannel>(reals({1}), source.get(), L"Speed");
+    source->proxies = {proxy};
+    source->pending = {data};
+    // Two channels over informations of one identifier.
+    auto info = std::make_shared<vlx::LogChannelInfo>();
+    info->name = L"Early";
+    info->rate = vlx::RateSpec::fromNanoseconds(1000);
+    info->sampleCount = 1;
+    auto late = vlx::LogChannelInfo::clone(*info);
+    late->name = L"Late";
+    auto early = kelm::makeRC<vlx::NullChannel>(info);
+    auto later = kelm::makeRC<vlx::NullChannel>(late);
+    source->pending.push_back(early);
+    source->pending.push_back(later);
+    source->setSuspended(true);
+    source->updateActive();
+    ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+
+    const auto state = source->acquireState();
+    EXPECT_EQ(state->allChannels, (vlx::ChannelList{proxy, data, early, later})) << "proxies come first";
+    EXPECT_EQ(source->findChannel(L"Speed"), proxy);
+    EXPECT_EQ(source->findChannel(data->idText()), data);
+    EXPECT_EQ(source->findChannel(early->idText()), later) << "the last channel of an id owns its text";
+    EXPECT_EQ(source->findChannelById(early->identifier()), later);
+    EXPECT_EQ(source->findChannel(L"Early"), early);
+    EXPECT_EQ(state->names.size(), 6u);
+    EXPECT_EQ(state->names.front(), kelm::String(L"Early")) << "names sort before the id texts' '~'";
+}
+
+TEST(LogDataSourceBase, TimingChannelSkipsCancelledChannels)
+{
+    auto source = kelm::makeRC<TestSource>();
+    auto fast = source->add(L"Fast");
+    auto slow = source->add(L"Slow");
+    auto slowInfo = vlx::LogChannelInfo::clone(*slow->info());
+    slowInfo->rate = vlx::RateSpec::fromNanoseconds(5000);
+    slow->setInfo(slowInfo);
+    fast->close();
+    ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+    EXPECT_EQ(source->acquireState()->timingChannel, slow);
+    EXPECT_EQ(source->acquireState()->timingInterval, 5000);
+}
+
+TEST(LogDataSourceBase, FailedOpenLeavesTheSourceClosedAndItsState)
+{
+    auto source = kelm::makeRC<TestSource>();
+    source->add(L"Speed");
+    source->failOpen = true;
+    const auto before = source->acquireState();
+    kelm::String error;
+    EXPECT_FALSE(source->openFile(L"/logs/a.stf", &error));
+    EXPECT_EQ(error, kelm::String(L"unreadable"));
+    EXPECT_FALSE(source->isOpen());
+    EXPECT_EQ(source->acquireState(), before);
+    EXPECT_EQ(source->filePath(), kelm::String());
+}
+
+TEST(LogDataSourceBase, CloseRunsUnderTheLockAndEmptiesTheParameters)
+{
+    auto source = kelm::makeRC<TestSource>();
+    source->add(L"Speed");
+    ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+    {
+        kelm::RwMutexGuard guard(source->rwMutex(), true);
+        auto state = source->copyState();
+        state->parameters = std::make_shared<const std::vector<vlx::MathLayerInput>>();
+        state->parametersRevision = 7;
+        source->publishState(std::move(state));
+    }
+    const auto open = source->acquireState();
+    source->closeFile();
+    EXPECT_TRUE(source->closeHeldExclusive);
+    EXPECT_EQ(source->acquireState()->parameters, nullptr);
+    EXPECT_NE(open->parameters, nullptr) << "the published state stays as it was";
+    EXPECT_FALSE(source->rwMutex().isHeldByCurrentThread());
+}
+
+TEST(LogDataSourceBase, ReleaseHookCancelsEveryChannel)
+{
+    kelm::RCPtr<vlx::LogChannel> kept;
+    {
+        auto source = kelm::makeRC<TestSource>();
+        kept = source->add(L"Speed");
+        source->setSuspended(true);
+        source->updateActive();
+        ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+        EXPECT_FALSE(kept->isClosed());
+    }
+    EXPECT_TRUE(kept->isClosed());
+}
+
+// updateActive, from the state the steps leave the source in.
+TEST(LogDataSourceBase, UpdateActiveCases)
+{
+    struct Case
+    {
+        const char* what;
+        bool startActive;   // else suspended and updated first
+        bool suspend;
+        bool closing;
+        bool active;
+        std::vector<bool> inMemory;
+        bool queued;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"active and not suspended", true, false, false, true, {}, false, false},
+        {"active and not suspended while closing", true, false, true, true, {}, false, false},
+        {"inactive and suspended while closing", false, true, true, false, {}, false, false},
+        {"suspended", true, true, false, false, {false}, false, true},
+        {"no longer suspended", false, false, false, true, {true}, true, false},
+        {"no longer suspended while closing", false, false, true, false, {false}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = kelm::makeRC<LimitsRecordingSource>();
+        auto speed = source->add(L"Speed");
+        auto rpm = source->add(L"RPM");
+        ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+        source->setSuspended(false);
+        if (!c.startActive) {
+            source->setSuspended(true);
+            source->updateActive();
+            ASSERT_FALSE(source->isActive());
+        }
+        if (c.closing)
+            source->runReleaseHook();
+        source->inMemory.clear();
+        source->queued.clear();
+        source->cancelled.clear();
+        speed->compiles = 0;
+        const auto before = source->acquireState();
+
+        source->setSuspended(c.suspend);
+        source->updateActive();
+        EXPECT_EQ(source->isActive(), c.active);
+        EXPECT_EQ(source->inMemory, c.inMemory);
+        EXPECT_EQ(source->queued.size(), c.queued ? 2u : 0u);
+        EXPECT_EQ(source->cancelled.size(), c.cancelled ? 2u : 0u);
+        EXPECT_EQ(speed->compiles, c.queued ? 1 : 0) << "an activated source compiles its channels";
+        EXPECT_FALSE(source->lockedWhileQueueing);
+        EXPECT_EQ(source->acquireState(), before);
+    }
+}
+
+TEST(LogDataSourceBase, ActivationComputesTheDistanceLimitsAndIndexAtOnce)
+{
+    auto source = kelm::makeRC<LimitsRecordingSource>();
+    std::vector<vlx::Sample> metres;
+    for (int i = 0; i < 640; ++i)
+        metres.push_back(vlx::Sample::real(i * 0.5));
+    auto distance = source->add(L"Distance", true, metres);
+    source->distance = distance;
+    source->setSuspended(true);
+    source->updateActive();
+    ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+    ASSERT_FALSE(hasLimits(*distance));
+    ASSERT_FALSE(distance->hasPositionIndex());
+
+    source->setSuspended(false);
+    source->updateActive();
+    EXPECT_TRUE(hasLimits(*distance));
+    EXPECT_DOUBLE_EQ(distance->info()->computedMaximum, 319.5);
+    EXPECT_TRUE(distance->info()->hasFlag(vlx::LogChannelInfo::LimitsRequested));
+    EXPECT_TRUE(distance->hasPositionIndex());
+    EXPECT_EQ(distance->positionHint(kelm::NumberValue::fromDouble(100.0)), 192);
+}
+
+TEST(LogDataSourceBase, FlagSettersAndInfoUnderTheLock)
+{
+    auto source = kelm::makeRC<TestSource>();
+    EXPECT_TRUE(source->isStreaming());
+    source->setStreamingFlag(false);
+    EXPECT_FALSE(source->isStreaming());
+    EXPECT_EQ(source->streamed, std::vector<bool>{false});
+    EXPECT_TRUE(source->streamingHeldExclusive);
+
+    EXPECT_EQ(source->lapStartBeacon(), 0);
+    EXPECT_TRUE(source->changeLapStartBeacon(3));
+    EXPECT_FALSE(source->changeLapStartBeacon(3));
+    EXPECT_EQ(source->lapStartBeacon(), 3);
+
+    source->duration = 42;
+    vlx::LogDataSourceInfo info;
+    source->readInfo(info);
+    EXPECT_TRUE(source->sharedHoldInGetInfo);
+    EXPECT_EQ(info.logDuration, 42);
+    EXPECT_EQ(info.lapStartBeacon, 0xFF) << "what getInfo leaves keeps the caller's preset";
+    EXPECT_EQ(info.valid, 1);
+    EXPECT_FALSE(source->rwMutex().isHeldByCurrentThread());
+}
+
+TEST(LogDataSourceBase, MarkersCutTheLapTable)
+{
+    auto source = kelm::makeRC<TestSource>();
+    source->duration = 100;
+    source->beacon = 1;
+    source->rebuildLapInfo();
+    const auto whole = source->lapInfoForChannels();
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->count(), 1) << "without markers one lap of the log";
+    EXPECT_EQ(whole->generation(), 0);
+
+    vlx::LogDataMarkerList markers(2);
+    markers[0].time = 30;
+    markers[0].kind = 1;
+    markers[1].time = 70;
+    markers[1].kind = 1;
+    source->setMarkers(markers);
+    const auto marked = source->markerInfo();
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(marked->markers()[1].lapTime, 40) << "the markers' lap times are computed";
+    const auto laps = source->lapInfoForChannels();
+    EXPECT_EQ(laps->count(), 3);
+    EXPECT_EQ(laps->generation(), 1);
+    EXPECT_EQ(laps->logDuration(), 100);
+    EXPECT_EQ(source->lapRange(1), (std::pair<std::int64_t, std::int64_t>{30, 70}));
+    EXPECT_EQ(source->lapRange(5), (std::pair<std::int64_t, std::int64_t>{0, 0}));
+    EXPECT_FALSE(source->rwMutex().isHeldByCurrentThread());
+}
+
+TEST(LogDataSourceBase, ChangedLapTablesMoveOnAndKeepTheDuration)
+{
+    auto source = kelm::makeRC<TestSource>();
+    source->duration = 50;
+    EXPECT_EQ(source->lapRange(0), (std::pair<std::int64_t, std::int64_t>{0, 0}));
+    source->setLaps({{10, 0, 10}});
+    const auto first = source->lapInfoForChannels();
+    EXPECT_EQ(first->generation(), 0);
+    EXPECT_EQ(first->logDuration(), 50);
+    source->duration = 60;
+    source->setLaps({{10, 0, 10}, {5, 10, 15}});
+    const auto second = source->lapInfoForChannels();
+    EXPECT_EQ(second->generation(), 1);
+    EXPECT_EQ(second->logDuration(), 50) << "a new table keeps the current duration";
+    EXPECT_EQ(first->count(), 1) << "the earlier table is unchanged";
+}
+
+TEST(LogDataSourceBase, HostAnswersAndTheirFallbacks)
+{
+    auto alone = kelm::makeRC<TestSource>();
+    EXPECT_EQ(alone->mathInfo(), nullptr);
+    EXPECT_EQ(alone->buildMathInfo(), nullptr);
+    EXPECT_EQ(alone->hostFilePath(), kelm::String());
+    const auto defaults = alone->unitSystem();
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_TRUE(defaults->isValidRow(0)) << "the built-in units";
+    alone->channelChanged(nullptr);
+    alone->channelUnitsChanged(nullptr);
+
+    RecordingHost host;
+    host.built = kelm::makeRC<vlx::MathInfo>();
+    host.cached = kelm::makeRC<vlx::MathInfo>();
+    host.path = L"/logs/hosted.stf";
+    host.laps = kelm::makeRC<vlx::LogDataLapInfo>(std::vector<vlx::LogDataLap>{{7, 3, 10}}, 10);
+    auto units = std::make_shared<const kelm::units::UnitsModel>();
+    host.cached->setUnits(units);
+    auto hosted = kelm::makeRC<TestSource>(&host);
+    EXPECT_EQ(hosted->mathInfo(), host.cached);
+    EXPECT_EQ(hosted->buildMathInfo(), host.built);
+    EXPECT_EQ(hosted->unitSystem(), units);
+    EXPECT_EQ(hosted->hostFilePath(), kelm::String(L"/logs/hosted.stf"));
+    hosted->setLaps({{1, 0, 1}, {2, 1, 3}});
+    EXPECT_EQ(hosted->lapRange(0), (std::pair<std::int64_t, std::int64_t>{3, 10})) << "the host's laps win";
+
+    auto speed = kelm::makeRC<MemoryChannel>(reals({1}), hosted.get(), L"Speed");
+    hosted->channelChanged(speed.get());
+    hosted->channelUnitsChanged(speed.get());
+    EXPECT_EQ(host.channelChanges, 1);
+    EXPECT_EQ(host.lastChanged, speed.get());
+    EXPECT_EQ(host.unitsChanges, 1);
+}
+
+TEST(LogDataSourceBase, OpeningBindsSourceLinksAndRefreshesProxies)
+{
+    RecordingHost host;
+    auto source = kelm::makeRC<TestSource>(&host);
+    source->setSuspended(true);
+    source->updateActive();
+    auto raw = source->add(L"Raw");
+    auto derivedInfo = std::make_shared<vlx::LogChannelInfo>();
+    derivedInfo->name = L"Derived";
+    derivedInfo->setSourceChannel(raw->info());
+    auto derived = kelm::makeRC<MemoryChannel>(reals({1}), source.get(), L"Derived");
+    derived->setInfo(derivedInfo);
+    source->pending.push_back(derived);
+    auto proxy = kelm::makeRC<MemoryChannel>(reals({0, 1, 2}), source.get(), L"Proxy");
+    vlx::PositionIndex index{{kelm::NumberValue::fromDouble(1.0), 1}};
+    proxy->setPositionIndex(index);
+    source->proxies = {proxy};
+
+    ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+    EXPECT_EQ(host.channelChanges, 1);
+    EXPECT_EQ(host.lastChanged, proxy.get());
+    EXPECT_FALSE(proxy->hasPositionIndex());
+
+    // Bound: the link follows the channel's current information, not the one it was made from
+    // (which is kept alive here, so that it keeps its derived informations).
+    const auto original = raw->info();
+    auto renamed = vlx::LogChannelInfo::clone(*original);
+    renamed->name = L"Raw 2";
+    raw->setInfo(renamed);
+    EXPECT_EQ(derived->info()->sourceChannel(), raw->info());
+}
+
+TEST(LogDataSourceBase, DatesFallBackToTheFile)
+{
+    testsupport::TempDir folder;
+    const auto file = folder / "run.stf";
+    std::ofstream(file) << "log";
+    const kelm::String path(file.string());
+
+    auto source = kelm::makeRC<TestSource>();
+    EXPECT_TRUE(source->loggedDate().isEmpty());
+    EXPECT_TRUE(source->logDate().isEmpty()) << "no notes and no file";
+    source->setSuspended(true);
+    source->updateActive();
+    ASSERT_TRUE(source->openFile(path));
+    EXPECT_TRUE(source->loggedDate().isEmpty());
+    const kelm::DateTime written = kelm::fromFileTime(static_cast<std::int64_t>(kelm::FileModifiedTime(path)));
+    EXPECT_FALSE(written.isEmpty());
+    EXPECT_EQ(source->logDate(), written);
+}
+
+namespace {
+
+// A source whose notes document carries dates.
+class NotedSource : public TestSource
+{
+public:
+    using TestSource::TestSource;
+    kelm::DateTime logged;
+    kelm::DateTime created;
+
+protected:
+    void notesDates(kelm::DateTime& l, kelm::DateTime& c) const override
+    {
+        l = logged;
+        c = created;
+    }
+};
+
+} // namespace
+
+TEST(LogDataSourceBase, DatesComeFromTheNotesFirst)
+{
+    auto source = kelm::makeRC<NotedSource>();
+    source->created = {2460000, 5};
+    EXPECT_TRUE(source->loggedDate().isEmpty());
+    EXPECT_EQ(source->logDate(), (kelm::DateTime{2460000, 5}));
+    source->logged = {2460001, 7};
+    EXPECT_EQ(source->loggedDate(), (kelm::DateTime{2460001, 7}));
+    EXPECT_EQ(source->logDate(), (kelm::DateTime{2460001, 7}));
+}
+
+TEST(LogDataSourceBase, ChannelsWithoutLimitsAndSaving)
+{
+    auto source = kelm::makeRC<TestSource>();
+    EXPECT_FALSE(source->hasChannelsWithoutLimits());
+    auto speed = source->add(L"Speed");
+    source->setSuspended(true);
+    source->updateActive();
+    ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+    EXPECT_TRUE(source->hasChannelsWithoutLimits());
+    speed->setLimits(1, 3, 2, 0.5, 0, true);
+    EXPECT_FALSE(source->hasChannelsWithoutLimits());
+    EXPECT_EQ(source->aclInterface(), nullptr);
+    EXPECT_EQ(source->channelInfos(), (std::vector<std::shared_ptr<vlx::LogChannelInfo>>{speed->info(), speed->info()}))
+        << "by name and by id text";
+}
+
+// Without the overrides of the limits slots: the process's scheduler and its workers.
+TEST(LogDataSourceThread, LimitsAreQueuedOnlyForAnOpenActiveSource)
+{
+    auto source = kelm::makeRC<TestSource>();
+    auto idle = kelm::makeRC<MemoryChannel>(reals({1, 2}), source.get(), L"Limits Idle Channel");
+    source->queueLimits(idle);
+    EXPECT_FALSE(limitsRecorded(L"Limits Idle Channel")) << "not open";
+
+    auto speed = source->add(L"Limits Open Channel");
+    ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+    waitFor([&] { return hasLimits(*speed); });
+    EXPECT_FALSE(source->rwMutex().isHeldByCurrentThread());
+
+    source->setSuspended(true);
+    source->updateActive();
+    ASSERT_FALSE(source->isActive());
+    source->queueLimits(idle);
+    EXPECT_FALSE(limitsRecorded(L"Limits Idle Channel")) << "inactive and suspended";
+    source->setSuspended(false);
+    source->queueLimits(idle);
+    waitFor([&] { return hasLimits(*idle); });
+    waitFor([] { return !limitsRecorded(L"Limits Idle Channel"); });
+}
+
+TEST(LogDataSourceThread, LookUpsWhileChannelsComeAndGo)
+{
+    RecordingHost host;
+    auto source = kelm::makeRC<TestSource>(&host);
+    auto extra = kelm::makeRC<MemoryChannel>(reals({1}), source.get(), L"Extra");
+    std::atomic<bool> done{false};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+        readers.emplace_back([&] {
+            while (!done.load()) {
+                const auto found = source->findChannel(L"Extra");
+                EXPECT_TRUE(found == nullptr || found == extra);
+                EXPECT_LE(source->channelNames().size(), 2u);
+                const kelm::String name = source->matchName({L"EXTRA"});
+                EXPECT_TRUE(name.empty() || name == kelm::String(L"Extra"));
+            }
+        });
+    }
+    for (int i = 0; i < 2000; ++i) {
+        source->addChannel(extra);
+        source->removeChannel(extra);
+    }
+    done.store(true);
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(host.recomputes, 4000);
+    EXPECT_EQ(source->findChannel(L"Extra"), nullptr);
 }
