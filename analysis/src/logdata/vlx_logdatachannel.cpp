@@ -104,18 +104,7 @@ void LogChannel::decodeSamples(SampleBlock& block) const
 
 std::shared_ptr<const kelm::units::UnitsModel> LogChannel::unitSystem() const
 {
-    if (m_source) {
-        if (LogDataSourceHost* const host = m_source->host()) {
-            if (const kelm::RCPtr<MathInfo> maths = host->getMathInfo(); maths && maths->units())
-                return maths->units();
-        }
-    }
-    // The built-in units, made once; the units model is only read from here on.
-    static const std::shared_ptr<const kelm::units::UnitsModel> defaults = [] {
-        const std::shared_ptr<const kelm::units::UnitSystem> system = kelm::units::makeUnitSystem();
-        return std::shared_ptr<const kelm::units::UnitsModel>(system, &system->units());
-    }();
-    return defaults;
+    return m_source ? m_source->unitSystem() : LogDataSource::builtinUnits();
 }
 
 bool LogChannel::setUnitsIfMissing(const kelm::units::UnitID& units)
@@ -162,11 +151,8 @@ void LogChannel::bindSource(LogChannel& channel)
 
 void LogChannel::notifyUnitsChanged()
 {
-    // The host is told directly until the source relays units changes to its channels.
-    if (m_source) {
-        if (LogDataSourceHost* const host = m_source->host())
-            host->notifyBaseUnitsChanged(this);
-    }
+    if (m_source)
+        m_source->channelUnitsChanged(this);
 }
 
 kelm::String LogChannel::idText() const

@@ -40,18 +40,6 @@ namespace vlx {
 
 namespace {
 
-// Binds the channel's information, copy on write, to the channel behind its source link.
-void bindToSource(LogChannel& channel, LogChannel& target)
-{
-    const std::lock_guard lock(channel);
-    const auto current = channel.info();
-    if (!current)
-        return;
-    auto copy = LogChannelInfo::clone(*current);
-    copy->bindSourceChannel(target);
-    channel.setInfo(std::move(copy));
-}
-
 LogDataSourceInfo presetInfo()
 {
     LogDataSourceInfo info;
@@ -141,12 +129,16 @@ void LogDataSource::channelSpan(std::int64_t& time, const LogChannel&)
 
 void LogDataSource::channelChanged(LogChannel* channel)
 {
+    for (const auto& each : acquireState()->allChannels)
+        each->onChannelChanged(channel);
     if (m_host)
         m_host->notifyChannelChanged(channel);
 }
 
 void LogDataSource::channelUnitsChanged(LogChannel* channel)
 {
+    for (const auto& each : acquireState()->allChannels)
+        each->onChannelChanged(channel);
     if (m_host)
         m_host->notifyBaseUnitsChanged(channel);
 }
@@ -317,6 +309,8 @@ void LogDataSource::closeFile()
         close();
         snapshot = acquireState();
     }
+    for (const auto& channel : snapshot->allChannels)
+        channel->clearInputs();
     updateActive();
 }
 
@@ -409,7 +403,7 @@ void LogDataSource::resolveSourceLinks()
         const auto target = std::find_if(state->allChannels.begin(), state->allChannels.end(),
                                          [&link](const kelm::RCPtr<LogChannel>& c) { return c->identifier() == link; });
         if (target != state->allChannels.end() && *target != channel)
-            bindToSource(*channel, **target);
+            channel->bindSource(**target);
     }
 }
 
@@ -463,8 +457,10 @@ void LogDataSource::updateActive()
         for (const auto& channel : snapshot->allChannels)
             queueLimits(channel);
     } else {
-        for (const auto& channel : snapshot->allChannels)
+        for (const auto& channel : snapshot->allChannels) {
             cancelLimits(channel);
+            channel->resetEvaluation();
+        }
     }
 }
 
@@ -588,7 +584,12 @@ std::shared_ptr<const kelm::units::UnitsModel> LogDataSource::unitSystem() const
 {
     if (const auto information = mathInfo(); information && information->units())
         return information->units();
-    // Built once: the built-in units never change.
+    return builtinUnits();
+}
+
+std::shared_ptr<const kelm::units::UnitsModel> LogDataSource::builtinUnits()
+{
+    // Built once: the built-in units never change and are only read.
     static const std::shared_ptr<const kelm::units::UnitsModel> defaults = [] {
         const std::shared_ptr<kelm::units::UnitSystem> system = kelm::units::makeUnitSystem();
         return std::shared_ptr<const kelm::units::UnitsModel>(system, &system->units());

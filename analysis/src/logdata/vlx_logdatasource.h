@@ -301,6 +301,8 @@ public:
     kelm::RCPtr<MathInfo> buildMathInfo() const;
     // The units of mathInfo, else one shared set of the built-in units.
     std::shared_ptr<const kelm::units::UnitsModel> unitSystem() const;
+    // The built-in units, one shared set; what a channel without a source converts with.
+    static std::shared_ptr<const kelm::units::UnitsModel> builtinUnits();
     kelm::String hostFilePath() const;
 
     // Cancels every channel of the current state.

@@ -4,7 +4,7 @@
 #include "logdata/vlx_limitsscheduler.h"
 #include "logdata/vlx_logdatamarker.h"
 #include "logdata/vlx_taskprogress.h"
-#include "maths/machine/vlx_mathlayer.h"
+#include "logdata/vlx_mathlayerinput.h"
 #include "testsupport.h"
 
 #include "base/kelm_exception.h"
@@ -101,8 +101,18 @@ public:
         ++compiles;
         return {};
     }
+    bool onChannelChanged(vlx::LogChannel* channel) override
+    {
+        changedChannels.push_back(channel);
+        return false;
+    }
+    void clearInputs() override { ++inputClears; }
+    void resetEvaluation() override { ++resets; }
     int refreshes = 0;
     int compiles = 0;
+    int inputClears = 0;
+    int resets = 0;
+    std::vector<vlx::LogChannel*> changedChannels;
 };
 
 // A source whose open puts the channels it was given into the state. Opening an active source
@@ -436,7 +446,9 @@ TEST(LogDataSourceBase, CloseRunsUnderTheLockAndEmptiesTheParameters)
         source->publishState(std::move(state));
     }
     const auto open = source->acquireState();
+    auto* speed = static_cast<RefreshCounting*>(source->pending.front().get());
     source->closeFile();
+    EXPECT_EQ(speed->inputClears, 1) << "after the lock: clearing inputs locks the channel";
     EXPECT_TRUE(source->closeHeldExclusive);
     EXPECT_EQ(source->acquireState()->parameters, nullptr);
     EXPECT_NE(open->parameters, nullptr) << "the published state stays as it was";
@@ -497,6 +509,7 @@ TEST(LogDataSourceBase, UpdateActiveCases)
         source->queued.clear();
         source->cancelled.clear();
         speed->compiles = 0;
+        speed->resets = 0;
         const auto before = source->acquireState();
 
         source->setSuspended(c.suspend);
@@ -506,6 +519,7 @@ TEST(LogDataSourceBase, UpdateActiveCases)
         EXPECT_EQ(source->queued.size(), c.queued ? 2u : 0u);
         EXPECT_EQ(source->cancelled.size(), c.cancelled ? 2u : 0u);
         EXPECT_EQ(speed->compiles, c.queued ? 1 : 0) << "an activated source compiles its channels";
+        EXPECT_EQ(speed->resets, c.cancelled ? 1 : 0) << "a deactivated source resets their evaluation";
         EXPECT_FALSE(source->lockedWhileQueueing);
         EXPECT_EQ(source->acquireState(), before);
     }
@@ -632,11 +646,15 @@ TEST(LogDataSourceBase, HostAnswersAndTheirFallbacks)
     EXPECT_EQ(hosted->lapRange(0), (std::pair<std::int64_t, std::int64_t>{3, 10})) << "the host's laps win";
 
     auto speed = kelm::makeRC<MemoryChannel>(reals({1}), hosted.get(), L"Speed");
+    auto listener = hosted->add(L"Listener");
+    ASSERT_TRUE(hosted->openFile(L"/logs/hosted.stf"));
     hosted->channelChanged(speed.get());
     hosted->channelUnitsChanged(speed.get());
     EXPECT_EQ(host.channelChanges, 1);
     EXPECT_EQ(host.lastChanged, speed.get());
     EXPECT_EQ(host.unitsChanges, 1);
+    EXPECT_EQ(listener->changedChannels, (std::vector<vlx::LogChannel*>{speed.get(), speed.get()}))
+        << "every channel of the state hears of both changes";
 }
 
 TEST(LogDataSourceBase, OpeningBindsSourceLinksAndRefreshesProxies)
