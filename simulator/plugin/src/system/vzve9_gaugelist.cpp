@@ -122,6 +122,18 @@ void roomForOne(std::vector<T>& list)
     list.reserve(std::min(std::max<std::size_t>(16, list.capacity() * 2), GaugeList::MaxGauges));
 }
 
+// Whether the gauge already listens to the channel under the RID.
+bool listensTo(const Gauge& gauge, const Output* channel, std::int16_t rid) noexcept
+{
+    if (!channel)
+        return false;
+    for (std::size_t i = 0; i < gauge.inputs().size(); ++i) {
+        if (gauge.inputs()[i] == channel && gauge.rids()[i] == rid)
+            return true;
+    }
+    return false;
+}
+
 template <typename T>
 void swapRemove(std::vector<T>& list, std::size_t position) noexcept
 {
@@ -211,6 +223,10 @@ GaugeLoadResult GaugeList::loadGauge(SetupFileReader& reader, OutputMgr* outputs
         const std::uint16_t rid = fields[1];
         // The rate code is a signed byte.
         const auto rate = static_cast<std::uint16_t>(static_cast<std::int8_t>(fields[2] & 0xFF));
+        // The data manager outlives the screens whose blocks wire it: loading such a screen
+        // again must not register it with the same channel and RID once more.
+        if (listensTo(*gauge, outputs->findChannel(channelIndex), static_cast<std::int16_t>(rid)))
+            continue;
         outputs->setReader(&reader);
         Output* channel = outputs->getChannel(gauge, buffer, channelIndex, rate, rid);
         outputs->setReader(nullptr);
