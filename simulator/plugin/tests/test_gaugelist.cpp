@@ -78,6 +78,33 @@ TEST_F(GaugeListTest, ExtraKindsTakeOnlyFreeCodes)
     EXPECT_TRUE(vzve9::registerExtraGaugeKind(Dynamic, 0, nullptr));
 }
 
+TEST_F(GaugeListTest, ExtraKindSlotsRunOutAndAreFreedOneByOne)
+{
+    boot({});   // the fixture holds five of the slots
+    std::vector<std::int16_t> taken;
+    for (std::int16_t code = 200; code < 220 && vzve9::registerExtraGaugeKind(code, 2, makeNothing); ++code)
+        taken.push_back(code);
+    ASSERT_FALSE(taken.empty());
+    ASSERT_LT(taken.size(), 20u);
+    const std::int16_t next = static_cast<std::int16_t>(taken.back() + 1);
+    EXPECT_FALSE(vzve9::registerExtraGaugeKind(next, 1, makeNothing));
+    EXPECT_EQ(vzve9::gaugeStaticOrder(next), 0u);
+    EXPECT_EQ(vzve9::gaugeStaticOrder(taken.front()), 2u);
+    EXPECT_EQ(vzve9::gaugeStaticOrder(Order3), 3u);
+    // Freeing a code nobody holds frees nothing; freeing a held one makes room for one.
+    EXPECT_FALSE(vzve9::registerExtraGaugeKind(next, 0, nullptr));
+    EXPECT_FALSE(vzve9::registerExtraGaugeKind(next, 1, makeNothing));
+    EXPECT_TRUE(vzve9::registerExtraGaugeKind(taken.front(), 0, nullptr));
+    EXPECT_EQ(vzve9::gaugeStaticOrder(taken.front()), 0u);
+    EXPECT_TRUE(vzve9::registerExtraGaugeKind(next, 1, makeNothing));
+    EXPECT_EQ(vzve9::gaugeStaticOrder(next), 1u);
+    taken.front() = next;
+    for (std::int16_t code : taken)
+        EXPECT_TRUE(vzve9::registerExtraGaugeKind(code, 0, nullptr)) << code;
+    // The recorders still answer.
+    EXPECT_NE(list.create(Order2, 1), nullptr);
+}
+
 TEST_F(GaugeListTest, BlockFeedsRecordsAndInputsThenCompletesTheGauge)
 {
     // The type code comes from the first record whatever its id; the reference records stay
