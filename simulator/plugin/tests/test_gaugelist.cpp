@@ -4,6 +4,7 @@
 #include "lcd/vzve9_lcdlayers.h"
 #include "system/vzve9_datamgr.h"
 #include "system/vzve9_outputmgr.h"
+#include "system/vzve9_screenmgr.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,44 @@ TEST_F(GaugeListTest, BlockWithoutRecordsReportsNoGaugeType)
     EXPECT_EQ(results[1].gauge, nullptr);
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(recorder(0)->typeCode, Order1);
+}
+
+// The update pass ticks the screen manager's gauges with the millisecond counter once the
+// channel pass has pushed its values.
+TEST_F(GaugeListTest, UpdatePassTicksAfterTheChannelsPushed)
+{
+    Section gauge = block(Ticking);
+    input(gauge, 0, 2);
+    boot({page(0, {gauge})}, {scalar(1), scalar()});
+    vzve9::GaugeList& shown = vzve9::firmwareScreenMgr()->gaugeList();
+    vzve9::SetupFileReader reader;
+    ASSERT_TRUE(reader.checkHeader() && reader.openScreenSection(0) && reader.openGaugeSections());
+    const GaugeLoadResult result = shown.loadGauge(reader, vzve9::firmwareOutputMgr(), 0);
+    ASSERT_TRUE(result.ok());
+    auto* r = dynamic_cast<RecorderGauge*>(result.gauge);
+    ASSERT_NE(r, nullptr);
+    vzve9::Output* channel = vzve9::firmwareOutputMgr()->findChannel(0);
+    ASSERT_NE(channel, nullptr);
+
+    ticks(7);
+    channel->setValue(5.0, 6, 1);
+    gaugetest::journal().clear();
+    update();
+    ASSERT_EQ(r->values.size(), 1u);
+    EXPECT_EQ(r->values[0].value, 5.0);
+    EXPECT_EQ(r->values[0].rid, 2);
+    EXPECT_EQ(r->ticks, (std::vector<std::uint32_t>{7}));
+    std::vector<Event> events;
+    for (const gaugetest::Entry& entry : gaugetest::journal())
+        events.push_back(entry.event);
+    const auto value = std::find(events.begin(), events.end(), Event::Value);
+    const auto tick = std::find(events.begin(), events.end(), Event::Tick);
+    ASSERT_NE(value, events.end());
+    ASSERT_NE(tick, events.end());
+    EXPECT_LT(value, tick);
+    ticks(3);
+    update();
+    EXPECT_EQ(r->ticks, (std::vector<std::uint32_t>{7, 10}));
 }
 
 class GaugePassTest : public GaugeListTest
