@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -158,6 +159,90 @@ TEST_F(DataMgrGaugeBlocks, CodeTwentyOneInTwoScreensIsTheOneDataManager)
     ASSERT_TRUE(channel->calculate());
     EXPECT_EQ(data->loggedValues[5], 12);
     EXPECT_EQ(data->loggedValues[6], 0);
+}
+
+// Tick phase 3 (the third tick after the boot, then every fifth) resets the switch record and
+// nothing else of the data manager.
+TEST_F(DataMgrFirmware, TickPhaseThreeResetsTheSwitchRecord)
+{
+    ASSERT_TRUE(start());
+    DataMgr& data = *vzve9::firmwareDataMgr();
+    auto dirty = [&data] {
+        data.switchRecord.fill(0xA5A5A5A5u);
+        data.inputRecord.words[3] = 77;
+        data.loggedValues[9] = -4;
+        data.canByteRows[2][1] = 6;
+    };
+    using Record = std::array<std::uint32_t, DataMgr::SwitchStateWords + 1>;
+    Record dirtyRecord;
+    dirtyRecord.fill(0xA5A5A5A5u);
+    dirty();
+    for (std::uint32_t ms = 1; ms <= 13; ++ms) {
+        SCOPED_TRACE(ms);
+        ticks(1);
+        if (ms % 5 == 3) {
+            EXPECT_EQ(data.switchRecord, (Record{0, 0, 0, 0, 0, ms}));
+            dirty();
+        } else {
+            EXPECT_EQ(data.switchRecord, dirtyRecord);
+        }
+        EXPECT_EQ(data.inputRecord.words[3], 77);
+        EXPECT_EQ(data.loggedValues[9], -4);
+        EXPECT_EQ(data.canByteRows[2][1], 6);
+    }
+}
+
+TEST(DataMgr, PortRuleHoldsThroughTheGaugeInterface)
+{
+    // Channels push through the base class; every port of kind 3 below 128 and nothing else.
+    DataMgr data;
+    vzve9::Gauge& gauge = data;
+    for (std::uint32_t port = 0; port <= 0xFFFF; ++port)
+        gauge.setValue(static_cast<double>(port) + 0.75, 1, static_cast<std::uint16_t>(port));
+    for (std::size_t i = 0; i < DataMgr::LoggedValues; ++i)
+        EXPECT_EQ(data.loggedValues[i], static_cast<std::int32_t>(0x0300 + i)) << i;
+    // The other operations are the defaults: no ticks, nothing drawn, records taken and ignored.
+    EXPECT_FALSE(gauge.wantsTick());
+    const std::uint16_t payload = 0x1234;
+    gauge.setRecord(1020, &payload);
+    gauge.drawStatic();
+    gauge.drawDynamic();
+    gauge.loaded();
+    EXPECT_EQ(data.inputRecord.stamp, 0u);
+    for (std::uint32_t word : data.switchRecord)
+        EXPECT_EQ(word, 0u);
+}
+
+// The data manager outlives its blocks' screens, so loading the same screen again must not
+// register it with the same channel once more: the registrations would grow with every visit
+// and every value would reach it once per visit.
+TEST_F(DataMgrGaugeBlocks, ReloadingAScreenRegistersTheDataManagerOnce)
+{
+    using namespace gaugelisttest;
+    Section logged = block(21);
+    input(logged, 0, 0x0305);
+    input(logged, 0, 0x0306);
+    boot({page(5, {logged, block(Dynamic)})}, {scalar(1), scalar()});
+    DataMgr* data = vzve9::firmwareDataMgr();
+    for (int visit = 0; visit < 4; ++visit) {
+        SCOPED_TRACE(visit);
+        const std::vector<vzve9::GaugeLoadResult> results = loadScreen(5);
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0].gauge, data);
+        vzve9::Output* channel = vzve9::firmwareOutputMgr()->findChannel(0);
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(data->rids(), (std::vector<std::int16_t>{0x0305, 0x0306}));
+        std::size_t registrations = 0;
+        for (const vzve9::GaugeEntry& entry : channel->gauges())
+            registrations += entry.gauge == data ? 1 : 0;
+        EXPECT_EQ(registrations, 2u);
+        list.removeScreen(5);
+        // The logged values keep what they had through the screen change.
+        channel->setValue(20.5 + visit, 10, 1);
+        ASSERT_TRUE(channel->calculate());
+        EXPECT_EQ(data->loggedValues[5], 20 + visit);
+        EXPECT_EQ(data->loggedValues[6], 20 + visit);
+    }
 }
 
 }   // namespace

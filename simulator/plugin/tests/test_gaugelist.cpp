@@ -2,10 +2,15 @@
 
 #include "channels/vzve9_output.h"
 #include "lcd/vzve9_lcdlayers.h"
+#include "system/vzve9_datamgr.h"
 #include "system/vzve9_outputmgr.h"
+#include "system/vzve9_screenmgr.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -72,6 +77,33 @@ TEST_F(GaugeListTest, ExtraKindsTakeOnlyFreeCodes)
     EXPECT_EQ(list.create(Dynamic, 1), nullptr);
     EXPECT_EQ(list.count(), 0);
     EXPECT_TRUE(vzve9::registerExtraGaugeKind(Dynamic, 0, nullptr));
+}
+
+TEST_F(GaugeListTest, ExtraKindSlotsRunOutAndAreFreedOneByOne)
+{
+    boot({});   // the fixture holds five of the slots
+    std::vector<std::int16_t> taken;
+    for (std::int16_t code = 200; code < 220 && vzve9::registerExtraGaugeKind(code, 2, makeNothing); ++code)
+        taken.push_back(code);
+    ASSERT_FALSE(taken.empty());
+    ASSERT_LT(taken.size(), 20u);
+    const std::int16_t next = static_cast<std::int16_t>(taken.back() + 1);
+    EXPECT_FALSE(vzve9::registerExtraGaugeKind(next, 1, makeNothing));
+    EXPECT_EQ(vzve9::gaugeStaticOrder(next), 0u);
+    EXPECT_EQ(vzve9::gaugeStaticOrder(taken.front()), 2u);
+    EXPECT_EQ(vzve9::gaugeStaticOrder(Order3), 3u);
+    // Freeing a code nobody holds frees nothing; freeing a held one makes room for one.
+    EXPECT_FALSE(vzve9::registerExtraGaugeKind(next, 0, nullptr));
+    EXPECT_FALSE(vzve9::registerExtraGaugeKind(next, 1, makeNothing));
+    EXPECT_TRUE(vzve9::registerExtraGaugeKind(taken.front(), 0, nullptr));
+    EXPECT_EQ(vzve9::gaugeStaticOrder(taken.front()), 0u);
+    EXPECT_TRUE(vzve9::registerExtraGaugeKind(next, 1, makeNothing));
+    EXPECT_EQ(vzve9::gaugeStaticOrder(next), 1u);
+    taken.front() = next;
+    for (std::int16_t code : taken)
+        EXPECT_TRUE(vzve9::registerExtraGaugeKind(code, 0, nullptr)) << code;
+    // The recorders still answer.
+    EXPECT_NE(list.create(Order2, 1), nullptr);
 }
 
 TEST_F(GaugeListTest, BlockFeedsRecordsAndInputsThenCompletesTheGauge)
@@ -215,6 +247,44 @@ TEST_F(GaugeListTest, BlockWithoutRecordsReportsNoGaugeType)
     EXPECT_EQ(results[1].gauge, nullptr);
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(recorder(0)->typeCode, Order1);
+}
+
+// The update pass ticks the screen manager's gauges with the millisecond counter once the
+// channel pass has pushed its values.
+TEST_F(GaugeListTest, UpdatePassTicksAfterTheChannelsPushed)
+{
+    Section gauge = block(Ticking);
+    input(gauge, 0, 2);
+    boot({page(0, {gauge})}, {scalar(1), scalar()});
+    vzve9::GaugeList& shown = vzve9::firmwareScreenMgr()->gaugeList();
+    vzve9::SetupFileReader reader;
+    ASSERT_TRUE(reader.checkHeader() && reader.openScreenSection(0) && reader.openGaugeSections());
+    const GaugeLoadResult result = shown.loadGauge(reader, vzve9::firmwareOutputMgr(), 0);
+    ASSERT_TRUE(result.ok());
+    auto* r = dynamic_cast<RecorderGauge*>(result.gauge);
+    ASSERT_NE(r, nullptr);
+    vzve9::Output* channel = vzve9::firmwareOutputMgr()->findChannel(0);
+    ASSERT_NE(channel, nullptr);
+
+    ticks(7);
+    channel->setValue(5.0, 6, 1);
+    gaugetest::journal().clear();
+    update();
+    ASSERT_EQ(r->values.size(), 1u);
+    EXPECT_EQ(r->values[0].value, 5.0);
+    EXPECT_EQ(r->values[0].rid, 2);
+    EXPECT_EQ(r->ticks, (std::vector<std::uint32_t>{7}));
+    std::vector<Event> events;
+    for (const gaugetest::Entry& entry : gaugetest::journal())
+        events.push_back(entry.event);
+    const auto value = std::find(events.begin(), events.end(), Event::Value);
+    const auto tick = std::find(events.begin(), events.end(), Event::Tick);
+    ASSERT_NE(value, events.end());
+    ASSERT_NE(tick, events.end());
+    EXPECT_LT(value, tick);
+    ticks(3);
+    update();
+    EXPECT_EQ(r->ticks, (std::vector<std::uint32_t>{7, 10}));
 }
 
 class GaugePassTest : public GaugeListTest
@@ -367,6 +437,213 @@ TEST_F(GaugeListTest, RemovingGaugesReleasesTheirChannels)
     EXPECT_EQ(list.tickingCount(), 0);
     EXPECT_EQ(outputs.channelCount(), 0u);
     EXPECT_TRUE(gaugetest::liveRecorders().empty());
+}
+
+TEST(GaugeFactory, StaticOrdersFollowTheTable)
+{
+    // Orders of the kinds of the table; every other code, 21 included, has none.
+    std::map<std::int16_t, std::uint32_t> want = {
+        {1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 0}, {7, 3}, {8, 3}, {9, 1}, {10, 0}, {11, 3}, {12, 2}, {13, 0},
+        {14, 3}, {15, 0}, {16, 0}, {23, 3}, {26, 0}, {28, 3}, {30, 0}, {31, 3}, {32, 0}, {35, 1}, {36, 3}, {37, 0},
+        {39, 3},
+    };
+    for (int code = -3; code <= 300; ++code) {
+        const auto at = want.find(static_cast<std::int16_t>(code));
+        EXPECT_EQ(vzve9::gaugeStaticOrder(static_cast<std::int16_t>(code)), at == want.end() ? 0u : at->second)
+            << code;
+    }
+    EXPECT_EQ(vzve9::gaugeStaticOrder(0x7FFF), 0u);
+    EXPECT_EQ(vzve9::gaugeStaticOrder(-0x8000), 0u);
+}
+
+TEST_F(GaugeListTest, CodeTwentyOneIsTheDataManagerOrNothing)
+{
+    // Before the boot there is no data manager to answer.
+    EXPECT_EQ(list.create(GaugeList::DataMgrTypeCode, 0), nullptr);
+    boot({});
+    vzve9::DataMgr* data = vzve9::firmwareDataMgr();
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(list.create(Ticking, 3), nullptr);
+    for (std::int16_t screen : {0, 3, 7}) {
+        EXPECT_EQ(list.create(GaugeList::DataMgrTypeCode, screen), data);
+        EXPECT_EQ(data->screen, 0);   // it stays a gauge of screen 0
+    }
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(list.tickingCount(), 1);
+    list.removeScreen(0);
+    list.removeScreen(3);
+    list.destroyAll();
+    EXPECT_EQ(vzve9::firmwareDataMgr(), data);
+    data->setValue(3.5, 1, 0x0301);   // still alive
+    EXPECT_EQ(data->loggedValues[1], 3);
+}
+
+// Random screens, kinds and removals against a plain model of the two arrays: a removal walks
+// from the last entry and swaps the last entry of each array into the freed place.
+TEST_F(GaugePassTest, RemovalsMatchTheSwapRemoveModel)
+{
+    boot({});
+    std::mt19937 random(7);
+    std::vector<int> gauges, ticking;   // serials
+    std::map<int, std::int16_t> screenOf;
+    auto swapErase = [](std::vector<int>& v, std::size_t at) {
+        v[at] = v.back();
+        v.pop_back();
+    };
+    for (int step = 0; step < 400; ++step) {
+        const std::int16_t screen = static_cast<std::int16_t>(random() % 4);
+        if (random() % 4 != 0) {
+            const bool ticks = random() % 2 != 0;
+            vzve9::Gauge* gauge = list.create(ticks ? Ticking : Order2, screen);
+            ASSERT_NE(gauge, nullptr);
+            const int serial = dynamic_cast<RecorderGauge*>(gauge)->serial;
+            gauges.push_back(serial);
+            screenOf[serial] = screen;
+            if (ticks)
+                ticking.push_back(serial);
+            continue;
+        }
+        for (std::size_t i = gauges.size(); i-- > 0;) {
+            if (screenOf[gauges[i]] != screen)
+                continue;
+            const auto t = std::find(ticking.begin(), ticking.end(), gauges[i]);
+            if (t != ticking.end())
+                swapErase(ticking, static_cast<std::size_t>(t - ticking.begin()));
+            swapErase(gauges, i);
+        }
+        list.removeScreen(screen);
+        ASSERT_EQ(order(), gauges) << step;
+        std::vector<int> tickingNow;
+        for (std::int16_t i = 0; i < list.tickingCount(); ++i)
+            tickingNow.push_back(dynamic_cast<RecorderGauge*>(list.tickingAt(i))->serial);
+        ASSERT_EQ(tickingNow, ticking) << step;
+    }
+    // Ticks follow the ticking array, draws the gauge array.
+    gaugetest::journal().clear();
+    list.tickAll(9);
+    EXPECT_EQ(serialsOf(Event::Tick), ticking);
+    gaugetest::journal().clear();
+    list.drawScreen(2, 0);
+    std::vector<int> shown;
+    for (int serial : gauges) {
+        if (screenOf[serial] == 2)
+            shown.push_back(serial);
+    }
+    EXPECT_EQ(serialsOf(Event::DrawDynamic), shown);
+    EXPECT_EQ(static_cast<std::size_t>(gaugetest::liveRecorders().size()), gauges.size());
+}
+
+TEST_F(GaugePassTest, DynamicPassDrawsIntoTheBackBufferOfTheFlipFlag)
+{
+    boot({});
+    make(1, {Order1, Dynamic});
+    for (int flip : {0, 1, 0}) {
+        SCOPED_TRACE(flip);
+        vzve9::lcd_set_flip_flag(flip);
+        ASSERT_TRUE(vzve9::lcd_select_back_buffer());
+        const std::uint8_t back = vzve9::lcd_current_layer_index();
+        vzve9::lcd_select_layer(1);
+        for (std::int32_t first : {0, 1, 9}) {
+            gaugetest::journal().clear();
+            list.drawScreen(1, first);
+            std::uint8_t staticLayer = 0xFF, dynamicLayer = 0xFF;
+            serialsOf(Event::DrawStatic, &staticLayer);
+            EXPECT_EQ(serialsOf(Event::DrawDynamic, &dynamicLayer), (std::vector<int>{0, 1}));
+            EXPECT_EQ(dynamicLayer, back);
+            if (first == 1)
+                EXPECT_EQ(staticLayer, 0);
+            EXPECT_EQ(vzve9::lcd_current_layer_index(), back);
+        }
+    }
+}
+
+TEST_F(GaugePassTest, CountsStayWithinSixteenBits)
+{
+    boot({});
+    for (std::size_t i = 0; i < GaugeList::MaxGauges; ++i)
+        ASSERT_NE(list.create(Ticking, 1), nullptr) << i;
+    EXPECT_EQ(list.count(), 0x7FFF);
+    EXPECT_EQ(list.tickingCount(), 0x7FFF);
+    EXPECT_EQ(list.create(Dynamic, 1), nullptr);
+    EXPECT_EQ(list.create(Ticking, 2), nullptr);
+    EXPECT_EQ(list.count(), 0x7FFF);
+    EXPECT_EQ(list.tickingCount(), 0x7FFF);
+    // Code 21 creates nothing, so a full list still answers it.
+    EXPECT_EQ(list.create(GaugeList::DataMgrTypeCode, 0), vzve9::firmwareDataMgr());
+    list.removeScreen(1);
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_NE(list.create(Dynamic, 1), nullptr);
+}
+
+TEST_F(GaugePassTest, DestroyAllDeletesInListOrderAndTheListStaysUsable)
+{
+    Section gauge = block(Ticking);
+    input(gauge, 0, 1);
+    boot({page(2, {gauge})}, {scalar()});
+    make(1, {Dynamic, Ticking, Dynamic, Order1});
+    make(2, {Order3});
+    ASSERT_EQ(loadScreen(2).size(), 1u);
+    list.removeScreen(1);   // 3 goes (5 moves in), 2 (4 in), 1 (5 in), 0 (4 in)
+    ASSERT_EQ(order(), (std::vector<int>{4, 5}));
+    gaugetest::journal().clear();
+    list.destroyAll();
+    EXPECT_EQ(serialsOf(Event::Destroyed), (std::vector<int>{4, 5}));
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.tickingCount(), 0);
+    EXPECT_EQ(vzve9::firmwareOutputMgr()->channelCount(), 0u);
+    list.destroyAll();   // twice is nothing
+    list.tickAll(3);
+    list.drawScreen(2, 1);
+    list.regionRedrawn(0, 0, 1, 1);
+    EXPECT_EQ(serialsOf(Event::Destroyed).size(), 2u);
+
+    // Filled again after it was emptied; its own end deletes what it holds.
+    {
+        GaugeList scoped;
+        ASSERT_NE(scoped.create(Ticking, 2), nullptr);
+        ASSERT_NE(scoped.create(Dynamic, 2), nullptr);
+        ASSERT_EQ(loadScreen(2).size(), 1u);   // into the fixture's list
+        EXPECT_EQ(gaugetest::liveRecorders().size(), 3u);
+    }
+    EXPECT_EQ(gaugetest::liveRecorders().size(), 1u);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(list.tickingCount(), 1);
+}
+
+// Gauges of screen 0 stay wired while another screen is shown: values and ticks reach them,
+// draws do not.
+TEST_F(GaugePassTest, BaseScreenKeepsItsValuesUnderAnotherScreen)
+{
+    Section base = block(Ticking);
+    input(base, 0, 3);
+    Section shown = block(Order2);
+    input(shown, 0, 4);
+    boot({page(0, {base}), page(5, {shown})}, {scalar(1), scalar()});
+    ASSERT_EQ(loadScreen(0).size(), 1u);
+    ASSERT_EQ(loadScreen(5).size(), 1u);
+    vzve9::Output* channel = vzve9::firmwareOutputMgr()->findChannel(0);
+    ASSERT_NE(channel, nullptr);
+    list.drawScreen(5, 1);
+    channel->setValue(8.0, 21, 1);
+    ASSERT_TRUE(channel->calculate());
+    list.tickAll(22);
+    RecorderGauge* b = recorder(0);
+    RecorderGauge* s = recorder(1);
+    EXPECT_EQ(b->staticDraws + b->dynamicDraws, 0);
+    EXPECT_EQ(s->staticDraws, 1);
+    EXPECT_EQ(s->dynamicDraws, 1);
+    ASSERT_EQ(b->values.size(), 1u);
+    EXPECT_EQ(b->values[0], (gaugetest::Delivery{8.0, 21, 3}));
+    ASSERT_EQ(s->values.size(), 1u);
+    EXPECT_EQ(s->values[0].rid, 4);
+    EXPECT_EQ(b->ticks, (std::vector<std::uint32_t>{22}));
+
+    // Screen 5 goes; screen 0's gauge still hears the channel.
+    list.removeScreen(5);
+    ASSERT_EQ(vzve9::firmwareOutputMgr()->findChannel(0), channel);
+    channel->setValue(9.0, 30, 1);
+    ASSERT_TRUE(channel->calculate());
+    EXPECT_EQ(b->values.size(), 2u);
 }
 
 }   // namespace

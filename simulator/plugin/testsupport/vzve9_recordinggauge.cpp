@@ -56,7 +56,10 @@ RecorderGauge::RecorderGauge(std::int16_t screen, std::int16_t typeCode, bool ti
 RecorderGauge::~RecorderGauge()
 {
     note(Event::Destroyed);
-    g_live.erase(std::remove(g_live.begin(), g_live.end(), this), g_live.end());
+    // From the back: gauges go from the last one as a rule.
+    const auto at = std::find(g_live.rbegin(), g_live.rend(), this);
+    if (at != g_live.rend())
+        g_live.erase(std::next(at).base());
 }
 
 void RecorderGauge::note(Event event) noexcept

@@ -112,6 +112,28 @@ bool nextRecord(SetupFileReader& reader, SetupValue& value, std::uint8_t* buffer
     return true;
 }
 
+// Room for one more entry, growing by doubling: growing by one entry would copy the whole
+// list for every gauge of a screen.
+template <typename T>
+void roomForOne(std::vector<T>& list)
+{
+    if (list.size() < list.capacity())
+        return;
+    list.reserve(std::min(std::max<std::size_t>(16, list.capacity() * 2), GaugeList::MaxGauges));
+}
+
+// Whether the gauge already listens to the channel under the RID.
+bool listensTo(const Gauge& gauge, const Output* channel, std::int16_t rid) noexcept
+{
+    if (!channel)
+        return false;
+    for (std::size_t i = 0; i < gauge.inputs().size(); ++i) {
+        if (gauge.inputs()[i] == channel && gauge.rids()[i] == rid)
+            return true;
+    }
+    return false;
+}
+
 template <typename T>
 void swapRemove(std::vector<T>& list, std::size_t position) noexcept
 {
@@ -136,8 +158,8 @@ Gauge* GaugeList::create(std::int16_t typeCode, std::int16_t screen) noexcept
         return nullptr;
     // Room in both lists first, so that appending cannot fail once the gauge exists.
     try {
-        m_gauges.reserve(m_gauges.size() + 1);
-        m_ticking.reserve(m_ticking.size() + 1);
+        roomForOne(m_gauges);
+        roomForOne(m_ticking);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -201,6 +223,10 @@ GaugeLoadResult GaugeList::loadGauge(SetupFileReader& reader, OutputMgr* outputs
         const std::uint16_t rid = fields[1];
         // The rate code is a signed byte.
         const auto rate = static_cast<std::uint16_t>(static_cast<std::int8_t>(fields[2] & 0xFF));
+        // The data manager outlives the screens whose blocks wire it: loading such a screen
+        // again must not register it with the same channel and RID once more.
+        if (listensTo(*gauge, outputs->findChannel(channelIndex), static_cast<std::int16_t>(rid)))
+            continue;
         outputs->setReader(&reader);
         Output* channel = outputs->getChannel(gauge, buffer, channelIndex, rate, rid);
         outputs->setReader(nullptr);
@@ -218,9 +244,10 @@ void GaugeList::removeScreen(std::int16_t screen) noexcept
         Gauge* gauge = m_gauges[i].get();
         if (gauge->screen != screen)
             continue;
-        const auto ticking = std::find(m_ticking.begin(), m_ticking.end(), gauge);
-        if (ticking != m_ticking.end())
-            swapRemove(m_ticking, static_cast<std::size_t>(ticking - m_ticking.begin()));
+        // From the back: the walk goes from the last gauge, which ticks last as a rule.
+        const auto ticking = std::find(m_ticking.rbegin(), m_ticking.rend(), gauge);
+        if (ticking != m_ticking.rend())
+            swapRemove(m_ticking, static_cast<std::size_t>(m_ticking.rend() - ticking - 1));
         m_gauges[i].reset();
         swapRemove(m_gauges, i);
     }

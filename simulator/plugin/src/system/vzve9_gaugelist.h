@@ -64,7 +64,9 @@ public:
     // code from the first record, the other records to setRecord, each input reference to the
     // channel manager and addInput, loaded at the block's end. Channels are built through this
     // reader (the channel manager is left without one afterwards). Without a channel manager
-    // references are checked and dropped. A failed block keeps its gauge, never loaded.
+    // references are checked and dropped. A reference to a channel the gauge already hears
+    // under the same RID is not registered again (the data manager keeps its inputs from one
+    // load of a screen to the next). A failed block keeps its gauge, never loaded.
     GaugeLoadResult loadGauge(SetupFileReader& reader, OutputMgr* outputs, std::int16_t screen) noexcept;
 
     // Deletes every gauge of the screen, walking from the last entry to the first.
