@@ -230,8 +230,10 @@ GaugeLoadResult GaugeList::loadGauge(SetupFileReader& reader, OutputMgr* outputs
         outputs->setReader(&reader);
         Output* channel = outputs->getChannel(gauge, buffer, channelIndex, rate, rid);
         outputs->setReader(nullptr);
-        if (channel)
-            gauge->addInput(channel, static_cast<std::int16_t>(rid));
+        // A gauge that cannot keep the input must not stay among the channel's listeners:
+        // nothing would release it there once the gauge is gone.
+        if (channel && !gauge->addInput(channel, static_cast<std::int16_t>(rid)))
+            outputs->releaseGaugeChannel(gauge, channel);
     }
     if (gauge)
         gauge->loaded();
