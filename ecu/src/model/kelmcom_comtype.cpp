@@ -1,6 +1,7 @@
 #include "model/kelmcom_comtype.h"
 
 #include "archive/kelmcom_kynarchive.h"
+#include "model/kelmcom_axis.h"
 #include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_kyn.h"
 
@@ -86,18 +87,6 @@ constexpr int V323 = 24;
 constexpr int V324 = 25;
 constexpr int LegacyUnitsWidth = 6;
 
-// A fixed OEM field; a longer text is cut first, with a warning.
-void transferFixedField(KynArchive& archive, kelm::String& text, int width)
-{
-    if (!archive.isReading() && text.length() > static_cast<std::size_t>(width)) {
-        kelm::String cutText = cut(text, width);
-        archive.warning(kelm::translate(L"'%0' cut to %1 characters for this KYN version").arg(text).arg(width));
-        archive.transferFixedOemText(cutText, width);
-        return;
-    }
-    archive.transferFixedOemText(text, width);
-}
-
 void transferFloat32(KynArchive& archive, double& value)
 {
     // Through NumberValue: a double past the float range has no defined static_cast.
@@ -111,6 +100,17 @@ void transferFloat32(KynArchive& archive, double& value)
 
 } // namespace
 
+void transferCutOemText(KynArchive& archive, kelm::String& text, int width)
+{
+    if (!archive.isReading() && text.length() > static_cast<std::size_t>(width)) {
+        kelm::String cutText = cut(text, width);
+        archive.warning(kelm::translate(L"'%0' cut to %1 characters for this KYN version").arg(text).arg(width));
+        archive.transferFixedOemText(cutText, width);
+        return;
+    }
+    archive.transferFixedOemText(text, width);
+}
+
 void UnitDescriptor::serialize(KynArchive& archive)
 {
     if (archive.isReading()) {
@@ -123,7 +123,7 @@ void UnitDescriptor::serialize(KynArchive& archive)
     } else if (archive.version() >= V323) {
         archive.transferString(unit);
     } else {
-        transferFixedField(archive, unit, LegacyUnitsWidth);
+        transferCutOemText(archive, unit, LegacyUnitsWidth);
     }
 }
 
@@ -140,8 +140,8 @@ void ComType::serialize(KynArchive& archive)
 
     if (archive.version() < V316) {
         const std::uint32_t start = archive.position();
-        transferFixedField(archive, itemName, NameWidth);
-        transferFixedField(archive, unitDescriptor.unit, LegacyUnitsWidth);
+        transferCutOemText(archive, itemName, NameWidth);
+        transferCutOemText(archive, unitDescriptor.unit, LegacyUnitsWidth);
         writeDataRef(reference, archive);
         double gain = scale();
         transferFloat32(archive, gain);
@@ -162,7 +162,7 @@ void ComType::serialize(KynArchive& archive)
         archive.transfer16(userScalar);
         archive.transfer8(conversionFlag);
         archive.transfer16(enumerationIndex);
-        transferFixedField(archive, format, FormatWidth);
+        transferCutOemText(archive, format, FormatWidth);
         archive.transfer8(parameterLinked);
         archive.transferPadding(LegacyRecordSize - (archive.position() - start));
         if (reading) {
@@ -175,7 +175,7 @@ void ComType::serialize(KynArchive& archive)
         }
     } else {
         if (archive.version() < V323)
-            transferFixedField(archive, itemName, NameWidth);
+            transferCutOemText(archive, itemName, NameWidth);
         else
             archive.transferString(itemName);
         unitDescriptor.serialize(archive);
@@ -198,7 +198,7 @@ void ComType::serialize(KynArchive& archive)
         archive.transfer16(enumerationIndex);
         archive.transfer8(conversionFlag);
         if (archive.version() < V323)
-            transferFixedField(archive, format, FormatWidth);
+            transferCutOemText(archive, format, FormatWidth);
         else
             archive.transferString(format);
         archive.transfer8(parameterLinked);
@@ -337,6 +337,43 @@ MetaObject* ComType::getDependency(int index) const
 Enumeration* ComType::enumeration() const
 {
     return dynamic_cast<Enumeration*>(getDependency(2));
+}
+
+template <class Visit>
+void ComType::forEachAxis(Visit visit) const
+{
+    for (int i = 0; i < 5; ++i)
+        if (auto* each = dynamic_cast<Axis*>(axis(i)))
+            visit(*each);
+}
+
+void ComType::resolveLinks()
+{
+    resetCache();
+    forEachAxis([](Axis& each) { each.resolveLinks(); });
+}
+
+void ComType::optionIndexChanged(const std::vector<int>& newIndex)
+{
+    EcuObject::optionIndexChanged(newIndex);
+    forEachAxis([&](Axis& each) { each.optionIndexChanged(newIndex); });
+}
+
+void ComType::parameterIndexChanged(const std::vector<int>& newIndex)
+{
+    forEachAxis([&](Axis& each) { each.parameterIndexChanged(newIndex); });
+}
+
+void ComType::tableIndexChanged(const std::vector<int>& newIndex)
+{
+    forEachAxis([&](Axis& each) { each.tableIndexChanged(newIndex); });
+}
+
+void ComType::userScalarIndexChanged(const std::vector<int>& newIndex)
+{
+    renumberIndex(m_userScalarRef, newIndex);
+    resetCache();
+    forEachAxis([&](Axis& each) { each.userScalarIndexChanged(newIndex); });
 }
 
 EcuComCode ComType::ecuCode() const
