@@ -12,16 +12,16 @@
 #include "text/kelm_valuetext.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
-#include <clocale>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cwctype>
 #include <limits>
-#include <locale>
-#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kelmcom {
 
@@ -43,23 +43,47 @@ bool equalsIgnoringCase(const std::wstring& text, const wchar_t* word)
     return i == text.size() && word[i] == 0;
 }
 
-// A number in the classic "C" locale; the whole text (around blanks) must be the number.
-std::optional<double> parseNumber(const std::wstring& text)
+bool isBlank(char c)
 {
-    std::string narrow;
-    for (wchar_t c : text) {
-        if (c > 0x7F)
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A number in the classic "C" locale, as a stream reads one: the whole text (blanks around it
+// allowed) must be the number, with an optional sign; a result too small for a double is 0.
+std::optional<double> parseNumber(const kelm::String& text)
+{
+    const std::size_t length = text.length();
+    std::array<char, 64> small;
+    std::string large;
+    char* const chars = length <= small.size() ? small.data() : (large.resize(length), large.data());
+    const wchar_t* wide = text.wc_str();
+    for (std::size_t i = 0; i < length; ++i) {
+        if (wide[i] < 0 || wide[i] > 0x7F)
             return std::nullopt;
-        narrow += static_cast<char>(c);
+        chars[i] = static_cast<char>(wide[i]);
     }
-    std::istringstream in(narrow);
-    in.imbue(std::locale::classic());
+    const char* first = chars;
+    const char* last = chars + length;
+    while (first < last && isBlank(*first))
+        ++first;
+    while (last > first && isBlank(last[-1]))
+        --last;
+    const bool negative = first < last && *first == '-';
+    // from_chars takes a minus sign only.
+    if (first < last && *first == '+' && (last - first < 2 || first[1] != '-'))
+        ++first;
     double value = 0.0;
-    in >> value;
-    if (in.fail())
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (end != last || first == last)
         return std::nullopt;
-    in >> std::ws;
-    if (!in.eof())
+    if (error == std::errc::result_out_of_range) {
+        // Past the largest double fails; below the smallest is zero.
+        const std::string_view number(first, static_cast<std::size_t>(last - first));
+        if (number.find("e-") == std::string_view::npos && number.find("E-") == std::string_view::npos)
+            return std::nullopt;
+        return negative ? -0.0 : 0.0;
+    }
+    if (error != std::errc())
         return std::nullopt;
     return value;
 }
@@ -515,15 +539,15 @@ kelm::NumberValue ComType::textToValue(const kelm::String& text, bool* ok) const
             const bool found = names->valueOf(text, value);
             return answer(found, value);
         }
-    const std::wstring wide = text.toStdWString();
     if (isTwoState()) {
+        const std::wstring wide = text.toStdWString();
         if (equalsIgnoringCase(wide, L"ON"))
             return answer(true, toIntegerType(1, rawType() == kelm::NumberValue::None ? kelm::NumberValue::UInt8 : rawType()));
         if (equalsIgnoringCase(wide, L"OFF"))
             return answer(true, toIntegerType(0, rawType() == kelm::NumberValue::None ? kelm::NumberValue::UInt8 : rawType()));
         return answer(false, {});
     }
-    const std::optional<double> number = parseNumber(wide);
+    const std::optional<double> number = parseNumber(text);
     if (!number)
         return answer(false, {});
     return answer(true, physicalToRaw(kelm::NumberValue::fromDouble(*number)));

@@ -104,6 +104,12 @@ TEST(ParameterTable, ResolvesIndicesAgainstItsDocument)
     copy.setDocument(larger.get());
     EXPECT_EQ(copy.parameters(), (std::vector<Parameter*>{larger->parameterAt(3), nullptr, larger->parameterAt(7)}));
 
+    // A copy of the document resolves against its own parameters.
+    const Kyn documentCopy(*document);
+    ASSERT_NE(documentCopy.parameterTableAt(0), nullptr);
+    EXPECT_EQ(documentCopy.parameterTableAt(0)->parameters(),
+              (std::vector<Parameter*>{documentCopy.parameterAt(3), nullptr, nullptr}));
+
     const std::vector<std::int16_t> indices{1, 2, 4};
     table->setParameters(2, indices);
     EXPECT_EQ(table->parameterIndices(), (std::vector<std::int16_t>{1, 2}));
