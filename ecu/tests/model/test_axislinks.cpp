@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using kelm::NumberValue;
@@ -235,4 +236,18 @@ TEST(AxisLinks, RenumberingFollowsTheLists)
     table->userScalarIndexChanged({-1});
     EXPECT_EQ(table->userScalarRef(), 1);
     EXPECT_EQ(axis.userScalarRef, -1);
+}
+
+// An object's elements are the product of its axes' counts, so its whole reference grows with
+// the axis.
+TEST(AxisLinks, AxisCountSizesItsObject)
+{
+    kelmcom::DataStream stream;
+    stream.setRef(DataRef{0x100, 2, 0});
+    EXPECT_EQ(stream.elementCount(nullptr), 0);
+    stream.streamAxis().count = 16;
+    EXPECT_EQ(stream.elementCount(nullptr), 16);
+    EXPECT_EQ(stream.dataRef(nullptr).size, 32u);
+    stream.streamAxis().count = 0xFFFFFFFFu;
+    EXPECT_EQ(stream.streamAxis().elementCount(nullptr), std::numeric_limits<int>::max());
 }
