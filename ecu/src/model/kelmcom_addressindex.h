@@ -34,6 +34,7 @@ public:
     void clear() { m_map.clear(); }
     bool empty() const { return m_map.empty(); }
 
+private:
     // The objects of one segment, sorted, each once; segments hold one or two objects as a
     // rule, so they live in place and a split of a segment copies no heap memory.
     class ObjectSet
@@ -51,7 +52,6 @@ public:
         boost::container::small_vector<EcuObject*, 2> m_objects;
     };
 
-private:
     using Map = boost::icl::interval_map<std::uint64_t, ObjectSet>;
     Map m_map;
 };
