@@ -1,9 +1,11 @@
 // ECU values: ValueFormat::format of 1 000 000 values (goal: under 200 ms); raw to physical to
 // text and back for 1 000 000 values of a scaled ComType (goal: under 500 ms); the address index
-// over 20 000 objects, built (goal: under 20 ms) and then queried (goal: each query under 2 µs).
+// over 20 000 objects, built (goal: under 20 ms) and then queried (goal: each query under 2 µs),
+// directly and through the document, which checks first that no edit made its index stale.
 #include "model/kelmcom_addressindex.h"
 #include "model/kelmcom_comtype.h"
 #include "model/kelmcom_ecuobject.h"
+#include "model/kelmcom_kyn.h"
 #include "model/kelmcom_valueformat.h"
 
 #include "data/kelm_numbervalue.h"
@@ -93,5 +95,25 @@ void BM_AddressIndexQuery(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AddressIndexQuery)->Unit(benchmark::kMicrosecond);
+
+void BM_DocumentQuery(benchmark::State& state)
+{
+    kelm::RefCountedGuardedPtr<kelmcom::Kyn> document(new kelmcom::Kyn);
+    for (int i = 0; i < Objects; ++i) {
+        auto object = std::make_unique<PlacedObject>();
+        object->setRef(kelmcom::DataRef{static_cast<std::uint32_t>(i * 4), static_cast<std::uint32_t>(1 + i % 8), 0});
+        document->parameters.append(std::move(object));
+    }
+    document->objectsOverlapping(kelmcom::DataRef{0, 1, 0});   // builds the index
+    kelmcom::AddressIndex::Objects result;
+    std::uint32_t address = 0;
+    for (auto _ : state) {
+        result.clear();
+        document->objectsAt(kelmcom::DataRef{address, 4, 0}, result);
+        benchmark::DoNotOptimize(result.data());
+        address = (address + 4099) % (Objects * 4);
+    }
+}
+BENCHMARK(BM_DocumentQuery)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,5 +1,7 @@
 // KYN records of typed values: arbitrary bytes read as an axis (table, map and full form), an
-// enumeration (legacy and current form) or a function table, at a version the input chooses.
+// enumeration (legacy and current form), a typed value, parameter, option, category, data
+// stream, parameter table (in a fresh document with parameters to resolve against) or a
+// function table, at a version the input chooses.
 // Oracle: a record that reads, written at the same version and read again, writes the same
 // bytes (function tables, which sort on reading: the same entries).
 #include "fuzz_support.h"
@@ -11,8 +13,10 @@
 #include "model/kelmcom_comtype.h"
 #include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_functiontable.h"
+#include "model/kelmcom_kyn.h"
 #include "model/kelmcom_option.h"
 #include "model/kelmcom_parameter.h"
+#include "model/kelmcom_parametertable.h"
 
 #include "base/kelm_exception.h"
 
@@ -57,6 +61,42 @@ void roundTrip(const std::vector<std::uint8_t>& bytes, int version, const std::f
     FUZZ_CHECK(writtenAt<Object>(second, version, write) == once, "version " + std::to_string(version));
 }
 
+// A parameter table read into a fresh document of four parameters; written at the same
+// version and read into a second document it writes the same bytes and resolves alike.
+void parameterTableRoundTrip(const std::vector<std::uint8_t>& bytes, int version)
+{
+    auto documentWithParameters = [] {
+        kelm::RefCountedGuardedPtr<kelmcom::Kyn> document(new kelmcom::Kyn);
+        for (int i = 0; i < 4; ++i)
+            document->parameters.append(std::make_unique<kelmcom::Parameter>());
+        return document;
+    };
+    auto read = [](kelmcom::Kyn& document, const std::vector<std::uint8_t>& from, int at) {
+        auto* table = static_cast<kelmcom::ParameterTable*>(
+            document.parameterTables.append(std::make_unique<kelmcom::ParameterTable>()));
+        KynArchive reader(from);
+        reader.setVersion(at);
+        table->serialize(reader);
+        FUZZ_CHECK(table->axis().count == table->parameterIndices().size(), "axis count");
+        return std::pair{table, reader.position()};
+    };
+    auto first = documentWithParameters();
+    kelmcom::ParameterTable* table = nullptr;
+    try {
+        table = read(*first, bytes, version).first;
+    } catch (const kelm::Exception&) {
+        return;
+    }
+    const auto write = [](kelmcom::ParameterTable& t, KynArchive& k) { t.serialize(k); };
+    const std::vector<std::uint8_t> once = writtenAt<kelmcom::ParameterTable>(*table, version, write);
+    auto second = documentWithParameters();
+    const auto [again, position] = read(*second, once, version);
+    FUZZ_CHECK(position == once.size(), "version " + std::to_string(version));
+    FUZZ_CHECK(writtenAt<kelmcom::ParameterTable>(*again, version, write) == once, "version " + std::to_string(version));
+    for (std::size_t i = 0; i < table->parameters().size(); ++i)
+        FUZZ_CHECK((table->parameters()[i] == nullptr) == (again->parameters()[i] == nullptr), "resolution");
+}
+
 } // namespace
 
 std::vector<fuzz::Bytes> fuzz::seeds()
@@ -66,6 +106,14 @@ std::vector<fuzz::Bytes> fuzz::seeds()
         {2, 35, 1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 5, 0, 0, 0},
         {3, 13, 2, 0, 1, 0, 2, 0, 'O', 'n', 0x70, 0x11, 1, 0, 'X'},
         {5, 35, 2, 0, 1, 0, 1, 0, 0x0A, 0x48, 0, 0, 0, 0, 0, 0, 0x59, 0x40, 1, 0, 0, 0x48, 0, 0, 0, 0, 0, 0, 0, 0},
+        // A parameter table at V3.13: 64-byte name, start and offset, count 2, index, (1, -1).
+        [] {
+            fuzz::Bytes seed{11, 14, 'P', 'T'};
+            seed.resize(2 + 64 + 16, 0);
+            for (std::uint8_t b : {2, 0, 5, 0, 1, 0, 0xFF, 0xFF})
+                seed.push_back(b);
+            return seed;
+        }(),
     };
 }
 
@@ -83,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using kelmcom::Axis;
     using kelmcom::Enumeration;
     using kelmcom::FunctionTable;
-    switch (kind % 11) {
+    switch (kind % 12) {
     case 0: {
         auto form = [](Axis& a, KynArchive& k) { a.serializeTableForm(k); };
         roundTrip<Axis>(bytes, version, form, form);
@@ -134,6 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         roundTrip<kelmcom::DataStream>(bytes, version, form, form);
         break;
     }
+    case 11:
+        parameterTableRoundTrip(bytes, version);
+        break;
     default: {
         FunctionTable first;
         try {

@@ -25,11 +25,21 @@ Interval intervalOf(const DataRef& reference)
 
 } // namespace
 
+AddressIndex::ObjectSet& AddressIndex::ObjectSet::operator+=(const ObjectSet& other)
+{
+    for (EcuObject* object : other.m_objects) {
+        const auto at = std::lower_bound(m_objects.begin(), m_objects.end(), object);
+        if (at == m_objects.end() || *at != object)
+            m_objects.insert(at, object);
+    }
+    return *this;
+}
+
 void AddressIndex::add(const DataRef& reference, EcuObject* object)
 {
     if (!object || reference.size == 0 || !reference.hasAddress())
         return;
-    m_map += std::make_pair(intervalOf(reference), std::set<EcuObject*>{object});
+    m_map += std::make_pair(intervalOf(reference), ObjectSet(object));
 }
 
 void AddressIndex::addObject(EcuObject* object)

@@ -6,10 +6,10 @@
 
 #include "base/kelmcom_dataref.h"
 
+#include <boost/container/small_vector.hpp>
 #include <boost/icl/interval_map.hpp>
 
 #include <cstdint>
-#include <set>
 #include <vector>
 
 namespace kelmcom {
@@ -35,7 +35,24 @@ public:
     bool empty() const { return m_map.empty(); }
 
 private:
-    using Map = boost::icl::interval_map<std::uint64_t, std::set<EcuObject*>>;
+    // The objects of one segment, sorted, each once; segments hold one or two objects as a
+    // rule, so they live in place and a split of a segment copies no heap memory.
+    class ObjectSet
+    {
+    public:
+        ObjectSet() = default;
+        explicit ObjectSet(EcuObject* object) { m_objects.push_back(object); }
+        // Union, as the interval map joins the values of overlapping segments.
+        ObjectSet& operator+=(const ObjectSet& other);
+        bool operator==(const ObjectSet& other) const { return m_objects == other.m_objects; }
+        auto begin() const { return m_objects.begin(); }
+        auto end() const { return m_objects.end(); }
+
+    private:
+        boost::container::small_vector<EcuObject*, 2> m_objects;
+    };
+
+    using Map = boost::icl::interval_map<std::uint64_t, ObjectSet>;
     Map m_map;
 };
 

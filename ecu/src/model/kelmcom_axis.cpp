@@ -1,11 +1,14 @@
 #include "model/kelmcom_axis.h"
 
 #include "archive/kelmcom_kynarchive.h"
+#include "comms/kelmcom_ecucomcode.h"
+#include "model/kelmcom_ecuobject.h"
 #include "model/kelmcom_kyn.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -56,7 +59,49 @@ MetaObject* optionAt(const Kyn* document, double index)
     return document->options.at(static_cast<int>(index));
 }
 
+// An axis whose breakpoint table's axis leads back to it would recurse without end.
+constexpr int MaxTableChain = 8;
+
+// The code an option's current value holds: the code kinds by their packed form, any other
+// number by its width (2 bytes the 13-bit form, 3 the 3-byte form, else the 4-byte form).
+EcuComCode codeOfValue(const kelm::NumberValue& value)
+{
+    const int type = value.type();
+    if (type == kelm::NumberValue::None || kelm::NumberValue::isFloatingType(type))
+        return {};
+    const std::uint64_t bits = value.payload();
+    switch (type == kelm::NumberValue::Code16 || type == kelm::NumberValue::Code24 || type == kelm::NumberValue::Code32
+                ? type - kelm::NumberValue::Code16 + 2
+                : kelm::NumberValue::byteSize(type)) {
+    case 1:
+    case 2:
+        return EcuComCode::fromComCode13(static_cast<std::uint16_t>(bits));
+    case 3:
+        return EcuComCode::fromPacked24(static_cast<std::uint32_t>(bits & 0xFFFFFF));
+    default:
+        return EcuComCode::fromPacked(static_cast<std::uint32_t>(bits));
+    }
+}
+
+// The code of an option's current value; empty without the option.
+EcuComCode optionCode(const Kyn* document, std::int32_t option, ICalibration* calibration)
+{
+    const MetaObject* object = document ? document->options.at(option) : nullptr;
+    return object ? codeOfValue(object->readRaw(calibration, {})) : EcuComCode();
+}
+
+void renumberStored(double& value, const std::vector<int>& newIndex)
+{
+    if (value >= 0.0 && value < static_cast<double>(newIndex.size()))
+        value = newIndex[static_cast<std::size_t>(value)];
+}
+
 } // namespace
+
+int Axis::elementCount(ICalibration* /*calibration*/) const
+{
+    return static_cast<int>(std::min<std::uint32_t>(count, std::numeric_limits<int>::max()));
+}
 
 bool Axis::startFromObject() const noexcept
 {
@@ -91,6 +136,71 @@ void Axis::setFixedOffset(double value)
     if (stepFromObject())
         throw kelm::Exception(kelm::translate(L"Cannot set fixed offset on Axis that uses a offset option"));
     offset = value;
+}
+
+MetaObject* Axis::breakpointTable(ICalibration* calibration) const
+{
+    if (!breakpointsFromTable() || !m_document)
+        return nullptr;
+    if (sourceOption < 0)
+        return m_document->tables.at(breakpointIndex);
+    const EcuComCode code = optionCode(m_document, sourceOption, calibration);
+    if (code.isEmpty() || code.sizeCode() == 0)
+        return nullptr;
+    const DataRef wanted = code.toDataRef();
+    for (const auto& item : m_document->tables)
+        if (const EcuObject* table = item->asEcuObject(); table && table->ref() == wanted)
+            return item.get();
+    return nullptr;
+}
+
+EcuObject* Axis::inputParameter(ICalibration* calibration) const
+{
+    return inputParameter(calibration, 0);
+}
+
+EcuObject* Axis::inputParameter(ICalibration* calibration, int depth) const
+{
+    if (!m_document)
+        return nullptr;
+    if (inputOption >= 0)
+        return m_document->parameterByComCode(optionCode(m_document, inputOption, calibration));
+    if (breakpointsFromTable()) {
+        const MetaObject* table = breakpointTable(calibration);
+        const auto* tableAxis = table ? dynamic_cast<const Axis*>(table->childAt(0)) : nullptr;
+        return tableAxis && depth < MaxTableChain ? tableAxis->inputParameter(calibration, depth + 1) : nullptr;
+    }
+    KynItem* parameter = m_document->parameters.at(breakpointIndex);
+    return parameter ? parameter->asEcuObject() : nullptr;
+}
+
+void Axis::optionIndexChanged(const std::vector<int>& newIndex)
+{
+    renumberIndex(inputOption, newIndex);
+    renumberIndex(sourceOption, newIndex);
+    if (startFromObject())
+        renumberStored(start, newIndex);
+    if (stepFromObject())
+        renumberStored(offset, newIndex);
+    // The objects follow the indices; a removed option leaves none.
+    resolveLinks();
+}
+
+void Axis::parameterIndexChanged(const std::vector<int>& newIndex)
+{
+    if (!breakpointsFromTable())
+        renumberIndex(breakpointIndex, newIndex);
+}
+
+void Axis::tableIndexChanged(const std::vector<int>& newIndex)
+{
+    if (breakpointsFromTable())
+        renumberIndex(breakpointIndex, newIndex);
+}
+
+void Axis::userScalarIndexChanged(const std::vector<int>& newIndex)
+{
+    renumberIndex(userScalarRef, newIndex);
 }
 
 kelm::NumberValue Axis::converted(const kelm::NumberValue& value) const

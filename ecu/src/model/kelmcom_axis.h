@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace kelmcom {
 
+class EcuObject;
 class ICalibration;
 class KynArchive;
 
@@ -30,6 +32,8 @@ public:
 
     std::unique_ptr<MetaObject> clone() const override { return std::make_unique<Axis>(*this); }
     Kyn* document() const override { return m_document; }
+    // The element count (at most the largest int).
+    int elementCount(ICalibration* calibration) const override;
     void setDocument(Kyn* document) { m_document = document; }
 
     std::uint32_t count = 0;
@@ -58,6 +62,23 @@ public:
     void setFixedStart(double value);
     void setFixedOffset(double value);
 
+    // In table mode the table whose breakpoints the axis shows: with a source option the table
+    // whose data reference is the code of the option's current value, else the table at the
+    // breakpoint index. Null otherwise or when none fits.
+    MetaObject* breakpointTable(ICalibration* calibration) const;
+    // The parameter that positions the axis: with an input option the parameter of the code
+    // of the option's current value; else in table mode the breakpoint table's axis's; else
+    // the parameter at the breakpoint index.
+    EcuObject* inputParameter(ICalibration* calibration) const;
+
+    // Renumbering after a list of the document changed: newIndex[old] is the new index, -1 for
+    // a removed item. Options: the input and source option and, in integer mode, the start and
+    // step options (re-resolved); parameters or tables: the breakpoint index, by mode.
+    void optionIndexChanged(const std::vector<int>& newIndex);
+    void parameterIndexChanged(const std::vector<int>& newIndex);
+    void tableIndexChanged(const std::vector<int>& newIndex);
+    void userScalarIndexChanged(const std::vector<int>& newIndex);
+
     kelm::NumberValue breakpointStart(ICalibration* calibration) const;
     kelm::NumberValue breakpointStep(ICalibration* calibration) const;
     // start + index · step; index 0 never reads the step.
@@ -77,6 +98,7 @@ public:
 private:
     void serializeRecord(KynArchive& archive, bool wide, bool withUserScalar);
     kelm::NumberValue converted(const kelm::NumberValue& value) const;
+    EcuObject* inputParameter(ICalibration* calibration, int depth) const;
 
     Kyn* m_document = nullptr;
 };

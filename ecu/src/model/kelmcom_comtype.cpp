@@ -1,6 +1,7 @@
 #include "model/kelmcom_comtype.h"
 
 #include "archive/kelmcom_kynarchive.h"
+#include "model/kelmcom_axis.h"
 #include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_kyn.h"
 
@@ -11,16 +12,16 @@
 #include "text/kelm_valuetext.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
-#include <clocale>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cwctype>
 #include <limits>
-#include <locale>
-#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kelmcom {
 
@@ -42,23 +43,47 @@ bool equalsIgnoringCase(const std::wstring& text, const wchar_t* word)
     return i == text.size() && word[i] == 0;
 }
 
-// A number in the classic "C" locale; the whole text (around blanks) must be the number.
-std::optional<double> parseNumber(const std::wstring& text)
+bool isBlank(char c)
 {
-    std::string narrow;
-    for (wchar_t c : text) {
-        if (c > 0x7F)
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A number in the classic "C" locale, as a stream reads one: the whole text (blanks around it
+// allowed) must be the number, with an optional sign; a result too small for a double is 0.
+std::optional<double> parseNumber(const kelm::String& text)
+{
+    const std::size_t length = text.length();
+    std::array<char, 64> small;
+    std::string large;
+    char* const chars = length <= small.size() ? small.data() : (large.resize(length), large.data());
+    const wchar_t* wide = text.wc_str();
+    for (std::size_t i = 0; i < length; ++i) {
+        if (wide[i] < 0 || wide[i] > 0x7F)
             return std::nullopt;
-        narrow += static_cast<char>(c);
+        chars[i] = static_cast<char>(wide[i]);
     }
-    std::istringstream in(narrow);
-    in.imbue(std::locale::classic());
+    const char* first = chars;
+    const char* last = chars + length;
+    while (first < last && isBlank(*first))
+        ++first;
+    while (last > first && isBlank(last[-1]))
+        --last;
+    const bool negative = first < last && *first == '-';
+    // from_chars takes a minus sign only.
+    if (first < last && *first == '+' && (last - first < 2 || first[1] != '-'))
+        ++first;
     double value = 0.0;
-    in >> value;
-    if (in.fail())
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (end != last || first == last)
         return std::nullopt;
-    in >> std::ws;
-    if (!in.eof())
+    if (error == std::errc::result_out_of_range) {
+        // Past the largest double fails; below the smallest is zero.
+        const std::string_view number(first, static_cast<std::size_t>(last - first));
+        if (number.find("e-") == std::string_view::npos && number.find("E-") == std::string_view::npos)
+            return std::nullopt;
+        return negative ? -0.0 : 0.0;
+    }
+    if (error != std::errc())
         return std::nullopt;
     return value;
 }
@@ -86,18 +111,6 @@ constexpr int V323 = 24;
 constexpr int V324 = 25;
 constexpr int LegacyUnitsWidth = 6;
 
-// A fixed OEM field; a longer text is cut first, with a warning.
-void transferFixedField(KynArchive& archive, kelm::String& text, int width)
-{
-    if (!archive.isReading() && text.length() > static_cast<std::size_t>(width)) {
-        kelm::String cutText = cut(text, width);
-        archive.warning(kelm::translate(L"'%0' cut to %1 characters for this KYN version").arg(text).arg(width));
-        archive.transferFixedOemText(cutText, width);
-        return;
-    }
-    archive.transferFixedOemText(text, width);
-}
-
 void transferFloat32(KynArchive& archive, double& value)
 {
     // Through NumberValue: a double past the float range has no defined static_cast.
@@ -111,6 +124,17 @@ void transferFloat32(KynArchive& archive, double& value)
 
 } // namespace
 
+void transferCutOemText(KynArchive& archive, kelm::String& text, int width)
+{
+    if (!archive.isReading() && text.length() > static_cast<std::size_t>(width)) {
+        kelm::String cutText = cut(text, width);
+        archive.warning(kelm::translate(L"'%0' cut to %1 characters for this KYN version").arg(text).arg(width));
+        archive.transferFixedOemText(cutText, width);
+        return;
+    }
+    archive.transferFixedOemText(text, width);
+}
+
 void UnitDescriptor::serialize(KynArchive& archive)
 {
     if (archive.isReading()) {
@@ -123,7 +147,7 @@ void UnitDescriptor::serialize(KynArchive& archive)
     } else if (archive.version() >= V323) {
         archive.transferString(unit);
     } else {
-        transferFixedField(archive, unit, LegacyUnitsWidth);
+        transferCutOemText(archive, unit, LegacyUnitsWidth);
     }
 }
 
@@ -140,8 +164,8 @@ void ComType::serialize(KynArchive& archive)
 
     if (archive.version() < V316) {
         const std::uint32_t start = archive.position();
-        transferFixedField(archive, itemName, NameWidth);
-        transferFixedField(archive, unitDescriptor.unit, LegacyUnitsWidth);
+        transferCutOemText(archive, itemName, NameWidth);
+        transferCutOemText(archive, unitDescriptor.unit, LegacyUnitsWidth);
         writeDataRef(reference, archive);
         double gain = scale();
         transferFloat32(archive, gain);
@@ -162,7 +186,7 @@ void ComType::serialize(KynArchive& archive)
         archive.transfer16(userScalar);
         archive.transfer8(conversionFlag);
         archive.transfer16(enumerationIndex);
-        transferFixedField(archive, format, FormatWidth);
+        transferCutOemText(archive, format, FormatWidth);
         archive.transfer8(parameterLinked);
         archive.transferPadding(LegacyRecordSize - (archive.position() - start));
         if (reading) {
@@ -175,7 +199,7 @@ void ComType::serialize(KynArchive& archive)
         }
     } else {
         if (archive.version() < V323)
-            transferFixedField(archive, itemName, NameWidth);
+            transferCutOemText(archive, itemName, NameWidth);
         else
             archive.transferString(itemName);
         unitDescriptor.serialize(archive);
@@ -198,7 +222,7 @@ void ComType::serialize(KynArchive& archive)
         archive.transfer16(enumerationIndex);
         archive.transfer8(conversionFlag);
         if (archive.version() < V323)
-            transferFixedField(archive, format, FormatWidth);
+            transferCutOemText(archive, format, FormatWidth);
         else
             archive.transferString(format);
         archive.transfer8(parameterLinked);
@@ -337,6 +361,43 @@ MetaObject* ComType::getDependency(int index) const
 Enumeration* ComType::enumeration() const
 {
     return dynamic_cast<Enumeration*>(getDependency(2));
+}
+
+template <class Visit>
+void ComType::forEachAxis(Visit visit) const
+{
+    for (int i = 0; i < 5; ++i)
+        if (auto* each = dynamic_cast<Axis*>(axis(i)))
+            visit(*each);
+}
+
+void ComType::resolveLinks()
+{
+    resetCache();
+    forEachAxis([](Axis& each) { each.resolveLinks(); });
+}
+
+void ComType::optionIndexChanged(const std::vector<int>& newIndex)
+{
+    EcuObject::optionIndexChanged(newIndex);
+    forEachAxis([&](Axis& each) { each.optionIndexChanged(newIndex); });
+}
+
+void ComType::parameterIndexChanged(const std::vector<int>& newIndex)
+{
+    forEachAxis([&](Axis& each) { each.parameterIndexChanged(newIndex); });
+}
+
+void ComType::tableIndexChanged(const std::vector<int>& newIndex)
+{
+    forEachAxis([&](Axis& each) { each.tableIndexChanged(newIndex); });
+}
+
+void ComType::userScalarIndexChanged(const std::vector<int>& newIndex)
+{
+    renumberIndex(m_userScalarRef, newIndex);
+    resetCache();
+    forEachAxis([&](Axis& each) { each.userScalarIndexChanged(newIndex); });
 }
 
 EcuComCode ComType::ecuCode() const
@@ -478,15 +539,15 @@ kelm::NumberValue ComType::textToValue(const kelm::String& text, bool* ok) const
             const bool found = names->valueOf(text, value);
             return answer(found, value);
         }
-    const std::wstring wide = text.toStdWString();
     if (isTwoState()) {
+        const std::wstring wide = text.toStdWString();
         if (equalsIgnoringCase(wide, L"ON"))
             return answer(true, toIntegerType(1, rawType() == kelm::NumberValue::None ? kelm::NumberValue::UInt8 : rawType()));
         if (equalsIgnoringCase(wide, L"OFF"))
             return answer(true, toIntegerType(0, rawType() == kelm::NumberValue::None ? kelm::NumberValue::UInt8 : rawType()));
         return answer(false, {});
     }
-    const std::optional<double> number = parseNumber(wide);
+    const std::optional<double> number = parseNumber(text);
     if (!number)
         return answer(false, {});
     return answer(true, physicalToRaw(kelm::NumberValue::fromDouble(*number)));

@@ -17,11 +17,16 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace kelmcom {
 
 class Enumeration;
 class KynArchive;
+
+// A fixed OEM field of a record; a longer text is written cut to the width, with the warning
+// "'%0' cut to %1 characters for this KYN version".
+void transferCutOemText(KynArchive& archive, kelm::String& text, int width);
 
 // Unit, quantity and a third text.
 struct UnitDescriptor
@@ -95,6 +100,16 @@ public:
     // The first kind that applies; None without any.
     PinKind pinKind() const;
 
+    // Run once after loading: drops the cached links and resolves the start and step objects
+    // of every axis. Kinds with more links extend it.
+    virtual void resolveLinks();
+    // Renumbering: the user scalar reference (the cached user scalar dropped), the dynamic-name
+    // option, and each axis's references of the list that changed.
+    void optionIndexChanged(const std::vector<int>& newIndex) override;
+    void parameterIndexChanged(const std::vector<int>& newIndex) override;
+    void tableIndexChanged(const std::vector<int>& newIndex) override;
+    void userScalarIndexChanged(const std::vector<int>& newIndex) override;
+
     // The code of the element's reference; empty for a width that has no size code.
     EcuComCode ecuCode() const;
 
@@ -125,6 +140,8 @@ protected:
     void transferTableFlag(KynArchive& archive);
 
 private:
+    template <class Visit>
+    void forEachAxis(Visit visit) const;
     OptionPinKinds* pinKinds() const;
     bool attributeOrGroup(const wchar_t* attribute, bool (OptionPinKinds::*group)(const ComType&) const) const;
 

@@ -202,14 +202,26 @@ void EcuObject::serializeRecord(KynArchive& archive)
     serializeExtendedFields(archive);
 }
 
+void EcuObject::setRef(const DataRef& ref) noexcept
+{
+    m_ref = ref;
+    if (Kyn* owner = document())
+        owner->addressesChanged();
+}
+
 const std::vector<EcuObject*>& EcuObject::sameLocationObjects() const
 {
-    if (!m_sameLocation.found) {
-        if (const Kyn* owner = document()) {
-            m_sameLocation.objects = owner->objectsOverlapping(dataRef(nullptr));
-            std::erase(m_sameLocation.objects, const_cast<EcuObject*>(this));
-            m_sameLocation.found = true;
-        }
+    const Kyn* owner = document();
+    if (!owner) {
+        m_sameLocation.objects.clear();
+        m_sameLocation.found = false;
+        return m_sameLocation.objects;
+    }
+    if (!m_sameLocation.found || m_sameLocation.stamp != owner->addressStamp()) {
+        m_sameLocation.objects = owner->objectsOverlapping(dataRef(nullptr));
+        std::erase(m_sameLocation.objects, const_cast<EcuObject*>(this));
+        m_sameLocation.found = true;
+        m_sameLocation.stamp = owner->addressStamp();
     }
     return m_sameLocation.objects;
 }

@@ -9,6 +9,7 @@
 #include "base/kelmcom_dataref.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kelmcom {
@@ -36,7 +37,8 @@ public:
     EcuObject* asEcuObject() override { return this; }
 
     const DataRef& ref() const noexcept { return m_ref; }
-    void setRef(const DataRef& ref) noexcept { m_ref = ref; }
+    // Tells the document that its objects' places changed.
+    void setRef(const DataRef& ref) noexcept;
     std::uint32_t flags() const noexcept { return m_flags; }
     void setFlags(std::uint32_t flags) noexcept { m_flags = flags; }
     bool isSigned() const noexcept { return (m_flags & FlagSigned) != 0; }
@@ -81,7 +83,7 @@ public:
                   std::uint8_t state = KeepState) override;
 
     // The other ECU objects of the document whose data overlaps this object's, sorted by
-    // identity; found once and kept (a copy finds its own).
+    // identity; kept until the document's addresses or revision change (a copy finds its own).
     const std::vector<EcuObject*>& sameLocationObjects() const;
 
     // Name (KYN string), data reference, flags word u32, byte order u8, extended fields.
@@ -105,6 +107,7 @@ private:
         SameLocation(const SameLocation&) {}
         SameLocation& operator=(const SameLocation&) { return *this; }
         bool found = false;
+        std::pair<std::uint64_t, std::int32_t> stamp{};
         std::vector<EcuObject*> objects;
     };
     mutable SameLocation m_sameLocation;

@@ -6,6 +6,7 @@
 #include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_option.h"
 #include "model/kelmcom_parameter.h"
+#include "model/kelmcom_parametertable.h"
 #include "model/kelmcom_profile.h"
 
 #include <atomic>
@@ -161,8 +162,14 @@ Enumeration* Kyn::enumerationAt(int index) const
     return dynamic_cast<Enumeration*>(enumerations.at(index));
 }
 
+ParameterTable* Kyn::parameterTableAt(int index) const
+{
+    return dynamic_cast<ParameterTable*>(parameterTables.at(index));
+}
+
 void Kyn::setDataStream(std::unique_ptr<DataStream> stream)
 {
+    addressesChanged();
     m_dataStream = std::move(stream);
     if (m_dataStream)
         m_dataStream->setDocument(this);
@@ -288,8 +295,11 @@ std::vector<EcuObject*> Kyn::objectsOverlapping(const DataRef& reference) const
 
 unsigned Kyn::objectsAt(const DataRef& reference, AddressIndex::Objects& result) const
 {
-    if (m_addressIndex.empty())
+    if (m_addressIndex.empty() || m_indexStamp != addressStamp()) {
+        m_addressIndex.clear();
         m_addressIndex.build(*this);
+        m_indexStamp = addressStamp();
+    }
     const std::size_t before = result.size();
     m_addressIndex.query(reference, result);
     return static_cast<unsigned>(result.size() - before);

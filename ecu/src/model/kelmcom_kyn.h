@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kelmcom {
@@ -32,6 +33,7 @@ class Enumeration;
 class ICalibration;
 class Option;
 class Parameter;
+class ParameterTable;
 class Profile;
 
 // A communication connection of a definition.
@@ -119,6 +121,7 @@ public:
     Option* optionAt(int index) const;
     Parameter* parameterAt(int index) const;
     Enumeration* enumerationAt(int index) const;
+    ParameterTable* parameterTableAt(int index) const;
     Profile* profileAt(int index) const;
     Category* categoryAt(int index) const;
 
@@ -155,8 +158,15 @@ public:
     // found on first use and kept, so ask only after the document is loaded.
     const std::vector<KynItem*>& parameterLinkedItems() const;
 
+    // An object was added, removed or placed elsewhere: the address index and the objects'
+    // same-location lists are found again when next asked. Lists and data references call it;
+    // other edits that move data (an axis's count) raise the revision instead.
+    void addressesChanged() noexcept { ++m_addressGeneration; }
+    // Differs after every addressesChanged and every change of revision.
+    std::pair<std::uint64_t, std::int32_t> addressStamp() const noexcept { return {m_addressGeneration, revision}; }
+
     // The ECU objects whose data overlaps the reference, sorted by identity. The index is built
-    // on the first query while it is empty, so ask only after the document is loaded.
+    // on the first query while it is empty or after the addresses or the revision changed.
     std::vector<EcuObject*> objectsOverlapping(const DataRef& reference) const;
     // The same, added to result; gives the number of objects added.
     unsigned objectsAt(const DataRef& reference, AddressIndex::Objects& result) const;
@@ -178,6 +188,8 @@ private:
     // Not copied: a copy builds its own on its first query.
     std::unique_ptr<DataStream> m_dataStream;
     mutable AddressIndex m_addressIndex;
+    std::uint64_t m_addressGeneration = 0;
+    mutable std::pair<std::uint64_t, std::int32_t> m_indexStamp{};
     mutable bool m_parameterLinkedFound = false;
     mutable std::vector<KynItem*> m_parameterLinked;
     ICalibration* m_activeCalibration = nullptr;

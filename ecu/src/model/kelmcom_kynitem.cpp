@@ -133,8 +133,11 @@ void KynItem::checkCache(ICalibration* calibration)
     resetCache();
 }
 
-void KynItem::optionIndexChanged(const std::vector<int>& /*newIndex*/)
+void KynItem::optionIndexChanged(const std::vector<int>& newIndex)
 {
+    int option = m_dynamicNameOption;
+    renumberIndex(option, newIndex);
+    setDynamicNameOption(option);
 }
 
 void KynItem::serializeExtendedFields(KynArchive& archive)

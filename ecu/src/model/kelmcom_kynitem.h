@@ -17,6 +17,15 @@ class ICalibration;
 class Kyn;
 class KynArchive;
 
+// Renumbers one stored index: newIndex[old] is the new index (-1 for a removed item); an index
+// outside the old list stays as it was.
+template <class Index>
+void renumberIndex(Index& index, const std::vector<int>& newIndex)
+{
+    if (index >= 0 && static_cast<std::size_t>(index) < newIndex.size())
+        index = static_cast<Index>(newIndex[static_cast<std::size_t>(index)]);
+}
+
 class KynItem : public MetaObject
 {
 public:
@@ -70,7 +79,8 @@ public:
     void checkCache(ICalibration* calibration);
 
     // Renumbering after a list of the document changed: newIndex[old] is the new index, -1
-    // for a removed object. Kinds that hold such references override them.
+    // for a removed object. Kinds that hold such references override them; the option
+    // renumbering of every item starts with its dynamic-name option.
     virtual void optionIndexChanged(const std::vector<int>& newIndex);
     virtual void parameterIndexChanged(const std::vector<int>& /*newIndex*/) {}
     virtual void tableIndexChanged(const std::vector<int>& /*newIndex*/) {}

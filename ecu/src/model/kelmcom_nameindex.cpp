@@ -143,6 +143,8 @@ KynItem* KynItemList::append(std::unique_ptr<KynItem> item)
         item->setDocument(m_document);
     m_items.push_back(std::move(item));
     m_stale = true;
+    if (m_document)
+        m_document->addressesChanged();
     return m_items.back().get();
 }
 
@@ -150,6 +152,8 @@ void KynItemList::clear()
 {
     m_items.clear();
     m_stale = true;
+    if (m_document)
+        m_document->addressesChanged();
 }
 
 KynItem* KynItemList::find(const kelm::String& name, MatchOptions options) const

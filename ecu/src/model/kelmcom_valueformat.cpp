@@ -1,8 +1,11 @@
 #include "model/kelmcom_valueformat.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace kelmcom {
 
@@ -36,11 +39,27 @@ std::int64_t signedPayload(const kelm::NumberValue& value)
     return static_cast<std::int64_t>(bits);
 }
 
-void appendPadded(std::wstring& out, const std::wstring& digits, std::int32_t width)
+// Decimal digits of a 64-bit integer: at most 20.
+constexpr std::size_t MaxDigits = 20;
+constexpr std::size_t StackRoom = 160;
+
+// The digits of value written backwards to end; gives the first.
+wchar_t* digitsBackward(std::uint64_t value, wchar_t* end)
 {
-    if (width > 0 && digits.size() < static_cast<std::size_t>(width))
-        out.append(static_cast<std::size_t>(width) - digits.size(), L'0');
-    out += digits;
+    do {
+        *--end = static_cast<wchar_t>(L'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
+// The digits [first, last) after zeros that fill them to width; gives the end.
+wchar_t* padded(wchar_t* at, const wchar_t* first, const wchar_t* last, std::int32_t width)
+{
+    const auto count = static_cast<std::size_t>(last - first);
+    if (width > 0 && count < static_cast<std::size_t>(width))
+        at = std::fill_n(at, static_cast<std::size_t>(width) - count, L'0');
+    return std::copy(first, last, at);
 }
 
 } // namespace
@@ -162,29 +181,42 @@ void ValueFormat::format(const kelm::NumberValue& value, kelm::String& out) cons
             n = magnitude;
     }
 
-    std::wstring text;
-    if (negative)
-        text = L"-";
-    else if (m_showSign)
-        text = L"+";
-
     // With scale 1 the quotient is n itself; the double path would lose digits past 2^53.
     const std::uint64_t integerPart =
         m_scale == 1.0 ? n : truncated(static_cast<double>(n) / m_scale + QuotientSlack);
-    appendPadded(text, std::to_wstring(integerPart), m_integerDigits);
+    // A scale below 1 has no fraction digits to take; the modulo would divide by zero.
+    const std::uint64_t divisor = truncated(m_scale);
+    const std::uint64_t fraction =
+        !m_hasPoint || divisor == 0 ? 0 : (n % divisor) * static_cast<std::uint64_t>(m_fractionFactor);
+
+    // Built in place: sign, the integer digits padded to their width, the point and the first
+    // digits of the fraction padded to the decimals. Usual widths fit the stack.
+    const std::size_t integerWidth = std::max<std::size_t>(static_cast<std::size_t>(std::max(m_integerDigits, 0)), MaxDigits);
+    const std::size_t decimalWidth = std::max<std::size_t>(static_cast<std::size_t>(std::max(m_decimals, 0)), MaxDigits);
+    const std::size_t room = 2 + integerWidth + decimalWidth;
+    std::array<wchar_t, StackRoom> stack;
+    std::vector<wchar_t> heap;
+    wchar_t* const text = room <= stack.size() ? stack.data() : (heap.resize(room), heap.data());
+    wchar_t* at = text;
+    if (negative)
+        *at++ = L'-';
+    else if (m_showSign)
+        *at++ = L'+';
+
+    std::array<wchar_t, MaxDigits> digits;
+    const wchar_t* const digitsEnd = digits.data() + digits.size();
+    const wchar_t* first = digitsBackward(integerPart, digits.data() + digits.size());
+    at = padded(at, first, digitsEnd, m_integerDigits);
 
     if (m_hasPoint) {
-        text += L'.';
-        // A scale below 1 has no fraction digits to take; the modulo would divide by zero.
-        const std::uint64_t divisor = truncated(m_scale);
-        const std::uint64_t fraction =
-            divisor == 0 ? 0 : (n % divisor) * static_cast<std::uint64_t>(m_fractionFactor);
-        std::wstring digits = std::to_wstring(fraction);
-        if (m_decimals >= 0 && digits.size() > static_cast<std::size_t>(m_decimals))
-            digits.resize(static_cast<std::size_t>(m_decimals));
-        appendPadded(text, digits, m_decimals);
+        *at++ = L'.';
+        first = digitsBackward(fraction, digits.data() + digits.size());
+        // The leading digits count: a longer fraction is cut to the decimals.
+        const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(digitsEnd - first),
+                                                       static_cast<std::size_t>(std::max(m_decimals, 0)));
+        at = padded(at, first, first + keep, m_decimals);
     }
-    out = kelm::String(text);
+    out.wxString::assign(text, static_cast<std::size_t>(at - text));
 }
 
 kelm::String ValueFormat::toText(const kelm::NumberValue& value) const

@@ -27,6 +27,15 @@ DataRef at(std::uint32_t address, std::uint32_t size, std::uint16_t extension = 
 
 using Entries = std::vector<AddressRangeSet::Entry>;
 
+// An object of a number of elements that can change behind the document's back.
+class Cells : public kelmcom::testing::PlainObject
+{
+public:
+    std::unique_ptr<kelmcom::MetaObject> clone() const override { return std::make_unique<Cells>(*this); }
+    int elementCount(kelmcom::ICalibration*) const override { return cells; }
+    int cells = 1;
+};
+
 } // namespace
 
 TEST(AddressIndex, QueriesSeeEveryOverlappingObjectOnce)
@@ -131,6 +140,43 @@ TEST(AddressIndex, DocumentQueriesAndSameLocationObjects)
     ASSERT_EQ(copied.size(), 1u);
     EXPECT_NE(copied[0], apart);
     EXPECT_TRUE(copied[0]->sameLocationObjects().empty());
+}
+
+TEST(AddressIndex, EditsOfTheDocumentRefreshTheAnswers)
+{
+    kelm::RefCountedGuardedPtr<kelmcom::Kyn> document(new kelmcom::Kyn);
+    auto add = [&](DataRef ref) {
+        auto object = std::make_unique<Cells>();
+        object->setRef(ref);
+        return static_cast<Cells*>(document->parameters.append(std::move(object)));
+    };
+    EcuObject* first = add(at(0x100, 4));
+    Cells* second = add(at(0x102, 4));
+    ASSERT_EQ(first->sameLocationObjects(), std::vector<EcuObject*>{second});
+
+    // Moved away: neither the document nor the kept list answers with the old place.
+    second->setRef(at(0x200, 4));
+    EXPECT_TRUE(first->sameLocationObjects().empty());
+    EXPECT_EQ(document->objectsOverlapping(at(0x200, 1)), std::vector<EcuObject*>{second});
+    EXPECT_TRUE(document->objectsOverlapping(at(0x102, 1)) == std::vector<EcuObject*>{first});
+
+    // A new object at the same place.
+    EcuObject* third = add(at(0x103, 1));
+    EXPECT_EQ(first->sameLocationObjects(), std::vector<EcuObject*>{third});
+
+    // A change the document cannot see (the number of elements) counts from the next revision.
+    second->setRef(at(0x0F0, 4));
+    EXPECT_EQ(first->sameLocationObjects(), std::vector<EcuObject*>{third});
+    second->cells = 8;
+    EXPECT_EQ(first->sameLocationObjects(), std::vector<EcuObject*>{third});
+    ++document->revision;
+    std::vector<EcuObject*> both{second, third};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(first->sameLocationObjects(), both);
+
+    // Emptied lists leave nothing to find.
+    document->parameters.clear();
+    EXPECT_TRUE(document->objectsOverlapping(at(0x100, 0x100)).empty());
 }
 
 TEST(AddressRangeSet, InsertMergesTouchingAndOverlappingRanges)

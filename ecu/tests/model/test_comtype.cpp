@@ -193,3 +193,32 @@ TEST(ComTypeValues, FunctionTableGoesFirst)
     bool ok = false;
     EXPECT_EQ(value.textToValue(L"20", &ok), u8(2));
 }
+
+// Numbers read as a stream reads them in the classic locale: blanks around, one optional sign,
+// the whole text; tiny results are zero, results past the double range no value.
+TEST(ComTypeValues, NumberTextsFollowTheClassicLocale)
+{
+    ComType value = unscaled(8, kelmcom::EcuObject::FlagFloating);
+    ASSERT_EQ(value.rawType(), NumberValue::Double);
+    const std::wstring longZeros = L"0." + std::wstring(80, L'0') + L"1";
+    const struct
+    {
+        std::wstring text;
+        bool ok;
+        double physical;
+    } cases[] = {
+        {L"12.5", true, 12.5},     {L" \t12.5\n", true, 12.5}, {L"+3", true, 3},     {L"-3", true, -3},
+        {L".5", true, 0.5},        {L"5.", true, 5},           {L"1e3", true, 1000}, {L"1E-400", true, 0},
+        {longZeros, true, 1e-81},  {L"1e999", false, 0},       {L"+-3", false, 0},   {L"++3", false, 0},
+        {L"1,5", false, 0},        {L"0x10", false, 0},        {L"1 2", false, 0},   {L"-", false, 0},
+        {L"  ", false, 0},         {L"1\u00B2", false, 0},     {L"3e", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << kelm::String(c.text).toUtf8());
+        bool ok = !c.ok;
+        const NumberValue raw = value.textToValue(c.text, &ok);
+        EXPECT_EQ(ok, c.ok);
+        if (c.ok)
+            EXPECT_DOUBLE_EQ(raw.toDouble(), c.physical);
+    }
+}

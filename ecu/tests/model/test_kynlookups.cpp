@@ -6,7 +6,10 @@
 #include "model/kelmcom_ecuobject.h"
 #include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_option.h"
+#include "model/kelmcom_category.h"
 #include "model/kelmcom_parameter.h"
+#include "model/kelmcom_parametertable.h"
+#include "model/kelmcom_profile.h"
 #include "model/kelmcom_region.h"
 
 #include "model/test_plainobject.h"
@@ -126,4 +129,46 @@ TEST(KynLookups, ParameterLinkedItemsInListOrder)
     auto* parameter = document->parameters.append(linked(std::make_unique<kelmcom::Parameter>()));
     const std::vector<kelmcom::KynItem*> want{parameter, option};
     EXPECT_EQ(document->parameterLinkedItems(), want);
+}
+
+TEST(KynLookups, FindItemByKind)
+{
+    auto document = newDocument();
+    struct Case
+    {
+        int kind;
+        kelmcom::KynItemList& list;
+        std::unique_ptr<kelmcom::KynItem> item;
+    };
+    Case cases[] = {
+        {kelmcom::KindOption, document->options, std::make_unique<kelmcom::Option>()},
+        {kelmcom::KindParameter, document->parameters, std::make_unique<kelmcom::Parameter>()},
+        {kelmcom::KindEnumeration, document->enumerations, std::make_unique<kelmcom::Enumeration>()},
+        {kelmcom::KindParameterTable, document->parameterTables, std::make_unique<kelmcom::ParameterTable>()},
+        {kelmcom::KindProfile, document->profiles, std::make_unique<kelmcom::Profile>()},
+        {kelmcom::KindCategory, document->categories, std::make_unique<kelmcom::Category>()},
+    };
+    std::vector<kelmcom::KynItem*> listed;
+    for (auto& c : cases) {
+        c.item->setName(kelm::String(L"Item ") + kelm::String::number(c.kind));
+        listed.push_back(c.list.append(std::move(c.item)));
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const int kind = cases[i].kind;
+        const kelm::String name = kelm::String(L"item ") + kelm::String::number(kind);
+        EXPECT_EQ(document->findItem(kind, name), listed[i]) << kind;
+        EXPECT_EQ(listed[i]->kind(), kind);
+        EXPECT_EQ(document->findItem(kind, name, {true, true}), nullptr) << kind;
+        // Each kind searches only its own list.
+        const int other = cases[(i + 1) % std::size(cases)].kind;
+        EXPECT_EQ(document->findItem(other, name), nullptr) << kind;
+    }
+    EXPECT_EQ(document->parameterTableAt(0), listed[3]);
+    EXPECT_EQ(document->profileAt(0), listed[4]);
+    EXPECT_EQ(document->categoryAt(0), listed[5]);
+
+    // A renamed item is found under its new name only.
+    listed[3]->setName(L"Inputs");
+    EXPECT_EQ(document->findItem(kelmcom::KindParameterTable, L"inputs"), listed[3]);
+    EXPECT_EQ(document->findItem(kelmcom::KindParameterTable, L"Item 15"), nullptr);
 }
