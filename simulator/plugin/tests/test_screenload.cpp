@@ -207,6 +207,14 @@ TEST_F(ScreenLoad, EveryScreenSetsTheBackgroundButOnlyScreenZeroTheIdentity)
     }
     EXPECT_STREQ(screens().fileName, ScreenMgr::DefaultFileName);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(screens().setupName), 8), std::string(8, '\0'));
+    // Once both dynamic layers have been cleared to the new colour, the frame is all of it.
+    cycle();
+    std::size_t other = 0;
+    for (std::uint32_t y = 0; y < 480; ++y) {
+        for (std::uint32_t x = 0; x < 800; ++x)
+            other += fake.pixel(x, y) != 0xFFFF0000u;
+    }
+    EXPECT_EQ(other, 0u);
     // A page without a colour leaves the last one.
     Section six = page(6);
     boot(imageOf({zero, five, six}));
@@ -240,12 +248,16 @@ TEST_F(ScreenLoad, PageValuesAreFoundPastLongRecordsAndTheLongestNameIsKeptWhole
 TEST_F(ScreenLoad, ShortNamesLeaveNothingOfEarlierRecordsBehind)
 {
     Section zero = page(0);
-    // An earlier, longer text fills the record buffer first.
-    zero.text(1002, "ZZZZZZZZZZZZZZZZ").text(2028, "AB").text(1002, "QQQQQQQQQQQQQQQQQQQQQQQQ").text(2001, "f");
+    // Earlier, longer texts fill the record buffer and both fields first; the last record of
+    // each is the one kept, without a byte of the ones before.
+    zero.text(1002, "ZZZZZZZZZZZZZZZZ")
+        .text(2028, "LONGNAME")
+        .text(2001, "first-file-name.px")
+        .text(2028, "AB")
+        .text(1002, "QQQQQQQQQQQQQQQQQQQQQQQQ")
+        .text(2001, "f");
     boot(imageOf({zero}));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(screens().setupName), 2), "AB");
-    for (std::size_t i = 2; i < ScreenMgr::SetupNameBytes; ++i)
-        EXPECT_NE(screens().setupName[i], 'Z') << i;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(screens().setupName), 8), std::string("AB\0\0\0\0\0\0", 8));
     EXPECT_STREQ(screens().fileName, "f");
 }
 
@@ -278,6 +290,11 @@ TEST_F(ScreenLoad, KeypadEventsLoadOnlyWithTypeKeyAndPressKind)
         {"index no channel answers", Records().text(1039, "zz").value(1029, 1).value(1138, 2).value(1139, 1)
                                          .value(8000, 900),
          0},
+        // Channel 1 is in the setup but of a kind no event drives: its section is read and the
+        // walk goes on where it was.
+        {"unbuilt channel of another kind", Records().text(1039, "s").value(1029, 1).value(1138, 2).value(1139, 1)
+                                                .value(8000, 1),
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,7 +303,7 @@ TEST_F(ScreenLoad, KeypadEventsLoadOnlyWithTypeKeyAndPressKind)
         // The event stands between two complete ones, so a bad one must not stop the walk.
         Section good;
         good.text(1039, "ch").value(1029, 1).value(1138, 2).value(1139, 1).value(8000, 0);
-        boot(imageOf({page(0, {fedGauge(DynamicKind, 0)}, {good, event, good})}, 1));
+        boot(imageOf({page(0, {fedGauge(DynamicKind, 0)}, {good, event, good})}, 2));
         EXPECT_STREQ(screens().statusText(), "");
         Output* channel = firmwareOutputMgr()->findChannel(0);
         ASSERT_NE(channel, nullptr);
@@ -474,6 +491,59 @@ TEST_F(ScreenLoad, BootLoadLeavesTheAbortFlagAndASwitchCutsTheNextChannelPass)
     update();
     for (const gaugetest::RecorderGauge* r : fed)
         EXPECT_EQ(last(r), 22.0);
+}
+
+TEST_F(ScreenLoad, AValuePushedBeforeACycleShowsInTheFrameOfTheNextCycle)
+{
+    Image image = imageOf({page(0, {fedGauge(DynamicKind, 0, 200, 200)})});
+    Section scaled = setupimage::channel(1);
+    scaled.reference(1, 1);
+    image.count(OutputsKind, 2).section(scaled).section(setupimage::channel(1));
+    boot(image);
+    Output* channel = firmwareOutputMgr()->findChannel(0);
+    ASSERT_NE(channel, nullptr);
+    auto shown = [&] { return fake.pixel(205, 205) & 0xFFFFFF; };
+    cycle();
+    cycle();
+    const std::uint32_t colours[] = {0x00FF00, 0xFF00FF, 0x123456, 0x00FF00};
+    std::uint32_t before = shown();
+    for (std::uint32_t colour : colours) {
+        SCOPED_TRACE(colour);
+        channel->setValue(colour, firmwareSystemState()->millisecondCounter, 1);
+        update();   // the channel pass gives it to the gauge, which draws it into the back layer
+        EXPECT_EQ(shown(), before);
+        update();
+        update();
+        EXPECT_EQ(shown(), before);
+        cycle();
+        // Presented by the first pass of that cycle.
+        EXPECT_EQ(shown(), colour);
+        before = colour;
+    }
+}
+
+TEST_F(ScreenLoad, OnlyTheFirstTenCharactersOfTheMagicDecideWhetherThereIsASetup)
+{
+    struct Case
+    {
+        const char* magic;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"PX11 v3.00 file", ""},
+        {"PX11 v3.00XXXXX", ""},
+        {"PX11 v3.01 file", "NO SETUP FILE"},
+        {"px11 v3.00 file", "NO SETUP FILE"},
+    };
+    const setupimage::Bytes good = imageOf({page(0)}).build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.magic);
+        setupimage::Bytes bytes = good;
+        std::memcpy(bytes.data(), c.magic, 15);
+        setupimage::placeBytes(fake, bytes);
+        ASSERT_TRUE(start());
+        EXPECT_STREQ(screens().statusText(), c.text);
+    }
 }
 
 // --- status texts over time ---
