@@ -9,6 +9,7 @@
 #include "vzve9_setupimage.h"
 
 #include "channels/vzve9_output.h"
+#include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
 #include "system/vzve9_datamgr.h"
 #include "system/vzve9_firmware.h"
@@ -546,6 +547,70 @@ TEST_F(ScreenLoad, OnlyTheFirstTenCharactersOfTheMagicDecideWhetherThereIsASetup
     }
 }
 
+TEST_F(ScreenLoad, StaticPassFlagRedrawsTheStaticPartsFromItsOrderForOneFrame)
+{
+    constexpr std::int16_t Order1Kind = gaugetest::RecorderCode + 3;
+    constexpr std::int16_t Order2Kind = gaugetest::RecorderCode + 4;
+    ASSERT_TRUE(gaugetest::registerRecorderKind(Order1Kind, 1));
+    ASSERT_TRUE(gaugetest::registerRecorderKind(Order2Kind, 2));
+    boot(imageOf({page(0, {gauge(Order1Kind), gauge(Order2Kind), gauge(StaticKind), gauge(DynamicKind)})}));
+    cycle();
+    ASSERT_EQ(recorders().size(), 4u);
+    auto statics = [&] {
+        std::vector<int> out;
+        for (const gaugetest::RecorderGauge* r : recorders())
+            out.push_back(r->staticDraws);
+        return out;
+    };
+    EXPECT_EQ(statics(), (std::vector<int>{1, 1, 1, 0}));
+    cycle();
+    EXPECT_EQ(statics(), (std::vector<int>{1, 1, 1, 0}));
+    screens().staticPass = 2;
+    update();
+    EXPECT_EQ(screens().staticPass, 0);
+    EXPECT_EQ(statics(), (std::vector<int>{1, 2, 2, 0}));
+    update();
+    update();
+    update();   // the flag was used up
+    EXPECT_EQ(statics(), (std::vector<int>{1, 2, 2, 0}));
+    EXPECT_EQ(recorders()[3]->dynamicDraws, 4);
+}
+
+TEST_F(ScreenLoad, FullRedrawFillsLayerZeroOnlyWhileTheClearStaticFlagIsSet)
+{
+    Section zero = page(0);
+    zero.value(1060, 0x001F);
+    boot(imageOf({zero}));
+    cycle();
+    auto layer0 = [] {
+        const LcdLayer& l = lcd_layer(0);
+        const std::uint8_t* p = l.buffer + 400 * l.stride + 700 * 3;
+        return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+    };
+    ASSERT_EQ(layer0(), 0x0000FFu);
+    const std::uint8_t current = lcd_current_layer_index();
+    auto paint = [&] {
+        lcd_select_layer(0);
+        lcd_set_pixel(700, 400, 0xFF0000);
+        lcd_select_layer(current);
+    };
+    paint();
+    ScreenMgr& s = screens();
+    s.clearStatic = 0;
+    s.fullRedraw = 1;
+    cycle();
+    EXPECT_EQ(layer0(), 0xFF0000u);
+    EXPECT_EQ(s.fullRedraw, 0);
+    s.clearStatic = 1;
+    s.fullRedraw = 1;
+    cycle();
+    EXPECT_EQ(layer0(), 0x0000FFu);
+    // Without the full-redraw flag layer 0 is left as it is.
+    paint();
+    cycle();
+    EXPECT_EQ(layer0(), 0xFF0000u);
+}
+
 // --- status texts over time ---
 
 TEST_F(ScreenLoad, StatusTextStaysUntilTheNextLoadAndIsGoneAfterIt)
@@ -568,6 +633,18 @@ TEST_F(ScreenLoad, StatusTextStaysUntilTheNextLoadAndIsGoneAfterIt)
     cycle();
     cycle();
     EXPECT_TRUE(textInFrame());
+    // A text outside any load goes straight onto layer 0 and shows in the next frames too.
+    request(4);
+    cycle();
+    screens().status(ScreenMgr::BadMessage, 0);
+    cycle();
+    EXPECT_TRUE(textInFrame(0xFF0000));
+    cycle();
+    EXPECT_TRUE(textInFrame(0xFF0000));
+    request(4);
+    cycle();
+    EXPECT_FALSE(textInFrame(0xFF0000));
+    EXPECT_STREQ(screens().statusText(), "");
 }
 
 TEST_F(ScreenLoad, NoSetupStillCountsFramesWhenTheHostHasNoFrame)
