@@ -80,7 +80,7 @@ TEST_F(SplashFrame, BootLayersHoldExactlyTheTwoTextsAndTheStatus)
         differences += frame[i] != want[i];
     EXPECT_EQ(differences, 0u);
     // The name's cells: rows 32 to 45, columns 336 to 463, and some white in each character.
-    for (int c = 0; c < 16; ++c) {
+    for (std::uint32_t c = 0; c < 16; ++c) {
         if (c == 5 || c == 10)
             continue;   // the two spaces
         bool white = false;
