@@ -1,7 +1,9 @@
 #include "channel_fixture.h"
+#include "setupimage_fixture.h"
 
 #include "channels/vzve9_channelfactory.h"
 #include "channels/vzve9_statistics.h"
+#include "system/vzve9_outputmgr.h"
 
 #include <gtest/gtest.h>
 
@@ -349,6 +351,47 @@ TEST(Statistics, TheFactoryBuildsEachKind)
         EXPECT_TRUE(c.is(channel.get()));
         EXPECT_EQ(channel->channelIndex(), 9);
     }
+}
+
+using StatisticsChain = SetupImageTest;
+
+TEST_F(StatisticsChain, AValueCrossesScalarMathsAndAverageInOnePass)
+{
+    // 0 average <- 1 maths "in * 2" <- 2 scalar (gain 10).
+    setupimage::Section average = setupimage::channel(6);
+    average.reference(1, 1);
+    setupimage::Section maths = setupimage::channel(18);
+    maths.value(1041, 3).value(1055, 0).value(1055, 3).real(1056, 2.0).reference(2, 1);
+    setupimage::Section scalar = setupimage::channel(1);
+    scalar.real(1011, 10.0);
+    setupimage::Image image;
+    image.count(107, 3).section(average).section(maths).section(scalar);
+    image.place(fake);
+    const std::unique_ptr<vzve9::OutputMgr> manager = vzve9::OutputMgr::create();
+    ASSERT_NE(manager, nullptr);
+    std::uint8_t buffer[256] = {};
+    RecordingGauge gauge;
+    Output* top = manager->getChannel(&gauge, buffer, 0, 3, 1);
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(manager->channelCount(), 3u);
+    Output* bottom = manager->findChannel(2);
+    ASSERT_NE(bottom, nullptr);
+    // The scalar's own input stands in for the CAN channel under it.
+    ProbeChannel input;
+    bottom->addSource(&input, 1);
+    input.addConsumer(bottom, 0, 1);
+
+    manager->channelPass(nullptr);
+    EXPECT_TRUE(gauge.values.empty());
+    input.emit(1.5, 40);
+    input.calculate();
+    manager->channelPass(nullptr);
+    ASSERT_EQ(gauge.values.size(), 1u);
+    EXPECT_EQ(gauge.values.back(), (Delivery{30.0, 40, 1}));
+    input.emit(3.0, 60);
+    input.calculate();
+    manager->channelPass(nullptr);
+    EXPECT_EQ(gauge.values.back(), (Delivery{45.0, 60, 1}));
 }
 
 }   // namespace
