@@ -68,7 +68,7 @@ SourceEntry* ResettableOutput::inputEntry() noexcept
 
 void ResettableOutput::resetInput(double value, std::uint32_t time) noexcept
 {
-    if (m_sources.size() < 2 || std::isnan(value))
+    if (m_sources.size() < 2)
         return;
     const std::int16_t at = findSourceByPort(ResetRid);
     if (at < 0)
