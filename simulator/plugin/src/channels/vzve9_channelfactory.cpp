@@ -1,6 +1,8 @@
 #include "channels/vzve9_channelfactory.h"
 
+#include "channels/vzve9_maths.h"
 #include "channels/vzve9_scaling.h"
+#include "channels/vzve9_statistics.h"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +16,8 @@ constexpr std::array<std::uint16_t, 45> TableCodes = {
     1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 13, 15, 16,  17,  18,  19,  20,  21,  22,  23, 24, 25,
     27, 28, 30, 31, 32, 34, 35, 39, 40, 41, 42, 47, 49, 53, 54, 216, 217, 218, 227, 234, 238, 242,
 };
+// The kinds this build has classes for.
+constexpr std::array<std::uint16_t, 9> BuiltCodes = {1, 2, 4, 5, 6, 18, 30, 31, 54};
 constexpr std::array<std::uint16_t, 11> EventCodes = {20, 21, 22, 23, 24, 25, 27, 41, 53, 217, 218};
 
 Output* g_events = nullptr;
@@ -31,7 +35,9 @@ ChannelCode channelCodeKind(std::uint16_t typeCode) noexcept
 {
     if (std::find(TableCodes.begin(), TableCodes.end(), typeCode) == TableCodes.end())
         return ChannelCode::NotAChannel;
-    return typeCode == 1 || typeCode == 2 ? ChannelCode::Built : ChannelCode::Pending;
+    if (std::find(BuiltCodes.begin(), BuiltCodes.end(), typeCode) != BuiltCodes.end())
+        return ChannelCode::Built;
+    return ChannelCode::Pending;
 }
 
 bool isEventChannelCode(std::uint16_t typeCode) noexcept
@@ -46,6 +52,20 @@ std::unique_ptr<Output> ChannelFactory(std::uint16_t typeCode, const std::uint8_
         return make<ScalarOutput>(channelIndex);
     case 2:
         return make<FunctionOutput>(channelIndex);
+    case 4:
+        return make<MaxOutput>(channelIndex);
+    case 5:
+        return make<MinOutput>(channelIndex);
+    case 6:
+        return make<AverageOutput>(channelIndex);
+    case 18:
+        return make<MathOutput>(channelIndex);
+    case 30:
+        return make<DifferentiatorOutput>(channelIndex);
+    case 31:
+        return make<IntegratorOutput>(channelIndex);
+    case 54:
+        return make<OdometerOutput>(channelIndex);
     default:
         // The other kinds of the table come with their own channels; code 39 would hand out
         // the existing events channel and code 23 would become the time channel.

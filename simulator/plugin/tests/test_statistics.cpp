@@ -1,0 +1,397 @@
+#include "channel_fixture.h"
+#include "setupimage_fixture.h"
+
+#include "channels/vzve9_channelfactory.h"
+#include "channels/vzve9_statistics.h"
+#include "system/vzve9_outputmgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using vzve9::AverageOutput;
+using vzve9::DifferentiatorOutput;
+using vzve9::Output;
+
+constexpr std::uint16_t MinRecord = 1005;
+constexpr std::uint16_t MaxRecord = 1006;
+constexpr std::uint16_t ResetTypeRecord = 1042;
+constexpr std::uint16_t AverageRecord = 1146;
+constexpr std::uint16_t LongCountRecord = 1147;
+constexpr std::uint16_t RateRecord = 1150;
+constexpr std::uint16_t Input = 1;
+constexpr std::uint16_t Reset = 67;
+// A step that only runs a pass.
+constexpr std::uint16_t PassOnly = 0;
+
+const double Nothing = std::nan("");
+
+bool word(Output& channel, std::uint16_t id, std::uint16_t value)
+{
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+    return channel.setRecord(id, bytes);
+}
+
+bool real(Output& channel, std::uint16_t id, double value)
+{
+    std::uint8_t bytes[8];
+    std::memcpy(bytes, &value, sizeof bytes);
+    return channel.setRecord(id, bytes);
+}
+
+bool long32(Output& channel, std::uint16_t id, std::int32_t value)
+{
+    const auto v = static_cast<std::uint32_t>(value);
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                   static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    return channel.setRecord(id, bytes);
+}
+
+// A statistics channel of a type code, its input on RID 1 and (when wanted) its reset input
+// on RID 67 in that reference order, shown by a gauge.
+struct Rig
+{
+    explicit Rig(std::uint16_t typeCode, bool withReset = true) : channel(vzve9::ChannelFactory(typeCode, nullptr, 3))
+    {
+        channel->addSource(&input, Input);
+        input.addConsumer(channel.get(), 0, Input);
+        if (withReset) {
+            channel->addSource(&reset, Reset);
+            reset.addConsumer(channel.get(), 0, Reset);
+        }
+        channel->addGauge(&gauge, 0, 1);
+    }
+
+    // A value on RID 1 or 67 (or none), then one pass: what the gauge was given, NaN for nothing.
+    double step(std::uint16_t rid, double value = 0.0, std::uint32_t time = 1)
+    {
+        if (rid == Input) {
+            input.emit(value, time);
+            input.calculate();
+        } else if (rid == Reset) {
+            reset.emit(value, time);
+            reset.calculate();
+        }
+        return pass();
+    }
+
+    double pass()
+    {
+        gauge.values.clear();
+        channel->calculate();
+        return gauge.values.empty() ? Nothing : gauge.values.back().value;
+    }
+
+    std::uint32_t lastTime() const { return gauge.values.back().time; }
+
+    ProbeChannel input;
+    ProbeChannel reset;
+    std::unique_ptr<Output> channel;
+    RecordingGauge gauge;
+};
+
+void expectPublished(double got, double want)
+{
+    if (std::isnan(want)) {
+        EXPECT_TRUE(std::isnan(got)) << "published " << got;
+    } else {
+        EXPECT_DOUBLE_EQ(got, want);
+    }
+}
+
+struct Step
+{
+    std::uint16_t rid;
+    double value;
+    double expected;
+};
+
+struct StatisticCase
+{
+    const char* name;
+    std::uint16_t typeCode;
+    int resetMode;   // -1: no record
+    std::vector<std::pair<std::uint16_t, double>> reals;
+    std::int32_t startCount;   // -1: no record
+    std::vector<Step> steps;
+};
+
+TEST(Statistics, ExtremesAndMeanFollowTheirInputAndReset)
+{
+    const StatisticCase cases[] = {
+        {"maximum, reset while not 0", 4, 2, {}, -1,
+         {{Input, 3, 3}, {Input, 7, 7}, {Input, 5, 7}, {Reset, 1, Nothing}, {Input, 4, 4}, {Input, 2, 4}}},
+        {"minimum with a starting minimum", 5, -1, {{MinRecord, 10}}, -1,
+         {{PassOnly, 0, Nothing}, {Input, 12, 12}, {Input, 8, 8}, {Input, 9, 8}}},
+        {"minimum, reset while 0", 5, 3, {}, -1,
+         {{Input, 4, 4}, {Reset, 1, 4}, {Reset, 0, Nothing}, {Input, 6, 6}, {Reset, 0, Nothing}, {Input, 9, 9}}},
+        {"average", 6, -1, {}, -1, {{PassOnly, 0, Nothing}, {Input, 2, 2}, {Input, 4, 3}, {Input, 6, 4}}},
+        {"average from a starting mean and count", 6, -1, {{AverageRecord, 5}}, 4, {{Input, 10, 6}}},
+        // The last sample counted in full, then every sample weighs 2^-20.
+        {"average at the full count", 6, -1, {{AverageRecord, 0}}, 0xFFFFF,
+         {{Input, 1048576, 1}, {Input, 1048577, 2}}},
+        // The very first reset value never restarts on an edge.
+        {"average, reset on a rising edge", 6, 0, {}, -1,
+         {{Input, 2, 2}, {Input, 4, 3}, {Reset, 0, 3}, {Reset, 1, Nothing}, {Input, 10, 10}, {Reset, 1, 10},
+          {Input, 20, 15}}},
+        {"average, reset on a falling edge", 6, 1, {}, -1,
+         {{Input, 2, 2}, {Reset, 1, 2}, {Reset, 0, Nothing}, {Input, 8, 8}, {Reset, 0, 8}, {Input, 4, 6}}},
+        {"an edge from the first reset value", 4, 0, {}, -1,
+         {{Reset, 1, Nothing}, {Input, 5, 5}, {Reset, 1, 5}, {Reset, 0, 5}, {Reset, 1, Nothing}}},
+    };
+    for (const StatisticCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.typeCode);
+        if (c.resetMode >= 0) {
+            ASSERT_TRUE(word(*rig.channel, ResetTypeRecord, static_cast<std::uint16_t>(c.resetMode)));
+        }
+        for (const auto& [id, value] : c.reals) {
+            ASSERT_TRUE(real(*rig.channel, id, value));
+        }
+        if (c.startCount >= 0) {
+            ASSERT_TRUE(long32(*rig.channel, LongCountRecord, c.startCount));
+        }
+        ASSERT_TRUE(rig.channel->init());
+        int n = 0;
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(testing::Message() << "step " << n++);
+            expectPublished(rig.step(s.rid, s.value), s.expected);
+        }
+    }
+}
+
+TEST(Statistics, ThePublishedTimeIsTheInputs)
+{
+    for (const std::uint16_t code : {4, 5, 6}) {
+        SCOPED_TRACE(code);
+        Rig rig(code);
+        rig.channel->init();
+        rig.step(Input, 1.0, 300);
+        EXPECT_EQ(rig.lastTime(), 300u);
+        rig.step(Reset, 0.0, 900);
+        EXPECT_EQ(rig.lastTime(), 300u);
+    }
+}
+
+TEST(Statistics, ResetNeedsTwoSources)
+{
+    Rig rig(4, false);
+    ASSERT_TRUE(word(*rig.channel, ResetTypeRecord, 2));
+    rig.channel->init();
+    rig.step(Input, 3.0);
+    rig.channel->setValue(1.0, 2, Reset);
+    EXPECT_DOUBLE_EQ(rig.pass(), 3.0);
+}
+
+TEST(Statistics, MinimumAndAverageDoNotStartWithoutASource)
+{
+    for (const std::uint16_t code : {5, 6}) {
+        const std::unique_ptr<Output> channel = vzve9::ChannelFactory(code, nullptr, 1);
+        EXPECT_FALSE(channel->init()) << code;
+    }
+    EXPECT_TRUE(vzve9::ChannelFactory(4, nullptr, 1)->init());
+    // Before init nothing is taken.
+    Rig rig(4);
+    EXPECT_TRUE(std::isnan(rig.step(Input, 1.0)));
+}
+
+TEST(Statistics, RecordsOutOfRangeAreRefusedAndChangeNothing)
+{
+    Rig max(4);
+    auto& extreme = static_cast<vzve9::ExtremeOutput&>(*max.channel);
+    ASSERT_TRUE(word(extreme, ResetTypeRecord, 3));
+    EXPECT_FALSE(word(extreme, ResetTypeRecord, 4));
+    EXPECT_FALSE(word(extreme, ResetTypeRecord, 0xFFFF));
+    EXPECT_EQ(extreme.resetMode(), 3);
+    EXPECT_FALSE(real(extreme, MinRecord, 1.0));   // the maximum's record is the other one
+    EXPECT_TRUE(real(extreme, MaxRecord, 2.0));
+    EXPECT_FALSE(real(extreme, MaxRecord, std::nan("")));
+    EXPECT_DOUBLE_EQ(extreme.extreme(), 2.0);
+    EXPECT_FALSE(real(*vzve9::ChannelFactory(5, nullptr, 1), MaxRecord, 1.0));
+
+    AverageOutput average;
+    ASSERT_TRUE(real(average, AverageRecord, 5.0));
+    ASSERT_TRUE(long32(average, LongCountRecord, 7));
+    EXPECT_FALSE(real(average, AverageRecord, INFINITY));
+    EXPECT_FALSE(long32(average, LongCountRecord, -1));
+    EXPECT_FALSE(real(average, MinRecord, 1.0));
+    EXPECT_DOUBLE_EQ(average.mean(), 5.0);
+    EXPECT_EQ(average.sampleCount(), 7);
+
+    DifferentiatorOutput rate;
+    EXPECT_DOUBLE_EQ(rate.windowMs(), 1.0);
+    ASSERT_TRUE(real(rate, RateRecord, 0.5));
+    EXPECT_FALSE(real(rate, RateRecord, -1.0));
+    EXPECT_FALSE(real(rate, RateRecord, std::nan("")));
+    EXPECT_DOUBLE_EQ(rate.windowMs(), 500.0);
+
+    EXPECT_FALSE(word(*vzve9::ChannelFactory(31, nullptr, 1), ResetTypeRecord, 0));
+}
+
+TEST(Statistics, ValuesThatAreNotFiniteAreIgnored)
+{
+    const double bad[] = {std::nan(""), INFINITY, -INFINITY};
+    for (const std::uint16_t code : {4, 5, 6, 31, 54}) {
+        SCOPED_TRACE(code);
+        Rig rig(code);
+        if (code <= 6) {
+            ASSERT_TRUE(word(*rig.channel, ResetTypeRecord, 2));
+        }
+        rig.channel->init();
+        const double first = rig.step(Input, 4.0, 0);
+        for (const double v : bad) {
+            EXPECT_DOUBLE_EQ(rig.step(Input, v, 1000), first);
+            EXPECT_DOUBLE_EQ(rig.step(Reset, v, 1000), first);
+        }
+    }
+}
+
+TEST(IntegratorOutput, IntegratesByTheTrapezoidRule)
+{
+    for (const std::uint16_t code : {31, 54}) {
+        SCOPED_TRACE(code);
+        Rig rig(code, false);
+        EXPECT_TRUE(std::isnan(rig.pass()));   // not started
+        ASSERT_TRUE(rig.channel->init());
+        EXPECT_DOUBLE_EQ(rig.pass(), 0.0);
+        EXPECT_DOUBLE_EQ(rig.step(Input, 10.0, 0), 0.0);
+        EXPECT_DOUBLE_EQ(rig.step(Input, 20.0, 1000), 15.0);
+        EXPECT_EQ(rig.lastTime(), 1000u);
+        // The source republishes its sample every pass: nothing is added.
+        EXPECT_DOUBLE_EQ(rig.step(Input, 20.0, 1000), 15.0);
+        EXPECT_DOUBLE_EQ(rig.step(Input, 20.0, 1500), 25.0);
+        // A time that went backwards adds nothing; the next interval counts from it.
+        EXPECT_DOUBLE_EQ(rig.step(Input, 20.0, 1200), 25.0);
+        EXPECT_DOUBLE_EQ(rig.step(Input, 0.0, 1400), 27.0);
+    }
+}
+
+TEST(IntegratorOutput, CountsAcrossTheCounterWrap)
+{
+    Rig rig(31, false);
+    rig.channel->init();
+    rig.step(Input, 2.0, 0xFFFFFF00u);
+    EXPECT_DOUBLE_EQ(rig.step(Input, 2.0, 0x100u), 1.024);   // 512 ms later
+}
+
+// Samples t = 0, 100, ... of f(t); the pass result after each.
+std::vector<double> differentiate(double windowSeconds, int samples, double (*f)(double))
+{
+    Rig rig(30, false);
+    EXPECT_TRUE(real(*rig.channel, RateRecord, windowSeconds));
+    rig.channel->init();
+    std::vector<double> results;
+    for (int i = 0; i < samples; ++i)
+        results.push_back(rig.step(Input, f(i * 100.0), static_cast<std::uint32_t>(i * 100)));
+    return results;
+}
+
+TEST(DifferentiatorOutput, NothingBeforeTheRingWrapsThenTheRateOverTheWindow)
+{
+    const std::vector<double> ramp = differentiate(1.0, 25, [](double t) { return t / 20.0; });
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(std::isnan(ramp[static_cast<std::size_t>(i)])) << "sample " << i;
+    for (int i = 20; i < 25; ++i)
+        EXPECT_DOUBLE_EQ(ramp[static_cast<std::size_t>(i)], 50.0) << "sample " << i;
+
+    // A curve shows which sample the window picks: the newest one a full window old.
+    const std::vector<double> square = differentiate(1.0, 21, [](double t) { return (t / 100) * (t / 100); });
+    EXPECT_DOUBLE_EQ(square.back(), (400.0 - 100.0) * 1000.0 / 1000.0);
+    // Without a window the rate is that of the last two samples.
+    const std::vector<double> last = differentiate(0.0, 21, [](double t) { return (t / 100) * (t / 100); });
+    EXPECT_DOUBLE_EQ(last.back(), (400.0 - 361.0) * 1000.0 / 100.0);
+}
+
+TEST(DifferentiatorOutput, SamplesCloserThanTenMillisecondsAreDropped)
+{
+    Rig rig(30, false);
+    ASSERT_TRUE(real(*rig.channel, RateRecord, 1.0));
+    rig.channel->init();
+    std::uint32_t t = 0;
+    for (int i = 0; i < 20; ++i, t += 100) {
+        rig.step(Input, i * 5.0, t);
+        // Neither counts towards filling the ring.
+        EXPECT_TRUE(std::isnan(rig.step(Input, 1000.0, t + 5))) << i;
+        EXPECT_TRUE(std::isnan(rig.step(Input, 1000.0, t))) << i;
+    }
+    EXPECT_DOUBLE_EQ(rig.step(Input, 100.0, t), 50.0);
+    EXPECT_EQ(rig.lastTime(), t);
+    EXPECT_DOUBLE_EQ(rig.step(Input, 1000.0, t + 5), 50.0);
+    EXPECT_EQ(rig.lastTime(), t);
+    EXPECT_DOUBLE_EQ(rig.step(Input, std::nan(""), t + 100), 50.0);
+    // Republished on every pass.
+    EXPECT_DOUBLE_EQ(rig.pass(), 50.0);
+}
+
+TEST(Statistics, TheFactoryBuildsEachKind)
+{
+    struct Case
+    {
+        std::uint16_t code;
+        bool (*is)(const Output*);
+    };
+    const Case cases[] = {
+        {4, [](const Output* o) { return dynamic_cast<const vzve9::MaxOutput*>(o) != nullptr; }},
+        {5, [](const Output* o) { return dynamic_cast<const vzve9::MinOutput*>(o) != nullptr; }},
+        {6, [](const Output* o) { return dynamic_cast<const vzve9::AverageOutput*>(o) != nullptr; }},
+        {30, [](const Output* o) { return dynamic_cast<const vzve9::DifferentiatorOutput*>(o) != nullptr; }},
+        {31, [](const Output* o) { return dynamic_cast<const vzve9::IntegratorOutput*>(o) != nullptr; }},
+        {54, [](const Output* o) { return dynamic_cast<const vzve9::OdometerOutput*>(o) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(vzve9::channelCodeKind(c.code), vzve9::ChannelCode::Built);
+        const std::unique_ptr<Output> channel = vzve9::ChannelFactory(c.code, nullptr, 9);
+        EXPECT_TRUE(c.is(channel.get()));
+        EXPECT_EQ(channel->channelIndex(), 9);
+    }
+}
+
+using StatisticsChain = SetupImageTest;
+
+TEST_F(StatisticsChain, AValueCrossesScalarMathsAndAverageInOnePass)
+{
+    // 0 average <- 1 maths "in * 2" <- 2 scalar (gain 10).
+    setupimage::Section average = setupimage::channel(6);
+    average.reference(1, 1);
+    setupimage::Section maths = setupimage::channel(18);
+    maths.value(1041, 3).value(1055, 0).value(1055, 3).real(1056, 2.0).reference(2, 1);
+    setupimage::Section scalar = setupimage::channel(1);
+    scalar.real(1011, 10.0);
+    setupimage::Image image;
+    image.count(107, 3).section(average).section(maths).section(scalar);
+    image.place(fake);
+    const std::unique_ptr<vzve9::OutputMgr> manager = vzve9::OutputMgr::create();
+    ASSERT_NE(manager, nullptr);
+    std::uint8_t buffer[256] = {};
+    RecordingGauge gauge;
+    Output* top = manager->getChannel(&gauge, buffer, 0, 3, 1);
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(manager->channelCount(), 3u);
+    Output* bottom = manager->findChannel(2);
+    ASSERT_NE(bottom, nullptr);
+    // The scalar's own input stands in for the CAN channel under it.
+    ProbeChannel input;
+    bottom->addSource(&input, 1);
+    input.addConsumer(bottom, 0, 1);
+
+    manager->channelPass(nullptr);
+    EXPECT_TRUE(gauge.values.empty());
+    input.emit(1.5, 40);
+    input.calculate();
+    manager->channelPass(nullptr);
+    ASSERT_EQ(gauge.values.size(), 1u);
+    EXPECT_EQ(gauge.values.back(), (Delivery{30.0, 40, 1}));
+    input.emit(3.0, 60);
+    input.calculate();
+    manager->channelPass(nullptr);
+    EXPECT_EQ(gauge.values.back(), (Delivery{45.0, 60, 1}));
+}
+
+}   // namespace
