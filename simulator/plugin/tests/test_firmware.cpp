@@ -1,5 +1,6 @@
 #include "firmware_fixture.h"
 
+#include "channels/vzve9_channelclock.h"
 #include "channels/vzve9_output.h"
 #include "lcd/vzve9_lcdlayers.h"
 #include "system/vzve9_firmware.h"
@@ -156,6 +157,18 @@ TEST_F(FirmwareSpine, FivePhasesInTurnAndEveryTickCounted)
     ticks(1);   // millisecond 8: phase 3 again
     EXPECT_EQ(firmwareDataMgr()->switchRecord[0], 0u);
     EXPECT_EQ(firmwareDataMgr()->switchRecord[5], 8u);
+}
+
+TEST_F(FirmwareSpine, ChannelsReadTheMillisecondCounterWhileBooted)
+{
+    EXPECT_EQ(channelClockNow(), 0u);
+    ASSERT_TRUE(start());
+    ticks(6);
+    EXPECT_EQ(channelClockNow(), 6u);
+    ticks(1);
+    EXPECT_EQ(channelClockNow(), firmwareSystemState()->millisecondCounter);
+    FirmwareShutdown();
+    EXPECT_EQ(channelClockNow(), 0u);
 }
 
 TEST_F(FirmwareSpine, PeriodicChannelsAreCalledOnTheirPeriod)

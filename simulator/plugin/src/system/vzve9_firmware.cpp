@@ -1,6 +1,7 @@
 #include "system/vzve9_firmware.h"
 
 #include "can/vzve9_cansim.h"
+#include "channels/vzve9_channelclock.h"
 #include "channels/vzve9_channelfactory.h"
 #include "channels/vzve9_output.h"
 #include "lcd/vzve9_lcddraw.h"
@@ -129,6 +130,8 @@ void runLatch(SystemState& state) noexcept
 
 void FirmwareShutdown() noexcept
 {
+    // The counter goes with the system state the managers own.
+    setChannelClock(nullptr);
     g_managers.clear();
     SetupFileReader::resetProcessState();
     forgetChannelPointers();
@@ -169,6 +172,8 @@ bool FirmwareBoot() noexcept
         FirmwareShutdown();
         return false;
     }
+    // Channels that stamp results with the present moment read the firmware's counter.
+    setChannelClock(&m.outputs->systemState().millisecondCounter);
     return lcd_select_back_buffer();
 }
 
