@@ -838,7 +838,7 @@ void TextBaseGauge::addValueColourModeProperties(kelm::Properties& properties)
 
 namespace {
 
-[[maybe_unused]] constexpr GaugeColour KindTextColour{0x00, 0x66, 0x80, 0xFF};
+constexpr GaugeColour KindTextColour{0x00, 0x66, 0x80, 0xFF};
 
 InputChannelPolicy textChannels(SetupModel& setup)
 {
@@ -849,14 +849,14 @@ InputChannelPolicy textChannels(SetupModel& setup)
 }
 
 // The page's font at a share of the rectangle's height.
-[[maybe_unused]] kelm::GaugeFont pageFontAt(const GaugePageDefaults& defaults, const GaugeRect& rectangle, double share)
+kelm::GaugeFont pageFontAt(const GaugePageDefaults& defaults, const GaugeRect& rectangle, double share)
 {
     kelm::GaugeFont font = defaults.font;
     font.size = static_cast<std::uint16_t>(std::trunc(rectangle.size.height * share));
     return font;
 }
 
-[[maybe_unused]] std::shared_ptr<PropInfo> kindDescriptor(const PropertyCategoryInfo& category, const char* id)
+std::shared_ptr<PropInfo> kindDescriptor(const PropertyCategoryInfo& category, const char* id)
 {
     return makePropInfo(category, kelm::findHelpEntry(id), 0);
 }
@@ -879,3 +879,534 @@ void TextBaseGauge::addTextInputProperty(kelm::Properties& properties)
                            kelm::UndoPropertyPolicy<InputChannelPolicy>(textChannels(setup())), gaugeInputDescriptor());
 }
 
+
+// ---- TextGauge ----
+
+TextGauge::TextGauge(GaugeModel* model, const ItemPtr& item) : TextBaseGauge(model, item, TypeCode)
+{
+    setLeftAnchored(true);
+}
+
+kelm::String TextGauge::classId() const
+{
+    return kelm::String(L"gaugeClass/Text");
+}
+
+kelm::String TextGauge::icon(const kelm::String& suffix) const
+{
+    return kelm::String(L"gauge-text") + suffix + kelm::String(L".png");
+}
+
+kelm::String TextGauge::svgIcon() const
+{
+    return kelm::String(L"gauge-text.svg");
+}
+
+GaugeSize TextGauge::defaultSize() const
+{
+    return {30, 30};
+}
+
+kelm::String TextGauge::description() const
+{
+    return text();
+}
+
+void TextGauge::defineProperties(kelm::Properties& properties)
+{
+    defineNameProperties(properties);
+    using S = kelm::String;
+    properties.addProperty(GaugeFunctionAccessor<S>(this, [](const Gauge& g) { return as<TextGauge>(g).text(); },
+                                                    [](Gauge& g, const S& v) { as<TextGauge>(g).setCaption(v); }),
+                           kelm::UndoPropertyPolicy<kelm::StringPropertyPolicy>(), gaugeCaptionDescriptor());
+    definePositionProperties(properties);
+    defineVisibilityProperties(properties);
+    addTextColourProperty(properties);
+    addFontProperty(properties);
+    addDirectionProperty(properties);
+    addJustifyProperty(properties);
+    addTextColourModeProperties(properties);
+}
+
+void TextGauge::setCaption(const kelm::String& caption)
+{
+    if (caption != text()) {
+        setTextValue(caption);
+        m_caption.value = caption;
+        saveValue(m_caption);
+    }
+    updateLayout();
+    updateName();
+}
+
+void TextGauge::initDefaults(const GaugeRect& rectangle)
+{
+    setCaption(kelm::translate(L"Ab"));
+    setFont(pageFontAt(pageDefaults(), rectangle, 0.8));
+    updateLayout();
+    setTextColour(KindTextColour);
+    centreIn(rectangle);
+}
+
+void TextGauge::add(const GaugeRect& rectangle)
+{
+    TextBaseGauge::add(rectangle);
+    m_caption.value = text();
+    if (item()) {
+        const kelm::SetupUndoScope scope = propertyUndoScope();
+        item()->setStringIfChanged(VID_VARSTR, m_caption.value);
+    }
+}
+
+void TextGauge::load()
+{
+    TextBaseGauge::load();
+    loadValue(m_caption);
+    setTextValue(m_caption.value);
+    updateLayout();
+}
+
+// ---- TextInputGauge ----
+
+TextInputGauge::TextInputGauge(GaugeModel* model, const ItemPtr& item) : TextBaseGauge(model, item, TypeCode) {}
+
+kelm::String TextInputGauge::classId() const
+{
+    return kelm::String(L"gaugeClass/ValueText");
+}
+
+kelm::String TextInputGauge::icon(const kelm::String& suffix) const
+{
+    return kelm::String(L"gauge-text-input") + suffix + kelm::String(L".png");
+}
+
+kelm::String TextInputGauge::svgIcon() const
+{
+    return kelm::String(L"gauge-text-input.svg");
+}
+
+GaugeSize TextInputGauge::defaultSize() const
+{
+    return {100, 20};
+}
+
+kelm::String TextInputGauge::description() const
+{
+    return inputDescription();
+}
+
+void TextInputGauge::defineProperties(kelm::Properties& properties)
+{
+    defineNameProperties(properties);
+    addTextInputProperty(properties);
+    definePositionProperties(properties);
+    defineVisibilityProperties(properties);
+    addTextColourProperty(properties);
+    if (displayDefinition().requiresBackgroundColour)
+        addBackgroundColourProperty(properties);
+    addFontProperty(properties);
+    addJustifyProperty(properties);
+    addTextColourModeProperties(properties);
+}
+
+void TextInputGauge::initDefaults(const GaugeRect& rectangle)
+{
+    setTextValue(kelm::translate(L"Input"));
+    setFont(pageFontAt(pageDefaults(), rectangle, 0.5));
+    updateLayout();
+    setTextColour(KindTextColour);
+    centreIn(rectangle);
+}
+
+void TextInputGauge::checkSetup(SetupCheckModel& checks)
+{
+    TextBaseGauge::checkSetup(checks);
+    checkMissingInput(checks);
+    refreshText();
+    updateLayout();
+}
+
+void TextInputGauge::add(const GaugeRect& rectangle)
+{
+    TextBaseGauge::add(rectangle);
+    {
+        const kelm::SetupUndoScope scope = propertyUndoScope();
+        storeValue(m_direction, m_direction.value);
+        storeValue(m_background, m_background.value);
+        storeValue(m_justify, m_justify.value);
+    }
+    refreshText();
+}
+
+void TextInputGauge::load()
+{
+    TextBaseGauge::load();
+    loadValue(m_direction);
+    loadValue(m_background);
+    loadValue(m_justify);
+    refreshText();
+}
+
+void TextInputGauge::setInput(const kelm::GuardedPtr<Channel>& channel)
+{
+    Gauge::setInput(channel);
+    refreshText();
+    updateLayout();
+    notifyChanged();
+}
+
+void TextInputGauge::refreshText()
+{
+    if (model() != nullptr && item())
+        setTextValue(setup().sourceText(item()));
+}
+
+// ---- TextMsgGauge ----
+
+TextMsgGauge::TextMsgGauge(GaugeModel* model, const ItemPtr& item) : TextBaseGauge(model, item, TypeCode)
+{
+    // Its size is set in the editor, not by a text: stored like the other sized kinds.
+    setStoresSize(true);
+}
+
+kelm::String TextMsgGauge::classId() const
+{
+    return kelm::String(L"gaugeClass/TextMessage");
+}
+
+kelm::String TextMsgGauge::icon(const kelm::String& suffix) const
+{
+    return kelm::String(L"gauge-text-msg") + suffix + kelm::String(L".png");
+}
+
+kelm::String TextMsgGauge::svgIcon() const
+{
+    return kelm::String(L"gauge-text-msg.svg");
+}
+
+GaugeSize TextMsgGauge::defaultSize() const
+{
+    return {150, 80};
+}
+
+kelm::String TextMsgGauge::description() const
+{
+    return inputDescription();
+}
+
+int TextMsgGauge::justifyOffset(int /*width*/) const
+{
+    return TextBaseGauge::justifyOffset(size().width);
+}
+
+void TextMsgGauge::updateLayout() {}
+
+void TextMsgGauge::defineProperties(kelm::Properties& properties)
+{
+    defineNameProperties(properties);
+    addTextInputProperty(properties);
+    defineSizeProperties(properties);
+    defineVisibilityProperties(properties);
+    addBackgroundColourProperty(properties);
+    addVidPropertyColour(properties, borderColourSetting, gaugeBorderColourDescriptor());
+    const auto slotRows = [&](int index, const PropertyCategoryInfo& category, const char* fontId, const char* colourId) {
+        properties.addProperty(
+            GaugeFunctionAccessor<kelm::GaugeFont>(
+                this, [index](const Gauge& g) { return as<TextMsgGauge>(g).slot(index).font; },
+                [index](Gauge& g, const kelm::GaugeFont& v) { as<TextMsgGauge>(g).setSlotFont(index, v); }),
+            kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(), kindDescriptor(category, fontId));
+        properties.addProperty(
+            GaugeFunctionAccessor<GaugeColour>(
+                this, [index](const Gauge& g) { return as<TextMsgGauge>(g).slot(index).colour; },
+                [index](Gauge& g, const GaugeColour& v) { as<TextMsgGauge>(g).setSlotColour(index, v); }),
+            kelm::UndoPropertyPolicy<kelm::ColourPropertyPolicy>(), kindDescriptor(category, colourId));
+    };
+    static const std::shared_ptr<PropInfo> urgent = kindDescriptor(appearanceCategory(), "gauge/TextMessage/urgentOnly");
+    static const std::shared_ptr<PropInfo> bold = kindDescriptor(appearanceCategory(), "gauge/TextMessage/newestInBold");
+    static const std::shared_ptr<PropInfo> top = kindDescriptor(appearanceCategory(), "gauge/TextMessage/newestOnTop");
+    slotRows(0, normalFontCategory(), "gauge/TextMessage/normalFont", "gauge/TextMessage/normalTextColour");
+    slotRows(1, boldFontCategory(), "gauge/TextMessage/boldFont", "gauge/TextMessage/boldTextColour");
+    addVidProperty(properties, urgentOnlySetting, kelm::BoolPropertyPolicy(), urgent);
+    addVidProperty(properties, newestInBoldSetting, kelm::BoolPropertyPolicy(), bold);
+    addVidProperty(properties, newestOnTopSetting, kelm::BoolPropertyPolicy(), top);
+    addJustifyProperty(properties);
+    addTextColourModeProperties(properties);
+}
+
+void TextMsgGauge::setSlotFont(int index, const kelm::GaugeFont& font)
+{
+    if (index < 0 || index >= SlotCount)
+        return;
+    FontSlot& slot = m_slots[static_cast<std::size_t>(index)];
+    if (slot.font == font)
+        return;
+    slot.font = font;
+    if (const ItemPtr child = childItemAt(index))
+        toItem(font, *child);
+    updateLayout();
+    notifyChanged();
+}
+
+void TextMsgGauge::setSlotColour(int index, GaugeColour colour)
+{
+    if (index < 0 || index >= SlotCount)
+        return;
+    FontSlot& slot = m_slots[static_cast<std::size_t>(index)];
+    if (slot.colour == colour)
+        return;
+    slot.colour = colour;
+    if (const ItemPtr child = childItemAt(index))
+        child->insertValueT(VID_TEXT_RGB, packColour(colour));
+    notifyChanged();
+}
+
+void TextMsgGauge::initDefaults(const GaugeRect& rectangle)
+{
+    m_sampleMode = true;
+    const kelm::GaugeFont font = pageFontAt(pageDefaults(), rectangle, 0.4);
+    setBackgroundColour(GaugeColour{0xEE, 0xEE, 0xEE, 0xFF});
+    setSlotFont(0, font);
+    setSlotColour(0, KindTextColour);
+    setSlotFont(1, font);
+    setSlotColour(1, KindTextColour);
+    updateLayout();
+    centreIn(rectangle);
+}
+
+void TextMsgGauge::draw(GaugeRenderer& renderer)
+{
+    const GaugeSize s = size();
+    renderer.setFillColour(backgroundColour());
+    renderer.setLineColour(borderColour(), 2.0);
+    renderer.drawFramedRectangle(wxRect(0, 0, s.width, s.height));
+    const auto useSlot = [&](int index) {
+        const FontSlot& chosen = slot(index);
+        if (!chosen.font.isValid())
+            return false;
+        renderer.setFont(chosen.font, chosen.colour);
+        return true;
+    };
+    if (m_sampleMode) {
+        if (useSlot(0))
+            renderer.drawText(kelm::translate(L"SMS"), {1, 1});
+        return;
+    }
+    const kelm::String previous = kelm::translate(L"Previous Message");
+    const kelm::String latest = kelm::translate(L"Latest Message");
+    const bool onTop = newestOnTop();
+    const kelm::String& first = onTop ? latest : previous;
+    const kelm::String& second = onTop ? previous : latest;
+    const int firstSlot = newestInBold() && onTop ? 1 : 0;
+    const int secondSlot = newestInBold() && !onTop ? 1 : 0;
+    int y = 1;
+    if (useSlot(firstSlot)) {
+        renderer.drawText(first, {1, 1});
+        y = renderer.textHeight() + 1;
+    }
+    if (useSlot(secondSlot))
+        renderer.drawText(second, {1, y});
+}
+
+void TextMsgGauge::checkSetup(SetupCheckModel& checks)
+{
+    TextBaseGauge::checkSetup(checks);
+    checkMissingInput(checks);
+}
+
+void TextMsgGauge::updateFromPage()
+{
+    TextBaseGauge::updateFromPage();
+    const GaugePageDefaults& defaults = pageDefaults();
+    borderColourSetting.value = borderColourSetting.defaultValue = defaults.line;
+    for (FontSlot& slot : m_slots) {
+        slot.font = defaults.font;
+        slot.colour = defaults.text;
+    }
+}
+
+void TextMsgGauge::add(const GaugeRect& rectangle)
+{
+    addBase();
+    updateFromPage();
+    place(rectangle);
+    applySize();
+    if (!item())
+        return;
+    {
+        const kelm::SetupUndoScope scope = propertyUndoScope();
+        item()->insertValueT(VID_POSX, narrow16(storedPosition().x));
+        item()->insertValueT(VID_POSY, narrow16(storedPosition().y));
+        storeValue(borderColourSetting, borderColourSetting.value);
+        storeValue(m_background, m_background.value);
+        storeValue(m_justify, m_justify.value);
+        storeValue(urgentOnlySetting, urgentOnlySetting.value);
+        storeValue(newestOnTopSetting, newestOnTopSetting.value);
+        storeValue(newestInBoldSetting, newestInBoldSetting.value);
+        while (item()->childCount(TID_GROUP) < SlotCount)
+            item()->insertChild(TID_GROUP, -1);
+        for (int index = 0; index < SlotCount; ++index) {
+            const ItemPtr child = childItemAt(index);
+            if (!child)
+                continue;
+            const FontSlot& s = m_slots[static_cast<std::size_t>(index)];
+            toItem(s.font, *child);
+            child->insertValueT(VID_TEXT_RGB, packColour(s.colour));
+            child->insertValueT(VID_ANTI_ALIASED_FONT, std::uint8_t{s.antiAliased ? std::uint8_t{1} : std::uint8_t{0}});
+        }
+    }
+    setInput(setup().findChannelByName(kelm::String(L"TEXT MESSAGE SOURCE"), ChannelFilterFlag::TextOutput));
+}
+
+void TextMsgGauge::load()
+{
+    TextBaseGauge::load();
+    loadValue(borderColourSetting);
+    loadValue(m_background);
+    loadValue(m_justify);
+    loadValue(urgentOnlySetting);
+    loadValue(newestOnTopSetting);
+    loadValue(newestInBoldSetting);
+    for (int index = 0; index < SlotCount; ++index) {
+        const ItemPtr child = childItemAt(index);
+        if (!child)
+            continue;
+        FontSlot& slot = m_slots[static_cast<std::size_t>(index)];
+        slot.font = fontOf(child);
+        if (const std::optional<std::uint32_t> colour = child->storedValueTP<std::uint32_t>(VID_TEXT_RGB))
+            slot.colour = unpackColour(*colour);
+        slot.antiAliased = child->storedValueTP<std::uint8_t>(VID_ANTI_ALIASED_FONT).value_or(0) != 0;
+    }
+}
+
+void TextMsgGauge::setInput(const kelm::GuardedPtr<Channel>& channel)
+{
+    Gauge::setInput(channel);
+    updateLayout();
+    notifyChanged();
+}
+
+// ---- TextHistoryGauge ----
+
+TextHistoryGauge::TextHistoryGauge(GaugeModel* model, const ItemPtr& item) : TextBaseGauge(model, item, TypeCode) {}
+
+kelm::String TextHistoryGauge::classId() const
+{
+    return kelm::String(L"gaugeClass/TextHistory");
+}
+
+kelm::String TextHistoryGauge::icon(const kelm::String& suffix) const
+{
+    return kelm::String(L"gauge-text-history") + suffix + kelm::String(L".png");
+}
+
+kelm::String TextHistoryGauge::svgIcon() const
+{
+    return kelm::String(L"gauge-text-history.svg");
+}
+
+GaugeSize TextHistoryGauge::defaultSize() const
+{
+    return {100, 50};
+}
+
+kelm::String TextHistoryGauge::description() const
+{
+    return inputDescription();
+}
+
+void TextHistoryGauge::defineProperties(kelm::Properties& properties)
+{
+    defineNameProperties(properties);
+    addTextInputProperty(properties);
+    definePositionProperties(properties);
+    defineVisibilityProperties(properties);
+    addTextColourProperty(properties);
+    addFontProperty(properties);
+    addJustifyProperty(properties);
+    kelm::UnsignedIntPolicy<std::uint16_t> count;
+    count.base = 10;
+    properties.addProperty(
+        GaugeFunctionAccessor<std::uint16_t>(
+            this, [](const Gauge& g) { return as<TextHistoryGauge>(g).lineCount(); },
+            [](Gauge& g, const std::uint16_t& v) { as<TextHistoryGauge>(g).setLineCount(v); }),
+        kelm::UndoPropertyPolicy<kelm::UnsignedIntPolicy<std::uint16_t>>(count), gaugeTextHistoryLineCountDescriptor());
+}
+
+void TextHistoryGauge::initDefaults(const GaugeRect& rectangle)
+{
+    setTextValue(kelm::translate(L"History"));
+    // Written, unlike the constructor's 2: a new gauge reopens with its three lines.
+    setLineCount(3);
+    setFont(pageFontAt(pageDefaults(), rectangle, 0.2));
+    updateLayout();
+    setTextColour(KindTextColour);
+    centreIn(rectangle);
+}
+
+void TextHistoryGauge::draw(GaugeRenderer& renderer)
+{
+    if (!font().isValid())
+        return;
+    renderer.setFont(font(), textColour());
+    const int lineHeight = renderer.textHeight();
+    for (int i = 0; i < lineCount(); ++i)
+        renderer.drawText(text(), {0, i * lineHeight});
+}
+
+void TextHistoryGauge::updateLayout()
+{
+    if (model() == nullptr)
+        return;
+    const std::shared_ptr<FontMetricsImpl> metrics = metricsFor(setup(), font());
+    const TextExtent e = metrics ? metrics->textExtent(text()) : TextExtent{};
+    const long long height = static_cast<long long>(e.height) * lineCount();
+    if (setSize(narrow16(e.width), narrow16(static_cast<int>(height)))) {
+        saveSizeIfChanged();
+        notifyChanged();
+    }
+}
+
+void TextHistoryGauge::checkSetup(SetupCheckModel& checks)
+{
+    TextBaseGauge::checkSetup(checks);
+    checkMissingInput(checks);
+}
+
+void TextHistoryGauge::add(const GaugeRect& rectangle)
+{
+    TextBaseGauge::add(rectangle);
+    {
+        const kelm::SetupUndoScope scope = propertyUndoScope();
+        storeValue(m_lineCount, m_lineCount.value);
+        storeValue(m_justify, m_justify.value);
+    }
+    refreshText();
+}
+
+void TextHistoryGauge::load()
+{
+    TextBaseGauge::load();
+    loadValue(m_lineCount);
+    loadValue(m_justify);
+    refreshText();
+}
+
+void TextHistoryGauge::setInput(const kelm::GuardedPtr<Channel>& channel)
+{
+    Gauge::setInput(channel);
+    refreshText();
+    updateLayout();
+    notifyChanged();
+}
+
+void TextHistoryGauge::setLineCount(std::uint16_t count)
+{
+    setValue(m_lineCount, count);
+    updateLayout();
+}
+
+void TextHistoryGauge::refreshText()
+{
+    if (model() != nullptr && item())
+        setTextValue(setup().sourceText(item()));
+}

@@ -146,3 +146,139 @@ private:
     bool m_leftAnchored = false;
     double m_colourPreview = std::numeric_limits<double>::quiet_NaN();
 };
+
+// A fixed caption (code 7): the stored x is its left edge whatever the justification; its
+// automatic name follows the caption.
+class TextGauge final : public TextBaseGauge
+{
+public:
+    static constexpr std::uint16_t TypeCode = 7;
+
+    TextGauge(GaugeModel* model, const ItemPtr& item);
+
+    void defineProperties(kelm::Properties& properties) override;
+    kelm::String classId() const override;
+    kelm::String icon(const kelm::String& suffix) const override;
+    kelm::String svgIcon() const override;
+    void initDefaults(const GaugeRect& rectangle) override;
+    GaugeSize defaultSize() const override;
+    kelm::String description() const override;
+    void add(const GaugeRect& rectangle) override;
+    void load() override;
+
+    void setCaption(const kelm::String& caption);
+
+private:
+    VidPropertyString<VID_VARSTR> m_caption;
+};
+
+// The text its input carries (code 13); the editor shows the setup's sample text of the
+// input's source. The stored x is the justification's anchor.
+class TextInputGauge final : public TextBaseGauge
+{
+public:
+    static constexpr std::uint16_t TypeCode = 13;
+
+    TextInputGauge(GaugeModel* model, const ItemPtr& item);
+
+    void defineProperties(kelm::Properties& properties) override;
+    kelm::String classId() const override;
+    kelm::String icon(const kelm::String& suffix) const override;
+    kelm::String svgIcon() const override;
+    void initDefaults(const GaugeRect& rectangle) override;
+    GaugeSize defaultSize() const override;
+    kelm::String description() const override;
+    void checkSetup(SetupCheckModel& checks) override;
+    void add(const GaugeRect& rectangle) override;
+    void load() override;
+    void setInput(const kelm::GuardedPtr<Channel>& channel) override;
+
+    // "No input", "No sensor" or the sample text of the source.
+    void refreshText();
+};
+
+// The text messages the display receives (code 25), in a framed box: two sample lines in the
+// normal and the bold font. Unlike the other text kinds its size is its own and is stored.
+class TextMsgGauge final : public TextBaseGauge
+{
+public:
+    static constexpr std::uint16_t TypeCode = 25;
+    static constexpr int SlotCount = 2;
+
+    // One font of the list: a TID_GROUP child of the gauge item.
+    struct FontSlot
+    {
+        kelm::GaugeFont font;
+        GaugeColour colour{0, 0, 0, 0xFF};
+        bool antiAliased = false;
+    };
+
+    TextMsgGauge(GaugeModel* model, const ItemPtr& item);
+
+    void defineProperties(kelm::Properties& properties) override;
+    kelm::String classId() const override;
+    kelm::String icon(const kelm::String& suffix) const override;
+    kelm::String svgIcon() const override;
+    void initDefaults(const GaugeRect& rectangle) override;
+    GaugeSize defaultSize() const override;
+    void draw(GaugeRenderer& renderer) override;
+    kelm::String description() const override;
+    // The text base's rule on the gauge's own width.
+    int justifyOffset(int width) const override;
+    void updateLayout() override;
+    void checkSetup(SetupCheckModel& checks) override;
+    void add(const GaugeRect& rectangle) override;
+    void load() override;
+    void updateFromPage() override;
+    void setInput(const kelm::GuardedPtr<Channel>& channel) override;
+
+    // index 0 or 1; others are ignored.
+    const FontSlot& slot(int index) const { return m_slots.at(static_cast<std::size_t>(index)); }
+    void setSlotFont(int index, const kelm::GaugeFont& font);
+    void setSlotColour(int index, GaugeColour colour);
+    GaugeColour borderColour() const { return borderColourSetting.value; }
+    bool urgentOnly() const { return urgentOnlySetting.value; }
+    bool newestOnTop() const { return newestOnTopSetting.value; }
+    bool newestInBold() const { return newestInBoldSetting.value; }
+    bool sampleMode() const { return m_sampleMode; }
+
+    VidProperty<VID_LINE_RGB, GaugeColour, std::uint32_t> borderColourSetting{GaugeColour{0, 0, 0, 0xFF}};
+    VidProperty<VID_BOOL, bool, std::uint8_t> urgentOnlySetting{false};
+    VidProperty<VID_NEWEST_ON_TOP, bool, std::uint8_t> newestOnTopSetting{false};
+    VidProperty<VID_NEWEST_IN_BOLD, bool, std::uint8_t> newestInBoldSetting{false};
+
+private:
+    std::array<FontSlot, SlotCount> m_slots;
+    bool m_sampleMode = false;
+};
+
+// The latest text values of its input (code 20), one per line, each line showing the sample
+// text of the input's source.
+class TextHistoryGauge final : public TextBaseGauge
+{
+public:
+    static constexpr std::uint16_t TypeCode = 20;
+
+    TextHistoryGauge(GaugeModel* model, const ItemPtr& item);
+
+    void defineProperties(kelm::Properties& properties) override;
+    kelm::String classId() const override;
+    kelm::String icon(const kelm::String& suffix) const override;
+    kelm::String svgIcon() const override;
+    void initDefaults(const GaugeRect& rectangle) override;
+    GaugeSize defaultSize() const override;
+    void draw(GaugeRenderer& renderer) override;
+    kelm::String description() const override;
+    void updateLayout() override;
+    void checkSetup(SetupCheckModel& checks) override;
+    void add(const GaugeRect& rectangle) override;
+    void load() override;
+    void setInput(const kelm::GuardedPtr<Channel>& channel) override;
+
+    std::uint16_t lineCount() const { return m_lineCount.value; }
+    void setLineCount(std::uint16_t count);
+    void refreshText();
+
+private:
+    VidProperty<VID_COUNT, std::uint16_t> m_lineCount{2};
+};
