@@ -261,8 +261,8 @@ TEST_F(TextBaseTest, CharacterDirectionsPlaceEachCharacter)
         return inked(buffer);
     };
     const auto half = [&](const wchar_t* c) { return -(measured(font, kelm::String(c)).first.GetWidth() / 2); };
-    const int wA = measured(font, kelm::String(L"W")).first.GetWidth();
-    const int wB = measured(font, kelm::String(L"i")).first.GetWidth();
+    const int mWidth = measured(font, kelm::String(L"m")).first.GetWidth();
+    const int iWidth = measured(font, kelm::String(L"i")).first.GetWidth();
     // The stacked directions are one line per character high.
     const int height = 3 * lineHeight;
 
@@ -271,15 +271,13 @@ TEST_F(TextBaseTest, CharacterDirectionsPlaceEachCharacter)
         std::uint8_t direction;
         std::vector<std::pair<const wchar_t*, wxPoint>> placed;
     } cases[] = {
-        {1, {{L"m", {0, 0}}, {L"i", {measured(font, kelm::String(L"m")).first.GetWidth(), 0}},
-             {L"W", {measured(font, kelm::String(L"m")).first.GetWidth() + wB, 0}}}},
+        {1, {{L"m", {0, 0}}, {L"i", {mWidth, 0}}, {L"W", {mWidth + iWidth, 0}}}},
         {2, {{L"W", {half(L"W"), height - lineHeight}}, {L"i", {half(L"i"), height - 2 * lineHeight}},
              {L"m", {half(L"m"), height - 3 * lineHeight}}}},
         {3, {{L"W", {half(L"W"), 0}}, {L"i", {half(L"i"), lineHeight}}, {L"m", {half(L"m"), 2 * lineHeight}}}},
         {9, {{L"W", {0, 0}}, {L"i", {0, 0}}, {L"m", {0, 0}}}},
         {255, {{L"W", {0, 0}}, {L"i", {0, 0}}, {L"m", {0, 0}}}},
     };
-    (void)wA;
     for (const Case& c : cases) {
         m_item->insertValueT(VID_DIRECTION, c.direction);
         m_gauge->reload();
