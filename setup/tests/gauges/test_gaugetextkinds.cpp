@@ -99,6 +99,31 @@ TEST_F(TextKindsTest, ARightJustifiedCaptionKeepsItsRightEdge)
                                               "gauge/textJustify", "gauge/colourMode"}));
 }
 
+// A caption edited in the grid is one named step; undo brings back the caption, its size and
+// its name.
+TEST_F(TextKindsTest, ACaptionEditIsOneStepThatUndoes)
+{
+    const auto text = added<TextGauge>(TextGauge::TypeCode, {{0, 0}, {60, 30}}, true);
+    ASSERT_NE(text, nullptr);
+    const GaugeSize before = text->size();
+    kelm::Property* caption = nullptr;
+    for (const auto& row : text->properties().flatList().rows()) {
+        if (row->property->name().toUtf8() == "gauge/caption")
+            caption = row->property.get();
+    }
+    ASSERT_NE(caption, nullptr);
+    const std::uint32_t steps = m_history.undoPosition();
+    caption->setValueText(kelm::String(L"Oil pressure"));
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+    EXPECT_EQ(lastStep(), "Set Caption to Oil pressure");
+    EXPECT_GT(text->size().width, before.width);
+
+    m_history.undo();
+    EXPECT_EQ(text->text().toUtf8(), "Ab");
+    EXPECT_EQ(text->size(), before);
+    EXPECT_EQ(text->name().toUtf8(), "Text: Ab");
+}
+
 // The value text shows what its input carries and follows the input; without one "No input"
 // and the check's missing-input warning.
 TEST_F(TextKindsTest, TheValueTextFollowsItsInput)
@@ -157,8 +182,9 @@ TEST_F(TextKindsTest, ATextMessageGaugeReopensAtItsSize)
     // Connected to the setup's text message source where it has one as a text channel.
     const kelm::GuardedPtr<Channel> source = messageSource();
     EXPECT_EQ(static_cast<bool>(message->input()), static_cast<bool>(source));
-    if (source)
+    if (source) {
         EXPECT_EQ(message->input()->resolved(), source->resolved());
+    }
     message->setWidth(200);
     message->setHeight(90);
     EXPECT_EQ(message->size(), (GaugeSize{200, 90}));
