@@ -7,6 +7,7 @@
 #include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugekinds.h"
 #include "gauges/setup_gaugeshape.h"
+#include "gauges/setup_gaugetext.h"
 #include "gauges/setup_gaugewarning.h"
 
 #include "storage_ids.h"
@@ -58,6 +59,10 @@ std::map<std::uint16_t, GaugeMaker>& makers()
         {ShapeGauge::TypeCode, &makeKind<ShapeGauge>},
         {AnimationGauge::TypeCode, &makeKind<AnimationGauge>},
         {CameraGauge::TypeCode, &makeKind<CameraGauge>},
+        {TextGauge::TypeCode, &makeKind<TextGauge>},
+        {TextInputGauge::TypeCode, &makeKind<TextInputGauge>},
+        {TextHistoryGauge::TypeCode, &makeKind<TextHistoryGauge>},
+        {TextMsgGauge::TypeCode, &makeKind<TextMsgGauge>},
     };
     return table;
 }
