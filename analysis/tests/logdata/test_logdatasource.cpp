@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -806,4 +807,139 @@ TEST(LogDataSourceThread, LookUpsWhileChannelsComeAndGo)
         reader.join();
     EXPECT_EQ(host.recomputes, 4000);
     EXPECT_EQ(source->findChannel(L"Extra"), nullptr);
+}
+
+namespace {
+
+// What a worker and a released source share: it outlives the source, so a late call into the
+// source shows without touching freed memory.
+struct WorkerGate
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool go = false;
+    std::atomic<bool> destroyed{false};
+    std::atomic<int> lateCalls{0};
+
+    void enterAndWait()
+    {
+        std::unique_lock hold(lock);
+        if (entered)
+            return;
+        entered = true;
+        changed.notify_all();
+        changed.wait(hold, [this] { return go; });
+    }
+    void waitEntered()
+    {
+        std::unique_lock hold(lock);
+        changed.wait(hold, [this] { return entered; });
+    }
+    void open()
+    {
+        const std::lock_guard hold(lock);
+        go = true;
+        changed.notify_all();
+    }
+};
+
+// A source that serves its channel's samples itself, as a file's data channels are served;
+// its first read holds the worker until the gate opens.
+class ServingSource : public vlx::LogDataSource
+{
+public:
+    ServingSource(WorkerGate& gate, std::int64_t count) : m_gate(gate), m_values(static_cast<std::size_t>(count), 2.5) {}
+    ~ServingSource() override { m_gate.destroyed.store(true); }
+
+    std::int64_t readSamples(std::uint32_t, vlx::SampleBlock& block, std::int64_t& nextIndex) override
+    {
+        m_gate.enterAndWait();
+        const auto first = static_cast<std::size_t>(std::max<std::int64_t>(block.startIndex, 0));
+        std::size_t written = 0;
+        while (written < block.elementCount && written < block.values.size() && first + written < m_values.size()) {
+            block.values[written] = vlx::Sample::real(m_values[first + written]);
+            ++written;
+        }
+        nextIndex = static_cast<std::int64_t>(first + written);
+        return static_cast<std::int64_t>(written);
+    }
+
+    kelm::RCPtr<vlx::LogChannel> served;
+
+protected:
+    bool open(const kelm::String&, kelm::String*, vlx::ChannelsStateImpl& state) override
+    {
+        state.dataChannels = {served};
+        state.reindex();
+        return true;
+    }
+
+private:
+    WorkerGate& m_gate;
+    std::vector<double> m_values;
+};
+
+// A data channel: its samples come from its source.
+class ServedChannel : public test::RateChannel
+{
+public:
+    ServedChannel(vlx::LogDataSource* source, WorkerGate& gate, std::int64_t count)
+        : test::RateChannel(infoFor(count), source), m_gate(gate)
+    {
+    }
+
+    std::int64_t readSamples(vlx::SampleBlock& block, std::int64_t& nextIndex) override
+    {
+        if (m_gate.destroyed.load()) {
+            ++m_gate.lateCalls;
+            nextIndex = block.startIndex;
+            return 0;
+        }
+        return dataSource()->readSamples(0, block, nextIndex);
+    }
+
+private:
+    static std::shared_ptr<vlx::LogChannelInfo> infoFor(std::int64_t count)
+    {
+        auto info = std::make_shared<vlx::LogChannelInfo>();
+        info->name = L"Served Channel";
+        info->flags |= vlx::LogChannelInfo::AutoRange | vlx::LogChannelInfo::Enabled;
+        info->rate = vlx::RateSpec::fromNanoseconds(1000);
+        info->sampleCount = count;
+        info->rawType = vlx::Sample::Real64;
+        info->sampleWidth = 8;
+        return info;
+    }
+
+    WorkerGate& m_gate;
+};
+
+} // namespace
+
+// The last release of a source whose channel a limits worker is reading: the release waits for
+// the worker, which stops at its next check, and nothing reaches the source after it went.
+TEST(LogDataSourceThread, ReleaseWaitsForARunningLimitsWorker)
+{
+    WorkerGate gate;
+    auto source = kelm::makeRC<ServingSource>(gate, 100000);
+    auto channel = kelm::makeRC<ServedChannel>(source.get(), gate, 100000);
+    source->served = channel;
+    ASSERT_TRUE(source->openFile(L"/logs/served.stf"));
+    gate.waitEntered();
+
+    std::atomic<bool> released{false};
+    std::thread releaser([&] {
+        source = nullptr;
+        released.store(true);
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(released.load()) << "the release returned while the worker was inside the source";
+    gate.open();
+    releaser.join();
+    EXPECT_TRUE(gate.destroyed.load());
+    EXPECT_TRUE(channel->isClosed());
+    EXPECT_FALSE(hasLimits(*channel)) << "a cancelled computation stores nothing";
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(gate.lateCalls.load(), 0) << "the worker read through a destroyed source";
 }
