@@ -190,9 +190,10 @@ LimitsScheduler::LimitsScheduler(int workerSlots)
 
 LimitsScheduler::~LimitsScheduler()
 {
+    // A source that goes while the workers end still waits for them.
+    stopAll();
     LimitsScheduler* self = this;
     g_processScheduler.compare_exchange_strong(self, nullptr);
-    stopAll();
 }
 
 LimitsScheduler& LimitsScheduler::instance()
