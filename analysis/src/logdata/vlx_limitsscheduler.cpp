@@ -348,21 +348,23 @@ void LimitsScheduler::taskDone(LimitsThread& worker)
 
 void LimitsScheduler::stopAll()
 {
+    // The workers stay in their slots while they end, so that a source that goes meanwhile
+    // still sees the task that reads it; no worker is made while disabled.
+    std::vector<LimitsThread*> ending;
+    std::deque<kelm::RCPtr<LimitThreadTask>> dropped;   // released after the lock
     {
         const std::lock_guard lock(m_lock);
         m_enabled = false;
-        m_queue.clear();
+        dropped.swap(m_queue);
         for (const auto& worker : m_workers) {
-            if (worker)
+            if (worker) {
                 worker->cancel();
+                ending.push_back(worker.get());
+            }
         }
     }
-    // The workers stay in their slots while they end, so that a source that goes meanwhile
-    // still sees the task that reads it; no worker is made while disabled.
-    for (const auto& worker : m_workers) {
-        if (worker)
-            worker->stopAndJoin();
-    }
+    for (LimitsThread* worker : ending)
+        worker->stopAndJoin();
     std::vector<std::unique_ptr<LimitsThread>> workers;
     {
         const std::lock_guard lock(m_lock);
