@@ -831,10 +831,10 @@ struct WorkerGate
         changed.notify_all();
         changed.wait(hold, [this] { return go; });
     }
-    void waitEntered()
+    bool waitEntered()
     {
         std::unique_lock hold(lock);
-        changed.wait(hold, [this] { return entered; });
+        return changed.wait_for(hold, 10s, [this] { return entered; });
     }
     void open()
     {
@@ -926,7 +926,10 @@ TEST(LogDataSourceThread, ReleaseWaitsForARunningLimitsWorker)
     auto channel = kelm::makeRC<ServedChannel>(source.get(), gate, 100000);
     source->served = channel;
     ASSERT_TRUE(source->openFile(L"/logs/served.stf"));
-    gate.waitEntered();
+    const bool entered = gate.waitEntered();
+    if (!entered)
+        gate.open();
+    ASSERT_TRUE(entered) << "no worker read the channel";
 
     std::atomic<bool> released{false};
     std::thread releaser([&] {
