@@ -1561,3 +1561,61 @@ TEST(LogDataSourceBase, InfoOfASourceThatFillsNothing)
     EXPECT_EQ(source->acquireState()->timingInterval, 1000000);
     EXPECT_EQ(source->lapStartBeacon(), 0);
 }
+
+// Every operation that changes the source takes its lock exclusively: while another thread
+// holds it shared, the operation does not finish.
+TEST(LogDataSourceThread, ChangesWaitForASharedHolder)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(TestSource&)> change;
+    };
+    const Case cases[] = {
+        {"setSuspended", [](TestSource& s) { s.setSuspended(false); }},
+        {"setStreamingFlag", [](TestSource& s) { s.setStreamingFlag(false); }},
+        {"changeLapStartBeacon", [](TestSource& s) { s.changeLapStartBeacon(9); }},
+        {"setLaps", [](TestSource& s) { s.setLaps({{1, 0, 1}}); }},
+        {"setMarkers", [](TestSource& s) { s.setMarkers(vlx::LogDataMarkerList(1)); }},
+        {"addChannel", [](TestSource& s) { s.addChannel(kelm::makeRC<MemoryChannel>(reals({1}), &s, L"Added")); }},
+        {"removeChannel", [](TestSource& s) { s.removeChannel(s.findChannel(L"Speed")); }},
+        {"openFile", [](TestSource& s) { s.openFile(L"/logs/again.stf"); }},
+        {"closeFile", [](TestSource& s) { s.closeFile(); }},
+        {"updateActive", [](TestSource& s) {
+             s.setSuspended(false);
+             s.updateActive();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = kelm::makeRC<TestSource>();
+        source->add(L"Speed");
+        source->setSuspended(true);
+        source->updateActive();
+        if (std::string(c.what) != "openFile")
+            ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+        auto extra = kelm::makeRC<MemoryChannel>(reals({1}), source.get(), L"Speed");
+        source->addChannel(extra);
+
+        std::atomic<bool> holding{false};
+        std::atomic<bool> letGo{false};
+        std::thread reader([&] {
+            kelm::RwMutexGuard guard(source->rwMutex(), false);
+            holding.store(true);
+            while (!letGo.load())
+                std::this_thread::sleep_for(1ms);
+        });
+        waitFor([&] { return holding.load(); });
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            c.change(*source);
+            done.store(true);
+        });
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(done.load()) << "changed beside a shared holder";
+        letGo.store(true);
+        reader.join();
+        writer.join();
+        EXPECT_TRUE(done.load());
+    }
+}
