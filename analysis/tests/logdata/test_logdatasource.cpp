@@ -1619,3 +1619,122 @@ TEST(LogDataSourceThread, ChangesWaitForASharedHolder)
         EXPECT_TRUE(done.load());
     }
 }
+
+// Markers cut laps at the beacon that getInfo reports; without one no marker starts a lap.
+TEST(LogDataSourceBase, MarkersCutLapsAtTheReportedBeacon)
+{
+    struct Case
+    {
+        const char* what;
+        int beacon;   // -1: getInfo leaves the preset
+        std::vector<std::pair<std::int64_t, std::int64_t>> laps;
+    };
+    const Case cases[] = {
+        {"beacon 1", 1, {{0, 20}, {20, 70}, {70, 100}}},
+        {"beacon 2", 2, {{0, 50}, {50, 100}}},
+        {"no beacon", -1, {{0, 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = kelm::makeRC<TestSource>();
+        source->duration = 100;
+        source->beacon = c.beacon;
+        source->changeLapStartBeacon(3);   // the file's own slot decides, not this
+        vlx::LogDataMarkerList markers(3);
+        markers[0].time = 20;
+        markers[0].kind = 1;
+        markers[1].time = 50;
+        markers[1].kind = 2;
+        markers[2].time = 70;
+        markers[2].kind = 1;
+        source->setMarkers(markers);
+        const auto table = source->lapInfoForChannels();
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->count(), static_cast<std::int64_t>(c.laps.size()));
+        for (std::size_t i = 0; i < c.laps.size(); ++i)
+            EXPECT_EQ(source->lapRange(static_cast<std::int64_t>(i)), c.laps[i]) << i;
+        EXPECT_EQ(table->generation(), 0) << "the first table";
+        const auto marked = source->markerInfo();
+        ASSERT_NE(marked, nullptr);
+        if (c.beacon == 1)
+            EXPECT_EQ(marked->markers()[2].lapTime, 50) << "lap times for the reported beacon";
+        EXPECT_EQ(source->lapStartBeacon(), 3);
+    }
+}
+
+namespace {
+
+// A data channel that holds the last reference to its source and lets it go in its first
+// read on the limits worker: the source ends on the worker that reads it.
+class LastHolderChannel : public test::RateChannel
+{
+public:
+    LastHolderChannel(kelm::RCPtr<vlx::LogDataSource> source, WorkerGate& gate)
+        : test::RateChannel(infoFor(), source.get()), m_keeper(std::move(source)), m_gate(gate)
+    {
+    }
+
+    std::int64_t readSamples(vlx::SampleBlock& block, std::int64_t& nextIndex) override
+    {
+        nextIndex = block.startIndex;
+        {
+            const std::lock_guard hold(m_keeperLock);
+            if (!m_armed)
+                return 0;
+            m_armed = false;
+        }
+        m_keeper = nullptr;
+        if (m_gate.destroyed.load())
+            return 0;
+        ++m_gate.lateCalls;   // the source outlived its last reference
+        return 0;
+    }
+    void arm()
+    {
+        const std::lock_guard hold(m_keeperLock);
+        m_armed = true;
+    }
+
+private:
+    static std::shared_ptr<vlx::LogChannelInfo> infoFor()
+    {
+        auto info = std::make_shared<vlx::LogChannelInfo>();
+        info->name = L"Last Holder Channel";
+        info->rate = vlx::RateSpec::fromNanoseconds(1000);
+        info->sampleCount = 10000;
+        info->rawType = vlx::Sample::Real64;
+        info->sampleWidth = 8;
+        return info;
+    }
+
+    kelm::RCPtr<vlx::LogDataSource> m_keeper;
+    std::mutex m_keeperLock;
+    bool m_armed = false;
+    WorkerGate& m_gate;
+};
+
+} // namespace
+
+// The final release on a limits worker inside its own task: the source does not wait for the
+// worker it runs on.
+TEST(LogDataSourceThread, ReleaseOnItsOwnWorkerDoesNotWaitForItself)
+{
+    WorkerGate gate;
+    kelm::RCPtr<LastHolderChannel> channel;
+    {
+        auto source = kelm::makeRC<ServingSource>(gate, 10000);
+        channel = kelm::makeRC<LastHolderChannel>(source, gate);
+        source->served = channel;
+        ASSERT_TRUE(source->openFile(L"/logs/last.stf"));
+    }
+    ASSERT_FALSE(gate.destroyed.load()) << "the channel still holds its source";
+    channel->arm();
+    channel->queueOwnLimits();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!gate.destroyed.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(gate.destroyed.load()) << "the worker waited for itself";
+    EXPECT_EQ(gate.lateCalls.load(), 0);
+    waitFor([] { return !limitsRecorded(L"Last Holder Channel"); });
+    EXPECT_TRUE(channel->isClosed()) << "the release hook cancelled it";
+}
