@@ -1592,8 +1592,9 @@ TEST(LogDataSourceThread, ChangesWaitForASharedHolder)
         source->add(L"Speed");
         source->setSuspended(true);
         source->updateActive();
-        if (std::string(c.what) != "openFile")
+        if (std::string(c.what) != "openFile") {
             ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+        }
         auto extra = kelm::makeRC<MemoryChannel>(reals({1}), source.get(), L"Speed");
         source->addChannel(extra);
 
@@ -1656,8 +1657,9 @@ TEST(LogDataSourceBase, MarkersCutLapsAtTheReportedBeacon)
         EXPECT_EQ(table->generation(), 0) << "the first table";
         const auto marked = source->markerInfo();
         ASSERT_NE(marked, nullptr);
-        if (c.beacon == 1)
+        if (c.beacon == 1) {
             EXPECT_EQ(marked->markers()[2].lapTime, 50) << "lap times for the reported beacon";
+        }
         EXPECT_EQ(source->lapStartBeacon(), 3);
     }
 }
