@@ -23,6 +23,11 @@ constexpr std::int64_t kWantedBuckets = 1024;
 // A nice value of 10: what below-normal priority is on this system.
 constexpr int kBelowNormal = 10;
 
+// The worker running on this thread, if any.
+thread_local const LimitsThread* t_currentWorker = nullptr;
+
+std::atomic<LimitsScheduler*> g_processScheduler{nullptr};
+
 std::int64_t bucketWidthFor(std::int64_t count)
 {
     std::int64_t width = kFirstBucket;
@@ -156,6 +161,7 @@ void LimitsThread::run()
 {
     kelm::setCurrentThreadName(L"Limits Thread");
     kelm::setCurrentThreadPriority(kBelowNormal);
+    t_currentWorker = this;
     while (isRunning()) {
         kelm::RCPtr<LimitThreadTask> task;
         {
@@ -184,7 +190,10 @@ LimitsScheduler::LimitsScheduler(int workerSlots)
 
 LimitsScheduler::~LimitsScheduler()
 {
+    // A source that goes while the workers end still waits for them.
     stopAll();
+    LimitsScheduler* self = this;
+    g_processScheduler.compare_exchange_strong(self, nullptr);
 }
 
 LimitsScheduler& LimitsScheduler::instance()
@@ -193,7 +202,14 @@ LimitsScheduler& LimitsScheduler::instance()
     // is destroyed last.
     TaskProgressHandler::instance();
     static LimitsScheduler scheduler;
+    static const bool registered = (g_processScheduler.store(&scheduler), true);
+    (void)registered;
     return scheduler;
+}
+
+LimitsScheduler* LimitsScheduler::existingInstance() noexcept
+{
+    return g_processScheduler.load();
 }
 
 void LimitsScheduler::enqueue(const kelm::RCPtr<LogChannel>& channel)
@@ -240,6 +256,37 @@ void LimitsScheduler::remove(const LogChannel* channel)
     cancelRunningLocked(channel);
     if (m_enabled)
         dispatchLocked();
+}
+
+void LimitsScheduler::forgetSource(const LogDataSource* source)
+{
+    if (!source)
+        return;
+    const auto ofSource = [source](const kelm::RCPtr<LimitThreadTask>& task) {
+        return task && task->channel() && task->channel()->dataSource() == source;
+    };
+    // Released after the lock: a task's end removes its progress record.
+    std::vector<kelm::RCPtr<LimitThreadTask>> dropped;
+    std::unique_lock lock(m_lock);
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if (ofSource(*it)) {
+            dropped.push_back(*it);
+            it = m_queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const auto running = [&] {
+        bool any = false;
+        for (const auto& worker : m_workers) {
+            if (worker && worker.get() != t_currentWorker && ofSource(worker->task())) {
+                worker->cancel();
+                any = true;
+            }
+        }
+        return any;
+    };
+    m_taskDone.wait(lock, [&] { return !running(); });
 }
 
 void LimitsScheduler::cancelRunningLocked(const LogChannel* channel)
@@ -294,26 +341,38 @@ void LimitsScheduler::taskDone(LimitsThread& worker)
     kelm::RCPtr<LimitThreadTask> finished;
     const std::lock_guard lock(m_lock);
     finished.swap(worker.m_task);
+    m_taskDone.notify_all();
     if (m_enabled)
         dispatchLocked();
 }
 
 void LimitsScheduler::stopAll()
 {
-    std::vector<std::unique_ptr<LimitsThread>> workers;
+    // The workers stay in their slots while they end, so that a source that goes meanwhile
+    // still sees the task that reads it; no worker is made while disabled.
+    std::vector<LimitsThread*> ending;
+    std::deque<kelm::RCPtr<LimitThreadTask>> dropped;   // released after the lock
     {
         const std::lock_guard lock(m_lock);
         m_enabled = false;
-        m_queue.clear();
-        for (auto& worker : m_workers) {
+        dropped.swap(m_queue);
+        for (const auto& worker : m_workers) {
             if (worker) {
                 worker->cancel();
-                workers.push_back(std::move(worker));
+                ending.push_back(worker.get());
             }
         }
     }
-    for (auto& worker : workers)
+    for (LimitsThread* worker : ending)
         worker->stopAndJoin();
+    std::vector<std::unique_ptr<LimitsThread>> workers;
+    {
+        const std::lock_guard lock(m_lock);
+        for (auto& worker : m_workers) {
+            if (worker)
+                workers.push_back(std::move(worker));
+        }
+    }
 }
 
 std::size_t LimitsScheduler::queuedCount() const

@@ -90,6 +90,13 @@ public:
     void remove(const LogChannel* channel);
     // Moves the channel's queued task to the front.
     void prioritise(const kelm::RCPtr<LogChannel>& channel);
+    // A source that goes: drops the queued tasks of its channels, cancels the running ones and
+    // waits until no worker reads them, since a channel reaches its source by a plain pointer.
+    // A worker that calls it does not wait for its own task.
+    void forgetSource(const LogDataSource* source);
+    // The scheduler of the process when it has been made and not yet destroyed, else null: a
+    // source released at exit must not make it again or reach it after its end.
+    static LimitsScheduler* existingInstance() noexcept;
     // Stops every worker and empties the queue; enqueue does nothing afterwards.
     void stopAll();
 
@@ -109,6 +116,8 @@ private:
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
+    // Told whenever a worker finishes a task.
+    std::condition_variable m_taskDone;
     std::vector<std::unique_ptr<LimitsThread>> m_workers;
     std::deque<kelm::RCPtr<LimitThreadTask>> m_queue;
     bool m_enabled = true;

@@ -62,6 +62,10 @@ void LogDataSource::onFinalRelease()
 {
     cancelAll();
     m_closing.store(true);
+    // A worker reaches the source through its channel's plain pointer: none may still read it
+    // once this returns and the source is destroyed.
+    if (LimitsScheduler* scheduler = LimitsScheduler::existingInstance())
+        scheduler->forgetSource(this);
 }
 
 kelm::RCPtr<LogChannel> LogDataSource::channel(const kelm::String& name) const

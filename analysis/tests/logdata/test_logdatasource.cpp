@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -806,4 +807,936 @@ TEST(LogDataSourceThread, LookUpsWhileChannelsComeAndGo)
         reader.join();
     EXPECT_EQ(host.recomputes, 4000);
     EXPECT_EQ(source->findChannel(L"Extra"), nullptr);
+}
+
+namespace {
+
+// What a worker and a released source share: it outlives the source, so a late call into the
+// source shows without touching freed memory.
+struct WorkerGate
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool go = false;
+    std::atomic<bool> destroyed{false};
+    std::atomic<int> lateCalls{0};
+
+    void enterAndWait()
+    {
+        std::unique_lock hold(lock);
+        if (entered)
+            return;
+        entered = true;
+        changed.notify_all();
+        changed.wait(hold, [this] { return go; });
+    }
+    bool waitEntered()
+    {
+        std::unique_lock hold(lock);
+        return changed.wait_for(hold, 10s, [this] { return entered; });
+    }
+    void open()
+    {
+        const std::lock_guard hold(lock);
+        go = true;
+        changed.notify_all();
+    }
+};
+
+// A source that serves its channel's samples itself, as a file's data channels are served;
+// its first read holds the worker until the gate opens.
+class ServingSource : public vlx::LogDataSource
+{
+public:
+    ServingSource(WorkerGate& gate, std::int64_t count) : m_gate(gate), m_values(static_cast<std::size_t>(count), 2.5) {}
+    ~ServingSource() override { m_gate.destroyed.store(true); }
+
+    std::int64_t readSamples(std::uint32_t, vlx::SampleBlock& block, std::int64_t& nextIndex) override
+    {
+        m_gate.enterAndWait();
+        const auto first = static_cast<std::size_t>(std::max<std::int64_t>(block.startIndex, 0));
+        std::size_t written = 0;
+        while (written < block.elementCount && written < block.values.size() && first + written < m_values.size()) {
+            block.values[written] = vlx::Sample::real(m_values[first + written]);
+            ++written;
+        }
+        nextIndex = static_cast<std::int64_t>(first + written);
+        return static_cast<std::int64_t>(written);
+    }
+
+    kelm::RCPtr<vlx::LogChannel> served;
+
+protected:
+    bool open(const kelm::String&, kelm::String*, vlx::ChannelsStateImpl& state) override
+    {
+        state.dataChannels = {served};
+        state.reindex();
+        return true;
+    }
+
+private:
+    WorkerGate& m_gate;
+    std::vector<double> m_values;
+};
+
+// A data channel: its samples come from its source.
+class ServedChannel : public test::RateChannel
+{
+public:
+    ServedChannel(vlx::LogDataSource* source, WorkerGate& gate, std::int64_t count)
+        : test::RateChannel(infoFor(count), source), m_gate(gate)
+    {
+    }
+
+    std::int64_t readSamples(vlx::SampleBlock& block, std::int64_t& nextIndex) override
+    {
+        if (m_gate.destroyed.load()) {
+            ++m_gate.lateCalls;
+            nextIndex = block.startIndex;
+            return 0;
+        }
+        return dataSource()->readSamples(0, block, nextIndex);
+    }
+
+private:
+    static std::shared_ptr<vlx::LogChannelInfo> infoFor(std::int64_t count)
+    {
+        auto info = std::make_shared<vlx::LogChannelInfo>();
+        info->name = L"Served Channel";
+        info->flags |= vlx::LogChannelInfo::AutoRange | vlx::LogChannelInfo::Enabled;
+        info->rate = vlx::RateSpec::fromNanoseconds(1000);
+        info->sampleCount = count;
+        info->rawType = vlx::Sample::Real64;
+        info->sampleWidth = 8;
+        return info;
+    }
+
+    WorkerGate& m_gate;
+};
+
+} // namespace
+
+// The last release of a source whose channel a limits worker is reading: the release waits for
+// the worker, which stops at its next check, and nothing reaches the source after it went.
+TEST(LogDataSourceThread, ReleaseWaitsForARunningLimitsWorker)
+{
+    WorkerGate gate;
+    auto source = kelm::makeRC<ServingSource>(gate, 100000);
+    auto channel = kelm::makeRC<ServedChannel>(source.get(), gate, 100000);
+    source->served = channel;
+    ASSERT_TRUE(source->openFile(L"/logs/served.stf"));
+    const bool entered = gate.waitEntered();
+    if (!entered)
+        gate.open();
+    ASSERT_TRUE(entered) << "no worker read the channel";
+
+    std::atomic<bool> released{false};
+    std::thread releaser([&] {
+        source = nullptr;
+        released.store(true);
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(released.load()) << "the release returned while the worker was inside the source";
+    gate.open();
+    releaser.join();
+    EXPECT_TRUE(gate.destroyed.load());
+    EXPECT_TRUE(channel->isClosed());
+    EXPECT_FALSE(hasLimits(*channel)) << "a cancelled computation stores nothing";
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(gate.lateCalls.load(), 0) << "the worker read through a destroyed source";
+}
+
+namespace {
+
+kelm::RCPtr<MemoryChannel> named(const kelm::String& name)
+{
+    return kelm::makeRC<MemoryChannel>(reals({1}), nullptr, name);
+}
+
+std::vector<kelm::String> namesWithoutIds(const vlx::ChannelsStateImpl& state)
+{
+    std::vector<kelm::String> out;
+    for (const auto& name : state.names) {
+        if (!name.starts_with(L"~{"))
+            out.push_back(name);
+    }
+    return out;
+}
+
+} // namespace
+
+// One channel of one name in every list, filled from the last list of the enumeration order to
+// the first: the order and which of them the name reaches come from the lists alone.
+TEST(ChannelsStateReindex, EnumerationOrderGivesTheNameToTheFirst)
+{
+    vlx::ChannelsStateImpl state;
+    std::vector<std::pair<vlx::ChannelList*, kelm::RCPtr<MemoryChannel>>> lists = {
+        {&state.addedChannels, named(L"Same")},     {&state.mathsSet1Channels, named(L"Same")},
+        {nullptr, named(L"Same")},                   // the calculated distance
+        {&state.derivedChannels, named(L"Same")},   {&state.fileMathsChannels, named(L"Same")},
+        {&state.dataChannels, named(L"Same")},      {&state.internalChannels, named(L"Same")},
+        {&state.mathsSet2Channels, named(L"Same")}, {&state.mathsSet3Channels, named(L"Same")},
+        {&state.proxyChannels, named(L"Same")},
+    };
+    for (auto& [list, channel] : lists) {
+        if (list)
+            list->push_back(channel);
+        else
+            state.calculatedDistanceChannel = channel;
+    }
+    state.reindex();
+
+    vlx::ChannelList expected;
+    for (auto it = lists.rbegin(); it != lists.rend(); ++it)
+        expected.push_back(it->second);
+    EXPECT_EQ(state.allChannels, expected);
+    EXPECT_EQ(state.byName.at(L"Same"), lists.back().second) << "a proxy before everything";
+    for (const auto& [list, channel] : lists) {
+        EXPECT_EQ(state.byName.at(channel->idText()), channel);
+        EXPECT_EQ(state.byId.at(channel->identifier()), channel);
+    }
+    EXPECT_EQ(state.names.size(), 11u) << "the name and ten id texts";
+
+    // Re-indexing a copy without the proxy hands the name on to the next in order.
+    auto copy = state.copy();
+    copy->proxyChannels.clear();
+    copy->reindex();
+    EXPECT_EQ(copy->byName.at(L"Same"), lists[8].second) << "then the third maths set";
+    EXPECT_EQ(copy->byName.count(lists.back().second->idText()), 0u);
+    EXPECT_EQ(state.byName.at(L"Same"), lists.back().second) << "the copy shares nothing it changes";
+}
+
+TEST(ChannelsStateReindex, NamesSortWithoutRegardToCase)
+{
+    vlx::ChannelsStateImpl state;
+    for (const wchar_t* name : {L"gamma", L"Delta", L"beta", L"Alpha", L"alpha b"})
+        state.dataChannels.push_back(named(name));
+    state.reindex();
+    const std::vector<kelm::String> expected = {L"Alpha", L"alpha b", L"beta", L"Delta", L"gamma"};
+    EXPECT_EQ(namesWithoutIds(state), expected);
+    EXPECT_EQ(state.names.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(state.names.begin(), state.names.end(),
+                               [](const kelm::String& l, const kelm::String& r) { return l.CmpNoCase(r) < 0; }));
+
+    // Names that differ in case only are two keys: each keeps its channel.
+    vlx::ChannelsStateImpl cased;
+    auto lower = named(L"speed");
+    auto upper = named(L"Speed");
+    cased.dataChannels = {lower, upper};
+    cased.reindex();
+    EXPECT_EQ(cased.byName.at(L"speed"), lower);
+    EXPECT_EQ(cased.byName.at(L"Speed"), upper);
+    EXPECT_EQ(namesWithoutIds(cased).size(), 2u);
+}
+
+namespace {
+
+struct TimedChannel
+{
+    const wchar_t* name;
+    std::uint8_t kind;
+    std::int64_t interval;   // for a fixed rate: its period; for the others the rate's value
+    bool enabled;
+    bool cancelled;
+};
+
+kelm::RCPtr<MemoryChannel> timed(const TimedChannel& spec)
+{
+    auto channel = named(spec.name);
+    auto info = vlx::LogChannelInfo::clone(*channel->info());
+    if (spec.kind == vlx::RateSpec::Fixed && spec.interval > 0) {
+        info->rate = vlx::RateSpec::fromNanoseconds(spec.interval);
+    } else {
+        info->rate = vlx::RateSpec::ofKind(spec.kind);
+        info->rate.value = spec.interval;
+    }
+    if (spec.enabled)
+        info->flags |= vlx::LogChannelInfo::Enabled;
+    else
+        info->flags &= ~vlx::LogChannelInfo::Enabled;
+    channel->setInfo(info);
+    if (spec.cancelled)
+        channel->close();
+    return channel;
+}
+
+} // namespace
+
+// The timing channel: enabled, uncancelled, fixed-rate channels in key order, a later one only
+// when strictly shorter.
+TEST(ChannelsStateReindex, TimingChannelCases)
+{
+    using R = vlx::RateSpec;
+    struct Case
+    {
+        const char* what;
+        std::vector<TimedChannel> channels;
+        const wchar_t* timing;   // null: none
+        std::int64_t interval;
+    };
+    const Case cases[] = {
+        {"no channel", {}, nullptr, 1000000},
+        {"only a disabled one", {{L"A", R::Fixed, 500, false, false}}, nullptr, 1000000},
+        {"only a cancelled one", {{L"A", R::Fixed, 500, true, true}}, nullptr, 1000000},
+        {"a variable rate", {{L"A", R::Variable, 500, true, false}}, nullptr, 1000000},
+        {"a burst rate", {{L"A", R::Burst, 500, true, false}}, nullptr, 1000000},
+        {"one fixed", {{L"A", R::Fixed, 2000, true, false}}, L"A", 2000},
+        {"equal intervals: the first key", {{L"B", R::Fixed, 1000, true, false}, {L"A", R::Fixed, 1000, true, false}}, L"A", 1000},
+        {"a later key that is shorter", {{L"A", R::Fixed, 5000, true, false}, {L"B", R::Fixed, 1000, true, false}}, L"B", 1000},
+        {"the shortest cancelled", {{L"A", R::Fixed, 5000, true, false}, {L"B", R::Fixed, 10, true, true}}, L"A", 5000},
+        {"the shortest disabled", {{L"A", R::Fixed, 5000, true, false}, {L"B", R::Fixed, 10, false, false}}, L"A", 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vlx::ChannelsStateImpl state;
+        state.timingInterval = 77;   // what a copy of an earlier state carries
+        state.timingChannel = named(L"Earlier");
+        for (const auto& spec : c.channels)
+            state.dataChannels.push_back(timed(spec));
+        state.reindex();
+        if (c.timing) {
+            ASSERT_NE(state.timingChannel, nullptr);
+            EXPECT_EQ(state.timingChannel->name(), kelm::String(c.timing));
+        } else {
+            EXPECT_EQ(state.timingChannel, nullptr);
+        }
+        EXPECT_EQ(state.timingInterval, c.interval);
+    }
+}
+
+TEST(LogDataSourceBase, MatchNameTakesTheCandidatesInTheirOrder)
+{
+    auto source = kelm::makeRC<TestSource>();
+    auto alpha = source->add(L"Alpha");
+    auto beta = source->add(L"Beta");
+    source->setSuspended(true);
+    source->updateActive();
+    ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+    EXPECT_EQ(source->matchName({L"BETA", L"alpha"}), kelm::String(L"Beta")) << "the first candidate wins, not the first name";
+    EXPECT_EQ(source->findFirstChannel({L"gamma", L"aLPHA"}), alpha);
+    EXPECT_EQ(source->matchName({}), kelm::String());
+    EXPECT_EQ(source->findFirstChannel({}), nullptr);
+    // Id texts are names too, and compared without case as well.
+    const kelm::String lowered = beta->idText().Lower();
+    EXPECT_EQ(source->matchName({lowered}), beta->idText());
+    EXPECT_EQ(source->findFirstChannel({lowered}), beta);
+    EXPECT_EQ(source->findChannel(lowered), nullptr) << "findChannel itself is exact";
+}
+
+namespace {
+
+// A channel whose every slot that the source calls takes the channel's lock, as the real
+// kinds do: called while the thread holds its source's lock exclusively, it throws.
+class LockingChannel : public MemoryChannel
+{
+public:
+    using MemoryChannel::MemoryChannel;
+
+    vlx::MathParseResult compile() override
+    {
+        touch("compile");
+        return {};
+    }
+    bool onChannelChanged(vlx::LogChannel*) override
+    {
+        touch("onChannelChanged");
+        return false;
+    }
+    bool needsRefresh() override
+    {
+        touch("needsRefresh");
+        return false;
+    }
+    void clearInputs() override { touch("clearInputs"); }
+    void resetEvaluation() override { touch("resetEvaluation"); }
+
+    std::vector<std::string> calls;
+
+private:
+    void touch(const char* what)
+    {
+        const std::lock_guard lock(*this);
+        calls.emplace_back(what);
+    }
+};
+
+} // namespace
+
+// Every operation of the source that reaches its channels does so after it released its lock:
+// a channel lock taken under it would throw "Lock ordering violation".
+TEST(LogDataSourceBase, ChannelOperationsRunAfterTheSourcesLockIsReleased)
+{
+    RecordingHost host;
+    auto source = kelm::makeRC<LimitsRecordingSource>(&host);
+    source->setSuspended(true);
+    source->updateActive();
+    auto raw = kelm::makeRC<LockingChannel>(reals({1, 2, 3}), source.get(), L"Raw");
+    auto derived = kelm::makeRC<LockingChannel>(reals({1, 2}), source.get(), L"Derived");
+    auto derivedInfo = vlx::LogChannelInfo::clone(*derived->info());
+    derivedInfo->setSourceChannel(raw->info());
+    derived->setInfo(derivedInfo);
+    std::vector<vlx::Sample> metres;
+    for (int i = 0; i < 100; ++i)
+        metres.push_back(vlx::Sample::real(i));
+    auto distance = kelm::makeRC<LockingChannel>(metres, source.get(), L"Distance");
+    auto proxy = kelm::makeRC<LockingChannel>(reals({4}), source.get(), L"Proxy");
+    source->pending = {raw, derived, distance};
+    source->proxies = {proxy};
+    source->distance = distance;
+
+    ASSERT_NO_THROW(source->openFile(L"/logs/a.stf")) << "source links bound, proxies invalidated";
+    EXPECT_FALSE(proxy->calls.empty());
+    ASSERT_NO_THROW(source->channelChanged(raw.get()));
+    ASSERT_NO_THROW(source->channelUnitsChanged(raw.get()));
+    ASSERT_NO_THROW(source->setLaps({{5, 0, 5}}));
+    ASSERT_NO_THROW(source->setSuspended(false));
+    ASSERT_NO_THROW(source->updateActive()) << "compiled, distance limits and index";
+    EXPECT_TRUE(distance->hasPositionIndex());
+    ASSERT_NO_THROW(source->setSuspended(true));
+    ASSERT_NO_THROW(source->updateActive()) << "evaluations reset";
+    ASSERT_NO_THROW(source->addChannel(kelm::makeRC<LockingChannel>(reals({1}), source.get(), L"Added")));
+    ASSERT_NO_THROW(source->closeFile()) << "inputs cleared";
+    EXPECT_FALSE(source->lockedWhileQueueing);
+
+    const std::vector<std::string> expected = {"onChannelChanged", "needsRefresh", "compile", "resetEvaluation", "clearInputs"};
+    for (const auto& what : expected)
+        EXPECT_NE(std::find(raw->calls.begin(), raw->calls.end(), what), raw->calls.end()) << what;
+    EXPECT_EQ(derived->info()->sourceChannel(), raw->info());
+}
+
+// Readers take their snapshots while another thread holds the source's lock exclusively.
+TEST(LogDataSourceThread, ReadersNeverWaitForTheSourcesLock)
+{
+    RecordingHost host;
+    auto source = kelm::makeRC<TestSource>(&host);
+    auto speed = source->add(L"Speed");
+    source->setSuspended(true);
+    source->updateActive();
+    ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;
+    bool readsDone = false;
+    bool letGo = false;
+    std::thread writer([&] {
+        kelm::RwMutexGuard guard(source->rwMutex(), true);
+        std::unique_lock hold(lock);
+        held = true;
+        changed.notify_all();
+        changed.wait_for(hold, 5s, [&] { return letGo; });
+    });
+    {
+        std::unique_lock hold(lock);
+        changed.wait(hold, [&] { return held; });
+    }
+    std::thread reader([&] {
+        std::vector<kelm::RCPtr<vlx::LogChannel>> all;
+        source->channels(all);
+        const bool right = source->acquireState() != nullptr && source->findChannel(L"Speed") == speed
+                           && source->findChannelById(speed->identifier()) == speed
+                           && source->matchName({L"SPEED"}) == kelm::String(L"Speed") && source->channelNames().size() == 2
+                           && source->channelInfos().size() == 2 && all.size() == 2 && source->distanceChannelOf() == nullptr
+                           && source->filePath() == kelm::String(L"/logs/a.stf") && source->isActive() == false
+                           && !source->hasChannelsWithoutLimits() == false;
+        source->lapInfoForChannels();
+        source->markerInfo();
+        const std::lock_guard hold(lock);
+        readsDone = right;
+        changed.notify_all();
+    });
+    bool finished = false;
+    {
+        std::unique_lock hold(lock);
+        finished = changed.wait_for(hold, 2s, [&] { return readsDone; });
+        letGo = true;
+        changed.notify_all();
+    }
+    writer.join();
+    reader.join();
+    EXPECT_TRUE(finished) << "a reader waited for the writer, or read wrongly";
+}
+
+namespace {
+
+// What a state holds, copied out, to compare with the state later.
+struct StateContents
+{
+    explicit StateContents(const vlx::ChannelsStateImpl& state)
+        : names(state.names), all(state.allChannels), data(state.dataChannels), added(state.addedChannels),
+          timing(state.timingChannel), interval(state.timingInterval), parameters(state.parameters),
+          revision(state.parametersRevision)
+    {
+        for (const auto& [key, channel] : state.byName)
+            byName.emplace_back(key, channel);
+        for (const auto& [id, channel] : state.byId)
+            byId.push_back(channel);
+    }
+    bool operator==(const StateContents&) const = default;
+
+    std::vector<kelm::String> names;
+    vlx::ChannelList all;
+    vlx::ChannelList data;
+    vlx::ChannelList added;
+    kelm::RCPtr<vlx::LogChannel> timing;
+    std::int64_t interval;
+    std::shared_ptr<const std::vector<vlx::MathLayerInput>> parameters;
+    std::uint32_t revision;
+    std::vector<std::pair<kelm::String, kelm::RCPtr<vlx::LogChannel>>> byName;
+    vlx::ChannelList byId;
+};
+
+} // namespace
+
+// Snapshots taken before each publication are as they were after it: every change went to a
+// copy.
+TEST(LogDataSourceBase, SnapshotsStayAsTheyWereTaken)
+{
+    auto source = kelm::makeRC<TestSource>();
+    source->add(L"Speed");
+    source->add(L"RPM", false);
+    source->setSuspended(true);
+    source->updateActive();
+    const auto empty = source->acquireState();
+    const StateContents emptyContents(*empty);
+    ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+    EXPECT_EQ(StateContents(*empty), emptyContents) << "opening";
+    EXPECT_TRUE(empty->allChannels.empty());
+
+    const auto opened = source->acquireState();
+    const StateContents openedContents(*opened);
+    auto extra = kelm::makeRC<MemoryChannel>(reals({1}), source.get(), L"Extra");
+    source->addChannel(extra);
+    EXPECT_EQ(StateContents(*opened), openedContents) << "adding";
+    const auto withExtra = source->acquireState();
+    const StateContents withExtraContents(*withExtra);
+    source->removeChannel(extra);
+    EXPECT_EQ(StateContents(*withExtra), withExtraContents) << "removing";
+    {
+        kelm::RwMutexGuard guard(source->rwMutex(), true);
+        auto state = source->copyState();
+        state->parameters = std::make_shared<const std::vector<vlx::MathLayerInput>>(1);
+        state->parametersRevision = 3;
+        source->publishState(std::move(state));
+    }
+    EXPECT_EQ(StateContents(*withExtra), withExtraContents) << "new parameters";
+    const auto withParameters = source->acquireState();
+    const StateContents parameterContents(*withParameters);
+    source->closeFile();
+    EXPECT_EQ(StateContents(*withParameters), parameterContents) << "closing";
+    EXPECT_EQ(source->acquireState()->parameters, nullptr);
+    EXPECT_EQ(source->acquireState()->allChannels, withParameters->allChannels);
+
+    // The lap and marker snapshots too.
+    source->setLaps({{5, 0, 5}});
+    const auto laps = source->lapInfoForChannels();
+    ASSERT_NE(laps, nullptr);
+    source->setLaps({{5, 0, 5}, {6, 5, 11}});
+    EXPECT_EQ(laps->count(), 1);
+    vlx::LogDataMarkerList markers(1);
+    markers[0].time = 3;
+    source->setMarkers(markers);
+    const auto marked = source->markerInfo();
+    ASSERT_NE(marked, nullptr);
+    markers[0].time = 4;
+    source->setMarkers(markers);
+    EXPECT_EQ(marked->markers().size(), 1u);
+    EXPECT_EQ(marked->markers()[0].time, 3);
+}
+
+// Opening: the override fills a copy under the exclusive lock with the open flag set; the
+// copy is published and the path kept only on success.
+TEST(LogDataSourceBase, OpeningFillsACopyUnderTheLock)
+{
+    class WatchingSource : public TestSource
+    {
+    public:
+        using TestSource::TestSource;
+        bool openSeen = false;
+        bool heldExclusive = false;
+        bool aCopy = false;
+        int opens = 0;
+
+    protected:
+        bool open(const kelm::String& path, kelm::String* error, vlx::ChannelsStateImpl& state) override
+        {
+            ++opens;
+            openSeen = isOpen();
+            heldExclusive = lockHeldHere();
+            aCopy = &state != acquireState().get();
+            return TestSource::open(path, error, state);
+        }
+    };
+    auto source = kelm::makeRC<WatchingSource>();
+    auto speed = source->add(L"Speed");
+    source->setSuspended(true);
+    source->updateActive();
+    const auto before = source->acquireState();
+    ASSERT_TRUE(source->openFile(L"/logs/one.stf"));
+    EXPECT_TRUE(source->openSeen);
+    EXPECT_TRUE(source->heldExclusive);
+    EXPECT_TRUE(source->aCopy);
+    EXPECT_TRUE(before->allChannels.empty());
+    EXPECT_EQ(source->findChannel(L"Speed"), speed);
+    EXPECT_FALSE(source->rwMutex().isHeldByCurrentThread());
+
+    kelm::String error = L"untouched";
+    EXPECT_FALSE(source->openFile(L"/logs/two.stf", &error));
+    EXPECT_EQ(source->opens, 1) << "an open source is not opened again";
+    EXPECT_FALSE(source->openFile(L"/logs/two.stf")) << "without an error text as well";
+    EXPECT_EQ(source->filePath(), kelm::String(L"/logs/one.stf"));
+
+    // Closed, it opens again; a failure after that keeps the path of the last open file.
+    source->closeFile();
+    source->failOpen = true;
+    EXPECT_FALSE(source->openFile(L"/logs/three.stf", &error));
+    EXPECT_FALSE(source->isOpen());
+    EXPECT_EQ(source->filePath(), kelm::String(L"/logs/one.stf"));
+    source->failOpen = false;
+    EXPECT_TRUE(source->openFile(L"/logs/four.stf"));
+    EXPECT_EQ(source->filePath(), kelm::String(L"/logs/four.stf"));
+    EXPECT_TRUE(source->isOpen());
+}
+
+// Closing: the open flag goes, every channel of the state is cancelled (added ones too), the
+// lists stay, and the activity follows the flags.
+TEST(LogDataSourceBase, ClosingCancelsAddedChannelsAndDeactivates)
+{
+    auto source = kelm::makeRC<LimitsRecordingSource>();
+    auto speed = source->add(L"Speed");
+    ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+    auto extra = kelm::makeRC<MemoryChannel>(reals({1}), source.get(), L"Extra");
+    source->addChannel(extra);
+    ASSERT_TRUE(source->isActive()) << "a new source starts active although suspended";
+    source->inMemory.clear();
+    source->closeFile();
+    EXPECT_FALSE(source->isOpen());
+    EXPECT_TRUE(speed->isClosed());
+    EXPECT_TRUE(extra->isClosed());
+    EXPECT_EQ(source->findChannel(L"Extra"), extra);
+    EXPECT_FALSE(source->isActive()) << "suspended: closing ends the activity";
+    EXPECT_EQ(source->inMemory, std::vector<bool>{false});
+    EXPECT_EQ(source->cancelled.size(), 2u);
+    EXPECT_TRUE(source->queued.empty());
+
+    // A closed source queues no limits, whatever its activity.
+    source->setSuspended(false);
+    source->queued.clear();
+    source->updateActive();
+    EXPECT_TRUE(source->isActive());
+    EXPECT_EQ(source->queued.size(), 2u) << "the slot is asked";
+    auto fresh = kelm::makeRC<MemoryChannel>(reals({1, 2}), source.get(), L"Closed Source Limits");
+    {
+        kelm::RwMutexGuard guard(source->rwMutex(), true);
+        source->queueLimitsIfActive(fresh);
+    }
+    EXPECT_FALSE(limitsRecorded(L"Closed Source Limits")) << "but nothing reaches the scheduler";
+}
+
+TEST(LogDataSourceBase, LapTablesAndTheirRanges)
+{
+    auto source = kelm::makeRC<TestSource>();
+    auto speed = source->add(L"Speed");
+    source->setSuspended(true);
+    source->updateActive();
+    source->duration = 90;
+    ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+    const auto first = source->lapInfoForChannels();
+    ASSERT_NE(first, nullptr) << "opening cut the first table";
+    EXPECT_EQ(first->generation(), 0);
+    EXPECT_EQ(source->lapRange(-1), (std::pair<std::int64_t, std::int64_t>{0, 90})) << "the whole log";
+    EXPECT_EQ(source->lapRange(0), (std::pair<std::int64_t, std::int64_t>{0, 90}));
+    EXPECT_EQ(source->lapRange(1), (std::pair<std::int64_t, std::int64_t>{0, 0}));
+
+    struct Step
+    {
+        const char* what;
+        std::vector<vlx::LogDataLap> laps;
+        bool published;
+    };
+    const Step steps[] = {
+        {"two laps", {{30, 0, 30}, {60, 30, 90}}, true},
+        {"the same two", {{30, 0, 30}, {60, 30, 90}}, false},
+        {"one record differs", {{30, 0, 30}, {59, 30, 89}}, true},
+        {"a split time differs", {{30, 0, 30, {10}}, {59, 30, 89}}, true},
+        {"one lap fewer", {{30, 0, 30, {10}}}, true},
+        {"no laps", {}, true},
+        {"no laps again", {}, false},
+    };
+    auto* counting = static_cast<RefreshCounting*>(speed.get());
+    std::int64_t generation = first->generation();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto before = source->lapInfoForChannels();
+        const int refreshes = counting->refreshes;
+        source->setLaps(step.laps);
+        const auto after = source->lapInfoForChannels();
+        if (step.published) {
+            ++generation;
+            ASSERT_NE(after, before);
+            EXPECT_EQ(after->laps(), step.laps);
+            EXPECT_EQ(after->logDuration(), 90);
+            EXPECT_EQ(counting->refreshes, refreshes + 1);
+        } else {
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(counting->refreshes, refreshes);
+        }
+        EXPECT_EQ(after->generation(), generation);
+    }
+    source->rebuildLapInfo();
+    EXPECT_EQ(source->lapInfoForChannels()->generation(), generation + 1);
+    EXPECT_EQ(source->lapInfoForChannels()->count(), 1) << "cut again from no markers";
+}
+
+// The host's lap table stands in for the source's own, also when it has none.
+TEST(LogDataSourceBase, HostWithoutLapsGivesNoLapRange)
+{
+    RecordingHost host;
+    auto source = kelm::makeRC<TestSource>(&host);
+    source->duration = 40;
+    source->rebuildLapInfo();
+    EXPECT_EQ(source->lapInfoForChannels(), nullptr);
+    EXPECT_EQ(source->lapRange(-1), (std::pair<std::int64_t, std::int64_t>{0, 0}));
+    EXPECT_EQ(source->lapTable(), nullptr);
+}
+
+// What a source tells its host, and that an absent host is simply skipped.
+TEST(LogDataSourceBase, NotificationsReachTheHost)
+{
+    RecordingHost host;
+    auto source = kelm::makeRC<TestSource>(&host);
+    source->setSuspended(true);
+    source->updateActive();
+    auto speed = source->add(L"Speed");
+    ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+    speed->setLimits(0, 10, 5, 1, 0, true);
+    EXPECT_EQ(host.limits, 1);
+    speed->setLimits(0, 10, 5, 1, 0, true);
+    EXPECT_EQ(host.limits, 1) << "unchanged limits tell nobody";
+    std::unique_ptr<vlx::PeakData> peak = std::make_unique<vlx::PeakData>();
+    speed->setPeakData(peak);
+    EXPECT_EQ(host.peaks, 1);
+    source->addChannel(nullptr);
+    source->removeChannel(nullptr);
+    EXPECT_EQ(host.recomputes, 2) << "with no channel the host is still asked";
+    EXPECT_EQ(source->acquireState()->allChannels.size(), 1u);
+
+    auto alone = kelm::makeRC<TestSource>();
+    alone->setSuspended(true);
+    alone->updateActive();
+    auto lonely = alone->add(L"Lonely");
+    ASSERT_TRUE(alone->openFile(L"/logs/b.stf"));
+    lonely->setLimits(0, 10, 5, 1, 0, true);
+    std::unique_ptr<vlx::PeakData> other = std::make_unique<vlx::PeakData>();
+    lonely->setPeakData(other);
+    alone->addChannel(nullptr);
+    alone->channelLimitsChanged(lonely.get());
+    alone->channelPeakDataChanged(lonely.get());
+    EXPECT_EQ(host.limits, 1);
+    EXPECT_EQ(host.peaks, 1);
+    EXPECT_EQ(host.recomputes, 2);
+}
+
+TEST(LogDataSourceBase, InfoOfASourceThatFillsNothing)
+{
+    class Silent : public vlx::LogDataSource
+    {
+    };
+    auto source = kelm::makeRC<Silent>();
+    vlx::LogDataSourceInfo info;
+    source->readInfo(info);
+    EXPECT_EQ(info.lapStartBeacon, 0xFF);
+    EXPECT_EQ(info.valid, 1);
+    EXPECT_EQ(info.channelCount, 0u);
+    EXPECT_EQ(info.mathsChannelCount, 0u);
+    EXPECT_EQ(info.logDuration, 0);
+    EXPECT_FALSE(source->openFile(L"/logs/a.stf")) << "the base opens nothing";
+    EXPECT_FALSE(source->isOpen());
+    EXPECT_TRUE(source->isActive());
+    EXPECT_TRUE(source->isSuspended());
+    EXPECT_TRUE(source->isStreaming());
+    EXPECT_FALSE(source->isClosing());
+    EXPECT_FALSE(source->isGlobalLayer());
+    EXPECT_EQ(source->acquireState()->timingInterval, 1000000);
+    EXPECT_EQ(source->lapStartBeacon(), 0);
+}
+
+// Every operation that changes the source takes its lock exclusively: while another thread
+// holds it shared, the operation does not finish.
+TEST(LogDataSourceThread, ChangesWaitForASharedHolder)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(TestSource&)> change;
+    };
+    const Case cases[] = {
+        {"setSuspended", [](TestSource& s) { s.setSuspended(false); }},
+        {"setStreamingFlag", [](TestSource& s) { s.setStreamingFlag(false); }},
+        {"changeLapStartBeacon", [](TestSource& s) { s.changeLapStartBeacon(9); }},
+        {"setLaps", [](TestSource& s) { s.setLaps({{1, 0, 1}}); }},
+        {"setMarkers", [](TestSource& s) { s.setMarkers(vlx::LogDataMarkerList(1)); }},
+        {"addChannel", [](TestSource& s) { s.addChannel(kelm::makeRC<MemoryChannel>(reals({1}), &s, L"Added")); }},
+        {"removeChannel", [](TestSource& s) { s.removeChannel(s.findChannel(L"Speed")); }},
+        {"openFile", [](TestSource& s) { s.openFile(L"/logs/again.stf"); }},
+        {"closeFile", [](TestSource& s) { s.closeFile(); }},
+        {"updateActive", [](TestSource& s) {
+             s.setSuspended(false);
+             s.updateActive();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = kelm::makeRC<TestSource>();
+        source->add(L"Speed");
+        source->setSuspended(true);
+        source->updateActive();
+        if (std::string(c.what) != "openFile") {
+            ASSERT_TRUE(source->openFile(L"/logs/a.stf"));
+        }
+        auto extra = kelm::makeRC<MemoryChannel>(reals({1}), source.get(), L"Speed");
+        source->addChannel(extra);
+
+        std::atomic<bool> holding{false};
+        std::atomic<bool> letGo{false};
+        std::thread reader([&] {
+            kelm::RwMutexGuard guard(source->rwMutex(), false);
+            holding.store(true);
+            while (!letGo.load())
+                std::this_thread::sleep_for(1ms);
+        });
+        waitFor([&] { return holding.load(); });
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            c.change(*source);
+            done.store(true);
+        });
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(done.load()) << "changed beside a shared holder";
+        letGo.store(true);
+        reader.join();
+        writer.join();
+        EXPECT_TRUE(done.load());
+    }
+}
+
+// Markers cut laps at the beacon that getInfo reports; without one no marker starts a lap.
+TEST(LogDataSourceBase, MarkersCutLapsAtTheReportedBeacon)
+{
+    struct Case
+    {
+        const char* what;
+        int beacon;   // -1: getInfo leaves the preset
+        std::vector<std::pair<std::int64_t, std::int64_t>> laps;
+    };
+    const Case cases[] = {
+        {"beacon 1", 1, {{0, 20}, {20, 70}, {70, 100}}},
+        {"beacon 2", 2, {{0, 50}, {50, 100}}},
+        {"no beacon", -1, {{0, 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = kelm::makeRC<TestSource>();
+        source->duration = 100;
+        source->beacon = c.beacon;
+        source->changeLapStartBeacon(3);   // the file's own slot decides, not this
+        vlx::LogDataMarkerList markers(3);
+        markers[0].time = 20;
+        markers[0].kind = 1;
+        markers[1].time = 50;
+        markers[1].kind = 2;
+        markers[2].time = 70;
+        markers[2].kind = 1;
+        source->setMarkers(markers);
+        const auto table = source->lapInfoForChannels();
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->count(), static_cast<std::int64_t>(c.laps.size()));
+        for (std::size_t i = 0; i < c.laps.size(); ++i)
+            EXPECT_EQ(source->lapRange(static_cast<std::int64_t>(i)), c.laps[i]) << i;
+        EXPECT_EQ(table->generation(), 0) << "the first table";
+        const auto marked = source->markerInfo();
+        ASSERT_NE(marked, nullptr);
+        if (c.beacon == 1) {
+            EXPECT_EQ(marked->markers()[2].lapTime, 50) << "lap times for the reported beacon";
+        }
+        EXPECT_EQ(source->lapStartBeacon(), 3);
+    }
+}
+
+namespace {
+
+// A data channel that holds the last reference to its source and lets it go in its first
+// read on the limits worker: the source ends on the worker that reads it.
+class LastHolderChannel : public test::RateChannel
+{
+public:
+    LastHolderChannel(kelm::RCPtr<vlx::LogDataSource> source, WorkerGate& gate)
+        : test::RateChannel(infoFor(), source.get()), m_keeper(std::move(source)), m_gate(gate)
+    {
+    }
+
+    std::int64_t readSamples(vlx::SampleBlock& block, std::int64_t& nextIndex) override
+    {
+        nextIndex = block.startIndex;
+        {
+            const std::lock_guard hold(m_keeperLock);
+            if (!m_armed)
+                return 0;
+            m_armed = false;
+        }
+        m_keeper = nullptr;
+        if (m_gate.destroyed.load())
+            return 0;
+        ++m_gate.lateCalls;   // the source outlived its last reference
+        return 0;
+    }
+    void arm()
+    {
+        const std::lock_guard hold(m_keeperLock);
+        m_armed = true;
+    }
+
+private:
+    static std::shared_ptr<vlx::LogChannelInfo> infoFor()
+    {
+        auto info = std::make_shared<vlx::LogChannelInfo>();
+        info->name = L"Last Holder Channel";
+        info->rate = vlx::RateSpec::fromNanoseconds(1000);
+        info->sampleCount = 10000;
+        info->rawType = vlx::Sample::Real64;
+        info->sampleWidth = 8;
+        return info;
+    }
+
+    kelm::RCPtr<vlx::LogDataSource> m_keeper;
+    std::mutex m_keeperLock;
+    bool m_armed = false;
+    WorkerGate& m_gate;
+};
+
+} // namespace
+
+// The final release on a limits worker inside its own task: the source does not wait for the
+// worker it runs on.
+TEST(LogDataSourceThread, ReleaseOnItsOwnWorkerDoesNotWaitForItself)
+{
+    WorkerGate gate;
+    kelm::RCPtr<LastHolderChannel> channel;
+    {
+        auto source = kelm::makeRC<ServingSource>(gate, 10000);
+        channel = kelm::makeRC<LastHolderChannel>(source, gate);
+        source->served = channel;
+        ASSERT_TRUE(source->openFile(L"/logs/last.stf"));
+    }
+    ASSERT_FALSE(gate.destroyed.load()) << "the channel still holds its source";
+    channel->arm();
+    channel->queueOwnLimits();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!gate.destroyed.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(gate.destroyed.load()) << "the worker waited for itself";
+    EXPECT_EQ(gate.lateCalls.load(), 0);
+    waitFor([] { return !limitsRecorded(L"Last Holder Channel"); });
+    EXPECT_TRUE(channel->isClosed()) << "the release hook cancelled it";
 }
