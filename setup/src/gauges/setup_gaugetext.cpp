@@ -1,0 +1,881 @@
+#include "gauges/setup_gaugetext.h"
+
+#include "channels/setup_channelfiltermodel.h"
+#include "channels/setup_inputchannelpolicy.h"
+#include "channels/setup_unifiedchannel.h"
+#include "document/setup_checkmodel.h"
+#include "document/setup_packedcolour.h"
+#include "fonts/setup_fontmanager.h"
+#include "fonts/setup_gaugefontvalues.h"
+#include "fonts/setup_fonts.h"
+#include "gauges/setup_gaugedescriptors.h"
+#include "gauges/setup_gaugerenderer.h"
+#include "gauges/setup_gaugevalueproperties.h"
+#include "model/setup_setupmodel.h"
+
+#include "base/kelm_miscexceptions.h"
+#include "base/kelm_stringarg.h"
+#include "model/kelm_setupundoscope.h"
+#include "model/kelm_undopropertypolicy.h"
+#include "model/kelm_valuepolicies.h"
+#include "xml/kelm_helpid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace {
+
+using Direction = kelm::GaugeDirection;
+
+std::int16_t narrow16(int v)
+{
+    return static_cast<std::int16_t>(v);
+}
+
+int directionIndex(Direction d)
+{
+    return static_cast<int>(d);
+}
+
+// The setup's screen graphics offer no font metrics: the text kinds measure through one
+// screen-mode font manager per setup, made when the setup's first text is measured (under the
+// font configuration in force then) and dropped once the setup is gone.
+std::shared_ptr<FontMetricsImpl> metricsFor(const SetupModel& setup, const kelm::GaugeFont& font)
+{
+    if (!font.isValid())
+        return nullptr;
+    struct Entry
+    {
+        std::weak_ptr<const Setup> owner;
+        std::unique_ptr<FontManagerWx> fonts;
+    };
+    static std::map<const Setup*, Entry> managers;
+    for (auto it = managers.begin(); it != managers.end();)
+        it = it->second.owner.expired() ? managers.erase(it) : std::next(it);
+    const std::weak_ptr<const Setup> owner = setup.weak_from_this();
+    const auto sameOwner = [&](const Entry& entry) {
+        return !entry.owner.owner_before(owner) && !owner.owner_before(entry.owner);
+    };
+    Entry& entry = managers[&setup];
+    if (!entry.fonts || !sameOwner(entry))
+        entry = Entry{owner, std::make_unique<FontManagerWx>(&setup, FontManagerWx::Mode::Screen)};
+    return entry.fonts->metrics(font);
+}
+
+// A gauge font as the gauge's own items hold it (18 points when no size is stored).
+kelm::GaugeFont fontOf(const kelm::RCPtr<SetupItem>& item)
+{
+    auto* const impl = dynamic_cast<SetupItemImpl*>(item.get());
+    return impl != nullptr ? fromItem(SetupItemAdaptor(kelm::RCPtr<SetupItemImpl>(impl))) : kelm::GaugeFont();
+}
+
+// The map a text gauge returns to when its input stops being the colour.
+ColourMap plainColourMap()
+{
+    ColourMap map;
+    map.style = ColourMap::None;
+    map.start = 0.0;
+    map.end = 100.0;
+    return map;
+}
+
+GaugeColour colourOf(const ColourMapColour& c)
+{
+    return GaugeColour{c.red, c.green, c.blue, 0xFF};
+}
+
+// The left edge of a box of width from, anchored by the justification, once it is to.
+int anchoredLeft(int left, int from, int to, kelm::GaugeJustify justify)
+{
+    switch (justify) {
+    case kelm::GaugeJustify::Centre:
+        return left + from / 2 - to / 2;
+    case kelm::GaugeJustify::Right:
+        return left + from - to;
+    default:
+        return left;
+    }
+}
+
+} // namespace
+
+// ---- construction ----
+
+TextBaseGauge::TextBaseGauge(GaugeModel* model, const ItemPtr& item, std::uint16_t typeCode)
+    : Gauge(model, item, typeCode)
+{
+    m_colourMap.attach(item, ColourModeInputReference);
+    m_mapChanged = m_colourMap.changed().connect([this] { notifyChanged(); });
+    // The size follows the text and is never stored.
+    setStoresSize(false);
+    validateAlarmColour(true);
+}
+
+TextBaseGauge::~TextBaseGauge()
+{
+    m_mapChanged.disconnect();
+    m_colourMap.detach();
+}
+
+// ---- slots ----
+
+void TextBaseGauge::defineProperties(kelm::Properties& properties)
+{
+    Gauge::defineProperties(properties);
+}
+
+int TextBaseGauge::justifyOffset(int width) const
+{
+    if (m_leftAnchored)
+        return 0;
+    switch (m_justify.value) {
+    case kelm::GaugeJustify::Centre:
+        return narrow16(-(width / 2));
+    case kelm::GaugeJustify::Right:
+        return narrow16(-width);
+    default:
+        return 0;
+    }
+}
+
+bool TextBaseGauge::supportsDirectColour() const
+{
+    return model() != nullptr && displayDefinition().hasDirectColourDriveOnTextGauges;
+}
+
+GaugeSize TextBaseGauge::textExtent() const
+{
+    if (model() == nullptr)
+        return {0, 0};
+    const std::shared_ptr<FontMetricsImpl> metrics = metricsFor(setup(), m_font);
+    if (!metrics)
+        return {0, 0};
+    GaugeSize extent;
+    switch (m_direction.value) {
+    case Direction::Right:
+    case Direction::Left:
+    case Direction::FlipX:
+    case Direction::FlipY:
+    case Direction::Rotate180: {
+        const TextExtent e = metrics->textExtent(m_text);
+        extent = {e.width, e.height};
+        break;
+    }
+    case Direction::RotateCW:
+    case Direction::RotateCCW: {
+        const TextExtent e = metrics->textExtent(m_text);
+        extent = {e.height, e.width};
+        break;
+    }
+    default: {
+        // Up, Down and any stored value beyond the table: one character per line.
+        const std::wstring characters = m_text.toStdWString();
+        int widest = 0;
+        for (const wchar_t c : characters)
+            widest = std::max(widest, metrics->charWidth(c));
+        extent = {widest, static_cast<int>(static_cast<long long>(metrics->lineHeight()) *
+                                           static_cast<long long>(characters.size()))};
+        break;
+    }
+    }
+    return {narrow16(extent.width), narrow16(extent.height)};
+}
+
+void TextBaseGauge::updateLayout()
+{
+    const GaugeSize extent = textExtent();
+    const GaugeSize current = size();
+    if (extent == current)
+        return;
+    bool moved = false;
+    if (m_leftAnchored && !isLoading()) {
+        const int left = storedPosition().x + justifyOffset(current.width);
+        const int newLeft = anchoredLeft(left, current.width, extent.width, m_justify.value);
+        if (newLeft != storedPosition().x) {
+            xField().assign(narrow16(newLeft));
+            moved = true;
+        }
+    }
+    widthField().assign(narrow16(extent.width));
+    heightField().assign(narrow16(extent.height));
+    if (!isLoading()) {
+        if (moved)
+            savePositionIfChanged();
+        saveSizeIfChanged();
+    }
+    notifyChanged();
+}
+
+void TextBaseGauge::draw(GaugeRenderer& renderer)
+{
+    // A font without face or size has nothing to draw with.
+    if (!m_font.isValid())
+        return;
+    renderer.setFont(m_font, drawColour());
+    const Direction direction = m_direction.value;
+    if (direction == Direction::Right) {
+        renderer.drawText(m_text, {0, 0});
+        return;
+    }
+    const wxSize e = renderer.textExtent(m_text);
+    const int lineHeight = renderer.textHeight();
+    double transform[6] = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+    const auto rotate = [&transform](double angle) {
+        const double c = std::cos(angle);
+        const double s = std::sin(angle);
+        transform[0] = c;
+        transform[1] = s;
+        transform[2] = -s;
+        transform[3] = c;
+    };
+    std::optional<wxPoint> start;
+    switch (direction) {
+    case Direction::FlipX:
+        transform[0] = -1.0;
+        start = wxPoint(e.GetWidth(), 0);
+        break;
+    case Direction::FlipY:
+        transform[3] = -1.0;
+        start = wxPoint(0, -e.GetHeight());
+        break;
+    case Direction::RotateCW:
+        rotate(std::numbers::pi / 2);
+        start = wxPoint(0, -e.GetHeight());
+        break;
+    case Direction::RotateCCW:
+        rotate(-std::numbers::pi / 2);
+        start = wxPoint(e.GetHeight(), e.GetWidth() - e.GetHeight());
+        break;
+    case Direction::Rotate180:
+        rotate(std::numbers::pi);
+        start = wxPoint(e.GetWidth(), -e.GetHeight());
+        break;
+    default:
+        break;
+    }
+    if (start) {
+        renderer.drawTransformedText(m_text, *start, transform);
+        return;
+    }
+
+    // Left, Up, Down and stored values beyond the table: character by character.
+    const std::wstring characters = m_text.toStdWString();
+    const std::size_t length = characters.size();
+    const bool known = directionIndex(direction) <= directionIndex(Direction::Rotate180);
+    int x = 0;
+    int y = direction == Direction::Up ? size().height - lineHeight : 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const wchar_t c = direction == Direction::Left ? characters[length - 1 - i] : characters[i];
+        const kelm::String one(1, c);
+        if (!known) {
+            renderer.drawText(one, {0, 0});
+            continue;
+        }
+        const int width = renderer.textExtent(one).GetWidth();
+        if (direction != Direction::Left)
+            x = -(width / 2);
+        renderer.drawText(one, {x, y});
+        if (direction == Direction::Left)
+            x += width;
+        else if (direction == Direction::Up)
+            y -= lineHeight;
+        else
+            y += lineHeight;
+    }
+}
+
+void TextBaseGauge::checkSetup(SetupCheckModel& checks)
+{
+    Gauge::checkSetup(checks);
+    if (!item() || !item()->hasValue(VID_LIMITER_START) || !hasColourModeReference())
+        return;
+    {
+        const kelm::SetupUndoScope scope(setup(), kelm::translate(L"Fix colour mode on gauge \"%0\"").arg(name()));
+        item()->deleteValue(VID_LIMITER_START);
+    }
+    addCheckWarning(checks, kelm::translate(L"Fixed gauge '%0' had both a limit and a colour mode input, removed "
+                                            L"limit for correct functioning")
+                                .arg(name()));
+}
+
+void TextBaseGauge::updateFromPage()
+{
+    Gauge::updateFromPage();
+    const GaugePageDefaults& defaults = pageDefaults();
+    m_textColour.value = m_textColour.defaultValue = defaults.text;
+    m_background.value = m_background.defaultValue = defaults.background;
+    m_font = defaults.font;
+    m_text = name();
+}
+
+void TextBaseGauge::add(const GaugeRect& rectangle)
+{
+    addBase();
+    updateFromPage();
+    setPosition(rectangle.position);
+    if (!item())
+        return;
+    const kelm::SetupUndoScope scope = propertyUndoScope();
+    item()->insertValueT(VID_POSX, narrow16(storedPosition().x));
+    item()->insertValueT(VID_POSY, narrow16(storedPosition().y));
+    storeValue(m_textColour, m_textColour.value);
+    toItem(m_font, *item());
+}
+
+void TextBaseGauge::load()
+{
+    loadBase();
+    updateFromPage();
+    loadTextSettings();
+}
+
+void TextBaseGauge::loadTextSettings()
+{
+    loadValue(m_textColour);
+    loadValue(m_direction);
+    loadValue(m_justify);
+    if (item())
+        m_font = fontOf(item());
+}
+
+// ---- the text base's own slots ----
+
+bool TextBaseGauge::alarmFlash() const
+{
+    return item() && item()->storedValueTP<std::uint8_t>(VID_FLASH_ALL).value_or(0) != 0;
+}
+
+kelm::GuardedPtr<Channel> TextBaseGauge::colourModeInput() const
+{
+    return referenceAt(ColourModeInputReference);
+}
+
+void TextBaseGauge::setAlarmFlash(bool flash)
+{
+    if (!item())
+        return;
+    const std::optional<std::uint8_t> stored = item()->storedValueTP<std::uint8_t>(VID_FLASH_ALL);
+    if (stored && (*stored != 0) == flash)
+        return;
+    setValueU8(VID_FLASH_ALL, flash ? 1 : 0);
+}
+
+void TextBaseGauge::setColourModeInput(const kelm::GuardedPtr<Channel>& channel)
+{
+    // The same channel may come as a unified channel or as its setup channel.
+    const auto resolvedOf = [](const kelm::GuardedPtr<Channel>& c) -> const void* {
+        Channel* live = c.get();
+        if (live == nullptr)
+            return nullptr;
+        SetupChannel* resolved = live->resolved();
+        return resolved != nullptr ? static_cast<const void*>(resolved) : static_cast<const void*>(live);
+    };
+    if (resolvedOf(channel) == resolvedOf(colourModeInput()) && hasColourModeReference() == (channel.get() != nullptr))
+        return;
+    setReferenceAt(ColourModeInputReference, channel);
+}
+
+void TextBaseGauge::assignDefaultColourModeInput()
+{
+    if (model() == nullptr)
+        return;
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> list =
+        setup().channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::NumericOutput));
+    if (!list || list->rowCount() == 0)
+        return;
+    const kelm::GuardedPtr<Channel> first = list->asKind(kelm::GuardedPtr<Channel>(list->channelAt(0)));
+    if (first)
+        setColourModeInput(first);
+}
+
+// ---- own operations ----
+
+void TextBaseGauge::setTextColour(GaugeColour colour)
+{
+    setValue(m_textColour, colour);
+}
+
+void TextBaseGauge::setBackgroundColour(GaugeColour colour)
+{
+    setValue(m_background, colour);
+}
+
+void TextBaseGauge::setFont(const kelm::GaugeFont& font)
+{
+    Gauge::setFont(m_font, font, item());
+    updateLayout();
+}
+
+void TextBaseGauge::setJustify(kelm::GaugeJustify justify)
+{
+    if (m_justify.value == justify)
+        return;
+    const kelm::SetupUndoScope scope = propertyUndoScope();
+    const int width = size().width;
+    const int before = justifyOffset(width);
+    m_justify.value = m_justify.adjusted(justify);
+    if (!setup().importInProgress())
+        xField().assign(narrow16(storedPosition().x + before - justifyOffset(width)));
+    applyPosition();
+    saveValue(m_justify);
+}
+
+void TextBaseGauge::setDirection(kelm::GaugeDirection direction)
+{
+    setValue(m_direction, direction);
+    updateLayout();
+}
+
+GaugeColour TextBaseGauge::alarmColour() const
+{
+    const GaugeColour fallback{0x00, 0xFF, 0x00, 0xFF};
+    if (!item())
+        return fallback;
+    const std::optional<std::uint32_t> stored = item()->storedValueTP<std::uint32_t>(VID_WARNING_RGB);
+    return stored ? unpackColour(*stored) : fallback;
+}
+
+void TextBaseGauge::setAlarmColour(GaugeColour colour)
+{
+    if (!item())
+        return;
+    const std::uint32_t packed = packColour(colour);
+    if (item()->storedValueTP<std::uint32_t>(VID_WARNING_RGB) == packed)
+        return;
+    {
+        const kelm::SetupUndoScope scope = propertyUndoScope();
+        item()->insertValueT(VID_WARNING_RGB, packed);
+    }
+    notifyChanged();
+}
+
+double TextBaseGauge::alarmLimit() const
+{
+    return item() ? item()->storedValueTP<double>(VID_LIMITER_START).value_or(0.0) : 0.0;
+}
+
+void TextBaseGauge::setAlarmLimit(double limit)
+{
+    if (!item())
+        return;
+    const std::optional<double> stored = item()->storedValueTP<double>(VID_LIMITER_START);
+    if (stored && *stored == limit)
+        return;
+    {
+        const kelm::SetupUndoScope scope = propertyUndoScope();
+        item()->insertValueT(VID_LIMITER_START, limit);
+        removeColourModeReference();
+    }
+    notifyChanged();
+}
+
+ColourMap TextBaseGauge::colourMap()
+{
+    return m_colourMap.value();
+}
+
+void TextBaseGauge::setColourMap(const ColourMap& map)
+{
+    writeColourMap(map);
+}
+
+void TextBaseGauge::setColourPreview(double value)
+{
+    if (m_colourPreview == value)
+        return;
+    m_colourPreview = value;
+    notifyChanged();
+}
+
+// ---- colour modes ----
+
+bool TextBaseGauge::hasColourModeReference() const
+{
+    return item() && inputChain(ColourModeInputReference).firstItem();
+}
+
+bool TextBaseGauge::directFlag() const
+{
+    return item() && item()->storedValueTP<std::uint8_t>(VID_BOOL).value_or(0) != 0;
+}
+
+TextColourMode TextBaseGauge::textColourMode() const
+{
+    if (!hasColourModeReference())
+        return TextColourMode::Normal;
+    return supportsDirectColour() && directFlag() ? TextColourMode::Direct : TextColourMode::Logic;
+}
+
+ValueColourMode TextBaseGauge::valueColourMode() const
+{
+    if (!hasColourModeReference())
+        return item() && item()->hasValue(VID_LIMITER_START) ? ValueColourMode::Limit : ValueColourMode::Normal;
+    return supportsDirectColour() && directFlag() ? ValueColourMode::Direct : ValueColourMode::Logic;
+}
+
+void TextBaseGauge::removeColourModeReference()
+{
+    InputModifierChain chain = inputChain(ColourModeInputReference);
+    if (!item() || !chain.firstItem())
+        return;
+    // The chain's modifiers (the colour map among them) go with the reference.
+    chain.clear();
+    chain.setSource(kelm::RCPtr<SetupItem>());
+}
+
+void TextBaseGauge::ensureColourModeInput()
+{
+    if (!hasColourModeReference())
+        assignDefaultColourModeInput();
+}
+
+void TextBaseGauge::resetColourMap()
+{
+    writeColourMap(plainColourMap());
+}
+
+void TextBaseGauge::writeColourMap(const ColourMap& map)
+{
+    if (!m_colourMap.isAttached() || !item())
+        return;
+    // The map records in VID_BOOL whether one is used; for the text kinds that byte is the
+    // direct flag (and the text message gauge's "Urgent Only"), which a map edit must not
+    // change.
+    const kelm::SetupUndoScope scope = propertyUndoScope();
+    const std::optional<std::uint8_t> flag = item()->storedValueTP<std::uint8_t>(VID_BOOL);
+    m_colourMap.setValue(map);
+    const std::optional<std::uint8_t> after = item()->storedValueTP<std::uint8_t>(VID_BOOL);
+    if (after == flag)
+        return;
+    if (flag)
+        item()->insertValueT(VID_BOOL, *flag);
+    else
+        item()->deleteValue(VID_BOOL);
+}
+
+void TextBaseGauge::enableDirectColour()
+{
+    if (!supportsDirectColour())
+        throw kelm::PropertyError(kelm::translate(L"Direct colour mode not supported by the display"));
+    if (!item())
+        return;
+    item()->insertValueT(VID_BOOL, std::uint8_t{1});
+    ensureColourModeInput();
+}
+
+void TextBaseGauge::setTextColourMode(TextColourMode mode)
+{
+    if (mode == textColourMode() || !item())
+        return;
+    {
+        const kelm::SetupUndoScope scope = propertyUndoScope();
+        switch (mode) {
+        case TextColourMode::Normal:
+            removeColourModeReference();
+            resetColourMap();
+            break;
+        case TextColourMode::Logic:
+            item()->insertValueT(VID_BOOL, std::uint8_t{0});
+            ensureColourModeInput();
+            resetColourMap();
+            break;
+        case TextColourMode::Direct:
+            enableDirectColour();
+            break;
+        default:
+            resetColourMap();
+            break;
+        }
+        validateAlarmColour(false);
+    }
+    finishColourModeChange();
+}
+
+void TextBaseGauge::setValueColourMode(ValueColourMode mode)
+{
+    if (mode == valueColourMode() || !item())
+        return;
+    {
+        const kelm::SetupUndoScope scope = propertyUndoScope();
+        switch (mode) {
+        case ValueColourMode::Normal:
+            item()->deleteValue(VID_LIMITER_START);
+            removeColourModeReference();
+            resetColourMap();
+            break;
+        case ValueColourMode::Limit:
+            item()->insertValueT(VID_LIMITER_START, 0.0);
+            item()->insertValueT(VID_BOOL, std::uint8_t{0});
+            removeColourModeReference();
+            resetColourMap();
+            break;
+        case ValueColourMode::Logic:
+            item()->insertValueT(VID_BOOL, std::uint8_t{0});
+            item()->deleteValue(VID_LIMITER_START);
+            ensureColourModeInput();
+            resetColourMap();
+            break;
+        case ValueColourMode::Direct:
+            enableDirectColour();
+            break;
+        default:
+            resetColourMap();
+            break;
+        }
+        validateAlarmColour(false);
+    }
+    finishColourModeChange();
+}
+
+void TextBaseGauge::finishColourModeChange()
+{
+    notifyChanged();
+    // The rows of the new mode replace those of the old one.
+    if (model() != nullptr)
+        model()->queueRefresh(*this, GaugeModel::RebuildProperties);
+}
+
+void TextBaseGauge::validateAlarmColour(bool repair)
+{
+    if (!item() || model() == nullptr || item()->hasValue(VID_WARNING_RGB))
+        return;
+    const ValueColourMode mode = valueColourMode();
+    const bool usesAlarm = mode == ValueColourMode::Limit || mode == ValueColourMode::Logic ||
+                           textColourMode() == TextColourMode::Logic;
+    if (!usesAlarm)
+        return;
+    const std::uint32_t warning = packColour(pageDefaults().warning);
+    if (repair) {
+        repairValue([warning](SetupItem& target) { target.insertValueT(VID_WARNING_RGB, warning); });
+        return;
+    }
+    const kelm::SetupUndoScope scope =
+        kelm::SetupUndoScope::beginEdit(setup(), kelm::translate(L"Validate alarm colour"));
+    item()->insertValueT(VID_WARNING_RGB, warning);
+}
+
+GaugeColour TextBaseGauge::directColour()
+{
+    return colourOf(gaugeColourForValue(m_colourMap.value(), m_colourPreview));
+}
+
+GaugeColour TextBaseGauge::drawColour()
+{
+    return textColourMode() == TextColourMode::Direct ? directColour() : m_textColour.value;
+}
+
+// ---- property builders ----
+
+namespace {
+
+template <class G>
+G& as(Gauge& g)
+{
+    return static_cast<G&>(g);
+}
+
+template <class G>
+const G& as(const Gauge& g)
+{
+    return static_cast<const G&>(g);
+}
+
+using Base = TextBaseGauge;
+using ChannelPtr = kelm::GuardedPtr<Channel>;
+
+InputChannelPolicy numericChannels(SetupModel& setup)
+{
+    InputChannelPolicy channels;
+    channels.setup = &setup;
+    channels.filter = ChannelFilterFlag::NumericOutput;
+    return channels;
+}
+
+} // namespace
+
+void TextBaseGauge::addTextColourProperty(kelm::Properties& properties)
+{
+    properties.addProperty(GaugeFunctionAccessor<GaugeColour>(
+                               this, [](const Gauge& g) { return as<Base>(g).textColour(); },
+                               [](Gauge& g, const GaugeColour& v) { as<Base>(g).setTextColour(v); }),
+                           kelm::UndoPropertyPolicy<kelm::ColourPropertyPolicy>(), gaugeTextColourDescriptor());
+}
+
+void TextBaseGauge::addBackgroundColourProperty(kelm::Properties& properties)
+{
+    properties.addProperty(GaugeFunctionAccessor<GaugeColour>(
+                               this, [](const Gauge& g) { return as<Base>(g).backgroundColour(); },
+                               [](Gauge& g, const GaugeColour& v) { as<Base>(g).setBackgroundColour(v); }),
+                           kelm::UndoPropertyPolicy<kelm::ColourPropertyPolicy>(), gaugeBackgroundColourDescriptor());
+}
+
+void TextBaseGauge::addFontProperty(kelm::Properties& properties)
+{
+    properties.addProperty(GaugeFunctionAccessor<kelm::GaugeFont>(
+                               this, [](const Gauge& g) { return as<Base>(g).font(); },
+                               [](Gauge& g, const kelm::GaugeFont& v) { as<Base>(g).setFont(v); }),
+                           kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(), gaugeFontDescriptor());
+}
+
+void TextBaseGauge::addJustifyProperty(kelm::Properties& properties)
+{
+    properties.addProperty(GaugeFunctionAccessor<kelm::GaugeJustify>(
+                               this, [](const Gauge& g) { return as<Base>(g).justify(); },
+                               [](Gauge& g, const kelm::GaugeJustify& v) { as<Base>(g).setJustify(v); }),
+                           kelm::UndoPropertyPolicy<kelm::EnumPolicy<kelm::GaugeJustify>>(), gaugeTextJustifyDescriptor());
+}
+
+void TextBaseGauge::addDirectionProperty(kelm::Properties& properties)
+{
+    properties.addProperty(GaugeFunctionAccessor<kelm::GaugeDirection>(
+                               this, [](const Gauge& g) { return as<Base>(g).direction(); },
+                               [](Gauge& g, const kelm::GaugeDirection& v) { as<Base>(g).setDirection(v); }),
+                           kelm::UndoPropertyPolicy<kelm::EnumPolicy<kelm::GaugeDirection>>(),
+                           gaugeTextDirectionDescriptor());
+}
+
+void TextBaseGauge::addColourModeInputProperty(kelm::Properties& properties)
+{
+    properties.addProperty(GaugeFunctionAccessor<ChannelPtr>(
+                               this, [](const Gauge& g) { return as<Base>(g).colourModeInput(); },
+                               [](Gauge& g, const ChannelPtr& v) { as<Base>(g).setColourModeInput(v); }),
+                           kelm::UndoPropertyPolicy<InputChannelPolicy>(numericChannels(setup())),
+                           gaugeColourModeInputDescriptor());
+}
+
+void TextBaseGauge::addAlarmColourProperties(kelm::Properties& properties)
+{
+    properties.addProperty(GaugeFunctionAccessor<GaugeColour>(
+                               this, [](const Gauge& g) { return as<Base>(g).alarmColour(); },
+                               [](Gauge& g, const GaugeColour& v) { as<Base>(g).setAlarmColour(v); }),
+                           kelm::UndoPropertyPolicy<kelm::ColourPropertyPolicy>(), gaugeAlarmColourDescriptor());
+    properties.addProperty(GaugeFunctionAccessor<bool>(
+                               this, [](const Gauge& g) { return as<Base>(g).alarmFlash(); },
+                               [](Gauge& g, const bool& v) { as<Base>(g).setAlarmFlash(v); }),
+                           kelm::UndoPropertyPolicy<kelm::BoolPropertyPolicy>(), gaugeAlarmFlashDescriptor());
+}
+
+void TextBaseGauge::addDirectColourProperties(kelm::Properties& properties)
+{
+    properties.addProperty(GaugeFunctionAccessor<ChannelPtr>(
+                               this, [](const Gauge& g) { return as<Base>(g).colourModeInput(); },
+                               [](Gauge& g, const ChannelPtr& v) { as<Base>(g).setColourModeInput(v); }),
+                           kelm::UndoPropertyPolicy<InputChannelPolicy>(numericChannels(setup())),
+                           gaugeColourDriveInputDescriptor());
+    GaugeFunctionAccessor<ColourMap> map(
+        this, [](const Gauge& g) { return const_cast<Base&>(as<Base>(g)).colourMap(); },
+        [](Gauge& g, const ColourMap& v) { as<Base>(g).setColourMap(v); });
+    kelm::UndoPropertyPolicy<ColourMapPropertyPolicy> mapPolicy;
+    mapPolicy.editorStyle = properties.editorStyle();
+    mapPolicy.setUndoTarget(properties.undoTarget());
+    properties.add(kelm::makeRC<ColourMapProperty<decltype(map)>>(map, gaugeColourDriveColourMapDescriptor(), mapPolicy),
+                   gaugeColourDriveColourMapDescriptor());
+    kelm::RealPropertyPolicy preview;
+    preview.allowEmpty = true;
+    properties.addProperty(GaugeFunctionAccessor<double>(
+                               this, [](const Gauge& g) { return as<Base>(g).colourPreview(); },
+                               [](Gauge& g, const double& v) { as<Base>(g).setColourPreview(v); }),
+                           preview, gaugeColourPreviewDescriptor());
+}
+
+void TextBaseGauge::addTextColourModeProperties(kelm::Properties& properties)
+{
+    properties.addProperty(GaugeFunctionAccessor<TextColourMode>(
+                               this, [](const Gauge& g) { return as<Base>(g).textColourMode(); },
+                               [](Gauge& g, const TextColourMode& v) { as<Base>(g).setTextColourMode(v); }),
+                           kelm::UndoPropertyPolicy<kelm::EnumChoicePolicy<TextColourMode>>(
+                               textColourModeChoices(supportsDirectColour())),
+                           gaugeColourModeDescriptor());
+    switch (textColourMode()) {
+    case TextColourMode::Logic:
+        addColourModeInputProperty(properties);
+        addAlarmColourProperties(properties);
+        break;
+    case TextColourMode::Direct:
+        addDirectColourProperties(properties);
+        break;
+    default:
+        break;
+    }
+}
+
+void TextBaseGauge::addValueColourModeProperties(kelm::Properties& properties)
+{
+    properties.addProperty(GaugeFunctionAccessor<ValueColourMode>(
+                               this, [](const Gauge& g) { return as<Base>(g).valueColourMode(); },
+                               [](Gauge& g, const ValueColourMode& v) { as<Base>(g).setValueColourMode(v); }),
+                           kelm::UndoPropertyPolicy<kelm::EnumChoicePolicy<ValueColourMode>>(
+                               valueColourModeChoices(supportsDirectColour())),
+                           gaugeColourModeDescriptor());
+    switch (valueColourMode()) {
+    case ValueColourMode::Limit:
+        properties.addProperty(GaugeFunctionAccessor<double>(
+                                   this, [](const Gauge& g) { return as<Base>(g).alarmLimit(); },
+                                   [](Gauge& g, const double& v) { as<Base>(g).setAlarmLimit(v); }),
+                               kelm::UndoPropertyPolicy<kelm::RealPropertyPolicy>(), gaugeAlarmLimitDescriptor());
+        addAlarmColourProperties(properties);
+        break;
+    case ValueColourMode::Logic:
+        addColourModeInputProperty(properties);
+        addAlarmColourProperties(properties);
+        break;
+    case ValueColourMode::Direct:
+        addDirectColourProperties(properties);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- what the kinds share ----
+
+namespace {
+
+[[maybe_unused]] constexpr GaugeColour KindTextColour{0x00, 0x66, 0x80, 0xFF};
+
+InputChannelPolicy textChannels(SetupModel& setup)
+{
+    InputChannelPolicy channels;
+    channels.setup = &setup;
+    channels.filter = ChannelFilterFlag::TextOutput;
+    return channels;
+}
+
+// The page's font at a share of the rectangle's height.
+[[maybe_unused]] kelm::GaugeFont pageFontAt(const GaugePageDefaults& defaults, const GaugeRect& rectangle, double share)
+{
+    kelm::GaugeFont font = defaults.font;
+    font.size = static_cast<std::uint16_t>(std::trunc(rectangle.size.height * share));
+    return font;
+}
+
+[[maybe_unused]] std::shared_ptr<PropInfo> kindDescriptor(const PropertyCategoryInfo& category, const char* id)
+{
+    return makePropInfo(category, kelm::findHelpEntry(id), 0);
+}
+
+} // namespace
+
+void TextBaseGauge::centreIn(const GaugeRect& rectangle)
+{
+    // Centred by the rectangle's size alone: its own position is not added.
+    const GaugeSize s = size();
+    xField().assign(narrow16((rectangle.size.width - s.width) / 2));
+    yField().assign(narrow16((rectangle.size.height - s.height) / 2));
+    applyPosition();
+}
+
+void TextBaseGauge::addTextInputProperty(kelm::Properties& properties)
+{
+    properties.addProperty(GaugeFunctionAccessor<ChannelPtr>(this, [](const Gauge& g) { return g.input(); },
+                                                             [](Gauge& g, const ChannelPtr& v) { g.setInput(v); }),
+                           kelm::UndoPropertyPolicy<InputChannelPolicy>(textChannels(setup())), gaugeInputDescriptor());
+}
+
