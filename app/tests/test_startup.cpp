@@ -138,7 +138,7 @@ TEST(SetupCompanions, SampleCachesBeyondAMebibyteGetAFileInTheTemporaryFolder)
 // registered from its own file alone was missing here and loaded as an unknown gauge.
 TEST(SetupCompanions, TheProgramMakesEveryBuiltGaugeKind)
 {
-    for (const std::uint16_t code : {9, 12, 14, 34, 35, 38, 39})
+    for (const std::uint16_t code : {6, 9, 12, 14, 34, 35, 38, 39})
         EXPECT_TRUE(gaugeFactoryMakes(code)) << code;
 }
 

@@ -7,6 +7,7 @@
 #include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugekinds.h"
 #include "gauges/setup_gaugeshape.h"
+#include "gauges/setup_gaugevalue.h"
 #include "gauges/setup_gaugewarning.h"
 
 #include "storage_ids.h"
@@ -58,6 +59,7 @@ std::map<std::uint16_t, GaugeMaker>& makers()
         {ShapeGauge::TypeCode, &makeKind<ShapeGauge>},
         {AnimationGauge::TypeCode, &makeKind<AnimationGauge>},
         {CameraGauge::TypeCode, &makeKind<CameraGauge>},
+        {ValueGauge::TypeCode, &makeKind<ValueGauge>},
     };
     return table;
 }
