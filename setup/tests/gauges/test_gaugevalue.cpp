@@ -13,6 +13,7 @@
 #include "storage_ids.h"
 
 #include "base/kelm_miscexceptions.h"
+#include "model/kelm_propertyexception.h"
 #include "model/kelm_setupundoscope.h"
 
 #include <gtest/gtest.h>
@@ -317,6 +318,71 @@ TEST_F(ValueGaugeInputTest, AnotherColourModeInputRemovesTheAlarmLimit)
     gauge->item()->insertValueT(VID_LIMITER_START, 20.0);
     gauge->setColourModeInput(speed);
     EXPECT_TRUE(gauge->item()->hasValue(VID_LIMITER_START));
+}
+
+TEST_F(ValueGaugeTest, ThePropertyRowsEditTheFormatAndItsSpecialChoice)
+{
+    const std::shared_ptr<ValueGauge> gauge = newValue();
+    ASSERT_NE(gauge, nullptr);
+    const auto rowNamed = [&](const char* name) -> kelm::RCPtr<kelm::Property> {
+        kelm::FlatPropertyModel& list = gauge->properties().flatList();
+        for (int row = 0; row < list.rowCount(kelm::ModelIndex()); ++row) {
+            if (list.rowAt(row)->property->name().toUtf8() == name)
+                return list.rowAt(row)->property;
+        }
+        return {};
+    };
+    std::vector<std::string> names;
+    {
+        kelm::FlatPropertyModel& list = gauge->properties().flatList();
+        for (int row = 0; row < list.rowCount(kelm::ModelIndex()); ++row)
+            names.push_back(list.rowAt(row)->property->name().toUtf8());
+    }
+    const std::vector<std::string> own{"gauge/input",     "gauge/inputFilter", "gauge/inputPreviewValue",
+                                       "gauge/textColour", "gauge/font",        "gauge/textJustify",
+                                       "gauge/formatString", "gauge/specialFormat", "gauge/colourMode"};
+    std::vector<std::string> found;
+    for (const std::string& name : names) {
+        if (std::find(own.begin(), own.end(), name) != own.end())
+            found.push_back(name);
+    }
+    EXPECT_EQ(found, own);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "gauge/backgroundColour"), 0) << "only where the display needs it";
+
+    const kelm::RCPtr<kelm::Property> special = rowNamed("gauge/specialFormat");
+    ASSERT_TRUE(special);
+    EXPECT_EQ(special->valueText().toUtf8(), "None");
+    special->setValueText(kelm::String(L"Serial Number"));
+    EXPECT_EQ(storedFormat(*gauge), "vs");
+    EXPECT_EQ(rowNamed("gauge/specialFormat")->valueText().toUtf8(), "Serial Number");
+    // A typed format that is no choice shows no label.
+    const kelm::RCPtr<kelm::Property> format = rowNamed("gauge/formatString");
+    ASSERT_TRUE(format);
+    format->setValueText(kelm::String(L"#.##"));
+    EXPECT_EQ(storedFormat(*gauge), "#.##");
+    EXPECT_TRUE(rowNamed("gauge/specialFormat")->valueText().isEmpty());
+    // A refused text reaches the property layer's reporter with the parse error; nothing changes.
+    std::vector<std::string> reported;
+    const kelm::PropertyExceptionReporter previous =
+        kelm::setPropertyExceptionReporter([&reported](const std::exception& error) {
+            const auto* refused = dynamic_cast<const kelm::PropertyError*>(&error);
+            reported.push_back(refused != nullptr ? kelm::String(refused->message()).toUtf8() : error.what());
+        });
+    rowNamed("gauge/formatString")->setValueText(kelm::String(L"0.0"));
+    kelm::setPropertyExceptionReporter(previous);
+    EXPECT_EQ(reported, (std::vector<std::string>{
+                            "Invalid Format String\n\nError at column 2: Rounding mode already specified before '.'."}));
+    EXPECT_EQ(storedFormat(*gauge), "#.##");
+
+    // An emptied preview field is NaN, and NaN shows as the empty field.
+    const kelm::RCPtr<kelm::Property> preview = rowNamed("gauge/inputPreviewValue");
+    ASSERT_TRUE(preview);
+    preview->setValueText(kelm::String(L"2.5"));
+    EXPECT_EQ(gauge->previewValue(), 2.5);
+    preview->setValueText(kelm::String());
+    EXPECT_TRUE(std::isnan(gauge->previewValue()));
+    EXPECT_TRUE(rowNamed("gauge/inputPreviewValue")->valueText().isEmpty());
+    EXPECT_EQ(gauge->valueText(), gauge->text()) << "the sample text without a preview";
 }
 
 } // namespace
