@@ -12,7 +12,6 @@
 
 #include "storage_ids.h"
 
-#include "base/kelm_miscexceptions.h"
 #include "base/kelm_stringarg.h"
 #include "model/kelm_setupundoscope.h"
 #include "model/kelm_undopropertypolicy.h"
@@ -20,12 +19,13 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
 const wchar_t* const PlainFormat = L"#";
 
-// A format the user may type but never pick: the policy of the "Format" row.
+// The "Format" row: a plain text field; the format text itself refuses what does not parse.
 struct FormatStringPropertyPolicy : kelm::StringPropertyPolicy
 {
 };
