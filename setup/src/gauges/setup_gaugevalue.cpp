@@ -310,7 +310,10 @@ void ValueGauge::setFormatText(const kelm::String& text)
 
 void ValueGauge::setSpecialFormat(const kelm::String& code)
 {
-    // The document's flag that would block this setter is never set in this program.
+    // The document's flag that would block this setter is never set in this program. A text
+    // that is no label of the list maps to the empty code: that is no choice, not "no format".
+    if (code.empty())
+        return;
     setFormatText(code);
 }
 

@@ -355,6 +355,8 @@ TEST_F(ValueGaugeTest, ThePropertyRowsEditTheFormatAndItsSpecialChoice)
     special->setValueText(kelm::String(L"Serial Number"));
     EXPECT_EQ(storedFormat(*gauge), "vs");
     EXPECT_EQ(rowNamed("gauge/specialFormat")->valueText().toUtf8(), "Serial Number");
+    rowNamed("gauge/specialFormat")->setValueText(kelm::String(L"No such choice"));
+    EXPECT_EQ(storedFormat(*gauge), "vs");
     // A typed format that is no choice shows no label.
     const kelm::RCPtr<kelm::Property> format = rowNamed("gauge/formatString");
     ASSERT_TRUE(format);
