@@ -209,6 +209,13 @@ TEST_F(ValueGaugeTest, TheSetupNameAndVersionFollowEditsOfTheSetupPage)
     setupPage->setUtf8(VID_SETUP_NAME, "A much longer setup name");
     EXPECT_EQ(gauge->valueText().toUtf8(), "A much longer setup name");
     EXPECT_GT(gauge->size().width, before.width) << "sized to the new text";
+
+    gauge->setFormatText(kelm::String(L"vx"));
+    const std::string version = m_setup->setupVersionText();
+    EXPECT_EQ(gauge->valueText().toUtf8(), version);
+    setupPage->insertValueT(VID_SETUP_VER_MAJOR, std::int32_t{42});
+    ASSERT_NE(m_setup->setupVersionText(), version);
+    EXPECT_EQ(gauge->valueText().toUtf8(), m_setup->setupVersionText());
 }
 
 TEST_F(ValueGaugeTest, AValueNarrowerThanTheSampleIsPlacedByTheJustification)
