@@ -73,8 +73,20 @@ std::shared_ptr<PropInfo> itemsDescriptor()
 
 } // namespace
 
+class BitGaugeItemModel::OwnEdit
+{
+public:
+    explicit OwnEdit(BitGaugeItemModel& model) : m_model(model) { ++m_model.m_ownEdits; }
+    ~OwnEdit() { --m_model.m_ownEdits; }
+    OwnEdit(const OwnEdit&) = delete;
+    OwnEdit& operator=(const OwnEdit&) = delete;
+
+private:
+    BitGaugeItemModel& m_model;
+};
+
 BitGauge::BitGauge(GaugeModel* model, const ItemPtr& item)
-    : Gauge(model, item, TypeCode), m_items(std::make_unique<BitGaugeItemModel>(*this))
+    : Gauge(model, item, TypeCode), m_items(kelm::makeRC<BitGaugeItemModel>(*this))
 {
     setStoresSize(false);
     setResizable(false);
@@ -315,6 +327,7 @@ void BitGauge::load()
     loadValue(circleStyle);
     const GaugeSize s = size();
     setSizeQuietly(s.width, s.height);
+    m_items->itemsReloaded();
 }
 
 std::uint32_t BitGauge::bitMask(int index) const
@@ -347,8 +360,11 @@ void BitGauge::setBitCount(std::uint16_t n)
     n = std::min(n, MaxBitCount);
     if (n == m_count)
         return;
+    const std::uint16_t before = m_count;
     m_count = n;
     if (item()) {
+        // The rows come and go at the end: the list says so instead of resetting.
+        BitGaugeItemModel::OwnEdit edit(*m_items);
         kelm::SetupUndoScope scope(setup(), kelm::translate(L"Set Bit Count"));
         if (item()->hasValue(VID_COUNT))
             item()->deleteValue(VID_COUNT);
@@ -357,6 +373,10 @@ void BitGauge::setBitCount(std::uint16_t n)
     const GaugeSize s = size();
     setSizeQuietly(s.width, s.height);
     applyPosition();
+    if (n > before)
+        m_items->rowsInserted.emit(kelm::ModelIndex::invalid(), before, n - 1);
+    else
+        m_items->rowsRemoved.emit(kelm::ModelIndex::invalid(), n, before - 1);
     notifyChanged();
 }
 
@@ -435,57 +455,164 @@ BitGauge::~BitGauge() = default;
 
 // ---- BitGaugeItemModel ----
 
-int BitGaugeItemModel::rowCount() const
+BitGauge* BitGaugeItemModel::gauge() const
 {
-    const auto* gauge = static_cast<const BitGauge*>(m_gauge.get());
-    return gauge == nullptr ? 0 : gauge->bitCount();
+    return static_cast<BitGauge*>(m_gauge.get());
 }
 
-kelm::String BitGaugeItemModel::columnTitle(int column) const
+int BitGaugeItemModel::rowCount(const kelm::ModelIndex& parent) const
 {
-    if (column == 0)
+    const BitGauge* g = gauge();
+    return g == nullptr || parent.isValid() ? 0 : g->bitCount();
+}
+
+int BitGaugeItemModel::columnCount(const kelm::ModelIndex& /*parent*/) const
+{
+    return ColumnCount;
+}
+
+kelm::String BitGaugeItemModel::columnTitle(int column, const kelm::ModelIndex& /*parent*/) const
+{
+    if (column == PositionColumn)
         return kelm::translate(L"Position");
-    if (column == 1)
+    if (column == BitColumn)
         return kelm::translate(L"Bit");
     return {};
 }
 
 kelm::String BitGaugeItemModel::text(int row, int column) const
 {
-    const auto* gauge = static_cast<const BitGauge*>(m_gauge.get());
-    if (gauge == nullptr || row < 0 || row >= gauge->bitCount())
+    const BitGauge* g = gauge();
+    if (g == nullptr || row < 0 || row >= g->bitCount())
         return {};
-    if (column == 0)
+    if (column == PositionColumn)
         return kelm::String::number(static_cast<long long>(row));
-    if (column == 1) {
-        const std::uint32_t mask = gauge->bitMask(row);
+    if (column == BitColumn) {
+        const std::uint32_t mask = g->bitMask(row);
         const int bit = mask == 0 ? 0 : 31 - std::countl_zero(mask);
         return kelm::String::number(static_cast<long long>(bit));
     }
     return {};
 }
 
-bool BitGaugeItemModel::setBitNumber(int row, std::uint32_t bit)
+kelm::String BitGaugeItemModel::displayText(const kelm::ModelIndex& index, int role) const
 {
-    auto* gauge = static_cast<BitGauge*>(m_gauge.get());
-    if (gauge == nullptr || row < 0 || row >= gauge->bitCount())
+    if (role != kelm::ValueRole::DisplayText && role != kelm::ValueRole::EditText && role != kelm::ValueRole::Value)
+        return {};
+    return text(index.row(), index.column());
+}
+
+kelm::Variant BitGaugeItemModel::data(const kelm::ModelIndex& index, int role) const
+{
+    const BitGauge* g = gauge();
+    if (g == nullptr || index.row() < 0 || index.row() >= g->bitCount())
+        return {};
+    if (role == kelm::ValueRole::Value || role == kelm::ValueRole::SortValue) {
+        if (index.column() == PositionColumn)
+            return kelm::Variant(static_cast<std::int32_t>(index.row()));
+        if (index.column() == BitColumn) {
+            const std::uint32_t mask = g->bitMask(index.row());
+            return kelm::Variant(static_cast<std::int32_t>(mask == 0 ? 0 : 31 - std::countl_zero(mask)));
+        }
+        return {};
+    }
+    const kelm::String shown = displayText(index, role);
+    return shown.isEmpty() ? kelm::Variant() : kelm::Variant(shown);
+}
+
+bool BitGaugeItemModel::setData(const kelm::ModelIndex& index, int /*role*/, const kelm::Variant& value)
+{
+    BitGauge* g = gauge();
+    if (g == nullptr || index.column() != BitColumn || index.row() < 0 || index.row() >= g->bitCount())
         return false;
-    gauge->setBitMask(row, std::uint32_t{1} << (bit % 32U));
+    bool ok = false;
+    const std::int64_t bit = value.toInt64(&ok);
+    if (!ok || bit < 0)
+        return false;
+    const std::uint32_t mask = std::uint32_t{1} << (static_cast<std::uint64_t>(bit) % 32U);
+    if (mask == g->bitMask(index.row()))
+        return true;
+    {
+        OwnEdit edit(*this);
+        g->setBitMask(index.row(), mask);
+    }
+    emitChanged(kelm::ModelSelection(kelm::ModelIndex(index.row(), BitColumn)));
     return true;
 }
 
-void BitGaugeItemModel::insertRow(int row)
+int BitGaugeItemModel::flags(const kelm::ModelIndex& index) const
 {
-    if (auto* gauge = static_cast<BitGauge*>(m_gauge.get()))
-        gauge->insertBit(row);
+    if (index.column() == BitColumn)
+        return kelm::ModelFlag::Default;
+    return kelm::ModelFlag::Default & ~kelm::ModelFlag::Editable;
+}
+
+bool BitGaugeItemModel::setBitNumber(int row, std::uint32_t bit)
+{
+    return setData(kelm::ModelIndex(row, BitColumn), kelm::ValueRole::EditText, kelm::Variant(bit));
+}
+
+bool BitGaugeItemModel::insertRow(int row, const kelm::ModelIndex& parent)
+{
+    BitGauge* g = gauge();
+    if (g == nullptr || parent.isValid() || !g->item())
+        return false;
+    const int before = g->bitCount();
+    const int at = (row < 0 || row > before) ? before : row;
+    {
+        OwnEdit edit(*this);
+        g->insertBit(at);
+    }
+    if (g->bitCount() != before + 1)
+        return false;
+    rowsInserted.emit(kelm::ModelIndex::invalid(), at, at);
+    return true;
+}
+
+bool BitGaugeItemModel::removeRow(int row)
+{
+    return eraseRows({row});
+}
+
+bool BitGaugeItemModel::removeRows(const kelm::ModelSelection& selection)
+{
+    return eraseRows(selection.sortedRows());
 }
 
 bool BitGaugeItemModel::removeRows(std::vector<int> rows)
 {
-    auto* gauge = static_cast<BitGauge*>(m_gauge.get());
-    if (gauge == nullptr || rows.empty())
+    return eraseRows(std::move(rows));
+}
+
+bool BitGaugeItemModel::eraseRows(std::vector<int> rows)
+{
+    BitGauge* g = gauge();
+    if (g == nullptr)
         return false;
+    const int count = g->bitCount();
+    std::erase_if(rows, [count](int row) { return row < 0 || row >= count; });
     std::sort(rows.begin(), rows.end(), std::greater<>());
-    gauge->eraseBits(rows);
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty())
+        return false;
+    {
+        OwnEdit edit(*this);
+        g->eraseBits(rows);
+    }
+    // From the last run of rows to the first, so each range names the rows as they were.
+    std::size_t i = 0;
+    while (i < rows.size()) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] - 1)
+            ++j;
+        rowsRemoved.emit(kelm::ModelIndex::invalid(), rows[j], rows[i]);
+        i = j + 1;
+    }
     return true;
+}
+
+void BitGaugeItemModel::itemsReloaded()
+{
+    if (m_ownEdits == 0)
+        notifyReset();
 }

@@ -6,10 +6,14 @@
 
 #include "gauges/setup_gauge.h"
 
+#include "core/kelm_rcobject.h"
+#include "data/kelm_variant.h"
 #include "model/kelm_enumnames.h"
+#include "model/kelm_model.h"
+#include "model/kelm_modelindex.h"
+#include "model/kelm_modelselection.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class BitGaugeItemModel;
@@ -77,27 +81,66 @@ private:
     std::uint16_t effectiveBoxHeight() const;
 
     std::uint16_t m_count = 0;
-    std::unique_ptr<BitGaugeItemModel> m_items;
+    // Counted, so that a grid holding the model keeps it past the gauge (it then has no rows).
+    kelm::RCPtr<BitGaugeItemModel> m_items;
 };
 
-// The bit items as a list: "Position" (the row) and "Bit" (the highest set bit of the mask);
-// a bit number n stores the mask 1 << (n mod 32). The grid that shows it comes with the widget
-// toolkit.
-class BitGaugeItemModel
+// The bit items as a list model: column 0 "Position" (the row), column 1 "Bit" (the highest
+// set bit of the mask); a bit number n set through the model stores the mask 1 << (n mod 32).
+// Rows inserted, removed or edited through the model are signalled as such; any other change of
+// the items (the count property, undo, redo, a reload of the storage) resets the model. The grid
+// and its cell editor come with the widget toolkit.
+class BitGaugeItemModel final : public kelm::Model
 {
 public:
+    static constexpr int ColumnCount = 2;
+    static constexpr int PositionColumn = 0;
+    static constexpr int BitColumn = 1;
+
     explicit BitGaugeItemModel(BitGauge& gauge) : m_gauge(&gauge) {}
 
-    static constexpr int ColumnCount = 2;
-    int rowCount() const;
-    kelm::String columnTitle(int column) const;
+    // ---- kelm::Model: a flat list, no parent but the root ----
+    using kelm::Model::rowCount;
+    int rowCount(const kelm::ModelIndex& parent) const override;
+    int columnCount(const kelm::ModelIndex& parent) const override;
+    kelm::String columnTitle(int column, const kelm::ModelIndex& parent) const override;
+    // DisplayText, EditText and Value give the cell's text; anything else nothing.
+    kelm::String displayText(const kelm::ModelIndex& index, int role) const override;
+    // The cell's text as a Variant; column 1's Value and SortValue are the bit number itself.
+    kelm::Variant data(const kelm::ModelIndex& index, int role) const override;
+    // Column 1 only, any role: a non-negative number (or its text) is the bit number.
+    bool setData(const kelm::ModelIndex& index, int role, const kelm::Variant& value) override;
+    // Column 1 is editable; the others are selectable only.
+    int flags(const kelm::ModelIndex& index) const override;
+    // row -1 (or beyond the last row) appends; one undo step "Insert bit gauge bit".
+    bool insertRow(int row, const kelm::ModelIndex& parent) override;
+    bool removeRow(int row) override;
+    // The selected rows, from the last to the first, in one undo step; false when none of them
+    // is a row of the list.
+    bool removeRows(const kelm::ModelSelection& selection) override;
+
+    // ---- the plain forms the gauge's tests and panel use ----
+    kelm::String columnTitle(int column) const { return columnTitle(column, kelm::ModelIndex::invalid()); }
     kelm::String text(int row, int column) const;
-    // Only column 1 edits: the bit number.
+    // Through setData of column 1.
     bool setBitNumber(int row, std::uint32_t bit);
-    void insertRow(int row);
+    void insertRow(int row) { insertRow(row, kelm::ModelIndex::invalid()); }
     // From the last row to the first; false when no row was given.
     bool removeRows(std::vector<int> rows);
 
+    // The gauge read its items again (a load): resets the model unless the model's own edit
+    // caused it, which signals more precisely itself.
+    void itemsReloaded();
+
+    // While one lives, an edit that signals precisely itself is running: the reloads it causes
+    // signal nothing.
+    class OwnEdit;
+
 private:
+
+    BitGauge* gauge() const;
+    bool eraseRows(std::vector<int> rows);
+
     kelm::GuardedPtr<Gauge> m_gauge;
+    int m_ownEdits = 0;
 };

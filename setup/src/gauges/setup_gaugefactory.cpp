@@ -8,6 +8,7 @@
 #include "gauges/setup_gaugekinds.h"
 #include "gauges/setup_gaugeshape.h"
 #include "gauges/setup_gaugetext.h"
+#include "gauges/setup_gaugevalue.h"
 #include "gauges/setup_gaugewarning.h"
 
 #include "storage_ids.h"
@@ -59,6 +60,7 @@ std::map<std::uint16_t, GaugeMaker>& makers()
         {ShapeGauge::TypeCode, &makeKind<ShapeGauge>},
         {AnimationGauge::TypeCode, &makeKind<AnimationGauge>},
         {CameraGauge::TypeCode, &makeKind<CameraGauge>},
+        {ValueGauge::TypeCode, &makeKind<ValueGauge>},
         {TextGauge::TypeCode, &makeKind<TextGauge>},
         {TextInputGauge::TypeCode, &makeKind<TextInputGauge>},
         {TextHistoryGauge::TypeCode, &makeKind<TextHistoryGauge>},

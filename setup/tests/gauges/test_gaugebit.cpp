@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,6 +26,67 @@ class BitGaugeTest : public GaugeKindFixture
 protected:
     std::shared_ptr<BitGauge> newBit() { return added<BitGauge>(BitGauge::TypeCode, {{0, 0}, {10, 10}}); }
 };
+
+// What a grid bound to the item list hears, one line per signal.
+class ModelLog
+{
+public:
+    explicit ModelLog(kelm::Model& model)
+    {
+        m_connections.emplace_back(model.rowsInserted.connect(
+            [this](const kelm::ModelIndex& parent, int first, int last) { add("inserted", parent, first, last); }));
+        m_connections.emplace_back(model.rowsRemoved.connect(
+            [this](const kelm::ModelIndex& parent, int first, int last) { add("removed", parent, first, last); }));
+        m_connections.emplace_back(model.structureChanged.connect([this] { lines.emplace_back("structure"); }));
+        m_connections.emplace_back(model.changed.connect([this](const kelm::ModelSelection& cells, const kelm::Model*) {
+            if (cells.isEmpty()) {
+                lines.emplace_back("reset");
+                return;
+            }
+            std::string line = "changed";
+            for (const kelm::ModelIndex& cell : cells)
+                line += " (" + std::to_string(cell.row()) + "," + std::to_string(cell.column()) + ")";
+            lines.push_back(line);
+        }));
+    }
+    ~ModelLog()
+    {
+        for (kelm::SignalConnection& connection : m_connections)
+            connection.disconnect();
+    }
+    ModelLog(const ModelLog&) = delete;
+    ModelLog& operator=(const ModelLog&) = delete;
+    // The lines heard since the last call.
+    std::vector<std::string> take() { return std::exchange(lines, {}); }
+    // Whether the model was reset (structure changed, then everything changed) since the last call.
+    bool tookReset()
+    {
+        const std::vector<std::string> heard = take();
+        return std::find(heard.begin(), heard.end(), "structure") != heard.end() &&
+               std::find(heard.begin(), heard.end(), "reset") != heard.end();
+    }
+
+    std::vector<std::string> lines;
+
+private:
+    std::vector<kelm::SignalConnection> m_connections;
+
+    void add(const char* what, const kelm::ModelIndex& parent, int first, int last)
+    {
+        lines.push_back(std::string(what) + (parent.isValid() ? " under a row " : " ") + std::to_string(first) + "-" +
+                        std::to_string(last));
+    }
+};
+
+using Lines = std::vector<std::string>;
+
+std::vector<std::uint32_t> masksOf(const BitGauge& gauge)
+{
+    std::vector<std::uint32_t> masks;
+    for (int i = 0; i < gauge.bitCount(); ++i)
+        masks.push_back(gauge.bitMask(i));
+    return masks;
+}
 
 TEST_F(BitGaugeTest, ANewGaugeHasEightItemsLitByTheInputValue)
 {
@@ -158,7 +222,7 @@ TEST_F(BitGaugeTest, TheItemListShowsAndStoresBitNumbers)
     EXPECT_EQ(lastStep(), "Set bit gauge mask at 2");
     EXPECT_EQ(list.text(2, 1).toUtf8(), "3");
     EXPECT_FALSE(list.setBitNumber(8, 1));
-    EXPECT_FALSE(list.removeRows({}));
+    EXPECT_FALSE(list.removeRows(std::vector<int>{}));
 }
 
 TEST_F(BitGaugeTest, ThePropertiesOfferInputBitsAndItems)
@@ -193,6 +257,192 @@ TEST_F(BitGaugeTest, AReloadedNewGaugeKeepsItsCreationDefaults)
     EXPECT_EQ(again->rectangle(), rect);
     EXPECT_EQ(again->onColour.value, on);
     EXPECT_EQ(again->offColour.value, on);
+}
+
+TEST_F(BitGaugeTest, TheItemModelAnswersAGridsQuestions)
+{
+    const std::shared_ptr<BitGauge> gauge = newBit();
+    ASSERT_NE(gauge, nullptr);
+    gauge->setBitMask(3, 0x30);
+    kelm::Model& model = *gauge->itemModel();
+    const kelm::ModelIndex root = kelm::ModelIndex::invalid();
+    EXPECT_EQ(model.rowCount(root), 8);
+    EXPECT_EQ(model.columnCount(root), 2);
+    // A flat list: no row has rows under it.
+    EXPECT_EQ(model.rowCount(model.index(0, 0, root)), 0);
+    EXPECT_EQ(model.headerData(kelm::ModelIndex(0, 0), kelm::ValueRole::DisplayText).toString().toUtf8(), "Position");
+    EXPECT_EQ(model.headerData(kelm::ModelIndex(0, 1), kelm::ValueRole::DisplayText).toString().toUtf8(), "Bit");
+    EXPECT_TRUE(model.headerData(kelm::ModelIndex(0, 2), kelm::ValueRole::DisplayText).toString().isEmpty());
+
+    struct Cell
+    {
+        int row;
+        int column;
+        const char* shown;
+    };
+    // Row 3's mask 0x30 shows its highest bit; cells outside the list show nothing.
+    for (const Cell c : {Cell{0, 0, "0"}, Cell{0, 1, "0"}, Cell{3, 0, "3"}, Cell{3, 1, "5"}, Cell{7, 1, "7"},
+                         Cell{8, 0, ""}, Cell{-1, 1, ""}, Cell{2, 2, ""}}) {
+        const kelm::ModelIndex at(c.row, c.column);
+        EXPECT_EQ(model.displayText(at, kelm::ValueRole::DisplayText).toUtf8(), c.shown) << c.row << "," << c.column;
+        EXPECT_EQ(model.data(at, kelm::ValueRole::DisplayText).toString().toUtf8(), c.shown) << c.row << "," << c.column;
+    }
+    EXPECT_EQ(model.data(kelm::ModelIndex(3, 1), kelm::ValueRole::EditText).toString().toUtf8(), "5");
+    EXPECT_EQ(model.data(kelm::ModelIndex(3, 1), kelm::ValueRole::SortValue).toInt32(), 5);
+    EXPECT_EQ(model.data(kelm::ModelIndex(3, 0), kelm::ValueRole::Value).toInt32(), 3);
+    // Only the bit number is edited in place.
+    EXPECT_NE(model.flags(kelm::ModelIndex(3, 1)) & kelm::ModelFlag::Editable, 0);
+    EXPECT_EQ(model.flags(kelm::ModelIndex(3, 0)) & kelm::ModelFlag::Editable, 0);
+    EXPECT_NE(model.flags(kelm::ModelIndex(3, 0)) & kelm::ModelFlag::Selectable, 0);
+}
+
+TEST_F(BitGaugeTest, AnEditThroughTheModelStoresTheMaskAndSignalsItsCell)
+{
+    const std::shared_ptr<BitGauge> gauge = newBit();
+    ASSERT_NE(gauge, nullptr);
+    kelm::Model& model = *gauge->itemModel();
+    ModelLog log(model);
+    const std::int32_t steps = m_history.undoPosition();
+
+    EXPECT_TRUE(model.setData(kelm::ModelIndex(2, 1), kelm::ValueRole::EditText, kelm::Variant(L"35")));
+    EXPECT_EQ(gauge->bitMask(2), 1U << 3);
+    EXPECT_EQ(gauge->childItemAt(2)->storedValueTP<std::uint32_t>(VID_LONG_BITMASK), 1U << 3);
+    EXPECT_EQ(lastStep(), "Set bit gauge mask at 2");
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+    EXPECT_EQ(log.take(), (Lines{"changed (2,1)"}));
+    EXPECT_EQ(model.displayText(kelm::ModelIndex(2, 1), kelm::ValueRole::DisplayText).toUtf8(), "3");
+
+    // Refused edits store nothing, record nothing and signal nothing.
+    struct Refused
+    {
+        int row;
+        int column;
+        kelm::Variant value;
+        const char* why;
+    };
+    for (const Refused& r : {Refused{2, 0, kelm::Variant(std::int32_t{4}), "the position column"},
+                             Refused{2, 1, kelm::Variant(std::int32_t{-1}), "a negative bit"},
+                             Refused{2, 1, kelm::Variant(L"four"), "no number"},
+                             Refused{8, 1, kelm::Variant(std::int32_t{1}), "below the last row"},
+                             Refused{-1, 1, kelm::Variant(std::int32_t{1}), "above the first row"}}) {
+        EXPECT_FALSE(model.setData(kelm::ModelIndex(r.row, r.column), kelm::ValueRole::EditText, r.value)) << r.why;
+        EXPECT_EQ(masksOf(*gauge), (std::vector<std::uint32_t>{1, 2, 8, 8, 16, 32, 64, 128})) << r.why;
+        EXPECT_EQ(m_history.undoPosition(), steps + 1) << r.why;
+        EXPECT_TRUE(log.take().empty()) << r.why;
+    }
+    // The same bit again is accepted and changes nothing.
+    EXPECT_TRUE(model.setData(kelm::ModelIndex(2, 1), kelm::ValueRole::EditText, kelm::Variant(std::int32_t{3})));
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+    EXPECT_TRUE(log.take().empty());
+
+    // Undo brings the old mask back and tells the grid to read the rows again.
+    m_history.undo();
+    EXPECT_EQ(gauge->bitMask(2), 1U << 2);
+    EXPECT_TRUE(log.tookReset());
+    EXPECT_EQ(model.displayText(kelm::ModelIndex(2, 1), kelm::ValueRole::DisplayText).toUtf8(), "2");
+    m_history.redo();
+    EXPECT_EQ(gauge->bitMask(2), 1U << 3);
+    EXPECT_TRUE(log.tookReset());
+}
+
+TEST_F(BitGaugeTest, InsertedAndRemovedRowsAreSignalledWithTheirRanges)
+{
+    const std::shared_ptr<BitGauge> gauge = newBit();
+    ASSERT_NE(gauge, nullptr);
+    kelm::Model& model = *gauge->itemModel();
+    ModelLog log(model);
+    const kelm::ModelIndex root = kelm::ModelIndex::invalid();
+
+    struct Insert
+    {
+        int row;
+        int at;
+    };
+    // -1 and a row past the end append; a row inside the list goes before that row.
+    int count = 8;
+    for (const Insert c : {Insert{-1, 8}, Insert{3, 3}, Insert{0, 0}, Insert{50, 11}}) {
+        EXPECT_TRUE(model.insertRow(c.row, root)) << c.row;
+        ++count;
+        EXPECT_EQ(model.rowCount(root), count) << c.row;
+        EXPECT_EQ(gauge->item()->childCount(TID_GROUP), count) << c.row;
+        EXPECT_EQ(lastStep(), "Insert bit gauge bit") << c.row;
+        const std::string range = std::to_string(c.at) + "-" + std::to_string(c.at);
+        EXPECT_EQ(log.take(), (Lines{"inserted " + range})) << c.row;
+        // The new item tests the bit of its position.
+        EXPECT_EQ(gauge->bitMask(c.at), 1U << c.at) << c.row;
+    }
+    EXPECT_FALSE(model.insertRow(0, kelm::ModelIndex(0, 0))) << "no rows under a row";
+    EXPECT_TRUE(log.take().empty());
+
+    // Rows 1, 2 and 5 of twelve: one step, signalled from the last run to the first.
+    const std::vector<std::uint32_t> before = masksOf(*gauge);
+    const std::int32_t steps = m_history.undoPosition();
+    kelm::ModelSelection rows;
+    rows.add(kelm::ModelIndex(5, kelm::ModelIndex::AllColumns));
+    rows.add(kelm::ModelIndex(1, 0));
+    rows.add(kelm::ModelIndex(2, 1));
+    rows.add(kelm::ModelIndex(40, 0));
+    EXPECT_TRUE(model.removeRows(rows));
+    EXPECT_EQ(model.rowCount(root), 9);
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+    EXPECT_EQ(lastStep(), "Erase bit gauge item(s)");
+    EXPECT_EQ(log.take(), (Lines{"removed 5-5", "removed 1-2"}));
+    std::vector<std::uint32_t> kept = before;
+    kept.erase(kept.begin() + 5);
+    kept.erase(kept.begin() + 1, kept.begin() + 3);
+    EXPECT_EQ(masksOf(*gauge), kept);
+
+    // Nothing to remove: false, no step, no signal.
+    EXPECT_FALSE(model.removeRows(kelm::ModelSelection()));
+    EXPECT_FALSE(model.removeRow(9));
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+    EXPECT_TRUE(log.take().empty());
+
+    // Undo brings the rows back where they were, and the grid hears of it.
+    m_history.undo();
+    EXPECT_EQ(model.rowCount(root), 12);
+    EXPECT_EQ(masksOf(*gauge), before);
+    EXPECT_TRUE(log.tookReset());
+    m_history.redo();
+    EXPECT_EQ(model.rowCount(root), 9);
+    EXPECT_EQ(masksOf(*gauge), kept);
+    EXPECT_TRUE(log.tookReset());
+
+    EXPECT_TRUE(model.removeRow(0));
+    EXPECT_EQ(log.take(), (Lines{"removed 0-0"}));
+    EXPECT_EQ(model.rowCount(root), 8);
+}
+
+TEST_F(BitGaugeTest, TheBitCountAndStorageChangesReachTheItemModel)
+{
+    std::shared_ptr<BitGauge> gauge = newBit();
+    ASSERT_NE(gauge, nullptr);
+    kelm::Model& model = *gauge->itemModel();
+    ModelLog log(model);
+
+    // The count property adds and drops rows at the end.
+    gauge->setBitCount(10);
+    EXPECT_EQ(log.take(), (Lines{"inserted 8-9"}));
+    EXPECT_EQ(model.rowCount(), 10);
+    gauge->setBitCount(4);
+    EXPECT_EQ(log.take(), (Lines{"removed 4-9"}));
+    EXPECT_EQ(model.rowCount(), 4);
+    m_history.undo();
+    EXPECT_EQ(model.rowCount(), 10);
+    EXPECT_TRUE(log.tookReset());
+
+    // A write to the items behind the gauge's back (a paste, a reload of the storage).
+    gauge->item()->childGroup(TID_GROUP, true)->insertAt(0);
+    EXPECT_EQ(model.rowCount(), 11);
+    EXPECT_TRUE(log.tookReset());
+
+    // A grid may keep the model past its gauge: it then lists nothing.
+    const kelm::RCPtr<BitGaugeItemModel> kept(gauge->itemModel());
+    gauge.reset();
+    m_gauges.reset();
+    EXPECT_EQ(kept->rowCount(), 0);
+    EXPECT_FALSE(kept->insertRow(-1, kelm::ModelIndex::invalid()));
+    EXPECT_FALSE(kept->setData(kelm::ModelIndex(0, 1), kelm::ValueRole::EditText, kelm::Variant(std::int32_t{1})));
 }
 
 } // namespace
