@@ -175,10 +175,12 @@ LogChannelInfo::LogChannelInfo(const LogChannelInfo& other)
 
 LogChannelInfo::~LogChannelInfo()
 {
-    // Our own count is 0 by now, so their source links no longer lock to us.
+    // Our own count is 0 by now, so their source links no longer lock to us. A bound source
+    // channel stays: the channel replaces its information on every change, and the binding
+    // follows the channel, not this record of it.
     for (const std::shared_ptr<LogChannelInfo>& derived : m_runtime.derived)
         if (derived)
-            derived->detachSource();
+            derived->m_source.reset();
 }
 
 std::shared_ptr<LogChannelInfo> LogChannelInfo::clone(const LogChannelInfo& info)

@@ -105,7 +105,7 @@ public:
     // part (indexes -1, no derived infos, limits stamp -1, no storage item).
     LogChannelInfo(const LogChannelInfo& other);
     LogChannelInfo& operator=(const LogChannelInfo&) = delete;
-    // Every derived info still alive loses its source.
+    // Every derived info still alive loses its source link; a bound source channel stays.
     ~LogChannelInfo();
 
     // The copy-on-write form: a new info with the settings of info and a clone of its sensor
