@@ -929,3 +929,106 @@ TEST(LogChannelBase, IdTextIsTheIdentifierTheChannelWasMadeWith)
     channel->setInfo(std::make_shared<LogChannelInfo>());
     EXPECT_EQ(channel->idText(), text);
 }
+
+TEST(LogChannelBase, ChannelLockIsRecursiveOnItsThread)
+{
+    // A holder of the channel lock calls the operations that take it again.
+    RecordingSource source;
+    auto channel = kelm::makeRC<MemoryChannel>(reals({1, 2}), &source);
+    {
+        const std::lock_guard outer(*channel);
+        channel->markAsDistance();
+        channel->setLimits(1, 2, 1.5, 0.5, 0, true);
+        vlx::PositionIndex index = {{kelm::NumberValue::fromDouble(1), 7}};
+        channel->setPositionIndex(index);
+        EXPECT_EQ(channel->positionHint(kelm::NumberValue::fromDouble(5)), 7);
+    }
+    EXPECT_TRUE(channel->info()->hasFlag(LogChannelInfo::Distance));
+    EXPECT_EQ(source.limitsChanges, 1);
+}
+
+TEST(LogChannelBase, DefinitionTextsTakeTheRootSourcesMessage)
+{
+    auto root = std::make_shared<LogChannelInfo>();
+    root->messageText = L"Unknown channel 'x'";
+    auto middle = std::make_shared<LogChannelInfo>();
+    middle->setSourceChannel(root);
+    auto own = std::make_shared<LogChannelInfo>();
+    own->setSourceChannel(middle);
+    auto channel = kelm::makeRC<NoSamples>(own);
+    kelm::String first;
+    kelm::String second;
+    bool empty = true;
+    channel->definitionTexts(first, second, empty);
+    EXPECT_EQ(first, kelm::String(L"Unknown channel 'x'"));
+    EXPECT_EQ(second, first);
+    EXPECT_FALSE(empty);
+
+    // A message of its own comes first.
+    auto information = LogChannelInfo::clone(*channel->info());
+    information->messageText = L"Own";
+    channel->setInfo(information);
+    channel->definitionTexts(first, second, empty);
+    EXPECT_EQ(first, kelm::String(L"Own"));
+}
+
+TEST(LogChannelBase, ClearedPeakDataHasNoEntries)
+{
+    auto channel = kelm::makeRC<MemoryChannel>(reals({1}));
+    auto peak = std::make_unique<vlx::PeakData>();
+    peak->bucketWidth = 16;
+    peak->entries.create(2);
+    const vlx::PeakEntry entries[2] = {{1.0f, 2.0f}, {3.0f, 4.0f}};
+    peak->entries.write(0, entries, 2);
+    channel->setPeakData(peak);
+    vlx::PeakEntry read[2];
+    ASSERT_EQ(channel->readPeakData(0, read, 2), 2u);
+    EXPECT_EQ(read[1].high, 4.0f);
+    EXPECT_EQ(channel->readPeakData(1, read, 5), 1u) << "reads stop at the end";
+    EXPECT_EQ(channel->readPeakData(2, read, 5), 0u);
+    channel->clearPeakData();
+    EXPECT_EQ(channel->peakBucketWidth(), 0);
+    EXPECT_EQ(channel->readPeakData(0, read, 2), 0u);
+}
+
+TEST(LogChannelBase, CopiesOfADerivedInformationDoNotPileUpAtItsSource)
+{
+    // Every change of a derived channel installs a copy; its source info must not keep each
+    // of them for as long as it lives.
+    auto raw = kelm::makeRC<MemoryChannel>(reals({1}), nullptr, L"Raw");
+    auto information = std::make_shared<LogChannelInfo>();
+    information->setSourceChannel(raw->info());
+    auto derived = kelm::makeRC<NoSamples>(information);
+    information.reset();
+    for (int i = 0; i < 100; ++i)
+        derived->setLimits(i, i + 1, i, 0, 0, true);
+    EXPECT_LE(raw->info()->derivedInfos().size(), 2u);
+    EXPECT_TRUE(raw->info()->hasDerived(derived->info().get()));
+}
+
+TEST(LogChannelBaseThread, DerivedChannelsOfOneSourceChangeTheirInformationsAtOnce)
+{
+    // Two limits workers store the limits of two channels derived from one source at the
+    // same time: each installs copies that are listed at the shared source info.
+    auto raw = kelm::makeRC<MemoryChannel>(reals({1}), nullptr, L"Raw");
+    std::vector<kelm::RCPtr<NoSamples>> derived;
+    for (int i = 0; i < 4; ++i) {
+        auto information = std::make_shared<LogChannelInfo>();
+        information->setSourceChannel(raw->info());
+        derived.push_back(kelm::makeRC<NoSamples>(information));
+    }
+    std::vector<std::thread> workers;
+    for (const auto& channel : derived)
+        workers.emplace_back([channel] {
+            for (int i = 0; i < 2000; ++i)
+                channel->setLimits(i, i + 1, i, 0, 0, true);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    const auto source = raw->info();
+    EXPECT_EQ(source->derivedInfos().size(), derived.size());
+    for (const auto& channel : derived) {
+        EXPECT_TRUE(source->hasDerived(channel->info().get()));
+        EXPECT_EQ(channel->info()->computedMaximum, 2000.0);
+    }
+}
