@@ -371,3 +371,16 @@ TEST(LimitsSchedulerThread, TwoWorkersPerLogicalProcessor)
     EXPECT_EQ(scheduler.workerSlots(), processors == 0 ? 2 : static_cast<int>(2 * processors));
     EXPECT_EQ(vlx::LimitsScheduler(3).workerSlots(), 3) << "a count of its own for tests";
 }
+
+TEST(LimitsWorkerThread, TheRangeIsInTheUsersUnits)
+{
+    // Engineering value = -2 × stored + 3, as computeLimits shows the range: ordered.
+    auto channel = kelm::makeRC<MemoryChannel>(ramp(16384));
+    auto information = vlx::LogChannelInfo::clone(*channel->info());
+    information->scale = -2.0;
+    information->offset = 3.0;
+    channel->setInfo(information);
+    vlx::computeChannelLimits(*channel, [] { return false; });
+    EXPECT_EQ(channel->info()->computedMinimum, -2 * 499.5 + 3);
+    EXPECT_EQ(channel->info()->computedMaximum, 3.0);
+}
