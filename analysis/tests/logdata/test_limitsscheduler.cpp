@@ -384,3 +384,58 @@ TEST(LimitsWorkerThread, TheRangeIsInTheUsersUnits)
     EXPECT_EQ(channel->info()->computedMinimum, -2 * 499.5 + 3);
     EXPECT_EQ(channel->info()->computedMaximum, 3.0);
 }
+
+namespace {
+
+int recordsNamed(const kelm::String& name)
+{
+    int count = 0;
+    for (const auto& task : vlx::TaskProgressHandler::instance().tasks())
+        count += task->name() == name ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST(LimitsSchedulerThread, PriorityChannelsRunSideBySide)
+{
+    vlx::LimitsScheduler scheduler(2);
+    auto first = kelm::makeRC<GatedChannel>(L"Urgent 1", true);
+    auto second = kelm::makeRC<GatedChannel>(L"Urgent 2", true);
+    auto ordinary = kelm::makeRC<GatedChannel>(L"Later", false);
+    ordinary->open();
+    scheduler.enqueue(first);
+    first->waitStarted();
+    scheduler.enqueue(ordinary);
+    scheduler.enqueue(second);
+    // The priority task went ahead of the ordinary one and takes the free slot.
+    second->waitStarted();
+    EXPECT_TRUE(scheduler.isQueued(ordinary.get()));
+    first->open();
+    second->open();
+    waitFor([&] { return hasLimits(*ordinary); });
+    scheduler.stopAll();
+}
+
+TEST(LimitsSchedulerThread, DroppedTasksTakeTheirProgressRecordsAlong)
+{
+    vlx::LimitsScheduler scheduler(1);
+    auto running = kelm::makeRC<GatedChannel>(L"Holder", false);
+    scheduler.enqueue(running);
+    running->waitStarted();
+    auto replaced = kelm::makeRC<GatedChannel>(L"Replaced", false);
+    auto closed = kelm::makeRC<GatedChannel>(L"Closed", false);
+    for (int i = 0; i < 3; ++i)
+        scheduler.enqueue(replaced);
+    scheduler.enqueue(closed);
+    EXPECT_LE(recordsNamed(L"Calculate Limits: Replaced"), 1);
+    closed->close();
+    replaced->open();
+    running->open();
+    waitFor([&] { return hasLimits(*replaced); });
+    waitFor([&] { return scheduler.queuedCount() == 0 && recordsNamed(L"Calculate Limits: Replaced") == 0; });
+    waitFor([] { return recordsNamed(L"Calculate Limits: Holder") == 0; });
+    EXPECT_EQ(recordsNamed(L"Calculate Limits: Closed"), 0);
+    EXPECT_FALSE(closed->started());
+    scheduler.stopAll();
+}

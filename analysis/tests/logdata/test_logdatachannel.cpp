@@ -1032,3 +1032,31 @@ TEST(LogChannelBaseThread, DerivedChannelsOfOneSourceChangeTheirInformationsAtOn
         EXPECT_EQ(channel->info()->computedMaximum, 2000.0);
     }
 }
+
+TEST(LogChannelBase, ForwardingOperationsReachTheSourceOnlyWhenThereIsOne)
+{
+    struct Case { const char* what; std::function<void(vlx::LogChannel&)> call; std::function<int(const ChangeFixture&)> count; };
+    const Case cases[] = {
+        {"notifyUnitsChanged", [](vlx::LogChannel& c) { c.notifyUnitsChanged(); },
+         [](const ChangeFixture& f) { return static_cast<int>(f.host.unitsChanged.size()); }},
+        {"notifyLimitsChanged", [](vlx::LogChannel& c) { c.notifyLimitsChanged(); },
+         [](const ChangeFixture& f) { return f.source.limitsChanges; }},
+        {"notifyPeakDataChanged", [](vlx::LogChannel& c) { c.notifyPeakDataChanged(); },
+         [](const ChangeFixture& f) { return f.source.peakChanges; }},
+        {"queueOwnLimits", [](vlx::LogChannel& c) { c.queueOwnLimits(); },
+         [](const ChangeFixture& f) { return f.source.queued; }},
+        {"cancelOwnLimits", [](vlx::LogChannel& c) { c.cancelOwnLimits(); },
+         [](const ChangeFixture& f) { return f.source.cancelled; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChangeFixture f;
+        c.call(*f.channel);
+        EXPECT_EQ(c.count(f), 1);
+        // The raw channel has no source: nothing to tell, nothing changes.
+        const auto before = f.raw->info();
+        c.call(*f.raw);
+        EXPECT_EQ(c.count(f), 1);
+        EXPECT_EQ(f.raw->info(), before);
+    }
+}
