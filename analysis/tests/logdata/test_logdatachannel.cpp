@@ -4,6 +4,7 @@
 #include "logdata/vlx_logdatasource.h"
 #include "logdata/vlx_mathlayerinput.h"
 #include "logdata/test_logdatafixture.h"
+#include "support/inmemorylogdatasource.h"
 #include "maths/language/vlx_mathinfo.h"
 
 #include "base/kelm_exception.h"
@@ -1059,4 +1060,22 @@ TEST(LogChannelBase, ForwardingOperationsReachTheSourceOnlyWhenThereIsOne)
         EXPECT_EQ(c.count(f), 1);
         EXPECT_EQ(f.raw->info(), before);
     }
+}
+
+TEST(LogChannelBase, IndexAtTimeOfTimedSamplesAtTheEndsAndPastThem)
+{
+    test::InMemoryLogDataSource source;
+    const kelm::RCPtr<vlx::LogChannel> channel = source.addTimed(L"Timed", {10, 20, 40, 40, 90}, reals({1, 2, 3, 4, 5}));
+    struct Case { std::int64_t time; std::int64_t index; };
+    // The sample at or before the time; before the first one, the first; after the last, the last.
+    for (const Case c : {Case{-100, 0}, Case{9, 0}, Case{10, 0}, Case{19, 0}, Case{20, 1}, Case{39, 1},
+                         Case{40, 3}, Case{89, 3}, Case{90, 4}, Case{1000000, 4}}) {
+        SCOPED_TRACE(c.time);
+        std::int64_t index = -7;
+        EXPECT_TRUE(channel->indexAtTime(c.time, index));
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(channel->indexAtTime(c.time), c.index);
+    }
+    EXPECT_EQ(channel->duration(), 90);
+    EXPECT_EQ(source.addTimed(L"Empty", {}, {})->indexAtTime(std::int64_t{5}), -1);
 }
