@@ -398,11 +398,15 @@ std::shared_ptr<LogChannelInfo> LogChannel::info() const
 
 void LogChannel::setInfo(std::shared_ptr<LogChannelInfo> info)
 {
+    const std::shared_ptr<LogChannelInfo> current = info;
     {
         const std::lock_guard lock(m_infoLock);
         m_info.swap(info);
     }
     m_infoRevision.fetch_add(1, std::memory_order_acq_rel);
+    // info is the replaced record now; it ends outside the information lock.
+    if (current && info)
+        current->replaces(*info);
 }
 
 std::span<const Sample> LogChannel::samplesInPlace(std::int64_t, std::int64_t)

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,16 @@ void fillEnumNames(kelm::EnumNameTable<LogDeclickKind>& table)
 }
 
 namespace {
+
+// The lists of derived infos are shared between channels: each copy a channel installs joins
+// its source's list, and channels change their informations on any thread (the limits
+// workers store the limits of several channels of one source at once). Recursive: taking an
+// entry off a list may end an info whose own list goes with it.
+std::recursive_mutex& derivedListsLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
 
 // The walk up a source chain from an info's source. A chain may come back round (sources
 // set one by one can form a loop): the walk notices when it arrives at its start again, and
@@ -175,10 +186,10 @@ LogChannelInfo::LogChannelInfo(const LogChannelInfo& other)
 
 LogChannelInfo::~LogChannelInfo()
 {
-    // Our own count is 0 by now, so their source links no longer lock to us.
-    for (const std::shared_ptr<LogChannelInfo>& derived : m_runtime.derived)
-        if (derived)
-            derived->detachSource();
+    // The derived infos' links to this one expire with it; nothing of theirs is written here,
+    // so another thread may copy them meanwhile. A bound source channel stays: the channel
+    // replaces its information on every change, and the binding follows the channel, not this
+    // record of it.
 }
 
 std::shared_ptr<LogChannelInfo> LogChannelInfo::clone(const LogChannelInfo& info)
@@ -197,6 +208,7 @@ std::shared_ptr<LogChannelInfo> LogChannelInfo::deepCloneUnder(const LogChannelI
     auto copy = std::make_shared<LogChannelInfo>(info);
     if (parent)
         copy->m_source = parent;
+    const std::lock_guard lock(derivedListsLock());
     copy->m_runtime.derived.reserve(info.m_runtime.derived.size());
     for (const std::shared_ptr<LogChannelInfo>& derived : info.m_runtime.derived)
         if (derived)
@@ -232,6 +244,7 @@ std::shared_ptr<LogChannelInfo> LogChannelInfo::sourceChannel() const
 
 void LogChannelInfo::leaveSource()
 {
+    const std::lock_guard lock(derivedListsLock());
     const std::shared_ptr<LogChannelInfo> previous = m_source.lock();
     if (!previous)
         return;
@@ -241,6 +254,7 @@ void LogChannelInfo::leaveSource()
 
 void LogChannelInfo::setSourceChannel(const std::shared_ptr<LogChannelInfo>& source)
 {
+    const std::lock_guard lock(derivedListsLock());
     if (source) {
         // A source derived from this info, at any depth, would make a loop of the source chain.
         if (source.get() == this || hasDerived(source.get()) || reaches(*source, this))
@@ -288,6 +302,7 @@ bool LogChannelInfo::hasDerived(const LogChannelInfo* info) const
 {
     if (info == nullptr)
         return false;
+    const std::lock_guard lock(derivedListsLock());
     for (const std::shared_ptr<LogChannelInfo>& derived : m_runtime.derived)
         if (derived && (derived.get() == info || derived->hasDerived(info)))
             return true;
@@ -337,6 +352,20 @@ void LogChannelInfo::bindSourceChannel(LogChannel& channel)
     m_boundSource = &channel;
 }
 
+void LogChannelInfo::replaces(const LogChannelInfo& previous)
+{
+    if (&previous == this)
+        return;
+    const std::lock_guard lock(derivedListsLock());
+    const std::shared_ptr<LogChannelInfo> source = m_source.lock();
+    if (!source || source != previous.m_source.lock())
+        return;
+    std::vector<std::shared_ptr<LogChannelInfo>>& derived = source->m_runtime.derived;
+    if (std::none_of(derived.begin(), derived.end(), [this](const auto& entry) { return entry.get() == this; }))
+        return;
+    std::erase_if(derived, [&previous](const auto& entry) { return entry.get() == &previous; });
+}
+
 kelm::Uuid LogChannelInfo::sourceGuid() const
 {
     const std::shared_ptr<LogChannelInfo> source = m_source.lock();
@@ -345,6 +374,7 @@ kelm::Uuid LogChannelInfo::sourceGuid() const
 
 void LogChannelInfo::removeDerived(std::size_t position)
 {
+    const std::lock_guard lock(derivedListsLock());
     if (position >= m_runtime.derived.size())
         return;
     // The entry may be the info's last owner; it goes after the list has closed up.
@@ -436,6 +466,7 @@ void LogChannelInfo::inheritSampleFormat()
 void LogChannelInfo::setSampleCount(std::int64_t count)
 {
     sampleCount = count;
+    const std::lock_guard lock(derivedListsLock());
     for (const std::shared_ptr<LogChannelInfo>& derived : m_runtime.derived)
         if (derived)
             derived->setSampleCount(count);
@@ -481,6 +512,7 @@ void LogChannelInfo::setSensorInfo(kelm::RCPtr<LogSensorInfo> sensor)
 {
     m_runtime.sensorInfo = std::move(sensor);
     updateRawFlag();
+    const std::lock_guard lock(derivedListsLock());
     for (const std::shared_ptr<LogChannelInfo>& derived : m_runtime.derived)
         if (derived)
             derived->updateRawFlag();

@@ -105,7 +105,8 @@ public:
     // part (indexes -1, no derived infos, limits stamp -1, no storage item).
     LogChannelInfo(const LogChannelInfo& other);
     LogChannelInfo& operator=(const LogChannelInfo&) = delete;
-    // Every derived info still alive loses its source.
+    // Every derived info still alive loses its source link (it expires); a bound source
+    // channel stays.
     ~LogChannelInfo();
 
     // The copy-on-write form: a new info with the settings of info and a clone of its sensor
@@ -150,9 +151,15 @@ public:
     // The source link's identifier; the null identifier without a live source link.
     kelm::Uuid sourceGuid() const;
     const std::vector<std::weak_ptr<LogChannelInfo>>& furtherSources() const noexcept { return m_furtherSources; }
+    // Read it while no other thread changes the source graph.
     const std::vector<std::shared_ptr<LogChannelInfo>>& derivedInfos() const noexcept { return m_runtime.derived; }
     // Removes the derived info at that position; out of range: nothing.
     void removeDerived(std::size_t position);
+    // This info, a copy of previous on the same source, took its place as a channel's
+    // information: previous leaves the source's derived infos, so that a channel's every
+    // change does not leave one more record there. Previous keeps its own link for the
+    // readers that still hold it.
+    void replaces(const LogChannelInfo& previous);
 
     // --- Rate and element format -------------------------------------------------------------
     // Its own rate when it carries one (OwnRate), else its source's, else its own.

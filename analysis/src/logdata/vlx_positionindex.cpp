@@ -4,6 +4,7 @@
 #include "logdata/vlx_logdatacursor.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vlx {
 
@@ -15,6 +16,13 @@ constexpr std::int64_t kMaxEntries = 1024;
 kelm::NumberValue typedValue(const Sample& sample)
 {
     return kelm::NumberValue(sample.bits(), sample.type);
+}
+
+// NaN and empty samples have no place in an order: an index holding one could not be
+// searched by bisection.
+bool orderable(const Sample& sample)
+{
+    return sample.type != 0 && !std::isnan(sample.toDouble());
 }
 
 } // namespace
@@ -45,10 +53,12 @@ void buildStepIndex(PositionIndex& index, const kelm::RCPtr<LogChannel>& channel
 
     ChannelSampleCursor cursor(channel, 1);
     cursor.reset();
-    if (!cursor.seek(0))
+    if (!cursor.seek(0) || !orderable(cursor.currentEntry()))
         return;
     index.push_back({typedValue(cursor.currentEntry()), cursor.position()});
     while (static_cast<std::int64_t>(index.size()) < entries && cursor.advance(step)) {
+        if (!orderable(cursor.currentEntry()))
+            break;
         const kelm::NumberValue value = typedValue(cursor.currentEntry());
         if (value < index.back().value)
             break;

@@ -26,7 +26,7 @@ std::int64_t stepBlockCount(std::int64_t sampleCount) noexcept;
 std::int64_t stepBlockCount(const LogChannel& channel);
 
 // Rebuilds the index over the channel's stored values; it ends before the first value that
-// falls, so it covers only the part over which the channel rises.
+// falls, or that is NaN or empty, so it covers only the part over which the channel rises.
 void buildStepIndex(PositionIndex& index, const kelm::RCPtr<LogChannel>& channel);
 
 // The position of the last entry whose value is not above the value: the first entry's for

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -194,4 +196,161 @@ TEST_F(LimitsCacheTest, NothingIsCachedWithoutALogFile)
     EXPECT_TRUE(speed->channelCacheFile().empty());
     fill(*speed);
     EXPECT_FALSE(speed->loadLimitsCache());
+}
+
+namespace {
+
+std::string readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+template <typename T>
+T readAt(const std::string& bytes, std::size_t offset)
+{
+    T value{};
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+template <typename T>
+void writeAt(std::string& bytes, std::size_t offset, T value)
+{
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+} // namespace
+
+TEST_F(LimitsCacheTest, TheFileHoldsTheStampTheIdentityTheLimitsAndTheEntries)
+{
+    auto speed = channel();
+    fill(*speed);
+    const std::string bytes = readBytes(kelm::systemPath(speed->channelCacheFile()));
+    ASSERT_GE(bytes.size(), 16u);
+    const std::size_t n = readAt<std::uint32_t>(bytes, 12);
+    ASSERT_EQ(bytes.size(), 60 + n + 8 * 3);
+    EXPECT_EQ(readAt<std::uint64_t>(bytes, 0), kelm::FileModifiedTime(source.path));
+    EXPECT_NE(readAt<std::uint64_t>(bytes, 0), 0u);
+    EXPECT_EQ(readAt<std::uint32_t>(bytes, 8), 8u);
+    // The identity is a digest's text: eight words in base 16 between single spaces.
+    const std::string identity = bytes.substr(16, n);
+    EXPECT_EQ(std::count(identity.begin(), identity.end(), ' '), 7) << identity;
+    EXPECT_EQ(identity.find_first_not_of("0123456789ABCDEFabcdef "), std::string::npos) << identity;
+    EXPECT_EQ(readAt<double>(bytes, 16 + n), -1.5);
+    EXPECT_EQ(readAt<double>(bytes, 24 + n), 42.25);
+    EXPECT_EQ(readAt<double>(bytes, 32 + n), 3.5);
+    EXPECT_EQ(readAt<double>(bytes, 40 + n), 0.75);
+    EXPECT_EQ(readAt<std::int32_t>(bytes, 48 + n), 2);
+    EXPECT_EQ(readAt<std::uint32_t>(bytes, 52 + n), 3u);
+    EXPECT_EQ(readAt<std::uint32_t>(bytes, 56 + n), 64u);
+    EXPECT_EQ(readAt<float>(bytes, 60 + n), -1.5f);
+    EXPECT_EQ(readAt<float>(bytes, 64 + n), 2.0f);
+    EXPECT_EQ(readAt<float>(bytes, 76 + n), 30.0f);
+    EXPECT_EQ(readAt<float>(bytes, 80 + n), 42.25f);
+}
+
+TEST_F(LimitsCacheTest, AForeignStampOrStampSizeDeletesTheFile)
+{
+    fill(*channel());
+    const fs::path file = kelm::systemPath(channel()->channelCacheFile());
+    const std::string good = readBytes(file);
+    struct Case { const char* what; std::size_t offset; std::uint32_t value; };
+    for (const Case c : {Case{"stamp", 0, 12345}, Case{"stamp size", 8, 4}, Case{"stamp size zero", 8, 0}}) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        writeAt(bytes, c.offset, c.value);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_FALSE(channel()->loadLimitsCache());
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
+TEST_F(LimitsCacheTest, ALogWithoutAStampDeletesTheFile)
+{
+    fill(*channel());
+    const fs::path file = kelm::systemPath(channel()->channelCacheFile());
+    ASSERT_TRUE(fs::exists(file));
+    fs::remove(kelm::systemPath(source.path));
+    ASSERT_EQ(kelm::FileModifiedTime(source.path), 0u);
+    auto fresh = channel();
+    EXPECT_FALSE(fresh->loadLimitsCache());
+    EXPECT_FALSE(fs::exists(file));
+    // Nor is a file written for a log that is not there.
+    fill(*fresh);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(LimitsCacheTest, MathsChannelsAreNeverCached)
+{
+    fill(*channel());
+    const fs::path file = kelm::systemPath(channel()->channelCacheFile());
+    const std::string saved = readBytes(file);
+
+    auto maths = channel();
+    maths->setInfo([&] {
+        auto information = vlx::LogChannelInfo::clone(*maths->info());
+        information->flags |= vlx::LogChannelInfo::OwnRate;
+        return information;
+    }());
+    const auto before = maths->info();
+    EXPECT_FALSE(maths->loadLimitsCache());
+    EXPECT_EQ(maths->info(), before);
+    EXPECT_EQ(maths->peakBucketWidth(), 0);
+    maths->setLimits(7, 8, 7.5, 0.5, 1, true);
+    maths->saveLimitsCache();
+    EXPECT_EQ(readBytes(file), saved) << "a maths channel wrote the file";
+}
+
+TEST_F(LimitsCacheTest, LimitsWithoutPeakDataLoadWithoutAnOverview)
+{
+    auto speed = channel();
+    speed->setLimits(1, 2, 1.5, 0.25, 1, true);
+    speed->saveLimitsCache();
+    auto fresh = channel();
+    const int notified = source.limitsChanges;
+    ASSERT_TRUE(fresh->loadLimitsCache());
+    EXPECT_EQ(source.limitsChanges, notified + 1);
+    EXPECT_EQ(fresh->info()->computedMaximum, 2.0);
+    EXPECT_EQ(fresh->info()->decimals, 1);
+    EXPECT_EQ(fresh->peakBucketWidth(), 0);
+}
+
+TEST_F(LimitsCacheTest, AReversedRangeLoadsInOrder)
+{
+    fill(*channel());
+    const fs::path file = kelm::systemPath(channel()->channelCacheFile());
+    std::string bytes = readBytes(file);
+    const std::size_t n = readAt<std::uint32_t>(bytes, 12);
+    writeAt(bytes, 16 + n, 9.0);
+    writeAt(bytes, 24 + n, -4.0);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    auto fresh = channel();
+    ASSERT_TRUE(fresh->loadLimitsCache());
+    EXPECT_EQ(fresh->info()->computedMinimum, -4.0);
+    EXPECT_EQ(fresh->info()->computedMaximum, 9.0);
+    EXPECT_EQ(fresh->info()->minimum, -4.0);
+}
+
+TEST_F(LimitsCacheTest, HostileLengthsWithAConsistentSizeAreRefused)
+{
+    // The sizes agree with the counts, so only the limits on the counts refuse them.
+    fill(*channel());
+    const fs::path file = kelm::systemPath(channel()->channelCacheFile());
+    const std::string good = readBytes(file);
+    const std::size_t n = readAt<std::uint32_t>(good, 12);
+
+    std::string longIdentity = good.substr(0, 12);
+    const std::uint32_t tooLong = 4097;
+    longIdentity.append(reinterpret_cast<const char*>(&tooLong), 4);
+    longIdentity.append(tooLong, 'A');
+    longIdentity.append(good.substr(16 + n, 44));
+    writeAt<std::uint32_t>(longIdentity, 52 + tooLong, 0);
+
+    for (const std::string& bytes : {longIdentity}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        auto fresh = channel();
+        EXPECT_FALSE(fresh->loadLimitsCache());
+        EXPECT_EQ(fresh->info()->computedMaximum, 0.0);
+    }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -256,5 +257,185 @@ TEST(LimitsSchedulerThread, RemoveCancelsTheRunningTaskAndDispatches)
     waitFor([&] { return !registered(L"Calculate Limits: Removed"); });
     EXPECT_FALSE(hasLimits(*running)) << "a removed channel's run stores nothing";
     EXPECT_LT(running->reads(), 10);
+    scheduler.stopAll();
+}
+
+TEST(LimitsWorkerThread, PeakBucketsHalveUntilThereAreEnoughOfThem)
+{
+    struct Case { std::size_t samples; std::int64_t width; std::uint64_t buckets; };
+    for (const Case c : {Case{16384, 16, 1024}, Case{16383, 0, 0}, Case{100000, 64, 1563}, Case{262144, 256, 1024},
+                         Case{262143, 128, 2048}}) {
+        SCOPED_TRACE(c.samples);
+        auto channel = kelm::makeRC<MemoryChannel>(ramp(c.samples));
+        vlx::computeChannelLimits(*channel, [] { return false; });
+        EXPECT_TRUE(hasLimits(*channel));
+        EXPECT_EQ(channel->peakBucketWidth(), c.width);
+        std::vector<vlx::PeakEntry> entries(c.buckets + 10);
+        EXPECT_EQ(channel->readPeakData(0, entries.data(), entries.size()), c.buckets);
+    }
+}
+
+TEST(LimitsWorkerThread, PeakEntriesSkipNaNAndEmptySamples)
+{
+    // 16 384 samples: buckets of 16. The first bucket holds NaN and empty samples around its
+    // values, the second nothing valid at all.
+    std::vector<vlx::Sample> samples(16384, vlx::Sample::real(1.0));
+    samples[0] = vlx::Sample::real(std::nan(""));
+    samples[1] = vlx::Sample{};
+    samples[2] = vlx::Sample::real(-2.5);
+    samples[15] = vlx::Sample::real(7.25);
+    for (std::size_t i = 16; i < 32; ++i)
+        samples[i] = i % 2 ? vlx::Sample{} : vlx::Sample::real(std::nan(""));
+    auto channel = kelm::makeRC<MemoryChannel>(samples);
+    vlx::computeChannelLimits(*channel, [] { return false; });
+    ASSERT_EQ(channel->peakBucketWidth(), 16);
+    vlx::PeakEntry entries[3];
+    ASSERT_EQ(channel->readPeakData(0, entries, 3), 3u);
+    EXPECT_EQ(entries[0].low, -2.5f);
+    EXPECT_EQ(entries[0].high, 7.25f);
+    EXPECT_TRUE(std::isnan(entries[1].low) || entries[1].low > entries[1].high) << "an empty bucket shows no value";
+    EXPECT_EQ(entries[2].low, 1.0f);
+    EXPECT_EQ(entries[2].high, 1.0f);
+    EXPECT_EQ(channel->info()->computedMinimum, -2.5);
+    EXPECT_EQ(channel->info()->computedMaximum, 7.25);
+}
+
+TEST(LimitsWorkerThread, CancelledPartWayStoresNothing)
+{
+    testsupport::TempDir folder;
+    std::ofstream(folder / "run.stf") << "log";
+    RecordingSource source;
+    source.path = kelm::String::FromUTF8((folder / "run.stf").string());
+    auto channel = kelm::makeRC<MemoryChannel>(ramp(200'000), &source);
+    const auto before = channel->info();
+    int checks = 0;
+    vlx::computeChannelLimits(*channel, [&] { return ++checks > 3; });
+    EXPECT_GT(checks, 3);
+    EXPECT_EQ(channel->info(), before);
+    EXPECT_EQ(channel->peakBucketWidth(), 0);
+    EXPECT_EQ(source.peakChanges, 0);
+    EXPECT_FALSE(kelm::PathExists(channel->channelCacheFile()));
+}
+
+TEST(LimitsSchedulerThread, PrioritiseMovesAQueuedTaskToTheFront)
+{
+    vlx::LimitsScheduler scheduler(1);
+    auto running = kelm::makeRC<GatedChannel>(L"Running", false);
+    scheduler.enqueue(running);
+    running->waitStarted();
+    auto first = kelm::makeRC<GatedChannel>(L"First", false);
+    auto second = kelm::makeRC<GatedChannel>(L"Second", false);
+    auto last = kelm::makeRC<GatedChannel>(L"Last", false);
+    for (const auto& channel : {first, second, last})
+        scheduler.enqueue(channel);
+    scheduler.prioritise(last);
+    EXPECT_EQ(scheduler.queuedCount(), 3u);
+    running->open();
+    last->waitStarted();
+    EXPECT_FALSE(first->started());
+    EXPECT_FALSE(second->started());
+    last->open();
+    first->waitStarted();
+    EXPECT_FALSE(second->started());
+    first->open();
+    second->open();
+    waitFor([&] { return hasLimits(*second); });
+    scheduler.stopAll();
+}
+
+TEST(LimitsSchedulerThread, RemoveDropsAQueuedTask)
+{
+    vlx::LimitsScheduler scheduler(1);
+    auto running = kelm::makeRC<GatedChannel>(L"Busy", false);
+    scheduler.enqueue(running);
+    running->waitStarted();
+    auto queued = kelm::makeRC<GatedChannel>(L"Unwanted", false);
+    queued->open();
+    scheduler.enqueue(queued);
+    ASSERT_TRUE(scheduler.isQueued(queued.get()));
+    scheduler.remove(queued.get());
+    EXPECT_FALSE(scheduler.isQueued(queued.get()));
+    EXPECT_EQ(scheduler.queuedCount(), 0u);
+    running->open();
+    waitFor([&] { return hasLimits(*running); });
+    waitFor([] { return !registered(L"Calculate Limits: Busy"); });
+    EXPECT_FALSE(queued->started());
+    EXPECT_FALSE(registered(L"Calculate Limits: Unwanted"));
+    scheduler.stopAll();
+}
+
+TEST(LimitsSchedulerThread, TwoWorkersPerLogicalProcessor)
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    vlx::LimitsScheduler scheduler;
+    EXPECT_EQ(scheduler.workerSlots(), processors == 0 ? 2 : static_cast<int>(2 * processors));
+    EXPECT_EQ(vlx::LimitsScheduler(3).workerSlots(), 3) << "a count of its own for tests";
+}
+
+TEST(LimitsWorkerThread, TheRangeIsInTheUsersUnits)
+{
+    // Engineering value = -2 × stored + 3, as computeLimits shows the range: ordered.
+    auto channel = kelm::makeRC<MemoryChannel>(ramp(16384));
+    auto information = vlx::LogChannelInfo::clone(*channel->info());
+    information->scale = -2.0;
+    information->offset = 3.0;
+    channel->setInfo(information);
+    vlx::computeChannelLimits(*channel, [] { return false; });
+    EXPECT_EQ(channel->info()->computedMinimum, -2 * 499.5 + 3);
+    EXPECT_EQ(channel->info()->computedMaximum, 3.0);
+}
+
+namespace {
+
+int recordsNamed(const kelm::String& name)
+{
+    int count = 0;
+    for (const auto& task : vlx::TaskProgressHandler::instance().tasks())
+        count += task->name() == name ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST(LimitsSchedulerThread, PriorityChannelsRunSideBySide)
+{
+    vlx::LimitsScheduler scheduler(2);
+    auto first = kelm::makeRC<GatedChannel>(L"Urgent 1", true);
+    auto second = kelm::makeRC<GatedChannel>(L"Urgent 2", true);
+    auto ordinary = kelm::makeRC<GatedChannel>(L"Later", false);
+    ordinary->open();
+    scheduler.enqueue(first);
+    first->waitStarted();
+    scheduler.enqueue(ordinary);
+    scheduler.enqueue(second);
+    // The priority task went ahead of the ordinary one and takes the free slot.
+    second->waitStarted();
+    EXPECT_TRUE(scheduler.isQueued(ordinary.get()));
+    first->open();
+    second->open();
+    waitFor([&] { return hasLimits(*ordinary); });
+    scheduler.stopAll();
+}
+
+TEST(LimitsSchedulerThread, DroppedTasksTakeTheirProgressRecordsAlong)
+{
+    vlx::LimitsScheduler scheduler(1);
+    auto running = kelm::makeRC<GatedChannel>(L"Holder", false);
+    scheduler.enqueue(running);
+    running->waitStarted();
+    auto replaced = kelm::makeRC<GatedChannel>(L"Replaced", false);
+    auto closed = kelm::makeRC<GatedChannel>(L"Closed", false);
+    for (int i = 0; i < 3; ++i)
+        scheduler.enqueue(replaced);
+    scheduler.enqueue(closed);
+    EXPECT_LE(recordsNamed(L"Calculate Limits: Replaced"), 1);
+    closed->close();
+    replaced->open();
+    running->open();
+    waitFor([&] { return hasLimits(*replaced); });
+    waitFor([&] { return scheduler.queuedCount() == 0 && recordsNamed(L"Calculate Limits: Replaced") == 0; });
+    waitFor([] { return recordsNamed(L"Calculate Limits: Holder") == 0; });
+    EXPECT_EQ(recordsNamed(L"Calculate Limits: Closed"), 0);
+    EXPECT_FALSE(closed->started());
     scheduler.stopAll();
 }

@@ -365,9 +365,11 @@ TEST(LogChannelInfo, DerivedInfosLoseTheirSourceWithIt)
     EXPECT_EQ(source->derivedInfos()[0], other);
     TestChannel channel(source);
     other->bindSourceChannel(channel);
-    channel.setInfo(makeInfo());
+    const InfoPtr replacement = makeInfo();
+    channel.setInfo(replacement);
     source.reset();
-    EXPECT_EQ(other->sourceChannel(), nullptr) << "detached, the binding too";
+    EXPECT_EQ(other->sourceChannel(), replacement) << "the binding follows the channel, not its old record";
+    EXPECT_TRUE(other->sourceGuid().isNull()) << "the link is gone";
     EXPECT_EQ(derived->sourceChannel(), nullptr);
 }
 

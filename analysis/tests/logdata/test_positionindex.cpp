@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -98,4 +99,33 @@ TEST(PositionIndex, PlateausStayAndTheChannelAnswersHintsFromItsIndex)
     EXPECT_EQ(channel->positionHint(real(150)), 128);
     EXPECT_EQ(channel->positionHint(real(-1)), 0);
     EXPECT_EQ(channel->positionHint(real(1e9)), 576);
+}
+
+TEST(PositionIndex, ValuesThatCannotBeOrderedEndTheIndex)
+{
+    // A NaN would make the entries unsearchable: the index ends before it as before a fall.
+    std::vector<vlx::Sample> samples = InMemoryLogDataSource::ramp(640);
+    samples[192] = vlx::Sample::real(std::nan(""));
+    const PositionIndex index = indexOf(samples);
+    ASSERT_EQ(index.size(), 3u);
+    EXPECT_EQ(index.back().position, 128);
+    EXPECT_EQ(vlx::findStepPosition(index, real(500)), 128);
+
+    samples[192] = vlx::Sample{};
+    EXPECT_EQ(indexOf(samples).size(), 3u) << "an empty sample";
+    samples[0] = vlx::Sample::real(std::nan(""));
+    EXPECT_TRUE(indexOf(samples).empty()) << "a NaN first sample";
+}
+
+TEST(PositionIndex, TypedValuesOfMixedKindsCompareByValue)
+{
+    // Integer distances, then reals: the index compares values, not their kinds.
+    std::vector<vlx::Sample> samples;
+    for (int i = 0; i < 320; ++i)
+        samples.push_back(i < 160 ? vlx::Sample::signedInteger(i) : vlx::Sample::real(i + 0.5));
+    const PositionIndex index = indexOf(samples);
+    ASSERT_EQ(index.size(), 5u);
+    EXPECT_EQ(vlx::findStepPosition(index, real(130)), 128);
+    EXPECT_EQ(vlx::findStepPosition(index, kelm::NumberValue::fromInt64(192)), 128) << "192.5 is above 192";
+    EXPECT_EQ(vlx::findStepPosition(index, real(192.5)), 192);
 }
