@@ -3,6 +3,7 @@
 #include "storage_ids.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <utility>
 
@@ -17,19 +18,20 @@ void refuseVersion(std::uint16_t vid, const char* message)
         throw std::domain_error(message);
 }
 
-// Reads into the whole buffer the string already has; when the engine answers a longer text,
-// grows the buffer to that length and reads again.
+// Reads into a buffer on the stack, which holds every name and unit text; only a longer text
+// is read a second time, into a string of its length. A text ends at its first NUL.
 template <class Char, class Read>
 bool readText(OB5_Item item, std::uint16_t vid, std::basic_string<Char>& out, Read read)
 {
-    out.resize(out.capacity());
-    std::fill(out.begin(), out.end(), Char{});
-    const std::uint32_t length = read(item, vid, out.data(), out.size());
+    std::array<Char, 256> local;
+    const std::uint32_t length = read(item, vid, local.data(), local.size());
     if (length == 0) {
         out.clear();
         return OB5_valueHandle(item, vid) != nullptr;
     }
-    if (length > out.size()) {
+    if (length <= local.size()) {
+        out.assign(local.data(), length);
+    } else {
         out.assign(length, Char{});
         read(item, vid, out.data(), out.size());
     }

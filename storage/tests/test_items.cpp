@@ -70,7 +70,7 @@ TEST_F(ItemsTest, TextsAroundTheBufferCapacityAreReadWholeIntoReusedStrings)
     // hold longer stale text and into fresh ones.
     std::string narrow(100, '#');
     std::wstring wide(100, L'#');
-    for (const std::size_t length : {1u, 7u, 14u, 15u, 16u, 22u, 23u, 24u, 30u, 31u, 32u, 33u, 99u, 100u, 101u, 257u}) {
+    for (const std::size_t length : {1u, 7u, 14u, 15u, 16u, 22u, 23u, 24u, 30u, 31u, 32u, 33u, 99u, 100u, 101u, 255u, 256u, 257u, 1000u}) {
         std::string text;
         for (std::size_t i = 0; i < length; ++i)
             text.push_back(static_cast<char>('a' + i % 26));

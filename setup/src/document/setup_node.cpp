@@ -264,15 +264,34 @@ struct SetupGroupImpl::NameIndex
     std::unordered_map<const SetupItemImpl*, std::wstring> nameOf;
 };
 
+void SetupGroupImpl::ensureNameIndex()
+{
+    if (m_names)
+        return;
+    m_names = std::make_unique<NameIndex>();
+    for (std::int32_t index = 0; index < size(); ++index) {
+        if (const kelm::RCPtr<SetupItemImpl> item = implAt(index))
+            indexName(*item);
+    }
+}
+
+std::vector<kelm::RCPtr<SetupItemImpl>> SetupGroupImpl::itemsNamed(const std::wstring& name)
+{
+    ensureNameIndex();
+    std::vector<kelm::RCPtr<SetupItemImpl>> named;
+    const auto found = m_names->byName.find(name);
+    if (found == m_names->byName.end())
+        return named;
+    for (const SetupItemImpl* item : found->second) {
+        if (item->isAttached())
+            named.emplace_back(const_cast<SetupItemImpl*>(item));
+    }
+    return named;
+}
+
 kelm::RCPtr<SetupItemImpl> SetupGroupImpl::firstItemNamed(const std::wstring& name)
 {
-    if (!m_names) {
-        m_names = std::make_unique<NameIndex>();
-        for (std::int32_t index = 0; index < size(); ++index) {
-            if (const kelm::RCPtr<SetupItemImpl> item = implAt(index))
-                indexName(*item);
-        }
-    }
+    ensureNameIndex();
     const auto found = m_names->byName.find(name);
     if (found == m_names->byName.end())
         return nullptr;

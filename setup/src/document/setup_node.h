@@ -160,6 +160,8 @@ public:
     bool hasItemNamed(const std::wstring& name) { return firstItemNamed(name) != nullptr; }
     // The first such item in group order; null when none.
     kelm::RCPtr<SetupItemImpl> firstItemNamed(const std::wstring& name);
+    // Every such item, in no particular order.
+    std::vector<kelm::RCPtr<SetupItemImpl>> itemsNamed(const std::wstring& name);
 
     // Following storage changes made by undo and redo: nodes for the stored items at
     // first..last (loaded, announced once), detaching and dropping a range, moving one node.
@@ -195,6 +197,8 @@ private:
     OB5_Item openStoredChild(std::int32_t index) const;
 
     struct NameIndex;
+    // Indexes every item's name on first use.
+    void ensureNameIndex();
     void indexName(SetupItemImpl& item);
     void unindexName(const SetupItemImpl& item);
     // A value of the item was written or deleted: its name may have changed.

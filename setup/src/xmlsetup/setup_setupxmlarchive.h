@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -159,6 +160,8 @@ private:
     WordTable m_dataTypeWords;
     WordTable m_unitsModeWords;
     std::vector<kelm::RCPtr<SetupItem>> m_sharedSensors;
+    // The first place of each item in the shared-sensor list.
+    std::unordered_map<const SetupItem*, std::size_t> m_sharedSensorPositions;
     // In the order the items were first met; the index finds an item's entry.
     std::vector<PendingItem> m_pending;
     std::map<const SetupItem*, std::size_t> m_pendingIndex;

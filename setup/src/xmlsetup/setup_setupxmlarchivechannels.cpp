@@ -223,7 +223,7 @@ void SetupXmlArchive::saveFilters(const InputModifierChain& chain)
 
 void SetupXmlArchive::addShared(const kelm::RCPtr<SetupItem>& sensor)
 {
-    if (std::find(m_sharedSensors.begin(), m_sharedSensors.end(), sensor) == m_sharedSensors.end())
+    if (m_sharedSensorPositions.emplace(sensor.get(), m_sharedSensors.size()).second)
         m_sharedSensors.push_back(sensor);
 }
 
@@ -711,8 +711,10 @@ void SetupXmlArchive::loadSharedSensors()
     checkChildNames({"sensor"});
     kelm::ArchiveChildElementCursor cursor(L"sensor", m_document);
     while (cursor.nextChildElement())
-        if (const kelm::RCPtr<SetupItem> sensor = loadSensor())
+        if (const kelm::RCPtr<SetupItem> sensor = loadSensor()) {
+            m_sharedSensorPositions.emplace(sensor.get(), m_sharedSensors.size());
             m_sharedSensors.push_back(sensor);
+        }
 }
 
 kelm::RCPtr<SetupItem> SetupXmlArchive::loadSensor()
@@ -752,13 +754,26 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::loadSensor()
 
 kelm::RCPtr<SetupItem> SetupXmlArchive::findSharedSensor(std::uint16_t typeId, const kelm::String& name) const
 {
-    for (const kelm::RCPtr<SetupItem>& sensor : m_sharedSensors)
-        if (sensor && sensor->isAttached() && sensor->typeId() == typeId && sensor->getString(VID_NAME) == name)
-            return sensor;
-    // Predefined sensors are never written under "shared_sensors": the new setup has its own.
     const kelm::RCPtr<SetupItemImpl> channels = m_setup.setupItem();
     if (!channels)
         return {};
+    // The first listed sensor of the type and name. Every listed sensor is a child of the
+    // channels item, so the candidates are the items of that name in the group of the type,
+    // whose index of names follows every write, removal, undo and redo: a sensor renamed at
+    // any point of the import is found under its new name, and a file of thousands of
+    // channels sharing sensors is not a scan of the list per channel.
+    if (SetupGroupImpl* group = channels->findGroup(typeId)) {
+        std::size_t first = m_sharedSensors.size();
+        for (const kelm::RCPtr<SetupItemImpl>& candidate : group->itemsNamed(name.ToStdWstring())) {
+            const auto listed = m_sharedSensorPositions.find(candidate.get());
+            if (listed != m_sharedSensorPositions.end() && listed->second < first && candidate->typeId() == typeId
+                && candidate->getString(VID_NAME) == name)
+                first = listed->second;
+        }
+        if (first < m_sharedSensors.size())
+            return m_sharedSensors[first];
+    }
+    // Predefined sensors are never written under "shared_sensors": the new setup has its own.
     const kelm::RCPtr<SetupItem> own = channels->findLocalUtf16(typeId, VID_NAME, name.wc_str());
     return own && isPredefinedItem(*own) ? own : nullptr;
 }

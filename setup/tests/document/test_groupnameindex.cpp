@@ -1,6 +1,7 @@
 // A group's index of its items' names against a scan of the group: after random inserts (at
 // the end and inside), renames to names other items bear, names deleted, removals, undo and
-// redo, the first item of each name is the one a walk in group order finds.
+// redo, the first item of each name is the one a walk in group order finds, and the items of
+// each name are those the walk finds.
 #include "support/test_setupfixture.h"
 
 #include "storage_ids.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,26 @@ protected:
         return nullptr;
     }
 
+    std::set<const SetupItemImpl*> scannedAllNamed(const std::wstring& name)
+    {
+        std::set<const SetupItemImpl*> named;
+        SetupGroupImpl& group = sensors();
+        for (std::int32_t index = 0; index < group.size(); ++index) {
+            const kelm::RCPtr<SetupItemImpl> item = group.implAt(index);
+            if (item && item->isAttached() && item->getString(VID_NAME).ToStdWstring() == name)
+                named.insert(item.get());
+        }
+        return named;
+    }
+
+    std::set<const SetupItemImpl*> indexedAllNamed(const std::wstring& name)
+    {
+        std::set<const SetupItemImpl*> named;
+        for (const kelm::RCPtr<SetupItemImpl>& item : sensors().itemsNamed(name))
+            EXPECT_TRUE(named.insert(item.get()).second) << "listed twice";
+        return named;
+    }
+
     void expectIndexEqualsScan(const std::vector<std::wstring>& names, const std::string& step)
     {
         SCOPED_TRACE(step);
@@ -42,6 +64,7 @@ protected:
             SCOPED_TRACE(kelm::String(name).toUtf8());
             ASSERT_EQ(sensors().firstItemNamed(name).get(), scannedFirstNamed(name).get());
             ASSERT_EQ(sensors().hasItemNamed(name), scannedFirstNamed(name) != nullptr);
+            ASSERT_EQ(indexedAllNamed(name), scannedAllNamed(name));
         }
     }
 };

@@ -264,6 +264,52 @@ TEST_F(SetupXmlChannels, ChannelsSharingASensorWriteItOnceAndShareItAgain)
     EXPECT_EQ(exported(*result.setup), text);
 }
 
+// A reference takes the first listed sensor of its type and name, under the name the sensor
+// bears when the reference is read: a setup-wide kind listed twice is one item renamed by the
+// second entry.
+TEST_F(SetupXmlChannels, ASharedReferenceFindsTheFirstListedSensorOfItsTypeAndCurrentName)
+{
+    struct Case
+    {
+        const char* what;
+        const char* sensors;
+        const char* reference;
+        const char* referenceType;
+        const char* foundUnits;  // null: not found
+    };
+    const Case cases[] = {
+        {"same name twice", R"(<sensor type="Maths" name="S" units="bar"/><sensor type="Maths" name="S" units="psi"/>)",
+         "S", "Maths", "bar"},
+        {"same name, other type first",
+         R"(<sensor type="Scalar" name="S" units="bar"/><sensor type="Maths" name="S" units="psi"/>)", "S", "Maths",
+         "psi"},
+        {"name differs only in case", R"(<sensor type="Maths" name="s" units="bar"/>)", "S", "Maths", nullptr},
+        {"setup-wide kind renamed by its second entry",
+         R"(<sensor type="Freeze" name="F1" units="bar"/><sensor type="Freeze" name="F2" units="psi"/>)", "F2",
+         "Freeze", "psi"},
+        {"setup-wide kind under its former name",
+         R"(<sensor type="Freeze" name="F1" units="bar"/><sensor type="Freeze" name="F2" units="psi"/>)", "F1",
+         "Freeze", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SetupXmlImportResult result = import(std::string("<shared_sensors>") + c.sensors
+                                                   + "</shared_sensors><channels><channel type=\"Maths\"><name>C</name>"
+                                                   + "<sensor shared=\"" + c.reference + "\" type=\"" + c.referenceType
+                                                   + "\"/></channel></channels>");
+        ASSERT_TRUE(result.setup);
+        const kelm::RCPtr<SetupItem> sensor = outputItem(*result.setup, "C")->getReference(65);
+        if (!c.foundUnits) {
+            EXPECT_EQ(textsOf(result.report), (std::vector<std::string>{std::string("Shared sensor not found: ") + c.reference}));
+            continue;
+        }
+        EXPECT_TRUE(result.report.empty()) << displayTextsOf(result.report).front();
+        ASSERT_TRUE(sensor);
+        EXPECT_EQ(nameOfItem(sensor), c.reference);
+        EXPECT_EQ(sensor->getString(VID_UNITS).toUtf8(), c.foundUnits);
+    }
+}
+
 TEST_F(SetupXmlChannels, ALibraryChannelReferencesItsSensorByUuid)
 {
     const SetupXmlImportResult result =
