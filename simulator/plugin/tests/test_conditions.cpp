@@ -103,7 +103,7 @@ struct Rig
         channel->addGauge(&gauge, 0, 1);
     }
 
-    // Source i publishes a value (with the time given, else the counter's) in the next pass.
+    // Source i publishes this value with this time in every pass from the next one on.
     void give(std::size_t i, double value, std::uint32_t time)
     {
         inputs[i].emit(value, time);
@@ -151,8 +151,8 @@ struct Condition
 };
 
 // An out-of-range channel over one source per condition, the records in file order.
-std::unique_ptr<Rig> oor(const std::vector<Condition>& conditions, const std::vector<std::uint8_t>& logic, std::uint16_t onDelay = 0,
-        std::int32_t rearm = 0)
+std::unique_ptr<Rig> oor(const std::vector<Condition>& conditions, const std::vector<std::uint8_t>& logic,
+                         std::uint16_t onDelay = 0, std::int32_t rearm = 0)
 {
     std::vector<std::uint16_t> rids;
     for (std::size_t i = 0; i < conditions.size(); ++i)
@@ -772,6 +772,32 @@ TEST_F(ConditionChain, AValueCrossesScalarMathsAndAverageToTheAlarmInOnePass)
     input.calculate();
     manager->channelPass(nullptr);
     EXPECT_EQ(gauge.values.back(), (Delivery{0.0, 60, 1}));
+}
+
+TEST_F(ConditionChain, KeypadEventsLoadToggleAndMenuChannels)
+{
+    setupimage::Section toggle = setupimage::channel(ToggleCode);
+    toggle.value(BoolRecord, 0);
+    setupimage::Section alarm = setupimage::channel(OorCode);
+    alarm.value(CountRecord, 1);
+    setupimage::Image image;
+    image.count(107, 3).section(toggle).section(alarm).section(setupimage::channel(MenuCode));
+    image.place(fake);
+    const std::unique_ptr<vzve9::OutputMgr> manager = vzve9::OutputMgr::create();
+    ASSERT_NE(manager, nullptr);
+    std::uint8_t buffer[256] = {};
+    for (const std::uint16_t index : {0, 1, 2})
+        manager->loadEventChannel(buffer, index, 1, 1, 3, 1);
+    // The out-of-range channel is no event kind.
+    EXPECT_EQ(manager->channelCount(), 2u);
+    EXPECT_EQ(manager->findChannel(1), nullptr);
+    auto* loaded = dynamic_cast<vzve9::ToggleOutput*>(manager->findChannel(0));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_FALSE(loaded->state());
+    EXPECT_EQ(loaded->eventReferences(), 1);
+    loaded->onEvent(17);
+    EXPECT_TRUE(loaded->state());
+    EXPECT_NE(dynamic_cast<vzve9::MenuOutput*>(manager->findChannel(2)), nullptr);
 }
 
 using ConditionFirmware = FirmwareTest;
