@@ -1,5 +1,6 @@
 #include "channels/vzve9_channelfactory.h"
 
+#include "channels/vzve9_conditions.h"
 #include "channels/vzve9_maths.h"
 #include "channels/vzve9_scaling.h"
 #include "channels/vzve9_statistics.h"
@@ -17,7 +18,7 @@ constexpr std::array<std::uint16_t, 45> TableCodes = {
     27, 28, 30, 31, 32, 34, 35, 39, 40, 41, 42, 47, 49, 53, 54, 216, 217, 218, 227, 234, 238, 242,
 };
 // The kinds this build has classes for.
-constexpr std::array<std::uint16_t, 9> BuiltCodes = {1, 2, 4, 5, 6, 18, 30, 31, 54};
+constexpr std::array<std::uint16_t, 15> BuiltCodes = {1, 2, 4, 5, 6, 18, 30, 31, 54, 9, 32, 35, 53, 218, 234};
 constexpr std::array<std::uint16_t, 11> EventCodes = {20, 21, 22, 23, 24, 25, 27, 41, 53, 217, 218};
 
 Output* g_events = nullptr;
@@ -66,6 +67,18 @@ std::unique_ptr<Output> ChannelFactory(std::uint16_t typeCode, const std::uint8_
         return make<IntegratorOutput>(channelIndex);
     case 54:
         return make<OdometerOutput>(channelIndex);
+    case 9:
+        return make<OOROutput>(channelIndex);
+    case 32:
+        return make<IfOutput>(channelIndex);
+    case 35:
+        return make<CaseOutput>(channelIndex);
+    case 53:
+        return make<ToggleOutput>(channelIndex);
+    case 218:
+        return make<MenuOutput>(channelIndex);
+    case 234:
+        return make<OnChangeOutput>(channelIndex);
     default:
         // The other kinds of the table come with their own channels; code 39 would hand out
         // the existing events channel and code 23 would become the time channel.

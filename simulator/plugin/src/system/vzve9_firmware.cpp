@@ -3,6 +3,7 @@
 #include "can/vzve9_cansim.h"
 #include "channels/vzve9_channelclock.h"
 #include "channels/vzve9_channelfactory.h"
+#include "channels/vzve9_channelscreen.h"
 #include "channels/vzve9_output.h"
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
@@ -130,8 +131,9 @@ void runLatch(SystemState& state) noexcept
 
 void FirmwareShutdown() noexcept
 {
-    // The counter goes with the system state the managers own.
+    // The counter and the current screen go with the managers that own them.
     setChannelClock(nullptr);
+    setChannelScreen(nullptr);
     g_managers.clear();
     SetupFileReader::resetProcessState();
     forgetChannelPointers();
@@ -172,8 +174,9 @@ bool FirmwareBoot() noexcept
         FirmwareShutdown();
         return false;
     }
-    // Channels that stamp results with the present moment read the firmware's counter.
+    // Channels that stamp results with the present moment or watch the screen read the firmware's.
     setChannelClock(&m.outputs->systemState().millisecondCounter);
+    setChannelScreen(&m.screens->currentScreen);
     return lcd_select_back_buffer();
 }
 
