@@ -248,8 +248,9 @@ void Axis::serializeRecord(KynArchive& archive, bool wide, bool withUserScalar)
         transferFloat32(archive, offset);
         std::uint16_t index = static_cast<std::uint16_t>(breakpointIndex);
         archive.transfer16(index);
+        // A list reference with bit 15 set is none.
         if (archive.isReading())
-            breakpointIndex = index;
+            breakpointIndex = (index & 0x8000) ? -1 : index;
         return;
     }
     // The flags were read above, so both directions pick the same widths.

@@ -221,7 +221,7 @@ TEST(ComTypeRecords, OurFormCarriesEveryField)
 {
     ComType value = sample();
     value.setEnumerationRef(-1);
-    value.setUserScalarRef(-2);
+    value.setUserScalarRef(5);
     value.denominator = 4;
     value.noRounding = true;
     value.conversionFlag = true;
@@ -264,7 +264,7 @@ TEST(ComTypeRecords, OurFormCarriesEveryField)
     back.serialize(reader);
     EXPECT_EQ(back.multiplier, 0.125);   // divided by the denominator when written
     EXPECT_EQ(back.bitMask(), 0xF0u);
-    EXPECT_EQ(back.userScalarRef(), -2);
+    EXPECT_EQ(back.userScalarRef(), 5);
     EXPECT_TRUE(back.noRounding);
     EXPECT_TRUE(back.conversionFlag);
     EXPECT_TRUE(back.hasFunctionTable);
