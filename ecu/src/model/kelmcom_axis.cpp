@@ -122,6 +122,16 @@ void Axis::resolveLinks()
 {
     startObject = startFromObject() ? optionAt(m_document, start) : nullptr;
     stepObject = stepFromObject() ? optionAt(m_document, offset) : nullptr;
+    m_linksIn = m_document;
+    m_linksAt = m_document ? m_document->addressStamp().first : 0;
+}
+
+void Axis::refreshLinks() const
+{
+    if (!m_linksIn || (m_linksIn == m_document && m_document->addressStamp().first == m_linksAt))
+        return;
+    // The options found before may be gone or belong to another document.
+    const_cast<Axis*>(this)->resolveLinks();
 }
 
 void Axis::setFixedStart(double value)
@@ -210,6 +220,7 @@ kelm::NumberValue Axis::converted(const kelm::NumberValue& value) const
 
 kelm::NumberValue Axis::breakpointStart(ICalibration* calibration) const
 {
+    refreshLinks();
     if (startFromObject())
         return startObject ? startObject->readPhysical(calibration, {}) : kelm::NumberValue();
     return converted(kelm::NumberValue::fromDouble(start));
@@ -217,6 +228,7 @@ kelm::NumberValue Axis::breakpointStart(ICalibration* calibration) const
 
 kelm::NumberValue Axis::breakpointStep(ICalibration* calibration) const
 {
+    refreshLinks();
     if (stepFromObject())
         return stepObject ? stepObject->readPhysical(calibration, {}) : kelm::NumberValue();
     const kelm::NumberValue step = kelm::NumberValue::fromDouble(offset == 0.0 ? 1.0 : offset);
