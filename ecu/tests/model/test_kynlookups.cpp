@@ -172,3 +172,18 @@ TEST(KynLookups, FindItemByKind)
     EXPECT_EQ(document->findItem(kelmcom::KindParameterTable, L"inputs"), listed[3]);
     EXPECT_EQ(document->findItem(kelmcom::KindParameterTable, L"Item 15"), nullptr);
 }
+
+TEST(KynLookups, ParameterLinkedItemsLeaveAnEmptiedList)
+{
+    auto document = newDocument();
+    auto linked = std::make_unique<kelmcom::Parameter>();
+    linked->parameterLinked = true;
+    document->parameters.append(std::move(linked));
+    ASSERT_EQ(document->parameterLinkedItems().size(), 1u);
+    document->parameters.clear();
+    EXPECT_TRUE(document->parameterLinkedItems().empty());
+    auto option = std::make_unique<kelmcom::Option>();
+    option->parameterLinked = true;
+    auto* listed = document->options.append(std::move(option));
+    EXPECT_EQ(document->parameterLinkedItems(), std::vector<kelmcom::KynItem*>{listed});
+}
