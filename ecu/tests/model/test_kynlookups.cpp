@@ -225,3 +225,21 @@ TEST(KynLookups, FindItemOfAKindWithoutAList)
     EXPECT_NE(document->findItem(kelmcom::KindOption, L"Idle"), nullptr);
     EXPECT_EQ(document->findItem(kelmcom::KindOption, L""), nullptr);
 }
+
+TEST(KynLookups, RegionsOutsideTheDataAndEmptyRegions)
+{
+    auto document = newDocument();
+    addRegion(*document, 0x1000, 0x100, 5);
+    auto empty = std::make_unique<kelmcom::Region>();
+    empty->start = DataRef{0x3000, 1, 0};
+    empty->size = 0;
+    document->regions.append(std::move(empty));
+    addRegion(*document, 0x3000, 0x10, 7);
+
+    EXPECT_EQ(document->regionIndexOf(DataRef{0x1080, 1, 0}), 0);
+    EXPECT_TRUE(document->isOutsideCalibration(DataRef{0x1080, 1, 0}));
+    // A region of size 0 holds no address: the next one does.
+    EXPECT_EQ(document->regionIndexOf(DataRef{0x3000, 1, 0}), 2);
+    EXPECT_FALSE(document->isOutsideCalibration(DataRef{0x3000, 1, 0}));
+    EXPECT_EQ(document->regionIndexOf(DataRef{0x3010, 1, 0}), -1);
+}
