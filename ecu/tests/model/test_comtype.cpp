@@ -278,3 +278,32 @@ TEST(ComTypeValues, ConversionsStayInsideTheRawTypeForAnyScaling)
     EXPECT_EQ(signedByte.physicalToRaw(NumberValue::fromDouble(-2.5)), NumberValue::fromInt64(-3, NumberValue::Int8));
     EXPECT_EQ(signedByte.physicalToRaw(NumberValue::fromDouble(-200)), NumberValue::fromInt64(-128, NumberValue::Int8));
 }
+
+// Enumerations read from the legacy form hold 32-bit values; the object's raw values are of its
+// own width, and the texts still pair with them.
+TEST(ComTypeValues, EnumerationValuesOfAnotherWidth)
+{
+    kelm::RefCountedGuardedPtr<kelmcom::Kyn> document(new kelmcom::Kyn);
+    auto names = std::make_unique<kelmcom::Enumeration>();
+    names->entries = {{NumberValue::fromInt64(0, NumberValue::Int32), L"Off"},
+                      {NumberValue::fromInt64(1, NumberValue::Int32), L"On"},
+                      {NumberValue::fromInt64(-1, NumberValue::Int32), L"Fault"}};
+    document->enumerations.append(std::move(names));
+    auto* listed = static_cast<ComType*>(document->parameters.append(std::make_unique<ComType>(unscaled())));
+    listed->setEnumerationRef(0);
+    EXPECT_EQ(shown(*listed, u8(1)), L"On");
+    EXPECT_EQ(shown(*listed, u8(0)), L"Off");
+    bool ok = false;
+    const NumberValue on = listed->textToValue(L"ON", &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(on.type(), NumberValue::UInt8);
+    EXPECT_EQ(on.toDouble(), 1.0);
+
+    auto* signedByte = static_cast<ComType*>(
+        document->parameters.append(std::make_unique<ComType>(unscaled(1, kelmcom::EcuObject::FlagSigned))));
+    signedByte->setEnumerationRef(0);
+    EXPECT_EQ(shown(*signedByte, NumberValue::fromInt64(-1, NumberValue::Int8)), L"Fault");
+    const NumberValue fault = signedByte->textToValue(L"fault", &ok);
+    EXPECT_EQ(fault.type(), NumberValue::Int8);
+    EXPECT_EQ(fault.toDouble(), -1.0);
+}
