@@ -120,6 +120,11 @@ bool Axis::breakpointsFromTable() const noexcept
 
 void Axis::resolveLinks()
 {
+    findLinks();
+}
+
+void Axis::findLinks() const
+{
     startObject = startFromObject() ? optionAt(m_document, start) : nullptr;
     stepObject = stepFromObject() ? optionAt(m_document, offset) : nullptr;
     m_linksIn = m_document;
@@ -128,10 +133,9 @@ void Axis::resolveLinks()
 
 void Axis::refreshLinks() const
 {
-    if (!m_linksIn || (m_linksIn == m_document && m_document->addressStamp().first == m_linksAt))
-        return;
     // The options found before may be gone or belong to another document.
-    const_cast<Axis*>(this)->resolveLinks();
+    if (m_linksIn && (m_linksIn != m_document || m_document->addressStamp().first != m_linksAt))
+        findLinks();
 }
 
 void Axis::setFixedStart(double value)

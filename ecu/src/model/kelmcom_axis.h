@@ -103,6 +103,7 @@ private:
 
     // Finds the start and step objects again when the lists changed since resolveLinks.
     void refreshLinks() const;
+    void findLinks() const;
 
     Kyn* m_document = nullptr;
     // Where and when resolveLinks found the objects; null while they were set by hand.
