@@ -76,6 +76,9 @@ void AddressIndex::query(const DataRef& reference, Objects& result) const
 
 void AddressRangeSet::insert(std::uint32_t address, std::uint32_t size, std::uint16_t extension)
 {
+    // An empty range covers nothing; as an entry it would overlap what lies at its address.
+    if (size == 0)
+        return;
     const Entry entry{address, size, extension};
     const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), entry.key(),
                                      [](const Entry& e, std::uint64_t key) { return e.key() < key; });
@@ -104,6 +107,8 @@ void AddressRangeSet::coalesce()
 
 bool AddressRangeSet::overlaps(std::uint32_t address, std::uint32_t size, std::uint16_t extension) const
 {
+    if (size == 0)
+        return false;
     const std::uint64_t key = keyOf(address, extension);
     const std::uint64_t end = key + size;
     const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key,

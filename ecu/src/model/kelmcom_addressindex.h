@@ -70,6 +70,7 @@ public:
         bool operator==(const Entry&) const = default;
     };
 
+    // An empty range inserts, overlaps and removes nothing.
     void insert(std::uint32_t address, std::uint32_t size, std::uint16_t extension = 0);
     // Joins overlapping and touching entries; insert leaves the set coalesced.
     void coalesce();

@@ -120,8 +120,22 @@ bool Axis::breakpointsFromTable() const noexcept
 
 void Axis::resolveLinks()
 {
+    findLinks();
+}
+
+void Axis::findLinks() const
+{
     startObject = startFromObject() ? optionAt(m_document, start) : nullptr;
     stepObject = stepFromObject() ? optionAt(m_document, offset) : nullptr;
+    m_linksIn = m_document;
+    m_linksAt = m_document ? m_document->addressStamp().first : 0;
+}
+
+void Axis::refreshLinks() const
+{
+    // The options found before may be gone or belong to another document.
+    if (m_linksIn && (m_linksIn != m_document || m_document->addressStamp().first != m_linksAt))
+        findLinks();
 }
 
 void Axis::setFixedStart(double value)
@@ -210,6 +224,7 @@ kelm::NumberValue Axis::converted(const kelm::NumberValue& value) const
 
 kelm::NumberValue Axis::breakpointStart(ICalibration* calibration) const
 {
+    refreshLinks();
     if (startFromObject())
         return startObject ? startObject->readPhysical(calibration, {}) : kelm::NumberValue();
     return converted(kelm::NumberValue::fromDouble(start));
@@ -217,6 +232,7 @@ kelm::NumberValue Axis::breakpointStart(ICalibration* calibration) const
 
 kelm::NumberValue Axis::breakpointStep(ICalibration* calibration) const
 {
+    refreshLinks();
     if (stepFromObject())
         return stepObject ? stepObject->readPhysical(calibration, {}) : kelm::NumberValue();
     const kelm::NumberValue step = kelm::NumberValue::fromDouble(offset == 0.0 ? 1.0 : offset);
@@ -248,8 +264,9 @@ void Axis::serializeRecord(KynArchive& archive, bool wide, bool withUserScalar)
         transferFloat32(archive, offset);
         std::uint16_t index = static_cast<std::uint16_t>(breakpointIndex);
         archive.transfer16(index);
+        // A list reference with bit 15 set is none.
         if (archive.isReading())
-            breakpointIndex = index;
+            breakpointIndex = (index & 0x8000) ? -1 : index;
         return;
     }
     // The flags were read above, so both directions pick the same widths.

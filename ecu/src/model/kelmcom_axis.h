@@ -47,9 +47,10 @@ public:
     std::int32_t userScalarRef = -1;
     std::int32_t inputOption = -1;
     std::int32_t sourceOption = -1;
-    // Not owned; resolveLinks sets them from the document's options in integer mode.
-    MetaObject* startObject = nullptr;
-    MetaObject* stepObject = nullptr;
+    // Not owned; resolveLinks sets them from the document's options in integer mode, and the
+    // breakpoints find them again once the document's lists have changed since.
+    mutable MetaObject* startObject = nullptr;
+    mutable MetaObject* stepObject = nullptr;
     RationalFunction valueConversion;
     bool conversionActive = false;
 
@@ -100,7 +101,14 @@ private:
     kelm::NumberValue converted(const kelm::NumberValue& value) const;
     EcuObject* inputParameter(ICalibration* calibration, int depth) const;
 
+    // Finds the start and step objects again when the lists changed since resolveLinks.
+    void refreshLinks() const;
+    void findLinks() const;
+
     Kyn* m_document = nullptr;
+    // Where and when resolveLinks found the objects; null while they were set by hand.
+    mutable const Kyn* m_linksIn = nullptr;
+    mutable std::uint64_t m_linksAt = 0;
 };
 
 } // namespace kelmcom

@@ -4,6 +4,7 @@
 #include "model/kelmcom_kynitem.h"
 
 #include "base/kelm_string.h"
+#include "data/kelm_numbervalue.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,9 @@ public:
     kelm::String categoryText;
     // Index into the document's categories; -1 for a top-level category.
     std::int32_t parent = -1;
+
+    // A category's values are 32-bit unsigned; a profile has none.
+    int rawType() const override { return kelm::NumberValue::UInt32; }
 
     // 0 the dynamic-name option, 1 the parent (null when -1 or past the categories).
     int dependencyCount() const override { return 2; }

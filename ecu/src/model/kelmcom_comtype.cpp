@@ -537,6 +537,10 @@ kelm::NumberValue ComType::textToValue(const kelm::String& text, bool* ok) const
         if (const Enumeration* names = enumeration()) {
             kelm::NumberValue value;
             const bool found = names->valueOf(text, value);
+            // An entry's value may be of another width (the legacy form holds 32-bit values):
+            // the answer is a raw value of this object, as the number path gives.
+            if (found && rawType() != kelm::NumberValue::None)
+                value.convertTo(rawType());
             return answer(found, value);
         }
     if (isTwoState()) {

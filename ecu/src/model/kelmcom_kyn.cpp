@@ -355,12 +355,15 @@ kelm::String Kyn::versionSuffix() const
 
 const std::vector<KynItem*>& Kyn::parameterLinkedItems() const
 {
-    if (!m_parameterLinkedFound) {
+    // Found again once the lists changed: an emptied list leaves no destroyed item here.
+    if (!m_parameterLinkedFound || m_parameterLinkedAt != m_addressGeneration) {
+        m_parameterLinked.clear();
         for (const KynItemList* list : {&parameters, &options, &tables, &maps})
             for (const auto& item : *list)
                 if (item->isParameterLinked())
                     m_parameterLinked.push_back(item.get());
         m_parameterLinkedFound = true;
+        m_parameterLinkedAt = m_addressGeneration;
     }
     return m_parameterLinked;
 }

@@ -155,7 +155,7 @@ public:
     void setDataStream(std::unique_ptr<DataStream> stream);
 
     // The parameters, then options, tables and maps that are parameter-linked, in list order;
-    // found on first use and kept, so ask only after the document is loaded.
+    // found on first use and kept until a list changes, so ask only after the document is loaded.
     const std::vector<KynItem*>& parameterLinkedItems() const;
 
     // An object was added, removed or placed elsewhere: the address index and the objects'
@@ -191,6 +191,7 @@ private:
     std::uint64_t m_addressGeneration = 0;
     mutable std::pair<std::uint64_t, std::int32_t> m_indexStamp{};
     mutable bool m_parameterLinkedFound = false;
+    mutable std::uint64_t m_parameterLinkedAt = 0;
     mutable std::vector<KynItem*> m_parameterLinked;
     ICalibration* m_activeCalibration = nullptr;
     Calibration* m_directCalibration = nullptr;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace kelmcom {
@@ -22,8 +23,11 @@ class KynArchive;
 template <class Index>
 void renumberIndex(Index& index, const std::vector<int>& newIndex)
 {
-    if (index >= 0 && static_cast<std::size_t>(index) < newIndex.size())
-        index = static_cast<Index>(newIndex[static_cast<std::size_t>(index)]);
+    if (index >= 0 && static_cast<std::size_t>(index) < newIndex.size()) {
+        const int moved = newIndex[static_cast<std::size_t>(index)];
+        // A place the stored width cannot hold is none, never the index it would wrap to.
+        index = std::in_range<Index>(moved) ? static_cast<Index>(moved) : static_cast<Index>(-1);
+    }
 }
 
 class KynItem : public MetaObject

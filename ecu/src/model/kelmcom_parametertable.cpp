@@ -39,11 +39,20 @@ int ParameterTable::elementCount(ICalibration* calibration) const
     return m_axis->elementCount(calibration);
 }
 
+const std::vector<Parameter*>& ParameterTable::parameters() const
+{
+    const Kyn* owner = document();
+    if (owner != m_foundIn || (owner && owner->addressStamp().first != m_foundAt))
+        findEntries();
+    return m_parameters;
+}
+
 Parameter* ParameterTable::parameterAt(int position) const
 {
-    if (position < 0 || static_cast<std::size_t>(position) >= m_parameters.size())
+    const std::vector<Parameter*>& entries = parameters();
+    if (position < 0 || static_cast<std::size_t>(position) >= entries.size())
         return nullptr;
-    return m_parameters[static_cast<std::size_t>(position)];
+    return entries[static_cast<std::size_t>(position)];
 }
 
 Parameter* ParameterTable::selected(const ElementIndex& element) const
@@ -144,12 +153,19 @@ void ParameterTable::setDocument(Kyn* document)
 
 void ParameterTable::resolve()
 {
+    findEntries();
+    m_axis->count = static_cast<std::uint32_t>(m_indices.size());
+}
+
+void ParameterTable::findEntries() const
+{
     const Kyn* owner = document();
     m_parameters.assign(m_indices.size(), nullptr);
     if (owner)
         for (std::size_t i = 0; i < m_indices.size(); ++i)
             m_parameters[i] = owner->parameterAt(m_indices[i]);
-    m_axis->count = static_cast<std::uint32_t>(m_indices.size());
+    m_foundIn = owner;
+    m_foundAt = owner ? owner->addressStamp().first : 0;
 }
 
 void ParameterTable::setParameters(std::uint32_t count, std::span<const std::int16_t> indices)

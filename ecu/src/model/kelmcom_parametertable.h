@@ -65,7 +65,8 @@ public:
 
     const std::vector<std::int16_t>& parameterIndices() const noexcept { return m_indices; }
     // One entry per index: the document's parameter, null for a negative or unknown index.
-    const std::vector<Parameter*>& parameters() const noexcept { return m_parameters; }
+    // Found again after the document's lists changed, so no entry outlives its parameter.
+    const std::vector<Parameter*>& parameters() const;
     // The parameter at a position of the list; null outside it.
     Parameter* parameterAt(int position) const;
     // A count of 0 (its low 16 bits) empties the list; otherwise the list becomes the first
@@ -95,11 +96,15 @@ public:
 
 private:
     void resolve();
+    // Refills the entries from the indices; the stamp of the document's lists they were found in.
+    void findEntries() const;
     // The parameter of a value operation; null for none.
     Parameter* selected(const ElementIndex& element) const;
 
     std::vector<std::int16_t> m_indices;
-    std::vector<Parameter*> m_parameters;
+    mutable std::vector<Parameter*> m_parameters;
+    mutable const Kyn* m_foundIn = nullptr;
+    mutable std::uint64_t m_foundAt = 0;
     // Owned; a pointer so that the axis keeps its address when the table is moved.
     std::unique_ptr<Axis> m_axis;
 };

@@ -16,6 +16,7 @@ constexpr double SmallestScale = 1e-7;
 // Added before truncating n / scale, so that 1230 / 0.1 * 0.1 style products stay whole.
 constexpr double QuotientSlack = 0.00001;
 constexpr std::uint64_t LargestMagnitude = std::numeric_limits<std::uint64_t>::max();
+constexpr double TwoTo64 = 18446744073709551616.0;
 
 // Saturating truncation of a non-negative double: NaN gives 0, anything past the largest
 // 64-bit integer gives that integer.
@@ -23,7 +24,7 @@ std::uint64_t truncated(double value)
 {
     if (!(value > 0.0))
         return 0;
-    if (value >= 18446744073709551616.0)
+    if (value >= TwoTo64)
         return LargestMagnitude;
     return static_cast<std::uint64_t>(value);
 }
@@ -158,36 +159,53 @@ void ValueFormat::format(const kelm::NumberValue& value, kelm::String& out) cons
     const int type = value.type();
     const bool floating = kelm::NumberValue::isFloatingType(type);
     bool negative = false;
-    std::uint64_t n = 0;
+    // The magnitude: exact for integers, as a double for floating values.
+    std::uint64_t magnitude = 0;
+    double x = 0.0;
     if (floating) {
-        double x = value.toDouble();
+        x = value.toDouble();
         negative = x < 0.0;
         if (negative)
             x = -x;
-        if (m_scale != 1.0)
-            x *= m_scale;
-        n = truncated(x + 0.5);
     } else {
-        // The magnitude as unsigned, so the most negative 64-bit integer negates cleanly.
-        std::uint64_t magnitude = value.payload();
+        // As unsigned, so the most negative 64-bit integer negates cleanly.
+        magnitude = value.payload();
         if (kelm::NumberValue::isSignedType(type)) {
             const std::int64_t s = signedPayload(value);
             negative = s < 0;
             magnitude = negative ? 0 - static_cast<std::uint64_t>(s) : static_cast<std::uint64_t>(s);
         }
-        if (m_scale != 1.0)
-            n = truncated(static_cast<double>(magnitude) * m_scale + 0.5);
-        else
-            n = magnitude;
+        x = static_cast<double>(magnitude);
     }
 
-    // With scale 1 the quotient is n itself; the double path would lose digits past 2^53.
-    const std::uint64_t integerPart =
-        m_scale == 1.0 ? n : truncated(static_cast<double>(n) / m_scale + QuotientSlack);
+    std::uint64_t integerPart = 0;
+    std::uint64_t fraction = 0;
     // A scale below 1 has no fraction digits to take; the modulo would divide by zero.
     const std::uint64_t divisor = truncated(m_scale);
-    const std::uint64_t fraction =
-        !m_hasPoint || divisor == 0 ? 0 : (n % divisor) * static_cast<std::uint64_t>(m_fractionFactor);
+    const double product = m_scale == 1.0 ? x : x * m_scale + 0.5;
+    if (m_hasPoint && m_scale > 1.0 && !(product < TwoTo64)) {
+        // The value scaled to its decimals passes the 64-bit range although the value may
+        // not: the whole part and the decimals are rounded apart, or the digits would be
+        // those of the largest 64-bit integer.
+        integerPart = floating ? truncated(x) : magnitude;
+        const double part = floating && x < TwoTo64 ? x - std::trunc(x) : 0.0;
+        std::uint64_t decimals = truncated(part * m_scale + 0.5);
+        if (divisor != LargestMagnitude && decimals >= divisor) {
+            decimals -= divisor;
+            if (integerPart != LargestMagnitude)
+                ++integerPart;
+        }
+        fraction = (decimals % divisor) * static_cast<std::uint64_t>(m_fractionFactor);
+    } else {
+        std::uint64_t n = 0;
+        if (floating)
+            n = truncated(m_scale == 1.0 ? x + 0.5 : product);
+        else
+            n = m_scale == 1.0 ? magnitude : truncated(product);
+        // With scale 1 the quotient is n itself; the double path would lose digits past 2^53.
+        integerPart = m_scale == 1.0 ? n : truncated(static_cast<double>(n) / m_scale + QuotientSlack);
+        fraction = !m_hasPoint || divisor == 0 ? 0 : (n % divisor) * static_cast<std::uint64_t>(m_fractionFactor);
+    }
 
     // Built in place: sign, the integer digits padded to their width, the point and the first
     // digits of the fraction padded to the decimals. Usual widths fit the stack.

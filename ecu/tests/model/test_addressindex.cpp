@@ -238,3 +238,76 @@ TEST(AddressRangeSet, RemoveCutsEveryEntryItMeets)
     set.remove(0x0F0, 0x20, 0);
     EXPECT_EQ(set.entries(), (Entries{{0x100, 0x10, 2}}));
 }
+
+TEST(AddressRangeSet, EmptyRangesHoldAndCutNothing)
+{
+    AddressRangeSet set;
+    set.insert(0x100, 0x10);
+    set.insert(0x200, 0);
+    set.insert(0x108, 0);
+    EXPECT_EQ(set.entries(), (Entries{{0x100, 0x10, 0}}));
+    EXPECT_FALSE(set.overlaps(0x1FF, 4));
+    EXPECT_FALSE(set.overlaps(0x108, 0));
+
+    set.remove(0x108, 0);
+    EXPECT_EQ(set.entries(), (Entries{{0x100, 0x10, 0}}));
+}
+
+TEST(AddressRangeSet, RemoveOverSeveralEntriesAndAtTheTopOfTheAddresses)
+{
+    AddressRangeSet set;
+    set.insert(0x100, 0x10);
+    set.insert(0x120, 0x10);
+    set.insert(0x140, 0x10);
+    set.insert(0x120, 0x10, 1);
+    set.remove(0x108, 0x20);
+    EXPECT_EQ(set.entries(), (Entries{{0x100, 8, 0}, {0x128, 8, 0}, {0x140, 0x10, 0}, {0x120, 0x10, 1}}));
+    set.remove(0, 0xFFFFFFFF, 0);
+    EXPECT_EQ(set.entries(), (Entries{{0x120, 0x10, 1}}));
+
+    // The last addresses of an extension.
+    AddressRangeSet top;
+    top.insert(0xFFFFFFF0, 0x0F);
+    top.remove(0xFFFFFFF4, 4);
+    EXPECT_EQ(top.entries(), (Entries{{0xFFFFFFF0, 4, 0}, {0xFFFFFFF8, 7, 0}}));
+    EXPECT_TRUE(top.overlaps(0xFFFFFFFE, 1));
+    EXPECT_FALSE(top.overlaps(0xFFFFFFF4, 4));
+    // Merged past what one entry holds, the entry still covers the extension's addresses.
+    top.insert(0, 0xFFFFFFFF);
+    ASSERT_EQ(top.entries().size(), 1u);
+    EXPECT_TRUE(top.overlaps(0x80000000, 4));
+    EXPECT_TRUE(top.overlaps(0xFFFFFFF0, 4));
+}
+
+TEST(AddressIndex, ObjectsAtTheTopOfTheAddressesAndAfterListsEmpty)
+{
+    kelmcom::testing::PlainObject last;
+    kelmcom::testing::PlainObject next;
+    AddressIndex index;
+    index.add(at(0xFFFFFFF0, 0x0F), &last);
+    index.add(at(0, 4, 1), &next);
+    AddressIndex::Objects result;
+    index.query(at(0xFFFFFFFE, 1), result);
+    EXPECT_EQ(result, AddressIndex::Objects{&last});
+    result.clear();
+    index.query(at(0, 1, 1), result);
+    EXPECT_EQ(result, AddressIndex::Objects{&next});
+
+    // An object of another list loses its neighbours when their list is emptied.
+    kelm::RefCountedGuardedPtr<kelmcom::Kyn> document(new kelmcom::Kyn);
+    auto add = [&](kelmcom::KynItemList& list, DataRef ref) {
+        auto object = std::make_unique<kelmcom::testing::PlainObject>();
+        object->setRef(ref);
+        return static_cast<EcuObject*>(list.append(std::move(object)));
+    };
+    EcuObject* kept = add(document->parameters, at(0x100, 4));
+    EcuObject* gone = add(document->options, at(0x100, 4));
+    ASSERT_EQ(kept->sameLocationObjects(), std::vector<EcuObject*>{gone});
+    document->options.clear();
+    EXPECT_TRUE(kept->sameLocationObjects().empty());
+    EXPECT_EQ(document->objectsOverlapping(at(0x100, 4)), std::vector<EcuObject*>{kept});
+    // Without an address an object has no neighbours, even among others without one.
+    EcuObject* nowhere = add(document->tables, at(DataRef::NoAddress, 4));
+    add(document->maps, at(DataRef::NoAddress, 4));
+    EXPECT_TRUE(nowhere->sameLocationObjects().empty());
+}

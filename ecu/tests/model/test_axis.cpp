@@ -193,3 +193,20 @@ TEST(AxisRecords, TruncatedRecordFails)
     Axis back;
     EXPECT_THROW(back.serializeKyn(reader), kelm::ArchiveReadFailException);
 }
+
+TEST(AxisRecords, LegacyBreakpointIndexOfNoneStaysNone)
+{
+    // A 16-bit list reference with bit 15 set means none.
+    for (std::int32_t index : {-1, 0x7FFF, 0}) {
+        Axis axis;
+        axis.count = 4;
+        axis.breakpointIndex = index;
+        for (auto form : {&Axis::serializeTableForm, &Axis::serializeMapForm}) {
+            KynArchive reader(written(axis, V312, form));
+            reader.setVersion(V312);
+            Axis back;
+            (back.*form)(reader);
+            EXPECT_EQ(back.breakpointIndex, index);
+        }
+    }
+}

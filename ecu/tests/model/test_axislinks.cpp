@@ -251,3 +251,29 @@ TEST(AxisLinks, AxisCountSizesItsObject)
     stream.streamAxis().count = 0xFFFFFFFFu;
     EXPECT_EQ(stream.streamAxis().elementCount(nullptr), std::numeric_limits<int>::max());
 }
+
+TEST(AxisLinks, NoStaleStartOrStepOptionAfterTheListIsEmptied)
+{
+    Document d;
+    Axis& axis = d.tables[0]->only();
+    axis.flags = Axis::LegacyIntegerMode;
+    axis.start = 0;
+    axis.offset = 1;
+    d.tables[0]->resolveLinks();
+    d.calibration.bytes = {{0x40, 0}, {0x41, 5}, {0x42, 0}, {0x43, 2}};   // most significant byte first
+    ASSERT_EQ(axis.breakpointValue(2, &d.calibration).toDouble(), 9.0);
+
+    d.kyn->options.clear();
+    EXPECT_EQ(axis.breakpointStart(&d.calibration).type(), kelm::NumberValue::None);
+    EXPECT_EQ(axis.breakpointStep(&d.calibration).type(), kelm::NumberValue::None);
+    EXPECT_EQ(axis.startObject, nullptr);
+
+    // Options appended again are found at the stored indices.
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        auto option = std::make_unique<kelmcom::Option>();
+        option->setRef(DataRef{0x40 + 2 * i, 2, 0});
+        d.kyn->options.append(std::move(option));
+    }
+    EXPECT_EQ(axis.breakpointValue(2, &d.calibration).toDouble(), 9.0);
+    EXPECT_EQ(axis.startObject, d.kyn->optionAt(0));
+}

@@ -40,6 +40,10 @@ TEST(Category, ParentDependency)
     document->profiles.append(std::make_unique<kelmcom::Profile>());
     EXPECT_NE(document->profileAt(0), nullptr);
     EXPECT_EQ(document->profileAt(0)->getDependency(4), nullptr);
+    EXPECT_EQ(document->profileAt(0)->rawType(), kelm::NumberValue::None);
+    EXPECT_EQ(last->rawType(), kelm::NumberValue::UInt32);
+    EXPECT_EQ(last->dependencyCount(), 2);
+    EXPECT_EQ(document->profileAt(0)->dependencyCount(), 1);
     EXPECT_EQ(document->categoryAt(3), nullptr);
 }
 

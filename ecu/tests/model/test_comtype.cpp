@@ -222,3 +222,88 @@ TEST(ComTypeValues, NumberTextsFollowTheClassicLocale)
             EXPECT_DOUBLE_EQ(raw.toDouble(), c.physical);
     }
 }
+
+// Hostile scalings and values: every result is a value of the raw type inside its range.
+TEST(ComTypeValues, ConversionsStayInsideTheRawTypeForAnyScaling)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        std::uint32_t size;
+        std::uint32_t flags;
+    } layouts[] = {
+        {1, 0}, {1, kelmcom::EcuObject::FlagSigned}, {2, 0}, {4, kelmcom::EcuObject::FlagSigned},
+        {8, 0}, {8, kelmcom::EcuObject::FlagSigned}, {3, 0}, {5, kelmcom::EcuObject::FlagSigned},
+    };
+    const double scalings[][3] = {
+        // multiplier, offset, denominator
+        {1, 0, 0}, {0, 0, 0}, {nan, 0, 0}, {inf, 0, 0}, {-inf, 1, 0}, {1e-300, 0, 0},
+        {1, nan, 0}, {1, inf, 0}, {1, 0, nan}, {1, 0, inf}, {2, 0, 1e-320}, {-1, 0, 0},
+    };
+    const double physicals[] = {0, -0.5, 2.5, -2.5, nan, inf, -inf, 1e300, -1e300, 1.8446744073709552e19,
+                                9.2233720368547758e18, -9.2233720368547758e18};
+    for (const auto& layout : layouts) {
+        for (const auto& s : scalings) {
+            ComType value = unscaled(layout.size, layout.flags);
+            value.multiplier = s[0];
+            value.offset = s[1];
+            value.denominator = s[2];
+            const int type = value.rawType();
+            const NumberValue low = NumberValue::minValue(type);
+            const NumberValue high = NumberValue::maxValue(type);
+            for (double physical : physicals) {
+                SCOPED_TRACE(testing::Message() << layout.size << "/" << layout.flags << " " << s[0] << "," << s[1]
+                                                << "," << s[2] << " of " << physical);
+                const NumberValue raw = value.physicalToRaw(NumberValue::fromDouble(physical));
+                ASSERT_EQ(raw.type(), type);
+                EXPECT_FALSE(raw < low);
+                EXPECT_FALSE(high < raw);
+                (void)value.rawToPhysical(raw);
+                (void)value.valueToText(raw);
+            }
+            (void)value.physicalRange();
+            (void)value.rawToPhysical(low);
+            (void)value.rawToPhysical(high);
+        }
+    }
+
+    // The largest integers come back exactly where the scaling is the identity.
+    const ComType wide = unscaled(8);
+    const NumberValue largest = NumberValue::maxValue(wide.rawType());
+    EXPECT_EQ(wide.physicalToRaw(wide.rawToPhysical(largest)), largest);
+    bool ok = false;
+    EXPECT_EQ(wide.textToValue(L"10000000000000000000", &ok), NumberValue(10'000'000'000'000'000'000ull, NumberValue::UInt64));
+    const ComType signedByte = unscaled(1, kelmcom::EcuObject::FlagSigned);
+    EXPECT_EQ(signedByte.physicalToRaw(NumberValue::fromDouble(-2.5)), NumberValue::fromInt64(-3, NumberValue::Int8));
+    EXPECT_EQ(signedByte.physicalToRaw(NumberValue::fromDouble(-200)), NumberValue::fromInt64(-128, NumberValue::Int8));
+}
+
+// Enumerations read from the legacy form hold 32-bit values; the object's raw values are of its
+// own width, and the texts still pair with them.
+TEST(ComTypeValues, EnumerationValuesOfAnotherWidth)
+{
+    kelm::RefCountedGuardedPtr<kelmcom::Kyn> document(new kelmcom::Kyn);
+    auto names = std::make_unique<kelmcom::Enumeration>();
+    names->entries = {{NumberValue::fromInt64(0, NumberValue::Int32), L"Off"},
+                      {NumberValue::fromInt64(1, NumberValue::Int32), L"On"},
+                      {NumberValue::fromInt64(-1, NumberValue::Int32), L"Fault"}};
+    document->enumerations.append(std::move(names));
+    auto* listed = static_cast<ComType*>(document->parameters.append(std::make_unique<ComType>(unscaled())));
+    listed->setEnumerationRef(0);
+    EXPECT_EQ(shown(*listed, u8(1)), L"On");
+    EXPECT_EQ(shown(*listed, u8(0)), L"Off");
+    bool ok = false;
+    const NumberValue on = listed->textToValue(L"ON", &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(on.type(), NumberValue::UInt8);
+    EXPECT_EQ(on.toDouble(), 1.0);
+
+    auto* signedByte = static_cast<ComType*>(
+        document->parameters.append(std::make_unique<ComType>(unscaled(1, kelmcom::EcuObject::FlagSigned))));
+    signedByte->setEnumerationRef(0);
+    EXPECT_EQ(shown(*signedByte, NumberValue::fromInt64(-1, NumberValue::Int8)), L"Fault");
+    const NumberValue fault = signedByte->textToValue(L"fault", &ok);
+    EXPECT_EQ(fault.type(), NumberValue::Int8);
+    EXPECT_EQ(fault.toDouble(), -1.0);
+}

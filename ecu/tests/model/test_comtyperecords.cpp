@@ -192,3 +192,81 @@ TEST(ComTypeRecords, LegacyFloatFieldsPastTheFloatRange)
         EXPECT_EQ(back.offset, -c.stored);
     }
 }
+
+TEST(ComTypeRecords, OurFormWidthsByVersion)
+{
+    // An empty value object: our form's fixed fields plus the strings and extended fields each
+    // version adds.
+    constexpr std::size_t Numbers = 24 + 4 + 1 + 8 + 1 + 2 + 1 + 16 + 4 + 1 + 1 + 1;
+    struct Case
+    {
+        int version;
+        std::size_t size;
+    } cases[] = {
+        {17, 20 + 6 + 8 + Numbers + 12},             // V3.16: fixed texts, 8-byte reference
+        {23, 20 + 6 + 8 + Numbers + 12 + 4},         // V3.22: the category count
+        {24, 4 + 4 + 8 + Numbers + 4 + 4 + 4},       // V3.23: strings, the description
+        {25, 4 + 8 + 8 + Numbers + 4 + 4 + 4},       // V3.24: the quantity
+        {29, 4 + 8 + 8 + Numbers + 4 + 4 + 4 + 4},   // V3.28: the dynamic-name option
+        {33, 4 + 8 + 10 + Numbers + 4 + 4 + 4 + 4 + 12 + 4},   // V3.32: extension, identifiers
+    };
+    for (const auto& c : cases) {
+        const Written out = written(ComType(), c.version);
+        EXPECT_EQ(out.bytes.size(), c.size) << c.version;
+        EXPECT_TRUE(out.warnings.empty()) << c.version;
+    }
+}
+
+TEST(ComTypeRecords, OurFormCarriesEveryField)
+{
+    ComType value = sample();
+    value.setEnumerationRef(-1);
+    value.setUserScalarRef(5);
+    value.denominator = 4;
+    value.noRounding = true;
+    value.conversionFlag = true;
+    // The flag announces the table record that follows: only a held table sets it.
+    value.table = new kelmcom::FunctionTable;
+    value.hasFunctionTable = true;
+    value.setBitMask(0x0000'00F0'0000'0000ull);
+    value.setByteOrder(2);
+    value.unitDescriptor.quantity = L"speed";
+    value.setFlags(kelmcom::EcuObject::FlagSigned | 0x02);
+    value.setRef(DataRef{0x12345678, 3, 7});
+    value.setDynamicNameOption(4);
+    value.setDescription(L"idle speed");
+    for (int version : {V334}) {
+        const Written out = written(value, version);
+        EXPECT_TRUE(out.warnings.empty()) << version;
+        KynArchive reader(out.bytes);
+        reader.setVersion(version);
+        ComType back;
+        back.serialize(reader);
+        EXPECT_EQ(reader.position(), out.bytes.size());
+        expectSame(back, value, version);
+        EXPECT_EQ(back.unitDescriptor.quantity, value.unitDescriptor.quantity);
+        EXPECT_EQ(back.denominator, 4.0);
+        EXPECT_TRUE(back.noRounding);
+        EXPECT_TRUE(back.conversionFlag);
+        EXPECT_TRUE(back.hasFunctionTable);
+        EXPECT_EQ(back.byteOrderSetting(), 2);
+        EXPECT_EQ(back.dynamicNameOption(), 4);
+        EXPECT_EQ(back.description(), value.description());
+    }
+    // Fields the 124-byte record cannot hold are dropped, the rest comes back.
+    value.setBitMask(0xF0);
+    value.setRef(DataRef{0x1234, 2, 0});
+    const Written legacy = written(value, V312);
+    ASSERT_EQ(legacy.bytes.size(), ComType::LegacyRecordSize);
+    KynArchive reader(legacy.bytes);
+    reader.setVersion(V312);
+    ComType back;
+    back.serialize(reader);
+    EXPECT_EQ(back.multiplier, 0.125);   // divided by the denominator when written
+    EXPECT_EQ(back.bitMask(), 0xF0u);
+    EXPECT_EQ(back.userScalarRef(), 5);
+    EXPECT_TRUE(back.noRounding);
+    EXPECT_TRUE(back.conversionFlag);
+    EXPECT_TRUE(back.hasFunctionTable);
+    EXPECT_EQ(back.flags() & 3u, value.flags() & 3u);
+}

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using kelmcom::DataRef;
@@ -171,4 +172,74 @@ TEST(KynLookups, FindItemByKind)
     listed[3]->setName(L"Inputs");
     EXPECT_EQ(document->findItem(kelmcom::KindParameterTable, L"inputs"), listed[3]);
     EXPECT_EQ(document->findItem(kelmcom::KindParameterTable, L"Item 15"), nullptr);
+}
+
+TEST(KynLookups, ParameterLinkedItemsLeaveAnEmptiedList)
+{
+    auto document = newDocument();
+    auto linked = std::make_unique<kelmcom::Parameter>();
+    linked->parameterLinked = true;
+    document->parameters.append(std::move(linked));
+    ASSERT_EQ(document->parameterLinkedItems().size(), 1u);
+    document->parameters.clear();
+    EXPECT_TRUE(document->parameterLinkedItems().empty());
+    auto option = std::make_unique<kelmcom::Option>();
+    option->parameterLinked = true;
+    auto* listed = document->options.append(std::move(option));
+    EXPECT_EQ(document->parameterLinkedItems(), std::vector<kelmcom::KynItem*>{listed});
+}
+
+TEST(KynLookups, ObjectsAtCountsWhatItAdds)
+{
+    auto document = newDocument();
+    EcuObject* low = addParameter(*document, DataRef{0x100, 2, 0});
+    EcuObject* high = addParameter(*document, DataRef{0x102, 2, 0});
+
+    kelmcom::AddressIndex::Objects result;
+    EXPECT_EQ(document->objectsAt(DataRef{0x101, 2, 0}, result), 2u);
+    std::vector<EcuObject*> both{low, high};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(result, both);
+    // Objects already there are not counted again.
+    EXPECT_EQ(document->objectsAt(DataRef{0x100, 4, 0}, result), 0u);
+    EXPECT_EQ(result, both);
+
+    kelmcom::AddressIndex::Objects byCode;
+    EcuComCode code(0x102, 0);
+    code.setByteSize(2);
+    EXPECT_EQ(document->objectsAt(code, byCode), 1u);
+    EXPECT_EQ(byCode, kelmcom::AddressIndex::Objects{high});
+    byCode.clear();
+    EXPECT_EQ(document->objectsAt(EcuComCode(), byCode), 0u);
+    EXPECT_EQ(document->objectsOverlapping(DataRef{0x104, 4, 0}), std::vector<EcuObject*>{});
+}
+
+TEST(KynLookups, FindItemOfAKindWithoutAList)
+{
+    auto document = newDocument();
+    auto option = std::make_unique<kelmcom::Option>();
+    option->setName(L"Idle");
+    document->options.append(std::move(option));
+    for (int kind : {-1, 2, 23, 24, 1000})
+        EXPECT_EQ(document->findItem(kind, L"Idle"), nullptr) << kind;
+    EXPECT_NE(document->findItem(kelmcom::KindOption, L"Idle"), nullptr);
+    EXPECT_EQ(document->findItem(kelmcom::KindOption, L""), nullptr);
+}
+
+TEST(KynLookups, RegionsOutsideTheDataAndEmptyRegions)
+{
+    auto document = newDocument();
+    addRegion(*document, 0x1000, 0x100, 5);
+    auto empty = std::make_unique<kelmcom::Region>();
+    empty->start = DataRef{0x3000, 1, 0};
+    empty->size = 0;
+    document->regions.append(std::move(empty));
+    addRegion(*document, 0x3000, 0x10, 7);
+
+    EXPECT_EQ(document->regionIndexOf(DataRef{0x1080, 1, 0}), 0);
+    EXPECT_TRUE(document->isOutsideCalibration(DataRef{0x1080, 1, 0}));
+    // A region of size 0 holds no address: the next one does.
+    EXPECT_EQ(document->regionIndexOf(DataRef{0x3000, 1, 0}), 2);
+    EXPECT_FALSE(document->isOutsideCalibration(DataRef{0x3000, 1, 0}));
+    EXPECT_EQ(document->regionIndexOf(DataRef{0x3010, 1, 0}), -1);
 }

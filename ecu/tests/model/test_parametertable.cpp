@@ -347,3 +347,41 @@ TEST(ParameterTableRecords, BadInputFails)
         EXPECT_TRUE(read.parameterIndices().empty()) << version;
     }
 }
+
+TEST(ParameterTable, NoStaleParameterAfterTheListIsEmptied)
+{
+    auto document = documentWithParameters(3);
+    ParameterTable* table = addTable(*document, {0, 2});
+    kelmcom::testing::RecordingCalibration calibration(document.get());
+    calibration.bytes = {{0x10, 9}};
+    ASSERT_EQ(table->readRaw(&calibration, {}).toDouble(), 9.0);
+
+    document->parameters.clear();
+    EXPECT_EQ(table->parameters(), (std::vector<Parameter*>{nullptr, nullptr}));
+    EXPECT_EQ(table->readRaw(&calibration, {}).type(), NumberValue::None);
+    EXPECT_EQ(table->rawType(), NumberValue::Double);
+    EXPECT_EQ(table->getDependency(2), nullptr);
+
+    // Parameters appended again are found at their indices.
+    auto again = std::make_unique<Parameter>();
+    again->setRef(DataRef{0x10, 1, 0});
+    auto* first = static_cast<Parameter*>(document->parameters.append(std::move(again)));
+    EXPECT_EQ(table->parameterAt(0), first);
+    EXPECT_EQ(table->readRaw(&calibration, {}).toDouble(), 9.0);
+}
+
+TEST(ParameterTable, RenumberingPastTheIndexWidthLeavesNone)
+{
+    auto document = documentWithParameters(5);
+    ParameterTable* table = addTable(*document, {2, 3, 4});
+    std::vector<int> newIndex{0, 1, 0x10003, 40000, 4};
+    table->parameterIndexChanged(newIndex);
+    // A 16-bit index cannot hold the new places: none, never another parameter.
+    EXPECT_EQ(table->parameterIndices(), (std::vector<std::int16_t>{-1, -1, 4}));
+    EXPECT_EQ(table->parameters(), (std::vector<Parameter*>{nullptr, nullptr, document->parameterAt(4)}));
+
+    Parameter* parameter = document->parameterAt(0);
+    parameter->setUserScalarRef(1);
+    parameter->userScalarIndexChanged({0, 0x10001});
+    EXPECT_EQ(parameter->userScalarRef(), -1);
+}
