@@ -1,8 +1,10 @@
 #include "channel_fixture.h"
+#include "setupimage_fixture.h"
 
 #include "channels/vzve9_channelclock.h"
 #include "channels/vzve9_channelfactory.h"
 #include "channels/vzve9_filters.h"
+#include "system/vzve9_outputmgr.h"
 
 #include <gtest/gtest.h>
 
@@ -271,7 +273,8 @@ TEST(TimeFilterOutput, GivesOneValuePerPeriodByItsMode)
 TEST(TimeFilterOutput, TheMeanWeighsOnlyWhatLiesInsideTheWindow)
 {
     // Period 100, window 10: the window of the second output is 1090..1100, during which 7
-    // held. Samples before the window's start or after its end weigh nothing.
+    // held for 5 ms and 8 for 5 ms. What lies before the window's start or after its end
+    // weighs nothing.
     Rig rig(TimeFilterCode);
     word(*rig.channel, UpdatePeriodRecord, 100);
     word(*rig.channel, RollingPeriodRecord, 10);
@@ -279,7 +282,8 @@ TEST(TimeFilterOutput, TheMeanWeighsOnlyWhatLiesInsideTheWindow)
     rig.channel->init();
     EXPECT_DOUBLE_EQ(rig.step(5, 1000), 5);
     EXPECT_TRUE(std::isnan(rig.step(7, 1050)));
-    EXPECT_DOUBLE_EQ(rig.step(9, 1200), 7);
+    EXPECT_TRUE(std::isnan(rig.step(8, 1095)));
+    EXPECT_DOUBLE_EQ(rig.step(9, 1200), 7.5);
     // Only the newest sample is left; it held for the whole next window.
     EXPECT_DOUBLE_EQ(rig.step(9, 1300), 9);
 
@@ -387,7 +391,7 @@ TEST(TimeFilterOutput, ValuesSharingATimeFoldIntoWhatTheModeReads)
     {
         std::uint16_t mode;
         double expected;
-    } cases[] = {{0, 99999}, {1, 0}, {2, 99999}, {3, 0}};
+    } cases[] = {{0, 99999}, {1, 0}, {2, 92581}, {3, 7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         Rig rig(TimeFilterCode);
@@ -395,13 +399,15 @@ TEST(TimeFilterOutput, ValuesSharingATimeFoldIntoWhatTheModeReads)
         word(*rig.channel, RollingModifierRecord, c.mode);
         rig.channel->init();
         const auto& filter = static_cast<const TimeFilterOutput&>(*rig.channel);
+        // Every value of 0..99999 once, starting at 500 and ending at 92581; the mean weighs
+        // the last of them only.
         for (int i = 0; i < 100000; ++i) {
-            rig.channel->setValue(i, 5000, 1);
+            rig.channel->setValue((i * 7919 + 500) % 100000, 5000, 1);
             rig.channel->calculate();
         }
         EXPECT_LE(filter.sampleCount(), 2u);
         EXPECT_EQ(filter.capacity(), TimeFilterOutput::InitialCapacity);
-        EXPECT_DOUBLE_EQ(rig.step(0, 5100), c.expected);
+        EXPECT_DOUBLE_EQ(rig.step(7, 5100), c.expected);
     }
 
     // Before the first output nothing folds: the oldest sample is that output.
@@ -653,6 +659,62 @@ TEST(Filters, TheFactoryBuildsEachKind)
         EXPECT_TRUE(c.is(channel.get()));
         EXPECT_EQ(channel->channelIndex(), 9);
     }
+}
+
+class FilterChain : public SetupImageTest
+{
+protected:
+    FilterChain() { vzve9::setChannelClock(&now); }
+    ~FilterChain() override { vzve9::setChannelClock(nullptr); }
+
+    std::uint32_t now = 0;
+};
+
+TEST_F(FilterChain, RecordsFromTheImageShapeAValueWithinOnePass)
+{
+    // 0 time-out (50 ms, so 100; substitute -1) <- 1 bit (0xF0) <- 2 noise limit (0 to
+    // 0x2000) <- 3 time filter (period 0, latest value).
+    setupimage::Section timeout = setupimage::channel(TimeOutCode);
+    timeout.value(MillisecsRecord, 50).real(DoubleRecord, -1.0).reference(1, 1);
+    setupimage::Section bit = setupimage::channel(BitCode);
+    bit.value(LongBitmaskRecord, 0xF0).reference(2, 1);
+    setupimage::Section limit = setupimage::channel(NoiseLimitCode);
+    limit.real(MinRecord, 0.0).real(MaxRecord, 0x2000).reference(3, 1);
+    setupimage::Section filter = setupimage::channel(TimeFilterCode);
+    filter.value(UpdatePeriodRecord, 0).value(RollingModifierRecord, TimeFilterOutput::LatestMode);
+    setupimage::Image image;
+    image.count(107, 4).section(timeout).section(bit).section(limit).section(filter);
+    image.place(fake);
+    const std::unique_ptr<vzve9::OutputMgr> manager = vzve9::OutputMgr::create();
+    ASSERT_NE(manager, nullptr);
+    std::uint8_t buffer[256] = {};
+    RecordingGauge gauge;
+    ASSERT_NE(manager->getChannel(&gauge, buffer, 0, 3, 1), nullptr);
+    ASSERT_EQ(manager->channelCount(), 4u);
+    const auto* top = dynamic_cast<const vzve9::TimeOutOutput*>(manager->findChannel(0));
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->timeoutMs(), 100);
+    Output* bottom = manager->findChannel(3);
+    ASSERT_NE(bottom, nullptr);
+    ProbeChannel input;
+    bottom->addSource(&input, 1);
+    input.addConsumer(bottom, 0, 1);
+
+    const auto pass = [&](double value, std::uint32_t time) {
+        now = time;
+        if (!std::isnan(value)) {
+            input.emit(value, time);
+            input.calculate();
+        }
+        gauge.values.clear();
+        manager->channelPass(nullptr);
+        return gauge.values.empty() ? Delivery{Nothing, 0, 0} : gauge.values.back();
+    };
+    EXPECT_EQ(pass(0x1234, 10), (Delivery{0x30, 10, 1}));
+    EXPECT_EQ(pass(0x5000, 20), (Delivery{0x30, 10, 1}));   // beyond the limit: dropped
+    EXPECT_EQ(pass(Nothing, 110), (Delivery{0x30, 10, 1}));
+    EXPECT_EQ(pass(Nothing, 111), (Delivery{-1, 111, 1}));
+    EXPECT_EQ(pass(0x1FF0, 120), (Delivery{0xF0, 120, 1}));
 }
 
 }   // namespace
