@@ -1,6 +1,7 @@
 #include "channels/vzve9_channelfactory.h"
 
 #include "channels/vzve9_conditions.h"
+#include "channels/vzve9_filters.h"
 #include "channels/vzve9_maths.h"
 #include "channels/vzve9_scaling.h"
 #include "channels/vzve9_statistics.h"
@@ -18,7 +19,8 @@ constexpr std::array<std::uint16_t, 45> TableCodes = {
     27, 28, 30, 31, 32, 34, 35, 39, 40, 41, 42, 47, 49, 53, 54, 216, 217, 218, 227, 234, 238, 242,
 };
 // The kinds this build has classes for.
-constexpr std::array<std::uint16_t, 15> BuiltCodes = {1, 2, 4, 5, 6, 18, 30, 31, 54, 9, 32, 35, 53, 218, 234};
+constexpr std::array<std::uint16_t, 20> BuiltCodes = {1,  2,  4,  5,  6,  7,  8,  9,  16,  18,
+                                                      30, 31, 32, 35, 42, 53, 54, 218, 227, 234};
 constexpr std::array<std::uint16_t, 11> EventCodes = {20, 21, 22, 23, 24, 25, 27, 41, 53, 217, 218};
 
 Output* g_events = nullptr;
@@ -59,24 +61,34 @@ std::unique_ptr<Output> ChannelFactory(std::uint16_t typeCode, const std::uint8_
         return make<MinOutput>(channelIndex);
     case 6:
         return make<AverageOutput>(channelIndex);
+    case 7:
+        return make<NoiseLimitOutput>(channelIndex);
+    case 8:
+        return make<NoiseRateOutput>(channelIndex);
+    case 9:
+        return make<OOROutput>(channelIndex);
+    case 16:
+        return make<BitOutput>(channelIndex);
     case 18:
         return make<MathOutput>(channelIndex);
     case 30:
         return make<DifferentiatorOutput>(channelIndex);
     case 31:
         return make<IntegratorOutput>(channelIndex);
-    case 54:
-        return make<OdometerOutput>(channelIndex);
-    case 9:
-        return make<OOROutput>(channelIndex);
     case 32:
         return make<IfOutput>(channelIndex);
     case 35:
         return make<CaseOutput>(channelIndex);
+    case 42:
+        return make<TimeFilterOutput>(channelIndex);
     case 53:
         return make<ToggleOutput>(channelIndex);
+    case 54:
+        return make<OdometerOutput>(channelIndex);
     case 218:
         return make<MenuOutput>(channelIndex);
+    case 227:
+        return make<TimeOutOutput>(channelIndex);
     case 234:
         return make<OnChangeOutput>(channelIndex);
     default:
