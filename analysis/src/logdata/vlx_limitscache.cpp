@@ -215,12 +215,13 @@ kelm::String LogChannel::channelCacheFile() const
 void LogChannel::saveLimitsCache()
 {
     const std::lock_guard lock(*this);
-    if (!m_source)
+    const LogDataSource* const source = dataSource();
+    if (!source)
         return;
     const auto information = info();
     if (!information || information->hasFlag(LogChannelInfo::OwnRate))
         return;
-    const kelm::String logPath = m_source->filePath();
+    const kelm::String logPath = source->filePath();
     const std::uint64_t stamp = logPath.empty() ? 0 : kelm::FileModifiedTime(logPath);
     const kelm::String path = channelCacheFile();
     if (stamp == 0 || path.empty())
@@ -292,7 +293,8 @@ bool LogChannel::loadLimitsCache()
     std::int32_t decimals = 0;
     {
         const std::lock_guard lock(*this);
-        if (!m_source)
+        const LogDataSource* const source = dataSource();
+        if (!source)
             return false;
         const auto information = info();
         if (!information || information->hasFlag(LogChannelInfo::OwnRate))
@@ -301,7 +303,7 @@ bool LogChannel::loadLimitsCache()
         if (path.empty() || !kelm::PathExists(path))
             return false;
         const std::string target = kelm::systemPath(path);
-        const kelm::String logPath = m_source->filePath();
+        const kelm::String logPath = source->filePath();
         const std::uint64_t stamp = kelm::FileModifiedTime(logPath);
         if (stamp == 0) {
             std::remove(target.c_str());

@@ -104,7 +104,8 @@ void LogChannel::decodeSamples(SampleBlock& block) const
 
 std::shared_ptr<const kelm::units::UnitsModel> LogChannel::unitSystem() const
 {
-    return m_source ? m_source->unitSystem() : LogDataSource::builtinUnits();
+    const LogDataSource* const source = dataSource();
+    return source ? source->unitSystem() : LogDataSource::builtinUnits();
 }
 
 bool LogChannel::setUnitsIfMissing(const kelm::units::UnitID& units)
@@ -151,8 +152,8 @@ void LogChannel::bindSource(LogChannel& channel)
 
 void LogChannel::notifyUnitsChanged()
 {
-    if (m_source)
-        m_source->channelUnitsChanged(this);
+    if (LogDataSource* const source = dataSource())
+        source->channelUnitsChanged(this);
 }
 
 kelm::String LogChannel::idText() const
@@ -166,15 +167,16 @@ kelm::String LogChannel::idText() const
 
 void LogChannel::lockChannel()
 {
-    if (m_source && m_source->rwMutex().writerThread() == kelm::CurrentSystemThreadId())
+    if (const LogDataSource* const source = dataSource();
+        source && source->rwMutex().writerThread() == kelm::CurrentSystemThreadId())
         throw kelm::Exception(L"Lock ordering violation");
     m_channelLock.lock();
 }
 
 void LogChannel::notifyLimitsChanged()
 {
-    if (m_source)
-        m_source->channelLimitsChanged(this);
+    if (LogDataSource* const source = dataSource())
+        source->channelLimitsChanged(this);
 }
 
 void LogChannel::definitionTexts(kelm::String& first, kelm::String& second, bool& empty)
@@ -192,8 +194,8 @@ void LogChannel::definitionTexts(kelm::String& first, kelm::String& second, bool
 
 void LogChannel::invalidate()
 {
-    if (m_source)
-        m_source->channelChanged(this);
+    if (LogDataSource* const source = dataSource())
+        source->channelChanged(this);
     const std::lock_guard lock(*this);
     m_positionIndex.clear();
 }
@@ -215,26 +217,26 @@ void LogChannel::requestLimits()
             setInfo(std::move(copy));
         }
     }
-    if (m_source)
-        m_source->prioritiseLimits(kelm::RCPtr<LogChannel>(this));
+    if (LogDataSource* const source = dataSource())
+        source->prioritiseLimits(kelm::RCPtr<LogChannel>(this));
 }
 
 void LogChannel::queueOwnLimits()
 {
-    if (m_source)
-        m_source->queueLimits(kelm::RCPtr<LogChannel>(this));
+    if (LogDataSource* const source = dataSource())
+        source->queueLimits(kelm::RCPtr<LogChannel>(this));
 }
 
 void LogChannel::cancelOwnLimits()
 {
-    if (m_source)
-        m_source->cancelLimits(kelm::RCPtr<LogChannel>(this));
+    if (LogDataSource* const source = dataSource())
+        source->cancelLimits(kelm::RCPtr<LogChannel>(this));
 }
 
 void LogChannel::notifyPeakDataChanged()
 {
-    if (m_source)
-        m_source->channelPeakDataChanged(this);
+    if (LogDataSource* const source = dataSource())
+        source->channelPeakDataChanged(this);
 }
 
 void LogChannel::setPeakData(std::unique_ptr<PeakData>& data)
@@ -333,8 +335,8 @@ void LogChannel::setLimits(double minimum, double maximum, double mean, double d
 void LogChannel::computeLimits()
 {
     // A queued background task for the channel would only repeat this.
-    if (m_source)
-        m_source->cancelLimits(kelm::RCPtr<LogChannel>(this));
+    if (LogDataSource* const source = dataSource())
+        source->cancelLimits(kelm::RCPtr<LogChannel>(this));
     const auto information = info();
     if (!information || !information->hasFlag(LogChannelInfo::AutoRange)
         || information->computedMinimum < information->computedMaximum)

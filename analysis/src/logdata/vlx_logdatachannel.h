@@ -148,8 +148,10 @@ public:
     void close() noexcept { m_closed.store(true, std::memory_order_release); }
 
     // The source the channel belongs to (not counted: the source owns its channels); null for
-    // channels without one.
-    LogDataSource* dataSource() const noexcept { return m_source; }
+    // channels without one, and once the source has gone.
+    LogDataSource* dataSource() const noexcept { return m_source.load(std::memory_order_acquire); }
+    // The source's last release: a channel someone still holds must not reach it afterwards.
+    void forgetSource() noexcept { m_source.store(nullptr, std::memory_order_release); }
     kelm::String name() const;
     // The maths expression of the information.
     kelm::String expression() const;
@@ -232,7 +234,7 @@ protected:
 
 private:
     kelm::CriticalSection m_channelLock;
-    LogDataSource* const m_source;
+    std::atomic<LogDataSource*> m_source;
     PositionIndex m_positionIndex;
     std::mutex m_peakLock;   // guards the peak data pointer and its store
     std::unique_ptr<PeakData> m_peakData = std::make_unique<PeakData>();

@@ -66,6 +66,10 @@ void LogDataSource::onFinalRelease()
     // once this returns and the source is destroyed.
     if (LimitsScheduler* scheduler = LimitsScheduler::existingInstance())
         scheduler->forgetSource(this);
+    // Channels can outlive their source (whoever shows one may hold it): they stop reaching
+    // it here, after the workers that match their tasks by source have gone.
+    for (const auto& channel : acquireState()->allChannels)
+        channel->forgetSource();
 }
 
 kelm::RCPtr<LogChannel> LogDataSource::channel(const kelm::String& name) const

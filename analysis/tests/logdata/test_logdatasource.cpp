@@ -470,6 +470,26 @@ TEST(LogDataSourceBase, ReleaseHookCancelsEveryChannel)
     EXPECT_TRUE(kept->isClosed());
 }
 
+// A channel someone still holds after its source went never reaches the freed source.
+TEST(LogDataSourceBase, AChannelKeptPastItsSourceNoLongerReachesIt)
+{
+    kelm::RCPtr<vlx::LogChannel> kept;
+    {
+        auto source = kelm::makeRC<TestSource>();
+        kept = source->add(L"Speed");
+        source->addChannel(kept);
+        ASSERT_EQ(kept->dataSource(), source.get());
+    }
+    EXPECT_EQ(kept->dataSource(), nullptr);
+    // Each of these reached the source through the channel's pointer.
+    EXPECT_TRUE(kept->unitSystem());
+    kept->requestLimits();
+    kept->queueOwnLimits();
+    kept->cancelOwnLimits();
+    kept->adoptUnits(kelm::units::UnitID(kelm::String(L"Speed:km/h")));
+    const std::lock_guard lock(*kept);
+}
+
 // updateActive, from the state the steps leave the source in.
 TEST(LogDataSourceBase, UpdateActiveCases)
 {
