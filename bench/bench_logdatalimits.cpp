@@ -31,7 +31,7 @@ void RwMutexSharedPair(benchmark::State& state)
 BENCHMARK(RwMutexSharedPair);
 BENCHMARK(RwMutexSharedPair)->Threads(8)->UseRealTime();
 
-class Source : public vlx::LogDataSource
+class Source : public test::QuietLogDataSource
 {
 };
 

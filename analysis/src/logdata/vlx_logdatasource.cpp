@@ -100,41 +100,6 @@ kelm::String LogDataSource::filePath() const
     return m_path;
 }
 
-bool LogDataSource::saveAs(kelm::String*, const kelm::String&)
-{
-    return false;
-}
-
-void LogDataSource::addMathsChannel(std::shared_ptr<LogChannelInfo>)
-{
-}
-
-std::int64_t LogDataSource::readSamples(std::uint32_t, SampleBlock& block, std::int64_t& nextIndex)
-{
-    nextIndex = block.startIndex;
-    return 0;
-}
-
-bool LogDataSource::sampleIndexAt(std::uint32_t, std::int64_t, std::int64_t&)
-{
-    return false;
-}
-
-void LogDataSource::sampleTimeAt(std::int64_t& time, std::uint32_t, std::int64_t)
-{
-    time = 0;
-}
-
-bool LogDataSource::channelTimeWindow(const LogChannel&, std::int64_t&, std::int64_t&)
-{
-    return false;
-}
-
-void LogDataSource::channelSpan(std::int64_t& time, const LogChannel&)
-{
-    time = 0;
-}
-
 void LogDataSource::channelChanged(LogChannel* channel)
 {
     for (const auto& each : acquireState()->allChannels)
@@ -166,11 +131,6 @@ void LogDataSource::channelPeakDataChanged(LogChannel* channel)
 void LogDataSource::prioritiseLimits(const kelm::RCPtr<LogChannel>& channel)
 {
     LimitsScheduler::instance().prioritise(channel);
-}
-
-bool LogDataSource::extractSetup(stf::File&)
-{
-    return false;
 }
 
 void LogDataSource::queueLimits(const kelm::RCPtr<LogChannel>& channel)
@@ -245,25 +205,6 @@ bool LogDataSource::save(const kelm::String& path, kelm::String* error)
 kelmcom::EcuIdentity LogDataSource::ecuIdentity() const
 {
     return {};
-}
-
-void LogDataSource::getInfo(LogDataSourceInfo&, std::uint32_t) const
-{
-}
-
-std::shared_ptr<LogChannelInfo> LogDataSource::channelInfo(std::uint32_t) const
-{
-    return nullptr;
-}
-
-std::shared_ptr<LogChannelInfo> LogDataSource::mathsChannelInfo(std::uint32_t) const
-{
-    return nullptr;
-}
-
-bool LogDataSource::open(const kelm::String&, kelm::String*, ChannelsStateImpl&)
-{
-    return false;
 }
 
 bool LogDataSource::openFileLocked(const kelm::String& path, kelm::String* error)

@@ -121,8 +121,8 @@ public:
 // snapshot under the exclusive lock and publishes the copy. A channel's lock comes before the
 // source's lock: channel operations run on a snapshot after the lock is released.
 //
-// The file-specific operations answer "nothing" here (false, empty, zero) so that a source
-// that serves only some of them needs to give only those.
+// The file-specific operations (the file, samples by channel index, setups, what the file
+// holds, open and close) are each concrete source's own.
 class LogDataSource : public kelm::RCObject
 {
 public:
@@ -144,24 +144,24 @@ public:
     virtual kelm::String filePath() const;
 
     // --- The file ------------------------------------------------------------------------
-    virtual bool isStreamed() const { return false; }
-    virtual void notesText(kelm::String& out) const { out.clear(); }
-    virtual void notesDocumentText(kelm::String& out) const { out.clear(); }
-    virtual void setNotesText(const kelm::String&) {}
-    virtual void setNotesDocumentText(const kelm::String&) {}
-    virtual void setLoggerVersion(const kelm::String&) {}
-    virtual void setLoggerSerial(const kelm::String&) {}
-    virtual bool saveAs(kelm::String* error, const kelm::String& path);
-    virtual void addMathsChannel(std::shared_ptr<LogChannelInfo> info);
+    virtual bool isStreamed() const = 0;
+    virtual void notesText(kelm::String& out) const = 0;
+    virtual void notesDocumentText(kelm::String& out) const = 0;
+    virtual void setNotesText(const kelm::String& text) = 0;
+    virtual void setNotesDocumentText(const kelm::String& text) = 0;
+    virtual void setLoggerVersion(const kelm::String& value) = 0;
+    virtual void setLoggerSerial(const kelm::String& value) = 0;
+    virtual bool saveAs(kelm::String* error, const kelm::String& path) = 0;
+    virtual void addMathsChannel(std::shared_ptr<LogChannelInfo> info) = 0;
 
     // --- Samples by channel index ----------------------------------------------------------
     // Samples of the file's channel at that index from the block's start index; the count
     // delivered.
-    virtual std::int64_t readSamples(std::uint32_t channelIndex, SampleBlock& block, std::int64_t& nextIndex);
-    virtual bool sampleIndexAt(std::uint32_t channelIndex, std::int64_t time, std::int64_t& sampleIndex);
-    virtual void sampleTimeAt(std::int64_t& time, std::uint32_t channelIndex, std::int64_t sampleIndex);
-    virtual bool channelTimeWindow(const LogChannel& channel, std::int64_t& first, std::int64_t& last);
-    virtual void channelSpan(std::int64_t& time, const LogChannel& channel);
+    virtual std::int64_t readSamples(std::uint32_t channelIndex, SampleBlock& block, std::int64_t& nextIndex) = 0;
+    virtual bool sampleIndexAt(std::uint32_t channelIndex, std::int64_t time, std::int64_t& sampleIndex) = 0;
+    virtual void sampleTimeAt(std::int64_t& time, std::uint32_t channelIndex, std::int64_t sampleIndex) = 0;
+    virtual bool channelTimeWindow(const LogChannel& channel, std::int64_t& first, std::int64_t& last) = 0;
+    virtual void channelSpan(std::int64_t& time, const LogChannel& channel) = 0;
 
     // --- What channels tell their source ---------------------------------------------------
     // A channel's information, units, limits or peak data changed: the host is told.
@@ -173,9 +173,9 @@ public:
     virtual void prioritiseLimits(const kelm::RCPtr<LogChannel>& channel);
 
     // --- Setups and exports ----------------------------------------------------------------
-    virtual bool extractSetup(stf::File& target);
+    virtual bool extractSetup(stf::File& target) = 0;
     // The extension of the file's kind, with its dot.
-    virtual kelm::String fileExtension() const { return {}; }
+    virtual kelm::String fileExtension() const = 0;
 
     // --- Limits ------------------------------------------------------------------------------
     // Under the exclusive lock: the channel is queued when the source is open and active, or
@@ -205,10 +205,10 @@ public:
 
     // --- What the file holds ---------------------------------------------------------------------
     // Fills the parts of info that mask asks for; callers preset lapStartBeacon 0xFF and valid 1.
-    virtual void getInfo(LogDataSourceInfo& info, std::uint32_t mask) const;
+    virtual void getInfo(LogDataSourceInfo& info, std::uint32_t mask) const = 0;
     // The information of the file's channel or stored maths channel at that index.
-    virtual std::shared_ptr<LogChannelInfo> channelInfo(std::uint32_t index) const;
-    virtual std::shared_ptr<LogChannelInfo> mathsChannelInfo(std::uint32_t index) const;
+    virtual std::shared_ptr<LogChannelInfo> channelInfo(std::uint32_t index) const = 0;
+    virtual std::shared_ptr<LogChannelInfo> mathsChannelInfo(std::uint32_t index) const = 0;
     // Told when the source becomes active (samples in memory) or inactive; under the
     // exclusive lock for setStreaming.
     virtual void setDataInMemory(bool) {}
@@ -314,9 +314,9 @@ protected:
 
     // Fills the state copy with the file's channels (and calls reindex and rebuildLapInfo);
     // false with an error text when the file cannot be read. Called under the exclusive lock.
-    virtual bool open(const kelm::String& path, kelm::String* error, ChannelsStateImpl& state);
+    virtual bool open(const kelm::String& path, kelm::String* error, ChannelsStateImpl& state) = 0;
     // Called under the exclusive lock.
-    virtual void close() {}
+    virtual void close() = 0;
     // The logged and created dates of the file's notes document; empty when it has none.
     virtual void notesDates(kelm::DateTime& logged, kelm::DateTime& created) const;
 

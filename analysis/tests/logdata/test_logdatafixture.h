@@ -4,6 +4,7 @@
 
 #include "logdata/vlx_logdatachannel.h"
 #include "logdata/vlx_logdatasource.h"
+#include "support/quietlogdatasource.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,10 +18,10 @@ using vlx::LogChannelInfo;
 using vlx::Sample;
 
 // A source that counts the limits notifications of its channels.
-class RecordingSource : public vlx::LogDataSource
+class RecordingSource : public test::QuietLogDataSource
 {
 public:
-    explicit RecordingSource(vlx::LogDataSourceHost* host = nullptr) : vlx::LogDataSource(host) {}
+    explicit RecordingSource(vlx::LogDataSourceHost* host = nullptr) : test::QuietLogDataSource(host) {}
 
     kelm::RCPtr<vlx::LogChannel> channel(const kelm::String&) const override { return nullptr; }
     kelm::RCPtr<vlx::LogChannel> distanceChannel() const override { return nullptr; }

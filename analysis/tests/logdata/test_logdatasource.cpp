@@ -119,10 +119,10 @@ public:
 // A source whose open puts the channels it was given into the state. Opening an active source
 // queues its channels on the process's limits workers, which hold the channels but not the
 // source: the source waits for them to finish before it goes.
-class TestSource : public vlx::LogDataSource
+class TestSource : public test::QuietLogDataSource
 {
 public:
-    using vlx::LogDataSource::LogDataSource;
+    using test::QuietLogDataSource::QuietLogDataSource;
     ~TestSource() override
     {
         for (const auto& channel : pending)
@@ -866,7 +866,7 @@ struct WorkerGate
 
 // A source that serves its channel's samples itself, as a file's data channels are served;
 // its first read holds the worker until the gate opens.
-class ServingSource : public vlx::LogDataSource
+class ServingSource : public test::QuietLogDataSource
 {
 public:
     ServingSource(WorkerGate& gate, std::int64_t count) : m_gate(gate), m_values(static_cast<std::size_t>(count), 2.5) {}
@@ -1560,7 +1560,7 @@ TEST(LogDataSourceBase, NotificationsReachTheHost)
 
 TEST(LogDataSourceBase, InfoOfASourceThatFillsNothing)
 {
-    class Silent : public vlx::LogDataSource
+    class Silent : public test::QuietLogDataSource
     {
     };
     auto source = kelm::makeRC<Silent>();

@@ -4,6 +4,7 @@
 
 #include "logdata/vlx_logdatachannel.h"
 #include "logdata/vlx_logdatasource.h"
+#include "support/quietlogdatasource.h"
 #include "maths/language/vlx_mathinfo.h"
 #include "maths/machine/vlx_mathprogram.h"
 
@@ -78,7 +79,7 @@ private:
     bool m_changed = true;
 };
 
-class InMemoryLogDataSource : public vlx::LogDataSource
+class InMemoryLogDataSource : public test::QuietLogDataSource
 {
 public:
     static std::vector<vlx::Sample> reals(std::initializer_list<double> values);
