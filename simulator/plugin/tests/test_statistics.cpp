@@ -144,6 +144,22 @@ TEST(Statistics, ExtremesAndMeanFollowTheirInputAndReset)
          {{Input, 2, 2}, {Reset, 1, 2}, {Reset, 0, Nothing}, {Input, 8, 8}, {Reset, 0, 8}, {Input, 4, 6}}},
         {"an edge from the first reset value", 4, 0, {}, -1,
          {{Reset, 1, Nothing}, {Input, 5, 5}, {Reset, 1, 5}, {Reset, 0, 5}, {Reset, 1, Nothing}}},
+        {"maximum with a starting maximum", 4, -1, {{MaxRecord, 100}}, -1,
+         {{PassOnly, 0, Nothing}, {Input, 3, 3}, {Input, 7, 7}, {Input, -2, 7}}},
+        {"maximum, reset on a falling edge", 4, 1, {}, -1,
+         {{Reset, 0, Nothing}, {Input, 5, 5}, {Reset, 0, 5}, {Reset, 2, 5}, {Reset, 3, 5}, {Reset, 0, Nothing},
+          {Input, 1, 1}}},
+        {"maximum, reset while not 0 on every such value", 4, 2, {}, -1,
+         {{Input, 9, 9}, {Reset, 0, 9}, {Reset, -1, Nothing}, {Input, 2, 2}, {Reset, 0.5, Nothing}, {Input, 1, 1}}},
+        {"minimum, reset on a rising edge", 5, 0, {}, -1,
+         {{Input, 3, 3}, {Reset, 0, 3}, {Reset, -4, Nothing}, {Input, 8, 8}, {Reset, 5, 8}, {Input, 6, 6}}},
+        // A starting mean without a count is replaced by the first sample.
+        {"average from a starting mean alone", 6, -1, {{AverageRecord, 5}}, -1, {{Input, 10, 10}, {Input, 20, 15}}},
+        {"average, reset while 0", 6, 3, {}, -1,
+         {{Input, 4, 4}, {Input, 8, 6}, {Reset, 1, 6}, {Reset, 0, Nothing}, {Input, 1, 1}, {Input, 3, 2}}},
+        // At the largest count the count stays and every sample weighs 2^-20.
+        {"average at the largest count", 6, -1, {{AverageRecord, 0}}, 0x7FFFFFFF,
+         {{Input, 1048576, 1}, {Input, 1048577, 2}}},
     };
     for (const StatisticCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,6 +288,51 @@ TEST(IntegratorOutput, IntegratesByTheTrapezoidRule)
     }
 }
 
+TEST(Statistics, ResetNeedsTwoSourcesInEveryKind)
+{
+    for (const std::uint16_t code : {4, 5, 6}) {
+        SCOPED_TRACE(code);
+        Rig rig(code, false);
+        ASSERT_TRUE(word(*rig.channel, ResetTypeRecord, 2));
+        ASSERT_TRUE(rig.channel->init());
+        EXPECT_DOUBLE_EQ(rig.step(Input, 3.0), 3.0);
+        rig.channel->setValue(1.0, 2, Reset);
+        EXPECT_DOUBLE_EQ(rig.pass(), 3.0);
+        EXPECT_DOUBLE_EQ(rig.step(Input, 3.0), 3.0);
+    }
+}
+
+TEST(Statistics, TheAverageCountStaysAtItsCeiling)
+{
+    Rig rig(6, false);
+    ASSERT_TRUE(long32(*rig.channel, LongCountRecord, AverageOutput::FullCount - 1));
+    ASSERT_TRUE(rig.channel->init());
+    const auto& average = static_cast<const AverageOutput&>(*rig.channel);
+    for (int i = 0; i < 4; ++i)
+        rig.step(Input, 0.0);
+    EXPECT_EQ(average.sampleCount(), AverageOutput::FullCount + 1);
+}
+
+TEST(IntegratorOutput, OnlyRidOneCountsAndAnInitStartsTheIntervalsAgain)
+{
+    for (const std::uint16_t code : {31, 54}) {
+        SCOPED_TRACE(code);
+        Rig rig(code, false);
+        ASSERT_TRUE(rig.channel->init());
+        rig.step(Input, 10.0, 0);
+        rig.channel->setValue(1000.0, 500, 2);
+        rig.channel->setValue(1000.0, 500, 67);
+        EXPECT_DOUBLE_EQ(rig.step(Input, 10.0, 1000), 10.0);
+        ASSERT_TRUE(rig.channel->init());
+        // The odometer starts from its retained place, which holds nothing here.
+        const double kept = code == 31 ? 10.0 : 0.0;
+        EXPECT_DOUBLE_EQ(rig.pass(), kept);
+        // The first sample after an init opens a new interval.
+        EXPECT_DOUBLE_EQ(rig.step(Input, 10.0, 5000), kept);
+        EXPECT_DOUBLE_EQ(rig.step(Input, 10.0, 6000), kept + 10.0);
+    }
+}
+
 TEST(IntegratorOutput, CountsAcrossTheCounterWrap)
 {
     Rig rig(31, false);
@@ -306,6 +367,46 @@ TEST(DifferentiatorOutput, NothingBeforeTheRingWrapsThenTheRateOverTheWindow)
     // Without a window the rate is that of the last two samples.
     const std::vector<double> last = differentiate(0.0, 21, [](double t) { return (t / 100) * (t / 100); });
     EXPECT_DOUBLE_EQ(last.back(), (400.0 - 361.0) * 1000.0 / 100.0);
+}
+
+TEST(DifferentiatorOutput, TheWindowPicksTheOldestSampleWithinItOrTheLastTwo)
+{
+    const auto square = [](double t) { return (t / 100) * (t / 100); };
+    struct Case
+    {
+        double windowSeconds;
+        double expected;
+    };
+    // 21 samples t = 0 ... 2000 of (t / 100)^2; the ring holds t = 100 ... 2000.
+    const Case cases[] = {
+        {0.5, (400.0 - 225.0) * 1000.0 / 500.0},
+        {1.95, (400.0 - 1.0) * 1000.0 / 1900.0},
+        // A window longer than the ring: its oldest sample.
+        {10.0, (400.0 - 1.0) * 1000.0 / 1900.0},
+        {65535.0, (400.0 - 1.0) * 1000.0 / 1900.0},
+        // Shorter than the spacing: the last two samples.
+        {0.05, (400.0 - 361.0) * 1000.0 / 100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowSeconds);
+        const std::vector<double> results = differentiate(c.windowSeconds, 21, square);
+        EXPECT_DOUBLE_EQ(results.back(), c.expected);
+    }
+}
+
+TEST(DifferentiatorOutput, OnlyRidOneIsASample)
+{
+    Rig rig(30, false);
+    ASSERT_TRUE(real(*rig.channel, RateRecord, 1.0));
+    ASSERT_TRUE(rig.channel->init());
+    std::uint32_t t = 0;
+    for (int i = 0; i < 20; ++i, t += 100) {
+        rig.step(Input, i * 5.0, t);
+        rig.channel->setValue(1e6, t + 50, 2);
+        rig.channel->setValue(1e6, t + 50, 67);
+        EXPECT_TRUE(std::isnan(rig.pass())) << i;
+    }
+    EXPECT_DOUBLE_EQ(rig.step(Input, 100.0, t), 50.0);
 }
 
 TEST(DifferentiatorOutput, SamplesCloserThanTenMillisecondsAreDropped)
