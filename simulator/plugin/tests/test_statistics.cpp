@@ -313,6 +313,60 @@ TEST(Statistics, TheAverageCountStaysAtItsCeiling)
     EXPECT_EQ(average.sampleCount(), AverageOutput::FullCount + 1);
 }
 
+// Samples big enough that the statistic's own arithmetic overflows: whatever is published is
+// a finite number, and the statistic goes on with the next samples.
+TEST(Statistics, HugeFiniteSamplesKeepTheStatisticFinite)
+{
+    const double big = 1e308;
+    struct Case
+    {
+        std::uint16_t code;
+        double settled;   // after the small samples
+    };
+    const Case cases[] = {{4, big}, {5, -big}, {6, Nothing}, {30, 0.0}, {31, Nothing}, {54, Nothing}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Rig rig(c.code, false);
+        if (c.code == 30) {
+            ASSERT_TRUE(real(*rig.channel, RateRecord, 1.0));
+        }
+        ASSERT_TRUE(rig.channel->init());
+        std::uint32_t t = 0;
+        double last = Nothing;
+        const auto sample = [&](double v) {
+            rig.step(Input, v, t);
+            t += 1000;
+            for (const Delivery& d : rig.gauge.values) {
+                EXPECT_TRUE(std::isfinite(d.value)) << "at " << d.time << " published " << d.value;
+                last = d.value;
+            }
+        };
+        for (int i = 0; i < 30; ++i)
+            sample(i % 2 == 0 ? big : -big);
+        for (int i = 0; i < 30; ++i)
+            sample(1.0);
+        if (!std::isnan(c.settled)) {
+            EXPECT_DOUBLE_EQ(last, c.settled);
+        }
+    }
+    // Overflowing only on the way: the trapezoid of two huge samples, and a mean between them.
+    Rig integrator(31, false);
+    ASSERT_TRUE(integrator.channel->init());
+    integrator.step(Input, big, 0);
+    EXPECT_DOUBLE_EQ(integrator.step(Input, big, 1000), big);
+    Rig average(6, false);
+    ASSERT_TRUE(average.channel->init());
+    average.step(Input, big, 0);
+    EXPECT_DOUBLE_EQ(average.step(Input, -big, 1), 0.0);
+    EXPECT_DOUBLE_EQ(average.step(Input, 3.0, 2), 1.0);
+    Rig rate(30, false);
+    ASSERT_TRUE(real(*rate.channel, RateRecord, 0.0));
+    ASSERT_TRUE(rate.channel->init());
+    for (int i = 0; i <= 20; ++i)
+        rate.step(Input, i % 2 == 0 ? 1e306 : -1e306, static_cast<std::uint32_t>(i * 1000));
+    EXPECT_DOUBLE_EQ(rate.pass(), 2e306);
+}
+
 TEST(IntegratorOutput, OnlyRidOneCountsAndAnInitStartsTheIntervalsAgain)
 {
     for (const std::uint16_t code : {31, 54}) {
