@@ -448,6 +448,19 @@ TEST(DifferentiatorOutput, TheWindowPicksTheOldestSampleWithinItOrTheLastTwo)
     }
 }
 
+TEST(DifferentiatorOutput, CountsAcrossTheCounterWrap)
+{
+    Rig rig(30, false);
+    ASSERT_TRUE(real(*rig.channel, RateRecord, 1.0));
+    ASSERT_TRUE(rig.channel->init());
+    std::uint32_t t = 0xFFFFF800u;   // the counter wraps after the fifth sample
+    double got = Nothing;
+    for (int i = 0; i < 25; ++i, t += 100)
+        got = rig.step(Input, i * 5.0, t);
+    EXPECT_DOUBLE_EQ(got, 50.0);
+    EXPECT_EQ(rig.lastTime(), t - 100);
+}
+
 TEST(DifferentiatorOutput, OnlyRidOneIsASample)
 {
     Rig rig(30, false);
@@ -547,6 +560,95 @@ TEST_F(StatisticsChain, AValueCrossesScalarMathsAndAverageInOnePass)
     input.calculate();
     manager->channelPass(nullptr);
     EXPECT_EQ(gauge.values.back(), (Delivery{45.0, 60, 1}));
+}
+
+// The scalar channel of `index` in a manager, fed by a probe standing in for its CAN channel.
+struct Feed
+{
+    Feed(vzve9::OutputMgr& manager, std::uint16_t index) : scalar(manager.findChannel(index))
+    {
+        if (scalar) {
+            scalar->addSource(&probe, 1);
+            probe.addConsumer(scalar, 0, 1);
+        }
+    }
+    void give(double value, std::uint32_t time)
+    {
+        probe.emit(value, time);
+        probe.calculate();
+    }
+    Output* scalar;
+    ProbeChannel probe;
+};
+
+TEST_F(StatisticsChain, MathsInputsFollowTheReferencesAsWritten)
+{
+    // 0 maths "in - in" <- 1 scalar (gain 1) under RID 5, 2 scalar (gain 10) under RID 2.
+    setupimage::Section maths = setupimage::channel(18);
+    maths.value(1041, 3).value(1055, 0).value(1055, 2).value(1055, 0).reference(1, 5).reference(2, 2);
+    setupimage::Section first = setupimage::channel(1);
+    first.real(1011, 1.0);
+    setupimage::Section second = setupimage::channel(1);
+    second.real(1011, 10.0);
+    setupimage::Image image;
+    image.count(107, 3).section(maths).section(first).section(second);
+    image.place(fake);
+    const std::unique_ptr<vzve9::OutputMgr> manager = vzve9::OutputMgr::create();
+    ASSERT_NE(manager, nullptr);
+    std::uint8_t buffer[256] = {};
+    RecordingGauge gauge;
+    ASSERT_NE(manager->getChannel(&gauge, buffer, 0, 3, 1), nullptr);
+    Feed a(*manager, 1), b(*manager, 2);
+    ASSERT_NE(a.scalar, nullptr);
+    ASSERT_NE(b.scalar, nullptr);
+    a.give(7.0, 30);
+    manager->channelPass(nullptr);
+    EXPECT_TRUE(gauge.values.empty());
+    b.give(0.5, 20);
+    manager->channelPass(nullptr);
+    ASSERT_FALSE(gauge.values.empty());
+    EXPECT_EQ(gauge.values.back(), (Delivery{2.0, 20, 1}));
+}
+
+TEST_F(StatisticsChain, TheResetInputRestartsAnAverageLoadedFromTheImage)
+{
+    // 0 average (reset while not 0) <- 1 scalar under RID 1, 2 scalar under RID 67.
+    setupimage::Section average = setupimage::channel(6);
+    average.value(ResetTypeRecord, 2).reference(1, Input).reference(2, Reset);
+    setupimage::Section input = setupimage::channel(1);
+    input.real(1011, 1.0);
+    setupimage::Section reset = setupimage::channel(1);
+    reset.real(1011, 1.0);
+    setupimage::Image image;
+    image.count(107, 3).section(average).section(input).section(reset);
+    image.place(fake);
+    const std::unique_ptr<vzve9::OutputMgr> manager = vzve9::OutputMgr::create();
+    ASSERT_NE(manager, nullptr);
+    std::uint8_t buffer[256] = {};
+    RecordingGauge gauge;
+    ASSERT_NE(manager->getChannel(&gauge, buffer, 0, 3, 1), nullptr);
+    Feed value(*manager, 1), restart(*manager, 2);
+    ASSERT_NE(value.scalar, nullptr);
+    ASSERT_NE(restart.scalar, nullptr);
+    restart.give(0.0, 1);
+    value.give(4.0, 10);
+    manager->channelPass(nullptr);
+    value.give(8.0, 20);
+    manager->channelPass(nullptr);
+    EXPECT_EQ(gauge.values.back(), (Delivery{6.0, 20, 1}));
+    // The scalar republishes its reset value every pass: while it is 1 nothing is published.
+    restart.give(1.0, 30);
+    gauge.values.clear();
+    manager->channelPass(nullptr);
+    value.give(3.0, 40);
+    manager->channelPass(nullptr);
+    EXPECT_TRUE(gauge.values.empty());
+    restart.give(0.0, 50);
+    manager->channelPass(nullptr);
+    value.give(3.0, 60);
+    manager->channelPass(nullptr);
+    ASSERT_FALSE(gauge.values.empty());
+    EXPECT_EQ(gauge.values.back(), (Delivery{3.0, 60, 1}));
 }
 
 }   // namespace
