@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -317,6 +318,199 @@ TEST(MathOutput, TokenRecordsOutsideTheCountAreRefused)
     EXPECT_TRUE(channel.tokenListValid());
     ASSERT_TRUE(countRecord(channel, 0));
     EXPECT_FALSE(termRecord(channel, one));
+}
+
+TEST(MathOutput, PowerRaisesWhateverStandsBeforeIt)
+{
+    struct Case
+    {
+        const char* terms;
+        double expected;
+    };
+    const Case cases[] = {
+        // The pending operator gives way to the power.
+        {"{2} + {1} pow ( {3} )", 27},
+        {"{2} * pow ( {3} )", 8},
+        {"{2} - pow ( {3} )", 8},
+        {"{2} / pow ( {0} )", 1},
+        {"{3} pow ( {2} ) + {1}", 10},
+        {"{2} pow ( {3} ) pow ( {2} )", 64},
+        {"( {1} + {1} ) pow ( {1} + {2} )", 8},
+        {"{4} pow ( {0.5} )", 2},
+        {"{2} pow ( - {1} )", 0.5},
+        // Powers that are no number.
+        {"{0} pow ( - {1} )", Error},
+        {"- {8} pow ( {0.5} )", Error},
+        {"{10} pow ( {400} )", Error},
+        {"{2} pow {3}", Error},
+        {"{2} pow ( {3} , {4} )", Error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.terms);
+        EXPECT_DOUBLE_EQ(evaluate(c.terms), c.expected);
+    }
+}
+
+TEST(MathOutput, FunctionsAndArgumentListsFollowTheirGroups)
+{
+    struct Case
+    {
+        const char* terms;
+        double expected;
+    };
+    const Case cases[] = {
+        {"max ( {3} , - {9} , {1} + {4} )", 5},
+        {"min ( - {1} , {0} )", -1},
+        {"max ( ( {1} + {2} ) * {2} , {5} )", 6},
+        {"min ( {5} ) * max ( {2} , {3} )", 15},
+        {"- max ( {2} , {3} )", -3},
+        {"{10} - min ( {2} , {7} ) - {1}", 7},
+        {"sqr ( {1} + {2} )", 9},
+        {"abs ( {1} - {4} ) + {1}", 4},
+        {"sin ( {0} ) + atan ( {0} ) + asin ( {0} ) + tan ( {0} )", 0},
+        {"acos ( {1} )", 0},
+        {"{2} * pi", 6.283185308},
+        {"{1} / {-0}", Error},
+        // A function needs its "(" and every argument list its ")".
+        {"sqrt", Error},
+        {"max", Error},
+        {"max {1}", Error},
+        {"min (", Error},
+        {"min ( {1} ,", Error},
+        {"max ( {1} , )", 1},
+        {"min ( {3} , ) + {1}", 1},
+        {"min ( {1} ) )", Error},
+        {"min ( {1} ) , {2}", Error},
+        {"fail", Error},
+        {"{1} ( {2} )", Error},
+        {"( {1} ) {2}", Error},
+        {")", Error},
+        {",", Error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.terms);
+        EXPECT_NEAR(evaluate(c.terms), c.expected, 1e-9);
+    }
+}
+
+TEST(MathOutput, NestingIsBoundedInEveryKindOfGroup)
+{
+    for (const char* opener : {"( ", "sqrt ( ", "min ( ", "max ( {0} , ", "{1} pow ( ", "- ( "}) {
+        SCOPED_TRACE(opener);
+        std::string text;
+        for (int i = 0; i < 70; ++i)
+            text += opener;
+        text += "{1} ";
+        for (int i = 0; i < 70; ++i)
+            text += ") ";
+        EXPECT_DOUBLE_EQ(evaluate(text), Error);
+    }
+    // A shallow group after a deep one that ended is fine.
+    EXPECT_DOUBLE_EQ(evaluate(nestedGroups(30) + "+ " + nestedGroups(30)), 2.0);
+}
+
+TEST(MathOutput, InputNumbersFollowTheReferenceOrderNotTheRid)
+{
+    ProbeChannel first, second;
+    MathOutput channel;
+    RecordingGauge gauge;
+    channel.addSource(&first, 7);
+    channel.addSource(&second, 3);
+    channel.addGauge(&gauge, 0, 1);
+    ASSERT_TRUE(countRecord(channel, 3));
+    for (const Term& term : parseTerms("in - in"))
+        ASSERT_TRUE(termRecord(channel, term));
+    ASSERT_TRUE(channel.init());
+    channel.setValue(1.0, 20, 3);
+    channel.setValue(10.0, 10, 7);
+    ASSERT_TRUE(channel.calculate());
+    ASSERT_EQ(gauge.values.size(), 1u);
+    EXPECT_EQ(gauge.values.back(), (Delivery{9.0, 10, 1}));
+}
+
+TEST(MathOutput, WaitsForEverySourceEvenOneNoTokenReads)
+{
+    Rig rig(2);
+    rig.load("in * {2}");
+    rig.give(0, 3.0, 50);
+    EXPECT_TRUE(std::isnan(rig.pass()));
+    rig.give(1, 100.0, 40);
+    EXPECT_DOUBLE_EQ(rig.pass(), 6.0);
+    EXPECT_EQ(rig.gauge.values.back().time, 40u);
+}
+
+TEST(MathOutput, ValuesBeforeInitAreNotKept)
+{
+    Rig rig(2);
+    const std::vector<Term> terms = parseTerms("in + in");
+    ASSERT_TRUE(countRecord(rig.channel, static_cast<std::uint16_t>(terms.size())));
+    for (const Term& term : terms)
+        ASSERT_TRUE(termRecord(rig.channel, term));
+    rig.channel.setValue(1.0, 5, 1);
+    rig.channel.setValue(2.0, 5, 2);
+    EXPECT_TRUE(std::isnan(rig.pass()));
+    ASSERT_TRUE(rig.channel.init());
+    rig.give(1, 4.0);
+    EXPECT_TRUE(std::isnan(rig.pass()));
+    rig.give(0, 1.0);
+    EXPECT_DOUBLE_EQ(rig.pass(), 5.0);
+    // Starting again forgets what the sources gave.
+    ASSERT_TRUE(rig.channel.init());
+    EXPECT_TRUE(std::isnan(rig.pass()));
+    rig.give(0, 2.0);
+    EXPECT_TRUE(std::isnan(rig.pass()));
+    rig.give(1, 4.0);
+    EXPECT_DOUBLE_EQ(rig.pass(), 6.0);
+}
+
+TEST(MathOutput, AValueBackToItsOldOneIsEvaluatedAgain)
+{
+    Rig rig(1);
+    rig.load("in * {3}");
+    rig.give(0, 1.0);
+    EXPECT_DOUBLE_EQ(rig.pass(), 3.0);
+    rig.give(0, 2.0);
+    rig.give(0, 1.0);
+    EXPECT_DOUBLE_EQ(rig.pass(), 3.0);
+    rig.give(0, 2.0);
+    EXPECT_DOUBLE_EQ(rig.pass(), 6.0);
+}
+
+// Lists of random tokens, inputs and constants, hostile ones among them: every evaluation
+// ends, and what is published is a finite number.
+TEST(MathOutput, RandomTokenListsPublishOnlyFiniteNumbers)
+{
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const double constants[] = {0.0, -0.0, 1.0, -1.0, 2.5, 1e308, -1e308, 5e-324, NAN, INFINITY, -INFINITY};
+    for (int round = 0; round < 3000; ++round) {
+        const std::size_t inputs = next() % 3;
+        Rig rig(inputs);
+        const auto length = static_cast<std::uint16_t>(1 + next() % 40);
+        ASSERT_TRUE(countRecord(rig.channel, length));
+        for (std::uint16_t i = 0; i < length; ++i) {
+            if (next() % 4 == 0) {
+                rig.channel.setRecord(ConstantRecord, &constants[next() % std::size(constants)]);
+            } else {
+                // Mostly the defined codes, a few of any value.
+                const auto code = static_cast<std::uint16_t>(next() % 8 == 0 ? next() : next() % 28);
+                const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8)};
+                rig.channel.setRecord(OperatorRecord, bytes);
+            }
+        }
+        rig.channel.init();
+        for (std::size_t k = 0; k < inputs; ++k)
+            rig.give(k, constants[next() % std::size(constants)], next());
+        for (int pass = 0; pass < 2; ++pass) {
+            const double got = rig.pass();
+            if (!std::isnan(got)) {
+                EXPECT_TRUE(std::isfinite(got)) << got;
+            }
+        }
+    }
 }
 
 TEST(MathOutput, TheFactoryBuildsIt)

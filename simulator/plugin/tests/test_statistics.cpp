@@ -144,6 +144,22 @@ TEST(Statistics, ExtremesAndMeanFollowTheirInputAndReset)
          {{Input, 2, 2}, {Reset, 1, 2}, {Reset, 0, Nothing}, {Input, 8, 8}, {Reset, 0, 8}, {Input, 4, 6}}},
         {"an edge from the first reset value", 4, 0, {}, -1,
          {{Reset, 1, Nothing}, {Input, 5, 5}, {Reset, 1, 5}, {Reset, 0, 5}, {Reset, 1, Nothing}}},
+        {"maximum with a starting maximum", 4, -1, {{MaxRecord, 100}}, -1,
+         {{PassOnly, 0, Nothing}, {Input, 3, 3}, {Input, 7, 7}, {Input, -2, 7}}},
+        {"maximum, reset on a falling edge", 4, 1, {}, -1,
+         {{Reset, 0, Nothing}, {Input, 5, 5}, {Reset, 0, 5}, {Reset, 2, 5}, {Reset, 3, 5}, {Reset, 0, Nothing},
+          {Input, 1, 1}}},
+        {"maximum, reset while not 0 on every such value", 4, 2, {}, -1,
+         {{Input, 9, 9}, {Reset, 0, 9}, {Reset, -1, Nothing}, {Input, 2, 2}, {Reset, 0.5, Nothing}, {Input, 1, 1}}},
+        {"minimum, reset on a rising edge", 5, 0, {}, -1,
+         {{Input, 3, 3}, {Reset, 0, 3}, {Reset, -4, Nothing}, {Input, 8, 8}, {Reset, 5, 8}, {Input, 6, 6}}},
+        // A starting mean without a count is replaced by the first sample.
+        {"average from a starting mean alone", 6, -1, {{AverageRecord, 5}}, -1, {{Input, 10, 10}, {Input, 20, 15}}},
+        {"average, reset while 0", 6, 3, {}, -1,
+         {{Input, 4, 4}, {Input, 8, 6}, {Reset, 1, 6}, {Reset, 0, Nothing}, {Input, 1, 1}, {Input, 3, 2}}},
+        // At the largest count the count stays and every sample weighs 2^-20.
+        {"average at the largest count", 6, -1, {{AverageRecord, 0}}, 0x7FFFFFFF,
+         {{Input, 1048576, 1}, {Input, 1048577, 2}}},
     };
     for (const StatisticCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,6 +288,105 @@ TEST(IntegratorOutput, IntegratesByTheTrapezoidRule)
     }
 }
 
+TEST(Statistics, ResetNeedsTwoSourcesInEveryKind)
+{
+    for (const std::uint16_t code : {4, 5, 6}) {
+        SCOPED_TRACE(code);
+        Rig rig(code, false);
+        ASSERT_TRUE(word(*rig.channel, ResetTypeRecord, 2));
+        ASSERT_TRUE(rig.channel->init());
+        EXPECT_DOUBLE_EQ(rig.step(Input, 3.0), 3.0);
+        rig.channel->setValue(1.0, 2, Reset);
+        EXPECT_DOUBLE_EQ(rig.pass(), 3.0);
+        EXPECT_DOUBLE_EQ(rig.step(Input, 3.0), 3.0);
+    }
+}
+
+TEST(Statistics, TheAverageCountStaysAtItsCeiling)
+{
+    Rig rig(6, false);
+    ASSERT_TRUE(long32(*rig.channel, LongCountRecord, AverageOutput::FullCount - 1));
+    ASSERT_TRUE(rig.channel->init());
+    const auto& average = static_cast<const AverageOutput&>(*rig.channel);
+    for (int i = 0; i < 4; ++i)
+        rig.step(Input, 0.0);
+    EXPECT_EQ(average.sampleCount(), AverageOutput::FullCount + 1);
+}
+
+// Samples big enough that the statistic's own arithmetic overflows: whatever is published is
+// a finite number, and the statistic goes on with the next samples.
+TEST(Statistics, HugeFiniteSamplesKeepTheStatisticFinite)
+{
+    const double big = 1e308;
+    struct Case
+    {
+        std::uint16_t code;
+        double settled;   // after the small samples
+    };
+    const Case cases[] = {{4, big}, {5, -big}, {6, Nothing}, {30, 0.0}, {31, Nothing}, {54, Nothing}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Rig rig(c.code, false);
+        if (c.code == 30) {
+            ASSERT_TRUE(real(*rig.channel, RateRecord, 1.0));
+        }
+        ASSERT_TRUE(rig.channel->init());
+        std::uint32_t t = 0;
+        double last = Nothing;
+        const auto sample = [&](double v) {
+            rig.step(Input, v, t);
+            t += 1000;
+            for (const Delivery& d : rig.gauge.values) {
+                EXPECT_TRUE(std::isfinite(d.value)) << "at " << d.time << " published " << d.value;
+                last = d.value;
+            }
+        };
+        for (int i = 0; i < 30; ++i)
+            sample(i % 2 == 0 ? big : -big);
+        for (int i = 0; i < 30; ++i)
+            sample(1.0);
+        if (!std::isnan(c.settled)) {
+            EXPECT_DOUBLE_EQ(last, c.settled);
+        }
+    }
+    // Overflowing only on the way: the trapezoid of two huge samples, and a mean between them.
+    Rig integrator(31, false);
+    ASSERT_TRUE(integrator.channel->init());
+    integrator.step(Input, big, 0);
+    EXPECT_DOUBLE_EQ(integrator.step(Input, big, 1000), big);
+    Rig average(6, false);
+    ASSERT_TRUE(average.channel->init());
+    average.step(Input, big, 0);
+    EXPECT_DOUBLE_EQ(average.step(Input, -big, 1), 0.0);
+    EXPECT_DOUBLE_EQ(average.step(Input, 3.0, 2), 1.0);
+    Rig rate(30, false);
+    ASSERT_TRUE(real(*rate.channel, RateRecord, 0.0));
+    ASSERT_TRUE(rate.channel->init());
+    for (int i = 0; i <= 20; ++i)
+        rate.step(Input, i % 2 == 0 ? 1e306 : -1e306, static_cast<std::uint32_t>(i * 1000));
+    EXPECT_DOUBLE_EQ(rate.pass(), 2e306);
+}
+
+TEST(IntegratorOutput, OnlyRidOneCountsAndAnInitStartsTheIntervalsAgain)
+{
+    for (const std::uint16_t code : {31, 54}) {
+        SCOPED_TRACE(code);
+        Rig rig(code, false);
+        ASSERT_TRUE(rig.channel->init());
+        rig.step(Input, 10.0, 0);
+        rig.channel->setValue(1000.0, 500, 2);
+        rig.channel->setValue(1000.0, 500, 67);
+        EXPECT_DOUBLE_EQ(rig.step(Input, 10.0, 1000), 10.0);
+        ASSERT_TRUE(rig.channel->init());
+        // The odometer starts from its retained place, which holds nothing here.
+        const double kept = code == 31 ? 10.0 : 0.0;
+        EXPECT_DOUBLE_EQ(rig.pass(), kept);
+        // The first sample after an init opens a new interval.
+        EXPECT_DOUBLE_EQ(rig.step(Input, 10.0, 5000), kept);
+        EXPECT_DOUBLE_EQ(rig.step(Input, 10.0, 6000), kept + 10.0);
+    }
+}
+
 TEST(IntegratorOutput, CountsAcrossTheCounterWrap)
 {
     Rig rig(31, false);
@@ -306,6 +421,59 @@ TEST(DifferentiatorOutput, NothingBeforeTheRingWrapsThenTheRateOverTheWindow)
     // Without a window the rate is that of the last two samples.
     const std::vector<double> last = differentiate(0.0, 21, [](double t) { return (t / 100) * (t / 100); });
     EXPECT_DOUBLE_EQ(last.back(), (400.0 - 361.0) * 1000.0 / 100.0);
+}
+
+TEST(DifferentiatorOutput, TheWindowPicksTheOldestSampleWithinItOrTheLastTwo)
+{
+    const auto square = [](double t) { return (t / 100) * (t / 100); };
+    struct Case
+    {
+        double windowSeconds;
+        double expected;
+    };
+    // 21 samples t = 0 ... 2000 of (t / 100)^2; the ring holds t = 100 ... 2000.
+    const Case cases[] = {
+        {0.5, (400.0 - 225.0) * 1000.0 / 500.0},
+        {1.95, (400.0 - 1.0) * 1000.0 / 1900.0},
+        // A window longer than the ring: its oldest sample.
+        {10.0, (400.0 - 1.0) * 1000.0 / 1900.0},
+        {65535.0, (400.0 - 1.0) * 1000.0 / 1900.0},
+        // Shorter than the spacing: the last two samples.
+        {0.05, (400.0 - 361.0) * 1000.0 / 100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowSeconds);
+        const std::vector<double> results = differentiate(c.windowSeconds, 21, square);
+        EXPECT_DOUBLE_EQ(results.back(), c.expected);
+    }
+}
+
+TEST(DifferentiatorOutput, CountsAcrossTheCounterWrap)
+{
+    Rig rig(30, false);
+    ASSERT_TRUE(real(*rig.channel, RateRecord, 1.0));
+    ASSERT_TRUE(rig.channel->init());
+    std::uint32_t t = 0xFFFFF800u;   // the counter wraps after the fifth sample
+    double got = Nothing;
+    for (int i = 0; i < 25; ++i, t += 100)
+        got = rig.step(Input, i * 5.0, t);
+    EXPECT_DOUBLE_EQ(got, 50.0);
+    EXPECT_EQ(rig.lastTime(), t - 100);
+}
+
+TEST(DifferentiatorOutput, OnlyRidOneIsASample)
+{
+    Rig rig(30, false);
+    ASSERT_TRUE(real(*rig.channel, RateRecord, 1.0));
+    ASSERT_TRUE(rig.channel->init());
+    std::uint32_t t = 0;
+    for (int i = 0; i < 20; ++i, t += 100) {
+        rig.step(Input, i * 5.0, t);
+        rig.channel->setValue(1e6, t + 50, 2);
+        rig.channel->setValue(1e6, t + 50, 67);
+        EXPECT_TRUE(std::isnan(rig.pass())) << i;
+    }
+    EXPECT_DOUBLE_EQ(rig.step(Input, 100.0, t), 50.0);
 }
 
 TEST(DifferentiatorOutput, SamplesCloserThanTenMillisecondsAreDropped)
@@ -392,6 +560,95 @@ TEST_F(StatisticsChain, AValueCrossesScalarMathsAndAverageInOnePass)
     input.calculate();
     manager->channelPass(nullptr);
     EXPECT_EQ(gauge.values.back(), (Delivery{45.0, 60, 1}));
+}
+
+// The scalar channel of `index` in a manager, fed by a probe standing in for its CAN channel.
+struct Feed
+{
+    Feed(vzve9::OutputMgr& manager, std::uint16_t index) : scalar(manager.findChannel(index))
+    {
+        if (scalar) {
+            scalar->addSource(&probe, 1);
+            probe.addConsumer(scalar, 0, 1);
+        }
+    }
+    void give(double value, std::uint32_t time)
+    {
+        probe.emit(value, time);
+        probe.calculate();
+    }
+    Output* scalar;
+    ProbeChannel probe;
+};
+
+TEST_F(StatisticsChain, MathsInputsFollowTheReferencesAsWritten)
+{
+    // 0 maths "in - in" <- 1 scalar (gain 1) under RID 5, 2 scalar (gain 10) under RID 2.
+    setupimage::Section maths = setupimage::channel(18);
+    maths.value(1041, 3).value(1055, 0).value(1055, 2).value(1055, 0).reference(1, 5).reference(2, 2);
+    setupimage::Section first = setupimage::channel(1);
+    first.real(1011, 1.0);
+    setupimage::Section second = setupimage::channel(1);
+    second.real(1011, 10.0);
+    setupimage::Image image;
+    image.count(107, 3).section(maths).section(first).section(second);
+    image.place(fake);
+    const std::unique_ptr<vzve9::OutputMgr> manager = vzve9::OutputMgr::create();
+    ASSERT_NE(manager, nullptr);
+    std::uint8_t buffer[256] = {};
+    RecordingGauge gauge;
+    ASSERT_NE(manager->getChannel(&gauge, buffer, 0, 3, 1), nullptr);
+    Feed a(*manager, 1), b(*manager, 2);
+    ASSERT_NE(a.scalar, nullptr);
+    ASSERT_NE(b.scalar, nullptr);
+    a.give(7.0, 30);
+    manager->channelPass(nullptr);
+    EXPECT_TRUE(gauge.values.empty());
+    b.give(0.5, 20);
+    manager->channelPass(nullptr);
+    ASSERT_FALSE(gauge.values.empty());
+    EXPECT_EQ(gauge.values.back(), (Delivery{2.0, 20, 1}));
+}
+
+TEST_F(StatisticsChain, TheResetInputRestartsAnAverageLoadedFromTheImage)
+{
+    // 0 average (reset while not 0) <- 1 scalar under RID 1, 2 scalar under RID 67.
+    setupimage::Section average = setupimage::channel(6);
+    average.value(ResetTypeRecord, 2).reference(1, Input).reference(2, Reset);
+    setupimage::Section input = setupimage::channel(1);
+    input.real(1011, 1.0);
+    setupimage::Section reset = setupimage::channel(1);
+    reset.real(1011, 1.0);
+    setupimage::Image image;
+    image.count(107, 3).section(average).section(input).section(reset);
+    image.place(fake);
+    const std::unique_ptr<vzve9::OutputMgr> manager = vzve9::OutputMgr::create();
+    ASSERT_NE(manager, nullptr);
+    std::uint8_t buffer[256] = {};
+    RecordingGauge gauge;
+    ASSERT_NE(manager->getChannel(&gauge, buffer, 0, 3, 1), nullptr);
+    Feed value(*manager, 1), restart(*manager, 2);
+    ASSERT_NE(value.scalar, nullptr);
+    ASSERT_NE(restart.scalar, nullptr);
+    restart.give(0.0, 1);
+    value.give(4.0, 10);
+    manager->channelPass(nullptr);
+    value.give(8.0, 20);
+    manager->channelPass(nullptr);
+    EXPECT_EQ(gauge.values.back(), (Delivery{6.0, 20, 1}));
+    // The scalar republishes its reset value every pass: while it is 1 nothing is published.
+    restart.give(1.0, 30);
+    gauge.values.clear();
+    manager->channelPass(nullptr);
+    value.give(3.0, 40);
+    manager->channelPass(nullptr);
+    EXPECT_TRUE(gauge.values.empty());
+    restart.give(0.0, 50);
+    manager->channelPass(nullptr);
+    value.give(3.0, 60);
+    manager->channelPass(nullptr);
+    ASSERT_FALSE(gauge.values.empty());
+    EXPECT_EQ(gauge.values.back(), (Delivery{3.0, 60, 1}));
 }
 
 }   // namespace

@@ -49,6 +49,14 @@ std::uint32_t elapsed(std::uint32_t earlier, std::uint32_t later) noexcept
     return difference > 0x7FFFFFFFu ? 0 : difference;
 }
 
+// mean + (value - mean) / divisor, also where the difference alone leaves the range of a
+// double while the new mean, lying between the two, does not.
+double movedMean(double mean, double value, double divisor) noexcept
+{
+    const double moved = mean + (value - mean) / divisor;
+    return std::isfinite(moved) ? moved : mean + (value / divisor - mean / divisor);
+}
+
 }   // namespace
 
 bool ResettableOutput::takeResetMode(const void* payload) noexcept
@@ -238,9 +246,9 @@ void AverageOutput::setValue(double value, std::uint32_t time, std::uint16_t rid
         m_count = 1;
     } else if (m_count <= FullCount) {
         ++m_count;
-        m_mean += (value - m_mean) / m_count;
+        m_mean = movedMean(m_mean, value, m_count);
     } else {
-        m_mean += std::ldexp(value - m_mean, -20);
+        m_mean = movedMean(m_mean, value, 1048576.0);
     }
     input->previous = input->value;
     input->value = value;
@@ -273,7 +281,16 @@ void IntegralOutput::setValue(double value, std::uint32_t time, std::uint16_t ri
         return;
     }
     // A pass republishes its sample with the same time, which adds nothing.
-    m_integral += (input.previous + value) * elapsed(input.time, m_time) / 2000.0;
+    const double interval = elapsed(input.time, m_time);
+    double area = (input.previous + value) * interval / 2000.0;
+    if (!std::isfinite(area))
+        area = (input.previous / 2000.0 + value / 2000.0) * interval;
+    // An integral beyond what a double holds stays where it was rather than turning into an
+    // infinity that no later sample could bring back.
+    const double integral = m_integral + area;
+    if (!std::isfinite(integral))
+        return;
+    m_integral = integral;
     keep(value);
 }
 
@@ -381,7 +398,16 @@ bool DifferentiatorOutput::evaluate() noexcept
         m_tail = before(young);
     const Sample& tail = m_history[static_cast<std::size_t>(m_tail)];
     const std::uint32_t span = head.time - tail.time;
-    m_derivative = span == 0 ? 0.0 : (head.value - tail.value) * 1000.0 / span;
+    double rate = 0.0;
+    if (span != 0) {
+        rate = (head.value - tail.value) * 1000.0 / span;
+        if (!std::isfinite(rate))
+            rate = (head.value / span - tail.value / span) * 1000.0;
+        // Faster than a double holds: nothing to publish until the samples allow.
+        if (!std::isfinite(rate))
+            return false;
+    }
+    m_derivative = rate;
     m_time = head.time;
     return true;
 }
