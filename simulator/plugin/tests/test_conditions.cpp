@@ -814,4 +814,207 @@ TEST_F(ConditionFirmware, ChannelsReadTheCurrentScreenWhileBooted)
     EXPECT_EQ(vzve9::channelScreenNow(), 0u);
 }
 
+TEST(OOROutput, SourcesBeyondItsConditionsAndMissingEntriesChangeNothing)
+{
+    // One condition (x > 5) over three sources: the two without a condition are ignored.
+    {
+        Rig rig(OorCode, {1, 2, 3});
+        ASSERT_TRUE(word(*rig.channel, CountRecord, 1));
+        ASSERT_TRUE(real(*rig.channel, DoubleRecord, 5.0));
+        ASSERT_TRUE(byte(*rig.channel, ComparatorRecord, 2));
+        ASSERT_TRUE(rig.channel->init());
+        rig.give(1, 100.0, 1);
+        rig.give(2, 100.0, 1);
+        EXPECT_DOUBLE_EQ(rig.pass({1, 2}), 0.0);
+        rig.give(0, 6.0, 2);
+        EXPECT_DOUBLE_EQ(rig.pass(), 1.0);
+        rig.give(1, -100.0, 3);
+        EXPECT_DOUBLE_EQ(rig.pass({1, 2}), 1.0);
+    }
+    // Three conditions with one threshold, one comparator and one operator: the condition
+    // without a comparator is false, the missing operator leaves the state as it is.
+    {
+        Rig rig(OorCode, {1, 2, 3});
+        ASSERT_TRUE(word(*rig.channel, CountRecord, 3));
+        ASSERT_TRUE(real(*rig.channel, DoubleRecord, 5.0));
+        ASSERT_TRUE(byte(*rig.channel, ComparatorRecord, 2));
+        ASSERT_TRUE(byte(*rig.channel, LogicRecord, 2));
+        ASSERT_TRUE(rig.channel->init());
+        const struct
+        {
+            double x, y, z, want;
+        } steps[] = {{0, 1e9, -1e9, 0}, {9, 1e9, -1e9, 1}, {9, -1e9, 1e9, 1}, {0, 0, 0, 0}};
+        std::uint32_t t = 10;
+        for (const auto& s : steps) {
+            rig.give(0, s.x, t);
+            rig.give(1, s.y, t);
+            rig.give(2, s.z, t);
+            EXPECT_DOUBLE_EQ(rig.pass(), s.want) << s.x << ", " << s.y << ", " << s.z;
+            t += 10;
+        }
+    }
+}
+
+TEST(OOROutput, ASecondCountStartsItsTablesAfresh)
+{
+    Rig rig(OorCode, {1, 2});
+    ASSERT_TRUE(word(*rig.channel, CountRecord, 2));
+    ASSERT_TRUE(real(*rig.channel, DoubleRecord, 100.0));
+    ASSERT_TRUE(byte(*rig.channel, ComparatorRecord, 1));
+    ASSERT_TRUE(byte(*rig.channel, LogicRecord, 3));
+    // Now one condition, x > 0: the earlier entries are gone and the tables fill from the start.
+    ASSERT_TRUE(word(*rig.channel, CountRecord, 1));
+    EXPECT_EQ(static_cast<vzve9::OOROutput&>(*rig.channel).conditionCount(), 1);
+    EXPECT_FALSE(byte(*rig.channel, LogicRecord, 1));
+    ASSERT_TRUE(real(*rig.channel, DoubleRecord, 0.0));
+    EXPECT_FALSE(real(*rig.channel, DoubleRecord, 0.0));
+    ASSERT_TRUE(byte(*rig.channel, ComparatorRecord, 2));
+    EXPECT_FALSE(byte(*rig.channel, ComparatorRecord, 2));
+    ASSERT_TRUE(rig.channel->init());
+    rig.give(0, 1.0, 1);
+    rig.give(1, 1.0, 1);
+    EXPECT_DOUBLE_EQ(rig.pass(), 1.0);
+    rig.give(0, -1.0, 2);
+    EXPECT_DOUBLE_EQ(rig.pass(), 0.0);
+}
+
+TEST(OOROutput, TheOnDelayAndReArmRunAcrossTheCounterWrap)
+{
+    Clock clock;
+    // x > 0 with an on delay of 1000 ms: the alarm begins 256 ms before the wrap.
+    {
+        const std::unique_ptr<Rig> rig = oor({{0.0, 2}}, {}, 1000);
+        clock.now = 0xFFFFFF00u;
+        rig->give(0, 1.0, clock.now);
+        const std::pair<std::uint32_t, double> steps[] = {
+            {0xFFFFFF00u, 0}, {0xFFFFFFFFu, 0}, {0, 0}, {743, 0}, {744, 1}, {5000, 1},
+        };
+        for (const auto& [now, want] : steps) {
+            clock.now = now;
+            EXPECT_DOUBLE_EQ(rig->pass(), want) << "at " << now;
+        }
+    }
+    // With a re-arm time of 5000 ms the first drop comes 5000 ms after the alarm began.
+    {
+        const std::unique_ptr<Rig> rig = oor({{0.0, 2}}, {}, 100, 5000);
+        clock.now = 0xFFFFFF00u;
+        rig->give(0, 1.0, clock.now);
+        std::vector<std::pair<std::uint32_t, double>> switches;
+        double last = Nothing;
+        for (std::uint32_t step = 0; step <= 120; ++step) {
+            clock.now = 0xFFFFFF00u + step * 50;
+            const double v = rig->pass();
+            if (v != last)
+                switches.emplace_back(clock.now, v);
+            last = v;
+        }
+        const std::vector<std::pair<std::uint32_t, double>> want = {
+            {0xFFFFFF00u, 0}, {0xFFFFFF64u, 1}, {0xFFFFFF00u + 5050, 0}, {0xFFFFFF00u + 5150, 1},
+        };
+        EXPECT_EQ(switches, want);
+    }
+}
+
+TEST(CaseOutput, ConstantsNotReadCountAsZero)
+{
+    // Three constants announced, one read: "none of them" picks the last, which was never given.
+    Rig rig(CaseCode, {1, 2});
+    ASSERT_TRUE(word(*rig.channel, CountRecord, 3));
+    ASSERT_TRUE(real(*rig.channel, DoubleRecord, 10.0));
+    ASSERT_TRUE(rig.channel->init());
+    rig.give(0, 0.0, 1);
+    rig.give(1, 0.0, 1);
+    EXPECT_DOUBLE_EQ(rig.pass(), 0.0);
+    rig.give(0, 1.0, 2);
+    EXPECT_DOUBLE_EQ(rig.pass(), 10.0);
+}
+
+TEST(CaseOutput, ASecondCountStartsTheTableAfresh)
+{
+    Rig rig(CaseCode, {1, 2});
+    auto& selector = static_cast<vzve9::CaseOutput&>(*rig.channel);
+    ASSERT_TRUE(word(selector, CountRecord, 1));
+    ASSERT_TRUE(real(selector, DoubleRecord, 99.0));
+    EXPECT_FALSE(real(selector, DoubleRecord, 98.0));
+    ASSERT_TRUE(word(selector, CountRecord, 3));
+    EXPECT_EQ(selector.valueCount(), 3);
+    EXPECT_EQ(selector.valuesRead(), 0);
+    for (const double v : {10.0, 20.0, 30.0})
+        ASSERT_TRUE(real(selector, DoubleRecord, v));
+    ASSERT_TRUE(selector.init());
+    EXPECT_EQ(selector.usableCount(), 2);
+    rig.give(0, 1.0, 1);
+    rig.give(1, 0.0, 1);
+    EXPECT_DOUBLE_EQ(rig.pass(), 10.0);
+}
+
+TEST(OnChangeOutput, PulsesAcrossTheCounterWrap)
+{
+    Clock clock;
+    Rig rig(OnChangeCode, {1});
+    ASSERT_TRUE(rig.channel->init());
+    clock.now = 0xFFFFFE00u;
+    rig.give(0, 1.0, clock.now);
+    EXPECT_TRUE(std::isnan(rig.pass()));
+    clock.now = 0xFFFFFF00u;
+    rig.give(0, 2.0, clock.now);
+    EXPECT_DOUBLE_EQ(rig.pass(), 1.0);
+    // 3000 ms of pulse: 256 of them before the wrap.
+    for (const std::uint32_t now : {0u, 1000u, 2744u}) {
+        clock.now = now;
+        EXPECT_TRUE(std::isnan(rig.pass())) << now;
+    }
+    clock.now = 2745;
+    EXPECT_DOUBLE_EQ(rig.pass(), 0.0);
+}
+
+TEST(OnChangeOutput, WithoutSourcesItOnlyEndsItsStartPulse)
+{
+    // Inverted, the start is a pulse whose end publishes; there is no source to take a time from.
+    Clock clock;
+    Rig rig(OnChangeCode, {});
+    ASSERT_TRUE(byte(*rig.channel, DirectionRecord, 1));
+    ASSERT_TRUE(rig.channel->init());
+    for (clock.now = 0; clock.now <= 6000; clock.now += 500)
+        rig.pass({});
+    rig.gauge.values.clear();
+    for (clock.now = 6000; clock.now <= 12000; clock.now += 500)
+        EXPECT_TRUE(std::isnan(rig.pass({}))) << clock.now;
+
+    Rig plain(OnChangeCode, {});
+    ASSERT_TRUE(plain.channel->init());
+    for (clock.now = 0; clock.now <= 6000; clock.now += 500)
+        EXPECT_TRUE(std::isnan(plain.pass({}))) << clock.now;
+}
+
+TEST(ToggleOutput, AnEventReachesItsGaugesAndConsumersAtOnce)
+{
+    Clock clock;
+    clock.now = 70;
+    auto toggle = vzve9::ChannelFactory(ToggleCode, nullptr, 4);
+    ProbeChannel consumer;
+    RecordingGauge gauge;
+    toggle->addConsumer(&consumer, 0, 6);
+    consumer.addSource(toggle.get(), 6);
+    toggle->addGauge(&gauge, 0, 2);
+    ASSERT_TRUE(toggle->init());
+    auto& events = dynamic_cast<vzve9::EventOutput&>(*toggle);
+    events.onEvent(17);
+    toggle->updateNow();
+    EXPECT_EQ(gauge.values, (std::vector<Delivery>{{0, 70, 2}}));
+    EXPECT_EQ(consumer.received, (std::vector<Delivery>{{0, 70, 6}}));
+    EXPECT_EQ(consumer.calculations, 1);
+}
+
+TEST(MenuOutput, KeysWithoutGaugesGoNowhere)
+{
+    Rig rig(MenuCode, {});
+    rig.channel->removeGauge(&rig.gauge);
+    ASSERT_TRUE(rig.channel->init());
+    for (const std::int16_t code : {22, 23, 24, -1, 32767})
+        static_cast<vzve9::EventOutput&>(*rig.channel).onEvent(code);
+    EXPECT_TRUE(rig.gauge.values.empty());
+    EXPECT_FALSE(rig.channel->calculate());
+}
+
 }   // namespace

@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -715,6 +718,137 @@ TEST_F(FilterChain, RecordsFromTheImageShapeAValueWithinOnePass)
     EXPECT_EQ(pass(Nothing, 110), (Delivery{0x30, 10, 1}));
     EXPECT_EQ(pass(Nothing, 111), (Delivery{-1, 111, 1}));
     EXPECT_EQ(pass(0x1FF0, 120), (Delivery{0xF0, 120, 1}));
+}
+
+// The millisecond counter wraps after about 49 days; a rate measured across the wrap is
+// measured over the milliseconds that really passed.
+TEST(NoiseRateOutput, MeasuresTheRateAcrossTheCounterWrap)
+{
+    const std::vector<Sample> samples = {
+        {0, 0xFFFFFF38u, Nothing}, {1, 0xFFFFFF9Cu, Nothing}, {2, 0, 2},   // settles at the wrap
+        {50, 100, 2},                                                        // 480 per second: dropped
+        {3, 200, 3},                                                         // 5 per second since 2
+    };
+    Rig rig(NoiseRateCode);
+    ASSERT_TRUE(real(*rig.channel, FilterRateRecord, 10.0));
+    ASSERT_TRUE(rig.channel->init());
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.time);
+        expectPublished(rig.step(s.value, s.time), s.expected);
+    }
+}
+
+TEST(TimeFilterOutput, AFirstSampleAtTimeZeroStartsThePeriods)
+{
+    // A first output at 0 ms is an output like any other: the next comes a period later.
+    for (const std::uint16_t mode : {TimeFilterOutput::MaximumMode, TimeFilterOutput::LatestMode}) {
+        SCOPED_TRACE(mode);
+        Rig rig(TimeFilterCode);
+        word(*rig.channel, UpdatePeriodRecord, 100);
+        word(*rig.channel, RollingModifierRecord, mode);
+        ASSERT_TRUE(rig.channel->init());
+        EXPECT_DOUBLE_EQ(rig.step(1, 0), 1);
+        EXPECT_TRUE(std::isnan(rig.pass()));
+        EXPECT_TRUE(std::isnan(rig.step(5, 50)));
+        EXPECT_TRUE(std::isnan(rig.pass()));
+        EXPECT_DOUBLE_EQ(rig.step(3, 100), mode == TimeFilterOutput::MaximumMode ? 5 : 3);
+        EXPECT_EQ(rig.lastTime(), 100u);
+    }
+}
+
+TEST(TimeFilterOutput, PeriodsRunOnAcrossTheCounterWrap)
+{
+    // Period 100, maximum: the period that holds the wrap ends 100 ms after its start, and
+    // the samples from before the wrap leave with it.
+    Rig rig(TimeFilterCode);
+    word(*rig.channel, UpdatePeriodRecord, 100);
+    ASSERT_TRUE(rig.channel->init());
+    EXPECT_DOUBLE_EQ(rig.step(1, 0xFFFFFFC0u), 1);
+    EXPECT_TRUE(std::isnan(rig.step(5, 0xFFFFFFF0u)));
+    EXPECT_TRUE(std::isnan(rig.step(2, 20)));
+    EXPECT_DOUBLE_EQ(rig.step(3, 36), 5);
+    // Only the newest sample (3 at 36) is left of that period.
+    EXPECT_TRUE(std::isnan(rig.step(2, 100)));
+    EXPECT_DOUBLE_EQ(rig.step(2, 136), 3);
+
+    // The mean weighs the milliseconds on both sides of the wrap: 10 for 50 ms, 20 for 50 ms.
+    Rig mean(TimeFilterCode);
+    word(*mean.channel, UpdatePeriodRecord, 100);
+    word(*mean.channel, RollingModifierRecord, TimeFilterOutput::MeanMode);
+    ASSERT_TRUE(mean.channel->init());
+    EXPECT_DOUBLE_EQ(mean.step(10, 0xFFFFFFCEu), 10);
+    EXPECT_TRUE(std::isnan(mean.step(20, 0)));
+    EXPECT_DOUBLE_EQ(mean.step(20, 50), 15);
+}
+
+TEST(TimeFilterOutput, TheMeanCountsTheFirstSampleFromTheWindowStart)
+{
+    // Period 100, window 200: the window of an output reaches back before the oldest sample
+    // kept, and the oldest sample stands for the window from its start.
+    Rig rig(TimeFilterCode);
+    word(*rig.channel, UpdatePeriodRecord, 100);
+    word(*rig.channel, RollingPeriodRecord, 200);
+    word(*rig.channel, RollingModifierRecord, TimeFilterOutput::MeanMode);
+    ASSERT_TRUE(rig.channel->init());
+    EXPECT_DOUBLE_EQ(rig.step(0, 1000), 0);
+    EXPECT_TRUE(std::isnan(rig.step(10, 1050)));
+    // Window 900..1100: 0 for 150 ms, 10 for 50 ms.
+    EXPECT_DOUBLE_EQ(rig.step(20, 1100), 2.5);
+    // The sample at 1000 has left; window 1000..1200: 10 for 100 ms, 20 for 100 ms.
+    EXPECT_DOUBLE_EQ(rig.step(30, 1200), 15);
+}
+
+// Samples at times that jump about, for every mode and the extreme periods and windows:
+// every output is a finite value within what was given (one of the given values where the
+// mode picks one), and the history keeps within its limit.
+TEST(TimeFilterOutput, HostileTimesGiveOutputsWithinTheInputs)
+{
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const std::uint16_t mode : {0, 1, 2, 3}) {
+        for (const auto& [period, window] : std::vector<std::pair<std::uint16_t, std::uint16_t>>{
+                 {0, 0}, {1, 65535}, {100, 10}, {100, 300}, {65535, 0}, {65535, 1}}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " period " << period << " window " << window);
+            Rig rig(TimeFilterCode);
+            word(*rig.channel, UpdatePeriodRecord, period);
+            if (window != 0) {
+                word(*rig.channel, RollingPeriodRecord, window);
+            }
+            word(*rig.channel, RollingModifierRecord, mode);
+            ASSERT_TRUE(rig.channel->init());
+            const auto& filter = static_cast<const TimeFilterOutput&>(*rig.channel);
+            std::set<double> given;
+            std::uint32_t t = 0xFFFF0000u;
+            int outputs = 0;
+            for (int i = 0; i < 4000; ++i) {
+                const std::uint32_t r = next();
+                switch (r % 8) {
+                case 0: t -= r % 500; break;           // back in time
+                case 1: t += r % 70000; break;         // a long gap
+                case 2: break;                          // the same time again
+                default: t += r % 20; break;
+                }
+                const double v = static_cast<double>(static_cast<std::int32_t>(next() % 2001) - 1000) * 1e300 / 1000;
+                given.insert(v);
+                const double got = rig.step(v, t);
+                ASSERT_LE(filter.sampleCount(), filter.sampleLimit());
+                ASSERT_LE(filter.capacity(), std::max<std::uint32_t>(filter.sampleLimit(), TimeFilterOutput::InitialCapacity));
+                if (std::isnan(got))
+                    continue;
+                ++outputs;
+                ASSERT_TRUE(std::isfinite(got)) << "sample " << i;
+                ASSERT_GE(got, *given.begin()) << "sample " << i;
+                ASSERT_LE(got, *given.rbegin()) << "sample " << i;
+                if (mode != TimeFilterOutput::MeanMode) {
+                    ASSERT_EQ(given.count(got), 1u) << "sample " << i;
+                }
+            }
+            EXPECT_GT(outputs, 0);
+        }
+    }
 }
 
 }   // namespace
