@@ -700,6 +700,65 @@ TEST(ConditionChannels, ValuesThatAreNotFiniteAreIgnored)
     }
 }
 
+// Records are read in place from the setup image, where a payload may start at any byte.
+TEST(ConditionChannels, RecordsAreReadAtAnyAlignment)
+{
+    Clock clock;
+    const auto at = [](Output& channel, std::uint16_t id, const void* payload, std::size_t size,
+                       std::size_t offset) {
+        alignas(16) std::uint8_t buffer[32] = {};
+        std::memcpy(buffer + offset, payload, size);
+        return channel.setRecord(id, buffer + offset);
+    };
+    for (std::size_t offset = 1; offset < 8; ++offset) {
+        SCOPED_TRACE(offset);
+        const std::uint16_t two = 2, onDelay = 300, pulse = 700, startDelay = 0;
+        const double first = 5.0, second = -5.0;
+        const std::uint8_t above = 2, below = 1, both = 1, invert = 1, off = 0;
+        const std::int32_t rearm = 100000;
+
+        // x > 5 AND y < -5, with an on delay of 300 ms.
+        Rig alarm(OorCode, {1, 2});
+        ASSERT_TRUE(at(*alarm.channel, CountRecord, &two, sizeof two, offset));
+        ASSERT_TRUE(at(*alarm.channel, DoubleRecord, &first, sizeof first, offset));
+        ASSERT_TRUE(at(*alarm.channel, DoubleRecord, &second, sizeof second, offset));
+        ASSERT_TRUE(at(*alarm.channel, ComparatorRecord, &above, sizeof above, offset));
+        ASSERT_TRUE(at(*alarm.channel, ComparatorRecord, &below, sizeof below, offset));
+        ASSERT_TRUE(at(*alarm.channel, LogicRecord, &both, sizeof both, offset));
+        ASSERT_TRUE(at(*alarm.channel, TimeDelayRecord, &onDelay, sizeof onDelay, offset));
+        ASSERT_TRUE(at(*alarm.channel, LongRecord, &rearm, sizeof rearm, offset));
+        EXPECT_EQ(static_cast<vzve9::OOROutput&>(*alarm.channel).conditionCount(), 2);
+        ASSERT_TRUE(alarm.channel->init());
+        clock.now = 1000;
+        alarm.give(0, 6.0, 1000);
+        alarm.give(1, -6.0, 1000);
+        EXPECT_DOUBLE_EQ(alarm.pass(), 0.0);
+        clock.now = 1300;
+        EXPECT_DOUBLE_EQ(alarm.pass(), 1.0);
+
+        Rig selector(CaseCode, {1});
+        ASSERT_TRUE(at(*selector.channel, CountRecord, &two, sizeof two, offset));
+        ASSERT_TRUE(at(*selector.channel, DoubleRecord, &first, sizeof first, offset));
+        ASSERT_TRUE(at(*selector.channel, DoubleRecord, &second, sizeof second, offset));
+        ASSERT_TRUE(selector.channel->init());
+        selector.give(0, 0.0, 1);
+        EXPECT_DOUBLE_EQ(selector.pass(), -5.0);
+
+        vzve9::OnChangeOutput change;
+        ASSERT_TRUE(at(change, MillisecondsRecord, &pulse, sizeof pulse, offset));
+        ASSERT_TRUE(at(change, TimeDelayRecord, &startDelay, sizeof startDelay, offset));
+        ASSERT_TRUE(at(change, DirectionRecord, &invert, sizeof invert, offset));
+        EXPECT_EQ(change.pulseMs(), pulse);
+        EXPECT_EQ(change.startDelayMs(), startDelay);
+        EXPECT_TRUE(change.inverted());
+
+        vzve9::ToggleOutput toggle;
+        ASSERT_TRUE(at(toggle, BoolRecord, &off, sizeof off, offset));
+        ASSERT_TRUE(toggle.init());
+        EXPECT_FALSE(toggle.state());
+    }
+}
+
 TEST(ConditionChannels, TheFactoryBuildsEachKind)
 {
     struct Case

@@ -639,6 +639,53 @@ TEST(Filters, RecordsOutOfRangeAreRefusedAndChangeNothing)
     EXPECT_EQ(bits.mask(), 0xFFFFFFFFu);
 }
 
+// Records are read in place from the setup image, where a payload may start at any byte.
+TEST(Filters, RecordsAreReadAtAnyAlignment)
+{
+    const auto at = [](Output& channel, std::uint16_t id, const void* payload, std::size_t size,
+                       std::size_t offset) {
+        alignas(16) std::uint8_t buffer[32] = {};
+        std::memcpy(buffer + offset, payload, size);
+        return channel.setRecord(id, buffer + offset);
+    };
+    for (std::size_t offset = 1; offset < 8; ++offset) {
+        SCOPED_TRACE(offset);
+        const double low = -2.5, high = 7.25, rate = 3.5, substitute = -1.5;
+        const std::uint16_t period = 250, window = 400, mode = 2, timeout = 1234, mask16 = 0x0FF0;
+        const std::uint32_t mask32 = 0x12345678u;
+
+        vzve9::NoiseLimitOutput limit;
+        ASSERT_TRUE(at(limit, MinRecord, &low, sizeof low, offset));
+        ASSERT_TRUE(at(limit, MaxRecord, &high, sizeof high, offset));
+        EXPECT_DOUBLE_EQ(limit.lowLimit(), low);
+        EXPECT_DOUBLE_EQ(limit.highLimit(), high);
+
+        vzve9::NoiseRateOutput noise;
+        ASSERT_TRUE(at(noise, FilterRateRecord, &rate, sizeof rate, offset));
+        EXPECT_DOUBLE_EQ(noise.maximumRate(), rate);
+
+        TimeFilterOutput filter;
+        ASSERT_TRUE(at(filter, UpdatePeriodRecord, &period, sizeof period, offset));
+        ASSERT_TRUE(at(filter, RollingPeriodRecord, &window, sizeof window, offset));
+        ASSERT_TRUE(at(filter, RollingModifierRecord, &mode, sizeof mode, offset));
+        EXPECT_EQ(filter.period(), period);
+        EXPECT_EQ(filter.window(), window);
+        EXPECT_EQ(filter.mode(), mode);
+
+        vzve9::TimeOutOutput stale;
+        ASSERT_TRUE(at(stale, DoubleRecord, &substitute, sizeof substitute, offset));
+        ASSERT_TRUE(at(stale, MillisecsRecord, &timeout, sizeof timeout, offset));
+        EXPECT_DOUBLE_EQ(stale.substitute(), substitute);
+        EXPECT_EQ(stale.timeoutMs(), timeout);
+
+        vzve9::BitOutput bits;
+        ASSERT_TRUE(at(bits, BitmaskRecord, &mask16, sizeof mask16, offset));
+        EXPECT_EQ(bits.mask(), mask16);
+        ASSERT_TRUE(at(bits, LongBitmaskRecord, &mask32, sizeof mask32, offset));
+        EXPECT_EQ(bits.mask(), mask32);
+    }
+}
+
 TEST(Filters, TheFactoryBuildsEachKind)
 {
     struct Case
@@ -720,6 +767,26 @@ TEST_F(FilterChain, RecordsFromTheImageShapeAValueWithinOnePass)
     EXPECT_EQ(pass(0x1FF0, 120), (Delivery{0xF0, 120, 1}));
 }
 
+TEST(NoiseRateOutput, OnceSettledAnUnchangedValueMovesTheTimeTheRateIsMeasuredFrom)
+{
+    const std::vector<Sample> samples = {
+        {0, 0, Nothing}, {1, 100, Nothing}, {2, 200, 2},
+        {2, 300, 2},       // unchanged: the rate is measured from 300 from now on
+        {3, 350, 2},       // 20 per second since 300: dropped
+        {3.5, 350, 2},     // the same time as the last taken sample would divide by 0: ignored
+        {2.5, 400, 2.5},   // 5 per second since 300
+        {3.5, 400, 2.5},   // same time again
+        {3.5, 500, 3.5},
+    };
+    Rig rig(NoiseRateCode);
+    ASSERT_TRUE(real(*rig.channel, FilterRateRecord, 10.0));
+    ASSERT_TRUE(rig.channel->init());
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.time);
+        expectPublished(rig.step(s.value, s.time), s.expected);
+    }
+}
+
 // The millisecond counter wraps after about 49 days; a rate measured across the wrap is
 // measured over the milliseconds that really passed.
 TEST(NoiseRateOutput, MeasuresTheRateAcrossTheCounterWrap)
@@ -796,6 +863,33 @@ TEST(TimeFilterOutput, TheMeanCountsTheFirstSampleFromTheWindowStart)
     EXPECT_DOUBLE_EQ(rig.step(20, 1100), 2.5);
     // The sample at 1000 has left; window 1000..1200: 10 for 100 ms, 20 for 100 ms.
     EXPECT_DOUBLE_EQ(rig.step(30, 1200), 15);
+}
+
+TEST(TimeFilterOutput, AWindowReachingBackBeforeTheCounterStartKeepsItsSamples)
+{
+    // Period 100, window 1000, from the first milliseconds on: the window starts before 0 ms
+    // and the samples inside it stay.
+    Rig rig(TimeFilterCode);
+    word(*rig.channel, UpdatePeriodRecord, 100);
+    word(*rig.channel, RollingPeriodRecord, 1000);
+    ASSERT_TRUE(rig.channel->init());
+    EXPECT_DOUBLE_EQ(rig.step(9, 10), 9);
+    EXPECT_TRUE(std::isnan(rig.step(1, 60)));
+    EXPECT_DOUBLE_EQ(rig.step(2, 110), 9);
+    EXPECT_DOUBLE_EQ(rig.step(3, 210), 9);
+    EXPECT_DOUBLE_EQ(rig.step(4, 1010), 9);
+    // 9 at 10 ms has left the window 110..1110.
+    EXPECT_DOUBLE_EQ(rig.step(0, 1110), 4);
+
+    // The mean: window -890..110 with 0 for 950 ms and 10 for 50 ms.
+    Rig mean(TimeFilterCode);
+    word(*mean.channel, UpdatePeriodRecord, 100);
+    word(*mean.channel, RollingPeriodRecord, 1000);
+    word(*mean.channel, RollingModifierRecord, TimeFilterOutput::MeanMode);
+    ASSERT_TRUE(mean.channel->init());
+    EXPECT_DOUBLE_EQ(mean.step(0, 10), 0);
+    EXPECT_TRUE(std::isnan(mean.step(10, 60)));
+    EXPECT_DOUBLE_EQ(mean.step(20, 110), 0.5);
 }
 
 // Samples at times that jump about, for every mode and the extreme periods and windows:
