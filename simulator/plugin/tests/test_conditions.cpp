@@ -950,6 +950,63 @@ TEST_F(ConditionChain, AValueCrossesScalarMathsAndAverageToTheAlarmInOnePass)
     EXPECT_EQ(gauge.values.back(), (Delivery{0.0, 60, 1}));
 }
 
+TEST_F(ConditionChain, CaseAndIfLoadedFromOneImageJudgeEachPass)
+{
+    // 0 case (10, 20, 30) over 1 and 2; 3 if: the value of 1 while 2 is not 0.
+    setupimage::Section selector = setupimage::channel(CaseCode);
+    selector.value(CountRecord, 3).real(DoubleRecord, 10.0).real(DoubleRecord, 20.0).real(DoubleRecord, 30.0);
+    selector.reference(1, 1).reference(2, 2);
+    setupimage::Section first = setupimage::channel(1);
+    first.real(1011, 1.0);
+    setupimage::Section second = setupimage::channel(1);
+    second.real(1011, 1.0);
+    setupimage::Section gate = setupimage::channel(IfCode);
+    gate.reference(1, 1).reference(2, 2);
+    setupimage::Image image;
+    image.count(107, 4).section(selector).section(first).section(second).section(gate);
+    image.place(fake);
+    const std::unique_ptr<vzve9::OutputMgr> manager = vzve9::OutputMgr::create();
+    ASSERT_NE(manager, nullptr);
+    std::uint8_t buffer[256] = {};
+    RecordingGauge caseGauge;
+    RecordingGauge ifGauge;
+    ASSERT_NE(dynamic_cast<vzve9::CaseOutput*>(manager->getChannel(&caseGauge, buffer, 0, 3, 1)), nullptr);
+    ASSERT_NE(dynamic_cast<vzve9::IfOutput*>(manager->getChannel(&ifGauge, buffer, 3, 3, 1)), nullptr);
+    ASSERT_EQ(manager->channelCount(), 4u);
+    EXPECT_EQ(static_cast<vzve9::CaseOutput*>(manager->findChannel(0))->usableCount(), 2);
+    ProbeChannel inputs[2];
+    for (int i = 0; i < 2; ++i) {
+        Output* scalar = manager->findChannel(static_cast<std::uint16_t>(i + 1));
+        ASSERT_NE(scalar, nullptr);
+        scalar->addSource(&inputs[i], 1);
+        inputs[i].addConsumer(scalar, 0, 1);
+    }
+    const struct
+    {
+        double a, b, caseWant, ifWant;
+    } steps[] = {{0, 0, 30, Nothing}, {0, 1, 20, 0}, {5, 1, 10, 5}, {6, 0, 10, Nothing}, {0, 0, 30, Nothing}};
+    std::uint32_t t = 10;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.a << ", " << s.b);
+        for (int i = 0; i < 2; ++i) {
+            inputs[i].emit(i == 0 ? s.a : s.b, t);
+            inputs[i].calculate();
+        }
+        caseGauge.values.clear();
+        ifGauge.values.clear();
+        manager->channelPass(nullptr);
+        ASSERT_EQ(caseGauge.values.size(), 1u);
+        EXPECT_DOUBLE_EQ(caseGauge.values.back().value, s.caseWant);
+        if (std::isnan(s.ifWant)) {
+            EXPECT_TRUE(ifGauge.values.empty());
+        } else {
+            ASSERT_EQ(ifGauge.values.size(), 1u);
+            EXPECT_DOUBLE_EQ(ifGauge.values.back().value, s.ifWant);
+        }
+        t += 10;
+    }
+}
+
 TEST_F(ConditionChain, KeypadEventsLoadToggleAndMenuChannels)
 {
     setupimage::Section toggle = setupimage::channel(ToggleCode);
@@ -1089,6 +1146,26 @@ TEST(OOROutput, TheOnDelayAndReArmRunAcrossTheCounterWrap)
         };
         EXPECT_EQ(switches, want);
     }
+}
+
+TEST(CaseOutput, AValueWithoutItsSourceIsIgnored)
+{
+    Rig rig(CaseCode, {4, 9});
+    ASSERT_TRUE(word(*rig.channel, CountRecord, 3));
+    for (const double v : {10.0, 20.0, 30.0})
+        ASSERT_TRUE(real(*rig.channel, DoubleRecord, v));
+    ASSERT_TRUE(rig.channel->init());
+    // RIDs 1 and 2 name no source here: nothing has arrived yet.
+    rig.channel->setValue(1.0, 1, 1);
+    rig.channel->setValue(1.0, 1, 2);
+    EXPECT_TRUE(std::isnan(rig.pass({})));
+    rig.give(0, 0.0, 2);
+    rig.give(1, 0.0, 2);
+    EXPECT_DOUBLE_EQ(rig.pass(), 30.0);
+    rig.channel->setValue(1.0, 3, 1);
+    EXPECT_DOUBLE_EQ(rig.pass({}), 30.0);
+    rig.give(1, 2.0, 3);
+    EXPECT_DOUBLE_EQ(rig.pass(), 20.0);
 }
 
 TEST(CaseOutput, ConstantsNotReadCountAsZero)

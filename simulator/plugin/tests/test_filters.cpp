@@ -904,6 +904,23 @@ TEST(NoiseRateOutput, OnceSettledAnUnchangedValueMovesTheTimeTheRateIsMeasuredFr
     }
 }
 
+TEST(NoiseRateOutput, StartingAgainSettlesAgain)
+{
+    Rig rig(NoiseRateCode);
+    ASSERT_TRUE(real(*rig.channel, FilterRateRecord, 10.0));
+    ASSERT_TRUE(rig.channel->init());
+    rig.step(0, 0);
+    rig.step(1, 100);
+    ASSERT_DOUBLE_EQ(rig.step(2, 200), 2);
+    ASSERT_TRUE(rig.channel->init());
+    const auto& rate = static_cast<const vzve9::NoiseRateOutput&>(*rig.channel);
+    EXPECT_TRUE(rate.settling());
+    // The value before the start counts for nothing: 50 is the first sample of the new run.
+    EXPECT_TRUE(std::isnan(rig.step(50, 300)));
+    EXPECT_TRUE(std::isnan(rig.step(51, 400)));
+    EXPECT_DOUBLE_EQ(rig.step(52, 500), 52);
+}
+
 // The millisecond counter wraps after about 49 days; a rate measured across the wrap is
 // measured over the milliseconds that really passed.
 TEST(NoiseRateOutput, MeasuresTheRateAcrossTheCounterWrap)
