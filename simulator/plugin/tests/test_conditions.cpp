@@ -1148,6 +1148,29 @@ TEST(OOROutput, TheOnDelayAndReArmRunAcrossTheCounterWrap)
     }
 }
 
+TEST(CaseOutput, StopsPublishingWhenNoConditionHoldsAndNoneStandsForIt)
+{
+    // As many conditions as constants: with all of them 0 there is no choice, and the gauges
+    // keep the last one.
+    Rig rig(CaseCode, {1, 2, 3});
+    ASSERT_TRUE(word(*rig.channel, CountRecord, 3));
+    for (const double v : {10.0, 20.0, 30.0})
+        ASSERT_TRUE(real(*rig.channel, DoubleRecord, v));
+    ASSERT_TRUE(rig.channel->init());
+    const struct
+    {
+        double a, b, c, want;
+    } steps[] = {{1, 0, 0, 10}, {0, 0, 0, Nothing}, {0, 0, 0, Nothing}, {0, 0, 7, 30}, {0, 0, 0, Nothing}, {0, 2, 0, 20}};
+    std::uint32_t t = 1;
+    for (const auto& s : steps) {
+        rig.give(0, s.a, t);
+        rig.give(1, s.b, t);
+        rig.give(2, s.c, t);
+        expectPublished(rig.pass(), s.want);
+        ++t;
+    }
+}
+
 TEST(CaseOutput, AValueWithoutItsSourceIsIgnored)
 {
     Rig rig(CaseCode, {4, 9});
@@ -1199,6 +1222,30 @@ TEST(CaseOutput, ASecondCountStartsTheTableAfresh)
     rig.give(0, 1.0, 1);
     rig.give(1, 0.0, 1);
     EXPECT_DOUBLE_EQ(rig.pass(), 10.0);
+}
+
+TEST(OnChangeOutput, AFirstValueAndValuesSampledBeforeTheDelayAreNoChange)
+{
+    Clock clock;
+    Rig rig(OnChangeCode, {1, 2});
+    ASSERT_TRUE(rig.channel->init());
+    // The first value of a source, however late, only sets what a change is measured from.
+    clock.now = 5000;
+    rig.give(0, 1.0, 5000);
+    EXPECT_TRUE(std::isnan(rig.pass({0})));
+    // A change sampled before the start delay, arriving late, gives no pulse either.
+    rig.give(1, 1.0, 4000);
+    EXPECT_TRUE(std::isnan(rig.pass({1})));
+    clock.now = 5100;
+    rig.give(1, 2.0, 1999);
+    EXPECT_TRUE(std::isnan(rig.pass({1})));
+    // An unchanged value is no change.
+    clock.now = 5200;
+    rig.give(0, 1.0, 5200);
+    EXPECT_TRUE(std::isnan(rig.pass({0})));
+    clock.now = 6000;
+    rig.give(1, 3.0, 6000);
+    EXPECT_DOUBLE_EQ(rig.pass({1}), 1.0);
 }
 
 TEST(OnChangeOutput, PulsesAcrossTheCounterWrap)

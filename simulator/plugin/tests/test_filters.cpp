@@ -144,6 +144,11 @@ TEST(NoiseLimitOutput, PassesOnlyValuesWithinItsLimits)
          {{50, 10, 50}, {150, 20, 50}, {-1, 30, 50}}},
         {"a low limit above the high one", {{MaxRecord, 0}, {MinRecord, 100}},
          {{50, 10, 50}, {150, 20, 50}, {-1, 30, 50}}},
+        // Each record that crosses swaps again, with the limits as they stand.
+        {"crossed twice", {{MinRecord, 10}, {MaxRecord, 5}, {MaxRecord, 3}},
+         {{4, 10, 4}, {6, 20, 4}, {2, 30, 4}, {3, 40, 3}, {5, 50, 5}}},
+        {"a new low limit above both", {{MinRecord, 0}, {MaxRecord, 10}, {MinRecord, 20}},
+         {{5, 10, Nothing}, {15, 20, 15}, {21, 30, 15}, {10, 40, 10}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -386,6 +391,25 @@ TEST(TimeFilterOutput, TheHistoryHoldsNoMoreThanOneWindowNeeds)
         // The kept samples are the newest ones.
         EXPECT_DOUBLE_EQ(rig.step(0, 100100), 5000);
     }
+}
+
+TEST(TimeFilterOutput, TheHistoryDoublesFromTen)
+{
+    // Samples 1 ms apart inside one long period: room for 10, then 20, 40, 80 ...
+    Rig rig(TimeFilterCode);
+    word(*rig.channel, UpdatePeriodRecord, 60000);
+    ASSERT_TRUE(rig.channel->init());
+    const auto& filter = static_cast<const TimeFilterOutput&>(*rig.channel);
+    rig.step(0, 1);   // the first output
+    std::vector<std::uint32_t> capacities = {filter.capacity()};
+    for (std::uint32_t t = 2; t <= 200; ++t) {
+        rig.step(t, t);
+        if (filter.capacity() != capacities.back())
+            capacities.push_back(filter.capacity());
+        ASSERT_EQ(filter.sampleCount(), t);
+    }
+    EXPECT_EQ(capacities, (std::vector<std::uint32_t>{10, 20, 40, 80, 160, 320}));
+    EXPECT_DOUBLE_EQ(rig.step(1, 60001), 200);
 }
 
 TEST(TimeFilterOutput, ValuesSharingATimeFoldIntoWhatTheModeReads)
