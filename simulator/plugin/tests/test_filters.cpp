@@ -502,6 +502,24 @@ TEST_F(ClockedTest, TimeOutOutputSubstitutesAStaleInput)
     }
 }
 
+TEST_F(ClockedTest, TimeOutOutputStaysFreshWhileAnUnchangedValueKeepsArriving)
+{
+    Rig rig(TimeOutCode);
+    ASSERT_TRUE(word(*rig.channel, MillisecsRecord, 500));
+    ASSERT_TRUE(real(*rig.channel, DoubleRecord, -1.0));
+    ASSERT_TRUE(rig.channel->init());
+    for (now = 100; now <= 5000; now += 400) {
+        EXPECT_DOUBLE_EQ(rig.step(7, now), 7) << now;
+        EXPECT_EQ(rig.lastTime(), now);
+    }
+    const std::uint32_t last = now - 400;
+    now = last + 500;
+    EXPECT_DOUBLE_EQ(rig.pass(), 7);
+    now = last + 501;
+    EXPECT_DOUBLE_EQ(rig.pass(), -1);
+    EXPECT_EQ(rig.lastTime(), now);
+}
+
 TEST(TimeOutOutput, TimeoutsBelowOneHundredMillisecondsBecomeOneHundred)
 {
     vzve9::TimeOutOutput timeout;
