@@ -291,6 +291,43 @@ TEST(OOROutput, ReArmingDropsAPersistingAlarmForTheOnDelay)
     EXPECT_EQ(switches, want);
 }
 
+TEST(OOROutput, AScreenChangeAlsoRestartsTheReArmTime)
+{
+    Clock clock;
+    clock.screen = 1;
+    const std::unique_ptr<Rig> rig = oor({{0.0, 2}}, {}, 1000, 5000);
+    rig->give(0, 1.0, 1000);
+    std::vector<std::pair<std::uint32_t, double>> switches;
+    double last = Nothing;
+    for (std::uint32_t now = 1000; now <= 14000; now += 100) {
+        clock.now = now;
+        if (now == 1500)
+            clock.screen = 2;   // during the first on delay
+        if (now == 4000)
+            clock.screen = 5;
+        const double v = rig->pass();
+        if (v != last)
+            switches.emplace_back(now, v);
+        last = v;
+    }
+    const std::vector<std::pair<std::uint32_t, double>> want = {
+        {1000, 0}, {2500, 1},     // the delay counted again from 1500
+        {4000, 0}, {5000, 1},     // the screen change at 4000
+        {9100, 0}, {10100, 1},    // re-armed more than 5 s after it
+    };
+    EXPECT_EQ(switches, want);
+    // With no re-arm time a screen change does nothing.
+    const std::unique_ptr<Rig> plain = oor({{0.0, 2}}, {}, 1000, 0);
+    clock.now = 20000;
+    plain->give(0, 1.0, 20000);
+    EXPECT_DOUBLE_EQ(plain->pass(), 0.0);
+    clock.now = 21000;
+    EXPECT_DOUBLE_EQ(plain->pass(), 1.0);
+    clock.screen = 9;
+    clock.now = 21100;
+    EXPECT_DOUBLE_EQ(plain->pass(), 1.0);
+}
+
 TEST(OOROutput, AConditionWithoutItsInputIsFalse)
 {
     // x = 0 on an input that never arrived, and x != 0 on a second condition without a source.
