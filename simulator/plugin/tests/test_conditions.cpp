@@ -291,6 +291,43 @@ TEST(OOROutput, ReArmingDropsAPersistingAlarmForTheOnDelay)
     EXPECT_EQ(switches, want);
 }
 
+TEST(OOROutput, AScreenChangeAlsoRestartsTheReArmTime)
+{
+    Clock clock;
+    clock.screen = 1;
+    const std::unique_ptr<Rig> rig = oor({{0.0, 2}}, {}, 1000, 5000);
+    rig->give(0, 1.0, 1000);
+    std::vector<std::pair<std::uint32_t, double>> switches;
+    double last = Nothing;
+    for (std::uint32_t now = 1000; now <= 14000; now += 100) {
+        clock.now = now;
+        if (now == 1500)
+            clock.screen = 2;   // during the first on delay
+        if (now == 4000)
+            clock.screen = 5;
+        const double v = rig->pass();
+        if (v != last)
+            switches.emplace_back(now, v);
+        last = v;
+    }
+    const std::vector<std::pair<std::uint32_t, double>> want = {
+        {1000, 0}, {2500, 1},     // the delay counted again from 1500
+        {4000, 0}, {5000, 1},     // the screen change at 4000
+        {9100, 0}, {10100, 1},    // re-armed more than 5 s after it
+    };
+    EXPECT_EQ(switches, want);
+    // With no re-arm time a screen change does nothing.
+    const std::unique_ptr<Rig> plain = oor({{0.0, 2}}, {}, 1000, 0);
+    clock.now = 20000;
+    plain->give(0, 1.0, 20000);
+    EXPECT_DOUBLE_EQ(plain->pass(), 0.0);
+    clock.now = 21000;
+    EXPECT_DOUBLE_EQ(plain->pass(), 1.0);
+    clock.screen = 9;
+    clock.now = 21100;
+    EXPECT_DOUBLE_EQ(plain->pass(), 1.0);
+}
+
 TEST(OOROutput, AConditionWithoutItsInputIsFalse)
 {
     // x = 0 on an input that never arrived, and x != 0 on a second condition without a source.
@@ -700,6 +737,182 @@ TEST(ConditionChannels, ValuesThatAreNotFiniteAreIgnored)
     }
 }
 
+// Records are read in place from the setup image, where a payload may start at any byte.
+TEST(ConditionChannels, RecordsAreReadAtAnyAlignment)
+{
+    Clock clock;
+    const auto at = [](Output& channel, std::uint16_t id, const void* payload, std::size_t size,
+                       std::size_t offset) {
+        alignas(16) std::uint8_t buffer[32] = {};
+        std::memcpy(buffer + offset, payload, size);
+        return channel.setRecord(id, buffer + offset);
+    };
+    for (std::size_t offset = 1; offset < 8; ++offset) {
+        SCOPED_TRACE(offset);
+        const std::uint16_t two = 2, onDelay = 300, pulse = 700, startDelay = 0;
+        const double first = 5.0, second = -5.0;
+        const std::uint8_t above = 2, below = 1, both = 1, invert = 1, off = 0;
+        const std::int32_t rearm = 100000;
+
+        // x > 5 AND y < -5, with an on delay of 300 ms.
+        Rig alarm(OorCode, {1, 2});
+        ASSERT_TRUE(at(*alarm.channel, CountRecord, &two, sizeof two, offset));
+        ASSERT_TRUE(at(*alarm.channel, DoubleRecord, &first, sizeof first, offset));
+        ASSERT_TRUE(at(*alarm.channel, DoubleRecord, &second, sizeof second, offset));
+        ASSERT_TRUE(at(*alarm.channel, ComparatorRecord, &above, sizeof above, offset));
+        ASSERT_TRUE(at(*alarm.channel, ComparatorRecord, &below, sizeof below, offset));
+        ASSERT_TRUE(at(*alarm.channel, LogicRecord, &both, sizeof both, offset));
+        ASSERT_TRUE(at(*alarm.channel, TimeDelayRecord, &onDelay, sizeof onDelay, offset));
+        ASSERT_TRUE(at(*alarm.channel, LongRecord, &rearm, sizeof rearm, offset));
+        EXPECT_EQ(static_cast<vzve9::OOROutput&>(*alarm.channel).conditionCount(), 2);
+        ASSERT_TRUE(alarm.channel->init());
+        clock.now = 1000;
+        alarm.give(0, 6.0, 1000);
+        alarm.give(1, -6.0, 1000);
+        EXPECT_DOUBLE_EQ(alarm.pass(), 0.0);
+        clock.now = 1300;
+        EXPECT_DOUBLE_EQ(alarm.pass(), 1.0);
+
+        Rig selector(CaseCode, {1});
+        ASSERT_TRUE(at(*selector.channel, CountRecord, &two, sizeof two, offset));
+        ASSERT_TRUE(at(*selector.channel, DoubleRecord, &first, sizeof first, offset));
+        ASSERT_TRUE(at(*selector.channel, DoubleRecord, &second, sizeof second, offset));
+        ASSERT_TRUE(selector.channel->init());
+        selector.give(0, 0.0, 1);
+        EXPECT_DOUBLE_EQ(selector.pass(), -5.0);
+
+        vzve9::OnChangeOutput change;
+        ASSERT_TRUE(at(change, MillisecondsRecord, &pulse, sizeof pulse, offset));
+        ASSERT_TRUE(at(change, TimeDelayRecord, &startDelay, sizeof startDelay, offset));
+        ASSERT_TRUE(at(change, DirectionRecord, &invert, sizeof invert, offset));
+        EXPECT_EQ(change.pulseMs(), pulse);
+        EXPECT_EQ(change.startDelayMs(), startDelay);
+        EXPECT_TRUE(change.inverted());
+
+        vzve9::ToggleOutput toggle;
+        ASSERT_TRUE(at(toggle, BoolRecord, &off, sizeof off, offset));
+        ASSERT_TRUE(toggle.init());
+        EXPECT_FALSE(toggle.state());
+    }
+}
+
+// A small deterministic generator for the hostile runs.
+struct Dice
+{
+    std::uint32_t state;
+    std::uint32_t next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    std::uint32_t below(std::uint32_t n) { return next() % n; }
+    double value()
+    {
+        static const double specials[] = {0.0, -0.0, 1.0, -1.0, 1e300, -1e300, 4294967296.0, 2147483647.0,
+                                          std::nan(""), INFINITY, -INFINITY, 5e-324};
+        if (below(4) == 0)
+            return specials[below(sizeof specials / sizeof specials[0])];
+        return static_cast<double>(static_cast<std::int32_t>(below(20001)) - 10000) / 8;
+    }
+};
+
+struct RecordKind
+{
+    std::uint16_t id;
+    std::size_t size;
+};
+
+// Records of any payload in any order, then values, events and passes in any order: nothing
+// crashes and whatever is published is a finite number.
+TEST(ConditionChannels, HostileRecordsAndInputsNeverCrash)
+{
+    struct Kind
+    {
+        std::uint16_t code;
+        std::vector<RecordKind> records;
+    };
+    const Kind kinds[] = {
+        {OorCode, {{CountRecord, 2}, {DoubleRecord, 8}, {DoubleRecord, 8}, {ComparatorRecord, 1}, {ComparatorRecord, 1},
+                   {LogicRecord, 1}, {LongRecord, 4}, {TimeDelayRecord, 2}}},
+        {IfCode, {{CountRecord, 2}}},
+        {CaseCode, {{CountRecord, 2}, {DoubleRecord, 8}, {DoubleRecord, 8}, {DoubleRecord, 8}}},
+        {OnChangeCode, {{MillisecondsRecord, 2}, {TimeDelayRecord, 2}, {DirectionRecord, 1}}},
+        {ToggleCode, {{BoolRecord, 1}}},
+        {MenuCode, {{CountRecord, 2}, {DoubleRecord, 8}}},
+    };
+    Dice dice{2026};
+    std::uint32_t hostileNow = 0;
+    std::uint16_t hostileScreen = 0;
+    vzve9::setChannelClock(&hostileNow);
+    vzve9::setChannelScreen(&hostileScreen);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.code);
+        for (int round = 0; round < 40; ++round) {
+            std::vector<std::uint16_t> rids;
+            const std::uint16_t ridChoices[] = {0, 1, 2, 3, 67, 65535};
+            for (std::uint32_t n = dice.below(5); n > 0; --n)
+                rids.push_back(ridChoices[dice.below(6)]);
+            std::vector<ProbeChannel> inputs(rids.size());
+            const std::unique_ptr<Output> channel = vzve9::ChannelFactory(kind.code, nullptr, 1);
+            ASSERT_NE(channel, nullptr);
+            for (std::size_t i = 0; i < rids.size(); ++i) {
+                channel->addSource(&inputs[i], rids[i]);
+                inputs[i].addConsumer(channel.get(), 0, rids[i]);
+            }
+            RecordingGauge gauge;
+            channel->addGauge(&gauge, 0, 1);
+            for (std::uint32_t n = dice.below(16); n > 0; --n) {
+                const RecordKind& record = kind.records[dice.below(static_cast<std::uint32_t>(kind.records.size()))];
+                alignas(8) std::uint8_t payload[9] = {};
+                if (record.size == 8 && dice.below(2) == 0) {
+                    const double v = dice.value();
+                    std::memcpy(payload + 1, &v, sizeof v);
+                } else {
+                    for (std::size_t b = 0; b < record.size; ++b)
+                        payload[1 + b] = static_cast<std::uint8_t>(dice.below(3) == 0 ? 0xFF : dice.below(8));
+                }
+                channel->setRecord(record.id, payload + 1);
+            }
+            channel->init();
+            auto* events = dynamic_cast<vzve9::EventOutput*>(channel.get());
+            for (int step = 0; step < 200; ++step) {
+                hostileNow += dice.below(8) == 0 ? 0xFFFFF000u + dice.below(0x2000) : dice.below(700);
+                const std::uint32_t time = dice.below(4) == 0 ? dice.next() << 8 : hostileNow - dice.below(50);
+                const std::uint16_t rid = dice.below(5) == 0 ? ridChoices[dice.below(6)] : (rids.empty() ? 1 : rids[dice.below(static_cast<std::uint32_t>(rids.size()))]);
+                switch (dice.below(9)) {
+                case 0: channel->prepare(); break;
+                case 1: channel->setInteger(static_cast<std::int32_t>(dice.next() << 8), time, rid); break;
+                case 2: {
+                    vzve9::ClockTime clock;
+                    clock.hours = static_cast<std::uint8_t>(dice.below(256));
+                    clock.minutes = static_cast<std::uint8_t>(dice.below(256));
+                    clock.seconds = static_cast<std::uint8_t>(dice.below(256));
+                    clock.hundredths = static_cast<std::uint8_t>(dice.below(256));
+                    clock.millisecondDigit = static_cast<std::uint8_t>(dice.below(256));
+                    channel->setTime(&clock, time, rid);
+                    break;
+                }
+                case 3:
+                    if (events != nullptr)
+                        events->onEvent(static_cast<std::int16_t>(dice.below(3) == 0 ? dice.next() : dice.below(40)));
+                    break;
+                case 4: hostileScreen = static_cast<std::uint16_t>(dice.below(4)); break;
+                default: channel->setValue(dice.value(), time, rid); break;
+                }
+                if (dice.below(3) == 0) {
+                    gauge.values.clear();
+                    channel->calculate();
+                    for (const Delivery& d : gauge.values)
+                        ASSERT_TRUE(std::isfinite(d.value)) << "round " << round << " step " << step;
+                }
+            }
+            channel->detach();
+        }
+    }
+    vzve9::setChannelClock(nullptr);
+    vzve9::setChannelScreen(nullptr);
+}
+
 TEST(ConditionChannels, TheFactoryBuildsEachKind)
 {
     struct Case
@@ -774,6 +987,63 @@ TEST_F(ConditionChain, AValueCrossesScalarMathsAndAverageToTheAlarmInOnePass)
     EXPECT_EQ(gauge.values.back(), (Delivery{0.0, 60, 1}));
 }
 
+TEST_F(ConditionChain, CaseAndIfLoadedFromOneImageJudgeEachPass)
+{
+    // 0 case (10, 20, 30) over 1 and 2; 3 if: the value of 1 while 2 is not 0.
+    setupimage::Section selector = setupimage::channel(CaseCode);
+    selector.value(CountRecord, 3).real(DoubleRecord, 10.0).real(DoubleRecord, 20.0).real(DoubleRecord, 30.0);
+    selector.reference(1, 1).reference(2, 2);
+    setupimage::Section first = setupimage::channel(1);
+    first.real(1011, 1.0);
+    setupimage::Section second = setupimage::channel(1);
+    second.real(1011, 1.0);
+    setupimage::Section gate = setupimage::channel(IfCode);
+    gate.reference(1, 1).reference(2, 2);
+    setupimage::Image image;
+    image.count(107, 4).section(selector).section(first).section(second).section(gate);
+    image.place(fake);
+    const std::unique_ptr<vzve9::OutputMgr> manager = vzve9::OutputMgr::create();
+    ASSERT_NE(manager, nullptr);
+    std::uint8_t buffer[256] = {};
+    RecordingGauge caseGauge;
+    RecordingGauge ifGauge;
+    ASSERT_NE(dynamic_cast<vzve9::CaseOutput*>(manager->getChannel(&caseGauge, buffer, 0, 3, 1)), nullptr);
+    ASSERT_NE(dynamic_cast<vzve9::IfOutput*>(manager->getChannel(&ifGauge, buffer, 3, 3, 1)), nullptr);
+    ASSERT_EQ(manager->channelCount(), 4u);
+    EXPECT_EQ(static_cast<vzve9::CaseOutput*>(manager->findChannel(0))->usableCount(), 2);
+    ProbeChannel inputs[2];
+    for (int i = 0; i < 2; ++i) {
+        Output* scalar = manager->findChannel(static_cast<std::uint16_t>(i + 1));
+        ASSERT_NE(scalar, nullptr);
+        scalar->addSource(&inputs[i], 1);
+        inputs[i].addConsumer(scalar, 0, 1);
+    }
+    const struct
+    {
+        double a, b, caseWant, ifWant;
+    } steps[] = {{0, 0, 30, Nothing}, {0, 1, 20, 0}, {5, 1, 10, 5}, {6, 0, 10, Nothing}, {0, 0, 30, Nothing}};
+    std::uint32_t t = 10;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.a << ", " << s.b);
+        for (int i = 0; i < 2; ++i) {
+            inputs[i].emit(i == 0 ? s.a : s.b, t);
+            inputs[i].calculate();
+        }
+        caseGauge.values.clear();
+        ifGauge.values.clear();
+        manager->channelPass(nullptr);
+        ASSERT_EQ(caseGauge.values.size(), 1u);
+        EXPECT_DOUBLE_EQ(caseGauge.values.back().value, s.caseWant);
+        if (std::isnan(s.ifWant)) {
+            EXPECT_TRUE(ifGauge.values.empty());
+        } else {
+            ASSERT_EQ(ifGauge.values.size(), 1u);
+            EXPECT_DOUBLE_EQ(ifGauge.values.back().value, s.ifWant);
+        }
+        t += 10;
+    }
+}
+
 TEST_F(ConditionChain, KeypadEventsLoadToggleAndMenuChannels)
 {
     setupimage::Section toggle = setupimage::channel(ToggleCode);
@@ -812,6 +1082,276 @@ TEST_F(ConditionFirmware, ChannelsReadTheCurrentScreenWhileBooted)
     EXPECT_EQ(vzve9::channelScreenNow(), 7u);
     vzve9::FirmwareShutdown();
     EXPECT_EQ(vzve9::channelScreenNow(), 0u);
+}
+
+TEST(OOROutput, SourcesBeyondItsConditionsAndMissingEntriesChangeNothing)
+{
+    // One condition (x > 5) over three sources: the two without a condition are ignored.
+    {
+        Rig rig(OorCode, {1, 2, 3});
+        ASSERT_TRUE(word(*rig.channel, CountRecord, 1));
+        ASSERT_TRUE(real(*rig.channel, DoubleRecord, 5.0));
+        ASSERT_TRUE(byte(*rig.channel, ComparatorRecord, 2));
+        ASSERT_TRUE(rig.channel->init());
+        rig.give(1, 100.0, 1);
+        rig.give(2, 100.0, 1);
+        EXPECT_DOUBLE_EQ(rig.pass({1, 2}), 0.0);
+        rig.give(0, 6.0, 2);
+        EXPECT_DOUBLE_EQ(rig.pass(), 1.0);
+        rig.give(1, -100.0, 3);
+        EXPECT_DOUBLE_EQ(rig.pass({1, 2}), 1.0);
+    }
+    // Three conditions with one threshold, one comparator and one operator: the condition
+    // without a comparator is false, the missing operator leaves the state as it is.
+    {
+        Rig rig(OorCode, {1, 2, 3});
+        ASSERT_TRUE(word(*rig.channel, CountRecord, 3));
+        ASSERT_TRUE(real(*rig.channel, DoubleRecord, 5.0));
+        ASSERT_TRUE(byte(*rig.channel, ComparatorRecord, 2));
+        ASSERT_TRUE(byte(*rig.channel, LogicRecord, 2));
+        ASSERT_TRUE(rig.channel->init());
+        const struct
+        {
+            double x, y, z, want;
+        } steps[] = {{0, 1e9, -1e9, 0}, {9, 1e9, -1e9, 1}, {9, -1e9, 1e9, 1}, {0, 0, 0, 0}};
+        std::uint32_t t = 10;
+        for (const auto& s : steps) {
+            rig.give(0, s.x, t);
+            rig.give(1, s.y, t);
+            rig.give(2, s.z, t);
+            EXPECT_DOUBLE_EQ(rig.pass(), s.want) << s.x << ", " << s.y << ", " << s.z;
+            t += 10;
+        }
+    }
+}
+
+TEST(OOROutput, ASecondCountStartsItsTablesAfresh)
+{
+    Rig rig(OorCode, {1, 2});
+    ASSERT_TRUE(word(*rig.channel, CountRecord, 2));
+    ASSERT_TRUE(real(*rig.channel, DoubleRecord, 100.0));
+    ASSERT_TRUE(byte(*rig.channel, ComparatorRecord, 1));
+    ASSERT_TRUE(byte(*rig.channel, LogicRecord, 3));
+    // Now one condition, x > 0: the earlier entries are gone and the tables fill from the start.
+    ASSERT_TRUE(word(*rig.channel, CountRecord, 1));
+    EXPECT_EQ(static_cast<vzve9::OOROutput&>(*rig.channel).conditionCount(), 1);
+    EXPECT_FALSE(byte(*rig.channel, LogicRecord, 1));
+    ASSERT_TRUE(real(*rig.channel, DoubleRecord, 0.0));
+    EXPECT_FALSE(real(*rig.channel, DoubleRecord, 0.0));
+    ASSERT_TRUE(byte(*rig.channel, ComparatorRecord, 2));
+    EXPECT_FALSE(byte(*rig.channel, ComparatorRecord, 2));
+    ASSERT_TRUE(rig.channel->init());
+    rig.give(0, 1.0, 1);
+    rig.give(1, 1.0, 1);
+    EXPECT_DOUBLE_EQ(rig.pass(), 1.0);
+    rig.give(0, -1.0, 2);
+    EXPECT_DOUBLE_EQ(rig.pass(), 0.0);
+}
+
+TEST(OOROutput, TheOnDelayAndReArmRunAcrossTheCounterWrap)
+{
+    Clock clock;
+    // x > 0 with an on delay of 1000 ms: the alarm begins 256 ms before the wrap.
+    {
+        const std::unique_ptr<Rig> rig = oor({{0.0, 2}}, {}, 1000);
+        clock.now = 0xFFFFFF00u;
+        rig->give(0, 1.0, clock.now);
+        const std::pair<std::uint32_t, double> steps[] = {
+            {0xFFFFFF00u, 0}, {0xFFFFFFFFu, 0}, {0, 0}, {743, 0}, {744, 1}, {5000, 1},
+        };
+        for (const auto& [now, want] : steps) {
+            clock.now = now;
+            EXPECT_DOUBLE_EQ(rig->pass(), want) << "at " << now;
+        }
+    }
+    // With a re-arm time of 5000 ms the first drop comes 5000 ms after the alarm began.
+    {
+        const std::unique_ptr<Rig> rig = oor({{0.0, 2}}, {}, 100, 5000);
+        clock.now = 0xFFFFFF00u;
+        rig->give(0, 1.0, clock.now);
+        std::vector<std::pair<std::uint32_t, double>> switches;
+        double last = Nothing;
+        for (std::uint32_t step = 0; step <= 120; ++step) {
+            clock.now = 0xFFFFFF00u + step * 50;
+            const double v = rig->pass();
+            if (v != last)
+                switches.emplace_back(clock.now, v);
+            last = v;
+        }
+        const std::vector<std::pair<std::uint32_t, double>> want = {
+            {0xFFFFFF00u, 0}, {0xFFFFFF64u, 1}, {0xFFFFFF00u + 5050, 0}, {0xFFFFFF00u + 5150, 1},
+        };
+        EXPECT_EQ(switches, want);
+    }
+}
+
+TEST(CaseOutput, StopsPublishingWhenNoConditionHoldsAndNoneStandsForIt)
+{
+    // As many conditions as constants: with all of them 0 there is no choice, and the gauges
+    // keep the last one.
+    Rig rig(CaseCode, {1, 2, 3});
+    ASSERT_TRUE(word(*rig.channel, CountRecord, 3));
+    for (const double v : {10.0, 20.0, 30.0})
+        ASSERT_TRUE(real(*rig.channel, DoubleRecord, v));
+    ASSERT_TRUE(rig.channel->init());
+    const struct
+    {
+        double a, b, c, want;
+    } steps[] = {{1, 0, 0, 10}, {0, 0, 0, Nothing}, {0, 0, 0, Nothing}, {0, 0, 7, 30}, {0, 0, 0, Nothing}, {0, 2, 0, 20}};
+    std::uint32_t t = 1;
+    for (const auto& s : steps) {
+        rig.give(0, s.a, t);
+        rig.give(1, s.b, t);
+        rig.give(2, s.c, t);
+        expectPublished(rig.pass(), s.want);
+        ++t;
+    }
+}
+
+TEST(CaseOutput, AValueWithoutItsSourceIsIgnored)
+{
+    Rig rig(CaseCode, {4, 9});
+    ASSERT_TRUE(word(*rig.channel, CountRecord, 3));
+    for (const double v : {10.0, 20.0, 30.0})
+        ASSERT_TRUE(real(*rig.channel, DoubleRecord, v));
+    ASSERT_TRUE(rig.channel->init());
+    // RIDs 1 and 2 name no source here: nothing has arrived yet.
+    rig.channel->setValue(1.0, 1, 1);
+    rig.channel->setValue(1.0, 1, 2);
+    EXPECT_TRUE(std::isnan(rig.pass({})));
+    rig.give(0, 0.0, 2);
+    rig.give(1, 0.0, 2);
+    EXPECT_DOUBLE_EQ(rig.pass(), 30.0);
+    rig.channel->setValue(1.0, 3, 1);
+    EXPECT_DOUBLE_EQ(rig.pass({}), 30.0);
+    rig.give(1, 2.0, 3);
+    EXPECT_DOUBLE_EQ(rig.pass(), 20.0);
+}
+
+TEST(CaseOutput, ConstantsNotReadCountAsZero)
+{
+    // Three constants announced, one read: "none of them" picks the last, which was never given.
+    Rig rig(CaseCode, {1, 2});
+    ASSERT_TRUE(word(*rig.channel, CountRecord, 3));
+    ASSERT_TRUE(real(*rig.channel, DoubleRecord, 10.0));
+    ASSERT_TRUE(rig.channel->init());
+    rig.give(0, 0.0, 1);
+    rig.give(1, 0.0, 1);
+    EXPECT_DOUBLE_EQ(rig.pass(), 0.0);
+    rig.give(0, 1.0, 2);
+    EXPECT_DOUBLE_EQ(rig.pass(), 10.0);
+}
+
+TEST(CaseOutput, ASecondCountStartsTheTableAfresh)
+{
+    Rig rig(CaseCode, {1, 2});
+    auto& selector = static_cast<vzve9::CaseOutput&>(*rig.channel);
+    ASSERT_TRUE(word(selector, CountRecord, 1));
+    ASSERT_TRUE(real(selector, DoubleRecord, 99.0));
+    EXPECT_FALSE(real(selector, DoubleRecord, 98.0));
+    ASSERT_TRUE(word(selector, CountRecord, 3));
+    EXPECT_EQ(selector.valueCount(), 3);
+    EXPECT_EQ(selector.valuesRead(), 0);
+    for (const double v : {10.0, 20.0, 30.0})
+        ASSERT_TRUE(real(selector, DoubleRecord, v));
+    ASSERT_TRUE(selector.init());
+    EXPECT_EQ(selector.usableCount(), 2);
+    rig.give(0, 1.0, 1);
+    rig.give(1, 0.0, 1);
+    EXPECT_DOUBLE_EQ(rig.pass(), 10.0);
+}
+
+TEST(OnChangeOutput, AFirstValueAndValuesSampledBeforeTheDelayAreNoChange)
+{
+    Clock clock;
+    Rig rig(OnChangeCode, {1, 2});
+    ASSERT_TRUE(rig.channel->init());
+    // The first value of a source, however late, only sets what a change is measured from.
+    clock.now = 5000;
+    rig.give(0, 1.0, 5000);
+    EXPECT_TRUE(std::isnan(rig.pass({0})));
+    // A change sampled before the start delay, arriving late, gives no pulse either.
+    rig.give(1, 1.0, 4000);
+    EXPECT_TRUE(std::isnan(rig.pass({1})));
+    clock.now = 5100;
+    rig.give(1, 2.0, 1999);
+    EXPECT_TRUE(std::isnan(rig.pass({1})));
+    // An unchanged value is no change.
+    clock.now = 5200;
+    rig.give(0, 1.0, 5200);
+    EXPECT_TRUE(std::isnan(rig.pass({0})));
+    clock.now = 6000;
+    rig.give(1, 3.0, 6000);
+    EXPECT_DOUBLE_EQ(rig.pass({1}), 1.0);
+}
+
+TEST(OnChangeOutput, PulsesAcrossTheCounterWrap)
+{
+    Clock clock;
+    Rig rig(OnChangeCode, {1});
+    ASSERT_TRUE(rig.channel->init());
+    clock.now = 0xFFFFFE00u;
+    rig.give(0, 1.0, clock.now);
+    EXPECT_TRUE(std::isnan(rig.pass()));
+    clock.now = 0xFFFFFF00u;
+    rig.give(0, 2.0, clock.now);
+    EXPECT_DOUBLE_EQ(rig.pass(), 1.0);
+    // 3000 ms of pulse: 256 of them before the wrap.
+    for (const std::uint32_t now : {0u, 1000u, 2744u}) {
+        clock.now = now;
+        EXPECT_TRUE(std::isnan(rig.pass())) << now;
+    }
+    clock.now = 2745;
+    EXPECT_DOUBLE_EQ(rig.pass(), 0.0);
+}
+
+TEST(OnChangeOutput, WithoutSourcesItOnlyEndsItsStartPulse)
+{
+    // Inverted, the start is a pulse whose end publishes; there is no source to take a time from.
+    Clock clock;
+    Rig rig(OnChangeCode, {});
+    ASSERT_TRUE(byte(*rig.channel, DirectionRecord, 1));
+    ASSERT_TRUE(rig.channel->init());
+    for (clock.now = 0; clock.now <= 6000; clock.now += 500)
+        rig.pass({});
+    rig.gauge.values.clear();
+    for (clock.now = 6000; clock.now <= 12000; clock.now += 500)
+        EXPECT_TRUE(std::isnan(rig.pass({}))) << clock.now;
+
+    Rig plain(OnChangeCode, {});
+    ASSERT_TRUE(plain.channel->init());
+    for (clock.now = 0; clock.now <= 6000; clock.now += 500)
+        EXPECT_TRUE(std::isnan(plain.pass({}))) << clock.now;
+}
+
+TEST(ToggleOutput, AnEventReachesItsGaugesAndConsumersAtOnce)
+{
+    Clock clock;
+    clock.now = 70;
+    auto toggle = vzve9::ChannelFactory(ToggleCode, nullptr, 4);
+    ProbeChannel consumer;
+    RecordingGauge gauge;
+    toggle->addConsumer(&consumer, 0, 6);
+    consumer.addSource(toggle.get(), 6);
+    toggle->addGauge(&gauge, 0, 2);
+    ASSERT_TRUE(toggle->init());
+    auto& events = dynamic_cast<vzve9::EventOutput&>(*toggle);
+    events.onEvent(17);
+    toggle->updateNow();
+    EXPECT_EQ(gauge.values, (std::vector<Delivery>{{0, 70, 2}}));
+    EXPECT_EQ(consumer.received, (std::vector<Delivery>{{0, 70, 6}}));
+    EXPECT_EQ(consumer.calculations, 1);
+}
+
+TEST(MenuOutput, KeysWithoutGaugesGoNowhere)
+{
+    Rig rig(MenuCode, {});
+    rig.channel->removeGauge(&rig.gauge);
+    ASSERT_TRUE(rig.channel->init());
+    for (const std::int16_t code : {22, 23, 24, -1, 32767})
+        static_cast<vzve9::EventOutput&>(*rig.channel).onEvent(code);
+    EXPECT_TRUE(rig.gauge.values.empty());
+    EXPECT_FALSE(rig.channel->calculate());
 }
 
 }   // namespace

@@ -1,18 +1,23 @@
 #include "channel_fixture.h"
 #include "setupimage_fixture.h"
 
+#include "base/vzve9_clocktime.h"
 #include "channels/vzve9_channelclock.h"
 #include "channels/vzve9_channelfactory.h"
+#include "channels/vzve9_channelscreen.h"
 #include "channels/vzve9_filters.h"
 #include "system/vzve9_outputmgr.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -139,6 +144,11 @@ TEST(NoiseLimitOutput, PassesOnlyValuesWithinItsLimits)
          {{50, 10, 50}, {150, 20, 50}, {-1, 30, 50}}},
         {"a low limit above the high one", {{MaxRecord, 0}, {MinRecord, 100}},
          {{50, 10, 50}, {150, 20, 50}, {-1, 30, 50}}},
+        // Each record that crosses swaps again, with the limits as they stand.
+        {"crossed twice", {{MinRecord, 10}, {MaxRecord, 5}, {MaxRecord, 3}},
+         {{4, 10, 4}, {6, 20, 4}, {2, 30, 4}, {3, 40, 3}, {5, 50, 5}}},
+        {"a new low limit above both", {{MinRecord, 0}, {MaxRecord, 10}, {MinRecord, 20}},
+         {{5, 10, Nothing}, {15, 20, 15}, {21, 30, 15}, {10, 40, 10}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,6 +393,25 @@ TEST(TimeFilterOutput, TheHistoryHoldsNoMoreThanOneWindowNeeds)
     }
 }
 
+TEST(TimeFilterOutput, TheHistoryDoublesFromTen)
+{
+    // Samples 1 ms apart inside one long period: room for 10, then 20, 40, 80 ...
+    Rig rig(TimeFilterCode);
+    word(*rig.channel, UpdatePeriodRecord, 60000);
+    ASSERT_TRUE(rig.channel->init());
+    const auto& filter = static_cast<const TimeFilterOutput&>(*rig.channel);
+    rig.step(0, 1);   // the first output
+    std::vector<std::uint32_t> capacities = {filter.capacity()};
+    for (std::uint32_t t = 2; t <= 200; ++t) {
+        rig.step(t, t);
+        if (filter.capacity() != capacities.back())
+            capacities.push_back(filter.capacity());
+        ASSERT_EQ(filter.sampleCount(), t);
+    }
+    EXPECT_EQ(capacities, (std::vector<std::uint32_t>{10, 20, 40, 80, 160, 320}));
+    EXPECT_DOUBLE_EQ(rig.step(1, 60001), 200);
+}
+
 TEST(TimeFilterOutput, ValuesSharingATimeFoldIntoWhatTheModeReads)
 {
     // Values that change while their time stands still: the period ends with the first
@@ -471,6 +500,24 @@ TEST_F(ClockedTest, TimeOutOutputSubstitutesAStaleInput)
             EXPECT_EQ(rig.lastTime(), s.stamped);
         }
     }
+}
+
+TEST_F(ClockedTest, TimeOutOutputStaysFreshWhileAnUnchangedValueKeepsArriving)
+{
+    Rig rig(TimeOutCode);
+    ASSERT_TRUE(word(*rig.channel, MillisecsRecord, 500));
+    ASSERT_TRUE(real(*rig.channel, DoubleRecord, -1.0));
+    ASSERT_TRUE(rig.channel->init());
+    for (now = 100; now <= 5000; now += 400) {
+        EXPECT_DOUBLE_EQ(rig.step(7, now), 7) << now;
+        EXPECT_EQ(rig.lastTime(), now);
+    }
+    const std::uint32_t last = now - 400;
+    now = last + 500;
+    EXPECT_DOUBLE_EQ(rig.pass(), 7);
+    now = last + 501;
+    EXPECT_DOUBLE_EQ(rig.pass(), -1);
+    EXPECT_EQ(rig.lastTime(), now);
 }
 
 TEST(TimeOutOutput, TimeoutsBelowOneHundredMillisecondsBecomeOneHundred)
@@ -636,6 +683,168 @@ TEST(Filters, RecordsOutOfRangeAreRefusedAndChangeNothing)
     EXPECT_EQ(bits.mask(), 0xFFFFFFFFu);
 }
 
+// Records are read in place from the setup image, where a payload may start at any byte.
+TEST(Filters, RecordsAreReadAtAnyAlignment)
+{
+    const auto at = [](Output& channel, std::uint16_t id, const void* payload, std::size_t size,
+                       std::size_t offset) {
+        alignas(16) std::uint8_t buffer[32] = {};
+        std::memcpy(buffer + offset, payload, size);
+        return channel.setRecord(id, buffer + offset);
+    };
+    for (std::size_t offset = 1; offset < 8; ++offset) {
+        SCOPED_TRACE(offset);
+        const double low = -2.5, high = 7.25, rate = 3.5, substitute = -1.5;
+        const std::uint16_t period = 250, window = 400, mode = 2, timeout = 1234, mask16 = 0x0FF0;
+        const std::uint32_t mask32 = 0x12345678u;
+
+        vzve9::NoiseLimitOutput limit;
+        ASSERT_TRUE(at(limit, MinRecord, &low, sizeof low, offset));
+        ASSERT_TRUE(at(limit, MaxRecord, &high, sizeof high, offset));
+        EXPECT_DOUBLE_EQ(limit.lowLimit(), low);
+        EXPECT_DOUBLE_EQ(limit.highLimit(), high);
+
+        vzve9::NoiseRateOutput noise;
+        ASSERT_TRUE(at(noise, FilterRateRecord, &rate, sizeof rate, offset));
+        EXPECT_DOUBLE_EQ(noise.maximumRate(), rate);
+
+        TimeFilterOutput filter;
+        ASSERT_TRUE(at(filter, UpdatePeriodRecord, &period, sizeof period, offset));
+        ASSERT_TRUE(at(filter, RollingPeriodRecord, &window, sizeof window, offset));
+        ASSERT_TRUE(at(filter, RollingModifierRecord, &mode, sizeof mode, offset));
+        EXPECT_EQ(filter.period(), period);
+        EXPECT_EQ(filter.window(), window);
+        EXPECT_EQ(filter.mode(), mode);
+
+        vzve9::TimeOutOutput stale;
+        ASSERT_TRUE(at(stale, DoubleRecord, &substitute, sizeof substitute, offset));
+        ASSERT_TRUE(at(stale, MillisecsRecord, &timeout, sizeof timeout, offset));
+        EXPECT_DOUBLE_EQ(stale.substitute(), substitute);
+        EXPECT_EQ(stale.timeoutMs(), timeout);
+
+        vzve9::BitOutput bits;
+        ASSERT_TRUE(at(bits, BitmaskRecord, &mask16, sizeof mask16, offset));
+        EXPECT_EQ(bits.mask(), mask16);
+        ASSERT_TRUE(at(bits, LongBitmaskRecord, &mask32, sizeof mask32, offset));
+        EXPECT_EQ(bits.mask(), mask32);
+    }
+}
+
+// A small deterministic generator for the hostile runs.
+struct Dice
+{
+    std::uint32_t state;
+    std::uint32_t next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    std::uint32_t below(std::uint32_t n) { return next() % n; }
+    double value()
+    {
+        static const double specials[] = {0.0, -0.0, 1.0, -1.0, 1e300, -1e300, 4294967296.0, 2147483647.0,
+                                          std::nan(""), INFINITY, -INFINITY, 5e-324};
+        if (below(4) == 0)
+            return specials[below(sizeof specials / sizeof specials[0])];
+        return static_cast<double>(static_cast<std::int32_t>(below(20001)) - 10000) / 8;
+    }
+};
+
+struct RecordKind
+{
+    std::uint16_t id;
+    std::size_t size;
+};
+
+// Records of any payload in any order, then values, events and passes in any order: nothing
+// crashes and whatever is published is a finite number.
+TEST(Filters, HostileRecordsAndInputsNeverCrash)
+{
+    struct Kind
+    {
+        std::uint16_t code;
+        std::vector<RecordKind> records;
+    };
+    const Kind kinds[] = {
+        {NoiseLimitCode, {{MinRecord, 8}, {MaxRecord, 8}, {1041, 2}}},
+        {NoiseRateCode, {{FilterRateRecord, 8}, {MinRecord, 8}}},
+        {TimeFilterCode, {{UpdatePeriodRecord, 2}, {RollingPeriodRecord, 2}, {RollingModifierRecord, 2}}},
+        {TimeOutCode, {{DoubleRecord, 8}, {MillisecsRecord, 2}}},
+        {BitCode, {{BitmaskRecord, 2}, {LongBitmaskRecord, 4}}},
+    };
+    Dice dice{2026};
+    std::uint32_t hostileNow = 0;
+    std::uint16_t hostileScreen = 0;
+    vzve9::setChannelClock(&hostileNow);
+    vzve9::setChannelScreen(&hostileScreen);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.code);
+        for (int round = 0; round < 40; ++round) {
+            std::vector<std::uint16_t> rids;
+            const std::uint16_t ridChoices[] = {0, 1, 2, 3, 67, 65535};
+            for (std::uint32_t n = dice.below(5); n > 0; --n)
+                rids.push_back(ridChoices[dice.below(6)]);
+            std::vector<ProbeChannel> inputs(rids.size());
+            const std::unique_ptr<Output> channel = vzve9::ChannelFactory(kind.code, nullptr, 1);
+            ASSERT_NE(channel, nullptr);
+            for (std::size_t i = 0; i < rids.size(); ++i) {
+                channel->addSource(&inputs[i], rids[i]);
+                inputs[i].addConsumer(channel.get(), 0, rids[i]);
+            }
+            RecordingGauge gauge;
+            channel->addGauge(&gauge, 0, 1);
+            for (std::uint32_t n = dice.below(16); n > 0; --n) {
+                const RecordKind& record = kind.records[dice.below(static_cast<std::uint32_t>(kind.records.size()))];
+                alignas(8) std::uint8_t payload[9] = {};
+                if (record.size == 8 && dice.below(2) == 0) {
+                    const double v = dice.value();
+                    std::memcpy(payload + 1, &v, sizeof v);
+                } else {
+                    for (std::size_t b = 0; b < record.size; ++b)
+                        payload[1 + b] = static_cast<std::uint8_t>(dice.below(3) == 0 ? 0xFF : dice.below(8));
+                }
+                channel->setRecord(record.id, payload + 1);
+            }
+            channel->init();
+            auto* events = dynamic_cast<vzve9::EventOutput*>(channel.get());
+            for (int step = 0; step < 200; ++step) {
+                hostileNow += dice.below(8) == 0 ? 0xFFFFF000u + dice.below(0x2000) : dice.below(700);
+                const std::uint32_t time = dice.below(4) == 0 ? dice.next() << 8 : hostileNow - dice.below(50);
+                const std::uint16_t rid = dice.below(5) == 0 ? ridChoices[dice.below(6)] : (rids.empty() ? 1 : rids[dice.below(static_cast<std::uint32_t>(rids.size()))]);
+                switch (dice.below(9)) {
+                case 0: channel->prepare(); break;
+                case 1: channel->setInteger(static_cast<std::int32_t>(dice.next() << 8), time, rid); break;
+                case 2: {
+                    vzve9::ClockTime clock;
+                    clock.hours = static_cast<std::uint8_t>(dice.below(256));
+                    clock.minutes = static_cast<std::uint8_t>(dice.below(256));
+                    clock.seconds = static_cast<std::uint8_t>(dice.below(256));
+                    clock.hundredths = static_cast<std::uint8_t>(dice.below(256));
+                    clock.millisecondDigit = static_cast<std::uint8_t>(dice.below(256));
+                    channel->setTime(&clock, time, rid);
+                    break;
+                }
+                case 3:
+                    if (events != nullptr)
+                        events->onEvent(static_cast<std::int16_t>(dice.below(3) == 0 ? dice.next() : dice.below(40)));
+                    break;
+                case 4: hostileScreen = static_cast<std::uint16_t>(dice.below(4)); break;
+                default: channel->setValue(dice.value(), time, rid); break;
+                }
+                if (dice.below(3) == 0) {
+                    gauge.values.clear();
+                    channel->calculate();
+                    for (const Delivery& d : gauge.values)
+                        ASSERT_TRUE(std::isfinite(d.value)) << "round " << round << " step " << step;
+                }
+            }
+            channel->detach();
+        }
+    }
+    vzve9::setChannelClock(nullptr);
+    vzve9::setChannelScreen(nullptr);
+}
+
 TEST(Filters, TheFactoryBuildsEachKind)
 {
     struct Case
@@ -715,6 +924,201 @@ TEST_F(FilterChain, RecordsFromTheImageShapeAValueWithinOnePass)
     EXPECT_EQ(pass(Nothing, 110), (Delivery{0x30, 10, 1}));
     EXPECT_EQ(pass(Nothing, 111), (Delivery{-1, 111, 1}));
     EXPECT_EQ(pass(0x1FF0, 120), (Delivery{0xF0, 120, 1}));
+}
+
+TEST(NoiseRateOutput, OnceSettledAnUnchangedValueMovesTheTimeTheRateIsMeasuredFrom)
+{
+    const std::vector<Sample> samples = {
+        {0, 0, Nothing}, {1, 100, Nothing}, {2, 200, 2},
+        {2, 300, 2},       // unchanged: the rate is measured from 300 from now on
+        {3, 350, 2},       // 20 per second since 300: dropped
+        {3.5, 350, 2},     // the same time as the last taken sample would divide by 0: ignored
+        {2.5, 400, 2.5},   // 5 per second since 300
+        {3.5, 400, 2.5},   // same time again
+        {3.5, 500, 3.5},
+    };
+    Rig rig(NoiseRateCode);
+    ASSERT_TRUE(real(*rig.channel, FilterRateRecord, 10.0));
+    ASSERT_TRUE(rig.channel->init());
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.time);
+        expectPublished(rig.step(s.value, s.time), s.expected);
+    }
+}
+
+TEST(NoiseRateOutput, StartingAgainSettlesAgain)
+{
+    Rig rig(NoiseRateCode);
+    ASSERT_TRUE(real(*rig.channel, FilterRateRecord, 10.0));
+    ASSERT_TRUE(rig.channel->init());
+    rig.step(0, 0);
+    rig.step(1, 100);
+    ASSERT_DOUBLE_EQ(rig.step(2, 200), 2);
+    ASSERT_TRUE(rig.channel->init());
+    const auto& rate = static_cast<const vzve9::NoiseRateOutput&>(*rig.channel);
+    EXPECT_TRUE(rate.settling());
+    // The value before the start counts for nothing: 50 is the first sample of the new run.
+    EXPECT_TRUE(std::isnan(rig.step(50, 300)));
+    EXPECT_TRUE(std::isnan(rig.step(51, 400)));
+    EXPECT_DOUBLE_EQ(rig.step(52, 500), 52);
+}
+
+// The millisecond counter wraps after about 49 days; a rate measured across the wrap is
+// measured over the milliseconds that really passed.
+TEST(NoiseRateOutput, MeasuresTheRateAcrossTheCounterWrap)
+{
+    const std::vector<Sample> samples = {
+        {0, 0xFFFFFF38u, Nothing}, {1, 0xFFFFFF9Cu, Nothing}, {2, 0, 2},   // settles at the wrap
+        {50, 100, 2},                                                        // 480 per second: dropped
+        {3, 200, 3},                                                         // 5 per second since 2
+    };
+    Rig rig(NoiseRateCode);
+    ASSERT_TRUE(real(*rig.channel, FilterRateRecord, 10.0));
+    ASSERT_TRUE(rig.channel->init());
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.time);
+        expectPublished(rig.step(s.value, s.time), s.expected);
+    }
+}
+
+TEST(TimeFilterOutput, AFirstSampleAtTimeZeroStartsThePeriods)
+{
+    // A first output at 0 ms is an output like any other: the next comes a period later.
+    for (const std::uint16_t mode : {TimeFilterOutput::MaximumMode, TimeFilterOutput::LatestMode}) {
+        SCOPED_TRACE(mode);
+        Rig rig(TimeFilterCode);
+        word(*rig.channel, UpdatePeriodRecord, 100);
+        word(*rig.channel, RollingModifierRecord, mode);
+        ASSERT_TRUE(rig.channel->init());
+        EXPECT_DOUBLE_EQ(rig.step(1, 0), 1);
+        EXPECT_TRUE(std::isnan(rig.pass()));
+        EXPECT_TRUE(std::isnan(rig.step(5, 50)));
+        EXPECT_TRUE(std::isnan(rig.pass()));
+        EXPECT_DOUBLE_EQ(rig.step(3, 100), mode == TimeFilterOutput::MaximumMode ? 5 : 3);
+        EXPECT_EQ(rig.lastTime(), 100u);
+    }
+}
+
+TEST(TimeFilterOutput, PeriodsRunOnAcrossTheCounterWrap)
+{
+    // Period 100, maximum: the period that holds the wrap ends 100 ms after its start, and
+    // the samples from before the wrap leave with it.
+    Rig rig(TimeFilterCode);
+    word(*rig.channel, UpdatePeriodRecord, 100);
+    ASSERT_TRUE(rig.channel->init());
+    EXPECT_DOUBLE_EQ(rig.step(1, 0xFFFFFFC0u), 1);
+    EXPECT_TRUE(std::isnan(rig.step(5, 0xFFFFFFF0u)));
+    EXPECT_TRUE(std::isnan(rig.step(2, 20)));
+    EXPECT_DOUBLE_EQ(rig.step(3, 36), 5);
+    // Only the newest sample (3 at 36) is left of that period.
+    EXPECT_TRUE(std::isnan(rig.step(2, 100)));
+    EXPECT_DOUBLE_EQ(rig.step(2, 136), 3);
+
+    // The mean weighs the milliseconds on both sides of the wrap: 10 for 50 ms, 20 for 50 ms.
+    Rig mean(TimeFilterCode);
+    word(*mean.channel, UpdatePeriodRecord, 100);
+    word(*mean.channel, RollingModifierRecord, TimeFilterOutput::MeanMode);
+    ASSERT_TRUE(mean.channel->init());
+    EXPECT_DOUBLE_EQ(mean.step(10, 0xFFFFFFCEu), 10);
+    EXPECT_TRUE(std::isnan(mean.step(20, 0)));
+    EXPECT_DOUBLE_EQ(mean.step(20, 50), 15);
+}
+
+TEST(TimeFilterOutput, TheMeanCountsTheFirstSampleFromTheWindowStart)
+{
+    // Period 100, window 200: the window of an output reaches back before the oldest sample
+    // kept, and the oldest sample stands for the window from its start.
+    Rig rig(TimeFilterCode);
+    word(*rig.channel, UpdatePeriodRecord, 100);
+    word(*rig.channel, RollingPeriodRecord, 200);
+    word(*rig.channel, RollingModifierRecord, TimeFilterOutput::MeanMode);
+    ASSERT_TRUE(rig.channel->init());
+    EXPECT_DOUBLE_EQ(rig.step(0, 1000), 0);
+    EXPECT_TRUE(std::isnan(rig.step(10, 1050)));
+    // Window 900..1100: 0 for 150 ms, 10 for 50 ms.
+    EXPECT_DOUBLE_EQ(rig.step(20, 1100), 2.5);
+    // The sample at 1000 has left; window 1000..1200: 10 for 100 ms, 20 for 100 ms.
+    EXPECT_DOUBLE_EQ(rig.step(30, 1200), 15);
+}
+
+TEST(TimeFilterOutput, AWindowReachingBackBeforeTheCounterStartKeepsItsSamples)
+{
+    // Period 100, window 1000, from the first milliseconds on: the window starts before 0 ms
+    // and the samples inside it stay.
+    Rig rig(TimeFilterCode);
+    word(*rig.channel, UpdatePeriodRecord, 100);
+    word(*rig.channel, RollingPeriodRecord, 1000);
+    ASSERT_TRUE(rig.channel->init());
+    EXPECT_DOUBLE_EQ(rig.step(9, 10), 9);
+    EXPECT_TRUE(std::isnan(rig.step(1, 60)));
+    EXPECT_DOUBLE_EQ(rig.step(2, 110), 9);
+    EXPECT_DOUBLE_EQ(rig.step(3, 210), 9);
+    EXPECT_DOUBLE_EQ(rig.step(4, 1010), 9);
+    // 9 at 10 ms has left the window 110..1110.
+    EXPECT_DOUBLE_EQ(rig.step(0, 1110), 4);
+
+    // The mean: window -890..110 with 0 for 950 ms and 10 for 50 ms.
+    Rig mean(TimeFilterCode);
+    word(*mean.channel, UpdatePeriodRecord, 100);
+    word(*mean.channel, RollingPeriodRecord, 1000);
+    word(*mean.channel, RollingModifierRecord, TimeFilterOutput::MeanMode);
+    ASSERT_TRUE(mean.channel->init());
+    EXPECT_DOUBLE_EQ(mean.step(0, 10), 0);
+    EXPECT_TRUE(std::isnan(mean.step(10, 60)));
+    EXPECT_DOUBLE_EQ(mean.step(20, 110), 0.5);
+}
+
+// Samples at times that jump about, for every mode and the extreme periods and windows:
+// every output is a finite value within what was given (one of the given values where the
+// mode picks one), and the history keeps within its limit.
+TEST(TimeFilterOutput, HostileTimesGiveOutputsWithinTheInputs)
+{
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const std::uint16_t mode : {0, 1, 2, 3}) {
+        for (const auto& [period, window] : std::vector<std::pair<std::uint16_t, std::uint16_t>>{
+                 {0, 0}, {1, 65535}, {100, 10}, {100, 300}, {65535, 0}, {65535, 1}}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " period " << period << " window " << window);
+            Rig rig(TimeFilterCode);
+            word(*rig.channel, UpdatePeriodRecord, period);
+            if (window != 0) {
+                word(*rig.channel, RollingPeriodRecord, window);
+            }
+            word(*rig.channel, RollingModifierRecord, mode);
+            ASSERT_TRUE(rig.channel->init());
+            const auto& filter = static_cast<const TimeFilterOutput&>(*rig.channel);
+            std::set<double> given;
+            std::uint32_t t = 0xFFFF0000u;
+            int outputs = 0;
+            for (int i = 0; i < 4000; ++i) {
+                const std::uint32_t r = next();
+                switch (r % 8) {
+                case 0: t -= r % 500; break;           // back in time
+                case 1: t += r % 70000; break;         // a long gap
+                case 2: break;                          // the same time again
+                default: t += r % 20; break;
+                }
+                const double v = static_cast<double>(static_cast<std::int32_t>(next() % 2001) - 1000) * 1e300 / 1000;
+                given.insert(v);
+                const double got = rig.step(v, t);
+                ASSERT_LE(filter.sampleCount(), filter.sampleLimit());
+                ASSERT_LE(filter.capacity(), std::max<std::uint32_t>(filter.sampleLimit(), TimeFilterOutput::InitialCapacity));
+                if (std::isnan(got))
+                    continue;
+                ++outputs;
+                ASSERT_TRUE(std::isfinite(got)) << "sample " << i;
+                ASSERT_GE(got, *given.begin()) << "sample " << i;
+                ASSERT_LE(got, *given.rbegin()) << "sample " << i;
+                if (mode != TimeFilterOutput::MeanMode) {
+                    ASSERT_EQ(given.count(got), 1u) << "sample " << i;
+                }
+            }
+            EXPECT_GT(outputs, 0);
+        }
+    }
 }
 
 }   // namespace
