@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -33,6 +34,31 @@
 namespace {
 
 using Direction = kelm::GaugeDirection;
+
+// The gauge's update scope around a colour-mode change, closed on every exit.
+class ModeChangeScope
+{
+public:
+    explicit ModeChangeScope(Gauge& gauge) : m_gauge(gauge) { m_gauge.beginUpdate(); }
+    ModeChangeScope(const ModeChangeScope&) = delete;
+    ModeChangeScope& operator=(const ModeChangeScope&) = delete;
+    ~ModeChangeScope() noexcept(false)
+    {
+        // A refused mode changed nothing: its scope closes without a report.
+        if (std::uncaught_exceptions() > m_exceptions) {
+            try {
+                m_gauge.endUpdate();
+            } catch (...) {
+            }
+            return;
+        }
+        m_gauge.endUpdate();
+    }
+
+private:
+    Gauge& m_gauge;
+    int m_exceptions = std::uncaught_exceptions();
+};
 
 std::int16_t narrow16(int v)
 {
@@ -574,6 +600,8 @@ void TextBaseGauge::setTextColourMode(TextColourMode mode)
 {
     if (mode == textColourMode() || !item())
         return;
+    // The colour map's own change signal and the report below join in one report.
+    ModeChangeScope update(*this);
     {
         const kelm::SetupUndoScope scope = propertyUndoScope();
         switch (mode) {
@@ -602,6 +630,8 @@ void TextBaseGauge::setValueColourMode(ValueColourMode mode)
 {
     if (mode == valueColourMode() || !item())
         return;
+    // The colour map's own change signal and the report below join in one report.
+    ModeChangeScope update(*this);
     {
         const kelm::SetupUndoScope scope = propertyUndoScope();
         switch (mode) {
