@@ -435,6 +435,8 @@ void TextBaseGauge::setBackgroundColour(GaugeColour colour)
 
 void TextBaseGauge::setFont(const kelm::GaugeFont& font)
 {
+    // A new size moves a left-anchored gauge: the move joins the font's step.
+    const std::optional<kelm::SetupUndoScope> scope = editScope(font.isValid() && font != m_font);
     Gauge::setFont(m_font, font, item());
     updateLayout();
 }
@@ -455,6 +457,7 @@ void TextBaseGauge::setJustify(kelm::GaugeJustify justify)
 
 void TextBaseGauge::setDirection(kelm::GaugeDirection direction)
 {
+    const std::optional<kelm::SetupUndoScope> scope = editScope(direction != m_direction.value);
     setValue(m_direction, direction);
     updateLayout();
 }
@@ -560,6 +563,13 @@ void TextBaseGauge::ensureColourModeInput()
 {
     if (!hasColourModeReference())
         assignDefaultColourModeInput();
+}
+
+std::optional<kelm::SetupUndoScope> TextBaseGauge::editScope(bool changes) const
+{
+    if (!changes || !item())
+        return std::nullopt;
+    return propertyUndoScope();
 }
 
 void TextBaseGauge::resetColourMap()
@@ -960,6 +970,8 @@ void TextGauge::defineProperties(kelm::Properties& properties)
 
 void TextGauge::setCaption(const kelm::String& caption)
 {
+    // The caption, the move of its anchor and the automatic name that follows are one step.
+    const std::optional<kelm::SetupUndoScope> scope = editScope(caption != text());
     if (caption != text()) {
         setTextValue(caption);
         m_caption.value = caption;
@@ -1431,6 +1443,7 @@ void TextHistoryGauge::setInput(const kelm::GuardedPtr<Channel>& channel)
 
 void TextHistoryGauge::setLineCount(std::uint16_t count)
 {
+    const std::optional<kelm::SetupUndoScope> scope = editScope(count != m_lineCount.value);
     setValue(m_lineCount, count);
     updateLayout();
 }
