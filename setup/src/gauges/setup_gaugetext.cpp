@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -63,6 +64,13 @@ private:
 std::int16_t narrow16(int v)
 {
     return static_cast<std::int16_t>(v);
+}
+
+// An extent cut to the 16 bits of gauge geometry: a text or list too large for them keeps the
+// largest size instead of wrapping round to a small or negative one.
+std::int16_t extent16(long long v)
+{
+    return static_cast<std::int16_t>(std::clamp<long long>(v, 0, std::numeric_limits<std::int16_t>::max()));
 }
 
 int directionIndex(Direction d)
@@ -206,12 +214,12 @@ GaugeSize TextBaseGauge::textExtent() const
         int widest = 0;
         for (const wchar_t c : characters)
             widest = std::max(widest, metrics->charWidth(c));
-        extent = {widest, static_cast<int>(static_cast<long long>(metrics->lineHeight()) *
-                                           static_cast<long long>(characters.size()))};
+        const long long height = static_cast<long long>(metrics->lineHeight()) * static_cast<long long>(characters.size());
+        extent = {widest, extent16(height)};
         break;
     }
     }
-    return {narrow16(extent.width), narrow16(extent.height)};
+    return {extent16(extent.width), extent16(extent.height)};
 }
 
 void TextBaseGauge::updateLayout()
@@ -1402,7 +1410,7 @@ void TextHistoryGauge::updateLayout()
     const std::shared_ptr<FontMetricsImpl> metrics = metricsFor(setup(), font());
     const TextExtent e = metrics ? metrics->textExtent(text()) : TextExtent{};
     const long long height = static_cast<long long>(e.height) * lineCount();
-    if (setSize(narrow16(e.width), narrow16(static_cast<int>(height)))) {
+    if (setSize(extent16(e.width), extent16(height))) {
         saveSizeIfChanged();
         notifyChanged();
     }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -735,6 +736,47 @@ TEST_F(TextKindsTest, FontAndDirectionEditsMoveACaptionInOneStep)
         EXPECT_EQ(text->font(), font) << c.what;
         EXPECT_EQ(text->direction(), kelm::GaugeDirection::Right) << c.what;
     }
+}
+
+// A history or a caption beyond the 16 bits of gauge geometry keeps the largest size instead
+// of wrapping round to a few pixels or a negative size; no lines at all is no fault.
+TEST_F(TextKindsTest, HostileLineCountsAndCaptionsKeepTheLargestSize)
+{
+    constexpr int Largest = std::numeric_limits<std::int16_t>::max();
+    const auto history = added<TextHistoryGauge>(TextHistoryGauge::TypeCode, {{0, 0}, {100, 60}}, true);
+    ASSERT_NE(history, nullptr);
+    const int lineHeight = measured(history->font(), history->text()).first.GetHeight();
+    ASSERT_GT(lineHeight, 0);
+    struct Case
+    {
+        int lines;
+        int height;
+    } cases[] = {
+        {65536 / lineHeight + 1, Largest},
+        {65535, Largest},
+        {32768 / lineHeight + 1, Largest},
+        {10, 10 * lineHeight},
+    };
+    for (const Case& c : cases) {
+        history->setLineCount(static_cast<std::uint16_t>(c.lines));
+        EXPECT_EQ(history->size().height, c.height) << c.lines;
+    }
+    EXPECT_NO_THROW(history->setLineCount(0));
+    EXPECT_GE(history->size().height, 0);
+    EXPECT_NO_THROW(drawnText(*history, 120, 120, {0, 0}, "text-history-no-lines"));
+
+    // A caption just past 16 bits wide, and one stacked one character per line.
+    const auto text = added<TextGauge>(TextGauge::TypeCode, {{0, 0}, {60, 30}}, true);
+    ASSERT_NE(text, nullptr);
+    const int w = measured(text->font(), kelm::String(L"W")).first.GetWidth();
+    ASSERT_GT(w, 0);
+    text->setCaption(kelm::String(std::wstring(static_cast<std::size_t>(65536 / w + 1), L'W')));
+    EXPECT_EQ(text->size().width, Largest);
+    text->setCaption(kelm::String(std::wstring(static_cast<std::size_t>(40000 / w + 1), L'W')));
+    EXPECT_EQ(text->size().width, Largest);
+    text->setDirection(kelm::GaugeDirection::Down);
+    EXPECT_EQ(text->size().height, Largest);
+    EXPECT_NO_THROW(drawnText(*text, 60, 60, {0, 0}, "text-huge-caption-down"));
 }
 
 } // namespace
