@@ -798,6 +798,14 @@ TEST_F(TextBaseTest, ColourMapEditsReportAndUndo)
     m_gauge->setTextColourMode(TextColourMode::Logic);
     EXPECT_EQ(m_gauge->colourMap(), ColourMap()) << "style 0, 0 to 100, no preset, no breakpoints";
     EXPECT_EQ(m_gauge->colourMap().end, 100.0);
+    // Undoing the mode brings the map back with it.
+    m_history.undo();
+    EXPECT_EQ(m_gauge->textColourMode(), TextColourMode::Direct);
+    EXPECT_EQ(m_gauge->colourMap().style, ColourMap::Incandescent);
+    EXPECT_EQ(m_gauge->colourMap().start, -10.0);
+    m_history.redo();
+    EXPECT_EQ(m_gauge->textColourMode(), TextColourMode::Logic);
+    EXPECT_EQ(m_gauge->colourMap().style, ColourMap::None);
 }
 
 // The preview lives in the gauge only: an empty text is NaN and NaN shows empty.
