@@ -779,4 +779,44 @@ TEST_F(TextKindsTest, HostileLineCountsAndCaptionsKeepTheLargestSize)
     EXPECT_NO_THROW(drawnText(*text, 60, 60, {0, 0}, "text-huge-caption-down"));
 }
 
+// "Urgent Only" is the direct flag of the colour mode: with a colour input on a display that
+// drives text colours it reads as Direct, and the mode's choice writes it.
+TEST_F(TextKindsTest, UrgentOnlyIsTheDirectFlag)
+{
+    definition().hasDirectColourDriveOnTextGauges = true;
+    const auto message = added<TextMsgGauge>(TextMsgGauge::TypeCode, {{0, 0}, {150, 80}}, true);
+    ASSERT_NE(message, nullptr);
+    message->setColourModeInput(numericChannel("RPM"));
+    EXPECT_EQ(message->textColourMode(), TextColourMode::Logic);
+    message->setValue(message->urgentOnlySetting, true);
+    EXPECT_EQ(message->item()->storedValueTP<std::uint8_t>(VID_BOOL), std::uint8_t{1});
+    EXPECT_EQ(message->textColourMode(), TextColourMode::Direct);
+    definition().hasDirectColourDriveOnTextGauges = false;
+    EXPECT_EQ(message->textColourMode(), TextColourMode::Logic) << "not on a display without direct colour";
+    EXPECT_TRUE(message->urgentOnly());
+}
+
+// The caption's check has no input to miss; the value text's reports the missing input after
+// the colour-mode repair.
+TEST_F(TextKindsTest, OnlyTheInputKindsMissTheirInput)
+{
+    const auto text = added<TextGauge>(TextGauge::TypeCode, {{0, 0}, {60, 30}}, true);
+    ASSERT_NE(text, nullptr);
+    PassiveSetupCheckModel captionChecks;
+    text->checkSetup(captionChecks);
+    EXPECT_TRUE(captionChecks.messages().empty());
+
+    const auto value = added<TextInputGauge>(TextInputGauge::TypeCode, {{0, 0}, {100, 20}}, true);
+    ASSERT_NE(value, nullptr);
+    value->setColourModeInput(numericChannel("RPM"));
+    value->item()->insertValueT(VID_LIMITER_START, 1.0);
+    PassiveSetupCheckModel checks;
+    value->checkSetup(checks);
+    ASSERT_EQ(checks.messages().size(), 2U);
+    EXPECT_NE(checks.messages()[0].text.toUtf8().find("removed limit"), std::string::npos);
+    EXPECT_NE(checks.messages()[1].text.toUtf8().find("Missing input"), std::string::npos);
+    EXPECT_FALSE(value->item()->hasValue(VID_LIMITER_START));
+    EXPECT_EQ(value->text().toUtf8(), "No input");
+}
+
 } // namespace
