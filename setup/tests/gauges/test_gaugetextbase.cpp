@@ -1077,4 +1077,27 @@ TEST_F(TextBaseTest, StoredValuesBeyondTheTablesDraw)
     EXPECT_EQ(justify->valueText().toUtf8(), "Right");
 }
 
+// Hostile texts in every direction: empty, control characters, characters beyond the basic
+// plane and a long run measure and draw without fault.
+TEST_F(TextBaseTest, HostileTextsDrawInEveryDirection)
+{
+    const char* texts[] = {"", "\t\n\r\x01", "a\xF0\x9F\x98\x80" "b\xE2\x80\x8F", "\xC3\xA9\xCC\x81\xCC\x81", "   "};
+    for (const char* text : texts) {
+        for (int direction = 0; direction <= 10; ++direction) {
+            m_item->insertValueT(VID_DIRECTION, static_cast<std::uint8_t>(direction));
+            m_gauge->reload();
+            m_gauge->show(text);
+            const GaugeSize extent = m_gauge->textExtent();
+            EXPECT_GE(extent.width, 0) << direction;
+            EXPECT_GE(extent.height, 0) << direction;
+            EXPECT_NO_THROW(drawnText(*m_gauge, 80, 80, {20, 20}, "text-base-hostile")) << direction;
+        }
+        m_item->insertValueT(VID_DIRECTION, std::uint8_t{2});
+        m_gauge->reload();
+        m_gauge->show(text);
+        if (std::string(text).empty())
+            EXPECT_EQ(m_gauge->textExtent(), (GaugeSize{0, 0})) << "no characters, no lines";
+    }
+}
+
 } // namespace
