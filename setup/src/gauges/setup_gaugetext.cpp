@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -34,9 +36,41 @@ namespace {
 
 using Direction = kelm::GaugeDirection;
 
+// The gauge's update scope around a colour-mode change, closed on every exit.
+class ModeChangeScope
+{
+public:
+    explicit ModeChangeScope(Gauge& gauge) : m_gauge(gauge) { m_gauge.beginUpdate(); }
+    ModeChangeScope(const ModeChangeScope&) = delete;
+    ModeChangeScope& operator=(const ModeChangeScope&) = delete;
+    ~ModeChangeScope() noexcept(false)
+    {
+        // A refused mode changed nothing: its scope closes without a report.
+        if (std::uncaught_exceptions() > m_exceptions) {
+            try {
+                m_gauge.endUpdate();
+            } catch (...) {
+            }
+            return;
+        }
+        m_gauge.endUpdate();
+    }
+
+private:
+    Gauge& m_gauge;
+    int m_exceptions = std::uncaught_exceptions();
+};
+
 std::int16_t narrow16(int v)
 {
     return static_cast<std::int16_t>(v);
+}
+
+// An extent cut to the 16 bits of gauge geometry: a text or list too large for them keeps the
+// largest size instead of wrapping round to a small or negative one.
+std::int16_t extent16(long long v)
+{
+    return static_cast<std::int16_t>(std::clamp<long long>(v, 0, std::numeric_limits<std::int16_t>::max()));
 }
 
 int directionIndex(Direction d)
@@ -180,12 +214,12 @@ GaugeSize TextBaseGauge::textExtent() const
         int widest = 0;
         for (const wchar_t c : characters)
             widest = std::max(widest, metrics->charWidth(c));
-        extent = {widest, static_cast<int>(static_cast<long long>(metrics->lineHeight()) *
-                                           static_cast<long long>(characters.size()))};
+        const long long height = static_cast<long long>(metrics->lineHeight()) * static_cast<long long>(characters.size());
+        extent = {widest, extent16(height)};
         break;
     }
     }
-    return {narrow16(extent.width), narrow16(extent.height)};
+    return {extent16(extent.width), extent16(extent.height)};
 }
 
 void TextBaseGauge::updateLayout()
@@ -409,6 +443,8 @@ void TextBaseGauge::setBackgroundColour(GaugeColour colour)
 
 void TextBaseGauge::setFont(const kelm::GaugeFont& font)
 {
+    // A new size moves a left-anchored gauge: the move joins the font's step.
+    const std::optional<kelm::SetupUndoScope> scope = editScope(font.isValid() && font != m_font);
     Gauge::setFont(m_font, font, item());
     updateLayout();
 }
@@ -429,6 +465,7 @@ void TextBaseGauge::setJustify(kelm::GaugeJustify justify)
 
 void TextBaseGauge::setDirection(kelm::GaugeDirection direction)
 {
+    const std::optional<kelm::SetupUndoScope> scope = editScope(direction != m_direction.value);
     setValue(m_direction, direction);
     updateLayout();
 }
@@ -536,6 +573,13 @@ void TextBaseGauge::ensureColourModeInput()
         assignDefaultColourModeInput();
 }
 
+std::optional<kelm::SetupUndoScope> TextBaseGauge::editScope(bool changes) const
+{
+    if (!changes || !item())
+        return std::nullopt;
+    return propertyUndoScope();
+}
+
 void TextBaseGauge::resetColourMap()
 {
     writeColourMap(plainColourMap());
@@ -574,6 +618,8 @@ void TextBaseGauge::setTextColourMode(TextColourMode mode)
 {
     if (mode == textColourMode() || !item())
         return;
+    // The colour map's own change signal and the report below join in one report.
+    ModeChangeScope update(*this);
     {
         const kelm::SetupUndoScope scope = propertyUndoScope();
         switch (mode) {
@@ -602,6 +648,8 @@ void TextBaseGauge::setValueColourMode(ValueColourMode mode)
 {
     if (mode == valueColourMode() || !item())
         return;
+    // The colour map's own change signal and the report below join in one report.
+    ModeChangeScope update(*this);
     {
         const kelm::SetupUndoScope scope = propertyUndoScope();
         switch (mode) {
@@ -930,6 +978,8 @@ void TextGauge::defineProperties(kelm::Properties& properties)
 
 void TextGauge::setCaption(const kelm::String& caption)
 {
+    // The caption, the move of its anchor and the automatic name that follows are one step.
+    const std::optional<kelm::SetupUndoScope> scope = editScope(caption != text());
     if (caption != text()) {
         setTextValue(caption);
         m_caption.value = caption;
@@ -1360,7 +1410,7 @@ void TextHistoryGauge::updateLayout()
     const std::shared_ptr<FontMetricsImpl> metrics = metricsFor(setup(), font());
     const TextExtent e = metrics ? metrics->textExtent(text()) : TextExtent{};
     const long long height = static_cast<long long>(e.height) * lineCount();
-    if (setSize(narrow16(e.width), narrow16(static_cast<int>(height)))) {
+    if (setSize(extent16(e.width), extent16(height))) {
         saveSizeIfChanged();
         notifyChanged();
     }
@@ -1401,6 +1451,7 @@ void TextHistoryGauge::setInput(const kelm::GuardedPtr<Channel>& channel)
 
 void TextHistoryGauge::setLineCount(std::uint16_t count)
 {
+    const std::optional<kelm::SetupUndoScope> scope = editScope(count != m_lineCount.value);
     setValue(m_lineCount, count);
     updateLayout();
 }

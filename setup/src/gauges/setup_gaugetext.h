@@ -14,10 +14,12 @@
 #include "core/kelm_signal.h"
 #include "data/kelm_gaugefont.h"
 #include "model/kelm_enumnames.h"
+#include "model/kelm_setupundoscope.h"
 
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 class TextBaseGauge : public Gauge
 {
@@ -128,6 +130,10 @@ protected:
     void centreIn(const GaugeRect& rectangle);
     // "Input": the gauge input, a text channel.
     void addTextInputProperty(kelm::Properties& properties);
+    // The property undo scope of an edit that changes something, so that what follows from it
+    // (a moved anchor, a new automatic name) joins its step; none for an edit that changes
+    // nothing.
+    std::optional<kelm::SetupUndoScope> editScope(bool changes) const;
 
     VidProperty<VID_TEXT_RGB, GaugeColour, std::uint32_t> m_textColour{GaugeColour{0, 0, 0, 0xFF}};
     VidProperty<VID_BK_RGB, GaugeColour, std::uint32_t> m_background{GaugeColour{0, 0, 0, 0xFF}};

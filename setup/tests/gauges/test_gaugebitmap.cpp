@@ -10,6 +10,7 @@
 #include "graphics/setup_graphicmodels.h"
 #include "graphics/setup_graphicsource.h"
 #include "model/setup_setupmodel.h"
+#include "support/test_channelcompanionfixture.h"
 
 #include "storage_ids.h"
 
@@ -34,12 +35,18 @@ using gaugetest::GaugeKindFixture;
 class BitmapGaugeTest : public GaugeKindFixture
 {
 protected:
-    // The setup's graphic models come with the companions.
+    // The setup's graphic models come with the companions; the channel companion scope puts
+    // the process-wide factories back after the test.
     void SetUp() override
     {
-        installUnifiedChannelModelCompanion();
         installGraphicModelCompanions();
         GaugeKindFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        GaugeKindFixture::TearDown();
+        // While the companions are still the ones the setup was made with.
+        m_setup.reset();
     }
 
     std::shared_ptr<BitmapGauge> newImage() { return added<BitmapGauge>(BitmapGauge::TypeCode, {{0, 0}, {10, 10}}); }
@@ -100,6 +107,9 @@ protected:
             texts.push_back(m.text.toUtf8());
         return texts;
     }
+
+    // Installs the channel companion before the setup is made, saving the factories first.
+    ScopedChannelCompanion m_companions;
 };
 
 TEST_F(BitmapGaugeTest, WithoutAGraphicItIsEightyBySeventyAndTheCheckSaysSo)
