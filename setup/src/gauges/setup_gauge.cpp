@@ -158,6 +158,15 @@ Gauge::~Gauge()
         m_item->removeListener(this);
 }
 
+void Gauge::forgetModel() noexcept
+{
+    if (m_item && m_listening) {
+        m_item->removeListener(this);
+        m_listening = false;
+    }
+    m_model = nullptr;
+}
+
 // ---- slots with base behaviour ----
 
 void Gauge::defineProperties(kelm::Properties& properties)

@@ -193,6 +193,9 @@ public:
     const ItemPtr& item() const { return m_item; }
     std::uint16_t typeCode() const { return m_typeCode; }
     GaugeModel* model() const { return m_model; }
+    // The model's last act: someone may hold the gauge longer, but it no longer follows its
+    // item or reaches the model.
+    void forgetModel() noexcept;
     GaugePage& page() const { return m_model->page(); }
     SetupModel& setup() const { return m_model->setup(); }
     const GaugePageDefaults& pageDefaults() const { return page().defaults(); }

@@ -106,7 +106,21 @@ GaugeModel::~GaugeModel()
     m_pendingRefreshes.clear();
     m_changedGauges.clear();
     m_groupsByUuid.clear();
+    // A gauge held elsewhere (a selection, a panel) would otherwise go on reacting to its
+    // item's events through a model that no longer exists.
+    if (m_root)
+        forgetModelBelow(*m_root);
     m_root.reset();
+}
+
+void GaugeModel::forgetModelBelow(Gauge& node) noexcept
+{
+    for (int i = 0; i < node.childCount(); ++i) {
+        if (const std::shared_ptr<Gauge> child = node.childAt(i)) {
+            forgetModelBelow(*child);
+            child->forgetModel();
+        }
+    }
 }
 
 // ---- names ----

@@ -169,6 +169,7 @@ public:
 
 private:
     class UpdateScope;
+    static void forgetModelBelow(Gauge& node) noexcept;
     struct PendingRefresh
     {
         kelm::GuardedPtr<Gauge> gauge;

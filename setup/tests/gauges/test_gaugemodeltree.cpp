@@ -328,6 +328,32 @@ TEST_F(GaugeModelTree, StorageEventsKeepTheTreeInStep)
     EXPECT_EQ(removed, std::vector<std::string>{"Late"});
 }
 
+// A gauge someone still holds after its page's model went no longer follows its item: its
+// events would have reached the freed model.
+TEST_F(GaugeModelTree, AGaugeHeldPastItsModelIgnoresItsItem)
+{
+    const kelm::RCPtr<SetupItemImpl> group = addGroupItem("Group");
+    const kelm::RCPtr<SetupItemImpl> member = addItem(SwatchGauge::Code, "Member");
+    join(member, group);
+    makeModel();
+    const std::shared_ptr<Gauge> kept = top(0)->childAt(0);
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->model(), m_gauges.get());
+    // While the model lives the gauge follows its item.
+    member->setString(VID_NAME, kelm::String(L"Member"));
+    m_setup->beginInsert();
+    member->setString(VID_NAME, kelm::String(L"Moved"));
+    m_setup->endInsert();
+    EXPECT_EQ(kept->name().toUtf8(), "Moved");
+    m_page->setGaugeModel(nullptr);
+    m_gauges.reset();
+    EXPECT_EQ(kept->model(), nullptr);
+    // Leaving the group moved the gauge through the model before.
+    member->removeReference(Gauge::GroupReference);
+    member->setString(VID_NAME, kelm::String(L"Renamed"));
+    EXPECT_EQ(kept->name().toUtf8(), "Moved");
+}
+
 TEST_F(GaugeModelTree, TheTreeAnswersAsAnItemModel)
 {
     const auto group = addGroupItem("G");
