@@ -542,7 +542,9 @@ bool BitGaugeItemModel::setData(const kelm::ModelIndex& index, int /*role*/, con
 
 int BitGaugeItemModel::flags(const kelm::ModelIndex& index) const
 {
-    if (index.column() == BitColumn)
+    // Only a bit cell of an existing row opens an editor; a list whose gauge is gone has none.
+    const BitGauge* g = gauge();
+    if (index.column() == BitColumn && g != nullptr && index.row() >= 0 && index.row() < g->bitCount())
         return kelm::ModelFlag::Default;
     return kelm::ModelFlag::Default & ~kelm::ModelFlag::Editable;
 }
