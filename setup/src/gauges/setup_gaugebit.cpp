@@ -188,9 +188,12 @@ GaugeSize BitGauge::size() const
     const int bw = boxWidth.value;
     const int bh = effectiveBoxHeight();
     const auto d = static_cast<std::uint8_t>(direction.value);
+    // No boxes, boxes of width 0 or boxes too many for 16 bits: still a 16-bit size of at
+    // least one pixel, never a negative or wrapped one.
+    const auto fit = [](int n) { return std::clamp(n, 1, 32767); };
     if (d >= 2)
-        return {bw, (bh + s) * c - s};
-    return {(bw + s) * c - s, bh};
+        return {fit(bw), fit((bh + s) * c - s)};
+    return {fit((bw + s) * c - s), fit(bh)};
 }
 
 void BitGauge::setHeight(int /*h*/) {}

@@ -619,4 +619,48 @@ TEST_F(BitGaugeTest, AListWithoutItsGaugeAnswersEverythingEmpty)
     EXPECT_EQ(model.rowCount(root), 0);
 }
 
+TEST_F(BitGaugeTest, RemovingEveryRowLeavesAnEmptyGaugeThatStillBehaves)
+{
+    const std::shared_ptr<BitGauge> gauge = newBit();
+    ASSERT_NE(gauge, nullptr);
+    kelm::Model& model = *gauge->itemModel();
+    ModelLog log(model);
+    kelm::ModelSelection all;
+    for (int row = 0; row < 8; ++row)
+        all.add(kelm::ModelIndex(row, kelm::ModelIndex::AllColumns));
+    const std::int32_t steps = m_history.undoPosition();
+    EXPECT_TRUE(model.removeRows(all));
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+    EXPECT_EQ(log.take(), (Lines{"removed 0-7"}));
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(gauge->bitCount(), 0);
+    // No boxes: nothing drawn, and no negative size.
+    EXPECT_GE(gauge->size().width, 1);
+    EXPECT_GE(gauge->size().height, 1);
+    EXPECT_GE(gauge->rectangle().size.width, 1);
+    EXPECT_TRUE(rendertest::inked(drawn(*gauge, 60, 60)).empty());
+    // A row comes back at the end, tested by its position.
+    EXPECT_TRUE(model.insertRow(-1, kelm::ModelIndex::invalid()));
+    EXPECT_EQ(log.take(), (Lines{"inserted 0-0"}));
+    EXPECT_EQ(gauge->bitMask(0), 1U);
+    EXPECT_EQ(gauge->size(), (GaugeSize{15, 15}));
+    m_history.undo();
+    m_history.undo();
+    EXPECT_EQ(model.rowCount(), 8);
+    EXPECT_EQ(masksOf(*gauge), (std::vector<std::uint32_t>{1, 2, 4, 8, 16, 32, 64, 128}));
+    // Boxes too large for a 16-bit gauge keep a positive 16-bit size in every direction.
+    gauge->setBoxWidth(65535);
+    gauge->setBoxHeight(65535);
+    gauge->setValue(gauge->spacing, std::uint16_t{65535});
+    for (const std::uint8_t d : {0, 2}) {
+        gauge->setValue(gauge->direction, kelm::BitGaugeDirection{d});
+        EXPECT_GE(gauge->size().width, 1) << int(d);
+        EXPECT_LE(gauge->size().width, 32767) << int(d);
+        EXPECT_GE(gauge->size().height, 1) << int(d);
+        EXPECT_LE(gauge->size().height, 32767) << int(d);
+        EXPECT_GE(gauge->rectangle().size.width, 1) << int(d);
+        EXPECT_GE(gauge->rectangle().size.height, 1) << int(d);
+    }
+}
+
 } // namespace
