@@ -14,13 +14,37 @@
 #include "model/kelm_setupundoscope.h"
 #include "model/kelm_undopropertypolicy.h"
 #include "model/kelm_valuepolicies.h"
+#include "text/kelm_stringconvert.h"
 #include "xml/kelm_helpid.h"
 
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <optional>
 
 namespace {
+
+// A count outside 1..32 is refused, not clamped or cut to 16 bits: typing 65536 must not
+// leave one box.
+struct BitCountPolicy : kelm::BoundedIntPolicy<std::uint16_t>
+{
+    std::optional<std::uint16_t> checked(std::int64_t n, bool ok) const
+    {
+        if (!ok || n < minimum || n > maximum)
+            return std::nullopt;
+        return static_cast<std::uint16_t>(n);
+    }
+    std::optional<std::uint16_t> parseText(const kelm::String& text) const
+    {
+        bool ok = false;
+        const std::int64_t n = kelm::StringToInt64(text, &ok);
+        return checked(n, ok);
+    }
+    std::optional<std::uint16_t> parseVariant(const kelm::Variant& variant) const
+    {
+        return parseText(variant.toString());
+    }
+};
 
 std::uint32_t positionMask(int index)
 {
@@ -128,7 +152,7 @@ void BitGauge::defineProperties(kelm::Properties& properties)
     defineVisibilityProperties(properties);
     addVidPropertyColour(properties, onColour, gaugeOnColourDescriptor());
     addVidPropertyColour(properties, offColour, gaugeOffColourDescriptor());
-    kelm::BoundedIntPolicy<std::uint16_t> countPolicy;
+    BitCountPolicy countPolicy;
     countPolicy.minimum = 1;
     countPolicy.maximum = MaxBitCount;
     properties.addProperty(GaugeFunctionAccessor<std::uint16_t>(

@@ -663,4 +663,36 @@ TEST_F(BitGaugeTest, RemovingEveryRowLeavesAnEmptyGaugeThatStillBehaves)
     }
 }
 
+TEST_F(BitGaugeTest, TheBitCountRowRefusesCountsOutsideOneToThirtyTwo)
+{
+    const std::shared_ptr<BitGauge> gauge = newBit();
+    ASSERT_NE(gauge, nullptr);
+    const auto countRow = [&]() -> kelm::RCPtr<kelm::Property> {
+        kelm::FlatPropertyModel& list = gauge->properties().flatList();
+        for (int row = 0; row < list.rowCount(kelm::ModelIndex()); ++row) {
+            if (list.rowAt(row)->property->name().toUtf8() == "gauge/bitCount")
+                return list.rowAt(row)->property;
+        }
+        return {};
+    };
+    ASSERT_TRUE(countRow());
+    EXPECT_EQ(countRow()->valueText().toUtf8(), "8");
+    const kelm::PropertyExceptionReporter previous =
+        kelm::setPropertyExceptionReporter([](const std::exception&) {});
+    for (const char* refused : {"0", "33", "-1", "65536", "65537", "abc", ""}) {
+        countRow()->setValueText(kelm::String::fromUtf8(refused));
+        EXPECT_EQ(gauge->bitCount(), 8) << refused;
+        EXPECT_EQ(gauge->item()->childCount(TID_GROUP), 8) << refused;
+    }
+    kelm::setPropertyExceptionReporter(previous);
+    countRow()->setValueText(kelm::String(L"32"));
+    EXPECT_EQ(gauge->bitCount(), 32);
+    EXPECT_EQ(lastStep(), "Set Bit Count");
+    EXPECT_EQ(gauge->bitMask(31), 1U << 31);
+    EXPECT_EQ(gauge->itemModel()->rowCount(), 32);
+    countRow()->setValueText(kelm::String(L"1"));
+    EXPECT_EQ(gauge->bitCount(), 1);
+    EXPECT_EQ(gauge->size(), (GaugeSize{15, 15}));
+}
+
 } // namespace
