@@ -484,10 +484,13 @@ TEST_F(ValueGaugeTest, AChannelPlaceholderIsOneStepWithTheLeftJustification)
     EXPECT_EQ(gauge->valueText().toUtf8(), "???");
     m_history.undo();
     EXPECT_EQ(storedFormat(*gauge), "#");
+    EXPECT_EQ(gauge->format().text().toUtf8(), "#");
     EXPECT_EQ(gauge->justify(), kelm::GaugeJustify::Right);
+    EXPECT_EQ(gauge->valueText().toUtf8(), "0") << "the sample of # again";
     m_history.redo();
     EXPECT_EQ(storedFormat(*gauge), "@name");
     EXPECT_EQ(gauge->justify(), kelm::GaugeJustify::Left);
+    EXPECT_EQ(gauge->valueText().toUtf8(), "???");
 
     // A number format keeps the justification the user chose.
     gauge->setJustify(kelm::GaugeJustify::Centre);
