@@ -14,13 +14,37 @@
 #include "model/kelm_setupundoscope.h"
 #include "model/kelm_undopropertypolicy.h"
 #include "model/kelm_valuepolicies.h"
+#include "text/kelm_stringconvert.h"
 #include "xml/kelm_helpid.h"
 
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <optional>
 
 namespace {
+
+// A count outside 1..32 is refused, not clamped or cut to 16 bits: typing 65536 must not
+// leave one box.
+struct BitCountPolicy : kelm::BoundedIntPolicy<std::uint16_t>
+{
+    std::optional<std::uint16_t> checked(std::int64_t n, bool ok) const
+    {
+        if (!ok || n < minimum || n > maximum)
+            return std::nullopt;
+        return static_cast<std::uint16_t>(n);
+    }
+    std::optional<std::uint16_t> parseText(const kelm::String& text) const
+    {
+        bool ok = false;
+        const std::int64_t n = kelm::StringToInt64(text, &ok);
+        return checked(n, ok);
+    }
+    std::optional<std::uint16_t> parseVariant(const kelm::Variant& variant) const
+    {
+        return parseText(variant.toString());
+    }
+};
 
 std::uint32_t positionMask(int index)
 {
@@ -128,7 +152,7 @@ void BitGauge::defineProperties(kelm::Properties& properties)
     defineVisibilityProperties(properties);
     addVidPropertyColour(properties, onColour, gaugeOnColourDescriptor());
     addVidPropertyColour(properties, offColour, gaugeOffColourDescriptor());
-    kelm::BoundedIntPolicy<std::uint16_t> countPolicy;
+    BitCountPolicy countPolicy;
     countPolicy.minimum = 1;
     countPolicy.maximum = MaxBitCount;
     properties.addProperty(GaugeFunctionAccessor<std::uint16_t>(
@@ -188,9 +212,12 @@ GaugeSize BitGauge::size() const
     const int bw = boxWidth.value;
     const int bh = effectiveBoxHeight();
     const auto d = static_cast<std::uint8_t>(direction.value);
+    // No boxes, boxes of width 0 or boxes too many for 16 bits: still a 16-bit size of at
+    // least one pixel, never a negative or wrapped one.
+    const auto fit = [](int n) { return std::clamp(n, 1, 32767); };
     if (d >= 2)
-        return {bw, (bh + s) * c - s};
-    return {(bw + s) * c - s, bh};
+        return {fit(bw), fit((bh + s) * c - s)};
+    return {fit((bw + s) * c - s), fit(bh)};
 }
 
 void BitGauge::setHeight(int /*h*/) {}
@@ -542,7 +569,9 @@ bool BitGaugeItemModel::setData(const kelm::ModelIndex& index, int /*role*/, con
 
 int BitGaugeItemModel::flags(const kelm::ModelIndex& index) const
 {
-    if (index.column() == BitColumn)
+    // Only a bit cell of an existing row opens an editor; a list whose gauge is gone has none.
+    const BitGauge* g = gauge();
+    if (index.column() == BitColumn && g != nullptr && index.row() >= 0 && index.row() < g->bitCount())
         return kelm::ModelFlag::Default;
     return kelm::ModelFlag::Default & ~kelm::ModelFlag::Editable;
 }

@@ -6,6 +6,8 @@
 
 #include "storage_ids.h"
 
+#include "model/kelm_propertyexception.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -443,6 +445,254 @@ TEST_F(BitGaugeTest, TheBitCountAndStorageChangesReachTheItemModel)
     EXPECT_EQ(kept->rowCount(), 0);
     EXPECT_FALSE(kept->insertRow(-1, kelm::ModelIndex::invalid()));
     EXPECT_FALSE(kept->setData(kelm::ModelIndex(0, 1), kelm::ValueRole::EditText, kelm::Variant(std::int32_t{1})));
+}
+
+// ---- the item list as a grid sees it ----
+
+TEST_F(BitGaugeTest, TheBitColumnShowsTheHighestSetBitOfAnyMask)
+{
+    const std::shared_ptr<BitGauge> gauge = newBit();
+    ASSERT_NE(gauge, nullptr);
+    kelm::Model& model = *gauge->itemModel();
+    struct Case
+    {
+        std::uint32_t mask;
+        const char* shown;
+    };
+    for (const Case c : {Case{1, "0"}, Case{0x80000000U, "31"}, Case{0xFFFFFFFFU, "31"}, Case{0x00010001U, "16"},
+                         Case{6, "2"}}) {
+        gauge->setBitMask(4, c.mask);
+        EXPECT_EQ(gauge->bitMask(4), c.mask);
+        EXPECT_EQ(model.displayText(kelm::ModelIndex(4, 1), kelm::ValueRole::DisplayText).toUtf8(), c.shown)
+            << std::hex << c.mask;
+        EXPECT_EQ(model.data(kelm::ModelIndex(4, 1), kelm::ValueRole::DisplayText).toString().toUtf8(), c.shown);
+        EXPECT_EQ(model.displayText(kelm::ModelIndex(4, 0), kelm::ValueRole::DisplayText).toUtf8(), "4");
+    }
+    // A mask without any bit tests nothing: the box stays off whatever the input.
+    gauge->setBitMask(4, 0);
+    EXPECT_EQ(gauge->bitMask(4), 0U) << "a stored 0 is a mask, not a missing one";
+    const std::string shown = model.displayText(kelm::ModelIndex(4, 1), kelm::ValueRole::DisplayText).toUtf8();
+    EXPECT_LE(shown.size(), 2U) << shown;
+    gauge->setValue(gauge->onColour, GaugeColour{255, 255, 255, 0xFF});
+    gauge->setValue(gauge->offColour, GaugeColour{0, 0, 200, 0xFF});
+    gauge->inputValue = 0xFFFFFFFFU;
+    const PixelBuffer buffer = drawn(*gauge, 160, 20);
+    EXPECT_EQ(buffer.at(4 * 20 + 7, 7), pixelOf(gauge->offColour.value));
+    EXPECT_EQ(buffer.at(3 * 20 + 7, 7), pixelOf(gauge->onColour.value));
+}
+
+TEST_F(BitGaugeTest, ABitNumberIsTakenInAnyNumericFormModulo32)
+{
+    const std::shared_ptr<BitGauge> gauge = newBit();
+    ASSERT_NE(gauge, nullptr);
+    kelm::Model& model = *gauge->itemModel();
+    struct Case
+    {
+        kelm::Variant value;
+        std::uint32_t mask;
+        const char* what;
+    };
+    for (const Case& c : {Case{kelm::Variant(std::int32_t{35}), 1U << 3, "int 35"},
+                          Case{kelm::Variant(std::uint32_t{31}), 1U << 31, "unsigned 31"},
+                          Case{kelm::Variant(std::uint32_t{32}), 1U, "unsigned 32"},
+                          Case{kelm::Variant(std::uint32_t{0xFFFFFFFFU}), 1U << 31, "the largest unsigned"},
+                          Case{kelm::Variant(std::int64_t{70}), 1U << 6, "64-bit 70"},
+                          Case{kelm::Variant(L"40"), 1U << 8, "the text 40"},
+                          Case{kelm::Variant(L"0"), 1U, "the text 0"},
+                          Case{kelm::Variant(std::int32_t{63}), 1U << 31, "int 63"}}) {
+        EXPECT_TRUE(model.setData(kelm::ModelIndex(6, 1), kelm::ValueRole::EditText, c.value)) << c.what;
+        EXPECT_EQ(gauge->bitMask(6), c.mask) << c.what;
+        EXPECT_EQ(gauge->childItemAt(6)->storedValueTP<std::uint32_t>(VID_LONG_BITMASK), c.mask) << c.what;
+        EXPECT_EQ(lastStep(), "Set bit gauge mask at 6") << c.what;
+    }
+    // The other rows were not touched.
+    for (int i = 0; i < 8; ++i) {
+        if (i != 6)
+            EXPECT_EQ(gauge->bitMask(i), 1U << i) << i;
+    }
+}
+
+TEST_F(BitGaugeTest, AGridReadsTheNewRowsWhenItHearsOfThem)
+{
+    const std::shared_ptr<BitGauge> gauge = newBit();
+    ASSERT_NE(gauge, nullptr);
+    kelm::Model& model = *gauge->itemModel();
+    // What the grid sees inside each signal: the row count and the text of the signalled rows.
+    std::vector<std::string> seen;
+    std::vector<kelm::SignalConnection> connections;
+    connections.emplace_back(model.rowsInserted.connect([&](const kelm::ModelIndex&, int first, int last) {
+        std::string line = "inserted " + std::to_string(model.rowCount());
+        for (int row = first; row <= last; ++row)
+            line += " " + model.displayText(kelm::ModelIndex(row, 1), kelm::ValueRole::DisplayText).toUtf8();
+        seen.push_back(line);
+    }));
+    connections.emplace_back(model.rowsRemoved.connect(
+        [&](const kelm::ModelIndex&, int, int) { seen.push_back("removed " + std::to_string(model.rowCount())); }));
+    connections.emplace_back(model.changed.connect([&](const kelm::ModelSelection& cells, const kelm::Model*) {
+        std::string line = cells.isEmpty() ? "reset " + std::to_string(model.rowCount()) : "changed";
+        for (const kelm::ModelIndex& cell : cells)
+            line += " " + model.displayText(cell, kelm::ValueRole::DisplayText).toUtf8();
+        seen.push_back(line);
+    }));
+
+    EXPECT_TRUE(model.insertRow(2, kelm::ModelIndex::invalid()));
+    EXPECT_TRUE(model.setData(kelm::ModelIndex(0, 1), kelm::ValueRole::EditText, kelm::Variant(std::int32_t{9})));
+    kelm::ModelSelection last;
+    last.add(kelm::ModelIndex(8, 0));
+    EXPECT_TRUE(model.removeRows(last));
+    EXPECT_EQ(seen, (Lines{"inserted 9 2", "changed 9", "removed 8"}));
+    seen.clear();
+
+    // Undoing each edit: the grid reads a consistent list every time.
+    for (const int rows : {9, 9, 8}) {
+        m_history.undo();
+        EXPECT_NE(std::find(seen.begin(), seen.end(), "reset " + std::to_string(rows)), seen.end());
+        for (const std::string& heard : seen) {
+            if (heard.rfind("changed", 0) != 0)
+                EXPECT_EQ(heard.substr(heard.find(' ') + 1), std::to_string(rows)) << heard;
+        }
+        EXPECT_EQ(model.rowCount(), rows);
+        EXPECT_EQ(model.rowCount(), gauge->bitCount());
+        EXPECT_EQ(model.rowCount(), gauge->item()->childCount(TID_GROUP));
+        seen.clear();
+    }
+    EXPECT_EQ(masksOf(*gauge), (std::vector<std::uint32_t>{1, 2, 4, 8, 16, 32, 64, 128}));
+    for (kelm::SignalConnection& connection : connections)
+        connection.disconnect();
+}
+
+TEST_F(BitGaugeTest, AChangeOfAMaskInStorageReachesTheGrid)
+{
+    const std::shared_ptr<BitGauge> gauge = newBit();
+    ASSERT_NE(gauge, nullptr);
+    kelm::Model& model = *gauge->itemModel();
+    ModelLog log(model);
+    // A write behind the gauge's back, as a paste or an import makes it.
+    gauge->childItemAt(5)->insertValueT(VID_LONG_BITMASK, std::uint32_t{1U << 20});
+    EXPECT_EQ(gauge->bitMask(5), 1U << 20);
+    EXPECT_EQ(model.displayText(kelm::ModelIndex(5, 1), kelm::ValueRole::DisplayText).toUtf8(), "20");
+    const Lines heard = log.take();
+    EXPECT_FALSE(heard.empty()) << "the grid must read row 5 again";
+    // A whole new page model: the old list is no longer the gauge's and lists nothing.
+    const kelm::RCPtr<BitGaugeItemModel> old(gauge->itemModel());
+    const std::shared_ptr<BitGauge> again = reloaded<BitGauge>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->itemModel()->rowCount(), 8);
+    EXPECT_EQ(again->itemModel()->displayText(kelm::ModelIndex(5, 1), kelm::ValueRole::DisplayText).toUtf8(), "20");
+}
+
+TEST_F(BitGaugeTest, AListWithoutItsGaugeAnswersEverythingEmpty)
+{
+    std::shared_ptr<BitGauge> gauge = newBit();
+    ASSERT_NE(gauge, nullptr);
+    const kelm::RCPtr<BitGaugeItemModel> kept(gauge->itemModel());
+    ModelLog log(*kept);
+    const kelm::RCPtr<SetupItem> item = gauge->item();
+    gauge.reset();
+    m_gauges.reset();
+    log.take();
+    const std::int32_t steps = m_history.undoPosition();
+    kelm::Model& model = *kept;
+    const kelm::ModelIndex root = kelm::ModelIndex::invalid();
+    EXPECT_EQ(model.rowCount(root), 0);
+    EXPECT_TRUE(model.isEmpty());
+    EXPECT_TRUE(model.displayText(kelm::ModelIndex(0, 0), kelm::ValueRole::DisplayText).isEmpty());
+    EXPECT_TRUE(model.displayText(kelm::ModelIndex(0, 1), kelm::ValueRole::DisplayText).isEmpty());
+    EXPECT_TRUE(model.data(kelm::ModelIndex(0, 1), kelm::ValueRole::DisplayText).toString().isEmpty());
+    EXPECT_EQ(model.flags(kelm::ModelIndex(0, 1)) & kelm::ModelFlag::Editable, 0);
+    EXPECT_FALSE(model.setData(kelm::ModelIndex(0, 1), kelm::ValueRole::EditText, kelm::Variant(std::int32_t{4})));
+    EXPECT_FALSE(model.insertRow(-1, root));
+    EXPECT_FALSE(model.insertRow(0, root));
+    EXPECT_FALSE(model.removeRow(0));
+    kelm::ModelSelection rows;
+    rows.add(kelm::ModelIndex(0, 0));
+    EXPECT_FALSE(model.removeRows(rows));
+    EXPECT_FALSE(kept->setBitNumber(0, 4));
+    EXPECT_FALSE(kept->removeRows(std::vector<int>{0}));
+    // Nothing was written, recorded or signalled.
+    EXPECT_EQ(m_history.undoPosition(), steps);
+    EXPECT_EQ(item->childCount(TID_GROUP), 8);
+    EXPECT_EQ(item->childAt(TID_GROUP, 0)->storedValueTP<std::uint32_t>(VID_LONG_BITMASK), 1U);
+    EXPECT_TRUE(log.take().empty());
+    // Even when the items change afterwards.
+    item->childGroup(TID_GROUP, true)->insertAt(0);
+    EXPECT_EQ(model.rowCount(root), 0);
+}
+
+TEST_F(BitGaugeTest, RemovingEveryRowLeavesAnEmptyGaugeThatStillBehaves)
+{
+    const std::shared_ptr<BitGauge> gauge = newBit();
+    ASSERT_NE(gauge, nullptr);
+    kelm::Model& model = *gauge->itemModel();
+    ModelLog log(model);
+    kelm::ModelSelection all;
+    for (int row = 0; row < 8; ++row)
+        all.add(kelm::ModelIndex(row, kelm::ModelIndex::AllColumns));
+    const std::int32_t steps = m_history.undoPosition();
+    EXPECT_TRUE(model.removeRows(all));
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+    EXPECT_EQ(log.take(), (Lines{"removed 0-7"}));
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(gauge->bitCount(), 0);
+    // No boxes: nothing drawn, and no negative size.
+    EXPECT_GE(gauge->size().width, 1);
+    EXPECT_GE(gauge->size().height, 1);
+    EXPECT_GE(gauge->rectangle().size.width, 1);
+    EXPECT_TRUE(rendertest::inked(drawn(*gauge, 60, 60)).empty());
+    // A row comes back at the end, tested by its position.
+    EXPECT_TRUE(model.insertRow(-1, kelm::ModelIndex::invalid()));
+    EXPECT_EQ(log.take(), (Lines{"inserted 0-0"}));
+    EXPECT_EQ(gauge->bitMask(0), 1U);
+    EXPECT_EQ(gauge->size(), (GaugeSize{15, 15}));
+    m_history.undo();
+    m_history.undo();
+    EXPECT_EQ(model.rowCount(), 8);
+    EXPECT_EQ(masksOf(*gauge), (std::vector<std::uint32_t>{1, 2, 4, 8, 16, 32, 64, 128}));
+    // Boxes too large for a 16-bit gauge keep a positive 16-bit size in every direction.
+    gauge->setBoxWidth(65535);
+    gauge->setBoxHeight(65535);
+    gauge->setValue(gauge->spacing, std::uint16_t{65535});
+    for (const std::uint8_t d : {0, 2}) {
+        gauge->setValue(gauge->direction, kelm::BitGaugeDirection{d});
+        EXPECT_GE(gauge->size().width, 1) << int(d);
+        EXPECT_LE(gauge->size().width, 32767) << int(d);
+        EXPECT_GE(gauge->size().height, 1) << int(d);
+        EXPECT_LE(gauge->size().height, 32767) << int(d);
+        EXPECT_GE(gauge->rectangle().size.width, 1) << int(d);
+        EXPECT_GE(gauge->rectangle().size.height, 1) << int(d);
+    }
+}
+
+TEST_F(BitGaugeTest, TheBitCountRowRefusesCountsOutsideOneToThirtyTwo)
+{
+    const std::shared_ptr<BitGauge> gauge = newBit();
+    ASSERT_NE(gauge, nullptr);
+    const auto countRow = [&]() -> kelm::RCPtr<kelm::Property> {
+        kelm::FlatPropertyModel& list = gauge->properties().flatList();
+        for (int row = 0; row < list.rowCount(kelm::ModelIndex()); ++row) {
+            if (list.rowAt(row)->property->name().toUtf8() == "gauge/bitCount")
+                return list.rowAt(row)->property;
+        }
+        return {};
+    };
+    ASSERT_TRUE(countRow());
+    EXPECT_EQ(countRow()->valueText().toUtf8(), "8");
+    const kelm::PropertyExceptionReporter previous =
+        kelm::setPropertyExceptionReporter([](const std::exception&) {});
+    for (const char* refused : {"0", "33", "-1", "65536", "65537", "abc", ""}) {
+        countRow()->setValueText(kelm::String::fromUtf8(refused));
+        EXPECT_EQ(gauge->bitCount(), 8) << refused;
+        EXPECT_EQ(gauge->item()->childCount(TID_GROUP), 8) << refused;
+    }
+    kelm::setPropertyExceptionReporter(previous);
+    countRow()->setValueText(kelm::String(L"32"));
+    EXPECT_EQ(gauge->bitCount(), 32);
+    EXPECT_EQ(lastStep(), "Set Bit Count");
+    EXPECT_EQ(gauge->bitMask(31), 1U << 31);
+    EXPECT_EQ(gauge->itemModel()->rowCount(), 32);
+    countRow()->setValueText(kelm::String(L"1"));
+    EXPECT_EQ(gauge->bitCount(), 1);
+    EXPECT_EQ(gauge->size(), (GaugeSize{15, 15}));
 }
 
 } // namespace
