@@ -164,6 +164,7 @@ void Gauge::forgetModel() noexcept
         m_item->removeListener(this);
         m_listening = false;
     }
+    onModelGone();
     m_model = nullptr;
 }
 

@@ -344,6 +344,9 @@ public:
     virtual kelm::String formatText() const;
 
 protected:
+    // Kinds that listen to more than their own item stop here too.
+    virtual void onModelGone() noexcept {}
+
     Gauge(GaugeModel* model, const ItemPtr& item, std::uint16_t typeCode);
 
     // The common property rows.

@@ -68,6 +68,12 @@ ValueGauge::ValueGauge(GaugeModel* model, const ItemPtr& item)
     m_pageListener = std::make_unique<PageListener>(*this, setup().page(0));
 }
 
+void ValueGauge::onModelGone() noexcept
+{
+    // The first page outlives every page's gauges: its edits must not reach this one now.
+    m_pageListener.reset();
+}
+
 ValueGauge::~ValueGauge() = default;
 
 kelm::String ValueGauge::classId() const

@@ -58,6 +58,9 @@ public:
     // Sample text, value text and size from the format, the preview and the input.
     void updateValueText();
 
+protected:
+    void onModelGone() noexcept override;
+
 private:
     class PageListener;
 

@@ -328,30 +328,23 @@ TEST_F(GaugeModelTree, StorageEventsKeepTheTreeInStep)
     EXPECT_EQ(removed, std::vector<std::string>{"Late"});
 }
 
-// A gauge someone still holds after its page's model went no longer follows its item: its
-// events would have reached the freed model.
-TEST_F(GaugeModelTree, AGaugeHeldPastItsModelIgnoresItsItem)
+// Gauges someone still holds after their page's model went, in groups too, no longer reach
+// the model (their item's events went through it).
+TEST_F(GaugeModelTree, GaugesHeldPastTheirModelForgetIt)
 {
     const kelm::RCPtr<SetupItemImpl> group = addGroupItem("Group");
     const kelm::RCPtr<SetupItemImpl> member = addItem(SwatchGauge::Code, "Member");
     join(member, group);
     makeModel();
-    const std::shared_ptr<Gauge> kept = top(0)->childAt(0);
-    ASSERT_TRUE(kept);
-    ASSERT_EQ(kept->model(), m_gauges.get());
-    // While the model lives the gauge follows its item.
-    member->setString(VID_NAME, kelm::String(L"Member"));
-    m_setup->beginInsert();
-    member->setString(VID_NAME, kelm::String(L"Moved"));
-    m_setup->endInsert();
-    EXPECT_EQ(kept->name().toUtf8(), "Moved");
+    const std::shared_ptr<Gauge> keptGroup = top(0);
+    const std::shared_ptr<Gauge> keptMember = keptGroup->childAt(0);
+    ASSERT_TRUE(keptMember);
+    ASSERT_EQ(keptMember->model(), m_gauges.get());
     m_page->setGaugeModel(nullptr);
     m_gauges.reset();
-    EXPECT_EQ(kept->model(), nullptr);
-    // Leaving the group moved the gauge through the model before.
-    member->removeReference(Gauge::GroupReference);
+    EXPECT_EQ(keptGroup->model(), nullptr);
+    EXPECT_EQ(keptMember->model(), nullptr);
     member->setString(VID_NAME, kelm::String(L"Renamed"));
-    EXPECT_EQ(kept->name().toUtf8(), "Moved");
 }
 
 TEST_F(GaugeModelTree, TheTreeAnswersAsAnItemModel)

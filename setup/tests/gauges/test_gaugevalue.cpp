@@ -528,6 +528,25 @@ TEST_F(ValueGaugeTest, TheDeviceTextsStopFollowingThePageWithTheGauge)
     EXPECT_EQ(m_setup->setupName(), "Third");
 }
 
+// A gauge someone still holds after its page's gauges went (a selection, a panel) no longer
+// follows the first page: its reload would have gone through the freed model.
+TEST_F(ValueGaugeTest, AGaugeHeldPastItsModelNoLongerFollowsThePage)
+{
+    const kelm::RCPtr<SetupItemImpl> setupPage = m_setup->page(0);
+    ASSERT_TRUE(setupPage);
+    std::shared_ptr<ValueGauge> kept = newValue();
+    ASSERT_NE(kept, nullptr);
+    kept->setFormatText(kelm::String(L"vZ"));
+    setupPage->setUtf8(VID_SETUP_NAME, "First");
+    ASSERT_EQ(kept->valueText().toUtf8(), "First");
+    m_page->setGaugeModel(nullptr);
+    m_gauges.reset();
+    EXPECT_EQ(kept->model(), nullptr);
+    setupPage->setUtf8(VID_SETUP_NAME, "Second");
+    EXPECT_EQ(kept->valueText().toUtf8(), "First");
+    EXPECT_EQ(m_setup->setupName(), "Second");
+}
+
 TEST_F(ValueGaugeTest, TheSpecialFormatRowOffersTheDisplaysChoicesAndSetsTheirCodes)
 {
     definition().hasEthernet = true;
