@@ -1,6 +1,8 @@
 #include "gauges/setup_gaugefactory.h"
 
 #include "gauges/setup_gaugeanimation.h"
+#include "gauges/setup_gaugebar.h"
+#include "gauges/setup_gaugebartacho.h"
 #include "gauges/setup_gaugebit.h"
 #include "gauges/setup_gaugebitmap.h"
 #include "gauges/setup_gaugecamera.h"
@@ -65,6 +67,11 @@ std::map<std::uint16_t, GaugeMaker>& makers()
         {TextInputGauge::TypeCode, &makeKind<TextInputGauge>},
         {TextHistoryGauge::TypeCode, &makeKind<TextHistoryGauge>},
         {TextMsgGauge::TypeCode, &makeKind<TextMsgGauge>},
+        {VTBarGauge::TypeCode, &makeKind<VTBarGauge>},
+        {HTBarGauge::TypeCode, &makeKind<HTBarGauge>},
+        {VSBarGauge::TypeCode, &makeKind<VSBarGauge>},
+        {HSBarGauge::TypeCode, &makeKind<HSBarGauge>},
+        {BarTachoGauge::TypeCode, &makeKind<BarTachoGauge>},
     };
     return table;
 }

@@ -71,7 +71,8 @@ TEST_F(GaugeTreeEdits, AKindTheFactoryCannotMakeAddsNothing)
     makeModel();
     const std::uint32_t steps = m_history.undoPosition();
     EXPECT_EQ(m_gauges->addGauge(99, rect(0, 0, 10, 10)), nullptr);
-    EXPECT_EQ(m_gauges->addGauge(1, rect(0, 0, 10, 10)), nullptr) << "a kind not registered yet";
+    const gaugetest::KindScope unmade(1, GaugeMaker());
+    EXPECT_EQ(m_gauges->addGauge(1, rect(0, 0, 10, 10)), nullptr) << "a kind without a maker";
     EXPECT_EQ(m_history.undoPosition(), steps);
     EXPECT_EQ(m_pageItem->childCount(TID_GAUGE), 0);
 }
