@@ -6,6 +6,7 @@
 #include "gauges/setup_gaugecamera.h"
 #include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugekinds.h"
+#include "gauges/setup_gaugeneedle.h"
 #include "gauges/setup_gaugeshape.h"
 #include "gauges/setup_gaugetext.h"
 #include "gauges/setup_gaugevalue.h"
@@ -65,6 +66,8 @@ std::map<std::uint16_t, GaugeMaker>& makers()
         {TextInputGauge::TypeCode, &makeKind<TextInputGauge>},
         {TextHistoryGauge::TypeCode, &makeKind<TextHistoryGauge>},
         {TextMsgGauge::TypeCode, &makeKind<TextMsgGauge>},
+        {NeedleGauge::NeedleCode, &makeKind<NeedleGauge>},
+        {NeedleGauge::ArcCode, &makeKind<NeedleGauge>},
     };
     return table;
 }
