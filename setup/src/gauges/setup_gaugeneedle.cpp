@@ -483,6 +483,13 @@ void NeedleGauge::add(const GaugeRect& rectangle)
 
 void NeedleGauge::load()
 {
+    // The kind follows the item, also when undo takes a change of type back.
+    const std::uint16_t stored = item() ? item()->storedValueTP<std::uint16_t>(VID_GAUGE).value_or(m_kind) : m_kind;
+    if ((stored == NeedleCode || stored == ArcCode) && stored != m_kind) {
+        m_kind = stored;
+        if (model() != nullptr)
+            model()->queueRefresh(*this, GaugeModel::RebuildProperties);
+    }
     updateFromPage();
     loadBase();
     loadValue(m_line);

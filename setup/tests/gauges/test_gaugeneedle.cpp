@@ -307,8 +307,18 @@ TEST_F(NeedleGaugeTest, TypeSwitchesTheKindAndKeepsTheStoredValues)
     EXPECT_EQ(g->kind(), NeedleGauge::NeedleCode);
     EXPECT_EQ(m_history.undoPosition(), before);
 
-    // The kind is the stored one when the page opens again.
+    // Undo takes the kind back with the stored code.
     g->setType(NeedleGauge::ArcCode);
+    m_setup->flushNodeEvents();
+    m_history.undo();
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(stored<std::uint16_t>(VID_GAUGE), NeedleGauge::NeedleCode);
+    EXPECT_FALSE(g->isArc());
+    m_history.redo();
+    m_setup->flushNodeEvents();
+    EXPECT_TRUE(g->isArc());
+
+    // The kind is the stored one when the page opens again.
     const std::shared_ptr<NeedleGauge> again = reloaded<NeedleGauge>();
     EXPECT_TRUE(again->isArc());
 
