@@ -108,6 +108,18 @@ TEST_F(BackgroundGraphicTest, AReferenceNoGraphicAnswersLoadsNoBackground)
     EXPECT_FALSE(g->background().bitmap().IsOk());
     EXPECT_NO_THROW(drawn(*g, 40, 40));
 
+    // A bitmap item whose data does not decode.
+    const kelm::RCPtr<SetupItemImpl> broken = m_setup->setupItem()->appendChild(TID_BITMAP);
+    broken->setString(VID_FILE_NAME, kelm::String(L"broken.png"));
+    const std::uint8_t garbage[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    broken->setData(sizeof garbage, garbage);
+    impl->setBitmapReference(BackgroundGraphic::GraphicReference, kelm::String(L"broken.png"));
+    ASSERT_TRUE(g->item()->getReference(BackgroundGraphic::GraphicReference));
+    g = reloaded<NeedleGauge>();
+    EXPECT_EQ(g->background().graphic().get(), nullptr);
+    EXPECT_TRUE(g->background().graphicName().empty());
+    EXPECT_NO_THROW(drawn(*g, 40, 40));
+
     // A reference to an item of another kind is no background either, nor is the input.
     graphic("input.png");
     impl->setReference(BackgroundGraphic::GraphicReference, VID_IDNUM, *m_pageItem);
