@@ -8,6 +8,7 @@
 #include "gauges/setup_gaugecamera.h"
 #include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugekinds.h"
+#include "gauges/setup_gaugeneedle.h"
 #include "gauges/setup_gaugeshape.h"
 #include "gauges/setup_gaugetext.h"
 #include "gauges/setup_gaugevalue.h"
@@ -72,6 +73,8 @@ std::map<std::uint16_t, GaugeMaker>& makers()
         {VSBarGauge::TypeCode, &makeKind<VSBarGauge>},
         {HSBarGauge::TypeCode, &makeKind<HSBarGauge>},
         {BarTachoGauge::TypeCode, &makeKind<BarTachoGauge>},
+        {NeedleGauge::NeedleCode, &makeKind<NeedleGauge>},
+        {NeedleGauge::ArcCode, &makeKind<NeedleGauge>},
     };
     return table;
 }
