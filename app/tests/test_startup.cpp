@@ -139,7 +139,7 @@ TEST(SetupCompanions, SampleCachesBeyondAMebibyteGetAFileInTheTemporaryFolder)
 // registered from its own file alone was missing here and loaded as an unknown gauge.
 TEST(SetupCompanions, TheProgramMakesEveryBuiltGaugeKind)
 {
-    for (const std::uint16_t code : {6, 7, 9, 12, 13, 14, 20, 25, 34, 35, 38, 39})
+    for (const std::uint16_t code : {6, 7, 9, 11, 12, 13, 14, 20, 25, 34, 35, 38, 39})
         EXPECT_TRUE(gaugeFactoryMakes(code)) << code;
 }
 

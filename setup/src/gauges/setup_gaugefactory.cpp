@@ -6,6 +6,7 @@
 #include "gauges/setup_gaugecamera.h"
 #include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugekinds.h"
+#include "gauges/setup_gaugeroundtacho.h"
 #include "gauges/setup_gaugeshape.h"
 #include "gauges/setup_gaugetext.h"
 #include "gauges/setup_gaugevalue.h"
@@ -55,6 +56,7 @@ std::map<std::uint16_t, GaugeMaker>& makers()
     static std::map<std::uint16_t, GaugeMaker> table{
         {GaugeGroup::TypeCode, &makeGroup},
         {WarningGauge::TypeCode, &makeKind<WarningGauge>},
+        {RoundTachoGauge::TypeCode, &makeKind<RoundTachoGauge>},
         {BitGauge::TypeCode, &makeKind<BitGauge>},
         {BitmapGauge::TypeCode, &makeKind<BitmapGauge>},
         {ShapeGauge::TypeCode, &makeKind<ShapeGauge>},
