@@ -3,7 +3,9 @@
 // holding ranges the editor never writes.
 #include "gauges/setup_gaugeroundtacho.h"
 
+#include "document/setup_checkmodel.h"
 #include "gauges/setup_gaugerenderer.h"
+#include "gauges/setup_numberformat.h"
 #include "gauges/setup_roundtachodial.h"
 #include "graphics/setup_pixelbuffer.h"
 
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -286,6 +289,27 @@ TEST_F(RoundTachoGaugeTest, StoredRangesTheEditorNeverWritesDrawBounded)
             }
         }
     }
+}
+
+TEST_F(RoundTachoGaugeTest, CheckReportsAMissingInputAndAStoredFormatThatDoesNotParse)
+{
+    auto gauge = newTacho();
+    ASSERT_NE(gauge, nullptr);
+    gauge->item()->setString(VID_FORMAT, kelm::String(L"1"));
+    const auto loaded = reread(gauge);
+    ASSERT_NE(loaded, nullptr);
+    PassiveSetupCheckModel checks;
+    loaded->checkSetup(checks);
+    std::vector<std::string> texts;
+    for (const auto& message : checks.messages())
+        texts.push_back(message.text.toUtf8());
+    const std::string error = "Format Text: " + NumberFormat("1", nullptr).errorText().toUtf8();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), error), texts.end());
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const std::string& t) { return t.find("Missing input") != std::string::npos; }));
+    // The labels of a format that does not parse still draw.
+    loaded->setLabelFrequency(1);
+    EXPECT_NO_THROW(painted(*loaded, 200, 200));
 }
 
 TEST_F(RoundTachoGaugeTest, PropertyRowsFollowTheRangeAndDependOnTheDisplay)
