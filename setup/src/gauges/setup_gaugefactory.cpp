@@ -9,6 +9,7 @@
 #include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugekinds.h"
 #include "gauges/setup_gaugeneedle.h"
+#include "gauges/setup_gaugeroundtacho.h"
 #include "gauges/setup_gaugeshape.h"
 #include "gauges/setup_gaugetext.h"
 #include "gauges/setup_gaugevalue.h"
@@ -58,6 +59,7 @@ std::map<std::uint16_t, GaugeMaker>& makers()
     static std::map<std::uint16_t, GaugeMaker> table{
         {GaugeGroup::TypeCode, &makeGroup},
         {WarningGauge::TypeCode, &makeKind<WarningGauge>},
+        {RoundTachoGauge::TypeCode, &makeKind<RoundTachoGauge>},
         {BitGauge::TypeCode, &makeKind<BitGauge>},
         {BitmapGauge::TypeCode, &makeKind<BitmapGauge>},
         {ShapeGauge::TypeCode, &makeKind<ShapeGauge>},
