@@ -8,6 +8,8 @@
 #include "model/kelmcom_parameter.h"
 #include "model/kelmcom_parametertable.h"
 #include "model/kelmcom_profile.h"
+#include "model/kelmcom_table.h"
+#include "model/kelmcom_userscalar.h"
 
 #include <atomic>
 #include <mutex>
@@ -155,6 +157,21 @@ Option* Kyn::optionAt(int index) const
 Parameter* Kyn::parameterAt(int index) const
 {
     return dynamic_cast<Parameter*>(parameters.at(index));
+}
+
+Table* Kyn::tableAt(int index) const
+{
+    return dynamic_cast<Table*>(tables.at(index));
+}
+
+Map* Kyn::mapAt(int index) const
+{
+    return dynamic_cast<Map*>(maps.at(index));
+}
+
+UserScalar* Kyn::userScalarAt(int index) const
+{
+    return dynamic_cast<UserScalar*>(userScalars.at(index));
 }
 
 Enumeration* Kyn::enumerationAt(int index) const
