@@ -255,7 +255,7 @@ kelm::NumberValue Axis::breakpointStep(ICalibration* calibration) const
     if (stepFromObject())
         return stepObject ? stepObject->readPhysical(calibration, {}) : kelm::NumberValue();
     const kelm::NumberValue step = kelm::NumberValue::fromDouble(offset == 0.0 ? 1.0 : offset);
-    if (!conversionActive)
+    if (!conversionActive && !(m_document && m_document->userScalarAt(userScalarRef)))
         return step;
     // Measured in converted units, also when the conversion has an offset.
     return converted(step) - converted(kelm::NumberValue::fromInt64(0, kelm::NumberValue::Int32));
