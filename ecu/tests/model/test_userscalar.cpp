@@ -481,3 +481,40 @@ TEST(UserScalarRecords, RoundTripsAndShortDataFails)
         EXPECT_THROW(partial.serialize(shortReader), kelm::ArchiveException) << version;
     }
 }
+
+TEST(UserScalar, UnitsConversionThroughTheDocumentsUnitSystem)
+{
+    struct Case
+    {
+        kelmcom::UnitDescriptor base;
+        kelmcom::UnitDescriptor target;
+        double physical;
+        const wchar_t* units;
+    };
+    for (const Case& c : {Case{{L"C", L"temperature", {}}, {L"F", L"temperature", {}}, 212.0, L"F"},
+                          // The source is completed from the unit system.
+                          Case{{L"C", {}, {}}, {L"F", L"temperature", {}}, 212.0, L"F"},
+                          // No conversion between the two: the base units stay.
+                          Case{{L"C", L"temperature", {}}, {L"km/h", L"speed", {}}, 100.0, L"C"},
+                          Case{{L"C", L"temperature", {}}, {}, 100.0, L"C"}}) {
+        Document doc;
+        UserScalar& a = doc[0];
+        a.setEnabled(true);
+        a.setBaseUnits(c.base);
+        a.setDynamicUnits(c.target);
+        EXPECT_NEAR(a.toPhysical(i32(100), nullptr).toDouble(), c.physical, 1e-9) << c.units;
+        EXPECT_NEAR(a.toRaw(f64(c.physical), nullptr).toDouble(), 100.0, 1e-9) << c.units;
+        EXPECT_EQ(a.units(nullptr).unit, c.units);
+    }
+    // An override replaces the base units as the source; a child without units takes its
+    // parent's.
+    Document doc;
+    doc[0].setEnabled(true);
+    doc[0].setBaseUnits({L"F", L"temperature", {}});
+    doc[0].setUnitsOverride({L"K", L"temperature", {}});
+    doc[0].setDynamicUnits({L"C", L"temperature", {}});
+    EXPECT_NEAR(doc[0].toPhysical(i32(300), nullptr).toDouble(), 300 - 273.15, 1e-9);
+    doc[1].setBaseUnits({L"km/h", L"speed", {}});
+    doc[2].setParent(1);
+    EXPECT_EQ(doc[2].units(nullptr).unit, L"km/h");
+}
