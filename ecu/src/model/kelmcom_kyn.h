@@ -35,6 +35,7 @@ class Option;
 class Parameter;
 class ParameterTable;
 class Profile;
+class LogMap;
 class Map;
 class Table;
 class UserScalar;
@@ -126,6 +127,7 @@ public:
     Table* tableAt(int index) const;
     Map* mapAt(int index) const;
     UserScalar* userScalarAt(int index) const;
+    LogMap* logMapAt(int index) const;
     Enumeration* enumerationAt(int index) const;
     ParameterTable* parameterTableAt(int index) const;
     Profile* profileAt(int index) const;
