@@ -12,6 +12,7 @@
 #include "data/kelm_uuid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
