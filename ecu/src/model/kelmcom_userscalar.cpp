@@ -291,9 +291,17 @@ UnitDescriptor UserScalar::resultUnits(const UnitDescriptor* parentUnits) const
 
 void UserScalar::refreshCache(ICalibration* calibration, const UnitDescriptor* parentUnits) const
 {
+    if (m_busy)
+        return;
     const_cast<UserScalar*>(this)->checkCache(calibration);
     if (m_cache.gain.type() != kelm::NumberValue::None && m_cache.offset.type() != kelm::NumberValue::None)
         return;
+    struct Busy
+    {
+        explicit Busy(bool& flag) : flag(flag) { flag = true; }
+        ~Busy() { flag = false; }
+        bool& flag;
+    } busy(m_busy);
     auto derived = [&](std::int32_t option, const kelm::NumberValue& fixed, const kelm::NumberValue& fallback,
                        double missing, bool multiplies, const kelm::NumberValue& scale, const kelm::NumberValue& add) {
         if (option < 0)
@@ -346,14 +354,14 @@ std::vector<UnitDescriptor> UserScalar::prepare(const std::vector<const UserScal
 
 kelm::NumberValue UserScalar::toPhysical(const kelm::NumberValue& value, ICalibration* calibration) const
 {
-    if (!m_enabled)
+    if (!m_enabled || m_busy)
         return value;
     const std::vector<const UserScalar*> links = chain(calibration);
     prepare(links, calibration);
     // A disabled parent passes on what it gets, its own parents unused.
     std::size_t used = 0;
     kelm::NumberValue v = value;
-    for (; used < links.size() && links[used]->m_enabled; ++used) {
+    for (; used < links.size() && links[used]->m_enabled && !links[used]->m_busy; ++used) {
         const UserScalar& link = *links[used];
         v = link.functionTable() ? link.m_table->evaluate(v) : v * link.m_cache.gain + link.m_cache.offset;
     }
@@ -367,13 +375,13 @@ kelm::NumberValue UserScalar::toPhysical(const kelm::NumberValue& value, ICalibr
 
 kelm::NumberValue UserScalar::toRaw(const kelm::NumberValue& value, ICalibration* calibration) const
 {
-    if (!m_enabled)
+    if (!m_enabled || m_busy)
         return value;
     const std::vector<const UserScalar*> links = chain(calibration);
     prepare(links, calibration);
     std::size_t used = 0;
     kelm::NumberValue v = value;
-    for (; used < links.size() && links[used]->m_enabled; ++used) {
+    for (; used < links.size() && links[used]->m_enabled && !links[used]->m_busy; ++used) {
         const Cache& cache = links[used]->m_cache;
         if (cache.unitsIdentity)
             continue;

@@ -214,6 +214,9 @@ private:
     // The index the selector gave, found again in the list on use.
     mutable int m_selectedParent = -1;
     mutable Cache m_cache;
+    // Set while the cache reads its options: an option that converts through this scalar
+    // meets it passing values through instead of recursing.
+    mutable bool m_busy = false;
 };
 
 } // namespace kelmcom

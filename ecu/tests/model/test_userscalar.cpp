@@ -518,3 +518,18 @@ TEST(UserScalar, UnitsConversionThroughTheDocumentsUnitSystem)
     doc[2].setParent(1);
     EXPECT_EQ(doc[2].units(nullptr).unit, L"km/h");
 }
+
+TEST(UserScalar, AGainOptionThatConvertsThroughTheScalarItselfEnds)
+{
+    Document doc;
+    UserScalar& a = doc[0];
+    a.setEnabled(true);
+    a.setGainOption(0);
+    a.setGainScale(i32(2));
+    doc.kyn->optionAt(0)->setUserScalarRef(0);
+    doc.calibration.bytes[0x40] = 3;
+    // The option's value passes through the scalar while the scalar reads it: gain 3 * 2.
+    EXPECT_EQ(a.toPhysical(i32(1), nullptr).toDouble(), 6.0);
+    EXPECT_EQ(a.toRaw(i32(6), nullptr).toDouble(), 1.0);
+    EXPECT_TRUE(a.isIncreasing(nullptr));
+}
