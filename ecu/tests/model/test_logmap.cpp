@@ -413,16 +413,25 @@ TEST(LogMapTarget, TargetMapMustHaveTheLogMapsShape)
               std::string::npos)
         << log->lines[0];
 
-    // The right shape: the map, kept on a refresh with the same text.
+    // The right shape: the map, kept on a refresh with the same text (its display name is its
+    // name while the document does not name items by their options).
+    doc.kyn->dynamicNames = false;
     doc.kyn->mapAt(1)->yAxis().count = 12;
     m.setProperty(L"target_map", L"Wanted");
     m.refreshTarget();
     Map* wanted = doc.kyn->mapAt(1);
     ASSERT_EQ(m.target()->targetMap(), wanted);
-    wanted->setName(L"Renamed");
-    wanted->setName(L"Wanted");
+    // With the property unchanged the map is kept without a new look-up or check: even a
+    // shape that no longer fits stays until the text changes.
+    wanted->yAxis().count = 16;
     m.refreshTarget();
     EXPECT_EQ(m.target()->targetMap(), wanted);
+    m.setProperty(L"target_map", L"WANTED");
+    m.refreshTarget();
+    EXPECT_EQ(m.target()->targetMap(), nullptr);
+    wanted->yAxis().count = 12;
+    m.refreshTarget();
+    ASSERT_EQ(m.target()->targetMap(), wanted);
     LogMapTarget* target = m.target();
     EXPECT_EQ(target->dependencyCount(), wanted->dependencyCount() + 3);
     EXPECT_EQ(target->getDependency(2), wanted);
