@@ -425,7 +425,7 @@ TEST(UserScalarRecords, LegacyRecordIs207BytesBeforeTheFunctionTable)
         EXPECT_EQ(written(a, version).bytes.size(), UserScalar::LegacyRecordSize) << version;
     a.setFunctionTable(doubling());
     KynArchive tableOnly;
-    a.functionTable() ? const_cast<kelmcom::FunctionTable*>(a.functionTable())->transferKyn(tableOnly) : void();
+    doubling()->transferKyn(tableOnly);
     EXPECT_EQ(written(a, V315).bytes.size(), UserScalar::LegacyRecordSize + tableOnly.finish().size());
 
     KynArchive v306;
