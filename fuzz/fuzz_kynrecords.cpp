@@ -1,7 +1,7 @@
 // KYN records of typed values: arbitrary bytes read as an axis (table, map and full form), an
 // enumeration (legacy and current form), a typed value, parameter, option, category, data
-// stream, parameter table (in a fresh document with parameters to resolve against) or a
-// function table, at a version the input chooses.
+// stream, parameter table (in a fresh document with parameters to resolve against), table or
+// map (both record forms), user scalar, log map or a function table, at a version the input chooses.
 // Oracle: a record that reads, written at the same version and read again, writes the same
 // bytes (function tables, which sort on reading: the same entries).
 #include "fuzz_support.h"
@@ -14,9 +14,12 @@
 #include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_functiontable.h"
 #include "model/kelmcom_kyn.h"
+#include "model/kelmcom_logmap.h"
 #include "model/kelmcom_option.h"
 #include "model/kelmcom_parameter.h"
 #include "model/kelmcom_parametertable.h"
+#include "model/kelmcom_table.h"
+#include "model/kelmcom_userscalar.h"
 
 #include "base/kelm_exception.h"
 
@@ -131,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using kelmcom::Axis;
     using kelmcom::Enumeration;
     using kelmcom::FunctionTable;
-    switch (kind % 12) {
+    switch (kind % 18) {
     case 0: {
         auto form = [](Axis& a, KynArchive& k) { a.serializeTableForm(k); };
         roundTrip<Axis>(bytes, version, form, form);
@@ -185,6 +188,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 11:
         parameterTableRoundTrip(bytes, version);
         break;
+    case 12: {
+        auto form = [](kelmcom::Table& t, KynArchive& k) { t.serialize(k); };
+        roundTrip<kelmcom::Table>(bytes, version, form, form);
+        break;
+    }
+    case 13: {
+        auto form = [](kelmcom::Table& t, KynArchive& k) { t.serializeKyn(k); };
+        roundTrip<kelmcom::Table>(bytes, version, form, form);
+        break;
+    }
+    case 14: {
+        auto form = [](kelmcom::Map& m, KynArchive& k) { m.serialize(k); };
+        roundTrip<kelmcom::Map>(bytes, version, form, form);
+        break;
+    }
+    case 15: {
+        auto form = [](kelmcom::Map& m, KynArchive& k) { m.serializeKyn(k); };
+        roundTrip<kelmcom::Map>(bytes, version, form, form);
+        break;
+    }
+    case 16: {
+        auto form = [](kelmcom::UserScalar& u, KynArchive& k) { u.serialize(k); };
+        roundTrip<kelmcom::UserScalar>(bytes, version, form, form);
+        break;
+    }
+    case 17: {
+        auto form = [](kelmcom::LogMap& l, KynArchive& k) { l.serializeKyn(k); };
+        roundTrip<kelmcom::LogMap>(bytes, version, form, form);
+        break;
+    }
     default: {
         FunctionTable first;
         try {

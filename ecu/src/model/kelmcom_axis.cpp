@@ -4,6 +4,7 @@
 #include "comms/kelmcom_ecucomcode.h"
 #include "model/kelmcom_ecuobject.h"
 #include "model/kelmcom_kyn.h"
+#include "model/kelmcom_userscalar.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
@@ -101,6 +102,21 @@ void renumberStored(double& value, const std::vector<int>& newIndex)
 int Axis::elementCount(ICalibration* /*calibration*/) const
 {
     return static_cast<int>(std::min<std::uint32_t>(count, std::numeric_limits<int>::max()));
+}
+
+MetaObject* Axis::getDependency(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    if (index > 2)
+        throwDependencyRange("Axis");
+    if (!m_document)
+        return nullptr;
+    switch (index) {
+    case 0: return m_document->options.at(inputOption);
+    case 1: return m_document->options.at(sourceOption);
+    default: return m_document->userScalars.at(userScalarRef);
+    }
 }
 
 bool Axis::startFromObject() const noexcept
@@ -219,6 +235,9 @@ void Axis::userScalarIndexChanged(const std::vector<int>& newIndex)
 
 kelm::NumberValue Axis::converted(const kelm::NumberValue& value) const
 {
+    // A user scalar, once the document holds it, is the axis's conversion.
+    if (const UserScalar* scalar = m_document ? m_document->userScalarAt(userScalarRef) : nullptr)
+        return scalar->toPhysical(value, nullptr);
     return conversionActive ? valueConversion.evaluate(value) : value;
 }
 
@@ -236,7 +255,7 @@ kelm::NumberValue Axis::breakpointStep(ICalibration* calibration) const
     if (stepFromObject())
         return stepObject ? stepObject->readPhysical(calibration, {}) : kelm::NumberValue();
     const kelm::NumberValue step = kelm::NumberValue::fromDouble(offset == 0.0 ? 1.0 : offset);
-    if (!conversionActive)
+    if (!conversionActive && !(m_document && m_document->userScalarAt(userScalarRef)))
         return step;
     // Measured in converted units, also when the conversion has an offset.
     return converted(step) - converted(kelm::NumberValue::fromInt64(0, kelm::NumberValue::Int32));

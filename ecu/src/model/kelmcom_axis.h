@@ -35,6 +35,9 @@ public:
     // The element count (at most the largest int).
     int elementCount(ICalibration* calibration) const override;
     void setDocument(Kyn* document) { m_document = document; }
+    // 0 the input option, 1 the source option, 2 the user scalar (null when none).
+    int dependencyCount() const override { return 3; }
+    MetaObject* getDependency(int index) const override;
 
     std::uint32_t count = 0;
     std::uint32_t flags = 0;

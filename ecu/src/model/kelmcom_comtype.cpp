@@ -4,6 +4,7 @@
 #include "model/kelmcom_axis.h"
 #include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_kyn.h"
+#include "model/kelmcom_userscalar.h"
 
 #include "base/kelm_stringarg.h"
 #include "data/kelm_archiveexception.h"
@@ -363,6 +364,13 @@ Enumeration* ComType::enumeration() const
     return dynamic_cast<Enumeration*>(getDependency(2));
 }
 
+UserScalar* ComType::activeUserScalar() const
+{
+    const Kyn* owner = document();
+    UserScalar* scalar = owner && m_userScalarRef >= 0 ? owner->userScalarAt(m_userScalarRef) : nullptr;
+    return scalar && scalar->isEnabled() ? scalar : nullptr;
+}
+
 template <class Visit>
 void ComType::forEachAxis(Visit visit) const
 {
@@ -473,6 +481,8 @@ bool ComType::isTwoState() const noexcept
 
 kelm::NumberValue ComType::rawToPhysical(const kelm::NumberValue& raw) const
 {
+    if (const UserScalar* scalar = activeUserScalar())
+        return scalar->toPhysical(raw, nullptr);
     if (const FunctionTable* held = functionTable())
         return held->evaluate(raw);
     return kelm::NumberValue::fromDouble(raw.toDouble() * scale() + offset);
@@ -482,8 +492,9 @@ kelm::NumberValue ComType::physicalToRaw(const kelm::NumberValue& physical) cons
 {
     const int type = rawType();
     kelm::NumberValue raw;
-    if (const FunctionTable* held = functionTable()) {
-        raw = held->evaluateInverse(physical);
+    const UserScalar* scalar = activeUserScalar();
+    if (const FunctionTable* held = functionTable(); scalar || held) {
+        raw = scalar ? scalar->toRaw(physical, nullptr) : held->evaluateInverse(physical);
         if (kelm::NumberValue::isFloatingType(type) || type == kelm::NumberValue::None)
             return raw;
         return toIntegerType(raw.toDouble(), type);

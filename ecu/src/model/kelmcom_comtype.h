@@ -23,6 +23,7 @@ namespace kelmcom {
 
 class Enumeration;
 class KynArchive;
+class UserScalar;
 
 // A fixed OEM field of a record; a longer text is written cut to the width, with the warning
 // "'%0' cut to %1 characters for this KYN version".
@@ -90,6 +91,8 @@ public:
     int dependencyCount() const override { return 3; }
     MetaObject* getDependency(int index) const override;
     Enumeration* enumeration() const;
+    // The referenced user scalar while it is enabled; the conversions then go through it.
+    UserScalar* activeUserScalar() const;
 
     // The attributes "out_pin", "a2d_in", "pwm_sel" and "swt_in" decide when present (a text
     // that is no boolean counts as true); otherwise the active calibration's option groups.

@@ -4,10 +4,14 @@
 #include "model/kelmcom_category.h"
 #include "model/kelmcom_datastream.h"
 #include "model/kelmcom_enumeration.h"
+#include "model/kelmcom_logmap.h"
+#include "model/kelmcom_logmaptarget.h"
 #include "model/kelmcom_option.h"
 #include "model/kelmcom_parameter.h"
 #include "model/kelmcom_parametertable.h"
 #include "model/kelmcom_profile.h"
+#include "model/kelmcom_table.h"
+#include "model/kelmcom_userscalar.h"
 
 #include <atomic>
 #include <mutex>
@@ -157,6 +161,26 @@ Parameter* Kyn::parameterAt(int index) const
     return dynamic_cast<Parameter*>(parameters.at(index));
 }
 
+Table* Kyn::tableAt(int index) const
+{
+    return dynamic_cast<Table*>(tables.at(index));
+}
+
+Map* Kyn::mapAt(int index) const
+{
+    return dynamic_cast<Map*>(maps.at(index));
+}
+
+UserScalar* Kyn::userScalarAt(int index) const
+{
+    return dynamic_cast<UserScalar*>(userScalars.at(index));
+}
+
+LogMap* Kyn::logMapAt(int index) const
+{
+    return dynamic_cast<LogMap*>(logMaps.at(index));
+}
+
 Enumeration* Kyn::enumerationAt(int index) const
 {
     return dynamic_cast<Enumeration*>(enumerations.at(index));
@@ -194,6 +218,7 @@ const KynItemList* Kyn::listOfKind(int kind) const
     case KindTable: return &tables;
     case KindMap: return &maps;
     case KindUserScalar: return &userScalars;
+    case KindLogMap: return &logMaps;
     case KindEcuText: return &ecuStrings;
     case KindEnumeration: return &enumerations;
     case KindParameterTable: return &parameterTables;
@@ -210,6 +235,12 @@ KynItemList* Kyn::listOfKind(int kind)
 
 KynItem* Kyn::findItem(int kind, const kelm::String& name, MatchOptions options) const
 {
+    // A log map's target goes by its log map's name.
+    if (kind == KindLogMapTarget) {
+        KynItem* found = logMaps.find(name, options);
+        LogMap* logMap = found ? found->asLogMap() : nullptr;
+        return logMap ? logMap->target() : nullptr;
+    }
     const KynItemList* list = listOfKind(kind);
     return list ? list->find(name, options) : nullptr;
 }

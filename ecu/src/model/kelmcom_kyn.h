@@ -35,6 +35,10 @@ class Option;
 class Parameter;
 class ParameterTable;
 class Profile;
+class LogMap;
+class Map;
+class Table;
+class UserScalar;
 
 // A communication connection of a definition.
 struct Connection
@@ -120,6 +124,10 @@ public:
     // The item of the list at index, as its kind; null outside the list.
     Option* optionAt(int index) const;
     Parameter* parameterAt(int index) const;
+    Table* tableAt(int index) const;
+    Map* mapAt(int index) const;
+    UserScalar* userScalarAt(int index) const;
+    LogMap* logMapAt(int index) const;
     Enumeration* enumerationAt(int index) const;
     ParameterTable* parameterTableAt(int index) const;
     Profile* profileAt(int index) const;
