@@ -177,8 +177,9 @@ TEST(AxisRecords, RoundTripInEveryForm)
             EXPECT_EQ(back.start, axis.start);
             EXPECT_EQ(back.offset, axis.offset);
             EXPECT_EQ(back.breakpointIndex, axis.breakpointIndex);
-            if (form == &Axis::serializeKyn)
+            if (form == &Axis::serializeKyn) {
                 EXPECT_TRUE(back == axis) << version;
+            }
         }
     }
 }

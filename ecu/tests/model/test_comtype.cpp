@@ -218,8 +218,9 @@ TEST(ComTypeValues, NumberTextsFollowTheClassicLocale)
         bool ok = !c.ok;
         const NumberValue raw = value.textToValue(c.text, &ok);
         EXPECT_EQ(ok, c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(raw.toDouble(), c.physical);
+        }
     }
 }
 
