@@ -13,6 +13,7 @@
 #include "model/test_recordingcalibration.h"
 #include "testsupport_logging.h"
 
+#include "base/kelm_exception.h"
 #include "data/kelm_archiveexception.h"
 #include "xml/kelm_archivexml.h"
 
@@ -539,5 +540,43 @@ TEST(LogMap, HostileValuesForwardToTheLogParameter)
     for (const wchar_t* text : {L"1e400", L"-inf", L"nan", L"99999999999999999999", L"-"}) {
         (void)m.textToValue(text, &ok);
         (void)m.target()->textToValue(text, &ok);
+    }
+}
+
+// Calibration files travel inside logs: any attribute text either reads or fails with the
+// archive's error, and a log map read from it compares and writes.
+TEST(LogMapRecords, HostileAttributeTextsReadOrFailWithTheArchiveError)
+{
+    const char* attributes[] = {"remove_time_ms",        "weight_time_ms",      "secondary_param_min",
+                                "tertiary_param_max",    "site_accuracy_percent", "weight_100_percent",
+                                "filter_limit",          "filter_type",         "use_mod_map",
+                                "max_absolute_change",   "max_percent_change_neg", "map_base",
+                                "log_param",             "secondary_param",     "tertiary_param",
+                                "name",                  "uuidstr"};
+    const char* texts[] = {"abc", "", "-1", "99999999999999999999", "1e999", "-1e999", "nan", "0x10", " 7 ", "7abc",
+                           "&#1;", "\xC3\xA9", "65536", "-2147483649"};
+    for (const char* attribute : attributes) {
+        for (const char* text : texts) {
+            SCOPED_TRACE(testing::Message() << attribute << "=\"" << text << "\"");
+            Document doc;
+            try {
+                loadXml(*doc.logMap,
+                        kelm::String::FromUTF8((std::string("<logmap ") + attribute + "=\"" + text + "\"/>").c_str()));
+            } catch (const kelm::Exception&) {
+                continue;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "not the archive's error: " << e.what();
+                continue;
+            }
+            LogMap& m = *doc.logMap;
+            (void)(m == m);
+            auto* again = static_cast<LogMap*>(doc.kyn->logMaps.append(std::make_unique<LogMap>()));
+            loadXml(*again, savedXml(m));
+            EXPECT_EQ(again->name(), m.name());
+            EXPECT_EQ(again->uuid(), m.uuid());
+            EXPECT_EQ(again->filterType(), m.filterType());
+            EXPECT_EQ(again->siteAccuracy(), m.siteAccuracy());
+            EXPECT_EQ(again->mapBaseIndex(), m.mapBaseIndex());
+        }
     }
 }
