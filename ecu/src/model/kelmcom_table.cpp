@@ -49,9 +49,16 @@ std::int32_t truncated(const kelm::NumberValue& value)
         constexpr double High = std::numeric_limits<std::int32_t>::max();
         return static_cast<std::int32_t>(std::trunc(std::clamp(x, Low, High)));
     }
+    // Wide integers saturate like reals instead of keeping their low 32 bits.
+    constexpr std::int64_t Low = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t High = std::numeric_limits<std::int32_t>::max();
     kelm::NumberValue wide = value;
+    if (!kelm::NumberValue::isSignedType(value.type())) {
+        wide.convertTo(kelm::NumberValue::UInt64);
+        return static_cast<std::int32_t>(std::min<std::uint64_t>(wide.payload(), High));
+    }
     wide.convertTo(kelm::NumberValue::Int64);
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(wide.payload()));
+    return static_cast<std::int32_t>(std::clamp(static_cast<std::int64_t>(wide.payload()), Low, High));
 }
 
 void writeAxisV306(KynArchive& archive, const Axis& axis, bool wide)

@@ -352,12 +352,30 @@ std::vector<UnitDescriptor> UserScalar::prepare(const std::vector<const UserScal
     return units;
 }
 
+bool UserScalar::cacheCurrent(ICalibration* calibration) const
+{
+    if (m_busy)
+        return true;
+    const_cast<UserScalar*>(this)->checkCache(calibration);
+    return m_cache.gain.type() != kelm::NumberValue::None && m_cache.offset.type() != kelm::NumberValue::None;
+}
+
+void UserScalar::prepareConversion(const std::vector<const UserScalar*>& links, ICalibration* calibration)
+{
+    for (const UserScalar* link : links) {
+        if (!link->cacheCurrent(calibration)) {
+            prepare(links, calibration);
+            return;
+        }
+    }
+}
+
 kelm::NumberValue UserScalar::toPhysical(const kelm::NumberValue& value, ICalibration* calibration) const
 {
     if (!m_enabled || m_busy)
         return value;
     const std::vector<const UserScalar*> links = chain(calibration);
-    prepare(links, calibration);
+    prepareConversion(links, calibration);
     // A disabled parent passes on what it gets, its own parents unused.
     std::size_t used = 0;
     kelm::NumberValue v = value;
@@ -378,7 +396,7 @@ kelm::NumberValue UserScalar::toRaw(const kelm::NumberValue& value, ICalibration
     if (!m_enabled || m_busy)
         return value;
     const std::vector<const UserScalar*> links = chain(calibration);
-    prepare(links, calibration);
+    prepareConversion(links, calibration);
     std::size_t used = 0;
     kelm::NumberValue v = value;
     for (; used < links.size() && links[used]->m_enabled && !links[used]->m_busy; ++used) {

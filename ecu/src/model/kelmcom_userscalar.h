@@ -179,6 +179,11 @@ private:
     // and gives the units of each link.
     static std::vector<UnitDescriptor> prepare(const std::vector<const UserScalar*>& links, ICalibration* calibration);
     void refreshCache(ICalibration* calibration, const UnitDescriptor* parentUnits) const;
+    // Whether the cache still holds for this calibration and revision (then prepare has
+    // nothing to do for this link).
+    bool cacheCurrent(ICalibration* calibration) const;
+    // prepare, passed over when every link's cache holds: the units it gives are then unused.
+    static void prepareConversion(const std::vector<const UserScalar*>& links, ICalibration* calibration);
     UnitDescriptor resultUnits(const UnitDescriptor* parentUnits) const;
     kelm::NumberValue optionInput(std::int32_t option, const kelm::NumberValue& fallback, double missing,
                                   ICalibration* calibration) const;

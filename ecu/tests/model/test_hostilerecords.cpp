@@ -1,4 +1,4 @@
-// Records of typed values read from damaged bytes: valid records with bytes changed and random
+// Records of typed values, tables, maps, user scalars and log maps read from damaged bytes: valid records with bytes changed and random
 // bytes, read as each record kind at the versions where its form changes. A read either works
 // or fails with the archive's error; one that works, written and read again, writes the same
 // bytes.
@@ -9,9 +9,12 @@
 #include "model/kelmcom_datastream.h"
 #include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_kyn.h"
+#include "model/kelmcom_logmap.h"
 #include "model/kelmcom_option.h"
 #include "model/kelmcom_parameter.h"
 #include "model/kelmcom_parametertable.h"
+#include "model/kelmcom_table.h"
+#include "model/kelmcom_userscalar.h"
 
 #include "base/kelm_exception.h"
 
@@ -139,6 +142,54 @@ std::vector<Kind> kinds()
                 const std::int16_t indices[] = {0, 2, -1};
                 t.setParameters(3, indices);
             }),
+        kindOf<kelmcom::Table>("table", [](kelmcom::Table& t, KynArchive& k) { t.serialize(k); },
+                               [axis](kelmcom::Table& t) {
+                                   fillValue(t);
+                                   axis(t.tableAxis());
+                                   t.setAxisUserScalar(1);
+                               }),
+        kindOf<kelmcom::Table>("table full axis", [](kelmcom::Table& t, KynArchive& k) { t.serializeKyn(k); },
+                               [axis](kelmcom::Table& t) {
+                                   fillValue(t);
+                                   axis(t.tableAxis());
+                               }),
+        kindOf<kelmcom::Map>("map", [](kelmcom::Map& m, KynArchive& k) { m.serialize(k); },
+                             [axis](kelmcom::Map& m) {
+                                 fillValue(m);
+                                 axis(m.xAxis());
+                                 axis(m.yAxis());
+                                 m.setMapCode(7);
+                                 m.setAxisUserScalar(1, 2);
+                             }),
+        kindOf<kelmcom::Map>("map full axes", [](kelmcom::Map& m, KynArchive& k) { m.serializeKyn(k); },
+                             [axis](kelmcom::Map& m) {
+                                 fillValue(m);
+                                 axis(m.xAxis());
+                                 axis(m.yAxis());
+                             }),
+        kindOf<kelmcom::UserScalar>("user scalar", [](kelmcom::UserScalar& u, KynArchive& k) { u.serialize(k); },
+                                    [](kelmcom::UserScalar& u) {
+                                        u.setName(L"Lambda");
+                                        u.setGain(kelm::NumberValue::fromDouble(0.25));
+                                        u.setOffset(kelm::NumberValue::fromDouble(-1));
+                                        u.setGainOption(1);
+                                        u.setFormatText(L"#.##");
+                                        kelm::RCPtr<kelmcom::FunctionTable> held(new kelmcom::FunctionTable);
+                                        held->entries = {{kelm::NumberValue(0, kelm::NumberValue::UInt8),
+                                                          kelm::NumberValue::fromDouble(0)},
+                                                         {kelm::NumberValue(9, kelm::NumberValue::UInt8),
+                                                          kelm::NumberValue::fromDouble(3)}};
+                                        held->rebuild();
+                                        u.setFunctionTable(held);
+                                    }),
+        kindOf<kelmcom::LogMap>("log map", [](kelmcom::LogMap& m, KynArchive& k) { m.serializeKyn(k); },
+                                [](kelmcom::LogMap& m) {
+                                    m.setName(L"Learn");
+                                    m.setLogParameter(1);
+                                    m.setSecondary(2);
+                                    m.setSecondaryWindow(-1, 4.5);
+                                    m.setFilterType(1);
+                                }),
     };
 }
 

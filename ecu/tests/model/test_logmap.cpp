@@ -13,6 +13,7 @@
 #include "model/test_recordingcalibration.h"
 #include "testsupport_logging.h"
 
+#include "base/kelm_exception.h"
 #include "data/kelm_archiveexception.h"
 #include "xml/kelm_archivexml.h"
 
@@ -444,4 +445,138 @@ TEST(LogMapTarget, TargetMapMustHaveTheLogMapsShape)
     m.setProperty(L"target_map", L"");
     m.refreshTarget();
     EXPECT_EQ(target->targetMap(), nullptr);
+}
+
+TEST(LogMapTarget, DimensionalityLineAndAMapThatGoes)
+{
+    Document doc;
+    LogMap& m = *doc.logMap;
+    doc.kyn->dynamicNames = false;
+    // Without a map base the log map has no dimensions to match.
+    m.setMapBase(-1);
+    m.setProperty(L"target_map", L"Wanted");
+    auto log = std::make_shared<testsupport::RecordedLog>();
+    {
+        testsupport::ScopedLogger scoped(testsupport::recordingLogger(log));
+        EXPECT_EQ(m.target()->targetMap(), nullptr);
+    }
+    ASSERT_EQ(log->lines.size(), 1u);
+    EXPECT_NE(log->lines[0].find("LogMapTarget: Target map 'Wanted' dimensionality does not match log map 'Lambda learn'."),
+              std::string::npos)
+        << log->lines[0];
+    EXPECT_EQ(m.target()->dependencyCount(), 2);
+
+    // Without an open log the refusal writes nothing and still refuses.
+    m.setProperty(L"target_map", L"wanted");
+    m.refreshTarget();
+    EXPECT_EQ(m.target()->targetMap(), nullptr);
+
+    // The right shape, then the document's maps go: the target forgets the map and falls back
+    // to the calibration's values.
+    m.setMapBase(0);
+    m.setProperty(L"target_map", L"Wanted");
+    m.refreshTarget();
+    ASSERT_EQ(m.target()->targetMap(), doc.kyn->mapAt(1));
+    doc.calibration.targets[{&m, 1, 1}] = NumberValue::fromFloat(3.5f);
+    doc.kyn->maps.clear();
+    EXPECT_EQ(m.target()->targetMap(), nullptr);
+    EXPECT_EQ(m.target()->readRaw(nullptr, {1, 1}), NumberValue::fromFloat(3.5f));
+    EXPECT_EQ(m.target()->dependencyCount(), 2);
+    EXPECT_EQ(m.target()->childCount(), 0);
+}
+
+TEST(LogMap, ACopyHasATargetOfItsOwn)
+{
+    Document doc;
+    LogMap& m = *doc.logMap;
+    LogMapTarget* original = m.target();
+    auto copy = m.clone();
+    auto* other = static_cast<LogMap*>(copy.get());
+    EXPECT_TRUE(*other == m);
+    EXPECT_EQ(other->uuid(), m.uuid());
+    LogMapTarget* own = other->target();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, original);
+    EXPECT_EQ(own->asLogMapBase(), other);
+    EXPECT_EQ(&own->logMap(), other);
+    EXPECT_EQ(&original->logMap(), &m);
+}
+
+// Values reaching a log map from editors and logged data: every forwarded operation takes any
+// number into the log parameter's one-byte raw type without an undefined conversion.
+TEST(LogMap, HostileValuesForwardToTheLogParameter)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const NumberValue values[] = {NumberValue::fromDouble(1e300),
+                                  NumberValue::fromDouble(-1e300),
+                                  NumberValue::fromDouble(inf),
+                                  NumberValue::fromDouble(-inf),
+                                  NumberValue::fromDouble(std::numeric_limits<double>::quiet_NaN()),
+                                  NumberValue::fromFloat(-0.5f),
+                                  NumberValue::fromInt64(std::numeric_limits<std::int64_t>::min()),
+                                  NumberValue(~std::uint64_t{0}, NumberValue::UInt64),
+                                  NumberValue()};
+    Document doc;
+    LogMap& m = *doc.logMap;
+    m.setLogParameter(0);
+    for (const NumberValue& value : values) {
+        SCOPED_TRACE(testing::Message() << int(value.type()) << " " << value.toDouble());
+        for (const int steps : {1, -1, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+            (void)m.stepValue(value, steps);
+            (void)m.target()->stepValue(value, steps);
+        }
+        (void)m.rawToPhysical(value);
+        (void)m.physicalToRaw(value);
+        (void)m.valueToText(value);
+        (void)m.target()->rawToPhysical(value);
+        (void)m.target()->physicalToRaw(value);
+        (void)m.target()->valueToText(value);
+        (void)m.writeRaw(nullptr, value, {2, 2});
+        (void)m.readPhysical(nullptr, {2, 2});
+        (void)m.target()->writeRaw(nullptr, value, {2, 2});
+        (void)m.target()->readPhysical(nullptr, {2, 2});
+    }
+    bool ok = false;
+    for (const wchar_t* text : {L"1e400", L"-inf", L"nan", L"99999999999999999999", L"-"}) {
+        (void)m.textToValue(text, &ok);
+        (void)m.target()->textToValue(text, &ok);
+    }
+}
+
+// Calibration files travel inside logs: any attribute text either reads or fails with the
+// archive's error, and a log map read from it compares and writes.
+TEST(LogMapRecords, HostileAttributeTextsReadOrFailWithTheArchiveError)
+{
+    const char* attributes[] = {"remove_time_ms",        "weight_time_ms",      "secondary_param_min",
+                                "tertiary_param_max",    "site_accuracy_percent", "weight_100_percent",
+                                "filter_limit",          "filter_type",         "use_mod_map",
+                                "max_absolute_change",   "max_percent_change_neg", "map_base",
+                                "log_param",             "secondary_param",     "tertiary_param",
+                                "name",                  "uuidstr"};
+    const char* texts[] = {"abc", "", "-1", "99999999999999999999", "1e999", "-1e999", "nan", "0x10", " 7 ", "7abc",
+                           "&#1;", "\xC3\xA9", "65536", "-2147483649"};
+    for (const char* attribute : attributes) {
+        for (const char* text : texts) {
+            SCOPED_TRACE(testing::Message() << attribute << "=\"" << text << "\"");
+            Document doc;
+            try {
+                loadXml(*doc.logMap,
+                        kelm::String::FromUTF8((std::string("<logmap ") + attribute + "=\"" + text + "\"/>").c_str()));
+            } catch (const kelm::Exception&) {
+                continue;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "not the archive's error: " << e.what();
+                continue;
+            }
+            LogMap& m = *doc.logMap;
+            (void)(m == m);
+            auto* again = static_cast<LogMap*>(doc.kyn->logMaps.append(std::make_unique<LogMap>()));
+            loadXml(*again, savedXml(m));
+            EXPECT_EQ(again->name(), m.name());
+            EXPECT_EQ(again->uuid(), m.uuid());
+            EXPECT_EQ(again->filterType(), m.filterType());
+            EXPECT_EQ(again->siteAccuracy(), m.siteAccuracy());
+            EXPECT_EQ(again->mapBaseIndex(), m.mapBaseIndex());
+        }
+    }
 }

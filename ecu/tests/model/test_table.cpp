@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -339,4 +341,42 @@ TEST(TableRecords, RoundTripsInEveryFormAndShortDataFails)
         check(table, &Table::serialize, version, sameTable);
         check(table, &Table::serializeKyn, version, sameTable);
     }
+}
+
+// Start and offset texts come from editors and files: any number lands in an integer-mode
+// axis truncated and held to the 32-bit range, never through an undefined conversion.
+TEST(Table, IntegerModeSettersTakeAnyNumber)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        NumberValue value;
+        double stored;
+    };
+    const Case cases[] = {
+        {NumberValue::fromDouble(1e300), 2147483647.0},
+        {NumberValue::fromDouble(-1e300), -2147483648.0},
+        {NumberValue::fromDouble(inf), 2147483647.0},
+        {NumberValue::fromDouble(-inf), -2147483648.0},
+        {NumberValue::fromDouble(-0.99), 0.0},
+        {NumberValue(~std::uint64_t{0}, NumberValue::UInt64), 2147483647.0},
+        {NumberValue::fromInt64(std::numeric_limits<std::int64_t>::min()), -2147483648.0},
+    };
+    for (const Case& c : cases) {
+        Map map;
+        map.xAxis().flags = Axis::LegacyIntegerMode;
+        map.yAxis().flags = Axis::LegacyIntegerMode;
+        map.setAxisStart(0, c.value);
+        map.setAxisOffset(1, c.value);
+        EXPECT_EQ(map.xAxis().start, c.stored) << c.value.toDouble();
+        EXPECT_EQ(map.yAxis().offset, c.stored) << c.value.toDouble();
+        EXPECT_EQ(map.yAxis().start, 0.0);
+        EXPECT_EQ(map.xAxis().offset, 0.0);
+    }
+    // A NaN has no integer to truncate to; it must not reach the integer conversion.
+    Map map;
+    map.xAxis().flags = Axis::LegacyIntegerMode;
+    map.setAxisStart(0, NumberValue::fromDouble(std::nan("")));
+    map.setAxisOffset(0, NumberValue::fromDouble(std::nan("")));
+    EXPECT_FALSE(std::isinf(map.xAxis().start));
 }

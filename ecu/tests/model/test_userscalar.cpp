@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -532,4 +533,119 @@ TEST(UserScalar, AGainOptionThatConvertsThroughTheScalarItselfEnds)
     EXPECT_EQ(a.toPhysical(i32(1), nullptr).toDouble(), 6.0);
     EXPECT_EQ(a.toRaw(i32(6), nullptr).toDouble(), 1.0);
     EXPECT_TRUE(a.isIncreasing(nullptr));
+}
+
+// Values and settings from outside files: no conversion divides an integer by zero or
+// overflows, whatever the gains, options and inputs.
+TEST(UserScalar, HostileNumbersConvertWithoutUndefinedArithmetic)
+{
+    constexpr std::int64_t big = std::numeric_limits<std::int64_t>::max();
+    const NumberValue bigInt = NumberValue::fromInt64(big);
+    const NumberValue smallInt = NumberValue::fromInt64(std::numeric_limits<std::int64_t>::min());
+    const NumberValue bigUnsigned(~std::uint64_t{0}, NumberValue::UInt64);
+    struct Case
+    {
+        const char* what;
+        NumberValue gain;
+        NumberValue offset;
+        bool withOption;
+        bool multiplies;
+        NumberValue scale;
+        NumberValue add;
+    };
+    const Case cases[] = {
+        {"zero gain", i32(0), i32(0), false, true, {}, {}},
+        {"huge gain", bigInt, bigInt, false, true, {}, {}},
+        {"lowest gain", smallInt, smallInt, false, true, {}, {}},
+        {"unsigned gain", bigUnsigned, bigUnsigned, false, true, {}, {}},
+        {"option times huge scale", i32(1), i32(0), true, true, bigInt, bigInt},
+        {"option plus huge add", i32(1), i32(0), true, false, bigInt, bigInt},
+        {"option lowest scale", i32(1), i32(0), true, false, smallInt, smallInt},
+        {"option scale to zero", i32(1), i32(0), true, false, i32(0), i32(0)},
+    };
+    const NumberValue inputs[] = {i32(5),   smallInt, bigInt, bigUnsigned, f64(1e300), f64(-1e300),
+                                  f64(std::numeric_limits<double>::quiet_NaN()), f64(std::numeric_limits<double>::infinity())};
+    for (const Case& c : cases) {
+        for (const bool floating : {false, true}) {
+            Document doc;
+            UserScalar& a = doc[0];
+            a.setEnabled(true);
+            a.setFloatingInput(floating);
+            a.setGain(c.gain);
+            a.setOffset(c.offset);
+            if (c.withOption) {
+                doc.calibration.bytes[0x40] = 255;
+                a.setGainOption(0);
+                a.setOffsetOption(0);
+                a.setGainMultiplies(c.multiplies);
+                a.setOffsetMultiplies(c.multiplies);
+                a.setGainScale(c.scale);
+                a.setGainAdd(c.add);
+                a.setOffsetScale(c.scale);
+                a.setOffsetAdd(c.add);
+            }
+            for (const NumberValue& input : inputs) {
+                SCOPED_TRACE(testing::Message() << c.what << (floating ? " floating " : " integer ") << input.toDouble());
+                (void)a.toPhysical(input, nullptr);
+                (void)a.toRaw(input, nullptr);
+                (void)a.isIncreasing(nullptr);
+                (void)a.conversion(nullptr);
+            }
+            for (const wchar_t* text : {L"1e400", L"-1e400", L"nan", L"-inf", L"99999999999999999999999", L"0x7fffffffffffffff",
+                                        L"-9223372036854775809"})
+                (void)a.textToValue(text, nullptr);
+        }
+    }
+    // A computed gain of 0 stands for 1, so the reverse does not divide by it.
+    Document doc;
+    UserScalar& a = doc[0];
+    a.setEnabled(true);
+    a.setGainOption(0);
+    a.setGainMultiplies(false);
+    a.setGainScale(i32(0));
+    a.setGainAdd(i32(0));
+    EXPECT_EQ(a.toRaw(i32(6), nullptr).toDouble(), 6.0);
+}
+
+// Parents set from the top down are each accepted (every walk up from a new parent is short),
+// yet the chain from the bottom grows past the limit: a walk takes at most MaxChainLinks
+// links, writes one line and converts with the scalars it met.
+TEST(UserScalar, AChainLongerThanTheLimitStopsWithOneLine)
+{
+    constexpr int count = UserScalar::MaxChainLinks + 40;
+    kelm::RefCountedGuardedPtr<Kyn> kyn{new Kyn};
+    std::vector<UserScalar*> scalars;
+    for (int i = 0; i < count; ++i) {
+        auto scalar = std::make_unique<UserScalar>();
+        scalar->setName(kelm::String(L"S") + kelm::String::number(i));
+        scalar->setEnabled(true);
+        scalar->setGain(NumberValue::fromDouble(i == 0 ? 2.0 : 1.0));
+        scalar->setOffset(NumberValue::fromDouble(1.0));
+        scalars.push_back(static_cast<UserScalar*>(kyn->userScalars.append(std::move(scalar))));
+    }
+    for (int i = count - 2; i >= 0; --i) {
+        try {
+            scalars[static_cast<std::size_t>(i)]->setParent(i + 1);
+        } catch (const kelmcom::RecursiveUserScalarException&) {
+            // Refusing once the chain above is too long is sound as well.
+        }
+    }
+    auto log = std::make_shared<testsupport::RecordedLog>();
+    NumberValue physical;
+    NumberValue raw;
+    {
+        testsupport::ScopedLogger scoped(testsupport::recordingLogger(log));
+        physical = scalars[0]->toPhysical(i32(5), nullptr);
+    }
+    EXPECT_LE(log->lines.size(), 1u);
+    // 5 * 2 + 1, then one added by each parent met: at most the limit of links.
+    const double links = physical.toDouble() - 11.0;
+    EXPECT_GE(links, 0.0);
+    EXPECT_LE(links, UserScalar::MaxChainLinks);
+    raw = scalars[0]->toRaw(physical, nullptr);
+    EXPECT_DOUBLE_EQ(raw.toDouble(), 5.0);
+    (void)scalars[0]->isIncreasing(nullptr);
+    (void)scalars[0]->units(nullptr);
+    (void)scalars[0]->formatDecimals(nullptr);
+    (void)scalars[0]->conversion(nullptr);
 }
