@@ -11,16 +11,6 @@ void fillEnumNames(kelm::EnumNameTable<TextColourMode>& table)
     table.add(Direct, kelm::String(L"Direct"));
 }
 
-void fillEnumNames(kelm::EnumNameTable<ValueColourMode>& table)
-{
-    using enum ValueColourMode;
-    table.setDefaultValue(Normal);
-    table.add(Normal, kelm::String(L"Normal"));
-    table.add(Limit, kelm::String(L"Limit"));
-    table.add(Logic, kelm::String(L"Logic"));
-    table.add(Direct, kelm::String(L"Direct"));
-}
-
 kelm::EnumChoicePolicy<TextColourMode> textColourModeChoices(bool directColour)
 {
     using enum TextColourMode;

@@ -18,17 +18,10 @@ enum class TextColourMode : std::int32_t
     Direct = 2,
 };
 
-// The value gauge.
-enum class ValueColourMode : std::int32_t
-{
-    Normal = 0,
-    Limit = 1,
-    Logic = 2,
-    Direct = 3,
-};
+// The value gauge's modes are kelm's, beside the other gauge enumerations.
+using ValueColourMode = kelm::ValueColourMode;
 
 void fillEnumNames(kelm::EnumNameTable<TextColourMode>& table);
-void fillEnumNames(kelm::EnumNameTable<ValueColourMode>& table);
 
 // The choices of the allowed values, in the order given, each with its table label.
 template <class E>

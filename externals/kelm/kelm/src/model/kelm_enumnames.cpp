@@ -103,6 +103,12 @@ void fillEnumNames(EnumNameTable<GaugeJustify>& table)
     fill(table, Left, {{L"Left", Left}, {L"Centre", Centre}, {L"Right", Right}});
 }
 
+void fillEnumNames(EnumNameTable<ValueColourMode>& table)
+{
+    using enum ValueColourMode;
+    fill(table, Normal, {{L"Normal", Normal}, {L"Limit", Limit}, {L"Logic", Logic}, {L"Direct", Direct}});
+}
+
 void fillEnumNames(EnumNameTable<CanMultiplexMode>& table)
 {
     using enum CanMultiplexMode;

@@ -98,6 +98,15 @@ enum class GaugeJustify : std::int32_t
     Right = 2,
 };
 
+// How a value gauge picks its text colour.
+enum class ValueColourMode : std::int32_t
+{
+    Normal = 0,
+    Limit = 1,
+    Logic = 2,
+    Direct = 3,
+};
+
 // How a CAN channel is multiplexed.
 enum class CanMultiplexMode : std::int32_t
 {
@@ -161,6 +170,7 @@ void fillEnumNames(EnumNameTable<EID_cid_enum>& table);
 void fillEnumNames(EnumNameTable<FilterResetTrigger>& table);
 void fillEnumNames(EnumNameTable<GaugeDirection>& table);
 void fillEnumNames(EnumNameTable<GaugeJustify>& table);
+void fillEnumNames(EnumNameTable<ValueColourMode>& table);
 void fillEnumNames(EnumNameTable<CanMultiplexMode>& table);
 void fillEnumNames(EnumNameTable<DockedWindowAttributes>& table);
 void fillEnumNames(EnumNameTable<ColourMapPresetId>& table);

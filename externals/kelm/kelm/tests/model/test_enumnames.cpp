@@ -113,6 +113,8 @@ TEST(EnumNames, TablesHoldTheirNamesInOrderWithTheirDefaults)
     EXPECT_EQ(added<kelm::GaugeDirection>(), (Names{"Right", "Left", "Up", "Down", "Flip X", "Flip Y", "Rotate CW",
                                                     "Rotate CCW", "Rotate 180"}));
     EXPECT_EQ(added<kelm::CanMultiplexMode>(), (Names{"Off", "Multiplexor", "Index"}));
+    EXPECT_EQ(added<kelm::ValueColourMode>(), (Names{"Normal", "Limit", "Logic", "Direct"}));
+    EXPECT_EQ(EnumNameTable<kelm::ValueColourMode>::instance().nameOf(static_cast<kelm::ValueColourMode>(4)), L"");
     EXPECT_EQ(added<kelm::DockedWindowAttributes>(),
               (Names{"DockedWindowAttributesNone", "DockedWindowNonDestructiveClose"}));
     EXPECT_EQ(sizeof(kelm::Direction), 1u);
