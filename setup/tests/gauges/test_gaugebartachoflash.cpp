@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -404,6 +405,44 @@ TEST_F(BarTachoCheckTest, HostileLimitsAndValuesStayInsideTheGauge)
             }
         }
     }
+}
+
+TEST_F(BarTachoCheckTest, TheRowsComeInTheirOrderWithThePreviewLast)
+{
+    const std::shared_ptr<BarTachoGauge> gauge = newTacho();
+    ASSERT_NE(gauge, nullptr);
+    const auto rows = [&] {
+        std::vector<std::string> names;
+        kelm::FlatPropertyModel& list = gauge->properties().flatList();
+        for (int row = 0; row < list.rowCount(kelm::ModelIndex()); ++row)
+            names.push_back(list.rowAt(row)->property->name().toUtf8());
+        return names;
+    };
+    const std::vector<std::string> own{
+        "gauge/labelColour",       "gauge/labelFont",         "gauge/barTachoRectangular", "gauge/separatorsBetweenBars",
+        "gauge/smoothEdges",       "gauge/smoothPosition",    "gauge/formatString",        "gauge/labelFrequency",
+        "gauge/labelDivisor",      "gauge/lowerLimitEnabled", "gauge/lowerLimitEnd",       "gauge/lowerLimitColour",
+        "gauge/upperLimitEnabled", "gauge/upperLimitStart",   "gauge/upperLimitColour",    "gauge/lowerLimitFlash",
+        "gauge/upperLimitFlash",   "gauge/flashAllEnabled",   "gauge/flashAllStart",       "gauge/flashRate",
+        "gauge/inputPreviewValue"};
+    const auto ownRows = [&](const std::vector<std::string>& all) {
+        std::vector<std::string> kept;
+        for (const std::string& name : all) {
+            if (std::find(own.begin(), own.end(), name) != own.end())
+                kept.push_back(name);
+        }
+        return kept;
+    };
+    std::vector<std::string> hidden = own;
+    std::erase(hidden, std::string("gauge/smoothPosition"));
+    EXPECT_EQ(ownRows(rows()), hidden) << "Smooth Position only where the display offers it";
+    definition().hasSmoothPosition = true;
+    const std::vector<std::string> all = rows();
+    EXPECT_EQ(ownRows(all), own);
+    EXPECT_EQ(all.back(), "gauge/inputPreviewValue");
+    // The base's rows come first.
+    const auto position = [&](const char* name) { return std::find(all.begin(), all.end(), name) - all.begin(); };
+    EXPECT_LT(position("gauge/segmentSize"), position("gauge/labelColour"));
 }
 
 } // namespace
