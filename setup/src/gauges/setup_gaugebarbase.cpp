@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -265,8 +266,9 @@ void BarBaseGauge::setStartValue(double value)
     {
         const kelm::SetupUndoScope scope = propertyUndoScope();
         storeValue(m_start, value);
+        // Beyond 2^53 a unit no longer moves a double: then the next one up.
         if (value >= m_end.value)
-            storeValue(m_end, value + 1.0);
+            storeValue(m_end, std::max(value + 1.0, std::nextafter(value, std::numeric_limits<double>::infinity())));
         fitGraticuleSize();
     }
     notifyChanged();
@@ -277,7 +279,7 @@ void BarBaseGauge::setEndValue(double value)
     {
         const kelm::SetupUndoScope scope = propertyUndoScope();
         if (value <= m_start.value)
-            storeValue(m_start, value - 1.0);
+            storeValue(m_start, std::min(value - 1.0, std::nextafter(value, -std::numeric_limits<double>::infinity())));
         storeValue(m_end, value);
         fitGraticuleSize();
     }
@@ -306,6 +308,10 @@ void BarBaseGauge::fitGraticuleSize()
     // A stored range the setters never make (empty, reversed, NaN) has no size to fit to.
     if (fitted == s || !(fitted > 0.0) || !std::isfinite(fitted))
         return;
+    // r / (r / 5000) can come out a hair above 5000 (5005 does); the fitted size has to pass the
+    // setter's own check, so it moves up by the last bits until it does.
+    while (r / fitted > MaxSegments)
+        fitted = std::nextafter(fitted, std::numeric_limits<double>::infinity());
     setGraticuleSize(fitted);
 }
 
@@ -338,7 +344,8 @@ bool BarBaseGauge::isSmooth() const
 
 void BarBaseGauge::setSmooth(bool on)
 {
-    if (!item() || (item()->hasValue(m_smoothVid) && isSmooth() == on))
+    // An absent flag reads as off, so switching it off is no edit either.
+    if (!item() || isSmooth() == on)
         return;
     setValueU8(m_smoothVid, on ? 1 : 0);
 }
