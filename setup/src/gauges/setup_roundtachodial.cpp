@@ -291,8 +291,10 @@ wxBitmap RoundTachoDial::rotatedFromDrawn(GaugeRenderer& scratch) const
     }
     if (radius > 0.0) {
         agg::rendering_buffer buffer(rgba.data(), w, h, static_cast<int>(w * 4));
-        agg::pixfmt_rgba32 format(buffer);
-        agg::renderer_base<agg::pixfmt_rgba32> base(format);
+        // The rows hold straight alpha, so the rim blends as plain colour: where it fades out
+        // over a transparent corner it keeps its own colour.
+        agg::pixfmt_rgba32_plain format(buffer);
+        agg::renderer_base<agg::pixfmt_rgba32_plain> base(format);
         agg::rasterizer_scanline_aa<> rasterizer;
         agg::scanline_u8 scanline;
         agg::ellipse circle(cx, cy, radius, radius);
