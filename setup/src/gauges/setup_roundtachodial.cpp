@@ -127,11 +127,20 @@ double RoundTachoDial::needleAngle(double value) const
                            std::isfinite(m_segmentSize) && m_segmentSize > 0.0;
     if (!placeable)
         return ScaleStart + turn;
-    double v = m_smooth ? value : std::trunc(value / m_segmentSize + 0.5) * m_segmentSize;
+    double v = value;
+    if (!m_smooth) {
+        // Nearest segment below zero too; a step too fine for the value leaves it as it is.
+        const double snapped = std::floor(value / m_segmentSize + 0.5) * m_segmentSize;
+        if (std::isfinite(snapped))
+            v = snapped;
+    }
     if (std::isnan(v))
         v = m_start;
     v = std::clamp(v, m_start, m_end);
-    return (v - m_start) * ScaleSweep / (m_end - m_start) + ScaleStart + turn;
+    // Halved, the span of a range near the ends of the doubles cannot overflow.
+    const double fraction = std::isfinite(m_end - m_start) ? (v - m_start) / (m_end - m_start)
+                                                           : (v / 2 - m_start / 2) / (m_end / 2 - m_start / 2);
+    return fraction * ScaleSweep + ScaleStart + turn;
 }
 
 kelm::String RoundTachoDial::labelText(int i) const
@@ -198,7 +207,8 @@ void RoundTachoDial::drawNeedle(GaugeRenderer& renderer, double value) const
         return wxPoint(static_cast<int>(std::trunc(cx - r * std::sin(t))), static_cast<int>(std::trunc(cy + r * std::cos(t))));
     };
     const double t = needleAngle(value);
-    const double length = d / 2 - 10;
+    // A dial too small for its needle keeps it in the hub rather than pointing it backwards.
+    const double length = std::max(d / 2 - 10, 0);
     const int base = d / 30;
     if (base <= 1) {
         renderer.setLineColour(m_fillColour, 1.0);
@@ -281,8 +291,10 @@ wxBitmap RoundTachoDial::rotatedFromDrawn(GaugeRenderer& scratch) const
     }
     if (radius > 0.0) {
         agg::rendering_buffer buffer(rgba.data(), w, h, static_cast<int>(w * 4));
-        agg::pixfmt_rgba32 format(buffer);
-        agg::renderer_base<agg::pixfmt_rgba32> base(format);
+        // The rows hold straight alpha, so the rim blends as plain colour: where it fades out
+        // over a transparent corner it keeps its own colour.
+        agg::pixfmt_rgba32_plain format(buffer);
+        agg::renderer_base<agg::pixfmt_rgba32_plain> base(format);
         agg::rasterizer_scanline_aa<> rasterizer;
         agg::scanline_u8 scanline;
         agg::ellipse circle(cx, cy, radius, radius);
