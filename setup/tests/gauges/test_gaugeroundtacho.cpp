@@ -1,6 +1,7 @@
 // The round tacho gauge: what a new one looks like, its square size, the label settings and
-// their writes, the preview slider's range, the snapped needle, the rotated dial, and items
-// holding ranges the editor never writes.
+// their writes, the preview slider's range, the snapped needle, the rotated dial, items
+// holding ranges the editor never writes, and what the bar base brings: the range setters, the
+// refused segment sizes, the time-channel check and the settings that survive reopening.
 #include "gauges/setup_gaugeroundtacho.h"
 
 #include "document/setup_checkmodel.h"
@@ -11,9 +12,16 @@
 
 #include "fonts/test_fontconfigscope.h"
 #include "gauges/test_gaugekindsupport.h"
+#include "gauges/test_gaugetextsupport.h"
 #include "gauges/test_renderersupport.h"
 
+#include "channels/setup_setupchannel.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_exception.h"
 #include "data/kelm_gaugefont.h"
+#include "model/kelm_setupundoscope.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +51,9 @@ protected:
         auto gauge = added<RoundTachoGauge>(RoundTachoGauge::TypeCode, {{0, 0}, {side, side}}, true);
         EXPECT_NE(gauge, nullptr);
         if (gauge) {
+            // The creation defaults leave a margin of a twentieth of the side; the drawings
+            // below are of the whole side.
+            gauge->setWidth(side);
             gauge->setLabelFont(kelm::GaugeFont(L"DejaVu Sans", 10));
             gauge->setLabelColour(White);
         }
@@ -59,6 +70,17 @@ protected:
     static bool hasPixel(const PixelBuffer& buffer, PixelBgr colour)
     {
         return !rendertest::pixelsWhere(buffer, [colour](PixelBgr p) { return p == colour; }).empty();
+    }
+    // The message of the error the call throws, empty when it throws none.
+    template <class Call>
+    static std::string refusal(Call call)
+    {
+        try {
+            call();
+        } catch (const kelm::Exception& e) {
+            return e.message().toUtf8();
+        }
+        return {};
     }
 
     // Before the fonts that draw the labels, so that they find the DejaVu faces.
@@ -92,9 +114,9 @@ TEST_F(RoundTachoGaugeTest, NewGaugeHasElevenThinTicksOnAGreenFaceAndABlackNeedl
     EXPECT_EQ(gauge->defaultSize(), (GaugeSize{200, 200}));
     EXPECT_EQ(gauge->size(), (GaugeSize{200, 200}));
     EXPECT_EQ(gauge->labelFrequency(), 0);
-    EXPECT_EQ(gauge->start(), 0.0);
-    EXPECT_EQ(gauge->end(), 10.0);
-    EXPECT_EQ(gauge->segmentSize(), 1.0);
+    EXPECT_EQ(gauge->startValue(), 0.0);
+    EXPECT_EQ(gauge->endValue(), 10.0);
+    EXPECT_EQ(gauge->graticuleSize(), 1.0);
     EXPECT_EQ(gauge->lineColour(), TickColour);
     EXPECT_EQ(gauge->backgroundColour(), FaceColour);
     EXPECT_EQ(gauge->fillColour(), Black);
@@ -116,6 +138,44 @@ TEST_F(RoundTachoGaugeTest, NewGaugeHasElevenThinTicksOnAGreenFaceAndABlackNeedl
     EXPECT_EQ(buffer.at(160, 100), pixelOf(FaceColour));
     EXPECT_EQ(buffer.at(100, 100), pixelOf(Black));
     EXPECT_FALSE(hasPixel(buffer, pixelOf(White)));
+}
+
+TEST_F(RoundTachoGaugeTest, CreationDefaultsComeOnTopOfTheBarBasesInOneStep)
+{
+    struct Case
+    {
+        GaugeRect drawn;
+        GaugeRect placed;
+        const char* name;
+    } cases[] = {
+        // The bar base takes a twentieth of the height off every side.
+        {{{0, 0}, {200, 200}}, {{10, 10}, {180, 180}}, "Bar"},
+        // The side follows the reduced height of a wide rectangle.
+        {{{0, 0}, {100, 60}}, {{3, 3}, {54, 54}}, "Bar1"},
+        // Too low for five whole segments: the range is the tacho's all the same.
+        {{{0, 0}, {8, 4}}, {{0, 0}, {4, 4}}, "Bar2"},
+    };
+    for (const Case& c : cases) {
+        const auto steps = m_history.undoPosition();
+        const auto gauge = added<RoundTachoGauge>(RoundTachoGauge::TypeCode, c.drawn, true);
+        ASSERT_NE(gauge, nullptr);
+        EXPECT_EQ(m_history.undoPosition(), steps + 1) << c.name;
+        EXPECT_EQ(gauge->rectangle(), c.placed) << c.name;
+        EXPECT_EQ(gauge->name().toUtf8(), c.name);
+        EXPECT_EQ(gauge->startValue(), 0.0) << c.name;
+        EXPECT_EQ(gauge->endValue(), 10.0) << c.name;
+        EXPECT_EQ(gauge->graticuleSize(), 1.0) << c.name;
+        EXPECT_TRUE(gauge->separators()) << c.name;
+        const kelm::RCPtr<SetupItem> item = gauge->item();
+        EXPECT_EQ(item->storedValueTP<std::int16_t>(VID_SIZE), c.placed.size.height) << c.name;
+        EXPECT_EQ(item->storedValueTP<double>(VID_MIN), 0.0) << c.name;
+        EXPECT_EQ(item->storedValueTP<double>(VID_MAX), 10.0) << c.name;
+        EXPECT_EQ(item->storedValueTP<double>(VID_GRATICULE_SIZE), 1.0) << c.name;
+        EXPECT_EQ(item->storedValueTP<std::uint16_t>(VID_GRTCL_LABEL_FREQ), 0) << c.name;
+        EXPECT_EQ(item->storedValueTP<std::uint32_t>(VID_FILL_RGB), 0u) << c.name;
+        EXPECT_EQ(item->storedValueTP<std::uint32_t>(VID_LINE_RGB), 0x333333u) << c.name;
+        EXPECT_EQ(item->storedValueTP<std::uint32_t>(VID_BK_RGB), 0x33DD33u) << c.name;
+    }
 }
 
 TEST_F(RoundTachoGaugeTest, WidthEditChangesTheSideAndStoresOneSize)
@@ -152,8 +212,8 @@ TEST_F(RoundTachoGaugeTest, DivisorScalesTheLabels)
 {
     const auto gauge = newTacho();
     ASSERT_NE(gauge, nullptr);
-    gauge->setEnd(8000.0);
-    gauge->setSegmentSize(1000.0);
+    gauge->setEndValue(8000.0);
+    gauge->setGraticuleSize(1000.0);
     gauge->setLabelFrequency(1);
     gauge->setLabelDivisor(1000);
     const RoundTachoDial dial(*gauge->item());
@@ -174,8 +234,8 @@ TEST_F(RoundTachoGaugeTest, NeedleSnapsToTheNearestSegmentUnlessSmooth)
     const PixelBuffer three = at(3.0);
     EXPECT_EQ(at(3.4), three);
     EXPECT_NE(at(3.6), three);
-    gauge->setSmoothPosition(true);
-    EXPECT_TRUE(gauge->smoothPosition());
+    gauge->setSmooth(true);
+    EXPECT_TRUE(gauge->isSmooth());
     EXPECT_NE(at(3.4), three);
 }
 
@@ -222,8 +282,10 @@ TEST_F(RoundTachoGaugeTest, PreviewSliderSpansTheRangeInThousandths)
     } cases[] = {
         {0, 10, 0, 10, 0.01},
         {0, 8000, 0, 8000, 10},
+        // Stored ranges the setters never make: reversed, and empty (which still gets a step
+        // the slider can move by).
         {10, 0, 0, 10, 0.01},
-        {5, 5, 5, 5, 0},
+        {5, 5, 5, 5, 0.001},
         // log10 of 8000 and of 3162.3 rounds to 4, of 3162.2 to 3.
         {0, 3162.3, 0, 3162.3, 10},
         {0, 3162.2, 0, 3162.2, 1},
@@ -231,9 +293,10 @@ TEST_F(RoundTachoGaugeTest, PreviewSliderSpansTheRangeInThousandths)
     const auto gauge = newTacho();
     ASSERT_NE(gauge, nullptr);
     for (const Case& c : cases) {
-        gauge->setStart(c.start);
-        gauge->setEnd(c.end);
-        const RoundTachoGauge::PreviewRange r = gauge->previewRange();
+        gauge->item()->insertValueT(VID_MIN, c.start);
+        gauge->item()->insertValueT(VID_MAX, c.end);
+        gauge->load();
+        const BarBaseGauge::PreviewRange r = gauge->previewRange();
         EXPECT_EQ(r.minimum, c.minimum) << c.start << ".." << c.end;
         EXPECT_EQ(r.maximum, c.maximum) << c.start << ".." << c.end;
         EXPECT_NEAR(r.step, c.step, c.step * 1e-9) << c.start << ".." << c.end;
@@ -324,8 +387,9 @@ TEST_F(RoundTachoGaugeTest, PropertyRowsFollowTheRangeAndDependOnTheDisplay)
     } cases[] = {
         {false, false, {"gauge/segmentSize", "gauge/angleDegrees", "gauge/labelColour", "gauge/labelFont",
                         "gauge/formatString", "gauge/labelFrequency", "gauge/labelDivisor", "gauge/inputPreviewValue"}},
-        {true, true, {"gauge/segmentSize", "gauge/angleDegrees", "gauge/labelColour", "gauge/labelFont",
-                      "gauge/enableAA", "gauge/formatString", "gauge/labelFrequency", "gauge/labelDivisor",
+        // "Enable AA" closes the bar base's rows.
+        {true, true, {"gauge/segmentSize", "gauge/enableAA", "gauge/angleDegrees", "gauge/labelColour",
+                      "gauge/labelFont", "gauge/formatString", "gauge/labelFrequency", "gauge/labelDivisor",
                       "gauge/inputPreviewValue", "gauge/smoothPosition"}},
     };
     for (const Case& c : cases) {
@@ -338,6 +402,153 @@ TEST_F(RoundTachoGaugeTest, PropertyRowsFollowTheRangeAndDependOnTheDisplay)
         ASSERT_GE(names.size(), c.tail.size());
         EXPECT_EQ(std::vector<std::string>(names.end() - static_cast<std::ptrdiff_t>(c.tail.size()), names.end()), c.tail)
             << c.antiAlias << " " << c.smooth;
+    }
+}
+
+TEST_F(RoundTachoGaugeTest, RangeSettersKeepStartBelowEndAndRefitTheSegmentsInOneStep)
+{
+    const auto gauge = newTacho();
+    ASSERT_NE(gauge, nullptr);
+    const auto steps = m_history.undoPosition();
+    {
+        const kelm::SetupUndoScope step(*m_setup, kelm::String(L"Set Start"));
+        gauge->setStartValue(12.0);
+    }
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+    EXPECT_EQ(gauge->startValue(), 12.0);
+    EXPECT_EQ(gauge->endValue(), 13.0);
+    EXPECT_EQ(gauge->graticuleSize(), 0.5) << "one segment of 1 is fewer than two";
+    // The dial reads what was stored.
+    EXPECT_EQ(RoundTachoDial(*gauge->item()).segmentCount(), 2);
+
+    m_history.undo();
+    EXPECT_EQ(gauge->item()->storedValueTP<double>(VID_MIN), 0.0);
+    EXPECT_EQ(gauge->item()->storedValueTP<double>(VID_MAX), 10.0);
+    EXPECT_EQ(gauge->item()->storedValueTP<double>(VID_GRATICULE_SIZE), 1.0);
+    EXPECT_EQ(gauge->endValue(), 10.0) << "the gauge follows the undo";
+    EXPECT_EQ(gauge->graticuleSize(), 1.0);
+
+    // An End at or below Start pulls Start one below it; a range too wide for the size is cut
+    // into 5000 segments.
+    gauge->setEndValue(-4.0);
+    EXPECT_EQ(gauge->startValue(), -5.0);
+    EXPECT_EQ(gauge->endValue(), -4.0);
+    EXPECT_EQ(gauge->graticuleSize(), 0.5);
+    gauge->setStartValue(-10000.0);
+    EXPECT_DOUBLE_EQ(gauge->graticuleSize(), 9996.0 / 5000.0);
+    EXPECT_EQ(RoundTachoDial(*gauge->item()).segmentCount(), 5000);
+}
+
+TEST_F(RoundTachoGaugeTest, SegmentSizesThatAreNotPositiveOrMakeOver5000SegmentsAreRefused)
+{
+    const auto gauge = newTacho();
+    ASSERT_NE(gauge, nullptr);
+    const std::string notPositive = "The graticule size must be greater than zero.";
+    const std::string tooSmall = "The graticule size is too small.";
+    const auto steps = m_history.undoPosition();
+    for (const double size : {0.0, -1.0, NaN})
+        EXPECT_EQ(refusal([&] { gauge->setGraticuleSize(size); }), notPositive) << size;
+    EXPECT_EQ(m_history.undoPosition(), steps);
+    EXPECT_EQ(gauge->graticuleSize(), 1.0);
+    EXPECT_EQ(gauge->item()->storedValueTP<double>(VID_GRATICULE_SIZE), 1.0);
+
+    gauge->setEndValue(10000.0);
+    EXPECT_EQ(gauge->graticuleSize(), 2.0) << "fitted to 5000 segments";
+    struct Case
+    {
+        double size;
+        std::string refused;
+        double stored;
+    } cases[] = {{1.0, tooSmall, 2.0}, {1.999, tooSmall, 2.0}, {4.0, "", 4.0}, {2.0, "", 2.0}, {10000.0, "", 10000.0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(refusal([&] { gauge->setGraticuleSize(c.size); }), c.refused) << c.size;
+        EXPECT_EQ(gauge->graticuleSize(), c.stored) << c.size;
+        EXPECT_EQ(gauge->item()->storedValueTP<double>(VID_GRATICULE_SIZE), c.stored) << c.size;
+    }
+}
+
+TEST_F(RoundTachoGaugeTest, BarBaseSettingsSurviveReopeningButThePreviewDoesNot)
+{
+    auto gauge = newTacho();
+    ASSERT_NE(gauge, nullptr);
+    constexpr GaugeColour Red{0xFF, 0x00, 0x00, 0xFF};
+    constexpr GaugeColour Blue{0x00, 0x00, 0xFF, 0xFF};
+    gauge->setEndValue(8000.0);
+    gauge->setGraticuleSize(500.0);
+    gauge->setStartValue(1000.0);
+    gauge->setLineColour(Red);
+    gauge->setBackgroundColour(Blue);
+    gauge->setSmooth(true);
+    gauge->setPreviewValue(4000.0);
+    EXPECT_EQ(gauge->previewValue(), 4000.0);
+    const auto steps = m_history.undoPosition();
+
+    const auto loaded = reread(gauge);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(m_history.undoPosition(), steps) << "loading writes nothing";
+    EXPECT_EQ(loaded->startValue(), 1000.0);
+    EXPECT_EQ(loaded->endValue(), 8000.0);
+    EXPECT_EQ(loaded->graticuleSize(), 500.0);
+    EXPECT_EQ(loaded->lineColour(), Red);
+    EXPECT_EQ(loaded->backgroundColour(), Blue);
+    EXPECT_EQ(loaded->fillColour(), Black);
+    EXPECT_TRUE(loaded->isSmooth());
+    EXPECT_TRUE(loaded->separators());
+    EXPECT_EQ(loaded->previewValue(), 0.0);
+    EXPECT_EQ(loaded->size(), (GaugeSize{200, 200}));
+    EXPECT_EQ(RoundTachoDial(*loaded->item()).segmentCount(), 14);
+}
+
+// A page whose channels the round tacho can take as its input.
+class RoundTachoInputTest : public gaugetest::TextKindFixture
+{
+};
+
+TEST_F(RoundTachoInputTest, ATimeChannelInputIsAnErrorAtTheGauge)
+{
+    const std::string incompatible = "Incompatible channel: Bar gauge input \"%0\" is a time channel - a numeric value "
+                                     "expected.";
+    const std::string lapTiming = "  For lap timing channels, using an intermediate channel will convert the time "
+                                  "to seconds.";
+    struct Case
+    {
+        const char* channel;
+        std::uint16_t sensorType;
+        bool lapTiming;
+    } cases[] = {{"Clock", TID_TIME_OF_DAY, false}, {"Lap", TID_LAP_TIME_SSR, true}};
+    for (const Case& c : cases) {
+        const auto gauge = added<RoundTachoGauge>(RoundTachoGauge::TypeCode, {{0, 0}, {200, 200}}, true);
+        ASSERT_NE(gauge, nullptr);
+        const auto texts = [&] {
+            PassiveSetupCheckModel checks;
+            gauge->checkSetup(checks);
+            std::vector<std::string> found;
+            for (const auto& message : checks.messages())
+                found.push_back(message.text.toUtf8());
+            return found;
+        };
+        const kelm::GuardedPtr<Channel> channel = numericChannel(c.channel);
+        ASSERT_NE(channel.get(), nullptr) << c.channel;
+        gauge->setInput(channel);
+        for (const std::string& text : texts())
+            EXPECT_EQ(text.find("is a time channel"), std::string::npos) << c.channel << ": " << text;
+        SetupChannel* timed = channel->primaryChannel().get();
+        ASSERT_NE(timed, nullptr);
+        {
+            const kelm::SetupUndoScope scope(*m_setup, kelm::String(L"fixture"));
+            timed->setSensorType(c.sensorType);
+        }
+        timed->refresh();
+        ASSERT_TRUE(timed->isTimeChannel()) << c.channel;
+        std::string expected = incompatible;
+        expected.replace(expected.find("%0"), 2, c.channel);
+        if (c.lapTiming)
+            expected += lapTiming;
+        const std::vector<std::string> found = texts();
+        EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << c.channel;
+        EXPECT_TRUE(std::none_of(found.begin(), found.end(), [](const std::string& t) {
+            return t.find("Missing input") != std::string::npos;
+        })) << c.channel;
     }
 }
 
