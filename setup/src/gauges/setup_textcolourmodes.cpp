@@ -19,6 +19,6 @@ kelm::EnumChoicePolicy<TextColourMode> textColourModeChoices(bool directColour)
 
 kelm::EnumChoicePolicy<ValueColourMode> valueColourModeChoices(bool directColour)
 {
-    using enum ValueColourMode;
+    using enum kelm::ValueColourMode;
     return directColour ? enumChoices({Normal, Logic, Limit, Direct}, Normal) : enumChoices({Normal, Logic, Limit}, Normal);
 }

@@ -41,7 +41,7 @@ TEST(TextColourModes, ChoiceListsKeepThePropertysOrder)
     EXPECT_EQ(labelsOf(valueColourModeChoices(true)), (std::vector<std::string>{"Normal", "Logic", "Limit", "Direct"}));
     EXPECT_EQ(labelsOf(textColourModeChoices(false)), (std::vector<std::string>{"Normal", "Logic"}));
     EXPECT_EQ(labelsOf(textColourModeChoices(true)), (std::vector<std::string>{"Normal", "Logic", "Direct"}));
-    using enum ValueColourMode;
+    using enum kelm::ValueColourMode;
     EXPECT_EQ(labelsOf(enumChoices({Normal, Direct}, Normal)), (std::vector<std::string>{"Normal", "Direct"}));
     using kelm::GaugeJustify;
     EXPECT_EQ(labelsOf(enumChoices({GaugeJustify::Right, GaugeJustify::Left}, GaugeJustify::Left)),
