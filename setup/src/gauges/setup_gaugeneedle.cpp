@@ -364,6 +364,7 @@ void NeedleGauge::setType(std::uint16_t code)
     {
         const kelm::SetupUndoScope scope(setup(), kelm::translate(L"Change gauge type"));
         m_kind = code;
+        setTypeCode(code);
         if (item())
             item()->insertValueT(VID_GAUGE, code);
         updateName();
@@ -487,6 +488,7 @@ void NeedleGauge::load()
     const std::uint16_t stored = item() ? item()->storedValueTP<std::uint16_t>(VID_GAUGE).value_or(m_kind) : m_kind;
     if ((stored == NeedleCode || stored == ArcCode) && stored != m_kind) {
         m_kind = stored;
+        setTypeCode(stored);
         if (model() != nullptr)
             model()->queueRefresh(*this, GaugeModel::RebuildProperties);
     }
