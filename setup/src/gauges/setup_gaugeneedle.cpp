@@ -716,7 +716,9 @@ void NeedleGauge::drawOverlay(GaugeRenderer& renderer)
     renderer.strokeRectangle(all);
     renderer.strokeRectangle(needle);
 
-    const double turn = rotationDegrees.value;
+    // Whole turns taken off first: past about 1e15 degrees a step along the band (or a turn of
+    // the arc's end) no longer changes the angle, and the outline would never end.
+    const double turn = std::fmod(rotationDegrees.value, 360.0);
     const double from = (startAngle.value + turn) * std::numbers::pi / 180.0 + std::numbers::pi / 2;
     const double to = (endAngle.value + turn) * std::numbers::pi / 180.0 + std::numbers::pi / 2;
     const double width = static_cast<double>(length.value) - centreOffset.value;
