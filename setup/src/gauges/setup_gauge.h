@@ -366,6 +366,8 @@ protected:
     // The name without a write to the item.
     void setNameInMemory(const kelm::String& name) { m_name = name; }
     void setInputReferenceId(std::uint16_t id) { m_inputReferenceId = id; }
+    // For a kind that switches between type codes; memory only, the kind writes VID_GAUGE.
+    void setTypeCode(std::uint16_t code) { m_typeCode = code; }
     void recomputeSingleSize();
     // The empty set properties() fills; a group hands out its merged set.
     virtual std::unique_ptr<kelm::Properties> makePropertySet();

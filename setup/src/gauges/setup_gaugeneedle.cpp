@@ -364,6 +364,7 @@ void NeedleGauge::setType(std::uint16_t code)
     {
         const kelm::SetupUndoScope scope(setup(), kelm::translate(L"Change gauge type"));
         m_kind = code;
+        setTypeCode(code);
         if (item())
             item()->insertValueT(VID_GAUGE, code);
         updateName();
@@ -487,6 +488,7 @@ void NeedleGauge::load()
     const std::uint16_t stored = item() ? item()->storedValueTP<std::uint16_t>(VID_GAUGE).value_or(m_kind) : m_kind;
     if ((stored == NeedleCode || stored == ArcCode) && stored != m_kind) {
         m_kind = stored;
+        setTypeCode(stored);
         if (model() != nullptr)
             model()->queueRefresh(*this, GaugeModel::RebuildProperties);
     }
@@ -714,7 +716,9 @@ void NeedleGauge::drawOverlay(GaugeRenderer& renderer)
     renderer.strokeRectangle(all);
     renderer.strokeRectangle(needle);
 
-    const double turn = rotationDegrees.value;
+    // Whole turns taken off first: past about 1e15 degrees a step along the band (or a turn of
+    // the arc's end) no longer changes the angle, and the outline would never end.
+    const double turn = std::fmod(rotationDegrees.value, 360.0);
     const double from = (startAngle.value + turn) * std::numbers::pi / 180.0 + std::numbers::pi / 2;
     const double to = (endAngle.value + turn) * std::numbers::pi / 180.0 + std::numbers::pi / 2;
     const double width = static_cast<double>(length.value) - centreOffset.value;

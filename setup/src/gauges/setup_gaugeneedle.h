@@ -60,7 +60,7 @@ public:
     void load() override;
     void updateFromPage() override;
 
-    // The kind shown now (28 or 42); the base's construction code stays as it was.
+    // The kind shown now (28 or 42), which typeCode follows.
     std::uint16_t kind() const { return m_kind; }
     bool isArc() const { return m_kind == ArcCode; }
     // Codes other than 28 and 42 are ignored; one step "Change gauge type".

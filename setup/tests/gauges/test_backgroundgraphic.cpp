@@ -222,3 +222,189 @@ TEST_F(BackgroundGraphicTest, TheNeedleTurnsItsBackgroundAboutItsCentre)
 }
 
 } // namespace
+
+namespace {
+
+// The background as the property view, the undo history and the storage events drive it.
+class BackgroundEditTest : public BackgroundGraphicTest
+{
+protected:
+    // A 40 x 40 graphic of one colour.
+    kelm::GuardedPtr<Graphic> plain(const char* name, unsigned char r, unsigned char g, unsigned char b)
+    {
+        wxImage image(40, 40);
+        image.SetRGB(wxRect(0, 0, 40, 40), r, g, b);
+        GraphicModel* const graphics = graphicModelOf(*m_setup);
+        const kelm::GuardedPtr<GraphicSource> source =
+            graphics->addTemporaryGraphic(Graphic::temporaryFromBitmap(kelm::String::fromUtf8(name), wxBitmap(image)));
+        auto* const file = dynamic_cast<GraphicSourceFile*>(source.get());
+        return kelm::GuardedPtr<Graphic>(file == nullptr ? nullptr : file->graphic());
+    }
+    static kelm::RCPtr<kelm::Property> row(NeedleGauge& g, const char* name)
+    {
+        kelm::FlatPropertyModel& list = g.properties().flatList();
+        for (int i = 0; i < list.rowCount(kelm::ModelIndex()); ++i) {
+            if (list.rowAt(i)->property->name().toUtf8() == name)
+                return list.rowAt(i)->property;
+        }
+        return {};
+    }
+};
+
+TEST_F(BackgroundEditTest, TheImagePropertyTakesAGraphicByName)
+{
+    const kelm::GuardedPtr<Graphic> picture = graphic("dial.png");
+    std::shared_ptr<NeedleGauge> g = needle();
+    const kelm::RCPtr<kelm::Property> image = row(*g, "gauge/backgroundImage");
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->valueText().empty());
+
+    const std::int32_t steps = m_history.undoPosition();
+    image->setValueText(kelm::String(L"dial.png"));
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+    EXPECT_EQ(g->item()->getReference(BackgroundGraphic::GraphicReference).get(), picture->item().get());
+    EXPECT_EQ(g->background().graphicName().toUtf8(), "dial.png");
+    EXPECT_EQ(image->valueText().toUtf8(), "dial.png");
+    EXPECT_EQ(drawn(*g, 40, 40).at(5, 5), RedPixel);
+
+    // An unknown name is none: the reference goes in one more step.
+    image->setValueText(kelm::String(L"nothing.png"));
+    EXPECT_EQ(m_history.undoPosition(), steps + 2);
+    EXPECT_FALSE(g->item()->getReference(BackgroundGraphic::GraphicReference));
+    EXPECT_TRUE(image->valueText().empty());
+    EXPECT_EQ(drawn(*g, 40, 40).at(5, 5), rendertest::Black);
+}
+
+TEST_F(BackgroundEditTest, AnotherImageOrAnUndoRebuildsTheBitmap)
+{
+    const kelm::GuardedPtr<Graphic> red = plain("red.png", 255, 0, 0);
+    const kelm::GuardedPtr<Graphic> blue = plain("blue.png", 0, 0, 255);
+    const std::shared_ptr<NeedleGauge> g = needle();
+    g->background().setGraphic(red);
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(drawn(*g, 40, 40).at(30, 30), RedPixel);
+    g->background().setGraphic(blue);
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(g->background().graphicName().toUtf8(), "blue.png");
+    EXPECT_EQ(drawn(*g, 40, 40).at(30, 30), BluePixel);
+
+    // Cleared, then the clearing undone: the live gauge follows its item back.
+    g->background().setGraphic(kelm::GuardedPtr<Graphic>());
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(drawn(*g, 40, 40).at(30, 30), rendertest::Black);
+    m_history.undo();
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(g->item()->getReference(BackgroundGraphic::GraphicReference).get(), blue->item().get());
+    EXPECT_EQ(g->background().graphicName().toUtf8(), "blue.png");
+    EXPECT_EQ(drawn(*g, 40, 40).at(30, 30), BluePixel);
+    m_history.undo();
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(g->background().graphicName().toUtf8(), "red.png");
+    EXPECT_EQ(drawn(*g, 40, 40).at(30, 30), RedPixel);
+    m_history.redo();
+    m_history.redo();
+    m_setup->flushNodeEvents();
+    EXPECT_FALSE(g->item()->getReference(BackgroundGraphic::GraphicReference));
+    EXPECT_EQ(drawn(*g, 40, 40).at(30, 30), rendertest::Black);
+}
+
+TEST_F(BackgroundEditTest, TransparencyFollowsUndoAndEachSetIsOneStep)
+{
+    const kelm::GuardedPtr<Graphic> picture = graphic("dial.png");
+    const std::shared_ptr<NeedleGauge> g = needle();
+    g->background().setGraphic(picture);
+    g->background().setTransparentColour(GaugeColour{255, 0, 0, 255});
+    const std::int32_t steps = m_history.undoPosition();
+    g->background().setTransparent(true);
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+    EXPECT_EQ(lastStep(), "Gauge Property Change");
+    EXPECT_EQ(drawn(*g, 40, 40).at(5, 5), rendertest::Black);
+    // The same flag again is no step.
+    g->background().setTransparent(true);
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+
+    m_history.undo();
+    m_setup->flushNodeEvents();
+    EXPECT_FALSE(g->background().transparent());
+    EXPECT_EQ(drawn(*g, 40, 40).at(5, 5), RedPixel);
+    m_history.redo();
+    m_setup->flushNodeEvents();
+    EXPECT_TRUE(g->background().transparent());
+    EXPECT_EQ(drawn(*g, 40, 40).at(5, 5), rendertest::Black);
+
+    // A black transparent colour leaves black out and nothing else.
+    const kelm::GuardedPtr<Graphic> dark = plain("dark.png", 0, 0, 0);
+    g->background().setGraphic(dark);
+    g->background().setTransparentColour(GaugeColour{0, 0, 0, 255});
+    const wxImage shown = g->background().bitmap().ConvertToImage();
+    ASSERT_TRUE(shown.IsOk());
+    EXPECT_TRUE((shown.HasAlpha() && shown.GetAlpha(5, 5) == 0) || (shown.HasMask() && shown.IsTransparent(5, 5)));
+}
+
+TEST_F(BackgroundEditTest, TheInputIsNeverTheBackground)
+{
+    // A graphic selector channel as the needle's input 1, which a gauge that shows graphics
+    // by input would draw; the background reads reference 69 alone.
+    const kelm::GuardedPtr<Graphic> picture = graphic("dial.png");
+    kelm::RCPtr<SetupItemImpl> channel;
+    {
+        const kelm::SetupUndoScope scope(*m_setup, kelm::String(L"Fixture"));
+        channel = m_setup->addChannel(10, kelm::String(L"Sel"));
+    }
+    ASSERT_TRUE(channel);
+    GraphicInputModel* const inputs = graphicInputModelOf(*m_setup);
+    ASSERT_NE(inputs, nullptr);
+    const kelm::ModelIndex at = inputs->indexOfName(kelm::String(L"Sel"));
+    ASSERT_TRUE(at.isValid());
+    GraphicSourceInput* const input = inputs->sourceAt(at.row()).get()->asInput().get();
+    ASSERT_NE(input, nullptr);
+    {
+        const kelm::SetupUndoScope scope(*m_setup, kelm::String(L"Fixture"));
+        input->setEntryCount(1);
+        input->setGraphicAt(0, picture);
+    }
+    std::shared_ptr<NeedleGauge> g = needle();
+    auto* const impl = dynamic_cast<SetupItemImpl*>(g->item().get());
+    ASSERT_NE(impl, nullptr);
+    impl->setReference(NeedleGauge::InputReference, VID_NAME, *channel);
+    ASSERT_TRUE(g->item()->getReference(NeedleGauge::InputReference));
+    g = reloaded<NeedleGauge>();
+    EXPECT_EQ(g->background().graphic().get(), nullptr);
+    EXPECT_FALSE(g->background().bitmap().IsOk());
+    EXPECT_EQ(drawn(*g, 40, 40).at(5, 5), rendertest::Black);
+}
+
+TEST_F(BackgroundEditTest, TheBackgroundLandsAtTheGaugeOriginTurnedOrNot)
+{
+    const kelm::GuardedPtr<Graphic> picture = graphic("dial.png");
+    const std::shared_ptr<NeedleGauge> g = needle();
+    g->background().setGraphic(picture);
+    for (const double turn : {0.0, 90.0}) {
+        g->setValue(g->rotationDegrees, turn);
+        const PixelBuffer b = drawn(*g, 80, 60, {20, 10});
+        saveForViewing(b, "background-origin-" + std::to_string(int(turn)));
+        EXPECT_EQ(b.at(5, 5), rendertest::Black) << turn;
+        EXPECT_EQ(b.at(70, 55), rendertest::Black) << turn;
+        // Red stays top left; blue is bottom right.
+        EXPECT_GT(b.at(25, 15).red, 200) << turn;
+        EXPECT_GT(b.at(55, 45).blue, 200) << turn;
+    }
+}
+
+TEST_F(BackgroundEditTest, ATurnedBackgroundKeepsItsTransparentColourOut)
+{
+    const kelm::GuardedPtr<Graphic> picture = graphic("dial.png");
+    const std::shared_ptr<NeedleGauge> g = needle();
+    g->background().setGraphic(picture);
+    g->background().setTransparentColour(GaugeColour{255, 0, 0, 255});
+    g->background().setTransparent(true);
+    g->setValue(g->rotationDegrees, 90.0);
+    const PixelBuffer b = drawnAs(*g, "rotated-transparent");
+    // The red half, turned to the top, is left out; the blue half at the bottom is drawn.
+    EXPECT_LT(b.at(5, 5).red, 30);
+    EXPECT_LT(b.at(35, 5).red, 30);
+    EXPECT_GT(b.at(5, 35).blue, 200);
+    EXPECT_GT(b.at(35, 35).blue, 200);
+}
+
+} // namespace

@@ -31,6 +31,12 @@ constexpr double k = NeedleDegreeToRadian;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr GaugeColour Red{255, 0, 0, 255};
 
+// Mostly red: an anti-aliased edge covers a pixel only in part.
+bool lit(PixelBgr p)
+{
+    return p.red > 0x80 && p.green == 0 && p.blue == 0;
+}
+
 TEST(NeedleValueAngle, MapsTheRangeOntoTheSweepInWholeDegreeSteps)
 {
     struct Case
@@ -551,6 +557,435 @@ TEST_F(NeedleGaugeTest, BadStoredValuesDrawBoundedAndNeverThrow)
             }
         }
         ++n;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The shape of what is drawn, the angle with the rotation, the overlay's colours and the kind
+// switch as the property view and the undo history see it.
+class NeedleShapeTest : public NeedleGaugeTest
+{
+protected:
+    // A red needle, centre (20, 20), pointing straight up at the preview 50 of 0..100.
+    std::shared_ptr<NeedleGauge> upright(std::uint16_t code = NeedleGauge::NeedleCode)
+    {
+        const std::shared_ptr<NeedleGauge> g = newGauge(code);
+        m_item = kelm::RCPtr<SetupItemImpl>(dynamic_cast<SetupItemImpl*>(g->item().get()));
+        g->setLineColour(Red);
+        g->setValue(g->endValue, 100.0);
+        g->setValue(g->length, std::int16_t{18});
+        g->setPreviewValue(50.0);
+        return g;
+    }
+    PixelBuffer overlayOf(NeedleGauge& g, int w, int h, wxPoint origin = {0, 0})
+    {
+        PixelBuffer buffer(w, h);
+        GaugeRenderer renderer(m_fonts);
+        renderer.setAntiAlias(false);
+        renderer.selectTargetBitmap(buffer);
+        renderer.setClip(wxRect(0, 0, w, h));
+        renderer.setOrigin(origin);
+        g.drawOverlay(renderer);
+        renderer.releaseTarget();
+        return buffer;
+    }
+};
+
+TEST_F(NeedleShapeTest, TheTriangleIsTwiceTheBaseWidthAndNarrowsToTheTip)
+{
+    const std::shared_ptr<NeedleGauge> g = upright();
+    g->setValue(g->drawCentre, false);
+    g->setValue(g->baseWidth, std::uint16_t{4});
+    const PixelBgr red = pixelOf(Red);
+    for (const bool aa : {false, true}) {
+        g->setAntiAliased(aa);
+        const PixelBuffer b = drawnAt(*g, 50.0, std::string("triangle") + (aa ? "-aa" : ""));
+        // The base spans 2w = 8 pixels across the centre, nothing beyond it.
+        EXPECT_TRUE(lit(b.at(17, 19))) << aa;
+        EXPECT_TRUE(lit(b.at(23, 19))) << aa;
+        EXPECT_EQ(b.at(14, 19), rendertest::Black) << aa;
+        EXPECT_EQ(b.at(26, 19), rendertest::Black) << aa;
+        // Halfway up it is half as wide.
+        EXPECT_TRUE(lit(b.at(20, 11))) << aa;
+        EXPECT_EQ(b.at(16, 11), rendertest::Black) << aa;
+        EXPECT_EQ(b.at(24, 11), rendertest::Black) << aa;
+        // Nothing below the base without the centre circle.
+        EXPECT_EQ(b.at(20, 23), rendertest::Black) << aa;
+    }
+}
+
+TEST_F(NeedleShapeTest, TheCentreCircleHasTheRadiusOfTheBaseWidthPlusThree)
+{
+    const std::shared_ptr<NeedleGauge> g = upright();
+    const PixelBgr red = pixelOf(Red);
+    struct Case
+    {
+        std::uint16_t width;
+        int inside;
+        int outside;
+    } cases[] = {{2, 4, 6}, {4, 6, 8}, {6, 8, 10}};
+    for (const Case& c : cases) {
+        g->setValue(g->baseWidth, c.width);
+        EXPECT_EQ(g->centreBounds(), wxRect(20 - c.width - 3, 20 - c.width - 3, 2 * c.width + 6, 2 * c.width + 6));
+        for (const bool aa : {false, true}) {
+            g->setAntiAliased(aa);
+            const PixelBuffer b = drawnAt(*g, 50.0, "centre-" + std::to_string(c.width) + (aa ? "-aa" : ""));
+            // Below the centre only the circle is drawn.
+            EXPECT_TRUE(lit(b.at(20, 20 + c.inside))) << c.width << aa;
+            EXPECT_EQ(b.at(20, 20 + c.outside), rendertest::Black) << c.width << aa;
+            EXPECT_TRUE(lit(b.at(20 + c.inside, 21))) << c.width << aa;
+            EXPECT_EQ(b.at(20 + c.outside, 21), rendertest::Black) << c.width << aa;
+        }
+    }
+}
+
+TEST_F(NeedleShapeTest, DrawingFollowsTheRendererOriginOnEveryPath)
+{
+    const PixelBgr red = pixelOf(Red);
+    const wxPoint origin(30, 10);
+    for (const std::uint16_t code : {NeedleGauge::NeedleCode, NeedleGauge::ArcCode}) {
+        TearDown();
+        SetUp();
+        const std::shared_ptr<NeedleGauge> g = upright(code);
+        if (code == NeedleGauge::ArcCode) {
+            g->setValue(g->length, std::int16_t{18});
+            g->setValue(g->startAngle, std::uint16_t{0});
+            g->setValue(g->endAngle, std::uint16_t{360});
+            g->setPreviewValue(100.0);
+        }
+        for (const bool aa : {false, true}) {
+            g->setAntiAliased(aa);
+            PixelBuffer b = drawn(*g, 100, 60, origin);
+            saveForViewing(b, "needle-origin-" + std::to_string(code) + (aa ? "-aa" : ""));
+            // The needle's shaft, or the top of the ring, above the centre.
+            EXPECT_TRUE(lit(b.at(origin.x + 20, origin.y + 6))) << code << aa;
+            // Nothing where the gauge would be without the origin.
+            for (int y = 0; y < 10; ++y) {
+                for (int x = 0; x < 30; ++x)
+                    ASSERT_EQ(b.at(x, y), rendertest::Black) << code << aa << ' ' << x << ',' << y;
+            }
+        }
+    }
+}
+
+TEST_F(NeedleShapeTest, TheNeedleAddsTheRotationToItsAnglesTheArcDoesNot)
+{
+    for (const std::uint16_t code : {NeedleGauge::NeedleCode, NeedleGauge::ArcCode}) {
+        TearDown();
+        SetUp();
+        const std::shared_ptr<NeedleGauge> g = upright(code);
+        g->setValue(g->startAngle, std::uint16_t{90});
+        g->setValue(g->endAngle, std::uint16_t{270});
+        g->setValue(g->rotationDegrees, 90.0);
+        g->setPreviewValue(0.0);
+        const double want = code == NeedleGauge::NeedleCode ? 180 * k : 90 * k;
+        EXPECT_NEAR(g->valueAngle(), want, 1e-12) << code;
+        g->setPreviewValue(100.0);
+        EXPECT_NEAR(g->valueAngle(), want + 180 * k, 1e-12) << code;
+    }
+    // Turned by a quarter, a needle starting at 9 o'clock points up at its start value.
+    const std::shared_ptr<NeedleGauge> g = upright();
+    g->setValue(g->startAngle, std::uint16_t{90});
+    g->setValue(g->endAngle, std::uint16_t{270});
+    g->setValue(g->rotationDegrees, 90.0);
+    g->setValue(g->drawCentre, false);
+    const PixelBuffer b = drawnAt(*g, 0.0, "rotated-needle");
+    EXPECT_EQ(b.at(20, 8), pixelOf(Red));
+    EXPECT_EQ(b.at(8, 20), rendertest::Black);
+}
+
+TEST_F(NeedleShapeTest, TheArcBandEdgeCases)
+{
+    const PixelBgr red = pixelOf(Red);
+    // Ring between 10 and 20 around (20, 20).
+    const auto arc = [&] {
+        TearDown();
+        SetUp();
+        const std::shared_ptr<NeedleGauge> g = upright(NeedleGauge::ArcCode);
+        g->setValue(g->length, std::int16_t{20});
+        return g;
+    };
+    for (const bool aa : {false, true}) {
+        const std::string suffix = aa ? "-aa" : "";
+        if (aa) {
+            // A reversed range starts at the end angle and sweeps back: 100..0 over 0..180
+            // fills from straight up back to 9 o'clock at the preview 50.
+            const std::shared_ptr<NeedleGauge> g = arc();
+            g->setAntiAliased(aa);
+            g->setValue(g->startValue, 100.0);
+            g->setValue(g->endValue, 0.0);
+            g->setValue(g->startAngle, std::uint16_t{0});
+            g->setValue(g->endAngle, std::uint16_t{180});
+            const PixelBuffer b = drawnAt(*g, 50.0, "arc-reversed" + suffix);
+            EXPECT_TRUE(lit(b.at(9, 9))) << aa;
+            EXPECT_EQ(b.at(9, 31), rendertest::Black) << aa;
+            EXPECT_EQ(b.at(31, 9), rendertest::Black) << aa;
+            EXPECT_EQ(b.at(31, 31), rendertest::Black) << aa;
+        }
+        {
+            // A negative inner radius counts as 0: the band reaches the centre.
+            const std::shared_ptr<NeedleGauge> g = arc();
+            g->setAntiAliased(aa);
+            g->setValue(g->startAngle, std::uint16_t{0});
+            g->setValue(g->endAngle, std::uint16_t{360});
+            g->setValue(g->centreOffset, std::int16_t{-5});
+            const PixelBuffer b = drawnAt(*g, 100.0, "arc-negative-inner" + suffix);
+            EXPECT_TRUE(lit(b.at(20, 22))) << aa;
+            EXPECT_TRUE(lit(b.at(22, 18))) << aa;
+            EXPECT_TRUE(lit(b.at(20, 2))) << aa;
+            EXPECT_EQ(b.at(1, 1), rendertest::Black) << aa;
+        }
+        {
+            // The start value is an empty arc; angles through 0 sweep 120 degrees.
+            const std::shared_ptr<NeedleGauge> g = arc();
+            g->setAntiAliased(aa);
+            g->setValue(g->startAngle, std::uint16_t{300});
+            g->setValue(g->endAngle, std::uint16_t{60});
+            EXPECT_TRUE(rendertest::inked(drawnAt(*g, 0.0, "arc-empty" + suffix)).size() < 8) << aa;
+            const PixelBuffer b = drawnAt(*g, 100.0, "arc-through-zero" + suffix);
+            // Straight down is in the band, straight up and the sides are not.
+            EXPECT_TRUE(lit(b.at(20, 35))) << aa;
+            EXPECT_EQ(b.at(20, 5), rendertest::Black) << aa;
+            EXPECT_EQ(b.at(4, 20), rendertest::Black) << aa;
+            EXPECT_EQ(b.at(36, 20), rendertest::Black) << aa;
+        }
+    }
+}
+
+TEST_F(NeedleShapeTest, NeedleBoundsFollowTheSweepAndIgnoreTheRotation)
+{
+    const std::shared_ptr<NeedleGauge> g = upright();
+    g->setValue(g->length, std::int16_t{20});
+    EXPECT_EQ(g->needleBounds(), wxRect(wxPoint(0, 0), wxPoint(40, 38)));
+    // A short sweep around 12 o'clock: the tip's arc and the two base arcs of radius 10
+    // turned by atan2(5, 10) to either side.
+    g->setValue(g->startAngle, std::uint16_t{170});
+    g->setValue(g->endAngle, std::uint16_t{190});
+    g->setValue(g->centreOffset, std::int16_t{10});
+    g->setValue(g->baseWidth, std::uint16_t{5});
+    EXPECT_EQ(g->needleBounds(), wxRect(wxPoint(13, 0), wxPoint(25, 12)));
+    g->setValue(g->rotationDegrees, 90.0);
+    EXPECT_EQ(g->needleBounds(), wxRect(wxPoint(13, 0), wxPoint(25, 12)));
+}
+
+TEST_F(NeedleShapeTest, TheOutOfBoundsErrorIsAnErrorNamingPageAndGauge)
+{
+    // On the 800 x 480 screen of the fixture's display.
+    struct Case
+    {
+        const char* name;
+        GaugePoint at;
+        std::int16_t length;
+        bool out;
+    } cases[] = {
+        {"top left corner", {0, 0}, 19, false},
+        {"bottom right corner", {760, 440}, 19, false},
+        {"one past the top", {100, 0}, 21, true},
+        {"one past the left", {0, 100}, 21, true},
+        {"past the right", {760, 100}, 22, true},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        const std::shared_ptr<NeedleGauge> g = upright();
+        g->setValue(g->length, c.length);
+        g->setValue(g->drawCentre, false);
+        // A length of 19 sweeps (1, 1)..(39, 37) of the gauge box, 21 one pixel past it.
+        g->setPosition(c.at);
+        EXPECT_EQ(g->isOutOfBounds(), c.out) << c.name;
+        PassiveSetupCheckModel checks;
+        g->checkSetup(checks);
+        int errors = 0;
+        for (const auto& m : checks.messages()) {
+            if (m.text.toUtf8().find("Will draw out of bounds of the screen") == std::string::npos)
+                continue;
+            ++errors;
+            EXPECT_EQ(m.severity, PassiveSetupCheckModel::Error) << c.name;
+            EXPECT_EQ(m.item.get(), g->item().get()) << c.name;
+            EXPECT_NE(m.text.toUtf8().find(g->name().toUtf8() + ": Will draw"), std::string::npos) << m.text.toUtf8();
+        }
+        EXPECT_EQ(errors, c.out ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(NeedleShapeTest, TheOverlayFrameMovesTheLineColourAwayFromItsLuminance)
+{
+    struct Case
+    {
+        GaugeColour line;
+        PixelBgr frame;
+    } cases[] = {
+        // Dark colours are lightened towards white, light ones darkened towards black.
+        {{0x33, 0x33, 0x33, 0xFF}, {0x70, 0x70, 0x70}},
+        {{255, 0, 0, 0xFF}, {76, 76, 255}},
+        {{0, 0, 255, 0xFF}, {255, 76, 76}},
+        {{0, 255, 0, 0xFF}, {0, 178, 0}},
+        {{240, 240, 240, 0xFF}, {168, 168, 168}},
+        {{255, 255, 0, 0xFF}, {0, 178, 178}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        const std::shared_ptr<NeedleGauge> g = upright();
+        g->setValue(g->length, std::int16_t{20});
+        g->setLineColour(c.line);
+        m_gauges->select(*g);
+        // Bounds (0, 0)-(40, 38), drawn at the origin (10, 10).
+        const PixelBuffer b = overlayOf(*g, 60, 60, {10, 10});
+        EXPECT_EQ(b.at(10, 15), c.frame) << int(c.line.red) << ',' << int(c.line.green) << ',' << int(c.line.blue);
+        EXPECT_EQ(b.at(15, 10), c.frame) << int(c.line.red) << ',' << int(c.line.green) << ',' << int(c.line.blue);
+        EXPECT_EQ(b.at(5, 15), rendertest::Black);
+        EXPECT_EQ(b.at(9, 15), rendertest::Black);
+    }
+}
+
+TEST_F(NeedleShapeTest, TheOverlayBandIsAHalfTransparentOutline)
+{
+    const std::shared_ptr<NeedleGauge> g = upright();
+    g->setValue(g->length, std::int16_t{20});
+    g->setValue(g->centreOffset, std::int16_t{10});
+    m_gauges->select(*g);
+    const PixelBuffer b = overlayOf(*g, 60, 60, {10, 10});
+    saveForViewing(b, "needle-overlay-band");
+    // The band of radius 15 and width 10 around (30, 30): its edges at 10 and 20, in red at
+    // alpha 127; the frame is (255, 76, 76) and keeps green and blue.
+    int outline = 0;
+    int brightest = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            const PixelBgr p = b.at(x, y);
+            if (p.red == 0 || p.green != 0 || p.blue != 0)
+                continue;
+            ++outline;
+            brightest = std::max<int>(brightest, p.red);
+            const double r = std::hypot(x + 0.5 - 30, y + 0.5 - 30);
+            EXPECT_TRUE((r > 8.5 && r < 11.5) || (r > 18.5 && r < 21.5) || y > 36) << x << ',' << y << " r " << r;
+        }
+    }
+    EXPECT_GT(outline, 40);
+    EXPECT_GE(brightest, 100);
+    EXPECT_LE(brightest, 128);
+    // Inside the band, straight up at radius 15, nothing is filled.
+    EXPECT_EQ(b.at(30, 15), rendertest::Black);
+}
+
+TEST_F(NeedleShapeTest, TypeIsOneStepWithOnePropertySetReportAndUndoes)
+{
+    definition().hasArcGauge = true;
+    const std::shared_ptr<NeedleGauge> g = upright();
+    const kelm::RCPtr<kelm::Property> before = g->properties().flatList().rowAt(0)->property;
+    int reports = 0;
+    bool rebuiltFirst = false;
+    kelm::SignalConnection connection = m_gauges->gaugeChanged.connect([&](Gauge* changed) {
+        if (changed != g.get())
+            return;
+        ++reports;
+        rebuiltFirst = before->isDetached();
+    });
+    const std::int32_t steps = m_history.undoPosition();
+    g->setType(NeedleGauge::ArcCode);
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+    EXPECT_EQ(lastStep(), "Change gauge type");
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(rebuiltFirst) << "the property set is rebuilt before the gauge is announced";
+    EXPECT_TRUE(g->isArc());
+
+    // The same code again runs the same steps.
+    g->setType(NeedleGauge::ArcCode);
+    m_setup->flushNodeEvents();
+    EXPECT_TRUE(g->isArc());
+    EXPECT_EQ(stored<std::uint16_t>(VID_GAUGE), NeedleGauge::ArcCode);
+
+    m_history.undo();
+    m_setup->flushNodeEvents();
+    if (m_history.undoPosition() == steps + 1) {
+        m_history.undo();
+        m_setup->flushNodeEvents();
+    }
+    EXPECT_EQ(m_history.undoPosition(), steps);
+    EXPECT_EQ(stored<std::uint16_t>(VID_GAUGE), NeedleGauge::NeedleCode);
+    EXPECT_FALSE(g->isArc());
+    EXPECT_EQ(g->classId().toUtf8(), "gaugeClass/Needle");
+    connection.disconnect();
+}
+
+TEST_F(NeedleShapeTest, TheTypeCodeFollowsTheStoredKind)
+{
+    const std::shared_ptr<NeedleGauge> g = upright();
+    EXPECT_EQ(g->typeCode(), NeedleGauge::NeedleCode);
+    g->setType(NeedleGauge::ArcCode);
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(g->typeCode(), NeedleGauge::ArcCode);
+    m_history.undo();
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(stored<std::uint16_t>(VID_GAUGE), NeedleGauge::NeedleCode);
+    EXPECT_EQ(g->typeCode(), NeedleGauge::NeedleCode);
+    m_history.redo();
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(g->typeCode(), NeedleGauge::ArcCode);
+
+    // An arc built as such switches down to the needle too.
+    const std::shared_ptr<NeedleGauge> arc = newGauge(NeedleGauge::ArcCode);
+    arc->setType(NeedleGauge::NeedleCode);
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(arc->typeCode(), NeedleGauge::NeedleCode);
+    EXPECT_EQ(arc->item()->storedValueTP<std::uint16_t>(VID_GAUGE).value_or(0), NeedleGauge::NeedleCode);
+}
+
+
+TEST_F(NeedleShapeTest, UndoAndRedoOfAnAutoSizedGaugeKeepTheHistory)
+{
+    // Undo and redo reload the gauge, and an auto-sized gauge fits itself at every load.
+    const std::shared_ptr<NeedleGauge> g = upright();
+    ASSERT_TRUE(g->autoSize.value);
+    const std::int32_t steps = m_history.undoPosition();
+    g->setValue(g->centreX, std::int16_t{7});
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+    m_history.undo();
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(m_history.undoPosition(), steps);
+    EXPECT_EQ(stored<std::int16_t>(VID_RT_X_CENTRE), 20);
+    EXPECT_TRUE(m_history.canRedo());
+    m_history.redo();
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+    m_history.undo();
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(m_history.undoPosition(), steps);
+    EXPECT_EQ(stored<std::int16_t>(VID_RT_X_CENTRE), 20);
+    EXPECT_EQ(g->centreX.value, 20);
+}
+
+
+TEST_F(NeedleShapeTest, TheOverlayOfAHugeRotationEnds)
+{
+    // Angles so large that a step along the band or a turn of 360 degrees no longer changes
+    // them: the band's outline must still come to an end.
+    struct Case
+    {
+        double rotation;
+        std::int16_t length;
+        std::uint16_t start;
+        std::uint16_t end;
+    } cases[] = {{1e17, 20000, 20, 340}, {1e20, 20, 300, 60}, {-1e20, 20, 300, 60}, {1e308, 20, 20, 340}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        const std::shared_ptr<NeedleGauge> g =
+            loaded(NeedleGauge::NeedleCode, {{100, 100}, {40, 40}}, [&](SetupItem& item) {
+                item.insertValueT(VID_ANGLE_DEGREES, c.rotation);
+                item.insertValueT(VID_SIZE, c.length);
+                item.insertValueT(VID_RT_START_ANGLE, c.start);
+                item.insertValueT(VID_RT_END_ANGLE, c.end);
+            });
+        ASSERT_NE(g, nullptr);
+        m_gauges->select(*g);
+        EXPECT_NO_THROW(overlayOf(*g, 40, 40)) << c.rotation;
+        EXPECT_NO_THROW(drawn(*g, 40, 40)) << c.rotation;
     }
 }
 
