@@ -13,6 +13,7 @@
 #include "graphics/setup_graphicmodels.h"
 #include "graphics/setup_graphicsource.h"
 #include "model/setup_setupmodel.h"
+#include "support/test_channelcompanionfixture.h"
 
 #include "storage_ids.h"
 
@@ -41,11 +42,18 @@ constexpr PixelBgr BluePixel{255, 0, 0};
 class BackgroundGraphicTest : public GaugeKindFixture
 {
 protected:
+    // The setup's graphic models come with the companions; the channel companion scope puts
+    // the process-wide factories back after the test.
     void SetUp() override
     {
-        installUnifiedChannelModelCompanion();
         installGraphicModelCompanions();
         GaugeKindFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        GaugeKindFixture::TearDown();
+        // While the companions are still the ones the setup was made with.
+        m_setup.reset();
     }
 
     // A 40 x 40 graphic of the setup: the left half red, the right half blue.
@@ -76,6 +84,8 @@ protected:
         saveForViewing(buffer, "background-" + name);
         return buffer;
     }
+
+    ScopedChannelCompanion m_companions;
 };
 
 TEST_F(BackgroundGraphicTest, TheReferencedGraphicIsDrawnAndReloaded)
