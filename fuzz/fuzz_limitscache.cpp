@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,8 @@ namespace fs = std::filesystem;
 
 struct Scratch
 {
+    explicit Scratch(fs::path where) : folder(std::move(where)) {}
+
     fs::path folder;
     test::RecordingSource source;
 };
@@ -39,7 +42,7 @@ Scratch& scratch()
         FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr, "no temporary folder");
         // The cache folder lives under the settings folder: keep it inside the scratch.
         ::setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
-        auto* state = new Scratch{pattern, {}};
+        auto* state = new Scratch(pattern);
         std::ofstream(state->folder / "run.stf") << "log";
         // A fixed stamp: a seed file written in one run is still current in the next.
         fs::last_write_time(state->folder / "run.stf",
