@@ -41,16 +41,6 @@ std::vector<std::uint8_t> gifOf(const std::vector<int>& delays)
     return giftest::writeGif(6, 4, Palette, frames);
 }
 
-class TestClock : public kelm::ClockSource
-{
-public:
-    std::uint32_t timerMilliseconds() override { return now; }
-    std::uint64_t counter() override { return now; }
-    std::int64_t counterFrequency() override { return 1000; }
-    std::uint32_t localTimeOfDayMilliseconds() override { return now; }
-    std::uint32_t now = 0;
-};
-
 class AnimationGaugeTest : public GaugeKindFixture
 {
 protected:
@@ -87,7 +77,7 @@ protected:
             std::filesystem::remove(p);
     }
 
-    TestClock m_clock;
+    gaugetest::ManualClock m_clock;
     std::optional<gaugetest::KindScope> m_kinds;
     std::vector<std::filesystem::path> m_files;
 };

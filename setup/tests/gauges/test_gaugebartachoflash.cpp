@@ -36,17 +36,6 @@ constexpr GaugeColour Fill{0, 200, 0, 0xFF};
 constexpr GaugeColour Lower{0, 128, 0, 0xFF};
 constexpr GaugeColour Upper{255, 0, 0, 0xFF};
 
-class SteppedClock : public kelm::ClockSource
-{
-public:
-    std::uint32_t timerMilliseconds() override { return now; }
-    std::uint64_t counter() override { return now; }
-    std::int64_t counterFrequency() override { return 1000; }
-    std::uint32_t localTimeOfDayMilliseconds() override { return now; }
-
-    std::uint32_t now = 0;
-};
-
 class BarTachoCheckTest : public TextKindFixture
 {
 protected:
@@ -84,7 +73,7 @@ protected:
         return drawn(gauge, 110, 90);
     }
 
-    SteppedClock m_clock;
+    gaugetest::ManualClock m_clock;
     KindScope m_tachoKind{BarTachoGauge::TypeCode,
                           [this](GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t) -> std::shared_ptr<Gauge> {
                               return std::make_shared<BarTachoGauge>(model, item, m_clock);

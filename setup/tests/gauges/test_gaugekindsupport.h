@@ -9,6 +9,7 @@
 #include "graphics/setup_pixelbuffer.h"
 
 #include "cache/kelm_pngfile.h"
+#include "system/kelm_clock.h"
 #include "system/kelm_path.h"
 #include "testsupport.h"
 
@@ -16,11 +17,24 @@
 
 #include <wx/image.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace gaugetest {
+
+// A clock the test sets, for kinds that animate or flash on the millisecond timer.
+class ManualClock : public kelm::ClockSource
+{
+public:
+    std::uint32_t timerMilliseconds() override { return now; }
+    std::uint64_t counter() override { return now; }
+    std::int64_t counterFrequency() override { return 1000; }
+    std::uint32_t localTimeOfDayMilliseconds() override { return now; }
+
+    std::uint32_t now = 0;
+};
 
 inline PixelBgr pixelOf(GaugeColour c)
 {
