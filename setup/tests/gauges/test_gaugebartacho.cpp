@@ -3,7 +3,7 @@
 // and flash-start rules, the ticks and labels, and stored values the setters never make.
 #include "gauges/setup_gaugebartacho.h"
 
-#include "gauges/test_gaugetextsupport.h"
+#include "gauges/test_bartachosupport.h"
 
 #include "storage_ids.h"
 
@@ -24,33 +24,9 @@ using gaugetest::TextKindFixture;
 using gaugetest::KindScope;
 using gaugetest::pixelOf;
 
-constexpr GaugeColour Line{200, 200, 200, 0xFF};
-constexpr GaugeColour Background{0, 0, 180, 0xFF};
-constexpr GaugeColour Fill{0, 200, 0, 0xFF};
-constexpr GaugeColour Lower{0, 128, 0, 0xFF};
-constexpr GaugeColour Upper{255, 0, 0, 0xFF};
-
-class BarTachoGaugeTest : public TextKindFixture
+class BarTachoGaugeTest : public gaugetest::BarTachoFixture
 {
 protected:
-    std::shared_ptr<BarTachoGauge> newTacho(GaugeSize size = {100, 80})
-    {
-        const auto gauge = added<BarTachoGauge>(BarTachoGauge::TypeCode, {{0, 0}, size});
-        if (gauge) {
-            gauge->setLineColour(Line);
-            gauge->setBackgroundColour(Background);
-            gauge->setFillColour(Fill);
-        }
-        return gauge;
-    }
-    // The columns of one row that hold the colour.
-    static int columnsOf(const PixelBuffer& buffer, int y, GaugeColour colour)
-    {
-        int count = 0;
-        for (int x = 0; x < buffer.width(); ++x)
-            count += buffer.at(x, y) == pixelOf(colour) ? 1 : 0;
-        return count;
-    }
     static int lastColumnOf(const PixelBuffer& buffer, int y, GaugeColour colour)
     {
         int last = -1;
@@ -61,11 +37,6 @@ protected:
         return last;
     }
 
-    gaugetest::ManualClock m_clock;
-    KindScope m_tachoKind{BarTachoGauge::TypeCode,
-                          [this](GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t) -> std::shared_ptr<Gauge> {
-                              return std::make_shared<BarTachoGauge>(model, item, m_clock);
-                          }};
 };
 
 TEST_F(BarTachoGaugeTest, SegmentsWidenLinearlyAndTheLastEndsAtTheRightEdge)

@@ -4,7 +4,7 @@
 // limit values the setters never make.
 #include "gauges/setup_gaugebartacho.h"
 
-#include "gauges/test_gaugetextsupport.h"
+#include "gauges/test_bartachosupport.h"
 
 #include "storage_ids.h"
 
@@ -30,25 +30,9 @@ using gaugetest::KindScope;
 using gaugetest::pixelOf;
 using gaugetest::TextKindFixture;
 
-constexpr GaugeColour Line{200, 200, 200, 0xFF};
-constexpr GaugeColour Background{0, 0, 180, 0xFF};
-constexpr GaugeColour Fill{0, 200, 0, 0xFF};
-constexpr GaugeColour Lower{0, 128, 0, 0xFF};
-constexpr GaugeColour Upper{255, 0, 0, 0xFF};
-
-class BarTachoCheckTest : public TextKindFixture
+class BarTachoCheckTest : public gaugetest::BarTachoFixture
 {
 protected:
-    std::shared_ptr<BarTachoGauge> newTacho(GaugeSize size = {100, 80})
-    {
-        const auto gauge = added<BarTachoGauge>(BarTachoGauge::TypeCode, {{0, 0}, size});
-        if (gauge) {
-            gauge->setLineColour(Line);
-            gauge->setBackgroundColour(Background);
-            gauge->setFillColour(Fill);
-        }
-        return gauge;
-    }
     // A rectangular band without labels or separators: every column of a row is one colour.
     std::shared_ptr<BarTachoGauge> plainTacho()
     {
@@ -60,24 +44,12 @@ protected:
         }
         return gauge;
     }
-    static int count(const PixelBuffer& buffer, int y, GaugeColour colour)
-    {
-        int n = 0;
-        for (int x = 0; x < buffer.width(); ++x)
-            n += buffer.at(x, y) == pixelOf(colour) ? 1 : 0;
-        return n;
-    }
     PixelBuffer at(BarTachoGauge& gauge, std::uint32_t time)
     {
         m_clock.now = time;
         return drawn(gauge, 110, 90);
     }
 
-    gaugetest::ManualClock m_clock;
-    KindScope m_tachoKind{BarTachoGauge::TypeCode,
-                          [this](GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t) -> std::shared_ptr<Gauge> {
-                              return std::make_shared<BarTachoGauge>(model, item, m_clock);
-                          }};
 };
 
 TEST_F(BarTachoCheckTest, PositionsOfBoundariesValuesTopsAndThicknesses)
@@ -159,12 +131,12 @@ TEST_F(BarTachoCheckTest, TheLowerFlashEmptiesTheBarEveryOtherFlashRate)
     for (const Phase p : {Phase{5000, true}, Phase{5100, true}, Phase{5101, false}, Phase{5200, false}, Phase{5201, true},
                           Phase{5301, true}, Phase{5302, false}}) {
         const PixelBuffer buffer = at(*gauge, p.time);
-        EXPECT_EQ(count(buffer, 40, Fill) > 0, p.filled) << p.time;
+        EXPECT_EQ(columnsOf(buffer, 40, Fill) > 0, p.filled) << p.time;
         EXPECT_TRUE(gauge->isFlashing()) << p.time;
     }
     // Above the lower end it stops.
     gauge->setPreviewValue(6.0);
-    EXPECT_GT(count(at(*gauge, 5350), 40, Fill), 0);
+    EXPECT_GT(columnsOf(at(*gauge, 5350), 40, Fill), 0);
     EXPECT_FALSE(gauge->isFlashing());
 }
 
@@ -222,11 +194,11 @@ TEST_F(BarTachoCheckTest, FlashAllPaintsBothLimitAreasInTheUpperColourThenEmptie
     EXPECT_EQ(on.at(lowerEnd / 2, 40), pixelOf(Upper)) << "the lower area takes the upper colour";
     EXPECT_EQ(on.at((lowerEnd + upperStart) / 2, 40), pixelOf(Fill));
     EXPECT_EQ(on.at((upperStart + valueEnd) / 2, 40), pixelOf(Upper));
-    EXPECT_EQ(count(on, 40, Lower), 0);
+    EXPECT_EQ(columnsOf(on, 40, Lower), 0);
 
     const PixelBuffer off = at(*gauge, 1250);
-    EXPECT_EQ(count(off, 40, Fill) + count(off, 40, Upper) + count(off, 40, Lower), 0) << "drawn at Start";
-    EXPECT_GT(count(off, 40, Background), 90);
+    EXPECT_EQ(columnsOf(off, 40, Fill) + columnsOf(off, 40, Upper) + columnsOf(off, 40, Lower), 0) << "drawn at Start";
+    EXPECT_GT(columnsOf(off, 40, Background), 90);
 
     // Below Flash All Start the limits keep their own colours.
     gauge->setPreviewValue(5.0);
