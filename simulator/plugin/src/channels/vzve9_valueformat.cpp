@@ -15,7 +15,7 @@ namespace {
 
 // Facts of the unit as the plug-in models it.
 constexpr const char* FirmwareVersionText = "10x43";
-constexpr int SerialNumber = 0;
+constexpr int UnitSerialNumber = 0;
 constexpr int BusClockMHz = 132000000 / 1000000;
 constexpr int CpuClockMHz = 3 * BusClockMHz;
 // Retained words: minutes in use and the reset count.
@@ -341,7 +341,7 @@ void ValueFormat::formatLabel(char* destination, double value) const noexcept
         print(destination, "Version: %s", FirmwareVersionText);
         break;
     case SerialNumber:
-        print(destination, "Serial number: %d", SerialNumber);
+        print(destination, "Serial number: %d", UnitSerialNumber);
         break;
     case LoggingSupported:
         print(destination, "Logging supported");
