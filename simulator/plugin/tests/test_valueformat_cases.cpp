@@ -373,6 +373,30 @@ TEST(ValueFormatDecimal, NotANumberAndInfinitySaturate)
     }
 }
 
+TEST(ValueFormatDecimal, LostScaleShowsInfinityOfItsSign)
+{
+    const struct
+    {
+        double scale;
+        bool point;
+        const char* want;
+    } rows[] = {
+        {0.0, false, "+inf"},   {-0.0, true, "+inf"},   {9e-8, true, "+inf"},
+        {-9e-8, false, "-inf"}, {-1e-300, true, "-inf"},
+    };
+    for (const auto& r : rows) {
+        for (const double value : {0.0, -3.0, 1e300, NaN}) {
+            ValueFormat f;
+            f.scale = r.scale;
+            f.decimalPoint = r.point;
+            f.plusSign = true;
+            Out out;
+            f.formatNumber(out.bytes, value);
+            EXPECT_EQ(out.text(), r.want) << r.scale << " " << value;
+        }
+    }
+}
+
 TEST(ValueFormatHex, WordsOfBothCases)
 {
     const NumberRow rows[] = {
