@@ -5,6 +5,7 @@
 #include "channels/vzve9_channelfactory.h"
 #include "channels/vzve9_channelscreen.h"
 #include "channels/vzve9_output.h"
+#include "channels/vzve9_setupidentity.h"
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
 #include "system/vzve9_datamgr.h"
@@ -131,9 +132,10 @@ void runLatch(SystemState& state) noexcept
 
 void FirmwareShutdown() noexcept
 {
-    // The counter and the current screen go with the managers that own them.
+    // The counter, the current screen and the setup's identity go with the managers that own them.
     setChannelClock(nullptr);
     setChannelScreen(nullptr);
+    setChannelSetupIdentity({});
     g_managers.clear();
     SetupFileReader::resetProcessState();
     forgetChannelPointers();
@@ -174,9 +176,12 @@ bool FirmwareBoot() noexcept
         FirmwareShutdown();
         return false;
     }
-    // Channels that stamp results with the present moment or watch the screen read the firmware's.
+    // Channels that stamp results with the present moment or watch the screen read the firmware's,
+    // and the display-information texts show the loaded setup's identity.
     setChannelClock(&m.outputs->systemState().millisecondCounter);
     setChannelScreen(&m.screens->currentScreen);
+    setChannelSetupIdentity({m.screens->fileName, m.screens->setupName, &m.screens->setupVersionMajor,
+                             &m.screens->setupVersionMinor});
     return lcd_select_back_buffer();
 }
 
