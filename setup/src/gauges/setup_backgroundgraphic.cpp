@@ -48,6 +48,7 @@ void BackgroundGraphic::load()
         else
             m_name.clear();
     }
+    fitGaugeToImage();
     rebuildBitmap();
 }
 
@@ -143,6 +144,28 @@ void BackgroundGraphic::rebuildBitmap()
             }
         }
     }
+    // The owner's layout comes through fitGaugeToImage; one that rebuilds the bitmap on its way
+    // must not start itself again.
+    if (m_layingOutOwner)
+        return;
+    struct Flag
+    {
+        bool& on;
+        explicit Flag(bool& f) : on(f) { on = true; }
+        Flag(const Flag&) = delete;
+        Flag& operator=(const Flag&) = delete;
+        ~Flag() { on = false; }
+    } const layingOut(m_layingOutOwner);
+    m_owner.updateLayout();
+}
+
+bool BackgroundGraphic::fitGaugeToImage()
+{
+    const Graphic* const graphic = m_graphic.get();
+    if (!isLive(graphic))
+        return false;
+    const wxBitmap& image = graphic->bitmap();
+    return m_owner.setSize(image.GetWidth(), image.GetHeight());
 }
 
 void BackgroundGraphic::draw(GaugeRenderer& renderer) const

@@ -1,8 +1,9 @@
 // The background image of a gauge: one graphic of the setup drawn at the gauge's origin before
 // the gauge draws itself, optionally with one colour left out. The owner (needle, cross-hair)
-// calls it from its load, add, property definition and drawing. The graphic is the one
+// calls it from its load, add, property definition, layout and drawing. The graphic is the one
 // reference 69 of the gauge item leads to (a TID_BITMAP item keyed by VID_FILE_NAME); the
-// drawable bitmap is rebuilt whenever the graphic, the flag or the colour changes.
+// drawable bitmap is rebuilt whenever the graphic, the flag or the colour changes, and each
+// rebuild lays the owner out again, so that its size follows the image.
 #pragma once
 
 #include "gauges/setup_gauge.h"
@@ -29,7 +30,7 @@ public:
 
     // Colour and flag from the item, then the graphic of reference 69: none (and an empty
     // name) when the reference is missing, leads to another kind of item, or names a graphic
-    // the setup does not have or cannot decode.
+    // the setup does not have or cannot decode. A live graphic gives the owner its size.
     void load();
     // Writes the colour and the flag (the owner's add; the caller holds the undo step).
     void save();
@@ -50,7 +51,12 @@ public:
     // The graphic's bitmap with the transparent colour see-through (alpha 0) while the flag is
     // on; the null bitmap without a graphic.
     const wxBitmap& bitmap() const { return m_bitmap; }
+    // Then the owner's updateLayout, unless that layout is what asked for the rebuild.
     void rebuildBitmap();
+    // The owner takes the image's width and height through Gauge::setSize, which a gauge that
+    // is not resizable ignores. Nothing without a live graphic; memory only (the owner's
+    // layout stores the size). True when the size changed. The owner's updateLayout calls it.
+    bool fitGaugeToImage();
     // At the gauge origin; nothing without a bitmap.
     void draw(GaugeRenderer& renderer) const;
 
@@ -61,4 +67,5 @@ private:
     kelm::GuardedPtr<Graphic> m_graphic;
     kelm::String m_name;
     wxBitmap m_bitmap;
+    bool m_layingOutOwner = false;
 };

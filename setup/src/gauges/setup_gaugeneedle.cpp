@@ -447,8 +447,21 @@ void NeedleGauge::autoSizeGeometry()
 
 void NeedleGauge::updateLayout()
 {
-    if (!isLoading() && item())
+    m_background.fitGaugeToImage();
+    if (!item())
+        return;
+    if (!isLoading()) {
         saveSizeIfChanged();
+        return;
+    }
+    // A size left behind by an image that changed since the item was written: brought in line
+    // without a step of its own, as opening the setup or an undo is no edit of the user's.
+    const GaugeSize now = size();
+    if (storedSize() != now)
+        repairValue([now](SetupItem& target) {
+            target.insertValueT(VID_SIZEX, static_cast<std::int16_t>(now.width));
+            target.insertValueT(VID_SIZEY, static_cast<std::int16_t>(now.height));
+        });
 }
 
 void NeedleGauge::add(const GaugeRect& rectangle)

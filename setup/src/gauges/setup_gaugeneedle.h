@@ -54,6 +54,7 @@ public:
     void draw(GaugeRenderer& renderer) override;
     void drawOverlay(GaugeRenderer& renderer) override;
     kelm::String description() const override;
+    // The size follows the background image, then is stored when it differs from the item's.
     void updateLayout() override;
     void checkSetup(SetupCheckModel& checks) override;
     void add(const GaugeRect& rectangle) override;

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -415,6 +417,237 @@ TEST_F(BackgroundEditTest, ATurnedBackgroundKeepsItsTransparentColourOut)
     EXPECT_LT(b.at(35, 5).red, 30);
     EXPECT_GT(b.at(5, 35).blue, 200);
     EXPECT_GT(b.at(35, 35).blue, 200);
+}
+
+} // namespace
+
+namespace {
+
+// A kind of fixed size over a background, for the owners whose size does not follow the image;
+// its layout can also rebuild the bitmap on its way, as an owner may. It borrows a code of the
+// factory (the animation's) while a test runs.
+class FixedBackdropGauge : public Gauge
+{
+public:
+    static constexpr std::uint16_t Code = 35;
+
+    FixedBackdropGauge(GaugeModel* model, const ItemPtr& item, std::uint16_t code)
+        : Gauge(model, item, code), backdrop(*this, GaugeColour{0, 0, 0, 0xFF})
+    {
+        setResizable(false);
+    }
+
+    kelm::String classId() const override { return kelm::String(L"gaugeClass/Needle"); }
+    kelm::String icon(const kelm::String& suffix) const override
+    {
+        return kelm::String(L"gauge-needle") + suffix + kelm::String(L".png");
+    }
+    kelm::String svgIcon() const override { return kelm::String(L"gauge-needle.svg"); }
+    void initDefaults(const GaugeRect& rectangle) override { setRectangle(rectangle); }
+    GaugeSize defaultSize() const override { return {40, 40}; }
+    void draw(GaugeRenderer& renderer) override { backdrop.draw(renderer); }
+    kelm::String description() const override { return {}; }
+    void add(const GaugeRect& rectangle) override
+    {
+        addBase();
+        setPosition(rectangle.position);
+        setSizeQuietly(rectangle.size.width, rectangle.size.height);
+        applyPosition();
+        applySize();
+    }
+    void load() override
+    {
+        loadBase();
+        backdrop.load();
+    }
+    void updateLayout() override
+    {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        backdrop.fitGaugeToImage();
+        if (rebuildInLayout)
+            backdrop.rebuildBitmap();
+        if (!isLoading() && item())
+            saveSizeIfChanged();
+        --depth;
+    }
+
+    BackgroundGraphic backdrop;
+    bool rebuildInLayout = false;
+    // Layouts running now, and the most that ever ran inside one another.
+    int depth = 0;
+    int deepest = 0;
+};
+
+// The owner's size following its background image.
+class BackgroundSizeTest : public BackgroundEditTest
+{
+protected:
+    // A 64 x 48 graphic of one colour.
+    kelm::GuardedPtr<Graphic> wide(const char* name)
+    {
+        GraphicModel* const graphics = graphicModelOf(*m_setup);
+        EXPECT_NE(graphics, nullptr);
+        wxImage image(64, 48);
+        image.SetRGB(wxRect(0, 0, 64, 48), 0, 200, 0);
+        const kelm::GuardedPtr<GraphicSource> source =
+            graphics->addTemporaryGraphic(Graphic::temporaryFromBitmap(kelm::String::fromUtf8(name), wxBitmap(image)));
+        auto* const file = dynamic_cast<GraphicSourceFile*>(source.get());
+        return kelm::GuardedPtr<Graphic>(file == nullptr ? nullptr : file->graphic());
+    }
+    static GaugeSize stored(const Gauge& g)
+    {
+        return {g.item()->storedValueTP<std::int16_t>(VID_SIZEX).value_or(-1),
+                g.item()->storedValueTP<std::int16_t>(VID_SIZEY).value_or(-1)};
+    }
+    std::shared_ptr<FixedBackdropGauge> fixed()
+    {
+        return added<FixedBackdropGauge>(FixedBackdropGauge::Code, {{100, 100}, {40, 40}});
+    }
+
+    gaugetest::KindScope m_fixedKind{FixedBackdropGauge::Code,
+                                     [](GaugeModel* model, const kelm::RCPtr<SetupItem>& item,
+                                        std::uint16_t code) -> std::shared_ptr<Gauge> {
+                                         return std::make_shared<FixedBackdropGauge>(model, item, code);
+                                     }};
+};
+
+TEST_F(BackgroundSizeTest, TheNeedleTakesTheImageSizeWhenSetLoadedUndoneAndRedone)
+{
+    const kelm::GuardedPtr<Graphic> picture = wide("wide.png");
+    ASSERT_NE(picture.get(), nullptr);
+    std::shared_ptr<NeedleGauge> g = needle();
+    ASSERT_EQ(g->size(), (GaugeSize{40, 40}));
+    g->setValue(g->autoSize, true);
+
+    // The reference and the size in one step.
+    const std::int32_t steps = m_history.undoPosition();
+    g->background().setGraphic(picture);
+    EXPECT_EQ(m_history.undoPosition(), steps + 1);
+    EXPECT_EQ(g->size(), (GaugeSize{64, 48}));
+    EXPECT_EQ(stored(*g), (GaugeSize{64, 48}));
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(g->size(), (GaugeSize{64, 48}));
+
+    // Reopened: the size and the auto-sized centre of that size.
+    g = reloaded<NeedleGauge>();
+    EXPECT_EQ(g->size(), (GaugeSize{64, 48}));
+    EXPECT_EQ(g->centreX.value, 32);
+    EXPECT_EQ(g->centreY.value, 24);
+
+    m_history.undo();
+    m_setup->flushNodeEvents();
+    EXPECT_FALSE(g->item()->getReference(BackgroundGraphic::GraphicReference));
+    EXPECT_EQ(g->size(), (GaugeSize{40, 40}));
+    EXPECT_EQ(stored(*g), (GaugeSize{40, 40}));
+    m_history.redo();
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(g->background().graphic().get(), picture.get());
+    EXPECT_EQ(g->size(), (GaugeSize{64, 48}));
+    EXPECT_EQ(stored(*g), (GaugeSize{64, 48}));
+}
+
+TEST_F(BackgroundSizeTest, AnItemOfAnotherSizeIsBroughtInLineWithoutAStep)
+{
+    const kelm::GuardedPtr<Graphic> picture = wide("wide.png");
+    std::shared_ptr<NeedleGauge> g = needle();
+    auto* const impl = dynamic_cast<SetupItemImpl*>(g->item().get());
+    ASSERT_NE(impl, nullptr);
+    // As an older file holds it: the reference, and the size of the image before it changed.
+    impl->setBitmapReference(BackgroundGraphic::GraphicReference, kelm::String(L"wide.png"));
+    impl->insertValueT(VID_SIZEX, std::int16_t{40});
+    impl->insertValueT(VID_SIZEY, std::int16_t{40});
+    ASSERT_EQ(stored(*g), (GaugeSize{40, 40}));
+    const std::int32_t steps = m_history.undoPosition();
+    g = reloaded<NeedleGauge>();
+    EXPECT_EQ(g->background().graphic().get(), picture.get());
+    EXPECT_EQ(g->size(), (GaugeSize{64, 48}));
+    EXPECT_EQ(stored(*g), (GaugeSize{64, 48}));
+    EXPECT_EQ(m_history.undoPosition(), steps);
+}
+
+TEST_F(BackgroundSizeTest, NoLiveImageLeavesTheSizeAlone)
+{
+    const kelm::GuardedPtr<Graphic> picture = wide("wide.png");
+    // A bitmap item whose data does not decode.
+    const kelm::RCPtr<SetupItemImpl> broken = m_setup->setupItem()->appendChild(TID_BITMAP);
+    broken->setString(VID_FILE_NAME, kelm::String(L"broken.png"));
+    const std::uint8_t garbage[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    broken->setData(sizeof garbage, garbage);
+
+    struct Case
+    {
+        const char* what;
+        const wchar_t* reference; // by name; null for none
+    } const cases[] = {{"no reference", nullptr}, {"a name no graphic has", L"gone.png"}, {"undecodable", L"broken.png"}};
+    std::shared_ptr<NeedleGauge> g = needle();
+    auto* const impl = dynamic_cast<SetupItemImpl*>(g->item().get());
+    ASSERT_NE(impl, nullptr);
+    for (const Case& c : cases) {
+        if (c.reference != nullptr)
+            impl->setBitmapReference(BackgroundGraphic::GraphicReference, kelm::String(c.reference));
+        else
+            impl->removeReference(BackgroundGraphic::GraphicReference);
+        g = reloaded<NeedleGauge>();
+        EXPECT_EQ(g->background().graphic().get(), nullptr) << c.what;
+        EXPECT_EQ(g->size(), (GaugeSize{40, 40})) << c.what;
+        EXPECT_EQ(stored(*g), (GaugeSize{40, 40})) << c.what;
+        // Rebuilding without a graphic lays the gauge out, which keeps its size.
+        g->background().rebuildBitmap();
+        EXPECT_FALSE(g->background().fitGaugeToImage()) << c.what;
+        EXPECT_EQ(g->size(), (GaugeSize{40, 40})) << c.what;
+        EXPECT_EQ(stored(*g), (GaugeSize{40, 40})) << c.what;
+    }
+
+    // Cleared, the gauge keeps the size the image gave it; undoing the clearing too.
+    g = needle();
+    g->background().setGraphic(picture);
+    g->background().setGraphic(kelm::GuardedPtr<Graphic>());
+    EXPECT_EQ(g->size(), (GaugeSize{64, 48}));
+    EXPECT_EQ(stored(*g), (GaugeSize{64, 48}));
+    m_history.undo();
+    m_setup->flushNodeEvents();
+    EXPECT_EQ(g->background().graphic().get(), picture.get());
+    EXPECT_EQ(g->size(), (GaugeSize{64, 48}));
+}
+
+TEST_F(BackgroundSizeTest, AGaugeWhoseSizeDoesNotFollowItsImageKeepsIt)
+{
+    const kelm::GuardedPtr<Graphic> picture = wide("wide.png");
+    std::shared_ptr<FixedBackdropGauge> g = fixed();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->size(), (GaugeSize{40, 40}));
+    g->backdrop.setGraphic(picture);
+    EXPECT_EQ(g->backdrop.graphic().get(), picture.get());
+    EXPECT_FALSE(g->backdrop.fitGaugeToImage());
+    EXPECT_EQ(g->size(), (GaugeSize{40, 40}));
+    EXPECT_EQ(stored(*g), (GaugeSize{40, 40}));
+    g = reloaded<FixedBackdropGauge>();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->backdrop.graphic().get(), picture.get());
+    EXPECT_EQ(g->size(), (GaugeSize{40, 40}));
+}
+
+TEST_F(BackgroundSizeTest, ALayoutThatRebuildsTheBitmapRunsOnce)
+{
+    const kelm::GuardedPtr<Graphic> picture = wide("wide.png");
+    const std::shared_ptr<FixedBackdropGauge> g = fixed();
+    ASSERT_NE(g, nullptr);
+    g->rebuildInLayout = true;
+    int step = 0;
+    for (const auto& change : std::initializer_list<std::function<void()>>{
+             [&] { g->backdrop.setGraphic(picture); }, [&] { g->backdrop.rebuildBitmap(); },
+             [&] { g->backdrop.setTransparent(true); }, [&] { g->backdrop.load(); }}) {
+        g->deepest = 0;
+        change();
+        // Laid out, and it ends: a rebuild starts no layout from inside the layout it started,
+        // so a layout entered elsewhere (a reload) sees at most one more inside it.
+        EXPECT_GE(g->deepest, 1) << step;
+        EXPECT_LE(g->deepest, 2) << step;
+        EXPECT_EQ(g->depth, 0) << step;
+        ++step;
+    }
+    EXPECT_TRUE(g->backdrop.bitmap().IsOk());
 }
 
 } // namespace

@@ -346,6 +346,129 @@ TEST_F(GaugeRendererTest, ArcBandsFollowTheAngleConventionAndMakePiesWithoutAnIn
     saveForViewing(m_page, "gaugerenderer-pie");
 }
 
+// The ring pixels of a band in each quadrant around the centre: lower left, upper left, upper
+// right, lower right (the order of the angles); the two axes through the centre belong to none.
+std::array<int, 4> quadrantCounts(const Pixels& pixels, wxPoint centre)
+{
+    std::array<int, 4> counts{};
+    for (const auto& [x, y] : pixels) {
+        const int dx = x - centre.x;
+        const int dy = y - centre.y;
+        if (dx == 0 || dy == 0)
+            continue;
+        ++counts[dx < 0 ? (dy > 0 ? 0 : 1) : (dy < 0 ? 2 : 3)];
+    }
+    return counts;
+}
+
+class ArcBandCoverageTest : public GaugeRendererTest
+{
+protected:
+    static constexpr int Inner = 12;
+    static constexpr int Outer = 30;
+    const wxPoint m_centre{40, 40};
+
+    std::array<int, 4> aliased(float from, float to, const std::string& name)
+    {
+        PixelBuffer page(80, 80);
+        m_renderer.selectTargetBitmap(page);
+        m_renderer.drawArcBand(m_centre, Inner, Outer, from, to);
+        saveForViewing(page, "gaugerenderer-band-" + name + "-aliased");
+        return quadrantCounts(inked(page), m_centre);
+    }
+    std::array<int, 4> antiAliased(double from, double to, const std::string& name)
+    {
+        PixelBuffer page(80, 80);
+        m_renderer.selectTargetBitmap(page);
+        m_renderer.drawArcBandAntiAliased(m_centre, Inner, Outer, from, to);
+        saveForViewing(page, "gaugerenderer-band-" + name + "-aa");
+        return quadrantCounts(inked(page), m_centre);
+    }
+};
+
+TEST_F(ArcBandCoverageTest, TheAliasedBandCoversWhatTheAntiAliasedOneDoesInEveryQuadrant)
+{
+    m_renderer.setFillColour(Green);
+    constexpr float Q = std::numbers::pi_v<float> / 2;
+    struct Case
+    {
+        const char* name;
+        float start;
+        float end;
+    } const cases[] = {
+        {"q0", 0.3f, 1.2f},
+        {"across-down", -0.4f, 0.4f},
+        {"across-left", 1.2f, 2.0f},
+        {"across-up", 2.8f, 3.5f},
+        {"across-right", 4.4f, 5.0f},
+        {"across-down-turn", 5.9f, 6.7f},
+        {"three-quadrants", 1.2f, 5.0f},
+        {"exact-q0", 0.0f, Q},
+        {"exact-q1", Q, 2 * Q},
+        {"exact-q2", 2 * Q, 3 * Q},
+        {"exact-q3", 3 * Q, 4 * Q},
+        {"exact-half", Q, 3 * Q},
+        {"turn", 0.0f, 4 * Q},
+    };
+    for (const Case& c : cases) {
+        const std::array<int, 4> want = antiAliased(c.start, c.end, c.name);
+        for (const bool backward : {false, true}) {
+            const std::string name = std::string(c.name) + (backward ? "-backward" : "-forward");
+            const std::array<int, 4> got = backward ? aliased(c.end, c.start, name) : aliased(c.start, c.end, name);
+            for (int k = 0; k < 4; ++k) {
+                // Edge pixels the anti-aliased stroke only tints count there; the aliased fill
+                // truncates. A quadrant the sector misses stays nearly empty in both.
+                const int tolerance = 25 + want[k] / 4;
+                EXPECT_NEAR(got[k], want[k], tolerance) << name << " quadrant " << k;
+            }
+        }
+    }
+}
+
+// The aliased band is the display's own scanline fill: a quadrant is filled whole only when
+// the sector's smaller angle is at or below the quadrant's first edge, and otherwise only
+// where a ray's end point lies strictly inside it. On the needle's 22/7 scale a quarter turn
+// is a little more than pi/2, so a sector starting exactly on an axis starts just past the
+// quadrant's edge while its ray, truncated to whole pixels, still lies on the axis: that
+// quadrant is not drawn. The display draws it so, and the designer shows what the display
+// shows (the anti-aliased band, drawn by the designer alone, fills it).
+TEST_F(ArcBandCoverageTest, ASectorStartingOnAnAxisOfTheNeedleScaleLeavesItsFirstQuadrantOut)
+{
+    m_renderer.setFillColour(Green);
+    constexpr double Degree = 0.01746031746031746;
+    struct Case
+    {
+        const char* name;
+        double from;
+        double to;
+        int missing;
+    } const cases[] = {
+        // An arc of 100..0 over 0..180 degrees at 50: from 180 back to 90.
+        {"needle-90-180", 90 * Degree, 180 * Degree, 1},
+        {"needle-180-270", 180 * Degree, 270 * Degree, 2},
+        {"needle-270-360", 270 * Degree, 360 * Degree, 3},
+        {"needle-90-270", 90 * Degree, 270 * Degree, 1},
+    };
+    for (const Case& c : cases) {
+        const std::array<int, 4> reference = antiAliased(c.from, c.to, c.name);
+        EXPECT_GT(reference[c.missing], 300) << c.name;
+        for (const bool backward : {false, true}) {
+            const std::string name = std::string(c.name) + (backward ? "-backward" : "-forward");
+            const auto from = static_cast<float>(c.from);
+            const auto to = static_cast<float>(c.to);
+            const std::array<int, 4> got = backward ? aliased(to, from, name) : aliased(from, to, name);
+            EXPECT_EQ(got[c.missing], 0) << name;
+            for (int k = 0; k < 4; ++k) {
+                if (k != c.missing)
+                    EXPECT_NEAR(got[k], reference[k], 25 + reference[k] / 4) << name << " quadrant " << k;
+            }
+        }
+    }
+    // Starting at 0 the first edge is met exactly: the quarter down to the left is there.
+    const std::array<int, 4> fromZero = aliased(0.0f, static_cast<float>(90 * Degree), "needle-0-90");
+    EXPECT_GT(fromZero[0], 300);
+}
+
 TEST_F(GaugeRendererTest, BadGeometryDrawsBoundedAndThrowsNothing)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
