@@ -1,0 +1,120 @@
+// Bitmap fonts as the designer builds and compresses them, read back by the display's font
+// manager from region 1: the decoded bytes are the builder's uncompressed stream.
+#include "fonts/setup_bitmapfontbuilder.h"
+
+#include "data/kelm_gaugefont.h"
+#include "fonts/test_fontconfigscope.h"
+
+#include "vzve9_fakehost.h"
+
+#include "host/vzve9_host.h"
+#include "text/vzve9_fontmanager.h"
+#include "text/vzve9_textfont.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void putU32(Bytes& bytes, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// The uncompressed stream the builder's fields stand for.
+Bytes builderStream(const BitmapFontBuilder& builder)
+{
+    Bytes stream;
+    putU32(stream, static_cast<std::uint32_t>(16 * builder.cellWidth()));
+    putU32(stream, static_cast<std::uint32_t>(14 * builder.cellHeight()));
+    for (const AbcWidths& widths : builder.glyphWidths()) {
+        putU32(stream, static_cast<std::uint32_t>(widths.a));
+        putU32(stream, widths.b);
+        putU32(stream, static_cast<std::uint32_t>(widths.c));
+    }
+    stream.insert(stream.end(), builder.packedBits().begin(), builder.packedBits().end());
+    return stream;
+}
+
+class BitmapFontInterop : public testing::Test
+{
+protected:
+    BitmapFontInterop() { vzve9::registerHost(fake.host()); }
+    ~BitmapFontInterop() override { vzve9::registerHost(nullptr); }
+
+    std::unique_ptr<BitmapFontBuilder> build(const kelm::GaugeFont& font)
+    {
+        NativeFont native(m_resolver, makeLogFont(font.name, font.size, font.style, NONANTIALIASED_QUALITY));
+        auto builder = std::make_unique<BitmapFontBuilder>();
+        builder->build(font, buildTextCodePage("A"), native);
+        return builder;
+    }
+
+    void place(std::uint32_t offset, const Bytes& bytes)
+    {
+        std::memcpy(fake.region1() + offset, bytes.data(), bytes.size());
+    }
+
+    FakeRigHost fake;
+    FontConfigScope m_config{{DejaVuFolder}};
+    NativeFontResolver m_resolver;
+};
+
+TEST_F(BitmapFontInterop, CompressedFontsDecodeToTheBuildersStream)
+{
+    struct Case
+    {
+        const char* what;
+        kelm::GaugeFont font;
+        std::uint32_t offset;
+    };
+    kelm::GaugeFont cropped(L"DejaVu Sans", 20);
+    cropped.cropX = 16;
+    cropped.cropY = 12;
+    const Case cases[] = {
+        {"small", kelm::GaugeFont(L"DejaVu Sans", 8), 0x100000},
+        {"medium, odd offset", kelm::GaugeFont(L"DejaVu Sans", 14), 0x200003},
+        {"large", kelm::GaugeFont(L"DejaVu Sans Mono", 36), 0x300000},
+        {"cropped", cropped, 0x400000},
+    };
+    vzve9::FontManager fonts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto builder = build(c.font);
+        const Bytes stream = builderStream(*builder);
+        ASSERT_EQ(stream.size(), builder->streamSize());
+        ASSERT_EQ(builder->compressed(), BitmapFontStream::compress(stream));
+        place(c.offset, builder->compressed());
+        const vzve9::BitmapFontData decoded = fonts.bitmapFont(static_cast<std::int32_t>(c.offset));
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(decoded.size, stream.size());
+        EXPECT_TRUE(std::equal(stream.begin(), stream.end(), decoded.data));
+        // The display's line height is the builder's cell height.
+        EXPECT_EQ(vzve9::bitmapFontLineHeight(decoded), builder->cellHeight());
+    }
+}
+
+TEST_F(BitmapFontInterop, TextWidthsAreTheBuildersGlyphWidths)
+{
+    const auto builder = build(kelm::GaugeFont(L"DejaVu Sans", 16));
+    place(0x100000, builder->compressed());
+    vzve9::FontManager fonts;
+    const vzve9::BitmapFontData decoded = fonts.bitmapFont(0x100000);
+    ASSERT_TRUE(decoded);
+    for (const char* text : {"A", "Hello", "0123456789", " "}) {
+        int expected = 0;
+        for (const char* p = text; *p; ++p) {
+            const AbcWidths& widths = builder->glyphWidths()[static_cast<unsigned char>(*p) - 32];
+            expected += widths.a + static_cast<int>(widths.b) + widths.c;
+        }
+        EXPECT_EQ(vzve9::bitmapTextWidth(text, decoded), expected) << text;
+    }
+}
+
+}   // namespace

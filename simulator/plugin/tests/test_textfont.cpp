@@ -1,0 +1,301 @@
+#include "text/vzve9_textfont.h"
+
+#include "text_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <utility>
+
+using texttest::Bytes;
+
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+// A font of 16 x 16 cells (W = 256, H = 224, rows of 32 bytes) with a few glyphs inked.
+Bytes sampleFont()
+{
+    Bytes font = texttest::bitmapFont(256, 224);
+    // Cell 0, the space: blank, lead 1, width 3, trail 1.
+    texttest::setGlyph(font, 0, 1, 3, 1);
+    // Cell 17, '1': its first byte is 2696 + 1 x 2 + 16 x 1 x 32 = 3210. Pixels (0, 0),
+    // (9, 0) in the cell's second byte, and (0, 1) a row of 32 bytes further on.
+    texttest::setGlyph(font, 17, 2, 10, 3);
+    font[3210] = 0x80;
+    font[3211] = 0x40;
+    font[3242] = 0x80;
+    // Cell 164, byte 0xC4: column 4, row 10: 2696 + 4 x 2 + 16 x 10 x 32 = 7824.
+    texttest::setGlyph(font, 164, 0, 2, 1);
+    font[7824] = 0xC0;
+    // Cell 33, 'A': column 1, row 2: 2696 + 2 + 16 x 2 x 32 = 3722; width 15 with lead and trail.
+    texttest::setGlyph(font, 33, 1, 13, 1);
+    font[3722] = 0x80;
+    return font;
+}
+
+class BitmapTextTest : public TextTest
+{
+protected:
+    void SetUp() override
+    {
+        TextTest::SetUp();
+        layer.emplace(0, 200, 60);
+        vzve9::lcd_select_layer(0);
+        place(FontOffset, texttest::bitmapImage(sampleFont()));
+        font = fonts.bitmapFont(FontOffset);
+        ASSERT_TRUE(font);
+    }
+
+    Pixels drawn(const char* text, std::uint8_t alignment, int x, int y)
+    {
+        layer->fill(0);
+        vzve9::bitmapTextDraw(text, alignment, x, y, Colour, font);
+        return layer->painted();
+    }
+
+    static constexpr std::uint32_t FontOffset = 0x40000;
+    static constexpr std::uint32_t Colour = 0x10A0F0;
+    std::optional<GuardedLayer> layer;
+    vzve9::BitmapFontData font;
+};
+
+TEST_F(BitmapTextTest, CellsAreAddressedInTheSheetGrid)
+{
+    EXPECT_EQ(vzve9::bitmapFontLineHeight(font), 16);
+    EXPECT_EQ(drawn("1", 0, 20, 10), (Pixels{{22, 10}, {31, 10}, {22, 11}}));
+    EXPECT_EQ(layer->pixel(22, 10), Colour);
+    // 0xC4 is cell 164, not the space: bytes are unsigned.
+    EXPECT_EQ(drawn("\xC4", 0, 20, 10), (Pixels{{20, 10}, {21, 10}}));
+    EXPECT_EQ(drawn("\xC4\xC4", 0, 20, 10), (Pixels{{20, 10}, {21, 10}, {23, 10}, {24, 10}}));
+    // Each glyph advances by lead + width + trail.
+    EXPECT_EQ(drawn("1\xC4", 0, 20, 10), (Pixels{{22, 10}, {31, 10}, {22, 11}, {35, 10}, {36, 10}}));
+}
+
+TEST_F(BitmapTextTest, WidthsSumTheGlyphsAndBytesBelow32UseTheSpace)
+{
+    struct Case
+    {
+        const char* text;
+        int width;
+    } cases[] = {
+        {"", 0}, {" ", 5}, {"1", 15}, {"\xC4", 3}, {"1\xC4 1", 15 + 3 + 5 + 15}, {"\x01\x1F", 10}, {"A", 15},
+        // Bytes without a glyph of their own have zero widths.
+        {"\xFF", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vzve9::bitmapTextWidth(c.text, font), c.width) << c.text;
+    // A space-cell byte draws nothing here (the space is blank) and moves like the space.
+    EXPECT_EQ(drawn("\x07" "1", 0, 20, 10), drawn(" 1", 0, 20, 10));
+}
+
+TEST_F(BitmapTextTest, AlignmentCentresOrEndsOnX)
+{
+    // 'A' is 15 wide: centred it moves left by 7, ended at x by 15.
+    struct Case
+    {
+        std::uint8_t alignment;
+        int left;
+    } cases[] = {{0, 101}, {1, 101 - 7}, {2, 101 - 15}, {3, 101}, {5, 101}};
+    for (const Case& c : cases)
+        EXPECT_EQ(drawn("A", c.alignment, 100, 20), (Pixels{{c.left, 20}})) << int(c.alignment);
+}
+
+TEST_F(BitmapTextTest, PixelsOutsideTheLayerAreDropped)
+{
+    const Pixels clipped = drawn("1", 0, -2, -1);
+    EXPECT_EQ(clipped, (Pixels{{0, 0}}));
+    drawn("1111111111111111", 0, 190, 55);
+    EXPECT_TRUE(layer->guardsIntact());
+}
+
+TEST_F(BitmapTextTest, SheetsSmallerThanTheirGlyphsAreReadOnlyInsideTheFont)
+{
+    // The last cell's glyph is far wider than its cell and the sheet; every byte index past
+    // the font is left alone (the sanitizer sees a read past the vector's end).
+    Bytes tight = texttest::bitmapFont(256, 224);
+    texttest::setGlyph(tight, 223, 0, 1 << 30, 0);
+    texttest::setGlyph(tight, 222, -5, 100000, 7);
+    std::fill(tight.begin() + 2696, tight.end(), 0xFF);
+    const vzve9::BitmapFontData raw{tight.data(), static_cast<std::uint32_t>(tight.size())};
+    layer->fill(0);
+    vzve9::bitmapTextDraw("\xFF\xFE", 0, 0, 0, Colour, raw);
+    EXPECT_TRUE(layer->guardsIntact());
+    EXPECT_FALSE(layer->painted().empty());
+    EXPECT_EQ(vzve9::bitmapTextWidth("\xFF\xFE", raw), (1 << 30) + 100002);
+    // Widths that overflow an int saturate.
+    texttest::setGlyph(tight, 221, 0x7FFFFFFF, 0x7FFFFFFF, 0);
+    EXPECT_EQ(vzve9::bitmapTextWidth("\xFD\xFD", raw), 0x7FFFFFFF);
+
+    // Fonts given by hand with negative or tiny sheets draw nothing and read nothing.
+    for (auto [w, h] : {std::pair{-256, 224}, std::pair{256, -224}}) {
+        Bytes odd = texttest::bitmapFont(w, h, 2696 + 64);
+        texttest::setGlyph(odd, 17, 0, 40, 0);
+        std::fill(odd.begin() + 2696, odd.end(), 0xFF);
+        layer->fill(0);
+        vzve9::bitmapTextDraw("1", 0, 10, 10, Colour, {odd.data(), static_cast<std::uint32_t>(odd.size())});
+        EXPECT_TRUE(layer->painted().empty()) << w << " x " << h;
+    }
+    const Bytes records(100, 0);
+    EXPECT_EQ(vzve9::bitmapTextWidth("1", {records.data(), 100}), 0);
+}
+
+class TextFontTest : public BitmapTextTest
+{
+protected:
+    void SetUp() override
+    {
+        BitmapTextTest::SetUp();
+        registerDejaVu();
+    }
+
+    static void feed(vzve9::TextFont& font, std::uint16_t id, std::uint64_t value)
+    {
+        std::uint8_t payload[8];
+        for (int i = 0; i < 8; ++i)
+            payload[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        EXPECT_TRUE(font.setRecord(id, payload)) << id;
+    }
+
+    vzve9::TextFont trueType(std::int16_t size, std::int16_t dx = 0, std::int16_t dy = 0)
+    {
+        vzve9::TextFont font;
+        EXPECT_TRUE(font.setRecord(1037, "DejaVu Sans"));
+        feed(font, 6098, 1);
+        feed(font, 8001, static_cast<std::uint16_t>(size));
+        feed(font, 8045, static_cast<std::uint16_t>(dx));
+        feed(font, 8046, static_cast<std::uint16_t>(dy));
+        return font;
+    }
+
+    vzve9::TextFont bitmap(std::int16_t dx, std::int16_t dy)
+    {
+        vzve9::TextFont font;
+        feed(font, 6098, 0);
+        feed(font, 10012, FontOffset);
+        feed(font, 8045, static_cast<std::uint16_t>(dx));
+        feed(font, 8046, static_cast<std::uint16_t>(dy));
+        return font;
+    }
+
+    Pixels penDraws(const vzve9::TextFont& font, const char* text, std::uint8_t alignment, int x, int y)
+    {
+        layer->fill(0);
+        vzve9::TextPen pen;
+        pen.begin(font);
+        pen.draw(text, alignment, x, y, Colour);
+        return layer->painted();
+    }
+
+    static Pixels shifted(const Pixels& pixels, int dx, int dy)
+    {
+        Pixels out;
+        for (const auto& p : pixels)
+            out.insert({p.first + dx, p.second + dy});
+        return out;
+    }
+};
+
+TEST_F(TextFontTest, RecordsFillTheirFieldsAndOthersAreRefused)
+{
+    vzve9::TextFont font;
+    EXPECT_TRUE(font.setRecord(1037, "DejaVu Sans Bold"));
+    feed(font, 6098, 1);
+    feed(font, 8001, 18);
+    feed(font, 8045, 0xFFFD);
+    feed(font, 8046, 7);
+    feed(font, 10012, 0x123456);
+    feed(font, 10061, 2);
+    EXPECT_EQ(font.fontIndex, 1);
+    EXPECT_TRUE(font.antiAliased);
+    EXPECT_EQ(font.pointSize, 18);
+    EXPECT_EQ(font.offsetX, -3);
+    EXPECT_EQ(font.offsetY, 7);
+    EXPECT_EQ(font.bitmapAddress, 0x123456);
+    EXPECT_EQ(font.faceIndex, 2);
+    const std::uint8_t payload[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    for (std::uint16_t id : {1034, 1036, 8044, 10011, 10062, 6097})
+        EXPECT_FALSE(font.setRecord(id, payload)) << id;
+    EXPECT_EQ(font.pointSize, 18);
+    EXPECT_EQ(font.fontIndex, 1);
+    EXPECT_TRUE(font.setRecord(1037, "Unknown Font"));
+    EXPECT_EQ(font.fontIndex, -1);
+}
+
+TEST_F(TextFontTest, LineHeightsComeFromTheirKindOfFont)
+{
+    vzve9::TextFont tt = trueType(20);
+    EXPECT_EQ(tt.lineHeight(), fonts.lineHeight(Sans, 20, 0));
+    EXPECT_GT(tt.lineHeight(), 0);
+    vzve9::TextFont bm = bitmap(0, 0);
+    EXPECT_EQ(bm.lineHeight(), 16);
+    // A bitmap font that is not there yet is asked for again.
+    vzve9::TextFont later;
+    feed(later, 10012, 0x700000);
+    EXPECT_EQ(later.lineHeight(), 0);
+    vzve9::FontManager other;
+    vzve9::setFontManager(&other);
+    place(0x700000, texttest::bitmapImage(sampleFont()));
+    EXPECT_EQ(later.lineHeight(), 16);
+}
+
+TEST_F(TextFontTest, OffsetsMoveTrueTypeTextOnly)
+{
+    const Pixels plain = penDraws(bitmap(0, 0), "1A", 0, 30, 20);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(penDraws(bitmap(8, -5), "1A", 0, 30, 20), plain);
+
+    const Pixels tt = penDraws(trueType(20), "Hi", 0, 30, 10);
+    ASSERT_FALSE(tt.empty());
+    EXPECT_EQ(penDraws(trueType(20, 6, -4), "Hi", 0, 30, 10), shifted(tt, 6, -4));
+}
+
+TEST_F(TextFontTest, PensMeasureWithTheirKindOfFont)
+{
+    vzve9::TextPen pen;
+    pen.begin(bitmap(0, 0));
+    EXPECT_EQ(pen.width("1A"), 30);
+    pen.begin(trueType(20));
+    EXPECT_EQ(pen.width("Hello"), context.textWidthPixels("Hello"));
+    EXPECT_GT(pen.width("Hello"), 0);
+    // A bitmap font address without an image: nothing drawn, no width.
+    vzve9::TextFont missing;
+    feed(missing, 10012, 0x7FFFF0);
+    EXPECT_TRUE(penDraws(missing, "1A", 0, 30, 20).empty());
+    pen.begin(missing);
+    EXPECT_EQ(pen.width("1A"), 0);
+}
+
+TEST_F(TextFontTest, EachPenDrawsInItsOwnFontAfterItsBegin)
+{
+    const vzve9::TextFont small = trueType(12), large = trueType(30);
+    const Pixels smallAlone = penDraws(small, "Ag", 0, 10, 5);
+    const Pixels largeAlone = penDraws(large, "Ag", 0, 10, 5);
+    ASSERT_NE(smallAlone, largeAlone);
+    vzve9::TextPen a, b;
+    for (int round = 0; round < 2; ++round) {
+        layer->fill(0);
+        a.begin(small);
+        a.drawLeft("Ag", 10, 5, Colour);
+        EXPECT_EQ(layer->painted(), smallAlone);
+        layer->fill(0);
+        b.begin(large);
+        b.drawLeft("Ag", 10, 5, Colour);
+        EXPECT_EQ(layer->painted(), largeAlone);
+    }
+}
+
+TEST_F(TextFontTest, AnUnknownTrueTypeFontDrawsWithTheFontLoadedBefore)
+{
+    vzve9::TextFont unknown = trueType(20);
+    EXPECT_TRUE(unknown.setRecord(1037, "Nope"));
+    // Nothing was ever loaded: nothing drawn.
+    EXPECT_TRUE(penDraws(unknown, "Hi", 0, 30, 10).empty());
+    const Pixels known = penDraws(trueType(20), "Hi", 0, 30, 10);
+    EXPECT_EQ(penDraws(unknown, "Hi", 0, 30, 10), known);
+}
+
+}   // namespace
