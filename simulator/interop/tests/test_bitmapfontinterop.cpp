@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -89,6 +90,9 @@ TEST_F(BitmapFontInterop, CompressedFontsDecodeToTheBuildersStream)
         const auto builder = build(c.font);
         const Bytes stream = builderStream(*builder);
         ASSERT_EQ(stream.size(), builder->streamSize());
+        // Inked glyphs, so the sheet is more than one long run of zeros.
+        ASSERT_TRUE(std::any_of(builder->packedBits().begin(), builder->packedBits().end(),
+                                [](std::uint8_t b) { return b != 0; }));
         ASSERT_EQ(builder->compressed(), BitmapFontStream::compress(stream));
         place(c.offset, builder->compressed());
         const vzve9::BitmapFontData decoded = fonts.bitmapFont(static_cast<std::int32_t>(c.offset));

@@ -6,6 +6,7 @@
 #include "vzve9_setupimage.h"
 
 #include "system/vzve9_firmware.h"
+#include "text/vzve9_graphicscontext.h"
 #include "text/vzve9_textfont.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,16 @@ TEST_F(FontPageTest, ASubSectionWithoutRecordsEndsTheWalk)
     bootWith({fontSection("First", sans), setupimage::Section(), fontSection("After the end", sans)});
     EXPECT_EQ(vzve9::fontManager()->faceCount(), 1U);
     EXPECT_EQ(vzve9::fontManager()->fontIndex("After the end"), -1);
+}
+
+TEST_F(FontPageTest, TheBootSharesItsTextManagersUntilTheShutdown)
+{
+    bootWith({});
+    EXPECT_NE(vzve9::graphicsContext(), nullptr);
+    EXPECT_EQ(vzve9::fontManager()->faceCount(), 0U);
+    vzve9::FirmwareShutdown();
+    EXPECT_EQ(vzve9::fontManager(), nullptr);
+    EXPECT_EQ(vzve9::graphicsContext(), nullptr);
 }
 
 TEST_F(FontPageTest, ASetupWithoutAFontPageRegistersNothing)
