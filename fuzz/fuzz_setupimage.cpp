@@ -256,7 +256,8 @@ void roundTrip(fuzz::Input& input)
 fuzz::Bytes fontPageSeed()
 {
     using setupimage::Section;
-    constexpr std::uint32_t BitmapOffset = 0x10000;
+    // Past the setup, whose face is some 250 KB.
+    constexpr std::uint32_t BitmapOffset = 0x48000;
     std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Oblique.ttf", std::ios::binary);
     const fuzz::Bytes face((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     Section page, font, again, nameless, other;
@@ -300,8 +301,9 @@ fuzz::Bytes fontPageSeed()
         }
         at += run;
     }
-    if (out.size() < BitmapOffset)
-        out.resize(BitmapOffset, 0xFF);
+    if (out.size() > BitmapOffset)
+        return out;
+    out.resize(BitmapOffset, 0xFF);
     out.resize(BitmapOffset + 8);
     const auto n = static_cast<std::uint32_t>(decoded.size());
     const auto length = static_cast<std::uint32_t>(code.size() + 8);
