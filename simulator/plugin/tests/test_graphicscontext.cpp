@@ -115,8 +115,14 @@ TEST_F(GraphicsContextTest, FontsWithoutFacesKeepTheFontSelectedBefore)
     const auto before = drawn("Ag", 0, 10, 10);
     for (int index : {-1, 3, 0x8000})
         EXPECT_FALSE(context.selectFont(index, 20, 0)) << index;
+    // Sizes no screen shows, and faces the file does not have, are refused the same way.
+    for (int size : {0, -20, vzve9::GraphicsContext::MaxPixelSize + 1, 65535})
+        EXPECT_FALSE(context.selectFont(Sans, size, 0)) << size;
+    EXPECT_FALSE(context.selectFont(Sans, 20, -1));
     EXPECT_TRUE(context.loaded());
+    EXPECT_EQ(context.pixelSize(), 20);
     EXPECT_EQ(drawn("Ag", 0, 10, 10), before);
+    EXPECT_TRUE(context.selectFont(Sans, vzve9::GraphicsContext::MaxPixelSize, 0));
 }
 
 TEST_F(GraphicsContextTest, FacesFreeTypeRefusesDrawAndMeasureNothing)

@@ -172,7 +172,7 @@ bool GraphicsContext::selectFont(int fontIndex, int pixelSize, int faceIndex) no
 {
     if (m_loaded && fontIndex == m_lastFont && pixelSize == m_lastSize && faceIndex == m_lastFace)
         return true;
-    if (!m_engine)
+    if (!m_engine || pixelSize < 1 || pixelSize > MaxPixelSize)
         return false;
     FontManager* fonts = fontManager();
     const std::optional<FontFaceMemory> face = fonts ? fonts->faceMemory(fontIndex) : std::nullopt;

@@ -37,8 +37,13 @@ public:
     void attachToBuffer(std::uint8_t* buffer, std::uint8_t* firstRow, std::uint16_t width, std::uint16_t height,
                         int stride) noexcept;
 
-    // The loaded flag. A font index without face memory answers false and keeps the font
-    // selected before; a face FreeType refuses unloads the context.
+    // Glyphs are rendered whole into memory: larger sizes, which no 800 x 480 screen can show,
+    // would cost gigabytes for one glyph.
+    static constexpr int MaxPixelSize = 1024;
+
+    // The loaded flag. A font index without face memory, or a pixel size outside 1 to
+    // MaxPixelSize, answers false and keeps the font selected before; a face FreeType refuses
+    // unloads the context.
     bool selectFont(int fontIndex, int pixelSize, int faceIndex) noexcept;
     // UTF-8 text; y is the top of the line; colour 0x00RRGGBB.
     void drawText(const char* text, std::uint8_t alignment, double x, double y, std::uint32_t colour) noexcept;
