@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -283,6 +286,220 @@ TEST_F(FontPageTest, ASetupWithoutAFontPageRegistersNothing)
     image.place(fake);
     ASSERT_TRUE(start());
     EXPECT_EQ(vzve9::fontManager()->faceCount(), 0U);
+}
+
+}   // namespace
+
+namespace {
+
+TEST(RunLengthDecode, EdgesOfTheStreamAndOfTheOutput)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes stream;
+        std::size_t n;
+        Bytes want;   // n bytes, then the sentinel that must survive
+        std::size_t produced;
+    } cases[] = {
+        {"nothing wanted", {0x41, 0x41, 0x05}, 0, {}, 0},
+        {"a run ending exactly at n", {0x41, 0x41, 0x02, 0x42}, 3, {0x41, 0x41, 0x41}, 3},
+        {"singles past n are not read", {0x01, 0x02, 0x03, 0x04}, 2, {0x01, 0x02}, 2},
+        {"a run's value after the run starts anew", {0x41, 0x41, 0x01, 0x41}, 4, {0x41, 0x41, 0x41, 0}, 3},
+        {"two runs of one value", {0x41, 0x41, 0x01, 0x41, 0x41, 0x00}, 4, {0x41, 0x41, 0x41, 0}, 3},
+        {"the count alone at the end", {0x05, 0x05, 0x03}, 6, {0x05, 0x05, 0x05, 0x05, 0, 0}, 4},
+        {"a zero run", {0x00, 0x00, 0x03, 0x07}, 5, {0, 0, 0, 0, 0x07}, 5},
+        {"a count equal to the value", {0x02, 0x02, 0x02, 0x02}, 5, {0x02, 0x02, 0x02, 0x02, 0}, 4},
+        {"longest runs back to back", {0xAA, 0xAA, 0xFF, 0xAA, 0xAA, 0xFF}, 600, [] {
+             Bytes b(512, 0xAA);
+             b.resize(600, 0);
+             return b;
+         }(), 512},
+    };
+    for (const Case& c : cases) {
+        Bytes out(c.n + 1, 0);
+        out[c.n] = 0xEE;
+        EXPECT_EQ(vzve9::runLengthDecode(c.stream.data(), c.stream.size(), out.data(), c.n), c.produced) << c.what;
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + std::ptrdiff_t(c.n)), c.want) << c.what;
+        EXPECT_EQ(out[c.n], 0xEE) << c.what;
+    }
+    EXPECT_EQ(vzve9::runLengthDecode(nullptr, 0, nullptr, 0), 0U);
+}
+
+using FontManagerHostileTest = TextTest;
+
+// Headers whose sums wrap in 32 bits, sheets at and around their limits, images that end
+// exactly at the region's end.
+TEST_F(FontManagerHostileTest, BitmapImageLimitsAreTakenWithoutWrapping)
+{
+    const std::uint32_t end = vzve9::FontManager::RegionBytes;
+    auto image = [](std::int32_t w, std::int32_t h, std::size_t n) { return texttest::bitmapImage(texttest::bitmapFont(w, h, n)); };
+    auto withLength = [](Bytes bytes, std::uint32_t length) {
+        texttest::putU32(bytes, 4, length);
+        return bytes;
+    };
+    const Bytes good = image(256, 224, 0);
+    const auto goodLength = static_cast<std::uint32_t>(good.size());
+    struct Case
+    {
+        const char* what;
+        std::int64_t offset;
+        Bytes image;
+        bool present;
+    } cases[] = {
+        {"ends at the region's end", end - goodLength, good, true},
+        {"length wraps past 4 GiB", 0x100000, withLength(good, 0xFFFFFFF8), false},
+        {"length of all ones", 0x100000, withLength(good, 0xFFFFFFFF), false},
+        {"offset and length wrap", end - 16, withLength(good, 0xFFFFFFF0 + 24), false},
+        {"sheet of exactly 4 GiB", 0x100000, image(1 << 19, 1 << 16, 2696 + 64), false},
+        {"sheet wrapping to one byte", 0x100000, image((1 << 19) + 8, 1 << 16, 2696 + 64), false},
+        {"largest width and height", 0x100000, image(0x7FFFFFF8, 0x7FFFFFFF, 2696 + 64), false},
+        {"sheet of one byte that fits", 0x100000, image(8, 1, 2697), true},
+        {"sheet of one byte, one short", 0x100000, image(8, 1, 2696), false},
+        {"narrower than a byte: an empty sheet", 0x100000, image(7, 14, 2696), true},
+        {"8 MiB exactly", 0x100000, image(256, 224, std::size_t{8} << 20), true},
+        {"lowest offset", std::numeric_limits<std::int32_t>::min(), {}, false},
+        {"header one byte past the end", end - 7, {}, false},
+    };
+    for (const Case& c : cases) {
+        vzve9::FontManager fresh;
+        std::memset(fake.region1() + 0x100000, 0, 0x200000);
+        std::memset(fake.region1() + end - 0x10000, 0xFF, 0x10000);
+        if (!c.image.empty())
+            std::memcpy(fake.region1() + c.offset, c.image.data(),
+                        std::min<std::size_t>(c.image.size(), end - static_cast<std::uint64_t>(c.offset)));
+        const vzve9::BitmapFontData font = fresh.bitmapFont(static_cast<std::int32_t>(c.offset));
+        EXPECT_EQ(bool(font), c.present) << c.what;
+        // Asked again: the same answer, decoded once.
+        EXPECT_EQ(fresh.bitmapFont(static_cast<std::int32_t>(c.offset)).data, font.data) << c.what;
+    }
+}
+
+// A sheet narrower than one byte per row has no pixels: glyphs as wide as they like read
+// nothing past the decoded bytes and draw nothing.
+TEST_F(FontManagerHostileTest, EmptySheetsDrawNothing)
+{
+    GuardedLayer layer(0, 64, 32);
+    vzve9::lcd_select_layer(0);
+    Bytes decoded = texttest::bitmapFont(7, 28, 2696);
+    for (int cell = 0; cell < 224; ++cell)
+        texttest::setGlyph(decoded, cell, 0, 40, 0);
+    place(0x100000, texttest::bitmapImage(decoded));
+    const vzve9::BitmapFontData font = fonts.bitmapFont(0x100000);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font.size, 2696U);
+    EXPECT_EQ(vzve9::bitmapFontLineHeight(font), 2);
+    vzve9::bitmapTextDraw("A\xFF~", 0, 0, 0, 0xFFFFFF, font);
+    EXPECT_TRUE(layer.painted().empty());
+    EXPECT_TRUE(layer.guardsIntact());
+}
+
+TEST_F(FontManagerHostileTest, BitmapFontsAskedInAnyOrderKeepTheirOwnBytes)
+{
+    // Each image's sheet width tells the fonts apart.
+    const std::int32_t offsets[] = {0x500000, 0x100000, 0x900000, 0x300000, 0x700000, 0x200000,
+                                    0x800000, 0x400000, 0x600000, 0xA00000, 0x050000};
+    std::vector<const std::uint8_t*> first;
+    for (std::size_t i = 0; i < std::size(offsets); ++i) {
+        place(static_cast<std::uint32_t>(offsets[i]),
+              texttest::bitmapImage(texttest::bitmapFont(8 * std::int32_t(i + 1), 14)));
+        const vzve9::BitmapFontData font = fonts.bitmapFont(offsets[i]);
+        ASSERT_TRUE(font) << i;
+        first.push_back(font.data);
+    }
+    for (std::size_t i = std::size(offsets); i-- > 0;) {
+        const vzve9::BitmapFontData font = fonts.bitmapFont(offsets[i]);
+        ASSERT_TRUE(font) << i;
+        EXPECT_EQ(font.data, first[i]) << i;
+        EXPECT_EQ(font.data[0], 8 * (i + 1)) << i;
+    }
+}
+
+TEST_F(FontManagerHostileTest, ManyNamesSortAsUnsignedBytesWithTheShorterFirst)
+{
+    // Names that differ only in bytes above 127, in their length, or after a zero byte.
+    std::vector<std::string> names;
+    for (const char* stem : {"", "a", "\x7F", "\x80", "\xFF", "a\x80", "a\x7F", "ab"}) {
+        for (const std::string& tail : {std::string(), std::string("\x01"), std::string("\xFE"), std::string(1, '\0')})
+            names.push_back(stem + tail);
+    }
+    names.push_back(std::string("x\0y", 3));
+    names.push_back(std::string("x\0", 2));
+    names.push_back("x");
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    // Registered in an order far from sorted.
+    std::vector<std::string> order = names;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        std::swap(order[i], order[(i * 7 + 3) % order.size()]);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        fonts.addFont(order[i], fake.region1() + i, 1);
+    ASSERT_EQ(fonts.faceCount(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(fonts.fontIndex(order[i]), static_cast<std::int16_t>(i)) << testing::PrintToString(order[i]);
+        // Registering again changes nothing.
+        fonts.addFont(order[i], nullptr, 0);
+    }
+    EXPECT_EQ(fonts.faceCount(), order.size());
+    for (const std::string& unknown : {std::string("a\x80\x01\x01"), std::string("\x80\x80"), std::string("y"),
+                                       std::string("x\0z", 3), std::string("abc")})
+        EXPECT_EQ(fonts.fontIndex(unknown), -1) << testing::PrintToString(unknown);
+}
+
+}   // namespace
+
+namespace {
+
+// Font sub-sections whose data sizes claim more than the sub-section, the image or the region
+// hold: the face is registered (its index counts) but never handed out beyond the region, and
+// the walk goes on with the next sub-section.
+TEST_F(FontPageTest, AbsurdDataSizesGiveNoFaceAndTheWalkGoesOn)
+{
+    const Bytes sans = texttest::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    auto claiming = [](const char* name, std::uint32_t size) {
+        setupimage::Section font;
+        font.value(1020, 10).text(1037, name).value(1066, size).raw({0x27, 0x04, 'a', 'b', 'c', 'd'});
+        return font;
+    };
+    bootWith({claiming("All ones", 0xFFFFFFFF), claiming("Past the region", 64u << 20),
+              claiming("Past the image", 1u << 20), fontSection("After", sans)});
+    vzve9::FontManager& fonts = *vzve9::fontManager();
+    EXPECT_EQ(fonts.faceCount(), 4U);
+    EXPECT_EQ(fonts.fontIndex("All ones"), 0);
+    EXPECT_EQ(fonts.fontIndex("Past the region"), 1);
+    EXPECT_EQ(fonts.fontIndex("Past the image"), 2);
+    EXPECT_EQ(fonts.fontIndex("After"), 3);
+    EXPECT_FALSE(fonts.faceMemory(0));
+    EXPECT_FALSE(fonts.faceMemory(1));
+    for (int index : {0, 1, 2}) {
+        EXPECT_EQ(fonts.lineHeight(index, 20, 0), 0) << index;
+        EXPECT_FALSE(vzve9::graphicsContext()->selectFont(index, 20, 0)) << index;
+    }
+    const auto after = fonts.faceMemory(3);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->length, sans.size());
+    EXPECT_TRUE(std::equal(sans.begin(), sans.end(), after->start));
+    EXPECT_TRUE(vzve9::graphicsContext()->selectFont(3, 20, 0));
+}
+
+TEST_F(FontPageTest, FontsWithoutSizeOrDataAreRegisteredWithoutAFace)
+{
+    setupimage::Section noSize, noName, empty;
+    // Data without its size: the reader announces nothing, the length is 1.
+    noSize.value(1020, 10).text(1037, "No size").raw({0x27, 0x04});
+    noName.value(1020, 10).value(1066, 0);
+    empty.value(1020, 10).text(1037, "Empty").data({});
+    bootWith({noSize, noName, empty});
+    vzve9::FontManager& fonts = *vzve9::fontManager();
+    EXPECT_EQ(fonts.faceCount(), 3U);
+    EXPECT_EQ(fonts.fontIndex("No size"), 0);
+    EXPECT_EQ(fonts.fontIndex(""), 1);
+    EXPECT_EQ(fonts.fontIndex("Empty"), 2);
+    EXPECT_FALSE(fonts.faceMemory(1));
+    for (int index : {0, 1, 2}) {
+        EXPECT_EQ(fonts.lineHeight(index, 20, 0), 0) << index;
+        EXPECT_FALSE(vzve9::graphicsContext()->selectFont(index, 20, 0)) << index;
+    }
 }
 
 }   // namespace

@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -273,6 +276,116 @@ TEST_F(GraphicsContextTest, DejaVuSansAt20PixelsMatchesItsGoldenCrop)
     const pngcrop::Match match = pngcrop::compare(*expected, crop, 24);
     EXPECT_EQ(match.pixels, crop.pixels.size());
     EXPECT_GE(match.fraction(), 0.995) << "worst channel difference " << match.worst;
+}
+
+}   // namespace
+
+namespace {
+
+TEST(Utf8CodePoints, OverLongFormsTruncatedSequencesAndBadLeads)
+{
+    struct Case
+    {
+        const char* what;
+        const char* bytes;
+        std::uint32_t codePoint;
+        std::ptrdiff_t advance;
+    } cases[] = {
+        // The rules take over-long forms at their value.
+        {"over-long two bytes", "\xC1\x81", 0x41, 2},
+        {"over-long three bytes", "\xE0\x81\x81", 0x41, 3},
+        {"over-long four bytes", "\xF0\x80\x81\x81", 0x41, 4},
+        {"over-long zero ends the text", "\xC0\x80" "A", 0, 2},
+        {"a surrogate", "\xED\xA0\x80", 0xD800, 3},
+        {"past the last plane", "\xF4\x90\x80\x80", 0x110000, 4},
+        {"the largest four-byte form", "\xF7\xBF\xBF\xBF", 0x1FFFFF, 4},
+        // Cut by the end of the text: the cursor stops at the terminating zero.
+        {"two-byte lead at the end", "\xC3", 0, 1},
+        {"three-byte lead at the end", "\xE2", 0, 1},
+        {"three bytes cut after one", "\xE2\x82", 0, 2},
+        {"four-byte lead at the end", "\xF0", 0, 1},
+        {"four bytes cut after two", "\xF0\x9F", 0, 2},
+        {"a lead where a continuation is due", "\xE2\xE2\x82\xAC", 0, 1},
+        {"ASCII where a continuation is due", "\xF0\x9F" "A", 0, 2},
+        {"lead of six", "\xFC\x80\x80\x80\x80\x80", 0, 1},
+        {"0xFE", "\xFE", 0, 1},
+        {"0xFF", "\xFF", 0, 1},
+        {"last ASCII", "\x7F", 0x7F, 1},
+        {"last continuation value", "\xDF\xBF", 0x7FF, 2},
+    };
+    for (const Case& c : cases) {
+        const char* cursor = c.bytes;
+        EXPECT_EQ(vzve9::nextUtf8CodePoint(cursor), c.codePoint) << c.what;
+        EXPECT_EQ(cursor - c.bytes, c.advance) << c.what;
+    }
+}
+
+TEST_F(GraphicsContextTest, PositionsNoBufferHoldsDrawNothing)
+{
+    ASSERT_TRUE(context.selectFont(Sans, 20, 0));
+    const auto before = drawn("Ag", 0, 10, 10);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (auto [x, y] : {std::pair{nan, 10.0}, std::pair{10.0, nan}, std::pair{inf, 10.0}, std::pair{-inf, 10.0},
+                        std::pair{10.0, -inf}, std::pair{1e300, 1e300}, std::pair{-1e300, 10.0},
+                        std::pair{2.2e9, 10.0}, std::pair{10.0, -2.2e9}, std::pair{-2147483600.0, -2147483600.0}}) {
+        for (std::uint8_t flags : {0x00, 0x05, 0x02}) {
+            EXPECT_TRUE(drawn("Ag", flags, x, y).empty()) << x << "," << y << " flags " << int(flags);
+            EXPECT_TRUE(layer->guardsIntact());
+        }
+    }
+    EXPECT_EQ(drawn("Ag", 0, 10, 10), before);
+}
+
+TEST_F(GraphicsContextTest, BitsAboveTheAlignmentAreIgnored)
+{
+    ASSERT_TRUE(context.selectFont(Sans, 20, 0));
+    for (auto [flags, plain] : {std::pair<std::uint8_t, std::uint8_t>{0xF0, 0x00}, {0xF5, 0x05}, {0x13, 0x00},
+                                {0x07, 0x04}, {0xFE, 0x02}, {0x8C, 0x00}})
+        EXPECT_EQ(drawn("Hello", flags, 200, 40), drawn("Hello", plain, 200, 40)) << int(flags);
+}
+
+// Rows of an odd-width 24-bit layer are padded to whole words: text lands on the same pixels
+// as on a layer without padding.
+TEST_F(GraphicsContextTest, PaddedLayerRowsDrawLikeUnpaddedOnes)
+{
+    ASSERT_TRUE(context.selectFont(Sans, 20, 0));
+    const auto unpadded = drawn("Padded rows", 0, 5, 5);
+    for (std::uint16_t width : {401, 402, 403}) {
+        layer.reset();
+        layer.emplace(0, width, 120);
+        vzve9::lcd_select_layer(0);
+        context.attachToLayer();
+        EXPECT_EQ(drawn("Padded rows", 0, 5, 5), unpadded) << width;
+        EXPECT_TRUE(layer->guardsIntact()) << width;
+    }
+}
+
+TEST_F(GraphicsContextTest, BuffersWithRowZeroAtTheEnd)
+{
+    ASSERT_TRUE(context.selectFont(Sans, 20, 0));
+    const auto onLayer = drawn("Up 42", 0, 5, 5);
+    constexpr int Width = 100, Height = 40, Stride = Width * 3;
+    std::vector<std::uint8_t> own(Stride * Height, 0);
+    std::uint8_t* rowZero = own.data() + (Height - 1) * Stride;
+    context.attachToBuffer(own.data(), rowZero, Width, Height, -Stride);
+    context.drawText("Up 42", 0, 5, 5, White);
+    std::set<std::pair<int, int>> painted;
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            const std::uint8_t* p = rowZero - y * Stride + x * 3;
+            if (p[0] || p[1] || p[2])
+                painted.insert({x, y});
+        }
+    }
+    EXPECT_EQ(painted, onLayer);
+    // Empty buffers draw nothing.
+    for (auto [w, h] : {std::pair{0, 40}, std::pair{100, 0}}) {
+        std::fill(own.begin(), own.end(), 0);
+        context.attachToBuffer(own.data(), own.data(), std::uint16_t(w), std::uint16_t(h), Stride);
+        context.drawText("Up 42", 0, 5, 5, White);
+        EXPECT_TRUE(std::all_of(own.begin(), own.end(), [](std::uint8_t b) { return b == 0; }));
+    }
 }
 
 }   // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <set>
 #include <utility>
@@ -296,6 +297,133 @@ TEST_F(TextFontTest, AnUnknownTrueTypeFontDrawsWithTheFontLoadedBefore)
     EXPECT_TRUE(penDraws(unknown, "Hi", 0, 30, 10).empty());
     const Pixels known = penDraws(trueType(20), "Hi", 0, 30, 10);
     EXPECT_EQ(penDraws(unknown, "Hi", 0, 30, 10), known);
+}
+
+}   // namespace
+
+namespace {
+
+// Every byte value lands in its cell: 32..255 in cells 0..223, the bytes below 32 in cell 0.
+TEST_F(BitmapTextTest, EveryByteMeasuresWithItsOwnCell)
+{
+    Bytes numbered = texttest::bitmapFont(256, 224);
+    for (int cell = 0; cell < 224; ++cell)
+        texttest::setGlyph(numbered, cell, cell % 3, cell + 1, 1);
+    const vzve9::BitmapFontData raw{numbered.data(), static_cast<std::uint32_t>(numbered.size())};
+    for (int byte = 1; byte < 256; ++byte) {
+        const int cell = byte < 32 ? 0 : byte - 32;
+        const char text[2] = {static_cast<char>(byte), 0};
+        EXPECT_EQ(vzve9::bitmapTextWidth(text, raw), cell % 3 + cell + 1 + 1) << byte;
+    }
+}
+
+// The cell addressing with sheets whose width is no multiple of 128 and whose height is no
+// multiple of 14: the first byte of cell i is 2696 + (i mod 16) (W / 128) + (H / 14)(i / 16)(W / 8).
+TEST_F(BitmapTextTest, CellsOfOddSheetsStartWhereTheGridSays)
+{
+    struct Case
+    {
+        std::int32_t w, h;
+        int cell;
+        std::size_t first;
+    } cases[] = {
+        {256, 224, 17, 3210},
+        {200, 30, 17, 2696 + 1 + 2 * 1 * 25},
+        {200, 30, 223, 2696 + 15 + 2 * 13 * 25},
+        {384, 42, 33, 2696 + 3 + 3 * 2 * 48},
+        {136, 27, 100, 2696 + 4 + 1 * 6 * 17},
+        {1024, 14 * 40, 255 - 32, 2696 + 15 * 8 + 40 * 13 * 128},
+    };
+    for (const Case& c : cases) {
+        Bytes sheet = texttest::bitmapFont(c.w, c.h);
+        texttest::setGlyph(sheet, c.cell, 0, 1, 0);
+        sheet[c.first] = 0x80;
+        const vzve9::BitmapFontData raw{sheet.data(), static_cast<std::uint32_t>(sheet.size())};
+        const char text[2] = {static_cast<char>(c.cell + 32), 0};
+        layer->fill(0);
+        vzve9::bitmapTextDraw(text, 0, 50, 20, Colour, raw);
+        EXPECT_EQ(layer->painted(), (Pixels{{50, 20}})) << c.w << " x " << c.h << " cell " << c.cell;
+        // The byte's second row is one sheet row further on.
+        sheet[c.first] = 0;
+        if (c.h / 14 > 1) {
+            sheet[c.first + std::size_t(c.w / 8)] = 0x01;
+            texttest::setGlyph(sheet, c.cell, 0, 8, 0);
+            layer->fill(0);
+            vzve9::bitmapTextDraw(text, 0, 50, 20, Colour, raw);
+            EXPECT_EQ(layer->painted(), (Pixels{{57, 21}})) << c.w << " x " << c.h << " cell " << c.cell;
+        }
+    }
+}
+
+// Glyph records of a hostile font: extreme leads, widths and trails, texts placed at the ends
+// of the int range. Nothing outside the layer is written and no sum overflows.
+TEST_F(BitmapTextTest, ExtremeGlyphRecordsAndPlacesDrawNothingOutside)
+{
+    constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t Min = std::numeric_limits<std::int32_t>::min();
+    struct Glyph
+    {
+        std::int32_t lead, width, trail;
+    } glyphs[] = {
+        {Max, 3, 0}, {Min, 3, 0}, {0, 3, Max}, {0, 3, Min}, {Max, Max, Max}, {Min, Min, Min}, {-1, Max, 0},
+        {Max - 2, 3, 0}, {0, -5, 0},
+    };
+    const std::pair<int, int> places[] = {{0, 0}, {100, 20}, {Max, 20}, {Min, 20}, {20, Max}, {20, Min},
+                                          {Max - 1, Max - 1}, {-100, -10}};
+    for (const Glyph& g : glyphs) {
+        Bytes hostile = texttest::bitmapFont(256, 224);
+        texttest::setGlyph(hostile, 33, g.lead, g.width, g.trail);
+        texttest::setGlyph(hostile, 17, 1, 3, 1);
+        std::fill(hostile.begin() + 2696, hostile.end(), 0xFF);
+        const vzve9::BitmapFontData raw{hostile.data(), static_cast<std::uint32_t>(hostile.size())};
+        for (auto [x, y] : places) {
+            for (std::uint8_t alignment : {0, 1, 2}) {
+                layer->fill(0);
+                vzve9::bitmapTextDraw("A1A1", alignment, x, y, Colour, raw);
+                EXPECT_TRUE(layer->guardsIntact()) << g.lead << "/" << g.width << "/" << g.trail;
+            }
+        }
+    }
+}
+
+// Widths sum without wrapping: saturated at the ends of the int range in both directions.
+TEST_F(BitmapTextTest, WidthsSaturateInBothDirections)
+{
+    constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t Min = std::numeric_limits<std::int32_t>::min();
+    Bytes hostile = texttest::bitmapFont(256, 224);
+    texttest::setGlyph(hostile, 33, Max, Max, Max);
+    texttest::setGlyph(hostile, 34, Min, Min, Min);
+    texttest::setGlyph(hostile, 35, Max, 1, Min);
+    const vzve9::BitmapFontData raw{hostile.data(), static_cast<std::uint32_t>(hostile.size())};
+    EXPECT_EQ(vzve9::bitmapTextWidth("A", raw), Max);
+    EXPECT_EQ(vzve9::bitmapTextWidth("AAAA", raw), Max);
+    EXPECT_EQ(vzve9::bitmapTextWidth("B", raw), Min);
+    EXPECT_EQ(vzve9::bitmapTextWidth("BBBB", raw), Min);
+    EXPECT_EQ(vzve9::bitmapTextWidth("C", raw), 0);
+}
+
+}   // namespace
+
+namespace {
+
+// Pens and fonts used before the boot made the shared managers: nothing drawn, nothing measured.
+TEST_F(TextFontTest, PensWithoutTheSharedManagersDrawNothing)
+{
+    const vzve9::TextFont tt = trueType(20), bm = bitmap(0, 0);
+    vzve9::setGraphicsContext(nullptr);
+    vzve9::setFontManager(nullptr);
+    for (const vzve9::TextFont& font : {tt, bm}) {
+        vzve9::TextFont copy = font;
+        EXPECT_EQ(copy.lineHeight(), 0);
+        EXPECT_TRUE(penDraws(font, "1A", 0, 30, 20).empty());
+        vzve9::TextPen pen;
+        pen.begin(font);
+        EXPECT_EQ(pen.width("1A"), 0);
+    }
+    vzve9::TextFont named;
+    EXPECT_TRUE(named.setRecord(1037, "DejaVu Sans"));
+    EXPECT_EQ(named.fontIndex, -1);
 }
 
 }   // namespace
