@@ -320,6 +320,81 @@ TEST(Utf8CodePoints, OverLongFormsTruncatedSequencesAndBadLeads)
     }
 }
 
+// Code points beyond the first plane share no cache slot with the first plane's glyphs:
+// a character the face lacks neither borrows a glyph nor hides one.
+TEST_F(GraphicsContextTest, CharactersBeyondTheFirstPlaneKeepTheirOwnGlyphs)
+{
+    // U+10041 and U+10058 are not in DejaVu Sans; U+1F600 is.
+    const char* const absentA = "\xF0\x90\x81\x81";
+    const char* const absentX = "\xF0\x90\x81\x98";
+    ASSERT_TRUE(context.selectFont(Sans, 20, 0));
+    const double a = context.textWidth("A");
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(context.textWidth(absentA), 0.0);
+    EXPECT_TRUE(drawn(absentA, 0, 10, 10).empty());
+    // Asked first, in a font whose cache is still empty.
+    ASSERT_TRUE(context.selectFont(Sans, 21, 0));
+    EXPECT_EQ(context.textWidth(absentA), 0.0);
+    EXPECT_GT(context.textWidth("A"), 0);
+    EXPECT_FALSE(drawn("A", 0, 10, 10).empty());
+    // The capital height that centres vertically is the X's own.
+    ASSERT_TRUE(context.selectFont(Sans, 22, 0));
+    const double a22 = context.textWidth("A");
+    EXPECT_TRUE(drawn(absentX, 0, 10, 10).empty());
+    const auto capital = drawn("X", 0, 10, 40);
+    ASSERT_FALSE(capital.empty());
+    const int half = (bottommost(capital) - topmost(capital) + 1) / 2;
+    const auto top = drawn("H", 0, 10, 40);
+    std::set<std::pair<int, int>> raised;
+    for (const auto& p : top)
+        raised.insert({p.first, p.second - half});
+    EXPECT_EQ(drawn("H", vzve9::AlignMiddle, 10, 40), raised);
+
+    // A glyph of the plane draws, and measures the same every time, without touching A.
+    const char* const smile = "\xF0\x9F\x98\x80";
+    const double width = context.textWidth(smile);
+    EXPECT_GT(width, 0);
+    const auto once = drawn(smile, 0, 10, 10);
+    EXPECT_FALSE(once.empty());
+    EXPECT_EQ(drawn(smile, 0, 10, 10), once);
+    EXPECT_DOUBLE_EQ(context.textWidth("\xF0\x9F\x98\x80\xF0\x9F\x98\x80"), 2 * width);
+    EXPECT_DOUBLE_EQ(context.textWidth("A"), a22);
+    EXPECT_DOUBLE_EQ(context.textWidth("A\xF0\x9F\x98\x80" "A"), 2 * a22 + width);
+}
+
+// More faces than the engine keeps open and more sizes than it keeps caches for: faces closed
+// on the way are opened again, glyphs of dropped caches rendered again, each font drawing as
+// it did the first time.
+TEST_F(GraphicsContextTest, FortyFacesAndFortySizesDrawAsTheyDidFirst)
+{
+    const auto sans = fonts.faceMemory(Sans);
+    ASSERT_TRUE(sans);
+    std::vector<int> indices;
+    for (int i = 0; i < 40; ++i) {
+        fonts.addFont("Sans copy " + std::to_string(i), sans->start, sans->length);
+        indices.push_back(fonts.fontIndex("Sans copy " + std::to_string(i)));
+        ASSERT_GE(indices.back(), 0);
+    }
+    ASSERT_TRUE(context.selectFont(Sans, 20, 0));
+    const auto reference = drawn("Ag", 0, 10, 10);
+    ASSERT_FALSE(reference.empty());
+    for (int round = 0; round < 2; ++round) {
+        for (int index : indices) {
+            ASSERT_TRUE(context.selectFont(index, 20, 0)) << index;
+            EXPECT_EQ(drawn("Ag", 0, 10, 10), reference) << index;
+        }
+    }
+    std::vector<std::set<std::pair<int, int>>> bySize;
+    for (int size = 8; size < 48; ++size) {
+        ASSERT_TRUE(context.selectFont(Sans, size, 0));
+        bySize.push_back(drawn("Ag", 0, 10, 10));
+    }
+    for (int size = 8; size < 48; ++size) {
+        ASSERT_TRUE(context.selectFont(Sans, size, 0));
+        EXPECT_EQ(drawn("Ag", 0, 10, 10), bySize[std::size_t(size - 8)]) << size;
+    }
+}
+
 TEST_F(GraphicsContextTest, PositionsNoBufferHoldsDrawNothing)
 {
     ASSERT_TRUE(context.selectFont(Sans, 20, 0));

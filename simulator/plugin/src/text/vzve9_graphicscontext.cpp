@@ -13,9 +13,15 @@
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_u.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace vzve9 {
 
@@ -36,6 +42,73 @@ double placed(double coordinate) noexcept
 
 }   // namespace
 
+namespace {
+
+// The glyph caches of the fonts drawn lately, at most MaxFontCaches, the oldest dropped first.
+// AGG's own pool shifts its table with an overlapping memcpy when it drops one, and its caches
+// key glyphs by the low 16 bits of the code point alone, so that a character beyond the first
+// plane would take (or hide) the glyph of a first-plane one: here every plane of a font has a
+// cache of its own.
+class GlyphCaches
+{
+public:
+    // Code points beyond the last plane have no glyph in any face.
+    static constexpr std::uint32_t Planes = 17;
+
+    // The cache of this signature becomes the current one: found, emptied when asked, or made.
+    void font(const char* signature, bool empty)
+    {
+        auto found = std::find_if(m_fonts.begin(), m_fonts.end(),
+                                  [&](const std::unique_ptr<Font>& font) { return font->signature == signature; });
+        if (found != m_fonts.end() && empty) {
+            // Emptied in its place: it keeps its age.
+            *found = std::make_unique<Font>();
+            (*found)->signature = signature;
+        }
+        if (found == m_fonts.end()) {
+            auto made = std::make_unique<Font>();
+            made->signature = signature;
+            if (m_fonts.size() >= MaxFontCaches)
+                m_fonts.erase(m_fonts.begin());
+            m_fonts.push_back(std::move(made));
+            found = m_fonts.end() - 1;
+        }
+        m_current = found->get();
+    }
+
+    const agg::glyph_cache* find(std::uint32_t codePoint) const
+    {
+        const agg::font_cache* plane = m_current ? m_current->planes[codePoint >> 16].get() : nullptr;
+        return plane ? plane->find_glyph(codePoint & 0xFFFF) : nullptr;
+    }
+
+    agg::glyph_cache* store(std::uint32_t codePoint, unsigned glyphIndex, unsigned dataSize,
+                            agg::glyph_data_type dataType, const agg::rect_i& bounds, double advanceX,
+                            double advanceY)
+    {
+        if (!m_current)
+            return nullptr;
+        std::unique_ptr<agg::font_cache>& plane = m_current->planes[codePoint >> 16];
+        if (!plane) {
+            plane = std::make_unique<agg::font_cache>();
+            plane->signature(m_current->signature.c_str());
+        }
+        return plane->cache_glyph(codePoint & 0xFFFF, glyphIndex, dataSize, dataType, bounds, advanceX, advanceY);
+    }
+
+private:
+    struct Font
+    {
+        std::string signature;
+        std::array<std::unique_ptr<agg::font_cache>, Planes> planes;
+    };
+
+    std::vector<std::unique_ptr<Font>> m_fonts;   // the oldest first
+    Font* m_current = nullptr;
+};
+
+}   // namespace
+
 // The AGG pipeline: font engine, glyph caches, and the 24-bit renderer over the attached rows.
 struct GraphicsContext::Engine
 {
@@ -44,11 +117,32 @@ struct GraphicsContext::Engine
     using BaseRenderer = agg::renderer_base<PixelFormat>;
     using SolidRenderer = agg::renderer_scanline_aa_solid<BaseRenderer>;
 
-    Engine() : fonts(MaxOpenFaces), caches(MaxFontCaches), pixels(rows), base(pixels), solid(base)
+    Engine() : fonts(freshFonts()), pixels(rows), base(pixels), solid(base) { rasterizer.gamma(agg::gamma_none()); }
+
+    static std::unique_ptr<FontEngine> freshFonts()
     {
-        fonts.flip_y(true);
-        fonts.hinting(true);
-        rasterizer.gamma(agg::gamma_none());
+        auto engine = std::make_unique<FontEngine>(MaxOpenFaces);
+        engine->flip_y(true);
+        engine->hinting(true);
+        return engine;
+    }
+
+    // Opens the named face, or finds it open. When the engine holds all the faces it may, it is
+    // replaced by an empty one first: AGG closes its oldest face with an overlapping memcpy.
+    // The faces closed so are opened again from memory when next selected.
+    bool openFace(const char* name, unsigned faceIndex, const FontFaceMemory& face)
+    {
+        const bool open = std::find(openNames.begin(), openNames.end(), name) != openNames.end();
+        if (!open && openNames.size() >= MaxOpenFaces) {
+            fonts = freshFonts();
+            openNames.clear();
+        }
+        if (!fonts->load_font(name, faceIndex, agg::glyph_ren_agg_gray8, reinterpret_cast<const char*>(face.start),
+                              static_cast<long>(face.length)))
+            return false;
+        if (!open)
+            openNames.emplace_back(name);
+        return true;
     }
 
     void forgetGlyphs() noexcept { previous = last = nullptr; }
@@ -58,21 +152,23 @@ struct GraphicsContext::Engine
     // found becomes the last one, the one before it the previous.
     const agg::glyph_cache* glyph(std::uint32_t codePoint)
     {
-        if (stamp != fonts.change_stamp()) {
-            caches.font(fonts.font_signature());
-            stamp = fonts.change_stamp();
+        if (codePoint >> 16 >= GlyphCaches::Planes)
+            return nullptr;
+        if (stamp != fonts->change_stamp()) {
+            caches.font(fonts->font_signature(), false);
+            stamp = fonts->change_stamp();
             forgetGlyphs();
         }
-        const agg::glyph_cache* found = caches.find_glyph(codePoint);
+        const agg::glyph_cache* found = caches.find(codePoint);
         if (!found) {
-            if (!fonts.prepare_glyph(codePoint))
+            if (!fonts->prepare_glyph(codePoint))
                 return nullptr;
-            agg::glyph_cache* made = caches.cache_glyph(codePoint, fonts.glyph_index(), fonts.data_size(),
-                                                        fonts.data_type(), fonts.bounds(), fonts.advance_x(),
-                                                        fonts.advance_y());
+            agg::glyph_cache* made = caches.store(codePoint, fonts->glyph_index(), fonts->data_size(),
+                                                  fonts->data_type(), fonts->bounds(), fonts->advance_x(),
+                                                  fonts->advance_y());
             if (!made)
                 return nullptr;
-            fonts.write_glyph_to(made->data);
+            fonts->write_glyph_to(made->data);
             found = made;
         }
         if (found->glyph_index == 0)
@@ -85,11 +181,12 @@ struct GraphicsContext::Engine
     void addKerning(double& x, double& y)
     {
         if (previous && last)
-            fonts.add_kerning(previous->glyph_index, last->glyph_index, &x, &y);
+            fonts->add_kerning(previous->glyph_index, last->glyph_index, &x, &y);
     }
 
-    FontEngine fonts;
-    agg::font_cache_pool caches;
+    std::unique_ptr<FontEngine> fonts;
+    std::vector<std::string> openNames;   // the engine's open faces
+    GlyphCaches caches;
     int stamp = -1;
     const agg::glyph_cache* previous = nullptr;
     const agg::glyph_cache* last = nullptr;
@@ -182,15 +279,14 @@ bool GraphicsContext::selectFont(int fontIndex, int pixelSize, int faceIndex) no
     std::snprintf(name, sizeof name, "%d-%d", fontIndex, faceIndex);
     Engine& e = *m_engine;
     try {
-        if (!e.fonts.load_font(name, static_cast<unsigned>(faceIndex), agg::glyph_ren_agg_gray8,
-                               reinterpret_cast<const char*>(face->start), static_cast<long>(face->length))) {
+        if (!e.openFace(name, static_cast<unsigned>(faceIndex), *face)) {
             m_loaded = false;
             return false;
         }
-        e.caches.font(e.fonts.font_signature(), true);
-        e.stamp = e.fonts.change_stamp();
+        e.caches.font(e.fonts->font_signature(), true);
+        e.stamp = e.fonts->change_stamp();
         e.forgetGlyphs();
-        e.fonts.height(pixelSize);
+        e.fonts->height(pixelSize);
     } catch (const std::bad_alloc&) {
         m_loaded = false;
         return false;
@@ -198,14 +294,14 @@ bool GraphicsContext::selectFont(int fontIndex, int pixelSize, int faceIndex) no
     m_lastFont = fontIndex;
     m_lastSize = pixelSize;
     m_lastFace = faceIndex;
-    m_textYOffset = e.fonts.height();
+    m_textYOffset = e.fonts->height();
     m_loaded = true;
     return true;
 }
 
 const char* GraphicsContext::faceName() const noexcept
 {
-    const char* name = m_engine && m_loaded ? m_engine->fonts.name() : nullptr;
+    const char* name = m_engine && m_loaded ? m_engine->fonts->name() : nullptr;
     return name ? name : "";
 }
 
