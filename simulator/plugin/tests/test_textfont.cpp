@@ -407,6 +407,29 @@ TEST_F(BitmapTextTest, WidthsSaturateInBothDirections)
 
 namespace {
 
+// Sizes whose lines are taller than 16 bits hold, and sizes read from a negative record,
+// never give a negative line height.
+TEST_F(TextFontTest, LineHeightsOfHugeOrNegativeSizesStayPositive)
+{
+    struct Case
+    {
+        std::uint16_t record;
+        bool tall;   // taller than an i16 holds
+    } cases[] = {{1, false}, {1024, false}, {27000, false}, {30000, true}, {32767, true}, {0xFFFF, true}, {0x8000, true}};
+    for (const Case& c : cases) {
+        vzve9::TextFont font = trueType(20);
+        feed(font, 8001, c.record);
+        const std::int32_t measured = fonts.lineHeight(Sans, c.record, 0);
+        ASSERT_GT(measured, 0) << c.record;
+        EXPECT_EQ(measured > 32767, c.tall) << c.record;
+        EXPECT_EQ(font.lineHeight(), std::min<std::int32_t>(measured, 32767)) << c.record;
+    }
+    // Fonts the manager does not know measure 0.
+    vzve9::TextFont unknown = trueType(20);
+    EXPECT_TRUE(unknown.setRecord(1037, "Nope"));
+    EXPECT_EQ(unknown.lineHeight(), 0);
+}
+
 // Pens and fonts used before the boot made the shared managers: nothing drawn, nothing measured.
 TEST_F(TextFontTest, PensWithoutTheSharedManagersDrawNothing)
 {

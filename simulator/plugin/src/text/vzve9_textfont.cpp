@@ -142,8 +142,10 @@ std::int16_t TextFont::lineHeight() noexcept
     if (!fonts)
         return 0;
     if (antiAliased) {
+        // Lines of the largest sizes are taller than 16 bits hold: they saturate, not wrap.
         m_lineHeight = static_cast<std::int16_t>(
-            fonts->lineHeight(fontIndex, static_cast<std::uint16_t>(pointSize), faceIndex));
+            std::min<std::int32_t>(fonts->lineHeight(fontIndex, static_cast<std::uint16_t>(pointSize), faceIndex),
+                                   std::numeric_limits<std::int16_t>::max()));
     } else {
         const BitmapFontData font = fonts->bitmapFont(bitmapAddress);
         m_lineHeight = font ? static_cast<std::int16_t>(bitmapFontLineHeight(font)) : std::int16_t{0};

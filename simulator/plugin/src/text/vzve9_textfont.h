@@ -31,7 +31,8 @@ public:
     // True for the font's own records, whose payload (a 0-terminated text for the name) it
     // keeps; any other id answers false and changes nothing.
     bool setRecord(std::uint16_t id, const void* payload) noexcept;
-    // Computed on first use and kept; 0 (asked again next time) while it cannot be had.
+    // Computed on first use and kept, at most 32767; 0 (asked again next time) while it cannot
+    // be had.
     std::int16_t lineHeight() noexcept;
 
     std::int16_t fontIndex = -1;
