@@ -446,6 +446,47 @@ TEST_F(FontManagerHostileTest, ManyNamesSortAsUnsignedBytesWithTheShorterFirst)
         EXPECT_EQ(fonts.fontIndex(unknown), -1) << testing::PrintToString(unknown);
 }
 
+TEST_F(FontManagerHostileTest, LineHeightsOfEveryTripleAreTheirOwn)
+{
+    registerDejaVu();
+    struct Triple
+    {
+        int index;
+        std::uint16_t size;
+        std::int32_t face;
+    };
+    std::vector<Triple> triples;
+    for (int index : {2, 0, 1})
+        for (std::uint16_t size : {40, 8, 300, 20, 9, 1})
+            triples.push_back({index, size, 0});
+    // Each measured alone by a fresh manager.
+    std::vector<std::int32_t> alone;
+    for (const Triple& t : triples) {
+        vzve9::FontManager fresh;
+        for (int i = 0; i < 3; ++i) {
+            const auto face = fonts.faceMemory(i);
+            ASSERT_TRUE(face);
+            fresh.addFont(std::to_string(i), face->start, face->length);
+        }
+        alone.push_back(fresh.lineHeight(t.index, t.size, t.face));
+    }
+    for (std::size_t i = 0; i < triples.size(); ++i)
+        EXPECT_EQ(fonts.lineHeight(triples[i].index, triples[i].size, triples[i].face), alone[i]) << i;
+    for (std::size_t i = triples.size(); i-- > 0;)
+        EXPECT_EQ(fonts.lineHeight(triples[i].index, triples[i].size, triples[i].face), alone[i]) << i;
+    // Bigger sizes stand on taller lines; the three faces differ somewhere.
+    EXPECT_LT(alone[1], alone[3]);
+    EXPECT_LT(alone[3], alone[0]);
+    EXPECT_LT(alone[0], alone[2]);
+
+    // Faces the file does not have, and sizes at the ends of the range, measure without harm.
+    for (std::int32_t face : {-1, 1, 0x10000, std::numeric_limits<std::int32_t>::min(),
+                              std::numeric_limits<std::int32_t>::max()})
+        EXPECT_EQ(fonts.lineHeight(Sans, 20, face), 0) << face;
+    EXPECT_GE(fonts.lineHeight(Sans, 0, 0), 0);
+    EXPECT_GT(fonts.lineHeight(Sans, 65535, 0), 65535);
+}
+
 }   // namespace
 
 namespace {

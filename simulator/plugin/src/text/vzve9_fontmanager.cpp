@@ -201,7 +201,9 @@ std::int32_t FontManager::lineHeight(int index, std::uint16_t pixelSize, std::in
     if (place != m_heights.end() && std::make_tuple(place->index, place->pixelSize, place->faceIndex) == key)
         return place->height;
     const std::optional<FontFaceMemory> face = faceMemory(signedIndex);
-    if (!face)
+    // FreeType reads a negative face index as a probe or as face 0 with flags in its high bits;
+    // such a face is none of the file's, as the graphics context refuses it too.
+    if (!face || faceIndex < 0)
         return 0;
     const std::int32_t height = measureLineHeight(*face, pixelSize, faceIndex);
     try {

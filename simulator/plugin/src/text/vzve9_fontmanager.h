@@ -65,7 +65,7 @@ public:
     std::optional<FontFaceMemory> faceMemory(int index) const noexcept;
     // Decoded once and kept, a missing font as well; null data when there is none.
     BitmapFontData bitmapFont(std::int32_t offset) noexcept;
-    // Whole pixels; 0 when it cannot be measured.
+    // Whole pixels; 0 when it cannot be measured (a negative face index is no face).
     std::int32_t lineHeight(int index, std::uint16_t pixelSize, std::int32_t faceIndex) noexcept;
 
     std::size_t faceCount() const noexcept { return m_faces.size(); }
