@@ -8,6 +8,7 @@
 #include "vzve9_fakehost.h"
 
 #include "host/vzve9_host.h"
+#include "lcd/vzve9_lcdlayers.h"
 #include "text/vzve9_fontmanager.h"
 #include "text/vzve9_textfont.h"
 
@@ -16,6 +17,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,11 +54,11 @@ protected:
     BitmapFontInterop() { vzve9::registerHost(fake.host()); }
     ~BitmapFontInterop() override { vzve9::registerHost(nullptr); }
 
-    std::unique_ptr<BitmapFontBuilder> build(const kelm::GaugeFont& font)
+    std::unique_ptr<BitmapFontBuilder> build(const kelm::GaugeFont& font, std::string_view sample = "A")
     {
         NativeFont native(m_resolver, makeLogFont(font.name, font.size, font.style, NONANTIALIASED_QUALITY));
         auto builder = std::make_unique<BitmapFontBuilder>();
-        builder->build(font, buildTextCodePage("A"), native);
+        builder->build(font, buildTextCodePage(sample), native);
         return builder;
     }
 
@@ -119,6 +124,58 @@ TEST_F(BitmapFontInterop, TextWidthsAreTheBuildersGlyphWidths)
         }
         EXPECT_EQ(vzve9::bitmapTextWidth(text, decoded), expected) << text;
     }
+}
+
+// The display draws the designer's texts, non-ASCII characters of the setup's code page
+// included, with the ink the builder's mask sheet shows in each glyph's cell, spaced by the
+// builder's widths.
+TEST_F(BitmapFontInterop, EncodedTextsDrawTheBuildersInk)
+{
+    const std::string sample = "\xC3\x84rger \xE2\x82\xAC 5\xC2\xB0 \xC3\xBF~";
+    const auto builder = build(kelm::GaugeFont(L"DejaVu Sans", 14), sample);
+    const FontCodePageTable table = buildTextCodePage(sample);
+    const std::string bytes = encodeToCodePage(table, sample);
+    ASSERT_TRUE(std::any_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 128; }));
+    place(0x100000, builder->compressed());
+    vzve9::FontManager fonts;
+    const vzve9::BitmapFontData decoded = fonts.bitmapFont(0x100000);
+    ASSERT_TRUE(decoded);
+
+    constexpr int Width = 320, Height = 40, Stride = (Width * 3 + 3) & ~3;
+    std::vector<std::uint8_t> pixels(std::size_t(Stride) * Height, 0);
+    vzve9::lcd_reset_state();
+    ASSERT_TRUE(vzve9::lcd_layer_setup(0, pixels.data(), 24, 0, 0, Width, Height));
+    vzve9::lcd_select_layer(0);
+    constexpr int X = 7, Y = 5;
+    vzve9::bitmapTextDraw(bytes.c_str(), 0, X, Y, 0xFFFFFF, decoded);
+    std::set<std::pair<int, int>> painted;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            if (pixels[std::size_t(y) * Stride + std::size_t(x) * 3] != 0)
+                painted.insert({x, y});
+    vzve9::lcd_reset_state();
+
+    // The same text laid out from the builder's own sheet.
+    std::set<std::pair<int, int>> inked;
+    const wxImage& mask = builder->maskSheet();
+    int x = X;
+    for (const char* cursor = sample.c_str(); *cursor;) {
+        const unsigned char lead = static_cast<unsigned char>(*cursor);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t character = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        for (int i = 1; i < length; ++i)
+            character = character * 64 + (static_cast<unsigned char>(cursor[i]) & 0x3F);
+        cursor += length;
+        const GlyphRect glyph = builder->glyphRect(character);
+        for (int r = 0; r < glyph.cell.height; ++r)
+            for (int c = 0; c < static_cast<int>(glyph.widths.b); ++c)
+                if (mask.GetRed(glyph.cell.x + c, glyph.cell.y + r) != 0)
+                    inked.insert({x + glyph.widths.a + c, Y + r});
+        x += glyph.widths.a + static_cast<int>(glyph.widths.b) + glyph.widths.c;
+    }
+    ASSERT_FALSE(inked.empty());
+    EXPECT_EQ(painted, inked);
+    EXPECT_EQ(vzve9::bitmapTextWidth(bytes.c_str(), decoded), x - X);
 }
 
 }   // namespace
