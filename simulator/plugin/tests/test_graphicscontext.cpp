@@ -360,6 +360,9 @@ TEST_F(GraphicsContextTest, CharactersBeyondTheFirstPlaneKeepTheirOwnGlyphs)
     EXPECT_DOUBLE_EQ(context.textWidth("\xF0\x9F\x98\x80\xF0\x9F\x98\x80"), 2 * width);
     EXPECT_DOUBLE_EQ(context.textWidth("A"), a22);
     EXPECT_DOUBLE_EQ(context.textWidth("A\xF0\x9F\x98\x80" "A"), 2 * a22 + width);
+    // The last code point, and those past the last plane, have no glyph: skipped without advance.
+    for (const char* beyond : {"A\xF4\x90\x80\x80" "B", "A\xF7\xBF\xBF\xBF" "B", "A\xF4\x8F\xBF\xBF" "B"})
+        EXPECT_EQ(drawn(beyond, 0, 10, 10), drawn("AB", 0, 10, 10)) << beyond;
 }
 
 // More faces than the engine keeps open and more sizes than it keeps caches for: faces closed
@@ -384,6 +387,13 @@ TEST_F(GraphicsContextTest, FortyFacesAndFortySizesDrawAsTheyDidFirst)
             EXPECT_EQ(drawn("Ag", 0, 10, 10), reference) << index;
         }
     }
+    // A face FreeType refuses while the engine is full unloads; the fonts before it open again.
+    const texttest::Bytes junk(2048, 0x33);
+    fonts.addFont("junk", place(0x900000, junk), static_cast<std::uint32_t>(junk.size()));
+    EXPECT_FALSE(context.selectFont(fonts.fontIndex("junk"), 20, 0));
+    EXPECT_TRUE(drawn("Ag", 0, 10, 10).empty());
+    ASSERT_TRUE(context.selectFont(indices.front(), 20, 0));
+    EXPECT_EQ(drawn("Ag", 0, 10, 10), reference);
     std::vector<std::set<std::pair<int, int>>> bySize;
     for (int size = 8; size < 48; ++size) {
         ASSERT_TRUE(context.selectFont(Sans, size, 0));
