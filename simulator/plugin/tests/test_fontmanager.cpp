@@ -544,3 +544,23 @@ TEST_F(FontPageTest, FontsWithoutSizeOrDataAreRegisteredWithoutAFace)
 }
 
 }   // namespace
+
+namespace {
+
+// A font name whose length byte is an error ends that sub-section's records; the walk goes on
+// with the next sub-section.
+TEST_F(FontPageTest, ANameWithABadLengthEndsOnlyItsOwnSubSection)
+{
+    const Bytes sans = texttest::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    setupimage::Section bad;
+    bad.value(1020, 10).raw({0x0D, 0x04, 0x85, 'B', 'a', 'd', '!', '!'}).data(sans);
+    bootWith({bad, fontSection("Next", sans)});
+    vzve9::FontManager& fonts = *vzve9::fontManager();
+    EXPECT_EQ(fonts.fontIndex("Bad!!"), -1);
+    const int next = fonts.fontIndex("Next");
+    ASSERT_GE(next, 0);
+    EXPECT_TRUE(fonts.faceMemory(next));
+    EXPECT_TRUE(vzve9::graphicsContext()->selectFont(next, 20, 0));
+}
+
+}   // namespace
