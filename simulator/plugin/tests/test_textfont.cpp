@@ -450,3 +450,28 @@ TEST_F(TextFontTest, PensWithoutTheSharedManagersDrawNothing)
 }
 
 }   // namespace
+
+namespace {
+
+// A sheet one byte wide may be taller than 14 x 32767 rows and still fit its 8 MiB: its
+// line height saturates like a TrueType one.
+TEST_F(TextFontTest, BitmapLineHeightsTallerThan16BitsSaturate)
+{
+    struct Case
+    {
+        std::int32_t height;
+        std::int16_t line;
+    } cases[] = {{14 * 32767, 32767}, {14 * 32768, 32767}, {14 * 40000 + 13, 32767}, {14 * 500, 500}};
+    std::uint32_t offset = 0x800000;
+    for (const Case& c : cases) {
+        place(offset, texttest::bitmapImage(texttest::bitmapFont(8, c.height)));
+        vzve9::TextFont font;
+        feed(font, 6098, 0);
+        feed(font, 10012, offset);
+        EXPECT_EQ(vzve9::bitmapFontLineHeight(fonts.bitmapFont(static_cast<std::int32_t>(offset))), c.height / 14);
+        EXPECT_EQ(font.lineHeight(), c.line) << c.height;
+        offset += 0x100000;
+    }
+}
+
+}   // namespace

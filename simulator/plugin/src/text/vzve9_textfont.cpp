@@ -141,15 +141,16 @@ std::int16_t TextFont::lineHeight() noexcept
     FontManager* fonts = fontManager();
     if (!fonts)
         return 0;
+    std::int32_t height = 0;
     if (antiAliased) {
-        // Lines of the largest sizes are taller than 16 bits hold: they saturate, not wrap.
-        m_lineHeight = static_cast<std::int16_t>(
-            std::min<std::int32_t>(fonts->lineHeight(fontIndex, static_cast<std::uint16_t>(pointSize), faceIndex),
-                                   std::numeric_limits<std::int16_t>::max()));
+        height = fonts->lineHeight(fontIndex, static_cast<std::uint16_t>(pointSize), faceIndex);
     } else {
         const BitmapFontData font = fonts->bitmapFont(bitmapAddress);
-        m_lineHeight = font ? static_cast<std::int16_t>(bitmapFontLineHeight(font)) : std::int16_t{0};
+        height = font ? bitmapFontLineHeight(font) : 0;
     }
+    // Lines of the largest TrueType sizes and of the tallest bitmap sheets are taller than 16
+    // bits hold: they saturate, not wrap.
+    m_lineHeight = static_cast<std::int16_t>(std::min<std::int32_t>(height, std::numeric_limits<std::int16_t>::max()));
     return m_lineHeight;
 }
 
