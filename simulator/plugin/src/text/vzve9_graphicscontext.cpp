@@ -40,10 +40,6 @@ double placed(double coordinate) noexcept
     return std::round(coordinate);
 }
 
-}   // namespace
-
-namespace {
-
 // The glyph caches of the fonts drawn lately, at most MaxFontCaches, the oldest dropped first.
 // AGG's own pool shifts its table with an overlapping memcpy when it drops one, and its caches
 // key glyphs by the low 16 bits of the code point alone, so that a character beyond the first
