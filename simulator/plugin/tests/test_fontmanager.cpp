@@ -333,7 +333,9 @@ using FontManagerHostileTest = TextTest;
 TEST_F(FontManagerHostileTest, BitmapImageLimitsAreTakenWithoutWrapping)
 {
     const std::uint32_t end = vzve9::FontManager::RegionBytes;
-    auto image = [](std::int32_t w, std::int32_t h, std::size_t n) { return texttest::bitmapImage(texttest::bitmapFont(w, h, n)); };
+    auto image = [](std::int32_t w, std::int32_t h, std::size_t n) {
+        return texttest::bitmapImage(texttest::bitmapFont(w, h, n));
+    };
     auto withLength = [](Bytes bytes, std::uint32_t length) {
         texttest::putU32(bytes, 4, length);
         return bytes;

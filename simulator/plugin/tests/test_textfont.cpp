@@ -415,7 +415,8 @@ TEST_F(TextFontTest, LineHeightsOfHugeOrNegativeSizesStayPositive)
     {
         std::uint16_t record;
         bool tall;   // taller than an i16 holds
-    } cases[] = {{1, false}, {1024, false}, {27000, false}, {30000, true}, {32767, true}, {0xFFFF, true}, {0x8000, true}};
+    } cases[] = {{1, false},    {1024, false},  {27000, false}, {30000, true},
+                 {32767, true}, {0xFFFF, true}, {0x8000, true}};
     for (const Case& c : cases) {
         vzve9::TextFont font = trueType(20);
         feed(font, 8001, c.record);
