@@ -83,6 +83,22 @@ target_link_libraries(screenmill_wx INTERFACE ${wxWidgets_LIBRARIES} Threads::Th
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 
+# Anti-Grain Geometry, its FreeType font engine and FreeType, looked up once for the designer's
+# libraries and the display plug-in alike. Debian ships AGG static only; its _pic builds link
+# into position-independent executables and into the plug-in's shared object. AGG's headers
+# warn under C++20, so its include folder is a system one (as for every imported target).
+find_library(AGG_LIBRARY NAMES agg_pic agg REQUIRED)
+find_library(AGG_FONT_FREETYPE_LIBRARY NAMES aggfontfreetype_pic aggfontfreetype REQUIRED)
+pkg_check_modules(FREETYPE2 REQUIRED IMPORTED_TARGET GLOBAL freetype2)
+add_library(agg::agg STATIC IMPORTED GLOBAL)
+set_target_properties(agg::agg PROPERTIES
+    IMPORTED_LOCATION ${AGG_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES /usr/include/agg2)
+add_library(agg::fontfreetype STATIC IMPORTED GLOBAL)
+set_target_properties(agg::fontfreetype PROPERTIES
+    IMPORTED_LOCATION ${AGG_FONT_FREETYPE_LIBRARY}
+    INTERFACE_LINK_LIBRARIES "agg::agg;PkgConfig::FREETYPE2")
+
 # The toolkit's headers, precompiled once by this target and reused by every target that uses
 # the toolkit (screenmill_toolkit_pch). The compiler refuses a precompiled header built with
 # other code-generation options, and says so (-Winvalid-pch): its users therefore compile as

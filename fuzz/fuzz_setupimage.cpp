@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,6 +250,71 @@ void roundTrip(fuzz::Input& input)
     }
 }
 
+// The font page: a TrueType face, the same name again, a font without data and a sub-section
+// of another kind; screen 0 with a gauge that names the face and a bitmap font image placed
+// after the setup, at the offset its 10012 record gives.
+fuzz::Bytes fontPageSeed()
+{
+    using setupimage::Section;
+    // Past the setup, whose face is some 250 KB.
+    constexpr std::uint32_t BitmapOffset = 0x48000;
+    std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Oblique.ttf", std::ios::binary);
+    const fuzz::Bytes face((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Section page, font, again, nameless, other;
+    font.value(1020, 10).text(1037, "Mono").data(face);
+    again.value(1020, 10).text(1037, "Mono").data(fuzz::Bytes(64, 0x11));
+    nameless.value(1020, 10).text(1037, "No data");
+    other.value(1020, 6).text(1037, "Value");
+    page.value(1029, 32767).type(109, 4);
+    page.sub(font).sub(again).sub(nameless).sub(other);
+    Section base, gauge;
+    base.value(1029, 0).type(109, 1);
+    gauge.value(1020, 6).text(1037, "Mono").value(6098, 0).value(8001, 20).value(10012, BitmapOffset)
+        .value(10061, 0);
+    base.sub(gauge);
+    setupimage::Image image;
+    image.count(105, 2).section(base).section(page);
+    fuzz::Bytes out = image.build();
+    // A bitmap font of 16 x 16 cells: sheet 256 x 224, a few glyphs and ink, run-length coded.
+    fuzz::Bytes decoded(2696 + 224 * 32, 0);
+    auto put = [&decoded](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            decoded[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    put(0, 256);
+    put(4, 224);
+    for (std::size_t cell = 0; cell < 224; ++cell) {
+        put(8 + 12 * cell, 1);
+        put(12 + 12 * cell, 12);
+        put(16 + 12 * cell, 1);
+    }
+    std::fill(decoded.begin() + 3210, decoded.begin() + 3212, 0xF0);
+    fuzz::Bytes code;
+    for (std::size_t at = 0; at < decoded.size();) {
+        std::size_t run = 1;
+        while (at + run < decoded.size() && run < 256 && decoded[at + run] == decoded[at])
+            ++run;
+        code.push_back(decoded[at]);
+        if (run > 1) {
+            code.push_back(decoded[at]);
+            code.push_back(static_cast<std::uint8_t>(run - 1));
+        }
+        at += run;
+    }
+    if (out.size() > BitmapOffset)
+        return out;
+    out.resize(BitmapOffset, 0xFF);
+    out.resize(BitmapOffset + 8);
+    const auto n = static_cast<std::uint32_t>(decoded.size());
+    const auto length = static_cast<std::uint32_t>(code.size() + 8);
+    for (int i = 0; i < 4; ++i) {
+        out[BitmapOffset + i] = static_cast<std::uint8_t>(n >> (8 * i));
+        out[BitmapOffset + 4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+    }
+    out.insert(out.end(), code.begin(), code.end());
+    return out;
+}
+
 }   // namespace
 
 std::vector<fuzz::Bytes> fuzz::seeds()
@@ -292,6 +359,7 @@ std::vector<fuzz::Bytes> fuzz::seeds()
     data.count(107, 1).section(picture);
     out.push_back(data.build());
     out.push_back(fuzz::Bytes{0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    out.push_back(fontPageSeed());
     return out;
 }
 

@@ -85,16 +85,18 @@ TEST(PluginModule, LivesInTheSimulatorFolderUnderItsName)
     EXPECT_TRUE(path.ends_with("/bin/sim/VZVE9.10x43.so")) << path;
 }
 
-TEST(PluginModule, ExportsOnlyItsTwoFunctionsAndNeedsOnlyTheRunTimes)
+TEST(PluginModule, ExportsOnlyItsTwoFunctionsAndNeedsOnlyTheRunTimesAndFreeType)
 {
     const DynamicTable table = readDynamicTable(fileBytes(PluginPath));
     EXPECT_EQ(table.defined, (std::set<std::string>{"SIM_simulator_init", "SIM_simulator_close"}));
-    // The C and C++ run-times, and the sanitizers' run-times in a sanitizer build.
+    // The C and C++ run-times, FreeType (AGG is linked in), and the sanitizers' run-times in a
+    // sanitizer build.
     const std::set<std::string> allowed = {"libc.so.6",    "libm.so.6",     "libstdc++.so.6", "libgcc_s.so.1",
-                                           "libasan.so.8", "libubsan.so.1", "libtsan.so.2"};
+                                           "libfreetype.so.6", "libasan.so.8", "libubsan.so.1", "libtsan.so.2"};
     for (const std::string& library : table.needed)
         EXPECT_TRUE(allowed.count(library)) << library;
     EXPECT_TRUE(table.needed.count("libc.so.6"));
+    EXPECT_TRUE(table.needed.count("libfreetype.so.6"));
 }
 
 class LoadedPlugin : public testing::Test

@@ -136,6 +136,8 @@ void FirmwareShutdown() noexcept
     setChannelClock(nullptr);
     setChannelScreen(nullptr);
     setChannelSetupIdentity({});
+    setGraphicsContext(nullptr);
+    setFontManager(nullptr);
     g_managers.clear();
     SetupFileReader::resetProcessState();
     forgetChannelPointers();
@@ -168,8 +170,15 @@ bool FirmwareBoot() noexcept
     lcd_layer_set_key(3, 0, Black, 0xFFFFFF);
 
     Managers& m = g_managers;
+    // The text fonts reach these two process-wide; the screen manager registers the fonts.
+    auto shareText = [&m] {
+        setGraphicsContext(m.graphics.get());
+        setFontManager(m.fonts.get());
+        return true;
+    };
     const bool created = create(m.flash) && create(m.backlight) && create(m.rgbLeds) && create(m.graphics)
-                         && create(m.data) && create(m.fonts) && (m.outputs = OutputMgr::create()) != nullptr
+                         && create(m.data) && create(m.fonts) && shareText()
+                         && (m.outputs = OutputMgr::create()) != nullptr
                          && create(m.log)
                          && (m.screens = ScreenMgr::create(m.outputs->systemState(), *m.outputs)) != nullptr;
     if (!created) {

@@ -7,11 +7,13 @@
 #include "system/vzve9_outputmgr.h"
 #include "system/vzve9_setupreader.h"
 #include "system/vzve9_systemstate.h"
+#include "text/vzve9_fontmanager.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 namespace vzve9 {
 
@@ -33,6 +35,9 @@ constexpr std::uint16_t IdNumRecord = 1029;
 constexpr std::uint16_t CountRecord = 1041;
 constexpr std::uint16_t EventTypeRecord = 1138;
 constexpr std::uint16_t KeyIdRecord = 1139;
+constexpr std::uint16_t FontNameRecord = 1037;
+constexpr std::uint16_t DataSizeRecord = 1066;
+constexpr std::uint16_t DataRecord = 1063;
 // Key ids from this one up are held keys: the press kind becomes 3 unless a later record
 // gives it.
 constexpr std::uint8_t FirstHeldKey = 4;
@@ -148,6 +153,47 @@ ScreenMgr::~ScreenMgr()
     leaveScreen(BaseScreen);
     m_gauges->destroyAll();
     m_gauges.reset();
+}
+
+void ScreenMgr::registerFonts() noexcept
+{
+    FontManager* fonts = fontManager();
+    if (!fonts)
+        return;
+    SetupFileReader reader;
+    if (!reader.checkHeader() || !reader.openScreenSection(FontScreen) || !reader.openGaugeSections())
+        return;
+    do {
+        SetupValue value;
+        // A sub-section without records ends the walk.
+        if (!reader.nextValue(value, m_record, sizeof m_record))
+            return;
+        if (loadU16(value) != FontSubSectionKind)
+            continue;
+        char name[FontManager::MaxNameBytes + 1] = {};
+        const std::uint8_t* start = nullptr;
+        std::uint32_t length = 1;
+        while (reader.nextValue(value, m_record, sizeof m_record)) {
+            switch (value.id) {
+            case FontNameRecord:
+                if (value.fitted && value.data) {
+                    const std::size_t kept = std::min<std::size_t>(value.length, FontManager::MaxNameBytes);
+                    std::memcpy(name, value.data, kept);
+                    name[kept] = '\0';
+                }
+                break;
+            case DataSizeRecord:
+                length = loadUnsigned(value);
+                break;
+            case DataRecord:
+                start = value.data;
+                break;
+            default:
+                break;
+            }
+        }
+        fonts->addFont(std::string_view(name, std::strlen(name)), start, length);
+    } while (reader.nextSection());
 }
 
 void ScreenMgr::status(std::int16_t code, std::int16_t kind) noexcept

@@ -21,6 +21,8 @@ class SystemState;
 constexpr std::uint16_t BaseScreen = 0;
 constexpr std::uint16_t SplashScreen = 253;
 constexpr std::uint16_t FontScreen = 32767;
+// The kind of the font page's sub-sections that carry a TrueType font.
+constexpr std::uint16_t FontSubSectionKind = 10;
 
 // The clear colour of every layer and the colour key of layers 2 and 3 (0x00RRGGBB, 0 at
 // load); the screen pages set it.
@@ -87,8 +89,9 @@ public:
     // A requested screen is taken once: the request is cleared and the screen loaded.
     void takeScreenRequest() noexcept;
     void leaveScreen(std::uint16_t screen) noexcept;
-    // The setup's fonts are registered with the font manager; nothing to register yet.
-    void registerFonts() noexcept {}
+    // The TrueType fonts of the font page, each gauge sub-section of kind 10 one font, are
+    // registered with the process-wide font manager in their order.
+    void registerFonts() noexcept;
 
     GaugeList& gaugeList() noexcept { return *m_gauges; }
     // The status text kept on layer 0 until the next screen load; empty when none.

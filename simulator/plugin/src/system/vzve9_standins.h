@@ -5,6 +5,8 @@
 // The managers already built in their own files, for the users of this file.
 #include "system/vzve9_datamgr.h"
 #include "system/vzve9_gaugelist.h"
+#include "text/vzve9_fontmanager.h"
+#include "text/vzve9_graphicscontext.h"
 
 #include <array>
 #include <cstdint>
@@ -16,14 +18,6 @@ class Backlight
 };
 
 class RgbLedController
-{
-};
-
-class GraphicsContext
-{
-};
-
-class FontManager
 {
 };
 
