@@ -142,7 +142,10 @@ FontManager::Bitmap FontManager::decodeImage(std::int32_t offset) noexcept
 {
     Bitmap none{offset, nullptr, 0};
     const std::uint8_t* region = host_mem_pointer(1);
-    if (!region || offset < 0 || !insideRegion(region + offset, BitmapImageHeaderBytes))
+    // The offset is checked as a number before it makes a pointer: a pointer past the region is
+    // undefined even when it is never read.
+    if (!region || offset < 0 || std::uint64_t(offset) > RegionBytes
+        || RegionBytes - std::uint64_t(offset) < BitmapImageHeaderBytes)
         return none;
     const std::uint8_t* image = region + offset;
     const std::uint32_t n = loadU32(image);
