@@ -130,25 +130,6 @@ MathChannel::~MathChannel()
     m_evaluator.reset();
 }
 
-void MathChannel::lockChannel()
-{
-    LogChannel::lockChannel();
-    ++m_lockDepth;
-    m_lockOwner.store(std::this_thread::get_id(), std::memory_order_release);
-}
-
-void MathChannel::unlockChannel() noexcept
-{
-    if (--m_lockDepth == 0)
-        m_lockOwner.store(std::thread::id(), std::memory_order_release);
-    LogChannel::unlockChannel();
-}
-
-bool MathChannel::holdsChannelLock() const noexcept
-{
-    return m_lockOwner.load(std::memory_order_acquire) == std::this_thread::get_id();
-}
-
 // --- Reading and times -----------------------------------------------------------------------
 
 std::int64_t MathChannel::readSamples(SampleBlock& block, std::int64_t& nextIndex)

@@ -110,14 +110,6 @@ public:
 
     MathChannelEvaluator& evaluator() noexcept { return *m_evaluator; }
 
-    // The channel lock, taken through the channel itself, records its holder so that the
-    // evaluator can refuse a thread that would take the locks in the wrong order.
-    void lockChannel();
-    void unlockChannel() noexcept;
-    void lock() { lockChannel(); }
-    void unlock() noexcept { unlockChannel(); }
-    bool holdsChannelLock() const noexcept;
-
 private:
     class Hold;
 
@@ -135,9 +127,6 @@ private:
     std::map<std::thread::id, std::int32_t> m_compilingThreads;
     kelm::RCPtr<MathInfo> m_mathInfo;
     bool m_refreshPending = true;
-
-    std::atomic<std::thread::id> m_lockOwner{};
-    std::uint32_t m_lockDepth = 0;
 };
 
 // Samples of the maths channel up its information's source chain, looked up by identity
