@@ -272,16 +272,24 @@ std::uint64_t MathChannelEvaluator::readImpl(SampleBlock& request, EvaluatorLock
             if (m_fixedCache.isFileBacked())
                 throw kelm::Exception(
                     kelm::translate(L"Internal error: Streamed buffers should not be used for constant channels"));
-            if (const auto kept = m_fixedCache.elementAt(0)) {
-                values[0] = *kept;
-                if (times)
-                    times[0] = 0;
-                nextIndex = 1;
+            const auto takeKept = [&] {
+                const auto kept = m_fixedCache.elementAt(0);
+                if (kept) {
+                    values[0] = *kept;
+                    if (times)
+                        times[0] = 0;
+                    nextIndex = 1;
+                }
+                return kept.has_value();
+            };
+            if (takeKept())
                 return 1;
-            }
             upgrade(hold);
+            // Another reader may have computed the sample while this one waited.
             if (generation() != g0)
                 return 0;
+            if (takeKept())
+                return 1;
             const Sample sample = sampleOf(m_vm.runBlock(*prog, 1), 0);
             values[0] = sample;
             if (times)
@@ -351,9 +359,13 @@ std::uint64_t MathChannelEvaluator::readImpl(SampleBlock& request, EvaluatorLock
                     done += r;
                     continue;
                 }
+                const bool waited = !hold.exclusive();
                 upgrade(hold);
                 if (generation() != g0 || invalid() || m_channel.isClosed())
                     return 0;
+                // Another reader may have filled the cache here while this one waited.
+                if (waited)
+                    continue;
                 if (!prog->seekTimeBase(index))
                     break;
                 const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(batch, n - done));
@@ -389,9 +401,13 @@ std::uint64_t MathChannelEvaluator::readImpl(SampleBlock& request, EvaluatorLock
                     done += r;
                     continue;
                 }
+                const bool waited = !hold.exclusive();
                 upgrade(hold);
                 if (generation() != g0 || invalid() || m_channel.isClosed())
                     return 0;
+                // Another reader may have filled the cache here while this one waited.
+                if (waited)
+                    continue;
                 if (!prog->seekTimeBase(index))
                     break;
                 const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(batch, n - done));

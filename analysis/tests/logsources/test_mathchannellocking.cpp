@@ -258,4 +258,33 @@ TEST_F(MathChannelEvaluationRaces, CompilesRacingEditsEndOnTheLastText)
     EXPECT_EQ(realsOf(readOnce(*channel, 4, 2).samples), (std::vector<double>{54, 55}));
 }
 
+// Threads that all miss the one sample of a constant channel at once: it is computed once,
+// the others take it from the cache once their turn comes.
+TEST_F(MathChannelEvaluationRaces, AConstantChannelComputesOnceForThreadsThatMissAtOnce)
+{
+    for (int round = 0; round < 20; ++round) {
+        const auto channel = addMaths(L"C", L"counted(2.5)");
+        ASSERT_TRUE(channel->compile().ok);
+        MathChannelFunctions::runs = 0;
+        constexpr int Threads = 6;
+        std::vector<std::vector<double>> got(Threads);
+        std::vector<std::thread> readers;
+        {
+            // Every reader gets its shared hold and misses before any of them can upgrade.
+            kelm::RwMutexGuard reading(channel->evaluator().lock(), false);
+            for (int t = 0; t < Threads; ++t)
+                readers.emplace_back(
+                    [&, t] { got[static_cast<std::size_t>(t)] = realsOf(readOnce(*channel, 0, 4).samples); });
+            std::this_thread::yield();
+        }
+        for (auto& reader : readers)
+            reader.join();
+        for (int t = 0; t < Threads; ++t)
+            EXPECT_EQ(got[static_cast<std::size_t>(t)], std::vector<double>{2.5}) << round << ", thread " << t;
+        EXPECT_EQ(MathChannelFunctions::runs.load(), 1) << round;
+        channel->clearInputs();
+        m_maths.clear();
+    }
+}
+
 } // namespace
