@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 namespace {
@@ -378,6 +379,77 @@ TEST_F(MathChannelEvaluation, ACachedReadUnderTheChannelLockStopsInsteadOfBlocki
     channel->definitionTexts(text, detail, status);
     EXPECT_EQ(text, String(L"Lock ordering violation"));
     EXPECT_TRUE(readOnce(*channel, 0, 10).samples.empty());
+}
+
+// A failing evaluation on each path: the texts are kept, both caches are empty, reads give
+// nothing until a new compile, which reads again.
+TEST_F(MathChannelEvaluation, AFailedReadStopsEveryPathUntilTheNextCompile)
+{
+    m_source->addTimed(L"v", {0, 5 * Ms, 7 * Ms, 30 * Ms}, test::InMemoryLogDataSource::reals({1, 2, 3, 4}));
+    struct Case
+    {
+        const wchar_t* path;
+        const wchar_t* expression;
+        std::uint32_t flags;
+        std::int64_t start;
+        std::size_t want;
+    } cases[] = {
+        {L"direct fixed", L"failing('x')", 0, 5, 4},
+        {L"cached fixed", L"failing('x')", LogChannelInfo::CacheAlways, 5, 4},
+        {L"direct variable", L"failing('v')", 0, 1, 3},
+        {L"cached variable", L"failing('v')", LogChannelInfo::CacheAlways, 1, 3},
+        {L"constant", L"failing(7)", 0, 0, 1},
+        {L"cached constant", L"failing(7)", LogChannelInfo::CacheAlways, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const String path(c.path);
+        const auto channel = addMaths(L"F", c.expression, c.flags);
+        ASSERT_TRUE(channel->compile().ok) << path.toUtf8();
+        // Something cached first, where the path caches.
+        ASSERT_EQ(readOnce(*channel, 0, 1).samples.size(), 1u) << path.toUtf8();
+
+        MathChannelFunctions::failNow = true;
+        channel->resetEvaluation();
+        EXPECT_TRUE(readOnce(*channel, c.start, 4, true).samples.empty()) << path.toUtf8();
+        MathChannelFunctions::failNow = false;
+        String text, detail;
+        vlx::MathStatus status;
+        channel->definitionTexts(text, detail, status);
+        EXPECT_EQ(text, String(L"Evaluation broke")) << path.toUtf8();
+        EXPECT_FALSE(status.ok) << path.toUtf8();
+        EXPECT_TRUE(status.message.isEmpty()) << path.toUtf8();
+        EXPECT_TRUE(channel->evaluator().invalid()) << path.toUtf8();
+        EXPECT_TRUE(channel->evaluator().fixedCache().ranges().empty()) << path.toUtf8();
+        EXPECT_TRUE(channel->evaluator().timedCache().ranges().empty()) << path.toUtf8();
+        EXPECT_TRUE(readOnce(*channel, c.start, 4).samples.empty()) << path.toUtf8();
+        EXPECT_TRUE(readOnce(*channel, 0, 1).samples.empty()) << path.toUtf8();
+
+        channel->invalidateAndNotify();
+        ASSERT_TRUE(channel->compile().ok) << path.toUtf8();
+        EXPECT_EQ(readOnce(*channel, c.start, 4, true).samples.size(), c.want) << path.toUtf8();
+        channel->clearInputs();
+        m_maths.clear();
+    }
+}
+
+// A cached read over a hole between cached runs gives what a direct read gives, and leaves the
+// cache holding one unbroken run.
+TEST_F(MathChannelEvaluation, CachedReadsAcrossPartlyCachedRuns)
+{
+    const auto [direct, cached] = directAndCached(L"'x' * 'x' + 1");
+    readOnce(*cached, 20, 10);
+    readOnce(*cached, 40, 5);
+    readOnce(*cached, 60, 1);
+    const auto want = readOnce(*direct, 15, 60, true);
+    const auto got = readOnce(*cached, 15, 60, true);
+    EXPECT_EQ(got.samples, want.samples);
+    EXPECT_EQ(got.times, want.times);
+    EXPECT_EQ(got.next, 75);
+    EXPECT_EQ(cached->evaluator().fixedCache().ranges(), (std::map<std::uint64_t, std::uint64_t>{{15, 60}}));
+    // The tail end of the channel: only what remains, and the cache reaches the end.
+    const auto tail = readOnce(*cached, 190, 50);
+    EXPECT_EQ(tail.samples, readOnce(*direct, 190, 50).samples);
+    EXPECT_EQ(tail.next, 200);
 }
 
 } // namespace

@@ -110,4 +110,23 @@ TEST_F(MathChannelTlsEvaluator, ContextsEndWithTheirEvaluatorsProgram)
     EXPECT_EQ(MathChannelTlsRegistry::instance().contextCount(evaluator), 0u);
 }
 
+// Contexts of threads that have ended, and of the thread still reading, end with the
+// evaluator: a channel let go of without a reset leaves no context behind.
+TEST_F(MathChannelTlsEvaluator, ContextsEndWithTheirEvaluator)
+{
+    auto info = std::make_shared<vlx::LogChannelInfo>();
+    info->name = L"T";
+    info->script = L"'x' * 3";
+    // Not one of the source's channels, so that letting go of it ends it.
+    auto channel = kelm::makeRC<vlx::MathChannel>(info, m_source.get());
+    channel->setMathInfo(test::MathChannelFunctions::info());
+    ASSERT_TRUE(channel->compile().ok);
+    const vlx::MathChannelEvaluator* const evaluator = &channel->evaluator();
+    std::thread([&] { EXPECT_EQ(test::readOnce(*channel, 0, 10).samples.size(), 10u); }).join();
+    EXPECT_EQ(test::realsOf(test::readOnce(*channel, 2, 1).samples), std::vector<double>{6});
+    ASSERT_EQ(MathChannelTlsRegistry::instance().contextCount(evaluator), 2u);
+    channel.reset();
+    EXPECT_EQ(MathChannelTlsRegistry::instance().contextCount(evaluator), 0u);
+}
+
 } // namespace
