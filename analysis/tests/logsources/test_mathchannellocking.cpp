@@ -287,4 +287,35 @@ TEST_F(MathChannelEvaluationRaces, AConstantChannelComputesOnceForThreadsThatMis
     }
 }
 
+// A cycle of three channels compiled on three threads at once: every compile ends with a
+// failed status instead of hanging, nothing reads, and once the cycle is broken the
+// channels compile and read again (the recursion guard kept no stale entry).
+TEST_F(MathChannelEvaluationRaces, ACycleCompiledOnSeveralThreadsFailsAndHeals)
+{
+    const kelm::RCPtr<MathChannel> cycle[] = {addMaths(L"A", L"'B' + 1"), addMaths(L"B", L"'C' + 1"),
+                                              addMaths(L"C", L"'A' + 1")};
+    std::vector<vlx::MathStatus> statuses(3);
+    std::vector<std::thread> compilers;
+    for (std::size_t i = 0; i < 3; ++i)
+        compilers.emplace_back([&, i] { statuses[i] = cycle[i]->compile(); });
+    for (auto& compiler : compilers)
+        compiler.join();
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(cycle[i]->compile().ok) << i;
+        EXPECT_TRUE(readOnce(*cycle[i], 0, 5).samples.empty()) << i;
+    }
+    // At least one of them met itself on the way round.
+    bool recursive = false;
+    for (const auto& channel : cycle)
+        recursive = recursive || channel->status().message.startsWith(L"Recursive channel reference [");
+    EXPECT_TRUE(recursive);
+
+    cycle[2]->setExpression(L"'x' + 1");
+    cycle[1]->invalidateAndNotify();
+    cycle[0]->invalidateAndNotify();
+    const vlx::MathStatus healed = cycle[0]->compile();
+    ASSERT_TRUE(healed.ok) << healed.message.toUtf8();
+    EXPECT_EQ(realsOf(readOnce(*cycle[0], 4, 2).samples), (std::vector<double>{7, 8}));
+}
+
 } // namespace
