@@ -262,6 +262,8 @@ MathParseResult MathChannel::compile()
                 }
                 if (!program->compile(inputs, this, inputRevision))
                     status.ok = false;
+                else if (readsItself(*program))
+                    throw MathVMException(L"Recursive channel reference [%0]", {information->name});
             }
             upToDate = program->isUpToDate();
             applied = m_evaluator->install(std::move(program), attempt, status);
@@ -296,6 +298,21 @@ MathParseResult MathChannel::compile()
         }
         // The definition moved on while this attempt ran: compile the new one.
     }
+}
+
+bool MathChannel::readsItself(const MathProgram& program)
+{
+    // The channels the binding compiled are current, so their dependencies are too.
+    std::vector<kelm::RCPtr<LogChannel>> reached;
+    if (const ChannelSampleCursor* const timeBase = program.timeBase(); timeBase && timeBase->channel())
+        reached.push_back(timeBase->channel());
+    program.boundChannels(reached);
+    const std::size_t direct = reached.size();
+    for (std::size_t i = 0; i < direct; ++i)
+        if (const kelm::RCPtr<LogChannel> channel = reached[i])
+            channel->collectDependencies(reached);
+    return std::any_of(reached.begin(), reached.end(),
+                       [this](const kelm::RCPtr<LogChannel>& channel) { return channel.get() == this; });
 }
 
 bool MathChannel::applyCompileResult(const MathProgram* program, std::int32_t revision, const MathStatus& status)
@@ -508,6 +525,16 @@ void MathChannel::resetEvaluation()
 
 void MathChannel::collectDependencies(std::vector<kelm::RCPtr<LogChannel>>& channels)
 {
+    // The channels this thread is collecting for: a cycle (made by edits of channels that
+    // compiled on their own) ends where it comes back round instead of recursing for ever.
+    thread_local std::vector<const LogChannel*> collecting;
+    if (std::find(collecting.begin(), collecting.end(), this) != collecting.end())
+        return;
+    collecting.push_back(this);
+    const struct Leave
+    {
+        ~Leave() { collecting.pop_back(); }
+    } leave;
     std::vector<kelm::RCPtr<LogChannel>> own;
     {
         const Hold hold(*this);

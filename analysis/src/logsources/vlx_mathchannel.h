@@ -113,6 +113,9 @@ public:
 private:
     class Hold;
 
+    // Whether the bound program reaches this channel through the channels it reads.
+    bool readsItself(const MathProgram& program);
+
     std::unique_ptr<MathChannelEvaluator> m_evaluator;
     MathStatus m_status;
     kelm::String m_errorText;

@@ -98,6 +98,48 @@ TEST_F(MathChannelCompile, MutualReferencesFailWithoutHanging)
     EXPECT_TRUE(readOnce(*a, 0, 5).samples.empty());
 }
 
+// Channels that compiled on their own and are then edited into a cycle: the compile that
+// closes it fails as recursive, and walking the dependencies ends.
+TEST_F(MathChannelCompile, AnEditThatClosesACycleFailsAsRecursive)
+{
+    // Names differ between the cases: the source keeps every channel made.
+    const struct Case
+    {
+        const wchar_t* name;
+        std::vector<std::pair<const wchar_t*, const wchar_t*>> chain;   // name, expression
+    } cases[] = {
+        {L"two", {{L"A", L"'x' + 1"}, {L"B", L"'A' * 2"}}},
+        {L"three", {{L"P", L"'x' + 1"}, {L"Q", L"'P' * 2"}, {L"R", L"'Q' - 'x'"}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<kelm::RCPtr<MathChannel>> chain;
+        for (const auto& [name, expression] : c.chain) {
+            chain.push_back(addMaths(name, expression));
+            ASSERT_TRUE(chain.back()->compile().ok) << c.name;
+        }
+        // The first now reads the last.
+        chain.front()->setExpression(L"'" + chain.back()->name() + L"' + 1");
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& channel : chain)
+                channel->compile();
+            const MathStatus status = chain.front()->status();
+            EXPECT_FALSE(status.ok) << c.name;
+            EXPECT_EQ(status.message, L"Recursive channel reference [" + chain.front()->name() + L"]") << c.name;
+            EXPECT_TRUE(readOnce(*chain.front(), 0, 5).samples.empty()) << c.name;
+        }
+        for (const auto& channel : chain) {
+            std::vector<kelm::RCPtr<vlx::LogChannel>> dependencies;
+            channel->collectDependencies(dependencies);
+            // The cycle was refused: no channel reaches itself.
+            for (const auto& dependency : dependencies)
+                EXPECT_NE(dependency.get(), channel.get()) << c.name;
+        }
+        for (const auto& channel : chain)
+            channel->clearInputs();
+        m_maths.clear();
+    }
+}
+
 TEST_F(MathChannelCompile, MathInfoArrivingLaterLetsTheNextCompileSucceed)
 {
     const auto channel = addMaths(L"M", L"'x' * 2", 0, false);
