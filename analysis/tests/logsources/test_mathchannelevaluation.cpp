@@ -450,6 +450,25 @@ TEST_F(MathChannelEvaluation, CachedReadsAcrossPartlyCachedRuns)
     const auto tail = readOnce(*cached, 190, 50);
     EXPECT_EQ(tail.samples, readOnce(*direct, 190, 50).samples);
     EXPECT_EQ(tail.next, 200);
+
+    // The same over a variable rate, whose records keep their times.
+    m_source->addTimed(L"v", {0, 5 * Ms, 7 * Ms, 30 * Ms, 31 * Ms, 44 * Ms},
+                       test::InMemoryLogDataSource::reals({1, 2, 3, 4, 5, 6}));
+    const auto timedDirect = addMaths(L"VD", L"'v' * 'v'");
+    const auto timedCached = addMaths(L"VK", L"'v' * 'v'", LogChannelInfo::CacheAlways);
+    ASSERT_TRUE(timedDirect->compile().ok);
+    ASSERT_TRUE(timedCached->compile().ok);
+    readOnce(*timedCached, 2, 1, true);
+    readOnce(*timedCached, 4, 1);
+    const auto timedWant = readOnce(*timedDirect, 0, 6, true);
+    for (const bool withTimes : {true, false}) {
+        const auto timedGot = readOnce(*timedCached, 0, 6, withTimes);
+        EXPECT_EQ(timedGot.samples, timedWant.samples) << withTimes;
+        if (withTimes)
+            EXPECT_EQ(timedGot.times, timedWant.times);
+        EXPECT_EQ(timedGot.next, 6) << withTimes;
+    }
+    EXPECT_EQ(timedCached->evaluator().timedCache().ranges(), (std::map<std::uint64_t, std::uint64_t>{{0, 6}}));
 }
 
 } // namespace
