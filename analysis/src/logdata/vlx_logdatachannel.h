@@ -188,6 +188,8 @@ public:
     // For std::lock_guard and std::unique_lock.
     void lock() { lockChannel(); }
     void unlock() noexcept { unlockChannel(); }
+    // Whichever way the lock was taken: the lock-order checks of derived kinds ask it.
+    bool holdsChannelLock() const noexcept { return m_channelLock.isHeldByCurrentThread(); }
 
     // Replaces the limits when any value differs (NaN differs from everything) and then tells
     // the source; the computed range is the range when computed, else {0, 0}.

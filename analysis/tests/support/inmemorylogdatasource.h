@@ -8,6 +8,7 @@
 #include "maths/language/vlx_mathinfo.h"
 #include "maths/machine/vlx_mathprogram.h"
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -34,8 +35,8 @@ public:
     bool timeWindow(std::int64_t&, std::int64_t&) override { return false; }
     bool isComputed() override { return false; }
 
-    // How often readSamples and samplesInPlace were called.
-    int reads = 0;
+    // How often readSamples and samplesInPlace were called; several threads read at once.
+    std::atomic<int> reads{0};
 
 private:
     std::vector<vlx::Sample> m_samples;
