@@ -9,6 +9,7 @@
 #include "data/kelm_archive.h"
 #include "data/kelm_archiveconvert.h"
 #include "data/kelm_datetime.h"
+#include "text/kelm_numbertext.h"
 #include "xml/kelm_archivexmldoc.h"
 #include "xml/kelm_xmldoc.h"
 
@@ -495,6 +496,66 @@ bool LogChannelInfo::setUnitsOverride(const kelm::units::UnitID& unitId)
         return false;
     unitsOverride = unitId;
     return true;
+}
+
+namespace {
+
+// A floating value as the display text shows it in full; an integer in base 10. A value that
+// is 0 is still written: its type says it was set.
+kelm::String typedNumberText(const kelm::NumberValue& value)
+{
+    kelm::String out;
+    if ((value.type() & 0x40) != 0)
+        value.toDisplayText(out, 'f', -1);
+    else
+        value.toText(out, 10);
+    return out;
+}
+
+} // namespace
+
+void LogChannelInfo::buildFilterExpression()
+{
+    if (adjustmentBase.empty()) {
+        script.clear();
+        return;
+    }
+    kelm::String e = L"'" + adjustmentBase + L"'";
+    if (adjustmentOffset.type() != kelm::NumberValue::None)
+        e = e + L" + " + typedNumberText(adjustmentOffset);
+    if (declick == LogDeclickKind::Declick)
+        e = L"declick(" + e + L"," + typedNumberText(declickThreshold) + L"," +
+            kelm::String::number(static_cast<unsigned long long>(declickMaxWidth)) + L")";
+    if (filter != LogFilterKind::None) {
+        const kelm::String c =
+            filterTaps != 0 ? kelm::String(L",") + kelm::String::number(static_cast<unsigned long long>(filterTaps))
+                            : kelm::String();
+        const kelm::String p1 = kelm::doubleToString(filterHz1);
+        const kelm::String p2 = kelm::doubleToString(filterHz2);
+        switch (filter) {
+        case LogFilterKind::Average:
+            e = L"filter_avg(" + e + c + L")";
+            break;
+        case LogFilterKind::Lowpass:
+            e = L"filter_lp(" + e + L"," + p1 + c + L")";
+            break;
+        case LogFilterKind::Highpass:
+            e = L"filter_hp(" + e + L"," + p1 + c + L")";
+            break;
+        case LogFilterKind::Bandpass:
+            e = L"filter_bp(" + e + L"," + p1 + L"," + p2 + c + L")";
+            break;
+        case LogFilterKind::Bandstop:
+            e = L"filter_bs(" + e + L"," + p1 + L"," + p2 + c + L")";
+            break;
+        case LogFilterKind::Gaussian:
+            e = L"filter_gaussian(" + e + c + L")";
+            break;
+        default:
+            break;
+        }
+    }
+    script = e;
 }
 
 void LogChannelInfo::assignUnits(const LogChannelInfo& other)

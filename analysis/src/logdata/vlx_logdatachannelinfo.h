@@ -199,6 +199,10 @@ public:
     bool setUnitsOverride(const kelm::units::UnitID& unitId);
     // The three units records, then the scale and the offset, of other.
     void assignUnits(const LogChannelInfo& other);
+    // The expression of a filtered channel from its adjustment settings: the quoted base
+    // channel (plus the offset when one is set), through declick when that is on, then
+    // through the filter of its kind. An empty base channel name gives an empty expression.
+    void buildFilterExpression();
 
     // --- Sensor and formatter ---------------------------------------------------------------
     const kelm::RCPtr<LogSensorInfo>& sensorInfo() const noexcept { return m_runtime.sensorInfo; }

@@ -125,8 +125,9 @@ private:
     MathStatus m_status;
     kelm::String m_errorText;
     kelm::String m_errorDetail;
-    std::int32_t m_definitionRevision = 1;
-    std::int32_t m_compiledRevision = 0;
+    // Written under the channel lock; read without it.
+    std::atomic<std::int32_t> m_definitionRevision{1};
+    std::atomic<std::int32_t> m_compiledRevision{0};
     std::vector<kelm::RCPtr<LogChannel>> m_dependencies;
     std::vector<MathLayerInput> m_inputs;
     std::int32_t m_inputRevision = 0;

@@ -32,6 +32,25 @@ struct MathValue
         return {code(MathOp::Unsigned), value, 0};
     }
 
+    // A machine result as a logged sample: its value bits and raw type code (0x48 real, 0x88
+    // signed, 0x08 unsigned); anything else, such as the empty result of a program that
+    // leaves nothing, gives a quiet NaN real.
+    struct SampleBits
+    {
+        std::uint64_t bits = 0;
+        std::uint8_t type = 0;
+    };
+    SampleBits toSample() const noexcept
+    {
+        if (kind == code(MathOp::Real))
+            return {payload, 0x48};
+        if (kind == code(MathOp::Integer))
+            return {payload, 0x88};
+        if (kind == code(MathOp::Unsigned))
+            return {payload, 0x08};
+        return {0x7FF8000000000000ull, 0x48};
+    }
+
     double asReal() const noexcept { return std::bit_cast<double>(payload); }
     std::int64_t asInteger() const noexcept { return static_cast<std::int64_t>(payload); }
     std::uint64_t asUnsigned() const noexcept { return payload; }
