@@ -5,7 +5,10 @@
 
 #include "logdata/vlx_logdatachannelinfo.h"
 #include "logdata/vlx_logdatasource.h"
+#include "logsources/vlx_channelbuilding.h"
 #include "support/quietlogdatasource.h"
+
+#include "core/kelm_signal.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +16,31 @@
 #include <vector>
 
 namespace test {
+
+// A log file for sources: the maths information it is given, laps of its own, counted calls.
+class TestHost : public vlx::LogDataSourceHost
+{
+public:
+    kelm::RCPtr<vlx::MathInfo> getMathInfo() override { return maths; }
+    void collectLogFiles(std::vector<vlx::stf::File*>&) override {}
+    kelm::Signal<>& mathInfoChanged() override { return m_changed; }
+    void requestMathsRecompute() override { ++recomputes; }
+    void notifyChannelChanged(vlx::LogChannel*) override { ++channelChanges; }
+    void notifyBaseUnitsChanged(vlx::LogChannel*) override {}
+    void notifyLimitsChanged(vlx::LogChannel*) override {}
+    void notifyPeakDataChanged(vlx::LogChannel*) override {}
+    kelm::RCPtr<vlx::MathInfo> cachedMathInfo() override { return maths; }
+    kelm::RCPtr<vlx::LogDataLapInfo> lapInfo() override { return laps; }
+    kelm::String filePath() override { return {}; }
+
+    kelm::RCPtr<vlx::MathInfo> maths;
+    kelm::RCPtr<vlx::LogDataLapInfo> laps;
+    std::atomic<int> recomputes{0};
+    std::atomic<int> channelChanges{0};
+
+private:
+    kelm::Signal<> m_changed;
+};
 
 class FileSource : public QuietLogDataSource
 {
@@ -95,6 +123,15 @@ public:
     const vlx::LogChannel* lastChannel = nullptr;
     std::atomic<int> queued{0};
 
+protected:
+    // What every concrete source does.
+    bool open(const kelm::String&, kelm::String*, vlx::ChannelsStateImpl& state) override
+    {
+        vlx::buildChannels(*this, state);
+        state.reindex();
+        rebuildLapInfo();
+        return true;
+    }
 };
 
 // A data channel's information: fixed at the interval (ns) with that many samples.

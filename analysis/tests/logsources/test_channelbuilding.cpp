@@ -1,0 +1,244 @@
+#include "logsources/vlx_channelbuilding.h"
+
+#include "logsources/test_logsourcesfixture.h"
+#include "logsources/vlx_channelkinds.h"
+#include "logsources/vlx_logchannelproxy.h"
+#include "logsources/vlx_logdatasourceglobal.h"
+#include "logsources/vlx_mathchannel.h"
+#include "maths/machine/vlx_mathlibrary.h"
+#include "support/mathmachinetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+using namespace vlx;
+
+namespace {
+
+constexpr std::int64_t Millisecond = 1000000;
+
+std::shared_ptr<LogChannelInfo> mathsInfo(const wchar_t* name, const wchar_t* expression)
+{
+    auto info = std::make_shared<LogChannelInfo>();
+    info->name = name;
+    info->script = expression;
+    info->flags |= LogChannelInfo::OwnRate;
+    info->rawType = LogChannelInfo::RawReal64;
+    info->sampleWidth = 8;
+    return info;
+}
+
+std::vector<kelm::String> namesOf(const ChannelList& channels)
+{
+    std::vector<kelm::String> out;
+    for (const auto& channel : channels)
+        out.push_back(channel->name());
+    return out;
+}
+
+class ChannelBuilding : public ::testing::Test
+{
+protected:
+    ChannelBuilding()
+    {
+        host.maths = test::machineInfo();
+        source->duration = 10000 * Millisecond;
+        // Inactive, so that opening queues no limits work in the process's scheduler.
+        source->updateActive();
+    }
+    // As the log file does: closing lets every maths channel drop its program, which holds
+    // the source.
+    ~ChannelBuilding() override
+    {
+        if (source->isOpen())
+            source->closeFile();
+    }
+
+    kelm::RCPtr<ChannelsStateImpl> open()
+    {
+        EXPECT_TRUE(source->openFile(L"/logs/a.stf"));
+        return source->acquireState();
+    }
+
+    test::TestHost host;
+    kelm::RCPtr<test::FileSource> source = kelm::makeRC<test::FileSource>(&host);
+};
+
+// A maths set on a file source: one library of definitions.
+class MathsSets : public ChannelBuilding
+{
+protected:
+    MathsSets()
+    {
+        source->channelInfos.push_back(test::dataInfo(L"RPM", 10 * Millisecond, 100));
+        open();
+    }
+
+    std::shared_ptr<LogChannelInfo> define(const wchar_t* name, const wchar_t* expression, bool enabled = true)
+    {
+        auto info = mathsInfo(name, expression);
+        if (!enabled)
+            info->flags &= ~LogChannelInfo::Enabled;
+        library.addChannel(info);
+        return info;
+    }
+
+    MathLibrary library;
+};
+
+} // namespace
+
+TEST_F(ChannelBuilding, OneChannelOfTheRightKindPerInformation)
+{
+    auto storedMaths = mathsInfo(L"FileMaths", L"'Fixed' * 2");
+    auto derived = test::dataInfo(L"Derived", 0, 0);
+    derived->setSourceChannel(storedMaths);
+    auto variable = test::dataInfo(L"Variable", 0, 40);
+    variable->rate = RateSpec::ofKind(RateSpec::Variable);
+    auto constant = test::dataInfo(L"Constant", 0, 1);
+    constant->rate = RateSpec::ofKind(RateSpec::Constant);
+    auto burst = test::dataInfo(L"Burst", 0, 40);
+    burst->rate = RateSpec{RateSpec::Burst, 5, 1000};
+    auto burstWithoutPeriod = test::dataInfo(L"BurstWithoutPeriod", 0, 40);
+    burstWithoutPeriod->rate = RateSpec{RateSpec::Burst, 0, 1000};
+    auto undefined = test::dataInfo(L"Undefined", 0, 40);
+    undefined->rate = RateSpec::undefined();
+    auto fixed = test::dataInfo(L"Fixed", 10 * Millisecond, 100);
+    fixed->zeroGroup = 2;
+    auto empty = test::dataInfo(L"Empty", 10 * Millisecond, 0);
+    empty->zeroGroup = 0;
+    source->channelInfos = {storedMaths, derived, variable, constant, burst, burstWithoutPeriod, undefined, fixed, empty};
+    source->mathsInfos = {mathsInfo(L"StoredMaths", L"'Fixed' + 1")};
+
+    const auto state = open();
+    EXPECT_EQ(namesOf(state->internalChannels), (std::vector<kelm::String>{L":Time", L":LapTime", L":Lap"}));
+    EXPECT_EQ(typeid(*state->internalChannels[0]), typeid(InternalChannelTime));
+    EXPECT_EQ(typeid(*state->internalChannels[1]), typeid(InternalChannelLapTime));
+    EXPECT_EQ(typeid(*state->internalChannels[2]), typeid(InternalChannelLap));
+    // A fresh state's timing interval, taken before the re-index finds the file's.
+    EXPECT_EQ(state->internalChannels[0]->info()->rate.toNanoseconds(), ChannelsStateImpl::DefaultTimingInterval);
+    EXPECT_EQ(state->internalChannels[0]->info()->sampleCount, 10000);
+
+    EXPECT_EQ(namesOf(state->fileMathsChannels), (std::vector<kelm::String>{L"FileMaths", L"StoredMaths"}));
+    for (const auto& channel : state->fileMathsChannels)
+        EXPECT_EQ(typeid(*channel), typeid(MathChannel));
+    EXPECT_EQ(namesOf(state->derivedChannels), (std::vector<kelm::String>{L"Derived"}));
+    EXPECT_EQ(typeid(*state->derivedChannels[0]), typeid(DerivedMathChannel));
+    EXPECT_EQ(namesOf(state->dataChannels),
+              (std::vector<kelm::String>{L"Variable", L"Constant", L"Burst", L"Fixed"}));
+    EXPECT_EQ(typeid(*state->dataChannels[0]), typeid(LogDataChannel));
+    EXPECT_EQ(typeid(*state->dataChannels[2]), typeid(LogDataChannel));
+    EXPECT_EQ(typeid(*state->dataChannels[3]), typeid(LogDataChannelFixedRate));
+    // The file index each data channel reads by.
+    EXPECT_EQ(dynamic_cast<LogDataChannel&>(*state->dataChannels[0]).channelIndex(), 2u);
+    EXPECT_EQ(dynamic_cast<LogDataChannel&>(*state->dataChannels[3]).channelIndex(), 7u);
+
+    // Only a channel that was made gets a proxy.
+    ASSERT_EQ(state->proxyChannels.size(), 1u);
+    EXPECT_EQ(dynamic_cast<LogChannelProxy&>(*state->proxyChannels[0]).target(), state->dataChannels[3]);
+    EXPECT_EQ(source->findChannel(L"Fixed"), state->proxyChannels[0]);
+    EXPECT_FALSE(source->findChannel(L"Empty"));
+    EXPECT_FALSE(source->findChannel(L"Undefined"));
+    EXPECT_FALSE(source->findChannel(L"BurstWithoutPeriod"));
+}
+
+TEST_F(ChannelBuilding, OpeningAgainBuildsTheListsAfresh)
+{
+    auto fixed = test::dataInfo(L"Fixed", 10 * Millisecond, 100);
+    fixed->zeroGroup = 0;
+    source->channelInfos = {fixed};
+    const auto first = open();
+    source->closeFile();
+    const auto second = open();
+    EXPECT_EQ(second->internalChannels.size(), 3u);
+    EXPECT_EQ(second->dataChannels.size(), 1u);
+    EXPECT_EQ(second->proxyChannels.size(), 1u);
+    EXPECT_NE(second->dataChannels[0], first->dataChannels[0]);
+    EXPECT_EQ(second->allChannels.size(), 5u);
+}
+
+TEST_F(MathsSets, AppliedTwiceTheSecondTimeChangesNothing)
+{
+    define(L"Double", L"'RPM' * 2");
+    ASSERT_TRUE(applyMathsSet1(*source, library, host.maths));
+    const auto state = source->acquireState();
+    ASSERT_EQ(namesOf(state->mathsSet1Channels), (std::vector<kelm::String>{L"Double"}));
+    EXPECT_EQ(state->mathsSet1Channels[0]->identifier(), library.channelAt(0)->identifier);
+    EXPECT_EQ(source->findChannel(L"Double"), state->mathsSet1Channels[0]);
+
+    EXPECT_FALSE(applyMathsSet1(*source, library, host.maths));
+    EXPECT_EQ(source->acquireState(), state) << "nothing is published";
+}
+
+TEST_F(MathsSets, EachSetHasItsOwnList)
+{
+    define(L"Double", L"'RPM' * 2");
+    ASSERT_TRUE(applyMathsSet2(*source, library, host.maths));
+    MathLibrary other;
+    other.addChannel(mathsInfo(L"Half", L"'RPM' / 2"));
+    ASSERT_TRUE(applyMathsSet3(*source, other, host.maths));
+    const auto state = source->acquireState();
+    EXPECT_TRUE(state->mathsSet1Channels.empty());
+    EXPECT_EQ(namesOf(state->mathsSet2Channels), (std::vector<kelm::String>{L"Double"}));
+    EXPECT_EQ(namesOf(state->mathsSet3Channels), (std::vector<kelm::String>{L"Half"}));
+}
+
+TEST_F(MathsSets, ADefinitionThatIsNotInUseGetsNoChannel)
+{
+    define(L"Used", L"'RPM' * 2");
+    define(L"Unused", L"'RPM' * 3", false);
+    ASSERT_TRUE(applyMathsSet1(*source, library, host.maths));
+    EXPECT_EQ(namesOf(source->acquireState()->mathsSet1Channels), (std::vector<kelm::String>{L"Used"}));
+    EXPECT_FALSE(source->findChannel(L"Unused"));
+}
+
+TEST_F(MathsSets, AChannelWhoseDefinitionLeftIsCancelled)
+{
+    const auto kept = define(L"Kept", L"'RPM' * 2");
+    const auto dropped = define(L"Dropped", L"'RPM' * 3");
+    ASSERT_TRUE(applyMathsSet1(*source, library, host.maths));
+    const auto before = source->acquireState()->mathsSet1Channels;
+    ASSERT_EQ(before.size(), 2u);
+
+    library.removeChannel(dropped);
+    EXPECT_TRUE(applyMathsSet1(*source, library, host.maths));
+    const auto after = source->acquireState()->mathsSet1Channels;
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0], before[0]) << "the kept definition keeps its channel";
+    EXPECT_FALSE(before[0]->isClosed());
+    EXPECT_TRUE(before[1]->isClosed());
+    EXPECT_FALSE(source->findChannel(L"Dropped"));
+
+    // A definition switched off loses its channel the same way.
+    const auto off = LogChannelInfo::clone(*kept);
+    off->flags &= ~LogChannelInfo::Enabled;
+    library.clearChannels();
+    library.addChannel(off);
+    EXPECT_TRUE(applyMathsSet1(*source, library, host.maths));
+    EXPECT_TRUE(source->acquireState()->mathsSet1Channels.empty());
+    EXPECT_TRUE(before[0]->isClosed());
+}
+
+TEST_F(MathsSets, LayerMathsBelongsToTheGlobalLayerOnly)
+{
+    define(L"Layered", L"layer(1) 'RPM'");
+    define(L"Plain", L"'RPM' * 2");
+    define(L"Broken", L"'RPM' *");
+    ASSERT_TRUE(applyMathsSet1(*source, library, host.maths));
+    EXPECT_EQ(namesOf(source->acquireState()->mathsSet1Channels),
+              (std::vector<kelm::String>{L"Plain", L"Broken"}))
+        << "a text that does not parse counts as not using layers";
+
+    test::TestHost globalHost;
+    globalHost.maths = host.maths;
+    const auto global = kelm::makeRC<LogDataSourceGlobal>(&globalHost);
+    global->updateActive();
+    ASSERT_TRUE(global->openFile(L"vlx:/global_layer"));
+    ASSERT_TRUE(applyMathsSet1(*global, library, host.maths));
+    EXPECT_EQ(namesOf(global->acquireState()->mathsSet1Channels), (std::vector<kelm::String>{L"Layered"}));
+    global->closeFile();
+}
