@@ -242,3 +242,30 @@ TEST_F(MathsSets, LayerMathsBelongsToTheGlobalLayerOnly)
     EXPECT_EQ(namesOf(global->acquireState()->mathsSet1Channels), (std::vector<kelm::String>{L"Layered"}));
     global->closeFile();
 }
+
+TEST_F(MathsSets, AnEditedDefinitionIsTakenByItsChannelWhichCompilesIt)
+{
+    const auto definition = define(L"Scaled", L"'RPM' * 2");
+    ASSERT_TRUE(applyMathsSet1(*source, library, host.maths));
+    const auto channel = source->acquireState()->mathsSet1Channels.at(0);
+    // Compiled when applied: without the maths information yet, it waits for it.
+    EXPECT_FALSE(dynamic_cast<MathChannel&>(*channel).status().ok);
+    channel->refreshMathInfo();
+
+    const auto edited = LogChannelInfo::clone(*definition);
+    edited->script = L"'RPM' * 3";
+    library.clearChannels();
+    library.addChannel(edited);
+    ASSERT_TRUE(applyMathsSet1(*source, library, host.maths));
+    ASSERT_EQ(source->acquireState()->mathsSet1Channels.at(0), channel) << "the same channel, edited";
+    EXPECT_EQ(channel->expression(), kelm::String(L"'RPM' * 3"));
+    const MathStatus status = dynamic_cast<MathChannel&>(*channel).status();
+    ASSERT_TRUE(status.ok) << status.message.ToStdString();
+    EXPECT_FALSE(channel->isStale()) << "compiled by the application";
+
+    SampleBlock block = test::blockOf(4, 3, false);
+    std::int64_t next = -1;
+    ASSERT_EQ(channel->readSamples(block, next), 3);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(block.values[i].toDouble(), 3.0 * test::FileSource::valueOf(0, 4 + static_cast<std::int64_t>(i)));
+}
