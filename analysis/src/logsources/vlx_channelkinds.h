@@ -91,13 +91,13 @@ public:
 
     std::int64_t interval() const noexcept { return m_interval; }
 
+protected:
+    InternalChannelFixedRate(LogDataSource& source, std::shared_ptr<LogChannelInfo> info);
+
     // The information an internal channel of that name builds: internal, 64-bit reals with a
     // sensor, fixed at the interval (off for 0), as many samples as the source's length holds.
     static std::shared_ptr<LogChannelInfo> makeInfo(const LogDataSource& source, std::int64_t interval,
                                                     const kelm::String& name);
-
-protected:
-    InternalChannelFixedRate(LogDataSource& source, std::shared_ptr<LogChannelInfo> info);
 
     // The values of out.size() samples, the first at firstTime, one interval apart.
     virtual void writeValues(std::span<Sample> out, std::int64_t firstTime) = 0;
