@@ -42,7 +42,8 @@ endif()
 # The tests of the threaded modules, as a GoogleTest filter: the only tests the ThreadSanitizer
 # tree registers. Signals and posted calls, guarded and counted objects, threads, the
 # asynchronous service, processes, timers, logging, device arrival, the registry store, the
-# crash layer's guarded reads and the storage engine's concurrent reads and streams.
+# crash layer's guarded reads, the storage engine's concurrent reads and streams, and the
+# evaluation of maths channels on many threads with its per-thread contexts.
 set(SCREENMILL_TSAN_TESTS
     "Signal*:Slot*:PostSignal*:RoutedPostSignal*:MessageDelegate*:PostedCalls*:TestEventLoop*"
     ":GuardWords*:EBadGuardedPtr*:RCObject*:RCPtr*:RefCountedGuarded*"
@@ -50,7 +51,8 @@ set(SCREENMILL_TSAN_TESTS
     ":Logger*:Logging*:FileLoggerPolicy*"
     ":DeviceNotifier*:Registry*"
     ":CrashReporter*:GuardedRead*:MappedMemoryError*"
-    ":Ob5*Thread*:Ob5*Streamed*")
+    ":Ob5*Thread*:Ob5*Streamed*"
+    ":MathChannelEvaluation*:MathChannelTls*")
 string(JOIN "" SCREENMILL_TSAN_TESTS ${SCREENMILL_TSAN_TESTS})
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)
