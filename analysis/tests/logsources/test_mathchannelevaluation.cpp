@@ -342,4 +342,42 @@ TEST_F(MathChannelEvaluation, ResettingTheStateKeepsTheProgram)
     EXPECT_EQ(vlx::MathChannelTlsRegistry::instance().contextCount(&channel->evaluator()), 0u);
 }
 
+TEST(MathValueToSample, KindsAndTheirTypeCodes)
+{
+    struct Case
+    {
+        vlx::MathValue value;
+        std::uint8_t type;
+        std::uint64_t bits;
+    } cases[] = {
+        {vlx::MathValue::real(-2.5), 0x48, std::bit_cast<std::uint64_t>(-2.5)},
+        {vlx::MathValue::integer(-7), 0x88, static_cast<std::uint64_t>(std::int64_t{-7})},
+        {vlx::MathValue::unsignedInteger(~0ull), 0x08, ~0ull},
+        // Nothing, a channel or a variable reference: a quiet NaN.
+        {vlx::MathValue{}, 0x48, 0x7FF8000000000000ull},
+        {vlx::MathValue{vlx::MathKind::Cursor, 1234, 0}, 0x48, 0x7FF8000000000000ull},
+        {vlx::MathValue{vlx::MathKind::Variable, 0, 0}, 0x48, 0x7FF8000000000000ull},
+    };
+    for (const Case& c : cases) {
+        const vlx::MathValue::SampleBits sample = c.value.toSample();
+        EXPECT_EQ(sample.type, c.type) << c.value.kind;
+        EXPECT_EQ(sample.bits, c.bits) << c.value.kind;
+    }
+}
+
+TEST_F(MathChannelEvaluation, ACachedReadUnderTheChannelLockStopsInsteadOfBlocking)
+{
+    const auto channel = addMaths(L"K", L"'x' + 1", LogChannelInfo::CacheAlways);
+    ASSERT_TRUE(channel->compile().ok);
+    {
+        const std::lock_guard<vlx::MathChannel> held(*channel);
+        EXPECT_TRUE(readOnce(*channel, 0, 10).samples.empty());
+    }
+    String text, detail;
+    vlx::MathStatus status;
+    channel->definitionTexts(text, detail, status);
+    EXPECT_EQ(text, String(L"Lock ordering violation"));
+    EXPECT_TRUE(readOnce(*channel, 0, 10).samples.empty());
+}
+
 } // namespace
