@@ -93,6 +93,8 @@ public:
     // For tests: what the caches hold.
     const TypedSampleCache& fixedCache() const noexcept { return m_fixedCache; }
     const TimedSampleCache& timedCache() const noexcept { return m_timedCache; }
+    // For tests that need a cache in another form than an install makes.
+    TypedSampleCache& fixedCacheForTesting() noexcept { return m_fixedCache; }
 
 private:
     std::uint64_t readImpl(SampleBlock& request, EvaluatorLock& hold, std::int64_t& nextIndex, bool withTimes);
