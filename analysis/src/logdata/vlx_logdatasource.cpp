@@ -130,17 +130,20 @@ void LogDataSource::channelPeakDataChanged(LogChannel* channel)
 
 void LogDataSource::prioritiseLimits(const kelm::RCPtr<LogChannel>& channel)
 {
+    const auto held = holdForCall();
     LimitsScheduler::instance().prioritise(channel);
 }
 
 void LogDataSource::queueLimits(const kelm::RCPtr<LogChannel>& channel)
 {
+    const auto held = holdForCall();   // outlives the guard: the source may end with it
     kelm::RwMutexGuard guard(m_rwMutex, true);
     queueLimitsIfActive(channel);
 }
 
 void LogDataSource::cancelLimits(const kelm::RCPtr<LogChannel>& channel)
 {
+    const auto held = holdForCall();
     kelm::RwMutexGuard guard(m_rwMutex, true);
     LimitsScheduler::instance().remove(channel.get());
 }
@@ -440,10 +443,16 @@ void LogDataSource::queueLimitsIfActive(const kelm::RCPtr<LogChannel>& channel)
 
 void LogDataSource::queueAllLimits()
 {
+    const auto held = holdForCall();
     kelm::RwMutexGuard guard(m_rwMutex, true);
     const auto state = acquireState();
     for (const auto& channel : state->allChannels)
         queueLimitsIfActive(channel);
+}
+
+kelm::RCPtr<LogDataSource> LogDataSource::holdForCall()
+{
+    return refCount() > 0 ? kelm::RCPtr<LogDataSource>(this) : kelm::RCPtr<LogDataSource>();
 }
 
 void LogDataSource::publishLapInfo(std::vector<LogDataLap> laps, std::int64_t logDuration)

@@ -274,6 +274,10 @@ public:
     void queueLimitsIfActive(const kelm::RCPtr<LogChannel>& channel);
     // Under the exclusive lock, every channel of the current state.
     void queueAllLimits();
+    // A reference held for one call: a channel reaches its source through a plain pointer,
+    // and the limits work the call starts may drop the source's last holder on a worker
+    // before the call returns. Null during the final release (the count is 0 there).
+    kelm::RCPtr<LogDataSource> holdForCall();
 
     // --- Laps and markers --------------------------------------------------------------------------
     std::uint8_t lapStartBeacon() const noexcept { return m_lapStartBeacon.load(); }
