@@ -500,6 +500,12 @@ void LogDataSource::setMarkers(const LogDataMarkerList& markers)
     rebuildLapInfo();
 }
 
+void LogDataSource::clearMarkersLocked()
+{
+    m_markerQueue->clear();
+    m_markerInfo.publish(kelm::makeRC<LogDataMarkerInfo>());
+}
+
 kelm::RCPtr<LogDataMarkerInfo> LogDataSource::markerInfo() const
 {
     return m_markerInfo.acquire();

@@ -329,6 +329,9 @@ protected:
     void setFileLapStartBeacon(std::uint8_t beacon) noexcept { m_fileLapStartBeacon.store(beacon); }
     // Markers a concrete source collects while it reads; the base keeps it only.
     std::deque<LogDataMarker>& markerQueue() noexcept { return *m_markerQueue; }
+    // An empty marker record published and the marker queue emptied, for a caller that
+    // already holds the exclusive lock (an open); the lap table is left to the caller.
+    void clearMarkersLocked();
 
 private:
     bool openFileLocked(const kelm::String& path, kelm::String* error);

@@ -42,9 +42,8 @@ bool LogDataSourceGlobal::open(const kelm::String&, kelm::String* error, Channel
 {
     if (error)
         error->clear();
-    // The layer has no markers of its own. Open runs under the exclusive lock, so the marker
-    // snapshot is not republished here; a layer's laps come from its host.
-    markerQueue().clear();
+    // The layer has no markers of its own; the lap table rebuilt below is cut from none.
+    clearMarkersLocked();
     buildChannels(*this, state);
     state.reindex();
     rebuildLapInfo();

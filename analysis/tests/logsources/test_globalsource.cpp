@@ -1,11 +1,13 @@
 #include "logsources/vlx_logdatasourceglobal.h"
 
+#include "logdata/vlx_logdatamarker.h"
 #include "logsources/test_logsourcesfixture.h"
 #include "logsources/vlx_channelkinds.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 using namespace vlx;
 
@@ -109,4 +111,38 @@ TEST_F(GlobalSource, FileSlotsAnswerNothing)
     text = L"x";
     source->notesDocumentText(text);
     EXPECT_TRUE(text.empty());
+}
+
+// Markers set before the layer opens do not survive it: the open publishes an empty marker
+// record, and the lap table it rebuilds is the one of a layer that never had markers.
+TEST(GlobalSourceMarkers, OpenDropsMarkersSetBefore)
+{
+    const auto lapTableOf = [](LogDataSourceGlobal& layer) {
+        const auto laps = layer.lapInfoForChannels();
+        return laps ? laps->laps() : std::vector<LogDataLap>{};
+    };
+    const auto plain = kelm::makeRC<LogDataSourceGlobal>();
+    plain->updateActive();
+    ASSERT_TRUE(plain->openFile(L"vlx:/global_layer"));
+
+    const auto marked = kelm::makeRC<LogDataSourceGlobal>();
+    marked->updateActive();
+    LogDataMarkerList markers;
+    for (const std::int64_t seconds : {10, 70}) {
+        LogDataMarker lap;
+        lap.id = static_cast<std::int32_t>(seconds);
+        lap.time = seconds * 1'000'000'000;
+        lap.kind = 0xFF;   // the beacon the layer's information leaves as preset
+        markers.push_back(lap);
+    }
+    marked->setMarkers(markers);
+    ASSERT_EQ(marked->markerInfo()->markers().size(), 2u);
+    ASSERT_NE(lapTableOf(*marked), lapTableOf(*plain)) << "the markers cut laps before the open";
+
+    ASSERT_TRUE(marked->openFile(L"vlx:/global_layer"));
+    ASSERT_TRUE(marked->markerInfo());
+    EXPECT_TRUE(marked->markerInfo()->markers().empty());
+    EXPECT_EQ(lapTableOf(*marked), lapTableOf(*plain));
+    marked->closeFile();
+    plain->closeFile();
 }
