@@ -26,6 +26,19 @@ std::shared_ptr<LogChannelInfo> proxyInfo(const LogChannel& target)
     return info;
 }
 
+// A name inside the expression's quotes, escaped as the maths lexer reads it back: a quote or
+// a backslash in the name must not end the quoted text or start an escape.
+kelm::String quotedText(const kelm::String& name)
+{
+    kelm::String out;
+    for (const wchar_t c : name) {
+        if (c == L'\'' || c == L'\\')
+            out += L'\\';
+        out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 kelm::String channelIdText(const kelm::Uuid& identifier)
@@ -142,7 +155,7 @@ kelm::String LogChannelProxy::zeroOffsetExpression()
     const kelm::String zeroName = kelm::String(ZeroOffsetPrefix) + shown->name;
     if (!source->findChannel(zeroName))
         return {};
-    return kelm::String(ZeroOffsetExpression).arg(channelIdText(shown->identifier)).arg(zeroName);
+    return kelm::String(ZeroOffsetExpression).arg(channelIdText(shown->identifier)).arg(quotedText(zeroName));
 }
 
 kelm::RCPtr<LogChannel> LogChannelProxy::makeReplacement(const kelm::String& text)

@@ -252,3 +252,49 @@ TEST_F(Proxies, InvalidatingFollowsTheZeroOffsetChannelComingAndGoing)
     EXPECT_EQ(std::find(added.begin(), added.end(), replacement), added.end());
     EXPECT_TRUE(proxy->info()->sensorInfo()) << "the target's sensor again";
 }
+
+// A channel name is written into the zero-offset expression inside quotes: quotes and
+// backslashes in it are escaped, so whatever the name, the expression names exactly the
+// target's zero-offset channel and reads the difference.
+TEST(ProxyZeroOffsetNames, QuotesInTheNameDoNotChangeTheExpression)
+{
+    const wchar_t* const names[] = {
+        L"Oil's",
+        L"Oil\\",
+        L"Oil\\'",
+        L"x'),'~Z:x',0) + ('x",
+        L"'",
+        L"Oil%1%0",
+    };
+    for (const wchar_t* name : names) {
+        SCOPED_TRACE(kelm::String(name).ToStdString());
+        test::TestHost host;
+        host.maths = test::machineInfo();
+        const auto source = kelm::makeRC<test::FileSource>(&host);
+        auto target = test::dataInfo(name, 10 * Millisecond, 100);
+        target->zeroGroup = 0;
+        source->channelInfos.push_back(target);
+        const kelm::String zeroName = kelm::String(L"~Z:") + name;
+        source->channelInfos.push_back(test::dataInfo(zeroName.c_str(), 10 * Millisecond, 100));
+        source->updateActive();
+        ASSERT_TRUE(source->openFile(L"/logs/oil.stf"));
+        const auto state = source->acquireState();
+        ASSERT_EQ(state->proxyChannels.size(), 1u);
+        const auto* proxy = dynamic_cast<LogChannelProxy*>(state->proxyChannels[0].get());
+        ASSERT_TRUE(proxy);
+        const auto replacement = const_cast<LogChannelProxy*>(proxy)->replacement();
+        ASSERT_TRUE(replacement);
+        replacement->refreshMathInfo();
+        const MathStatus status = replacement->compile();
+        ASSERT_TRUE(status.ok) << status.message.ToStdString();
+        SampleBlock block = test::blockOf(0, 10, false);
+        block.sampleType = 72;
+        std::int64_t next = -1;
+        ASSERT_EQ(state->proxyChannels[0]->readSamples(block, next), 10);
+        for (std::size_t i = 0; i < 10; ++i)
+            EXPECT_DOUBLE_EQ(block.values[i].toDouble(),
+                             test::FileSource::valueOf(0, 0) - test::FileSource::valueOf(1, 0))
+                << i;
+        source->closeFile();
+    }
+}
