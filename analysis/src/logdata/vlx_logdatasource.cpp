@@ -17,6 +17,13 @@ std::int64_t LogDataLapInfo::lapIndexAt(std::int64_t time) const noexcept
 {
     if (m_laps.empty())
         return -1;
+    if (!m_startsAscending) {
+        for (std::size_t i = m_laps.size(); i-- > 0;) {
+            if (m_laps[i].start <= time)
+                return static_cast<std::int64_t>(i);
+        }
+        return 0;
+    }
     const auto after = std::upper_bound(m_laps.begin(), m_laps.end(), time,
                                         [](std::int64_t t, const LogDataLap& lap) { return t < lap.start; });
     if (after == m_laps.begin())

@@ -184,6 +184,66 @@ TEST_F(InternalChannels, LapTimeIsTimeWithoutLapsZeroWithAnEmptyTableAndElseSinc
         EXPECT_DOUBLE_EQ(realOf(sample), 0.0);
 }
 
+// Lap tables of odd shapes: the lap of a sample is the last lap in the table that starts at
+// or before it (0 when none does), and its lap time is measured from that lap's start.
+TEST_F(InternalChannels, LapAndLapTimeOverOddLapTables)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::int64_t> starts;   // seconds
+        std::int64_t at;                    // seconds
+        std::int64_t lap;
+        double lapTime;
+    } cases[] = {
+        {"one lap, before it", {10}, 5, 0, -5.0},
+        {"one lap, inside", {10}, 50, 0, 40.0},
+        {"duplicate starts, at them", {10, 10, 70}, 10, 1, 0.0},
+        {"duplicate starts, between", {10, 10, 70}, 40, 1, 30.0},
+        {"duplicate starts, after", {10, 70, 70}, 80, 2, 10.0},
+        {"unsorted, after all", {10, 70, 30}, 80, 2, 50.0},
+        {"unsorted, between", {10, 70, 30}, 40, 2, 10.0},
+        {"unsorted, after the first only", {10, 70, 30}, 20, 0, 10.0},
+        {"unsorted, before all", {70, 10}, 5, 0, -65.0},
+    };
+    const auto lap = kelm::makeRC<InternalChannelLap>(*source, Second);
+    const auto lapTime = kelm::makeRC<InternalChannelLapTime>(*source, Second);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<LogDataLap> table;
+        for (const std::int64_t start : c.starts)
+            table.emplace_back(0, start * Second, start * Second);
+        source->setLaps(table);
+        EXPECT_EQ(lapOf(valuesAt(*lap, {c.at})[0]), c.lap);
+        EXPECT_DOUBLE_EQ(realOf(valuesAt(*lapTime, {c.at})[0]), c.lapTime);
+    }
+}
+
+// Times and indexes at the ends of the 64-bit range answer no sample, never a wrapped one.
+TEST_F(InternalChannels, ExtremeTimesAndIndexesFindNothing)
+{
+    const kelm::RCPtr<LogChannel> channels[] = {
+        kelm::makeRC<LogDataChannelFixedRate>(*source, test::dataInfo(L"Speed", Second, 100), 0),
+        kelm::makeRC<InternalChannelTime>(*source, Second),
+        kelm::makeRC<InternalChannelLap>(*source, Second),
+    };
+    for (const auto& channel : channels) {
+        for (const std::int64_t time : {INT64_MAX, INT64_MIN, INT64_MIN + 1, -Second, 100 * Second}) {
+            std::int64_t index = -7;
+            EXPECT_FALSE(channel->indexAtTime(time, index)) << time;
+            EXPECT_EQ(index, -7) << time;
+        }
+    }
+    for (const auto& channel : {channels[1], channels[2]}) {
+        for (const std::int64_t first : {INT64_MAX, INT64_MIN, std::int64_t{-1}}) {
+            SampleBlock block = test::blockOf(first, 4, true);
+            std::int64_t next = 7;
+            EXPECT_EQ(channel->readSamples(block, next), 0) << first;
+            EXPECT_EQ(next, first);
+        }
+    }
+}
+
 // Fixed-rate index look-ups: the quotient truncates toward zero and is compared unsigned.
 TEST_F(InternalChannels, FixedRateIndexAtTime)
 {
