@@ -115,6 +115,7 @@ bool applyMathsSet(LogDataSource& source, ChannelList ChannelsStateImpl::*set, c
     const bool globalLayer = source.isGlobalLayer();
 
     ChannelList next;
+    ChannelList cancelled;
     bool changed = false;
     for (const std::shared_ptr<LogChannelInfo>& definition : library.channels()) {
         if (!definition)
@@ -151,6 +152,7 @@ bool applyMathsSet(LogDataSource& source, ChannelList ChannelsStateImpl::*set, c
         });
         if (!kept) {
             channel->close();
+            cancelled.push_back(channel);
             changed = true;
         }
     }
@@ -167,6 +169,14 @@ bool applyMathsSet(LogDataSource& source, ChannelList ChannelsStateImpl::*set, c
         snapshot = source.acquireState();
     }
     // Channel work after the lock: a channel's lock comes before the source's.
+    // A channel still compiled against a cancelled one would go on reading it: every channel
+    // is told, so that its next compile looks the name up again. The cancelled channel is in
+    // no state that a close would clear, so it drops its program (which holds the source) now.
+    for (const auto& gone : cancelled) {
+        for (const auto& channel : snapshot->allChannels)
+            channel->onChannelChanged(gone.get());
+        gone->clearInputs();
+    }
     static const std::vector<MathLayerInput> noParameters;
     const std::vector<MathLayerInput>& parameters = snapshot->parameters ? *snapshot->parameters : noParameters;
     for (const auto& channel : next) {

@@ -269,3 +269,69 @@ TEST_F(MathsSets, AnEditedDefinitionIsTakenByItsChannelWhichCompilesIt)
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_DOUBLE_EQ(block.values[i].toDouble(), 3.0 * test::FileSource::valueOf(0, 4 + static_cast<std::int64_t>(i)));
 }
+
+// A source without informations, or whose informations are missing where its counts say there
+// are some, gets its three internal channels and nothing else.
+TEST_F(ChannelBuilding, NoOrMissingInformationsGiveOnlyTheInternalChannels)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t channels;   // counted, each information missing
+        std::size_t maths;
+    } cases[] = {{"none", 0, 0}, {"missing file channels", 3, 0}, {"missing stored maths", 0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        source->channelInfos.assign(c.channels, nullptr);
+        source->mathsInfos.assign(c.maths, nullptr);
+        const auto state = open();
+        EXPECT_EQ(namesOf(state->allChannels), (std::vector<kelm::String>{L":Time", L":LapTime", L":Lap"}));
+        EXPECT_TRUE(state->dataChannels.empty());
+        EXPECT_TRUE(state->proxyChannels.empty());
+        EXPECT_TRUE(state->fileMathsChannels.empty());
+        EXPECT_TRUE(state->derivedChannels.empty());
+        source->closeFile();
+    }
+}
+
+// Two definitions of one name are two channels; the name finds the first, and applying the
+// same library again changes nothing.
+TEST_F(MathsSets, DefinitionsOfOneNameEachGetAChannel)
+{
+    define(L"Twin", L"'RPM' * 2");
+    define(L"Twin", L"'RPM' * 3");
+    ASSERT_TRUE(applyMathsSet1(*source, library, host.maths));
+    const auto state = source->acquireState();
+    ASSERT_EQ(namesOf(state->mathsSet1Channels), (std::vector<kelm::String>{L"Twin", L"Twin"}));
+    EXPECT_NE(state->mathsSet1Channels[0]->identifier(), state->mathsSet1Channels[1]->identifier());
+    EXPECT_EQ(source->findChannel(L"Twin"), state->mathsSet1Channels[0]);
+    EXPECT_FALSE(applyMathsSet1(*source, library, host.maths));
+    EXPECT_EQ(source->acquireState(), state);
+}
+
+// A channel that reads one whose definition left the library no longer reads it: the set's
+// compile finds no such channel any more.
+TEST_F(MathsSets, AChannelReadingACancelledOneNoLongerReadsIt)
+{
+    const auto dropped = define(L"Dropped", L"'RPM' * 3");
+    define(L"Reader", L"'Dropped' + 1");
+    ASSERT_TRUE(applyMathsSet1(*source, library, host.maths));
+    const auto before = source->acquireState()->mathsSet1Channels;
+    ASSERT_EQ(before.size(), 2u);
+    for (const auto& channel : before)
+        channel->refreshMathInfo();
+    MathStatus status = dynamic_cast<MathChannel&>(*before[1]).compile();
+    ASSERT_TRUE(status.ok) << status.message.ToStdString();
+
+    library.removeChannel(dropped);
+    ASSERT_TRUE(applyMathsSet1(*source, library, host.maths));
+    EXPECT_TRUE(before[0]->isClosed());
+    const auto reader = source->acquireState()->mathsSet1Channels;
+    ASSERT_EQ(reader.size(), 1u);
+    ASSERT_EQ(reader[0], before[1]);
+    status = dynamic_cast<MathChannel&>(*reader[0]).status();
+    EXPECT_FALSE(status.ok) << "still compiled against the cancelled channel";
+    SampleBlock block = test::blockOf(0, 3, false);
+    std::int64_t next = -1;
+    EXPECT_EQ(reader[0]->readSamples(block, next), 0);
+}
