@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace vlx;
 
@@ -297,4 +301,66 @@ TEST(ProxyZeroOffsetNames, QuotesInTheNameDoNotChangeTheExpression)
                 << i;
         source->closeFile();
     }
+}
+
+// Readers of a proxy while its zero-offset channel comes and goes: a read is served whole by
+// the target or by a replacement (or by none while one waits to compile), never by a channel
+// that went away under it.
+TEST_F(Proxies, ReadsWhileTheZeroOffsetChannelComesAndGoes)
+{
+    const auto proxy = open();
+    ASSERT_TRUE(proxy);
+    // The zero channel reads the file's channel 1 from now on.
+    source->channelInfos.push_back(test::dataInfo(L"~Z:Oil", 10 * Millisecond, 100));
+    const kelm::RCPtr<LogChannel> zero =
+        kelm::makeRC<LogDataChannelFixedRate>(*source, test::dataInfo(L"~Z:Oil", 10 * Millisecond, 100), 1);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> differences{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                SampleBlock block = test::blockOf(0, 10, false);
+                block.sampleType = 72;
+                std::int64_t next = -1;
+                const std::int64_t delivered = proxy->readSamples(block, next);
+                if (delivered == 0)
+                    continue;
+                if (delivered != 10) {
+                    ++wrong;
+                    continue;
+                }
+                const double first = block.values[0].toDouble();
+                const bool difference = first == test::FileSource::valueOf(0, 0) - test::FileSource::valueOf(1, 0);
+                for (std::int64_t i = 0; i < 10; ++i) {
+                    const double target = test::FileSource::valueOf(0, i);
+                    const double expected = difference ? target - test::FileSource::valueOf(1, i) : target;
+                    if (block.values[static_cast<std::size_t>(i)].toDouble() != expected)
+                        ++wrong;
+                }
+                if (difference)
+                    ++differences;
+            }
+        });
+    }
+    for (int round = 0; round < 30; ++round) {
+        source->addChannel(zero);
+        proxy->invalidate();
+        if (const auto replacement = proxy->replacement()) {
+            replacement->refreshMathInfo();
+            replacement->compile();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        source->removeChannel(zero);
+        proxy->invalidate();
+    }
+    stop.store(true);
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    RecordProperty("reads of the difference", differences.load());
+    EXPECT_FALSE(proxy->replacement());
+    EXPECT_EQ(proxy->currentChannel(), proxy->target());
 }
