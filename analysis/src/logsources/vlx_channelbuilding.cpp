@@ -12,6 +12,7 @@
 #include "maths/machine/vlx_mathprogram.h"
 
 #include "core/kelm_rwmutex.h"
+#include "data/kelm_uuid.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -116,6 +117,7 @@ bool applyMathsSet(LogDataSource& source, ChannelList ChannelsStateImpl::*set, c
 
     ChannelList next;
     ChannelList cancelled;
+    std::vector<kelm::Uuid> taken;
     bool changed = false;
     for (const std::shared_ptr<LogChannelInfo>& definition : library.channels()) {
         if (!definition)
@@ -126,6 +128,11 @@ bool applyMathsSet(LogDataSource& source, ChannelList ChannelsStateImpl::*set, c
         // Layer maths belongs to the global layer only, file maths to the files only.
         if (usesLayers(*info, context) != globalLayer)
             continue;
+        // One definition per identity, the first: a second one (a damaged library) would
+        // otherwise share the first one's channel and rewrite it on every application.
+        if (std::find(taken.begin(), taken.end(), info->identifier) != taken.end())
+            continue;
+        taken.push_back(info->identifier);
         kelm::RCPtr<LogChannel> found;
         for (const auto& channel : previous) {
             if (channel->identifier() == info->identifier) {

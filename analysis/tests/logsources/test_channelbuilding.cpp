@@ -335,3 +335,24 @@ TEST_F(MathsSets, AChannelReadingACancelledOneNoLongerReadsIt)
     std::int64_t next = -1;
     EXPECT_EQ(reader[0]->readSamples(block, next), 0);
 }
+
+// Two definitions with one identity (a library read from a damaged file) give one channel, of
+// the first; the set stays settled instead of flipping between them on every application.
+TEST_F(MathsSets, DefinitionsOfOneIdentityGiveOneChannel)
+{
+    const auto first = define(L"Same", L"'RPM' * 2");
+    auto second = LogChannelInfo::clone(*first);
+    second->script = L"'RPM' * 3";
+    ASSERT_EQ(second->identifier, first->identifier);
+    ASSERT_TRUE(library.addChannel(second));
+
+    ASSERT_TRUE(applyMathsSet1(*source, library, host.maths));
+    const auto state = source->acquireState();
+    ASSERT_EQ(state->mathsSet1Channels.size(), 1u);
+    EXPECT_EQ(state->mathsSet1Channels[0]->expression(), kelm::String(L"'RPM' * 2"));
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_FALSE(applyMathsSet1(*source, library, host.maths)) << again;
+        EXPECT_EQ(source->acquireState(), state);
+    }
+    EXPECT_EQ(state->mathsSet1Channels[0]->expression(), kelm::String(L"'RPM' * 2"));
+}
