@@ -510,6 +510,8 @@ NullChannel::NullChannel(std::shared_ptr<LogChannelInfo> info)
 
 std::int64_t NullChannel::readSamples(SampleBlock& block, std::int64_t& nextIndex)
 {
+    // Everything the reader handed over reads zero, also what lies beyond the samples written.
+    std::fill(block.raw.begin(), block.raw.end(), std::uint8_t{0});
     std::fill(block.values.begin(), block.values.end(), Sample{});
     std::fill(block.times.begin(), block.times.end(), 0);
     const std::int64_t first = block.startIndex;

@@ -17,6 +17,13 @@ std::int64_t LogDataLapInfo::lapIndexAt(std::int64_t time) const noexcept
 {
     if (m_laps.empty())
         return -1;
+    if (!m_startsAscending) {
+        for (std::size_t i = m_laps.size(); i-- > 0;) {
+            if (m_laps[i].start <= time)
+                return static_cast<std::int64_t>(i);
+        }
+        return 0;
+    }
     const auto after = std::upper_bound(m_laps.begin(), m_laps.end(), time,
                                         [](std::int64_t t, const LogDataLap& lap) { return t < lap.start; });
     if (after == m_laps.begin())
@@ -130,17 +137,20 @@ void LogDataSource::channelPeakDataChanged(LogChannel* channel)
 
 void LogDataSource::prioritiseLimits(const kelm::RCPtr<LogChannel>& channel)
 {
+    const auto held = holdForCall();
     LimitsScheduler::instance().prioritise(channel);
 }
 
 void LogDataSource::queueLimits(const kelm::RCPtr<LogChannel>& channel)
 {
+    const auto held = holdForCall();   // outlives the guard: the source may end with it
     kelm::RwMutexGuard guard(m_rwMutex, true);
     queueLimitsIfActive(channel);
 }
 
 void LogDataSource::cancelLimits(const kelm::RCPtr<LogChannel>& channel)
 {
+    const auto held = holdForCall();
     kelm::RwMutexGuard guard(m_rwMutex, true);
     LimitsScheduler::instance().remove(channel.get());
 }
@@ -440,10 +450,16 @@ void LogDataSource::queueLimitsIfActive(const kelm::RCPtr<LogChannel>& channel)
 
 void LogDataSource::queueAllLimits()
 {
+    const auto held = holdForCall();
     kelm::RwMutexGuard guard(m_rwMutex, true);
     const auto state = acquireState();
     for (const auto& channel : state->allChannels)
         queueLimitsIfActive(channel);
+}
+
+kelm::RCPtr<LogDataSource> LogDataSource::holdForCall()
+{
+    return refCount() > 0 ? kelm::RCPtr<LogDataSource>(this) : kelm::RCPtr<LogDataSource>();
 }
 
 void LogDataSource::publishLapInfo(std::vector<LogDataLap> laps, std::int64_t logDuration)
@@ -489,6 +505,12 @@ void LogDataSource::setMarkers(const LogDataMarkerList& markers)
     computeLapTimes(markerInfo->markers(), info.lapStartBeacon);
     m_markerInfo.publish(std::move(markerInfo));
     rebuildLapInfo();
+}
+
+void LogDataSource::clearMarkersLocked()
+{
+    m_markerQueue->clear();
+    m_markerInfo.publish(kelm::makeRC<LogDataMarkerInfo>());
 }
 
 kelm::RCPtr<LogDataMarkerInfo> LogDataSource::markerInfo() const

@@ -12,6 +12,7 @@
 #include "maths/language/vlx_mathinfo.h"
 #include "units/kelm_units.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -63,7 +64,9 @@ class LogDataLapInfo : public kelm::RCObject
 public:
     LogDataLapInfo() = default;
     explicit LogDataLapInfo(std::vector<LogDataLap> laps, std::int64_t logDuration = 0, std::int64_t generation = 0)
-        : m_laps(std::move(laps)), m_logDuration(logDuration), m_generation(generation)
+        : m_laps(std::move(laps)), m_logDuration(logDuration), m_generation(generation),
+          m_startsAscending(std::is_sorted(m_laps.begin(), m_laps.end(),
+                                           [](const LogDataLap& a, const LogDataLap& b) { return a.start < b.start; }))
     {
     }
 
@@ -75,7 +78,8 @@ public:
     // Counts up from 0 with every table that replaces this one.
     std::int64_t generation() const noexcept { return m_generation; }
 
-    // The last lap that starts at or before the time; 0 before every start, -1 without laps.
+    // The last lap in table order that starts at or before the time; 0 when none does, -1
+    // without laps. A table handed in need not be in time order.
     std::int64_t lapIndexAt(std::int64_t time) const noexcept;
     // The times of a lap, the first not greater; -1 the whole log (0, duration); any index
     // that is no lap (0, 0).
@@ -85,6 +89,7 @@ private:
     std::vector<LogDataLap> m_laps;
     std::int64_t m_logDuration = 0;
     std::int64_t m_generation = 0;
+    bool m_startsAscending = true;   // then a binary search finds the lap
 };
 
 // What getInfo reports. The caller presets lapStartBeacon to 0xFF and valid to 1.
@@ -274,6 +279,10 @@ public:
     void queueLimitsIfActive(const kelm::RCPtr<LogChannel>& channel);
     // Under the exclusive lock, every channel of the current state.
     void queueAllLimits();
+    // A reference held for one call: a channel reaches its source through a plain pointer,
+    // and the limits work the call starts may drop the source's last holder on a worker
+    // before the call returns. Null during the final release (the count is 0 there).
+    kelm::RCPtr<LogDataSource> holdForCall();
 
     // --- Laps and markers --------------------------------------------------------------------------
     std::uint8_t lapStartBeacon() const noexcept { return m_lapStartBeacon.load(); }
@@ -325,6 +334,9 @@ protected:
     void setFileLapStartBeacon(std::uint8_t beacon) noexcept { m_fileLapStartBeacon.store(beacon); }
     // Markers a concrete source collects while it reads; the base keeps it only.
     std::deque<LogDataMarker>& markerQueue() noexcept { return *m_markerQueue; }
+    // An empty marker record published and the marker queue emptied, for a caller that
+    // already holds the exclusive lock (an open); the lap table is left to the caller.
+    void clearMarkersLocked();
 
 private:
     bool openFileLocked(const kelm::String& path, kelm::String* error);

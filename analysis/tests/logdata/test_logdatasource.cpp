@@ -1705,16 +1705,30 @@ public:
                 return 0;
             m_armed = false;
         }
+        if (m_waitForCaller) {
+            std::unique_lock hold(m_keeperLock);
+            m_callerDone.wait_for(hold, 10s, [this] { return m_callerReturned; });
+        }
         m_keeper = nullptr;
         if (m_gate.destroyed.load())
             return 0;
         ++m_gate.lateCalls;   // the source outlived its last reference
         return 0;
     }
-    void arm()
+    // With waitForCaller the worker drops its reference only once callerReturned is told,
+    // so the final release is the worker's; without it the drop races the queueing call.
+    void arm(bool waitForCaller)
     {
         const std::lock_guard hold(m_keeperLock);
         m_armed = true;
+        m_waitForCaller = waitForCaller;
+        m_callerReturned = false;
+    }
+    void callerReturned()
+    {
+        const std::lock_guard hold(m_keeperLock);
+        m_callerReturned = true;
+        m_callerDone.notify_all();
     }
 
 private:
@@ -1731,7 +1745,10 @@ private:
 
     kelm::RCPtr<vlx::LogDataSource> m_keeper;
     std::mutex m_keeperLock;
+    std::condition_variable m_callerDone;
     bool m_armed = false;
+    bool m_waitForCaller = false;
+    bool m_callerReturned = false;
     WorkerGate& m_gate;
 };
 
@@ -1750,8 +1767,9 @@ TEST(LogDataSourceThread, ReleaseOnItsOwnWorkerDoesNotWaitForItself)
         ASSERT_TRUE(source->openFile(L"/logs/last.stf"));
     }
     ASSERT_FALSE(gate.destroyed.load()) << "the channel still holds its source";
-    channel->arm();
+    channel->arm(true);
     channel->queueOwnLimits();
+    channel->callerReturned();
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!gate.destroyed.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
@@ -1759,4 +1777,28 @@ TEST(LogDataSourceThread, ReleaseOnItsOwnWorkerDoesNotWaitForItself)
     EXPECT_EQ(gate.lateCalls.load(), 0);
     waitFor([] { return !limitsRecorded(L"Last Holder Channel"); });
     EXPECT_TRUE(channel->isClosed()) << "the release hook cancelled it";
+}
+
+// The worker drops the source's last holder while the queueing call may still be inside the
+// source: the call keeps the source alive until it returns (a fault here shows under the
+// address sanitizer as a use after free in the queueing call).
+TEST(LogDataSourceThread, ReleaseOnWorkerDuringQueueingOutlivesTheCall)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        WorkerGate gate;
+        kelm::RCPtr<LastHolderChannel> channel;
+        {
+            auto source = kelm::makeRC<ServingSource>(gate, 10000);
+            channel = kelm::makeRC<LastHolderChannel>(source, gate);
+            source->served = channel;
+            ASSERT_TRUE(source->openFile(L"/logs/last.stf"));
+        }
+        channel->arm(false);
+        channel->queueOwnLimits();
+        waitFor([&] { return gate.destroyed.load(); });
+        ASSERT_TRUE(gate.destroyed.load());
+        waitFor([] { return !limitsRecorded(L"Last Holder Channel"); });
+        EXPECT_TRUE(channel->isClosed());
+    }
 }
