@@ -1,6 +1,7 @@
 #include "logdata/vlx_logdatachannelinfo.h"
 
 #include "logdata/vlx_logdatachannel.h"
+#include "maths/language/kelm_mathlexer.h"
 
 #include "base/kelm_codepage.h"
 #include "base/kelm_exception.h"
@@ -520,7 +521,7 @@ void LogChannelInfo::buildFilterExpression()
         script.clear();
         return;
     }
-    kelm::String e = L"'" + adjustmentBase + L"'";
+    kelm::String e = L"'" + kelm::parsers::escapeQuotedName(adjustmentBase) + L"'";
     if (adjustmentOffset.type() != kelm::NumberValue::None)
         e = e + L" + " + typedNumberText(adjustmentOffset);
     if (declick == LogDeclickKind::Declick)

@@ -3,6 +3,7 @@
 #include "logdata/vlx_logdatachannelinfo.h"
 #include "logdata/vlx_logdatasource.h"
 #include "logsources/vlx_mathchannel.h"
+#include "maths/language/kelm_mathlexer.h"
 #include "maths/language/vlx_mathexception.h"
 
 #include "data/kelm_uuid.h"
@@ -24,19 +25,6 @@ std::shared_ptr<LogChannelInfo> proxyInfo(const LogChannel& target)
     auto info = LogChannelInfo::clone(*target.info());
     info->flags |= ProxyFlag;
     return info;
-}
-
-// A name inside the expression's quotes, escaped as the maths lexer reads it back: a quote or
-// a backslash in the name must not end the quoted text or start an escape.
-kelm::String quotedText(const kelm::String& name)
-{
-    kelm::String out;
-    for (const wchar_t c : name) {
-        if (c == L'\'' || c == L'\\')
-            out += L'\\';
-        out += c;
-    }
-    return out;
 }
 
 } // namespace
@@ -155,7 +143,7 @@ kelm::String LogChannelProxy::zeroOffsetExpression()
     const kelm::String zeroName = kelm::String(ZeroOffsetPrefix) + shown->name;
     if (!source->findChannel(zeroName))
         return {};
-    return kelm::String(ZeroOffsetExpression).arg(channelIdText(shown->identifier)).arg(quotedText(zeroName));
+    return kelm::String(ZeroOffsetExpression).arg(channelIdText(shown->identifier)).arg(kelm::parsers::escapeQuotedName(zeroName));
 }
 
 kelm::RCPtr<LogChannel> LogChannelProxy::makeReplacement(const kelm::String& text)

@@ -46,6 +46,11 @@ TEST(LogChannelFilterExpression, BuiltFromTheFilterSettings)
          L"'T' + 0"},
         {L"T", NumberValue::fromDouble(1.0), true, NumberValue::fromDouble(0.5), 4, LogFilterKind::Lowpass, 2, 0, 0,
          L"filter_lp(declick('T' + 1,0.5,4),2)"},
+        // Quotes and backslashes in the source's name are escaped, so the name cannot end the
+        // quoted text and change what the expression computes.
+        {L"Oil's", none, false, none, 0, LogFilterKind::Lowpass, 5, 0, 0, L"filter_lp('Oil\\'s',5)"},
+        {L"a\\b", none, false, none, 0, LogFilterKind::None, 0, 0, 0, L"'a\\\\b'"},
+        {L"x'),1) + ('x", none, false, none, 0, LogFilterKind::Average, 0, 0, 0, L"filter_avg('x\\'),1) + (\\'x')"},
         // No source: no expression, whatever the rest says.
         {L"", NumberValue::fromDouble(1.0), true, none, 2, LogFilterKind::Lowpass, 5, 0, 0, L""},
     };

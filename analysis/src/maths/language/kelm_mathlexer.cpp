@@ -290,4 +290,15 @@ void MathLexer::scanNumber()
     }
 }
 
+kelm::String escapeQuotedName(const kelm::String& name)
+{
+    kelm::String out;
+    for (const wchar_t c : name) {
+        if (c == L'\'' || c == L'\\')
+            out += L'\\';
+        out += c;
+    }
+    return out;
+}
+
 } // namespace kelm::parsers

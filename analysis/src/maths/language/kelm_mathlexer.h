@@ -3,6 +3,7 @@
 // Problems are code-1000 records through the framework; the parser converts literal values.
 #pragma once
 
+#include "base/kelm_string.h"
 #include "maths/language/vlx_mathop.h"
 #include "xml/kelm_lexer.h"
 
@@ -14,6 +15,10 @@ namespace kelm::parsers {
 // on several threads share them.
 const SymbolTrie& mathOperators();
 const SymbolTrie& mathKeywords();
+
+// A channel name escaped for the inside of the language's quotes, so that this lexer reads the
+// same name back: a quote or a backslash in it cannot end the quoted text or start an escape.
+kelm::String escapeQuotedName(const kelm::String& name);
 
 class MathLexer final : public Lexer<vlx::MathOp>
 {

@@ -2,6 +2,7 @@
 
 #include "base/kelm_narrowcast.h"
 #include "text/kelm_numbertext.h"
+#include "maths/language/kelm_mathlexer.h"
 #include "maths/language/vlx_displaytables.h"
 #include "maths/language/vlx_mathexception.h"
 #include "maths/language/vlx_mathop.h"
@@ -16,14 +17,7 @@ namespace {
 // Quoted so the maths lexer reads the same name back.
 kelm::String quotedName(const kelm::String& name)
 {
-    kelm::String out = L"'";
-    for (const wchar_t c : name) {
-        if (c == L'\'' || c == L'\\')
-            out += L'\\';
-        out += c;
-    }
-    out += L'\'';
-    return out;
+    return L"'" + kelm::parsers::escapeQuotedName(name) + L"'";
 }
 
 kelm::String inputText(std::uint64_t index, const std::vector<kelm::String>* inputNames)
