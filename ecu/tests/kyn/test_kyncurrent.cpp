@@ -391,3 +391,27 @@ TEST(KynCurrentBody, ReferencesTakeTheirVersionsWidth)
             EXPECT_EQ(bytes[logBufferRef], 0x34) << c.version;
     }
 }
+
+TEST(KynCurrentBody, CutFilesFailAsArchiveReads)
+{
+    for (int version : {KynV320, KynV334}) {
+        Kyn original;
+        fillSampleDocument(original, version);
+        const Bytes whole = writeKyn(original, version).bytes;
+        const std::size_t names = (kelmcom::kynIsSigned(version) ? 96 : 64) + 13;
+        for (std::size_t size = names; size < whole.size(); size += 19) {
+            SCOPED_TRACE(std::to_string(version) + " cut at " + std::to_string(size));
+            Bytes cut(whole.begin(), whole.begin() + static_cast<long>(size));
+            // The signature covers what is left, so the body's own end is what fails.
+            if (kelmcom::kynIsSigned(version)) {
+                const std::vector<std::uint8_t> signature = kelmcom::kynSignature(cut);
+                std::copy(signature.begin(), signature.end(), cut.begin() + 64);
+            }
+            Kyn read;
+            EXPECT_THROW(readKyn(read, cut), kelm::ArchiveReadFailException);
+            Kyn identity;
+            EXPECT_NO_THROW(readKyn(identity, cut, KynArchive::Reading | KynArchive::IdentityOnly));
+            EXPECT_EQ(identity.ecuName, L"SAMPLE  ");
+        }
+    }
+}
