@@ -120,6 +120,8 @@ void Connection::serialize(KynArchive& archive)
     }
     std::vector<kelm::String> list;
     if (!archive.isReading()) {
+        if (protocol.id() != ProtocolSettings::NoProtocolId)
+            archive.warning(kelm::translate(L"Connection protocols cannot be stored in kyn files before version 3.24"));
         list.push_back(name);
         list.push_back(kelm::String::number(number));
         list.insert(list.end(), texts.begin(), texts.end());
@@ -390,14 +392,6 @@ bool Kyn::writeCurrent(KynArchive& archive)
         archive.warning(kelm::translate(L"Categories cannot be saved in kyn files before version 3.22"));
     }
     if (version >= V323) {
-        if (version < V324) {
-            for (const Connection& connection : connections)
-                if (connection.protocol.id() != ProtocolSettings::NoProtocolId) {
-                    archive.warning(
-                        kelm::translate(L"Connection protocols cannot be stored in kyn files before version 3.24"));
-                    break;
-                }
-        }
         std::vector<Connection> connectionCopy = connections;
         archive.transferList(connectionCopy, [](KynArchive& a, Connection& connection) { connection.serialize(a); });
         std::vector<std::vector<kelm::String>> blockCopy = blocks;

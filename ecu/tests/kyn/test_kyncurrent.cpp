@@ -179,7 +179,9 @@ TEST(KynCurrentBody, ConnectionsOfV323TravelAsOneList)
     link.number = 250;
     link.texts = {L"bus", L"500k"};
     link.protocol = kelmcom::ProtocolSettings::ofId(kelmcom::ProtocolSettings::XcpId);
-    kyn.connections = {link, link};
+    Connection plain = link;
+    plain.protocol = kelmcom::ProtocolSettings::ofId(kelmcom::ProtocolSettings::NoProtocolId);
+    kyn.connections = {link, plain};
     const WrittenKyn written = writeKyn(kyn, KynV323);
     EXPECT_EQ(written.warnings,
               std::vector<std::string>{"Connection protocols cannot be stored in kyn files before version 3.24"});
