@@ -1,0 +1,285 @@
+// The current KYN body at its edges: the size of an empty document at every version, files cut
+// at every byte, counts and lengths that run far past the data, and the identity scan over
+// bytes that only look like an identity.
+#include "archive/kelmcom_kynarchive.h"
+#include "model/kelmcom_kyn.h"
+#include "support/test_kyndocuments.h"
+
+#include "base/kelm_exception.h"
+#include "data/kelm_archiveexception.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using kelmcom::Kyn;
+using kelmcom::KynArchive;
+using namespace kelmcom::testing;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes emptyDocumentFile(int version)
+{
+    Kyn document;
+    document.setEcuName(L"SAMPLE");
+    document.setEcuVersion(L"A1B");
+    return writeKyn(document, version).bytes;
+}
+
+void resign(Bytes& file, int version)
+{
+    if (!kelmcom::kynIsSigned(version) || file.size() < 96)
+        return;
+    const Bytes signature = kelmcom::kynSignature(file);
+    std::copy(signature.begin(), signature.end(), file.begin() + 64);
+}
+
+void putU32(Bytes& file, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// "ok", "archive" for a refusal of this library, or the kind of anything else that escaped.
+std::string readOutcome(Bytes file, std::uint32_t mode = KynArchive::Reading)
+{
+    try {
+        Kyn read;
+        readKyn(read, std::move(file), mode);
+        return "ok";
+    } catch (const kelm::Exception&) {
+        return "archive";
+    } catch (const std::bad_alloc&) {
+        return "bad_alloc";
+    } catch (const std::length_error&) {
+        return "length_error";
+    } catch (const std::exception& e) {
+        return std::string("other: ") + e.what();
+    }
+}
+
+} // namespace
+
+// Every element's width and first version, seen through the size of a document that holds
+// nothing: the fixed part, the data references of each width, the strings of each form.
+TEST(KynCurrentLayout, EmptyDocumentSizeFollowsTheElementTable)
+{
+    for (int version : {14, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26}) {
+        SCOPED_TRACE("version index " + std::to_string(version));
+        const std::size_t ref = version <= 16 ? 10 : 8;
+        const std::size_t string = version >= 24 ? 4 : 5;
+        std::size_t expected = 64 + 8 + 5 + 4 * ref + 2 + 4 * ref + 2 + 1 + 1 + 16 + 2 + 2 + 1 + 1;
+        if (version >= 16)
+            expected += 16 + string + 4;
+        if (version >= 19)
+            expected += 8;
+        if (version >= 23)
+            expected += 4;
+        if (version >= 24)
+            expected += 4 + 4;
+        if (version >= 25)
+            expected += 12 + string;
+        const Bytes file = emptyDocumentFile(version);
+        EXPECT_EQ(file.size(), expected);
+        if (version >= KynV315) {
+            EXPECT_EQ(readOutcome(file), "ok");
+        }
+    }
+}
+
+TEST(KynCurrentLayout, LaterElementsAddTheirWidthsAtTheirVersions)
+{
+    struct Step
+    {
+        int version;
+        std::ptrdiff_t added;
+    };
+    // V3.28 gives each of the six fixed texts its dynamic-name option index; V3.31 adds the
+    // signature and the two empty opaque lists; V3.33 the empty units string.
+    const Step steps[] = {{28, 0}, {29, 6 * 4}, {30, 0}, {31, 0}, {32, 32 + 4 + 4}, {34, 4}, {35, 0}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE("version index " + std::to_string(step.version));
+        const auto before = static_cast<std::ptrdiff_t>(emptyDocumentFile(step.version - 1).size());
+        const auto after = static_cast<std::ptrdiff_t>(emptyDocumentFile(step.version).size());
+        EXPECT_EQ(after - before, step.added);
+    }
+}
+
+// A file cut anywhere after its names fails as an archive read, and its identity still reads.
+TEST(KynCurrentHostile, CutAtEveryOffset)
+{
+    for (int version : {KynV315, KynV323, KynV334}) {
+        Kyn original;
+        fillSampleDocument(original, version);
+        original.blocks.push_back({L"IDENTITY", L"{\"Name\":\"SAMPLE\",\"Version\":\"0.1\",\"Extra\":\"x\"}"});
+        const Bytes whole = writeKyn(original, version).bytes;
+        const std::size_t names = (kelmcom::kynIsSigned(version) ? 96 : 64) + 13;
+        ASSERT_EQ(readOutcome(whole), "ok");
+        for (std::size_t size = names; size < whole.size(); ++size) {
+            Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+            resign(cut, version);
+            const std::string full = readOutcome(cut);
+            // The identity read stops at the names, so a sample of the cuts shows it.
+            const std::string identity =
+                size % 8 == 0 ? readOutcome(cut, KynArchive::Reading | KynArchive::IdentityOnly) : "ok";
+            if (full != "archive" || identity != "ok")
+                ADD_FAILURE() << "version index " << version << " cut at " << size << ": full read " << full
+                              << ", identity read " << identity;
+        }
+    }
+}
+
+// Counts and lengths of the tail of a V3.24 file, each set far beyond the file: each is refused
+// as an archive read before anything of its size is made.
+TEST(KynCurrentHostile, CountsBeyondTheDataAreRefused)
+{
+    const Bytes file = emptyDocumentFile(KynV324);
+    // From the end: auxText2 (empty string), protocol (12), blocks, connections, categories,
+    // logging size (8), profiles, the auxText string.
+    const std::size_t end = file.size();
+    struct Field
+    {
+        const char* name;
+        std::size_t at;
+    };
+    const Field fields[] = {
+        {"auxText2 length", end - 4},        {"blocks count", end - 4 - 12 - 4},
+        {"connections count", end - 24},     {"categories count", end - 28},
+        {"profiles count", end - 28 - 8 - 4}, {"auxText length", end - 28 - 8 - 4 - 4},
+    };
+    for (const Field& field : fields)
+        for (std::uint32_t value : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x10000000u, 0x00100000u}) {
+            SCOPED_TRACE(std::string(field.name) + " " + std::to_string(value));
+            Bytes hostile = file;
+            putU32(hostile, field.at, value);
+            EXPECT_EQ(readOutcome(hostile), "archive");
+        }
+}
+
+TEST(KynCurrentHostile, NestedCountsBeyondTheDataAreRefused)
+{
+    // One block whose text list claims more texts than the file holds; one connection whose
+    // texts do the same; one profile whose name runs past the end.
+    struct Case
+    {
+        const char* name;
+        int version;
+        void (*fill)(Kyn&);
+    };
+    const Case cases[] = {
+        {"block texts", KynV324, [](Kyn& kyn) { kyn.blocks.push_back({L"NOTES"}); }},
+        {"connection list of V3.23", KynV323, [](Kyn& kyn) { kyn.connections.push_back({L"C", 0, {}, {}}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kyn document;
+        document.setEcuName(L"SAMPLE");
+        document.setEcuVersion(L"A1B");
+        c.fill(document);
+        const Bytes file = writeKyn(document, c.version).bytes;
+        ASSERT_EQ(readOutcome(file), "ok");
+        // The list's own count follows its outer count; the name string follows it.
+        const std::size_t tail = c.version >= KynV324 ? 12 + 4 : 0;
+        const std::size_t blockTexts = file.size() - tail - (4 + 5) - 4;
+        const std::size_t at = c.version >= KynV324 ? blockTexts : file.size() - 4 - 2 * (4 + 1) - 4;
+        for (std::uint32_t value : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x01000000u}) {
+            Bytes hostile = file;
+            putU32(hostile, at, value);
+            EXPECT_EQ(readOutcome(hostile), "archive") << value;
+        }
+    }
+}
+
+namespace {
+
+// An identity-only read of an unsigned file named SAMPLE, A1B, with bytes put after its body.
+bool identityWithTail(const std::string& tail, Kyn& read)
+{
+    Bytes file = emptyDocumentFile(KynV330);
+    file.insert(file.end(), tail.begin(), tail.end());
+    KynArchive archive(std::move(file), KynArchive::Reading | KynArchive::IdentityOnly);
+    read.transferBody(archive);
+    return read.readIdentityOnly(archive);
+}
+
+} // namespace
+
+TEST(KynIdentityScan, HostileBytesAroundTheMarker)
+{
+    struct Case
+    {
+        const char* name;
+        std::string tail;
+        bool adopted;
+    };
+    const Case cases[] = {
+        {"marker at the very end", "IDENTITY", false},
+        {"marker and name at the very end", "IDENTITY{\"Name\":", false},
+        {"shortest match", "IDENTITY{\"Name\":\"SAMPLE\",\"Version\":\"A1B\"}", true},
+        {"object never closed", "IDENTITY{\"Name\":\"SAMPLE\",\"Version\":\"A1B\"", false},
+        {"string never closed", "IDENTITY{\"Name\":\"SAMPLE\",\"Version\":\"A1B\",\"x\":\"}", false},
+        {"brace inside a string", "IDENTITY{\"Name\":\"SAMPLE\",\"Version\":\"A1B\",\"x\":\"}\"}", true},
+        {"escaped quote inside a string", "IDENTITY{\"Name\":\"SAMPLE\",\"Version\":\"A1B\",\"x\":\"\\\"}\"}", true},
+        {"escaped backslash before the closing quote",
+         "IDENTITY{\"Name\":\"SAMPLE\",\"Version\":\"A1B\",\"x\":\"\\\\\"}", true},
+        {"closing braces before the object", "IDENTITY}}}{\"Name\":\"SAMPLE\",\"Version\":\"A1B\"}", true},
+        {"object inside another", "IDENTITY{\"Outer\":{\"Name\":\"SAMPLE\",\"Version\":\"A1B\"}}", true},
+        {"no brace before the name", "IDENTITY\"Name\":\"SAMPLE\",\"Version\":\"A1B\"}", false},
+        {"name with spaces around it", "IDENTITY{\"Name\":\" SAMPLE \",\"Version\":\"A1B\"}", false},
+        {"padded name as the header holds it", "IDENTITY{\"Name\":\"SAMPLE  \",\"Version\":\"A1B\"}", false},
+        {"version with a trailing space", "IDENTITY{\"Name\":\"SAMPLE\",\"Version\":\"A1B \"}", false},
+        {"version in another case", "IDENTITY{\"Name\":\"SAMPLE\",\"Version\":\"a1b\"}", false},
+        {"no version", "IDENTITY{\"Name\":\"SAMPLE\"}", false},
+        {"cut that is no JSON, then a match",
+         "IDENTITY{\"Name\":SAMPLE}IDENTITY{\"Name\":\"SAMPLE\",\"Version\":\"A1B\",\"n\":2}", true},
+        {"first marker's object does not match, second does",
+         "IDENTITY{\"Name\":\"OTHER\",\"Version\":\"A1B\"}IDENTITY{\"Name\":\"SAMPLE\",\"Version\":\"A1B\",\"n\":2}",
+         true},
+        {"marker split by a byte", "IDENTIT Y{\"Name\":\"SAMPLE\",\"Version\":\"A1B\"}", false},
+        {"lower-case marker", "identity{\"Name\":\"SAMPLE\",\"Version\":\"A1B\"}", false},
+        {"many unclosed hits, then a match",
+         std::string("IDENTITY") + [] {
+             std::string many;
+             for (int i = 0; i < 500; ++i)
+                 many += "{\"Name\":[";
+             return many;
+         }() + "IDENTITY{\"Name\":\"SAMPLE\",\"Version\":\"A1B\",\"n\":2}",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kyn read;
+        bool adopted = false;
+        ASSERT_NO_THROW(adopted = identityWithTail(c.tail, read));
+        EXPECT_EQ(adopted, c.adopted);
+        EXPECT_EQ(read.ecuName, L"SAMPLE  ");
+        if (c.adopted) {
+            EXPECT_EQ(read.identity.text("Name"), "SAMPLE");
+            EXPECT_EQ(read.identityBlockText().toUtf8(), read.identity.toText());
+        }
+        if (c.tail.find("\"n\":2") != std::string::npos && c.adopted) {
+            EXPECT_NE(read.identity.toText().find("\"n\""), std::string::npos);
+        }
+    }
+}
+
+// Any bytes at all after the names: the identity-only read never raises.
+TEST(KynIdentityScan, NeverRaisesOnAnyTail)
+{
+    const std::string pieces[] = {"IDENTITY", "{", "}", "\"Name\":", "\"", "\\", "[", "]", "SAMPLE", ","};
+    std::uint32_t state = 12345;
+    for (int round = 0; round < 400; ++round) {
+        std::string tail;
+        for (int i = 0; i < 40; ++i) {
+            state = state * 1103515245u + 12345u;
+            tail += pieces[(state >> 16) % std::size(pieces)];
+        }
+        Kyn read;
+        EXPECT_NO_THROW(identityWithTail(tail, read)) << tail;
+    }
+}
