@@ -7,6 +7,7 @@
 
 #include "base/kelm_exception.h"
 #include "data/kelm_archiveexception.h"
+#include "units/kelm_units.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 using kelmcom::Kyn;
 using kelmcom::KynArchive;
+using kelmcom::KynItemList;
 using namespace kelmcom::testing;
 
 namespace {
@@ -281,5 +283,133 @@ TEST(KynIdentityScan, NeverRaisesOnAnyTail)
         }
         Kyn read;
         EXPECT_NO_THROW(identityWithTail(tail, read)) << tail;
+    }
+}
+
+namespace {
+
+template <class Item>
+std::unique_ptr<kelmcom::KynItem> makeItem()
+{
+    return std::make_unique<Item>();
+}
+
+// Every member of the writer's warning table, on top of the sample document.
+void addEveryLaterMember(Kyn& kyn)
+{
+    kyn.registers[5].setRef({0x100, 1, 0});
+    kyn.fixedTexts[4].setRef({0x340, 1, 0});
+    kyn.fixedTexts[4].setLength(2);
+    kyn.fixedTexts[5].setRef({0x350, 1, 0});
+    kyn.fixedTexts[5].setLength(3);
+    kyn.loggingSize = 12;
+    appendItem<kelmcom::Category>(kyn.categories, L"Later");
+    kelm::units::UnitsModel units;
+    units.addQuantity(L"Flow", L"Flow")->addUnit(kelm::units::Unit(L"litres", L"l", L"Flow:l", 1.0, 0.0));
+    kyn.userUnits = units;
+    kelmcom::Connection link;
+    link.name = L"Bus";
+    link.protocol = kelmcom::ProtocolSettings::ofId(kelmcom::ProtocolSettings::XcpId);
+    kyn.connections.push_back(link);
+}
+
+} // namespace
+
+// All cases at once: each warns once, in the order of the elements, and the file is the one the
+// version would hold without the members it cannot store.
+TEST(KynCurrentWarnings, EveryCaseWarnsOnceAndTheWriteGoesOn)
+{
+    const std::string prodId = "ProdID cannot be saved in kyn files before version 3.26";
+    const std::string feature = "FeatureStat cannot be saved in kyn files before version 3.26";
+    const std::string logging = "Logging size cannot be saved in kyn files before version 3.18";
+    const std::string categories = "Categories cannot be saved in kyn files before version 3.22";
+    const std::string protocols = "Connection protocols cannot be stored in kyn files before version 3.24";
+    const std::string units = "User defined units can't be stored in KYN file versions prior to 3.33";
+    struct Case
+    {
+        int version;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {KynV313, {prodId, feature, feature, logging, categories, units}},
+        {KynV315, {prodId, feature, feature, logging, categories, units}},
+        {19, {prodId, feature, feature, categories, units}},
+        {KynV322, {prodId, feature, feature, units}},
+        {KynV323, {prodId, feature, feature, protocols, units}},
+        {KynV324, {prodId, feature, feature, units}},
+        {KynV326, {units}},
+        {33, {units}},
+        {34, {}},
+        {KynV334, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("version index " + std::to_string(c.version));
+        Kyn kyn;
+        fillSampleDocument(kyn, c.version);
+        addEveryLaterMember(kyn);
+        // The sample's own connection names no protocol; at V3.23 only the added one warns.
+        const WrittenKyn written = writeKyn(kyn, c.version);
+        EXPECT_EQ(written.warnings, c.warnings);
+        EXPECT_FALSE(written.bytes.empty());
+        if (c.version >= KynV315 && !kelmcom::kynIsSigned(c.version)) {
+            Kyn read;
+            readKyn(read, written.bytes);
+            EXPECT_EQ(read.categories.empty(), c.version < KynV322);
+            EXPECT_EQ(read.loggingSize, c.version < 19 ? 0u : 12u);
+            EXPECT_EQ(read.registers[5].ref().hasAddress(), c.version >= KynV326);
+        }
+    }
+}
+
+// The largest list each count field holds writes and reads back; one more is refused with
+// the list named, before anything is written.
+TEST(KynCurrentWarnings, CountFieldLimitsOfEveryList)
+{
+    struct Case
+    {
+        const char* name;
+        KynItemList Kyn::*list;
+        std::unique_ptr<kelmcom::KynItem> (*make)();
+        int limit;
+    };
+    const Case cases[] = {
+        {"regions", &Kyn::regions, &makeItem<kelmcom::Region>, 32767},
+        {"parameters", &Kyn::parameters, &makeItem<kelmcom::Parameter>, 32767},
+        {"options", &Kyn::options, &makeItem<kelmcom::Option>, 32767},
+        {"tables", &Kyn::tables, &makeItem<kelmcom::Table>, 32767},
+        {"maps", &Kyn::maps, &makeItem<kelmcom::Map>, 32767},
+        {"user scalars", &Kyn::userScalars, &makeItem<kelmcom::UserScalar>, 32767},
+        {"ECU texts", &Kyn::ecuStrings, &makeItem<kelmcom::EcuString>, 32767},
+        {"enumerations", &Kyn::enumerations, &makeItem<kelmcom::Enumeration>, 32767},
+        {"parameter tables", &Kyn::parameterTables, &makeItem<kelmcom::ParameterTable>, 32767},
+        {"log maps", &Kyn::logMaps, &makeItem<kelmcom::LogMap>, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kyn kyn;
+        for (int i = 0; i <= c.limit; ++i)
+            (kyn.*c.list).append(c.make());
+        KynArchive refused;
+        refused.setVersion(KynV330);
+        std::string message;
+        try {
+            kyn.transfer(refused);
+        } catch (const kelm::ArchiveWriteFailException& e) {
+            message = e.message().toUtf8();
+        }
+        EXPECT_EQ(message.rfind("Too many ", 0), 0u) << message;
+        EXPECT_NE(message.find("(" + std::to_string(c.limit + 1) + ", at most " + std::to_string(c.limit) + ")"),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(refused.data().size(), 0u);
+    }
+    for (const Case& c : {cases[1], cases[9]}) {
+        SCOPED_TRACE(std::string(c.name) + " at the limit");
+        Kyn kyn;
+        for (int i = 0; i < c.limit; ++i)
+            (kyn.*c.list).append(c.make());
+        Kyn read;
+        readKyn(read, writeKyn(kyn, KynV330).bytes);
+        EXPECT_EQ((read.*c.list).size(), c.limit);
     }
 }
