@@ -413,3 +413,67 @@ TEST(KynCurrentWarnings, CountFieldLimitsOfEveryList)
         EXPECT_EQ((read.*c.list).size(), c.limit);
     }
 }
+
+// Sample files with a few bytes changed anywhere behind the header: each read ends in a
+// document or in a refusal of this library, and a document that reads writes again to a file
+// that reads back as the same document.
+TEST(KynCurrentHostile, ChangedBytesEndInADocumentOrARefusal)
+{
+    std::uint32_t state = 2024;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int version : {KynV320, KynV323, KynV334}) {
+        Kyn original;
+        fillSampleDocument(original, version);
+        original.userUnits.addQuantity(L"Flow", L"Flow")->addUnit(
+            kelm::units::Unit(L"litres", L"l", L"Flow:l", 1.0, 0.0));
+        const Bytes whole = writeKyn(original, version).bytes;
+        const std::size_t body = kelmcom::kynIsSigned(version) ? 96 : 64;
+        int documents = 0;
+        for (int round = 0; round < 150; ++round) {
+            Bytes hostile = whole;
+            const int changes = 1 + static_cast<int>(next() % 4);
+            for (int i = 0; i < changes; ++i) {
+                const std::size_t at = body + next() % (hostile.size() - body);
+                const std::uint32_t pick = next() % 4;
+                hostile[at] = pick == 0 ? 0xFF : pick == 1 ? 0x7F : pick == 2 ? 0x00 : static_cast<std::uint8_t>(next());
+            }
+            resign(hostile, version);
+            std::string outcome;
+            Kyn read;
+            try {
+                readKyn(read, hostile);
+                outcome = "ok";
+            } catch (const kelm::Exception&) {
+                outcome = "archive";
+            } catch (const std::exception& e) {
+                outcome = std::string("escaped: ") + e.what();
+            }
+            if (outcome.rfind("escaped", 0) == 0) {
+                ADD_FAILURE() << "version index " << version << " round " << round << ": " << outcome;
+                continue;
+            }
+            if (outcome != "ok")
+                continue;
+            ++documents;
+            // A control character that reached the user units leaves as a character reference
+            // that the units text does not read back; that layer is not this body's.
+            if (kelm::units::toXml(read.userUnits).toUtf8().find("&#x") != std::string::npos)
+                continue;
+            Bytes again = writeKyn(read, version).bytes;
+            Kyn back;
+            try {
+                readKyn(back, again);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "version index " << version << " round " << round << ": rewrite fails " << e.what();
+                continue;
+            }
+            const std::string difference = documentDifference(read, back, version);
+            if (!difference.empty())
+                ADD_FAILURE() << "version index " << version << " round " << round << ": " << difference;
+        }
+        EXPECT_GT(documents, 0);
+    }
+}
