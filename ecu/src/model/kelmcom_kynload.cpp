@@ -109,50 +109,82 @@ std::size_t findBytes(std::span<const std::uint8_t> data, std::size_t from, std:
     return bytes.find(what, from);
 }
 
-// The identity scan keeps what it learnt of each cut: a cut depends only on where it starts.
-// Once every hit after a marker failed, a later marker needs only the hits before the first
-// brace after it: the hits beyond start at the same braces as before.
+// The identity scan over the markers in file order. For one marker, the hits before the first
+// brace after it all start their cut at the marker; every later hit starts at the nearest brace
+// before it, which does not depend on the marker. So each later marker needs at most one new
+// cut, and the first hit with a cut among the later ones is found by one cursor that only
+// moves forward: the whole scan stays linear in the data however many markers and hits it has.
 class IdentityScan
 {
+    // The first hit at or after a position that only grows: each search starts behind the
+    // last hit it gave.
+    struct Hits
+    {
+        std::size_t hit = std::string_view::npos;
+        bool known = false;
+
+        std::size_t next(std::span<const std::uint8_t> data, std::size_t from)
+        {
+            if (from >= data.size())
+                return std::string_view::npos;
+            if (!known || (hit != std::string_view::npos && hit < from)) {
+                hit = findBytes(data, from, NameKey);
+                known = true;
+            }
+            return hit;
+        }
+    };
+
 public:
     explicit IdentityScan(std::span<const std::uint8_t> data) : m_data(data) {}
 
-    // The first non-empty cut of a hit at or after from.
+    // The first non-empty cut of a hit at or after from; from only grows from call to call.
     std::string_view identityAfter(std::size_t from)
     {
         if (m_data.size() - from < NameKey.size())
             return {};
-        std::size_t limit = std::string_view::npos;
-        if (m_failedFrom != std::string_view::npos && from >= m_failedFrom)
-            limit = nextBrace(from);
-        std::size_t previousHit = std::string_view::npos;
-        std::size_t previousStart = std::string_view::npos;
-        for (std::size_t hit = nextHit(from); hit != std::string_view::npos && (limit == std::string_view::npos || hit < limit);
-             hit = findBytes(m_data, hit + 1, NameKey)) {
-            const std::size_t floor = previousHit == std::string_view::npos ? from : previousHit;
-            std::size_t start = std::string_view::npos;
-            for (std::size_t at = hit; at > floor; --at)
-                if (m_data[at - 1] == '{') {
-                    start = at - 1;
-                    break;
-                }
-            if (start == std::string_view::npos)
-                start = previousHit == std::string_view::npos ? from : previousStart;
-            previousHit = hit;
-            // Hits without a brace between them share their start and so their cut.
-            if (start == previousStart)
-                continue;
-            previousStart = start;
-            const std::string_view cut = cutAt(start);
+        const std::size_t brace = nextBrace(from);
+        const std::size_t hit = m_hits.next(m_data, from);
+        if (hit == std::string_view::npos)
+            return {};
+        if (hit < brace) {
+            const std::string_view cut = cutAt(from);
             if (!cut.empty())
                 return cut;
         }
-        if (m_failedFrom == std::string_view::npos)
-            m_failedFrom = from;
-        return {};
+        return firstCutFrom(m_hitsAfterBrace.next(m_data, brace));
     }
 
 private:
+    // The first non-empty cut of the hits from hit on, each starting at its nearest brace.
+    std::string_view firstCutFrom(std::size_t hit)
+    {
+        if (hit == std::string_view::npos)
+            return {};
+        if (m_cursorHit == std::string_view::npos || hit > m_cursorHit) {
+            m_cursorHit = hit;
+            m_cursorCut = {};
+            for (; m_cursorHit != std::string_view::npos; m_cursorHit = findBytes(m_data, m_cursorHit + 1, NameKey)) {
+                m_cursorCut = cutAt(braceBefore(m_cursorHit));
+                if (!m_cursorCut.empty())
+                    break;
+            }
+            if (m_cursorHit == std::string_view::npos)
+                m_cursorHit = m_data.size();
+        }
+        // Every hit between hit and the cursor had an empty cut.
+        return m_cursorCut;
+    }
+
+    // The nearest brace before a hit that follows a brace; asked in growing order.
+    std::size_t braceBefore(std::size_t hit)
+    {
+        for (; m_braceScan < hit; ++m_braceScan)
+            if (m_data[m_braceScan] == '{')
+                m_lastBrace = m_braceScan;
+        return m_lastBrace;
+    }
+
     std::size_t nextBrace(std::size_t from)
     {
         if (m_brace == std::string_view::npos || m_brace < from) {
@@ -163,14 +195,6 @@ private:
         return m_brace;
     }
 
-    std::size_t nextHit(std::size_t from)
-    {
-        if (!m_hitKnown || (m_hit != std::string_view::npos && m_hit < from)) {
-            m_hit = findBytes(m_data, from, NameKey);
-            m_hitKnown = true;
-        }
-        return m_hit;
-    }
 
     std::string_view cutAt(std::size_t start)
     {
@@ -182,10 +206,13 @@ private:
     }
 
     std::span<const std::uint8_t> m_data;
-    std::size_t m_failedFrom = std::string_view::npos;
     std::size_t m_brace = std::string_view::npos;
-    std::size_t m_hit = std::string_view::npos;
-    bool m_hitKnown = false;
+    Hits m_hits;
+    Hits m_hitsAfterBrace;
+    std::size_t m_cursorHit = std::string_view::npos;
+    std::string_view m_cursorCut;
+    std::size_t m_braceScan = 0;
+    std::size_t m_lastBrace = 0;
     std::unordered_map<std::size_t, std::string_view> m_cuts;
 };
 

@@ -270,6 +270,24 @@ TEST(KynIdentityScan, HostileBytesAroundTheMarker)
     }
 }
 
+// Tens of thousands of markers before a run of hits and the matching block: each marker looks
+// at the hits again, so a scan that repeats its work per marker does not end in useful time.
+TEST(KynIdentityScan, ManyMarkersBeforeManyHits)
+{
+    std::string tail;
+    for (int i = 0; i < 40000; ++i)
+        tail += "IDENTITY";
+    for (int i = 0; i < 2000; ++i)
+        tail += i % 2 ? "\"Name\":" : "{\"Name\":[";
+    tail += "{\"Name\":\"OTHER\",\"Version\":\"A1B\"}";
+    Kyn other;
+    EXPECT_FALSE(identityWithTail(tail, other));
+    tail += "IDENTITY{\"Name\":\"SAMPLE\",\"Version\":\"A1B\",\"n\":3}";
+    Kyn read;
+    EXPECT_TRUE(identityWithTail(tail, read));
+    EXPECT_EQ(read.identity.text("Name"), "SAMPLE");
+}
+
 // Any bytes at all after the names: the identity-only read never raises.
 TEST(KynIdentityScan, NeverRaisesOnAnyTail)
 {
