@@ -495,3 +495,36 @@ TEST(KynCurrentHostile, ChangedBytesEndInADocumentOrARefusal)
         EXPECT_GT(documents, 0);
     }
 }
+
+// A signed file whose signature does not fit: the full read refuses it, the identity-only
+// read skips the check and still finds its names and identity block. Cut inside the names,
+// both reads fail as archive reads.
+TEST(KynCurrentHostile, SignatureAndNamesOfSignedFiles)
+{
+    Kyn original;
+    original.setEcuName(L"SAMPLE");
+    original.setEcuVersion(L"A1B");
+    original.blocks.push_back({L"IDENTITY", L"{\"Name\":\"SAMPLE\",\"Version\":\"A1B\",\"Extra\":\"x\"}"});
+    Bytes file = writeKyn(original, KynV334).bytes;
+    ASSERT_EQ(readOutcome(file), "ok");
+    file[70] ^= 0x01;
+    Kyn refused;
+    EXPECT_THROW(readKyn(refused, file), kelmcom::KynArchiveSignatureException);
+    Kyn identity;
+    KynArchive archive(file, KynArchive::Reading | KynArchive::IdentityOnly);
+    identity.transferBody(archive);
+    EXPECT_TRUE(identity.readIdentityOnly(archive));
+    EXPECT_EQ(identity.identity.text("Extra"), "x");
+    EXPECT_EQ(identity.ecuName, L"SAMPLE  ");
+
+    for (std::size_t size = 96; size < 96 + 13; ++size) {
+        SCOPED_TRACE(size);
+        Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
+        resign(cut, KynV334);
+        Kyn full;
+        EXPECT_THROW(readKyn(full, cut), kelm::ArchiveReadFailException);
+        Kyn names;
+        EXPECT_THROW(readKyn(names, cut, KynArchive::Reading | KynArchive::IdentityOnly),
+                     kelm::ArchiveReadFailException);
+    }
+}
