@@ -528,3 +528,53 @@ TEST(KynCurrentHostile, SignatureAndNamesOfSignedFiles)
                      kelm::ArchiveReadFailException);
     }
 }
+
+// The units text of V3.33 on is outside text too: what parses becomes the user units and
+// writes back as read; what does not is refused as this library's error.
+TEST(KynCurrentHostile, UnitsTexts)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool reads;
+        int quantities;
+    };
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const Case cases[] = {
+        {"no XML", "units", false, 0},
+        {"unclosed element", head + "<units><quantity id=\"Flow\" name=\"Flow\">", false, 0},
+        {"empty units", head + "<units/>", true, 0},
+        {"quantity without units", head + "<units><quantity id=\"Flow\" name=\"Flow\"/></units>", true, 1},
+        {"one unit",
+         head + "<units><quantity id=\"Flow\" name=\"Flow\"><unit id=\"Flow:l\" name=\"litres\" unit=\"l\" m=\"1\" "
+                "c=\"0\"/></quantity></units>",
+         true, 1},
+        {"a number that is none",
+         head + "<units><quantity id=\"Flow\" name=\"Flow\"><unit id=\"Flow:l\" name=\"litres\" unit=\"l\" m=\"x\" "
+                "c=\"0\"/></quantity></units>",
+         false, 0},
+    };
+    const Bytes empty = emptyDocumentFile(KynV334);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file(empty.begin(), empty.end() - 4);
+        file.resize(file.size() + 4);
+        putU32(file, file.size() - 4, static_cast<std::uint32_t>(c.text.size()));
+        file.insert(file.end(), c.text.begin(), c.text.end());
+        resign(file, KynV334);
+        const std::string outcome = readOutcome(file);
+        if (!c.reads) {
+            EXPECT_EQ(outcome, "archive");
+            continue;
+        }
+        ASSERT_EQ(outcome, "ok");
+        Kyn read;
+        readKyn(read, file);
+        EXPECT_EQ(read.userUnits.rowCount(), c.quantities);
+        Kyn back;
+        readKyn(back, writeKyn(read, KynV334).bytes);
+        EXPECT_EQ(documentDifference(read, back, KynV334), "");
+        EXPECT_EQ(back.userUnits.rowCount(), c.quantities);
+    }
+}
