@@ -578,3 +578,43 @@ TEST(KynCurrentHostile, UnitsTexts)
         EXPECT_EQ(back.userUnits.rowCount(), c.quantities);
     }
 }
+
+// Elements 14 to 16 in their order, and the security references only behind a set flag.
+TEST(KynCurrentLayout, CountsFlagsAndSecurityReferences)
+{
+    Kyn kyn;
+    const std::pair<KynItemList Kyn::*, std::unique_ptr<kelmcom::KynItem> (*)()> lists[] = {
+        {&Kyn::regions, &makeItem<kelmcom::Region>},
+        {&Kyn::parameters, &makeItem<kelmcom::Parameter>},
+        {&Kyn::options, &makeItem<kelmcom::Option>},
+        {&Kyn::tables, &makeItem<kelmcom::Table>},
+        {&Kyn::maps, &makeItem<kelmcom::Map>},
+        {&Kyn::userScalars, &makeItem<kelmcom::UserScalar>},
+        {&Kyn::ecuStrings, &makeItem<kelmcom::EcuString>},
+        {&Kyn::enumerations, &makeItem<kelmcom::Enumeration>},
+        {&Kyn::parameterTables, &makeItem<kelmcom::ParameterTable>},
+    };
+    for (std::size_t i = 0; i < std::size(lists); ++i)
+        for (std::size_t n = 0; n <= i; ++n)
+            (kyn.*lists[i].first).append(lists[i].second());
+    kyn.trimsEnabled = 1;
+    const Bytes file = writeKyn(kyn, KynV320).bytes;
+    // Behind the header, the names, four 8-byte references, the log buffer length, the fixed
+    // text references with their length, and the two flag bytes.
+    const std::size_t counts = 64 + 13 + 4 * 8 + 2 + 4 * 8 + 2 + 2;
+    ASSERT_GT(file.size(), counts + 20);
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(file[counts + 2 * i] | file[counts + 2 * i + 1] << 8, static_cast<int>(i + 1)) << i;
+    EXPECT_EQ(file[counts + 16], 1);
+    EXPECT_EQ(file[counts + 17], 0);
+    EXPECT_EQ(file[counts + 18] | file[counts + 19] << 8, 9);
+
+    for (const auto& [version, width] : {std::pair{KynV315, 10}, std::pair{KynV320, 8}, std::pair{33, 10}}) {
+        SCOPED_TRACE("version index " + std::to_string(version));
+        Kyn plain;
+        Kyn secured;
+        secured.security.setEnabled(true);
+        EXPECT_EQ(writeKyn(secured, version).bytes.size() - writeKyn(plain, version).bytes.size(),
+                  static_cast<std::size_t>(6 * width));
+    }
+}
