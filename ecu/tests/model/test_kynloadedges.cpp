@@ -279,3 +279,27 @@ TEST(KynCompletionTables, SecondRunOverDefaultsAndBlocks)
         EXPECT_EQ(kyn.parameterAt(i)->flags(), flags[static_cast<std::size_t>(i)]) << i;
     EXPECT_EQ(source.defaultRaw, (std::vector<std::uint8_t>{0x05, 0x00}));
 }
+
+// The look-ups of the defaults take the items' other names too: the log map case-sensitively,
+// pins and sources whatever the case.
+TEST(KynCompletionTables, DefaultsFindItemsByTheirOtherNames)
+{
+    Kyn kyn;
+    kyn.setEcuName(L"BXQ16");
+    auto& learn = appendItem<kelmcom::LogMap>(kyn.logMaps, L"O2 Learn");
+    learn.setIdentifier(L"Lambda");
+    auto& learnLower = appendItem<kelmcom::LogMap>(kyn.logMaps, L"O2 Trim");
+    learnLower.setDisplayIdentifier(L"LAMBDA");
+    auto& pedal = appendItem<Parameter>(kyn.parameters, L"Pedal input");
+    pedal.setLongIdentifier(L"analog 07");
+    auto& source = appendItem<Option>(kyn.options, L"Manifold source");
+    source.setIdentifier(L"MAP2 SOURCE");
+    source.setRef({0x100, 1, 0});
+    kyn.completeLoad();
+    EXPECT_EQ(learn.property(L"target_map"), L"Lambda Target");
+    EXPECT_FALSE(learnLower.hasProperty(L"target_map"));
+    EXPECT_EQ(pedal.property(L"input_name"), L"Pedal 1");
+    EXPECT_EQ(pedal.property(L"pullup"), L"47000");
+    EXPECT_EQ(source.defaultRaw, (std::vector<std::uint8_t>{5}));
+    EXPECT_EQ(source.property(L"a2d_in"), L"1");
+}
