@@ -618,3 +618,21 @@ TEST(KynCurrentLayout, CountsFlagsAndSecurityReferences)
                   static_cast<std::size_t>(6 * width));
     }
 }
+
+// Legacy strings of V3.15 to V3.22 carry a character count and a wide flag: a count whose
+// byte length does not fit 32 bits must not wrap onto a short read.
+TEST(KynCurrentHostile, WideLegacyStringCounts)
+{
+    const Bytes file = emptyDocumentFile(KynV320);
+    // From the end: the logging size (8), the profiles count, then auxText's flag and count.
+    const std::size_t flag = file.size() - 8 - 4 - 1;
+    const std::size_t count = flag - 4;
+    ASSERT_EQ(readOutcome(file), "ok");
+    for (std::uint32_t value : {0x80000000u, 0x80000001u, 0xFFFFFFFFu, 0x7FFFFFFFu, 3u}) {
+        SCOPED_TRACE(value);
+        Bytes hostile = file;
+        putU32(hostile, count, value);
+        hostile[flag] = 1;
+        EXPECT_EQ(readOutcome(hostile), "archive");
+    }
+}
