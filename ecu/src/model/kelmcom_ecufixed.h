@@ -38,6 +38,10 @@ public:
 
     // The object record, then the length as u16.
     void serializeKyn(KynArchive& archive);
+    // The value-object record of the version. From V3.15 the length follows as u16; before,
+    // it travels in the record's enumeration field (position 78), which the older readers
+    // take it from, and the user scalar field stays none.
+    void serializeLegacy(KynArchive& archive);
 
 private:
     std::uint16_t m_length = 0;

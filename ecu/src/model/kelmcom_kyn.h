@@ -21,6 +21,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,7 @@ namespace kelmcom {
 
 class Calibration;
 class Category;
+class KynArchive;
 class DataStream;
 class Enumeration;
 class ICalibration;
@@ -47,6 +50,10 @@ struct Connection
     std::int32_t number = 0;
     std::vector<kelm::String> texts;
     ProtocolSettings protocol;
+
+    // From V3.24 name, number, texts and protocol; at V3.23 one list of texts (name, the number
+    // in decimal, then the texts), which holds no protocol.
+    void serialize(KynArchive& archive);
 };
 
 class Kyn : public kelm::RefCountedGuardedObject
@@ -183,6 +190,43 @@ public:
     const std::vector<kelm::String>* findBlock(const kelm::String& name) const;
     // Except for A2L documents: the ECU name to 8 and the version to 5 characters.
     void padNames();
+
+    // Reading and writing KYN files.
+    // Reads a document from a reading archive (completed, or only its identity in
+    // identity-only mode) or writes it to a writing one; a body that reports failure becomes
+    // ArchiveReadFailException or ArchiveWriteFailException.
+    void transfer(KynArchive& archive);
+    // The body reader or writer of the archive's version; reading reads the header first.
+    bool transferBody(KynArchive& archive);
+    // The body of V3.15 to V3.34 after the header.
+    bool readCurrent(KynArchive& archive);
+    // The whole file of V3.13 or V3.15 to V3.34. A list longer than its count field can hold
+    // fails with ArchiveWriteFailException before anything is written.
+    bool writeCurrent(KynArchive& archive);
+
+    // Header fields and load completion.
+    void setEcuName(const kelm::String& name);
+    // Also empties the version text cache.
+    void setEcuVersion(const kelm::String& version);
+    // Only for the 13-bit protocol: its write size becomes 2 for a set flag, else 1.
+    void setLegacyMaxWriteSize(std::uint8_t flag);
+    // Finds the identity block whose name and version match the header anywhere in the
+    // archive's bytes and adopts it. Never raises.
+    bool readIdentityOnly(const KynArchive& archive);
+    // The fixed sequence after a full read; running it again changes nothing.
+    void completeLoad();
+
+    // Named blocks.
+    kelm::String identityBlockText() const;
+    void setIdentityBlockText(const kelm::String& text);
+    void adoptIdentity(const EcuIdentity& adopted);
+    // The block's identity under the header's name and version, written back when it changed.
+    void completeIdentity();
+    bool isCustomerDefinition() const;
+    const std::vector<kelm::String>* systemConstantsBlock() const;
+    // Name to value, the first occurrence of a name winning; names already present stay.
+    void systemConstants(std::unordered_map<std::string, std::string>& constants) const;
+    void readUnsecuredPages();
 
     // The loader behind openFor: fills a document for a path, or gives null.
     using Loader = kelm::RefCountedGuardedPtr<Kyn> (*)(const kelm::String& path, void* context);

@@ -4,7 +4,9 @@
 
 #include "model/kelmcom_comtype.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace kelmcom {
 
@@ -19,6 +21,8 @@ public:
 
     // Set after loading when some item takes its display name from this option.
     bool governsNames = false;
+    // The raw bytes the option starts from; empty when none is known.
+    std::vector<std::uint8_t> defaultRaw;
 
     // ComType record, then the function table when announced.
     void serialize(KynArchive& archive);
