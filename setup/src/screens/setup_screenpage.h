@@ -21,6 +21,7 @@
 #include <utility>
 
 class Screen;
+class Setup;
 
 namespace kelm {
 class Properties;
@@ -130,6 +131,12 @@ public:
 
 private:
     void buildProperties(kelm::Properties& properties);
+    kelm::String idText() const;
+    kelm::GaugeFont fontValue() const { return m_defaults.font; }
+    // The splash screen's duration in seconds, kept on the "EVENT MGR" channel in ms.
+    double splashDuration() const;
+    void setSplashDuration(double seconds);
+    Setup* setupPointer() const;
     void writeColour(std::uint16_t vid, Colour& cached, const Colour& colour);
     kelm::YesNoDefault storedYesNo(std::uint16_t vid) const;
     void setStoredYesNo(std::uint16_t vid, kelm::YesNoDefault value, const kelm::String& undoName);
