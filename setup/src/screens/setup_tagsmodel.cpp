@@ -94,7 +94,7 @@ void TagsModel::addTags(const std::vector<kelm::String>& names)
         return;
     }
     const kelm::SetupUndoScope scope(*m_item->setup(),
-                                     kelm::String(kelm::translate(L"Add multiple tags to %1").arg(kelm::String()).arg(itemDisplayName(m_item))));
+                                     kelm::String(kelm::translate(L"Add multiple tags to %1").arg(itemDisplayName(m_item))));
     for (const kelm::String& name : names)
         addUnique(name);
     store();

@@ -291,6 +291,12 @@ TEST_F(ScreenFixture, ADefaultPageHoldsOnlyItsNumberedTextGauge)
 TEST_F(ScreenFixture, ClearingAPageIsOneNamedStep)
 {
     build({2});
+    edit([this] {
+        const kelm::RCPtr<SetupItemImpl> gauge = m_screen->page(2)->appendChild(TID_GAUGE);
+        gauge->insertValueT(VID_GAUGE, std::uint16_t{7});
+    });
+    m_screen->loadPages();
+    ASSERT_FALSE(m_screen->screenPage(2)->isEmpty());
     m_screen->screenPage(2)->clear();
     EXPECT_EQ(m_history->entryCommand(m_history->undoPosition() - 1)->text().toUtf8(), "Clear Screen 2");
     EXPECT_TRUE(m_screen->screenPage(2)->isEmpty());

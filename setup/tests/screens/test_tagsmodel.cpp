@@ -22,6 +22,7 @@ protected:
     void SetUp() override { build({1, 2, 3}); }
 
     SetupItem& item(std::uint16_t number = 1) { return *m_screen->page(number); }
+    kelm::RCPtr<SetupItem> ref(std::uint16_t number = 1) { return m_screen->page(number); }
     std::string tagsText(std::uint16_t number = 1) { return item(number).getString(VID_TAGS).toUtf8(); }
     void setTags(const std::string& text, std::uint16_t number = 1)
     {
@@ -58,20 +59,20 @@ TEST_F(TagsModelTest, RowsAreTheNonEmptyNamesOfTheStoredText)
     };
     for (const auto& c : cases) {
         setTags(c.text);
-        const TagsModel tags(kelm::RCPtr<SetupItem>(&item()));
+        const TagsModel tags{ref()};
         EXPECT_EQ(rowsOf(tags), c.rows) << c.text;
     }
     // Storing the rows of a;;b; writes the tidy text.
     setTags("a;;b;");
-    TagsModel tags(kelm::RCPtr<SetupItem>(&item()));
+    TagsModel tags{ref()};
     edit([&] { tags.store(); });
     EXPECT_EQ(tagsText(), "a;b");
 }
 
 TEST_F(TagsModelTest, EditsAreNamedStepsThatWriteOnlyChangedText)
 {
-    TagsModel tags(kelm::RCPtr<SetupItem>(&item()));
-    const std::string page = item().displayName().toUtf8();
+    TagsModel tags{ref()};
+    const std::string page = m_screen->page(1)->displayName().toUtf8();
     tags.addTag(kelm::String(L"Track"));
     EXPECT_EQ(tagsText(), "Track");
     EXPECT_EQ(lastStep(), "Add tag \"Track\" to " + page);
@@ -97,8 +98,8 @@ TEST_F(TagsModelTest, EditsAreNamedStepsThatWriteOnlyChangedText)
 
 TEST_F(TagsModelTest, ModelsFollowTheItemThroughUndoAndOtherWriters)
 {
-    TagsModel first(kelm::RCPtr<SetupItem>(&item()));
-    TagsModel second(kelm::RCPtr<SetupItem>(&item()));
+    TagsModel first{ref()};
+    TagsModel second{ref()};
     first.addTag(kelm::String(L"a"));
     first.addTag(kelm::String(L"b"));
     EXPECT_EQ(rowsOf(second), (std::vector<std::string>{"a", "b"}));
