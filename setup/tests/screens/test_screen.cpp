@@ -4,6 +4,7 @@
 #include "model/setup_setupfactory.h"
 
 #include "testsupport_eventloop.h"
+#include "testsupport_logging.h"
 
 #include "base/kelm_exception.h"
 
@@ -36,6 +37,32 @@ TEST_F(ScreenFixture, LoadingListsTheNumberedPagesAndSkipsItemsWithoutANumber)
     // Loading again gives the same list: no second announcement.
     m_screen->loadPages();
     EXPECT_EQ(pagesChangedCount, 1);
+}
+
+TEST_F(ScreenFixture, AnItemWithoutANumberIsLoggedAsAnErrorWithItsIndex)
+{
+    const auto log = std::make_shared<testsupport::RecordedLog>();
+    const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    buildPages({{1, "a"}, {-1, "nameless"}, {2, "b"}});
+    std::vector<std::string> errors;
+    for (const std::string& line : log->lines) {
+        if (line.find("<Error>") != std::string::npos)
+            errors.push_back(line);
+    }
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_NE(errors.front().find("Screen at index 1 does not have a VID_IDNUM"), std::string::npos) << errors.front();
+    EXPECT_EQ(m_screen->pageNumbers(), (std::vector<std::uint16_t>{1, 2}));
+}
+
+TEST_F(ScreenFixture, TheFileNameGoesToPageZeroOnly)
+{
+    build({1});
+    m_screen->setFileName(kelm::String(L"/tmp/none.ksm"));
+    EXPECT_FALSE(m_screen->page(1)->hasValue(VID_LOCAL_FILENAME));
+    build({0, 1});
+    edit([this] { m_screen->setFileName(kelm::String(L"/tmp/dash.ksm")); });
+    EXPECT_EQ(m_screen->page(0)->getString(VID_LOCAL_FILENAME).toUtf8(), "/tmp/dash.ksm");
+    EXPECT_FALSE(m_screen->page(1)->hasValue(VID_LOCAL_FILENAME));
 }
 
 TEST_F(ScreenFixture, APageWithoutColourValuesLoadsTheBuiltInColours)

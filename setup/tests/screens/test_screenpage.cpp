@@ -288,6 +288,20 @@ TEST_F(ScreenFixture, ADefaultPageHoldsOnlyItsNumberedTextGauge)
     }
 }
 
+TEST_F(ScreenFixture, APageKnowsItsKeypadEventsAndTheDisplaySize)
+{
+    build({1, 2});
+    definition().width = 800;
+    definition().height = 480;
+    edit([this] { m_screen->page(2)->appendChild(TID_KEYPAD_EVENT); });
+    EXPECT_FALSE(m_screen->screenPage(1)->hasKeypadEvents());
+    EXPECT_TRUE(m_screen->screenPage(2)->hasKeypadEvents());
+    EXPECT_EQ(m_screen->screenPage(1)->screenSize(), (std::pair<std::uint32_t, std::uint32_t>{800, 480}));
+    EXPECT_TRUE(m_screen->screenPage(1)->isInUse());
+    edit([this] { m_screen->page(1)->insertValueT(VID_ITEM_IN_USE, std::uint8_t{0}); });
+    EXPECT_FALSE(m_screen->screenPage(1)->isInUse());
+}
+
 TEST_F(ScreenFixture, ClearingAPageIsOneNamedStep)
 {
     build({2});
