@@ -1,6 +1,8 @@
 #include "screens/test_screenfixture.h"
 
 #include "document/setup_companions.h"
+#include "gauges/setup_gauge.h"
+#include "gauges/setup_gaugemodel.h"
 #include "model/setup_setupfactory.h"
 
 #include "testsupport_eventloop.h"
@@ -431,6 +433,30 @@ TEST_F(ScreenFixture, EditsInOneBracketGiveOnePageChangedPerTouchedPage)
     EXPECT_EQ(first.screenColour(), (ScreenPage::Colour{0x11, 0x22, 0x33, 0xFF}));
     EXPECT_EQ(m_screen->screenPage(3)->fillColour(), (ScreenPage::Colour{0x03, 0x02, 0x01, 0xFF}));
     EXPECT_FALSE(first.isModified());
+}
+
+TEST_F(ScreenFixture, GaugeChangesReachTheScreenAndMarkThePage)
+{
+    build({1, 2});
+    edit([this] {
+        const kelm::RCPtr<SetupItemImpl> gauge = m_screen->page(2)->appendChild(TID_GAUGE);
+        gauge->insertValueT(VID_GAUGE, std::uint16_t{7});
+    });
+    m_screen->loadPages();
+    ScreenPage& page = *m_screen->screenPage(2);
+    GaugeModel& gauges = *page.gaugeModel();
+    ASSERT_EQ(gauges.rowCount(kelm::ModelIndex::invalid()), 1);
+    const std::shared_ptr<Gauge> gauge = gauges.sharedGaugeAt(gauges.index(0, 0, kelm::ModelIndex::invalid()));
+    ASSERT_TRUE(gauge);
+    std::vector<Gauge*> heard;
+    m_screen->gaugeChanged.connect([&heard](Gauge* changed) { heard.push_back(changed); });
+    const int revision = page.revision();
+    changedPages.clear();
+    gauge->setLeft(17);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), gauge.get());
+    EXPECT_GT(page.revision(), revision);
+    EXPECT_EQ(std::set<std::uint16_t>(changedPages.begin(), changedPages.end()), (std::set<std::uint16_t>{2}));
 }
 
 // ---- the display name of page items ----

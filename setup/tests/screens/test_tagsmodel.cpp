@@ -153,6 +153,10 @@ TEST_F(TagsModelTest, PropertiesAreEqualByItemAndCombineOverSeveralPages)
     EXPECT_EQ(typed->value().get(), &item(1));
     EXPECT_FALSE(multi->isValueUniform());
 
+    // Properties of one item agree.
+    kelm::Property* const same[] = {&first, &first};
+    EXPECT_TRUE(first.makeMultiProperty(same)->isValueUniform());
+
     // A property of another type spoils the combination.
     kelm::FlatPropertyModel& list = m_screen->screenPage(2)->properties().flatList();
     kelm::Property* const mixed[] = {&first, list.rowAt(0)->property.get()};
