@@ -422,7 +422,10 @@ void ScreenPage::setSplashDuration(double seconds)
     // NaN stores nothing rather than an undefined conversion.
     if (std::isnan(seconds))
         return;
-    const double milliseconds = std::clamp(seconds * 1000.0, 0.0, 65535.0);
+    // The seconds shown are ms / 1000, which is seldom an exact binary fraction (1.001 is a hair
+    // below it): a nudge far below a millisecond keeps such a value from truncating to the
+    // millisecond under it.
+    const double milliseconds = std::clamp(seconds * 1000.0 + 1e-6, 0.0, 65535.0);
     channel->insertValueT(VID_MILLISECS, static_cast<std::uint16_t>(milliseconds));
 }
 

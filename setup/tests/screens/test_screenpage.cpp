@@ -238,6 +238,36 @@ TEST_F(ScreenFixture, TheSplashDurationLivesOnTheEventManagerChannel)
     EXPECT_EQ(setuptest::memorySave(m_model->session().handle()), stored);
 }
 
+TEST_F(ScreenFixture, TheSplashDurationReadBackStoresTheSameMilliseconds)
+{
+    build({253});
+    edit([this] {
+        const kelm::RCPtr<SetupItemImpl> channel = m_model->setupItem()->appendChild(TID_OUTPUT);
+        channel->setUtf8(VID_NAME, "EVENT MGR");
+    });
+    const kelm::RCPtr<SetupItem> channel = m_model->eventManagerChannel();
+    kelm::Property& duration = *propertyOf(*m_screen->screenPage(253), "screen/splashDuration");
+    // Millisecond counts whose seconds are no exact binary fraction, and their texts.
+    const struct
+    {
+        std::uint16_t milliseconds;
+        const wchar_t* seconds;
+    } cases[] = {
+        {1, L"0.001"},    {29, L"0.029"},     {290, L"0.29"},      {1001, L"1.001"},    {1003, L"1.003"},
+        {2002, L"2.002"}, {4097, L"4.097"},   {32769, L"32.769"},  {65535, L"65.535"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.milliseconds);
+        edit([&] { channel->insertValueT(VID_MILLISECS, std::uint16_t{0}); });
+        duration.setValueText(kelm::String(c.seconds));
+        EXPECT_EQ(channel->storedValueTP<std::uint16_t>(VID_MILLISECS).value_or(0), c.milliseconds);
+        // What the row shows, set back, stores the same count.
+        const kelm::Variant shown = duration.toVariant();
+        duration.setFromVariant(shown);
+        EXPECT_EQ(channel->storedValueTP<std::uint16_t>(VID_MILLISECS).value_or(0), c.milliseconds);
+    }
+}
+
 TEST_F(ScreenFixture, ThumbnailsDecodeFromTheStoredImageOrAreEmpty)
 {
     build({1, 2, 3});
