@@ -36,7 +36,11 @@ void TagsModel::load()
 
 void TagsModel::rebuild()
 {
-    std::vector<kelm::String> names = kelm::splitString(m_stored, L';', false);
+    replaceRows(kelm::splitString(m_stored, L';', false));
+}
+
+void TagsModel::replaceRows(std::vector<kelm::String> names)
+{
     const std::size_t before = rows().size();
     rows().clear();
     if (before > 0)
@@ -51,11 +55,17 @@ void TagsModel::rebuild()
 void TagsModel::store()
 {
     const kelm::String joined = kelm::joinStrings(rows(), kelm::String(L";"));
-    if (joined == m_stored)
+    // A name holding ";" or nothing reads back as other rows: the rows become what the text
+    // will read as, and the text is written in that tidy form.
+    std::vector<kelm::String> names = kelm::splitString(joined, L';', false);
+    const kelm::String text = kelm::joinStrings(names, kelm::String(L";"));
+    if (names != rows())
+        replaceRows(std::move(names));
+    if (text == m_stored)
         return;
-    m_stored = joined;
+    m_stored = text;
     if (m_item)
-        m_item->setUtf16(m_vid, joined.c_str());
+        m_item->setUtf16(m_vid, text.c_str());
 }
 
 bool TagsModel::addUnique(const kelm::String& name)

@@ -59,6 +59,8 @@ public:
 
 private:
     void rebuild();
+    // The rows become the names, announced as a removal of all and an insertion of all.
+    void replaceRows(std::vector<kelm::String> names);
 
     kelm::RCPtr<SetupItem> m_item;
     std::uint16_t m_vid;

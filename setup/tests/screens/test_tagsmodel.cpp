@@ -111,6 +111,52 @@ TEST_F(TagsModelTest, ModelsFollowTheItemThroughUndoAndOtherWriters)
     EXPECT_EQ(rowsOf(first), (std::vector<std::string>{"a"}));
 }
 
+TEST_F(TagsModelTest, NamesThatHoldTheSeparatorOrNothingLandAsTheItemReadsThem)
+{
+    struct Case
+    {
+        std::vector<std::wstring> names;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{L"Track;Pit", L"a"}, "Track;Pit;a"},
+        {{L"", L"a", L""}, "a"},
+        {{L"a", L"a"}, "a;a"},
+        {{L";"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        setTags("old");
+        std::stringstream stream;
+        {
+            std::vector<kelm::String> names;
+            for (const std::wstring& name : c.names)
+                names.emplace_back(name.c_str());
+            kelm::Archive out(static_cast<std::ostream&>(stream), kelm::Archive::Save);
+            out.serializeSequence(names);
+        }
+        TagsModel live{ref()};
+        edit([&] {
+            kelm::Archive in(static_cast<std::istream&>(stream), kelm::Archive::Load);
+            live.serialize(in);
+        });
+        EXPECT_EQ(tagsText(), c.text);
+        // The model shows what any reader of the item sees, and what it would store again.
+        const TagsModel fresh{ref()};
+        EXPECT_EQ(rowsOf(live), rowsOf(fresh));
+        EXPECT_EQ(live.storedText().toUtf8(), c.text);
+    }
+
+    // A name given straight to the model is split the same way once it is stored.
+    setTags("");
+    TagsModel live{ref()};
+    live.addTag(kelm::String(L"x;y"));
+    EXPECT_EQ(tagsText(), "x;y");
+    EXPECT_EQ(rowsOf(live), (std::vector<std::string>{"x", "y"}));
+    live.removeTag(kelm::String(L"x"));
+    EXPECT_EQ(tagsText(), "y");
+}
+
 TEST(FormatTagsText, ShowsTheNamesCommaSeparatedOrNone)
 {
     EXPECT_EQ(formatTagsText(kelm::String()).toUtf8(), "Tags: none");
