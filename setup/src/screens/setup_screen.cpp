@@ -80,7 +80,8 @@ kelm::RCPtr<SetupItemImpl> Screen::page(int number) const
     if (number < 0 || number > 0xFFFF)
         return nullptr;
     const std::shared_ptr<ScreenPage> found = screenPage(static_cast<std::uint16_t>(number));
-    return found ? found->pageItem() : nullptr;
+    // A page whose item left the group (its creation undone) is no page of the setup.
+    return found && found->pageItem() && found->pageItem()->isAttached() ? found->pageItem() : nullptr;
 }
 
 std::shared_ptr<ScreenPage> Screen::screenPage(std::uint16_t number) const
@@ -112,8 +113,11 @@ kelm::String Screen::pageDisplayName(SetupItem& page) const
 
 kelm::RCPtr<SetupItemImpl> Screen::createPage(Setup& setup, int number)
 {
+    // A page number is 16 bits: a wider one would wrap onto another page.
+    if (number < 0 || number > 0xFFFF)
+        throw kelm::InternalException(kelm::translate(L"Screen::createPage(%0): no such screen number").arg(number));
     const auto n = static_cast<std::uint16_t>(number);
-    if (screenPage(n))
+    if (page(n))
         throw kelm::InternalException(kelm::translate(L"Screen::createPage(%0): screen already exists").arg(n));
     kelm::SetupUndoScope scope(setup, kelm::translate(L"Create Screen %0").arg(n));
     kelm::RCPtr<SetupItemImpl> item = createScreenPage(setup, n);
@@ -167,6 +171,7 @@ void Screen::movePage(std::uint16_t from, std::uint16_t to)
 {
     if (from == to)
         return;
+    settlePendingSync();
     if (!screenPage(from))
         throw kelm::InternalException(kelm::translate(L"Move Page: from page %0 does not exist").arg(from));
     if (!screenPage(to))
@@ -212,6 +217,7 @@ void Screen::movePage(std::uint16_t from, std::uint16_t to)
 
 std::vector<std::uint16_t> Screen::movePages(std::uint16_t target, const std::vector<std::uint16_t>& numbers)
 {
+    settlePendingSync();
     std::vector<std::uint16_t> ordinary;
     for (const std::uint16_t number : m_pageNumbers) {
         if (!isSpecialScreen(number))
@@ -226,21 +232,20 @@ std::vector<std::uint16_t> Screen::movePages(std::uint16_t target, const std::ve
         if (position < ordinary.size())
             selected.insert(position);
     }
-    std::size_t end = positionOf(target);
-    std::vector<std::uint16_t> order = ordinary;
-    std::size_t movedFromBelow = 0;
-    for (auto position = selected.rbegin(); position != selected.rend(); ++position) {
-        std::size_t i = *position;
-        if (i > end)
-            i += movedFromBelow;
-        else if (i < end)
-            --end;
-        const std::uint16_t number = order[i];
-        order.erase(order.begin() + static_cast<std::ptrdiff_t>(i));
-        order.insert(order.begin() + static_cast<std::ptrdiff_t>(end), number);
-        if (end < i)
-            ++movedFromBelow;
+    // The selection, in its own order, goes where the target stands among the pages left over,
+    // so a target inside the selection (a drop onto itself) keeps the order as it is.
+    const std::size_t end = positionOf(target);
+    std::vector<std::uint16_t> order;
+    std::vector<std::uint16_t> chosen;
+    std::vector<std::uint16_t> after;
+    for (std::size_t i = 0; i < ordinary.size(); ++i) {
+        if (selected.count(i) != 0)
+            chosen.push_back(ordinary[i]);
+        else
+            (i < end ? order : after).push_back(ordinary[i]);
     }
+    order.insert(order.end(), chosen.begin(), chosen.end());
+    order.insert(order.end(), after.begin(), after.end());
 
     kelm::SetupUndoScope scope(m_model, kelm::translate(L"Move screen pages"));
     const PageMap saved = m_pages;
@@ -276,9 +281,21 @@ std::vector<std::uint16_t> Screen::movePages(std::uint16_t target, const std::ve
 
 // ---- following the storage ----
 
+void Screen::settlePendingSync()
+{
+    // The map may still hold the numbers from before an undo whose synchronisation has not
+    // run: a move must start from the stored numbers.
+    if (m_syncPending)
+        synchronise();
+}
+
 void Screen::onSetupNodeEvent(const SetupNodeEvent& event)
 {
-    if (!event.has(NODE_ITEM | NODE_VALUE_CHANGED) || m_syncPending)
+    // Page items put back into the group (a creation redone) are taken up by the same call.
+    const bool inserted = event.has(NODE_GROUP | NODE_INSERTED) && event.node().get() == m_pagesGroup.get();
+    if (inserted)
+        m_insertPending = true;
+    if (!(inserted || event.has(NODE_ITEM | NODE_VALUE_CHANGED)) || m_syncPending)
         return;
     m_syncPending = true;
     const kelm::GuardedPtr<Screen> self(this);
@@ -291,6 +308,7 @@ void Screen::onSetupNodeEvent(const SetupNodeEvent& event)
 void Screen::synchronise()
 {
     m_syncPending = false;
+    takeUpInsertedPages();
     std::vector<std::pair<std::uint16_t, std::uint16_t>> changes;
     for (const auto& [key, page] : m_pages) {
         std::uint16_t number = 0;
@@ -323,6 +341,47 @@ void Screen::synchronise()
         pageChanged.emit(oldNumber);
         pageChanged.emit(newNumber);
     }
+}
+
+void Screen::takeUpInsertedPages()
+{
+    if (!m_insertPending)
+        return;
+    m_insertPending = false;
+    auto* group = dynamic_cast<SetupGroupImpl*>(m_pagesGroup.get());
+    const std::int32_t count = group ? group->size() : 0;
+    std::vector<std::uint16_t> added;
+    for (std::int32_t index = 0; index < count; ++index) {
+        kelm::RCPtr<SetupItemImpl> item = group->implAt(index);
+        std::uint16_t number = 0;
+        if (!item || !storedNumber(*item, number))
+            continue;
+        // Only a number without a live page: a page of the map keeps its place.
+        const auto entry = m_pages.find(number);
+        if (entry != m_pages.end() && entry->second && entry->second->pageItem() &&
+            entry->second->pageItem()->isAttached())
+            continue;
+        // As createPage leaves a page: building its gauge tree here would record edits in
+        // the middle of a redo, so the tree waits for the next load as it does there.
+        auto page = std::make_shared<ScreenPage>(*this, number, std::move(item));
+        page->loadDefaults();
+        page->gaugeModel()->beginUpdate();
+        m_pages[number] = std::move(page);
+        added.push_back(number);
+    }
+    if (added.empty())
+        return;
+    std::vector<std::uint16_t> numbers;
+    for (const auto& entry : m_pages) {
+        if (entry.first != 0)
+            numbers.push_back(entry.first);
+    }
+    if (numbers != m_pageNumbers) {
+        m_pageNumbers = std::move(numbers);
+        pagesChanged.emit();
+    }
+    for (const std::uint16_t number : added)
+        pageChanged.emit(number);
 }
 
 // ---- the companion ----

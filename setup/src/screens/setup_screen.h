@@ -39,7 +39,7 @@ public:
     // A ScreenPage for every page item; an item without VID_IDNUM is logged and skipped, a
     // later item of a number replaces an earlier one. pagesChanged when the list changed.
     void loadPages() override;
-    // The item of that page; null when there is none.
+    // The item of that page; null when there is none or its item left the group.
     kelm::RCPtr<SetupItemImpl> page(int number) const override;
     // kelm::InternalException "Screen::createPage(%0): screen already exists" for a number in
     // use; otherwise the page is built, copied into the group in the step "Create Screen %0"
@@ -86,6 +86,10 @@ private:
     using PageMap = std::map<std::uint16_t, std::shared_ptr<ScreenPage>>;
 
     void synchronise();
+    // Runs a queued synchronisation now.
+    void settlePendingSync();
+    // Page items inserted into the group under a number without a live page get their page.
+    void takeUpInsertedPages();
     // Drops empty entries and gives every page its key as number.
     void settleNumbers();
     void writeNumber(ScreenPage& page, std::uint16_t number);
@@ -95,6 +99,7 @@ private:
     PageMap m_pages;
     std::vector<std::uint16_t> m_pageNumbers;
     bool m_syncPending = false;
+    bool m_insertPending = false;
 };
 
 // Registers Screen as the setups' screen companion.
