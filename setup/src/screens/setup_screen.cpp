@@ -330,17 +330,23 @@ void Screen::synchronise()
         if (newKeys.count(change.first) == 0)
             m_pages.erase(change.first);
     }
-    std::vector<std::uint16_t> numbers;
-    for (const auto& entry : m_pages) {
-        if (entry.first != 0)
-            numbers.push_back(entry.first);
-    }
-    m_pageNumbers = std::move(numbers);
+    m_pageNumbers = livePageNumbers();
     pagesChanged.emit();
     for (const auto& [oldNumber, newNumber] : changes) {
         pageChanged.emit(oldNumber);
         pageChanged.emit(newNumber);
     }
+}
+
+std::vector<std::uint16_t> Screen::livePageNumbers() const
+{
+    // A page whose item left the group (its creation undone) is not listed.
+    std::vector<std::uint16_t> numbers;
+    for (const auto& [number, page] : m_pages) {
+        if (number != 0 && page && page->pageItem() && page->pageItem()->isAttached())
+            numbers.push_back(number);
+    }
+    return numbers;
 }
 
 void Screen::takeUpInsertedPages()
@@ -371,11 +377,7 @@ void Screen::takeUpInsertedPages()
     }
     if (added.empty())
         return;
-    std::vector<std::uint16_t> numbers;
-    for (const auto& entry : m_pages) {
-        if (entry.first != 0)
-            numbers.push_back(entry.first);
-    }
+    std::vector<std::uint16_t> numbers = livePageNumbers();
     if (numbers != m_pageNumbers) {
         m_pageNumbers = std::move(numbers);
         pagesChanged.emit();

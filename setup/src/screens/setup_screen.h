@@ -90,6 +90,8 @@ private:
     void settlePendingSync();
     // Page items inserted into the group under a number without a live page get their page.
     void takeUpInsertedPages();
+    // The numbers of the map's pages but 0 whose items are in the group, ascending.
+    std::vector<std::uint16_t> livePageNumbers() const;
     // Drops empty entries and gives every page its key as number.
     void settleNumbers();
     void writeNumber(ScreenPage& page, std::uint16_t number);

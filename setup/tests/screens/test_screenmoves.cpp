@@ -168,4 +168,18 @@ TEST_F(ScreenFixture, APageWhoseCreationIsUndoneIsGoneAndComesBackWithTheRedo)
     EXPECT_THROW(m_screen->createPage(*m_model, 7), kelm::InternalException);
 }
 
+TEST_F(ScreenFixture, APageWhoseCreationIsUndoneIsNotListed)
+{
+    build({1, 2});
+    m_screen->createPage(*m_model, 7);
+    m_screen->movePage(1, 2);
+    m_history->undo();
+    m_history->undo();
+    testsupport::runPendingEvents();
+    EXPECT_EQ(m_screen->pageNumbers(), (std::vector<std::uint16_t>{1, 2}));
+    EXPECT_EQ(namesAt({1, 2}), (std::vector<std::string>{"p1", "p2"}));
+    // Moves over the listed pages still work.
+    EXPECT_EQ(m_screen->movePages(1, {2}), (std::vector<std::uint16_t>{1}));
+}
+
 } // namespace
