@@ -7,6 +7,7 @@
 
 #include "base/kelm_miscexceptions.h"
 #include "model/kelm_properties.h"
+#include "model/kelm_valuepolicies.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,15 @@ TEST_F(ScreenFixture, ThePropertyListDependsOnThePageAndTheDisplay)
                             "screen/alarmTriggers"})},
         {8, false, 6, list({"screen/screenId", "screen/name", "screen/colour", "screen/tags", "screen/favourite",
                             "screen/onChangeTriggers"})},
+        {8, false, 0, list({"screen/screenId", "screen/name", "screen/colour", "screen/tags", "screen/favourite"})},
+        {8, false, 4, list({"screen/screenId", "screen/name", "screen/colour", "screen/enabled", "screen/tags",
+                            "screen/favourite"})},
+        {8, false, 253, list({"screen/screenId", "screen/name", "screen/colour", "screen/tags", "screen/favourite",
+                              "screen/splashDuration"})},
+        {0, false, 252, list({"screen/screenId", "screen/name", "screen/colour", "screen/enabled", "screen/tags",
+                              "screen/favourite"})},
+        {0, true, 0, list({"screen/screenId", "screen/name", "screen/colour", "screen/tags", "screen/favourite"},
+                          {"gauge/enableAA", "gauge/enableFontAA"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.displayType) + "/" + std::to_string(c.number));
@@ -172,10 +182,12 @@ TEST_F(ScreenFixture, ThePropertyListDependsOnThePageAndTheDisplay)
         EXPECT_EQ(propertyIds(page), c.ids);
         // Built once and kept.
         EXPECT_EQ(&page.properties(), &page.properties());
-        if (c.number == 5)
+        if (c.displayType == 8 && c.number == 5) {
             EXPECT_EQ(propertyOf(page, "screen/alarmTriggers")->valueText().toUtf8(), "{alarms}");
-        if (c.number == 6)
+        }
+        if (c.displayType == 8 && c.number == 6) {
             EXPECT_EQ(propertyOf(page, "screen/onChangeTriggers")->valueText().toUtf8(), "{triggers}");
+        }
     }
 }
 
@@ -203,6 +215,33 @@ TEST_F(ScreenFixture, PagePropertiesWriteThroughThePageInOneStepEach)
     m_screen.reset();
     EXPECT_TRUE(name->isDetached());
     EXPECT_THROW(name->valueText(), kelm::ObjectExpiredException);
+}
+
+TEST_F(ScreenFixture, UndoingAPagePropertyEditPutsThePageSettingBack)
+{
+    build({3});
+    ScreenPage& page = *m_screen->screenPage(3);
+    const ScreenPage::Colour screen = page.screenColour();
+    const ScreenPage::Colour line = page.lineColour();
+    const struct
+    {
+        const char* id;
+        const wchar_t* text;
+    } edits[] = {
+        {"screen/colour", L"#102030"}, {"screen/defaultLineColour", L"#405060"}, {"screen/name", L"Main"},
+        {"screen/enabled", L"false"},  {"screen/favourite", L"true"},
+    };
+    for (const auto& e : edits)
+        propertyOf(page, e.id)->setValueText(kelm::String(e.text));
+    ASSERT_NE(page.screenColour(), screen);
+    for (std::size_t i = 0; i < std::size(edits); ++i)
+        m_history->undo();
+    EXPECT_EQ(page.screenColour(), screen);
+    EXPECT_EQ(page.lineColour(), line);
+    EXPECT_EQ(page.name().toUtf8(), "p3");
+    EXPECT_TRUE(page.isEnabled());
+    EXPECT_FALSE(page.isFavourite());
+    EXPECT_EQ(propertyOf(page, "screen/colour")->valueText(), kelm::ColourPropertyPolicy().textOf(screen));
 }
 
 TEST_F(ScreenFixture, TheSplashDurationLivesOnTheEventManagerChannel)
