@@ -48,8 +48,9 @@ struct Toolkit
 void runPosted()
 {
     static Toolkit toolkit;
-    while (wxTheApp->HasPendingEvents())
-        wxTheApp->ProcessPendingEvents();
+    wxAppConsole& app = *wxAppConsole::GetInstance();
+    while (app.HasPendingEvents())
+        app.ProcessPendingEvents();
 }
 
 std::uint16_t numberFrom(fuzz::Input& in)
