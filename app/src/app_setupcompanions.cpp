@@ -10,6 +10,7 @@
 #include "gauges/setup_formattext.h"
 #include "graphics/setup_graphicmodels.h"
 #include "leds/setup_ledsetup.h"
+#include "screens/setup_screen.h"
 #include "logdata/vlx_samplecachestore.h"
 
 #include "gui/kelm_gui_wx_systemcolour.h"
@@ -23,6 +24,7 @@ void installSetupCompanions()
     installUnifiedChannelModelCompanion();
     installLedSetupCompanion();
     installGraphicModelCompanions();
+    installScreenCompanion();
     installSetupBackupWriter();
     ChannelFilterModel::setSystemColourLookup([](int index) -> std::optional<kelm::ModelColour> {
         const wxColour colour = kelm::gui::wx::systemColour(index);

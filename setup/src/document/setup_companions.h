@@ -74,6 +74,9 @@ public:
     virtual kelm::RCPtr<SetupItemImpl> createPage(Setup& setup, int number);
     // The setup is about to be saved under this file name (empty: it has none).
     virtual void setFileName(const kelm::String& name) { static_cast<void>(name); }
+    // The name messages and undo steps give a page item: by default its own name, else
+    // "Screen <n>" with its VID_IDNUM.
+    virtual kelm::String pageDisplayName(SetupItem& page) const;
 };
 
 // The setup's graphics followed by its graphic selector channels.

@@ -998,7 +998,14 @@ void SetupItemImpl::clear()
 
 kelm::String SetupItemImpl::displayName() const
 {
-    // Screen pages are named by the screens model, which is not part of this library yet.
+    // Screen pages are named by the setup's screens model.
+    if (m_storage && typeId() == TID_SCREEN_PAGES) {
+        if (const Setup* model = m_group->setupOrNull()) {
+            kelm::String name = model->pageDisplayName(const_cast<SetupItemImpl&>(*this));
+            if (!name.empty())
+                return name;
+        }
+    }
     return kelm::translate(L"Item");
 }
 

@@ -178,6 +178,9 @@ public:
     // The item of the screen page of that number: the screen's answer when there is one,
     // else the setup item's TID_SCREEN_PAGES child with that VID_IDNUM; null when none.
     virtual kelm::RCPtr<SetupItemImpl> page(int number) const = 0;
+    // The name the setup's screens model gives a page item (SetupScreen::pageDisplayName);
+    // empty while the setup has no screens model.
+    virtual kelm::String pageDisplayName(SetupItem& page) const = 0;
     // Storage edits of the nodes. Each warns when it runs outside an undo macro, edits through
     // the undo proxy and takes the storage revision, also when it throws.
     // The new stored item, the last of its type id under the parent; null when the parent is

@@ -251,6 +251,7 @@ public:
     kelm::GuardedPtr<GraphicSource> graphicForFile(const kelm::String& path);
     kelm::GuardedPtr<GraphicSource> graphicOf(const kelm::RCPtr<SetupItem>& item) const override;
     kelm::RCPtr<SetupItemImpl> page(int number) const override;
+    kelm::String pageDisplayName(SetupItem& page) const override;
     // The resource page (page 32767): through page, else among the stored pages; null when
     // there is none.
     kelm::RCPtr<SetupItemImpl> findResourcePage() const;
@@ -378,7 +379,7 @@ public:
     kelm::RCPtr<SetupItem> eventManagerChannel() const;
     // The first channel that refers to the setup item's first TID_MENU_SSR child.
     kelm::RCPtr<SetupItem> menuChannelItem() const;
-    // The page's own name, else "Screen <number>"; empty without a screen or without the page.
+    // The screens model's display name of the page; empty without a screen or without the page.
     kelm::String pageName(int pageNumber) const;
     // In the undo macro "Add monitor channel": a monitor gauge (VID_GAUGE 10) on page 0 for the
     // channel, unless a gauge there already refers to a channel of its name.

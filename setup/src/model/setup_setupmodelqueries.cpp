@@ -195,10 +195,12 @@ kelm::RCPtr<SetupItem> SetupModel::menuChannelItem() const
 kelm::String SetupModel::pageName(int pageNumber) const
 {
     const kelm::RCPtr<SetupItemImpl> item = m_screen ? m_screen->page(pageNumber) : nullptr;
-    if (!item)
-        return {};
-    kelm::String name = item->getString(VID_NAME);
-    return name.empty() ? kelm::String(kelm::translate(L"Screen %0").arg(pageNumber)) : name;
+    return item ? pageDisplayName(*item) : kelm::String();
+}
+
+kelm::String SetupModel::pageDisplayName(SetupItem& page) const
+{
+    return m_screen ? m_screen->pageDisplayName(page) : kelm::String();
 }
 
 // ---- monitor entries ----
