@@ -36,9 +36,16 @@ kelm::RCPtr<SetupItemImpl> createScreenPage(Setup& setup, std::uint16_t number)
     return setup.appendCopyOf(*setupItem, page);
 }
 
+std::uint16_t checkedPageNumber(int number)
+{
+    if (number < 0 || number > 0xFFFF)
+        throw kelm::InternalException(kelm::translate(L"Screen::createPage(%0): no such screen number").arg(number));
+    return static_cast<std::uint16_t>(number);
+}
+
 kelm::RCPtr<SetupItemImpl> SetupScreen::createPage(Setup& setup, int number)
 {
-    return createScreenPage(setup, static_cast<std::uint16_t>(number));
+    return createScreenPage(setup, checkedPageNumber(number));
 }
 
 kelm::RCPtr<SetupItemImpl> SetupModel::findResourcePage() const

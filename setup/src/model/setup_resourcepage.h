@@ -18,3 +18,7 @@ constexpr std::uint16_t ResourcePageNumber = 0x7FFF;
 // kelm::Exception "Screen::createPage: Could not build screen item." when the page cannot
 // be built.
 kelm::RCPtr<SetupItemImpl> createScreenPage(Setup& setup, std::uint16_t number);
+
+// A page number asked of `createPage` as the 16 bits a page item stores; a wider one would wrap
+// onto another page, so it throws kelm::InternalException "Screen::createPage(%0): no such screen number".
+std::uint16_t checkedPageNumber(int number);

@@ -113,10 +113,7 @@ kelm::String Screen::pageDisplayName(SetupItem& page) const
 
 kelm::RCPtr<SetupItemImpl> Screen::createPage(Setup& setup, int number)
 {
-    // A page number is 16 bits: a wider one would wrap onto another page.
-    if (number < 0 || number > 0xFFFF)
-        throw kelm::InternalException(kelm::translate(L"Screen::createPage(%0): no such screen number").arg(number));
-    const auto n = static_cast<std::uint16_t>(number);
+    const std::uint16_t n = checkedPageNumber(number);
     if (page(n))
         throw kelm::InternalException(kelm::translate(L"Screen::createPage(%0): screen already exists").arg(n));
     kelm::SetupUndoScope scope(setup, kelm::translate(L"Create Screen %0").arg(n));

@@ -132,6 +132,8 @@ TEST_F(ScreenFixture, CreatingAPageRefusesNumbersOutsideSixteenBits)
         build({0, 2});
         const std::vector<std::uint8_t> stored = setuptest::memorySave(m_model->session().handle());
         EXPECT_THROW(m_screen->createPage(*m_model, number), kelm::InternalException);
+        // The companion's own form, which a setup without the screens model uses, refuses them too.
+        EXPECT_THROW(m_screen->SetupScreen::createPage(*m_model, number), kelm::InternalException);
         EXPECT_EQ(setuptest::memorySave(m_model->session().handle()), stored);
         EXPECT_EQ(namesAt({0, 2}), (std::vector<std::string>{"p0", "p2"}));
         EXPECT_EQ(m_screen->screenPage(65535), nullptr);
