@@ -201,7 +201,8 @@ void ScreenPreviewModel::renderPreview(int row, int height)
     if (!page)
         return;
     ScreenPreview& preview = *rowAt(row);
-    if (preview.preview.IsOk() && preview.preview.GetHeight() == height && preview.stamp == page->revision())
+    if (preview.preview.IsOk() && preview.preview.GetHeight() == height && preview.stamp == page->revision()
+        && preview.source.lock() == page)
         return;
     if (m_setup->setupKind() == 2) {
         wxImage picture = scaledToHeight(page->thumbnail(), height);
@@ -211,6 +212,7 @@ void ScreenPreviewModel::renderPreview(int row, int height)
             picture.InitAlpha();
         preview.preview = std::move(picture);
         preview.stamp = page->revision();
+        preview.source = page;
         return;
     }
     if (!m_renderer) {
@@ -228,6 +230,7 @@ void ScreenPreviewModel::renderPreview(int row, int height)
         return;
     preview.preview = std::move(picture);
     preview.stamp = page->revision();
+    preview.source = page;
 }
 
 kelm::String ScreenPreviewModel::cellText(int row, int column) const

@@ -29,6 +29,9 @@ struct ScreenPreview
     wxImage preview;
     // The page's revision when preview was made.
     std::int32_t stamp = 0;
+    // The page preview was made of: revisions count per page, so a page that took this
+    // number from another may hold the very revision the other was drawn at.
+    std::weak_ptr<const ScreenPage> source;
 };
 
 class ScreenPreviewModel final : public kelm::RandomAccessModelBase<std::shared_ptr<ScreenPreview>>

@@ -344,6 +344,53 @@ TEST_F(ScreenPreviewModelTest, MovingAPageRendersTheRenumberedPagesAgain)
     EXPECT_EQ(previewColour(5, 5, 5), stored(160, 0, 0));
 }
 
+// Revisions count per page, so a page that takes another's number may carry the revision that
+// the other's picture was made at; the picture must follow the page, not the count.
+TEST_F(ScreenPreviewModelTest, APictureFollowsThePageThatNowHoldsItsNumber)
+{
+    addPage(3, nullptr, stored(120, 0, 0));
+    addPage(4, nullptr, stored(0, 0, 200));
+    bind();
+    const int row3 = m_model.rowOfPage(3);
+    const int row4 = m_model.rowOfPage(4);
+    const auto shown = [this](std::uint16_t number) {
+        const auto colour = screen().screenPage(number)->defaults().screen;
+        return stored(colour.red, colour.green, colour.blue);
+    };
+    // Each round the page numbered 4 counts some changes of its own, both pictures are made,
+    // and the two pages swap numbers.
+    for (const int changes : {0, 1, 2, 3, 4, 5}) {
+        for (int i = 0; i < changes; ++i)
+            screen().screenPage(4)->load();
+        m_model.renderPreview(row3, 30);
+        m_model.renderPreview(row4, 30);
+        ASSERT_EQ(previewColour(row3, 5, 5), shown(3)) << changes;
+        ASSERT_EQ(previewColour(row4, 5, 5), shown(4)) << changes;
+        screen().movePage(3, 4);
+        testsupport::runPendingEvents();
+        m_model.renderPreview(row3, 30);
+        m_model.renderPreview(row4, 30);
+        EXPECT_EQ(previewColour(row3, 5, 5), shown(3)) << "page 3 shows another page after " << changes;
+        EXPECT_EQ(previewColour(row4, 5, 5), shown(4)) << "page 4 shows another page after " << changes;
+    }
+}
+
+// Pages made again from storage start their counts afresh; a picture of the old page is not
+// the new one's even where the counts agree.
+TEST_F(ScreenPreviewModelTest, PagesLoadedAgainAreRenderedAgain)
+{
+    const kelm::RCPtr<SetupItemImpl> item = addPage(3, nullptr, stored(120, 0, 0));
+    bind();
+    const int row = m_model.rowOfPage(3);
+    m_model.renderPreview(row, 30);
+    ASSERT_EQ(previewColour(row, 5, 5), stored(120, 0, 0));
+    // Storage changed without the page hearing of it (as a file loaded anew).
+    item->insertValueT(VID_SCREEN_RGB, stored(0, 150, 0));
+    screen().loadPages();
+    m_model.renderPreview(row, 30);
+    EXPECT_EQ(previewColour(row, 5, 5), stored(0, 150, 0));
+}
+
 TEST_F(ScreenPreviewModelTest, PageChangesAreAnnouncedAtOnceAndOnceMoreFromAPostedCall)
 {
     bind();
