@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,7 +60,12 @@ public:
         if (throws)
             throw std::runtime_error("broken paint");
     }
-    void drawOverlay(GaugeRenderer& /*renderer*/) override { ++overlays; }
+    void drawOverlay(GaugeRenderer& /*renderer*/) override
+    {
+        ++overlays;
+        if (overlayThrows)
+            throw std::runtime_error("broken overlay");
+    }
     void checkSetup(SetupCheckModel& /*checks*/) override {}
     kelm::String description() const override { return {}; }
     void add(const GaugeRect& rectangle) override
@@ -76,6 +82,7 @@ public:
 
     VidProperty<VID_BK_RGB, GaugeColour, std::uint32_t> colour{GaugeColour{0xFF, 0xFF, 0xFF, 0xFF}};
     bool throws = false;
+    bool overlayThrows = false;
     int draws = 0;
     int overlays = 0;
     bool drewAntiAliased = false;
@@ -291,6 +298,89 @@ TEST_F(ScreenImageTest, AGaugeThatThrowsLeavesTheDirtyRectangleAndLetsGoOfThePic
         m_image->invalidate();
         setScreenColour(Navy);
     }
+}
+
+TEST_F(ScreenImageTest, AnOverlayThatThrowsLeavesTheDirtyRectangleAndLetsGoOfThePicture)
+{
+    setScreenColour(Navy);
+    addPaint({{10, 10}, {20, 20}}, Teal);
+    makeModel();
+    paint(0)->overlayThrows = true;
+    image().setDirtyRect(wxRect(0, 0, 50, 50));
+    EXPECT_THROW(m_image->render(*m_page), std::runtime_error);
+    EXPECT_EQ(m_image->renderer().target(), nullptr) << "the picture stays selected";
+    EXPECT_EQ(m_image->dirtyRect(), wxRect(0, 0, 50, 50));
+    EXPECT_EQ(where(Teal), area(10, 10, 20, 20)) << "the gauges were drawn before their overlays";
+    // Overlays hidden, the same render completes.
+    m_image->renderer().setHideOverlay(true);
+    m_image->render(*m_page);
+    EXPECT_EQ(m_image->dirtyRect(), wxRect(0, 0, 0, 0));
+    EXPECT_EQ(paint(0)->overlays, 1);
+}
+
+// The picture follows the display between renders, and nothing of an earlier render's clipping
+// or size is left in the next one.
+TEST_F(ScreenImageTest, ResizedBetweenRendersTheNextRenderFillsAllOfTheNewPicture)
+{
+    struct Case
+    {
+        std::uint32_t width;
+        std::uint32_t height;
+    } cases[] = {{320, 240}, {1024, 600}, {1, 1}, {800, 480}, {0, 0}, {64, 32}};
+    addPaint({{10, 10}, {20, 20}}, Lime);
+    makeModel();
+    image().setDirtyRect(wxRect(200, 100, 30, 30));
+    PixelBgr colour = Navy;
+    for (const Case& c : cases) {
+        setScreenColour(colour);
+        // A partial render first: its clipping must not carry over.
+        m_image->setDirtyRect(wxRect(2, 2, 3, 3));
+        m_image->render(*m_page);
+        DisplayDefinition display;
+        display.width = c.width;
+        display.height = c.height;
+        m_image->resize(display);
+        colour = colour == Navy ? Teal : Navy;
+        setScreenColour(colour);
+        m_image->render(*m_page);
+        const int w = static_cast<int>(c.width);
+        const int h = static_cast<int>(c.height);
+        ASSERT_EQ(m_image->bitmap().width(), w);
+        ASSERT_EQ(m_image->bitmap().height(), h);
+        Pixels lime = w > 10 && h > 10 ? area(10, 10, std::min(w, 30) - 10, std::min(h, 30) - 10) : Pixels();
+        EXPECT_EQ(where(Lime), lime) << c.width << " x " << c.height;
+        EXPECT_EQ(where(colour).size() + lime.size(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+            << c.width << " x " << c.height;
+        EXPECT_EQ(m_image->dirtyRect(), wxRect(0, 0, 0, 0)) << c.width << " x " << c.height;
+        EXPECT_EQ(m_image->renderer().target(), nullptr) << c.width << " x " << c.height;
+    }
+    // A picture never sized renders to nothing, harmlessly.
+    ScreenImage unsized(*m_graphics);
+    unsized.setDirtyRect(wxRect(5, 5, 10, 10));
+    unsized.render(*m_page);
+    EXPECT_TRUE(unsized.bitmap().empty());
+    EXPECT_EQ(unsized.dirtyRect(), wxRect(0, 0, 0, 0));
+}
+
+TEST_F(ScreenImageTest, ARenderShowsTheGaugesThePageHasNow)
+{
+    setScreenColour(Navy);
+    makeModel();
+    image().render(*m_page);
+    ASSERT_EQ(where(Navy).size(), 800u * 480u);
+    const std::shared_ptr<Gauge> added = m_gauges->addGauge(PaintGauge::Code, {{50, 60}, {30, 40}});
+    ASSERT_NE(added, nullptr);
+    m_image->invalidate();
+    m_image->render(*m_page);
+    const PixelBgr white{0xFF, 0xFF, 0xFF};
+    const GaugeRect placed = added->rectangle();
+    EXPECT_EQ(where(white), area(placed.position.x, placed.position.y, placed.size.width, placed.size.height));
+    EXPECT_FALSE(where(white).empty());
+    m_gauges->deleteGauge(added);
+    m_image->invalidate();
+    m_image->render(*m_page);
+    EXPECT_EQ(where(white), Pixels()) << "a deleted gauge was drawn";
+    EXPECT_EQ(where(Navy).size(), 800u * 480u);
 }
 
 TEST_F(ScreenImageTest, GaugesFollowThePagesEffectiveAntiAliasing)
