@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -98,6 +99,7 @@ public:
     GaugeSize defaultSize() const override { return {30, 30}; }
     void draw(GaugeRenderer& renderer) override
     {
+        ++draws;
         if (broken)
             throw std::runtime_error("broken fill");
         renderer.setFillColour(colour.value);
@@ -119,6 +121,7 @@ public:
 
     VidProperty<VID_BK_RGB, GaugeColour, std::uint32_t> colour{GaugeColour{0xFF, 0xFF, 0xFF, 0xFF}};
     static inline bool broken = false;
+    static inline int draws = 0;
 };
 
 // A new setup of the test display type (800 x 480) with the screens and their graphics
@@ -389,6 +392,153 @@ TEST_F(ScreenPreviewModelTest, PagesLoadedAgainAreRenderedAgain)
     screen().loadPages();
     m_model.renderPreview(row, 30);
     EXPECT_EQ(previewColour(row, 5, 5), stored(0, 150, 0));
+}
+
+// Which requests draw the page: the picture is kept per row for one height and one revision.
+TEST_F(ScreenPreviewModelTest, APageIsDrawnOnlyForANewHeightOrANewerPage)
+{
+    addPage(3, nullptr, stored(0x10, 0x10, 0x10), stored(0xF0, 0xE0, 0x00));
+    addPage(4, nullptr, stored(0x20, 0x20, 0x20), stored(0x00, 0xE0, 0xF0));
+    bind();
+    const int row3 = m_model.rowOfPage(3);
+    const int row4 = m_model.rowOfPage(4);
+    const auto edit = [this](std::uint16_t number) {
+        m_setup->beginUndoMacro(kelm::String(L"Colour"));
+        screen().screenPage(number)->setScreenColour({0x00, 0x80, static_cast<std::uint8_t>(number), 0xFF});
+        m_setup->endUndoMacro();
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> before;
+        int row;
+        int height;
+        bool draws;
+    } steps[] = {
+        {"first", nullptr, row3, 60, true},
+        {"again", nullptr, row3, 60, false},
+        {"other row", nullptr, row4, 60, true},
+        {"other height", nullptr, row3, 40, true},
+        {"back to the first height", nullptr, row3, 60, true},
+        {"the other row kept its own", nullptr, row4, 60, false},
+        {"edited", [&] { edit(3); }, row3, 60, true},
+        {"edit of another page", [&] { edit(4); }, row3, 60, false},
+        {"after its undo", [&] { m_history.undo(); }, row4, 60, true},
+        {"moved", [&] { screen().movePage(3, 4); testsupport::runPendingEvents(); }, row3, 60, true},
+        {"moved, other row", nullptr, row4, 60, true},
+        {"settled", nullptr, row4, 60, false},
+    };
+    for (const Step& step : steps) {
+        if (step.before)
+            step.before();
+        const int drawn = FillGauge::draws;
+        m_model.renderPreview(step.row, step.height);
+        EXPECT_EQ(FillGauge::draws != drawn, step.draws) << step.what;
+        EXPECT_EQ(m_model.preview(step.row).GetHeight(), step.height) << step.what;
+    }
+}
+
+// Notices posted for rows are harmless once the rows went: another setup, none, or fewer rows.
+TEST_F(ScreenPreviewModelTest, PostedNoticesForRowsThatWentAnnounceNothing)
+{
+    addPage(3);
+    bind();
+    Announcements said(m_model);
+    screen().pageChanged.emit(std::uint16_t{253});
+    screen().pageChanged.emit(std::uint16_t{3});
+    EXPECT_EQ(said.take(), "c3 c2");
+    m_model.setSetup(nullptr);
+    said.take();
+    testsupport::runPendingEvents();
+    EXPECT_EQ(said.take(), "") << "rows of an unbound setup were announced";
+    EXPECT_TRUE(m_model.pendingRows().empty());
+
+    // A setup gone while its notice waits: the model holds it, so the notice is for its rows.
+    {
+        const std::shared_ptr<SetupModel> other = newSetupModel(TestDisplayType);
+        screenOf(*other)->loadPages();
+        m_model.setSetup(other);
+        screenOf(*other)->pageChanged.emit(std::uint16_t{253});
+    }
+    m_model.setSetup(nullptr);
+    said.take();
+    testsupport::runPendingEvents();
+    EXPECT_EQ(said.take(), "");
+}
+
+// A locked setup's thumbnails: what decodes is scaled, what does not, or would be too large a
+// picture, leaves the row as it was.
+TEST_F(ScreenPreviewModelTest, StoredThumbnailsThatGiveNoPictureLeaveTheRowAsItWas)
+{
+    const testsupport::TempDir folder;
+    const std::filesystem::path file = folder / "locked.kwb";
+    {
+        ObsidiaUndoProxy storage;
+        const OB5_Item setup = setuptest::addChild(OB5_getRoot(storage.session().handle()), TID_SETUP);
+        const std::uint16_t displayType = 23;
+        ASSERT_EQ(OB5_setValue(setup, VID_DISPLAY_TYPE, &displayType, sizeof displayType), OB5_OK);
+        const std::uint16_t number = 1;
+        const OB5_Item page = setuptest::addChild(setup, TID_SCREEN_PAGES);
+        ASSERT_EQ(OB5_setValue(page, VID_IDNUM, &number, sizeof number), OB5_OK);
+        const std::wstring path = file.wstring();
+        OB5_Location location{};
+        location.kind = OB5_LOCATION_FILE;
+        location.pointer = const_cast<wchar_t*>(path.c_str());
+        ASSERT_EQ(OB5_save(storage.session().handle(), &location, nullptr, 0), OB5_OK);
+    }
+    const std::shared_ptr<SetupModel> locked = openPreview(kelm::String(file.wstring()));
+    ASSERT_EQ(locked->setupKind(), 2);
+    const kelm::RCPtr<SetupItemImpl> pageItem = locked->setupItem()->implChildAt(TID_SCREEN_PAGES, 0);
+    ASSERT_NE(pageItem, nullptr);
+    kelm::EnsurePngHandler();
+    const auto png = [](int width, int height) {
+        wxImage picture(width, height);
+        picture.SetRGB(wxRect(0, 0, width, height), 0x20, 0x90, 0x30);
+        wxMemoryOutputStream out;
+        EXPECT_TRUE(picture.SaveFile(out, wxBITMAP_TYPE_PNG));
+        std::vector<std::uint8_t> bytes(out.GetSize());
+        out.CopyTo(bytes.data(), bytes.size());
+        return bytes;
+    };
+    std::vector<std::uint8_t> good = png(40, 20);
+    std::vector<std::uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+    // A PNG whose header was altered to claim a picture far beyond what images may be.
+    std::vector<std::uint8_t> huge = png(2, 2);
+    for (const int at : {16, 20}) {
+        huge[static_cast<std::size_t>(at)] = 0x00;
+        huge[static_cast<std::size_t>(at) + 1] = 0x01;
+        huge[static_cast<std::size_t>(at) + 2] = 0x00;
+        huge[static_cast<std::size_t>(at) + 3] = 0x00;
+    }
+    struct Case
+    {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        int height;
+        bool shows;
+    } cases[] = {
+        {"a picture", good, 10, true},
+        {"half of one", cut, 10, false},
+        {"one claiming to be huge", huge, 10, false},
+        {"no bytes", {}, 10, false},
+        {"a picture at a height too large", good, 1 << 16, false},
+        {"a picture at a height of nothing", good, 0, false},
+    };
+    Screen* screen = screenOf(*locked);
+    ASSERT_NE(screen, nullptr);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(pageItem->setData(static_cast<std::uint32_t>(c.bytes.size()), c.bytes.data())) << c.what;
+        screen->loadPages();
+        m_model.setSetup(nullptr);
+        m_model.setSetup(locked);
+        ASSERT_EQ(m_model.rowCount(), 1);
+        m_model.renderPreview(0, c.height);
+        EXPECT_EQ(m_model.preview(0).IsOk(), c.shows) << c.what;
+        if (c.shows) {
+            EXPECT_EQ(m_model.preview(0).GetHeight(), c.height) << c.what;
+        }
+    }
+    m_model.setSetup(nullptr);
 }
 
 TEST_F(ScreenPreviewModelTest, PageChangesAreAnnouncedAtOnceAndOnceMoreFromAPostedCall)
