@@ -438,6 +438,27 @@ TEST_F(ScreenPreviewModelTest, APageIsDrawnOnlyForANewHeightOrANewerPage)
     }
 }
 
+// A display without a size (a broken definition) gives pages no picture, and nothing breaks.
+TEST_F(ScreenPreviewModelTest, ADisplayOfNoSizeGivesNoPicture)
+{
+    struct Case
+    {
+        std::uint32_t width;
+        std::uint32_t height;
+    } cases[] = {{0, 480}, {800, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        m_model.setSetup(nullptr);
+        auto& display = const_cast<DisplayDefinition&>(m_setup->displayDefinition());
+        display.width = c.width;
+        display.height = c.height;
+        addPage(3, nullptr, stored(0x10, 0x10, 0x10), stored(0xF0, 0xE0, 0x00));
+        bind();
+        const int row = m_model.rowOfPage(3);
+        m_model.renderPreview(row, 60);
+        EXPECT_FALSE(m_model.preview(row).IsOk()) << c.width << " x " << c.height;
+    }
+}
+
 // Notices posted for rows are harmless once the rows went: another setup, none, or fewer rows.
 TEST_F(ScreenPreviewModelTest, PostedNoticesForRowsThatWentAnnounceNothing)
 {
