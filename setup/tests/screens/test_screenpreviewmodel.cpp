@@ -100,6 +100,7 @@ public:
     void draw(GaugeRenderer& renderer) override
     {
         ++draws;
+        drewAntiAliased = renderer.antiAlias();
         if (broken)
             throw std::runtime_error("broken fill");
         renderer.setFillColour(colour.value);
@@ -122,6 +123,7 @@ public:
     VidProperty<VID_BK_RGB, GaugeColour, std::uint32_t> colour{GaugeColour{0xFF, 0xFF, 0xFF, 0xFF}};
     static inline bool broken = false;
     static inline int draws = 0;
+    static inline bool drewAntiAliased = false;
 };
 
 // A new setup of the test display type (800 x 480) with the screens and their graphics
@@ -436,6 +438,36 @@ TEST_F(ScreenPreviewModelTest, APageIsDrawnOnlyForANewHeightOrANewerPage)
         EXPECT_EQ(FillGauge::draws != drawn, step.draws) << step.what;
         EXPECT_EQ(m_model.preview(step.row).GetHeight(), step.height) << step.what;
     }
+}
+
+// One picture renderer serves every row; each page draws with its own effective anti-aliasing,
+// whatever page went before.
+TEST_F(ScreenPreviewModelTest, EachPageIsDrawnWithItsOwnAntiAliasing)
+{
+    auto& display = const_cast<DisplayDefinition&>(m_setup->displayDefinition());
+    display.supportsAntiAlias = true;
+    display.defaultAntiAlias = false;
+    addPage(3, nullptr, 0, stored(0xF0, 0, 0))->insertValueT(VID_ENABLE_AA_SHAPE, std::uint8_t{1});
+    addPage(4, nullptr, 0, stored(0xF0, 0, 0))->insertValueT(VID_ENABLE_AA_SHAPE, std::uint8_t{0});
+    addPage(5, nullptr, 0, stored(0xF0, 0, 0));   // "default": page 0's, then the display's
+    bind();
+    struct Case
+    {
+        int page;
+        bool want;
+    } cases[] = {{3, true}, {4, false}, {3, true}, {5, false}, {3, true}, {5, false}};
+    int height = 20;
+    for (const Case& c : cases) {
+        FillGauge::drewAntiAliased = !c.want;
+        // A new height each time, so that every request draws.
+        m_model.renderPreview(m_model.rowOfPage(c.page), ++height);
+        EXPECT_EQ(FillGauge::drewAntiAliased, c.want) << "page " << c.page << " at " << height;
+    }
+    // Page 0 set, the page at "default" follows it.
+    m_setup->page(0)->insertValueT(VID_ENABLE_AA_SHAPE, std::uint8_t{1});
+    m_model.renderPreview(m_model.rowOfPage(4), ++height);
+    m_model.renderPreview(m_model.rowOfPage(5), ++height);
+    EXPECT_TRUE(FillGauge::drewAntiAliased) << "page 5 did not follow page 0";
 }
 
 // A display without a size (a broken definition) gives pages no picture, and nothing breaks.
