@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -297,6 +298,37 @@ TEST_F(ScreenImageTest, AGaugeThatThrowsLeavesTheDirtyRectangleAndLetsGoOfThePic
         paint(1)->throws = true;
         m_image->invalidate();
         setScreenColour(Navy);
+    }
+}
+
+// Rectangles whose far edge lies beyond what an int holds are cut to the picture all the same.
+TEST_F(ScreenImageTest, DirtyRectanglesOfExtremeSizeAreCutToThePicture)
+{
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    struct Case
+    {
+        const char* what;
+        wxRect dirty;
+        Pixels teal;
+    } cases[] = {
+        {"a strip reaching past the right edge", {100, 50, Max, 10}, area(100, 50, 700, 10)},
+        {"a strip reaching past the bottom", {30, 400, 5, Max - 10}, area(30, 400, 5, 80)},
+        {"far to the right", {Max - 5, 0, 100, 100}, area(0, 0, 800, 480)},
+        {"far up and left", {Min, Min, 100, 100}, area(0, 0, 800, 480)},
+        {"from far up and left over all of it", {Min + 1000, Min + 1000, Max, Max}, area(0, 0, 800, 480)},
+        {"a column from far up", {10, -1000000, 5, 1000010}, area(10, 0, 5, 10)},
+    };
+    makeModel();
+    for (const Case& c : cases) {
+        setScreenColour(Navy);
+        image().invalidate();
+        m_image->render(*m_page);
+        setScreenColour(Teal);
+        m_image->setDirtyRect(c.dirty);
+        m_image->render(*m_page);
+        EXPECT_EQ(where(Teal), c.teal) << c.what;
+        EXPECT_EQ(m_image->dirtyRect(), wxRect(0, 0, 0, 0)) << c.what;
     }
 }
 
