@@ -322,6 +322,37 @@ TEST_F(ScreenPreviewModelTest, APageNewInTheMiddleRebuildsEveryRow)
         EXPECT_FALSE(m_model.preview(row).IsOk()) << row;
 }
 
+// Numbers changed in storage reach the rows through the screen's synchronisation: the rows are
+// the screen's list after each, whether a number left the middle, the end, or came in new.
+TEST_F(ScreenPreviewModelTest, RowsFollowNumbersChangedInStorage)
+{
+    std::vector<kelm::RCPtr<SetupItemImpl>> items;
+    for (const std::uint16_t number : {3, 4, 5, 6})
+        items.push_back(addPage(number));
+    bind();
+    struct Case
+    {
+        const char* what;
+        std::size_t item;   // of pages 3, 4, 5, 6 as first added
+        std::uint16_t number;
+        std::vector<int> rows;
+    } cases[] = {
+        {"the last page to a new number after the others", 3, 9, {1, 2, 3, 4, 5, 9, 253}},
+        {"a middle page to a free number in the middle", 1, 7, {1, 2, 3, 5, 7, 9, 253}},
+        {"the page of the end onto a number in use", 3, 5, {1, 2, 3, 5, 7, 253}},
+        {"a page back to a gap", 0, 4, {1, 2, 4, 5, 7, 253}},
+    };
+    for (const Case& c : cases) {
+        items[c.item]->insertValueT(VID_IDNUM, c.number);
+        testsupport::runPendingEvents();
+        const std::vector<std::uint16_t>& numbers = screen().pageNumbers();
+        EXPECT_EQ(rowNumbers(), std::vector<int>(numbers.begin(), numbers.end())) << c.what;
+        EXPECT_EQ(rowNumbers(), c.rows) << c.what;
+        for (int row = 0; row < m_model.rowCount(); ++row)
+            EXPECT_FALSE(m_model.rowTitle(row).empty()) << c.what << ", row " << row;
+    }
+}
+
 // A move keeps the set of numbers, so the rows stay; the pages that took other numbers are
 // newer than their pictures and render again, the others keep theirs.
 TEST_F(ScreenPreviewModelTest, MovingAPageRendersTheRenumberedPagesAgain)
