@@ -4,7 +4,10 @@
 // messages; every tree node hangs under the node it names as parent; a second model over the
 // same page, after the first saved its depth order, builds the same tree; references then
 // rewritten while it listens, loops of groups among them, keep every gauge in the tree;
-// clearing the page fails only with its stated messages.
+// clearing the page fails only with its stated messages. The loaded page is rendered into a
+// picture of the display's size, whole and within a dirty rectangle from the input, and scaled
+// to a preview height: the renderer always lets go of the picture, and a render that completes
+// leaves nothing dirty.
 #include "fuzz_support.h"
 
 #include "document/setup_node.h"
@@ -13,7 +16,10 @@
 #include "gauges/setup_gaugemodel.h"
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
+#include "screens/setup_screengraphics.h"
+#include "screens/setup_screenimage.h"
 #include "screens/setup_screenpage.h"
+#include "screens/setup_screenpreviewmodel.h"
 
 #include "storage_appmessages.h"
 #include "storage_ids.h"
@@ -30,6 +36,12 @@
 #include <string_view>
 #include <vector>
 
+// Rendering resolves native fonts: fontconfig keeps caches it never releases.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 namespace {
 
 constexpr std::size_t MaxItems = 24;
@@ -40,9 +52,12 @@ struct Fixture
     // A group on another page, for references that leave the page.
     kelm::RCPtr<SetupItemImpl> foreignGroup;
     std::vector<std::string> messages;
+    ScreenGraphicsWxGdi graphics{*model};
+    ScreenImage image{graphics};
 
     Fixture()
     {
+        image.resize(model->displayDefinition());
         kelm::RCPtr<SetupItemImpl> other = model->setupItem()->appendChild(TID_SCREEN_PAGES);
         other->insertValueT(VID_IDNUM, std::uint16_t{9});
         foreignGroup = other->appendChild(TID_GAUGE);
@@ -66,7 +81,8 @@ bool startsWith(const std::string& text, std::string_view prefix)
 
 std::vector<kelm::RCPtr<SetupItemImpl>> build(fuzz::Input& in, Fixture& f, const kelm::RCPtr<SetupItemImpl>& page)
 {
-    static constexpr std::uint16_t Codes[] = {38, 38, 10, 16, 6, 99, 0, 45};
+    // The drawn kinds at the end, so that the earlier seeds keep their meaning.
+    static constexpr std::uint16_t Codes[] = {38, 38, 10, 16, 6, 99, 0, 45, 1, 7, 12, 14, 28};
     std::vector<kelm::RCPtr<SetupItemImpl>> items;
     std::vector<kelm::RCPtr<SetupItemImpl>> groups;
     const std::size_t count = in.below(MaxItems + 1);
@@ -163,6 +179,49 @@ std::string shape(const Gauge& node)
     return text;
 }
 
+// A render of the whole picture, then of a rectangle from the input (any place, any size), then
+// a preview of a height from the input.
+void render(fuzz::Input& in, Fixture& f, const ScreenPage& page)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 0) {
+            f.image.invalidate();
+        } else {
+            const int x = in.value<std::int16_t>();
+            const int y = in.value<std::int16_t>();
+            const int w = in.value<std::int16_t>();
+            const int h = in.value<std::int16_t>();
+            f.image.setDirtyRect(wxRect(x, y, w, h));
+        }
+        bool done = false;
+        try {
+            f.image.render(page);
+            done = true;
+        } catch (const std::exception&) {
+            // A kind may refuse what the input made of it; the image must stay sound.
+        }
+        FUZZ_CHECK(f.image.renderer().target() == nullptr, "the picture stayed selected");
+        FUZZ_CHECK(f.image.renderer().aggNesting() == 0, "an AGG scope stayed open");
+        if (done) {
+            FUZZ_CHECK(f.image.dirtyRect().IsEmpty(), "a completed render left a dirty rectangle");
+        } else {
+            // The area it was drawing stays dirty, so that the next render draws it again.
+            const wxRect whole(0, 0, f.image.bitmap().width(), f.image.bitmap().height());
+            FUZZ_CHECK(!f.image.dirtyRect().IsEmpty() && whole.Contains(f.image.dirtyRect()),
+                       "a failed render did not keep its area dirty");
+        }
+        FUZZ_CHECK(f.image.bitmap().width() == static_cast<int>(f.model->displayDefinition().width) &&
+                       f.image.bitmap().height() == static_cast<int>(f.model->displayDefinition().height),
+                   "the picture changed its size");
+    }
+    const int height = static_cast<int>(in.below(600)) - 50;
+    const wxImage preview = scaledToHeight(f.image.bitmap().toImage(), height);
+    FUZZ_CHECK(preview.IsOk() == (height > 0), "a preview of height " + std::to_string(height));
+    if (preview.IsOk()) {
+        FUZZ_CHECK(preview.GetHeight() == height, "a preview of another height");
+    }
+}
+
 void checkMessages(Fixture& f)
 {
     for (const std::string& m : f.messages) {
@@ -186,6 +245,14 @@ std::vector<fuzz::Bytes> fuzz::seeds()
         // Two groups with one UUID and a garbage one.
         fuzz::Bytes{3, 0, 1, 'A', 0, 0, 0, 0, 9, 0, 9, 0, 1, 0, 0, 0, 1, 'B', 0, 0, 0, 0, 9, 0, 9, 0, 3, 1, 0,
                     1, 1, 'C', 0, 0, 0, 0, 9, 0, 9, 0, 2, 5, 'x', 'y', 'z', 'w', 'v', 0},
+        // A bar, a text, a warning, a shape and a needle, one far off the display, one larger
+        // than it, one of negative size; then a dirty rectangle over a corner and a preview.
+        fuzz::Bytes{5, 8, 1, 'B', 10, 0, 10, 0, 100, 0, 40, 0, 0,
+                    9, 1, 'T', 0x30, 0x75, 0x30, 0x75, 50, 0, 20, 0, 0,
+                    10, 1, 'W', 0x00, 0x80, 0x00, 0x80, 0xFF, 0x7F, 0xFF, 0x7F, 0,
+                    11, 1, 'S', 200, 0, 100, 0, 0x9C, 0xFF, 0x9C, 0xFF, 0,
+                    12, 1, 'N', 0x90, 1, 0xC8, 0, 0xC8, 0, 0xC8, 0, 0,
+                    0, 0x10, 3, 0x10, 3, 0x00, 1, 0x00, 1, 0xA0},
     };
 }
 
@@ -227,6 +294,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(countNodes(again.root()) == nodes, "a storage edit lost gauges from the tree");
         shape(again.root());
+        checkMessages(f);
+        render(in, f, page);
         checkMessages(f);
         try {
             again.clear();
