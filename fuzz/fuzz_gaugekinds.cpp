@@ -24,6 +24,10 @@
 
 #include "storage_ids.h"
 
+#if __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -148,9 +152,10 @@ std::vector<fuzz::Bytes> fuzz::seeds()
     };
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+namespace {
+
+void runInput(Fixture& f, const std::uint8_t* data, std::size_t size)
 {
-    Fixture& f = fixture();
     fuzz::Input in(data, size);
     const kelm::RCPtr<SetupItemImpl> page = f.model->setupItem()->appendChild(TID_SCREEN_PAGES);
     page->insertValueT(VID_IDNUM, std::uint16_t{3});
@@ -186,5 +191,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         screen.setGaugeModel(nullptr);
     }
     page->removeFromParent();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // The font configuration allocates its caches on first use and keeps some of them beyond
+    // its own reach: the seeds run once with leak tracking off, so that no input pays for it.
+    static const bool warm = [] {
+#if __has_include(<sanitizer/lsan_interface.h>)
+        __lsan_disable();
+#endif
+        for (const fuzz::Bytes& seed : fuzz::seeds())
+            runInput(fixture(), seed.data(), seed.size());
+#if __has_include(<sanitizer/lsan_interface.h>)
+        __lsan_enable();
+#endif
+        return true;
+    }();
+    (void)warm;
+    runInput(fixture(), data, size);
     return 0;
 }
