@@ -154,8 +154,12 @@ TEST_F(CrossHairGaugeTest, EachShapeDrawsItsMarker)
     EXPECT_GT(target.size(), ring.size());
     EXPECT_FALSE(target.contains({20, 15}));
     EXPECT_TRUE(marker(*g, S::Diamond, 8, 1, "diamond").contains({20, 16}));
-    const Pixels corners = marker(*g, S::Corners, 9, 2, "corners");
-    EXPECT_TRUE(corners.contains({16, 16}));
+    // Brackets of arm 15 div 3 + 1 = 6 leave the middle of each side open.
+    const Pixels corners = marker(*g, S::Corners, 15, 2, "corners");
+    EXPECT_TRUE(corners.contains({13, 12}));
+    EXPECT_TRUE(corners.contains({18, 12}));
+    EXPECT_FALSE(corners.contains({20, 12}));
+    EXPECT_FALSE(corners.contains({12, 20}));
     EXPECT_FALSE(corners.contains({20, 20}));
 }
 

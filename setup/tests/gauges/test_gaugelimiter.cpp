@@ -278,6 +278,13 @@ TEST_F(LimiterGaugeTest, SwitchingToOnScreenLedRewritesTheItem)
     EXPECT_FALSE(item->hasValue(VID_MILLISECS));
     EXPECT_EQ(item->childCount(TID_LED_GROUP), 0);
     EXPECT_EQ(g->activeLightCount(), 7);
+
+    // 34 lights of side 20 fit across the display, an LED row takes 32 of them.
+    g->setGaugeType(LimiterGauge::LedCode);
+    g->setLightCount(40);
+    EXPECT_EQ(g->activeLightCount(), 32);
+    EXPECT_EQ(item->storedValueTP<std::uint8_t>(VID_SEGMENT), 32);
+    EXPECT_EQ(lastStep(), "Set Limiter Gauge Count");
 }
 
 TEST_F(LimiterGaugeTest, MakingAGaugeCompletesItsItemOutsideTheHistory)
