@@ -139,7 +139,7 @@ TEST(SetupCompanions, SampleCachesBeyondAMebibyteGetAFileInTheTemporaryFolder)
 // registered from its own file alone was missing here and loaded as an unknown gauge.
 TEST(SetupCompanions, TheProgramMakesEveryBuiltGaugeKind)
 {
-    for (const std::uint16_t code : {1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 13, 14, 20, 25, 28, 34, 35, 38, 39, 42})
+    for (const std::uint16_t code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 20, 23, 25, 28, 31, 34, 35, 38, 39, 40, 42, 45})
         EXPECT_TRUE(gaugeFactoryMakes(code)) << code;
 }
 

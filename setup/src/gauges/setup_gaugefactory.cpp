@@ -6,8 +6,13 @@
 #include "gauges/setup_gaugebit.h"
 #include "gauges/setup_gaugebitmap.h"
 #include "gauges/setup_gaugecamera.h"
+#include "gauges/setup_gaugecrosshair.h"
+#include "gauges/setup_gaugefileexplorer.h"
+#include "gauges/setup_gaugegraph.h"
 #include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugekinds.h"
+#include "gauges/setup_gaugelimiter.h"
+#include "gauges/setup_gaugemenu.h"
 #include "gauges/setup_gaugeneedle.h"
 #include "gauges/setup_gaugeroundtacho.h"
 #include "gauges/setup_gaugeshape.h"
@@ -77,6 +82,12 @@ std::map<std::uint16_t, GaugeMaker>& makers()
         {BarTachoGauge::TypeCode, &makeKind<BarTachoGauge>},
         {NeedleGauge::NeedleCode, &makeKind<NeedleGauge>},
         {NeedleGauge::ArcCode, &makeKind<NeedleGauge>},
+        {LimiterGauge::LimiterCode, &makeKind<LimiterGauge>},
+        {LimiterGauge::LedCode, &makeKind<LimiterGauge>},
+        {MenuGauge::TypeCode, &makeKind<MenuGauge>},
+        {GraphGauge::TypeCode, &makeKind<GraphGauge>},
+        {CrossHairGauge::TypeCode, &makeKind<CrossHairGauge>},
+        {FileExplorerGauge::TypeCode, &makeKind<FileExplorerGauge>},
     };
     return table;
 }
