@@ -406,7 +406,8 @@ TEST(FreeTypeTextRenderMany, FortyFacesAndFortySizesDrawAsTheyDidFirst)
 
     EXPECT_TRUE(sameDrawing(drawWith(engine, 0, text, 20), first));
     for (int i = Faces - 1; i >= 0; --i)
-        EXPECT_TRUE(sameDrawing(drawWith(engine, i, text, 20 + i % 3), faces[static_cast<std::size_t>(i)])) << "face " << i;
+        EXPECT_TRUE(sameDrawing(drawWith(engine, i, text, 20 + i % 3), faces[static_cast<std::size_t>(i)]))
+            << "face " << i;
     for (int height = 8; height < 8 + Faces; ++height)
         EXPECT_TRUE(sameDrawing(drawWith(engine, 0, text, height), sizes[static_cast<std::size_t>(height - 8)]))
             << "height " << height;
