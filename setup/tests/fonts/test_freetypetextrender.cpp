@@ -300,4 +300,118 @@ TEST(FreeTypeTextRenderHostile, AnOutlineCoveringNoPixelDrawsNothingAndTheTextGo
     }
 }
 
+// What one text drawn by an engine gave: its pixels, its box and its measured width.
+struct Drawn
+{
+    Target target;
+    TextBox box;
+    double width;
+};
+
+Drawn drawWith(FreeTypeTextEngine& engine, int index, std::string_view text, int height)
+{
+    Drawn drawn{Target(160, 70), {}, 0.0};
+    engine.attachBuffer(drawn.target.buffer());
+    drawn.box = engine.drawText(index, text, height, 6, 4, Red, 0);
+    engine.detachBuffer();
+    drawn.width = engine.textWidth(text);
+    return drawn;
+}
+
+bool sameDrawing(const Drawn& a, const Drawn& b)
+{
+    return a.target == b.target && a.box == b.box && a.width == b.width;
+}
+
+// A character past U+FFFF and the first-plane one with the same low 16 bits draw and measure
+// as each does in an engine of its own, whichever of the two comes first.
+TEST_F(FreeTypeTextRender, CharactersBeyondTheFirstPlaneKeepTheirOwnGlyphs)
+{
+    struct Case
+    {
+        std::string_view wide;
+        std::string_view twin;
+        const char* why;
+    } cases[] = {
+        {"\xF0\x90\x81\x81", "A", "U+10041, which the face lacks, and A"},
+        {"\xF0\xA0\x81\x81", "A", "U+20041, which the face lacks, and A"},
+        {"\xF0\x90\x8C\x80", "\xCC\x80", "U+10300 and U+0300, both in the face"},
+        {"\xF0\x9D\x96\xA0", "\xED\x96\xA0", "U+1D5A0, in the face, and U+D5A0, not in it"},
+    };
+    for (const Case& c : cases) {
+        const std::string wideText = std::string("x") + std::string(c.wide) + "x";
+        const std::string twinText = std::string("x") + std::string(c.twin) + "x";
+        FreeTypeTextEngine wideAlone;
+        FreeTypeTextEngine twinAlone;
+        ASSERT_EQ(wideAlone.addFont("DejaVu Sans", reinterpret_cast<const std::uint8_t*>(m_bytes.data()),
+                                    static_cast<std::int32_t>(m_bytes.size())),
+                  0);
+        ASSERT_EQ(twinAlone.addFont("DejaVu Sans", reinterpret_cast<const std::uint8_t*>(m_bytes.data()),
+                                    static_cast<std::int32_t>(m_bytes.size())),
+                  0);
+        const Drawn wide = drawWith(wideAlone, 0, wideText, 24);
+        const Drawn twin = drawWith(twinAlone, 0, twinText, 24);
+        ASSERT_FALSE(wide.target == twin.target) << c.why << ": the two look alike, the case shows nothing";
+
+        for (const bool wideFirst : {false, true}) {
+            FreeTypeTextEngine engine;
+            engine.addFont("DejaVu Sans", reinterpret_cast<const std::uint8_t*>(m_bytes.data()),
+                           static_cast<std::int32_t>(m_bytes.size()));
+            // Twice each: drawn from glyphs taken anew, then from those kept.
+            for (int pass = 0; pass < 2; ++pass) {
+                const Drawn first = drawWith(engine, 0, wideFirst ? wideText : twinText, 24);
+                const Drawn second = drawWith(engine, 0, wideFirst ? twinText : wideText, 24);
+                EXPECT_TRUE(sameDrawing(first, wideFirst ? wide : twin))
+                    << c.why << (wideFirst ? ", the wide one first" : ", the twin first") << ", pass " << pass;
+                EXPECT_TRUE(sameDrawing(second, wideFirst ? twin : wide))
+                    << c.why << (wideFirst ? ", the wide one first" : ", the twin first") << ", pass " << pass;
+            }
+        }
+    }
+}
+
+// More faces than the font engine holds open and more sizes than the cache manager keeps glyph
+// caches for: each text draws later as it did first, however many came in between.
+TEST(FreeTypeTextRenderMany, FortyFacesAndFortySizesDrawAsTheyDidFirst)
+{
+    constexpr int Faces = 40;
+    const char* const files[] = {"DejaVuSans.ttf",       "DejaVuSerif.ttf",          "DejaVuSansMono.ttf",
+                                 "DejaVuSans-Bold.ttf",  "DejaVuSerif-Italic.ttf",   "DejaVuSansCondensed.ttf",
+                                 "DejaVuSans-Oblique.ttf", "DejaVuSerifCondensed.ttf"};
+    std::vector<std::string> images;
+    for (const char* file : files)
+        images.push_back(testsupport::readFile(DejaVuFolder + "/" + file));
+    FreeTypeTextEngine engine;
+    for (int i = 0; i < Faces; ++i) {
+        const std::string& image = images[static_cast<std::size_t>(i) % images.size()];
+        engine.addFont("face " + std::to_string(i), reinterpret_cast<const std::uint8_t*>(image.data()),
+                       static_cast<std::int32_t>(image.size()));
+    }
+    const std::string text = "Gauge 42 \xF0\x9D\x96\xA0";
+
+    const Drawn first = drawWith(engine, 0, text, 20);
+    ASSERT_FALSE(first.target.inkBox().empty());
+    std::vector<Drawn> faces;
+    for (int i = 0; i < Faces; ++i)
+        faces.push_back(drawWith(engine, i, text, 20 + i % 3));
+    std::vector<Drawn> sizes;
+    for (int height = 8; height < 8 + Faces; ++height)
+        sizes.push_back(drawWith(engine, 0, text, height));
+    // Rotated: a signature of its own for every angle.
+    for (int angle = 1; angle <= Faces; ++angle) {
+        engine.setTransform(agg::trans_affine_rotation(angle * 0.01));
+        EXPECT_GT(engine.textWidth(text), 0.0) << angle;
+    }
+    engine.setTransform(agg::trans_affine());
+
+    EXPECT_TRUE(sameDrawing(drawWith(engine, 0, text, 20), first));
+    for (int i = Faces - 1; i >= 0; --i)
+        EXPECT_TRUE(sameDrawing(drawWith(engine, i, text, 20 + i % 3), faces[static_cast<std::size_t>(i)]))
+            << "face " << i;
+    for (int height = 8; height < 8 + Faces; ++height)
+        EXPECT_TRUE(sameDrawing(drawWith(engine, 0, text, height), sizes[static_cast<std::size_t>(height - 8)]))
+            << "height " << height;
+    EXPECT_TRUE(sameDrawing(drawWith(engine, 0, text, 20), first));
+}
+
 } // namespace
