@@ -11,6 +11,7 @@
 #include "graphics/setup_graphicmodels.h"
 #include "leds/setup_ledsetup.h"
 #include "screens/setup_screen.h"
+#include "screens/setup_screengraphics.h"
 #include "logdata/vlx_samplecachestore.h"
 
 #include "gui/kelm_gui_wx_systemcolour.h"
@@ -25,6 +26,7 @@ void installSetupCompanions()
     installLedSetupCompanion();
     installGraphicModelCompanions();
     installScreenCompanion();
+    installScreenGraphicsCompanion();
     installSetupBackupWriter();
     ChannelFilterModel::setSystemColourLookup([](int index) -> std::optional<kelm::ModelColour> {
         const wxColour colour = kelm::gui::wx::systemColour(index);

@@ -16,6 +16,8 @@
 #include "gauges/setup_gaugefactory.h"
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
+#include "screens/setup_screen.h"
+#include "screens/setup_screengraphics.h"
 
 #include "logdata/vlx_samplecachestore.h"
 
@@ -88,6 +90,8 @@ TEST(SetupCompanions, ANewSetupFindsEachCompanion)
         EXPECT_NO_THROW(model->ledSetup());
         EXPECT_NE(model->graphicModelOrNull(), nullptr);
         EXPECT_NE(model->graphicInputModelOrNull(), nullptr);
+        EXPECT_NE(screenOf(*model), nullptr);
+        EXPECT_NE(screenGraphicsOf(*model), nullptr);
     }
     // The fatal path's writer and its message to the user.
     EXPECT_TRUE(static_cast<bool>(setSetupBackupWriter(savedWriter)));
