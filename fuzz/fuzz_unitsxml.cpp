@@ -1,7 +1,7 @@
 // The units XML text of an ECU definition, read into a units model. A model that was read
 // writes a text that reads back without an error into the same quantities and units: the
-// same names, symbols, descriptions, aliases and attributes, and factors bit for bit. Input
-// holding a NUL byte is passed over.
+// same names, symbols, descriptions, aliases and attributes, and factors bit for bit; a NUL
+// or any other control character read from the input comes back too.
 #include "fuzz_support.h"
 #include "fuzz_text.h"
 
@@ -63,6 +63,7 @@ void checkSame(const UnitsModel& read, const UnitsModel& back, const String& tex
 
 std::vector<fuzz::Bytes> fuzz::seeds()
 {
+    using namespace std::string_view_literals;
     return {bytesOf("<units><quantity id=\"speed\" name=\"Speed\" override=\"1\"><description><![CDATA[d]]>"
                     "</description><attributes><item><key>k</key><value>v</value></item></attributes>"
                     "<unit id=\"speed:km/h\" name=\"Kilometres / Hour\" unit=\"km/h\" m=\"1\" c=\"0\"/>"
@@ -71,16 +72,14 @@ std::vector<fuzz::Bytes> fuzz::seeds()
                     "</units>"),
             bytesOf("<units><quantity id=\"\"/><quantity id=\"d\"><unit id=\"d:ly\" m=\"1.05702341e-16\" c=\"-inf\"/>"
                     "</quantity><quantity id=\"d\"/></units>"),
-            bytesOf("<units><quantity id=\"a:b\"><unit id=\"x:y:z\" m=\"nan\" rel=\"q:r\"/></quantity></units>")};
+            bytesOf("<units><quantity id=\"a:b\"><unit id=\"x:y:z\" m=\"nan\" rel=\"q:r\"/></quantity></units>"),
+            bytesOf("<units><quantity id=\"q\" name=\"a\0b&#x0;&#xD800;\x01\">"
+                    "<description><![CDATA[\0]]></description></quantity></units>"sv)};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    // The XML reader takes a NUL byte as it stands, but no XML text can hold one: it could
-    // not be written back.
-    if (bytes.find('\0') != std::string_view::npos)
-        return 0;
     const std::optional<std::wstring> text = fuzz::strictUtf8(bytes);
     if (!text)
         return 0;

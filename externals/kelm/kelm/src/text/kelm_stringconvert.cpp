@@ -52,6 +52,14 @@ bool isBinaryDigit(wchar_t ch)
     return ch == L'0' || ch == L'1';
 }
 
+String skipLeadingWhiteSpace(const String& text)
+{
+    std::size_t start = 0;
+    while (start < text.length() && isWhiteSpace(text[start]))
+        ++start;
+    return start == 0 ? text : text.mid(start);
+}
+
 // At most as many digits as T has value bits, so the result always fits; digits after that
 // limit are ignored. No digit at all is a failure, not 0.
 template <typename T>
@@ -98,7 +106,9 @@ T stringToInteger(const String& text, bool* ok, int base)
 {
     if (text.empty())
         return 0;
-    const String digits = base == -1 ? DetectRadix(text, base) : text;
+    // The stream skips leading white space in every base, so the base marker is looked for
+    // after it too: " 0x10" is sixteen, as "0x10" is.
+    const String digits = base == -1 ? DetectRadix(skipLeadingWhiteSpace(text), base) : text;
     std::optional<T> value;
     switch (base) {
     case 2:

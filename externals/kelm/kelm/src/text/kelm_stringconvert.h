@@ -20,7 +20,8 @@ String DetectRadix(const String& text, int& base);
 // The base DetectRadix reports, alone.
 int RadixOf(const String& text);
 
-// base -1 chooses the base by DetectRadix; 2, 8, 10 and 16 read the whole text. Binary reads
+// base -1 skips leading white space, then chooses the base by DetectRadix (a text of white
+// space alone is no number); 2, 8, 10 and 16 read the whole text. Binary reads
 // at most as many digits as the type has value bits and stops at white space; the other
 // bases follow a narrow stream's rules (leading white space and a sign accepted, anything
 // after the number ignored).

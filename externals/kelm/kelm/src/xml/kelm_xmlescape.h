@@ -58,8 +58,10 @@ std::optional<XmlReference> readXmlReference(std::wstring_view text, XmlEntityNa
 String xmlEscape(const String& text, std::wstring_view keep = {});
 
 // One pass, left to right: from each "&" to the next ";" is one reference, decoded when it
-// is a number of a character or a name of names, else copied as written; an "&" without a
-// ";" after it ends the pass with the rest copied. Decoded text is never read again.
+// is a number up to U+10FFFF or a name of names, else copied as written; an "&" without a
+// ";" after it ends the pass with the rest copied. Decoded text is never read again. Unlike
+// readXmlReference, 0 and surrogates are taken: they are units a String holds and xmlEscape
+// writes as numbers, so every text escaped comes back as itself.
 String xmlUnescape(const String& text, XmlEntityNames names = XmlEntityNames::Table);
 
 } // namespace kelm

@@ -80,6 +80,20 @@ void checkInteger(Convert convert, const wchar_t* type)
         {L"xyz", 10, {}, converting(L"xyz", type)},
         {L"  101", 2, {}, converting(L"  101", type)},   // no binary digit read at all
         {L"12", 2, {}, converting(L"12", type)},
+        // Leading white space comes off before the base marker is looked for.
+        {L" 7", -1, 7, {}},
+        {L"\t0x10", -1, 16, {}},
+        {L"  010", -1, 10, {}},                        // a leading zero is no octal marker
+        {L"\n $ff", -1, 255, {}},
+        {L" 1Fh", -1, 31, {}},
+        {L"\r\vb101", -1, 5, {}},
+        {L" 0b11 1", -1, 3, {}},
+        {L"   ", -1, {}, unknownBase(0, L"")},
+        {L"\t", -1, {}, unknownBase(0, L"")},
+        {L"- 5", -1, {}, converting(L"- 5", type)},   // no blank between sign and digits
+        {L" - 5", -1, {}, converting(L"- 5", type)},
+        {L" zz", -1, {}, unknownBase(0, L"")},
+        {L" 0x", -1, {}, converting(L"", type)},
     };
     for (const Case& c : cases) {
         const std::string label = c.text.toUtf8() + " base " + std::to_string(c.base) + " as " +

@@ -310,6 +310,51 @@ TEST(UnitsXml, TextsNeedingEscapesReadBack)
     EXPECT_EQ(q.units[0].attributes, unit.attributes);
 }
 
+// Every text a user can type or a file can carry, in each place a text goes: attributes,
+// element texts and sections.
+TEST(UnitsXml, TextsXmlCannotCarryAsTheyStandReadBack)
+{
+    std::wstring controls;
+    for (wchar_t c = 1; c < 0x20; ++c)
+        controls += c;
+    const String texts[] = {
+        String(controls),
+        String(std::wstring(1, L'\0')),
+        String(std::wstring{L'a', 0, L'b'}),
+        String(std::wstring{L' ', 0, L' ', L'\t', 0}),
+        L"\uFFFE\uFFFF",
+        String(std::wstring{L'\xD800'}),
+        String(std::wstring{L'x', L'\xDFFF', L'\xDBFF'}),
+        L"&#x0;",
+        L"&#0;&#xD800;&#x110000;",
+        L"&amp;",
+        L"&amp;#x0;",
+    };
+    for (const String& text : texts) {
+        UnitsModel model;
+        UnitQuantity* quantity = model.addQuantity(L"q", text);
+        quantity->description = text;
+        quantity->attributes = {{text, text}};
+        Unit unit(text, text, L"u", 2, 0);
+        unit.aliases = {text};
+        unit.description = text;
+        quantity->addUnit(unit);
+
+        const String xml = kelm::units::toXml(model);
+        const UnitsModel back = read(xml);
+        ASSERT_EQ(back.rowCount(), 1) << xml;
+        const UnitQuantity& q = *back.quantityAt(0);
+        EXPECT_EQ(q.name, text) << xml;
+        EXPECT_EQ(q.description, text) << xml;
+        EXPECT_EQ(q.attributes, quantity->attributes) << xml;
+        ASSERT_EQ(q.units.size(), 1u) << xml;
+        EXPECT_EQ(q.units[0].name, text) << xml;
+        EXPECT_EQ(q.units[0].symbol, text) << xml;
+        EXPECT_EQ(q.units[0].aliases, unit.aliases) << xml;
+        EXPECT_EQ(q.units[0].description, text) << xml;
+    }
+}
+
 // Definition files are written by hand too: blanks, line breaks and comments between the
 // elements change nothing.
 TEST(UnitsXml, IndentedTextReadsLikeTheCompactOne)

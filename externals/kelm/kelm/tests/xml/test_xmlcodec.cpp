@@ -99,7 +99,7 @@ TEST(XmlCodec, ReadsTextsThroughTheUnescaper)
         {L"<a>a\r\nb</a>", L"a b"},
         {L"<a>&nbsp;a &nbsp;b&nbsp;</a>", L" a  b "},
         {L"<a>two&lf;lines&tab;and&cr;</a>", L"two\nlines\tand\r"},
-        {L"<a>&eacute;&dollar;&#233;&unknown;&#xD800;&#x110000;&;</a>", L"\u00E9$\u00E9&unknown;&#xD800;&#x110000;&;"},
+        {L"<a>&eacute;&dollar;&#233;&unknown;&#xD800;&#x110000;&;</a>", L"\u00E9$\u00E9&unknown;\xD800&#x110000;&;"},
         {L"<a><![CDATA[x]]]]><![CDATA[>y]]></a>", L"x]]>y"},
         {L"<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><a>&xxe;</a>", L"&xxe;"},
     };
@@ -242,7 +242,8 @@ TEST(XmlCodec, WritesEncodedBytes)
 TEST(XmlCodec, RoundTripsControlCharactersLoneBlanksAndLiteralReferencesThroughBytes)
 {
     const String texts[] = {L" ", L"  ", L"\x01\x1F\x7F", L"a\rb", L"&#xD800;&#x110000;&amp;", L"\u00A0nbsp",
-                            L"\U0001F600"};
+                            L"\U0001F600", L"&#x0;&#0;", String(std::wstring{0, L' ', 0, L'a', 0}),
+                            String(std::wstring{L'\xD800', L' ', L'\xDFFF'}), L"\uFFFE\uFFFF"};
     for (const String& text : texts) {
         Dom dom;
         DomElement* a = dom.document().addChildElement(L"a");
@@ -275,8 +276,10 @@ TEST(XmlCodec, CDataEndMarkersAnywhereComeBackWhole)
 
 TEST(XmlCodec, ReferencesToNoCharacterStayAsWritten)
 {
-    EXPECT_EQ(readBack(L"<a>&#xD800;|&#x110000;|&#99999999999;|&#x;|&xxe;|AT&T</a>"),
-              L"&#xD800;|&#x110000;|&#99999999999;|&#x;|&xxe;|AT&T");
+    EXPECT_EQ(readBack(L"<a>&#x110000;|&#99999999999;|&#x;|&xxe;|AT&T</a>"),
+              L"&#x110000;|&#99999999999;|&#x;|&xxe;|AT&T");
+    // 0 and surrogates are units a text holds, written as these numbers: they read back.
+    EXPECT_EQ(readBack(L"<a>&#xD800;|&#0;|&#x0;</a>"), String(std::wstring{L'\xD800', L'|', 0, L'|', 0}));
     EXPECT_EQ(readBack(L"<a>&#x1F600;&#128512;&eacute;&yuml;&dollar;</a>"), L"\U0001F600\U0001F600\u00E9\u00FF$");
 }
 

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 using kelm::String;
 using kelm::xmlEscape;
@@ -75,8 +76,10 @@ TEST(XmlUnescape, DecodesOnePassAndLeavesWhatItCannotReadAsWritten)
         {L"tail &amp", L"tail &amp"},
         // From "&" to the next ";" is one reference, whatever lies between.
         {L"AT&T &amp; co", L"AT&T &amp; co"},
-        // Numbers of no character stay as written.
-        {L"&#0;&#xD800;&#x110000;&#99999999999999999999;", L"&#0;&#xD800;&#x110000;&#99999999999999999999;"},
+        // Numbers beyond the last code point stay as written.
+        {L"&#x110000;&#1114112;&#99999999999999999999;", L"&#x110000;&#1114112;&#99999999999999999999;"},
+        // Units a String holds though UTF-8 cannot, as escaping writes them.
+        {L"&#xD800;&#57343;&#xDBFF;", L"\xD800\xDFFF\xDBFF"},
         {L"&#x1F600;&#128512;", L"\U0001F600\U0001F600"},
         {L"&#x00000000000000000000000000000000000000000000000000000000000000000000000041;", L"A"},
         // The codec's own names are not the table's.
@@ -85,6 +88,41 @@ TEST(XmlUnescape, DecodesOnePassAndLeavesWhatItCannotReadAsWritten)
     for (const Case& c : cases)
         EXPECT_EQ(xmlUnescape(c.text), c.unescaped) << String(c.text);
     EXPECT_EQ(xmlUnescape(L"&tab;&cr;&lf;&nbsp;&TAB;", XmlEntityNames::Codec), L"\t\r\n &TAB;");
+    for (const XmlEntityNames names : {XmlEntityNames::Table, XmlEntityNames::Codec})
+        EXPECT_EQ(xmlUnescape(L"a&#0;b&#x0;c&#x00;", names), String(std::wstring{L'a', 0, L'b', 0, L'c', 0}));
+}
+
+// A single reference read into UTF-8 text has no form for 0 or a surrogate: it stays as
+// written there.
+TEST(XmlReference, NumbersUtf8CannotHoldAreNoReference)
+{
+    for (const std::string_view text : {"&#0;", "&#x0;", "&#xD800;", "&#57343;", "&#x110000;"}) {
+        EXPECT_FALSE(kelm::readXmlReference(text, XmlEntityNames::Table).has_value()) << text;
+        EXPECT_FALSE(kelm::readXmlReference(text, XmlEntityNames::Document).has_value()) << text;
+    }
+    ASSERT_TRUE(kelm::readXmlReference(std::string_view("&#xFFFF;"), XmlEntityNames::Table).has_value());
+}
+
+TEST(XmlEscape, EveryUnitAStringHoldsComesBackAsItself)
+{
+    std::wstring controls;
+    for (wchar_t c = 0; c < 0x20; ++c)
+        controls += c;
+    const String texts[] = {
+        String(controls),
+        String(std::wstring(1, L'\0')),
+        String(std::wstring{L' ', 0, L' ', 0}),
+        String(std::wstring{L'\xD800', L'\xDC00', L'\xDFFF', L'x', L'\xDBFF'}),
+        L"\uFFFE\uFFFF\u007F",
+        L"&#x0;&#0;&#xD800;",   // typed as they stand
+        L"&amp;&lt;&",
+    };
+    for (const String& text : texts) {
+        const String escaped = xmlEscape(text);
+        EXPECT_EQ(escaped.find(L'\0'), String::npos) << escaped;
+        for (const XmlEntityNames names : {XmlEntityNames::Table, XmlEntityNames::Codec})
+            EXPECT_EQ(xmlUnescape(escaped, names), text) << escaped;
+    }
 }
 
 TEST(XmlEscape, UnescapeUndoesEscapeForEveryTextWithoutNul)
