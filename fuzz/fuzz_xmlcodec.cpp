@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Dom dom;
     XmlCodec codec;
     codec.setThrowOnError(false);
-    // NUL is no XML character: it is written as "&#x0;", which no reader takes back.
+    // A raw NUL is no XML character in a parser's input: kept out of the texts the oracle parses.
     if (selector % 3 != 2)
         std::erase(bytes, '\0');
     switch (selector % 3) {
