@@ -387,3 +387,15 @@ TEST_F(ExportCleanups, EqualModifierChainsAreMerged)
     EXPECT_FALSE(OB5_isItemDetached(loopA));
     EXPECT_FALSE(OB5_isItemDetached(source));
 }
+
+TEST_F(ExportCleanups, MathsOutputsReadingEachOtherStay)
+{
+    const OB5_Item a = addChannel("A", TID_MATHS);
+    const OB5_Item b = addChannel("B", TID_MATHS);
+    refer(sensorOf(a), 1, b);
+    refer(sensorOf(b), 1, a);
+    run(Display::removeInvalidItems);
+    EXPECT_FALSE(OB5_isItemDetached(a));
+    EXPECT_FALSE(OB5_isItemDetached(b));
+    EXPECT_TRUE(m_sink.lines.empty());
+}
