@@ -291,6 +291,51 @@ bool DisplayDefinition::isReservedCanId(std::uint32_t canId) const
     });
 }
 
+const FirmwareFeatureGate& DisplayDefinition::featureGate(FirmwareFeature feature) const
+{
+    static const FirmwareFeatureGate unmapped = FirmwareFeatureGate::openAlways();
+    switch (feature) {
+    case FirmwareFeature::OnScreenLedGauge:
+        return gate8;
+    case FirmwareFeature::MonitorUsedCanChannels:
+        return gate9;
+    case FirmwareFeature::MonitorAnyCanMessage:
+        return gate10;
+    case FirmwareFeature::NoCanReceiveTimeout:
+        return gate11;
+    case FirmwareFeature::PerformanceHudInput:
+        return gate13;
+    case FirmwareFeature::AntiAliasing:
+        return gate14;
+    default:
+        // A closed gate here would make every display require these features.
+        return unmapped;
+    }
+}
+
+std::vector<AnalogueInput> DisplayDefinition::analogueInputs() const
+{
+    std::vector<AnalogueInput> inputs;
+    inputs.reserve(analogues.size());
+    for (const std::uint16_t number : analogues) {
+        AnalogueInput input;
+        input.number = number;
+        input.name = kelm::String::fromUtf8(analogueItemNames(number & 0xFF, " A/D").back());
+        const auto support = analogueSupport.find(number);
+        input.support = support != analogueSupport.end() ? support->second : FirmwareFeatureGate::openAlways();
+        inputs.push_back(std::move(input));
+    }
+    return inputs;
+}
+
+std::vector<std::string> DisplayDefinition::analogueItemNames(std::int32_t analogue, const char* suffix)
+{
+    const std::string digits = std::to_string(analogue);
+    if (analogue >= 0 && analogue < 10)
+        return {"A" + digits + suffix, "A0" + digits + suffix};
+    return {"A" + digits + suffix};
+}
+
 std::string DisplayDefinition::deviceInfoChannelName(unsigned index)
 {
     static constexpr std::array<const char*, 11> Names = {

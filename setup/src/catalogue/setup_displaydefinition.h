@@ -11,12 +11,39 @@
 #include "catalogue/setup_predefinedchannels.h"
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+// The setup features that only some firmware versions support.
+enum class FirmwareFeature
+{
+    MarkerShape,
+    ShapeAngle,
+    MirroredHardwareLeds,
+    GaugeVisibilityInput,
+    OnScreenLedGauge,
+    FlipXY,
+    SmoothPosition,
+    AntiAliasing,
+    MonitorUsedCanChannels,
+    MonitorAnyCanMessage,
+    NoCanReceiveTimeout,
+    PerformanceHudInput,
+    BitmapSelectorGraphics,
+};
+
+struct AnalogueInput
+{
+    std::uint16_t number = 0;
+    kelm::String name;
+    bool enabled = true;
+    FirmwareFeatureGate support;
+};
 
 class DisplayDefinition
 {
@@ -154,6 +181,12 @@ public:
     bool hasLimiterHideValues = false;
     bool hasShapeMarkers = false;
     bool hasRotatedShapes = false;
+    // Whether images are dithered to the display's 16-bit colours when exported; no display
+    // type sets it until the catalogue gives it a value.
+    bool dithersImages = false;
+    // Firmware support of single analogue inputs by number; an input without an entry is
+    // supported by every version.
+    std::map<std::uint16_t, FirmwareFeatureGate> analogueSupport;
 
     DisplayDefinition() = default;
 
@@ -207,6 +240,15 @@ public:
     bool hasTypeId(std::uint16_t tid) const { return supportedTypeIds.count(tid) != 0; }
     bool hasTimers() const;
     bool isPredefinedChannelName(const std::string& channelName) const;
+    // The firmware gate of a version-dependent feature. Features the catalogue gives no gate
+    // answer an open one (no rules, supported), so they never add a requirement.
+    const FirmwareFeatureGate& featureGate(FirmwareFeature feature) const;
+    // The analogue inputs with the name of their A/D item and their firmware support.
+    std::vector<AnalogueInput> analogueInputs() const;
+    // The names of analogue n's items with the suffix (" A/D", " Raw"), in the order they are
+    // looked up. Below 10 the one-digit form ("A5 Raw") comes first and the two-digit form
+    // ("A05 Raw") last; items are made under the last form.
+    static std::vector<std::string> analogueItemNames(std::int32_t analogue, const char* suffix);
     // Whether the CAN identifier falls into one of reservedCanIdRanges.
     bool isReservedCanId(std::uint32_t canId) const;
     // The channels of the unit's own device information, 0 to 10; empty for any other index.

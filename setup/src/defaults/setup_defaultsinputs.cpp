@@ -24,17 +24,6 @@ constexpr const char* X1ScalarName = "x1 scalar";
 // The spelling of older setups.
 constexpr const char* OldX1ScalarName = "x1 Scalar";
 
-// The names of analogue n with the suffix, in the order they are looked up. Below 10 the
-// one-digit form ("A5 Raw") comes first and the two-digit form ("A05 Raw") last; items are
-// made under the last form.
-std::vector<std::string> analogueNames(std::int32_t analogue, const char* suffix)
-{
-    const std::string digits = std::to_string(analogue);
-    if (analogue >= 0 && analogue < 10)
-        return {"A" + digits + suffix, "A0" + digits + suffix};
-    return {"A" + digits + suffix};
-}
-
 // The reference records that resolve to the target, in pre-order.
 std::vector<OB5_Item> referencesTo(OB5_Item target)
 {
@@ -62,7 +51,7 @@ void SetupDefaultsBuilder::ensureAnalogueInputs()
     const OB5_Item setup = setupItem();
     for (const std::uint16_t analogue : m_display.analogues) {
         // A/D items are named after the low byte of the number.
-        const std::vector<std::string> adNames = analogueNames(analogue & 0xFF, " A/D");
+        const std::vector<std::string> adNames = DisplayDefinition::analogueItemNames(analogue & 0xFF, " A/D");
         OB5_Item ad = findByNames(setup, TID_A2D, adNames);
         if (!ad) {
             ad = ensureNamedItem(TID_A2D, adNames.back()).item;
@@ -151,14 +140,14 @@ OB5_Item SetupDefaultsBuilder::findRawOutput(std::int32_t analogue)
 {
     if (analogue < 0)
         return nullptr;
-    return findByNames(setupItem(), TID_OUTPUT, analogueNames(analogue, " Raw"));
+    return findByNames(setupItem(), TID_OUTPUT, DisplayDefinition::analogueItemNames(analogue, " Raw"));
 }
 
 SetupDefaultsBuilder::Ensured SetupDefaultsBuilder::ensureRawOutput(std::int32_t analogue)
 {
     if (const OB5_Item found = findRawOutput(analogue))
         return {found, false};
-    return ensureOutput(analogueNames(analogue, " Raw").back(), OutputTypeChannel);
+    return ensureOutput(DisplayDefinition::analogueItemNames(analogue, " Raw").back(), OutputTypeChannel);
 }
 
 OB5_Item SetupDefaultsBuilder::x1Scalar()

@@ -18,8 +18,6 @@
 #include "system/kelm_path.h"
 #include "text/kelm_hex.h"
 
-#include <wx/imagbmp.h>
-#include <wx/imagjpeg.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 
@@ -175,21 +173,11 @@ void FilePathInfo::setPath(const kelm::String& newPath)
     exists = !newPath.empty() && kelm::PathExists(newPath);
 }
 
-void ensureImageHandlers()
-{
-    kelm::EnsurePngHandler();
-    // The toolkit's handler list owns its handlers.
-    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
-        wxImage::AddHandler(std::make_unique<wxJPEGHandler>().release());
-    if (wxImage::FindHandler(wxBITMAP_TYPE_BMP) == nullptr)
-        wxImage::AddHandler(std::make_unique<wxBMPHandler>().release());
-}
-
 std::vector<std::uint8_t> pngBytes(const wxBitmap& bitmap)
 {
     if (!bitmap.IsOk())
         return {};
-    ensureImageHandlers();
+    kelm::EnsureImageHandlers();
     const wxImage image = bitmap.ConvertToImage();
     wxMemoryOutputStream stream;
     wxLogNull quiet;
@@ -204,7 +192,7 @@ wxImage decodeImageBytes(std::span<const std::uint8_t> bytes)
 {
     if (isGif(bytes))
         return AnimatedGif::firstFrame(bytes);
-    ensureImageHandlers();
+    kelm::EnsureImageHandlers();
     wxLogNull quiet;
     for (const ImageFormat& format : ToolkitFormats) {
         wxImageHandler* handler = wxImage::FindHandler(format.type);

@@ -15,6 +15,7 @@
 #include "graphics/setup_rgb565.h"
 
 #include "base/kelm_string.h"
+#include "cache/kelm_pngfile.h"
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
 
@@ -46,10 +47,12 @@ struct FilePathInfo
 // this many bytes: a few bytes of a damaged or hostile file must not claim the whole memory.
 constexpr std::uint64_t MaxImageFileBytes = std::uint64_t{256} << 20;
 
-// Installs the toolkit's PNG, JPEG and BMP handlers that are missing: the
-// toolkit reads and writes images only through installed handlers, and a program has none
-// until someone adds them (graphics of a format without one read as no picture).
-void ensureImageHandlers();
+// The toolkit reads images only through registered handlers; this is kelm's one registration
+// of the formats this program reads, under the name the graphics code has always called.
+inline void ensureImageHandlers()
+{
+    kelm::EnsureImageHandlers();
+}
 
 // The bitmap as the bytes of a PNG file, alpha kept when it has it; empty when it cannot be
 // encoded.

@@ -2,6 +2,9 @@
 
 #include "system/kelm_fileinfo.h"
 
+#include <wx/imagbmp.h>
+#include <wx/imaggif.h>
+#include <wx/imagjpeg.h>
 #include <wx/log.h>
 
 #include <memory>
@@ -14,6 +17,17 @@ void EnsurePngHandler()
         return;
     // The toolkit's handler list owns its handlers.
     wxImage::AddHandler(std::make_unique<wxPNGHandler>().release());
+}
+
+void EnsureImageHandlers()
+{
+    EnsurePngHandler();
+    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
+        wxImage::AddHandler(std::make_unique<wxJPEGHandler>().release());
+    if (wxImage::FindHandler(wxBITMAP_TYPE_GIF) == nullptr)
+        wxImage::AddHandler(std::make_unique<wxGIFHandler>().release());
+    if (wxImage::FindHandler(wxBITMAP_TYPE_BMP) == nullptr)
+        wxImage::AddHandler(std::make_unique<wxBMPHandler>().release());
 }
 
 wxImage LoadPngImage(const String& path)

@@ -14,6 +14,11 @@ namespace kelm {
 // any other thread reads or writes PNG files: the handler list has no lock.
 void EnsurePngHandler();
 
+// Registers the PNG, JPEG, GIF and BMP handlers that are missing: the formats this program
+// reads. Images of a format without a handler read as no picture. Same rule as above: call
+// it before any worker decodes.
+void EnsureImageHandlers();
+
 // An invalid image for an empty path, a missing or unreadable file, or bytes that are no PNG.
 wxImage LoadPngImage(const String& path);
 

@@ -2,7 +2,10 @@
 
 #include "text/kelm_numbertext.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 namespace kelm {
 
@@ -84,6 +87,30 @@ String formatNumber(double x, char format, int precision)
     String text;
     formatNumberTo(x, format, precision, text);
     return text;
+}
+
+String formatByteSize(std::uint64_t bytes)
+{
+    if (bytes < 1024)
+        return String::fromUtf8(std::to_string(bytes) + " B");
+    struct Unit { std::uint64_t upTo; int shift; const char* name; };
+    static constexpr Unit units[] = {
+        {0xFFFFF, 10, "KiB"},
+        {0x3FFFFFFF, 20, "MiB"},
+        {0xFFFFFFFFFF, 30, "GiB"},
+        {UINT64_MAX, 40, "TiB"},
+    };
+    for (const Unit& unit : units) {
+        if (bytes > unit.upTo)
+            continue;
+        const double scaled = static_cast<double>(bytes) / static_cast<double>(std::uint64_t{1} << unit.shift);
+        // snprintf would follow the process locale's decimal separator.
+        char digits[64];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::fixed, 2);
+        (void)error;
+        return String::fromUtf8(std::string(digits, end) + " " + unit.name);
+    }
+    return String();
 }
 
 String NameTemplate::make(unsigned int number) const

@@ -6,6 +6,7 @@
 #include "base/kelm_string.h"
 
 #include <concepts>
+#include <cstdint>
 #include <string>
 
 namespace kelm {
@@ -24,6 +25,10 @@ void toLowerCopy(const String& text, String& out);
 
 // As formatNumberTo writes it, as a new text.
 String formatNumber(double x, char format, int precision);
+
+// A byte count in binary units: "1023 B", "1.00 KiB", "3.00 MiB" ... up to TiB, always
+// with a point and two decimals above bytes, whatever the locale.
+String formatByteSize(std::uint64_t bytes);
 
 // Names such as "Gauge 3": prefix, the number in decimal, suffix. Both parts are UTF-8.
 struct NameTemplate

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -199,4 +202,37 @@ TEST(ValueText, ReferenceTextWithAnAccessor)
     EXPECT_EQ(kelm::referenceText(toGraphic, upper), L"NEEDLE");
     graphic.reset();
     EXPECT_EQ(kelm::referenceText(toGraphic, upper), L"");
+}
+
+TEST(ValueText, FormatByteSizeSwitchesUnitsAtTheirBounds)
+{
+    struct Case { std::uint64_t bytes; const char* want; } cases[] = {
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.00 KiB"},
+        {1536, "1.50 KiB"},
+        {1048575, "1024.00 KiB"},        // rounded, but still below the next unit's bound
+        {1048576, "1.00 MiB"},
+        {3 * 1048576ull, "3.00 MiB"},
+        {0x3FFFFFFFull, "1024.00 MiB"},
+        {0x40000000ull, "1.00 GiB"},
+        {0xFFFFFFFFFFull, "1024.00 GiB"},
+        {0x10000000000ull, "1.00 TiB"},
+        {5ull << 40 | 1ull << 38, "5.25 TiB"},
+        {UINT64_MAX, "16777216.00 TiB"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kelm::formatByteSize(c.bytes).toUtf8(), c.want) << c.bytes;
+}
+
+TEST(ValueText, FormatByteSizeIgnoresTheProcessLocale)
+{
+    // A locale with a decimal comma must not change the text a display task logs.
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "no German locale installed";
+    const std::string text = kelm::formatByteSize(1536).toUtf8();
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(text, "1.50 KiB");
 }

@@ -1,0 +1,629 @@
+#include "export/setup_exportcleanups.h"
+
+#include "export/setup_exportitems.h"
+
+#include "storage_ids.h"
+#include "storage_items.h"
+
+#include "base/kelm_stringarg.h"
+#include "codec/kelm_digest.h"
+#include "data/kelm_uuid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace Display {
+
+using namespace exportitems;
+
+namespace {
+
+constexpr std::uint16_t SensorRole = 65;
+
+enum Comparator : std::uint8_t
+{
+    Equal = 3,
+    NotEqual = 4,
+    AtMost = 5,
+    AtLeast = 6,
+};
+
+enum Logic : std::uint8_t
+{
+    None = 0,
+    And = 1,
+    Or = 2,
+};
+
+struct Condition
+{
+    OB5_Item item;
+    double constant;
+    std::uint8_t comparator;
+    std::uint8_t logic;
+    double tolerance;
+
+    bool banded() const { return tolerance != 0 && (comparator == Equal || comparator == NotEqual); }
+};
+
+std::vector<Condition> conditionsOf(OB5_Item holder)
+{
+    std::vector<Condition> conditions;
+    for (const OB5_Item group : children(holder, TID_GROUP)) {
+        double tolerance = doubleOr(group, VID_TOLERANCE, 0);
+        if (std::isnan(tolerance))
+            tolerance = 0;
+        conditions.push_back({group, doubleOr(group, VID_DOUBLE, 0), u8Or(group, VID_COMPARATOR, 0),
+                              u8Or(group, VID_LOGIC, 0), tolerance});
+    }
+    return conditions;
+}
+
+void setCondition(OB5_Item group, double constant, std::uint8_t comparator, std::uint8_t logic)
+{
+    OB5_setValue(group, VID_DOUBLE, &constant, sizeof constant);
+    OB5_setValue(group, VID_COMPARATOR, &comparator, sizeof comparator);
+    OB5_setValue(group, VID_LOGIC, &logic, sizeof logic);
+}
+
+OB5_Item appendChild(OB5_Item parent, std::uint16_t tid)
+{
+    if (OB5_appendItems(parent, tid, 1) != OB5_OK)
+        return nullptr;
+    return OB5_getItem(parent, tid, OB5_getItemCount(parent, tid) - 1);
+}
+
+// Deletes the item's reference records of the role.
+void dropReference(OB5_Item item, std::uint16_t role)
+{
+    for (const OB5_Item record : children(item, TID_REFERENCE)) {
+        if (u16Or(record, VID_RID, 0) == role)
+            OB5_deleteItem(record);
+    }
+}
+
+// Points the role at the target, keyed as before (by name when it had no key).
+void repoint(OB5_Item item, std::uint16_t role, OB5_Item to)
+{
+    std::uint16_t key = OB5_getReferenceVid(item, role);
+    if (key == 0)
+        key = VID_NAME;
+    dropReference(item, role);
+    OB5_createReference(item, role, key, to);
+}
+
+} // namespace
+
+OB5_Item createHelperChannel(ExportContext& context, OB5_Item input, std::uint8_t comparator, double constant,
+                             double tolerance)
+{
+    const OB5_Item output = appendChild(context.setupItem, TID_OUTPUT);
+    const OB5_Item sensor = appendChild(context.setupItem, TID_ALARM);
+    if (output == nullptr || sensor == nullptr)
+        return output;
+    const std::string name = kelm::Uuid(kelm::Uuid::Create).toNarrowString();
+    OB5_setUtf8(output, VID_NAME, name.c_str());
+    OB5_setUtf8(sensor, VID_NAME, name.c_str());
+    OB5_createReference(output, SensorRole, VID_NAME, sensor);
+    if (input != nullptr) {
+        OB5_createReference(output, 1, VID_NAME, input);
+        OB5_createReference(output, 2, VID_NAME, input);
+    }
+    const OB5_Item low = appendChild(sensor, TID_GROUP);
+    const OB5_Item high = appendChild(sensor, TID_GROUP);
+    if (comparator == Equal) {
+        setCondition(low, constant - tolerance, AtLeast, And);
+        setCondition(high, constant + tolerance, AtMost, None);
+    } else {
+        setCondition(low, constant - tolerance, AtMost, Or);
+        setCondition(high, constant + tolerance, AtLeast, None);
+    }
+    return output;
+}
+
+void rewriteLogicTolerances(ExportContext& context)
+{
+    for (const OB5_Item output : children(context.setupItem, TID_OUTPUT)) {
+        const OB5_Item sensor = target(output, SensorRole);
+        if (sensor == nullptr || Obsidia5::getTid(sensor) != TID_ALARM)
+            continue;
+        const OB5_Item holder = OB5_getItemCount(sensor, TID_GROUP) > 0 ? sensor : output;
+        const std::vector<Condition> conditions = conditionsOf(holder);
+        const bool applies = std::any_of(conditions.begin(), conditions.end(), [](const Condition& c) { return c.banded(); });
+        if (!applies)
+            continue;
+        bool inline_ = std::none_of(conditions.begin(), conditions.end(),
+                                    [](const Condition& c) { return c.banded() && c.comparator == NotEqual; });
+        if (inline_ && conditions.size() > 1) {
+            const std::uint8_t first = conditions.front().logic;
+            inline_ = (first == None || first == And) &&
+                      std::all_of(conditions.begin(), conditions.end() - 1,
+                                  [first](const Condition& c) { return c.logic == first; });
+        }
+        if (inline_) {
+            std::size_t position = conditions.size();
+            for (std::size_t i = 0; i < conditions.size(); ++i) {
+                const Condition& c = conditions[i];
+                if (c.tolerance == 0)
+                    continue;
+                OB5_deleteValue(c.item, VID_TOLERANCE);
+                if (c.comparator != Equal)
+                    continue;
+                setCondition(c.item, c.constant - c.tolerance, AtLeast, And);
+                const OB5_Item added = appendChild(holder, TID_GROUP);
+                if (added == nullptr)
+                    continue;
+                setCondition(added, c.constant + c.tolerance, AtMost, And);
+                const auto inputRole = static_cast<std::uint16_t>(i + 1);
+                const auto addedRole = static_cast<std::uint16_t>(position + 1);
+                if (const OB5_Item input = target(output, inputRole)) {
+                    std::uint16_t key = OB5_getReferenceVid(output, inputRole);
+                    OB5_createReference(output, addedRole, key != 0 ? key : VID_NAME, input);
+                }
+                ++position;
+            }
+            const std::vector<OB5_Item> groups = children(holder, TID_GROUP);
+            if (!groups.empty()) {
+                const std::uint8_t none = None;
+                OB5_setValue(groups.back(), VID_LOGIC, &none, sizeof none);
+            }
+        } else {
+            for (std::size_t i = 0; i < conditions.size(); ++i) {
+                const Condition& c = conditions[i];
+                if (!c.banded())
+                    continue;
+                const auto role = static_cast<std::uint16_t>(i + 1);
+                const OB5_Item helper = createHelperChannel(context, target(output, role), c.comparator, c.constant,
+                                                            c.tolerance);
+                if (helper != nullptr)
+                    repoint(output, role, helper);
+                setCondition(c.item, 0, NotEqual, c.logic);
+                OB5_deleteValue(c.item, VID_TOLERANCE);
+            }
+        }
+        context.inform(kelm::translate(L"Setup export: Refactored logic channel to use tolerance: ") +
+                       Obsidia5::getUtf8String(output, VID_NAME));
+    }
+}
+
+namespace {
+
+constexpr std::uint16_t HiddenGauge = 10;
+constexpr std::uint16_t WarningGauge = 41;
+constexpr std::uint16_t LedGauge = 45;
+constexpr std::uint16_t ChannelRole = 66;
+
+struct RewrittenBand
+{
+    std::uint16_t role;
+    std::uint8_t comparator;
+    double constant;
+    double tolerance;
+    std::uint16_t helperRole;
+};
+
+void rewriteGaugeConditions(ExportContext& context, OB5_Item allScreens, OB5_Item gauge)
+{
+    const std::vector<OB5_Item> groups = children(gauge, TID_GROUP);
+    std::vector<std::uint16_t> roles;
+    std::map<std::uint16_t, int> uses;
+    std::uint16_t highest = 0;
+    for (const OB5_Item group : groups) {
+        const std::uint16_t role = u16Or(group, VID_REF_INDEX, 0);
+        roles.push_back(role);
+        // Every condition counts: a role that another condition still reads must keep its
+        // input, so a rewritten one moves to a new role.
+        ++uses[role];
+        highest = std::max(highest, role);
+    }
+    std::vector<RewrittenBand> rewritten;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const OB5_Item group = groups[i];
+        const std::uint16_t role = roles[i];
+        const std::uint8_t comparator = u8Or(group, VID_COMPARATOR, 0);
+        const double constant = doubleOr(group, VID_DOUBLE, 0);
+        const double tolerance = doubleOr(group, VID_TOLERANCE, 0);
+        if (!(tolerance != 0 && !std::isnan(tolerance) && (comparator == Equal || comparator == NotEqual)))
+            continue;
+        std::uint16_t helperRole = 0;
+        for (const RewrittenBand& band : rewritten) {
+            if (band.role == role && band.comparator == comparator && band.constant == constant &&
+                band.tolerance == tolerance)
+                helperRole = band.helperRole;
+        }
+        if (helperRole == 0) {
+            const OB5_Item helper = createHelperChannel(context, target(gauge, role), comparator, constant, tolerance);
+            if (helper == nullptr)
+                continue;
+            if (allScreens != nullptr) {
+                const OB5_Item hidden = appendChild(allScreens, TID_GAUGE);
+                if (hidden != nullptr) {
+                    const std::uint16_t type = HiddenGauge;
+                    OB5_setValue(hidden, VID_GAUGE, &type, sizeof type);
+                    OB5_setUtf8(hidden, VID_NAME, "PXG");
+                    OB5_createReference(hidden, ChannelRole, VID_NAME, helper);
+                }
+            }
+            if (uses[role] < 2) {
+                helperRole = role;
+            } else {
+                helperRole = ++highest;
+            }
+            repoint(gauge, helperRole, helper);
+            rewritten.push_back({role, comparator, constant, tolerance, helperRole});
+        }
+        if (helperRole != role) {
+            --uses[role];
+            ++uses[helperRole];
+        }
+        const std::uint16_t newRole = helperRole;
+        OB5_setValue(group, VID_REF_INDEX, &newRole, sizeof newRole);
+        const double zero = 0;
+        const std::uint8_t notEqual = NotEqual;
+        OB5_setValue(group, VID_DOUBLE, &zero, sizeof zero);
+        OB5_setValue(group, VID_COMPARATOR, &notEqual, sizeof notEqual);
+        OB5_deleteValue(group, VID_TOLERANCE);
+        roles[i] = newRole;
+    }
+    if (rewritten.empty())
+        return;
+    // Roles no condition names any more are filled from the top, so the roles stay dense.
+    for (;;) {
+        std::uint16_t top = 0;
+        for (const auto& [role, count] : uses) {
+            if (count > 0)
+                top = std::max(top, role);
+        }
+        std::uint16_t gap = 0;
+        for (const auto& [role, count] : uses) {
+            if (count == 0 && role != 0 && role < top) {
+                gap = role;
+                break;
+            }
+        }
+        if (gap == 0)
+            break;
+        if (const OB5_Item moved = target(gauge, top))
+            repoint(gauge, gap, moved);
+        else
+            dropReference(gauge, gap);
+        dropReference(gauge, top);
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if (roles[i] == top) {
+                roles[i] = gap;
+                OB5_setValue(groups[i], VID_REF_INDEX, &gap, sizeof gap);
+            }
+        }
+        uses[gap] = uses[top];
+        uses.erase(top);
+    }
+}
+
+} // namespace
+
+void rewriteGaugeConditionTolerances(ExportContext& context)
+{
+    OB5_Item allScreens = nullptr;
+    for (const OB5_Item page : pages(context.setupItem)) {
+        if (pageNumber(page) == 0) {
+            allScreens = page;
+            break;
+        }
+    }
+    if (allScreens == nullptr)
+        return;
+    std::vector<OB5_Item> warnings;
+    for (const OB5_Item gauge : children(allScreens, TID_GAUGE)) {
+        if (u16Or(gauge, VID_GAUGE, 0) == WarningGauge && enabled(gauge))
+            warnings.push_back(gauge);
+    }
+    if (warnings.empty())
+        return;
+    for (const OB5_Item gauge : warnings)
+        rewriteGaugeConditions(context, allScreens, gauge);
+    for (const OB5_Item page : pages(context.setupItem)) {
+        for (const OB5_Item gauge : children(page, TID_GAUGE)) {
+            if (u16Or(gauge, VID_GAUGE, 0) == LedGauge)
+                rewriteGaugeConditions(context, allScreens, gauge);
+        }
+    }
+}
+
+void convertRotatedGauges(ExportContext&)
+{
+    // Will render rotated round tachos into needle gauges over a dial bitmap and pre-rotate
+    // the bitmaps of rotated needles.
+}
+
+void convertNameAndUnitGauges(ExportContext&)
+{
+    // Will turn value gauges whose format shows only "@name" or "@units" into text gauges.
+}
+
+void removeDisabledChannels(ExportContext& context)
+{
+    for (const OB5_Item output : children(context.setupItem, TID_OUTPUT)) {
+        if (u8Or(output, VID_ENABLED, 1) != 0)
+            continue;
+        context.inform(kelm::translate(L"Setup export: Removed disabled output: ") +
+                       Obsidia5::getUtf8String(output, VID_NAME));
+        OB5_deleteItem(output);
+    }
+}
+
+namespace {
+
+bool isAutoModifier(OB5_Item output)
+{
+    return output != nullptr && Obsidia5::getTid(output) == TID_OUTPUT && flag(output, VID_AUTO) &&
+           u16Or(output, VID_RZ_MOD_TYPE, 0) != 0;
+}
+
+// The modifier chain from the output down role 1, each item once (a cycle ends it), and the
+// channel that ends it (null when the chain runs out or loops).
+std::vector<OB5_Item> chainOf(OB5_Item output, OB5_Item& end)
+{
+    std::vector<OB5_Item> chain;
+    std::unordered_set<OB5_Item> seen;
+    end = nullptr;
+    for (OB5_Item item = output; item != nullptr;) {
+        if (!isAutoModifier(item)) {
+            end = item;
+            break;
+        }
+        if (!seen.insert(item).second)
+            break;
+        chain.push_back(item);
+        item = target(item, 1);
+    }
+    return chain;
+}
+
+// The chain copied alone into a fresh store (without the items' own UUIDs) with the name and
+// UUID of its source channel, saved, behind its SHA-1: equal chains over the same source give
+// equal signatures.
+std::vector<std::uint8_t> signatureOf(const std::vector<OB5_Item>& chain, OB5_Item end)
+{
+    Obsidia5::Session store;
+    const OB5_Item root = OB5_getRoot(store.handle());
+    for (const OB5_Item item : chain) {
+        // Its identity is not its content: twins differ only there.
+        if (const OB5_Item copy = OB5_copyItem(item, root))
+            OB5_deleteValue(copy, VID_UUID_STR);
+    }
+    if (end != nullptr) {
+        const std::string name = Obsidia5::getUtf8(end, VID_NAME);
+        const std::string uuid = Obsidia5::getUtf8(end, VID_UUID_STR);
+        OB5_setUtf8(root, VID_NAME, name.c_str());
+        OB5_setUtf8(root, VID_UUID_STR, uuid.c_str());
+    }
+    std::vector<std::uint8_t> bytes(OB5_saveSize(store.handle(), nullptr));
+    OB5_Location location{};
+    location.kind = OB5_LOCATION_MEMORY;
+    location.size = bytes.size();
+    location.pointer = bytes.data();
+    if (bytes.empty() || OB5_save(store.handle(), &location, nullptr, 0) != OB5_OK)
+        return {};
+    kelm::Sha1 digest;
+    digest.update(bytes.data(), bytes.size());
+    const kelm::Sha1::Digest sum = digest.final();
+    std::vector<std::uint8_t> signature(sum.begin(), sum.end());
+    signature.insert(signature.end(), bytes.begin(), bytes.end());
+    return signature;
+}
+
+// Whether a reference from outside the doomed items still reaches the item.
+bool stillReferenced(OB5_Item item, const std::unordered_set<OB5_Item>& doomed)
+{
+    const std::int32_t count = OB5_findAllReferences(item, nullptr, 0, 0);
+    if (count <= 0)
+        return false;
+    std::vector<OB5_Item> records(static_cast<std::size_t>(count));
+    const std::int32_t found = OB5_findAllReferences(item, records.data(), count, 0);
+    for (std::int32_t i = 0; i < found; ++i) {
+        if (!doomed.contains(Obsidia5::getParent(records[static_cast<std::size_t>(i)])))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void mergeEqualModifierChains(ExportContext& context)
+{
+    std::vector<OB5_Item> holders = children(context.setupItem, TID_OUTPUT);
+    for (const OB5_Item page : pages(context.setupItem)) {
+        for (const OB5_Item gauge : children(page, TID_GAUGE))
+            holders.push_back(gauge);
+    }
+    std::map<std::vector<std::uint8_t>, OB5_Item> kept;
+    std::vector<OB5_Item> doomedOrder;
+    std::unordered_set<OB5_Item> doomed;
+    for (const OB5_Item holder : holders) {
+        if (doomed.contains(holder))
+            continue;
+        for (const OB5_Item record : children(holder, TID_REFERENCE)) {
+            if (u16Or(record, VID_REF, 0) != TID_OUTPUT)
+                continue;
+            const std::uint16_t role = u16Or(record, VID_RID, 0);
+            const OB5_Item output = target(holder, role);
+            if (!isAutoModifier(output) || doomed.contains(output))
+                continue;
+            OB5_Item end = nullptr;
+            const std::vector<OB5_Item> chain = chainOf(output, end);
+            std::vector<std::uint8_t> signature = signatureOf(chain, end);
+            if (signature.empty())
+                continue;
+            const auto [at, first] = kept.emplace(std::move(signature), output);
+            if (first || at->second == output)
+                continue;
+            // The holder's own chain must not be the one that goes.
+            if (std::find(chain.begin(), chain.end(), holder) != chain.end())
+                continue;
+            dropReference(holder, role);
+            OB5_createReference(holder, role, VID_NAME, at->second);
+            for (const OB5_Item item : chain) {
+                if (doomed.insert(item).second)
+                    doomedOrder.push_back(item);
+            }
+        }
+    }
+    // A chain item that something else still reads stays.
+    // Chains run top down, so an item kept here counts as a reader of the ones below it.
+    for (const OB5_Item item : doomedOrder) {
+        if (OB5_isItemDetached(item))
+            continue;
+        if (stillReferenced(item, doomed))
+            doomed.erase(item);
+        else
+            OB5_deleteItem(item);
+    }
+}
+
+void removeInvalidItems(ExportContext& context)
+{
+    // A deletion can leave another maths output without its input: repeat until a pass
+    // deletes nothing. Each pass deletes at least one item, so the passes end.
+    for (bool removed = true; removed;) {
+        removed = false;
+        for (const OB5_Item output : children(context.setupItem, TID_OUTPUT)) {
+            const OB5_Item sensor = target(output, SensorRole);
+            if (sensor == nullptr || Obsidia5::getTid(sensor) != TID_MATHS)
+                continue;
+            bool invalid = false;
+            for (const std::uint16_t role : referenceRoles(sensor))
+                invalid = invalid || (role >= 1 && role <= 64 && target(sensor, role) == nullptr);
+            if (!invalid)
+                continue;
+            context.warn(kelm::translate(L"Setup export: Removed invalid output: ") +
+                         Obsidia5::getUtf8String(output, VID_NAME));
+            OB5_deleteItem(output);
+            removed = true;
+        }
+    }
+}
+
+void fixupSensors(ExportContext& context)
+{
+    for (const OB5_Item output : children(context.setupItem, TID_OUTPUT)) {
+        for (const OB5_Item library : children(output, TID_SENSOR_LIBRARY)) {
+            const std::uint16_t kind = u16Or(library, VID_REF, 0);
+            const OB5_Item sensor = kind != 0 ? Obsidia5::firstChild(library, kind) : nullptr;
+            if (sensor == nullptr || OB5_isItemDetached(sensor))
+                continue;
+            std::string uuid;
+            if (Obsidia5::getUtf8(sensor, VID_UUID_STR, uuid) && !uuid.empty() &&
+                OB5_findShallowUtf8(context.setupItem, kind, VID_UUID_STR, uuid.c_str()) != nullptr)
+                continue;
+            OB5_copyItem(sensor, context.setupItem);
+        }
+    }
+}
+
+namespace {
+
+constexpr std::uint16_t FontPage = 0x7FFF;
+
+kelm::String referenceName(OB5_Item record)
+{
+    kelm::String name;
+    if (Obsidia5::getUtf8String(record, VID_NAME, name) && !name.empty())
+        return name;
+    return Obsidia5::getUtf8String(record, VID_UUID_STR);
+}
+
+kelm::String number(std::int64_t value)
+{
+    return kelm::String::fromUtf8(std::to_string(value));
+}
+
+void dropDanglingReferences(ExportContext& context, OB5_Item page, OB5_Item gauge, std::size_t position)
+{
+    for (const OB5_Item record : children(gauge, TID_REFERENCE)) {
+        const std::uint16_t role = u16Or(record, VID_RID, 0);
+        if (!(role == 66 || (role >= 1 && role <= 64)) || target(gauge, role) != nullptr)
+            continue;
+        context.warn(kelm::translate(L"Setup export: Removed invalid output reference: ") + referenceName(record));
+        context.warn(kelm::translate(L"Referenced on page %0, gauge %1: \"%2\"")
+                         .arg(number(page != nullptr ? pageNumber(page) : -1))
+                         .arg(number(static_cast<std::int64_t>(position)))
+                         .arg(Obsidia5::getUtf8String(gauge, VID_NAME)));
+        OB5_deleteItem(record);
+    }
+}
+
+} // namespace
+
+void cleanUpScreens(ExportContext& context)
+{
+    for (const OB5_Item page : pages(context.setupItem)) {
+        const std::uint16_t pageId = pageNumber(page);
+        if (!enabled(page)) {
+            context.inform(kelm::translate(L"Setup export: Disabling screen: %0").arg(number(pageId)));
+            OB5_deleteItems(page, TID_GAUGE);
+            OB5_deleteItems(page, TID_KEYPAD_EVENT);
+        }
+        const std::vector<OB5_Item> gauges = children(page, TID_GAUGE);
+        for (std::size_t position = 0; position < gauges.size(); ++position) {
+            const OB5_Item gauge = gauges[position];
+            if (pageId == FontPage) {
+                if (u8Or(gauge, VID_ITEM_IN_USE, 0) != 0)
+                    continue;
+                context.warn(kelm::translate(L"Setup export: Removed unused gauge: ") +
+                             Obsidia5::getUtf8String(gauge, VID_NAME));
+                OB5_deleteItem(gauge);
+            } else {
+                dropDanglingReferences(context, page, gauge, position);
+            }
+        }
+        for (const OB5_Item gauge : children(page, TID_GAUGE)) {
+            if (enabled(gauge))
+                continue;
+            context.inform(kelm::translate(L"Setup export: Removed disabled gauge: ") +
+                           Obsidia5::getUtf8String(gauge, VID_NAME));
+            OB5_deleteItem(gauge);
+        }
+    }
+}
+
+void retargetKeypadPageEvents(ExportContext& context)
+{
+    constexpr std::uint16_t KeypadDisplayType = 8;
+    constexpr std::uint8_t PageEvent = 6;
+    if (u16Or(context.setupItem, VID_DISPLAY_TYPE, 0) != KeypadDisplayType)
+        return;
+    std::vector<std::uint16_t> enabledPages;
+    for (const OB5_Item page : pages(context.setupItem)) {
+        if (enabled(page) && pageNumber(page) != 0)
+            enabledPages.push_back(pageNumber(page));
+    }
+    std::sort(enabledPages.begin(), enabledPages.end());
+    std::vector<std::uint16_t> screens;
+    std::copy_if(enabledPages.begin(), enabledPages.end(), std::back_inserter(screens),
+                 [](std::uint16_t page) { return page <= 4; });
+    for (const OB5_Item page : pages(context.setupItem)) {
+        for (const OB5_Item event : children(page, TID_KEYPAD_EVENT)) {
+            if (u8Or(event, VID_EVENT_TYPE, 0) != PageEvent)
+                continue;
+            const std::uint16_t wanted = u16Or(event, VID_COUNT, 0);
+            if (wanted == 0 || std::binary_search(enabledPages.begin(), enabledPages.end(), wanted))
+                continue;
+            if (screens.empty()) {
+                // Nothing to point it at: the display shows what it does with a missing page.
+                context.warn(kelm::translate(L"Setup export: No enabled screen 1 to 4 for the page event: ") +
+                             Obsidia5::getUtf8String(event, VID_NAME));
+                continue;
+            }
+            const auto next = std::lower_bound(screens.begin(), screens.end(), wanted);
+            const std::uint16_t page = next != screens.end() ? *next : screens.front();
+            OB5_setValue(event, VID_COUNT, &page, sizeof page);
+        }
+    }
+}
+
+} // namespace Display

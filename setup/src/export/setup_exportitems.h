@@ -1,0 +1,94 @@
+// Small readers of the working copy shared by the export steps. Missing values read as the
+// fallback; a value stored narrower than asked reads as missing.
+#pragma once
+
+#include "storage_ids.h"
+#include "storage_items.h"
+
+#include <obsidia5/obsidia5.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace Display::exportitems {
+
+inline std::vector<OB5_Item> children(OB5_Item item, std::uint16_t tid)
+{
+    std::vector<OB5_Item> found;
+    if (item == nullptr)
+        return found;
+    const std::int32_t count = OB5_getItemCount(item, tid);
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (const OB5_Item child = OB5_getItem(item, tid, i); child != nullptr && !OB5_isItemDetached(child))
+            found.push_back(child);
+    }
+    return found;
+}
+
+inline bool has(OB5_Item item, std::uint16_t vid)
+{
+    return OB5_getValueSize(item, vid) != 0;
+}
+
+inline std::uint8_t u8Or(OB5_Item item, std::uint16_t vid, std::uint8_t fallback)
+{
+    std::uint8_t value = 0;
+    return Obsidia5::getValueExact(item, vid, &value, sizeof value) ? value : fallback;
+}
+
+inline std::uint16_t u16Or(OB5_Item item, std::uint16_t vid, std::uint16_t fallback)
+{
+    std::uint16_t value = 0;
+    return Obsidia5::getValueExact(item, vid, &value, sizeof value) ? value : fallback;
+}
+
+inline std::uint32_t u32Or(OB5_Item item, std::uint16_t vid, std::uint32_t fallback)
+{
+    std::uint32_t value = 0;
+    return Obsidia5::getValueExact(item, vid, &value, sizeof value) ? value : fallback;
+}
+
+inline double doubleOr(OB5_Item item, std::uint16_t vid, double fallback)
+{
+    double value = 0;
+    return Obsidia5::getValueExact(item, vid, &value, sizeof value) ? value : fallback;
+}
+
+// A one-byte flag; missing counts as the fallback.
+inline bool flag(OB5_Item item, std::uint16_t vid, bool fallback = false)
+{
+    return u8Or(item, vid, fallback ? 1 : 0) != 0;
+}
+
+inline bool enabled(OB5_Item item)
+{
+    return flag(item, VID_ENABLED, true);
+}
+
+// The roles of the item's reference records, in store order.
+inline std::vector<std::uint16_t> referenceRoles(OB5_Item item)
+{
+    std::vector<std::uint16_t> roles;
+    for (const OB5_Item record : children(item, TID_REFERENCE))
+        roles.push_back(u16Or(record, VID_RID, 0));
+    return roles;
+}
+
+// The live target of the role; null when missing or detached.
+inline OB5_Item target(OB5_Item item, std::uint16_t role)
+{
+    const OB5_Item found = OB5_getReference(item, role);
+    return found != nullptr && !OB5_isItemDetached(found) ? found : nullptr;
+}
+
+inline std::vector<OB5_Item> pages(OB5_Item setupItem)
+{
+    return children(setupItem, TID_SCREEN_PAGES);
+}
+
+inline std::uint16_t pageNumber(OB5_Item page)
+{
+    return u16Or(page, VID_IDNUM, 0);
+}
+
+} // namespace Display::exportitems

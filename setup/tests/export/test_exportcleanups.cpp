@@ -1,0 +1,401 @@
+#include "export/setup_exportcleanups.h"
+
+#include "export/setup_binarywalker.h"
+#include "export/setup_exportitems.h"
+#include "export/test_exportfixture.h"
+
+#include "storage_ids.h"
+#include "storage_items.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace exporttest;
+using namespace Display::exportitems;
+using Level = kelm::logging::Level;
+
+namespace {
+
+struct Cond
+{
+    double constant;
+    int comparator;
+    int logic;
+    double tolerance = 0;
+
+    bool operator==(const Cond&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Cond& c)
+{
+    return out << "{" << c.constant << " cmp " << c.comparator << " logic " << c.logic << " tol " << c.tolerance << "}";
+}
+
+class ExportCleanups : public ExportFixture
+{
+protected:
+    // Runs one step on the store as the export's working copy would hold it.
+    template <class Step>
+    void run(Step step)
+    {
+        Obsidia5::LegacySession session;
+        Display::ExportedSetupInfo info;
+        m_params.progress = &m_sink;
+        Display::ExportContext context{session, m_root, m_setup, m_definition, m_params, info};
+        step(context);
+    }
+
+    OB5_Item addCondition(OB5_Item holder, const Cond& c)
+    {
+        const OB5_Item group = add(holder, TID_GROUP);
+        set<double>(group, VID_DOUBLE, c.constant);
+        set<std::uint8_t>(group, VID_COMPARATOR, static_cast<std::uint8_t>(c.comparator));
+        set<std::uint8_t>(group, VID_LOGIC, static_cast<std::uint8_t>(c.logic));
+        if (c.tolerance != 0)
+            set<double>(group, VID_TOLERANCE, c.tolerance);
+        return group;
+    }
+
+    static std::vector<Cond> conditions(OB5_Item holder)
+    {
+        std::vector<Cond> found;
+        for (const OB5_Item group : children(holder, TID_GROUP))
+            found.push_back({doubleOr(group, VID_DOUBLE, -1), u8Or(group, VID_COMPARATOR, 0), u8Or(group, VID_LOGIC, 9),
+                             doubleOr(group, VID_TOLERANCE, 0)});
+        return found;
+    }
+
+    static void dropReferenceOf(OB5_Item item, std::uint16_t role)
+    {
+        for (const OB5_Item record : children(item, TID_REFERENCE)) {
+            if (u16Or(record, VID_RID, 0) == role)
+                OB5_deleteItem(record);
+        }
+    }
+
+    static std::string nameOf(OB5_Item item) { return Obsidia5::getUtf8(item, VID_NAME); }
+};
+
+} // namespace
+
+TEST_F(ExportCleanups, SingleToleranceConditionBecomesABandInline)
+{
+    const OB5_Item input = addChannel("Input");
+    const OB5_Item logic = addChannel("Logic", TID_ALARM);
+    refer(logic, 1, input);
+    addCondition(sensorOf(logic), {10, 3, 0, 2});
+    run(Display::rewriteLogicTolerances);
+    EXPECT_EQ(conditions(sensorOf(logic)), (std::vector<Cond>{{8, 6, 1}, {12, 5, 0}}));
+    // The added condition reads the same input under its own role.
+    EXPECT_EQ(target(logic, 2), input);
+    EXPECT_TRUE(reported(Level::Info, "Setup export: Refactored logic channel to use tolerance: Logic"));
+    EXPECT_EQ(children(m_setup, TID_OUTPUT).size(), 2u);   // no helper
+}
+
+TEST_F(ExportCleanups, MixedOperatorsUseHelperChannels)
+{
+    const OB5_Item a = addChannel("A");
+    const OB5_Item b = addChannel("B");
+    const OB5_Item logic = addChannel("Logic", TID_ALARM);
+    refer(logic, 1, a);
+    refer(logic, 2, b);
+    addCondition(sensorOf(logic), {10, 3, 2, 2});   // OR
+    addCondition(sensorOf(logic), {50, 4, 0, 5});
+    run(Display::rewriteLogicTolerances);
+
+    EXPECT_EQ(conditions(sensorOf(logic)), (std::vector<Cond>{{0, 4, 2}, {0, 4, 0}}));
+    const OB5_Item helperA = target(logic, 1);
+    const OB5_Item helperB = target(logic, 2);
+    ASSERT_NE(helperA, nullptr);
+    ASSERT_NE(helperB, nullptr);
+    EXPECT_NE(helperA, a);
+    EXPECT_NE(helperB, b);
+    EXPECT_EQ(nameOf(helperA).size(), 36u);   // a UUID
+    EXPECT_EQ(target(helperA, 1), a);
+    EXPECT_EQ(target(helperA, 2), a);
+    EXPECT_EQ(target(helperB, 1), b);
+    EXPECT_EQ(conditions(sensorOf(helperA)), (std::vector<Cond>{{8, 6, 1}, {12, 5, 0}}));    // inside the band
+    EXPECT_EQ(conditions(sensorOf(helperB)), (std::vector<Cond>{{45, 5, 2}, {55, 6, 0}}));   // outside it
+    EXPECT_EQ(nameOf(sensorOf(helperA)), nameOf(helperA));
+}
+
+TEST_F(ExportCleanups, ConditionsWithoutBandsStayAsTheyAre)
+{
+    struct Case { const char* name; std::vector<Cond> conditions; } cases[] = {
+        {"no tolerance", {{10, 3, 0}}},
+        {"tolerance on a less-than", {{10, 1, 0, 2}}},
+    };
+    for (const Case& c : cases) {
+        const OB5_Item logic = addChannel(std::string("Logic ") + c.name, TID_ALARM);
+        for (const Cond& condition : c.conditions)
+            addCondition(sensorOf(logic), condition);
+        m_sink.lines.clear();
+        run(Display::rewriteLogicTolerances);
+        EXPECT_EQ(conditions(sensorOf(logic)), c.conditions) << c.name;
+        EXPECT_TRUE(m_sink.lines.empty()) << c.name;
+    }
+}
+
+TEST_F(ExportCleanups, OutputConditionsCountWhenTheSensorHasNone)
+{
+    const OB5_Item logic = addChannel("Logic", TID_ALARM);
+    refer(logic, 1, addChannel("Input"));
+    addCondition(logic, {10, 3, 0, 2});
+    run(Display::rewriteLogicTolerances);
+    EXPECT_EQ(conditions(logic), (std::vector<Cond>{{8, 6, 1}, {12, 5, 0}}));
+    EXPECT_TRUE(conditions(sensorOf(logic)).empty());
+}
+
+TEST_F(ExportCleanups, KeepLogicToleranceLeavesTheChannel)
+{
+    addPage(1);
+    const OB5_Item logic = addChannel("Logic", TID_ALARM);
+    addCondition(sensorOf(logic), {10, 3, 0, 2});
+    m_params.keepLogicTolerance = true;
+    const auto [error, info] = exportIt();
+    ASSERT_TRUE(error.succeeded());
+    EXPECT_FALSE(reported(Level::Info, "Setup export: Refactored logic channel to use tolerance: Logic"));
+    m_params.keepLogicTolerance = false;
+    const auto second = exportIt();
+    EXPECT_TRUE(reported(Level::Info, "Setup export: Refactored logic channel to use tolerance: Logic"));
+}
+
+TEST_F(ExportCleanups, DisabledPageKeepsItsSectionWithoutGauges)
+{
+    addGauge(addPage(1), 7, "Shown");
+    const OB5_Item off = addPage(2);
+    set<std::uint8_t>(off, VID_ENABLED, 0);
+    addGauge(off, 7, "Hidden A");
+    addGauge(off, 7, "Hidden B");
+    add(off, TID_KEYPAD_EVENT);
+    const auto result = exportIt();
+    ASSERT_TRUE(result.first.succeeded()) << result.first.text().toUtf8();
+    EXPECT_TRUE(reported(Level::Info, "Setup export: Disabling screen: 2"));
+    const Bytes image = binary(result);
+    SetupBinaryWalker walked(image);
+    ASSERT_TRUE(walked.walk()) << walked.error();
+    EXPECT_EQ(binarytest::sectionsOf(walked, binarytest::SectionKind::Page).size(), 2u);
+    EXPECT_EQ(binarytest::sectionsOf(walked, binarytest::SectionKind::Gauge).size(), 1u);
+    EXPECT_TRUE(binarytest::sectionsOf(walked, binarytest::SectionKind::KeypadEvent).empty());
+}
+
+TEST_F(ExportCleanups, ScreenCleanupDropsUnusedFontsDanglingReferencesAndDisabledGauges)
+{
+    const OB5_Item fonts = addPage(0x7FFF);
+    const OB5_Item unused = addGauge(fonts, 7, "Spare font");
+    setText(unused, VID_FONT, "Spare");
+    const OB5_Item used = addGauge(fonts, 7, "Used font");
+    setText(used, VID_FONT, "Used");
+    set<std::uint8_t>(used, VID_ITEM_IN_USE, 1);
+    const OB5_Item page = addPage(3);
+    addGauge(page, 7, "First");
+    const OB5_Item gauge = addGauge(page, 6, "Value");
+    const OB5_Item gone = addChannel("Gone");
+    const OB5_Item kept = addChannel("Kept");
+    refer(gauge, 66, gone);
+    refer(gauge, 67, gone);   // not a channel role: kept as it is
+    refer(gauge, 2, kept);
+    OB5_deleteItem(gone);
+    const OB5_Item off = addGauge(page, 7, "Off");
+    set<std::uint8_t>(off, VID_ENABLED, 0);
+
+    run(Display::cleanUpScreens);
+    EXPECT_EQ(children(fonts, TID_GAUGE), std::vector<OB5_Item>{used});
+    EXPECT_TRUE(reported(Level::Warning, "Setup export: Removed unused gauge: Spare font"));
+    EXPECT_EQ(referenceRoles(gauge), (std::vector<std::uint16_t>{67, 2}));
+    EXPECT_TRUE(reported(Level::Warning, "Setup export: Removed invalid output reference: Gone"));
+    EXPECT_TRUE(reported(Level::Warning, "Referenced on page 3, gauge 1: \"Value\""));
+    EXPECT_TRUE(reported(Level::Info, "Setup export: Removed disabled gauge: Off"));
+    EXPECT_EQ(children(page, TID_GAUGE).size(), 2u);
+}
+
+TEST_F(ExportCleanups, UnusedEmbeddedFontIsRemovedByTheExport)
+{
+    const OB5_Item fonts = addPage(0x7FFF);
+    setText(addGauge(fonts, 7, "Spare font"), VID_FONT, "Spare");
+    addGauge(addPage(1), 7, "Text");
+    const auto [error, info] = exportIt();
+    ASSERT_TRUE(error.succeeded()) << error.text().toUtf8();
+    EXPECT_TRUE(reported(Level::Warning, "Setup export: Removed unused gauge: Spare font"));
+}
+
+TEST_F(ExportCleanups, PageEventsOfKeypadDisplaysMoveToAnEnabledScreen)
+{
+    set<std::uint16_t>(m_setup, VID_DISPLAY_TYPE, 8);
+    for (const std::uint16_t number : {0, 2, 4, 7})
+        addPage(number);
+    set<std::uint8_t>(addPage(3), VID_ENABLED, 0);
+    const OB5_Item first = OB5_getItem(m_setup, TID_SCREEN_PAGES, 0);
+    struct Case { std::uint8_t type; std::uint16_t target; std::uint16_t want; } cases[] = {
+        {6, 3, 4},   // disabled: the next enabled screen up to 4
+        {6, 5, 2},   // none above: the first of them
+        {6, 7, 7},   // enabled, though above 4
+        {6, 0, 0},   // no page
+        {5, 3, 3},   // another kind of event
+    };
+    std::vector<OB5_Item> events;
+    for (const Case& c : cases) {
+        const OB5_Item event = add(first, TID_KEYPAD_EVENT);
+        set<std::uint8_t>(event, VID_EVENT_TYPE, c.type);
+        set<std::uint16_t>(event, VID_COUNT, c.target);
+        events.push_back(event);
+    }
+    run(Display::retargetKeypadPageEvents);
+    for (std::size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(u16Or(events[i], VID_COUNT, 99), cases[i].want) << i;
+}
+
+TEST_F(ExportCleanups, PageEventsWithoutAnyScreenToUseAreLeftAndReported)
+{
+    set<std::uint16_t>(m_setup, VID_DISPLAY_TYPE, 8);
+    const OB5_Item page = addPage(9);
+    const OB5_Item event = addNamed(page, TID_KEYPAD_EVENT, "Go");
+    set<std::uint8_t>(event, VID_EVENT_TYPE, 6);
+    set<std::uint16_t>(event, VID_COUNT, 2);
+    run(Display::retargetKeypadPageEvents);
+    EXPECT_EQ(u16Or(event, VID_COUNT, 0), 2);
+    EXPECT_TRUE(reported(Level::Warning, "Setup export: No enabled screen 1 to 4 for the page event: Go"));
+}
+
+TEST_F(ExportCleanups, LibrarySensorsAreCopiedOncePerUuid)
+{
+    const auto withLibrary = [&](const std::string& name, const std::string& uuid) {
+        const OB5_Item output = addChannel(name);
+        const OB5_Item library = add(output, TID_SENSOR_LIBRARY);
+        set<std::uint16_t>(library, VID_REF, TID_MATHS);
+        const OB5_Item sensor = addNamed(library, TID_MATHS, name + " maths");
+        if (!uuid.empty())
+            setText(sensor, VID_UUID_STR, uuid);
+        return output;
+    };
+    withLibrary("A", "11111111-2222-3333-4444-555555555555");
+    withLibrary("B", "11111111-2222-3333-4444-555555555555");
+    withLibrary("C", "");
+    const OB5_Item wrongKind = withLibrary("D", "");
+    set<std::uint16_t>(Obsidia5::firstChild(wrongKind, TID_SENSOR_LIBRARY), VID_REF, TID_ALARM);
+    run(Display::fixupSensors);
+    std::vector<std::string> copied;
+    for (const OB5_Item maths : children(m_setup, TID_MATHS))
+        copied.push_back(Obsidia5::getUtf8(maths, VID_NAME));
+    EXPECT_EQ(copied, (std::vector<std::string>{"A maths", "C maths"}));
+}
+
+TEST_F(ExportCleanups, EqualGaugeConditionsShareOneHelperAndHiddenGauge)
+{
+    const OB5_Item allScreens = addPage(0);
+    const OB5_Item input = addChannel("Input");
+    const OB5_Item other = addChannel("Other");
+    const OB5_Item warning = addGauge(allScreens, 41, "Warning");
+    refer(warning, 1, input);
+    refer(warning, 2, other);
+    const auto condition = [&](OB5_Item gauge, std::uint16_t role, const Cond& c) {
+        const OB5_Item group = addCondition(gauge, c);
+        set<std::uint16_t>(group, VID_REF_INDEX, role);
+        return group;
+    };
+    const OB5_Item first = condition(warning, 1, {10, 3, 1, 2});
+    const OB5_Item second = condition(warning, 1, {10, 3, 0, 2});
+    const OB5_Item plain = condition(warning, 2, {5, 2, 0});
+    run(Display::rewriteGaugeConditionTolerances);
+
+    std::vector<OB5_Item> hidden;
+    for (const OB5_Item gauge : children(allScreens, TID_GAUGE)) {
+        if (u16Or(gauge, VID_GAUGE, 0) == 10)
+            hidden.push_back(gauge);
+    }
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(nameOf(hidden[0]), "PXG");
+    const OB5_Item helper = target(hidden[0], 66);
+    ASSERT_NE(helper, nullptr);
+    EXPECT_EQ(target(helper, 1), input);
+    EXPECT_EQ(conditions(sensorOf(helper)), (std::vector<Cond>{{8, 6, 1}, {12, 5, 0}}));
+    // Both conditions test the helper under one role; the other input keeps its role.
+    EXPECT_EQ(u16Or(first, VID_REF_INDEX, 0), u16Or(second, VID_REF_INDEX, 0));
+    const std::uint16_t helperRole = u16Or(first, VID_REF_INDEX, 0);
+    EXPECT_EQ(target(warning, helperRole), helper);
+    EXPECT_EQ(target(warning, u16Or(plain, VID_REF_INDEX, 0)), other);
+    EXPECT_EQ(conditions(warning), (std::vector<Cond>{{0, 4, 1}, {0, 4, 0}, {5, 2, 0}}));
+    // The roles stay dense: 1 and 2.
+    std::vector<std::uint16_t> roles = referenceRoles(warning);
+    std::sort(roles.begin(), roles.end());
+    EXPECT_EQ(roles, (std::vector<std::uint16_t>{1, 2}));
+}
+
+TEST_F(ExportCleanups, GaugeConditionsNeedAnEnabledWarningGaugeOnPageZero)
+{
+    const OB5_Item allScreens = addPage(0);
+    const OB5_Item warning = addGauge(allScreens, 41, "Warning");
+    set<std::uint8_t>(warning, VID_ENABLED, 0);
+    const OB5_Item led = addGauge(addPage(1), 45, "Led");
+    refer(led, 1, addChannel("Input"));
+    const OB5_Item group = addCondition(led, {10, 3, 0, 2});
+    set<std::uint16_t>(group, VID_REF_INDEX, 1);
+    run(Display::rewriteGaugeConditionTolerances);
+    EXPECT_EQ(conditions(led), (std::vector<Cond>{{10, 3, 0, 2}}));
+    EXPECT_EQ(children(allScreens, TID_GAUGE).size(), 1u);
+
+    set<std::uint8_t>(warning, VID_ENABLED, 1);
+    run(Display::rewriteGaugeConditionTolerances);
+    EXPECT_EQ(conditions(led), (std::vector<Cond>{{0, 4, 0}}));
+    EXPECT_EQ(children(allScreens, TID_GAUGE).size(), 2u);
+}
+
+TEST_F(ExportCleanups, EqualModifierChainsAreMerged)
+{
+    const OB5_Item source = addChannel("Source");
+    int made = 0;
+    // Modifiers share their name and are told apart by their UUIDs.
+    const auto byUuid = [](OB5_Item from, std::uint16_t role, OB5_Item to) {
+        EXPECT_EQ(OB5_createReference(from, role, VID_UUID_STR, to), OB5_OK);
+    };
+    const auto modifier = [&](OB5_Item input, std::uint16_t kind) {
+        const OB5_Item output = addNamed(m_setup, TID_OUTPUT, "Modifier");
+        setText(output, VID_UUID_STR, "00000000-0000-4000-8000-00000000000" + std::to_string(made++));
+        set<std::uint8_t>(output, VID_AUTO, 1);
+        set<std::uint16_t>(output, VID_RZ_MOD_TYPE, kind);
+        if (Obsidia5::getUtf8(input, VID_UUID_STR).empty())
+            refer(output, 1, input);
+        else
+            byUuid(output, 1, input);
+        return output;
+    };
+    const OB5_Item kept = modifier(source, 3);
+    const OB5_Item twin = modifier(source, 3);
+    const OB5_Item different = modifier(source, 4);
+    const OB5_Item page = addPage(1);
+    const OB5_Item a = addGauge(page, 6, "A");
+    const OB5_Item b = addGauge(page, 6, "B");
+    const OB5_Item c = addGauge(page, 6, "C");
+    byUuid(a, 66, kept);
+    byUuid(b, 66, twin);
+    byUuid(c, 66, different);
+    // A cycle of modifiers ends its walk.
+    const OB5_Item loopA = modifier(source, 5);
+    const OB5_Item loopB = modifier(loopA, 5);
+    dropReferenceOf(loopA, 1);
+    byUuid(loopA, 1, loopB);
+    byUuid(addGauge(page, 6, "D"), 66, loopB);
+
+    run(Display::mergeEqualModifierChains);
+    EXPECT_EQ(target(a, 66), kept);
+    EXPECT_EQ(target(b, 66), kept);
+    EXPECT_EQ(target(c, 66), different);
+    EXPECT_TRUE(OB5_isItemDetached(twin));
+    EXPECT_FALSE(OB5_isItemDetached(loopA));
+    EXPECT_FALSE(OB5_isItemDetached(source));
+}
+
+TEST_F(ExportCleanups, MathsOutputsReadingEachOtherStay)
+{
+    const OB5_Item a = addChannel("A", TID_MATHS);
+    const OB5_Item b = addChannel("B", TID_MATHS);
+    refer(sensorOf(a), 1, b);
+    refer(sensorOf(b), 1, a);
+    run(Display::removeInvalidItems);
+    EXPECT_FALSE(OB5_isItemDetached(a));
+    EXPECT_FALSE(OB5_isItemDetached(b));
+    EXPECT_TRUE(m_sink.lines.empty());
+}

@@ -1,0 +1,227 @@
+#include "export/setup_exportcontent.h"
+
+#include "export/setup_binarywalker.h"
+#include "export/setup_exportitems.h"
+#include "export/test_exportfixture.h"
+#include "graphics/setup_graphic.h"
+#include "graphics/setup_rgb565.h"
+#include "graphics/test_animatedgif.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_exception.h"
+#include "cache/kelm_pngfile.h"
+#include "text/kelm_valuetext.h"
+
+#include <wx/image.h>
+#include <wx/mstream.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace exporttest;
+using Level = kelm::logging::Level;
+
+namespace {
+
+Bytes encoded(const wxImage& image, wxBitmapType type)
+{
+    kelm::EnsureImageHandlers();
+    wxMemoryOutputStream stream;
+    EXPECT_TRUE(image.SaveFile(stream, type));
+    Bytes bytes(stream.GetSize());
+    stream.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// A picture with a gradient, so that dithering and lossy coding both show.
+wxImage picture(int width, int height)
+{
+    wxImage image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            image.SetRGB(x, y, static_cast<unsigned char>(x * 5), static_cast<unsigned char>(y * 3), 77);
+    }
+    return image;
+}
+
+class ExportContent : public ExportFixture
+{
+protected:
+    ExportContent() : m_page(addPage(1)) {}
+
+    OB5_Item addBitmap(const Bytes& bytes, bool inStream = false)
+    {
+        const OB5_Item bitmap = addNamed(m_setup, TID_BITMAP, "picture");
+        const OB5_Item holder = inStream ? add(bitmap, TID_GRAPHIC_STREAM) : bitmap;
+        setBytes(holder, VID_DATA, bytes);
+        set<std::uint32_t>(holder, VID_DATA_SIZE, static_cast<std::uint32_t>(bytes.size()));
+        return bitmap;
+    }
+
+    // Runs only the graphics step on the store, as the export's working copy would.
+    Display::ExportedSetupInfo convert()
+    {
+        Obsidia5::LegacySession session;
+        Display::ExportedSetupInfo info;
+        m_params.progress = &m_sink;
+        Display::ExportContext context{session, m_root, m_setup, m_definition, m_params, info};
+        Display::convertGraphics(context);
+        return info;
+    }
+
+    Bytes dataOf(OB5_Item bitmap) const
+    {
+        const auto* data = static_cast<const std::uint8_t*>(OB5_getValuePtr(bitmap, VID_DATA));
+        return data == nullptr ? Bytes{} : Bytes(data, data + OB5_getValueSize(bitmap, VID_DATA));
+    }
+
+    OB5_Item m_page;
+};
+
+} // namespace
+
+TEST_F(ExportContent, PngWithoutDitheringIsKeptByteForByte)
+{
+    const Bytes png = encoded(picture(100, 50), wxBITMAP_TYPE_PNG);
+    const OB5_Item bitmap = addBitmap(png, true);
+    m_params.reencodeGraphics = true;
+    const auto info = convert();
+    EXPECT_EQ(dataOf(bitmap), png);
+    EXPECT_EQ(OB5_getItemCount(bitmap, TID_GRAPHIC_STREAM), 0);
+    EXPECT_EQ(info.imageSize, 20000u);
+    EXPECT_TRUE(reported(Level::Info, "Uncompressed image size: 19.53 KiB"));
+}
+
+TEST_F(ExportContent, OtherFormatsBecomePngOfTheSameSize)
+{
+    struct Case { const char* name; wxBitmapType type; } cases[] = {
+        {"JPEG", wxBITMAP_TYPE_JPEG},
+        {"BMP", wxBITMAP_TYPE_BMP},
+    };
+    for (const Case& c : cases) {
+        OB5_deleteItems(m_setup, TID_BITMAP);
+        const OB5_Item bitmap = addBitmap(encoded(picture(40, 30), c.type));
+        m_params.reencodeGraphics = true;
+        const auto info = convert();
+        const Bytes stored = dataOf(bitmap);
+        ASSERT_TRUE(Display::isPngData(stored)) << c.name;
+        const wxImage image = decodeImageBytes(stored);
+        EXPECT_EQ(image.GetSize(), wxSize(40, 30)) << c.name;
+        EXPECT_EQ(info.imageSize, 40u * 30u * 4u) << c.name;
+        EXPECT_EQ(Display::exportitems::u32Or(bitmap, VID_DATA_SIZE, 0), stored.size()) << c.name;
+    }
+}
+
+TEST_F(ExportContent, DitheringFollowsTheDisplayAndTheBitmap)
+{
+    const wxImage source = picture(32, 8);
+    const Bytes png = encoded(source, wxBITMAP_TYPE_PNG);
+    const Bytes wantDithered = rgb565Bytes(toRgb565Dithered(source));
+    struct Case { const char* name; bool displayDithers; std::optional<std::uint8_t> smooth; bool dithered; } cases[] = {
+        {"display dithers, smooth missing", true, std::nullopt, true},
+        {"display dithers, smooth off", true, 0, false},
+        {"display does not dither", false, 1, false},
+    };
+    for (const Case& c : cases) {
+        OB5_deleteItems(m_setup, TID_BITMAP);
+        const OB5_Item bitmap = addBitmap(png);
+        if (c.smooth)
+            set<std::uint8_t>(bitmap, VID_SMOOTH, *c.smooth);
+        m_definition.dithersImages = c.displayDithers;
+        m_params.reencodeGraphics = true;
+        convert();
+        const Bytes stored = dataOf(bitmap);
+        if (!c.dithered) {
+            EXPECT_EQ(stored, png) << c.name;
+            continue;
+        }
+        // The PNG holds the dithered pixels expanded back.
+        const wxImage image = decodeImageBytes(stored);
+        ASSERT_TRUE(image.IsOk()) << c.name;
+        const wxImage want = imageFromRgb565(wantDithered, source.GetSize());
+        ASSERT_EQ(image.GetSize(), want.GetSize()) << c.name;
+        EXPECT_EQ(Bytes(image.GetData(), image.GetData() + 32 * 8 * 3), Bytes(want.GetData(), want.GetData() + 32 * 8 * 3))
+            << c.name;
+        EXPECT_NE(stored, png) << c.name;
+    }
+}
+
+TEST_F(ExportContent, WithoutReencodingImagesBecomeRgb565)
+{
+    const wxImage source = picture(10, 4);
+    const OB5_Item bitmap = addBitmap(encoded(source, wxBITMAP_TYPE_PNG));
+    const OB5_Item broken = addBitmap(Bytes{1, 2, 3, 4, 5});
+    m_params.reencodeGraphics = false;
+    const auto info = convert();
+    EXPECT_EQ(dataOf(bitmap), rgb565Bytes(toRgb565Dithered(source)));
+    EXPECT_TRUE(dataOf(broken).empty());
+    EXPECT_EQ(info.imageSize, 10u * 4u * 4u);
+}
+
+TEST_F(ExportContent, UndecodableImagesKeepTheirBytesAndCountNothing)
+{
+    const Bytes junk = {'G', 'I', 'F', '8', 0, 1, 2};
+    const Bytes truncatedPng = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0};
+    const OB5_Item first = addBitmap(junk);
+    const OB5_Item second = addBitmap(truncatedPng);
+    const OB5_Item empty = addNamed(m_setup, TID_BITMAP, "empty");
+    m_params.reencodeGraphics = true;
+    const auto info = convert();
+    EXPECT_EQ(dataOf(first), junk);
+    EXPECT_EQ(dataOf(second), truncatedPng);
+    EXPECT_TRUE(dataOf(empty).empty());
+    EXPECT_EQ(info.imageSize, 0u);
+}
+
+TEST_F(ExportContent, AnimatedGifCountsEveryFrame)
+{
+    std::vector<giftest::Frame> frames;
+    for (int i = 0; i < 10; ++i)
+        frames.push_back(giftest::filledFrame(0, 0, 20, 20, static_cast<std::uint8_t>(i % 2)));
+    const Bytes gif = giftest::writeGif(20, 20, {{0, 0, 0}, {255, 255, 255}}, frames);
+    const OB5_Item gauge = addGauge(m_page, 35, "Animation");
+    setBytes(gauge, VID_DATA, gif);
+    set<std::uint32_t>(gauge, VID_DATA_SIZE, static_cast<std::uint32_t>(gif.size()));
+    // A size that claims more than the data holds counts nothing.
+    const OB5_Item short_ = addGauge(m_page, 35, "Short");
+    setBytes(short_, VID_DATA, gif);
+    set<std::uint32_t>(short_, VID_DATA_SIZE, static_cast<std::uint32_t>(gif.size() + 1));
+    const auto info = convert();
+    EXPECT_EQ(info.imageSize, 16000u);
+    EXPECT_TRUE(reported(Level::Info, "Of which animated GIF: " + kelm::formatByteSize(16000).toUtf8()));
+}
+
+TEST_F(ExportContent, MissingEmbeddedFontStopsTheExport)
+{
+    const OB5_Item fonts = addPage(0x7FFF);
+    const OB5_Item known = addGauge(fonts, 7, "font");
+    setText(known, VID_FONT, "Known");
+    const OB5_Item screen = addPage(4);
+    setText(screen, VID_NAME, "Race");
+    const OB5_Item gauge = addGauge(screen, 7, "Speed");
+    set<std::uint8_t>(gauge, VID_ANTI_ALIASED_FONT, 1);
+    setText(gauge, VID_FONT, "Unknown");
+    save();
+    const Bytes saved = readFile(m_path);
+    try {
+        exportIt();
+        FAIL() << "the export went on";
+    } catch (const kelm::Exception& error) {
+        EXPECT_EQ(error.message().toUtf8(), "Invalid embedded font reference 'Unknown' on gauge 'Speed' on Screen: Race");
+    }
+    EXPECT_TRUE(tempFiles().empty());
+    EXPECT_EQ(readFile(m_path), saved);
+}
+
+TEST_F(ExportContent, FontTableSizeIsReported)
+{
+    addGauge(m_page, 7, "Text");
+    const auto [error, info] = exportIt();
+    ASSERT_TRUE(error.succeeded()) << error.text().toUtf8();
+    EXPECT_TRUE(reported(Level::Info, "Uncompressed font table size: " +
+                                          kelm::formatByteSize(info.fontTableSize).toUtf8()));
+}
