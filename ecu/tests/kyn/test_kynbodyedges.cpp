@@ -476,10 +476,6 @@ TEST(KynCurrentHostile, ChangedBytesEndInADocumentOrARefusal)
             if (outcome != "ok")
                 continue;
             ++documents;
-            // A control character that reached the user units leaves as a character reference
-            // that the units text does not read back; that layer is not this body's.
-            if (kelm::units::toXml(read.userUnits).toUtf8().find("&#x") != std::string::npos)
-                continue;
             Bytes again = writeKyn(read, version).bytes;
             Kyn back;
             try {
