@@ -480,13 +480,14 @@ TEST_F(LimiterGaugeTest, SwitchingKindsBackAndForthKeepsTheGaugeAsItsItemReads)
     EXPECT_EQ(item->storedValueTP<std::uint16_t>(VID_COUNT), 7);
     const std::shared_ptr<LimiterGauge> again = loaded();
     ASSERT_NE(again, nullptr);
-    for (const LimiterGauge* k : {g.get(), again.get()}) {
+    for (LimiterGauge* k : {g.get(), again.get()}) {
         const char* which = k == g.get() ? "switched" : "reopened";
+        k->setPreviewValue(-1.0);
         EXPECT_FALSE(k->mirrorHwLeds()) << which;
         EXPECT_EQ(k->start(), 0.0) << which;
         EXPECT_EQ(k->increment(), 5.0) << which;
         EXPECT_EQ(k->activeLightCount(), 7) << which;
-        EXPECT_EQ(k->breakpointsText(), again->breakpointsText()) << which;
+        EXPECT_EQ(k->breakpointsText().toUtf8(), again->breakpointsText().toUtf8()) << which;
         // Without the mirror the first light follows the preview: off at -1, not red.
         EXPECT_EQ(k->lightColour(0), k->backgroundColour()) << which;
     }
