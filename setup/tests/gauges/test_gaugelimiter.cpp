@@ -478,25 +478,28 @@ TEST_F(LimiterGaugeTest, SwitchingKindsBackAndForthKeepsTheGaugeAsItsItemReads)
     const kelm::RCPtr<SetupItem> item = g->item();
     EXPECT_EQ(item->childCount(TID_LED_GROUP), 0);
     EXPECT_EQ(item->storedValueTP<std::uint16_t>(VID_COUNT), 7);
-    const std::shared_ptr<LimiterGauge> again = loaded();
-    ASSERT_NE(again, nullptr);
-    for (LimiterGauge* k : {g.get(), again.get()}) {
-        const char* which = k == g.get() ? "switched" : "reopened";
-        k->setPreviewValue(-1.0);
-        EXPECT_FALSE(k->mirrorHwLeds()) << which;
-        EXPECT_EQ(k->start(), 0.0) << which;
-        EXPECT_EQ(k->increment(), 5.0) << which;
-        EXPECT_EQ(k->activeLightCount(), 7) << which;
-        EXPECT_EQ(k->breakpointsText().toUtf8(), again->breakpointsText().toUtf8()) << which;
-        // Without the mirror the first light follows the preview: off at -1, not red.
-        EXPECT_EQ(k->lightColour(0), k->backgroundColour()) << which;
-    }
+    // Without the mirror the first light follows the preview: off below the first threshold.
+    const auto expectAsStored = [](LimiterGauge& k, const char* which) {
+        k.setPreviewValue(-1.0);
+        EXPECT_FALSE(k.mirrorHwLeds()) << which;
+        EXPECT_EQ(k.start(), 0.0) << which;
+        EXPECT_EQ(k.increment(), 5.0) << which;
+        EXPECT_EQ(k.activeLightCount(), 7) << which;
+        EXPECT_EQ(k.lightColour(0), k.backgroundColour()) << which;
+        return k.breakpointsText().toUtf8();
+    };
+    const std::string switched = expectAsStored(*g, "switched");
 
     // To the LED once more: one rules group again, and the cycle time starts afresh.
     g->setGaugeType(LimiterGauge::LedCode);
     EXPECT_EQ(item->childCount(TID_LED_GROUP), 1);
     EXPECT_EQ(g->priorityGroupCycleTime.value, 5000);
     EXPECT_EQ(g->activeLightCount(), 7);
+    g->setGaugeType(LimiterGauge::LimiterCode);
+
+    const std::shared_ptr<LimiterGauge> again = loaded();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(expectAsStored(*again, "reopened"), switched);
 }
 
 // One switch is one step: undoing it gives the Limiter back with all it had.
