@@ -164,6 +164,7 @@ TEST_F(FileExplorerGaugeTest, StyleItemsAreMadeOnceAndNeverTwice)
     EXPECT_EQ(styles(*half), 2);
     EXPECT_EQ(half->childAt(TID_GROUP, 1)->storedValueTP<std::uint32_t>(VID_TEXT_RGB), packColour(Fill));
     m_pageItem->removeChild(TID_GAUGE, 0);
+    makeModel();
 
     const std::int32_t before = m_history.undoPosition();
     const std::shared_ptr<FileExplorerGauge> made =
