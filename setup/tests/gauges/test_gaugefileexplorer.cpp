@@ -173,10 +173,10 @@ TEST_F(FileExplorerGaugeTest, StyleItemsAreMadeOnceAndNeverTwice)
     EXPECT_EQ(styles(*made->item()), 2);
     const std::int32_t after = m_history.undoPosition();
     EXPECT_GT(after, before);
-    while (m_history.undoPosition() > before)
+    while (static_cast<std::int32_t>(m_history.undoPosition()) > before)
         m_history.undo();
     EXPECT_EQ(m_pageItem->childCount(TID_GAUGE), 0);
-    while (m_history.undoPosition() < after)
+    while (static_cast<std::int32_t>(m_history.undoPosition()) < after)
         m_history.redo();
     const std::shared_ptr<FileExplorerGauge> again = reloaded<FileExplorerGauge>();
     ASSERT_NE(again, nullptr);
