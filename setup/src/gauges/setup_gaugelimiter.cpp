@@ -175,10 +175,6 @@ void LimiterGauge::applyGaugeType(bool construction)
                                             VID_LIMITER_OFFSET, VID_MIRROR_HW_LEDS})
                 target.deleteValue(vid);
         });
-        // Deleted values read as their defaults, here as after a reload.
-        m_start.value = m_start.defaultValue;
-        m_increment.value = m_increment.defaultValue;
-        m_mirror.value = m_mirror.defaultValue;
         if (item()->childCount(TID_LED_GROUP) == 0) {
             write([](SetupItem& target) {
                 const ItemPtr group = target.insertChild(TID_LED_GROUP, -1);
@@ -213,7 +209,6 @@ void LimiterGauge::applyGaugeType(bool construction)
                 target.deleteValue(VID_MILLISECS);
             });
         }
-        priorityGroupCycleTime.value = priorityGroupCycleTime.defaultValue;
         if (!item()->hasValue(VID_COUNT)) {
             const std::uint16_t from = item()->hasValue(VID_SEGMENT) ? m_segmentCount.value : m_lightCount.defaultValue;
             m_lightCount.value = m_lightCount.adjusted(from);
