@@ -1,6 +1,7 @@
 #include "gauges/setup_gaugefileexplorer.h"
 
 #include "channels/setup_unifiedchannelmodel.h"
+#include "document/setup_packedcolour.h"
 #include "fonts/setup_gaugefontvalues.h"
 
 #include "gauges/test_gaugekindsupport.h"
@@ -146,6 +147,43 @@ TEST_F(FileExplorerGaugeTest, ButtonInputsAreReferencesOfTheirOwn)
     for (const std::uint16_t other : {FileExplorerGauge::DownInput, FileExplorerGauge::OkInput,
                                       FileExplorerGauge::ContextInput, FileExplorerGauge::SeekInput})
         EXPECT_EQ(g->buttonInput(other).get(), nullptr) << other;
+}
+
+// The two style children are made once: a half-complete item gets the missing one only, and an
+// added gauge undone and redone comes back with its two, not four.
+TEST_F(FileExplorerGaugeTest, StyleItemsAreMadeOnceAndNeverTwice)
+{
+    const kelm::RCPtr<SetupItemImpl> half = explorerItem();
+    half->insertChild(TID_GROUP, -1)->insertValueT(VID_TEXT_RGB, packColour(White));
+    const std::shared_ptr<FileExplorerGauge> g = reloaded<FileExplorerGauge>();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(styles(*half), 2);
+    EXPECT_EQ(g->normalTextColour(), White);
+    g->setSelectedTextColour(Fill);
+    g->setNormalTextColour(Blueish);
+    EXPECT_EQ(styles(*half), 2);
+    EXPECT_EQ(half->childAt(TID_GROUP, 1)->storedValueTP<std::uint32_t>(VID_TEXT_RGB), packColour(Fill));
+    m_pageItem->removeChild(TID_GAUGE, 0);
+    makeModel();
+
+    const std::int32_t before = m_history.undoPosition();
+    const std::shared_ptr<FileExplorerGauge> made =
+        added<FileExplorerGauge>(FileExplorerGauge::TypeCode, {{10, 10}, {200, 100}}, true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(styles(*made->item()), 2);
+    const std::int32_t after = m_history.undoPosition();
+    EXPECT_GT(after, before);
+    while (static_cast<std::int32_t>(m_history.undoPosition()) > before)
+        m_history.undo();
+    EXPECT_EQ(m_pageItem->childCount(TID_GAUGE), 0);
+    while (static_cast<std::int32_t>(m_history.undoPosition()) < after)
+        m_history.redo();
+    const std::shared_ptr<FileExplorerGauge> again = reloaded<FileExplorerGauge>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(styles(*again->item()), 2);
+    EXPECT_EQ(again->normalFont().size, 20);
+    EXPECT_EQ(again->selectedTextColour(), White);
+    EXPECT_EQ(m_history.undoPosition(), after);
 }
 
 } // namespace

@@ -19,6 +19,7 @@ constexpr GaugeColour Yellow{0xFF, 0xFF, 0x00, 0xFF};
 constexpr GaugeColour Red{0xFF, 0x00, 0x00, 0xFF};
 constexpr GaugeColour Cyan{0x00, 0xFF, 0xFF, 0xFF};
 constexpr GaugeColour Grey{0x40, 0x40, 0x40, 0xFF};
+constexpr GaugeColour Black{0x00, 0x00, 0x00, 0xFF};
 
 class GraphGaugeTest : public gaugetest::GaugeKindFixture
 {
@@ -210,6 +211,41 @@ TEST_F(GraphGaugeTest, NewGraphsKeepTheirCreationDefaults)
     EXPECT_EQ(back->lineColourAt(0), Red);
     EXPECT_EQ(back->backgroundColour.value, (GaugeColour{0xEE, 0xEE, 0xEE, 0xFF}));
     EXPECT_EQ(back->timeBase.value, 60);
+}
+
+// Counts at and past the limit, and shrinking undone: the lines that stay keep their settings and
+// what an undo gives back reopens as it was.
+TEST_F(GraphGaugeTest, LineCountsAtTheLimitAndShrinkingUndo)
+{
+    const std::shared_ptr<GraphGauge> g = graph({200, 100}, {Red, Cyan, Grey});
+    const kelm::RCPtr<SetupItem> item = g->item();
+    g->setLineCount(24);
+    EXPECT_EQ(item->childCount(TID_GROUP), 24);
+    const std::int32_t full = m_history.undoPosition();
+    g->setLineCount(25);
+    EXPECT_EQ(g->lineCount(), 24);
+    EXPECT_EQ(m_history.undoPosition(), full);
+
+    g->setLineCount(2);
+    EXPECT_EQ(m_history.undoPosition(), full + 1);
+    ASSERT_EQ(item->childCount(TID_GROUP), 2);
+    EXPECT_EQ(g->lineColourAt(1), Cyan);
+    EXPECT_EQ(g->lineColourAt(2), Black);
+    EXPECT_EQ(item->childAt(TID_GROUP, 1)->storedValueTP<std::uint32_t>(VID_LINE_RGB), packColour(Cyan));
+
+    m_history.undo();
+    const std::shared_ptr<GraphGauge> back = reloaded<GraphGauge>();
+    ASSERT_EQ(back->lineCount(), 24);
+    const GaugeColour expected[] = {Red, Cyan, Grey, Yellow, Yellow};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(back->lineColourAt(i), expected[i]) << i;
+    EXPECT_EQ(back->lineMaximumAt(23), 100.0);
+    EXPECT_EQ(back->lineMaximumAt(24), 0.0);
+
+    // The lines that came back are drawn again.
+    const PixelBuffer lines = drawn(*back, 200, 100);
+    saveForViewing(lines, "graph-full");
+    EXPECT_FALSE(rendertest::pixelsWhere(lines, [](PixelBgr p) { return p == pixelOf(Yellow); }).empty());
 }
 
 } // namespace

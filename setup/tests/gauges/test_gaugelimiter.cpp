@@ -459,4 +459,81 @@ TEST_F(LimiterGaugeTest, BadStoredGeometryIsReadWithinBounds)
     }
 }
 
+// What a kind switch removes from the item the gauge must stop using too: the gauge on screen
+// and the same item opened again agree, whichever way and however often it was switched.
+TEST_F(LimiterGaugeTest, SwitchingKindsBackAndForthKeepsTheGaugeAsItsItemReads)
+{
+    definition().hasOnScreenLedGauge = true;
+    const std::shared_ptr<LimiterGauge> g = limiter(7, 20);
+    g->setMirrorHwLeds(true);
+    g->setStart(2.0);
+    g->setIncrement(3.0);
+    g->setGaugeType(LimiterGauge::LedCode);
+    g->priorityGroupCycleTime.value = 100;
+    g->item()->insertValueT(VID_MILLISECS, std::uint16_t{100});
+    g->setGaugeType(LimiterGauge::LimiterCode);
+    g->setGaugeType(LimiterGauge::LedCode);
+    g->setGaugeType(LimiterGauge::LimiterCode);
+
+    const kelm::RCPtr<SetupItem> item = g->item();
+    EXPECT_EQ(item->childCount(TID_LED_GROUP), 0);
+    EXPECT_EQ(item->storedValueTP<std::uint16_t>(VID_COUNT), 7);
+    // Without the mirror the first light follows the preview: off below the first threshold.
+    const auto expectAsStored = [](LimiterGauge& k, const char* which) {
+        k.setPreviewValue(-1.0);
+        EXPECT_FALSE(k.mirrorHwLeds()) << which;
+        EXPECT_EQ(k.start(), 0.0) << which;
+        EXPECT_EQ(k.increment(), 5.0) << which;
+        EXPECT_EQ(k.activeLightCount(), 7) << which;
+        EXPECT_EQ(k.lightColour(0), k.backgroundColour()) << which;
+        return k.breakpointsText().toUtf8();
+    };
+    const std::string switched = expectAsStored(*g, "switched");
+
+    // To the LED once more: one rules group again, and the cycle time starts afresh.
+    g->setGaugeType(LimiterGauge::LedCode);
+    EXPECT_EQ(item->childCount(TID_LED_GROUP), 1);
+    EXPECT_EQ(g->priorityGroupCycleTime.value, 5000);
+    EXPECT_EQ(g->activeLightCount(), 7);
+    g->setGaugeType(LimiterGauge::LimiterCode);
+
+    const std::shared_ptr<LimiterGauge> again = loaded();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(expectAsStored(*again, "reopened"), switched);
+}
+
+// One switch is one step: undoing it gives the Limiter back with all it had.
+TEST_F(LimiterGaugeTest, UndoingAKindSwitchRestoresTheLimiter)
+{
+    definition().hasOnScreenLedGauge = true;
+    definition().hasLimiterHideValues = true;
+    const std::shared_ptr<LimiterGauge> g = limiter(7, 20);
+    g->setHideAboveValue(9.0);
+    g->setStart(2.0);
+    g->setMirrorHwLeds(true);
+    const std::int32_t before = m_history.undoPosition();
+    g->setGaugeType(LimiterGauge::LedCode);
+    EXPECT_EQ(m_history.undoPosition(), before + 1);
+    m_history.undo();
+
+    const std::shared_ptr<LimiterGauge> back = loaded();
+    ASSERT_NE(back, nullptr);
+    const kelm::RCPtr<SetupItem> item = back->item();
+    EXPECT_FALSE(back->isLed());
+    EXPECT_EQ(item->storedValueTP<std::uint16_t>(VID_COUNT), 7);
+    EXPECT_FALSE(item->hasValue(VID_SEGMENT));
+    EXPECT_EQ(item->childCount(TID_LED_GROUP), 0);
+    EXPECT_EQ(back->hideAboveValue(), 9.0);
+    EXPECT_EQ(back->start(), 2.0);
+    EXPECT_TRUE(back->mirrorHwLeds());
+
+    m_history.redo();
+    const std::shared_ptr<LimiterGauge> led = loaded();
+    ASSERT_NE(led, nullptr);
+    EXPECT_TRUE(led->isLed());
+    EXPECT_EQ(led->activeLightCount(), 7);
+    EXPECT_EQ(led->item()->childCount(TID_LED_GROUP), 1);
+    EXPECT_TRUE(std::isnan(led->hideAboveValue()));
+}
+
 } // namespace

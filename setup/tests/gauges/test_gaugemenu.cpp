@@ -316,4 +316,43 @@ TEST_F(MenuGaugeTest, ChildrenWithoutValuesDrawNothingOutside)
     EXPECT_EQ(buffer.width(), 40);
 }
 
+// Scattered rows, inserts and edits, each undone and redone: the stored children and a reopened
+// list follow the model row for row.
+TEST_F(MenuGaugeTest, EditsUndoAndRedoRowForRow)
+{
+    const std::shared_ptr<MenuGauge> g = menu({{L"A", 1}, {L"B", 2}, {L"C", 3}, {L"D", 4}, {L"E", 5}});
+    MenuGaugeItemModel& items = *g->itemModel();
+    const std::int32_t before = m_history.undoPosition();
+    EXPECT_TRUE(items.removeRows(rowsSelection({4, 0, 2})));
+    EXPECT_EQ(rows(items), "B:2 D:4");
+    EXPECT_EQ(stored(*g->item()), "B:2 D:4");
+    EXPECT_EQ(m_history.undoPosition(), before + 1);
+
+    items.insertNewItem(rowsSelection({1}));
+    EXPECT_EQ(stored(*g->item()), "B:2 Menu Item 1:1 D:4");
+    EXPECT_TRUE(items.setData(kelm::ModelIndex(2, MenuGaugeItemModel::PageColumn), Role::EditText, kelm::Variant(7U)));
+    EXPECT_EQ(stored(*g->item()), "B:2 Menu Item 1:1 D:7");
+    EXPECT_EQ(m_history.undoPosition(), before + 3);
+
+    const std::string states[] = {"A:1 B:2 C:3 D:4 E:5", "B:2 D:4", "B:2 Menu Item 1:1 D:4",
+                                  "B:2 Menu Item 1:1 D:7"};
+    for (int k = 2; k >= 0; --k) {
+        m_history.undo();
+        EXPECT_EQ(stored(*g->item()), states[k]) << "undo to " << k;
+    }
+    EXPECT_EQ(rows(*reloaded<MenuGauge>()->itemModel()), states[0]);
+    for (int k = 1; k <= 3; ++k) {
+        m_history.redo();
+        EXPECT_EQ(stored(*g->item()), states[k]) << "redo to " << k;
+    }
+    const std::shared_ptr<MenuGauge> again = reloaded<MenuGauge>();
+    EXPECT_EQ(rows(*again->itemModel()), states[3]);
+
+    // Erasing every row leaves no child, and a child without values reloads empty on page 1.
+    EXPECT_TRUE(again->itemModel()->removeRows(rowsSelection({0, 1, 2})));
+    EXPECT_EQ(stored(*again->item()), "");
+    again->item()->insertChild(TID_GROUP, -1);
+    EXPECT_EQ(rows(*reloaded<MenuGauge>()->itemModel()), ":1");
+}
+
 } // namespace
