@@ -2,6 +2,7 @@
 // evaluated directly on this thread's context, one through its result caches. Both compile to
 // the same status; when they compile, both give the same samples, bit for bit, with the same
 // times and next indexes, on a first read and again once the cache holds them.
+#include "fuzz_mathinfo.h"
 #include "fuzz_support.h"
 
 #include "support/inmemorylogdatasource.h"
@@ -19,30 +20,6 @@ using kelm::String;
 using test::InMemoryLogDataSource;
 using vlx::LogChannelInfo;
 using vlx::MathChannel;
-
-// The functions whose handlers are not built yet keep the stack as a call leaves it.
-bool stub(vlx::MathVM& machine)
-{
-    const std::int32_t count = machine.instruction().argumentCount();
-    if (count == 0)
-        machine.push(vlx::MathValue::real(0.0));
-    else
-        machine.pop(static_cast<std::size_t>(count - 1));
-    return true;
-}
-
-kelm::RCPtr<vlx::MathInfo> makeInfo()
-{
-    auto list = kelm::makeRC<vlx::ConstMathFunctionModel>();
-    for (const vlx::MathFunction& builtin : vlx::builtinMathFunctions())
-        list->append(kelm::makeRC<vlx::MathFunction>(
-            vlx::MathHandler{builtin.handler().routine ? builtin.handler().routine : &stub, nullptr, 0}, builtin.name(),
-            builtin.signature(), builtin.argCount(), builtin.description(), builtin.requirements()));
-    auto info = kelm::makeRC<vlx::MathInfo>();
-    info->setFunctions(kelm::RCPtrConst<vlx::ConstMathFunctionModel>(list));
-    info->setUnits(std::make_shared<const kelm::units::UnitsModel>(kelm::units::builtinUnits()));
-    return info;
-}
 
 kelm::RCPtr<InMemoryLogDataSource> makeSource()
 {
@@ -121,7 +98,7 @@ std::vector<fuzz::Bytes> fuzz::seeds()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const kelm::RCPtr<vlx::MathInfo> info = makeInfo();
+    static const kelm::RCPtr<vlx::MathInfo> info = fuzz::makeMathInfo();
 
     fuzz::Input input(data, size);
     const std::uint8_t route = input.byte();

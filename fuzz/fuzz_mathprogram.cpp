@@ -3,6 +3,7 @@
 // to its own cursors and factor pairs, ends with End, has every call linked, and so does its
 // clone. Running it, and its clone on a copy of the machine, in batches of both sizes, gives a
 // batch of values or ends with MathVMException.
+#include "fuzz_mathinfo.h"
 #include "fuzz_support.h"
 
 #include "maths/language/kelm_mathparser.h"
@@ -20,33 +21,6 @@ namespace {
 
 using kelm::String;
 using test::InMemoryLogDataSource;
-
-// The functions whose handlers are not built yet keep the stack as a call leaves it.
-bool stub(vlx::MathVM& machine)
-{
-    const std::int32_t count = machine.instruction().argumentCount();
-    if (count == 0)
-        machine.push(vlx::MathValue::real(0.0));
-    else
-        machine.pop(static_cast<std::size_t>(count - 1));
-    return true;
-}
-
-kelm::RCPtr<vlx::MathInfo> makeInfo()
-{
-    auto list = kelm::makeRC<vlx::ConstMathFunctionModel>();
-    for (const vlx::MathFunction& builtin : vlx::builtinMathFunctions())
-        list->append(kelm::makeRC<vlx::MathFunction>(vlx::MathHandler{builtin.handler().routine ? builtin.handler().routine
-                                                                                                : &stub,
-                                                                       nullptr, 0},
-                                                     builtin.name(),
-                                                     builtin.signature(), builtin.argCount(), builtin.description(),
-                                                     builtin.requirements()));
-    auto info = kelm::makeRC<vlx::MathInfo>();
-    info->setFunctions(kelm::RCPtrConst<vlx::ConstMathFunctionModel>(list));
-    info->setUnits(std::make_shared<const kelm::units::UnitsModel>(kelm::units::builtinUnits()));
-    return info;
-}
 
 kelm::RCPtr<InMemoryLogDataSource> makeSource(const kelm::RCPtr<vlx::MathInfo>& info, bool main)
 {
@@ -138,7 +112,7 @@ std::vector<fuzz::Bytes> fuzz::seeds()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const kelm::RCPtr<vlx::MathInfo> info = makeInfo();
+    static const kelm::RCPtr<vlx::MathInfo> info = fuzz::makeMathInfo();
     static const kelm::RCPtr<InMemoryLogDataSource> main = makeSource(info, true);
     static const kelm::RCPtr<InMemoryLogDataSource> other = makeSource(info, false);
 

@@ -970,6 +970,19 @@ void Gauge::repairValue(const std::function<void(SetupItem&)>& repair)
     setup().repairWithoutHistory([&] { repair(*m_item); });
 }
 
+void Gauge::writeAtConstruction(const std::function<void(SetupItem&)>& write)
+{
+    if (model() == nullptr) {
+        write(*item());
+        return;
+    }
+    const kelm::UndoHandler* const history = setup().undoHandler();
+    if (history != nullptr && history->isInUndoMacro() && !setup().isUndoExecuting())
+        write(*item());
+    else
+        repairValue(write);
+}
+
 void Gauge::defineNameProperties(kelm::Properties& properties)
 {
     using S = kelm::String;

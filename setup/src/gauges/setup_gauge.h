@@ -320,6 +320,10 @@ public:
     // A load-time repair: written outside the undo history, the setup's modified state kept.
     void repairValue(const std::function<void(SetupItem&)>& repair);
 
+    // What a kind writes while it is being made: a gauge being added writes into the open step
+    // that adds its item; one made while its page opens repairs an older item outside the history.
+    void writeAtConstruction(const std::function<void(SetupItem&)>& write);
+
     // The property makers of a kind's settings (defined in setup_gaugevalueproperties.h); the
     // property is added under its descriptor's category and returned.
     template <class P, class Policy>

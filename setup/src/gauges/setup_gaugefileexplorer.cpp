@@ -109,26 +109,13 @@ kelm::String FileExplorerGauge::description() const
     return {};
 }
 
-void FileExplorerGauge::writeOutsideEdits(const std::function<void(SetupItem&)>& write)
-{
-    if (model() == nullptr) {
-        write(*item());
-        return;
-    }
-    const kelm::UndoHandler* const history = setup().undoHandler();
-    if (history != nullptr && history->isInUndoMacro() && !setup().isUndoExecuting())
-        write(*item());
-    else
-        repairValue(write);
-}
-
 FileExplorerGauge::ItemPtr FileExplorerGauge::styleItem(int index)
 {
     if (!item() || index < 0)
         return {};
     if (item()->childCount(TID_GROUP) <= index) {
         const int wanted = std::max(2, index + 1);
-        writeOutsideEdits([wanted](SetupItem& target) {
+        writeAtConstruction([wanted](SetupItem& target) {
             while (target.childCount(TID_GROUP) < wanted) {
                 if (!target.insertChild(TID_GROUP, -1))
                     break;

@@ -68,8 +68,6 @@ private:
     void setStyleFont(int index, kelm::GaugeFont& member, const kelm::GaugeFont& font);
     void setStyleColour(int index, GaugeColour& member, GaugeColour colour);
     void loadStyle(int index, kelm::GaugeFont& font, GaugeColour& colour, GaugeColour fallback);
-    // Writes while an edit's step is open, else repairs outside the history.
-    void writeOutsideEdits(const std::function<void(SetupItem&)>& write);
 
     kelm::GaugeFont m_normalFont;
     kelm::GaugeFont m_selectedFont;

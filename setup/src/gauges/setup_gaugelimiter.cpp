@@ -141,21 +141,6 @@ LimiterGauge::LimiterGauge(GaugeModel* model, const ItemPtr& item, std::uint16_t
 
 LimiterGauge::~LimiterGauge() = default;
 
-void LimiterGauge::writeAtConstruction(const std::function<void(SetupItem&)>& write)
-{
-    // A gauge being added writes into the step that adds its item; one made while its page
-    // opens repairs an older item outside the history.
-    if (model() == nullptr) {
-        write(*item());
-        return;
-    }
-    const kelm::UndoHandler* const history = setup().undoHandler();
-    if (history != nullptr && history->isInUndoMacro() && !setup().isUndoExecuting())
-        write(*item());
-    else
-        repairValue(write);
-}
-
 void LimiterGauge::applyGaugeType(bool construction)
 {
     if (!item())

@@ -101,8 +101,6 @@ private:
     void applyGaugeType(bool construction);
     void setHideValue(std::uint16_t vid, double value);
     double hideValue(std::uint16_t vid) const;
-    // Writes while the gauge is made: into the open step of an add, else as a repair.
-    void writeAtConstruction(const std::function<void(SetupItem&)>& write);
     // Brings loaded counts and sides back within what can be drawn and divided by.
     void boundLoadedGeometry();
 

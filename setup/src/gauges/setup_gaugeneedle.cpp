@@ -209,21 +209,6 @@ NeedleGauge::NeedleGauge(GaugeModel* model, const ItemPtr& item, std::uint16_t t
 
 NeedleGauge::~NeedleGauge() = default;
 
-void NeedleGauge::writeAtConstruction(const std::function<void(SetupItem&)>& write)
-{
-    // A gauge being added writes into the step that adds its item; a gauge made while its page
-    // loads repairs what an older item lacks, outside the history.
-    if (model() == nullptr) {
-        write(*item());
-        return;
-    }
-    const kelm::UndoHandler* const history = setup().undoHandler();
-    if (history != nullptr && history->isInUndoMacro() && !setup().isUndoExecuting())
-        write(*item());
-    else
-        repairValue(write);
-}
-
 kelm::String NeedleGauge::classId() const
 {
     return kelm::String(isArc() ? L"gaugeClass/Arc" : L"gaugeClass/Needle");

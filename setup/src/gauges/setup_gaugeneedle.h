@@ -119,9 +119,6 @@ private:
     void initialisePreview();
     void drawNeedle(GaugeRenderer& renderer, double angle);
     void drawArc(GaugeRenderer& renderer, double angle);
-    // Writes the constructor needs: inside the step that adds the item, else as a repair of
-    // what was loaded.
-    void writeAtConstruction(const std::function<void(SetupItem&)>& write);
 
     std::uint16_t m_kind;
     VidProperty<VID_LINE_RGB, GaugeColour, std::uint32_t> m_line{GaugeColour{0, 0, 0, 0xFF}};

@@ -2,6 +2,7 @@
 // time texts made from them, the display-information texts of 'V' formats, the setup's
 // identity as the booted firmware hands it over, and the 30-byte limit of every text.
 #include "firmware_fixture.h"
+#include "valueformat_support.h"
 
 #include "vzve9_setupimage.h"
 
@@ -23,27 +24,10 @@ namespace {
 using vzve9::ClockTime;
 using vzve9::ValueFormat;
 
-constexpr std::size_t Limit = ValueFormat::TextBytes;
-constexpr char Untouched = '\x7F';
+using valueformattest::Destination;
+using valueformattest::ParseCase;
 
-// A destination with room to spare after the 30 bytes, so that a write past them shows.
-struct Destination
-{
-    Destination() { std::memset(bytes, Untouched, sizeof bytes); }
-
-    std::string text() const { return std::string(bytes, ::strnlen(bytes, Limit)); }
-    bool terminatedWithinLimit() const { return std::memchr(bytes, '\0', Limit) != nullptr; }
-    bool tailUntouched() const
-    {
-        for (std::size_t i = Limit; i < sizeof bytes; ++i) {
-            if (bytes[i] != Untouched)
-                return false;
-        }
-        return true;
-    }
-
-    char bytes[Limit + 34];
-};
+constexpr std::size_t Limit = Destination::Limit;
 
 std::string number(const char* format, double value)
 {
@@ -163,22 +147,6 @@ TEST(ValueFormatNumber, TimeAndLabelKindsLeaveTheNumberTextAlone)
     }
 }
 
-struct ParseCase
-{
-    const char* text;
-    bool valid;
-    std::uint16_t kind;
-    double scale;
-    bool point;
-    bool plus;
-    std::uint16_t width;
-    std::uint16_t decimals;
-    std::uint16_t step;
-    std::uint16_t integerDigits;
-    std::uint16_t timeFlags;
-    std::uint8_t label;
-};
-
 TEST(ValueFormatParse, FieldsOfValidAndInvalidTexts)
 {
     const ParseCase cases[] = {
@@ -239,21 +207,8 @@ TEST(ValueFormatParse, FieldsOfValidAndInvalidTexts)
         {"HHa", false, 5, 1.0, false, false, 0, 0, 1, 0, 0x0001, 0},
         {"mW", false, 5, 1.0, false, false, 0, 0, 1, 0, 0x0004, 0},
     };
-    for (const ParseCase& c : cases) {
-        ValueFormat f;
-        f.labelType = 0;
-        EXPECT_EQ(f.parse(c.text), c.valid) << c.text;
-        EXPECT_EQ(f.kind, c.kind) << c.text;
-        EXPECT_NEAR(f.scale, c.scale, c.scale * 1e-12) << c.text;
-        EXPECT_EQ(f.decimalPoint, c.point) << c.text;
-        EXPECT_EQ(f.plusSign, c.plus) << c.text;
-        EXPECT_EQ(f.width, c.width) << c.text;
-        EXPECT_EQ(f.decimals, c.decimals) << c.text;
-        EXPECT_EQ(f.step, c.step) << c.text;
-        EXPECT_EQ(f.integerDigits, c.integerDigits) << c.text;
-        EXPECT_EQ(f.timeFlags, c.timeFlags) << c.text;
-        EXPECT_EQ(f.labelType, c.label) << c.text;
-    }
+    for (const ParseCase& c : cases)
+        valueformattest::expectParsedFields(c);
 }
 
 TEST(ValueFormatParse, InvalidTextStillFormatsWithWhatItSet)

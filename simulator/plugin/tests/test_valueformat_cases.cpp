@@ -2,6 +2,8 @@
 // rounding units of '0', '5' and '9', signs and padding, hexadecimal words, the clock parts of
 // time texts in their order, the display-information texts, and hostile values and texts
 // that must stay inside the 30-byte text.
+#include "valueformat_support.h"
+
 #include "base/vzve9_clocktime.h"
 #include "channels/vzve9_setupidentity.h"
 #include "channels/vzve9_valueformat.h"
@@ -18,37 +20,12 @@ namespace {
 using vzve9::ClockTime;
 using vzve9::ValueFormat;
 
-constexpr std::size_t Bytes = ValueFormat::TextBytes;
-constexpr char Fill = '\x55';
+using Out = valueformattest::Destination;
+using Fields = valueformattest::ParseCase;
+
+constexpr std::size_t Bytes = Out::Limit;
 constexpr double Inf = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-// The 30 bytes a text may use and a guard band after them that must stay as filled.
-struct Out
-{
-    Out() { std::memset(bytes, Fill, sizeof bytes); }
-
-    bool untouched() const
-    {
-        for (char b : bytes) {
-            if (b != Fill)
-                return false;
-        }
-        return true;
-    }
-    bool guardIntact() const
-    {
-        for (std::size_t i = Bytes; i < sizeof bytes; ++i) {
-            if (bytes[i] != Fill)
-                return false;
-        }
-        return true;
-    }
-    bool terminated() const { return std::memchr(bytes, '\0', Bytes) != nullptr; }
-    std::string text() const { return std::string(bytes, ::strnlen(bytes, Bytes)); }
-
-    char bytes[Bytes + 64];
-};
 
 std::string numberText(const std::string& format, double value)
 {
@@ -56,8 +33,8 @@ std::string numberText(const std::string& format, double value)
     f.init(format);
     Out out;
     f.formatNumber(out.bytes, value);
-    EXPECT_TRUE(out.guardIntact()) << format;
-    EXPECT_TRUE(out.terminated()) << format;
+    EXPECT_TRUE(out.tailUntouched()) << format;
+    EXPECT_TRUE(out.terminatedWithinLimit()) << format;
     return out.text();
 }
 
@@ -82,29 +59,13 @@ std::string timeText(const std::string& format, ClockTime& time)
     f.init(format);
     Out out;
     f.formatTime(out.bytes, time);
-    EXPECT_TRUE(out.guardIntact()) << format;
-    EXPECT_TRUE(out.terminated()) << format;
+    EXPECT_TRUE(out.tailUntouched()) << format;
+    EXPECT_TRUE(out.terminatedWithinLimit()) << format;
     return out.text();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Parsing
-
-struct Fields
-{
-    const char* text;
-    bool valid;
-    std::uint16_t kind;
-    double scale;
-    bool point;
-    bool plus;
-    std::uint16_t width;
-    std::uint16_t decimals;
-    std::uint16_t step;
-    std::uint16_t integerDigits;
-    std::uint16_t timeFlags;
-    std::uint8_t label;
-};
 
 TEST(ValueFormatCharacterTable, FieldsEachTextLeaves)
 {
@@ -187,22 +148,8 @@ TEST(ValueFormatCharacterTable, FieldsEachTextLeaves)
         {"Vb", false, 1, 1.0, false, false, 0, 0, 1, 0, 0, 0},
         {"VmS", true, 5, 1.0, false, false, 0, 0, 1, 0, 0x0004, 2},
     };
-    for (const Fields& c : cases) {
-        SCOPED_TRACE(c.text);
-        ValueFormat f;
-        f.labelType = 0;
-        EXPECT_EQ(f.parse(c.text), c.valid);
-        EXPECT_EQ(f.kind, c.kind);
-        EXPECT_DOUBLE_EQ(f.scale, c.scale);
-        EXPECT_EQ(f.decimalPoint, c.point);
-        EXPECT_EQ(f.plusSign, c.plus);
-        EXPECT_EQ(f.width, c.width);
-        EXPECT_EQ(f.decimals, c.decimals);
-        EXPECT_EQ(f.step, c.step);
-        EXPECT_EQ(f.integerDigits, c.integerDigits);
-        EXPECT_EQ(f.timeFlags, c.timeFlags);
-        EXPECT_EQ(f.labelType, c.label);
-    }
+    for (const Fields& c : cases)
+        valueformattest::expectParsedFields(c);
 }
 
 TEST(ValueFormatCharacterTable, EveryLetterAfterVSelectsItsText)
