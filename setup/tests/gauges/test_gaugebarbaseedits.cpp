@@ -176,19 +176,11 @@ TEST_F(BarBaseEditTest, RefusedAndUnchangedValuesLeaveNoStepAndNothingWritten)
 // and shown again by a page made anew from storage.
 TEST_F(BarBaseEditTest, EveryEditUndoesRedoesAndSurvivesReopening)
 {
-    using Getter = std::function<std::string(const BarGauge&)>;
-    using Setter = std::function<void(BarGauge&)>;
     const auto colour = [](GaugeColour c) {
         return std::to_string(c.red) + ',' + std::to_string(c.green) + ',' + std::to_string(c.blue) + ',' +
                std::to_string(c.alpha);
     };
-    struct Case
-    {
-        const char* what;
-        Setter set;
-        Getter get;
-    };
-    const Case cases[] = {
+    const gaugetest::EditCase<BarGauge> cases[] = {
         {"line", [](BarGauge& g) { g.setLineColour({1, 2, 3, 0xFF}); }, [&](const BarGauge& g) { return colour(g.lineColour()); }},
         {"background", [](BarGauge& g) { g.setBackgroundColour({4, 5, 6, 0xFF}); },
          [&](const BarGauge& g) { return colour(g.backgroundColour()); }},
@@ -207,32 +199,7 @@ TEST_F(BarBaseEditTest, EveryEditUndoesRedoesAndSurvivesReopening)
         {"radius", [](BarGauge& g) { g.setValue(g.cornerRadius, std::uint16_t{7}); },
          [](const BarGauge& g) { return std::to_string(g.cornerRadius.value); }},
     };
-    std::vector<std::pair<std::string, std::string>> shown;
-    for (const Case& c : cases) {
-        const std::shared_ptr<BarGauge> gauge = newBar();
-        ASSERT_NE(gauge, nullptr);
-        const std::string before = c.get(*gauge);
-        const std::int32_t steps = m_history.undoPosition();
-        c.set(*gauge);
-        const std::string after = c.get(*gauge);
-        EXPECT_NE(after, before) << c.what;
-        EXPECT_EQ(m_history.undoPosition(), steps + 1) << c.what;
-        m_history.undo();
-        EXPECT_EQ(c.get(*gauge), before) << c.what;
-        m_history.redo();
-        EXPECT_EQ(c.get(*gauge), after) << c.what;
-        shown.emplace_back(gauge->name().toUtf8(), after);
-    }
-    makeModel();
-    ASSERT_EQ(root().childCount(), static_cast<int>(std::size(cases)));
-    for (int row = 0; row < root().childCount(); ++row) {
-        const auto again = std::dynamic_pointer_cast<BarGauge>(top(row));
-        ASSERT_NE(again, nullptr);
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            if (shown[i].first == again->name().toUtf8())
-                EXPECT_EQ(cases[i].get(*again), shown[i].second) << cases[i].what;
-        }
-    }
+    expectEditsAreStepsThatSurviveReopening<BarGauge>(cases, [&] { return newBar(); });
 }
 
 TEST_F(BarBaseEditTest, TheFlipSettersReplaceTheirBitAndKeepTheRestOfTheByte)

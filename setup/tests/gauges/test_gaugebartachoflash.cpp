@@ -245,16 +245,8 @@ TEST_F(BarTachoCheckTest, TicksStandAtEveryLabelFrequencysBoundary)
 // Every edit of the tacho's own settings: one step, undone, redone and shown after reopening.
 TEST_F(BarTachoCheckTest, EveryEditUndoesRedoesAndSurvivesReopening)
 {
-    using Getter = std::function<std::string(const BarTachoGauge&)>;
-    using Setter = std::function<void(BarTachoGauge&)>;
-    struct Case
-    {
-        const char* what;
-        Setter set;
-        Getter get;
-    };
     const auto number = [](double v) { return std::to_string(v); };
-    const Case cases[] = {
+    const gaugetest::EditCase<BarTachoGauge> cases[] = {
         {"label colour", [](BarTachoGauge& g) { g.setLabelColour({9, 9, 9, 0xFF}); },
          [](const BarTachoGauge& g) { return std::to_string(g.labelColour().red); }},
         {"upper start", [](BarTachoGauge& g) { g.setUpperLimitStart(7.0); }, [&](const BarTachoGauge& g) { return number(g.upperLimitStart()); }},
@@ -269,32 +261,7 @@ TEST_F(BarTachoCheckTest, EveryEditUndoesRedoesAndSurvivesReopening)
         {"smooth edges", [](BarTachoGauge& g) { g.setValue(g.smoothEdgesSetting, true); },
          [](const BarTachoGauge& g) { return std::to_string(g.smoothEdges()); }},
     };
-    std::vector<std::pair<std::string, std::string>> shown;
-    for (const Case& c : cases) {
-        const std::shared_ptr<BarTachoGauge> gauge = newTacho();
-        ASSERT_NE(gauge, nullptr);
-        const std::string before = c.get(*gauge);
-        const std::int32_t steps = m_history.undoPosition();
-        c.set(*gauge);
-        const std::string after = c.get(*gauge);
-        EXPECT_NE(after, before) << c.what;
-        EXPECT_EQ(m_history.undoPosition(), steps + 1) << c.what;
-        m_history.undo();
-        EXPECT_EQ(c.get(*gauge), before) << c.what;
-        m_history.redo();
-        EXPECT_EQ(c.get(*gauge), after) << c.what;
-        shown.emplace_back(gauge->name().toUtf8(), after);
-    }
-    makeModel();
-    ASSERT_EQ(root().childCount(), static_cast<int>(std::size(cases)));
-    for (int row = 0; row < root().childCount(); ++row) {
-        const auto again = std::dynamic_pointer_cast<BarTachoGauge>(top(row));
-        ASSERT_NE(again, nullptr);
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            if (shown[i].first == again->name().toUtf8())
-                EXPECT_EQ(cases[i].get(*again), shown[i].second) << cases[i].what;
-        }
-    }
+    expectEditsAreStepsThatSurviveReopening<BarTachoGauge>(cases, [&] { return newTacho(); });
 }
 
 TEST_F(BarTachoCheckTest, ARefusedFlashRateIsNoStep)

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,10 +56,53 @@ inline void saveForViewing(const PixelBuffer& buffer, const std::string& name)
                        kelm::pathFromFs(folder / (name + ".png")));
 }
 
+// One edit of a kind's setting and how the gauge shows it.
+template <class Kind>
+struct EditCase
+{
+    const char* what;
+    std::function<void(Kind&)> set;
+    std::function<std::string(const Kind&)> get;
+};
+
 // Display type 9: an 800 x 480 screen with a 720 x 576 camera.
 class GaugeKindFixture : public GaugeTreeFixture
 {
 protected:
+    // Each edit on a gauge of its own is one undo step that changes what the gauge shows, is
+    // undone and redone, and shows the same again once the page's gauges are made from storage.
+    template <class Kind, std::size_t N>
+    void expectEditsAreStepsThatSurviveReopening(const EditCase<Kind> (&cases)[N],
+                                                 const std::function<std::shared_ptr<Kind>()>& make)
+    {
+        std::vector<std::pair<std::string, std::string>> shown;
+        for (const EditCase<Kind>& c : cases) {
+            const std::shared_ptr<Kind> gauge = make();
+            ASSERT_NE(gauge, nullptr);
+            const std::string before = c.get(*gauge);
+            const std::int32_t steps = m_history.undoPosition();
+            c.set(*gauge);
+            const std::string after = c.get(*gauge);
+            EXPECT_NE(after, before) << c.what;
+            EXPECT_EQ(m_history.undoPosition(), steps + 1) << c.what;
+            m_history.undo();
+            EXPECT_EQ(c.get(*gauge), before) << c.what;
+            m_history.redo();
+            EXPECT_EQ(c.get(*gauge), after) << c.what;
+            shown.emplace_back(gauge->name().toUtf8(), after);
+        }
+        makeModel();
+        ASSERT_EQ(root().childCount(), static_cast<int>(N));
+        for (int row = 0; row < root().childCount(); ++row) {
+            const auto again = std::dynamic_pointer_cast<Kind>(top(row));
+            ASSERT_NE(again, nullptr);
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                if (shown[i].first == again->name().toUtf8())
+                    EXPECT_EQ(cases[i].get(*again), shown[i].second) << cases[i].what;
+            }
+        }
+    }
+
     void SetUp() override
     {
         GaugeTreeFixture::SetUp();
