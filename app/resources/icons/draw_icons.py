@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the program's icon drawings (one SVG per drawing) and icons.csv.
+"""Writes the program's icon drawings (one SVG per drawing) and the file and art columns of
+icons.csv, whose first column lists every icon name the program asks for (add a name there,
+and its drawing here).
 
 One style for all: a 24-unit grid, 2-unit round strokes in currentColor (the theme picks
 the colour when the icons are embedded), accents in four fixed colours. Run it from any
@@ -420,7 +422,8 @@ D["tacho-round"] = [circle(12, 12, 9.5)] + [path("M7 16l-1 1M5 12H4M7 8l-.8-.8M1
 D["theme"] = [circle(12, 12, 9), fillpath("M12 3a9 9 0 0 1 0 18z")]
 D["tick"] = tick(GREEN)
 D["timer"] = clock(12, 13, 8) + [path("M10 2h4M12 2v3M19 5l1.5 1.5")]
-D["track"] = [path("M7 20c-4 0-4-6 0-6h9c3 0 4-3 2-5l-3-3c-2-2-6-1-6 2v2"), dot(9, 10, 1.5, RED)]
+D["track"] = [path("M5 20c-2.5 0-3.5-3-1.5-4.5L13 5c1.5-1.5 4-1.5 5 .5l2.5 5c1 2.5-.5 4.5-3 4.5H13l-3 3.5"
+                   "c-1 1-2 1.5-3 1.5z"), path("M15 10.5v4", RED)]
 D["units"] = [path("M3 16l13-13 5 5-13 13z"), path("M7 12l2 2M10 9l3 3M13 6l2 2")]
 D["update"] = [path("M20 12a8 8 0 0 1-14 5.3M4 12a8 8 0 0 1 14-5.3"), path("M18 3v4h-4M6 21v-4h4", GREEN)]
 D["upload"] = arrow("up", cy=11, size=7) + upload_tray()
@@ -475,11 +478,11 @@ for kind, drawing in G.items():
 # Names the program asks for, with the drawing that serves each and, for the standard
 # actions, the desktop's own art.
 ART = {
-    "folder-open.png": "wxART_FILE_OPEN", "save.png": "wxART_FILE_SAVE", "saveas.png": "wxART_FILE_SAVE_AS",
-    "undo.png": "wxART_UNDO", "redo.png": "wxART_REDO", "cut.png": "wxART_CUT", "copy.png": "wxART_COPY",
-    "paste.png": "wxART_PASTE", "delete.png": "wxART_DELETE", "search.png": "wxART_FIND",
-    "zoom-in.png": "wxART_PLUS", "zoom-out.png": "wxART_MINUS", "help.png": "wxART_HELP",
-    "new.png": "wxART_NEW",
+    "new.png": "wxART_NEW", "folder-open.png": "wxART_FILE_OPEN", "save.png": "wxART_FILE_SAVE",
+    "saveas.png": "wxART_FILE_SAVE_AS", "undo.png": "wxART_UNDO", "redo.png": "wxART_REDO",
+    "cut.png": "wxART_CUT", "copy.png": "wxART_COPY", "paste.png": "wxART_PASTE",
+    "delete.png": "wxART_DELETE", "search.png": "wxART_FIND", "help.png": "wxART_HELP",
+    "refresh.png": "wxART_REFRESH", "fullscreen.png": "wxART_FULL_SCREEN",
 }
 
 
@@ -498,8 +501,8 @@ def svg_text(elements):
 
 
 def main():
-    with open(os.path.join(HERE, "names.txt")) as f:
-        names = [n.strip() for n in f if n.strip() and not n.startswith("#")]
+    with open(os.path.join(HERE, "icons.csv")) as f:
+        names = [row.split(",")[0].strip() for row in f.read().splitlines()[1:] if row.strip()]
     rows = []
     for name in names:
         stem = stem_of(name)
@@ -515,7 +518,7 @@ def main():
             f.write(svg_text(D[stem]))
     with open(os.path.join(HERE, "icons.csv"), "w") as f:
         f.write("name,file,art\n")
-        for row in rows:
+        for row in sorted(rows):
             f.write(",".join(row) + "\n")
 
 
