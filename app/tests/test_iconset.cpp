@@ -189,19 +189,18 @@ TEST(ProgramIconSet, DarkCounterpartsDrawInTheDarkThemesInk)
     EXPECT_EQ(rgbAt(dark, 24, 12, 12), app::DarkIconInk);
     EXPECT_EQ(light[(12 * 24 + 12) * 4 + 3], 255);
 
-    // Every tinted drawing is brighter in its dark form; untinted ones (all accent) are the same.
+    // Every drawing with ink is brighter in its dark form (drawings all in accent colours are
+    // the same in both).
     const std::span<const app::IconResource> resources = app::iconResources();
+    int tinted = 0;
     for (std::size_t i = 0; i + 1 < resources.size(); i += 2) {
         SCOPED_TRACE(std::string(resources[i].file));
-        if (isBlank(resources[i].file))
+        if (isBlank(resources[i].file) || textOf(resources[i].bytes) == textOf(resources[i + 1].bytes))
             continue;
-        const std::vector<std::uint8_t> l = render(resources[i].bytes, 24);
-        const std::vector<std::uint8_t> d = render(resources[i + 1].bytes, 24);
-        if (textOf(resources[i].bytes) == textOf(resources[i + 1].bytes))
-            EXPECT_EQ(l, d);
-        else
-            EXPECT_GT(meanBrightness(d), meanBrightness(l));
+        ++tinted;
+        EXPECT_GT(meanBrightness(render(resources[i + 1].bytes, 24)), meanBrightness(render(resources[i].bytes, 24)));
     }
+    EXPECT_GT(tinted, static_cast<int>(resources.size() / 4)) << "most drawings follow the theme";
 }
 
 namespace {
