@@ -47,9 +47,10 @@ std::string pathSvgText(const std::string& pathData, double x, double y, double 
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text.precision(17);
+    const Rgba fill{colour.Red(), colour.Green(), colour.Blue(), 255};
     text << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" << x << ' ' << y << ' ' << width << ' ' << height
-         << "\"><path d=\"" << escaped << "\" fill=\"" << colourToText(colourToRgba(wxColour(colour.Red(), colour.Green(), colour.Blue()))).toUtf8()
-         << "\" fill-opacity=\"" << colour.Alpha() / 255.0 << "\"/></svg>";
+         << "\"><path d=\"" << escaped << "\" fill=\"" << colourToText(fill).toUtf8() << "\" fill-opacity=\""
+         << colour.Alpha() / 255.0 << "\"/></svg>";
     return text.str();
 }
 

@@ -290,10 +290,12 @@ wxBitmap fitBitmapInside(const wxBitmap& bitmap, const wxSize& size)
         return {};
     double fitted = larger;
     if (width != 0 && height != 0)
-        fitted = std::min(static_cast<double>(size.GetWidth()) / width, static_cast<double>(size.GetHeight()) / height) * larger;
+        fitted = std::min(static_cast<double>(size.GetWidth()) / width, static_cast<double>(size.GetHeight()) / height) *
+                 larger;
     const double factor = fitted / larger;
-    return resizedBitmap(bitmap, static_cast<int>(std::lround(width * factor)), static_cast<int>(std::lround(height * factor)),
-                         bitmap.GetScaleFactor());
+    const auto fittedWidth = static_cast<int>(std::lround(width * factor));
+    const auto fittedHeight = static_cast<int>(std::lround(height * factor));
+    return resizedBitmap(bitmap, fittedWidth, fittedHeight, bitmap.GetScaleFactor());
 }
 
 wxBitmap colourizeBitmap(const wxBitmap& bitmap, const wxColour& colour)
@@ -648,7 +650,8 @@ wxBitmap IconSourceText::scaledInside(const wxSize& size)
     unsigned char* alpha = out.GetAlpha();
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     for (std::size_t i = 0; i < count; ++i) {
-        const Rgba pixel = recoverTextPixel(Rgba{w[3 * i], w[3 * i + 1], w[3 * i + 2], 255}, Rgba{k[3 * i], k[3 * i + 1], k[3 * i + 2], 255});
+        const Rgba pixel = recoverTextPixel(Rgba{w[3 * i], w[3 * i + 1], w[3 * i + 2], 255},
+                                            Rgba{k[3 * i], k[3 * i + 1], k[3 * i + 2], 255});
         rgb[3 * i] = pixel.red;
         rgb[3 * i + 1] = pixel.green;
         rgb[3 * i + 2] = pixel.blue;
@@ -745,10 +748,14 @@ wxBitmap IconSourceBackground::bitmap(int scale)
     if (scale == m_cacheScale)
         return m_cache;
     const wxBitmap innerBitmap = m_inner ? m_inner->bitmap(scale) : wxBitmap();
-    m_cache = innerBitmap.IsOk() ? toBitmap(imageOnBackground(innerBitmap.ConvertToImage(), m_background.colour(),
-                                                              m_border.colour(), backgroundBorderThickness(scale, m_borderWidth)),
-                                            innerBitmap.GetScaleFactor())
-                                 : wxBitmap();
+    if (innerBitmap.IsOk()) {
+        const int thickness = backgroundBorderThickness(scale, m_borderWidth);
+        const wxImage image =
+            imageOnBackground(innerBitmap.ConvertToImage(), m_background.colour(), m_border.colour(), thickness);
+        m_cache = toBitmap(image, innerBitmap.GetScaleFactor());
+    } else {
+        m_cache = wxBitmap();
+    }
     m_cacheScale = scale;
     return m_cache;
 }

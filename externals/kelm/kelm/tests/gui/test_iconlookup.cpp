@@ -300,7 +300,8 @@ TEST_F(IconLookup, XmlNamesLoadThePlainResource)
         EXPECT_NE(dynamic_cast<const IconSourceResource*>(icon.source().get()), nullptr) << c.xml;
     }
     const kelm::String buttonText = colourToText(colourToRgba(systemColour(18)));
-    const Icon colourized = loadXml("<icon><colourized colour=\"" + buttonText.toUtf8() + "\"><source name=\"cog.png\"/></colourized></icon>");
+    const Icon colourized =
+        loadXml("<icon><colourized colour=\"" + buttonText.toUtf8() + "\"><source name=\"cog.png\"/></colourized></icon>");
     EXPECT_NE(dynamic_cast<const IconSourceResource*>(colourized.source().get()), nullptr);
 }
 
@@ -315,7 +316,8 @@ TEST_F(IconLookup, XmlFormsRoundTrip)
     ASSERT_TRUE(fromFile.loadFile(path));
 
     const Icon bitmapIcon{wxBitmap(pixels)};
-    const Icon ico(std::make_shared<IconSourceIco>(testgui::ico::icoFile({testgui::ico::pngBytes(16, 9), testgui::ico::dibBytes(32, 7)}), 32));
+    using namespace testgui::ico;
+    const Icon ico(std::make_shared<IconSourceIco>(icoFile({pngBytes(16, 9), dibBytes(32, 7)}), 32));
     const Icon svg = findIconSized("M 6,12 10,8 6,4 Z", wxColour(0, 128, 255));
     auto document = std::make_unique<SvgDocument>();
     document->load("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 8 8\"><path d=\"M 0,0 8,8 0,8 Z\"/></svg>");
