@@ -176,6 +176,27 @@ TEST(Icon, EqualityComparesKindAndContent)
     EXPECT_NE(findIconSized("M 6,12 10,8 6,4 Z", *wxRED), findIconSized("M 10,12 6,8 10,4 Z", *wxRED));
 }
 
+TEST(Icon, CopiesShareTheSourceMovesTakeIt)
+{
+    Icon icon(filledBitmap(4, 4, Red));
+    icon.setName(L"/tmp/red.png");
+    const IconSourcePtr source = icon.source();
+    const Icon copy = icon;
+    EXPECT_EQ(copy.source(), source);
+    EXPECT_EQ(copy.name(), icon.name());
+    const Icon moved = std::move(icon);
+    EXPECT_EQ(moved.source(), source);
+    EXPECT_EQ(icon.source(), nullptr);   // NOLINT(bugprone-use-after-move): what a move leaves is the point
+    EXPECT_EQ(icon.name(), L"/tmp/red.png");
+}
+
+TEST(Icon, DisabledVersionIsDrawnInGrayText)
+{
+    const Icon disabled = Icon(filledBitmap(4, 4, HalfGreen)).disabledVersion();
+    const wxColour grey = systemColour(17);
+    EXPECT_EQ(pixelAt(disabled.source()->bitmap(100), 1, 1), (Rgba{grey.Red(), grey.Green(), grey.Blue(), 128}));
+}
+
 TEST(Icon, InvalidBitmapsAndEmptyIcons)
 {
     const Icon empty{wxBitmap()};
