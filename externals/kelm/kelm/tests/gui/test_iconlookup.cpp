@@ -385,11 +385,13 @@ TEST_F(IconLookup, BadXmlGivesAnEmptyIconOrAnError)
         if (!c.empty)
             EXPECT_EQ(icon.source(), before.source()) << c.name;
     }
+    // Past the look-ups' limit this warning is still written.
+    setMissingResourceLogCount(1024);
     const testgui::LogRecorder log;
     loadXml("<icon name=\"nothing_png\"/>");
     const std::vector<std::string> warnings = log.lines("Warning");
     ASSERT_FALSE(warnings.empty());
-    EXPECT_EQ(warnings.back(), "Icon::serialize cannot find resource nothing.png");
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Icon::serialize cannot find resource nothing.png"}));
 }
 
 // For people to look at: looked-up icons at 100 % and 200 %, light theme row then dark.
