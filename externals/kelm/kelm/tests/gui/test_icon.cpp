@@ -375,6 +375,64 @@ TEST(IconSourceEmpty, TransparentRoundingUp)
     EXPECT_FALSE(IconSourceEmpty(wxSize(0, 5)).bitmap(100).IsOk());
 }
 
+// Every kind that makes bitmaps keeps the last one: asked again for that scale it hands back
+// the same bitmap object, and another scale replaces it.
+TEST(IconSource, EveryMakingKindReturnsItsCachedBitmapForTheSameScale)
+{
+    const auto light = [] { return std::make_shared<IconSourceScaled>(filledBitmap(8, 8, HalfGreen), 100); };
+    const auto masked = [] {
+        wxBitmap bitmap = filledBitmap(8, 8, Red, false);
+        bitmap.SetMask(new wxMask(bitmap, wxColour(0, 0, 255)));
+        return std::make_shared<IconSourceScaled>(bitmap, 100);
+    };
+    const auto svg = [] {
+        auto document = std::make_unique<SvgDocument>();
+        document->load("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 8 8\"><path d=\"M 0,0 8,8 0,8 Z\"/></svg>");
+        return std::make_shared<IconSourceSvg>(std::move(document), -1);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<IconSourcePtr()> make;
+    } cases[] = {
+        {"scaled", light},
+        {"bitmap list", [] {
+             auto list = std::make_shared<IconSourceBitmaps>();
+             list->add(100, filledBitmap(8, 8, Red));
+             list->add(200, filledBitmap(16, 16, Red));
+             return list;
+         }},
+        {"ico", [] {
+             std::vector<wxImage> images{filledImage(16, 16, Red), filledImage(32, 32, Red)};
+             return std::make_shared<IconSourceIco>(std::move(images), 16);
+         }},
+        {"svg", svg},
+        {"text", [] { return std::make_shared<IconSourceText>(kelm::String(L"Ab"), wxSize(16, 8)); }},
+        {"colourized", [&] { return std::make_shared<IconSourceColourized>(light(), *wxRED); }},
+        {"colourized masked", [&] { return std::make_shared<IconSourceColourized>(masked(), *wxRED); }},
+        {"inverted", [&] { return std::make_shared<IconSourceInverted>(light()); }},
+        {"lightness inverted", [&] { return std::make_shared<IconSourceInvertLightness>(light()); }},
+        {"background", [&] {
+             return std::make_shared<IconSourceBackground>(light(), kelm::gui::wx::SmartColour(Rgba{0, 0, 255, 255}),
+                                                           kelm::gui::wx::SmartColour(Rgba{0, 0, 0, 255}), 1);
+         }},
+        {"empty", [] { return std::make_shared<IconSourceEmpty>(wxSize(8, 8)); }},
+    };
+    for (const auto& c : cases) {
+        const IconSourcePtr source = c.make();
+        const wxBitmap first = source->bitmap(150);
+        ASSERT_TRUE(first.IsOk()) << c.name;
+        EXPECT_DOUBLE_EQ(first.GetScaleFactor(), 1.5) << c.name;
+        EXPECT_TRUE(source->bitmap(150).IsSameAs(first)) << c.name;
+        const wxBitmap other = source->bitmap(300);
+        ASSERT_TRUE(other.IsOk()) << c.name;
+        EXPECT_DOUBLE_EQ(other.GetScaleFactor(), 3.0) << c.name;
+        EXPECT_FALSE(other.IsSameAs(first)) << c.name;
+        EXPECT_GT(other.GetWidth(), first.GetWidth()) << c.name;
+        EXPECT_TRUE(source->bitmap(300).IsSameAs(other)) << c.name;
+    }
+}
+
 TEST(PathIcon, FilledPathAtTwiceTheScale)
 {
     const Icon icon = pathIcon("M 6,12 10,8 6,4 Z", 0, 0, 16, 16, *wxRED);

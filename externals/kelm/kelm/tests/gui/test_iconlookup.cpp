@@ -394,6 +394,40 @@ TEST_F(IconLookup, BadXmlGivesAnEmptyIconOrAnError)
     EXPECT_EQ(warnings, (std::vector<std::string>{"Icon::serialize cannot find resource nothing.png"}));
 }
 
+// A user file can nest derived forms as deep as the XML reader allows (each level is two
+// elements): such an icon loads, draws, saves and loads again, and is dropped, without
+// running out of stack.
+TEST_F(IconLookup, DeeplyNestedXmlFormsLoadDrawAndRoundTrip)
+{
+    const Bytes bytes = pngOf(discImage(8, Orange));
+    const std::string png = kelm::base64Encode(bytes.data(), bytes.size());
+    const auto nested = [&](int depth, const std::string& open, const std::string& close) {
+        std::string xml = "<icon>";
+        for (int i = 0; i < depth; ++i)
+            xml += open + "<source>";
+        xml += "<data><![CDATA[" + png + "]]></data>";
+        for (int i = 0; i < depth; ++i)
+            xml += "</source>" + close;
+        return xml + "</icon>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string open;
+        std::string close;
+    } cases[] = {
+        {"colourized", "<colourized colour=\"#102030\">", "</colourized>"},
+        {"autotheme", "<autotheme>", "</autotheme>"},
+    };
+    for (const auto& c : cases)
+        for (const int depth : {3, 500}) {
+            const Icon icon = loadXml(nested(depth, c.open, c.close));
+            ASSERT_FALSE(icon.isEmpty()) << c.name << depth;
+            EXPECT_EQ(icon.source()->bitmap(100).GetSize(), wxSize(8, 8)) << c.name << depth;
+            EXPECT_EQ(loadXml(saveXml(icon)), icon) << c.name << depth;
+        }
+}
+
 // For people to look at: looked-up icons at 100 % and 200 %, light theme row then dark.
 TEST_F(IconLookup, StripOfLookedUpIcons)
 {
