@@ -62,19 +62,25 @@ std::uint64_t magnitude(std::int32_t value)
                      : static_cast<std::uint64_t>(value);
 }
 
-// Whether the header declares an image of a size this reader accepts.
+// Whether the header declares an image of a size this reader accepts: no pixels, or a DIB of
+// negative width, would reach the decoder as an image it cannot make.
 bool plausibleSize(const std::uint8_t* image, std::size_t imageSize, bool png)
 {
     if (png) {
         if (imageSize < PngHeaderEnd)
             return false;
-        return std::uint64_t{bigEndianDword(image + PngWidthField)} * bigEndianDword(image + PngWidthField + 4) <= MaxPixels;
+        const std::uint64_t width = bigEndianDword(image + PngWidthField);
+        const std::uint64_t height = bigEndianDword(image + PngWidthField + 4);
+        return width != 0 && height != 0 && width * height <= MaxPixels;
     }
     if (imageSize < DibHeightField + 4)
         return false;
-    const std::uint64_t width = magnitude(static_cast<std::int32_t>(dword(image + DibWidthField)));
+    const auto signedWidth = static_cast<std::int32_t>(dword(image + DibWidthField));
+    if (signedWidth <= 0)
+        return false;
+    const std::uint64_t width = magnitude(signedWidth);
     const std::uint64_t height = magnitude(static_cast<std::int32_t>(dword(image + DibHeightField)) / 2);
-    return width * height <= MaxPixels;
+    return height != 0 && width * height <= MaxPixels;
 }
 
 [[noreturn]] void entryFailed(std::size_t number)

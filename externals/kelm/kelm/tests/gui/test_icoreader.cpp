@@ -112,6 +112,64 @@ TEST(IcoReader, AHugeDeclaredImageIsRefusedBeforeDecoding)
     EXPECT_EQ(messageOf([&] { readIcoImages(icoFile({dib})); }), "Could not load Icon entry 1");
 }
 
+// DIB headers that lie: each entry loads as an image of positive size or fails as its entry,
+// and never reads or allocates past what it holds.
+TEST(IcoReader, HostileDibHeadersLoadOrFailAsTheirEntry)
+{
+    const struct
+    {
+        const char* name;
+        std::size_t at;
+        std::uint32_t value;
+        bool word;
+        wxSize size; // (0, 0): either outcome, but no other
+    } cases[] = {
+        {"top-down rows", 8, static_cast<std::uint32_t>(-32), false, wxSize(16, 16)},
+        {"odd height", 8, 33, false, wxSize(16, 16)},
+        {"height of the colour rows only", 8, 16, false, wxSize(16, 8)},
+        {"smallest height", 8, 0x80000000U, false, {}},
+        {"height 0", 8, 0, false, {}},
+        {"height 1", 8, 1, false, {}},
+        {"width 0", 4, 0, false, {}},
+        {"negative width", 4, static_cast<std::uint32_t>(-16), false, {}},
+        {"header size past the entry", 0, 0xFFFFFFFFU, false, {}},
+        {"header size of the core form", 0, 12, false, {}},
+        {"header size 0", 0, 0, false, {}},
+        {"eight bits with a huge palette", 14, 8, true, {}},
+        {"palette count past the entry", 32, 0xFFFFFFFFU, false, {}},
+        {"compression of an unknown kind", 16, 77, false, {}},
+        {"bit fields without masks", 16, 3, false, {}},
+        {"zero planes", 12, 0, true, {}},
+        {"bit count 0", 14, 0, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes dib = dibBytes(16, 9);
+        if (c.word)
+            putWord(dib, c.at, static_cast<std::uint16_t>(c.value));
+        else
+            putDword(dib, c.at, c.value);
+        if (std::string(c.name) == "eight bits with a huge palette")
+            putDword(dib, 32, 0x00FFFFFFU);
+        const Bytes file = icoFile({pngBytes(8, 1), dib});
+        std::vector<wxImage> images;
+        const std::string message = messageOf([&] { images = readIcoImages(file); });
+        if (c.size != wxSize()) {
+            EXPECT_EQ(message, "no exception") << c.name;
+            ASSERT_EQ(images.size(), 2u) << c.name;
+            EXPECT_EQ(images[1].GetSize(), c.size) << c.name;
+            continue;
+        }
+        if (message == "no exception") {
+            ASSERT_EQ(images.size(), 2u) << c.name;
+            EXPECT_GT(images[1].GetWidth(), 0) << c.name;
+            EXPECT_GT(images[1].GetHeight(), 0) << c.name;
+        } else {
+            EXPECT_EQ(message, "Could not load Icon entry 2") << c.name;
+        }
+    }
+}
+
 TEST(IconSourceIco, EntryScalesFollowTheBaseSize)
 {
     const struct
