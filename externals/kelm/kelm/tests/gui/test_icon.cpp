@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -228,6 +231,56 @@ TEST(Icon, LoadFileTakesThePathAsNameAndFailsEmpty)
     EXPECT_FALSE(icon.loadFile((folder / "missing.png").wstring()));
     EXPECT_TRUE(icon.isEmpty());
     EXPECT_TRUE(icon.name().empty());
+}
+
+// Paths come from user files: a file that is no image, or an image header of no pixels,
+// fails and leaves the icon empty.
+TEST(Icon, LoadFileOfBrokenImagesFailsEmpty)
+{
+    kelm::EnsureImageHandlers();
+    testsupport::TempDir folder;
+    // A 24-bit BMP: file header, 40-byte info header, 4 × 2 pixels.
+    const auto bmp = [](std::int32_t width, std::int32_t height) {
+        std::vector<unsigned char> bytes(14 + 40 + 12 * 2, 0);
+        const auto put = [&](std::size_t at, std::uint32_t value, int size) {
+            for (int i = 0; i < size; ++i)
+                bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+        };
+        bytes[0] = 'B';
+        bytes[1] = 'M';
+        put(2, static_cast<std::uint32_t>(bytes.size()), 4);
+        put(10, 54, 4);
+        put(14, 40, 4);
+        put(18, static_cast<std::uint32_t>(width), 4);
+        put(22, static_cast<std::uint32_t>(height), 4);
+        put(26, 1, 2);
+        put(28, 24, 2);
+        return bytes;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        bool loads;
+    } cases[] = {
+        {"bmp", bmp(4, 2), true},
+        {"bmp of width 0", bmp(0, 2), false},
+        {"bmp of height 0", bmp(4, 0), false},
+        {"bmp of negative width", bmp(-4, 2), false},
+        {"text", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, false},
+        {"empty file", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = folder / "image.bmp";
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        Icon icon(filledBitmap(2, 2, HalfGreen));
+        EXPECT_EQ(icon.loadFile(file.wstring()), c.loads);
+        EXPECT_EQ(icon.isEmpty(), !c.loads);
+        if (c.loads)
+            EXPECT_EQ(icon.source()->bitmap(100).GetSize(), wxSize(4, 2));
+    }
 }
 
 TEST(IconPixels, ColourizeOnlyTouchesAlphaOrMaskedBitmaps)
