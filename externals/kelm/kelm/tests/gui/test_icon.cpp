@@ -315,6 +315,80 @@ TEST(IconPixels, InvertedKindsKeepAlpha)
     EXPECT_TRUE(lightness.bitmap(100).IsSameAs(lightness.bitmap(100)));
 }
 
+// The colourized and inverted kinds change only 32-bit or masked bitmaps, the lightness kind
+// every bitmap; all keep alpha, the mask and the scale factor.
+TEST(IconPixels, DerivedKindsOverOpaqueTranslucentAndMaskedBitmaps)
+{
+    constexpr Rgba DarkRed{128, 0, 0, 255};
+    constexpr Rgba Translucent{10, 20, 200, 77};
+    enum class Kind { Colourized, Inverted, Lightness };
+    const auto make = [](Kind kind, IconSourcePtr inner) -> IconSourcePtr {
+        switch (kind) {
+        case Kind::Colourized: return std::make_shared<IconSourceColourized>(std::move(inner), *wxBLUE);
+        case Kind::Inverted: return std::make_shared<IconSourceInverted>(std::move(inner));
+        case Kind::Lightness: return std::make_shared<IconSourceInvertLightness>(std::move(inner));
+        }
+        return {};
+    };
+    const auto rule = [](Kind kind, const Rgba& c) {
+        if (kind == Kind::Colourized)
+            return Rgba{0, 0, 255, c.alpha};
+        if (kind == Kind::Inverted)
+            return Rgba{static_cast<unsigned char>(255 - c.red), static_cast<unsigned char>(255 - c.green),
+                        static_cast<unsigned char>(255 - c.blue), c.alpha};
+        const wxColour out = invertLightness(wxColour(c.red, c.green, c.blue));
+        return Rgba{out.Red(), out.Green(), out.Blue(), c.alpha};
+    };
+    enum class Ground { Opaque, Alpha, Masked };
+    const auto bitmapOf = [&](Ground ground) {
+        wxBitmap bitmap;
+        if (ground == Ground::Alpha) {
+            bitmap = filledBitmap(4, 4, Translucent);
+        } else {
+            wxImage image = filledImage(4, 4, DarkRed, false);
+            if (ground == Ground::Masked) {
+                image.SetRGB(0, 0, 1, 2, 3);
+                image.SetMaskColour(1, 2, 3);
+            }
+            bitmap = wxBitmap(image);
+        }
+        bitmap.SetScaleFactor(2.0);
+        return bitmap;
+    };
+    const struct
+    {
+        Kind kind;
+        Ground ground;
+        bool changes;
+    } cases[] = {
+        {Kind::Colourized, Ground::Opaque, false}, {Kind::Colourized, Ground::Alpha, true},
+        {Kind::Colourized, Ground::Masked, true},  {Kind::Inverted, Ground::Opaque, false},
+        {Kind::Inverted, Ground::Alpha, true},     {Kind::Inverted, Ground::Masked, true},
+        {Kind::Lightness, Ground::Opaque, true},   {Kind::Lightness, Ground::Alpha, true},
+        {Kind::Lightness, Ground::Masked, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(c.kind) << ", ground " << static_cast<int>(c.ground));
+        const wxBitmap inner = bitmapOf(c.ground);
+        const IconSourcePtr source = make(c.kind, std::make_shared<IconSourceScaled>(inner, 200));
+        const wxBitmap out = source->bitmap(200);
+        ASSERT_TRUE(out.IsOk());
+        EXPECT_DOUBLE_EQ(out.GetScaleFactor(), 2.0);
+        EXPECT_EQ(out.GetSize(), inner.GetSize());
+        const Rgba original = c.ground == Ground::Alpha ? Translucent : DarkRed;
+        EXPECT_EQ(pixelAt(out, 2, 2), c.changes ? rule(c.kind, original) : original);
+        const wxImage image = out.ConvertToImage();
+        if (c.ground == Ground::Masked) {
+            EXPECT_NE(out.GetMask(), nullptr);
+            EXPECT_TRUE(image.IsTransparent(0, 0));
+            EXPECT_FALSE(image.IsTransparent(1, 0));
+        } else {
+            EXPECT_EQ(out.GetMask(), nullptr);
+            EXPECT_FALSE(image.HasMask());
+        }
+    }
+}
+
 TEST(Hsl, InvertLightnessSwapsBlackAndWhiteAndKeepsPureColours)
 {
     const struct
