@@ -394,6 +394,61 @@ TEST_F(IconLookup, BadXmlGivesAnEmptyIconOrAnError)
     EXPECT_EQ(warnings, (std::vector<std::string>{"Icon::serialize cannot find resource nothing.png"}));
 }
 
+// Forms with parts missing or out of range: each loads an icon that draws (or draws nothing),
+// saves and loads again, or fails with a kelm::Exception.
+TEST_F(IconLookup, IncompleteOrOutOfRangeXmlFormsLoadDrawAndSave)
+{
+    using namespace testgui::ico;
+    const std::string ico = kelm::base64Encode(icoFile({pngBytes(16, 9)}).data(), icoFile({pngBytes(16, 9)}).size());
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 8 8\"><path d=\"M 0,0 8,8 0,8 Z\"/></svg>";
+    const struct
+    {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"colourized without a source", "<icon><colourized colour=\"#ff0000\"/></icon>"},
+        {"colourized with an empty source", "<icon><colourized colour=\"#ff0000\"><source/></colourized></icon>"},
+        {"colourized with a colour that does not parse", "<icon><colourized colour=\"no colour\"><source name=\"cog.png\"/></colourized></icon>"},
+        {"colourized without a colour", "<icon><colourized><source name=\"cog.png\"/></colourized></icon>"},
+        {"autotheme without a source", "<icon><autotheme/></icon>"},
+        {"autotheme over a missing resource", "<icon><autotheme><source name=\"nothing.png\"/></autotheme></icon>"},
+        {"ico of base size 0", "<icon base_size=\"0\"><ico><![CDATA[" + ico + "]]></ico></icon>"},
+        {"ico of a huge base size", "<icon base_size=\"2147483647\"><ico><![CDATA[" + ico + "]]></ico></icon>"},
+        {"ico of a negative base size", "<icon base_size=\"-2147483648\"><ico><![CDATA[" + ico + "]]></ico></icon>"},
+        {"ico of no bytes", "<icon base_size=\"16\"><ico></ico></icon>"},
+        {"ico with a base size that is no number", "<icon base_size=\"x\"><ico><![CDATA[" + ico + "]]></ico></icon>"},
+        {"svg of base size 0", "<icon base_size=\"0\"><svg><![CDATA[" + svg + "]]></svg></icon>"},
+        {"svg of a huge base size", "<icon base_size=\"2147483647\"><svg><![CDATA[" + svg + "]]></svg></icon>"},
+        {"svg of no text", "<icon><svg></svg></icon>"},
+        {"svg without an extent", "<icon base_size=\"16\"><svg><![CDATA[<svg xmlns=\"http://www.w3.org/2000/svg\"/>]]></svg></icon>"},
+        {"name of only the suffix", "<icon name=\"_png\"/>"},
+        {"name of only the prefix", "<icon name=\"dark-\"/>"},
+        {"png resource that does not decode", "<icon name=\"broken.png\"/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testgui::LogRecorder log;
+        Icon icon;
+        try {
+            icon = loadXml(c.xml);
+        } catch (const kelm::Exception&) {
+            continue;
+        }
+        if (icon.isEmpty())
+            continue;
+        for (const int scale : iconScales()) {
+            const wxBitmap bitmap = icon.source()->bitmap(scale);
+            if (bitmap.IsOk()) {
+                EXPECT_GT(bitmap.GetWidth(), 0) << scale;
+                EXPECT_LE(bitmap.GetWidth(), 4096) << scale;
+            }
+        }
+        static_cast<void>(icon.pixelSize());
+        const std::string saved = saveXml(icon);
+        EXPECT_NO_THROW(loadXml(saved)) << saved;
+    }
+}
+
 // A user file can nest derived forms as deep as the XML reader allows (each level is two
 // elements): such an icon loads, draws, saves and loads again, and is dropped, without
 // running out of stack.
