@@ -201,6 +201,32 @@ TEST_F(IconLookup, PngResourceDecodesTheNextLargerEntryAndScalesIt)
     }
 }
 
+// Entries at 100 (16 px) and 200 (32 px): a scale below the first takes the first, one between
+// them the next larger, one above the last the last, each resized by s / E.
+TEST_F(IconLookup, PngResourceScalesBetweenAndBeyondItsEntries)
+{
+    const struct
+    {
+        int scale;
+        int pixels;
+        Rgba centre;
+    } cases[] = {
+        {50, 8, Orange}, {100, 16, Orange}, {101, 16, DeepOrange}, {125, 20, DeepOrange},
+        {200, 32, DeepOrange}, {300, 48, DeepOrange}, {400, 64, DeepOrange},
+    };
+    IconSourcePngResource source("calculate.png", &collection());
+    for (const auto& c : cases) {
+        const wxBitmap bitmap = source.bitmap(c.scale);
+        ASSERT_TRUE(bitmap.IsOk()) << c.scale;
+        EXPECT_EQ(bitmap.GetSize(), wxSize(c.pixels, c.pixels)) << c.scale;
+        EXPECT_DOUBLE_EQ(bitmap.GetScaleFactor(), c.scale / 100.0) << c.scale;
+        // Resampling may take the centre's alpha off 255 by a step; the colour tells the entry.
+        const Rgba centre = centreOf(bitmap);
+        EXPECT_EQ((Rgba{centre.red, centre.green, centre.blue, 255}), c.centre) << c.scale;
+        EXPECT_TRUE(bitmap.HasAlpha()) << c.scale;
+    }
+}
+
 TEST_F(IconLookup, MissingPngsLogUpToTheSharedLimit)
 {
     const testgui::LogRecorder log;
