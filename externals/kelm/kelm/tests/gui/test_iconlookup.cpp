@@ -283,6 +283,30 @@ TEST_F(IconLookup, DarkThemeTakesTheCounterpartOrDerivesOne)
     EXPECT_EQ(log.lines("Warning").size(), 2u);
 }
 
+// The lightness-inverted form of findIcon decides at every draw; the dark counterpart and the
+// colour-inverted form of findThemedIcon were decided at the look-up.
+TEST_F(IconLookup, ThemeChangesAfterADarkLookUp)
+{
+    Icon derived;
+    Icon counterpart;
+    Icon themed;
+    {
+        const testgui::ScopedTheme dark(1);
+        derived = findIcon("cog.png");
+        counterpart = findIcon("calculate.png");
+        themed = findThemedIcon("cog.png");
+        EXPECT_EQ(centreOf(derived.source()->bitmap(100)), lightnessInverted(CogGrey));
+    }
+    const testgui::ScopedTheme light(0);
+    EXPECT_EQ(centreOf(derived.source()->bitmap(100)), CogGrey);
+    EXPECT_EQ(centreOf(counterpart.source()->bitmap(100)), SkyBlue);
+    EXPECT_EQ(centreOf(themed.source()->bitmap(100)), inverted(CogGrey));
+    {
+        const testgui::ScopedTheme darkAgain(1);
+        EXPECT_EQ(centreOf(derived.source()->bitmap(100)), lightnessInverted(CogGrey));
+    }
+}
+
 TEST_F(IconLookup, IconsLookedUpInTheLightThemeStayLight)
 {
     const Icon plain = findIcon("cog.png");
