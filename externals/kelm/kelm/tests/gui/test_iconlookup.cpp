@@ -318,6 +318,36 @@ TEST_F(IconLookup, IconsLookedUpInTheLightThemeStayLight)
     EXPECT_EQ(centreOf(calculate.source()->bitmap(100)), Orange);
 }
 
+// The limit is one for every kind of line of both look-ups: the SVG parse errors count, are
+// cut off with the rest, and the counter stops at the limit.
+TEST_F(IconLookup, SvgErrorsShareTheLimitAndTheCounterStopsThere)
+{
+    const testgui::LogRecorder log;
+    setMissingResourceLogCount(1022);
+    EXPECT_TRUE(FindSvg("bad.svg")->sourceText().empty());
+    EXPECT_EQ(missingResourceLogCount(), 1023);
+    EXPECT_TRUE(FindSvg("nothing.svg")->sourceText().empty());
+    EXPECT_EQ(missingResourceLogCount(), 1024);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(FindSvg("bad.svg")->sourceText().empty());
+        EXPECT_TRUE(FindPng("nothing.png").isEmpty());
+        EXPECT_TRUE(FindSvg("nothing.svg")->sourceText().empty());
+    }
+    EXPECT_EQ(missingResourceLogCount(), 1024);
+    // The exception writes its own line when thrown; only the look-up's lines are limited.
+    std::vector<std::string> lookUpErrors;
+    for (const std::string& line : log.lines("Error"))
+        if (line.rfind("FindSvg(", 0) == 0)
+            lookUpErrors.push_back(line);
+    EXPECT_EQ(lookUpErrors.size(), 1u) << testing::PrintToString(lookUpErrors);
+    EXPECT_EQ(log.lines("Warning"), (std::vector<std::string>{"FindSvg: Resource not found: nothing.svg"}));
+    // Found resources write nothing and count nothing.
+    setMissingResourceLogCount(0);
+    EXPECT_FALSE(FindPng("cog.png").isEmpty());
+    EXPECT_FALSE(FindSvg("arrow.svg")->sourceText().empty());
+    EXPECT_EQ(missingResourceLogCount(), 0);
+}
+
 TEST_F(IconLookup, SvgDocumentsByName)
 {
     const std::unique_ptr<SvgDocument> arrow = FindSvg("arrow.svg");
