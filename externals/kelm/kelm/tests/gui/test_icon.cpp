@@ -560,6 +560,55 @@ TEST(IconSource, EveryMakingKindReturnsItsCachedBitmapForTheSameScale)
     }
 }
 
+// Sources and targets of no pixels give invalid bitmaps (and icons of size (0, 0)), never a
+// division by zero or a toolkit assertion.
+TEST(IconSource, ZeroSizedSourcesAndTargetsGiveInvalidBitmaps)
+{
+    const auto scaledOne = [] { return std::make_shared<IconSourceScaled>(filledBitmap(1, 1, Red), 100); };
+    const struct
+    {
+        const char* name;
+        std::function<wxBitmap()> make;
+    } cases[] = {
+        {"text without height", [] { return IconSourceText(kelm::String(L"A"), wxSize(16, 0)).bitmap(100); }},
+        {"text without width", [] { return IconSourceText(kelm::String(L"A"), wxSize(0, 16)).bitmap(200); }},
+        {"text into nothing", [] { return IconSourceText(kelm::String(L"A"), wxSize(16, 16)).scaledInside(wxSize()); }},
+        {"text of font height 0 at a tiny scale", [] { return IconSourceText(kelm::String(L"A"), wxSize(1, 1)).bitmap(50); }},
+        {"empty of no size", [] { return IconSourceEmpty(wxSize()).bitmap(400); }},
+        {"empty without height", [] { return IconSourceEmpty(wxSize(5, 0)).bitmap(100); }},
+        {"one pixel at half scale", [&] { return scaledOne()->bitmap(50); }},
+        {"one pixel at a negative scale", [&] { return scaledOne()->bitmap(-100); }},
+        {"one pixel fitted into nothing", [&] { return scaledOne()->scaledInside(wxSize()); }},
+        {"list of one pixel at half scale", [] {
+             IconSourceBitmaps list;
+             list.add(100, filledBitmap(1, 1, Red));
+             return list.bitmap(50);
+         }},
+        {"svg into nothing", [] {
+             auto document = std::make_unique<SvgDocument>();
+             document->load("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 8 8\"><path d=\"M 0,0 8,8 0,8 Z\"/></svg>");
+             return IconSourceSvg(std::move(document), -1).scaledInside(wxSize());
+         }},
+        {"svg of an empty document", [] { return IconSourceSvg(std::make_unique<SvgDocument>(), 16).bitmap(100); }},
+        {"background over nothing", [] {
+             return IconSourceBackground(std::make_shared<IconSourceEmpty>(wxSize()), kelm::gui::wx::SmartColour(Rgba{0, 0, 255, 255}),
+                                         kelm::gui::wx::SmartColour(Rgba{0, 0, 0, 255}), 1)
+                 .bitmap(100);
+         }},
+        {"colourized over nothing", [] { return IconSourceColourized(std::make_shared<IconSourceEmpty>(wxSize()), *wxRED).bitmap(100); }},
+        {"height 0", [] { return scaleBitmapToHeight(filledBitmap(4, 4, Red), 0); }},
+        {"negative height", [] { return scaleBitmapToHeight(filledBitmap(4, 4, Red), -4); }},
+        {"from an invalid bitmap", [] { return scaleBitmapToHeight(wxBitmap(), 4); }},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(c.make().IsOk()) << c.name;
+
+    const Icon nothing(std::make_shared<IconSourceEmpty>(wxSize()));
+    EXPECT_EQ(nothing.pixelSize(), wxSize(0, 0));
+    EXPECT_FALSE(nothing.toBitmapBundle().IsOk());
+    EXPECT_FALSE(nothing.bitmapForWindow().IsOk());
+}
+
 TEST(PathIcon, FilledPathAtTwiceTheScale)
 {
     const Icon icon = pathIcon("M 6,12 10,8 6,4 Z", 0, 0, 16, 16, *wxRED);
