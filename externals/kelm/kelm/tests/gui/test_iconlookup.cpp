@@ -433,6 +433,50 @@ TEST_F(IconLookup, XmlFormsRoundTrip)
     EXPECT_EQ(loadXml(saveXml(svg)).source()->bitmap(200).GetSize(), wxSize(32, 32));
 }
 
+// The data form of opaque, translucent and masked bitmaps: back as a 32-bit bitmap icon at
+// scale 100 with the same colours, masked pixels transparent.
+TEST_F(IconLookup, DataFormKeepsThePixelsOfEveryKindOfBitmap)
+{
+    wxImage opaque(3, 2, false);
+    opaque.SetRGB(wxRect(0, 0, 3, 2), 40, 90, 160);
+    opaque.SetRGB(2, 1, 250, 5, 7);
+    wxImage masked = opaque.Copy();
+    masked.SetRGB(0, 0, 1, 2, 3);
+    masked.SetMaskColour(1, 2, 3);
+    wxImage translucent = opaque.Copy();
+    translucent.InitAlpha();
+    translucent.SetAlpha(1, 0, 60);
+    const struct
+    {
+        const char* name;
+        wxImage image;
+    } cases[] = {{"opaque", opaque}, {"masked", masked}, {"translucent", translucent}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string xml = saveXml(Icon(wxBitmap(c.image)));
+        ASSERT_NE(xml.find("<data>"), std::string::npos) << xml;
+        const Icon back = loadXml(xml);
+        ASSERT_FALSE(back.isEmpty());
+        ASSERT_NE(dynamic_cast<const IconSourceScaled*>(back.source().get()), nullptr);
+        EXPECT_EQ(back.source()->baseScale(), 100);
+        const wxBitmap bitmap = back.source()->bitmap(100);
+        EXPECT_EQ(bitmap.GetDepth(), 32);
+        const wxImage image = bitmap.ConvertToImage();
+        ASSERT_EQ(image.GetSize(), c.image.GetSize());
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const bool hidden = c.image.HasMask() && x == 0 && y == 0;
+                const unsigned char alpha = c.image.HasAlpha() ? c.image.GetAlpha(x, y) : 255;
+                EXPECT_EQ(image.HasAlpha() ? image.GetAlpha(x, y) : 255, hidden ? 0 : alpha) << x << "," << y;
+                if (!hidden)
+                    EXPECT_EQ((Rgba{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y), 255}),
+                              (Rgba{c.image.GetRed(x, y), c.image.GetGreen(x, y), c.image.GetBlue(x, y), 255}))
+                        << x << "," << y;
+            }
+        EXPECT_EQ(loadXml(saveXml(back)), back);
+    }
+}
+
 TEST_F(IconLookup, BadXmlGivesAnEmptyIconOrAnError)
 {
     const Icon before(wxBitmap(discImage(4, Orange)));
