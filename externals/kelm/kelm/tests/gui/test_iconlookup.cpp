@@ -477,6 +477,39 @@ TEST_F(IconLookup, DataFormKeepsThePixelsOfEveryKindOfBitmap)
     }
 }
 
+// Looked-up icons, plain, disabled or on a colour, save by their plain names and come back
+// drawing as findIcon draws them in the theme of the loading: a plain PNG icon comes back
+// themed.
+TEST_F(IconLookup, LookedUpIconsRoundTripInBothThemes)
+{
+    for (const int theme : {0, 1}) {
+        const testgui::ScopedTheme scoped(theme);
+        const Icon calculate = findIcon("calculate.png");
+        const Icon cog = findIcon("cog.png");
+        const struct
+        {
+            const char* name;
+            Icon icon;
+            Icon drawnAs;
+        } cases[] = {
+            {"counterpart", calculate, calculate},
+            {"derived", cog, cog},
+            {"disabled", cog.disabledVersion(), cog.disabledVersion()},
+            {"colourized", calculate.colourized(wxColour(10, 20, 30)), calculate.colourized(wxColour(10, 20, 30))},
+            {"plain png", FindPng("cog.png"), cog},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " in theme " << theme);
+            const std::string xml = saveXml(c.icon);
+            EXPECT_EQ(xml.find("dark-"), std::string::npos) << xml;
+            const Icon back = loadXml(xml);
+            ASSERT_FALSE(back.isEmpty()) << xml;
+            EXPECT_EQ(back.source()->resourceName(), c.icon.source()->resourceName());
+            EXPECT_EQ(centreOf(back.source()->bitmap(100)), centreOf(c.drawnAs.source()->bitmap(100))) << xml;
+        }
+    }
+}
+
 TEST_F(IconLookup, BadXmlGivesAnEmptyIconOrAnError)
 {
     const Icon before(wxBitmap(discImage(4, Orange)));
