@@ -9,6 +9,7 @@
 #include "base/kelm_string.h"
 #include "core/kelm_postsignal.h"
 #include "core/kelm_signal.h"
+#include "gui/kelm_gui_wx_imageresources.h"
 
 #include <wx/app.h>
 #include <wx/weakref.h>
@@ -146,6 +147,10 @@ public:
     // Filled and read by the application; the toolkit only creates and frees it.
     std::map<String, std::vector<std::uint8_t>>& namedResources() noexcept { return m_namedResources; }
 
+    // The application's packed images; start-up fills it, the icon look-ups read it.
+    ImageResourceCollection& imageResources() noexcept { return m_imageResources; }
+    const ImageResourceCollection& imageResources() const noexcept { return m_imageResources; }
+
     // Asks the top window (which must exist) to close; when it accepts, restartOnExit is set.
     // Returns whether it closed.
     bool requestRestart();
@@ -176,6 +181,7 @@ private:
     String m_currentVersion;
     int m_theme = 0;
     std::map<String, std::vector<std::uint8_t>> m_namedResources;
+    ImageResourceCollection m_imageResources;
 
     App* m_previousApp = nullptr;
     SignalRoute m_previousRoute = nullptr;

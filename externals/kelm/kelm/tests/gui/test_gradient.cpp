@@ -4,6 +4,9 @@
 
 #include "test_gui_colours.h"
 
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -194,6 +197,35 @@ TEST(Gradient, HostilePositionsLandOnTheUnitIntervalAndGiveSegmentColours)
     EXPECT_EQ(gradient.colourAt(Infinity), Green);
     EXPECT_EQ(gradient.colourAt(-Infinity), Red);
     EXPECT_EQ(gradient.colourAt(NaN), OpaqueBlack);
+}
+
+TEST(Gradient, FramedDrawingOutlinesTheRectangleAndFillsItsColumns)
+{
+    const Gradient gradient = redToBlue();
+    const wxColour frame(0, 255, 0);
+    wxBitmap bitmap(10, 4, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        kelm::gui::wx::drawGradientFramed(dc, wxRect(0, 0, 10, 4), gradient, frame);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    const auto at = [&](int x, int y) { return Rgba{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y), 255}; };
+    const Rgba Frame{0, 255, 0, 255};
+    // The corners are where the toolkit's anti-aliased line ends meet: only nearly the frame.
+    for (int x = 1; x < 9; ++x) {
+        EXPECT_EQ(at(x, 0), Frame) << x;
+        EXPECT_EQ(at(x, 3), Frame) << x;
+    }
+    for (int y = 1; y < 3; ++y) {
+        EXPECT_EQ(at(0, y), Frame) << y;
+        EXPECT_EQ(at(9, y), Frame) << y;
+    }
+    // Row 1 is left out: under GTK the column lines start anti-aliased there and let an
+    // eighth of the ground through.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(at(1 + i, 2), gradient.colourAt(i / 8.0)) << i;
 }
 
 } // namespace

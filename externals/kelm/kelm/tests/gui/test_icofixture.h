@@ -1,0 +1,74 @@
+// ICO file images built in the tests: PNG and DIB entries behind a header and a directory.
+#pragma once
+
+#include "cache/kelm_pngfile.h"
+
+#include <wx/image.h>
+#include <wx/mstream.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace testgui::ico {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void putWord(Bytes& out, std::size_t at, std::uint16_t value)
+{
+    out[at] = static_cast<std::uint8_t>(value);
+    out[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+inline void putDword(Bytes& out, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+inline Bytes pngBytes(int size, unsigned char red)
+{
+    kelm::EnsureImageHandlers();
+    wxImage image(size, size);
+    image.SetRGB(wxRect(0, 0, size, size), red, 0, 0);
+    wxMemoryOutputStream stream;
+    EXPECT_TRUE(image.SaveFile(stream, wxBITMAP_TYPE_PNG));
+    Bytes bytes(stream.GetSize());
+    stream.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// A 24-bit DIB as ICO entries hold it: the height counts the colour rows and the AND mask.
+inline Bytes dibBytes(int size, unsigned char blue)
+{
+    const std::size_t rowBytes = (static_cast<std::size_t>(size) * 3 + 3) & ~std::size_t{3};
+    const std::size_t maskRowBytes = (static_cast<std::size_t>(size) + 31) / 32 * 4;
+    Bytes out(40 + rowBytes * size + maskRowBytes * size, 0);
+    putDword(out, 0, 40);
+    putDword(out, 4, static_cast<std::uint32_t>(size));
+    putDword(out, 8, static_cast<std::uint32_t>(size * 2));
+    putWord(out, 12, 1);
+    putWord(out, 14, 24);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            out[40 + rowBytes * y + 3 * x] = blue;
+    return out;
+}
+
+// Header, directory and the entries' bytes one after another.
+inline Bytes icoFile(const std::vector<Bytes>& entries, std::uint16_t type = 1)
+{
+    Bytes out(6 + 16 * entries.size(), 0);
+    putWord(out, 2, type);
+    putWord(out, 4, static_cast<std::uint16_t>(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::size_t at = 6 + 16 * i;
+        putDword(out, at + 8, static_cast<std::uint32_t>(entries[i].size()));
+        putDword(out, at + 12, static_cast<std::uint32_t>(out.size()));
+        out.insert(out.end(), entries[i].begin(), entries[i].end());
+    }
+    return out;
+}
+
+} // namespace testgui::ico

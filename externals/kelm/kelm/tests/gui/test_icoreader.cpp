@@ -1,0 +1,204 @@
+// ICO reading over fixtures built here: one PNG entry and two DIB entries, and the ways a file
+// can lie about itself.
+
+#include "gui/kelm_gui_wx_icoreader.h"
+
+#include "base/kelm_exception.h"
+#include "base/kelm_narrowcast.h"
+#include "gui/kelm_gui_wx_iconsources.h"
+
+#include "test_icofixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace kelm::gui::wx;
+
+namespace {
+
+using namespace testgui::ico;
+
+Bytes threeImages()
+{
+    // Not in width order on purpose.
+    return icoFile({dibBytes(32, 200), pngBytes(16, 100), dibBytes(48, 50)});
+}
+
+std::string messageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const kelm::Exception& e) {
+        return e.message().toUtf8();
+    }
+    return "no exception";
+}
+
+TEST(IcoReader, ReadsPngAndDibEntriesInDirectoryOrder)
+{
+    const std::vector<wxImage> images = readIcoImages(threeImages());
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0].GetSize(), wxSize(32, 32));
+    EXPECT_EQ(images[1].GetSize(), wxSize(16, 16));
+    EXPECT_EQ(images[2].GetSize(), wxSize(48, 48));
+    EXPECT_EQ(images[0].GetBlue(3, 3), 200);
+    EXPECT_EQ(images[1].GetRed(3, 3), 100);
+    EXPECT_EQ(images[2].GetBlue(47, 0), 50);
+}
+
+TEST(IcoReader, EntriesOfSizeZeroAreSkipped)
+{
+    Bytes file = icoFile({pngBytes(16, 1), pngBytes(24, 2)});
+    putDword(file, 6 + 8, 0);
+    const std::vector<wxImage> images = readIcoImages(file);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].GetWidth(), 24);
+}
+
+TEST(IcoReader, RefusesWhatIsNotAnIcoOrLiesAboutItsEntries)
+{
+    const Bytes good = icoFile({pngBytes(16, 1), pngBytes(16, 2)});
+    const auto withDword = [&](std::size_t at, std::uint32_t value) {
+        Bytes file = good;
+        putDword(file, at, value);
+        return file;
+    };
+    Bytes truncated = good;
+    truncated.resize(good.size() - 10);
+    Bytes oddDepth = dibBytes(16, 1);
+    putWord(oddDepth, 14, 13);
+    const Bytes notAnImage = icoFile({pngBytes(16, 1), oddDepth});
+    // The first entry is empty; the second lies beyond the end.
+    Bytes shortDirectory(6 + 16, 0);
+    putWord(shortDirectory, 2, 1);
+    putWord(shortDirectory, 4, 2);
+
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        std::string message;
+    } cases[] = {
+        {"type 2", icoFile({pngBytes(16, 1)}, 2), "File is not a recognised ICO format"},
+        {"shorter than a header", Bytes{0, 0, 1}, "File is not a recognised ICO format"},
+        {"offset past the data", withDword(6 + 16 + 12, static_cast<std::uint32_t>(good.size() + 1)), "Could not load Icon entry 2"},
+        {"offset near 4 GiB", withDword(6 + 16 + 12, 0xFFFFFFF0U), "Could not load Icon entry 2"},
+        {"size past the data", withDword(6 + 16 + 8, 0xFFFFFFFFU), "Could not load Icon entry 2"},
+        {"last entry cut short", truncated, "Could not load Icon entry 2"},
+        {"bytes no decoder takes", notAnImage, "Could not load Icon entry 2"},
+        {"directory beyond the data", shortDirectory, "Could not load Icon entry 2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf([&] { readIcoImages(c.bytes); }), c.message) << c.name;
+}
+
+TEST(IcoReader, DirectoryMustEndWithinSixteenBits)
+{
+    Bytes header(6, 0);
+    putWord(header, 2, 1);
+    putWord(header, 4, 4095);
+    EXPECT_EQ(messageOf([&] { readIcoImages(header); }), "Could not load Icon entry 1");
+    putWord(header, 4, 4096);
+    EXPECT_THROW(readIcoImages(header), kelm::narrow_cast_error);
+}
+
+TEST(IcoReader, AHugeDeclaredImageIsRefusedBeforeDecoding)
+{
+    Bytes dib = dibBytes(16, 1);
+    putDword(dib, 4, 0x7FFFFFFF);
+    EXPECT_EQ(messageOf([&] { readIcoImages(icoFile({dib})); }), "Could not load Icon entry 1");
+}
+
+// DIB headers that lie: each entry loads as an image of positive size or fails as its entry,
+// and never reads or allocates past what it holds.
+TEST(IcoReader, HostileDibHeadersLoadOrFailAsTheirEntry)
+{
+    const struct
+    {
+        const char* name;
+        std::size_t at;
+        std::uint32_t value;
+        bool word;
+        wxSize size; // (0, 0): either outcome, but no other
+    } cases[] = {
+        {"top-down rows", 8, static_cast<std::uint32_t>(-32), false, wxSize(16, 16)},
+        {"odd height", 8, 33, false, wxSize(16, 16)},
+        {"height of the colour rows only", 8, 16, false, wxSize(16, 8)},
+        {"smallest height", 8, 0x80000000U, false, {}},
+        {"height 0", 8, 0, false, {}},
+        {"height 1", 8, 1, false, {}},
+        {"width 0", 4, 0, false, {}},
+        {"negative width", 4, static_cast<std::uint32_t>(-16), false, {}},
+        {"header size past the entry", 0, 0xFFFFFFFFU, false, {}},
+        {"header size of the core form", 0, 12, false, {}},
+        {"header size 0", 0, 0, false, {}},
+        {"eight bits with a huge palette", 14, 8, true, {}},
+        {"palette count past the entry", 32, 0xFFFFFFFFU, false, {}},
+        {"compression of an unknown kind", 16, 77, false, {}},
+        {"bit fields without masks", 16, 3, false, {}},
+        {"zero planes", 12, 0, true, {}},
+        {"bit count 0", 14, 0, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes dib = dibBytes(16, 9);
+        if (c.word)
+            putWord(dib, c.at, static_cast<std::uint16_t>(c.value));
+        else
+            putDword(dib, c.at, c.value);
+        if (std::string(c.name) == "eight bits with a huge palette")
+            putDword(dib, 32, 0x00FFFFFFU);
+        const Bytes file = icoFile({pngBytes(8, 1), dib});
+        std::vector<wxImage> images;
+        const std::string message = messageOf([&] { images = readIcoImages(file); });
+        if (c.size != wxSize()) {
+            EXPECT_EQ(message, "no exception") << c.name;
+            ASSERT_EQ(images.size(), 2u) << c.name;
+            EXPECT_EQ(images[1].GetSize(), c.size) << c.name;
+            continue;
+        }
+        if (message == "no exception") {
+            ASSERT_EQ(images.size(), 2u) << c.name;
+            EXPECT_GT(images[1].GetWidth(), 0) << c.name;
+            EXPECT_GT(images[1].GetHeight(), 0) << c.name;
+        } else {
+            EXPECT_EQ(message, "Could not load Icon entry 2") << c.name;
+        }
+    }
+}
+
+TEST(IconSourceIco, EntryScalesFollowTheBaseSize)
+{
+    const struct
+    {
+        int baseSize;
+        std::vector<int> scales;
+        int baseScale;
+    } cases[] = {
+        {-1, {100, 200, 300}, 300},
+        {0, {100, 200, 300}, 300},
+        {32, {50, 100, 150}, 150},
+        {16, {100, 200, 300}, 300},
+    };
+    for (const auto& c : cases) {
+        const IconSourceIco source(threeImages(), c.baseSize);
+        std::vector<int> scales;
+        for (const auto& entry : source.entries())
+            scales.push_back(entry.scale);
+        EXPECT_EQ(scales, c.scales) << c.baseSize;
+        EXPECT_EQ(source.baseScale(), c.baseScale) << c.baseSize;
+        EXPECT_DOUBLE_EQ(source.entries().back().bitmap.GetScaleFactor(), c.scales.back() / 100.0);
+    }
+    IconSourceIco source(threeImages(), 32);
+    EXPECT_EQ(source.bitmap(100).GetWidth(), 32);
+    EXPECT_EQ(source.bitmap(300).GetWidth(), 96);
+
+    EXPECT_TRUE(IconSourceIco(threeImages(), 32).equals(source));
+    EXPECT_FALSE(IconSourceIco(threeImages(), 16).equals(source));
+    EXPECT_FALSE(IconSourceIco(icoFile({pngBytes(16, 3)}), 32).equals(source));
+}
+
+} // namespace
