@@ -261,9 +261,9 @@ bool CanOutput::multiplexorMatches(const std::uint8_t* data) const noexcept
 {
     if (!m_multiplexed)
         return true;
-    // An unprepared multiplexor may lie outside the frame: no frame matches it.
+    // An unprepared multiplexor may lie outside the frame; such a channel never extracts anyway.
     if (!m_ready)
-        return false;
+        return true;
     return static_cast<std::uint32_t>((data[m_muxByte] & m_muxMask) >> m_muxShift) == m_muxIndex;
 }
 
