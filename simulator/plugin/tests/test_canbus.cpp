@@ -188,6 +188,30 @@ TEST_F(CanBusTest, EntryDataIsEightBytesWhateverTheFrameLength)
     EXPECT_EQ(log[0].data, (Frame{9, 8, 7, 0, 0, 0, 0, 0}));
 }
 
+// A flood beyond the host's queue: the host keeps only its newest frames, and each notification
+// reads one frame into one entry.
+TEST_F(CanBusTest, AFloodIsDispatchedOncePerQueuedFrame)
+{
+    std::vector<FrameDelivery> log;
+    FrameProbe probe(1, log);
+    ASSERT_TRUE(manager->addReceiver(&probe, standardId(0x10), 0, 0));
+    const std::size_t flood = FakeRigHost::MaxQueuedFrames + 500;
+    for (std::size_t i = 0; i < flood; ++i) {
+        const std::uint8_t data[8] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)};
+        fake.pushCanFrame(0, i % 2 ? 0x10 : 0x11, data, 8);
+    }
+    const std::size_t kept = fake.queuedFrames();
+    ASSERT_LT(kept, flood);
+    fake.deliverCanIsr(plugin);
+    EXPECT_EQ(fake.queuedFrames(), 0u);
+    // Of the frames kept, those of the odd numbers carry 0x10.
+    const std::size_t first = flood - kept;
+    const std::size_t firstOdd = first | 1;
+    ASSERT_EQ(log.size(), (flood - 1 - firstOdd) / 2 + 1);
+    for (std::size_t n = 0; n < log.size(); ++n)
+        ASSERT_EQ(static_cast<std::size_t>(log[n].data[0] | log[n].data[1] << 8), firstOdd + 2 * n) << n;
+}
+
 TEST_F(CanBusTest, TransmitTableGrowsByFourAndReplacesAnEntryOfTheSameIdentifier)
 {
     const std::uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
