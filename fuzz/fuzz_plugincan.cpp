@@ -30,6 +30,7 @@ namespace {
 constexpr std::size_t MaxChannels = 6;
 constexpr std::size_t MaxRecords = 24;
 constexpr std::size_t MaxFrames = 200;
+constexpr std::size_t HostRenewal = 256;
 
 // The records the three kinds take, so most picks land on one.
 constexpr std::uint16_t RecordIds[] = {1059, 1143, 1125, 1090, 10030, 6013, 6073, 6074, 6075, 6077, 6078,
@@ -87,7 +88,8 @@ std::vector<fuzz::Bytes> fuzz::seeds()
     // Speed codes 4 and 8; one number channel of 0x123 on bus 1, then a frame of it.
     fuzz::Bytes number = {4, 8, 1, 0, 3};
     // records: 1059 = 0x6024, 1125 = 1, 1090 = 3
-    number.insert(number.end(), {0, 0x24, 0x60, 0, 0, 0, 0, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0, 0, 3, 3, 0, 0, 0, 0, 0, 0, 0});
+    number.insert(number.end(),
+                  {0, 0x24, 0x60, 0, 0, 0, 0, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0, 0, 3, 3, 0, 0, 0, 0, 0, 0, 0});
     number.push_back(0);
     u32(number, 0x123);
     number.push_back(64);
@@ -104,7 +106,8 @@ std::vector<fuzz::Bytes> fuzz::seeds()
         text.push_back(static_cast<std::uint8_t>('A' + i));
     out.push_back(text);
     // A transmit channel every 2 ms.
-    fuzz::Bytes transmit = {2, 0, 1, 2, 3, 15, 1, 0, 0, 0, 0, 0, 0, 0, 17, 10, 0, 0, 0, 0, 0, 0, 0, 21, 1, 0, 0, 0, 0, 0, 0, 0};
+    fuzz::Bytes transmit = {2, 0, 1, 2, 3, 15, 1, 0,  0, 0, 0, 0, 0, 0, 17, 10,
+                            0, 0, 0, 0, 0, 0,  0, 21, 1, 0, 0, 0, 0, 0, 0,  0};
     for (int i = 0; i < 5; ++i)
         transmit.insert(transmit.end(), {0, 0, 0, 0, 0, 0, 19});
     out.push_back(transmit);
@@ -113,13 +116,19 @@ std::vector<fuzz::Bytes> fuzz::seeds()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static FakeRigHost fake;
+    // A new host every so many inputs, so what it records does not pile up over a run.
+    static std::unique_ptr<FakeRigHost> host;
     static SimPlugin* plugin = nullptr;
-    if (!plugin) {
+    static std::size_t inputs = 0;
+    if (!host || ++inputs % HostRenewal == 0) {
         vzve9::FirmwareShutdown();
-        plugin = vzve9::simulatorInit(fake.host());
+        vzve9::simulatorClose();
+        host = std::make_unique<FakeRigHost>();
+        plugin = vzve9::simulatorInit(host->host());
         FUZZ_CHECK(plugin != nullptr, "the plug-in refused the host");
     }
+    FakeRigHost& fake = *host;
+    const std::size_t transmitsBefore = fake.canTransmits().size();
     fuzz::Input in(data, size);
     std::uint32_t now = 0;
     vzve9::setChannelClock(&now);
@@ -133,7 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             channels.push_back(build(in));
             channels.back()->init();
         }
-        const std::size_t transmitsBefore = fake.canTransmits().size();
         for (std::size_t f = 0; f < MaxFrames && !in.empty(); ++f) {
             const std::uint8_t bus = static_cast<std::uint8_t>(in.below(4));
             const auto word = in.value<std::uint32_t>();
@@ -165,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto& transmits = fake.canTransmits();
         for (std::size_t t = transmitsBefore; t < transmits.size(); ++t) {
             FUZZ_CHECK(transmits[t].length <= vzve9::CanDataBytes, "frame longer than 8 bytes left");
-            FUZZ_CHECK(pipeForm(transmits[t].identifier), "identifier not in the pipe form: " + std::to_string(transmits[t].identifier));
+            FUZZ_CHECK(pipeForm(transmits[t].identifier),
+                       "identifier not in the pipe form: " + std::to_string(transmits[t].identifier));
         }
         for (const auto& channel : channels)
             channel->detach();

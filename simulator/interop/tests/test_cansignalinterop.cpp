@@ -72,7 +72,8 @@ TEST(CanSignalInterop, StoredStartBitsSelectTheSignalTheDesignerDescribes)
 
         // Every bit of the signal, and no bit around it, reaches the value.
         const std::uint64_t all = c.length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << c.length) - 1;
-        for (const std::uint64_t pattern : {all, 0xA5A5A5A5A5A5A5A5u & all, 0x0123456789ABCDEFu & all, std::uint64_t{1}}) {
+        for (const std::uint64_t pattern :
+             {all, 0xA5A5A5A5A5A5A5A5u & all, 0x0123456789ABCDEFu & all, std::uint64_t{1}}) {
             const Frame frame = place(pattern, c.startBit, c.length, c.byteOrder);
             channel.setData(frame.data(), 1, 0);
             ASSERT_TRUE(channel.evaluate());

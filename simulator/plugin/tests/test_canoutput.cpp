@@ -156,7 +156,8 @@ TEST_F(CanOutputTest, SignalsTakeTheirBitsFromStartBitAndByteOrder)
         {3, 1, 1, true, {0x08}, 1},
     };
     for (const Case& c : cases) {
-        CanOutput& channel = make({{StartBit, c.start}, {Length, c.length}, {SignalType, c.type}, {LittleEndian, c.little}});
+        CanOutput& channel =
+            make({{StartBit, c.start}, {Length, c.length}, {SignalType, c.type}, {LittleEndian, c.little}});
         ASSERT_TRUE(channel.extractionReady()) << int(c.start);
         EXPECT_EQ(shownAfter(channel, c.frame), c.expected) << int(c.start) << " " << int(c.length);
     }

@@ -296,8 +296,8 @@ bool CanOutput::extract() noexcept
         if (m_data[m_signByte] & m_signMask) {
             for (std::uint8_t i = 0; i < m_stepCount; ++i) {
                 const ByteStep& step = m_steps[i];
-                sum += static_cast<std::uint64_t>(static_cast<std::uint8_t>(~m_data[step.index] & step.mask) >> step.shift)
-                       * step.weight;
+                const int bits = static_cast<std::uint8_t>(~m_data[step.index] & step.mask) >> step.shift;
+                sum += static_cast<std::uint64_t>(bits) * step.weight;
             }
             m_value = -(static_cast<double>(sum) + 1.0);
             return true;
