@@ -32,7 +32,8 @@ TEST(CanIdentifierForms, StoredFormsDecodeToThePipeWord)
         {storedStandard(0), true, 0},
         {storedExtended(0x1FFFFFFF), false, 0x3FFFFFFF},
         {storedExtended(0x100), false, 0x20000100},
-        // The text channel's identifier steps on the stored form are the next identifier.
+        // Where no identifier bit carries into another byte, a step on the stored value is the
+        // next identifier.
         {static_cast<std::uint16_t>(storedStandard(0x123) + 8192), true, 0x124},
         {storedExtended(0x12345678) + 2048, false, 0x32345679},
     };
@@ -212,6 +213,56 @@ TEST_F(CanBusTest, AFloodIsDispatchedOncePerQueuedFrame)
         ASSERT_EQ(static_cast<std::size_t>(log[n].data[0] | log[n].data[1] << 8), firstOdd + 2 * n) << n;
 }
 
+// Registrations come and go between frames: the table grows under channels already fed, a freed
+// slot is taken again before the table grows, and every frame still reaches its own channels.
+TEST_F(CanBusTest, ReceiveTableChangesBetweenFramesKeepEachChannelOnItsIdentifier)
+{
+    std::vector<FrameDelivery> log;
+    std::vector<std::unique_ptr<FrameProbe>> probes;
+    for (int i = 0; i < 12; ++i)
+        probes.push_back(std::make_unique<FrameProbe>(i, log));
+    auto frameFor = [](std::uint32_t id) { return Frame{static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)}; };
+    // Who receives each identifier now, checked with one frame per identifier.
+    auto expectReceivers = [&](const std::vector<std::pair<std::uint32_t, std::vector<int>>>& expected) {
+        for (const auto& [id, channels] : expected) {
+            log.clear();
+            receive(0, id, frameFor(id));
+            ASSERT_EQ(log.size(), channels.size()) << std::hex << id;
+            for (std::size_t n = 0; n < channels.size(); ++n) {
+                EXPECT_EQ(log[n].channel, channels[n]) << std::hex << id;
+                EXPECT_EQ(log[n].data, frameFor(id));
+                EXPECT_EQ(log[n].port, 0x500 + channels[n]);
+            }
+        }
+    };
+    auto add = [&](int probe, std::uint32_t id) {
+        return manager->addReceiver(probes[probe].get(), standardId(id), 0, static_cast<std::uint16_t>(0x500 + probe));
+    };
+    ASSERT_TRUE(add(0, 0x10));
+    expectReceivers({{0x10, {0}}});
+    for (int i = 1; i < 9; ++i)
+        ASSERT_TRUE(add(i, 0x10 + i));
+    ASSERT_EQ(manager->bus(0).receive.size(), 16u);
+    expectReceivers({{0x10, {0}}, {0x14, {4}}, {0x18, {8}}});
+
+    // Slot 3 (identifier 0x12) is freed and the next new identifier takes it.
+    ASSERT_TRUE(manager->removeReceiver(probes[2].get(), standardId(0x12), 0));
+    expectReceivers({{0x12, {}}, {0x13, {3}}});
+    ASSERT_TRUE(add(9, 0x40));
+    EXPECT_NE(manager->bus(0).receive[3], nullptr);
+    EXPECT_EQ(manager->bus(0).receive[10], nullptr);
+    expectReceivers({{0x40, {9}}, {0x12, {}}});
+
+    // A second and third channel on an entry, then the first of them leaves.
+    ASSERT_TRUE(add(10, 0x40));
+    ASSERT_TRUE(add(11, 0x40));
+    ASSERT_TRUE(manager->removeReceiver(probes[9].get(), standardId(0x40), 0));
+    EXPECT_FALSE(manager->removeReceiver(probes[9].get(), standardId(0x40), 0));
+    EXPECT_FALSE(manager->removeReceiver(probes[10].get(), standardId(0x41), 0));
+    expectReceivers({{0x40, {10, 11}}, {0x10, {0}}});
+    EXPECT_EQ(manager->bus(0).receive.size(), 16u);
+}
+
 TEST_F(CanBusTest, TransmitTableGrowsByFourAndReplacesAnEntryOfTheSameIdentifier)
 {
     const std::uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -275,6 +326,91 @@ TEST_F(CanBusTest, OnePassQueuesAtMost26AndRemovedEntriesLeaveTheQueue)
         manager->transmitDrain(ms);
     EXPECT_EQ(fake.canTransmits().size(), 25u);
     EXPECT_EQ(manager->bus(0).queueLength, 0u);
+}
+
+// A full queue on bus 0 ends the whole pass, bus 1 included; later passes fill the queue again
+// as the drain empties it, so every entry leaves in turn and none is lost.
+TEST_F(CanBusTest, AFullQueueEndsThePassAndTheRingKeepsEveryEntry)
+{
+    const std::uint8_t data[8] = {};
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(manager->setTransmit(standardId(0x400 + i), 0, data, 8, 100));
+    ASSERT_TRUE(manager->setTransmit(standardId(0x7A), 1, data, 8, 100));
+    manager->transmitSchedule(100);
+    EXPECT_EQ(manager->bus(0).queueLength, 26u);
+    EXPECT_EQ(manager->bus(1).queueLength, 0u);
+    manager->transmitSchedule(101);
+    EXPECT_EQ(manager->bus(0).queueLength, 26u);
+
+    std::vector<int> sent(30, 0);
+    int sentOnBus1 = 0;
+    for (std::uint32_t ms = 101; ms < 300; ++ms) {
+        if (ms % 5 == 0)
+            manager->transmitSchedule(ms);
+        manager->transmitDrain(ms);
+        ASSERT_LE(manager->bus(0).queueLength, 26u) << ms;
+    }
+    for (const FakeRigHost::CanTransmit& t : fake.canTransmits()) {
+        if (t.bus == 1) {
+            EXPECT_EQ(t.identifier, 0x7Au);
+            ++sentOnBus1;
+            continue;
+        }
+        ASSERT_GE(t.identifier, 0x400u);
+        ASSERT_LT(t.identifier, 0x400u + 30);
+        ++sent[t.identifier - 0x400];
+    }
+    // Two periods have passed: each entry is sent once or twice, never more.
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_GE(sent[i], 1) << i;
+        EXPECT_LE(sent[i], 2) << i;
+    }
+    EXPECT_GE(sentOnBus1, 1);
+    EXPECT_LE(sentOnBus1, 2);
+}
+
+// Data replaced while the entry waits in the queue leaves with the new bytes and length.
+TEST_F(CanBusTest, ReplacedDataOfAQueuedEntryLeavesAsReplaced)
+{
+    const std::uint8_t before[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    const std::uint8_t after[8] = {2, 2, 2, 2, 2, 2, 2, 2};
+    ASSERT_TRUE(manager->setTransmit(standardId(0x55), 0, before, 8, 10));
+    manager->transmitSchedule(10);
+    ASSERT_EQ(manager->bus(0).queueLength, 1u);
+    ASSERT_TRUE(manager->setTransmit(standardId(0x55), 0, after, 3, 10));
+    EXPECT_EQ(manager->bus(0).queueLength, 1u);
+    manager->transmitDrain(11);
+    ASSERT_EQ(fake.canTransmits().size(), 1u);
+    EXPECT_EQ(fake.canTransmits()[0].identifier, 0x55u);
+    EXPECT_EQ(fake.canTransmits()[0].length, 3);
+    EXPECT_EQ(fake.canTransmits()[0].data[0], 2);
+    EXPECT_EQ(fake.canTransmits()[0].data[3], 0);
+}
+
+// The receive timeout counts from the update pass that saw the last frame: 3000 ms are still
+// in time, the next millisecond is not.
+TEST_F(CanBusTest, ReceiveTimeoutAfterMoreThan3000MsFromTheLastFrame)
+{
+    std::vector<FrameDelivery> log;
+    FrameProbe probe(1, log);
+    ASSERT_TRUE(manager->addReceiver(&probe, standardId(0x10), 0, 0));
+    struct Case
+    {
+        std::uint32_t at;
+        bool frame;
+        bool timeout;
+    };
+    const Case cases[] = {
+        {5000, false, true}, {5000, true, false}, {7000, false, false}, {8000, false, false},
+        {8001, false, true}, {8002, true, false}, {11002, false, false}, {11003, false, true},
+    };
+    for (const Case& c : cases) {
+        now = c.at;
+        if (c.frame)
+            receive(0, 0x10, {});
+        manager->updateStatusFlags();
+        EXPECT_EQ((manager->bus(0).status & CanBusManager::StatusReceiveTimeout) != 0, c.timeout) << c.at;
+    }
 }
 
 TEST_F(CanBusTest, StatusWordFollowsReceptionAndController)
