@@ -2,6 +2,7 @@
 // logging into the data manager, and the text an ECU sends over consecutive identifiers.
 #include "can_fixture.h"
 
+#include "can/vzve9_cansim.h"
 #include "channels/vzve9_canoutput.h"
 #include "system/vzve9_datamgr.h"
 
@@ -384,6 +385,40 @@ TEST_F(EcuTextTest, ExtremeLengthsAndStartBitsStayInsideTheText)
         }
         EXPECT_LE(std::strlen(odd.text()), 4u);
         odd.detach();
+    }
+}
+
+// Each frame of a text is awaited under the next identifier, also where that identifier
+// carries into another byte of the stored form.
+TEST_F(EcuTextTest, FramesFollowConsecutiveIdentifiersAcrossStoredByteBoundaries)
+{
+    struct Case
+    {
+        bool standard;
+        std::uint32_t first;
+    };
+    const Case cases[] = {
+        {true, 0x123},       {true, 0x127},   {true, 0x0FF},   {true, 0x7F7},
+        {false, 0x12345678}, {false, 0x1F},   {false, 0x7FF},  {false, 0x1FFFFF},
+        {false, 0x0ABCDEFF},
+    };
+    for (const Case& c : cases) {
+        const CanIdentifier first = c.standard ? standardId(c.first) : extendedId(c.first);
+        const CanIdentifier next = c.standard ? standardId(c.first + 1) : extendedId(c.first + 1);
+        const std::uint32_t pipeFlag = c.standard ? 0 : CanExtendedFlag;
+        TextGauge shownTexts;
+        ECUStrOutput channel("", 0);
+        apply(channel, {{Port, 1}, {c.standard ? Code : ExtCode, first.value}, {Count, 12}, {Mask, 1}});
+        channel.addGauge(&shownTexts, 0, 1);
+        ASSERT_TRUE(channel.init());
+        receive(0, c.first | pipeFlag, {'F', 'I', 'R', 'S', 'T', '-', '1', '2'});
+        channel.calculate();
+        EXPECT_EQ(channel.currentIdentifier(), next) << std::hex << c.first;
+        receive(0, (c.first + 1) | pipeFlag, {'3', '4', '5', '6'});
+        channel.calculate();
+        channel.calculate();
+        EXPECT_EQ(shownTexts.texts, std::vector<std::string>{"FIRST-123456"}) << std::hex << c.first;
+        channel.detach();
     }
 }
 

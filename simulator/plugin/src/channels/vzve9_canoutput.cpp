@@ -87,6 +87,34 @@ bool isByteMask(std::uint32_t mask) noexcept
     return mask != 0 && mask < 256 && (mask & (mask - 1)) == 0;
 }
 
+// The stored forms keep the register's bytes in another order: a standard value holds the
+// 16-bit word (identifier << 5) high byte first, an extended one the 32-bit word
+// (identifier << 3) with the bytes of each half swapped. Both orders are their own inverse.
+constexpr std::uint16_t standardRegister(std::uint16_t stored) noexcept
+{
+    return static_cast<std::uint16_t>(stored >> 8 | (stored & 0xFF) << 8);
+}
+
+constexpr std::uint32_t extendedRegister(std::uint32_t stored) noexcept
+{
+    return (stored >> 8 & 0x00FF00FF) | (stored & 0x00FF00FF) << 8;
+}
+
+// The stored form of the next identifier. Stepping the stored value itself (+8192, +2048)
+// gives the next identifier only until the identifier's low bits carry into another byte.
+CanIdentifier nextIdentifier(CanIdentifier id) noexcept
+{
+    if (id.standard) {
+        constexpr std::uint16_t step = 1 << 5;
+        id.value = standardRegister(
+            static_cast<std::uint16_t>(standardRegister(static_cast<std::uint16_t>(id.value)) + step));
+    } else {
+        constexpr std::uint32_t step = 1 << 3;
+        id.value = extendedRegister(extendedRegister(id.value) + step);
+    }
+    return id;
+}
+
 }   // namespace
 
 // ---- CanOutput ----
@@ -621,10 +649,8 @@ bool ECUStrOutput::calculate() noexcept
         m_frameNumber = 0;
         m_current = first();
         m_restart = 0;
-    } else if (m_current.standard) {
-        m_current.value = static_cast<std::uint16_t>(m_current.value + StandardStep);
     } else {
-        m_current.value += ExtendedStep;
+        m_current = nextIdentifier(m_current);
     }
     m_waiting = 1;
     return registerCurrent();

@@ -92,9 +92,6 @@ class ECUStrOutput final : public Output
 {
 public:
     static constexpr std::uint16_t TypeCode = 15;
-    // The step to the next frame's identifier, on the stored form.
-    static constexpr std::uint16_t StandardStep = 8192;
-    static constexpr std::uint32_t ExtendedStep = 2048;
     static constexpr int ComparePasses = 10;
 
     using Output::Output;
