@@ -153,6 +153,40 @@ TEST_F(CanTxTest, EncodingsWriteTheirBytesAtTheirPositions)
     setChannelSetupIdentity({});
 }
 
+// Every encoding writes at its last allowed position; one further on, or far beyond, the field
+// is skipped and the frame stays empty.
+TEST_F(CanTxTest, EachEncodingStopsAtItsLastPosition)
+{
+    const ClockTime lateEvening{59, 23, 12, 59, 19, 12, 26, 5};
+    const std::uint8_t name[8] = {'L', 'I', 'M', 'I', 'T', 'S', '0', '1'};
+    const std::uint32_t major = 3, minor = 0x42000001;
+    setChannelSetupIdentity({nullptr, name, &major, &minor});
+    struct Case
+    {
+        std::uint16_t encoding;
+        std::uint16_t last;
+    };
+    const Case cases[] = {
+        {0, 0},  {1, 4},  {2, 4},  {3, 4},  {4, 4},  {5, 4},  {6, 6},  {7, 6},  {8, 6},  {9, 6},
+        {10, 7}, {11, 7}, {12, 7}, {13, 7}, {14, 7}, {15, 6}, {16, 6}, {17, 6}, {18, 2}, {36, 7},
+        {37, 7}, {38, 7}, {40, 6}, {41, 6}, {42, 7}, {43, 0}, {46, 7},
+    };
+    const Frame empty{};
+    for (const Case& c : cases) {
+        for (const std::uint16_t position : {c.last, static_cast<std::uint16_t>(c.last + 1), std::uint16_t{65535}}) {
+            std::unique_ptr<CanTxOutput> channel = make({{c.encoding, position}});
+            ASSERT_TRUE(channel->init());
+            channel->setTime(&lateEvening, 0, 1);
+            ASSERT_TRUE(channel->evaluate()) << c.encoding << "@" << position;
+            if (position != c.last)
+                EXPECT_EQ(channel->data(), empty) << c.encoding << "@" << position;
+            else if (c.encoding != 17)   // the zero word leaves nothing to see
+                EXPECT_NE(channel->data(), empty) << c.encoding << "@" << position;
+        }
+    }
+    setChannelSetupIdentity({});
+}
+
 TEST_F(CanTxTest, LaterFieldsOverwriteEarlierOnesAndFieldsWithoutSourcesNeedNoValue)
 {
     std::unique_ptr<CanTxOutput> channel = make({{6, 0}, {10, 1}});
