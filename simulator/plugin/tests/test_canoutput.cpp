@@ -164,6 +164,43 @@ TEST_F(CanOutputTest, SignalsTakeTheirBitsFromStartBitAndByteOrder)
     }
 }
 
+// Signals at the ends of the frame and signed signals whose sign bit lies in another byte than
+// their least significant bit, in both byte orders.
+TEST_F(CanOutputTest, SignalsAtTheFrameEdgesAndSignedAcrossBytes)
+{
+    struct Case
+    {
+        std::uint8_t start, length, type;
+        bool little;
+        Frame frame;
+        double expected;
+    };
+    const Frame ones = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const Case cases[] = {
+        {56, 8, 1, true, {0, 0, 0, 0, 0, 0, 0, 0xA5}, 165},
+        {63, 1, 1, true, {0, 0, 0, 0, 0, 0, 0, 0x80}, 1},
+        {4, 60, 1, true, ones, static_cast<double>((std::uint64_t{1} << 60) - 1)},
+        {56, 64, 1, false, {0x01}, 72057594037927936.0},   // Motorola: byte 0 most significant
+        {63, 1, 1, false, {0, 0, 0, 0, 0, 0, 0, 0x80}, 1},
+        {60, 4, 1, false, {0, 0, 0, 0, 0, 0, 0, 0xC0}, 12},
+        {12, 12, 1, false, {0xAB, 0xCD}, 0xABC},
+        {12, 12, 0, false, {0xAB, 0xCD}, 0xABC - 4096},
+        {8, 16, 0, false, {0xFF, 0xFE}, -2},
+        {4, 12, 0, true, {0x0F, 0x80}, -2048},
+        {0, 9, 0, true, {0x00, 0x01}, -256},
+        {0, 9, 0, true, {0xFF, 0x00}, 255},
+        {0, 64, 0, true, ones, -1},
+        {0, 64, 0, true, {0, 0, 0, 0, 0, 0, 0, 0x80}, -9223372036854775808.0},
+        {24, 32, 2, false, {0x3F, 0xC0, 0x00, 0x00}, 1.5},
+    };
+    for (const Case& c : cases) {
+        CanOutput& channel =
+            make({{StartBit, c.start}, {Length, c.length}, {SignalType, c.type}, {LittleEndian, c.little}});
+        ASSERT_TRUE(channel.extractionReady()) << int(c.start) << " " << int(c.length);
+        EXPECT_EQ(shownAfter(channel, c.frame), c.expected) << int(c.start) << " " << int(c.length);
+    }
+}
+
 // A description that does not fit the eight bytes publishes only its initial value.
 TEST_F(CanOutputTest, SignalsBeyondTheFrameShowOnlyTheInitialValue)
 {
@@ -179,6 +216,12 @@ TEST_F(CanOutputTest, SignalsBeyondTheFrameShowOnlyTheInitialValue)
         {0, 16, false, 0},   // Motorola from byte 0 runs before the frame
         {70, 2, false, 0},
         {0, 8, true, 200},   // multiplexor in byte 25
+        {57, 8, true, 0},    // one bit into byte 8
+        {0, 65, true, 0},
+        {255, 1, true, 0},
+        {7, 9, false, 0},    // Motorola: the ninth bit would lie before byte 0
+        {63, 255, false, 0},
+        {0, 8, true, 64},    // multiplexor just past the frame
     };
     for (const Case& c : cases) {
         std::vector<Rec> records = {{StartBit, c.start}, {Length, c.length}, {SignalType, 1},
