@@ -465,6 +465,50 @@ TEST_F(EcuTextTest, FramesFollowConsecutiveIdentifiersAcrossStoredByteBoundaries
     }
 }
 
+// The longest text, starting in the first frame's last byte, needs 8193 frames; it is published
+// whole, and a change in its last frame, found while comparing, starts over at frame 0.
+TEST_F(EcuTextTest, LongestTextIsCollectedWholeAndItsLastFrameRestartsIt)
+{
+    constexpr std::uint16_t length = 65535;
+    make(length, 128);   // start byte 7
+    ASSERT_TRUE(text.init());
+    const std::uint16_t frames = text.frameCount();
+    ASSERT_EQ(frames, 8193);
+    std::string expected(length, ' ');
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<char>('A' + i % 26);
+    // Frame 0 carries the text's first byte in its byte 7, frame j its bytes from 8j - 7 on.
+    auto frameOf = [&](std::uint16_t j) {
+        Frame frame{};
+        for (int k = 0; k < 8; ++k) {
+            const long at = 8L * j - 7 + k;
+            if (at >= 0 && at < length)
+                frame[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(expected[static_cast<std::size_t>(at)]);
+        }
+        return frame;
+    };
+    for (std::uint16_t j = 0; j < frames; ++j) {
+        ASSERT_EQ(text.frameNumber(), j);
+        const Frame frame = frameOf(j);
+        pass(&frame);
+    }
+    pass();
+    ASSERT_EQ(gauge.texts.size(), 1u);
+    EXPECT_EQ(gauge.texts[0], expected);
+
+    // Comparing walks the frames again, one every tenth pass; the last one comes changed.
+    for (int i = 0; i < frames * ECUStrOutput::ComparePasses + 20 && !text.collecting(); ++i) {
+        Frame frame = frameOf(text.frameNumber());
+        if (text.frameNumber() == frames - 1)
+            frame[0] = '!';
+        pass(&frame);
+    }
+    ASSERT_TRUE(text.collecting());
+    EXPECT_EQ(text.frameNumber(), 0);
+    EXPECT_EQ(text.currentIdentifier(), standardId(0x300));
+    EXPECT_EQ(gauge.texts.size(), 1u);
+}
+
 TEST_F(EcuTextTest, ByteWiseInputFromANumericSource)
 {
     make(3, 1);
