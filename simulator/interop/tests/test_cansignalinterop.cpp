@@ -55,6 +55,9 @@ TEST(CanSignalInterop, StoredStartBitsSelectTheSignalTheDesignerDescribes)
         {0, 64, Intel},    {56, 8, Intel},    {7, 8, Motorola},  {7, 16, Motorola}, {4, 12, Motorola},
         {15, 3, Motorola}, {0, 1, Motorola},  {23, 24, Motorola}, {7, 64, Motorola}, {63, 1, Motorola},
         {34, 10, Motorola}, {7, 32, Motorola}, {55, 16, Motorola},
+        // At the ends of the frame and across a byte from a signal's first bits.
+        {60, 4, Intel},    {1, 63, Intel},    {0, 8, Motorola},  {6, 15, Motorola}, {57, 2, Motorola},
+        {63, 8, Motorola}, {0, 57, Motorola},
     };
     for (const Case& c : cases) {
         const std::int32_t stored = kelm::lsbBitPosition(c.startBit, c.length, c.byteOrder);
