@@ -221,7 +221,9 @@ TEST_F(CanBusTest, ReceiveTableChangesBetweenFramesKeepEachChannelOnItsIdentifie
     std::vector<std::unique_ptr<FrameProbe>> probes;
     for (int i = 0; i < 12; ++i)
         probes.push_back(std::make_unique<FrameProbe>(i, log));
-    auto frameFor = [](std::uint32_t id) { return Frame{static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)}; };
+    auto frameFor = [](std::uint32_t id) {
+        return Frame{static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8)};
+    };
     // Who receives each identifier now, checked with one frame per identifier.
     auto expectReceivers = [&](const std::vector<std::pair<std::uint32_t, std::vector<int>>>& expected) {
         for (const auto& [id, channels] : expected) {
