@@ -371,6 +371,29 @@ TEST_F(CanBusTest, AFullQueueEndsThePassAndTheRingKeepsEveryEntry)
     EXPECT_LE(sentOnBus1, 2);
 }
 
+// The table grows and loses entries while others wait in the queue: the waiting ones leave in
+// their order, the removed one never, and a freed slot is taken by the next new entry.
+TEST_F(CanBusTest, TransmitTableChangesWhileEntriesWait)
+{
+    const std::uint8_t data[8] = {0x11};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(manager->setTransmit(standardId(0x500 + i), 0, data, 1, 10));
+    manager->transmitSchedule(10);
+    ASSERT_EQ(manager->bus(0).queueLength, 4u);
+    for (int i = 4; i < 9; ++i)
+        ASSERT_TRUE(manager->setTransmit(standardId(0x500 + i), 0, data, 1, 1000));
+    EXPECT_EQ(manager->bus(0).transmitTable.size(), 12u);
+    ASSERT_TRUE(manager->removeTransmit(standardId(0x502), 0));
+    ASSERT_TRUE(manager->setTransmit(standardId(0x5FF), 0, data, 1, 1000));
+    EXPECT_EQ(manager->bus(0).transmitTable[2]->id, standardId(0x5FF));
+    for (std::uint32_t ms = 11; ms < 20; ++ms)
+        manager->transmitDrain(ms);
+    std::vector<std::uint32_t> sent;
+    for (const FakeRigHost::CanTransmit& t : fake.canTransmits())
+        sent.push_back(t.identifier);
+    EXPECT_EQ(sent, (std::vector<std::uint32_t>{0x500, 0x501, 0x503}));
+}
+
 // Data replaced while the entry waits in the queue leaves with the new bytes and length.
 TEST_F(CanBusTest, ReplacedDataOfAQueuedEntryLeavesAsReplaced)
 {
