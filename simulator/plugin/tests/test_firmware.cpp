@@ -104,7 +104,11 @@ TEST_F(FirmwareSpine, BootSetsUpTheLayersAndEveryManager)
     EXPECT_EQ(outputs.nextRetainedSlot, 3209u);
     EXPECT_EQ(outputs.channelCount(), 0u);
     EXPECT_EQ(firmwareOutputMgr()->dataSource().type, 0u);   // no setup: no serial source
-    EXPECT_EQ(firmwareOutputMgr()->canBusManager().speedCodes[0], 0);
+    // No setup connection names a CAN bus: both stay disabled and flagged so.
+    for (std::size_t bus = 0; bus < 2; ++bus) {
+        EXPECT_EQ(firmwareOutputMgr()->canBusManager().bus(bus).enabled, 0);
+        EXPECT_EQ(firmwareOutputMgr()->canBusManager().bus(bus).status, CanBusManager::StatusDisabled);
+    }
     EXPECT_EQ(firmwareSystemState()->latchEnabled, 1);   // opened by the screen manager
 }
 

@@ -1,5 +1,7 @@
 #include "channels/vzve9_channelfactory.h"
 
+#include "channels/vzve9_canoutput.h"
+#include "channels/vzve9_cantxoutput.h"
 #include "channels/vzve9_conditions.h"
 #include "channels/vzve9_filters.h"
 #include "channels/vzve9_maths.h"
@@ -19,8 +21,8 @@ constexpr std::array<std::uint16_t, 45> TableCodes = {
     27, 28, 30, 31, 32, 34, 35, 39, 40, 41, 42, 47, 49, 53, 54, 216, 217, 218, 227, 234, 238, 242,
 };
 // The kinds this build has classes for.
-constexpr std::array<std::uint16_t, 20> BuiltCodes = {1,  2,  4,  5,  6,  7,  8,  9,  16,  18,
-                                                      30, 31, 32, 35, 42, 53, 54, 218, 227, 234};
+constexpr std::array<std::uint16_t, 23> BuiltCodes = {1,  2,  4,  5,  6,  7,  8,  9,   15,  16,  18, 19,
+                                                      30, 31, 32, 35, 40, 42, 53, 54, 218, 227, 234};
 constexpr std::array<std::uint16_t, 11> EventCodes = {20, 21, 22, 23, 24, 25, 27, 41, 53, 217, 218};
 
 Output* g_events = nullptr;
@@ -67,10 +69,14 @@ std::unique_ptr<Output> ChannelFactory(std::uint16_t typeCode, const std::uint8_
         return make<NoiseRateOutput>(channelIndex);
     case 9:
         return make<OOROutput>(channelIndex);
+    case ECUStrOutput::TypeCode:
+        return make<ECUStrOutput>(channelIndex);
     case 16:
         return make<BitOutput>(channelIndex);
     case 18:
         return make<MathOutput>(channelIndex);
+    case CanOutput::TypeCode:
+        return make<CanOutput>(channelIndex);
     case 30:
         return make<DifferentiatorOutput>(channelIndex);
     case 31:
@@ -79,6 +85,8 @@ std::unique_ptr<Output> ChannelFactory(std::uint16_t typeCode, const std::uint8_
         return make<IfOutput>(channelIndex);
     case 35:
         return make<CaseOutput>(channelIndex);
+    case CanTxOutput::TypeCode:
+        return make<CanTxOutput>(channelIndex);
     case 42:
         return make<TimeFilterOutput>(channelIndex);
     case 53:

@@ -1,6 +1,7 @@
 #include "system/vzve9_firmware.h"
 
 #include "can/vzve9_cansim.h"
+#include "channels/vzve9_channelcan.h"
 #include "channels/vzve9_channelclock.h"
 #include "channels/vzve9_channelfactory.h"
 #include "channels/vzve9_channelscreen.h"
@@ -136,6 +137,7 @@ void FirmwareShutdown() noexcept
     setChannelClock(nullptr);
     setChannelScreen(nullptr);
     setChannelSetupIdentity({});
+    setChannelDataManager(nullptr, nullptr, 0);
     setGraphicsContext(nullptr);
     setFontManager(nullptr);
     g_managers.clear();
@@ -188,6 +190,8 @@ bool FirmwareBoot() noexcept
     // Channels that stamp results with the present moment or watch the screen read the firmware's,
     // and the display-information texts show the loaded setup's identity.
     setChannelClock(&m.outputs->systemState().millisecondCounter);
+    // CAN channels log into the data manager's values and byte rows.
+    setChannelDataManager(m.data.get(), m.data->canByteRows[0].data(), DataMgr::CanByteRows);
     setChannelScreen(&m.screens->currentScreen);
     setChannelSetupIdentity({m.screens->fileName, m.screens->setupName, &m.screens->setupVersionMajor,
                              &m.screens->setupVersionMinor});

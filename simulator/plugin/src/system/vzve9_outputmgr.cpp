@@ -1,5 +1,6 @@
 #include "system/vzve9_outputmgr.h"
 
+#include "channels/vzve9_channelcan.h"
 #include "channels/vzve9_output.h"
 #include "system/vzve9_screenmgr.h"
 #include "system/vzve9_setupreader.h"
@@ -11,10 +12,23 @@ namespace vzve9 {
 namespace {
 
 constexpr std::uint16_t ConnectionRecord = 1091;
+constexpr std::uint16_t ExtendedMaskRecord = 4001;
+constexpr std::uint16_t LoadEnabledRecord = 6054;
+constexpr std::uint16_t MessageMaskRecord = 8009;
 
 bool isCanConnection(std::uint32_t type) noexcept
 {
     return type == 1 || type == 2 || type == 4 || type == 6 || type == 7 || type == 8;
+}
+
+// A little-endian integer of up to four payload bytes.
+std::uint32_t payloadWord(const SetupValue& value) noexcept
+{
+    std::uint32_t word = 0;
+    const std::uint32_t bytes = value.length < 4 ? value.length : 4;
+    for (std::uint32_t i = 0; i < bytes; ++i)
+        word |= std::uint32_t{value.data[i]} << (8 * i);
+    return word;
 }
 
 }   // namespace
@@ -30,6 +44,7 @@ std::unique_ptr<OutputMgr> OutputMgr::create() noexcept
                                                                      manager->canLoadEnabled[1]));
     if (!manager->m_canBusManager)
         return nullptr;
+    setChannelCanBus(manager->m_canBusManager.get());
     manager->m_systemState.reset(new (std::nothrow) SystemState);
     if (!manager->m_systemState)
         return nullptr;
@@ -50,11 +65,55 @@ OutputMgr::~OutputMgr()
     m_lapTimer.reset();
     m_dataSource.reset();
     m_systemState.reset();
+    if (channelCanBus() == m_canBusManager.get())
+        setChannelCanBus(nullptr);
     m_canBusManager.reset();
 }
 
-std::uint8_t OutputMgr::readBusSettings(int) noexcept
+std::uint8_t OutputMgr::readBusSettings(int bus) noexcept
 {
+    SetupFileReader reader;
+    if (!reader.checkHeader())
+        return 0;
+    std::uint8_t buffer[256];
+    // The type carries over to a following connection that names none.
+    std::uint32_t type = 0;
+    int ordinal = 0;
+    std::uint16_t messageMask = 0xFFFF;
+    std::uint32_t extendedMask = 0xFFFFFFFF;
+    for (int connection = 0; reader.openConnectionSection(connection); ++connection) {
+        SetupValue value;
+        while (reader.nextValue(value, buffer, sizeof buffer)) {
+            if (!value.fitted || value.length == 0 || !value.data)
+                continue;
+            switch (value.id) {
+            case ConnectionRecord:
+                type = payloadWord(value);
+                break;
+            case ExtendedMaskRecord:
+                if (ordinal == bus)
+                    extendedMask = payloadWord(value);
+                break;
+            case MessageMaskRecord:
+                if (ordinal == bus)
+                    messageMask = static_cast<std::uint16_t>(payloadWord(value));
+                break;
+            case LoadEnabledRecord:
+                canLoadEnabled[bus] = value.data[0];
+                break;
+            default:
+                break;
+            }
+        }
+        if (!isCanConnection(type))
+            continue;
+        if (ordinal == bus) {
+            canMessageMask[bus] = messageMask;
+            canExtendedMask[bus] = extendedMask;
+            return static_cast<std::uint8_t>(type);
+        }
+        ++ordinal;
+    }
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 // The managers already built in their own files, for the users of this file.
+#include "system/vzve9_canbusmanager.h"
 #include "system/vzve9_datamgr.h"
 #include "system/vzve9_gaugelist.h"
 #include "text/vzve9_fontmanager.h"
@@ -26,25 +27,6 @@ class LogMemory
 public:
     void millisecondStep(std::uint32_t) noexcept {}
     void pass() noexcept {}
-};
-
-// Both buses stay disabled until the setup's connections are read.
-class CanBusManager
-{
-public:
-    CanBusManager(std::uint8_t speedBus0, std::uint8_t speedBus1, std::uint8_t loadEnabledBus0,
-                  std::uint8_t loadEnabledBus1) noexcept
-        : speedCodes{speedBus0, speedBus1}, loadEnabled{loadEnabledBus0, loadEnabledBus1}
-    {
-    }
-
-    void transmitDrain(std::uint32_t) noexcept {}
-    void transmitSchedule(std::uint32_t) noexcept {}
-    void pollStatus() noexcept {}
-    void updateStatusFlags() noexcept {}
-
-    std::array<std::uint8_t, 2> speedCodes;
-    std::array<std::uint8_t, 2> loadEnabled;
 };
 
 // Connection index x 256 + connection type of the serial source, 0 for none.
