@@ -418,6 +418,22 @@ TEST(CalibrationBatches, WritesDuringAFlushWaitForTheNextOne)
     // A range of size 0 is never queued.
     calibration->noteDataChanged({0x1000, 0, 0});
     EXPECT_EQ(batches.region.size(), 2u);
+
+    // A slot that writes while the signals are emitted waits for the next flush the same way.
+    bool wrote = false;
+    calibration->regionDataChanged.connect([&](const std::vector<ChangeDetail>&) {
+        if (wrote)
+            return;
+        wrote = true;
+        const std::uint8_t value = 0x77;
+        calibration->writeBytes({0x1060, 1, 0}, &value, Keep);
+    });
+    calibration->noteDataChanged({0x1070, 1, 0});
+    ASSERT_EQ(batches.region.size(), 3u);
+    EXPECT_EQ(batches.region[2], (std::vector<ChangeDetail>{{0x1070, 1, 0}}));
+    calibration->endUpdate();
+    ASSERT_EQ(batches.region.size(), 4u);
+    EXPECT_EQ(batches.region[3], (std::vector<ChangeDetail>{{0x1060, 1, 0}}));
 }
 
 TEST(CalibrationBatches, AReceiverThatUnsubscribesAnotherLeavesTheBatchConsistent)
@@ -538,4 +554,48 @@ TEST(CalibrationQueries, ObjectsAtFindsWholeObjectsByExtensionAndMergesIntoTheCa
     std::vector<MetaObject*> want{&table, &extended, &plain};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(found, want);
+}
+
+TEST(CalibrationRaw, HostileRegionLayoutsAreServedFromTheFirstRegionThatHoldsTheAddress)
+{
+    CalibrationDocument d;
+    d.addRegion({.start = 0x100, .size = 0x10});
+    d.addRegion({.start = 0x108, .size = 0x10});            // overlaps the first
+    d.addRegion({.start = 0xFFFFFFF0, .size = 0x20});       // runs past the last address
+    d.addRegion({.start = 0x400, .size = 0x10, .extension = 3});
+    auto calibration = d.calibrate();
+    const std::uint8_t data[4] = {1, 2, 3, 4};
+
+    calibration->writeBytes({0x10E, 4, 0}, data, Keep);
+    EXPECT_EQ(calibration->regionData()[0][0xE], 1);
+    EXPECT_EQ(calibration->regionData()[0][0xF], 2);
+    // The rest of the reference lay past the first region's image and was not written anywhere.
+    EXPECT_EQ(calibration->regionData()[1], std::vector<std::uint8_t>(0x10, 0));
+
+    calibration->writeBytes({0xFFFFFFFC, 4, 0}, data, Keep);
+    EXPECT_EQ(bytesAt(*calibration, {0xFFFFFFFC, 4, 0}), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(calibration->regionData()[2][0xC], 1);
+
+    // The region table does not compare the extension: extension 0 at 0x400 is the region's.
+    calibration->writeBytes({0x400, 1, 0}, data, Keep);
+    EXPECT_EQ(calibration->regionData()[3][0], 1);
+}
+
+TEST(CalibrationBatches, AReceiverWithoutAServiceTakesThatOfTheActiveCalibration)
+{
+    OneRegion d;
+    auto& watched = d.addParameter(L"Watched", {0x1000, 1, 0});
+    NotificationReceiver receiver;
+    receiver.watch(&watched);
+    EXPECT_EQ(receiver.service(), nullptr);
+
+    auto calibration = d.calibrate();
+    d.document->setActiveCalibration(calibration.get());
+    Counter counter;
+    receiver.bind(&counter, &Counter::onNotify);
+    receiver.watch(&watched);
+    EXPECT_EQ(receiver.service(), calibration->notificationService());
+    const std::uint8_t one = 1;
+    calibration->writeBytes({0x1000, 1, 0}, &one, Keep);
+    EXPECT_EQ(counter.told, 1);
 }

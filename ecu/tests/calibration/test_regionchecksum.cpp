@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -200,4 +201,30 @@ TEST(CalibrationChecksum, UpdatedChecksumsAreValidAndUncomputableOnesStayAsTheyW
     other->readBytes({0x104, 4, 0}, left.data(), nullptr);
     EXPECT_EQ(left, (std::vector<std::uint8_t>{1, 2, 3, 4}));
     EXPECT_FALSE(other->checksumsValid());
+}
+
+TEST(CalibrationChecksum, WideChecksumReferencesAreComputedAsTheSumSaysAndNeverWrittenPastFourBytes)
+{
+    struct Case
+    {
+        std::uint32_t width;
+        bool validWhenZero;
+    };
+    // A sum wider than 4 adds nothing; its stored value reads while it fits a raw value.
+    const Case cases[] = {{8, true}, {16, false}};
+    for (const Case& c : cases) {
+        CalibrationDocument d;
+        d.addRegion({.start = 0x100, .size = 4 + c.width, .checksumType = Region::Additive, .endSize = c.width});
+        auto calibration = d.calibrate();
+        const std::uint8_t data[4] = {1, 2, 3, 4};
+        calibration->writeBytes({0x100, 4, 0}, data, Keep);
+        std::uint32_t value = 1;
+        EXPECT_TRUE(calibration->computeChecksum(0, &value)) << c.width;
+        EXPECT_EQ(value, 0u) << c.width;
+        EXPECT_EQ(calibration->checksumsValid(), c.validWhenZero) << c.width;
+        calibration->updateChecksums();
+        std::vector<std::uint8_t> want(4 + c.width, 0);
+        std::copy(data, data + 4, want.begin());
+        EXPECT_EQ(calibration->regionData()[0], want) << c.width;
+    }
 }

@@ -307,3 +307,25 @@ TEST(NotificationIntervalTree, OverlapSearchMatchesAPlainScanThroughInsertsAndEr
             EXPECT_TRUE(tree.contains({low, high}));
     }
 }
+
+// Three intervals inserted in ascending order balance to the middle one above the other two:
+// the search tells the node first, then its left subtree, then its right.
+TEST(NotificationService, OneChangeOverSeveralIntervalsTellsInTheTreesSearchOrder)
+{
+    NotificationService service;
+    std::vector<int> order;
+    struct Recorder : INotificationReceiver
+    {
+        std::vector<int>* order;
+        int id;
+        Recorder(std::vector<int>* o, int i) : order(o), id(i) {}
+        void notify(const NotificationDetails&) override { order->push_back(id); }
+    };
+    Recorder first(&order, 1), second(&order, 2), third(&order, 3);
+    PlainObject a = object({0x10, 1, 0}), b = object({0x20, 1, 0}), c = object({0x30, 1, 0});
+    service.subscribe(a, &first);
+    service.subscribe(b, &second);
+    service.subscribe(c, &third);
+    flush(service, {{0x00, 0x40, 0}});
+    EXPECT_EQ(order, (std::vector<int>{2, 1, 3}));
+}
