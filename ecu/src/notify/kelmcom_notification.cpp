@@ -171,12 +171,10 @@ std::size_t NotificationService::IntervalHash::operator()(const NotificationInte
 
 void NotificationService::subscribe(MetaObject& object, INotificationReceiver* receiver)
 {
-    auto& target = m_receivers[receiver];
+    std::shared_ptr<NotificationTarget>& target = m_receivers[receiver];
     if (!target)
         target = std::make_shared<NotificationTarget>(receiver);
-    // Held: a receiver that unsubscribes itself from a part's callback must not free it here.
-    const std::shared_ptr<NotificationTarget> held = target;
-    subscribeTo(object, held);
+    subscribeTo(object, target);
 }
 
 void NotificationService::subscribeTo(MetaObject& object, const std::shared_ptr<NotificationTarget>& target)
