@@ -228,3 +228,71 @@ TEST(CalibrationChecksum, WideChecksumReferencesAreComputedAsTheSumSaysAndNeverW
         EXPECT_EQ(calibration->regionData()[0], want) << c.width;
     }
 }
+
+// A sum cannot tell the order of the covered regions; a CRC can, and each region's bytes are
+// its own chunk, so a width-2 sum leaves out each region's odd byte rather than pairing it
+// with the next region's first.
+TEST(CalibrationChecksum, DiscontinuousRegionsAreCoveredInOrderAndChunkByChunk)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint32_t type;
+        std::uint32_t width;
+        std::vector<std::vector<std::uint8_t>> covered;   // the discontinuous regions', then the own
+        std::uint32_t want;
+    };
+    const auto text = [](const char* digits) { return std::vector<std::uint8_t>(digits, digits + std::strlen(digits)); };
+    const Case cases[] = {
+        {"crc in region order", Region::Crc, 2, {text("123"), text("456"), text("789")}, 0x29B1},
+        {"crc with an empty middle", Region::Crc, 2, {text("1234"), {}, text("56789")}, 0x29B1},
+        {"sum 2 per chunk", Region::Additive, 2, {{0x01, 0x02, 0x03}, {0x04, 0x05}}, 0x0102 + 0x0405},
+        {"sum 4 per chunk", Region::Additive, 4, {{0xFF, 0xFF, 0x77}, {0xFF, 0xFF}}, 0x0001FFFE},
+    };
+    for (const Case& c : cases) {
+        CalibrationDocument d;
+        std::uint32_t start = 0x1000;
+        for (std::size_t i = 0; i < c.covered.size(); ++i) {
+            const bool own = i + 1 == c.covered.size();
+            // Every region ends in one more element that no checksum covers: 0xEE here.
+            const std::uint32_t endSize = own ? c.width : 1;
+            d.addRegion({.start = start,
+                         .size = static_cast<std::uint32_t>(c.covered[i].size()) + endSize,
+                         .checksumType = own ? c.type : Region::Discontinuous,
+                         .endSize = endSize,
+                         .endianMode = 2});
+            start += 0x1000;
+        }
+        auto calibration = d.calibrate();
+        start = 0x1000;
+        for (std::size_t i = 0; i < c.covered.size(); ++i) {
+            const auto& bytes = c.covered[i];
+            if (!bytes.empty())
+                calibration->writeBytes({start, static_cast<std::uint32_t>(bytes.size()), 0}, bytes.data(), Keep);
+            const std::uint8_t filler = 0xEE;
+            if (i + 1 < c.covered.size())
+                calibration->writeBytes({start + static_cast<std::uint32_t>(bytes.size()), 1, 0}, &filler, Keep);
+            start += 0x1000;
+        }
+        const int own = static_cast<int>(c.covered.size()) - 1;
+        std::uint32_t value = 0;
+        ASSERT_TRUE(calibration->computeChecksum(own, &value)) << c.what;
+        EXPECT_EQ(value, c.want) << c.what;
+        calibration->updateChecksums();
+        EXPECT_TRUE(calibration->checksumsValid()) << c.what;
+    }
+}
+
+TEST(CalibrationChecksum, OnlyACrcOfWidthTwoCanBeComputed)
+{
+    for (const std::uint32_t width : {1u, 3u, 4u, 8u}) {
+        CalibrationDocument d;
+        d.addRegion({.start = 0x100, .size = 4 + width, .checksumType = Region::Crc, .endSize = width});
+        auto calibration = d.calibrate();
+        std::uint32_t value = 0;
+        EXPECT_FALSE(calibration->computeChecksum(0, &value)) << width;
+        EXPECT_EQ(value, 0xFFFFFFFFu) << width;
+        // The stored zeros differ from the value of no checksum.
+        EXPECT_FALSE(calibration->checksumsValid()) << width;
+    }
+}

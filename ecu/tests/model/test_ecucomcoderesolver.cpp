@@ -198,3 +198,45 @@ TEST(EcuComCodeResolver, CodeTypedValuesShowAndTakeTheNameOfWhatTheyAddress)
     option->textToValue(kelm::String(L"Nothing"), &ok);
     EXPECT_FALSE(ok);
 }
+
+// Each of the three code types shows a code by name and takes the name back to the same code
+// in its own packed form.
+TEST(EcuComCodeResolver, EveryCodeTypeShowsANameAndTakesItBack)
+{
+    struct Case
+    {
+        std::uint32_t width;
+        int type;
+        std::uint32_t (*pack)(const EcuComCode&);
+        std::vector<const wchar_t*> names;
+    };
+    const Case cases[] = {
+        {2, kelm::NumberValue::Code16, [](const EcuComCode& c) -> std::uint32_t { return c.comCode13(); }, {L"Speed", L"Gear"}},
+        {3, kelm::NumberValue::Code24, [](const EcuComCode& c) { return c.packed24(); }, {L"RPM", L"Speed", L"Gear"}},
+        {4, kelm::NumberValue::Code32, [](const EcuComCode& c) { return c.packed(); }, {L"RPM", L"Speed", L"Gear"}},
+    };
+    for (const Case& c : cases) {
+        Kyn document;
+        document.endianMode = 1;
+        addParameter(document, L"RPM", {0x100, 4, 0});
+        addParameter(document, L"Speed", {0x200, 2, 0});
+        addParameter(document, L"Gear", {0x300, 1, 0});
+        auto* option = static_cast<kelmcom::Option*>(document.options.append(std::make_unique<kelmcom::Option>()));
+        option->setName(kelm::String(L"Source"));
+        option->setRef({0x500, c.width, 0});
+        option->parameterLinked = true;
+        ASSERT_EQ(option->rawType(), c.type) << c.width;
+
+        for (const wchar_t* name : c.names) {
+            bool ok = false;
+            const kelm::NumberValue value = option->textToValue(kelm::String(name), &ok);
+            ASSERT_TRUE(ok) << c.type;
+            EXPECT_EQ(value.type(), c.type);
+            EXPECT_EQ(option->valueToText(value), kelm::String(name)) << c.type;
+        }
+        const kelm::NumberValue partial(c.pack(code(0x101, 2)), c.type);
+        EXPECT_EQ(option->valueToText(partial), kelm::String(L"RPM [B1-B2]")) << c.type;
+        const kelm::NumberValue top(c.pack(code(0x301, 1)), c.type);
+        EXPECT_EQ(option->valueToText(top), kelm::String(L"0x301")) << c.type;
+    }
+}

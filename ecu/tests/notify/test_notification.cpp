@@ -329,3 +329,65 @@ TEST(NotificationService, OneChangeOverSeveralIntervalsTellsInTheTreesSearchOrde
     flush(service, {{0x00, 0x40, 0}});
     EXPECT_EQ(order, (std::vector<int>{2, 1, 3}));
 }
+
+// The search visits the tree's nodes before their subtrees, left before right: the full visit
+// is then a preorder, from which the tree's shape and height can be rebuilt, and any narrower
+// search finds its overlaps in the order of that preorder.
+TEST(NotificationIntervalTree, TheSearchVisitsABalancedTreeInPreorder)
+{
+    NotificationIntervalTree tree;
+    std::vector<NotificationInterval> stored;
+    // Ascending inserts: the worst case for a tree that does not balance.
+    for (std::uint64_t i = 0; i < 1000; ++i) {
+        const NotificationInterval interval{i * 10, i * 10 + 15};
+        ASSERT_TRUE(tree.insert(interval));
+        stored.push_back(interval);
+    }
+    for (std::uint64_t i = 0; i < 1000; i += 7) {
+        ASSERT_TRUE(tree.erase(stored[i]));
+    }
+    std::erase_if(stored, [](const NotificationInterval& interval) { return (interval.low / 10) % 7 == 0; });
+
+    std::vector<NotificationInterval> preorder;
+    tree.forEachOverlap({0, ~std::uint64_t{0}}, [&](const NotificationInterval& hit) { preorder.push_back(hit); });
+    ASSERT_EQ(preorder.size(), stored.size());
+
+    // Rebuild depths from the preorder: a stack of ancestors, each new key the right child of
+    // the last smaller ancestor popped, else the left child of the top.
+    struct Level
+    {
+        NotificationInterval key;
+        int depth;
+    };
+    std::vector<Level> ancestors;
+    bool lowerBoundSet = false;
+    NotificationInterval lowerBound{};
+    int height = 0;
+    for (const NotificationInterval& key : preorder) {
+        ASSERT_FALSE(lowerBoundSet && key < lowerBound) << "not a preorder at " << key.low;
+        int depth = ancestors.empty() ? 1 : ancestors.back().depth + 1;
+        while (!ancestors.empty() && ancestors.back().key < key) {
+            lowerBound = ancestors.back().key;
+            lowerBoundSet = true;
+            depth = ancestors.back().depth + 1;
+            ancestors.pop_back();
+        }
+        ancestors.push_back({key, depth});
+        height = std::max(height, depth);
+    }
+    // A balanced tree of n nodes is at most about 1.44 log2(n) high; 858 nodes: 14.
+    EXPECT_LE(height, 14);
+
+    std::mt19937_64 random(11);
+    for (int round = 0; round < 200; ++round) {
+        const std::uint64_t low = random() % 10100;
+        const NotificationInterval query{low, low + random() % 60};
+        std::vector<NotificationInterval> found;
+        tree.forEachOverlap(query, [&](const NotificationInterval& hit) { found.push_back(hit); });
+        std::vector<NotificationInterval> want;
+        for (const NotificationInterval& key : preorder)
+            if (key.overlaps(query))
+                want.push_back(key);
+        EXPECT_EQ(found, want) << "query " << query.low << ".." << query.high;
+    }
+}
