@@ -599,3 +599,61 @@ TEST(CalibrationBatches, AReceiverWithoutAServiceTakesThatOfTheActiveCalibration
     calibration->writeBytes({0x1000, 1, 0}, &one, Keep);
     EXPECT_EQ(counter.told, 1);
 }
+
+// The last region of the last extension: ends computed in 32 bits would wrap to 0 here.
+TEST(CalibrationBatches, TheTopOfTheAddressSpaceIsServedNotifiedAndChecksummed)
+{
+    CalibrationDocument d;
+    d.addRegion({.start = 0xFFFFFF00,
+                 .size = 0x100,
+                 .checksumType = kelmcom::Region::Additive,
+                 .endSize = 2,
+                 .endianMode = 2,
+                 .extension = 0xFFFF});
+    auto& top = d.addParameter(L"Top", {0xFFFFFFFA, 4, 0xFFFF});
+    auto calibration = d.calibrate();
+    Counter counter;
+    NotificationReceiver receiver;
+    receiver.bind(&counter, &Counter::onNotify);
+    receiver.setService(calibration->notificationService());
+    receiver.watch(&top);
+    Batches batches(*calibration);
+
+    struct Case
+    {
+        DataRef written;
+        int told;             // the receiver's count afterwards
+        std::size_t regionBatches;
+    };
+    const Case cases[] = {
+        {{0xFFFFFFFD, 1, 0xFFFF}, 1, 1},   // the watched range's last byte
+        {{0xFFFFFFFE, 2, 0xFFFF}, 1, 2},   // the checksum bytes after it
+        {{0xFFFFFF00, 1, 0xFFFF}, 1, 3},   // the region's first byte
+    };
+    std::uint8_t value = 0x10;
+    for (const Case& c : cases) {
+        const std::uint8_t data[2] = {value, value};
+        ++value;
+        ASSERT_TRUE(calibration->writeBytes(c.written, data, Keep)) << std::hex << c.written.address;
+        EXPECT_EQ(counter.told, c.told) << std::hex << c.written.address;
+        EXPECT_EQ(batches.region.size(), c.regionBatches) << std::hex << c.written.address;
+    }
+    EXPECT_TRUE(batches.other.empty());
+    EXPECT_EQ(calibration->regionData()[0][0xFD], 0x10);
+    EXPECT_EQ(calibration->regionData()[0][0xFF], 0x11);
+
+    // The whole region as one range, up to the very last address.
+    calibration->notifyAllChanged();
+    EXPECT_EQ(counter.told, 2);
+    ASSERT_EQ(batches.region.size(), 4u);
+    EXPECT_EQ(batches.region.back(), (std::vector<ChangeDetail>{{0xFFFFFF00, 0x100, 0xFFFF}}));
+
+    // Offsets 0x00 (0x12) and 0xFD (0x10) are covered, as the words 0x1200 and 0x0010; the
+    // checksum's two bytes are not.
+    std::uint32_t sum = 0;
+    ASSERT_TRUE(calibration->computeChecksum(0, &sum));
+    EXPECT_EQ(sum, 0x1210u);
+    calibration->updateChecksums();
+    EXPECT_TRUE(calibration->checksumsValid());
+    EXPECT_EQ(bytesAt(*calibration, {0xFFFFFFFE, 2, 0xFFFF}), (std::vector<std::uint8_t>{0x12, 0x10}));
+}
