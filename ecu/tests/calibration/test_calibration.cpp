@@ -657,3 +657,42 @@ TEST(CalibrationBatches, TheTopOfTheAddressSpaceIsServedNotifiedAndChecksummed)
     EXPECT_TRUE(calibration->checksumsValid());
     EXPECT_EQ(bytesAt(*calibration, {0xFFFFFFFE, 2, 0xFFFF}), (std::vector<std::uint8_t>{0x12, 0x10}));
 }
+
+// A copy owns its images, other memory and notification service: writes to one never show in
+// the other, and the source's receivers and observers stay with the source.
+TEST(CalibrationConstruction, ACloneSharesNoMemoryReceiversOrObservers)
+{
+    OneRegion d;
+    auto& watched = d.addParameter(L"Watched", {0x1000, 1, 0});
+    auto source = d.calibrate();
+    struct Observer : kelmcom::ReadObserver
+    {
+        int reads = 0;
+        void rawValueRead(const DataRef&, bool) override { ++reads; }
+    } observer;
+    source->addReadObserver(&observer);
+    Counter counter;
+    NotificationReceiver receiver;
+    receiver.bind(&counter, &Counter::onNotify);
+    receiver.setService(source->notificationService());
+    receiver.watch(&watched);
+    const std::uint8_t before[2] = {1, 2};
+    source->writeBytes({0x1000, 1, 0}, before, Keep);
+    source->writeBytes({0x20, 2, 0}, before, Keep);
+    ASSERT_EQ(counter.told, 1);
+
+    kelm::RefCountedGuardedPtr<Calibration> copy(source->clone());
+    EXPECT_NE(copy->notificationService(), source->notificationService());
+    const std::uint8_t after[2] = {7, 8};
+    copy->writeBytes({0x1000, 1, 0}, after, Keep);
+    copy->writeBytes({0x20, 2, 0}, after, Keep);
+    copy->rawValue({0x20, 2, 0}, nullptr);
+    EXPECT_EQ(counter.told, 1);
+    EXPECT_EQ(observer.reads, 0);
+    EXPECT_EQ(bytesAt(*source, {0x1000, 1, 0}), std::vector<std::uint8_t>{1});
+    EXPECT_EQ(bytesAt(*source, {0x20, 2, 0}), (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(bytesAt(*copy, {0x20, 2, 0}), (std::vector<std::uint8_t>{7, 8}));
+    EXPECT_NE(copy->contentDigest(), source->contentDigest());
+    // Its changes are measured against the loaded image it took over.
+    EXPECT_EQ(copy->changedObjects(), (std::vector<MetaObject*>{&watched}));
+}
