@@ -2,6 +2,7 @@
 
 #include "archive/kelmcom_kynarchive.h"
 #include "model/kelmcom_axis.h"
+#include "model/kelmcom_ecucomcoderesolver.h"
 #include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_kyn.h"
 #include "model/kelmcom_userscalar.h"
@@ -27,6 +28,17 @@
 namespace kelmcom {
 
 namespace {
+
+// A code-typed value's payload in the packed form its type names.
+EcuComCode codeOf(const kelm::NumberValue& value)
+{
+    const std::uint64_t payload = value.payload();
+    if (value.type() == kelm::NumberValue::Code16)
+        return EcuComCode::fromComCode13(static_cast<std::uint16_t>(payload));
+    if (value.type() == kelm::NumberValue::Code24)
+        return EcuComCode::fromPacked24(static_cast<std::uint32_t>(payload));
+    return EcuComCode::fromPacked(static_cast<std::uint32_t>(payload));
+}
 
 kelm::String cut(const kelm::String& text, int width)
 {
@@ -514,6 +526,8 @@ kelm::NumberValue ComType::physicalToRaw(const kelm::NumberValue& physical) cons
 
 kelm::String ComType::valueToText(const kelm::NumberValue& raw) const
 {
+    if (kelm::NumberValue::isCodeType(raw.type()))
+        return comCodeText(codeOf(raw), document());
     if (const OptionPinKinds* kinds = pinKinds())
         if (const PinKind kind = pinKind(); kind != PinKind::None)
             return kinds->textForValue(kind, raw);
@@ -538,6 +552,11 @@ kelm::NumberValue ComType::textToValue(const kelm::String& text, bool* ok) const
             *ok = good;
         return value;
     };
+    if (const int type = rawType(); kelm::NumberValue::isCodeType(type)) {
+        bool found = false;
+        const std::uint64_t code = comCodeOfName(text, type, document(), &found);
+        return answer(found, kelm::NumberValue(code, type));
+    }
     if (const OptionPinKinds* kinds = pinKinds())
         if (const PinKind kind = pinKind(); kind != PinKind::None) {
             bool found = false;

@@ -62,6 +62,35 @@ TEST(Crc16, PartsChainToTheWhole)
     }
 }
 
+// Bit by bit, the definition itself: the table form must agree for every length, alignment
+// and starting register.
+TEST(Crc16, AgreesWithTheBitwiseRegisterOnRandomData)
+{
+    const auto bitwise = [](const std::uint8_t* in, std::size_t length, std::uint16_t crc) {
+        for (std::size_t i = 0; i < length; ++i) {
+            crc = static_cast<std::uint16_t>(crc ^ (in[i] << 8));
+            for (int bit = 0; bit < 8; ++bit)
+                crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
+        }
+        return crc;
+    };
+    std::mt19937 random(20261219);
+    Bytes data(4099);
+    for (auto& byte : data)
+        byte = static_cast<std::uint8_t>(random());
+    const std::size_t lengths[] = {0, 1, 2, 7, 8, 9, 15, 16, 17, 31, 63, 64, 65, 1000, 4096};
+    const std::uint16_t starts[] = {0x0000, 0xFFFF, 0x1D0F, 0x8000, 0x00FF};
+    for (const std::size_t offset : {0, 1, 3}) {
+        for (const std::size_t length : lengths) {
+            for (const std::uint16_t start : starts) {
+                EXPECT_EQ(kelm::crc16Update(data.data() + offset, length, start),
+                          bitwise(data.data() + offset, length, start))
+                    << "offset " << offset << " length " << length << " start " << start;
+            }
+        }
+    }
+}
+
 TEST(Blowfish, PublishedVectors)
 {
     struct Case { const char* key; const char* plain; const char* cipher; } cases[] = {
