@@ -104,8 +104,15 @@ std::vector<fuzz::Bytes> fuzz::seeds()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const fs::path input = folder() / "input.itlog";
-    const fs::path output = folder() / "export.itlog";
+    // Limits workers of an earlier source may still read its files: every run writes new
+    // ones and only unlinks the old, which leaves their mappings whole.
+    static std::uint64_t run = 0;
+    ++run;
+    std::error_code ignored;
+    fs::remove(folder() / ("input-" + std::to_string(run - 1) + ".itlog"), ignored);
+    fs::remove(folder() / ("export-" + std::to_string(run - 1) + ".itlog"), ignored);
+    const fs::path input = folder() / ("input-" + std::to_string(run) + ".itlog");
+    const fs::path output = folder() / ("export-" + std::to_string(run) + ".itlog");
     {
         std::ofstream out(input, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

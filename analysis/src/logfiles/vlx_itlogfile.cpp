@@ -279,7 +279,7 @@ void ITLogFile::describeChannels()
         info->rawType = record.sampleType;
         info->sampleWidth = record.sampleSize;
         info->rate = RateSpec{RateSpec::Variable, 1, 1};
-        info->flags |= LogChannelInfo::RawSamples | LogChannelInfo::OwnRate;
+        info->flags |= LogChannelInfo::RawSamples;
         if (m_header.isBigEndian)
             info->flags |= LogChannelInfo::BigEndianSamples;
         info->fileChannelIndex = static_cast<std::int32_t>(k);

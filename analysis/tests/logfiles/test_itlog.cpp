@@ -282,6 +282,7 @@ TEST_F(ITLogTest, IndexAtTimeClampsToTheRecords)
     // Through the data channel the source built.
     const auto channel = source->channel(kelm::String(L"Speed"));
     ASSERT_TRUE(channel);
+    EXPECT_FALSE(channel->isComputed());
     EXPECT_EQ(channel->indexAtTime(450), 4);
     EXPECT_EQ(channel->timeAtIndex(3), 300);
     std::int64_t span = 0;
@@ -327,7 +328,7 @@ protected:
 
 TEST_F(ITLogExportTest, ARepeatedNameIsExportedTwiceAfterTheTimeChannels)
 {
-    ASSERT_TRUE(source->exportRange(request({L"Speed", L"Nothing", L"Speed"}, "twice.itlog", 200, 400), nullptr,
+    ASSERT_TRUE(source->exportRange(request({L"Speed", L"Nothing", L"Speed"}, "twice.itlog", 2000, 4000), nullptr,
                                     nullptr, keepGoing));
     auto copy = open(pathOf("twice.itlog"));
     ASSERT_TRUE(copy);
@@ -337,10 +338,10 @@ TEST_F(ITLogExportTest, ARepeatedNameIsExportedTwiceAfterTheTimeChannels)
     EXPECT_EQ(names, (std::vector<kelm::String>{L"TimeLow", L"TimeHigh", L"Speed", L"Speed"}));
     EXPECT_EQ(copy->file().header().headerWord, 0x0102);
     EXPECT_EQ(copy->file().header().trailer, (std::vector<std::uint8_t>{9, 8, 7}));
-    // Records at 200, 300 and 400 ns, both ends inclusive; times restart at the first of them.
+    // Records at 2000, 3000 and 4000 ns, both ends inclusive; times restart at the first of them.
     EXPECT_EQ(copy->file().recordCount(), 3u);
     EXPECT_EQ(samples(*copy, 3, 0, 5), (std::vector<Sample>{Sample::real(2), Sample::real(3), Sample::real(4)}));
-    EXPECT_EQ(copy->file().endTime(), 200);
+    EXPECT_EQ(copy->file().endTime(), 2000);
     // The absolute timestamps stay.
     EXPECT_EQ(samples(*copy, 1, 0, 1).at(0), Sample::unsignedInteger(2));
     EXPECT_EQ(samples(*copy, 0, 0, 1).at(0), Sample::unsignedInteger(20));
@@ -430,7 +431,14 @@ TEST_F(ITLogTest, FileKindTextsAndRefusals)
     EXPECT_EQ(info.channelCount, 3u);
     EXPECT_EQ(info.logDuration, 200);
     EXPECT_EQ(info.lapStartBeacon, 32);
-    EXPECT_EQ(source->freeViewCount(), 1u) << "the pool reuses its view";
+    // A read takes a view and gives it back for the next one (the limits workers that the
+    // open started read with views of their own).
+    EXPECT_EQ(never->freeViewCount(), 1u);
+    waitForLimits(*source);
+    const std::size_t views = source->freeViewCount();
+    samples(*source, 2, 0, 2);
+    samples(*source, 2, 1, 2);
+    EXPECT_EQ(source->freeViewCount(), std::max<std::size_t>(views, 1));
 }
 
 } // namespace

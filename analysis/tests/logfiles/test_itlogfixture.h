@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace itlogtest {
@@ -135,6 +137,13 @@ protected:
         if (opened)
             m_sources.push_back(source);
         return opened ? source : kelm::RCPtr<vlx::LogDataSourceITLog>();
+    }
+
+    // Until the limits workers the open started have read every channel (at most 20 s).
+    static void waitForLimits(const vlx::LogDataSourceITLog& source)
+    {
+        for (int i = 0; i < 2000 && source.hasChannelsWithoutLimits(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
     // The open's error text; empty when it opened.

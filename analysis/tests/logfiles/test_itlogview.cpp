@@ -157,12 +157,15 @@ TEST_F(ITLogTest, SamplesOfAShrunkFileRaiseTheMappingErrorToTheReader)
     auto source = open(path);
     ASSERT_TRUE(source);
     EXPECT_EQ(samples(*source, 2, 0, 4).size(), 4u);
+    // The limits workers read the file too: only this thread's reads meet the cut.
+    waitForLimits(*source);
+    const std::size_t views = source->freeViewCount();
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(source->file().dataOffset() + 12 * 20));
     EXPECT_THROW(samples(*source, 2, 0, 90000), kelm::WinApiException);
     std::int64_t index = 0;
     EXPECT_THROW(source->sampleIndexAt(2, 9'000'000, index), kelm::WinApiException);
-    // The view went back to the pool.
-    EXPECT_EQ(source->freeViewCount(), 1u);
+    // The views went back to the pool.
+    EXPECT_EQ(source->freeViewCount(), views);
 }
 
 } // namespace
