@@ -63,6 +63,8 @@ struct Opened
 {
     explicit Opened(const fs::path& path) : source(kelm::makeRC<vlx::LogDataSourceITLog>())
     {
+        // A suspended source computes no limits: the harness reads the file on its own thread.
+        source->updateActive();
         opened = source->openFile(pathText(path), &error);
     }
     ~Opened() { source->closeFile(); }

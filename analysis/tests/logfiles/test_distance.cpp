@@ -3,6 +3,7 @@
 #include "logfiles/vlx_distance.h"
 
 #include "logdata/vlx_logdatachannelinfo.h"
+#include "logdata/vlx_positionindex.h"
 #include "support/inmemorylogdatasource.h"
 #include "support/quietlogdatasource.h"
 
@@ -227,6 +228,30 @@ TEST(DistanceCursorPair, ConvertsBetweenTimesAndDistances)
     distance->close();
     EXPECT_EQ(pair.valueAtTime(150), 0.0);
     EXPECT_EQ(pair.timeAtValue(15.0), 0);
+}
+
+TEST(DistanceCursorPair, SearchesStartFromThePositionIndex)
+{
+    InMemoryLogDataSource source;
+    std::vector<std::int64_t> times;
+    for (std::int64_t i = 0; i < 1000; ++i)
+        times.push_back(i * 10);
+    const auto distance = source.addTimed(L"Distance", times, InMemoryLogDataSource::ramp(1000));
+    vlx::PositionIndex index;
+    vlx::buildStepIndex(index, distance);
+    ASSERT_EQ(index.size(), 15u);
+    distance->setPositionIndex(index);
+
+    vlx::DistanceCursorPair pair;
+    pair.setSource(distance);
+    const std::int64_t guess = pair.seekGuess(500.5);
+    EXPECT_GT(guess, 400);
+    EXPECT_LE(guess, 500);
+    EXPECT_EQ(pair.timeAtValue(500.5), 5005);
+    // Backwards from there: the search starts again from the index.
+    EXPECT_EQ(pair.timeAtValue(20.0), 200);
+    EXPECT_EQ(pair.timeAtValueStep(998.9), 9980);
+    EXPECT_DOUBLE_EQ(pair.valueAtTime(5005), 500.5);
 }
 
 TEST(DistanceCursorPair, AChannelWithoutSamplesGivesTheFallback)
