@@ -6,7 +6,7 @@
 // a 1 000 000-sample channel.
 #include "logdata/vlx_logdatachannelinfo.h"
 #include "logdata/vlx_positionindex.h"
-#include "logfiles/vlx_distance.h"
+#include "logsources/vlx_distance.h"
 #include "logfiles/vlx_logdatasourceitlog.h"
 #include "support/inmemorylogdatasource.h"
 #include "support/quietlogdatasource.h"

@@ -1,6 +1,8 @@
 // The distance channel of a source (found by name or built by maths) and the conversions
 // between times and distances over it.
-#include "logfiles/vlx_distance.h"
+#include "logsources/vlx_distance.h"
+
+#include "logdata/vlx_logdatacursor.h"
 
 #include "logdata/vlx_logdatachannelinfo.h"
 #include "logdata/vlx_positionindex.h"
@@ -194,12 +196,12 @@ TEST(DistanceChannel, ALoggedChannelWithoutUnitsTakesTheSettingsUnits)
     EXPECT_EQ(metres->info()->effectiveUnits().unit, kelm::String(L"ft"));
 }
 
-TEST(DistanceCursorPair, ConvertsBetweenTimesAndDistances)
+TEST(CursorPair, ConvertsBetweenTimesAndDistances)
 {
     InMemoryLogDataSource source;
     const auto distance =
         source.addTimed(L"Distance", {0, 100, 200, 300}, InMemoryLogDataSource::reals({0.0, 10.0, 20.0, 30.0}));
-    vlx::DistanceCursorPair pair;
+    vlx::CursorPair pair;
     pair.setSource(distance);
     EXPECT_EQ(pair.bound, std::numeric_limits<std::int64_t>::max());
 
@@ -218,8 +220,8 @@ TEST(DistanceCursorPair, ConvertsBetweenTimesAndDistances)
     EXPECT_DOUBLE_EQ(pair.valueAtTime(300), 30.0);
     EXPECT_DOUBLE_EQ(pair.valueAtTime(5000), 30.0) << "after the last sample: the last value";
 
-    vlx::DistanceCursorPair empty;
-    empty.fallbackValue = 4.0;
+    vlx::CursorPair empty;
+    empty.defaultValue = 4.0;
     EXPECT_EQ(empty.valueAtTime(100), 0.0);
     EXPECT_EQ(empty.timeAtValue(10.0), 0);
     EXPECT_EQ(empty.seekGuess(10.0), 0);
@@ -230,7 +232,7 @@ TEST(DistanceCursorPair, ConvertsBetweenTimesAndDistances)
     EXPECT_EQ(pair.timeAtValue(15.0), 0);
 }
 
-TEST(DistanceCursorPair, SearchesStartFromThePositionIndex)
+TEST(CursorPair, SearchesStartFromThePositionIndex)
 {
     InMemoryLogDataSource source;
     std::vector<std::int64_t> times;
@@ -242,7 +244,7 @@ TEST(DistanceCursorPair, SearchesStartFromThePositionIndex)
     ASSERT_EQ(index.size(), 15u);
     distance->setPositionIndex(index);
 
-    vlx::DistanceCursorPair pair;
+    vlx::CursorPair pair;
     pair.setSource(distance);
     const std::int64_t guess = pair.seekGuess(500.5);
     EXPECT_GT(guess, 400);
@@ -254,24 +256,24 @@ TEST(DistanceCursorPair, SearchesStartFromThePositionIndex)
     EXPECT_DOUBLE_EQ(pair.valueAtTime(5005), 500.5);
 }
 
-TEST(DistanceCursorPair, AChannelWithoutSamplesGivesTheFallback)
+TEST(CursorPair, AChannelWithoutSamplesGivesTheFallback)
 {
     InMemoryLogDataSource source;
     const auto distance = source.addTimed(L"Distance", {}, {});
-    vlx::DistanceCursorPair pair;
+    vlx::CursorPair pair;
     pair.setSource(distance);
-    pair.fallbackValue = 7.5;
+    pair.defaultValue = 7.5;
     EXPECT_EQ(pair.valueAtTime(100), 7.5);
     EXPECT_EQ(pair.timeAtValue(3.0), 0);
 
-    vlx::DistanceCursorPair other;
+    vlx::CursorPair other;
     const auto second = source.addTimed(L"Other", {0, 10}, InMemoryLogDataSource::reals({0.0, 1.0}));
     other.setSource(second);
-    other.fallbackValue = 1.5;
+    other.defaultValue = 1.5;
     pair.swap(other);
     EXPECT_EQ(pair.channel(), second);
     EXPECT_EQ(other.channel(), distance);
-    EXPECT_EQ(other.fallbackValue, 7.5);
+    EXPECT_EQ(other.defaultValue, 7.5);
     EXPECT_DOUBLE_EQ(pair.valueAtTime(5), 0.5);
 }
 
