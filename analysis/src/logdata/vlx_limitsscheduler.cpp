@@ -86,9 +86,9 @@ void computeChannelLimits(LogChannel& channel, const std::function<bool()>& canc
     const std::int64_t count = cursor.sampleCount();
     const std::int64_t width = bucketWidthFor(count);
     auto peak = std::make_unique<PeakData>();
+    // Grown as samples arrive, never sized from the count: a channel may claim more samples
+    // than it delivers.
     std::vector<PeakEntry> buckets;
-    if (width > 0)
-        buckets.resize(static_cast<std::size_t>((count + width - 1) / width));
 
     DecimalsEstimator estimator;
     kelm::NumberValue smallest;
@@ -106,6 +106,8 @@ void computeChannelLimits(LogChannel& channel, const std::function<bool()>& canc
                 progress->setProgress(static_cast<double>(index) / static_cast<double>(count));
             }
         }
+        if (width > 0 && static_cast<std::size_t>(index / width) >= buckets.size())
+            buckets.resize(static_cast<std::size_t>(index / width) + 1);
         const Sample sample = cursor.currentEntry();
         const double x = sample.toDouble();
         if (sample.type == 0 || std::isnan(x))

@@ -481,3 +481,19 @@ TEST(LimitsSchedulerThread, AReadThatFailsEndsOnlyItsJob)
     waitFor([&] { return hasLimits(*healthy); });
     scheduler.stopAll();
 }
+
+TEST(LimitsWorkerThread, TheOverviewCoversTheSamplesReadNotTheCountClaimed)
+{
+    // A count no memory holds an overview of: the walk ends where the samples do.
+    auto channel = kelm::makeRC<MemoryChannel>(ramp(3000));
+    auto information = vlx::LogChannelInfo::clone(*channel->info());
+    information->sampleCount = std::int64_t{1} << 50;
+    channel->setInfo(information);
+    vlx::computeChannelLimits(*channel, [] { return false; });
+    EXPECT_TRUE(hasLimits(*channel));
+    EXPECT_EQ(channel->info()->computedMaximum, 499.5);
+    EXPECT_EQ(channel->peakBucketWidth(), 256);
+    std::vector<vlx::PeakEntry> entries(64);
+    EXPECT_EQ(channel->readPeakData(0, entries.data(), entries.size()), 12u);
+    EXPECT_EQ(entries[11].high, 499.5f);
+}
