@@ -579,9 +579,10 @@ void MappedLogView::seekTime(std::int64_t time)
 {
     ITLogFile& file = *m_file;
     const std::uint64_t count = file.recordCount();
-    // Only a view standing on a record is already there: past the end it still has to find the
-    // last record, whose time is the end time.
-    if (m_index < count && m_record && time == m_time)
+    // Only a view standing on the first record is surely there: records before any other may
+    // share its time, and past the end the last record, whose time is the end time, is still
+    // to be found.
+    if (m_index == 0 && m_index < count && m_record && time == m_time)
         return;
     if (count <= 1) {
         seekRecord(0);
@@ -594,7 +595,8 @@ void MappedLogView::seekTime(std::int64_t time)
     if (!index.empty()) {
         const std::uint64_t entries = index.size();
         const std::uint64_t current = std::min<std::uint64_t>(m_index / step, entries - 1);
-        const bool backwards = time < m_time;
+        // A time equal to the current one searches back too: earlier records may share it.
+        const bool backwards = time <= m_time;
         const auto from = index.begin() + static_cast<std::ptrdiff_t>(backwards ? 0 : current);
         const auto to = index.begin() + static_cast<std::ptrdiff_t>(backwards ? current + 1 : entries);
         const auto found = std::lower_bound(from, to, time);
@@ -610,7 +612,7 @@ void MappedLogView::seekTime(std::int64_t time)
             first = step * (entries - 1);
             end = count;
         }
-    } else if (time < m_time) {
+    } else if (time <= m_time) {
         end = std::min(m_index + 1, count);
     } else {
         first = std::min(m_index, count);

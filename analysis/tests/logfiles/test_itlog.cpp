@@ -290,6 +290,31 @@ TEST_F(ITLogTest, IndexAtTimeClampsToTheRecords)
     EXPECT_EQ(span, 900);
 }
 
+TEST_F(ITLogTest, ATimeSharedByRecordsFindsTheFirstOfThemWhereverTheViewStood)
+{
+    // Raw times 0, 1, 1, 1, 2 (× 100 ns): three records at 100 ns.
+    itlogtest::Layout layout;
+    layout.texts = {"TimeLow [100ns]", "TimeHigh [100ns]", "Speed [km/h]"};
+    for (const std::uint32_t raw : {0u, 1u, 1u, 1u, 2u})
+        layout.records.push_back({raw, 0u, itlogtest::bitsOf(1.0f)});
+    auto source = open(write("shared.itlog", layout));
+    ASSERT_TRUE(source);
+    waitForLimits(*source);
+    // The view given back last is taken next: it is left standing on each record in turn
+    // before the search.
+    for (const std::int64_t stood : {0, 1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(stood);
+        std::int64_t time = -1;
+        source->sampleTimeAt(time, 2, stood);
+        std::int64_t index = -1;
+        ASSERT_TRUE(source->sampleIndexAt(2, 100, index));
+        EXPECT_EQ(index, 1);
+        source->sampleTimeAt(time, 2, stood);
+        ASSERT_TRUE(source->sampleIndexAt(2, 150, index));
+        EXPECT_EQ(index, 3);
+    }
+}
+
 class ITLogExportTest : public ITLogTest
 {
 protected:
