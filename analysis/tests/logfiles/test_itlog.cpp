@@ -421,6 +421,49 @@ TEST_F(ITLogExportTest, AnExportStoppedHalfWayLeavesTheTargetAsItWas)
     EXPECT_EQ(filesInFolder(), 2u);
 }
 
+TEST_F(ITLogExportTest, AnExportWhoseSourceIsCutThrowsAndLeavesTheTargetAsItWas)
+{
+    const std::vector<std::uint8_t> before = {'o', 'l', 'd'};
+    write("target.itlog", before);
+    waitForLimits(*source);
+    // Half the records go: the export's stream reads end before the count it opened with.
+    const auto path = pathOf("source.itlog");
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 50 * 16);
+    try {
+        source->exportRange(request({L"Speed", L"RPM"}, "target.itlog"), nullptr, nullptr, keepGoing);
+        ADD_FAILURE() << "a cut source was exported";
+    } catch (const kelm::Exception& error) {
+        EXPECT_EQ(error.message(), kelm::String(L"Failed to read from stream: End of stream"));
+    }
+    EXPECT_EQ(read(pathOf("target.itlog")), before);
+    EXPECT_EQ(filesInFolder(), 2u) << "no temporary file is left";
+}
+
+TEST_F(ITLogTest, ABigEndianExportKeepsItsByteOrderAndSamples)
+{
+    auto layout = speedLayout(5);
+    layout.bigEndian = true;
+    auto big = open(write("big.itlog", layout));
+    ASSERT_TRUE(big);
+    vlx::ITLogExportRequest all;
+    all.channelNames = {L"Speed"};
+    all.start = std::numeric_limits<std::int64_t>::min();
+    all.end = std::numeric_limits<std::int64_t>::max();
+    all.outputPath = text(pathOf("copy.itlog"));
+    ASSERT_TRUE(big->exportRange(all, nullptr, nullptr, std::atomic<bool>{true}));
+    const auto bytes = read(pathOf("copy.itlog"));
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "EL-L");
+    EXPECT_EQ((std::vector<std::uint8_t>(bytes.begin() + 4, bytes.begin() + 8)), (std::vector<std::uint8_t>{0, 0, 2, 4}));
+    auto copy = open(pathOf("copy.itlog"));
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->file().isBigEndian());
+    std::vector<std::int64_t> copyTimes;
+    std::vector<std::int64_t> bigTimes;
+    EXPECT_EQ(samples(*copy, 2, 0, 5, nullptr, &copyTimes), samples(*big, 2, 0, 5, nullptr, &bigTimes));
+    EXPECT_EQ(copyTimes, bigTimes);
+}
+
 TEST_F(ITLogTest, FileKindTextsAndRefusals)
 {
     auto never = kelm::makeRC<vlx::LogDataSourceITLog>();

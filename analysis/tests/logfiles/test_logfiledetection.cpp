@@ -124,6 +124,53 @@ TEST_F(LogFileDetectionTest, ShortOrMissingFilesRaiseTheStreamError)
     EXPECT_THROW(vlx::detectLogFileKind(text(pathOf("missing.itlog"))), kelm::Exception);
 }
 
+TEST_F(LogFileDetectionTest, TheCommaTestReadsTheFirstMebibyteOnly)
+{
+    // 1 MiB of comma lines, then bytes that would fail the test or outvote its lines.
+    std::vector<std::uint8_t> text;
+    while (text.size() < 1048576) {
+        const auto line = textLines(1, 1);
+        text.insert(text.end(), line.begin(), line.end());
+    }
+    text.resize(1048576);
+    struct Case
+    {
+        const char* what;
+        std::vector<std::uint8_t> tail;
+        std::uint32_t kind;
+    };
+    std::vector<std::uint8_t> words;
+    for (int i = 0; i < 200000; ++i)
+        words.insert(words.end(), {'w', '\n'});
+    const Case cases[] = {
+        {"nothing after it", {}, LogFileKind::CommaSeparated},
+        {"a control byte after it", {0x00, 0xE9, 0x01}, LogFileKind::CommaSeparated},
+        {"more lines without commas after it", words, LogFileKind::CommaSeparated},
+    };
+    for (const Case& each : cases) {
+        auto content = text;
+        content.insert(content.end(), each.tail.begin(), each.tail.end());
+        EXPECT_EQ(kindOf("big.csv", content), each.kind) << each.what;
+    }
+    // The same bytes inside the first mebibyte decide.
+    auto early = text;
+    early[1048575] = 0x01;
+    EXPECT_EQ(kindOf("early.csv", early), LogFileKind::Unrecognised);
+}
+
+TEST_F(LogFileDetectionTest, SixtyFourBytesAreTheLeastAFileHolds)
+{
+    // The comma test never reads past the end of a file just long enough for the first bytes.
+    EXPECT_EQ(kindOf("sixtyfour.txt", padded({}, 64)), LogFileKind::Unrecognised);
+    EXPECT_EQ(kindOf("sixtyfour.itlog", padded(bytes("EL-L"), 64)), LogFileKind::ITLog);
+    try {
+        kindOf("short.itlog", padded(bytes("EL-L"), 63));
+        ADD_FAILURE() << "a file of 63 bytes was read";
+    } catch (const kelm::Exception& error) {
+        EXPECT_EQ(error.message(), kelm::String(L"Failed to read from stream: End of stream"));
+    }
+}
+
 TEST(LogFileCommaTest, CountsOnlyLinesThatEndAndRefusesControlBytes)
 {
     struct Case
