@@ -256,6 +256,39 @@ TEST(CursorPair, SearchesStartFromThePositionIndex)
     EXPECT_DOUBLE_EQ(pair.valueAtTime(5005), 500.5);
 }
 
+TEST(CursorPair, DistancesInOtherUnitsAreSearchedInMetres)
+{
+    // Logged in km: the pair answers in metres, and its guess turns metres back into km
+    // before asking the position index.
+    InMemoryLogDataSource source;
+    std::vector<std::int64_t> times;
+    for (std::int64_t i = 0; i < 1000; ++i)
+        times.push_back(i * 10);
+    const auto distance = source.addTimed(L"Distance", times, InMemoryLogDataSource::ramp(1000));
+    auto info = vlx::LogChannelInfo::clone(*distance->info());
+    info->setUnits(kelm::units::UnitID(kelm::String(L"km"), kelm::String(L"distance")));
+    distance->setInfo(info);
+    vlx::PositionIndex index;
+    vlx::buildStepIndex(index, distance);
+    distance->setPositionIndex(index);
+
+    vlx::CursorPair pair;
+    pair.setSource(distance);
+    EXPECT_DOUBLE_EQ(pair.valueAtTime(5005), 500500.0);
+    const std::int64_t guess = pair.seekGuess(500500.0);
+    EXPECT_GT(guess, 400);
+    EXPECT_LE(guess, 500);
+    struct Case
+    {
+        double metres;
+        std::int64_t time;
+    };
+    // Forwards, backwards and forwards again: each search finds its sample wherever the last
+    // one ended.
+    for (const Case& each : {Case{500500.0, 5005}, Case{20000.0, 200}, Case{998000.0, 9980}, Case{-5.0, 0}})
+        EXPECT_EQ(pair.timeAtValue(each.metres), each.time) << each.metres;
+}
+
 TEST(CursorPair, AChannelWithoutSamplesGivesTheFallback)
 {
     InMemoryLogDataSource source;
