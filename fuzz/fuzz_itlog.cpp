@@ -63,9 +63,13 @@ struct Opened
 {
     explicit Opened(const fs::path& path) : source(kelm::makeRC<vlx::LogDataSourceITLog>())
     {
-        // A suspended source computes no limits: the harness reads the file on its own thread.
-        source->updateActive();
         opened = source->openFile(pathText(path), &error);
+        // Active, as a shown log is: the limits workers read every channel (the internal time
+        // channels over the whole claimed length) while the harness reads the file too.
+        if (opened) {
+            source->setSuspended(false);
+            source->updateActive();
+        }
     }
     ~Opened() { source->closeFile(); }
     Opened(const Opened&) = delete;
