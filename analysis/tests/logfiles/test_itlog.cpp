@@ -439,6 +439,19 @@ TEST_F(ITLogExportTest, AnExportWhoseSourceIsCutThrowsAndLeavesTheTargetAsItWas)
     EXPECT_EQ(filesInFolder(), 2u) << "no temporary file is left";
 }
 
+TEST_F(ITLogExportTest, AnExportOntoItsOwnSourceReadsTheWholeSourceFirst)
+{
+    // The records are read from the file being replaced: written in place, the target would
+    // be emptied before its first record is read.
+    waitForLimits(*source);
+    ASSERT_TRUE(source->exportRange(request({L"RPM"}, "source.itlog", 2000, 4000), nullptr, nullptr, keepGoing));
+    EXPECT_EQ(filesInFolder(), 1u);
+    auto copy = open(pathOf("source.itlog"));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->file().recordCount(), 3u);
+    EXPECT_EQ(samples(*copy, 2, 0, 3), (std::vector<Sample>{Sample::real(4), Sample::real(6), Sample::real(8)}));
+}
+
 TEST_F(ITLogTest, ABigEndianExportKeepsItsByteOrderAndSamples)
 {
     auto layout = speedLayout(5);
