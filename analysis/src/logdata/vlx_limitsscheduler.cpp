@@ -3,12 +3,14 @@
 #include "logdata/vlx_logdatacursor.h"
 #include "logdata/vlx_loggersetuplists.h"
 
+#include "base/kelm_logging.h"
 #include "base/kelm_stringarg.h"
 #include "data/kelm_numbervalue.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <thread>
 
 namespace vlx {
@@ -37,6 +39,22 @@ std::int64_t bucketWidthFor(std::int64_t count)
             return 0;
     }
     return width;
+}
+
+// Clears the computed range, keeping the shown one, so the channel counts as without limits.
+void markLimitsNotComputed(LogChannel& channel)
+{
+    const auto information = channel.info();
+    if (information && information->computedMinimum < information->computedMaximum)
+        channel.setLimits(information->minimum, information->maximum, information->mean, information->deviation,
+                          information->decimals, false);
+}
+
+void logLimitsFailure(const LogChannel& channel, const char* reason)
+{
+    if (const auto logger = kelm::logging::Logger::instance())
+        logger->log(kelm::logging::Level::Error, "Failed to calculate limits of channel '", channel.name(), "': ",
+                    reason);
 }
 
 } // namespace
@@ -68,9 +86,9 @@ void computeChannelLimits(LogChannel& channel, const std::function<bool()>& canc
     const std::int64_t count = cursor.sampleCount();
     const std::int64_t width = bucketWidthFor(count);
     auto peak = std::make_unique<PeakData>();
+    // Grown as samples arrive, never sized from the count: a channel may claim more samples
+    // than it delivers.
     std::vector<PeakEntry> buckets;
-    if (width > 0)
-        buckets.resize(static_cast<std::size_t>((count + width - 1) / width));
 
     DecimalsEstimator estimator;
     kelm::NumberValue smallest;
@@ -88,6 +106,8 @@ void computeChannelLimits(LogChannel& channel, const std::function<bool()>& canc
                 progress->setProgress(static_cast<double>(index) / static_cast<double>(count));
             }
         }
+        if (width > 0 && static_cast<std::size_t>(index / width) >= buckets.size())
+            buckets.resize(static_cast<std::size_t>(index / width) + 1);
         const Sample sample = cursor.currentEntry();
         const double x = sample.toDouble();
         if (sample.type == 0 || std::isnan(x))
@@ -129,6 +149,26 @@ void computeChannelLimits(LogChannel& channel, const std::function<bool()>& canc
         channel.setPeakData(peak);
     }
     channel.saveLimitsCache();
+}
+
+void LimitsThread::computeLimitsOf(LogChannel& channel, const std::function<bool()>& cancelled,
+                                   const kelm::RCPtr<TaskProgressInfo>& progress) noexcept
+{
+    // A read that fails (a file cut or gone under its channel) ends this job, never the
+    // worker or the process.
+    try {
+        computeChannelLimits(channel, cancelled, progress);
+        return;
+    } catch (const std::exception& error) {
+        logLimitsFailure(channel, error.what());
+    } catch (...) {
+        logLimitsFailure(channel, "unknown error");
+    }
+    try {
+        markLimitsNotComputed(channel);
+    } catch (...) {
+        // The channel that failed its read may fail this too; its limits stay as they were.
+    }
 }
 
 LimitsThread::LimitsThread(LimitsScheduler& scheduler) : m_scheduler(scheduler)
@@ -174,7 +214,7 @@ void LimitsThread::run()
         if (!task)
             continue;
         if (task->channel())
-            computeChannelLimits(*task->channel(), [this] { return m_cancel.load() || !isRunning(); }, task->progress());
+            computeLimitsOf(*task->channel(), [this] { return m_cancel.load() || !isRunning(); }, task->progress());
         m_scheduler.taskDone(*this);
     }
 }

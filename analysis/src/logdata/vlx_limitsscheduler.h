@@ -65,6 +65,11 @@ protected:
 
 private:
     friend class LimitsScheduler;
+    // computeChannelLimits for the task; a failure is logged and leaves the limits not
+    // computed.
+    static void computeLimitsOf(LogChannel& channel, const std::function<bool()>& cancelled,
+                                const kelm::RCPtr<TaskProgressInfo>& progress) noexcept;
+
     LimitsScheduler& m_scheduler;
     kelm::RCPtr<LimitThreadTask> m_task;   // under the scheduler's lock
     std::atomic<bool> m_cancel{false};

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace vlx {
 
@@ -776,30 +777,124 @@ void ChannelSampleCursor::resetForDistance()
     m_interpolation = 1;
 }
 
+CursorPair::CursorPair()
+    : m_first(std::make_unique<ChannelSampleCursor>()), m_second(std::make_unique<ChannelSampleCursor>())
+{
+}
+
 void CursorPair::setSource(const kelm::RCPtr<LogChannel>& channel)
 {
-    m_value.setSource(channel);
-    m_time.setSource(channel);
-    m_value.setInterpolation(1);
+    m_first->setSource(channel);
+    m_second->setSource(channel);
+    if (channel) {
+        m_first->resetForDistance();
+        m_second->resetForDistance();
+    }
+    m_channel = channel;
+    flag = false;
+    count = 0;
+    defaultValue = 0.0;
+    bound = std::numeric_limits<std::int64_t>::max();
 }
 
-double CursorPair::valueAt(std::int64_t time)
+void CursorPair::swap(CursorPair& other) noexcept
 {
-    if (!channel())
+    std::swap(m_first, other.m_first);
+    std::swap(m_second, other.m_second);
+    std::swap(m_channel, other.m_channel);
+    std::swap(flag, other.flag);
+    std::swap(count, other.count);
+    std::swap(defaultValue, other.defaultValue);
+    std::swap(bound, other.bound);
+    std::swap(value, other.value);
+    std::swap(extra, other.extra);
+}
+
+bool CursorPair::usable() const noexcept
+{
+    return m_channel && !m_channel->isClosed();
+}
+
+std::int64_t CursorPair::seekGuess(double wanted) noexcept
+{
+    if (!m_channel)
+        return 0;
+    try {
+        double gain = m_first->scale();
+        const double offset = m_first->offset();
+        if (gain == 0.0)
+            gain = 1.0;
+        const double raw = gain == 1.0 && offset == 0.0 ? wanted : wanted / gain - offset / gain;
+        return m_channel->positionHint(kelm::NumberValue::fromDouble(raw));
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::int64_t CursorPair::walk(double wanted, bool step)
+{
+    ChannelSampleCursor& cursor = *m_first;
+    if (cursor.position() >= 0 && cursor.currentValue() == wanted)
+        return cursor.currentTime();
+    std::int64_t start = seekGuess(wanted);
+    // Searches move forward from where the last one ended.
+    if (cursor.position() >= 0 && !(wanted < cursor.currentValue()))
+        start = std::max(start, cursor.position());
+    if (!cursor.seek(start))
+        return 0;
+    std::int64_t time = cursor.currentTime();
+    double last = cursor.currentValue();
+    while (cursor.advance(1)) {
+        const double next = cursor.currentValue();
+        const std::int64_t at = cursor.currentTime();
+        if (next == wanted)
+            return at;
+        if (next > wanted) {
+            if (step || wanted < last)
+                return time;
+            return time + static_cast<std::int64_t>((wanted - last) / (next - last) * static_cast<double>(at - time));
+        }
+        time = at;
+        last = next;
+    }
+    return time;
+}
+
+std::int64_t CursorPair::timeAtValue(double wanted) noexcept
+{
+    if (!usable())
+        return 0;
+    try {
+        return walk(wanted, false);
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::int64_t CursorPair::timeAtValueStep(double wanted) noexcept
+{
+    if (!usable())
+        return 0;
+    try {
+        return walk(wanted, true);
+    } catch (...) {
+        return 0;
+    }
+}
+
+double CursorPair::valueAtTime(std::int64_t time) noexcept
+{
+    if (!usable())
         return 0.0;
-    if (!m_value.load(time)) {
-        if (m_value.sampleCount() > 0 && m_value.seek(m_value.sampleCount() - 1))
-            return m_value.currentValue();
+    try {
+        if (m_second->load(time))
+            return m_second->readBlock(time).toDouble();
+        if (m_second->seekLast())
+            return m_second->currentValue();
+        return defaultValue;
+    } catch (...) {
         return defaultValue;
     }
-    return m_value.readBlock(time).toDouble();
-}
-
-std::int64_t CursorPair::timeAt(double value)
-{
-    if (!channel())
-        return 0;
-    return m_time.timeAtValue(value);
 }
 
 } // namespace vlx

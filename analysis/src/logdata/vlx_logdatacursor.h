@@ -12,6 +12,7 @@
 #include "logdata/vlx_logdatasample.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 
@@ -204,25 +205,56 @@ private:
     std::int32_t m_distanceMark = 0;
 };
 
-// Two cursors over one channel whose values rise with time (a distance): one answers the value
-// at a time, the other the time at a value, so neither disturbs the other's position.
+// Two cursors over one channel whose values rise with time (a distance): the first answers the
+// time at a value, the second the value at a time, so neither disturbs the other's position.
+// Used by one thread at a time. The conversions never throw: a missing or cancelled channel
+// answers 0, a channel without samples the fallback value.
 class CursorPair
 {
 public:
+    CursorPair();
+    CursorPair(const CursorPair&) = delete;
+    CursorPair& operator=(const CursorPair&) = delete;
+
+    // Both cursors on the channel, prepared for distances (metres, linear); the flag, count
+    // and fallback value 0 and the bound the largest value.
     void setSource(const kelm::RCPtr<LogChannel>& channel);
-    const kelm::RCPtr<LogChannel>& channel() const noexcept { return m_value.channel(); }
+    // Exchanges everything, cursor positions included.
+    void swap(CursorPair& other) noexcept;
+    const kelm::RCPtr<LogChannel>& channel() const noexcept { return m_channel; }
 
-    // Linear between samples; 0.0 without a channel; past the samples the last value, or
-    // defaultValue when the channel has none.
-    double valueAt(std::int64_t time);
-    // See ChannelSampleCursor::timeAtValue; 0 without a channel.
-    std::int64_t timeAt(double value);
+    // The sample position a search for a value starts from, by the channel's position index
+    // (the value turned back into the channel's raw scale); 0 without a channel.
+    std::int64_t seekGuess(double value) noexcept;
+    // Linear between the samples around the value; the first sample's time below the values,
+    // the last one's past them.
+    std::int64_t timeAtValue(double value) noexcept;
+    // The time of the last sample before the value is passed, without interpolation.
+    std::int64_t timeAtValueStep(double value) noexcept;
+    // The value at a time, linear between samples; past the samples the last value, or the
+    // fallback value when the channel has none.
+    double valueAtTime(std::int64_t time) noexcept;
 
+    // The names the maths reads the pair by.
+    double valueAt(std::int64_t time) noexcept { return valueAtTime(time); }
+    std::int64_t timeAt(double value) noexcept { return timeAtValue(value); }
+
+    // Kept for the log file that owns the pair; the conversions read only defaultValue.
+    bool flag = false;
+    std::int64_t count = 0;
     double defaultValue = 0.0;
+    std::int64_t bound = std::numeric_limits<std::int64_t>::max();
+    kelm::NumberValue value;
+    std::int64_t extra = 0;
 
 private:
-    ChannelSampleCursor m_value;
-    ChannelSampleCursor m_time;
+    bool usable() const noexcept;
+    std::int64_t walk(double value, bool step);
+
+    // Held apart so that swap exchanges cursors with their loaded blocks as they are.
+    std::unique_ptr<ChannelSampleCursor> m_first;
+    std::unique_ptr<ChannelSampleCursor> m_second;
+    kelm::RCPtr<LogChannel> m_channel;
 };
 
 } // namespace vlx

@@ -91,11 +91,16 @@ public:
 
     std::int64_t interval() const noexcept { return m_interval; }
 
+    // The most samples an internal channel has, whatever length the source claims: about 50
+    // days at the default interval of 1 ms. A file's times are outside bytes and may span
+    // centuries, which no walk over the samples (the limits workers') could finish.
+    static constexpr std::int64_t MaxSamples = std::int64_t{1} << 32;
+
 protected:
     InternalChannelFixedRate(LogDataSource& source, std::shared_ptr<LogChannelInfo> info);
 
     // The information an internal channel of that name builds: internal, 64-bit reals with a
-    // sensor, fixed at the interval (off for 0), as many samples as the source's length holds.
+    // sensor, fixed at the interval (off for 0), as many samples as the source's length holds, at most MaxSamples.
     static std::shared_ptr<LogChannelInfo> makeInfo(const LogDataSource& source, std::int64_t interval,
                                                     const kelm::String& name);
 

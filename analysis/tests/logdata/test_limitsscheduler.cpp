@@ -439,3 +439,61 @@ TEST(LimitsSchedulerThread, DroppedTasksTakeTheirProgressRecordsAlong)
     EXPECT_FALSE(closed->started());
     scheduler.stopAll();
 }
+
+namespace {
+
+// A channel whose reads fail after the first few, as a file cut under its reader does.
+class FailingChannel : public MemoryChannel
+{
+public:
+    FailingChannel(const kelm::String& name, int goodReads) : MemoryChannel(ramp(100'000), nullptr, name), m_good(goodReads) {}
+    std::int64_t readSamples(vlx::SampleBlock& block, std::int64_t& nextIndex) override
+    {
+        if (m_good.fetch_sub(1) <= 0)
+            throw std::runtime_error("Failed to map view of the log file.");
+        return MemoryChannel::readSamples(block, nextIndex);
+    }
+
+private:
+    std::atomic<int> m_good;
+};
+
+} // namespace
+
+TEST(LimitsSchedulerThread, AReadThatFailsEndsOnlyItsJob)
+{
+    vlx::LimitsScheduler scheduler(1);
+    for (const int goodReads : {0, 3}) {
+        SCOPED_TRACE(goodReads);
+        const kelm::String name = kelm::String(L"Cut ") + kelm::String::FromUTF8(std::to_string(goodReads));
+        auto broken = kelm::makeRC<FailingChannel>(name, goodReads);
+        // Limits from an earlier run: the failed one must not leave them standing as computed.
+        broken->setLimits(1.0, 2.0, 0.0, 0.0, 1, true);
+        ASSERT_TRUE(hasLimits(*broken));
+        scheduler.enqueue(broken);
+        waitFor([&] { return !scheduler.isQueued(broken.get()) && !registered(kelm::String(L"Calculate Limits: ") + name); });
+        EXPECT_FALSE(hasLimits(*broken));
+        EXPECT_EQ(broken->info()->minimum, 1.0) << "the shown range stays";
+    }
+    // The same worker goes on with the next channel.
+    auto healthy = kelm::makeRC<MemoryChannel>(ramp(5000));
+    scheduler.enqueue(healthy);
+    waitFor([&] { return hasLimits(*healthy); });
+    scheduler.stopAll();
+}
+
+TEST(LimitsWorkerThread, TheOverviewCoversTheSamplesReadNotTheCountClaimed)
+{
+    // A count no memory holds an overview of: the walk ends where the samples do.
+    auto channel = kelm::makeRC<MemoryChannel>(ramp(3000));
+    auto information = vlx::LogChannelInfo::clone(*channel->info());
+    information->sampleCount = std::int64_t{1} << 50;
+    channel->setInfo(information);
+    vlx::computeChannelLimits(*channel, [] { return false; });
+    EXPECT_TRUE(hasLimits(*channel));
+    EXPECT_EQ(channel->info()->computedMaximum, 499.5);
+    EXPECT_EQ(channel->peakBucketWidth(), 256);
+    std::vector<vlx::PeakEntry> entries(64);
+    EXPECT_EQ(channel->readPeakData(0, entries.data(), entries.size()), 12u);
+    EXPECT_EQ(entries[11].high, 499.5f);
+}

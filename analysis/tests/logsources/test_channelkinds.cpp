@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -110,6 +111,35 @@ TEST_F(InternalChannels, InformationOfEachKind)
         EXPECT_EQ(off->readSamples(block, next), 0);
         std::int64_t index = -1;
         EXPECT_FALSE(off->indexAtTime(0, index));
+    }
+}
+
+TEST_F(InternalChannels, TheCountFollowsTheSourceLengthWithinABound)
+{
+    // A file's times are outside bytes: a length of centuries must not give a channel more
+    // samples than a walk over them can finish.
+    struct Case
+    {
+        std::int64_t duration;
+        std::int64_t count;
+    } cases[] = {
+        {-5 * Second, 0},
+        {Millisecond - 1, 0},
+        {100 * Second, 100'000},
+        {std::numeric_limits<std::int64_t>::max(), InternalChannelFixedRate::MaxSamples},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.duration);
+        source->duration = c.duration;
+        const kelm::RCPtr<InternalChannelFixedRate> channels[] = {kelm::makeRC<InternalChannelTime>(*source, Millisecond),
+                                                                  kelm::makeRC<InternalChannelLapTime>(*source, Millisecond),
+                                                                  kelm::makeRC<InternalChannelLap>(*source, Millisecond)};
+        for (const auto& channel : channels) {
+            EXPECT_EQ(channel->info()->sampleCount, c.count);
+            EXPECT_EQ(channel->duration(), c.count * Millisecond);
+            std::int64_t index = -1;
+            EXPECT_EQ(channel->indexAtTime(c.count * Millisecond, index), false) << "no sample past the count";
+        }
     }
 }
 
