@@ -106,4 +106,19 @@ constexpr bool isConstantRate(const RateSpec& rate, std::int64_t sampleCount) no
     return rate.kind == RateSpec::Constant || (sampleCount < 2 && rate.kind != RateSpec::Variable);
 }
 
+// The most samples a channel made at a fixed interval over a source's length has: about 50 days
+// at 1 ms. A file's times are outside bytes and may span centuries, which no walk over the
+// samples (the limits workers', a maths program's own time base) could finish.
+inline constexpr std::int64_t MaxFixedRateSamples = std::int64_t{1} << 32;
+
+// The samples a fixed interval gives over a length, within 0 … MaxFixedRateSamples; none for an
+// interval that is not positive.
+constexpr std::int64_t fixedRateSampleCount(std::int64_t duration, std::int64_t interval) noexcept
+{
+    if (interval <= 0 || duration <= 0)
+        return 0;
+    const std::int64_t count = duration / interval;
+    return count < MaxFixedRateSamples ? count : MaxFixedRateSamples;
+}
+
 } // namespace vlx

@@ -146,7 +146,7 @@ std::shared_ptr<LogChannelInfo> InternalChannelFixedRate::makeInfo(const LogData
     // Called by open under the source's exclusive lock: getInfo directly, never readInfo.
     LogDataSourceInfo sourceInfo;
     source.getInfo(sourceInfo, LogDataSourceInfo::AllParts);
-    info->sampleCount = interval != 0 ? std::clamp<std::int64_t>(sourceInfo.logDuration / interval, 0, MaxSamples) : 0;
+    info->sampleCount = fixedRateSampleCount(sourceInfo.logDuration, interval);
     info->name = name;
     info->formatText.clear();
     if (name == InternalChannelLap::Name) {

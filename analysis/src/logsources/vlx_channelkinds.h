@@ -91,10 +91,8 @@ public:
 
     std::int64_t interval() const noexcept { return m_interval; }
 
-    // The most samples an internal channel has, whatever length the source claims: about 50
-    // days at the default interval of 1 ms. A file's times are outside bytes and may span
-    // centuries, which no walk over the samples (the limits workers') could finish.
-    static constexpr std::int64_t MaxSamples = std::int64_t{1} << 32;
+    // The most samples an internal channel has, whatever length the source claims.
+    static constexpr std::int64_t MaxSamples = MaxFixedRateSamples;
 
 protected:
     InternalChannelFixedRate(LogDataSource& source, std::shared_ptr<LogChannelInfo> info);

@@ -3,6 +3,7 @@
 // machine uses at run time.
 #include "maths/machine/vlx_mathprogram.h"
 
+#include "logdata/vlx_logdatarate.h"
 #include "maths/language/vlx_mathexception.h"
 
 #include <cmath>
@@ -312,7 +313,7 @@ void MathProgram::makeOwnTimeBase()
     // Values of the channels read at the own rate are interpolated linearly.
     info->interpolation = 1;
     info->storedInterpolation = 1;
-    info->sampleCount = std::max<std::int64_t>(duration, 0) / interval;
+    info->sampleCount = fixedRateSampleCount(duration, interval);
     m_ownChannel = kelm::makeRC<NullChannel>(std::move(info));
     m_timeBase = &appendCursor(m_ownChannel);
 }

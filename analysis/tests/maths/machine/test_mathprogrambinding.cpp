@@ -638,6 +638,20 @@ TEST_F(MathBinding, OwnTimeBaseIntervalIsRoundedToAPowerOfTenSeconds)
     }
 }
 
+TEST_F(MathBinding, OwnTimeBaseOfAnEndlessLogHasABoundedLength)
+{
+    // A logged file's times are outside bytes: two samples 190 years apart at a 1 µs time base
+    // would otherwise make a channel no walk over its samples could finish.
+    constexpr std::int64_t farAway = 6'000'000'000'000'000'000;
+    m_source->addTimed(L"sparse", {0, farAway}, InMemoryLogDataSource::ramp(2));
+    m_source->addFixedRate(L"shortest", 1000, InMemoryLogDataSource::ramp(10));
+    const auto owner = m_source->addMaths(L"out", L"", m_info);
+    const auto program = compile(L"filter_avg('sparse') + 'shortest'", owner.get());
+    ASSERT_TRUE(program->ownChannel());
+    EXPECT_EQ(program->ownChannel()->info()->rate.toNanoseconds(), 1000);
+    EXPECT_EQ(program->ownChannel()->info()->sampleCount, vlx::MaxFixedRateSamples);
+}
+
 TEST_F(MathBinding, LayerInputsFromASource)
 {
     const vlx::MathLayerInput none = vlx::makeLayerInput(nullptr);
