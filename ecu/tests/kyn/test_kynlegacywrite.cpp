@@ -1,0 +1,344 @@
+// The writers of KYN files V3.06 and V3.09 to V3.12: the preface bytes, the limits of the
+// legacy fields, the refusals that leave a file as it was, and documents read back by the
+// readers of the same version.
+#include "archive/kelmcom_kynarchive.h"
+#include "kyn/test_kynlegacybytes.h"
+#include "model/kelmcom_datastream.h"
+#include "model/kelmcom_ecufixed.h"
+#include "model/kelmcom_functiontable.h"
+#include "model/kelmcom_kyn.h"
+#include "model/kelmcom_logmap.h"
+#include "model/kelmcom_option.h"
+#include "model/kelmcom_parameter.h"
+#include "model/kelmcom_table.h"
+#include "model/kelmcom_userscalar.h"
+#include "support/test_kyndocuments.h"
+#include "testsupport.h"
+
+#include "data/kelm_archiveexception.h"
+#include "data/kelm_numbervalue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using kelmcom::DataRef;
+using kelmcom::Kyn;
+using kelmcom::KynArchive;
+using namespace kelmcom::legacytest;
+using namespace kelmcom::testing;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int Writable[] = {V306, V309, V310, V311, V312};
+constexpr std::size_t NameOffset = 64;
+// After the names, four references, the log buffer length, four references and a length.
+constexpr std::size_t ProtocolOffset = 64 + 13 + 40 + 2 + 40 + 2;
+
+Bytes readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+kelm::RCPtr<kelmcom::FunctionTable> twoEntryTable()
+{
+    kelm::RCPtr<kelmcom::FunctionTable> table(new kelmcom::FunctionTable);
+    table->entries.push_back({kelm::NumberValue::fromDouble(0.0), kelm::NumberValue::fromDouble(10.0)});
+    table->entries.push_back({kelm::NumberValue::fromDouble(255.0), kelm::NumberValue::fromDouble(90.0)});
+    table->rebuild();
+    return table;
+}
+
+Kyn& readBack(Kyn& into, const WrittenKyn& written)
+{
+    readKyn(into, written.bytes);
+    return into;
+}
+
+} // namespace
+
+TEST(KynLegacyWrite, EmptyDocumentsHaveThePrefaceOfTheirVersion)
+{
+    const struct
+    {
+        int version;
+        std::size_t size;
+    } cases[] = {{V306, 177}, {V309, 181}, {V310, 182}, {V311, 182}, {V312, 182}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        Kyn kyn;
+        const WrittenKyn written = writeKyn(kyn, c.version);
+        EXPECT_EQ(written.bytes.size(), c.size);
+        EXPECT_EQ(kelmcom::parseKynVersionHeader(written.bytes), c.version);
+        EXPECT_TRUE(written.warnings.empty());
+        Kyn read;
+        EXPECT_NO_THROW(readKyn(read, written.bytes));
+    }
+}
+
+TEST(KynLegacyWrite, EcuNamesAreCutOrPaddedWithZeros)
+{
+    const struct
+    {
+        const wchar_t* name;
+        Bytes field;
+    } cases[] = {
+        {L"ABC", {'A', 'B', 'C', 0, 0, 0, 0, 0}},
+        {L"ABCDEFGHIJ", {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}},
+    };
+    for (int version : Writable)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(version);
+            Kyn kyn;
+            kyn.ecuName = c.name;
+            kyn.ecuVersion = L"1.2";
+            const Bytes bytes = writeKyn(kyn, version).bytes;
+            EXPECT_EQ(Bytes(bytes.begin() + NameOffset, bytes.begin() + NameOffset + 8), c.field);
+            EXPECT_EQ(Bytes(bytes.begin() + NameOffset + 8, bytes.begin() + NameOffset + 13),
+                      (Bytes{'1', '.', '2', 0, 0}));
+        }
+}
+
+TEST(KynLegacyWrite, ProtocolByteSaysWhetherTwoBytesAreWritten)
+{
+    for (int version : {V310, V311, V312})
+        for (std::uint32_t size : {1u, 2u, 4u}) {
+            SCOPED_TRACE(testing::Message() << version << " " << size);
+            Kyn kyn;
+            kyn.protocol.maxWriteSize = size;
+            const Bytes bytes = writeKyn(kyn, version).bytes;
+            EXPECT_EQ(bytes.at(ProtocolOffset), size >= 2 ? 1 : 0);
+            Kyn read;
+            readKyn(read, bytes);
+            EXPECT_EQ(read.protocol.maxWriteSize, size >= 2 ? 2u : 1u);
+        }
+}
+
+TEST(KynLegacyWrite, SecurityCharactersDropTheirExtension)
+{
+    Bytes v312Bytes;
+    for (int version : {V309, V310, V311, V312}) {
+        SCOPED_TRACE(version);
+        Kyn kyn;
+        kyn.security.setEnabled(true);
+        kyn.security.at(2)->setRef({0x1234, 2, 7});
+        const WrittenKyn written = writeKyn(kyn, version);
+        const std::vector<std::string> expected =
+            version == V312 ? std::vector<std::string>{}
+                            : std::vector<std::string>{"Address extension can't be stored in KYN versions prior to 3.32"};
+        EXPECT_EQ(written.warnings, expected);
+        EXPECT_EQ(kyn.security.at(2)->ref().extension, 7);
+        Kyn read;
+        readBack(read, written);
+        EXPECT_TRUE(read.security.enabled());
+        EXPECT_EQ(read.security.at(2)->ref(), (DataRef{0x1234, 2, 0}));
+        // Past the version's own header the bytes are the same in each version from V3.10.
+        if (version >= V310) {
+            const Bytes body(written.bytes.begin() + 64, written.bytes.end());
+            if (version == V312)
+                EXPECT_EQ(body, v312Bytes);
+            else
+                v312Bytes = body;
+        }
+    }
+}
+
+TEST(KynLegacyWrite, WideDataReferencesStopTheWriteAndKeepTheFile)
+{
+    testsupport::TempDir dir;
+    const fs::path target = dir / "old.kyn";
+    {
+        Kyn small;
+        KynArchive writer(kelm::String::fromUtf8(target.string()), KynArchive::Writing);
+        writer.setVersion(V309);
+        small.transfer(writer);
+    }
+    const Bytes before = readFile(target);
+    ASSERT_EQ(before.size(), 181u);
+
+    using Place = void (*)(Kyn&);
+    const Place places[] = {
+        [](Kyn& kyn) { kyn.registers[1].setRef({0x10, 4, 0}); },
+        [](Kyn& kyn) { appendItem<kelmcom::Parameter>(kyn.parameters, L"P").setRef({0x20, 4, 0}); },
+        [](Kyn& kyn) {
+            kyn.security.setEnabled(true);
+            kyn.security.at(0)->setRef({0x30, 4, 0});
+        },
+    };
+    for (int version : Writable)
+        for (Place place : places) {
+            SCOPED_TRACE(version);
+            Kyn wide;
+            place(wide);
+            if (version == V306 && wide.security.enabled())
+                continue;   // V3.06 stores no security characters
+            std::string message;
+            try {
+                KynArchive writer(kelm::String::fromUtf8(target.string()), KynArchive::Writing);
+                writer.setVersion(version);
+                wide.transfer(writer);
+            } catch (const kelm::ArchiveException& e) {
+                message = e.message().toUtf8();
+            }
+            EXPECT_EQ(message, "Cannot write old style com code for data references that are larger than 2 bytes");
+            EXPECT_EQ(readFile(target), before);
+        }
+}
+
+TEST(KynLegacyWrite, ListsBeyondTheLegacyCountsAreRefusedBeforeAnyByte)
+{
+    Kyn options;
+    for (int i = 0; i < 32768; ++i)
+        options.options.append(std::make_unique<kelmcom::Option>());
+    KynArchive memory;
+    memory.setVersion(V309);
+    std::string message;
+    try {
+        options.transfer(memory);
+    } catch (const kelm::ArchiveWriteFailException& e) {
+        message = e.message().toUtf8();
+    }
+    EXPECT_EQ(message, "Too many options for a KYN file (32768, at most 32767)");
+    EXPECT_EQ(memory.data().size(), 0u);
+
+    Kyn logged;
+    for (int i = 0; i < 128; ++i)
+        logged.logMaps.append(std::make_unique<kelmcom::LogMap>());
+    KynArchive logMemory;
+    logMemory.setVersion(V312);
+    EXPECT_THROW(logged.transfer(logMemory), kelm::ArchiveWriteFailException);
+    EXPECT_EQ(logMemory.data().size(), 0u);
+    // V3.06 stores no log maps: nothing there to refuse.
+    EXPECT_NO_THROW(writeKyn(logged, V306));
+}
+
+TEST(KynLegacyWrite, DataStreamFollowsTheFlag)
+{
+    for (int version : Writable) {
+        SCOPED_TRACE(version);
+        Kyn kyn;
+        kyn.setDataStream(std::make_unique<kelmcom::DataStream>());
+        kyn.dataStream()->setRef({0x80, 2, 0});
+        kyn.dataStream()->streamAxis().count = 16;
+        kyn.hasDataStream = 0;
+        Kyn empty;
+        EXPECT_EQ(writeKyn(kyn, version).bytes, writeKyn(empty, version).bytes);
+
+        kyn.hasDataStream = 1;
+        Kyn read;
+        readBack(read, writeKyn(kyn, version));
+        ASSERT_NE(read.dataStream(), nullptr);
+        EXPECT_EQ(read.dataStream()->ref(), (DataRef{0x80, 2, 0}));
+        EXPECT_EQ(read.dataStream()->streamAxis().count, 16u);
+    }
+}
+
+TEST(KynLegacyWrite, StreamFunctionTableIsLeftOutWithOneWarning)
+{
+    for (int version : Writable) {
+        SCOPED_TRACE(version);
+        Kyn kyn;
+        kyn.hasDataStream = 1;
+        kyn.setDataStream(std::make_unique<kelmcom::DataStream>());
+        kyn.dataStream()->table = twoEntryTable();
+        kyn.dataStream()->hasFunctionTable = true;
+        if (version >= V309)
+            appendItem<kelmcom::LogMap>(kyn.logMaps, L"After").setMapBase(3);
+        const WrittenKyn written = writeKyn(kyn, version);
+        EXPECT_EQ(written.warnings,
+                  std::vector<std::string>{"Data stream function tables cannot be saved in kyn files before version 3.15"});
+        EXPECT_TRUE(kyn.dataStream()->hasFunctionTable);
+        Kyn read;
+        readBack(read, written);
+        ASSERT_NE(read.dataStream(), nullptr);
+        EXPECT_FALSE(read.dataStream()->hasFunctionTable);
+        if (version >= V309) {
+            ASSERT_EQ(read.logMaps.size(), 1);
+            EXPECT_EQ(read.logMapAt(0)->name(), kelm::String(L"After"));
+            EXPECT_EQ(read.logMapAt(0)->mapBaseIndex(), 3);
+        }
+    }
+}
+
+TEST(KynLegacyWrite, V306RecordsReadBack)
+{
+    Kyn kyn;
+    kyn.trimsEnabled = 1;
+    appendItem<kelmcom::UserScalar>(kyn.userScalars, L"Scale").setGain(kelm::NumberValue::fromDouble(0.25));
+    auto& serial = appendItem<kelmcom::EcuString>(kyn.ecuStrings, L"Serial");
+    serial.setRef({0x0400, 1, 0});
+    serial.setLength(12);
+    serial.setFlags(kelmcom::EcuObject::FlagReadOnly);
+    auto& boost = appendItem<kelmcom::Parameter>(kyn.parameters, L"Boost");
+    boost.setRef({0x0100, 2, 0});
+    boost.setBitMask(0x0FF0);
+    boost.lowerLimit = -3.5;
+    boost.upperLimit = 250.0;
+    boost.mapRef = 1;
+    boost.setUserScalarRef(0);
+    auto& curve = appendItem<kelmcom::Table>(kyn.tables, L"Curve");
+    curve.setRef({0x0200, 1, 0});
+    curve.tableAxis().count = 4;
+    curve.table = twoEntryTable();
+    curve.hasFunctionTable = true;
+    appendItem<kelmcom::Map>(kyn.maps, L"Fuel").setRef({0x0300, 1, 0});
+    const WrittenKyn written = writeKyn(kyn, V306);
+    EXPECT_TRUE(written.warnings.empty());
+
+    Kyn read;
+    readBack(read, written);
+    ASSERT_EQ(read.parameters.size(), 1);
+    const kelmcom::Parameter& parameter = *read.parameterAt(0);
+    EXPECT_EQ(parameter.bitMask(), 0x0FF0u);
+    EXPECT_EQ(parameter.lowerLimit, -3.5);
+    EXPECT_EQ(parameter.upperLimit, 250.0);
+    EXPECT_EQ(parameter.mapRef, 1);
+    EXPECT_EQ(parameter.userScalarRef(), 0);
+    EXPECT_EQ(parameter.ref(), (DataRef{0x0100, 2, 0}));
+    EXPECT_EQ(parameter.trimKind, 1);   // derived from the map named "Fuel"
+    ASSERT_EQ(read.ecuStrings.size(), 1);
+    EXPECT_EQ(read.ecuStringAt(0)->name(), kelm::String(L"Serial"));
+    EXPECT_EQ(read.ecuStringAt(0)->length(), 12);
+    EXPECT_EQ(read.ecuStringAt(0)->flags(), kelmcom::EcuObject::FlagReadOnly);
+    ASSERT_EQ(read.tables.size(), 1);
+    ASSERT_TRUE(read.tableAt(0)->hasFunctionTable);
+    EXPECT_EQ(read.tableAt(0)->table->entries.size(), 2u);
+    EXPECT_EQ(read.tableAt(0)->tableAxis().count, 4u);
+    ASSERT_EQ(read.maps.size(), 1);
+    EXPECT_EQ(read.mapAt(0)->name(), kelm::String(L"Fuel"));
+    EXPECT_EQ(read.userScalarAt(0)->gain().toDouble(), 0.25);
+}
+
+TEST(KynLegacyWrite, SampleDocumentsReadBackAtEveryVersion)
+{
+    for (int version : Writable) {
+        SCOPED_TRACE(version);
+        Kyn original;
+        fillSampleDocument(original, version);
+        const WrittenKyn written = writeKyn(original, version);
+        Kyn first;
+        readBack(first, written);
+        EXPECT_EQ(first.regions.size(), 2);
+        EXPECT_EQ(first.parameters.size(), 2);
+        EXPECT_EQ(first.tables.size(), 1);
+        EXPECT_EQ(first.maps.size(), 1);
+        EXPECT_EQ(first.ecuStrings.size(), 1);
+        EXPECT_EQ(first.enumerations.size(), version >= V309 ? 1 : 0);
+        EXPECT_EQ(first.logMaps.size(), version >= V309 ? 1 : 0);
+        EXPECT_EQ(first.security.enabled(), version >= V309);
+        EXPECT_EQ(first.parameterAt(0)->multiplier, 0.5);
+        EXPECT_EQ(first.ecuStringAt(0)->length(), 12);
+        // What was read writes the same file again.
+        Kyn second;
+        readBack(second, writeKyn(first, version));
+        EXPECT_EQ(documentDifference(first, second, version), "");
+    }
+}
