@@ -49,7 +49,8 @@ public:
     // The 10-byte legacy data reference.
     RecordBytes& ref(std::size_t at, std::uint16_t address, bool wide = false)
     {
-        return u16(at, address >> 8).u16(at + 2, address & 0xFF).u16(at + 4, wide ? 1 : 0).u16(at + 6, 1).u16(at + 8, 1);
+        u16(at, address >> 8).u16(at + 2, address & 0xFF).u16(at + 4, wide ? 1 : 0);
+        return u16(at + 6, 1).u16(at + 8, 1);
     }
 
     Bytes bytes;

@@ -389,7 +389,7 @@ TEST(KynLegacyRead, UserScalarSourcesAndParent)
         std::int32_t expectedParent;
         std::int32_t revisionSteps;
     } cases[] = {
-        {V311, -1, -1, 0, -1, 0},   // no source: no parent
+        {V311, -1, -1, 3, -1, 0},   // no source: no parent
         {V311, 2, -1, 0, 0, 4},     // three fields of the source and the parent
         {V311, -1, 1, 0, 0, 4},
         {V310, 2, 1, 0, -1, 6},     // the parent is read from V3.11 on

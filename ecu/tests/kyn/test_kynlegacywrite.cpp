@@ -131,10 +131,8 @@ TEST(KynLegacyWrite, SecurityCharactersDropTheirExtension)
         kyn.security.setEnabled(true);
         kyn.security.at(2)->setRef({0x1234, 2, 7});
         const WrittenKyn written = writeKyn(kyn, version);
-        const std::vector<std::string> expected =
-            version == V312 ? std::vector<std::string>{}
-                            : std::vector<std::string>{"Address extension can't be stored in KYN versions prior to 3.32"};
-        EXPECT_EQ(written.warnings, expected);
+        const std::string warning = "Address extension can't be stored in KYN versions prior to 3.32";
+        EXPECT_EQ(written.warnings, version == V312 ? std::vector<std::string>{} : std::vector<std::string>{warning});
         EXPECT_EQ(kyn.security.at(2)->ref().extension, 7);
         Kyn read;
         readBack(read, written);
@@ -253,8 +251,8 @@ TEST(KynLegacyWrite, StreamFunctionTableIsLeftOutWithOneWarning)
         if (version >= V309)
             appendItem<kelmcom::LogMap>(kyn.logMaps, L"After").setMapBase(3);
         const WrittenKyn written = writeKyn(kyn, version);
-        EXPECT_EQ(written.warnings,
-                  std::vector<std::string>{"Data stream function tables cannot be saved in kyn files before version 3.15"});
+        const std::string warning = "Data stream function tables cannot be saved in kyn files before version 3.15";
+        EXPECT_EQ(written.warnings, std::vector<std::string>{warning});
         EXPECT_TRUE(kyn.dataStream()->hasFunctionTable);
         Kyn read;
         readBack(read, written);
@@ -319,7 +317,8 @@ TEST(KynLegacyWrite, V306RecordsReadBack)
 
 TEST(KynLegacyWrite, SampleDocumentsReadBackAtEveryVersion)
 {
-    for (int version : Writable) {
+    // V3.13 is written by the current writer and read by its legacy reader.
+    for (int version : {V306, V309, V310, V311, V312, V313}) {
         SCOPED_TRACE(version);
         Kyn original;
         fillSampleDocument(original, version);
@@ -336,6 +335,7 @@ TEST(KynLegacyWrite, SampleDocumentsReadBackAtEveryVersion)
         EXPECT_EQ(first.security.enabled(), version >= V309);
         EXPECT_EQ(first.parameterAt(0)->multiplier, 0.5);
         EXPECT_EQ(first.ecuStringAt(0)->length(), 12);
+        EXPECT_EQ(first.parameterTables.size(), version == V313 ? 1 : 0);
         // What was read writes the same file again.
         Kyn second;
         readBack(second, writeKyn(first, version));
