@@ -5,11 +5,13 @@
 #include "kyn/test_kynlegacybytes.h"
 #include "model/kelmcom_datastream.h"
 #include "model/kelmcom_ecufixed.h"
+#include "model/kelmcom_enumeration.h"
 #include "model/kelmcom_functiontable.h"
 #include "model/kelmcom_kyn.h"
 #include "model/kelmcom_logmap.h"
 #include "model/kelmcom_option.h"
 #include "model/kelmcom_parameter.h"
+#include "model/kelmcom_region.h"
 #include "model/kelmcom_table.h"
 #include "model/kelmcom_userscalar.h"
 #include "support/test_kyndocuments.h"
@@ -340,5 +342,87 @@ TEST(KynLegacyWrite, SampleDocumentsReadBackAtEveryVersion)
         Kyn second;
         readBack(second, writeKyn(first, version));
         EXPECT_EQ(documentDifference(first, second, version), "");
+    }
+}
+
+TEST(KynLegacyWrite, CountsAndRecordsTakeTheSizesOfTheirVersion)
+{
+    // Lists of different lengths show the order of the counts; the file's size is the sum of
+    // the records in the forms the readers of the version take.
+    Kyn kyn;
+    kyn.trimsEnabled = 1;
+    auto& region = appendItem<kelmcom::Region>(kyn.regions, L"Calibration");
+    region.size = 0x0800;
+    region.start = {0x1234, 1, 0};
+    region.end = {0x1A33, 1, 0};
+    region.third = {0x0042, 2, 0};
+    region.regionKind = 6;
+    auto append = [](kelmcom::KynItemList& list, int count, auto make) {
+        for (int i = 0; i < count; ++i)
+            make(list, (L"Item " + std::to_wstring(i)).c_str());
+    };
+    append(kyn.parameters, 2, appendItem<kelmcom::Parameter>);
+    append(kyn.options, 3, appendItem<kelmcom::Option>);
+    append(kyn.tables, 4, appendItem<kelmcom::Table>);
+    append(kyn.maps, 5, appendItem<kelmcom::Map>);
+    append(kyn.userScalars, 6, appendItem<kelmcom::UserScalar>);
+    append(kyn.ecuStrings, 7, appendItem<kelmcom::EcuString>);
+    append(kyn.enumerations, 8, appendItem<kelmcom::Enumeration>);
+    append(kyn.logMaps, 2, appendItem<kelmcom::LogMap>);
+    kyn.hasDataStream = 1;
+    kyn.setDataStream(std::make_unique<kelmcom::DataStream>());
+    kyn.security.setEnabled(true);
+
+    const struct
+    {
+        int version;
+        std::size_t size;
+    } cases[] = {
+        // 177 + region 43 + scalars 6 × 37 + texts 7 × 80 + parameters 2 × 84 + options 3 × 82
+        // + tables 4 × 100 + maps 5 × 139 + stream 80.
+        {V306, 2591},
+        // 181 + 43 + 6 × 207 + enumerations 8 × 2 + 7 × 124 + 2 × 126 + 3 × 124 + 4 × 140
+        // + 5 × 177 + stream 126 + security 60 + log maps 2 × 227.
+        {V309, 5059},
+        {V310, 5060},
+        {V311, 5060},
+        {V312, 5062},   // parameters of 127 bytes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        const WrittenKyn written = writeKyn(kyn, c.version);
+        const Bytes& bytes = written.bytes;
+        ASSERT_EQ(bytes.size(), c.size);
+        auto u16At = [&](std::size_t at) { return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8); };
+        std::size_t at = ProtocolOffset + (c.version >= V310 ? 1 : 0);
+        const std::uint16_t counts[] = {1, 2, 3, 4, 5, 6, 7, 8};
+        const std::size_t countCount = c.version == V306 ? 7 : 8;
+        for (std::size_t i = 0; i < countCount; ++i, at += 2)
+            EXPECT_EQ(u16At(at), counts[i]) << "count " << i;
+        EXPECT_EQ(bytes[at], 1);       // trimsEnabled
+        EXPECT_EQ(bytes[at + 1], 1);   // hasDataStream
+        at += 2;
+        // The region record: size, name, start, third reference, kind.
+        EXPECT_EQ(u16At(at), 0x0800);
+        EXPECT_EQ(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(at + 14)),
+                  std::string("Calibration\0", 12));
+        EXPECT_EQ(u16At(at + 22), 0x12);
+        EXPECT_EQ(u16At(at + 24), 0x34);
+        EXPECT_EQ(u16At(at + 26), 0);
+        EXPECT_EQ(u16At(at + 32), 0x00);
+        EXPECT_EQ(u16At(at + 34), 0x42);
+        EXPECT_EQ(u16At(at + 36), 1);
+        EXPECT_EQ(bytes[at + 42], 6);
+        if (c.version >= V309) {
+            // The log map count, and the security flag before the six references.
+            EXPECT_EQ(bytes[c.size - 2 * 227 - 1], 2);
+            EXPECT_EQ(bytes[c.size - 2 * 227 - 1 - 60 - 1], 1);
+        }
+        Kyn read;
+        ASSERT_NO_THROW(readBack(read, written));
+        EXPECT_EQ(read.regionAt(0)->end, (DataRef{0x1A33, 1, 0}));
+        EXPECT_EQ(read.ecuStrings.size(), 7);
+        EXPECT_EQ(read.enumerations.size(), c.version >= V309 ? 8 : 0);
     }
 }
