@@ -426,3 +426,80 @@ TEST(KynLegacyWrite, CountsAndRecordsTakeTheSizesOfTheirVersion)
         EXPECT_EQ(read.enumerations.size(), c.version >= V309 ? 8 : 0);
     }
 }
+
+TEST(KynLegacyWrite, FunctionTablesSourcesAndStreamReadBackAtEveryWrittenVersion)
+{
+    for (int version : Writable) {
+        SCOPED_TRACE(version);
+        Kyn kyn;
+        auto& boost = appendItem<kelmcom::Parameter>(kyn.parameters, L"Boost");
+        boost.table = twoEntryTable();
+        boost.hasFunctionTable = true;
+        auto& mode = appendItem<kelmcom::Option>(kyn.options, L"Mode");
+        mode.table = twoEntryTable();
+        mode.hasFunctionTable = true;
+        auto& spark = appendItem<kelmcom::Map>(kyn.maps, L"Spark");
+        spark.table = twoEntryTable();
+        spark.hasFunctionTable = true;
+        spark.xAxis().count = 3;
+        spark.yAxis().count = 2;
+        appendItem<kelmcom::UserScalar>(kyn.userScalars, L"Base");
+        auto& scalar = appendItem<kelmcom::UserScalar>(kyn.userScalars, L"Scale");
+        scalar.setLegacy(L"Scale", L"kPa", 0.5, -1.0, true, true);
+        scalar.setFunctionTable(twoEntryTable());
+        const bool sources = version >= V309;
+        if (sources) {
+            scalar.setGainOption(0);
+            scalar.setGainScale(kelm::NumberValue::fromDouble(2.0));
+            scalar.setGainMultiplies(true);
+            scalar.setOffsetOption(0);
+            scalar.setOffsetAdd(kelm::NumberValue::fromDouble(4.0));
+            scalar.setParent(0);
+        }
+        kyn.hasDataStream = 1;
+        auto stream = std::make_unique<kelmcom::DataStream>();
+        stream->setName(L"Stream");
+        stream->unitDescriptor.unit = L"rpm";
+        stream->setRef({0x0600, 2, 0});
+        stream->setFlags(kelmcom::EcuObject::FlagReadOnly);
+        stream->streamAxis().count = 24;
+        kyn.setDataStream(std::move(stream));
+
+        const WrittenKyn written = writeKyn(kyn, version);
+        Kyn read;
+        ASSERT_NO_THROW(readBack(read, written));
+        for (const kelmcom::ComType* object : {static_cast<const kelmcom::ComType*>(read.parameterAt(0)),
+                                               static_cast<const kelmcom::ComType*>(read.optionAt(0)),
+                                               static_cast<const kelmcom::ComType*>(read.mapAt(0))}) {
+            SCOPED_TRACE(object->name().toUtf8());
+            ASSERT_NE(object->functionTable(), nullptr);
+            EXPECT_EQ(object->functionTable()->entries.size(), 2u);
+        }
+        EXPECT_EQ(read.mapAt(0)->xAxis().count, 3u);
+        EXPECT_EQ(read.mapAt(0)->yAxis().count, 2u);
+        ASSERT_EQ(read.userScalars.size(), 2);
+        const kelmcom::UserScalar& readScalar = *read.userScalarAt(1);
+        // With its parent read, the units are the chain's.
+        EXPECT_EQ(readScalar.units(), version >= V311 ? scalar.units() : kelm::String(L"kPa"));
+        EXPECT_EQ(readScalar.gain().toDouble(), 0.5);
+        EXPECT_EQ(readScalar.offset().toDouble(), -1.0);
+        ASSERT_NE(readScalar.functionTable(), nullptr);
+        EXPECT_EQ(readScalar.functionTable()->entries.size(), 2u);
+        EXPECT_EQ(readScalar.gainOption(), sources ? 0 : -1);
+        EXPECT_EQ(readScalar.gainScale().toDouble(), sources ? 2.0 : 1.0);
+        EXPECT_EQ(readScalar.gainMultiplies(), sources);
+        EXPECT_EQ(readScalar.offsetOption(), sources ? 0 : -1);
+        EXPECT_EQ(readScalar.offsetAdd().toDouble(), sources ? 4.0 : 0.0);
+        // The parent is read from V3.11 on.
+        EXPECT_EQ(readScalar.parentIndex(), version >= V311 ? 0 : -1);
+        ASSERT_NE(read.dataStream(), nullptr);
+        EXPECT_EQ(read.dataStream()->name(), kelm::String(L"Stream"));
+        EXPECT_EQ(read.dataStream()->unitDescriptor.unit, kelm::String(L"rpm"));
+        EXPECT_EQ(read.dataStream()->ref(), (DataRef{0x0600, 2, 0}));
+        EXPECT_EQ(read.dataStream()->flags() & kelmcom::EcuObject::FlagReadOnly, kelmcom::EcuObject::FlagReadOnly);
+        EXPECT_EQ(read.dataStream()->streamAxis().count, 24u);
+        Kyn again;
+        readBack(again, writeKyn(read, version));
+        EXPECT_EQ(documentDifference(read, again, version), "");
+    }
+}
