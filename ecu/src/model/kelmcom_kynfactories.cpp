@@ -3,6 +3,7 @@
 #include "model/kelmcom_kynfactories.h"
 
 #include "archive/kelmcom_kynarchive.h"
+#include "comms/kelmcom_protocol.h"
 #include "model/kelmcom_datastream.h"
 #include "model/kelmcom_ecufixed.h"
 #include "model/kelmcom_kyn.h"
@@ -170,13 +171,18 @@ std::unique_ptr<Region> Kyn::makeLegacyRegion(Kyn& document, std::uint16_t size,
 
 DataRef Kyn::decodeLegacyComCode(std::uint8_t first, std::uint8_t second)
 {
-    // The compact frame: bit 7 marks a frame, bit 5 a two-byte value, 13 address bits.
+    // The code is the start of a compact frame of the 13-bit protocol; a first byte without
+    // bit 7 starts some other frame and names no value.
     constexpr std::uint8_t FrameBit = 0x80;
-    constexpr std::uint8_t WideBit = 0x20;
     if ((first & FrameBit) == 0)
         return DataRef{0, 1, 0};
-    const std::uint32_t address = ((std::uint32_t{first} << 8) | second) & 0x1FFF;
-    return DataRef{address, (first & WideBit) != 0 ? 2u : 1u, 0};
+    const std::uint8_t code[] = {first, second};
+    const ProtocolSettings& settings = ProtocolSettings::ofId(ProtocolSettings::Kelm13bitId);
+    ProtocolCommand frame;
+    settings.protocol->decode(settings, code, &frame, nullptr);
+    if (frame.address < 0)
+        return DataRef{0, 1, 0};
+    return DataRef{static_cast<std::uint32_t>(frame.address), frame.size == 2 ? 2u : 1u, 0};
 }
 
 void Kyn::deriveTrimKinds()

@@ -31,6 +31,8 @@ TEST(KynLegacyFactories, TwoByteCodesAreCompactFrames)
     } cases[] = {
         {0xA1, 0x23, {0x0123, 2, 0}}, {0x81, 0x23, {0x0123, 1, 0}}, {0x23, 0x45, {0, 1, 0}},
         {0xFF, 0xFF, {0x1FFF, 2, 0}}, {0x7F, 0xFF, {0, 1, 0}},      {0x80, 0x00, {0, 1, 0}},
+        // Bits 5 and 6 of the first byte (size and direction) are no address bits.
+        {0xE0, 0x10, {0x0010, 2, 0}}, {0xDF, 0x01, {0x1F01, 1, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.first) << " " << int(c.second));
