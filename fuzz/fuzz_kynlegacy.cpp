@@ -37,6 +37,14 @@ fuzz::Bytes fileOf(int version, const std::uint8_t* body, std::size_t size)
     return file;
 }
 
+// Every document starts as a copy of one new document: the copy shares its standard unit
+// system instead of building one per run, and a read replaces it on completion anyway.
+const Kyn& freshDocument()
+{
+    static const Kyn fresh;
+    return fresh;
+}
+
 fuzz::Bytes seedOfFile(const fuzz::Bytes& file, int version)
 {
     fuzz::Bytes seed{static_cast<std::uint8_t>(version)};
@@ -71,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::Bytes file = fileOf(version, data + 1, size - 1);
 
     {
-        Kyn identityOnly;
+        Kyn identityOnly(freshDocument());
         try {
             kelmcom::testing::readKyn(identityOnly, file, KynArchive::Reading | KynArchive::IdentityOnly);
         } catch (const kelm::ArchiveReadFailException&) {
@@ -82,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "identity-only read filled the lists");
     }
 
-    Kyn first;
+    Kyn first(freshDocument());
     try {
         kelmcom::testing::readKyn(first, file);
     } catch (const kelm::Exception&) {
@@ -96,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const kelm::Exception& e) {
         FUZZ_CHECK(false, "a document that read cannot be written: " + e.message().toUtf8());
     }
-    Kyn second;
+    Kyn second(freshDocument());
     try {
         kelmcom::testing::readKyn(second, written.bytes);
     } catch (const kelm::Exception& e) {
