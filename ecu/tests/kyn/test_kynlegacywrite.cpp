@@ -172,10 +172,27 @@ TEST(KynLegacyWrite, WideDataReferencesStopTheWriteAndKeepTheFile)
             kyn.security.setEnabled(true);
             kyn.security.at(0)->setRef({0x30, 4, 0});
         },
+        [](Kyn& kyn) { kyn.logBuffer.setRef({0x40, 4, 0}); },
+        [](Kyn& kyn) { kyn.fixedTexts[3].setRef({0x50, 4, 0}); },
+        [](Kyn& kyn) { appendItem<kelmcom::Region>(kyn.regions, L"R").third = {0x60, 4, 0}; },
+        [](Kyn& kyn) { appendItem<kelmcom::EcuString>(kyn.ecuStrings, L"S").setRef({0x70, 4, 0}); },
+        [](Kyn& kyn) { appendItem<kelmcom::Option>(kyn.options, L"O").setRef({0x80, 4, 0}); },
+        [](Kyn& kyn) { appendItem<kelmcom::Table>(kyn.tables, L"T").setRef({0x90, 4, 0}); },
+        [](Kyn& kyn) { appendItem<kelmcom::Map>(kyn.maps, L"M").setRef({0xA0, 4, 0}); },
+        [](Kyn& kyn) {
+            auto stream = std::make_unique<kelmcom::DataStream>();
+            stream->setRef({0xB0, 4, 0});
+            kyn.setDataStream(std::move(stream));
+            kyn.hasDataStream = 1;
+        },
     };
     for (int version : Writable)
-        for (Place place : places) {
-            SCOPED_TRACE(version);
+        for (std::size_t i = 0; i < std::size(places); ++i) {
+            const Place place = places[i];
+            SCOPED_TRACE(testing::Message() << version << " place " << i);
+            // Each case starts from the same file, whatever an earlier one left.
+            std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(before.data()),
+                                                          static_cast<std::streamsize>(before.size()));
             Kyn wide;
             place(wide);
             if (version == V306 && wide.security.enabled())
