@@ -520,3 +520,32 @@ TEST(KynLegacyWrite, FunctionTablesSourcesAndStreamReadBackAtEveryWrittenVersion
         EXPECT_EQ(documentDifference(read, again, version), "");
     }
 }
+
+TEST(KynLegacyWrite, TrimKindsAndParameterLinksByVersion)
+{
+    // The stored trim kinds are the opposite of what the map names derive: V3.12 carries the
+    // stored ones, the older versions derive them on reading.
+    Kyn kyn;
+    kyn.trimsEnabled = 1;
+    appendItem<kelmcom::Map>(kyn.maps, L"Fuel throttle");
+    appendItem<kelmcom::Map>(kyn.maps, L"Idle");
+    auto& throttle = appendItem<kelmcom::Parameter>(kyn.parameters, L"Throttle trim");
+    throttle.mapRef = 1;
+    throttle.trimKind = 2;
+    auto& idle = appendItem<kelmcom::Parameter>(kyn.parameters, L"Idle trim");
+    idle.mapRef = 2;
+    idle.trimKind = 1;
+    idle.parameterLinked = true;
+    appendItem<kelmcom::Option>(kyn.options, L"Linked").parameterLinked = true;
+    for (int version : Writable) {
+        SCOPED_TRACE(version);
+        Kyn read;
+        readBack(read, writeKyn(kyn, version));
+        const bool carried = version == V312;
+        EXPECT_EQ(read.parameterAt(0)->trimKind, carried ? 2 : 1);
+        EXPECT_EQ(read.parameterAt(1)->trimKind, carried ? 1 : 2);
+        // The option's flag is kept from V3.12, a parameter's only from V3.13.
+        EXPECT_EQ(read.optionAt(0)->parameterLinked, carried);
+        EXPECT_FALSE(read.parameterAt(1)->parameterLinked);
+    }
+}
