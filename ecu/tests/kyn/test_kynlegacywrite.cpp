@@ -549,3 +549,36 @@ TEST(KynLegacyWrite, TrimKindsAndParameterLinksByVersion)
         EXPECT_FALSE(read.parameterAt(1)->parameterLinked);
     }
 }
+
+TEST(KynLegacyWrite, UserScalarAndEnumerationReferencesReadBack)
+{
+    Kyn kyn;
+    appendItem<kelmcom::UserScalar>(kyn.userScalars, L"First");
+    appendItem<kelmcom::UserScalar>(kyn.userScalars, L"Second");
+    appendItem<kelmcom::Enumeration>(kyn.enumerations, L"States")
+        .entries.push_back({kelm::NumberValue(1, kelm::NumberValue::Int32), L"On"});
+    auto& option = appendItem<kelmcom::Option>(kyn.options, L"Mode");
+    option.setUserScalarRef(1);
+    auto& listed = appendItem<kelmcom::Option>(kyn.options, L"State");
+    listed.setEnumerationRef(0);
+    auto& curve = appendItem<kelmcom::Table>(kyn.tables, L"Curve");
+    curve.setUserScalarRef(1);
+    curve.tableAxis().userScalarRef = 0;
+    auto& spark = appendItem<kelmcom::Map>(kyn.maps, L"Spark");
+    spark.setUserScalarRef(0);
+    spark.xAxis().userScalarRef = 1;
+    spark.yAxis().userScalarRef = 0;
+    for (int version : Writable) {
+        SCOPED_TRACE(version);
+        Kyn read;
+        readBack(read, writeKyn(kyn, version));
+        EXPECT_EQ(read.optionAt(0)->userScalarRef(), 1);
+        // V3.06 stores no enumerations.
+        EXPECT_EQ(read.optionAt(1)->enumerationRef(), version == V306 ? -1 : 0);
+        EXPECT_EQ(read.tableAt(0)->userScalarRef(), 1);
+        EXPECT_EQ(read.tableAt(0)->tableAxis().userScalarRef, 0);
+        EXPECT_EQ(read.mapAt(0)->userScalarRef(), 0);
+        EXPECT_EQ(read.mapAt(0)->xAxis().userScalarRef, 1);
+        EXPECT_EQ(read.mapAt(0)->yAxis().userScalarRef, 0);
+    }
+}
