@@ -7,8 +7,10 @@
 #include "model/kelmcom_kynfactories.h"
 #include "model/kelmcom_option.h"
 #include "model/kelmcom_parameter.h"
+#include "model/kelmcom_parametertable.h"
 #include "model/kelmcom_region.h"
 #include "model/kelmcom_table.h"
+#include "model/kelmcom_userscalar.h"
 #include "support/test_kyndocuments.h"
 
 #include <gtest/gtest.h>
@@ -118,4 +120,28 @@ TEST(KynLegacyFactories, ValueFieldsAreCorrectedAsTheSettersSay)
     EXPECT_EQ(stream->enumerationRef(), -1);
     EXPECT_EQ(stream->flags(), kelmcom::EcuObject::FlagReadOnly);
     EXPECT_EQ(stream->streamAxis().count, 9u);
+}
+
+TEST(KynLegacyFactories, UserScalarsAndParameterTablesAreBuiltWhole)
+{
+    Kyn kyn;
+    const auto scalar = Kyn::makeLegacyUserScalar(kyn, L"Twenty characters!!!", L"metres", 0.25, -3.0, true, true);
+    EXPECT_EQ(scalar->name(), kelm::String(L"Twenty characters!!"));   // 19 characters kept
+    EXPECT_EQ(scalar->units(), kelm::String(L"metre"));
+    EXPECT_EQ(scalar->gain().toDouble(), 0.25);
+    EXPECT_EQ(scalar->offset().toDouble(), -3.0);
+    EXPECT_TRUE(scalar->isEnabled());
+    EXPECT_TRUE(scalar->floatingInput());
+    EXPECT_TRUE(scalar->hasFunctionTable());
+    EXPECT_EQ(scalar->gainOption(), -1);
+    EXPECT_EQ(scalar->parentIndex(), -1);
+    EXPECT_EQ(kyn.userScalars.size(), 0);   // the caller appends
+
+    const std::int16_t entries[] = {3, 0, 2};
+    const auto table = Kyn::makeLegacyParameterTable(kyn, 3, entries, 5, L"Injectors", 1.5, -0.5);
+    EXPECT_EQ(table->name(), kelm::String(L"Injectors"));
+    EXPECT_EQ(table->axis().start, 1.5);
+    EXPECT_EQ(table->axis().offset, -0.5);
+    EXPECT_EQ(table->parameterIndices(), (std::vector<std::int16_t>{3, 0, 2}));
+    EXPECT_EQ(kyn.parameterTables.size(), 0);
 }
