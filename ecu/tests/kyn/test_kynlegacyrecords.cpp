@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -208,4 +209,37 @@ TEST(KynLegacyRecords, BodiesCutInsideARecordFailAsReads)
         Kyn kyn;
         EXPECT_NO_THROW(readKyn(kyn, longer));
     }
+}
+
+TEST(KynLegacyRecords, LegacyReferencesTakeTheLowBytesOfTheirWords)
+{
+    // Words 0x01FF and 0x0234 give address 0xFF34; any nonzero word 4 means two bytes, and
+    // words 6 and 8 are not looked at. Both the preface and the records hold such references.
+    auto reference = [](std::uint16_t sizeWord) {
+        return RecordBytes(10).u16(0, 0x01FF).u16(2, 0x0234).u16(4, sizeWord).u16(6, 0xBEEF).u16(8, 0);
+    };
+    Preface preface;
+    preface.regions = 1;
+    FileBytes built = prefaceFile(V309, preface);
+    Bytes bytes = built.bytes;
+    const RecordBytes narrow = reference(0x0000);
+    const RecordBytes wide = reference(0x0100);
+    // The first two register references of the preface start after the identity.
+    std::copy(narrow.bytes.begin(), narrow.bytes.end(), bytes.begin() + 77);
+    std::copy(wide.bytes.begin(), wide.bytes.end(), bytes.begin() + 87);
+    RecordBytes region(43);
+    region.u16(0, 0x10).text(2, "Main");
+    std::copy(wide.bytes.begin(), wide.bytes.end(), region.bytes.begin() + 22);
+    std::copy(narrow.bytes.begin(), narrow.bytes.end(), region.bytes.begin() + 32);
+    bytes.insert(bytes.end(), region.bytes.begin(), region.bytes.end());
+    bytes.insert(bytes.end(), {0, 0});   // no security, no log maps
+
+    Kyn kyn;
+    ASSERT_NO_THROW(readKyn(kyn, bytes));
+    EXPECT_EQ(kyn.registers[0].ref(), (kelmcom::DataRef{0xFF34, 1, 0}));
+    EXPECT_EQ(kyn.registers[1].ref(), (kelmcom::DataRef{0xFF34, 2, 0}));
+    ASSERT_EQ(kyn.regions.size(), 1);
+    EXPECT_EQ(kyn.regionAt(0)->start, (kelmcom::DataRef{0xFF34, 1, 0}));   // a region starts at one byte
+    EXPECT_EQ(kyn.regionAt(0)->end, (kelmcom::DataRef{0xFF43, 1, 0}));
+    EXPECT_EQ(kyn.regionAt(0)->third, (kelmcom::DataRef{0xFF34, 1, 0}));
 }
