@@ -7,6 +7,8 @@
 // maps of 16 x 16, 500 user scalars, 300 enumerations, 100 log maps, 100 texts, 20 regions):
 // written in memory (signed), read with load completion, and read identity-only. Goals in a
 // release build: reading under 200 ms, writing under 200 ms, the identity-only read under 10 ms.
+// The same definition as V3.12, in the fixed records of the older versions: written and read
+// (with load completion), each under 200 ms in a release build.
 #include "archive/kelmcom_kynarchive.h"
 #include "model/kelmcom_ecufixed.h"
 #include "model/kelmcom_enumeration.h"
@@ -168,19 +170,21 @@ void fillLargeDefinition(kelmcom::Kyn& kyn)
     kyn.blocks.push_back({L"IDENTITY", L"{\"Name\":\"LARGE\",\"Version\":\"1.0\",\"Build\":\"7\"}"});
 }
 
-std::vector<std::uint8_t> writeLarge(kelmcom::Kyn& kyn)
+constexpr int KynV312 = 13;
+
+std::vector<std::uint8_t> writeLarge(kelmcom::Kyn& kyn, int version = kelmcom::KynCurrentVersion)
 {
     KynArchive writer;
-    writer.setVersion(kelmcom::KynCurrentVersion);
+    writer.setVersion(version);
     kyn.transfer(writer);
     return writer.finish();
 }
 
-std::vector<std::uint8_t> largeFile()
+std::vector<std::uint8_t> largeFile(int version = kelmcom::KynCurrentVersion)
 {
     kelmcom::Kyn kyn;
     fillLargeDefinition(kyn);
-    return writeLarge(kyn);
+    return writeLarge(kyn, version);
 }
 
 void BM_KynWriteDefinition(benchmark::State& state)
@@ -220,5 +224,31 @@ void BM_KynReadDefinitionIdentity(benchmark::State& state)
     }
 }
 BENCHMARK(BM_KynReadDefinitionIdentity)->Unit(benchmark::kMillisecond);
+
+void BM_KynWriteDefinitionV312(benchmark::State& state)
+{
+    kelmcom::Kyn kyn;
+    fillLargeDefinition(kyn);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::vector<std::uint8_t> file = writeLarge(kyn, KynV312);
+        bytes = file.size();
+        benchmark::DoNotOptimize(file.data());
+    }
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_KynWriteDefinitionV312)->Unit(benchmark::kMillisecond);
+
+void BM_KynReadDefinitionV312(benchmark::State& state)
+{
+    const std::vector<std::uint8_t> file = largeFile(KynV312);
+    for (auto _ : state) {
+        kelm::RefCountedGuardedPtr<kelmcom::Kyn> kyn(new kelmcom::Kyn);
+        KynArchive reader(file);
+        kyn->transfer(reader);
+        benchmark::DoNotOptimize(kyn->parameters.size());
+    }
+}
+BENCHMARK(BM_KynReadDefinitionV312)->Unit(benchmark::kMillisecond);
 
 } // namespace

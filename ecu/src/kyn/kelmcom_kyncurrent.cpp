@@ -1,6 +1,7 @@
 // The KYN body of V3.13 and V3.15 to V3.34: one element order for both directions, each
 // element present from its version on.
 #include "archive/kelmcom_kynarchive.h"
+#include "kyn/kelmcom_kyncounts.h"
 #include "model/kelmcom_category.h"
 #include "model/kelmcom_datastream.h"
 #include "model/kelmcom_ecufixed.h"
@@ -54,16 +55,6 @@ void transferRef(EcuObject& object, KynArchive& archive)
     writeDataRef(reference, archive);
     if (archive.isReading())
         object.setRef(reference);
-}
-
-void refuseOversized(const wchar_t* listName, std::size_t count, std::uint32_t limit)
-{
-    if (count <= limit)
-        return;
-    throw kelm::ArchiveWriteFailException(kelm::translate(L"Too many %0 for a KYN file (%1, at most %2)")
-                                              .arg(kelm::String(listName))
-                                              .arg(kelm::String::number(static_cast<unsigned long long>(count)))
-                                              .arg(kelm::String::number(static_cast<unsigned long long>(limit))));
 }
 
 // The count as its signed 16-bit field; a negative one marks a corrupt file.
@@ -275,16 +266,16 @@ bool Kyn::writeCurrent(KynArchive& archive)
     }
     // Refused before the first byte: a count cut to its field would leave the records out of
     // step with it.
-    refuseOversized(L"regions", static_cast<std::size_t>(regions.size()), MaxShortCount);
-    refuseOversized(L"parameters", static_cast<std::size_t>(parameters.size()), MaxShortCount);
-    refuseOversized(L"options", static_cast<std::size_t>(options.size()), MaxShortCount);
-    refuseOversized(L"tables", static_cast<std::size_t>(tables.size()), MaxShortCount);
-    refuseOversized(L"maps", static_cast<std::size_t>(maps.size()), MaxShortCount);
-    refuseOversized(L"user scalars", static_cast<std::size_t>(userScalars.size()), MaxShortCount);
-    refuseOversized(L"ECU texts", static_cast<std::size_t>(ecuStrings.size()), MaxShortCount);
-    refuseOversized(L"enumerations", static_cast<std::size_t>(enumerations.size()), MaxShortCount);
-    refuseOversized(L"parameter tables", static_cast<std::size_t>(parameterTables.size()), MaxShortCount);
-    refuseOversized(L"log maps", static_cast<std::size_t>(logMaps.size()), MaxLogMapCount);
+    refuseOversizedList(L"regions", static_cast<std::size_t>(regions.size()), MaxShortCount);
+    refuseOversizedList(L"parameters", static_cast<std::size_t>(parameters.size()), MaxShortCount);
+    refuseOversizedList(L"options", static_cast<std::size_t>(options.size()), MaxShortCount);
+    refuseOversizedList(L"tables", static_cast<std::size_t>(tables.size()), MaxShortCount);
+    refuseOversizedList(L"maps", static_cast<std::size_t>(maps.size()), MaxShortCount);
+    refuseOversizedList(L"user scalars", static_cast<std::size_t>(userScalars.size()), MaxShortCount);
+    refuseOversizedList(L"ECU texts", static_cast<std::size_t>(ecuStrings.size()), MaxShortCount);
+    refuseOversizedList(L"enumerations", static_cast<std::size_t>(enumerations.size()), MaxShortCount);
+    refuseOversizedList(L"parameter tables", static_cast<std::size_t>(parameterTables.size()), MaxShortCount);
+    refuseOversizedList(L"log maps", static_cast<std::size_t>(logMaps.size()), MaxLogMapCount);
 
     archive.writeHeader();
     if (kynIsSigned(version))

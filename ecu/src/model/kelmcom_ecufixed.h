@@ -27,6 +27,11 @@ public:
     std::uint16_t length() const noexcept { return m_length; }
     void setLength(std::uint16_t length) noexcept { m_length = length; }
 
+    // The text of an older record: the name as given, the reference, the read-only flag and
+    // the length, owned by the caller.
+    static std::unique_ptr<EcuString> create(Kyn& document, const kelm::String& name, const DataRef& ref,
+                                             bool readOnly, std::uint16_t length);
+
     // Empty without a calibration, an address or a length; state, when asked, of the first element.
     kelm::String readText(ICalibration* calibration, const ElementIndex& element) const override;
     kelm::String readText(ICalibration* calibration, std::uint8_t* state) const;

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -55,6 +56,9 @@ struct Connection
     // in decimal, then the texts), which holds no protocol.
     void serialize(KynArchive& archive);
 };
+
+struct LegacyAxisFields;
+struct LegacyValueFields;
 
 class Kyn : public kelm::RefCountedGuardedObject
 {
@@ -204,6 +208,66 @@ public:
     // fails with ArchiveWriteFailException before anything is written.
     bool writeCurrent(KynArchive& archive);
 
+    // The bodies of V2.00 to V3.13 after the header (reading) and of V3.06 and V3.09 to V3.12
+    // with their header (writing).
+    bool readV200(KynArchive& archive);
+    bool readV300(KynArchive& archive);
+    bool readV301(KynArchive& archive);
+    bool readV302(KynArchive& archive);
+    bool readV303(KynArchive& archive);
+    bool readV304(KynArchive& archive);
+    bool readV305(KynArchive& archive);
+    bool readV306(KynArchive& archive);
+    bool readV307(KynArchive& archive);
+    bool readV308(KynArchive& archive);
+    bool readV309(KynArchive& archive);
+    bool readV310(KynArchive& archive);
+    bool readV311(KynArchive& archive);
+    bool readV312(KynArchive& archive);
+    bool readV313(KynArchive& archive);
+    // A list longer than its count field can hold fails with ArchiveWriteFailException before
+    // anything is written; a data reference wider than 2 bytes stops the write.
+    bool writeV306(KynArchive& archive);
+    bool writeV309(KynArchive& archive);
+    bool writeV310(KynArchive& archive);
+    bool writeV311(KynArchive& archive);
+    bool writeV312(KynArchive& archive);
+
+    // The objects of the older records, each set up in one call and owned by the caller; the
+    // factories append nothing and look nothing up. A parameter, option, table or map whose
+    // fields announce a function table reads it from the archive.
+    static std::unique_ptr<Parameter> makeLegacyParameter(Kyn& document, KynArchive& archive,
+                                                          const LegacyValueFields& fields, std::uint16_t mapRef,
+                                                          std::uint16_t trimKind);
+    static std::unique_ptr<Option> makeLegacyOption(Kyn& document, KynArchive& archive,
+                                                    const LegacyValueFields& fields);
+    static std::unique_ptr<Table> makeLegacyTable(Kyn& document, KynArchive& archive, const LegacyValueFields& fields,
+                                                  const LegacyAxisFields& axis, std::int16_t axisUserScalar);
+    static std::unique_ptr<Map> makeLegacyMap(Kyn& document, KynArchive& archive, const LegacyValueFields& fields,
+                                              const LegacyAxisFields& x, const LegacyAxisFields& y,
+                                              const std::array<std::int32_t, 3>& settings, std::uint8_t mapCode,
+                                              std::int16_t xUserScalar, std::int16_t yUserScalar);
+    // Multiplier 1, offset 0, no user scalar or enumeration; the element size is always 2.
+    static std::unique_ptr<DataStream> makeLegacyDataStream(Kyn& document, const kelm::String& name,
+                                                            const kelm::String& units, const DataRef& ref,
+                                                            bool readOnly, std::uint16_t count);
+    static std::unique_ptr<UserScalar> makeLegacyUserScalar(Kyn& document, const kelm::String& name,
+                                                            const kelm::String& units, double multiplier,
+                                                            double offset, bool floatingInput, bool hasFunctionTable);
+    static std::unique_ptr<ParameterTable> makeLegacyParameterTable(Kyn& document, std::int16_t count,
+                                                                    std::span<const std::int16_t> entries,
+                                                                    std::int16_t value, const kelm::String& name,
+                                                                    double fixedStart, double fixedOffset);
+    // The end reference (the checksum's place) is the region's last byte; additive checksum.
+    static std::unique_ptr<Region> makeLegacyRegion(Kyn& document, std::uint16_t size, const DataRef& start,
+                                                    const DataRef& third, const kelm::String& name,
+                                                    std::uint8_t kind);
+    // The two-byte code of V2.00 files read as the start of a compact frame.
+    static DataRef decodeLegacyComCode(std::uint8_t first, std::uint8_t second);
+    // While trimsEnabled is set: 1 for the parameters of the maps named exactly "Fuel" or "Fuel
+    // throttle", 2 for those of any other map; parameters without a map keep theirs.
+    void deriveTrimKinds();
+
     // Header fields and load completion.
     void setEcuName(const kelm::String& name);
     // Also empties the version text cache.
@@ -236,6 +300,8 @@ public:
 
 private:
     void attachFixedObjects();
+    bool readLegacy(KynArchive& archive, int version);
+    bool writeLegacy(KynArchive& archive);
 
     // Not copied: a copy builds its own on its first query.
     std::unique_ptr<DataStream> m_dataStream;

@@ -760,6 +760,15 @@ void UserScalar::serialize(KynArchive& archive)
     }
 }
 
+void UserScalar::readLegacyFunctionTable(KynArchive& archive)
+{
+    kelm::RCPtr<FunctionTable> read(new FunctionTable);
+    read->transferKyn(archive);
+    m_table = read;
+    m_hasFunctionTable = true;
+    resetCache();
+}
+
 void UserScalar::writeV306(KynArchive& archive) const
 {
     kelm::String itemName = cut(name(), NameWidth - 1);

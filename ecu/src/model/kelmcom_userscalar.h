@@ -156,6 +156,10 @@ public:
     void setLegacy(const kelm::String& name, const kelm::String& units, double gain, double offset, bool floatingInput,
                    bool hasFunctionTable);
 
+    // The function table record that follows an older record announcing one; like the record
+    // itself it does not advance the document's revision.
+    void readLegacyFunctionTable(KynArchive& archive);
+
     // The record of the archive's version; settings a version cannot hold are left out with a
     // warning each.
     void serialize(KynArchive& archive);

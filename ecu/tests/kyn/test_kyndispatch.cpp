@@ -57,11 +57,12 @@ std::string writeFailure(int version, std::size_t* written = nullptr)
 
 TEST(KynDispatch, ReadsRefuseWhatNoReaderTakes)
 {
-    // The older versions are refused with their header text until their readers come.
-    EXPECT_EQ(readFailure<kelmcom::KynArchiveVersionNotSupportedException>(headerOnly("KELM INI File V3.05")),
-              "KYN file version not supported (KELM INI File V3.05)");
-    EXPECT_EQ(readFailure<kelmcom::KynArchiveVersionNotSupportedException>(headerOnly("KELM INI File V3.13")),
-              "KYN file version not supported (KELM INI File V3.13)");
+    // V3.14 never existed; its header is no version.
+    EXPECT_EQ(readFailure<kelmcom::KynArchiveVersionNotSupportedException>(headerOnly("KELM INI File V3.14")),
+              "KYN file version not supported (KELM INI File V3.14)");
+    // The older versions have readers: a header alone ends in the body's read failure.
+    EXPECT_NE(readFailure<kelm::ArchiveReadFailException>(headerOnly("KELM INI File V3.05")), "(no exception)");
+    EXPECT_NE(readFailure<kelm::ArchiveReadFailException>(headerOnly("KELM INI File V3.13")), "(no exception)");
     EXPECT_EQ(readFailure<kelmcom::KynArchiveVersionNotSupportedException>(headerOnly("KELM INI File V4.00\x01")),
               "KYN file version not supported (KELM INI File V4.00)");
     EXPECT_NE(readFailure<kelmcom::KynArchiveObsidiaNotSupportedException>(headerOnly("OBSIDIA")),
@@ -74,7 +75,7 @@ TEST(KynDispatch, WritesRefuseWhatNoWriterMakes)
     std::size_t written = 0;
     EXPECT_EQ(writeFailure(15, &written), "KYN file version not supported (KELM INI File V3.14)");
     EXPECT_EQ(written, 0u);
-    for (int version : {0, 5, 7, 10, 13, kelmcom::KynV4_00}) {
+    for (int version : {0, 5, 6, 8, 9, kelmcom::KynV4_00}) {
         SCOPED_TRACE(version);
         written = 0;
         EXPECT_EQ(writeFailure(version, &written),
