@@ -1,0 +1,423 @@
+// Reading STF files: the session item and its flags, sources and their sample data, channels
+// and their links, legacy maths texts, lap marks, the summary and the access version.
+#include "logfiles/test_stffilefixture.h"
+
+#include "logfiles/vlx_stffile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using stftest::StfBuilder;
+using vlx::stf::File;
+
+namespace {
+
+std::vector<std::uint8_t> counting(std::size_t n)
+{
+    std::vector<std::uint8_t> out(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(i);
+    return out;
+}
+
+// The source's position in the file, by its item index among its type.
+const vlx::stf::Source* sourceWithIndex(const File& file, std::int32_t index)
+{
+    for (std::size_t i = 0; i < file.sourceCount(); ++i)
+        if (file.sourceAt(i).info()->fileChannelIndex == index)
+            return &file.sourceAt(i);
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(StfFileTest, DataItemsBindSourcesOfTheirNameOneEachInListOrder)
+{
+    StfBuilder builder;
+    builder.setRunTime(100000);
+    builder.addSource("A", 3);
+    builder.addSource("A", 3);
+    builder.addData("A", counting(8));
+
+    bool loaded = false;
+    File& once = openBuilt(builder, &loaded);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(once.sourceCount(), 2u);
+    EXPECT_TRUE(sourceWithIndex(once, 0)->hasData());
+    EXPECT_FALSE(sourceWithIndex(once, 1)->hasData());
+
+    builder.addData("A", counting(12));
+    File& twice = openBuilt(builder, &loaded);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(sourceWithIndex(twice, 0)->dataSize, 8u);
+    EXPECT_EQ(sourceWithIndex(twice, 1)->dataSize, 12u);
+    EXPECT_EQ(sourceWithIndex(twice, 1)->info()->sampleCount, 3);
+}
+
+TEST_F(StfFileTest, StatedDataSizeGivesWholeSamplesAndAShorterValueIsMissingData)
+{
+    struct Case
+    {
+        const char* what;
+        std::size_t stored;
+        std::int64_t stated;
+        bool bound;
+        std::int64_t samples;
+    };
+    const Case cases[] = {
+        {"ten bytes of four-byte samples", 10, 10, true, 2},
+        {"value shorter than its size", 6, 10, false, 0},
+        {"no size at all", 0, -1, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StfBuilder builder;
+        builder.setRunTime(100000);
+        builder.addSource("S", 3);
+        OB5_Item data = builder.addData("S", counting(c.stored), c.stated);
+        if (c.stated < 0)
+            OB5_deleteValue(data, VID_DATA_SIZE);
+        bool loaded = false;
+        File& file = openBuilt(builder, &loaded);
+        ASSERT_TRUE(loaded);
+        const vlx::stf::Source& source = file.sourceAt(0);
+        EXPECT_EQ(source.hasData(), c.bound);
+        EXPECT_EQ(source.info()->sampleCount, c.samples);
+        if (c.bound)
+            EXPECT_TRUE(source.info()->errorText.empty());
+        else
+        {
+            EXPECT_EQ(source.info()->errorText, kelm::String(L"Data is missing in file"));
+            EXPECT_EQ(source.dataSize, 0u);
+        }
+    }
+}
+
+TEST_F(StfFileTest, WithoutRunTimeChannelsLoadButNoSamplesAreBound)
+{
+    StfBuilder builder;
+    OB5_Item source = builder.addSource("S", 7);
+    builder.addOutput("Out", source);
+    builder.addData("S", counting(20));
+
+    bool loaded = true;
+    File& file = openBuilt(builder, &loaded);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(file.errorText(), kelm::String(L"Zero run time"));
+    ASSERT_EQ(file.outputCount(), 1u);
+    ASSERT_EQ(file.sourceCount(), 1u);
+    EXPECT_FALSE(file.sourceAt(0).hasData());
+    EXPECT_EQ(file.outputAt(0).rootSource(), &file.sourceAt(0));
+}
+
+TEST_F(StfFileTest, FixedRateSourceIsCutToTheRunTime)
+{
+    StfBuilder builder;
+    builder.setRunTime(5000);
+    builder.addSource("S", 7, 10000);   // 10 ms, two-byte samples
+    builder.addData("S", counting(2000));
+    bool loaded = false;
+    File& file = openBuilt(builder, &loaded);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(file.sourceAt(0).info()->sampleCount, 500);
+    EXPECT_EQ(file.sourceAt(0).dataSize, 1000u);
+}
+
+TEST_F(StfFileTest, OutputLinksNeverCloseACycleAndComeOutInDependencyOrder)
+{
+    StfBuilder builder;
+    builder.setRunTime(1000);
+    OB5_Item source = builder.addSource("S", 7);
+    OB5_Item x = builder.addOutput("X", nullptr);
+    OB5_Item y = builder.addOutput("Y", x);
+    StfBuilder::reference(x, 1, y);
+    // C derives from B, B from A, A from the source: stored in the reverse order.
+    OB5_Item c = builder.addOutput("C", nullptr);
+    OB5_Item b = builder.addOutput("B", nullptr);
+    OB5_Item a = builder.addOutput("A", source);
+    StfBuilder::reference(c, 1, b);
+    StfBuilder::reference(b, 1, a);
+    StfBuilder::reference(x, 65, x);   // a sensor link to no sensor is ignored
+
+    File& file = openBuilt(builder);
+    ASSERT_EQ(file.outputCount(), 5u);
+    auto output = [&file](const char* name) -> vlx::stf::Output* {
+        for (std::size_t i = 0; i < file.outputCount(); ++i)
+            if (file.outputAt(i).info()->name == kelm::String(name))
+                return &file.outputAt(i);
+        return nullptr;
+    };
+    EXPECT_EQ(output("X")->input, output("Y"));
+    EXPECT_EQ(output("Y")->input, nullptr);
+    EXPECT_EQ(output("X")->rootSource(), nullptr);
+    EXPECT_EQ(output("A")->rootSource(), &file.sourceAt(0));
+    EXPECT_EQ(output("C")->rootSource(), &file.sourceAt(0));
+    EXPECT_EQ(output("C")->info()->sourceChannel(), output("B")->info());
+
+    std::vector<std::wstring> order;
+    for (std::size_t i = 0; i < file.outputCount(); ++i)
+        order.push_back(file.outputAt(i).info()->name.ToStdWstring());
+    auto position = [&order](const wchar_t* name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+    EXPECT_LT(position(L"A"), position(L"B"));
+    EXPECT_LT(position(L"B"), position(L"C"));
+    EXPECT_LT(position(L"Y"), position(L"X"));
+}
+
+TEST(StfLegacyMaths, DollarNumbersBecomeQuotedInputNames)
+{
+    const std::vector<kelm::String> inputs = {L"Speed", L"Rpm"};
+    struct Case
+    {
+        const wchar_t* text;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"$0 + $1 * 2", L"'Speed' + 'Rpm' * 2"},
+        {L"($1)/($0)", L"('Rpm')/('Speed')"},
+        {L"$x + $", L"$x + $"},
+        {L"$2 + $64", L"'' + ''"},
+        {L"$99999999999999999999999", L"''"},
+        {L"$01", L"'Rpm'"},
+        {L"no references", L"no references"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vlx::stf::convertLegacyMathText(c.text, inputs), kelm::String(c.expected)) << c.text;
+}
+
+TEST_F(StfFileTest, LegacyMathsChannelTakesItsExpressionFromTheSensorItem)
+{
+    StfBuilder builder;
+    builder.setRunTime(1000);
+    OB5_Item speed = builder.addSource("Speed", 7);
+    OB5_Item rpm = builder.addSource("Rpm", 7);
+    OB5_Item maths = StfBuilder::append(builder.sessionItem(), TID_MATHS);
+    StfBuilder::setText(maths, VID_NAME, "Legacy");
+    StfBuilder::setText(maths, VID_MATH_FUNCTION, "$0 - $1 + $z");
+    OB5_Item output = builder.addOutput("Ratio", speed);
+    StfBuilder::reference(output, 2, rpm);
+    StfBuilder::reference(output, 65, maths);
+    StfBuilder::set<double>(output, VID_MIN, 10.0);
+    StfBuilder::set<double>(output, VID_MAX, -5.0);
+
+    File& file = openBuilt(builder);
+    ASSERT_EQ(file.outputCount(), 1u);
+    const vlx::LogChannelInfo& info = *file.outputAt(0).info();
+    EXPECT_EQ(info.script, kelm::String(L"'Speed' - 'Rpm' + $z"));
+    EXPECT_EQ(info.rawType, 72);
+    EXPECT_EQ(info.minimum, -5.0);
+    EXPECT_EQ(info.maximum, 10.0);
+    EXPECT_EQ(file.outputAt(0).input, nullptr);
+}
+
+TEST_F(StfFileTest, LapMarksSortStablyByRunTimeAndGiveTheLapStartBeacon)
+{
+    StfBuilder builder;
+    builder.setRunTime(1000);
+    builder.addLapMark(500, 1);
+    builder.addLapMark(100, 3);
+    builder.addLapMark(500, 2);
+    File& file = openBuilt(builder);
+    ASSERT_EQ(file.markerRecords().size(), 3u);
+    EXPECT_EQ(file.markerRecords()[0].code, 3);
+    EXPECT_EQ(file.markerRecords()[1].code, 1);
+    EXPECT_EQ(file.markerRecords()[2].code, 2);
+    EXPECT_EQ(file.lapStartBeacon(), 3);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::uint8_t, int>> marks;   // code, extended type (-1 none)
+        int stored;                                          // -1: no VID_LAP_START_BEACON
+        int expected;
+    };
+    const Case cases[] = {
+        {"only codes up to 2", {{1, -1}, {2, -1}}, -1, 32},
+        {"extended type passed over", {{60, 4}, {45, -1}}, -1, 42},
+        {"extended type 255 counts as none", {{70, 255}}, -1, 71},
+        {"no marks", {}, -1, 32},
+        {"stored beacon wins", {{45, -1}}, 7, 7},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StfBuilder marks;
+        marks.setRunTime(1000);
+        std::uint32_t time = 10;
+        for (const auto& [code, extended] : c.marks)
+        {
+            OB5_Item mark = marks.addLapMark(time++, code);
+            if (extended >= 0)
+                StfBuilder::set<std::uint8_t>(mark, VID_MARKER_TYPE_EX, static_cast<std::uint8_t>(extended));
+        }
+        if (c.stored >= 0)
+            StfBuilder::set<std::uint8_t>(marks.sessionItem(), VID_LAP_START_BEACON, static_cast<std::uint8_t>(c.stored));
+        EXPECT_EQ(openBuilt(marks).lapStartBeacon(), c.expected);
+    }
+}
+
+TEST_F(StfFileTest, DisplayLoggerSummaryTakesNameAndVersionFromTheIdentity)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint16_t kind;
+        bool ecuLog;
+        const wchar_t* type;
+        const wchar_t* name;
+        const wchar_t* version;
+    };
+    const Case cases[] = {
+        {"display logger", EQUIP_PX76, false, L"Display Logger", L"Dash", L"1.2"},
+        {"ecu log", EQUIP_ZQ9, true, L"HVT", L"Dash", L"1.2"},
+        {"ordinary logger", EQUIP_ZQ9, false, L"ZQ9", L"", L""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StfBuilder builder(c.kind);
+        builder.setRunTime(1000);
+        if (c.ecuLog)
+            StfBuilder::set<std::uint8_t>(builder.sessionItem(), VID_IS_ECU_LOG, 1);
+        OB5_Item ecu = StfBuilder::append(builder.sessionItem(), TID_ECU_NAME);
+        StfBuilder::setText(ecu, VID_LONG_VARSTR, R"({"Name":"Dash","Version":"1.2"})");
+        File& file = openBuilt(builder);
+        EXPECT_EQ(file.isDisplayLogger(), c.kind == EQUIP_PX76 && !c.ecuLog);
+        EXPECT_EQ(file.notes().value(L"notes/main/logger/type"), kelm::String(c.type));
+        EXPECT_EQ(file.notes().loggerName(), kelm::String(c.name));
+        EXPECT_EQ(file.notes().loggerVersion(), kelm::String(c.version));
+    }
+}
+
+TEST_F(StfFileTest, IdentityFallsBackToNameAndVersionWhenTheTextIsNoObject)
+{
+    StfBuilder builder(EQUIP_PX76);
+    builder.setRunTime(1000);
+    OB5_Item ecu = StfBuilder::append(builder.sessionItem(), TID_ECU_NAME);
+    StfBuilder::setText(ecu, VID_LONG_VARSTR, "[1, 2]");
+    StfBuilder::setText(ecu, VID_NAME, "Unit");
+    StfBuilder::setBytes(ecu, VID_VERSION, "2.05xyz", 7);
+    File& file = openBuilt(builder);
+    EXPECT_EQ(file.ecuIdentity().text("Name"), "Unit");
+    EXPECT_EQ(file.ecuIdentity().text("Version"), "2.05x");
+    EXPECT_EQ(file.ecuIdentity().text("DefinitionType"), "kyn");
+}
+
+TEST_F(StfFileTest, FilesThatAreNoLogOrNeedANewerReaderAreRefused)
+{
+    StfBuilder newer;
+    newer.setRunTime(1000);
+    OB5_Item acl = StfBuilder::append(newer.root(), TID_ACL);
+    StfBuilder::set<std::uint16_t>(acl, VID_MIN_API_VERSION, 1);
+    File& refused = openBuilt(newer);
+    EXPECT_EQ(refused.errorText(),
+              kelm::String(L"This file can only be opened with a more recent version of ScreenMill"));
+    EXPECT_EQ(refused.session(), nullptr);
+
+    StfBuilder external(EQUIP_EXTERNAL);
+    bool loaded = true;
+    File& noLog = openBuilt(external, &loaded);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(noLog.errorText(), kelm::String(L"Invalid log file format."));
+
+    File garbage;
+    const char bytes[] = "not a store";
+    EXPECT_FALSE(garbage.openStoreFromMemory(bytes, sizeof bytes));
+    EXPECT_FALSE(garbage.errorText().empty());
+    garbage.close();
+}
+
+TEST_F(StfFileTest, UnknownNegativeRateEndsTheLoad)
+{
+    StfBuilder builder;
+    builder.setRunTime(1000);
+    builder.addSource("S", 7, -4);
+    auto bytes = builder.saveToMemory();
+    File file;
+    ASSERT_TRUE(file.openStoreFromMemory(bytes.data(), bytes.size()));
+    try
+    {
+        file.load();
+        FAIL() << "no exception";
+    }
+    catch (const kelm::Exception& error)
+    {
+        EXPECT_STREQ(error.what(), "Unknown log rate -4");
+    }
+    file.close();
+}
+
+TEST_F(StfFileTest, SourceInputsFollowTheEquipmentRules)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint16_t kind;
+        std::uint16_t inputType;
+        bool canCode;
+        std::int32_t expectedKind;
+        bool can;
+        std::uint8_t bus;
+    };
+    const Case cases[] = {
+        {"kind 25 with a CAN code", EQUIP_ZQ9, 7, true, 0, true, 0},
+        {"kind 25 without", EQUIP_ZQ9, 7, false, 1, false, 0},
+        {"kind 28 input 2", EQUIP_ZQ7, 2, false, 2, false, 1},
+        {"kind 28 input 3 clears CAN", EQUIP_ZQ7, 3, true, 3, false, 0},
+        {"kind 30 input 3", EQUIP_ZQ8, 3, true, 3, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StfBuilder builder(c.kind);
+        builder.setRunTime(1000);
+        OB5_Item source = builder.addSource("S", 7);
+        StfBuilder::set<std::uint16_t>(source, VID_INPUT_TYPE, c.inputType);
+        if (c.canCode)
+            StfBuilder::set<std::uint16_t>(source, VID_CANCODE, 0x123 << 5);
+        File& file = openBuilt(builder);
+        ASSERT_EQ(file.sourceCount(), 1u);
+        const vlx::LogChannelInfo& info = *file.sourceAt(0).info();
+        EXPECT_EQ(info.sourceKind, c.expectedKind);
+        EXPECT_EQ(info.hasFlag(vlx::LogChannelInfo::CanInput), c.can);
+        EXPECT_EQ(info.canBus, c.bus);
+        if (c.kind == EQUIP_ZQ8 && c.inputType == 3)
+            EXPECT_TRUE(info.hasFlag(vlx::LogChannelInfo::PullUpGroup1));
+        ASSERT_TRUE(file.beaconChannel());
+    }
+}
+
+TEST_F(StfFileTest, MultiplexSourcesAreReadOneLevelDeep)
+{
+    StfBuilder builder;
+    builder.setRunTime(1000);
+    OB5_Item source = builder.addSource("Top", 7);
+    OB5_Item sub = builder.addSource("Sub", 7, 1000, TID_MULTIPLEX, source);
+    builder.addSource("SubSub", 7, 1000, TID_MULTIPLEX, sub);
+    File& file = openBuilt(builder);
+    ASSERT_EQ(file.sourceCount(), 2u);
+    EXPECT_EQ(file.sourceAt(1).info()->name, kelm::String(L"Sub"));
+    EXPECT_EQ(file.sourceAt(1).path.size(), 3u);
+}
+
+TEST_F(StfFileTest, UnbuildableBitOperationsMarkTheOutput)
+{
+    StfBuilder builder;
+    builder.setRunTime(1000);
+    OB5_Item source = builder.addSource("S", 7);
+    OB5_Item output = builder.addOutput("Bits", source);
+    // A signed field whose placed mask is empty.
+    StfBuilder::set<std::uint8_t>(output, VID_CAN_DBC_DATA_TYPE, 0);
+    StfBuilder::set<std::uint64_t>(output, VID_BITMASK_64, 0x8000000000000000ull);
+    StfBuilder::set<std::int16_t>(output, VID_BIT_SHIFT, 70);
+    OB5_Item plain = builder.addOutput("Plain", source);
+    static_cast<void>(plain);
+    File& file = openBuilt(builder);
+    ASSERT_EQ(file.outputCount(), 2u);
+    EXPECT_EQ(file.outputByName(L"Bits")->errorText,
+              kelm::String(L"An error was encountered building channel bit operations."));
+    EXPECT_TRUE(file.outputByName(L"Plain")->errorText.empty());
+    EXPECT_FALSE(file.outputByName(L"plain"));
+}
