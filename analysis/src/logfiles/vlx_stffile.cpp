@@ -619,6 +619,7 @@ bool File::readStructure()
     readMathsChannels();
     m_canTx.load(m_sessionItem);
     readChannels();
+    m_loggerConfig = readLoggerConfig(*this, m_sessionItem);
     readNotes();
     return true;
 }
@@ -843,6 +844,12 @@ void File::readSource(OB5_Item item, const Obsidia5::ItemPath& path, std::uint16
                 info.flags |= LogChannelInfo::PullUpGroup1;
             }
         }
+        // The serial inputs of the legacy loggers keep their serial code and telemetry size in
+        // all sixteen bits of VID_CANCODE.
+        std::uint16_t serialField = 0;
+        if (isLegacyFamily(kind) && (info.sourceKind == 4 || info.sourceKind == 5) &&
+            readNumber(item, VID_CANCODE, serialField))
+            info.canId = serialField;
         setExtended(VID_EXT_CAN_CODE, false);
         setExtended(VID_PROTECTED_EXT_CAN_CODE, true);
         readNumber(item, VID_CAN_CHANNEL, info.canBus);
@@ -1387,6 +1394,23 @@ void File::updateSummary()
         notes.setLoggerName(kelm::String::FromUTF8(m_ecuIdentity.text("Name").c_str()));
     if (notes.loggerVersion().empty())
         notes.setLoggerVersion(kelm::String::FromUTF8(m_ecuIdentity.version().c_str()));
+}
+
+void File::setLoggerConfig(const StfLoggerConfig& config)
+{
+    m_loggerConfig = config;
+    for (StfTriggerSet* set : {&m_loggerConfig.triggerSet1, &m_loggerConfig.triggerSet2})
+    {
+        refreshConditionMask(set->first);
+        refreshConditionMask(set->second);
+    }
+}
+
+void File::writeLoggerConfig()
+{
+    ensureSessionItem();
+    if (m_sessionItem != nullptr)
+        vlx::writeLoggerConfig(*this, m_loggerConfig, m_sessionItem);
 }
 
 void File::readNotes()

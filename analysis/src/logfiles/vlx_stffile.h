@@ -9,6 +9,7 @@
 #include "logfiles/vlx_cantx.h"
 #include "logfiles/vlx_setupacl.h"
 #include "logfiles/vlx_stfformat.h"
+#include "logfiles/vlx_stfloggerconfig.h"
 #include "logfiles/vlx_stfnotes.h"
 #include "maths/language/vlx_mathinfo.h"
 #include "maths/machine/vlx_mathlibrary.h"
@@ -242,6 +243,13 @@ public:
     const std::shared_ptr<kelm::units::UnitsModel>& unitSystem() const noexcept { return m_unitSystem; }
     void setUnitSystem(std::shared_ptr<kelm::units::UnitsModel> units) { m_unitSystem = std::move(units); }
 
+    // --- Logger configuration ---
+    const StfLoggerConfig& loggerConfig() const noexcept { return m_loggerConfig; }
+    // Replaces the record and refreshes the masks of trigger sets 1 and 2.
+    void setLoggerConfig(const StfLoggerConfig& config);
+    // Stores the record on the session item (the logger configuration step of a save).
+    void writeLoggerConfig();
+
     // --- Notes ---
     const kelm::String& notesText() const noexcept { return m_notesText; }
     void setNotesText(const kelm::String& text) { m_notesText = text; }
@@ -294,6 +302,7 @@ private:
     kelmcom::EcuIdentity m_ecuIdentity;
     kelm::String m_fileNameText;
     Clock m_timeUnit;
+    StfLoggerConfig m_loggerConfig;
     std::vector<SourcePtr> m_sources;
     std::vector<TimeSourcePtr> m_timeSources;
     std::vector<SensorEntry> m_sensors;
