@@ -1356,7 +1356,7 @@ bool File::bindData()
             continue;
         for (const SourcePtr& source : m_sources)
         {
-            if (source->hasData() || source->dataBookmark != -1 || source->info()->name != name)
+            if (source->hasData() || source->info()->name != name)
                 continue;
             if (source->bindData(data, m_timeUnit))
             {

@@ -80,6 +80,32 @@ bool hasAttribute(const kelm::DomElement& element, const kelm::String& name)
     return found;
 }
 
+// The notes keep their values in attributes; text between elements is only carried along.
+// Written with indentation it comes back with the indentation around it, so it is kept
+// trimmed, and whitespace alone is dropped: a text read back is then the text written.
+void trimTexts(kelm::DomComposite& parent)
+{
+    auto& children = parent.children();
+    for (auto it = children.begin(); it != children.end();)
+    {
+        kelm::DomNode& node = **it;
+        if (kelm::DomText* text = node.asText())
+        {
+            kelm::String trimmed = text->text();
+            trimmed.Trim(true).Trim(false);
+            if (trimmed.empty())
+            {
+                it = children.erase(it);
+                continue;
+            }
+            text->setText(trimmed);
+        }
+        else if (kelm::DomComposite* composite = node.asComposite())
+            trimTexts(*composite);
+        ++it;
+    }
+}
+
 } // namespace
 
 kelm::String equipmentDisplayName(std::uint16_t code)
@@ -176,6 +202,7 @@ bool NotesDocument::parse(const kelm::String& xml)
     }
     if (parsed->document().findPath(L"notes/main") == nullptr)
         return false;
+    trimTexts(parsed->document());
     clear();
     m_dom = std::move(parsed);
     build();

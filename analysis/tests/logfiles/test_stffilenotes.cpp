@@ -227,3 +227,17 @@ TEST_F(StfFileTest, NotesDocumentTextIsReplacedOnlyByANotesDocument)
     EXPECT_EQ(file.notes().value(L"notes/main/details/car"), kelm::String(L"Red"));
     EXPECT_EQ(elementsOf(file.notes()).size(), 45u);
 }
+
+TEST(StfNotes, XmlTextReadsBackAsWrittenEvenWithTextBetweenElements)
+{
+    for (const wchar_t* stored : {L"<notes><main><details>g<driver value=\"Ann\"/></details></main></notes>",
+                                  L"<notes>\n  <main>  <user> two  words <x a=\"&amp;\"/></user></main></notes>"})
+    {
+        NotesDocument notes;
+        ASSERT_TRUE(notes.parse(stored));
+        const kelm::String first = notes.toXml();
+        NotesDocument again;
+        ASSERT_TRUE(again.parse(first));
+        EXPECT_EQ(again.toXml(), first) << kelm::String(stored).ToStdString();
+    }
+}
