@@ -601,7 +601,7 @@ bool File::readStructure()
         std::string json;
         if (Obsidia5::getUtf8(ecu, VID_LONG_VARSTR, json))
             m_ecuIdentity.parse(json);
-        if (m_ecuIdentity.toText() == kelmcom::EcuIdentity().toText())
+        if (m_ecuIdentity == kelmcom::EcuIdentity())
         {
             char version[6] = {};
             OB5_getValue(ecu, VID_VERSION, version, 5);
@@ -1393,7 +1393,7 @@ void File::updateSummary()
     if (notes.loggerName().empty())
         notes.setLoggerName(kelm::String::FromUTF8(m_ecuIdentity.text("Name").c_str()));
     if (notes.loggerVersion().empty())
-        notes.setLoggerVersion(kelm::String::FromUTF8(m_ecuIdentity.version().c_str()));
+        notes.setLoggerVersion(kelm::String::FromUTF8(m_ecuIdentity.versionText().c_str()));
 }
 
 void File::setLoggerConfig(const StfLoggerConfig& config)

@@ -421,3 +421,12 @@ TEST_F(StfFileTest, UnbuildableBitOperationsMarkTheOutput)
     EXPECT_TRUE(file.outputByName(L"Plain")->errorText.empty());
     EXPECT_FALSE(file.outputByName(L"plain"));
 }
+
+TEST_F(StfFileTest, SummaryVersionIsTheIdentitysVersionText)
+{
+    StfBuilder builder(EQUIP_PX76);
+    builder.setRunTime(1000);
+    OB5_Item ecu = StfBuilder::append(builder.sessionItem(), TID_ECU_NAME);
+    StfBuilder::setText(ecu, VID_LONG_VARSTR, R"({"Name":"Dash","ProjectVersion":"7.1"})");
+    EXPECT_EQ(openBuilt(builder).notes().loggerVersion(), kelm::String(L"7.1"));
+}
