@@ -242,3 +242,41 @@ TEST_F(StfFileTest, LoggerChannelNumbersOfTheBeaconFamily)
         EXPECT_EQ(vlx::loggerChannelNumber(file, file.sourceInfoAt(c.channel)), c.expected);
     }
 }
+
+TEST_F(StfFileTest, PackedTriggerSummaryOfKinds28To31)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint16_t kind;
+        std::uint8_t combination;
+        bool linearSensor;
+        int expected;   // -1: no summary stored
+    };
+    const Case cases[] = {
+        {"kind 28, linear sensor, combination 2", EQUIP_ZQ7, 2, true, 0x04 | 0x01 | 0x08},
+        {"kind 31 without sensor", EQUIP_QUVEN8, 0, false, 0x01},
+        {"kind 25 stores none", EQUIP_ZQ9, 2, true, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StfBuilder builder(c.kind);
+        builder.setRunTime(1000);
+        OB5_Item source = builder.addSource("S", 7);
+        OB5_Item output = builder.addOutput("Out", source);
+        if (c.linearSensor)
+        {
+            OB5_Item scalar = StfBuilder::append(builder.sessionItem(), TID_SCALAR);
+            StfBuilder::setText(scalar, VID_NAME, "Gain");
+            StfBuilder::reference(output, 65, scalar);
+        }
+        addTriggerSet(builder.sessionItem(), output, c.combination);
+        File& file = openBuilt(builder);
+        ASSERT_EQ(file.loggerConfig().triggerSet1.first.channel, file.outputInfoAt(0));
+        file.writeLoggerConfig();
+        OB5_Item lights = OB5_getItem(file.sessionItem(), TID_LIGHTS, 0);
+        ASSERT_NE(lights, nullptr);
+        EXPECT_EQ(stftest::storedNumber<std::uint8_t>(lights, VID_LOGIC, 0xEE), c.expected < 0 ? 0xEE : c.expected);
+    }
+}
