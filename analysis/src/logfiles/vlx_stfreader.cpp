@@ -192,6 +192,9 @@ std::uint64_t StfChannelReader::read(SampleBlock& request, std::uint64_t& nextIn
         interval = static_cast<std::int64_t>(static_cast<__int128>(rate.value) * RateSpec::NanosecondsPerSecond /
                                              rate.unitsPerSecond);
     const std::int64_t firstTime = static_cast<std::int64_t>(first) * interval;
+    // The times area may come shorter than the block; the time index fills n slots.
+    if (request.timesInUse() && request.times.size() < n)
+        request.times.resize(n);
 
     if (info.rawType == LogChannelInfo::RawReal64)
     {
@@ -205,7 +208,7 @@ std::uint64_t StfChannelReader::read(SampleBlock& request, std::uint64_t& nextIn
             request.values[i] = Sample::make(Sample::Real64, bits);
         }
         if (request.timesInUse())
-            for (std::uint64_t i = 0; i < n && i < request.times.size(); ++i)
+            for (std::uint64_t i = 0; i < n; ++i)
                 request.times[i] = firstTime + static_cast<std::int64_t>(i) * interval;
     }
     else
@@ -216,8 +219,6 @@ std::uint64_t StfChannelReader::read(SampleBlock& request, std::uint64_t& nextIn
         request.elementSize = size;
         if (request.raw.size() < n * size)
             request.raw.resize(n * size);
-        if (request.timesInUse() && request.times.size() < n)
-            request.times.resize(n);
         copyRawSamples(m_blockBegin, m_blockBegin + n * size, size, reverse, request, firstTime, interval);
     }
     if (request.timesInUse() && m_root->timeSource && m_root->timeSource->isUsable())

@@ -314,3 +314,167 @@ TEST(StfReaderPool, KeepsOneFreeSlotFromTheStartAndHonoursItsLimit)
         EXPECT_NE(unlimited.acquire(), nullptr);
     EXPECT_EQ(unlimited.inUseCount(), 5u);
 }
+
+TEST_F(StfFileTest, ReadsInSmallBlocksJoinIntoTheWholeSourceInBothSessions)
+{
+    // 1001 big-endian two-byte samples with a two-byte time index, read 7 at a time: every
+    // block boundary falls inside neither a sample nor a raw time.
+    constexpr std::size_t Samples = 1001;
+    StfBuilder builder;
+    builder.setRunTime(10000000);
+    OB5_Item source = builder.addSource("V", 6, -1);
+    builder.addOutput("Out", source);
+    const std::vector<std::uint8_t> stored = counting(Samples * 2);
+    builder.addData("V", stored);
+    std::vector<std::uint16_t> rawTimes(Samples);
+    for (std::size_t i = 0; i < Samples; ++i)
+        rawTimes[i] = static_cast<std::uint16_t>(3 * i + 1);
+    builder.addTimeIndex("Time", 2, stftest::bytesOf(rawTimes), source);
+
+    std::vector<std::uint8_t> expectedRaw;
+    std::vector<std::int64_t> expectedTimes;
+    for (std::size_t i = 0; i < Samples; ++i)
+    {
+        expectedRaw.push_back(stored[2 * i + 1]);
+        expectedRaw.push_back(stored[2 * i]);
+        expectedTimes.push_back(static_cast<std::int64_t>(rawTimes[i]) * 1000000000);
+    }
+    for (bool streamed : {false, true})
+    {
+        SCOPED_TRACE(streamed ? "streamed" : "in memory");
+        File& file = openBuiltFile(builder, streamed);
+        ASSERT_EQ(file.isStreamed(), streamed);
+        vlx::StfReaderPool pool;
+        std::atomic<bool> streams{true};
+        std::vector<std::uint8_t> raw;
+        std::vector<std::int64_t> times;
+        std::uint64_t index = 0;
+        for (int guard = 0; guard < 1000 && index < Samples; ++guard)
+        {
+            const ReadResult block = readOutput(file, 0, static_cast<std::int64_t>(index), 7, pool, streams, true);
+            ASSERT_GT(block.delivered, 0u);
+            EXPECT_EQ(block.next, index + block.delivered);
+            raw.insert(raw.end(), block.raw.begin(), block.raw.end());
+            times.insert(times.end(), block.times.begin(), block.times.end());
+            index = block.next;
+        }
+        EXPECT_EQ(index, Samples);
+        EXPECT_EQ(raw, expectedRaw);
+        EXPECT_EQ(times, expectedTimes);
+        EXPECT_EQ(readOutput(file, 0, Samples, 7, pool, streams).delivered, 0u);
+    }
+}
+
+TEST_F(StfFileTest, SampleSizesOutsideOneToEightAreNeverCopied)
+{
+    struct Case
+    {
+        const char* what;
+        int byteLength;
+        bool throws;   // else nothing is delivered
+    };
+    const Case cases[] = {
+        {"nine bytes", 9, true},
+        {"twelve bytes", 12, true},
+        {"no bytes", 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StfBuilder builder;
+        builder.setRunTime(100000);
+        OB5_Item source = builder.addSource("S", 7);
+        // A shuffle vector alone keeps the stated length as the sample size.
+        StfBuilder::set<std::uint64_t>(source, VID_SHUFFLE_VEC_64, 0x0706050403020100ull);
+        StfBuilder::set<std::uint8_t>(source, VID_BYTE_LENGTH, static_cast<std::uint8_t>(c.byteLength));
+        builder.addOutput("Out", source);
+        builder.addData("S", counting(48));
+        bool loaded = false;
+        File& file = openBuilt(builder, &loaded);
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(file.sourceAt(0).sampleSize(), static_cast<std::uint32_t>(c.byteLength));
+        vlx::StfReaderPool pool;
+        std::atomic<bool> streams{true};
+        if (c.throws)
+        {
+            try
+            {
+                readOutput(file, 0, 0, 2, pool, streams);
+                ADD_FAILURE() << "no exception";
+            }
+            catch (const kelm::Exception& error)
+            {
+                EXPECT_EQ(error.message(), kelm::String(L"Invalid sample size"));
+            }
+        }
+        else
+            EXPECT_EQ(readOutput(file, 0, 0, 2, pool, streams).delivered, 0u);
+    }
+}
+
+TEST_F(StfFileTest, OutputsWithoutARootSourceDeliverNothing)
+{
+    StfBuilder builder;
+    builder.setRunTime(100000);
+    builder.addSource("S", 7);
+    builder.addData("S", counting(10));
+    OB5_Item self = builder.addOutput("Self", nullptr);
+    StfBuilder::reference(self, 1, self);
+    builder.addOutput("OnSelf", self);
+    builder.addOutput("Unlinked", nullptr);
+    bool loaded = false;
+    File& file = openBuilt(builder, &loaded);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(file.outputCount(), 3u);
+    vlx::StfReaderPool pool;
+    std::atomic<bool> streams{true};
+    for (std::size_t i = 0; i < file.outputCount(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(file.outputAt(i).rootSource(), nullptr);
+        EXPECT_EQ(readOutput(file, i, 0, 5, pool, streams).delivered, 0u);
+    }
+    // An index past the outputs reads nothing either.
+    EXPECT_EQ(readOutput(file, 3, 0, 5, pool, streams).delivered, 0u);
+}
+
+TEST_F(StfFileTest, TimesFillTheWholeBlockWhateverTheTimesAreaHeld)
+{
+    // Callers may hand a times area shorter than the block: the reader sizes it, for value
+    // records as for raw samples.
+    struct Case
+    {
+        const char* what;
+        std::uint8_t typeCode;
+        std::vector<std::uint8_t> data;
+    };
+    const Case cases[] = {
+        {"reals", 0, stftest::bytesOf(std::vector<double>{1.0, 2.0, 3.0, 4.0})},
+        {"raw", 7, counting(8)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StfBuilder builder;
+        builder.setRunTime(100000);
+        OB5_Item source = builder.addSource("V", c.typeCode, -1);
+        builder.addOutput("Out", source);
+        builder.addData("V", c.data);
+        builder.addTimeIndex("Time", 1, {1, 2, 3, 4}, source);
+        File& file = openBuilt(builder);
+        kelm::RwMutex mutex;
+        kelm::RwMutexGuard hold(mutex, false);
+        vlx::StfReaderPool pool;
+        std::atomic<bool> streams{true};
+        vlx::StfChannelReader reader(file, 0, pool, hold, streams);
+        vlx::SampleBlock block;
+        block.startIndex = 0;
+        block.elementCount = 4;
+        block.times.assign(1, -1);
+        std::uint64_t next = 0;
+        ASSERT_EQ(reader.read(block, next), 4u);
+        ASSERT_GE(block.times.size(), 4u);
+        EXPECT_EQ(std::vector<std::int64_t>(block.times.begin(), block.times.begin() + 4),
+                  (std::vector<std::int64_t>{1000000000, 2000000000, 3000000000, 4000000000}));
+    }
+}
