@@ -443,6 +443,7 @@ bool File::aclEquals(const Obsidia5::LegacySession& other) const
 
 void File::createSession()
 {
+    dropSessionData();
     m_canTx.unbindAll();
     m_access.reset();
     auto fresh = std::make_unique<Obsidia5::LegacySession>();
@@ -471,6 +472,7 @@ void File::close()
 {
     if (m_session)
     {
+        dropSessionData();
         m_canTx.unbindAll();
         m_access.reset();
         m_session->close();
@@ -480,6 +482,25 @@ void File::close()
     m_notes->setValue(L"notes/main/dates/created", kelm::String());
     m_runTimeMs = 0;
     m_path.clear();
+}
+
+// Data pointers, value handles and bookmarks point into the session: the channels may outlive
+// it, their samples may not.
+void File::dropSessionData()
+{
+    auto drop = [](Source& source) {
+        source.dataPointer = nullptr;
+        source.valueHandle = nullptr;
+        source.memoryCopy = nullptr;
+        source.memoryCopySize = 0;
+        source.dataSize = 0;
+        source.dataBookmark = -1;
+    };
+    for (const SourcePtr& source : m_sources)
+        drop(*source);
+    for (const TimeSourcePtr& time : m_timeSources)
+        if (time->inner)
+            drop(*time->inner);
 }
 
 void File::resetContent()

@@ -279,6 +279,7 @@ private:
     bool openWith(const kelm::String& path, std::uint32_t flags);
     bool finishOpenStore();
     void resetContent();
+    void dropSessionData();
     void readLapMarks();
     void readMathsChannels();
     void readChannels();

@@ -478,3 +478,26 @@ TEST_F(StfFileTest, TimesFillTheWholeBlockWhateverTheTimesAreaHeld)
                   (std::vector<std::int64_t>{1000000000, 2000000000, 3000000000, 4000000000}));
     }
 }
+
+TEST_F(StfFileTest, ClosingTwiceKeepsTheModelButNoDataOfTheClosedSession)
+{
+    for (bool streamed : {false, true})
+    {
+        SCOPED_TRACE(streamed ? "streamed" : "in memory");
+        File& file = openBuiltFile(twoByteFile(6, 50), streamed);
+        ASSERT_EQ(file.outputCount(), 1u);
+        vlx::StfReaderPool pool;
+        std::atomic<bool> streams{true};
+        ASSERT_EQ(readOutput(file, 0, 0, 10, pool, streams).delivered, 10u);
+        file.close();
+        file.close();
+        EXPECT_EQ(file.session(), nullptr);
+        EXPECT_EQ(file.runTimeMs(), 0u);
+        EXPECT_TRUE(file.path().empty());
+        EXPECT_EQ(file.notes().value(L"notes/main/dates/created"), kelm::String());
+        // The channels stay for the caller; the samples went with the session.
+        ASSERT_EQ(file.outputCount(), 1u);
+        EXPECT_FALSE(file.sourceAt(0).hasData());
+        EXPECT_EQ(readOutput(file, 0, 0, 10, pool, streams).delivered, 0u);
+    }
+}
