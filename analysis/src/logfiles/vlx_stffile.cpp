@@ -16,6 +16,7 @@
 #include <deque>
 #include <limits>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace vlx::stf {
 
@@ -1295,26 +1296,30 @@ void File::linkOutputs()
         output->rootSource();
 
     // Dependency order: outputs on sources first, then each output after its input.
+    // A set of the placed ones keeps a long chain stored in the wrong order from costing a
+    // scan of the placed list per step.
     std::vector<OutputPtr> ordered;
+    std::unordered_set<const Channel*> placed;
     std::deque<OutputPtr> pending;
     for (const OutputPtr& output : m_outputs)
     {
         if (output->input == nullptr || output->input->asOutput() == nullptr)
+        {
             ordered.push_back(output);
+            placed.insert(output.get());
+        }
         else
             pending.push_back(output);
     }
-    auto placed = [&ordered](const Channel* channel) {
-        return std::any_of(ordered.begin(), ordered.end(), [channel](const OutputPtr& o) { return o.get() == channel; });
-    };
     std::size_t stalled = 0;
     while (!pending.empty() && stalled <= pending.size())
     {
         OutputPtr next = pending.back();
         pending.pop_back();
-        if (placed(next->input))
+        if (placed.count(next->input) != 0)
         {
             ordered.push_back(next);
+            placed.insert(next.get());
             stalled = 0;
         }
         else

@@ -430,3 +430,53 @@ TEST_F(StfFileTest, SummaryVersionIsTheIdentitysVersionText)
     StfBuilder::setText(ecu, VID_LONG_VARSTR, R"({"Name":"Dash","ProjectVersion":"7.1"})");
     EXPECT_EQ(openBuilt(builder).notes().loggerVersion(), kelm::String(L"7.1"));
 }
+
+TEST_F(StfFileTest, LongOutputChainsAndCyclesOfThreeLinkWithinBounds)
+{
+    // A chain stored from its first link on, each output deriving from the one before, and a
+    // cycle of three: the chain reaches the source in dependency order, the cycle is cut once.
+    constexpr int Chain = 2000;
+    StfBuilder builder;
+    builder.setRunTime(1000);
+    OB5_Item previous = builder.addSource("S", 7);
+    for (int i = 0; i < Chain; ++i)
+        previous = builder.addOutput("L" + std::to_string(i), previous);
+    OB5_Item p = builder.addOutput("P", nullptr);
+    OB5_Item q = builder.addOutput("Q", p);
+    OB5_Item r = builder.addOutput("R", q);
+    StfBuilder::reference(p, 1, r);
+
+    bool loaded = false;
+    File& file = openBuilt(builder, &loaded);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(file.outputCount(), static_cast<std::size_t>(Chain + 3));
+    std::vector<std::wstring> order;
+    for (std::size_t i = 0; i < file.outputCount(); ++i)
+        order.push_back(file.outputAt(i).info()->name.ToStdWstring());
+    auto position = [&order](const std::wstring& name) {
+        return std::find(order.begin(), order.end(), name) - order.begin();
+    };
+    for (int i = 1; i < Chain; ++i)
+        ASSERT_LT(position(L"L" + std::to_wstring(i - 1)), position(L"L" + std::to_wstring(i))) << i;
+    for (std::size_t i = 0; i < file.outputCount(); ++i)
+    {
+        const vlx::stf::Output& output = file.outputAt(i);
+        if (order[i][0] == L'L')
+            EXPECT_EQ(const_cast<vlx::stf::Output&>(output).rootSource(), &file.sourceAt(0)) << i;
+    }
+    // Exactly one link of the cycle is refused; no output of it is its own ancestor.
+    int linked = 0;
+    for (const wchar_t* name : {L"P", L"Q", L"R"})
+    {
+        vlx::stf::Output& output = file.outputAt(static_cast<std::size_t>(position(name)));
+        linked += output.input != nullptr ? 1 : 0;
+        EXPECT_EQ(output.rootSource(), nullptr);
+        const vlx::stf::Channel* walk = output.input;
+        for (int step = 0; walk != nullptr && step < 4; ++step)
+        {
+            EXPECT_NE(walk, &output);
+            walk = const_cast<vlx::stf::Channel*>(walk)->asOutput()->input;
+        }
+    }
+    EXPECT_EQ(linked, 2);
+}
