@@ -280,3 +280,140 @@ TEST_F(StfFileTest, PackedTriggerSummaryOfKinds28To31)
         EXPECT_EQ(stftest::storedNumber<std::uint8_t>(lights, VID_LOGIC, 0xEE), c.expected < 0 ? 0xEE : c.expected);
     }
 }
+
+TEST_F(StfFileTest, BeaconFamilyRecordSurvivesASaveFieldByField)
+{
+    for (std::uint32_t canOutput : {0x123u, 0x1ABCDEF | 0x20000000u})
+    {
+        SCOPED_TRACE(canOutput);
+        StfBuilder builder(EQUIP_ZQ8);
+        builder.setRunTime(1000);
+        OB5_Item source = builder.addSource("Src", 7);
+        builder.addOutput("Out", source);
+        File& file = openBuilt(builder);
+
+        vlx::StfLoggerConfig config = file.loggerConfig();
+        config.flag1 = 1;
+        config.serialType = 9;
+        config.telemetryBaud = 115200;
+        config.telemetrySize = 42;
+        config.canOutputId = canOutput;
+        config.can1Timing0 = 0x11;
+        config.can1Timing1 = 0x22;
+        config.can2Timing0 = 0x33;
+        config.can2Timing1 = 0x44;
+        config.bridgeModeLow = 0x5A;
+        config.bridgeModeHigh = 0xA5;
+        config.canListenOnly = 7;
+        config.can1LittleEndian = true;
+        config.can2LittleEndian = false;
+        config.canOutputInternals = true;
+        config.useAimBeacon = false;
+        config.useGpsCanBeacon = true;
+        config.beaconMask = 65000;
+        config.triggerSet1.present = true;
+        config.triggerSet1.combination = 2;
+        config.triggerSet1.first = {file.outputInfoAt(0), 3, -7.5, 0};
+        config.triggerSet1.second = {file.sourceInfoAt(0), 1, 250.0, 0};
+        config.triggerSet2.present = true;
+        config.triggerSet2.first = {file.beaconChannel(), 2, 1.0, 0};
+        config.zeroTrigger = {file.outputInfoAt(0), 4, 9.0, 0};
+        file.setLoggerConfig(config);
+        file.writeLoggerConfig();
+
+        Closer closer;
+        File& again = reopened(file, closer.files);
+        const vlx::StfLoggerConfig& back = again.loggerConfig();
+        EXPECT_EQ(back.flag1, 1);
+        EXPECT_EQ(back.serialType, 9);
+        EXPECT_EQ(back.telemetryBaud, 115200u);
+        EXPECT_EQ(back.telemetrySize, 42);
+        EXPECT_EQ(back.canOutputId, canOutput);
+        EXPECT_EQ(back.can1Timing0, 0x11);
+        EXPECT_EQ(back.can1Timing1, 0x22);
+        EXPECT_EQ(back.can2Timing0, 0x33);
+        EXPECT_EQ(back.can2Timing1, 0x44);
+        EXPECT_EQ(back.bridgeModeLow, 0x5A);
+        EXPECT_EQ(back.bridgeModeHigh, 0xA5);
+        EXPECT_EQ(back.canListenOnly, 7);
+        EXPECT_TRUE(back.can1LittleEndian);
+        EXPECT_FALSE(back.can2LittleEndian);
+        EXPECT_TRUE(back.canOutputInternals);
+        EXPECT_FALSE(back.useAimBeacon);
+        EXPECT_TRUE(back.useGpsCanBeacon);
+        EXPECT_EQ(back.beaconMask, 65000);
+        EXPECT_EQ(OB5_getItemCount(again.sessionItem(), TID_LIGHTS), 2);
+
+        ASSERT_TRUE(back.triggerSet1.present);
+        EXPECT_EQ(back.triggerSet1.combination, 2);
+        EXPECT_EQ(back.triggerSet1.first.channel, again.outputInfoAt(0));
+        EXPECT_EQ(back.triggerSet1.first.comparison, 3);
+        EXPECT_EQ(back.triggerSet1.first.value, -7.5);
+        EXPECT_EQ(back.triggerSet1.second.channel, again.sourceInfoAt(0));
+        EXPECT_EQ(back.triggerSet1.second.value, 250.0);
+        ASSERT_TRUE(back.triggerSet2.present);
+        EXPECT_EQ(back.triggerSet2.first.channel, again.beaconChannel());
+        EXPECT_FALSE(back.triggerSet2.second.channel);
+        EXPECT_EQ(back.zeroTrigger.channel, again.outputInfoAt(0));
+        EXPECT_EQ(back.zeroTrigger.comparison, 4);
+        EXPECT_EQ(back.zeroTrigger.value, 9.0);
+    }
+}
+
+TEST_F(StfFileTest, ConditionsFindTheirChannelByReferenceThenByName)
+{
+    struct Case
+    {
+        const char* what;
+        bool byReference;
+        const char* name;   // VID_NAME of the condition, null: none
+        const wchar_t* expected;   // null: no channel
+    };
+    const Case cases[] = {
+        {"reference wins over the name", true, "Second", L"First"},
+        {"name alone", false, "Second", L"Second"},
+        {"a name no output has", false, "Nobody", nullptr},
+        {"neither", false, nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StfBuilder builder(EQUIP_ZQ7);
+        builder.setRunTime(1000);
+        OB5_Item source = builder.addSource("Src", 7);
+        OB5_Item first = builder.addOutput("First", source);
+        builder.addOutput("Second", source);
+        OB5_Item lights = addTriggerSet(builder.sessionItem(), c.byReference ? first : nullptr, 0);
+        OB5_Item group = OB5_getItem(lights, TID_GROUP, 0);
+        if (c.name != nullptr)
+            StfBuilder::setText(group, VID_NAME, c.name);
+        File& file = openBuilt(builder);
+        const vlx::StfTriggerCondition& condition = file.loggerConfig().triggerSet1.first;
+        if (c.expected == nullptr)
+            EXPECT_FALSE(condition.channel);
+        else
+        {
+            ASSERT_TRUE(condition.channel);
+            EXPECT_EQ(condition.channel->name, kelm::String(c.expected));
+        }
+    }
+}
+
+TEST_F(StfFileTest, LegacyTriggerSetsFollowEveryLightsItemBeyondEight)
+{
+    StfBuilder builder(EQUIP_ZQ11);
+    builder.setRunTime(1000);
+    OB5_Item source = builder.addSource("Src", 7);
+    OB5_Item output = builder.addOutput("Out", source);
+    for (int i = 0; i < 10; ++i)
+        addTriggerSet(builder.sessionItem(), i == 9 ? output : nullptr, static_cast<std::uint8_t>(i));
+    File& file = openBuilt(builder);
+    const vlx::StfLoggerConfig& config = file.loggerConfig();
+    ASSERT_EQ(config.triggerSets.size(), 10u);
+    EXPECT_EQ(config.triggerSets[9].combination, 9);
+    EXPECT_EQ(config.triggerSets[9].first.channel, file.outputInfoAt(0));
+    EXPECT_EQ(config.triggerSets[9].first.value, 12.5);
+    EXPECT_FALSE(config.triggerSets[8].first.channel);
+    file.writeLoggerConfig();
+    EXPECT_EQ(OB5_getItemCount(file.sessionItem(), TID_LIGHTS), 10);
+}
