@@ -2,6 +2,7 @@
 // open and the notes step of a save do with a stored document.
 #include "logfiles/test_stffilefixture.h"
 
+#include "logdata/vlx_labelformat.h"
 #include "logfiles/vlx_stfnotes.h"
 
 #include "storage_items.h"
@@ -239,5 +240,48 @@ TEST(StfNotes, XmlTextReadsBackAsWrittenEvenWithTextBetweenElements)
         NotesDocument again;
         ASSERT_TRUE(again.parse(first));
         EXPECT_EQ(again.toXml(), first) << kelm::String(stored).ToStdString();
+    }
+}
+
+TEST_F(StfFileTest, SummaryNamesTheLoggerTypeAndCountsTheBoundSamples)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint16_t kind;
+        bool ecuLog;
+        bool csvImport;
+        const wchar_t* type;
+        const wchar_t* name;   // the identity's name when the type takes it
+    };
+    const Case cases[] = {
+        {"ECU log", EQUIP_ZQ9, true, false, L"HVT", L"Motor"},
+        {"imported data", EQUIP_ZQ7, false, true, L"Imported Data", L"Motor"},
+        {"ECU log before import", EQUIP_ZQ7, true, true, L"HVT", L"Motor"},
+        {"ordinary logger of kind 25", EQUIP_ZQ9, false, false, L"ZQ9", L""},
+        {"ordinary logger", EQUIP_ZQ8, false, false, L"ZQ8", L""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StfBuilder builder(c.kind);
+        builder.setRunTime(1500);
+        if (c.ecuLog)
+            StfBuilder::set<std::uint8_t>(builder.sessionItem(), VID_IS_ECU_LOG, 1);
+        if (c.csvImport)
+            StfBuilder::set<std::uint8_t>(builder.sessionItem(), VID_IS_CSV_IMPORT, 1);
+        OB5_Item ecu = StfBuilder::append(builder.sessionItem(), TID_ECU_NAME);
+        StfBuilder::setText(ecu, VID_LONG_VARSTR, R"({"Name":"Motor","ProjectVersion":"2.4"})");
+        // Two-byte samples: 5 and 3 whole ones; a source without data counts none.
+        for (const char* name : {"A", "B", "C"})
+            builder.addSource(name, 7, -1, TID_SOURCE, nullptr);
+        builder.addData("A", std::vector<std::uint8_t>(10, 1));
+        builder.addData("B", std::vector<std::uint8_t>(7, 1));
+        File& file = openBuilt(builder);
+        EXPECT_EQ(file.notes().value(L"notes/main/logger/type"), kelm::String(c.type));
+        EXPECT_EQ(file.notes().loggerName(), kelm::String(c.name));
+        EXPECT_EQ(file.notes().loggerVersion().empty(), std::wstring(c.name).empty());
+        EXPECT_EQ(file.notes().value(L"notes/main/log/total_samples"), kelm::String(L"8"));
+        EXPECT_EQ(file.notes().value(L"notes/main/log/run_time"), vlx::timeSpanText(1500000000, -1));
     }
 }

@@ -501,3 +501,36 @@ TEST_F(StfFileTest, ClosingTwiceKeepsTheModelButNoDataOfTheClosedSession)
         EXPECT_EQ(readOutput(file, 0, 0, 10, pool, streams).delivered, 0u);
     }
 }
+
+TEST_F(StfFileTest, DataSizesThatLieBindNothingInEitherSession)
+{
+    struct Case
+    {
+        const char* what;
+        std::size_t stored;
+        std::int64_t stated;
+    };
+    const Case cases[] = {
+        {"value shorter than its size", 6, 10},
+        {"no value at all", 0, 400},
+        {"size beyond four gigabytes' worth of samples", 8, 0xFFFFFFFF},
+    };
+    for (bool streamed : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(streamed ? "streamed: " : "in memory: ") + c.what);
+            StfBuilder builder;
+            builder.setRunTime(100000);
+            OB5_Item source = builder.addSource("S", 7, -1);
+            builder.addOutput("Out", source);
+            builder.addData("S", counting(c.stored), c.stated);
+            bool opened = false;
+            File& file = openBuiltFile(builder, streamed, &opened);
+            ASSERT_TRUE(opened);
+            EXPECT_FALSE(file.sourceAt(0).hasData());
+            EXPECT_EQ(file.sourceAt(0).info()->errorText, kelm::String(L"Data is missing in file"));
+            vlx::StfReaderPool pool;
+            std::atomic<bool> streams{true};
+            EXPECT_EQ(readOutput(file, 0, 0, 100, pool, streams).delivered, 0u);
+        }
+}
