@@ -480,3 +480,22 @@ TEST_F(StfFileTest, LongOutputChainsAndCyclesOfThreeLinkWithinBounds)
     }
     EXPECT_EQ(linked, 2);
 }
+
+TEST_F(StfFileTest, DeeplyNestedIdentityAndNotesTextsLoadLikeUnreadableOnes)
+{
+    const std::string depth(200000, '[');
+    std::string xml;
+    for (int i = 0; i < 100000; ++i)
+        xml += "<a>";
+    StfBuilder builder(EQUIP_PX76);
+    builder.setRunTime(1000);
+    OB5_Item ecu = StfBuilder::append(builder.sessionItem(), TID_ECU_NAME);
+    StfBuilder::setText(ecu, VID_LONG_VARSTR, depth);
+    StfBuilder::setText(ecu, VID_NAME, "Dash");
+    builder.setNotes("", "<notes><main>" + xml);
+    bool loaded = false;
+    File& file = openBuilt(builder, &loaded);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(file.notes().loggerName(), kelm::String(L"Dash"));
+    EXPECT_EQ(file.notes().value(L"notes/main/logger/type"), kelm::String(L"Display Logger"));
+}

@@ -285,3 +285,28 @@ TEST_F(StfFileTest, SummaryNamesTheLoggerTypeAndCountsTheBoundSamples)
         EXPECT_EQ(file.notes().value(L"notes/main/log/run_time"), vlx::timeSpanText(1500000000, -1));
     }
 }
+
+TEST_F(StfFileTest, DeepUserElementsNeitherBreakAnOpenNorTheNotesStep)
+{
+    std::string open;
+    std::string close;
+    for (int i = 0; i < 50000; ++i)
+    {
+        open += "<a>";
+        close += "</a>";
+    }
+    StfBuilder builder;
+    builder.setRunTime(1000);
+    builder.setNotes("", "<notes><main><details><car value=\"Red\"/></details><user>" + open + close +
+                             "</user></main></notes>");
+    bool loaded = false;
+    File& file = openBuilt(builder, &loaded);
+    ASSERT_TRUE(loaded);
+    // Kept or dropped as a whole: the document is complete either way and the save's notes
+    // text reads back.
+    EXPECT_EQ(file.notes().value(L"notes/main/logger/type"), kelm::String(L"ZQ9"));
+    file.writeNotes();
+    OB5_Item notes = OB5_getItem(OB5_getRoot(file.sessionHandle()), TID_NOTES, 0);
+    NotesDocument stored;
+    EXPECT_TRUE(stored.parse(Obsidia5::getUtf8String(OB5_getItem(notes, TID_NOTES, 0), VID_LONG_VARSTR)));
+}
