@@ -534,3 +534,28 @@ TEST_F(StfFileTest, DataSizesThatLieBindNothingInEitherSession)
             EXPECT_EQ(readOutput(file, 0, 0, 100, pool, streams).delivered, 0u);
         }
 }
+
+TEST_F(StfFileTest, ReaderWithoutASlotWhereOneIsNeededIsALogicError)
+{
+    const StfBuilder builder = twoByteFile(6, 20);
+    File& streamed = openBuiltFile(builder, true);
+    File& memory = openBuiltFile(builder, false);
+    vlx::StfReaderPool pool(1);
+    vlx::StfReaderSlot* taken = pool.acquire();
+    ASSERT_NE(taken, nullptr);
+    std::atomic<bool> streams{true};
+    try
+    {
+        readOutput(streamed, 0, 0, 5, pool, streams);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const std::logic_error& error)
+    {
+        EXPECT_STREQ(error.what(), "StfChannelReader: Invalid reader handle.");
+    }
+    // Data in memory needs no slot.
+    EXPECT_EQ(readOutput(memory, 0, 0, 5, pool, streams).delivered, 5u);
+    pool.release(taken);
+    EXPECT_EQ(readOutput(streamed, 0, 0, 5, pool, streams).delivered, 5u);
+    EXPECT_EQ(pool.inUseCount(), 0u);
+}
