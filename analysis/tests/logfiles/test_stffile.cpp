@@ -4,6 +4,8 @@
 
 #include "logfiles/vlx_stffile.h"
 
+#include "system/kelm_fileinfo.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -498,4 +500,42 @@ TEST_F(StfFileTest, DeeplyNestedIdentityAndNotesTextsLoadLikeUnreadableOnes)
     EXPECT_TRUE(loaded);
     EXPECT_EQ(file.notes().loggerName(), kelm::String(L"Dash"));
     EXPECT_EQ(file.notes().value(L"notes/main/logger/type"), kelm::String(L"Display Logger"));
+}
+
+TEST_F(StfFileTest, MathsChannelsNeedAnExpressionAndJoinTheMathsContextAfterTheOutputs)
+{
+    StfBuilder builder;
+    builder.setRunTime(1000);
+    OB5_Item source = builder.addSource("S", 7);
+    builder.addOutput("Out", source);
+    OB5_Item bare = StfBuilder::append(builder.sessionItem(), TID_MATHS);
+    StfBuilder::setText(bare, VID_NAME, "NoExpression");
+    OB5_Item maths = StfBuilder::append(builder.sessionItem(), TID_MATHS);
+    StfBuilder::setText(maths, VID_NAME, "Twice");
+    StfBuilder::setText(maths, VID_LONG_VARSTR, "'Out' * 2");
+    StfBuilder::set<double>(maths, VID_LOW, 10.0);
+    StfBuilder::set<double>(maths, VID_HIGH, -5.0);
+    StfBuilder::set<std::uint8_t>(maths, VID_AUTO, 0);
+    bool opened = false;
+    File& file = openBuiltFile(builder, false, &opened);
+    ASSERT_TRUE(opened);
+
+    ASSERT_EQ(file.mathsChannelCount(), 1u);
+    const auto channel = file.mathsChannelAt(0);
+    EXPECT_EQ(channel->name, kelm::String(L"Twice"));
+    EXPECT_EQ(channel->script, kelm::String(L"'Out' * 2"));
+    EXPECT_EQ(channel->minimum, -5.0);
+    EXPECT_EQ(channel->maximum, 10.0);
+    EXPECT_FALSE(channel->hasFlag(vlx::LogChannelInfo::AutoRange));
+    EXPECT_NE(channel->cacheTime, 0u);
+    EXPECT_EQ(channel->cacheTime, kelm::FileModifiedTime(file.path()));
+
+    const kelm::RCPtr<vlx::MathInfo> info = file.mathInfo();
+    ASSERT_EQ(info->channels().size(), 2u);
+    EXPECT_EQ(info->channels()[0]->name, kelm::String(L"Out"));
+    EXPECT_EQ(info->channels()[1]->name, kelm::String(L"Twice"));
+    // Copies: the context does not share the file's records.
+    EXPECT_NE(info->channels()[0], file.outputInfoAt(0));
+    EXPECT_EQ(file.mathInfo().get(), info.get());
+    EXPECT_EQ(file.getMathInfo().get(), info.get());
 }
