@@ -539,3 +539,106 @@ TEST_F(StfFileTest, MathsChannelsNeedAnExpressionAndJoinTheMathsContextAfterTheO
     EXPECT_EQ(file.mathInfo().get(), info.get());
     EXPECT_EQ(file.getMathInfo().get(), info.get());
 }
+
+TEST_F(StfFileTest, SourceIdentifiersAndCommandItemsFollowTheirValues)
+{
+    using Info = vlx::LogChannelInfo;
+    constexpr std::uint32_t Extended = 0x20000000;
+    struct Case
+    {
+        const char* what;
+        std::uint16_t kind;
+        void (*setup)(OB5_Item source);
+        std::uint32_t canId;
+        std::uint32_t flagsSet;
+        std::uint32_t flagsClear;
+        std::uint32_t transmitId;
+        int bus;
+    };
+    const Case cases[] = {
+        {"extended code wins over the standard one", EQUIP_ZQ7,
+         [](OB5_Item s) {
+             StfBuilder::set<std::uint16_t>(s, VID_CANCODE, 0x123 << 5);
+             StfBuilder::set<std::uint32_t>(s, VID_EXT_CAN_CODE, 0x1ABCDE << 3);
+         },
+         0x1ABCDE | Extended, Info::CanInput, Info::Protected, 0, 0},
+        {"protected standard code", EQUIP_ZQ7,
+         [](OB5_Item s) { StfBuilder::set<std::uint16_t>(s, VID_PROTECTED_CANCODE, 0x7FF << 5); }, 0x7FF,
+         Info::CanInput | Info::Protected, 0, 0, 0},
+        {"CAN channel names the bus", EQUIP_ZQ8,
+         [](OB5_Item s) {
+             StfBuilder::set<std::uint16_t>(s, VID_CANCODE, 0x10 << 5);
+             StfBuilder::set<std::uint8_t>(s, VID_CAN_CHANNEL, 3);
+         },
+         0x10, Info::CanInput, 0, 0, 3},
+        {"XCP command item", EQUIP_ZQ7,
+         [](OB5_Item s) {
+             StfBuilder::set<std::uint16_t>(s, VID_CANCODE, 0x55 << 5);
+             OB5_Item xcp = StfBuilder::append(s, TID_XCP_TX);
+             StfBuilder::set<std::uint32_t>(xcp, VID_EXT_CAN_CODE, 0x100 << 3);
+             StfBuilder::set<std::uint16_t>(xcp, VID_CANCODE, 0x200 << 5);
+         },
+         0x55, Info::XcpInput, Info::CanInput | Info::CcpInput, 0x100 | Extended, 0},
+        {"CCP command item wins over XCP, input type 5 on bus 1", EQUIP_ZQ7,
+         [](OB5_Item s) {
+             StfBuilder::set<std::uint16_t>(s, VID_INPUT_TYPE, 5);
+             OB5_Item ccp = StfBuilder::append(s, TID_CCP_TX);
+             StfBuilder::set<std::uint16_t>(ccp, VID_CANCODE, 0x321 << 5);
+             StfBuilder::append(s, TID_XCP_TX);
+         },
+         0, Info::CcpInput, Info::CanInput | Info::XcpInput, 0x321, 1},
+        {"pull-up outside the fixed tables", EQUIP_ZQ9,
+         [](OB5_Item s) { StfBuilder::set<std::uint8_t>(s, VID_PULLUP, 1); }, 0, Info::PullUpGroup1, 0, 0, 0},
+        {"fixed table ignores a CAN code below index 39", EQUIP_ZQ11,
+         [](OB5_Item s) {
+             StfBuilder::set<std::uint16_t>(s, VID_CANCODE, 0x10 << 5);
+             StfBuilder::set<std::uint8_t>(s, VID_PULLUP, 1);
+         },
+         0x10, 0, Info::CanInput | Info::PullUpGroup1, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StfBuilder builder(c.kind);
+        builder.setRunTime(1000);
+        c.setup(builder.addSource("S", 7));
+        File& file = openBuilt(builder);
+        ASSERT_EQ(file.sourceCount(), 1u);
+        const Info& info = *file.sourceInfoAt(0);
+        EXPECT_EQ(info.canId, c.canId);
+        EXPECT_EQ(info.flags & c.flagsSet, c.flagsSet);
+        EXPECT_EQ(info.flags & c.flagsClear, 0u);
+        EXPECT_EQ(info.transmitId, c.transmitId);
+        EXPECT_EQ(info.canBus, c.bus);
+    }
+}
+
+TEST_F(StfFileTest, FixedTableKindsMarkInputsByTheirIndex)
+{
+    using Info = vlx::LogChannelInfo;
+    struct Case
+    {
+        std::uint16_t kind;
+        std::vector<std::pair<int, std::uint32_t>> expected;   // index, flags among the four
+    };
+    const Case cases[] = {
+        {EQUIP_ZQ11, {{7, 0}, {8, Info::PullUpGroup1}, {15, Info::PullUpGroup1}, {16, Info::PullUpGroup2},
+                      {23, Info::PullUpGroup2}, {24, 0}, {38, 0}, {39, Info::CanInput}, {78, Info::CanInput},
+                      {79, 0}, {98, 0}, {99, Info::CanInput}, {138, Info::CanInput}, {139, 0}}},
+        {EQUIP_ZQ11P, {{39, Info::CanInput}, {16, Info::PullUpGroup2}}},
+        {EQUIP_ZQ11L7, {{0, Info::CanInput}, {103, Info::CanInput}, {104, 0}, {8, Info::CanInput}}},
+    };
+    const std::uint32_t watched = Info::CanInput | Info::PullUpGroup1 | Info::PullUpGroup2;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        StfBuilder builder(c.kind);
+        builder.setRunTime(1000);
+        for (int i = 0; i < 140; ++i)
+            builder.addSource("S" + std::to_string(i), 7, 0);
+        File& file = openBuilt(builder);
+        ASSERT_EQ(file.sourceCount(), 140u);
+        for (const auto& [index, flags] : c.expected)
+            EXPECT_EQ(file.sourceInfoAt(static_cast<std::size_t>(index))->flags & watched, flags) << index;
+    }
+}
