@@ -200,11 +200,15 @@ std::uint64_t StfChannelReader::read(SampleBlock& request, std::uint64_t& nextIn
     {
         if (size != 8)
             throw kelm::Exception(kelm::translate(L"Invalid sample size"));
+        // A record holds the value itself: big-endian reals are turned round like raw samples.
+        const bool reverse = (info.flags & LogChannelInfo::BigEndianSamples) != 0;
         request.values.resize(n);
         for (std::uint64_t i = 0; i < n; ++i)
         {
             std::uint64_t bits = 0;
             std::memcpy(&bits, m_blockBegin + i * 8, 8);
+            if (reverse)
+                bits = __builtin_bswap64(bits);
             request.values[i] = Sample::make(Sample::Real64, bits);
         }
         if (request.timesInUse())

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <cstring>
@@ -558,4 +559,29 @@ TEST_F(StfFileTest, ReaderWithoutASlotWhereOneIsNeededIsALogicError)
     pool.release(taken);
     EXPECT_EQ(readOutput(streamed, 0, 0, 5, pool, streams).delivered, 5u);
     EXPECT_EQ(pool.inUseCount(), 0u);
+}
+
+TEST_F(StfFileTest, BigEndianRealsGiveTheirValuesInValueRecords)
+{
+    const std::vector<double> values = {1.5, -2.25, 1e300};
+    std::vector<std::uint8_t> bigEndian = stftest::bytesOf(values);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        std::reverse(bigEndian.begin() + static_cast<std::ptrdiff_t>(8 * i),
+                     bigEndian.begin() + static_cast<std::ptrdiff_t>(8 * i + 8));
+    for (bool streamed : {false, true})
+    {
+        SCOPED_TRACE(streamed ? "streamed" : "in memory");
+        StfBuilder builder;
+        builder.setRunTime(1000);
+        OB5_Item source = builder.addSource("R", 33);
+        builder.addOutput("Out", source);
+        builder.addData("R", bigEndian);
+        File& file = openBuiltFile(builder, streamed);
+        vlx::StfReaderPool pool;
+        std::atomic<bool> streams{true};
+        const ReadResult read = readOutput(file, 0, 0, 10, pool, streams);
+        ASSERT_EQ(read.values.size(), 3u);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            EXPECT_EQ(read.values[i], vlx::Sample::real(values[i])) << i;
+    }
 }
