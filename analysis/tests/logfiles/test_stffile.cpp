@@ -642,3 +642,60 @@ TEST_F(StfFileTest, FixedTableKindsMarkInputsByTheirIndex)
             EXPECT_EQ(file.sourceInfoAt(static_cast<std::size_t>(index))->flags & watched, flags) << index;
     }
 }
+
+TEST_F(StfFileTest, SourceSampleTypesFollowRecordItemMaskAndFieldType)
+{
+    using Info = vlx::LogChannelInfo;
+    struct Case
+    {
+        const char* what;
+        void (*setup)(OB5_Item session, OB5_Item source);
+        std::int32_t rawType;
+        std::int32_t size;
+        bool bigEndian;
+        bool isSigned;
+    };
+    const Case cases[] = {
+        {"no type anywhere: unsigned 16 bits", [](OB5_Item, OB5_Item s) { OB5_deleteValue(s, VID_DATA_TYPE); }, 2, 2,
+         true, false},
+        {"a gain makes it 8 bits",
+         [](OB5_Item session, OB5_Item s) {
+             OB5_deleteValue(s, VID_DATA_TYPE);
+             OB5_Item record = StfBuilder::append(session, TID_ZQ11RECTAB);
+             StfBuilder::setText(record, VID_NAME, "S");
+             StfBuilder::set<std::uint8_t>(record, VID_GAIN, 4);
+         },
+         1, 1, true, false},
+        {"the item's type wins over the record's",
+         [](OB5_Item session, OB5_Item s) {
+             OB5_Item record = StfBuilder::append(session, TID_ZQ11RECTAB);
+             StfBuilder::setText(record, VID_NAME, "S");
+             StfBuilder::set<std::uint8_t>(record, VID_DATA_TYPE, 3);
+             StfBuilder::set<std::uint8_t>(s, VID_DATA_TYPE, 8);
+         },
+         130, 2, true, true},
+        {"a byte mask gives its bit count and little-endian bytes",
+         [](OB5_Item, OB5_Item s) { StfBuilder::set<std::uint32_t>(s, VID_BYTE_MASK, 0x0B); }, 0x8003, 3, false, false},
+        {"a signed field type of three bytes",
+         [](OB5_Item, OB5_Item s) {
+             StfBuilder::set<std::uint8_t>(s, VID_CAN_DBC_DATA_TYPE, 0);
+             StfBuilder::set<std::uint8_t>(s, VID_BYTE_LENGTH, 3);
+         },
+         0x83, 3, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StfBuilder builder;
+        builder.setRunTime(1000);
+        OB5_Item source = builder.addSource("S", 6, 0);
+        c.setup(builder.sessionItem(), source);
+        File& file = openBuilt(builder);
+        ASSERT_EQ(file.sourceCount(), 1u);
+        const Info& info = *file.sourceInfoAt(0);
+        EXPECT_EQ(info.rawType, c.rawType);
+        EXPECT_EQ(info.sampleWidth, c.size);
+        EXPECT_EQ(info.hasFlag(Info::BigEndianSamples), c.bigEndian);
+        EXPECT_EQ(info.hasFlag(Info::SignedSamples), c.isSigned);
+    }
+}
