@@ -699,3 +699,41 @@ TEST_F(StfFileTest, SourceSampleTypesFollowRecordItemMaskAndFieldType)
         EXPECT_EQ(info.hasFlag(Info::SignedSamples), c.isSigned);
     }
 }
+
+TEST_F(StfFileTest, SensorsComeInTypeOrderAndOutputsLinkTheOneOfTheirItem)
+{
+    StfBuilder builder;
+    builder.setRunTime(1000);
+    OB5_Item source = builder.addSource("S", 7);
+    auto sensor = [&builder](std::uint16_t type, const char* name) {
+        OB5_Item item = StfBuilder::append(builder.sessionItem(), type);
+        StfBuilder::setText(item, VID_NAME, name);
+        return item;
+    };
+    OB5_Item bits = sensor(TID_BITMASK, "Bits");
+    OB5_Item function = sensor(TID_FUNCTION, "Curve");
+    OB5_Item scalar0 = sensor(TID_SCALAR, "Gain0");
+    OB5_Item scalar1 = sensor(TID_SCALAR, "Gain1");
+    const std::pair<const char*, OB5_Item> links[] = {
+        {"OnCurve", function}, {"OnGain1", scalar1}, {"OnBits", bits}, {"OnGain0", scalar0}};
+    for (const auto& [name, target] : links)
+    {
+        OB5_Item output = builder.addOutput(name, source);
+        StfBuilder::reference(output, 65, target);
+    }
+    File& file = openBuilt(builder);
+
+    std::vector<std::wstring> names;
+    for (std::size_t i = 0; i < file.sensorCount(); ++i)
+        names.push_back(file.sensorAt(i).name.ToStdWstring());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Gain0", L"Gain1", L"Curve", L"Bits"}));
+    const std::pair<const wchar_t*, const wchar_t*> expected[] = {
+        {L"OnCurve", L"Curve"}, {L"OnGain1", L"Gain1"}, {L"OnBits", L"Bits"}, {L"OnGain0", L"Gain0"}};
+    for (const auto& [output, sensorName] : expected)
+    {
+        const auto info = file.outputByName(output);
+        ASSERT_TRUE(info) << output;
+        ASSERT_TRUE(info->sensorInfo()) << output;
+        EXPECT_EQ(info->sensorInfo()->name, kelm::String(sensorName)) << output;
+    }
+}
