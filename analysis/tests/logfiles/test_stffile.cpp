@@ -737,3 +737,56 @@ TEST_F(StfFileTest, SensorsComeInTypeOrderAndOutputsLinkTheOneOfTheirItem)
         EXPECT_EQ(info->sensorInfo()->name, kelm::String(sensorName)) << output;
     }
 }
+
+TEST_F(StfFileTest, OpeningAgainLeavesNothingOfTheFileBefore)
+{
+    StfBuilder full(EQUIP_ZQ7);
+    full.setRunTime(5000);
+    OB5_Item source = full.addSource("V", 7, -1);
+    full.addSource("W", 7);
+    full.addOutput("Out", source);
+    full.addData("V", counting(8));
+    full.addTimeIndex("Time", 2, counting(8), source);
+    full.addLapMark(10, 40);
+    OB5_Item maths = StfBuilder::append(full.sessionItem(), TID_MATHS);
+    StfBuilder::setText(maths, VID_LONG_VARSTR, "1");
+    StfBuilder::append(full.sessionItem(), TID_LIGHTS);
+
+    StfBuilder plain;
+    plain.setRunTime(1000);
+    plain.addSource("Only", 7);
+
+    const std::filesystem::path fullPath = folder() / "full.stf";
+    const std::filesystem::path plainPath = folder() / "plain.stf";
+    ASSERT_TRUE(full.saveToFile(fullPath));
+    ASSERT_TRUE(plain.saveToFile(plainPath));
+    File file;
+    ASSERT_TRUE(file.open(kelm::String(fullPath.wstring())));
+    ASSERT_EQ(file.timeSourceCount(), 1u);
+    ASSERT_TRUE(file.loggerConfig().triggerSet1.present);
+
+    for (bool streamed : {true, false})
+    {
+        SCOPED_TRACE(streamed ? "streamed" : "in memory");
+        const kelm::String path(plainPath.wstring());
+        ASSERT_TRUE(streamed ? file.openStreamed(path) : file.open(path));
+        EXPECT_EQ(file.sourceCount(), 1u);
+        EXPECT_EQ(file.outputCount(), 0u);
+        EXPECT_EQ(file.timeSourceCount(), 0u);
+        EXPECT_EQ(file.mathsChannelCount(), 0u);
+        EXPECT_TRUE(file.markerRecords().empty());
+        EXPECT_EQ(file.equipmentKind(), EQUIP_ZQ9);
+        EXPECT_FALSE(file.loggerConfig().triggerSet1.present);
+        EXPECT_EQ(file.runTimeMs(), 1000u);
+        EXPECT_EQ(file.path(), path);
+        EXPECT_EQ(file.isStreamed(), streamed);
+    }
+
+    // A failed open leaves no channels behind, and its error.
+    EXPECT_FALSE(file.open(kelm::String((folder() / "absent.stf").wstring())));
+    EXPECT_EQ(file.sourceCount(), 0u);
+    EXPECT_FALSE(file.errorText().empty());
+    EXPECT_TRUE(file.path().empty());
+    file.close();
+    file.close();
+}
