@@ -790,3 +790,59 @@ TEST_F(StfFileTest, OpeningAgainLeavesNothingOfTheFileBefore)
     file.close();
     file.close();
 }
+
+TEST_F(StfFileTest, SourceListsOfTheDisplayKindsAndOfTheOthers)
+{
+    struct Expected
+    {
+        const wchar_t* name;
+        std::int32_t inputType;
+        bool can;
+    };
+    {
+        SCOPED_TRACE("kind 26");
+        StfBuilder builder(EQUIP_WN95);
+        builder.setRunTime(1000);
+        OB5_Item session = builder.sessionItem();
+        OB5_Item external = StfBuilder::append(builder.root(), EQUIP_EXTERNAL);
+        builder.addSource("Ublox", 7, 0, TID_UBLOX_GPS_SOURCE);
+        OB5_Item vivur1 = builder.addSource("Vivur1", 3, 0, TID_VIVUR_CAN_SOURCE);
+        StfBuilder::set<std::uint8_t>(vivur1, VID_CAN_PORT, 1);
+        builder.addSource("Vivur0", 3, 0, TID_VIVUR_CAN_SOURCE);
+        builder.addSource("Speed", 7, 0, TID_SPEED_SSR);
+        builder.addSource("Analogue", 7, 0, TID_A2D);
+        builder.addSource("NotHere", 7, 0, TID_SOURCE, session);
+        builder.addSource("Plain", 7, 0, TID_SOURCE, external);
+        OB5_Item can = builder.addSource("Can", 7, 0, TID_SOURCE, external);
+        StfBuilder::set<std::uint16_t>(can, VID_CAN_OUTPUT, 0x42 << 5);
+        File& file = openBuilt(builder);
+        const Expected expected[] = {{L"Plain", 5, false}, {L"Can", 3, true},     {L"Analogue", 1, false},
+                                     {L"Speed", 2, false}, {L"Vivur1", 7, false}, {L"Vivur0", 6, false},
+                                     {L"Ublox", 8, false}};
+        ASSERT_EQ(file.sourceCount(), std::size(expected));
+        for (std::size_t i = 0; i < std::size(expected); ++i)
+        {
+            const vlx::LogChannelInfo& info = *file.sourceInfoAt(i);
+            EXPECT_EQ(info.name, kelm::String(expected[i].name)) << i;
+            EXPECT_EQ(info.sourceKind, expected[i].inputType) << i;
+            EXPECT_EQ(info.hasFlag(vlx::LogChannelInfo::CanInput), expected[i].can) << i;
+        }
+        // The CAN box's own type code is not read from its item.
+        EXPECT_EQ(file.sourceInfoAt(4)->sampleWidth, 2);
+        EXPECT_EQ(file.sourceInfoAt(1)->canId, 0x42u);
+    }
+    {
+        SCOPED_TRACE("kind 25");
+        StfBuilder builder(EQUIP_ZQ9);
+        builder.setRunTime(1000);
+        builder.addSource("Zero", 7, 0, TID_ZERO_SOURCE);
+        builder.addSource("Analogue", 7, 0, TID_A2D);
+        builder.addSource("Plain", 7, 0);
+        File& file = openBuilt(builder);
+        ASSERT_EQ(file.sourceCount(), 2u);
+        EXPECT_EQ(file.sourceInfoAt(0)->name, kelm::String(L"Plain"));
+        EXPECT_EQ(file.sourceInfoAt(1)->name, kelm::String(L"Zero"));
+        EXPECT_EQ(file.sourceInfoAt(1)->rate.kind, vlx::RateSpec::Variable);
+        EXPECT_NE(file.sourceInfoAt(0)->rate.kind, vlx::RateSpec::Variable);
+    }
+}
