@@ -417,3 +417,34 @@ TEST_F(StfFileTest, LegacyTriggerSetsFollowEveryLightsItemBeyondEight)
     file.writeLoggerConfig();
     EXPECT_EQ(OB5_getItemCount(file.sessionItem(), TID_LIGHTS), 10);
 }
+
+TEST_F(StfFileTest, LegacySerialCodesComeFromTheFirstSerialSourceOfEachType)
+{
+    StfBuilder builder(EQUIP_ZQ11S);
+    builder.setRunTime(1000);
+    const std::pair<std::uint16_t, std::uint16_t> sources[] = {
+        {3, 0x1234}, {4, 0xA645}, {5, 0x0870}, {4, 0xFFFF}, {5, 0xFFFF}};
+    int n = 0;
+    for (const auto& [inputType, code] : sources)
+    {
+        OB5_Item source = builder.addSource("S" + std::to_string(n++), 7);
+        StfBuilder::set<std::uint16_t>(source, VID_INPUT_TYPE, inputType);
+        StfBuilder::set<std::uint16_t>(source, VID_CANCODE, code);
+    }
+    const vlx::StfLoggerConfig& config = openBuilt(builder).loggerConfig();
+    EXPECT_EQ(config.serialType, 0xA645 >> 11);
+    EXPECT_EQ(config.telemetrySize, (0xA645 >> 4) & 0x7F);
+    EXPECT_EQ(config.secondSerialCode, 0x0870 >> 11);
+    EXPECT_EQ(config.secondTelemetrySize, (0x0870 >> 4) & 0x7F);
+
+    // Without serial sources both sizes read 0, and kind 29 clears them too.
+    for (std::uint16_t kind : {EQUIP_ZQ11S, EQUIP_WJ15})
+    {
+        SCOPED_TRACE(kind);
+        StfBuilder none(kind);
+        none.setRunTime(1000);
+        const vlx::StfLoggerConfig& empty = openBuilt(none).loggerConfig();
+        EXPECT_EQ(empty.telemetrySize, 0);
+        EXPECT_EQ(empty.secondTelemetrySize, 0);
+    }
+}
