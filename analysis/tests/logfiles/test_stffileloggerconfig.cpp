@@ -448,3 +448,34 @@ TEST_F(StfFileTest, LegacySerialCodesComeFromTheFirstSerialSourceOfEachType)
         EXPECT_EQ(empty.secondTelemetrySize, 0);
     }
 }
+
+TEST_F(StfFileTest, ConditionWithoutAChannelLosesEveryTraceOfTheOldOne)
+{
+    StfBuilder builder(EQUIP_ZQ8);
+    builder.setRunTime(1000);
+    OB5_Item source = builder.addSource("S", 7);
+    OB5_Item output = builder.addOutput("Out", source);
+    addTriggerSet(builder.sessionItem(), output, 0);
+    File& file = openBuilt(builder);
+
+    vlx::StfLoggerConfig config = file.loggerConfig();
+    ASSERT_EQ(config.triggerSet1.first.channel, file.outputInfoAt(0));
+    file.writeLoggerConfig();
+    OB5_Item group = OB5_getItem(OB5_getItem(file.sessionItem(), TID_LIGHTS, 0), TID_GROUP, 0);
+    ASSERT_NE(group, nullptr);
+    for (std::uint16_t vid : {VID_NAME, VID_WORD, VID_CHAN_INDEX})
+        EXPECT_TRUE(stftest::hasValue(group, vid)) << vid;
+    EXPECT_EQ(OB5_getReference(group, 1), OB5_getItem(file.sessionItem(), TID_OUTPUT, 0));
+
+    config.triggerSet1.first.channel.reset();
+    file.setLoggerConfig(config);
+    file.writeLoggerConfig();
+    group = OB5_getItem(OB5_getItem(file.sessionItem(), TID_LIGHTS, 0), TID_GROUP, 0);
+    for (std::uint16_t vid : {VID_NAME, VID_WORD, VID_CHAN_INDEX})
+        EXPECT_FALSE(stftest::hasValue(group, vid)) << vid;
+    EXPECT_EQ(OB5_getReference(group, 1), nullptr);
+    EXPECT_EQ(stftest::storedNumber<double>(group, VID_DOUBLE), 12.5);
+
+    Closer closer;
+    EXPECT_FALSE(reopened(file, closer.files).loggerConfig().triggerSet1.first.channel);
+}
