@@ -479,3 +479,29 @@ TEST_F(StfFileTest, ConditionWithoutAChannelLosesEveryTraceOfTheOldOne)
     Closer closer;
     EXPECT_FALSE(reopened(file, closer.files).loggerConfig().triggerSet1.first.channel);
 }
+
+TEST_F(StfFileTest, ConditionWordOfARealChannelIsTruncatedTowardZeroToSixteenBits)
+{
+    struct Case
+    {
+        double value;
+        std::uint16_t word;
+    };
+    const Case cases[] = {{3.9, 3}, {-2.7, 0xFFFE}, {70000.9, 70000 & 0xFFFF}, {-0.5, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        StfBuilder builder(EQUIP_ZQ9);
+        builder.setRunTime(1000);
+        OB5_Item source = builder.addSource("R", 0);
+        builder.addOutput("Out", source);
+        File& file = openBuilt(builder);
+        vlx::StfLoggerConfig config = file.loggerConfig();
+        config.zeroTrigger = {file.outputInfoAt(0), 1, c.value, 0};
+        file.setLoggerConfig(config);
+        file.writeLoggerConfig();
+        OB5_Item zero = OB5_getItem(file.sessionItem(), TID_ZERO_TRIGGER, 0);
+        ASSERT_NE(zero, nullptr);
+        EXPECT_EQ(stftest::storedNumber<std::uint16_t>(zero, VID_WORD), c.word);
+    }
+}
