@@ -846,3 +846,33 @@ TEST_F(StfFileTest, SourceListsOfTheDisplayKindsAndOfTheOthers)
         EXPECT_NE(file.sourceInfoAt(0)->rate.kind, vlx::RateSpec::Variable);
     }
 }
+
+TEST(StfNewFile, StartsAsAZq9LogAndMakesItsSessionItemOnDemand)
+{
+    File file;
+    EXPECT_EQ(file.equipmentKind(), EQUIP_ZQ9);
+    EXPECT_EQ(file.timeUnit().numerator, 1);
+    EXPECT_EQ(file.timeUnit().denominator, 1000);
+    EXPECT_EQ(file.lapStartBeacon(), 255);
+    EXPECT_EQ(file.runTimeMs(), 0u);
+    EXPECT_EQ(file.session(), nullptr);
+    EXPECT_EQ(file.sessionItem(), nullptr);
+    EXPECT_TRUE(file.unitSystem());
+    EXPECT_FALSE(file.notes().value(L"notes/main/dates/created").empty());
+    EXPECT_EQ(file.loggerConfig().can1Id, 1408);
+
+    Obsidia5::LegacySession& session = file.ensureSession();
+    EXPECT_EQ(&file.ensureSession(), &session);
+    EXPECT_EQ(file.sessionItem(), nullptr);
+    // A session without an item keeps it: the item comes only with a new session.
+    file.close();
+    Obsidia5::LegacySession& withItem = file.ensureSessionItem();
+    ASSERT_NE(file.sessionItem(), nullptr);
+    EXPECT_EQ(OB5_getTid(file.sessionItem(), nullptr), EQUIP_ZQ9);
+    EXPECT_EQ(OB5_getParent(file.sessionItem()), OB5_getRoot(withItem.handle()));
+    EXPECT_EQ(&file.ensureSessionItem(), &withItem);
+    EXPECT_EQ(OB5_getItemCount(OB5_getRoot(withItem.handle()), EQUIP_ZQ9), 1);
+    file.createSession();
+    EXPECT_EQ(file.sessionItem(), nullptr);
+    file.close();
+}
