@@ -1,0 +1,141 @@
+// Reading an STF file from the page cache: 16 sources of 8 000 000 two-byte samples (256 MB)
+// made by the test builder and read once to warm the cache; then every sample of every source
+// through StfChannelReader in blocks of 65 536 samples into raw buffers, in a streamed and an
+// in-memory session, and the whole file with plain read() calls. Goal: the streamed read at
+// least 1 GB/s. The counters give the three rates in GB/s and the two ratios to read().
+#include "support/stfbuilder.h"
+
+#include "logfiles/vlx_stffile.h"
+#include "logfiles/vlx_stfreader.h"
+
+#include "core/kelm_rwmutex.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t Sources = 16;
+constexpr std::size_t SamplesPerSource = 8000000;
+constexpr std::size_t Block = 65536;
+
+std::filesystem::path makeFile()
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("bench_stffile_" + std::to_string(::getpid()) + ".stf");
+    stftest::StfBuilder builder;
+    builder.setRunTime(SamplesPerSource);
+    std::vector<std::uint8_t> samples(SamplesPerSource * 2);
+    for (std::size_t s = 0; s < Sources; ++s)
+    {
+        const std::string name = "S" + std::to_string(s);
+        OB5_Item source = builder.addSource(name, 7);
+        builder.addOutput("Out" + std::to_string(s), source);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::uint8_t>(i * 31 + s);
+        builder.addData(name, samples);
+    }
+    builder.saveToFile(path);
+    return path;
+}
+
+double secondsOf(auto&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Every sample of every output; the bytes delivered.
+std::uint64_t readAll(vlx::stf::File& file)
+{
+    vlx::StfReaderPool pool;
+    std::atomic<bool> streams{true};
+    kelm::RwMutex mutex;
+    std::uint64_t bytes = 0;
+    for (std::size_t o = 0; o < file.outputCount(); ++o)
+    {
+        vlx::SampleBlock block;
+        for (std::uint64_t first = 0;;)
+        {
+            kelm::RwMutexGuard hold(mutex, false);
+            vlx::StfChannelReader reader(file, o, pool, hold, streams);
+            block.startIndex = static_cast<std::int64_t>(first);
+            block.elementCount = Block;
+            std::uint64_t next = 0;
+            const std::uint64_t n = reader.read(block, next);
+            if (n == 0)
+                break;
+            bytes += n * 2;
+            benchmark::DoNotOptimize(block.raw.data());
+            first = next;
+        }
+    }
+    return bytes;
+}
+
+std::uint64_t readPlain(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return 0;
+    std::vector<char> buffer(Block * 2 * 16);
+    std::uint64_t total = 0;
+    for (;;)
+    {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got <= 0)
+            break;
+        total += static_cast<std::uint64_t>(got);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    ::close(fd);
+    return total;
+}
+
+void BM_StfFileRead(benchmark::State& state)
+{
+    const std::filesystem::path path = makeFile();
+    readPlain(path);   // into the page cache
+    const kelm::String text(path.wstring());
+    double streamedRate = 0;
+    double memoryRate = 0;
+    double plainRate = 0;
+    for (auto _ : state)
+    {
+        vlx::stf::File streamed;
+        streamed.openStreamed(text);
+        std::uint64_t bytes = 0;
+        const double streamedSeconds = secondsOf([&] { bytes = readAll(streamed); });
+        streamedRate = static_cast<double>(bytes) / streamedSeconds / 1e9;
+        streamed.close();
+
+        vlx::stf::File memory;
+        memory.open(text);
+        const double memorySeconds = secondsOf([&] { bytes = readAll(memory); });
+        memoryRate = static_cast<double>(bytes) / memorySeconds / 1e9;
+        memory.close();
+
+        const double plainSeconds = secondsOf([&] { bytes = readPlain(path); });
+        plainRate = static_cast<double>(bytes) / plainSeconds / 1e9;
+    }
+    state.counters["streamed_GBps"] = streamedRate;
+    state.counters["memory_GBps"] = memoryRate;
+    state.counters["read_GBps"] = plainRate;
+    state.counters["streamed_to_read"] = plainRate > 0 ? streamedRate / plainRate : 0;
+    state.counters["memory_to_read"] = plainRate > 0 ? memoryRate / plainRate : 0;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+BENCHMARK(BM_StfFileRead)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
