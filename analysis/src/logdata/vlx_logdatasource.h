@@ -26,6 +26,11 @@ namespace vlx {
 struct LogDataMarker;
 class LogDataMarkerInfo;
 class SetupAclInterface;
+
+namespace stf {
+class File;
+}
+
 using LogDataMarkerList = std::deque<LogDataMarker>;
 
 // Where a lap split lies: its offset in metres from the lap's start and the time it is passed.

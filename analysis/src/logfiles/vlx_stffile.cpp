@@ -1507,10 +1507,17 @@ kelm::RCPtr<MathInfo> File::mathInfo()
             channels.push_back(LogChannelInfo::makeShared(*channel));
         info->setChannels(std::move(channels));
         info->setUnits(m_unitSystem);
+        info->setSharedLibrary(m_sharedMathsLibrary);
         m_cachedMathInfo = info;
         m_mathInfoDirty = false;
     }
     return m_cachedMathInfo;
+}
+
+void File::setSharedMathsLibrary(std::shared_ptr<const MathLibrary> library)
+{
+    m_sharedMathsLibrary = std::move(library);
+    m_mathInfoDirty = true;
 }
 
 std::shared_ptr<LogChannelInfo> File::outputByName(const kelm::String& name) const

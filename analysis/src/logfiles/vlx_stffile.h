@@ -166,7 +166,7 @@ public:
 
     // --- MathInfoProvider ---
     kelm::RCPtr<MathInfo> getMathInfo() override { return mathInfo(); }
-    void collectLogFiles(std::vector<File*>& files) override { static_cast<void>(files); }
+    void collectLogFiles(std::vector<LogFile*>& files) override { static_cast<void>(files); }
     kelm::Signal<>& mathInfoChanged() override { return m_mathInfoChanged; }
 
     // --- SetupAclInterface: through the access model, else as a file without one ---
@@ -200,6 +200,9 @@ public:
     void setEquipmentKind(std::uint16_t kind);
 
     kelm::RCPtr<MathInfo> mathInfo();
+    // The maths definitions the file's owner shares with every maths context the file builds;
+    // none until the owner hands them over.
+    void setSharedMathsLibrary(std::shared_ptr<const MathLibrary> library);
     Channel* channelForItem(OB5_Item item);
     std::shared_ptr<LogChannelInfo> outputByName(const kelm::String& name) const;
     std::shared_ptr<LogChannelInfo> beaconChannel() const { return m_beaconChannel; }
@@ -325,6 +328,7 @@ private:
     // Over m_session: dropped before the session goes.
     std::unique_ptr<SetupAclStore> m_access;
     std::shared_ptr<kelm::units::UnitsModel> m_unitSystem;
+    std::shared_ptr<const MathLibrary> m_sharedMathsLibrary;
     kelm::Signal<> m_mathInfoChanged;
     bool m_hasData = false;
     std::shared_ptr<LogChannelInfo> m_beaconChannel;

@@ -250,7 +250,7 @@ class RecordingHost : public vlx::LogDataSourceHost
 public:
     kelm::RCPtr<vlx::MathInfo> getMathInfo() override { return mathInfo; }
     kelm::RCPtr<vlx::MathInfo> cachedMathInfo() override { return mathInfo; }
-    void collectLogFiles(std::vector<vlx::stf::File*>&) override {}
+    void collectLogFiles(std::vector<vlx::LogFile*>&) override {}
     kelm::Signal<>& mathInfoChanged() override { return m_changed; }
     void requestMathsRecompute() override {}
     void notifyChannelChanged(vlx::LogChannel*) override {}

@@ -35,7 +35,7 @@ class RecordingHost : public vlx::LogDataSourceHost
 {
 public:
     kelm::RCPtr<vlx::MathInfo> getMathInfo() override { return built; }
-    void collectLogFiles(std::vector<vlx::stf::File*>&) override {}
+    void collectLogFiles(std::vector<vlx::LogFile*>&) override {}
     kelm::Signal<>& mathInfoChanged() override { return m_changed; }
     void requestMathsRecompute() override { ++recomputes; }
     void notifyChannelChanged(vlx::LogChannel* channel) override

@@ -3,6 +3,7 @@
 #include "logfiles/test_stffilefixture.h"
 
 #include "logfiles/vlx_stffile.h"
+#include "maths/machine/vlx_mathlibrary.h"
 
 #include "system/kelm_fileinfo.h"
 
@@ -538,6 +539,16 @@ TEST_F(StfFileTest, MathsChannelsNeedAnExpressionAndJoinTheMathsContextAfterTheO
     EXPECT_NE(info->channels()[0], file.outputInfoAt(0));
     EXPECT_EQ(file.mathInfo().get(), info.get());
     EXPECT_EQ(file.getMathInfo().get(), info.get());
+    EXPECT_EQ(info->sharedLibrary(), nullptr);
+
+    // Definitions the owner shares reach the next context, and only a new one.
+    const auto shared = std::make_shared<const vlx::MathLibrary>();
+    file.setSharedMathsLibrary(shared);
+    const kelm::RCPtr<vlx::MathInfo> withShared = file.mathInfo();
+    EXPECT_NE(withShared.get(), info.get());
+    EXPECT_EQ(withShared->sharedLibrary(), shared);
+    EXPECT_EQ(info->sharedLibrary(), nullptr);
+    EXPECT_EQ(withShared->channels().size(), 2u);
 }
 
 TEST_F(StfFileTest, SourceIdentifiersAndCommandItemsFollowTheirValues)

@@ -22,7 +22,7 @@ class TestHost : public vlx::LogDataSourceHost
 {
 public:
     kelm::RCPtr<vlx::MathInfo> getMathInfo() override { return maths; }
-    void collectLogFiles(std::vector<vlx::stf::File*>&) override {}
+    void collectLogFiles(std::vector<vlx::LogFile*>&) override {}
     kelm::Signal<>& mathInfoChanged() override { return m_changed; }
     void requestMathsRecompute() override { ++recomputes; }
     void notifyChannelChanged(vlx::LogChannel*) override { ++channelChanges; }

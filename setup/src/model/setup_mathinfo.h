@@ -22,7 +22,7 @@ public:
 
     kelm::RCPtr<vlx::MathInfo> getMathInfo() override { return m_info; }
     // No log file stands behind a setup's channels.
-    void collectLogFiles(std::vector<vlx::stf::File*>& files) override { static_cast<void>(files); }
+    void collectLogFiles(std::vector<vlx::LogFile*>& files) override { static_cast<void>(files); }
     kelm::Signal<>& mathInfoChanged() override { return m_changed; }
 
 private:

@@ -14,10 +14,8 @@
 namespace vlx {
 
 class LogChannelInfo;
-
-namespace stf {
-class File;
-}
+class LogFile;
+class MathLibrary;
 
 // Counted, so a compile on a worker thread can keep the context it started with while its owner
 // moves on to a new one.
@@ -42,11 +40,17 @@ public:
     const std::vector<std::shared_ptr<LogChannelInfo>>& channels() const noexcept { return m_channels; }
     void setChannels(std::vector<std::shared_ptr<LogChannelInfo>> channels) { m_channels = std::move(channels); }
 
+    // The maths definitions the owner shares with every context it builds (a log file's shared
+    // maths context); null when it shares none.
+    const std::shared_ptr<const MathLibrary>& sharedLibrary() const noexcept { return m_sharedLibrary; }
+    void setSharedLibrary(std::shared_ptr<const MathLibrary> library) { m_sharedLibrary = std::move(library); }
+
 private:
     std::vector<MathConstant> m_constants;
     kelm::RCPtrConst<ConstMathFunctionModel> m_functions;
     std::shared_ptr<const kelm::units::UnitsModel> m_units;
     std::vector<std::shared_ptr<LogChannelInfo>> m_channels;
+    std::shared_ptr<const MathLibrary> m_sharedLibrary;
 };
 
 // An owner of a maths context: the setup's maths information, a log file, a data source host.
@@ -58,7 +62,7 @@ public:
     // The current context, shared.
     virtual kelm::RCPtr<MathInfo> getMathInfo() = 0;
     // Adds the log files whose channels the context draws on; providers without any add none.
-    virtual void collectLogFiles(std::vector<stf::File*>& files) = 0;
+    virtual void collectLogFiles(std::vector<LogFile*>& files) = 0;
     // Fires whenever getMathInfo would give another context.
     virtual kelm::Signal<>& mathInfoChanged() = 0;
 
