@@ -61,6 +61,22 @@ inline Bytes pngClaimingSize(std::uint32_t width, std::uint32_t height)
     return bytes;
 }
 
+// A complete PNG of one row more than the readers accept (4096 × 4097, black): a decoder left
+// to itself reads it without trouble, so only the size limit refuses it. Made once.
+inline const Bytes& pngJustPastTheLimit()
+{
+    static const Bytes bytes = [] {
+        kelm::EnsureImageHandlers();
+        wxImage image(4096, 4097, true);
+        wxMemoryOutputStream stream;
+        EXPECT_TRUE(image.SaveFile(stream, wxBITMAP_TYPE_PNG));
+        Bytes out(stream.GetSize());
+        stream.CopyTo(out.data(), out.size());
+        return out;
+    }();
+    return bytes;
+}
+
 // A 24-bit DIB as ICO entries hold it: the height counts the colour rows and the AND mask.
 inline Bytes dibBytes(int size, unsigned char blue)
 {

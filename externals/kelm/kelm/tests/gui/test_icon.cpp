@@ -270,6 +270,7 @@ TEST(Icon, LoadFileOfBrokenImagesFailsEmpty)
         {"bmp of negative width", bmp(-4, 2), false},
         {"bmp claiming 100000 x 100000", bmp(100000, 100000), false},
         {"png claiming 100000 x 100000", testgui::ico::pngClaimingSize(100000, 100000), false},
+        {"png one row past the pixel limit", testgui::ico::pngJustPastTheLimit(), false},
         {"text", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, false},
         {"empty file", {}, false},
     };

@@ -572,6 +572,8 @@ TEST_F(IconLookup, BadXmlGivesAnEmptyIconOrAnError)
     const std::string notPng = kelm::base64Encode("not a png", 9);
     const Bytes huge = testgui::ico::pngClaimingSize(100000, 100000);
     const std::string hugePng = kelm::base64Encode(huge.data(), huge.size());
+    const Bytes& pastLimit = testgui::ico::pngJustPastTheLimit();
+    const std::string pastLimitPng = kelm::base64Encode(pastLimit.data(), pastLimit.size());
     const struct
     {
         const char* name;
@@ -583,6 +585,7 @@ TEST_F(IconLookup, BadXmlGivesAnEmptyIconOrAnError)
         {"png that does not decode", "<icon><data><![CDATA[" + notPng + "]]></data></icon>", false, true},
         {"empty data", "<icon><data></data></icon>", false, true},
         {"png claiming 100000 x 100000", "<icon><data><![CDATA[" + hugePng + "]]></data></icon>", false, true},
+        {"png one row past the pixel limit", "<icon><data><![CDATA[" + pastLimitPng + "]]></data></icon>", false, true},
         {"empty src", "<icon src=\"\"/>", false, true},
         {"missing file", "<icon src=\"/nonexistent/x.png\"/>", false, true},
         {"broken base64", "<icon><data><![CDATA[@@@@]]></data></icon>", true, false},

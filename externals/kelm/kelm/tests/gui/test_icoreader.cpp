@@ -112,9 +112,11 @@ TEST(IcoReader, AHugeDeclaredImageIsRefusedBeforeDecoding)
     EXPECT_EQ(messageOf([&] { readIcoImages(icoFile({dib})); }), "Could not load Icon entry 1");
 }
 
-TEST(IcoReader, APngEntryClaimingAnEnormousSizeFailsAsItsEntry)
+TEST(IcoReader, APngEntryPastThePixelLimitFailsAsItsEntry)
 {
     EXPECT_EQ(messageOf([&] { readIcoImages(icoFile({pngBytes(8, 1), pngClaimingSize(100000, 100000)})); }),
+              "Could not load Icon entry 2");
+    EXPECT_EQ(messageOf([&] { readIcoImages(icoFile({pngBytes(8, 1), pngJustPastTheLimit()})); }),
               "Could not load Icon entry 2");
 }
 
