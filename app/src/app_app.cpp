@@ -6,6 +6,7 @@
 #include "app_display.h"
 #include "app_failure.h"
 #include "app_helpgeneration.h"
+#include "app_iconset.h"
 #include "app_installationrecord.h"
 #include "app_logfile.h"
 #include "app_setupcompanions.h"
@@ -207,8 +208,11 @@ bool App::initialise()
         WakeUpIdle();
     });
 
-    // Resources, help texts, fonts, the maths lexer, the tool-tip service and the splash
-    // come here, before the main frame.
+    // Before any window asks for an icon by name.
+    app::addProgramIcons(imageResources());
+
+    // Help texts, fonts, the maths lexer, the tool-tip service and the splash come here,
+    // before the main frame.
 
     createMainFrame();
     return true;

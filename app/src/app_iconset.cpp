@@ -2,6 +2,8 @@
 
 #include "app_icons.h"
 
+#include "gui/kelm_gui_wx_imageresources.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -86,6 +88,16 @@ std::span<const IconResource> iconResources()
 {
     static const std::vector<IconResource> resources = collectResources();
     return resources;
+}
+
+void addProgramIcons(kelm::gui::wx::ImageResourceCollection& collection)
+{
+    const std::string dark(DarkPrefix);
+    for (const ProgramIcon& icon : programIcons()) {
+        const std::string name(icon.name);
+        collection.add({"svg", name, 100, iconFileBytes(icon.file)});
+        collection.add({"svg", dark + name, 100, iconFileBytes(dark + std::string(icon.file))});
+    }
 }
 
 std::span<const std::uint8_t> iconFileBytes(std::string_view file)

@@ -6,6 +6,10 @@
 #include <span>
 #include <string_view>
 
+namespace kelm::gui::wx {
+class ImageResourceCollection;
+}
+
 namespace app {
 
 // One name the program looks icons up by ("cog.png", "cog.48x48.png", "gauge-arc.svg").
@@ -37,6 +41,11 @@ struct IconResource
 std::span<const IconResource> iconResources();
 // The SVG text of one drawing by file name; empty when there is none.
 std::span<const std::uint8_t> iconFileBytes(std::string_view file);
+
+// Files every name of the table as an "svg" record of its drawing, and "dark-" + name as one
+// of the drawing's dark counterpart, so the icon look-ups find them in both themes. Only views
+// of the embedded bytes are filed: nothing is parsed or drawn.
+void addProgramIcons(kelm::gui::wx::ImageResourceCollection& collection);
 
 // The colours that stand for currentColor in the drawings: the light theme's ink, and the
 // ink of the "dark-" counterparts.

@@ -1,11 +1,16 @@
-// The program's own icon set: the table of names, the embedded drawings in both themes, and
-// a sheet of every drawing for a person to look at.
+// The program's own icon set: the table of names, the embedded drawings in both themes, every
+// name found through the icon look-ups as start-up files them, and a sheet of every icon as
+// the look-ups draw it, for a person to look at.
 #include "app_iconset.h"
 
 #include "cache/kelm_pngfile.h"
 #include "gui/kelm_gui_svgdocument.h"
+#include "gui/kelm_gui_wx_icon.h"
+#include "gui/kelm_gui_wx_iconlookup.h"
+#include "gui/kelm_gui_wx_imageresources.h"
 
 #include "testsupport.h"
+#include "testsupport_gui.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +25,7 @@
 #include <string>
 #include <vector>
 
+using kelm::gui::wx::Icon;
 using kelm::gui::wx::SvgDocument;
 
 namespace {
@@ -205,45 +211,170 @@ TEST(ProgramIconSet, DarkCounterpartsDrawInTheDarkThemesInk)
 
 namespace {
 
-// Blends straight-alpha RGBA pixels over the image at (x, y).
-void blendInto(wxImage& image, const std::vector<std::uint8_t>& pixels, int size, int x, int y)
+// The App of the test run with the program's icons filed, as start-up files them, and its
+// theme put back afterwards.
+class ProgramIconLookUp : public ::testing::Test
 {
-    unsigned char* rgb = image.GetData();
-    const int width = image.GetWidth();
-    for (int row = 0; row < size; ++row) {
-        for (int col = 0; col < size; ++col) {
-            const std::uint8_t* p = &pixels[(static_cast<std::size_t>(row) * size + col) * 4];
-            unsigned char* q = &rgb[(static_cast<std::size_t>(y + row) * width + (x + col)) * 3];
-            for (int c = 0; c < 3; ++c)
-                q[c] = static_cast<unsigned char>((p[c] * p[3] + q[c] * (255 - p[3])) / 255);
-        }
+protected:
+    void SetUp() override
+    {
+        collection().clear();
+        app::addProgramIcons(collection());
     }
+    void TearDown() override
+    {
+        testsupport::testApp().setTheme(0);
+        collection().clear();
+    }
+    static kelm::gui::wx::ImageResourceCollection& collection() { return testsupport::testApp().imageResources(); }
+};
+
+using LookUp = Icon (*)(const std::string&);
+
+struct NamedLookUp
+{
+    const char* name;
+    LookUp lookUp;
+};
+
+const NamedLookUp LookUps[] = {{"findIcon", &kelm::gui::wx::findIcon}, {"findThemedIcon", &kelm::gui::wx::findThemedIcon}};
+
+// The source's bitmap at the scale that makes it size pixels wide.
+wxBitmap bitmapOfWidth(const Icon& icon, int size)
+{
+    const int width = icon.source()->bitmap(100).GetWidth();
+    return width > 0 ? icon.source()->bitmap(size * 100 / width) : wxBitmap();
+}
+
+int inkedPixels(const wxImage& image)
+{
+    if (!image.HasAlpha())
+        return image.GetWidth() * image.GetHeight();
+    int count = 0;
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i)
+        count += image.GetAlpha()[i] != 0 ? 1 : 0;
+    return count;
 }
 
 } // namespace
 
-TEST(ProgramIconSet, WritesASheetOfAllDrawings)
+TEST_F(ProgramIconLookUp, StartUpFilesEveryNameAndItsDarkCounterpartAsViews)
 {
-    // Each cell: the light drawing at 16, 24 and 32 px over a light ground, its dark
-    // counterpart below over a dark ground, and the file's name.
-    constexpr int CellWidth = 112;
+    for (const app::ProgramIcon& icon : app::programIcons()) {
+        SCOPED_TRACE(std::string(icon.name));
+        const std::string name(icon.name);
+        const auto* light = collection().find("svg", name, 100);
+        const auto* dark = collection().find("svg", std::string(DarkPrefix) + name, 100);
+        ASSERT_NE(light, nullptr);
+        ASSERT_NE(dark, nullptr);
+        EXPECT_EQ(light->bytes.data(), app::iconFileBytes(icon.file).data());
+        EXPECT_EQ(dark->bytes.data(), app::iconFileBytes(std::string(DarkPrefix) + std::string(icon.file)).data());
+        EXPECT_EQ(collection().find("png", name), nullptr) << "no PNG is made at start-up";
+    }
+}
+
+TEST_F(ProgramIconLookUp, EveryNameDrawsAtEachSizeInBothThemes)
+{
+    for (const int theme : {0, 1}) {
+        testsupport::testApp().setTheme(theme);
+        for (const NamedLookUp& lookUp : LookUps) {
+            for (const app::ProgramIcon& entry : app::programIcons()) {
+                SCOPED_TRACE(testing::Message() << entry.name << " through " << lookUp.name << " in theme " << theme);
+                const Icon icon = lookUp.lookUp(std::string(entry.name));
+                ASSERT_FALSE(icon.isEmpty());
+                EXPECT_EQ(icon.source()->resourceName(), kelm::String::fromUtf8(std::string(entry.name).c_str()));
+                for (const int size : Sizes) {
+                    const wxBitmap bitmap = bitmapOfWidth(icon, size);
+                    ASSERT_TRUE(bitmap.IsOk()) << size;
+                    EXPECT_EQ(bitmap.GetSize(), wxSize(size, size));
+                    const int inked = inkedPixels(bitmap.ConvertToImage());
+                    if (isBlank(entry.file))
+                        EXPECT_EQ(inked, 0) << size;
+                    else
+                        EXPECT_GT(inked, size) << size;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ProgramIconLookUp, SizedNamesDrawAtTheirSizeAndThemesTakeTheirInk)
+{
+    const struct
+    {
+        const char* name;
+        int theme;
+        int widthAt100;
+        std::uint32_t centre;  // 0: not checked
+    } cases[] = {
+        {"minus.png", 0, 16, app::LightIconInk},
+        {"minus.png", 1, 16, app::DarkIconInk},
+        {"cog.48x48.png", 0, 48, 0},
+        {"gauge-arc.16x16.png", 1, 16, 0},
+        {"gauge-arc.svg", 0, 16, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " in theme " << c.theme);
+        testsupport::testApp().setTheme(c.theme);
+        const Icon icon = kelm::gui::wx::findIcon(c.name);
+        ASSERT_FALSE(icon.isEmpty());
+        const wxBitmap bitmap = icon.source()->bitmap(200);
+        EXPECT_EQ(bitmap.GetSize(), wxSize(2 * c.widthAt100, 2 * c.widthAt100));
+        if (c.centre == 0)
+            continue;
+        const wxImage image = bitmap.ConvertToImage();
+        const int m = image.GetWidth() / 2;
+        EXPECT_EQ((std::uint32_t(image.GetRed(m, m)) << 16) | (std::uint32_t(image.GetGreen(m, m)) << 8) | image.GetBlue(m, m),
+                  c.centre);
+    }
+}
+
+namespace {
+
+// Blends the image's straight-alpha pixels over the sheet at (x, y).
+void blendInto(wxImage& sheet, const wxImage& image, int x, int y)
+{
+    for (int row = 0; row < image.GetHeight(); ++row)
+        for (int col = 0; col < image.GetWidth(); ++col) {
+            const int a = image.HasAlpha() ? image.GetAlpha(col, row) : 255;
+            const auto mix = [&](unsigned char over, unsigned char under) {
+                return static_cast<unsigned char>((over * a + under * (255 - a)) / 255);
+            };
+            sheet.SetRGB(x + col, y + row, mix(image.GetRed(col, row), sheet.GetRed(x + col, y + row)),
+                         mix(image.GetGreen(col, row), sheet.GetGreen(x + col, y + row)),
+                         mix(image.GetBlue(col, row), sheet.GetBlue(x + col, y + row)));
+        }
+}
+
+} // namespace
+
+TEST_F(ProgramIconLookUp, WritesASheetOfAllIcons)
+{
+    // Each cell: the name looked up in the light theme at 16, 24 and 32 px over a light
+    // ground, in the dark theme below over a dark ground, and the name.
+    constexpr int CellWidth = 150;
     constexpr int CellHeight = 96;
-    constexpr int Columns = 12;
-    const std::span<const app::IconResource> resources = app::iconResources();
-    const int count = static_cast<int>(resources.size() / 2);
+    constexpr int Columns = 10;
+    const std::span<const app::ProgramIcon> icons = app::programIcons();
+    const int count = static_cast<int>(icons.size());
     const int rows = (count + Columns - 1) / Columns;
     wxImage sheet(CellWidth * Columns, CellHeight * rows);
-    for (int cell = 0; cell < count; ++cell) {
-        const int x0 = (cell % Columns) * CellWidth;
-        const int y0 = (cell / Columns) * CellHeight;
-        sheet.SetRGB(wxRect(x0, y0, CellWidth, 38), 0xf4, 0xf4, 0xf4);
-        sheet.SetRGB(wxRect(x0, y0 + 38, CellWidth, 38), 0x2b, 0x2b, 0x2b);
-        sheet.SetRGB(wxRect(x0, y0 + 76, CellWidth, 20), 0xff, 0xff, 0xff);
-        int x = x0 + 6;
-        for (const int size : Sizes) {
-            blendInto(sheet, render(resources[cell * 2].bytes, size), size, x, y0 + 3 + (32 - size) / 2);
-            blendInto(sheet, render(resources[cell * 2 + 1].bytes, size), size, x, y0 + 41 + (32 - size) / 2);
-            x += size + 6;
+    for (int theme = 0; theme < 2; ++theme) {
+        testsupport::testApp().setTheme(theme);
+        for (int cell = 0; cell < count; ++cell) {
+            const int x0 = (cell % Columns) * CellWidth;
+            const int y0 = (cell / Columns) * CellHeight + 38 * theme;
+            const unsigned char ground = theme == 0 ? 0xf4 : 0x2b;
+            sheet.SetRGB(wxRect(x0, y0, CellWidth, 38), ground, ground, ground);
+            if (theme == 1)
+                sheet.SetRGB(wxRect(x0, y0 + 38, CellWidth, 20), 0xff, 0xff, 0xff);
+            const Icon icon = kelm::gui::wx::findIcon(std::string(icons[cell].name));
+            ASSERT_FALSE(icon.isEmpty()) << icons[cell].name;
+            int x = x0 + 6;
+            for (const int size : Sizes) {
+                blendInto(sheet, bitmapOfWidth(icon, size).ConvertToImage(), x, y0 + 3 + (32 - size) / 2);
+                x += size + 6;
+            }
         }
     }
     wxBitmap bitmap(sheet, 24);
@@ -252,9 +383,10 @@ TEST(ProgramIconSet, WritesASheetOfAllDrawings)
         dc.SetFont(wxFont(wxFontInfo(7)));
         dc.SetTextForeground(*wxBLACK);
         for (int cell = 0; cell < count; ++cell) {
-            std::string_view file = resources[cell * 2].file;
-            file.remove_suffix(4);
-            dc.DrawText(wxString::FromUTF8(file.data(), file.size()), (cell % Columns) * CellWidth + 3,
+            std::string_view name = icons[cell].name;
+            if (name.ends_with(".png"))
+                name.remove_suffix(4);
+            dc.DrawText(wxString::FromUTF8(name.data(), name.size()), (cell % Columns) * CellWidth + 3,
                         (cell / Columns) * CellHeight + 78);
         }
     }

@@ -5,6 +5,7 @@
 #include "gui/kelm_gui_wx_colourtext.h"
 #include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_iconsources.h"
+#include "gui/kelm_gui_wx_icoreader.h"
 #include "gui/kelm_gui_wx_systemcolour.h"
 
 #include <wx/app.h>
@@ -23,9 +24,9 @@ namespace kelm::gui::wx {
 
 namespace {
 
-// The toolkit's BMP decoder asserts on a header of no pixels (or of negative width) before it
-// fails: such a file is refused before it gets there. Anything else is the decoder's to judge.
-bool bmpHeaderHasPixels(const String& path)
+// The header of the file judged before its decoder sees it (imageHeaderWithinLimits): a PNG
+// or BMP claiming an enormous size, or a BMP of no pixels, is refused.
+bool fileHeaderWithinLimits(const String& path)
 {
     wxFile file;
     {
@@ -33,22 +34,9 @@ bool bmpHeaderHasPixels(const String& path)
         if (!file.Open(path))
             return true;
     }
-    std::array<unsigned char, 26> header{};
+    std::array<std::uint8_t, 26> header{};
     const ssize_t got = file.Read(header.data(), header.size());
-    if (got < 2 || header[0] != 'B' || header[1] != 'M')
-        return true;
-    if (got < static_cast<ssize_t>(header.size()))
-        return false;
-    const auto little = [&](std::size_t at, int bytes) {
-        std::uint32_t value = 0;
-        for (int i = bytes - 1; i >= 0; --i)
-            value = (value << 8) | header[at + static_cast<std::size_t>(i)];
-        return value;
-    };
-    constexpr std::uint32_t CoreHeaderSize = 12;
-    if (little(14, 4) == CoreHeaderSize)
-        return little(18, 2) != 0 && little(20, 2) != 0;
-    return static_cast<std::int32_t>(little(18, 4)) > 0 && little(22, 4) != 0;
+    return got < 0 || imageHeaderWithinLimits(header.data(), static_cast<std::size_t>(got));
 }
 
 constexpr int GrayText = 17;
@@ -165,7 +153,7 @@ bool Icon::loadFile(const String& path)
     wxImage image;
     {
         const wxLogNull quiet;
-        if (path.empty() || !bmpHeaderHasPixels(path) || !image.LoadFile(path, wxBITMAP_TYPE_ANY) || !image.IsOk())
+        if (path.empty() || !fileHeaderWithinLimits(path) || !image.LoadFile(path, wxBITMAP_TYPE_ANY) || !image.IsOk())
             return false;
     }
     m_source = std::make_shared<IconSourceScaled>(wxBitmap(image), 100);

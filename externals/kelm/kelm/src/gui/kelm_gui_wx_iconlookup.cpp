@@ -9,6 +9,7 @@
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_colourtext.h"
 #include "gui/kelm_gui_wx_iconsources.h"
+#include "gui/kelm_gui_wx_icoreader.h"
 #include "gui/kelm_gui_wx_imageresources.h"
 #include "gui/kelm_gui_wx_systemcolour.h"
 
@@ -62,6 +63,49 @@ Icon resourceIcon(const std::string& pngName, const std::string& resourceName)
     return Icon(std::make_shared<IconSourceResource>(std::move(png), String::fromUtf8(resourceName)));
 }
 
+// The width a resource name stands for at 100 %: "cog.48x48.png" 48, otherwise the 16 pixels
+// of menu and toolbar icons.
+int nominalWidth(const std::string& name)
+{
+    constexpr int MenuIconWidth = 16;
+    const std::size_t extension = name.rfind('.');
+    if (extension == std::string::npos || extension == 0)
+        return MenuIconWidth;
+    const std::size_t start = name.rfind('.', extension - 1);
+    if (start == std::string::npos)
+        return MenuIconWidth;
+    const std::string size = name.substr(start + 1, extension - start - 1);
+    const std::size_t cross = size.find('x');
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 4 && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (cross == std::string::npos || !digits(size.substr(0, cross)) || !digits(size.substr(cross + 1)))
+        return MenuIconWidth;
+    const int width = std::stoi(size.substr(0, cross));
+    return width > 0 ? width : MenuIconWidth;
+}
+
+// The program draws its icons as SVG: a name with no PNG may have a drawing filed under the
+// same name, drawn at the width the name stands for. A drawing that does not parse is missing.
+Icon svgResourceIcon(const std::string& svgName, const std::string& resourceName)
+{
+    const std::vector<ImageResourceEntry>* const entries = app().imageResources().find("svg", svgName);
+    if (!entries)
+        return {};
+    const ImageResourceEntry& entry = entries->front();
+    std::string text(reinterpret_cast<const char*>(entry.bytes.data()), entry.bytes.size());
+    auto document = std::make_unique<SvgDocument>();
+    try {
+        document->load(text);
+    } catch (const Exception&) {
+        return {};
+    } catch (const std::exception&) {
+        return {};
+    }
+    auto svg = std::make_shared<IconSourceSvg>(std::move(document), nominalWidth(resourceName), std::move(text));
+    return Icon(std::make_shared<IconSourceResource>(std::move(svg), String::fromUtf8(resourceName)));
+}
+
 bool startsWith(const std::string& text, const char* prefix)
 {
     return text.rfind(prefix, 0) == 0;
@@ -80,6 +124,8 @@ String withoutDarkPrefix(const String& name)
 
 wxImage decodePng(const std::vector<std::uint8_t>& bytes)
 {
+    if (!imageHeaderWithinLimits(bytes.data(), bytes.size()))
+        return {};
     EnsurePngHandler();
     wxImage image;
     const wxLogNull quiet;
@@ -124,7 +170,7 @@ Icon findPngIcon(const std::string& name, const std::string& resourceName)
     const std::string hidden = HiddenPrefix + name;
     if (collection.find("png", hidden))
         return resourceIcon(hidden, resourceName);
-    return {};
+    return svgResourceIcon(name, resourceName);
 }
 
 Icon FindPng(const std::string& name)

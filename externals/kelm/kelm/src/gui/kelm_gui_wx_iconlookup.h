@@ -13,7 +13,8 @@ namespace kelm::gui::wx {
 
 class SvgDocument;
 
-// The PNG of that name (or of "__" + name), reporting resourceName; empty when neither.
+// The PNG of that name (or of "__" + name), else the SVG drawing filed under that name (drawn
+// at the width a "name.WxH.png" gives, else 16), reporting resourceName; empty when none.
 Icon findPngIcon(const std::string& name, const std::string& resourceName);
 // findPngIcon(name, name); a missing name writes a warning.
 Icon FindPng(const std::string& name);

@@ -25,13 +25,13 @@ constexpr std::uint16_t IconType = 1;
 constexpr std::array<std::uint8_t, SignatureSize> PngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // The file header put in front of a DIB: "BM", file size, two reserved words, pixel offset.
 constexpr std::size_t BmpFileHeaderSize = 14;
-// Where a DIB header keeps its 32-bit width and height; a PNG header its width and height.
-constexpr std::size_t DibWidthField = 4;
+// Where a DIB header keeps its 32-bit height; a PNG header its width and height.
 constexpr std::size_t DibHeightField = 8;
 constexpr std::size_t PngWidthField = 16;
 constexpr std::size_t PngHeaderEnd = 24;
-// No icon image comes near this; a larger header is refused before the decoder allocates it.
-constexpr std::uint64_t MaxPixels = std::uint64_t{1} << 24;
+// A BMP file's header, then the DIB header's size and the info form's width and height.
+constexpr std::size_t BmpHeaderEnd = BmpFileHeaderSize + 12;
+constexpr std::uint32_t CoreHeaderSize = 12;
 
 std::uint16_t word(const std::uint8_t* at)
 {
@@ -62,25 +62,9 @@ std::uint64_t magnitude(std::int32_t value)
                      : static_cast<std::uint64_t>(value);
 }
 
-// Whether the header declares an image of a size this reader accepts: no pixels, or a DIB of
-// negative width, would reach the decoder as an image it cannot make.
-bool plausibleSize(const std::uint8_t* image, std::size_t imageSize, bool png)
+bool pixelsWithinLimit(std::uint64_t width, std::uint64_t height)
 {
-    if (png) {
-        if (imageSize < PngHeaderEnd)
-            return false;
-        const std::uint64_t width = bigEndianDword(image + PngWidthField);
-        const std::uint64_t height = bigEndianDword(image + PngWidthField + 4);
-        return width != 0 && height != 0 && width * height <= MaxPixels;
-    }
-    if (imageSize < DibHeightField + 4)
-        return false;
-    const auto signedWidth = static_cast<std::int32_t>(dword(image + DibWidthField));
-    if (signedWidth <= 0)
-        return false;
-    const std::uint64_t width = magnitude(signedWidth);
-    const std::uint64_t height = magnitude(static_cast<std::int32_t>(dword(image + DibHeightField)) / 2);
-    return height != 0 && width * height <= MaxPixels;
+    return width != 0 && height != 0 && width * height <= MaxIconImagePixels;
 }
 
 [[noreturn]] void entryFailed(std::size_t number)
@@ -89,6 +73,26 @@ bool plausibleSize(const std::uint8_t* image, std::size_t imageSize, bool png)
 }
 
 } // namespace
+
+bool imageHeaderWithinLimits(const std::uint8_t* data, std::size_t size)
+{
+    if (size >= SignatureSize && std::memcmp(data, PngSignature.data(), SignatureSize) == 0) {
+        if (size < PngHeaderEnd)
+            return false;
+        return pixelsWithinLimit(bigEndianDword(data + PngWidthField), bigEndianDword(data + PngWidthField + 4));
+    }
+    if (size < 2 || data[0] != 'B' || data[1] != 'M')
+        return true;
+    if (size < BmpHeaderEnd)
+        return false;
+    const std::uint8_t* const dib = data + BmpFileHeaderSize;
+    if (dword(dib) == CoreHeaderSize)
+        return pixelsWithinLimit(word(dib + 4), word(dib + 6));
+    const auto width = static_cast<std::int32_t>(dword(dib + 4));
+    if (width <= 0)
+        return false;
+    return pixelsWithinLimit(magnitude(width), magnitude(static_cast<std::int32_t>(dword(dib + DibHeightField))));
+}
 
 std::vector<wxImage> readIcoImages(const std::uint8_t* data, std::size_t size)
 {
@@ -115,7 +119,7 @@ std::vector<wxImage> readIcoImages(const std::uint8_t* data, std::size_t size)
         const std::uint8_t* const image = data + offset;
 
         const bool png = std::memcmp(image, PngSignature.data(), SignatureSize) == 0;
-        if (!plausibleSize(image, imageSize, png))
+        if (!png && imageSize < DibHeightField + 4)
             entryFailed(number);
         const std::size_t needed = png ? imageSize : imageSize + BmpFileHeaderSize;
         if (buffer.size() < needed)
@@ -135,6 +139,9 @@ std::vector<wxImage> readIcoImages(const std::uint8_t* data, std::size_t size)
             const auto height = static_cast<std::int32_t>(dword(out + DibHeightField));
             putDword(out + DibHeightField, static_cast<std::uint32_t>(height / 2));
         }
+        // Judged as the decoder will see it: a BMP file of the halved height.
+        if (!imageHeaderWithinLimits(buffer.data(), needed))
+            entryFailed(number);
 
         wxImage loaded;
         {

@@ -12,6 +12,17 @@
 
 namespace kelm::gui::wx {
 
+// No icon image comes near this many pixels.
+inline constexpr std::uint64_t MaxIconImagePixels = std::uint64_t{1} << 24;
+
+// Whether an encoded image's header declares a size its decoder may be handed: a PNG (its
+// header's width and height) or a BMP file ("BM", then a core or info header: width positive,
+// height non-zero, top-down rows allowed) of at most MaxIconImagePixels pixels. The decoders
+// allocate what the header claims, and the BMP decoder asserts on a header of no pixels, so
+// this runs first. A PNG or BMP header cut short is refused; bytes of any other format pass,
+// for their decoder to judge.
+bool imageHeaderWithinLimits(const std::uint8_t* data, std::size_t size);
+
 // One image per entry of non-zero size, in directory order. A type other than 1 throws
 // kelm::Exception "File is not a recognised ICO format"; a directory ending beyond 16 bits
 // throws kelm::narrow_cast_error; an entry that lies outside the data or does not load throws

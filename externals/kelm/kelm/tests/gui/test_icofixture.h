@@ -39,6 +39,44 @@ inline Bytes pngBytes(int size, unsigned char red)
     return bytes;
 }
 
+// A valid one-pixel PNG whose header claims width × height, its checksum made to match, so
+// that only a size limit stops a decoder from allocating what it claims.
+inline Bytes pngClaimingSize(std::uint32_t width, std::uint32_t height)
+{
+    Bytes bytes = pngBytes(1, 0);
+    const auto putBig = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    };
+    putBig(16, width);
+    putBig(20, height);
+    // The header chunk's CRC-32 covers its type and its 13 bytes of data.
+    std::uint32_t crc = 0xFFFFFFFFU;
+    for (std::size_t i = 12; i < 29; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+    }
+    putBig(29, ~crc);
+    return bytes;
+}
+
+// A complete PNG of one row more than the readers accept (4096 × 4097, black): a decoder left
+// to itself reads it without trouble, so only the size limit refuses it. Made once.
+inline const Bytes& pngJustPastTheLimit()
+{
+    static const Bytes bytes = [] {
+        kelm::EnsureImageHandlers();
+        wxImage image(4096, 4097, true);
+        wxMemoryOutputStream stream;
+        EXPECT_TRUE(image.SaveFile(stream, wxBITMAP_TYPE_PNG));
+        Bytes out(stream.GetSize());
+        stream.CopyTo(out.data(), out.size());
+        return out;
+    }();
+    return bytes;
+}
+
 // A 24-bit DIB as ICO entries hold it: the height counts the colour rows and the AND mask.
 inline Bytes dibBytes(int size, unsigned char blue)
 {

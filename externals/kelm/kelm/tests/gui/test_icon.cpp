@@ -14,6 +14,7 @@
 
 #include "test_gui_app.h"
 #include "test_gui_colours.h"
+#include "test_icofixture.h"
 #include "testsupport.h"
 
 #include <wx/frame.h>
@@ -233,8 +234,8 @@ TEST(Icon, LoadFileTakesThePathAsNameAndFailsEmpty)
     EXPECT_TRUE(icon.name().empty());
 }
 
-// Paths come from user files: a file that is no image, or an image header of no pixels,
-// fails and leaves the icon empty.
+// Paths come from user files: a file that is no image, or an image header of no pixels or
+// of an enormous size, fails at once and leaves the icon empty.
 TEST(Icon, LoadFileOfBrokenImagesFailsEmpty)
 {
     kelm::EnsureImageHandlers();
@@ -267,6 +268,9 @@ TEST(Icon, LoadFileOfBrokenImagesFailsEmpty)
         {"bmp of width 0", bmp(0, 2), false},
         {"bmp of height 0", bmp(4, 0), false},
         {"bmp of negative width", bmp(-4, 2), false},
+        {"bmp claiming 100000 x 100000", bmp(100000, 100000), false},
+        {"png claiming 100000 x 100000", testgui::ico::pngClaimingSize(100000, 100000), false},
+        {"png one row past the pixel limit", testgui::ico::pngJustPastTheLimit(), false},
         {"text", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, false},
         {"empty file", {}, false},
     };

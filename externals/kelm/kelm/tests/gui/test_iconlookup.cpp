@@ -257,6 +257,62 @@ TEST_F(IconLookup, FindPngFallsBackToTheHiddenName)
     EXPECT_TRUE(icon.name().empty());
 }
 
+// A name with no PNG is drawn from an SVG entry of that name, at the width the name stands
+// for, and its dark counterpart is the "dark-" entry as for PNGs.
+TEST_F(IconLookup, NamesWithoutAPngAreDrawnFromTheirSvgEntry)
+{
+    const auto square = [](const char* fill) {
+        return text(std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
+                                "<path fill=\"") + fill + "\" d=\"M 0,0 24,0 24,24 0,24 Z\"/></svg>");
+    };
+    add("svg", "gear.png", 100, square("#ff8c00"));
+    add("svg", "dark-gear.png", 100, square("#78beff"));
+    add("svg", "gear.48x48.png", 100, square("#ff8c00"));
+    add("svg", "plain.png", 100, square("#465064"));
+    add("svg", "cog.png", 100, square("#ff8c00"));
+    add("svg", "unparsable.png", 100, text("<svg><path d=\"M 6,12 Q\"/></svg>"));
+
+    const struct
+    {
+        const char* name;
+        int theme;
+        Rgba centre;
+        int widthAt100;
+    } cases[] = {
+        {"gear.png", 0, Orange, 16},
+        {"gear.png", 1, SkyBlue, 16},
+        {"gear.48x48.png", 0, Orange, 48},
+        {"plain.png", 1, lightnessInverted(CogGrey), 16},
+        {"cog.png", 0, CogGrey, 16},  // a PNG of the name comes first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " in theme " << c.theme);
+        const testgui::ScopedTheme theme(c.theme);
+        const Icon icon = findIcon(c.name);
+        ASSERT_FALSE(icon.isEmpty());
+        EXPECT_EQ(icon.source()->resourceName(), kelm::String::fromUtf8(c.name));
+        const wxBitmap normal = icon.source()->bitmap(100);
+        EXPECT_EQ(normal.GetSize(), wxSize(c.widthAt100, c.widthAt100));
+        EXPECT_EQ(centreOf(normal), c.centre);
+        EXPECT_EQ(icon.source()->bitmap(200).GetSize(), wxSize(2 * c.widthAt100, 2 * c.widthAt100));
+        // Saved by name, it loads back drawing the same.
+        const std::string xml = saveXml(icon);
+        EXPECT_NE(xml.find(std::string("name=\"") + c.name + "\""), std::string::npos) << xml;
+        EXPECT_EQ(centreOf(loadXml(xml).source()->bitmap(100)), c.centre);
+    }
+    {
+        const testgui::ScopedTheme dark(1);
+        EXPECT_EQ(centreOf(findThemedIcon("gear.png").source()->bitmap(100)), SkyBlue);
+    }
+    // Two look-ups of one drawing draw the same.
+    EXPECT_EQ(findIcon("gear.png"), findIcon("gear.png"));
+
+    // A drawing that does not parse is a missing name.
+    const testgui::LogRecorder log;
+    EXPECT_TRUE(findIcon("unparsable.png").isEmpty());
+    EXPECT_EQ(log.lines("Warning"), (std::vector<std::string>{"FindPng: Resource not found: unparsable.png"}));
+}
+
 TEST_F(IconLookup, DarkThemeTakesTheCounterpartOrDerivesOne)
 {
     const testgui::ScopedTheme dark(1);
@@ -514,6 +570,10 @@ TEST_F(IconLookup, BadXmlGivesAnEmptyIconOrAnError)
 {
     const Icon before(wxBitmap(discImage(4, Orange)));
     const std::string notPng = kelm::base64Encode("not a png", 9);
+    const Bytes huge = testgui::ico::pngClaimingSize(100000, 100000);
+    const std::string hugePng = kelm::base64Encode(huge.data(), huge.size());
+    const Bytes& pastLimit = testgui::ico::pngJustPastTheLimit();
+    const std::string pastLimitPng = kelm::base64Encode(pastLimit.data(), pastLimit.size());
     const struct
     {
         const char* name;
@@ -524,6 +584,8 @@ TEST_F(IconLookup, BadXmlGivesAnEmptyIconOrAnError)
         {"missing resource", "<icon name=\"nothing.png\"/>", false, true},
         {"png that does not decode", "<icon><data><![CDATA[" + notPng + "]]></data></icon>", false, true},
         {"empty data", "<icon><data></data></icon>", false, true},
+        {"png claiming 100000 x 100000", "<icon><data><![CDATA[" + hugePng + "]]></data></icon>", false, true},
+        {"png one row past the pixel limit", "<icon><data><![CDATA[" + pastLimitPng + "]]></data></icon>", false, true},
         {"empty src", "<icon src=\"\"/>", false, true},
         {"missing file", "<icon src=\"/nonexistent/x.png\"/>", false, true},
         {"broken base64", "<icon><data><![CDATA[@@@@]]></data></icon>", true, false},

@@ -112,6 +112,66 @@ TEST(IcoReader, AHugeDeclaredImageIsRefusedBeforeDecoding)
     EXPECT_EQ(messageOf([&] { readIcoImages(icoFile({dib})); }), "Could not load Icon entry 1");
 }
 
+TEST(IcoReader, APngEntryPastThePixelLimitFailsAsItsEntry)
+{
+    EXPECT_EQ(messageOf([&] { readIcoImages(icoFile({pngBytes(8, 1), pngClaimingSize(100000, 100000)})); }),
+              "Could not load Icon entry 2");
+    EXPECT_EQ(messageOf([&] { readIcoImages(icoFile({pngBytes(8, 1), pngJustPastTheLimit()})); }),
+              "Could not load Icon entry 2");
+}
+
+// The one size check every reader of outside images runs before decoding.
+TEST(ImageHeaderLimits, RefusesHeadersOfNoPixelsOrTooManyBeforeDecoding)
+{
+    // A BMP file header then a DIB header, of the info (40) or core (12) form.
+    const auto bmp = [](std::uint32_t headerSize, std::int32_t width, std::int32_t height) {
+        Bytes bytes(14 + 40, 0);
+        bytes[0] = 'B';
+        bytes[1] = 'M';
+        putDword(bytes, 14, headerSize);
+        if (headerSize == 12) {
+            putWord(bytes, 18, static_cast<std::uint16_t>(width));
+            putWord(bytes, 20, static_cast<std::uint16_t>(height));
+        } else {
+            putDword(bytes, 18, static_cast<std::uint32_t>(width));
+            putDword(bytes, 22, static_cast<std::uint32_t>(height));
+        }
+        return bytes;
+    };
+    const auto cut = [](Bytes bytes, std::size_t size) {
+        bytes.resize(size);
+        return bytes;
+    };
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        bool accepted;
+    } cases[] = {
+        {"png", pngBytes(16, 1), true},
+        {"png of exactly the limit", pngClaimingSize(4096, 4096), true},
+        {"png one row past the limit", pngClaimingSize(4096, 4097), false},
+        {"png claiming 100000 x 100000", pngClaimingSize(100000, 100000), false},
+        {"png whose product overflows 32 bits", pngClaimingSize(0x10000, 0x10000), false},
+        {"png of width 0", pngClaimingSize(0, 16), false},
+        {"png cut inside its header", cut(pngBytes(16, 1), 20), false},
+        {"bmp", bmp(40, 16, 16), true},
+        {"bmp of top-down rows", bmp(40, 16, -16), true},
+        {"bmp of negative width", bmp(40, -16, 16), false},
+        {"bmp of height 0", bmp(40, 16, 0), false},
+        {"bmp of the most negative height", bmp(40, 16, INT32_MIN), false},
+        {"bmp claiming 100000 x 100000", bmp(40, 100000, 100000), false},
+        {"core bmp", bmp(12, 16, 16), true},
+        {"core bmp of width 0", bmp(12, 0, 16), false},
+        {"core bmp claiming 65535 x 65535", bmp(12, 65535, 65535), false},
+        {"bmp cut inside its header", cut(bmp(40, 16, 16), 25), false},
+        {"other bytes, for their decoder", Bytes{'G', 'I', 'F', '8', '9', 'a'}, true},
+        {"nothing", Bytes{}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(imageHeaderWithinLimits(c.bytes.data(), c.bytes.size()), c.accepted) << c.name;
+}
+
 // DIB headers that lie: each entry loads as an image of positive size or fails as its entry,
 // and never reads or allocates past what it holds.
 TEST(IcoReader, HostileDibHeadersLoadOrFailAsTheirEntry)
