@@ -146,7 +146,7 @@ class SignalProxy<Signal<Args...>>
 {
 public:
     SignalProxy() noexcept = default;
-    explicit SignalProxy(const Signal<Args...>& target) noexcept : m_target(target.implementation()) {}
+    explicit SignalProxy(const Signal<Args...>& target) : m_target(target.implementation()) {}
 
     // The signal is kept alive until this emission ends.
     void operator()(Args... args) const
@@ -175,32 +175,64 @@ public:
     using Implementation = SignalImpl<Args...>;
     using Proxy = SignalProxy<Signal>;
 
-    // One allocation: the implementation and its counts together.
-    Signal() : m_impl(std::make_shared<Implementation>()) {}
-    // Copies share the implementation. There is no move: a handle is never empty.
-    Signal(const Signal&) = default;
-    Signal& operator=(const Signal&) = default;
+    // Nothing is allocated until the signal is first connected, blocked, copied or asked for
+    // its implementation: most signals of a model are never listened to. Then one allocation
+    // holds the implementation and its counts together.
+    Signal() noexcept = default;
+    // Copies share the implementation: copying makes the source's first, so a copy taken
+    // before any connection still shares its slots with the source. There is no move: a
+    // handle never drops its implementation.
+    Signal(const Signal& other) : m_impl(other.implementation()) {}
+    Signal& operator=(const Signal& other)
+    {
+        m_impl = other.implementation();
+        return *this;
+    }
     ~Signal() = default;
 
     // A handle to a new implementation holding this one's live slots.
-    Signal clone() const { return Signal(std::make_shared<Implementation>(*m_impl)); }
+    Signal clone() const { return m_impl ? Signal(std::make_shared<Implementation>(*m_impl)) : Signal(); }
 
-    // The handle may be destroyed by a slot during the emission.
-    void emit(Args... args) const { m_impl->emitFrom(args...); }
+    // The handle may be destroyed by a slot during the emission. Without an implementation
+    // there is no slot to call.
+    void emit(Args... args) const
+    {
+        if (m_impl)
+            m_impl->emitFrom(args...);
+    }
 
-    void disconnect(const BasicSlot* slot) const { m_impl->disconnect(slot); }
-    void disconnectReceiver(const GuardedObject* receiver) const { m_impl->disconnectReceiver(receiver); }
-    void disconnectAll() const { m_impl->disconnectAll(); }
-    bool isConnected(const BasicSlot* slot) const { return m_impl->isConnected(slot); }
-    bool isBlocked() const noexcept { return m_impl->isBlocked(); }
+    void disconnect(const BasicSlot* slot) const
+    {
+        if (m_impl)
+            m_impl->disconnect(slot);
+    }
+    void disconnectReceiver(const GuardedObject* receiver) const
+    {
+        if (m_impl)
+            m_impl->disconnectReceiver(receiver);
+    }
+    void disconnectAll() const
+    {
+        if (m_impl)
+            m_impl->disconnectAll();
+    }
+    bool isConnected(const BasicSlot* slot) const { return m_impl && m_impl->isConnected(slot); }
+    bool isBlocked() const noexcept { return m_impl && m_impl->isBlocked(); }
 
-    Proxy proxy() const noexcept { return Proxy(*this); }
-    const std::shared_ptr<Implementation>& implementation() const noexcept { return m_impl; }
+    // A proxy taken before the first connection still reaches the slots connected later.
+    Proxy proxy() const { return Proxy(*this); }
+    // Made here on first use (on the GUI thread, as every other operation of a signal).
+    const std::shared_ptr<Implementation>& implementation() const
+    {
+        if (!m_impl)
+            m_impl = std::make_shared<Implementation>();
+        return m_impl;
+    }
 
 private:
     explicit Signal(std::shared_ptr<Implementation> impl) noexcept : m_impl(std::move(impl)) {}
 
-    std::shared_ptr<Implementation> m_impl;
+    mutable std::shared_ptr<Implementation> m_impl;
 };
 
 template <typename A1, typename A2>
