@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 using kelm::BasicSlot;
 using kelm::EBadGuardedPtr;
@@ -547,6 +549,34 @@ TEST(SignalCopy, HandlesTakenBeforeTheFirstConnectionShareItsSlots)
     for (const Case& c : cases) {
         Signal<int> source;
         EXPECT_EQ(c.run(source), c.expected) << c.name;
+    }
+}
+
+// Worker threads post signals through proxies; the first proxy of a signal may be taken on
+// several threads at once, and all of them must reach the one implementation.
+TEST(SignalCopy, FirstProxiesTakenOnManyThreadsShareOneImplementation)
+{
+    constexpr int Threads = 8;
+    for (int round = 0; round < 20; ++round) {
+        const Signal<int> signal;
+        std::vector<Signal<int>::Proxy> proxies(Threads);
+        std::atomic<int> waiting{Threads};
+        std::vector<std::thread> workers;
+        for (int i = 0; i < Threads; ++i) {
+            workers.emplace_back([&signal, &proxies, &waiting, i] {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0) {
+                }
+                proxies[static_cast<std::size_t>(i)] = signal.proxy();
+            });
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        int reached = 0;
+        signal.connect([&reached](int) { ++reached; });
+        for (const auto& proxy : proxies)
+            proxy(1);
+        ASSERT_EQ(reached, Threads) << "round " << round;
     }
 }
 
