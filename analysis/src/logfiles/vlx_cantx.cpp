@@ -9,6 +9,7 @@
 #include "text/kelm_texthelpers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,25 +31,34 @@ T numberOr(OB5_Item item, std::uint16_t vid, T fallback)
     return value;
 }
 
-// The name of a row's item, read as UTF-8 as the engine keeps it. The buffers keep their room
-// from one row to the next, so that most names take a single read. Plain ASCII, the usual
-// case, decodes unit for unit straight into the text, without a decoded copy in between.
+// The name of a row's item, read as UTF-8 as the engine keeps it. Plain ASCII, the usual case,
+// reads the same in every decoding the engine applies (UTF-8, and code page 1252 for bytes that
+// are not UTF-8), so a short one is taken straight from the stored bytes up to their first NUL
+// in a single read, without the engine's decoded copy; anything else goes through the engine's
+// reading. The buffers keep their room from one row to the next.
 kelm::String readName(OB5_Item item)
 {
     thread_local std::string buffer;
     thread_local std::wstring wide;
+    std::array<unsigned char, 128> room;
+    const std::uint32_t size = OB5_getValue(item, VID_NAME, room.data(), room.size());
+    if (size == 0)
+        return kelm::String();
+    const unsigned char* const stored = room.data();
+    const unsigned char* const textEnd = std::find(stored, stored + size, static_cast<unsigned char>(0));
+    // A full buffer without a NUL may hold only the start of the text.
+    const bool whole = size < room.size() || textEnd != stored + size;
+    if (whole && std::all_of(stored, textEnd, [](unsigned char c) { return c < 0x80; })) {
+        // Copied in place: an assignment from narrow iterators would build a temporary first.
+        wide.resize(static_cast<std::size_t>(textEnd - stored));
+        std::copy(stored, textEnd, wide.begin());
+        return kelm::String(wide.data(), wide.size());
+    }
     if (buffer.capacity() < 128)
         buffer.reserve(128);
     if (!Obsidia5::getUtf8(item, VID_NAME, buffer))
         return kelm::String();
-    const bool ascii = std::all_of(buffer.begin(), buffer.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii)
-        return kelm::String::fromUtf8(buffer);
-    // Copied in place: an assignment from narrow iterators would build a temporary first.
-    wide.resize(buffer.size());
-    std::copy(buffer.begin(), buffer.end(), wide.begin());
-    return kelm::String(wide.data(), wide.size());
+    return kelm::String::fromUtf8(buffer);
 }
 
 template <class T>
@@ -137,6 +147,7 @@ void loadRows(List& list, OB5_Item parent, std::uint16_t typeId)
     // A load writes nothing, so the children counted stay attached throughout; the count is
     // the 16-bit field of every stored child count.
     const auto count = static_cast<std::uint16_t>(std::max(OB5_getItemCount(parent, typeId), 0));
+    list.rows().reserve(count);
     for (std::int32_t index = 0; index < count; ++index) {
         OB5_Item child = OB5_getItem(parent, typeId, index);
         if (child == nullptr)

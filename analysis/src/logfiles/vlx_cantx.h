@@ -55,11 +55,13 @@ private:
     std::int32_t m_bookmark = -1;
 };
 
-// A list of shared rows of one level, with the texts its traits give by role.
+// A list of shared rows of one level, with the texts its traits give by role. The rows stand
+// in a vector: a set holds thousands of these lists, most of a few rows, and an empty deque
+// alone would allocate more than half a kilobyte for each.
 template <class T, class Traits>
-class CanTxList : public kelm::DequeModel<std::shared_ptr<T>, Traits>
+class CanTxList : public kelm::VectorModel<std::shared_ptr<T>, Traits>
 {
-    using Base = kelm::DequeModel<std::shared_ptr<T>, Traits>;
+    using Base = kelm::VectorModel<std::shared_ptr<T>, Traits>;
 
 public:
     // Empty for an index that is not a row.

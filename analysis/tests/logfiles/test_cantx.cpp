@@ -504,6 +504,45 @@ TEST_F(CanTxTest, LoadOfHostileTextsAndWideTrees)
     loaded.clear();
 }
 
+// Names are read from their stored bytes: ASCII straight, anything else decoded, and a text
+// that does not fit the first read (128 bytes) read whole.
+TEST_F(CanTxTest, LoadReadsNamesOfEveryLengthAndEncoding)
+{
+    struct Case
+    {
+        const char* what;
+        std::string stored;
+        std::wstring expected;
+    };
+    const std::string longest(127, 'a');
+    const Case cases[] = {
+        {"empty", std::string(), std::wstring()},
+        {"plain", "Value 1", L"Value 1"},
+        {"127 units", longest, std::wstring(127, L'a')},
+        {"127 units and a NUL", longest + '\0', std::wstring(127, L'a')},
+        {"128 units", longest + 'b', std::wstring(127, L'a') + L'b'},
+        {"129 units", longest + "bc", std::wstring(127, L'a') + L"bc"},
+        {"long, ending at a NUL past the first read", longest + "bc" + '\0' + "zz", std::wstring(127, L'a') + L"bc"},
+        {"NUL before a byte that is not ASCII", std::string("ab\0\xff", 4), L"ab"},
+        {"UTF-8", "Z\xc3\xbcrich", L"Z\u00fcrich"},
+        {"code page 1252", "caf\xe9", L"caf\u00e9"},
+        {"ASCII start, UTF-8 past the first read", longest + "\xc3\xa9", std::wstring(127, L'a') + L"\u00e9"},
+    };
+    OB5_Item set = addChild(sessionItem(), TID_CAN_TRANSMIT);
+    OB5_Item frame = addChild(addChild(set, TID_CHANNEL), TID_MESSAGE);
+    OB5_Item sig = addChild(frame, TID_SIGNAL);
+    for (const Case& c : cases)
+        stftest::setRaw(addChild(sig, TID_ALIAS), VID_NAME, c.stored);
+
+    CanTxSet loaded;
+    loaded.load(sessionItem());
+    const auto& aliases = loaded.channel(0)->messages.rowAt(0)->signalList.rowAt(0)->aliases;
+    ASSERT_EQ(aliases.rowCount(), static_cast<int>(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(aliases.rowAt(static_cast<int>(i))->name.ToStdWstring(), cases[i].expected) << cases[i].what;
+    loaded.clear();
+}
+
 TEST_F(CanTxTest, SavedValuesAndNamesOfEveryLevel)
 {
     CanTxSet set;

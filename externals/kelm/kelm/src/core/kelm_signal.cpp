@@ -219,6 +219,12 @@ void post(std::unique_ptr<MessageDelegate> delegate)
     MessageDelegateServer::instance().post(std::move(delegate));
 }
 
+std::mutex& creationLock() noexcept
+{
+    static std::mutex lock;
+    return lock;
+}
+
 } // namespace signal_detail
 
 } // namespace kelm

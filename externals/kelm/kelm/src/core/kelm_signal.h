@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -138,6 +140,10 @@ namespace signal_detail {
 // toolkit out of this header.
 void post(std::unique_ptr<MessageDelegate> delegate);
 
+// Serialises the first making of a signal's implementation: a worker thread may take the
+// first proxy of a signal (postSignal) while the GUI thread connects to it.
+std::mutex& creationLock() noexcept;
+
 } // namespace signal_detail
 
 // A weak reference to a signal: calling it emits the signal if it still exists.
@@ -146,7 +152,7 @@ class SignalProxy<Signal<Args...>>
 {
 public:
     SignalProxy() noexcept = default;
-    explicit SignalProxy(const Signal<Args...>& target) noexcept : m_target(target.implementation()) {}
+    explicit SignalProxy(const Signal<Args...>& target) : m_target(target.implementation()) {}
 
     // The signal is kept alive until this emission ends.
     void operator()(Args... args) const
@@ -175,32 +181,89 @@ public:
     using Implementation = SignalImpl<Args...>;
     using Proxy = SignalProxy<Signal>;
 
-    // One allocation: the implementation and its counts together.
-    Signal() : m_impl(std::make_shared<Implementation>()) {}
-    // Copies share the implementation. There is no move: a handle is never empty.
-    Signal(const Signal&) = default;
-    Signal& operator=(const Signal&) = default;
+    // Nothing is allocated until the signal is first connected, blocked, copied or asked for
+    // its implementation: most signals of a model are never listened to. Then one allocation
+    // holds the implementation and its counts together.
+    Signal() noexcept = default;
+    // Copies share the implementation: copying makes the source's first, so a copy taken
+    // before any connection still shares its slots with the source. There is no move: a
+    // handle never drops its implementation.
+    Signal(const Signal& other) : m_impl(other.implementation()), m_made(m_impl.get()) {}
+    Signal& operator=(const Signal& other)
+    {
+        m_impl = other.implementation();
+        m_made.store(m_impl.get(), std::memory_order_release);
+        return *this;
+    }
     ~Signal() = default;
 
     // A handle to a new implementation holding this one's live slots.
-    Signal clone() const { return Signal(std::make_shared<Implementation>(*m_impl)); }
+    Signal clone() const
+    {
+        const Implementation* made = m_made.load(std::memory_order_acquire);
+        return made != nullptr ? Signal(std::make_shared<Implementation>(*made)) : Signal();
+    }
 
-    // The handle may be destroyed by a slot during the emission.
-    void emit(Args... args) const { m_impl->emitFrom(args...); }
+    // The handle may be destroyed by a slot during the emission. Without an implementation
+    // there is no slot to call.
+    void emit(Args... args) const
+    {
+        if (Implementation* made = m_made.load(std::memory_order_acquire))
+            made->emitFrom(args...);
+    }
 
-    void disconnect(const BasicSlot* slot) const { m_impl->disconnect(slot); }
-    void disconnectReceiver(const GuardedObject* receiver) const { m_impl->disconnectReceiver(receiver); }
-    void disconnectAll() const { m_impl->disconnectAll(); }
-    bool isConnected(const BasicSlot* slot) const { return m_impl->isConnected(slot); }
-    bool isBlocked() const noexcept { return m_impl->isBlocked(); }
+    void disconnect(const BasicSlot* slot) const
+    {
+        if (Implementation* made = m_made.load(std::memory_order_acquire))
+            made->disconnect(slot);
+    }
+    void disconnectReceiver(const GuardedObject* receiver) const
+    {
+        if (Implementation* made = m_made.load(std::memory_order_acquire))
+            made->disconnectReceiver(receiver);
+    }
+    void disconnectAll() const
+    {
+        if (Implementation* made = m_made.load(std::memory_order_acquire))
+            made->disconnectAll();
+    }
+    bool isConnected(const BasicSlot* slot) const
+    {
+        const Implementation* made = m_made.load(std::memory_order_acquire);
+        return made != nullptr && made->isConnected(slot);
+    }
+    bool isBlocked() const noexcept
+    {
+        const Implementation* made = m_made.load(std::memory_order_acquire);
+        return made != nullptr && made->isBlocked();
+    }
 
-    Proxy proxy() const noexcept { return Proxy(*this); }
-    const std::shared_ptr<Implementation>& implementation() const noexcept { return m_impl; }
+    // A proxy taken before the first connection still reaches the slots connected later.
+    Proxy proxy() const { return Proxy(*this); }
+    // Made on first use, once even when a worker thread takes the first proxy.
+    const std::shared_ptr<Implementation>& implementation() const
+    {
+        if (m_made.load(std::memory_order_acquire) == nullptr)
+            make();
+        return m_impl;
+    }
 
 private:
-    explicit Signal(std::shared_ptr<Implementation> impl) noexcept : m_impl(std::move(impl)) {}
+    explicit Signal(std::shared_ptr<Implementation> impl) noexcept : m_impl(std::move(impl)), m_made(m_impl.get()) {}
 
-    std::shared_ptr<Implementation> m_impl;
+    void make() const
+    {
+        const std::lock_guard lock(signal_detail::creationLock());
+        if (m_made.load(std::memory_order_relaxed) != nullptr)
+            return;
+        m_impl = std::make_shared<Implementation>();
+        m_made.store(m_impl.get(), std::memory_order_release);
+    }
+
+    // m_impl is written once before m_made publishes it (and again only by assignment, on
+    // the GUI thread); readers test m_made first.
+    mutable std::shared_ptr<Implementation> m_impl;
+    mutable std::atomic<Implementation*> m_made{nullptr};
 };
 
 template <typename A1, typename A2>

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 using kelm::BasicSlot;
 using kelm::EBadGuardedPtr;
@@ -465,6 +467,132 @@ TEST(SignalCopy, HandlesShareOneImplementation)
     bench.owner.reset();
     copy.emit(2);   // the copy keeps it alive
     EXPECT_EQ(bench.log, "aa2");
+}
+
+// Handles taken from a signal that nobody has connected to yet: each must reach the slots
+// connected afterwards through any of them.
+TEST(SignalCopy, HandlesTakenBeforeTheFirstConnectionShareItsSlots)
+{
+    struct Case
+    {
+        const char* name;
+        const char* expected;
+        std::function<std::string(Signal<int>& source)> run;
+    };
+    const auto recorder = [](std::string& log, char tag) {
+        return [&log, tag](int value) { log += tag + std::to_string(value); };
+    };
+    const Case cases[] = {
+        {"copy constructed, connected through the source", "s1",
+         [&](Signal<int>& source) {
+             std::string log;
+             const Signal<int> copy(source);
+             source.connect(recorder(log, 's'));
+             copy.emit(1);
+             return log;
+         }},
+        {"copy constructed, connected through the copy", "c2",
+         [&](Signal<int>& source) {
+             std::string log;
+             const Signal<int> copy(source);
+             copy.connect(recorder(log, 'c'));
+             source.emit(2);
+             return log;
+         }},
+        {"assigned over a used signal", "s3",
+         [&](Signal<int>& source) {
+             std::string log;
+             Signal<int> copy;
+             copy.connect(recorder(log, 'o'));
+             copy = source;
+             source.connect(recorder(log, 's'));
+             copy.emit(3);
+             return log;
+         }},
+        {"copied from a const handle", "c4",
+         [&](Signal<int>& source) {
+             std::string log;
+             const Signal<int>& view = source;
+             const Signal<int> copy(view);
+             copy.connect(recorder(log, 'c'));
+             source.emit(4);
+             return log;
+         }},
+        {"proxy", "s5",
+         [&](Signal<int>& source) {
+             std::string log;
+             const auto proxy = source.proxy();
+             source.connect(recorder(log, 's'));
+             proxy(5);
+             return log;
+         }},
+        {"blocker", "blocked",
+         [&](Signal<int>& source) {
+             std::string log;
+             const SignalBlocker blocked(source);
+             source.connect(recorder(log, 's'));
+             source.emit(6);
+             log += source.isBlocked() ? "blocked" : "free";
+             return log;
+         }},
+        {"clone stays apart", "s7k8",
+         [&](Signal<int>& source) {
+             std::string log;
+             const Signal<int> clone = source.clone();
+             source.connect(recorder(log, 's'));
+             clone.connect(recorder(log, 'k'));
+             source.emit(7);
+             clone.emit(8);
+             return log;
+         }},
+    };
+    for (const Case& c : cases) {
+        Signal<int> source;
+        EXPECT_EQ(c.run(source), c.expected) << c.name;
+    }
+}
+
+// Worker threads post signals through proxies; the first proxy of a signal may be taken on
+// several threads at once, and all of them must reach the one implementation.
+TEST(SignalCopy, FirstProxiesTakenOnManyThreadsShareOneImplementation)
+{
+    constexpr int Threads = 8;
+    for (int round = 0; round < 20; ++round) {
+        const Signal<int> signal;
+        std::vector<Signal<int>::Proxy> proxies(Threads);
+        std::atomic<int> waiting{Threads};
+        std::vector<std::thread> workers;
+        for (int i = 0; i < Threads; ++i) {
+            workers.emplace_back([&signal, &proxies, &waiting, i] {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0) {
+                }
+                proxies[static_cast<std::size_t>(i)] = signal.proxy();
+            });
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        int reached = 0;
+        signal.connect([&reached](int) { ++reached; });
+        for (const auto& proxy : proxies)
+            proxy(1);
+        ASSERT_EQ(reached, Threads) << "round " << round;
+    }
+}
+
+TEST(SignalCopy, UnusedSignalAnswersAsAnEmptyOne)
+{
+    Bench bench;
+    const Probe probe(bench, 'p');
+    const Signal<int> signal;
+    signal.emit(1);
+    signal.disconnect(nullptr);
+    signal.disconnectReceiver(&probe);
+    signal.disconnectAll();
+    EXPECT_FALSE(signal.isConnected(nullptr));
+    EXPECT_FALSE(signal.isBlocked());
+    EXPECT_EQ(signal.implementation()->entryCount(), 0u);
+    EXPECT_EQ(signal.implementation(), signal.implementation());
 }
 
 TEST(SignalProxy, EmitsWhileTheSignalExists)

@@ -113,7 +113,7 @@ TEST(SlotMember, OneFormBoundToFiveMembersCallsOnlyTheBoundOne)
 TEST(SlotMember, ReceiverDestroyedBeforeTheEmissionIsNotCalled)
 {
     Signal<int> signal;
-    signal.emit(0);   // the signal's own word now exists
+    signal.implementation()->emit(0);   // the signal's own word now exists
     auto receiver = std::make_unique<Receiver>();
     signal.connect(receiver.get(), &Receiver::first);
     receiver.reset();
