@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -540,6 +541,64 @@ TEST_F(CanTxTest, LoadReadsNamesOfEveryLengthAndEncoding)
     ASSERT_EQ(aliases.rowCount(), static_cast<int>(std::size(cases)));
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(aliases.rowAt(static_cast<int>(i))->name.ToStdWstring(), cases[i].expected) << cases[i].what;
+    loaded.clear();
+}
+
+// Stored names of every length around the first read's room (128 bytes) and twice that,
+// with a NUL, a control byte, a code page 1252 byte or a UTF-8 pair put at the places that
+// matter, read at both levels that have names: each must read as the engine's own decoding of
+// the same bytes.
+TEST_F(CanTxTest, LoadedNamesReadAsTheEngineDecodesThem)
+{
+    const std::string marks[] = {std::string(1, '\0'), "\x01", "\x7f", "\xe9", "\xc3\xa9", "\x80"};
+    std::vector<std::string> stored;
+    for (const std::size_t length : {1u, 2u, 64u, 126u, 127u, 128u, 129u, 130u, 255u, 256u, 257u}) {
+        std::string plain(length, 'x');
+        for (std::size_t i = 0; i < length; ++i)
+            plain[i] = static_cast<char>('A' + i % 26);
+        stored.push_back(plain);
+        for (const std::string& mark : marks) {
+            for (const std::size_t at : {std::size_t{0}, length / 2, std::size_t{126}, std::size_t{127},
+                                         std::size_t{128}, length - 1}) {
+                if (at >= length)
+                    continue;
+                std::string text = plain;
+                text.replace(at, std::min(mark.size(), length - at), mark);
+                stored.push_back(text);
+                // The mark again past a NUL: what follows the NUL is never read.
+                if (at + 1 < length && mark[0] != '\0') {
+                    std::string hidden = plain;
+                    hidden[at] = '\0';
+                    hidden.replace(at + 1, std::min(mark.size(), length - at - 1), mark);
+                    stored.push_back(hidden);
+                }
+            }
+        }
+    }
+
+    OB5_Item set = addChild(sessionItem(), TID_CAN_TRANSMIT);
+    OB5_Item frame = addChild(addChild(set, TID_CHANNEL), TID_MESSAGE);
+    OB5_Item firstSignal = addChild(frame, TID_SIGNAL);
+    stftest::setRaw(firstSignal, VID_NAME, stored.front());
+    for (std::size_t i = 1; i < stored.size(); ++i)
+        stftest::setRaw(addChild(frame, TID_SIGNAL), VID_NAME, stored[i]);
+    for (const std::string& text : stored)
+        stftest::setRaw(addChild(firstSignal, TID_ALIAS), VID_NAME, text);
+
+    CanTxSet loaded;
+    loaded.load(sessionItem());
+    const auto& signalList = loaded.channel(0)->messages.rowAt(0)->signalList;
+    const auto& aliases = signalList.rowAt(0)->aliases;
+    ASSERT_EQ(signalList.rowCount(), static_cast<int>(stored.size()));
+    ASSERT_EQ(aliases.rowCount(), static_cast<int>(stored.size()));
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const int row = static_cast<int>(i);
+        std::wstring engine;
+        ASSERT_TRUE(Obsidia5::getUtf16(OB5_getItem(frame, TID_SIGNAL, row), VID_NAME, engine));
+        const std::string shown = "stored text " + std::to_string(i) + " of " + std::to_string(stored[i].size()) + " bytes";
+        EXPECT_EQ(signalList.rowAt(row)->name.ToStdWstring(), engine) << shown;
+        EXPECT_EQ(aliases.rowAt(row)->name.ToStdWstring(), engine) << shown;
+    }
     loaded.clear();
 }
 

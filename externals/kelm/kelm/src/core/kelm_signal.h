@@ -189,10 +189,13 @@ public:
     // before any connection still shares its slots with the source. There is no move: a
     // handle never drops its implementation.
     Signal(const Signal& other) : m_impl(other.implementation()), m_made(m_impl.get()) {}
+    // The handle names the new implementation before the old one is let go: releasing the
+    // old one's slots may run code that reaches this handle.
     Signal& operator=(const Signal& other)
     {
-        m_impl = other.implementation();
-        m_made.store(m_impl.get(), std::memory_order_release);
+        std::shared_ptr<Implementation> next = other.implementation();
+        m_made.store(next.get(), std::memory_order_release);
+        m_impl.swap(next);
         return *this;
     }
     ~Signal() = default;

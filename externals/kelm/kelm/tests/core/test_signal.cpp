@@ -595,6 +595,79 @@ TEST(SignalCopy, UnusedSignalAnswersAsAnEmptyOne)
     EXPECT_EQ(signal.implementation(), signal.implementation());
 }
 
+// Assigning a signal to itself, or to a handle of its own list, keeps the one list: a slot
+// connected through either name is reached once through the other.
+TEST(SignalCopy, AssignmentToItselfOrItsOwnCopyKeepsOneList)
+{
+    struct Case
+    {
+        const char* name;
+        bool usedBefore;
+        bool throughCopy;
+    };
+    const Case cases[] = {
+        {"itself, never used", false, false},
+        {"itself, connected before", true, false},
+        {"its copy, never used", false, true},
+        {"its copy, connected before", true, true},
+    };
+    for (const Case& c : cases) {
+        std::string log;
+        Signal<int> signal;
+        if (c.usedBefore)
+            signal.connect([&log](int value) { log += 'b' + std::to_string(value); });
+        const Signal<int> copy = signal;
+        const Signal<int>& same = signal;
+        signal = c.throughCopy ? copy : same;
+        copy.connect([&log](int value) { log += 'c' + std::to_string(value); });
+        signal.emit(1);
+        EXPECT_EQ(log, c.usedBefore ? "b1c1" : "c1") << c.name;
+        EXPECT_EQ(signal.implementation(), copy.implementation()) << c.name;
+    }
+}
+
+// A signal kept in an object has no move of its own: the object's move copies the handle, so
+// the moved object keeps its slots, and its left-behind source still names the same list.
+TEST(SignalCopy, SignalsInsideMovedObjectsKeepTheirSlots)
+{
+    std::string log;
+    std::vector<Owner> owners(2);
+    owners[0].changed.connect([&log](int value) { log += 'a' + std::to_string(value); });
+
+    Owner moved = std::move(owners[1]);   // never used before the move
+    moved.changed.connect([&log](int value) { log += 'm' + std::to_string(value); });
+    owners[1].changed.emit(1);
+
+    owners.resize(64);   // moves every owner to new storage
+    owners[0].changed.emit(2);
+    owners[2].changed.emit(3);
+    EXPECT_EQ(log, "m1a2");
+}
+
+// A worker takes the first proxy while the GUI thread connects: whichever makes the list,
+// both must use that one.
+TEST(SignalCopy, FirstProxyOnAWorkerWhileTheOwnerConnects)
+{
+    for (int round = 0; round < 50; ++round) {
+        const Signal<int> signal;
+        Signal<int>::Proxy proxy;
+        std::atomic<bool> go{false};
+        std::thread worker([&signal, &proxy, &go] {
+            while (!go.load()) {
+            }
+            proxy = signal.proxy();
+        });
+        int reached = 0;
+        go.store(true);
+        signal.connect([&reached](int) { ++reached; });
+        worker.join();
+        proxy(1);
+        signal.emit(2);
+        ASSERT_EQ(reached, 2) << "round " << round;
+        ASSERT_EQ(signal.implementation()->entryCount(), 1u) << "round " << round;
+    }
+}
+
 TEST(SignalProxy, EmitsWhileTheSignalExists)
 {
     Bench bench;
@@ -716,6 +789,61 @@ TEST(SignalLifetime, ReleasingTheSlotThatHoldsTheLastHandle)
         }
         EXPECT_EQ(watch.get(), nullptr) << static_cast<int>(way);
         EXPECT_EQ(later, 0) << static_cast<int>(way);
+    }
+}
+
+// Runs an action when the last holder lets go: put into a slot's function object, it runs
+// while the slot is released.
+class OnRelease
+{
+public:
+    explicit OnRelease(std::function<void()> action) : m_action(std::move(action)) {}
+    OnRelease(const OnRelease&) = delete;
+    OnRelease& operator=(const OnRelease&) = delete;
+    ~OnRelease() { m_action(); }
+
+private:
+    std::function<void()> m_action;
+};
+
+// Assigning over the last handle of a list releases that list's slots; a slot whose release
+// reaches the handle must find the list just assigned, not the one going.
+TEST(SignalLifetime, SlotReleasedByAnAssignmentReachesTheAssignedList)
+{
+    struct Case
+    {
+        const char* name;
+        bool assignedBlocked;   // for the assignment only
+        std::function<void(const Signal<int>& handle, std::string& log)> onRelease;
+        const char* expected;   // the log after the assignment, "|", then an emission of 8
+    };
+    const Case cases[] = {
+        {"emits", false, [](const Signal<int>& handle, std::string&) { handle.emit(7); }, "n7|n8"},
+        {"disconnects all", false, [](const Signal<int>& handle, std::string&) { handle.disconnectAll(); }, "|"},
+        {"asks whether blocked", true,
+         [](const Signal<int>& handle, std::string& log) { log += handle.isBlocked() ? "blocked" : "free"; },
+         "blocked|n8"},
+        {"connects", false,
+         [](const Signal<int>& handle, std::string& log) {
+             handle.connect([&log](int value) { log += 'c' + std::to_string(value); });
+         },
+         "|n8c8"},
+    };
+    for (const Case& c : cases) {
+        std::string log;
+        Signal<int> assigned;
+        assigned.connect([&log](int value) { log += 'n' + std::to_string(value); });
+        std::unique_ptr<SignalBlocker> blocker;
+        if (c.assignedBlocked)
+            blocker = std::make_unique<SignalBlocker>(assigned);
+        Signal<int> handle;
+        auto release = std::make_shared<OnRelease>([&handle, &log, &c] { c.onRelease(handle, log); });
+        handle.connect([hold = std::move(release)](int) {});
+        handle = assigned;
+        log += '|';
+        blocker.reset();
+        handle.emit(8);
+        EXPECT_EQ(log, c.expected) << c.name;
     }
 }
 
