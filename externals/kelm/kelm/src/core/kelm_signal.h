@@ -1,9 +1,10 @@
 // Typed signals. An owner keeps a Signal<Args...> handle as a member; the handle shares one
 // implementation whose list owns the connected slots (kelm_slot.h). Emission tolerates
 // everything a slot may do meanwhile: disconnect itself or others, connect new slots,
-// emit the same signal again, destroy receivers or the signal itself. Signals take no
-// locks: they are emitted, connected, disconnected and blocked on the GUI thread only;
-// other threads re-emit through SignalProxy::postEmit.
+// emit the same signal again, destroy receivers or the signal itself. Signals are emitted,
+// connected, disconnected and blocked on the GUI thread only, without locks; other threads
+// re-emit through SignalProxy::postEmit, and the one lock guards making the shared list on
+// first use, since a worker's proxy may be the first use.
 #pragma once
 
 #include "core/kelm_messagedelegate.h"
