@@ -31,19 +31,6 @@ namespace {
 constexpr std::uint16_t FontPage = 0x7FFF;
 constexpr std::uint16_t AnimatedGifGauge = 35;
 
-// The item's VID_DATA_SIZE bytes of VID_DATA; fewer when the data is shorter.
-std::vector<std::uint8_t> dataOf(OB5_Item item)
-{
-    const std::uint32_t size = u32Or(item, VID_DATA_SIZE, 0);
-    if (size == 0)
-        return {};
-    const auto* data = static_cast<const std::uint8_t*>(OB5_getValuePtr(item, VID_DATA));
-    if (data == nullptr)
-        return {};
-    const std::uint32_t stored = OB5_getValueSize(item, VID_DATA);
-    return std::vector<std::uint8_t>(data, data + std::min(size, stored));
-}
-
 void storeData(OB5_Item item, const std::vector<std::uint8_t>& bytes)
 {
     OB5_Location block{};
@@ -52,17 +39,6 @@ void storeData(OB5_Item item, const std::vector<std::uint8_t>& bytes)
     block.pointer = bytes.data();
     if (OB5_insertData(item, &block, 0) != OB5_OK)
         throw kelm::Exception(kelm::translate(L"Failed to store image data"));
-}
-
-std::vector<std::uint8_t> encodePng(const wxImage& image)
-{
-    wxMemoryOutputStream stream;
-    const wxLogNull quiet;
-    if (!image.SaveFile(stream, wxBITMAP_TYPE_PNG))
-        return {};
-    std::vector<std::uint8_t> bytes(stream.GetSize());
-    stream.CopyTo(bytes.data(), bytes.size());
-    return bytes;
 }
 
 wxImage dithered(const wxImage& image)
@@ -77,6 +53,29 @@ std::uint64_t bytesOf(const wxImage& image)
 }
 
 } // namespace
+
+std::vector<std::uint8_t> dataOf(OB5_Item item)
+{
+    const std::uint32_t size = u32Or(item, VID_DATA_SIZE, 0);
+    if (size == 0)
+        return {};
+    const auto* data = static_cast<const std::uint8_t*>(OB5_getValuePtr(item, VID_DATA));
+    if (data == nullptr)
+        return {};
+    const std::uint32_t stored = OB5_getValueSize(item, VID_DATA);
+    return std::vector<std::uint8_t>(data, data + std::min(size, stored));
+}
+
+std::vector<std::uint8_t> encodePng(const wxImage& image)
+{
+    wxMemoryOutputStream stream;
+    const wxLogNull quiet;
+    if (!image.SaveFile(stream, wxBITMAP_TYPE_PNG))
+        return {};
+    std::vector<std::uint8_t> bytes(stream.GetSize());
+    stream.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
 
 bool isPngData(std::span<const std::uint8_t> bytes)
 {
