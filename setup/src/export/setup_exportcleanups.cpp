@@ -436,7 +436,14 @@ private:
 
 void convertRoundTacho(ExportContext& context, DialFonts& fonts, OB5_Item gauge, double angle)
 {
-    const wxBitmap dial = RoundTachoDial(gauge).renderRotated(fonts.get());
+    const RoundTachoDial tacho(gauge);
+    // The designer keeps gauges within the screen: a larger dial comes from a damaged file and
+    // would be drawn at up to the picture limit, gigabytes of pixels the display cannot show.
+    const DisplayDefinition& screen = context.definition;
+    if (static_cast<std::uint32_t>(tacho.width()) > screen.width ||
+        static_cast<std::uint32_t>(tacho.height()) > screen.height)
+        return;
+    const wxBitmap dial = tacho.renderRotated(fonts.get());
     if (!dial.IsOk())
         return;
     const OB5_Item bitmap = storeBitmap(context, dial);

@@ -200,6 +200,39 @@ TEST_F(ExportConversions, OnlyRotatedTachosOffTheAllScreensPageAreConverted)
     EXPECT_TRUE(m_sink.lines.empty());
 }
 
+// The designer keeps every gauge within the screen; a damaged file's larger dial would be
+// drawn at up to the picture limit.
+TEST_F(ExportConversions, RotatedTachoLargerThanTheScreenStays)
+{
+    m_definition.width = 200;
+    m_definition.height = 150;
+    struct Case
+    {
+        const char* name;
+        std::uint16_t width;
+        std::uint16_t height;
+        std::uint16_t size;
+        bool converted;
+    } cases[] = {
+        {"screen size", 200, 150, 0, true},
+        {"too wide", 201, 100, 0, false},
+        {"too high", 100, 151, 0, false},
+        {"single size too high", 0, 0, 160, false},
+        {"single size within", 0, 0, 150, true},
+    };
+    for (const Case& c : cases) {
+        const OB5_Item gauge = addTacho(m_page, c.name, 30);
+        set<std::uint16_t>(gauge, VID_SIZEX, c.width);
+        set<std::uint16_t>(gauge, VID_SIZEY, c.height);
+        set<std::uint16_t>(gauge, VID_SIZE, c.size);
+        run(Display::convertRotatedGauges);
+        EXPECT_EQ(u16Or(gauge, VID_GAUGE, 0), c.converted ? BitmapNeedle : RoundTacho) << c.name;
+        EXPECT_EQ(target(gauge, 69) != nullptr, c.converted) << c.name;
+        EXPECT_EQ(doubleOr(gauge, VID_ANGLE_DEGREES, 0), c.converted ? 0.0 : 30.0) << c.name;
+    }
+    EXPECT_EQ(children(m_setup, TID_BITMAP).size(), 2u);
+}
+
 TEST_F(ExportConversions, RotatedTachoExportsWithItsBitmap)
 {
     addTacho(m_page, "Dial", 30);
