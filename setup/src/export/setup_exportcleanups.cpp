@@ -181,6 +181,11 @@ void rewriteLogicTolerances(ExportContext& context)
                 }
                 ++position;
             }
+            // The chain ended at the old last condition; it now goes on into the upper bounds.
+            if (position > conditions.size()) {
+                const std::uint8_t and_ = And;
+                OB5_setValue(conditions.back().item, VID_LOGIC, &and_, sizeof and_);
+            }
             const std::vector<OB5_Item> groups = children(holder, TID_GROUP);
             if (!groups.empty()) {
                 const std::uint8_t none = None;

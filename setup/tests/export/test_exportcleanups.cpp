@@ -95,6 +95,23 @@ TEST_F(ExportCleanups, SingleToleranceConditionBecomesABandInline)
     EXPECT_EQ(children(m_setup, TID_OUTPUT).size(), 2u);   // no helper
 }
 
+// An AND chain ends at the condition whose logic is none: the appended upper bounds must stay
+// inside the chain.
+TEST_F(ExportCleanups, InlineBandsJoinTheRestOfAnAndChain)
+{
+    const OB5_Item a = addChannel("A");
+    const OB5_Item b = addChannel("B");
+    const OB5_Item logic = addChannel("Logic", TID_ALARM);
+    refer(logic, 1, a);
+    refer(logic, 2, b);
+    addCondition(sensorOf(logic), {10, 3, 1, 2});   // A = 10 +- 2 AND
+    addCondition(sensorOf(logic), {5, 2, 0});       // B > 5
+    run(Display::rewriteLogicTolerances);
+    EXPECT_EQ(conditions(sensorOf(logic)), (std::vector<Cond>{{8, 6, 1}, {5, 2, 1}, {12, 5, 0}}));
+    EXPECT_EQ(target(logic, 3), a);
+    EXPECT_EQ(children(m_setup, TID_OUTPUT).size(), 3u);   // no helper
+}
+
 TEST_F(ExportCleanups, MixedOperatorsUseHelperChannels)
 {
     const OB5_Item a = addChannel("A");
