@@ -44,7 +44,15 @@ void storeData(OB5_Item item, const std::vector<std::uint8_t>& bytes)
 wxImage dithered(const wxImage& image)
 {
     const std::vector<std::uint8_t> pixels = rgb565Bytes(toRgb565Dithered(image));
-    return imageFromRgb565(pixels, image.GetSize());
+    wxImage result = imageFromRgb565(pixels, image.GetSize());
+    // Dithering changes the colours only; transparent parts stay transparent.
+    if (result.IsOk() && image.HasAlpha()) {
+        if (!result.HasAlpha())
+            result.InitAlpha();
+        const std::size_t count = std::size_t(image.GetWidth()) * std::size_t(image.GetHeight());
+        std::copy_n(image.GetAlpha(), count, result.GetAlpha());
+    }
+    return result;
 }
 
 std::uint64_t bytesOf(const wxImage& image)

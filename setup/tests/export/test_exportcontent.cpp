@@ -150,6 +150,32 @@ TEST_F(ExportContent, DitheringFollowsTheDisplayAndTheBitmap)
     }
 }
 
+// Dithering changes colours only: a dial or needle picture with transparent corners must not
+// turn them into solid pixels.
+TEST_F(ExportContent, DitheredPngKeepsItsTransparency)
+{
+    wxImage source = picture(8, 4);
+    source.InitAlpha();
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x)
+            source.SetAlpha(x, y, static_cast<unsigned char>(x < 3 ? 0 : x < 5 ? 128 : 255));
+    }
+    const OB5_Item bitmap = addBitmap(encoded(source, wxBITMAP_TYPE_PNG));
+    m_definition.dithersImages = true;
+    m_params.reencodeGraphics = true;
+    convert();
+    const wxImage image = decodeImageBytes(dataOf(bitmap));
+    ASSERT_TRUE(image.IsOk());
+    ASSERT_TRUE(image.HasAlpha());
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(image.GetAlpha(x, y), source.GetAlpha(x, y)) << x << "," << y;
+    }
+    // The colours are still the dithered ones.
+    const wxImage want = imageFromRgb565(rgb565Bytes(toRgb565Dithered(source)), source.GetSize());
+    EXPECT_EQ(Bytes(image.GetData(), image.GetData() + 8 * 4 * 3), Bytes(want.GetData(), want.GetData() + 8 * 4 * 3));
+}
+
 TEST_F(ExportContent, WithoutReencodingImagesBecomeRgb565)
 {
     const wxImage source = picture(10, 4);
