@@ -176,6 +176,26 @@ TEST_F(ExportContent, DitheredPngKeepsItsTransparency)
     EXPECT_EQ(Bytes(image.GetData(), image.GetData() + 8 * 4 * 3), Bytes(want.GetData(), want.GetData() + 8 * 4 * 3));
 }
 
+TEST_F(ExportContent, DitheredGifKeepsItsTransparentColour)
+{
+    // A GIF of 4 x 2 whose left half is its transparent colour 0.
+    giftest::Frame frame = giftest::filledFrame(0, 0, 4, 2, 1, giftest::Control{0, 0});
+    frame.indexes = {0, 0, 1, 1, 0, 0, 1, 1};
+    const Bytes gif = giftest::writeGif(4, 2, {{10, 20, 30}, {200, 100, 50}}, {frame});
+    const OB5_Item bitmap = addBitmap(gif);
+    m_definition.dithersImages = true;
+    m_params.reencodeGraphics = true;
+    convert();
+    wxImage image = decodeImageBytes(dataOf(bitmap));
+    ASSERT_TRUE(image.IsOk());
+    if (!image.HasAlpha())
+        image.InitAlpha();
+    for (const int x : {0, 1})
+        EXPECT_EQ(image.GetAlpha(x, 1), 0) << x;
+    for (const int x : {2, 3})
+        EXPECT_EQ(image.GetAlpha(x, 1), 255) << x;
+}
+
 TEST_F(ExportContent, WithoutReencodingImagesBecomeRgb565)
 {
     const wxImage source = picture(10, 4);
