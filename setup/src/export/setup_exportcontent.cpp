@@ -120,6 +120,9 @@ Error buildFontTables(ExportContext& context)
     FontCharsetCheck charset(context.params.progress, context.setupItem, builder.codePage());
     charset.collect();
     charset.reportConflicts();
+    // The gauges' own texts are shown in their bitmap font as well.
+    for (const OB5_Item gauge : charset.bitmapGauges().items())
+        charset.convertTexts(gauge);
     return {};
 }
 

@@ -271,3 +271,46 @@ TEST_F(ExportContent, FontTableSizeIsReported)
     EXPECT_TRUE(reported(Level::Info, "Uncompressed font table size: " +
                                           kelm::formatByteSize(info.fontTableSize).toUtf8()));
 }
+
+// The display shows a bitmap font's texts in that font's code page: the gauge's own texts as
+// well as those of the channels it shows.
+TEST_F(ExportContent, BitmapFontGaugeTextsAreConvertedToTheCodePage)
+{
+    const OB5_Item bitmapGauge = addGauge(m_page, 7, "Gear");
+    setText(bitmapGauge, VID_FONT, "Arial");
+    setText(bitmapGauge, VID_VARSTR, "T\xC3\xBCr");
+    const OB5_Item vectorGauge = addGauge(m_page, 7, "Label");
+    setText(vectorGauge, VID_FONT, "Arial");
+    set<std::uint8_t>(vectorGauge, VID_ANTI_ALIASED_FONT, 1);
+    setText(vectorGauge, VID_VARSTR, "T\xC3\xBCr");
+    save();
+
+    Obsidia5::LegacySession session;
+    const std::wstring path = m_path.wstring();
+    Obsidia5::StorageLocation location{};
+    location.kind = OB5_LOCATION_FILE;
+    location.pointer = path.c_str();
+    ASSERT_EQ(session.open(location), 0);
+    const OB5_Item root = OB5_getRoot(session.handle());
+    const OB5_Item setup = Obsidia5::firstChild(root, EQUIP_PX76);
+    const OB5_Item page = Obsidia5::firstChild(setup, TID_SCREEN_PAGES);
+    Display::ExportedSetupInfo info;
+    m_params.progress = &m_sink;
+    Display::ExportContext context{session, root, setup, m_definition, m_params, info};
+    const Display::Error error = Display::buildFontTables(context);
+    ASSERT_TRUE(error.succeeded()) << error.text().toUtf8();
+
+    const auto bytesOf = [](OB5_Item item) {
+        const auto* data = static_cast<const char*>(OB5_getValuePtr(item, VID_VARSTR));
+        return data == nullptr ? std::string() : std::string(data, OB5_getValueSize(item, VID_VARSTR));
+    };
+    const OB5_Item gear = OB5_getItem(page, TID_GAUGE, 0);
+    const OB5_Item label = OB5_getItem(page, TID_GAUGE, 1);
+    // One byte for the letter in the code page instead of its two UTF-8 bytes.
+    const std::string converted = bytesOf(gear);
+    ASSERT_EQ(converted.size(), 4u) << converted;
+    EXPECT_EQ(converted.front(), 'T');
+    EXPECT_EQ(converted[2], 'r');
+    EXPECT_EQ(Obsidia5::getUtf8(gear, VID_NAME), "Gear");
+    EXPECT_EQ(Obsidia5::getUtf8(label, VID_VARSTR), "T\xC3\xBCr");
+}
