@@ -314,3 +314,36 @@ TEST_F(ExportContent, BitmapFontGaugeTextsAreConvertedToTheCodePage)
     EXPECT_EQ(Obsidia5::getUtf8(gear, VID_NAME), "Gear");
     EXPECT_EQ(Obsidia5::getUtf8(label, VID_VARSTR), "T\xC3\xBCr");
 }
+
+TEST_F(ExportContent, MissingEmbeddedFontNamesTheGaugeOfAGroupAndAnUnnamedPageByNumber)
+{
+    const OB5_Item fonts = addPage(0x7FFF);
+    setText(addGauge(fonts, 7, "font"), VID_FONT, "Known");
+    struct Case
+    {
+        const char* name;
+        const char* pageName;
+        bool inGroup;
+        const char* message;
+    } cases[] = {
+        {"unnamed page", "", false, "Invalid embedded font reference 'Unknown' on gauge 'Speed' on Screen: 4"},
+        {"group member", "Race", true, "Invalid embedded font reference 'Unknown' on gauge 'Speed' on Screen: Race"},
+    };
+    for (const Case& c : cases) {
+        const OB5_Item screen = addPage(4);
+        if (*c.pageName != 0)
+            setText(screen, VID_NAME, c.pageName);
+        const OB5_Item gauge = addGauge(screen, 7, "Speed");
+        const OB5_Item holder = c.inGroup ? addNamed(gauge, TID_GROUP, "member") : gauge;
+        set<std::uint8_t>(holder, VID_ANTI_ALIASED_FONT, 1);
+        setText(holder, VID_FONT, "Unknown");
+        try {
+            exportIt();
+            ADD_FAILURE() << c.name << ": the export went on";
+        } catch (const kelm::Exception& error) {
+            EXPECT_EQ(error.message().toUtf8(), c.message) << c.name;
+        }
+        OB5_deleteItem(screen);
+    }
+    EXPECT_TRUE(tempFiles().empty());
+}
