@@ -416,3 +416,29 @@ TEST_F(ExportCleanups, MathsOutputsReadingEachOtherStay)
     EXPECT_FALSE(OB5_isItemDetached(b));
     EXPECT_TRUE(m_sink.lines.empty());
 }
+
+// An output that reads one stored after it loses its input only in that later deletion: a
+// second pass must catch it, as must a third for the one before it.
+TEST_F(ExportCleanups, InvalidMathsOutputsGoPassAfterPass)
+{
+    const OB5_Item first = addChannel("First", TID_MATHS);
+    const OB5_Item second = addChannel("Second", TID_MATHS);
+    const OB5_Item third = addChannel("Third", TID_MATHS);
+    const OB5_Item plain = addChannel("Plain");
+    const OB5_Item gone = addChannel("Gone");
+    refer(sensorOf(first), 1, second);
+    refer(sensorOf(second), 2, third);
+    refer(sensorOf(third), 64, gone);
+    refer(sensorOf(third), 65, plain);   // not an input role: never makes it invalid
+    // A reader of an unrelated non-maths channel stays.
+    const OB5_Item reader = addChannel("Reader", TID_MATHS);
+    refer(sensorOf(reader), 1, plain);
+    OB5_deleteItem(gone);
+    run(Display::removeInvalidItems);
+    for (const OB5_Item removed : {first, second, third})
+        EXPECT_TRUE(OB5_isItemDetached(removed));
+    EXPECT_FALSE(OB5_isItemDetached(reader));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Setup export: Removed invalid output: Third",
+                                                 "Setup export: Removed invalid output: Second",
+                                                 "Setup export: Removed invalid output: First"}));
+}
