@@ -551,11 +551,13 @@ void convertRotatedGauges(ExportContext& context)
     kelm::EnsureImageHandlers();
     DialFonts fonts(context);
     for (const OB5_Item page : pages(context.setupItem)) {
-        if (pageNumber(page) == 0)
+        // The screen clean-up deletes what a disabled screen or gauge holds: a picture made
+        // for it would be left over in the binary.
+        if (pageNumber(page) == 0 || !enabled(page))
             continue;
         for (const OB5_Item gauge : children(page, TID_GAUGE)) {
             const double angle = doubleOr(gauge, VID_ANGLE_DEGREES, 0);
-            if (angle == 0)
+            if (angle == 0 || !enabled(gauge))
                 continue;
             const std::uint16_t type = u16Or(gauge, VID_GAUGE, 0);
             // A tacho whose angle is not finite is drawn unturned, as the designer shows it.

@@ -233,6 +233,28 @@ TEST_F(ExportConversions, RotatedTachoLargerThanTheScreenStays)
     EXPECT_EQ(children(m_setup, TID_BITMAP).size(), 2u);
 }
 
+// The clean-ups delete disabled gauges and empty disabled screens; a picture made for one
+// would stay behind in the binary and count towards the display's image memory.
+TEST_F(ExportConversions, DisabledRotatedGaugesAreNotConverted)
+{
+    const OB5_Item needleBitmap = addBitmap("needle.png", needleImage());
+    const OB5_Item offTacho = addTacho(m_page, "Off tacho", 30);
+    set<std::uint8_t>(offTacho, VID_ENABLED, 0);
+    const OB5_Item offNeedle = addNeedle("Off needle", 90, needleBitmap);
+    set<std::uint8_t>(offNeedle, VID_ENABLED, 0);
+    const OB5_Item offPage = addPage(2);
+    set<std::uint8_t>(offPage, VID_ENABLED, 0);
+    addTacho(offPage, "Hidden tacho", 30);
+
+    const Display::ExportResult result = exportIt();
+    ASSERT_TRUE(result.first.succeeded()) << result.first.text().toUtf8();
+    EXPECT_FALSE(reported(Level::Info, "Converted rotated Round Tacho gauge to Needle gauge: Off tacho"));
+    EXPECT_FALSE(reported(Level::Info, "Converted rotated Round Tacho gauge to Needle gauge: Hidden tacho"));
+    EXPECT_FALSE(reported(Level::Info, "Pre-rotated Needle gauge: Off needle"));
+    // Only the user's needle bitmap is counted.
+    EXPECT_EQ(result.second.imageSize, 21u * 21u * 4u);
+}
+
 TEST_F(ExportConversions, RotatedTachoExportsWithItsBitmap)
 {
     addTacho(m_page, "Dial", 30);
