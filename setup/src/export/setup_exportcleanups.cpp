@@ -143,6 +143,9 @@ OB5_Item createHelperChannel(ExportContext& context, OB5_Item input, std::uint8_
 void rewriteLogicTolerances(ExportContext& context)
 {
     for (const OB5_Item output : children(context.setupItem, TID_OUTPUT)) {
+        // A disabled output is removed by the clean-ups; its helpers would stay behind.
+        if (!enabled(output))
+            continue;
         const OB5_Item sensor = target(output, SensorRole);
         if (sensor == nullptr || Obsidia5::getTid(sensor) != TID_ALARM)
             continue;
@@ -346,8 +349,12 @@ void rewriteGaugeConditionTolerances(ExportContext& context)
     for (const OB5_Item gauge : warnings)
         rewriteGaugeConditions(context, allScreens, gauge);
     for (const OB5_Item page : pages(context.setupItem)) {
+        // The screen clean-up deletes disabled gauges and the gauges of disabled screens:
+        // helpers made for them would stay behind.
+        if (!enabled(page))
+            continue;
         for (const OB5_Item gauge : children(page, TID_GAUGE)) {
-            if (u16Or(gauge, VID_GAUGE, 0) == LedGauge)
+            if (u16Or(gauge, VID_GAUGE, 0) == LedGauge && enabled(gauge))
                 rewriteGaugeConditions(context, allScreens, gauge);
         }
     }

@@ -442,3 +442,31 @@ TEST_F(ExportCleanups, InvalidMathsOutputsGoPassAfterPass)
                                                  "Setup export: Removed invalid output: Second",
                                                  "Setup export: Removed invalid output: First"}));
 }
+
+// What the clean-ups delete gets no helper channels or hidden gauges, which would be left
+// over in the binary.
+TEST_F(ExportCleanups, DisabledItemsGetNoToleranceHelpers)
+{
+    const OB5_Item input = addChannel("Input");
+    const OB5_Item logic = addChannel("Logic", TID_ALARM);
+    set<std::uint8_t>(logic, VID_ENABLED, 0);
+    refer(logic, 1, input);
+    addCondition(sensorOf(logic), {10, 4, 0, 2});   // outside a band: a helper
+
+    const OB5_Item allScreens = addPage(0);
+    addGauge(allScreens, 41, "Warning");
+    const OB5_Item offPage = addPage(2);
+    set<std::uint8_t>(offPage, VID_ENABLED, 0);
+    const OB5_Item offLed = addGauge(addPage(1), 45, "Off");
+    set<std::uint8_t>(offLed, VID_ENABLED, 0);
+    for (const OB5_Item led : {offLed, addGauge(offPage, 45, "Hidden")}) {
+        refer(led, 1, input);
+        set<std::uint16_t>(addCondition(led, {10, 3, 0, 2}), VID_REF_INDEX, 1);
+    }
+    const std::size_t outputs = children(m_setup, TID_OUTPUT).size();
+    run(Display::rewriteLogicTolerances);
+    run(Display::rewriteGaugeConditionTolerances);
+    EXPECT_EQ(children(m_setup, TID_OUTPUT).size(), outputs);
+    EXPECT_EQ(children(allScreens, TID_GAUGE).size(), 1u);
+    EXPECT_TRUE(m_sink.lines.empty());
+}
