@@ -38,6 +38,7 @@ using namespace exportitems;
 namespace {
 
 constexpr std::uint16_t SensorRole = 65;
+constexpr std::size_t LastInputRole = 64;
 
 enum Comparator : std::uint8_t
 {
@@ -156,6 +157,12 @@ void rewriteLogicTolerances(ExportContext& context)
             continue;
         bool inline_ = std::none_of(conditions.begin(), conditions.end(),
                                     [](const Condition& c) { return c.banded() && c.comparator == NotEqual; });
+        // Each inline band appends a condition whose input takes the next role; the roles of
+        // inputs end at 64, where the sensor's begins.
+        const auto bands = std::count_if(conditions.begin(), conditions.end(),
+                                         [](const Condition& c) { return c.banded() && c.comparator == Equal; });
+        if (conditions.size() + static_cast<std::size_t>(bands) > LastInputRole)
+            inline_ = false;
         if (inline_ && conditions.size() > 1) {
             const std::uint8_t first = conditions.front().logic;
             inline_ = (first == None || first == And) &&
@@ -197,7 +204,8 @@ void rewriteLogicTolerances(ExportContext& context)
         } else {
             for (std::size_t i = 0; i < conditions.size(); ++i) {
                 const Condition& c = conditions[i];
-                if (!c.banded())
+                // A condition past the input roles has no input of its own to replace.
+                if (!c.banded() || i + 1 > LastInputRole)
                     continue;
                 const auto role = static_cast<std::uint16_t>(i + 1);
                 const OB5_Item helper = createHelperChannel(context, target(output, role), c.comparator, c.constant,
@@ -252,6 +260,9 @@ void rewriteGaugeConditions(ExportContext& context, OB5_Item allScreens, OB5_Ite
         const double tolerance = doubleOr(group, VID_TOLERANCE, 0);
         if (!(tolerance != 0 && !std::isnan(tolerance) && (comparator == Equal || comparator == NotEqual)))
             continue;
+        // Only the input roles hold a condition's input; another role is no input to replace.
+        if (role == 0 || role > LastInputRole)
+            continue;
         std::uint16_t helperRole = 0;
         for (const RewrittenBand& band : rewritten) {
             if (band.role == role && band.comparator == comparator && band.constant == constant &&
@@ -259,6 +270,9 @@ void rewriteGaugeConditions(ExportContext& context, OB5_Item allScreens, OB5_Ite
                 helperRole = band.helperRole;
         }
         if (helperRole == 0) {
+            // A shared role needs a new one, and the input roles end at 64.
+            if (uses[role] >= 2 && highest >= LastInputRole)
+                continue;
             const OB5_Item helper = createHelperChannel(context, target(gauge, role), comparator, constant, tolerance);
             if (helper == nullptr)
                 continue;

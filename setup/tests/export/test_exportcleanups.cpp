@@ -470,3 +470,61 @@ TEST_F(ExportCleanups, DisabledItemsGetNoToleranceHelpers)
     EXPECT_EQ(children(allScreens, TID_GAUGE).size(), 1u);
     EXPECT_TRUE(m_sink.lines.empty());
 }
+
+// The appended upper bounds take roles after the conditions; past role 64 they would land on
+// the sensor's role 65 and beyond, so such a long chain uses helper channels instead, and no
+// helper is ever pointed at by a role past the inputs.
+TEST_F(ExportCleanups, LongBandedChainsKeepTheirRolesWithinTheInputs)
+{
+    const OB5_Item input = addChannel("Input");
+    for (const int count : {33, 70}) {
+        const OB5_Item logic = addChannel("Logic " + std::to_string(count), TID_ALARM);
+        const OB5_Item sensor = sensorOf(logic);
+        for (int i = 0; i < count; ++i) {
+            if (i < 64)
+                refer(logic, static_cast<std::uint16_t>(i + 1), input);
+            addCondition(sensor, {10.0 + i, 3, i + 1 < count ? 1 : 0, 2});
+        }
+        run(Display::rewriteLogicTolerances);
+        EXPECT_EQ(target(logic, 65), sensor) << count;
+        const std::vector<std::uint16_t> roles = referenceRoles(logic);
+        for (const std::uint16_t role : roles)
+            EXPECT_TRUE(role <= 65) << count << ": " << role;
+        EXPECT_EQ(std::count(roles.begin(), roles.end(), std::uint16_t{65}), 1) << count;
+        EXPECT_EQ(children(sensor, TID_GROUP).size(), static_cast<std::size_t>(count)) << count;
+        // The conditions within the inputs now test helpers of their own.
+        for (std::uint16_t role = 1; role <= 64 && role <= count; ++role) {
+            const OB5_Item helper = target(logic, role);
+            ASSERT_NE(helper, nullptr) << count << ": " << role;
+            EXPECT_EQ(target(helper, 1), input) << count << ": " << role;
+        }
+    }
+}
+
+TEST_F(ExportCleanups, GaugeConditionHelpersNeverTakeARolePastTheInputs)
+{
+    const OB5_Item allScreens = addPage(0);
+    addGauge(allScreens, 41, "Warning");
+    const OB5_Item led = addGauge(addPage(1), 45, "Led");
+    const OB5_Item input = addChannel("Input");
+    const OB5_Item shown = addChannel("Shown");
+    for (std::uint16_t role = 1; role <= 64; ++role)
+        refer(led, role, input);
+    refer(led, 66, shown);
+    // Role 1 is shared, so its band would need a new role above 64.
+    set<std::uint16_t>(addCondition(led, {5, 2, 1}), VID_REF_INDEX, 1);
+    const OB5_Item banded = addCondition(led, {10, 3, 1, 2});
+    set<std::uint16_t>(banded, VID_REF_INDEX, 1);
+    for (std::uint16_t role = 2; role <= 64; ++role)
+        set<std::uint16_t>(addCondition(led, {5, 2, role < 64 ? 1 : 0}), VID_REF_INDEX, role);
+    // A damaged condition naming the shown channel's role is no input either.
+    const OB5_Item damaged = addGauge(addPage(2), 45, "Damaged");
+    refer(damaged, 66, shown);
+    set<std::uint16_t>(addCondition(damaged, {10, 3, 0, 2}), VID_REF_INDEX, 66);
+    run(Display::rewriteGaugeConditionTolerances);
+    EXPECT_EQ(target(led, 66), shown);
+    const std::vector<std::uint16_t> roles = referenceRoles(led);
+    EXPECT_EQ(std::count_if(roles.begin(), roles.end(), [](std::uint16_t role) { return role > 64 && role != 66; }), 0);
+    EXPECT_EQ(u16Or(banded, VID_REF_INDEX, 0), 1);
+    EXPECT_EQ(target(damaged, 66), shown);
+}
