@@ -41,7 +41,7 @@ constexpr std::size_t MaxOperations = 300;
 constexpr std::uint16_t Tids[] = {
     TID_SCREEN_PAGES, TID_GAUGE,  TID_GROUP,  TID_OUTPUT,        TID_SCALAR,     TID_MATHS,  TID_ALARM,
     TID_BITMAP,       TID_GRAPHIC_STREAM, TID_CONNECTION, TID_SOURCE, EQUIP_EXTERNAL, TID_A2D, TID_BITMAP_SEL,
-    TID_KEYPAD_EVENT, TID_SETUP,  EQUIP_PX76,
+    TID_KEYPAD_EVENT, TID_SETUP,  EQUIP_PX76, TID_COLOUR_GRADIENT,
 };
 
 constexpr std::uint16_t Vids[] = {
@@ -49,6 +49,7 @@ constexpr std::uint16_t Vids[] = {
     VID_DATA,   VID_DATA_SIZE,   VID_SMOOTH,       VID_ITEM_IN_USE,    VID_CAN_OUTPUT,   VID_EXT_CAN_OUTPUT,
     VID_PREDEFINED, VID_DISPLAY_TYPE, VID_INVERT,  VID_MONITOR_ALL_USED_CAN, VID_TIMEOUT_MS_32, VID_ENABLE_AA_FONT,
     VID_SHAPE,  VID_ANGLE_DEGREES, VID_FORMAT,     VID_VARSTR,         VID_RAW_MD5,      VID_SHA_DIGEST,
+    VID_RZ_MOD_TYPE, VID_AUTO,   VID_RT_X_CENTRE,  VID_RT_START_ANGLE, VID_UNITS,
 };
 
 constexpr std::uint16_t Roles[] = {1, 2, 3, 64, 65, 66, 69, 106, 107, 108, 2001};
@@ -137,7 +138,15 @@ const std::filesystem::path& setupFile()
     return path;
 }
 
-// A setup as the tests make them: a page with a text gauge, a channel, a small bitmap.
+template <class T>
+void put(OB5_Item item, std::uint16_t vid, T value)
+{
+    OB5_setValue(item, vid, &value, sizeof value);
+}
+
+// A setup as the tests make them: a page with a text gauge, a channel, a small bitmap; the
+// unlocked one also a rotated round tacho, a rotated needle over the bitmap and a value
+// gauge showing its channel's name.
 Bytes savedSeed(bool locked)
 {
     Obsidia5::Session session;
@@ -157,6 +166,33 @@ Bytes savedSeed(bool locked)
     const std::uint32_t size = static_cast<std::uint32_t>(bmp.size());
     OB5_setValue(bitmap, VID_DATA, bmp.data(), bmp.size());
     OB5_setValue(bitmap, VID_DATA_SIZE, &size, sizeof size);
+    if (!locked) {
+        // Its eight bytes read as 2 x 2 raw pixels, so the needle has a picture to turn.
+        OB5_setUtf8(bitmap, VID_FILE_NAME, "needle.bmp");
+        put<std::uint16_t>(bitmap, VID_SIZEX, 2);
+        put<std::uint16_t>(bitmap, VID_SIZEY, 2);
+        OB5_appendItems(page, TID_GAUGE, 3);
+        const OB5_Item tacho = OB5_getItem(page, TID_GAUGE, 1);
+        put<std::uint16_t>(tacho, VID_GAUGE, 11);
+        put<std::uint16_t>(tacho, VID_SIZEX, 40);
+        put<std::uint16_t>(tacho, VID_SIZEY, 40);
+        put<double>(tacho, VID_ANGLE_DEGREES, 30.0);
+        const OB5_Item needle = OB5_getItem(page, TID_GAUGE, 2);
+        put<std::uint16_t>(needle, VID_GAUGE, 28);
+        put<double>(needle, VID_ANGLE_DEGREES, -45.0);
+        OB5_createReference(needle, 69, VID_FILE_NAME, bitmap);
+        OB5_appendItems(setup, TID_OUTPUT, 2);
+        const OB5_Item passed = OB5_getItem(setup, TID_OUTPUT, 0);
+        const OB5_Item shown = OB5_getItem(setup, TID_OUTPUT, 1);
+        OB5_setUtf8(passed, VID_NAME, "Passed");
+        OB5_setUtf8(shown, VID_NAME, "Shown");
+        put<std::uint16_t>(passed, VID_RZ_MOD_TYPE, 2);
+        OB5_createReference(passed, 1, VID_NAME, shown);
+        const OB5_Item value = OB5_getItem(page, TID_GAUGE, 3);
+        put<std::uint16_t>(value, VID_GAUGE, 6);
+        OB5_setUtf8(value, VID_FORMAT, "@name");
+        OB5_createReference(value, 66, VID_NAME, passed);
+    }
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "fuzz-export-seed.ksm";
     session.saveToFile(path.wstring());
     Bytes out{RawFile};

@@ -1,18 +1,32 @@
 #include "export/setup_exportcleanups.h"
 
+#include "export/setup_exportcontent.h"
 #include "export/setup_exportitems.h"
+#include "fonts/setup_fontmanager.h"
+#include "gauges/setup_formattext.h"
+#include "gauges/setup_roundtachodial.h"
+#include "graphics/setup_graphic.h"
+#include "graphics/setup_rgb565.h"
+#include "model/setup_obsidiasetup.h"
 
 #include "storage_ids.h"
 #include "storage_items.h"
+#include "storage_valueinterface.h"
 
 #include "base/kelm_stringarg.h"
+#include "cache/kelm_pngfile.h"
 #include "codec/kelm_digest.h"
 #include "data/kelm_uuid.h"
+#include "units/kelm_units.h"
+
+#include <wx/bitmap.h>
+#include <wx/image.h>
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -24,6 +38,7 @@ using namespace exportitems;
 namespace {
 
 constexpr std::uint16_t SensorRole = 65;
+constexpr std::size_t LastInputRole = 64;
 
 enum Comparator : std::uint8_t
 {
@@ -129,6 +144,9 @@ OB5_Item createHelperChannel(ExportContext& context, OB5_Item input, std::uint8_
 void rewriteLogicTolerances(ExportContext& context)
 {
     for (const OB5_Item output : children(context.setupItem, TID_OUTPUT)) {
+        // A disabled output is removed by the clean-ups; its helpers would stay behind.
+        if (!enabled(output))
+            continue;
         const OB5_Item sensor = target(output, SensorRole);
         if (sensor == nullptr || Obsidia5::getTid(sensor) != TID_ALARM)
             continue;
@@ -139,6 +157,12 @@ void rewriteLogicTolerances(ExportContext& context)
             continue;
         bool inline_ = std::none_of(conditions.begin(), conditions.end(),
                                     [](const Condition& c) { return c.banded() && c.comparator == NotEqual; });
+        // Each inline band appends a condition whose input takes the next role; the roles of
+        // inputs end at 64, where the sensor's begins.
+        const auto bands = std::count_if(conditions.begin(), conditions.end(),
+                                         [](const Condition& c) { return c.banded() && c.comparator == Equal; });
+        if (conditions.size() + static_cast<std::size_t>(bands) > LastInputRole)
+            inline_ = false;
         if (inline_ && conditions.size() > 1) {
             const std::uint8_t first = conditions.front().logic;
             inline_ = (first == None || first == And) &&
@@ -167,6 +191,11 @@ void rewriteLogicTolerances(ExportContext& context)
                 }
                 ++position;
             }
+            // The chain ended at the old last condition; it now goes on into the upper bounds.
+            if (position > conditions.size()) {
+                const std::uint8_t and_ = And;
+                OB5_setValue(conditions.back().item, VID_LOGIC, &and_, sizeof and_);
+            }
             const std::vector<OB5_Item> groups = children(holder, TID_GROUP);
             if (!groups.empty()) {
                 const std::uint8_t none = None;
@@ -175,7 +204,8 @@ void rewriteLogicTolerances(ExportContext& context)
         } else {
             for (std::size_t i = 0; i < conditions.size(); ++i) {
                 const Condition& c = conditions[i];
-                if (!c.banded())
+                // A condition past the input roles has no input of its own to replace.
+                if (!c.banded() || i + 1 > LastInputRole)
                     continue;
                 const auto role = static_cast<std::uint16_t>(i + 1);
                 const OB5_Item helper = createHelperChannel(context, target(output, role), c.comparator, c.constant,
@@ -230,6 +260,9 @@ void rewriteGaugeConditions(ExportContext& context, OB5_Item allScreens, OB5_Ite
         const double tolerance = doubleOr(group, VID_TOLERANCE, 0);
         if (!(tolerance != 0 && !std::isnan(tolerance) && (comparator == Equal || comparator == NotEqual)))
             continue;
+        // Only the input roles hold a condition's input; another role is no input to replace.
+        if (role == 0 || role > LastInputRole)
+            continue;
         std::uint16_t helperRole = 0;
         for (const RewrittenBand& band : rewritten) {
             if (band.role == role && band.comparator == comparator && band.constant == constant &&
@@ -237,6 +270,9 @@ void rewriteGaugeConditions(ExportContext& context, OB5_Item allScreens, OB5_Ite
                 helperRole = band.helperRole;
         }
         if (helperRole == 0) {
+            // A shared role needs a new one, and the input roles end at 64.
+            if (uses[role] >= 2 && highest >= LastInputRole)
+                continue;
             const OB5_Item helper = createHelperChannel(context, target(gauge, role), comparator, constant, tolerance);
             if (helper == nullptr)
                 continue;
@@ -327,22 +363,256 @@ void rewriteGaugeConditionTolerances(ExportContext& context)
     for (const OB5_Item gauge : warnings)
         rewriteGaugeConditions(context, allScreens, gauge);
     for (const OB5_Item page : pages(context.setupItem)) {
+        // The screen clean-up deletes disabled gauges and the gauges of disabled screens:
+        // helpers made for them would stay behind.
+        if (!enabled(page))
+            continue;
         for (const OB5_Item gauge : children(page, TID_GAUGE)) {
-            if (u16Or(gauge, VID_GAUGE, 0) == LedGauge)
+            if (u16Or(gauge, VID_GAUGE, 0) == LedGauge && enabled(gauge))
                 rewriteGaugeConditions(context, allScreens, gauge);
         }
     }
 }
 
-void convertRotatedGauges(ExportContext&)
+namespace {
+
+constexpr std::uint16_t ValueGauge = 6;
+constexpr std::uint16_t TextGauge = 7;
+constexpr std::uint16_t RoundTacho = 11;
+constexpr std::uint16_t BitmapNeedle = 28;
+constexpr std::uint16_t BitmapRole = 69;
+// What a needle without stored angles or centre shows in the designer.
+constexpr std::uint16_t NeedleStartAngle = 20;
+constexpr std::uint16_t NeedleEndAngle = 340;
+constexpr std::int16_t NeedleCentre = 20;
+
+template <class T>
+void put(OB5_Item item, std::uint16_t vid, T value)
 {
-    // Will render rotated round tachos into needle gauges over a dial bitmap and pre-rotate
-    // the bitmaps of rotated needles.
+    OB5_setValue(item, vid, &value, sizeof value);
 }
 
-void convertNameAndUnitGauges(ExportContext&)
+std::int16_t i16Or(OB5_Item item, std::uint16_t vid, std::int16_t fallback)
 {
-    // Will turn value gauges whose format shows only "@name" or "@units" into text gauges.
+    std::int16_t value = 0;
+    return Obsidia5::getValueExact(item, vid, &value, sizeof value) ? value : fallback;
+}
+
+// Whole degrees of a finite angle within one turn: the needle's sweep runs from start to end
+// clockwise across 0, so the angles mean the same and fit the stored two bytes.
+std::uint16_t wholeDegrees(double degrees)
+{
+    const double whole = std::trunc(degrees);
+    if (whole >= 0 && whole <= 360)
+        return static_cast<std::uint16_t>(whole);
+    double turned = std::fmod(whole, 360.0);
+    if (turned < 0)
+        turned += 360.0;
+    return static_cast<std::uint16_t>(turned);
+}
+
+// A new bitmap item under the setup item holding the picture as PNG; null when the picture
+// cannot be encoded or stored.
+OB5_Item storeBitmap(ExportContext& context, const wxBitmap& bitmap)
+{
+    const std::vector<std::uint8_t> png = encodePng(bitmap.ConvertToImage());
+    if (png.empty())
+        return nullptr;
+    const OB5_Item item = appendChild(context.setupItem, TID_BITMAP);
+    if (item == nullptr)
+        return nullptr;
+    StorageItemValues values(item);
+    const std::string name = kelm::Uuid(kelm::Uuid::Create).toNarrowString() + ".png";
+    if (!values.setString(VID_FILE_NAME, kelm::String::fromUtf8(name)) ||
+        !values.setData(static_cast<std::uint32_t>(png.size()), png.data())) {
+        OB5_deleteItem(item);
+        return nullptr;
+    }
+    put(item, VID_SIZEX, static_cast<std::uint16_t>(bitmap.GetWidth()));
+    put(item, VID_SIZEY, static_cast<std::uint16_t>(bitmap.GetHeight()));
+    return item;
+}
+
+void pointAtBitmap(OB5_Item gauge, OB5_Item bitmap)
+{
+    dropReference(gauge, BitmapRole);
+    OB5_createReference(gauge, BitmapRole, VID_FILE_NAME, bitmap);
+}
+
+// The fonts of the dial labels, over the working copy's embedded fonts; made on first use.
+class DialFonts
+{
+public:
+    explicit DialFonts(ExportContext& context) : m_context(context) {}
+
+    FontManagerWx& get()
+    {
+        if (!m_fonts) {
+            m_resources = std::make_unique<ObsidiaSetup>(m_context.session);
+            m_fonts = std::make_unique<FontManagerWx>(m_resources.get(), FontManagerWx::Mode::Screen);
+        }
+        return *m_fonts;
+    }
+
+private:
+    ExportContext& m_context;
+    std::unique_ptr<ObsidiaSetup> m_resources;
+    std::unique_ptr<FontManagerWx> m_fonts;
+};
+
+void convertRoundTacho(ExportContext& context, DialFonts& fonts, OB5_Item gauge, double angle)
+{
+    const RoundTachoDial tacho(gauge);
+    // The designer keeps gauges within the screen: a larger dial comes from a damaged file and
+    // would be drawn at up to the picture limit, gigabytes of pixels the display cannot show.
+    const DisplayDefinition& screen = context.definition;
+    if (static_cast<std::uint32_t>(tacho.width()) > screen.width ||
+        static_cast<std::uint32_t>(tacho.height()) > screen.height)
+        return;
+    const wxBitmap dial = tacho.renderRotated(fonts.get());
+    if (!dial.IsOk())
+        return;
+    const OB5_Item bitmap = storeBitmap(context, dial);
+    if (bitmap == nullptr)
+        return;
+    pointAtBitmap(gauge, bitmap);
+
+    const int width = dial.GetWidth();
+    const int height = dial.GetHeight();
+    const std::uint32_t fill = u32Or(gauge, VID_FILL_RGB, 0);
+    put(gauge, VID_GAUGE, BitmapNeedle);
+    put(gauge, VID_ANGLE_DEGREES, 0.0);
+    for (const std::uint16_t vid : {VID_TEXT_RGB, VID_GRTCL_LABEL_FREQ, VID_DIVISOR, VID_BK_RGB, VID_FILL_RGB,
+                                    VID_GRATICULE_SIZE, VID_SMOOTH})
+        OB5_deleteValue(gauge, vid);
+    put(gauge, VID_LINE_RGB, fill);
+    put(gauge, VID_SIZEX, static_cast<std::uint16_t>(width));
+    put(gauge, VID_SIZEY, static_cast<std::uint16_t>(height));
+    put(gauge, VID_RT_X_CENTRE, static_cast<std::int16_t>(width / 2));
+    put(gauge, VID_RT_Y_CENTRE, static_cast<std::int16_t>(height / 2));
+    put(gauge, VID_RT_START_ANGLE, wholeDegrees(angle + 315));
+    put(gauge, VID_RT_END_ANGLE, wholeDegrees(angle + 225));
+    put(gauge, VID_DRAW_CENTRE, std::uint8_t{0});
+    put(gauge, VID_NEEDLE_WIDTH, static_cast<std::uint16_t>(width / 30));
+    put(gauge, VID_RT_CENTRE_OFFSET, std::int16_t{0});
+    put(gauge, VID_SIZE, static_cast<std::int16_t>(std::min(width, height) / 2));
+    context.inform(kelm::translate(L"Converted rotated Round Tacho gauge to Needle gauge: ") +
+                   Obsidia5::getUtf8String(gauge, VID_NAME));
+}
+
+// The needle's bitmap turned by the angle about the needle's centre; the null bitmap when it
+// does not decode or cannot be turned.
+wxBitmap rotatedNeedleBitmap(OB5_Item gauge, OB5_Item bitmap, double angle)
+{
+    const std::vector<OB5_Item> streams = children(bitmap, TID_GRAPHIC_STREAM);
+    const std::vector<std::uint8_t> bytes = dataOf(streams.empty() ? bitmap : streams.front());
+    const wxSize rawSize(u16Or(bitmap, VID_SIZEX, 0), u16Or(bitmap, VID_SIZEY, 0));
+    const wxImage image = decodeGraphicData(bytes, rawSize);
+    if (!image.IsOk())
+        return wxNullBitmap;
+    const wxPoint2DDouble centre(i16Or(gauge, VID_RT_X_CENTRE, NeedleCentre), i16Or(gauge, VID_RT_Y_CENTRE, NeedleCentre));
+    return rotateBitmap(wxBitmap(image, image.HasAlpha() ? 32 : 24), angle, centre);
+}
+
+void preRotateNeedle(ExportContext& context, OB5_Item gauge, double angle)
+{
+    // The angles move only once the turned bitmap is stored: a needle whose bitmap cannot be
+    // turned stays as the designer shows it.
+    if (!std::isfinite(angle))
+        return;
+    if (const OB5_Item old = target(gauge, BitmapRole)) {
+        const wxBitmap rotated = rotatedNeedleBitmap(gauge, old, angle);
+        const OB5_Item bitmap = rotated.IsOk() ? storeBitmap(context, rotated) : nullptr;
+        if (bitmap == nullptr)
+            return;
+        pointAtBitmap(gauge, bitmap);
+        if (OB5_findAllReferences(old, nullptr, 0, 0) <= 0)
+            OB5_deleteItem(old);
+    }
+    const double whole = std::trunc(angle);
+    put(gauge, VID_ANGLE_DEGREES, 0.0);
+    put(gauge, VID_RT_START_ANGLE, wholeDegrees(u16Or(gauge, VID_RT_START_ANGLE, NeedleStartAngle) + whole));
+    put(gauge, VID_RT_END_ANGLE, wholeDegrees(u16Or(gauge, VID_RT_END_ANGLE, NeedleEndAngle) + whole));
+    context.inform(kelm::translate(L"Pre-rotated Needle gauge: ") + Obsidia5::getUtf8String(gauge, VID_NAME));
+}
+
+// A channel that only passes its role-1 input on.
+bool passesThrough(OB5_Item output)
+{
+    if (Obsidia5::getTid(output) != TID_OUTPUT)
+        return false;
+    if (!has(output, VID_RZ_MOD_TYPE)) {
+        const OB5_Item sensor = target(output, SensorRole);
+        if (sensor != nullptr && Obsidia5::getTid(sensor) == TID_COLOUR_GRADIENT)
+            return true;
+    }
+    const std::uint16_t modifier = u16Or(output, VID_RZ_MOD_TYPE, 0);
+    return modifier == 2 || (flag(output, VID_AUTO) && modifier != 0);
+}
+
+// The gauge's channel, past the pass-through channels; each once, so a loop ends the walk.
+OB5_Item shownChannel(OB5_Item gauge)
+{
+    OB5_Item channel = target(gauge, ChannelRole);
+    std::unordered_set<OB5_Item> seen;
+    while (channel != nullptr && passesThrough(channel) && seen.insert(channel).second) {
+        const OB5_Item input = target(channel, 1);
+        if (input == nullptr)
+            break;
+        channel = input;
+    }
+    return channel;
+}
+
+} // namespace
+
+void convertRotatedGauges(ExportContext& context)
+{
+    // Bitmaps are read and written as PNG and other formats.
+    kelm::EnsureImageHandlers();
+    DialFonts fonts(context);
+    for (const OB5_Item page : pages(context.setupItem)) {
+        // The screen clean-up deletes what a disabled screen or gauge holds: a picture made
+        // for it would be left over in the binary.
+        if (pageNumber(page) == 0 || !enabled(page))
+            continue;
+        for (const OB5_Item gauge : children(page, TID_GAUGE)) {
+            const double angle = doubleOr(gauge, VID_ANGLE_DEGREES, 0);
+            if (angle == 0 || !enabled(gauge))
+                continue;
+            const std::uint16_t type = u16Or(gauge, VID_GAUGE, 0);
+            // A tacho whose angle is not finite is drawn unturned, as the designer shows it.
+            if (type == RoundTacho && std::isfinite(angle))
+                convertRoundTacho(context, fonts, gauge, angle);
+            else if (type == BitmapNeedle)
+                preRotateNeedle(context, gauge, angle);
+        }
+    }
+}
+
+void convertNameAndUnitGauges(ExportContext& context)
+{
+    const kelm::units::UnitsModel& units = kelm::units::builtinUnits();
+    for (const OB5_Item page : pages(context.setupItem)) {
+        if (pageNumber(page) == 0)
+            continue;
+        for (const OB5_Item gauge : children(page, TID_GAUGE)) {
+            if (u16Or(gauge, VID_GAUGE, 0) != ValueGauge)
+                continue;
+            StorageItemValues values(gauge);
+            const kelm::String text = values.getString(VID_FORMAT);
+            if (!text.startsWith(kelm::String(L"@")))
+                continue;
+            const OB5_Item channel = shownChannel(gauge);
+            if (channel == nullptr)
+                continue;
+            FormatText format(nullptr);
+            format.setText(text);
+            values.setString(VID_VARSTR, format.placeholderText(channel, units));
+            put(gauge, VID_GAUGE, TextGauge);
+            dropReference(gauge, 1);
+        }
+    }
 }
 
 void removeDisabledChannels(ExportContext& context)

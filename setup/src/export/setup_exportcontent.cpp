@@ -31,7 +31,37 @@ namespace {
 constexpr std::uint16_t FontPage = 0x7FFF;
 constexpr std::uint16_t AnimatedGifGauge = 35;
 
-// The item's VID_DATA_SIZE bytes of VID_DATA; fewer when the data is shorter.
+void storeData(OB5_Item item, const std::vector<std::uint8_t>& bytes)
+{
+    OB5_Location block{};
+    block.kind = OB5_LOCATION_MEMORY;
+    block.size = bytes.size();
+    block.pointer = bytes.data();
+    if (OB5_insertData(item, &block, 0) != OB5_OK)
+        throw kelm::Exception(kelm::translate(L"Failed to store image data"));
+}
+
+wxImage dithered(const wxImage& image)
+{
+    const std::vector<std::uint8_t> pixels = rgb565Bytes(toRgb565Dithered(image));
+    wxImage result = imageFromRgb565(pixels, image.GetSize());
+    // Dithering changes the colours only; transparent parts stay transparent.
+    if (result.IsOk() && image.HasAlpha()) {
+        if (!result.HasAlpha())
+            result.InitAlpha();
+        const std::size_t count = std::size_t(image.GetWidth()) * std::size_t(image.GetHeight());
+        std::copy_n(image.GetAlpha(), count, result.GetAlpha());
+    }
+    return result;
+}
+
+std::uint64_t bytesOf(const wxImage& image)
+{
+    return std::uint64_t(image.GetWidth()) * std::uint64_t(image.GetHeight()) * 4;
+}
+
+} // namespace
+
 std::vector<std::uint8_t> dataOf(OB5_Item item)
 {
     const std::uint32_t size = u32Or(item, VID_DATA_SIZE, 0);
@@ -44,16 +74,6 @@ std::vector<std::uint8_t> dataOf(OB5_Item item)
     return std::vector<std::uint8_t>(data, data + std::min(size, stored));
 }
 
-void storeData(OB5_Item item, const std::vector<std::uint8_t>& bytes)
-{
-    OB5_Location block{};
-    block.kind = OB5_LOCATION_MEMORY;
-    block.size = bytes.size();
-    block.pointer = bytes.data();
-    if (OB5_insertData(item, &block, 0) != OB5_OK)
-        throw kelm::Exception(kelm::translate(L"Failed to store image data"));
-}
-
 std::vector<std::uint8_t> encodePng(const wxImage& image)
 {
     wxMemoryOutputStream stream;
@@ -64,19 +84,6 @@ std::vector<std::uint8_t> encodePng(const wxImage& image)
     stream.CopyTo(bytes.data(), bytes.size());
     return bytes;
 }
-
-wxImage dithered(const wxImage& image)
-{
-    const std::vector<std::uint8_t> pixels = rgb565Bytes(toRgb565Dithered(image));
-    return imageFromRgb565(pixels, image.GetSize());
-}
-
-std::uint64_t bytesOf(const wxImage& image)
-{
-    return std::uint64_t(image.GetWidth()) * std::uint64_t(image.GetHeight()) * 4;
-}
-
-} // namespace
 
 bool isPngData(std::span<const std::uint8_t> bytes)
 {
@@ -113,6 +120,9 @@ Error buildFontTables(ExportContext& context)
     FontCharsetCheck charset(context.params.progress, context.setupItem, builder.codePage());
     charset.collect();
     charset.reportConflicts();
+    // The gauges' own texts are shown in their bitmap font as well.
+    for (const OB5_Item gauge : charset.bitmapGauges().items())
+        charset.convertTexts(gauge);
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include "model/setup_setupmodel.h"
 
 #include "storage_ids.h"
+#include "storage_valueinterface.h"
 
 #include "base/kelm_miscexceptions.h"
 #include "base/kelm_stringarg.h"
@@ -151,18 +152,38 @@ kelm::String FormatText::placeholderText(const Channel& channel) const
     return kelm::String(L"!FORMAT");
 }
 
-kelm::String FormatText::placeholderText(SetupItem& item, const kelm::units::UnitsModel& units) const
+template <class SensorUnits>
+kelm::String FormatText::resolvePlaceholder(ValueInterface& item, const kelm::units::UnitsModel& units,
+                                            SensorUnits sensorUnits) const
 {
     if (m_text == NamePlaceholder)
         return item.getString(VID_NAME);
     if (m_text != UnitsPlaceholder)
         return kelm::String(L"!FORMAT");
     kelm::String unitText = item.getString(VID_UNITS);
-    if (kelm::units::UnitID(unitText).isEmpty()) {
+    if (kelm::units::UnitID(unitText).isEmpty())
+        sensorUnits(unitText);
+    return units.symbolOf(kelm::units::UnitID(unitText));
+}
+
+kelm::String FormatText::placeholderText(SetupItem& item, const kelm::units::UnitsModel& units) const
+{
+    return resolvePlaceholder(item, units, [&item](kelm::String& unitText) {
         if (const kelm::RCPtr<SetupItem> sensor = item.getReference(SensorReference))
             unitText = sensor->getString(VID_INPUT_UNITS);
-    }
-    return units.symbolOf(kelm::units::UnitID(unitText));
+    });
+}
+
+kelm::String FormatText::placeholderText(OB5_Item item, const kelm::units::UnitsModel& units) const
+{
+    StorageItemValues values(item);
+    return resolvePlaceholder(values, units, [item](kelm::String& unitText) {
+        const OB5_Item sensor = item != nullptr ? OB5_getReference(item, SensorReference) : nullptr;
+        if (sensor == nullptr || OB5_isItemDetached(sensor))
+            return;
+        StorageItemValues sensorValues(sensor);
+        unitText = sensorValues.getString(VID_INPUT_UNITS);
+    });
 }
 
 kelm::String ValueFormat::format(double value, const kelm::String& text, const Setup* setup)

@@ -8,6 +8,8 @@
 #include "base/kelm_string.h"
 #include "core/kelm_rcobject.h"
 
+#include <obsidia5/obsidia5.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@ class Channel;
 class Setup;
 class SetupCheckModel;
 class SetupItem;
+class ValueInterface;
 
 namespace kelm::units {
 class UnitsModel;
@@ -50,12 +53,20 @@ public:
     kelm::String placeholderText(const Channel& channel) const;
     // The export's resolution of a placeholder from the channel's stored item.
     kelm::String placeholderText(SetupItem& item, const kelm::units::UnitsModel& units) const;
+    // The same from a bare stored item, for stores no setup model holds.
+    kelm::String placeholderText(OB5_Item item, const kelm::units::UnitsModel& units) const;
 
     // The packed time record of a number of seconds; a negative number packs its magnitude
     // with the negative bit of the hours byte set.
     static std::uint64_t packSeconds(double seconds);
 
 private:
+    // One rule for both readings: the channel's name, or its units, else its sensor's
+    // (sensorUnits replaces the text when the channel has a sensor).
+    template <class SensorUnits>
+    kelm::String resolvePlaceholder(ValueInterface& item, const kelm::units::UnitsModel& units,
+                                    SensorUnits sensorUnits) const;
+
     const Setup* m_setup;
     kelm::String m_text;
     mutable std::unique_ptr<NumberFormat> m_parsed;

@@ -9,6 +9,7 @@
 #include "graphics/setup_rgb565.h"
 
 #include "storage_ids.h"
+#include "storage_valueinterface.h"
 
 #include <agg_conv_stroke.h>
 #include <agg_ellipse.h>
@@ -37,13 +38,13 @@ constexpr double ScaleStart = 7.0 * Pi / 4.0;
 constexpr double ScaleSweep = 3.0 * Pi / 2.0;
 
 template <class T>
-T stored(SetupItem& item, std::uint16_t vid, T fallback)
+T stored(ValueInterface& item, std::uint16_t vid, T fallback)
 {
     item.getValueTP(vid, fallback);
     return fallback;
 }
 
-RoundTachoDial::Colour storedColour(SetupItem& item, std::uint16_t vid)
+RoundTachoDial::Colour storedColour(ValueInterface& item, std::uint16_t vid)
 {
     std::uint32_t packed = 0;
     if (!item.getValueTP(vid, packed))
@@ -75,6 +76,17 @@ void renderMask(std::vector<std::uint8_t>& mask, unsigned width, unsigned height
 
 RoundTachoDial::RoundTachoDial(SetupItem& item)
 {
+    read(item, fromSetupItem(item));
+}
+
+RoundTachoDial::RoundTachoDial(OB5_Item item)
+{
+    StorageItemValues values(item);
+    read(values, fromStorageItem(item));
+}
+
+void RoundTachoDial::read(ValueInterface& item, const kelm::GaugeFont& font)
+{
     std::uint16_t width = stored<std::uint16_t>(item, VID_SIZEX, 0);
     std::uint16_t height = stored<std::uint16_t>(item, VID_SIZEY, 0);
     if (width == 0) {
@@ -97,7 +109,7 @@ RoundTachoDial::RoundTachoDial(SetupItem& item)
     m_end = stored<double>(item, VID_MAX, 10.0);
     m_segmentSize = stored<double>(item, VID_GRATICULE_SIZE, 1.0);
     m_smooth = stored<bool>(item, VID_SMOOTH, false);
-    m_font = fromSetupItem(item);
+    m_font = font;
     std::string format = item.getString(VID_FORMAT).toUtf8();
     if (format.empty())
         format = "#";

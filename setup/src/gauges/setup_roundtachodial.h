@@ -12,6 +12,8 @@
 #include "data/kelm_colourrgba.h"
 #include "data/kelm_gaugefont.h"
 
+#include <obsidia5/obsidia5.h>
+
 #include <wx/bitmap.h>
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 class FontManagerWx;
 class GaugeRenderer;
 class SetupItem;
+class ValueInterface;
 
 class RoundTachoDial
 {
@@ -36,6 +39,8 @@ public:
     // Every value the item lacks takes its default; a width of 0 takes VID_SIZE, and then a
     // height of 0 the width.
     explicit RoundTachoDial(SetupItem& item);
+    // The same reading straight from a stored item, for stores no setup model holds.
+    explicit RoundTachoDial(OB5_Item item);
     ~RoundTachoDial();
     RoundTachoDial(RoundTachoDial&&) noexcept;
     RoundTachoDial& operator=(RoundTachoDial&&) noexcept;
@@ -81,6 +86,7 @@ public:
     wxBitmap renderRotated(GaugeRenderer& renderer) const;
 
 private:
+    void read(ValueInterface& item, const kelm::GaugeFont& font);
     wxBitmap rotatedFromDrawn(GaugeRenderer& scratch) const;
 
     int m_width = 0;

@@ -95,6 +95,23 @@ TEST_F(ExportCleanups, SingleToleranceConditionBecomesABandInline)
     EXPECT_EQ(children(m_setup, TID_OUTPUT).size(), 2u);   // no helper
 }
 
+// An AND chain ends at the condition whose logic is none: the appended upper bounds must stay
+// inside the chain.
+TEST_F(ExportCleanups, InlineBandsJoinTheRestOfAnAndChain)
+{
+    const OB5_Item a = addChannel("A");
+    const OB5_Item b = addChannel("B");
+    const OB5_Item logic = addChannel("Logic", TID_ALARM);
+    refer(logic, 1, a);
+    refer(logic, 2, b);
+    addCondition(sensorOf(logic), {10, 3, 1, 2});   // A = 10 +- 2 AND
+    addCondition(sensorOf(logic), {5, 2, 0});       // B > 5
+    run(Display::rewriteLogicTolerances);
+    EXPECT_EQ(conditions(sensorOf(logic)), (std::vector<Cond>{{8, 6, 1}, {5, 2, 1}, {12, 5, 0}}));
+    EXPECT_EQ(target(logic, 3), a);
+    EXPECT_EQ(children(m_setup, TID_OUTPUT).size(), 3u);   // no helper
+}
+
 TEST_F(ExportCleanups, MixedOperatorsUseHelperChannels)
 {
     const OB5_Item a = addChannel("A");
@@ -398,4 +415,116 @@ TEST_F(ExportCleanups, MathsOutputsReadingEachOtherStay)
     EXPECT_FALSE(OB5_isItemDetached(a));
     EXPECT_FALSE(OB5_isItemDetached(b));
     EXPECT_TRUE(m_sink.lines.empty());
+}
+
+// An output that reads one stored after it loses its input only in that later deletion: a
+// second pass must catch it, as must a third for the one before it.
+TEST_F(ExportCleanups, InvalidMathsOutputsGoPassAfterPass)
+{
+    const OB5_Item first = addChannel("First", TID_MATHS);
+    const OB5_Item second = addChannel("Second", TID_MATHS);
+    const OB5_Item third = addChannel("Third", TID_MATHS);
+    const OB5_Item plain = addChannel("Plain");
+    const OB5_Item gone = addChannel("Gone");
+    refer(sensorOf(first), 1, second);
+    refer(sensorOf(second), 2, third);
+    refer(sensorOf(third), 64, gone);
+    refer(sensorOf(third), 65, plain);   // not an input role: never makes it invalid
+    // A reader of an unrelated non-maths channel stays.
+    const OB5_Item reader = addChannel("Reader", TID_MATHS);
+    refer(sensorOf(reader), 1, plain);
+    OB5_deleteItem(gone);
+    run(Display::removeInvalidItems);
+    for (const OB5_Item removed : {first, second, third})
+        EXPECT_TRUE(OB5_isItemDetached(removed));
+    EXPECT_FALSE(OB5_isItemDetached(reader));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Setup export: Removed invalid output: Third",
+                                                 "Setup export: Removed invalid output: Second",
+                                                 "Setup export: Removed invalid output: First"}));
+}
+
+// What the clean-ups delete gets no helper channels or hidden gauges, which would be left
+// over in the binary.
+TEST_F(ExportCleanups, DisabledItemsGetNoToleranceHelpers)
+{
+    const OB5_Item input = addChannel("Input");
+    const OB5_Item logic = addChannel("Logic", TID_ALARM);
+    set<std::uint8_t>(logic, VID_ENABLED, 0);
+    refer(logic, 1, input);
+    addCondition(sensorOf(logic), {10, 4, 0, 2});   // outside a band: a helper
+
+    const OB5_Item allScreens = addPage(0);
+    addGauge(allScreens, 41, "Warning");
+    const OB5_Item offPage = addPage(2);
+    set<std::uint8_t>(offPage, VID_ENABLED, 0);
+    const OB5_Item offLed = addGauge(addPage(1), 45, "Off");
+    set<std::uint8_t>(offLed, VID_ENABLED, 0);
+    for (const OB5_Item led : {offLed, addGauge(offPage, 45, "Hidden")}) {
+        refer(led, 1, input);
+        set<std::uint16_t>(addCondition(led, {10, 3, 0, 2}), VID_REF_INDEX, 1);
+    }
+    const std::size_t outputs = children(m_setup, TID_OUTPUT).size();
+    run(Display::rewriteLogicTolerances);
+    run(Display::rewriteGaugeConditionTolerances);
+    EXPECT_EQ(children(m_setup, TID_OUTPUT).size(), outputs);
+    EXPECT_EQ(children(allScreens, TID_GAUGE).size(), 1u);
+    EXPECT_TRUE(m_sink.lines.empty());
+}
+
+// The appended upper bounds take roles after the conditions; past role 64 they would land on
+// the sensor's role 65 and beyond, so such a long chain uses helper channels instead, and no
+// helper is ever pointed at by a role past the inputs.
+TEST_F(ExportCleanups, LongBandedChainsKeepTheirRolesWithinTheInputs)
+{
+    const OB5_Item input = addChannel("Input");
+    for (const int count : {33, 70}) {
+        const OB5_Item logic = addChannel("Logic " + std::to_string(count), TID_ALARM);
+        const OB5_Item sensor = sensorOf(logic);
+        for (int i = 0; i < count; ++i) {
+            if (i < 64)
+                refer(logic, static_cast<std::uint16_t>(i + 1), input);
+            addCondition(sensor, {10.0 + i, 3, i + 1 < count ? 1 : 0, 2});
+        }
+        run(Display::rewriteLogicTolerances);
+        EXPECT_EQ(target(logic, 65), sensor) << count;
+        const std::vector<std::uint16_t> roles = referenceRoles(logic);
+        for (const std::uint16_t role : roles)
+            EXPECT_TRUE(role <= 65) << count << ": " << role;
+        EXPECT_EQ(std::count(roles.begin(), roles.end(), std::uint16_t{65}), 1) << count;
+        EXPECT_EQ(children(sensor, TID_GROUP).size(), static_cast<std::size_t>(count)) << count;
+        // The conditions within the inputs now test helpers of their own.
+        for (std::uint16_t role = 1; role <= 64 && role <= count; ++role) {
+            const OB5_Item helper = target(logic, role);
+            ASSERT_NE(helper, nullptr) << count << ": " << role;
+            EXPECT_EQ(target(helper, 1), input) << count << ": " << role;
+        }
+    }
+}
+
+TEST_F(ExportCleanups, GaugeConditionHelpersNeverTakeARolePastTheInputs)
+{
+    const OB5_Item allScreens = addPage(0);
+    addGauge(allScreens, 41, "Warning");
+    const OB5_Item led = addGauge(addPage(1), 45, "Led");
+    const OB5_Item input = addChannel("Input");
+    const OB5_Item shown = addChannel("Shown");
+    for (std::uint16_t role = 1; role <= 64; ++role)
+        refer(led, role, input);
+    refer(led, 66, shown);
+    // Role 1 is shared, so its band would need a new role above 64.
+    set<std::uint16_t>(addCondition(led, {5, 2, 1}), VID_REF_INDEX, 1);
+    const OB5_Item banded = addCondition(led, {10, 3, 1, 2});
+    set<std::uint16_t>(banded, VID_REF_INDEX, 1);
+    for (std::uint16_t role = 2; role <= 64; ++role)
+        set<std::uint16_t>(addCondition(led, {5, 2, role < 64 ? 1 : 0}), VID_REF_INDEX, role);
+    // A damaged condition naming the shown channel's role is no input either.
+    const OB5_Item damaged = addGauge(addPage(2), 45, "Damaged");
+    refer(damaged, 66, shown);
+    set<std::uint16_t>(addCondition(damaged, {10, 3, 0, 2}), VID_REF_INDEX, 66);
+    run(Display::rewriteGaugeConditionTolerances);
+    EXPECT_EQ(target(led, 66), shown);
+    const std::vector<std::uint16_t> roles = referenceRoles(led);
+    EXPECT_EQ(std::count_if(roles.begin(), roles.end(), [](std::uint16_t role) { return role > 64 && role != 66; }), 0);
+    EXPECT_EQ(u16Or(banded, VID_REF_INDEX, 0), 1);
+    EXPECT_EQ(target(damaged, 66), shown);
 }

@@ -150,6 +150,52 @@ TEST_F(ExportContent, DitheringFollowsTheDisplayAndTheBitmap)
     }
 }
 
+// Dithering changes colours only: a dial or needle picture with transparent corners must not
+// turn them into solid pixels.
+TEST_F(ExportContent, DitheredPngKeepsItsTransparency)
+{
+    wxImage source = picture(8, 4);
+    source.InitAlpha();
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x)
+            source.SetAlpha(x, y, static_cast<unsigned char>(x < 3 ? 0 : x < 5 ? 128 : 255));
+    }
+    const OB5_Item bitmap = addBitmap(encoded(source, wxBITMAP_TYPE_PNG));
+    m_definition.dithersImages = true;
+    m_params.reencodeGraphics = true;
+    convert();
+    const wxImage image = decodeImageBytes(dataOf(bitmap));
+    ASSERT_TRUE(image.IsOk());
+    ASSERT_TRUE(image.HasAlpha());
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(image.GetAlpha(x, y), source.GetAlpha(x, y)) << x << "," << y;
+    }
+    // The colours are still the dithered ones.
+    const wxImage want = imageFromRgb565(rgb565Bytes(toRgb565Dithered(source)), source.GetSize());
+    EXPECT_EQ(Bytes(image.GetData(), image.GetData() + 8 * 4 * 3), Bytes(want.GetData(), want.GetData() + 8 * 4 * 3));
+}
+
+TEST_F(ExportContent, DitheredGifKeepsItsTransparentColour)
+{
+    // A GIF of 4 x 2 whose left half is its transparent colour 0.
+    giftest::Frame frame = giftest::filledFrame(0, 0, 4, 2, 1, giftest::Control{0, 0});
+    frame.indexes = {0, 0, 1, 1, 0, 0, 1, 1};
+    const Bytes gif = giftest::writeGif(4, 2, {{10, 20, 30}, {200, 100, 50}}, {frame});
+    const OB5_Item bitmap = addBitmap(gif);
+    m_definition.dithersImages = true;
+    m_params.reencodeGraphics = true;
+    convert();
+    wxImage image = decodeImageBytes(dataOf(bitmap));
+    ASSERT_TRUE(image.IsOk());
+    if (!image.HasAlpha())
+        image.InitAlpha();
+    for (const int x : {0, 1})
+        EXPECT_EQ(image.GetAlpha(x, 1), 0) << x;
+    for (const int x : {2, 3})
+        EXPECT_EQ(image.GetAlpha(x, 1), 255) << x;
+}
+
 TEST_F(ExportContent, WithoutReencodingImagesBecomeRgb565)
 {
     const wxImage source = picture(10, 4);
@@ -224,4 +270,80 @@ TEST_F(ExportContent, FontTableSizeIsReported)
     ASSERT_TRUE(error.succeeded()) << error.text().toUtf8();
     EXPECT_TRUE(reported(Level::Info, "Uncompressed font table size: " +
                                           kelm::formatByteSize(info.fontTableSize).toUtf8()));
+}
+
+// The display shows a bitmap font's texts in that font's code page: the gauge's own texts as
+// well as those of the channels it shows.
+TEST_F(ExportContent, BitmapFontGaugeTextsAreConvertedToTheCodePage)
+{
+    const OB5_Item bitmapGauge = addGauge(m_page, 7, "Gear");
+    setText(bitmapGauge, VID_FONT, "Arial");
+    setText(bitmapGauge, VID_VARSTR, "T\xC3\xBCr");
+    const OB5_Item vectorGauge = addGauge(m_page, 7, "Label");
+    setText(vectorGauge, VID_FONT, "Arial");
+    set<std::uint8_t>(vectorGauge, VID_ANTI_ALIASED_FONT, 1);
+    setText(vectorGauge, VID_VARSTR, "T\xC3\xBCr");
+    save();
+
+    Obsidia5::LegacySession session;
+    const std::wstring path = m_path.wstring();
+    Obsidia5::StorageLocation location{};
+    location.kind = OB5_LOCATION_FILE;
+    location.pointer = path.c_str();
+    ASSERT_EQ(session.open(location), 0);
+    const OB5_Item root = OB5_getRoot(session.handle());
+    const OB5_Item setup = Obsidia5::firstChild(root, EQUIP_PX76);
+    const OB5_Item page = Obsidia5::firstChild(setup, TID_SCREEN_PAGES);
+    Display::ExportedSetupInfo info;
+    m_params.progress = &m_sink;
+    Display::ExportContext context{session, root, setup, m_definition, m_params, info};
+    const Display::Error error = Display::buildFontTables(context);
+    ASSERT_TRUE(error.succeeded()) << error.text().toUtf8();
+
+    const auto bytesOf = [](OB5_Item item) {
+        const auto* data = static_cast<const char*>(OB5_getValuePtr(item, VID_VARSTR));
+        return data == nullptr ? std::string() : std::string(data, OB5_getValueSize(item, VID_VARSTR));
+    };
+    const OB5_Item gear = OB5_getItem(page, TID_GAUGE, 0);
+    const OB5_Item label = OB5_getItem(page, TID_GAUGE, 1);
+    // One byte for the letter in the code page instead of its two UTF-8 bytes.
+    const std::string converted = bytesOf(gear);
+    ASSERT_EQ(converted.size(), 4u) << converted;
+    EXPECT_EQ(converted.front(), 'T');
+    EXPECT_EQ(converted[2], 'r');
+    EXPECT_EQ(Obsidia5::getUtf8(gear, VID_NAME), "Gear");
+    EXPECT_EQ(Obsidia5::getUtf8(label, VID_VARSTR), "T\xC3\xBCr");
+}
+
+TEST_F(ExportContent, MissingEmbeddedFontNamesTheGaugeOfAGroupAndAnUnnamedPageByNumber)
+{
+    const OB5_Item fonts = addPage(0x7FFF);
+    setText(addGauge(fonts, 7, "font"), VID_FONT, "Known");
+    struct Case
+    {
+        const char* name;
+        const char* pageName;
+        bool inGroup;
+        const char* message;
+    } cases[] = {
+        {"unnamed page", "", false, "Invalid embedded font reference 'Unknown' on gauge 'Speed' on Screen: 4"},
+        {"group member", "Race", true, "Invalid embedded font reference 'Unknown' on gauge 'Speed' on Screen: Race"},
+    };
+    for (const Case& c : cases) {
+        const OB5_Item screen = addPage(4);
+        if (*c.pageName != 0)
+            setText(screen, VID_NAME, c.pageName);
+        const OB5_Item gauge = addGauge(screen, 7, "Speed");
+        const OB5_Item holder = c.inGroup ? addNamed(gauge, TID_GROUP, "member") : gauge;
+        set<std::uint8_t>(holder, VID_ANTI_ALIASED_FONT, 1);
+        setText(holder, VID_FONT, "Unknown");
+        try {
+            exportIt();
+            ADD_FAILURE() << c.name << ": the export went on";
+        } catch (const kelm::Exception& error) {
+            EXPECT_EQ(error.message().toUtf8(), c.message) << c.name;
+        }
+        OB5_deleteItem(screen);
+    }
+    EXPECT_TRUE(tempFiles().empty());
 }

@@ -194,3 +194,53 @@ TEST(DisplayDefinitionFeatures, AnalogueInputsAreNamedAsTheirDefaultItems)
     // Items are named after the low byte; below 10 with a leading zero.
     EXPECT_EQ(names, (std::vector<std::string>{"A03 A/D", "A12 A/D", "A27 A/D"}));
 }
+
+TEST_F(ExportFeatures, ReservedCanRangesMatchSingleIdentifiersAndBands)
+{
+    constexpr std::uint32_t Extended = 0x20000000;
+    m_definition.reservedCanIdRanges = {
+        {0x100, 0x100},                          // one standard identifier
+        {0x300, 0x200},                          // first above last: that one identifier only
+        {Extended | 0x400, Extended | 0x4FF},    // a band of extended identifiers
+    };
+    struct Case
+    {
+        const char* name;
+        bool extended;
+        std::uint32_t id;
+        bool reserved;
+    } cases[] = {
+        {"single", false, 0x100, true},       {"next to single", false, 0x101, false},
+        {"reversed first", false, 0x300, true}, {"inside reversed", false, 0x250, false},
+        {"band low end", true, 0x400, true},  {"band high end", true, 0x4FF, true},
+        {"above band", true, 0x500, false},   {"standard inside band", false, 0x450, false},
+        {"extended single", true, 0x100, false},
+    };
+    const OB5_Item external = add(m_root, EQUIP_EXTERNAL);
+    for (const Case& c : cases) {
+        const OB5_Item source = addNamed(external, TID_SOURCE, c.name);
+        // No VID_PREDEFINED: a user's own source.
+        if (c.extended)
+            set<std::uint32_t>(source, VID_EXT_CAN_OUTPUT, (c.id << 3) | 0x7);   // low register bits are not the id
+        else
+            set<std::uint16_t>(source, VID_CAN_OUTPUT, static_cast<std::uint16_t>((c.id << 5) | 0x1F));
+    }
+    Obsidia5::LegacySession session;
+    Display::ExportedSetupInfo info;
+    m_params.progress = &m_sink;
+    Display::ExportContext context{session, m_root, m_setup, m_definition, m_params, info};
+    EXPECT_FALSE(Display::checkCanIdentifiers(context));
+    std::vector<std::string> named;
+    for (const auto& line : m_sink.lines) {
+        EXPECT_EQ(line.first, Level::Error) << line.second;
+        const std::string prefix = "CAN Source '";
+        ASSERT_TRUE(line.second.starts_with(prefix)) << line.second;
+        named.push_back(line.second.substr(prefix.size(), line.second.find('\'', prefix.size()) - prefix.size()));
+    }
+    std::vector<std::string> want;
+    for (const Case& c : cases) {
+        if (c.reserved)
+            want.push_back(c.name);
+    }
+    EXPECT_EQ(named, want);
+}
