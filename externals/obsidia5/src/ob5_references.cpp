@@ -121,15 +121,30 @@ KeyedItems::Bucket& KeyedItems::insert(std::string key, Node& item)
     auto [entry, added] = m_buckets.try_emplace(std::move(key));
     Bucket& bucket = entry->second;
     if (added) {
+        m_places.emplace(&item, Place{&*entry, 0});
+        bucket.only = &item;
+        return bucket;
+    }
+    if (bucket.list == kNoList) {
+        std::uint32_t list;
         if (m_freeLists.empty()) {
             if (m_freeLists.capacity() <= m_lists.size())
                 m_freeLists.reserve(std::max<std::size_t>(16, m_lists.size() * 2));
             m_lists.emplace_back();
-            bucket.list = static_cast<std::uint32_t>(m_lists.size() - 1);
+            list = static_cast<std::uint32_t>(m_lists.size() - 1);
         } else {
-            bucket.list = m_freeLists.back();
+            list = m_freeLists.back();
             m_freeLists.pop_back();
         }
+        try {
+            m_lists[list].push_back(bucket.only);
+        } catch (...) {
+            m_freeLists.push_back(list);
+            throw;
+        }
+        // The single item keeps its place: it is the list's first.
+        bucket.list = list;
+        bucket.only = nullptr;
     }
     std::vector<Node*>& list = m_lists[bucket.list];
     list.push_back(&item);
@@ -147,6 +162,10 @@ void KeyedItems::erase(const Node& item) noexcept
     Bucket& bucket = place.bucket->second;
     if (bucket.first == &item)
         bucket.firstEpoch = 0;
+    if (bucket.list == kNoList) {
+        m_buckets.erase(m_buckets.find(place.bucket->first));
+        return;
+    }
     std::vector<Node*>& list = m_lists[bucket.list];
     if (place.at + 1 != list.size()) {
         Node* moved = list.back();

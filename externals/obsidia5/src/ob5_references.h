@@ -54,14 +54,22 @@ public:
         // order epoch.
         Node* first = nullptr;
         std::uint32_t firstEpoch = 0;
-        std::uint32_t list = 0;
+        // Most keys name one item: it is held here, and a list is made only for a second.
+        std::uint32_t list = kNoList;
+        Node* only = nullptr;
     };
+    static constexpr std::uint32_t kNoList = 0xFFFFFFFFu;
 
     // `item` must not be held yet. On failure the caller drops the whole structure.
     Bucket& insert(std::string key, Node& item);
     void erase(const Node& item) noexcept;
     Bucket* find(std::string_view key) noexcept;
-    std::span<Node* const> items(const Bucket& bucket) const noexcept { return m_lists[bucket.list]; }
+    std::span<Node* const> items(const Bucket& bucket) const noexcept
+    {
+        if (bucket.list == kNoList)
+            return {&bucket.only, 1};
+        return m_lists[bucket.list];
+    }
     bool empty() const noexcept { return m_places.empty(); }
     // Every remembered first item becomes unknown.
     void forgetFirsts() noexcept;
