@@ -26,6 +26,17 @@ std::string comparableKey(std::uint16_t vid, std::string_view bytes)
     return isTextVid(vid) ? text::utf8FromStored(bytes) : std::string(bytes);
 }
 
+std::string_view comparableKeyView(std::uint16_t vid, std::string_view bytes, std::string& scratch)
+{
+    if (!isTextVid(vid))
+        return bytes;
+    const std::string_view raw = bytes.substr(0, bytes.find('\0'));
+    if (text::isValidUtf8(raw))
+        return raw;
+    scratch = text::utf8FromStored(bytes);
+    return scratch;
+}
+
 bool storedTextEquals(std::string_view stored, std::string_view utf8)
 {
     const std::string_view raw = stored.substr(0, stored.find('\0'));

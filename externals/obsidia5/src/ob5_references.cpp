@@ -81,7 +81,9 @@ Node* resolveRecord(Session& session, const Node& record)
     const std::optional<RecordTarget> target = recordTarget(record, session.access());
     if (!target)
         return nullptr;
-    const std::string key = keyOf(target->keyVid, *record.values.find(target->keyVid), session.access());
+    const ValueBytes bytes = session.access().bytes(*record.values.find(target->keyVid));
+    std::string scratch;
+    const std::string_view key = comparableKeyView(target->keyVid, bytes.view(), scratch);
     return session.references().resolve(session.root(), session.access(), target->tid, target->keyVid, key);
 }
 
@@ -119,15 +121,30 @@ KeyedItems::Bucket& KeyedItems::insert(std::string key, Node& item)
     auto [entry, added] = m_buckets.try_emplace(std::move(key));
     Bucket& bucket = entry->second;
     if (added) {
+        m_places.emplace(&item, Place{&*entry, 0});
+        bucket.only = &item;
+        return bucket;
+    }
+    if (bucket.list == kNoList) {
+        std::uint32_t list;
         if (m_freeLists.empty()) {
             if (m_freeLists.capacity() <= m_lists.size())
                 m_freeLists.reserve(std::max<std::size_t>(16, m_lists.size() * 2));
             m_lists.emplace_back();
-            bucket.list = static_cast<std::uint32_t>(m_lists.size() - 1);
+            list = static_cast<std::uint32_t>(m_lists.size() - 1);
         } else {
-            bucket.list = m_freeLists.back();
+            list = m_freeLists.back();
             m_freeLists.pop_back();
         }
+        try {
+            m_lists[list].push_back(bucket.only);
+        } catch (...) {
+            m_freeLists.push_back(list);
+            throw;
+        }
+        // The single item keeps its place: it is the list's first.
+        bucket.list = list;
+        bucket.only = nullptr;
     }
     std::vector<Node*>& list = m_lists[bucket.list];
     list.push_back(&item);
@@ -145,6 +162,10 @@ void KeyedItems::erase(const Node& item) noexcept
     Bucket& bucket = place.bucket->second;
     if (bucket.first == &item)
         bucket.firstEpoch = 0;
+    if (bucket.list == kNoList) {
+        m_buckets.erase(m_buckets.find(place.bucket->first));
+        return;
+    }
     std::vector<Node*>& list = m_lists[bucket.list];
     if (place.at + 1 != list.size()) {
         Node* moved = list.back();
@@ -159,7 +180,7 @@ void KeyedItems::erase(const Node& item) noexcept
     m_buckets.erase(m_buckets.find(place.bucket->first));
 }
 
-KeyedItems::Bucket* KeyedItems::find(const std::string& key) noexcept
+KeyedItems::Bucket* KeyedItems::find(std::string_view key) noexcept
 {
     const auto it = m_buckets.find(key);
     return it == m_buckets.end() ? nullptr : &it->second;
@@ -182,17 +203,17 @@ void KeyedItems::clear() noexcept
 // ---- lookups ----
 
 Node* ReferenceIndex::resolve(Node& root, const ValueAccess& access, std::uint16_t tid, std::uint16_t keyVid,
-                              const std::string& key)
+                              std::string_view key)
 {
     const std::lock_guard lock(m_mutex);
     return resolveLocked(root, access, pairCode(tid, keyVid), key);
 }
 
-Node* ReferenceIndex::resolveLocked(Node& root, const ValueAccess& access, std::uint32_t pair, const std::string& key)
+Node* ReferenceIndex::resolveLocked(Node& root, const ValueAccess& access, std::uint32_t pair, std::string_view key)
 {
     KeyMap& map = m_keys[pair];
     if (!map.valid)
-        build(map, root, access, static_cast<std::uint16_t>(pair >> 16), static_cast<std::uint16_t>(pair));
+        build(root, access, pair);
     KeyedItems::Bucket* bucket = map.byKey.find(key);
     if (!bucket)
         return nullptr;
@@ -228,23 +249,60 @@ std::vector<Node*> ReferenceIndex::recordsNaming(Node& root, const ValueAccess& 
     return found;
 }
 
-void ReferenceIndex::build(KeyMap& map, Node& root, const ValueAccess& access, std::uint16_t tid,
-                           std::uint16_t keyVid)
+void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t asked)
 {
+    // The pairs to build: the asked one and those the records name. Opening a store resolves
+    // its references one after another, so one walk for every kind of target they name
+    // costs far less than a walk per pair.
+    std::vector<std::uint32_t> pairs{asked};
+    forEachPreOrder(root, true, [&](Node& item) {
+        if (item.tid() != kReferenceTid)
+            return true;
+        if (const std::optional<RecordTarget> target = recordTarget(item, access)) {
+            const std::uint32_t pair = pairCode(target->tid, target->keyVid);
+            if (std::find(pairs.begin(), pairs.end(), pair) != pairs.end())
+                return true;
+            const auto known = m_keys.find(pair);
+            if (known == m_keys.end() || !known->second.valid)
+                pairs.push_back(pair);
+        }
+        return true;
+    });
+
+    struct Building
+    {
+        std::uint16_t keyVid;
+        KeyMap* map;
+    };
+    // By target TID; the bits tell apart, without a lookup, the TIDs no pair names.
+    std::unordered_map<std::uint16_t, std::vector<Building>> byTid;
+    std::vector<bool> named(std::size_t{1} << 16);
+    for (const std::uint32_t pair : pairs) {
+        const auto tid = static_cast<std::uint16_t>(pair >> 16);
+        KeyMap& map = m_keys[pair];
+        map.byKey.clear();
+        byTid[tid].push_back({static_cast<std::uint16_t>(pair), &map});
+        named[tid] = true;
+    }
     try {
         forEachPreOrder(root, true, [&](Node& item) {
-            if (item.tid() != tid)
+            if (!named[item.tid()])
                 return true;
-            if (const auto value = item.values.find(keyVid))
-                file(map, item, keyOf(keyVid, *value, access), true);
+            for (const Building& building : byTid.find(item.tid())->second) {
+                if (const auto value = item.values.find(building.keyVid))
+                    file(*building.map, item, keyOf(building.keyVid, *value, access), true);
+            }
             return true;
         });
     } catch (...) {
-        map.byKey.clear();
+        for (const std::uint32_t pair : pairs)
+            m_keys[pair].byKey.clear();
         throw;
     }
-    map.valid = true;
-    ++m_trackedPairs;
+    for (const std::uint32_t pair : pairs) {
+        m_keys[pair].valid = true;
+        ++m_trackedPairs;
+    }
     noteTracking();
 }
 

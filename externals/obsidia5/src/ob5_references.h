@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -53,21 +54,35 @@ public:
         // order epoch.
         Node* first = nullptr;
         std::uint32_t firstEpoch = 0;
-        std::uint32_t list = 0;
+        // Most keys name one item: it is held here, and a list is made only for a second.
+        std::uint32_t list = kNoList;
+        Node* only = nullptr;
     };
+    static constexpr std::uint32_t kNoList = 0xFFFFFFFFu;
 
     // `item` must not be held yet. On failure the caller drops the whole structure.
     Bucket& insert(std::string key, Node& item);
     void erase(const Node& item) noexcept;
-    Bucket* find(const std::string& key) noexcept;
-    std::span<Node* const> items(const Bucket& bucket) const noexcept { return m_lists[bucket.list]; }
+    Bucket* find(std::string_view key) noexcept;
+    std::span<Node* const> items(const Bucket& bucket) const noexcept
+    {
+        if (bucket.list == kNoList)
+            return {&bucket.only, 1};
+        return m_lists[bucket.list];
+    }
     bool empty() const noexcept { return m_places.empty(); }
     // Every remembered first item becomes unknown.
     void forgetFirsts() noexcept;
     void clear() noexcept;
 
 private:
-    using Buckets = std::unordered_map<std::string, Bucket>;
+    // Looked up by views, so that a lookup copies no key.
+    struct KeyHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+    };
+    using Buckets = std::unordered_map<std::string, Bucket, KeyHash, std::equal_to<>>;
     struct Place
     {
         Buckets::value_type* bucket;
@@ -93,7 +108,7 @@ class ReferenceIndex
 {
 public:
     Node* resolve(Node& root, const ValueAccess& access, std::uint16_t tid, std::uint16_t keyVid,
-                  const std::string& key);
+                  std::string_view key);
     // The records of the tree that resolve to `target`, in pre-order.
     std::vector<Node*> recordsNaming(Node& root, const ValueAccess& access, const Node& target);
 
@@ -131,8 +146,9 @@ private:
     // while a lookup may build the index.
     void noteTracking() noexcept { m_tracking.store(tracking(), std::memory_order_release); }
 
-    Node* resolveLocked(Node& root, const ValueAccess& access, std::uint32_t pair, const std::string& key);
-    void build(KeyMap& map, Node& root, const ValueAccess& access, std::uint16_t tid, std::uint16_t keyVid);
+    Node* resolveLocked(Node& root, const ValueAccess& access, std::uint32_t pair, std::string_view key);
+    // Builds the asked pair's map and those of every other pair a record of the tree names.
+    void build(Node& root, const ValueAccess& access, std::uint32_t asked);
     void buildRecords(Node& root, const ValueAccess& access);
     void file(KeyMap& map, Node& item, std::string key, bool inPreOrder);
     void fileRecord(Node& record, const ValueAccess& access);

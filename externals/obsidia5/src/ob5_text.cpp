@@ -1,5 +1,7 @@
 #include "ob5_text.h"
 
+#include <cstring>
+
 namespace ob5::text {
 
 namespace {
@@ -123,7 +125,17 @@ bool isLowSurrogate(char32_t cp)
 
 bool isValidUtf8(std::string_view bytes)
 {
+    // Names and labels are nearly always ASCII: skip such runs eight bytes at a time.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
     for (std::size_t pos = 0; pos < bytes.size();) {
+        if (pos + 8 <= bytes.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + pos, sizeof word);
+            if ((word & kHighBits) == 0) {
+                pos += 8;
+                continue;
+            }
+        }
         const Decoded d = decodeAt(bytes, pos);
         if (!d.valid)
             return false;

@@ -235,6 +235,50 @@ TEST(Ob5References, ResolutionFollowsEveryChange)
     }
 }
 
+TEST(Ob5References, TargetKindsNotAskedForYetFollowChangesToo)
+{
+    // Three owners name targets of three kinds; only the first is asked for before the
+    // changes, so the group is looked up for the first time after it was renamed.
+    Store store;
+    OB5_Item root = store.root();
+    OB5_Item scalar = appendNamed(root, kTidScalar, "S");
+    OB5_Item group = appendNamed(root, kTidGroup, "G");
+    OB5_Item other = appendNamed(root, kTidOther, "O");
+    OB5_Item owners[] = {append(root, kTidGauge), append(root, kTidGauge), append(root, kTidGauge)};
+    ASSERT_EQ(OB5_createReference(owners[0], 1, kVidName, scalar), 0);
+    ASSERT_EQ(OB5_createReference(owners[1], 1, kVidName, group), 0);
+    ASSERT_EQ(OB5_getReference(owners[0], 1), scalar);
+    OB5_Item late = nullptr;
+    OB5_Item earlier = nullptr;
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        std::function<std::vector<OB5_Item>()> want; // what each owner resolves to
+    } steps[] = {
+        {"rename the group", [&] { OB5_setUtf8(group, kVidName, "H"); },
+         [&] { return std::vector<OB5_Item>{scalar, nullptr, nullptr}; }},
+        {"a new group of the old name", [&] { late = appendNamed(root, kTidGroup, "G"); },
+         [&] { return std::vector<OB5_Item>{scalar, late, nullptr}; }},
+        {"one before it in pre-order", [&] { earlier = appendNamed(scalar, kTidGroup, "G"); },
+         [&] { return std::vector<OB5_Item>{scalar, earlier, nullptr}; }},
+        {"delete it", [&] { OB5_deleteItem(earlier); },
+         [&] { return std::vector<OB5_Item>{scalar, late, nullptr}; }},
+        {"the third owner names a kind no record named",
+         [&] { ASSERT_EQ(OB5_createReference(owners[2], 1, kVidName, other), 0); },
+         [&] { return std::vector<OB5_Item>{scalar, late, other}; }},
+        {"retype it", [&] { OB5_changeTid(other, kTidScalar); },
+         [&] { return std::vector<OB5_Item>{scalar, late, nullptr}; }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        const std::vector<OB5_Item> want = step.want();
+        for (int o = 2; o >= 0; --o)
+            EXPECT_EQ(OB5_getReference(owners[o], 1), want[static_cast<size_t>(o)]) << step.what << ", owner " << o;
+    }
+}
+
 TEST(Ob5References, KeysCompareAsTextOnlyForTextVids)
 {
     struct Case

@@ -64,6 +64,11 @@ TEST(Ob5Text, SanitizeReplacesEachMaximalInvalidSubpart)
         {"\x80\xBF", kFffd + kFffd},
         {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d",
          "a" + kFffd + kFffd + kFffd + "b" + kFffd + "c" + kFffd + kFffd + "d"},
+        // past runs of plain ASCII, and sequences across eight-byte boundaries
+        {"abcdefgh\xFF", "abcdefgh" + kFffd},
+        {"abcdefg\xC3\xA9ijklmnop", "abcdefg\xC3\xA9ijklmnop"},
+        {"abcdefghijklmn\xE2\x82", "abcdefghijklmn" + kFffd},
+        {"abcdefghijklmnop\x80qrstuvwx", "abcdefghijklmnop" + kFffd + "qrstuvwx"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(hex(c.in));
