@@ -1,5 +1,6 @@
 #include "channels/vzve9_canoutput.h"
 
+#include "base/vzve9_payload.h"
 #include "channels/vzve9_gauge.h"
 
 #include <algorithm>
@@ -37,31 +38,6 @@ enum SignalType : std::uint8_t
     Float32 = 2,
     Float64 = 3,
 };
-
-std::uint8_t loadByte(const void* payload) noexcept
-{
-    return *static_cast<const std::uint8_t*>(payload);
-}
-
-std::uint16_t loadU16(const void* payload) noexcept
-{
-    const auto* bytes = static_cast<const std::uint8_t*>(payload);
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-std::uint32_t loadU32(const void* payload) noexcept
-{
-    const auto* bytes = static_cast<const std::uint8_t*>(payload);
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16
-           | std::uint32_t{bytes[3]} << 24;
-}
-
-double loadReal(const void* payload) noexcept
-{
-    double value = 0.0;
-    std::memcpy(&value, payload, sizeof value);
-    return value;
-}
 
 // Bytes first..first+count-1 as an unsigned number, least significant first when little-endian.
 std::uint64_t inByteOrder(const std::uint8_t* data, int first, int count, bool littleEndian) noexcept

@@ -1,5 +1,6 @@
 #include "channels/vzve9_cantxoutput.h"
 
+#include "base/vzve9_payload.h"
 #include "base/vzve9_numbers.h"
 #include "channels/vzve9_channelclock.h"
 #include "channels/vzve9_setupidentity.h"
@@ -31,24 +32,6 @@ constexpr double MsPerSecond = 1000.0;
 constexpr char VersionText[] = "10x43 ";
 constexpr std::uint16_t ZeroWordEncoding = 17;
 constexpr std::uint16_t VersionEncoding = 18;
-
-std::uint8_t loadByte(const void* payload) noexcept
-{
-    return *static_cast<const std::uint8_t*>(payload);
-}
-
-std::uint16_t loadU16(const void* payload) noexcept
-{
-    const auto* bytes = static_cast<const std::uint8_t*>(payload);
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-std::uint32_t loadU32(const void* payload) noexcept
-{
-    const auto* bytes = static_cast<const std::uint8_t*>(payload);
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16
-           | std::uint32_t{bytes[3]} << 24;
-}
 
 // Writes the low `bytes` bytes of word at position; big-endian puts the most significant first.
 void put(std::array<std::uint8_t, 8>& data, std::uint16_t position, std::uint64_t word, int bytes,

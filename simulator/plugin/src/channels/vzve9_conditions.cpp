@@ -1,5 +1,6 @@
 #include "channels/vzve9_conditions.h"
 
+#include "base/vzve9_payload.h"
 #include "base/vzve9_clocktime.h"
 #include "base/vzve9_retained.h"
 #include "channels/vzve9_channelclock.h"
@@ -27,24 +28,6 @@ constexpr std::uint16_t TimeDelayRecord = 8018;
 
 // The tables are counted in 16-bit signed numbers.
 constexpr std::uint16_t MaxTableCount = 0x7FFF;
-
-double loadReal(const void* payload) noexcept
-{
-    double value = 0.0;
-    std::memcpy(&value, payload, sizeof value);
-    return value;
-}
-
-std::uint16_t loadU16(const void* payload) noexcept
-{
-    const auto* bytes = static_cast<const std::uint8_t*>(payload);
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-std::uint8_t loadByte(const void* payload) noexcept
-{
-    return *static_cast<const std::uint8_t*>(payload);
-}
 
 std::int32_t loadI32(const void* payload) noexcept
 {

@@ -1,5 +1,6 @@
 #include "channels/vzve9_filters.h"
 
+#include "base/vzve9_payload.h"
 #include "base/vzve9_numbers.h"
 #include "channels/vzve9_channelclock.h"
 
@@ -25,26 +26,6 @@ constexpr std::uint16_t UpdatePeriodRecord = 8006;
 constexpr std::uint16_t RollingPeriodRecord = 8007;
 constexpr std::uint16_t RollingModifierRecord = 8008;
 constexpr std::uint16_t LongBitmaskRecord = 10016;
-
-double loadReal(const void* payload) noexcept
-{
-    double value = 0.0;
-    std::memcpy(&value, payload, sizeof value);
-    return value;
-}
-
-std::uint16_t loadU16(const void* payload) noexcept
-{
-    const auto* bytes = static_cast<const std::uint8_t*>(payload);
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-std::uint32_t loadU32(const void* payload) noexcept
-{
-    const auto* bytes = static_cast<const std::uint8_t*>(payload);
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8
-           | static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
 
 // Milliseconds from `earlier` to `later`; across the counter's wrap-around too, and 0 for a
 // time that went backwards.

@@ -1,5 +1,6 @@
 #include "channels/vzve9_maths.h"
 
+#include "base/vzve9_payload.h"
 #include "base/vzve9_numbers.h"
 #include "channels/vzve9_channelclock.h"
 
@@ -46,19 +47,6 @@ enum Code : std::uint16_t
 };
 
 constexpr double PiValue = 3.141592654;
-
-std::uint16_t loadU16(const void* payload) noexcept
-{
-    const auto* bytes = static_cast<const std::uint8_t*>(payload);
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-double loadReal(const void* payload) noexcept
-{
-    double value = 0.0;
-    std::memcpy(&value, payload, sizeof value);
-    return value;
-}
 
 bool isFunction(std::uint16_t code) noexcept
 {

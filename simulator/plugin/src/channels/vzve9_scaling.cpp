@@ -1,5 +1,6 @@
 #include "channels/vzve9_scaling.h"
 
+#include "base/vzve9_payload.h"
 #include "base/vzve9_numbers.h"
 
 #include <cstring>
@@ -18,24 +19,6 @@ constexpr std::uint16_t ReciprocalRecord = 1142;
 constexpr std::uint16_t CountRecord = 1041;
 constexpr std::uint16_t InputPointRecord = 1026;
 constexpr std::uint16_t OutputPointRecord = 1031;
-
-double loadReal(const void* payload) noexcept
-{
-    double value = 0.0;
-    std::memcpy(&value, payload, sizeof value);
-    return value;
-}
-
-std::uint8_t loadByte(const void* payload) noexcept
-{
-    return *static_cast<const std::uint8_t*>(payload);
-}
-
-std::uint16_t loadU16(const void* payload) noexcept
-{
-    const auto* bytes = static_cast<const std::uint8_t*>(payload);
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
 
 }   // namespace
 

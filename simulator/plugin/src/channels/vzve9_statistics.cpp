@@ -1,5 +1,6 @@
 #include "channels/vzve9_statistics.h"
 
+#include "base/vzve9_payload.h"
 #include "base/vzve9_retained.h"
 
 #include <algorithm>
@@ -19,19 +20,6 @@ constexpr std::uint16_t RateRecord = 1150;
 
 // The mean's slot: the mean, then the sample count.
 constexpr std::uint32_t CountOffset = 8;
-
-double loadReal(const void* payload) noexcept
-{
-    double value = 0.0;
-    std::memcpy(&value, payload, sizeof value);
-    return value;
-}
-
-std::uint16_t loadU16(const void* payload) noexcept
-{
-    const auto* bytes = static_cast<const std::uint8_t*>(payload);
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
 
 std::int32_t loadI32(const void* payload) noexcept
 {
