@@ -1,6 +1,7 @@
 #include "logfiles/vlx_stffile.h"
 
 #include "logdata/vlx_sampledecode.h"
+#include "logfiles/vlx_stfitems.h"
 
 #include "storage_ids.h"
 #include "storage_items.h"
@@ -22,31 +23,13 @@ namespace vlx::stf {
 
 namespace {
 
+using stfitems::isAttached;
+using stfitems::numberOr;
+using stfitems::readNumber;
+
 // Deeper source chains than this are not followed; the file's own links never reach it, a
 // hostile one stops here instead of recursing.
 constexpr int MaxChainSteps = 1 << 16;
-
-bool isAttached(OB5_Item item) noexcept
-{
-    return item != nullptr && !OB5_isItemDetached(item);
-}
-
-template <class T>
-bool readNumber(OB5_Item item, std::uint16_t vid, T& out)
-{
-    T value{};
-    if (!Obsidia5::getValueExact(item, vid, &value, sizeof value))
-        return false;
-    out = value;
-    return true;
-}
-
-template <class T>
-T numberOr(OB5_Item item, std::uint16_t vid, T fallback)
-{
-    readNumber(item, vid, fallback);
-    return fallback;
-}
 
 bool hasValue(OB5_Item item, std::uint16_t vid)
 {

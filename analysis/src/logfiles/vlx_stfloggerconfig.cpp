@@ -1,6 +1,7 @@
 #include "logfiles/vlx_stfloggerconfig.h"
 
 #include "logfiles/vlx_stffile.h"
+#include "logfiles/vlx_stfitems.h"
 
 #include "storage_ids.h"
 #include "storage_items.h"
@@ -12,33 +13,10 @@ namespace vlx {
 
 namespace {
 
-bool isAttached(OB5_Item item) noexcept
-{
-    return item != nullptr && !OB5_isItemDetached(item);
-}
-
-template <class T>
-bool readNumber(OB5_Item item, std::uint16_t vid, T& out)
-{
-    T value{};
-    if (!Obsidia5::getValueExact(item, vid, &value, sizeof value))
-        return false;
-    out = value;
-    return true;
-}
-
-template <class T>
-T numberOr(OB5_Item item, std::uint16_t vid, T fallback)
-{
-    readNumber(item, vid, fallback);
-    return fallback;
-}
-
-template <class T>
-void writeNumber(OB5_Item item, std::uint16_t vid, T value)
-{
-    OB5_setValue(item, vid, &value, sizeof value);
-}
+using stfitems::isAttached;
+using stfitems::numberOr;
+using stfitems::readNumber;
+using stfitems::writeNumber;
 
 bool isPackedSummaryKind(std::uint16_t kind) noexcept
 {
