@@ -1,6 +1,10 @@
 #include "system/vzve9_valuegauge.h"
 
 #include "gaugekinds_fixture.h"
+#include "gaugelist_fixture.h"
+
+#include "system/vzve9_firmware.h"
+#include "system/vzve9_screenmgr.h"
 
 #include <gtest/gtest.h>
 
@@ -184,4 +188,32 @@ TEST_F(ValueGaugeTest, LabelTextsAreMadeWhenTheFormatArrivesExceptTheFrameRate)
     frames->tick(1500);
     EXPECT_EQ(frames->hasText, 1);
     EXPECT_STREQ(frames->text, "fps:0");
+}
+
+namespace {
+
+class FrameRateTest : public gaugelisttest::GaugeListTest
+{
+};
+
+}   // namespace
+
+TEST_F(FrameRateTest, FigureIsFramesPresentedSinceTheLastOnePerSecond)
+{
+    boot({});
+    vzve9::ScreenMgr* screens = vzve9::firmwareScreenMgr();
+    ASSERT_NE(screens, nullptr);
+    vzve9::ValueGauge gauge(0, 6);
+    gauge.setRecord(1016, "VA");
+    screens->framesPresented = 40;
+    gauge.tick(1000);   // not yet more than a second
+    EXPECT_EQ(gauge.hasText, 0);
+    gauge.tick(1001);
+    EXPECT_STREQ(gauge.text, "fps:40");
+    screens->framesPresented = 100;
+    gauge.tick(2201);   // 60 frames in 1200 ms
+    EXPECT_STREQ(gauge.text, "fps:50");
+    EXPECT_EQ(gauge.lastValue, 50.0);
+    gauge.tick(2900);   // within the second: kept
+    EXPECT_STREQ(gauge.text, "fps:50");
 }
