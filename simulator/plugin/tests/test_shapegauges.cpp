@@ -85,6 +85,10 @@ TEST_F(ShapeGaugeTest, RoundLampMasksFollowTheLampSize)
     EXPECT_EQ(limiter.maskRowLength, 32);
     u16(limiter, 1044, 0);
     EXPECT_FALSE(limiter.makeMasks());
+    // Wider than the screen: no masks, whose bytes grow with the size squared.
+    u16(limiter, 1044, 0xFFFF);
+    EXPECT_FALSE(limiter.makeMasks());
+    EXPECT_TRUE(limiter.ringMask.empty());
 
     // Round lamps stand 3 pixels above y: the ring's top of a lamp at y = 50 is row 50.
     vzve9::LimiterGauge round(0, 8);

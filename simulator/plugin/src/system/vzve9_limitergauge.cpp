@@ -74,7 +74,9 @@ int LimiterGauge::setRecord(std::uint16_t recordId, const void* payload) noexcep
 bool LimiterGauge::makeMasks() noexcept
 {
     const int s = lampSize;
-    if (s < 1)
+    // A lamp wider than the screen shows nothing round, and its masks would take a quarter of
+    // the size squared in bytes.
+    if (s < 1 || s > MaxLampSize)
         return false;
     const int pitch = (s + 15) / 16 * 16;
     try {

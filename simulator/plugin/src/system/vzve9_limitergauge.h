@@ -17,6 +17,8 @@ public:
     // Lamps stand this far apart, and a round lamp's ring this far inside its cell.
     static constexpr int LampGap = 3;
     static constexpr int RingInset = 3;
+    // Round lamps up to the screen's width.
+    static constexpr int MaxLampSize = 800;
 
     using Gauge::Gauge;
 
