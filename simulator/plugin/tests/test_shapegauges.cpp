@@ -335,3 +335,34 @@ TEST_F(BitmapScreenTest, FullScreenPictureLeavesLayerZeroUncleared)
         EXPECT_FALSE(hidden->wantsTick());
     }
 }
+
+TEST_F(BitmapScreenTest, ScreenOfAFullScreenPictureIsNotClearedToTheBackground)
+{
+    // The same page of a blue background, once with a picture gauge over the whole screen.
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        gaugelisttest::Section picture = gaugelisttest::block(9);
+        picture.value(1022, 0).value(1023, 0).value(1020, 800).value(1021, full ? 480 : 470);
+        gaugelisttest::Section page;
+        page.value(1029, 0).type(109, 1).value(1060, 0x001F);
+        page.sub(picture);
+        boot({page});
+        vzve9::ScreenMgr* screens = vzve9::firmwareScreenMgr();
+        ASSERT_NE(screens, nullptr);
+        EXPECT_EQ(screens->clearStatic, full ? 0 : 1);
+        // A mark on layer 0, then a full redraw of the screen: only the clear takes it away.
+        const vzve9::LcdLayer& layer = vzve9::lcd_layer(0);
+        ASSERT_NE(layer.buffer, nullptr);
+        std::uint8_t* p = layer.buffer + 100 * std::size_t(layer.stride) + 100 * 3;
+        p[0] = 0x00;
+        p[1] = 0xFF;
+        p[2] = 0x00;
+        screens->fullRedraw = 1;
+        screens->drawState = 0;
+        update();
+        const bool marked = p[0] == 0x00 && p[1] == 0xFF && p[2] == 0x00;
+        EXPECT_EQ(marked, full) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+        TearDown();
+        SetUp();
+    }
+}

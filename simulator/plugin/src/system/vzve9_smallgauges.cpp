@@ -396,9 +396,13 @@ int BitmapGauge::setRecord(std::uint16_t recordId, const void* payload) noexcept
         return 0;
     }
     // A picture over the whole screen paints all of layer 0: no clear before the static pass.
-    if (x == 0 && y == 0 && width == ScreenWidth && height == ScreenHeight)
-        if (ScreenMgr* screens = firmwareScreenMgr())
+    if (x == 0 && y == 0 && width == ScreenWidth && height == ScreenHeight) {
+        ScreenMgr* screens = ScreenMgr::loading();
+        if (!screens)
+            screens = firmwareScreenMgr();
+        if (screens)
             screens->clearStatic = 0;
+    }
     return 0;
 }
 

@@ -260,7 +260,10 @@ void WarningGauge::setValue(double value, std::uint32_t, std::uint16_t) noexcept
         lcd_select_layer(0);
         drawStatic();
         // Texts anchored inside repaint over the new fill.
-        if (ScreenMgr* screens = firmwareScreenMgr())
+        ScreenMgr* screens = ScreenMgr::loading();
+        if (!screens)
+            screens = firmwareScreenMgr();
+        if (screens)
             screens->gaugeList().regionRedrawn(static_cast<std::int16_t>(x + 1), static_cast<std::int16_t>(y + 1),
                                                static_cast<std::int16_t>(x + width - 2),
                                                static_cast<std::int16_t>(y + height - 2));
