@@ -1,15 +1,23 @@
 #include "system/vzve9_limitergauge.h"
 #include "system/vzve9_smallgauges.h"
 
+#include "system/vzve9_bargauges.h"
+#include "system/vzve9_textgauges.h"
+#include "system/vzve9_valuegauge.h"
+
 #include "gaugekinds_fixture.h"
 #include "gaugelist_fixture.h"
 
 #include "system/vzve9_firmware.h"
 #include "system/vzve9_screenmgr.h"
 
+#include "setup_binaryrecords.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 using namespace gaugekinds;
@@ -364,5 +372,55 @@ TEST_F(BitmapScreenTest, ScreenOfAFullScreenPictureIsNotClearedToTheBackground)
         EXPECT_EQ(marked, full) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
         TearDown();
         SetUp();
+    }
+}
+
+namespace {
+
+class RecordPayloadTest : public GaugeKindTest
+{
+};
+
+}   // namespace
+
+// A record's payload is only as long as its id's class says: every kind, given every record id
+// any kind reads, each in a heap block of exactly that size, reads nothing beyond it.
+TEST_F(RecordPayloadTest, EveryKindReadsNoMoreThanARecordsPayload)
+{
+    using Make = std::unique_ptr<vzve9::Gauge> (*)(std::int16_t, std::int16_t) noexcept;
+    const struct
+    {
+        const char* kind;
+        Make make;
+        std::int16_t typeCode;
+    } kinds[] = {
+        {"VTBar", vzve9::makeVTBar, 1},           {"HTBar", vzve9::makeHTBar, 2},
+        {"VSBar", vzve9::makeVSBar, 3},           {"HSBar", vzve9::makeHSBar, 4},
+        {"Value", vzve9::makeValueGauge, 6},      {"Text", vzve9::makeTextGauge, 7},
+        {"Limiter", vzve9::makeLimiterGauge, 8},  {"Bitmap", vzve9::makeBitmapGauge, 9},
+        {"Hidden", vzve9::makeHiddenGauge, 10},   {"Warning", vzve9::makeWarningGauge, 12},
+        {"ECUText", vzve9::makeECUTextGauge, 13}, {"Shape", vzve9::makeShapeGauge, 14},
+        {"XHair", vzve9::makeXHairGauge, 15},     {"Event", vzve9::makeEventGauge, 16},
+        {"Bit", vzve9::makeBitGauge, 39},
+    };
+    const std::uint16_t ids[] = {1005, 1006, 1007, 1016, 1020, 1021, 1022, 1023, 1032, 1033, 1034, 1035,
+                                 1037, 1041, 1043, 1044, 1045, 1046, 1061, 1100, 1101, 1102, 1103, 1105,
+                                 1107, 1139, 1141, 6012, 6013, 6028, 6029, 6039, 6049, 6088, 6098, 6106,
+                                 6107, 8001, 8044, 8045, 8046, 10012, 10016, 10046, 10047, 10061};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.kind);
+        std::unique_ptr<vzve9::Gauge> gauge = kind.make(0, kind.typeCode);
+        ASSERT_NE(gauge, nullptr);
+        u16(*gauge, 1041, 2);   // a mask table for the bit gauge's masks
+        for (std::uint16_t id : ids) {
+            SCOPED_TRACE(id);
+            const setupbinary::PayloadClass payload = setupbinary::payloadClass(id);
+            // A text is its one terminating zero; a fixed record exactly its width, all ones.
+            const bool text = payload.kind != setupbinary::PayloadKind::Fixed;
+            const std::size_t size = text ? 1 : payload.width;
+            auto block = std::make_unique<std::uint8_t[]>(size);
+            std::memset(block.get(), text ? 0 : 0x01, size);
+            gauge->setRecord(id, block.get());
+        }
     }
 }

@@ -370,6 +370,9 @@ void BitGauge::drawDynamic() noexcept
 
 int BitmapGauge::setRecord(std::uint16_t recordId, const void* payload) noexcept
 {
+    // Only the geometry records carry a 16-bit payload; others may be a single byte.
+    if (recordId < 1020 || recordId > 1023)
+        return 0;
     const std::uint16_t value = payload::u16(payload);
     switch (recordId) {
     case 1020:
