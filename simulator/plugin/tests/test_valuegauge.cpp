@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -65,6 +67,30 @@ TEST_F(ValueGaugeTest, ThresholdCrossingsSwitchTheAlarmColour)
         EXPECT_EQ(gauge->alarm, s.colour == Alarm ? 1 : 0);
     }
     EXPECT_STREQ(gauge->text, "100.0");
+}
+
+// A value that is no number is not at or above the threshold: it neither keeps an alarm on nor
+// keeps the next crossing from switching.
+TEST_F(ValueGaugeTest, ThresholdCrossingsAroundValuesThatAreNoNumber)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Step
+    {
+        double value;
+        std::uint32_t colour;
+    } const steps[] = {
+        {150, Alarm}, {nan, Normal}, {50, Normal}, {nan, Normal}, {150, Alarm},
+        {nan, Normal}, {nan, Normal}, {120, Alarm}, {-inf, Normal}, {inf, Alarm},
+    };
+    auto gauge = make();
+    f64(*gauge, 1045, 100);
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        gauge->setValue(steps[i].value, 0, 1);
+        EXPECT_EQ(gauge->currentColour, steps[i].colour);
+        EXPECT_EQ(gauge->alarm, steps[i].colour == Alarm ? 1 : 0);
+    }
 }
 
 TEST_F(ValueGaugeTest, ColourCodeInputDrawsTheCodedColour)

@@ -108,11 +108,15 @@ void ValueGauge::setValue(double value, std::uint32_t time, std::uint16_t rid) n
     }
     format.formatNumber(text, value);
     if (thresholdSet) {
-        if ((!hasText || lastValue < threshold) && value >= threshold) {
+        // Sides by "at or above": a value that is no number lies below, so it cannot keep an
+        // alarm on or hide the next crossing.
+        const bool above = value >= threshold;
+        const bool wasAbove = lastValue >= threshold;
+        if ((!hasText || !wasAbove) && above) {
             currentColour = alarmColour;
             alarm = 1;
         }
-        if (lastValue >= threshold && value < threshold) {
+        if (wasAbove && !above) {
             currentColour = normalColour;
             alarm = 0;
         }
