@@ -243,3 +243,20 @@ TEST_F(FrameRateTest, FigureIsFramesPresentedSinceTheLastOnePerSecond)
     gauge.tick(2900);   // within the second: kept
     EXPECT_STREQ(gauge.text, "fps:50");
 }
+
+// The frame counter and the millisecond clock both wrap; the figure is taken across the wrap.
+TEST_F(FrameRateTest, FigureHoldsAcrossTheCountersWrap)
+{
+    boot({});
+    vzve9::ScreenMgr* screens = vzve9::firmwareScreenMgr();
+    ASSERT_NE(screens, nullptr);
+    vzve9::ValueGauge gauge(0, 6);
+    gauge.setRecord(1016, "VA");
+    constexpr std::uint32_t Top = std::numeric_limits<std::uint32_t>::max();
+    screens->framesPresented = Top - 19;
+    gauge.tick(Top - 499);   // the first figure sets the counts
+    screens->framesPresented = 40;   // 60 frames later, past the wrap
+    gauge.tick(700);         // 1200 ms later, past the clock's wrap
+    EXPECT_STREQ(gauge.text, "fps:50");
+    EXPECT_EQ(gauge.lastValue, 50.0);
+}
