@@ -168,6 +168,35 @@ TEST_F(ShapeGaugeTest, BitGaugeLightsCellsByMaskAndDirection)
     }
 }
 
+// A negative gap runs the cells backwards: cells that start past the screen and come back onto
+// it are drawn, and cells that have left it end the pass.
+TEST_F(ShapeGaugeTest, BitGaugeCellsRunBackwardsWithANegativeGap)
+{
+    struct Case
+    {
+        std::uint8_t direction;
+        std::int16_t x, y;
+        int onScreen[3];   // where the cells that reach the screen start along the run
+    } const cases[] = {{0, 900, 5, {700, 600, 500}}, {2, 5, 580, {380, 280, 180}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.direction));
+        vzve9::BitGauge bits(0, 39);
+        u16(bits, 1041, 5);
+        for (int i = 0; i < 5; ++i)
+            u32(bits, 10016, 1);
+        u16(bits, 1022, static_cast<std::uint16_t>(c.x));
+        u16(bits, 1023, static_cast<std::uint16_t>(c.y));
+        u16(bits, 1044, static_cast<std::uint16_t>(-110));   // each cell 100 px before the last
+        u8(bits, 1141, c.direction);
+        u16(bits, 1034, 0xFFFF);
+        bits.setValue(1, 0, 0);
+        dynamicPixels(bits);
+        const bool down = c.direction >= 2;
+        for (int at : c.onScreen)
+            EXPECT_EQ(back->pixel(down ? 10 : at + 5, down ? at + 5 : 10), 0xFFFFFFu) << "cell at " << at;
+    }
+}
+
 TEST_F(ShapeGaugeTest, CrossHairFollowsFallingAxesOnceBothMoved)
 {
     vzve9::XHairGauge hair(0, 15);
@@ -421,6 +450,79 @@ TEST_F(RecordPayloadTest, EveryKindReadsNoMoreThanARecordsPayload)
             auto block = std::make_unique<std::uint8_t[]>(size);
             std::memset(block.get(), text ? 0 : 0x01, size);
             gauge->setRecord(id, block.get());
+        }
+    }
+}
+
+// Geometry, sizes, counts and values far past the 800 x 480 layer: no kind writes outside the
+// layers (their guard bytes are checked when the test ends) or runs away with a count.
+TEST_F(RecordPayloadTest, GeometryAndValuesPastTheLayerStayInsideIt)
+{
+    using Make = std::unique_ptr<vzve9::Gauge> (*)(std::int16_t, std::int16_t) noexcept;
+    const struct
+    {
+        const char* kind;
+        Make make;
+        std::int16_t typeCode;
+    } kinds[] = {
+        {"VTBar", vzve9::makeVTBar, 1},           {"HTBar", vzve9::makeHTBar, 2},
+        {"VSBar", vzve9::makeVSBar, 3},           {"HSBar", vzve9::makeHSBar, 4},
+        {"Value", vzve9::makeValueGauge, 6},      {"Text", vzve9::makeTextGauge, 7},
+        {"Limiter", vzve9::makeLimiterGauge, 8},  {"Warning", vzve9::makeWarningGauge, 12},
+        {"ECUText", vzve9::makeECUTextGauge, 13}, {"Shape", vzve9::makeShapeGauge, 14},
+        {"XHair", vzve9::makeXHairGauge, 15},     {"Bit", vzve9::makeBitGauge, 39},
+    };
+    const struct
+    {
+        std::int16_t x, y, width, height, size;
+    } places[] = {
+        {-32768, -32768, 32767, 32767, 32767},
+        {799, 479, 32767, 32767, 800},
+        {-5, -5, -32768, -32768, -32768},
+        {32767, 32767, 10, 10, 10},
+        {790, 470, 30, 30, 0},
+        {-20, 400, 900, 120, 1},
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 5.0};
+    const std::string longText(200, 'W');
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.kind);
+        for (const auto& place : places) {
+            SCOPED_TRACE(place.x);
+            std::unique_ptr<vzve9::Gauge> gauge = kind.make(0, kind.typeCode);
+            ASSERT_NE(gauge, nullptr);
+            sansFont(*gauge, 24);
+            u16(*gauge, 1041, 32767);
+            for (int i = 0; i < 40; ++i)
+                u32(*gauge, 10016, 0xFFFFFFFFu >> (i % 32));
+            u16(*gauge, 1022, static_cast<std::uint16_t>(place.x));
+            u16(*gauge, 1023, static_cast<std::uint16_t>(place.y));
+            u16(*gauge, 1020, static_cast<std::uint16_t>(place.width));
+            u16(*gauge, 1021, static_cast<std::uint16_t>(place.height));
+            u16(*gauge, 1044, static_cast<std::uint16_t>(place.size));
+            u16(*gauge, 8044, static_cast<std::uint16_t>(place.size));
+            u8(*gauge, 6013, place.size & 1);   // round lamps, colour codes, centre-zero
+            u8(*gauge, 6107, 1);
+            u8(*gauge, 6028, static_cast<std::uint8_t>(place.x & 0xFF));
+            text(*gauge, 1007, longText);
+            text(*gauge, 1016, "###.#");
+            f64(*gauge, 1035, 1e-9);
+            gauge->loaded();
+            if (kind.typeCode == 13)
+                gauge->setData(longText.c_str(), 0);
+            staticPixels(*gauge);
+            for (double value : values) {
+                gauge->setValue(value, 0, 1);
+                gauge->setValue(value, 0, 2);
+                gauge->setValue(value, 0, 75);
+                gauge->setValue(value, 0, 76);
+                gauge->tick(600);
+                dynamicPixels(*gauge);
+                gauge->tick(1200);
+                dynamicPixels(*gauge);
+            }
+            staticPixels(*gauge);
         }
     }
 }

@@ -349,11 +349,27 @@ void BitGauge::drawDynamic() noexcept
     const auto v = static_cast<std::uint64_t>(truncateSaturating<std::int64_t>(value));
     const bool reversed = direction == 1 || direction == 3;
     const bool downwards = direction == 2 || direction == 3;
+    // The cells' extent across the run, and the step along it (a negative gap may run them
+    // backwards or stack them).
+    const long across0 = downwards ? x : y, across1 = across0 + (downwards ? cellWidth : cellHeight);
+    const long acrossLimit = downwards ? ScreenWidth : ScreenHeight;
+    const long runLimit = downwards ? ScreenHeight : ScreenWidth;
+    const long length = downwards ? cellHeight : cellWidth;
+    const long stride = long{gap} + length;
+    if (std::max(across0, across1) < 0 || std::min(across0, across1) > acrossLimit)
+        return;
     long cx = x, cy = y;
     for (int i = 0; i < cellCount; ++i) {
-        // Cells past the screen's edge show nothing, and end the work of a large count.
-        if (cx > ScreenWidth || cy > ScreenHeight)
+        // Cells past the screen's edge show nothing; once the run has left the screen in the
+        // way it goes, no later cell comes back, which ends the work of a large count.
+        const long at = downwards ? cy : cx;
+        const long low = std::min(at, at + length), high = std::max(at, at + length);
+        if ((low > runLimit && stride >= 0) || (high < 0 && stride <= 0))
             break;
+        if (low > runLimit || high < 0) {
+            (downwards ? cy : cx) += stride;
+            continue;
+        }
         const std::uint32_t mask = masks[static_cast<std::size_t>(reversed ? cellCount - 1 - i : i)];
         const std::uint32_t colour = (v & mask) != 0 ? onColour : offColour;
         const int x0 = static_cast<int>(cx), y0 = static_cast<int>(cy);
@@ -361,10 +377,7 @@ void BitGauge::drawDynamic() noexcept
             lcd_draw_round_rect(x0, y0, x0 + cellWidth, y0 + cellHeight, cornerRadius, colour, 1, colour);
         else
             lcd_draw_rect(x0, y0, x0 + cellWidth, y0 + cellHeight, colour, 1, colour);
-        if (downwards)
-            cy += gap + cellHeight;
-        else
-            cx += gap + cellWidth;
+        (downwards ? cy : cx) += stride;
     }
 }
 
