@@ -233,3 +233,34 @@ TEST_F(BarGaugeTest, BarsStayInsideTheLayerWhateverTheScale)
         }
     }
 }
+
+// Scale ends and steps that are no finite number leave the scale as it was: a bar of 0 to 10 by
+// 1 keeps filling 5 segments at 5 (rows 60 to 110), whatever arrives among them.
+TEST_F(BarGaugeTest, ScaleRecordsThatAreNoFiniteNumberAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint16_t id;
+        double payload;
+    } const cases[] = {
+        {"lowest NaN", 1005, NaN},   {"lowest -inf", 1005, -Inf}, {"lowest inf", 1005, Inf},
+        {"highest NaN", 1006, NaN},  {"highest inf", 1006, Inf},  {"highest -inf", 1006, -Inf},
+        {"step inf", 1035, Inf},     {"step NaN", 1035, NaN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vzve9::VSBar bar(0, 3);
+        placeBar(bar, 0, 10, 1);
+        u8(bar, 6049, 1);
+        f64(bar, c.id, c.payload);
+        EXPECT_EQ(bar.lowest, 0.0);
+        EXPECT_EQ(bar.highest, 10.0);
+        EXPECT_EQ(bar.step, 1.0);
+        EXPECT_EQ(bar.centreValue, 5.0);
+        bar.setValue(5, 0, 1);
+        const Pixels drawn = dynamicPixels(bar);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(topRow(drawn), 60);
+    }
+}

@@ -232,6 +232,29 @@ TEST_F(ShapeGaugeTest, CrossHairFollowsFallingAxesOnceBothMoved)
     EXPECT_EQ(limits.lineWidth, 25);
 }
 
+// Axis ends that are no finite number are refused: the axes keep their mapping of 0..100 over
+// the 100 px at (100, 100), so X 25 and Y 25 put the marker at (125, 175).
+TEST_F(ShapeGaugeTest, CrossHairRefusesAxisEndsThatAreNoFiniteNumber)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (std::uint16_t id : {1100, 1101, 1102, 1103}) {
+        for (double end : {nan, inf, -inf}) {
+            SCOPED_TRACE(testing::Message() << id << " " << end);
+            vzve9::XHairGauge hair(0, 15);
+            u16(hair, 1022, 100);
+            u16(hair, 1023, 100);
+            f64(hair, id, end);
+            EXPECT_EQ(hair.xRising, 1);
+            EXPECT_EQ(hair.yRising, 1);
+            hair.setValue(25, 0, vzve9::XHairGauge::XRid);
+            hair.setValue(25, 0, vzve9::XHairGauge::YRid);
+            EXPECT_EQ(hair.markerX, 125);
+            EXPECT_EQ(hair.markerY, 175);
+        }
+    }
+}
+
 TEST_F(ShapeGaugeTest, EveryMarkerStyleStaysNearTheMarker)
 {
     for (std::uint8_t style = 0; style <= 9; ++style) {

@@ -44,13 +44,18 @@ std::unique_ptr<Gauge> make(std::int16_t screen, std::int16_t typeCode) noexcept
 int Bar::setRecord(std::uint16_t recordId, const void* payload) noexcept
 {
     switch (recordId) {
+    // Scale ends and steps that are no finite number would leave no scale: they are refused.
     case 1005:
+        if (!std::isfinite(payload::f64(payload)))
+            break;
         lowest = payload::f64(payload);
         if (lowest >= highest)
             highest = lowest + step;
         centreValue = lowest + (highest - lowest) * 0.5;
         break;
     case 1006:
+        if (!std::isfinite(payload::f64(payload)))
+            break;
         highest = payload::f64(payload);
         if (highest <= lowest)
             lowest = highest - step;
@@ -89,7 +94,7 @@ int Bar::setRecord(std::uint16_t recordId, const void* payload) noexcept
         break;
     case 1035: {
         const double value = payload::f64(payload);
-        if (value > 0)
+        if (value > 0 && std::isfinite(value))
             step = value;
         break;
     }

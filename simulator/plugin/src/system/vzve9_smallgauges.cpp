@@ -9,6 +9,7 @@
 #include "system/vzve9_screenmgr.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace vzve9 {
@@ -31,8 +32,11 @@ int px(double value) noexcept
 
 // An axis end record: the end that moved, and whether the end now lies above the start. Equal
 // ends are moved one apart, keeping the axis rising.
+// An axis end that is no finite number would leave no mapping to pixels: it is refused.
 void setAxisStart(double value, double& start, double& end, std::uint8_t& rising) noexcept
 {
+    if (!std::isfinite(value))
+        return;
     start = value;
     if (end == start)
         end = start + 1;
@@ -41,6 +45,8 @@ void setAxisStart(double value, double& start, double& end, std::uint8_t& rising
 
 void setAxisEnd(double value, double& start, double& end, std::uint8_t& rising) noexcept
 {
+    if (!std::isfinite(value))
+        return;
     end = value;
     if (end == start)
         start = end - 1;
