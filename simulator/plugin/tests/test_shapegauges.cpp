@@ -346,6 +346,26 @@ TEST_F(ShapeGaugeTest, PicturesAreBlitByTheirTagAndCutToTheLayer)
     EXPECT_EQ(staticPixels(hair).size(), std::size_t(50) * 100);
 }
 
+// Only tags 1 (chosen at run time) and 2 (fixed) are pictures a pass draws; a picture under any
+// other tag is kept but shown by neither pass, and a later picture of a known tag replaces it.
+TEST_F(ShapeGaugeTest, PicturesUnderTagsThatDoNotExistAreNotDrawn)
+{
+    std::vector<std::uint8_t> picture(std::size_t(20) * 10 * 3, 0x7F);
+    for (std::uint32_t tag : {0u, 3u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(tag);
+        vzve9::BitmapGauge gauge(0, 9);
+        u16(gauge, 1022, 10);
+        u16(gauge, 1023, 10);
+        u16(gauge, 1020, 20);
+        u16(gauge, 1021, 10);
+        gauge.setData(picture.data(), tag);
+        EXPECT_TRUE(staticPixels(gauge).empty());
+        EXPECT_TRUE(dynamicPixels(gauge).empty());
+        gauge.setData(picture.data(), vzve9::BitmapGauge::RunTimePicture);
+        EXPECT_EQ(dynamicPixels(gauge).size(), std::size_t(20) * 10);
+    }
+}
+
 TEST_F(ShapeGaugeTest, EventGaugeRaisesOnRisingEdges)
 {
     struct Case
