@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 using namespace gaugekinds;
@@ -262,5 +263,57 @@ TEST_F(BarGaugeTest, ScaleRecordsThatAreNoFiniteNumberAreRefused)
         const Pixels drawn = dynamicPixels(bar);
         ASSERT_FALSE(drawn.empty());
         EXPECT_EQ(topRow(drawn), 60);
+    }
+}
+
+// A scale of far more steps than a bar has pixels still fills to the value: 0 to 10000 by 1 at
+// 6000 covers what 0 to 100 by 1 at 60 covers, for every kind, and from the centre too.
+TEST_F(BarGaugeTest, ScalesOfManyStepsFillToTheValue)
+{
+    struct Extent
+    {
+        int left = 10000, top = 10000, right = -1, bottom = -1;
+        bool operator==(const Extent&) const = default;
+    };
+    const auto extent = [](const Pixels& pixels) {
+        Extent e;
+        for (const auto& [px, py] : pixels) {
+            e.left = std::min(e.left, px);
+            e.right = std::max(e.right, px);
+            e.top = std::min(e.top, py);
+            e.bottom = std::max(e.bottom, py);
+        }
+        return e;
+    };
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<vzve9::Bar> (*make)();
+        bool centreZero;
+        double fewValue, manyValue;
+    } const cases[] = {
+        {"VTBar", [] { return std::unique_ptr<vzve9::Bar>(new vzve9::VTBar(0, 1)); }, false, 60, 6000},
+        {"HTBar", [] { return std::unique_ptr<vzve9::Bar>(new vzve9::HTBar(0, 2)); }, false, 60, 6000},
+        {"VSBar", [] { return std::unique_ptr<vzve9::Bar>(new vzve9::VSBar(0, 3)); }, false, 60, 6000},
+        {"HSBar", [] { return std::unique_ptr<vzve9::Bar>(new vzve9::HSBar(0, 4)); }, false, 60, 6000},
+        {"VSBar centre", [] { return std::unique_ptr<vzve9::Bar>(new vzve9::VSBar(0, 3)); }, true, 80, 8000},
+        {"HSBar centre", [] { return std::unique_ptr<vzve9::Bar>(new vzve9::HSBar(0, 4)); }, true, 80, 8000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Extent extents[2];
+        for (int many = 0; many < 2; ++many) {
+            std::unique_ptr<vzve9::Bar> bar = c.make();
+            placeBar(*bar, 0, many ? 10000 : 100, 1);
+            u8(*bar, 6049, 1);
+            u8(*bar, 6013, c.centreZero ? 1 : 0);
+            bar->setValue(many ? c.manyValue : c.fewValue, 0, 1);
+            extents[many] = extent(dynamicPixels(*bar));
+        }
+        ASSERT_GE(extents[0].right, 0);
+        EXPECT_EQ(extents[1].left, extents[0].left);
+        EXPECT_EQ(extents[1].top, extents[0].top);
+        EXPECT_EQ(extents[1].right, extents[0].right);
+        EXPECT_EQ(extents[1].bottom, extents[0].bottom);
     }
 }

@@ -126,20 +126,27 @@ void Bar::setValue(double value, std::uint32_t, std::uint16_t) noexcept
     hasValue = 1;
 }
 
+double Bar::drawStep() const noexcept
+{
+    const double count = range() / step;
+    if (!(count > MaxSegments))
+        return step;
+    return step * std::ceil(count / MaxSegments);
+}
+
 int Bar::fullSegments() const noexcept
 {
-    return std::clamp(truncateSaturating<int>((currentValue - lowest) / step), 0, MaxSegments);
+    return std::clamp(truncateSaturating<int>((currentValue - lowest) / drawStep()), 0, MaxSegments);
 }
 
 template <typename Draw>
 void Bar::forEachTick(Draw draw) const noexcept
 {
-    const double r = range();
-    if (step == 0 || !(r > 0))
+    const double r = range(), s = drawStep();
+    if (s == 0 || !(r > 0))
         return;
-    int count = 0;
-    for (double t = lowest + step; t < highest && count < MaxSegments; t += step, ++count)
-        draw((t - lowest) / r);
+    for (int k = 1; k <= MaxSegments && lowest + k * s < highest; ++k)
+        draw(k * s / r);
 }
 
 void VTBar::drawStatic() noexcept
@@ -158,7 +165,7 @@ void VTBar::drawDynamic() noexcept
 {
     if (!hasValue)
         return;
-    const double r = range(), s = step;
+    const double r = range(), s = drawStep();
     const int b = y + height, c = continuous(), n = fullSegments();
     const auto xr = [&](int k) { return px(k * s * width / r + x - c); };
     for (int i = 0; i < n; ++i) {
@@ -191,7 +198,7 @@ void HTBar::drawDynamic() noexcept
 {
     if (!hasValue)
         return;
-    const double r = range(), s = step;
+    const double r = range(), s = drawStep();
     const int b = y + height, c = continuous(), n = fullSegments();
     const auto ytop = [&](int k) { return px(b - height * k * s / r) + 2 * c; };
     for (int i = 0; i < n; ++i) {
@@ -214,7 +221,7 @@ void VSBar::drawStatic() noexcept
     if (!segmented) {
         lcd_draw_rect(x, y, x + width, b, outlineColour, 1, backgroundColour);
     } else {
-        const int yb = (centreZero || flatStart) ? b : px(b - height * 0.5 * step / r);
+        const int yb = (centreZero || flatStart) ? b : px(b - height * 0.5 * drawStep() / r);
         polygon({vertex(x, b), vertex(x, y), vertex(x + width, y), vertex(x + width, yb), vertex(x + width / 2, b)},
                 outlineColour, backgroundColour);
         forEachTick([&](double f) {
@@ -229,7 +236,7 @@ void VSBar::drawDynamic() noexcept
 {
     if (!hasValue)
         return;
-    const double r = range(), s = step, v = currentValue;
+    const double r = range(), s = drawStep(), v = currentValue;
     const int b = y + height, c = continuous();
     const auto top = [&](int k) { return px(b - (k + 1) * s * height / r + c); };
     const auto bottom = [&](int k) { return px(b - k * s * height / r); };
@@ -263,7 +270,7 @@ void VSBar::drawDynamic() noexcept
 void HSBar::drawStatic() noexcept
 {
     const int b = y + height;
-    const int xb = (centreZero || flatStart) ? x : px(width * 0.5 * step / range() + x);
+    const int xb = (centreZero || flatStart) ? x : px(width * 0.5 * drawStep() / range() + x);
     polygon({vertex(x, b), vertex(x + width, b), vertex(x + width, y), vertex(xb, y), vertex(x, y + height / 2)},
             outlineColour, backgroundColour);
     if (segmented)
@@ -278,7 +285,7 @@ void HSBar::drawDynamic() noexcept
 {
     if (!hasValue)
         return;
-    const double r = range(), s = step, v = currentValue;
+    const double r = range(), s = drawStep(), v = currentValue;
     const int b = y + height, c = continuous();
     const auto left = [&](int k) { return px(k * width * s / r + x); };
     if (pointerStyle) {

@@ -15,6 +15,7 @@ class Bar : public Gauge
 {
 public:
     // A bound on the segments one pass draws, whatever the scale: more than a bar has pixels.
+    // A scale of more steps is drawn in segments of several steps each (drawStep).
     static constexpr int MaxSegments = 1024;
 
     using Gauge::Gauge;
@@ -43,7 +44,10 @@ public:
 
 protected:
     double range() const noexcept { return highest - lowest; }
-    // trunc((v - lowest) / step), bounded.
+    // The value span the passes draw as one segment: the step, or whole multiples of it when
+    // the scale has more than MaxSegments steps, so the fill still reaches the value.
+    double drawStep() const noexcept;
+    // trunc((v - lowest) / drawStep()), bounded.
     int fullSegments() const noexcept;
     // 1 in the continuous style, 0 when segmented.
     int continuous() const noexcept { return segmented ? 0 : 1; }
