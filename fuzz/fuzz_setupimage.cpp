@@ -2,17 +2,21 @@
 // open operation, a walk of every section and sub-section, and the channel loading of every
 // index, with everything handed out lying inside the region; then the firmware booted on the
 // bytes, loading every screen with a few update passes after each. A first byte of 0 instead
-// builds channel sections of records from the input and reads them back unchanged.
+// builds channel sections of records from the input and reads them back unchanged; a first
+// byte of 1 makes gauges of the factory's kinds and feeds them records, values, texts,
+// pictures, ticks and drawing passes from the input, on full-size layers fenced by guards.
 #include "fuzz_support.h"
 
 #include "vzve9_fakehost.h"
 #include "vzve9_recordinggauge.h"
 #include "vzve9_setupimage.h"
 
+#include "base/vzve9_clocktime.h"
 #include "channels/vzve9_gauge.h"
 #include "channels/vzve9_output.h"
 #include "host/vzve9_host.h"
 #include "lcd/vzve9_lcdlayers.h"
+#include "system/vzve9_gaugelist.h"
 #include "plugin/vzve9_simplugin.h"
 #include "system/vzve9_firmware.h"
 #include "system/vzve9_outputmgr.h"
@@ -315,6 +319,90 @@ fuzz::Bytes fontPageSeed()
     return out;
 }
 
+// Gauges of the built kinds on layers 0, 2 and 3 of the screen's size, each between guard
+// bytes that no drawing may touch.
+void gaugeKinds(fuzz::Input& input)
+{
+    static constexpr std::int16_t Codes[] = {1, 2, 3, 4, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 37, 39};
+    static constexpr std::uint16_t Ids[] = {
+        1005, 1006, 1007, 1016, 1020, 1021, 1022, 1023, 1032, 1033, 1034, 1035, 1037, 1041, 1043,
+        1044, 1045, 1046, 1061, 1100, 1101, 1102, 1103, 1105, 1107, 1139, 1141, 6012, 6013, 6028,
+        6029, 6039, 6049, 6088, 6098, 6106, 6107, 8001, 8044, 10012, 10016, 10046, 10047};
+    static constexpr std::uint16_t Rids[] = {0, 1, 2, 75, 76};
+    constexpr std::size_t Guard = 4096;
+    constexpr std::size_t LayerBytes = std::size_t(800) * 3 * 480;
+    constexpr std::uint8_t GuardByte = 0xA5;
+    // A picture as large as the screen: the gauges take width x height pixels from it.
+    static const fuzz::Bytes picture(LayerBytes, 0x3C);
+    static std::vector<fuzz::Bytes> layers(3, fuzz::Bytes(LayerBytes + 2 * Guard, GuardByte));
+    vzve9::lcd_reset_state();
+    const std::uint8_t indices[] = {0, 2, 3};
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::fill(layers[i].begin() + Guard, layers[i].end() - Guard, 0);
+        FUZZ_CHECK(vzve9::lcd_layer_setup(indices[i], layers[i].data() + Guard, 24, 0, 0, 800, 480), "layer");
+    }
+    {
+        vzve9::GaugeList list;
+        const std::size_t count = 1 + input.below(4);
+        for (std::size_t i = 0; i < count; ++i)
+            list.create(Codes[input.below(std::size(Codes))], 0);
+        for (int op = 0; op < 96 && !input.empty(); ++op) {
+            vzve9::Gauge* gauge = list.count() > 0 ? list.gaugeAt(static_cast<std::int16_t>(input.below(
+                                                         static_cast<std::size_t>(list.count()))))
+                                                   : nullptr;
+            if (!gauge)
+                break;
+            switch (input.below(7)) {
+            case 0: {
+                const std::uint16_t id = Ids[input.below(std::size(Ids))];
+                const setupbinary::PayloadClass kind = setupbinary::payloadClass(id);
+                if (kind.kind == setupbinary::PayloadKind::Fixed) {
+                    const auto bits = input.value<std::uint64_t>();
+                    gauge->setRecord(id, &bits);
+                } else {
+                    const std::string text = input.text(200);
+                    gauge->setRecord(id, text.c_str());
+                }
+                break;
+            }
+            case 1:
+                gauge->setValue(input.value<double>(), input.value<std::uint32_t>(), Rids[input.below(std::size(Rids))]);
+                break;
+            case 2: {
+                const std::string text = input.text(120);
+                gauge->setData(text.c_str(), input.value<std::uint32_t>());
+                break;
+            }
+            case 3:
+                gauge->setData(picture.data(), 1 + static_cast<std::uint32_t>(input.below(2)));
+                break;
+            case 4: {
+                vzve9::ClockTime time = input.value<vzve9::ClockTime>();
+                gauge->setTime(&time, 0, 1);
+                break;
+            }
+            case 5:
+                list.tickAll(input.value<std::uint32_t>());
+                break;
+            default:
+                vzve9::lcd_set_flip_flag(static_cast<int>(input.below(2)));
+                list.drawScreen(0, static_cast<std::int32_t>(input.below(5)));
+                list.regionRedrawn(input.value<std::int16_t>(), input.value<std::int16_t>(), input.value<std::int16_t>(),
+                                   input.value<std::int16_t>());
+                break;
+            }
+        }
+        vzve9::lcd_set_flip_flag(0);
+        list.drawScreen(0, 1);
+    }
+    for (const fuzz::Bytes& layer : layers) {
+        FUZZ_CHECK(std::all_of(layer.begin(), layer.begin() + Guard, [](std::uint8_t b) { return b == GuardByte; })
+                       && std::all_of(layer.end() - Guard, layer.end(), [](std::uint8_t b) { return b == GuardByte; }),
+                   "a gauge drew outside its layer");
+    }
+    vzve9::lcd_reset_state();
+}
+
 }   // namespace
 
 std::vector<fuzz::Bytes> fuzz::seeds()
@@ -360,6 +448,15 @@ std::vector<fuzz::Bytes> fuzz::seeds()
     out.push_back(data.build());
     out.push_back(fuzz::Bytes{0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     out.push_back(fontPageSeed());
+    // Gauge kinds: a bar, a value gauge and a limiter given records, values and passes.
+    fuzz::Bytes kinds{1, 2, 2, 6, 7};
+    for (std::uint8_t op = 0; op < 40; ++op) {
+        kinds.push_back(op % 3);
+        kinds.push_back(op % 7);
+        for (int b = 0; b < 8; ++b)
+            kinds.push_back(static_cast<std::uint8_t>(op * 37 + b * 11));
+    }
+    out.push_back(kinds);
     return out;
 }
 
@@ -369,6 +466,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && data[0] == 0) {
         fuzz::Input input(data + 1, size - 1);
         roundTrip(input);
+    } else if (size > 0 && data[0] == 1) {
+        fuzz::Input input(data + 1, size - 1);
+        gaugeKinds(input);
     } else {
         place(data, size);
         readEverything();

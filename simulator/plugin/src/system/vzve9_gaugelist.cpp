@@ -1,10 +1,15 @@
 #include "system/vzve9_gaugelist.h"
 
 #include "lcd/vzve9_lcdlayers.h"
+#include "system/vzve9_bargauges.h"
 #include "system/vzve9_datamgr.h"
 #include "system/vzve9_firmware.h"
+#include "system/vzve9_limitergauge.h"
 #include "system/vzve9_outputmgr.h"
 #include "system/vzve9_setupreader.h"
+#include "system/vzve9_smallgauges.h"
+#include "system/vzve9_textgauges.h"
+#include "system/vzve9_valuegauge.h"
 
 #include "setup_binaryrecords.h"
 
@@ -34,32 +39,32 @@ struct KindRow
 // Every code the setup may name, with the static order of its kind. Codes missing here (17 to
 // 20, 22, 24, 25, 27, 29, 33, 34, 38, above 39) create nothing; 21 is the data manager.
 constexpr std::array<KindRow, 26> FactoryTable = {{
-    {1, 3, nullptr},    // vertical thermometer bar
-    {2, 3, nullptr},    // horizontal thermometer bar
-    {3, 3, nullptr},    // vertical segment bar
-    {4, 3, nullptr},    // horizontal segment bar
-    {5, 3, nullptr},    // bar tacho
-    {6, 0, nullptr},    // value
-    {7, 3, nullptr},    // text
-    {8, 3, nullptr},    // limiter
-    {9, 1, nullptr},    // bitmap
-    {10, 0, nullptr},   // hidden
-    {11, 3, nullptr},   // round tacho
-    {12, 2, nullptr},   // warning
-    {13, 0, nullptr},   // ECU text
-    {14, 3, nullptr},   // shape
-    {15, 0, nullptr},   // cross-hair
-    {16, 0, nullptr},   // event
-    {23, 3, nullptr},   // graph
-    {26, 0, nullptr},   // light
-    {28, 3, nullptr},   // bitmap round tacho
-    {30, 0, nullptr},   // logger
-    {31, 3, nullptr},   // menu
-    {32, 0, nullptr},   // LED
-    {35, 1, nullptr},   // animation
-    {36, 3, nullptr},   // anti-aliased bar tacho
-    {37, 0, nullptr},   // hidden, as 10
-    {39, 3, nullptr},   // bit
+    {1, 3, makeVTBar},          // vertical thermometer bar
+    {2, 3, makeHTBar},          // horizontal thermometer bar
+    {3, 3, makeVSBar},          // vertical segment bar
+    {4, 3, makeHSBar},          // horizontal segment bar
+    {5, 3, nullptr},            // bar tacho
+    {6, 0, makeValueGauge},     // value
+    {7, 3, makeTextGauge},      // text
+    {8, 3, makeLimiterGauge},   // limiter
+    {9, 1, makeBitmapGauge},    // bitmap
+    {10, 0, makeHiddenGauge},   // hidden
+    {11, 3, nullptr},           // round tacho
+    {12, 2, makeWarningGauge},  // warning
+    {13, 0, makeECUTextGauge},  // ECU text
+    {14, 3, makeShapeGauge},    // shape
+    {15, 0, makeXHairGauge},    // cross-hair
+    {16, 0, makeEventGauge},    // event
+    {23, 3, nullptr},           // graph
+    {26, 0, nullptr},           // light
+    {28, 3, nullptr},           // bitmap round tacho
+    {30, 0, nullptr},           // logger
+    {31, 3, nullptr},           // menu
+    {32, 0, nullptr},           // LED
+    {35, 1, nullptr},           // animation
+    {36, 3, nullptr},           // anti-aliased bar tacho
+    {37, 0, makeHiddenGauge},   // hidden, as 10
+    {39, 3, makeBitGauge},      // bit
 }};
 
 constexpr std::size_t ExtraKindSlots = 8;

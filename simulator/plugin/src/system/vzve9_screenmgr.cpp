@@ -19,6 +19,8 @@ namespace vzve9 {
 
 namespace {
 
+ScreenMgr* g_loading = nullptr;
+
 constexpr std::uint32_t Yellow = 0xFFFF00;
 constexpr std::uint32_t White = 0xFFFFFF;
 constexpr std::uint32_t Red = 0xFF0000;
@@ -284,8 +286,19 @@ void ScreenMgr::leaveScreen(std::uint16_t screen) noexcept
     m_gauges->removeScreen(static_cast<std::int16_t>(screen));
 }
 
+ScreenMgr* ScreenMgr::loading() noexcept
+{
+    return g_loading;
+}
+
 void ScreenMgr::loadScreen(std::uint16_t screen) noexcept
 {
+    struct Loading
+    {
+        ScreenMgr* previous;
+        explicit Loading(ScreenMgr* self) noexcept : previous(g_loading) { g_loading = self; }
+        ~Loading() { g_loading = previous; }
+    } const loading(this);
     clearStatic = 1;
     if (screen > SplashScreen)
         return;

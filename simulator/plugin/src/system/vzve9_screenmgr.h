@@ -94,6 +94,10 @@ public:
     void registerFonts() noexcept;
 
     GaugeList& gaugeList() noexcept { return *m_gauges; }
+    // The screen manager whose screen load is under way, null outside a load: the gauges a
+    // load creates configure it before the firmware hands it out (the base screen loads while
+    // the screen manager is being made).
+    static ScreenMgr* loading() noexcept;
     // The status text kept on layer 0 until the next screen load; empty when none.
     const char* statusText() const noexcept { return m_statusText; }
     std::uint32_t statusColour() const noexcept { return m_statusColour; }
