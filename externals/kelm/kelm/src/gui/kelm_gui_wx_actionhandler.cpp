@@ -362,6 +362,14 @@ bool ActionHandler::focusKeepsKey(const Action& action) const
     return kept != nullptr && kept->keepsKey(key);
 }
 
+bool ActionHandler::leavesKeyCommand(int id) const
+{
+    if (!m_dispatchedKey)
+        return false;
+    const Action* const action = findAction(id);
+    return action != nullptr && ((action->flags & Action::Enabled) == 0 || focusKeepsKey(*action));
+}
+
 void ActionHandler::onToolDropDown(wxAuiToolBarEvent& event)
 {
     Action* const action = findAction(event.GetId());

@@ -76,6 +76,11 @@ public:
     std::vector<wxAcceleratorEntry> acceleratorList(wxWindow* window) const;
     const PassCounts& passCounts() const noexcept { return m_counts; }
 
+    // True while a key is being dispatched whose command names an action that is disabled or
+    // whose key the focused window keeps: every handler of the command leaves it unprocessed,
+    // so that GTK hands the key on to the focused window.
+    bool leavesKeyCommand(int id) const;
+
     void onToolDropDown(wxAuiToolBarEvent& event);
     void onCommand(wxCommandEvent& event);
 

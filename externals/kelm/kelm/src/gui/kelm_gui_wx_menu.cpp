@@ -1,5 +1,7 @@
 #include "gui/kelm_gui_wx_menu.h"
 
+#include "gui/kelm_gui_wx_actionhandler.h"
+
 #include <utility>
 
 namespace kelm::gui::wx {
@@ -131,6 +133,11 @@ void MenuPopup::setTitle(const String& title)
 void MenuPopup::onMenu(wxCommandEvent& event)
 {
     lastSelectedId = event.GetId();
+    // An accelerator's command the action handler leaves to the focused window.
+    if (ActionHandler::instance().leavesKeyCommand(event.GetId())) {
+        event.Skip();
+        return;
+    }
     auto* const item = dynamic_cast<MenuItem*>(FindItem(event.GetId()));
     if (item != nullptr && item->handler) {
         item->handler();
@@ -142,7 +149,7 @@ void MenuPopup::onMenu(wxCommandEvent& event)
 void MenuBar::onMenu(wxCommandEvent& event)
 {
     auto* const item = dynamic_cast<MenuItem*>(FindItem(event.GetId()));
-    if (item == nullptr) {
+    if (item == nullptr || ActionHandler::instance().leavesKeyCommand(event.GetId())) {
         event.Skip();
         return;
     }
