@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include <array>
 #include <string>
 
@@ -73,6 +75,24 @@ void shoot(bool dark)
 
     EXPECT_FALSE(testsupport::saveScreenshot(frame.get(), std::string("actions_menubar_toolbar_") +
                                                               (dark ? "dark" : "light")).empty());
+
+    // A context menu of the same actions with a title, open over the frame: GTK draws it
+    // natively in the theme. The menu's own loop runs until the shot is taken and it closes.
+    MenuPopup context;
+    context.append(L"Cu&t", testgui::squareIcon(wxColour(0, 120, 200)), [] {});
+    for (ScopedAction& action : actions)
+        appendActionToMenu(*action, context);
+    context.appendSubMenu(L"&More", {})->append(L"Inner", [] {});
+    context.setTitle(L"Setup");
+    bool shot = false;
+    frame->CallAfter([&] {
+        testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(300));
+        shot = !testsupport::saveScreenshot(frame.get(), std::string("actions_menu_") + (dark ? "dark" : "light")).empty();
+        gtk_menu_popdown(GTK_MENU(context.m_menu));
+    });
+    frame->PopupMenu(&context, wxPoint(20, 10));
+    EXPECT_TRUE(shot);
+
     removeHandler(frame.get());
     unbind(toolBar);
     for (wxMenu* menu : {static_cast<wxMenu*>(file), static_cast<wxMenu*>(view)})
