@@ -7,7 +7,24 @@
 #include <wx/aui/framemanager.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 namespace kelm::gui::wx {
+
+bool isAcceleratorKeyWritable(int code)
+{
+    switch (code) {
+    case WXK_BACK:
+    case WXK_TAB:
+    case WXK_RETURN:
+    case WXK_ESCAPE:
+    case WXK_SPACE:
+    case WXK_DELETE:
+        return true;
+    default:
+        return (code > WXK_SPACE && code < WXK_DELETE) || (code >= WXK_START && code <= WXK_SPECIAL20);
+    }
+}
 
 ActionEventArgs::ActionEventArgs(Action* action, wxAuiToolBarEvent* toolBarEvent)
     : action(action), commandEvent(toolBarEvent), toolBarEvent(toolBarEvent)
@@ -34,17 +51,29 @@ void initAction(Action& action, int id)
     markActionChanged(action, true);
 }
 
+std::optional<wxAcceleratorEntry> labelAccelerator(const String& label)
+{
+    const std::size_t tab = label.find(L'\t');
+    if (tab == String::npos)
+        return std::nullopt;
+    const wxString keys = label.substr(tab + 1);
+    // Control characters (a NUL above all) trip the toolkit's parser.
+    if (std::any_of(keys.begin(), keys.end(), [](wxUniChar c) { return c < 32U; }))
+        return std::nullopt;
+    wxAcceleratorEntry parsed;
+    if (!parsed.FromString(keys) || !isAcceleratorKeyWritable(parsed.GetKeyCode()))
+        return std::nullopt;
+    return parsed;
+}
+
 void setupAction(Action& action, wxWindow* window, const String& label, const String& help, const Icon& icon)
 {
     action.window = window;
     setActionLabel(action, label);
     setActionHelp(action, help);
     setActionIcon(action, icon);
-    if (label.find(L'\t') != String::npos) {
-        wxAcceleratorEntry parsed;
-        if (parsed.FromString(label.AfterFirst(L'\t')))
-            action.accelerator.Set(parsed.GetFlags(), parsed.GetKeyCode(), action.id, nullptr);
-    }
+    if (const std::optional<wxAcceleratorEntry> parsed = labelAccelerator(label))
+        action.accelerator.Set(parsed->GetFlags(), parsed->GetKeyCode(), action.id, nullptr);
     action.defaultAccelerator = action.accelerator;
 }
 

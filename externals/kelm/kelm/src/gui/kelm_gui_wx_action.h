@@ -9,6 +9,7 @@
 #include <wx/accel.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class wxAuiToolBar;
@@ -119,5 +120,11 @@ void actionToolBarItem(Action& action, wxAuiToolBarItem& item, wxAuiToolBar& too
 
 // The plain-label rule on any text.
 String plainLabelText(const String& label);
+// The toolkit parses any single character as a key but writes only printable ASCII and its
+// named keys: a label's accelerator on another key is taken as not parsing, since its text
+// could not be shown.
+bool isAcceleratorKeyWritable(int code);
+// The accelerator written after the label's first tab, when it parses to a writable key.
+std::optional<wxAcceleratorEntry> labelAccelerator(const String& label);
 
 } // namespace kelm::gui::wx

@@ -63,6 +63,10 @@ TEST(Action, SetupActionTakesTheAcceleratorAfterTheTabWhenItParses)
         {L"Broken\t", wxACCEL_ALT, 'X'},
         {L"Trailing&", wxACCEL_ALT, 'X'},
         {L"&&&", wxACCEL_ALT, 'X'},
+        // Keys the toolkit parses but cannot write.
+        {L"Control\t\x01", wxACCEL_ALT, 'X'},
+        {L"Umlaut\tCtrl+\u00d6", wxACCEL_ALT, 'X'},
+        {L"Named\tShift+F12", wxACCEL_SHIFT, WXK_F12},
     };
     wxFrame* const window = nullptr;
     for (const auto& c : cases) {
@@ -78,6 +82,12 @@ TEST(Action, SetupActionTakesTheAcceleratorAfterTheTabWhenItParses)
         EXPECT_EQ(action->label, c.label);
         EXPECT_EQ(action->help, L"help");
     }
+
+    // A NUL after the tab, which the toolkit's parser cannot take.
+    ScopedAction withNul;
+    setActionAccelerator(*withNul, wxACCEL_ALT, 'X');
+    setupAction(*withNul, window, kelm::String(L"Nul\t\0", 5), L"", {});
+    EXPECT_EQ(withNul->accelerator.GetKeyCode(), 'X');
 }
 
 TEST(Action, DerivedTexts)
