@@ -282,46 +282,66 @@ void addActionToToolBar(Action& action, wxAuiToolBar& toolBar)
 
 void applyActionToMenuItem(Action& action, MenuItem& item)
 {
-    const bool enabled = (action.flags & Action::Enabled) != 0;
-    item.SetItemLabel(action.label);
-    item.SetAccel(action.accelerator.GetKeyCode() != 0 ? &action.accelerator : nullptr);
-    item.SetCheckable(false);
-    item.Enable(enabled);
-    item.SetHelp(action.help);
-
-    // A kind or bitmap change needs a fresh native item: take it out and put it back.
-    wxMenu* const menu = item.GetMenu();
     int position = -1;
-    if (menu != nullptr) {
-        const wxMenuItemList& items = menu->GetMenuItems();
+    if (const wxMenu* const menu = item.GetMenu()) {
         int at = 0;
-        for (const wxMenuItem* other : items) {
+        for (const wxMenuItem* other : menu->GetMenuItems()) {
             if (other == &item) {
                 position = at;
                 break;
             }
             ++at;
         }
-        if (position >= 0)
-            menu->Remove(&item);
+    }
+    applyActionToMenuItem(action, item, position);
+}
+
+void applyActionToMenuItem(Action& action, MenuItem& item, int position)
+{
+    const bool enabled = (action.flags & Action::Enabled) != 0;
+    const bool checkable = isActionCheckable(action);
+    // The text SetAccel would make, set once and only when it differs: every label change of a
+    // GTK item takes its accelerator out of the menu's group and puts it back, which every
+    // accelerator label of the menu hears.
+    String text = action.label.BeforeFirst(L'\t');
+    if (action.accelerator.GetKeyCode() != 0)
+        text += L"\t" + action.accelerator.ToString();
+    if (item.GetItemLabel() != text)
+        item.SetItemLabel(text);
+    item.Enable(enabled);
+    item.SetHelp(action.help);
+
+    // Only a kind or bitmap change needs a fresh native item (taken out and put back);
+    // re-creating every item each pass costs the native menu time with the square of its size.
+    const bool hasBitmap = item.GetBitmapBundle().IsOk();
+    const bool kindChanges = item.GetKind() != (checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+    const bool bitmapChanges = checkable ? hasBitmap : !action.icon.isEmpty() && !(hasBitmap && item.icon == action.icon);
+    wxMenu* const menu = item.GetMenu();
+    if (menu == nullptr)
+        position = -1;
+    const bool fresh = position >= 0 && (kindChanges || bitmapChanges);
+    if (fresh)
+        menu->Remove(&item);
+
+    if (kindChanges || bitmapChanges) {
+        item.SetCheckable(false);
+        if (checkable) {
+            // GTK check items carry no image.
+            if (hasBitmap)
+                item.SetBitmap(wxBitmapBundle());
+            item.SetCheckable(true);
+        } else if (!action.icon.isEmpty()) {
+            item.setIcon(action.icon);
+        }
     }
 
-    if (isActionCheckable(action)) {
-        // GTK check items carry no image.
-        if (item.GetBitmapBundle().IsOk())
-            item.SetBitmap(wxBitmapBundle());
-        item.SetCheckable(true);
-    } else if (!action.icon.isEmpty()) {
-        item.setIcon(action.icon);
-    }
-
-    if (position >= 0) {
+    if (fresh) {
         menu->Insert(static_cast<std::size_t>(position), &item);
         item.Enable(true);
         item.Enable(enabled);
-        if (item.GetKind() == wxITEM_CHECK || item.GetKind() == wxITEM_RADIO)
-            item.Check((action.flags & Action::Checked) != 0);
     }
+    if (position >= 0 && (item.GetKind() == wxITEM_CHECK || item.GetKind() == wxITEM_RADIO))
+        item.Check((action.flags & Action::Checked) != 0);
 }
 
 void actionToolBarItem(Action& action, wxAuiToolBarItem& item, wxAuiToolBar& toolBar)

@@ -116,6 +116,9 @@ MenuItem* appendBoundActionToMenu(Action& action, MenuPopup& popup);
 // Nothing while the action has no window.
 void addActionToToolBar(Action& action, wxAuiToolBar& toolBar);
 void applyActionToMenuItem(Action& action, MenuItem& item);
+// The same with the item's position in its menu already known (-1: not in a menu), so that a
+// pass over many items does not search each one's place.
+void applyActionToMenuItem(Action& action, MenuItem& item, int position);
 void actionToolBarItem(Action& action, wxAuiToolBarItem& item, wxAuiToolBar& toolBar);
 
 // The plain-label rule on any text.

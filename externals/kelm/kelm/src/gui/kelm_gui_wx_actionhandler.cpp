@@ -7,6 +7,7 @@
 
 #include <wx/app.h>
 #include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/window.h>
@@ -30,6 +31,19 @@ template <class T>
 void eraseReferencesTo(std::vector<wxWeakRef<T>>& references, const void* object)
 {
     std::erase_if(references, [object](const wxWeakRef<T>& ref) { return static_cast<const void*>(ref.get()) == object; });
+}
+
+// Each id's first item in the menu, searched as wxMenu::FindItem does: an item before its
+// sub-menu, the items in order.
+void indexMenu(const wxMenu& menu, std::unordered_map<int, std::pair<wxMenuItem*, int>>& found)
+{
+    int position = 0;
+    for (wxMenuItem* const item : menu.GetMenuItems()) {
+        found.try_emplace(item->GetId(), item, position);
+        if (const wxMenu* const subMenu = item->GetSubMenu())
+            indexMenu(*subMenu, found);
+        ++position;
+    }
 }
 
 template <class T>
@@ -233,6 +247,7 @@ void ActionHandler::fullPass()
         const WindowUpdateLock lock(top);
         m_rebuild = false;
         m_updatePending = false;
+        buildIndex();
         for (auto& entry : m_acceleratorLists)
             entry.second.clear();
 
@@ -257,6 +272,7 @@ void ActionHandler::fullPass()
             ++m_counts.tablesSet;
             ++it;
         }
+        clearIndex();
         realizeToolBars();
     }
     if (frozenBar != nullptr)
@@ -268,8 +284,39 @@ void ActionHandler::statePass()
     ++m_counts.statePasses;
     const WindowUpdateLock lock(wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr);
     m_updatePending = false;
+    buildIndex();
     for (std::size_t i = 0; i < m_actions.size(); ++i)
         applyState(m_actions[i]);
+    clearIndex();
+}
+
+void ActionHandler::buildIndex()
+{
+    clearIndex();
+    // Nothing the pass runs destroys a menu or a tool bar: the index stays valid to its end.
+    purgeDeadReferences();
+    std::unordered_map<int, std::pair<wxMenuItem*, int>> found;
+    for (const wxWeakRef<wxMenu>& menu : m_menus) {
+        found.clear();
+        indexMenu(*menu, found);
+        for (const auto& [id, slot] : found)
+            m_menuIndex[id].push_back({slot.first, slot.second});
+    }
+    for (const wxWeakRef<wxAuiToolBar>& toolBar : m_toolBars) {
+        const int count = static_cast<int>(toolBar->GetToolCount());
+        for (int i = 0; i < count; ++i) {
+            wxAuiToolBarItem* const item = toolBar->FindToolByIndex(i);
+            std::vector<ToolSlot>& slots = m_toolIndex[item->GetId()];
+            if (slots.empty() || slots.back().toolBar != toolBar.get())
+                slots.push_back({toolBar.get(), item});
+        }
+    }
+}
+
+void ActionHandler::clearIndex()
+{
+    m_menuIndex.clear();
+    m_toolIndex.clear();
 }
 
 void ActionHandler::refreshAction(Action* action)
@@ -285,10 +332,12 @@ void ActionHandler::refreshAction(Action* action)
 
 void ActionHandler::applyToMenus(Action* action)
 {
-    purgeDeadReferences();
-    for (const wxWeakRef<wxMenu>& menu : m_menus) {
-        if (auto* const item = dynamic_cast<MenuItem*>(menu->FindItem(action->id))) {
-            applyActionToMenuItem(*action, *item);
+    const auto found = m_menuIndex.find(action->id);
+    if (found == m_menuIndex.end())
+        return;
+    for (const MenuSlot& slot : found->second) {
+        if (auto* const item = dynamic_cast<MenuItem*>(slot.item)) {
+            applyActionToMenuItem(*action, *item, slot.position);
             ++m_counts.menuItemsApplied;
         }
     }
@@ -296,11 +345,11 @@ void ActionHandler::applyToMenus(Action* action)
 
 void ActionHandler::applyToToolBars(Action* action)
 {
-    purgeDeadReferences();
-    for (const wxWeakRef<wxAuiToolBar>& toolBar : m_toolBars) {
-        if (wxAuiToolBarItem* const item = toolBar->FindTool(action->id))
-            actionToolBarItem(*action, *item, *toolBar);
-    }
+    const auto found = m_toolIndex.find(action->id);
+    if (found == m_toolIndex.end())
+        return;
+    for (const ToolSlot& slot : found->second)
+        actionToolBarItem(*action, *slot.item, *slot.toolBar);
 }
 
 void ActionHandler::applyState(Action* action)
@@ -309,17 +358,19 @@ void ActionHandler::applyState(Action* action)
         return;
     action->flags &= ~std::uint32_t{Action::StateDirty};
     const bool enabled = (action->flags & Action::Enabled) != 0;
-    purgeDeadReferences();
-    for (const wxWeakRef<wxMenu>& menu : m_menus) {
-        if (wxMenuItem* const item = menu->FindItem(action->id))
-            item->Enable(enabled);
+    if (const auto found = m_menuIndex.find(action->id); found != m_menuIndex.end()) {
+        for (const MenuSlot& slot : found->second)
+            slot.item->Enable(enabled);
     }
-    purgeDeadReferences();
-    for (const wxWeakRef<wxAuiToolBar>& toolBar : m_toolBars) {
-        if (toolBar->FindTool(action->id) != nullptr)
-            toolBar->EnableTool(action->id, enabled);
+    if (const auto found = m_toolIndex.find(action->id); found != m_toolIndex.end()) {
+        // What EnableTool does, without its search for the tool.
+        for (const ToolSlot& slot : found->second) {
+            const int state = slot.item->GetState();
+            slot.item->SetState(enabled ? (state & ~wxAUI_BUTTON_STATE_DISABLED) : (state | wxAUI_BUTTON_STATE_DISABLED));
+        }
+    }
+    for (const wxWeakRef<wxAuiToolBar>& toolBar : m_toolBars)
         toolBar->Refresh(true);
-    }
 }
 
 void ActionHandler::realizeToolBars()

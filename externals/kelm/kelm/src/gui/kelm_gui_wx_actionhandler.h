@@ -95,6 +95,10 @@ private:
     void applyToToolBars(Action* action);
     void realizeToolBars();
     void purgeDeadReferences();
+    // Where each id's items and tools are, found once per pass: looking each action up in
+    // every menu and tool bar would make a pass grow with the square of the item count.
+    void buildIndex();
+    void clearIndex();
     void queueUpdate();
     void onCharHook(wxKeyEvent& event);
     void onUpdateEvent(wxCommandEvent& event);
@@ -105,6 +109,20 @@ private:
     std::vector<Action*> m_actions;
     std::vector<wxWeakRef<wxMenu>> m_menus;
     std::vector<wxWeakRef<wxAuiToolBar>> m_toolBars;
+    struct MenuSlot
+    {
+        wxMenuItem* item;
+        int position;   // in the item's own menu
+    };
+    struct ToolSlot
+    {
+        wxAuiToolBar* toolBar;
+        wxAuiToolBarItem* item;
+    };
+    // Per id, the first item of each registered menu (sub-menus included) and the first tool
+    // of each tool bar, in registration order; valid during a pass only.
+    std::unordered_map<int, std::vector<MenuSlot>> m_menuIndex;
+    std::unordered_map<int, std::vector<ToolSlot>> m_toolIndex;
     bool m_rebuild = true;
     bool m_updatePending = false;
     int m_currentId = -1;

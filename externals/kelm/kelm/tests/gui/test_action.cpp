@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -281,6 +282,74 @@ TEST(ActionHandler, PassesAreCoalescedAndStateChangesTakeTheStatePass)
     EXPECT_EQ(handler().passCounts().statePasses, before.statePasses + 2);
     EXPECT_FALSE(menu.FindItem(action->id)->IsEnabled());
     handler().forgetMenu(&menu);
+}
+
+TEST(ActionHandler, FullPassReachesSubMenusAndEveryRegisteredMenuKeepingPositions)
+{
+    ScopedAction before;
+    ScopedAction action;
+    ScopedAction after;
+    setActionLabel(*before, L"Before");
+    setActionLabel(*after, L"After");
+    setActionLabel(*action, L"&Toggle");
+    setActionAccelerator(*action, wxACCEL_CTRL, 'T');
+    MenuPopup top;
+    MenuPopup other;
+    appendActionToMenu(*before, top);
+    MenuPopup* const sub = top.appendSubMenu(L"Sub", {});
+    appendActionToMenu(*before, *sub);
+    appendActionToMenu(*action, *sub);
+    appendActionToMenu(*after, *sub);
+    appendActionToMenu(*action, other);
+    appendActionToMenu(*after, other);
+    handler().bindMenu(&top, nullptr);
+    handler().bindMenu(&other, nullptr);
+    settle();
+
+    const auto itemAt = [](wxMenu& menu, std::size_t position) {
+        return menu.GetMenuItems().Item(position)->GetData();
+    };
+    const wxMenuItem* const inSub = sub->FindItem(action->id);
+    const wxMenuItem* const inOther = other.FindItem(action->id);
+    // Each change re-applies the item in the sub-menu and in the second menu, in place.
+    const struct
+    {
+        bool checkable;
+        bool icon;
+        const wchar_t* label;
+    } steps[] = {
+        {false, true, L"With icon"},
+        {true, false, L"Checkable"},
+        {true, false, L"Checkable again"},
+    };
+    for (const auto& step : steps) {
+        if (step.icon)
+            setActionIcon(*action, squareIcon(*wxRED));
+        if (step.checkable) {
+            setActionCheckable(*action);
+            setActionChecked(*action, true);
+        }
+        setActionLabel(*action, step.label);
+        settle();
+        for (wxMenu* menu : {static_cast<wxMenu*>(sub), static_cast<wxMenu*>(&other)}) {
+            const std::size_t position = menu == sub ? 1 : 0;
+            wxMenuItem* const item = itemAt(*menu, position);
+            EXPECT_EQ(item, menu == sub ? inSub : inOther) << step.label;
+            EXPECT_EQ(item->GetId(), action->id) << step.label;
+            EXPECT_EQ(item->GetItemLabelText(), step.label) << step.label;
+            const std::unique_ptr<wxAcceleratorEntry> accelerator(item->GetAccel());
+            EXPECT_EQ(accelerator != nullptr ? accelerator->GetKeyCode() : 0, 'T') << step.label;
+            EXPECT_EQ(item->IsCheckable(), step.checkable) << step.label;
+            if (step.checkable)
+                EXPECT_TRUE(item->IsChecked()) << step.label;
+            else
+                EXPECT_EQ(item->GetBitmapBundle().IsOk(), step.icon) << step.label;
+        }
+        EXPECT_EQ(itemAt(*sub, 2)->GetId(), after->id);
+        EXPECT_EQ(itemAt(other, 1)->GetId(), after->id);
+    }
+    handler().forgetMenu(&top);
+    handler().forgetMenu(&other);
 }
 
 TEST(ActionHandler, BuildsEachWindowsAcceleratorTable)
