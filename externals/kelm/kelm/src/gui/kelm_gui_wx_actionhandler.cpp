@@ -135,6 +135,7 @@ void ActionHandler::addHandler(wxWindow* window)
         window->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &ActionHandler::onToolDropDown, this);
         window->Bind(wxEVT_MENU, &ActionHandler::onCommand, this);
         window->Bind(wxEVT_CHAR_HOOK, &ActionHandler::onCharHook, this);
+        window->Bind(wxEVT_DESTROY, &ActionHandler::onWindowDestroy, this);
         m_handlerWindows.push_back(window);
         update();
         return;
@@ -152,6 +153,22 @@ void ActionHandler::removeHandler(wxWindow* window)
     window->Unbind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &ActionHandler::onToolDropDown, this);
     window->Unbind(wxEVT_MENU, &ActionHandler::onCommand, this);
     window->Unbind(wxEVT_CHAR_HOOK, &ActionHandler::onCharHook, this);
+    window->Unbind(wxEVT_DESTROY, &ActionHandler::onWindowDestroy, this);
+    forgetRegistrations(window);
+    m_registrations.erase(window);
+    m_acceleratorLists.erase(window);
+}
+
+void ActionHandler::onWindowDestroy(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    // Children's destroy events may pass by: only the added window itself is forgotten.
+    auto* const window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (window == nullptr || std::find(m_handlerWindows.begin(), m_handlerWindows.end(), window) == m_handlerWindows.end())
+        return;
+    std::erase(m_handlerWindows, window);
+    for (auto& entry : m_registrations)
+        std::erase(entry.second, static_cast<void*>(window));
     forgetRegistrations(window);
     m_registrations.erase(window);
     m_acceleratorLists.erase(window);

@@ -101,6 +101,9 @@ private:
     void clearIndex();
     void queueUpdate();
     void onCharHook(wxKeyEvent& event);
+    // A window destroyed while added leaves nothing behind that a later window at its address
+    // would be taken for.
+    void onWindowDestroy(wxWindowDestroyEvent& event);
     void onUpdateEvent(wxCommandEvent& event);
     // Whether the command is the key being dispatched and the focused window keeps it.
     bool focusKeepsKey(const Action& action) const;

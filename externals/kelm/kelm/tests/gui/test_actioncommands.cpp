@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -290,6 +291,30 @@ TEST_F(ToolBarTest, DestroyedMenusAndToolBarsAreNotTouched)
     setActionEnabled(*action, true);
     flushStates();
     EXPECT_EQ(action->flags & (Action::ContentDirty | Action::StateDirty), 0U);
+}
+
+TEST_F(ToolBarTest, AToolBarDestroyedWhileBoundLeavesNothingForOneAtItsAddress)
+{
+    ScopedAction action;
+    setupAction(*action, m_frame.get(), L"Menu", L"", squareIcon(*wxBLUE));
+    Firing fired;
+    record(*action, fired);
+    // Both tool bars in one place, so the second takes the first one's address.
+    alignas(wxAuiToolBar) std::byte storage[sizeof(wxAuiToolBar)];
+    auto* const first = new (storage) wxAuiToolBar(m_frame.get(), wxID_ANY);
+    addActionToToolBar(*action, *first);
+    settle();
+    first->~wxAuiToolBar();
+
+    auto* const second = new (storage) wxAuiToolBar(m_frame.get(), wxID_ANY);
+    addActionToToolBar(*action, *second);
+    settle();
+    wxAuiToolBarEvent press(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, action->id);
+    press.SetEventObject(second);
+    EXPECT_TRUE(second->ProcessWindowEvent(press));
+    EXPECT_EQ(fired.count, 1);
+    unbind(second);
+    second->~wxAuiToolBar();
 }
 
 TEST_F(ToolBarTest, AnActionUnregisteredByItsOwnSlot)
