@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <unordered_set>
 
 namespace kelm::gui::wx {
 
@@ -187,6 +188,7 @@ void ActionHandler::forgetRegistrations(wxWindow* window)
 
 void ActionHandler::bindMenu(wxMenu* menu, wxWindow* window)
 {
+    purgeDeadReferences();
     if (holds(m_menus, menu))
         return;
     m_registrations[window].push_back(menu);
@@ -196,6 +198,7 @@ void ActionHandler::bindMenu(wxMenu* menu, wxWindow* window)
 
 void ActionHandler::bindToolBar(wxAuiToolBar* toolBar, wxWindow* window)
 {
+    purgeDeadReferences();
     if (holds(m_toolBars, toolBar))
         return;
     addHandler(toolBar);
@@ -401,6 +404,15 @@ void ActionHandler::purgeDeadReferences()
 {
     std::erase_if(m_menus, [](const wxWeakRef<wxMenu>& ref) { return ref.get() == nullptr; });
     std::erase_if(m_toolBars, [](const wxWeakRef<wxAuiToolBar>& ref) { return ref.get() == nullptr; });
+    // A dead menu's or tool bar's address may come back as a new one: forgetting the window
+    // that registered the dead one must not forget the new one.
+    std::unordered_set<const void*> live;
+    for (const wxWeakRef<wxMenu>& menu : m_menus)
+        live.insert(menu.get());
+    for (const wxWeakRef<wxAuiToolBar>& toolBar : m_toolBars)
+        live.insert(toolBar.get());
+    for (auto& entry : m_registrations)
+        std::erase_if(entry.second, [&live](const void* object) { return !live.contains(object); });
 }
 
 void ActionHandler::onCharHook(wxKeyEvent& event)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <vector>
@@ -350,6 +351,36 @@ TEST(ActionHandler, FullPassReachesSubMenusAndEveryRegisteredMenuKeepingPosition
     }
     handler().forgetMenu(&top);
     handler().forgetMenu(&other);
+}
+
+TEST(ActionHandler, RemovingAWindowSparesAMenuAtTheAddressOfItsDeadOne)
+{
+    testgui::Owned<wxFrame> first(new wxFrame(nullptr, wxID_ANY, L"first"));
+    testgui::Owned<wxFrame> second(new wxFrame(nullptr, wxID_ANY, L"second"));
+    addHandler(first.get());
+    addHandler(second.get());
+    ScopedAction ofFirst;
+    ScopedAction ofSecond;
+    setupAction(*ofFirst, first.get(), L"First", L"", {});
+    setupAction(*ofSecond, second.get(), L"Old", L"", {});
+
+    // Both menus in one place, so the second takes the dead one's address.
+    alignas(MenuPopup) std::byte storage[sizeof(MenuPopup)];
+    auto* const dead = new (storage) MenuPopup();
+    appendBoundActionToMenu(*ofFirst, *dead);
+    settle();
+    dead->~MenuPopup();
+    auto* const menu = new (storage) MenuPopup();
+    appendBoundActionToMenu(*ofSecond, *menu);
+    settle();
+
+    removeHandler(first.get());
+    setActionLabel(*ofSecond, L"New");
+    settle();
+    EXPECT_EQ(menu->FindItem(ofSecond->id)->GetItemLabelText(), L"New");
+    handler().forgetMenu(menu);
+    menu->~MenuPopup();
+    removeHandler(second.get());
 }
 
 TEST(ActionHandler, BuildsEachWindowsAcceleratorTable)
