@@ -72,7 +72,7 @@ target_compile_definitions(screenmill_wx_base INTERFACE ${screenmill_wx_base_def
 target_compile_options(screenmill_wx_base INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(screenmill_wx_base INTERFACE ${wxWidgets_LIBRARIES} Threads::Threads)
 
-find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS aui core base)
 add_library(screenmill_wx INTERFACE)
 target_include_directories(screenmill_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(screenmill_wx INTERFACE ${wxWidgets_DEFINITIONS}

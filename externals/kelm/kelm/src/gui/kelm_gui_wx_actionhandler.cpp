@@ -1,0 +1,513 @@
+#include "gui/kelm_gui_wx_actionhandler.h"
+
+#include "gui/kelm_gui_wx_action.h"
+#include "gui/kelm_gui_wx_keyfilter.h"
+#include "gui/kelm_gui_wx_menu.h"
+#include "gui/kelm_gui_wx_windowupdatelock.h"
+
+#include <wx/app.h>
+#include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/window.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <unordered_set>
+
+namespace kelm::gui::wx {
+
+namespace {
+
+// Nothing but the handler itself sends it.
+wxDEFINE_EVENT(ActionUpdateEvent, wxCommandEvent);
+
+int keyModifiers(int acceleratorFlags)
+{
+    return acceleratorFlags & (wxACCEL_ALT | wxACCEL_CTRL | wxACCEL_SHIFT);
+}
+
+template <class T>
+void eraseReferencesTo(std::vector<wxWeakRef<T>>& references, const void* object)
+{
+    std::erase_if(references, [object](const wxWeakRef<T>& ref) { return static_cast<const void*>(ref.get()) == object; });
+}
+
+// Each id's first item in the menu, searched as wxMenu::FindItem does: an item before its
+// sub-menu, the items in order.
+void indexMenu(const wxMenu& menu, std::unordered_map<int, std::pair<wxMenuItem*, int>>& found)
+{
+    int position = 0;
+    for (wxMenuItem* const item : menu.GetMenuItems()) {
+        found.try_emplace(item->GetId(), item, position);
+        if (const wxMenu* const subMenu = item->GetSubMenu())
+            indexMenu(*subMenu, found);
+        ++position;
+    }
+}
+
+template <class T>
+bool holds(const std::vector<wxWeakRef<T>>& references, const T* object)
+{
+    return std::any_of(references.begin(), references.end(), [object](const wxWeakRef<T>& ref) { return ref.get() == object; });
+}
+
+} // namespace
+
+ActionHandler& ActionHandler::instance()
+{
+    static ActionHandler handler;
+    return handler;
+}
+
+ActionHandler::ActionHandler()
+{
+    Bind(ActionUpdateEvent, &ActionHandler::onUpdateEvent, this);
+}
+
+ActionHandler::~ActionHandler() = default;
+
+void ActionHandler::registerAction(Action* action)
+{
+    if (std::find(m_actions.begin(), m_actions.end(), action) == m_actions.end()) {
+        const auto at = std::lower_bound(m_actions.begin(), m_actions.end(), action->id,
+                                         [](const Action* a, int id) { return a->id < id; });
+        m_actions.insert(at, action);
+    }
+    m_rebuild = true;
+}
+
+void ActionHandler::unregisterAction(Action* action)
+{
+    std::erase(m_actions, action);
+    m_rebuild = true;
+}
+
+Action* ActionHandler::findAction(int id) const
+{
+    const auto at =
+        std::lower_bound(m_actions.begin(), m_actions.end(), id, [](const Action* a, int value) { return a->id < value; });
+    return at != m_actions.end() && (*at)->id == id ? *at : nullptr;
+}
+
+void ActionHandler::queueUpdate()
+{
+    m_updatePending = true;
+    AddPendingEvent(wxCommandEvent(ActionUpdateEvent, 0));
+}
+
+void ActionHandler::requestRebuild()
+{
+    const bool wasSet = m_rebuild;
+    m_rebuild = true;
+    if (wasSet && m_updatePending)
+        return;
+    queueUpdate();
+}
+
+void ActionHandler::requestStateUpdate()
+{
+    if (!m_updatePending)
+        queueUpdate();
+}
+
+bool ActionHandler::trigger(ActionEventArgs& arguments)
+{
+    if (arguments.action != nullptr) {
+        m_currentId = arguments.action->id;
+        arguments.handled = true;
+        // The action may be unregistered by its slots: it is not touched afterwards.
+        triggerAction(*arguments.action, arguments);
+    }
+    m_lastHandled = arguments.handled;
+    return m_lastHandled;
+}
+
+void ActionHandler::resetDispatchState()
+{
+    m_lastHandled = false;
+    m_currentId = -1;
+}
+
+void ActionHandler::addHandler(wxWindow* window)
+{
+    if (std::find(m_handlerWindows.begin(), m_handlerWindows.end(), window) == m_handlerWindows.end()) {
+        window->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &ActionHandler::onToolDropDown, this);
+        window->Bind(wxEVT_MENU, &ActionHandler::onCommand, this);
+        window->Bind(wxEVT_CHAR_HOOK, &ActionHandler::onCharHook, this);
+        window->Bind(wxEVT_DESTROY, &ActionHandler::onWindowDestroy, this);
+        m_handlerWindows.push_back(window);
+        update();
+        return;
+    }
+    m_handlerWindows.push_back(window);
+}
+
+void ActionHandler::removeHandler(wxWindow* window)
+{
+    const auto at = std::find(m_handlerWindows.begin(), m_handlerWindows.end(), window);
+    if (at != m_handlerWindows.end())
+        m_handlerWindows.erase(at);
+    if (std::find(m_handlerWindows.begin(), m_handlerWindows.end(), window) != m_handlerWindows.end())
+        return;
+    window->Unbind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &ActionHandler::onToolDropDown, this);
+    window->Unbind(wxEVT_MENU, &ActionHandler::onCommand, this);
+    window->Unbind(wxEVT_CHAR_HOOK, &ActionHandler::onCharHook, this);
+    window->Unbind(wxEVT_DESTROY, &ActionHandler::onWindowDestroy, this);
+    forgetRegistrations(window);
+    m_registrations.erase(window);
+    m_acceleratorLists.erase(window);
+}
+
+void ActionHandler::onWindowDestroy(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    // Children's destroy events may pass by: only the added window itself is forgotten.
+    auto* const window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (window == nullptr || std::find(m_handlerWindows.begin(), m_handlerWindows.end(), window) == m_handlerWindows.end())
+        return;
+    std::erase(m_handlerWindows, window);
+    for (auto& entry : m_registrations)
+        std::erase(entry.second, static_cast<void*>(window));
+    forgetRegistrations(window);
+    m_registrations.erase(window);
+    m_acceleratorLists.erase(window);
+}
+
+void ActionHandler::forgetRegistrations(wxWindow* window)
+{
+    const auto found = m_registrations.find(window);
+    if (found == m_registrations.end())
+        return;
+    for (const void* object : found->second) {
+        eraseReferencesTo(m_menus, object);
+        eraseReferencesTo(m_toolBars, object);
+    }
+}
+
+void ActionHandler::bindMenu(wxMenu* menu, wxWindow* window)
+{
+    purgeDeadReferences();
+    if (holds(m_menus, menu))
+        return;
+    m_registrations[window].push_back(menu);
+    m_menus.emplace_back(menu);
+    m_rebuild = true;
+}
+
+void ActionHandler::bindToolBar(wxAuiToolBar* toolBar, wxWindow* window)
+{
+    purgeDeadReferences();
+    if (holds(m_toolBars, toolBar))
+        return;
+    addHandler(toolBar);
+    m_registrations[window].push_back(toolBar);
+    m_toolBars.emplace_back(toolBar);
+    m_rebuild = true;
+}
+
+void ActionHandler::unbind(wxAuiToolBar* toolBar)
+{
+    if (!holds(m_toolBars, toolBar))
+        return;
+    removeHandler(toolBar);
+    eraseReferencesTo(m_toolBars, toolBar);
+    m_rebuild = true;
+}
+
+void ActionHandler::forgetMenu(wxMenu* menu)
+{
+    for (const wxMenuItem* item : menu->GetMenuItems()) {
+        if (wxMenu* const subMenu = item->GetSubMenu())
+            forgetMenu(subMenu);
+    }
+    eraseReferencesTo(m_menus, menu);
+    m_rebuild = true;
+}
+
+void ActionHandler::update()
+{
+    if (m_rebuild)
+        fullPass();
+    else if (m_updatePending)
+        statePass();
+}
+
+void ActionHandler::flushStates()
+{
+    if (m_updatePending)
+        statePass();
+}
+
+void ActionHandler::onUpdateEvent(wxCommandEvent& /*event*/)
+{
+    update();
+}
+
+std::vector<wxAcceleratorEntry> ActionHandler::acceleratorList(wxWindow* window) const
+{
+    const auto found = m_acceleratorLists.find(window);
+    return found == m_acceleratorLists.end() ? std::vector<wxAcceleratorEntry>() : found->second;
+}
+
+void ActionHandler::fullPass()
+{
+    ++m_counts.fullPasses;
+    wxWindow* const top = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+    wxMenuBar* frozenBar = nullptr;
+    if (auto* const frame = dynamic_cast<wxFrame*>(top)) {
+        wxMenuBar* const bar = frame->GetMenuBar();
+        if (bar != nullptr && !bar->IsFrozen()) {
+            bar->Freeze();
+            frozenBar = bar;
+        }
+    }
+    {
+        const WindowUpdateLock lock(top);
+        m_rebuild = false;
+        m_updatePending = false;
+        buildIndex();
+        for (auto& entry : m_acceleratorLists)
+            entry.second.clear();
+
+        // By index: an action unregistered meanwhile only shortens the list.
+        for (std::size_t i = 0; i < m_actions.size(); ++i) {
+            Action* const action = m_actions[i];
+            refreshAction(action);
+            if (action->window != nullptr && action->accelerator.GetKeyCode() != 0) {
+                m_acceleratorLists[action->window].emplace_back(action->accelerator.GetFlags(),
+                                                                action->accelerator.GetKeyCode(), action->id);
+            }
+        }
+
+        // A window whose list emptied keeps the table it had.
+        for (auto it = m_acceleratorLists.begin(); it != m_acceleratorLists.end();) {
+            if (it->second.empty()) {
+                it = m_acceleratorLists.erase(it);
+                continue;
+            }
+            it->first->SetAcceleratorTable(
+                wxAcceleratorTable(static_cast<int>(it->second.size()), it->second.data()));
+            ++m_counts.tablesSet;
+            ++it;
+        }
+        clearIndex();
+        realizeToolBars();
+    }
+    if (frozenBar != nullptr)
+        frozenBar->Thaw();
+}
+
+void ActionHandler::statePass()
+{
+    ++m_counts.statePasses;
+    const WindowUpdateLock lock(wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr);
+    m_updatePending = false;
+    buildIndex();
+    for (std::size_t i = 0; i < m_actions.size(); ++i)
+        applyState(m_actions[i]);
+    clearIndex();
+}
+
+void ActionHandler::buildIndex()
+{
+    clearIndex();
+    // Nothing the pass runs destroys a menu or a tool bar: the index stays valid to its end.
+    purgeDeadReferences();
+    std::unordered_map<int, std::pair<wxMenuItem*, int>> found;
+    for (const wxWeakRef<wxMenu>& menu : m_menus) {
+        found.clear();
+        indexMenu(*menu, found);
+        for (const auto& [id, slot] : found)
+            m_menuIndex[id].push_back({slot.first, slot.second});
+    }
+    for (const wxWeakRef<wxAuiToolBar>& toolBar : m_toolBars) {
+        const int count = static_cast<int>(toolBar->GetToolCount());
+        for (int i = 0; i < count; ++i) {
+            wxAuiToolBarItem* const item = toolBar->FindToolByIndex(i);
+            std::vector<ToolSlot>& slots = m_toolIndex[item->GetId()];
+            if (slots.empty() || slots.back().toolBar != toolBar.get())
+                slots.push_back({toolBar.get(), item});
+        }
+    }
+}
+
+void ActionHandler::clearIndex()
+{
+    m_menuIndex.clear();
+    m_toolIndex.clear();
+}
+
+void ActionHandler::refreshAction(Action* action)
+{
+    if ((action->flags & Action::ContentDirty) == 0) {
+        applyState(action);
+        return;
+    }
+    action->flags &= ~std::uint32_t{Action::ContentDirty | Action::StateDirty};
+    applyToMenus(action);
+    applyToToolBars(action);
+}
+
+void ActionHandler::applyToMenus(Action* action)
+{
+    const auto found = m_menuIndex.find(action->id);
+    if (found == m_menuIndex.end())
+        return;
+    for (const MenuSlot& slot : found->second) {
+        if (auto* const item = dynamic_cast<MenuItem*>(slot.item)) {
+            applyActionToMenuItem(*action, *item, slot.position);
+            ++m_counts.menuItemsApplied;
+        }
+    }
+}
+
+void ActionHandler::applyToToolBars(Action* action)
+{
+    const auto found = m_toolIndex.find(action->id);
+    if (found == m_toolIndex.end())
+        return;
+    for (const ToolSlot& slot : found->second)
+        actionToolBarItem(*action, *slot.item, *slot.toolBar);
+}
+
+void ActionHandler::applyState(Action* action)
+{
+    if ((action->flags & Action::StateDirty) == 0)
+        return;
+    action->flags &= ~std::uint32_t{Action::StateDirty};
+    const bool enabled = (action->flags & Action::Enabled) != 0;
+    if (const auto found = m_menuIndex.find(action->id); found != m_menuIndex.end()) {
+        for (const MenuSlot& slot : found->second)
+            slot.item->Enable(enabled);
+    }
+    if (const auto found = m_toolIndex.find(action->id); found != m_toolIndex.end()) {
+        // What EnableTool does, without its search for the tool.
+        for (const ToolSlot& slot : found->second) {
+            const int state = slot.item->GetState();
+            slot.item->SetState(enabled ? (state & ~wxAUI_BUTTON_STATE_DISABLED) : (state | wxAUI_BUTTON_STATE_DISABLED));
+        }
+    }
+    for (const wxWeakRef<wxAuiToolBar>& toolBar : m_toolBars)
+        toolBar->Refresh(true);
+}
+
+void ActionHandler::realizeToolBars()
+{
+    purgeDeadReferences();
+    for (const wxWeakRef<wxAuiToolBar>& toolBar : m_toolBars)
+        toolBar->Realize();
+}
+
+void ActionHandler::purgeDeadReferences()
+{
+    std::erase_if(m_menus, [](const wxWeakRef<wxMenu>& ref) { return ref.get() == nullptr; });
+    std::erase_if(m_toolBars, [](const wxWeakRef<wxAuiToolBar>& ref) { return ref.get() == nullptr; });
+    // A dead menu's or tool bar's address may come back as a new one: forgetting the window
+    // that registered the dead one must not forget the new one.
+    std::unordered_set<const void*> live;
+    for (const wxWeakRef<wxMenu>& menu : m_menus)
+        live.insert(menu.get());
+    for (const wxWeakRef<wxAuiToolBar>& toolBar : m_toolBars)
+        live.insert(toolBar.get());
+    for (auto& entry : m_registrations)
+        std::erase_if(entry.second, [&live](const void* object) { return !live.contains(object); });
+}
+
+void ActionHandler::onCharHook(wxKeyEvent& event)
+{
+    resetDispatchState();
+    m_dispatchedKey.emplace(event);
+    // The key is being dispatched until the events of this press are done.
+    const unsigned serial = ++m_keySerial;
+    CallAfter([this, serial] {
+        if (serial == m_keySerial)
+            m_dispatchedKey.reset();
+    });
+    event.Skip();
+}
+
+bool ActionHandler::focusKeepsKey(const Action& action) const
+{
+    if (!m_dispatchedKey)
+        return false;
+    const wxKeyEvent& key = *m_dispatchedKey;
+    if (keyModifiers(action.accelerator.GetFlags()) != (key.GetModifiers() & (wxMOD_ALT | wxMOD_CONTROL | wxMOD_SHIFT)))
+        return false;
+    if (std::towupper(static_cast<wint_t>(action.accelerator.GetKeyCode())) !=
+        std::towupper(static_cast<wint_t>(key.GetKeyCode())))
+        return false;
+    const auto* const kept = dynamic_cast<const KeptKeys*>(wxWindow::FindFocus());
+    return kept != nullptr && kept->keepsKey(key);
+}
+
+bool ActionHandler::leavesKeyCommand(int id) const
+{
+    if (!m_dispatchedKey)
+        return false;
+    const Action* const action = findAction(id);
+    return action != nullptr && ((action->flags & Action::Enabled) == 0 || focusKeepsKey(*action));
+}
+
+void ActionHandler::onToolDropDown(wxAuiToolBarEvent& event)
+{
+    Action* const action = findAction(event.GetId());
+    if (action == nullptr) {
+        event.Skip();
+        return;
+    }
+    m_currentId = event.GetId();
+    ActionEventArgs arguments(action, &event);
+    arguments.kind = event.IsDropDownClicked() ? 2 : 0;
+    if (!trigger(arguments))
+        event.Skip();
+}
+
+void ActionHandler::onCommand(wxCommandEvent& event)
+{
+    Action* const action = findAction(event.GetId());
+    if (action == nullptr) {
+        event.Skip();
+        return;
+    }
+    if ((action->flags & Action::DropDown) != 0)
+        return;
+    // GTK's accelerator tables know nothing of enabled states, and a key the focused control
+    // keeps must reach it: both are handed on unprocessed.
+    if ((action->flags & Action::Enabled) == 0 || focusKeepsKey(*action)) {
+        event.Skip();
+        return;
+    }
+    m_currentId = event.GetId();
+    ActionEventArgs arguments(action, &event);
+    if (!trigger(arguments))
+        event.Skip();
+}
+
+void update()
+{
+    ActionHandler::instance().update();
+}
+
+void flushStates()
+{
+    ActionHandler::instance().flushStates();
+}
+
+void addHandler(wxWindow* window)
+{
+    ActionHandler::instance().addHandler(window);
+}
+
+void removeHandler(wxWindow* window)
+{
+    ActionHandler::instance().removeHandler(window);
+}
+
+void unbind(wxAuiToolBar* toolBar)
+{
+    ActionHandler::instance().unbind(toolBar);
+}
+
+} // namespace kelm::gui::wx

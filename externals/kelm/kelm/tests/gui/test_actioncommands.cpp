@@ -1,0 +1,386 @@
+// Commands, tool presses and keys reaching actions through the handler, and actions shown in
+// AUI tool bars and menus.
+#include "gui/kelm_gui_wx_actionhandler.h"
+
+#include "test_gui_actions.h"
+#include "test_gui_app.h"
+
+#include "gui/kelm_gui_wx_action.h"
+#include "gui/kelm_gui_wx_keyfilter.h"
+#include "gui/kelm_gui_wx_menu.h"
+
+#include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+using namespace kelm::gui::wx;
+using testgui::Owned;
+using testgui::ScopedAction;
+using testgui::squareIcon;
+
+namespace {
+
+void settle()
+{
+    testsupport::runPendingEvents();
+    ActionHandler::instance().update();
+}
+
+// What the slots of an action saw.
+struct Firing
+{
+    int count = 0;
+    int kind = -1;
+    bool hadToolBarEvent = false;
+    bool hadCommandEvent = false;
+};
+
+void record(Action& action, Firing& firing)
+{
+    action.triggered.connect([&firing](bool, ActionEventArgs& arguments) {
+        ++firing.count;
+        firing.kind = arguments.kind;
+        firing.hadToolBarEvent = arguments.toolBarEvent != nullptr;
+        firing.hadCommandEvent = arguments.commandEvent != nullptr;
+    });
+}
+
+// A frame registered with the handler for the test.
+class HandlerFrame
+{
+public:
+    HandlerFrame() : m_frame(new wxFrame(nullptr, wxID_ANY, L"actions", wxPoint(40, 40), wxSize(420, 240)))
+    {
+        addHandler(m_frame.get());
+    }
+    ~HandlerFrame() { removeHandler(m_frame.get()); }
+    HandlerFrame(const HandlerFrame&) = delete;
+    HandlerFrame& operator=(const HandlerFrame&) = delete;
+
+    wxFrame* get() const { return m_frame.get(); }
+
+    // Whether the frame's handlers processed the command.
+    bool command(int id) const
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(m_frame.get());
+        return m_frame->ProcessWindowEvent(event);
+    }
+
+    // A key press as GTK announces it before the accelerator table is tried.
+    void keyPress(int keyCode, bool control) const
+    {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = keyCode;
+        key.m_controlDown = control;
+        key.SetEventObject(m_frame.get());
+        m_frame->ProcessWindowEvent(key);
+    }
+
+private:
+    Owned<wxFrame> m_frame;
+};
+
+TEST(ActionCommands, CommandsReachOnlyEnabledActionsThatAreNotDropDowns)
+{
+    HandlerFrame frame;
+    ScopedAction plain;
+    ScopedAction dropDown;
+    ScopedAction disabled;
+    setupAction(*plain, frame.get(), L"Plain", L"", {});
+    setupAction(*dropDown, frame.get(), L"Drop", L"", {});
+    setupAction(*disabled, frame.get(), L"&Copy\tCtrl+C", L"", {});
+    dropDown->flags |= Action::DropDown;
+    setActionEnabled(*disabled, false);
+    Firing plainFired;
+    Firing dropFired;
+    Firing disabledFired;
+    record(*plain, plainFired);
+    record(*dropDown, dropFired);
+    record(*disabled, disabledFired);
+    settle();
+
+    EXPECT_TRUE(frame.command(plain->id));
+    EXPECT_EQ(plainFired.count, 1);
+    EXPECT_TRUE(plainFired.hadCommandEvent);
+    EXPECT_FALSE(plainFired.hadToolBarEvent);
+    EXPECT_EQ(plainFired.kind, 0);
+    EXPECT_EQ(ActionHandler::instance().currentId(), plain->id);
+
+    // Consumed without firing.
+    EXPECT_TRUE(frame.command(dropDown->id));
+    EXPECT_EQ(dropFired.count, 0);
+
+    // Left unprocessed, so the focused control gets the key.
+    EXPECT_FALSE(frame.command(disabled->id));
+    EXPECT_EQ(disabledFired.count, 0);
+
+    // No action of that id.
+    EXPECT_FALSE(frame.command(plain->id + 100000));
+}
+
+class KeepsSelectAll : public wxTextCtrl, public KeptKeys
+{
+public:
+    explicit KeepsSelectAll(wxWindow* parent) : wxTextCtrl(parent, wxID_ANY, L"text") {}
+    bool keepsKey(const wxKeyEvent& key) const override
+    {
+        return key.GetModifiers() == wxMOD_CONTROL && key.GetKeyCode() == 'A';
+    }
+};
+
+TEST(ActionCommands, AKeyTheFocusedWindowKeepsIsLeftToIt)
+{
+    HandlerFrame frame;
+    auto* const text = new KeepsSelectAll(frame.get());
+    frame.get()->Show();
+    text->SetFocus();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([text] { return wxWindow::FindFocus() == text; }));
+
+    ScopedAction selectAll;
+    ScopedAction save;
+    setupAction(*selectAll, frame.get(), L"Select &all\tCtrl+A", L"", {});
+    setupAction(*save, frame.get(), L"&Save\tCtrl+S", L"", {});
+    Firing selectAllFired;
+    Firing saveFired;
+    record(*selectAll, selectAllFired);
+    record(*save, saveFired);
+    settle();
+
+    frame.keyPress('A', true);
+    EXPECT_FALSE(frame.command(selectAll->id));
+    EXPECT_EQ(selectAllFired.count, 0);
+
+    frame.keyPress('S', true);
+    EXPECT_TRUE(frame.command(save->id));
+    EXPECT_EQ(saveFired.count, 1);
+
+    // The same command from a menu, with no key being dispatched, runs the action.
+    testsupport::runPendingEvents();
+    EXPECT_TRUE(frame.command(selectAll->id));
+    EXPECT_EQ(selectAllFired.count, 1);
+}
+
+class ToolBarTest : public ::testing::Test
+{
+protected:
+    ToolBarTest()
+        : m_frame(new wxFrame(nullptr, wxID_ANY, L"tools", wxPoint(40, 40), wxSize(420, 200))),
+          m_toolBar(new wxAuiToolBar(m_frame.get(), wxID_ANY))
+    {
+    }
+    ~ToolBarTest() override
+    {
+        if (m_toolBar)
+            unbind(m_toolBar.get());
+    }
+
+    wxAuiToolBar* toolBar() const { return m_toolBar.get(); }
+
+    Owned<wxFrame> m_frame;
+    wxWeakRef<wxAuiToolBar> m_toolBar;
+};
+
+TEST_F(ToolBarTest, ToolsShowKindStateAndIcons)
+{
+    const kelm::gui::wx::Icon red = squareIcon(*wxRED);
+    const kelm::gui::wx::Icon green = squareIcon(*wxGREEN);
+
+    ScopedAction early;
+    addActionToToolBar(*early, *toolBar());
+    EXPECT_EQ(toolBar()->GetToolCount(), 0U);
+
+    ScopedAction checked;
+    ScopedAction checkedNoIcon;
+    ScopedAction dropDownCheck;
+    ScopedAction disabled;
+    ScopedAction dropDown;
+    for (ScopedAction* a : {&checked, &checkedNoIcon, &dropDownCheck, &disabled, &dropDown})
+        setupAction(**a, m_frame.get(), L"&Tool\tCtrl+T", L"long help", red);
+    for (ScopedAction* a : {&checked, &checkedNoIcon, &dropDownCheck})
+        setActionCheckable(**a);
+    setActionCheckedIcon(*checked, green);
+    setActionChecked(*checked, true);
+    setActionChecked(*checkedNoIcon, true);
+    dropDownCheck->flags |= Action::DropDown;
+    dropDown->flags |= Action::DropDown;
+    setActionEnabled(*disabled, false);
+    for (ScopedAction* a : {&checked, &checkedNoIcon, &dropDownCheck, &disabled, &dropDown})
+        addActionToToolBar(**a, *toolBar());
+    settle();
+
+    const auto tool = [this](ScopedAction& a) { return toolBar()->FindTool(a->id); };
+    ASSERT_EQ(toolBar()->GetToolCount(), 5U);
+    EXPECT_EQ(tool(checked)->GetKind(), wxITEM_CHECK);
+    EXPECT_NE(tool(checked)->GetState() & wxAUI_BUTTON_STATE_CHECKED, 0);
+    EXPECT_EQ(tool(checked)->GetBitmapBundle().GetBitmap(wxSize(16, 16)).ConvertToImage().GetRed(8, 8), 0);
+    EXPECT_EQ(tool(checkedNoIcon)->GetBitmapBundle().GetBitmap(wxSize(16, 16)).ConvertToImage().GetRed(8, 8), 255);
+    EXPECT_FALSE(tool(dropDownCheck)->HasDropDown());
+    EXPECT_TRUE(tool(dropDown)->HasDropDown());
+    EXPECT_NE(tool(disabled)->GetState() & wxAUI_BUTTON_STATE_DISABLED, 0);
+    EXPECT_EQ(tool(dropDown)->GetState() & wxAUI_BUTTON_STATE_DISABLED, 0);
+    EXPECT_EQ(tool(dropDown)->GetLabel(), L"Tool (Ctrl+T)");
+    EXPECT_EQ(tool(dropDown)->GetShortHelp(), L"Tool (Ctrl+T)");
+    EXPECT_EQ(tool(dropDown)->GetLongHelp(), L"long help");
+
+    // Unchecking clears the state bit and puts back the plain icon; enabling clears bit 8.
+    setActionChecked(*checked, false);
+    setActionEnabled(*disabled, true);
+    settle();
+    EXPECT_EQ(tool(checked)->GetState() & wxAUI_BUTTON_STATE_CHECKED, 0);
+    EXPECT_EQ(tool(checked)->GetBitmapBundle().GetBitmap(wxSize(16, 16)).ConvertToImage().GetRed(8, 8), 255);
+    EXPECT_EQ(tool(disabled)->GetState() & wxAUI_BUTTON_STATE_DISABLED, 0);
+}
+
+TEST_F(ToolBarTest, APressOnAToolFiresItsAction)
+{
+    ScopedAction menuAction;
+    setupAction(*menuAction, m_frame.get(), L"Menu", L"", squareIcon(*wxBLUE));
+    menuAction->flags |= Action::DropDown;
+    Firing fired;
+    record(*menuAction, fired);
+    addActionToToolBar(*menuAction, *toolBar());
+    settle();
+
+    const auto press = [this, &menuAction](bool onArrow) {
+        wxAuiToolBarEvent event(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, menuAction->id);
+        event.SetEventObject(toolBar());
+        event.SetDropDownClicked(onArrow);
+        return toolBar()->ProcessWindowEvent(event);
+    };
+    EXPECT_TRUE(press(true));
+    EXPECT_EQ(fired.count, 1);
+    EXPECT_EQ(fired.kind, 2);
+    EXPECT_TRUE(fired.hadToolBarEvent);
+    EXPECT_TRUE(fired.hadCommandEvent);
+    EXPECT_TRUE(press(false));
+    EXPECT_EQ(fired.count, 2);
+    EXPECT_EQ(fired.kind, 0);
+
+    // A slot that refuses the press lets the tool's click follow.
+    menuAction->triggered.connect([](bool, ActionEventArgs& arguments) { arguments.handled = false; });
+    EXPECT_FALSE(press(false));
+    EXPECT_FALSE(ActionHandler::instance().lastHandled());
+
+    wxAuiToolBarEvent unknown(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, menuAction->id + 100000);
+    EXPECT_FALSE(toolBar()->ProcessWindowEvent(unknown));
+}
+
+TEST_F(ToolBarTest, DestroyedMenusAndToolBarsAreNotTouched)
+{
+    ScopedAction action;
+    setupAction(*action, m_frame.get(), L"&Open\tCtrl+O", L"", squareIcon(*wxRED));
+    {
+        auto menu = std::make_unique<MenuPopup>();
+        appendBoundActionToMenu(*action, *menu);
+        addActionToToolBar(*action, *toolBar());
+        settle();
+    }
+    m_toolBar->Destroy();
+    ASSERT_FALSE(m_toolBar);
+    setActionLabel(*action, L"&Close");
+    setActionEnabled(*action, false);
+    settle();
+    setActionEnabled(*action, true);
+    flushStates();
+    EXPECT_EQ(action->flags & (Action::ContentDirty | Action::StateDirty), 0U);
+}
+
+TEST_F(ToolBarTest, AToolBarDestroyedWhileBoundLeavesNothingForOneAtItsAddress)
+{
+    ScopedAction action;
+    setupAction(*action, m_frame.get(), L"Menu", L"", squareIcon(*wxBLUE));
+    Firing fired;
+    record(*action, fired);
+    // Both tool bars in one place, so the second takes the first one's address.
+    alignas(wxAuiToolBar) std::byte storage[sizeof(wxAuiToolBar)];
+    auto* const first = new (storage) wxAuiToolBar(m_frame.get(), wxID_ANY);
+    addActionToToolBar(*action, *first);
+    settle();
+    first->~wxAuiToolBar();
+
+    auto* const second = new (storage) wxAuiToolBar(m_frame.get(), wxID_ANY);
+    addActionToToolBar(*action, *second);
+    settle();
+    wxAuiToolBarEvent press(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, action->id);
+    press.SetEventObject(second);
+    EXPECT_TRUE(second->ProcessWindowEvent(press));
+    EXPECT_EQ(fired.count, 1);
+    unbind(second);
+    second->~wxAuiToolBar();
+}
+
+TEST_F(ToolBarTest, AnActionUnregisteredByItsOwnSlot)
+{
+    auto owned = std::make_unique<ScopedAction>();
+    ScopedAction& action = *owned;
+    setupAction(*action, m_frame.get(), L"Once", L"", squareIcon(*wxRED));
+    MenuPopup menu;
+    appendBoundActionToMenu(*action, menu);
+    addActionToToolBar(*action, *toolBar());
+    settle();
+    const int id = action->id;
+    action->triggered.connect([&owned](bool, ActionEventArgs&) { owned.reset(); });
+
+    wxAuiToolBarEvent press(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, id);
+    press.SetEventObject(toolBar());
+    EXPECT_TRUE(toolBar()->ProcessWindowEvent(press));
+    EXPECT_FALSE(owned);
+    EXPECT_EQ(ActionHandler::instance().findAction(id), nullptr);
+    settle();
+    ActionHandler::instance().forgetMenu(&menu);
+}
+
+TEST_F(ToolBarTest, MenuItemsFollowTheirAction)
+{
+    ScopedAction first;
+    ScopedAction second;
+    ScopedAction third;
+    MenuPopup menu;
+    setupAction(*first, m_frame.get(), L"&First", L"", {});
+    setupAction(*second, m_frame.get(), L"&Save\tCtrl+S", L"saves", squareIcon(*wxRED));
+    setupAction(*third, m_frame.get(), L"&Third", L"", {});
+    second->helpId = "actions/fileSave";
+    setActionAccelerator(*second, wxACCEL_CTRL | wxACCEL_SHIFT, 'S');
+    for (ScopedAction* a : {&first, &second, &third})
+        appendBoundActionToMenu(**a, menu);
+    const auto* item = dynamic_cast<MenuItem*>(menu.FindItem(second->id));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetItemLabel(), L"&Save\tCtrl+Shift+S");
+    EXPECT_EQ(item->GetHelp(), L"saves");
+    EXPECT_EQ(item->actionId, "actions/fileSave");
+    EXPECT_TRUE(item->GetBitmapBundle().IsOk());
+    EXPECT_EQ(menu.FindItemByPosition(1), item);
+
+    // Re-applied as a check item at the same place; GTK check items carry no image.
+    setActionCheckable(*second);
+    setActionChecked(*second, true);
+    setActionEnabled(*second, false);
+    settle();
+    item = dynamic_cast<MenuItem*>(menu.FindItem(second->id));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(menu.FindItemByPosition(1), item);
+    EXPECT_EQ(menu.GetMenuItemCount(), 3U);
+    EXPECT_TRUE(item->IsCheckable());
+    EXPECT_TRUE(item->IsChecked());
+    EXPECT_FALSE(item->IsEnabled());
+    EXPECT_FALSE(item->GetBitmapBundle().IsOk());
+
+    // A menu item's command fires its action through the popup.
+    Firing fired;
+    record(*third, fired);
+    wxCommandEvent choose(wxEVT_MENU, third->id);
+    EXPECT_TRUE(menu.ProcessEvent(choose));
+    EXPECT_EQ(fired.count, 1);
+    EXPECT_EQ(menu.lastSelectedId, third->id);
+    ActionHandler::instance().forgetMenu(&menu);
+}
+
+} // namespace

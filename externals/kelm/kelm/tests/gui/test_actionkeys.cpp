@@ -1,0 +1,165 @@
+// Key presses through GTK's own dispatch, as the X server's would arrive: the window's
+// accelerator table comes first, and a key the handler leaves unprocessed reaches the
+// focused control.
+#include "gui/kelm_gui_wx_actionhandler.h"
+
+#include "test_gui_actions.h"
+#include "test_gui_app.h"
+
+#include "gui/kelm_gui_wx_action.h"
+#include "gui/kelm_gui_wx_keyfilter.h"
+#include "gui/kelm_gui_wx_menu.h"
+
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <gdk/gdk.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+
+using namespace kelm::gui::wx;
+using testgui::Owned;
+using testgui::ScopedAction;
+
+namespace {
+
+// One press and release of the key on the top-level window.
+void pressKey(wxWindow* top, guint keyval, guint state)
+{
+    GdkWindow* const window = gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle()));
+    ASSERT_NE(window, nullptr);
+    GdkDisplay* const display = gdk_window_get_display(window);
+    GdkEvent* const event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = state;
+    event->key.keyval = keyval;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
+        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+        event->key.group = static_cast<guint8>(keys[0].group);
+    }
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    event->type = GDK_KEY_RELEASE;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    testsupport::runPendingEvents();
+}
+
+// A window of our own drawing, which sees keys only after the accelerator table; it keeps
+// Ctrl+A and counts the keys it gets.
+class KeyWindow : public wxWindow, public KeptKeys
+{
+public:
+    explicit KeyWindow(wxWindow* parent) : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(200, 40), wxWANTS_CHARS)
+    {
+        Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& key) {
+            if (key.GetModifiers() == wxMOD_CONTROL)
+                keysDown.push_back(key.GetKeyCode());
+        });
+    }
+    bool keepsKey(const wxKeyEvent& key) const override
+    {
+        return key.GetModifiers() == wxMOD_CONTROL && key.GetKeyCode() == 'A';
+    }
+
+    std::vector<int> keysDown;
+};
+
+class ActionKeysTest : public ::testing::Test
+{
+protected:
+    ActionKeysTest() : m_frame(new wxFrame(nullptr, wxID_ANY, L"keys", wxPoint(50, 50), wxSize(400, 200)))
+    {
+        m_window = new KeyWindow(m_frame.get());
+        auto* const column = new wxBoxSizer(wxVERTICAL);
+        column->Add(m_window, 0, wxEXPAND);
+        m_frame->SetSizer(column);
+        auto* const bar = new MenuBar();
+        m_menu = new MenuPopup();
+        bar->Append(m_menu, L"&Edit");
+        m_frame->SetMenuBar(bar);
+        addHandler(m_frame.get());
+        // As the main window does: the menu bar's items also answer commands reaching the frame.
+    m_frame->Bind(wxEVT_MENU, &MenuBar::onMenu, bar);
+    }
+    ~ActionKeysTest() override
+    {
+        ActionHandler::instance().forgetMenu(m_menu);
+        removeHandler(m_frame.get());
+    }
+
+    // An action on the key, shown in the menu bar, counting its firings.
+    void addAction(ScopedAction& action, const wchar_t* label, int& fired)
+    {
+        setupAction(*action, m_frame.get(), label, L"", {});
+        appendBoundActionToMenu(*action, *m_menu);
+        action->triggered.connect([&fired](bool, ActionEventArgs&) { ++fired; });
+    }
+
+    void showWithFocusOn(wxWindow* window)
+    {
+        update();
+        m_frame->Show();
+        ASSERT_TRUE(testsupport::runEventLoopUntil([this] { return m_frame->IsShownOnScreen(); }));
+        window->SetFocus();
+        ASSERT_TRUE(testsupport::runEventLoopUntil([window] { return wxWindow::FindFocus() == window; }));
+    }
+
+    Owned<wxFrame> m_frame;
+    KeyWindow* m_window = nullptr;
+    MenuPopup* m_menu = nullptr;
+};
+
+TEST_F(ActionKeysTest, OnePressFiresItsActionOnce)
+{
+    ScopedAction save;
+    int fired = 0;
+    addAction(save, L"&Save\tCtrl+S", fired);
+    showWithFocusOn(m_window);
+
+    pressKey(m_frame.get(), GDK_KEY_s, GDK_CONTROL_MASK);
+    EXPECT_EQ(fired, 1);
+    pressKey(m_frame.get(), GDK_KEY_s, GDK_CONTROL_MASK);
+    EXPECT_EQ(fired, 2);
+    EXPECT_TRUE(m_window->keysDown.empty());
+}
+
+TEST_F(ActionKeysTest, KeysOfDisabledActionsAndKeysTheFocusKeepsReachTheFocusedWindow)
+{
+    ScopedAction selectAll;
+    ScopedAction copy;
+    ScopedAction save;
+    int selectAllFired = 0;
+    int copyFired = 0;
+    int saveFired = 0;
+    addAction(selectAll, L"Select &all\tCtrl+A", selectAllFired);
+    addAction(copy, L"&Copy\tCtrl+C", copyFired);
+    addAction(save, L"&Save\tCtrl+S", saveFired);
+    setActionEnabled(*copy, false);
+    showWithFocusOn(m_window);
+
+    pressKey(m_frame.get(), GDK_KEY_a, GDK_CONTROL_MASK);
+    pressKey(m_frame.get(), GDK_KEY_c, GDK_CONTROL_MASK);
+    pressKey(m_frame.get(), GDK_KEY_s, GDK_CONTROL_MASK);
+    EXPECT_EQ(selectAllFired, 0);
+    EXPECT_EQ(copyFired, 0);
+    EXPECT_EQ(saveFired, 1);
+    EXPECT_EQ(m_window->keysDown, (std::vector<int>{'A', 'C'}));
+
+    // Chosen from the menu, with no key being dispatched, the kept key's action runs.
+    wxCommandEvent choose(wxEVT_MENU, selectAll->id);
+    EXPECT_TRUE(m_menu->ProcessEvent(choose));
+    EXPECT_EQ(selectAllFired, 1);
+}
+
+} // namespace
