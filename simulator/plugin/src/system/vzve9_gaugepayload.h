@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/vzve9_numbers.h"
+#include "base/vzve9_payload.h"
 #include "lcd/vzve9_colour.h"
 
 #include <cstddef>
@@ -13,35 +14,27 @@ namespace vzve9::payload {
 
 inline std::uint8_t u8(const void* p) noexcept
 {
-    return *static_cast<const std::uint8_t*>(p);
+    return loadByte(p);
 }
 
 inline std::uint16_t u16(const void* p) noexcept
 {
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    return static_cast<std::uint16_t>(b[0] | b[1] << 8);
+    return loadU16(p);
 }
 
 inline std::int16_t i16(const void* p) noexcept
 {
-    return static_cast<std::int16_t>(u16(p));
+    return static_cast<std::int16_t>(loadU16(p));
 }
 
 inline std::uint32_t u32(const void* p) noexcept
 {
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+    return loadU32(p);
 }
 
 inline double f64(const void* p) noexcept
 {
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i)
-        bits = bits << 8 | b[i];
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    return loadReal(p);
 }
 
 // A colour record's RGB565 word widened to 24 bits.
