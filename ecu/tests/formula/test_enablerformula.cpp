@@ -1,0 +1,169 @@
+// Enabler formulas: binding to a calibration and a text, calling back when a watched value
+// changes, and enabling whenever the rule cannot be evaluated.
+#include "formula/kelmcom_enablerformula.h"
+
+#include "formula/test_formuladocument.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+using kelmcom::EnablerFormula;
+using kelmcom::testing::FormulaDocument;
+
+namespace {
+
+class EnablerFormulaTest : public ::testing::Test
+{
+protected:
+    EnablerFormulaTest()
+    {
+        formula->setCallback([this](bool enabled) { calls.push_back(enabled); });
+    }
+
+    FormulaDocument doc;
+    std::unique_ptr<EnablerFormula> formula = EnablerFormula::create();
+    std::vector<bool> calls;
+};
+
+TEST_F(EnablerFormulaTest, StartsUnboundAndEnabled)
+{
+    EXPECT_TRUE(formula->text().isEmpty());
+    EXPECT_TRUE(formula->reporter().ok());
+    EXPECT_TRUE(formula->reporter().errors().empty());
+    EXPECT_EQ(formula->program(), nullptr);
+    EXPECT_EQ(formula->calibration(), nullptr);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(EnablerFormulaTest, EmptyTextLeavesNoProgramAndNeverCallsBack)
+{
+    formula->setCalibration(doc.calibration.get());
+    EXPECT_TRUE(formula->setText(L""));
+    EXPECT_EQ(formula->program(), nullptr);
+    doc.set(*doc.a, 4);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(EnablerFormulaTest, CallsBackWhenAWatchedValueChanges)
+{
+    doc.set(*doc.a, 1);
+    formula->setCalibration(doc.calibration.get());
+    ASSERT_TRUE(formula->setText(L"option('A')"));
+    EXPECT_EQ(calls, (std::vector<bool>{true}));
+    doc.set(*doc.a, 0);
+    doc.set(*doc.a, 5);
+    EXPECT_EQ(calls, (std::vector<bool>{true, false, true}));
+    // B is read by nothing.
+    doc.set(*doc.b, 9);
+    EXPECT_EQ(calls.size(), 3u);
+    // The same text again while it is fine changes nothing.
+    EXPECT_TRUE(formula->setText(L"option('A')"));
+    EXPECT_EQ(calls.size(), 3u);
+}
+
+TEST_F(EnablerFormulaTest, WatchesEveryReferencedObject)
+{
+    formula->setCalibration(doc.calibration.get());
+    ASSERT_TRUE(formula->setText(L"option('A') > 2 && table('T') < 50"));
+    calls.clear();
+    doc.set(*doc.a, 3);
+    doc.set(*doc.table, 90, {0});
+    doc.set(*doc.table, 20, {0});
+    EXPECT_EQ(calls, (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(EnablerFormulaTest, TheTextAndTheCalibrationBindInEitherOrder)
+{
+    doc.set(*doc.a, 0);
+    ASSERT_TRUE(formula->setText(L"option('A')"));
+    EXPECT_EQ(formula->program(), nullptr);
+    EXPECT_EQ(calls, (std::vector<bool>{true}));
+    formula->setCalibration(doc.calibration.get());
+    EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+    // The same calibration again rebinds nothing.
+    formula->setCalibration(doc.calibration.get());
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(EnablerFormulaTest, SyntaxErrorsEnableWithoutCallingBack)
+{
+    formula->setCalibration(doc.calibration.get());
+    EXPECT_FALSE(formula->setText(L"option('A') +"));
+    ASSERT_EQ(formula->reporter().errors().size(), 1u);
+    EXPECT_EQ(formula->reporter().errors().front().code, 1001);
+    EXPECT_TRUE(formula->evaluate());
+    doc.set(*doc.a, 0);
+    doc.set(*doc.a, 3);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(EnablerFormulaTest, TheSameTextCompilesAgainAfterAnError)
+{
+    formula->setCalibration(doc.calibration.get());
+    EXPECT_FALSE(formula->setText(L"option('Late') == 0"));
+    doc.addOption(L"Late", {0x1020, 1, 0});
+    EXPECT_TRUE(formula->setText(L"option('Late') == 0"));
+    EXPECT_TRUE(formula->reporter().errors().empty());
+    EXPECT_EQ(calls, (std::vector<bool>{true}));
+}
+
+TEST_F(EnablerFormulaTest, NaNEnables)
+{
+    doc.set(*doc.real, 0);
+    formula->setCalibration(doc.calibration.get());
+    ASSERT_TRUE(formula->setText(L"option('F') / option('F')"));
+    EXPECT_TRUE(formula->evaluate());
+    EXPECT_EQ(calls, (std::vector<bool>{true, true}));
+}
+
+TEST_F(EnablerFormulaTest, RunAndCallbackFailuresAreReportedNotThrown)
+{
+    formula->setCalibration(doc.calibration.get());
+    EXPECT_FALSE(formula->setText(L"X1 > 0"));
+    ASSERT_EQ(formula->reporter().errors().size(), 1u);
+    const kelm::parsers::Token& problem = formula->reporter().errors().front();
+    EXPECT_EQ(problem.code, 1);
+    EXPECT_EQ(problem.message, "Input variable index out of range");
+    EXPECT_EQ(problem.location, kelm::parsers::Location{});
+    EXPECT_TRUE(calls.empty());
+
+    doc.set(*doc.a, 0);
+    formula->setCallback([](bool) { throw std::runtime_error("owner failed"); });
+    EXPECT_FALSE(formula->setText(L"option('A')"));
+    ASSERT_EQ(formula->reporter().errors().size(), 1u);
+    EXPECT_EQ(formula->reporter().errors().front().message, "owner failed");
+}
+
+TEST_F(EnablerFormulaTest, LosingTheCalibrationResetsTheProgram)
+{
+    doc.set(*doc.a, 0);
+    formula->setCalibration(doc.calibration.get());
+    ASSERT_TRUE(formula->setText(L"option('A')"));
+    ASSERT_NE(formula->program(), nullptr);
+    calls.clear();
+    formula->setCalibration(nullptr);
+    EXPECT_EQ(formula->program(), nullptr);
+    EXPECT_TRUE(formula->evaluate());
+    doc.set(*doc.a, 0);
+    EXPECT_EQ(calls, (std::vector<bool>{true, true}));
+}
+
+TEST(EnablerFormula, ADestroyedCalibrationIsNeverRead)
+{
+    auto formula = EnablerFormula::create();
+    {
+        FormulaDocument doc;
+        doc.set(*doc.a, 0);
+        formula->setCalibration(doc.calibration.get());
+        ASSERT_TRUE(formula->setText(L"option('A')"));
+        EXPECT_FALSE(formula->evaluate());
+        doc.document->setActiveCalibration(nullptr);
+    }
+    EXPECT_EQ(formula->calibration(), nullptr);
+    EXPECT_TRUE(formula->evaluate());
+    EXPECT_EQ(formula->program(), nullptr);
+}
+
+} // namespace
