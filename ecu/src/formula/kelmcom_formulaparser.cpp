@@ -397,7 +397,7 @@ bool Parser::includeConstant(Lexer& lexer)
     for (const std::string& open : m_including)
         if (open == name)
             return true;
-    if (m_including.size() >= MaxIncludes) {
+    if (m_including.size() >= MaxIncludes || m_includeCount >= MaxTotalIncludes) {
         report(lexer, kelmcom::formula::Recursion, "Too many system constants included, possible infinite recursion",
                at);
         return false;
@@ -408,6 +408,7 @@ bool Parser::includeConstant(Lexer& lexer)
     reader.pushText(std::vector<char>(body.begin(), body.end()), "sysc(" + name + ")");
     Lexer included(reader, m_reporter);
     m_including.push_back(name);
+    ++m_includeCount;
     // The included text's own nesting counts; its inclusion is bounded by MaxIncludes instead.
     bool ok = expression(included, false);
     if (!ok)

@@ -25,6 +25,9 @@ public:
     static constexpr int MaxNesting = 256;
     // System constants included inside each other at once.
     static constexpr std::size_t MaxIncludes = 256;
+    // System constants included in one parse in all: constants that each name the next twice
+    // would otherwise grow the program exponentially.
+    static constexpr std::size_t MaxTotalIncludes = 1024;
 
     Parser(kelmcom::FormulaA2LVM& program, kelmcom::ICalibration* calibration, Reporter* reporter);
 
@@ -61,6 +64,7 @@ private:
     Reporter* m_reporter;
     int m_depth = 0;
     std::vector<std::string> m_including;
+    std::size_t m_includeCount = 0;
     bool m_reported = false;
 };
 

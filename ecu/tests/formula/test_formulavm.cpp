@@ -289,6 +289,23 @@ TEST(FormulaMachine, DeepSystemConstantChainsStop)
     EXPECT_EQ(out.problems.errors().front().message, "Too many system constants included, possible infinite recursion");
 }
 
+TEST(FormulaMachine, ConstantsNamingTheNextTwiceStopGrowing)
+{
+    FormulaDocument doc;
+    for (int i = 0; i < 30; ++i)
+        doc.calibration->constants["D" + std::to_string(i)] =
+            "sysc(D" + std::to_string(i + 1) + ") + sysc(D" + std::to_string(i + 1) + ")";
+    doc.calibration->constants["D30"] = "1";
+    Compiled out = compileFormula("sysc(D0)", doc.calibration.get());
+    EXPECT_FALSE(out.ok);
+    ASSERT_EQ(out.problems.errors().size(), 1u);
+    EXPECT_EQ(out.problems.errors().front().code, 3013);
+    // Below the bound the same shape compiles in full.
+    Compiled small = compileFormula("sysc(D26)", doc.calibration.get());
+    ASSERT_TRUE(small.ok);
+    EXPECT_EQ(FormulaA2LVM::run(*small.program), 16);
+}
+
 TEST(FormulaMachine, VersionsMatchTheirRanges)
 {
     const struct
