@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"1 | 2 ^ 3 & 1", 3}, ValueCase{"1 + 1 << 2", 8}, ValueCase{"!0", 1}, ValueCase{"!(0/0)", 0},
         ValueCase{"!5", 0}, ValueCase{"--3", 3}, ValueCase{"+-3", -3}, ValueCase{"0 && (0/0)", 0},
         ValueCase{"1 && (0/0)", 1}, ValueCase{"2 && 3", 1}, ValueCase{"1 || 0", 1}, ValueCase{"0 || 0", 0},
+        // A decided side leaves the other unread: X1 would fail to read.
+        ValueCase{"0 && X1", 0}, ValueCase{"1 || X1", 1}, ValueCase{"1 ? 2 : X1", 2}, ValueCase{"0 ? X1 : 3", 3},
         ValueCase{"(0/0) & 1", 0}, ValueCase{"1e300 * 1e300 | 0", 9223372036854775807.0},
         ValueCase{"-1e300 * 1e300 | 0", -9223372036854775808.0}, ValueCase{"0x10 + 010", 26},
         ValueCase{"1e3 + 1.5", 1001.5}, ValueCase{"1e999", Inf}, ValueCase{"1e-999", 0},
