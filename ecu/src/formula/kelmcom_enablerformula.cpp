@@ -14,6 +14,14 @@ std::unique_ptr<EnablerFormula> EnablerFormula::create()
 
 EnablerFormula::~EnablerFormula() = default;
 
+void EnablerFormula::setCallback(Callback callback)
+{
+    if (callback)
+        m_callback = std::make_shared<const Callback>(std::move(callback));
+    else
+        m_callback.reset();
+}
+
 void EnablerFormula::setCalibration(ICalibration* calibration)
 {
     if (calibration == m_calibration.get())
@@ -39,7 +47,7 @@ bool EnablerFormula::rebind()
 {
     m_receiver.unwatchAll();
     m_receiver.bind(this, &EnablerFormula::onNotification);
-    m_reporter = kelm::parsers::ListReporter();
+    m_reporter.clear();
     if (m_text.isEmpty()) {
         FormulaA2LVM::reset(m_program);
         return true;
@@ -79,8 +87,8 @@ bool EnablerFormula::evaluate()
         return true;
     }
     try {
-        if (m_callback)
-            m_callback(result);
+        if (const std::shared_ptr<const Callback> callback = m_callback)
+            (*callback)(result);
     } catch (const std::exception& failure) {
         reportFailure(failure);
     }

@@ -35,8 +35,8 @@ public:
     // True at once for the same text while there are no errors; otherwise takes the text,
     // rebinds and tells whether that went without errors.
     bool setText(const kelm::String& text);
-    // Nothing is evaluated.
-    void setCallback(Callback callback) { m_callback = std::move(callback); }
+    // Nothing is evaluated. A callback may replace itself while it runs.
+    void setCallback(Callback callback);
     // True while there are errors (without calling back); otherwise runs the program (true
     // without one, a NaN result counting as true) and calls back with the result.
     bool evaluate();
@@ -63,7 +63,8 @@ private:
     FormulaA2LVM::Holder m_program;
     kelm::GuardedPtr<ICalibration> m_calibration;
     NotificationReceiver m_receiver;
-    Callback m_callback;
+    // Shared so that a call in progress keeps its function object when the owner replaces it.
+    std::shared_ptr<const Callback> m_callback;
 };
 
 } // namespace kelmcom

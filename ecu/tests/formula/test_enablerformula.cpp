@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using kelmcom::EnablerFormula;
@@ -164,6 +165,105 @@ TEST(EnablerFormula, ADestroyedCalibrationIsNeverRead)
     EXPECT_EQ(formula->calibration(), nullptr);
     EXPECT_TRUE(formula->evaluate());
     EXPECT_EQ(formula->program(), nullptr);
+}
+
+TEST_F(EnablerFormulaTest, ChangesInsideAnUpdateBracketCallBackOncePerFlush)
+{
+    formula->setCalibration(doc.calibration.get());
+    ASSERT_TRUE(formula->setText(L"option('A') > 2 && table('T') < 50"));
+    calls.clear();
+    doc.calibration->beginUpdate();
+    doc.calibration->beginUpdate();
+    doc.set(*doc.a, 0);
+    doc.set(*doc.a, 5);
+    doc.set(*doc.table, 30, {0});
+    doc.calibration->endUpdate();
+    EXPECT_TRUE(calls.empty()); // still inside the outer bracket
+    doc.calibration->endUpdate();
+    EXPECT_EQ(calls, (std::vector<bool>{true}));
+}
+
+// Owners rebind, replace the callback or drop the rule from inside the callback itself.
+TEST_F(EnablerFormulaTest, TheCallbackMayRebindOrReplaceItself)
+{
+    doc.set(*doc.a, 1);
+    doc.set(*doc.b, 0);
+    formula->setCalibration(doc.calibration.get());
+    ASSERT_TRUE(formula->setText(L"option('A')"));
+    calls.clear();
+
+    // Rebinding to B while A's notification is delivered: A is no longer watched, B is.
+    bool rebound = false;
+    formula->setCallback([&](bool enabled) {
+        calls.push_back(enabled);
+        if (!rebound) {
+            rebound = true;
+            formula->setText(L"option('B')");
+        }
+    });
+    doc.set(*doc.a, 0);
+    EXPECT_EQ(calls, (std::vector<bool>{false, false}));
+    doc.set(*doc.a, 3);
+    EXPECT_EQ(calls.size(), 2u);
+    doc.set(*doc.b, 4);
+    EXPECT_EQ(calls, (std::vector<bool>{false, false, true}));
+
+    // A callback replacing itself must not run on in a destroyed function object: its
+    // captures (a long string, kept on the heap) are read after the replacement.
+    std::vector<std::string> seen;
+    const std::string label(200, 'x');
+    formula->setCallback([&, label](bool) {
+        formula->setCallback([&](bool) { seen.emplace_back("next"); });
+        seen.push_back(label);
+    });
+    doc.set(*doc.b, 5);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], label);
+    doc.set(*doc.b, 6);
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(formula->reporter().ok());
+}
+
+TEST_F(EnablerFormulaTest, TheCallbackMayDestroyTheRule)
+{
+    formula->setCalibration(doc.calibration.get());
+    ASSERT_TRUE(formula->setText(L"option('A') + option('B')"));
+    int called = 0;
+    formula->setCallback([&](bool) {
+        ++called;
+        formula.reset();
+    });
+    doc.set(*doc.a, 2);
+    EXPECT_EQ(formula, nullptr);
+    EXPECT_EQ(called, 1);
+    doc.set(*doc.b, 2);
+    EXPECT_EQ(called, 1);
+}
+
+TEST(EnablerFormula, ACalibrationDestroyedInTheCallbackIsNotReadAgain)
+{
+    auto doc = std::make_unique<FormulaDocument>();
+    auto formula = EnablerFormula::create();
+    std::vector<bool> calls;
+    formula->setCalibration(doc->calibration.get());
+    ASSERT_TRUE(formula->setText(L"option('A')"));
+    bool drop = false;
+    formula->setCallback([&](bool enabled) {
+        calls.push_back(enabled);
+        if (drop) {
+            // Outside the calibration's own delivery, so nothing of it is on the stack.
+            drop = false;
+            doc->document->setActiveCalibration(nullptr);
+            doc.reset();
+        }
+    });
+    drop = true;
+    EXPECT_FALSE(formula->evaluate());
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_EQ(formula->calibration(), nullptr);
+    EXPECT_TRUE(formula->evaluate());
+    EXPECT_EQ(formula->program(), nullptr);
+    EXPECT_EQ(calls, (std::vector<bool>{false, true}));
 }
 
 } // namespace
