@@ -84,6 +84,53 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"1e3 + 1.5", 1001.5}, ValueCase{"1e999", Inf}, ValueCase{"1e-999", 0},
         ValueCase{"/* c */ 1 + // x\n 2", 3}, ValueCase{"1 /* open", 1}));
 
+// Each pair of neighbouring levels, chosen so that the wrong grouping gives another value, and
+// each binary level's left associativity.
+INSTANTIATE_TEST_SUITE_P(
+    Grammar, FormulaValues,
+    ::testing::Values(
+        ValueCase{"1 || 0 && 0", 1}, ValueCase{"0 && 1 | 2", 0}, ValueCase{"5 | 1 ^ 1", 5},
+        ValueCase{"6 ^ 3 & 1", 7}, ValueCase{"1 & 2 == 2", 1}, ValueCase{"3 == 3 & 1", 1},
+        ValueCase{"0 == 1 < 2", 0}, ValueCase{"1 < 2 << 3", 1}, ValueCase{"1 << 2 < 5", 1},
+        ValueCase{"1 << 1 + 1", 4}, ValueCase{"2 + 3 % 2", 3}, ValueCase{"!0 + 1", 2}, ValueCase{"-2 * -3", 6},
+        ValueCase{"2 - -3", 5}, ValueCase{"- 2 << 1", -4}, ValueCase{"!2 == 0", 1},
+        ValueCase{"3 > 2 > 1", 0}, ValueCase{"1 < 2 < 3", 1}, ValueCase{"1 == 2 == 0", 1},
+        ValueCase{"10 - 2 + 3", 11}, ValueCase{"8 / 2 * 4", 16}, ValueCase{"7 % 4 % 2", 1},
+        ValueCase{"256 >> 2 >> 1", 32}, ValueCase{"1 << 2 << 3", 32}, ValueCase{"12 & 10 & 8", 8},
+        ValueCase{"1 || 0 ? 5 : 6", 5}, ValueCase{"0 ? 1 : 2 + 10", 12}, ValueCase{"1 ? 2 : 3 + 10", 2},
+        ValueCase{"0 ? 2 : 0 ? 4 : 0 ? 6 : 8", 8}, ValueCase{"0 ? 2 : 1 ? 0 ? 9 : 4 : 8", 4},
+        ValueCase{"(1 ? 0 : 1) ? 4 : (0 ? 5 : 6)", 6}, ValueCase{"(1 ? 2 : 3) * 10", 20},
+        ValueCase{"2 * (0 ? 1 : 3) + 1", 7}, ValueCase{"pow(0 ? 1 : 2, 1 ? 3 : 4)", 8},
+        ValueCase{"1 + /* a */ 2 * // b\n 3", 7}, ValueCase{"sin(/**/0) + option(/* c */'A')", 7},
+        ValueCase{"1 ? /* c */ 2 : /* d */ 3", 2}, ValueCase{"1.2.3", 1.2}, ValueCase{"(1))", 1}));
+
+// Every value is a double; the bit operators truncate toward zero.
+INSTANTIATE_TEST_SUITE_P(
+    Arithmetic, FormulaValues,
+    ::testing::Values(
+        ValueCase{"7 / 2", 3.5}, ValueCase{"0x7 / 2", 3.5}, ValueCase{"7.9 & 7", 7}, ValueCase{"-7.9 | 0", -7},
+        ValueCase{"2.5 << 1", 4}, ValueCase{"-8 >> 1.5", -4}, ValueCase{"5 >> 64", 5}, ValueCase{"5 >> 65", 2},
+        ValueCase{"-1 >> 63", -1}, ValueCase{"1 << 63", -9223372036854775808.0}, ValueCase{"1 << -64", 1},
+        ValueCase{"5 % 0", NaN}, ValueCase{"0 / 0", NaN}, ValueCase{"5 % -3", 2}, ValueCase{"5.5 % 2", 1.5},
+        ValueCase{"1 % (1 / 0)", 1}, ValueCase{"(1 / 0) % 2", NaN}, ValueCase{"0 / -1 == 0", 1},
+        ValueCase{"(0/0) <= 1", 0}, ValueCase{"(0/0) > 1", 0}, ValueCase{"1 != (0/0)", 1},
+        ValueCase{"(0/0) && 0", 0}, ValueCase{"(0/0) || 0", 1}, ValueCase{"0 || (0/0)", 1},
+        ValueCase{"(0/0) ^ 3", 3}, ValueCase{"(0/0) >> 1", 0}, ValueCase{"1 << (0/0)", 1},
+        ValueCase{"-(1/0) < 0", 1}, ValueCase{"(1/0) == (1/0)", 1}, ValueCase{"(1/0) - (1/0)", NaN},
+        ValueCase{"9007199254740993 - 9007199254740992", 0}, ValueCase{"0xFFFFFFFF", 4294967295.0},
+        ValueCase{"pow(2, pow(2, 3))", 256}, ValueCase{"abs(-(3))", 3}, ValueCase{"max(min(4))", 4}));
+
+// Coordinates past an axis's ends clamp; extra coordinates beyond the object's axes are unused.
+INSTANTIATE_TEST_SUITE_P(
+    ObjectEdges, FormulaValues,
+    ::testing::Values(
+        ValueCase{"interp(table('T'), 1e308)", 80}, ValueCase{"interp(table('T'), -1/0)", 10},
+        ValueCase{"interp(table('T'), 1/0)", 80}, ValueCase{"interp(map('M'), 1/0, -1/0)", 21},
+        ValueCase{"interp(map('M'), 1, 2, 3, 4, 5)", 11.02}, ValueCase{"interp(table('T'), 10)", 20},
+        ValueCase{"interp(table('T'), 15) + interp(table('T'), 15)", 60}, ValueCase{"hex(map('M'))", 21.5},
+        ValueCase{"channel('RPM') * 2", 30}, ValueCase{"option('A') == hex(option('A'))", 1},
+        ValueCase{"exists table('T') + exists channel('RPM') + exists option('T')", 2}));
+
 INSTANTIATE_TEST_SUITE_P(
     Functions, FormulaValues,
     ::testing::Values(ValueCase{"pow(2, 10)", 1024}, ValueCase{"atan2(1, 1)", std::numbers::pi / 4},
@@ -163,7 +210,16 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{std::string(300, '(') + "1" + std::string(300, ')'), 1000, "Expression nested too deeply"},
         ProblemCase{std::string(300, '!') + "1", 1000, "Expression nested too deeply"},
         ProblemCase{"sysc(Plus)", 1001, "Expected Expression"}, ProblemCase{"sysc(Missing)", 1001, "Expected Expression"},
-        ProblemCase{"1 + sysc(Bad)", 1000, "Invalid character in numeric literal"}));
+        ProblemCase{"1 + sysc(Bad)", 1000, "Invalid character in numeric literal"},
+        ProblemCase{"1 ?", 1001, "Expected Expression"}, ProblemCase{"1 ? 2 :", 1001, "Expected Expression"},
+        ProblemCase{"sin()", 1000, "Too few arguments for function: sin"},
+        ProblemCase{"atan2(1)", 1000, "Too few arguments for function: atan2"},
+        ProblemCase{"pow(1, 2, 3)", 1000, "Too many arguments for function: pow"},
+        ProblemCase{"hex()", 1000, "Too few arguments for function: hex"},
+        ProblemCase{"interp()", 1000, "Too few arguments for function: interp"},
+        ProblemCase{"Sin(1)", 2005, "Unknown function: Sin"},
+        ProblemCase{"1 + 2 * (3 - option('Nope'))", 2005, "OptionReference not found: 'Nope'"},
+        ProblemCase{"(1 ? 2 : option('Nope'))", 2005, "OptionReference not found: 'Nope'"}));
 
 TEST(FormulaMachine, NestingUpToTheLimitCompiles)
 {
@@ -263,9 +319,14 @@ TEST(FormulaMachine, SystemConstantsAreIncludedInPlace)
 {
     FormulaDocument doc;
     doc.calibration->constants = {{"A", "2 + 3"}, {"Self", "sysc(Self)"}, {"Outer", "sysc(A) * 2 // note"},
-                                  {"Loop1", "1 + sysc(Loop2)"}, {"Loop2", "sysc(Loop1) + 0"}};
+                                  {"Loop1", "1 + sysc(Loop2)"}, {"Loop2", "sysc(Loop1) + 0"},
+                                  {"Twice", "sysc(A) * sysc(A)"}, {"Low", "1 ? 2 : 3"}, {"Obj", "option('A')"}};
+    doc.set(*doc.a, 4);
     const ValueCase cases[] = {
         {"sysc(A)", 5}, {"sysc(A) * 10", 50}, {"sysc(Outer) + 1", 11}, {"sysc( A ) - sysc(A)", 0},
+        // Only a pending inclusion stops another; one that has ended may come again.
+        {"sysc(Twice)", 25}, {"sysc(Twice) + sysc(Twice)", 50}, {"sysc(Low) * 10", 20},
+        {"0 ? sysc(A) : sysc(Low)", 2}, {"sysc(Obj) + sysc(Obj)", 8},
         // A constant that names itself is included once, so nothing stands where it repeats.
         {"sysc(Self)", NaN},
     };
