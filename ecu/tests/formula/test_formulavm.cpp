@@ -424,3 +424,97 @@ TEST(FormulaMachine, IntegerConversionSaturates)
 }
 
 } // namespace
+
+namespace {
+
+// Texts from outside: each compiles or reports one problem of a known code, and what compiles
+// runs to a number or to the machine's exception.
+TEST(FormulaMachine, HostileTextsCompileOrReport)
+{
+    FormulaDocument doc;
+    doc.calibration->constants = {{"Cut", std::string("1 +\x03 2", 6)}, {"Open", "(1"}, {"Empty", ""},
+                                  {"Self", "sysc(Self)"}, {"Junk", "2 3"}};
+    const std::string deepElse = [] {
+        std::string text;
+        for (int i = 0; i < 5000; ++i)
+            text += "0 ? 1 : ";
+        return text + "2";
+    }();
+    const std::string deepCall = [] {
+        std::string text;
+        for (int i = 0; i < 5000; ++i)
+            text += "abs(";
+        return text + "1" + std::string(5000, ')');
+    }();
+    const std::string longChain = [] {
+        std::string text = "1";
+        for (int i = 0; i < 20000; ++i)
+            text += " + 1";
+        return text;
+    }();
+    const std::string texts[] = {
+        "'\\", "\"", "'", "X00", "X99999999999999999999999", "X18446744073709551617", std::string(200, '9'),
+        "1" + std::string(100, '0'), "0x" + std::string(100, 'f'), "0x1e+5", "1e", "1e+", "1e-", ".5", "5.",
+        std::string("\x03", 1), std::string("1 +\x03 2", 6), std::string("1\0+2", 4), "\xC3\xA9", "\xFF\xFE",
+        "sysc(", "sysc(A", "sysc()", "sysc(1)", "sysc(Cut)", "sysc(Open)", "sysc(Empty)", "sysc(Self) + 1",
+        "sysc(Junk) + 1", "exists", "exists option", "exists option(", "exists option('A'", "option('",
+        "option('A", "interp(map('M'),", "interp(map('M'), 1,", "version(", "version('')", "version('>= ')",
+        "version_raw(1)", "(((", ")", ",", "?:", "1?:", "1 ? : 2", "/", "/ *", "*/", "//", "/*/", "\\",
+        "sin(1", "pow(1,", "pow(1 2)", deepElse, deepCall, longChain, std::string(100000, '('),
+        std::string(100000, '-') + "1",
+    };
+    for (const std::string& text : texts) {
+        const std::string shown = text.substr(0, 40);
+        Compiled out = compileFormula(text, doc.calibration.get());
+        if (!out.ok) {
+            ASSERT_FALSE(out.problems.errors().empty()) << shown;
+            const int code = out.problems.errors().front().code;
+            EXPECT_TRUE(code == 1000 || code == 1001 || code == 2005 || code == 3013) << shown << ": " << code;
+            EXPECT_TRUE(out.program->instructions().empty()) << shown;
+        }
+        try {
+            static_cast<void>(FormulaA2LVM::run(*out.program));
+        } catch (const FormulaA2LVMException&) {
+        }
+    }
+}
+
+// Reads go through the definition's active calibration; without one they give numbers still.
+TEST(FormulaMachine, ObjectsWithoutAnActiveCalibrationStillRun)
+{
+    FormulaDocument doc;
+    Compiled out = compileFormula(
+        "option('A') + hex(option('A')) + table('T') + interp(map('M'), 1, 1) + min(map('M')) + max(table('T')) + channel('RPM')",
+        doc.calibration.get());
+    ASSERT_TRUE(out.ok);
+    doc.document->setActiveCalibration(nullptr);
+    try {
+        static_cast<void>(FormulaA2LVM::run(*out.program));
+    } catch (const FormulaA2LVMException&) {
+    }
+}
+
+// Literals convert at most 63 characters; the continuation rules let a sign follow a hex "e".
+TEST(FormulaMachine, LiteralsConvertTheirLeadingCharacters)
+{
+    FormulaDocument doc;
+    const struct
+    {
+        std::string text;
+        double expected;
+    } cases[] = {
+        {"1" + std::string(100, '0'), 1e62},         {"1" + std::string(62, '0'), 1e62},
+        {"0x" + std::string(61, '0') + "1f", 0},      {"0x" + std::string(59, '0') + "1f", 31},
+        {"0x1e+5", 30},                               {"1e", 1},
+        {"1e+", 1},                                   {"5.", 5},
+        {"0.5e1", 5},                                 {"007", 7},
+        {"0x8000000000000000 | 0", 9223372036854775807.0},
+    };
+    for (const auto& c : cases) {
+        Compiled out = compileFormula(c.text, doc.calibration.get());
+        ASSERT_TRUE(out.ok) << c.text;
+        expectSame(FormulaA2LVM::run(*out.program), c.expected, c.text);
+    }
+}
+
+} // namespace
