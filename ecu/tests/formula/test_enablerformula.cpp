@@ -266,4 +266,33 @@ TEST(EnablerFormula, ACalibrationDestroyedInTheCallbackIsNotReadAgain)
     EXPECT_EQ(calls, (std::vector<bool>{false, true}));
 }
 
+// One flush delivers to several rules; a rule dropped by another's callback gets nothing more.
+TEST(EnablerFormula, ARuleDroppedByAnotherInTheSameFlushIsNotCalled)
+{
+    FormulaDocument doc;
+    std::unique_ptr<EnablerFormula> rules[2] = {EnablerFormula::create(), EnablerFormula::create()};
+    int calls[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        rules[i]->setCalibration(doc.calibration.get());
+        ASSERT_TRUE(rules[i]->setText(L"option('A') + option('B')"));
+    }
+    // Whichever is told first drops the other.
+    rules[0]->setCallback([&](bool) {
+        ++calls[0];
+        rules[1].reset();
+    });
+    rules[1]->setCallback([&](bool) {
+        ++calls[1];
+        rules[0].reset();
+    });
+    doc.calibration->beginUpdate();
+    doc.set(*doc.a, 1);
+    doc.set(*doc.b, 1);
+    doc.calibration->endUpdate();
+    EXPECT_EQ(calls[0] + calls[1], 1);
+    EXPECT_TRUE((rules[0] == nullptr) != (rules[1] == nullptr));
+    doc.set(*doc.a, 2);
+    EXPECT_EQ(calls[0] + calls[1], 2);
+}
+
 } // namespace
