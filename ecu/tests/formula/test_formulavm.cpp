@@ -461,7 +461,8 @@ TEST(FormulaMachine, HostileTextsCompileOrReport)
         "option('A", "interp(map('M'),", "interp(map('M'), 1,", "version(", "version('')", "version('>= ')",
         "version_raw(1)", "(((", ")", ",", "?:", "1?:", "1 ? : 2", "/", "/ *", "*/", "//", "/*/", "\\",
         "sin(1", "pow(1,", "pow(1 2)", deepElse, deepCall, longChain, std::string(100000, '('),
-        std::string(100000, '-') + "1",
+        std::string(100000, '-') + "1", "option('\xFF')", "exists table('\xC3')", "map('\xED\xA0\x80')",
+        "option('A\0B')", "version('\xFF')",
     };
     for (const std::string& text : texts) {
         const std::string shown = text.substr(0, 40);
