@@ -129,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"interp(map('M'), 1, 2, 3, 4, 5)", 11.02}, ValueCase{"interp(table('T'), 10)", 20},
         ValueCase{"interp(table('T'), 15) + interp(table('T'), 15)", 60}, ValueCase{"hex(map('M'))", 21.5},
         ValueCase{"channel('RPM') * 2", 30}, ValueCase{"option('A') == hex(option('A'))", 1},
-        ValueCase{"exists table('T') + exists channel('RPM') + exists option('T')", 2}));
+        ValueCase{"exists table('T') + exists channel('RPM') + exists option('T')", 2},
+        ValueCase{"exists /* a */ option /* b */ ( /* c */ 'A' /* d */ )", 1},
+        ValueCase{"interp /* a */ (table('T') /* b */, /* c */ 25 /* d */)", 60}));
 
 INSTANTIATE_TEST_SUITE_P(
     Functions, FormulaValues,
@@ -327,6 +329,7 @@ TEST(FormulaMachine, SystemConstantsAreIncludedInPlace)
         // Only a pending inclusion stops another; one that has ended may come again.
         {"sysc(Twice)", 25}, {"sysc(Twice) + sysc(Twice)", 50}, {"sysc(Low) * 10", 20},
         {"0 ? sysc(A) : sysc(Low)", 2}, {"sysc(Obj) + sysc(Obj)", 8},
+        {"sysc /* a */ ( /* b */ A /* c */ ) // d", 5},
         // A constant that names itself is included once, so nothing stands where it repeats.
         {"sysc(Self)", NaN},
     };
