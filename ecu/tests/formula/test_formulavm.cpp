@@ -521,4 +521,28 @@ TEST(FormulaMachine, LiteralsConvertTheirLeadingCharacters)
     }
 }
 
+// Falling breakpoints bracket and clamp as rising ones do.
+TEST(FormulaMachine, InterpolationFollowsTheAxisDirection)
+{
+    const struct
+    {
+        double start;
+        double step;
+        double at;
+        double expected;
+    } cases[] = {
+        {30, -10, 25, 15}, {30, -10, 30, 10}, {30, -10, 35, 10}, {30, -10, -5, 80}, {30, -10, 5, 60},
+        {5, 1, 4, 10},     {5, 1, 6.5, 30},   {5, 1, 9, 80},
+    };
+    for (const auto& c : cases) {
+        FormulaDocument doc;
+        doc.table->tableAxis().start = c.start;
+        doc.table->tableAxis().offset = c.step;
+        const std::string text = "interp(table('T'), " + std::to_string(c.at) + ")";
+        Compiled out = compileFormula(text, doc.calibration.get());
+        ASSERT_TRUE(out.ok) << text;
+        expectSame(FormulaA2LVM::run(*out.program), c.expected, text + " from " + std::to_string(c.start));
+    }
+}
+
 } // namespace
