@@ -295,4 +295,25 @@ TEST(EnablerFormula, ARuleDroppedByAnotherInTheSameFlushIsNotCalled)
     EXPECT_EQ(calls[0] + calls[1], 2);
 }
 
+TEST(EnablerFormula, AnotherCalibrationMovesTheWatchToIt)
+{
+    FormulaDocument first;
+    FormulaDocument second;
+    second.set(*second.a, 0);
+    auto formula = EnablerFormula::create();
+    std::vector<bool> calls;
+    formula->setCallback([&](bool enabled) { calls.push_back(enabled); });
+    formula->setCalibration(first.calibration.get());
+    ASSERT_TRUE(formula->setText(L"option('A')"));
+    formula->setCalibration(second.calibration.get());
+    EXPECT_EQ(calls, (std::vector<bool>{false, false}));
+    first.set(*first.a, 3);
+    EXPECT_EQ(calls.size(), 2u);
+    second.set(*second.a, 3);
+    EXPECT_EQ(calls, (std::vector<bool>{false, false, true}));
+    // The same calibration again is no rebind.
+    formula->setCalibration(second.calibration.get());
+    EXPECT_EQ(calls.size(), 3u);
+}
+
 } // namespace
