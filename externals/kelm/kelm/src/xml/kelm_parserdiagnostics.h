@@ -68,6 +68,12 @@ public:
 
     bool ok() const noexcept { return m_ok; }
     const std::deque<Token>& errors() const noexcept { return m_errors; }
+    // Forgets every record and makes the reporter ok again.
+    void clear() noexcept
+    {
+        m_errors.clear();
+        m_ok = true;
+    }
 
 private:
     std::deque<Token> m_errors;

@@ -59,6 +59,13 @@ TEST(ParserDiagnostics, Reporters)
     EXPECT_FALSE(list.ok());
     ASSERT_EQ(list.errors().size(), 2u);
     EXPECT_EQ(list.errors()[1].message, "warned");
+    list.clear();
+    EXPECT_TRUE(list.ok());
+    EXPECT_TRUE(list.errors().empty());
+    list.report(Token{1001, At, "again"});
+    EXPECT_FALSE(list.ok());
+    ASSERT_EQ(list.errors().size(), 1u);
+    EXPECT_EQ(list.errors()[0].message, "again");
 
     ThrowingReporter throwing;
     EXPECT_NO_THROW(throwing.report(Token{0, At, "x"}));
