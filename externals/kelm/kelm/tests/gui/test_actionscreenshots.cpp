@@ -84,13 +84,23 @@ void shoot(bool dark)
         appendActionToMenu(*action, context);
     context.appendSubMenu(L"&More", {})->append(L"Inner", [] {});
     context.setTitle(L"Setup");
+    // The tests share one display: while another test holds the pointer grab the menu cannot
+    // open and PopupMenu returns at once, so the popup is tried again a few times.
     bool shot = false;
-    frame->CallAfter([&] {
-        testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(300));
-        shot = !testsupport::saveScreenshot(frame.get(), std::string("actions_menu_") + (dark ? "dark" : "light")).empty();
-        gtk_menu_popdown(GTK_MENU(context.m_menu));
-    });
-    frame->PopupMenu(&context, wxPoint(20, 10));
+    bool opened = false;
+    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+        frame->CallAfter([&] {
+            // Run by the menu's own loop when it opened, else later by the wait below.
+            testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(300));
+            opened = gtk_widget_get_mapped(GTK_WIDGET(context.m_menu));
+            if (opened)
+                shot = !testsupport::saveScreenshot(frame.get(), std::string("actions_menu_") + (dark ? "dark" : "light")).empty();
+            gtk_menu_popdown(GTK_MENU(context.m_menu));
+        });
+        frame->PopupMenu(&context, wxPoint(20, 10));
+        if (!opened)
+            testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(300));
+    }
     EXPECT_TRUE(shot);
 
     removeHandler(frame.get());
