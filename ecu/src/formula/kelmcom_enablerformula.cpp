@@ -40,7 +40,10 @@ bool EnablerFormula::setText(const kelm::String& text)
 
 void EnablerFormula::reportFailure(const std::exception& failure)
 {
-    m_reporter.report(kelm::parsers::Token{kelm::parsers::errors::Internal, {}, failure.what()});
+    kelm::parsers::Token token;
+    token.code = kelm::parsers::errors::Internal;
+    token.message = failure.what();
+    m_reporter.report(token);
 }
 
 bool EnablerFormula::rebind()
