@@ -65,26 +65,6 @@ bool continuesNumber(std::string_view text, char32_t c)
     return false;
 }
 
-// The character a backslash escape stands for; 0 when it stands for nothing.
-char32_t escaped(char32_t c)
-{
-    switch (c) {
-    case '"':
-    case '\'':
-    case '?':
-    case '\\':
-        return c;
-    case 'a': return 7;
-    case 'b': return 8;
-    case 'f': return 12;
-    case 'n': return 10;
-    case 'r': return 13;
-    case 't': return 9;
-    case 'v': return 11;
-    default: return 0;
-    }
-}
-
 } // namespace
 
 MathLexer::MathLexer(SourceReader& reader, Reporter* reporter)
@@ -190,7 +170,7 @@ void MathLexer::scanQuoted(MathOp kind)
         if (m_ch == '\\') {
             if (!readChar())
                 break;
-            if (const char32_t c = escaped(m_ch); c != 0)
+            if (const char32_t c = escapedCharacter(m_ch); c != 0)
                 value += static_cast<char>(c);
         } else {
             appendUtf8(m_ch, value);

@@ -114,4 +114,25 @@ constexpr char toNarrowChar(char32_t c)
     return c < 128 ? static_cast<char>(c) : static_cast<char>(0xFF);
 }
 
+// The character a backslash escape of a quoted text stands for (the C escapes of quotes, the
+// question mark, the backslash and the seven control letters); 0 when it stands for nothing.
+constexpr char32_t escapedCharacter(char32_t c)
+{
+    switch (c) {
+    case '"':
+    case '\'':
+    case '?':
+    case '\\':
+        return c;
+    case 'a': return 7;
+    case 'b': return 8;
+    case 'f': return 12;
+    case 'n': return 10;
+    case 'r': return 13;
+    case 't': return 9;
+    case 'v': return 11;
+    default: return 0;
+    }
+}
+
 } // namespace kelm::parsers
