@@ -25,7 +25,8 @@ namespace kelm::gui::wx {
 namespace {
 
 // The header of the file judged before its decoder sees it (imageHeaderWithinLimits): a PNG
-// or BMP claiming an enormous size, or a BMP of no pixels, is refused.
+// or BMP claiming an enormous size, a BMP of no pixels or of a colour table shorter than its
+// pixels can name, is refused. The file header and a BMP's whole info header are read.
 bool fileHeaderWithinLimits(const String& path)
 {
     wxFile file;
@@ -34,7 +35,7 @@ bool fileHeaderWithinLimits(const String& path)
         if (!file.Open(path))
             return true;
     }
-    std::array<std::uint8_t, 26> header{};
+    std::array<std::uint8_t, 54> header{};
     const ssize_t got = file.Read(header.data(), header.size());
     return got < 0 || imageHeaderWithinLimits(header.data(), static_cast<std::size_t>(got));
 }

@@ -27,6 +27,8 @@ constexpr std::array<std::uint8_t, SignatureSize> PngSignature{0x89, 'P', 'N', '
 constexpr std::size_t BmpFileHeaderSize = 14;
 // Where a DIB header keeps its 32-bit height; a PNG header its width and height.
 constexpr std::size_t DibHeightField = 8;
+constexpr std::size_t DibBitCountField = 14;
+constexpr std::size_t DibColoursUsedField = 32;
 constexpr std::size_t PngWidthField = 16;
 constexpr std::size_t PngHeaderEnd = 24;
 // A BMP file's header, then the DIB header's size and the info form's width and height.
@@ -90,6 +92,14 @@ bool imageHeaderWithinLimits(const std::uint8_t* data, std::size_t size)
         return pixelsWithinLimit(word(dib + 4), word(dib + 6));
     const auto width = static_cast<std::int32_t>(dword(dib + 4));
     if (width <= 0)
+        return false;
+    // The decoder looks colours of 1-, 4- and 8-bit pixels up in the table without checking the
+    // index, so a table shorter than the bit depth can index is read past its end.
+    if (size < BmpFileHeaderSize + DibColoursUsedField + 4)
+        return false;
+    const std::uint16_t bits = word(dib + DibBitCountField);
+    const std::uint32_t colours = dword(dib + DibColoursUsedField);
+    if (bits <= 8 && colours != 0 && colours < (std::uint32_t{1} << bits))
         return false;
     return pixelsWithinLimit(magnitude(width), magnitude(static_cast<std::int32_t>(dword(dib + DibHeightField))));
 }

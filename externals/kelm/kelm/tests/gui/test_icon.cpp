@@ -258,6 +258,11 @@ TEST(Icon, LoadFileOfBrokenImagesFailsEmpty)
         put(28, 24, 2);
         return bytes;
     };
+    const auto shortTable = [](std::vector<unsigned char> bytes) {
+        bytes[28] = 8;
+        bytes[46] = 4;
+        return bytes;
+    };
     const struct
     {
         const char* name;
@@ -269,6 +274,7 @@ TEST(Icon, LoadFileOfBrokenImagesFailsEmpty)
         {"bmp of height 0", bmp(4, 0), false},
         {"bmp of negative width", bmp(-4, 2), false},
         {"bmp claiming 100000 x 100000", bmp(100000, 100000), false},
+        {"8-bit bmp of a four-colour table", shortTable(bmp(4, 2)), false},
         {"png claiming 100000 x 100000", testgui::ico::pngClaimingSize(100000, 100000), false},
         {"png one row past the pixel limit", testgui::ico::pngJustPastTheLimit(), false},
         {"text", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, false},

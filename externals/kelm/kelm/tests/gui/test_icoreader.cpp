@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -120,6 +121,31 @@ TEST(IcoReader, APngEntryPastThePixelLimitFailsAsItsEntry)
               "Could not load Icon entry 2");
 }
 
+// An 8-bit entry whose colour table is shorter than its pixels can name: the decoder would look
+// pixel 200 up past a table of four colours.
+TEST(IcoReader, AnEntryWhoseColourTableIsShortFailsAsItsEntry)
+{
+    constexpr int side = 16;
+    constexpr std::uint32_t colours = 4;
+    const std::size_t maskRowBytes = 4;
+    Bytes dib(40 + colours * 4 + side * side + maskRowBytes * side, 0);
+    putDword(dib, 0, 40);
+    putDword(dib, 4, side);
+    putDword(dib, 8, side * 2);
+    putWord(dib, 12, 1);
+    putWord(dib, 14, 8);
+    putDword(dib, 32, colours);
+    std::fill(dib.begin() + 40 + colours * 4, dib.begin() + 40 + colours * 4 + side * side, 200);
+    EXPECT_EQ(messageOf([&] { readIcoImages(icoFile({pngBytes(8, 1), dib})); }), "Could not load Icon entry 2");
+
+    // With the table its depth asks for, the same pixels load.
+    putDword(dib, 32, 0);
+    dib.insert(dib.begin() + 40 + colours * 4, (256 - colours) * 4, 0);
+    const std::vector<wxImage> images = readIcoImages(icoFile({dib}));
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].GetSize(), wxSize(side, side));
+}
+
 // The one size check every reader of outside images runs before decoding.
 TEST(ImageHeaderLimits, RefusesHeadersOfNoPixelsOrTooManyBeforeDecoding)
 {
@@ -136,6 +162,12 @@ TEST(ImageHeaderLimits, RefusesHeadersOfNoPixelsOrTooManyBeforeDecoding)
             putDword(bytes, 18, static_cast<std::uint32_t>(width));
             putDword(bytes, 22, static_cast<std::uint32_t>(height));
         }
+        return bytes;
+    };
+    const auto paletted = [&bmp](std::uint16_t bits, std::uint32_t colours) {
+        Bytes bytes = bmp(40, 16, 16);
+        putWord(bytes, 14 + 14, bits);
+        putDword(bytes, 14 + 32, colours);
         return bytes;
     };
     const auto cut = [](Bytes bytes, std::size_t size) {
@@ -161,6 +193,13 @@ TEST(ImageHeaderLimits, RefusesHeadersOfNoPixelsOrTooManyBeforeDecoding)
         {"bmp of height 0", bmp(40, 16, 0), false},
         {"bmp of the most negative height", bmp(40, 16, INT32_MIN), false},
         {"bmp claiming 100000 x 100000", bmp(40, 100000, 100000), false},
+        {"8-bit bmp of a full table", paletted(8, 256), true},
+        {"8-bit bmp whose table is given by its depth", paletted(8, 0), true},
+        {"8-bit bmp of four colours", paletted(8, 4), false},
+        {"4-bit bmp of fifteen colours", paletted(4, 15), false},
+        {"1-bit bmp of two colours", paletted(1, 2), true},
+        {"24-bit bmp naming four colours", paletted(24, 4), true},
+        {"info bmp cut inside its colour count", cut(bmp(40, 16, 16), 14 + 34), false},
         {"core bmp", bmp(12, 16, 16), true},
         {"core bmp of width 0", bmp(12, 0, 16), false},
         {"core bmp claiming 65535 x 65535", bmp(12, 65535, 65535), false},
