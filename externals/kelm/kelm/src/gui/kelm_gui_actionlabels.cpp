@@ -30,6 +30,16 @@ bool isAcceleratorKeyWritable(int code)
     case WXK_SPACE:
     case WXK_DELETE:
         return true;
+    // Codes of the named range that name no key the toolkit writes: mouse buttons, lone
+    // modifiers and the slot left free after the menu key.
+    case WXK_START:
+    case WXK_LBUTTON:
+    case WXK_RBUTTON:
+    case WXK_MBUTTON:
+    case WXK_SHIFT:
+    case WXK_ALT:
+    case WXK_WINDOWS_MENU + 1:
+        return false;
     default:
         return (code > WXK_SPACE && code < WXK_DELETE) || (code >= WXK_START && code <= WXK_SPECIAL20);
     }

@@ -96,9 +96,12 @@ TEST(ActionLabels, WritableKeys)
     } cases[] = {
         {'A', true},          {'z', true},          {'!', true},           {'~', true},
         {WXK_SPACE, true},    {WXK_DELETE, true},   {WXK_BACK, true},      {WXK_TAB, true},
-        {WXK_RETURN, true},   {WXK_ESCAPE, true},   {WXK_START, true},     {WXK_F1, true},
+        {WXK_RETURN, true},   {WXK_ESCAPE, true},   {WXK_CANCEL, true},    {WXK_F1, true},
         {WXK_SPECIAL20, true}, {0, false},          {1, false},            {WXK_DELETE + 1, false},
         {0xd6, false},        {WXK_START - 1, false}, {WXK_SPECIAL20 + 1, false},
+        // Named-range codes the toolkit has no name for.
+        {WXK_START, false},   {WXK_LBUTTON, false}, {WXK_MBUTTON, false},  {WXK_SHIFT, false},
+        {WXK_WINDOWS_MENU + 1, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isAcceleratorKeyWritable(c.code), c.writable) << c.code;
@@ -109,6 +112,29 @@ TEST(ActionLabels, AcceleratorTextIsEmptyOnlyWithoutAKey)
     EXPECT_EQ(acceleratorText(wxAcceleratorEntry()), L"");
     EXPECT_EQ(acceleratorText(keys(wxACCEL_CTRL, 'O')), L"Ctrl+O");
     EXPECT_EQ(acceleratorText(keys(0, WXK_F5)), L"F5");
+}
+
+// Every key the labels take writes a text that parses back to the same keys, so the menu, the
+// tool label and a label written from them all name the same accelerator.
+TEST(ActionLabels, EveryWritableKeyWritesATextThatParsesBack)
+{
+    int writable = 0;
+    for (int code = 1; code <= WXK_LAUNCH_APP2 + 8; ++code) {
+        if (!isAcceleratorKeyWritable(code))
+            continue;
+        ++writable;
+        for (const int flags : {int{wxACCEL_CTRL}, wxACCEL_CTRL | wxACCEL_SHIFT, int{wxACCEL_ALT}}) {
+            const kelm::String text = acceleratorText(keys(flags, code));
+            EXPECT_FALSE(text.empty()) << code;
+            const std::optional<wxAcceleratorEntry> parsed = labelAccelerator(L"Item\t" + text);
+            EXPECT_TRUE(parsed.has_value()) << code << " " << text;
+            if (!parsed)
+                continue;
+            EXPECT_EQ(parsed->GetFlags(), flags) << code << " " << text;
+            EXPECT_EQ(parsed->GetKeyCode(), code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code) << code << " " << text;
+        }
+    }
+    EXPECT_GT(writable, 150);
 }
 
 } // namespace
