@@ -43,8 +43,11 @@ void setupAction(Action& action, wxWindow* window, const String& label, const St
     setActionLabel(action, label);
     setActionHelp(action, help);
     setActionIcon(action, icon);
-    if (const std::optional<wxAcceleratorEntry> parsed = labelAccelerator(label))
+    if (const std::optional<wxAcceleratorEntry> parsed = labelAccelerator(label)) {
         action.accelerator.Set(parsed->GetFlags(), parsed->GetKeyCode(), action.id, nullptr);
+        // An unchanged label kept its tool label, made without this accelerator.
+        action.toolLabelCache.clear();
+    }
     action.defaultAccelerator = action.accelerator;
 }
 

@@ -132,6 +132,15 @@ TEST(Action, DerivedTexts)
     ScopedAction unlabelled;
     setActionAccelerator(*unlabelled, wxACCEL_CTRL, 'U');
     EXPECT_EQ(actionToolLabel(*unlabelled), L"");
+
+    // The label was set before and its tool label read; setupAction with the same label then
+    // takes its accelerator, which the tool label must show.
+    ScopedAction early;
+    setActionLabel(*early, L"&Save\tCtrl+S");
+    EXPECT_EQ(actionToolLabel(*early), L"Save");
+    setupAction(*early, nullptr, L"&Save\tCtrl+S", L"", {});
+    EXPECT_EQ(actionToolLabel(*early), L"Save (Ctrl+S)");
+    EXPECT_EQ(actionToolTipText(*early), L"Save (Ctrl+S)");
 }
 
 TEST(Action, SettersRequestAPassOnlyForAChange)
