@@ -294,6 +294,41 @@ TEST(ActionHandler, PassesAreCoalescedAndStateChangesTakeTheStatePass)
     handler().forgetMenu(&menu);
 }
 
+TEST(ActionHandler, AStateFlushLeavesTheDueRebuildToTheQueuedEvent)
+{
+    ScopedAction action;
+    setActionLabel(*action, L"Old");
+    MenuPopup menu;
+    appendActionToMenu(*action, menu);
+    handler().bindMenu(&menu, nullptr);
+    settle();
+    const ActionHandler::PassCounts before = handler().passCounts();
+
+    setActionLabel(*action, L"New");
+    setActionEnabled(*action, false);
+    flushStates();
+    // Only the enabled state so far: the label waits for the full pass.
+    EXPECT_EQ(handler().passCounts().statePasses, before.statePasses + 1);
+    EXPECT_EQ(handler().passCounts().fullPasses, before.fullPasses);
+    EXPECT_FALSE(menu.FindItem(action->id)->IsEnabled());
+    EXPECT_EQ(menu.FindItem(action->id)->GetItemLabel(), L"Old");
+    EXPECT_TRUE(handler().rebuildRequested());
+    EXPECT_FALSE(handler().updatePending());
+    // A second flush has nothing pending.
+    flushStates();
+    EXPECT_EQ(handler().passCounts().statePasses, before.statePasses + 1);
+
+    // The event queued by the label change still runs the full pass, once.
+    testsupport::runPendingEvents();
+    EXPECT_EQ(handler().passCounts().fullPasses, before.fullPasses + 1);
+    EXPECT_EQ(handler().passCounts().statePasses, before.statePasses + 1);
+    EXPECT_EQ(menu.FindItem(action->id)->GetItemLabel(), L"New");
+    EXPECT_FALSE(menu.FindItem(action->id)->IsEnabled());
+    EXPECT_FALSE(handler().rebuildRequested());
+    EXPECT_EQ(action->flags & (Action::ContentDirty | Action::StateDirty), 0U);
+    handler().forgetMenu(&menu);
+}
+
 TEST(ActionHandler, FullPassReachesSubMenusAndEveryRegisteredMenuKeepingPositions)
 {
     ScopedAction before;
@@ -412,6 +447,21 @@ TEST(ActionHandler, BuildsEachWindowsAcceleratorTable)
         EXPECT_EQ(entry.GetKeyCode(), 'S');
     }
     ASSERT_TRUE(frame->GetAcceleratorTable()->IsOk());
+    // The command the window's own table gives a key press.
+    const auto commandFor = [&frame](int keyCode, bool shift) {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = keyCode;
+        key.m_controlDown = true;
+        key.m_shiftDown = shift;
+        return frame->GetAcceleratorTable()->GetCommand(key);
+    };
+    EXPECT_EQ(commandFor('S', false), 7101);
+
+    // A changed key reaches the table at the next pass.
+    setActionAccelerator(*low, wxACCEL_CTRL | wxACCEL_SHIFT, 'S');
+    settle();
+    EXPECT_EQ(commandFor('S', false), 7102);
+    EXPECT_EQ(commandFor('S', true), 7101);
 
     // The last accelerator gone: the window keeps the table it had.
     const int tablesBefore = handler().passCounts().tablesSet;
@@ -420,7 +470,15 @@ TEST(ActionHandler, BuildsEachWindowsAcceleratorTable)
     settle();
     EXPECT_TRUE(handler().acceleratorList(frame.get()).empty());
     EXPECT_EQ(handler().passCounts().tablesSet, tablesBefore);
-    EXPECT_TRUE(frame->GetAcceleratorTable()->IsOk());
+    ASSERT_TRUE(frame->GetAcceleratorTable()->IsOk());
+    EXPECT_EQ(commandFor('S', false), 7102);
+    EXPECT_EQ(commandFor('S', true), 7101);
+
+    // A new accelerator later gives the window a new table again.
+    setActionAccelerator(*high, wxACCEL_CTRL, 'H');
+    settle();
+    EXPECT_EQ(commandFor('H', false), 7102);
+    EXPECT_EQ(commandFor('S', true), -1);
 }
 
 TEST(ActionHandler, AWindowAddedTwiceNeedsTwoRemovalsAndIsBoundOnce)
