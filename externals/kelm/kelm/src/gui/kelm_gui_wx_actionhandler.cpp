@@ -28,6 +28,17 @@ int keyModifiers(int acceleratorFlags)
     return acceleratorFlags & (wxACCEL_ALT | wxACCEL_CTRL | wxACCEL_SHIFT);
 }
 
+// A letter in either case is one key. Named keys are numbers from WXK_START on, some of which
+// a locale's case mapping would pair up (F1 and F2 among them): they match only themselves.
+bool sameKeyCode(int accelerator, int pressed)
+{
+    if (accelerator == pressed)
+        return true;
+    if (accelerator <= 0 || pressed <= 0 || accelerator >= WXK_START || pressed >= WXK_START)
+        return false;
+    return std::towupper(static_cast<wint_t>(accelerator)) == std::towupper(static_cast<wint_t>(pressed));
+}
+
 template <class T>
 void eraseReferencesTo(std::vector<wxWeakRef<T>>& references, const void* object)
 {
@@ -434,8 +445,7 @@ bool ActionHandler::focusKeepsKey(const Action& action) const
     const wxKeyEvent& key = *m_dispatchedKey;
     if (keyModifiers(action.accelerator.GetFlags()) != (key.GetModifiers() & (wxMOD_ALT | wxMOD_CONTROL | wxMOD_SHIFT)))
         return false;
-    if (std::towupper(static_cast<wint_t>(action.accelerator.GetKeyCode())) !=
-        std::towupper(static_cast<wint_t>(key.GetKeyCode())))
+    if (!sameKeyCode(action.accelerator.GetKeyCode(), key.GetKeyCode()))
         return false;
     const auto* const kept = dynamic_cast<const KeptKeys*>(wxWindow::FindFocus());
     return kept != nullptr && kept->keepsKey(key);

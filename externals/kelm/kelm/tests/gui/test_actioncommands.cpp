@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace kelm::gui::wx;
@@ -166,6 +168,64 @@ TEST(ActionCommands, AKeyTheFocusedWindowKeepsIsLeftToIt)
     testsupport::runPendingEvents();
     EXPECT_TRUE(frame.command(selectAll->id));
     EXPECT_EQ(selectAllFired.count, 1);
+}
+
+class KeepsControlF2AndA : public wxTextCtrl, public KeptKeys
+{
+public:
+    explicit KeepsControlF2AndA(wxWindow* parent) : wxTextCtrl(parent, wxID_ANY, L"text") {}
+    bool keepsKey(const wxKeyEvent& key) const override
+    {
+        return key.GetModifiers() == wxMOD_CONTROL && (key.GetKeyCode() == WXK_F2 || key.GetKeyCode() == 'A');
+    }
+};
+
+// Named keys are numbers, not letters: no case folding may take one for another, whatever
+// the locale's character classes make of their codes.
+TEST(ActionCommands, OnlyTheKeyBeingDispatchedIsLeftToTheFocus)
+{
+    // Where the codes of F1 and F2 are a capital and its small letter.
+    struct Locale
+    {
+        const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+        const bool set = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+        ~Locale() { std::setlocale(LC_CTYPE, saved.c_str()); }
+    } locale;
+    if (!locale.set)
+        GTEST_SKIP() << "no C.UTF-8 locale";
+    HandlerFrame frame;
+    auto* const text = new KeepsControlF2AndA(frame.get());
+    frame.get()->Show();
+    text->SetFocus();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([text] { return wxWindow::FindFocus() == text; }));
+
+    const struct
+    {
+        int actionKey;
+        int pressedKey;
+        bool leftToFocus;
+    } cases[] = {
+        {WXK_F2, WXK_F2, true},
+        {WXK_F1, WXK_F2, false},
+        {WXK_F3, WXK_F2, false},
+        {'S', WXK_F2, false},
+        // A letter's accelerator in either case is the key.
+        {'A', 'A', true},
+        {'a', 'A', true},
+        {'B', 'A', false},
+    };
+    for (const auto& c : cases) {
+        ScopedAction action;
+        setupAction(*action, frame.get(), L"Key", L"", {});
+        setActionAccelerator(*action, wxACCEL_CTRL, c.actionKey);
+        Firing fired;
+        record(*action, fired);
+        settle();
+        frame.keyPress(c.pressedKey, true);
+        EXPECT_EQ(frame.command(action->id), !c.leftToFocus) << c.actionKey;
+        EXPECT_EQ(fired.count, c.leftToFocus ? 0 : 1) << c.actionKey;
+        testsupport::runPendingEvents();
+    }
 }
 
 class ToolBarTest : public ::testing::Test
