@@ -299,6 +299,41 @@ TEST_F(ToolBarTest, ToolsShowKindStateAndIcons)
     EXPECT_EQ(tool(disabled)->GetState() & wxAUI_BUTTON_STATE_DISABLED, 0);
 }
 
+TEST_F(ToolBarTest, OddLabelsGiveDefinedTextsInMenusAndTools)
+{
+    const struct
+    {
+        const wchar_t* label;
+        const wchar_t* shown;   // the menu item's text without mnemonics, and the tool label
+    } cases[] = {
+        {L"Trailing&", L"Trailing"},
+        {L"&&&", L"&"},
+        {L"&Copy\tCtrl+NoSuchKey", L"Copy"},
+        {L"Broken\t", L"Broken"},
+        {L"a&&b&c\tCtrl+", L"a&bc"},
+    };
+    for (const auto& c : cases) {
+        ScopedAction action;
+        MenuPopup menu;
+        setupAction(*action, m_frame.get(), c.label, L"", squareIcon(*wxRED));
+        appendBoundActionToMenu(*action, menu);
+        addActionToToolBar(*action, *toolBar());
+        settle();
+        EXPECT_EQ(action->accelerator.GetKeyCode(), 0) << c.label;
+        const wxMenuItem* const item = menu.FindItem(action->id);
+        ASSERT_NE(item, nullptr) << c.label;
+        EXPECT_EQ(item->GetItemLabelText(), c.shown) << c.label;
+        const std::unique_ptr<wxAcceleratorEntry> accelerator(item->GetAccel());
+        EXPECT_EQ(accelerator, nullptr) << c.label;
+        const wxAuiToolBarItem* const tool = toolBar()->FindTool(action->id);
+        ASSERT_NE(tool, nullptr) << c.label;
+        EXPECT_EQ(tool->GetLabel(), c.shown) << c.label;
+        EXPECT_EQ(tool->GetShortHelp(), c.shown) << c.label;
+        toolBar()->DeleteTool(action->id);
+        ActionHandler::instance().forgetMenu(&menu);
+    }
+}
+
 TEST_F(ToolBarTest, APressOnAToolFiresItsAction)
 {
     ScopedAction menuAction;
