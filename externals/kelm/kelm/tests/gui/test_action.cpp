@@ -436,8 +436,15 @@ TEST(ActionHandler, BuildsEachWindowsAcceleratorTable)
     setupAction(*high, frame.get(), L"&Save\tCtrl+S", L"", {});
     setupAction(*low, frame.get(), L"Save &all\tCtrl+S", L"", {});
     setupAction(*other, nullptr, L"No window\tCtrl+W", L"", {});
+    // Another window's action on the same key, with the lowest id of all.
+    testgui::Owned<wxFrame> second(new wxFrame(nullptr, wxID_ANY, L"other keys"));
+    ScopedAction ofSecond(7100);
+    setupAction(*ofSecond, second.get(), L"Save here\tCtrl+S", L"", {});
     settle();
 
+    const std::vector<wxAcceleratorEntry> secondList = handler().acceleratorList(second.get());
+    ASSERT_EQ(secondList.size(), 1U);
+    EXPECT_EQ(secondList[0].GetCommand(), 7100);
     const std::vector<wxAcceleratorEntry> list = handler().acceleratorList(frame.get());
     ASSERT_EQ(list.size(), 2U);
     EXPECT_EQ(list[0].GetCommand(), 7101);
@@ -456,6 +463,10 @@ TEST(ActionHandler, BuildsEachWindowsAcceleratorTable)
         return frame->GetAcceleratorTable()->GetCommand(key);
     };
     EXPECT_EQ(commandFor('S', false), 7101);
+    wxKeyEvent controlS(wxEVT_KEY_DOWN);
+    controlS.m_keyCode = 'S';
+    controlS.m_controlDown = true;
+    EXPECT_EQ(second->GetAcceleratorTable()->GetCommand(controlS), 7100);
 
     // A changed key reaches the table at the next pass.
     setActionAccelerator(*low, wxACCEL_CTRL | wxACCEL_SHIFT, 'S');
@@ -469,7 +480,8 @@ TEST(ActionHandler, BuildsEachWindowsAcceleratorTable)
     setActionAccelerator(*low, 0, 0);
     settle();
     EXPECT_TRUE(handler().acceleratorList(frame.get()).empty());
-    EXPECT_EQ(handler().passCounts().tablesSet, tablesBefore);
+    // Only the other window, which still has its entry, got a table.
+    EXPECT_EQ(handler().passCounts().tablesSet, tablesBefore + 1);
     ASSERT_TRUE(frame->GetAcceleratorTable()->IsOk());
     EXPECT_EQ(commandFor('S', false), 7102);
     EXPECT_EQ(commandFor('S', true), 7101);
