@@ -6,6 +6,8 @@
 #include "gui/kelm_gui_wx_actionhandler.h"
 #include "gui/kelm_gui_wx_menu.h"
 
+#include <wx/frame.h>
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -327,6 +329,77 @@ TEST(ActionHandler, AStateFlushLeavesTheDueRebuildToTheQueuedEvent)
     EXPECT_FALSE(handler().rebuildRequested());
     EXPECT_EQ(action->flags & (Action::ContentDirty | Action::StateDirty), 0U);
     handler().forgetMenu(&menu);
+}
+
+// Counts the real freezes and thaws (the outermost of nested ones).
+template <class Window>
+class FreezeCounting : public Window
+{
+public:
+    using Window::Window;
+    int freezes = 0;
+    int thaws = 0;
+
+protected:
+    void DoFreeze() override
+    {
+        ++freezes;
+        Window::DoFreeze();
+    }
+    void DoThaw() override
+    {
+        ++thaws;
+        Window::DoThaw();
+    }
+};
+
+TEST(ActionHandler, TheFullPassFreezesTheTopFramesMenuBarUnlessFrozenAndBothPassesLockTheTopWindow)
+{
+    auto* const frameWindow = new FreezeCounting<wxFrame>(nullptr, wxID_ANY, L"top");
+    testgui::Owned<FreezeCounting<wxFrame>> frame(frameWindow);
+    auto* const bar = new FreezeCounting<MenuBar>();
+    MenuPopup* const menu = new MenuPopup();
+    bar->Append(menu, L"&File");
+    frame->SetMenuBar(bar);
+    wxTheApp->SetTopWindow(frame.get());
+    struct ResetTop
+    {
+        ~ResetTop() { wxTheApp->SetTopWindow(nullptr); }
+    } resetTop;
+
+    ScopedAction action;
+    setupAction(*action, frame.get(), L"&Open", L"", {});
+    appendBoundActionToMenu(*action, *menu);
+    settle();
+    const auto counts = [&] { return std::vector<int>{frame->freezes, frame->thaws, bar->freezes, bar->thaws}; };
+    const std::vector<int> start = counts();
+    const auto since = [&] {
+        std::vector<int> now = counts();
+        for (std::size_t i = 0; i < now.size(); ++i)
+            now[i] -= start[i];
+        return now;
+    };
+
+    setActionLabel(*action, L"&Close");
+    testsupport::runPendingEvents();
+    EXPECT_EQ(since(), (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(menu->FindItem(action->id)->GetItemLabelText(), L"Close");
+
+    // The state pass locks the top window only.
+    setActionEnabled(*action, false);
+    testsupport::runPendingEvents();
+    EXPECT_EQ(since(), (std::vector<int>{2, 2, 1, 1}));
+
+    // A menu bar frozen by someone else stays frozen: the pass neither freezes nor thaws it.
+    bar->Freeze();
+    setActionLabel(*action, L"&Quit");
+    testsupport::runPendingEvents();
+    EXPECT_TRUE(bar->IsFrozen());
+    bar->Thaw();
+    EXPECT_FALSE(bar->IsFrozen());
+    EXPECT_FALSE(frame->IsFrozen());
+    EXPECT_EQ(since(), (std::vector<int>{3, 3, 2, 2}));
+    handler().forgetMenu(menu);
 }
 
 TEST(ActionHandler, FullPassReachesSubMenusAndEveryRegisteredMenuKeepingPositions)
