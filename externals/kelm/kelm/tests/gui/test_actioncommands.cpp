@@ -468,6 +468,13 @@ TEST_F(ToolBarTest, MenuItemsFollowTheirAction)
     EXPECT_FALSE(item->IsEnabled());
     EXPECT_FALSE(item->GetBitmapBundle().IsOk());
 
+    // The accelerator taken away: the item shows none, though its label was written with one.
+    setActionAccelerator(*second, 0, 0);
+    settle();
+    EXPECT_EQ(item->GetItemLabel(), L"&Save");
+    EXPECT_EQ(std::unique_ptr<wxAcceleratorEntry>(item->GetAccel()), nullptr);
+    EXPECT_EQ(menu.FindItemByPosition(1), item);
+
     // A menu item's command fires its action through the popup.
     Firing fired;
     record(*third, fired);
