@@ -480,14 +480,15 @@ void ActionHandler::onCommand(wxCommandEvent& event)
         event.Skip();
         return;
     }
-    if ((action->flags & Action::DropDown) != 0)
-        return;
     // GTK's accelerator tables know nothing of enabled states, and a key the focused control
-    // keeps must reach it: both are handed on unprocessed.
+    // keeps must reach it: both are handed on unprocessed, before a drop-down action's command
+    // is consumed, as the menus do.
     if ((action->flags & Action::Enabled) == 0 || focusKeepsKey(*action)) {
         event.Skip();
         return;
     }
+    if ((action->flags & Action::DropDown) != 0)
+        return;
     m_currentId = event.GetId();
     ActionEventArgs arguments(action, &event);
     if (!trigger(arguments))
