@@ -7,24 +7,10 @@
 #include <wx/aui/framemanager.h>
 #include <wx/utils.h>
 
-#include <algorithm>
+#include <cstddef>
+#include <optional>
 
 namespace kelm::gui::wx {
-
-bool isAcceleratorKeyWritable(int code)
-{
-    switch (code) {
-    case WXK_BACK:
-    case WXK_TAB:
-    case WXK_RETURN:
-    case WXK_ESCAPE:
-    case WXK_SPACE:
-    case WXK_DELETE:
-        return true;
-    default:
-        return (code > WXK_SPACE && code < WXK_DELETE) || (code >= WXK_START && code <= WXK_SPECIAL20);
-    }
-}
 
 ActionEventArgs::ActionEventArgs(Action* action, wxAuiToolBarEvent* toolBarEvent)
     : action(action), commandEvent(toolBarEvent), toolBarEvent(toolBarEvent)
@@ -51,29 +37,17 @@ void initAction(Action& action, int id)
     markActionChanged(action, true);
 }
 
-std::optional<wxAcceleratorEntry> labelAccelerator(const String& label)
-{
-    const std::size_t tab = label.find(L'\t');
-    if (tab == String::npos)
-        return std::nullopt;
-    const wxString keys = label.substr(tab + 1);
-    // Control characters (a NUL above all) trip the toolkit's parser.
-    if (std::any_of(keys.begin(), keys.end(), [](wxUniChar c) { return c < 32U; }))
-        return std::nullopt;
-    wxAcceleratorEntry parsed;
-    if (!parsed.FromString(keys) || !isAcceleratorKeyWritable(parsed.GetKeyCode()))
-        return std::nullopt;
-    return parsed;
-}
-
 void setupAction(Action& action, wxWindow* window, const String& label, const String& help, const Icon& icon)
 {
     action.window = window;
     setActionLabel(action, label);
     setActionHelp(action, help);
     setActionIcon(action, icon);
-    if (const std::optional<wxAcceleratorEntry> parsed = labelAccelerator(label))
+    if (const std::optional<wxAcceleratorEntry> parsed = labelAccelerator(label)) {
         action.accelerator.Set(parsed->GetFlags(), parsed->GetKeyCode(), action.id, nullptr);
+        // An unchanged label kept its tool label, made without this accelerator.
+        action.toolLabelCache.clear();
+    }
     action.defaultAccelerator = action.accelerator;
 }
 
@@ -200,22 +174,6 @@ void triggerAction(Action& action, ActionEventArgs& arguments)
     triggered.emit((action.flags & Action::Checked) != 0, arguments);
 }
 
-String plainLabelText(const String& label)
-{
-    String plain;
-    bool dropNext = true;
-    for (const wxUniChar c : label.BeforeFirst(L'\t')) {
-        if (c == L'&') {
-            const bool drop = dropNext;
-            dropNext = !dropNext;
-            if (drop)
-                continue;
-        }
-        static_cast<wxString&>(plain) += c;
-    }
-    return plain;
-}
-
 const String& actionPlainLabel(Action& action)
 {
     if (action.plainLabelCache.empty())
@@ -225,26 +183,19 @@ const String& actionPlainLabel(Action& action)
 
 String actionAcceleratorText(const Action& action)
 {
-    if (action.accelerator.GetKeyCode() == 0)
-        return {};
-    return action.accelerator.ToString();
+    return acceleratorText(action.accelerator);
 }
 
 const String& actionToolLabel(Action& action)
 {
-    if (action.toolLabelCache.empty()) {
-        String text = actionPlainLabel(action);
-        const String accelerator = actionAcceleratorText(action);
-        if (!text.empty() && !accelerator.empty())
-            text += L" (" + accelerator + L")";
-        action.toolLabelCache = text;
-    }
+    if (action.toolLabelCache.empty())
+        action.toolLabelCache = toolLabelText(actionPlainLabel(action), actionAcceleratorText(action));
     return action.toolLabelCache;
 }
 
 String actionToolTipText(Action& action)
 {
-    return action.toolTip.empty() ? actionToolLabel(action) : action.toolTip;
+    return toolTipText(action.toolTip, actionToolLabel(action));
 }
 
 MenuItem* appendActionToMenu(Action& action, MenuPopup& popup)
@@ -303,9 +254,7 @@ void applyActionToMenuItem(Action& action, MenuItem& item, int position)
     // The text SetAccel would make, set once and only when it differs: every label change of a
     // GTK item takes its accelerator out of the menu's group and puts it back, which every
     // accelerator label of the menu hears.
-    String text = action.label.BeforeFirst(L'\t');
-    if (action.accelerator.GetKeyCode() != 0)
-        text += L"\t" + action.accelerator.ToString();
+    const String text = menuItemText(action.label, action.accelerator);
     if (item.GetItemLabel() != text)
         item.SetItemLabel(text);
     item.Enable(enabled);

@@ -4,12 +4,13 @@
 
 #include "base/kelm_string.h"
 #include "core/kelm_signal.h"
+#include "gui/kelm_gui_actionflags.h"
+#include "gui/kelm_gui_actionlabels.h"
 #include "gui/kelm_gui_wx_icon.h"
 
 #include <wx/accel.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 class wxAuiToolBar;
@@ -50,8 +51,8 @@ struct Action
         Checkable = 0x04,
         // A drop-down tool; menu and tool commands of the id are consumed without firing.
         DropDown = 0x08,
-        ContentDirty = 0x10,
-        StateDirty = 0x20,
+        ContentDirty = ActionContentDirty,
+        StateDirty = ActionStateDirty,
     };
 
     Action() = default;
@@ -120,14 +121,5 @@ void applyActionToMenuItem(Action& action, MenuItem& item);
 // pass over many items does not search each one's place.
 void applyActionToMenuItem(Action& action, MenuItem& item, int position);
 void actionToolBarItem(Action& action, wxAuiToolBarItem& item, wxAuiToolBar& toolBar);
-
-// The plain-label rule on any text.
-String plainLabelText(const String& label);
-// The toolkit parses any single character as a key but writes only printable ASCII and its
-// named keys: a label's accelerator on another key is taken as not parsing, since its text
-// could not be shown.
-bool isAcceleratorKeyWritable(int code);
-// The accelerator written after the label's first tab, when it parses to a writable key.
-std::optional<wxAcceleratorEntry> labelAccelerator(const String& label);
 
 } // namespace kelm::gui::wx

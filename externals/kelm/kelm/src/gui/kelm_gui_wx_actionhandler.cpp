@@ -28,6 +28,17 @@ int keyModifiers(int acceleratorFlags)
     return acceleratorFlags & (wxACCEL_ALT | wxACCEL_CTRL | wxACCEL_SHIFT);
 }
 
+// A letter in either case is one key. Named keys are numbers from WXK_START on, some of which
+// a locale's case mapping would pair up (F1 and F2 among them): they match only themselves.
+bool sameKeyCode(int accelerator, int pressed)
+{
+    if (accelerator == pressed)
+        return true;
+    if (accelerator <= 0 || pressed <= 0 || accelerator >= WXK_START || pressed >= WXK_START)
+        return false;
+    return std::towupper(static_cast<wint_t>(accelerator)) == std::towupper(static_cast<wint_t>(pressed));
+}
+
 template <class T>
 void eraseReferencesTo(std::vector<wxWeakRef<T>>& references, const void* object)
 {
@@ -70,45 +81,35 @@ ActionHandler::~ActionHandler() = default;
 
 void ActionHandler::registerAction(Action* action)
 {
-    if (std::find(m_actions.begin(), m_actions.end(), action) == m_actions.end()) {
-        const auto at = std::lower_bound(m_actions.begin(), m_actions.end(), action->id,
-                                         [](const Action* a, int id) { return a->id < id; });
-        m_actions.insert(at, action);
-    }
-    m_rebuild = true;
+    m_actions.add(action);
+    m_flags.markRebuild();
 }
 
 void ActionHandler::unregisterAction(Action* action)
 {
-    std::erase(m_actions, action);
-    m_rebuild = true;
+    m_actions.remove(action);
+    m_flags.markRebuild();
 }
 
 Action* ActionHandler::findAction(int id) const
 {
-    const auto at =
-        std::lower_bound(m_actions.begin(), m_actions.end(), id, [](const Action* a, int value) { return a->id < value; });
-    return at != m_actions.end() && (*at)->id == id ? *at : nullptr;
+    return m_actions.find(id);
 }
 
 void ActionHandler::queueUpdate()
 {
-    m_updatePending = true;
     AddPendingEvent(wxCommandEvent(ActionUpdateEvent, 0));
 }
 
 void ActionHandler::requestRebuild()
 {
-    const bool wasSet = m_rebuild;
-    m_rebuild = true;
-    if (wasSet && m_updatePending)
-        return;
-    queueUpdate();
+    if (m_flags.requestRebuild())
+        queueUpdate();
 }
 
 void ActionHandler::requestStateUpdate()
 {
-    if (!m_updatePending)
+    if (m_flags.requestStateUpdate())
         queueUpdate();
 }
 
@@ -157,7 +158,7 @@ void ActionHandler::removeHandler(wxWindow* window)
     window->Unbind(wxEVT_DESTROY, &ActionHandler::onWindowDestroy, this);
     forgetRegistrations(window);
     m_registrations.erase(window);
-    m_acceleratorLists.erase(window);
+    m_acceleratorLists.forget(window);
 }
 
 void ActionHandler::onWindowDestroy(wxWindowDestroyEvent& event)
@@ -172,7 +173,7 @@ void ActionHandler::onWindowDestroy(wxWindowDestroyEvent& event)
         std::erase(entry.second, static_cast<void*>(window));
     forgetRegistrations(window);
     m_registrations.erase(window);
-    m_acceleratorLists.erase(window);
+    m_acceleratorLists.forget(window);
 }
 
 void ActionHandler::forgetRegistrations(wxWindow* window)
@@ -193,7 +194,7 @@ void ActionHandler::bindMenu(wxMenu* menu, wxWindow* window)
         return;
     m_registrations[window].push_back(menu);
     m_menus.emplace_back(menu);
-    m_rebuild = true;
+    m_flags.markRebuild();
 }
 
 void ActionHandler::bindToolBar(wxAuiToolBar* toolBar, wxWindow* window)
@@ -204,7 +205,7 @@ void ActionHandler::bindToolBar(wxAuiToolBar* toolBar, wxWindow* window)
     addHandler(toolBar);
     m_registrations[window].push_back(toolBar);
     m_toolBars.emplace_back(toolBar);
-    m_rebuild = true;
+    m_flags.markRebuild();
 }
 
 void ActionHandler::unbind(wxAuiToolBar* toolBar)
@@ -213,7 +214,7 @@ void ActionHandler::unbind(wxAuiToolBar* toolBar)
         return;
     removeHandler(toolBar);
     eraseReferencesTo(m_toolBars, toolBar);
-    m_rebuild = true;
+    m_flags.markRebuild();
 }
 
 void ActionHandler::forgetMenu(wxMenu* menu)
@@ -223,21 +224,31 @@ void ActionHandler::forgetMenu(wxMenu* menu)
             forgetMenu(subMenu);
     }
     eraseReferencesTo(m_menus, menu);
-    m_rebuild = true;
+    m_flags.markRebuild();
 }
 
 void ActionHandler::update()
 {
-    if (m_rebuild)
-        fullPass();
-    else if (m_updatePending)
-        statePass();
+    runPass(m_flags.updatePass());
 }
 
 void ActionHandler::flushStates()
 {
-    if (m_updatePending)
+    runPass(m_flags.flushPass());
+}
+
+void ActionHandler::runPass(ActionPass pass)
+{
+    switch (pass) {
+    case ActionPass::Full:
+        fullPass();
+        break;
+    case ActionPass::State:
         statePass();
+        break;
+    case ActionPass::None:
+        break;
+    }
 }
 
 void ActionHandler::onUpdateEvent(wxCommandEvent& /*event*/)
@@ -247,8 +258,7 @@ void ActionHandler::onUpdateEvent(wxCommandEvent& /*event*/)
 
 std::vector<wxAcceleratorEntry> ActionHandler::acceleratorList(wxWindow* window) const
 {
-    const auto found = m_acceleratorLists.find(window);
-    return found == m_acceleratorLists.end() ? std::vector<wxAcceleratorEntry>() : found->second;
+    return m_acceleratorLists.list(window);
 }
 
 void ActionHandler::fullPass()
@@ -265,33 +275,24 @@ void ActionHandler::fullPass()
     }
     {
         const WindowUpdateLock lock(top);
-        m_rebuild = false;
-        m_updatePending = false;
+        m_flags.beginPass(ActionPass::Full);
         buildIndex();
-        for (auto& entry : m_acceleratorLists)
-            entry.second.clear();
+        m_acceleratorLists.begin();
 
         // By index: an action unregistered meanwhile only shortens the list.
-        for (std::size_t i = 0; i < m_actions.size(); ++i) {
-            Action* const action = m_actions[i];
+        const std::vector<Action*>& actions = m_actions.items();
+        for (std::size_t i = 0; i < actions.size(); ++i) {
+            Action* const action = actions[i];
             refreshAction(action);
             if (action->window != nullptr && action->accelerator.GetKeyCode() != 0) {
-                m_acceleratorLists[action->window].emplace_back(action->accelerator.GetFlags(),
-                                                                action->accelerator.GetKeyCode(), action->id);
+                m_acceleratorLists.add(action->window, wxAcceleratorEntry(action->accelerator.GetFlags(),
+                                                                          action->accelerator.GetKeyCode(), action->id));
             }
         }
 
-        // A window whose list emptied keeps the table it had.
-        for (auto it = m_acceleratorLists.begin(); it != m_acceleratorLists.end();) {
-            if (it->second.empty()) {
-                it = m_acceleratorLists.erase(it);
-                continue;
-            }
-            it->first->SetAcceleratorTable(
-                wxAcceleratorTable(static_cast<int>(it->second.size()), it->second.data()));
-            ++m_counts.tablesSet;
-            ++it;
-        }
+        m_counts.tablesSet += m_acceleratorLists.finish([](wxWindow* window, const std::vector<wxAcceleratorEntry>& list) {
+            window->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(list.size()), list.data()));
+        });
         clearIndex();
         realizeToolBars();
     }
@@ -303,10 +304,16 @@ void ActionHandler::statePass()
 {
     ++m_counts.statePasses;
     const WindowUpdateLock lock(wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr);
-    m_updatePending = false;
+    m_flags.beginPass(ActionPass::State);
     buildIndex();
-    for (std::size_t i = 0; i < m_actions.size(); ++i)
-        applyState(m_actions[i]);
+    const std::vector<Action*>& actions = m_actions.items();
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        Action* const action = actions[i];
+        const ActionRefreshStep step = actionRefreshStep(action->flags, ActionPass::State);
+        action->flags = step.flags;
+        if (step.refresh == ActionRefresh::State)
+            applyState(action);
+    }
     clearIndex();
 }
 
@@ -341,13 +348,19 @@ void ActionHandler::clearIndex()
 
 void ActionHandler::refreshAction(Action* action)
 {
-    if ((action->flags & Action::ContentDirty) == 0) {
+    const ActionRefreshStep step = actionRefreshStep(action->flags, ActionPass::Full);
+    action->flags = step.flags;
+    switch (step.refresh) {
+    case ActionRefresh::Content:
+        applyToMenus(action);
+        applyToToolBars(action);
+        break;
+    case ActionRefresh::State:
         applyState(action);
-        return;
+        break;
+    case ActionRefresh::None:
+        break;
     }
-    action->flags &= ~std::uint32_t{Action::ContentDirty | Action::StateDirty};
-    applyToMenus(action);
-    applyToToolBars(action);
 }
 
 void ActionHandler::applyToMenus(Action* action)
@@ -374,9 +387,6 @@ void ActionHandler::applyToToolBars(Action* action)
 
 void ActionHandler::applyState(Action* action)
 {
-    if ((action->flags & Action::StateDirty) == 0)
-        return;
-    action->flags &= ~std::uint32_t{Action::StateDirty};
     const bool enabled = (action->flags & Action::Enabled) != 0;
     if (const auto found = m_menuIndex.find(action->id); found != m_menuIndex.end()) {
         for (const MenuSlot& slot : found->second)
@@ -435,8 +445,7 @@ bool ActionHandler::focusKeepsKey(const Action& action) const
     const wxKeyEvent& key = *m_dispatchedKey;
     if (keyModifiers(action.accelerator.GetFlags()) != (key.GetModifiers() & (wxMOD_ALT | wxMOD_CONTROL | wxMOD_SHIFT)))
         return false;
-    if (std::towupper(static_cast<wint_t>(action.accelerator.GetKeyCode())) !=
-        std::towupper(static_cast<wint_t>(key.GetKeyCode())))
+    if (!sameKeyCode(action.accelerator.GetKeyCode(), key.GetKeyCode()))
         return false;
     const auto* const kept = dynamic_cast<const KeptKeys*>(wxWindow::FindFocus());
     return kept != nullptr && kept->keepsKey(key);
@@ -471,14 +480,15 @@ void ActionHandler::onCommand(wxCommandEvent& event)
         event.Skip();
         return;
     }
-    if ((action->flags & Action::DropDown) != 0)
-        return;
     // GTK's accelerator tables know nothing of enabled states, and a key the focused control
-    // keeps must reach it: both are handed on unprocessed.
+    // keeps must reach it: both are handed on unprocessed, before a drop-down action's command
+    // is consumed, as the menus do.
     if ((action->flags & Action::Enabled) == 0 || focusKeepsKey(*action)) {
         event.Skip();
         return;
     }
+    if ((action->flags & Action::DropDown) != 0)
+        return;
     m_currentId = event.GetId();
     ActionEventArgs arguments(action, &event);
     if (!trigger(arguments))

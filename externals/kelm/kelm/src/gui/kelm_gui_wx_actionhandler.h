@@ -4,6 +4,10 @@
 // deferred pass per burst of changes. GUI thread only.
 #pragma once
 
+#include "gui/kelm_gui_acceleratorlists.h"
+#include "gui/kelm_gui_actionflags.h"
+#include "gui/kelm_gui_actionlist.h"
+
 #include <wx/accel.h>
 #include <wx/aui/auibar.h>
 #include <wx/event.h>
@@ -69,9 +73,9 @@ public:
 
     int currentId() const noexcept { return m_currentId; }
     bool lastHandled() const noexcept { return m_lastHandled; }
-    bool rebuildRequested() const noexcept { return m_rebuild; }
-    bool updatePending() const noexcept { return m_updatePending; }
-    const std::vector<Action*>& actions() const noexcept { return m_actions; }
+    bool rebuildRequested() const noexcept { return m_flags.rebuildRequested(); }
+    bool updatePending() const noexcept { return m_flags.updatePending(); }
+    const std::vector<Action*>& actions() const noexcept { return m_actions.items(); }
     // The entries the last full pass collected for the window; empty when none.
     std::vector<wxAcceleratorEntry> acceleratorList(wxWindow* window) const;
     const PassCounts& passCounts() const noexcept { return m_counts; }
@@ -87,9 +91,11 @@ public:
 private:
     ActionHandler();
 
+    void runPass(ActionPass pass);
     void fullPass();
     void statePass();
     void refreshAction(Action* action);
+    // Enables or disables the action's items and tools; the caller settles its dirty bit.
     void applyState(Action* action);
     void applyToMenus(Action* action);
     void applyToToolBars(Action* action);
@@ -109,7 +115,7 @@ private:
     bool focusKeepsKey(const Action& action) const;
 
     std::vector<wxWindow*> m_handlerWindows;
-    std::vector<Action*> m_actions;
+    SortedActionList<Action> m_actions;
     std::vector<wxWeakRef<wxMenu>> m_menus;
     std::vector<wxWeakRef<wxAuiToolBar>> m_toolBars;
     struct MenuSlot
@@ -126,11 +132,10 @@ private:
     // of each tool bar, in registration order; valid during a pass only.
     std::unordered_map<int, std::vector<MenuSlot>> m_menuIndex;
     std::unordered_map<int, std::vector<ToolSlot>> m_toolIndex;
-    bool m_rebuild = true;
-    bool m_updatePending = false;
+    ActionPassFlags m_flags;
     int m_currentId = -1;
     bool m_lastHandled = false;
-    std::unordered_map<wxWindow*, std::vector<wxAcceleratorEntry>> m_acceleratorLists;
+    AcceleratorLists<wxWindow> m_acceleratorLists;
     std::map<wxWindow*, std::vector<void*>> m_registrations;
     std::optional<wxKeyEvent> m_dispatchedKey;
     unsigned m_keySerial = 0;

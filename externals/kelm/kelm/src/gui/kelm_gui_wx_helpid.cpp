@@ -58,9 +58,13 @@ void actionFromHelpId(std::string_view id, Action& action)
     actionFromHelpEntry(helpEntryForId(id), action);
 }
 
-std::optional<std::span<const std::uint8_t>> findResource(const String& name, const String& /*kind*/)
+std::optional<std::span<const std::uint8_t>> findResource(const String& name, const String& kind)
 {
-    App* const app = App::instance();
+    return findResource(App::instance(), name, kind);
+}
+
+std::optional<std::span<const std::uint8_t>> findResource(App* app, const String& name, const String& /*kind*/)
+{
     if (app == nullptr)
         throw InternalException(L"App pointer invalid");
     const auto& resources = app->namedResources();

@@ -45,8 +45,13 @@ std::string helpIdOf(wxWindow* window);
 void actionFromHelpEntry(const HelpIdData& entry, Action& action);
 void actionFromHelpId(std::string_view id, Action& action);
 
-// The App's named resource of that name; InternalException "App pointer invalid" without an
-// App. The resources are keyed by name alone, so the kind only documents the caller's intent.
+class App;
+
+// The living App's named resource of that name; InternalException "App pointer invalid"
+// without an App. The resources are keyed by name alone, so the kind only documents the
+// caller's intent.
 std::optional<std::span<const std::uint8_t>> findResource(const String& name, const String& kind);
+// The same on the given App (null: the exception).
+std::optional<std::span<const std::uint8_t>> findResource(App* app, const String& name, const String& kind);
 
 } // namespace kelm::gui::wx

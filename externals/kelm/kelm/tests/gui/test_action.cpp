@@ -6,6 +6,8 @@
 #include "gui/kelm_gui_wx_actionhandler.h"
 #include "gui/kelm_gui_wx_menu.h"
 
+#include <wx/frame.h>
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -132,6 +134,15 @@ TEST(Action, DerivedTexts)
     ScopedAction unlabelled;
     setActionAccelerator(*unlabelled, wxACCEL_CTRL, 'U');
     EXPECT_EQ(actionToolLabel(*unlabelled), L"");
+
+    // The label was set before and its tool label read; setupAction with the same label then
+    // takes its accelerator, which the tool label must show.
+    ScopedAction early;
+    setActionLabel(*early, L"&Save\tCtrl+S");
+    EXPECT_EQ(actionToolLabel(*early), L"Save");
+    setupAction(*early, nullptr, L"&Save\tCtrl+S", L"", {});
+    EXPECT_EQ(actionToolLabel(*early), L"Save (Ctrl+S)");
+    EXPECT_EQ(actionToolTipText(*early), L"Save (Ctrl+S)");
 }
 
 TEST(Action, SettersRequestAPassOnlyForAChange)
@@ -285,6 +296,112 @@ TEST(ActionHandler, PassesAreCoalescedAndStateChangesTakeTheStatePass)
     handler().forgetMenu(&menu);
 }
 
+TEST(ActionHandler, AStateFlushLeavesTheDueRebuildToTheQueuedEvent)
+{
+    ScopedAction action;
+    setActionLabel(*action, L"Old");
+    MenuPopup menu;
+    appendActionToMenu(*action, menu);
+    handler().bindMenu(&menu, nullptr);
+    settle();
+    const ActionHandler::PassCounts before = handler().passCounts();
+
+    setActionLabel(*action, L"New");
+    setActionEnabled(*action, false);
+    flushStates();
+    // Only the enabled state so far: the label waits for the full pass.
+    EXPECT_EQ(handler().passCounts().statePasses, before.statePasses + 1);
+    EXPECT_EQ(handler().passCounts().fullPasses, before.fullPasses);
+    EXPECT_FALSE(menu.FindItem(action->id)->IsEnabled());
+    EXPECT_EQ(menu.FindItem(action->id)->GetItemLabel(), L"Old");
+    EXPECT_TRUE(handler().rebuildRequested());
+    EXPECT_FALSE(handler().updatePending());
+    // A second flush has nothing pending.
+    flushStates();
+    EXPECT_EQ(handler().passCounts().statePasses, before.statePasses + 1);
+
+    // The event queued by the label change still runs the full pass, once.
+    testsupport::runPendingEvents();
+    EXPECT_EQ(handler().passCounts().fullPasses, before.fullPasses + 1);
+    EXPECT_EQ(handler().passCounts().statePasses, before.statePasses + 1);
+    EXPECT_EQ(menu.FindItem(action->id)->GetItemLabel(), L"New");
+    EXPECT_FALSE(menu.FindItem(action->id)->IsEnabled());
+    EXPECT_FALSE(handler().rebuildRequested());
+    EXPECT_EQ(action->flags & (Action::ContentDirty | Action::StateDirty), 0U);
+    handler().forgetMenu(&menu);
+}
+
+// Counts the real freezes and thaws (the outermost of nested ones).
+template <class Window>
+class FreezeCounting : public Window
+{
+public:
+    using Window::Window;
+    int freezes = 0;
+    int thaws = 0;
+
+protected:
+    void DoFreeze() override
+    {
+        ++freezes;
+        Window::DoFreeze();
+    }
+    void DoThaw() override
+    {
+        ++thaws;
+        Window::DoThaw();
+    }
+};
+
+TEST(ActionHandler, TheFullPassFreezesTheTopFramesMenuBarUnlessFrozenAndBothPassesLockTheTopWindow)
+{
+    auto* const frameWindow = new FreezeCounting<wxFrame>(nullptr, wxID_ANY, L"top");
+    testgui::Owned<FreezeCounting<wxFrame>> frame(frameWindow);
+    auto* const bar = new FreezeCounting<MenuBar>();
+    MenuPopup* const menu = new MenuPopup();
+    bar->Append(menu, L"&File");
+    frame->SetMenuBar(bar);
+    wxTheApp->SetTopWindow(frame.get());
+    struct ResetTop
+    {
+        ~ResetTop() { wxTheApp->SetTopWindow(nullptr); }
+    } resetTop;
+
+    ScopedAction action;
+    setupAction(*action, frame.get(), L"&Open", L"", {});
+    appendBoundActionToMenu(*action, *menu);
+    settle();
+    const auto counts = [&] { return std::vector<int>{frame->freezes, frame->thaws, bar->freezes, bar->thaws}; };
+    const std::vector<int> start = counts();
+    const auto since = [&] {
+        std::vector<int> now = counts();
+        for (std::size_t i = 0; i < now.size(); ++i)
+            now[i] -= start[i];
+        return now;
+    };
+
+    setActionLabel(*action, L"&Close");
+    testsupport::runPendingEvents();
+    EXPECT_EQ(since(), (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(menu->FindItem(action->id)->GetItemLabelText(), L"Close");
+
+    // The state pass locks the top window only.
+    setActionEnabled(*action, false);
+    testsupport::runPendingEvents();
+    EXPECT_EQ(since(), (std::vector<int>{2, 2, 1, 1}));
+
+    // A menu bar frozen by someone else stays frozen: the pass neither freezes nor thaws it.
+    bar->Freeze();
+    setActionLabel(*action, L"&Quit");
+    testsupport::runPendingEvents();
+    EXPECT_TRUE(bar->IsFrozen());
+    bar->Thaw();
+    EXPECT_FALSE(bar->IsFrozen());
+    EXPECT_FALSE(frame->IsFrozen());
+    EXPECT_EQ(since(), (std::vector<int>{3, 3, 2, 2}));
+    handler().forgetMenu(menu);
+}
+
 TEST(ActionHandler, FullPassReachesSubMenusAndEveryRegisteredMenuKeepingPositions)
 {
     ScopedAction before;
@@ -392,8 +509,15 @@ TEST(ActionHandler, BuildsEachWindowsAcceleratorTable)
     setupAction(*high, frame.get(), L"&Save\tCtrl+S", L"", {});
     setupAction(*low, frame.get(), L"Save &all\tCtrl+S", L"", {});
     setupAction(*other, nullptr, L"No window\tCtrl+W", L"", {});
+    // Another window's action on the same key, with the lowest id of all.
+    testgui::Owned<wxFrame> second(new wxFrame(nullptr, wxID_ANY, L"other keys"));
+    ScopedAction ofSecond(7100);
+    setupAction(*ofSecond, second.get(), L"Save here\tCtrl+S", L"", {});
     settle();
 
+    const std::vector<wxAcceleratorEntry> secondList = handler().acceleratorList(second.get());
+    ASSERT_EQ(secondList.size(), 1U);
+    EXPECT_EQ(secondList[0].GetCommand(), 7100);
     const std::vector<wxAcceleratorEntry> list = handler().acceleratorList(frame.get());
     ASSERT_EQ(list.size(), 2U);
     EXPECT_EQ(list[0].GetCommand(), 7101);
@@ -403,6 +527,25 @@ TEST(ActionHandler, BuildsEachWindowsAcceleratorTable)
         EXPECT_EQ(entry.GetKeyCode(), 'S');
     }
     ASSERT_TRUE(frame->GetAcceleratorTable()->IsOk());
+    // The command the window's own table gives a key press.
+    const auto commandFor = [&frame](int keyCode, bool shift) {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = keyCode;
+        key.m_controlDown = true;
+        key.m_shiftDown = shift;
+        return frame->GetAcceleratorTable()->GetCommand(key);
+    };
+    EXPECT_EQ(commandFor('S', false), 7101);
+    wxKeyEvent controlS(wxEVT_KEY_DOWN);
+    controlS.m_keyCode = 'S';
+    controlS.m_controlDown = true;
+    EXPECT_EQ(second->GetAcceleratorTable()->GetCommand(controlS), 7100);
+
+    // A changed key reaches the table at the next pass.
+    setActionAccelerator(*low, wxACCEL_CTRL | wxACCEL_SHIFT, 'S');
+    settle();
+    EXPECT_EQ(commandFor('S', false), 7102);
+    EXPECT_EQ(commandFor('S', true), 7101);
 
     // The last accelerator gone: the window keeps the table it had.
     const int tablesBefore = handler().passCounts().tablesSet;
@@ -410,8 +553,17 @@ TEST(ActionHandler, BuildsEachWindowsAcceleratorTable)
     setActionAccelerator(*low, 0, 0);
     settle();
     EXPECT_TRUE(handler().acceleratorList(frame.get()).empty());
-    EXPECT_EQ(handler().passCounts().tablesSet, tablesBefore);
-    EXPECT_TRUE(frame->GetAcceleratorTable()->IsOk());
+    // Only the other window, which still has its entry, got a table.
+    EXPECT_EQ(handler().passCounts().tablesSet, tablesBefore + 1);
+    ASSERT_TRUE(frame->GetAcceleratorTable()->IsOk());
+    EXPECT_EQ(commandFor('S', false), 7102);
+    EXPECT_EQ(commandFor('S', true), 7101);
+
+    // A new accelerator later gives the window a new table again.
+    setActionAccelerator(*high, wxACCEL_CTRL, 'H');
+    settle();
+    EXPECT_EQ(commandFor('H', false), 7102);
+    EXPECT_EQ(commandFor('S', true), -1);
 }
 
 TEST(ActionHandler, AWindowAddedTwiceNeedsTwoRemovalsAndIsBoundOnce)

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace kelm::gui::wx;
@@ -168,6 +170,64 @@ TEST(ActionCommands, AKeyTheFocusedWindowKeepsIsLeftToIt)
     EXPECT_EQ(selectAllFired.count, 1);
 }
 
+class KeepsControlF2AndA : public wxTextCtrl, public KeptKeys
+{
+public:
+    explicit KeepsControlF2AndA(wxWindow* parent) : wxTextCtrl(parent, wxID_ANY, L"text") {}
+    bool keepsKey(const wxKeyEvent& key) const override
+    {
+        return key.GetModifiers() == wxMOD_CONTROL && (key.GetKeyCode() == WXK_F2 || key.GetKeyCode() == 'A');
+    }
+};
+
+// Named keys are numbers, not letters: no case folding may take one for another, whatever
+// the locale's character classes make of their codes.
+TEST(ActionCommands, OnlyTheKeyBeingDispatchedIsLeftToTheFocus)
+{
+    // Where the codes of F1 and F2 are a capital and its small letter.
+    struct Locale
+    {
+        const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+        const bool set = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+        ~Locale() { std::setlocale(LC_CTYPE, saved.c_str()); }
+    } locale;
+    if (!locale.set)
+        GTEST_SKIP() << "no C.UTF-8 locale";
+    HandlerFrame frame;
+    auto* const text = new KeepsControlF2AndA(frame.get());
+    frame.get()->Show();
+    text->SetFocus();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([text] { return wxWindow::FindFocus() == text; }));
+
+    const struct
+    {
+        int actionKey;
+        int pressedKey;
+        bool leftToFocus;
+    } cases[] = {
+        {WXK_F2, WXK_F2, true},
+        {WXK_F1, WXK_F2, false},
+        {WXK_F3, WXK_F2, false},
+        {'S', WXK_F2, false},
+        // A letter's accelerator in either case is the key.
+        {'A', 'A', true},
+        {'a', 'A', true},
+        {'B', 'A', false},
+    };
+    for (const auto& c : cases) {
+        ScopedAction action;
+        setupAction(*action, frame.get(), L"Key", L"", {});
+        setActionAccelerator(*action, wxACCEL_CTRL, c.actionKey);
+        Firing fired;
+        record(*action, fired);
+        settle();
+        frame.keyPress(c.pressedKey, true);
+        EXPECT_EQ(frame.command(action->id), !c.leftToFocus) << c.actionKey;
+        EXPECT_EQ(fired.count, c.leftToFocus ? 0 : 1) << c.actionKey;
+        testsupport::runPendingEvents();
+    }
+}
+
 class ToolBarTest : public ::testing::Test
 {
 protected:
@@ -237,6 +297,41 @@ TEST_F(ToolBarTest, ToolsShowKindStateAndIcons)
     EXPECT_EQ(tool(checked)->GetState() & wxAUI_BUTTON_STATE_CHECKED, 0);
     EXPECT_EQ(tool(checked)->GetBitmapBundle().GetBitmap(wxSize(16, 16)).ConvertToImage().GetRed(8, 8), 255);
     EXPECT_EQ(tool(disabled)->GetState() & wxAUI_BUTTON_STATE_DISABLED, 0);
+}
+
+TEST_F(ToolBarTest, OddLabelsGiveDefinedTextsInMenusAndTools)
+{
+    const struct
+    {
+        const wchar_t* label;
+        const wchar_t* shown;   // the menu item's text without mnemonics, and the tool label
+    } cases[] = {
+        {L"Trailing&", L"Trailing"},
+        {L"&&&", L"&"},
+        {L"&Copy\tCtrl+NoSuchKey", L"Copy"},
+        {L"Broken\t", L"Broken"},
+        {L"a&&b&c\tCtrl+", L"a&bc"},
+    };
+    for (const auto& c : cases) {
+        ScopedAction action;
+        MenuPopup menu;
+        setupAction(*action, m_frame.get(), c.label, L"", squareIcon(*wxRED));
+        appendBoundActionToMenu(*action, menu);
+        addActionToToolBar(*action, *toolBar());
+        settle();
+        EXPECT_EQ(action->accelerator.GetKeyCode(), 0) << c.label;
+        const wxMenuItem* const item = menu.FindItem(action->id);
+        ASSERT_NE(item, nullptr) << c.label;
+        EXPECT_EQ(item->GetItemLabelText(), c.shown) << c.label;
+        const std::unique_ptr<wxAcceleratorEntry> accelerator(item->GetAccel());
+        EXPECT_EQ(accelerator, nullptr) << c.label;
+        const wxAuiToolBarItem* const tool = toolBar()->FindTool(action->id);
+        ASSERT_NE(tool, nullptr) << c.label;
+        EXPECT_EQ(tool->GetLabel(), c.shown) << c.label;
+        EXPECT_EQ(tool->GetShortHelp(), c.shown) << c.label;
+        toolBar()->DeleteTool(action->id);
+        ActionHandler::instance().forgetMenu(&menu);
+    }
 }
 
 TEST_F(ToolBarTest, APressOnAToolFiresItsAction)
@@ -372,6 +467,13 @@ TEST_F(ToolBarTest, MenuItemsFollowTheirAction)
     EXPECT_TRUE(item->IsChecked());
     EXPECT_FALSE(item->IsEnabled());
     EXPECT_FALSE(item->GetBitmapBundle().IsOk());
+
+    // The accelerator taken away: the item shows none, though its label was written with one.
+    setActionAccelerator(*second, 0, 0);
+    settle();
+    EXPECT_EQ(item->GetItemLabel(), L"&Save");
+    EXPECT_EQ(std::unique_ptr<wxAcceleratorEntry>(item->GetAccel()), nullptr);
+    EXPECT_EQ(menu.FindItemByPosition(1), item);
 
     // A menu item's command fires its action through the popup.
     Firing fired;

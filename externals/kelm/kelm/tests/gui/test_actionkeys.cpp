@@ -162,4 +162,32 @@ TEST_F(ActionKeysTest, KeysOfDisabledActionsAndKeysTheFocusKeepsReachTheFocusedW
     EXPECT_EQ(selectAllFired, 1);
 }
 
+// A drop-down action's command is consumed without firing; its key is still the focused
+// window's when the window keeps it or the action is disabled, as for any action.
+TEST_F(ActionKeysTest, KeysOfDropDownActionsFollowTheSameRules)
+{
+    ScopedAction kept;
+    ScopedAction disabled;
+    ScopedAction enabled;
+    int keptFired = 0;
+    int disabledFired = 0;
+    int enabledFired = 0;
+    addAction(kept, L"Select &all\tCtrl+A", keptFired);
+    addAction(disabled, L"&Copy\tCtrl+C", disabledFired);
+    addAction(enabled, L"&Save\tCtrl+S", enabledFired);
+    for (ScopedAction* action : {&kept, &disabled, &enabled})
+        (*action)->flags |= Action::DropDown;
+    setActionEnabled(*disabled, false);
+    showWithFocusOn(m_window);
+
+    pressKey(m_frame.get(), GDK_KEY_a, GDK_CONTROL_MASK);
+    pressKey(m_frame.get(), GDK_KEY_c, GDK_CONTROL_MASK);
+    pressKey(m_frame.get(), GDK_KEY_s, GDK_CONTROL_MASK);
+    EXPECT_EQ(keptFired, 0);
+    EXPECT_EQ(disabledFired, 0);
+    // Ctrl+S is taken (whether the menu bar's item runs it is the menu's business).
+    EXPECT_LE(enabledFired, 1);
+    EXPECT_EQ(m_window->keysDown, (std::vector<int>{'A', 'C'}));
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "test_gui_actions.h"
 #include "test_gui_app.h"
 
+#include "base/kelm_exception.h"
 #include "gui/kelm_gui_wx_action.h"
 #include "gui/kelm_gui_wx_actionhandler.h"
 
@@ -123,6 +124,21 @@ TEST(HelpIdResource, NamedResourcesOfTheApp)
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(std::string(found->begin(), found->end()), "<r/>");
     EXPECT_FALSE(findResource(L"no-such-resource.xml", L"string").has_value());
+    resources.erase(L"help-test.xml");
+}
+
+TEST(HelpIdResource, OnTheGivenAppAndWithoutOneInternalException)
+{
+    auto& resources = testsupport::testApp().namedResources();
+    resources[L"help-test.xml"] = {'<', 'r', '/', '>'};
+    const auto found = findResource(&testsupport::testApp(), L"help-test.xml", L"string");
+    EXPECT_TRUE(found.has_value());
+    try {
+        findResource(nullptr, L"help-test.xml", L"string");
+        ADD_FAILURE() << "no exception";
+    } catch (const kelm::InternalException& error) {
+        EXPECT_EQ(error.message(), L"App pointer invalid");
+    }
     resources.erase(L"help-test.xml");
 }
 
