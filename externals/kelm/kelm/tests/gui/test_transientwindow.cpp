@@ -6,6 +6,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
+#include <wx/time.h>
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,6 @@ TEST_F(TransientTest, PressInsideKeepsItAndPressOnTheOpenerDismissesAndStillArri
     // It opened below the opener, overlapping its last row, at least 200 wide.
     EXPECT_EQ(m_popup->GetScreenRect().y, m_opener->GetScreenRect().GetBottom());
     EXPECT_EQ(m_popup->GetSize().x, 200);
-    testsupport::saveScreenshot(m_frame.get(), "transient_window_open");
 
     pressAt(m_child, wxPoint(5, 5));
     pressAt(m_popup, wxPoint(50, 50));
@@ -135,6 +135,19 @@ TEST_F(TransientTest, PressInsideKeepsItAndPressOnTheOpenerDismissesAndStillArri
     // Dismissed, it no longer watches: another press changes nothing.
     pressAt(m_opener, wxPoint(5, 5));
     EXPECT_EQ(m_dismissals, 1);
+}
+
+TEST_F(TransientTest, ScreenshotOfAPopupOverItsOpener)
+{
+    m_opener->SetBackgroundColour(wxColour(200, 220, 255));
+    m_child->SetBackgroundColour(wxColour(255, 230, 150));
+    m_child->SetSize(m_popup->GetClientSize() - wxSize(4, 4));
+    new wxStaticText(m_child, wxID_ANY, L"First choice\nSecond choice", wxPoint(6, 6));
+    m_popup->popupAt(80, m_opener->GetScreenRect());
+    m_popup->Refresh();
+    const wxLongLong until = wxGetLocalTimeMillis() + 300;
+    testsupport::runEventLoopUntil([&] { return wxGetLocalTimeMillis() > until; });
+    EXPECT_FALSE(testsupport::saveScreenshot(m_frame.get(), "transient_window_open").empty());
 }
 
 TEST_F(TransientTest, FocusInsideTheScopeKeepsItAndElsewhereDismisses)
