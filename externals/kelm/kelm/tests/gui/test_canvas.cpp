@@ -248,6 +248,34 @@ TEST_F(CanvasTest, ZeroSizedWindowPaintsNothingAndUnmakeableBitmapClears)
     EXPECT_EQ(pixelAt(target, 5, 5), *wxWHITE);
 }
 
+TEST_F(CanvasTest, EraseEventsPaintOnlyWhileEraseIsEnabled)
+{
+    m_canvas->setEraseEnabled(true);
+    m_canvas->attach(m_window, counting(m_base, *wxRED), CanvasDraw());
+    EXPECT_NE(m_window->GetBackgroundStyle(), wxBG_STYLE_PAINT);
+    const auto erase = [this] {
+        wxBitmap target(200, 200, 24);
+        fill(target, *wxWHITE);
+        {
+            wxMemoryDC dc(target);
+            wxEraseEvent event(m_window->GetId(), &dc);
+            m_canvas->onEraseBackground(event);
+        }
+        return target;
+    };
+    wxBitmap shown = erase();
+    EXPECT_EQ(m_base, 1);
+    EXPECT_EQ(pixelAt(shown, 10, 10), *wxRED);
+    EXPECT_EQ(pixelAt(shown, 150, 150), *wxGREEN);   // the rest of the DC in the window's colour
+    EXPECT_FALSE(m_canvas->eraseEnabled());
+    EXPECT_EQ(m_window->GetBackgroundStyle(), wxBG_STYLE_PAINT);
+
+    m_canvas->invalidateAll();
+    shown = erase();   // from now on erasing does nothing
+    EXPECT_EQ(m_base, 1);
+    EXPECT_EQ(pixelAt(shown, 10, 10), *wxWHITE);
+}
+
 TEST_F(CanvasTest, PaintEventsOfTheWindowReachTheCanvas)
 {
     m_canvas->attach(m_window, counting(m_base, *wxRED), corner(m_overlay));
