@@ -87,6 +87,16 @@ protected:
         m_popup->popupAt(120, m_opener->GetScreenRect());
         m_popup->popup();
         runPendingEvents();
+        settle();
+    }
+
+    // Late size events of the new windows may have closed the popups, as any window sized
+    // elsewhere does: each test starts with them open and nothing counted.
+    virtual void settle()
+    {
+        if (!m_popup->IsShown())
+            m_popup->popup();
+        m_dismissals = 0;
     }
     ~TransientTest() override { delete m_popup; }
 
@@ -266,6 +276,14 @@ protected:
         m_transient->popupAt(100, m_sibling->GetScreenRect());
         m_transient->Show();
         runPendingEvents();
+        settle();
+    }
+
+    void settle() override
+    {
+        TransientTest::settle();
+        m_transient->Show();
+        m_closed = 0;
     }
     ~TransientFrameTest() override
     {
@@ -281,7 +299,6 @@ protected:
 TEST_F(TransientFrameTest, ApplicationDeactivationClosesBothKinds)
 {
     EXPECT_TRUE(m_transient->hookInstalled());
-    m_popup->popup();
     deactivateApplication();
     EXPECT_FALSE(m_popup->IsShown());
     EXPECT_FALSE(m_transient->IsShown());
