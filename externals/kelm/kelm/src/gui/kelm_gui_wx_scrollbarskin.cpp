@@ -115,6 +115,11 @@ std::int64_t ScrollBarSkin::range() const
     return 1;
 }
 
+std::int64_t ScrollBarSkin::pageSize() const
+{
+    return std::max(page, 0);
+}
+
 wxRect ScrollBarSkin::alongAxis(Span span) const
 {
     if (isVertical())
@@ -139,13 +144,14 @@ ScrollBarSkin::Span ScrollBarSkin::thumbSpan() const
     const Span track = trackSpan();
     const std::int64_t trackLength = track.length;
     const std::int64_t r = range();
-    std::int64_t thumb = std::min<std::int64_t>(std::int64_t{page} * trackLength / r, trackLength);
+    const std::int64_t shown = pageSize();
+    std::int64_t thumb = std::min<std::int64_t>(shown * trackLength / r, trackLength);
     thumb = std::max<std::int64_t>(thumb, std::max(thickness(), 0) / 2);
     std::int64_t offset = 0;
     if (thumbDragged) {
         offset = thumbPixel;
-    } else if (r - page > 0) {
-        offset = (std::int64_t{position} - minimum) * std::max<std::int64_t>(trackLength - thumb, 0) / (r - page);
+    } else if (r - shown > 0) {
+        offset = (std::int64_t{position} - minimum) * std::max<std::int64_t>(trackLength - thumb, 0) / (r - shown);
     }
     // A position or a dragged pixel beyond the end keeps the thumb inside the track.
     offset = std::clamp<std::int64_t>(offset, 0, std::max<std::int64_t>(trackLength - thumb, 0));
@@ -194,21 +200,23 @@ wxRect ScrollBarSkin::pageAfterRect() const
 int ScrollBarSkin::posToPixel(int pos) const
 {
     const std::int64_t r = range();
-    if (r - page <= 0)
+    const std::int64_t shown = pageSize();
+    if (r - shown <= 0)
         return 0;
     const std::int64_t trackLength = trackSpan().length;
-    const std::int64_t free = trackLength - std::int64_t{page} * trackLength / r;
-    return toInt((std::int64_t{pos} - minimum) * free / (r - page));
+    const std::int64_t free = trackLength - shown * trackLength / r;
+    return toInt((std::int64_t{pos} - minimum) * free / (r - shown));
 }
 
 int ScrollBarSkin::pixelToPos(int pixel) const
 {
     const std::int64_t r = range();
+    const std::int64_t shown = pageSize();
     const std::int64_t trackLength = trackSpan().length;
-    const std::int64_t free = trackLength - std::int64_t{page} * trackLength / r;
+    const std::int64_t free = trackLength - shown * trackLength / r;
     if (free <= 0)
         return 0;
-    return toInt(minimum + std::int64_t{pixel} * (r - page) / free);
+    return toInt(minimum + std::int64_t{pixel} * (r - shown) / free);
 }
 
 ScrollBarPart ScrollBarSkin::partAt(int coordinate) const

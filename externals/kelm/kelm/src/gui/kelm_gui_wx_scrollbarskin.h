@@ -142,6 +142,8 @@ private:
         int length = 0;
     };
     int start() const { return isVertical() ? rect.y : rect.x; }
+    // A negative page counts as none: its products with a long track would overflow 64 bits.
+    std::int64_t pageSize() const;
     Span trackSpan() const;
     Span thumbSpan() const;
     wxRect alongAxis(Span span) const;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -154,6 +155,41 @@ TEST(ScrollBarSkin, BadValuesGiveAThumbInsideTheBar)
         (void)skin.partAt(10);
         wxMemoryDC dc(bitmap);
         skin.paint(dc, std::nullopt, 100, ScrollBarColours::forTheme(true));
+    }
+}
+
+TEST(ScrollBarSkin, PixelMappingOfHostileValuesStaysInsideTrackAndRange)
+{
+    // Products of a page far below zero with a long track overflow even 64 bits.
+    struct Case
+    {
+        const char* name;
+        int minimum, maximum, page, length;
+    } cases[] = {
+        {"page INT_MIN, empty range", 0, 0, INT_MIN, INT_MAX},
+        {"page INT_MIN, full range", INT_MIN, INT_MAX, INT_MIN, INT_MAX},
+        {"negative page", 0, 1'000'000, -1'000'000, INT_MAX},
+        {"page INT_MAX", 0, 1'000'000, INT_MAX, INT_MAX},
+        {"page 0, full range", INT_MIN, INT_MAX, 0, INT_MAX},
+        {"minimum above maximum", 100, -100, -5, 1000},
+    };
+    for (const Case& c : cases) {
+        ScrollBarSkin skin = verticalSkin(0, c.minimum, c.maximum, c.page);
+        skin.rect = wxRect(0, 0, Thick, c.length);
+        const long long track = skin.trackRect().height;
+        // Positions run from the minimum; one above the maximum is the end of the last page.
+        const long long low = c.minimum;
+        const long long high = std::max(c.minimum, c.maximum) + 1LL;
+        for (int position : {c.minimum, c.maximum, INT_MAX, 0}) {
+            const int pixel = skin.posToPixel(std::clamp(position, static_cast<int>(low), static_cast<int>(high - 1)));
+            EXPECT_GE(pixel, 0) << c.name << " " << position;
+            EXPECT_LE(pixel, track) << c.name << " " << position;
+        }
+        for (long long pixel : {0LL, track / 2, track}) {
+            const int position = skin.pixelToPos(static_cast<int>(pixel));
+            EXPECT_GE(position, low) << c.name << " " << pixel;
+            EXPECT_LE(position, high) << c.name << " " << pixel;
+        }
     }
 }
 
