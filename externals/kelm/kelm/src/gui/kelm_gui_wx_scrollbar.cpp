@@ -130,8 +130,9 @@ ScrollBar::ScrollBar(wxWindow* parent, long style, wxWindowID id)
 
     Bind(wxEVT_PAINT, &ScrollBar::onPaint, this);
     Bind(wxEVT_ERASE_BACKGROUND, &ScrollBar::onEraseBackground, this);
+    // No double-click binding: GTK reports the second press of a double click as a press as
+    // well, and handling both would step twice for one click.
     Bind(wxEVT_LEFT_DOWN, &ScrollBar::onLeftDown, this);
-    Bind(wxEVT_LEFT_DCLICK, &ScrollBar::onLeftDown, this);
     Bind(wxEVT_LEFT_UP, &ScrollBar::onLeftUp, this);
     Bind(wxEVT_MOTION, &ScrollBar::onMotion, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &ScrollBar::onCaptureLost, this);

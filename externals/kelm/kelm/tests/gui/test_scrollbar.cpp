@@ -454,6 +454,21 @@ TEST_F(ScrollBarControlTest, RepeatTickOfADestroyedBarDoesNothing)
     EXPECT_EQ(m_log.take(), Names{});
 }
 
+TEST_F(ScrollBarControlTest, DoubleClickOnAnArrowStepsOncePerClick)
+{
+    // GTK reports the second press of a double click both as a press and as a double click.
+    ScrollBar* const bar = verticalBar();
+    const wxPoint arrow(Thick / 2, 200 + 2 * Thick - 3);
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP}) {
+        wxMouseEvent event = mouseAt(type, *bar, arrow);
+        bar->HandleWindowEvent(event);
+    }
+    EXPECT_EQ(bar->GetThumbPosition(), 52);
+    EXPECT_EQ(m_log.take(), (Names{"changed", "linedown", "changed", "linedown"}));
+    EXPECT_FALSE(bar->impl().repeatTimer);
+    EXPECT_FALSE(bar->HasCapture());
+}
+
 TEST_F(ScrollBarControlTest, ThumbDraggedPastTheEndStopsAtItsLastPixelAndMaxPosition)
 {
     ScrollBar* const bar = verticalBar();
