@@ -179,9 +179,10 @@ int TransientWindow::onHookEvent(wxEvent& event)
 
 void TransientWindow::onFocusChanged(wxWindow* /*lost*/, wxWindow* gained)
 {
-    if (gained == nullptr || m_focusScope == nullptr)
+    const wxWindow* const scope = m_focusScope.get();
+    if (gained == nullptr || scope == nullptr)
         return;
-    if (!isWithin(*m_focusScope, gained))
+    if (!isWithin(*scope, gained))
         dismiss();
 }
 
@@ -189,8 +190,8 @@ void TransientWindow::onKey(wxKeyEvent& event)
 {
     // Skipped unless the owner handles it.
     event.Skip();
-    if (m_owner != nullptr)
-        m_owner->GetEventHandler()->ProcessEvent(event);
+    if (wxWindow* const owner = m_owner.get())
+        owner->GetEventHandler()->ProcessEvent(event);
     if (event.GetSkipped() && event.GetKeyCode() == EscapeKey) {
         event.Skip(false);
         dismiss();

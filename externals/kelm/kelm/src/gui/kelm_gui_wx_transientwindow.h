@@ -10,6 +10,7 @@
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 #include <wx/popupwin.h>
+#include <wx/weakref.h>
 
 class wxEvent;
 class wxKeyEvent;
@@ -50,10 +51,10 @@ public:
     // Releases the capture, stops watching, hides, then calls the dismiss function.
     void dismiss();
 
-    wxWindow* owner() const noexcept { return m_owner; }
+    wxWindow* owner() const { return m_owner.get(); }
     // Focus moving outside scope (and its descendants) dismisses; the popup itself at first.
     void setFocusScope(wxWindow* scope) noexcept { m_focusScope = scope; }
-    wxWindow* focusScope() const noexcept { return m_focusScope; }
+    wxWindow* focusScope() const { return m_focusScope.get(); }
     void setOnDismiss(void* context, DismissFunction function) noexcept
     {
         m_dismissContext = context;
@@ -71,8 +72,9 @@ private:
     void stopWatching();
     int onHookEvent(wxEvent& event);
 
-    wxWindow* m_owner = nullptr;
-    wxWindow* m_focusScope = nullptr;
+    // Weak: the owner or the scope may go before the popup; then it counts as none.
+    wxWeakRef<wxWindow> m_owner;
+    wxWeakRef<wxWindow> m_focusScope;
     DismissFunction m_onDismiss = nullptr;
     void* m_dismissContext = nullptr;
     SignalConnection m_focusConnection;

@@ -230,6 +230,27 @@ TEST_F(TransientTest, EscapeTheOwnerHandlesLeavesItOpen)
     EXPECT_FALSE(lone.IsShown());
 }
 
+TEST_F(TransientTest, OwnerAndFocusScopeDestroyedBeforeThePopupAreForgotten)
+{
+    // A drop-down often outlives the control that opened it (an editor closed meanwhile).
+    auto* const owner = new wxPanel(m_frame.get(), wxID_ANY, wxPoint(200, 10), wxSize(40, 20));
+    auto* const scope = new wxPanel(m_frame.get(), wxID_ANY, wxPoint(200, 40), wxSize(40, 20));
+    TransientWindow popup(owner, m_frame.get());
+    popup.setFocusScope(scope);
+    popup.popup();
+    delete owner;
+    delete scope;
+    EXPECT_EQ(popup.owner(), nullptr);
+    EXPECT_EQ(popup.focusScope(), nullptr);
+
+    testApp().focusChanged.emit(nullptr, m_sibling);   // no scope left to judge by
+    wxKeyEvent escape(wxEVT_KEY_DOWN);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(&popup);
+    popup.GetEventHandler()->ProcessEvent(escape);   // no owner left: Escape dismisses
+    EXPECT_FALSE(popup.IsShown());
+}
+
 TEST_F(TransientTest, DestroyedPopupLeavesNoHookBehind)
 {
     const auto hooked = [](void* context) {
