@@ -154,10 +154,15 @@ void Canvas::paint(wxDC& dc, bool partial)
     if (window == nullptr)
         return;
     const wxSize client = window->GetClientSize();
+    const wxSize overlaySize = m_overlayLayer.bitmap.size();
     m_baseLayer.resize(client);
     m_overlayLayer.resize(client);
     if (client.x <= 0 || client.y <= 0)
         return;
+    // A resized overlay holds none of the base yet (a grown one is a new bitmap), whatever
+    // the last invalidation covered: the size event may not have reached the canvas.
+    if (m_overlayLayer.bitmap.size() != overlaySize)
+        m_dirtyRect = wxRect(client);
     if (m_baseLayer.draw && !m_baseLayer.bitmap.isValid()) {
         dc.SetBackground(wxBrush(window->GetBackgroundColour()));
         dc.Clear();

@@ -183,10 +183,30 @@ TEST_F(CanvasTest, GrowingTheWindowRedrawsBothLayers)
     m_canvas->attach(m_window, counting(m_base, *wxRED), corner(m_overlay));
     paintOnce();
     m_window->SetSize(160, 100);
-    paintOnce();
+    wxBitmap shown = paintOnce();
     EXPECT_EQ(m_base, 2);
     EXPECT_EQ(m_overlay, 2);
     EXPECT_EQ(lastSize, wxSize(160, 100));
+    EXPECT_EQ(pixelAt(shown, 2, 2), *wxBLUE);
+    EXPECT_EQ(pixelAt(shown, 150, 95), *wxRED);   // the grown part shows the base too
+
+    // Growths the canvas is not told of (an owner's later size handler swallows the event),
+    // with and without an overlay change before: the overlay still lies on the whole base.
+    m_window->Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
+    const struct
+    {
+        bool invalidate;
+        wxSize size;
+    } growths[] = {{false, {180, 120}}, {true, {196, 150}}};
+    for (const auto& growth : growths) {
+        if (growth.invalidate)
+            m_canvas->invalidate();
+        m_window->SetSize(growth.size);
+        shown = paintOnce();
+        EXPECT_EQ(pixelAt(shown, 2, 2), *wxBLUE) << growth.size.x;
+        EXPECT_EQ(pixelAt(shown, growth.size.x - 5, growth.size.y - 5), *wxRED) << growth.size.x;
+        EXPECT_EQ(pixelAt(shown, 100, 50), *wxRED) << growth.size.x;
+    }
 }
 
 TEST_F(CanvasTest, BaseOnlyCanvasShowsTheBaseBitmap)
