@@ -214,6 +214,8 @@ TransientFrame::TransientFrame(wxWindow* parent, long style)
 
 TransientFrame::~TransientFrame()
 {
+    // A parent deletes its child frames directly, past Destroy: a shown frame still goes away.
+    emitClosed();
     installHook(false);
 }
 

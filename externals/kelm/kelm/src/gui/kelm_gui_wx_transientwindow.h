@@ -87,7 +87,7 @@ public:
     // Never takes the focus from the window that opened it (GTK: it refuses focus and is not
     // focused when mapped).
     TransientFrame(wxWindow* parent, long style);
-    // Removes the hook before the window goes.
+    // Emits closed when still shown and removes the hook before the window goes.
     ~TransientFrame() override;
     TransientFrame(const TransientFrame&) = delete;
     TransientFrame& operator=(const TransientFrame&) = delete;

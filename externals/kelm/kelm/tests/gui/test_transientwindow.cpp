@@ -368,6 +368,21 @@ TEST_F(TransientFrameTest, ClosedIsEmittedOncePerShowing)
     EXPECT_EQ(m_closed, 2);
 }
 
+TEST_F(TransientFrameTest, FrameDeletedWithItsParentEmitsClosed)
+{
+    // A parent going takes its child frames at once, past the frame's own Destroy.
+    auto* const parent = new wxFrame(nullptr, wxID_ANY, L"parent");
+    auto* const child = new TransientFrame(parent, wxBORDER_SIMPLE | wxFRAME_NO_TASKBAR);
+    int closed = 0;
+    child->closed.connect([&closed](TransientFrame*) { ++closed; });
+    child->Show();
+    EXPECT_TRUE(child->hookInstalled());
+    delete parent;
+    EXPECT_EQ(closed, 1);
+    const auto& hooks = testApp().eventHooks();
+    EXPECT_EQ(std::count(hooks.begin(), hooks.end(), App::EventHookEntry(child, &TransientFrame::eventHook)), 0);
+}
+
 TEST_F(TransientFrameTest, HookClosesOnOutsidePressAndEscapeAndPassesTheRestOn)
 {
     m_popup->dismiss();
