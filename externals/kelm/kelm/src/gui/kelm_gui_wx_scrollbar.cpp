@@ -104,7 +104,7 @@ void ScrollBarImpl::dragThumb(ScrollBar& bar, int delta)
         return;
     bar.syncSkin();
     ScrollBarSkin& skin = impl.skin;
-    const int last = skin.posToPixel(skin.maximum - skin.page + 1);
+    const int last = skin.posToPixel(std::int64_t{skin.maximum} - skin.page + 1);
     const long long wanted = static_cast<long long>(skin.posToPixel(impl.dragStartPosition)) + delta;
     const int pixel = static_cast<int>(std::clamp<long long>(wanted, 0, std::max(last, 0)));
     skin.thumbPixel = pixel;

@@ -197,7 +197,7 @@ wxRect ScrollBarSkin::pageAfterRect() const
     return alongAxis({last, track.start + track.length - last});
 }
 
-int ScrollBarSkin::posToPixel(int pos) const
+int ScrollBarSkin::posToPixel(std::int64_t pos) const
 {
     const std::int64_t r = range();
     const std::int64_t shown = pageSize();
@@ -205,7 +205,9 @@ int ScrollBarSkin::posToPixel(int pos) const
         return 0;
     const std::int64_t trackLength = trackSpan().length;
     const std::int64_t free = trackLength - shown * trackLength / r;
-    return toInt((std::int64_t{pos} - minimum) * free / (r - shown));
+    // Beyond the int positions and their end the products would overflow.
+    pos = std::clamp<std::int64_t>(pos, std::numeric_limits<int>::min(), std::int64_t{std::numeric_limits<int>::max()} + 1);
+    return toInt((pos - minimum) * free / (r - shown));
 }
 
 int ScrollBarSkin::pixelToPos(int pixel) const

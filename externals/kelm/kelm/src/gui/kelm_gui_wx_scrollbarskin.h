@@ -116,8 +116,9 @@ struct ScrollBarSkin
     wxRect pageBeforeRect() const;
     wxRect pageAfterRect() const;
 
-    // Pixel offset along the track of a position, and back.
-    int posToPixel(int position) const;
+    // Pixel offset along the track of a position, and back. A position is taken in 64 bits:
+    // the end of the last page (maximum − page + 1) may lie past INT_MAX.
+    int posToPixel(std::int64_t position) const;
     int pixelToPos(int pixel) const;
 
     // The part at a coordinate along the axis (x of a horizontal bar, y of a vertical one);

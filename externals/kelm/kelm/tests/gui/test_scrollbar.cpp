@@ -499,6 +499,28 @@ TEST_F(ScrollBarControlTest, ThumbDraggedPastTheEndStopsAtItsLastPixelAndMaxPosi
     EXPECT_FALSE(bar->HasCapture());
 }
 
+TEST_F(ScrollBarControlTest, ThumbDragOverTheWidestRangesStaysInsideTrackAndRange)
+{
+    ScrollBar* const bar = verticalBar();
+    struct Case
+    {
+        int range, page;
+    } cases[] = {{INT_MAX, 0}, {INT_MAX, 1}, {INT_MAX, INT_MAX}, {4'000'000, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        bar->SetScrollbar(0, c.page, c.range, c.page);
+        bar->syncSkin();
+        const wxPoint start = thumbMiddle(*bar);
+        press(*bar, start);
+        move(*bar, start + wxPoint(0, 5000));
+        EXPECT_EQ(bar->GetThumbPosition(), std::max(bar->maxPosition(), 0)) << c.range << " " << c.page;
+        EXPECT_LE(bar->impl().skin.thumbRect().GetBottom(), bar->impl().skin.trackRect().GetBottom()) << c.range;
+        move(*bar, start - wxPoint(0, 5000));
+        EXPECT_EQ(bar->GetThumbPosition(), 0) << c.range << " " << c.page;
+        release(*bar, start);
+    }
+    m_log.take();
+}
+
 TEST_F(ScrollBarControlTest, LostCaptureStopsRepeatAndDrag)
 {
     ScrollBar* const bar = verticalBar();
