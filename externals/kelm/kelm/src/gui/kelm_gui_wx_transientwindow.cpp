@@ -164,6 +164,9 @@ int TransientWindow::eventHook(void* context, wxEvent& event)
 
 int TransientWindow::onHookEvent(wxEvent& event)
 {
+    // Hidden by its user without a dismissal: nothing is left to close.
+    if (!IsShown())
+        return -1;
     const wxEventType type = event.GetEventType();
     if (isButtonPress(type)) {
         if (!GetScreenRect().Contains(screenPosition(static_cast<wxMouseEvent&>(event))))
@@ -180,7 +183,7 @@ int TransientWindow::onHookEvent(wxEvent& event)
 void TransientWindow::onFocusChanged(wxWindow* /*lost*/, wxWindow* gained)
 {
     const wxWindow* const scope = m_focusScope.get();
-    if (gained == nullptr || scope == nullptr)
+    if (gained == nullptr || scope == nullptr || !IsShown())
         return;
     if (!isWithin(*scope, gained))
         dismiss();

@@ -62,7 +62,7 @@ public:
     }
     bool isWatching() const noexcept { return m_watching; }
 
-    // The application's event hook; always lets the event go on.
+    // The application's event hook, acting only while shown; always lets the event go on.
     static int eventHook(void* context, wxEvent& event);
     void onFocusChanged(wxWindow* lost, wxWindow* gained);
     void onKey(wxKeyEvent& event);

@@ -160,6 +160,21 @@ TEST_F(TransientTest, ScreenshotOfAPopupOverItsOpener)
     EXPECT_FALSE(testsupport::saveScreenshot(m_frame.get(), "transient_window_open").empty());
 }
 
+TEST_F(TransientTest, PopupHiddenWithoutDismissIgnoresWhatWouldDismissIt)
+{
+    m_popup->Hide();   // its user hid it directly
+    pressAt(m_opener, wxPoint(5, 5));
+    testApp().focusChanged.emit(m_child, m_sibling);
+    wxActivateEvent deactivate(wxEVT_ACTIVATE_APP, false);
+    testApp().ProcessEvent(deactivate);
+    EXPECT_EQ(m_dismissals, 0);
+    EXPECT_EQ(m_openerPresses, 1);
+
+    m_popup->popup();
+    pressAt(m_opener, wxPoint(5, 5));
+    EXPECT_EQ(m_dismissals, 1);
+}
+
 TEST_F(TransientTest, FocusInsideTheScopeKeepsItAndElsewhereDismisses)
 {
     testApp().focusChanged.emit(m_opener, m_child);
