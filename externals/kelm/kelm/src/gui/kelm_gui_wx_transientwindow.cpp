@@ -46,10 +46,17 @@ bool isHookedMouseEvent(wxEventType type)
            type == wxEVT_MOUSEWHEEL;
 }
 
+// The event's object when it is a window. Not wxDynamicCast: that casts the object to a
+// window before it checks, which is undefined for an object that is none.
+wxWindow* eventWindow(const wxEvent& event)
+{
+    return dynamic_cast<wxWindow*>(event.GetEventObject());
+}
+
 // The mouse event's position on the screen, through the window it was sent to.
 wxPoint screenPosition(const wxMouseEvent& event)
 {
-    if (const wxWindow* const window = wxDynamicCast(event.GetEventObject(), wxWindow))
+    if (const wxWindow* const window = eventWindow(event))
         return window->ClientToScreen(event.GetPosition());
     return event.GetPosition();
 }
@@ -174,7 +181,7 @@ int TransientWindow::onHookEvent(wxEvent& event)
     } else if (isApplicationDeactivation(event)) {
         dismiss();
     } else if (isCaptureChangeOrSizing(event)) {
-        if (!isWithin(*this, wxDynamicCast(event.GetEventObject(), wxWindow)))
+        if (!isWithin(*this, eventWindow(event)))
             dismiss();
     }
     return -1;
@@ -328,7 +335,7 @@ int TransientFrame::onHookEvent(wxEvent& event)
         closeFrame();
         return -1;
     }
-    if (isCaptureChangeOrSizing(event) && !isWithin(*this, wxDynamicCast(event.GetEventObject(), wxWindow)))
+    if (isCaptureChangeOrSizing(event) && !isWithin(*this, eventWindow(event)))
         closeFrame();
     return -1;
 }

@@ -342,6 +342,57 @@ TEST_F(TransientFrameTest, ApplicationDeactivationClosesBothKinds)
     EXPECT_EQ(m_closed, 1);
 }
 
+TEST_F(TransientFrameTest, PressesCapturesAndSizingOutsideCloseBothKinds)
+{
+    m_transient->SetSize(40, 30);   // clear of the popup and the opener's controls
+    auto* const inFrame = new wxPanel(m_transient.get(), wxID_ANY, wxPoint(0, 0), wxSize(10, 10));
+    wxEvtHandler notAWindow;
+    struct Case
+    {
+        const char* name;
+        wxEventType type;
+        int target;   // 0 the opener's sibling, 1 inside the popup or frame, 2 no window
+        bool closes;
+    } cases[] = {
+        {"middle press elsewhere", wxEVT_MIDDLE_DOWN, 0, true},
+        {"right press elsewhere", wxEVT_RIGHT_DOWN, 0, true},
+        {"right press inside", wxEVT_RIGHT_DOWN, 1, false},
+        {"release elsewhere", wxEVT_LEFT_UP, 0, false},
+        {"size elsewhere", wxEVT_SIZE, 0, true},
+        {"size inside", wxEVT_SIZE, 1, false},
+        {"capture change elsewhere", wxEVT_MOUSE_CAPTURE_CHANGED, 0, true},
+        {"capture change inside", wxEVT_MOUSE_CAPTURE_CHANGED, 1, false},
+        {"size of no window", wxEVT_SIZE, 2, true},
+    };
+    for (const Case& c : cases) {
+        m_popup->popup();
+        m_transient->Show();
+        for (const bool frame : {false, true}) {
+            wxEvtHandler* const object = c.target == 2 ? &notAWindow
+                                         : c.target == 0 ? static_cast<wxEvtHandler*>(m_sibling)
+                                         : frame       ? static_cast<wxEvtHandler*>(inFrame)
+                                                       : static_cast<wxEvtHandler*>(m_child);
+            std::unique_ptr<wxEvent> event;
+            if (c.type == wxEVT_SIZE)
+                event = std::make_unique<wxSizeEvent>(wxSize(10, 10));
+            else if (c.type == wxEVT_MOUSE_CAPTURE_CHANGED)
+                event = std::make_unique<wxMouseCaptureChangedEvent>();
+            else {
+                auto mouse = std::make_unique<wxMouseEvent>(c.type);
+                mouse->SetPosition(wxPoint(2, 2));
+                event = std::move(mouse);
+            }
+            event->SetEventObject(object);
+            if (frame)
+                TransientFrame::eventHook(m_transient.get(), *event);
+            else
+                TransientWindow::eventHook(m_popup, *event);
+        }
+        EXPECT_EQ(m_popup->IsShown(), !c.closes) << c.name;
+        EXPECT_EQ(m_transient->IsShown(), !c.closes) << c.name;
+    }
+}
+
 TEST_F(TransientFrameTest, VetoedCloseKeepsTheFrameAndItsHook)
 {
     bool veto = true;
