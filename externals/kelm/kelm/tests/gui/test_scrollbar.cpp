@@ -417,6 +417,34 @@ TEST_F(ScrollBarControlTest, ClicksOnEachPartStepByLineOrPage)
     }
 }
 
+TEST_F(ScrollBarControlTest, HorizontalBarJudgesClicksAlongItsWidth)
+{
+    auto* const bar = new ScrollBar(m_panel, wxSB_HORIZONTAL);
+    bar->SetSize(0, 0, 200 + 2 * Thick, Thick);
+    struct Case
+    {
+        const char* name;
+        int x;   // y lies outside the bar on purpose
+        int wantPosition;
+        Names wantEvents;
+    } cases[] = {
+        {"left arrow", 3, 49, {"changed", "lineup"}},
+        {"right arrow", 200 + 2 * Thick - 3, 51, {"changed", "linedown"}},
+        {"left of the thumb", Thick + 2, 40, {"changed", "pageup"}},
+        {"right of the thumb", 200 + Thick - 2, 60, {"changed", "pagedown"}},
+    };
+    for (const Case& c : cases) {
+        bar->SetScrollbar(50, 10, 100, 10);
+        bar->syncSkin();
+        m_log.take();
+        ScrollBarImpl::handleClick(*bar, wxPoint(c.x, 500));
+        EXPECT_EQ(bar->GetThumbPosition(), c.wantPosition) << c.name;
+        EXPECT_EQ(m_log.orientations, std::vector<int>(c.wantEvents.size(), wxHORIZONTAL)) << c.name;
+        EXPECT_EQ(m_log.take(), c.wantEvents) << c.name;
+        bar->impl().repeatTimer.reset();
+    }
+}
+
 TEST_F(ScrollBarControlTest, HeldArrowRepeatsOnlyWhileTheMouseStaysOnIt)
 {
     ScrollBar* const bar = verticalBar();
