@@ -139,14 +139,25 @@ ScrollBarSkin::Span ScrollBarSkin::trackSpan() const
     return {toInt(start() + (bar - shortLength) / 2), toInt(shortLength)};
 }
 
+std::int64_t ScrollBarSkin::thumbLength(std::int64_t trackLength) const
+{
+    const std::int64_t thumb = std::min<std::int64_t>(pageSize() * trackLength / range(), trackLength);
+    return std::max<std::int64_t>(thumb, std::max(thickness(), 0) / 2);
+}
+
+std::int64_t ScrollBarSkin::thumbTravel() const
+{
+    const std::int64_t trackLength = trackSpan().length;
+    return std::max<std::int64_t>(trackLength - thumbLength(trackLength), 0);
+}
+
 ScrollBarSkin::Span ScrollBarSkin::thumbSpan() const
 {
     const Span track = trackSpan();
     const std::int64_t trackLength = track.length;
     const std::int64_t r = range();
     const std::int64_t shown = pageSize();
-    std::int64_t thumb = std::min<std::int64_t>(shown * trackLength / r, trackLength);
-    thumb = std::max<std::int64_t>(thumb, std::max(thickness(), 0) / 2);
+    const std::int64_t thumb = thumbLength(trackLength);
     std::int64_t offset = 0;
     if (thumbDragged) {
         offset = thumbPixel;
@@ -203,8 +214,7 @@ int ScrollBarSkin::posToPixel(std::int64_t pos) const
     const std::int64_t shown = pageSize();
     if (r - shown <= 0)
         return 0;
-    const std::int64_t trackLength = trackSpan().length;
-    const std::int64_t free = trackLength - shown * trackLength / r;
+    const std::int64_t free = thumbTravel();
     // Beyond the int positions and their end the products would overflow.
     pos = std::clamp<std::int64_t>(pos, std::numeric_limits<int>::min(), std::int64_t{std::numeric_limits<int>::max()} + 1);
     return toInt((pos - minimum) * free / (r - shown));
@@ -214,8 +224,7 @@ int ScrollBarSkin::pixelToPos(int pixel) const
 {
     const std::int64_t r = range();
     const std::int64_t shown = pageSize();
-    const std::int64_t trackLength = trackSpan().length;
-    const std::int64_t free = trackLength - shown * trackLength / r;
+    const std::int64_t free = thumbTravel();
     if (free <= 0)
         return 0;
     return toInt(minimum + std::int64_t{pixel} * (r - shown) / free);

@@ -116,8 +116,10 @@ struct ScrollBarSkin
     wxRect pageBeforeRect() const;
     wxRect pageAfterRect() const;
 
-    // Pixel offset along the track of a position, and back. A position is taken in 64 bits:
-    // the end of the last page (maximum − page + 1) may lie past INT_MAX.
+    // Pixel offset along the track of a position, and back, over the pixels the thumb travels
+    // (the track less the thumb as drawn, its minimum length included): a pressed thumb stays
+    // where it rested. A position is taken in 64 bits: the end of the last page
+    // (maximum − page + 1) may lie past INT_MAX.
     int posToPixel(std::int64_t position) const;
     int pixelToPos(int pixel) const;
 
@@ -146,6 +148,9 @@ private:
     // A negative page counts as none: its products with a long track would overflow 64 bits.
     std::int64_t pageSize() const;
     Span trackSpan() const;
+    // Along the axis: the thumb's length on a track that long, and the track less the thumb.
+    std::int64_t thumbLength(std::int64_t trackLength) const;
+    std::int64_t thumbTravel() const;
     Span thumbSpan() const;
     wxRect alongAxis(Span span) const;
 };

@@ -91,6 +91,28 @@ TEST(ScrollBarSkin, PixelAndPositionRoundTripAtExactPixels)
     EXPECT_EQ(shifted.pixelToPos(shifted.posToPixel(1450)), 1450);
 }
 
+TEST(ScrollBarSkin, ThumbAtItsMinimumLengthDoesNotJumpWhenPressed)
+{
+    // A grid of millions of rows: the page's share of the track is below half the thickness,
+    // so the thumb is longer than its share. A press puts the dragged thumb at posToPixel of
+    // the position; it must be where the resting thumb already is, at every position.
+    const ScrollBarSkin rest = verticalSkin(1000, 0, 3'999'999, 1000);
+    for (int position : {0, 1, 999'000, 1'999'500, 3'000'000, 3'998'999, 3'999'000}) {
+        ScrollBarSkin skin = rest;
+        skin.position = position;
+        const wxRect resting = skin.thumbRect();
+        skin.thumbDragged = true;
+        skin.thumbPixel = skin.posToPixel(position);
+        EXPECT_EQ(skin.thumbRect(), resting) << position;
+        EXPECT_NEAR(skin.pixelToPos(skin.thumbPixel), position, 3'999'000 / 992 + 1) << position;   // a pixel
+    }
+    // The drag limit is the pixel of the resting thumb at the last position.
+    ScrollBarSkin last = rest;
+    last.position = 3'999'000;
+    EXPECT_EQ(rest.posToPixel(std::int64_t{rest.maximum} - rest.page + 1), last.thumbRect().y - last.trackRect().y);
+    EXPECT_EQ(rest.pixelToPos(last.thumbRect().y - last.trackRect().y), 3'999'000);
+}
+
 TEST(ScrollBarSkin, ShortBarPutsTheTrackInItsMiddle)
 {
     ScrollBarSkin skin = verticalSkin(0, 0, 99, 10);
