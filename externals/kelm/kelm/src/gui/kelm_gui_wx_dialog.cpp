@@ -2,11 +2,14 @@
 
 #include "core/kelm_scopedflag.h"
 #include "gui/kelm_gui_wx_app.h"
+#include "gui/kelm_gui_wx_buttonbase.h"
 #include "gui/kelm_gui_wx_geometrysetting.h"
 #include "gui/kelm_gui_wx_systemcolour.h"
 #include "xml/kelm_settingsproperty.h"
 
+#include <wx/anybutton.h>
 #include <wx/display.h>
+#include <wx/textctrl.h>
 
 namespace kelm::gui::wx {
 
@@ -19,6 +22,19 @@ wxRect displayClientArea(int index)
     if (index < 0 || static_cast<unsigned>(index) >= count)
         index = 0;
     return wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+}
+
+// The focused window handles Enter itself: our buttons click, the platform's buttons
+// activate, text fields that ask for Enter and multi-line texts keep it.
+bool takesEnter(const wxWindow* focused)
+{
+    if (focused == nullptr)
+        return false;
+    if (dynamic_cast<const ButtonBase*>(focused) != nullptr || dynamic_cast<const wxAnyButton*>(focused) != nullptr)
+        return true;
+    if (const auto* text = dynamic_cast<const wxTextCtrl*>(focused))
+        return text->HasFlag(wxTE_PROCESS_ENTER) || text->IsMultiLine();
+    return false;
 }
 
 } // namespace
@@ -116,7 +132,31 @@ void Dialog::onCharHook(wxKeyEvent& event)
 {
     if (event.GetKeyCode() == WXK_ESCAPE && onEscape())
         return;
+    if ((event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) &&
+        event.GetModifiers() == wxMOD_NONE && onEnter())
+        return;
     event.Skip();
+}
+
+bool Dialog::onEnter()
+{
+    if (takesEnter(FindFocus()))
+        return false;
+    wxWindow* target = GetTmpDefaultItem();
+    if (target == nullptr)
+        target = GetDefaultItem();
+    if (target == nullptr || !target->IsEnabled() || !target->IsShown())
+        return false;
+    if (auto* const button = dynamic_cast<ButtonBase*>(target)) {
+        button->click();
+        return true;
+    }
+    if (dynamic_cast<wxAnyButton*>(target) == nullptr)
+        return false;
+    wxCommandEvent click(wxEVT_BUTTON, target->GetId());
+    click.SetEventObject(target);
+    target->GetEventHandler()->ProcessEvent(click);
+    return true;
 }
 
 bool Dialog::onEscape()
