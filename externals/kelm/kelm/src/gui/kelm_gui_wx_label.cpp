@@ -56,10 +56,8 @@ void Label::SetLabel(const wxString& label)
 bool Label::Enable(bool enable)
 {
     const bool changed = wxGenericStaticText::Enable(enable);
-    if (changed) {
-        dirty = true;
+    if (changed)
         Refresh();
-    }
     return changed;
 }
 

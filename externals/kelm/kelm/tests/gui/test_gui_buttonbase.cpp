@@ -353,6 +353,24 @@ TEST_F(ButtonDrawing, DisabledLabelWithoutItsRoleIsGreyText)
     EXPECT_GT(greyPixels, 20);
 }
 
+TEST_F(ButtonDrawing, ShowingAcceleratorsUnderlinesEveryMnemonicAndDrawsNoFocusRectangle)
+{
+    auto* const button = new Button(m_dialog.get(), L"&Go");
+    const wxSize size(64, 24);
+    const wxImage plain = render(button, {}, size);
+    const wxImage underlined = render(button, {.mnemonics = true}, size);
+
+    showAccelerators = true;
+    const ButtonBase::PaintState state = button->paintState();
+    const wxImage focused = render(button, {.focused = true, .mnemonics = true}, size);
+    showAccelerators = false;
+    EXPECT_TRUE(state.mnemonics);
+    EXPECT_TRUE(std::equal(focused.GetData(), focused.GetData() + 64 * 24 * 3, underlined.GetData()))
+        << "no focus rectangle while accelerators are shown";
+    EXPECT_FALSE(std::equal(plain.GetData(), plain.GetData() + 64 * 24 * 3, underlined.GetData()))
+        << "the underline shows";
+}
+
 TEST_F(ButtonDrawing, BadSizesAndLabelsDrawWithoutAssertions)
 {
     const wchar_t* labels[] = {L"&", L"&&", L"a&", L"&&&", L"word\n\n\nword", L""};
