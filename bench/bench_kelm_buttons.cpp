@@ -1,7 +1,7 @@
 // The toolkit's push button and label on the paths a dialog's layout and paint take: the
 // best size of a labelled icon button (text measured each time), one dark-theme paint of a
-// button into a memory bitmap, and a wrapping label re-wrapped on each resize. Needs a
-// display (run it under xvfb-run).
+// button into a memory bitmap, and a wrapping label resized to new widths and to one width.
+// Needs a display (run it under xvfb-run).
 
 #include "gui/kelm_gui_wx_button.h"
 #include "gui/kelm_gui_wx_label.h"
@@ -98,5 +98,26 @@ void BM_LabelRewrap(benchmark::State& state)
     label->Destroy();
 }
 BENCHMARK(BM_LabelRewrap);
+
+// A layout pass that sets the same width again, only the height changing.
+void BM_LabelResizeAtOneWidth(benchmark::State& state)
+{
+    if (!toolkitReady()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    wxString text;
+    for (int i = 0; i < 20; ++i)
+        text += L"The display keeps its settings when the power is lost. ";
+    auto* const label = new Label(frame(), text);
+    label->setAutoWrap(true);
+    int height = 400;
+    for (auto _ : state) {
+        height = height == 400 ? 420 : 400;
+        label->SetSize(200, height);
+    }
+    label->Destroy();
+}
+BENCHMARK(BM_LabelResizeAtOneWidth);
 
 } // namespace

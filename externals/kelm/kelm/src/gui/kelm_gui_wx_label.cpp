@@ -61,6 +61,12 @@ bool Label::Enable(bool enable)
     return changed;
 }
 
+bool Label::SetFont(const wxFont& font)
+{
+    m_wrapWidth = -1;   // measured with the old font
+    return wxGenericStaticText::SetFont(font);
+}
+
 void Label::layoutLater()
 {
     if (layoutPending)
@@ -76,14 +82,18 @@ void Label::DoSetSize(int x, int y, int width, int height, int flags)
         const ScopedFlag inWrap(wrapping);
         const int wrapWidth = width != wxDefaultCoord ? width : GetSize().x;
         if (wrapWidth > 0) {
-            wxGenericStaticText::SetLabel(text);
-            Wrap(wrapWidth);
-            wxClientDC dc(this);
-            dc.SetFont(GetFont());
-            const int textHeight = dc.GetMultiLineTextExtent(GetLabelText()).y;
-            SetMinSize(wxSize(wxDefaultCoord, textHeight));
+            if (wrapWidth != m_wrapWidth || text != m_wrappedText) {
+                wxGenericStaticText::SetLabel(text);
+                Wrap(wrapWidth);
+                wxClientDC dc(this);
+                dc.SetFont(GetFont());
+                m_wrapHeight = dc.GetMultiLineTextExtent(GetLabelText()).y;
+                m_wrapWidth = wrapWidth;
+                m_wrappedText = text;
+                SetMinSize(wxSize(wxDefaultCoord, m_wrapHeight));
+            }
             const int requested = height != wxDefaultCoord ? height : GetSize().y;
-            if (requested < textHeight)
+            if (requested < m_wrapHeight)
                 layoutLater();
         }
     }

@@ -42,6 +42,7 @@ public:
 
     void SetLabel(const wxString& text) override;
     bool Enable(bool enable = true) override;
+    bool SetFont(const wxFont& font) override;
 
     // Posts one UpdateLayoutEvent until it is handled.
     void layoutLater();
@@ -80,6 +81,10 @@ protected:
 
 private:
     unsigned m_bufferDraws = 0;
+    // The last wrap: layouts resize many times at one width, and wrapping a long text is slow.
+    int m_wrapWidth = -1;
+    int m_wrapHeight = 0;
+    String m_wrappedText;
 };
 
 // A label followed by a horizontal line: a section heading.

@@ -13,6 +13,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include <gdk/gdk.h>
 #include <gdk/gdkkeysyms.h>
@@ -189,6 +190,29 @@ TEST_F(ButtonTest, EnterClicksTheDefaultUnlessAFocusedButtonTakesIt)
     focus(check);
     pressEnter();
     EXPECT_EQ(dialog->seen, (std::vector<int>{11, 12, 11}));
+}
+
+TEST_F(ButtonTest, TextFieldsThatAskForEnterKeepIt)
+{
+    auto* const single = new wxTextCtrl(dialog.get(), wxID_ANY, L"plain");
+    auto* const asking = new wxTextCtrl(dialog.get(), wxID_ANY, L"enter", wxDefaultPosition, wxDefaultSize,
+                                        wxTE_PROCESS_ENTER);
+    auto* const multi = new wxTextCtrl(dialog.get(), wxID_ANY, L"lines", wxDefaultPosition, wxDefaultSize,
+                                       wxTE_MULTILINE);
+    auto* const real = new Button(dialog.get(), L"Default", 0, 11);
+    show(single, asking, multi, real);
+    real->SetDefault();
+    const struct
+    {
+        wxTextCtrl* field;
+        std::size_t defaultClicks;
+    } cases[] = {{single, 1}, {asking, 0}, {multi, 0}};
+    for (const auto& c : cases) {
+        focus(c.field);
+        dialog->seen.clear();
+        pressEnter();
+        EXPECT_EQ(dialog->seen.size(), c.defaultClicks) << c.field->GetValue();
+    }
 }
 
 TEST_F(ButtonTest, AltAndTheMnemonicClickTheButtonAnywhereInTheWindow)

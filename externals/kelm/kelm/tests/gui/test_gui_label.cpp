@@ -98,6 +98,27 @@ TEST_F(LabelTest, AWrappingLabelGrowsAndLaysItsDialogOutOnce)
     EXPECT_EQ(label->GetLabel(), L"Short");
 }
 
+TEST_F(LabelTest, ANewTextOrFontIsWrappedAgainAtTheSameWidth)
+{
+    auto* const label = new Label(dialog.get(), LongText);
+    label->setAutoWrap(true);
+    label->SetSize(150, 300);
+    const int height = label->GetMinSize().y;
+
+    label->SetLabel(L"Another text, long enough to need a second line at this width");
+    label->SetSize(150, 300);
+    EXPECT_EQ(label->GetLabel().Find(LongText), wxNOT_FOUND);
+    EXPECT_NE(label->GetLabel().Find(L'\n'), wxNOT_FOUND);
+    EXPECT_LT(label->GetMinSize().y, height);
+
+    label->SetLabel(LongText);
+    label->SetSize(150, 300);
+    EXPECT_EQ(label->GetMinSize().y, height);
+    label->SetFont(label->GetFont().Scaled(2.0f));
+    label->SetSize(150, 300);
+    EXPECT_GT(label->GetMinSize().y, height);
+}
+
 TEST_F(LabelTest, WithoutAutoWrapAResizeLeavesTheTextAlone)
 {
     auto* const label = new Label(dialog.get(), LongText);
