@@ -647,7 +647,7 @@ void ButtonBase::onLeftDown(wxMouseEvent& /*event*/)
 {
     if (!IsEnabled())
         return;
-    if (focusable && !HasFocus())
+    if (AcceptsFocus() && !HasFocus())
         SetFocus();
     if (!HasCapture() && IsShownOnScreen())
         CaptureMouse();
