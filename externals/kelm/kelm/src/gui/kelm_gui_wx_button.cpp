@@ -23,6 +23,9 @@ bool darkTheme()
 
 bool hasSlots(const Signal<>& signal)
 {
+    // A slot whose receiver has died calls nothing: sweep those first, or the click would
+    // neither reach a slot nor go on to the parent.
+    signal.disconnectReceiver(nullptr);
     return signal.implementation()->entryCount() > 0;
 }
 

@@ -48,7 +48,7 @@ Button* createCancelButton(wxWindow* parent, const String& label);
 Button* createOkButton(wxWindow* parent);
 Button* createCancelButton(wxWindow* parent);
 
-// Whether signal has a slot (dead entries not yet swept count).
+// Whether signal has a slot; the entries of dead receivers are swept first.
 bool hasSlots(const Signal<>& signal);
 
 } // namespace kelm::gui::wx

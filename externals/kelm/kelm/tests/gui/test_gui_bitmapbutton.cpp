@@ -103,6 +103,23 @@ TEST_F(IconButtonTest, AClickGoesToTheSignalOrOnToTheParent)
     EXPECT_EQ(parentClicks, 1);
 }
 
+TEST_F(IconButtonTest, AClickWhoseOnlySlotsReceiverIsGoneGoesOnToTheParent)
+{
+    struct Receiver : kelm::GuardedObject
+    {
+    };
+    auto* const button = new BitmapButton(dialog.get(), spotIcon(Red));
+    int clicks = 0;
+    {
+        Receiver receiver;
+        button->clicked.connect(&receiver, [&clicks] { ++clicks; });
+        nativeClick(button);
+    }
+    nativeClick(button);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(parentClicks, 1);
+}
+
 TEST_F(IconButtonTest, AMomentaryButtonReportsOnlyChangesOfItsHeldState)
 {
     auto* const button = new MomentaryBitmapButton(dialog.get(), spotIcon(Red));

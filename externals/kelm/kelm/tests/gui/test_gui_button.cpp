@@ -127,6 +127,28 @@ TEST_F(ButtonTest, AClickWithoutSlotReachesTheParentAndOneWithASlotStopsAtIt)
     EXPECT_EQ(dialog->accepts, 1);
 }
 
+// A slot whose receiver has gone is no slot: the click must not be swallowed.
+TEST_F(ButtonTest, AClickWhoseOnlySlotsReceiverIsGoneReachesTheParent)
+{
+    struct Receiver : kelm::GuardedObject
+    {
+    };
+    Button* const ok = createOkButton(dialog.get());
+    int slotCalls = 0;
+    {
+        Receiver receiver;
+        ok->clicked.connect(&receiver, [&slotCalls] { ++slotCalls; });
+        show(ok);
+        clickWithMouse(ok);
+        EXPECT_EQ(slotCalls, 1);
+        EXPECT_TRUE(dialog->seen.empty());
+    }
+    clickWithMouse(ok);
+    EXPECT_EQ(slotCalls, 1);
+    EXPECT_EQ(dialog->seen, std::vector<int>{wxID_OK});
+    EXPECT_EQ(dialog->accepts, 1);
+}
+
 TEST_F(ButtonTest, MouseSpaceAndDoubleClickEachCountAsPressAndRelease)
 {
     auto* const button = new Button(dialog.get(), L"Count");
