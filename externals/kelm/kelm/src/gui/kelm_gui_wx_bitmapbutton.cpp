@@ -72,6 +72,8 @@ void BitmapButton::onClicked(wxCommandEvent& event)
 MomentaryBitmapButton::MomentaryBitmapButton(wxWindow* parent, const Icon& icon_) : BitmapButton(parent, icon_)
 {
     Bind(wxEVT_LEFT_DOWN, &MomentaryBitmapButton::onLeftDown, this);
+    // The second press of a double click comes as a double click.
+    Bind(wxEVT_LEFT_DCLICK, &MomentaryBitmapButton::onLeftDown, this);
     Bind(wxEVT_LEFT_UP, &MomentaryBitmapButton::onLeftUp, this);
 }
 

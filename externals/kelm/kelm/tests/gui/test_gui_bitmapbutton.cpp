@@ -132,6 +132,15 @@ TEST_F(IconButtonTest, AMomentaryButtonReportsOnlyChangesOfItsHeldState)
     sendMouse(button, wxEVT_LEFT_UP);
     EXPECT_EQ(reported, (std::vector<bool>{true, false}));
     EXPECT_FALSE(button->pressed);
+
+    // The second press of a double click comes as a double-click event: still a press.
+    reported.clear();
+    sendMouse(button, wxEVT_LEFT_DOWN);
+    sendMouse(button, wxEVT_LEFT_UP);
+    sendMouse(button, wxEVT_LEFT_DCLICK);
+    EXPECT_TRUE(button->pressed);
+    sendMouse(button, wxEVT_LEFT_UP);
+    EXPECT_EQ(reported, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(IconButtonTest, AToggleButtonStepsThroughItsItemsAndWraps)
