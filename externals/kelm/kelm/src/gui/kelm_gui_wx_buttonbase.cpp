@@ -774,7 +774,7 @@ void ButtonBase::onTopLevelCharHook(wxKeyEvent& event)
         Refresh();
         return;
     }
-    if (!event.AltDown() || event.ControlDown() || !IsEnabled() || !IsShown())
+    if (!event.AltDown() || event.ControlDown() || !IsEnabled() || !IsShownOnScreen())
         return;
     const wxChar letter = mnemonic();
     if (letter == 0)

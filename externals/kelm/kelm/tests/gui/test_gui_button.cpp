@@ -12,6 +12,7 @@
 #include "gui/kelm_gui_wx_systemcolour.h"
 
 #include <wx/checkbox.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
@@ -253,6 +254,22 @@ TEST_F(ButtonTest, AltAndTheMnemonicClickTheButtonAnywhereInTheWindow)
     go->Disable();
     testgui::pressKey(dialog.get(), GDK_KEY_g, GDK_MOD1_MASK);
     EXPECT_EQ(dialog->seen.size(), 2u);
+}
+
+// A button on a hidden page is not on screen: its mnemonic does nothing.
+TEST_F(ButtonTest, AMnemonicOnAHiddenPanelClicksNothing)
+{
+    auto* const check = new wxCheckBox(dialog.get(), wxID_ANY, L"Check");
+    auto* const shown = new Button(dialog.get(), L"&Go", 0, 21);
+    auto* const page = new wxPanel(dialog.get());
+    auto* const hidden = new Button(page, L"&Hidden", 0, 31);
+    show(check, shown, page);
+    page->Hide();
+    focus(check);
+    ASSERT_TRUE(hidden->IsShown());
+    testgui::pressKey(dialog.get(), GDK_KEY_h, GDK_MOD1_MASK);
+    testgui::pressKey(dialog.get(), GDK_KEY_g, GDK_MOD1_MASK);
+    EXPECT_EQ(dialog->seen, std::vector<int>{21});
 }
 
 TEST_F(ButtonTest, EscapeAndTheStandardButtonsEndTheDialogWithoutSlots)
