@@ -145,7 +145,7 @@ bool Dialog::onEnter()
     wxWindow* target = GetTmpDefaultItem();
     if (target == nullptr)
         target = GetDefaultItem();
-    if (target == nullptr || !target->IsEnabled() || !target->IsShown())
+    if (target == nullptr || !target->IsEnabled() || !target->IsShownOnScreen())
         return false;
     if (auto* const button = dynamic_cast<ButtonBase*>(target)) {
         button->click();

@@ -215,6 +215,20 @@ TEST_F(ButtonTest, EnterClicksTheDefaultUnlessAFocusedButtonTakesIt)
     EXPECT_EQ(dialog->seen, (std::vector<int>{11, 12, 11}));
 }
 
+// The default button on a hidden page is not on screen: Enter leaves it alone.
+TEST_F(ButtonTest, EnterLeavesADefaultButtonOnAHiddenPanelAlone)
+{
+    auto* const check = new wxCheckBox(dialog.get(), wxID_ANY, L"Check");
+    auto* const page = new wxPanel(dialog.get());
+    auto* const hidden = new Button(page, L"Default", 0, 11);
+    show(check, page);
+    hidden->SetDefault();
+    page->Hide();
+    focus(check);
+    pressEnter();
+    EXPECT_TRUE(dialog->seen.empty());
+}
+
 TEST_F(ButtonTest, TextFieldsThatAskForEnterKeepIt)
 {
     auto* const single = new wxTextCtrl(dialog.get(), wxID_ANY, L"plain");
