@@ -7,13 +7,17 @@
 #include "test_gui_buttonsupport.h"
 #include "test_gui_colours.h"
 
+#include "gui/kelm_gui_wx_button.h"
 #include "gui/kelm_gui_wx_dialog.h"
+#include "gui/kelm_gui_wx_label.h"
 #include "gui/kelm_gui_wx_systemcolour.h"
 
 #include <wx/sizer.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace kelm::gui::wx;
@@ -60,6 +64,20 @@ protected:
     Owned<Dialog> dialog;
     int parentClicks = 0;
 };
+
+// An icon that is not empty but renders nothing usable.
+class BrokenSource final : public IconSource
+{
+public:
+    wxBitmap bitmap(int /*scale*/) override { return {}; }
+    wxBitmap scaledInside(const wxSize& /*size*/) override { return {}; }
+    bool equals(const IconSource& other) const override { return &other == this; }
+};
+
+Icon brokenIcon()
+{
+    return Icon(std::make_shared<BrokenSource>());
+}
 
 const wxColour Red(200, 0, 0), Green(0, 200, 0), Blue(0, 0, 200), Grey(90, 90, 90);
 
@@ -187,6 +205,46 @@ TEST_F(IconButtonTest, AnItemWithoutHoverIconHoversOnAFramedLightBackground)
     EXPECT_EQ(pixel(hover, 15, 15), wxColour(L"#335EA8"));
     EXPECT_EQ(pixel(hover, 2, 2), wxColour(L"#E2E5EE"));
     EXPECT_EQ(pixel(hover, 8, 8), Red);
+}
+
+} // namespace
+
+namespace {
+
+// Every widget that shows an icon takes one that renders an invalid bitmap without an
+// assertion, and shows and paints as one without an icon.
+TEST_F(IconButtonTest, IconsThatRenderNothingGiveWidgetsWithoutBitmaps)
+{
+    const testgui::AssertRecorder asserts;
+    auto* const plain = new BitmapButton(dialog.get(), brokenIcon());
+    plain->setHoverIcon(brokenIcon());
+    plain->setPressedIcon(brokenIcon());
+    plain->disabledIcon = brokenIcon();
+    plain->updateBitmaps();
+    auto* const momentary = new MomentaryBitmapButton(dialog.get(), brokenIcon());
+    auto* const toggle = new BitmapToggleButton(dialog.get());
+    toggle->addItem(1, brokenIcon());
+    toggle->addItem(2, brokenIcon(), brokenIcon(), brokenIcon());
+    nativeClick(toggle);
+    EXPECT_EQ(toggle->selectedValue(), 2);
+    auto* const iconOnly = new Button(dialog.get(), brokenIcon(), L"");
+    auto* const labelled = new Button(dialog.get(), brokenIcon(), L"Label");
+    EXPECT_FALSE(labelled->GetBitmap().IsOk());
+    EXPECT_EQ(labelled->GetBestSize(), (new Button(dialog.get(), L"Label"))->GetBestSize());
+    labelled->setIcon(brokenIcon());
+    auto* const image = new ImageWidget(dialog.get(), brokenIcon());
+    EXPECT_FALSE(image->bitmap().IsOk());
+    auto* const iconLabel = new IconLabel(dialog.get(), brokenIcon(), L"Text");
+
+    auto* const column = new wxBoxSizer(wxVERTICAL);
+    for (wxWindow* w : std::initializer_list<wxWindow*>{plain, momentary, toggle, iconOnly, labelled, image, iconLabel})
+        column->Add(w);
+    dialog->SetSizerAndFit(column);
+    dialog->Show();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([this] { return dialog->IsShownOnScreen(); }));
+    dialog->Update();
+    testsupport::runPendingEvents();
+    EXPECT_EQ(asserts.messages(), std::vector<std::string>{});
 }
 
 } // namespace
