@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,45 @@ TEST_F(ButtonTest, MouseSpaceAndDoubleClickEachCountAsPressAndRelease)
     button->Disable();
     clickWithMouse(button);
     EXPECT_EQ(clicks, 2);
+}
+
+// A press shows pressed only while the pointer is over the button, and only a release over
+// it clicks; a release after a press elsewhere clicks nothing.
+TEST_F(ButtonTest, OnlyAReleaseOverThePressedButtonClicksIt)
+{
+    auto* const button = new Button(dialog.get(), L"Drag");
+    int clicks = 0;
+    button->clicked.connect([&clicks] { ++clicks; });
+    show(button);
+    const wxPoint inside(5, 5), outside(-30, -30);
+    struct Step
+    {
+        wxEventType type;
+        wxPoint at;
+        bool pressedAfter;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Step> steps;
+        int clicks;
+    } cases[] = {
+        {"out and back in", {{wxEVT_LEFT_DOWN, inside, true}, {wxEVT_MOTION, outside, false},
+                             {wxEVT_MOTION, inside, true}, {wxEVT_LEFT_UP, inside, false}}, 1},
+        {"dragged off", {{wxEVT_LEFT_DOWN, inside, true}, {wxEVT_MOTION, outside, false},
+                         {wxEVT_LEFT_UP, outside, false}}, 0},
+        {"release only", {{wxEVT_LEFT_UP, inside, false}}, 0},
+        {"hover only", {{wxEVT_MOTION, inside, false}, {wxEVT_LEFT_UP, inside, false}}, 0},
+    };
+    for (const auto& c : cases) {
+        clicks = 0;
+        for (const Step& step : c.steps) {
+            sendMouse(button, step.type, step.at);
+            EXPECT_EQ(button->isPressed(), step.pressedAfter) << c.name;
+        }
+        EXPECT_EQ(clicks, c.clicks) << c.name;
+        EXPECT_FALSE(button->HasCapture()) << c.name;
+    }
 }
 
 TEST_F(ButtonTest, EnterClicksTheDefaultUnlessAFocusedButtonTakesIt)
@@ -414,6 +454,30 @@ TEST_F(ButtonMaking, ColourRolesFollowTheirSourcesAndLetGoWhenTheButtonGoes)
     delete button;
     changeSystemColour(wxSYS_COLOUR_HIGHLIGHT, Rgba{4, 5, 6, 255});
     changeSystemColour(wxSYS_COLOUR_HOTLIGHT, Rgba{4, 5, 6, 255});
+}
+
+// A slot released by the button's own teardown changes the colour its roles follow: the
+// button, half gone, must take it or ignore it, and let go of the roles afterwards.
+TEST_F(ButtonMaking, ColourRolesChangedWhileTheButtonIsDestroyed)
+{
+    struct ChangesOnRelease
+    {
+        ~ChangesOnRelease() { changeSystemColour(wxSYS_COLOUR_HIGHLIGHT, Rgba{7, 8, 9, 255}); }
+    };
+    for (const bool throughParent : {false, true}) {
+        {
+            Owned<Dialog> parent(new Dialog(nullptr, L"Teardown"));
+            auto* const button = new Button(parent.get(), L"Going");
+            button->setNormalBackground(SmartColour(wxSYS_COLOUR_HIGHLIGHT));
+            button->setPressedForeground(SmartColour(wxSYS_COLOUR_HIGHLIGHT));
+            auto change = std::make_shared<ChangesOnRelease>();
+            button->clicked.connect([change] {});
+            change.reset();
+            if (!throughParent)
+                delete button;
+        }
+        changeSystemColour(wxSYS_COLOUR_HIGHLIGHT, Rgba{1, 1, 1, 255});
+    }
 }
 
 // --- Screenshots for people. ---
