@@ -9,7 +9,9 @@
 
 #include <wx/anybutton.h>
 #include <wx/display.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
+#include <wx/textentry.h>
 
 namespace kelm::gui::wx {
 
@@ -25,16 +27,19 @@ wxRect displayClientArea(int index)
 }
 
 // The focused window handles Enter itself: our buttons click, the platform's buttons
-// activate, text fields that ask for Enter and multi-line texts keep it.
+// activate, text entries that ask for Enter (text fields, combo boxes, spin controls) and
+// multi-line texts keep it.
 bool takesEnter(const wxWindow* focused)
 {
     if (focused == nullptr)
         return false;
     if (dynamic_cast<const ButtonBase*>(focused) != nullptr || dynamic_cast<const wxAnyButton*>(focused) != nullptr)
         return true;
-    if (const auto* text = dynamic_cast<const wxTextCtrl*>(focused))
-        return text->HasFlag(wxTE_PROCESS_ENTER) || text->IsMultiLine();
-    return false;
+    if (const auto* text = dynamic_cast<const wxTextCtrl*>(focused); text != nullptr && text->IsMultiLine())
+        return true;
+    const bool entry =
+        dynamic_cast<const wxTextEntry*>(focused) != nullptr || dynamic_cast<const wxSpinCtrlBase*>(focused) != nullptr;
+    return entry && focused->HasFlag(wxTE_PROCESS_ENTER);
 }
 
 } // namespace

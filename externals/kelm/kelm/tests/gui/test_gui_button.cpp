@@ -12,8 +12,10 @@
 #include "gui/kelm_gui_wx_systemcolour.h"
 
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include <gdk/gdk.h>
@@ -276,19 +278,28 @@ TEST_F(ButtonTest, TextFieldsThatAskForEnterKeepIt)
                                         wxTE_PROCESS_ENTER);
     auto* const multi = new wxTextCtrl(dialog.get(), wxID_ANY, L"lines", wxDefaultPosition, wxDefaultSize,
                                        wxTE_MULTILINE);
+    // Other text entries ask for Enter with the same style.
+    auto* const combo = new wxComboBox(dialog.get(), wxID_ANY, L"combo");
+    auto* const askingCombo = new wxComboBox(dialog.get(), wxID_ANY, L"asking combo", wxDefaultPosition,
+                                             wxDefaultSize, 0, nullptr, wxTE_PROCESS_ENTER);
+    auto* const askingSpin = new wxSpinCtrl(dialog.get(), wxID_ANY, L"", wxDefaultPosition, wxDefaultSize,
+                                            wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER);
     auto* const real = new Button(dialog.get(), L"Default", 0, 11);
-    show(single, asking, multi, real);
+    show(single, asking, multi, combo, askingCombo, askingSpin, real);
     real->SetDefault();
     const struct
     {
-        wxTextCtrl* field;
+        const char* name;
+        wxWindow* field;
         std::size_t defaultClicks;
-    } cases[] = {{single, 1}, {asking, 0}, {multi, 0}};
+    } cases[] = {{"single line", single, 1},         {"asking", asking, 0},
+                 {"multi-line", multi, 0},           {"combo box", combo, 1},
+                 {"asking combo box", askingCombo, 0}, {"asking spin control", askingSpin, 0}};
     for (const auto& c : cases) {
         focus(c.field);
         dialog->seen.clear();
         pressEnter();
-        EXPECT_EQ(dialog->seen.size(), c.defaultClicks) << c.field->GetValue();
+        EXPECT_EQ(dialog->seen.size(), c.defaultClicks) << c.name;
     }
 }
 
