@@ -48,8 +48,10 @@ void Label::SetLabel(const wxString& label)
             dirty = true;
         Refresh();
     }
-    if (!wrapping)
+    if (!wrapping) {
         text = label;
+        m_wrapWidth = -1;   // shown unwrapped now, whatever was wrapped before
+    }
     wxGenericStaticText::SetLabel(label);
 }
 

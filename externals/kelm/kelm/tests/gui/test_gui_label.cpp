@@ -119,6 +119,26 @@ TEST_F(LabelTest, ANewTextOrFontIsWrappedAgainAtTheSameWidth)
     EXPECT_GT(label->GetMinSize().y, height);
 }
 
+// Setting the text shows it unwrapped: the next resize wraps it again, even to the same
+// width and with the text it had before.
+TEST_F(LabelTest, TheSameTextSetAgainIsWrappedAgainAtTheSameWidth)
+{
+    for (const long style : {0L, long(wxST_NO_AUTORESIZE)}) {
+        auto* const label = new Label(dialog.get(), LongText, style);
+        label->setAutoWrap(true);
+        label->SetSize(150, 300);
+        const wxString wrapped = label->GetLabel();
+        ASSERT_NE(wrapped.Find(L'\n'), wxNOT_FOUND) << style;
+        for (const wchar_t* next : {LongText, L"Other", LongText}) {
+            label->SetLabel(next);
+            label->SetSize(150, 300);
+            EXPECT_EQ(label->fullText(), next) << style;
+            if (next == LongText)
+                EXPECT_EQ(label->GetLabel(), wrapped) << style;
+        }
+    }
+}
+
 TEST_F(LabelTest, WithoutAutoWrapAResizeLeavesTheTextAlone)
 {
     auto* const label = new Label(dialog.get(), LongText);
