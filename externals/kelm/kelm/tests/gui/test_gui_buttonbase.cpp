@@ -12,11 +12,13 @@
 #include "gui/kelm_gui_wx_systemcolour.h"
 
 #include <wx/dcmemory.h>
+#include <wx/sizer.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace kelm::gui::wx;
 using testgui::Owned;
@@ -382,6 +384,48 @@ TEST_F(ButtonDrawing, BadSizesAndLabelsDrawWithoutAssertions)
             render(button, {.focused = true, .mnemonics = true}, size);
         EXPECT_GT(button->GetBestSize().x, 1000) << label;
     }
+}
+
+// Shown and painted by the toolkit at sizes down to nothing, in both themes and in every
+// state the mouse and keyboard give: defined drawing, no assertion.
+TEST_F(ButtonDrawing, ZeroSizedButtonsPaintOnScreenWithoutAssertions)
+{
+    const testgui::AssertRecorder asserts;
+    auto* const column = new wxBoxSizer(wxVERTICAL);
+    std::vector<ButtonBase*> buttons;
+    const wxSize sizes[] = {{0, 0}, {1, 1}, {0, 30}, {30, 0}};
+    for (const wxSize& size : sizes) {
+        auto* const text = new Button(m_dialog.get(), L"&Text");
+        auto* const icon = new Button(m_dialog.get(), testgui::solidIcon(*wxRED), L"Icon");
+        auto* const none = new Button(m_dialog.get(), L"", wxBORDER_NONE);
+        for (ButtonBase* b : {static_cast<ButtonBase*>(text), static_cast<ButtonBase*>(icon),
+                              static_cast<ButtonBase*>(none)}) {
+            b->SetMinSize(size);
+            b->SetMaxSize(size);
+            column->Add(b, 0, wxFIXED_MINSIZE);
+            buttons.push_back(b);
+        }
+    }
+    m_dialog->SetSizer(column);
+    m_dialog->SetSize(200, 200);
+    m_dialog->Show();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([this] { return m_dialog->IsShownOnScreen(); }));
+    for (const int theme : {0, 1}) {
+        const testgui::ScopedTheme scoped(theme);
+        for (ButtonBase* b : buttons) {
+            testgui::sendMouse(b, wxEVT_ENTER_WINDOW);
+            testgui::sendMouse(b, wxEVT_LEFT_DOWN, wxPoint(0, 0));
+            b->Refresh();
+            b->Update();
+            testgui::sendMouse(b, wxEVT_LEFT_UP, wxPoint(0, 0));
+            b->Disable();
+            b->Refresh();
+            b->Update();
+            b->Enable();
+        }
+        testsupport::runPendingEvents();
+    }
+    EXPECT_EQ(asserts.messages(), std::vector<std::string>{});
 }
 
 } // namespace
