@@ -255,6 +255,34 @@ TEST(ButtonPlacement, MarginsLargerThanTheButtonStayDefined)
     EXPECT_EQ(place.text.height, 8 - 16 - 80);   // negative: nothing is drawn there
 }
 
+// --- Default hand-over. ---
+
+TEST(ButtonDefaultHandOver, TheFocusedButtonTakesTheLookAndGivesItBack)
+{
+    wxWindow real, focused;   // never created: only their identity counts
+    const struct
+    {
+        const char* name;
+        bool loss;
+        wxWindow* realDefault;
+        wxWindow* lookOff;
+        wxWindow* lookOn;
+    } cases[] = {
+        {"focus, another default", false, &real, &real, &focused},
+        {"focus, itself the default", false, &focused, nullptr, &focused},
+        {"focus, no default", false, nullptr, nullptr, &focused},
+        {"loss, another default", true, &real, &focused, &real},
+        {"loss, itself the default", true, &focused, nullptr, &focused},
+        {"loss, no default", true, nullptr, &focused, nullptr},
+    };
+    for (const auto& c : cases) {
+        const DefaultHandOver h = c.loss ? handOverOnFocusLoss(c.realDefault, &focused)
+                                         : handOverOnFocus(c.realDefault, &focused);
+        EXPECT_EQ(h.lookOff, c.lookOff) << c.name;
+        EXPECT_EQ(h.lookOn, c.lookOn) << c.name;
+    }
+}
+
 // --- State bitmap. ---
 
 TEST(ButtonBitmapState, PushedFirstThenDisabledPressedHoverFocus)
