@@ -8,6 +8,7 @@
 #include "test_gui_colours.h"
 
 #include "base/kelm_stringarg.h"
+#include "gui/kelm_gui_wx_bitmapbutton.h"
 #include "gui/kelm_gui_wx_dialog.h"
 #include "gui/kelm_gui_wx_systemcolour.h"
 
@@ -525,8 +526,18 @@ void shootButtons(int theme)
     Button* const ok = createOkButton(dialog.get());
     standard->Add(ok, 0, wxALL, 4);
     standard->Add(createCancelButton(dialog.get()), 0, wxALL, 4);
+    auto* const iconButtons = new wxBoxSizer(wxHORIZONTAL);
+    iconButtons->Add(new BitmapButton(dialog.get(), testgui::solidIcon(wxColour(40, 160, 60))), 0, wxALL, 4);
+    auto* const held = new MomentaryBitmapButton(dialog.get(), testgui::solidIcon(wxColour(40, 60, 160)));
+    iconButtons->Add(held, 0, wxALL, 4);
+    auto* const toggle = new BitmapToggleButton(dialog.get());
+    toggle->addItem(1, testgui::solidIcon(wxColour(160, 60, 40)));
+    toggle->addItem(2, testgui::solidIcon(wxColour(160, 160, 40)));
+    toggle->advance();
+    iconButtons->Add(toggle, 0, wxALL, 4);
     column->Add(row);
     column->Add(icons);
+    column->Add(iconButtons);
     column->Add(standard, 0, wxEXPAND);
     dialog->SetSizerAndFit(column);
     dialog->Show();
