@@ -643,6 +643,20 @@ void ButtonBase::press()
     Refresh();
 }
 
+void ButtonBase::DoEnable(bool enable)
+{
+    ButtonBaseBase::DoEnable(enable);
+    if (!enable) {
+        if (HasCapture())
+            ReleaseMouse();
+        m_spaceDown = false;
+        if (m_pressed) {
+            m_pressed = false;
+            Refresh();
+        }
+    }
+}
+
 void ButtonBase::onLeftDown(wxMouseEvent& /*event*/)
 {
     if (!IsEnabled())
@@ -661,7 +675,8 @@ void ButtonBase::onLeftUp(wxMouseEvent& event)
         ReleaseMouse();
     m_pressed = false;
     Refresh();
-    if (wasPressed && wxRect(GetClientSize()).Contains(event.GetPosition()))
+    // Disabled meanwhile (a parent's disabling reaches no handler here): no click.
+    if (wasPressed && IsEnabled() && wxRect(GetClientSize()).Contains(event.GetPosition()))
         click();   // may destroy the button
 }
 
@@ -726,7 +741,8 @@ void ButtonBase::onKeyUp(wxKeyEvent& event)
         m_spaceDown = false;
         m_pressed = false;
         Refresh();
-        click();
+        if (IsEnabled())
+            click();
         return;
     }
     event.Skip();

@@ -291,6 +291,8 @@ public:
 protected:
     wxBorder GetDefaultBorder() const override { return wxBORDER_NONE; }
     wxSize DoGetBestSize() const override;
+    // Disabled (itself or through a parent) while held: lets go without a click.
+    void DoEnable(bool enable) override;
     wxBitmap DoGetBitmap(int state) const override;
     void DoSetBitmap(const wxBitmapBundle& bitmap, int state) override;
     wxSize DoGetBitmapMargins() const override;

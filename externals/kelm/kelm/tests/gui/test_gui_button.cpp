@@ -229,6 +229,45 @@ TEST_F(ButtonTest, OnlyAReleaseOverThePressedButtonClicksIt)
     }
 }
 
+// A button disabled while it is held, itself or through its parent, lets the mouse and the
+// Space key go, and the release that follows clicks nothing.
+TEST_F(ButtonTest, DisablingAHeldButtonLetsGoWithoutAClick)
+{
+    auto* const page = new wxPanel(dialog.get());
+    auto* const button = new Button(page, L"Held");
+    int clicks = 0;
+    button->clicked.connect([&clicks] { ++clicks; });
+    show(page);
+    focus(button);
+    const struct
+    {
+        const char* name;
+        bool mouse;
+        wxWindow* disabled;
+    } cases[] = {{"mouse", true, button}, {"space", false, button}, {"mouse, parent", true, page},
+                 {"space, parent", false, page}};
+    for (const auto& c : cases) {
+        if (c.mouse)
+            sendMouse(button, wxEVT_LEFT_DOWN);
+        else
+            sendKey(button, wxEVT_KEY_DOWN, WXK_SPACE);
+        ASSERT_TRUE(button->isPressed()) << c.name;
+        c.disabled->Disable();
+        if (c.disabled == button) {   // a parent's disabling is seen at the release
+            EXPECT_FALSE(button->isPressed()) << c.name;
+            EXPECT_FALSE(button->HasCapture()) << c.name;
+        }
+        if (c.mouse)
+            sendMouse(button, wxEVT_LEFT_UP);
+        else
+            sendKey(button, wxEVT_KEY_UP, WXK_SPACE);
+        EXPECT_FALSE(button->isPressed()) << c.name;
+        EXPECT_FALSE(button->HasCapture()) << c.name;
+        c.disabled->Enable();
+        EXPECT_EQ(clicks, 0) << c.name;
+    }
+}
+
 TEST_F(ButtonTest, EnterClicksTheDefaultUnlessAFocusedButtonTakesIt)
 {
     auto* const check = new wxCheckBox(dialog.get(), wxID_ANY, L"Check");
