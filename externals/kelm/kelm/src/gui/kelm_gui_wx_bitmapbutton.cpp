@@ -90,6 +90,13 @@ void MomentaryBitmapButton::setPressed(bool on)
     pressedChanged.emit(on);
 }
 
+void MomentaryBitmapButton::DoEnable(bool enable)
+{
+    BitmapButton::DoEnable(enable);
+    if (!enable)
+        setPressed(false);
+}
+
 void MomentaryBitmapButton::onLeftDown(wxMouseEvent& event)
 {
     event.Skip();   // the platform button shows itself pressed

@@ -54,6 +54,10 @@ public:
 
     void setPressed(bool on);
 
+protected:
+    // Disabled while held: released, as no release will come.
+    void DoEnable(bool enable) override;
+
 private:
     void onLeftDown(wxMouseEvent& event);
     void onLeftUp(wxMouseEvent& event);

@@ -159,6 +159,15 @@ TEST_F(IconButtonTest, AMomentaryButtonReportsOnlyChangesOfItsHeldState)
     EXPECT_TRUE(button->pressed);
     sendMouse(button, wxEVT_LEFT_UP);
     EXPECT_EQ(reported, (std::vector<bool>{true, false, true, false}));
+
+    // Disabled while held: no release will come, so it lets go at once.
+    reported.clear();
+    sendMouse(button, wxEVT_LEFT_DOWN);
+    button->Disable();
+    EXPECT_FALSE(button->pressed);
+    button->Enable();
+    sendMouse(button, wxEVT_LEFT_UP);
+    EXPECT_EQ(reported, (std::vector<bool>{true, false}));
 }
 
 TEST_F(IconButtonTest, AToggleButtonStepsThroughItsItemsAndWraps)
