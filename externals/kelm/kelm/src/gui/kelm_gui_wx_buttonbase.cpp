@@ -470,8 +470,12 @@ void ButtonBase::DoSetBitmap(const wxBitmapBundle& bundle, int state)
             m_customImageData = std::make_unique<wxODButtonImageData>(this, bitmap);
             InvalidateBestSize();
         }
-    } else {
+    } else if (state == ButtonStateNormal) {
         m_customImageData.reset();
+        InvalidateBestSize();
+    } else if (m_customImageData) {
+        // The state falls back to the normal bitmap; the icon stays.
+        m_customImageData->SetBitmap(wxBitmap(), state);
     }
     Refresh();
 }

@@ -465,6 +465,39 @@ TEST_F(ButtonMaking, AnIconButtonWithoutLabelHasNoTextAndNoMargins)
               (std::vector<std::string>{"SetBitmap() must be called first", "SetBitmap() must be called first"}));
 }
 
+// Clearing one state's bitmap leaves that state to the normal bitmap; only clearing the
+// normal bitmap takes the icon away.
+TEST_F(ButtonMaking, ClearingAStateBitmapKeepsTheIcon)
+{
+    auto* const button = new Button(dialog.get(), testgui::solidIcon(*wxRED), L"Icon");
+    button->SetBitmapPosition(wxTOP);
+    const wxBitmapBundle none;
+    const struct
+    {
+        const char* name;
+        void (ButtonBaseBase::*clear)(const wxBitmapBundle&);
+        wxBitmap (ButtonBaseBase::*get)() const;
+    } cases[] = {
+        {"current", &ButtonBaseBase::SetBitmapCurrent, &ButtonBaseBase::GetBitmapCurrent},
+        {"pressed", &ButtonBaseBase::SetBitmapPressed, &ButtonBaseBase::GetBitmapPressed},
+        {"disabled", &ButtonBaseBase::SetBitmapDisabled, &ButtonBaseBase::GetBitmapDisabled},
+        {"focus", &ButtonBaseBase::SetBitmapFocus, &ButtonBaseBase::GetBitmapFocus},
+    };
+    for (const auto& c : cases) {
+        (button->*c.clear)(none);
+        EXPECT_FALSE((button->*c.get)().IsOk()) << c.name;
+        EXPECT_TRUE(button->GetBitmap().IsOk()) << c.name;
+        EXPECT_EQ(button->GetBitmapPosition(), wxTOP) << c.name;
+        EXPECT_EQ(button->GetBitmapMargins(), wxSize(-3, -3)) << c.name;
+    }
+    const wxSize withIcon = button->GetBestSize();
+    button->SetBitmapLabel(none);
+    EXPECT_FALSE(button->GetBitmap().IsOk());
+    EXPECT_EQ(button->GetBitmapMargins(), wxSize(0, 0));
+    EXPECT_NE(button->GetBestSize(), withIcon);   // sized again without the icon
+    EXPECT_EQ(button->GetBestSize(), (new Button(dialog.get(), L"Icon"))->GetBestSize());
+}
+
 TEST_F(ButtonMaking, ALabelledIconButtonKeepsTheDefaultMarginsOnlyUntilTheThemeApplies)
 {
     auto* const plain = new ButtonBase(dialog.get(), wxID_ANY, L"Label");
