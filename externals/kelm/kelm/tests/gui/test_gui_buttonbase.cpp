@@ -414,6 +414,42 @@ TEST_F(ButtonDrawing, BadSizesAndLabelsDrawWithoutAssertions)
     }
 }
 
+// A button whose pushed state is its own (a toggle that is on) draws pressed while it is on,
+// without a mouse press: pressed colours, and pressed-hot ones under the mouse.
+TEST_F(ButtonDrawing, AButtonThatReportsPushedDrawsPressed)
+{
+    struct OnButton : Button
+    {
+        using Button::Button;
+        bool on = false;
+        bool isPushed() const override { return on; }
+    };
+    const wxColour Normal(10, 20, 30), PressedColour(200, 10, 10), PressedHotColour(10, 200, 10);
+    auto* const button = new OnButton(m_dialog.get(), L"", wxBORDER_NONE | wxBU_NOTEXT);
+    button->SetBackgroundColour(Normal);
+    button->setPressedBackground(SmartColour(wxSYS_COLOUR_HIGHLIGHT));
+    button->setPressedHotBackground(SmartColour(wxSYS_COLOUR_HOTLIGHT));
+    changeSystemColour(wxSYS_COLOUR_HIGHLIGHT, Rgba{200, 10, 10, 255});
+    changeSystemColour(wxSYS_COLOUR_HOTLIGHT, Rgba{10, 200, 10, 255});
+    const struct
+    {
+        const char* name;
+        bool on, hover;
+        wxColour fill;
+    } cases[] = {{"off", false, false, Normal},
+                 {"on", true, false, PressedColour},
+                 {"on under the mouse", true, true, PressedHotColour}};
+    for (const auto& c : cases) {
+        button->on = c.on;
+        ButtonBase::PaintState state = button->paintState();
+        EXPECT_EQ(state.pushed, c.on) << c.name;
+        EXPECT_FALSE(state.pressed) << c.name;
+        state.hover = c.hover;
+        const wxImage image = render(button, state, wxSize(20, 20));
+        EXPECT_EQ(wxColour(image.GetRed(1, 1), image.GetGreen(1, 1), image.GetBlue(1, 1)), c.fill) << c.name;
+    }
+}
+
 // Shown and painted by the toolkit at sizes down to nothing, in both themes and in every
 // state the mouse and keyboard give: defined drawing, no assertion.
 TEST_F(ButtonDrawing, ZeroSizedButtonsPaintOnScreenWithoutAssertions)
