@@ -12,6 +12,7 @@
 #include "gui/kelm_gui_wx_systemcolour.h"
 
 #include <wx/dcmemory.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 
 #include <gtest/gtest.h>
@@ -280,6 +281,31 @@ TEST(ButtonDefaultHandOver, TheFocusedButtonTakesTheLookAndGivesItBack)
                                          : handOverOnFocus(c.realDefault, &focused);
         EXPECT_EQ(h.lookOff, c.lookOff) << c.name;
         EXPECT_EQ(h.lookOn, c.lookOn) << c.name;
+    }
+}
+
+TEST(ButtonDefaultHandOver, TheTopLevelWindowIsFoundOrReported)
+{
+    Owned<Dialog> dialog(new Dialog(nullptr, L"Top"));
+    auto* const panel = new wxPanel(dialog.get());
+    auto* const button = new ButtonBase(panel, wxID_ANY, L"Deep");
+    wxWindow orphan;   // no parent and not top-level
+    const struct
+    {
+        const char* name;
+        wxWindow* window;
+        wxTopLevelWindow* found;
+        std::vector<std::string> asserts;
+    } cases[] = {
+        {"nested button", button, dialog.get(), {}},
+        {"the dialog itself", dialog.get(), dialog.get(), {}},
+        {"nothing", nullptr, nullptr, {}},
+        {"orphan", &orphan, nullptr, {"logic error in GetTLWParentIfNotBeingDeleted()"}},
+    };
+    for (const auto& c : cases) {
+        const testgui::AssertRecorder asserts;
+        EXPECT_EQ(GetTLWParentIfNotBeingDeleted(c.window), c.found) << c.name;
+        EXPECT_EQ(asserts.messages(), c.asserts) << c.name;
     }
 }
 
