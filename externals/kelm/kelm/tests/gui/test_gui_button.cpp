@@ -311,6 +311,30 @@ TEST_F(ButtonTest, EnterLeavesADefaultButtonOnAHiddenPanelAlone)
     EXPECT_TRUE(dialog->seen.empty());
 }
 
+TEST_F(ButtonTest, ANewDefaultTakesTheLookFromTheOldOne)
+{
+    auto* const check = new wxCheckBox(dialog.get(), wxID_ANY, L"Check");
+    auto* const first = new Button(dialog.get(), L"First", 0, 41);
+    auto* const second = new Button(dialog.get(), L"Second", 0, 42);
+    show(check, first, second);
+    EXPECT_EQ(first->SetDefault(), nullptr);
+    EXPECT_EQ(first->SetDefault(), first);   // again: keeps its look
+    EXPECT_TRUE(first->hasDefaultLook());
+    EXPECT_EQ(second->SetDefault(), first);
+    EXPECT_FALSE(first->hasDefaultLook());
+    EXPECT_TRUE(second->hasDefaultLook());
+    focus(check);
+    pressEnter();
+    EXPECT_EQ(dialog->seen, std::vector<int>{42});
+    // Focus on the old default and away again: the new default keeps the look afterwards.
+    focus(first);
+    EXPECT_TRUE(first->hasDefaultLook());
+    EXPECT_FALSE(second->hasDefaultLook());
+    focus(check);
+    EXPECT_FALSE(first->hasDefaultLook());
+    EXPECT_TRUE(second->hasDefaultLook());
+}
+
 TEST_F(ButtonTest, TextFieldsThatAskForEnterKeepIt)
 {
     auto* const single = new wxTextCtrl(dialog.get(), wxID_ANY, L"plain");
