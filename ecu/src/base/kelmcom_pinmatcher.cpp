@@ -13,9 +13,13 @@ namespace {
 template <class CharT>
 CharT foldCase(CharT ch)
 {
+    if (ch >= 'A' && ch <= 'Z')
+        return static_cast<CharT>(ch - 'A' + 'a');
     if constexpr (sizeof(CharT) == 1) {
-        return (ch >= 'A' && ch <= 'Z') ? static_cast<CharT>(ch - 'A' + 'a') : ch;
+        return ch;
     } else {
+        if (static_cast<std::uint32_t>(ch) < 0x80)
+            return ch;
         return static_cast<CharT>(std::towlower(static_cast<std::wint_t>(ch)));
     }
 }
@@ -72,15 +76,22 @@ bool BasicPinNameMatcher<CharT>::matches(const Compiled& pattern, View text)
 {
     // A way through the pattern is a position in it, doubled, plus 1 while a wildcard at that
     // position has taken a character and may take more.
-    std::vector<std::size_t> ways;
-    std::vector<std::size_t> next;
-    const auto addWay = [&](std::vector<std::size_t>& set, std::size_t position, bool inside) {
+    struct Ways
+    {
+        std::size_t items[MaxAlternatives];
+        std::size_t count = 0;
+        const std::size_t* begin() const { return items; }
+        const std::size_t* end() const { return items + count; }
+    };
+    Ways ways;
+    Ways next;
+    const auto addWay = [&](Ways& set, std::size_t position, bool inside) {
         for (;;) {
             const std::size_t way = position * 2 + (inside ? 1 : 0);
             if (std::find(set.begin(), set.end(), way) == set.end()) {
-                if (set.size() >= MaxAlternatives)
+                if (set.count >= MaxAlternatives)
                     return;
-                set.push_back(way);
+                set.items[set.count++] = way;
             }
             // Leaving a wildcard, or a "$*" that takes nothing, reaches the next position too.
             if (inside) {
@@ -96,7 +107,7 @@ bool BasicPinNameMatcher<CharT>::matches(const Compiled& pattern, View text)
     addWay(ways, 0, false);
     for (const CharT raw : text) {
         const CharT ch = foldCase(raw);
-        next.clear();
+        next.count = 0;
         for (const std::size_t way : ways) {
             const std::size_t position = way / 2;
             if (position >= pattern.size())
@@ -121,8 +132,8 @@ bool BasicPinNameMatcher<CharT>::matches(const Compiled& pattern, View text)
                 break;
             }
         }
-        ways.swap(next);
-        if (ways.empty())
+        ways = next;
+        if (ways.count == 0)
             return false;
     }
     const std::size_t done = pattern.size() * 2;
@@ -163,14 +174,12 @@ template class BasicPinNameMatcher<wchar_t>;
 
 PinNameMatcher::Handle PinNameMatcher::add(const kelm::String& pattern)
 {
-    const std::wstring text = pattern.ToStdWstring();
-    return add(View(text));
+    return add(View(pattern.wc_str(), pattern.length()));
 }
 
 PinNameMatcher::Handle PinNameMatcher::match(const kelm::String& text) const
 {
-    const std::wstring wide = text.ToStdWstring();
-    return match(View(wide));
+    return match(View(text.wc_str(), text.length()));
 }
 
 std::size_t wildcardCount(std::string_view pattern)

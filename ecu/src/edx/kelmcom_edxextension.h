@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <regex>
 #include <set>
 #include <string>
@@ -341,6 +343,12 @@ public:
     bool isOutPinOption(const MetaObject& object) { return matchesOptionGroup(object, outPinOptions); }
     bool isTimerOption(const MetaObject& object) { return matchesOptionGroup(object, timerOptions); }
 
+    // The current values of the definition's options as 32-bit integers, in list order, for
+    // pin descriptions; kept while the calibration, its revision and the definition's addresses
+    // stay. An option outside the calibration's regions (whose writes do not count a revision)
+    // has no entry and is read each time.
+    const std::vector<std::optional<std::int32_t>>& optionValues(ICalibration* calibration);
+
 private:
     class Reader;
     friend class Reader;
@@ -361,6 +369,14 @@ private:
     int m_contentNesting = 0;
     std::size_t m_instances = 0;
     std::size_t m_instanceBytes = 0;
+    struct OptionValueCache
+    {
+        kelm::GuardedPtr<ICalibration> calibration;
+        int revision = 0;
+        std::pair<std::uint64_t, std::int32_t> stamp{};
+        std::vector<std::optional<std::int32_t>> values;
+        bool valid = false;
+    } m_optionValues;
 };
 
 // "A2D A03, PWM P2": the pin's numbers, cached in the pin.

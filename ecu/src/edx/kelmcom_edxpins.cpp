@@ -2,7 +2,10 @@
 // definition options configure which kind of pin.
 #include "edx/kelmcom_edxextension.h"
 
+#include "formula/kelmcom_formulavm.h"
+#include "model/kelmcom_calibrationinterface.h"
 #include "model/kelmcom_ecuobject.h"
+#include "model/kelmcom_kyn.h"
 #include "model/kelmcom_kynitem.h"
 #include "model/kelmcom_metaobject.h"
 
@@ -125,6 +128,34 @@ bool EcuDefExtension::matchesOptionGroup(const MetaObject& object, OptionGroup& 
         if (other != ecuObject && namesMatch(*other, group.includeMatcher) && !namesMatch(*other, group.excludeMatcher))
             return true;
     return false;
+}
+
+const std::vector<std::optional<std::int32_t>>& EcuDefExtension::optionValues(ICalibration* calibration)
+{
+    OptionValueCache& cache = m_optionValues;
+    Kyn* owner = calibration != nullptr ? calibration->definition() : nullptr;
+    if (owner == nullptr) {
+        cache.valid = false;
+        cache.values.clear();
+        return cache.values;
+    }
+    if (cache.valid && cache.calibration.get() == calibration && cache.revision == calibration->revision() &&
+        cache.stamp == owner->addressStamp() && cache.values.size() == static_cast<std::size_t>(owner->options.size()))
+        return cache.values;
+    cache.values.clear();
+    for (const auto& item : owner->options) {
+        auto* option = item->asEcuObject();
+        if (option == nullptr || owner->regionIndexOf(option->ref()) < 0) {
+            cache.values.emplace_back();
+            continue;
+        }
+        cache.values.emplace_back(static_cast<std::int32_t>(formula::toInt64(option->readPhysical(calibration, {}).toDouble())));
+    }
+    cache.calibration = calibration;
+    cache.revision = calibration->revision();
+    cache.stamp = owner->addressStamp();
+    cache.valid = true;
+    return cache.values;
 }
 
 } // namespace kelmcom

@@ -34,6 +34,15 @@ constexpr kelm::parsers::ErrorCode MissingId = 3005;
 // repeat their captures cannot exhaust memory.
 constexpr std::size_t MaxInstanceBytes = 32U << 20;
 
+// A problem without a place in the text.
+void reportTo(kelm::parsers::ListReporter& reporter, kelm::parsers::ErrorCode code, std::string message)
+{
+    kelm::parsers::Token token;
+    token.code = code;
+    token.message = std::move(message);
+    reporter.report(token);
+}
+
 std::string utf8Of(const kelm::String& text)
 {
     return text.toUtf8();
@@ -102,14 +111,14 @@ public:
         if (p.beginObject())
             readContent();
         else
-            x.reporter.report({ReaderError, {}, "Expected object at root of file"});
+            reportTo(x.reporter, ReaderError, "Expected object at root of file");
     }
 
 private:
     EcuDefExtension& x;
     JsonParser& p;
 
-    void report(const std::string& message) { x.reporter.report({ReaderError, {}, message}); }
+    void report(const std::string& message) { reportTo(x.reporter, ReaderError, message); }
 
     // Skips what is left of a container just opened.
     void skipOpened()
@@ -930,6 +939,9 @@ kelm::String EcuDefExtension::definitionsFolder() const
 
 bool EcuDefExtension::readSource(std::string_view bytes, const kelm::String& name)
 {
+    // An exception may have left the count of a read before.
+    if (includeStack.empty())
+        m_contentNesting = 0;
     includeStack.push_back(name);
     try {
         auto source = std::make_shared<kelm::parsers::SourceFiles>();
@@ -949,6 +961,7 @@ bool EcuDefExtension::readFile(const kelm::String& path)
     if (!includeStack.empty())
         return includeFile(path);
     // The outermost source from disk: its folder may be included from.
+    m_contentNesting = 0;
     std::error_code error;
     const auto canonical = std::filesystem::canonical(toFsPath(path), error);
     m_sourceFolder = error ? kelm::String() : kelm::String::fromUtf8(canonical.parent_path().string());
@@ -983,11 +996,11 @@ bool EcuDefExtension::includeFile(const kelm::String& path)
         const auto canonical = std::filesystem::canonical(toFsPath(path), error);
         const kelm::String canonicalText = error ? kelm::String() : kelm::String::fromUtf8(canonical.string());
         if (error) {
-            reporter.report({kelm::parsers::errors::FileOpen, {}, utf8Of(kelm::translate(L"Failed to open file %0").arg(path))});
+            reportTo(reporter, kelm::parsers::errors::FileOpen, utf8Of(kelm::translate(L"Failed to open file %0").arg(path)));
         } else if (!outermost && !includeAllowed(canonicalText)) {
-            reporter.report({ReaderError, {}, utf8Of(kelm::translate(L"EDX include outside the definition folders: %0").arg(path))});
+            reportTo(reporter, ReaderError, utf8Of(kelm::translate(L"EDX include outside the definition folders: %0").arg(path)));
         } else if (const auto [file, code] = source->open(canonical.string()); file == nullptr) {
-            reporter.report({code, {}, utf8Of(kelm::translate(L"Failed to open file %0").arg(path))});
+            reportTo(reporter, code, utf8Of(kelm::translate(L"Failed to open file %0").arg(path)));
         } else {
             ok = parseSource(*source);
         }
@@ -1002,7 +1015,7 @@ bool EcuDefExtension::includeFile(const kelm::String& path)
 bool EcuDefExtension::parseSource(kelm::parsers::SourceFiles& source)
 {
     if (includeStack.size() > MaxIncludeDepth) {
-        reporter.report({ReaderError, {}, "EDX include recursion limit reached (255)"});
+        reportTo(reporter, ReaderError, "EDX include recursion limit reached (255)");
         return false;
     }
     // The reader shares the set without owning it twice: sources keeps it alive.
@@ -1067,8 +1080,8 @@ void EcuDefExtension::instantiateTemplates()
     std::map<BytePinNameMatcher::Handle, FunctionTemplate*> byHandle;
     for (const auto& functionTemplate : functionTemplates) {
         if (wildcardCount(functionTemplate->id) > MaxTemplateWildcards) {
-            reporter.report({ReaderError, {},
-                             utf8Of(kelm::translate(L"EDX function template id has too many wildcards: %0").argUtf8(functionTemplate->id))});
+            reportTo(reporter, ReaderError,
+                     utf8Of(kelm::translate(L"EDX function template id has too many wildcards: %0").argUtf8(functionTemplate->id)));
             continue;
         }
         // No name it could serve is short enough to be matched.
@@ -1102,7 +1115,7 @@ void EcuDefExtension::instantiateTemplates()
             if (handle == 0)
                 continue;
             if (m_instances >= MaxTemplateInstances || m_instanceBytes > MaxInstanceBytes) {
-                reporter.report({ReaderError, {}, "EDX function template instantiation limit reached (10000)"});
+                reportTo(reporter, ReaderError, "EDX function template instantiation limit reached (10000)");
                 return;
             }
             auto instance = instantiateTemplate(*byHandle.at(handle), name);

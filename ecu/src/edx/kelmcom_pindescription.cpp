@@ -5,6 +5,7 @@
 #include "model/kelmcom_comtype.h"
 #include "model/kelmcom_kyn.h"
 #include "model/kelmcom_metaobject.h"
+#include "model/kelmcom_option.h"
 
 #include "base/kelm_stringarg.h"
 #include "text/kelm_stringconvert.h"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace kelmcom {
 
@@ -100,26 +102,29 @@ void PinDescription::update(ICalibration* calibration, const Pin& pin)
 
     std::map<std::uint64_t, ComType*> options;
     const auto store = [&](ComType& option) { options[option.ref().linearPosition()] = &option; };
+    const auto& values = extension->optionValues(calibration);
+    std::size_t index = 0;
     for (const auto& item : definition->options) {
-        auto* option = dynamic_cast<ComType*>(item.get());
+        const std::optional<std::int32_t> cached = index < values.size() ? values[index] : std::nullopt;
+        ++index;
+        ComType* option = item->asOption();
         if (option == nullptr)
             continue;
-        const std::int32_t v = valueOf(*option, calibration);
-        if (pin.a2d.present && optionIs(*extension, *option, L"a2d_in", &EcuDefExtension::isA2dOption) && v == pin.a2d.value)
+        // The values are compared first: the group tests match names against patterns.
+        const std::int32_t v = cached ? *cached : valueOf(*option, calibration);
+        if (pin.a2d.present && v == pin.a2d.value && optionIs(*extension, *option, L"a2d_in", &EcuDefExtension::isA2dOption))
             store(*option);
-        if (pin.pwm.present && optionIs(*extension, *option, L"pwm_sel", &EcuDefExtension::isPwmOption) &&
-            magnitude(v) == pin.pwm.value)
+        if (pin.pwm.present && magnitude(v) == pin.pwm.value &&
+            optionIs(*extension, *option, L"pwm_sel", &EcuDefExtension::isPwmOption))
             store(*option);
-        if (pin.outPin.present && optionIs(*extension, *option, L"out_pin", &EcuDefExtension::isOutPinOption) &&
-            magnitude(v) == pin.outPin.value)
+        if (pin.outPin.present && magnitude(v) == pin.outPin.value &&
+            optionIs(*extension, *option, L"out_pin", &EcuDefExtension::isOutPinOption))
             store(*option);
-        const bool switchOption = (pin.swt.present || pin.swt2.present) &&
-                                  optionIs(*extension, *option, L"swt_in", &EcuDefExtension::isSwitchInputOption);
-        if (switchOption && pin.swt.present && magnitude(v) == pin.swt.value)
+        const bool swt = pin.swt.present && magnitude(v) == pin.swt.value;
+        const bool swt2 = pin.swt2.present && magnitude(v) == pin.swt2.value;
+        if ((swt || swt2) && optionIs(*extension, *option, L"swt_in", &EcuDefExtension::isSwitchInputOption))
             store(*option);
-        if (switchOption && pin.swt2.present && magnitude(v) == pin.swt2.value)
-            store(*option);
-        if (pin.timer.present && extension->isTimerOption(*option)) {
+        if (pin.timer.present) {
             bool selects = v == pin.timer.value;
             if (!selects) {
                 for (const auto& timer : extension->timers) {
@@ -129,11 +134,13 @@ void PinDescription::update(ICalibration* calibration, const Pin& pin)
                     }
                 }
             }
-            if (selects)
+            if (selects && extension->isTimerOption(*option))
                 store(*option);
         }
+        if (!option->isParameterLinked() || (!pin.a2d.present && !pin.timer.present))
+            continue;
         const EcuComCode code = option->ecuCode();
-        if (option->isParameterLinked() && !code.isEmpty() && code.toDataRef().hasAddress()) {
+        if (!code.isEmpty() && code.toDataRef().hasAddress()) {
             const DataRef& ref = option->ref();
             bool overlap = false;
             if (pin.a2d.present)

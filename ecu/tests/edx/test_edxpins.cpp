@@ -199,4 +199,6 @@ TEST(EdxPins, UpdateNeedsCalibrationDefinitionAndExtensionAndRunsOnce)
     doc.set(*doc.sel2, 3);
     once.update(doc.calibration.get(), doc.pin("IN"));
     EXPECT_FALSE(once.conflict);
+    // A fresh description reads the values written since.
+    EXPECT_TRUE(doc.describe(doc.pin("IN")).conflict);
 }

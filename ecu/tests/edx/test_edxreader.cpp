@@ -154,8 +154,9 @@ TEST(EdxReader, IncludeProblemsAreReportedAndSkipped)
     EXPECT_TRUE(doc.reported("Failed to open file " + (definitions.path / "inner" / "missing.edx").string())) << doc.messages();
     EXPECT_EQ(doc.extension->ecuFamilies.count("b"), 1U);
     for (const auto& source : doc.extension->sources)
-        if (source->size() > 0)
+        if (source->size() > 0) {
             EXPECT_EQ(source->at(0).name().find(elsewhere.path.string()), std::string::npos);
+        }
 }
 
 TEST(EdxReader, AFileReadFromDiskMayIncludeFromItsOwnFolder)
@@ -304,13 +305,16 @@ TEST(EdxReader, BadInputEndsTheSourceWithAnError)
         EXPECT_FALSE(doc.read(c.text)) << c.text;
         ASSERT_FALSE(doc.extension->reporter.errors().empty()) << c.text;
         const auto& error = doc.extension->reporter.errors().front();
-        if (c.code != 0)
+        if (c.code != 0) {
             EXPECT_EQ(error.code, c.code) << c.text << "\n" << doc.messages();
-        if (c.message != nullptr)
+        }
+        if (c.message != nullptr) {
             EXPECT_EQ(error.message, c.message) << c.text;
+        }
         EXPECT_EQ(doc.extension->ecuFamilies.count("lost"), 0U) << c.text;
-        if (std::string_view(c.text).starts_with("{ecu"))
+        if (std::string_view(c.text).starts_with("{ecu")) {
             EXPECT_EQ(doc.extension->ecuFamilies.count("kept"), 1U) << c.text;
+        }
     }
 }
 
