@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include <sys/stat.h>
+
 using namespace kelmcom;
 using namespace kelmcom::testing;
 
@@ -330,4 +332,59 @@ TEST(EdxReader, DeeplyNestedBlocksAreBounded)
     EdxDocument doc;
     EXPECT_FALSE(doc.read(text));   // the JSON depth stops it first
     EXPECT_EQ(doc.extension->ecuFamilies.count("deep"), 0U);
+}
+
+TEST(EdxReader, IncludesFollowLinksAndTakeOnlyRegularFiles)
+{
+    TempFolder definitions;
+    TempFolder elsewhere;
+    elsewhere.write("secret.edx", R"({ecu_family: "secret"})");
+    elsewhere.write("nested/inner.edx", R"({ecu_family: "inner"})");
+    definitions.write("real.edx", R"({ecu_family: "real"})");
+    definitions.write("folder/x.edx", "{}");
+    std::filesystem::create_symlink(elsewhere.path / "secret.edx", definitions.path / "out.edx");
+    std::filesystem::create_directory_symlink(elsewhere.path / "nested", definitions.path / "linked");
+    std::filesystem::create_symlink(definitions.path / "real.edx", definitions.path / "alias.edx");
+    ASSERT_EQ(::mkfifo((definitions.path / "pipe.edx").c_str(), 0600), 0);
+
+    struct Case
+    {
+        std::string include;
+        const char* family;   // read when allowed, null when the include must be refused
+    };
+    const Case cases[] = {
+        {"out.edx", nullptr},
+        {"linked/inner.edx", nullptr},
+        {"alias.edx", "real"},
+        // Neither a folder nor a pipe is read: a pipe would block the read forever.
+        {"folder", nullptr},
+        {"pipe.edx", nullptr},
+        {".", nullptr},
+    };
+    for (const Case& c : cases) {
+        EdxDocument doc;
+        doc.extension->setDefinitionsFolder(definitions.text());
+        const std::string outer = (definitions.path / "outer.edx").string();
+        const bool ok = doc.read("{includes: \"" + c.include + "\", ecu_family: \"after\"}", kelm::String::fromUtf8(outer));
+        EXPECT_EQ(ok, c.family != nullptr) << c.include << "\n" << doc.messages();
+        EXPECT_EQ(doc.extension->ecuFamilies.count("after"), 1U) << c.include;
+        EXPECT_EQ(doc.extension->ecuFamilies.count("secret") + doc.extension->ecuFamilies.count("inner"), 0U) << c.include;
+        if (c.family != nullptr) {
+            EXPECT_EQ(doc.extension->ecuFamilies.count(c.family), 1U) << c.include;
+        }
+    }
+}
+
+TEST(EdxReader, AMemorySourceNamedOutsideTheFoldersIncludesNothingBesideIt)
+{
+    TempFolder definitions;
+    TempFolder elsewhere;
+    elsewhere.write("beside.edx", R"({ecu_family: "beside"})");
+    EdxDocument doc;
+    doc.extension->setDefinitionsFolder(definitions.text());
+    const auto name = TempFolder::text(elsewhere.path / "named.edx");
+    EXPECT_FALSE(doc.read(R"({includes: "beside.edx"})", name));
+    EXPECT_TRUE(doc.reported("EDX include outside the definition folders: " + (elsewhere.path / "beside.edx").string()))
+        << doc.messages();
+    EXPECT_TRUE(doc.extension->ecuFamilies.empty());
 }
