@@ -2,6 +2,7 @@
 // definition options configure which kind of pin.
 #include "edx/kelmcom_edxextension.h"
 
+#include "calibration/kelmcom_calibration.h"
 #include "formula/kelmcom_formulavm.h"
 #include "model/kelmcom_calibrationinterface.h"
 #include "model/kelmcom_ecuobject.h"
@@ -139,7 +140,11 @@ const std::vector<std::optional<std::int32_t>>& EcuDefExtension::optionValues(IC
         cache.values.clear();
         return cache.values;
     }
-    if (cache.valid && cache.calibration.get() == calibration && cache.revision == calibration->revision() &&
+    // Inside a batch of writes the revision is counted only when the batch ends: the values
+    // read then are not kept.
+    const auto* batched = dynamic_cast<const Calibration*>(calibration);
+    const bool keep = batched == nullptr || batched->updateDepth() == 0;
+    if (keep && cache.valid && cache.calibration.get() == calibration && cache.revision == calibration->revision() &&
         cache.stamp == owner->addressStamp() && cache.values.size() == static_cast<std::size_t>(owner->options.size()))
         return cache.values;
     cache.values.clear();
@@ -152,6 +157,9 @@ const std::vector<std::optional<std::int32_t>>& EcuDefExtension::optionValues(IC
         cache.values.emplace_back(static_cast<std::int32_t>(formula::toInt64(option->readPhysical(calibration, {}).toDouble())));
     }
     cache.calibration = calibration;
+    cache.valid = keep;
+    if (!keep)
+        return cache.values;
     cache.revision = calibration->revision();
     cache.stamp = owner->addressStamp();
     cache.valid = true;

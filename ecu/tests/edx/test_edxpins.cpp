@@ -202,3 +202,20 @@ TEST(EdxPins, UpdateNeedsCalibrationDefinitionAndExtensionAndRunsOnce)
     // A fresh description reads the values written since.
     EXPECT_TRUE(doc.describe(doc.pin("IN")).conflict);
 }
+
+TEST(EdxPins, DescriptionsSeeOptionWritesMadeInsideABatch)
+{
+    PinsDocument doc;
+    doc.set(*doc.sel1, 3);
+    EXPECT_EQ(doc.describe(doc.pin("IN")).usesText, kelm::String(L"Analog Sel 1"));
+    // The calibration counts its revision only when the batch ends; the values in between are
+    // still the ones the pins must show.
+    doc.calibration->beginUpdate();
+    doc.set(*doc.sel1, 0);
+    doc.set(*doc.sel2, 3);
+    EXPECT_EQ(doc.describe(doc.pin("IN")).usesText, kelm::String(L"Analog Sel 2"));
+    doc.calibration->endUpdate();
+    EXPECT_EQ(doc.describe(doc.pin("IN")).usesText, kelm::String(L"Analog Sel 2"));
+    doc.set(*doc.sel1, 3);
+    EXPECT_TRUE(doc.describe(doc.pin("IN")).conflict);
+}
