@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -516,4 +518,77 @@ TEST(JsonParser, TokensAsNumbersAndBools)
     JsonParser parser(reader, nullptr);
     ASSERT_TRUE(parser.next());
     EXPECT_EQ(parser.tokenAsDouble(), 1e62);
+}
+
+TEST(JsonParser, ABookmarkInsideNestedScopesBringsThemBack)
+{
+    const std::string_view text = R"([{"a": [[1, 'two'], {"k": 3}]}, 4])";
+    SourceReader reader{SourceView(text)};
+    ListReporter reporter;
+    JsonParser parser(reader, &reporter);
+    parser.start();
+    ASSERT_TRUE(parser.beginArray());
+    ASSERT_TRUE(parser.beginObject());
+    ASSERT_TRUE(parser.key("a"));
+    ASSERT_TRUE(parser.beginArray());
+    ASSERT_TRUE(parser.beginArray());
+    ASSERT_TRUE(parser.tryNumber());
+    const JsonParser::Bookmark deep = parser.saveBookmark();
+    // Leave all four scopes and read to the end.
+    const auto rest = [&] {
+        ASSERT_TRUE(parser.tryScalar(StringLiteral));
+        EXPECT_EQ(parser.currentText(), "two");
+        EXPECT_TRUE(parser.endArray());
+        ASSERT_TRUE(parser.beginObject());
+        ASSERT_TRUE(parser.key("k"));
+        ASSERT_TRUE(parser.tryNumber());
+        EXPECT_EQ(parser.tokenAsDouble(), 3.0);
+        EXPECT_TRUE(parser.endObject());
+        EXPECT_TRUE(parser.endArray());
+        EXPECT_TRUE(parser.endObject());
+        ASSERT_TRUE(parser.tryNumber());
+        EXPECT_EQ(parser.tokenAsDouble(), 4.0);
+        EXPECT_TRUE(parser.endArray());
+        EXPECT_FALSE(parser.next());
+    };
+    rest();
+    parser.restoreBookmark(deep);
+    EXPECT_EQ(parser.tokenAsDouble(), 1.0);
+    EXPECT_FALSE(parser.inObject());
+    rest();
+    // The same again from a restart at the beginning.
+    parser.restoreBookmark(JsonParser::Bookmark{});
+    parser.start();
+    ASSERT_TRUE(parser.beginArray());
+    ASSERT_TRUE(parser.beginObject());
+    EXPECT_TRUE(parser.inObject());
+    ASSERT_TRUE(parser.key("a"));
+    ASSERT_TRUE(parser.skipValue());
+    EXPECT_TRUE(parser.endObject());
+    EXPECT_TRUE(reporter.ok()) << (reporter.errors().empty() ? "" : reporter.errors()[0].message);
+}
+
+TEST(JsonParser, TokensConvertInTheCLocaleWhateverTheProcessLocale)
+{
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.utf8") == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma";
+    struct Restore
+    {
+        const std::string& name;
+        ~Restore() { std::setlocale(LC_NUMERIC, name.c_str()); }
+    } restore{saved};
+    for (const std::string_view text : {std::string_view("2.5"), std::string_view("'2.5'")}) {
+        SourceReader reader{SourceView(text)};
+        JsonParser parser(reader, nullptr);
+        ASSERT_TRUE(parser.next());
+        EXPECT_EQ(parser.tokenAsDouble(), 2.5) << text;
+    }
+    // A string of more than 63 characters converts its first 63 only.
+    const std::string digits = "'" + std::string(63, '1') + "9'";
+    SourceReader reader{SourceView(std::string_view(digits))};
+    JsonParser parser(reader, nullptr);
+    ASSERT_TRUE(parser.next());
+    EXPECT_EQ(parser.tokenAsDouble(), std::strtod(std::string(63, '1').c_str(), nullptr));
 }
