@@ -204,14 +204,17 @@ std::regex patternToRegex(std::string_view pattern)
         const char ch = pattern[i];
         if (ch == '$' && i + 1 < pattern.size()) {
             const char next = pattern[++i];
+            // "[\s\S]" rather than ".", which stops at line breaks: a name the matchers chose a
+            // template for must match its expression, or the library backtracks over every
+            // split of the name before it fails.
             if (next == '*') {
-                expression += "(.*)";
+                expression += "([\\s\\S]*)";
             } else if (next == '+') {
-                expression += "(.+)";
+                expression += "([\\s\\S]+)";
             } else if (next == '?') {
                 // As in the matchers, so that a name a template was chosen for also matches
                 // its expression.
-                expression += "(.)";
+                expression += "([\\s\\S])";
             } else if (next == 'N') {
                 expression += "(\\d+)";
             } else if (next == '$') {

@@ -80,7 +80,8 @@ std::size_t wildcardCount(std::string_view pattern);
 
 // The pattern as an ECMAScript expression: specials escaped, "$*" "(.*)", "$+" "(.+)", "$?"
 // "(.)", "$N" "(\d+)", "$$" an escaped "$", and "$" before another character an escaped "$" and that
-// character. Letters compare without regard to case, as in the matchers.
+// character. Letters compare without regard to case, and the wildcards take line breaks too
+// (written "[\s\S]" for "."), as in the matchers.
 std::regex patternToRegex(std::string_view pattern);
 // Whole-text match; false for a text longer than MaxTemplateNameLength.
 bool regexMatch(const std::regex& expression, std::string_view text, PinNameCaptures& captures);

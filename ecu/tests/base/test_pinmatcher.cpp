@@ -134,3 +134,29 @@ TEST(TemplatePattern, LongNamesAndWildcardCounts)
     EXPECT_TRUE(captures.empty());
     EXPECT_EQ(wildcardCount("a$N$*$+$?$$b$"), 4U);
 }
+
+TEST(TemplatePattern, ANameAMatcherTakesAlsoMatchesTheExpression)
+{
+    // Line breaks are ordinary characters to the matchers; the expression must agree, or it
+    // fails only after trying every split of the name.
+    const std::string longName = std::string(120, 'a') + "\n" + std::string(120, 'b');
+    struct Case
+    {
+        const char* pattern;
+        std::string name;
+        std::vector<std::string> captures;
+    };
+    const Case cases[] = {
+        {"$*-$+", "a\nb-c\r", {"a\nb", "c\r"}},
+        {"x$?y", "x\ny", {"\n"}},
+        {"$+$+$+", longName, {std::string(120, 'a') + "\n" + std::string(118, 'b'), "b", "b"}},
+    };
+    for (const Case& c : cases) {
+        BytePinNameMatcher matcher;
+        matcher.add(c.pattern);
+        ASSERT_NE(matcher.match(c.name), 0U) << c.pattern;
+        PinNameCaptures captures;
+        ASSERT_TRUE(regexMatch(patternToRegex(c.pattern), c.name, captures)) << c.pattern;
+        EXPECT_EQ(std::vector<std::string>(captures.begin() + 1, captures.end()), c.captures) << c.pattern;
+    }
+}

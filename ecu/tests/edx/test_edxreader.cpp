@@ -252,6 +252,22 @@ TEST(EdxReader, TemplateBoundsAreReported)
     EXPECT_TRUE(std::none_of(functions.begin(), functions.end(), [](const auto& f) { return f->id == "123456789"; }));
 }
 
+TEST(EdxReader, TemplatesServeNamesWithLineBreaks)
+{
+    // Each name would cost the expression a search over every split of it if it disagreed
+    // with the matcher about line breaks.
+    std::string names;
+    for (int i = 0; i < 40; ++i)
+        names += "\"" + std::string(120, 'a') + std::to_string(i) + "\\n" + std::string(120, 'b') + "\", ";
+    EdxDocument doc;
+    ASSERT_TRUE(doc.read("{function_templates: {id: '$+$+$+', name: '$3'}, functions: {id: 'root', functions: [" + names +
+                         "]}}"))
+        << doc.messages();
+    ASSERT_EQ(doc.extension->allFunctions.size(), 41U);
+    EXPECT_EQ(doc.extension->allFunctions[1]->name, "b");
+    EXPECT_NE(doc.extension->allFunctions[1]->id.find('\n'), std::string::npos);
+}
+
 TEST(EdxReader, ThreeTextsEndTheWholeRead)
 {
     struct Case
