@@ -283,6 +283,11 @@ public:
     static constexpr std::size_t MaxIncludeDepth = 256;
     // Objects read inside each other through conditional blocks and includes, in all.
     static constexpr int MaxContentNesting = 1024;
+    // Included files opened in one read of an outermost source, and their bytes: files that
+    // include the next one several times multiply without a cycle and within the depth, and
+    // every source read stays in sources.
+    static constexpr std::size_t MaxIncludes = 1000;
+    static constexpr std::uintmax_t MaxIncludeBytes = 256U << 20;
 
     static std::shared_ptr<EcuDefExtension> create(Kyn* definition);
     explicit EcuDefExtension(Kyn* definition);
@@ -361,12 +366,17 @@ private:
     void syncPullup(Pin& pin);
     // Whether the canonical path lies in a folder includes may come from.
     bool includeAllowed(const kelm::String& canonical) const;
+    // Counts one more included file of the read when it stays within the limits.
+    bool includeWithinLimits(std::uintmax_t size);
 
     kelm::String m_definitionsFolder;
     // Canonical folders the current outermost source may include from besides the definitions
     // folder.
     kelm::String m_sourceFolder;
     int m_contentNesting = 0;
+    std::size_t m_includes = 0;
+    std::uintmax_t m_includeBytes = 0;
+    bool m_includeLimitReported = false;
     std::size_t m_instances = 0;
     std::size_t m_instanceBytes = 0;
     struct OptionValueCache

@@ -96,6 +96,14 @@ std::optional<std::filesystem::path> canonicalFolder(const kelm::String& folder)
     return canonical;
 }
 
+// Unknown sizes count as nothing: the open that follows fails for them.
+std::uintmax_t fileSize(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    return error ? 0 : size;
+}
+
 } // namespace
 
 // The walk over one source: each operation starts with the parser before a value and leaves it
@@ -940,8 +948,12 @@ kelm::String EcuDefExtension::definitionsFolder() const
 bool EcuDefExtension::readSource(std::string_view bytes, const kelm::String& name)
 {
     // An exception may have left the count of a read before.
-    if (includeStack.empty())
+    if (includeStack.empty()) {
         m_contentNesting = 0;
+        m_includes = 0;
+        m_includeBytes = 0;
+        m_includeLimitReported = false;
+    }
     includeStack.push_back(name);
     try {
         auto source = std::make_shared<kelm::parsers::SourceFiles>();
@@ -962,6 +974,9 @@ bool EcuDefExtension::readFile(const kelm::String& path)
         return includeFile(path);
     // The outermost source from disk: its folder may be included from.
     m_contentNesting = 0;
+    m_includes = 0;
+    m_includeBytes = 0;
+    m_includeLimitReported = false;
     std::error_code error;
     const auto canonical = std::filesystem::canonical(toFsPath(path), error);
     m_sourceFolder = error ? kelm::String() : kelm::String::fromUtf8(canonical.parent_path().string());
@@ -984,6 +999,15 @@ bool EcuDefExtension::includeAllowed(const kelm::String& canonical) const
     return !m_sourceFolder.empty() && isInside(file, toFsPath(m_sourceFolder));
 }
 
+bool EcuDefExtension::includeWithinLimits(std::uintmax_t size)
+{
+    if (m_includes >= MaxIncludes || size > MaxIncludeBytes - m_includeBytes)
+        return false;
+    ++m_includes;
+    m_includeBytes += size;
+    return true;
+}
+
 bool EcuDefExtension::includeFile(const kelm::String& path)
 {
     const bool outermost = includeStack.empty();
@@ -999,6 +1023,10 @@ bool EcuDefExtension::includeFile(const kelm::String& path)
             reportTo(reporter, kelm::parsers::errors::FileOpen, utf8Of(kelm::translate(L"Failed to open file %0").arg(path)));
         } else if (!outermost && !includeAllowed(canonicalText)) {
             reportTo(reporter, ReaderError, utf8Of(kelm::translate(L"EDX include outside the definition folders: %0").arg(path)));
+        } else if (!outermost && !includeWithinLimits(fileSize(canonical))) {
+            if (!m_includeLimitReported)
+                reportTo(reporter, ReaderError, "EDX include limit reached (1000 files, 256 MiB)");
+            m_includeLimitReported = true;
         } else if (const auto [file, code] = source->open(canonical.string()); file == nullptr) {
             reportTo(reporter, code, utf8Of(kelm::translate(L"Failed to open file %0").arg(path)));
         } else {

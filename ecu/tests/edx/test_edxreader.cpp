@@ -200,6 +200,30 @@ TEST(EdxReader, IncludeChainsAreBounded)
     EXPECT_EQ(doc.extension->ecuFamilies.count("deep"), 0U);
 }
 
+TEST(EdxReader, IncludesThatFanOutAreBoundedInNumber)
+{
+    // Each level includes the next twice: shallow, and without a cycle, but 2^40 reads.
+    TempFolder definitions;
+    const int levels = 40;
+    for (int i = 0; i < levels; ++i) {
+        const std::string next = "\"l" + std::to_string(i + 1) + ".edx\"";
+        definitions.write("l" + std::to_string(i) + ".edx", "{includes: [" + next + ", " + next + "]}");
+    }
+    definitions.write("l" + std::to_string(levels) + ".edx", R"({ecu_family: "leaf"})");
+    EdxDocument doc;
+    doc.extension->setDefinitionsFolder(definitions.text());
+    EXPECT_FALSE(doc.read("{includes: \"" + (definitions.path / "l0.edx").string() + "\", ecu_family: \"after\"}"));
+    EXPECT_EQ(std::count_if(doc.extension->reporter.errors().begin(), doc.extension->reporter.errors().end(),
+                            [](const auto& e) { return e.message == "EDX include limit reached (1000 files, 256 MiB)"; }),
+              1)
+        << doc.messages();
+    EXPECT_EQ(doc.extension->ecuFamilies, (std::set<std::string>{"leaf", "after"}));
+    EXPECT_LE(doc.extension->files.size(), 2 * EcuDefExtension::MaxIncludes);
+    // The count starts again with the next read.
+    doc.extension->reporter.clear();
+    EXPECT_TRUE(doc.read("{includes: \"" + (definitions.path / "l39.edx").string() + "\"}")) << doc.messages();
+}
+
 TEST(EdxReader, PinAndA2dShareOnePullup)
 {
     EdxDocument doc;
