@@ -202,3 +202,38 @@ TEST(RuntimeFunctions, SharedSubFunctionsDoNotMultiplyTheWork)
     auto functions = doc.build(text);
     EXPECT_EQ(doc.flags(), "0111");
 }
+
+TEST(RuntimeFunctions, ObjectsRemovedFromTheDefinitionAreLeftAlone)
+{
+    const char* const text = R"x({functions: [
+        {id: "A", enable_if: {option: "On A"}, maps: ["M1", "M2"], options: ["X1"]}]})x";
+    {
+        // Maps removed while disabled: a later update and the destructor pass over them.
+        FunctionsDocument doc;
+        doc.addMap(L"M1", {0x1100, 1, 0});
+        doc.addMap(L"M2", {0x1101, 1, 0});
+        auto functions = doc.build(text);
+        EXPECT_EQ(doc.flags(), "0111");
+        doc.document->maps.clear();
+        doc.set(*doc.onA, 1);
+        std::vector<DataRef> changed;
+        EXPECT_TRUE(functions->update(&changed));
+        EXPECT_EQ(changed.size(), 1U);
+        EXPECT_EQ(doc.flags(), "1111");
+        doc.set(*doc.onA, 0);
+        functions->update();
+        EXPECT_EQ(doc.flags(), "0111");
+        doc.document->options.clear();
+        functions.reset();
+    }
+    {
+        // The rule's own option removed, then the set destroyed.
+        FunctionsDocument doc;
+        doc.addMap(L"M1", {0x1100, 1, 0});
+        auto functions = doc.build(text);
+        doc.document->options.clear();
+        functions->update();
+        functions.reset();
+        EXPECT_TRUE(static_cast<EcuObject*>(doc.document->maps.at(0))->isEnabled());
+    }
+}
