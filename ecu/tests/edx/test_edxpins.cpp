@@ -219,3 +219,17 @@ TEST(EdxPins, DescriptionsSeeOptionWritesMadeInsideABatch)
     doc.set(*doc.sel1, 3);
     EXPECT_TRUE(doc.describe(doc.pin("IN")).conflict);
 }
+
+TEST(EdxPins, ExpressionsThatCannotRunEndInTheErrorText)
+{
+    // Texts that give no program, or none that runs: each use and the pull-up are reported,
+    // never thrown out of the update or run without a program.
+    for (const char* expression : {"", " ", "#", "(", "1 +", "/* */"}) {
+        PinsDocument doc;
+        doc.pin("IN").pullupExpression = expression;
+        doc.pin("IN").usedIf.push_back({"use", {expression, {}}, ""});
+        PinDescription d;
+        EXPECT_NO_THROW(d.update(doc.calibration.get(), doc.pin("IN"))) << '"' << expression << '"';
+        EXPECT_TRUE(d.computed) << '"' << expression << '"';
+    }
+}
