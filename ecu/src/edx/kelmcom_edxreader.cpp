@@ -96,6 +96,22 @@ std::optional<std::filesystem::path> canonicalFolder(const kelm::String& folder)
     return canonical;
 }
 
+// The length of the shortest name a template id matches.
+std::size_t shortestMatch(std::string_view id)
+{
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        if (id[i] == '$' && i + 1 < id.size()) {
+            const char next = id[++i];
+            if (next != '*')
+                ++length;   // "$N", "$+", "$?" and "$$" take one character at least
+            continue;
+        }
+        ++length;
+    }
+    return length;
+}
+
 // Unknown sizes count as nothing: the open that follows fails for them.
 std::uintmax_t fileSize(const std::filesystem::path& file)
 {
@@ -1112,10 +1128,12 @@ void EcuDefExtension::instantiateTemplates()
                      utf8Of(kelm::translate(L"EDX function template id has too many wildcards: %0").argUtf8(functionTemplate->id)));
             continue;
         }
-        // No name it could serve is short enough to be matched.
-        if (functionTemplate->id.size() > MaxTemplateNameLength + 2 * MaxTemplateWildcards)
-            continue;
+        // Added first, so that a bad escape throws whatever the id's length.
         const auto handle = matcher.add(functionTemplate->id);
+        // No name it could serve is short enough to be matched, and its expression would be
+        // as long as the id.
+        if (shortestMatch(functionTemplate->id) > MaxTemplateNameLength)
+            continue;
         if (!functionTemplate->compiled) {
             functionTemplate->pattern = patternToRegex(functionTemplate->id);
             functionTemplate->compiled = true;
@@ -1146,7 +1164,10 @@ void EcuDefExtension::instantiateTemplates()
                 reportTo(reporter, ReaderError, "EDX function template instantiation limit reached (10000)");
                 return;
             }
-            auto instance = instantiateTemplate(*byHandle.at(handle), name);
+            const auto served = byHandle.find(handle);
+            if (served == byHandle.end())
+                continue;
+            auto instance = instantiateTemplate(*served->second, name);
             if (!instance)
                 continue;
             ++m_instances;

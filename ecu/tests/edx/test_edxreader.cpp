@@ -276,6 +276,29 @@ TEST(EdxReader, TemplateBoundsAreReported)
     EXPECT_TRUE(std::none_of(functions.begin(), functions.end(), [](const auto& f) { return f->id == "123456789"; }));
 }
 
+TEST(EdxReader, LongTemplateIdsAreJudgedByTheNamesTheyMatch)
+{
+    // 140 "$$" pairs are 280 characters of id, and match a 142-byte name.
+    std::string dollars;
+    for (int i = 0; i < 140; ++i)
+        dollars += "$$";
+    EdxDocument doc;
+    ASSERT_TRUE(doc.read("{function_templates: {id: '" + dollars + "_$N', name: 'n$1'}, functions: {id: 'r', functions: '" +
+                         std::string(140, '$') + "_7'}}"))
+        << doc.messages();
+    ASSERT_EQ(doc.extension->allFunctions.size(), 2U);
+    EXPECT_EQ(doc.extension->allFunctions[1]->name, "n7");
+
+    // An id too long to serve any name still has its escapes checked.
+    EdxDocument bad;
+    try {
+        bad.read("{function_templates: {id: '" + std::string(300, 'a') + "$x'}}");
+        ADD_FAILURE() << "no exception";
+    } catch (const kelm::Exception& failure) {
+        EXPECT_EQ(failure.message(), kelm::String(L"Unexpected character after '$' (x)"));
+    }
+}
+
 TEST(EdxReader, TemplatesServeNamesWithLineBreaks)
 {
     // Each name would cost the expression a search over every split of it if it disagreed
