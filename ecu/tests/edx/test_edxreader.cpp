@@ -101,6 +101,31 @@ TEST(EdxReader, ConditionalChainsChooseOneBlockEach)
     EXPECT_EQ(doc.extension->ecuFamilies, std::set<std::string>{"end"});
 }
 
+TEST(EdxReader, VersionCriteriaThatCannotHoldChooseNothing)
+{
+    struct Case
+    {
+        const char* block;
+        bool errors;   // the range itself is reported
+    };
+    const Case cases[] = {
+        {R"({version: "((", value: {ecu_family: "A"}})", true},
+        {R"({epk: "", condition: "1", value: {ecu_family: "A"}})", false},
+    };
+    for (const Case& c : cases) {
+        EdxDocument doc;
+        doc.read(std::string("{conditional: [") + c.block + ", {value: {ecu_family: \"B\"}}]}");
+        EXPECT_EQ(doc.extension->ecuFamilies, std::set<std::string>{"B"}) << c.block << "\n" << doc.messages();
+        EXPECT_EQ(doc.extension->reporter.errors().empty(), !c.errors) << c.block << "\n" << doc.messages();
+    }
+    // Without its definition no version criterion holds; a condition alone still may.
+    auto orphan = EcuDefExtension::create(nullptr);
+    orphan->readSource(R"({conditional: [[{version_raw: "> 0", value: {ecu_family: "A"}}, {value: {ecu_family: "B"}}],
+                                          [{condition: "2 > 1", value: {ecu_family: "C"}}]]})",
+                       L"orphan.edx");
+    EXPECT_EQ(orphan->ecuFamilies, (std::set<std::string>{"B", "C"}));
+}
+
 TEST(EdxReader, AChosenBlockWithoutValueEndsTheSource)
 {
     EdxDocument doc;
