@@ -367,6 +367,23 @@ TEST(EdxReader, ThreeTextsEndTheWholeRead)
     }
 }
 
+TEST(EdxReader, AnExceptionInAnIncludedFileLeavesTheReaderClean)
+{
+    TempFolder definitions;
+    TempFolder project;
+    const auto root = project.write("root.edx", R"({ecu_family: "root", includes: "bad.edx", ecu_family: "lost"})");
+    project.write("bad.edx", R"({ecu_family: "bad", connectors: {id: "C", sections: {id: "S", pins: {id: "P", dir: "Q"}}}})");
+    project.write("other.edx", R"({ecu_family: "other"})");
+    EdxDocument doc;
+    doc.extension->setDefinitionsFolder(definitions.text());
+    EXPECT_THROW(doc.extension->readFile(TempFolder::text(root)), kelm::Exception);
+    EXPECT_EQ(doc.extension->ecuFamilies, (std::set<std::string>{"root", "bad"}));
+    EXPECT_TRUE(doc.extension->includeStack.empty());
+    // The folder of the file that threw is no longer open to sources read from memory.
+    EXPECT_FALSE(doc.read(R"({includes: "other.edx"})", TempFolder::text(project.path / "memory.edx")));
+    EXPECT_EQ(doc.extension->ecuFamilies.count("other"), 0U) << doc.messages();
+}
+
 TEST(EdxReader, BadInputEndsTheSourceWithAnError)
 {
     struct Case
