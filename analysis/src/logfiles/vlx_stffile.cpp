@@ -553,6 +553,11 @@ bool File::finishOpenStore()
 {
     OB5_Session handle = m_session->handle();
     m_storedAsType21 = OB5_fileType(handle) == static_cast<std::int32_t>(FileOptions::OpenedAsType21);
+    return buildAccessModel();
+}
+
+bool File::buildAccessModel()
+{
     m_access.reset();
     m_access = std::make_unique<SetupAclStore>(*m_session);
     if (const SetupAclModel* model = m_access->model(); model != nullptr && model->minApiVersion() != 0)
