@@ -74,17 +74,18 @@ std::string describe(File& file)
         out << "mark " << mark.runTime << " code " << int{mark.code} << " " << text(mark.name) << " "
             << text(mark.description) << " on " << mark.enabled << "\n";
     const vlx::StfLoggerConfig& config = file.loggerConfig();
-    out << "config " << config.telemetryBaud << " " << config.beaconMask << " " << config.canOutputId << "\n";
+    out << "config " << config.telemetryBaud << " " << config.beaconMask << " " << config.canOutputId << " "
+        << int{config.can2Timing0} << " " << int{config.optionBit4} << "\n";
     out << "cantx " << file.canTx().enabled << " " << file.canTx().channels.size() << "\n";
-    out << "notes " << text(file.notesText()) << " driver " << text(file.notes().value(L"notes/main/driver/name"))
+    out << "notes " << text(file.notesText()) << " serial " << text(file.notes().value(L"notes/main/logger/serial"))
         << "\n";
     return out.str();
 }
 
 // A log of every kind of object a save writes.
-StfBuilder richModel()
+StfBuilder richModel(std::uint16_t kind = EQUIP_ZQ9)
 {
-    StfBuilder builder;
+    StfBuilder builder(kind);
     builder.setRunTime(2000);
     OB5_Item fixed = builder.addSource("Fixed", 2, 100000);
     builder.addData("Fixed", stftest::bytesOf(std::vector<std::uint16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
@@ -186,26 +187,40 @@ std::filesystem::path checkedInFile()
 
 TEST_F(StfFileTest, SavedWholeAndOpenedAgainTheModelIsTheSame)
 {
-    File& file = openBuilt(richModel());
-    vlx::StfLoggerConfig config = file.loggerConfig();
-    config.telemetryBaud = 19200;
-    config.beaconMask = 700;
-    config.canOutputId = 0x456;
-    file.setLoggerConfig(config);
-    file.notes().setValue(L"notes/main/driver/name", L"Ann");
-    const std::string before = describe(file);
-    ASSERT_NE(before.find("output Derived"), std::string::npos);
-    ASSERT_NE(before.find("maths Twice"), std::string::npos);
+    // A logger of the beacon family and one of the legacy family, whose configurations differ.
+    for (std::uint16_t kind : {std::uint16_t{EQUIP_ZQ9}, std::uint16_t{EQUIP_ZQ11L9}})
+    {
+        SCOPED_TRACE(kind);
+        File& file = openBuilt(richModel(kind));
+        vlx::StfLoggerConfig config = file.loggerConfig();
+        if (kind == EQUIP_ZQ9)
+        {
+            config.telemetryBaud = 19200;
+            config.beaconMask = 700;
+            config.canOutputId = 0x456;
+        }
+        else
+        {
+            config.can2Timing0 = 1;
+            config.optionBit4 = 1;
+        }
+        file.setLoggerConfig(config);
+        file.notes().setLoggerSerial(L"SN-7");
+        const std::string before = describe(file);
+        ASSERT_NE(before.find("output Derived"), std::string::npos);
+        ASSERT_NE(before.find("maths Twice"), std::string::npos);
+        ASSERT_NE(before.find("serial SN-7"), std::string::npos);
 
-    const std::filesystem::path path = folder() / "whole.stf";
-    ASSERT_TRUE(file.saveAs(pathText(path)));
-    EXPECT_EQ(file.path(), pathText(path));
+        const std::filesystem::path path = folder() / ("whole" + std::to_string(kind) + ".stf");
+        ASSERT_TRUE(file.saveAs(pathText(path)));
+        EXPECT_EQ(file.path(), pathText(path));
 
-    File again;
-    ASSERT_TRUE(again.open(pathText(path))) << text(again.errorText());
-    EXPECT_EQ(describe(again), before);
-    EXPECT_TRUE(vlx::sameContent(again.canTx(), file.canTx()));
-    again.close();
+        File again;
+        ASSERT_TRUE(again.open(pathText(path))) << text(again.errorText());
+        EXPECT_EQ(describe(again), before);
+        EXPECT_TRUE(vlx::sameContent(again.canTx(), file.canTx()));
+        again.close();
+    }
 }
 
 TEST_F(StfFileTest, ClockTicksAreWrittenOnlyForAnotherClockOrWhereTheyWere)
