@@ -573,3 +573,16 @@ TEST_F(StfFileTest, CalibrationLoadFailsOnEveryPathWithItsText)
     EXPECT_EQ(error, kelm::String(L"Failed to load calibration data."));
     EXPECT_FALSE(ecuLog.exportCalibration(L"/tmp/x.cal", 0));
 }
+
+TEST_F(StfFileTest, ProtectedFileWithoutTheRightGivesNoSetup)
+{
+    StfBuilder builder = tenHertzLog();
+    StfBuilder::append(builder.root(), TID_ACL);
+    File& file = openBuilt(builder);
+    ASSERT_TRUE(file.hasAcl());
+    File target;
+    target.setNotesText(L"untouched");
+    EXPECT_FALSE(file.extractSetup(target));
+    EXPECT_EQ(target.session(), nullptr);
+    EXPECT_EQ(target.notesText(), kelm::String(L"untouched"));
+}
