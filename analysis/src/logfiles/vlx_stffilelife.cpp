@@ -275,29 +275,22 @@ void File::writeMarkers(const std::deque<LogDataMarker>& markers, std::uint8_t b
         writeNumber<std::uint8_t>(m_sessionItem, VID_LAP_START_BEACON, beacon);
 
     // Markers without a GUID of their own share the null one: a multimap pairs them with the
-    // stored records in order, so saving twice never duplicates them.
-    std::multimap<kelm::Uuid, LapMarkRecord> old;
-    for (LapMarkRecord& record : m_markerRecords)
-        old.emplace(record.identifier, std::move(record));
-    m_markerRecords.clear();
-
-    auto itemFor = [this](LapMarkRecord& record) -> OB5_Item {
-        if (OB5_Item item = bookmarked(record.bookmark))
-            return item;
-        OB5_Item item = Obsidia5::appendItem(m_sessionItem, TID_LAPMARK);
-        if (!isAttached(item))
-            return nullptr;
-        const std::int32_t mark = OB5_createBookmark(item);
-        record.bookmark = mark > 0 ? mark : -1;
-        return item;
-    };
+    // stored records in order, so saving twice never duplicates them. Every record is filled
+    // before any item changes, so a marker that cannot be stored leaves the items as they were.
+    std::multimap<kelm::Uuid, std::size_t> old;
+    for (std::size_t i = 0; i < m_markerRecords.size(); ++i)
+        old.emplace(m_markerRecords[i].identifier, i);
+    std::vector<bool> kept(m_markerRecords.size(), false);
+    std::vector<LapMarkRecord> records;
+    records.reserve(markers.size());
     for (const LogDataMarker& marker : markers)
     {
         const kelm::Uuid guid = markerGuid(marker);
         LapMarkRecord record;
         if (const auto found = old.find(guid); found != old.end())
         {
-            record = std::move(found->second);
+            record = m_markerRecords[found->second];
+            kept[found->second] = true;
             old.erase(found);
         }
         else
@@ -308,23 +301,36 @@ void File::writeMarkers(const std::deque<LogDataMarker>& markers, std::uint8_t b
             record.identifier = guid;
         }
         fillMarkerRecord(marker, record);
-        if (OB5_Item item = itemFor(record))
-        {
-            m_session->setCurrent(item);
-            writeMarkerRecord(record);
-            m_session->setCurrent(OB5_getParent(item));
-        }
-        m_markerRecords.push_back(std::move(record));
+        records.push_back(std::move(record));
     }
-    for (auto& [guid, record] : old)
+
+    for (LapMarkRecord& record : records)
     {
-        static_cast<void>(guid);
         OB5_Item item = bookmarked(record.bookmark);
-        if (record.bookmark > 0)
-            OB5_removeBookmark(m_session->handle(), record.bookmark);
+        if (item == nullptr)
+        {
+            item = Obsidia5::appendItem(m_sessionItem, TID_LAPMARK);
+            if (!isAttached(item))
+                continue;
+            const std::int32_t mark = OB5_createBookmark(item);
+            record.bookmark = mark > 0 ? mark : -1;
+        }
+        m_session->setCurrent(item);
+        writeMarkerRecord(record);
+        m_session->setCurrent(OB5_getParent(item));
+    }
+    for (std::size_t i = 0; i < m_markerRecords.size(); ++i)
+    {
+        if (kept[i])
+            continue;
+        const std::int32_t bookmark = m_markerRecords[i].bookmark;
+        OB5_Item item = bookmarked(bookmark);
+        if (bookmark > 0)
+            OB5_removeBookmark(m_session->handle(), bookmark);
         if (item != nullptr && OB5_getParent(item) != nullptr)
             OB5_deleteItem(item);
     }
+    m_markerRecords = std::move(records);
 }
 
 void File::addMathsChannel(std::shared_ptr<LogChannelInfo> info)

@@ -515,6 +515,12 @@ TEST_F(StfFileTest, MarkersAreMatchedByGuidAcrossWriteBacks)
         EXPECT_EQ(back.lapStartBeacon(), 32);
         back.close();
     }
+    // A marker whose time no record can hold changes no item and no record.
+    std::deque<vlx::LogDataMarker> unstorable = markers;
+    unstorable.push_back(marker(std::int64_t{1} << 60, 1, 0xCD));
+    EXPECT_THROW(file.writeMarkers(unstorable, 32), kelm::narrow_cast_error);
+    EXPECT_EQ(OB5_getItemCount(file.sessionItem(), TID_LAPMARK), 2);
+    EXPECT_EQ(file.markerRecords().size(), 2u);
 }
 
 TEST(StfMarkerRecord, FilledFromTheMarkersTimeOfDayAndDate)
