@@ -6,6 +6,7 @@
 #include "logdata/vlx_samplecachestore.h"
 #include "logfiles/vlx_logdatasourcestf.h"
 #include "logsources/vlx_channelkinds.h"
+#include "logdata/vlx_logdatacursor.h"
 
 #include "base/kelm_exception.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -320,8 +322,28 @@ TEST_F(StfSourceTest, StreamedAndInMemorySourcesReadTheSameSamples)
         EXPECT_FALSE(expected.empty());
         EXPECT_EQ(readAll(streamed, i), expected) << i;
     }
+    // Through the channels: decoded values from cursors.
+    auto decoded = [](LogDataSourceStf& source, const wchar_t* name) {
+        const kelm::RCPtr<vlx::LogChannel> channel = source.findChannel(name);
+        EXPECT_TRUE(channel) << name;
+        std::vector<double> values;
+        if (!channel)
+            return values;
+        values.resize(static_cast<std::size_t>(channel->info()->sampleCount));
+        vlx::ChannelSampleCursor cursor(channel, 4);
+        cursor.readValues(0, std::span<double>(values));
+        return values;
+    };
+    const std::vector<double> fixedValues = decoded(memory, L"FixedOut");
+    ASSERT_EQ(fixedValues.size(), 40u);
+    EXPECT_EQ(fixedValues[0], 1.0);
+    EXPECT_EQ(fixedValues[39], 118.0);
+    EXPECT_EQ(decoded(streamed, L"FixedOut"), fixedValues);
+    EXPECT_EQ(decoded(streamed, L"VariableOut"), decoded(memory, L"VariableOut"));
+
     streamed.setStreamingFlag(false);
     EXPECT_FALSE(streamed.isStreamed());
+    EXPECT_EQ(decoded(streamed, L"FixedOut"), fixedValues);
     EXPECT_EQ(streamed.readerPool().inUseCount(), 0u);
     for (std::uint32_t i = 0; i < streamed.file().outputCount(); ++i)
         EXPECT_EQ(readAll(streamed, i), readAll(memory, i)) << i;
