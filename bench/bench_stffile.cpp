@@ -188,6 +188,25 @@ void BM_StfDataSource(benchmark::State& state)
             }
         });
         samplesPerSecond = static_cast<double>(samples) / readSeconds;
+        // The same blocks through the source alone, raw: what the decoding adds shows beside it.
+        std::uint64_t rawSamples = 0;
+        const double rawSeconds = secondsOf([&] {
+            for (std::uint32_t o = 0; o < source->file().outputCount(); ++o)
+            {
+                vlx::SampleBlock block;
+                for (std::int64_t first = 0;;)
+                {
+                    block.startIndex = first;
+                    block.elementCount = 256;
+                    const std::int64_t n = source->readSamples(o, block, first);
+                    if (n <= 0)
+                        break;
+                    benchmark::DoNotOptimize(block.raw.data());
+                    rawSamples += static_cast<std::uint64_t>(n);
+                }
+            }
+        });
+        state.counters["raw_Msamples_per_s"] = static_cast<double>(rawSamples) / rawSeconds / 1e6;
         // The last value of each block summed: shows that the blocks were decoded.
         state.counters["value_checksum"] = checksum;
         state.counters["samples_read"] = static_cast<double>(samples);
