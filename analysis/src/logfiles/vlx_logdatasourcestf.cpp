@@ -375,37 +375,12 @@ void LogDataSourceStf::getInfo(LogDataSourceInfo& info, std::uint32_t) const
     info.valid = 1;
 }
 
-// The channels are built by the flag that marks maths channels (0x2), which the file's reader
-// sets on every record with a rate of its own. The channels therefore get a copy of each
-// record's chain in which only a record with an expression carries it.
-std::shared_ptr<LogChannelInfo> LogDataSourceStf::channelRecord(const LogChannelInfo& stored) const
-{
-    if (const auto found = m_channelRecords.find(&stored); found != m_channelRecords.end())
-        return found->second;
-    auto record = std::make_shared<LogChannelInfo>(stored);
-    m_channelRecords.emplace(&stored, record);
-    if (stored.script.empty())
-        record->flags &= ~LogChannelInfo::OwnRate;
-    else
-        record->flags |= LogChannelInfo::OwnRate;
-    if (const kelm::RCPtr<LogSensorInfo>& sensor = stored.sensorInfo())
-        record->setSensorInfo(sensor->clone());
-    record->detachSource();
-    if (const std::shared_ptr<LogChannelInfo> source = stored.sourceChannel())
-        record->setSourceChannel(channelRecord(*source));
-    return record;
-}
-
 std::shared_ptr<LogChannelInfo> LogDataSourceStf::channelInfo(std::uint32_t index) const
 {
     if (index >= m_file.outputCount())
         return nullptr;
     const stf::Output& output = m_file.outputAt(index);
-    std::shared_ptr<LogChannelInfo> info = LogChannelInfo::makeShared(*channelRecord(*output.info()));
-    if (const kelm::RCPtr<LogSensorInfo>& sensor = output.info()->sensorInfo())
-        info->setSensorInfo(sensor->clone());
-    if (const std::shared_ptr<LogChannelInfo> source = channelRecord(*output.info())->sourceChannel())
-        info->setSourceChannel(source);
+    std::shared_ptr<LogChannelInfo> info = LogChannelInfo::clone(*output.info());
     if (stf::Source* block = const_cast<stf::Output&>(output).rootSource(); block != nullptr && block->hasData())
     {
         info->rate = block->info()->rate;
@@ -495,7 +470,6 @@ void LogDataSourceStf::setLapStartBeacon(std::uint8_t beacon)
 bool LogDataSourceStf::open(const kelm::String& path, kelm::String* error, ChannelsStateImpl& state)
 {
     m_channelSlots.clear();
-    m_channelRecords.clear();
     clearActiveIfSuspended();
     freeMemoryCopies();
     m_pool.dropStreams();
@@ -545,7 +519,6 @@ void LogDataSourceStf::importMarkers()
 
 void LogDataSourceStf::close()
 {
-    m_channelRecords.clear();
     freeMemoryCopies();
     m_pool.dropStreams();
     m_file.close();

@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -96,16 +95,12 @@ private:
 
     void importMarkers();
     void freeMemoryCopies();
-    std::shared_ptr<LogChannelInfo> channelRecord(const LogChannelInfo& stored) const;
 
     stf::File m_file;
     std::vector<void*> m_channelSlots;
     StfReaderPool m_pool;
     std::atomic<bool> m_streamsAllowed{true};
     std::vector<MemoryCopy> m_memoryCopies;
-    // The channels' copies of the file's records, by record; they own the chains the channels'
-    // records link to.
-    mutable std::map<const LogChannelInfo*, std::shared_ptr<LogChannelInfo>> m_channelRecords;
 };
 
 // The wall-clock stamp of a stored lap mark: the Julian day of its date when the date holds

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -369,4 +370,55 @@ TEST_F(StfSourceTest, WhatTheFileHoldsAndWhatItCannotMake)
         EXPECT_EQ(error.message(), kelm::String(L"Could not create new setup of type 25"));
     }
     EXPECT_EQ(closedSource().fileExtension(), kelm::String(L".stf"));
+}
+
+// Flag 0x2 means maths on both sides: the reader sets it on maths records alone, so a plain
+// output with a rate of its own still becomes a data channel that decodes its source.
+TEST_F(StfSourceTest, OnlyMathsRecordsBecomeMathsChannels)
+{
+    StfBuilder builder;
+    builder.setRunTime(1000);
+    OB5_Item fixed = builder.addSource("Fixed", 11, 10000);
+    builder.addData("Fixed", counting(10, 2));
+    OB5_Item plain = builder.addOutput("FixedOut", fixed);
+    StfBuilder::set<std::int32_t>(plain, VID_RATE_MICROSEC, 10000);
+    OB5_Item legacy = builder.addOutput("Calc", fixed);
+    OB5_Item function = StfBuilder::append(builder.sessionItem(), TID_MATHS);
+    StfBuilder::setText(function, VID_NAME, "Double");
+    StfBuilder::setText(function, VID_MATH_FUNCTION, "$0*2");
+    StfBuilder::reference(legacy, 65, function);
+    OB5_Item stored = StfBuilder::append(builder.sessionItem(), TID_MATHS);
+    StfBuilder::setText(stored, VID_NAME, "Twice");
+    StfBuilder::setText(stored, VID_LONG_VARSTR, "'FixedOut' * 2");
+
+    LogDataSourceStf& source = openSource(save(builder, "kinds.stf"));
+    const vlx::stf::File& file = source.file();
+    for (std::size_t i = 0; i < file.dataBlockCount(); ++i)
+        EXPECT_FALSE(file.dataBlockAt(i).info()->hasFlag(vlx::LogChannelInfo::OwnRate));
+    EXPECT_FALSE(file.outputInfoAt(outputIndex(source, L"FixedOut"))->hasFlag(vlx::LogChannelInfo::OwnRate));
+    EXPECT_TRUE(file.outputInfoAt(outputIndex(source, L"Calc"))->hasFlag(vlx::LogChannelInfo::OwnRate));
+    ASSERT_EQ(file.mathsChannelCount(), 1u);
+    EXPECT_TRUE(file.mathsChannelAt(0)->hasFlag(vlx::LogChannelInfo::OwnRate));
+
+    auto names = [](const vlx::ChannelList& channels) {
+        std::vector<std::wstring> out;
+        for (const auto& channel : channels)
+            out.push_back(channel->info()->name.ToStdWstring());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const kelm::RCPtr<vlx::ChannelsStateImpl> state = source.acquireState();
+    EXPECT_EQ(names(state->dataChannels), std::vector<std::wstring>{L"FixedOut"});
+    EXPECT_EQ(names(state->fileMathsChannels), (std::vector<std::wstring>{L"Calc", L"Twice"}));
+    EXPECT_TRUE(state->derivedChannels.empty());
+
+    const kelm::RCPtr<vlx::LogChannel> channel = source.findChannel(L"FixedOut");
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(channel->info()->rateSpec().toNanoseconds(), 10000000);
+    std::vector<double> values(static_cast<std::size_t>(channel->info()->sampleCount));
+    ASSERT_EQ(values.size(), 10u);
+    vlx::ChannelSampleCursor cursor(channel, 4);
+    cursor.readValues(0, std::span<double>(values));
+    EXPECT_EQ(values[0], 1.0);
+    EXPECT_EQ(values[9], 19.0);
 }
