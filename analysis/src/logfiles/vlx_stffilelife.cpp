@@ -229,7 +229,8 @@ bool File::exportCopy(const ExportRequest& request, const ExportProgress& progre
     if (stopped(keepGoing))
         return false;
 
-    copy->m_runTimeMs = kelm::narrow_cast<std::uint32_t>((end - start) / NanosecondsPerMillisecond);
+    // A start past the end leaves nothing to span (the blocks' bounds were swapped above).
+    copy->m_runTimeMs = kelm::narrow_cast<std::uint32_t>(std::max<std::int64_t>(end - start, 0) / NanosecondsPerMillisecond);
     copy->m_notesText = request.notesText;
     copy->setNotesDocumentText(request.notesDocumentText);
     if (m_storedAsType21)

@@ -355,6 +355,11 @@ TEST_F(StfFileTest, ExportRoundsToTheSlowestIntervalAndShiftsLapMarks)
         {"beyond the end", 0, 9000000000, 5000, 0, 50, {2400, 3000}},
         {"from 2.5 s", 2500000000, 5000000000, 2500, 25, 25, {500}},
         {"from 2.55 s", 2550000000, 5000000000, 2500, 25, 25, {500}},
+        // The end rounds up; marks after it go and none is shifted. Reading the copy cuts its
+        // blocks to the run time.
+        {"to 2.45 s", 0, 2450000000, 2500, 0, 25, {2400}},
+        {"from 1 s to 3 s", 1000000000, 3000000000, 2000, 10, 20, {1400, 2000}},
+        {"negative start", -300000000, 2500000000, 2500, 0, 25, {2400}},
     };
     for (const Case& c : cases)
     {
@@ -381,7 +386,8 @@ TEST_F(StfFileTest, ExportRoundsToTheSlowestIntervalAndShiftsLapMarks)
                 slow = &copy.sourceAt(i);
         ASSERT_NE(slow, nullptr);
         ASSERT_EQ(slow->dataSize, c.slowSamples);
-        EXPECT_EQ(slow->dataPointer[0], c.firstSlowSample);
+        if (c.slowSamples != 0)
+            EXPECT_EQ(slow->dataPointer[0], c.firstSlowSample);
         std::vector<std::uint32_t> marks;
         for (const auto& mark : copy.markerRecords())
             marks.push_back(mark.runTime);
@@ -389,6 +395,27 @@ TEST_F(StfFileTest, ExportRoundsToTheSlowestIntervalAndShiftsLapMarks)
         EXPECT_EQ(copy.mathsChannelCount(), 1u);
         copy.close();
     }
+}
+
+// A start past the end spans nothing: the copy is written with run time 0 (so it keeps its
+// channels but binds no samples when read), never a run time below zero.
+TEST_F(StfFileTest, ExportFromBeyondTheEndSpansNothing)
+{
+    File& file = openBuilt(tenHertzLog());
+    vlx::stf::ExportRequest request;
+    request.channelNames = {L"SlowOut", L"FastOut"};
+    request.start = 6000000000;
+    request.end = 9000000000;
+    request.path = pathText(folder() / "beyond.stf");
+    ASSERT_TRUE(file.exportCopy(request, {}, nullptr));
+    File copy;
+    EXPECT_FALSE(copy.open(request.path));
+    EXPECT_EQ(copy.errorText(), kelm::String(L"Zero run time"));
+    EXPECT_EQ(copy.runTimeMs(), 0u);
+    EXPECT_EQ(copy.outputCount(), 2u);
+    EXPECT_TRUE(copy.markerRecords().empty());
+    copy.close();
+    EXPECT_EQ(file.runTimeMs(), 5000u);
 }
 
 TEST_F(StfFileTest, ExportOfNoChannelsDropsEveryChannelAndBlock)
