@@ -356,7 +356,9 @@ bool LogDataSourceStf::loadCalibration(const kelm::String& path, kelm::String* e
 
 bool LogDataSourceStf::save(const kelm::String& path, kelm::String* error)
 {
-    const kelm::RwMutexGuard lock(rwMutex(), false);
+    // The metadata save writes the notes items into the session before saving it: a change of
+    // the file, so it excludes readers and other saves like every other change.
+    const kelm::RwMutexGuard lock(rwMutex(), true);
     return m_file.save(path, error);
 }
 
