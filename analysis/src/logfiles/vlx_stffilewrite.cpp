@@ -206,8 +206,10 @@ void File::writeSources()
         if ((info.flags & (LogChannelInfo::PullUpGroup1 | LogChannelInfo::PullUpGroup2)) != 0)
             writeNumber<std::uint8_t>(item, VID_PULLUP, info.pullUp);
 
+        // A log keeps every source's own rate, even one whose samples did not bind; only a file
+        // without sample data (a setup) rates its sources from their outputs.
         RateSpec rate = info.rate;
-        if (!source->hasData())
+        if (!m_hasData)
         {
             rate = RateSpec::undefined();
             for (const OutputPtr& output : m_outputs)

@@ -619,3 +619,77 @@ TEST_F(StfFileTest, ProtectedFileWithoutTheRightGivesNoSetup)
     EXPECT_EQ(target.session(), nullptr);
     EXPECT_EQ(target.notesText(), kelm::String(L"untouched"));
 }
+
+// Links and values a reader tolerates must also survive a save: the model read back from the
+// saved file is the model that was saved, and saving that again changes nothing.
+TEST_F(StfFileTest, HostileModelSavesIntoAFileThatOpensAgain)
+{
+    StfBuilder builder;
+    builder.setRunTime(1000);
+    OB5_Item source = builder.addSource("S", 2, 10000);
+    builder.addData("S", std::vector<std::uint8_t>(6, 1), 1 << 20);
+    OB5_Item unnamed = StfBuilder::append(builder.sessionItem(), TID_SOURCE);
+    StfBuilder::set<std::int32_t>(unnamed, VID_RATE_MICROSEC, 1000);
+    OB5_Item loop = builder.addOutput("Loop", nullptr);
+    StfBuilder::reference(loop, 1, loop);
+    OB5_Item ping = builder.addOutput("Ping", nullptr);
+    OB5_Item pong = builder.addOutput("Pong", ping);
+    StfBuilder::reference(ping, 1, pong);
+    builder.addOutput("Orphan", unnamed);
+    builder.addOutput("", source);
+    builder.addOutput("Twin", source);
+    builder.addOutput("Twin", source);
+    OB5_Item maths = StfBuilder::append(builder.sessionItem(), TID_MATHS);
+    StfBuilder::setText(maths, VID_LONG_VARSTR, "");
+    OB5_Item untimed = StfBuilder::append(builder.sessionItem(), TID_LAPMARK);
+    StfBuilder::setText(untimed, VID_NAME, "no time");
+    builder.addLapMark(0xFFFFFFFFu, 200);
+
+    File& file = openBuilt(builder);
+    const std::string model = describe(file);
+    const std::filesystem::path first = folder() / "hostile1.stf";
+    ASSERT_TRUE(file.saveAs(pathText(first)));
+    File again;
+    ASSERT_TRUE(again.open(pathText(first))) << text(again.errorText());
+    EXPECT_EQ(describe(again), model);
+    const std::filesystem::path second = folder() / "hostile2.stf";
+    ASSERT_TRUE(again.saveAs(pathText(second)));
+    again.close();
+    File third;
+    ASSERT_TRUE(third.open(pathText(second))) << text(third.errorText());
+    EXPECT_EQ(describe(third), model);
+    third.close();
+}
+
+// What is added to an open file reaches the saved file: a maths channel, a lap marker and the
+// beacon; what is removed stays away.
+TEST_F(StfFileTest, ChangesAfterOpenReachTheSavedFile)
+{
+    File& file = openBuilt(tenHertzLog());
+    auto maths = std::make_shared<vlx::LogChannelInfo>();
+    maths->name = L"Added";
+    maths->script = L"'FastOut' * 3";
+    file.addMathsChannel(maths);
+    file.removeOutput(file.outputInfoAt(1));
+    std::deque<vlx::LogDataMarker> markers;
+    markers.push_back(marker(1200000000, 1, 9));
+    file.writeMarkers(markers, 1);
+    const std::filesystem::path path = folder() / "changed.stf";
+    ASSERT_TRUE(file.saveAs(pathText(path)));
+
+    File again;
+    ASSERT_TRUE(again.open(pathText(path))) << text(again.errorText());
+    ASSERT_EQ(again.mathsChannelCount(), 2u);
+    std::vector<std::wstring> names;
+    for (std::size_t i = 0; i < again.mathsChannelCount(); ++i)
+        names.push_back(again.mathsChannelAt(i)->name.ToStdWstring() + L"=" +
+                        again.mathsChannelAt(i)->script.ToStdWstring());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Added='FastOut' * 3", L"Sum='SlowOut' + 1"}));
+    ASSERT_EQ(again.outputCount(), 1u);
+    EXPECT_EQ(again.outputInfoAt(0)->name, kelm::String(L"SlowOut"));
+    ASSERT_EQ(again.markerRecords().size(), 1u);
+    EXPECT_EQ(again.markerRecords()[0].runTime, 1200u);
+    EXPECT_EQ(again.lapStartBeacon(), 1);
+    again.close();
+}
