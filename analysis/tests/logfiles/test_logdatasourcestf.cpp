@@ -422,3 +422,35 @@ TEST_F(StfSourceTest, OnlyMathsRecordsBecomeMathsChannels)
     EXPECT_EQ(values[0], 1.0);
     EXPECT_EQ(values[9], 19.0);
 }
+
+// Rates without an interval give no index: a fixed rate of 0 and the constant rate; their
+// sample times stay at the block's offset.
+TEST_F(StfSourceTest, RatesWithoutAnIntervalGiveNoSampleIndex)
+{
+    StfBuilder builder;
+    builder.setRunTime(1000);
+    OB5_Item zero = builder.addSource("Zero", 11, 0);
+    OB5_Item record = StfBuilder::append(builder.sessionItem(), TID_ZQ11RECTAB);
+    StfBuilder::setText(record, VID_NAME, "Zero");
+    StfBuilder::set<std::int64_t>(record, VID_RATE_64, 0);
+    OB5_Item zeroData = builder.addData("Zero", counting(6, 1));
+    StfBuilder::set<std::int64_t>(zeroData, VID_RATE_OFFSET_64, 20);
+    OB5_Item constant = builder.addSource("Constant", 11, -3);
+    builder.addData("Constant", {42});
+    builder.addOutput("ZeroOut", zero);
+    builder.addOutput("ConstantOut", constant);
+    LogDataSourceStf& source = openSource(save(builder, "nointerval.stf"));
+    for (const wchar_t* name : {L"ZeroOut", L"ConstantOut"})
+    {
+        SCOPED_TRACE(kelm::String(name).toUtf8());
+        const std::uint32_t index = outputIndex(source, name);
+        ASSERT_NE(index, ~0u);
+        std::int64_t sample = -7;
+        for (std::int64_t time : {std::int64_t{0}, std::int64_t{500000000}, std::int64_t{1} << 62})
+            EXPECT_FALSE(source.sampleIndexAt(index, time, sample)) << time;
+        EXPECT_EQ(sample, -7);
+        std::int64_t time = -1;
+        source.sampleTimeAt(time, index, 3);
+        EXPECT_EQ(time, std::wstring(name) == L"ZeroOut" ? 20000000 : 0);
+    }
+}
