@@ -361,20 +361,26 @@ TEST_F(StfFileTest, ExportRoundsToTheSlowestIntervalAndShiftsLapMarks)
         {"from 1 s to 3 s", 1000000000, 3000000000, 2000, 10, 20, {1400, 2000}},
         {"negative start", -300000000, 2500000000, 2500, 0, 25, {2400}},
     };
+    // From memory, and from files opened whole and streamed (whose blocks read through the engine).
+    for (int opening = 0; opening < 3; ++opening)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        File& file = openBuilt(tenHertzLog());
+        SCOPED_TRACE(opening);
+        File& file = opening == 0 ? openBuilt(tenHertzLog()) : openBuiltFile(tenHertzLog(), opening == 2);
+        const kelm::String original = file.path();
         vlx::stf::ExportRequest request;
         request.channelNames = {L"SlowOut", L"FastOut", L"Sum"};
         request.start = c.start;
         request.end = c.end;
-        request.path = pathText(folder() / (std::string(c.what) + ".stf"));
+        request.path = pathText(folder() / (std::string(c.what) + std::to_string(opening) + ".stf"));
         std::vector<double> fractions;
         ASSERT_TRUE(file.exportCopy(request, [&](double f) { fractions.push_back(f); }, nullptr));
         EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
         EXPECT_EQ(fractions.back(), 1.0);
-        EXPECT_TRUE(file.path().empty());
+        EXPECT_EQ(file.path(), original);
+        for (std::size_t i = 0; i < file.sourceCount(); ++i)
+            EXPECT_EQ(file.sourceAt(i).dataSize, 250u / (i == 0 ? 5 : 1)) << "the exported file keeps its samples";
 
         File copy;
         ASSERT_TRUE(copy.open(request.path)) << text(copy.errorText());
