@@ -190,14 +190,20 @@ bool LogDataSourceStf::saveAs(kelm::String* error, const kelm::String& path)
                 *error = kelm::translate(L"Invalid filename");
             return false;
         }
-        const kelm::RCPtr<LogDataMarkerInfo> markers = markerInfo();
-        m_file.writeMarkers(markers ? markers->markers() : LogDataMarkerList(), fileLapStartBeacon());
-        if (m_file.saveAs(target))
-            return true;
+        // The engine saves by renaming a new file over the target, which would replace a file
+        // the user may not write; such a target is refused before anything is written.
+        const bool readOnly = isReadOnlyTarget(target);
+        if (!readOnly)
+        {
+            const kelm::RCPtr<LogDataMarkerInfo> markers = markerInfo();
+            m_file.writeMarkers(markers ? markers->markers() : LogDataMarkerList(), fileLapStartBeacon());
+            if (m_file.saveAs(target))
+                return true;
+        }
         if (error != nullptr)
         {
             error->clear();
-            if (isReadOnlyTarget(target))
+            if (readOnly || isReadOnlyTarget(target))
                 *error = kelm::translate(L"'%0' is read only.").arg(target);
             if (error->empty())
                 *error = kelm::translate(L"Failed to save '%0'").arg(target);

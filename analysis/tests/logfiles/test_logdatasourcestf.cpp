@@ -136,7 +136,21 @@ TEST_F(StfSourceTest, SaveReportsEachFailureWithItsText)
         EXPECT_FALSE(source.saveAs(&error, L"/proc/version"));
         EXPECT_EQ(error, kelm::String(L"'/proc/version' is read only."));
     }
+    // A file marked read-only is refused and kept as it was, though the folder would let a new
+    // file be renamed over it.
+    const std::filesystem::path locked = folder() / "locked.stf";
+    {
+        std::ofstream out(locked, std::ios::binary);
+        out << "old bytes";
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    const kelm::String lockedText(locked.wstring());
+    EXPECT_FALSE(source.saveAs(&error, lockedText));
+    EXPECT_EQ(error, L"'" + lockedText + L"' is read only.");
+    EXPECT_EQ(fileBytes(lockedText), (std::vector<std::uint8_t>{'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'}));
+
     const kelm::String original = source.file().path();
+    EXPECT_NE(original, lockedText);
     EXPECT_TRUE(source.saveAs(&error, kelm::String()));
     EXPECT_EQ(source.file().path(), original);
 
