@@ -7,15 +7,11 @@
 #include "base/kelm_stringarg.h"
 #include "core/kelm_rwmutex.h"
 #include "system/kelm_path.h"
-#include "system/kelm_pathpredicate.h"
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <stdexcept>
-
-#include <unistd.h>
 
 namespace vlx {
 
@@ -36,17 +32,6 @@ MemoryBudget& memoryBudget()
 {
     static MemoryBudget budget;
     return budget;
-}
-
-// Whether the user may not write the existing file: its mode bits, and what the system says
-// for this user (a file may be writable by its bits and still refused, and the reverse).
-bool isReadOnlyTarget(const kelm::String& path)
-{
-    const std::string narrow = path.toUtf8();
-    std::error_code ignored;
-    if (!std::filesystem::exists(std::filesystem::path(narrow), ignored))
-        return false;
-    return kelm::IsReadOnlyFile(path) || ::access(narrow.c_str(), W_OK) != 0;
 }
 
 std::uint8_t markerKindOf(const stf::LapMarkRecord& record)
@@ -190,20 +175,14 @@ bool LogDataSourceStf::saveAs(kelm::String* error, const kelm::String& path)
                 *error = kelm::translate(L"Invalid filename");
             return false;
         }
-        // The engine saves by renaming a new file over the target, which would replace a file
-        // the user may not write; such a target is refused before anything is written.
-        const bool readOnly = isReadOnlyTarget(target);
-        if (!readOnly)
-        {
-            const kelm::RCPtr<LogDataMarkerInfo> markers = markerInfo();
-            m_file.writeMarkers(markers ? markers->markers() : LogDataMarkerList(), fileLapStartBeacon());
-            if (m_file.saveAs(target))
-                return true;
-        }
+        const kelm::RCPtr<LogDataMarkerInfo> markers = markerInfo();
+        m_file.writeMarkers(markers ? markers->markers() : LogDataMarkerList(), fileLapStartBeacon());
+        if (m_file.saveAs(target))
+            return true;
         if (error != nullptr)
         {
             error->clear();
-            if (readOnly || isReadOnlyTarget(target))
+            if (stf::isReadOnlyTarget(target))
                 *error = kelm::translate(L"'%0' is read only.").arg(target);
             if (error->empty())
                 *error = kelm::translate(L"Failed to save '%0'").arg(target);

@@ -163,6 +163,11 @@ using TimeSourcePtr = kelm::RCPtr<TimeSource>;
 // The Julian day number of a Gregorian date (2000-01-01 is 2451545), as kelm::DateTime counts.
 std::int64_t gregorianDayNumber(std::int64_t year, std::int64_t month, std::int64_t day);
 
+// Whether a file exists at the path that the user may not write: its mode bits, or what the
+// system answers for this user. Saves refuse such a target, since the engine's save renames a
+// new file over it.
+bool isReadOnlyTarget(const kelm::String& path);
+
 // "$n" stands for the name behind reference n + 1; the names come quoted.
 kelm::String convertLegacyMathText(const kelm::String& text, const std::vector<kelm::String>& inputs);
 

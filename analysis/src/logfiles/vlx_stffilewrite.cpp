@@ -11,11 +11,15 @@
 #include "storage_items.h"
 
 #include "base/kelm_narrowcast.h"
+#include "system/kelm_pathpredicate.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace vlx::stf {
 
@@ -341,9 +345,18 @@ void File::writeMathsChannels()
     }
 }
 
+bool isReadOnlyTarget(const kelm::String& path)
+{
+    const std::string narrow = path.toUtf8();
+    std::error_code ignored;
+    if (!std::filesystem::exists(std::filesystem::path(narrow), ignored))
+        return false;
+    return kelm::IsReadOnlyFile(path) || ::access(narrow.c_str(), W_OK) != 0;
+}
+
 bool File::saveSession(const kelm::String& path)
 {
-    if (!m_session)
+    if (!m_session || isReadOnlyTarget(path))
         return false;
     const FileOptions options = FileOptions::forSave(m_storedAsType21 ? FileOptions::OpenedAsType21 : 0);
     const std::wstring wide = path.ToStdWstring();

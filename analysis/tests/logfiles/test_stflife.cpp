@@ -699,3 +699,31 @@ TEST_F(StfFileTest, ChangesAfterOpenReachTheSavedFile)
     EXPECT_EQ(again.lapStartBeacon(), 1);
     again.close();
 }
+
+// Every save refuses a target the user marked read-only and leaves it as it was, although the
+// engine could rename a new file over it: the metadata save, the save under a new name and the
+// trimmed copy.
+TEST_F(StfFileTest, SavesLeaveAReadOnlyTargetAlone)
+{
+    const std::filesystem::path locked = folder() / "locked.stf";
+    {
+        std::ofstream out(locked, std::ios::binary);
+        out << "old bytes";
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read);
+    const std::vector<std::uint8_t> before = fileBytes(locked);
+
+    File& file = openBuiltFile(tenHertzLog(), false);
+    const kelm::String original = file.path();
+    kelm::String error;
+    EXPECT_FALSE(file.save(pathText(locked), &error));
+    EXPECT_EQ(error, kelm::String(L"Failed to save to file."));
+    EXPECT_FALSE(file.saveAs(pathText(locked)));
+    EXPECT_EQ(file.path(), original);
+    vlx::stf::ExportRequest request;
+    request.channelNames = {L"SlowOut"};
+    request.end = 5000000000;
+    request.path = pathText(locked);
+    EXPECT_FALSE(file.exportCopy(request, {}, nullptr));
+    EXPECT_EQ(fileBytes(locked), before);
+}
