@@ -468,3 +468,40 @@ TEST_F(StfSourceTest, RatesWithoutAnIntervalGiveNoSampleIndex)
         EXPECT_EQ(time, std::wstring(name) == L"ZeroOut" ? 20000000 : 0);
     }
 }
+
+// A marker added after open, without a GUID of its own, is stored once however often the
+// source is saved in the session; a deleted one loses its item at the next save.
+TEST_F(StfSourceTest, AddedMarkerSavedTwiceIsStoredOnce)
+{
+    const kelm::String path = save(timedLog(), "twice.stf");
+    LogDataSourceStf& source = openSource(path);
+    vlx::LogDataMarkerList markers = source.markerInfo()->markers();
+    vlx::LogDataMarker added;
+    added.time = 4000000000;
+    added.id = 1;
+    added.kind = 1;
+    added.text1 = L"added";
+    markers.push_back(added);
+    source.setMarkers(markers);
+    kelm::String error;
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE(source.saveAs(&error, kelm::String())) << error.toUtf8();
+        vlx::stf::File back;
+        ASSERT_TRUE(back.open(path));
+        ASSERT_EQ(back.markerRecords().size(), 4u) << round;
+        EXPECT_EQ(back.markerRecords().back().runTime, 4000u);
+        EXPECT_EQ(back.markerRecords().back().name, kelm::String(L"added"));
+        back.close();
+    }
+    markers.erase(markers.begin() + 1);
+    source.setMarkers(markers);
+    ASSERT_TRUE(source.saveAs(&error, kelm::String())) << error.toUtf8();
+    vlx::stf::File back;
+    ASSERT_TRUE(back.open(path));
+    std::vector<std::uint32_t> times;
+    for (const auto& record : back.markerRecords())
+        times.push_back(record.runTime);
+    EXPECT_EQ(times, (std::vector<std::uint32_t>{1000, 3000, 4000}));
+    back.close();
+}
