@@ -500,6 +500,8 @@ void LogDataSourceStf::importMarkers()
         info->markers().push_back(std::move(marker));
     }
     sortMarkers(info->markers());
+    // Published markers carry their lap and split times, as those of setMarkers do.
+    computeLapTimes(info->markers(), fileLapStartBeacon());
     markerQueue().assign(info->markers().begin(), info->markers().end());
     publishMarkersLocked(std::move(info));
 }

@@ -505,3 +505,23 @@ TEST_F(StfSourceTest, AddedMarkerSavedTwiceIsStoredOnce)
     EXPECT_EQ(times, (std::vector<std::uint32_t>{1000, 3000, 4000}));
     back.close();
 }
+
+// The markers published at open carry their lap times for the file's beacon, as those of any
+// later edit do.
+TEST_F(StfSourceTest, OpenedMarkersCarryTheirLapTimes)
+{
+    StfBuilder builder = timedLog();
+    StfBuilder::set<std::uint8_t>(builder.sessionItem(), VID_LAP_START_BEACON, 2);
+    StfBuilder::set<std::uint8_t>(builder.addLapMark(5000, 2), VID_ENABLED, 1);
+    StfBuilder::set<std::uint8_t>(builder.addLapMark(2500, 2), VID_ENABLED, 1);
+    LogDataSourceStf& source = openSource(save(builder, "laps.stf"));
+    vlx::LogDataSourceInfo info;
+    source.readInfo(info);
+    ASSERT_EQ(info.lapStartBeacon, 2);
+    std::vector<std::int64_t> lapTimes;
+    for (const vlx::LogDataMarker& marker : source.markerInfo()->markers())
+        lapTimes.push_back(marker.lapTime);
+    // Enabled lap marks of kind 2 at 2.5 s and 5 s; the one at 2 s is disabled, the others are
+    // of other kinds.
+    EXPECT_EQ(lapTimes, (std::vector<std::int64_t>{0, 0, 0, 0, 2500000000}));
+}
