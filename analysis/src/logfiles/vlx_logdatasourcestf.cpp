@@ -460,6 +460,8 @@ bool LogDataSourceStf::open(const kelm::String& path, kelm::String* error, Chann
     clearActiveIfSuspended();
     freeMemoryCopies();
     m_pool.dropStreams();
+    // A stream that failed on the previous file says nothing about this one.
+    m_streamsAllowed.store(true);
     if (std::shared_ptr<const kelm::units::UnitsModel> units = unitSystem())
         // The file only resolves units through it, which leaves the model as it is.
         m_file.setUnitSystem(std::const_pointer_cast<kelm::units::UnitsModel>(units));
