@@ -98,7 +98,7 @@ TEST_F(ChannelLoaderTest, SharedSourceIsBuiltOnceAndStandsBeforeItsConsumers)
 TEST_F(ChannelLoaderTest, CodesWithoutAClassBuildNothing)
 {
     std::vector<Section> channels = {setupimage::channel(12), setupimage::channel(14), setupimage::channel(26),
-                                     scalar(), setupimage::channel(3), setupimage::channel(500)};
+                                     scalar(), setupimage::channel(13), setupimage::channel(500)};
     load(channels);
     RecordingGauge gauge;
     for (std::uint16_t index : {0, 1, 2, 4, 5})
@@ -325,7 +325,8 @@ TEST_F(ChannelLoaderTest, ChainFedOnceReachesTheGaugeInOnePass)
 
 TEST_F(ChannelLoaderTest, EventChannelsBuildOnlyEventKinds)
 {
-    load({scalar(), setupimage::channel(20)});
+    // A scalar and a serial field channel: built kinds, but not ones an event may load.
+    load({scalar(), setupimage::channel(3)});
     manager->loadEventChannel(buffer, 0, 1, 1, 3, 1);
     manager->loadEventChannel(buffer, 1, 1, 1, 3, 1);
     EXPECT_EQ(manager->channelCount(), 0u);

@@ -5,10 +5,12 @@
 #include "channels/vzve9_channelclock.h"
 #include "channels/vzve9_channelfactory.h"
 #include "channels/vzve9_channelscreen.h"
+#include "channels/vzve9_channelsystem.h"
 #include "channels/vzve9_output.h"
 #include "channels/vzve9_setupidentity.h"
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
+#include "system/vzve9_channelbridge.h"
 #include "system/vzve9_datamgr.h"
 #include "system/vzve9_flashdevice.h"
 #include "system/vzve9_outputmgr.h"
@@ -51,9 +53,11 @@ struct Managers
     std::unique_ptr<OutputMgr> outputs;
     std::unique_ptr<LogMemory> log;
     std::unique_ptr<ScreenMgr> screens;
+    std::unique_ptr<SystemChannelBridge> bridge;
 
     void clear() noexcept
     {
+        bridge.reset();
         screens.reset();
         log.reset();
         outputs.reset();
@@ -138,6 +142,7 @@ void FirmwareShutdown() noexcept
     setChannelScreen(nullptr);
     setChannelSetupIdentity({});
     setChannelDataManager(nullptr, nullptr, 0);
+    setChannelSystem(nullptr);
     setGraphicsContext(nullptr);
     setFontManager(nullptr);
     g_managers.clear();
@@ -182,7 +187,9 @@ bool FirmwareBoot() noexcept
                          && create(m.data) && create(m.fonts) && shareText()
                          && (m.outputs = OutputMgr::create()) != nullptr
                          && create(m.log)
-                         && (m.screens = ScreenMgr::create(m.outputs->systemState(), *m.outputs)) != nullptr;
+                         && (m.screens = ScreenMgr::create(m.outputs->systemState(), *m.outputs)) != nullptr
+                         && create(m.bridge, m.outputs->systemState(), m.data.get(), &m.outputs->dataSource(),
+                                   m.log.get(), nullptr, &m.outputs->lapTimer());
     if (!created) {
         FirmwareShutdown();
         return false;
@@ -193,6 +200,8 @@ bool FirmwareBoot() noexcept
     // CAN channels log into the data manager's values and byte rows.
     setChannelDataManager(m.data.get(), m.data->canByteRows[0].data(), DataMgr::CanByteRows);
     setChannelScreen(&m.screens->currentScreen);
+    // The system value and clock channels; the display has no speed input table.
+    setChannelSystem(m.bridge.get());
     setChannelSetupIdentity({m.screens->fileName, m.screens->setupName, &m.screens->setupVersionMajor,
                              &m.screens->setupVersionMinor});
     return lcd_select_back_buffer();
