@@ -8,6 +8,7 @@
 #include "system/vzve9_outputmgr.h"
 #include "system/vzve9_setupreader.h"
 #include "system/vzve9_smallgauges.h"
+#include "system/vzve9_sweeptacho.h"
 #include "system/vzve9_textgauges.h"
 #include "system/vzve9_valuegauge.h"
 
@@ -62,7 +63,7 @@ constexpr std::array<KindRow, 26> FactoryTable = {{
     {31, 3, nullptr},           // menu
     {32, 0, nullptr},           // LED
     {35, 1, nullptr},           // animation
-    {36, 3, nullptr},           // anti-aliased bar tacho
+    {36, 3, makeAggBarTacho},   // anti-aliased bar tacho
     {37, 0, makeHiddenGauge},   // hidden, as 10
     {39, 3, makeBitGauge},      // bit
 }};
