@@ -1,0 +1,287 @@
+#include "channel_fixture.h"
+#include "firmware_fixture.h"
+#include "gaugekinds_fixture.h"
+
+#include "lcd/vzve9_lcdlayers.h"
+#include "system/vzve9_firmware.h"
+#include "system/vzve9_gaugelist.h"
+#include "system/vzve9_menugauge.h"
+#include "system/vzve9_screenmgr.h"
+#include "system/vzve9_systemstate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gaugekinds::f64;
+using gaugekinds::text;
+using gaugekinds::u16;
+using gaugekinds::u8;
+using vzve9::AggMenuGauge;
+
+constexpr std::uint16_t Next = 22;
+constexpr std::uint16_t Previous = 23;
+constexpr std::uint16_t Enter = 24;
+
+// A menu of n items named "I0", "I1", ... with the actions given (0 where none).
+void items(AggMenuGauge& menu, int n, const std::vector<std::int16_t>& actions = {})
+{
+    u16(menu, 1041, static_cast<std::uint16_t>(n));
+    for (int i = 0; i < n; ++i) {
+        text(menu, 1007, "I" + std::to_string(i));
+        u16(menu, 1029, static_cast<std::uint16_t>(i < static_cast<int>(actions.size()) ? actions[i] : 0));
+    }
+}
+
+void key(AggMenuGauge& menu, std::uint32_t now, std::uint16_t rid)
+{
+    menu.tick(now);
+    menu.setValue(1, now, rid);
+}
+
+void pass(AggMenuGauge& menu, std::uint32_t now)
+{
+    menu.tick(now);
+    menu.drawDynamic();
+}
+
+std::uint32_t picturePixel(const AggMenuGauge::Item& item, int x, int y)
+{
+    const std::uint8_t* p = &item.picture.at((std::size_t(y) * AggMenuGauge::PictureWidth + std::size_t(x)) * 3);
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
+}
+
+class MenuGaugeTest : public GaugeKindTest
+{
+protected:
+    void draw(AggMenuGauge& menu)
+    {
+        vzve9::lcd_select_layer(0);
+        menu.drawStatic();
+        vzve9::lcd_select_layer(2);
+        menu.drawDynamic();
+    }
+};
+
+TEST_F(MenuGaugeTest, FewItemsAreCentredAndRotatedToTheFirst)
+{
+    const struct
+    {
+        int n;
+        std::array<int, 6> slots;
+    } cases[] = {
+        {4, {-1, 3, 0, 1, 2, -1}},   // slots 1 to 4, then item 0 to the centre
+        {1, {-1, -1, 0, -1, -1, -1}},
+        {3, {-1, 2, 0, 1, -1, -1}},
+        {8, {6, 7, 0, 1, 2, 3}},     // from slot 0, as many as fit
+        {0, {-1, -1, -1, -1, -1, -1}},
+    };
+    for (const auto& c : cases) {
+        AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+        items(menu, c.n);
+        draw(menu);
+        EXPECT_EQ(menu.slotMap(), c.slots) << c.n;
+    }
+}
+
+TEST_F(MenuGaugeTest, ASecondKeyDuringTheAnimationIsIgnored)
+{
+    AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+    items(menu, 4);
+    menu.tick(1);
+    draw(menu);
+    key(menu, 1000, Next);
+    key(menu, 1050, Next);
+    pass(menu, 1231);
+    EXPECT_EQ(menu.slotMap()[2], 0);
+    pass(menu, 1232);
+    EXPECT_EQ(menu.slotMap()[2], 3);
+    pass(menu, 1500);
+    EXPECT_EQ(menu.slotMap()[2], 3);
+    key(menu, 2000, Previous);
+    pass(menu, 2182);
+    EXPECT_EQ(menu.slotMap()[2], 0);
+}
+
+TEST_F(MenuGaugeTest, ItemTextsShowTheirValue)
+{
+    AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+    u16(menu, 1041, 2);
+    text(menu, 1007, "Fuel @ L");
+    text(menu, 1016, "#.#");
+    text(menu, 1007, "@ and @");
+    EXPECT_EQ(menu.itemText(0), "Fuel - L");
+    menu.setValue(1.2, 0, 301);
+    EXPECT_EQ(menu.itemText(0), "Fuel 1.2 L");
+    EXPECT_TRUE(menu.items()[0].redraw);
+    // Only the first marker; the text stays within 29 characters.
+    menu.setValue(5, 0, 302);
+    EXPECT_EQ(menu.itemText(1), "5 and @");
+    menu.setValue(1e300, 0, 302);
+    EXPECT_LE(menu.itemText(1).size(), 29u);
+    // Value RIDs beyond the items are ignored.
+    menu.setValue(7, 0, 303);
+    menu.setValue(7, 0, 0xFFFF);
+}
+
+TEST_F(MenuGaugeTest, RecordsOutsideTheItemArraysAreIgnored)
+{
+    AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+    text(menu, 1007, "early");
+    u16(menu, 1029, 5);
+    u8(menu, 6013, 1);
+    text(menu, 1016, "#.#");
+    EXPECT_TRUE(menu.items().empty());
+    u16(menu, 1041, 256);
+    EXPECT_EQ(menu.itemCount(), 0);
+    u16(menu, 1041, 0xFFFF);   // negative
+    EXPECT_EQ(menu.itemCount(), 0);
+    u16(menu, 1041, 1);
+    text(menu, 1007, "one");
+    text(menu, 1007, "two");
+    u16(menu, 1029, 3);
+    u16(menu, 1029, 4);
+    ASSERT_EQ(menu.items().size(), 1u);
+    EXPECT_EQ(menu.items()[0].text, "one");
+    EXPECT_EQ(menu.items()[0].action, 3);
+    // A second count replaces the arrays and counts the item records afresh.
+    u16(menu, 1041, 2);
+    text(menu, 1007, "a");
+    ASSERT_EQ(menu.items().size(), 2u);
+    EXPECT_EQ(menu.items()[0].text, "a");
+    EXPECT_EQ(menu.items()[0].action, 0);
+    // Columns below 1 count as 1 and a flat list of items draws.
+    AggMenuGauge flat(1, AggMenuGauge::TypeCode);
+    gaugekinds::sansFont(flat, 14);
+    u8(flat, 6101, 1);
+    gaugekinds::u32(flat, 10041, 0xFFFFFFFF);
+    items(flat, 3);
+    draw(flat);
+    key(flat, 10, Next);
+    pass(flat, 20);
+    EXPECT_EQ(flat.cursor(), 1);
+    key(flat, 30, Previous);
+    key(flat, 31, Previous);
+    pass(flat, 40);
+    EXPECT_EQ(flat.cursor(), 0);
+}
+
+TEST_F(MenuGaugeTest, AnActivationValueHidesTheMenuUntilItArrives)
+{
+    AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+    items(menu, 4);
+    u16(menu, 8005, 2);
+    EXPECT_FALSE(menu.active());
+    draw(menu);
+    EXPECT_TRUE(back->painted().empty());
+    menu.setValue(2, 0, 100);
+    EXPECT_TRUE(menu.active());
+    menu.drawDynamic();
+    EXPECT_FALSE(back->painted().empty());
+    menu.setValue(3, 0, 100);
+    EXPECT_FALSE(menu.active());
+    menu.setValue(std::nan(""), 0, 100);
+    EXPECT_FALSE(menu.active());
+}
+
+TEST_F(MenuGaugeTest, ButtonPicturesAndScaledSlots)
+{
+    AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+    gaugekinds::sansFont(menu, 14);
+    u16(menu, 1033, 0x001F);   // blue button
+    u16(menu, 1032, 0xFFFF);
+    items(menu, 8);
+    menu.makePicture(0);
+    const AggMenuGauge::Item& item = menu.items()[0];
+    ASSERT_EQ(item.picture.size(), std::size_t{AggMenuGauge::PictureWidth} * AggMenuGauge::PictureHeight * 3);
+    EXPECT_EQ(picturePixel(item, 20, 40), 0x0000FFu);
+    EXPECT_EQ(picturePixel(item, 150, 52), 0x3C3C3Cu);
+    EXPECT_EQ(picturePixel(item, 2, 5), 0u);
+    EXPECT_FALSE(item.redraw);
+    // The centre slot is drawn unscaled, slot 0 at 43 %.
+    draw(menu);
+    EXPECT_EQ(back->pixel(322 + 20, 280 + 40), 0x0000FFu);
+    EXPECT_EQ(back->pixel(322 + 2, 280 + 5), 0u);
+    EXPECT_EQ(menu.lastScaledWidth() > 0, true);
+    AggMenuGauge small(1, AggMenuGauge::TypeCode);
+    items(small, 8);
+    u16(small, 1041, 1);   // one item: only the centre slot is drawn
+    draw(small);
+    EXPECT_EQ(small.lastScaledWidth(), 0);
+}
+
+TEST_F(MenuGaugeTest, SlotZeroIsScaledToItsSize)
+{
+    AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+    items(menu, 6);
+    draw(menu);
+    // Slots are drawn in order, the last scaled one being slot 5 at 35 %.
+    EXPECT_EQ(menu.lastScaledWidth(), 35 * 296 / 100);
+    EXPECT_EQ(menu.lastScaledHeight(), 35 * 57 / 100);
+    // With the item of slot 5 gone, the last scaled slot is slot 4 (43 %, as slot 0).
+    AggMenuGauge five(1, AggMenuGauge::TypeCode);
+    items(five, 5);
+    draw(five);
+    EXPECT_EQ(five.slotMap()[5], -1);
+    EXPECT_EQ(five.lastScaledWidth(), 127);
+    EXPECT_EQ(five.lastScaledHeight(), 24);
+}
+
+class MenuFirmwareTest : public FirmwareTest
+{
+};
+
+TEST_F(MenuFirmwareTest, TimeoutRequestsTheRevertScreen)
+{
+    ASSERT_TRUE(start());
+    vzve9::ScreenMgr& screens = *vzve9::firmwareScreenMgr();
+    AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+    items(menu, 3);
+    u16(menu, 1067, 5000);
+    key(menu, 100, Next);
+    pass(menu, 5100);
+    EXPECT_EQ(screens.requestedScreen, 0);
+    pass(menu, 5101);
+    EXPECT_EQ(screens.requestedScreen, 1);
+}
+
+TEST_F(MenuFirmwareTest, EnterWritesTheActionOrPostsTheScreen)
+{
+    ASSERT_TRUE(start());
+    vzve9::SystemState& state = *vzve9::firmwareSystemState();
+    // The channels outlive the gauge, which releases its inputs when it goes.
+    ProbeChannel first;
+    ProbeChannel second;
+    AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+    items(menu, 2, {static_cast<std::int16_t>(0xFFFD), 4});
+    ASSERT_TRUE(menu.addInput(&second, 102));
+    ASSERT_TRUE(menu.addInput(&first, 101));
+    menu.drawDynamic();   // the carousel puts item 0 in the centre
+    key(menu, 300, Enter);
+    ASSERT_EQ(first.received.size(), 1u);
+    EXPECT_EQ(first.received[0], (Delivery{3.0, 300, 1}));
+    EXPECT_TRUE(second.received.empty());
+    EXPECT_EQ(state.postedScreen, 0);
+    key(menu, 400, Next);
+    pass(menu, 600);
+    key(menu, 700, Enter);
+    EXPECT_EQ(state.postedScreen, 4);
+    EXPECT_EQ(first.received.size(), 1u);
+}
+
+TEST_F(MenuFirmwareTest, TheMenuKindBuildsThroughTheFactory)
+{
+    ASSERT_TRUE(start());
+    vzve9::GaugeList list;
+    vzve9::Gauge* gauge = list.create(AggMenuGauge::TypeCode, 1);
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->staticOrder, 3u);
+    EXPECT_TRUE(gauge->wantsTick());
+}
+
+}   // namespace
