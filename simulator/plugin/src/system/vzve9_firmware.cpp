@@ -52,13 +52,13 @@ struct Managers
     std::unique_ptr<FontManager> fonts;
     std::unique_ptr<OutputMgr> outputs;
     std::unique_ptr<LogMemory> log;
-    std::unique_ptr<ScreenMgr> screens;
     std::unique_ptr<SystemChannelBridge> bridge;
+    std::unique_ptr<ScreenMgr> screens;
 
     void clear() noexcept
     {
-        bridge.reset();
         screens.reset();
+        bridge.reset();
         log.reset();
         outputs.reset();
         fonts.reset();
@@ -183,13 +183,20 @@ bool FirmwareBoot() noexcept
         setFontManager(m.fonts.get());
         return true;
     };
+    // The system value and clock channels, screen 0's among them, register as the screens load;
+    // the display has no speed input table.
+    auto shareSystem = [&m] {
+        setChannelSystem(m.bridge.get());
+        return true;
+    };
     const bool created = create(m.flash) && create(m.backlight) && create(m.rgbLeds) && create(m.graphics)
                          && create(m.data) && create(m.fonts) && shareText()
                          && (m.outputs = OutputMgr::create()) != nullptr
                          && create(m.log)
-                         && (m.screens = ScreenMgr::create(m.outputs->systemState(), *m.outputs)) != nullptr
                          && create(m.bridge, m.outputs->systemState(), m.data.get(), &m.outputs->dataSource(),
-                                   m.log.get(), nullptr, &m.outputs->lapTimer());
+                                   m.log.get(), nullptr, &m.outputs->lapTimer())
+                         && shareSystem()
+                         && (m.screens = ScreenMgr::create(m.outputs->systemState(), *m.outputs)) != nullptr;
     if (!created) {
         FirmwareShutdown();
         return false;
@@ -200,8 +207,6 @@ bool FirmwareBoot() noexcept
     // CAN channels log into the data manager's values and byte rows.
     setChannelDataManager(m.data.get(), m.data->canByteRows[0].data(), DataMgr::CanByteRows);
     setChannelScreen(&m.screens->currentScreen);
-    // The system value and clock channels; the display has no speed input table.
-    setChannelSystem(m.bridge.get());
     setChannelSetupIdentity({m.screens->fileName, m.screens->setupName, &m.screens->setupVersionMajor,
                              &m.screens->setupVersionMinor});
     return lcd_select_back_buffer();
