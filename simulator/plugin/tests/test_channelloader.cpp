@@ -338,6 +338,25 @@ TEST_F(ChannelLoaderTest, EventChannelsBuildOnlyEventKinds)
     EXPECT_EQ(manager->channelCount(), 1u);
 }
 
+TEST_F(ChannelLoaderTest, EventLoadsBuildTheTripAndClockKinds)
+{
+    // Fuel, distance, countdown, time, stopwatch, calibration, freeze, lap time, countdown watch.
+    const std::vector<std::uint16_t> codes = {20, 21, 22, 23, 24, 25, 27, 41, 217};
+    std::vector<Section> channels;
+    for (const std::uint16_t code : codes)
+        channels.push_back(setupimage::channel(code));
+    load(channels);
+    for (std::uint16_t index = 0; index < codes.size(); ++index)
+        manager->loadEventChannel(buffer, index, 1, 1, 3, 1);
+    ASSERT_EQ(manager->channelCount(), codes.size());
+    for (std::uint16_t index = 0; index < codes.size(); ++index) {
+        Output* channel = manager->findChannel(index);
+        ASSERT_NE(channel, nullptr) << codes[index];
+        EXPECT_NE(dynamic_cast<vzve9::EventOutput*>(channel), nullptr) << codes[index];
+        EXPECT_EQ(channel->eventReferences(), 1) << codes[index];
+    }
+}
+
 class DataSourceTest : public SetupImageTest
 {
 };
