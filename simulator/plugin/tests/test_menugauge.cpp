@@ -232,6 +232,45 @@ TEST_F(MenuGaugeTest, SlotZeroIsScaledToItsSize)
     EXPECT_EQ(five.lastScaledHeight(), 24);
 }
 
+TEST_F(MenuGaugeTest, SmallSlotsAreBlendedIntoTheBackground)
+{
+    AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+    u16(menu, 1033, 0x001F);   // blue button
+    items(menu, 4);
+    screen->fill(0x646464);
+    draw(menu);
+    ASSERT_EQ(menu.slotMap()[1], 3);
+    // Slot 1 at 57 %, blend 0.7: blue 255 over 100 gives 208; the zero bytes stay 0.
+    EXPECT_EQ(back->pixel(257 + 11, 348 + 22), 0x0000D0u);
+    // Outside the picture's black corners nothing is blended in.
+    EXPECT_EQ(back->pixel(257, 348), 0u);
+}
+
+TEST_F(MenuGaugeTest, TheSelectedItemIsWrittenInTheHighlightColour)
+{
+    AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+    gaugekinds::sansFont(menu, 20);
+    u16(menu, 1043, 0xFFE0);   // yellow text
+    u16(menu, 1061, 0xF800);   // red highlight
+    u16(menu, 1033, 0x0000);
+    u16(menu, 1032, 0x0000);
+    items(menu, 2);
+    const auto count = [&](std::uint32_t colour) {
+        int n = 0;
+        for (int y = 0; y < AggMenuGauge::PictureHeight; ++y)
+            for (int x = 0; x < AggMenuGauge::PictureWidth; ++x)
+                n += picturePixel(menu.items()[0], x, y) == colour;
+        return n;
+    };
+    menu.makePicture(0);
+    EXPECT_GT(count(0xFFFF00), 0);
+    EXPECT_EQ(count(0xFF0000), 0);
+    menu.setValue(0, 0, 200);
+    menu.makePicture(0);
+    EXPECT_EQ(count(0xFFFF00), 0);
+    EXPECT_GT(count(0xFF0000), 0);
+}
+
 class MenuFirmwareTest : public FirmwareTest
 {
 };
