@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -169,6 +170,46 @@ TEST_F(MenuGaugeTest, RecordsOutsideTheItemArraysAreIgnored)
     key(flat, 31, Previous);
     pass(flat, 40);
     EXPECT_EQ(flat.cursor(), 0);
+}
+
+TEST_F(MenuGaugeTest, FlatListLinesFillColumnsSideBySide)
+{
+    // (columns, the leftmost x of each item's text); x 100 and width 600.
+    const struct
+    {
+        std::uint32_t columns;
+        int lastColumnFrom;   // the last item's text starts at or right of this x
+        bool oneLine;         // every item on the first line
+    } cases[] = {
+        {1, 100, false},
+        {2, 400, false},            // ceil(3 / 2) = 2 lines: item 2 heads column 1
+        {3, 500, true},
+        {0x7FFFFFFF, 100, true},    // more columns than items: one line, no overflow
+        {0x80000000, 100, false},   // negative: one column
+    };
+    for (const auto& c : cases) {
+        AggMenuGauge flat(1, AggMenuGauge::TypeCode);
+        gaugekinds::sansFont(flat, 14);
+        u8(flat, 6101, 1);
+        u16(flat, 1022, 100);
+        u16(flat, 1020, 600);
+        u16(flat, 1043, 0xFFFF);
+        u16(flat, 1061, 0xFFFF);
+        gaugekinds::u32(flat, 10041, c.columns);
+        items(flat, 3);
+        vzve9::lcd_select_layer(0);
+        flat.drawStatic();
+        const gaugekinds::Pixels drawn = dynamicPixels(flat);
+        ASSERT_FALSE(drawn.empty()) << c.columns;
+        int maxX = 0;
+        int maxY = 0;
+        for (const auto& [px, py] : drawn) {
+            maxX = std::max(maxX, px);
+            maxY = std::max(maxY, py);
+        }
+        EXPECT_GE(maxX, c.lastColumnFrom) << c.columns;
+        EXPECT_EQ(maxY < 20, c.oneLine) << c.columns;
+    }
 }
 
 TEST_F(MenuGaugeTest, AnActivationValueHidesTheMenuUntilItArrives)

@@ -453,7 +453,8 @@ void AggMenuGauge::drawFlat() noexcept
         m_cursor = m_cursor <= 0 ? m_count - 1 : m_cursor - 1;
     m_next = m_previous = 0;
     const int perColumn = std::max(1, columns);
-    const int lines = (m_count + perColumn - 1) / perColumn;
+    // In 64 bits: a column count near the largest int would overflow the rounding up.
+    const int lines = static_cast<int>((std::int64_t{m_count} + perColumn - 1) / perColumn);
     TextPen pen;
     pen.begin(font);
     const int lineHeight = font.lineHeight();
