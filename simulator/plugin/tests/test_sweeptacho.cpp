@@ -146,6 +146,37 @@ TEST_F(SweepTachoTest, BuildsSpokesWithTicksAndLabels)
     EXPECT_EQ(tacho.spokes().size(), 321u);
 }
 
+TEST_F(SweepTachoTest, SpokesOnlyForOneToAThousandSteps)
+{
+    // Scale spans in steps of 50: spokes for 1 to 1000 steps, one more than the steps.
+    const struct
+    {
+        double span;
+        std::size_t spokes;
+    } cases[] = {{0, 0}, {49, 0}, {50, 2}, {75, 2}, {50000, 1001}, {50049, 1001}, {50050, 0}, {-50, 0}};
+    for (const auto& c : cases) {
+        vzve9::AggBarTacho gauge(1, vzve9::AggBarTacho::TypeCode);
+        f64(gauge, 1005, 0);
+        f64(gauge, 1006, c.span);
+        u16(gauge, 1032, 0xFFFF);
+        u16(gauge, 1036, 1);   // a tick and a label at every spoke, far ones off the screen
+        u32(gauge, 1075, 1);
+        gaugekinds::sansFont(gauge, 12);
+        staticPixels(gauge);
+        ASSERT_EQ(gauge.spokes().size(), c.spokes) << c.span;
+        if (c.spokes > 0) {
+            // The first spoke lies flat at the lower left, its tick in the outline colour.
+            const vzve9::Spoke& first = gauge.spokes().front();
+            EXPECT_EQ(first.innerY, 480) << c.span;
+            EXPECT_EQ(first.outerY, 480) << c.span;
+            EXPECT_EQ(first.innerX, 116) << c.span;
+            EXPECT_EQ(first.outerX, 0) << c.span;
+        }
+        gauge.setValue(c.span / 2, 0, 1);
+        dynamicPixels(gauge, Background);
+    }
+}
+
 TEST_F(SweepTachoTest, FlashLevelFollowsTheThresholdUntilItsOwnRecord)
 {
     vzve9::AggBarTacho first(1, 36);
