@@ -212,6 +212,26 @@ TEST_F(MenuGaugeTest, FlatListLinesFillColumnsSideBySide)
     }
 }
 
+TEST_F(MenuGaugeTest, AFormatBelongsToTheTextBeforeIt)
+{
+    // A format after a text beyond the count is that text's, not the last kept item's.
+    AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+    u16(menu, 1041, 1);
+    text(menu, 1016, "#.###");   // before any text: no item's
+    text(menu, 1007, "A @");
+    text(menu, 1016, "#.#");
+    text(menu, 1007, "B @");     // beyond the count
+    text(menu, 1016, "#.###");
+    menu.setValue(1.2345, 0, 301);
+    EXPECT_EQ(menu.itemText(0), "A 1.2");
+    // A second count starts the texts again: its first format needs its first text.
+    u16(menu, 1041, 1);
+    text(menu, 1016, "#.###");
+    text(menu, 1007, "C @");
+    menu.setValue(7, 0, 301);
+    EXPECT_EQ(menu.itemText(0), "C 7");
+}
+
 TEST_F(MenuGaugeTest, AnActivationValueHidesTheMenuUntilItArrives)
 {
     AggMenuGauge menu(1, AggMenuGauge::TypeCode);

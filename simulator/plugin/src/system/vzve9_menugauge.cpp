@@ -117,11 +117,13 @@ int AggMenuGauge::setRecord(std::uint16_t recordId, const void* payload) noexcep
                 m_items[static_cast<std::size_t>(m_texts)].text.assign(text, ::strnlen(text, DisplayTextLength));
             } catch (const std::bad_alloc&) {
             }
-            ++m_texts;
         }
+        // Counted one past the items too, so that the format of a text beyond them is dropped.
+        if (m_texts <= static_cast<int>(m_items.size()))
+            ++m_texts;
         break;
     case 1016:
-        if (m_texts > 0) {
+        if (m_texts > 0 && m_texts <= static_cast<int>(m_items.size())) {
             std::unique_ptr<ValueFormat> format(new (std::nothrow) ValueFormat);
             if (format) {
                 format->init(static_cast<const char*>(payload));
