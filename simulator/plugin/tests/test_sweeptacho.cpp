@@ -191,6 +191,14 @@ TEST_F(SweepTachoTest, FlashLevelFollowsTheThresholdUntilItsOwnRecord)
     f64(first, 12000, std::numeric_limits<double>::infinity());
     EXPECT_DOUBLE_EQ(first.highThreshold, 11000);
     EXPECT_DOUBLE_EQ(first.flashPeriod, 500);
+    // A refused threshold leaves the flash level waiting for a usable one.
+    for (const double refused : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        vzve9::AggBarTacho second(1, 36);
+        f64(second, 1045, refused);
+        EXPECT_DOUBLE_EQ(second.flashLevel, -1.0) << refused;
+        f64(second, 1045, 9000);
+        EXPECT_DOUBLE_EQ(second.flashLevel, 9000) << refused;
+    }
 }
 
 TEST_F(SweepTachoTest, HostileScalesAndValuesStayOnTheScreen)

@@ -9,12 +9,14 @@ namespace vzve9 {
 
 namespace {
 
-// Reals that are no finite number are refused; the field keeps its value.
-void takeReal(double& field, const void* payload) noexcept
+// Reals that are no finite number are refused; the field keeps its value. True when taken.
+bool takeReal(double& field, const void* payload) noexcept
 {
     const double value = payload::f64(payload);
-    if (std::isfinite(value))
-        field = value;
+    if (!std::isfinite(value))
+        return false;
+    field = value;
+    return true;
 }
 
 }   // namespace
@@ -41,8 +43,7 @@ int BarTachoBase::setRecord(std::uint16_t recordId, const void* payload) noexcep
         highZoneOn = payload::u8(payload);
         break;
     case 1045:
-        takeReal(highThreshold, payload);
-        if (flashLevel == -1.0)
+        if (takeReal(highThreshold, payload) && flashLevel == -1.0)
             flashLevel = highThreshold;
         break;
     case 1061:
