@@ -276,6 +276,25 @@ TEST_F(MenuGaugeTest, ButtonPicturesAndScaledSlots)
     EXPECT_EQ(small.lastScaledWidth(), 0);
 }
 
+TEST_F(MenuGaugeTest, TheLastButtonSwapsItsColoursWhenInverted)
+{
+    for (const std::uint8_t invert : {0, 1}) {
+        AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+        u16(menu, 1033, 0x001F);   // blue button
+        u16(menu, 1032, 0xFFFF);   // white border
+        u8(menu, 6115, invert);
+        items(menu, 2);
+        menu.makePicture(0);
+        menu.makePicture(1);
+        const auto& shown = menu.items();
+        // Inside the button and on its border line.
+        EXPECT_EQ(picturePixel(shown[0], 20, 40), 0x0000FFu) << int(invert);
+        EXPECT_EQ(picturePixel(shown[0], 150, 2), 0xFFFFFFu) << int(invert);
+        EXPECT_EQ(picturePixel(shown[1], 20, 40), invert ? 0xFFFFFFu : 0x0000FFu) << int(invert);
+        EXPECT_EQ(picturePixel(shown[1], 150, 2), invert ? 0x0000FFu : 0xFFFFFFu) << int(invert);
+    }
+}
+
 TEST_F(MenuGaugeTest, SlotZeroIsScaledToItsSize)
 {
     AggMenuGauge menu(1, AggMenuGauge::TypeCode);
@@ -372,6 +391,90 @@ TEST_F(MenuFirmwareTest, EnterWritesTheActionOrPostsTheScreen)
     key(menu, 700, Enter);
     EXPECT_EQ(state.postedScreen, 4);
     EXPECT_EQ(first.received.size(), 1u);
+}
+
+TEST_F(MenuFirmwareTest, EnterAppliesTheCentreItemOrTheHiddenLastOne)
+{
+    ASSERT_TRUE(start());
+    vzve9::SystemState& state = *vzve9::firmwareSystemState();
+    // Three items whose actions write 1, 2 and 3 (the third's action may be a screen instead).
+    const struct
+    {
+        const char* name;
+        std::uint8_t returnImmediately, setImmediately;
+        int nexts;                   // next keys before the enter
+        std::int16_t lastAction;
+        std::vector<double> wrote[3];   // what each item's channel received
+        std::uint16_t posted;
+    } cases[] = {
+        {"plain", 0, 0, 0, -3, {{1}, {}, {}}, 0},
+        {"return, first", 1, 0, 0, -3, {{1}, {}, {3}}, 0},
+        {"return, on the last", 1, 0, 1, -3, {{}, {}, {3}}, 0},
+        {"set immediately", 0, 1, 0, -3, {{}, {}, {3}}, 0},
+        {"set immediately, screen", 0, 1, 0, 4, {{}, {}, {}}, 4},
+        {"set immediately, scrolled", 0, 1, 1, -3, {{}, {}, {3}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.postedScreen = 0;
+        ProbeChannel channels[3];
+        AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+        u8(menu, 6116, c.returnImmediately);
+        u8(menu, 6113, c.setImmediately);
+        items(menu, 3, {-1, -2, c.lastAction});
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(menu.addInput(&channels[i], static_cast<std::uint16_t>(101 + i)));
+        menu.drawStatic();
+        EXPECT_EQ(menu.itemCount(), c.setImmediately ? 2 : 3);
+        pass(menu, 100);
+        std::uint32_t now = 100;
+        for (int i = 0; i < c.nexts; ++i) {
+            key(menu, now += 10, Next);
+            pass(menu, now += 300);
+        }
+        key(menu, now += 10, Enter);
+        for (int i = 0; i < 3; ++i) {
+            std::vector<double> got;
+            for (const Delivery& d : channels[i].received) {
+                got.push_back(d.value);
+                EXPECT_EQ(d.rid, 1);
+            }
+            EXPECT_EQ(got, c.wrote[i]) << "item " << i;
+        }
+        EXPECT_EQ(state.postedScreen, c.posted);
+    }
+}
+
+TEST_F(MenuFirmwareTest, ScrollingToAChoiceAppliesItAtOnce)
+{
+    ASSERT_TRUE(start());
+    ProbeChannel channels[3];
+    AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+    u8(menu, 6113, 1);
+    items(menu, 3, {-1, -2, -3});
+    u8(menu, 6013, 0);
+    u8(menu, 6013, 1);   // item 1 is a choice
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(menu.addInput(&channels[i], static_cast<std::uint16_t>(101 + i)));
+    menu.drawStatic();
+    pass(menu, 100);
+    ASSERT_EQ(menu.slotMap()[2], 0);
+    key(menu, 200, Next);
+    pass(menu, 300);
+    EXPECT_TRUE(channels[1].received.empty());   // still sliding
+    pass(menu, 400);
+    ASSERT_EQ(menu.slotMap()[2], 1);
+    ASSERT_EQ(channels[1].received.size(), 1u);
+    EXPECT_EQ(channels[1].received[0], (Delivery{2.0, 400, 1}));
+    // The hidden third item never enters the carousel.
+    for (const int item : menu.slotMap())
+        EXPECT_LT(item, 2);
+    // Scrolling back to item 0, no choice, writes nothing.
+    key(menu, 500, Next);
+    pass(menu, 700);
+    EXPECT_EQ(menu.slotMap()[2], 0);
+    EXPECT_TRUE(channels[0].received.empty());
+    EXPECT_EQ(channels[1].received.size(), 1u);
 }
 
 TEST_F(MenuFirmwareTest, TheMenuKindBuildsThroughTheFactory)
