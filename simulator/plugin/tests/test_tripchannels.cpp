@@ -173,6 +173,56 @@ TEST(DistCountdownOutput, CountsDownToZeroAndStepsItsTarget)
     EXPECT_NEAR(target.shown(), 0.15, 1e-12);
 }
 
+TEST(TripChannels, HugeInputsAndStepsAreHeldWithinTheReals)
+{
+    Display display;
+    const double Huge = std::numeric_limits<double>::max();
+    // A feed is an input (its value) or an event (a code below 10 in the events list).
+    struct Step
+    {
+        bool isEvent;
+        double value;
+    };
+    const auto in = [](double v) { return Step{false, v}; };
+    const auto ev = [](std::int16_t code) { return Step{true, double(code)}; };
+    const struct
+    {
+        const char* name;
+        std::uint16_t typeCode;
+        double resolution;
+        bool countDownOff;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"distance, steps", vzve9::DistanceOutput::TypeCode, Huge, false, {in(0), ev(Reset), ev(Up), ev(Up), ev(Up)}},
+        {"distance, down steps", vzve9::DistanceOutput::TypeCode, Huge, false,
+         {in(0), ev(Reset), ev(Down), ev(Down), ev(Down), in(1)}},
+        {"distance, jump", vzve9::DistanceOutput::TypeCode, 0.025, false, {in(-Huge), ev(Reset), in(Huge), in(Huge)}},
+        {"to go, steps", vzve9::DistCountdownOutput::TypeCode, Huge, false, {in(0), ev(Up), ev(Up), ev(Up)}},
+        {"to go, jump", vzve9::DistCountdownOutput::TypeCode, Huge, false, {in(Huge), in(-Huge), ev(Up), ev(Up)}},
+        {"fuel, jump", vzve9::FuelOutput::TypeCode, 0, true, {in(-Huge), in(Huge), in(Huge)}},
+        {"fuel counting down, jump", vzve9::FuelOutput::TypeCode, 0, false, {in(Huge), in(-Huge)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.typeCode, {1});
+        if (c.resolution != 0)
+            ASSERT_TRUE(realRecord(*rig.channel, ResolutionRecord, c.resolution));
+        if (c.countDownOff)
+            ASSERT_TRUE(byteRecord(*rig.channel, SignedRecord, 0));
+        ASSERT_TRUE(rig.channel->init());
+        std::uint32_t t = 10;
+        for (const Step& step : c.steps) {
+            if (step.isEvent)
+                rig.event(static_cast<std::int16_t>(step.value));
+            else
+                rig.give(0, step.value, t += 10);
+            rig.pass();
+            for (const Delivery& d : rig.consumer.received)
+                EXPECT_TRUE(std::isfinite(d.value)) << d.value << " on RID " << d.rid;
+        }
+    }
+}
+
 TEST(CalibrationOutput, StepsWithinItsLimitsAndPublishesItsValue)
 {
     Display display;

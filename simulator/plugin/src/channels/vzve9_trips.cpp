@@ -132,10 +132,14 @@ bool FuelOutput::evaluate() noexcept
     m_time = entry->time;
     m_computed = 1;
     if (m_countDown) {
-        m_output = m_base - entry->value;
+        // A difference beyond the reals holds the last output.
+        const double left = m_base - entry->value;
+        if (std::isfinite(left))
+            m_output = left;
     } else {
+        // A difference beyond the reals moves the base, as a falling input does.
         const double d = entry->value - m_base;
-        if (m_used > d) {
+        if (!std::isfinite(d) || m_used > d) {
             m_base = entry->value - m_used;
         } else if (m_used != d) {
             m_used = d;
@@ -241,8 +245,9 @@ bool DistanceOutput::evaluate() noexcept
         return false;
     m_time = entry->time;
     m_computed = 1;
+    // A difference beyond the reals moves the base, as a falling input does.
     const double d = entry->value - m_base;
-    if (m_travelled > d) {
+    if (!std::isfinite(d) || m_travelled > d) {
         m_base = entry->value - m_travelled;
         store();
     } else if (m_travelled != d) {
@@ -278,6 +283,10 @@ void DistanceOutput::onEvent(std::int16_t code) noexcept
         if (m_resetPending)
             return;
         const double step = code == EventUp ? m_resolution : -m_resolution;
+        // A step that would leave the reals is refused.
+        if (!std::isfinite(m_travelled + step) || !std::isfinite(m_adjustment - step)
+            || !std::isfinite(m_base - step))
+            return;
         m_travelled += step;
         m_adjustment -= step;
         m_base -= step;
@@ -396,7 +405,7 @@ bool DistCountdownOutput::evaluate() noexcept
     }
     m_time = entry->time;
     const double d = m_base - entry->value;
-    if (m_travelled < d) {
+    if (!std::isfinite(d) || m_travelled < d) {
         m_base = m_travelled + entry->value;
         store();
     } else if (m_travelled != d) {
@@ -419,12 +428,16 @@ void DistCountdownOutput::onEvent(std::int16_t code) noexcept
         if (retained)
             writeReal(*this, SlotThird, m_travelled);
         break;
-    case EventUp:
-        m_target += m_resolution;
-        if (m_target + m_travelled < 0.0)
-            m_target = m_resolution - m_travelled;
+    case EventUp: {
+        double target = m_target + m_resolution;
+        if (target + m_travelled < 0.0)
+            target = m_resolution - m_travelled;
+        // A target beyond the reals is refused.
+        if (std::isfinite(target))
+            m_target = target;
         m_computed = 0;
         break;
+    }
     case EventDown:
         m_target = std::max(m_target - m_resolution, m_resolution);
         m_computed = 0;
