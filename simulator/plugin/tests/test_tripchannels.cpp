@@ -317,6 +317,26 @@ TEST(FreezeOutput, AFrozenDistanceFollowsLaterAdjustments)
     freeze->detach();
 }
 
+TEST(FreezeOutput, HugeAdjustmentsHoldTheFrozenFigure)
+{
+    Display display;
+    const double Huge = std::numeric_limits<double>::max();
+    Rig rig(vzve9::FreezeOutput::TypeCode, {1, vzve9::DistanceOutput::AdjustmentRid});
+    ASSERT_TRUE(rig.channel->init());
+    rig.give(0, 1, 10);
+    rig.give(1, Huge, 10);
+    rig.event(1);   // frozen at 1 with the offset at Huge
+    ASSERT_TRUE(rig.pass());
+    EXPECT_DOUBLE_EQ(rig.shown(), 1);
+    // An adjustment past the reals holds the figure; one that fits moves it again.
+    rig.give(1, -Huge, 20);
+    ASSERT_TRUE(rig.pass());
+    EXPECT_DOUBLE_EQ(rig.shown(), 1);
+    rig.give(1, Huge / 2, 30);
+    ASSERT_TRUE(rig.pass());
+    EXPECT_DOUBLE_EQ(rig.shown(), 1 + Huge / 2);
+}
+
 TEST(FreezeOutput, MethodOneTogglesAndTimesFreezeAsRecords)
 {
     Display display;

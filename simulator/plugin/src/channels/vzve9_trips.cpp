@@ -666,7 +666,10 @@ bool FreezeOutput::evaluate() noexcept
         else
             m_frozenRecord = m_liveRecord;
     } else if (m_numeric) {
-        m_output = m_frozenValue + m_offsetAtFreeze - m_currentOffset;
+        // An adjustment beyond the reals holds the last figure.
+        const double moved = m_frozenValue + (m_offsetAtFreeze - m_currentOffset);
+        if (std::isfinite(moved))
+            m_output = moved;
     }
     return true;
 }
