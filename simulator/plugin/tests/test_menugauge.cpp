@@ -250,6 +250,32 @@ TEST_F(MenuGaugeTest, AnActivationValueHidesTheMenuUntilItArrives)
     EXPECT_FALSE(menu.active());
 }
 
+TEST_F(MenuGaugeTest, ShowingTheMenuTurnsToTheSelectedItem)
+{
+    AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+    items(menu, 5);
+    u16(menu, 8005, 1);
+    menu.setValue(1, 0, 100);
+    draw(menu);
+    ASSERT_EQ(menu.slotMap()[2], 0);
+    menu.setValue(0, 0, 100);   // hidden
+    menu.setValue(3, 0, 200);   // item 3 chosen meanwhile
+    EXPECT_EQ(menu.slotMap()[2], 0);
+    menu.setValue(1, 0, 100);
+    EXPECT_EQ(menu.slotMap()[2], 3);
+    // A selection beyond the items leaves the slots where they are.
+    menu.setValue(0, 0, 100);
+    menu.setValue(9, 0, 200);
+    menu.setValue(1, 0, 100);
+    EXPECT_EQ(menu.slotMap()[2], 3);
+    // Keys while hidden are not taken.
+    menu.setValue(0, 0, 100);
+    key(menu, 50, Next);
+    menu.setValue(1, 0, 100);
+    pass(menu, 400);
+    EXPECT_EQ(menu.slotMap()[2], 3);
+}
+
 TEST_F(MenuGaugeTest, ButtonPicturesAndScaledSlots)
 {
     AggMenuGauge menu(1, AggMenuGauge::TypeCode);
