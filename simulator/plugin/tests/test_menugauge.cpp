@@ -321,6 +321,36 @@ TEST_F(MenuGaugeTest, TheLastButtonSwapsItsColoursWhenInverted)
     }
 }
 
+TEST_F(MenuGaugeTest, ButtonsAreClippedToSmallLayers)
+{
+    const struct
+    {
+        std::uint16_t width, height;
+    } sizes[] = {{640, 300}, {343, 296}, {300, 200}, {1, 1}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        screen.emplace(0, size.width, size.height);
+        back.emplace(2, size.width, size.height);
+        screen->fill(0x646464);
+        AggMenuGauge menu(1, AggMenuGauge::TypeCode);
+        u16(menu, 1033, 0x001F);   // blue button
+        items(menu, 6);
+        menu.tick(1);
+        draw(menu);
+        // Every slot moving half-way, then settled after the step.
+        key(menu, 100, Next);
+        pass(menu, 180);
+        pass(menu, 400);
+        key(menu, 500, Previous);
+        pass(menu, 580);
+        EXPECT_TRUE(screen->guardsIntact());
+        EXPECT_TRUE(back->guardsIntact());
+        // The centre button still lands in place up to the edge.
+        if (size.width > 342 && size.height > 295)
+            EXPECT_EQ(back->pixel(342, 295), 0x0000FFu);
+    }
+}
+
 TEST_F(MenuGaugeTest, SlotZeroIsScaledToItsSize)
 {
     AggMenuGauge menu(1, AggMenuGauge::TypeCode);

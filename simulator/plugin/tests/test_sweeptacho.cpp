@@ -177,6 +177,22 @@ TEST_F(SweepTachoTest, SpokesOnlyForOneToAThousandSteps)
     }
 }
 
+TEST_F(SweepTachoTest, TheBandIsClippedToSmallLayers)
+{
+    for (const std::uint16_t width : {std::uint16_t{100}, std::uint16_t{799}}) {
+        SCOPED_TRACE(width);
+        back.emplace(2, width, 100);
+        staticPixels(tacho);
+        f64(tacho, 1045, 13000);
+        for (const double v : {2000.0, 9000.0, 15000.0})
+            show(v);
+        EXPECT_TRUE(back->guardsIntact());
+        // The top right corner of the band is within the last rows of a narrow layer.
+        if (width == 799)
+            EXPECT_EQ(at(680, 60), Red);
+    }
+}
+
 TEST_F(SweepTachoTest, FlashLevelFollowsTheThresholdUntilItsOwnRecord)
 {
     vzve9::AggBarTacho first(1, 36);
