@@ -158,6 +158,50 @@ TEST(StopwatchOutput, ASecondInitRestartsWithoutRegisteringAgain)
     EXPECT_EQ(display.state.periodicCount, 0);
 }
 
+TEST(PeriodicChannels, EachClockRegistersOnceAndLeavesWhenDeleted)
+{
+    Display display;
+    for (const std::uint16_t code :
+         {vzve9::TimeOutput::TypeCode, vzve9::StopwatchOutput::TypeCode, vzve9::CDwatchOutput::TypeCode}) {
+        SCOPED_TRACE(code);
+        Rig first(code, {});
+        Rig second(code, {});
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(first.channel->init());
+            ASSERT_TRUE(second.channel->init());
+        }
+        EXPECT_EQ(display.state.periodicCount, 2);
+        // The periodic calls reach both; deleting one leaves the other called.
+        first.channel.reset();
+        EXPECT_EQ(display.state.periodicCount, 1);
+        ASSERT_EQ(display.state.periodicChannels[0], second.channel.get());
+        display.advance(20);
+        ASSERT_TRUE(second.channel->init());
+        EXPECT_EQ(display.state.periodicCount, 1);
+        second.channel.reset();
+        EXPECT_EQ(display.state.periodicCount, 0);
+        display.advance(20);
+    }
+}
+
+TEST(CDwatchOutput, ASecondInitRestartsFromThePreset)
+{
+    Display display;
+    Rig rig(vzve9::CDwatchOutput::TypeCode, {});
+    ASSERT_TRUE(byteRecord(*rig.channel, MinutesRecord, 1));
+    ASSERT_TRUE(rig.channel->init());
+    display.setClock(8, 0, 0);
+    rig.event(0);
+    display.advance(10000);
+    EXPECT_EQ(shownTime(rig), (Hms{0, 0, 50, 0}));
+    ASSERT_TRUE(rig.channel->init());
+    EXPECT_EQ(shownTime(rig), (Hms{0, 1, 0, 0}));
+    // Reset, not running: the clock moving on changes nothing.
+    display.advance(5000);
+    EXPECT_EQ(shownTime(rig), (Hms{0, 1, 0, 0}));
+    EXPECT_EQ(display.state.periodicCount, 1);
+}
+
 TEST(CDwatchOutput, CountsDownItsPresetAndSteps)
 {
     Display display;
