@@ -8,6 +8,7 @@
 #include "gui/kelm_gui_wx_systemcolour.h"
 
 #include <wx/imaglist.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 
 #include <gtest/gtest.h>
@@ -259,8 +260,30 @@ private:
     KelmWxHeaderCtrl* m_header = nullptr;
 };
 
+// The wxWidgets log's messages for a scope.
+class WxLogRecorder : public wxLog
+{
+public:
+    WxLogRecorder() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~WxLogRecorder() override { wxLog::SetActiveTarget(m_previous); }
+    WxLogRecorder(const WxLogRecorder&) = delete;
+    WxLogRecorder& operator=(const WxLogRecorder&) = delete;
+
+    std::vector<std::wstring> messages;
+
+protected:
+    void DoLogRecord(wxLogLevel /*level*/, const wxString& message, const wxLogRecordInfo& /*info*/) override
+    {
+        messages.push_back(message.ToStdWstring());
+    }
+
+private:
+    wxLog* m_previous;
+};
+
 TEST_F(HeaderCtrlTest, InsertingCountsItemsAndRefusesIndexesOutsideTheCount)
 {
+    WxLogRecorder log;
     addItems(3);
     EXPECT_EQ(header()->itemCount(), 3);
     EXPECT_EQ(header()->InsertItem(1, L"middle"), 1);
@@ -277,6 +300,9 @@ TEST_F(HeaderCtrlTest, InsertingCountsItemsAndRefusesIndexesOutsideTheCount)
         EXPECT_EQ(header()->itemCount(), 4) << bad;
     }
     EXPECT_EQ(header()->InsertItem(4, L"last"), 4) << "the count itself appends";
+#if wxDEBUG_LEVEL
+    EXPECT_EQ(log.messages, std::vector<std::wstring>(3, L"Failed to insert the item 'x' into header control!"));
+#endif
 }
 
 TEST_F(HeaderCtrlTest, AnInsertedItemIsEightyPixelsWideAtEveryScale)
