@@ -392,11 +392,14 @@ bool KelmWxHeaderCtrl::sendHeaderEvent(const wxEventType& type, int column, int 
 void KelmWxHeaderCtrl::onLeftDown(wxMouseEvent& event)
 {
     event.Skip();
+    // A double click's second press arrives while the first drag may still run.
+    if (m_resizeItem >= 0)
+        return;
     const wxPoint at = event.GetPosition();
     const int divider = at.y >= 0 && at.y < GetClientSize().y
                             ? headerDividerHit(itemWidths(), at.x, dpiScale(this, DividerZone))
                             : -1;
-    if (divider >= 0 && m_resizeItem < 0) {
+    if (divider >= 0) {
         m_pressedItem = -1;
         const int width = GetItemWidth(divider);
         if (!sendHeaderEvent(EVT_HEADER_BEGIN_RESIZE, divider, width))

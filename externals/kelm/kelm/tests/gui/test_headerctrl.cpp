@@ -461,6 +461,10 @@ TEST_F(HeaderCtrlTest, DraggingADividerResizesTheColumnStepByStep)
     EXPECT_EQ(header()->resizingItem(), 1);
     for (const int x : {171, 181, 191})
         sendMouse(header(), wxEVT_MOTION, x, 5, true);
+    // A double click's second press during the drag neither restarts it nor presses an item.
+    sendMouse(header(), wxEVT_LEFT_DCLICK, 191, 5, true);
+    EXPECT_EQ(header()->resizingItem(), 1);
+    EXPECT_EQ(header()->pressedItem(), -1);
     sendMouse(header(), wxEVT_LEFT_UP, 191, 5);
 
     EXPECT_EQ(seenTypes(), (std::vector<wxEventType>{EVT_HEADER_BEGIN_RESIZE, EVT_HEADER_RESIZING, EVT_HEADER_RESIZING,
