@@ -362,14 +362,6 @@ std::vector<int> KelmWxHeaderCtrl::itemWidths() const
     return widths;
 }
 
-wxRect KelmWxHeaderCtrl::itemRect(int index) const
-{
-    int left = 0;
-    for (int i = 0; i < index; ++i)
-        left += m_items[static_cast<std::size_t>(i)].width;
-    return wxRect(left, 0, m_items[static_cast<std::size_t>(index)].width, GetClientSize().y);
-}
-
 void KelmWxHeaderCtrl::setHotItem(int item)
 {
     if (item == m_hotItem)
@@ -497,17 +489,23 @@ void KelmWxHeaderCtrl::onPaint(wxPaintEvent& /*event*/)
     BufferedPaintDC dc(m_paintBuffer, this);
     const wxSize client = GetClientSize();
     const bool dark = App::instance() != nullptr && App::instance()->theme() != 0;
-    int left = 0;
+    // Widths may add up past an int, and the drawing surface goes wrong far beyond its own
+    // size: only items starting inside the client are drawn, at most MaxDrawnWidth wide (an
+    // item's middle that far out is off the screen either way).
+    constexpr int MaxDrawnWidth = 1 << 20;
+    long long left = 0;
     for (int i = 0; i < m_itemCount && left < client.x; ++i) {
         const int width = m_items[static_cast<std::size_t>(i)].width;
+        const int x = static_cast<int>(left);
         if (width > 0)
-            drawItem(dc, i, wxRect(left, 0, width, client.y), dark);
+            drawItem(dc, i, wxRect(x, 0, std::min(width, MaxDrawnWidth), client.y), dark);
         left += width;
     }
     if (left < client.x) {
+        const int x = static_cast<int>(left);
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(GetBackgroundColour()));
-        dc.DrawRectangle(left, 0, client.x - left, client.y);
+        dc.DrawRectangle(x, 0, client.x - x, client.y);
     }
 }
 

@@ -186,7 +186,6 @@ protected:
 private:
     std::vector<int> itemWidths() const;
     bool validIndex(int index) const noexcept { return index >= 0 && index < m_itemCount; }
-    wxRect itemRect(int index) const;
     void setHotItem(int item);
     bool sendHeaderEvent(const wxEventType& type, int column, int width, const wxPoint& point = wxPoint());
     void finishResize(int x);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -557,6 +558,40 @@ TEST_F(HeaderCtrlTest, TheHotItemFollowsTheMouse)
     sendMouse(header(), wxEVT_MOTION, 10, 5);
     sendMouse(header(), wxEVT_LEAVE_WINDOW, 10, 5);
     EXPECT_EQ(header()->hotItem(), -1);
+}
+
+// Widths come from saved settings too: a column as wide as an int allows must not overflow
+// the positions of the items after it, in either theme's drawing.
+TEST_F(HeaderCtrlTest, ColumnsAsWideAsAnIntAllowsPaintAndHitTest)
+{
+    addItems(4);
+    ASSERT_TRUE(header()->SetItemWidth(1, std::numeric_limits<int>::max()));
+    ASSERT_TRUE(header()->SetItemWidth(2, std::numeric_limits<int>::max()));
+    header()->SetSortIndicator(1, Up);
+    kelm::gui::wx::setSystemColourOverride(5, {10, 20, 30, 255});
+    kelm::gui::wx::setSystemColourOverride(16, {250, 0, 120, 255});
+    ASSERT_TRUE(show());
+    for (const int theme : {0, 1}) {
+        const testgui::ScopedTheme scoped(theme);
+        header()->Refresh();
+        header()->Update();
+        testsupport::runPendingEvents();
+    }
+    {
+        // The dark drawing on screen: item 0's divider, and the wide item 1 filled.
+        const testgui::ScopedTheme dark(1);
+        header()->Refresh();
+        EXPECT_TRUE(runEventLoopUntil([&] {
+            header()->Update();
+            const wxImage image = testsupport::captureScreen(header()->GetScreenRect());
+            return image.IsOk() && pixelAt(image, 79, 12) == kelm::gui::wx::systemColour(16) &&
+                   pixelAt(image, 300, 12) == kelm::gui::wx::systemColour(5);
+        }));
+    }
+    EXPECT_EQ(header()->HitTest(wxPoint(400, 5)), 1);
+    EXPECT_EQ(header()->HitTest(wxPoint(40, 5)), 0);
+    sendMouse(header(), wxEVT_MOTION, 400, 5);
+    EXPECT_EQ(header()->hotItem(), 1);
 }
 
 // The dark theme's owner drawing, read back from the screen with distinct system colours.
