@@ -198,6 +198,11 @@ int KelmWxHeaderCtrl::InsertItem(int index, const KelmWxHeaderItem& item)
     ++m_itemCount;
     if (m_hotItem >= index)
         m_hotItem = -1;
+    // A press or a drag stays on its item, which has moved one place right.
+    if (m_pressedItem >= index)
+        ++m_pressedItem;
+    if (m_resizeItem >= index)
+        ++m_resizeItem;
     refreshControl();
     return index;
 }

@@ -594,6 +594,39 @@ TEST_F(HeaderCtrlTest, ColumnsAsWideAsAnIntAllowsPaintAndHitTest)
     EXPECT_EQ(header()->hotItem(), 1);
 }
 
+// The pressed and the dragged item are items, not positions: an item inserted before them
+// while the button is down moves them along.
+TEST_F(HeaderCtrlTest, AnInsertBeforeThePressedOrDraggedItemMovesItAlong)
+{
+    addItems(3);   // 0 ... 80 ... 160 ... 240
+    ASSERT_TRUE(show());
+    sendMouse(header(), wxEVT_LEFT_DOWN, 120, 5, true);   // item 1
+    ASSERT_EQ(header()->InsertItem(0, L"new"), 0);         // item 1 is now 2, at 160 ... 240
+    EXPECT_EQ(header()->pressedItem(), 2);
+    sendMouse(header(), wxEVT_LEFT_UP, 120, 5);           // over the old item 0, now 1
+    EXPECT_TRUE(seen.empty()) << "released over another item";
+    sendMouse(header(), wxEVT_LEFT_DOWN, 200, 5, true);
+    ASSERT_EQ(header()->InsertItem(3, L"after"), 3);       // after the pressed item: no move
+    sendMouse(header(), wxEVT_LEFT_UP, 200, 5);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].column, 2);
+
+    // Item 1 (80 ... 160) dragged, then an item inserted at 0: the drag stays on that item.
+    seen.clear();
+    sendMouse(header(), wxEVT_LEFT_DOWN, 160, 5, true);
+    ASSERT_EQ(header()->resizingItem(), 1);
+    ASSERT_EQ(header()->InsertItem(0, L"first"), 0);
+    EXPECT_EQ(header()->resizingItem(), 2);
+    sendMouse(header(), wxEVT_MOTION, 170, 5, true);
+    sendMouse(header(), wxEVT_LEFT_UP, 170, 5);
+    EXPECT_EQ(header()->GetItemWidth(2), 90);
+    EXPECT_EQ(header()->GetItemWidth(1), 80);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].column, 1) << "begin-resize went out before the insert";
+    EXPECT_EQ(seen[1].column, 2);
+    EXPECT_EQ(seen[2].column, 2);
+}
+
 // The dark theme's owner drawing, read back from the screen with distinct system colours.
 TEST_F(HeaderCtrlTest, DarkItemsHaveDividersChevronsAndTheFilledStrip)
 {
