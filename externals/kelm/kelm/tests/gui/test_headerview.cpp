@@ -336,6 +336,86 @@ TEST_F(HeaderViewTest, ThousandsOfColumnsWithLongTitlesDraw)
     EXPECT_EQ(itemText(*header(), 2999), titles[2999]) << "the item keeps its whole title";
 }
 
+// Whichever of header and model goes first, the other is left with no call into it.
+TEST(HeaderViewLifetime, AHeaderThatGoesFirstIsNotCalledByItsModel)
+{
+    HeaderFrame frame;
+    ColumnModel model({L"A", L"B"});
+    auto* const header = new HeaderView(frame.panel());
+    header->setModel(GuardedPtr<Model>(&model));
+    ASSERT_EQ(header->itemCount(), 2);
+    delete header;
+    model.titles.push_back(L"C");
+    model.emitReset();   // reaches no header
+    SUCCEED();
+}
+
+TEST_F(HeaderViewTest, AModelThatDiesWhileSetIsNeverCalledAgain)
+{
+    auto model = std::make_unique<ColumnModel>(std::vector<String>{L"A", L"B", L"C"},
+                                               std::vector<String>{L"tip A", L"tip B", L"tip C"});
+    header()->setModel(GuardedPtr<Model>(model.get()));
+    header()->enableSorting();
+    ASSERT_TRUE(show());
+    sendMouse(header(), wxEVT_MOTION, 10, 5);
+    ASSERT_EQ(header()->GetToolTipText(), L"tip A");
+    model.reset();
+
+    // Before the next refresh the items stay and work without the model.
+    sendMouse(header(), wxEVT_MOTION, 100, 5);
+    EXPECT_EQ(header()->GetToolTipText(), L"tip A") << "no model to ask";
+    clickColumn(1);
+    EXPECT_EQ(clicked, std::vector<int>{1});
+    EXPECT_EQ(header()->GetSortIndicator(1), Up);
+    header()->setColumnWidth(2, 50);
+    EXPECT_EQ(resized, (std::vector<std::pair<int, int>>{{2, 50}}));
+
+    header()->Refresh();
+    EXPECT_EQ(header()->itemCount(), 0);
+    clickColumn(1);
+    EXPECT_EQ(clicked, std::vector<int>{1}) << "no item to click";
+
+    // A later model builds the items again.
+    ColumnModel next({L"X"});
+    header()->setModel(GuardedPtr<Model>(&next));
+    EXPECT_EQ(header()->itemCount(), 1);
+    EXPECT_EQ(itemText(*header(), 0), L"X");
+}
+
+// Slots that take the items away while the header is still handling the mouse.
+TEST_F(HeaderViewTest, SlotsThatRemoveTheModelMidGestureLeaveAQuietHeader)
+{
+    ColumnModel model({L"A", L"B", L"C"});
+    header()->setModel(GuardedPtr<Model>(&model));
+    header()->enableSorting();
+    ASSERT_TRUE(show());
+    const auto dropModel = [this] { header()->setModel(GuardedPtr<Model>()); };
+
+    // A sort slot: the click is still reported, once.
+    auto sortConnection = kelm::SignalConnection(header()->sortModeChanged.connect(
+        [&](int, ModelSortMode) { dropModel(); }));
+    clickColumn(1);
+    EXPECT_EQ(header()->itemCount(), 0);
+    EXPECT_EQ(clicked, std::vector<int>{1});
+    sortConnection.disconnect();
+
+    // A resize slot in the middle of a divider drag: the drag ends without further events.
+    header()->setModel(GuardedPtr<Model>(&model));
+    ASSERT_EQ(header()->itemCount(), 3);
+    resized.clear();
+    auto resizeConnection =
+        kelm::SignalConnection(header()->columnResized.connect([&](int, int) { dropModel(); }));
+    sendMouse(header(), wxEVT_LEFT_DOWN, 80, 5, true);
+    sendMouse(header(), wxEVT_MOTION, 90, 5, true);
+    sendMouse(header(), wxEVT_MOTION, 100, 5, true);
+    sendMouse(header(), wxEVT_LEFT_UP, 100, 5);
+    resizeConnection.disconnect();
+    EXPECT_EQ(resized, (std::vector<std::pair<int, int>>{{0, 90}}));
+    EXPECT_EQ(header()->itemCount(), 0);
+    EXPECT_EQ(header()->resizingItem(), -1);
+    EXPECT_FALSE(header()->HasCapture());
+}
+
 // For people to look at: five columns, a sort indicator, a hot item and a divider dragged.
 TEST(HeaderViewScreenshots, BothThemes)
 {
