@@ -1,5 +1,6 @@
 #include "gui/kelm_gui_wx_headerview.h"
 
+#include "core/kelm_scopedflag.h"
 #include "data/kelm_variant.h"
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_systemcolour.h"
@@ -93,10 +94,15 @@ void HeaderView::Refresh(bool eraseBackground, const wxRect* rect)
     KelmWxHeaderCtrl::Refresh(eraseBackground, rect);
 }
 
-void HeaderView::emitSort(int column, KelmWxHeaderSort sort)
+bool HeaderView::emitSort(int column, KelmWxHeaderSort sort)
 {
+    // A slot may destroy the header: nothing of it is touched after that.
+    const GuardedPtr<HeaderView> self(this);
     sortIndicatorChanged.emit(column, sort);
+    if (!self)
+        return false;
     sortModeChanged.emit(column, modelSortMode(sort));
+    return self.alive();
 }
 
 void HeaderView::setSortIndicator(int column, KelmWxHeaderSort sort)
@@ -132,10 +138,13 @@ void HeaderView::setColumnWidth(int column, int width)
 {
     if (m_inSetColumnWidth || GetItemWidth(column) == width)
         return;
-    m_inSetColumnWidth = true;
+    // Put back when a slot throws; left alone when a slot destroys the header.
+    ScopedFlag running(m_inSetColumnWidth);
+    const GuardedPtr<HeaderView> self(this);
     if (SetItemWidth(column, width))
         columnResized.emit(column, width);
-    m_inSetColumnWidth = false;
+    if (!self)
+        running.release();
 }
 
 void HeaderView::onResize(KelmWxHeaderEvent& event)
@@ -154,7 +163,8 @@ void HeaderView::onClick(KelmWxHeaderEvent& event)
     if (m_sortingEnabled == 1) {
         const KelmWxHeaderSort next = nextSortIndicator(GetSortIndicator(column), columnDefaultSort(column));
         SetSortColumn(column, next);
-        emitSort(column, next);
+        if (!emitSort(column, next))
+            return;
     }
     columnClicked.emit(column);
 }

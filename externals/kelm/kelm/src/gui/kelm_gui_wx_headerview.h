@@ -69,7 +69,8 @@ private:
     void onClick(KelmWxHeaderEvent& event);
     void onMotion(wxMouseEvent& event);
     void deleteAllItems();
-    void emitSort(int column, KelmWxHeaderSort sort);
+    // False when a slot destroyed the header.
+    bool emitSort(int column, KelmWxHeaderSort sort);
 
     GuardedPtr<Model> m_model;
     // Set while a model was given, so that its death is noticed.

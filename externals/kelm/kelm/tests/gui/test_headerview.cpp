@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -414,6 +416,58 @@ TEST_F(HeaderViewTest, SlotsThatRemoveTheModelMidGestureLeaveAQuietHeader)
     EXPECT_EQ(header()->itemCount(), 0);
     EXPECT_EQ(header()->resizingItem(), -1);
     EXPECT_FALSE(header()->HasCapture());
+}
+
+// The re-entrancy guard of setColumnWidth outlives neither a slot's exception nor the header.
+TEST_F(HeaderViewTest, SetColumnWidthRecoversFromAThrowingSlot)
+{
+    ColumnModel model({L"A", L"B"});
+    header()->setModel(GuardedPtr<Model>(&model));
+    bool throwOnce = true;
+    header()->columnResized.connect([&](int, int) {
+        if (std::exchange(throwOnce, false))
+            throw std::runtime_error("slot failed");
+    });
+    EXPECT_THROW(header()->setColumnWidth(0, 120), std::runtime_error);
+    EXPECT_EQ(header()->GetItemWidth(0), 120);
+    resized.clear();
+    header()->setColumnWidth(1, 60);
+    EXPECT_EQ(resized, (std::vector<std::pair<int, int>>{{1, 60}})) << "the next call is not taken for a nested one";
+    EXPECT_EQ(header()->GetItemWidth(1), 60);
+}
+
+// A grid that goes away on the header's signal takes the header with it.
+TEST(HeaderViewLifetime, ASlotMayDestroyTheHeader)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(HeaderView&, const std::function<void()>&)> connect;
+        std::function<void(HeaderView&)> trigger;
+    } cases[] = {
+        {"columnResized from setColumnWidth",
+         [](HeaderView& h, const std::function<void()>& slot) { h.columnResized.connect([slot](int, int) { slot(); }); },
+         [](HeaderView& h) { h.setColumnWidth(0, 120); }},
+        {"sortIndicatorChanged from setSortIndicator",
+         [](HeaderView& h, const std::function<void()>& slot) {
+             h.sortIndicatorChanged.connect([slot](int, KelmWxHeaderSort) { slot(); });
+         },
+         [](HeaderView& h) { h.setSortIndicator(1, Down); }},
+    };
+    for (const auto& c : cases) {
+        HeaderFrame frame;
+        ColumnModel model({L"A", L"B"});
+        auto* const header = new HeaderView(frame.panel());
+        header->setModel(GuardedPtr<Model>(&model));
+        int calls = 0;
+        c.connect(*header, [&] {
+            ++calls;
+            header->Destroy();
+        });
+        c.trigger(*header);
+        EXPECT_EQ(calls, 1) << c.what;
+        EXPECT_EQ(frame.panel()->GetChildren().GetCount(), 0u) << c.what;
+    }
 }
 
 // For people to look at: five columns, a sort indicator, a hot item and a divider dragged.
