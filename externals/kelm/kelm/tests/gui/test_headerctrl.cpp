@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,36 @@ TEST(HeaderItem, DefaultsAndDynamicCreation)
         std::unique_ptr<wxObject> made(wxCreateDynamicObject(name));
         EXPECT_NE(made, nullptr) << name;
     }
+}
+
+// Attributes belong to each item: copies and assignments make their own, and an item that
+// goes does not take another's with it.
+TEST(HeaderItem, CopiesAndAssignmentsOwnTheirAttributes)
+{
+    auto styled = std::make_unique<KelmWxHeaderItem>();
+    styled->text = L"styled";
+    styled->setTextColour(*wxRED);
+    styled->setFont(*wxITALIC_FONT);
+
+    const KelmWxHeaderItem copied(*styled);
+    KelmWxHeaderItem assigned;
+    assigned = *styled;
+    KelmWxHeaderItem plainAssigned;
+    plainAssigned.setBackgroundColour(*wxBLUE);
+    plainAssigned = KelmWxHeaderItem();
+    KelmWxHeaderItem self = *styled;
+    const KelmWxHeaderItem& alias = self;
+    self = alias;
+    styled.reset();
+
+    for (const KelmWxHeaderItem* item : std::vector<const KelmWxHeaderItem*>{&copied, &assigned, &self}) {
+        ASSERT_NE(item->attributes(), nullptr);
+        EXPECT_EQ(item->attributes()->GetTextColour(), *wxRED);
+        EXPECT_TRUE(item->attributes()->HasFont());
+        EXPECT_EQ(item->text, L"styled");
+    }
+    EXPECT_NE(copied.attributes(), assigned.attributes());
+    EXPECT_EQ(plainAssigned.attributes(), nullptr) << "assigning an item without attributes drops them";
 }
 
 // One recorded header event.
