@@ -323,6 +323,19 @@ TEST_F(HeaderViewTest, TheToolTipChangesOnlyWhenItsTextDoes)
     EXPECT_EQ(header()->toolTips, (std::vector<String>{L"shared", L"own"}));
 }
 
+// The empty area right of the last column and a column without a tip have no tool tip, and
+// crossing them sets it once each way.
+TEST_F(HeaderViewTest, TheToolTipGoesOverTheEmptyAreaAndComesBack)
+{
+    ColumnModel model({L"A", L"B", L"C"}, {L"first", L""});
+    header()->setModel(GuardedPtr<Model>(&model));
+    ASSERT_TRUE(show());
+    for (const int x : {10, 300, 310, 20, 100, 110, 170, 30})
+        sendMouse(header(), wxEVT_MOTION, x, 5);
+    EXPECT_EQ(header()->toolTips, (std::vector<String>{L"first", L"", L"first", L"", L"first"}));
+    EXPECT_EQ(header()->GetToolTipText(), L"first");
+}
+
 TEST_F(HeaderViewTest, ThousandsOfColumnsWithLongTitlesDraw)
 {
     std::vector<String> titles;
