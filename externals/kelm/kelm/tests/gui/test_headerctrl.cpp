@@ -658,6 +658,42 @@ TEST_F(HeaderCtrlTest, AnInsertBeforeThePressedOrDraggedItemMovesItAlong)
     EXPECT_EQ(seen[2].column, 2);
 }
 
+// The dark item backgrounds by state, read from the screen: pressed without the focus, and
+// every item of a disabled control.
+TEST_F(HeaderCtrlTest, DarkItemBackgroundsFollowPressAndDisabling)
+{
+    const testgui::ScopedTheme dark(1);
+    const std::vector<std::pair<int, kelm::gui::wx::Rgba>> colours{
+        {5, {10, 20, 30, 255}}, {13, {90, 0, 0, 255}}, {15, {40, 50, 60, 255}},
+        {16, {250, 0, 120, 255}}, {17, {7, 7, 7, 255}},
+    };
+    for (const auto& [index, colour] : colours)
+        kelm::gui::wx::setSystemColourOverride(index, colour);
+    addItems(3);
+    ASSERT_TRUE(show());
+    const auto colour = [](int index) { return kelm::gui::wx::systemColour(index); };
+    const auto screenShows = [&](std::vector<std::pair<int, int>> expected) {
+        return runEventLoopUntil([&] {
+            header()->Update();
+            const wxImage image = testsupport::captureScreen(header()->GetScreenRect());
+            if (!image.IsOk())
+                return false;
+            for (const auto& [x, index] : expected)
+                if (pixelAt(image, x, 3) != colour(index))
+                    return false;
+            return true;
+        });
+    };
+    ASSERT_FALSE(header()->HasFocus());
+    sendMouse(header(), wxEVT_LEFT_DOWN, 120, 5, true);
+    EXPECT_TRUE(screenShows({{70, 5}, {150, 16}, {230, 5}})) << "item 1 pressed, the control unfocused";
+    sendMouse(header(), wxEVT_LEFT_UP, 120, 5);
+    EXPECT_TRUE(screenShows({{70, 5}, {150, 5}})) << "released";
+    header()->Disable();
+    EXPECT_TRUE(screenShows({{70, 15}, {150, 15}, {230, 15}})) << "disabled";
+    header()->Enable();
+}
+
 // The dark theme's owner drawing, read back from the screen with distinct system colours.
 TEST_F(HeaderCtrlTest, DarkItemsHaveDividersChevronsAndTheFilledStrip)
 {
