@@ -433,6 +433,9 @@ void KelmWxHeaderCtrl::onLeftUp(wxMouseEvent& event)
     if (m_resizeItem >= 0) {
         m_pressedItem = -1;
         finishResize(event.GetX());
+        // The leave of a drag ending outside came while the drag ran, and none follows the
+        // release: the hot item is put right here, over the final widths.
+        setHotItem(HitTest(event.GetPosition()));
         return;
     }
     const int column = headerClickColumn(m_pressedItem, HitTest(event.GetPosition()));
@@ -480,8 +483,10 @@ void KelmWxHeaderCtrl::onLeave(wxMouseEvent& event)
 
 void KelmWxHeaderCtrl::onCaptureLost(wxMouseCaptureLostEvent& /*event*/)
 {
-    if (m_resizeItem >= 0)
+    if (m_resizeItem >= 0) {
+        setHotItem(-1);
         finishResize(m_resizePressX + GetItemWidth(m_resizeItem) - m_resizeStartWidth);
+    }
 }
 
 void KelmWxHeaderCtrl::onContextMenu(wxContextMenuEvent& /*event*/)

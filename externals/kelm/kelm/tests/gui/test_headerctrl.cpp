@@ -591,6 +591,29 @@ TEST_F(HeaderCtrlTest, TheHotItemFollowsTheMouse)
     EXPECT_EQ(header()->hotItem(), -1);
 }
 
+// The hot item is not tracked during a drag (the mouse is held by the drag); the release
+// puts it under the mouse again, none when the drag ends outside the header.
+TEST_F(HeaderCtrlTest, TheHotItemFollowsTheReleaseOfADrag)
+{
+    addItems(3);
+    ASSERT_TRUE(show());
+    const struct
+    {
+        wxPoint release;
+        int hot;
+    } cases[] = {{{300, -40}, -1}, {{100, 5}, 1}, {{400, 5}, -1}};
+    for (const auto& c : cases) {
+        sendMouse(header(), wxEVT_MOTION, 239, 5);
+        ASSERT_EQ(header()->hotItem(), 2);
+        sendMouse(header(), wxEVT_LEFT_DOWN, 240, 5, true);   // item 2's divider
+        ASSERT_EQ(header()->resizingItem(), 2);
+        sendMouse(header(), wxEVT_MOTION, c.release.x, c.release.y, true);
+        sendMouse(header(), wxEVT_LEFT_UP, c.release.x, c.release.y);
+        EXPECT_EQ(header()->hotItem(), c.hot) << c.release.x << ", " << c.release.y;
+        ASSERT_TRUE(header()->SetItemWidth(2, 80));
+    }
+}
+
 // Widths come from saved settings too: a column as wide as an int allows must not overflow
 // the positions of the items after it, in either theme's drawing.
 TEST_F(HeaderCtrlTest, ColumnsAsWideAsAnIntAllowsPaintAndHitTest)
