@@ -566,14 +566,15 @@ void LockedSetup::read(const kelm::String& targetPath, const std::string& passwo
     if (!sameDigest(expected, sha1Hex(plain.data(), plain.size())))
         fail(L"File appears to be corrupted (verificaton failure).");
 
-    // Written beside the target and moved over it, so a failure leaves no partial file.
+    // Written beside the target and moved over it, so a failure leaves no partial file. The
+    // temporary file is private to its owner; the source gets the rights of any new file.
     const std::filesystem::path target(targetPath.toStdWString());
     std::filesystem::path folder = target.parent_path();
     if (folder.empty())
         folder = std::filesystem::current_path();
     const kelm::String temporary = kelm::GenerateTemporaryFileName(kelm::String(L"ls"), kelm::String(folder.wstring()));
     if (!kelm::WriteWholeFile(temporary, reinterpret_cast<const char*>(plain.data()), plain.size())
-        || !kelm::FileMove(temporary, targetPath, false)) {
+        || !kelm::FileMove(temporary, targetPath, true)) {
         kelm::FileDelete(temporary);
         throw kelm::Exception(kelm::translate(L"Failed to open file '%0'").arg(targetPath));
     }

@@ -5,14 +5,19 @@
 #include "storage_ids.h"
 #include "storage_items.h"
 
+#include "codec/kelm_aes.h"
+#include "codec/kelm_digest.h"
 #include "codec/kelm_lzma.h"
+#include "data/kelm_stream.h"
 #include "data/kelm_uuid.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -461,4 +466,99 @@ TEST_F(LockedSetupTest, ReadRefusesCountsAboveTheCallersLimit)
     EXPECT_FALSE(std::filesystem::exists(m_targetPath));
     m_locked.read(kelm::String(m_targetPath.wstring()), "pw", FewIterations);
     EXPECT_EQ(lockedtest::readFile(m_targetPath), noise(100, 8));
+}
+
+namespace {
+
+// Seals other bytes under the template's own password key, as someone who knows the password
+// could: the tag then holds and only the later checks stand between them and the target.
+void resealTemplate(OB5_Item source, const std::string& password, const Bytes& compressed)
+{
+    char packed[33] = {};
+    ASSERT_GE(OB5_getValue(source, VID_UUID_STR, packed, sizeof packed), 32u);
+    const kelm::Uuid salt = kelm::Uuid::fromPacked(std::string(packed, 32));
+    std::array<std::uint8_t, kelm::AesGcm::KeyLength> key{};
+    kelm::pbkdf2HmacSha256(std::span(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()),
+                           std::span(salt.data(), kelm::Uuid::Size), FewIterations, key);
+    const Bytes sealed = kelm::aesGcmSeal(key, compressed);
+    lockedtest::editData(source, [&](Bytes& data) { data = sealed; });
+    const std::uint64_t length = compressed.size();
+    OB5_setValue(source, VID_SIZE_64, &length, sizeof length);
+}
+
+Bytes xzOf(const Bytes& plain)
+{
+    kelm::TConstMemRefStream in(plain.data(), static_cast<std::int64_t>(plain.size()));
+    kelm::TDynamicMemStream out;
+    kelm::LzmaOptions{3}.compress(in, out);
+    return out.buffer();
+}
+
+} // namespace
+
+TEST_F(LockedSetupTest, ReadRefusesAuthenticContentThatIsNotTheSourceAndWritesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes compressed;
+        const char* failure;   // null: kelm::LzmaException
+    };
+    const Bytes whole = xzOf(noise(300, 4));
+    const Case cases[] = {
+        {"sealed bytes that are no xz stream", noise(300, 4), nullptr},
+        {"sealed xz stream cut short", Bytes(whole.begin(), whole.begin() + 40), nullptr},
+        {"sealed xz stream of other bytes", xzOf(noise(300, 5)),
+         "File appears to be corrupted (verificaton failure)."},
+    };
+    for (const Case& c : cases) {
+        m_locked.create();
+        embed(noise(300, 4), "right");
+        resealTemplate(m_locked.templateItem(), "right", c.compressed);
+        std::filesystem::remove(m_targetPath);
+        if (c.failure == nullptr)
+            EXPECT_THROW(m_locked.read(kelm::String(m_targetPath.wstring()), "right"), kelm::LzmaException) << c.name;
+        else
+            EXPECT_EQ(readFailure("right"), c.failure) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(m_targetPath)) << c.name;
+        EXPECT_EQ(lockedtest::filesIn(m_folder.path()).size(), 1u) << c.name;
+    }
+}
+
+TEST_F(LockedSetupTest, ReadGivesTheExtractedSourceTheAccessRightsOfANewFile)
+{
+    // The bytes pass through a private temporary file; the target must not keep its rights.
+    embed(noise(700, 6), "pw");
+    const std::filesystem::path plain = m_folder / "plain.ksm";
+    lockedtest::writeFile(plain, {1});
+    for (const bool existing : {false, true}) {
+        std::filesystem::remove(m_targetPath);
+        if (existing)
+            lockedtest::writeFile(m_targetPath, {2});
+        m_locked.read(kelm::String(m_targetPath.wstring()), "pw");
+        EXPECT_EQ(std::filesystem::status(m_targetPath).permissions(), std::filesystem::status(plain).permissions())
+            << existing;
+    }
+}
+
+TEST_F(LockedSetupTest, VerifyOfAnEmptyPayloadIsARefusalNotACrash)
+{
+    for (const bool keepCompressedDigest : {true, false}) {
+        m_locked.writeData(imageOf(300));
+        OB5_deleteValue(setupItem(), VID_DATA);
+        const std::uint64_t none = 0;
+        OB5_setValue(setupItem(), VID_SIZE_64, &none, sizeof none);
+        if (!keepCompressedDigest)
+            OB5_deleteValue(setupItem(), VID_VARSTR);
+        Bytes out{1};
+        try {
+            m_locked.verify(out);
+            ADD_FAILURE() << "an empty payload verified";
+        } catch (const kelm::LzmaException&) {
+            EXPECT_FALSE(keepCompressedDigest);
+        } catch (const kelm::Exception& error) {
+            EXPECT_EQ(error.message().toUtf8(), "Could not verify setup data integrity (1).");
+        }
+        EXPECT_TRUE(out.empty());
+    }
 }
