@@ -15,6 +15,7 @@
 #include "system/kelm_path.h"
 
 #include <exception>
+#include <string>
 #include <utility>
 
 namespace {
@@ -80,6 +81,15 @@ void storeData(OB5_Item item, const std::vector<std::uint8_t>& bytes)
     block.size = bytes.size();
     block.pointer = bytes.data();
     OB5_insertData(item, &block, 0);
+}
+
+// Overwrites the units of a text this job owns before they are freed. The toolkit keeps a
+// text as one std::wstring (kelm_string.cpp relies on that too), so this is its buffer.
+void wipeText(kelm::String& text)
+{
+    std::wstring& units = const_cast<std::wstring&>(text.ToStdWstring());
+    kelm::wipeBytes(units.data(), units.size() * sizeof(wchar_t));
+    text.clear();
 }
 
 JobStatus::Value moveResult(ExportMessageSink* sink, const kelm::String& from, const kelm::String& to)
@@ -211,7 +221,7 @@ JobStatus::Value LockedSetupJob::operator()()
         return exported(sink, outputPath);
     });
     // The job's copy of the password is not kept beyond its use.
-    password = kelm::String();
+    wipeText(password);
     return status;
 }
 
