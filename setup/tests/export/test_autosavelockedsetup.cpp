@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kelm::AutoSaveLockedSetup;
@@ -319,4 +322,42 @@ TEST_F(AutoSaveTest, AFailedMoveIsAnErrorNotificationAndTheTemporaryFileStays)
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(temporary.toStdWString())));
     EXPECT_EQ(std::filesystem::path(temporary.toStdWString()).parent_path(),
               std::filesystem::path(tempFolderPath().toStdWString()));
+}
+
+TEST_F(AutoSaveTest, DestructionWaitsForTheBuildUnderWayAndDropsTheRest)
+{
+    jobstest::WaitingRecordTable waiting;
+    Display::ExportServices services;
+    services.recordTable = &waiting;
+    RecordingNotifications notifications;
+    const kelm::String other = pathOf("other.ksm");
+    std::filesystem::copy_file(m_setupPath, m_folder / "other.ksm");
+    std::atomic<bool> released{false};
+    std::thread releaser;
+    {
+        AutoSaveLockedSetupService service(m_settings);
+        service.setNotifications(&notifications);
+        service.setExportServices(services);
+        ASSERT_EQ(service.request(setupPath()), AutoSaveAnswer::Ok);
+        waiting.waitEntered(1);
+        ASSERT_EQ(service.request(other), AutoSaveAnswer::Ok);
+        // The build is let go only while the destructor already waits for it.
+        releaser = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            released = true;
+            waiting.release();
+        });
+    }
+    EXPECT_TRUE(released.load());
+    releaser.join();
+    // The finished build's log is complete; the queued path was never started.
+    const Bytes log = lockedtest::readFile(m_folder / "car.px87.ksm.log");
+    EXPECT_NE(std::string(log.begin(), log.end()).find("Info: Embedding source hashes...\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "other.ksm.log"));
+    // Its posted placing finds no service and does nothing.
+    testsupport::runPendingEvents();
+    EXPECT_TRUE(notifications.explored.empty());
+    EXPECT_TRUE(notifications.shown.empty());
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.path()))
+        EXPECT_NE(entry.path().extension(), ".ksmp") << entry.path();
 }
