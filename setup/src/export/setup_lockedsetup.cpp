@@ -8,6 +8,7 @@
 #include "storage_items.h"
 
 #include "base/kelm_exception.h"
+#include "base/kelm_logging.h"
 #include "base/kelm_stringarg.h"
 #include "cache/kelm_pngfile.h"
 #include "codec/kelm_aes.h"
@@ -503,12 +504,14 @@ class StoredLockedSetups final : public Display::LockedSetupReader
 public:
     std::vector<std::uint8_t> extractBinary(OB5_Item lockedSetup) override
     {
-        // The pipeline reports a binary it cannot extract; why is in the log already.
+        // The pipeline reports a binary it cannot extract in its own words; why goes to the log.
         std::vector<std::uint8_t> binary;
         try {
             verifyStored(lockedSetup, binary);
-        } catch (const kelm::Exception&) {
+        } catch (const kelm::Exception& error) {
             binary.clear();
+            if (const auto logger = kelm::logging::Logger::instance())
+                logger->log(kelm::logging::Level::Error, error.message().toUtf8());
         }
         return binary;
     }

@@ -11,6 +11,8 @@
 #include "data/kelm_stream.h"
 #include "data/kelm_uuid.h"
 
+#include "testsupport_logging.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -560,5 +562,32 @@ TEST_F(LockedSetupTest, VerifyOfAnEmptyPayloadIsARefusalNotACrash)
             EXPECT_EQ(error.message().toUtf8(), "Could not verify setup data integrity (1).");
         }
         EXPECT_TRUE(out.empty());
+    }
+}
+
+TEST_F(LockedSetupTest, TheExportsReaderLogsWhyABinaryCannotBeExtracted)
+{
+    const auto log = std::make_shared<testsupport::RecordedLog>();
+    const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    struct Case
+    {
+        const char* name;
+        void (*damage)(OB5_Item);
+        const char* reason;
+    };
+    static const Case cases[] = {
+        {"payload", [](OB5_Item item) { lockedtest::editData(item, [](Bytes& data) { data[0] ^= 1; }); },
+         "Could not verify setup data integrity (1)."},
+        {"digest", [](OB5_Item item) { OB5_setUtf8(item, VID_SHA_DIGEST, std::string(40, '1').c_str()); },
+         "Could not verify setup data integrity (2)."},
+    };
+    for (const Case& c : cases) {
+        m_locked.writeData(imageOf(900));
+        c.damage(setupItem());
+        const std::size_t before = log->lines.size();
+        EXPECT_TRUE(lockedSetupReader().extractBinary(setupItem()).empty()) << c.name;
+        const auto found = std::find_if(log->lines.begin() + static_cast<std::ptrdiff_t>(before), log->lines.end(),
+                                        [&](const std::string& line) { return line.find(c.reason) != std::string::npos; });
+        EXPECT_NE(found, log->lines.end()) << c.name << testing::PrintToString(log->lines);
     }
 }
