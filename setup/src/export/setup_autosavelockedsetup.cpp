@@ -124,9 +124,10 @@ kelm::AutoSaveLockedSetupNaming AutoSaveLockedSetupService::naming() const
     return storedEnum<kelm::AutoSaveLockedSetupNaming>(m_settings, NamingKey);
 }
 
+// On unless the user turned it off, as the preferences show it.
 bool AutoSaveLockedSetupService::embedFileNameSetting() const
 {
-    return m_settings.value(kelm::String::fromUtf8(EmbedFileNameKey), kelm::Variant(false)).toBool();
+    return m_settings.value(kelm::String::fromUtf8(EmbedFileNameKey), kelm::Variant(true)).toBool();
 }
 
 // Saving builds only in the mode "On Save", programming only in "When Programming".

@@ -361,3 +361,17 @@ TEST_F(AutoSaveTest, DestructionWaitsForTheBuildUnderWayAndDropsTheRest)
     for (const auto& entry : std::filesystem::directory_iterator(m_folder.path()))
         EXPECT_NE(entry.path().extension(), ".ksmp") << entry.path();
 }
+
+TEST_F(AutoSaveTest, AbsentSettingsReadAsThePreferencesDefaults)
+{
+    for (const char* key : {AutoSaveLockedSetupService::ModeKey, AutoSaveLockedSetupService::OverwriteKey,
+                            AutoSaveLockedSetupService::NamingKey, AutoSaveLockedSetupService::EmbedFileNameKey})
+        m_settings.remove(kelm::String::fromUtf8(key));
+    EXPECT_EQ(m_service.mode(), AutoSaveLockedSetup::Never);
+    EXPECT_EQ(m_service.overwriteRule(), OverwriteAutoSave::AlwaysAsk);
+    EXPECT_EQ(m_service.naming(), AutoSaveLockedSetupNaming::MatchSetup);
+    // "Embed Setup Path" is on until the user turns it off.
+    EXPECT_TRUE(m_service.embedFileNameSetting());
+    m_settings.setValue(kelm::String::fromUtf8(AutoSaveLockedSetupService::EmbedFileNameKey), kelm::Variant(false));
+    EXPECT_FALSE(m_service.embedFileNameSetting());
+}
