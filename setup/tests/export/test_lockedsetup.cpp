@@ -591,3 +591,15 @@ TEST_F(LockedSetupTest, TheExportsReaderLogsWhyABinaryCannotBeExtracted)
         EXPECT_NE(found, log->lines.end()) << c.name << testing::PrintToString(log->lines);
     }
 }
+
+TEST_F(LockedSetupTest, WriteRefusesIterationCountsThatReadWouldRefuse)
+{
+    lockedtest::writeFile(m_sourcePath, noise(200, 3));
+    for (const std::uint32_t count : {0u, lockedsetup::MaxPasswordIterations + 1, 0xFFFFFFFFu}) {
+        m_locked.create();
+        EXPECT_THROW(m_locked.write(kelm::String(m_sourcePath.wstring()), "pw", count), kelm::InternalException)
+            << count;
+        EXPECT_FALSE(m_locked.hasEmbeddedSource()) << count;
+        EXPECT_EQ(m_locked.templateItem(), nullptr) << count;
+    }
+}
