@@ -375,3 +375,18 @@ TEST_F(AutoSaveTest, AbsentSettingsReadAsThePreferencesDefaults)
     m_settings.setValue(kelm::String::fromUtf8(AutoSaveLockedSetupService::EmbedFileNameKey), kelm::Variant(false));
     EXPECT_FALSE(m_service.embedFileNameSetting());
 }
+
+TEST(AutoSaveLockedSetupNames, ALockedSetupSavedUnderItsOwnNameGivesItsOwnPath)
+{
+    // finishSave compares these texts to never replace the source.
+    const std::string checksum = "0123456789ABCDEF0123456789ABCDEF";
+    const std::pair<const char*, AutoSaveLockedSetupNaming> cases[] = {
+        {"car.ksmp", AutoSaveLockedSetupNaming::MatchSetup},
+        {"/car.ksmp", AutoSaveLockedSetupNaming::MatchSetup},
+        {"/F/G/car.ksmp", AutoSaveLockedSetupNaming::MatchSetup},
+        {"/F/0123456789ABCDEF0123456789ABCDEF.ksmp", AutoSaveLockedSetupNaming::MD5},
+    };
+    for (const auto& [path, naming] : cases)
+        EXPECT_EQ(AutoSaveLockedSetupService::lockedSetupPath(kelm::String::fromUtf8(path), checksum, naming).toUtf8(),
+                  path);
+}
