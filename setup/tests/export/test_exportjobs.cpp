@@ -313,3 +313,31 @@ TEST(ExportSaveSteps, SuggestedNamesLoseEveryExtension)
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(suggestedExportPath(kelm::String(path), kelm::String(RawSetupExtension)).toUtf8(), expected);
 }
+
+TEST_F(ExportJobsTest, ExportingALockedSetupFileGivesItsStoredBinaryAndNoLoggerSetup)
+{
+    const kelm::String output = pathOf("car.ksmp");
+    ASSERT_EQ(startExportJob(lockedJob(output)).get(), JobStatus::Completed);
+    Bytes stamped = exportedBinary();
+    stampBinaryLength(stamped);
+
+    jobstest::LockedSink sink;
+    Display::ExportSetupParams p = sideExportParams(output, m_model->displayDefinition(), &sink);
+    p.targetFirmwareVersion = kelm::String(L"1.0.0");
+    const Display::ExportResult result = Display::exportSetup(p);
+    ASSERT_TRUE(result.first.succeeded()) << result.first.text().toUtf8();
+    EXPECT_EQ(lockedtest::readFile(std::filesystem::path(result.second.binaryPath.toStdWString())), stamped);
+    EXPECT_TRUE(result.second.loggerSetupPath.empty());
+    std::filesystem::remove(std::filesystem::path(result.second.binaryPath.toStdWString()));
+
+    // A damaged payload is the export's own failure, not an exception out of it.
+    {
+        Obsidia5::Session session = lockedtest::openStore(m_folder / "car.ksmp");
+        const LockedSetup locked(session);
+        lockedtest::editData(locked.item(), [](Bytes& data) { data[3] ^= 0x20; });
+        ASSERT_EQ(session.saveToFile((m_folder / "car.ksmp").wstring()), 0);
+    }
+    const Display::ExportResult damaged = Display::exportSetup(p);
+    EXPECT_FALSE(damaged.first.succeeded());
+    EXPECT_EQ(damaged.first.text().toUtf8(), "Failed to extract setup data from locked setup");
+}
