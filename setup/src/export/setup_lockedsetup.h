@@ -53,7 +53,7 @@ const FormatSetting64& checksumBlockSetting();
 std::string setupBinaryChecksum(const std::vector<std::uint8_t>& binary);
 
 // The export's reader of locked setups: verify and readRequirements over the store's item; a
-// binary that fails its checks is extracted as nothing.
+// binary that fails its checks is extracted as nothing, the reason going to the log.
 Display::LockedSetupReader& lockedSetupReader();
 
 class LockedSetup
