@@ -2,7 +2,6 @@
 // definition options configure which kind of pin.
 #include "edx/kelmcom_edxextension.h"
 
-#include "calibration/kelmcom_calibration.h"
 #include "formula/kelmcom_formulavm.h"
 #include "model/kelmcom_calibrationinterface.h"
 #include "model/kelmcom_ecuobject.h"
@@ -143,8 +142,7 @@ const std::vector<std::optional<std::int32_t>>& EcuDefExtension::optionValues(IC
     // A calibration counts its revision only when a batch of writes ends, and after it has
     // told its receivers, which may ask for pins meanwhile: its images' digest, kept until the
     // next write, tells whether any byte changed.
-    Calibration* images = calibration->asCalibration();
-    std::string digest = images != nullptr ? images->contentDigest() : std::string();
+    std::string digest = calibration->contentDigest();
     if (cache.valid && cache.calibration.get() == calibration && cache.revision == calibration->revision() &&
         cache.digest == digest && cache.stamp == owner->addressStamp() &&
         cache.values.size() == static_cast<std::size_t>(owner->options.size()))
