@@ -2,11 +2,16 @@
 
 #include "core/kelm_scopedflag.h"
 #include "gui/kelm_gui_wx_app.h"
+#include "gui/kelm_gui_wx_buttonbase.h"
 #include "gui/kelm_gui_wx_geometrysetting.h"
 #include "gui/kelm_gui_wx_systemcolour.h"
 #include "xml/kelm_settingsproperty.h"
 
+#include <wx/anybutton.h>
 #include <wx/display.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+#include <wx/textentry.h>
 
 namespace kelm::gui::wx {
 
@@ -19,6 +24,22 @@ wxRect displayClientArea(int index)
     if (index < 0 || static_cast<unsigned>(index) >= count)
         index = 0;
     return wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+}
+
+// The focused window handles Enter itself: our buttons click, the platform's buttons
+// activate, text entries that ask for Enter (text fields, combo boxes, spin controls) and
+// multi-line texts keep it.
+bool takesEnter(const wxWindow* focused)
+{
+    if (focused == nullptr)
+        return false;
+    if (dynamic_cast<const ButtonBase*>(focused) != nullptr || dynamic_cast<const wxAnyButton*>(focused) != nullptr)
+        return true;
+    if (const auto* text = dynamic_cast<const wxTextCtrl*>(focused); text != nullptr && text->IsMultiLine())
+        return true;
+    const bool entry =
+        dynamic_cast<const wxTextEntry*>(focused) != nullptr || dynamic_cast<const wxSpinCtrlBase*>(focused) != nullptr;
+    return entry && focused->HasFlag(wxTE_PROCESS_ENTER);
 }
 
 } // namespace
@@ -116,7 +137,31 @@ void Dialog::onCharHook(wxKeyEvent& event)
 {
     if (event.GetKeyCode() == WXK_ESCAPE && onEscape())
         return;
+    if ((event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) &&
+        event.GetModifiers() == wxMOD_NONE && onEnter())
+        return;
     event.Skip();
+}
+
+bool Dialog::onEnter()
+{
+    if (takesEnter(FindFocus()))
+        return false;
+    wxWindow* target = GetTmpDefaultItem();
+    if (target == nullptr)
+        target = GetDefaultItem();
+    if (target == nullptr || !target->IsEnabled() || !target->IsShownOnScreen())
+        return false;
+    if (auto* const button = dynamic_cast<ButtonBase*>(target)) {
+        button->click();
+        return true;
+    }
+    if (dynamic_cast<wxAnyButton*>(target) == nullptr)
+        return false;
+    wxCommandEvent click(wxEVT_BUTTON, target->GetId());
+    click.SetEventObject(target);
+    target->GetEventHandler()->ProcessEvent(click);
+    return true;
 }
 
 bool Dialog::onEscape()

@@ -74,6 +74,9 @@ protected:
     virtual void onCharHook(wxKeyEvent& event);
     // Called for Escape; rejects and consumes the key.
     virtual bool onEscape();
+    // Called for Enter unless the focused window takes it itself: clicks the temporary
+    // default button, else the default item. Whether the key was used.
+    virtual bool onEnter();
     // A close request is a Cancel; the close that ending causes emits closed and destroys.
     virtual void onClose(wxCloseEvent& event);
 
