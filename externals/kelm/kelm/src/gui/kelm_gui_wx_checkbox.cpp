@@ -1,5 +1,7 @@
 #include "gui/kelm_gui_wx_checkbox.h"
 
+#include "gui/kelm_gui_wx_systemcolour.h"
+
 #include <wx/settings.h>
 #include <wx/tglbtn.h>
 #include <wx/toplevel.h>
@@ -81,7 +83,7 @@ std::shared_ptr<SettingsPropertyCheckBox> checkBoxSetting(CheckBox* checkBox, co
 RadioButton::RadioButton(wxWindow* parent, const String& label, long style)
 {
     Create(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, style, wxDefaultValidator, L"radioButton");
-    SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+    SetForegroundColour(systemColour(wxSYS_COLOUR_BTNTEXT));
     Bind(wxEVT_RADIOBUTTON, &RadioButton::onRadioButton, this);
 }
 

@@ -5,6 +5,7 @@
 #include "core/kelm_postsignal.h"
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_menu.h"
+#include "gui/kelm_gui_wx_systemcolour.h"
 #include "model/kelm_multiproperty.h"
 
 #include <wx/app.h>
@@ -151,8 +152,8 @@ TextEdit::TextEdit(wxWindow* parent, const String& text, long style) : m_state(t
     postSignal(m_deferredScrollReset);
     // The dark look of the entry itself comes from GTK's dark theme; the colours follow it.
     if (const App* const app = App::instance(); app != nullptr && app->theme() != 0) {
-        SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-        SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+        SetBackgroundColour(systemColour(wxSYS_COLOUR_WINDOW));
+        SetForegroundColour(systemColour(wxSYS_COLOUR_WINDOWTEXT));
     }
 }
 
