@@ -282,13 +282,9 @@ void SpinBoxGeneric::showDelegateText()
 
 bool SpinBoxGeneric::commitText()
 {
-    const Variant before = m_delegate->value();
     if (!m_delegate->setText(String(m_edit->GetValue())))
         return false;
-    // Enter commits and the edit's commit follows: the value is reported once, when new.
-    const Variant after = m_delegate->value();
-    if (!(after == before))
-        valueChanged.emit(after);
+    valueChanged.emit(m_delegate->value());
     return true;
 }
 

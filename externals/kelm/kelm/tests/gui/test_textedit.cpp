@@ -295,19 +295,26 @@ TEST_F(TextEditTest, EscapeGivesTheFocusToTheParent)
 
 TEST_F(TextEditTest, ReplacingANonEmptyTextReportsOneChange)
 {
-    TextEdit* const edit = makeEdit(L"first");
-    int changes = 0;
-    int edits = 0;
-    edit->textChanged.connect([&](const String&) { ++changes; });
-    edit->textEdited.connect([&](const String&) { ++edits; });
-    edit->setValue(L"second");
-    testsupport::runPendingEvents();
-    EXPECT_EQ(changes, 1);
-    EXPECT_EQ(edits, 0);
-    EXPECT_FALSE(edit->dirty());
-    // The flag is down again: the next keystroke is the user's.
-    type(*edit, L"!");
-    EXPECT_EQ(edits, 1);
+    for (const long style : {0L, long(wxTE_MULTILINE)}) {
+        SCOPED_TRACE(style);
+        TextEdit* const edit = makeEdit(L"first", style);
+        Lines log;
+        edit->textChanged.connect([&](const String& t) { log.push_back("changed " + t.ToStdString()); });
+        edit->textEdited.connect([&](const String& t) { log.push_back("edited " + t.ToStdString()); });
+        edit->valueChanged.connect([&](const String& t) { log.push_back("value " + t.ToStdString()); });
+        edit->setValue(L"second");
+        testsupport::runPendingEvents();
+        EXPECT_EQ(log, Lines{"changed second"});
+        EXPECT_FALSE(edit->dirty());
+        EXPECT_EQ(edit->committedText(), L"second");
+        // The flag is down again: the next keystroke is the user's.
+        log.clear();
+        edit->SetInsertionPointEnd();
+        type(*edit, L"!");
+        testsupport::runPendingEvents();
+        EXPECT_EQ(log, (Lines{"changed second!", "edited second!"}));
+        edit->Destroy();
+    }
 }
 
 TEST_F(TextEditTest, ASlotDestroyingTheEditOnEnterStopsTheSignals)
