@@ -286,7 +286,10 @@ bool TextEdit::validate(bool strict)
 
 void TextEdit::commit()
 {
+    const GuardedPtr<GuardedObject> self(this);
     validate(true);
+    if (self.get() == nullptr)
+        return;
     const String text(GetValue());
     run(m_state.commit(text), text);
 }

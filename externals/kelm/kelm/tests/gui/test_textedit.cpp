@@ -341,6 +341,34 @@ TEST_F(TextEditTest, ASlotDestroyingTheEditOnFocusLossStopsTheSignals)
     testsupport::runPendingEvents();
 }
 
+TEST_F(TextEditTest, CloseAndDestroyCommitFirst)
+{
+    TextEdit* const closing = makeEdit(L"old");
+    SignalLog closeLog(*closing);
+    const wxWeakRef<TextEdit> closed(closing);
+    type(*closing, L"x");
+    wxCloseEvent close(wxEVT_CLOSE_WINDOW, closing->GetId());
+    closing->onClose(close);
+    EXPECT_EQ(closeLog.take(), (Lines{"textChanged(oldx)", "textEdited(oldx)", "editingFinished(oldx)",
+                                      "valueChanged(oldx)"}));
+    EXPECT_TRUE(closed);   // destroyed later, not within the event
+    EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return !closed; }));
+
+    TextEdit* const destroying = makeEdit(L"old");
+    std::vector<std::string> finished;
+    destroying->editingFinished.connect([&](const String& t) { finished.push_back(t.ToStdString()); });
+    type(*destroying, L"y");
+    destroying->Destroy();
+    EXPECT_EQ(finished, std::vector<std::string>{"oldy"});
+
+    // A slot that destroys the edit during the commit of Destroy: the base is not run again.
+    TextEdit* const selfDestroying = makeEdit(L"old");
+    selfDestroying->editingFinished.connect([selfDestroying](const String&) { delete selfDestroying; });
+    type(*selfDestroying, L"z");
+    EXPECT_TRUE(selfDestroying->Destroy());
+    testsupport::runPendingEvents();
+}
+
 TEST_F(TextEditTest, ControlBackspaceRemovesThePreviousWord)
 {
     TextEdit* const edit = makeEdit(L"alpha beta");
