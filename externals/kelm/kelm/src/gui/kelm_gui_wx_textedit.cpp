@@ -11,7 +11,6 @@
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
-#include <wx/settings.h>
 
 #include <cwctype>
 

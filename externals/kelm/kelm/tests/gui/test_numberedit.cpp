@@ -120,6 +120,17 @@ TEST_F(NumberEditTest, UIntEditBasesDigitsAndMinimum)
     EXPECT_EQ(wideValues, (std::vector<std::uint64_t>{UINT64_MAX}));
     retype(*wide, L"99999999999999999999");   // refused: overflows
     EXPECT_EQ(wide->value(), L"18446744073709551615");
+
+    // An empty text is committed only where allowed, and reports no number.
+    wide->Remove(0, -1);
+    enter(*wide);
+    EXPECT_EQ(wide->value(), L"18446744073709551615");
+    wide->allowEmpty(true);
+    wide->Remove(0, -1);
+    enter(*wide);
+    EXPECT_EQ(wide->value(), L"");
+    EXPECT_EQ(wide->number(), 0u);
+    EXPECT_EQ(wideValues.size(), 1u);
 }
 
 TEST_F(NumberEditTest, DoubleEditRoundingAndFormats)
