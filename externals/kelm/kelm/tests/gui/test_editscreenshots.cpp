@@ -84,7 +84,8 @@ void shoot(bool dark)
     auto* const hex = new UIntEditWithHexOption(dialog.get(), 255);
     hex->setHex(true);
     addRow(dialog.get(), rows, L"Address", hex);
-    addRow(dialog.get(), rows, L"Spin box", new SpinBox(dialog.get(), 0, 100, 25));
+    auto* const spin = new SpinBox(dialog.get(), 0, 100, 25);
+    addRow(dialog.get(), rows, L"Spin box", spin);
     auto* const spinDouble = new SpinBoxDouble(dialog.get(), 0, 1000, 2.5, 0.5);
     addRow(dialog.get(), rows, L"Spin double", spinDouble);
     addRow(dialog.get(), rows, L"File", new ButtonEdit(dialog.get(), L"/home/user/setup.smx", L"..."));
@@ -122,7 +123,13 @@ void shoot(bool dark)
     ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return dialog->IsShownOnScreen(); }));
     text->SetFocus();
     testsupport::runEventLoopUntil([text] { return wxWindow::FindFocus() == text; });
-    EXPECT_FALSE(testsupport::saveScreenshot(dialog.get(), std::string("edits_") + (dark ? "dark" : "light")).empty());
+    const std::string theme = dark ? "dark" : "light";
+    EXPECT_FALSE(testsupport::saveScreenshot(dialog.get(), "edits_" + theme).empty());
+    // The owner-drawn frame up close, without and with the focus.
+    EXPECT_FALSE(testsupport::saveScreenshot(spin, "edits_spinbox_" + theme).empty());
+    spin->edit()->SetFocus();
+    testsupport::runEventLoopUntil([spin] { return spin->HasFocus(); });
+    EXPECT_FALSE(testsupport::saveScreenshot(spin, "edits_spinbox_focused_" + theme).empty());
 }
 
 TEST(EditScreenshots, EveryEditKindLight)
