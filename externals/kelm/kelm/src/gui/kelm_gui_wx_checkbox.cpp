@@ -125,9 +125,8 @@ void ToggleButton::onClicked(wxCommandEvent& /*event*/)
     wxCommandEvent toggle(wxEVT_TOGGLEBUTTON, GetId());
     toggle.SetEventObject(this);
     toggle.SetInt(m_value ? 1 : 0);
-    // The button's own table would take it as a click again: it goes to the parents.
-    if (wxWindow* const parent = GetParent())
-        parent->GetEventHandler()->ProcessEvent(toggle);
+    // A command event: handlers of the button see it first, then it climbs to the parents.
+    HandleWindowEvent(toggle);
     if (self.get() != nullptr)
         toggled.emit(GetValue());
 }

@@ -138,6 +138,8 @@ TEST_F(CheckBoxTest, ToggleButtonClickOrder)
     m_panel->Bind(wxEVT_TOGGLEBUTTON, [&](wxCommandEvent& event) {
         log.push_back(event.GetInt() != 0 ? "event(on)" : "event(off)");
     });
+    int clicks = 0;
+    button->clicked.connect([&] { ++clicks; });
 
     button->click();
     EXPECT_TRUE(button->GetValue());
@@ -146,6 +148,7 @@ TEST_F(CheckBoxTest, ToggleButtonClickOrder)
     button->click();
     EXPECT_EQ(log, (std::vector<std::string>{"value(on)", "event(on)", "toggled(on)", "value(off)", "event(off)",
                                              "toggled(off)"}));
+    EXPECT_EQ(clicks, 0);   // the toggle is no push-button click
     log.clear();
 
     button->SetValue(false);   // already
