@@ -275,7 +275,12 @@ bool TextEdit::validate(bool strict)
     // The repair is no change of value: the committed text stays what it was, and the text
     // event that follows reports the repaired text as the user's.
     ChangeValue(text);
-    SetInsertionPoint(std::min<long>(caret, GetLastPosition()));
+    SetInsertionPoint(std::clamp<long>(caret, 0, GetLastPosition()));
+    if (!strict) {
+        // While GTK reports an insertion the caret is still where the user typed; GTK moves
+        // it past the inserted text afterwards, so it is put back once that is done.
+        CallAfter([this, caret] { SetInsertionPoint(std::clamp<long>(caret, 0, GetLastPosition())); });
+    }
     if (strict) {
         m_state.setCurrent(text);
         textChanged.emit(text);

@@ -440,11 +440,18 @@ TEST_F(TextEditTest, ValidatorUndoesInvalidTypingAndRevertsOnCommit)
 
     edit->SetInsertionPointEnd();
     type(*edit, L"0");          // 500: refused
+    testsupport::runPendingEvents();
     EXPECT_EQ(edit->value(), L"50");
     EXPECT_EQ(edit->GetInsertionPoint(), 2);
     EXPECT_TRUE(log.take().empty());
     EXPECT_FALSE(edit->dirty());
 
+    edit->SetInsertionPoint(1);
+    type(*edit, L"7");          // 570: refused, the caret back between the digits
+    testsupport::runPendingEvents();
+    EXPECT_EQ(edit->value(), L"50");
+    EXPECT_EQ(edit->GetInsertionPoint(), 1);
+    edit->SetInsertionPointEnd();
     type(*edit, L"a");          // 50a: kept while typing
     EXPECT_EQ(edit->value(), L"50a");
     enter(*edit);
