@@ -26,6 +26,46 @@ std::uint64_t doubleToUInt64(double value)
 
 namespace {
 
+// The conversions read digits up to the first stray character and take a minus sign for an
+// unsigned type; the typed getters want the whole text as one number of the base, else none.
+bool isWholeNumber(const String& text, int base, bool allowSign)
+{
+    std::size_t at = 0;
+    if (allowSign && at < text.length() && (text[at] == '-' || text[at] == '+'))
+        ++at;
+    if (base == 16 && text.length() > at + 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X'))
+        at += 2;
+    if (at == text.length())
+        return false;
+    for (; at < text.length(); ++at) {
+        const wxUniChar c = text[at];
+        int digit = 99;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<int>(c - '0');
+        else if (c >= 'a' && c <= 'z')
+            digit = static_cast<int>(c - 'a') + 10;
+        else if (c >= 'A' && c <= 'Z')
+            digit = static_cast<int>(c - 'A') + 10;
+        if (digit >= base)
+            return false;
+    }
+    return true;
+}
+
+std::int64_t parseSigned(const String& text, int base)
+{
+    bool ok = false;
+    const std::int64_t value = isWholeNumber(text, base, true) ? StringToInt64(text, &ok, base) : 0;
+    return ok ? value : 0;
+}
+
+std::uint64_t parseUnsigned(const String& text, int base)
+{
+    bool ok = false;
+    const std::uint64_t value = isWholeNumber(text, base, false) ? StringToUInt64(text, &ok, base) : 0;
+    return ok ? value : 0;
+}
+
 std::int64_t clampToInt64(double value)
 {
     if (std::isnan(value))
@@ -57,9 +97,7 @@ void IntEdit::setValue(std::int64_t value)
 
 std::int64_t IntEdit::number() const
 {
-    bool ok = false;
-    const std::int64_t value = StringToInt64(String(GetValue()), &ok, m_base);
-    return ok ? value : 0;
+    return parseSigned(String(GetValue()), m_base);
 }
 
 void IntEdit::onCommit(const String& text)
@@ -103,9 +141,7 @@ void UIntEdit::setValue(std::uint64_t value)
 
 std::uint64_t UIntEdit::number() const
 {
-    bool ok = false;
-    const std::uint64_t value = StringToUInt64(String(GetValue()), &ok, m_base);
-    return ok ? value : 0;
+    return parseUnsigned(String(GetValue()), m_base);
 }
 
 void UIntEdit::allowEmpty(bool allow)
@@ -147,6 +183,10 @@ double DoubleEdit::roundAndClamp(double value) const
     if (m_roundDigits >= 0) {
         const double factor = std::pow(10.0, m_roundDigits);
         const double scaled = factor * value;
+        // From 2^52 on a double has no fraction left to round; scaling further could only
+        // overflow to infinity.
+        if (!(std::fabs(scaled) < 4503599627370496.0))
+            return clamp(value);
         value = (scaled < 0 ? std::ceil(scaled - 0.5) + 0.0 : std::floor(scaled + 0.5)) / factor;
     }
     return clamp(value);
@@ -355,9 +395,7 @@ bool UIntEditWithHexOption::isHex() const
 
 std::uint64_t UIntEditWithHexOption::number() const
 {
-    bool ok = false;
-    const std::uint64_t value = StringToUInt64(String(m_edit->GetValue()), &ok, m_validator->base());
-    return ok ? value : 0;
+    return parseUnsigned(String(m_edit->GetValue()), m_validator->base());
 }
 
 void UIntEditWithHexOption::setValue(std::uint64_t value)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <locale>
@@ -85,6 +86,39 @@ TEST_F(NumberEditTest, IntEditRevertsRejectedTextWithoutAValue)
     EXPECT_EQ(values.size(), 1u);
 }
 
+// The conversions stop at the first stray character; a typed getter must not read the digits
+// before it as the number.
+TEST_F(NumberEditTest, TypedGettersReadZeroForTextsThatAreNotWhollyANumber)
+{
+    // Typed texts the validators let stand while typing.
+    auto* const ints = new IntEdit(m_panel, 3, 10);
+    for (const auto& [text, expected] : {std::pair<const wchar_t*, std::int64_t>{L"12a", 0}, {L"1-2", 0},
+                                         {L"0x10", 0}, {L"5_", 0}, {L"+5", 5}, {L"-1", -1}}) {
+        SCOPED_TRACE(String(text).ToStdString());
+        retype(*ints, text);
+        ASSERT_EQ(ints->value(), text);
+        EXPECT_EQ(ints->number(), expected);
+    }
+
+    auto* const uints = new UIntEdit(m_panel, 3, 10);
+    for (const auto& [text, expected] :
+         {std::pair<const wchar_t*, std::uint64_t>{L"12a", 0}, {L"0x10", 0}, {L"42", 42}}) {
+        SCOPED_TRACE(String(text).ToStdString());
+        retype(*uints, text);
+        ASSERT_EQ(uints->value(), text);
+        EXPECT_EQ(uints->number(), expected);
+    }
+
+    auto* const hex = new UIntEditWithHexOption(m_panel, 26);
+    hex->setHex(true);
+    for (const auto& [text, expected] : {std::pair<const wchar_t*, std::uint64_t>{L"1g", 0}, {L"0x1A", 26}}) {
+        SCOPED_TRACE(String(text).ToStdString());
+        retype(*hex->edit(), text);
+        ASSERT_EQ(hex->edit()->value(), text);
+        EXPECT_EQ(hex->number(), expected);
+    }
+}
+
 TEST_F(NumberEditTest, UIntEditBasesDigitsAndMinimum)
 {
     auto* const hex = new UIntEdit(m_panel, 255, 16);
@@ -142,7 +176,9 @@ TEST_F(NumberEditTest, DoubleEditRoundingAndFormats)
         double in;
         double out;
     };
-    for (const Case c : {Case{1.23456, 1.235}, Case{-1.0005, -1.001}, Case{-0.0001, 0.0}, Case{2.5, 2.5}}) {
+    for (const Case c : {Case{1.23456, 1.235}, Case{-1.0005, -1.001}, Case{-0.0001, 0.0}, Case{2.5, 2.5},
+                       // Scaling by the rounding factor must not overflow a large value to infinity.
+                       Case{1e306, 1e306}, Case{-DBL_MAX, -DBL_MAX}, Case{1e300, 1e300}}) {
         edit->setValue(c.in);
         EXPECT_DOUBLE_EQ(edit->number(), c.out) << c.in;
         EXPECT_FALSE(std::signbit(edit->number()) && edit->number() == 0) << "minus zero from " << c.in;
