@@ -9,6 +9,7 @@
 #include <wx/sizer.h>
 
 #include <cmath>
+#include <optional>
 
 namespace kelm::gui::wx {
 
@@ -26,44 +27,22 @@ std::uint64_t doubleToUInt64(double value)
 
 namespace {
 
-// The conversions read digits up to the first stray character and take a minus sign for an
-// unsigned type; the typed getters want the whole text as one number of the base, else none.
-bool isWholeNumber(const String& text, int base, bool allowSign)
-{
-    std::size_t at = 0;
-    if (allowSign && at < text.length() && (text[at] == '-' || text[at] == '+'))
-        ++at;
-    if (base == 16 && text.length() > at + 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X'))
-        at += 2;
-    if (at == text.length())
-        return false;
-    for (; at < text.length(); ++at) {
-        const wxUniChar c = text[at];
-        int digit = 99;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<int>(c - '0');
-        else if (c >= 'a' && c <= 'z')
-            digit = static_cast<int>(c - 'a') + 10;
-        else if (c >= 'A' && c <= 'Z')
-            digit = static_cast<int>(c - 'A') + 10;
-        if (digit >= base)
-            return false;
-    }
-    return true;
-}
-
-std::int64_t parseSigned(const String& text, int base)
+// The conversions read digits up to the first stray character; a typed value wants the
+// whole text as one number of the base, else none.
+std::optional<std::int64_t> parseSigned(const String& text, int base)
 {
     bool ok = false;
-    const std::int64_t value = isWholeNumber(text, base, true) ? StringToInt64(text, &ok, base) : 0;
-    return ok ? value : 0;
+    const std::int64_t value =
+        pattern::wholeNumber(text, base, true, true) ? StringToInt64(text, &ok, base) : 0;
+    return ok ? std::optional(value) : std::nullopt;
 }
 
-std::uint64_t parseUnsigned(const String& text, int base)
+std::optional<std::uint64_t> parseUnsigned(const String& text, int base)
 {
     bool ok = false;
-    const std::uint64_t value = isWholeNumber(text, base, false) ? StringToUInt64(text, &ok, base) : 0;
-    return ok ? value : 0;
+    const std::uint64_t value =
+        pattern::wholeNumber(text, base, false, true) ? StringToUInt64(text, &ok, base) : 0;
+    return ok ? std::optional(value) : std::nullopt;
 }
 
 std::int64_t clampToInt64(double value)
@@ -97,15 +76,13 @@ void IntEdit::setValue(std::int64_t value)
 
 std::int64_t IntEdit::number() const
 {
-    return parseSigned(String(GetValue()), m_base);
+    return parseSigned(String(GetValue()), m_base).value_or(0);
 }
 
 void IntEdit::onCommit(const String& text)
 {
-    bool ok = false;
-    const std::int64_t value = StringToInt64(text, &ok, m_base);
-    if (ok)
-        valueChanged.emit(value);
+    if (const auto value = parseSigned(text, m_base))
+        valueChanged.emit(*value);
 }
 
 void IntEdit::setBuddyValue(double value)
@@ -141,7 +118,7 @@ void UIntEdit::setValue(std::uint64_t value)
 
 std::uint64_t UIntEdit::number() const
 {
-    return parseUnsigned(String(GetValue()), m_base);
+    return parseUnsigned(String(GetValue()), m_base).value_or(0);
 }
 
 void UIntEdit::allowEmpty(bool allow)
@@ -154,10 +131,8 @@ void UIntEdit::allowEmpty(bool allow)
 void UIntEdit::onCommit(const String& text)
 {
     // The unsigned parse: the validator admits values above the signed range.
-    bool ok = false;
-    const std::uint64_t value = StringToUInt64(text, &ok, m_base);
-    if (ok)
-        valueChanged.emit(value);
+    if (const auto value = parseUnsigned(text, m_base))
+        valueChanged.emit(*value);
 }
 
 void UIntEdit::setBuddyValue(double value)
@@ -395,7 +370,7 @@ bool UIntEditWithHexOption::isHex() const
 
 std::uint64_t UIntEditWithHexOption::number() const
 {
-    return parseUnsigned(String(m_edit->GetValue()), m_validator->base());
+    return parseUnsigned(String(m_edit->GetValue()), m_validator->base()).value_or(0);
 }
 
 void UIntEditWithHexOption::setValue(std::uint64_t value)
@@ -411,10 +386,8 @@ void UIntEditWithHexOption::showMultipleValues()
 
 void UIntEditWithHexOption::onCommit(const String& text)
 {
-    bool ok = false;
-    const std::uint64_t value = StringToUInt64(text, &ok, m_validator->base());
-    if (ok)
-        valueChanged.emit(value);
+    if (const auto value = parseUnsigned(text, m_validator->base()))
+        valueChanged.emit(*value);
 }
 
 void UIntEditWithHexOption::setBuddyValue(double value)

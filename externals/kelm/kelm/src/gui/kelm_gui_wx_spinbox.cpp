@@ -3,6 +3,7 @@
 #include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_icon.h"
 #include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/kelm_gui_wx_validator.h"
 #include "text/kelm_numbertext.h"
 #include "text/kelm_stringconvert.h"
 
@@ -154,8 +155,14 @@ void SpinBox::step(int direction)
 
 bool SpinBox::commitText()
 {
+    // The base comes from the prefix; digits followed by anything else are no number, though
+    // the conversion would read the digits.
+    const String text(m_edit->GetValue());
+    int base = 0;
+    const String digits = DetectRadix(text, base);
     bool ok = false;
-    const std::int32_t parsed = StringToInt32(String(m_edit->GetValue()), &ok, -1);
+    const std::int32_t parsed =
+        base != 0 && pattern::wholeNumber(digits, base, base == 10, false) ? StringToInt32(text, &ok, -1) : 0;
     if (!ok)
         return false;
     setValue(parsed);

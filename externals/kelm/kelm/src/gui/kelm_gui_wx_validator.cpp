@@ -149,6 +149,30 @@ bool partialDouble(const String& text)
     return cursor.atEnd();
 }
 
+bool wholeNumber(const String& text, int base, bool allowSign, bool allowHexPrefix)
+{
+    std::size_t at = 0;
+    if (allowSign && at < text.length() && isSign(text[at]))
+        ++at;
+    if (allowHexPrefix && base == 16 && text.length() > at + 2 && text[at] == '0' && isX(text[at + 1]))
+        at += 2;
+    if (at == text.length())
+        return false;
+    for (; at < text.length(); ++at) {
+        const wxUniChar c = text[at];
+        int digit = base;
+        if (isDigit(c))
+            digit = static_cast<int>(c - '0');
+        else if (c >= 'a' && c <= 'z')
+            digit = static_cast<int>(c - 'a') + 10;
+        else if (c >= 'A' && c <= 'Z')
+            digit = static_cast<int>(c - 'A') + 10;
+        if (digit >= base)
+            return false;
+    }
+    return true;
+}
+
 } // namespace pattern
 
 namespace {

@@ -48,6 +48,10 @@ bool wordCharsOrSigns(const String& text);
 bool fullDouble(const String& text);
 // [-+]?[0-9]*(\.[0-9]*)?[eE]?[-+]?[0-9]*
 bool partialDouble(const String& text);
+// The whole text one number of the base: an optional sign where allowed, an optional "0x"
+// in base 16 where allowed, then at least one digit of the base and nothing else. The number
+// conversions stop at the first stray character; this tells such a text from a number.
+bool wholeNumber(const String& text, int base, bool allowSign, bool allowHexPrefix);
 } // namespace pattern
 
 class IntValidator : public Validator

@@ -124,6 +124,32 @@ TEST_F(SpinBoxTest, IntegerArrowsTypingAndEnter)
     EXPECT_EQ(wide->edit()->value(), L"100");
 }
 
+// A typed text is the value only when all of it is a number in its prefix's base; digits with
+// anything after them put the old value back.
+TEST_F(SpinBoxTest, IntegerBoxTakesOnlyWholeNumbers)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        int value;
+    };
+    const Case cases[] = {{L"12abc", 7}, {L"0x1Fz", 7}, {L"3-", 7}, {L"1Fh", 31}, {L"b101", 5},
+                          {L"-4", 0},    {L"0x", 7},    {L"99999999999", 7}, {L"42", 42}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kelm::String(c.text).ToStdString());
+        auto* const box = add(new SpinBox(m_panel, 0, 100, 7));
+        int signals = 0;
+        box->valueChanged.connect([&](int) { ++signals; });
+        retype(*box->edit(), c.text);
+        wxFocusEvent lost(wxEVT_KILL_FOCUS);
+        box->edit()->onKillFocus(lost);
+        EXPECT_EQ(box->value(), c.value);
+        EXPECT_EQ(box->edit()->value(), kelm::String::number(c.value));
+        EXPECT_EQ(signals, c.value == 7 ? 0 : 1);
+        EXPECT_EQ(box->setText(c.text), c.value != 7);
+    }
+}
+
 TEST_F(SpinBoxTest, DoubleStepsStopAtTheLimits)
 {
     auto* const box = add(new SpinBoxDouble(m_panel, 0, 1, 0.5, 0.25));
