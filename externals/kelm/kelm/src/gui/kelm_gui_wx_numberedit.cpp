@@ -196,8 +196,10 @@ void DoubleEdit::setValue(double value)
 
 void DoubleEdit::setValue(const String& text)
 {
+    const GuardedPtr<GuardedObject> self(this);
     TextEdit::setValue(text);
-    parseText(String(GetValue()));
+    if (self.get() != nullptr)
+        parseText(String(GetValue()));
 }
 
 String DoubleEdit::formatValue() const

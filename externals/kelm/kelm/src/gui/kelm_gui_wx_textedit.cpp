@@ -177,13 +177,17 @@ bool TextEdit::run(const EditSteps& steps, const String& text)
     return self.get() != nullptr;
 }
 
-void TextEdit::setShownText(const String& text)
+bool TextEdit::setShownText(const String& text)
 {
+    const GuardedPtr<GuardedObject> self(this);
     wxTextCtrl::SetValue(text);
+    if (self.get() == nullptr)
+        return false;
     // GTK raises no event for an unchanged text and may raise more than one for a replace;
     // the change counts once, here, when no event carried the final text.
     if (m_state.programmatic())
-        run(m_state.textEvent(String(GetValue())), String(GetValue()));
+        return run(m_state.textEvent(String(GetValue())), String(GetValue()));
+    return true;
 }
 
 void TextEdit::SetValue(const wxString& value)
@@ -223,15 +227,15 @@ String TextEdit::value() const
 void TextEdit::clearValue()
 {
     m_state.programmaticClear();
-    setShownText(String());
-    SetHint(wxString());
+    if (setShownText(String()))
+        SetHint(wxString());
 }
 
 void TextEdit::showMultipleValues()
 {
     m_state.programmaticClear();
-    setShownText(String());
-    SetHint(multipleValuesVariant());
+    if (setShownText(String()))
+        SetHint(multipleValuesVariant());
 }
 
 void TextEdit::focusParent()
@@ -389,8 +393,10 @@ void TextEdit::onKeyDown(wxKeyEvent& event)
     const int key = event.GetKeyCode();
     if (key == WXK_ESCAPE) {
         event.Skip();
+        const GuardedPtr<GuardedObject> self(this);
         setValue(m_state.committed());
-        run(m_state.escape(), String(GetValue()));
+        if (self.get() != nullptr)
+            run(m_state.escape(), String(GetValue()));
         return;
     }
     if (key == WXK_BACK && event.GetModifiers() == wxMOD_CONTROL) {

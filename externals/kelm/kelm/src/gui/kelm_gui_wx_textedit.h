@@ -171,7 +171,8 @@ protected:
     bool run(const EditSteps& steps, const String& text);
 
 private:
-    void setShownText(const String& text);
+    // False when a slot of the change destroyed the edit.
+    bool setShownText(const String& text);
     void handleText();
     void recomputeTextRect();
 

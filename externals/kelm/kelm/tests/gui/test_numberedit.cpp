@@ -267,6 +267,16 @@ TEST_F(NumberEditTest, ValueSettingReadsAndWritesTheText)
     EXPECT_EQ(edit->number(), 2.5);
 }
 
+// A programmatic text that a slot answers by destroying the edit: the value is not read back
+// from the dead control.
+TEST_F(NumberEditTest, DoubleEditTextSetStopsWhenASlotDestroyedIt)
+{
+    auto* const edit = new DoubleEdit(m_panel, 1);
+    edit->textChanged.connect([edit](const String&) { delete edit; });
+    edit->setValue(String(L"2.5"));
+    testsupport::runPendingEvents();
+}
+
 TEST_F(NumberEditTest, HexOptionKeepsTheNumber)
 {
     auto* const edit = new UIntEditWithHexOption(m_panel, 26);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -339,6 +341,28 @@ TEST_F(TextEditTest, ASlotDestroyingTheEditOnFocusLossStopsTheSignals)
     edit->onKillFocus(event);
     EXPECT_EQ(log.take(), (Lines{"textChanged(oldx)", "textEdited(oldx)", "editingFinished(oldx)"}));
     testsupport::runPendingEvents();
+}
+
+// Escape puts the committed text back first; a slot of that change may destroy the edit, and
+// the handler must then stop instead of going on to the escape signals.
+TEST_F(TextEditTest, ASlotDestroyingTheEditOnEscapeStopsTheSignals)
+{
+    TextEdit* const edit = makeEdit(L"old");
+    type(*edit, L"x");
+    SignalLog log(*edit);
+    edit->textChanged.connect([edit](const String&) { delete edit; });
+    key(*edit, WXK_ESCAPE, 0);
+    EXPECT_EQ(log.take(), (Lines{"textChanged(old)"}));
+    testsupport::runPendingEvents();
+
+    // The same for the other programmatic changes that go on after the text is shown.
+    for (const auto& change : std::initializer_list<std::function<void(TextEdit&)>>{
+             [](TextEdit& e) { e.clearValue(); }, [](TextEdit& e) { e.showMultipleValues(); }}) {
+        TextEdit* const doomed = makeEdit(L"text");
+        doomed->textChanged.connect([doomed](const String&) { delete doomed; });
+        change(*doomed);
+        testsupport::runPendingEvents();
+    }
 }
 
 TEST_F(TextEditTest, CloseAndDestroyCommitFirst)
