@@ -27,6 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!pattern::hexadecimal(text) || pattern::wordChars(text), "hex but not word characters: " + shown);
     FUZZ_CHECK(!pattern::unsignedDecimal(text) || pattern::signedDecimal(text), "unsigned but not signed: " + shown);
     FUZZ_CHECK(!pattern::signedDecimal(text) || pattern::wordCharsOrSigns(text), "signed but not partial: " + shown);
+    // The number-of-a-base matcher of the typed getters says what the digit patterns say.
+    FUZZ_CHECK(pattern::wholeNumber(text, 10, true, false) == pattern::signedDecimal(text),
+               "whole signed decimal disagrees: " + shown);
+    FUZZ_CHECK(pattern::wholeNumber(text, 10, false, false) == pattern::unsignedDecimal(text),
+               "whole unsigned decimal disagrees: " + shown);
+    FUZZ_CHECK(pattern::wholeNumber(text, 16, false, true) == pattern::hexadecimal(text),
+               "whole hexadecimal disagrees: " + shown);
 
     for (const int base : {10, 16}) {
         IntValidator signedValidator(base);

@@ -86,6 +86,30 @@ TEST(ValidatorPatternTest, MatchWholeTexts)
     }
 }
 
+TEST(ValidatorPatternTest, WholeNumberOfABase)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        int base;
+        bool allowSign;
+        bool allowHexPrefix;
+        bool matches;
+    };
+    const Case cases[] = {
+        {L"-12", 10, true, false, true},   {L"-12", 10, false, false, false}, {L"+", 10, true, false, false},
+        {L"12a", 10, true, false, false},  {L"1-2", 10, true, false, false},  {L"", 10, true, false, false},
+        {L"1fF", 16, false, false, true},  {L"1g", 16, false, false, false},  {L"0x1f", 16, false, true, true},
+        {L"0x1f", 16, false, false, false}, {L"0x", 16, false, true, false},  {L"-0x1f", 16, true, true, true},
+        {L"0x1f", 10, false, true, false}, {L"102", 2, false, false, false},  {L"101", 2, false, false, true},
+        {L"78", 8, false, false, false},   {L"7 ", 10, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String(c.text).ToStdString() + " base " + std::to_string(c.base));
+        EXPECT_EQ(pattern::wholeNumber(c.text, c.base, c.allowSign, c.allowHexPrefix), c.matches);
+    }
+}
+
 TEST(IntValidatorTest, RangeMinusTenToHundred)
 {
     IntValidator validator(10);
