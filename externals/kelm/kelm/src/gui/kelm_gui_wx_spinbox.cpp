@@ -200,7 +200,9 @@ void SpinBox::selectAll()
 
 void SpinBox::setBuddyValue(double value)
 {
-    setValue(static_cast<int>(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX))));
+    // A NaN is no number: converting it to int is undefined, so the value stays.
+    if (!std::isnan(value))
+        setValue(static_cast<int>(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX))));
     Update();
     valueChanged.emit(m_value);
 }

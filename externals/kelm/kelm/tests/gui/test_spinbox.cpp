@@ -150,6 +150,28 @@ TEST_F(SpinBoxTest, IntegerBoxTakesOnlyWholeNumbers)
     }
 }
 
+// A driving control may hand over any double: out-of-range values clamp, and a NaN is no
+// number, so the value stays (and is announced, as every buddy change is).
+TEST_F(SpinBoxTest, IntegerBoxBuddyValuesOfAnyDouble)
+{
+    struct Case
+    {
+        double given;
+        int value;
+    };
+    const Case cases[] = {{std::nan(""), 50}, {1e300, 100}, {-1e300, 5}, {-7.9, 5}, {42.9, 42}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        auto* const box = add(new SpinBox(m_panel, 5, 100, 50));
+        std::vector<int> values;
+        box->valueChanged.connect([&](int v) { values.push_back(v); });
+        box->setBuddyValue(c.given);
+        EXPECT_EQ(box->value(), c.value);
+        ASSERT_FALSE(values.empty());
+        EXPECT_EQ(values.back(), c.value);
+    }
+}
+
 TEST_F(SpinBoxTest, DoubleStepsStopAtTheLimits)
 {
     auto* const box = add(new SpinBoxDouble(m_panel, 0, 1, 0.5, 0.25));
