@@ -218,6 +218,9 @@ String DoubleEdit::formatValue() const
                 text.RemoveLast();
             if (text.EndsWith(L"."))
                 text.RemoveLast();
+            // A small negative value whose digits all went is no "-0".
+            if (text == L"-0")
+                text = L"0";
         }
         return text;
     }

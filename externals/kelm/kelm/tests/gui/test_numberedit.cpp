@@ -191,7 +191,8 @@ TEST_F(NumberEditTest, DoubleEditRoundingAndFormats)
         double value;
         const wchar_t* text;
     };
-    for (const Text t : {Text{2.5, L"2.5"}, Text{2.0, L"2"}, Text{0.1234, L"0.123"}, Text{100, L"100"}, Text{-0.5, L"-0.5"}}) {
+    for (const Text t : {Text{2.5, L"2.5"}, Text{2.0, L"2"}, Text{0.1234, L"0.123"}, Text{100, L"100"},
+                        Text{-0.0001, L"0"}, Text{-0.0004999, L"0"}, Text{-0.0005, L"-0.001"}, Text{-0.5, L"-0.5"}}) {
         shown->setValue(t.value);
         EXPECT_EQ(shown->value(), t.text) << t.value;
     }
