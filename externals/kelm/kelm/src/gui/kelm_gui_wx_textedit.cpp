@@ -399,7 +399,8 @@ void TextEdit::onKeyDown(wxKeyEvent& event)
             run(m_state.escape(), String(GetValue()));
         return;
     }
-    if (key == WXK_BACK && event.GetModifiers() == wxMOD_CONTROL) {
+    // Removing the word by code would go past a read-only entry's own refusal of edits.
+    if (key == WXK_BACK && event.GetModifiers() == wxMOD_CONTROL && IsEditable()) {
         // Consumed: the word goes as a user edit, so its text event reports textEdited.
         const long caret = GetInsertionPoint();
         long from = 0;

@@ -411,6 +411,15 @@ TEST_F(TextEditTest, ControlBackspaceRemovesThePreviousWord)
     EXPECT_FALSE(key(*edit, WXK_BACK, wxMOD_CONTROL));
     EXPECT_EQ(edit->value(), L"alpha ");
     EXPECT_TRUE(log.take().empty());
+
+    // A read-only edit (a selectable label too) keeps its text: the key is the toolkit's.
+    for (TextEdit* const fixed : {makeEdit(L"alpha beta", wxTE_READONLY), static_cast<TextEdit*>(new LabelSelectable(m_panel, L"alpha beta"))}) {
+        fixed->SetInsertionPointEnd();
+        SignalLog fixedLog(*fixed);
+        key(*fixed, WXK_BACK, wxMOD_CONTROL);
+        EXPECT_EQ(fixed->value(), L"alpha beta");
+        EXPECT_TRUE(fixedLog.take().empty());
+    }
 }
 
 // Records the scrolling asked for, instead of scrolling.
