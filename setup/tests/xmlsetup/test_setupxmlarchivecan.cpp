@@ -1,0 +1,426 @@
+// The CAN ports of the XML setup file: the port settings by display capability, the three
+// forms of a receive signal, identifiers as text, the ViVuR ports, and what the import makes of
+// bad input.
+#include "xmlsetup/setup_setupxmlarchive.h"
+
+#include "xmlsetup/test_setupxmlfixture.h"
+
+#include "can/setup_canportsettings.h"
+#include "can/setup_cansetupsignal.h"
+#include "can/setup_vivurm800.h"
+#include "channels/setup_unifiedchannel.h"
+#include "channels/setup_unifiedchannelmodel.h"
+
+#include "base/kelm_exception.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using ::testing::Contains;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+namespace {
+
+constexpr std::uint16_t ObdiiDisplay = 8;
+constexpr std::uint16_t CanFdDisplay = 22;
+
+class SetupXmlCanPorts : public ::testing::Test
+{
+protected:
+    static SetupXmlImportResult import(const std::string& body, std::uint16_t displayType = XmlTestDisplay)
+    {
+        return setupxml::importSetupXmlText(xmlFile(body, displayType));
+    }
+
+    // One port of the index with the channels' bodies.
+    static std::string portBody(const std::string& channels, const std::string& settings = "",
+                                std::uint32_t index = 0)
+    {
+        return "<can_ports><can_port><index>" + std::to_string(index) + "</index><bitrate>500k</bitrate>" + settings +
+               "<can_channels>" + channels + "</can_channels></can_port></can_ports>";
+    }
+
+    static std::string channelBody(const std::string& name, const std::string& form)
+    {
+        return "<can_channel><name>" + name + "</name>" + form + "</can_channel>";
+    }
+
+    static CanSetupSignal signalNamed(SetupModel& setup, const std::string& name)
+    {
+        return CanSetupSignal(setup.findChannel(kelm::String::fromUtf8(name), ChannelFilterFlags()));
+    }
+
+    // The text from the first "<can_ports" to its end.
+    static std::string section(const std::string& text)
+    {
+        const std::size_t begin = text.find("<can_ports");
+        const std::size_t end = text.find("</can_ports>");
+        return begin == std::string::npos ? std::string() : text.substr(begin, end - begin);
+    }
+
+    // Without the layout's line breaks and indents.
+    static std::string compact(std::string text)
+    {
+        std::erase_if(text, [](char c) { return c == '\n' || c == '\t'; });
+        return text;
+    }
+
+    static std::size_t count(const std::string& text, const std::string& part)
+    {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    }
+
+    // X1, then the setup imported from it, then X2 from that: no remark, X2 is X1.
+    std::shared_ptr<SetupModel> roundTrip(SetupModel& source)
+    {
+        const std::string first = exported(source);
+        SetupXmlImportResult result = setupxml::importSetupXmlText(first);
+        EXPECT_TRUE(result.setup);
+        if (!result.setup)
+            return {};
+        EXPECT_THAT(textsOf(result.report), IsEmpty());
+        const std::string again = section(exported(*result.setup));
+        const std::string before = section(first);
+        const auto differs = std::mismatch(before.begin(), before.end(), again.begin(), again.end());
+        const std::size_t at = static_cast<std::size_t>(differs.first - before.begin());
+        EXPECT_TRUE(again == before) << "from " << at << ": " << before.substr(at > 200 ? at - 200 : 0, 400)
+                                 << "\n----\n" << again.substr(at > 200 ? at - 200 : 0, 400);
+        return result.setup;
+    }
+
+    XmlSetupCompanions m_companions;
+};
+
+} // namespace
+
+TEST_F(SetupXmlCanPorts, IdentifiersAreWrittenWithTheirDigitsAndReadByTheirLength)
+{
+    const std::shared_ptr<SetupModel> setup = newSetupModel(XmlTestDisplay);
+    CanSetupSignal standard = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0);
+    standard.setCanId(0x7F);
+    CanSetupSignal extended = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0);
+    extended.setCanId(0x20000123);
+    const std::string text = exported(*setup);
+    EXPECT_NE(text.find("<id>#07F</id>"), std::string::npos);
+    EXPECT_NE(text.find("<id>#00000123</id>"), std::string::npos);
+
+    struct Case
+    {
+        const char* text;
+        std::uint32_t identifier;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"#0123", 0x20000123, true}, {"#07F", 0x7F, true},  {"#7ff", 0x7FF, true},   {"#1FFFFFFF", 0x3FFFFFFF, true},
+        {"#FFF", 0, false},          {"123", 0, false},     {"#", 0, false},         {"", 0, false},
+        {"#0x12", 0, false},         {"#1 2", 0, false},    {"#-12", 0, false},      {"#+12", 0, false},
+        {"#123456789", 0, false},    {"#3FFFFFFF", 0, false},
+        {"#0000000000000000000000000000000000000012", 0x20000012, true},
+    };
+    for (const Case& c : cases) {
+        const SetupXmlImportResult result =
+            import(portBody(channelBody("X", std::string("<id>") + c.text + "</id><bit>0</bit><length>8</length>")));
+        ASSERT_TRUE(result.setup) << c.text;
+        const std::vector<std::string> texts = textsOf(result.report);
+        if (c.valid)
+            EXPECT_THAT(texts, IsEmpty()) << c.text;
+        else
+            EXPECT_THAT(texts, Contains(std::string("Invalid CAN ID ") + c.text + " on channel X"));
+        EXPECT_EQ(signalNamed(*result.setup, "X").canId(), c.identifier) << c.text;
+    }
+}
+
+TEST_F(SetupXmlCanPorts, PortSettingsAreReadIntoThePortOfTheIndex)
+{
+    // Without "termination_resistor" the port's termination is switched on.
+    SetupXmlImportResult result = import("<can_ports><can_port><index>0</index><bitrate>250k</bitrate></can_port>"
+                                         "</can_ports>");
+    ASSERT_TRUE(result.setup);
+    EXPECT_THAT(textsOf(result.report), IsEmpty());
+    CanPortSettings port = canPortsOfSetup(*result.setup).front();
+    EXPECT_TRUE(port.terminationResistor());
+    EXPECT_EQ(port.bitRateCode(), 6);
+
+    const std::size_t ports = canPortsOfSetup(*result.setup).size();
+    struct Case
+    {
+        std::string body;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"<index>" + std::to_string(ports) + "</index><bitrate>1M</bitrate><can_channels>" +
+             channelBody("Lost", "<id>#100</id>") + "</can_channels>",
+         "CAN Port " + std::to_string(ports + 1) + " does not exist"},
+        {"<index>4294967295</index>", "CAN Port 4294967296 does not exist"},
+        {"<index>0</index><bitrate>500K</bitrate>", "Unrecognised bitrate on CAN Port 1"},
+        {"<index>0</index><bitrate>?3</bitrate>", "Unrecognised bitrate on CAN Port 1"},
+        {"<index>0</index>", "Unrecognised bitrate on CAN Port 1"},
+        {"<index>0</index><bitrate>1M</bitrate><can_ports/>", "Unknown element \"can_ports\" in \"can_port\""},
+    };
+    for (const Case& c : cases) {
+        result = import("<can_ports><can_port>" + c.body + "</can_port></can_ports>");
+        ASSERT_TRUE(result.setup) << c.body;
+        EXPECT_THAT(textsOf(result.report), Contains(c.report)) << c.body;
+        EXPECT_FALSE(result.setup->findChannel(L"Lost", ChannelFilterFlags()));
+    }
+}
+
+TEST_F(SetupXmlCanPorts, AnObdiiMarkIsTheValueAloneAndTheStatusIdentifierTravelsWhereSupported)
+{
+    const std::shared_ptr<SetupModel> fresh = newSetupModel(ObdiiDisplay);
+    const std::size_t channelsBefore = canPortsOfSetup(*fresh).front().channels().size();
+    SetupXmlImportResult result = import(portBody("", "<obdii>1</obdii>"), ObdiiDisplay);
+    ASSERT_TRUE(result.setup);
+    CanPortSettings port = canPortsOfSetup(*result.setup).front();
+    EXPECT_EQ(port.item()->storedValueTP<std::uint8_t>(VID_OBDII_PID), 0);
+    EXPECT_EQ(port.channels().size(), channelsBefore);
+
+    const std::shared_ptr<SetupModel> status = newSetupModel(CanFdDisplay);
+    canPortsOfSetup(*status).front().setStatusTxId(0x20000456);
+    const std::string text = exported(*status);
+    EXPECT_NE(text.find("<can_status_tx_id>#00000456</can_status_tx_id>"), std::string::npos);
+    const std::shared_ptr<SetupModel> back = roundTrip(*status);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(canPortsOfSetup(*back).front().statusTxId(), 0x20000456u);
+
+    // Passed over where the display lacks the capability.
+    result = import(portBody("", "<obdii>1</obdii><can_status_tx_id>#123</can_status_tx_id>"));
+    ASSERT_TRUE(result.setup);
+    port = canPortsOfSetup(*result.setup).front();
+    EXPECT_FALSE(port.isObdiiMode());
+    EXPECT_EQ(port.statusTxId(), CanPortSettings::NoCanId);
+}
+
+TEST_F(SetupXmlCanPorts, SignalsWhoseNameIsTakenOrThatAreProtectedAreSkipped)
+{
+    const std::shared_ptr<SetupModel> fresh = newSetupModel(XmlTestDisplay);
+    UnifiedChannelModel* model = fresh->unifiedChannelModel();
+    ASSERT_TRUE(model);
+    ASSERT_GT(model->rowCount(), 0);
+    const std::string taken = model->channelAt(0)->name().toUtf8();
+
+    SetupXmlImportResult result = import(portBody("<can_channel predefined=\"1\"><name>" + taken +
+                                                  "</name><id>#100</id></can_channel>"));
+    ASSERT_TRUE(result.setup);
+    EXPECT_THAT(textsOf(result.report), IsEmpty());
+
+    result = import(portBody(channelBody(taken, "<id>#100</id>") + channelBody("Locked", "<protected>1</protected>")));
+    ASSERT_TRUE(result.setup);
+    EXPECT_THAT(textsOf(result.report), Contains("CAN Signal '" + taken + "': A channel with the same name already exists"));
+    EXPECT_THAT(textsOf(result.report), Contains(std::string("Skipped protected CAN channel Locked")));
+    EXPECT_FALSE(result.setup->findChannel(L"Locked", ChannelFilterFlags()));
+
+    // A protected signal of the setup is written in its form alone.
+    const std::shared_ptr<SetupModel> setup = newSetupModel(XmlTestDisplay);
+    CanSetupSignal signal = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0);
+    signal.sourceItem()->insertValueT(VID_PROTECTED_CAN_DBC_LENGTH, std::uint8_t{8});
+    const std::string text = section(exported(*setup));
+    const std::size_t at = text.find("<name>CAN1.1</name>");
+    ASSERT_NE(at, std::string::npos);
+    const std::string record = text.substr(at, text.find("</can_channel>", at) - at);
+    EXPECT_NE(record.find("<protected>1</protected>"), std::string::npos);
+    EXPECT_EQ(record.find("<id>"), std::string::npos);
+    EXPECT_EQ(record.find("<output"), std::string::npos);
+}
+
+TEST_F(SetupXmlCanPorts, TheFullFormLeavesOutDefaultsAndReadsItsWords)
+{
+    const std::shared_ptr<SetupModel> setup = newSetupModel(XmlTestDisplay);
+    CanSetupSignal plain = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0);
+    CanSetupSignal rich = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0);
+    rich.setName(L"Rich");
+    rich.setDataType(1);
+    rich.setSignedScaling(true);
+    rich.setMultiplier(0.25);
+    rich.setOffset(-40.0);
+    rich.setComment(L"Oil temperature");
+    rich.setInitialValue(12.5);
+    setup->flushNodeEvents();
+    // A source without a byte order reads as big-endian and keeps none.
+    plain.sourceItem()->deleteValue(VID_BOOL);
+    const std::string text = exported(*setup);
+    const std::string plainRecord = text.substr(text.find("<name>CAN1.1</name>"));
+    const std::string plainForm = plainRecord.substr(0, plainRecord.find("<output"));
+    for (const char* absent : {"<factor>", "<offset>", "<units>", "<comment>", "<endian>", "<signed>", "<can_fd>"})
+        EXPECT_EQ(plainForm.find(absent), std::string::npos) << absent;
+
+    const std::shared_ptr<SetupModel> back = roundTrip(*setup);
+    ASSERT_TRUE(back);
+    const CanSetupSignal plainBack = signalNamed(*back, "CAN1.1");
+    EXPECT_EQ(plainBack.multiplier(), 1.0);
+    EXPECT_EQ(plainBack.offset(), 0.0);
+    EXPECT_TRUE(plainBack.comment().empty());
+    EXPECT_TRUE(plainBack.isBigEndian());
+    EXPECT_FALSE(plainBack.sourceItem()->hasValue(VID_BOOL));
+    const CanSetupSignal richBack = signalNamed(*back, "Rich");
+    ASSERT_TRUE(richBack.sourceItem());
+    EXPECT_EQ(richBack.dataType(), 1);
+    EXPECT_TRUE(richBack.signedScaling());
+    EXPECT_EQ(richBack.multiplier(), 0.25);
+    EXPECT_EQ(richBack.offset(), -40.0);
+    EXPECT_EQ(richBack.comment().toUtf8(), "Oil temperature");
+    EXPECT_EQ(richBack.initialValue(), 12.5);
+
+    struct Case
+    {
+        const char* word;
+        std::uint8_t mode;
+    };
+    for (const Case c : {Case{"index", 2}, Case{"INDEX", 2}, Case{"Multiplexor", 1}, Case{"off", 0}, Case{"Foo", 0}}) {
+        const SetupXmlImportResult result =
+            import(portBody(channelBody("M", std::string("<id>#100</id><multiplex_mode>") + c.word +
+                                                 "</multiplex_mode><multiplex_index>4294967295</multiplex_index>")));
+        ASSERT_TRUE(result.setup) << c.word;
+        const CanSetupSignal signal = signalNamed(*result.setup, "M");
+        EXPECT_EQ(signal.multiplexMode(), c.mode) << c.word;
+        if (c.mode == 2)
+            EXPECT_EQ(signal.multiplexValue(), 4294967295u);
+    }
+}
+
+TEST_F(SetupXmlCanPorts, ObdiiSignalsKeepTheirPidFormAndTheirScaling)
+{
+    const std::shared_ptr<SetupModel> setup = newSetupModel(ObdiiDisplay);
+    CanPortSettings port = canPortsOfSetup(*setup).front();
+    port.setObdiiMode(true);
+    CanSetupSignal short_ = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0);
+    short_.setName(L"Coolant");
+    short_.sourceItem()->insertValueT(VID_OBDII_MODE, std::uint8_t{1});
+    short_.sourceItem()->insertValueT(VID_OBDII_PID, std::uint8_t{0x05});
+    short_.setMultiplier(1.0 / 256);
+    short_.setOffset(-40.0);
+    CanSetupSignal wide = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0);
+    wide.setName(L"Fuel");
+    wide.sourceItem()->insertValueT(VID_OBDII_MODE, std::uint8_t{0x22});
+    wide.sourceItem()->insertValueT(VID_EXTENDED_OBDII_PID, std::uint16_t{0x1234});
+    wide.sourceItem()->insertValueT(VID_EXTENDED_OBDII_SIZE, std::uint8_t{2});
+    wide.setObdiiRequestRate(0);
+    setup->flushNodeEvents();
+    const std::shared_ptr<SetupModel> back = roundTrip(*setup);
+    ASSERT_TRUE(back);
+    const CanSetupSignal coolant = signalNamed(*back, "Coolant");
+    EXPECT_EQ(coolant.obdiiMode(), 1);
+    EXPECT_EQ(coolant.sourceItem()->storedValueTP<std::uint8_t>(VID_OBDII_PID), 0x05);
+    EXPECT_FALSE(coolant.sourceItem()->hasValue(VID_EXTENDED_OBDII_PID));
+    EXPECT_EQ(coolant.multiplier(), 1.0 / 256);
+    EXPECT_EQ(coolant.offset(), -40.0);
+    const CanSetupSignal fuel = signalNamed(*back, "Fuel");
+    EXPECT_EQ(fuel.obdiiMode(), 0x22);
+    EXPECT_EQ(fuel.obdiiPid(), 0x1234);
+    EXPECT_EQ(fuel.extendedObdiiSize(), 2);
+    EXPECT_EQ(fuel.obdiiRequestRate(), 0);
+
+    // A PID too wide for mode 1 is reported, never cut.
+    const SetupXmlImportResult result =
+        import(portBody(channelBody("Wide", "<mode>1</mode><pid>300</pid>"), "<obdii>1</obdii>"), ObdiiDisplay);
+    ASSERT_TRUE(result.setup);
+    EXPECT_THAT(textsOf(result.report), Contains(std::string("Invalid OBDII PID 300 on channel Wide")));
+    EXPECT_FALSE(signalNamed(*result.setup, "Wide").sourceItem()->hasValue(VID_OBDII_PID));
+}
+
+TEST_F(SetupXmlCanPorts, CanFdSignalsAndTheDataBitRateComeBackExactly)
+{
+    const std::shared_ptr<SetupModel> setup = newSetupModel(CanFdDisplay);
+    CanPortSettings port = canPortsOfSetup(*setup).front();
+    port.setDataBitRate(2000000);
+    CanSetupSignal signal = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0);
+    signal.setCanFdMode(true);
+    signal.setStartBit(100);
+    signal.setBitLength(64);
+    const std::shared_ptr<SetupModel> back = roundTrip(*setup);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(canPortsOfSetup(*back).front().dataBitRate(), 2000000u);
+    const CanSetupSignal fd = signalNamed(*back, "CAN1.1");
+    EXPECT_TRUE(fd.isCanFd());
+    EXPECT_EQ(fd.startBit(), 100);
+    EXPECT_EQ(fd.bitLength(), 64);
+
+    const SetupXmlImportResult result =
+        import(portBody(channelBody("Plain", "<id>#100</id><bit>100</bit><length>8</length>")), CanFdDisplay);
+    ASSERT_TRUE(result.setup);
+    const CanSetupSignal plain = signalNamed(*result.setup, "Plain");
+    EXPECT_FALSE(plain.isCanFd());
+    EXPECT_EQ(plain.startBit(), 63);
+}
+
+TEST_F(SetupXmlCanPorts, AViVuRPortCarriesItsDataSetAndItsOtherSignals)
+{
+    const std::shared_ptr<SetupModel> setup = newSetupModel(ObdiiDisplay);
+    CanPortSettings port = canPortsOfSetup(*setup).front();
+    port.setM800DataSet(3, 0xE8);
+    CanSetupSignal own = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0);
+    own.setName(L"Extra");
+    setup->flushNodeEvents();
+    const std::string text = compact(section(exported(*setup)));
+    EXPECT_NE(text.find("<vivur>1</vivur><vivur_can_id>#0E8</vivur_can_id><dataset>3</dataset><can_channels>"),
+              std::string::npos);
+    EXPECT_EQ(count(text, "<can_channel>"), 1u);
+
+    const std::shared_ptr<SetupModel> back = roundTrip(*setup);
+    ASSERT_TRUE(back);
+    CanPortSettings backPort = canPortsOfSetup(*back).front();
+    EXPECT_EQ(backPort.m800DataSetNumber(), 3);
+    EXPECT_EQ(backPort.m800CanId(), 0xE8u);
+    EXPECT_TRUE(signalNamed(*back, "Extra").sourceItem());
+
+    const SetupXmlImportResult result =
+        import("<can_ports><can_port><index>0</index><bitrate>1M</bitrate><vivur>1</vivur>"
+               "<vivur_can_id>#100</vivur_can_id><dataset>2</dataset></can_port></can_ports>",
+               ObdiiDisplay);
+    ASSERT_TRUE(result.setup);
+    EXPECT_THAT(textsOf(result.report), Contains(std::string("CAN Port 1: Unknown ViVuR data set 2")));
+    EXPECT_EQ(canPortsOfSetup(*result.setup).front().m800DataSetNumber(), 0);
+}
+
+TEST_F(SetupXmlCanPorts, BadInputGivesReportEntriesOrTheConversionError)
+{
+    const std::string fullForm = "<id>#100</id><bit>65535</bit><length>65535</length><dbc_type>double</dbc_type>";
+    const std::vector<std::pair<std::string, std::uint16_t>> bodies = {
+        {"<can_ports><can_port><index>x</index></can_port></can_ports>", XmlTestDisplay},
+        {"<can_ports><can_port><index>-1</index></can_port></can_ports>", XmlTestDisplay},
+        {"<can_ports><can_port><index>4294967296</index></can_port></can_ports>", XmlTestDisplay},
+        {portBody(channelBody("A", fullForm)), XmlTestDisplay},
+        {portBody(channelBody("", fullForm)), XmlTestDisplay},
+        {portBody("<can_channel>" + fullForm + "</can_channel>"), XmlTestDisplay},
+        {portBody(channelBody("B", "<mode>1</mode><pid>7</pid>")), XmlTestDisplay},
+        {portBody(channelBody("C", fullForm), "<obdii>1</obdii>"), ObdiiDisplay},
+        {portBody(channelBody("D", "<mode>300</mode>"), "<obdii>1</obdii>"), ObdiiDisplay},
+        {portBody(channelBody("E", fullForm), "<vivur>1</vivur><dataset>3</dataset>"), XmlTestDisplay},
+        {portBody(channelBody("F", "<id>#100</id><multiplex_index>4294967296</multiplex_index>")), XmlTestDisplay},
+        {portBody(channelBody("G", "<id>#100</id><canmask>256</canmask>")), XmlTestDisplay},
+        {"<can_ports><can_port><index>0</index><can_ports><can_port><index>0</index></can_port></can_ports>"
+         "</can_port></can_ports>",
+         XmlTestDisplay},
+    };
+    for (const auto& [body, displayType] : bodies) {
+        SetupXmlImportResult result;
+        EXPECT_NO_THROW(result = import(body, displayType)) << body;
+        EXPECT_TRUE(result.setup || !result.report.empty()) << body;
+    }
+
+    // A double fixes its length at 64; a start bit beyond a CAN frame stops at 63.
+    const SetupXmlImportResult result = import(portBody(channelBody("A", fullForm)));
+    ASSERT_TRUE(result.setup);
+    const CanSetupSignal signal = signalNamed(*result.setup, "A");
+    EXPECT_EQ(signal.bitLength(), 64);
+    EXPECT_EQ(signal.startBit(), 63);
+}
+
+TEST_F(SetupXmlCanPorts, ManySignalsOnOnePortAreAllRead)
+{
+    std::string many;
+    for (int n = 0; n < 300; ++n)
+        many += channelBody("S" + std::to_string(n), "<id>#100</id>");
+    const SetupXmlImportResult big = import(portBody(many));
+    ASSERT_TRUE(big.setup);
+    EXPECT_EQ(canPortsOfSetup(*big.setup).front().channels().size(),
+              canPortsOfSetup(*newSetupModel(XmlTestDisplay)).front().channels().size() + 300);
+}
