@@ -424,3 +424,49 @@ TEST_F(SetupXmlCanPorts, ManySignalsOnOnePortAreAllRead)
     EXPECT_EQ(canPortsOfSetup(*big.setup).front().channels().size(),
               canPortsOfSetup(*newSetupModel(XmlTestDisplay)).front().channels().size() + 300);
 }
+
+TEST_F(SetupXmlCanPorts, TheImportsOneMultiplexWalkLeavesWhatTheSettersOneByOneLeave)
+{
+    struct Signal
+    {
+        const char* name;
+        std::uint16_t start;
+        std::uint16_t length;
+        std::uint8_t mode;
+        std::uint32_t value;
+    };
+    // A multiplexed signal before its message's multiplexors, two multiplexors of one message,
+    // and a multiplexed signal of a message without one.
+    const Signal signals[] = {{"A", 16, 8, 2, 1}, {"M1", 0, 4, 1, 0}, {"B", 24, 8, 2, 2},
+                              {"M2", 40, 6, 1, 0}, {"Lone", 8, 8, 2, 3}};
+    std::string body;
+    const std::shared_ptr<SetupModel> direct = newSetupModel(XmlTestDisplay);
+    for (const Signal& s : signals) {
+        const std::string id = std::string(s.name) == "Lone" ? "#101" : "#100";
+        body += channelBody(s.name, "<id>" + id + "</id><bit>" + std::to_string(s.start) + "</bit><length>" +
+                                        std::to_string(s.length) + "</length><multiplex_mode>" +
+                                        (s.mode == 1 ? "Multiplexor" : "Index") + "</multiplex_mode><multiplex_index>" +
+                                        std::to_string(s.value) + "</multiplex_index>");
+        CanSetupSignal signal = CanSetupSignal::createNamed(*direct, CanSetupSignal(), 0);
+        signal.setName(kelm::String::fromUtf8(s.name));
+        direct->flushNodeEvents();
+        signal.setCanId(id == "#100" ? 0x100 : 0x101);
+        signal.setStartBit(s.start);
+        signal.setBitLength(s.length);
+        signal.setMultiplexMode(s.mode, s.value);
+    }
+    const SetupXmlImportResult result = import(portBody(body));
+    ASSERT_TRUE(result.setup);
+    for (const Signal& s : signals) {
+        const kelm::RCPtr<SetupItem> imported = signalNamed(*result.setup, s.name).sourceItem();
+        const kelm::RCPtr<SetupItem> made = signalNamed(*direct, s.name).sourceItem();
+        ASSERT_TRUE(imported && made) << s.name;
+        for (const std::uint16_t vid : {std::uint16_t{VID_CAN_MULTIPLEX_START_BIT}, std::uint16_t{VID_CAN_MULTIPLEX_LENGTH}})
+            EXPECT_EQ(imported->storedValueTP<std::uint8_t>(vid), made->storedValueTP<std::uint8_t>(vid))
+                << s.name << " " << vid;
+    }
+    const kelm::RCPtr<SetupItem> a = signalNamed(*result.setup, "A").sourceItem();
+    EXPECT_EQ(a->storedValueTP<std::uint8_t>(VID_CAN_MULTIPLEX_START_BIT), 40);
+    EXPECT_EQ(a->storedValueTP<std::uint8_t>(VID_CAN_MULTIPLEX_LENGTH), 6);
+    EXPECT_FALSE(signalNamed(*result.setup, "Lone").sourceItem()->hasValue(VID_CAN_MULTIPLEX_START_BIT));
+}
