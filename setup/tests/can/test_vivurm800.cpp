@@ -31,6 +31,17 @@ protected:
         return count;
     }
 
+    // The outputs fed straight by an M800 source: the value channels.
+    int valueChannelCount()
+    {
+        int count = 0;
+        for (std::int32_t index = 0; index < setupItem().childCount(TID_OUTPUT); ++index) {
+            const kelm::RCPtr<SetupItem> input = setupItem().childAt(TID_OUTPUT, index)->getReference(1);
+            count += input && input->typeId() == TID_VIVUR_CAN_SOURCE ? 1 : 0;
+        }
+        return count;
+    }
+
     kelm::RCPtr<SetupItem> named(std::uint16_t typeId, const std::string& name)
     {
         return setupItem().findLocalUtf16(typeId, VID_NAME, kelm::String::fromUtf8(name).wc_str());
@@ -69,7 +80,8 @@ TEST_F(VivurM800Test, DataSet3MakesOneSourceAndValueChannelPerEntry)
     EXPECT_EQ(scaling->getString(VID_NAME).toUtf8(), "Vivur x0.100000");
     EXPECT_EQ(valueOf<double>(scaling, VID_MULTIPLIER), 0.1);
     // Value channels, then the bits of the words with names: "Diag_"/"Stat_" and the suffix.
-    const int values = 84;
+    const int values = valueChannelCount();
+    EXPECT_EQ(values, 84);
     const int bits = countEndingWith(TID_OUTPUT, "_M800_P2") - values;
     EXPECT_GT(bits, 0);
     EXPECT_EQ(maskOf("Diag_TP_ERR_M800_P2"), 1u);
@@ -85,6 +97,7 @@ TEST_F(VivurM800Test, DataSet3MakesOneSourceAndValueChannelPerEntry)
     port2.apply(3, 0xE8);
     EXPECT_EQ(countEndingWith(TID_VIVUR_CAN_SOURCE, "_M800_P2_Raw"), 84);
     EXPECT_EQ(countEndingWith(TID_OUTPUT, "_M800_P2"), values + bits);
+    EXPECT_EQ(valueChannelCount(), 84);
     EXPECT_EQ(countOf(TID_SCALAR), scalars);
     EXPECT_EQ(countOf(TID_BITMASK), bitmasks);
 }
