@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::uint16_t CanFdDisplay = 22;
+constexpr std::uint16_t CanFdDisplay = 21;
 
 void installCompanions()
 {
