@@ -358,9 +358,10 @@ void SetupXmlArchive::loadObdiiSignal(CanSetupSignal& signal, const kelm::String
 void SetupXmlArchive::loadCanSignalForm(CanSetupSignal& signal, const kelm::String& name)
 {
     // The protocol first: the layout values that follow are those of the signal's protocol.
+    // Set both ways, since a new signal may have taken CAN FD from its message on the port.
     bool canFd = false;
-    if (m_document.serializeChild(L"can_fd", canFd) && canFd)
-        signal.setCanFdMode(true);
+    m_document.serializeChild(L"can_fd", canFd);
+    signal.setCanFdMode(canFd);
     kelm::String idText;
     std::uint16_t startBit = 0;
     std::uint16_t length = 0;

@@ -351,6 +351,32 @@ TEST_F(SetupXmlCanPorts, CanFdSignalsAndTheDataBitRateComeBackExactly)
     EXPECT_EQ(plain.startBit(), 63);
 }
 
+// A new signal takes the protocol of the port's signal of identifier 0x400; the file's own
+// protocol must win over it, both ways.
+TEST_F(SetupXmlCanPorts, TheFilesProtocolWinsOverTheProtocolANewSignalTakesFromItsPort)
+{
+    const std::string fd = channelBody("Fd", "<id>#400</id><can_fd>1</can_fd><bit>100</bit><length>8</length>");
+    const std::string plain = channelBody("Plain", "<id>#400</id><bit>40</bit><length>8</length>");
+    const SetupXmlImportResult result = import(portBody(fd + plain), CanFdDisplay);
+    ASSERT_TRUE(result.setup);
+    EXPECT_THAT(textsOf(result.report), IsEmpty());
+    EXPECT_TRUE(signalNamed(*result.setup, "Fd").isCanFd());
+    EXPECT_EQ(signalNamed(*result.setup, "Fd").startBit(), 100);
+    EXPECT_FALSE(signalNamed(*result.setup, "Plain").isCanFd());
+
+    const std::shared_ptr<SetupModel> setup = newSetupModel(CanFdDisplay);
+    CanSetupSignal first = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0);
+    first.setCanFdMode(true);
+    first.setStartBit(200);
+    CanSetupSignal second = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0);
+    ASSERT_TRUE(second.isCanFd());
+    second.setCanFdMode(false);
+    const std::shared_ptr<SetupModel> back = roundTrip(*setup);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(signalNamed(*back, "CAN1.1").isCanFd());
+    EXPECT_FALSE(signalNamed(*back, "CAN1.2").isCanFd());
+}
+
 TEST_F(SetupXmlCanPorts, AViVuRPortCarriesItsDataSetAndItsOtherSignals)
 {
     const std::shared_ptr<SetupModel> setup = newSetupModel(ObdiiDisplay);
