@@ -27,6 +27,7 @@
 namespace {
 
 constexpr std::uint16_t FirstInput = 1;
+constexpr std::uint32_t ExtendedCanIdFlag = 0x20000000;
 
 const wchar_t* const MultiplexWords[] = {L"Off", L"Multiplexor", L"Index"};
 
@@ -245,8 +246,10 @@ void SetupXmlArchive::loadCanPorts()
             m_document.serializeChild(L"vivur_can_id", identifierText);
             m_document.serializeChild(L"dataset", dataSet);
             if (vivur) {
+                // The data set keeps its identifier in a 16-bit word of standard identifiers:
+                // an extended one would come back as another identifier, so it is invalid.
                 std::uint32_t identifier = 0;
-                if (!kelm::canIdFromText(identifierText, identifier))
+                if (!kelm::canIdFromText(identifierText, identifier) || (identifier & ExtendedCanIdFlag) != 0)
                     identifier = 0;
                 if (dataSet != 0 && dataSet != 1 && dataSet != 3)
                     addWarning(kelm::translate(L"CAN Port %0: Unknown ViVuR data set %1")

@@ -406,6 +406,29 @@ TEST_F(SetupXmlCanPorts, AViVuRPortCarriesItsDataSetAndItsOtherSignals)
     EXPECT_EQ(canPortsOfSetup(*result.setup).front().m800DataSetNumber(), 0);
 }
 
+// The data set's identifier is stored in a 16-bit word that holds standard identifiers only:
+// any other text is invalid and gives identifier 0, never a different identifier.
+TEST_F(SetupXmlCanPorts, AViVuRIdentifierIsReadOnlyInTheStandardForm)
+{
+    struct Case
+    {
+        const char* text;
+        std::uint32_t identifier;
+    };
+    for (const Case c : {Case{"#0E8", 0xE8}, Case{"#7FF", 0x7FF}, Case{"#00000123", 0}, Case{"#1FFFFFFF", 0},
+                         Case{"#FFF", 0}, Case{"E8", 0}}) {
+        const SetupXmlImportResult result =
+            import(std::string("<can_ports><can_port><index>0</index><bitrate>1M</bitrate><vivur>1</vivur>"
+                               "<vivur_can_id>") +
+                       c.text + "</vivur_can_id><dataset>3</dataset></can_port></can_ports>",
+                   ObdiiDisplay);
+        ASSERT_TRUE(result.setup) << c.text;
+        CanPortSettings port = canPortsOfSetup(*result.setup).front();
+        EXPECT_EQ(port.m800DataSetNumber(), 3) << c.text;
+        EXPECT_EQ(port.m800CanId(), c.identifier) << c.text;
+    }
+}
+
 TEST_F(SetupXmlCanPorts, BadInputGivesReportEntriesOrTheConversionError)
 {
     const std::string fullForm = "<id>#100</id><bit>65535</bit><length>65535</length><dbc_type>double</dbc_type>";
