@@ -463,6 +463,45 @@ TEST_F(SetupXmlCanPorts, BadInputGivesReportEntriesOrTheConversionError)
     EXPECT_EQ(signal.startBit(), 63);
 }
 
+// The port of the file's index takes the signal on every display type, whatever other
+// connection items its port group holds.
+TEST_F(SetupXmlCanPorts, EveryPortOfEveryDisplayTypeTakesItsSignals)
+{
+    int tried = 0;
+    for (const DisplayTypeEntry& entry : displayTypeTable()) {
+        const auto displayType = static_cast<std::uint16_t>(entry.id);
+        std::shared_ptr<SetupModel> fresh;
+        try {
+            fresh = newSetupModel(displayType);
+        } catch (const kelm::Exception&) {
+            continue;
+        }
+        const std::size_t portCount = canPortsOfSetup(*fresh).size();
+        if (portCount == 0)
+            continue;
+        ++tried;
+        std::string body = "<can_ports>";
+        for (std::size_t index = 0; index < portCount; ++index) {
+            const std::string name = "On port " + std::to_string(index);
+            body += "<can_port><index>" + std::to_string(index) + "</index><bitrate>250k</bitrate><can_channels>" +
+                    channelBody(name, "<id>#123</id><bit>0</bit><length>8</length>") + "</can_channels></can_port>";
+        }
+        SetupXmlImportResult result;
+        ASSERT_NO_THROW(result = import(body + "</can_ports>", displayType)) << entry.model.toUtf8();
+        ASSERT_TRUE(result.setup) << entry.model.toUtf8();
+        EXPECT_THAT(textsOf(result.report), IsEmpty()) << entry.model.toUtf8();
+        std::vector<CanPortSettings> ports = canPortsOfSetup(*result.setup);
+        for (std::size_t index = 0; index < ports.size(); ++index) {
+            const std::string name = "On port " + std::to_string(index);
+            const kelm::GuardedPtr<Channel> channel = result.setup->findChannel(kelm::String::fromUtf8(name), ChannelFilterFlags());
+            ASSERT_TRUE(channel) << entry.model.toUtf8() << " " << name;
+            EXPECT_TRUE(ports[index].ownsChannel(*channel)) << entry.model.toUtf8() << " " << name;
+            EXPECT_EQ(ports[index].bitRateText().toUtf8(), "250k") << entry.model.toUtf8();
+        }
+    }
+    EXPECT_GT(tried, 3);
+}
+
 TEST_F(SetupXmlCanPorts, ManySignalsOnOnePortAreAllRead)
 {
     std::string many;
