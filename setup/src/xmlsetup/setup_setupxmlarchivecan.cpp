@@ -142,6 +142,9 @@ void SetupXmlArchive::saveCanChannel(const kelm::GuardedPtr<Channel>& channel, b
         writeChild(m_document, L"rate", signal.obdiiRequestRate());
         writeChild(m_document, L"pid", signal.obdiiPid());
         writeChild(m_document, L"size", signal.extendedObdiiSize());
+        // The channel record leaves a signal's units to its form, as the full form does.
+        if (const kelm::String units = signal.units().toString(); !units.empty())
+            writeChild(m_document, L"units", units);
     } else if (signal.isProtected()) {
         writeFlag(m_document, L"protected");
         return;
@@ -340,6 +343,9 @@ void SetupXmlArchive::loadObdiiSignal(CanSetupSignal& signal, const kelm::String
     const bool hasRate = m_document.serializeChild(L"rate", rate);
     m_document.serializeChild(L"pid", pid);
     m_document.serializeChild(L"size", size);
+    kelm::String units;
+    if (m_document.serializeChild(L"units", units))
+        signal.setUnits(m_setup.unitFromText(units));
     SetupItem* source = signal.sourceItem().get();
     if (!source)
         return;

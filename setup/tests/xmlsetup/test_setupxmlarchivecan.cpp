@@ -8,10 +8,13 @@
 #include "can/setup_canportsettings.h"
 #include "can/setup_cansetupsignal.h"
 #include "can/setup_vivurm800.h"
+#include "catalogue/setup_displaytypes.h"
+#include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_unifiedchannel.h"
 #include "channels/setup_unifiedchannelmodel.h"
 
 #include "base/kelm_exception.h"
+#include "units/kelm_units.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -324,6 +327,33 @@ TEST_F(SetupXmlCanPorts, ObdiiSignalsKeepTheirPidFormAndTheirScaling)
     ASSERT_TRUE(result.setup);
     EXPECT_THAT(textsOf(result.report), Contains(std::string("Invalid OBDII PID 300 on channel Wide")));
     EXPECT_FALSE(signalNamed(*result.setup, "Wide").sourceItem()->hasValue(VID_OBDII_PID));
+}
+
+// The OBDII form has no layout, but its channel record and filters travel as the full form's do.
+TEST_F(SetupXmlCanPorts, ObdiiSignalsKeepTheirUnitsAndFilters)
+{
+    const std::shared_ptr<SetupModel> setup = newSetupModel(ObdiiDisplay);
+    canPortsOfSetup(*setup).front().setObdiiMode(true);
+    CanSetupSignal signal = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0);
+    signal.setName(L"Manifold");
+    setup->flushNodeEvents();
+    signal.sourceItem()->insertValueT(VID_OBDII_PID, std::uint8_t{0x0B});
+    signal.setUnits(kelm::units::UnitID(L"Pressure:kPa"));
+    signal.setReciprocalScaling(true);
+    for (int i = 0; i < 2; ++i)
+        InputModifierChain(signal.channelItem(), 1).addNewChannel(InputModifierChain::FilterKind, nullptr);
+    setup->flushNodeEvents();
+    const std::size_t filters = signal.inputModifiers().items().size();
+    ASSERT_EQ(filters, 2u);
+
+    const std::shared_ptr<SetupModel> back = roundTrip(*setup);
+    ASSERT_TRUE(back);
+    const CanSetupSignal manifold = signalNamed(*back, "Manifold");
+    ASSERT_TRUE(manifold.sourceItem());
+    EXPECT_EQ(manifold.units().toString(), kelm::units::UnitID(L"Pressure:kPa").toString());
+    EXPECT_TRUE(manifold.reciprocalScaling());
+    EXPECT_EQ(manifold.inputModifiers().items().size(), filters);
+    EXPECT_EQ(manifold.obdiiPid(), 0x0B);
 }
 
 TEST_F(SetupXmlCanPorts, CanFdSignalsAndTheDataBitRateComeBackExactly)
