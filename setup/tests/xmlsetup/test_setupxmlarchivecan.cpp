@@ -532,6 +532,32 @@ TEST_F(SetupXmlCanPorts, EveryPortOfEveryDisplayTypeTakesItsSignals)
     EXPECT_GT(tried, 3);
 }
 
+// The file names a signal by its source; the channel takes the name without the source's
+// suffixes, the source keeps the file's name, and the export writes that name again.
+TEST_F(SetupXmlCanPorts, TheSourceKeepsTheFilesNameAndTheChannelItsBaseName)
+{
+    struct Case
+    {
+        const char* name;
+        const char* channel;
+    };
+    const Case cases[] = {{"Plain", "Plain"}, {"Speed - CAN", "Speed"}, {"Oil_raw", "Oil"}};
+    std::string channels;
+    for (const Case& c : cases)
+        channels += channelBody(c.name, "<id>#123</id><bit>0</bit><length>8</length>");
+    const SetupXmlImportResult result = import(portBody(channels));
+    ASSERT_TRUE(result.setup);
+    EXPECT_THAT(textsOf(result.report), IsEmpty());
+    const std::string again = compact(section(exported(*result.setup)));
+    for (const Case& c : cases) {
+        const CanSetupSignal signal = signalNamed(*result.setup, c.channel);
+        ASSERT_TRUE(signal.sourceItem()) << c.name;
+        EXPECT_EQ(signal.channelItem()->getString(VID_NAME).toUtf8(), c.channel);
+        EXPECT_EQ(signal.sourceItem()->getString(VID_NAME).toUtf8(), c.name);
+        EXPECT_EQ(count(again, std::string("<can_channel><name>") + c.name + "</name>"), 1u) << c.name;
+    }
+}
+
 TEST_F(SetupXmlCanPorts, ManySignalsOnOnePortAreAllRead)
 {
     std::string many;
