@@ -558,6 +558,54 @@ TEST_F(SetupXmlCanPorts, TheSourceKeepsTheFilesNameAndTheChannelItsBaseName)
     }
 }
 
+// Hostile files a designer never writes: each gives its report entry and no crash.
+TEST_F(SetupXmlCanPorts, RepeatedAndNestedElementsGiveTheirReportEntries)
+{
+    const std::string signal = channelBody("Twice", "<id>#100</id><bit>0</bit><length>8</length>");
+    const std::string port = "<can_port><index>0</index><bitrate>500k</bitrate><can_channels>" + signal +
+                             "</can_channels></can_port>";
+    struct Case
+    {
+        std::string body;
+        std::uint16_t displayType;
+        std::string entry;
+    };
+    const std::vector<Case> cases = {
+        {"<can_ports>" + port + port + "</can_ports>", XmlTestDisplay,
+         "CAN Signal 'Twice': A channel with the same name already exists"},
+        {portBody(signal + signal), XmlTestDisplay, "CAN Signal 'Twice': A channel with the same name already exists"},
+        {portBody(channelBody("Deep", "<id>#100</id><can_channels>" + signal + "</can_channels>")), XmlTestDisplay,
+         ""},
+        {"<can_ports><can_port><index>0</index><bitrate>1m</bitrate><vivur>1</vivur><vivur_can_id>#0E8</vivur_can_id>"
+         "<dataset>-1</dataset></can_port></can_ports>",
+         ObdiiDisplay, "CAN Port 1: Unknown ViVuR data set -1"},
+        {"<can_ports><can_port><index>0</index><bitrate>1m</bitrate></can_port></can_ports>", XmlTestDisplay,
+         "Unrecognised bitrate on CAN Port 1"},
+    };
+    for (const Case& c : cases) {
+        SetupXmlImportResult result;
+        ASSERT_NO_THROW(result = import(c.body, c.displayType)) << c.body;
+        ASSERT_TRUE(result.setup) << c.body;
+        if (!c.entry.empty())
+            EXPECT_THAT(textsOf(result.report), Contains(c.entry)) << c.body;
+        else
+            EXPECT_FALSE(textsOf(result.report).empty()) << c.body;
+    }
+
+    // A data set the file names twice on one port: the later one replaces the earlier.
+    const std::string dataSet = [](int number) {
+        return "<can_port><index>0</index><bitrate>1M</bitrate><vivur>1</vivur><vivur_can_id>#0E8</vivur_can_id>"
+               "<dataset>" + std::to_string(number) + "</dataset></can_port>";
+    }(3) + std::string("<can_port><index>0</index><bitrate>1M</bitrate><vivur>1</vivur>"
+                       "<vivur_can_id>#0E9</vivur_can_id><dataset>1</dataset></can_port>");
+    const SetupXmlImportResult result = import("<can_ports>" + dataSet + "</can_ports>", ObdiiDisplay);
+    ASSERT_TRUE(result.setup);
+    EXPECT_THAT(textsOf(result.report), IsEmpty());
+    CanPortSettings first = canPortsOfSetup(*result.setup).front();
+    EXPECT_EQ(first.m800DataSetNumber(), 1);
+    EXPECT_EQ(first.m800CanId(), 0xE9u);
+}
+
 TEST_F(SetupXmlCanPorts, ManySignalsOnOnePortAreAllRead)
 {
     std::string many;
