@@ -175,6 +175,7 @@ void MasterChannelModel::rebuildFlatList()
 {
     m_rowsInEntryOrder = true;
     m_rows.clear();
+    forgetRowIndex();
     for (const std::unique_ptr<EquipmentEntry>& equipment : m_equipment) {
         for (const std::unique_ptr<ChannelGroupEntry>& entry : equipment->channelGroups) {
             for (const OwnedChannel& channel : entry->channels)
@@ -300,6 +301,7 @@ void MasterChannelModel::handleEquipGroupChanged(EquipmentEntry& equipment)
 void MasterChannelModel::removeDetachedChannels(ChannelGroupEntry& entry)
 {
     std::erase_if(m_rows, [](const kelm::GuardedPtr<SetupChannel>& row) { return !row || row->isDetached(); });
+    forgetRowIndex();
     std::vector<OwnedChannel> gone;
     for (OwnedChannel& channel : entry.channels) {
         if (channel->isDetached())
@@ -688,13 +690,37 @@ int MasterChannelModel::position(const kelm::GuardedPtr<SetupChannel>& channel) 
         }
         return -1;
     }
-    // A live channel is listed once at most; new ones are usually last, so the search starts
-    // there.
-    for (std::size_t row = m_rows.size(); row-- > 0;) {
-        if (m_rows[row].get() == wanted)
-            return kelm::narrow_cast<int>(row);
+    // A live channel is listed once at most. An entry that no longer names its channel's row
+    // (a dead channel's address taken again) is corrected by one new index.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        indexNewRows();
+        const auto found = m_rowOf.find(wanted);
+        if (found == m_rowOf.end())
+            return -1;
+        if (found->second < m_rows.size() && m_rows[found->second].get() == wanted)
+            return kelm::narrow_cast<int>(found->second);
+        m_rowOf.clear();
+        m_rowsIndexed = 0;
     }
     return -1;
+}
+
+void MasterChannelModel::forgetRowIndex()
+{
+    m_rowOf.clear();
+    m_rowsIndexed = 0;
+}
+
+void MasterChannelModel::indexNewRows() const
+{
+    if (m_rowsIndexed > m_rows.size()) {
+        m_rowOf.clear();
+        m_rowsIndexed = 0;
+    }
+    for (; m_rowsIndexed < m_rows.size(); ++m_rowsIndexed) {
+        if (const SetupChannel* const channel = m_rows[m_rowsIndexed].get())
+            m_rowOf.insert_or_assign(channel, m_rowsIndexed);
+    }
 }
 
 kelm::GuardedPtr<SetupChannel> MasterChannelModel::addChannel(int kind, const kelm::String& name)
@@ -759,8 +785,10 @@ bool MasterChannelModel::bindQueuedItem(const kelm::RCPtr<SetupItem>& item)
     const auto neighbour = before ? listed(before) : (first ? listed(first) : m_rows.end());
     if (neighbour == m_rows.end())
         rebuildFlatList();
-    else
+    else {
         m_rows.insert(before ? std::next(neighbour) : neighbour, kelm::GuardedPtr<SetupChannel>(&channel));
+        forgetRowIndex();
+    }
     return true;
 }
 

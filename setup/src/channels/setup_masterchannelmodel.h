@@ -130,6 +130,8 @@ private:
     void adopt(SetupChannel& channel);
     void forget(SetupChannel& channel);
     void unindexName(SetupChannel& channel);
+    void forgetRowIndex();
+    void indexNewRows() const;
 
     // Repairs of older setups, run once by load.
     void fixupChannels();
@@ -164,4 +166,8 @@ private:
     std::vector<kelm::String> m_touchedNames;
     // The channels by their cached names, which findByName compares.
     std::unordered_map<kelm::String, std::vector<kelm::GuardedPtr<SetupChannel>>> m_byName;
+    // The rows of the channels, for position: rows appended since are taken in on the next
+    // look-up; any other change of the rows drops it (forgetRowIndex).
+    mutable std::unordered_map<const SetupChannel*, std::size_t> m_rowOf;
+    mutable std::size_t m_rowsIndexed = 0;
 };

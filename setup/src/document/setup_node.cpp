@@ -78,10 +78,16 @@ void SetupNode::dispatchEvent(const SetupNodeEvent& event)
 SetupGroupImpl::SetupGroupImpl(Setup* setup, SetupItemImpl* parent, std::uint16_t typeId)
     : m_typeId(typeId), m_setup(setup), m_parent(parent)
 {
+    if (m_setup) {
+        const std::shared_ptr<SetupGroupRegistry>& registry = m_setup->groupRegistry();
+        registry->add(*this, m_typeId);
+        m_registry = registry;
+    }
 }
 
 SetupGroupImpl::~SetupGroupImpl()
 {
+    unregister();
     // An item that somebody else still holds outlives this group: it gets a group of its own
     // that knows neither parent nor setup, so that it never reaches back into freed nodes.
     for (kelm::RCPtr<SetupItemImpl>& item : m_items) {
@@ -419,8 +425,40 @@ void SetupGroupImpl::postEvent(std::uint32_t flags)
         dispatchEvent(event);
 }
 
+void SetupGroupRegistry::remove(SetupGroupImpl& group, std::uint16_t typeId)
+{
+    const auto found = m_byType.find(typeId);
+    if (found == m_byType.end())
+        return;
+    found->second.erase(&group);
+    if (found->second.empty())
+        m_byType.erase(found);
+}
+
+std::vector<SetupGroupImpl*> SetupGroupRegistry::groupsOf(std::uint16_t typeId) const
+{
+    const auto found = m_byType.find(typeId);
+    if (found == m_byType.end())
+        return {};
+    return {found->second.begin(), found->second.end()};
+}
+
+void SetupGroupImpl::unregister()
+{
+    if (const std::shared_ptr<SetupGroupRegistry> registry = m_registry.lock())
+        registry->remove(*this, m_typeId);
+    m_registry.reset();
+}
+
+void SetupGroupImpl::clearSetup()
+{
+    unregister();
+    m_setup = nullptr;
+}
+
 void SetupGroupImpl::detachFromParent()
 {
+    unregister();
     m_parent = nullptr;
     m_setup = nullptr;
     m_parentGone = true;
@@ -601,7 +639,12 @@ void SetupItemImpl::setTypeIdToScreenPages()
         m_group = target;
     } else {
         m_group->m_names.reset();
+        const std::shared_ptr<SetupGroupRegistry> registry = m_group->m_registry.lock();
+        if (registry)
+            registry->remove(*m_group, m_group->m_typeId);
         m_group->m_typeId = TID_SCREEN_PAGES;
+        if (registry)
+            registry->add(*m_group, m_group->m_typeId);
         if (parent)
             std::stable_sort(parent->m_groups.begin(), parent->m_groups.end(),
                              [](const kelm::RCPtr<SetupGroupImpl>& a, const kelm::RCPtr<SetupGroupImpl>& b) {

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class SetupChannel;
@@ -121,6 +123,21 @@ public:
     virtual OB5_Item storageItem() const { return nullptr; }
 };
 
+// The live groups of a setup's nodes by type id: a look-up of one type over the whole tree
+// visits these groups instead of every item. A group is listed from its construction until
+// it loses its setup (detached or destroyed) and under its current type id.
+class SetupGroupRegistry
+{
+public:
+    void add(SetupGroupImpl& group, std::uint16_t typeId) { m_byType[typeId].insert(&group); }
+    void remove(SetupGroupImpl& group, std::uint16_t typeId);
+    // The listed groups of the type id, in no particular order.
+    std::vector<SetupGroupImpl*> groupsOf(std::uint16_t typeId) const;
+
+private:
+    std::unordered_map<std::uint16_t, std::unordered_set<SetupGroupImpl*>> m_byType;
+};
+
 class SetupGroupImpl final : public SetupGroup
 {
 public:
@@ -178,7 +195,7 @@ public:
     // Makes empty entries for every stored child and a loaded node for each; the new nodes
     // are handed to pending, whose own children are loaded by the caller's loop.
     void loadEntries(std::vector<SetupItemImpl*>& pending);
-    void clearSetup() { m_setup = nullptr; }
+    void clearSetup();
     Setup* setupOrNull() const { return m_setup; }
     // The parent item is being destroyed: the group stays for whoever holds it, knowing
     // neither parent nor setup, and delivers nothing.
@@ -204,8 +221,12 @@ private:
     // A value of the item was written or deleted: its name may have changed.
     void nameMayHaveChanged(SetupItemImpl& item);
 
+    void unregister();
+
     std::uint16_t m_typeId;
     Setup* m_setup;
+    // The setup's registry, which may die first: a group held by others outlives its setup.
+    std::weak_ptr<SetupGroupRegistry> m_registry;
     SetupItemImpl* m_parent;
     bool m_parentGone = false;
     SetupNodeListenerList m_listeners;

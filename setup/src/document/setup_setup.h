@@ -84,6 +84,10 @@ class Setup : public ISetupResourceAccess, public std::enable_shared_from_this<S
 public:
     ~Setup() override = default;
 
+    // Every live group of the setup's nodes by type id; shared with the groups, which may
+    // outlive the setup.
+    const std::shared_ptr<SetupGroupRegistry>& groupRegistry() const { return m_groupRegistry; }
+
     // Found on the setup's resource page; the same answer as a bare stored setup gives.
     FontData fontData(const kelm::String& fontName, std::int32_t style) const override;
 
@@ -256,4 +260,5 @@ protected:
 
 private:
     bool m_importInProgress = false;
+    std::shared_ptr<SetupGroupRegistry> m_groupRegistry = std::make_shared<SetupGroupRegistry>();
 };

@@ -1,6 +1,7 @@
 #include "document/setup_uniquename.h"
 
 #include "document/setup_itemwalk.h"
+#include "document/setup_setup.h"
 
 #include "storage_ids.h"
 
@@ -59,30 +60,98 @@ kelm::String NamePattern::nameFor(std::uint64_t number) const
     return kelm::String::fromUtf8(prefix + std::to_string(number) + suffix);
 }
 
+namespace {
+
+// The numbers the names of one family use, from the names one by one.
+class FamilyNumbers
+{
+public:
+    explicit FamilyNumbers(const NamePattern& pattern)
+        : m_pattern(pattern)
+        , m_candidate(pattern.base.empty() ? pattern.nameFor(1) : pattern.base)
+        , m_candidateUtf8(m_candidate.toUtf8())
+    {
+    }
+
+    void take(SetupItem& item)
+    {
+        item.getUtf8(VID_NAME, m_name);
+        // The candidate itself is taken; it may also be a numbered member of the family.
+        if (m_name == m_candidateUtf8)
+            m_used.push_back(0);
+        const std::string_view text(m_name);
+        if (!text.starts_with(m_pattern.prefix))
+            return;
+        const std::string_view rest = text.substr(m_pattern.prefix.size());
+        const std::size_t end = numberEnd(rest);
+        if (rest.substr(end) != m_pattern.suffix)
+            return;
+        const std::string digits(rest.substr(0, end));
+        m_used.push_back(kelm::parseUnsigned(kelm::CharRange(digits), 10));
+    }
+
+    kelm::String result() const
+    {
+        if (m_used.empty())
+            return m_candidate;
+        return m_pattern.nameFor(smallestFree(m_used));
+    }
+
+private:
+    const NamePattern& m_pattern;
+    kelm::String m_candidate;
+    std::string m_candidateUtf8;
+    std::string m_name;
+    std::vector<std::uint64_t> m_used;
+};
+
+bool holdsName(SetupItem& item, std::uint16_t typeId)
+{
+    return item.isAttached() && item.typeId() == typeId && item.hasValue(VID_NAME);
+}
+
+// Whether the walk from start enters the group: each item above it up to start is attached.
+bool isBelow(const SetupGroupImpl& group, const SetupItem* start)
+{
+    kelm::RCPtr<SetupItem> item(group.parent());
+    while (item) {
+        if (!item->isAttached())
+            return false;
+        if (item.get() == start)
+            return true;
+        item = item->parentItem();
+    }
+    return false;
+}
+
+} // namespace
+
 kelm::String makeUniqueName(const kelm::RCPtr<SetupItem>& start, std::uint16_t typeId, const NamePattern& pattern)
 {
-    const kelm::String candidate = pattern.base.empty() ? pattern.nameFor(1) : pattern.base;
-    const std::string candidateUtf8 = candidate.toUtf8();
-    std::vector<std::uint64_t> used;
-    if (start) {
-        SetupItemWalk(start, typeId, VID_NAME).run([&](const kelm::RCPtr<SetupItem>& item) {
-            std::string name;
-            item->getUtf8(VID_NAME, name);
-            // The candidate itself is taken; it may also be a numbered member of the family.
-            if (name == candidateUtf8)
-                used.push_back(0);
-            const std::string_view text(name);
-            if (!text.starts_with(pattern.prefix))
-                return;
-            const std::string_view rest = text.substr(pattern.prefix.size());
-            const std::size_t end = numberEnd(rest);
-            if (rest.substr(end) != pattern.suffix)
-                return;
-            const std::string digits(rest.substr(0, end));
-            used.push_back(kelm::parseUnsigned(kelm::CharRange(digits), 10));
-        });
+    FamilyNumbers numbers(pattern);
+    if (start)
+        SetupItemWalk(start, typeId, VID_NAME).run([&](const kelm::RCPtr<SetupItem>& item) { numbers.take(*item); });
+    return numbers.result();
+}
+
+kelm::String makeUniqueNameOfType(const Setup& setup, const kelm::RCPtr<SetupItem>& start, std::uint16_t typeId,
+                                  const NamePattern& pattern)
+{
+    if (typeId == 0)
+        return makeUniqueName(start, typeId, pattern);
+    FamilyNumbers numbers(pattern);
+    if (!start)
+        return numbers.result();
+    if (holdsName(*start, typeId))
+        numbers.take(*start);
+    for (SetupGroupImpl* const group : setup.groupRegistry()->groupsOf(typeId)) {
+        if (!isBelow(*group, start.get()))
+            continue;
+        for (std::int32_t index = 0; index < group->size(); ++index) {
+            const kelm::RCPtr<SetupItemImpl> item = group->implAt(index);
+            if (item && holdsName(*item, typeId))
+                numbers.take(*item);
+        }
     }
-    if (used.empty())
-        return candidate;
-    return pattern.nameFor(smallestFree(used));
+    return numbers.result();
 }

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class Setup;
 
 struct NamePattern
 {
@@ -29,3 +32,8 @@ struct NamePattern
 // as strtoul reads base 10 (blanks and a sign first; no digits read as 0) and counts only when
 // exactly the suffix follows the number.
 kelm::String makeUniqueName(const kelm::RCPtr<SetupItem>& start, std::uint16_t typeId, const NamePattern& pattern);
+
+// The same answer for a start item of a setup and a type id other than 0, read from the
+// setup's registry of groups: only the groups of the type are visited, not the whole tree.
+kelm::String makeUniqueNameOfType(const Setup& setup, const kelm::RCPtr<SetupItem>& start, std::uint16_t typeId,
+                                  const NamePattern& pattern);

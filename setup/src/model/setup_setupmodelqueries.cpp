@@ -137,7 +137,7 @@ kelm::String SetupModel::unitsText(const kelm::units::UnitID& units) const
 
 kelm::String SetupModel::makeUniqueName(std::uint16_t typeId, const NamePattern& pattern) const
 {
-    return ::makeUniqueName(m_rootItem, typeId, pattern);
+    return ::makeUniqueNameOfType(*this, m_rootItem, typeId, pattern);
 }
 
 kelm::String SetupModel::uniqueName(std::uint16_t typeId, const kelm::String& base) const

@@ -1,0 +1,135 @@
+// Unique names read from the setup's registry of groups against the walk over the whole
+// tree: after random inserts at several depths (items of the type inside items of the type and
+// inside items of other types), renames into and out of the family, names deleted, removals of
+// items whose children are named, undo and redo, both give the same name from the root and
+// from an item inside the tree.
+#include "document/setup_uniquename.h"
+#include "support/test_setupfixture.h"
+
+#include "storage_ids.h"
+
+#include "model/kelm_commandhistory.h"
+#include "model/kelm_setupundoscope.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+class UniqueNameGroupsTest : public SetupModelTest
+{
+protected:
+    // Every item that can take children: the setup item and whatever lies below it.
+    std::vector<kelm::RCPtr<SetupItemImpl>> containers()
+    {
+        std::vector<kelm::RCPtr<SetupItemImpl>> found{setupItem()};
+        for (std::size_t at = 0; at < found.size(); ++at) {
+            for (const std::uint16_t typeId : {TID_OUTPUT, TID_GAUGE}) {
+                const kelm::RCPtr<SetupGroup> group = found[at]->childGroup(typeId, false);
+                for (std::int32_t index = 0; group && index < group->size(); ++index) {
+                    const kelm::RCPtr<SetupItem> item = group->itemAt(index);
+                    if (item && item->isAttached())
+                        found.emplace_back(static_cast<SetupItemImpl*>(item.get()));
+                }
+            }
+        }
+        return found;
+    }
+
+    void expectSameAsTheWalk(const std::string& step)
+    {
+        SCOPED_TRACE(step);
+        const std::vector<NamePattern> patterns{{"P", "", {}}, {"P", ")", {}}, {"Q.", "", kelm::String(L"Q")}};
+        std::vector<kelm::RCPtr<SetupItem>> starts{model().rootItem(), setupItem()};
+        const std::vector<kelm::RCPtr<SetupItemImpl>> inside = containers();
+        starts.emplace_back(inside.back());
+        for (const kelm::RCPtr<SetupItem>& start : starts) {
+            for (const std::uint16_t typeId : {TID_OUTPUT, TID_GAUGE}) {
+                for (const NamePattern& pattern : patterns) {
+                    ASSERT_EQ(makeUniqueNameOfType(model(), start, typeId, pattern).toUtf8(),
+                              makeUniqueName(start, typeId, pattern).toUtf8())
+                        << "type " << typeId << " prefix " << pattern.prefix << " suffix " << pattern.suffix;
+                }
+            }
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(UniqueNameGroupsTest, TheRegistryGivesTheWalksNameThroughRandomEditsUndoAndRedo)
+{
+    kelm::CommandHistory history;
+    model().setUndoHandler(&history);
+    const std::vector<std::wstring> names{L"P", L"P1", L"P2", L"P3)", L"Q", L"Q.1", L"Oil", L""};
+    expectSameAsTheWalk("empty");
+    int removed = 0;
+    int undone = 0;
+    int redone = 0;
+    for (const unsigned seed : {11u, 12u, 13u}) {
+        std::mt19937 random(seed);
+        const auto pick = [&random](std::size_t count) {
+            return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+        };
+        for (int step = 0; step < 100; ++step) {
+            std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": ";
+            const std::wstring name = names[pick(names.size())];
+            const std::vector<kelm::RCPtr<SetupItemImpl>> items = containers();
+            const kelm::RCPtr<SetupItemImpl> item = items[pick(items.size())];
+            const std::size_t action = pick(10);
+            if (action <= 5) {
+                kelm::SetupUndoScope scope(model(), kelm::String(L"edit"));
+                if (action <= 1) {
+                    const std::uint16_t typeId = pick(3) == 0 ? TID_GAUGE : TID_OUTPUT;
+                    what += "add below item " + std::to_string(items.size());
+                    item->appendChild(typeId)->setString(VID_NAME, name);
+                } else if (item != setupItem()) {
+                    if (action == 2 || action == 3) {
+                        what += "rename";
+                        item->setString(VID_NAME, name);
+                    } else if (action == 4) {
+                        what += "name deleted";
+                        item->deleteValue(VID_NAME);
+                    } else {
+                        what += "remove";
+                        item->removeFromParent();
+                        ++removed;
+                    }
+                }
+                scope.end();
+            } else if (action <= 7) {
+                if (history.canUndo()) {
+                    what += "undo";
+                    history.undo();
+                    ++undone;
+                }
+            } else if (history.canRedo()) {
+                what += "redo";
+                history.redo();
+                ++redone;
+            }
+            expectSameAsTheWalk(what);
+            if (HasFatalFailure())
+                break;
+        }
+    }
+    EXPECT_GE(removed, 10);
+    EXPECT_GE(undone, 20);
+    EXPECT_GE(redone, 5);
+    model().setUndoHandler(nullptr);
+}
+
+// A group that a caller holds past its setup leaves it without reaching into the dead setup.
+TEST_F(UniqueNameGroupsTest, AGroupHeldPastItsSetupIsReleasedAfterIt)
+{
+    setupItem()->appendChild(TID_OUTPUT)->appendChild(TID_OUTPUT)->setString(VID_NAME, L"P1");
+    kelm::RCPtr<SetupGroup> held = setupItem()->childGroup(TID_OUTPUT, false)->itemAt(0)->childGroup(TID_OUTPUT, false);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(model().makeUniqueName(TID_OUTPUT, {"P", "", {}}), kelm::String(L"P2"));
+    m_model.reset();
+    EXPECT_EQ(held->size(), 1);
+    held = nullptr;
+}
