@@ -909,8 +909,14 @@ void LogFileImpl::applyMathsSet(int set, LogDataSource& source)
         changed = applyMathsSet3(source, *copy, context);
         break;
     }
-    if (changed)
+    if (changed) {
+        // New maths channels start without a context; the ones that have one keep it.
+        std::vector<kelm::RCPtr<LogChannel>> channels;
+        source.channels(channels);
+        for (const auto& channel : channels)
+            channel->refreshMathInfo();
         m_rebuildChannels.store(1);
+    }
 }
 
 void LogFileImpl::rebuildDistanceScale()

@@ -6,6 +6,8 @@
 #include "logfiles/vlx_logfile.h"
 #include "support/stfbuilder.h"
 
+#include "storage_ids.h"
+
 #include "core/kelm_eventhandler.h"
 #include "core/kelm_guardedobject.h"
 
@@ -81,18 +83,25 @@ inline std::vector<std::uint8_t> counting(std::size_t n, std::uint8_t step)
     return out;
 }
 
-// A 10 ms log of 1 s: "Distance" rising 1, 4, 7, … and "Level" counting 1, 2, 3, …
+// A 10 ms log of 1 s: "Distance" rising 1, 3, 5, … and "Level" counting 1, 2, 3, …
 inline stftest::StfBuilder smallLog()
 {
     stftest::StfBuilder builder;
     builder.setRunTime(1000);
     OB5_Item distance = builder.addSource("Distance", 11, 10000);
-    builder.addData("Distance", counting(50, 3));
+    builder.addData("Distance", counting(100, 2));
     OB5_Item level = builder.addSource("Level", 11, 10000);
     builder.addData("Level", counting(100, 1));
     builder.addOutput("Distance", distance);
     builder.addOutput("Level", level);
     return builder;
+}
+
+// A lap mark of beacon 2, enabled (marks of codes below 3 are stored disabled by default).
+inline void addLapMark(stftest::StfBuilder& builder, std::uint32_t runTimeMs)
+{
+    OB5_Item mark = builder.addLapMark(runTimeMs, 2);
+    stftest::StfBuilder::set<std::uint8_t>(mark, VID_ENABLED, 1);
 }
 
 class LogFileTest : public itlogtest::ITLogTest
