@@ -347,6 +347,7 @@ TEST_F(LogFileTest, BadFilesEndInAFailedLoadWithTheirTexts)
         const char* what;
         kelm::String path;
         kelm::String message;   // empty: any text
+        bool mayLoad = false;   // a damage the reader can live with
     };
     const Case cases[] = {
         {"missing", text(pathOf("absent.stf")), {}},
@@ -354,16 +355,17 @@ TEST_F(LogFileTest, BadFilesEndInAFailedLoadWithTheirTexts)
         {"short", text(write("short.stf", std::vector<std::uint8_t>(10, 'x'))), {}},
         {"foreign", foreignPath, kelm::String(L"Unrecognised file type for '") + foreignPath + kelm::String(L"'")},
         {"a folder", text(pathOf("")), {}},
-        {"truncated STF", text(write("truncated.stf", truncated)), {}},
-        {"scrambled STF", text(write("scrambled.stf", scrambled)), {}},
-        {"hostile ITLog", text(write("hostile.itlog", hostileITLog)), {}},
+        {"truncated STF", text(write("truncated.stf", truncated)), {}, true},
+        {"scrambled STF", text(write("scrambled.stf", scrambled)), {}, true},
+        {"hostile ITLog", text(write("hostile.itlog", hostileITLog)), {}, true},
     };
     for (const Case& c : cases) {
         Recorder recorder;
         LogFile& file = open(c.path, recorder);
         ASSERT_TRUE(waitLoaded(recorder)) << c.what;
+        EXPECT_TRUE(c.mayLoad || !recorder.loaded.success) << c.what;
         if (recorder.loaded.success)
-            continue;   // a scramble the reader can live with loads as it is
+            continue;
         EXPECT_FALSE(recorder.loaded.message.isEmpty()) << c.what;
         if (!c.message.isEmpty())
             EXPECT_EQ(recorder.loaded.message, c.message) << c.what;
