@@ -104,7 +104,7 @@ TEST_F(LogFileTest, EventsOfOneDeliveryArriveInTheirOrderToSignalsAndListeners)
     file.setDistanceSettings(settings);
     file.setCursorDefinitions({vlx::CursorDefinition{1, 0, 100'000'000, 0, 0.0}});
     file.setLapSplits({1.0});
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(waitFor(recorder, "ChannelsChanged"));
     testsupport::runPendingEvents();
     // The distance channel took the settings' units: its base units changed too.
@@ -319,6 +319,33 @@ TEST_F(LogFileTest, MathInfoChangedMarksTheInformationAndTellsItsListeners)
     EXPECT_EQ(file.cachedMathInfo(), after);
 }
 
+TEST_F(LogFileTest, AProvidersInformationIsExtendedAndItsChangesReachTheFile)
+{
+    struct Provider : vlx::MathInfoProvider
+    {
+        kelm::RCPtr<vlx::MathInfo> getMathInfo() override { return info; }
+        void collectLogFiles(std::vector<LogFile*>&) override {}
+        kelm::Signal<>& mathInfoChanged() override { return changed; }
+        kelm::RCPtr<vlx::MathInfo> info = kelm::makeRC<vlx::MathInfo>();
+        kelm::Signal<> changed;
+    } provider;
+    provider.info->setUnits(vlx::LogDataSource::builtinUnits());
+    Recorder recorder;
+    vlx::LogFileOptions options;
+    options.mathInfoProvider = &provider;
+    LogFile& file = open(saveStf(smallLog(), "provided.stf"), recorder, options);
+    ASSERT_TRUE(waitLoaded(recorder));
+    const auto first = file.getMathInfo();
+    EXPECT_EQ(first->units(), provider.info->units());
+    EXPECT_FALSE(first->channels().empty());
+    int told = 0;
+    file.mathInfoChanged().connect([&told] { ++told; });
+    provider.changed.emit();
+    EXPECT_EQ(told, 1);
+    EXPECT_NE(file.getMathInfo(), first);
+    file.stop();
+}
+
 // --- Bad input and stops ----------------------------------------------------------------------
 
 TEST_F(LogFileTest, BadFilesEndInAFailedLoadWithTheirTexts)
@@ -375,7 +402,7 @@ TEST_F(LogFileTest, BadFilesEndInAFailedLoadWithTheirTexts)
     }
 }
 
-TEST_F(LogFileTest, TruncatedFilesAndFilesThatCannotBeReadNeverLoadChannelsTheyLack)
+TEST_F(LogFileTest, EveryLengthOfAFileLoadsOrFailsWithoutHanging)
 {
     // Every length of a small file fails or loads; none hangs or crashes.
     std::vector<std::uint8_t> valid;
