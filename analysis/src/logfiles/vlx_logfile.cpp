@@ -273,7 +273,8 @@ private:
     void threadMain();
     bool load();
     void serviceCycle();
-    bool syncMainThreadGrantAccess(SetupAclInterface& acl, const std::string& right);
+    bool syncMainThreadGrantAccess(const kelm::RCPtr<LogDataSource>& source, SetupAclInterface& acl,
+                                   const std::string& right);
     kelm::RCPtr<MathInfo> buildMathInfoOnGuiThread();
     void applyPendingMarkers(LogDataSource& source);
     void applyMathsSet(int set, LogDataSource& source);
@@ -418,7 +419,7 @@ bool LogFileImpl::load()
         }
         if (source) {
             SetupAclInterface* acl = source->aclInterface();
-            if (acl && acl->hasAcl() && !syncMainThreadGrantAccess(*acl, "view_log")) {
+            if (acl && acl->hasAcl() && !syncMainThreadGrantAccess(source, *acl, "view_log")) {
                 source->closeFile();
                 source = nullptr;
                 error = kelm::translate(L"Access denied");
@@ -587,7 +588,8 @@ void LogFileImpl::serviceCycle()
 
 // --- The GUI thread's answers -----------------------------------------------------------------
 
-bool LogFileImpl::syncMainThreadGrantAccess(SetupAclInterface& acl, const std::string& right)
+bool LogFileImpl::syncMainThreadGrantAccess(const kelm::RCPtr<LogDataSource>& source, SetupAclInterface& acl,
+                                            const std::string& right)
 {
     if (acl.hasRight(right))
         return true;
@@ -600,17 +602,23 @@ bool LogFileImpl::syncMainThreadGrantAccess(SetupAclInterface& acl, const std::s
     const kelm::String message = kelm::translate(L"A password is required to open %0").arg(fileNameOf(m_path));
     std::unique_lock lock(m_lock);
     kelm::MessageDelegateServer::instance().post(kelm::makeMessageDelegate(
-        [self = kelm::GuardedPtr<LogFileImpl>(this), answer, &acl, right, message] {
+        // The source (and with it the interface) stays alive while the prompt runs: the prompt
+        // pumps events, and the file may be stopped or destroyed before it returns.
+        [self = kelm::GuardedPtr<LogFileImpl>(this), answer, source, &acl, right, message] {
             LogFileImpl* impl = self.get();
             if (!impl)
                 return;
             bool granted = false;
             if (impl->m_accessPrompt && impl->m_running.load()) {
+                const AccessPrompt prompt = impl->m_accessPrompt;
                 try {
-                    granted = impl->m_accessPrompt(acl, right, message);
+                    granted = prompt(acl, right, message);
                 } catch (...) {
                     granted = false;   // a failing prompt refuses
                 }
+                impl = self.get();
+                if (!impl)
+                    return;
             }
             {
                 const std::lock_guard relock(impl->m_lock);

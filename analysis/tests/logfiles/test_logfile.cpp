@@ -228,6 +228,34 @@ TEST_F(LogFileAccessTest, APromptGivingTheGroupsPasswordOpensThisAndEveryFileOfT
     EXPECT_EQ(asked, 1);
 }
 
+// The password dialog pumps events: the view owning the file may close while it is open. The
+// file goes at once; the prompt still uses the interface it was given and returns into a
+// delegate whose file is gone.
+TEST_F(LogFileAccessTest, AFileDestroyedWhileItsPromptIsOpenGoesAndThePromptStillWorks)
+{
+    const std::string salt = uniqueSalt();
+    const kelm::String path = protectedLog("closed.stf", salt, "pass");
+    Recorder recorder;
+    kelm::RCPtr<LogFile> file;
+    bool triedAfter = false;
+    bool grantedAfter = true;
+    vlx::LogFileOptions options;
+    options.accessPrompt = [&](const vlx::SetupAclInterface& acl, const std::string& right, const kelm::String&) {
+        file = nullptr;
+        vlx::SetupAclGrant grant;
+        grantedAfter = vlx::tryPassword(acl, right, L"pass", grant);
+        triedAfter = true;
+        return grantedAfter;
+    };
+    file = LogFile::create(path, options);
+    file->addListener(&recorder);
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return triedAfter; }));
+    testsupport::runPendingEvents();
+    EXPECT_EQ(file, nullptr);
+    EXPECT_TRUE(grantedAfter);
+    EXPECT_TRUE(recorder.events.empty());
+}
+
 // --- Channels -------------------------------------------------------------------------------
 
 TEST_F(LogFileTest, ANameOfBothTheFileAndItsGlobalLayerIsListedOnceAndFoundInTheFile)
