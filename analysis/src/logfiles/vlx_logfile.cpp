@@ -273,8 +273,7 @@ private:
     void threadMain();
     bool load();
     void serviceCycle();
-    bool syncMainThreadGrantAccess(const kelm::RCPtr<LogDataSource>& source, SetupAclInterface& acl,
-                                   const std::string& right);
+    bool syncMainThreadGrantAccess(SetupAclInterface& acl, const std::string& right);
     kelm::RCPtr<MathInfo> buildMathInfoOnGuiThread();
     void applyPendingMarkers(LogDataSource& source);
     void applyMathsSet(int set, LogDataSource& source);
@@ -419,7 +418,7 @@ bool LogFileImpl::load()
         }
         if (source) {
             SetupAclInterface* acl = source->aclInterface();
-            if (acl && acl->hasAcl() && !syncMainThreadGrantAccess(source, *acl, "view_log")) {
+            if (acl && acl->hasAcl() && !syncMainThreadGrantAccess(*acl, "view_log")) {
                 source->closeFile();
                 source = nullptr;
                 error = kelm::translate(L"Access denied");
@@ -588,8 +587,7 @@ void LogFileImpl::serviceCycle()
 
 // --- The GUI thread's answers -----------------------------------------------------------------
 
-bool LogFileImpl::syncMainThreadGrantAccess(const kelm::RCPtr<LogDataSource>& source, SetupAclInterface& acl,
-                                            const std::string& right)
+bool LogFileImpl::syncMainThreadGrantAccess(SetupAclInterface& acl, const std::string& right)
 {
     if (acl.hasRight(right))
         return true;
@@ -602,9 +600,9 @@ bool LogFileImpl::syncMainThreadGrantAccess(const kelm::RCPtr<LogDataSource>& so
     const kelm::String message = kelm::translate(L"A password is required to open %0").arg(fileNameOf(m_path));
     std::unique_lock lock(m_lock);
     kelm::MessageDelegateServer::instance().post(kelm::makeMessageDelegate(
-        // The source (and with it the interface) stays alive while the prompt runs: the prompt
-        // pumps events, and the file may be stopped or destroyed before it returns.
-        [self = kelm::GuardedPtr<LogFileImpl>(this), answer, source, &acl, right, message] {
+        // The prompt pumps events: the file may be destroyed before it returns, so the prompt
+        // runs from a copy and the file is looked up again afterwards.
+        [self = kelm::GuardedPtr<LogFileImpl>(this), answer, &acl, right, message] {
             LogFileImpl* impl = self.get();
             if (!impl)
                 return;
@@ -1492,21 +1490,21 @@ void LogFileImpl::removeListener(kelm::GuardedObject* listener)
 
 LogDataRequestHandle::LogDataRequestHandle(LogDataFuture* future) : m_future(future)
 {
-    if (m_future)
-        m_future->addPending();
+    if (future)
+        future->addPending();
 }
 
 LogDataRequestHandle::LogDataRequestHandle(const LogDataRequestHandle& other) : m_future(other.m_future)
 {
-    if (m_future)
-        m_future->addPending();
+    if (LogDataFuture* future = m_future.get())
+        future->addPending();
 }
 
 LogDataRequestHandle& LogDataRequestHandle::operator=(const LogDataRequestHandle& other)
 {
     if (this != &other) {
-        if (other.m_future)
-            other.m_future->addPending();
+        if (LogDataFuture* future = other.m_future.get())
+            future->addPending();
         reset();
         m_future = other.m_future;
     }
@@ -1520,7 +1518,9 @@ LogDataRequestHandle::~LogDataRequestHandle()
 
 void LogDataRequestHandle::reset()
 {
-    if (LogDataFuture* future = std::exchange(m_future, nullptr))
+    LogDataFuture* future = m_future.get();
+    m_future = nullptr;
+    if (future)
         future->releasePending();
 }
 

@@ -169,12 +169,14 @@ public:
     LogDataRequestHandle& operator=(const LogDataRequestHandle& other);
     ~LogDataRequestHandle();
 
-    LogDataFuture* future() const noexcept { return m_future; }
-    explicit operator bool() const noexcept { return m_future != nullptr; }
+    // Null once the log file that answers it went.
+    LogDataFuture* future() const noexcept { return m_future.get(); }
+    explicit operator bool() const noexcept { return future() != nullptr; }
     void reset();
 
 private:
-    LogDataFuture* m_future = nullptr;
+    // Guarded: a handle may outlive the log file that owns the future.
+    kelm::GuardedPtr<LogDataFuture> m_future;
 };
 
 // Counted; watched by guarded pointers. Create it with create.

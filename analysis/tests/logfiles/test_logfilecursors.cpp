@@ -136,6 +136,27 @@ TEST_F(LogFileWorkTest, ACancelledRequestCompletesWithoutItsFunctionAndADroppedO
     EXPECT_EQ(called, 0);
 }
 
+// A view may keep its handles after its log file went: queued, completed or never answered,
+// letting them go then touches nothing of the file.
+TEST_F(LogFileWorkTest, HandlesThatOutliveTheirFileCanBeCopiedAndLetGo)
+{
+    Recorder recorder;
+    LogFile& file = openWithDistance(recorder);
+    bool answered = false;
+    const auto done = file.requestDistance(0, 10 * Ms, [&](const auto&) { answered = true; });
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return answered; }));
+    auto queued = file.requestDistance(0, 100 * Ms, [](const auto&) { ADD_FAILURE() << "ran after its file went"; });
+    auto copy = done;
+    m_files.back() = nullptr;
+    testsupport::runPendingEvents();
+    EXPECT_EQ(queued.future(), nullptr);
+    auto again = queued;
+    queued.reset();
+    again.reset();
+    copy = again;
+    EXPECT_FALSE(copy);
+}
+
 // --- Maths sets -------------------------------------------------------------------------------
 
 TEST_F(LogFileWorkTest, AMathsSetIsPublishedAndTheChannelNamesFollow)
