@@ -268,6 +268,8 @@ public:
     std::list<std::unique_ptr<LogFileRequest>> m_freeRequests;
     std::deque<LogFileRequest*> m_pendingRequests;
     std::vector<LogFileRequest*> m_completedRequests;
+    // Taken by the delivery running now: it frees them, even when their answer lets them go.
+    std::vector<LogFileRequest*> m_deliveringRequests;
 
 private:
     void threadMain();
@@ -1210,7 +1212,9 @@ void LogFileImpl::cancelRequest(LogDataFuture* future)
                         m_pendingRequests.end();
     const bool completed = std::find(m_completedRequests.begin(), m_completedRequests.end(), request) !=
                            m_completedRequests.end();
-    if (queued || completed)
+    const bool delivering = std::find(m_deliveringRequests.begin(), m_deliveringRequests.end(), request) !=
+                            m_deliveringRequests.end();
+    if (queued || completed || delivering)
         return;
     for (auto it = m_requestsInUse.begin(); it != m_requestsInUse.end(); ++it) {
         if (it->get() == request) {
@@ -1333,6 +1337,7 @@ void LogFileImpl::deliverNotifications()
         changed.swap(m_channelChangedQueue);
         peaks.swap(m_peakDataQueue);
         completed.swap(m_completedRequests);
+        m_deliveringRequests.insert(m_deliveringRequests.end(), completed.begin(), completed.end());
         baseUnits = std::exchange(m_baseUnitsChanged, false);
         limits = std::exchange(m_limitsChanged, false);
         loadFinished = std::exchange(m_loadFinished, false);
@@ -1383,6 +1388,7 @@ void LogFileImpl::deliverNotifications()
             future.fireCallback();
         }
         const std::lock_guard lock(m_lock);
+        std::erase(m_deliveringRequests, request);
         if (future.pendingCount() == 0) {
             for (auto it = m_requestsInUse.begin(); it != m_requestsInUse.end(); ++it) {
                 if (it->get() == request) {

@@ -157,6 +157,33 @@ TEST_F(LogFileWorkTest, HandlesThatOutliveTheirFileCanBeCopiedAndLetGo)
     EXPECT_FALSE(copy);
 }
 
+// A view that lets its handle go and asks again from inside the answer, in either order.
+TEST_F(LogFileWorkTest, AnAnswerMayLetItsHandleGoAndAskAgain)
+{
+    Recorder recorder;
+    LogFile& file = openWithDistance(recorder);
+    for (const bool resetFirst : {true, false}) {
+        SCOPED_TRACE(resetFirst ? "reset, then ask" : "ask, then reset");
+        vlx::LogDataRequestHandle held;
+        vlx::LogDataRequestHandle next;
+        double second = -1.0;
+        held = file.requestDistance(0, 10 * Ms, [&](const vlx::LogDataRequestResult&) {
+            auto ask = [&] {
+                next = file.requestDistance(0, 20 * Ms, [&](const vlx::LogDataRequestResult& r) { second = r.distance; });
+            };
+            if (resetFirst) {
+                held.reset();
+                ask();
+            } else {
+                ask();
+                held.reset();
+            }
+        });
+        ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return second >= 0.0; }));
+        EXPECT_DOUBLE_EQ(second, distanceAt(20 * Ms) - distanceAt(0));
+    }
+}
+
 // --- Maths sets -------------------------------------------------------------------------------
 
 TEST_F(LogFileWorkTest, AMathsSetIsPublishedAndTheChannelNamesFollow)
