@@ -305,6 +305,8 @@ public:
     // Cuts a new lap table from the current markers and the log's length, one generation on.
     void rebuildLapInfo();
     kelm::RCPtr<LogDataLapInfo> lapInfoForChannels() const;
+    // The table this source published, without asking the host (which answers with it).
+    kelm::RCPtr<LogDataLapInfo> publishedLapInfo() const { return m_lapInfo.acquire(); }
     // The first and last time of a lap of lapInfoForChannels; {0, 0} without one.
     std::pair<std::int64_t, std::int64_t> lapRange(std::int64_t lap) const;
 
