@@ -431,6 +431,16 @@ std::uint32_t HostImpl::eccSize()
     return readQuery(IOCTL_ECC_SIZE);
 }
 
+SimMemory& HostImpl::setupRegion()
+{
+    return m_memory.setupRegion([this]() -> std::uint32_t {
+        IoctlRequest request = readRequest(IOCTL_MEMORY_SIZE);
+        if (!callPlugin([&] { return m_plugin->vtbl->ioctl(m_plugin, &request); }))
+            return 0;
+        return static_cast<std::uint32_t>(request.value[1]);
+    });
+}
+
 std::uint32_t HostImpl::setupOffset()
 {
     return readQuery(IOCTL_SETUP_OFFSET);

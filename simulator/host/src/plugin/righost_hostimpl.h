@@ -121,6 +121,9 @@ public:
     const PanelRect& panel() const { return m_panel; }
     SharedFrameMemory& frameMemory() { return m_frameMemory; }
     SimMemoryRegions& memory() { return m_memory; }
+    // Region 1, created at first use with the size the plug-in answers to 10000 (the word at
+    // value offset 8); unanswered, it stays empty and every write to it overruns.
+    SimMemory& setupRegion();
     std::size_t queuedFrames() const { return m_canQueue.size(); }
     std::size_t serialWaiting(std::uint32_t port) const;
     const std::vector<HostOutput>& outputs() const { return m_outputs; }

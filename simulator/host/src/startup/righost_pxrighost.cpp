@@ -117,9 +117,7 @@ void PXRigHost::runStandalone()
     const auto length = static_cast<std::uint32_t>(setup.size());
     for (std::size_t i = 0; i < 4; ++i)
         setup[SetupLengthOffset + i] = static_cast<char>(length >> (8 * i));
-    m_host->memory()
-        .setupRegion([&] { return 0u; })
-        .write(m_host->setupOffset(), setup.data(), length);
+    m_host->setupRegion().write(m_host->setupOffset(), setup.data(), length);
     hostStart();
 }
 
@@ -254,9 +252,7 @@ void MessageDecoder(Message::Record& record, PXRigHost& session)
         if (data.target != 0)
             return;
         const std::uint32_t offset = host.setupOffset() + static_cast<std::uint32_t>(data.offset);
-        host.memory()
-            .region(SimMemoryRegions::SetupRegion)
-            .write(offset, data.data.data(), static_cast<std::uint32_t>(data.data.size()));
+        host.setupRegion().write(offset, data.data.data(), static_cast<std::uint32_t>(data.data.size()));
         return;
     }
     case static_cast<std::uint16_t>(MessageId::CanFrame):
