@@ -552,10 +552,11 @@ void HostImpl::dispatchCanIsr()
                 m_canQueue.pop_front();
         }
     }
-    for (const auto& [port, ring] : m_serialRings)
+    for (const auto& entry : m_serialRings)
     {
-        if (!ring.empty())
-            callPlugin([&] { m_plugin->vtbl->serial_rx_isr(m_plugin, static_cast<std::int32_t>(port)); });
+        const auto port = static_cast<std::int32_t>(entry.first);
+        if (!entry.second.empty())
+            callPlugin([&] { m_plugin->vtbl->serial_rx_isr(m_plugin, port); });
     }
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/righost_files.h"
 #include "foundation/righost_json.h"
 #include "foundation/righost_log.h"
+#include "startup/righost_hostlog.h"
 #include "startup/righost_tickclock.h"
 
 #include "base/kelm_string.h"
@@ -103,6 +104,10 @@ void PXRigHost::runStandalone()
 {
     logInfo("Running standalone");
     m_standalone = true;
+    // Without a designer to show the screen, presented frames become a picture beside the log.
+    m_framePicture = std::make_unique<FramePngWriter>(logFolder());
+    m_host->frameMemory().setFrameSink(
+        [this](const FrameView& frame, std::uint32_t) { m_framePicture->present(frame); });
     if (!m_setupOutputPath.empty())
     {
         if (std::filesystem::copy_file(m_options.setupName, m_setupOutputPath,

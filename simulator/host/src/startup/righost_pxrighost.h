@@ -4,6 +4,7 @@
 // that calls hostRun.
 #pragma once
 
+#include "frame/righost_framepng.h"
 #include "plugin/righost_hostimpl.h"
 #include "startup/righost_hostsession.h"
 #include "startup/righost_options.h"
@@ -86,6 +87,7 @@ private:
     PipeClient m_pipe;
     std::unique_ptr<HostIO<PipeClient>> m_connection;
     std::unique_ptr<TickClock> m_clock;
+    std::unique_ptr<FramePngWriter> m_framePicture;
     std::unique_ptr<HostImpl> m_host;
 };
 
