@@ -89,6 +89,15 @@ public:
         });
     }
 
+    // Bytes as they stand, framed or not.
+    void sendBytes(std::vector<std::uint8_t> bytes)
+    {
+        boost::asio::post(m_io, [this, bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes))] {
+            boost::asio::async_write(m_server, boost::asio::buffer(*bytes),
+                                     [bytes](const boost::system::error_code&, std::size_t) {});
+        });
+    }
+
     // Waits until done() holds for the messages received so far (at most timeout).
     bool waitFor(const std::function<bool(const std::vector<ReceivedMessage>&)>& done,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10))

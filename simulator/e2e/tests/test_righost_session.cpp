@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -148,4 +149,10 @@ TEST_F(RigHostSession, RefusedMessagesEndTheRunWithFailure)
         designer.sendRaw(c.build);
         EXPECT_EQ(waitForExit(), ExitFailure) << c.what;
     }
+    // A header announcing more than the link's cap is a framing error.
+    e2e::Designer designer(pipeName());
+    start();
+    ASSERT_TRUE(designer.waitFor(startupSent));
+    designer.sendBytes({6, 0, 0xFF, 0xFF, 0xFF, 0x7F});
+    EXPECT_EQ(waitForExit(), ExitFailure);
 }

@@ -8,6 +8,8 @@
 
 #include "system/kelm_clock.h"
 
+#include "testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
@@ -356,4 +358,44 @@ TEST(HostPipeSession, ServesTheDesignerUntilStopWhileItsEndStaysOpen)
     link.cancel();
     io.restart();
     io.poll();
+}
+
+TEST(HostStandaloneRun, ASetupFileIsStampedWithItsLengthAndStarted)
+{
+    testsupport::TempDir dir;
+    const struct
+    {
+        std::size_t size;
+        bool starts;
+    } cases[] = {{14, false}, {15, true}, {40, true}};
+    for (const auto& c : cases)
+    {
+        FakePlugin plugin;
+        std::map<std::int32_t, std::uint64_t> registers;
+        giveRegisters(plugin, registers);   // setup offset 16
+        std::string bytes(c.size, '\x5A');
+        testsupport::writeFile(dir / "setup.bin", bytes);
+        HostOptions options;
+        options.setupName = (dir / "setup.bin").string();
+        ManualClock clock;
+        PXRigHost session(options, FakePlugin::entryPoints(), clock);
+        session.host().memory().region(1).create(64, 0xFF);
+        // The standalone timer runs until the process ends; the first update ends it here.
+        plugin.onUpdate = [&] { session.io().stop(); };
+        session.hostRun();
+        EXPECT_TRUE(session.standalone());
+        EXPECT_EQ(countOf(plugin.calls, "start"), c.starts ? 1 : 0) << c.size;
+        std::array<std::uint8_t, 20> region{};
+        session.host().memory().region(1).read(14, region.data(), region.size());
+        if (!c.starts)
+        {
+            EXPECT_EQ(region[2], 0xFF) << "nothing written";
+            continue;
+        }
+        // Byte 10 of the file lands at 16 + 10: the length, little-endian.
+        EXPECT_EQ(region[2], 0x5A);
+        EXPECT_EQ(region[12], static_cast<std::uint8_t>(c.size));
+        EXPECT_EQ(region[13], 0);
+        EXPECT_EQ(region[16], 0x5A);
+    }
 }
