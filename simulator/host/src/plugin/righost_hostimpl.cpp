@@ -296,9 +296,13 @@ HostImpl::HostImpl(HostOwner& owner, PluginEntryPoints entry) : RigHost{&Table},
 void HostImpl::bind(SimSimulatorInitFunction init)
 {
     m_plugin = init(rigHost());
-    m_parked = nullptr;   // nothing of the plug-in runs before it has its object
     if (m_plugin == nullptr)
+    {
+        m_parked = nullptr;
         throw kelm::Exception(kelm::String("Simulator plugin initialization failed."));
+    }
+    // A slot the plug-in's init called may have failed; the construction fails with it.
+    rethrowParked();
     loadShell();
     m_frameMemory.create(FrameSetup{m_panel.width, m_panel.height, m_panel, {}});
     logInfo("Initialized Host object.");

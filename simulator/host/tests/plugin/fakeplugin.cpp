@@ -88,6 +88,8 @@ PluginEntryPoints FakePlugin::entryPoints()
             if (g_alive == nullptr || g_alive->refuseInit)
                 return nullptr;
             g_alive->host = host;
+            if (g_alive->onInit)
+                g_alive->onInit();
             return g_alive;
         },
         [] {

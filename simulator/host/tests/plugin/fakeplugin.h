@@ -32,6 +32,8 @@ struct FakePlugin : SimPlugin
     std::uint16_t panelHeight = 480;
     // Requests other than the panel size; unset: refused.
     std::function<bool(IoctlRequest&)> onIoctl;
+    // Runs inside SIM_simulator_init, once the host is known.
+    std::function<void()> onInit;
     std::function<void()> onStart;
     std::function<void()> onTick;
     std::function<void()> onUpdate;

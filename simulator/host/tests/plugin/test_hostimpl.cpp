@@ -430,6 +430,21 @@ TEST_F(HostBinding, RefusalsOfTheFirmwareEndTheConstruction)
     EXPECT_EQ(std::count(plugin.calls.begin(), plugin.calls.end(), "SIM_simulator_close"), 0);
 }
 
+TEST_F(HostBinding, AFailedSlotDuringInitFailsTheConstruction)
+{
+    plugin.onInit = [&] { plugin.table().mem_read(plugin.host, 3, 0, nullptr, 4); };
+    try
+    {
+        HostImpl host(owner, FakePlugin::entryPoints());
+        ADD_FAILURE() << "constructed";
+    }
+    catch (const std::exception& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("mem_read"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(std::count(plugin.calls.begin(), plugin.calls.end(), "SIM_simulator_close"), 0);
+}
+
 TEST_F(HostBinding, CloseRunsWhileFrameMemoryAndRegionsStillExist)
 {
     bool frameBufferAtClose = false;
