@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -256,8 +257,13 @@ void MessageDecoder(Message::Record& record, PXRigHost& session)
         const Message::FileData data = Message::readFileData(record);
         if (data.target != 0)
             return;
-        const std::uint32_t offset = host.setupOffset() + static_cast<std::uint32_t>(data.offset);
-        host.setupRegion().write(offset, data.data.data(), static_cast<std::uint32_t>(data.data.size()));
+        // A sum past 32 bits must not wrap back into the region.
+        const std::uint64_t offset =
+            std::uint64_t{host.setupOffset()} + static_cast<std::uint32_t>(data.offset);
+        if (offset > std::numeric_limits<std::uint32_t>::max())
+            throw std::runtime_error("SimMemory::write overrun");
+        host.setupRegion().write(static_cast<std::uint32_t>(offset), data.data.data(),
+                                 static_cast<std::uint32_t>(data.data.size()));
         return;
     }
     case static_cast<std::uint16_t>(MessageId::CanFrame):

@@ -220,6 +220,61 @@ TEST(HostMessageDecoder, RefusalsEndTheRunWithTheirText)
     }
 }
 
+// The setup offset plus the block's offset is a position in region 1, not a 32-bit sum that
+// may wrap back into it.
+TEST(HostMessageDecoder, FileDataOffsetsAreTakenFromTheirLowWordWithoutWrapping)
+{
+    FakePlugin plugin;
+    std::map<std::int32_t, std::uint64_t> registers;
+    giveRegisters(plugin, registers);   // setup offset 16
+    ManualClock clock;
+    PXRigHost session(HostOptions{}, FakePlugin::entryPoints(), clock);
+    session.host().memory().region(1).create(64, 0xFF);
+    const struct
+    {
+        const char* what;
+        std::uint64_t offset;
+        bool accepted;
+        std::uint32_t at;   // where an accepted block lands
+    } cases[] = {
+        {"high word ignored", 0x0000000100000004ull, true, 20},
+        {"last bytes of the region", 45, true, 61},
+        {"one past the end", 46, false, 0},
+        {"sum wraps to the start", 0xFFFFFFF0ull, false, 0},
+        {"sum wraps just inside", 0xFFFFFFF8ull, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::uint8_t> body = {0, 0};
+        for (int i = 0; i < 8; ++i)
+            body.push_back(static_cast<std::uint8_t>(c.offset >> (8 * i)));
+        body.insert(body.end(), {3, 0, 0xA1, 0xA2, 0xA3});
+        session.host().memory().region(1).set(0, 0xFF, 64);
+        Message::Record message(static_cast<std::uint16_t>(MessageId::FileData), body);
+        try
+        {
+            session.handle(message);
+            EXPECT_TRUE(c.accepted) << c.what << ": accepted";
+        }
+        catch (const std::exception& error)
+        {
+            EXPECT_FALSE(c.accepted) << c.what << ": " << error.what();
+            EXPECT_STREQ(error.what(), "SimMemory::write overrun") << c.what;
+        }
+        std::array<std::uint8_t, 64> image{};
+        session.host().memory().region(1).read(0, image.data(), 64);
+        std::array<std::uint8_t, 64> expected{};
+        expected.fill(0xFF);
+        if (c.accepted)
+        {
+            expected[c.at] = 0xA1;
+            expected[c.at + 1] = 0xA2;
+            expected[c.at + 2] = 0xA3;
+        }
+        EXPECT_EQ(image, expected) << c.what;
+    }
+}
+
 // --- Pipe mode: the session on its own thread, the designer's end here. ---
 
 namespace {
