@@ -485,10 +485,14 @@ bool HostImpl::canIsrMode()
 {
     if (!m_canIsrMode)
     {
+        // Inside the plug-in's init or close there is no plug-in to ask; nothing is queued
+        // then, so the answer is left for the first call that can ask.
+        if (m_plugin == nullptr)
+            return false;
         IoctlRequest request = readRequest(IOCTL_CAN_ISR_MODE);
         // Asked from inside the plug-in's own calls too: the direct call keeps a parked error
         // for the wrapper that is already running.
-        const bool answered = m_plugin != nullptr && m_plugin->vtbl->ioctl(m_plugin, &request);
+        const bool answered = m_plugin->vtbl->ioctl(m_plugin, &request);
         m_canIsrMode = !(answered && request.value[0] != 0);
     }
     return *m_canIsrMode;

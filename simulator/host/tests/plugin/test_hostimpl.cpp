@@ -274,6 +274,28 @@ TEST_F(HostCan, IsrModeDeliversEveryFrameAndForbidsPopping)
     }
 }
 
+// The mode can only be asked of a plug-in the host already holds: a pop inside the plug-in's
+// init or close must not settle it as ISR mode for the whole run.
+TEST_F(HostCan, APopBeforeThePluginIsBoundLeavesTheModeUnasked)
+{
+    answerIsrMode(plugin, 1);
+    bool popped = true;
+    plugin.onInit = [&] {
+        CanPopRecord record{};
+        popped = plugin.table().can_rx_pop_frame(plugin.host, &record);
+    };
+    HostImpl host(owner, FakePlugin::entryPoints());
+    EXPECT_FALSE(popped);
+    EXPECT_FALSE(host.canIsrMode()) << "the polling plug-in was taken for an ISR one";
+    host.pushCanFrame(canFrame(0, 0x10, 4));
+    plugin.onTick = [&] {
+        CanPopRecord record{};
+        popped = plugin.table().can_rx_pop_frame(plugin.host, &record);
+    };
+    EXPECT_NO_THROW(host.pluginTick());
+    EXPECT_TRUE(popped);
+}
+
 TEST_F(HostCan, PopFillsTheRecordAndKeepsByteSeven)
 {
     answerIsrMode(plugin, 1);
