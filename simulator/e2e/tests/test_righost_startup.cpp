@@ -1,5 +1,7 @@
 // The host program started as the designer starts it: an argument vector through the process
 // launcher, its standard streams captured, its exit code read by the parent.
+#include "e2e_designer.h"
+
 #include "system/kelm_process.h"
 
 #include "testsupport.h"
@@ -11,6 +13,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -56,6 +60,24 @@ protected:
         process.startAsync(kelm::String::fromUtf8(HostPath), argv);
         process.waitForEnd();
         return HostRun{process.exitCode(), process.status(), process.readStandardOutput(), process.readStandardError()};
+    }
+
+    // The run with a designer at the other end of pipe, which stops the host once it has
+    // sent its start-up messages.
+    HostRun runServed(const std::vector<std::string>& arguments)
+    {
+        const e2e::Designer designer(pipeName(), true);
+        return run(arguments);
+    }
+
+    static std::string pipeName() { return "righost-startup-" + std::to_string(::getpid()); }
+
+    // A setup of 14 bytes: only the header, so a run of it starts nothing.
+    fs::path headerOnlySetup() const
+    {
+        const fs::path path = m_config.path() / "setup.bin";
+        testsupport::writeFile(path, std::string(14, '\0'));
+        return path;
     }
 
     std::vector<fs::path> logFiles() const
@@ -159,14 +181,16 @@ TEST_F(RigHostStartup, OptionSyntaxErrorsAreLoggedAndPrinted)
 
 TEST_F(RigHostStartup, ValidCommandLinesStartTheSimulation)
 {
+    const std::string setup = headerOnlySetup().string();
+    const std::string pipe = pipeName();
     const std::vector<std::vector<std::string>> cases = {
-        {"--plugin-name", PluginPath, "--setup-name", "setup.bin"},   // a run without the designer
-        {"sim-pipe", PluginPath, "--setup-name=setup.bin"},           // the pipe wins; the file is not used
-        {"sim-pipe", PluginPath, "--startup-delay=0", "--no-shell", "--hide-shell", "--fsroot=/tmp/pxsim/1"},
+        {"--plugin-name", PluginPath, "--setup-name", setup},   // a run without the designer
+        {pipe, PluginPath, "--setup-name=" + setup},             // the pipe wins; the file is not used
+        {pipe, PluginPath, "--startup-delay=0", "--no-shell", "--hide-shell", "--fsroot=/tmp/pxsim/1"},
     };
     for (const auto& arguments : cases) {
         const std::string shown = testing::PrintToString(arguments);
-        const HostRun result = run(arguments);
+        const HostRun result = runServed(arguments);
         EXPECT_EQ(result.exitCode, 0u) << shown << result.output << result.errors;
         EXPECT_EQ(result.output, "") << shown;
         const std::vector<LogLine> lines = onlyLog();
@@ -175,6 +199,7 @@ TEST_F(RigHostStartup, ValidCommandLinesStartTheSimulation)
         EXPECT_EQ(lines[1].text, "Starting Simulation") << shown;
         EXPECT_FALSE(has(lines, "Info", "Debugging delay...")) << shown;
         EXPECT_FALSE(has(lines, "Error", "Crash handler initialization failed")) << shown;
+        EXPECT_TRUE(has(lines, "Info", "Initialized Host object.")) << shown;
         fs::remove_all(logFolder());
     }
     // The crash reporter keeps its reports beside the log.
@@ -183,7 +208,7 @@ TEST_F(RigHostStartup, ValidCommandLinesStartTheSimulation)
 
 TEST_F(RigHostStartup, AStartupDelayWaitsBetweenItsLines)
 {
-    const HostRun result = run({"sim-pipe", PluginPath, "--startup-delay=150"});
+    const HostRun result = runServed({pipeName(), PluginPath, "--startup-delay=150"});
     EXPECT_EQ(result.exitCode, 0u);
     const std::vector<LogLine> lines = onlyLog();
     ASSERT_GE(lines.size(), 4u);
@@ -225,7 +250,7 @@ TEST_F(RigHostStartup, ARefusedCrashReporterIsLoggedAndStartUpGoesOn)
 {
     fs::create_directories(hostFolder());
     testsupport::writeFile(hostFolder() / "crashes", "not a folder");
-    const HostRun result = run({"sim-pipe", PluginPath});
+    const HostRun result = runServed({pipeName(), PluginPath});
     EXPECT_EQ(result.exitCode, 0u);
     EXPECT_NE(result.errors.find("Cannot create the report folder"), std::string::npos) << result.errors;
     const std::vector<LogLine> lines = onlyLog();

@@ -81,6 +81,8 @@ int programEntry(int argc, const char* const argv[])
 {
     kelm::VendorName() = VendorFolder;
     kelm::ApplicationName() = ProductFolder;
+    // A relative plug-in path is taken beside the program, never in the working folder.
+    kelm::initProgramFolder();
 
     std::unique_ptr<HostSession> session;
     try {

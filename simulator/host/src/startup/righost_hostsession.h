@@ -16,8 +16,8 @@ public:
     virtual void run() = 0;
 };
 
-// The session for the options. Until the plug-in binding and the run loop are built in, a
-// session that logs that it has nothing to run and returns.
+// The session for the options (PXRigHost): loads the plug-in, and throws what its loading
+// throws.
 std::unique_ptr<HostSession> createHostSession(const HostOptions& options);
 
 } // namespace righost

@@ -21,6 +21,14 @@ public:
     virtual std::uint32_t localTimeOfDayMilliseconds() = 0;
 };
 
+// A 64-bit millisecond clock carried across the wraps of a 32-bit reading: the reading's
+// distance (modulo 2^32) from the clock's low 32 bits is added. True as long as the clock is
+// advanced at least once per wrap of the reading.
+constexpr std::uint64_t extendMilliseconds(std::uint64_t clock, std::uint32_t reading)
+{
+    return clock + static_cast<std::uint32_t>(reading - static_cast<std::uint32_t>(clock));
+}
+
 // CLOCK_MONOTONIC (timer and nanosecond counter) and the local wall clock.
 ClockSource& systemClockSource();
 

@@ -1,6 +1,7 @@
 #include "system/kelm_timersingleshot.h"
 
 #include "base/kelm_logging.h"
+#include "system/kelm_clock.h"
 #include "system/kelm_timerservice.h"
 
 #include <algorithm>
@@ -70,9 +71,7 @@ TimerService::~TimerService() = default;
 
 std::int64_t TimerService::now()
 {
-    const auto low = static_cast<std::uint32_t>(m_clock);
-    const std::uint32_t elapsed = m_source() - low;
-    m_clock += elapsed;
+    m_clock = static_cast<std::int64_t>(extendMilliseconds(static_cast<std::uint64_t>(m_clock), m_source()));
     return m_clock;
 }
 

@@ -201,3 +201,22 @@ TEST(SystemClockSource, ReadingsAreSane)
     const std::int64_t a = clock.now();
     EXPECT_GE(clock.now(), a);
 }
+
+TEST(ExtendMilliseconds, CarriesAcrossWrapsOfTheReading)
+{
+    struct Case
+    {
+        std::uint64_t clock;
+        std::uint32_t reading;
+        std::uint64_t want;
+    } cases[] = {
+        {0, 0, 0},
+        {1000, 1007, 1007},
+        {0xFFFFFFF0ull, 0x00000005u, 0x100000005ull},            // the reading wrapped
+        {0x2FFFFFFFFull, 0x00000000u, 0x300000000ull},           // exactly onto the wrap
+        {0x1'0000'0010ull, 0x00000010u, 0x1'0000'0010ull},       // no time passed, high half kept
+        {0x1'FFFF'FFFEull, 0x00000002u, 0x2'0000'0002ull},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kelm::extendMilliseconds(c.clock, c.reading), c.want) << std::hex << c.clock << " " << c.reading;
+}

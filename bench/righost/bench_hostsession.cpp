@@ -1,0 +1,139 @@
+// The host session with the real plug-in loaded by path, over a setup image of one page.
+//
+// BM_HostFrameLoop: per iteration two CAN frames are fed and one timer event runs (delivery,
+// 20 ticks, one update that draws and presents); frames per second.
+// BM_HostSession60Hz: the session runs standalone on its own thread with its 1 ms timer, and
+// the designer's reading side copies one frame from the shared memory every 1/60 s for 10 s.
+// Goal: every copy finds a newer frame (no frame lost) and no copy starts more than one frame
+// period late.
+#include "startup/righost_pxrighost.h"
+
+#include "simlink_framememory.h"
+
+#include "vzve9_setupimage.h"
+
+#include "system/kelm_clock.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+const char* const PluginPath = VZVE9_PLUGIN_PATH;
+
+constexpr std::uint16_t PagesKind = 105;
+
+setupimage::Bytes onePageImage()
+{
+    setupimage::Section page;
+    page.value(1029, 0);
+    setupimage::Image image;
+    image.count(PagesKind, 1);
+    image.section(page);
+    return image.build();
+}
+
+class SteppedClock : public kelm::ClockSource
+{
+public:
+    std::uint32_t timerMilliseconds() override { return milliseconds; }
+    std::uint64_t counter() override { return 0; }
+    std::int64_t counterFrequency() override { return 1000; }
+    std::uint32_t localTimeOfDayMilliseconds() override { return 0; }
+    std::uint32_t milliseconds = 0;
+};
+
+void BM_HostFrameLoop(benchmark::State& state)
+{
+    righost::HostOptions options;
+    options.pluginName = PluginPath;
+    SteppedClock clock;
+    righost::PXRigHost session(options, clock);
+    const setupimage::Bytes image = onePageImage();
+    session.host().setupRegion().write(session.host().setupOffset(), image.data(),
+                                       static_cast<std::uint32_t>(image.size()));
+    session.hostStart();
+    Message::CanFrame a{0, 8, 0x123, {10}};
+    Message::CanFrame b{0, 8, 0x12345678, {3}};
+    SharedFrameReader reader(session.host().sharedMemoryName());
+    SharedFrame frame;
+    reader.copyFrame(frame);
+    const std::uint32_t before = frame.counter;
+    for (auto _ : state) {
+        session.host().pushCanFrame(a);
+        session.host().pushCanFrame(b);
+        clock.milliseconds += 20;
+        session.hostTimerTick({});
+    }
+    reader.copyFrame(frame);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(frame.counter - before), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HostFrameLoop)->Unit(benchmark::kMillisecond);
+
+void BM_HostSession60Hz(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::filesystem::path setupFile =
+        std::filesystem::temp_directory_path() / ("righost_bench_" + std::to_string(::getpid()) + ".bin");
+    {
+        const setupimage::Bytes image = onePageImage();
+        std::ofstream(setupFile, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                         static_cast<std::streamsize>(image.size()));
+    }
+    for (auto _ : state) {
+        righost::HostOptions options;
+        options.pluginName = PluginPath;
+        options.setupName = setupFile.string();
+        righost::PXRigHost session(options);
+        SharedFrameReader reader(session.host().sharedMemoryName());
+        std::thread host([&] { session.hostRun(); });
+
+        constexpr auto Period = std::chrono::microseconds(16667);
+        constexpr int Copies = 600;   // 10 s
+        SharedFrame frame;
+        std::uint32_t lastCounter = 0;
+        int copied = 0;
+        int lost = 0;
+        Clock::duration longestCopy{};
+        Clock::duration worstLateness{};
+        const Clock::time_point start = Clock::now() + Period;
+        for (int i = 0; i < Copies; ++i) {
+            const Clock::time_point due = start + i * Period;
+            std::this_thread::sleep_until(due);
+            const Clock::time_point began = Clock::now();
+            worstLateness = std::max(worstLateness, began - due);
+            const SharedFrameReader::Result result = reader.copyFrame(frame);
+            longestCopy = std::max(longestCopy, Clock::now() - began);
+            if (result == SharedFrameReader::Result::Copied && frame.counter != lastCounter) {
+                ++copied;
+                lastCounter = frame.counter;
+            } else {
+                ++lost;
+            }
+        }
+        boost::asio::post(session.io(), [&] { session.io().stop(); });
+        host.join();
+        reader.copyFrame(frame);
+        const std::uint32_t presented = frame.counter;
+        using Ms = std::chrono::duration<double, std::milli>;
+        state.counters["presented"] = presented;
+        state.counters["copied"] = copied;
+        state.counters["lost"] = lost;
+        state.counters["longest_copy_ms"] = Ms(longestCopy).count();
+        state.counters["worst_late_ms"] = Ms(worstLateness).count();
+        std::printf("presented %u, copied %d, lost %d, longest copy %.3f ms, worst lateness %.3f ms\n",
+                    presented, copied, lost, Ms(longestCopy).count(),
+                    Ms(worstLateness).count());
+    }
+    std::filesystem::remove(setupFile);
+}
+BENCHMARK(BM_HostSession60Hz)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,57 @@
+#include "system/kelm_dllhandler.h"
+
+#include "system/kelm_path.h"
+
+#include <dlfcn.h>
+
+namespace kelm {
+
+DllHandler::~DllHandler()
+{
+    free();
+}
+
+String DllHandler::resolve(const String& path)
+{
+    if (path.empty() || IsAbsolutePath(path))
+        return path;
+    return JoinPath(DefaultFolder(), path);
+}
+
+bool DllHandler::load(const String& path)
+{
+    free();
+    m_path = resolve(path);
+    m_lastError.clear();
+    if (m_path.empty())
+    {
+        m_lastError = "empty library path";
+        return false;
+    }
+    dlerror();
+    m_handle = dlopen(m_path.toUtf8().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (m_handle == nullptr)
+    {
+        const char* reason = dlerror();
+        m_lastError = reason != nullptr ? reason : "unknown loader error";
+        return false;
+    }
+    return true;
+}
+
+void* DllHandler::procAddress(const char* name) const
+{
+    if (m_handle == nullptr || name == nullptr)
+        return nullptr;
+    return dlsym(m_handle, name);
+}
+
+void DllHandler::free()
+{
+    if (m_handle == nullptr)
+        return;
+    dlclose(m_handle);
+    m_handle = nullptr;
+}
+
+} // namespace kelm
