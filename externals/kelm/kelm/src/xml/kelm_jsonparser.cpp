@@ -3,6 +3,11 @@
 #include "xml/kelm_parserchars.h"
 #include "xml/kelm_parserutf8.h"
 
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
 #include <optional>
 #include <stdexcept>
 
@@ -408,6 +413,131 @@ std::int32_t JsonParser::lineOf(const JsonToken& token) const
 void JsonParser::rejectCurrent(const std::string& message)
 {
     syntaxError(message, tokenLocation(m_event));
+}
+
+void JsonParser::reportError(const std::string& message, ErrorCode code)
+{
+    LexerCore::reportError(parsers::Token{code, tokenLocation(m_event), message});
+}
+
+JsonParser::Bookmark JsonParser::saveBookmark() const
+{
+    Bookmark mark;
+    mark.m_set = true;
+    if (!reader().atEnd()) {
+        mark.m_readerPosition = reader().currentPosition();
+        mark.m_readerFile = reader().currentFile();
+    }
+    mark.m_ch = m_ch;
+    mark.m_charPosition = m_charPosition;
+    mark.m_charEnd = m_charEnd;
+    mark.m_consumedEnd = m_consumedEnd;
+    mark.m_charFile = m_charFile;
+    mark.m_current = m_current;
+    mark.m_lookahead = m_lookahead;
+    mark.m_event = m_event;
+    mark.m_scopes = m_scopes;
+    mark.m_afterKey = m_afterKey;
+    mark.m_stringKey = m_stringKey;
+    mark.m_started = m_started;
+    return mark;
+}
+
+void JsonParser::restoreBookmark(const Bookmark& mark)
+{
+    if (!ok())
+        return;
+    const auto& files = reader().files();
+    if (mark.empty()) {
+        m_current = JsonToken{};
+        m_lookahead = JsonToken{};
+        m_event = JsonToken{};
+        m_scopes.clear();
+        m_afterKey = false;
+        m_stringKey = false;
+        m_started = false;
+        m_charFile = nullptr;
+        m_charPosition = m_charEnd = m_consumedEnd = nullptr;
+        m_ch = 0;
+        if (files == nullptr || files->size() == 0)
+            return;
+        const SourceFile& first = files->at(0);
+        if (first.size() == 0) {
+            // Nothing to read: step the reader past its end.
+            reader().abandon();
+            return;
+        }
+        reader().seek(first.begin());
+        readChar();
+        return;
+    }
+    if (mark.m_readerPosition != nullptr) {
+        reader().seek(mark.m_readerPosition);
+    } else if (mark.m_charFile != nullptr && mark.m_charFile->size() > 0) {
+        // The reader was past the text's end: read its last byte again and step over it.
+        reader().seek(mark.m_charFile->end() - 1);
+        while (!reader().atEnd())
+            reader().advance();
+    } else {
+        reader().abandon();
+    }
+    m_ch = mark.m_ch;
+    m_charPosition = mark.m_charPosition;
+    m_charEnd = mark.m_charEnd;
+    m_consumedEnd = mark.m_consumedEnd;
+    m_charFile = mark.m_charFile;
+    m_current = mark.m_current;
+    m_lookahead = mark.m_lookahead;
+    m_event = mark.m_event;
+    m_scopes = mark.m_scopes;
+    m_afterKey = mark.m_afterKey;
+    m_stringKey = mark.m_stringKey;
+    m_started = mark.m_started;
+}
+
+namespace {
+
+double cNumber(std::string_view text)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    char buffer[64];
+    const std::size_t length = std::min<std::size_t>(text.size(), sizeof buffer - 1);
+    text.copy(buffer, length);
+    buffer[length] = 0;
+    return strtod_l(buffer, nullptr, cLocale);
+}
+
+} // namespace
+
+double JsonParser::tokenAsDouble() const
+{
+    switch (m_event.kind) {
+    case IntegerLiteral:
+    case DoubleLiteral:
+        return cNumber(tokenText(m_event));
+    case StringLiteral:
+        return cNumber(m_event.value);
+    case True:
+        return 1.0;
+    case False:
+    case Null:
+        return 0.0;
+    default:
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+bool JsonParser::tokenAsBool() const
+{
+    switch (m_event.kind) {
+    case IntegerLiteral:
+    case DoubleLiteral:
+        return tokenAsDouble() != 0.0;
+    case True:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool JsonParser::required(bool found, Symbol wanted)

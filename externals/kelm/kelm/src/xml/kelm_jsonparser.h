@@ -139,6 +139,49 @@ public:
 
     // A problem of the reader at the current event (code 1000): reading stops.
     void rejectCurrent(const std::string& message);
+    // The expected-symbol problem (code 1001) against the look-ahead, as the expect operations
+    // report it; reading stops.
+    void reportExpected(Symbol wanted) { required(false, wanted); }
+    // Where the current event starts; the empty location without one.
+    Location currentLocation() const { return tokenLocation(m_event); }
+    // A problem of the given code at the current event; reading stops as for any other.
+    void reportError(const std::string& message, ErrorCode code);
+
+    // Where the parser stands: the reading position, the current event, the look-ahead and the
+    // open scopes. A default bookmark stands before the first token of the first text.
+    class Bookmark
+    {
+    public:
+        bool empty() const noexcept { return !m_set; }
+
+    private:
+        friend class JsonParser;
+        bool m_set = false;
+        const char* m_readerPosition = nullptr;   // null: the reader was at its end
+        const SourceFile* m_readerFile = nullptr;
+        char32_t m_ch = 0;
+        const char* m_charPosition = nullptr;
+        const char* m_charEnd = nullptr;
+        const char* m_consumedEnd = nullptr;
+        const SourceFile* m_charFile = nullptr;
+        JsonToken m_current;
+        JsonToken m_lookahead;
+        JsonToken m_event;
+        std::vector<bool> m_scopes;
+        bool m_afterKey = false;
+        bool m_stringKey = false;
+        bool m_started = false;
+    };
+    Bookmark saveBookmark() const;
+    // Does nothing once a problem has stopped the parser.
+    void restoreBookmark(const Bookmark& bookmark);
+
+    // The current event as a number: an integer, double or string through the C library's
+    // conversion of at most its first 63 characters in the "C" locale; true 1; false and null
+    // 0; anything else NaN.
+    double tokenAsDouble() const;
+    // An integer or double that is not 0, or true.
+    bool tokenAsBool() const;
 
 private:
     bool scan() override;

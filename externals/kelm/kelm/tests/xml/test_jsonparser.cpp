@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -415,4 +419,176 @@ TEST(JsonParser, TheEndOfTheTextIsExpectedAfterAWalk)
         EXPECT_EQ(e.found(), Undefined);
         EXPECT_EQ(e.foundText(), "*");
     }
+}
+
+TEST(JsonParser, ABookmarkReturnsToTheSavedPlace)
+{
+    const std::string_view text = R"({"a": {"id": "x", "b": [1, 2]}, "c": 3})";
+    SourceReader reader{SourceView(text)};
+    ListReporter reporter;
+    JsonParser parser(reader, &reporter);
+    parser.start();
+    ASSERT_TRUE(parser.expectBeginObject());
+    ASSERT_TRUE(parser.key("a"));
+    const JsonParser::Bookmark atValue = parser.saveBookmark();
+    EXPECT_FALSE(atValue.empty());
+    // Scan ahead inside the object, then come back and read it again from its start.
+    ASSERT_TRUE(parser.beginObject());
+    ASSERT_TRUE(parser.key("id"));
+    ASSERT_TRUE(parser.tryScalar(StringLiteral));
+    EXPECT_EQ(parser.currentText(), "x");
+    parser.restoreBookmark(atValue);
+    EXPECT_EQ(parser.current().kind, Key);
+    EXPECT_EQ(parser.currentText(), "a");
+    EXPECT_TRUE(parser.inObject());
+    ASSERT_TRUE(parser.skipValue());
+    ASSERT_TRUE(parser.key("c"));
+    ASSERT_TRUE(parser.tryNumber());
+    EXPECT_EQ(parser.tokenAsDouble(), 3.0);
+    // A bookmark taken after the last token brings the end back.
+    ASSERT_TRUE(parser.expectEndObject());
+    const JsonParser::Bookmark atEnd = parser.saveBookmark();
+    parser.restoreBookmark(JsonParser::Bookmark{});
+    EXPECT_EQ(parser.current().kind, Undefined);
+    ASSERT_TRUE(parser.next());
+    EXPECT_EQ(parser.current().kind, BeginObject);
+    parser.restoreBookmark(atEnd);
+    EXPECT_FALSE(parser.next());
+    EXPECT_TRUE(reporter.ok());
+}
+
+TEST(JsonParser, ReportErrorStopsAtTheCurrentToken)
+{
+    SourceReader reader{SourceView(std::string_view("{\n  \"a\": 1, \"b\": 2}"))};
+    ListReporter reporter;
+    JsonParser parser(reader, &reporter);
+    parser.start();
+    ASSERT_TRUE(parser.beginObject());
+    ASSERT_TRUE(parser.key("a"));
+    const JsonParser::Bookmark mark = parser.saveBookmark();
+    parser.reportError("no id", 3005);
+    ASSERT_EQ(reporter.errors().size(), 1U);
+    EXPECT_EQ(reporter.errors()[0].code, 3005);
+    EXPECT_EQ(reporter.errors()[0].message, "no id");
+    EXPECT_EQ(reporter.errors()[0].location.line, 2);
+    EXPECT_EQ(reporter.errors()[0].location.column, 3);
+    // Nothing more is read, and a bookmark does not bring the parser back.
+    parser.restoreBookmark(mark);
+    EXPECT_FALSE(parser.tryKey());
+    EXPECT_TRUE(parser.endObject());
+    EXPECT_FALSE(parser.next());
+}
+
+TEST(JsonParser, TokensAsNumbersAndBools)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        std::string_view text;
+        double number;
+        bool flag;
+    };
+    const std::string longDigits = "1" + std::string(70, '0');
+    const Case cases[] = {
+        {"12", 12.0, true},
+        {"-0.5e1", -5.0, true},
+        {"0", 0.0, false},
+        {"0x10", 16.0, true},
+        {"'2.5'", 2.5, false},   // a string converts but is never true
+        {"'abc'", 0.0, false},
+        {"true", 1.0, true},
+        {"false", 0.0, false},
+        {"null", 0.0, false},
+        {"word", nan, false},
+        {"[1]", nan, false},
+    };
+    for (const Case& c : cases) {
+        SourceReader reader{SourceView(c.text)};
+        ListReporter reporter;
+        JsonParser parser(reader, &reporter);
+        ASSERT_TRUE(parser.next()) << c.text;
+        if (std::isnan(c.number))
+            EXPECT_TRUE(std::isnan(parser.tokenAsDouble())) << c.text;
+        else
+            EXPECT_EQ(parser.tokenAsDouble(), c.number) << c.text;
+        EXPECT_EQ(parser.tokenAsBool(), c.flag) << c.text;
+    }
+    // Only the first 63 characters are converted.
+    SourceReader reader{SourceView(std::string_view(longDigits))};
+    JsonParser parser(reader, nullptr);
+    ASSERT_TRUE(parser.next());
+    EXPECT_EQ(parser.tokenAsDouble(), 1e62);
+}
+
+TEST(JsonParser, ABookmarkInsideNestedScopesBringsThemBack)
+{
+    const std::string_view text = R"([{"a": [[1, 'two'], {"k": 3}]}, 4])";
+    SourceReader reader{SourceView(text)};
+    ListReporter reporter;
+    JsonParser parser(reader, &reporter);
+    parser.start();
+    ASSERT_TRUE(parser.beginArray());
+    ASSERT_TRUE(parser.beginObject());
+    ASSERT_TRUE(parser.key("a"));
+    ASSERT_TRUE(parser.beginArray());
+    ASSERT_TRUE(parser.beginArray());
+    ASSERT_TRUE(parser.tryNumber());
+    const JsonParser::Bookmark deep = parser.saveBookmark();
+    // Leave all four scopes and read to the end.
+    const auto rest = [&] {
+        ASSERT_TRUE(parser.tryScalar(StringLiteral));
+        EXPECT_EQ(parser.currentText(), "two");
+        EXPECT_TRUE(parser.endArray());
+        ASSERT_TRUE(parser.beginObject());
+        ASSERT_TRUE(parser.key("k"));
+        ASSERT_TRUE(parser.tryNumber());
+        EXPECT_EQ(parser.tokenAsDouble(), 3.0);
+        EXPECT_TRUE(parser.endObject());
+        EXPECT_TRUE(parser.endArray());
+        EXPECT_TRUE(parser.endObject());
+        ASSERT_TRUE(parser.tryNumber());
+        EXPECT_EQ(parser.tokenAsDouble(), 4.0);
+        EXPECT_TRUE(parser.endArray());
+        EXPECT_FALSE(parser.next());
+    };
+    rest();
+    parser.restoreBookmark(deep);
+    EXPECT_EQ(parser.tokenAsDouble(), 1.0);
+    EXPECT_FALSE(parser.inObject());
+    rest();
+    // The same again from a restart at the beginning.
+    parser.restoreBookmark(JsonParser::Bookmark{});
+    parser.start();
+    ASSERT_TRUE(parser.beginArray());
+    ASSERT_TRUE(parser.beginObject());
+    EXPECT_TRUE(parser.inObject());
+    ASSERT_TRUE(parser.key("a"));
+    ASSERT_TRUE(parser.skipValue());
+    EXPECT_TRUE(parser.endObject());
+    EXPECT_TRUE(reporter.ok()) << (reporter.errors().empty() ? "" : reporter.errors()[0].message);
+}
+
+TEST(JsonParser, TokensConvertInTheCLocaleWhateverTheProcessLocale)
+{
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.utf8") == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma";
+    struct Restore
+    {
+        const std::string& name;
+        ~Restore() { std::setlocale(LC_NUMERIC, name.c_str()); }
+    } restore{saved};
+    for (const std::string_view text : {std::string_view("2.5"), std::string_view("'2.5'")}) {
+        SourceReader reader{SourceView(text)};
+        JsonParser parser(reader, nullptr);
+        ASSERT_TRUE(parser.next());
+        EXPECT_EQ(parser.tokenAsDouble(), 2.5) << text;
+    }
+    // A string of more than 63 characters converts its first 63 only.
+    const std::string digits = "'" + std::string(63, '1') + "9'";
+    SourceReader reader{SourceView(std::string_view(digits))};
+    JsonParser parser(reader, nullptr);
+    ASSERT_TRUE(parser.next());
+    EXPECT_EQ(parser.tokenAsDouble(), std::strtod(std::string(63, '1').c_str(), nullptr));
 }
