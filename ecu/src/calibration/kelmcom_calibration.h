@@ -25,6 +25,11 @@
 #include <string>
 #include <vector>
 
+struct OB5_ItemOpaque;
+namespace Obsidia5 {
+class Session;
+}
+
 namespace kelmcom {
 
 class EcuDefExtension;
@@ -93,8 +98,22 @@ public:
     int updateDepth() const noexcept { return m_updateDepth; }
 
     // What files, log maps and the companions need; they answer as an empty calibration does.
-    int saveToFile(const kelm::String&, void*) override { return NullCalibration::SaveNotSupported; }
-    int saveToBuffer(std::vector<std::uint8_t>&, void*) override { return NullCalibration::SaveNotSupported; }
+    // Calibration files. The messages argument of the saves and of checkIdentity is a
+    // std::vector<kelm::String>* (may be null) that problems which do not stop are appended to.
+    static constexpr int SaveOk = 0;
+    static constexpr int SaveReadOnly = 3;
+    static constexpr int SaveFailed = 4;
+    static constexpr int SaveNotAbsolute = 5;
+    int saveToFile(const kelm::String& path, void* messages) override;
+    int saveToBuffer(std::vector<std::uint8_t>& bytes, void* messages) override;
+    // A new calibration of the definition loaded from the bytes of a calibration file. Throws
+    // BadCalibration for bytes that are no calibration file of this program or cannot be read,
+    // IncorrectCalibration for a calibration of another ECU, CalibrationException for one of
+    // another vendor.
+    static kelm::RefCountedGuardedPtr<Calibration> checkIdentity(const std::uint8_t* bytes, std::size_t length,
+                                                                Kyn* definition,
+                                                                std::vector<kelm::String>* messages);
+    const std::string& templateText() const noexcept { return m_templateText; }
     kelm::String filePath() const override { return m_filePath; }
     void setFilePath(const kelm::String& path) override { m_filePath = path; }
     void collectItems(std::vector<MetaObject*>& items) override { items.clear(); }
@@ -241,6 +260,14 @@ private:
     void outputNamesChanged();
     void copyCompanions(const Calibration& other);
 
+    // Files.
+    class FileReader;
+    void buildTree(Obsidia5::Session& session, std::vector<kelm::String>* messages);
+    void readTree(OB5_ItemOpaque* root, std::vector<kelm::String>* messages);
+    void readRegionsByAddress(OB5_ItemOpaque* root, std::vector<kelm::String>* messages);
+    void readRegionsByPosition(OB5_ItemOpaque* root, std::vector<kelm::String>* messages);
+    void readLogMaps(OB5_ItemOpaque* root, std::vector<kelm::String>* messages);
+
     kelm::RefCountedGuardedPtr<Kyn> m_definition;
     std::vector<std::vector<std::uint8_t>> m_regionData;
     std::vector<std::vector<std::uint8_t>> m_loadedData;
@@ -264,6 +291,7 @@ private:
     kelm::String m_editorVersion;
     kelm::String m_vendor;
     kelm::String m_filePath;
+    std::string m_templateText;
 
     std::vector<UserScalarState> m_userScalarStates;
     kelm::String m_notes;
