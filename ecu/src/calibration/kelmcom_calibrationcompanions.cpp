@@ -454,8 +454,18 @@ void Calibration::rebuildExtension()
 
 void Calibration::copyCompanions(const Calibration& other)
 {
-    for (const auto& [logMap, record] : other.m_logMapData)
-        m_logMapData[logMap] = record;
+    // The other's own log maps are copied with it: their records must not outlive them.
+    std::map<const LogMap*, LogMap*> own;
+    for (const auto& logMap : other.m_ownLogMaps) {
+        auto copy = std::make_unique<LogMap>(*logMap);
+        copy->setDocument(logMap->document());
+        own[logMap.get()] = copy.get();
+        m_ownLogMaps.push_back(std::move(copy));
+    }
+    for (const auto& [logMap, record] : other.m_logMapData) {
+        const auto renamed = own.find(logMap);
+        m_logMapData[renamed != own.end() ? renamed->second : logMap] = record;
+    }
     m_notes = other.m_notes;
     m_extensionFiles = other.m_extensionFiles;
 }

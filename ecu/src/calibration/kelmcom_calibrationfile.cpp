@@ -114,6 +114,11 @@ DataBlock readData(OB5_Item item)
     return block;
 }
 
+std::size_t regionCount(const Kyn& document)
+{
+    return static_cast<std::size_t>(document.regions.size());
+}
+
 bool carriesData(const Region& region)
 {
     return region.present && (region.regionKind <= 4 || region.regionKind == 6 || region.regionKind == 7);
@@ -155,7 +160,7 @@ void reportRanges(const AddressRangeSet& ranges, const wchar_t* text, std::vecto
 class Calibration::FileReader
 {
 public:
-    FileReader(const std::uint8_t* bytes, std::size_t length) : m_bytes(bytes), m_length(length)
+    FileReader(const std::uint8_t* bytes, std::size_t length)
     {
         if (length < MagicBytes)
             throw BadCalibration(
@@ -215,8 +220,6 @@ private:
         identity = EcuIdentity::fromNameAndVersion(kelm::String::fromUtf8(name), kelm::String::fromCodePage(1252, versionText));
     }
 
-    const std::uint8_t* m_bytes;
-    std::size_t m_length;
     kelm::String m_pathText{L"buffer"};
     std::vector<std::uint8_t> m_header;
     std::vector<std::uint8_t> m_copy;
@@ -252,7 +255,7 @@ void Calibration::buildTree(Obsidia5::Session& session, std::vector<kelm::String
         insertData(append(root, TID_TEMPLATE), m_templateText.data(), m_templateText.size());
 
     if (document)
-        for (std::size_t i = 0; i < document->regions.size(); ++i) {
+        for (std::size_t i = 0; i < regionCount(*document); ++i) {
             const Region* region = document->regionAt(static_cast<int>(i));
             if (!region || !carriesData(*region))
                 continue;
@@ -486,7 +489,6 @@ void Calibration::readTree(OB5_ItemOpaque* root, std::vector<kelm::String>* mess
             Obsidia5::getUtf8(item, VID_SHA_DIGEST)));
     }
 
-    rebuildSystemConstants();
     rebuildExtension();
 }
 
@@ -502,7 +504,7 @@ void Calibration::readRegionsByAddress(OB5_ItemOpaque* root, std::vector<kelm::S
     };
     std::vector<Span> regionSpans;
     if (document)
-        for (std::size_t i = 0; i < document->regions.size(); ++i) {
+        for (std::size_t i = 0; i < regionCount(*document); ++i) {
             const Region* region = document->regionAt(static_cast<int>(i));
             const std::uint64_t end = std::uint64_t{region->end.address} + region->end.size;
             if (!carriesData(*region) || end <= region->start.address) {
@@ -601,10 +603,10 @@ void Calibration::readRegionsByPosition(OB5_ItemOpaque* root, std::vector<kelm::
         const kelm::String name = Obsidia5::getUtf8String(item, VID_NAME);
         int index = -1;
         if (!name.empty())
-            for (std::size_t i = 0; i < document->regions.size(); ++i)
+            for (std::size_t i = 0; i < regionCount(*document); ++i)
                 if (document->regionAt(static_cast<int>(i))->displayName(nullptr) == name)
                     index = static_cast<int>(i);
-        if (index < 0 && k < document->regions.size())
+        if (index < 0 && k < regionCount(*document))
             index = static_cast<int>(k);
         if (index < 0) {
             note(messages, kelm::translate(L"Region not found in ECU definition: (%0)").arg(name));
@@ -619,7 +621,7 @@ void Calibration::readRegionsByPosition(OB5_ItemOpaque* root, std::vector<kelm::
                        .arg(name));
     }
 
-    for (std::size_t i = 0; i < document->regions.size() && i < m_regionData.size(); ++i) {
+    for (std::size_t i = 0; i < regionCount(*document) && i < m_regionData.size(); ++i) {
         OB5_Item item = i < items.size() ? items[i] : nullptr;
         if (!attached(item) || m_regionData[i].empty())
             continue;
@@ -642,7 +644,8 @@ void Calibration::readLogMaps(OB5_ItemOpaque* root, std::vector<kelm::String>* m
         return;
     Obsidia5::ItemIterator items(root, TID_LOG);
     while (OB5_Item item = items.next()) {
-        const auto k = static_cast<std::uint16_t>(items.index());
+        // The iterator stands after the item it gave.
+        const auto k = static_cast<std::uint16_t>(items.index() - 1);
         kelm::String name = Obsidia5::getUtf8String(item, VID_NAME);
         LogMap* logMap = nullptr;
         if (name.empty()) {

@@ -346,6 +346,33 @@ TEST(CalibrationFiles, LogMapItemsThatDoNotFitLeaveTheCells)
     d.document->setActiveCalibration(nullptr);
 }
 
+TEST(CalibrationFiles, LogMapItemsWithoutANameArePlacedByPosition)
+{
+    FileDocument d;
+    HandFile file;
+    // The first item names no log map: it is the definition's first, named 0 in messages.
+    OB5_Item first = Obsidia5::appendItem(file.root, TID_LOG);
+    HandFile::setData(Obsidia5::appendItem(first, TID_DATA), Bytes(8, 0), 8);
+    // A second one whose cells fit, with a state vector that does not.
+    OB5_Item second = Obsidia5::appendItem(file.root, TID_LOG);
+    OB5_setUtf16(second, VID_NAME, L"learn");
+    Bytes cells(6 * 8, 0);
+    const float value = 2.0f;
+    std::memcpy(cells.data() + 8, &value, 4);
+    HandFile::setData(Obsidia5::appendItem(second, TID_DATA), cells, static_cast<std::uint32_t>(cells.size()));
+    HandFile::setData(Obsidia5::appendItem(second, TID_STATE), Bytes(5, 1), 5);
+    Messages messages;
+    auto loaded = load(file.bytes(), d.document.get(), &messages);
+    // No region is stored: the two adjacent regions are missing as one range.
+    EXPECT_EQ(messages, (Messages{L"Region data missing (uninitialized) for address range [x1000..x1200). 512 bytes.",
+                                  L"Log Map 0: Data size in calibration file does not match ECU definition file.",
+                                  L"Log Map learn: State size in calibration file does not match ECU definition file."}));
+    // The cells came before the states were refused.
+    float read = 0;
+    ASSERT_TRUE(loaded->logMapCell(d.learn, 0, 1, &read, nullptr, nullptr));
+    EXPECT_EQ(read, 2.0f);
+}
+
 TEST(CalibrationFiles, AStoredLogMapTheDefinitionLacksLendsItsCellsByUuid)
 {
     FileDocument d;
