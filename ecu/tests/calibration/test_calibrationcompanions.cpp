@@ -4,6 +4,7 @@
 
 #include "edx/kelmcom_edxextension.h"
 #include "model/kelmcom_logmap.h"
+#include "model/kelmcom_option.h"
 #include "model/kelmcom_parameter.h"
 #include "model/kelmcom_table.h"
 
@@ -371,6 +372,37 @@ TEST(CalibrationExtension, AnExtendHandsItsDescriptionToTheObjectOnce)
     calibration->rebuildExtension();
     calibration->rebuildExtension();
     EXPECT_EQ(speed.description(), kelm::String(L"Road speed. Filtered."));
+}
+
+TEST(CalibrationExtension, ObjectsTheFunctionsSwitchAreFlushedAfterTheWrite)
+{
+    LogMapDocument d;
+    auto addOption = [&](const wchar_t* name, std::uint32_t address) -> kelmcom::Option& {
+        auto option = std::make_unique<kelmcom::Option>();
+        option->setName(name);
+        option->setRef(DataRef{address, 1, 0});
+        option->setFlags(option->flags() | kelmcom::EcuObject::FlagInCalibration);
+        return *static_cast<kelmcom::Option*>(d.document->options.append(std::move(option)));
+    };
+    addOption(L"On A", 0x1010);
+    kelmcom::Option& controlled = addOption(L"X1", 0x1020);
+    auto calibration = d.calibrate();
+    d.document->setActiveCalibration(calibration.get());
+    calibration->setExtensionFiles({std::make_shared<ExtensionFileSource>(
+        R"({functions: {id: "A", enable_if: {option: "On A"}, options: ["X1"]}})", L"f.edx", "")});
+    calibration->rebuildExtension();
+    EXPECT_FALSE(controlled.isEnabled());
+
+    Told told(*calibration);
+    const std::uint8_t on = 1;
+    calibration->writeBytes(DataRef{0x1010, 1, 0}, &on, kelmcom::KeepState);
+    EXPECT_TRUE(controlled.isEnabled());
+    // The rebuild queued the object it switched off; the write's flush takes it along, and
+    // the object switched on again follows in a flush of its own.
+    ASSERT_EQ(told.region.size(), 2u);
+    EXPECT_EQ(told.region[0], (std::vector<ChangeDetail>{{0x1020, 1, 0}, {0x1010, 1, 0}}));
+    EXPECT_EQ(told.region[1], (std::vector<ChangeDetail>{{0x1020, 1, 0}}));
+    d.document->setActiveCalibration(nullptr);
 }
 
 } // namespace
