@@ -3,8 +3,15 @@
 // through StfChannelReader in blocks of 65 536 samples into raw buffers, in a streamed and an
 // in-memory session, and the whole file with plain read() calls. Goal: the streamed read at
 // least 1 GB/s. The counters give the three rates in GB/s and the two ratios to read().
+// The same file as a streamed STF data source: the time to its published channel state; every
+// sample through the source's channels with cursors of 256-sample blocks decoding to float64
+// (goal at least 100 million samples per second); a trimmed copy of a tenth of its range (MB/s).
+// And saveAs of a model of 100 outputs and 1 000 lap marks (goal under 100 ms).
 #include "support/stfbuilder.h"
 
+#include "logdata/vlx_logdatacursor.h"
+#include "logdata/vlx_logdatamarker.h"
+#include "logfiles/vlx_logdatasourcestf.h"
 #include "logfiles/vlx_stffile.h"
 #include "logfiles/vlx_stfreader.h"
 
@@ -17,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <span>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -137,5 +145,127 @@ void BM_StfFileRead(benchmark::State& state)
     std::filesystem::remove(path, ignored);
 }
 BENCHMARK(BM_StfFileRead)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_StfDataSource(benchmark::State& state)
+{
+    const std::filesystem::path path = makeFile();
+    readPlain(path);
+    const kelm::String text(path.wstring());
+    double openMs = 0;
+    double samplesPerSecond = 0;
+    double exportMBps = 0;
+    for (auto _ : state)
+    {
+        auto source = kelm::makeRC<vlx::LogDataSourceStf>();
+        source->setStreamingFlag(true);
+        source->setSuspended(false);
+        bool opened = false;
+        openMs = secondsOf([&] { opened = source->openFile(text); }) * 1e3;
+        if (!opened)
+        {
+            state.SkipWithError("open failed");
+            break;
+        }
+        std::vector<kelm::RCPtr<vlx::LogChannel>> channels;
+        source->channels(channels);
+        std::vector<double> values(256);
+        std::uint64_t samples = 0;
+        double checksum = 0;
+        const double readSeconds = secondsOf([&] {
+            for (const auto& channel : channels)
+            {
+                const auto info = channel->info();
+                if (!info || info->sampleCount == 0 || info->name.toUtf8().rfind("Out", 0) != 0)
+                    continue;
+                vlx::ChannelSampleCursor cursor(channel, 256);
+                for (std::int64_t first = 0; first < info->sampleCount; first += 256)
+                {
+                    const std::int64_t n = std::min<std::int64_t>(256, info->sampleCount - first);
+                    cursor.readValues(first, std::span<double>(values.data(), static_cast<std::size_t>(n)));
+                    checksum += values[static_cast<std::size_t>(n - 1)];
+                    samples += static_cast<std::uint64_t>(n);
+                }
+            }
+        });
+        samplesPerSecond = static_cast<double>(samples) / readSeconds;
+        // The same blocks through the source alone, raw: what the decoding adds shows beside it.
+        std::uint64_t rawSamples = 0;
+        const double rawSeconds = secondsOf([&] {
+            for (std::uint32_t o = 0; o < source->file().outputCount(); ++o)
+            {
+                vlx::SampleBlock block;
+                for (std::int64_t first = 0;;)
+                {
+                    block.startIndex = first;
+                    block.elementCount = 256;
+                    const std::int64_t n = source->readSamples(o, block, first);
+                    if (n <= 0)
+                        break;
+                    benchmark::DoNotOptimize(block.raw.data());
+                    rawSamples += static_cast<std::uint64_t>(n);
+                }
+            }
+        });
+        state.counters["raw_Msamples_per_s"] = static_cast<double>(rawSamples) / rawSeconds / 1e6;
+        // The last value of each block summed: shows that the blocks were decoded.
+        state.counters["value_checksum"] = checksum;
+        state.counters["samples_read"] = static_cast<double>(samples);
+
+        vlx::stf::ExportRequest request;
+        for (std::size_t s = 0; s < Sources; ++s)
+            request.channelNames.push_back(kelm::String(("Out" + std::to_string(s)).c_str()));
+        request.start = 0;
+        request.end = source->file().runTimeNs() / 10;
+        const std::filesystem::path target = path.string() + ".part.stf";
+        request.path = kelm::String(target.wstring());
+        const double exportSeconds = secondsOf([&] { source->exportRange(request, {}, nullptr); });
+        std::error_code ignored;
+        exportMBps = static_cast<double>(std::filesystem::file_size(target, ignored)) / exportSeconds / 1e6;
+        std::filesystem::remove(target, ignored);
+        source->closeFile();
+    }
+    state.counters["open_ms"] = openMs;
+    state.counters["Msamples_per_s"] = samplesPerSecond / 1e6;
+    state.counters["export_MBps"] = exportMBps;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+BENCHMARK(BM_StfDataSource)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_StfSaveAsModel(benchmark::State& state)
+{
+    stftest::StfBuilder builder;
+    builder.setRunTime(100000);
+    OB5_Item source = builder.addSource("S", 7);
+    builder.addData("S", std::vector<std::uint8_t>(2000, 1));
+    for (int i = 0; i < 100; ++i)
+        builder.addOutput("Out" + std::to_string(i), source);
+    const std::vector<std::uint8_t> bytes = builder.saveToMemory();
+    vlx::stf::File file;
+    file.openStoreFromMemory(bytes.data(), bytes.size());
+    file.load();
+    vlx::LogDataMarkerList markers;
+    for (int i = 0; i < 1000; ++i)
+    {
+        vlx::LogDataMarker marker;
+        marker.time = std::int64_t{i} * 100000000;
+        marker.id = 32;
+        marker.kind = 32;
+        marker.extraBytes[0] = static_cast<std::uint8_t>(i);
+        marker.extraBytes[1] = static_cast<std::uint8_t>(i >> 8);
+        markers.push_back(marker);
+    }
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("bench_stfsave_" + std::to_string(::getpid()) + ".stf");
+    const kelm::String text(path.wstring());
+    for (auto _ : state)
+    {
+        file.writeMarkers(markers, 32);
+        benchmark::DoNotOptimize(file.saveAs(text));
+    }
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+BENCHMARK(BM_StfSaveAsModel)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,7 +4,9 @@
 // bytes, loading every screen with a few update passes after each. A first byte of 0 instead
 // builds channel sections of records from the input and reads them back unchanged; a first
 // byte of 1 makes gauges of the factory's kinds and feeds them records, values, texts,
-// pictures, ticks and drawing passes from the input, on full-size layers fenced by guards.
+// pictures, ticks and drawing passes from the input, on full-size layers fenced by guards; a
+// first byte of 2 makes the channels that read the firmware's own figures and the clocks, and
+// feeds them records, values, times, events, periodic calls and passes.
 #include "fuzz_support.h"
 
 #include "vzve9_fakehost.h"
@@ -12,16 +14,24 @@
 #include "vzve9_setupimage.h"
 
 #include "base/vzve9_clocktime.h"
+#include "channels/vzve9_channelclock.h"
+#include "channels/vzve9_channelfactory.h"
+#include "channels/vzve9_channelscreen.h"
+#include "channels/vzve9_channelsystem.h"
 #include "channels/vzve9_gauge.h"
 #include "channels/vzve9_output.h"
 #include "host/vzve9_host.h"
 #include "lcd/vzve9_lcdlayers.h"
 #include "system/vzve9_gaugelist.h"
 #include "plugin/vzve9_simplugin.h"
+#include "system/vzve9_channelbridge.h"
+#include "system/vzve9_datamgr.h"
 #include "system/vzve9_firmware.h"
 #include "system/vzve9_outputmgr.h"
 #include "system/vzve9_screenmgr.h"
 #include "system/vzve9_setupreader.h"
+#include "system/vzve9_standins.h"
+#include "system/vzve9_systemstate.h"
 
 #include "setup_binaryrecords.h"
 
@@ -323,12 +333,13 @@ fuzz::Bytes fontPageSeed()
 // bytes that no drawing may touch.
 void gaugeKinds(fuzz::Input& input)
 {
-    static constexpr std::int16_t Codes[] = {1, 2, 3, 4, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 37, 39};
+    static constexpr std::int16_t Codes[] = {1, 2, 3, 4, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 31, 36, 37, 39};
     static constexpr std::uint16_t Ids[] = {
-        1005, 1006, 1007, 1016, 1020, 1021, 1022, 1023, 1032, 1033, 1034, 1035, 1037, 1041, 1043,
-        1044, 1045, 1046, 1061, 1100, 1101, 1102, 1103, 1105, 1107, 1139, 1141, 6012, 6013, 6028,
-        6029, 6039, 6049, 6088, 6098, 6106, 6107, 8001, 8044, 10012, 10016, 10046, 10047};
-    static constexpr std::uint16_t Rids[] = {0, 1, 2, 75, 76};
+        1005, 1006, 1007, 1016, 1020, 1021, 1022, 1023, 1029, 1032, 1033, 1034, 1035, 1036, 1037, 1041,
+        1043, 1044, 1045, 1046, 1060, 1061, 1067, 1075, 1100, 1101, 1102, 1103, 1105, 1107, 1139, 1141,
+        6012, 6013, 6028, 6029, 6036, 6037, 6038, 6039, 6048, 6049, 6087, 6088, 6098, 6101, 6106, 6107,
+        6113, 6115, 6116, 8001, 8005, 8023, 8044, 10012, 10016, 10041, 10046, 10047, 12000, 12004, 12006};
+    static constexpr std::uint16_t Rids[] = {0, 1, 2, 22, 23, 24, 75, 76, 100, 101, 200, 301, 302};
     constexpr std::size_t Guard = 4096;
     constexpr std::size_t LayerBytes = std::size_t(800) * 3 * 480;
     constexpr std::uint8_t GuardByte = 0xA5;
@@ -403,6 +414,88 @@ void gaugeKinds(fuzz::Input& input)
     vzve9::lcd_reset_state();
 }
 
+// The system value, trip and clock channels over a bridge to a system state and data manager
+// of their own, with a gauge and a consumer on each.
+void systemChannels(fuzz::Input& input)
+{
+    static constexpr std::uint16_t Codes[] = {3, 20, 21, 22, 23, 24, 25, 27, 28, 41, 47, 49, 216, 217, 238};
+    static constexpr std::uint16_t Ids[] = {1005, 1006, 1009, 1011, 1029, 1050, 1056, 1067, 1068, 1069, 1070,
+                                            1089, 1140, 1145, 1148, 6006, 6010, 6011, 6013, 6035, 6084, 6099,
+                                            6103, 8025, 10036};
+    static constexpr std::uint16_t Rids[] = {0, 1, 2, 3, 4, 32000};
+    vzve9::SystemState state;
+    vzve9::DataMgr data;
+    vzve9::SerialDataSource serial(0);
+    vzve9::LogMemory log;
+    vzve9::LapTimer lap;
+    vzve9::SpeedInputTable speeds{};
+    vzve9::SystemChannelBridge bridge(state, &data, &serial, &log, &speeds, &lap);
+    vzve9::setChannelSystem(&bridge);
+    vzve9::setChannelClock(&state.millisecondCounter);
+    {
+        NullGauge gauge;
+        std::vector<std::unique_ptr<vzve9::Output>> channels;
+        const std::size_t count = 1 + input.below(4);
+        for (std::size_t i = 0; i < count; ++i) {
+            auto channel = vzve9::ChannelFactory(Codes[input.below(std::size(Codes))], nullptr, static_cast<std::uint16_t>(i));
+            FUZZ_CHECK(channel != nullptr, "a built kind gave no channel");
+            channel->addGauge(&gauge, 0, 1);
+            if (!channels.empty()) {
+                channel->addSource(channels.back().get(), static_cast<std::uint16_t>(1 + input.below(2)));
+                channels.back()->addConsumer(channel.get(), 0, channel->sources().back().rid);
+            }
+            channels.push_back(std::move(channel));
+        }
+        for (int op = 0; op < 128 && !input.empty(); ++op) {
+            vzve9::Output& channel = *channels[input.below(channels.size())];
+            switch (input.below(8)) {
+            case 0: {
+                const std::uint16_t id = Ids[input.below(std::size(Ids))];
+                const auto bits = input.value<std::uint64_t>();
+                channel.setRecord(id, &bits);
+                break;
+            }
+            case 1:
+                channel.setValue(input.value<double>(), input.value<std::uint32_t>(), Rids[input.below(std::size(Rids))]);
+                break;
+            case 2: {
+                const vzve9::ClockTime time = input.value<vzve9::ClockTime>();
+                channel.setTime(&time, input.value<std::uint32_t>(), 1);
+                break;
+            }
+            case 3:
+                if (auto* events = dynamic_cast<vzve9::EventOutput*>(&channel))
+                    events->onEvent(static_cast<std::int16_t>(input.below(40)));
+                break;
+            case 4:
+                channel.init();
+                break;
+            case 5:
+                state.runningClock = input.value<vzve9::ClockTime>();
+                state.millisecondCounter += static_cast<std::uint32_t>(input.below(100000));
+                data.inputRecord.words[input.below(16)] = input.value<std::int16_t>();
+                data.switchRecord[input.below(5)] = input.value<std::uint32_t>();
+                state.inputSampler.freshInputs = static_cast<std::uint8_t>(input.below(2));
+                break;
+            case 6:
+                for (int slot = 0; slot < state.periodicCount; ++slot)
+                    state.periodicChannels[slot]->setInteger(0, state.millisecondCounter, 0);
+                break;
+            default:
+                channels.front()->updateNow();
+                break;
+            }
+        }
+        for (auto& channel : channels)
+            channel->detach();
+        channels.clear();
+        FUZZ_CHECK(state.periodicCount == 0, "a deleted clock is still periodic");
+    }
+    vzve9::setChannelClock(nullptr);
+    vzve9::setChannelSystem(nullptr);
+    vzve9::forgetChannelPointers();
+}
+
 }   // namespace
 
 std::vector<fuzz::Bytes> fuzz::seeds()
@@ -457,6 +550,38 @@ std::vector<fuzz::Bytes> fuzz::seeds()
             kinds.push_back(static_cast<std::uint8_t>(op * 37 + b * 11));
     }
     out.push_back(kinds);
+    // The sweep tacho and the menu among the kinds.
+    fuzz::Bytes aggKinds{1, 2, 15, 14};
+    for (std::uint8_t op = 0; op < 40; ++op) {
+        aggKinds.push_back(op % 7);
+        aggKinds.push_back(static_cast<std::uint8_t>(op * 13));
+        for (int b = 0; b < 8; ++b)
+            aggKinds.push_back(static_cast<std::uint8_t>(op * 29 + b * 7));
+    }
+    out.push_back(aggKinds);
+    // System and clock channels in a chain, given records, values, events and passes.
+    fuzz::Bytes clocks{2, 3, 5, 1, 8, 0};
+    for (std::uint8_t op = 0; op < 60; ++op) {
+        clocks.push_back(op % 4);
+        clocks.push_back(op % 8);
+        for (int b = 0; b < 8; ++b)
+            clocks.push_back(static_cast<std::uint8_t>(op * 41 + b * 3));
+    }
+    out.push_back(clocks);
+    // A setup whose channels are the new kinds, shown on screen 0.
+    setupimage::Image figures;
+    Section figureScreen;
+    figureScreen.value(1029, 0).type(109, 3);
+    for (std::uint16_t i = 0; i < 3; ++i) {
+        Section g;
+        g.value(1020, 100).reference(i, 1);
+        figureScreen.sub(g);
+    }
+    Section stopwatch = setupimage::channel(24), distance = setupimage::channel(21), eta = setupimage::channel(49);
+    distance.real(1140, 0.5);
+    eta.reference(1, 1).reference(0, 2);
+    figures.count(105, 1).count(107, 3).section(figureScreen).section(stopwatch).section(distance).section(eta);
+    out.push_back(figures.build());
     return out;
 }
 
@@ -469,6 +594,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (size > 0 && data[0] == 1) {
         fuzz::Input input(data + 1, size - 1);
         gaugeKinds(input);
+    } else if (size > 0 && data[0] == 2) {
+        fuzz::Input input(data + 1, size - 1);
+        systemChannels(input);
     } else {
         place(data, size);
         readEverything();

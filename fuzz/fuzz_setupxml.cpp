@@ -4,6 +4,8 @@
 // file again.
 #include "fuzz_support.h"
 
+#include "can/setup_canportsettings.h"
+#include "can/setup_cansetupsignal.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "data/kelm_archiveexception.h"
 #include "graphics/setup_graphicmodels.h"
@@ -67,6 +69,42 @@ std::vector<fuzz::Bytes> fuzz::seeds()
     small->flushNodeEvents();
     small->setNotes(L"seed");
     out.push_back(fuzz::bytesOf(exportText(*small)));
+
+    // CAN ports of every form: an OBDII port and a ViVuR port with a signal of its own, and a
+    // CAN FD display with a multiplexed message.
+    const std::shared_ptr<SetupModel> type8 = newSetupModel(8);
+    std::vector<CanPortSettings> ports = canPortsOfSetup(*type8);
+    if (ports.size() >= 2) {
+        ports[0].setObdiiMode(true);
+        CanSetupSignal obdii = CanSetupSignal::createNamed(*type8, CanSetupSignal(), 0);
+        obdii.sourceItem()->insertValueT(VID_OBDII_PID, std::uint8_t{5});
+        obdii.setMultiplier(0.5);
+        ports[1].setM800DataSet(3, 0xE8);
+        CanSetupSignal extra = CanSetupSignal::createNamed(*type8, CanSetupSignal(), 1);
+        extra.setComment(L"seed");
+        type8->flushNodeEvents();
+        out.push_back(fuzz::bytesOf(exportText(*type8)));
+    }
+    const std::shared_ptr<SetupModel> canFd = newSetupModel(22);
+    std::vector<CanPortSettings> fdPorts = canPortsOfSetup(*canFd);
+    if (!fdPorts.empty()) {
+        fdPorts[0].setDataBitRate(2000000);
+        fdPorts[0].setStatusTxId(0x20000456);
+        CanSetupSignal multiplexor = CanSetupSignal::createNamed(*canFd, CanSetupSignal(), 0);
+        multiplexor.setMultiplexMode(1, 0);
+        CanSetupSignal fd = CanSetupSignal::createNamed(*canFd, CanSetupSignal(), 0);
+        fd.setCanFdMode(true);
+        fd.setStartBit(100);
+        fd.setDataType(3);
+        fd.setMultiplexMode(2, 7);
+        fd.setInitialValue(1.5);
+        CanSetupSignal little = CanSetupSignal::createNamed(*canFd, CanSetupSignal(), 0);
+        little.setByteOrder(false);
+        little.setCanId(0x20000123);
+        little.setDataType(0);
+        canFd->flushNodeEvents();
+        out.push_back(fuzz::bytesOf(exportText(*canFd)));
+    }
     return out;
 }
 

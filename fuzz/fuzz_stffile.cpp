@@ -3,8 +3,10 @@
 // channels with references to anything and raw descriptions, sensors, time indices of any
 // size, lap marks, trigger sets, access control and notes. The tree is saved into memory,
 // opened and loaded; every channel is read through StfChannelReader. Checks: no crash, every
-// delivered sample lies inside its source's data, and the logger configuration and the notes
-// read back as they were written.
+// delivered sample lies inside its source's data, the logger configuration and the notes
+// read back as they were written, and the whole model written by the writer and saved opens
+// again into the same model (compared once the first save has brought the file's values into
+// the writer's own forms).
 #include "fuzz_support.h"
 
 #include "support/stfbuilder.h"
@@ -15,6 +17,7 @@
 #include "base/kelm_exception.h"
 #include "core/kelm_rwmutex.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -291,6 +294,68 @@ bool openAndLoad(vlx::stf::File& file, const std::vector<std::uint8_t>& bytes)
     return file.sessionItem() != nullptr;
 }
 
+std::string rateText(const vlx::RateSpec& rate)
+{
+    return std::to_string(rate.kind) + "/" + std::to_string(rate.value) + "/" + std::to_string(rate.unitsPerSecond);
+}
+
+// What the writer stores of the model, each kind sorted: reading may order channels by their
+// links, which is not part of the model.
+std::string describeModel(vlx::stf::File& file)
+{
+    auto sorted = [](std::vector<std::string> lines) {
+        std::sort(lines.begin(), lines.end());
+        std::string out;
+        for (const std::string& line : lines)
+            out += line + "\n";
+        return out;
+    };
+    std::vector<std::string> outputs;
+    for (std::size_t i = 0; i < file.outputCount(); ++i)
+    {
+        const vlx::LogChannelInfo& info = *file.outputAt(i).info();
+        outputs.push_back(info.name.toUtf8() + " " + rateText(info.rate) + " " + info.units.toString().toUtf8() + " " +
+                          (info.sensorInfo() ? info.sensorInfo()->name.toUtf8() : "-") + " " +
+                          std::to_string(info.byteMask) + " " + std::to_string(info.bitMask) + " " +
+                          std::to_string(info.bitLength) + " " + info.script.toUtf8());
+    }
+    std::vector<std::string> sources;
+    for (std::size_t i = 0; i < file.sourceCount(); ++i)
+    {
+        const vlx::LogChannelInfo& info = *file.sourceAt(i).info();
+        sources.push_back(info.name.toUtf8() + " " + rateText(info.rate));
+    }
+    std::vector<std::string> sensors;
+    for (std::size_t i = 0; i < file.sensorCount(); ++i)
+        sensors.push_back(file.sensorAt(i).name.toUtf8() + " " + std::to_string(file.sensorAt(i).flags));
+    std::vector<std::string> maths;
+    for (std::size_t i = 0; i < file.mathsChannelCount(); ++i)
+        maths.push_back(file.mathsChannelAt(i)->name.toUtf8() + " " + file.mathsChannelAt(i)->script.toUtf8());
+    std::vector<std::string> marks;
+    for (const vlx::stf::LapMarkRecord& mark : file.markerRecords())
+        marks.push_back(std::to_string(mark.runTime) + " " + std::to_string(mark.code));
+    return "run " + std::to_string(file.runTimeMs()) + "\noutputs\n" + sorted(outputs) + "sources\n" +
+           sorted(sources) + "sensors\n" + sorted(sensors) + "maths\n" + sorted(maths) + "marks\n" + sorted(marks) +
+           "notes " + file.notesText().toUtf8() + " " + file.notes().value(L"notes/main/driver/name").toUtf8();
+}
+
+// The whole model written and saved into memory; empty when the writer refuses the model
+// (a rate it cannot store).
+std::vector<std::uint8_t> writtenWhole(vlx::stf::File& file)
+{
+    std::vector<std::uint8_t> bytes;
+    try
+    {
+        file.writeModel();
+        file.saveSessionToMemory(bytes);
+    }
+    catch (const kelm::Exception&)
+    {
+        bytes.clear();
+    }
+    return bytes;
+}
+
 } // namespace
 
 std::vector<fuzz::Bytes> fuzz::seeds()
@@ -330,7 +395,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kelm::String notesAgain;
         again.notesDocumentText(notesAgain);
         FUZZ_CHECK(notes == notesAgain, notes.ToStdString() + " / " + notesAgain.ToStdString());
+
+        // The writer's round trip: once saved by it, a file saves into the same model.
+        const std::vector<std::uint8_t> first = writtenWhole(again);
         again.close();
+        vlx::stf::File normal;
+        if (!first.empty())
+        {
+            FUZZ_CHECK(openAndLoad(normal, first), "a file the writer saved no longer opens");
+            const std::vector<std::uint8_t> second = writtenWhole(normal);
+            const std::string model = describeModel(normal);
+            vlx::stf::File back;
+            FUZZ_CHECK(!second.empty() && openAndLoad(back, second), "a second save no longer opens");
+            const std::string modelBack = describeModel(back);
+            FUZZ_CHECK(model == modelBack, model + "\n----\n" + modelBack);
+            back.close();
+        }
+        normal.close();
     }
     file.close();
     return 0;

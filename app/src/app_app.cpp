@@ -18,6 +18,7 @@
 #include "document/setup_tempfolder.h"
 
 #include "base/kelm_logging.h"
+#include "cache/kelm_pngfile.h"
 #include "base/kelm_stringarg.h"
 #include "system/kelm_path.h"
 #include "system/kelm_shutdownchecker.h"
@@ -210,6 +211,9 @@ bool App::initialise()
 
     // Before any window asks for an icon by name.
     app::addProgramIcons(imageResources());
+    // Export jobs and the locked-setup saver decode and encode pictures on their own threads;
+    // the toolkit's handler list is read there without a lock, so it is complete before them.
+    kelm::EnsureImageHandlers();
 
     // Help texts, fonts, the maths lexer, the tool-tip service and the splash come here,
     // before the main frame.

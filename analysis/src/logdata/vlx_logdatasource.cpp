@@ -513,6 +513,11 @@ void LogDataSource::clearMarkersLocked()
     m_markerInfo.publish(kelm::makeRC<LogDataMarkerInfo>());
 }
 
+void LogDataSource::publishMarkersLocked(kelm::RCPtr<LogDataMarkerInfo> markers)
+{
+    m_markerInfo.publish(std::move(markers));
+}
+
 kelm::RCPtr<LogDataMarkerInfo> LogDataSource::markerInfo() const
 {
     return m_markerInfo.acquire();

@@ -342,6 +342,15 @@ protected:
     // An empty marker record published and the marker queue emptied, for a caller that
     // already holds the exclusive lock (an open); the lap table is left to the caller.
     void clearMarkersLocked();
+    // The markers published as they are, for a caller that already holds the exclusive lock
+    // (an open); the lap table is left to the caller.
+    void publishMarkersLocked(kelm::RCPtr<LogDataMarkerInfo> markers);
+    // An open of a suspended source starts inactive; updateActive makes it active later.
+    void clearActiveIfSuspended() noexcept
+    {
+        if (m_suspended.load())
+            m_active.store(false);
+    }
 
 private:
     bool openFileLocked(const kelm::String& path, kelm::String* error);

@@ -27,6 +27,12 @@ TempFileNamer& installedNamer()
     return namer;
 }
 
+StorageTempFolderSetter& installedTempFolderSetter()
+{
+    static StorageTempFolderSetter setter;
+    return setter;
+}
+
 FreeSpaceQuery& installedQuery()
 {
     static FreeSpaceQuery query;
@@ -71,6 +77,25 @@ kelm::String makeCacheFileName(const kelm::String& stem)
     if (!namer)
         throw kelm::Exception(kelm::translate(L"Failed to generate temporary file name"));
     return namer(stem);
+}
+
+void setStorageTempFolderSetter(StorageTempFolderSetter setter)
+{
+    const std::lock_guard lock(seamLock());
+    installedTempFolderSetter() = std::move(setter);
+}
+
+bool setStorageTempFolder()
+{
+    StorageTempFolderSetter setter;
+    {
+        const std::lock_guard lock(seamLock());
+        setter = installedTempFolderSetter();
+    }
+    if (!setter)
+        return false;
+    setter();
+    return true;
 }
 
 void setFreeSpaceQuery(FreeSpaceQuery query)

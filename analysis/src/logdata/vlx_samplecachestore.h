@@ -30,6 +30,13 @@ void setTempFileNamer(TempFileNamer namer);
 // The installed namer's path; kelm::Exception "Failed to generate temporary file name" with none.
 kelm::String makeCacheFileName(const kelm::String& stem);
 
+// Points the storage engine's temporary folder at the program's own before a save; the
+// application installs it at start-up. An empty function uninstalls it.
+using StorageTempFolderSetter = std::function<void()>;
+void setStorageTempFolderSetter(StorageTempFolderSetter setter);
+// Runs the installed setter; false, and nothing done, when none is installed.
+bool setStorageTempFolder();
+
 // The bytes free to the caller on the file system of a folder; false when the system cannot
 // tell. The default asks statvfs; tests install their own, an empty function restores it.
 using FreeSpaceQuery = std::function<bool(const kelm::String& folder, std::uint64_t& freeBytes)>;

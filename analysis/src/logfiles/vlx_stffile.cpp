@@ -31,6 +31,10 @@ using stfitems::readNumber;
 // hostile one stops here instead of recursing.
 constexpr int MaxChainSteps = 1 << 16;
 
+// Flag 0x2 marks a maths record, which carries its own rate; sources and the outputs that decode
+// them never carry it, so their rate is their root source's and their samples decode through it.
+constexpr std::uint32_t MathsFlag = LogChannelInfo::OwnRate;
+
 bool hasValue(OB5_Item item, std::uint16_t vid)
 {
     return OB5_valueHandle(item, vid) != nullptr;
@@ -553,6 +557,11 @@ bool File::finishOpenStore()
 {
     OB5_Session handle = m_session->handle();
     m_storedAsType21 = OB5_fileType(handle) == static_cast<std::int32_t>(FileOptions::OpenedAsType21);
+    return buildAccessModel();
+}
+
+bool File::buildAccessModel()
+{
     m_access.reset();
     m_access = std::make_unique<SetupAclStore>(*m_session);
     if (const SetupAclModel* model = m_access->model(); model != nullptr && model->minApiVersion() != 0)
@@ -705,6 +714,7 @@ void File::readMathsChannels()
         auto info = std::make_shared<LogChannelInfo>();
         info->cacheTime = lastWrite;
         info->script = expression;
+        info->flags |= MathsFlag;
         info->fileChannelIndex = itemIndex(item);
         info->rawType = LogChannelInfo::RawReal64;
         info->sampleWidth = 8;
@@ -970,7 +980,6 @@ void File::readSource(OB5_Item item, const Obsidia5::ItemPath& path, std::uint16
         info.flags |= LogChannelInfo::SignedSamples;
     else
         info.flags &= ~LogChannelInfo::SignedSamples;
-    info.flags |= LogChannelInfo::OwnRate;
 
     m_sources.push_back(source);
     m_mathInfoDirty = true;
@@ -1044,10 +1053,6 @@ void File::readOutputs()
         m_outputs.push_back(output);
         m_mathInfoDirty = true;
         info.rate = readRate(item, m_timeUnit);
-        if (hasValue(item, VID_RATE_64) || hasValue(item, VID_RATE_MICROSEC) || hasValue(item, VID_ABS_RATE))
-            info.flags |= LogChannelInfo::OwnRate;
-        else
-            info.flags &= ~LogChannelInfo::OwnRate;
 
         // Raw sample description.
         std::uint32_t byteMask = numberOr<std::uint32_t>(item, VID_BYTE_MASK, 0) & 0xFF;
@@ -1184,6 +1189,7 @@ void File::convertLegacyMaths(OB5_Item item, Output& output, const kelm::String&
     info.rawType = LogChannelInfo::RawReal64;
     info.sampleWidth = 8;
     info.script = convertLegacyMathText(function, inputs);
+    info.flags |= MathsFlag;
 
     if (OB5_Item sensorItem = referenceTarget(item, 65))
     {

@@ -25,10 +25,17 @@
 
 #include <obsidia5/obsidia5.h>
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace vlx {
+struct LogDataMarker;
+}
 
 namespace vlx::stf {
 
@@ -108,6 +115,9 @@ public:
     Source* rootSource() override;
     OB5_Item storageItem(OB5_Session session) const override;
 
+    // Forgets the cached root source, so that the next rootSource walks the inputs again.
+    void resetRootSource() noexcept { m_root = nullptr; }
+
     // Not owned; null for maths channels and until linked.
     Channel* input = nullptr;
 
@@ -150,8 +160,31 @@ using SourcePtr = kelm::RCPtr<Source>;
 using OutputPtr = kelm::RCPtr<Output>;
 using TimeSourcePtr = kelm::RCPtr<TimeSource>;
 
+// The Julian day number of a Gregorian date (2000-01-01 is 2451545), as kelm::DateTime counts.
+std::int64_t gregorianDayNumber(std::int64_t year, std::int64_t month, std::int64_t day);
+
+// Whether a file exists at the path that the user may not write: its mode bits, or what the
+// system answers for this user. Saves refuse such a target, since the engine's save renames a
+// new file over it.
+bool isReadOnlyTarget(const kelm::String& path);
+
 // "$n" stands for the name behind reference n + 1; the names come quoted.
 kelm::String convertLegacyMathText(const kelm::String& text, const std::vector<kelm::String>& inputs);
+
+// What exportCopy writes: the channels kept (whole names, case counts), the time range in
+// nanoseconds, the target path and the copy's notes.
+struct ExportRequest
+{
+    std::vector<kelm::String> channelNames;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    kelm::String path;
+    kelm::String notesText;
+    kelm::String notesDocumentText;
+};
+
+// Told the fraction done, 0 to 1.
+using ExportProgress = std::function<void(double)>;
 
 class File : public MathInfoProvider, public SetupAclInterface
 {
@@ -271,6 +304,62 @@ public:
     OB5_Stream createStream() const;
     void destroyStream(OB5_Stream stream) const;
 
+    // --- Writing ---
+    // The whole model into its items: run time, clock, sensors, sources with their rate
+    // records, outputs, maths channels, CAN transmit set, logger configuration, notes. Objects
+    // without an item are skipped. Throws for a rate that cannot be stored.
+    void writeModel();
+    // The session to a file with the save options; false when the engine fails.
+    bool saveSession(const kelm::String& path);
+    // The same into memory (the whole store, as a file would hold it).
+    bool saveSessionToMemory(std::vector<std::uint8_t>& bytes);
+    // ensureSessionItem, writeModel, saveSession.
+    bool saveToPath(const kelm::String& path);
+    // The session's current item becomes the first root child of the equipment kind; false
+    // (current item the root) without one.
+    bool seekSessionItem();
+    void addOutput(std::shared_ptr<LogChannelInfo> info);
+    void addSource(std::shared_ptr<LogChannelInfo> info);
+    // The sensor's item type comes from its scaling flags.
+    void addSensor(kelm::RCPtr<LogSensorInfo> sensor);
+    void removeOutput(const std::shared_ptr<LogChannelInfo>& info);
+    // Also deletes the source's sample data.
+    void removeSource(const std::shared_ptr<LogChannelInfo>& info);
+    void removeMathChannel(const std::shared_ptr<LogChannelInfo>& info);
+    // Throws kelm::narrow_cast_error for a marker time whose milliseconds do not fit 32 bits.
+    static void fillMarkerRecord(const LogDataMarker& marker, LapMarkRecord& record);
+    // Into the session's current item, which the record bookmarks when it has no item yet.
+    void writeMarkerRecord(LapMarkRecord& record);
+    // Removes the run time and every sample-data item.
+    void stripData();
+    // Values and children of from into to; sample data (TID_DATA under a session item) is
+    // copied without values, other data with its bytes.
+    static void copyTree(OB5_Item from, OB5_Item to);
+    // ECU calibrations are not read yet, so there is never one to export.
+    bool exportCalibration(const kelm::String& path, std::uint32_t options) const;
+
+    // --- The file's life ---
+    // Metadata only: the notes written and the session saved to path; the file's path stays.
+    bool save(const kelm::String& path, kelm::String* error = nullptr);
+    // The whole model saved to path, which the file then adopts.
+    bool saveAs(const kelm::String& path);
+    // A trimmed copy written to request.path. keepGoing may be cleared by another thread: the
+    // export then stops and answers false without writing the target.
+    bool exportCopy(const ExportRequest& request, const ExportProgress& progress,
+                    const std::atomic<bool>* keepGoing);
+    // The logger setup without samples into target; needs the right "extract_setup".
+    bool extractSetup(File& target);
+    // The markers into lap-mark items: records matched by GUID, new items for new markers,
+    // the items of markers that are gone deleted.
+    void writeMarkers(const std::deque<LogDataMarker>& markers, std::uint8_t beacon);
+    void addMathsChannel(std::shared_ptr<LogChannelInfo> info);
+    // ECU definitions are not available here, so every path fails with its message.
+    bool loadCalibration(const kelm::String& arg, kelm::String* error);
+    // The session's values into memory and every data block bound to them.
+    void moveToMemory();
+    std::size_t dataBlockCount() const noexcept { return m_sources.size(); }
+    Source& dataBlockAt(std::size_t index) const { return *m_sources[index]; }
+
 private:
     struct SensorEntry
     {
@@ -281,6 +370,14 @@ private:
 
     bool openWith(const kelm::String& path, std::uint32_t flags);
     bool finishOpenStore();
+    // The access model over the session; false (and the session dropped) for one that demands
+    // a newer reader.
+    bool buildAccessModel();
+    void writeSources();
+    void writeOutputs();
+    void writeMathsChannels();
+    OB5_Item bookmarked(std::int32_t bookmark) const;
+    void trimBlock(Source& source, std::int64_t start, std::int64_t end, std::int64_t duration);
     void resetContent();
     void dropSessionData();
     void readLapMarks();

@@ -6,6 +6,7 @@
 #include "xml/kelm_xmlcodec.h"
 
 #include <array>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -256,7 +257,39 @@ void NotesDocument::setRunTime(std::int64_t nanoseconds)
     setValue(L"notes/main/log/run_time", timeSpanText(nanoseconds, -1));
 }
 
-void NotesDocument::setModifiedNow() { setValue(L"notes/main/dates/modified", kelm::FormatDateTime(kelm::nowLocal())); }
+namespace {
+
+std::mutex& clockLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+NotesClock& installedClock()
+{
+    static NotesClock clock;
+    return clock;
+}
+
+kelm::DateTime notesNow()
+{
+    NotesClock clock;
+    {
+        const std::lock_guard lock(clockLock());
+        clock = installedClock();
+    }
+    return clock ? clock() : kelm::nowLocal();
+}
+
+} // namespace
+
+void setNotesClock(NotesClock clock)
+{
+    const std::lock_guard lock(clockLock());
+    installedClock() = std::move(clock);
+}
+
+void NotesDocument::setModifiedNow() { setValue(L"notes/main/dates/modified", kelm::FormatDateTime(notesNow())); }
 kelm::DateTime NotesDocument::loggedDate() const { return dateValue(L"notes/main/dates/logged"); }
 kelm::DateTime NotesDocument::createdDate() const { return dateValue(L"notes/main/dates/created"); }
 

@@ -9,8 +9,14 @@
 #include "xml/kelm_dom.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace vlx {
+
+// The local time a save stamps as the modified date; tests install a fixed one so that two
+// saves give the same bytes. An empty function restores the system clock.
+using NotesClock = std::function<kelm::DateTime()>;
+void setNotesClock(NotesClock clock);
 
 // The empty text for 0, 27 and every code the table does not list.
 kelm::String equipmentDisplayName(std::uint16_t code);

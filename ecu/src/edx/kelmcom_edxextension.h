@@ -349,9 +349,9 @@ public:
     bool isTimerOption(const MetaObject& object) { return matchesOptionGroup(object, timerOptions); }
 
     // The current values of the definition's options as 32-bit integers, in list order, for
-    // pin descriptions; kept while the calibration, its revision and the definition's addresses
-    // stay. An option outside the calibration's regions (whose writes do not count a revision)
-    // has no entry and is read each time.
+    // pin descriptions; kept while the calibration, its revision and content and the
+    // definition's addresses stay. An option outside the calibration's regions (whose writes
+    // do not count a revision) has no entry and is read each time.
     const std::vector<std::optional<std::int32_t>>& optionValues(ICalibration* calibration);
 
 private:
@@ -383,6 +383,7 @@ private:
     {
         kelm::GuardedPtr<ICalibration> calibration;
         int revision = 0;
+        std::string digest;
         std::pair<std::uint64_t, std::int32_t> stamp{};
         std::vector<std::optional<std::int32_t>> values;
         bool valid = false;

@@ -2,7 +2,6 @@
 // definition options configure which kind of pin.
 #include "edx/kelmcom_edxextension.h"
 
-#include "calibration/kelmcom_calibration.h"
 #include "formula/kelmcom_formulavm.h"
 #include "model/kelmcom_calibrationinterface.h"
 #include "model/kelmcom_ecuobject.h"
@@ -140,12 +139,13 @@ const std::vector<std::optional<std::int32_t>>& EcuDefExtension::optionValues(IC
         cache.values.clear();
         return cache.values;
     }
-    // Inside a batch of writes the revision is counted only when the batch ends: the values
-    // read then are not kept.
-    const auto* batched = dynamic_cast<const Calibration*>(calibration);
-    const bool keep = batched == nullptr || batched->updateDepth() == 0;
-    if (keep && cache.valid && cache.calibration.get() == calibration && cache.revision == calibration->revision() &&
-        cache.stamp == owner->addressStamp() && cache.values.size() == static_cast<std::size_t>(owner->options.size()))
+    // A calibration counts its revision only when a batch of writes ends, and after it has
+    // told its receivers, which may ask for pins meanwhile: its images' digest, kept until the
+    // next write, tells whether any byte changed.
+    std::string digest = calibration->contentDigest();
+    if (cache.valid && cache.calibration.get() == calibration && cache.revision == calibration->revision() &&
+        cache.digest == digest && cache.stamp == owner->addressStamp() &&
+        cache.values.size() == static_cast<std::size_t>(owner->options.size()))
         return cache.values;
     cache.values.clear();
     for (const auto& item : owner->options) {
@@ -157,9 +157,7 @@ const std::vector<std::optional<std::int32_t>>& EcuDefExtension::optionValues(IC
         cache.values.emplace_back(static_cast<std::int32_t>(formula::toInt64(option->readPhysical(calibration, {}).toDouble())));
     }
     cache.calibration = calibration;
-    cache.valid = keep;
-    if (!keep)
-        return cache.values;
+    cache.digest = std::move(digest);
     cache.revision = calibration->revision();
     cache.stamp = owner->addressStamp();
     cache.valid = true;

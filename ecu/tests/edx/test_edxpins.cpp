@@ -3,6 +3,7 @@
 #include "edx/kelmcom_edxextension.h"
 
 #include "edx/test_edxdocument.h"
+#include "notify/kelmcom_notification.h"
 
 #include "base/kelm_exception.h"
 
@@ -201,6 +202,34 @@ TEST(EdxPins, UpdateNeedsCalibrationDefinitionAndExtensionAndRunsOnce)
     EXPECT_FALSE(once.conflict);
     // A fresh description reads the values written since.
     EXPECT_TRUE(doc.describe(doc.pin("IN")).conflict);
+}
+
+namespace {
+
+// Describes a pin whenever a watched object changes, as a pin view does.
+struct PinWatcher
+{
+    PinsDocument* doc = nullptr;
+    EcuDefExtension::Pin* pin = nullptr;
+    std::vector<kelm::String> seen;
+    void onNotify(const NotificationDetails&) { seen.push_back(doc->describe(*pin).usesText); }
+};
+
+} // namespace
+
+TEST(EdxPins, DescriptionsMadeWhileAWriteIsAnnouncedSeeIt)
+{
+    PinsDocument doc;
+    doc.set(*doc.sel1, 3);
+    EXPECT_EQ(doc.describe(doc.pin("IN")).usesText, kelm::String(L"Analog Sel 1"));
+    PinWatcher watcher{&doc, &doc.pin("IN"), {}};
+    NotificationReceiver receiver;
+    receiver.bind(&watcher, &PinWatcher::onNotify);
+    receiver.setService(doc.calibration->notificationService());
+    receiver.watch(doc.sel2);
+    doc.set(*doc.sel2, 3);
+    ASSERT_EQ(watcher.seen.size(), 1U);
+    EXPECT_EQ(watcher.seen[0], kelm::String(L"Analog Sel 1, Analog Sel 2"));
 }
 
 TEST(EdxPins, DescriptionsSeeOptionWritesMadeInsideABatch)

@@ -101,6 +101,31 @@ TEST(EdxReader, ConditionalChainsChooseOneBlockEach)
     EXPECT_EQ(doc.extension->ecuFamilies, std::set<std::string>{"end"});
 }
 
+TEST(EdxReader, VersionCriteriaThatCannotHoldChooseNothing)
+{
+    struct Case
+    {
+        const char* block;
+        bool errors;   // the range itself is reported
+    };
+    const Case cases[] = {
+        {R"({version: "((", value: {ecu_family: "A"}})", true},
+        {R"({epk: "", condition: "1", value: {ecu_family: "A"}})", false},
+    };
+    for (const Case& c : cases) {
+        EdxDocument doc;
+        doc.read(std::string("{conditional: [") + c.block + ", {value: {ecu_family: \"B\"}}]}");
+        EXPECT_EQ(doc.extension->ecuFamilies, std::set<std::string>{"B"}) << c.block << "\n" << doc.messages();
+        EXPECT_EQ(doc.extension->reporter.errors().empty(), !c.errors) << c.block << "\n" << doc.messages();
+    }
+    // Without its definition no version criterion holds; a condition alone still may.
+    auto orphan = EcuDefExtension::create(nullptr);
+    orphan->readSource(R"({conditional: [[{version_raw: "> 0", value: {ecu_family: "A"}}, {value: {ecu_family: "B"}}],
+                                          [{condition: "2 > 1", value: {ecu_family: "C"}}]]})",
+                       L"orphan.edx");
+    EXPECT_EQ(orphan->ecuFamilies, (std::set<std::string>{"B", "C"}));
+}
+
 TEST(EdxReader, AChosenBlockWithoutValueEndsTheSource)
 {
     EdxDocument doc;
@@ -340,6 +365,23 @@ TEST(EdxReader, ThreeTextsEndTheWholeRead)
         EXPECT_EQ(doc.extension->ecuFamilies, std::set<std::string>{"kept"});
         EXPECT_TRUE(doc.extension->includeStack.empty());
     }
+}
+
+TEST(EdxReader, AnExceptionInAnIncludedFileLeavesTheReaderClean)
+{
+    TempFolder definitions;
+    TempFolder project;
+    const auto root = project.write("root.edx", R"({ecu_family: "root", includes: "bad.edx", ecu_family: "lost"})");
+    project.write("bad.edx", R"({ecu_family: "bad", connectors: {id: "C", sections: {id: "S", pins: {id: "P", dir: "Q"}}}})");
+    project.write("other.edx", R"({ecu_family: "other"})");
+    EdxDocument doc;
+    doc.extension->setDefinitionsFolder(definitions.text());
+    EXPECT_THROW(doc.extension->readFile(TempFolder::text(root)), kelm::Exception);
+    EXPECT_EQ(doc.extension->ecuFamilies, (std::set<std::string>{"root", "bad"}));
+    EXPECT_TRUE(doc.extension->includeStack.empty());
+    // The folder of the file that threw is no longer open to sources read from memory.
+    EXPECT_FALSE(doc.read(R"({includes: "other.edx"})", TempFolder::text(project.path / "memory.edx")));
+    EXPECT_EQ(doc.extension->ecuFamilies.count("other"), 0U) << doc.messages();
 }
 
 TEST(EdxReader, BadInputEndsTheSourceWithAnError)

@@ -184,6 +184,9 @@ public:
     // Whether images are dithered to the display's 16-bit colours when exported; no display
     // type sets it until the catalogue gives it a value.
     bool dithersImages = false;
+    // Whether the display takes font tables (the export's font-table variant); no display type
+    // sets it until the catalogue gives it a value.
+    bool takesFontTables = false;
     // Firmware support of single analogue inputs by number; an input without an entry is
     // supported by every version.
     std::map<std::uint16_t, FirmwareFeatureGate> analogueSupport;

@@ -5,6 +5,7 @@
 #include "export/setup_exportcleanups.h"
 #include "export/setup_exportcontent.h"
 #include "export/setup_exportfeatures.h"
+#include "export/setup_lockedsetup.h"
 #include "model/setup_obsidiasetup.h"
 
 #include "storage_ids.h"
@@ -45,14 +46,6 @@ public:
     Error write(const Obsidia5::Session&, const kelm::String&, bool) override { return {}; }
 };
 
-// Until locked setups can be read, their binary cannot be extracted.
-class NoLockedSetups final : public LockedSetupReader
-{
-public:
-    std::vector<std::uint8_t> extractBinary(OB5_Item) override { return {}; }
-    std::vector<FeatureRequirement> readRequirements(OB5_Item) override { return {}; }
-};
-
 Error failure(const kelm::String& message)
 {
     return {Error::Failed, message};
@@ -86,13 +79,12 @@ SetupBinaryExporter::SetupBinaryExporter(const ExportSetupParams& params, const 
 {
     static NoRecordTable noRecordTable;
     static NoLogSetup noLogSetup;
-    static NoLockedSetups noLockedSetups;
     if (m_services.recordTable == nullptr)
         m_services.recordTable = &noRecordTable;
     if (m_services.logSetup == nullptr)
         m_services.logSetup = &noLogSetup;
     if (m_services.lockedSetup == nullptr)
-        m_services.lockedSetup = &noLockedSetups;
+        m_services.lockedSetup = &lockedSetupReader();
 }
 
 SetupBinaryExporter::~SetupBinaryExporter()

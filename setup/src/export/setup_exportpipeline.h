@@ -70,7 +70,7 @@ protected:
 };
 
 // The parts an export takes from outside; null members take the built-in ones (no record
-// table, no logger setup, locked setups that cannot be extracted).
+// table, no logger setup, the locked setups of setup_lockedsetup).
 struct ExportServices
 {
     RecordTableBuilder* recordTable = nullptr;

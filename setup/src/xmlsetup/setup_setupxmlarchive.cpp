@@ -134,7 +134,7 @@ void SetupXmlArchive::save()
     std::uint32_t height = definition.height;
     m_document.serializeAttribute(L"screen_width", width);
     m_document.serializeAttribute(L"screen_height", height);
-    // The CAN ports come here.
+    saveCanPorts();
     saveChannels();
     // The pages come here.
     const kelm::RCPtr<SetupItem> setupItem = m_setup.setupItem();
@@ -157,7 +157,7 @@ void SetupXmlArchive::load()
         loadGraphics();
     loadColourMapPresets();
     loadSharedSensors();
-    // The CAN ports come here.
+    loadCanPorts();
     loadChannels();
     bindPendingInputs();
     // The pages, the LEDs with their rules and the logging come here.

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+class CanPortSettings;
+class CanSetupSignal;
 class InputModifierChain;
 class SetupChannel;
 class SetupModel;
@@ -119,6 +121,12 @@ public:
     kelm::RCPtr<SetupItem> loadSensor();
     kelm::RCPtr<SetupItem> findSharedSensor(std::uint16_t typeId, const kelm::String& name) const;
 
+    // ---- CAN ports and their receive signals ----
+    void saveCanPorts();
+    void loadCanPorts();
+    // A channel of the name exists (channel filter 7).
+    bool channelNameInUse(const kelm::String& name) const;
+
     // ---- channel list, colour map presets, graphics ----
     void saveChannels();
     void loadChannels();
@@ -142,6 +150,14 @@ private:
         std::vector<PendingInput> inputs;
     };
 
+    void saveCanPort(CanPortSettings& port, std::uint32_t index);
+    void saveCanChannel(const kelm::GuardedPtr<Channel>& channel, bool obdii);
+    void saveCanSignalForm(const CanSetupSignal& signal);
+    void loadCanChannels(CanPortSettings& port, bool obdii);
+    CanSetupSignal loadCanChannel(CanPortSettings& port, bool obdii);
+    void loadObdiiSignal(CanSetupSignal& signal, const kelm::String& name);
+    void loadCanSignalForm(CanSetupSignal& signal, const kelm::String& name);
+    void loadCanSignalRecords(CanSetupSignal& signal);
     void addShared(const kelm::RCPtr<SetupItem>& sensor);
     void bindSource(SetupChannel& channel, std::uint16_t index, const kelm::GuardedPtr<Channel>& source);
     void checkChildrenOf(std::uint32_t parent, std::initializer_list<std::string_view> names);

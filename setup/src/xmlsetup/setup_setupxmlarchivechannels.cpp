@@ -48,6 +48,20 @@ SetupChannel* setupChannelOf(Channel& channel)
     return channel.mainChannel().get();
 }
 
+// A bit of a data-set word: a bitmask over a value channel of an M800 CAN source.
+bool isDataSetChannel(Channel& channel)
+{
+    SetupChannel* setupChannel = setupChannelOf(channel);
+    const kelm::RCPtr<SetupItem> item = setupChannel ? setupChannel->item() : nullptr;
+    if (!item)
+        return false;
+    const kelm::RCPtr<SetupItem> sensor = item->getReference(SensorReference);
+    const kelm::RCPtr<SetupItem> word = item->getReference(FirstInput);
+    const kelm::RCPtr<SetupItem> source = word ? word->getReference(FirstInput) : nullptr;
+    return sensor && sensor->typeId() == TID_BITMASK && word && word->typeId() == TID_OUTPUT && source &&
+           source->typeId() == TID_VIVUR_CAN_SOURCE;
+}
+
 bool startsWith(const kelm::String& text, const wchar_t* prefix)
 {
     return text.ToStdWstring().rfind(prefix, 0) == 0;
@@ -64,6 +78,7 @@ void SetupXmlArchive::saveChannels()
     UnifiedChannelModel* model = m_setup.unifiedChannelModel();
     if (!model)
         return;
+    const bool dataSets = m_setup.displayDefinition().hasVivurCAN;
     const int rows = model->rowCount();
     for (int row = 0; row < rows; ++row) {
         const kelm::GuardedPtr<UnifiedChannel> channel = model->channelAt(row);
@@ -71,6 +86,9 @@ void SetupXmlArchive::saveChannels()
             continue;
         const ChannelFilterFlags flags = channel->kindFlags();
         if (flags.has(ChannelFilterFlag::Raw) || flags.has(ChannelFilterFlag::CanSource))
+            continue;
+        // The bit channels of a ViVuR data set: its port's data set makes them again.
+        if (dataSets && isDataSetChannel(*channel))
             continue;
         kelm::ArchiveElementScope record(m_document, true);
         m_document.beginElement(L"channel");

@@ -64,8 +64,13 @@ TEST_F(SetupXmlFile, ExportWritesTheDeclarationTheRootAndTheNotesIndentedByTabs)
                                    std::to_string(definition.width) + "\" screen_height=\"" +
                                    std::to_string(definition.height) + "\">");
     EXPECT_EQ(lineAt(text, 3), "\t<notes>a note</notes>");
-    EXPECT_EQ(lineAt(text, 4), "\t<channels>");
-    EXPECT_EQ(lineAt(text, 5).substr(0, 10), "\t\t<channel");
+    // The CAN ports come before the channel list.
+    EXPECT_EQ(lineAt(text, 4), "\t<can_ports>");
+    EXPECT_EQ(lineAt(text, 5), "\t\t<can_port>");
+    const std::size_t portsEnd = text.find("\n\t</can_ports>\n");
+    ASSERT_NE(portsEnd, std::string::npos);
+    EXPECT_EQ(text.compare(portsEnd + 15, 14, "\t<channels>\n\t\t"), 0) << text.substr(portsEnd, 40);
+    EXPECT_EQ(text.compare(portsEnd + 29, 8, "<channel"), 0);
 }
 
 TEST_F(SetupXmlFile, FileNamesAreWrittenWithoutTheirFolders)

@@ -5,6 +5,8 @@
 
 #include "xmlsetup/test_setupxmlfixture.h"
 
+#include "can/setup_canportsettings.h"
+#include "can/setup_cansetupsignal.h"
 #include "channels/setup_channelfiltermodel.h"
 #include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_unifiedchannel.h"
@@ -195,5 +197,117 @@ TEST_F(SetupXmlRoundTrip, AGeneratedSetupComesBackWhole)
         const wxImage image = graphics.graphicAt(i)->bitmap().ConvertToImage();
         EXPECT_EQ(image.GetRed(0, 0), 40 * i);
         EXPECT_EQ(image.GetBlue(2, 2), 200);
+    }
+}
+
+namespace {
+
+// Every receive signal of every port, one line each: the layout, scaling, units, comment,
+// initial value, multiplexing, OBDII values and filter chain.
+std::vector<std::string> canSignalsOf(SetupModel& setup)
+{
+    std::vector<std::string> lines;
+    for (CanPortSettings& port : canPortsOfSetup(setup)) {
+        lines.push_back("port " + std::to_string(port.portIndex()) + " " + port.bitRateText().toUtf8() +
+                        (port.terminationResistor() ? " T" : "") + (port.isObdiiMode() ? " OBDII" : "") + " set " +
+                        std::to_string(port.m800DataSetNumber()));
+        for (const kelm::GuardedPtr<Channel>& channel : port.channels()) {
+            const CanSetupSignal s(channel);
+            std::string line = s.name().toUtf8() + " id " + std::to_string(s.canId()) + " " +
+                               std::to_string(s.startBit()) + "/" + std::to_string(s.bitLength()) + " t" +
+                               std::to_string(s.dataType()) + (s.isBigEndian() ? " BE" : " LE") +
+                               (s.isCanFd() ? " FD" : "") + " x" + std::to_string(s.multiplier()) + "+" +
+                               std::to_string(s.offset()) + (s.signedScaling() ? " S" : "") +
+                               (s.reciprocalScaling() ? " R" : "") + " u" + s.units().toString().toUtf8() + " c" +
+                               s.comment().toUtf8() + " m" + std::to_string(s.multiplexMode()) + ":" +
+                               std::to_string(s.multiplexValue()) + " pid" + std::to_string(s.obdiiPid());
+            if (const std::optional<double> initial = s.initialValue())
+                line += " i" + std::to_string(*initial);
+            if (s.sourceItem())
+                for (const std::uint16_t vid : {std::uint16_t{VID_CAN_MULTIPLEX_START_BIT},
+                                                std::uint16_t{VID_CAN_MULTIPLEX_LENGTH}, std::uint16_t{VID_CANMASK}})
+                    if (const auto value = s.sourceItem()->storedValueTP<std::uint8_t>(vid))
+                        line += " v" + std::to_string(vid) + "=" + std::to_string(*value);
+            for (const kelm::RCPtr<SetupItem>& modifier : s.inputModifiers().items())
+                line += " filter " + nameOfItem(modifier);
+            lines.push_back(std::move(line));
+        }
+    }
+    return lines;
+}
+
+// Per port: both byte orders, the four value types, a multiplexor with two multiplexed
+// signals, initial values, comments, units, a two-filter chain and masks.
+void addCanSignals(SetupModel& setup, int port)
+{
+    const std::string prefix = "P" + std::to_string(port) + " ";
+    const auto add = [&](const std::string& name) {
+        CanSetupSignal signal = CanSetupSignal::createNamed(setup, CanSetupSignal(), port);
+        signal.setName(kelm::String::fromUtf8(prefix + name));
+        setup.flushNodeEvents();
+        return signal;
+    };
+    for (const std::uint8_t type : {0, 1, 2, 3}) {
+        CanSetupSignal signal = add("Type " + std::to_string(type));
+        signal.setCanId(0x100 + type);
+        signal.setByteOrder(type % 2 == 0);
+        signal.setDataType(type);
+    }
+    CanSetupSignal mux = add("Mux");
+    mux.setCanId(0x20000200);
+    mux.setStartBit(0);
+    mux.setBitLength(4);
+    mux.setMultiplexMode(1, 0);
+    for (const std::uint32_t value : {1u, 2u}) {
+        CanSetupSignal signal = add("Muxed " + std::to_string(value));
+        signal.setCanId(0x20000200);
+        signal.setStartBit(8 * value);
+        signal.setMultiplexMode(2, value);
+    }
+    CanSetupSignal rich = add("Rich");
+    rich.setInitialValue(-3.25);
+    rich.setComment(L"A comment");
+    rich.setUnits(kelm::units::UnitID(L"Pressure:kPa"));
+    rich.setMultiplier(0.1);
+    rich.setReciprocalScaling(true);
+    rich.sourceItem()->insertValueT(VID_CANMASK, std::uint8_t{3});
+    rich.sourceItem()->insertValueT(VID_BYTE_MASK, std::uint32_t{0xF0});
+    for (int i = 0; i < 2; ++i)
+        InputModifierChain(rich.channelItem(), 1).addNewChannel(InputModifierChain::FilterKind, nullptr);
+    setup.flushNodeEvents();
+}
+
+} // namespace
+
+TEST_F(SetupXmlRoundTrip, GeneratedCanPortsComeBackWhole)
+{
+    struct Case
+    {
+        std::uint16_t displayType;
+        bool obdiiAndDataSet;
+    };
+    for (const Case c : {Case{XmlTestDisplay, false}, Case{22, false}, Case{8, true}}) {
+        const std::shared_ptr<SetupModel> setup = newSetupModel(c.displayType);
+        std::vector<CanPortSettings> ports = canPortsOfSetup(*setup);
+        ASSERT_FALSE(ports.empty());
+        if (c.obdiiAndDataSet) {
+            // An OBDII port, and a ViVuR port with signals of its own.
+            ASSERT_GE(ports.size(), 2u);
+            ports[0].setObdiiMode(true);
+            CanSetupSignal obdii = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0);
+            obdii.setName(L"Obdii Speed");
+            obdii.sourceItem()->insertValueT(VID_OBDII_PID, std::uint8_t{0x0D});
+            ports[1].setM800DataSet(1, 0x5F0);
+            setup->flushNodeEvents();
+            addCanSignals(*setup, 1);
+        } else {
+            for (std::size_t port = 0; port < ports.size() && port < 2; ++port)
+                addCanSignals(*setup, static_cast<int>(port));
+        }
+        const std::string label = "display " + std::to_string(c.displayType);
+        const std::shared_ptr<SetupModel> back = roundTrip(*setup, label);
+        ASSERT_TRUE(back) << label;
+        EXPECT_EQ(canSignalsOf(*back), canSignalsOf(*setup)) << label;
+        EXPECT_EQ(channelsOf(*back), channelsOf(*setup)) << label;
     }
 }

@@ -98,7 +98,7 @@ TEST_F(ChannelLoaderTest, SharedSourceIsBuiltOnceAndStandsBeforeItsConsumers)
 TEST_F(ChannelLoaderTest, CodesWithoutAClassBuildNothing)
 {
     std::vector<Section> channels = {setupimage::channel(12), setupimage::channel(14), setupimage::channel(26),
-                                     scalar(), setupimage::channel(3), setupimage::channel(500)};
+                                     scalar(), setupimage::channel(13), setupimage::channel(500)};
     load(channels);
     RecordingGauge gauge;
     for (std::uint16_t index : {0, 1, 2, 4, 5})
@@ -325,7 +325,8 @@ TEST_F(ChannelLoaderTest, ChainFedOnceReachesTheGaugeInOnePass)
 
 TEST_F(ChannelLoaderTest, EventChannelsBuildOnlyEventKinds)
 {
-    load({scalar(), setupimage::channel(20)});
+    // A scalar and a serial field channel: built kinds, but not ones an event may load.
+    load({scalar(), setupimage::channel(3)});
     manager->loadEventChannel(buffer, 0, 1, 1, 3, 1);
     manager->loadEventChannel(buffer, 1, 1, 1, 3, 1);
     EXPECT_EQ(manager->channelCount(), 0u);
@@ -335,6 +336,25 @@ TEST_F(ChannelLoaderTest, EventChannelsBuildOnlyEventKinds)
     EXPECT_EQ(channel->eventReferences(), 1);
     manager->releaseEventChannel(channel);
     EXPECT_EQ(manager->channelCount(), 1u);
+}
+
+TEST_F(ChannelLoaderTest, EventLoadsBuildTheTripAndClockKinds)
+{
+    // Fuel, distance, countdown, time, stopwatch, calibration, freeze, lap time, countdown watch.
+    const std::vector<std::uint16_t> codes = {20, 21, 22, 23, 24, 25, 27, 41, 217};
+    std::vector<Section> channels;
+    for (const std::uint16_t code : codes)
+        channels.push_back(setupimage::channel(code));
+    load(channels);
+    for (std::uint16_t index = 0; index < codes.size(); ++index)
+        manager->loadEventChannel(buffer, index, 1, 1, 3, 1);
+    ASSERT_EQ(manager->channelCount(), codes.size());
+    for (std::uint16_t index = 0; index < codes.size(); ++index) {
+        Output* channel = manager->findChannel(index);
+        ASSERT_NE(channel, nullptr) << codes[index];
+        EXPECT_NE(dynamic_cast<vzve9::EventOutput*>(channel), nullptr) << codes[index];
+        EXPECT_EQ(channel->eventReferences(), 1) << codes[index];
+    }
 }
 
 class DataSourceTest : public SetupImageTest

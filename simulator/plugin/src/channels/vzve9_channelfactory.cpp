@@ -2,11 +2,14 @@
 
 #include "channels/vzve9_canoutput.h"
 #include "channels/vzve9_cantxoutput.h"
+#include "channels/vzve9_clocks.h"
 #include "channels/vzve9_conditions.h"
 #include "channels/vzve9_filters.h"
 #include "channels/vzve9_maths.h"
 #include "channels/vzve9_scaling.h"
 #include "channels/vzve9_statistics.h"
+#include "channels/vzve9_systemvalues.h"
+#include "channels/vzve9_trips.h"
 
 #include <algorithm>
 #include <array>
@@ -21,8 +24,9 @@ constexpr std::array<std::uint16_t, 45> TableCodes = {
     27, 28, 30, 31, 32, 34, 35, 39, 40, 41, 42, 47, 49, 53, 54, 216, 217, 218, 227, 234, 238, 242,
 };
 // The kinds this build has classes for.
-constexpr std::array<std::uint16_t, 23> BuiltCodes = {1,  2,  4,  5,  6,  7,  8,  9,   15,  16,  18, 19,
-                                                      30, 31, 32, 35, 40, 42, 53, 54, 218, 227, 234};
+constexpr std::array<std::uint16_t, 38> BuiltCodes = {1,  2,  3,  4,  5,  6,  7,  8,  9,  15,  16,  18,  19,
+                                                      20, 21, 22, 23, 24, 25, 27, 28, 30, 31,  32,  35,  40,
+                                                      41, 42, 47, 49, 53, 54, 216, 217, 218, 227, 234, 238};
 constexpr std::array<std::uint16_t, 11> EventCodes = {20, 21, 22, 23, 24, 25, 27, 41, 53, 217, 218};
 
 Output* g_events = nullptr;
@@ -57,6 +61,8 @@ std::unique_ptr<Output> ChannelFactory(std::uint16_t typeCode, const std::uint8_
         return make<ScalarOutput>(channelIndex);
     case 2:
         return make<FunctionOutput>(channelIndex);
+    case CommsOutput::TypeCode:
+        return make<CommsOutput>(channelIndex);
     case 4:
         return make<MaxOutput>(channelIndex);
     case 5:
@@ -77,6 +83,27 @@ std::unique_ptr<Output> ChannelFactory(std::uint16_t typeCode, const std::uint8_
         return make<MathOutput>(channelIndex);
     case CanOutput::TypeCode:
         return make<CanOutput>(channelIndex);
+    case FuelOutput::TypeCode:
+        return make<FuelOutput>(channelIndex);
+    case DistanceOutput::TypeCode:
+        return make<DistanceOutput>(channelIndex);
+    case DistCountdownOutput::TypeCode:
+        return make<DistCountdownOutput>(channelIndex);
+    case TimeOutput::TypeCode: {
+        // The firmware keeps the last time channel built; its destructor forgets it.
+        std::unique_ptr<Output> channel = make<TimeOutput>(channelIndex);
+        if (channel)
+            g_time = channel.get();
+        return channel;
+    }
+    case StopwatchOutput::TypeCode:
+        return make<StopwatchOutput>(channelIndex);
+    case CalibrationOutput::TypeCode:
+        return make<CalibrationOutput>(channelIndex);
+    case FreezeOutput::TypeCode:
+        return make<FreezeOutput>(channelIndex);
+    case A2DOutput::TypeCode:
+        return make<A2DOutput>(channelIndex);
     case 30:
         return make<DifferentiatorOutput>(channelIndex);
     case 31:
@@ -87,21 +114,33 @@ std::unique_ptr<Output> ChannelFactory(std::uint16_t typeCode, const std::uint8_
         return make<CaseOutput>(channelIndex);
     case CanTxOutput::TypeCode:
         return make<CanTxOutput>(channelIndex);
+    case LapTimeOutput::TypeCode:
+        return make<LapTimeOutput>(channelIndex);
     case 42:
         return make<TimeFilterOutput>(channelIndex);
+    case SpeedOutput::TypeCode:
+        return make<SpeedOutput>(channelIndex);
+    case ETAOutput::TypeCode:
+        return make<ETAOutput>(channelIndex);
     case 53:
         return make<ToggleOutput>(channelIndex);
     case 54:
         return make<OdometerOutput>(channelIndex);
+    case LogInfoOutput::TypeCode:
+        return make<LogInfoOutput>(channelIndex);
+    case CDwatchOutput::TypeCode:
+        return make<CDwatchOutput>(channelIndex);
     case 218:
         return make<MenuOutput>(channelIndex);
     case 227:
         return make<TimeOutOutput>(channelIndex);
     case 234:
         return make<OnChangeOutput>(channelIndex);
+    case DisplayInfoOutput::TypeCode:
+        return make<DisplayInfoOutput>(channelIndex);
     default:
         // The other kinds of the table come with their own channels; code 39 would hand out
-        // the existing events channel and code 23 would become the time channel.
+        // the existing events channel.
         return nullptr;
     }
 }

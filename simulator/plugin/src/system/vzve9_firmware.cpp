@@ -5,10 +5,12 @@
 #include "channels/vzve9_channelclock.h"
 #include "channels/vzve9_channelfactory.h"
 #include "channels/vzve9_channelscreen.h"
+#include "channels/vzve9_channelsystem.h"
 #include "channels/vzve9_output.h"
 #include "channels/vzve9_setupidentity.h"
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
+#include "system/vzve9_channelbridge.h"
 #include "system/vzve9_datamgr.h"
 #include "system/vzve9_flashdevice.h"
 #include "system/vzve9_outputmgr.h"
@@ -50,11 +52,13 @@ struct Managers
     std::unique_ptr<FontManager> fonts;
     std::unique_ptr<OutputMgr> outputs;
     std::unique_ptr<LogMemory> log;
+    std::unique_ptr<SystemChannelBridge> bridge;
     std::unique_ptr<ScreenMgr> screens;
 
     void clear() noexcept
     {
         screens.reset();
+        bridge.reset();
         log.reset();
         outputs.reset();
         fonts.reset();
@@ -138,6 +142,7 @@ void FirmwareShutdown() noexcept
     setChannelScreen(nullptr);
     setChannelSetupIdentity({});
     setChannelDataManager(nullptr, nullptr, 0);
+    setChannelSystem(nullptr);
     setGraphicsContext(nullptr);
     setFontManager(nullptr);
     g_managers.clear();
@@ -178,10 +183,19 @@ bool FirmwareBoot() noexcept
         setFontManager(m.fonts.get());
         return true;
     };
+    // The system value and clock channels, screen 0's among them, register as the screens load;
+    // the display has no speed input table.
+    auto shareSystem = [&m] {
+        setChannelSystem(m.bridge.get());
+        return true;
+    };
     const bool created = create(m.flash) && create(m.backlight) && create(m.rgbLeds) && create(m.graphics)
                          && create(m.data) && create(m.fonts) && shareText()
                          && (m.outputs = OutputMgr::create()) != nullptr
                          && create(m.log)
+                         && create(m.bridge, m.outputs->systemState(), m.data.get(), &m.outputs->dataSource(),
+                                   m.log.get(), nullptr, &m.outputs->lapTimer())
+                         && shareSystem()
                          && (m.screens = ScreenMgr::create(m.outputs->systemState(), *m.outputs)) != nullptr;
     if (!created) {
         FirmwareShutdown();

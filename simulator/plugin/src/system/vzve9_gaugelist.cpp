@@ -5,9 +5,11 @@
 #include "system/vzve9_datamgr.h"
 #include "system/vzve9_firmware.h"
 #include "system/vzve9_limitergauge.h"
+#include "system/vzve9_menugauge.h"
 #include "system/vzve9_outputmgr.h"
 #include "system/vzve9_setupreader.h"
 #include "system/vzve9_smallgauges.h"
+#include "system/vzve9_sweeptacho.h"
 #include "system/vzve9_textgauges.h"
 #include "system/vzve9_valuegauge.h"
 
@@ -59,10 +61,10 @@ constexpr std::array<KindRow, 26> FactoryTable = {{
     {26, 0, nullptr},           // light
     {28, 3, nullptr},           // bitmap round tacho
     {30, 0, nullptr},           // logger
-    {31, 3, nullptr},           // menu
+    {31, 3, makeAggMenuGauge},  // menu
     {32, 0, nullptr},           // LED
     {35, 1, nullptr},           // animation
-    {36, 3, nullptr},           // anti-aliased bar tacho
+    {36, 3, makeAggBarTacho},   // anti-aliased bar tacho
     {37, 0, makeHiddenGauge},   // hidden, as 10
     {39, 3, makeBitGauge},      // bit
 }};

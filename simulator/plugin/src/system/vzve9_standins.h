@@ -3,6 +3,7 @@
 #pragma once
 
 // The managers already built in their own files, for the users of this file.
+#include "channels/vzve9_channelsystem.h"
 #include "system/vzve9_canbusmanager.h"
 #include "system/vzve9_datamgr.h"
 #include "system/vzve9_gaugelist.h"
@@ -22,25 +23,42 @@ class RgbLedController
 {
 };
 
-class LogMemory
+// No log memory is fitted: the log figures publish nothing.
+class LogMemory final : public LogMemoryFigures
 {
 public:
     void millisecondStep(std::uint32_t) noexcept {}
     void pass() noexcept {}
+
+    bool present() const noexcept override { return false; }
+    std::uint32_t statusWord() const noexcept override { return 0; }
+    std::uint32_t freeKiB() const noexcept override { return CapacityKiB; }
 };
 
 // Connection index x 256 + connection type of the serial source, 0 for none.
-class SerialDataSource
+// No decoder runs yet, whatever the type: the serial fields publish nothing.
+class SerialDataSource final : public SerialFieldSource
 {
 public:
     explicit SerialDataSource(std::uint32_t sourceType) noexcept : type(sourceType) {}
+    bool present() const noexcept override { return false; }
+    TimedField value(std::uint16_t) const noexcept override { return {}; }
+
     std::uint32_t type;
 };
 
-class LapTimer
+// An idle timer: no lap was ever crossed, every figure is 0.
+class LapTimer final : public LapTimerFigures
 {
 public:
     void beacon(std::uint32_t) noexcept {}
+
+    LapReading reading(std::uint8_t) const noexcept override { return {}; }
+    void reset() noexcept override {}
+    void speedSample(double, std::uint32_t) noexcept override {}
+    void gpsUpdate(double, double, double, std::uint32_t) noexcept override {}
+    void setPredictMode(std::uint8_t) noexcept override {}
+    void setTrackWidth(std::int32_t) noexcept override {}
 };
 
 }   // namespace vzve9

@@ -8,26 +8,42 @@
 #include <wx/log.h>
 
 #include <memory>
+#include <mutex>
 
 namespace kelm {
 
+namespace {
+
+// Export jobs and the locked-setup saver ensure the handlers from their own threads: two first
+// registrations at once would both add to the toolkit's list, which has no lock of its own.
+std::mutex& handlerListMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void addMissingHandler(wxBitmapType type, std::unique_ptr<wxImageHandler> handler)
+{
+    // The toolkit's handler list owns its handlers.
+    if (wxImage::FindHandler(type) == nullptr)
+        wxImage::AddHandler(handler.release());
+}
+
+}
+
 void EnsurePngHandler()
 {
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        return;
-    // The toolkit's handler list owns its handlers.
-    wxImage::AddHandler(std::make_unique<wxPNGHandler>().release());
+    const std::lock_guard lock(handlerListMutex());
+    addMissingHandler(wxBITMAP_TYPE_PNG, std::make_unique<wxPNGHandler>());
 }
 
 void EnsureImageHandlers()
 {
-    EnsurePngHandler();
-    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
-        wxImage::AddHandler(std::make_unique<wxJPEGHandler>().release());
-    if (wxImage::FindHandler(wxBITMAP_TYPE_GIF) == nullptr)
-        wxImage::AddHandler(std::make_unique<wxGIFHandler>().release());
-    if (wxImage::FindHandler(wxBITMAP_TYPE_BMP) == nullptr)
-        wxImage::AddHandler(std::make_unique<wxBMPHandler>().release());
+    const std::lock_guard lock(handlerListMutex());
+    addMissingHandler(wxBITMAP_TYPE_PNG, std::make_unique<wxPNGHandler>());
+    addMissingHandler(wxBITMAP_TYPE_JPEG, std::make_unique<wxJPEGHandler>());
+    addMissingHandler(wxBITMAP_TYPE_GIF, std::make_unique<wxGIFHandler>());
+    addMissingHandler(wxBITMAP_TYPE_BMP, std::make_unique<wxBMPHandler>());
 }
 
 wxImage LoadPngImage(const String& path)

@@ -10,13 +10,13 @@
 
 namespace kelm {
 
-// Registers the toolkit's PNG handler unless one is there. Call on the GUI thread before
-// any other thread reads or writes PNG files: the handler list has no lock.
+// Registers the toolkit's PNG handler unless one is there. Registrations from several threads
+// are serialised, but decoding reads the toolkit's handler list without a lock: the program
+// registers on the GUI thread at start-up, before any worker decodes.
 void EnsurePngHandler();
 
 // Registers the PNG, JPEG, GIF and BMP handlers that are missing: the formats this program
-// reads. Images of a format without a handler read as no picture. Same rule as above: call
-// it before any worker decodes.
+// reads. Images of a format without a handler read as no picture. Same rule as above.
 void EnsureImageHandlers();
 
 // An invalid image for an empty path, a missing or unreadable file, or bytes that are no PNG.

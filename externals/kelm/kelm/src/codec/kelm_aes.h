@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace kelm {
 
@@ -56,5 +57,28 @@ void aesCbcEncrypt(AesContext& context, std::span<const std::uint8_t> in,
                    std::span<std::uint8_t> out, std::size_t length);
 void aesCbcDecrypt(AesContext& context, std::span<const std::uint8_t> in,
                    std::span<std::uint8_t> out, std::size_t length);
+
+// AES-256 in Galois/counter mode: authenticated encryption of one message.
+struct AesGcm
+{
+    static constexpr std::size_t KeyLength = 32;
+    static constexpr std::size_t NonceLength = 12;
+    static constexpr std::size_t TagLength = 16;
+    // What sealing adds to the message's length.
+    static constexpr std::size_t Overhead = NonceLength + TagLength;
+};
+
+// nonce || ciphertext || tag. A nonce must never be used twice with one key: the first form
+// draws a new random one (InternalException when the system gives no random bytes).
+std::vector<std::uint8_t> aesGcmSeal(std::span<const std::uint8_t, AesGcm::KeyLength> key,
+                                     std::span<const std::uint8_t> plain);
+std::vector<std::uint8_t> aesGcmSeal(std::span<const std::uint8_t, AesGcm::KeyLength> key,
+                                     std::span<const std::uint8_t, AesGcm::NonceLength> nonce,
+                                     std::span<const std::uint8_t> plain);
+
+// The message of a sealed buffer; nothing (and plain left empty) when the buffer is shorter
+// than the overhead or the tag does not match: a wrong key and tampered bytes look alike.
+bool aesGcmOpen(std::span<const std::uint8_t, AesGcm::KeyLength> key, std::span<const std::uint8_t> sealed,
+                std::vector<std::uint8_t>& plain);
 
 } // namespace kelm

@@ -3,9 +3,11 @@
 #include "base/kelm_exception.h"
 #include "text/kelm_hex.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <climits>
 #include <new>
 #include <string>
 #include <utility>
@@ -433,6 +435,32 @@ String GostHash::toText(const Digest& digest)
             text += digits[--count];
     }
     return String(text);
+}
+
+void wipeBytes(void* bytes, std::size_t size) noexcept
+{
+    if (bytes != nullptr && size != 0)
+        OPENSSL_cleanse(bytes, size);
+}
+
+void pbkdf2HmacSha256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+                      std::uint32_t iterations, std::span<std::uint8_t> key)
+{
+    if (iterations == 0 || iterations > static_cast<std::uint32_t>(INT_MAX))
+        throw InternalException(String(L"PBKDF2: iteration count out of range"));
+    if (key.empty() || key.size() > static_cast<std::size_t>(INT_MAX)
+        || password.size() > static_cast<std::size_t>(INT_MAX) || salt.size() > static_cast<std::size_t>(INT_MAX))
+        throw InternalException(String(L"PBKDF2: length out of range"));
+    // The library reads an empty password through its pointer: give it a valid one.
+    static const char none = 0;
+    const char* const text = password.empty() ? &none : reinterpret_cast<const char*>(password.data());
+    static const unsigned char noSalt = 0;
+    const unsigned char* const saltBytes = salt.empty() ? &noSalt : salt.data();
+    if (PKCS5_PBKDF2_HMAC(text, static_cast<int>(password.size()), saltBytes, static_cast<int>(salt.size()),
+                          static_cast<int>(iterations), sha256Algorithm(), static_cast<int>(key.size()),
+                          key.data())
+        != 1)
+        throw InternalException(String(L"PBKDF2: derivation failed"));
 }
 
 } // namespace kelm

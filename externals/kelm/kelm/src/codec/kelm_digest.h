@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 struct evp_md_ctx_st;
 struct evp_md_st;
@@ -143,5 +144,14 @@ private:
     std::array<std::uint8_t, 32> m_block{};
     std::size_t m_filled = 0;
 };
+
+// Overwrites the bytes with zeros in a way the compiler cannot drop (for keys and passwords).
+void wipeBytes(void* bytes, std::size_t size) noexcept;
+
+// PBKDF2 (RFC 8018) with HMAC-SHA-256: fills key with key material derived from the password
+// and salt in that many iterations. InternalException for a count of 0 or above INT_MAX,
+// an empty key or a failure of the library. Wipe the key when done with it.
+void pbkdf2HmacSha256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+                      std::uint32_t iterations, std::span<std::uint8_t> key);
 
 } // namespace kelm

@@ -2,6 +2,7 @@
 
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_colourtext.h"
+#include "gui/kelm_gui_wx_editframe.h"
 
 #include <wx/dcclient.h>
 #include <wx/settings.h>
@@ -167,13 +168,16 @@ void Panel::onEraseBackground(wxEraseEvent& event)
 
 void Panel::onPaint(wxPaintEvent& event)
 {
-    if (m_paintFunction == nullptr) {
+    if (m_paintFunction == nullptr && !m_themedBorder) {
         event.Skip();
         return;
     }
     wxPaintDC dc(this);
+    if (m_themedBorder)
+        drawThemedEditFrame(this, dc, wxRect(GetClientSize()));
     dc.SetBackground(wxBrush(backgroundColour()));
-    m_paintFunction(m_paintContext, dc);
+    if (m_paintFunction != nullptr)
+        m_paintFunction(m_paintContext, dc);
 }
 
 void Panel::DoEnable(bool enable)

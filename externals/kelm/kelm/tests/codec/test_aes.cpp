@@ -296,3 +296,97 @@ TEST(AesTest, DirectionMismatchThrows)
     EXPECT_THROW(kelm::aesCbcEncrypt(dec, FipsPlain, out, 16), kelm::InternalException);
     EXPECT_THROW(kelm::aesInit(enc, sequence(8), ZeroIv, 0), kelm::InternalException);
 }
+
+namespace {
+
+std::array<std::uint8_t, 32> gcmKey(const char* hexText)
+{
+    const Bytes bytes = fromHex(hexText);
+    std::array<std::uint8_t, 32> key{};
+    std::copy_n(bytes.begin(), key.size(), key.begin());
+    return key;
+}
+
+std::array<std::uint8_t, 12> gcmNonce(const char* hexText)
+{
+    const Bytes bytes = fromHex(hexText);
+    std::array<std::uint8_t, 12> nonce{};
+    std::copy_n(bytes.begin(), nonce.size(), nonce.begin());
+    return nonce;
+}
+
+const char* const ZeroKeyHex = "0000000000000000000000000000000000000000000000000000000000000000";
+
+} // namespace
+
+TEST(AesGcmTest, PublishedVectorsSealAndOpen)
+{
+    struct Case
+    {
+        const char* name;
+        const char* keyHex;
+        const char* nonceHex;
+        const char* plainHex;
+        const char* cipherAndTagHex;
+    };
+    // The GCM specification's AES-256 test cases 13, 14 and 15.
+    const Case cases[] = {
+        {"empty", ZeroKeyHex, "000000000000000000000000", "", "530f8afbc74536b9a963b4f1c4cb738b"},
+        {"one block", ZeroKeyHex, "000000000000000000000000", "00000000000000000000000000000000",
+         "cea7403d4d606b6e074ec5d3baf39d18d0d1c8a799996bf0265b98b5d48ab919"},
+        {"four blocks", "feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308",
+         "cafebabefacedbaddecaf888",
+         "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
+         "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255",
+         "522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa"
+         "8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662898015ad"
+         "b094dac5d93471bdec1a502270e3cc6c"},
+    };
+    for (const Case& c : cases) {
+        const auto key = gcmKey(c.keyHex);
+        const auto nonce = gcmNonce(c.nonceHex);
+        const Bytes sealed = kelm::aesGcmSeal(key, nonce, fromHex(c.plainHex));
+        EXPECT_EQ(hexOf(sealed), std::string(c.nonceHex) + c.cipherAndTagHex) << c.name;
+        Bytes plain{0x55};
+        EXPECT_TRUE(kelm::aesGcmOpen(key, sealed, plain)) << c.name;
+        EXPECT_EQ(hexOf(plain), c.plainHex) << c.name;
+    }
+}
+
+TEST(AesGcmTest, RandomNoncesDifferAndOpen)
+{
+    const auto key = gcmKey("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+    const Bytes message = sequence(1000, 3);
+    const Bytes first = kelm::aesGcmSeal(key, message);
+    const Bytes second = kelm::aesGcmSeal(key, message);
+    ASSERT_EQ(first.size(), message.size() + kelm::AesGcm::Overhead);
+    EXPECT_NE(Bytes(first.begin(), first.begin() + 12), Bytes(second.begin(), second.begin() + 12));
+    Bytes plain;
+    ASSERT_TRUE(kelm::aesGcmOpen(key, second, plain));
+    EXPECT_EQ(plain, message);
+}
+
+TEST(AesGcmTest, AnyChangedByteOrWrongKeyIsRefusedWithNothingOut)
+{
+    const auto key = gcmKey("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+    auto otherKey = key;
+    otherKey[31] ^= 1;
+    const Bytes sealed = kelm::aesGcmSeal(key, sequence(40, 9));
+    Bytes plain{1, 2, 3};
+    EXPECT_FALSE(kelm::aesGcmOpen(otherKey, sealed, plain));
+    EXPECT_TRUE(plain.empty());
+    // Nonce, ciphertext and tag each carry the check.
+    for (const std::size_t at : {std::size_t{0}, std::size_t{11}, std::size_t{12}, std::size_t{51},
+                                 sealed.size() - 1}) {
+        Bytes tampered = sealed;
+        tampered[at] ^= 0x40;
+        plain = {7};
+        EXPECT_FALSE(kelm::aesGcmOpen(key, tampered, plain)) << "byte " << at;
+        EXPECT_TRUE(plain.empty()) << "byte " << at;
+    }
+    for (const std::size_t length : {std::size_t{0}, std::size_t{27}, sealed.size() - 1}) {
+        plain = {7};
+        EXPECT_FALSE(kelm::aesGcmOpen(key, std::span(sealed.data(), length), plain)) << "length " << length;
+        EXPECT_TRUE(plain.empty());
+    }
+}

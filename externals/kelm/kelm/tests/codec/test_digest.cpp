@@ -295,3 +295,72 @@ TEST(GostHash, TextIsLittleEndianWordsWithoutLeadingZeros)
     digest[31] = 0x01;
     EXPECT_EQ(kelm::GostHash::toText(digest), L"ABCD 0 0 0 0 0 0 1000000");
 }
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const std::string& text)
+{
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+std::string pbkdf2Hex(const std::string& password, const std::string& salt, std::uint32_t iterations,
+                      std::size_t length)
+{
+    std::vector<std::uint8_t> key(length);
+    kelm::pbkdf2HmacSha256(bytesOf(password), bytesOf(salt), iterations, key);
+    return kelm::BytesToHexString(key.data(), key.size());
+}
+
+} // namespace
+
+TEST(Pbkdf2HmacSha256, PublishedVectors)
+{
+    struct Case
+    {
+        const char* password;
+        const char* salt;
+        std::uint32_t iterations;
+        std::size_t length;
+        const char* keyHex;
+    };
+    // RFC 7914's vector, then derivations that need more than one block or many rounds.
+    const Case cases[] = {
+        {"password", "salt", 1, 32, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
+        {"password", "salt", 4096, 32, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+        {"passwd", "salt", 1, 64,
+         "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+         "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
+        {"", "salt", 3, 20, "5ddf839afa2d5fb4be56e1a0f48917617559bef6"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pbkdf2Hex(c.password, c.salt, c.iterations, c.length), c.keyHex)
+            << c.password << " x" << c.iterations;
+}
+
+TEST(Pbkdf2HmacSha256, EveryInputChangesTheKey)
+{
+    const std::string base = pbkdf2Hex("secret", "salt-salt-salt-1", 10, 32);
+    EXPECT_NE(pbkdf2Hex("secreT", "salt-salt-salt-1", 10, 32), base);
+    EXPECT_NE(pbkdf2Hex("secret", "salt-salt-salt-2", 10, 32), base);
+    EXPECT_NE(pbkdf2Hex("secret", "salt-salt-salt-1", 11, 32), base);
+}
+
+TEST(Pbkdf2HmacSha256, RefusesCountsAndLengthsOutOfRange)
+{
+    std::vector<std::uint8_t> key(32, 0xAA);
+    const std::vector<std::uint8_t> password = bytesOf("pw");
+    const std::vector<std::uint8_t> salt = bytesOf("salt");
+    EXPECT_THROW(kelm::pbkdf2HmacSha256(password, salt, 0, key), kelm::InternalException);
+    EXPECT_THROW(kelm::pbkdf2HmacSha256(password, salt, 0x80000000u, key), kelm::InternalException);
+    EXPECT_EQ(key, std::vector<std::uint8_t>(32, 0xAA));
+    std::vector<std::uint8_t> none;
+    EXPECT_THROW(kelm::pbkdf2HmacSha256(password, salt, 1, none), kelm::InternalException);
+}
+
+TEST(WipeBytes, ZeroesEveryByteAndTakesNothing)
+{
+    std::string secret = "correct horse battery staple";
+    kelm::wipeBytes(secret.data(), secret.size());
+    EXPECT_EQ(secret, std::string(secret.size(), '\0'));
+    kelm::wipeBytes(nullptr, 0);
+}

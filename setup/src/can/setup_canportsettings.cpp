@@ -1,0 +1,265 @@
+#include "can/setup_canportsettings.h"
+
+#include "can/setup_canvalues.h"
+#include "can/setup_vivurm800.h"
+#include "catalogue/setup_displaydefinition.h"
+#include "channels/setup_channel.h"
+#include "channels/setup_channelfiltermodel.h"
+#include "channels/setup_unifiedchannel.h"
+#include "document/setup_setup.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_stringarg.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+struct BitRateEntry
+{
+    std::uint8_t code;
+    std::uint32_t bitRate;
+    const wchar_t* word;
+};
+
+constexpr std::array<BitRateEntry, 6> BitRates{{
+    {2, 1000000, L"1M"},
+    {4, 500000, L"500k"},
+    {6, 250000, L"250k"},
+    {1, 160000, L"160k"},
+    {8, 125000, L"125k"},
+    {7, 100000, L"100k"},
+}};
+
+const BitRateEntry* bitRateEntry(std::uint8_t code)
+{
+    const auto found = std::find_if(BitRates.begin(), BitRates.end(), [&](const BitRateEntry& e) { return e.code == code; });
+    return found == BitRates.end() ? nullptr : &*found;
+}
+
+constexpr std::uint32_t Bit29 = 0x20000000;
+constexpr std::uint32_t Bit31 = 0x80000000;
+
+// Bits 29 and 31 change places; the exchange is its own inverse.
+std::uint32_t exchangeExtendedFlag(std::uint32_t word)
+{
+    const std::uint32_t rest = word & ~(Bit29 | Bit31);
+    return rest | ((word & Bit29) ? Bit31 : 0) | ((word & Bit31) ? Bit29 : 0);
+}
+
+bool isCanPortItem(SetupItem& item)
+{
+    if (item.hasValue(VID_CAN_LOAD_ENABLED))
+        return true;
+    const std::uint8_t code = item.storedValueTP<std::uint8_t>(VID_CONNECTION).value_or(0);
+    return code == 1 || code == 2 || code == 4 || code == 6 || code == 7 || code == 8 || code == 255;
+}
+
+} // namespace
+
+kelm::String canBitRateText(std::uint8_t code)
+{
+    if (const BitRateEntry* entry = bitRateEntry(code))
+        return entry->word;
+    return kelm::String(L"?") + kelm::String::fromUtf8(std::to_string(code));
+}
+
+bool canBitRateCodeOf(const kelm::String& text, std::uint8_t& code)
+{
+    for (const BitRateEntry& entry : BitRates)
+        if (text == entry.word) {
+            code = entry.code;
+            return true;
+        }
+    return false;
+}
+
+CanPortSettings::CanPortSettings(kelm::RCPtr<SetupItem> item) : m_item(std::move(item)) {}
+
+Setup* CanPortSettings::setup() const
+{
+    return m_item ? m_item->setup() : nullptr;
+}
+
+int CanPortSettings::portIndex() const
+{
+    return m_item ? m_item->indexInGroup() : -1;
+}
+
+std::uint8_t CanPortSettings::bitRateCode() const
+{
+    return canvalues::readOr<std::uint8_t>(m_item.get(), VID_CONNECTION, 0);
+}
+
+void CanPortSettings::setBitRateCode(std::uint8_t code)
+{
+    if (m_item)
+        canvalues::write(*m_item, VID_CONNECTION, code);
+}
+
+std::uint32_t CanPortSettings::bitRate() const
+{
+    const BitRateEntry* entry = bitRateEntry(bitRateCode());
+    return entry ? entry->bitRate : 0;
+}
+
+kelm::String CanPortSettings::bitRateText() const
+{
+    return canBitRateText(bitRateCode());
+}
+
+bool CanPortSettings::setBitRateText(const kelm::String& text)
+{
+    std::uint8_t code = 0;
+    if (!canBitRateCodeOf(text, code))
+        return false;
+    setBitRateCode(code);
+    return true;
+}
+
+bool CanPortSettings::terminationResistor() const
+{
+    return canvalues::readOr<bool>(m_item.get(), VID_CAN_LOAD_ENABLED, false);
+}
+
+void CanPortSettings::setTerminationResistor(bool on)
+{
+    if (m_item)
+        canvalues::write(*m_item, VID_CAN_LOAD_ENABLED, on);
+}
+
+std::uint32_t CanPortSettings::dataBitRate() const
+{
+    return canvalues::readOr<std::uint32_t>(m_item.get(), VID_CANFD_DATA_BIT_RATE, 0);
+}
+
+void CanPortSettings::setDataBitRate(std::uint32_t bitRate)
+{
+    if (m_item)
+        canvalues::write(*m_item, VID_CANFD_DATA_BIT_RATE, bitRate);
+}
+
+std::uint32_t CanPortSettings::statusTxId() const
+{
+    const std::optional<std::uint32_t> word = canvalues::read<std::uint32_t>(m_item.get(), VID_CAN_STATUS_TX_ID);
+    return word ? exchangeExtendedFlag(*word) : NoCanId;
+}
+
+void CanPortSettings::setStatusTxId(std::uint32_t identifier)
+{
+    if (!m_item)
+        return;
+    if (identifier == NoCanId)
+        canvalues::erase(*m_item, VID_CAN_STATUS_TX_ID);
+    else
+        canvalues::write(*m_item, VID_CAN_STATUS_TX_ID, exchangeExtendedFlag(identifier));
+}
+
+bool CanPortSettings::isObdiiMode() const
+{
+    return m_item && m_item->hasValue(VID_OBDII_PID);
+}
+
+void CanPortSettings::setObdiiMode(bool on)
+{
+    if (!m_item)
+        return;
+    if (on)
+        canvalues::write(*m_item, VID_OBDII_PID, std::uint8_t{0});
+    else
+        canvalues::erase(*m_item, VID_OBDII_PID);
+}
+
+std::vector<kelm::GuardedPtr<Channel>> CanPortSettings::channels() const
+{
+    std::vector<kelm::GuardedPtr<Channel>> result;
+    Setup* const owner = setup();
+    if (!owner)
+        return result;
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> model =
+        owner->channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::CanSource));
+    if (!model)
+        return result;
+    const int rows = model->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        kelm::GuardedPtr<Channel> channel = model->channelAt(row);
+        if (channel && ownsChannel(*channel))
+            result.push_back(std::move(channel));
+    }
+    return result;
+}
+
+bool CanPortSettings::ownsChannel(Channel& channel) const
+{
+    const kelm::GuardedPtr<Channel> root = channel.rootChannel();
+    if (!root)
+        return true;
+    return root->canPort() == portIndex();
+}
+
+bool CanPortSettings::hasM800DataSetSupport() const
+{
+    const Setup* owner = setup();
+    return owner && owner->displayDefinition().displayTypeId == 8;
+}
+
+VivurM800* CanPortSettings::m800DataSet()
+{
+    if (!hasM800DataSetSupport())
+        return nullptr;
+    if (!m_m800)
+        m_m800 = std::make_shared<VivurM800>(*setup(), static_cast<std::uint8_t>(portIndex()));
+    return m_m800.get();
+}
+
+std::uint32_t CanPortSettings::m800CanId()
+{
+    VivurM800* manager = m800DataSet();
+    return manager ? manager->canId() : 0;
+}
+
+std::int32_t CanPortSettings::m800DataSetNumber()
+{
+    VivurM800* manager = m800DataSet();
+    return manager ? manager->dataSetType() : 0;
+}
+
+void CanPortSettings::setM800DataSet(std::int32_t number, std::uint32_t identifier)
+{
+    if (VivurM800* manager = m800DataSet())
+        manager->apply(number, identifier);
+}
+
+kelm::RCPtr<SetupItem> canPortItem(Setup& setup, int n)
+{
+    const kelm::RCPtr<SetupItemImpl> channels = setup.setupItem();
+    if (!channels || n < 0 || n >= channels->childCount(TID_CONNECTION))
+        return {};
+    return channels->childAt(TID_CONNECTION, n);
+}
+
+CanPortSettings canPortSettings(Setup& setup, int n)
+{
+    return CanPortSettings(canPortItem(setup, n));
+}
+
+std::vector<CanPortSettings> canPortsOfSetup(Setup& setup)
+{
+    std::vector<CanPortSettings> ports;
+    const kelm::RCPtr<SetupItemImpl> channels = setup.setupItem();
+    if (!channels)
+        return ports;
+    const kelm::RCPtr<SetupGroup> group = channels->childGroup(TID_CONNECTION, true);
+    if (!group)
+        return ports;
+    const std::int32_t count = group->size();
+    for (std::int32_t index = 0; index < count; ++index) {
+        kelm::RCPtr<SetupItem> item = group->itemAt(index);
+        if (item && isCanPortItem(*item))
+            ports.emplace_back(std::move(item));
+    }
+    return ports;
+}

@@ -1,0 +1,728 @@
+#include "can/setup_cansetupsignal.h"
+
+#include "can/setup_canvalues.h"
+#include "channels/setup_channel.h"
+#include "channels/setup_setupchannel.h"
+#include "channels/setup_unifiedchannel.h"
+#include "document/setup_setup.h"
+#include "model/setup_setupmodel.h"
+#include "sensors/setup_canaccessors.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_exception.h"
+#include "base/kelm_stringarg.h"
+#include "model/kelm_setupundoscope.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t SourceReference = 1;
+constexpr std::uint16_t SensorReference = 65;
+constexpr std::uint16_t ProtocolCan = 1;
+constexpr std::uint16_t ProtocolCanFd = 2;
+// A new signal: standard identifier 0x400, a 16-bit big-endian unsigned value in bytes 0 and 1.
+constexpr std::uint16_t DefaultCanOutput = 0x8000;
+constexpr std::uint8_t DefaultLength = 16;
+constexpr std::uint8_t DefaultStartBit = 8;
+constexpr std::uint8_t DefaultDataType = 1;
+constexpr std::uint32_t DefaultIdentifier = 0x400;
+
+bool isMultiplexorSource(SetupItem& item)
+{
+    return item.hasValue(VID_CAN_DBC_MULTIPLEXOR) || item.hasValue(VID_PROTECTED_CAN_DBC_MULTIPLEXOR);
+}
+
+bool isMultiplexedSource(SetupItem& item)
+{
+    return item.hasValue(VID_CAN_DBC_MULTIPLEX_INDEX) || item.hasValue(VID_PROTECTED_CAN_DBC_MULTIPLEX_INDEX);
+}
+
+// The port's CAN sources: the source's siblings of its type, itself included.
+std::vector<kelm::RCPtr<SetupItem>> portSources(SetupItem& source)
+{
+    std::vector<kelm::RCPtr<SetupItem>> items;
+    const kelm::RCPtr<SetupItem> parent = source.parentItem();
+    if (!parent || !source.isAttached())
+        return items;
+    const kelm::RCPtr<SetupGroup> group = parent->childGroup(source.typeId(), true);
+    if (!group)
+        return items;
+    const std::int32_t count = group->size();
+    items.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t index = 0; index < count; ++index)
+        if (kelm::RCPtr<SetupItem> item = group->itemAt(index))
+            items.push_back(std::move(item));
+    return items;
+}
+
+// The multiplexor's start bit and length: its current values (the 16-bit ones first), else
+// its protected ones; nothing when it holds neither.
+std::optional<std::pair<std::uint16_t, std::uint16_t>> multiplexorLayout(SetupItem& multiplexor)
+{
+    const CanSetupSignal signal = CanSetupSignal::fromChainItem(kelm::RCPtr<SetupItem>(&multiplexor));
+    if (multiplexor.hasValue(VID_CAN_DBC_START_BIT_16) || multiplexor.hasValue(VID_CAN_DBC_START_BIT))
+        return std::pair{signal.startBit(), signal.bitLength()};
+    if (const std::optional<std::uint8_t> start = multiplexor.storedValueTP<std::uint8_t>(VID_PROTECTED_CAN_DBC_START_BIT))
+        return std::pair<std::uint16_t, std::uint16_t>{
+            *start, multiplexor.storedValueTP<std::uint8_t>(VID_PROTECTED_CAN_DBC_LENGTH).value_or(0)};
+    return std::nullopt;
+}
+
+void dropMultiplexorCopy(SetupItem& item)
+{
+    canvalues::erase(item, VID_CAN_MULTIPLEX_START_BIT);
+    canvalues::erase(item, VID_CAN_MULTIPLEX_LENGTH);
+}
+
+// The copy lives in two 8-bit values: a CAN FD multiplexor above bit 255 keeps its low 8 bits,
+// as the stored form allows no more.
+void copyMultiplexorLayout(SetupItem& multiplexor, SetupItem& target)
+{
+    const auto layout = multiplexorLayout(multiplexor);
+    if (!layout) {
+        dropMultiplexorCopy(target);
+        return;
+    }
+    canvalues::write(target, VID_CAN_MULTIPLEX_START_BIT, static_cast<std::uint8_t>(layout->first & 0xFF));
+    canvalues::write(target, VID_CAN_MULTIPLEX_LENGTH, static_cast<std::uint8_t>(layout->second & 0xFF));
+}
+
+Setup* ownerOf(const kelm::RCPtr<SetupItem>& item)
+{
+    return item && item->isAttached() ? item->setup() : nullptr;
+}
+
+kelm::String named(const wchar_t* text, const kelm::String& name)
+{
+    return kelm::translate(text).arg(name);
+}
+
+} // namespace
+
+int canPortChannelKind(int portIndex)
+{
+    switch (portIndex) {
+    case 0:
+        return 2;
+    case 1:
+        return 3;
+    default:
+        throw kelm::InternalException(kelm::translate(L"Unhandled port index"));
+    }
+}
+
+// ---- construction ----
+
+CanSetupSignal::CanSetupSignal(const kelm::RCPtr<SetupItem>& channelItem)
+{
+    resolveFrom(channelItem);
+}
+
+CanSetupSignal CanSetupSignal::fromChainItem(const kelm::RCPtr<SetupItem>& item)
+{
+    CanSetupSignal signal(item);
+    if (!signal.m_sourceItem)
+        signal.m_sourceItem = item;
+    return signal;
+}
+
+CanSetupSignal::CanSetupSignal(Channel& channel)
+{
+    kelm::GuardedPtr<SetupChannel> main = channel.mainChannel();
+    if (!main)
+        main = kelm::GuardedPtr<SetupChannel>(channel.resolved());
+    m_channel = main;
+    if (m_channel)
+        resolveFrom(m_channel->item());
+}
+
+CanSetupSignal::CanSetupSignal(const kelm::GuardedPtr<Channel>& channel)
+{
+    if (channel)
+        *this = CanSetupSignal(*channel);
+}
+
+void CanSetupSignal::resolveFrom(const kelm::RCPtr<SetupItem>& channelItem)
+{
+    m_channelItem = channelItem;
+    if (!channelItem)
+        return;
+    // A chain that runs in a circle has no source.
+    m_sourceItem = rootSourceItem(*channelItem);
+    m_sensorItem = channelItem->getReference(SensorReference);
+}
+
+SetupChannel* CanSetupSignal::channel() const
+{
+    return m_channel ? m_channel.get() : nullptr;
+}
+
+// ---- queries ----
+
+kelm::String CanSetupSignal::name() const
+{
+    if (m_channel)
+        return m_channel->displayName();
+    return m_channelItem ? m_channelItem->getString(VID_NAME) : kelm::String();
+}
+
+kelm::String CanSetupSignal::comment() const
+{
+    return source() ? source()->getString(VID_COMMENT) : kelm::String();
+}
+
+std::uint32_t CanSetupSignal::canId() const
+{
+    return source() ? canTransmitIdentifier(*source()) : 0;
+}
+
+bool CanSetupSignal::isCanFd() const
+{
+    return canvalues::readOr<std::uint16_t>(source(), VID_PROTOCOL_TYPE, ProtocolCan) == ProtocolCanFd;
+}
+
+bool CanSetupSignal::isBigEndian() const
+{
+    return !canvalues::readOr<std::uint8_t>(source(), VID_BOOL, 0);
+}
+
+std::uint8_t CanSetupSignal::dataType() const
+{
+    // Without the explicit value the current layout gives no type (and the legacy byte mask is
+    // not read).
+    return canvalues::readOr<std::uint8_t>(source(), VID_CAN_DBC_DATA_TYPE, 0);
+}
+
+bool CanSetupSignal::isFloatType() const
+{
+    const std::uint8_t type = dataType();
+    return source() && (type == 2 || type == 3);
+}
+
+std::uint16_t CanSetupSignal::startBit() const
+{
+    if (const auto wide = canvalues::read<std::uint16_t>(source(), VID_CAN_DBC_START_BIT_16))
+        return *wide;
+    return canvalues::readOr<std::uint8_t>(source(), VID_CAN_DBC_START_BIT, 0);
+}
+
+std::uint16_t CanSetupSignal::bitLength() const
+{
+    if (const auto wide = canvalues::read<std::uint16_t>(source(), VID_CAN_DBC_LENGTH_16))
+        return *wide;
+    return canvalues::readOr<std::uint8_t>(source(), VID_CAN_DBC_LENGTH, 0);
+}
+
+double CanSetupSignal::multiplier() const
+{
+    return canvalues::readOr<double>(sensor(), VID_MULTIPLIER, 1.0);
+}
+
+double CanSetupSignal::offset() const
+{
+    return canvalues::readOr<double>(sensor(), VID_OFFSET, 0.0);
+}
+
+bool CanSetupSignal::signedScaling() const
+{
+    return canvalues::readOr<std::uint8_t>(sensor(), VID_SIGNED, 0) != 0;
+}
+
+bool CanSetupSignal::reciprocalScaling() const
+{
+    return canvalues::readOr<std::uint8_t>(sensor(), VID_RECIPROCAL, 0) != 0;
+}
+
+kelm::units::UnitID CanSetupSignal::units() const
+{
+    if (m_channel)
+        return m_channel->units();
+    if (Setup* setup = ownerOf(m_channelItem))
+        return setup->readUnits(m_channelItem, VID_UNITS);
+    return {};
+}
+
+std::optional<double> CanSetupSignal::initialValue() const
+{
+    return canvalues::read<double>(source(), VID_INITIAL_VALUE_DOUBLE);
+}
+
+std::uint8_t CanSetupSignal::multiplexMode() const
+{
+    if (!source())
+        return 0;
+    if (isMultiplexorSource(*source()))
+        return 1;
+    if (isMultiplexedSource(*source()))
+        return 2;
+    return 0;
+}
+
+std::uint32_t CanSetupSignal::multiplexValue() const
+{
+    if (const auto value = canvalues::read<std::uint32_t>(source(), VID_CAN_DBC_MULTIPLEX_INDEX))
+        return *value;
+    return canvalues::readOr<std::uint32_t>(source(), VID_PROTECTED_CAN_DBC_MULTIPLEX_INDEX, 0);
+}
+
+bool CanSetupSignal::isPredefined() const
+{
+    if (m_channel)
+        return m_channel->kindFlags().has(ChannelFilterFlag::Predefined);
+    return canvalues::readOr<std::uint8_t>(m_channelItem.get(), VID_PREDEFINED, 0) != 0;
+}
+
+bool CanSetupSignal::isProtected() const
+{
+    SetupItem* item = source();
+    return !item || item->hasValue(VID_PROTECTED_CANCODE) || item->hasValue(VID_PROTECTED_EXT_CAN_CODE) ||
+           item->hasValue(VID_PROTECTED_CAN_DBC_DATA_TYPE) || item->hasValue(VID_PROTECTED_CAN_DBC_LENGTH);
+}
+
+InputModifierChain CanSetupSignal::inputModifiers() const
+{
+    if (!m_channelItem || !channelOfItem(m_channelItem))
+        return InputModifierChain(nullptr, SourceReference);
+    return InputModifierChain(m_channelItem, SourceReference);
+}
+
+std::uint16_t CanSetupSignal::obdiiPid() const
+{
+    if (const auto extended = canvalues::read<std::uint16_t>(source(), VID_EXTENDED_OBDII_PID))
+        return *extended;
+    return canvalues::readOr<std::uint8_t>(source(), VID_OBDII_PID, 0);
+}
+
+std::uint8_t CanSetupSignal::obdiiMode() const
+{
+    return canvalues::readOr<std::uint8_t>(source(), VID_OBDII_MODE, 1);
+}
+
+std::uint8_t CanSetupSignal::extendedObdiiSize() const
+{
+    return canvalues::readOr<std::uint8_t>(source(), VID_EXTENDED_OBDII_SIZE, 0);
+}
+
+std::uint8_t CanSetupSignal::obdiiRequestRate() const
+{
+    return canvalues::readOr<std::uint8_t>(source(), VID_REL_RATE, 2);
+}
+
+// ---- setters ----
+
+void CanSetupSignal::setCanId(std::uint32_t identifier)
+{
+    Setup* setup = ownerOf(m_sourceItem);
+    if (!setup)
+        return;
+    const kelm::SetupUndoScope scope(*setup, named(L"Set CAN ID on %0", name()));
+    setCanTransmitIdentifier(*source(), identifier);
+    const std::uint8_t mode = multiplexMode();
+    if (mode == 2)
+        updateMultiplexorLayout();
+    else if (mode == 1)
+        updateMultiplexedSignals();
+}
+
+void CanSetupSignal::setCanFdMode(bool canFd)
+{
+    Setup* setup = ownerOf(m_sourceItem);
+    if (!setup || canFd == isCanFd())
+        return;
+    const std::uint16_t start = startBit();
+    const std::uint16_t length = bitLength();
+    const kelm::SetupUndoScope scope(*setup, named(canFd ? L"Set CAN-FD mode on %0" : L"Set CAN mode on %0", name()));
+    SetupItem& item = *source();
+    canvalues::write(item, VID_PROTOCOL_TYPE, canFd ? ProtocolCanFd : ProtocolCan);
+    if (!item.hasValue(VID_CAN_DBC_DATA_TYPE))
+        canvalues::write(item, VID_CAN_DBC_DATA_TYPE, DefaultDataType);
+    if (canFd) {
+        canvalues::write(item, VID_CAN_DBC_START_BIT_16, start);
+        canvalues::write(item, VID_CAN_DBC_LENGTH_16, length);
+        canvalues::erase(item, VID_CAN_DBC_START_BIT);
+        canvalues::erase(item, VID_CAN_DBC_LENGTH);
+    } else {
+        canvalues::write(item, VID_CAN_DBC_START_BIT, static_cast<std::uint8_t>(std::min<std::uint16_t>(start, MaxCanStartBit)));
+        canvalues::write(item, VID_CAN_DBC_LENGTH, static_cast<std::uint8_t>(std::min<std::uint16_t>(length, MaxBitLength)));
+        canvalues::erase(item, VID_CAN_DBC_START_BIT_16);
+        canvalues::erase(item, VID_CAN_DBC_LENGTH_16);
+    }
+}
+
+void CanSetupSignal::setByteOrder(bool bigEndian)
+{
+    Setup* setup = ownerOf(m_sourceItem);
+    if (!setup)
+        return;
+    const kelm::SetupUndoScope scope(*setup, named(L"Set Byte Order on %0", name()));
+    canvalues::write(*source(), VID_BOOL, std::uint8_t{bigEndian ? std::uint8_t{0} : std::uint8_t{1}});
+}
+
+void CanSetupSignal::setDataType(std::uint8_t type)
+{
+    Setup* setup = ownerOf(m_sourceItem);
+    if (!setup)
+        return;
+    const kelm::SetupUndoScope scope(*setup, named(L"Set DBC Data Type on %0", name()));
+    if (!source()->hasValue(VID_CAN_DBC_DATA_TYPE))
+        storeLayout();
+    canvalues::write(*source(), VID_CAN_DBC_DATA_TYPE, type);
+    switch (type) {
+    case 3:
+        setBitLength(64);
+        break;
+    case 2:
+        setBitLength(32);
+        break;
+    case 1:
+        setSignedScaling(false);
+        break;
+    case 0:
+        setSignedScaling(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void CanSetupSignal::setBitLength(std::uint16_t length)
+{
+    Setup* setup = ownerOf(m_sourceItem);
+    if (!setup)
+        return;
+    const std::uint8_t type = dataType();
+    const std::uint16_t effective = type == 3 ? 64 : type == 2 ? 32 : std::min(length, MaxBitLength);
+    const kelm::SetupUndoScope scope(*setup, named(L"Set Bit Length on %0", name()));
+    if (isCanFd()) {
+        canvalues::write(*source(), VID_CAN_DBC_LENGTH_16, effective);
+    } else {
+        if (!source()->hasValue(VID_CAN_DBC_LENGTH))
+            storeLayout();
+        canvalues::write(*source(), VID_CAN_DBC_LENGTH, static_cast<std::uint8_t>(effective));
+    }
+    if (isMultiplexorItem())
+        updateMultiplexedSignals();
+}
+
+void CanSetupSignal::setStartBit(std::uint16_t bit)
+{
+    Setup* setup = ownerOf(m_sourceItem);
+    if (!setup)
+        return;
+    const kelm::SetupUndoScope scope(*setup, named(L"Set Bit Offset on %0", name()));
+    if (!source()->hasValue(VID_CAN_DBC_START_BIT) && !source()->hasValue(VID_CAN_DBC_START_BIT_16))
+        storeLayout();
+    if (isCanFd())
+        canvalues::write(*source(), VID_CAN_DBC_START_BIT_16, std::min(bit, MaxCanFdStartBit));
+    else
+        canvalues::write(*source(), VID_CAN_DBC_START_BIT, static_cast<std::uint8_t>(std::min(bit, MaxCanStartBit)));
+    if (isMultiplexorItem())
+        updateMultiplexedSignals();
+}
+
+void CanSetupSignal::storeLayout()
+{
+    if (!source())
+        return;
+    const std::uint16_t start = startBit();
+    const std::uint16_t length = bitLength();
+    const std::uint8_t type = dataType();
+    canvalues::write(*source(), VID_CAN_DBC_START_BIT, static_cast<std::uint8_t>(start & 0xFF));
+    canvalues::write(*source(), VID_CAN_DBC_LENGTH, static_cast<std::uint8_t>(length & 0xFF));
+    canvalues::write(*source(), VID_CAN_DBC_DATA_TYPE, type);
+}
+
+void CanSetupSignal::setMultiplexMode(std::uint8_t mode, std::uint32_t value)
+{
+    Setup* setup = ownerOf(m_sourceItem);
+    if (!setup)
+        return;
+    if (mode > 2)
+        throw kelm::InternalException(kelm::translate(L"Unexpected multiplex mode value"));
+    const kelm::SetupUndoScope scope(*setup, named(L"Set multiplex mode on %0", name()));
+    SetupItem& item = *source();
+    switch (mode) {
+    case 0:
+        canvalues::erase(item, VID_CAN_DBC_MULTIPLEXOR);
+        canvalues::erase(item, VID_CAN_DBC_MULTIPLEX_INDEX);
+        dropMultiplexorCopy(item);
+        break;
+    case 1:
+        canvalues::erase(item, VID_CAN_DBC_MULTIPLEX_INDEX);
+        canvalues::write(item, VID_CAN_DBC_MULTIPLEXOR, std::uint8_t{1});
+        break;
+    default:
+        canvalues::erase(item, VID_CAN_DBC_MULTIPLEXOR);
+        canvalues::write(item, VID_CAN_DBC_MULTIPLEX_INDEX, value);
+        break;
+    }
+    updateMultiplexedSignals();
+}
+
+SetupItem* CanSetupSignal::ownSensor()
+{
+    if (!m_sensorItem || !m_channelItem)
+        return nullptr;
+    if (kelm::RCPtr<SetupItem> own = unshareSensor(*m_channelItem))
+        m_sensorItem = std::move(own);
+    return m_sensorItem.get();
+}
+
+void CanSetupSignal::setMultiplier(double value)
+{
+    // An unchanged value leaves the sensor shared and records nothing.
+    Setup* setup = ownerOf(m_sensorItem);
+    if (!setup || multiplier() == value)
+        return;
+    const kelm::SetupUndoScope scope(*setup, named(L"Set Multipler on %0", name()));
+    if (SetupItem* own = ownSensor())
+        canvalues::write(*own, VID_MULTIPLIER, value);
+}
+
+void CanSetupSignal::setOffset(double value)
+{
+    // An unchanged value leaves the sensor shared and records nothing.
+    Setup* setup = ownerOf(m_sensorItem);
+    if (!setup || offset() == value)
+        return;
+    const kelm::SetupUndoScope scope(*setup, named(L"Set Offset on %0", name()));
+    if (SetupItem* own = ownSensor())
+        canvalues::write(*own, VID_OFFSET, value);
+}
+
+void CanSetupSignal::setSignedScaling(bool on)
+{
+    // An unchanged value leaves the sensor shared and records nothing.
+    Setup* setup = ownerOf(m_sensorItem);
+    if (!setup || signedScaling() == on)
+        return;
+    const kelm::SetupUndoScope scope(*setup, named(L"Set Signed Scaling on %0", name()));
+    if (SetupItem* own = ownSensor())
+        canvalues::write(*own, VID_SIGNED, std::uint8_t{on ? std::uint8_t{1} : std::uint8_t{0}});
+}
+
+void CanSetupSignal::setReciprocalScaling(bool on)
+{
+    // An unchanged value leaves the sensor shared and records nothing.
+    Setup* setup = ownerOf(m_sensorItem);
+    if (!setup || reciprocalScaling() == on)
+        return;
+    const kelm::SetupUndoScope scope(*setup, named(L"Set Reciprocal Scaling on %0", name()));
+    if (SetupItem* own = ownSensor())
+        canvalues::write(*own, VID_RECIPROCAL, std::uint8_t{on ? std::uint8_t{1} : std::uint8_t{0}});
+}
+
+void CanSetupSignal::setUnits(const kelm::units::UnitID& units)
+{
+    Setup* setup = ownerOf(m_sourceItem);
+    if (!setup)
+        return;
+    const kelm::SetupUndoScope scope(*setup, named(L"Set Units on %0", name()));
+    // Units live on the channel object; a signal without one keeps its units.
+    if (!m_channel && m_channelItem)
+        m_channel = channelOfItem(m_channelItem);
+    if (!m_channel)
+        return;
+    m_channel->setUnits(units);
+    if (kelm::RCPtr<SetupItem> sensorItem = m_channel->sensorItem())
+        m_sensorItem = std::move(sensorItem);
+}
+
+void CanSetupSignal::setInitialValue(double value)
+{
+    Setup* setup = ownerOf(m_sourceItem);
+    if (!setup)
+        return;
+    const kelm::SetupUndoScope scope(*setup, named(L"Set Initial Value on %0", name()));
+    canvalues::write(*source(), VID_INITIAL_VALUE_DOUBLE, value);
+}
+
+void CanSetupSignal::clearInitialValue()
+{
+    Setup* setup = ownerOf(m_sourceItem);
+    if (!setup)
+        return;
+    const kelm::SetupUndoScope scope(*setup, named(L"Clear Initial Value on %0", name()));
+    canvalues::erase(*source(), VID_INITIAL_VALUE_DOUBLE);
+}
+
+void CanSetupSignal::setComment(const kelm::String& text)
+{
+    if (source())
+        source()->setStringIfChanged(VID_COMMENT, text);
+}
+
+void CanSetupSignal::setName(const kelm::String& newName)
+{
+    if (m_channel) {
+        if (const kelm::GuardedPtr<UnifiedChannel> unified = m_channel->unifiedChannel()) {
+            unified->setName(newName);
+            return;
+        }
+    }
+    if (!m_channelItem)
+        return;
+    m_channelItem->setStringIfChanged(VID_NAME, newName);
+    if (source() && source() != m_channelItem.get())
+        source()->setStringIfChanged(VID_NAME, newName + L" - CAN");
+}
+
+void CanSetupSignal::setObdiiRequestRate(std::uint8_t rate)
+{
+    if (source())
+        canvalues::write(*source(), VID_REL_RATE, rate);
+}
+
+// ---- multiplex upkeep ----
+
+CanSetupSignal CanSetupSignal::findMultiplexor() const
+{
+    if (!source())
+        return {};
+    const std::uint32_t identifier = canId();
+    for (const kelm::RCPtr<SetupItem>& item : portSources(*source()))
+        if (isMultiplexorSource(*item) && canTransmitIdentifier(*item) == identifier)
+            return fromChainItem(item);
+    return {};
+}
+
+void CanSetupSignal::updateMultiplexorLayout()
+{
+    if (!source() || isUpkeepDeferred())
+        return;
+    const std::uint8_t mode = multiplexMode();
+    if (mode == 1)
+        return;
+    if (mode == 0) {
+        dropMultiplexorCopy(*source());
+        return;
+    }
+    const CanSetupSignal found = findMultiplexor();
+    if (found.source())
+        copyMultiplexorLayout(*found.source(), *source());
+    else
+        dropMultiplexorCopy(*source());
+}
+
+void CanSetupSignal::updateMultiplexedSignals()
+{
+    if (!source() || isUpkeepDeferred())
+        return;
+    std::map<std::uint32_t, SetupItem*> multiplexors;
+    std::vector<kelm::RCPtr<SetupItem>> multiplexed;
+    const std::vector<kelm::RCPtr<SetupItem>> items = portSources(*source());
+    for (const kelm::RCPtr<SetupItem>& item : items) {
+        if (isMultiplexorSource(*item))
+            multiplexors[canTransmitIdentifier(*item)] = item.get();
+        else if (isMultiplexedSource(*item))
+            multiplexed.push_back(item);
+    }
+    for (const kelm::RCPtr<SetupItem>& item : multiplexed) {
+        const auto found = multiplexors.find(canTransmitIdentifier(*item));
+        if (found != multiplexors.end())
+            copyMultiplexorLayout(*found->second, *item);
+        else
+            dropMultiplexorCopy(*item);
+    }
+}
+
+// ---- creation ----
+
+namespace {
+
+struct CreatedItems
+{
+    kelm::RCPtr<SetupItem> source;
+    kelm::RCPtr<SetupItem> channel;
+};
+
+CreatedItems createItems(SetupModel& setup, int portIndex, const kelm::String& sourceName,
+                         const kelm::String& channelName)
+{
+    CreatedItems created;
+    created.source = setup.addChannel(canPortChannelKind(portIndex), sourceName);
+    if (SetupItem* source = created.source.get()) {
+        canvalues::write(*source, VID_CAN_OUTPUT, DefaultCanOutput);
+        canvalues::write(*source, VID_CAN_DBC_LENGTH, DefaultLength);
+        canvalues::write(*source, VID_CAN_DBC_START_BIT, DefaultStartBit);
+        canvalues::write(*source, VID_BOOL, std::uint8_t{0});
+        canvalues::write(*source, VID_CAN_DBC_DATA_TYPE, DefaultDataType);
+    }
+    created.channel = setup.addChannel(6, channelName);
+    if (created.channel) {
+        if (created.source)
+            created.channel->setReference(SourceReference, VID_NAME, *created.source);
+        else
+            created.channel->removeReference(SourceReference);
+    }
+    return created;
+}
+
+} // namespace
+
+CanSetupSignal CanSetupSignal::create(SetupModel& setup, int portIndex, const kelm::String& name)
+{
+    canPortChannelKind(portIndex);
+    const kelm::SetupUndoScope scope(setup, kelm::translate(L"Create CAN signal"));
+    return CanSetupSignal(createItems(setup, portIndex, name, name).channel);
+}
+
+CanSetupSignal CanSetupSignal::createNamed(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex)
+{
+    NamePattern pattern;
+    pattern.prefix = "CAN" + std::to_string(portIndex + 1) + ".";
+    return createCopy(setup, templateSignal, portIndex, pattern);
+}
+
+CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
+                                          const NamePattern& pattern)
+{
+    canPortChannelKind(portIndex);
+    kelm::SetupUndoScope scope(setup, kelm::translate(L"Create CAN signal"));
+    const kelm::String channelName = setup.makeUniqueName(TID_OUTPUT, pattern);
+    kelm::String sourceName = channelName;
+    if (setup.findNamedItem(TID_SOURCE, channelName)) {
+        NamePattern sourcePattern;
+        sourcePattern.prefix = channelName.toUtf8() + " (";
+        sourcePattern.suffix = ")";
+        sourceName = setup.makeUniqueName(TID_SOURCE, sourcePattern);
+    }
+    const CreatedItems created = createItems(setup, portIndex, sourceName, channelName);
+    setup.flushNodeEvents();
+    const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(created.channel);
+    if (!channel) {
+        scope.cancel();
+        throw kelm::InternalException(kelm::translate(L"Unexpected failure to create channel"));
+    }
+    const kelm::GuardedPtr<UnifiedChannel> unified = channel->unifiedChannel();
+    if (!unified) {
+        scope.cancel();
+        throw kelm::InternalException(kelm::translate(L"Unexpected failure to create channel (2)"));
+    }
+    CanSetupSignal signal(*unified);
+    if (templateSignal.m_channelItem) {
+        signal.setCanId(templateSignal.canId());
+        signal.setCanFdMode(templateSignal.isCanFd());
+        signal.setByteOrder(templateSignal.isBigEndian());
+        signal.setBitLength(templateSignal.bitLength());
+        signal.setStartBit(templateSignal.startBit());
+        signal.setDataType(templateSignal.dataType());
+    } else if (signal.source()) {
+        // A new signal takes the protocol of its message, when the port already has one.
+        for (const kelm::RCPtr<SetupItem>& item : portSources(*signal.source())) {
+            if (item == signal.m_sourceItem)
+                continue;
+            const CanSetupSignal sibling = fromChainItem(item);
+            if (sibling.canId() == DefaultIdentifier) {
+                signal.setCanFdMode(sibling.isCanFd());
+                break;
+            }
+        }
+    }
+    return signal;
+}

@@ -1,0 +1,165 @@
+// CanSetupSignal: the handle on one CAN receive signal, made of its channel, its channel
+// item, the CAN source item at the end of the channel item's reference 1 and the sensor item
+// on its reference 65. It owns nothing and caches nothing: every query reads the items as they
+// are, every setter writes them in an undo scope named after the signal. An empty handle
+// answers defaults and changes nothing.
+//
+// The layout of a signal is read from its explicit values (16-bit ones first). A layout kept
+// only in the legacy byte mask (VID_CANMASK with VID_CAN_DATA_TYPE) is not read here: no store
+// of this program holds one, since every signal is created with an explicit layout, so such a
+// signal reads start bit, length and value type 0.
+#pragma once
+
+#include "channels/setup_inputmodifierchain.h"
+#include "document/setup_node.h"
+#include "document/setup_uniquename.h"
+
+#include "base/kelm_string.h"
+#include "core/kelm_guardedobject.h"
+#include "core/kelm_rcobject.h"
+#include "units/kelm_units.h"
+
+#include <cstdint>
+#include <optional>
+
+class Channel;
+class SetupChannel;
+class SetupModel;
+
+// (mode, value): mode 0 none, 1 multiplexor, 2 multiplexed on the value.
+struct CanMultiplexor
+{
+    std::uint8_t mode = 0;
+    std::uint32_t value = 0;
+
+    bool operator==(const CanMultiplexor&) const = default;
+};
+
+// The channel kind SetupModel::addChannel takes for a CAN source on the port: 2 for port 0,
+// 3 for port 1; kelm::InternalException "Unhandled port index" for any other.
+int canPortChannelKind(int portIndex);
+
+class CanSetupSignal
+{
+public:
+    // Layout limits of the two protocols.
+    static constexpr std::uint16_t MaxCanStartBit = 63;
+    static constexpr std::uint16_t MaxCanFdStartBit = 511;
+    static constexpr std::uint16_t MaxBitLength = 64;
+
+    CanSetupSignal() = default;
+    // From a channel item: no channel object.
+    explicit CanSetupSignal(const kelm::RCPtr<SetupItem>& channelItem);
+    // From any item of a signal's reference chain; without a source at its end, the item itself
+    // is the source (the sibling sources of a port).
+    static CanSetupSignal fromChainItem(const kelm::RCPtr<SetupItem>& item);
+    // The channel's main member, else the channel itself when it is a setup channel.
+    explicit CanSetupSignal(Channel& channel);
+    // Empty when the pointer is dead.
+    explicit CanSetupSignal(const kelm::GuardedPtr<Channel>& channel);
+
+    bool isEmpty() const { return !m_channelItem && !m_sourceItem && !m_sensorItem && !m_channel; }
+
+    SetupChannel* channel() const;
+    const kelm::RCPtr<SetupItem>& channelItem() const { return m_channelItem; }
+    const kelm::RCPtr<SetupItem>& sourceItem() const { return m_sourceItem; }
+    const kelm::RCPtr<SetupItem>& sensorItem() const { return m_sensorItem; }
+
+    // ---- queries ----
+    kelm::String name() const;
+    kelm::String comment() const;
+    // Bits 0 to 28 the identifier, bit 29 the extended mark; 0 without source item.
+    std::uint32_t canId() const;
+    bool isCanFd() const;
+    bool isBigEndian() const;
+    // 0 signed, 1 unsigned, 2 IEEE float, 3 IEEE double.
+    std::uint8_t dataType() const;
+    bool isFloatType() const;
+    std::uint16_t startBit() const;
+    std::uint16_t bitLength() const;
+    double multiplier() const;
+    double offset() const;
+    bool signedScaling() const;
+    bool reciprocalScaling() const;
+    kelm::units::UnitID units() const;
+    std::optional<double> initialValue() const;
+    std::uint8_t multiplexMode() const;
+    std::uint32_t multiplexValue() const;
+    CanMultiplexor multiplexor() const { return {multiplexMode(), multiplexValue()}; }
+    bool isPredefined() const;
+    bool isProtected() const;
+    // The chain on input 1 of the signal's channel; empty without a live channel object.
+    InputModifierChain inputModifiers() const;
+    std::uint16_t obdiiPid() const;
+    std::uint8_t obdiiMode() const;
+    std::uint8_t extendedObdiiSize() const;
+    std::uint8_t obdiiRequestRate() const;
+
+    // ---- setters (each in its own undo step, named after the signal) ----
+    void setCanId(std::uint32_t identifier);
+    void setCanFdMode(bool canFd);
+    void setByteOrder(bool bigEndian);
+    void setDataType(std::uint8_t type);
+    void setBitLength(std::uint16_t length);
+    void setStartBit(std::uint16_t bit);
+    // Writes the current start bit, length and value type as explicit 8-bit values.
+    void storeLayout();
+    // kelm::InternalException "Unexpected multiplex mode value" for a mode other than 0, 1, 2.
+    void setMultiplexMode(std::uint8_t mode, std::uint32_t value);
+    void setMultiplier(double value);
+    void setOffset(double value);
+    void setSignedScaling(bool on);
+    void setReciprocalScaling(bool on);
+    void setUnits(const kelm::units::UnitID& units);
+    void setInitialValue(double value);
+    void clearInitialValue();
+    // Without scopes of their own: the callers give them.
+    void setComment(const kelm::String& text);
+    void setName(const kelm::String& name);
+    void setObdiiRequestRate(std::uint8_t rate);
+
+    // ---- multiplex upkeep ----
+    // While one lives, the upkeep below does nothing: a caller that edits many signals of a
+    // port runs updateMultiplexedSignals once afterwards instead of once per edit.
+    class DeferredUpkeep
+    {
+    public:
+        DeferredUpkeep() { ++s_deferred; }
+        ~DeferredUpkeep() { --s_deferred; }
+        DeferredUpkeep(const DeferredUpkeep&) = delete;
+        DeferredUpkeep& operator=(const DeferredUpkeep&) = delete;
+    };
+    static bool isUpkeepDeferred() { return s_deferred > 0; }
+
+    // The first multiplexor of the port with this signal's identifier; empty when none.
+    CanSetupSignal findMultiplexor() const;
+    // This signal only: a multiplexed signal copies its multiplexor's layout (or loses the
+    // copy when there is none); a signal outside multiplexing loses the copy.
+    void updateMultiplexorLayout();
+    // Every multiplexed signal of the port, each from the last multiplexor of its identifier.
+    void updateMultiplexedSignals();
+
+    // ---- creation ----
+    // Default layout; source and channel both take the name. "Create CAN signal".
+    static CanSetupSignal create(SetupModel& setup, int portIndex, const kelm::String& name);
+    // Named "CAN<port + 1>.<n>", the template's layout copied when it has a channel item.
+    static CanSetupSignal createNamed(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex);
+    static CanSetupSignal createCopy(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
+                                     const NamePattern& pattern);
+
+private:
+    void resolveFrom(const kelm::RCPtr<SetupItem>& channelItem);
+    SetupItem* source() const { return m_sourceItem.get(); }
+    SetupItem* sensor() const { return m_sensorItem.get(); }
+    bool isMultiplexorItem() const { return multiplexMode() == 1; }
+    // A sensor of the channel's own, the handle following it.
+    SetupItem* ownSensor();
+
+    // GUI thread only, like the setup.
+    static inline int s_deferred = 0;
+
+    kelm::GuardedPtr<SetupChannel> m_channel;
+    kelm::RCPtr<SetupItem> m_channelItem;
+    kelm::RCPtr<SetupItem> m_sourceItem;
+    kelm::RCPtr<SetupItem> m_sensorItem;
+};

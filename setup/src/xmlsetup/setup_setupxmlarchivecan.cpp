@@ -1,0 +1,453 @@
+// The CAN ports of the XML setup file: per port its bus settings, its OBDII mark, its ViVuR
+// data set and its status identifier, then its receive signals in one of three forms (OBDII,
+// protected, full). Import matches each port of the file to the new setup's port of the same
+// index and creates the signals anew.
+#include "xmlsetup/setup_setupxmlarchive.h"
+
+#include "can/setup_canportsettings.h"
+#include "can/setup_cansetupsignal.h"
+#include "can/setup_canvalues.h"
+#include "can/setup_vivurm800.h"
+#include "catalogue/setup_displaydefinition.h"
+#include "channels/setup_channelnames.h"
+#include "channels/setup_setupchannel.h"
+#include "channels/setup_unifiedchannel.h"
+#include "model/setup_setupmodel.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_stringarg.h"
+#include "text/kelm_texthelpers.h"
+#include "xml/kelm_archivexmldoc.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t FirstInput = 1;
+constexpr std::uint32_t ExtendedCanIdFlag = 0x20000000;
+
+const wchar_t* const MultiplexWords[] = {L"Off", L"Multiplexor", L"Index"};
+
+std::uint8_t multiplexModeOf(const kelm::String& word)
+{
+    for (std::uint8_t mode = 0; mode < 3; ++mode)
+        if (word.CmpNoCase(MultiplexWords[mode]) == 0)
+            return mode;
+    return 0;
+}
+
+// The signals the port's ViVuR data set makes (and rebuilds when it is applied).
+bool isDataSetSignal(const CanSetupSignal& signal)
+{
+    return signal.sourceItem() && signal.sourceItem()->typeId() == TID_VIVUR_CAN_SOURCE;
+}
+
+template <class T>
+void writeChild(kelm::ArchiveXmlDoc& document, const wchar_t* name, T value)
+{
+    document.serializeChild(name, value);
+}
+
+void writeFlag(kelm::ArchiveXmlDoc& document, const wchar_t* name)
+{
+    bool flag = true;
+    document.serializeChild(name, flag);
+}
+
+// The port number the user sees, for every index a file may hold.
+std::uint64_t portNumber(std::uint32_t index)
+{
+    return std::uint64_t{index} + 1;
+}
+
+} // namespace
+
+bool SetupXmlArchive::channelNameInUse(const kelm::String& name) const
+{
+    return static_cast<bool>(m_setup.findChannel(name, ChannelFilterFlags::fromWord(7)));
+}
+
+// ---- save ----
+
+void SetupXmlArchive::saveCanPorts()
+{
+    kelm::ArchiveElementScope scope(m_document, true);
+    m_document.beginElement(L"can_ports");
+    // The export reads only: a setup without port items has no port group to make.
+    const kelm::RCPtr<SetupItemImpl> channels = m_setup.setupItem();
+    if (!channels || channels->childCount(TID_CONNECTION) == 0)
+        return;
+    std::vector<CanPortSettings> ports = canPortsOfSetup(m_setup);
+    for (std::size_t index = 0; index < ports.size(); ++index) {
+        kelm::ArchiveElementScope element(m_document, true);
+        m_document.beginElement(L"can_port");
+        saveCanPort(ports[index], static_cast<std::uint32_t>(index));
+    }
+}
+
+void SetupXmlArchive::saveCanPort(CanPortSettings& port, std::uint32_t index)
+{
+    const DisplayDefinition& definition = m_setup.displayDefinition();
+    writeChild(m_document, L"index", index);
+    writeChild(m_document, L"bitrate", port.bitRateText());
+    writeChild(m_document, L"termination_resistor", port.terminationResistor());
+    if (definition.hasCANFD && port.dataBitRate() != 0)
+        writeChild(m_document, L"canfd_data_bitrate", port.dataBitRate());
+    const bool obdii = definition.hasObdiiMode && port.isObdiiMode();
+    if (obdii)
+        writeFlag(m_document, L"obdii");
+
+    const std::vector<kelm::GuardedPtr<Channel>> channels = port.channels();
+    std::vector<kelm::GuardedPtr<Channel>> signals;
+    for (const kelm::GuardedPtr<Channel>& channel : channels)
+        if (channel && !isDataSetSignal(CanSetupSignal(channel)))
+            signals.push_back(channel);
+
+    // Every port of a display with data sets has the settings; only one that carries a data
+    // set is written as a ViVuR port, and it keeps its other signals.
+    const std::int32_t dataSet = definition.hasVivurCAN ? port.m800DataSetNumber() : 0;
+    if (dataSet != 0) {
+        writeFlag(m_document, L"vivur");
+        writeChild(m_document, L"vivur_can_id", kelm::canIdToText(port.m800CanId()));
+        writeChild(m_document, L"dataset", dataSet);
+        if (signals.empty())
+            return;
+    } else if (definition.hasCanStatusTxId && port.statusTxId() != CanPortSettings::NoCanId) {
+        writeChild(m_document, L"can_status_tx_id", kelm::canIdToText(port.statusTxId()));
+    }
+
+    kelm::ArchiveElementScope list(m_document, true);
+    m_document.beginElement(L"can_channels");
+    for (const kelm::GuardedPtr<Channel>& channel : signals) {
+        kelm::ArchiveElementScope element(m_document, true);
+        m_document.beginElement(L"can_channel");
+        saveCanChannel(channel, obdii);
+    }
+}
+
+void SetupXmlArchive::saveCanChannel(const kelm::GuardedPtr<Channel>& channel, bool obdii)
+{
+    const CanSetupSignal signal(channel);
+    kelm::String name = signal.sourceItem() ? signal.sourceItem()->getString(VID_NAME) : kelm::String();
+    m_document.serializeChild(L"name", name);
+    if (signal.isPredefined()) {
+        bool flag = true;
+        m_document.serializeAttribute(L"predefined", flag);
+    }
+    if (obdii) {
+        writeChild(m_document, L"mode", signal.obdiiMode());
+        writeChild(m_document, L"rate", signal.obdiiRequestRate());
+        writeChild(m_document, L"pid", signal.obdiiPid());
+        writeChild(m_document, L"size", signal.extendedObdiiSize());
+        // The channel record leaves a signal's units to its form, as the full form does.
+        if (const kelm::String units = signal.units().toString(); !units.empty())
+            writeChild(m_document, L"units", units);
+    } else if (signal.isProtected()) {
+        writeFlag(m_document, L"protected");
+        return;
+    } else {
+        saveCanSignalForm(signal);
+    }
+    {
+        kelm::ArchiveElementScope output(m_document, true);
+        m_document.beginElement(L"output");
+        if (channel)
+            saveChannelRecord(*channel, CanOutputOption);
+    }
+    if (signal.channelItem())
+        saveFilterList(signal.channelItem(), FirstInput);
+}
+
+void SetupXmlArchive::saveCanSignalForm(const CanSetupSignal& signal)
+{
+    SetupItem& source = *signal.sourceItem();
+    writeChild(m_document, L"id", kelm::canIdToText(signal.canId()));
+    if (signal.isCanFd())
+        writeFlag(m_document, L"can_fd");
+    writeChild(m_document, L"bit", signal.startBit());
+    writeChild(m_document, L"length", signal.bitLength());
+    const kelm::String* type = wordOf(m_dataTypeWords, signal.dataType());
+    writeChild(m_document, L"dbc_type", type ? *type : kelm::String());
+    if (source.hasValue(VID_BOOL))
+        writeChild(m_document, L"endian", *wordOf(m_byteOrderWords, signal.isBigEndian() ? 1 : 0));
+    if (signal.signedScaling())
+        writeFlag(m_document, L"signed");
+    if (signal.multiplier() != 1.0)
+        writeChild(m_document, L"factor", signal.multiplier());
+    if (signal.offset() != 0.0)
+        writeChild(m_document, L"offset", signal.offset());
+    if (signal.reciprocalScaling())
+        writeFlag(m_document, L"reciprocal");
+    const kelm::String units = signal.units().toString();
+    if (!units.empty())
+        writeChild(m_document, L"units", units);
+    const kelm::String comment = signal.comment();
+    if (!comment.empty())
+        writeChild(m_document, L"comment", comment);
+    if (const auto mask = canvalues::read<std::uint8_t>(&source, VID_CANMASK))
+        writeChild(m_document, L"canmask", *mask);
+    if (const auto mask = canvalues::read<std::uint32_t>(&source, VID_BYTE_MASK))
+        writeChild(m_document, L"bytemask", *mask);
+    if (const auto code = canvalues::read<std::uint32_t>(&source, VID_COMCODE_EX))
+        writeChild(m_document, L"comcodex", *code);
+    if (const std::optional<double> initial = signal.initialValue())
+        writeChild(m_document, L"initial_value", *initial);
+    const CanMultiplexor multiplexor = signal.multiplexor();
+    if (multiplexor.mode != 0) {
+        writeChild(m_document, L"multiplex_mode", kelm::String(MultiplexWords[multiplexor.mode]));
+        writeChild(m_document, L"multiplex_index", multiplexor.value);
+    }
+}
+
+// ---- load ----
+
+void SetupXmlArchive::loadCanPorts()
+{
+    kelm::ArchiveElementScope scope(m_document, true);
+    if (!m_document.beginElement(L"can_ports"))
+        return;
+    checkChildNames({"can_port"});
+    std::vector<CanPortSettings> ports = canPortsOfSetup(m_setup);
+    const DisplayDefinition& definition = m_setup.displayDefinition();
+    kelm::ArchiveChildElementCursor cursor(L"can_port", m_document);
+    while (cursor.nextChildElement()) {
+        checkChildNames({"index", "bitrate", "termination_resistor", "canfd_data_bitrate", "obdii", "vivur",
+                         "vivur_can_id", "dataset", "can_status_tx_id", "can_channels"});
+        std::uint32_t index = 0;
+        kelm::String bitrate;
+        bool termination = true;
+        m_document.serializeChild(L"index", index);
+        m_document.serializeChild(L"bitrate", bitrate);
+        m_document.serializeChild(L"termination_resistor", termination);
+        if (index >= ports.size()) {
+            addWarning(kelm::translate(L"CAN Port %0 does not exist").arg(portNumber(index)));
+            continue;
+        }
+        CanPortSettings& port = ports[index];
+        port.setTerminationResistor(termination);
+        if (!port.setBitRateText(bitrate))
+            addWarning(kelm::translate(L"Unrecognised bitrate on CAN Port %0").arg(portNumber(index)));
+        std::uint32_t dataBitRate = 0;
+        if (m_document.serializeChild(L"canfd_data_bitrate", dataBitRate) && definition.hasCANFD)
+            port.setDataBitRate(dataBitRate);
+
+        bool obdii = false;
+        if (definition.hasObdiiMode) {
+            m_document.serializeChild(L"obdii", obdii);
+            // The mark alone: the port's other channels (the predefined ones among them) stay.
+            port.setObdiiMode(obdii);
+        }
+
+        bool vivur = false;
+        if (definition.hasVivurCAN) {
+            kelm::String identifierText;
+            std::int32_t dataSet = 0;
+            m_document.serializeChild(L"vivur", vivur);
+            m_document.serializeChild(L"vivur_can_id", identifierText);
+            m_document.serializeChild(L"dataset", dataSet);
+            if (vivur) {
+                // The data set keeps its identifier in a 16-bit word of standard identifiers:
+                // an extended one would come back as another identifier, so it is invalid.
+                std::uint32_t identifier = 0;
+                if (!kelm::canIdFromText(identifierText, identifier) || (identifier & ExtendedCanIdFlag) != 0)
+                    identifier = 0;
+                if (dataSet != 0 && dataSet != 1 && dataSet != 3)
+                    addWarning(kelm::translate(L"CAN Port %0: Unknown ViVuR data set %1")
+                                   .arg(portNumber(index))
+                                   .arg(dataSet));
+                else
+                    port.setM800DataSet(dataSet, identifier);
+            }
+        }
+        if (!vivur && definition.hasCanStatusTxId) {
+            kelm::String text;
+            std::uint32_t identifier = 0;
+            if (m_document.serializeChild(L"can_status_tx_id", text) && !text.empty() &&
+                kelm::canIdFromText(text, identifier))
+                port.setStatusTxId(identifier);
+        }
+        loadCanChannels(port, obdii);
+    }
+}
+
+void SetupXmlArchive::loadCanChannels(CanPortSettings& port, bool obdii)
+{
+    kelm::ArchiveElementScope scope(m_document, true);
+    if (!m_document.beginElement(L"can_channels"))
+        return;
+    checkChildNames({"can_channel"});
+    // Each multiplex setter would walk the whole port; one walk after the port's signals
+    // leaves what the last of them would have left.
+    CanSetupSignal last;
+    {
+        const CanSetupSignal::DeferredUpkeep deferred;
+        kelm::ArchiveChildElementCursor cursor(L"can_channel", m_document);
+        while (cursor.nextChildElement())
+            if (CanSetupSignal signal = loadCanChannel(port, obdii); signal.sourceItem() && !obdii)
+                last = signal;
+    }
+    last.updateMultiplexedSignals();
+}
+
+CanSetupSignal SetupXmlArchive::loadCanChannel(CanPortSettings& port, bool obdii)
+{
+    checkChildNames({"name", "protected", "mode", "rate", "pid", "size", "id", "can_fd", "bit", "length",
+                     "dbc_type", "endian", "signed", "factor", "offset", "reciprocal", "units", "comment",
+                     "canmask", "bytemask", "comcodex", "initial_value", "multiplex_mode", "multiplex_index",
+                     "output", "filters"});
+    kelm::String name;
+    bool isProtected = false;
+    bool predefined = false;
+    m_document.serializeChild(L"name", name);
+    m_document.serializeChild(L"protected", isProtected);
+    if (isProtected) {
+        addWarning(kelm::translate(L"Skipped protected CAN channel %0").arg(name));
+        return {};
+    }
+    m_document.serializeAttribute(L"predefined", predefined);
+    // The file names the signal by its source; the channel takes that name without the
+    // suffixes a source's name carries, so the source is named as in the file again.
+    const kelm::String channelName =
+        channelBaseName(name, ChannelFilterFlags(ChannelFilterFlag::Raw) | ChannelFilterFlag::CanSource);
+    if (!channelName.empty() && channelNameInUse(channelName)) {
+        if (!predefined)
+            addError(kelm::translate(L"CAN Signal '%0': A channel with the same name already exists").arg(name));
+        return {};
+    }
+    CanSetupSignal signal = CanSetupSignal::createNamed(m_setup, CanSetupSignal(), port.portIndex());
+    if (!channelName.empty()) {
+        signal.setName(channelName);
+        m_setup.flushNodeEvents();
+        if (const kelm::RCPtr<SetupItem>& source = signal.sourceItem())
+            if (source->getString(VID_NAME) != name && !m_setup.findNamedItem(TID_SOURCE, name))
+                renameWithDependents(*source, name);
+    }
+    if (obdii)
+        loadObdiiSignal(signal, name);
+    else
+        loadCanSignalForm(signal, name);
+    loadCanSignalRecords(signal);
+    return signal;
+}
+
+void SetupXmlArchive::loadObdiiSignal(CanSetupSignal& signal, const kelm::String& name)
+{
+    std::uint8_t mode = 0;
+    std::uint8_t rate = 0;
+    std::uint16_t pid = 0;
+    std::uint8_t size = 0;
+    m_document.serializeChild(L"mode", mode);
+    const bool hasRate = m_document.serializeChild(L"rate", rate);
+    m_document.serializeChild(L"pid", pid);
+    m_document.serializeChild(L"size", size);
+    kelm::String units;
+    if (m_document.serializeChild(L"units", units))
+        signal.setUnits(m_setup.unitFromText(units));
+    SetupItem* source = signal.sourceItem().get();
+    if (!source)
+        return;
+    canvalues::write(*source, VID_OBDII_MODE, mode);
+    if (hasRate)
+        canvalues::write(*source, VID_REL_RATE, rate);
+    if (mode == 1) {
+        // An 8-bit PID: a wider one would be cut to another.
+        if (pid > 0xFF)
+            addWarning(kelm::translate(L"Invalid OBDII PID %0 on channel %1").arg(pid).arg(name));
+        else
+            canvalues::write(*source, VID_OBDII_PID, static_cast<std::uint8_t>(pid));
+    } else {
+        canvalues::write(*source, VID_EXTENDED_OBDII_PID, pid);
+        canvalues::write(*source, VID_EXTENDED_OBDII_SIZE, size);
+    }
+}
+
+void SetupXmlArchive::loadCanSignalForm(CanSetupSignal& signal, const kelm::String& name)
+{
+    // The protocol first: the layout values that follow are those of the signal's protocol.
+    // Set both ways, since a new signal may have taken CAN FD from its message on the port.
+    bool canFd = false;
+    m_document.serializeChild(L"can_fd", canFd);
+    signal.setCanFdMode(canFd);
+    kelm::String idText;
+    std::uint16_t startBit = 0;
+    std::uint16_t length = 0;
+    kelm::String typeWord;
+    kelm::String endianWord;
+    m_document.serializeChild(L"id", idText);
+    m_document.serializeChild(L"bit", startBit);
+    m_document.serializeChild(L"length", length);
+    m_document.serializeChild(L"dbc_type", typeWord);
+    const bool hasEndian = m_document.serializeChild(L"endian", endianWord);
+    bool signedScaling = false;
+    m_document.serializeChild(L"signed", signedScaling);
+    double factor = 1.0;
+    if (m_document.serializeChild(L"factor", factor))
+        signal.setMultiplier(factor);
+    double offset = 0.0;
+    if (m_document.serializeChild(L"offset", offset))
+        signal.setOffset(offset);
+    bool reciprocal = false;
+    const bool hasReciprocal = m_document.serializeChild(L"reciprocal", reciprocal);
+    kelm::String units;
+    m_document.serializeChild(L"units", units);
+    kelm::String comment;
+    if (m_document.serializeChild(L"comment", comment))
+        signal.setComment(comment);
+    double initial = 0.0;
+    const bool hasInitial = m_document.serializeChild(L"initial_value", initial);
+    kelm::String multiplexWord = L"Off";
+    std::uint32_t multiplexIndex = 0;
+    m_document.serializeChild(L"multiplex_mode", multiplexWord);
+    m_document.serializeChild(L"multiplex_index", multiplexIndex);
+    SetupItem* source = signal.sourceItem().get();
+    std::uint8_t canMask = 0;
+    if (m_document.serializeChild(L"canmask", canMask) && source)
+        canvalues::write(*source, VID_CANMASK, canMask);
+    std::uint32_t byteMask = 0;
+    if (m_document.serializeChild(L"bytemask", byteMask) && source)
+        canvalues::write(*source, VID_BYTE_MASK, byteMask);
+    std::uint32_t comCode = 0;
+    if (m_document.serializeChild(L"comcodex", comCode) && source)
+        canvalues::write(*source, VID_COMCODE_EX, comCode);
+
+    std::uint32_t identifier = 0;
+    if (!kelm::canIdFromText(idText, identifier)) {
+        addWarning(kelm::translate(L"Invalid CAN ID %0 on channel %1").arg(idText).arg(name));
+        identifier = 0;
+    }
+    const std::uint8_t type = static_cast<std::uint8_t>(codeOf(m_dataTypeWords, typeWord).value_or(1));
+
+    // A signal without a byte order reads as big-endian: it keeps none.
+    if (hasEndian)
+        signal.setByteOrder(codeOf(m_byteOrderWords, endianWord).value_or(0) == 1);
+    else if (source)
+        canvalues::erase(*source, VID_BOOL);
+    signal.setCanId(identifier);
+    signal.setStartBit(startBit);
+    signal.setBitLength(length);
+    signal.setDataType(type);
+    // After the value type, which sets the scaling's sign by itself.
+    signal.setSignedScaling(signedScaling);
+    if (hasReciprocal)
+        signal.setReciprocalScaling(reciprocal);
+    signal.setUnits(m_setup.unitFromText(units));
+    if (hasInitial)
+        signal.setInitialValue(initial);
+    signal.setMultiplexMode(multiplexModeOf(multiplexWord), multiplexIndex);
+}
+
+void SetupXmlArchive::loadCanSignalRecords(CanSetupSignal& signal)
+{
+    const kelm::RCPtr<SetupItem> item = signal.channelItem();
+    if (!item)
+        return;
+    {
+        kelm::ArchiveElementScope output(m_document, true);
+        if (m_document.beginElement(L"output"))
+            loadChannelDetails(item);
+    }
+    loadFilterLists(item);
+}

@@ -1,0 +1,142 @@
+// The CAN ports of a setup and the record of one port's settings.
+#include "can/setup_canportsettings.h"
+
+#include "can/test_canfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class CanPortSettingsTest : public CanSetupTest
+{
+protected:
+    // The port group holds exactly items of these codes; a negative code leaves the item empty.
+    void usePortCodes(const std::vector<int>& codes)
+    {
+        const kelm::RCPtr<SetupGroup> group = setupItem().childGroup(TID_CONNECTION, true);
+        group->removeAll();
+        for (const int code : codes) {
+            const kelm::RCPtr<SetupItem> item = group->insertAt(group->size());
+            if (code >= 0)
+                item->insertValueT(VID_CONNECTION, static_cast<std::uint8_t>(code));
+        }
+    }
+
+    std::vector<int> portItemIndices()
+    {
+        std::vector<int> indices;
+        for (const CanPortSettings& port : canPortsOfSetup(model()))
+            indices.push_back(port.portIndex());
+        return indices;
+    }
+};
+
+} // namespace
+
+TEST_F(CanPortSettingsTest, ThePortsAreTheConnectionItemsWithACanCodeOrATerminationValue)
+{
+    usePortCodes({4, 0, 6, 3});
+    EXPECT_EQ(portItemIndices(), (std::vector<int>{0, 2}));
+
+    // Code 0, but the termination value makes it a port; so do the codes 1, 2, 7, 8 and 255.
+    setupItem().childAt(TID_CONNECTION, 1)->insertValueT(VID_CAN_LOAD_ENABLED, false);
+    EXPECT_EQ(portItemIndices(), (std::vector<int>{0, 1, 2}));
+    usePortCodes({1, 2, 7, 8, 255, 5, -1});
+    EXPECT_EQ(portItemIndices(), (std::vector<int>{0, 1, 2, 3, 4}));
+
+    EXPECT_EQ(canPortItem(model(), 6), setupItem().childAt(TID_CONNECTION, 6));
+    EXPECT_FALSE(canPortItem(model(), 7));
+    EXPECT_FALSE(canPortItem(model(), -1));
+    EXPECT_FALSE(canPortSettings(model(), 7).item());
+}
+
+TEST_F(CanPortSettingsTest, BitRateWordsAreExactAndOtherCodesReadAsQuestionMarked)
+{
+    struct Case
+    {
+        const char* word;
+        std::uint8_t code;
+        std::uint32_t bitRate;
+    };
+    const Case cases[] = {{"1M", 2, 1000000}, {"500k", 4, 500000}, {"250k", 6, 250000},
+                          {"160k", 1, 160000}, {"125k", 8, 125000}, {"100k", 7, 100000}};
+    usePortCodes({0});
+    CanPortSettings port = canPortSettings(model(), 0);
+    for (const Case& c : cases) {
+        EXPECT_TRUE(port.setBitRateText(kelm::String::fromUtf8(c.word))) << c.word;
+        EXPECT_EQ(valueOf<std::uint8_t>(port.item(), VID_CONNECTION), c.code) << c.word;
+        EXPECT_EQ(port.bitRateText().toUtf8(), c.word);
+        EXPECT_EQ(port.bitRate(), c.bitRate) << c.word;
+    }
+
+    ASSERT_TRUE(port.setBitRateText(L"500k"));
+    for (const char* refused : {"500K", "500", " 500k", "500k ", "", "?4", "1m"}) {
+        EXPECT_FALSE(port.setBitRateText(kelm::String::fromUtf8(refused))) << refused;
+        EXPECT_EQ(port.bitRateCode(), 4) << refused;
+    }
+    port.setBitRateCode(5);
+    EXPECT_EQ(port.bitRateText().toUtf8(), "?5");
+    EXPECT_EQ(port.bitRate(), 0u);
+}
+
+TEST_F(CanPortSettingsTest, TheStatusIdentifierIsStoredWithTheExtendedMarkInBit31)
+{
+    usePortCodes({4});
+    CanPortSettings port = canPortSettings(model(), 0);
+    EXPECT_EQ(port.statusTxId(), CanPortSettings::NoCanId);
+
+    port.setStatusTxId(0x20000100);
+    EXPECT_EQ(valueOf<std::uint32_t>(port.item(), VID_CAN_STATUS_TX_ID), 0x80000100u);
+    EXPECT_EQ(port.statusTxId(), 0x20000100u);
+
+    // A word with bit 31 alone reads back with bit 29: the exchange runs both ways.
+    port.item()->insertValueT(VID_CAN_STATUS_TX_ID, std::uint32_t{0x20000005});
+    EXPECT_EQ(port.statusTxId(), 0x80000005u);
+
+    port.setStatusTxId(0x7DF);
+    EXPECT_EQ(valueOf<std::uint32_t>(port.item(), VID_CAN_STATUS_TX_ID), 0x7DFu);
+    EXPECT_EQ(port.statusTxId(), 0x7DFu);
+
+    port.setStatusTxId(CanPortSettings::NoCanId);
+    EXPECT_FALSE(port.item()->hasValue(VID_CAN_STATUS_TX_ID));
+    EXPECT_EQ(port.statusTxId(), CanPortSettings::NoCanId);
+}
+
+TEST_F(CanPortSettingsTest, SettingsReadDefaultsWithoutValuesAndAnEmptyRecordChangesNothing)
+{
+    usePortCodes({-1});
+    CanPortSettings port = canPortSettings(model(), 0);
+    EXPECT_EQ(port.bitRateCode(), 0);
+    EXPECT_FALSE(port.terminationResistor());
+    EXPECT_EQ(port.dataBitRate(), 0u);
+    EXPECT_FALSE(port.isObdiiMode());
+
+    port.setTerminationResistor(true);
+    port.setDataBitRate(2000000);
+    port.setObdiiMode(true);
+    EXPECT_EQ(valueOf<bool>(port.item(), VID_CAN_LOAD_ENABLED), true);
+    EXPECT_EQ(valueOf<std::uint32_t>(port.item(), VID_CANFD_DATA_BIT_RATE), 2000000u);
+    EXPECT_EQ(valueOf<std::uint8_t>(port.item(), VID_OBDII_PID), 0);
+    port.setObdiiMode(false);
+    EXPECT_FALSE(port.item()->hasValue(VID_OBDII_PID));
+
+    // An equal write records nothing.
+    m_history.clearUndo();
+    const std::vector<std::string> before = history();
+    port.setTerminationResistor(true);
+    port.setDataBitRate(2000000);
+    EXPECT_EQ(history(), before);
+
+    CanPortSettings empty;
+    empty.setBitRateText(L"1M");
+    empty.setTerminationResistor(true);
+    empty.setStatusTxId(5);
+    EXPECT_EQ(empty.bitRateCode(), 0);
+    EXPECT_EQ(empty.statusTxId(), CanPortSettings::NoCanId);
+    EXPECT_EQ(empty.portIndex(), -1);
+    EXPECT_TRUE(empty.channels().empty());
+    EXPECT_EQ(empty.m800DataSet(), nullptr);
+}

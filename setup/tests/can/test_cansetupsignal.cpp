@@ -1,0 +1,270 @@
+// The CAN receive-signal handle: creation, the layout setters with their limits, scaling and
+// the multiplex upkeep, and the handle on empty and half-built signals.
+#include "can/setup_cansetupsignal.h"
+
+#include "can/test_canfixture.h"
+
+#include "channels/setup_setupchannel.h"
+#include "channels/setup_unifiedchannel.h"
+
+#include "base/kelm_exception.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class CanSetupSignalTest : public CanSetupTest
+{
+protected:
+    std::string sourceName(const CanSetupSignal& signal) { return nameOfItem(signal.sourceItem()); }
+
+    // A signal with the identifier, start bit, length and multiplex mode, made in one step.
+    CanSetupSignal signalWith(std::uint32_t identifier, std::uint16_t start, std::uint16_t length, std::uint8_t mode,
+                              std::uint32_t value = 0, int port = 0)
+    {
+        return edit([&] {
+            CanSetupSignal signal = newSignal(port);
+            signal.setCanId(identifier);
+            signal.setStartBit(start);
+            signal.setBitLength(length);
+            signal.setMultiplexMode(mode, value);
+            return signal;
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(CanSetupSignalTest, ANewSignalHasTheDefaultLayoutAndIsOneUndoStep)
+{
+    const CanSetupSignal first = newSignal(0);
+    ASSERT_TRUE(first.channel());
+    EXPECT_EQ(first.name().toUtf8(), "CAN1.1");
+    EXPECT_EQ(sourceName(first), "CAN1.1");
+    const kelm::RCPtr<SetupItem>& source = first.sourceItem();
+    EXPECT_EQ(valueOf<std::uint16_t>(source, VID_CAN_OUTPUT), 0x8000);
+    EXPECT_EQ(valueOf<std::uint8_t>(source, VID_BOOL), 0);
+    EXPECT_EQ(first.canId(), 0x400u);
+    EXPECT_EQ(first.startBit(), 8);
+    EXPECT_EQ(first.bitLength(), 16);
+    EXPECT_TRUE(first.isBigEndian());
+    EXPECT_EQ(first.dataType(), 1);
+    EXPECT_FALSE(first.isCanFd());
+    EXPECT_EQ(first.multiplexor(), CanMultiplexor{});
+    EXPECT_FALSE(first.initialValue());
+    EXPECT_EQ(first.multiplier(), 1.0);
+    EXPECT_EQ(first.offset(), 0.0);
+    EXPECT_FALSE(first.isProtected());
+    EXPECT_THAT(history(), ElementsAre("Original State", "Create CAN signal"));
+
+    EXPECT_EQ(newSignal(0).name().toUtf8(), "CAN1.2");
+    EXPECT_EQ(newSignal(1).name().toUtf8(), "CAN2.1");
+    EXPECT_THAT(history(), ElementsAre("Original State", "Create CAN signal", "Create CAN signal", "Create CAN signal"));
+
+    // A source already named like the new channel: the source takes a number in brackets.
+    const kelm::RCPtr<SetupItem> equipment = model().equipmentItem(0);
+    ASSERT_TRUE(equipment);
+    const kelm::RCPtr<SetupItem> clash = equipment->insertChild(TID_SOURCE, -1);
+    clash->setString(VID_NAME, L"CAN1.3");
+    const CanSetupSignal third = newSignal(0);
+    EXPECT_EQ(third.name().toUtf8(), "CAN1.3");
+    EXPECT_EQ(sourceName(third), "CAN1.3 (1)");
+
+    EXPECT_THROW(newSignal(2), kelm::InternalException);
+    EXPECT_THROW(canPortChannelKind(-1), kelm::InternalException);
+    EXPECT_EQ(canPortChannelKind(0), 2);
+    EXPECT_EQ(canPortChannelKind(1), 3);
+}
+
+TEST_F(CanSetupSignalTest, ANewSignalTakesTheProtocolOfItsMessageAndACopyTheTemplatesLayout)
+{
+    CanSetupSignal fd = newSignal(0);
+    fd.setCanFdMode(true);
+    EXPECT_TRUE(newSignal(0).isCanFd());
+
+    CanSetupSignal pattern = newSignal(1);
+    pattern.setCanId(0x20000123);
+    pattern.setByteOrder(false);
+    pattern.setBitLength(12);
+    pattern.setStartBit(20);
+    pattern.setDataType(0);
+    pattern.setMultiplier(3.0);
+    const CanSetupSignal copy = CanSetupSignal::createNamed(model(), pattern, 1);
+    EXPECT_EQ(copy.canId(), 0x20000123u);
+    EXPECT_FALSE(copy.isBigEndian());
+    EXPECT_EQ(copy.bitLength(), 12);
+    EXPECT_EQ(copy.startBit(), 20);
+    EXPECT_EQ(copy.dataType(), 0);
+    EXPECT_EQ(copy.multiplier(), 1.0);
+}
+
+TEST_F(CanSetupSignalTest, LayoutSettersKeepToTheLimitsOfTheProtocolAndValueType)
+{
+    CanSetupSignal signal = newSignal();
+    signal.setCanFdMode(true);
+    signal.setStartBit(100);
+    signal.setBitLength(64);
+    EXPECT_EQ(valueOf<std::uint16_t>(signal.sourceItem(), VID_CAN_DBC_START_BIT_16), 100);
+    EXPECT_FALSE(signal.sourceItem()->hasValue(VID_CAN_DBC_START_BIT));
+    signal.setCanFdMode(false);
+    EXPECT_EQ(valueOf<std::uint8_t>(signal.sourceItem(), VID_CAN_DBC_START_BIT), 63);
+    EXPECT_EQ(valueOf<std::uint8_t>(signal.sourceItem(), VID_CAN_DBC_LENGTH), 64);
+    EXPECT_FALSE(signal.sourceItem()->hasValue(VID_CAN_DBC_START_BIT_16));
+    EXPECT_EQ(valueOf<std::uint16_t>(signal.sourceItem(), VID_PROTOCOL_TYPE), 1);
+    signal.setCanFdMode(true);
+    EXPECT_EQ(valueOf<std::uint16_t>(signal.sourceItem(), VID_CAN_DBC_START_BIT_16), 63);
+    EXPECT_EQ(valueOf<std::uint16_t>(signal.sourceItem(), VID_CAN_DBC_LENGTH_16), 64);
+
+    struct Case
+    {
+        bool canFd;
+        std::uint16_t asked;
+        std::uint16_t stored;
+    };
+    for (const Case c : {Case{true, 600, 511}, Case{false, 600, 63}, Case{true, 511, 511}, Case{false, 0, 0}}) {
+        signal.setCanFdMode(c.canFd);
+        signal.setStartBit(c.asked);
+        EXPECT_EQ(signal.startBit(), c.stored) << c.asked << (c.canFd ? " FD" : " CAN");
+    }
+    signal.setBitLength(100);
+    EXPECT_EQ(signal.bitLength(), 64);
+    signal.setDataType(3);
+    EXPECT_EQ(signal.bitLength(), 64);
+    signal.setBitLength(8);
+    EXPECT_EQ(signal.bitLength(), 64);
+    EXPECT_TRUE(signal.isFloatType());
+
+    // Value type 0 sets signed scaling, 1 clears it, 2 leaves it and fixes the length at 32.
+    signal.setDataType(0);
+    EXPECT_TRUE(signal.signedScaling());
+    signal.setDataType(2);
+    EXPECT_TRUE(signal.signedScaling());
+    EXPECT_EQ(signal.bitLength(), 32);
+    signal.setBitLength(16);
+    EXPECT_EQ(signal.bitLength(), 32);
+    signal.setDataType(1);
+    EXPECT_FALSE(signal.signedScaling());
+}
+
+TEST_F(CanSetupSignalTest, TheIdentifierKeepsOneStoredForm)
+{
+    CanSetupSignal signal = newSignal();
+    signal.setCanId(0x20000100);
+    EXPECT_FALSE(signal.sourceItem()->hasValue(VID_CAN_OUTPUT));
+    EXPECT_EQ(valueOf<std::uint32_t>(signal.sourceItem(), VID_EXT_CAN_OUTPUT), 0x800u);
+    EXPECT_EQ(signal.canId(), 0x20000100u);
+    signal.setCanId(0x100);
+    EXPECT_FALSE(signal.sourceItem()->hasValue(VID_EXT_CAN_OUTPUT));
+    EXPECT_EQ(valueOf<std::uint16_t>(signal.sourceItem(), VID_CAN_OUTPUT), 0x2000);
+}
+
+TEST_F(CanSetupSignalTest, MultiplexedSignalsCarryTheLayoutOfTheirMultiplexor)
+{
+    // A multiplexed signal whose message has no multiplexor carries no copy.
+    CanSetupSignal lone = signalWith(0x200, 16, 8, 2, 1);
+    EXPECT_FALSE(lone.sourceItem()->hasValue(VID_CAN_MULTIPLEX_START_BIT));
+    EXPECT_FALSE(lone.sourceItem()->hasValue(VID_CAN_MULTIPLEX_LENGTH));
+
+    CanSetupSignal a = signalWith(0x100, 16, 8, 2, 1);
+    CanSetupSignal b = signalWith(0x100, 24, 8, 2, 2);
+    CanSetupSignal other = signalWith(0x20000100, 24, 8, 2, 2);
+    CanSetupSignal mux = signalWith(0x100, 0, 4, 1);
+    EXPECT_EQ(mux.multiplexMode(), 1);
+    for (const CanSetupSignal* signal : {&a, &b}) {
+        EXPECT_EQ(valueOf<std::uint8_t>(signal->sourceItem(), VID_CAN_MULTIPLEX_START_BIT), 0);
+        EXPECT_EQ(valueOf<std::uint8_t>(signal->sourceItem(), VID_CAN_MULTIPLEX_LENGTH), 4);
+    }
+    // The extended 0x100 is another message.
+    EXPECT_FALSE(other.sourceItem()->hasValue(VID_CAN_MULTIPLEX_START_BIT));
+
+    mux.setStartBit(4);
+    EXPECT_EQ(valueOf<std::uint8_t>(a.sourceItem(), VID_CAN_MULTIPLEX_START_BIT), 4);
+    EXPECT_EQ(valueOf<std::uint8_t>(b.sourceItem(), VID_CAN_MULTIPLEX_START_BIT), 4);
+
+    // Two multiplexors of one message: the port-wide upkeep takes the later, one signal's own
+    // the earlier.
+    CanSetupSignal later = signalWith(0x100, 40, 6, 1);
+    a.updateMultiplexedSignals();
+    EXPECT_EQ(valueOf<std::uint8_t>(a.sourceItem(), VID_CAN_MULTIPLEX_START_BIT), 40);
+    EXPECT_EQ(valueOf<std::uint8_t>(b.sourceItem(), VID_CAN_MULTIPLEX_LENGTH), 6);
+    EXPECT_EQ(a.findMultiplexor().sourceItem(), mux.sourceItem());
+    a.updateMultiplexorLayout();
+    EXPECT_EQ(valueOf<std::uint8_t>(a.sourceItem(), VID_CAN_MULTIPLEX_START_BIT), 4);
+    EXPECT_EQ(valueOf<std::uint8_t>(a.sourceItem(), VID_CAN_MULTIPLEX_LENGTH), 4);
+
+    // Leaving multiplexing drops the copy; an unknown mode changes nothing.
+    a.setMultiplexMode(0, 0);
+    EXPECT_FALSE(a.sourceItem()->hasValue(VID_CAN_MULTIPLEX_START_BIT));
+    EXPECT_FALSE(a.sourceItem()->hasValue(VID_CAN_DBC_MULTIPLEX_INDEX));
+    EXPECT_THROW(b.setMultiplexMode(3, 0), kelm::InternalException);
+    EXPECT_EQ(b.multiplexor(), (CanMultiplexor{2, 2}));
+    static_cast<void>(later);
+}
+
+TEST_F(CanSetupSignalTest, ScalingSettersMakeTheSensorTheChannelsOwn)
+{
+    CanSetupSignal signal = newSignal();
+    signal.setMultiplier(0.5);
+    signal.setOffset(-40.0);
+    signal.setReciprocalScaling(true);
+    signal.setInitialValue(7.5);
+    signal.setComment(L"Oil");
+    EXPECT_EQ(signal.multiplier(), 0.5);
+    EXPECT_EQ(signal.offset(), -40.0);
+    EXPECT_TRUE(signal.reciprocalScaling());
+    EXPECT_EQ(signal.initialValue(), 7.5);
+    EXPECT_EQ(signal.comment().toUtf8(), "Oil");
+    EXPECT_EQ(signal.sensorItem(), signal.channelItem()->getReference(65));
+    signal.clearInitialValue();
+    EXPECT_FALSE(signal.initialValue());
+
+    m_history.clearUndo();
+    signal.setOffset(1.0);
+    EXPECT_THAT(history(), ElementsAre("Original State", "Set Offset on CAN1.1"));
+}
+
+TEST_F(CanSetupSignalTest, EmptyAndHalfBuiltSignalsAnswerDefaults)
+{
+    CanSetupSignal empty;
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_TRUE(empty.isProtected());
+    EXPECT_EQ(empty.canId(), 0u);
+    EXPECT_TRUE(empty.isBigEndian());
+    EXPECT_EQ(empty.multiplier(), 1.0);
+    EXPECT_EQ(empty.obdiiMode(), 1);
+    EXPECT_EQ(empty.obdiiRequestRate(), 2);
+    empty.setCanId(5);
+    empty.setMultiplier(2.0);
+    empty.setMultiplexMode(1, 0);
+    empty.setName(L"x");
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_TRUE(empty.inputModifiers().items().empty());
+    EXPECT_FALSE(empty.findMultiplexor().sourceItem());
+
+    // A channel whose input chain runs in a circle has no source: a protected handle.
+    const kelm::RCPtr<SetupItem> first = output("Loop A");
+    const kelm::RCPtr<SetupItem> second = output("Loop B");
+    first->setReference(1, VID_NAME, *second);
+    second->setReference(1, VID_NAME, *first);
+    CanSetupSignal loop(first);
+    EXPECT_FALSE(loop.sourceItem());
+    EXPECT_TRUE(loop.isProtected());
+    EXPECT_EQ(loop.startBit(), 0);
+    loop.setStartBit(9);
+    EXPECT_EQ(loop.startBit(), 0);
+
+    // A channel without a sensor: scaling reads its defaults and its setters do nothing.
+    const kelm::RCPtr<SetupItem> bare = output("Bare");
+    bare->removeReference(65);
+    CanSetupSignal noSensor(bare);
+    noSensor.setOffset(3.0);
+    EXPECT_EQ(noSensor.offset(), 0.0);
+
+    // A dead channel pointer gives an empty handle.
+    EXPECT_TRUE(CanSetupSignal(kelm::GuardedPtr<Channel>()).isEmpty());
+}
