@@ -474,8 +474,10 @@ void Calibration::readTree(OB5_ItemOpaque* root, std::vector<kelm::String>* mess
     while (OB5_Item item = settings.next()) {
         const kelm::String key = Obsidia5::getUtf8String(item, VID_NAME);
         const kelm::Variant value = kelm::ParseVariantText(Obsidia5::getUtf8String(item, VID_VARSTR));
-        if (value.kind() == kelm::VariantKind::Empty)
-            m_settings.erase(key);
+        // As setting the key does: an empty value removes a held key but enters an absent one.
+        const auto held = m_settings.find(key);
+        if (value.kind() == kelm::VariantKind::Empty && held != m_settings.end())
+            m_settings.erase(held);
         else
             m_settings[key] = value;
     }
@@ -527,7 +529,8 @@ void Calibration::readRegionsByAddress(OB5_ItemOpaque* root, std::vector<kelm::S
         if (!stateItem)
             stateItem = attachedChild(item, TID_STATE);
         const DataBlock states = readData(stateItem);
-        const std::uint32_t size = data.claimed;
+        // A claim beyond the stored bytes covers only what is stored; the rest stays missing.
+        const auto size = static_cast<std::uint32_t>(data.bytes.size());
         if (size == 0)
             continue;
         unassigned.insert(address, size, extension);

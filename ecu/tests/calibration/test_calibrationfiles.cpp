@@ -327,6 +327,33 @@ TEST(CalibrationFiles, AStoredSizeIsNeverTakenBeyondTheStoredBytes)
     EXPECT_EQ(second->regionData()[0], expected);
 }
 
+TEST(CalibrationFiles, InTheAddressFormBytesClaimedButNotStoredAreMissing)
+{
+    FileDocument d;
+    HandFile file;
+    // Claims the whole first region but stores 16 bytes of it.
+    const std::uint32_t address = 0x1000;
+    file.region(L"Cal", &address, Bytes(0x10, 0x44), 0x100);
+    const std::uint32_t second = 0x1100;
+    file.region(L"Data", &second, Bytes(0x100, 0x55), 0x100);
+    Messages messages;
+    auto loaded = load(file.bytes(), d.document.get(), &messages);
+    EXPECT_EQ(messages,
+              (Messages{L"Region data missing (uninitialized) for address range [x1010..x1100). 240 bytes."}));
+    EXPECT_EQ(loaded->regionData()[1], Bytes(0x100, 0x55));
+}
+
+TEST(CalibrationFiles, ASettingHeldWithAnEmptyValueComesBack)
+{
+    FileDocument d;
+    auto source = d.calibrate();
+    source->setValue(L"Blank", kelm::Variant());
+    source->setValue(L"Kept", kelm::Variant(5));
+    auto loaded = load(saved(*source), d.document.get());
+    EXPECT_EQ(loaded->settings(), source->settings());
+    d.document->setActiveCalibration(nullptr);
+}
+
 TEST(CalibrationFiles, LogMapItemsThatDoNotFitLeaveTheCells)
 {
     FileDocument d;
