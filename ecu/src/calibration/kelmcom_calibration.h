@@ -252,6 +252,7 @@ private:
         kelm::NumberValue offset;
     };
     void sizeLogMapData(LogMap& logMap, LogMapData& record);
+    void applyDescriptions(Kyn& document);
     // The record and the cell's index, or null.
     LogMapData* cellOf(LogMap* logMap, int i, int j, std::size_t* index);
     LogMap* matchingOwnLogMap(LogMap& logMap) const;
@@ -304,6 +305,15 @@ private:
     std::vector<std::shared_ptr<ExtensionFileSource>> m_extensionFiles;
     std::shared_ptr<EcuDefExtension> m_extension;
     std::unique_ptr<RuntimeFunctions> m_runtimeFunctions;
+    // The definition's own description of every object an extend gave one, by kind and name:
+    // each rebuild starts from it, so texts are never appended twice nor kept after their extend.
+    struct OwnDescription
+    {
+        std::int32_t kind = 0;
+        kelm::String name;
+        kelm::String text;
+    };
+    std::vector<OwnDescription> m_ownDescriptions;
     // Per option the answers of the four pin-group tests (-1 not yet asked, 0 no, 1 yes);
     // every rebuild of the extension forgets them.
     std::map<const MetaObject*, std::array<std::int8_t, 4>> m_optionGroups;

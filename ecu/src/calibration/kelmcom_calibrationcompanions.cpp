@@ -429,31 +429,81 @@ void Calibration::rebuildExtension()
     rebuildSystemConstants();
     m_optionGroups.clear();
     if (document)
-        for (const auto& extend : m_extension->extends) {
-            if (!extend || !extend->description || extend->kind == EcuDefExtension::Extend::KindVirtual ||
-                extend->kind == EcuDefExtension::Extend::KindNone || extend->kind == 0)
-                continue;
-            KynItem* found = document->findItem(extend->kind, extend->name);
-            if (!found)
-                continue;
-            const edx::Description& description = *extend->description;
-            if (!description.append)
-                found->setDescription(description.text);
-            else if (!found->description().toStdWString().ends_with(description.text.toStdWString())) {
-                // Every rebuild hands the same text again; it is appended once.
-                kelm::String text = found->description();
-                text += description.text;
-                found->setDescription(text);
-            }
-        }
+        applyDescriptions(*document);
     m_runtimeFunctions.reset();
     m_runtimeFunctions = std::make_unique<RuntimeFunctions>(*m_extension, this, &m_extension->reporter);
     m_runtimeFunctions->update(&m_pendingRegionChanges);
     extensionChanged.emit();
 }
 
+void Calibration::applyDescriptions(Kyn& document)
+{
+    // The texts of every extend, gathered per object in the extension's order.
+    struct Target
+    {
+        KynItem* item = nullptr;
+        std::int32_t kind = 0;
+        kelm::String name;
+        std::vector<const edx::Description*> texts;
+    };
+    std::vector<Target> targets;
+    for (const auto& extend : m_extension->extends) {
+        if (!extend || !extend->description || extend->kind == EcuDefExtension::Extend::KindVirtual ||
+            extend->kind == EcuDefExtension::Extend::KindNone || extend->kind == 0)
+            continue;
+        KynItem* found = document.findItem(extend->kind, extend->name);
+        if (!found)
+            continue;
+        auto target = std::find_if(targets.begin(), targets.end(), [&](const Target& t) { return t.item == found; });
+        if (target == targets.end())
+            target = targets.insert(targets.end(), Target{found, extend->kind, extend->name, {}});
+        target->texts.push_back(extend->description.get());
+    }
+
+    std::vector<OwnDescription> kept;
+    for (const OwnDescription& own : m_ownDescriptions) {
+        KynItem* found = document.findItem(own.kind, own.name);
+        if (!found)
+            continue;
+        if (std::none_of(targets.begin(), targets.end(), [&](const Target& t) { return t.item == found; }))
+            found->setDescription(own.text);
+        else
+            kept.push_back(own);
+    }
+    m_ownDescriptions = std::move(kept);
+
+    for (const Target& target : targets) {
+        auto own = std::find_if(m_ownDescriptions.begin(), m_ownDescriptions.end(), [&](const OwnDescription& o) {
+            return document.findItem(o.kind, o.name) == target.item;
+        });
+        if (own == m_ownDescriptions.end()) {
+            // Not given by this calibration before; another calibration of the definition may
+            // already have appended the same texts, which are not the definition's own.
+            kelm::String text = target.item->description();
+            const bool appendsOnly = std::all_of(target.texts.begin(), target.texts.end(),
+                                                 [](const edx::Description* d) { return d->append; });
+            std::wstring suffix;
+            for (const edx::Description* d : target.texts)
+                suffix += d->text.toStdWString();
+            const std::wstring wide = text.toStdWString();
+            if (appendsOnly && !suffix.empty() && wide.ends_with(suffix))
+                text = kelm::String(wide.substr(0, wide.size() - suffix.size()));
+            own = m_ownDescriptions.insert(m_ownDescriptions.end(), OwnDescription{target.kind, target.name, text});
+        }
+        kelm::String text = own->text;
+        for (const edx::Description* d : target.texts) {
+            if (d->append)
+                text += d->text;
+            else
+                text = d->text;
+        }
+        target.item->setDescription(text);
+    }
+}
+
 void Calibration::copyCompanions(const Calibration& other)
 {
+    m_ownDescriptions = other.m_ownDescriptions;
     // The other's own log maps are copied with it: their records must not outlive them.
     std::map<const LogMap*, LogMap*> own;
     for (const auto& logMap : other.m_ownLogMaps) {

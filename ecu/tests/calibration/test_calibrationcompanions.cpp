@@ -155,6 +155,22 @@ TEST(CalibrationLogMapCells, AHugeMapBaseGetsNoData)
     EXPECT_FALSE(calibration->logMapCell(&logMap, 0, 0, nullptr, nullptr, nullptr));
 }
 
+TEST(CalibrationLogMapCells, AHugeMappedLogMapGetsNoData)
+{
+    // The target map is compared with the map base cell for cell: neither count fits an int.
+    LogMapDocument d;
+    const int base = d.addMap(L"Huge", 65535, 65535);
+    d.addMap(L"Wanted", 65535, 65535);
+    LogMap& logMap = d.addLogMap(L"Huge", base, 1);
+    logMap.setProperty(L"target_map", L"Wanted");
+    auto calibration = d.calibrate();
+    EXPECT_TRUE(calibration->logMapRecords().at(&logMap).cells.empty());
+    EXPECT_FALSE(calibration->setLogMapCell(&logMap, 0, 0, 1, 1, 1));
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(calibration->saveToBuffer(bytes, nullptr), Calibration::SaveOk);
+    d.document->setActiveCalibration(nullptr);
+}
+
 TEST(CalibrationLogMapTargets, ElementSizesAndTypes)
 {
     struct Case
@@ -372,6 +388,35 @@ TEST(CalibrationExtension, AnExtendHandsItsDescriptionToTheObjectOnce)
     calibration->rebuildExtension();
     calibration->rebuildExtension();
     EXPECT_EQ(speed.description(), kelm::String(L"Road speed. Filtered."));
+}
+
+TEST(CalibrationExtension, RebuildsStartFromTheDefinitionsOwnDescription)
+{
+    LogMapDocument d;
+    Parameter& speed = d.addParameter(L"Speed", DataRef{0x1000, 1, 0});
+    speed.setDescription(L"Road speed.");
+    auto calibration = d.calibrate();
+    auto file = [](const char* text) { return std::make_shared<ExtensionFileSource>(text, L"d.edx", ""); };
+    // Two appending extends on one object, rebuilt again and again.
+    calibration->setExtensionFiles({file(R"({extend: [{channel: "SPEED", description: {text: " Filtered.", append: true}},
+                                                      {channel: "SPEED", description: {text: " Smoothed.", append: true}}]})")});
+    for (int k = 0; k < 3; ++k)
+        calibration->rebuildExtension();
+    EXPECT_EQ(speed.description(), kelm::String(L"Road speed. Filtered. Smoothed."));
+    // Another extension appends to the definition's text, not to the former extension's.
+    calibration->setExtensionFiles(
+        {file(R"({extend: [{channel: "SPEED", description: {text: " Averaged.", append: true}}]})")});
+    calibration->rebuildExtension();
+    EXPECT_EQ(speed.description(), kelm::String(L"Road speed. Averaged."));
+    // A second calibration of the definition with the same extension appends nothing more.
+    auto second = d.calibrate();
+    second->setExtensionFiles(calibration->extensionFiles());
+    second->rebuildExtension();
+    EXPECT_EQ(speed.description(), kelm::String(L"Road speed. Averaged."));
+    calibration->setExtensionFiles({});
+    calibration->rebuildExtension();
+    EXPECT_EQ(speed.description(), kelm::String(L"Road speed."));
+    d.document->setActiveCalibration(nullptr);
 }
 
 TEST(CalibrationExtension, ObjectsTheFunctionsSwitchAreFlushedAfterTheWrite)
