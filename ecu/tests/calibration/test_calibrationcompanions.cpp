@@ -171,6 +171,20 @@ TEST(CalibrationLogMapCells, AHugeMappedLogMapGetsNoData)
     d.document->setActiveCalibration(nullptr);
 }
 
+TEST(CalibrationLogMapCells, AMapOfMoreElementsThanAnIntHoldsIsIndexedAndSaved)
+{
+    LogMapDocument d;
+    Map& huge = *static_cast<Map*>(d.document->mapAt(d.addMap(L"Huge", 65535, 65535)));
+    huge.setRef(DataRef{0x1000, 1, 0});
+    huge.setFlags(huge.flags() | kelmcom::EcuObject::FlagInCalibration);
+    EXPECT_EQ(huge.elementCount(nullptr), std::numeric_limits<int>::max());
+    auto calibration = d.calibrate();
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(calibration->saveToBuffer(bytes, nullptr), Calibration::SaveOk);
+    EXPECT_TRUE(calibration->changedObjects().empty());
+    d.document->setActiveCalibration(nullptr);
+}
+
 TEST(CalibrationLogMapTargets, ElementSizesAndTypes)
 {
     struct Case
