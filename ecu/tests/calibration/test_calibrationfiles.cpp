@@ -354,6 +354,26 @@ TEST(CalibrationFiles, ASettingHeldWithAnEmptyValueComesBack)
     d.document->setActiveCalibration(nullptr);
 }
 
+TEST(CalibrationFiles, MoreLogMapRecordsThanTheFileCountsAreRefused)
+{
+    FileDocument d;
+    // Log maps the definition does not hold, each given a record by being asked for a cell.
+    std::vector<std::unique_ptr<LogMap>> strays(65536);
+    {
+        auto source = d.calibrate();
+        for (auto& stray : strays) {
+            stray = std::make_unique<LogMap>();
+            source->logMapCell(stray.get(), 0, 0, nullptr, nullptr, nullptr);
+        }
+        ASSERT_GT(source->logMapRecords().size(), 65535u);
+        Bytes bytes{1, 2, 3};
+        Messages messages;
+        EXPECT_EQ(source->saveToBuffer(bytes, &messages), Calibration::SaveFailed);
+        EXPECT_TRUE(messages.empty());
+        d.document->setActiveCalibration(nullptr);
+    }
+}
+
 TEST(CalibrationFiles, LogMapItemsThatDoNotFitLeaveTheCells)
 {
     FileDocument d;
