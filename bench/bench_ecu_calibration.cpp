@@ -2,9 +2,17 @@
 // watching distinct objects, flushed once (goal: under 1 s); single writes each flushed, with
 // 1 000 receivers (goal: each under 5 µs); the sum and the CRC checksum of a 4 MiB region (goal:
 // each under 10 ms); contentDigest of 4 MiB (goal: under 20 ms); objectsAt over a definition of
-// 20 000 objects: the index built (goal: under 50 ms) and then queried (goal: each under 2 µs).
+// 20 000 objects: the index built (goal: under 50 ms) and then queried (goal: each under 2 µs);
+// saving and loading a calibration of a 4 MiB region, 100 log maps of 16 x 16 cells with targets
+// and 50 settings (goal: each way under 50 ms); the switch model over 17 group objects: its
+// 2 000 rows built (goal: under 20 ms) and all of them computed (goal: under 100 ms).
 #include "calibration/kelmcom_calibration.h"
+#include "calibration/kelmcom_pinmodel.h"
+#include "identity/kelmcom_ecuidentity.h"
 #include "model/kelmcom_ecuobject.h"
+#include "model/kelmcom_logmap.h"
+#include "model/kelmcom_parameter.h"
+#include "model/kelmcom_table.h"
 #include "model/kelmcom_kyn.h"
 #include "model/kelmcom_region.h"
 #include "notify/kelmcom_notification.h"
@@ -167,5 +175,108 @@ void BM_ObjectsAtQuery20000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ObjectsAtQuery20000)->Unit(benchmark::kNanosecond);
+
+// The 4 MiB region filled, 100 log maps of 16 x 16 cells with their targets, 50 settings.
+struct FileFixture : Fixture
+{
+    FileFixture() : Fixture(0, 0)
+    {
+        document->identity = kelmcom::EcuIdentity::fromNameAndVersion(L"ECU1", L"V1");
+        auto value = std::make_unique<kelmcom::Parameter>();
+        value->setName(L"Lambda");
+        value->setRef(kelmcom::DataRef{RegionStart, 2, 0});
+        document->parameters.append(std::move(value));
+        auto map = std::make_unique<kelmcom::Map>();
+        map->setName(L"Base");
+        map->xAxis().count = 16;
+        map->yAxis().count = 16;
+        document->maps.append(std::move(map));
+        for (int i = 0; i < 100; ++i) {
+            auto logMap = std::make_unique<kelmcom::LogMap>();
+            logMap->setName(kelm::String(L"Learn %0").arg(i));
+            logMap->setMapBase(0);
+            logMap->setLogParameter(0);
+            document->logMaps.append(std::move(logMap));
+        }
+        calibration = kelm::RefCountedGuardedPtr<kelmcom::Calibration>(new kelmcom::Calibration(document.get()));
+        fillRegion(*calibration);
+        for (int k = 0; k < 100; ++k)
+            for (int i = 0; i < 16; ++i)
+                for (int j = 0; j < 16; ++j) {
+                    kelmcom::LogMap* logMap = document->logMapAt(k);
+                    calibration->setLogMapCell(logMap, i, j, static_cast<float>(i * j), 1.0f, 1);
+                    calibration->setLogMapTarget(logMap, i, j, kelm::NumberValue(i + j, kelm::NumberValue::UInt16));
+                }
+        for (int i = 0; i < 50; ++i)
+            calibration->setValue(kelm::String(L"Setting %0").arg(i), kelm::Variant(i));
+    }
+};
+
+void BM_SaveCalibration(benchmark::State& state)
+{
+    FileFixture f;
+    std::vector<std::uint8_t> bytes;
+    for (auto _ : state) {
+        f.calibration->saveToBuffer(bytes, nullptr);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(BM_SaveCalibration)->Unit(benchmark::kMillisecond);
+
+void BM_LoadCalibration(benchmark::State& state)
+{
+    FileFixture f;
+    std::vector<std::uint8_t> bytes;
+    f.calibration->saveToBuffer(bytes, nullptr);
+    for (auto _ : state) {
+        auto loaded = kelmcom::Calibration::checkIdentity(bytes.data(), bytes.size(), f.document.get(), nullptr);
+        benchmark::DoNotOptimize(loaded.get());
+    }
+}
+BENCHMARK(BM_LoadCalibration)->Unit(benchmark::kMillisecond);
+
+// 17 group objects of 15 bytes: 2 040 switch rows, with a single-bit object on each group.
+struct SwitchFixture : Fixture
+{
+    SwitchFixture() : Fixture(0, 0)
+    {
+        for (int d = 1; d <= 17; ++d) {
+            const kelmcom::DataRef ref{RegionStart + 16u * static_cast<std::uint32_t>(d), 15, 0};
+            auto group = std::make_unique<kelmcom::Parameter>();
+            group->setName(kelm::String(L"Switches#%0").arg(d));
+            group->setRef(ref);
+            document->parameters.append(std::move(group));
+            auto bit = std::make_unique<kelmcom::Parameter>();
+            bit->setName(kelm::String(L"Input %0").arg(d));
+            bit->setRef(ref);
+            bit->setBitMask(4);
+            document->parameters.append(std::move(bit));
+        }
+        calibration = kelm::RefCountedGuardedPtr<kelmcom::Calibration>(new kelmcom::Calibration(document.get()));
+    }
+};
+
+void BM_SwitchModelBuild(benchmark::State& state)
+{
+    SwitchFixture f;
+    kelmcom::SwitchModel* model = f.calibration->switchModel();
+    for (auto _ : state) {
+        model->rebuild();
+        benchmark::DoNotOptimize(model->entryCount());
+    }
+}
+BENCHMARK(BM_SwitchModelBuild)->Unit(benchmark::kMillisecond);
+
+void BM_SwitchModelComputeAll(benchmark::State& state)
+{
+    SwitchFixture f;
+    kelmcom::SwitchModel* model = f.calibration->switchModel();
+    for (auto _ : state) {
+        model->invalidate();
+        for (int row = 0; row < model->entryCount(); ++row)
+            benchmark::DoNotOptimize(model->entryAt(row));
+    }
+}
+BENCHMARK(BM_SwitchModelComputeAll)->Unit(benchmark::kMillisecond);
 
 } // namespace

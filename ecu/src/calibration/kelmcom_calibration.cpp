@@ -1,5 +1,7 @@
 #include "calibration/kelmcom_calibration.h"
 
+#include "edx/kelmcom_edxextension.h"
+#include "edx/kelmcom_runtimefunctions.h"
 #include "model/kelmcom_ecuobject.h"
 #include "model/kelmcom_region.h"
 
@@ -57,6 +59,12 @@ Calibration::Calibration(Kyn* definition)
 {
     buildRegionTable();
     sizeImages();
+    if (Kyn* document = m_definition.get())
+        for (const auto& item : document->logMaps)
+            if (LogMap* logMap = item->asLogMap())
+                sizeLogMapData(*logMap, m_logMapData[logMap]);
+    resetUserScalarStates();
+    rebuildExtension();
 }
 
 Calibration::Calibration(const Calibration& other)
@@ -68,8 +76,11 @@ Calibration::Calibration(const Calibration& other)
     for (const auto& [number, page] : other.m_otherMemory)
         m_otherMemory.emplace(number, std::make_unique<Page>(*page));
     buildRegionTable();
+    copyCompanions(other);
+    rebuildExtension();
     if (Kyn* document = m_definition.get())
         document->setActiveCalibration(this);
+    resetUserScalarStates();
 }
 
 Calibration::~Calibration()
@@ -120,12 +131,6 @@ void Calibration::sizeImages()
         m_loadedData.emplace_back(size, std::uint8_t{0});
         m_regionStates.emplace_back(size, std::uint8_t{0});
     }
-}
-
-const ICalibration::SystemConstants& Calibration::systemConstants()
-{
-    static const SystemConstants empty;
-    return empty;
 }
 
 // Where a reference is served.
@@ -417,8 +422,16 @@ void Calibration::flush()
         bool& flag;
         ~Reset() { flag = false; }
     } reset{m_flushing};
-    flushBatch(m_pendingRegionChanges, regionDataChanged, true);
-    flushBatch(m_pendingOtherChanges, otherDataChanged, false);
+    for (;;) {
+        flushBatch(m_pendingRegionChanges, regionDataChanged, true);
+        flushBatch(m_pendingOtherChanges, otherDataChanged, false);
+        // Objects the runtime functions switched on or off count as changed; ranges queued
+        // while receivers were told wait for the next flush unless the functions add some.
+        const std::size_t queued = m_pendingRegionChanges.size();
+        if (!m_runtimeFunctions || !m_runtimeFunctions->update(&m_pendingRegionChanges) ||
+            m_pendingRegionChanges.size() == queued)
+            break;
+    }
 }
 
 void Calibration::notifyAllChanged()
@@ -447,6 +460,10 @@ void Calibration::resetStates(std::uint8_t fill)
         ranges.push_back({entry.start, entry.size, entry.extension});
     regionDataChanged.emit(ranges);
     dataChanged.emit(ranges);
+    for (auto& [logMap, record] : m_logMapData) {
+        std::fill(record.cellStates.begin(), record.cellStates.end(), fill);
+        logMapChanged.emit(logMap, -1, -1);
+    }
 }
 
 // Queries.

@@ -5,8 +5,13 @@
 #pragma once
 
 #include "model/kelmcom_addressindex.h"
+#include "base/kelmcom_extensionfile.h"
 #include "model/kelmcom_calibrationinterface.h"
 #include "model/kelmcom_kyn.h"
+#include "calibration/kelmcom_pinmodel.h"
+#include "model/kelmcom_logmap.h"
+#include "model/kelmcom_optionpinkinds.h"
+#include "model/kelmcom_table.h"
 #include "notify/kelmcom_notification.h"
 
 #include "base/kelm_string.h"
@@ -20,7 +25,17 @@
 #include <string>
 #include <vector>
 
+struct OB5_ItemOpaque;
+namespace Obsidia5 {
+class Session;
+}
+
 namespace kelmcom {
+
+class EcuDefExtension;
+class LogMap;
+class Map;
+class RuntimeFunctions;
 
 class Calibration : public ICalibration
 {
@@ -83,37 +98,107 @@ public:
     int updateDepth() const noexcept { return m_updateDepth; }
 
     // What files, log maps and the companions need; they answer as an empty calibration does.
-    int saveToFile(const kelm::String&, void*) override { return NullCalibration::SaveNotSupported; }
-    int saveToBuffer(std::vector<std::uint8_t>&, void*) override { return NullCalibration::SaveNotSupported; }
+    // Calibration files. The messages argument of the saves and of checkIdentity is a
+    // std::vector<kelm::String>* (may be null) that problems which do not stop are appended to.
+    static constexpr int SaveOk = 0;
+    static constexpr int SaveReadOnly = 3;
+    static constexpr int SaveFailed = 4;
+    static constexpr int SaveNotAbsolute = 5;
+    int saveToFile(const kelm::String& path, void* messages) override;
+    int saveToBuffer(std::vector<std::uint8_t>& bytes, void* messages) override;
+    // A new calibration of the definition loaded from the bytes of a calibration file. Throws
+    // BadCalibration for bytes that are no calibration file of this program or cannot be read,
+    // IncorrectCalibration for a calibration of another ECU, CalibrationException for one of
+    // another vendor.
+    static kelm::RefCountedGuardedPtr<Calibration> checkIdentity(const std::uint8_t* bytes, std::size_t length,
+                                                                Kyn* definition,
+                                                                std::vector<kelm::String>* messages);
+    const std::string& templateText() const noexcept { return m_templateText; }
     kelm::String filePath() const override { return m_filePath; }
     void setFilePath(const kelm::String& path) override { m_filePath = path; }
     void collectItems(std::vector<MetaObject*>& items) override { items.clear(); }
-    bool logMapCell(LogMap*, int, int, float*, float*, std::uint8_t*) override { return false; }
-    bool getLogMapTarget(LogMap*, int, int, kelm::NumberValue*) override { return false; }
-    bool logMapModCell(LogMap*, int, int, int*) override { return false; }
-    bool setLogMapCell(LogMap*, int, int, float, float, std::uint8_t) override { return false; }
-    bool setLogMapTarget(LogMap*, int, int, const kelm::NumberValue&) override { return false; }
-    bool setLogMapModCell(LogMap*, int, int, int) override { return false; }
     void* aspect() override { return nullptr; }
-    const kelm::String userScalarText() const override { return {}; }
-    void setUserScalarText(const kelm::String&) override {}
-    const kelm::String outputValue(const kelm::String&) const override { return {}; }
-    const StringPair outputAt(int) const override { return {}; }
-    const kelm::String outputValueAt(int) const override { return {}; }
-    int outputNameCount() const override { return 0; }
-    void setOutputName(const kelm::String&, const kelm::String&) override {}
-    void removeOutputName(const kelm::String&) override {}
-    void clearOutputNames() override {}
-    bool setNotes(const kelm::String&) override { return false; }
-    const kelm::String notes() const override { return {}; }
-    void resetUserScalars() override {}
-    SwitchModel* switchModel() override { return nullptr; }
-    PwmPinModel* pwmPinModel() override { return nullptr; }
-    OutPinModel* outPinModel() override { return nullptr; }
-    A2DPinModel* a2dPinModel() override { return nullptr; }
-    EcuDefExtension* extension() override { return nullptr; }
-    const std::string* systemConstant(const std::string&) override { return nullptr; }
-    const SystemConstants& systemConstants() override;
+
+    // Log-map data: cells of value and weight, targets, modification counters and cell states.
+    bool logMapCell(LogMap* logMap, int i, int j, float* value, float* weight, std::uint8_t* state) override;
+    bool getLogMapTarget(LogMap* logMap, int i, int j, kelm::NumberValue* target) override;
+    bool logMapModCell(LogMap* logMap, int i, int j, int* counter) override;
+    bool setLogMapCell(LogMap* logMap, int i, int j, float value, float weight, std::uint8_t state) override;
+    bool setLogMapTarget(LogMap* logMap, int i, int j, const kelm::NumberValue& target) override;
+    bool setLogMapModCell(LogMap* logMap, int i, int j, int counter) override;
+
+    // Texts kept with the calibration.
+    const kelm::String userScalarText() const override { return m_userScalarText; }
+    void setUserScalarText(const kelm::String& text) override;
+    const kelm::String outputValue(const kelm::String& name) const override;
+    const StringPair outputAt(int index) const override;
+    const kelm::String outputValueAt(int index) const override;
+    int outputNameCount() const override { return static_cast<int>(m_outputNames.size()); }
+    void setOutputName(const kelm::String& name, const kelm::String& value) override;
+    void removeOutputName(const kelm::String& name) override;
+    void clearOutputNames() override;
+    // Always true; propertiesChanged tells of a change.
+    bool setNotes(const kelm::String& text) override;
+    const kelm::String notes() const override { return m_notes; }
+    void resetUserScalars() override;
+
+    // Free settings. Setting an equal value answers false; an empty value removes the key;
+    // the key "SYSTEM_CONSTANTS" rebuilds the system constants.
+    bool setValue(const kelm::String& key, const kelm::Variant& value) override;
+    kelm::Variant value(const kelm::String& key, const kelm::Variant& defaultValue) override;
+    void remove(const kelm::String& key) override;
+    const std::map<kelm::String, kelm::Variant>& settings() const noexcept { return m_settings; }
+
+    // Made on first request; they live as long as the calibration.
+    SwitchModel* switchModel() override;
+    PwmPinModel* pwmPinModel() override;
+    OutPinModel* outPinModel() override;
+    A2DPinModel* a2dPinModel() override;
+    EcuDefExtension* extension() override { return m_extension.get(); }
+    // Options' pin groups through the extension, their value texts through the pin models.
+    OptionPinKinds* optionPinKinds() override { return &m_pinKinds; }
+    const std::string* systemConstant(const std::string& name) override;
+    const SystemConstants& systemConstants() override { return m_systemConstants; }
+
+    // The extension files the calibration carries; rebuildExtension reads them.
+    const std::vector<std::shared_ptr<ExtensionFileSource>>& extensionFiles() const noexcept
+    {
+        return m_extensionFiles;
+    }
+    void setExtensionFiles(std::vector<std::shared_ptr<ExtensionFileSource>> files)
+    {
+        m_extensionFiles = std::move(files);
+    }
+    // A fresh extension of the definition and the calibration's files, new runtime functions
+    // brought up to date with the queued region changes, then extensionChanged. Exceptions of a
+    // source end the rebuild and reach the caller.
+    void rebuildExtension();
+
+    // A log map whose map base holds more cells than this gets no data: a hostile definition
+    // could otherwise ask for gigabytes.
+    static constexpr std::uint64_t MaxLogMapCells = std::uint64_t{1} << 20;
+
+    struct LogMapCellData
+    {
+        float value = 0.0f;
+        float weight = 0.0f;
+        bool operator==(const LogMapCellData&) const = default;
+    };
+    struct LogMapData
+    {
+        std::vector<LogMapCellData> cells;
+        // Set for a log map whose target is a map: its targets live in that map.
+        kelm::GuardedPtr<Map> targetOwner;
+        std::int32_t targetType = kelm::NumberValue::Int16;
+        std::uint64_t targetSize = 2;
+        std::vector<std::uint8_t> targets;
+        std::vector<std::int32_t> modCounters;
+        std::vector<std::uint8_t> cellStates;
+    };
+    // The record of a log map, found or made as the cell operations do; null for a log map
+    // that can have none.
+    LogMapData* logMapData(LogMap* logMap);
+    const std::map<LogMap*, LogMapData>& logMapRecords() const noexcept { return m_logMapData; }
 
 protected:
     Calibration(const Calibration& other);
@@ -158,6 +243,32 @@ private:
     std::vector<EcuObject*> objectsIn(const AddressRangeSet& ranges) const;
     std::vector<EcuObject*> ecuObjects() const;
 
+    // Companions.
+    struct UserScalarState
+    {
+        kelm::String baseUnits;
+        std::uint8_t floatingInput = 0;
+        kelm::NumberValue gain;
+        kelm::NumberValue offset;
+    };
+    void sizeLogMapData(LogMap& logMap, LogMapData& record);
+    void applyDescriptions(Kyn& document);
+    // The record and the cell's index, or null.
+    LogMapData* cellOf(LogMap* logMap, int i, int j, std::size_t* index);
+    LogMap* matchingOwnLogMap(LogMap& logMap) const;
+    void resetUserScalarStates();
+    void rebuildSystemConstants();
+    void outputNamesChanged();
+    void copyCompanions(const Calibration& other);
+
+    // Files.
+    class FileReader;
+    void buildTree(Obsidia5::Session& session, std::vector<kelm::String>* messages);
+    void readTree(OB5_ItemOpaque* root, std::vector<kelm::String>* messages);
+    void readRegionsByAddress(OB5_ItemOpaque* root, std::vector<kelm::String>* messages);
+    void readRegionsByPosition(OB5_ItemOpaque* root, std::vector<kelm::String>* messages);
+    void readLogMaps(OB5_ItemOpaque* root, std::vector<kelm::String>* messages);
+
     kelm::RefCountedGuardedPtr<Kyn> m_definition;
     std::vector<std::vector<std::uint8_t>> m_regionData;
     std::vector<std::vector<std::uint8_t>> m_loadedData;
@@ -181,6 +292,53 @@ private:
     kelm::String m_editorVersion;
     kelm::String m_vendor;
     kelm::String m_filePath;
+    std::string m_templateText;
+
+    std::vector<UserScalarState> m_userScalarStates;
+    kelm::String m_notes;
+    std::map<LogMap*, LogMapData> m_logMapData;
+    std::vector<std::unique_ptr<LogMap>> m_ownLogMaps;
+    std::vector<StringPair> m_outputNames;
+    kelm::String m_userScalarText;
+    std::map<kelm::String, kelm::Variant> m_settings;
+    SystemConstants m_systemConstants;
+    std::vector<std::shared_ptr<ExtensionFileSource>> m_extensionFiles;
+    std::shared_ptr<EcuDefExtension> m_extension;
+    std::unique_ptr<RuntimeFunctions> m_runtimeFunctions;
+    // The definition's own description of every object an extend gave one, by kind and name:
+    // each rebuild starts from it, so texts are never appended twice nor kept after their extend.
+    struct OwnDescription
+    {
+        std::int32_t kind = 0;
+        kelm::String name;
+        kelm::String text;
+    };
+    std::vector<OwnDescription> m_ownDescriptions;
+    // Per option the answers of the four pin-group tests (-1 not yet asked, 0 no, 1 yes);
+    // every rebuild of the extension forgets them.
+    std::map<const MetaObject*, std::array<std::int8_t, 4>> m_optionGroups;
+
+    class PinKinds final : public OptionPinKinds
+    {
+    public:
+        explicit PinKinds(Calibration& owner) : m_owner(owner) {}
+        bool isOutPinOption(const ComType& option) const override { return inGroup(option, 0); }
+        bool isA2dOption(const ComType& option) const override { return inGroup(option, 1); }
+        bool isPwmOption(const ComType& option) const override { return inGroup(option, 2); }
+        bool isSwitchInputOption(const ComType& option) const override { return inGroup(option, 3); }
+        kelm::String textForValue(PinKind kind, const kelm::NumberValue& value) const override;
+        kelm::NumberValue valueForText(PinKind kind, const kelm::String& text, bool* ok) const override;
+
+    private:
+        bool inGroup(const ComType& option, int group) const;
+        PinModel* modelOf(PinKind kind) const;
+        Calibration& m_owner;
+    };
+    PinKinds m_pinKinds{*this};
+    kelm::RefCountedGuardedPtr<SwitchModel> m_switchModel;
+    kelm::RefCountedGuardedPtr<PwmPinModel> m_pwmPinModel;
+    kelm::RefCountedGuardedPtr<OutPinModel> m_outPinModel;
+    kelm::RefCountedGuardedPtr<A2DPinModel> m_a2dPinModel;
 };
 
 } // namespace kelmcom

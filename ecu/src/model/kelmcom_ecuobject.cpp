@@ -4,8 +4,11 @@
 #include "model/kelmcom_kyn.h"
 #include "model/kelmcom_region.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace kelmcom {
 
@@ -61,17 +64,21 @@ int EcuObject::rawType() const
 DataRef EcuObject::dataRef(ICalibration* calibration) const
 {
     DataRef whole = m_ref;
-    whole.size = m_ref.size * static_cast<std::uint32_t>(elementCount(calibration));
+    // A hostile definition's sizes are cut to what a reference holds instead of wrapping.
+    const std::uint64_t size = std::uint64_t{m_ref.size} * static_cast<std::uint64_t>(std::max(elementCount(calibration), 0));
+    whole.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, std::numeric_limits<std::uint32_t>::max()));
     return whole;
 }
 
 int EcuObject::elementCount(ICalibration* calibration) const
 {
-    int count = 1;
+    // Two axes of 65535 elements already exceed an int: the count saturates.
+    constexpr std::int64_t Most = std::numeric_limits<int>::max();
+    std::int64_t count = 1;
     for (int i = 0; i < MaxAxes; ++i)
         if (const MetaObject* a = axis(i))
-            count *= a->elementCount(calibration);
-    return count;
+            count = std::min(count * std::max(a->elementCount(calibration), 0), Most);
+    return static_cast<int>(count);
 }
 
 std::uint32_t EcuObject::linearPosition(const ElementIndex& element, ICalibration* calibration) const
