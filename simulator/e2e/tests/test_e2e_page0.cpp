@@ -96,8 +96,9 @@ protected:
         }();
         static_cast<void>(helpLoaded);
 
-        std::shared_ptr<SetupModel> setup = newSetupModel(15);
+        // Declared first: the setup reaches its undo handler while it goes.
         kelm::CommandHistory history;
+        std::shared_ptr<SetupModel> setup = newSetupModel(15);
         setup->setUndoHandler(&history);
 
         kelm::RCPtr<SetupItem> maths = setup->addChannelWithTID(TID_MATHS, L"Sum");
@@ -136,9 +137,8 @@ protected:
         }
         setup->flushNodeEvents();
 
-        const fs::path saved = m_folder.path() / "page0.vzve9.ksm";
+        const fs::path saved = m_folder.path() / "page0.vzve9.vqt";
         EXPECT_TRUE(setup->saveAs(kelm::String(saved.wstring())));
-        setup->setUndoHandler(nullptr);
 
         Display::ExportSetupParams params;
         params.path = kelm::String(saved.wstring());
