@@ -3,6 +3,7 @@
 // focused control.
 #include "gui/kelm_gui_wx_actionhandler.h"
 
+#include "test_gui_buttonsupport.h"
 #include "test_gui_actions.h"
 #include "test_gui_app.h"
 
@@ -24,36 +25,11 @@
 
 using namespace kelm::gui::wx;
 using testgui::Owned;
+using testgui::pressKey;
 using testgui::ScopedAction;
 
 namespace {
 
-// One press and release of the key on the top-level window.
-void pressKey(wxWindow* top, guint keyval, guint state)
-{
-    GdkWindow* const window = gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle()));
-    ASSERT_NE(window, nullptr);
-    GdkDisplay* const display = gdk_window_get_display(window);
-    GdkEvent* const event = gdk_event_new(GDK_KEY_PRESS);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = state;
-    event->key.keyval = keyval;
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
-        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-        event->key.group = static_cast<guint8>(keys[0].group);
-    }
-    g_free(keys);
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_main_do_event(event);
-    event->type = GDK_KEY_RELEASE;
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-    testsupport::runPendingEvents();
-}
 
 // A window of our own drawing, which sees keys only after the accelerator table; it keeps
 // Ctrl+A and counts the keys it gets.

@@ -1,4 +1,4 @@
-// Shared helpers of the button and label tests: toolkit assertions recorded for a scope,
+// Shared helpers of the toolkit's window tests (buttons, labels, keys): toolkit assertions recorded for a scope,
 // synthetic mouse and key events sent to a window's handlers, small solid icons, and the
 // comparison of our own drawing with a PNG fixture.
 #pragma once

@@ -2,6 +2,7 @@
 // Ctrl+A (select all) and the text-entry keys, while other accelerators still run.
 #include "gui/kelm_gui_wx_textedit.h"
 
+#include "test_gui_buttonsupport.h"
 #include "test_gui_actions.h"
 #include "test_gui_app.h"
 
@@ -20,35 +21,11 @@
 
 using namespace kelm::gui::wx;
 using testgui::Owned;
+using testgui::pressKey;
 using testgui::ScopedAction;
 
 namespace {
 
-void pressKey(wxWindow* top, guint keyval, guint state)
-{
-    GdkWindow* const window = gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle()));
-    ASSERT_NE(window, nullptr);
-    GdkDisplay* const display = gdk_window_get_display(window);
-    GdkEvent* const event = gdk_event_new(GDK_KEY_PRESS);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = state;
-    event->key.keyval = keyval;
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
-        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-        event->key.group = static_cast<guint8>(keys[0].group);
-    }
-    g_free(keys);
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_main_do_event(event);
-    event->type = GDK_KEY_RELEASE;
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-    testsupport::runPendingEvents();
-}
 
 TEST(TextEditKeysTest, SelectAllStaysWithTheEditOtherAcceleratorsRun)
 {
