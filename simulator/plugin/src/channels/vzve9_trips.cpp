@@ -24,6 +24,26 @@ constexpr std::uint16_t BoolRecord = 6013;
 constexpr std::uint16_t WrapRecord = 6099;
 constexpr std::uint16_t AlwaysDefaultRecord = 6103;
 
+// The step and reset records both distance counters take; a value beyond the reals is refused.
+bool setDistanceRecord(std::uint16_t recordId, double value, double& resolution, double& base,
+                       std::uint8_t& resetPending) noexcept
+{
+    switch (recordId) {
+    case ResolutionRecord:
+        if (std::isfinite(value))
+            resolution = value;
+        return true;
+    case ResetValueRecord:
+        if (std::isfinite(value)) {
+            base = value;
+            resetPending = 0;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 constexpr std::int16_t EventStart = 0;
 constexpr std::int16_t EventStop = 1;
 constexpr std::int16_t EventReset = 2;
@@ -194,21 +214,7 @@ bool FuelOutput::calculate() noexcept
 
 bool DistanceOutput::setRecord(std::uint16_t recordId, const void* payload) noexcept
 {
-    const double value = loadReal(payload);
-    switch (recordId) {
-    case ResolutionRecord:
-        if (std::isfinite(value))
-            m_resolution = value;
-        return true;
-    case ResetValueRecord:
-        if (std::isfinite(value)) {
-            m_base = value;
-            m_resetPending = 0;
-        }
-        return true;
-    default:
-        return false;
-    }
+    return setDistanceRecord(recordId, loadReal(payload), m_resolution, m_base, m_resetPending);
 }
 
 SourceEntry* DistanceOutput::input() noexcept
@@ -344,18 +350,8 @@ bool DistCountdownOutput::setRecord(std::uint16_t recordId, const void* payload)
             m_resetTarget = value;
         }
         return true;
-    case ResolutionRecord:
-        if (std::isfinite(value))
-            m_resolution = value;
-        return true;
-    case ResetValueRecord:
-        if (std::isfinite(value)) {
-            m_base = value;
-            m_resetPending = 0;
-        }
-        return true;
     default:
-        return false;
+        return setDistanceRecord(recordId, value, m_resolution, m_base, m_resetPending);
     }
 }
 
