@@ -429,18 +429,23 @@ bool LogFileImpl::load()
         if (source && m_running.load()) {
             if (m_lapStartBeacon != -1)
                 source->changeLapStartBeacon(static_cast<std::uint8_t>(m_lapStartBeacon));
+            // The source takes its own lock here and asks this file for its maths information
+            // under it, so it is prepared before it is installed under ours: no other thread
+            // sees it yet.
+            source->setSuspended(suspend);
+            source->setStreamingFlag(m_streaming);
+            LogDataSourceInfo info;
+            info.lapStartBeacon = 0xFF;
+            info.valid = 1;
+            source->readInfo(info);
+            const bool active = source->isActive();
             {
                 const std::lock_guard lock(m_lock);
-                source->setSuspended(suspend);
-                source->setStreamingFlag(m_streaming);
                 m_source = source;
-                m_sourceActive = source->isActive();
-                m_info = LogDataSourceInfo{};
-                m_info.lapStartBeacon = 0xFF;
-                m_info.valid = 1;
-                source->readInfo(m_info);
+                m_sourceActive = active;
+                m_info = info;
                 m_lapsDirty = true;
-                m_fullMaths = m_info.valid != 0;
+                m_fullMaths = info.valid != 0;
             }
             applyPendingMarkers(*source);
             applyMathsSet(0, *source);
