@@ -25,7 +25,7 @@ using kelm::XmlCodec;
 
 // A text form of the tree as the writer keeps it: every name, attribute, text, CDATA section
 // and element. Comments are not written, so they are left out, and the texts on either side
-// of one become one text. Laid out, the blanks at the ends of texts and their runs belong to
+// of one become one text, as do CDATA sections. Laid out, the blanks at the ends of texts and their runs belong to
 // the layout, so they are trimmed and collapsed. Texts beside the root element are no XML
 // content (and the reader drops one at the very end of the text), so they are left out.
 class TreeText
@@ -41,14 +41,25 @@ public:
                 m_pending += L' ';
             m_pending += text->text().ToStdWstring();
             m_inText = true;
+            m_afterCData = false;
             return;
         }
         if (node.asComment() != nullptr)
             return;
         endText();
         if (const kelm::DomCDATA* cdata = node.asCDATA()) {
-            m_out += L"[" + cdata->text().ToStdWstring() + L"]";
-        } else if (const kelm::DomComposite* composite = node.asComposite()) {
+            // The writer splits a section holding "]]>" in two and the reader joins sections
+            // that follow each other, so sections with nothing written between them are one.
+            if (m_afterCData)
+                m_out.pop_back();
+            else
+                m_out += L"[";
+            m_out += cdata->text().ToStdWstring() + L"]";
+            m_afterCData = true;
+            return;
+        }
+        m_afterCData = false;
+        if (const kelm::DomComposite* composite = node.asComposite()) {
             if (const kelm::DomElement* element = node.asElement()) {
                 m_out += element->name().ToStdWstring();
                 for (const auto& [name, value] : element->attributes())
@@ -59,6 +70,7 @@ public:
                 if (node.asElement() != nullptr || child->asText() == nullptr)
                     add(*child);
             endText();
+            m_afterCData = false;
             m_out += L"}";
         }
     }
@@ -91,6 +103,7 @@ private:
 
     bool m_layout;
     bool m_inText = false;
+    bool m_afterCData = false;
     std::wstring m_pending;
     std::wstring m_out;
 };
