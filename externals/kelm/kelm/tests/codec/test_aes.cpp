@@ -329,7 +329,7 @@ TEST(AesGcmTest, PublishedVectorsSealAndOpen)
         const char* plainHex;
         const char* cipherAndTagHex;
     };
-    // The GCM specification's AES-256 test cases 13, 14 and 15.
+    // The published AES-256 test vectors of GCM, cases 13, 14 and 15.
     const Case cases[] = {
         {"empty", ZeroKeyHex, "000000000000000000000000", "", "530f8afbc74536b9a963b4f1c4cb738b"},
         {"one block", ZeroKeyHex, "000000000000000000000000", "00000000000000000000000000000000",
