@@ -1,16 +1,9 @@
 // The body of one "can_ports" element, placed into a minimal file of a two-port CAN FD display:
 // the import ends in the archive's parse error or in a report, never in a crash. When a setup
 // comes back, its export imports without errors and exports as the same file again.
-#include "fuzz_support.h"
+#include "fuzz_setupxml.h"
 
 #include "catalogue/setup_displaytypes.h"
-#include "channels/setup_unifiedchannelmodel.h"
-#include "data/kelm_archiveexception.h"
-#include "graphics/setup_graphicmodels.h"
-#include "leds/setup_ledsetup.h"
-#include "xmlsetup/setup_setupxmlfile.h"
-
-#include <wx/image.h>
 
 #include <string>
 
@@ -18,40 +11,12 @@ namespace {
 
 constexpr std::uint16_t CanFdDisplay = 21;
 
-void installCompanions()
-{
-    static const bool installed = [] {
-        if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
-            wxInitAllImageHandlers();
-        installUnifiedChannelModelCompanion();
-        installGraphicModelCompanions();
-        installLedSetupCompanion();
-        return true;
-    }();
-    static_cast<void>(installed);
-}
-
 std::string fileAround(std::string_view body)
 {
     const DisplayTypeEntry* entry = findDisplayType(CanFdDisplay);
     const std::string model = entry ? entry->model.toUtf8() : std::string();
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<display_setup type=\"" + model +
            "\">\n<can_ports>" + std::string(body) + "</can_ports>\n</display_setup>\n";
-}
-
-std::string exportText(SetupModel& setup)
-{
-    std::string text;
-    setupxml::exportSetupXmlText(setup, text);
-    return text;
-}
-
-std::string firstError(const SetupXmlReport& report)
-{
-    for (const SetupXmlReportEntry& entry : report.entries())
-        if (entry.level == SetupXmlReport::Error)
-            return entry.displayText().toUtf8();
-    return {};
 }
 
 } // namespace
@@ -84,27 +49,8 @@ std::vector<fuzz::Bytes> fuzz::seeds()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    installCompanions();
+    fuzz::installSetupXmlCompanions();
     const std::string text = fileAround(std::string_view(reinterpret_cast<const char*>(data), size));
-    SetupXmlImportResult first;
-    try {
-        first = setupxml::importSetupXmlText(text);
-    } catch (const kelm::ArchiveCorruptedException&) {
-        return 0;
-    }
-    FUZZ_CHECK(first.report.size() <= SetupXmlReport::MaxEntries + 1, "the report grew past its limit");
-    if (!first.setup)
-        return 0;
-    const std::string x1 = exportText(*first.setup);
-    SetupXmlImportResult second;
-    try {
-        second = setupxml::importSetupXmlText(x1);
-    } catch (const kelm::ArchiveCorruptedException& e) {
-        FUZZ_CHECK(false, "the export does not parse: " + e.message().toUtf8());
-    }
-    FUZZ_CHECK(second.setup, "the export does not import: " + firstError(second.report));
-    FUZZ_CHECK(!second.report.hasErrors(), "the export imports with errors: " + firstError(second.report));
-    const std::string x2 = exportText(*second.setup);
-    FUZZ_CHECK(x2 == x1, "the export of the export differs:\n" + x1 + "\n----\n" + x2);
+    fuzz::checkSetupXmlRoundTrip(text);
     return 0;
 }
