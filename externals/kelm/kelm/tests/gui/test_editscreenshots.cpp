@@ -1,6 +1,7 @@
 // Screenshots for people: a dialog with one of every edit kind, the text edit focused, in the
 // light and the dark theme with the desktop theme's colours. Nothing here compares pixels.
 #include "test_gui_app.h"
+#include "test_gui_buttonsupport.h"
 
 #include "gui/kelm_gui_wx_buttonedit.h"
 #include "gui/kelm_gui_wx_checkbox.h"
@@ -22,41 +23,6 @@ using testgui::Owned;
 
 namespace {
 
-// The desktop theme's colours, with the dark theme's overrides when asked.
-class ScopedDesktopColours
-{
-public:
-    explicit ScopedDesktopColours(bool dark) : m_previous(setSystemColourReader(nullptr)), m_theme(dark ? 1 : 0)
-    {
-        if (!dark)
-            return;
-        const struct
-        {
-            int index;
-            Rgba colour;
-        } overrides[] = {
-            {wxSYS_COLOUR_BTNFACE, {43, 43, 43, 255}},   {wxSYS_COLOUR_BTNTEXT, {230, 230, 230, 255}},
-            {wxSYS_COLOUR_WINDOW, {30, 30, 30, 255}},    {wxSYS_COLOUR_WINDOWTEXT, {230, 230, 230, 255}},
-            {wxSYS_COLOUR_BTNSHADOW, {80, 80, 80, 255}}, {wxSYS_COLOUR_GRAYTEXT, {140, 140, 140, 255}},
-            {wxSYS_COLOUR_HIGHLIGHT, {0, 120, 215, 255}},
-        };
-        for (const auto& o : overrides)
-            setSystemColourOverride(o.index, o.colour);
-    }
-    ~ScopedDesktopColours()
-    {
-        for (int i = 0; i < SystemColourCount; ++i)
-            setSystemColourOverride(i, Rgba{0, 0, 0, 0});
-        setSystemColourReader(m_previous);
-    }
-    ScopedDesktopColours(const ScopedDesktopColours&) = delete;
-    ScopedDesktopColours& operator=(const ScopedDesktopColours&) = delete;
-
-private:
-    SystemColourReader m_previous;
-    testgui::ScopedTheme m_theme;
-};
-
 void addRow(wxWindow* parent, wxFlexGridSizer* rows, const wchar_t* label, wxWindow* control)
 {
     auto* const text = new wxStaticText(parent, wxID_ANY, label);
@@ -67,7 +33,8 @@ void addRow(wxWindow* parent, wxFlexGridSizer* rows, const wchar_t* label, wxWin
 
 void shoot(bool dark)
 {
-    const ScopedDesktopColours colours(dark);
+    const testgui::ScopedDesktopColours colours(dark);
+    const testgui::ScopedTheme scopedTheme(dark ? 1 : 0);
     Owned<Dialog> dialog(new Dialog(nullptr, L"Edits"));
     dialog->SetPosition(wxPoint(60, 60));
     auto* const rows = new wxFlexGridSizer(2, 6, 12);

@@ -57,6 +57,8 @@ ScopedDesktopColours::ScopedDesktopColours(bool dark) : m_previous(kelm::gui::wx
         return;
     setSystemColourOverride(wxSYS_COLOUR_BTNFACE, Rgba{43, 43, 43, 255});
     setSystemColourOverride(wxSYS_COLOUR_BTNTEXT, Rgba{230, 230, 230, 255});
+    setSystemColourOverride(wxSYS_COLOUR_WINDOW, Rgba{30, 30, 30, 255});
+    setSystemColourOverride(wxSYS_COLOUR_WINDOWTEXT, Rgba{230, 230, 230, 255});
     setSystemColourOverride(wxSYS_COLOUR_BTNSHADOW, Rgba{80, 80, 80, 255});
     setSystemColourOverride(wxSYS_COLOUR_GRAYTEXT, Rgba{140, 140, 140, 255});
     setSystemColourOverride(wxSYS_COLOUR_HIGHLIGHT, Rgba{0, 120, 215, 255});

@@ -3,6 +3,7 @@
 // ones). Nothing here compares pixels.
 
 #include "test_gui_app.h"
+#include "test_gui_buttonsupport.h"
 #include "test_gui_colours.h"
 
 #include "gui/kelm_gui_wx_dialog.h"
@@ -25,40 +26,6 @@ using namespace kelm::gui::wx;
 using testgui::Owned;
 
 namespace {
-
-// The desktop theme's colours for a scope, the dark theme's overrides on top when asked.
-class ScopedRealColours
-{
-public:
-    explicit ScopedRealColours(bool dark) : m_previous(setSystemColourReader(nullptr)), m_theme(dark ? 1 : 0)
-    {
-        if (!dark)
-            return;
-        const struct
-        {
-            int index;
-            Rgba colour;
-        } overrides[] = {
-            {wxSYS_COLOUR_BTNFACE, {43, 43, 43, 255}},  {wxSYS_COLOUR_BTNTEXT, {230, 230, 230, 255}},
-            {wxSYS_COLOUR_WINDOW, {30, 30, 30, 255}},   {wxSYS_COLOUR_WINDOWTEXT, {230, 230, 230, 255}},
-            {wxSYS_COLOUR_BTNSHADOW, {80, 80, 80, 255}}, {wxSYS_COLOUR_GRAYTEXT, {140, 140, 140, 255}},
-        };
-        for (const auto& o : overrides)
-            setSystemColourOverride(o.index, o.colour);
-    }
-    ~ScopedRealColours()
-    {
-        for (int i = 0; i < SystemColourCount; ++i)
-            setSystemColourOverride(i, Rgba{0, 0, 0, 0});
-        setSystemColourReader(m_previous);
-    }
-    ScopedRealColours(const ScopedRealColours&) = delete;
-    ScopedRealColours& operator=(const ScopedRealColours&) = delete;
-
-private:
-    SystemColourReader m_previous;
-    testgui::ScopedTheme m_theme;
-};
 
 // A panel of the kind a tab shows: a heading, a few labelled fields and a check box.
 Panel* settingsPanel(wxWindow* parent)
@@ -106,7 +73,8 @@ Dialog* questionDialog(wxWindow* parent)
 
 void shoot(bool dark)
 {
-    const ScopedRealColours colours(dark);
+    const testgui::ScopedDesktopColours colours(dark);
+    const testgui::ScopedTheme scopedTheme(dark ? 1 : 0);
     const std::string theme = dark ? "dark" : "light";
     Owned<Frame> frame(new Frame(nullptr, L"ScreenMill", wxSize(560, 340), wxDEFAULT_FRAME_STYLE));
     frame->SetPosition(wxPoint(60, 60));
