@@ -18,6 +18,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace logfiletest;
 using vlx::LogFile;
@@ -107,11 +108,14 @@ TEST_F(LogFileTest, EventsOfOneDeliveryArriveInTheirOrderToSignalsAndListeners)
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(waitFor(recorder, "ChannelsChanged"));
     testsupport::runPendingEvents();
+    // Limits come from the limits worker at its own pace (the new distance channel gets them
+    // whenever that thread is done), so they are no part of the delivery's order.
+    EXPECT_EQ(signalled, recorder.events);
+    std::erase(recorder.events, "LimitsChanged");
     // The distance channel took the settings' units: its base units changed too.
     const std::vector<std::string> expected = {"DistanceScaleChanged", "CursorData", "LapDataChanged",
                                                "BaseUnitsChanged", "ChannelsChanged"};
     EXPECT_EQ(recorder.events, expected);
-    EXPECT_EQ(signalled, recorder.events);
 }
 
 TEST_F(LogFileTest, ListenersThatWentAreSkippedAndThoseWithoutTheHandlerGetNothing)
