@@ -1,0 +1,249 @@
+// How the number edits are put together: which texts reach their value signals, that text set
+// through any base is the validated programmatic set, that their own bindings cannot call a
+// destroyed edit, and that they come apart whole from any base.
+#include "gui/kelm_gui_wx_numberedit.h"
+
+#include "test_gui_app.h"
+
+#include "gui/kelm_gui_wx_checkbox.h"
+#include "gui/kelm_gui_wx_coloursource.h"
+
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/weakref.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using kelm::String;
+using namespace kelm::gui::wx;
+using testgui::Owned;
+
+namespace {
+
+class EditWiringTest : public ::testing::Test
+{
+protected:
+    EditWiringTest() : m_frame(new wxFrame(nullptr, wxID_ANY, L"wiring", wxPoint(50, 50), wxSize(300, 200)))
+    {
+        m_panel = new wxPanel(m_frame.get());
+    }
+
+    static void retype(TextEdit& edit, const String& text)
+    {
+        edit.SelectAll();
+        edit.WriteText(text);
+    }
+    static void enter(TextEdit& edit) { edit.onEnter(); }
+    static void loseFocus(TextEdit& edit)
+    {
+        wxFocusEvent event(wxEVT_KILL_FOCUS, edit.GetId());
+        edit.onKillFocus(event);
+    }
+    // The user's click on the box: its state, then its event.
+    static void click(CheckBox& box)
+    {
+        box.wxCheckBox::SetValue(!box.GetValue());
+        wxCommandEvent event(wxEVT_CHECKBOX, box.GetId());
+        event.SetEventObject(&box);
+        event.SetInt(box.GetValue() ? 1 : 0);
+        box.GetEventHandler()->ProcessEvent(event);
+    }
+
+    Owned<wxFrame> m_frame;
+    wxPanel* m_panel = nullptr;
+};
+
+TEST_F(EditWiringTest, IntEditSendsOnlyCommittedNumbers)
+{
+    auto* const edit = new IntEdit(m_panel, 5, 10);
+    std::vector<std::int64_t> values;
+    edit->valueChanged.connect([&values](std::int64_t v) { values.push_back(v); });
+
+    loseFocus(*edit);   // leaving without a change
+    EXPECT_TRUE(values.empty());
+    retype(*edit, L"-12");
+    enter(*edit);
+    EXPECT_EQ(values, (std::vector<std::int64_t>{-12}));
+
+    retype(*edit, L"12a");
+    EXPECT_EQ(edit->value(), L"12a");   // incomplete, so it stays while typing
+    loseFocus(*edit);
+    EXPECT_EQ(edit->value(), L"-12");
+    retype(*edit, L"12a");
+    enter(*edit);
+    EXPECT_EQ(edit->value(), L"-12");
+    // Integer edits report a committed number once: the same text again is no new value.
+    enter(*edit);
+    EXPECT_EQ(values, (std::vector<std::int64_t>{-12}));
+
+    // Set by code: shown, not sent. Through the buddy: shown and sent.
+    edit->setValue(std::int64_t{40});
+    edit->SetValue(L"41");
+    EXPECT_EQ(edit->value(), L"41");
+    EXPECT_EQ(values.size(), 1u);
+    edit->setBuddyValue(42);
+    EXPECT_EQ(values, (std::vector<std::int64_t>{-12, 42}));
+}
+
+// Every edit's own set-value is reached through each base, so text set anywhere is validated
+// and counts as set by code (no edit signal, no value).
+TEST_F(EditWiringTest, TextSetThroughAnyBaseIsTheValidatedSet)
+{
+    struct Case
+    {
+        const char* base;
+        std::function<void(IntEdit&, const String&)> set;
+    };
+    const Case cases[] = {
+        {"wxTextEntry", [](IntEdit& e, const String& t) { static_cast<wxTextEntry&>(e).SetValue(t); }},
+        {"wxTextCtrl", [](IntEdit& e, const String& t) { static_cast<wxTextCtrl&>(e).SetValue(t); }},
+        {"TextEdit", [](IntEdit& e, const String& t) { static_cast<TextEdit&>(e).setValue(t); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        auto* const edit = new IntEdit(m_panel, 7, 10);
+        int edited = 0;
+        int changed = 0;
+        std::vector<std::int64_t> values;
+        edit->textEdited.connect([&edited](const String&) { ++edited; });
+        edit->textChanged.connect([&changed](const String&) { ++changed; });
+        edit->valueChanged.connect([&values](std::int64_t v) { values.push_back(v); });
+        c.set(*edit, L"x1");   // not a number: the text stays
+        EXPECT_EQ(edit->value(), L"7");
+        c.set(*edit, L"+8");
+        EXPECT_EQ(edit->value(), L"+8");
+        EXPECT_EQ(edit->number(), 8);
+        EXPECT_EQ(edited, 0);
+        EXPECT_EQ(changed, 1);
+        EXPECT_FALSE(edit->dirty());
+        loseFocus(*edit);   // nothing the user typed
+        EXPECT_TRUE(values.empty());
+        edit->Destroy();
+    }
+}
+
+TEST_F(EditWiringTest, HexSwitchShowsTheValueAgainWithoutSendingIt)
+{
+    auto* const edit = new UIntEditWithHexOption(m_panel, 255);
+    std::vector<std::uint64_t> values;
+    edit->valueChanged.connect([&values](std::uint64_t v) { values.push_back(v); });
+    click(*edit->hexBox());
+    EXPECT_TRUE(edit->isHex());
+    EXPECT_EQ(edit->edit()->value(), L"FF");
+    click(*edit->hexBox());
+    EXPECT_FALSE(edit->isHex());
+    EXPECT_EQ(edit->edit()->value(), L"255");
+    EXPECT_TRUE(values.empty());
+
+    // What the panel sends is read in its base; the inner edit's own number is base 10.
+    click(*edit->hexBox());
+    retype(*edit->edit(), L"1f");
+    enter(*edit->edit());
+    EXPECT_EQ(values, (std::vector<std::uint64_t>{31}));
+    edit->setBuddyValue(16);
+    EXPECT_EQ(edit->edit()->value(), L"10");
+    EXPECT_EQ(values, (std::vector<std::uint64_t>{31, 16}));
+}
+
+// Signals another object still holds after the edit went: alive, and none of the edit's own
+// bindings runs (under AddressSanitizer a call into the freed edit would fail the run).
+TEST_F(EditWiringTest, HeldSignalsOutliveTheEditWithoutReachingIt)
+{
+    auto* const ints = new IntEdit(m_panel, 1);
+    auto* const doubles = new DoubleEdit(m_panel, 1);
+    auto* const hex = new UIntEditWithHexOption(m_panel, 1);
+    const kelm::Signal<std::int64_t> intValue = ints->valueChanged;
+    const kelm::Signal<const String&> intCommit = ints->TextEdit::valueChanged;
+    const kelm::Signal<double> doubleValue = doubles->valueChanged;
+    const kelm::Signal<const String&> doubleCommit = doubles->editingFinished;
+    const kelm::Signal<std::uint64_t> hexValue = hex->valueChanged;
+    const kelm::Signal<bool> hexToggle = hex->hexBox()->toggled;
+    const kelm::Signal<const String&> hexCommit = hex->edit()->TextEdit::valueChanged;
+    const std::weak_ptr<void> alive = intValue.implementation();
+
+    // Slots that name the edit as receiver fall silent with it.
+    int calls = 0;
+    intValue.connect(ints, [&calls](std::int64_t) { ++calls; });
+    doubleValue.connect(doubles, [&calls](double) { ++calls; });
+    hexValue.connect(hex, [&calls](std::uint64_t) { ++calls; });
+    int others = 0;
+    intValue.connect([&others](std::int64_t) { ++others; });
+
+    delete ints;
+    delete doubles;
+    delete hex;
+    EXPECT_FALSE(alive.expired());
+    intCommit.emit(L"5");
+    doubleCommit.emit(L"5");
+    hexToggle.emit(true);
+    hexCommit.emit(L"5");
+    intValue.emit(5);
+    doubleValue.emit(5);
+    hexValue.emit(5);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(others, 1);
+}
+
+TEST_F(EditWiringTest, HexPanelReleasesItsValidatorBeforeTheInnerEdit)
+{
+    auto* const hex = new UIntEditWithHexOption(m_panel, 1);
+    const Validator* const validator = hex->edit()->validator().get();
+    ASSERT_NE(validator, nullptr);
+    EXPECT_EQ(validator->refCount(), 2);   // the panel's and the inner edit's
+    const kelm::RCPtr<Validator> ours = hex->edit()->validator();
+    int countWhileInnerGoes = -1;
+    hex->edit()->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        event.Skip();
+        countWhileInnerGoes = validator->refCount();
+    });
+    hex->Destroy();
+    EXPECT_EQ(countWhileInnerGoes, 2);   // ours and the inner edit's: the panel let go first
+    EXPECT_EQ(validator->refCount(), 1);
+}
+
+// Deleting through each base part frees the whole object (AddressSanitizer reports a
+// mismatched or partial delete).
+TEST_F(EditWiringTest, DeletingThroughAnyBaseFreesTheWholeControl)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<wxWindow*(wxWindow*)> make;
+        std::function<void(wxWindow*)> remove;
+    };
+    const Case cases[] = {
+        {"IntEdit via GuardedObject", [](wxWindow* p) { return new IntEdit(p, 1); },
+         [](wxWindow* w) { delete static_cast<kelm::GuardedObject*>(static_cast<IntEdit*>(w)); }},
+        {"UIntEdit via wxTextEntry", [](wxWindow* p) { return new UIntEdit(p, 1); },
+         [](wxWindow* w) { delete static_cast<wxTextEntry*>(static_cast<UIntEdit*>(w)); }},
+        {"DoubleEdit via Buddyable", [](wxWindow* p) { return new DoubleEdit(p, 1); },
+         [](wxWindow* w) { delete static_cast<Buddyable*>(static_cast<DoubleEdit*>(w)); }},
+        {"DoubleEdit via GuardedObject", [](wxWindow* p) { return new DoubleEdit(p, 1); },
+         [](wxWindow* w) { delete static_cast<kelm::GuardedObject*>(static_cast<DoubleEdit*>(w)); }},
+        {"LabelSelectable via GuardedObject", [](wxWindow* p) { return new LabelSelectable(p, L"a"); },
+         [](wxWindow* w) { delete static_cast<kelm::GuardedObject*>(static_cast<LabelSelectable*>(w)); }},
+        {"hex panel via GuardedObject", [](wxWindow* p) { return new UIntEditWithHexOption(p, 1); },
+         [](wxWindow* w) { delete static_cast<kelm::GuardedObject*>(static_cast<UIntEditWithHexOption*>(w)); }},
+        {"hex panel via IColourObserver", [](wxWindow* p) { return new UIntEditWithHexOption(p, 1); },
+         [](wxWindow* w) { delete static_cast<IColourObserver*>(static_cast<UIntEditWithHexOption*>(w)); }},
+        {"hex panel via Buddyable", [](wxWindow* p) { return new UIntEditWithHexOption(p, 1); },
+         [](wxWindow* w) { delete static_cast<Buddyable*>(static_cast<UIntEditWithHexOption*>(w)); }},
+        {"CheckBox via GuardedObject", [](wxWindow* p) { return new CheckBox(p, L"c"); },
+         [](wxWindow* w) { delete static_cast<kelm::GuardedObject*>(static_cast<CheckBox*>(w)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxWindow* const window = c.make(m_panel);
+        const wxWeakRef<wxWindow> ref(window);
+        const std::size_t children = m_panel->GetChildren().size();
+        c.remove(window);
+        EXPECT_FALSE(ref);
+        EXPECT_EQ(m_panel->GetChildren().size(), children - 1);
+    }
+}
+
+} // namespace
