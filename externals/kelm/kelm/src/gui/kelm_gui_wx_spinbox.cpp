@@ -202,10 +202,16 @@ void SpinBox::selectAll()
 void SpinBox::setBuddyValue(double value)
 {
     // A NaN is no number: converting it to int is undefined, so the value stays.
+    const GuardedPtr<GuardedObject> self(this);
+    const int old = m_value;
     if (!std::isnan(value))
         setValue(static_cast<int>(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX))));
+    if (self.get() == nullptr)
+        return;
     Update();
-    valueChanged.emit(m_value);
+    // Announced once: setValue already did for a change.
+    if (m_value == old)
+        valueChanged.emit(m_value);
 }
 
 // --- SpinBoxDouble. ---
@@ -266,9 +272,15 @@ void SpinBoxDouble::onEnter(const String& text)
 
 void SpinBoxDouble::setBuddyValue(double value)
 {
+    const GuardedPtr<GuardedObject> self(this);
+    const double old = m_value;
     setValue(value);
+    if (self.get() == nullptr)
+        return;
     Update();
-    valueChanged.emit(m_value);
+    // Announced once: setValue already did for a change (NaN counts as one).
+    if (m_value == old)
+        valueChanged.emit(m_value);
 }
 
 // --- SpinBoxGeneric. ---

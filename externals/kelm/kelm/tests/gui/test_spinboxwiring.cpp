@@ -148,6 +148,29 @@ TEST_F(SpinBoxWiringTest, HeldSignalsDoNotReachADestroyedBox)
     EXPECT_EQ(calls, 0);
 }
 
+// What drives a box through its buddy (a drag) hears of each setting once.
+TEST_F(SpinBoxWiringTest, BuddyValuesAreAnnouncedOnce)
+{
+    auto* const ints = new SpinBox(m_panel, 0, 10, 5);
+    auto* const doubles = new SpinBoxDouble(m_panel, 0, 10, 5, 1);
+    std::vector<double> values;
+    ints->valueChanged.connect([&values](int v) { values.push_back(v); });
+    doubles->valueChanged.connect([&values](double v) { values.push_back(v); });
+    for (Buddyable* const box : {static_cast<Buddyable*>(ints), static_cast<Buddyable*>(doubles)}) {
+        values.clear();
+        box->setBuddyValue(7);    // a change
+        box->setBuddyValue(7);    // none
+        box->setBuddyValue(20);   // clamped
+        EXPECT_EQ(values, (std::vector<double>{7, 7, 10}));
+    }
+
+    // A slot that destroys the box ends the set quietly.
+    const wxWeakRef<wxWindow> ref(ints);
+    ints->valueChanged.connect([ints](int) { delete ints; });
+    ints->setBuddyValue(3);
+    EXPECT_FALSE(ref);
+}
+
 TEST_F(SpinBoxWiringTest, DeletingThroughAnyBaseFreesTheWholeBox)
 {
     struct Case
