@@ -57,36 +57,95 @@ protected:
     wxPanel* m_panel = nullptr;
 };
 
-TEST_F(EditWiringTest, IntEditSendsOnlyCommittedNumbers)
+// A script of the user's steps: "=text" retypes, "enter" presses Enter, "leave" moves the
+// focus away. N stands for the number typed; sent lists what arrives, N or S for the starting
+// number 5.
+struct CommitCase
+{
+    const char* what;
+    std::vector<std::string> steps;
+    const char* sent;
+    const char* shownAfter;   // N or S
+};
+
+const CommitCase commitCases[] = {
+    {"typed and Enter", {"=N", "enter"}, "N", "N"},
+    {"typed and left", {"=N", "leave"}, "N", "N"},
+    {"Enter twice on one text", {"=N", "enter", "enter"}, "NN", "N"},
+    {"incomplete text and Enter puts back and sends again", {"=N", "enter", "=12a", "enter"}, "NN", "N"},
+    {"incomplete text and leaving sends nothing", {"=N", "enter", "=12a", "leave"}, "N", "N"},
+    {"incomplete text first and Enter", {"=12a", "enter"}, "S", "S"},
+    {"leaving without a change", {"=N", "enter", "leave"}, "N", "N"},
+    {"typed back to the committed text and left", {"=N", "enter", "=9", "=N", "leave"}, "N", "N"},
+    {"Enter on the starting text", {"enter"}, "S", "S"},
+    {"nothing typed, left", {"leave"}, "", "S"},
+};
+
+template <class Edit, class Value>
+void runCommitCases(const std::function<Edit*()>& make, const std::function<TextEdit&(Edit&)>& text,
+                    const String& number, Value expected, Value initial)
+{
+    for (const CommitCase& c : commitCases) {
+        SCOPED_TRACE(c.what);
+        Edit* const edit = make();
+        TextEdit& entry = text(*edit);
+        std::vector<Value> values;
+        edit->valueChanged.connect([&values](Value v) { values.push_back(v); });
+        for (const std::string& step : c.steps) {
+            if (step == "enter") {
+                entry.onEnter();
+            } else if (step == "leave") {
+                wxFocusEvent event(wxEVT_KILL_FOCUS, entry.GetId());
+                entry.onKillFocus(event);
+            } else {
+                const String typed = step == "=N" ? number : String(step.substr(1));
+                entry.SelectAll();
+                entry.WriteText(typed);
+                ASSERT_EQ(entry.value(), typed);   // incomplete texts stay while typing
+            }
+        }
+        EXPECT_EQ(entry.value(), *c.shownAfter == 'N' ? number : String(L"5"));
+        std::vector<Value> wanted;
+        for (const char* at = c.sent; *at != 0; ++at)
+            wanted.push_back(*at == 'N' ? expected : initial);
+        EXPECT_EQ(values, wanted);
+        edit->Destroy();
+    }
+}
+
+TEST_F(EditWiringTest, IntegerEditsSendEveryCommitOfANumber)
+{
+    wxPanel* const panel = m_panel;
+    {
+        SCOPED_TRACE("IntEdit");
+        runCommitCases<IntEdit, std::int64_t>([panel] { return new IntEdit(panel, 5, 10); },
+                                              [](IntEdit& e) -> TextEdit& { return e; }, L"-12", -12, 5);
+    }
+    {
+        SCOPED_TRACE("UIntEdit");
+        runCommitCases<UIntEdit, std::uint64_t>([panel] { return new UIntEdit(panel, 5, 10); },
+                                                [](UIntEdit& e) -> TextEdit& { return e; }, L"12", 12, 5);
+    }
+    {
+        SCOPED_TRACE("UIntEditWithHexOption");
+        runCommitCases<UIntEditWithHexOption, std::uint64_t>(
+            [panel] { return new UIntEditWithHexOption(panel, 5); },
+            [](UIntEditWithHexOption& e) -> TextEdit& { return *e.edit(); }, L"12", 12, 5);
+    }
+}
+
+TEST_F(EditWiringTest, IntEditSetByCodeIsShownAndSentOnlyThroughTheBuddy)
 {
     auto* const edit = new IntEdit(m_panel, 5, 10);
     std::vector<std::int64_t> values;
     edit->valueChanged.connect([&values](std::int64_t v) { values.push_back(v); });
-
-    loseFocus(*edit);   // leaving without a change
-    EXPECT_TRUE(values.empty());
-    retype(*edit, L"-12");
-    enter(*edit);
-    EXPECT_EQ(values, (std::vector<std::int64_t>{-12}));
-
-    retype(*edit, L"12a");
-    EXPECT_EQ(edit->value(), L"12a");   // incomplete, so it stays while typing
-    loseFocus(*edit);
-    EXPECT_EQ(edit->value(), L"-12");
-    retype(*edit, L"12a");
-    enter(*edit);
-    EXPECT_EQ(edit->value(), L"-12");
-    // Integer edits report a committed number once: the same text again is no new value.
-    enter(*edit);
-    EXPECT_EQ(values, (std::vector<std::int64_t>{-12}));
-
-    // Set by code: shown, not sent. Through the buddy: shown and sent.
     edit->setValue(std::int64_t{40});
     edit->SetValue(L"41");
     EXPECT_EQ(edit->value(), L"41");
-    EXPECT_EQ(values.size(), 1u);
+    loseFocus(*edit);
+    EXPECT_TRUE(values.empty());
     edit->setBuddyValue(42);
-    EXPECT_EQ(values, (std::vector<std::int64_t>{-12, 42}));
+    EXPECT_EQ(values, (std::vector<std::int64_t>{42}));
 }
 
 // Every edit's own set-value is reached through each base, so text set anywhere is validated
@@ -157,12 +216,14 @@ TEST_F(EditWiringTest, HeldSignalsOutliveTheEditWithoutReachingIt)
     auto* const doubles = new DoubleEdit(m_panel, 1);
     auto* const hex = new UIntEditWithHexOption(m_panel, 1);
     const kelm::Signal<std::int64_t> intValue = ints->valueChanged;
-    const kelm::Signal<const String&> intCommit = ints->TextEdit::valueChanged;
+    const kelm::Signal<const String&> intCommit = ints->editingFinished;
+    const kelm::Signal<const String&> intText = ints->TextEdit::valueChanged;
     const kelm::Signal<double> doubleValue = doubles->valueChanged;
     const kelm::Signal<const String&> doubleCommit = doubles->editingFinished;
     const kelm::Signal<std::uint64_t> hexValue = hex->valueChanged;
     const kelm::Signal<bool> hexToggle = hex->hexBox()->toggled;
-    const kelm::Signal<const String&> hexCommit = hex->edit()->TextEdit::valueChanged;
+    const kelm::Signal<const String&> hexCommit = hex->edit()->editingFinished;
+    const kelm::Signal<const String&> hexText = hex->edit()->TextEdit::valueChanged;
     const std::weak_ptr<void> alive = intValue.implementation();
 
     // Slots that name the edit as receiver fall silent with it.
@@ -178,9 +239,11 @@ TEST_F(EditWiringTest, HeldSignalsOutliveTheEditWithoutReachingIt)
     delete hex;
     EXPECT_FALSE(alive.expired());
     intCommit.emit(L"5");
+    intText.emit(L"5");
     doubleCommit.emit(L"5");
     hexToggle.emit(true);
     hexCommit.emit(L"5");
+    hexText.emit(L"5");
     intValue.emit(5);
     doubleValue.emit(5);
     hexValue.emit(5);
