@@ -297,9 +297,9 @@ void DoubleEdit::setRoundDigits(int digits)
 void DoubleEdit::onCommit(const String& text)
 {
     const GuardedPtr<GuardedObject> self(this);
-    const double old = m_value;
-    // Enter always commits: only a new value is reported.
-    if (parseText(text) && !(old == m_value || (std::isnan(old) && std::isnan(m_value))))
+    // Every commit of a number is reported, an unchanged one too, as the integer edits do:
+    // Enter is how the user applies the shown value again.
+    if (parseText(text))
         valueChanged.emit(m_value);
     if (self.get() != nullptr)
         updateText();

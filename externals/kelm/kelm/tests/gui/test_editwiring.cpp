@@ -134,6 +134,45 @@ TEST_F(EditWiringTest, IntegerEditsSendEveryCommitOfANumber)
     }
 }
 
+TEST_F(EditWiringTest, DoubleEditSendsEveryCommitOfANumber)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> steps;
+        std::vector<double> sent;
+        const wchar_t* shownAfter;
+    };
+    const Case cases[] = {
+        {"typed and Enter", {"=2.5", "enter"}, {2.5}, L"2.5"},
+        {"Enter twice on one text", {"=2.5", "enter", "enter"}, {2.5, 2.5}, L"2.5"},
+        {"Enter on the starting text", {"enter"}, {1}, L"1"},
+        {"incomplete text and Enter puts back and sends again", {"=2.5", "enter", "=1e", "enter"}, {2.5, 2.5}, L"2.5"},
+        {"incomplete text and leaving sends nothing", {"=2.5", "enter", "=1e", "leave"}, {2.5}, L"2.5"},
+        {"leaving without a change", {"=2.5", "enter", "leave"}, {2.5}, L"2.5"},
+        {"the same number in another text, left", {"=1.0", "leave"}, {1}, L"1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* const edit = new DoubleEdit(m_panel, 1);
+        std::vector<double> values;
+        edit->valueChanged.connect([&values](double v) { values.push_back(v); });
+        for (const std::string& step : c.steps) {
+            if (step == "enter") {
+                enter(*edit);
+            } else if (step == "leave") {
+                loseFocus(*edit);
+            } else {
+                retype(*edit, String(step.substr(1)));
+                ASSERT_EQ(edit->value(), String(step.substr(1)));
+            }
+        }
+        EXPECT_EQ(edit->value(), c.shownAfter);
+        EXPECT_EQ(values, c.sent);
+        edit->Destroy();
+    }
+}
+
 TEST_F(EditWiringTest, IntEditSetByCodeIsShownAndSentOnlyThroughTheBuddy)
 {
     auto* const edit = new IntEdit(m_panel, 5, 10);

@@ -228,14 +228,18 @@ TEST_F(NumberEditTest, DoubleEditClampingAndEmptyValues)
     EXPECT_TRUE(std::isnan(edit->roundAndClamp(std::nan(""))));
     EXPECT_EQ(edit->value(), L"");
 
-    // Unparsable text shows the old value again and reports nothing.
+    // Unparsable text shows the old value again; Enter sends that, leaving nothing.
     edit->setAllowEmpty(false);
     edit->setValue(4.0);
     values.clear();
     retype(*edit, L"1e");
-    enter(*edit);
+    loseFocus(*edit);
     EXPECT_EQ(edit->value(), L"4");
     EXPECT_TRUE(values.empty());
+    retype(*edit, L"1e");
+    enter(*edit);
+    EXPECT_EQ(edit->value(), L"4");
+    EXPECT_EQ(values, (std::vector<double>{4}));
 }
 
 TEST_F(NumberEditTest, DoubleEditTextsIgnoreACommaLocale)
