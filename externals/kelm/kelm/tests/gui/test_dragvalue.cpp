@@ -272,11 +272,20 @@ TEST_F(DragValueTest, EveryStartedDragFinishesOnce)
         {"buddy destroyed", [](DragValueTest&, Label*, DoubleEdit* edit) { edit->Destroy(); }},
         {"buddy disabled", [](DragValueTest&, Label*, DoubleEdit* edit) { edit->Disable(); }},
         {"handle destroyed", [](DragValueTest&, Label* label, DoubleEdit*) { label->Destroy(); }},
+        {"handle deleted", [](DragValueTest&, Label* label, DoubleEdit*) { delete label; }},
+        {"handle's parent destroyed", [](DragValueTest&, Label* label, DoubleEdit*) { label->GetParent()->Destroy(); }},
+        {"buddy deleted, then the handle without another event",
+         [](DragValueTest&, Label* label, DoubleEdit* edit) {
+             delete edit;
+             label->Destroy();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         starts = finishes = 0;
-        auto* const label = new Label(m_panel, L"Gain");
+        auto* const holder = new wxPanel(m_panel);
+        wxWeakRef<wxWindow> holderRef(holder);
+        auto* const label = new Label(holder, L"Gain");
         wxWeakRef<wxWindow> labelRef(label);
         auto* const edit = new DoubleEdit(m_panel, 0);
         wxWeakRef<wxWindow> editRef(edit);
@@ -295,9 +304,29 @@ TEST_F(DragValueTest, EveryStartedDragFinishesOnce)
         EXPECT_EQ(m_pointer.captured, nullptr);
         if (editRef)
             EXPECT_DOUBLE_EQ(edit->number(), 1.0);
-        delete labelRef.get();
+        delete holderRef.get();
         delete editRef.get();
     }
+}
+
+// An edit that holds no number: the drag counts from 0.
+TEST_F(DragValueTest, AnEmptyValueDragsFromZero)
+{
+    m_edit->setAllowEmpty(true);
+    m_edit->setValue(std::nan(""));
+    ASSERT_TRUE(std::isnan(m_edit->number()));
+    values.clear();
+    attachDragValueController(m_label, m_edit);
+    mouse(m_label, wxEVT_LEFT_DOWN, wxPoint(5, 20));
+    mouse(m_label, wxEVT_MOTION, wxPoint(5, 20));   // no movement: still no number
+    EXPECT_TRUE(std::isnan(m_edit->number()));
+    mouse(m_label, wxEVT_MOTION, wxPoint(5, 30));
+    mouse(m_label, wxEVT_LEFT_UP, wxPoint(5, 30));
+    EXPECT_DOUBLE_EQ(m_edit->number(), -1.0);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_DOUBLE_EQ(values[0], -1.0);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(finishes, 1);
 }
 
 TEST_F(DragValueTest, ASpinBoxIsMeasuredByItsOwnEdit)

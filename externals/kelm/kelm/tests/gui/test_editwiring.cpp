@@ -334,6 +334,20 @@ TEST_F(EditWiringTest, DeletingThroughAnyBaseFreesTheWholeControl)
          [](wxWindow* w) { delete static_cast<IColourObserver*>(static_cast<UIntEditWithHexOption*>(w)); }},
         {"hex panel via Buddyable", [](wxWindow* p) { return new UIntEditWithHexOption(p, 1); },
          [](wxWindow* w) { delete static_cast<Buddyable*>(static_cast<UIntEditWithHexOption*>(w)); }},
+        {"IntEdit via wxTextAreaBase", [](wxWindow* p) { return new IntEdit(p, 1); },
+         [](wxWindow* w) { delete static_cast<wxTextAreaBase*>(static_cast<IntEdit*>(w)); }},
+        {"UIntEdit via Buddyable", [](wxWindow* p) { return new UIntEdit(p, 1); },
+         [](wxWindow* w) { delete static_cast<Buddyable*>(static_cast<UIntEdit*>(w)); }},
+        {"DoubleEdit via wxTextEntry", [](wxWindow* p) { return new DoubleEdit(p, 1); },
+         [](wxWindow* w) { delete static_cast<wxTextEntry*>(static_cast<DoubleEdit*>(w)); }},
+#if wxHAS_TEXT_WINDOW_STREAM
+        {"IntEdit via its stream buffer", [](wxWindow* p) { return new IntEdit(p, 1); },
+         [](wxWindow* w) { delete static_cast<std::streambuf*>(static_cast<IntEdit*>(w)); }},
+        {"DoubleEdit via its stream buffer", [](wxWindow* p) { return new DoubleEdit(p, 1); },
+         [](wxWindow* w) { delete static_cast<std::streambuf*>(static_cast<DoubleEdit*>(w)); }},
+#endif
+        {"LabelSelectable via wxTextEntry", [](wxWindow* p) { return new LabelSelectable(p, L"a"); },
+         [](wxWindow* w) { delete static_cast<wxTextEntry*>(static_cast<LabelSelectable*>(w)); }},
         {"CheckBox via GuardedObject", [](wxWindow* p) { return new CheckBox(p, L"c"); },
          [](wxWindow* w) { delete static_cast<kelm::GuardedObject*>(static_cast<CheckBox*>(w)); }},
     };
