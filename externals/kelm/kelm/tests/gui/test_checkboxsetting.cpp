@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using kelm::String;
@@ -92,6 +94,55 @@ TEST_F(CheckBoxSettingTest, AGoneBoxAppliesNothingAndSavesNothing)
     EXPECT_EQ(setting->value().kind(), kelm::VariantKind::Empty);
     properties.save(store);
     EXPECT_EQ(store.value(L"grid", Variant()), Variant(std::int32_t{2}));
+}
+
+// What is read goes through the store's file and comes back as the same state.
+TEST_F(CheckBoxSettingTest, StatesSurviveTheStoreFile)
+{
+    auto* const plain = new CheckBox(m_panel, L"Snap");
+    kelm::SettingsProperties properties;
+    properties.add(checkBoxSetting(m_box, L"grid"));
+    properties.add(checkBoxSetting(plain, L"snap"));
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("checkboxsetting_" + std::to_string(::getpid()) + ".xml");
+    const String path = String::fromUtf8(file.string());
+    struct Case
+    {
+        wxCheckBoxState grid;
+        bool snap;
+    };
+    for (const Case c : {Case{wxCHK_UNDETERMINED, true}, Case{wxCHK_CHECKED, false}, Case{wxCHK_UNCHECKED, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.grid));
+        m_box->Set3StateValue(c.grid);
+        plain->SetValue(c.snap);
+        {
+            kelm::Settings store;
+            properties.save(store);
+            store.save(path);
+        }
+        m_box->Set3StateValue(c.grid == wxCHK_CHECKED ? wxCHK_UNCHECKED : wxCHK_CHECKED);
+        plain->SetValue(!c.snap);
+        kelm::Settings reopened(path);
+        properties.load(reopened);
+        EXPECT_EQ(m_box->Get3StateValue(), c.grid);
+        EXPECT_EQ(plain->GetValue(), c.snap);
+    }
+    std::filesystem::remove(file);
+}
+
+// A two-state box has no third state to take: 2 leaves it alone, the others apply.
+TEST_F(CheckBoxSettingTest, ATwoStateBoxIgnoresTheUndeterminedState)
+{
+    auto* const plain = new CheckBox(m_panel, L"Snap");
+    plain->valueChanged.connect([this](bool on) { log.push_back(on ? "value(on)" : "value(off)"); });
+    const auto setting = checkBoxSetting(plain, L"snap");
+    setting->apply(Variant(std::int32_t{2}));
+    EXPECT_EQ(plain->Get3StateValue(), wxCHK_UNCHECKED);
+    EXPECT_TRUE(log.empty());
+    setting->apply(Variant(std::int32_t{1}));
+    EXPECT_TRUE(plain->GetValue());
+    EXPECT_EQ(setting->value(), Variant(true));
+    EXPECT_EQ(log, (std::vector<std::string>{"value(on)"}));
 }
 
 } // namespace
