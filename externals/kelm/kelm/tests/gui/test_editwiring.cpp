@@ -224,6 +224,38 @@ TEST_F(EditWiringTest, TextSetThroughAnyBaseIsTheValidatedSet)
     }
 }
 
+// The double edit's own text set keeps its number in step, whichever base the text is set
+// through.
+TEST_F(EditWiringTest, DoubleEditTextSetThroughAnyBaseSetsItsNumber)
+{
+    struct Case
+    {
+        const char* base;
+        std::function<void(DoubleEdit&, const String&)> set;
+    };
+    const Case cases[] = {
+        {"wxTextEntry", [](DoubleEdit& e, const String& t) { static_cast<wxTextEntry&>(e).SetValue(t); }},
+        {"wxTextCtrl", [](DoubleEdit& e, const String& t) { static_cast<wxTextCtrl&>(e).SetValue(t); }},
+        {"TextEdit", [](DoubleEdit& e, const String& t) { static_cast<TextEdit&>(e).setValue(t); }},
+        {"DoubleEdit", [](DoubleEdit& e, const String& t) { e.setValue(t); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        auto* const edit = new DoubleEdit(m_panel, 1);
+        std::vector<double> values;
+        edit->valueChanged.connect([&values](double v) { values.push_back(v); });
+        c.set(*edit, L"2.5");
+        EXPECT_EQ(edit->value(), L"2.5");
+        EXPECT_DOUBLE_EQ(edit->number(), 2.5);
+        EXPECT_DOUBLE_EQ(edit->buddyValue(), 2.5);
+        c.set(*edit, L"abc");   // refused: text and number stay
+        EXPECT_EQ(edit->value(), L"2.5");
+        EXPECT_DOUBLE_EQ(edit->number(), 2.5);
+        EXPECT_TRUE(values.empty());
+        edit->Destroy();
+    }
+}
+
 TEST_F(EditWiringTest, HexSwitchShowsTheValueAgainWithoutSendingIt)
 {
     auto* const edit = new UIntEditWithHexOption(m_panel, 255);
