@@ -279,6 +279,27 @@ TEST_F(EditWiringTest, HexSwitchShowsTheValueAgainWithoutSendingIt)
     EXPECT_EQ(values, (std::vector<std::uint64_t>{31, 16}));
 }
 
+// The hex digit count pads only the base 16 text, and what the user types there.
+TEST_F(EditWiringTest, HexDigitsPadOnlyWhileHexIsShown)
+{
+    auto* const edit = new UIntEditWithHexOption(m_panel, 255);
+    edit->setHexDigits(4);
+    std::vector<std::uint64_t> values;
+    edit->valueChanged.connect([&values](std::uint64_t v) { values.push_back(v); });
+    click(*edit->hexBox());
+    EXPECT_EQ(edit->edit()->value(), L"00FF");
+    retype(*edit->edit(), L"1f");
+    enter(*edit->edit());
+    EXPECT_EQ(edit->edit()->value(), L"001f");
+    EXPECT_EQ(values, (std::vector<std::uint64_t>{31}));
+    click(*edit->hexBox());
+    EXPECT_EQ(edit->edit()->value(), L"31");
+    retype(*edit->edit(), L"7");
+    enter(*edit->edit());
+    EXPECT_EQ(edit->edit()->value(), L"7");
+    EXPECT_EQ(values, (std::vector<std::uint64_t>{31, 7}));
+}
+
 // Signals another object still holds after the edit went: alive, and none of the edit's own
 // bindings runs (under AddressSanitizer a call into the freed edit would fail the run).
 TEST_F(EditWiringTest, HeldSignalsOutliveTheEditWithoutReachingIt)
