@@ -65,9 +65,11 @@ void SettingsPropertyCheckBox::apply(const Variant& value)
 
 Variant SettingsPropertyCheckBox::value()
 {
+    // A gone box has nothing to give: the empty value leaves the stored one alone (a null
+    // would remove the key).
     CheckBox* const box = m_checkBox.get();
     if (box == nullptr)
-        return Variant(nullptr);
+        return Variant();
     if (box->Get3StateValue() == wxCHK_UNDETERMINED)
         return Variant(std::int32_t{2});
     return Variant(box->GetValue());

@@ -48,6 +48,7 @@ public:
     // Null or a gone box: nothing. A bool sets the box; 0, 1 and 2 set the three states;
     // anything else is ignored.
     void apply(const Variant& value) override;
+    // Empty once the box is gone.
     Variant value() override;
 
 private:

@@ -64,9 +64,9 @@ IntEdit::IntEdit(wxWindow* parent, std::int64_t value, int base, long style)
     : TextEdit(parent, String::number(static_cast<long long>(value), base), style), m_base(base)
 {
     setValidator(makeRC<IntValidator>(base));
-    // The text's value signal: Enter without a change, or a text reverted on commit, reports
-    // no number.
-    TextEdit::valueChanged.connect(this, &IntEdit::onCommit);
+    // Every commit: Enter sends again what is committed, even unchanged or put back by the
+    // validator; leaving sends only what the user changed.
+    editingFinished.connect(this, &IntEdit::onCommit);
 }
 
 void IntEdit::setValue(std::int64_t value)
@@ -98,7 +98,7 @@ UIntEdit::UIntEdit(wxWindow* parent, std::uint64_t value, int base, long style)
     : TextEdit(parent, String::number(static_cast<unsigned long long>(value), base), style), m_base(base)
 {
     setValidator(makeRC<UIntValidator>(base));
-    TextEdit::valueChanged.connect(this, &UIntEdit::onCommit);
+    editingFinished.connect(this, &UIntEdit::onCommit);
 }
 
 UIntEdit::UIntEdit(wxWindow* parent, std::uint64_t value, std::uint64_t minimum, std::uint64_t maximum,
@@ -108,7 +108,7 @@ UIntEdit::UIntEdit(wxWindow* parent, std::uint64_t value, std::uint64_t minimum,
     auto validator = makeRC<UIntValidator>(maximum, base, minimumDigits);
     validator->minimum = minimum;
     setValidator(validator);
-    TextEdit::valueChanged.connect(this, &UIntEdit::onCommit);
+    editingFinished.connect(this, &UIntEdit::onCommit);
 }
 
 void UIntEdit::setValue(std::uint64_t value)
@@ -297,9 +297,9 @@ void DoubleEdit::setRoundDigits(int digits)
 void DoubleEdit::onCommit(const String& text)
 {
     const GuardedPtr<GuardedObject> self(this);
-    const double old = m_value;
-    // Enter always commits: only a new value is reported.
-    if (parseText(text) && !(old == m_value || (std::isnan(old) && std::isnan(m_value))))
+    // Every commit of a number is reported, an unchanged one too, as the integer edits do:
+    // Enter is how the user applies the shown value again.
+    if (parseText(text))
         valueChanged.emit(m_value);
     if (self.get() != nullptr)
         updateText();
@@ -353,7 +353,7 @@ UIntEditWithHexOption::UIntEditWithHexOption(wxWindow* parent, std::uint64_t val
     row->Add(m_edit, 1, wxEXPAND | wxALL, standardPadding());
     row->Add(m_hexBox, 0, wxEXPAND);
     m_edit->setValidator(m_validator);
-    m_edit->TextEdit::valueChanged.connect(this, &UIntEditWithHexOption::onCommit);
+    m_edit->editingFinished.connect(this, &UIntEditWithHexOption::onCommit);
     SetSizerAndFit(row);
 }
 

@@ -54,8 +54,9 @@ SpinButton::SpinButton(wxWindow* parent, long style) : Panel(parent, style)
     m_down = new Button(this, arrowIcon(false), String());
     for (Button* const button : {m_up, m_down})
         button->SetMinSize(dpiScaleSize(this, wxSize(16, 5)));
-    m_up->clicked.connect([this] { spun.emit(1); });
-    m_down->clicked.connect([this] { spun.emit(-1); });
+    // Guarded on the spin button: a held click signal cannot reach it once it is gone.
+    m_up->clicked.connect(this, &SpinButton::onUp);
+    m_down->clicked.connect(this, &SpinButton::onDown);
     auto* const column = new wxBoxSizer(wxVERTICAL);
     column->Add(m_up, 1, wxEXPAND);
     column->Add(m_down, 1, wxEXPAND);
@@ -88,7 +89,7 @@ void SpinBoxBase::place(TextEdit* edit)
     m_textEdit = edit;
     m_button = new SpinButton(this);
     m_button->setFocusMode(1);
-    m_button->spun.connect([this](int direction) { step(direction); });
+    m_button->spun.connect(this, &SpinBoxBase::step);
     auto* const row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(edit, 1, wxEXPAND | wxTOP, 2);
     row->Add(m_button, 0, wxEXPAND);
@@ -201,10 +202,16 @@ void SpinBox::selectAll()
 void SpinBox::setBuddyValue(double value)
 {
     // A NaN is no number: converting it to int is undefined, so the value stays.
+    const GuardedPtr<GuardedObject> self(this);
+    const int old = m_value;
     if (!std::isnan(value))
         setValue(static_cast<int>(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX))));
+    if (self.get() == nullptr)
+        return;
     Update();
-    valueChanged.emit(m_value);
+    // Announced once: setValue already did for a change.
+    if (m_value == old)
+        valueChanged.emit(m_value);
 }
 
 // --- SpinBoxDouble. ---
@@ -265,9 +272,15 @@ void SpinBoxDouble::onEnter(const String& text)
 
 void SpinBoxDouble::setBuddyValue(double value)
 {
+    const GuardedPtr<GuardedObject> self(this);
+    const double old = m_value;
     setValue(value);
+    if (self.get() == nullptr)
+        return;
     Update();
-    valueChanged.emit(m_value);
+    // Announced once: setValue already did for a change (NaN counts as one).
+    if (m_value == old)
+        valueChanged.emit(m_value);
 }
 
 // --- SpinBoxGeneric. ---

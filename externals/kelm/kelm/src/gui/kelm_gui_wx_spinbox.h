@@ -42,6 +42,9 @@ public:
     Button* downButton() const noexcept { return m_down; }
 
 private:
+    void onUp() { spun.emit(1); }
+    void onDown() { spun.emit(-1); }
+
     Button* m_up = nullptr;
     Button* m_down = nullptr;
 };

@@ -192,6 +192,13 @@ bool TextEdit::setShownText(const String& text)
 
 void TextEdit::SetValue(const wxString& value)
 {
+    // Through any base, to the set-value of the most derived edit (the double edit keeps its
+    // number in step there).
+    setValue(String(value));
+}
+
+void TextEdit::setValue(const String& value)
+{
     const String shown(GetValue());
     String text(value);
     if (text == shown)
@@ -207,11 +214,6 @@ void TextEdit::SetValue(const wxString& value)
     if (!m_state.programmaticSet(text, shown))
         return;
     setShownText(text);
-}
-
-void TextEdit::setValue(const String& text)
-{
-    SetValue(text);
 }
 
 void TextEdit::wideValue(std::wstring& out) const

@@ -21,7 +21,11 @@ void SettingsProperty::load(ISettings& store)
 
 void SettingsProperty::save(ISettings& store)
 {
-    store.setValue(m_key, value());
+    // The store would replace its value with the empty one; a property with nothing to give
+    // leaves it alone. A null still removes the key.
+    const Variant current = value();
+    if (current.kind() != VariantKind::Empty)
+        store.setValue(m_key, current);
 }
 
 Variant SettingsPropertySerializeXml::value()

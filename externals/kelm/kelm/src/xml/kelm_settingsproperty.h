@@ -26,7 +26,8 @@ public:
 
     // Gives a stored value to the window.
     virtual void apply(const Variant& value) = 0;
-    // The window's current value; the null variant removes the key when saved.
+    // The window's current value; the null variant removes the key when saved, the empty
+    // one leaves the stored value as it is.
     virtual Variant value() = 0;
 
     // A key the store does not hold leaves the window as it is.

@@ -100,7 +100,7 @@ TEST_F(CheckBoxTest, SettingReadsAndAppliesStates)
 
     delete box;
     setting->apply(Variant(true));   // a gone box: nothing
-    EXPECT_EQ(setting->value().kind(), kelm::VariantKind::Null);
+    EXPECT_EQ(setting->value().kind(), kelm::VariantKind::Empty);
 }
 
 TEST_F(CheckBoxTest, RadioButtonReportsSelectionAndCodeChanges)

@@ -53,7 +53,7 @@ protected:
     wxPanel* m_panel = nullptr;
 };
 
-TEST_F(NumberEditTest, IntEditRevertsRejectedTextWithoutAValue)
+TEST_F(NumberEditTest, IntEditRevertsRejectedText)
 {
     auto* const edit = new IntEdit(m_panel, 50, 10);
     auto validator = kelm::makeRC<IntValidator>(10);
@@ -69,7 +69,8 @@ TEST_F(NumberEditTest, IntEditRevertsRejectedTextWithoutAValue)
     EXPECT_EQ(edit->value(), L"12a");
     enter(*edit);
     EXPECT_EQ(edit->value(), L"50");
-    EXPECT_TRUE(values.empty());
+    EXPECT_EQ(values, (std::vector<std::int64_t>{50}));   // Enter sends the text put back
+    values.clear();
 
     retype(*edit, L"101");          // refused at once
     EXPECT_EQ(edit->value(), L"50");
@@ -82,8 +83,8 @@ TEST_F(NumberEditTest, IntEditRevertsRejectedTextWithoutAValue)
     retype(*edit, L"-7");
     enter(*edit);
     EXPECT_EQ(values, (std::vector<std::int64_t>{-7}));
-    enter(*edit);                   // no change: no second value
-    EXPECT_EQ(values.size(), 1u);
+    enter(*edit);                   // every Enter sends, changed or not
+    EXPECT_EQ(values, (std::vector<std::int64_t>{-7, -7}));
 }
 
 // The conversions stop at the first stray character; a typed getter must not read the digits
@@ -155,16 +156,18 @@ TEST_F(NumberEditTest, UIntEditBasesDigitsAndMinimum)
     retype(*wide, L"99999999999999999999");   // refused: overflows
     EXPECT_EQ(wide->value(), L"18446744073709551615");
 
-    // An empty text is committed only where allowed, and reports no number.
+    // An empty text is committed only where allowed, and reports no number; Enter on the text
+    // put back sends that again.
     wide->Remove(0, -1);
     enter(*wide);
     EXPECT_EQ(wide->value(), L"18446744073709551615");
+    EXPECT_EQ(wideValues, (std::vector<std::uint64_t>{UINT64_MAX, UINT64_MAX}));
     wide->allowEmpty(true);
     wide->Remove(0, -1);
     enter(*wide);
     EXPECT_EQ(wide->value(), L"");
     EXPECT_EQ(wide->number(), 0u);
-    EXPECT_EQ(wideValues.size(), 1u);
+    EXPECT_EQ(wideValues.size(), 2u);
 }
 
 TEST_F(NumberEditTest, DoubleEditRoundingAndFormats)
@@ -225,14 +228,18 @@ TEST_F(NumberEditTest, DoubleEditClampingAndEmptyValues)
     EXPECT_TRUE(std::isnan(edit->roundAndClamp(std::nan(""))));
     EXPECT_EQ(edit->value(), L"");
 
-    // Unparsable text shows the old value again and reports nothing.
+    // Unparsable text shows the old value again; Enter sends that, leaving nothing.
     edit->setAllowEmpty(false);
     edit->setValue(4.0);
     values.clear();
     retype(*edit, L"1e");
-    enter(*edit);
+    loseFocus(*edit);
     EXPECT_EQ(edit->value(), L"4");
     EXPECT_TRUE(values.empty());
+    retype(*edit, L"1e");
+    enter(*edit);
+    EXPECT_EQ(edit->value(), L"4");
+    EXPECT_EQ(values, (std::vector<double>{4}));
 }
 
 TEST_F(NumberEditTest, DoubleEditTextsIgnoreACommaLocale)

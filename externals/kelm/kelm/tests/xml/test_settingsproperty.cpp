@@ -2,6 +2,7 @@
 
 #include "data/kelm_archiveexception.h"
 #include "xml/kelm_archivexml.h"
+#include "xml/kelm_settingsstore.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,27 @@ TEST(SettingsProperties, NullValueRemovesTheKey)
     // A stored value and no setter: the standard error.
     store.values[L"k"] = Variant(3);
     EXPECT_THROW(property.load(store), std::bad_function_call);
+}
+
+// The real store replaces a value with an empty one; saving must not hand it one.
+TEST(SettingsProperties, EmptyValueLeavesTheStoredValueAlone)
+{
+    kelm::Settings store;
+    store.setValue(L"empty", Variant(3));
+    store.setValue(L"null", Variant(4));
+    kelm::SettingsProperties properties;
+    properties.addLambda(L"empty", [] { return Variant(); }, nullptr);
+    properties.addLambda(L"null", [] { return Variant(nullptr); }, nullptr);
+    properties.addLambda(L"value", [] { return Variant(5); }, nullptr);
+    properties.save(store);
+    EXPECT_EQ(store.value(L"empty", Variant()), Variant(3));
+    EXPECT_EQ(store.value(L"null", Variant()).kind(), kelm::VariantKind::Empty);   // removed
+    EXPECT_EQ(store.value(L"value", Variant()), Variant(5));
+
+    // A key the store lacks stays absent.
+    kelm::Settings fresh;
+    properties.properties().front()->save(fresh);
+    EXPECT_EQ(fresh.value(L"empty", Variant(nullptr)).kind(), kelm::VariantKind::Null);
 }
 
 TEST(SettingsProperties, XmlSettingGivesTheSerializerItsStateBack)
