@@ -458,7 +458,7 @@ int ScrolledWindow::maxPosition(int axis) const
     return std::max(m_lines[axis] - m_pageSize[axis], 0);
 }
 
-void ScrolledWindow::Scroll(int x, int y)
+void ScrolledWindow::DoScroll(int x, int y)
 {
     const wxPoint from = m_position;
     if (x != -1)
