@@ -199,7 +199,9 @@ wxSize ScrolledWindowPanel::GetWindowBorderSize() const
 void ScrolledWindowPanel::SetScrollbar(int orientation, int position, int pageSize, int range, bool refresh)
 {
     // Reported, then taken as given: the bar copes with an oversized page.
-    wxASSERT_MSG(pageSize <= range, "page size can't be greater than range");
+    if (pageSize > range)
+        wxOnAssert("kelm_gui_wx_scrolledwindow", __LINE__, "kelm::gui::wx::ScrolledWindowPanel::SetScrollbar",
+                   "pageSize <= range", "page size can't be greater than range");
 
     const bool vertical = orientation == wxVERTICAL;
     WindowScrollBar*& bar = vertical ? m_verticalBar : m_horizontalBar;
