@@ -203,6 +203,64 @@ TEST(GridAxis, ExtremeSizesSaturateInsteadOfOverflowing)
     (void)automatic->offsetFromEnd(INT_MIN);
 }
 
+// A NaN or infinite size is no size: the fixed axis falls back to its minimum, the stored and
+// auto axes refuse it or take the share as 0, and no kind answers a non-finite size after it.
+TEST(GridAxis, NonFiniteSizesLeaveEveryKindUsable)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+
+    GridAxisFixed fixed;
+    fixed.setCount(3);
+    EXPECT_TRUE(fixed.setSize(0, nan));
+    EXPECT_EQ(fixed.size(1), 10.0f) << "the minimum, as for any size below it";
+    EXPECT_EQ(fixed.total(), 30);
+
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<GridAxis>()> make;
+        std::function<bool(GridAxis&)> apply;
+        bool result;
+        std::vector<long> sizes;
+    } cases[] = {
+        {"stored, NaN size", [] { return storedAxis<GridAxisVariableResize>({100, 100, 100}); },
+         [nan](GridAxis& a) { return a.setSize(1, nan); }, false, {100, 100, 100}},
+        {"stored, NaN share", [] { return storedAxis<GridAxisVariableResize>({100, 100, 100}); },
+         [nan](GridAxis& a) {
+             const float f[] = {0.5f, nan, 0.25f};
+             return a.setRelativeSizes(f, 3);
+         }, true, {100, 0, 50}},
+        {"stored, infinite share", [] { return storedAxis<GridAxisVariable>({100, 100, 100}); },
+         [inf](GridAxis& a) {
+             const float f[] = {inf, 0.5f};
+             return a.setRelativeSizes(f, 2);
+         }, true, {0, 100, 200}},   // the third entry is not given
+        {"auto, NaN size", [] { return std::unique_ptr<GridAxis>(autoAxis(300, 3)); },
+         [nan](GridAxis& a) { return a.setSize(0, nan); }, false, {100, 100, 100}},
+        {"auto, NaN weight", [] { return std::unique_ptr<GridAxis>(autoAxis(300, 3)); },
+         [nan](GridAxis& a) {
+             const float f[] = {1.0f, nan, 1.0f};
+             return a.setRelativeSizes(f, 3);
+         }, true, {150, 0, 150}},
+        {"auto, infinite weight", [] { return std::unique_ptr<GridAxis>(autoAxis(300, 3)); },
+         [inf](GridAxis& a) {
+             const float f[] = {inf};
+             return a.setRelativeSizes(f, 1);
+         }, true, {0, 150, 150}},
+    };
+    for (const auto& c : cases) {
+        const auto axis = c.make();
+        EXPECT_EQ(c.apply(*axis), c.result) << c.name;
+        EXPECT_EQ(sizesOf(*axis), c.sizes) << c.name;
+        for (int i = -1; i <= axis->count(); ++i) {
+            EXPECT_TRUE(std::isfinite(axis->size(i))) << c.name << ", entry " << i;
+            EXPECT_TRUE(std::isfinite(axis->relativeSize(i))) << c.name << ", entry " << i;
+        }
+        EXPECT_EQ(axis->indexAt(0), c.sizes[0] > 0 ? 0 : 1) << c.name;
+    }
+}
+
 TEST(GridAxis, NegativeCountIsNoEntries)
 {
     GridAxisFixed fixed;
