@@ -436,9 +436,16 @@ void ScrolledWindow::SetScrollbars(int pixelsPerUnitX, int pixelsPerUnitY, int u
                                    int yPos, bool noRefresh)
 {
     m_pixelsPerUnit = wxPoint(std::max(pixelsPerUnitX, 0), std::max(pixelsPerUnitY, 0));
-    m_position = wxPoint(std::max(xPos, 0), std::max(yPos, 0));
-    wxPanel::DoSetVirtualSize(std::max(unitsX, 0) * m_pixelsPerUnit.x, std::max(unitsY, 0) * m_pixelsPerUnit.y);
+    // In pixels the content may exceed an int: it stops at the largest.
+    const auto extent = [](int units, int ppu) {
+        return static_cast<int>(std::min<long long>(static_cast<long long>(std::max(units, 0)) * ppu, INT_MAX));
+    };
+    wxPanel::DoSetVirtualSize(extent(unitsX, m_pixelsPerUnit.x), extent(unitsY, m_pixelsPerUnit.y));
     AdjustScrollbars();
+    // The new position is taken as it is, the contents are drawn again rather than moved.
+    m_position = wxPoint(std::clamp(xPos, 0, maxPosition(0)), std::clamp(yPos, 0, maxPosition(1)));
+    SetScrollPos(wxHORIZONTAL, m_position.x);
+    SetScrollPos(wxVERTICAL, m_position.y);
     if (!noRefresh)
         GetTargetWindow()->Refresh();
 }
@@ -484,8 +491,11 @@ void ScrolledWindow::DoScroll(int x, int y)
 
 void ScrolledWindow::moveView(const wxPoint& from)
 {
-    const int dx = (from.x - m_position.x) * m_pixelsPerUnit.x;
-    const int dy = (from.y - m_position.y) * m_pixelsPerUnit.y;
+    const auto pixels = [](int fromUnits, int toUnits, int ppu) {
+        return static_cast<int>(std::clamp<long long>((static_cast<long long>(fromUnits) - toUnits) * ppu, INT_MIN, INT_MAX));
+    };
+    const int dx = pixels(from.x, m_position.x, m_pixelsPerUnit.x);
+    const int dy = pixels(from.y, m_position.y, m_pixelsPerUnit.y);
     if (dx == 0 && dy == 0)
         return;
     wxWindow* const target = GetTargetWindow();

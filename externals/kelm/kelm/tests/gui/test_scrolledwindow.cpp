@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -488,6 +489,31 @@ TEST_F(ScrolledWindowTest, ScrollRateChangesKeepThePixelOrigin)
     scrolled->SetScrollRate(0, 20);
     EXPECT_EQ(scrolled->scrollBar(wxHORIZONTAL), nullptr);
     EXPECT_EQ(scrolled->GetViewStart().x, 0);
+}
+
+// Unit counts and positions from a caller may be anything: the content in pixels saturates
+// and the view stays within it.
+TEST_F(ScrolledWindowTest, HugeUnitCountsAndPositionsStayWithinTheContent)
+{
+    ScrolledWindow* const scrolled = window(0);
+    scrolled->SetScrollbars(16, 16, INT_MAX, INT_MAX, INT_MAX, INT_MAX);
+    EXPECT_EQ(scrolled->GetVirtualSize(), wxSize(INT_MAX, INT_MAX));
+    const int lines = scrolled->GetScrollLines(wxVERTICAL);
+    const int last = lines - scrolled->GetScrollPageSize(wxVERTICAL);
+    EXPECT_EQ(lines, static_cast<int>((INT_MAX + 15LL) / 16));
+    EXPECT_EQ(scrolled->GetViewStart(), wxPoint(scrolled->GetScrollLines(wxHORIZONTAL) -
+                                                    scrolled->GetScrollPageSize(wxHORIZONTAL), last));
+    EXPECT_LE(scrolled->viewOriginPixels().y, INT_MAX - 16 * (scrolled->GetScrollPageSize(wxVERTICAL) - 1));
+    scrolled->Scroll(0, 0);
+    EXPECT_TRUE(scrolled->ScrollPages(INT_MAX));
+    EXPECT_EQ(scrolled->GetViewStart().y, last);
+    EXPECT_TRUE(scrolled->ScrollLines(INT_MIN));
+    EXPECT_EQ(scrolled->GetViewStart().y, 0);
+
+    // Negative counts and positions are no content and the start.
+    scrolled->SetScrollbars(16, 16, -3, -3, -8, -8);
+    EXPECT_EQ(scrolled->GetViewStart(), wxPoint(0, 0));
+    EXPECT_EQ(scrolled->scrollBar(wxVERTICAL), nullptr);
 }
 
 TEST_F(ScrolledWindowTest, ToolTipGoesToTheTargetWindowToo)
