@@ -541,7 +541,18 @@ void ScrolledWindow::DoPrepareDC(wxDC& dc)
 
 void ScrolledWindow::SetTargetWindow(wxWindow* target)
 {
+    if (wxWindow* const old = m_target.get())
+        old->Unbind(wxEVT_SIZE, &ScrolledWindow::onTargetSize, this);
     m_target = target == this ? nullptr : target;
+    // The target's client gives the page, so its size changes re-adjust as the window's own do.
+    if (wxWindow* const now = m_target.get())
+        now->Bind(wxEVT_SIZE, &ScrolledWindow::onTargetSize, this);
+}
+
+void ScrolledWindow::onTargetSize(wxSizeEvent& event)
+{
+    event.Skip();
+    AdjustScrollbars();
 }
 
 wxWindow* ScrolledWindow::GetTargetWindow() const

@@ -150,6 +150,7 @@ public:
     // --- Event handlers; tests call them directly.
     void onScrollWin(wxScrollWinEvent& event);
     void onScrolledSize(wxSizeEvent& event);
+    void onTargetSize(wxSizeEvent& event);
 
 protected:
     void DoSetVirtualSize(int x, int y) override;

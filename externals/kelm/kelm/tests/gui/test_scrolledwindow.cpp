@@ -415,6 +415,62 @@ TEST_F(ScrolledWindowTest, ScrollingMovesTheContentsButNotTheBars)
     EXPECT_EQ(scrolled->GetViewStart().y, std::min(scrolled->GetScrollPageSize(wxVERTICAL), lastNow));
 }
 
+// A larger client shows more of the content: the page grows, the view start comes back within
+// what is left to scroll, the contents move with it and a bar no longer needed goes.
+TEST_F(ScrolledWindowTest, GrowingClientKeepsTheViewWithinTheContent)
+{
+    ScrolledWindow* const scrolled = window(0, wxSize(1000, 300));
+    auto* const label = new wxStaticText(scrolled, wxID_ANY, L"content", wxPoint(30, 40));
+    scrolled->Scroll(999, 999);
+    ASSERT_GT(scrolled->GetViewStart().y, 0);
+    struct Step
+    {
+        wxSize window;
+        bool vertical;
+    } steps[] = {{{300, 250}, true}, {{300, 320}, false}, {{1100, 400}, false}};
+    for (const auto& s : steps) {
+        scrolled->SetSize(s.window);
+        const std::string name = std::to_string(s.window.x) + " x " + std::to_string(s.window.y);
+        for (const int orientation : {wxHORIZONTAL, wxVERTICAL}) {
+            const int last = std::max(scrolled->GetScrollLines(orientation) - scrolled->GetScrollPageSize(orientation), 0);
+            const int start = orientation == wxVERTICAL ? scrolled->GetViewStart().y : scrolled->GetViewStart().x;
+            EXPECT_EQ(start, last) << name << ", orientation " << orientation;
+        }
+        EXPECT_EQ(scrolled->scrollBar(wxVERTICAL) != nullptr, s.vertical) << name;
+        EXPECT_EQ(label->GetPosition(), scrolled->CalcScrolledPosition(wxPoint(30, 40))) << name;
+    }
+    EXPECT_EQ(scrolled->GetViewStart(), wxPoint(0, 0));
+    EXPECT_EQ(label->GetPosition(), wxPoint(30, 40));
+}
+
+// The target's client gives the page, so a target that changes size re-adjusts the bars as a
+// window that changes size does.
+TEST_F(ScrolledWindowTest, ResizedTargetWindowGivesTheNewPage)
+{
+    ScrolledWindow* const scrolled = window(wxVSCROLL);
+    auto* const target = new wxPanel(scrolled, wxID_ANY, wxPoint(0, 0), wxSize(100, 50));
+    scrolled->SetTargetWindow(target);
+    scrolled->SetVirtualSize(100, 500);
+    ASSERT_EQ(scrolled->GetScrollPageSize(wxVERTICAL), 5);
+    scrolled->Scroll(0, 45);
+    ASSERT_EQ(scrolled->GetViewStart().y, 45);
+
+    target->SetSize(100, 100);
+    EXPECT_EQ(scrolled->GetScrollPageSize(wxVERTICAL), 10);
+    EXPECT_EQ(scrolled->GetScrollThumb(wxVERTICAL), 10);
+    EXPECT_EQ(scrolled->GetViewStart().y, 40);
+    target->SetSize(100, 600);
+    EXPECT_EQ(scrolled->GetViewStart().y, 0);
+    EXPECT_EQ(scrolled->scrollBar(wxVERTICAL), nullptr);
+
+    // The window itself again: the old target's sizes no longer count.
+    scrolled->SetTargetWindow(scrolled);
+    scrolled->SetVirtualSize(100, 500);
+    const int page = scrolled->GetScrollPageSize(wxVERTICAL);
+    target->SetSize(100, 20);
+    EXPECT_EQ(scrolled->GetScrollPageSize(wxVERTICAL), page);
+}
+
 // A target window that records how it is asked to move its contents.
 class RecordingTarget : public wxPanel
 {
