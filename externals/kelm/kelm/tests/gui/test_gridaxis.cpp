@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -259,6 +260,38 @@ TEST(GridAxis, NonFiniteSizesLeaveEveryKindUsable)
         }
         EXPECT_EQ(axis->indexAt(0), c.sizes[0] > 0 ? 0 : 1) << c.name;
     }
+}
+
+// The row axis of a huge model: every query at the far ends of int stays defined and
+// consistent (positions saturate, entries past the largest position are empty).
+TEST(GridAxisFixed, CountNearIntMaxAnswersEveryQuery)
+{
+    GridAxisFixed fixed;
+    fixed.setCount(INT_MAX);
+    fixed.setLineWidth(1);
+    EXPECT_EQ(fixed.total(), INT_MAX);
+    EXPECT_EQ(fixed.position(INT_MAX / 16), INT_MAX / 16 * 16);
+    EXPECT_EQ(fixed.size(INT_MAX - 1), 0.0f);
+    struct Case
+    {
+        int pos;
+        int index;
+    } cases[] = {{INT_MIN, -1}, {-1, -1}, {0, 0}, {31, 1}, {INT_MAX - 1, (INT_MAX - 1) / 16}, {INT_MAX, INT_MAX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pos);
+        EXPECT_EQ(fixed.indexAt(c.pos), c.index);
+        const int d = fixed.offsetFromEnd(c.pos);
+        const int snapped = fixed.snapToLine(c.pos);
+        (void)fixed.isOnLine(c.pos);
+        if (c.index >= 0 && c.index < INT_MAX / 16) {
+            EXPECT_EQ(d, fixed.position(c.index + 1) - c.pos);
+            EXPECT_EQ(std::abs(snapped - c.pos), d) << "as far from pos as the entry's end";
+        }
+    }
+    fixed.setFillAvailable(true);
+    fixed.setAvailable(INT_MAX);
+    EXPECT_GT(fixed.size(0), 0.0f);
+    EXPECT_EQ(fixed.indexAt(0), 0);
 }
 
 TEST(GridAxis, NegativeCountIsNoEntries)
