@@ -469,6 +469,16 @@ TEST_F(ScrolledWindowTest, ResizedTargetWindowGivesTheNewPage)
     const int page = scrolled->GetScrollPageSize(wxVERTICAL);
     target->SetSize(100, 20);
     EXPECT_EQ(scrolled->GetScrollPageSize(wxVERTICAL), page);
+
+    // A target outside the window outlives it: its later sizes reach no destroyed window.
+    auto* const outside = new wxPanel(m_frame.get(), wxID_ANY, wxPoint(210, 0), wxSize(100, 50));
+    ScrolledWindow* const other = window(wxVSCROLL, wxSize(100, 500));
+    other->SetTargetWindow(outside);
+    outside->SetSize(100, 80);
+    EXPECT_EQ(other->GetScrollPageSize(wxVERTICAL), 8);
+    other->Destroy();
+    outside->SetSize(100, 120);
+    runPendingEvents();
 }
 
 // A target window that records how it is asked to move its contents.
