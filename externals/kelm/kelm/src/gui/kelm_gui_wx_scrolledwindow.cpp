@@ -422,14 +422,17 @@ bool ScrolledWindow::create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
 
 void ScrolledWindow::SetScrollRate(int xStep, int yStep)
 {
-    // The view keeps its pixel origin as far as the new units allow.
-    const wxPoint origin = viewOriginPixels();
+    // The view start in units stays, as the toolkit's helper keeps it (a grid whose rows
+    // grow keeps its top row); the contents move to the new pixel origin.
+    const wxPoint before = viewOriginPixels();
     m_pixelsPerUnit = wxPoint(std::max(xStep, 0), std::max(yStep, 0));
-    m_position = wxPoint(m_pixelsPerUnit.x > 0 ? origin.x / m_pixelsPerUnit.x : 0,
-                         m_pixelsPerUnit.y > 0 ? origin.y / m_pixelsPerUnit.y : 0);
+    if (m_pixelsPerUnit.x == 0)
+        m_position.x = 0;
+    if (m_pixelsPerUnit.y == 0)
+        m_position.y = 0;
+    const wxPoint after = viewOriginPixels();
+    movePixels(before.x - after.x, before.y - after.y);
     AdjustScrollbars();
-    if (viewOriginPixels() != origin)
-        GetTargetWindow()->Refresh();
 }
 
 void ScrolledWindow::SetScrollbars(int pixelsPerUnitX, int pixelsPerUnitY, int unitsX, int unitsY, int xPos,
@@ -494,8 +497,11 @@ void ScrolledWindow::moveView(const wxPoint& from)
     const auto pixels = [](int fromUnits, int toUnits, int ppu) {
         return static_cast<int>(std::clamp<long long>((static_cast<long long>(fromUnits) - toUnits) * ppu, INT_MIN, INT_MAX));
     };
-    const int dx = pixels(from.x, m_position.x, m_pixelsPerUnit.x);
-    const int dy = pixels(from.y, m_position.y, m_pixelsPerUnit.y);
+    movePixels(pixels(from.x, m_position.x, m_pixelsPerUnit.x), pixels(from.y, m_position.y, m_pixelsPerUnit.y));
+}
+
+void ScrolledWindow::movePixels(int dx, int dy)
+{
     if (dx == 0 && dy == 0)
         return;
     wxWindow* const target = GetTargetWindow();
@@ -636,7 +642,11 @@ bool ScrolledWindow::ScrollPages(int pages)
 
 wxPoint ScrolledWindow::viewOriginPixels() const
 {
-    return wxPoint(m_position.x * m_pixelsPerUnit.x, m_position.y * m_pixelsPerUnit.y);
+    // Saturating: a new, larger rate meets the position of the old one before it is clamped.
+    const auto pixels = [](int units, int ppu) {
+        return static_cast<int>(std::clamp<long long>(static_cast<long long>(units) * ppu, INT_MIN, INT_MAX));
+    };
+    return wxPoint(pixels(m_position.x, m_pixelsPerUnit.x), pixels(m_position.y, m_pixelsPerUnit.y));
 }
 
 int ScrolledWindow::scrollTarget(const wxScrollWinEvent& event) const

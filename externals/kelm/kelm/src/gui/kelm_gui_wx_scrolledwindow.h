@@ -164,6 +164,7 @@ private:
     int scrollTarget(const wxScrollWinEvent& event) const;
     // Moves the target's contents from the view position from to the current one.
     void moveView(const wxPoint& from);
+    void movePixels(int dx, int dy);
     int maxPosition(int axis) const;
     int pixelsPerUnit(int axis) const noexcept { return axis == 0 ? m_pixelsPerUnit.x : m_pixelsPerUnit.y; }
     int position(int axis) const noexcept { return axis == 0 ? m_position.x : m_position.y; }

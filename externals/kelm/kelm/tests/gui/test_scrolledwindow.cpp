@@ -540,21 +540,40 @@ TEST_F(ScrolledWindowTest, PrepareDCShiftsDrawingByTheViewOrigin)
     EXPECT_EQ(dc.LogicalToDeviceX(35), 5);
 }
 
-TEST_F(ScrolledWindowTest, ScrollRateChangesKeepThePixelOrigin)
+// As with the toolkit's helper, the view start in units stays (a grid whose rows grow keeps
+// its top row) and the contents move to the new pixel origin.
+TEST_F(ScrolledWindowTest, ScrollRateChangesKeepTheViewStart)
 {
     ScrolledWindow* const scrolled = window(0, wxSize(1000, 1000));
-    scrolled->Scroll(0, 6);
+    auto* const label = new wxStaticText(scrolled, wxID_ANY, L"content", wxPoint(30, 40));
+    scrolled->Scroll(2, 6);
     scrolled->SetScrollRate(Rate, 20);
-    EXPECT_EQ(scrolled->GetViewStart().y, 3);
+    EXPECT_EQ(scrolled->GetViewStart(), wxPoint(2, 6));
+    EXPECT_EQ(scrolled->viewOriginPixels(), wxPoint(20, 120));
+    EXPECT_EQ(label->GetPosition(), wxPoint(10, -80));
+    EXPECT_EQ(scrolled->GetScrollPos(wxVERTICAL), 6);
     EXPECT_EQ(scrolled->GetScrollLines(wxVERTICAL), 50);
     int x = 0;
     int y = 0;
     scrolled->GetScrollPixelsPerUnit(&x, &y);
     EXPECT_EQ(wxPoint(x, y), wxPoint(Rate, 20));
+    // A coarser rate that leaves less to scroll: the start stops at the last page.
+    scrolled->Scroll(2, 40);
+    scrolled->SetScrollRate(Rate, 100);
+    const int last = scrolled->GetScrollLines(wxVERTICAL) - scrolled->GetScrollPageSize(wxVERTICAL);
+    EXPECT_EQ(scrolled->GetViewStart().y, last);
+    EXPECT_EQ(label->GetPosition(), wxPoint(10, 40 - 100 * last));
     // A rate of 0 stops scrolling along that axis.
     scrolled->SetScrollRate(0, 20);
     EXPECT_EQ(scrolled->scrollBar(wxHORIZONTAL), nullptr);
     EXPECT_EQ(scrolled->GetViewStart().x, 0);
+    EXPECT_EQ(label->GetPosition(), scrolled->CalcScrolledPosition(wxPoint(30, 40)));
+    EXPECT_EQ(label->GetPosition().x, 30);
+    // A huge rate at a far position: the pixels saturate on the way, the view ends in range.
+    scrolled->SetScrollRate(1, 1);
+    scrolled->Scroll(0, 800);
+    scrolled->SetScrollRate(1, INT_MAX / 2);
+    EXPECT_EQ(scrolled->GetViewStart().y, 0);
 }
 
 // Unit counts and positions from a caller may be anything: the content in pixels saturates
