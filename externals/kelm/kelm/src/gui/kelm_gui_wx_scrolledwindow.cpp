@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace kelm::gui::wx {
 
@@ -401,6 +402,7 @@ void ScrolledWindowPanel::onScrollBarEvent(wxScrollEvent& event)
 wxBEGIN_EVENT_TABLE(ScrolledWindow, ScrolledWindowPanel)
     EVT_SCROLLWIN(ScrolledWindow::onScrollWin)
     EVT_SIZE(ScrolledWindow::onScrolledSize)
+    EVT_MOUSEWHEEL(ScrolledWindow::onMouseWheel)
 wxEND_EVENT_TABLE()
 
 ScrolledWindow::ScrolledWindow() = default;
@@ -547,12 +549,54 @@ void ScrolledWindow::DoPrepareDC(wxDC& dc)
 
 void ScrolledWindow::SetTargetWindow(wxWindow* target)
 {
-    if (wxWindow* const old = m_target.get())
+    if (wxWindow* const old = m_target.get()) {
         old->Unbind(wxEVT_SIZE, &ScrolledWindow::onTargetSize, this);
+        old->Unbind(wxEVT_MOUSEWHEEL, &ScrolledWindow::onMouseWheel, this);
+    }
     m_target = target == this ? nullptr : target;
-    // The target's client gives the page, so its size changes re-adjust as the window's own do.
-    if (wxWindow* const now = m_target.get())
+    // The target's client gives the page, so its size changes re-adjust as the window's own
+    // do; the wheel over the target scrolls, as over a window that is its own target.
+    if (wxWindow* const now = m_target.get()) {
         now->Bind(wxEVT_SIZE, &ScrolledWindow::onTargetSize, this);
+        now->Bind(wxEVT_MOUSEWHEEL, &ScrolledWindow::onMouseWheel, this);
+    }
+}
+
+// As the toolkit's helper: whole wheel deltas become line steps (the event's lines per
+// action each) or one page step, sent as window scroll events so that every path scrolls alike;
+// the rest of the rotation waits for the next event.
+void ScrolledWindow::onMouseWheel(wxMouseEvent& event)
+{
+    // Over the window itself while another window's contents scroll: nothing to scroll here.
+    if (event.GetEventObject() != GetTargetWindow() || event.GetWheelDelta() <= 0) {
+        event.Skip();
+        return;
+    }
+    const int delta = event.GetWheelDelta();
+    const long long rotation = static_cast<long long>(m_wheelRotation) + event.GetWheelRotation();
+    long long steps = rotation / delta;
+    m_wheelRotation = static_cast<int>(rotation - steps * delta);
+    if (steps == 0)
+        return;
+    const bool horizontal = event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL;
+    if (horizontal)
+        steps = -steps;   // rotation to the right scrolls right
+    const int orientation = horizontal ? wxHORIZONTAL : wxVERTICAL;
+    if (event.IsPageScroll()) {
+        wxScrollWinEvent page(steps > 0 ? wxEVT_SCROLLWIN_PAGEUP : wxEVT_SCROLLWIN_PAGEDOWN, 0, orientation);
+        page.SetEventObject(this);
+        ProcessWindowEvent(page);
+        return;
+    }
+    const wxEventType type = steps > 0 ? wxEVT_SCROLLWIN_LINEUP : wxEVT_SCROLLWIN_LINEDOWN;
+    // More steps than the content has lines change nothing further.
+    const long long lines = std::min<long long>(std::llabs(steps) * std::max(event.GetLinesPerAction(), 1),
+                                                std::max(GetScrollLines(orientation), 0) + 1LL);
+    for (long long i = 0; i < lines; ++i) {
+        wxScrollWinEvent line(type, 0, orientation);
+        line.SetEventObject(this);
+        ProcessWindowEvent(line);
+    }
 }
 
 void ScrolledWindow::onTargetSize(wxSizeEvent& event)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <climits>
 #include <iterator>
 #include <string>
@@ -479,6 +480,73 @@ TEST_F(ScrolledWindowTest, ResizedTargetWindowGivesTheNewPage)
     other->Destroy();
     outside->SetSize(100, 120);
     runPendingEvents();
+}
+
+// A wheel event as the windowing layer delivers it to a window.
+void sendWheel(wxWindow* window, int rotation, wxMouseWheelAxis axis = wxMOUSE_WHEEL_VERTICAL, int linesPerAction = 3,
+               int delta = 120)
+{
+    wxMouseEvent event(wxEVT_MOUSEWHEEL);
+    event.SetEventObject(window);
+    event.m_wheelRotation = rotation;
+    event.m_wheelDelta = delta;
+    event.m_linesPerAction = linesPerAction;
+    event.m_wheelAxis = axis;
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+// Whole wheel deltas scroll by the event's lines per action (or a page), away from the user
+// towards the start; parts of a delta wait for the next event.
+TEST_F(ScrolledWindowTest, WheelScrollsByLinesOrPages)
+{
+    using W = ScrolledWindow*;
+    struct Case
+    {
+        const char* name;
+        std::function<void(W)> wheel;
+        wxPoint want;   // y -1: the last page, y -2: one page down
+    } cases[] = {
+        {"one notch towards the user", [](W w) { sendWheel(w, -120); }, {10, 23}},
+        {"one notch away", [](W w) { sendWheel(w, 120); }, {10, 17}},
+        {"two notches in one event", [](W w) { sendWheel(w, -240); }, {10, 26}},
+        {"thirds of a notch", [](W w) { for (int i = 0; i < 3; ++i) sendWheel(w, -40); }, {10, 23}},
+        {"less than a notch", [](W w) { sendWheel(w, -119); }, {10, 20}},
+        {"one line per notch", [](W w) { sendWheel(w, -120, wxMOUSE_WHEEL_VERTICAL, 1); }, {10, 21}},
+        {"a page", [](W w) { sendWheel(w, -120, wxMOUSE_WHEEL_VERTICAL, -1); }, {10, -2}},
+        {"sideways to the right", [](W w) { sendWheel(w, 120, wxMOUSE_WHEEL_HORIZONTAL); }, {13, 20}},
+        {"past the end", [](W w) { sendWheel(w, INT_MIN); }, {10, -1}},
+        {"past the start", [](W w) { sendWheel(w, INT_MAX); }, {10, 0}},
+        {"no delta", [](W w) { sendWheel(w, -120, wxMOUSE_WHEEL_VERTICAL, 3, 0); }, {10, 20}},
+    };
+    for (const auto& c : cases) {
+        // A fresh window each time: the remainder of a delta is kept between events.
+        ScrolledWindow* const scrolled = window(0, wxSize(1000, 1000));
+        const int page = scrolled->GetScrollPageSize(wxVERTICAL);
+        const int last = scrolled->GetScrollLines(wxVERTICAL) - page;
+        scrolled->Scroll(10, 20);
+        c.wheel(scrolled);
+        const int y = c.want.y == -1 ? last : c.want.y == -2 ? 20 + page : c.want.y;
+        EXPECT_EQ(scrolled->GetViewStart(), wxPoint(c.want.x, y)) << c.name;
+        scrolled->Destroy();
+    }
+}
+
+// With another target window the wheel over the target scrolls, the wheel over the window
+// itself is passed on.
+TEST_F(ScrolledWindowTest, WheelOverTheTargetWindowScrolls)
+{
+    ScrolledWindow* const scrolled = window(wxVSCROLL);
+    auto* const target = new wxPanel(scrolled, wxID_ANY, wxPoint(0, 0), wxSize(100, 50));
+    scrolled->SetTargetWindow(target);
+    scrolled->SetVirtualSize(100, 500);
+    sendWheel(target, -120);
+    EXPECT_EQ(scrolled->GetViewStart().y, 3);
+    sendWheel(scrolled, -120);
+    EXPECT_EQ(scrolled->GetViewStart().y, 3);
+    // The old target no longer scrolls the window.
+    scrolled->SetTargetWindow(scrolled);
+    sendWheel(target, -120);
+    EXPECT_EQ(scrolled->GetViewStart().y, 3);
 }
 
 // A target window that records how it is asked to move its contents.
