@@ -287,6 +287,38 @@ TEST_F(ScrolledWindowTest, OversizedPageIsReportedAndTakenAsNoScrolling)
     EXPECT_EQ(asserts.messages().size(), 1u);
 }
 
+// The report names where it comes from as the toolkit's own assertions do, and the window
+// goes on.
+TEST_F(ScrolledWindowTest, OversizedPageReportNamesConditionFunctionAndSource)
+{
+    struct Report
+    {
+        std::string file;
+        std::string function;
+        std::string condition;
+        std::string message;
+    };
+    static std::vector<Report> reports;
+    reports.clear();
+    const wxAssertHandler_t previous =
+        wxSetAssertHandler([](const wxString& file, int, const wxString& function, const wxString& condition,
+                              const wxString& message) {
+            reports.push_back({file.utf8_string(), function.utf8_string(), condition.utf8_string(),
+                               message.utf8_string()});
+        });
+    ScrolledWindow* const scrolled = window(0, wxSize(1000, 1000));
+    scrolled->SetScrollbar(wxHORIZONTAL, 0, 11, 10);
+    scrolled->SetScrollbar(wxHORIZONTAL, 0, 10, 10);   // equal: fits, no report
+    wxSetAssertHandler(previous);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].file.find("kelm_gui_wx_scrolledwindow"), std::string::npos) << reports[0].file;
+    EXPECT_EQ(reports[0].function, "kelm::gui::wx::ScrolledWindowPanel::SetScrollbar");
+    EXPECT_EQ(reports[0].condition, "pageSize <= range");
+    EXPECT_EQ(reports[0].message, "page size can't be greater than range");
+    // The scrolling logic, asked again through the size event, brings the bar back.
+    EXPECT_EQ(scrolled->GetScrollRange(wxHORIZONTAL), scrolled->GetScrollLines(wxHORIZONTAL));
+}
+
 TEST_F(ScrolledWindowTest, BarEventsScrollTheView)
 {
     // 100 units of content, 15 of them visible less the horizontal bar.
