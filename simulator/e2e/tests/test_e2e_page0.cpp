@@ -11,10 +11,13 @@
 #include "document/setup_companions.h"
 #include "export/setup_exportpipeline.h"
 #include "gauges/setup_gauge.h"
+#include "gauges/setup_gaugebarbase.h"
 #include "gauges/setup_gaugehelp.h"
+#include "gauges/setup_gaugelimiter.h"
 #include "gauges/setup_gaugemodel.h"
 #include "gauges/setup_gaugetext.h"
 #include "gauges/setup_gaugevalue.h"
+#include "gauges/setup_gaugewarning.h"
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 #include "screens/setup_screenpage.h"
@@ -48,6 +51,7 @@
 #include <future>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -78,6 +82,9 @@ constexpr std::uint16_t ValueKind = 6;
 constexpr std::uint16_t TextKind = 7;
 constexpr std::uint16_t LimiterKind = 8;
 constexpr std::uint16_t WarningKind = 12;
+const GaugeColour Lit{0x20, 0xE0, 0x40, 0xFF};
+const GaugeColour Unlit{0x40, 0x40, 0x40, 0xFF};
+const GaugeColour Warning{0xF0, 0x30, 0x30, 0xFF};
 const GaugeRect ValueBox{{120, 40}, {240, 60}};
 const GaugeRect TextBox{{120, 140}, {240, 40}};
 
@@ -205,6 +212,27 @@ protected:
                         value->setFormatText(L"###.#");
                         value->setFont(font);
                     }
+                    // Ranges in which A = 10 lights only part of the bar and of the limiter.
+                    if (auto* bar = dynamic_cast<BarBaseGauge*>(gauge.get()))
+                    {
+                        bar->setSize(p.box.size.width, p.box.size.height);
+                        bar->setStartValue(0);
+                        bar->setEndValue(20);
+                        bar->setBackgroundColour(Unlit);
+                        bar->setFillColour(Lit);
+                    }
+                    if (auto* limiter = dynamic_cast<LimiterGauge*>(gauge.get()))
+                    {
+                        limiter->setStart(5);
+                        limiter->setIncrement(5);
+                        limiter->setBackgroundColour(Unlit);
+                        limiter->setFillColour(Lit);
+                    }
+                    if (auto* warning = dynamic_cast<WarningGauge*>(gauge.get()))
+                    {
+                        warning->setBackgroundColour(Unlit);
+                        warning->setFillColour(Warning);
+                    }
                     if (auto* text = dynamic_cast<TextGauge*>(gauge.get()))
                     {
                         text->setCaption(L"Sum");
@@ -212,6 +240,7 @@ protected:
                     }
                     if (p.code == ValueKind || p.code == TextKind)
                         m_textBoxes.push_back(gauge->rectangle());
+                    m_laidOut[p.code] = gauge->rectangle();
                     if (p.input)
                     {
                         EXPECT_EQ(gauge->item()->getReference(gauge->inputReferenceId()), *p.input)
@@ -355,6 +384,7 @@ protected:
     kelm::Process m_process;
     // Where the gauges that draw text lie once the designer has laid them out.
     std::vector<GaugeRect> m_textBoxes;
+    std::map<std::uint16_t, GaugeRect> m_laidOut;
 
 private:
     testsupport::TempDir m_folder;
@@ -477,6 +507,24 @@ TEST_F(EndToEndPage0, TheDesignedSetupExportsUploadsAndRunsUntilStop)
     const fs::path copied = folder / "e2e_page0.png";
     ASSERT_TRUE(e2e::writePicture(picture, copied)) << copied;
     std::cout << "frame written to " << copied.string() << std::endl;
+
+    // The lamps and the warning show the values themselves, whatever the golden holds: with
+    // lamps from 5 in steps of 5, A = 10 lights two of three; B = 3 lights the warning.
+    const auto near = [&](GaugePoint at, GaugeColour colour) {
+        const std::uint32_t expected = std::uint32_t{colour.red} << 16 | std::uint32_t{colour.green} << 8 | colour.blue;
+        // The display keeps colours in 16 bits.
+        return e2e::channelDifference(picture.at(at.x, at.y), expected) <= 8;
+    };
+    const GaugeRect lamps = m_laidOut[LimiterKind];
+    for (int lamp = 0; lamp < 3; ++lamp)
+    {
+        const GaugePoint centre{lamps.position.x + lamps.size.width * (2 * lamp + 1) / 6,
+                                lamps.position.y + lamps.size.height / 2};
+        EXPECT_TRUE(near(centre, lamp < 2 ? Lit : Unlit)) << "lamp " << lamp;
+    }
+    const GaugeRect warning = m_laidOut[WarningKind];
+    EXPECT_TRUE(near({warning.position.x + warning.size.width / 2, warning.position.y + warning.size.height / 2},
+                     Warning));
 
     const fs::path golden = fs::path(E2E_DATA_FOLDER) / "e2e_page0.png";
     if (std::getenv("E2E_WRITE_GOLDEN"))
