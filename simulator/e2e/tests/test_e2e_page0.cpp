@@ -85,6 +85,7 @@ constexpr std::uint16_t WarningKind = 12;
 const GaugeColour Lit{0x20, 0xE0, 0x40, 0xFF};
 const GaugeColour Unlit{0x40, 0x40, 0x40, 0xFF};
 const GaugeColour Warning{0xF0, 0x30, 0x30, 0xFF};
+// Where the text-drawing gauges are asked for; the designer lays them out round their text.
 const GaugeRect ValueBox{{120, 40}, {240, 60}};
 const GaugeRect TextBox{{120, 140}, {240, 40}};
 
