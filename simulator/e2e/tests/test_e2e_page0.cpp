@@ -251,28 +251,6 @@ protected:
                 page.setGaugeModel(nullptr);
             }
         }
-        // The export's font usage counts the screens from 1 on, never the all-screens page 0,
-        // and drops an embedded font no counted gauge uses: a caption on screen 1 keeps it.
-        {
-            kelm::RCPtr<SetupItemImpl> pageItem = setup->page(1);
-            EXPECT_TRUE(pageItem);
-            if (pageItem)
-            {
-                ScreenPage page(*setup, pageItem);
-                GaugeModel gauges(page);
-                page.setGaugeModel(&gauges);
-                gauges.reload();
-                const std::shared_ptr<Gauge> gauge = gauges.addGauge(TextKind, TextBox);
-                auto* caption = dynamic_cast<TextGauge*>(gauge.get());
-                EXPECT_NE(caption, nullptr);
-                if (caption)
-                {
-                    caption->setCaption(L"Screen 1");
-                    caption->setFont(font);
-                }
-                page.setGaugeModel(nullptr);
-            }
-        }
         // The transmit channel is no gauge's input: a monitor gauge takes it into the export.
         if (transmit)
             setup->addMonitorChannel(transmit);
@@ -465,9 +443,13 @@ TEST_F(EndToEndPage0, TheDesignedSetupExportsUploadsAndRunsUntilStop)
         });
     });
     ASSERT_EQ(valuesWritten.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    reader.copyFrame(frame);
-    const std::uint32_t baseline = frame.counter;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // The count starts at a frame copied now: a copy that found the lock held would leave the
+    // counter at 0, and frames drawn before the values would count.
+    while (reader.copyFrame(frame) != SharedFrameReader::Result::Copied && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(frame.pixels.empty()) << "no frame to start counting from";
+    const std::uint32_t baseline = frame.counter;
     while (frame.counter - baseline < 4 && std::chrono::steady_clock::now() < deadline)
     {
         if (reader.copyFrame(frame) != SharedFrameReader::Result::Copied)
@@ -481,7 +463,11 @@ TEST_F(EndToEndPage0, TheDesignedSetupExportsUploadsAndRunsUntilStop)
                }) >= 2;
     }));
     designer.send([](HostIO<PipeServer>& link) { link.sendStop(); });
-    m_process.waitForEnd();
+    // Bounded: a host that does not end on Stop fails the run instead of hanging it.
+    bool ended = false;
+    for (int poll = 0; poll < 50 && !ended; ++poll)
+        ended = m_process.pollEnd();
+    ASSERT_TRUE(ended) << "RigHost still running 10 s after Stop";
     EXPECT_EQ(m_process.exitCode(), 0u);
 
     // Every transmit of the sum carries 16 = 10 + 3 x 2, least significant byte first: the
@@ -523,6 +509,34 @@ TEST_F(EndToEndPage0, TheDesignedSetupExportsUploadsAndRunsUntilStop)
                                 lamps.position.y + lamps.size.height / 2};
         EXPECT_TRUE(near(centre, lamp < 2 ? Lit : Unlit)) << "lamp " << lamp;
     }
+    // The bar from 0 to 20 fills upwards: A = 10 lights its lower half.
+    const GaugeRect bar = m_laidOut[SegmentedBarKind];
+    int litRows = 0;
+    int unlitRows = 0;
+    int lowestUnlit = -1;
+    int highestLit = picture.height;
+    for (int y = std::max(bar.position.y, 0); y < std::min(bar.position.y + bar.size.height, picture.height); ++y)
+    {
+        // A row is what most of its coloured pixels are: the shape's edges hold stray greys.
+        int litPixels = 0;
+        int unlitPixels = 0;
+        for (int x = std::max(bar.position.x, 0); x < std::min(bar.position.x + bar.size.width, picture.width); ++x)
+        {
+            litPixels += near({x, y}, Lit);
+            unlitPixels += near({x, y}, Unlit);
+        }
+        const bool lit = litPixels > unlitPixels;
+        const bool unlit = unlitPixels > litPixels;
+        litRows += lit;
+        unlitRows += unlit;
+        if (lit)
+            highestLit = std::min(highestLit, y);
+        if (unlit)
+            lowestUnlit = std::max(lowestUnlit, y);
+    }
+    ASSERT_GT(litRows + unlitRows, 0) << "no bar in its box";
+    EXPECT_NEAR(static_cast<double>(litRows) / (litRows + unlitRows), 0.5, 0.05) << litRows << " lit rows";
+    EXPECT_LT(lowestUnlit, highestLit) << "the lit part is below the unlit part";
     const GaugeRect warning = m_laidOut[WarningKind];
     EXPECT_TRUE(near({warning.position.x + warning.size.width / 2, warning.position.y + warning.size.height / 2},
                      Warning));
