@@ -75,6 +75,56 @@ TEST(EndToEndFrameComparison, ExactOutsideTheBoxesLooseInside)
     }
 }
 
+// The share the end-to-end run asks for inside the text boxes: 99.5 % within the tolerance.
+// A box of 400 pixels may hold 2 strays, not 3; a text that is missing or drawn elsewhere
+// fails however close the rest of the picture is.
+TEST(EndToEndFrameComparison, TheBoxesPassOnlyWithTheirShareOfClosePixels)
+{
+    constexpr int Width = 60;
+    constexpr int Height = 20;
+    const e2e::Box box{10, 5, 40, 10};
+    e2e::Picture golden;
+    golden.width = Width;
+    golden.height = Height;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            golden.pixels.push_back(box.contains(x, y) && (x + y) % 3 == 0 ? 0x00C0C0C0u : 0x00101010u);
+    const auto paintBox = [&](e2e::Picture& picture, std::uint32_t colour) {
+        for (int y = box.y; y < box.y + box.height; ++y)
+            for (int x = box.x; x < box.x + box.width; ++x)
+                picture.pixels[static_cast<std::size_t>(y * Width + x)] = colour;
+    };
+    const struct
+    {
+        const char* what;
+        int strays;           // pixels of the box's first row changed far beyond the tolerance
+        bool blank;           // the whole box in the background colour: the text not drawn
+        int everywhereBy;     // every pixel of the box moved by this much in green
+        bool passes;
+    } cases[] = {
+        {"two strays", 2, false, 0, true},
+        {"three strays", 3, false, 0, false},
+        {"the whole box within the tolerance", 0, false, 24, true},
+        {"the whole box just past it", 0, false, 25, false},
+        {"the text missing", 0, true, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        e2e::Picture actual = golden;
+        if (c.blank)
+            paintBox(actual, 0x00101010u);
+        for (int y = box.y; y < box.y + box.height && c.everywhereBy != 0; ++y)
+            for (int x = box.x; x < box.x + box.width; ++x)
+                shift(actual, x, y, 8, c.everywhereBy);
+        for (int i = 0; i < c.strays; ++i)
+            actual.pixels[static_cast<std::size_t>(box.y * Width + box.x + i)] ^= 0x00FFFFFFu;
+        const e2e::Comparison result = e2e::compare(golden, actual, {box}, 24);
+        EXPECT_EQ(result.exactMismatches, 0u) << c.what;
+        EXPECT_EQ(result.loosePixels, 400u) << c.what;
+        EXPECT_EQ(result.passes(0.995), c.passes) << c.what << ": " << result.looseWithin << " within";
+    }
+}
+
 TEST(EndToEndFrameComparison, PicturesOfAnotherSizeNeverPass)
 {
     e2e::Picture wider = gradient();
