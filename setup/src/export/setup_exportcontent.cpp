@@ -28,7 +28,6 @@ using namespace exportitems;
 
 namespace {
 
-constexpr std::uint16_t FontPage = 0x7FFF;
 constexpr std::uint16_t AnimatedGifGauge = 35;
 
 void storeData(OB5_Item item, const std::vector<std::uint8_t>& bytes)
@@ -97,8 +96,7 @@ void checkFontUsage(ExportContext& context)
     EmbeddedFontReferences references(context.setupItem);
     references.collectDefinitions();
     for (const OB5_Item page : pages(context.setupItem)) {
-        const std::uint16_t number = pageNumber(page);
-        if (number == 0 || number == FontPage)
+        if (!isDrawnPage(page))
             continue;
         for (const OB5_Item gauge : children(page, TID_GAUGE)) {
             references.checkGauge(gauge);

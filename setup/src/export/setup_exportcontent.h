@@ -15,7 +15,7 @@ class wxImage;
 
 namespace Display {
 
-// Marks the embedded fonts that vector-font gauges use; throws kelm::Exception "Invalid
+// Marks the embedded fonts that vector-font gauges on drawn pages use; throws kelm::Exception "Invalid
 // embedded font reference ..." for a gauge naming a font the setup does not embed.
 void checkFontUsage(ExportContext& context);
 

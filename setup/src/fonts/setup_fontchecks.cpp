@@ -50,12 +50,6 @@ bool hasFontValue(OB5_Item item)
     return OB5_valueHandle(item, VID_FONT) != nullptr;
 }
 
-bool isScreenPage(OB5_Item page)
-{
-    const std::optional<std::uint16_t> number = pageNumberOf(page);
-    return number && *number >= DisplayPages::FirstScreen && *number <= DisplayPages::LastScreen;
-}
-
 bool isChannelReference(std::uint16_t referenceId)
 {
     return referenceId == FontCharsetCheck::ExtraInputReference
@@ -137,7 +131,7 @@ void FontCharsetCheck::collect()
         return;
     Obsidia5::ItemIterator pages(m_displayRoot, TID_SCREEN_PAGES);
     while (const OB5_Item page = pages.next()) {
-        if (!isScreenPage(page))
+        if (!isDrawnPage(page))
             continue;
         Obsidia5::ItemIterator gauges(page, TID_GAUGE);
         while (const OB5_Item gauge = gauges.next())

@@ -74,7 +74,7 @@ public:
     // Reports go to the sink, or to the application log when there is none.
     FontCharsetCheck(ExportMessageSink* sink, OB5_Item displayRoot, FontCodePageTable codePage);
 
-    // Sorts the gauges of the screens (pages 1 to 0x3FFE) by the kind of their font, and the
+    // Sorts the gauges the display draws (isDrawnPage) by the kind of their font, and the
     // channels they show, directly or through other channels, with the text sources of those
     // channels by the same kind. A gauge without a VID_FONT of its own takes the kind of its
     // first group member that has one; a gauge with neither is left out. Reference cycles

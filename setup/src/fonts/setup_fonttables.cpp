@@ -26,6 +26,12 @@ std::optional<std::uint16_t> pageNumberOf(OB5_Item page)
     return number;
 }
 
+bool isDrawnPage(OB5_Item page)
+{
+    const std::optional<std::uint16_t> number = pageNumberOf(page);
+    return number && *number <= DisplayPages::LastScreen;
+}
+
 bool hasVectorFont(OB5_Item item)
 {
     std::uint8_t flag = 0;
@@ -101,8 +107,7 @@ std::vector<FontTableBuilder::FontAddress> FontTableBuilder::assignAddresses(OB5
     std::vector<FontAddress> addresses;
     Obsidia5::ItemIterator pages(displayRoot, TID_SCREEN_PAGES);
     while (const OB5_Item page = pages.next()) {
-        const std::optional<std::uint16_t> number = pageNumberOf(page);
-        if (!number || *number == DisplayPages::AllScreens || *number == DisplayPages::EmbeddedFonts)
+        if (!isDrawnPage(page))
             continue;
         Obsidia5::ItemIterator gauges(page, TID_GAUGE);
         while (const OB5_Item gauge = gauges.next()) {

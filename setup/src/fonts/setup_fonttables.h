@@ -41,6 +41,10 @@ OB5_Item findDisplayRoot(OB5_Item storageRoot);
 // A page's VID_IDNUM; none when it is absent or not stored as 16 bits.
 std::optional<std::uint16_t> pageNumberOf(OB5_Item page);
 
+// Whether the display draws the page's gauges: those of the screens, and those of the page of
+// all screens, which are drawn on every screen. Their fonts must be kept, built and addressed.
+bool isDrawnPage(OB5_Item page);
+
 // Whether the item's text is drawn with a vector font: its one-byte VID_ANTI_ALIASED_FONT is
 // non-zero.
 bool hasVectorFont(OB5_Item item);
@@ -58,8 +62,8 @@ public:
     void setVectorFontsOnDisplay(bool on) { m_vectorFontsOnDisplay = on; }
     bool vectorFontsOnDisplay() const { return m_vectorFontsOnDisplay; }
 
-    // Rewrites the code page item, the font tables and the font addresses of the session,
-    // starting from an empty font list. Without a display root: code 2 "Could not open
+    // Rewrites the code page item, the font tables and the font addresses of the gauges on
+    // drawn pages (isDrawnPage), starting from an empty font list. Without a display root: code 2 "Could not open
     // display root". A font too large for a table: code 2 with the builder's message. Either
     // failure leaves the session unchanged. Failed writes throw ObsidiaError; errors of the
     // code page builder pass through.

@@ -2,6 +2,7 @@
 
 #include "export/setup_binarywalker.h"
 #include "export/setup_exportitems.h"
+#include "fonts/setup_gaugefontvalues.h"
 #include "export/test_exportfixture.h"
 #include "graphics/setup_graphic.h"
 #include "graphics/setup_rgb565.h"
@@ -10,6 +11,7 @@
 #include "storage_ids.h"
 
 #include "base/kelm_exception.h"
+#include "data/kelm_gaugefont.h"
 #include "cache/kelm_pngfile.h"
 #include "text/kelm_valuetext.h"
 
@@ -322,15 +324,18 @@ TEST_F(ExportContent, MissingEmbeddedFontNamesTheGaugeOfAGroupAndAnUnnamedPageBy
     struct Case
     {
         const char* name;
+        std::uint16_t page;
         const char* pageName;
         bool inGroup;
         const char* message;
     } cases[] = {
-        {"unnamed page", "", false, "Invalid embedded font reference 'Unknown' on gauge 'Speed' on Screen: 4"},
-        {"group member", "Race", true, "Invalid embedded font reference 'Unknown' on gauge 'Speed' on Screen: Race"},
+        {"unnamed page", 4, "", false, "Invalid embedded font reference 'Unknown' on gauge 'Speed' on Screen: 4"},
+        {"group member", 4, "Race", true, "Invalid embedded font reference 'Unknown' on gauge 'Speed' on Screen: Race"},
+        // Its gauges are drawn on every screen: checked like any screen's.
+        {"all-screens page", 0, "", false, "Invalid embedded font reference 'Unknown' on gauge 'Speed' on Screen: 0"},
     };
     for (const Case& c : cases) {
-        const OB5_Item screen = addPage(4);
+        const OB5_Item screen = addPage(c.page);
         if (*c.pageName != 0)
             setText(screen, VID_NAME, c.pageName);
         const OB5_Item gauge = addGauge(screen, 7, "Speed");
@@ -346,4 +351,35 @@ TEST_F(ExportContent, MissingEmbeddedFontNamesTheGaugeOfAGroupAndAnUnnamedPageBy
         OB5_deleteItem(screen);
     }
     EXPECT_TRUE(tempFiles().empty());
+}
+
+// The gauges of page 0 are drawn on every screen: a font only they use is still the display's.
+TEST_F(ExportContent, AFontUsedOnlyOnTheAllScreensPageIsKeptAndAddressed)
+{
+    kelm::GaugeFont font(L"DejaVu Sans", 24);
+    font.embedded = true;
+    const OB5_Item fonts = addPage(0x7FFF);
+    setText(addGauge(fonts, 7, "Embedded font"), VID_FONT, "DejaVu Sans");
+    const OB5_Item allScreens = addPage(0);
+    toStorageItem(font, addGauge(allScreens, 6, "Sum"));
+    // A helper gauge without a font takes no table.
+    addGauge(allScreens, 10, "Helper");
+
+    const auto result = exportIt();
+    ASSERT_TRUE(result.first.succeeded()) << result.first.text().toUtf8();
+    EXPECT_FALSE(reported(Level::Warning, "Setup export: Removed unused gauge: Embedded font"));
+    EXPECT_GT(result.second.fontTableSize, 0u);
+
+    const Bytes image = binary(result);
+    SetupBinaryWalker walked(image);
+    ASSERT_TRUE(walked.walk()) << walked.error();
+    std::vector<std::uint32_t> addresses;
+    for (const binarytest::Section& gauge : binarytest::sectionsOf(walked, binarytest::SectionKind::Gauge)) {
+        for (const Bytes& address : binarytest::payloads(image, gauge, VID_FONT_ADDR))
+            addresses.push_back(binarytest::u32(address, 0));
+    }
+    // The one table starts at the first multiple of 4 after the main part.
+    const std::uint32_t table = static_cast<std::uint32_t>((walked.mainEnd() + 3) / 4 * 4);
+    EXPECT_EQ(addresses, std::vector<std::uint32_t>{table});
+    EXPECT_GT(image.size(), table);
 }

@@ -224,8 +224,8 @@ TEST_F(FontChecksTest, CollectSortsGaugesChannelsAndTextSourcesByFontKind)
     refer(grouped, 67, behind);
     const OB5_Item fontless = addGauge(m_screen, nullptr, false);
     refer(fontless, 1, behind);
-    // Pages that are not screens are not looked at.
-    for (const std::uint16_t number : {std::uint16_t{0}, std::uint16_t{0x3FFF}, std::uint16_t{0x7FFF}})
+    // Pages the display does not draw are not looked at.
+    for (const std::uint16_t number : {std::uint16_t{0x3FFF}, std::uint16_t{0x7FFF}, std::uint16_t{0x8000}})
         refer(addGauge(addPage(number), "DejaVu Sans", true), 1, behind);
 
     FontCharsetCheck charset = check(m_latin1);
@@ -393,6 +393,30 @@ TEST_F(FontChecksTest, TheExportStepConvertsWhatBitmapFontsShowOnly)
     EXPECT_EQ(storedBytes(sourceOf(vectorOnly), VID_LONG_VARSTR), (Bytes{0xC3, 0xA9, 0}));
     // Names keep their text: references are made by name.
     EXPECT_EQ(storedBytes(bitmap, VID_NAME), (Bytes{'G', 0xC3, 0xA9, 0}));
+}
+
+// Page 0's gauges are drawn on every screen in their fonts: a bitmap font there shows code
+// page bytes like one on a screen.
+TEST_F(FontChecksTest, TheAllScreensPageCountsLikeAScreen)
+{
+    const OB5_Item allScreens = addPage(0);
+    const OB5_Item shared = addChannel("Shared", TID_FUNCTION_STRING, EAcute);
+    const OB5_Item bitmap = addGauge(allScreens, "DejaVu Sans", false, "Caption");
+    OB5_setUtf8(bitmap, VID_VARSTR, EAcute);
+    refer(bitmap, 1, shared);
+    const OB5_Item vector = addGauge(m_screen, "Roboto", true);
+    refer(vector, 1, shared);
+    // A helper gauge without a font is no font gauge of either kind.
+    refer(addGauge(allScreens, nullptr, false, "Helper"), 66, shared);
+
+    RecordingSink sink;
+    FontCharsetCheck charset = check(m_latin1, &sink);
+    runExportCharsetStep(charset);
+    EXPECT_EQ(charset.bitmapGauges().items(), std::vector<OB5_Item>{bitmap});
+    EXPECT_EQ(charset.vectorGauges().items(), std::vector<OB5_Item>{vector});
+    EXPECT_EQ(sink.reports.size(), 1U);
+    EXPECT_EQ(storedBytes(bitmap, VID_VARSTR), (Bytes{0xE9, 0}));
+    EXPECT_EQ(storedBytes(sourceOf(shared), VID_LONG_VARSTR), (Bytes{0xE9, 0}));
 }
 
 TEST_F(FontChecksTest, EmbeddedFontDefinitionsAreMarkedWhenUsed)

@@ -193,14 +193,16 @@ TEST_F(FontTablesTest, VectorFontsOnTheDisplayTakeNoTable)
     }
 }
 
-TEST_F(FontTablesTest, OnlyNumberedPagesOtherThanAllScreensAndEmbeddedFontsGetAddresses)
+// The display draws the screens' gauges and, on every screen, those of page 0.
+TEST_F(FontTablesTest, OnlyGaugesOfDrawnPagesGetAddresses)
 {
     struct Case
     {
         std::optional<std::uint16_t> number;
         bool addressed;
     } cases[] = {
-        {std::nullopt, false}, {0, false}, {0x7FFF, false}, {1, true}, {0x3FFF, true}, {0x8000, true},
+        {std::nullopt, false}, {0, true},       {0x7FFF, false}, {1, true},
+        {0x3FFE, true},        {0x3FFF, false}, {0x8000, false},
     };
     std::vector<OB5_Item> gauges;
     for (const Case& c : cases) {
