@@ -21,6 +21,7 @@ namespace test {
 class TestHost : public vlx::LogDataSourceHost
 {
 public:
+    ~TestHost() override { detachSources(); }
     kelm::RCPtr<vlx::MathInfo> getMathInfo() override { return maths; }
     void collectLogFiles(std::vector<vlx::LogFile*>&) override {}
     kelm::Signal<>& mathInfoChanged() override { return m_changed; }
