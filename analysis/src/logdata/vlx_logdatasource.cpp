@@ -115,7 +115,8 @@ void LogDataSource::onFinalRelease()
         scheduler->forgetSource(this);
     // Channels can outlive their source (whoever shows one may hold it): they stop reaching
     // it here, after the workers that match their tasks by source have gone.
-    for (const auto& channel : acquireState()->allChannels)
+    const auto state = acquireState();
+    for (const auto& channel : state->allChannels)
         channel->forgetSource();
 }
 
@@ -149,7 +150,10 @@ kelm::String LogDataSource::filePath() const
 
 void LogDataSource::channelChanged(LogChannel* channel)
 {
-    for (const auto& each : acquireState()->allChannels)
+    // The snapshot is held for the loop: a range over a member of the temporary would outlive
+    // it, and another thread's publication may release the last other holder.
+    const auto state = acquireState();
+    for (const auto& each : state->allChannels)
         each->onChannelChanged(channel);
     if (const auto host = this->host())
         host->notifyChannelChanged(channel);
@@ -157,7 +161,8 @@ void LogDataSource::channelChanged(LogChannel* channel)
 
 void LogDataSource::channelUnitsChanged(LogChannel* channel)
 {
-    for (const auto& each : acquireState()->allChannels)
+    const auto state = acquireState();
+    for (const auto& each : state->allChannels)
         each->onChannelChanged(channel);
     if (const auto host = this->host())
         host->notifyBaseUnitsChanged(channel);

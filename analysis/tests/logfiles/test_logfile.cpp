@@ -167,7 +167,8 @@ protected:
     static std::string uniqueSalt()
     {
         static std::atomic<int> next{0};
-        std::string salt = "LogFileSalt" + std::to_string(::getpid() % 1000) + "-" + std::to_string(next++);
+        // Unique within 16 characters, also when the tests repeat in one process.
+        std::string salt = "LF" + std::to_string(::getpid() % 100000) + "-" + std::to_string(next++);
         salt.resize(16, 'y');
         return salt;
     }
