@@ -79,12 +79,6 @@ void LogDataSourceHostLink::detach()
     });
 }
 
-bool LogDataSourceHostLink::isAttached() const
-{
-    const std::lock_guard lock(m_lock);
-    return m_host != nullptr;
-}
-
 namespace {
 
 LogDataSourceInfo presetInfo()

@@ -144,10 +144,9 @@ public:
     // No new call reaches the host; returns once the calls of other threads have ended. A call
     // of this thread that is still running (the host going from inside one) is not waited for.
     void detach();
-    bool isAttached() const;
 
 private:
-    mutable std::mutex m_lock;
+    std::mutex m_lock;
     std::condition_variable m_idle;
     LogDataSourceHost* m_host;
     std::vector<std::thread::id> m_users;   // one entry per call in flight
