@@ -45,7 +45,7 @@ std::pair<std::int64_t, std::int64_t> LogDataLapInfo::range(std::int64_t index) 
 
 namespace vlx {
 
-LogDataSourceHostLink::Use::Use(LogDataSourceHostLink* link)
+LogDataSourceHostLink::Use::Use(const std::shared_ptr<LogDataSourceHostLink>& link)
 {
     if (!link)
         return;

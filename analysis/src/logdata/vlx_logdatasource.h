@@ -121,11 +121,12 @@ class LogDataSourceHostLink
 {
 public:
     // One call's hold on the host; empty once the host detached. Detaching waits until the
-    // holds of other threads are let go.
+    // holds of other threads are let go. It keeps the link: the call may end the host and the
+    // last holder of its source, the link's other owners.
     class Use
     {
     public:
-        explicit Use(LogDataSourceHostLink* link);
+        explicit Use(const std::shared_ptr<LogDataSourceHostLink>& link);
         ~Use();
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
@@ -135,7 +136,7 @@ public:
         LogDataSourceHost* get() const noexcept { return m_host; }
 
     private:
-        LogDataSourceHostLink* m_link = nullptr;
+        std::shared_ptr<LogDataSourceHostLink> m_link;
         LogDataSourceHost* m_host = nullptr;
     };
 
@@ -286,7 +287,7 @@ public:
     // Guards every change of the source; a channel's lock comes before it.
     kelm::RwMutex& rwMutex() const noexcept { return m_rwMutex; }
     // The host for the length of one call; empty without one or once it went.
-    LogDataSourceHostLink::Use host() const { return LogDataSourceHostLink::Use(m_hostLink.get()); }
+    LogDataSourceHostLink::Use host() const { return LogDataSourceHostLink::Use(m_hostLink); }
 
     // --- Snapshots -----------------------------------------------------------------------
     kelm::RCPtr<ChannelsStateImpl> acquireState() const { return m_state.acquire(); }

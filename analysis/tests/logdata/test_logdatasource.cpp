@@ -1879,4 +1879,18 @@ TEST(LogDataSourceHostLinkThread, AHostThatGoesWaitsForCallsInFlightAndIsNotReac
     EXPECT_EQ(second->hostFilePath(), kelm::String(L"went"));
     EXPECT_EQ(self, nullptr);
     EXPECT_EQ(second->hostFilePath(), kelm::String());
+
+    // The call that ends the host may also let go of the last holder of the source, and with
+    // both the link; the call must still end cleanly.
+    auto last = std::make_unique<SlowHost>();
+    kelm::RCPtr<TestSource> held = kelm::makeRC<TestSource>(last.get());
+    TestSource* const inCall = held.get();
+    last->release.store(true);
+    last->goFromInside = [&] {
+        held = nullptr;
+        last.reset();
+    };
+    EXPECT_EQ(inCall->hostFilePath(), kelm::String(L"went"));
+    EXPECT_EQ(held, nullptr);
+    EXPECT_EQ(last, nullptr);
 }
