@@ -13,6 +13,8 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <span>
+#include <thread>
 
 using namespace logfiletest;
 using vlx::CursorDefinition;
@@ -215,6 +217,52 @@ TEST_F(LogFileWorkTest, AMathsSetIsPublishedAndTheChannelNamesFollow)
     ASSERT_NE(triple, nullptr);
     EXPECT_DOUBLE_EQ(triple->valueAtTarget.toDouble(), 33.0);
     EXPECT_THROW(file.setMathsSet(4, vlx::MathLibrary()), kelm::Exception);
+}
+
+// Readers and a maths channel's refresh go on on other threads while the file goes on the GUI
+// thread: the file's destruction neither waits for them nor is reached by them afterwards.
+TEST_F(LogFileWorkTest, ReadersOnOtherThreadsWhileTheFileGoes)
+{
+    Recorder recorder;
+    LogFile& file = openWithDistance(recorder);
+    vlx::MathLibrary library;
+    library.addChannel(mathsInfo(L"Twice", L"'Level' * 2"));
+    file.setMathsSet(2, library);
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return file.findChannel(L"Twice") != nullptr; }));
+    const kelm::RCPtr<vlx::LogDataSource> source = file.dataSource();
+    const std::vector<kelm::RCPtr<vlx::LogChannel>> channels = {file.findChannel(L"Level"),
+                                                                file.findChannel(L"Twice")};
+    ASSERT_NE(channels[0], nullptr);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> rounds{0};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (const auto& channel : channels) {
+        workers.emplace_back([&, channel] {
+            while (!done.load()) {
+                std::vector<double> values(10);
+                vlx::ChannelSampleCursor cursor(channel, 4);
+                cursor.readValues(0, std::span<double>(values));
+                // Right while the file is there; no sample (NaN) or the same afterwards.
+                const double step = channel == channels[0] ? 1.0 : 2.0;
+                for (std::size_t i = 0; i < values.size(); ++i)
+                    if (!std::isnan(values[i]) && values[i] != step * static_cast<double>(i + 1))
+                        ++wrong;
+                channel->refreshMathInfo();
+                ++rounds;
+            }
+        });
+    }
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return rounds.load() > 20; }));
+    m_files.clear();
+    const int after = rounds.load();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return rounds.load() > after + 20; }));
+    done.store(true);
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(source->hostFilePath(), kelm::String());
 }
 
 TEST_F(LogFileWorkTest, RecomputeRequestsInQuickSuccessionAreFoldedIntoOneCycle)
