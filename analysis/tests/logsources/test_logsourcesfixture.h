@@ -120,7 +120,7 @@ public:
     std::vector<std::shared_ptr<vlx::LogChannelInfo>> mathsInfos;
     std::int64_t duration = 0;
     std::atomic<int> reads{0};
-    std::uint32_t lastIndex = ~0u;
+    std::atomic<std::uint32_t> lastIndex{~0u};   // readers on several threads set it
     const vlx::LogChannel* lastChannel = nullptr;
     std::atomic<int> queued{0};
 
