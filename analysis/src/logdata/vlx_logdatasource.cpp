@@ -45,6 +45,40 @@ std::pair<std::int64_t, std::int64_t> LogDataLapInfo::range(std::int64_t index) 
 
 namespace vlx {
 
+LogDataSourceHostLink::Use::Use(const std::shared_ptr<LogDataSourceHostLink>& link)
+{
+    if (!link)
+        return;
+    const std::lock_guard lock(link->m_lock);
+    if (!link->m_host)
+        return;
+    link->m_users.push_back(std::this_thread::get_id());
+    m_link = link;
+    m_host = link->m_host;
+}
+
+LogDataSourceHostLink::Use::~Use()
+{
+    if (!m_link)
+        return;
+    {
+        const std::lock_guard lock(m_link->m_lock);
+        auto& users = m_link->m_users;
+        users.erase(std::find(users.begin(), users.end(), std::this_thread::get_id()));
+    }
+    m_link->m_idle.notify_all();
+}
+
+void LogDataSourceHostLink::detach()
+{
+    const auto self = std::this_thread::get_id();
+    std::unique_lock lock(m_lock);
+    m_host = nullptr;
+    m_idle.wait(lock, [&] {
+        return std::all_of(m_users.begin(), m_users.end(), [&](const std::thread::id& id) { return id == self; });
+    });
+}
+
 namespace {
 
 LogDataSourceInfo presetInfo()
@@ -58,7 +92,7 @@ LogDataSourceInfo presetInfo()
 } // namespace
 
 LogDataSource::LogDataSource(LogDataSourceHost* host)
-    : m_host(host), m_markerQueue(std::make_unique<std::deque<LogDataMarker>>())
+    : m_hostLink(host ? host->sourceLink() : nullptr), m_markerQueue(std::make_unique<std::deque<LogDataMarker>>())
 {
     m_state.publish(kelm::makeRC<ChannelsStateImpl>());
 }
@@ -75,7 +109,8 @@ void LogDataSource::onFinalRelease()
         scheduler->forgetSource(this);
     // Channels can outlive their source (whoever shows one may hold it): they stop reaching
     // it here, after the workers that match their tasks by source have gone.
-    for (const auto& channel : acquireState()->allChannels)
+    const auto state = acquireState();
+    for (const auto& channel : state->allChannels)
         channel->forgetSource();
 }
 
@@ -109,30 +144,34 @@ kelm::String LogDataSource::filePath() const
 
 void LogDataSource::channelChanged(LogChannel* channel)
 {
-    for (const auto& each : acquireState()->allChannels)
+    // The snapshot is held for the loop: a range over a member of the temporary would outlive
+    // it, and another thread's publication may release the last other holder.
+    const auto state = acquireState();
+    for (const auto& each : state->allChannels)
         each->onChannelChanged(channel);
-    if (m_host)
-        m_host->notifyChannelChanged(channel);
+    if (const auto host = this->host())
+        host->notifyChannelChanged(channel);
 }
 
 void LogDataSource::channelUnitsChanged(LogChannel* channel)
 {
-    for (const auto& each : acquireState()->allChannels)
+    const auto state = acquireState();
+    for (const auto& each : state->allChannels)
         each->onChannelChanged(channel);
-    if (m_host)
-        m_host->notifyBaseUnitsChanged(channel);
+    if (const auto host = this->host())
+        host->notifyBaseUnitsChanged(channel);
 }
 
 void LogDataSource::channelLimitsChanged(LogChannel* channel)
 {
-    if (m_host)
-        m_host->notifyLimitsChanged(channel);
+    if (const auto host = this->host())
+        host->notifyLimitsChanged(channel);
 }
 
 void LogDataSource::channelPeakDataChanged(LogChannel* channel)
 {
-    if (m_host)
-        m_host->notifyPeakDataChanged(channel);
+    if (const auto host = this->host())
+        host->notifyPeakDataChanged(channel);
 }
 
 void LogDataSource::prioritiseLimits(const kelm::RCPtr<LogChannel>& channel)
@@ -286,8 +325,8 @@ void LogDataSource::addChannel(const kelm::RCPtr<LogChannel>& channel)
             publishState(std::move(state));
         }
     }
-    if (m_host)
-        m_host->requestMathsRecompute();
+    if (const auto host = this->host())
+        host->requestMathsRecompute();
 }
 
 void LogDataSource::removeChannel(const kelm::RCPtr<LogChannel>& channel)
@@ -305,8 +344,8 @@ void LogDataSource::removeChannel(const kelm::RCPtr<LogChannel>& channel)
             publishState(std::move(state));
         }
     }
-    if (m_host)
-        m_host->requestMathsRecompute();
+    if (const auto host = this->host())
+        host->requestMathsRecompute();
 }
 
 kelm::RCPtr<LogChannel> LogDataSource::findChannel(const kelm::String& name) const
@@ -535,8 +574,9 @@ void LogDataSource::rebuildLapInfo()
 
 kelm::RCPtr<LogDataLapInfo> LogDataSource::lapInfoForChannels() const
 {
-    if (m_host)
-        return m_host->lapInfo();
+    // A source whose host went answers as one without a host.
+    if (const auto host = this->host())
+        return host->lapInfo();
     return m_lapInfo.acquire();
 }
 
@@ -548,12 +588,14 @@ std::pair<std::int64_t, std::int64_t> LogDataSource::lapRange(std::int64_t lap) 
 
 kelm::RCPtr<MathInfo> LogDataSource::mathInfo() const
 {
-    return m_host ? m_host->cachedMathInfo() : nullptr;
+    const auto host = this->host();
+    return host ? host->cachedMathInfo() : nullptr;
 }
 
 kelm::RCPtr<MathInfo> LogDataSource::buildMathInfo() const
 {
-    return m_host ? m_host->getMathInfo() : nullptr;
+    const auto host = this->host();
+    return host ? host->getMathInfo() : nullptr;
 }
 
 std::shared_ptr<const kelm::units::UnitsModel> LogDataSource::unitSystem() const
@@ -575,7 +617,8 @@ std::shared_ptr<const kelm::units::UnitsModel> LogDataSource::builtinUnits()
 
 kelm::String LogDataSource::hostFilePath() const
 {
-    return m_host ? m_host->filePath() : kelm::String();
+    const auto host = this->host();
+    return host ? host->filePath() : kelm::String();
 }
 
 void LogDataSource::cancelAll()

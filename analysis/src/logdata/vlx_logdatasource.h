@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -110,11 +112,58 @@ struct LogDataSourceInfo
     std::uint8_t valid = 1;
 };
 
+class LogDataSourceHost;
+
+// What a source reaches its host through. A source may outlive its host (whoever shows a
+// channel may hold the source, and its limits work runs on), so the host detaches the link
+// when it goes: from then on every call through the link is skipped.
+class LogDataSourceHostLink
+{
+public:
+    // One call's hold on the host; empty once the host detached. Detaching waits until the
+    // holds of other threads are let go. It keeps the link: the call may end the host and the
+    // last holder of its source, the link's other owners.
+    class Use
+    {
+    public:
+        explicit Use(const std::shared_ptr<LogDataSourceHostLink>& link);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+        explicit operator bool() const noexcept { return m_host != nullptr; }
+        LogDataSourceHost* operator->() const noexcept { return m_host; }
+        LogDataSourceHost* get() const noexcept { return m_host; }
+
+    private:
+        std::shared_ptr<LogDataSourceHostLink> m_link;
+        LogDataSourceHost* m_host = nullptr;
+    };
+
+    explicit LogDataSourceHostLink(LogDataSourceHost* host) noexcept : m_host(host) {}
+
+    // No new call reaches the host; returns once the calls of other threads have ended. A call
+    // of this thread that is still running (the host going from inside one) is not waited for.
+    void detach();
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_idle;
+    LogDataSourceHost* m_host;
+    std::vector<std::thread::id> m_users;   // one entry per call in flight
+};
+
 // What a data source calls on the log file that hosts it. Every call is skipped when a source
-// has no host.
+// has no host, or its host went.
 class LogDataSourceHost : public MathInfoProvider
 {
 public:
+    LogDataSourceHost() : m_link(std::make_shared<LogDataSourceHostLink>(this)) {}
+    // A last resort: a host must detach first in its own destructor, while it is whole.
+    ~LogDataSourceHost() override { detachSources(); }
+    LogDataSourceHost(const LogDataSourceHost&) = delete;
+    LogDataSourceHost& operator=(const LogDataSourceHost&) = delete;
+
     virtual void requestMathsRecompute() = 0;
     virtual void notifyChannelChanged(LogChannel* channel) = 0;
     virtual void notifyBaseUnitsChanged(LogChannel* channel) = 0;
@@ -124,6 +173,17 @@ public:
     virtual kelm::RCPtr<MathInfo> cachedMathInfo() = 0;
     virtual kelm::RCPtr<LogDataLapInfo> lapInfo() = 0;
     virtual kelm::String filePath() = 0;
+
+    // What the sources built for this host hold.
+    const std::shared_ptr<LogDataSourceHostLink>& sourceLink() const noexcept { return m_link; }
+
+protected:
+    // Cuts every source off this host and waits for their calls in flight; every host calls it
+    // first in its destructor.
+    void detachSources() { m_link->detach(); }
+
+private:
+    const std::shared_ptr<LogDataSourceHostLink> m_link;
 };
 
 // Counted: layers of maths programs and the channels' owners hold it. The channel set lives in
@@ -226,7 +286,8 @@ public:
 
     // Guards every change of the source; a channel's lock comes before it.
     kelm::RwMutex& rwMutex() const noexcept { return m_rwMutex; }
-    LogDataSourceHost* host() const noexcept { return m_host; }
+    // The host for the length of one call; empty without one or once it went.
+    LogDataSourceHostLink::Use host() const { return LogDataSourceHostLink::Use(m_hostLink); }
 
     // --- Snapshots -----------------------------------------------------------------------
     kelm::RCPtr<ChannelsStateImpl> acquireState() const { return m_state.acquire(); }
@@ -359,7 +420,7 @@ private:
     // Called while the caller holds the exclusive lock.
     void publishLapInfo(std::vector<LogDataLap> laps, std::int64_t logDuration);
 
-    LogDataSourceHost* const m_host;
+    const std::shared_ptr<LogDataSourceHostLink> m_hostLink;
     SnapshotSlot<LogDataLapInfo> m_lapInfo;
     SnapshotSlot<LogDataMarkerInfo> m_markerInfo;
     std::unique_ptr<std::deque<LogDataMarker>> m_markerQueue;

@@ -166,6 +166,7 @@ public:
     MathInfoProvider* m_mathInfoProvider = nullptr;
     std::shared_ptr<const MathLibrary> m_sharedMathContext;
     AccessPrompt m_accessPrompt;
+    std::function<kelm::RCPtr<LogDataSource>(LogDataSourceHost&)> m_makeSource;
     kelm::SignalConnection m_providerConnection;
 
     // Synchronisation.
@@ -275,7 +276,15 @@ private:
     void threadMain();
     bool load();
     void serviceCycle();
-    bool syncMainThreadGrantAccess(SetupAclInterface& acl, const std::string& right);
+    enum class Access
+    {
+        Granted,
+        Refused,
+        Abandoned,   // stopped while the GUI thread had not answered
+    };
+    // acl belongs to source, which a prompt still running after an abandon keeps alive.
+    Access syncMainThreadGrantAccess(const kelm::RCPtr<LogDataSource>& source, SetupAclInterface& acl,
+                                     const std::string& right);
     kelm::RCPtr<MathInfo> buildMathInfoOnGuiThread();
     void applyPendingMarkers(LogDataSource& source);
     void applyMathsSet(int set, LogDataSource& source);
@@ -298,6 +307,7 @@ private:
 LogFileImpl::LogFileImpl(LogFile& owner, const kelm::String& path, LogFileOptions options)
     : m_owner(owner), m_globalLayer(std::move(options.globalLayer)), m_mathInfoProvider(options.mathInfoProvider),
       m_sharedMathContext(std::move(options.sharedMathContext)), m_accessPrompt(std::move(options.accessPrompt)),
+      m_makeSource(std::move(options.makeSource)),
       m_path(path), m_lowPriority(options.lowPriority), m_lapStartBeacon(options.lapStartBeacon),
       m_suspend(options.suspend), m_streaming(options.streaming)
 {
@@ -401,12 +411,16 @@ bool LogFileImpl::load()
             source->setGlobalLayer(true);
         } else {
             kelm::setCurrentThreadName(kelm::String(L"LogFile Thread: ") + fileNameOf(m_path));
-            const LogFileKind kind = detectLogFileKind(m_path);
-            if (kind.kind == LogFileKind::OwnWithData || kind.kind == LogFileKind::PartnerWithData)
-                source = kelm::makeRC<LogDataSourceStf>(&m_owner);
-            else if (kind.kind == LogFileKind::ITLog)
-                source = kelm::makeRC<LogDataSourceITLog>(&m_owner);
-            else
+            if (m_makeSource) {
+                source = m_makeSource(m_owner);
+            } else {
+                const LogFileKind kind = detectLogFileKind(m_path);
+                if (kind.kind == LogFileKind::OwnWithData || kind.kind == LogFileKind::PartnerWithData)
+                    source = kelm::makeRC<LogDataSourceStf>(&m_owner);
+                else if (kind.kind == LogFileKind::ITLog)
+                    source = kelm::makeRC<LogDataSourceITLog>(&m_owner);
+            }
+            if (!source)
                 error = kelm::translate(L"Unrecognised file type for '%1'").arg(m_path);
         }
         if (source) {
@@ -420,10 +434,21 @@ bool LogFileImpl::load()
         }
         if (source) {
             SetupAclInterface* acl = source->aclInterface();
-            if (acl && acl->hasAcl() && !syncMainThreadGrantAccess(*acl, "view_log")) {
-                source->closeFile();
-                source = nullptr;
-                error = kelm::translate(L"Access denied");
+            if (acl && acl->hasAcl()) {
+                switch (syncMainThreadGrantAccess(source, *acl, "view_log")) {
+                case Access::Granted:
+                    break;
+                case Access::Refused:
+                    source->closeFile();
+                    source = nullptr;
+                    error = kelm::translate(L"Access denied");
+                    break;
+                case Access::Abandoned:
+                    // The prompt may still be reading the file's access control: the source
+                    // is left to it and closes when its last holder lets it go.
+                    source = nullptr;
+                    break;
+                }
             }
         }
         if (source && m_running.load()) {
@@ -594,10 +619,11 @@ void LogFileImpl::serviceCycle()
 
 // --- The GUI thread's answers -----------------------------------------------------------------
 
-bool LogFileImpl::syncMainThreadGrantAccess(SetupAclInterface& acl, const std::string& right)
+LogFileImpl::Access LogFileImpl::syncMainThreadGrantAccess(const kelm::RCPtr<LogDataSource>& source,
+                                                            SetupAclInterface& acl, const std::string& right)
 {
     if (acl.hasRight(right))
-        return true;
+        return Access::Granted;
     struct Answer
     {
         bool done = false;
@@ -608,8 +634,9 @@ bool LogFileImpl::syncMainThreadGrantAccess(SetupAclInterface& acl, const std::s
     std::unique_lock lock(m_lock);
     kelm::MessageDelegateServer::instance().post(kelm::makeMessageDelegate(
         // The prompt pumps events: the file may be destroyed before it returns, so the prompt
-        // runs from a copy and the file is looked up again afterwards.
-        [self = kelm::GuardedPtr<LogFileImpl>(this), answer, &acl, right, message] {
+        // runs from a copy and the file is looked up again afterwards. The delegate holds the
+        // source, which owns the access control the prompt reads, for as long as it runs.
+        [self = kelm::GuardedPtr<LogFileImpl>(this), answer, source, &acl, right, message] {
             LogFileImpl* impl = self.get();
             if (!impl)
                 return;
@@ -633,7 +660,9 @@ bool LogFileImpl::syncMainThreadGrantAccess(SetupAclInterface& acl, const std::s
             impl->m_wake.notify_all();
         }));
     m_wake.wait(lock, [&] { return answer->done || !m_running.load(); });
-    return answer->done && answer->granted;
+    if (!answer->done)
+        return Access::Abandoned;
+    return answer->granted ? Access::Granted : Access::Refused;
 }
 
 kelm::RCPtr<MathInfo> LogFileImpl::buildMathInfoOnGuiThread()
@@ -1553,8 +1582,10 @@ LogFile::~LogFile()
 {
     // The thread and the source reach the implementation through this object until they end:
     // both end before the implementation goes, which the member's destruction then deletes.
+    // A source someone still holds answers as one without a host from here on.
     m_impl->stop();
     m_impl->join();
+    detachSources();
 }
 
 kelm::RCPtr<MathInfo> LogFile::getMathInfo() { return m_impl->getMathInfo(); }

@@ -95,6 +95,9 @@ struct LogFileOptions
     std::shared_ptr<const MathLibrary> sharedMathContext;
     // Without one a right that is not held already is refused.
     AccessPrompt accessPrompt;
+    // Builds the source for the path instead of the detection (a kind it does not know, data
+    // held elsewhere); a null answer fails the load as an unrecognised file.
+    std::function<kelm::RCPtr<LogDataSource>(LogDataSourceHost& host)> makeSource;
 };
 
 // How the cursors of a set find their targets.

@@ -244,7 +244,9 @@ void LogChannelProxy::rebuildInfo()
     if (m_replacement) {
         copy->setSensorInfo(nullptr);
     } else {
-        const auto& sensor = m_target->info()->sensorInfo();
+        // current holds the target's record: a reference into a temporary one would dangle
+        // once another thread replaces the target's record.
+        const auto& sensor = current->sensorInfo();
         copy->setSensorInfo(sensor ? sensor->clone() : nullptr);
     }
     setInfo(std::move(copy));

@@ -385,7 +385,7 @@ void MathChannel::invalidateAndNotify()
 void MathChannel::notifyChanged()
 {
     if (LogDataSource* const source = dataSource())
-        if (LogDataSourceHost* const host = source->host())
+        if (const auto host = source->host())
             host->requestMathsRecompute();
 }
 
@@ -479,7 +479,7 @@ void MathChannel::refreshMathInfo()
 {
     kelm::RCPtr<MathInfo> current;
     if (LogDataSource* const source = dataSource())
-        if (LogDataSourceHost* const host = source->host())
+        if (const auto host = source->host())
             current = host->getMathInfo();
     {
         const Hold hold(*this);

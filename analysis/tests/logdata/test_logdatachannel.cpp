@@ -248,6 +248,7 @@ namespace {
 class RecordingHost : public vlx::LogDataSourceHost
 {
 public:
+    ~RecordingHost() override { detachSources(); }
     kelm::RCPtr<vlx::MathInfo> getMathInfo() override { return mathInfo; }
     kelm::RCPtr<vlx::MathInfo> cachedMathInfo() override { return mathInfo; }
     void collectLogFiles(std::vector<vlx::LogFile*>&) override {}

@@ -34,6 +34,7 @@ namespace {
 class RecordingHost : public vlx::LogDataSourceHost
 {
 public:
+    ~RecordingHost() override { detachSources(); }
     kelm::RCPtr<vlx::MathInfo> getMathInfo() override { return built; }
     void collectLogFiles(std::vector<vlx::LogFile*>&) override {}
     kelm::Signal<>& mathInfoChanged() override { return m_changed; }
@@ -1801,4 +1802,95 @@ TEST(LogDataSourceThread, ReleaseOnWorkerDuringQueueingOutlivesTheCall)
         waitFor([] { return !limitsRecorded(L"Last Holder Channel"); });
         EXPECT_TRUE(channel->isClosed());
     }
+}
+
+// --- The host link ------------------------------------------------------------------------------
+
+namespace {
+
+// Holds filePath until it is let go; the caller may make it destroy itself from inside.
+class SlowHost : public RecordingHost
+{
+public:
+    ~SlowHost() override { detachSources(); }
+
+    kelm::String filePath() override
+    {
+        entered.store(true);
+        waitFor([&] { return release.load(); });
+        if (goFromInside) {
+            const auto go = std::move(goFromInside);
+            go();   // this host is gone from here on
+            return L"went";
+        }
+        return path;
+    }
+
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::function<void()> goFromInside;
+};
+
+} // namespace
+
+// A host that goes while another thread calls it through a source waits for that call, and the
+// source then answers as one without a host; a host that goes from inside its own call does not
+// wait for itself.
+TEST(LogDataSourceHostLinkThread, AHostThatGoesWaitsForCallsInFlightAndIsNotReachedAfter)
+{
+    auto host = std::make_unique<SlowHost>();
+    SlowHost* const raw = host.get();
+    host->path = L"/logs/slow.stf";
+    host->cached = kelm::makeRC<vlx::MathInfo>();
+    host->laps = kelm::makeRC<vlx::LogDataLapInfo>(std::vector<vlx::LogDataLap>{{7, 3, 10}}, 10);
+    auto source = kelm::makeRC<TestSource>(host.get());
+    source->setLaps({{1, 0, 1}});
+    ASSERT_EQ(source->lapTable(), host->laps);
+
+    kelm::String answered;
+    std::thread caller([&] { answered = source->hostFilePath(); });
+    waitFor([&] { return raw->entered.load(); });
+    std::atomic<bool> gone{false};
+    std::thread destroyer([&] {
+        host.reset();
+        gone.store(true);
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(gone.load()) << "the host waits for the call in flight";
+    raw->release.store(true);
+    caller.join();
+    destroyer.join();
+    EXPECT_TRUE(gone.load());
+    EXPECT_EQ(answered, kelm::String(L"/logs/slow.stf"));
+
+    EXPECT_EQ(source->hostFilePath(), kelm::String());
+    EXPECT_EQ(source->mathInfo(), nullptr);
+    EXPECT_EQ(source->buildMathInfo(), nullptr);
+    EXPECT_EQ(source->lapTable(), source->publishedLapInfo()) << "its own laps, as without a host";
+    source->channelChanged(nullptr);
+    source->channelUnitsChanged(nullptr);
+    source->channelLimitsChanged(nullptr);
+    source->channelPeakDataChanged(nullptr);
+
+    auto self = std::make_unique<SlowHost>();
+    auto second = kelm::makeRC<TestSource>(self.get());
+    self->release.store(true);
+    self->goFromInside = [&] { self.reset(); };
+    EXPECT_EQ(second->hostFilePath(), kelm::String(L"went"));
+    EXPECT_EQ(self, nullptr);
+    EXPECT_EQ(second->hostFilePath(), kelm::String());
+
+    // The call that ends the host may also let go of the last holder of the source, and with
+    // both the link; the call must still end cleanly.
+    auto last = std::make_unique<SlowHost>();
+    kelm::RCPtr<TestSource> held = kelm::makeRC<TestSource>(last.get());
+    TestSource* const inCall = held.get();
+    last->release.store(true);
+    last->goFromInside = [&] {
+        held = nullptr;
+        last.reset();
+    };
+    EXPECT_EQ(inCall->hostFilePath(), kelm::String(L"went"));
+    EXPECT_EQ(held, nullptr);
+    EXPECT_EQ(last, nullptr);
 }

@@ -167,7 +167,8 @@ protected:
     static std::string uniqueSalt()
     {
         static std::atomic<int> next{0};
-        std::string salt = "LogFileSalt" + std::to_string(::getpid() % 1000) + "-" + std::to_string(next++);
+        // Unique within 16 characters, also when the tests repeat in one process.
+        std::string salt = "LF" + std::to_string(::getpid() % 100000) + "-" + std::to_string(next++);
         salt.resize(16, 'y');
         return salt;
     }
@@ -253,6 +254,90 @@ TEST_F(LogFileAccessTest, AFileDestroyedWhileItsPromptIsOpenGoesAtOnce)
     testsupport::runPendingEvents();
     EXPECT_EQ(file, nullptr);
     EXPECT_TRUE(recorder.events.empty());
+}
+
+// The loader gives up while the prompt runs (the view closed the file from inside it); the
+// prompt goes on reading the file's access control, which stays alive until it returns.
+TEST_F(LogFileAccessTest, APromptThatOutlivesItsFileStillReadsTheAccessControl)
+{
+    const std::string salt = uniqueSalt();
+    const kelm::String path = protectedLog("outlived.stf", salt, "word");
+    Recorder recorder;
+    kelm::RCPtr<LogFile> file;
+    bool asked = false;
+    bool stillProtected = false;
+    bool wrongGranted = true;
+    bool rightGranted = false;
+    vlx::LogFileOptions options;
+    options.accessPrompt = [&](const vlx::SetupAclInterface& acl, const std::string& right, const kelm::String&) {
+        file = nullptr;
+        stillProtected = acl.hasAcl();
+        vlx::SetupAclGrant grant;
+        wrongGranted = vlx::tryPassword(acl, right, L"wrong", grant);
+        rightGranted = vlx::tryPassword(acl, right, L"word", grant);
+        asked = true;
+        return rightGranted;
+    };
+    file = LogFile::create(path, options);
+    file->addListener(&recorder);
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return asked; }));
+    testsupport::runPendingEvents();
+    EXPECT_EQ(file, nullptr);
+    EXPECT_TRUE(stillProtected);
+    EXPECT_FALSE(wrongGranted);
+    EXPECT_TRUE(rightGranted);
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+// --- A source that outlives its file ----------------------------------------------------------
+
+// Whoever shows a channel may hold its source after the file went. Readers on other threads
+// that ask the host through the source while the file goes finish; afterwards the source
+// answers as one without a host and tells nobody.
+TEST_F(LogFileTest, ASourceThatOutlivesItsFileAnswersAsOneWithoutAHost)
+{
+    Recorder recorder;
+    kelm::RCPtr<LogFile> file = LogFile::create(saveStf(smallLog(), "outlived.stf"));
+    file->addListener(&recorder);
+    ASSERT_TRUE(waitLoaded(recorder));
+    ASSERT_TRUE(recorder.loaded.success) << recorder.loaded.message.toUtf8();
+    const kelm::RCPtr<vlx::LogDataSource> source = file->dataSource();
+    const kelm::RCPtr<vlx::LogChannel> level = source->findChannel(L"Level");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(source->hostFilePath(), file->filePath());
+
+    std::atomic<bool> done{false};
+    std::atomic<int> rounds{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 2; ++i) {
+        readers.emplace_back([&] {
+            while (!done.load()) {
+                source->channelLimitsChanged(level.get());
+                source->channelPeakDataChanged(level.get());
+                source->channelChanged(level.get());
+                (void)source->lapTable();
+                (void)source->hostFilePath();
+                (void)source->mathInfo();
+                ++rounds;
+            }
+        });
+    }
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return rounds.load() > 20; }));
+    file = nullptr;
+    const int after = rounds.load();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return rounds.load() > after + 20; }));
+    done.store(true);
+    for (auto& reader : readers)
+        reader.join();
+
+    EXPECT_EQ(source->hostFilePath(), kelm::String());
+    EXPECT_EQ(source->mathInfo(), nullptr);
+    EXPECT_EQ(source->buildMathInfo(), nullptr);
+    EXPECT_EQ(source->lapTable(), source->publishedLapInfo());
+    source->channelUnitsChanged(level.get());
+    const std::vector<std::string> before = recorder.events;
+    testsupport::runPendingEvents();
+    EXPECT_EQ(recorder.events, before);
 }
 
 // --- Channels -------------------------------------------------------------------------------

@@ -6,11 +6,15 @@
 #include "logdata/vlx_logdatacursor.h"
 #include "logdata/vlx_logdatamarker.h"
 #include "maths/machine/vlx_mathlibrary.h"
+#include "support/memoryfilesource.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <limits>
+#include <span>
+#include <thread>
 
 using namespace logfiletest;
 using vlx::CursorDefinition;
@@ -215,6 +219,52 @@ TEST_F(LogFileWorkTest, AMathsSetIsPublishedAndTheChannelNamesFollow)
     EXPECT_THROW(file.setMathsSet(4, vlx::MathLibrary()), kelm::Exception);
 }
 
+// Readers and a maths channel's refresh go on on other threads while the file goes on the GUI
+// thread: the file's destruction neither waits for them nor is reached by them afterwards.
+TEST_F(LogFileWorkTest, ReadersOnOtherThreadsWhileTheFileGoes)
+{
+    Recorder recorder;
+    LogFile& file = openWithDistance(recorder);
+    vlx::MathLibrary library;
+    library.addChannel(mathsInfo(L"Twice", L"'Level' * 2"));
+    file.setMathsSet(2, library);
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return file.findChannel(L"Twice") != nullptr; }));
+    const kelm::RCPtr<vlx::LogDataSource> source = file.dataSource();
+    const std::vector<kelm::RCPtr<vlx::LogChannel>> channels = {file.findChannel(L"Level"),
+                                                                file.findChannel(L"Twice")};
+    ASSERT_NE(channels[0], nullptr);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> rounds{0};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (const auto& channel : channels) {
+        workers.emplace_back([&, channel] {
+            while (!done.load()) {
+                std::vector<double> values(10);
+                vlx::ChannelSampleCursor cursor(channel, 4);
+                cursor.readValues(0, std::span<double>(values));
+                // Right while the file is there; no sample (NaN) or the same afterwards.
+                const double step = channel == channels[0] ? 1.0 : 2.0;
+                for (std::size_t i = 0; i < values.size(); ++i)
+                    if (!std::isnan(values[i]) && values[i] != step * static_cast<double>(i + 1))
+                        ++wrong;
+                channel->refreshMathInfo();
+                ++rounds;
+            }
+        });
+    }
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return rounds.load() > 20; }));
+    m_files.clear();
+    const int after = rounds.load();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return rounds.load() > after + 20; }));
+    done.store(true);
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(source->hostFilePath(), kelm::String());
+}
+
 TEST_F(LogFileWorkTest, RecomputeRequestsInQuickSuccessionAreFoldedIntoOneCycle)
 {
     Recorder recorder;
@@ -413,6 +463,175 @@ TEST_F(LogFileWorkTest, LapDistanceCountsFromTheStartOfTheLapAtTheTarget)
     ASSERT_EQ(results.results.size(), 2u);
     EXPECT_DOUBLE_EQ(results.results[0].lapDistance, distanceAt(100 * Ms) - distanceAt(0));
     EXPECT_DOUBLE_EQ(results.results[1].lapDistance, distanceAt(300 * Ms) - distanceAt(200 * Ms));
+}
+
+// --- What only a source of its own reaches ---------------------------------------------------
+
+class LogFileMemoryTest : public LogFileWorkTest
+{
+protected:
+    void TearDown() override
+    {
+        release();
+        LogFileWorkTest::TearDown();
+    }
+
+    // smallLog's two channels in memory, 1 s long.
+    static test::MemoryFileSource::Contents smallContents()
+    {
+        test::MemoryFileSource::Contents contents;
+        std::vector<double> distance;
+        std::vector<double> level;
+        for (int i = 0; i < 100; ++i) {
+            distance.push_back(1.0 + 2.0 * i);
+            level.push_back(1.0 + i);
+        }
+        contents.channels = {{L"Distance", 10 * Ms, distance}, {L"Level", 10 * Ms, level}};
+        contents.duration = 1000 * Ms;
+        return contents;
+    }
+
+    // A log file over a memory source with "Distance" as its distance; its load waits for
+    // release, so that what the test sets is there when it loads.
+    LogFile& openMemory(Recorder& recorder, test::MemoryFileSource::Contents contents)
+    {
+        contents.openGate = m_gate.get_future().share();
+        vlx::LogFileOptions options;
+        options.makeSource = [contents](vlx::LogDataSourceHost& host) -> kelm::RCPtr<vlx::LogDataSource> {
+            return kelm::makeRC<test::MemoryFileSource>(&host, contents);
+        };
+        LogFile& file = open(L"memory.log", recorder, std::move(options));
+        vlx::DistanceSettings settings;
+        settings.distanceNames = {L"Distance"};
+        settings.distanceUnits = L"m";
+        file.setDistanceSettings(settings);
+        return file;
+    }
+
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_gate.set_value();
+    }
+
+private:
+    std::promise<void> m_gate;
+    bool m_released = false;
+};
+
+TEST_F(LogFileMemoryTest, AFileWithoutFullMathsGetsTheSecondSetReducedAndNoFirstSet)
+{
+    for (const bool fullMaths : {true, false}) {
+        Recorder recorder;
+        auto contents = smallContents();
+        contents.fullMaths = fullMaths;
+        m_files.clear();
+        LogFile& file = open(L"maths.log", recorder, [&] {
+            vlx::LogFileOptions options;
+            options.makeSource = [contents](vlx::LogDataSourceHost& host) -> kelm::RCPtr<vlx::LogDataSource> {
+                return kelm::makeRC<test::MemoryFileSource>(&host, contents);
+            };
+            return options;
+        }());
+        vlx::MathLibrary first;
+        first.addChannel(mathsInfo(L"Double", L"'Level' * 2"));
+        vlx::MathLibrary second;
+        second.addChannel(mathsInfo(L"Twice", L"'Level' * 2"));
+        file.setMathsSet(1, first);
+        file.setMathsSet(2, second);
+        ASSERT_TRUE(waitLoaded(recorder));
+        ASSERT_TRUE(recorder.loaded.success) << recorder.loaded.message.toUtf8();
+        ASSERT_TRUE(testsupport::runEventLoopUntil([&] {
+            const auto names = file.channelNames();
+            return std::find(names.begin(), names.end(), kelm::String(L"Twice")) != names.end();
+        })) << fullMaths;
+        const auto names = file.channelNames();
+        EXPECT_EQ(std::find(names.begin(), names.end(), kelm::String(L"Double")) != names.end(), fullMaths);
+        EXPECT_EQ(file.findChannel(L"Double") != nullptr, fullMaths);
+
+        const auto twice = file.findChannel(L"Twice");
+        ASSERT_NE(twice, nullptr);
+        const auto status = twice->compile();
+        if (fullMaths) {
+            EXPECT_TRUE(status.ok) << status.message.toUtf8();
+            EXPECT_EQ(twice->info()->script, kelm::String(L"'Level' * 2"));
+        } else {
+            EXPECT_FALSE(status.ok);
+            EXPECT_EQ(status.message, kelm::String(L"Maths is not allowed on this file"));
+            EXPECT_TRUE(twice->info()->script.isEmpty());
+            EXPECT_FALSE(twice->info()->hasFlag(vlx::LogChannelInfo::MathsAllowed));
+        }
+    }
+}
+
+// The loader computes the cursors before it builds the lap table of a source that opened
+// without one: those first results have no lap information, the next count from the lap start.
+TEST_F(LogFileMemoryTest, ALogWithoutLapInformationGivesLapDistanceZero)
+{
+    Recorder recorder;
+    LogFile& file = openMemory(recorder, smallContents());
+    file.setCursorSettings(CursorSettings{true, 300 * Ms, 0.0, 0});
+    file.setCursorDefinitions({CursorDefinition{1, 0, 300 * Ms, 0, 0.0}, CursorDefinition{2, 0, 500 * Ms, 0, 0.0}});
+    vlx::CursorResults first;
+    bool delivered = false;
+    const auto connection = file.cursorData().connect([&](LogFile* from) {
+        if (!std::exchange(delivered, true))
+            first = from->cursorResults();
+    });
+    release();
+    ASSERT_TRUE(waitLoaded(recorder));
+    ASSERT_TRUE(recorder.loaded.success) << recorder.loaded.message.toUtf8();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return delivered; }));
+    ASSERT_EQ(first.results.size(), 2u);
+    EXPECT_DOUBLE_EQ(first.results[0].cursorDistance, distanceAt(300 * Ms));
+    EXPECT_DOUBLE_EQ(first.results[1].cursorDistance, distanceAt(500 * Ms));
+    for (const auto& result : first.results)
+        EXPECT_EQ(result.lapDistance, 0.0) << result.key;
+
+    ASSERT_TRUE(waitFor(recorder, "LapDataChanged"));
+    const auto later = cursorsAt(file, recorder, CursorSettings{true, 300 * Ms, 0.0, 0},
+                                 {CursorDefinition{3, 0, 300 * Ms, 0, 0.0}});
+    ASSERT_EQ(later.results.size(), 1u);
+    EXPECT_DOUBLE_EQ(later.results[0].lapDistance, distanceAt(300 * Ms) - distanceAt(0));
+}
+
+// A name the source lists without a channel behind it keeps its record, empty.
+TEST_F(LogFileMemoryTest, ANameWithoutAChannelGivesAnEmptyRecord)
+{
+    Recorder recorder;
+    auto contents = smallContents();
+    contents.namesWithoutChannel = {L"Missing"};
+    LogFile& file = openMemory(recorder, contents);
+    release();
+    ASSERT_TRUE(waitLoaded(recorder));
+    ASSERT_TRUE(recorder.loaded.success) << recorder.loaded.message.toUtf8();
+    ASSERT_TRUE(waitFor(recorder, "DistanceScaleChanged"));
+    auto* source = dynamic_cast<test::MemoryFileSource*>(file.dataSource().get());
+    ASSERT_NE(source, nullptr);
+    source->listNamesWithoutChannel();
+    file.requestMathsRecompute();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] {
+        const auto names = file.channelNames();
+        return std::find(names.begin(), names.end(), kelm::String(L"Missing")) != names.end();
+    }));
+    ASSERT_EQ(file.findChannel(L"Missing"), nullptr);
+
+    const auto results = cursorsAt(file, recorder, CursorSettings{true, 300 * Ms, 0.0, 0},
+                                   {CursorDefinition{1, 0, 300 * Ms, 0, 0.0}, CursorDefinition{2, 0, 0, 0, 0.0}});
+    ASSERT_EQ(results.results.size(), 2u);
+    for (const auto& result : results.results) {
+        const auto* level = valueOf(result, L"Level");
+        ASSERT_NE(level, nullptr);
+        EXPECT_DOUBLE_EQ(level->valueAtTarget.toDouble(), 31.0);
+        const auto* missing = valueOf(result, L"Missing");
+        ASSERT_NE(missing, nullptr) << "the name keeps its record";
+        EXPECT_EQ(missing->lastSample.toDouble(), 0.0);
+        EXPECT_EQ(missing->valueAtTarget.toDouble(), 0.0);
+        EXPECT_EQ(missing->scaledValue.toDouble(), 0.0);
+        EXPECT_EQ(missing->precision, 4);
+        EXPECT_FALSE(missing->flagA);
+        EXPECT_FALSE(missing->flagB);
+    }
 }
 
 TEST(LogFileCursorRecords, ANewValueRecordIsEmptyWithPrecisionFour)

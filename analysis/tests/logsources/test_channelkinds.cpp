@@ -312,7 +312,7 @@ TEST_F(InternalChannels, DataChannelsAskTheirSourceByTheirIndex)
     SampleBlock block = test::blockOf(1, 8, true);
     std::int64_t next = -1;
     EXPECT_EQ(channel->readSamples(block, next), 4);
-    EXPECT_EQ(source->lastIndex, 2u);
+    EXPECT_EQ(source->lastIndex.load(), 2u);
     EXPECT_EQ(next, 5);
     EXPECT_EQ(block.values[0], Sample::real(test::FileSource::valueOf(2, 1)));
 
@@ -320,10 +320,10 @@ TEST_F(InternalChannels, DataChannelsAskTheirSourceByTheirIndex)
     std::int64_t index = -1;
     EXPECT_TRUE(channel->indexAtTime(21, index));
     EXPECT_EQ(index, 3);
-    EXPECT_EQ(source->lastIndex, 2u);
+    EXPECT_EQ(source->lastIndex.load(), 2u);
     source->lastIndex = 0;
     EXPECT_EQ(channel->timeAtIndex(4), 28);
-    EXPECT_EQ(source->lastIndex, 2u);
+    EXPECT_EQ(source->lastIndex.load(), 2u);
 
     std::int64_t first = 0, last = 0;
     EXPECT_TRUE(channel->timeWindow(first, last));
@@ -342,7 +342,7 @@ TEST_F(InternalChannels, DataChannelsAskTheirSourceByTheirIndex)
     EXPECT_FALSE(fixed->hasSamples());
     block = test::blockOf(0, 2, false);
     fixed->readSamples(block, next);
-    EXPECT_EQ(source->lastIndex, 1u);
+    EXPECT_EQ(source->lastIndex.load(), 1u);
     EXPECT_TRUE(fixed->timeWindow(first, last));
 }
 

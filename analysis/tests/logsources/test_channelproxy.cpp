@@ -364,3 +364,23 @@ TEST_F(Proxies, ReadsWhileTheZeroOffsetChannelComesAndGoes)
     EXPECT_FALSE(proxy->replacement());
     EXPECT_EQ(proxy->currentChannel(), proxy->target());
 }
+
+// The proxy copies the target's sensor while another thread replaces the target's record: the
+// copy is taken from a record the proxy holds, never from one freed under it.
+TEST_F(Proxies, FollowsTheTargetsSensorWhileItsRecordIsReplaced)
+{
+    oil->ensureSensorInfo();
+    const auto proxy = open();
+    ASSERT_TRUE(proxy);
+    const kelm::RCPtr<LogChannel> target = proxy->target();
+    std::atomic<bool> stop{false};
+    std::thread replacer([&] {
+        while (!stop.load())
+            target->setInfo(LogChannelInfo::clone(*target->info()));
+    });
+    for (int round = 0; round < 20000; ++round)
+        proxy->onChannelChanged(target.get());
+    stop.store(true);
+    replacer.join();
+    EXPECT_TRUE(proxy->info()->sensorInfo()) << "the target's sensor";
+}

@@ -21,6 +21,7 @@ namespace test {
 class TestHost : public vlx::LogDataSourceHost
 {
 public:
+    ~TestHost() override { detachSources(); }
     kelm::RCPtr<vlx::MathInfo> getMathInfo() override { return maths; }
     void collectLogFiles(std::vector<vlx::LogFile*>&) override {}
     kelm::Signal<>& mathInfoChanged() override { return m_changed; }
@@ -119,7 +120,7 @@ public:
     std::vector<std::shared_ptr<vlx::LogChannelInfo>> mathsInfos;
     std::int64_t duration = 0;
     std::atomic<int> reads{0};
-    std::uint32_t lastIndex = ~0u;
+    std::atomic<std::uint32_t> lastIndex{~0u};   // readers on several threads set it
     const vlx::LogChannel* lastChannel = nullptr;
     std::atomic<int> queued{0};
 
