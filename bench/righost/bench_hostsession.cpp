@@ -1,7 +1,9 @@
-// The host session with the real plug-in loaded by path, over a setup image of one page.
+// The host session with the real plug-in loaded by path, over the designed CAN page: two CAN
+// channels, a maths channel and a CAN transmit of it, five gauges on page 0 and an embedded
+// TrueType face (the plug-in's tests check that this image loads and draws).
 //
-// BM_HostFrameLoop: per iteration two CAN frames are fed and one timer event runs (delivery,
-// 20 ticks, one update that draws and presents); frames per second.
+// BM_HostFrameLoop: per iteration the frames of A = 10 and B = 3 are fed and one timer event
+// runs (delivery, 20 ticks, one update that draws and presents); frames per second.
 // BM_HostSession60Hz: the session runs standalone on its own thread with its 1 ms timer, and
 // the designer's reading side copies one frame from the shared memory every 1/60 s for 10 s.
 // Goal: every copy finds a newer frame (no frame lost) and no copy starts more than one frame
@@ -10,7 +12,7 @@
 
 #include "simlink_framememory.h"
 
-#include "vzve9_setupimage.h"
+#include "vzve9_sumpage.h"
 
 #include "system/kelm_clock.h"
 
@@ -26,17 +28,15 @@
 namespace {
 
 const char* const PluginPath = VZVE9_PLUGIN_PATH;
+const char* const FontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-constexpr std::uint16_t PagesKind = 105;
-
-setupimage::Bytes onePageImage()
+// The designed page with its embedded face; empty when the face cannot be read.
+setupimage::Bytes pageImage()
 {
-    setupimage::Section page;
-    page.value(1029, 0);
-    setupimage::Image image;
-    image.count(PagesKind, 1);
-    image.section(page);
-    return image.build();
+    const setupimage::Bytes face = sumpage::readFile(FontPath);
+    if (face.empty())
+        return {};
+    return sumpage::image(face);
 }
 
 class SteppedClock : public kelm::ClockSource
@@ -55,12 +55,16 @@ void BM_HostFrameLoop(benchmark::State& state)
     options.pluginName = PluginPath;
     SteppedClock clock;
     righost::PXRigHost session(options, clock);
-    const setupimage::Bytes image = onePageImage();
+    const setupimage::Bytes image = pageImage();
+    if (image.empty()) {
+        state.SkipWithError("DejaVu Sans is missing");
+        return;
+    }
     session.host().setupRegion().write(session.host().setupOffset(), image.data(),
                                        static_cast<std::uint32_t>(image.size()));
     session.hostStart();
-    Message::CanFrame a{0, 8, 0x123, {10}};
-    Message::CanFrame b{0, 8, 0x12345678, {3}};
+    const Message::CanFrame a{0, 8, sumpage::IdentifierA, {10}};
+    const Message::CanFrame b{0, 8, sumpage::IdentifierB, {3}};
     SharedFrameReader reader(session.host().sharedMemoryName());
     SharedFrame frame;
     reader.copyFrame(frame);
@@ -83,7 +87,11 @@ void BM_HostSession60Hz(benchmark::State& state)
     const std::filesystem::path setupFile =
         std::filesystem::temp_directory_path() / ("righost_bench_" + std::to_string(::getpid()) + ".bin");
     {
-        const setupimage::Bytes image = onePageImage();
+        const setupimage::Bytes image = pageImage();
+        if (image.empty()) {
+            state.SkipWithError("DejaVu Sans is missing");
+            return;
+        }
         std::ofstream(setupFile, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                                          static_cast<std::streamsize>(image.size()));
     }
