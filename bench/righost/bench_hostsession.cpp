@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -37,6 +38,25 @@ setupimage::Bytes pageImage()
     if (face.empty())
         return {};
     return sumpage::image(face);
+}
+
+// Whether the copied panel shows the warning lit by B = 3: the designed page loaded and
+// drew with the frames fed.
+bool warningLit(const SharedFrame& frame)
+{
+    const sumpage::Box& box = sumpage::WarningBox;
+    const std::size_t x = static_cast<std::size_t>(box.x + box.width / 2);
+    const std::size_t y = static_cast<std::size_t>(box.y + box.height / 2);
+    if (x >= frame.width || y >= frame.height || frame.pixels.size() < std::size_t{frame.width} * frame.height)
+        return false;
+    const std::uint32_t got = frame.pixels[y * frame.width + x];
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>((got >> shift) & 0xFF);
+        const int b = static_cast<int>((sumpage::WarningLit >> shift) & 0xFF);
+        if (std::abs(a - b) > 8)
+            return false;
+    }
+    return true;
 }
 
 class SteppedClock : public kelm::ClockSource
@@ -76,8 +96,19 @@ void BM_HostFrameLoop(benchmark::State& state)
         session.hostTimerTick({});
     }
     reader.copyFrame(frame);
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(frame.counter - before), benchmark::Counter::kIsRate);
+    const std::uint32_t presented = frame.counter - before;
+    // Untimed: a few more events, so that even a run of one iteration has frames drawn after
+    // the values arrived to look at.
+    for (int event = 0; event < 10; ++event) {
+        clock.milliseconds += 20;
+        session.hostTimerTick({});
+    }
+    reader.copyFrame(frame);
+    if (!warningLit(frame)) {
+        state.SkipWithError("the designed page did not draw the warning lit by the CAN frames");
+        return;
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(presented), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HostFrameLoop)->Unit(benchmark::kMillisecond);
 
