@@ -5,7 +5,8 @@
 // BM_HostFrameLoop: per iteration the frames of A = 10 and B = 3 are fed and one timer event
 // runs (delivery, 20 ticks, one update that draws and presents); frames per second.
 // BM_HostSession60Hz: the session runs standalone on its own thread with its 1 ms timer, and
-// the designer's reading side copies one frame from the shared memory every 1/60 s for 10 s.
+// the designer's reading side copies one frame from the shared memory every 1/60 s for 10 s,
+// from the first frame presented.
 // Goal: every copy finds a newer frame (no frame lost) and no copy starts more than one frame
 // period late.
 #include "startup/righost_pxrighost.h"
@@ -137,7 +138,20 @@ void BM_HostSession60Hz(benchmark::State& state)
         constexpr auto Period = std::chrono::microseconds(16667);
         constexpr int Copies = 600;   // 10 s
         SharedFrame frame;
-        std::uint32_t lastCounter = 0;
+        // The schedule starts once frames flow: the block holds frame 0 before any present,
+        // and the boot draws frame 1 before it loads the page; copies before frame 2 would
+        // count the boot, not the session, as lost frames.
+        const Clock::time_point bootDeadline = Clock::now() + std::chrono::seconds(10);
+        while ((reader.copyFrame(frame) != SharedFrameReader::Result::Copied || frame.counter < 2)
+               && Clock::now() < bootDeadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (frame.counter < 2) {
+            boost::asio::post(session.io(), [&] { session.io().stop(); });
+            host.join();
+            state.SkipWithError("frames were not presented within 10 s of the start");
+            break;
+        }
+        std::uint32_t lastCounter = frame.counter;
         int copied = 0;
         int lost = 0;
         Clock::duration longestCopy{};
