@@ -1,16 +1,19 @@
-// The host session with the real plug-in loaded by path, over a setup image of one page.
+// The host session with the real plug-in loaded by path, over the designed CAN page: two CAN
+// channels, a maths channel and a CAN transmit of it, five gauges on page 0 and an embedded
+// TrueType face (the plug-in's tests check that this image loads and draws).
 //
-// BM_HostFrameLoop: per iteration two CAN frames are fed and one timer event runs (delivery,
-// 20 ticks, one update that draws and presents); frames per second.
+// BM_HostFrameLoop: per iteration the frames of A = 10 and B = 3 are fed and one timer event
+// runs (delivery, 20 ticks, one update that draws and presents); frames per second.
 // BM_HostSession60Hz: the session runs standalone on its own thread with its 1 ms timer, and
-// the designer's reading side copies one frame from the shared memory every 1/60 s for 10 s.
+// the designer's reading side copies one frame from the shared memory every 1/60 s for 10 s,
+// from the first frame presented.
 // Goal: every copy finds a newer frame (no frame lost) and no copy starts more than one frame
 // period late.
 #include "startup/righost_pxrighost.h"
 
 #include "simlink_framememory.h"
 
-#include "vzve9_setupimage.h"
+#include "vzve9_sumpage.h"
 
 #include "system/kelm_clock.h"
 
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -26,17 +30,34 @@
 namespace {
 
 const char* const PluginPath = VZVE9_PLUGIN_PATH;
+const char* const FontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-constexpr std::uint16_t PagesKind = 105;
-
-setupimage::Bytes onePageImage()
+// The designed page with its embedded face; empty when the face cannot be read.
+setupimage::Bytes pageImage()
 {
-    setupimage::Section page;
-    page.value(1029, 0);
-    setupimage::Image image;
-    image.count(PagesKind, 1);
-    image.section(page);
-    return image.build();
+    const setupimage::Bytes face = sumpage::readFile(FontPath);
+    if (face.empty())
+        return {};
+    return sumpage::image(face);
+}
+
+// Whether the copied panel shows the warning lit by B = 3: the designed page loaded and
+// drew with the frames fed.
+bool warningLit(const SharedFrame& frame)
+{
+    const sumpage::Box& box = sumpage::WarningBox;
+    const std::size_t x = static_cast<std::size_t>(box.x + box.width / 2);
+    const std::size_t y = static_cast<std::size_t>(box.y + box.height / 2);
+    if (x >= frame.width || y >= frame.height || frame.pixels.size() < std::size_t{frame.width} * frame.height)
+        return false;
+    const std::uint32_t got = frame.pixels[y * frame.width + x];
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>((got >> shift) & 0xFF);
+        const int b = static_cast<int>((sumpage::WarningLit >> shift) & 0xFF);
+        if (std::abs(a - b) > 8)
+            return false;
+    }
+    return true;
 }
 
 class SteppedClock : public kelm::ClockSource
@@ -55,12 +76,16 @@ void BM_HostFrameLoop(benchmark::State& state)
     options.pluginName = PluginPath;
     SteppedClock clock;
     righost::PXRigHost session(options, clock);
-    const setupimage::Bytes image = onePageImage();
+    const setupimage::Bytes image = pageImage();
+    if (image.empty()) {
+        state.SkipWithError("DejaVu Sans is missing");
+        return;
+    }
     session.host().setupRegion().write(session.host().setupOffset(), image.data(),
                                        static_cast<std::uint32_t>(image.size()));
     session.hostStart();
-    Message::CanFrame a{0, 8, 0x123, {10}};
-    Message::CanFrame b{0, 8, 0x12345678, {3}};
+    const Message::CanFrame a{0, 8, sumpage::IdentifierA, {10}};
+    const Message::CanFrame b{0, 8, sumpage::IdentifierB, {3}};
     SharedFrameReader reader(session.host().sharedMemoryName());
     SharedFrame frame;
     reader.copyFrame(frame);
@@ -72,8 +97,19 @@ void BM_HostFrameLoop(benchmark::State& state)
         session.hostTimerTick({});
     }
     reader.copyFrame(frame);
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(frame.counter - before), benchmark::Counter::kIsRate);
+    const std::uint32_t presented = frame.counter - before;
+    // Untimed: a few more events, so that even a run of one iteration has frames drawn after
+    // the values arrived to look at.
+    for (int event = 0; event < 10; ++event) {
+        clock.milliseconds += 20;
+        session.hostTimerTick({});
+    }
+    reader.copyFrame(frame);
+    if (!warningLit(frame)) {
+        state.SkipWithError("the designed page did not draw the warning lit by the CAN frames");
+        return;
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(presented), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HostFrameLoop)->Unit(benchmark::kMillisecond);
 
@@ -83,7 +119,11 @@ void BM_HostSession60Hz(benchmark::State& state)
     const std::filesystem::path setupFile =
         std::filesystem::temp_directory_path() / ("righost_bench_" + std::to_string(::getpid()) + ".bin");
     {
-        const setupimage::Bytes image = onePageImage();
+        const setupimage::Bytes image = pageImage();
+        if (image.empty()) {
+            state.SkipWithError("DejaVu Sans is missing");
+            return;
+        }
         std::ofstream(setupFile, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                                          static_cast<std::streamsize>(image.size()));
     }
@@ -98,7 +138,20 @@ void BM_HostSession60Hz(benchmark::State& state)
         constexpr auto Period = std::chrono::microseconds(16667);
         constexpr int Copies = 600;   // 10 s
         SharedFrame frame;
-        std::uint32_t lastCounter = 0;
+        // The schedule starts once frames flow: the block holds frame 0 before any present,
+        // and the boot draws frame 1 before it loads the page; copies before frame 2 would
+        // count the boot, not the session, as lost frames.
+        const Clock::time_point bootDeadline = Clock::now() + std::chrono::seconds(10);
+        while ((reader.copyFrame(frame) != SharedFrameReader::Result::Copied || frame.counter < 2)
+               && Clock::now() < bootDeadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (frame.counter < 2) {
+            boost::asio::post(session.io(), [&] { session.io().stop(); });
+            host.join();
+            state.SkipWithError("frames were not presented within 10 s of the start");
+            break;
+        }
+        std::uint32_t lastCounter = frame.counter;
         int copied = 0;
         int lost = 0;
         Clock::duration longestCopy{};
