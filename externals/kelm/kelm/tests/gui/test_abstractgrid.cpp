@@ -1,0 +1,197 @@
+// The grid window's layout: default axes, column widths with their floor, the stretch column,
+// spans in hit testing, row heights as scroll units and the update lock.
+#include "test_abstractgrid_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using testgrid::GridFrame;
+
+void threeColumns(testgrid::TestGrid& grid, int rows = 3)
+{
+    grid.setGridLineWidth(1);
+    grid.setColumnCount(3);
+    for (int c = 0; c < 3; ++c)
+        grid.setColWidth(c, 100);
+    grid.setRowCount(rows);
+}
+
+TEST(AbstractGridLayout, NullAxesGiveTheDefaults)
+{
+    GridFrame f;
+    auto& grid = *f.grid;
+    grid.setColumnCount(2);
+    grid.setRowCount(2);
+    EXPECT_FLOAT_EQ(grid.colAxis().size(0), 120.0f);
+    EXPECT_FLOAT_EQ(grid.colAxis().minimum(), 10.0f);
+    EXPECT_EQ(grid.colAxis().lineWidth(), 0);
+    EXPECT_EQ(grid.rowAxis().lineWidth(), 0);
+    EXPECT_FALSE(grid.colAxis().isResizable(0));
+    // The default renderer's height is applied at construction: character height + 2 × 2.
+    EXPECT_FLOAT_EQ(grid.rowAxis().size(0), static_cast<float>(grid.GetCharHeight() + 4));
+    EXPECT_EQ(grid.selectionUnit(), 0);
+    EXPECT_EQ(grid.selectionMode(), 1);
+    EXPECT_EQ(grid.editTriggers(), 0x16);
+    EXPECT_GE(grid.GetMinSize().x, 128);
+}
+
+TEST(AbstractGridLayout, ColumnWidthsAreRaisedToTheFloorAndReportedOnce)
+{
+    GridFrame f;
+    auto& grid = *f.grid;
+    grid.setColumnCount(2);
+    std::vector<std::pair<int, int>> reports;
+    grid.columnResized.connect([&](int column, int width) { reports.emplace_back(column, width); });
+    struct Case { float width; float stored; } cases[] = {
+        {3.0f, 10.0f},
+        {-50.0f, 10.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 10.0f},
+        {55.0f, 55.0f},
+    };
+    for (const auto& c : cases) {
+        grid.setColWidth(0, 120.0f);
+        reports.clear();
+        grid.setColWidth(0, c.width);
+        EXPECT_FLOAT_EQ(grid.colAxis().size(0), c.stored) << c.width;
+        EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{0, static_cast<int>(c.stored)}})) << c.width;
+    }
+    reports.clear();
+    grid.setColWidth(0, 55.0f);
+    EXPECT_TRUE(reports.empty()) << "the same width again changes nothing";
+    reports.clear();
+    grid.setColWidth(7, 40.0f);
+    EXPECT_TRUE(reports.empty()) << "a column beyond the count is refused";
+    EXPECT_EQ(grid.colAxis().count(), 2);
+}
+
+TEST(AbstractGridLayout, StretchLastColumnFillsTheCellArea)
+{
+    // Below 5 the stretch width stops at 5, and setColWidth then raises it to the minimum.
+    struct Case { int width; float minimum; float last; } cases[] = {
+        {400, 10.0f, 197.0f}, {150, 1.0f, 5.0f}, {150, 10.0f, 10.0f}};
+    for (const auto& c : cases) {
+        GridFrame f(wxSize(c.width, 160));
+        auto& grid = *f.grid;
+        grid.setMinColWidth(c.minimum);
+        threeColumns(grid);
+        ASSERT_EQ(grid.cellAreaRect().width, c.width);
+        grid.setStretchLastColumn(true);
+        EXPECT_FLOAT_EQ(grid.colAxis().size(2), c.last) << c.width << " " << c.minimum;
+        EXPECT_FLOAT_EQ(grid.colAxis().size(0), 100.0f);
+    }
+}
+
+TEST(AbstractGridLayout, DraggingAStretchColumnTakesFromTheLast)
+{
+    GridFrame f(wxSize(400, 160));
+    auto& grid = *f.grid;
+    threeColumns(grid);
+    grid.setStretchColumn(0);
+    ASSERT_FLOAT_EQ(grid.colAxis().size(0), 197.0f);
+    grid.resizeColumnFromHeader(0, 227.0f);
+    EXPECT_FLOAT_EQ(grid.colAxis().size(2), 70.0f);
+    EXPECT_FLOAT_EQ(grid.colAxis().size(0), 227.0f) << "the stretch column follows";
+    EXPECT_FLOAT_EQ(grid.colAxis().size(1), 100.0f);
+
+    grid.setStretchLastColumn(true);
+    const float last = grid.colAxis().size(2);
+    grid.resizeColumnFromHeader(2, last + 50.0f);
+    EXPECT_FLOAT_EQ(grid.colAxis().size(2), last) << "the last column as stretch column does not move";
+
+    // An ordinary column takes the drag itself and the stretch column absorbs it.
+    grid.resizeColumnFromHeader(1, 130.0f);
+    EXPECT_FLOAT_EQ(grid.colAxis().size(1), 130.0f);
+    EXPECT_FLOAT_EQ(grid.colAxis().size(2), last - 30.0f);
+}
+
+TEST(AbstractGridLayout, SpansInRectanglesAndHitTesting)
+{
+    GridFrame f(wxSize(400, 160));
+    auto& grid = *f.grid;
+    threeColumns(grid);
+    grid.setRowHeight(20);
+    grid.spans[{1, 0}] = 2;
+    grid.spans[{1, 1}] = 0;
+    EXPECT_EQ(grid.cellRect(1, 0), wxRect(0, 20, 199, 19));
+    EXPECT_EQ(grid.rowRect(1), wxRect(0, 20, 300, 19));
+    struct Case { int x, y, row, column; } cases[] = {
+        {150, 25, 1, 0},    // inside the covered cell
+        {250, 25, 1, 2},
+        {150, 5, 0, 1},
+        {-3, 5, 0, -1},
+        {350, 5, 0, 3},     // beyond the last column
+        {50, 500, 3, 0},    // beyond the last row
+    };
+    for (const auto& c : cases) {
+        int row = 99, column = 99;
+        grid.cellAt(c.x, c.y, &row, &column);
+        EXPECT_EQ(row, c.row) << c.x << "," << c.y;
+        EXPECT_EQ(column, c.column) << c.x << "," << c.y;
+    }
+    // Negative and oversized indexes go through the axes' rules.
+    EXPECT_EQ(grid.cellRect(-5, -5).GetPosition(), wxPoint(0, 0));
+    EXPECT_EQ(grid.cellRect(50, 50).GetPosition(), wxPoint(300, 1000));
+    EXPECT_EQ(grid.rowRect(-1), wxRect());
+}
+
+TEST(AbstractGridLayout, RowHeightIsTheVerticalScrollUnit)
+{
+    GridFrame f;
+    auto& grid = *f.grid;
+    grid.setRowHeight(20);
+    int x = 0, y = 0;
+    grid.GetScrollPixelsPerUnit(&x, &y);
+    EXPECT_EQ(y, 20);
+    EXPECT_EQ(x, 16);
+    grid.setRowCount(100);
+    grid.Scroll(0, 3);
+    int ox = 0, oy = 0;
+    grid.scrollOffset(&ox, &oy);
+    EXPECT_EQ(oy, 60);
+}
+
+TEST(AbstractGridLayout, UpdateLockSuppressesRelayoutUntilFullyUnlocked)
+{
+    GridFrame f;
+    auto& grid = *f.grid;
+    grid.setRowHeight(16);
+    grid.setColumnCount(1);
+    grid.setRowCount(2);
+    const int before = grid.viewport()->GetVirtualSize().y;
+    EXPECT_EQ(grid.lockUpdates(true), 1);
+    EXPECT_EQ(grid.lockUpdates(true), 2);
+    EXPECT_EQ(grid.lockUpdates(false), 1);
+    grid.setRowCount(100);
+    EXPECT_EQ(grid.viewport()->GetVirtualSize().y, before) << "still locked";
+    EXPECT_EQ(grid.lockUpdates(false), 0);
+    EXPECT_EQ(grid.lockUpdates(false), 0) << "unlocking below 0 stays at 0";
+    grid.relayout();
+    EXPECT_EQ(grid.viewport()->GetVirtualSize().y, 1600);
+}
+
+TEST(AbstractGridLayout, VisibleRowsFollowTheScroll)
+{
+    GridFrame f(wxSize(300, 160));
+    auto& grid = *f.grid;
+    grid.setRowHeight(16);
+    grid.setColumnCount(1);
+    grid.setColWidth(0, 100);
+    grid.setRowCount(100);
+    int first = -1, last = -1;
+    grid.visibleRows(&first, &last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 10);
+    grid.Scroll(0, 5);
+    grid.visibleRows(&first, &last);
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(last, 15);
+    EXPECT_TRUE(grid.isCellVisible(5, 0));
+    EXPECT_FALSE(grid.isCellVisible(4, 0));
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+// The grid's painting through its back buffer, counted by a recording renderer: what a scroll,
+// a hover move, a locked update and a failing renderer redraw; where grid lines go; which
+// colours selected and disabled cells get.
+#include "test_abstractgrid_support.h"
+
+#include "gui/kelm_gui_gridgeometry.h"
+#include "gui/kelm_gui_wx_colourtext.h"
+#include "gui/kelm_gui_wx_smartcolour.h"
+
+#include <wx/image.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+namespace {
+
+using kelm::RCPtr;
+using testgrid::GridFrame;
+using testgrid::RecordingRenderer;
+
+// 3 columns of 80 and rows of 16 in a 300 × 160 client: ten whole rows on screen.
+struct PaintedGrid
+{
+    explicit PaintedGrid(int rows = 100, int columns = 3) : renderer(new RecordingRenderer)
+    {
+        auto& grid = *f.grid;
+        grid.setCellRenderer(renderer);
+        grid.setRowHeight(16);
+        grid.setColumnCount(columns);
+        for (int c = 0; c < columns; ++c)
+            grid.setColWidth(c, 80);
+        grid.setRowCount(rows);
+        grid.SetClientSize(300, 160);
+        grid.relayoutAll();
+        f.render();
+        renderer->cells.clear();
+    }
+
+    std::set<std::pair<int, int>> drawn() const
+    {
+        std::set<std::pair<int, int>> out;
+        for (const auto& c : renderer->cells)
+            out.insert({c.row, c.column});
+        return out;
+    }
+
+    GridFrame f;
+    RCPtr<RecordingRenderer> renderer;
+};
+
+std::set<std::pair<int, int>> rowsOf(std::initializer_list<int> rows, int columns = 3)
+{
+    std::set<std::pair<int, int>> out;
+    for (int r : rows)
+        for (int c = 0; c < columns; ++c)
+            out.insert({r, c});
+    return out;
+}
+
+TEST(AbstractGridPainting, ScrollingOneRowDrawsOneRow)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    ASSERT_EQ(grid.viewport()->GetClientSize().y, 160);
+    grid.Scroll(0, 1);
+    p.f.render();
+    EXPECT_EQ(p.drawn(), rowsOf({10}));
+    p.renderer->cells.clear();
+    grid.Scroll(0, 0);
+    p.f.render();
+    EXPECT_EQ(p.drawn(), rowsOf({0}));
+}
+
+TEST(AbstractGridPainting, ScrollingAScreenOrMoreDrawsEverything)
+{
+    for (int units : {10, 25}) {
+        PaintedGrid p;
+        auto& grid = *p.f.grid;
+        grid.Scroll(0, units);
+        p.f.render();
+        // The visible area reaches one pixel past the client: row units + 10 starts there.
+        std::set<std::pair<int, int>> want;
+        for (int r = units; r <= units + 10; ++r)
+            for (int c = 0; c < 3; ++c)
+                want.insert({r, c});
+        EXPECT_EQ(p.drawn(), want) << units;
+    }
+}
+
+TEST(AbstractGridPainting, NothingWithoutRowsOrColumns)
+{
+    for (const auto& [rows, columns] : {std::pair{0, 3}, std::pair{5, 0}}) {
+        PaintedGrid p(rows, columns);
+        auto& grid = *p.f.grid;
+        grid.setGridLineWidth(1);
+        grid.invalidate();
+        p.f.render();
+        EXPECT_TRUE(p.renderer->cells.empty());
+        const wxImage image = grid.backBuffer().ConvertToImage();
+        ASSERT_TRUE(image.IsOk());
+        const wxColour background = grid.backgroundColour();
+        int other = 0;
+        for (int y = 0; y < 160; y += 3)
+            for (int x = 0; x < 300; x += 3)
+                other += wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) != background;
+        EXPECT_EQ(other, 0) << rows << "x" << columns << ": only the cleared background";
+    }
+}
+
+TEST(AbstractGridPainting, GridLinesInTheLastPixelOfEachEntry)
+{
+    PaintedGrid p(3);
+    auto& grid = *p.f.grid;
+    grid.setGridLineWidth(1);
+    grid.invalidate();
+    p.f.render();
+    const wxImage image = grid.backBuffer().ConvertToImage();
+    const wxColour background = grid.backgroundColour();
+    const auto at = [&](int x, int y) { return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)); };
+    for (int j = 0; j < 3; ++j) {
+        const int x = grid.colAxis().position(j + 1) - 1;
+        EXPECT_NE(at(x, 5), background) << "line of column " << j;
+        EXPECT_EQ(at(x - 1, 5), background) << "inside column " << j;
+        EXPECT_EQ(at(x, 60), background) << "no line below the last row";
+    }
+    EXPECT_NE(at(40, 15), background) << "row line";
+    EXPECT_EQ(at(260, 5), background) << "nothing right of the last column";
+}
+
+TEST(AbstractGridPainting, HoverMoveRedrawsTheTwoRows)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    grid.hoverHighlight = true;
+    grid.setSelectionUnit(1);
+    grid.setHoverCell(2, 1);
+    p.f.render();
+    EXPECT_EQ(p.drawn(), rowsOf({2}));
+    p.renderer->cells.clear();
+    grid.setHoverCell(5, 0);
+    p.f.render();
+    EXPECT_EQ(p.drawn(), rowsOf({2, 5}));
+    for (const auto& c : p.renderer->cells)
+        EXPECT_EQ((c.state & 0x80) != 0, c.row == 5) << c.row << "," << c.column;
+    EXPECT_TRUE(grid.dirtyCells().isEmpty());
+}
+
+TEST(AbstractGridPainting, HoverOfOneCellWithCellSelection)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    grid.hoverHighlight = true;
+    grid.setHoverCell(2, 1);
+    p.f.render();
+    grid.setHoverCell(2, 2);
+    p.renderer->cells.clear();
+    p.f.render();
+    EXPECT_EQ(p.drawn(), (std::set<std::pair<int, int>>{{2, 1}, {2, 2}}));
+}
+
+TEST(AbstractGridPainting, HiddenDirtyCellsAreDroppedUndrawn)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    grid.spans[{3, 0}] = 2;
+    grid.spans[{3, 1}] = 0;
+    kelm::ModelSelection cells;
+    cells.add(kelm::ModelIndex(3, 1));
+    cells.add(kelm::ModelIndex(4, 2));
+    grid.markCellsDirty(cells);
+    p.f.render();
+    EXPECT_EQ(p.drawn(), (std::set<std::pair<int, int>>{{4, 2}}));
+    EXPECT_TRUE(grid.dirtyCells().isEmpty());
+}
+
+TEST(AbstractGridPainting, LockedUpdatesKeepThePicture)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    grid.lockUpdates(true);
+    grid.invalidate();
+    grid.Scroll(0, 3);
+    p.f.render();
+    EXPECT_TRUE(p.renderer->cells.empty());
+    grid.lockUpdates(false);
+    p.f.render();
+    EXPECT_FALSE(p.renderer->cells.empty());
+}
+
+TEST(AbstractGridPainting, AThrowingRendererLeavesTheGridPaintable)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    p.renderer->throwOnDraw = true;
+    grid.invalidate();
+    EXPECT_THROW(p.f.render(), std::runtime_error);
+    // The buffer was given back: another DC can take it.
+    {
+        wxMemoryDC other;
+        wxBitmap buffer = grid.backBuffer();
+        other.SelectObject(buffer);
+        EXPECT_TRUE(other.IsOk());
+        other.SelectObject(wxNullBitmap);
+    }
+    p.renderer->throwOnDraw = false;
+    p.f.render();
+    EXPECT_EQ(p.drawn().size(), 33u) << "the next render starts over";
+}
+
+TEST(AbstractGridPainting, SelectedRowColours)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    grid.selectedRows = {1};
+    const auto coloursOf = [&](int row) {
+        p.renderer->cells.clear();
+        grid.invalidate();
+        p.f.render();
+        for (const auto& c : p.renderer->cells)
+            if (c.row == row && c.column == 0)
+                return std::pair{c.background, c.text};
+        return std::pair{wxColour(), wxColour()};
+    };
+    const auto unselected = coloursOf(0);
+    grid.dimSelectionWhenUnfocused = false;
+    const auto highlight = coloursOf(1);
+    EXPECT_NE(highlight.first, unselected.first);
+    grid.dimSelectionWhenUnfocused = true;
+    ASSERT_FALSE(grid.hasFocusFlag());
+    const auto dimmed = coloursOf(1);
+    EXPECT_EQ(dimmed.first, kelm::gui::halfwayMix(highlight.first, unselected.first));
+    EXPECT_EQ(dimmed.second, highlight.second);
+    grid.hideSelectionWhenUnfocused = true;
+    EXPECT_EQ(coloursOf(1), unselected);
+}
+
+TEST(AbstractGridPainting, DisabledGridPaintsButtonFaceOnGreyText)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    grid.setAlternateRows(true);
+    grid.Enable(false);
+    grid.invalidate();
+    p.f.render();
+    const wxColour face = kelm::gui::wx::rgbaToColour(kelm::gui::wx::SmartColour(15).value());
+    const wxColour grey = kelm::gui::wx::rgbaToColour(kelm::gui::wx::SmartColour(17).value());
+    ASSERT_FALSE(p.renderer->cells.empty());
+    for (const auto& c : p.renderer->cells) {
+        EXPECT_EQ(c.background, face) << c.row;
+        EXPECT_EQ(c.text, grey) << c.row;
+    }
+    EXPECT_EQ(grid.backgroundColour(), face);
+    grid.disableDisabledLook();
+    p.renderer->cells.clear();
+    p.f.render();
+    ASSERT_FALSE(p.renderer->cells.empty());
+    EXPECT_NE(p.renderer->cells.front().background, face);
+    grid.Enable(true);
+}
+
+} // namespace
