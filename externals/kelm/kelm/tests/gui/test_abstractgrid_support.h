@@ -76,6 +76,8 @@ public:
             state |= 0x40;
         if (const auto it = checkStates.find(column); it != checkStates.end())
             state |= it->second;
+        if (states)
+            state |= states(row, column);
         return state;
     }
 
@@ -83,6 +85,7 @@ public:
     std::set<int> selectedRows;
     std::map<int, int> checkStates;             // column -> check-box state bits
     std::function<kelm::String(int, int)> texts;
+    std::function<int(int, int)> states;       // more state bits of a cell
 };
 
 // A shown frame holding one grid with the client size asked for.
