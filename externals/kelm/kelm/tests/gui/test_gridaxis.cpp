@@ -336,8 +336,9 @@ TEST(GridAxisVariableResize, EndAtAndLineHits)
         EXPECT_EQ(axis->endAt(c.pos), c.end) << c.pos;
         EXPECT_EQ(axis->offsetFromEnd(c.pos), c.pos - c.end) << c.pos;
         EXPECT_EQ(axis->isOnLine(c.pos), c.onLine) << c.pos;
-        if (c.pos < axis->total())
+        if (c.pos < axis->total()) {
             EXPECT_EQ(axis->snapToLine(c.pos), c.snap) << c.pos;
+        }
     }
     EXPECT_EQ(GridAxisVariableResize().endAt(10), 0);
 }
@@ -444,7 +445,8 @@ TEST(GridAxisAutoVariable, LineHitsAndEnds)
     for (const auto& c : cases) {
         EXPECT_EQ(axis->offsetFromEnd(c.pos), c.offset) << c.pos;
         EXPECT_EQ(axis->isOnLine(c.pos), c.onLine) << c.pos;
-        if (c.pos < 300)
+        if (c.pos < 300) {
             EXPECT_EQ(axis->snapToLine(c.pos), c.snap) << c.pos;
+        }
     }
 }
