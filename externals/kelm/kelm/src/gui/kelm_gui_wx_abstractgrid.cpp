@@ -110,6 +110,12 @@ GridViewport::GridViewport(AbstractGrid* grid, long style)
     }));
 }
 
+void GridViewport::ScrollWindow(int dx, int dy, const wxRect* rect)
+{
+    Panel::ScrollWindow(dx, dy, rect);
+    m_grid->onViewMoved();
+}
+
 void GridViewport::onPaintEvent(wxPaintEvent& event)
 {
     m_grid->onViewportPaint(event);
@@ -727,8 +733,7 @@ void AbstractGrid::onRowResize(int row)
 
 void AbstractGrid::onScrollWin(wxScrollWinEvent& event)
 {
-    int x0 = 0, y0 = 0;
-    scrollOffset(&x0, &y0);
+    // The scrolled window scrolls after this; the viewport's move reports the new offset.
     event.Skip();
 }
 
@@ -843,22 +848,14 @@ void AbstractGrid::SetWindowStyleFlag(long style)
     invalidate();
 }
 
-void AbstractGrid::DoScroll(int x, int y)
+void AbstractGrid::onViewMoved()
 {
-    int x0 = 0, y0 = 0;
-    scrollOffset(&x0, &y0);
-    ScrolledWindow::DoScroll(x, y);
-    int x1 = 0, y1 = 0;
-    scrollOffset(&x1, &y1);
-    if (x1 == x0 && y1 == y0)
-        return;
+    int x = 0, y = 0;
+    scrollOffset(&x, &y);
+    const GuardedPtr<AbstractGrid> self(this);
     layoutHeaders();
-    scrolled.emit(x1, y1);
-}
-
-wxSize AbstractGrid::GetSizeAvailableForScrollTarget(const wxSize& size)
-{
-    return {size.x - headerWidth(), size.y - headerHeight()};
+    if (self)
+        scrolled.emit(x, y);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1158,7 +1155,7 @@ void AbstractGrid::layoutHeaders()
 
 void AbstractGrid::updateVirtualSize()
 {
-    m_viewport->SetVirtualSize(colAxis().total(), rowAxis().total());
+    SetVirtualSize(colAxis().total(), rowAxis().total());
     AdjustScrollbars();
 }
 

@@ -96,6 +96,10 @@ public:
     bool escapePassThrough() const noexcept { return m_escapePassThrough; }
     void setEscapePassThrough(bool on) noexcept { m_escapePassThrough = on; }
 
+    // The grid's scrolling moves the viewport's content: every change of the scroll offset
+    // passes here, so the grid learns of it.
+    void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
+
 private:
     void onPaintEvent(wxPaintEvent& event);
     void onMouseEvent(wxMouseEvent& event);
@@ -210,8 +214,6 @@ public:
     bool SetForegroundColour(const wxColour& colour) override;
     bool SetFont(const wxFont& font) override;
     void SetWindowStyleFlag(long style) override;
-    void DoScroll(int x, int y) override;
-    wxSize GetSizeAvailableForScrollTarget(const wxSize& size) override;
 
     // ---- the in-place editor host
     void closeEditor(CloseEditorAction action) override;
@@ -343,6 +345,7 @@ private:
     int headerWidth();    // the row header's width, 0 without a live one
     int headerHeight();   // the column header's height
     void onFocusChanged(wxWindow* lost, wxWindow* gained);
+    void onViewMoved();
     void updateFocusFrame();
     void onGridPaintFrame(wxPaintEvent& event);
     void postGuarded(void (AbstractGrid::*member)());

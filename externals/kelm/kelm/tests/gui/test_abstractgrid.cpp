@@ -162,16 +162,34 @@ TEST(AbstractGridLayout, UpdateLockSuppressesRelayoutUntilFullyUnlocked)
     grid.setRowHeight(16);
     grid.setColumnCount(1);
     grid.setRowCount(2);
-    const int before = grid.viewport()->GetVirtualSize().y;
+    const int before = grid.GetVirtualSize().y;
     EXPECT_EQ(grid.lockUpdates(true), 1);
     EXPECT_EQ(grid.lockUpdates(true), 2);
     EXPECT_EQ(grid.lockUpdates(false), 1);
     grid.setRowCount(100);
-    EXPECT_EQ(grid.viewport()->GetVirtualSize().y, before) << "still locked";
+    EXPECT_EQ(grid.GetVirtualSize().y, before) << "still locked";
     EXPECT_EQ(grid.lockUpdates(false), 0);
     EXPECT_EQ(grid.lockUpdates(false), 0) << "unlocking below 0 stays at 0";
     grid.relayout();
-    EXPECT_EQ(grid.viewport()->GetVirtualSize().y, 1600);
+    EXPECT_EQ(grid.GetVirtualSize().y, 1600);
+}
+
+TEST(AbstractGridLayout, EveryScrollIsAnnounced)
+{
+    GridFrame f(wxSize(300, 160));
+    auto& grid = *f.grid;
+    grid.setRowHeight(16);
+    grid.setColumnCount(1);
+    grid.setRowCount(100);
+    std::vector<std::pair<int, int>> offsets;
+    grid.scrolled.connect([&](int x, int y) { offsets.emplace_back(x, y); });
+    grid.Scroll(0, 2);
+    grid.Scroll(0, 2);
+    wxScrollWinEvent lineDown(wxEVT_SCROLLWIN_LINEDOWN, 0, wxVERTICAL);
+    lineDown.SetEventObject(&grid);
+    grid.GetEventHandler()->ProcessEvent(lineDown);
+    grid.Scroll(0, 1000);
+    EXPECT_EQ(offsets, (std::vector<std::pair<int, int>>{{0, 32}, {0, 48}, {0, 1600 - 160}}));
 }
 
 TEST(AbstractGridLayout, VisibleRowsFollowTheScroll)
