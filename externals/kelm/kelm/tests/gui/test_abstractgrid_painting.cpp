@@ -17,6 +17,7 @@
 namespace {
 
 using kelm::RCPtr;
+using kelm::gui::wx::GridCellRenderInfo;
 using testgrid::GridFrame;
 using testgrid::RecordingRenderer;
 
@@ -86,6 +87,41 @@ TEST(AbstractGridPainting, ScrollingAScreenOrMoreDrawsEverything)
             for (int c = 0; c < 3; ++c)
                 want.insert({r, c});
         EXPECT_EQ(p.drawn(), want) << units;
+    }
+}
+
+// Fills each cell with a colour of its row, so the buffer shows which row sits where.
+class RowColourRenderer : public kelm::gui::wx::BasicGridCellRenderer
+{
+public:
+    static wxColour of(int row) { return {static_cast<unsigned char>(row * 7 % 256), 40, 200}; }
+    void draw(GridCellRenderInfo& info) override
+    {
+        info.dc->SetBrush(wxBrush(of(info.row)));
+        info.dc->SetPen(*wxTRANSPARENT_PEN);
+        info.dc->DrawRectangle(info.cellRect);
+    }
+};
+
+TEST(AbstractGridPainting, TheKeptPictureMovesWithTheScroll)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    grid.setCellRenderer(new RowColourRenderer);
+    grid.setRowHeight(16);
+    grid.invalidate();
+    p.f.render();
+    // Down by one row and by three, then up by two: shifts in both directions overlap.
+    for (const int top : {1, 4, 2}) {
+        grid.Scroll(0, top);
+        p.f.render();
+        const wxImage image = grid.backBuffer().ConvertToImage();
+        for (int r = 0; r < 10; ++r) {
+            const int y = r * 16 + 8;
+            EXPECT_EQ(wxColour(image.GetRed(40, y), image.GetGreen(40, y), image.GetBlue(40, y)),
+                      RowColourRenderer::of(top + r))
+                << "view row " << r << " after scrolling to " << top;
+        }
     }
 }
 
