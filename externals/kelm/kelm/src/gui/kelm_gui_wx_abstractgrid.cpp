@@ -222,9 +222,12 @@ AbstractGrid::~AbstractGrid()
     m_focusConnection.disconnect();
     m_columnHeaderConnection.disconnect();
     m_rowHeaderConnection.disconnect();
-    // The adapters are counted: the grid's hold on them ends here.
-    m_columnHeader.reset();
-    m_rowHeader.reset();
+    // The grid owns its header adapters; a counted adapter may be deleted by its owner.
+    for (GuardedPtr<GridHeader>* header : {&m_columnHeader, &m_rowHeader}) {
+        GridHeader* const adapter = header->get();
+        header->reset();
+        delete adapter;
+    }
     observeColours(false);
 }
 
@@ -1233,7 +1236,7 @@ void AbstractGrid::setAlternateRowColour(const SmartColour& colour)
 {
     m_alternateRowColour = colour;
     if (m_alternateRows)
-        Update();
+        invalidate();
 }
 
 wxColour AbstractGrid::backgroundColour()
@@ -1250,8 +1253,9 @@ wxColour AbstractGrid::textColour()
 
 void AbstractGrid::setAlternateRows(bool on)
 {
+    // A plain Update would show nothing new: the rows must be drawn again.
     m_alternateRows = on;
-    Update();
+    invalidate();
 }
 
 void AbstractGrid::setEllipsizeText(bool on)
