@@ -67,7 +67,7 @@ public:
         m_grid->setColumnCount(ColumnCount);
         m_grid->setRowCount(RowCount);
         m_frame->Show();
-        m_grid->SetSize(0, 0, 900, 700);
+        m_grid->SetSize(0, 0, 900, 704);   // whole rows of 16: a scroll exposes one row
         m_grid->relayoutAll();
     }
     ~Scene() { m_frame->Destroy(); }
@@ -118,6 +118,27 @@ void GridFullRepaintVisibleRows(benchmark::State& state)
     state.counters["rows"] = last - first + 1;
 }
 BENCHMARK(GridFullRepaintVisibleRows)->Unit(benchmark::kMillisecond);
+
+// The same without the cells' drawing: clearing, grid lines, the cell walk and the blit.
+void GridFullRepaintPipelineOnly(benchmark::State& state)
+{
+    if (!toolkitReady()) {
+        state.SkipWithError("skipped: no display");
+        return;
+    }
+    Scene& s = *scene();
+    ChannelGrid& grid = s.grid();
+    grid.setCellRenderer(new CountingRenderer);
+    int top = 0;
+    for (auto _ : state) {
+        top = (top + 37) % (RowCount - 100);
+        grid.Scroll(0, top);
+        grid.invalidate();
+        s.paint();
+    }
+    grid.setCellRendererRaw(nullptr);
+}
+BENCHMARK(GridFullRepaintPipelineOnly)->Unit(benchmark::kMillisecond);
 
 void GridSingleRowScrolls(benchmark::State& state)
 {

@@ -25,11 +25,14 @@ CellLabelLayout layoutCellLabel(String text, wxRect r, int horizontal, int verti
 {
     int flags = 0;
     bool shortened = false;
+    bool exact = true;
     if (horizontal == 1) {
         const int tw = measure(text);
         const int x = r.x + (r.width - tw) / 2;
         if (!(ellipsize && x < r.x))
             r = wxRect(x, r.y, tw, r.height);
+        else
+            exact = false;
         flags |= AlignCentreHorizontal;
     } else if (horizontal == 2) {
         if (ellipsize) {
@@ -46,6 +49,8 @@ CellLabelLayout layoutCellLabel(String text, wxRect r, int horizontal, int verti
         flags |= AlignCentreVertical;
         if (!(ellipsize && y < r.y))
             r = wxRect(r.x, y, r.width, textHeight);
+        else
+            exact = false;
     } else if (vertical == 2) {
         r.y += r.height - textHeight - 1;
         r.height = textHeight;
@@ -53,7 +58,7 @@ CellLabelLayout layoutCellLabel(String text, wxRect r, int horizontal, int verti
     }
     if (ellipsize && !shortened)
         text = wx::truncatedWithEllipsis(std::move(text), r.width, measure);
-    return {std::move(text), r, flags};
+    return {std::move(text), r, flags, exact};
 }
 
 wxRect centredRect(const wxRect& rect, const wxSize& box)

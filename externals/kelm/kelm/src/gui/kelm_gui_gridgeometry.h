@@ -36,11 +36,14 @@ struct CellLabelLayout
     String text;
     wxRect rect;
     int flags = 0;
+    // The text starts at rect's top-left corner, so a single line can be drawn there without
+    // measuring it again.
+    bool exact = true;
 };
 
 // Alignments are 0 left/top, 1 centre, 2 right/bottom. A centred text wider than r keeps r when
 // ellipsizing (so it is cut to r rather than overflowing both sides); right-aligned text ends one
-// pixel before r's right edge.
+// pixel before r's right edge. textHeight is read only for vertical alignments 1 and 2.
 CellLabelLayout layoutCellLabel(String text, wxRect r, int horizontal, int vertical, bool ellipsize,
                                 int textHeight, const wx::TextMeasurer& measure);
 

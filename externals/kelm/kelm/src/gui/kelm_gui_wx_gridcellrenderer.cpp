@@ -52,6 +52,13 @@ private:
     bool m_active;
 };
 
+// A graphics DC makes a new text font for every text colour it is given: only when it changes.
+void setTextColour(wxDC& dc, const wxColour& colour)
+{
+    if (dc.GetTextForeground() != colour)
+        dc.SetTextForeground(colour);
+}
+
 } // namespace
 
 GridCellRenderInfo::GridCellRenderInfo(AbstractGrid& grid_, wxDC& dc_, const wxRect& rect, int row_,
@@ -69,7 +76,7 @@ void IGridCellRenderer::prepare(GridCellRenderInfo& info)
 {
     info.text = info.grid->cellText(info.row, info.column);
     info.grid->cellColours(info, &info.backgroundColour, &info.textColour);
-    info.dc->SetTextForeground(info.textColour);
+    setTextColour(*info.dc, info.textColour);
 }
 
 void IGridCellRenderer::drawDefault(GridCellRenderInfo& /*info*/)
@@ -114,14 +121,20 @@ void drawCellLabel(const BasicGridCellRenderPolicy& policy, GridCellRenderInfo& 
 {
     wxDC& dc = *info.dc;
     const ScopedDCFont font(dc, info.bold);
-    dc.SetPen(policy.pen);
+    if (policy.pen.IsOk())
+        dc.SetPen(policy.pen);
     dc.SetTextBackground(info.backgroundColour);
-    dc.SetTextForeground(info.textColour);
+    setTextColour(dc, info.textColour);
+    // Every measurement is a text layout of its own: the height only when it places the text.
     const CellLabelLayout label =
         layoutCellLabel(info.text, info.contentRect, horizontal, vertical, info.grid->ellipsizeText(),
-                        textHeight(dc), dcTextMeasurer(dc));
-    dc.DrawLabel(label.text, wxNullBitmap, label.rect, label.flags, -1);
-    dc.SetPen(*wxTRANSPARENT_PEN);
+                        vertical != 0 ? textHeight(dc) : 0, dcTextMeasurer(dc));
+    if (label.exact && label.text.Find(L'\n') == wxNOT_FOUND)
+        dc.DrawText(label.text, label.rect.GetTopLeft());
+    else
+        dc.DrawLabel(label.text, wxNullBitmap, label.rect, label.flags, -1);
+    if (policy.pen.IsOk())
+        dc.SetPen(*wxTRANSPARENT_PEN);
 }
 
 void drawCellCheckBox(int kind, GridCellRenderInfo& info)

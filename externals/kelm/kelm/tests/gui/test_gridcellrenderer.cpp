@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,6 +60,9 @@ TEST(GridCellLabel, AlignmentsPlaceTheLabel)
         EXPECT_EQ(got.text, String(c.wantText)) << c.name;
         EXPECT_EQ(got.rect, c.want) << c.name;
         EXPECT_EQ(got.flags, c.flags) << c.name;
+        // Only a centred text kept in a rectangle smaller than itself does not start at its corner.
+        EXPECT_EQ(got.exact, std::string(c.name) != "wide centred cut" && std::string(c.name) != "short middle cut")
+            << c.name;
     }
 }
 
