@@ -61,7 +61,9 @@ public:
     BufferSelection(wxDC& dc, wxBitmap& buffer, const std::function<void(wxDC&)>& applyState)
         : m_dc(dynamic_cast<wxMemoryDC*>(&dc))
     {
-        if (m_dc == nullptr || !buffer.IsOk())
+        // Already selected by the render around this paint: selecting is a copy of the whole
+        // picture on GTK, so it happens once per render.
+        if (m_dc == nullptr || !buffer.IsOk() || m_dc->GetSelectedBitmap().IsSameAs(buffer))
             return;
         m_dc->SelectObject(buffer);
         applyState(*m_dc);
@@ -1449,14 +1451,21 @@ void AbstractGrid::renderToBuffer(wxDC& dc)
         shiftBuffer(plan.dx, plan.dy);
     m_heldWidth = client.x;
     m_heldHeight = client.y;
-    for (const RenderStep& step : plan.steps) {
-        m_fullRepaint = step.full;
-        paintRect(dc, step.rect);
+    selectBuffer();
+    try {
+        for (const RenderStep& step : plan.steps) {
+            m_fullRepaint = step.full;
+            paintRect(dc, step.rect);
+        }
+    } catch (...) {
+        // The buffer goes free on every exit, so the next paint can use it.
+        if (memory != nullptr)
+            memory->SelectObject(wxNullBitmap);
+        throw;
     }
     m_fullRepaint = false;
     m_lastRenderX = ox;
     m_lastRenderY = oy;
-    selectBuffer();
 }
 
 } // namespace kelm::gui::wx
