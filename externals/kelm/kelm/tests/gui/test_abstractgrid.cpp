@@ -2,6 +2,8 @@
 // spans in hit testing, row heights as scroll units and the update lock.
 #include "test_abstractgrid_support.h"
 
+#include <wx/textctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -210,6 +212,49 @@ TEST(AbstractGridLayout, VisibleRowsFollowTheScroll)
     EXPECT_EQ(last, 15);
     EXPECT_TRUE(grid.isCellVisible(5, 0));
     EXPECT_FALSE(grid.isCellVisible(4, 0));
+}
+
+TEST(AbstractGridFocus, FocusInsideTheGridIsTracked)
+{
+    GridFrame f;
+    auto& grid = *f.grid;
+    auto* const other = new wxTextCtrl(f.frame(), wxID_ANY, L"elsewhere", wxPoint(0, 300));
+    auto* const inner = new wxTextCtrl(grid.viewport(), wxID_ANY, L"editor");
+    grid.cancelEditOnFocusLoss = true;
+
+    grid.viewport()->SetFocus();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return grid.hasFocusFlag(); }));
+    inner->SetFocus();   // a window inside the grid keeps it focused
+    testsupport::runEventLoopUntil([&] { return wxWindow::FindFocus() == inner; });
+    EXPECT_TRUE(grid.hasFocusFlag());
+    EXPECT_TRUE(grid.closedEditors.empty());
+
+    other->SetFocus();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return !grid.hasFocusFlag(); }));
+    EXPECT_EQ(grid.closedEditors, (std::vector<kelm::CloseEditorAction>{kelm::CloseEditorAction::Cancel}));
+    EXPECT_FALSE(grid.HasFocus());
+}
+
+TEST(AbstractGridFocus, EscapePassesThroughToAnEditorInside)
+{
+    GridFrame f;
+    auto& grid = *f.grid;
+    auto* const inner = new wxTextCtrl(grid.viewport(), wxID_ANY, L"editor");
+    inner->SetFocus();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return wxWindow::FindFocus() == inner; }));
+    const auto allowed = [&](int key, bool shift) {
+        wxKeyEvent hook(wxEVT_CHAR_HOOK);
+        hook.m_keyCode = key;
+        hook.SetShiftDown(shift);
+        hook.SetEventObject(grid.viewport());
+        grid.viewport()->GetEventHandler()->ProcessEvent(hook);
+        return hook.IsNextEventAllowed();
+    };
+    EXPECT_FALSE(allowed(WXK_ESCAPE, false)) << "off by default";
+    grid.enableEscapePassThrough();
+    EXPECT_TRUE(allowed(WXK_ESCAPE, false));
+    EXPECT_FALSE(allowed(WXK_ESCAPE, true)) << "only Escape without modifiers";
+    EXPECT_FALSE(allowed(WXK_RETURN, false));
 }
 
 } // namespace

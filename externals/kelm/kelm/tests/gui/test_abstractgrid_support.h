@@ -86,6 +86,9 @@ public:
     std::map<int, int> checkStates;             // column -> check-box state bits
     std::function<kelm::String(int, int)> texts;
     std::function<int(int, int)> states;       // more state bits of a cell
+
+    void closeEditor(kelm::CloseEditorAction action) override { closedEditors.push_back(action); }
+    std::vector<kelm::CloseEditorAction> closedEditors;
 };
 
 // A shown frame holding one grid with the client size asked for.
