@@ -130,6 +130,11 @@ int GridAxisVariableResize::endAt(int pos) const noexcept
     return it != last ? *it : *(last - 1);
 }
 
+int GridAxisVariableResize::offsetFromEnd(int pos) const
+{
+    return saturate(std::int64_t{pos} - endAt(pos));
+}
+
 void GridAxisVariableResize::resetSizes(float size)
 {
     m_defaultSize = size;

@@ -132,7 +132,7 @@ public:
     float size(int i) const override;
     int position(int i) const override;
     int indexAt(int pos) const override;
-    int offsetFromEnd(int pos) const override { return pos - endAt(pos); }
+    int offsetFromEnd(int pos) const override;
     int count() const override { return m_count; }
     void setCount(int n) override;
     // Existing entries keep their sizes.

@@ -199,7 +199,9 @@ wxSize ScrolledWindowPanel::GetWindowBorderSize() const
 void ScrolledWindowPanel::SetScrollbar(int orientation, int position, int pageSize, int range, bool refresh)
 {
     // Reported, then taken as given: the bar copes with an oversized page.
-    wxASSERT_MSG(pageSize <= range, "page size can't be greater than range");
+    if (pageSize > range)
+        wxOnAssert("kelm_gui_wx_scrolledwindow", __LINE__, "kelm::gui::wx::ScrolledWindowPanel::SetScrollbar",
+                   "pageSize <= range", "page size can't be greater than range");
 
     const bool vertical = orientation == wxVERTICAL;
     WindowScrollBar*& bar = vertical ? m_verticalBar : m_horizontalBar;
@@ -458,7 +460,7 @@ int ScrolledWindow::maxPosition(int axis) const
     return std::max(m_lines[axis] - m_pageSize[axis], 0);
 }
 
-void ScrolledWindow::Scroll(int x, int y)
+void ScrolledWindow::DoScroll(int x, int y)
 {
     const wxPoint from = m_position;
     if (x != -1)

@@ -118,9 +118,11 @@ public:
     void GetScrollPixelsPerUnit(int* x, int* y) const;
     void GetViewStart(int* x, int* y) const;
     wxPoint GetViewStart() const { return m_position; }
-    // -1 keeps that axis; positions are limited to what the content allows.
-    void Scroll(int x, int y);
-    void Scroll(const wxPoint& pt) { Scroll(pt.x, pt.y); }
+    // -1 keeps that axis; positions are limited to what the content allows. Every scroll of
+    // the view by position, line, page or bar goes through DoScroll.
+    void Scroll(int x, int y) { DoScroll(x, y); }
+    void Scroll(const wxPoint& pt) { DoScroll(pt.x, pt.y); }
+    virtual void DoScroll(int x, int y);
     void CalcScrolledPosition(int x, int y, int* xx, int* yy) const;
     wxPoint CalcScrolledPosition(const wxPoint& pt) const;
     void CalcUnscrolledPosition(int x, int y, int* xx, int* yy) const;

@@ -176,6 +176,33 @@ TEST(GridAxis, IndexesOutsideTheEntriesNeverReachPastTheStorage)
     EXPECT_EQ(fixed.position(INT_MIN), INT_MIN);
 }
 
+TEST(GridAxis, ExtremeSizesSaturateInsteadOfOverflowing)
+{
+    // Widths read back from settings may be anything.
+    const auto stored = storedAxis<GridAxisVariableResize>({INT_MAX, INT_MAX, -7});
+    EXPECT_EQ(endsOf(*stored), (std::vector<int>{INT_MAX, INT_MAX, INT_MAX}));
+    EXPECT_EQ(stored->offsetFromEnd(-5), INT_MIN);
+    EXPECT_EQ(stored->indexAt(INT_MAX - 1), 0);
+    EXPECT_TRUE(stored->setSize(0, 1e30f));
+    EXPECT_EQ(stored->position(1), INT_MAX);
+    (void)stored->snapToLine(INT_MIN);
+    (void)stored->isOnLine(INT_MAX);
+
+    GridAxisFixed fixed;
+    fixed.setCount(1000);
+    fixed.setDefaultSize(3e9f);
+    EXPECT_EQ(fixed.total(), INT_MAX);
+    EXPECT_EQ(fixed.offsetFromEnd(INT_MIN), INT_MAX);
+    (void)fixed.snapToLine(INT_MAX);
+
+    const auto automatic = autoAxis(INT_MAX, 2);
+    const int weights[] = {INT_MAX, INT_MAX};
+    automatic->setSizes(weights, 2);
+    EXPECT_EQ(automatic->position(2), INT_MAX);
+    EXPECT_EQ(automatic->indexAt(INT_MAX / 2 + 1), 1);
+    (void)automatic->offsetFromEnd(INT_MIN);
+}
+
 TEST(GridAxis, NegativeCountIsNoEntries)
 {
     GridAxisFixed fixed;

@@ -378,6 +378,54 @@ TEST_F(ScrolledWindowTest, ScrollingMovesTheContentsButNotTheBars)
     EXPECT_EQ(scrolled->GetViewStart().y, std::min(scrolled->GetScrollPageSize(wxVERTICAL), lastNow));
 }
 
+// A target window that records how it is asked to move its contents.
+class RecordingTarget : public wxPanel
+{
+public:
+    explicit RecordingTarget(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxPoint(0, 0), wxSize(100, 50)) {}
+    void ScrollWindow(int dx, int dy, const wxRect*) override { moves.emplace_back(dx, dy); }
+    std::vector<wxPoint> moves;
+};
+
+class RecordingScroll : public ScrolledWindow
+{
+public:
+    using ScrolledWindow::ScrolledWindow;
+    void DoScroll(int x, int y) override
+    {
+        asked.emplace_back(x, y);
+        ScrolledWindow::DoScroll(x, y);
+    }
+    std::vector<wxPoint> asked;
+};
+
+TEST_F(ScrolledWindowTest, TargetWindowGivesThePageAndMovesItsContents)
+{
+    auto* const scrolled = new RecordingScroll(m_frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+    scrolled->SetSize(0, 0, 200, 150);
+    auto* const target = new RecordingTarget(scrolled);
+    scrolled->SetTargetWindow(target);
+    scrolled->SetScrollRate(Rate, Rate);
+    scrolled->SetVirtualSize(100, 500);
+    EXPECT_EQ(scrolled->GetScrollPageSize(wxVERTICAL), 5) << "the target's 50 pixels, not the window's 150";
+    EXPECT_EQ(scrolled->GetScrollLines(wxVERTICAL), 50);
+
+    scrolled->asked.clear();
+    scrolled->Scroll(0, 4);
+    EXPECT_TRUE(scrolled->ScrollPages(1));
+    wxScrollWinEvent lineDown(wxEVT_SCROLLWIN_LINEDOWN, 0, wxVERTICAL);
+    scrolled->onScrollWin(lineDown);
+    EXPECT_EQ(scrolled->GetViewStart(), wxPoint(0, 10));
+    EXPECT_EQ(target->moves, (std::vector<wxPoint>{{0, -40}, {0, -50}, {0, -10}}));
+    EXPECT_EQ(scrolled->asked, (std::vector<wxPoint>{{0, 4}, {-1, 9}, {-1, 10}})) << "every path through DoScroll";
+
+    // With scrolling switched off the axis is redrawn, the contents are not moved.
+    scrolled->EnableScrolling(true, false);
+    scrolled->Scroll(0, 0);
+    EXPECT_EQ(target->moves.size(), 3u);
+    EXPECT_EQ(scrolled->GetViewStart(), wxPoint(0, 0));
+}
+
 TEST_F(ScrolledWindowTest, PrepareDCShiftsDrawingByTheViewOrigin)
 {
     ScrolledWindow* const scrolled = window(0, wxSize(1000, 1000));
