@@ -2,6 +2,9 @@
 // spans in hit testing, row heights as scroll units and the update lock.
 #include "test_abstractgrid_support.h"
 
+#include "gui/kelm_gui_wx_dpi.h"
+
+#include <wx/dcclient.h>
 #include <wx/textctrl.h>
 
 #include <gtest/gtest.h>
@@ -192,6 +195,45 @@ TEST(AbstractGridLayout, EveryScrollIsAnnounced)
     grid.GetEventHandler()->ProcessEvent(lineDown);
     grid.Scroll(0, 1000);
     EXPECT_EQ(offsets, (std::vector<std::pair<int, int>>{{0, 32}, {0, 48}, {0, 1600 - 160}}));
+}
+
+TEST(AbstractGridLayout, FirstColumnFitsItsLongestText)
+{
+    GridFrame f;
+    auto& grid = *f.grid;
+    grid.setColumnCount(2);
+    grid.setRowCount(3);
+    grid.texts = [](int row, int /*column*/) -> kelm::String {
+        return row == 1 ? L"A rather long channel name" : L"x";
+    };
+    grid.fitFirstColumnToContent();
+    wxClientDC dc(&grid);
+    dc.SetFont(grid.GetFont());
+    const int text = dc.GetTextExtent(L"A rather long channel name").x;
+    EXPECT_FLOAT_EQ(grid.colAxis().size(0), static_cast<float>(text + 2 * kelm::gui::wx::dpiScale(&grid, 5) + 4));
+    grid.texts = [](int, int) -> kelm::String { return L""; };
+    grid.fitFirstColumnToContent();
+    EXPECT_FLOAT_EQ(grid.colAxis().size(0), static_cast<float>(2 * kelm::gui::wx::dpiScale(&grid, 5) + 4))
+        << "empty texts still get the padding";
+}
+
+TEST(AbstractGridLayout, RowHeightFollowsTheFontWhenAsked)
+{
+    GridFrame f;
+    auto& grid = *f.grid;
+    grid.setRowCount(2);
+    grid.setRowHeight(40);
+    wxFont big = grid.GetFont();
+    big.SetPointSize(big.GetPointSize() * 2);
+    grid.SetFont(big);
+    EXPECT_FLOAT_EQ(grid.rowAxis().size(0), 40.0f) << "not following yet";
+    EXPECT_EQ(grid.viewport()->GetFont(), big);
+    grid.setRowHeightFollowsFont();
+    EXPECT_FLOAT_EQ(grid.rowAxis().size(0), static_cast<float>(grid.GetCharHeight() + 4));
+    wxFont small = big;
+    small.SetPointSize(8);
+    grid.SetFont(small);
+    EXPECT_FLOAT_EQ(grid.rowAxis().size(0), static_cast<float>(grid.GetCharHeight() + 4));
 }
 
 TEST(AbstractGridLayout, VisibleRowsFollowTheScroll)
