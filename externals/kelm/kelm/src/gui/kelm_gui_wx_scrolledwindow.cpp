@@ -378,6 +378,12 @@ void ScrolledWindowPanel::paintBackground(wxDC& dc)
 
 void ScrolledWindowPanel::onScrollBarEvent(wxScrollEvent& event)
 {
+    // Scroll events of any other control inside the window rise here too; they are its own.
+    wxObject* const source = event.GetEventObject();
+    if (source == nullptr || (source != m_verticalBar && source != m_horizontalBar)) {
+        event.Skip();
+        return;
+    }
     const wxEventType type = event.GetEventType();
     for (std::size_t i = 0; i < EventPairCount; ++i) {
         if (eventPairAt(i).bar != type)

@@ -67,6 +67,8 @@ public:
     // --- Event handlers; tests call them directly.
     void onSize(wxSizeEvent& event);
     void onEraseBackground(wxEraseEvent& event);
+    // The own bars' events re-sent as the window's wxEVT_SCROLLWIN_* events; any other
+    // control's scroll events are passed on.
     void onScrollBarEvent(wxScrollEvent& event);
     // The erase handler's drawing, on any DC.
     void paintBackground(wxDC& dc);

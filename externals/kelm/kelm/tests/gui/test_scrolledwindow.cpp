@@ -330,6 +330,42 @@ TEST_F(ScrolledWindowTest, BarEventsScrollTheView)
     EXPECT_EQ(scrolled->viewOriginPixels(), wxPoint(Rate, 0));
 }
 
+// Scroll events of other controls inside the window (sliders, native bars of a child) rise to
+// the window as command events: they are the child's business, not a request to scroll.
+TEST_F(ScrolledWindowTest, ScrollEventsOfOtherChildrenPassThrough)
+{
+    ScrolledWindow* const scrolled = window(0, wxSize(1000, 1000));
+    auto* const child = new wxPanel(scrolled, wxID_ANY, wxPoint(5, 5), wxSize(40, 20));
+    int seenAbove = 0;
+    m_frame->Bind(wxEVT_SCROLL_THUMBTRACK, [&seenAbove](wxScrollEvent& event) {
+        ++seenAbove;
+        event.Skip();
+    });
+    m_frame->Bind(wxEVT_SCROLL_LINEDOWN, [&seenAbove](wxScrollEvent& event) {
+        ++seenAbove;
+        event.Skip();
+    });
+    scrolled->Scroll(0, 10);
+    for (const int orientation : {wxVERTICAL, wxHORIZONTAL}) {
+        for (const wxEventType type : {wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_LINEDOWN}) {
+            wxScrollEvent event(type, child->GetId(), 42, orientation);
+            event.SetEventObject(child);
+            child->GetEventHandler()->ProcessEvent(event);
+            EXPECT_EQ(scrolled->GetViewStart(), wxPoint(0, 10)) << "event " << type << ", orientation " << orientation;
+        }
+    }
+    EXPECT_EQ(seenAbove, 4) << "passed on to the parents";
+
+    // The window's own bar still scrolls it through the same path.
+    WindowScrollBar* const bar = scrolled->scrollBar(wxVERTICAL);
+    ASSERT_NE(bar, nullptr);
+    wxScrollEvent own(wxEVT_SCROLL_THUMBTRACK, bar->GetId(), 42, wxVERTICAL);
+    own.SetEventObject(bar);
+    scrolled->GetEventHandler()->ProcessEvent(own);
+    EXPECT_EQ(scrolled->GetViewStart(), wxPoint(0, 42));
+    EXPECT_EQ(seenAbove, 4);
+}
+
 TEST_F(ScrolledWindowTest, ScrollingMovesTheContentsButNotTheBars)
 {
     ScrolledWindow* const scrolled = window(wxBORDER_SIMPLE, wxSize(1000, 1000));
