@@ -1090,7 +1090,8 @@ void AbstractGrid::visibleRows(int* first, int* last)
     int firstRow = -1, lastRow = -1;
     cellAt(x, y, &firstRow, nullptr);
     cellAt(x + client.x, y + client.y, &lastRow, nullptr);
-    if (lastRow < 0)
+    // Past the content the axis answers the row count, which is no row.
+    if (lastRow < 0 || lastRow >= rowAxis().count())
         lastRow = rowAxis().count() - 1;
     if (first != nullptr)
         *first = firstRow;

@@ -256,6 +256,93 @@ TEST(AbstractGridLayout, VisibleRowsFollowTheScroll)
     EXPECT_FALSE(grid.isCellVisible(4, 0));
 }
 
+TEST(AbstractGridLayout, VisibleRowsNeverNameARowPastTheLast)
+{
+    // Rows of 16 in a 160-pixel client: short grids and the end of a long one reach past the
+    // content, where the axis answers the row count.
+    struct Case { int rows; int scrollTo; int first; int last; } cases[] = {
+        {3, 0, 0, 2},
+        {10, 0, 0, 9},
+        {100, 1000, 90, 99},
+        {0, 0, 0, -1},
+    };
+    for (const auto& c : cases) {
+        GridFrame f(wxSize(300, 160));
+        auto& grid = *f.grid;
+        grid.setRowHeight(16);
+        grid.setColumnCount(1);
+        grid.setRowCount(c.rows);
+        grid.Scroll(0, c.scrollTo);
+        int first = -7, last = -7;
+        grid.visibleRows(&first, &last);
+        EXPECT_EQ(first, c.first) << c.rows;
+        EXPECT_EQ(last, c.last) << c.rows;
+    }
+}
+
+TEST(AbstractGridMembers, ReplacingTheColumnAxis)
+{
+    GridFrame f(wxSize(300, 160));
+    auto& grid = *f.grid;
+    grid.setColumnCount(2);
+    auto* const shared = new kelm::gui::GridAxisAutoVariable;
+    grid.setColumnAxis(shared);
+    EXPECT_EQ(&grid.colAxis(), shared);
+    grid.setColumnCount(3);
+    // The new axis learnt the cell area's width from the layout and shares it.
+    EXPECT_EQ(grid.colAxis().total(), 300);
+    EXPECT_FLOAT_EQ(grid.colAxis().size(0), 100.0f);
+    EXPECT_EQ(grid.GetVirtualSize().x, 300);
+    grid.setColumnAxis(shared);   // the current axis again: kept, not deleted
+    EXPECT_EQ(&grid.colAxis(), shared);
+    EXPECT_EQ(grid.colAxis().count(), 3);
+    grid.setColumnAxis(nullptr);   // the default axis comes back on first use
+    grid.setColumnCount(1);
+    EXPECT_FLOAT_EQ(grid.colAxis().size(0), 120.0f);
+}
+
+TEST(AbstractGridMembers, RelativeColumnWidthsAreFractionsOfTheCellArea)
+{
+    GridFrame f(wxSize(400, 160));
+    auto& grid = *f.grid;
+    grid.setColumnCount(3);
+    const float fractions[] = {0.25f, 0.5f, 0.25f};
+    grid.setRelativeColWidths(fractions, 3);
+    EXPECT_FLOAT_EQ(grid.colAxis().size(0), 100.0f);
+    EXPECT_FLOAT_EQ(grid.colAxis().size(1), 200.0f);
+    EXPECT_FLOAT_EQ(grid.colAxis().size(2), 100.0f);
+    const int pixels[] = {30, 40};
+    grid.setColWidthsFromContent(pixels, 2);
+    EXPECT_FLOAT_EQ(grid.colAxis().size(0), 30.0f);
+    EXPECT_FLOAT_EQ(grid.colAxis().size(1), 40.0f);
+}
+
+TEST(AbstractGridMembers, HiddenScrollBarsStayAwayAndTheGridStillScrolls)
+{
+    GridFrame f(wxSize(300, 160));
+    auto& grid = *f.grid;
+    grid.setRowHeight(16);
+    grid.setColumnCount(4);
+    grid.setRowCount(100);
+    testsupport::runPendingEvents();
+    ASSERT_NE(grid.scrollBar(wxVERTICAL), nullptr);
+    grid.hideScrollBars();
+    testsupport::runPendingEvents();
+    EXPECT_FALSE(grid.ownScrollBars());
+    EXPECT_EQ(grid.scrollBar(wxVERTICAL), nullptr);
+    EXPECT_EQ(grid.scrollBar(wxHORIZONTAL), nullptr);
+    EXPECT_EQ(grid.cornerPanel(), nullptr);
+    EXPECT_EQ(grid.viewport()->GetSize(), grid.GetClientSize()) << "the viewport takes the bars' room";
+    grid.viewport()->Refresh();
+    grid.viewport()->Update();
+    testsupport::runPendingEvents();
+    EXPECT_EQ(grid.scrollBar(wxVERTICAL), nullptr) << "a paint does not bring them back";
+    grid.Scroll(0, 5);
+    int x = 0, y = 0;
+    grid.scrollOffset(&x, &y);
+    EXPECT_EQ(y, 80);
+}
+
 TEST(AbstractGridFocus, FocusInsideTheGridIsTracked)
 {
     GridFrame f;
