@@ -10,6 +10,7 @@
 #include <wx/gdicmn.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,13 @@ RenderPlan planRender(const RenderInput& in);
 // Rectangles over two axes. Axis is any type with count(), position(i), indexAt(pos), total()
 // and lineWidth(); spans come from the grid (0: covered by the cell to the left or above).
 
+// index + span without overflow: spans come from derived grids and may reach far past the count.
+inline int spanEnd(int index, int span) noexcept
+{
+    const long long end = static_cast<long long>(index) + span;
+    return static_cast<int>(std::clamp<long long>(end, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 template <class ColAxis, class RowAxis>
 wxRect spannedCellRect(const ColAxis& cols, const RowAxis& rows, int row, int column, int columnSpan,
                        int rowSpan)
@@ -133,8 +141,8 @@ wxRect spannedCellRect(const ColAxis& cols, const RowAxis& rows, int row, int co
     column = std::max(column, 0);
     const int x = cols.position(column);
     const int y = rows.position(row);
-    return {x, y, cols.position(column + columnSpan) - cols.lineWidth() - x,
-            rows.position(row + rowSpan) - rows.lineWidth() - y};
+    return {x, y, cols.position(spanEnd(column, columnSpan)) - cols.lineWidth() - x,
+            rows.position(spanEnd(row, rowSpan)) - rows.lineWidth() - y};
 }
 
 template <class ColAxis, class RowAxis>
@@ -143,7 +151,10 @@ wxRect spannedRowRect(const ColAxis& cols, const RowAxis& rows, int row, int row
     if (row < 0)
         return {};
     const int y = rows.position(row);
-    return {0, y, cols.total(), rows.position(row + rowSpan) - rowSpan * rows.lineWidth() - y};
+    const long long lines = static_cast<long long>(rowSpan) * rows.lineWidth();
+    const long long height = static_cast<long long>(rows.position(spanEnd(row, rowSpan))) - lines - y;
+    return {0, y, cols.total(),
+            static_cast<int>(std::clamp<long long>(height, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))};
 }
 
 // The cell owning content point (x, y): the axes' indexes, then left while the column span is 0

@@ -280,6 +280,52 @@ TEST(AbstractGridLayout, VisibleRowsNeverNameARowPastTheLast)
     }
 }
 
+TEST(AbstractGridLayout, HostileIndexesStayInsideTheAxes)
+{
+    GridFrame f(wxSize(300, 160));
+    auto& grid = *f.grid;
+    threeColumns(grid, 4);
+    grid.setRowHeight(20);
+    grid.spans[{0, 1}] = 0;   // covered by (0, 0)
+    constexpr int big = std::numeric_limits<int>::max();
+    constexpr int small = std::numeric_limits<int>::min();
+    // Positions past the count follow the axes' own rules; the sanitizers judge the rest.
+    for (const auto& [row, column] : std::vector<std::pair<int, int>>{
+             {big, big}, {small, small}, {big, 0}, {0, big}, {-1, -1}, {0, 1}, {4, 3}}) {
+        const wxRect r = grid.cellRect(row, column);
+        EXPECT_GE(r.x, 0) << row << "," << column;
+        EXPECT_GE(r.y, 0) << row << "," << column;
+        grid.rowRect(row);
+        grid.visibleCellRect(row, column);
+        grid.isCellVisible(row, column);
+        EXPECT_EQ(grid.columnAlignment(column), 0);
+    }
+    EXPECT_EQ(grid.cellRect(-1, -1), wxRect(0, 0, 299, 79)) << "a negative index spans the whole axis";
+    grid.spans[{1, 1}] = big;   // a span reaching past the last column
+    EXPECT_EQ(grid.cellRect(1, 1).x, 100);
+    grid.spans.erase({1, 1});
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{big, big}, {small, small}, {150, 5}}) {
+        int row = 0, column = 0;
+        grid.cellAt(x, y, &row, &column);
+        EXPECT_GE(row, -1);
+        EXPECT_LE(row, 4);
+        EXPECT_GE(column, -1);
+        EXPECT_LE(column, 3);
+    }
+    grid.setColWidth(big, 50.0f);
+    grid.setColWidth(-1, 50.0f);
+    grid.setRowHeightAt(big, 30.0f);
+    grid.setRowHeightAt(-1, 30.0f);
+    grid.resizeColumnFromHeader(big, 50.0f);
+    grid.resizeColumnFromHeader(-1, 50.0f);
+    grid.setStretchColumn(big);
+    grid.setStretchColumn(-7);
+    EXPECT_EQ(grid.colAxis().count(), 3);
+    EXPECT_EQ(grid.rowAxis().count(), 4);
+    EXPECT_EQ(grid.colAxis().total(), 300);
+    EXPECT_EQ(grid.rowAxis().total(), 120) << "the fixed row axis sizes every row, whatever the index";
+}
+
 TEST(AbstractGridMembers, ReplacingTheColumnAxis)
 {
     GridFrame f(wxSize(300, 160));
