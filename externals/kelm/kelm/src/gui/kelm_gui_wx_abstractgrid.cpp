@@ -17,6 +17,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <limits>
 
 namespace kelm {
 
@@ -1303,6 +1304,9 @@ void AbstractGrid::setForceDisabledLook(bool on)
 
 void AbstractGrid::setColumnAlignment(int alignment, std::size_t column)
 {
+    // Columns are ints everywhere else: a larger value is a negative index converted.
+    if (column > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return;
     if (m_columnAlignments.size() <= column)
         m_columnAlignments.resize(column + 1, -1);
     m_columnAlignments[column] = alignment;

@@ -326,6 +326,25 @@ TEST(AbstractGridLayout, HostileIndexesStayInsideTheAxes)
     EXPECT_EQ(grid.rowAxis().total(), 120) << "the fixed row axis sizes every row, whatever the index";
 }
 
+TEST(AbstractGridMembers, ColumnAlignmentsFallBackToTheDefault)
+{
+    GridFrame f;
+    auto& grid = *f.grid;
+    grid.setColumnCount(3);
+    grid.setColumnAlignment(2, 1);
+    grid.setColumnAlignment(-1, 0);   // back to the default
+    // A column that no int names (a -1 converted) is refused, not written past the vector.
+    grid.setColumnAlignment(1, static_cast<std::size_t>(-1));
+    grid.setColumnAlignment(1, static_cast<std::size_t>(std::numeric_limits<int>::max()) + 1);
+    struct Case { int column; int alignment; } before[] = {{0, 0}, {1, 2}, {2, 0}, {-1, 0}, {7, 0}};
+    for (const auto& c : before)
+        EXPECT_EQ(grid.columnAlignment(c.column), c.alignment) << c.column;
+    grid.centreByDefault();
+    struct Case after[] = {{0, 1}, {1, 2}, {2, 1}, {-1, 1}, {7, 1}};
+    for (const auto& c : after)
+        EXPECT_EQ(grid.columnAlignment(c.column), c.alignment) << c.column;
+}
+
 TEST(AbstractGridMembers, ReplacingTheColumnAxis)
 {
     GridFrame f(wxSize(300, 160));
