@@ -296,4 +296,32 @@ TEST(AbstractGridPainting, DisabledGridPaintsButtonFaceOnGreyText)
     grid.Enable(true);
 }
 
+TEST(AbstractGridPainting, ColoursGivenBySourcesAreFollowed)
+{
+    // Each setter takes a colour that follows another; changing that one repaints the cells in it.
+    using kelm::gui::wx::SmartColour;
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    SmartColour background(wxColour(10, 20, 30));
+    SmartColour text(wxColour(200, 210, 220));
+    grid.setBackgroundColour(SmartColour(static_cast<kelm::gui::wx::IColourSource*>(&background)));
+    grid.setTextColour(SmartColour(static_cast<kelm::gui::wx::IColourSource*>(&text)));
+    p.f.render();
+    p.renderer->cells.clear();
+    background.setFixedColour(kelm::gui::wx::colourToRgba(wxColour(40, 50, 60)));
+    text.setFixedColour(kelm::gui::wx::colourToRgba(wxColour(1, 2, 3)));
+    p.f.render();
+    EXPECT_EQ(p.drawn().size(), 33u) << "a followed colour's change repaints everything";
+    ASSERT_FALSE(p.renderer->cells.empty());
+    EXPECT_EQ(p.renderer->cells.front().background, wxColour(40, 50, 60));
+    EXPECT_EQ(p.renderer->cells.front().text, wxColour(1, 2, 3));
+    EXPECT_EQ(grid.backgroundColour(), wxColour(40, 50, 60));
+    // The wx setters wrap the colour and keep the window's own background in step.
+    grid.SetBackgroundColour(wxColour(90, 0, 0));
+    EXPECT_EQ(grid.backgroundColour(), wxColour(90, 0, 0));
+    EXPECT_EQ(grid.viewport()->GetBackgroundColour(), wxColour(90, 0, 0));
+    grid.SetForegroundColour(wxColour(0, 90, 0));
+    EXPECT_EQ(grid.textColour(), wxColour(0, 90, 0));
+}
+
 } // namespace
