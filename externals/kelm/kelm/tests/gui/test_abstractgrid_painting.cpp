@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -243,6 +245,49 @@ TEST(AbstractGridPainting, AThrowingRendererLeavesTheGridPaintable)
     p.renderer->throwOnDraw = false;
     p.f.render();
     EXPECT_EQ(p.drawn().size(), 33u) << "the next render starts over";
+}
+
+// Counts the draws that failed, so a test can wait for a real paint to have run.
+class FailingRenderer : public RecordingRenderer
+{
+public:
+    void draw(GridCellRenderInfo& info) override
+    {
+        if (throwOnDraw)
+            ++failures;
+        RecordingRenderer::draw(info);
+    }
+    int failures = 0;
+};
+
+TEST(AbstractGridPainting, AThrowingRendererInARealPaintEvent)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    RCPtr<FailingRenderer> renderer(new FailingRenderer);
+    grid.setCellRenderer(renderer);
+    grid.setRowHeight(16);
+    const auto paintUntil = [&](const std::function<bool()>& done) {
+        grid.viewport()->Refresh();
+        return testsupport::runEventLoopUntil(done);
+    };
+    renderer->throwOnDraw = true;
+    grid.invalidate();
+    // The failure stays inside the paint handler: nothing escapes, nothing asserts.
+    ASSERT_TRUE(paintUntil([&] { return renderer->failures > 0; }));
+    renderer->throwOnDraw = false;
+    renderer->cells.clear();
+    ASSERT_TRUE(paintUntil([&] { return !renderer->cells.empty(); }));
+    std::set<std::pair<int, int>> drawn;
+    for (const auto& c : renderer->cells)
+        drawn.insert({c.row, c.column});
+    // The frame gives its only child its whole client area: every row reaching into it.
+    const int height = grid.viewport()->GetClientSize().y;
+    std::set<std::pair<int, int>> want;
+    for (int r = 0; r <= std::min(99, height / 16); ++r)
+        for (int c = 0; c < 3; ++c)
+            want.insert({r, c});
+    EXPECT_EQ(drawn, want) << "the next paint starts over";
 }
 
 TEST(AbstractGridPainting, SelectedRowColours)
