@@ -931,9 +931,19 @@ void AbstractGrid::resizeColumnFromHeader(int column, float width)
     setColWidth(column, w);
 }
 
+namespace {
+
+// A size below 0, or NaN, would give the axis entries that run backwards.
+float nonNegativeSize(float size) noexcept
+{
+    return size >= 0.0f ? size : 0.0f;
+}
+
+} // namespace
+
 void AbstractGrid::setDefaultColWidth(float width)
 {
-    colAxis().setDefaultSize(width);
+    colAxis().setDefaultSize(nonNegativeSize(width));
     repositionEditor();
     relayout();
 }
@@ -984,6 +994,7 @@ void AbstractGrid::fitFirstColumnToContent()
 
 void AbstractGrid::setRowHeight(float height)
 {
+    height = nonNegativeSize(height);
     int xRate = 0, yRate = 0;
     GetScrollPixelsPerUnit(&xRate, &yRate);
     SetScrollRate(xRate, std::max(1, static_cast<int>(height)));

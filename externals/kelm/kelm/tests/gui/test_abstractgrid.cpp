@@ -91,6 +91,51 @@ TEST(AbstractGridLayout, StretchLastColumnFillsTheCellArea)
     }
 }
 
+TEST(AbstractGridLayout, StretchColumnFollowsTheCellAreaAndItsScrollBar)
+{
+    GridFrame f(wxSize(400, 160));
+    auto& grid = *f.grid;
+    threeColumns(grid);
+    grid.setStretchLastColumn(true);
+    ASSERT_FLOAT_EQ(grid.colAxis().size(2), 197.0f);
+    // Rows enough for a vertical bar: the stretch column gives up the bar's width, so the
+    // columns still fit.
+    grid.setRowHeight(16);
+    grid.setRowCount(100);
+    testsupport::runPendingEvents();
+    ASSERT_NE(grid.scrollBar(wxVERTICAL), nullptr);
+    const int area = grid.cellAreaRect().width;
+    EXPECT_LT(area, 400);
+    EXPECT_FLOAT_EQ(grid.colAxis().size(2), static_cast<float>(area - 1 - 2 * 101));
+    EXPECT_LE(grid.colAxis().total(), area);
+    // A wider window widens the stretch column by the same amount.
+    grid.SetClientSize(500, 160);
+    testsupport::runPendingEvents();
+    EXPECT_FLOAT_EQ(grid.colAxis().size(2), static_cast<float>(grid.cellAreaRect().width - 1 - 2 * 101));
+    EXPECT_EQ(grid.cellAreaRect().width, 500);
+}
+
+TEST(AbstractGridLayout, SizesOutOfRangeKeepTheAxesUsable)
+{
+    // NaN and negative default sizes are raised to 0 as setColWidth raises widths to its floor.
+    for (const float height : {std::numeric_limits<float>::quiet_NaN(), -5.0f, 0.0f, 0.5f}) {
+        GridFrame f;
+        auto& grid = *f.grid;
+        grid.setDefaultColWidth(height);
+        grid.setColumnCount(3);
+        EXPECT_GE(grid.colAxis().size(1), 0.0f) << height;
+        EXPECT_GE(grid.colAxis().total(), 0) << height;
+        grid.setRowCount(10);
+        grid.setRowHeight(height);
+        int x = 0, y = 0;
+        grid.GetScrollPixelsPerUnit(&x, &y);
+        EXPECT_GE(y, 1) << height;
+        EXPECT_GE(grid.rowAxis().position(5), 0) << height;
+        EXPECT_GE(grid.rowAxis().total(), 0) << height;
+        EXPECT_GE(grid.GetVirtualSize().y, 0) << height;
+    }
+}
+
 TEST(AbstractGridLayout, DraggingAStretchColumnTakesFromTheLast)
 {
     GridFrame f(wxSize(400, 160));
