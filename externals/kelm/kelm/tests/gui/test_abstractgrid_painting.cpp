@@ -22,6 +22,7 @@ using kelm::RCPtr;
 using kelm::gui::wx::GridCellRenderInfo;
 using testgrid::GridFrame;
 using testgrid::RecordingRenderer;
+constexpr int AbstractGridAllColumns = kelm::gui::wx::AbstractGrid::AllColumns;
 
 // 3 columns of 80 and rows of 16 in a 300 × 160 client: ten whole rows on screen.
 struct PaintedGrid
@@ -104,6 +105,67 @@ public:
         info.dc->DrawRectangle(info.cellRect);
     }
 };
+
+TEST(AbstractGridPainting, ScrollingOneUnitRightDrawsTheExposedColumn)
+{
+    PaintedGrid p(100, 4);
+    auto& grid = *p.f.grid;
+    for (int c = 0; c < 4; ++c)
+        grid.setColWidth(c, 100);
+    grid.invalidate();
+    p.f.render();
+    p.renderer->cells.clear();
+    grid.Scroll(1, 0);   // 16 pixels: the strip 300..315 lies in column 3
+    p.f.render();
+    std::set<std::pair<int, int>> want;
+    for (int r = 0; r < 10; ++r)
+        want.insert({r, 3});
+    EXPECT_EQ(p.drawn(), want);
+    p.renderer->cells.clear();
+    grid.Scroll(0, 0);   // back: the strip 0..15 lies in column 0
+    p.f.render();
+    want.clear();
+    for (int r = 0; r < 10; ++r)
+        want.insert({r, 0});
+    EXPECT_EQ(p.drawn(), want);
+}
+
+TEST(AbstractGridPainting, RefreshingCellsDrawsOnlyThoseCells)
+{
+    using kelm::ModelIndex;
+    using kelm::ModelSelection;
+    const auto selectionOf = [](std::initializer_list<ModelIndex> indexes) {
+        ModelSelection s;
+        for (const auto& i : indexes)
+            s.add(i);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        ModelSelection cells;
+        std::set<std::pair<int, int>> drawn;
+    } cases[] = {
+        {"one cell", selectionOf({ModelIndex(3, 2)}), {{3, 2}}},
+        {"a whole row", selectionOf({ModelIndex(4, AbstractGridAllColumns)}), rowsOf({4})},
+        {"cells out of view", selectionOf({ModelIndex(50, 0), ModelIndex(1, 1)}), {{1, 1}}},
+        {"nothing named: everything", ModelSelection(), {}},
+    };
+    for (auto& c : cases) {
+        PaintedGrid p;
+        auto& grid = *p.f.grid;
+        grid.refreshCells(c.cells);
+        p.f.render();
+        if (c.cells.isEmpty()) {
+            EXPECT_EQ(p.drawn().size(), 33u) << c.name;
+        } else {
+            EXPECT_EQ(p.drawn(), c.drawn) << c.name;
+        }
+        EXPECT_TRUE(grid.dirtyCells().isEmpty()) << c.name << ": the set empties, out-of-view cells too";
+        p.renderer->cells.clear();
+        p.f.render();
+        EXPECT_TRUE(p.renderer->cells.empty()) << c.name << ": nothing left for the next paint";
+    }
+}
 
 TEST(AbstractGridPainting, TheKeptPictureMovesWithTheScroll)
 {
