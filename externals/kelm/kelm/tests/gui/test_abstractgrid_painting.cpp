@@ -8,6 +8,7 @@
 #include "gui/kelm_gui_wx_smartcolour.h"
 
 #include <wx/image.h>
+#include <wx/textctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -377,6 +378,32 @@ TEST(AbstractGridPainting, SelectedRowColours)
     EXPECT_EQ(dimmed.second, highlight.second);
     grid.hideSelectionWhenUnfocused = true;
     EXPECT_EQ(coloursOf(1), unselected);
+}
+
+TEST(AbstractGridPainting, FocusChangesRepaintTheSelection)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    auto* const other = new wxTextCtrl(p.f.frame(), wxID_ANY, L"elsewhere", wxPoint(0, 300));
+    grid.selectedRows = {1};
+    const wxColour highlight = kelm::gui::wx::rgbaToColour(kelm::gui::wx::SmartColour(13).value());
+    const wxColour window = grid.backgroundColour();
+    const auto selectedBackground = [&] {
+        for (const auto& c : p.renderer->cells)
+            if (c.row == 1)
+                return c.background;
+        return wxColour();
+    };
+    grid.viewport()->SetFocus();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return grid.hasFocusFlag(); }));
+    p.renderer->cells.clear();
+    p.f.render();   // the focus change alone asked for the repaint
+    EXPECT_EQ(selectedBackground(), highlight);
+    other->SetFocus();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return !grid.hasFocusFlag(); }));
+    p.renderer->cells.clear();
+    p.f.render();
+    EXPECT_EQ(selectedBackground(), kelm::gui::halfwayMix(highlight, window));
 }
 
 TEST(AbstractGridPainting, DisabledGridPaintsButtonFaceOnGreyText)
