@@ -390,6 +390,24 @@ TEST(AbstractGridMembers, ColumnAlignmentsFallBackToTheDefault)
         EXPECT_EQ(grid.columnAlignment(c.column), c.alignment) << c.column;
 }
 
+TEST(AbstractGridMembers, DeferredCallsOutliveNoGrid)
+{
+    // Posted work of a grid and its viewport that are gone by the next turn of the loop.
+    {
+        GridFrame f;
+        auto& grid = *f.grid;
+        grid.setColumnCount(2);
+        grid.setColWidth(0, 3.0f);           // raised to the floor: a header sync is posted
+        grid.setColWidth(1, 60.0f);          // a change: a deferred header layout too
+        auto* const late = new testgrid::TestGrid(f.frame());   // its viewport's style change is posted
+        late->Destroy();
+    }
+    EXPECT_NO_FATAL_FAILURE(testsupport::runPendingEvents());
+    GridFrame f;
+    testsupport::runPendingEvents();
+    EXPECT_EQ(f.grid->viewport()->GetBackgroundStyle(), wxBG_STYLE_PAINT) << "set on the next turn";
+}
+
 TEST(AbstractGridMembers, ReplacingTheColumnAxis)
 {
     GridFrame f(wxSize(300, 160));
