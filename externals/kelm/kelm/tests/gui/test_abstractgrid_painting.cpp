@@ -168,6 +168,29 @@ TEST(AbstractGridPainting, RefreshingCellsDrawsOnlyThoseCells)
     }
 }
 
+TEST(AbstractGridPainting, AGrownClientDrawsOnlyTheNewStrip)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    const auto resizeAndRender = [&](int height) {
+        grid.SetClientSize(300, height);
+        testsupport::runPendingEvents();
+        ASSERT_EQ(grid.viewport()->GetClientSize().y, height);
+        p.renderer->cells.clear();
+        p.f.render();
+    };
+    // Rows of 16: 160..199 holds rows 10 to 12.
+    resizeAndRender(200);
+    EXPECT_EQ(p.drawn(), rowsOf({10, 11, 12}));
+    const wxSize grown = grid.backBuffer().GetSize();
+    resizeAndRender(160);
+    EXPECT_TRUE(p.renderer->cells.empty()) << "shrinking draws nothing";
+    EXPECT_EQ(grid.backBuffer().GetSize(), grown) << "the buffer only grows";
+    resizeAndRender(200);
+    EXPECT_EQ(p.drawn(), rowsOf({10, 11, 12})) << "the strip is drawn again, not taken as kept";
+    EXPECT_EQ(grid.backBuffer().GetSize(), grown);
+}
+
 TEST(AbstractGridPainting, TheKeptPictureMovesWithTheScroll)
 {
     PaintedGrid p;
