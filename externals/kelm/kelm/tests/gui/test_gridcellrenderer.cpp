@@ -196,6 +196,46 @@ TEST(GridCellRenderer, CheckBoxesByStateAndAlignment)
     EXPECT_EQ(plain.text, kelm::String(L"0,0"));
 }
 
+TEST(GridCellRenderer, DrawPartsByBit)
+{
+    testgrid::GridFrame f;
+    auto& grid = *f.grid;
+    grid.setColumnCount(1);
+    grid.setRowCount(1);
+    grid.texts = [](int, int) -> kelm::String { return L"WWWW"; };
+    const wxColour untouched(255, 0, 255);
+    struct Case { int parts; wxRect content; bool background; bool text; } cases[] = {
+        {0, {0, 0, 100, 20}, false, false},
+        {1, {2, 2, 96, 16}, false, false},
+        {2, {0, 0, 100, 20}, true, false},
+        {4, {0, 0, 100, 20}, false, true},
+        {1 | 2 | 4, {2, 2, 96, 16}, true, true},
+    };
+    wx::DefaultGridCellRenderer renderer;
+    for (const auto& c : cases) {
+        wxBitmap bitmap(100, 20, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(untouched));
+        dc.Clear();
+        dc.SetFont(grid.GetFont());
+        GridCellRenderInfo info(grid, dc, wxRect(0, 0, 100, 20), 0, 0, 0);
+        renderer.prepare(info);
+        renderer.drawParts(info, c.parts);
+        dc.SelectObject(wxNullBitmap);
+        EXPECT_EQ(info.contentRect, c.content) << c.parts;
+        const wxImage image = bitmap.ConvertToImage();
+        const wxColour corner(image.GetRed(99, 19), image.GetGreen(99, 19), image.GetBlue(99, 19));
+        EXPECT_EQ(corner == info.backgroundColour, c.background) << c.parts;
+        int inked = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const wxColour px(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+                inked += px != untouched && px != info.backgroundColour;
+            }
+        EXPECT_EQ(inked > 0, c.text) << c.parts;
+    }
+}
+
 TEST(GridCellRenderer, DrawDefaultAlwaysThrows)
 {
     testgrid::GridFrame f;
