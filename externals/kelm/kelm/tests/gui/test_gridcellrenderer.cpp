@@ -236,6 +236,45 @@ TEST(GridCellRenderer, DrawPartsByBit)
     }
 }
 
+TEST(GridCellRenderer, RightAlignedTextInANarrowColumn)
+{
+    // A 40-pixel cell, content 2..37: the ellipsized text ends before x = 37 and starts inside;
+    // without ellipsis the long text runs out of the content on the left.
+    testgrid::GridFrame f;
+    auto& grid = *f.grid;
+    grid.setColumnCount(1);
+    grid.setRowCount(1);
+    grid.setColumnAlignment(2, 0);
+    grid.texts = [](int, int) -> kelm::String { return L"Temperature of the second sensor"; };
+    wx::DefaultGridCellRenderer renderer;
+    for (const bool ellipsize : {true, false}) {
+        grid.setEllipsizeText(ellipsize);
+        wxBitmap bitmap(40, 20, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetFont(grid.GetFont());
+        GridCellRenderInfo info(grid, dc, wxRect(0, 0, 40, 20), 0, 0, 0);
+        renderer.draw(info);
+        dc.SelectObject(wxNullBitmap);
+        const wxImage image = bitmap.ConvertToImage();
+        int first = -1, last = -1;
+        for (int x = 0; x < 40; ++x)
+            for (int y = 0; y < 20; ++y)
+                if (wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) != info.backgroundColour) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+        ASSERT_GE(first, 0) << ellipsize;
+        if (ellipsize) {
+            // The ellipsis has no overhang, so its ink ends inside its advance.
+            EXPECT_LT(last, 37) << "one pixel kept free before the content's edge";
+            EXPECT_GE(first, 2) << "the shortened text fits the content";
+        } else {
+            EXPECT_LT(first, 2) << "the whole text overflows to the left";
+        }
+    }
+}
+
 TEST(GridCellRenderer, DrawDefaultAlwaysThrows)
 {
     testgrid::GridFrame f;
