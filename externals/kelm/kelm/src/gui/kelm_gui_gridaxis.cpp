@@ -27,6 +27,12 @@ int saturate(std::int64_t value) noexcept
     return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
 
+// A share or weight that is not a number counts for nothing rather than spoiling every sum.
+double finiteOrZero(double value) noexcept
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
 std::size_t inUse(std::size_t n, int count) noexcept
 {
     return std::min(n, static_cast<std::size_t>(std::max(count, 0)));
@@ -80,7 +86,8 @@ void GridAxisFixed::setCount(int n)
 
 bool GridAxisFixed::setSize(int, float size)
 {
-    m_size = std::max(size, minimum());
+    // NaN is below nothing, so a plain max would keep it.
+    m_size = std::isnan(size) ? minimum() : std::max(size, minimum());
     return true;
 }
 
@@ -191,7 +198,7 @@ void GridAxisVariableResize::setCount(int n)
 
 bool GridAxisVariableResize::setSize(int i, float size)
 {
-    if (i < 0 || i >= m_count)
+    if (i < 0 || i >= m_count || std::isnan(size))
         return false;
     const double start = i == 0 ? 0.0 : m_ends[i - 1];
     const int newEnd = truncToInt(start + size);
@@ -209,7 +216,7 @@ bool GridAxisVariableResize::setRelativeSizes(const float* values, std::size_t n
     const float ref = static_cast<float>(std::max(m_referenceExtent, minTotal()));
     float running = 0.0f;
     for (std::size_t i = 0; i < inUse(n, m_count); ++i) {
-        running += ref * values[i];
+        running += static_cast<float>(finiteOrZero(ref * values[i]));
         m_ends[i] = truncToInt(running);
     }
     return true;
@@ -355,7 +362,7 @@ void GridAxisAutoVariable::setCount(int n)
 
 bool GridAxisAutoVariable::setSize(int i, float size)
 {
-    if (i < 0 || i >= m_count - 1 || m_available == 0.0)
+    if (i < 0 || i >= m_count - 1 || m_available == 0.0 || std::isnan(size))
         return false;
     const double give = std::max(0.0, m_weights[i + 1] - minimum() * m_weightSum / m_available);
     const double want = size * m_weightSum / m_available - m_weights[i];
@@ -370,7 +377,7 @@ bool GridAxisAutoVariable::setRelativeSizes(const float* values, std::size_t n)
     if (!values)
         return true;
     for (std::size_t i = 0; i < inUse(n, m_count); ++i)
-        m_weights[i] = values[i];
+        m_weights[i] = finiteOrZero(values[i]);
     sumWeights();
     return true;
 }

@@ -138,8 +138,10 @@ public:
     // Existing entries keep their sizes.
     void setDefaultSize(float size) override { m_defaultSize = size; }
     // The entries after i keep their sizes and move; no minimum applied (the grid clamps).
+    // A NaN size is refused.
     bool setSize(int i, float size) override;
-    // Fractions of the reference extent, the visible width the grid last reported.
+    // Fractions of the reference extent, the visible width the grid last reported; a
+    // fraction that is not finite gives its entry no width.
     bool setRelativeSizes(const float* values, std::size_t n) override;
     bool setSizes(const int* pixels, std::size_t n) override;
     bool isResizable(int) const override { return true; }
@@ -198,7 +200,8 @@ public:
     void setCount(int n) override;
     void setDefaultSize(float size) override { m_defaultSize = size; }
     // Moves the line between entries i and i + 1; entry i + 1 never goes below the minimum.
-    // The last entry cannot be sized directly.
+    // The last entry cannot be sized directly; a NaN size is refused. Weights that are not
+    // finite count as 0.
     bool setSize(int i, float size) override;
     bool setRelativeSizes(const float* values, std::size_t n) override;
     bool setSizes(const int* pixels, std::size_t n) override;

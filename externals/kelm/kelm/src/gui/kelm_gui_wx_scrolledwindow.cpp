@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace kelm::gui::wx {
 
@@ -401,6 +402,7 @@ void ScrolledWindowPanel::onScrollBarEvent(wxScrollEvent& event)
 wxBEGIN_EVENT_TABLE(ScrolledWindow, ScrolledWindowPanel)
     EVT_SCROLLWIN(ScrolledWindow::onScrollWin)
     EVT_SIZE(ScrolledWindow::onScrolledSize)
+    EVT_MOUSEWHEEL(ScrolledWindow::onMouseWheel)
 wxEND_EVENT_TABLE()
 
 ScrolledWindow::ScrolledWindow() = default;
@@ -422,23 +424,33 @@ bool ScrolledWindow::create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
 
 void ScrolledWindow::SetScrollRate(int xStep, int yStep)
 {
-    // The view keeps its pixel origin as far as the new units allow.
-    const wxPoint origin = viewOriginPixels();
+    // The view start in units stays, as the toolkit's helper keeps it (a grid whose rows
+    // grow keeps its top row); the contents move to the new pixel origin.
+    const wxPoint before = viewOriginPixels();
     m_pixelsPerUnit = wxPoint(std::max(xStep, 0), std::max(yStep, 0));
-    m_position = wxPoint(m_pixelsPerUnit.x > 0 ? origin.x / m_pixelsPerUnit.x : 0,
-                         m_pixelsPerUnit.y > 0 ? origin.y / m_pixelsPerUnit.y : 0);
+    if (m_pixelsPerUnit.x == 0)
+        m_position.x = 0;
+    if (m_pixelsPerUnit.y == 0)
+        m_position.y = 0;
+    const wxPoint after = viewOriginPixels();
+    movePixels(before.x - after.x, before.y - after.y);
     AdjustScrollbars();
-    if (viewOriginPixels() != origin)
-        GetTargetWindow()->Refresh();
 }
 
 void ScrolledWindow::SetScrollbars(int pixelsPerUnitX, int pixelsPerUnitY, int unitsX, int unitsY, int xPos,
                                    int yPos, bool noRefresh)
 {
     m_pixelsPerUnit = wxPoint(std::max(pixelsPerUnitX, 0), std::max(pixelsPerUnitY, 0));
-    m_position = wxPoint(std::max(xPos, 0), std::max(yPos, 0));
-    wxPanel::DoSetVirtualSize(std::max(unitsX, 0) * m_pixelsPerUnit.x, std::max(unitsY, 0) * m_pixelsPerUnit.y);
+    // In pixels the content may exceed an int: it stops at the largest.
+    const auto extent = [](int units, int ppu) {
+        return static_cast<int>(std::min<long long>(static_cast<long long>(std::max(units, 0)) * ppu, INT_MAX));
+    };
+    wxPanel::DoSetVirtualSize(extent(unitsX, m_pixelsPerUnit.x), extent(unitsY, m_pixelsPerUnit.y));
     AdjustScrollbars();
+    // The new position is taken as it is, the contents are drawn again rather than moved.
+    m_position = wxPoint(std::clamp(xPos, 0, maxPosition(0)), std::clamp(yPos, 0, maxPosition(1)));
+    SetScrollPos(wxHORIZONTAL, m_position.x);
+    SetScrollPos(wxVERTICAL, m_position.y);
     if (!noRefresh)
         GetTargetWindow()->Refresh();
 }
@@ -484,8 +496,14 @@ void ScrolledWindow::DoScroll(int x, int y)
 
 void ScrolledWindow::moveView(const wxPoint& from)
 {
-    const int dx = (from.x - m_position.x) * m_pixelsPerUnit.x;
-    const int dy = (from.y - m_position.y) * m_pixelsPerUnit.y;
+    const auto pixels = [](int fromUnits, int toUnits, int ppu) {
+        return static_cast<int>(std::clamp<long long>((static_cast<long long>(fromUnits) - toUnits) * ppu, INT_MIN, INT_MAX));
+    };
+    movePixels(pixels(from.x, m_position.x, m_pixelsPerUnit.x), pixels(from.y, m_position.y, m_pixelsPerUnit.y));
+}
+
+void ScrolledWindow::movePixels(int dx, int dy)
+{
     if (dx == 0 && dy == 0)
         return;
     wxWindow* const target = GetTargetWindow();
@@ -531,7 +549,60 @@ void ScrolledWindow::DoPrepareDC(wxDC& dc)
 
 void ScrolledWindow::SetTargetWindow(wxWindow* target)
 {
+    if (wxWindow* const old = m_target.get()) {
+        old->Unbind(wxEVT_SIZE, &ScrolledWindow::onTargetSize, this);
+        old->Unbind(wxEVT_MOUSEWHEEL, &ScrolledWindow::onMouseWheel, this);
+    }
     m_target = target == this ? nullptr : target;
+    // The target's client gives the page, so its size changes re-adjust as the window's own
+    // do; the wheel over the target scrolls, as over a window that is its own target.
+    if (wxWindow* const now = m_target.get()) {
+        now->Bind(wxEVT_SIZE, &ScrolledWindow::onTargetSize, this);
+        now->Bind(wxEVT_MOUSEWHEEL, &ScrolledWindow::onMouseWheel, this);
+    }
+}
+
+// As the toolkit's helper: whole wheel deltas become line steps (the event's lines per
+// action each) or one page step, sent as window scroll events so that every path scrolls alike;
+// the rest of the rotation waits for the next event.
+void ScrolledWindow::onMouseWheel(wxMouseEvent& event)
+{
+    // Over the window itself while another window's contents scroll: nothing to scroll here.
+    if (event.GetEventObject() != GetTargetWindow() || event.GetWheelDelta() <= 0) {
+        event.Skip();
+        return;
+    }
+    const int delta = event.GetWheelDelta();
+    const long long rotation = static_cast<long long>(m_wheelRotation) + event.GetWheelRotation();
+    long long steps = rotation / delta;
+    m_wheelRotation = static_cast<int>(rotation - steps * delta);
+    if (steps == 0)
+        return;
+    const bool horizontal = event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL;
+    if (horizontal)
+        steps = -steps;   // rotation to the right scrolls right
+    const int orientation = horizontal ? wxHORIZONTAL : wxVERTICAL;
+    if (event.IsPageScroll()) {
+        wxScrollWinEvent page(steps > 0 ? wxEVT_SCROLLWIN_PAGEUP : wxEVT_SCROLLWIN_PAGEDOWN, 0, orientation);
+        page.SetEventObject(this);
+        ProcessWindowEvent(page);
+        return;
+    }
+    const wxEventType type = steps > 0 ? wxEVT_SCROLLWIN_LINEUP : wxEVT_SCROLLWIN_LINEDOWN;
+    // More steps than the content has lines change nothing further.
+    const long long lines = std::min<long long>(std::llabs(steps) * std::max(event.GetLinesPerAction(), 1),
+                                                std::max(GetScrollLines(orientation), 0) + 1LL);
+    for (long long i = 0; i < lines; ++i) {
+        wxScrollWinEvent line(type, 0, orientation);
+        line.SetEventObject(this);
+        ProcessWindowEvent(line);
+    }
+}
+
+void ScrolledWindow::onTargetSize(wxSizeEvent& event)
+{
+    event.Skip();
+    AdjustScrollbars();
 }
 
 wxWindow* ScrolledWindow::GetTargetWindow() const
@@ -615,7 +686,11 @@ bool ScrolledWindow::ScrollPages(int pages)
 
 wxPoint ScrolledWindow::viewOriginPixels() const
 {
-    return wxPoint(m_position.x * m_pixelsPerUnit.x, m_position.y * m_pixelsPerUnit.y);
+    // Saturating: a new, larger rate meets the position of the old one before it is clamped.
+    const auto pixels = [](int units, int ppu) {
+        return static_cast<int>(std::clamp<long long>(static_cast<long long>(units) * ppu, INT_MIN, INT_MAX));
+    };
+    return wxPoint(pixels(m_position.x, m_pixelsPerUnit.x), pixels(m_position.y, m_pixelsPerUnit.y));
 }
 
 int ScrolledWindow::scrollTarget(const wxScrollWinEvent& event) const

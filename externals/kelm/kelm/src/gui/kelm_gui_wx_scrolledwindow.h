@@ -5,7 +5,7 @@
 // wxGTK's wxScrolled drives GTK's adjustments of the native bars and never asks the window's
 // SetScrollbar, so ScrolledWindow carries its own scroll helper with the wxScrolled
 // operations over the panel's bars: scroll rate, virtual size, view start, scrolling by
-// position, line and page, the conversions between scrolled and unscrolled positions, and
+// position, line, page and wheel, the conversions between scrolled and unscrolled positions, and
 // the preparation of a device context.
 #pragma once
 
@@ -150,6 +150,9 @@ public:
     // --- Event handlers; tests call them directly.
     void onScrollWin(wxScrollWinEvent& event);
     void onScrolledSize(wxSizeEvent& event);
+    void onTargetSize(wxSizeEvent& event);
+    // The wheel over the target window scrolls by lines or pages.
+    void onMouseWheel(wxMouseEvent& event);
 
 protected:
     void DoSetVirtualSize(int x, int y) override;
@@ -163,6 +166,7 @@ private:
     int scrollTarget(const wxScrollWinEvent& event) const;
     // Moves the target's contents from the view position from to the current one.
     void moveView(const wxPoint& from);
+    void movePixels(int dx, int dy);
     int maxPosition(int axis) const;
     int pixelsPerUnit(int axis) const noexcept { return axis == 0 ? m_pixelsPerUnit.x : m_pixelsPerUnit.y; }
     int position(int axis) const noexcept { return axis == 0 ? m_position.x : m_position.y; }
@@ -174,6 +178,8 @@ private:
     bool m_scrollingEnabled[2] = {true, true};
     wxWeakRef<wxWindow> m_target;
     // AdjustScrollbars re-entered through the size event of a bar that came or went.
+    // Wheel rotation not yet turned into steps.
+    int m_wheelRotation = 0;
     bool m_adjusting = false;
     bool m_adjustAgain = false;
 

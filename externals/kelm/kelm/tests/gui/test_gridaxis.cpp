@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -201,6 +202,96 @@ TEST(GridAxis, ExtremeSizesSaturateInsteadOfOverflowing)
     EXPECT_EQ(automatic->position(2), INT_MAX);
     EXPECT_EQ(automatic->indexAt(INT_MAX / 2 + 1), 1);
     (void)automatic->offsetFromEnd(INT_MIN);
+}
+
+// A NaN or infinite size is no size: the fixed axis falls back to its minimum, the stored and
+// auto axes refuse it or take the share as 0, and no kind answers a non-finite size after it.
+TEST(GridAxis, NonFiniteSizesLeaveEveryKindUsable)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+
+    GridAxisFixed fixed;
+    fixed.setCount(3);
+    EXPECT_TRUE(fixed.setSize(0, nan));
+    EXPECT_EQ(fixed.size(1), 10.0f) << "the minimum, as for any size below it";
+    EXPECT_EQ(fixed.total(), 30);
+
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<GridAxis>()> make;
+        std::function<bool(GridAxis&)> apply;
+        bool result;
+        std::vector<long> sizes;
+    } cases[] = {
+        {"stored, NaN size", [] { return storedAxis<GridAxisVariableResize>({100, 100, 100}); },
+         [nan](GridAxis& a) { return a.setSize(1, nan); }, false, {100, 100, 100}},
+        {"stored, NaN share", [] { return storedAxis<GridAxisVariableResize>({100, 100, 100}); },
+         [nan](GridAxis& a) {
+             const float f[] = {0.5f, nan, 0.25f};
+             return a.setRelativeSizes(f, 3);
+         }, true, {100, 0, 50}},
+        {"stored, infinite share", [] { return storedAxis<GridAxisVariable>({100, 100, 100}); },
+         [inf](GridAxis& a) {
+             const float f[] = {inf, 0.5f};
+             return a.setRelativeSizes(f, 2);
+         }, true, {0, 100, 200}},   // the third entry is not given
+        {"auto, NaN size", [] { return std::unique_ptr<GridAxis>(autoAxis(300, 3)); },
+         [nan](GridAxis& a) { return a.setSize(0, nan); }, false, {100, 100, 100}},
+        {"auto, NaN weight", [] { return std::unique_ptr<GridAxis>(autoAxis(300, 3)); },
+         [nan](GridAxis& a) {
+             const float f[] = {1.0f, nan, 1.0f};
+             return a.setRelativeSizes(f, 3);
+         }, true, {150, 0, 150}},
+        {"auto, infinite weight", [] { return std::unique_ptr<GridAxis>(autoAxis(300, 3)); },
+         [inf](GridAxis& a) {
+             const float f[] = {inf};
+             return a.setRelativeSizes(f, 1);
+         }, true, {0, 150, 150}},
+    };
+    for (const auto& c : cases) {
+        const auto axis = c.make();
+        EXPECT_EQ(c.apply(*axis), c.result) << c.name;
+        EXPECT_EQ(sizesOf(*axis), c.sizes) << c.name;
+        for (int i = -1; i <= axis->count(); ++i) {
+            EXPECT_TRUE(std::isfinite(axis->size(i))) << c.name << ", entry " << i;
+            EXPECT_TRUE(std::isfinite(axis->relativeSize(i))) << c.name << ", entry " << i;
+        }
+        EXPECT_EQ(axis->indexAt(0), c.sizes[0] > 0 ? 0 : 1) << c.name;
+    }
+}
+
+// The row axis of a huge model: every query at the far ends of int stays defined and
+// consistent (positions saturate, entries past the largest position are empty).
+TEST(GridAxisFixed, CountNearIntMaxAnswersEveryQuery)
+{
+    GridAxisFixed fixed;
+    fixed.setCount(INT_MAX);
+    fixed.setLineWidth(1);
+    EXPECT_EQ(fixed.total(), INT_MAX);
+    EXPECT_EQ(fixed.position(INT_MAX / 16), INT_MAX / 16 * 16);
+    EXPECT_EQ(fixed.size(INT_MAX - 1), 0.0f);
+    struct Case
+    {
+        int pos;
+        int index;
+    } cases[] = {{INT_MIN, -1}, {-1, -1}, {0, 0}, {31, 1}, {INT_MAX - 1, (INT_MAX - 1) / 16}, {INT_MAX, INT_MAX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pos);
+        EXPECT_EQ(fixed.indexAt(c.pos), c.index);
+        const int d = fixed.offsetFromEnd(c.pos);
+        const int snapped = fixed.snapToLine(c.pos);
+        (void)fixed.isOnLine(c.pos);
+        if (c.index >= 0 && c.index < INT_MAX / 16) {
+            EXPECT_EQ(d, fixed.position(c.index + 1) - c.pos);
+            EXPECT_EQ(std::abs(snapped - c.pos), d) << "as far from pos as the entry's end";
+        }
+    }
+    fixed.setFillAvailable(true);
+    fixed.setAvailable(INT_MAX);
+    EXPECT_GT(fixed.size(0), 0.0f);
+    EXPECT_EQ(fixed.indexAt(0), 0);
 }
 
 TEST(GridAxis, NegativeCountIsNoEntries)

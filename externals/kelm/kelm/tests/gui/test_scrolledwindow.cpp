@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <climits>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -285,6 +287,38 @@ TEST_F(ScrolledWindowTest, OversizedPageIsReportedAndTakenAsNoScrolling)
     EXPECT_EQ(asserts.messages().size(), 1u);
 }
 
+// The report names where it comes from as the toolkit's own assertions do, and the window
+// goes on.
+TEST_F(ScrolledWindowTest, OversizedPageReportNamesConditionFunctionAndSource)
+{
+    struct Report
+    {
+        std::string file;
+        std::string function;
+        std::string condition;
+        std::string message;
+    };
+    static std::vector<Report> reports;
+    reports.clear();
+    const wxAssertHandler_t previous =
+        wxSetAssertHandler([](const wxString& file, int, const wxString& function, const wxString& condition,
+                              const wxString& message) {
+            reports.push_back({file.utf8_string(), function.utf8_string(), condition.utf8_string(),
+                               message.utf8_string()});
+        });
+    ScrolledWindow* const scrolled = window(0, wxSize(1000, 1000));
+    scrolled->SetScrollbar(wxHORIZONTAL, 0, 11, 10);
+    scrolled->SetScrollbar(wxHORIZONTAL, 0, 10, 10);   // equal: fits, no report
+    wxSetAssertHandler(previous);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].file.find("kelm_gui_wx_scrolledwindow"), std::string::npos) << reports[0].file;
+    EXPECT_EQ(reports[0].function, "kelm::gui::wx::ScrolledWindowPanel::SetScrollbar");
+    EXPECT_EQ(reports[0].condition, "pageSize <= range");
+    EXPECT_EQ(reports[0].message, "page size can't be greater than range");
+    // The scrolling logic, asked again through the size event, brings the bar back.
+    EXPECT_EQ(scrolled->GetScrollRange(wxHORIZONTAL), scrolled->GetScrollLines(wxHORIZONTAL));
+}
+
 TEST_F(ScrolledWindowTest, BarEventsScrollTheView)
 {
     // 100 units of content, 15 of them visible less the horizontal bar.
@@ -414,6 +448,139 @@ TEST_F(ScrolledWindowTest, ScrollingMovesTheContentsButNotTheBars)
     EXPECT_EQ(scrolled->GetViewStart().y, std::min(scrolled->GetScrollPageSize(wxVERTICAL), lastNow));
 }
 
+// A larger client shows more of the content: the page grows, the view start comes back within
+// what is left to scroll, the contents move with it and a bar no longer needed goes.
+TEST_F(ScrolledWindowTest, GrowingClientKeepsTheViewWithinTheContent)
+{
+    ScrolledWindow* const scrolled = window(0, wxSize(1000, 300));
+    auto* const label = new wxStaticText(scrolled, wxID_ANY, L"content", wxPoint(30, 40));
+    scrolled->Scroll(999, 999);
+    ASSERT_GT(scrolled->GetViewStart().y, 0);
+    struct Step
+    {
+        wxSize window;
+        bool vertical;
+    } steps[] = {{{300, 250}, true}, {{300, 320}, false}, {{1100, 400}, false}};
+    for (const auto& s : steps) {
+        scrolled->SetSize(s.window);
+        const std::string name = std::to_string(s.window.x) + " x " + std::to_string(s.window.y);
+        for (const int orientation : {wxHORIZONTAL, wxVERTICAL}) {
+            const int last = std::max(scrolled->GetScrollLines(orientation) - scrolled->GetScrollPageSize(orientation), 0);
+            const int start = orientation == wxVERTICAL ? scrolled->GetViewStart().y : scrolled->GetViewStart().x;
+            EXPECT_EQ(start, last) << name << ", orientation " << orientation;
+        }
+        EXPECT_EQ(scrolled->scrollBar(wxVERTICAL) != nullptr, s.vertical) << name;
+        EXPECT_EQ(label->GetPosition(), scrolled->CalcScrolledPosition(wxPoint(30, 40))) << name;
+    }
+    EXPECT_EQ(scrolled->GetViewStart(), wxPoint(0, 0));
+    EXPECT_EQ(label->GetPosition(), wxPoint(30, 40));
+}
+
+// The target's client gives the page, so a target that changes size re-adjusts the bars as a
+// window that changes size does.
+TEST_F(ScrolledWindowTest, ResizedTargetWindowGivesTheNewPage)
+{
+    ScrolledWindow* const scrolled = window(wxVSCROLL);
+    auto* const target = new wxPanel(scrolled, wxID_ANY, wxPoint(0, 0), wxSize(100, 50));
+    scrolled->SetTargetWindow(target);
+    scrolled->SetVirtualSize(100, 500);
+    ASSERT_EQ(scrolled->GetScrollPageSize(wxVERTICAL), 5);
+    scrolled->Scroll(0, 45);
+    ASSERT_EQ(scrolled->GetViewStart().y, 45);
+
+    target->SetSize(100, 100);
+    EXPECT_EQ(scrolled->GetScrollPageSize(wxVERTICAL), 10);
+    EXPECT_EQ(scrolled->GetScrollThumb(wxVERTICAL), 10);
+    EXPECT_EQ(scrolled->GetViewStart().y, 40);
+    target->SetSize(100, 600);
+    EXPECT_EQ(scrolled->GetViewStart().y, 0);
+    EXPECT_EQ(scrolled->scrollBar(wxVERTICAL), nullptr);
+
+    // The window itself again: the old target's sizes no longer count.
+    scrolled->SetTargetWindow(scrolled);
+    scrolled->SetVirtualSize(100, 500);
+    const int page = scrolled->GetScrollPageSize(wxVERTICAL);
+    target->SetSize(100, 20);
+    EXPECT_EQ(scrolled->GetScrollPageSize(wxVERTICAL), page);
+
+    // A target outside the window outlives it: its later sizes reach no destroyed window.
+    auto* const outside = new wxPanel(m_frame.get(), wxID_ANY, wxPoint(210, 0), wxSize(100, 50));
+    ScrolledWindow* const other = window(wxVSCROLL, wxSize(100, 500));
+    other->SetTargetWindow(outside);
+    outside->SetSize(100, 80);
+    EXPECT_EQ(other->GetScrollPageSize(wxVERTICAL), 8);
+    other->Destroy();
+    outside->SetSize(100, 120);
+    runPendingEvents();
+}
+
+// A wheel event as the windowing layer delivers it to a window.
+void sendWheel(wxWindow* window, int rotation, wxMouseWheelAxis axis = wxMOUSE_WHEEL_VERTICAL, int linesPerAction = 3,
+               int delta = 120)
+{
+    wxMouseEvent event(wxEVT_MOUSEWHEEL);
+    event.SetEventObject(window);
+    event.m_wheelRotation = rotation;
+    event.m_wheelDelta = delta;
+    event.m_linesPerAction = linesPerAction;
+    event.m_wheelAxis = axis;
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+// Whole wheel deltas scroll by the event's lines per action (or a page), away from the user
+// towards the start; parts of a delta wait for the next event.
+TEST_F(ScrolledWindowTest, WheelScrollsByLinesOrPages)
+{
+    using W = ScrolledWindow*;
+    struct Case
+    {
+        const char* name;
+        std::function<void(W)> wheel;
+        wxPoint want;   // y -1: the last page, y -2: one page down
+    } cases[] = {
+        {"one notch towards the user", [](W w) { sendWheel(w, -120); }, {10, 23}},
+        {"one notch away", [](W w) { sendWheel(w, 120); }, {10, 17}},
+        {"two notches in one event", [](W w) { sendWheel(w, -240); }, {10, 26}},
+        {"thirds of a notch", [](W w) { for (int i = 0; i < 3; ++i) sendWheel(w, -40); }, {10, 23}},
+        {"less than a notch", [](W w) { sendWheel(w, -119); }, {10, 20}},
+        {"one line per notch", [](W w) { sendWheel(w, -120, wxMOUSE_WHEEL_VERTICAL, 1); }, {10, 21}},
+        {"a page", [](W w) { sendWheel(w, -120, wxMOUSE_WHEEL_VERTICAL, -1); }, {10, -2}},
+        {"sideways to the right", [](W w) { sendWheel(w, 120, wxMOUSE_WHEEL_HORIZONTAL); }, {13, 20}},
+        {"past the end", [](W w) { sendWheel(w, INT_MIN); }, {10, -1}},
+        {"past the start", [](W w) { sendWheel(w, INT_MAX); }, {10, 0}},
+        {"no delta", [](W w) { sendWheel(w, -120, wxMOUSE_WHEEL_VERTICAL, 3, 0); }, {10, 20}},
+    };
+    for (const auto& c : cases) {
+        // A fresh window each time: the remainder of a delta is kept between events.
+        ScrolledWindow* const scrolled = window(0, wxSize(1000, 1000));
+        const int page = scrolled->GetScrollPageSize(wxVERTICAL);
+        const int last = scrolled->GetScrollLines(wxVERTICAL) - page;
+        scrolled->Scroll(10, 20);
+        c.wheel(scrolled);
+        const int y = c.want.y == -1 ? last : c.want.y == -2 ? 20 + page : c.want.y;
+        EXPECT_EQ(scrolled->GetViewStart(), wxPoint(c.want.x, y)) << c.name;
+        scrolled->Destroy();
+    }
+}
+
+// With another target window the wheel over the target scrolls, the wheel over the window
+// itself is passed on.
+TEST_F(ScrolledWindowTest, WheelOverTheTargetWindowScrolls)
+{
+    ScrolledWindow* const scrolled = window(wxVSCROLL);
+    auto* const target = new wxPanel(scrolled, wxID_ANY, wxPoint(0, 0), wxSize(100, 50));
+    scrolled->SetTargetWindow(target);
+    scrolled->SetVirtualSize(100, 500);
+    sendWheel(target, -120);
+    EXPECT_EQ(scrolled->GetViewStart().y, 3);
+    sendWheel(scrolled, -120);
+    EXPECT_EQ(scrolled->GetViewStart().y, 3);
+    // The old target no longer scrolls the window.
+    scrolled->SetTargetWindow(scrolled);
+    sendWheel(target, -120);
+    EXPECT_EQ(scrolled->GetViewStart().y, 3);
+}
+
 // A target window that records how it is asked to move its contents.
 class RecordingTarget : public wxPanel
 {
@@ -473,21 +640,65 @@ TEST_F(ScrolledWindowTest, PrepareDCShiftsDrawingByTheViewOrigin)
     EXPECT_EQ(dc.LogicalToDeviceX(35), 5);
 }
 
-TEST_F(ScrolledWindowTest, ScrollRateChangesKeepThePixelOrigin)
+// As with the toolkit's helper, the view start in units stays (a grid whose rows grow keeps
+// its top row) and the contents move to the new pixel origin.
+TEST_F(ScrolledWindowTest, ScrollRateChangesKeepTheViewStart)
 {
     ScrolledWindow* const scrolled = window(0, wxSize(1000, 1000));
-    scrolled->Scroll(0, 6);
+    auto* const label = new wxStaticText(scrolled, wxID_ANY, L"content", wxPoint(30, 40));
+    scrolled->Scroll(2, 6);
     scrolled->SetScrollRate(Rate, 20);
-    EXPECT_EQ(scrolled->GetViewStart().y, 3);
+    EXPECT_EQ(scrolled->GetViewStart(), wxPoint(2, 6));
+    EXPECT_EQ(scrolled->viewOriginPixels(), wxPoint(20, 120));
+    EXPECT_EQ(label->GetPosition(), wxPoint(10, -80));
+    EXPECT_EQ(scrolled->GetScrollPos(wxVERTICAL), 6);
     EXPECT_EQ(scrolled->GetScrollLines(wxVERTICAL), 50);
     int x = 0;
     int y = 0;
     scrolled->GetScrollPixelsPerUnit(&x, &y);
     EXPECT_EQ(wxPoint(x, y), wxPoint(Rate, 20));
+    // A coarser rate that leaves less to scroll: the start stops at the last page.
+    scrolled->Scroll(2, 40);
+    scrolled->SetScrollRate(Rate, 100);
+    const int last = scrolled->GetScrollLines(wxVERTICAL) - scrolled->GetScrollPageSize(wxVERTICAL);
+    EXPECT_EQ(scrolled->GetViewStart().y, last);
+    EXPECT_EQ(label->GetPosition(), wxPoint(10, 40 - 100 * last));
     // A rate of 0 stops scrolling along that axis.
     scrolled->SetScrollRate(0, 20);
     EXPECT_EQ(scrolled->scrollBar(wxHORIZONTAL), nullptr);
     EXPECT_EQ(scrolled->GetViewStart().x, 0);
+    EXPECT_EQ(label->GetPosition(), scrolled->CalcScrolledPosition(wxPoint(30, 40)));
+    EXPECT_EQ(label->GetPosition().x, 30);
+    // A huge rate at a far position: the pixels saturate on the way, the view ends in range.
+    scrolled->SetScrollRate(1, 1);
+    scrolled->Scroll(0, 800);
+    scrolled->SetScrollRate(1, INT_MAX / 2);
+    EXPECT_EQ(scrolled->GetViewStart().y, 0);
+}
+
+// Unit counts and positions from a caller may be anything: the content in pixels saturates
+// and the view stays within it.
+TEST_F(ScrolledWindowTest, HugeUnitCountsAndPositionsStayWithinTheContent)
+{
+    ScrolledWindow* const scrolled = window(0);
+    scrolled->SetScrollbars(16, 16, INT_MAX, INT_MAX, INT_MAX, INT_MAX);
+    EXPECT_EQ(scrolled->GetVirtualSize(), wxSize(INT_MAX, INT_MAX));
+    const int lines = scrolled->GetScrollLines(wxVERTICAL);
+    const int last = lines - scrolled->GetScrollPageSize(wxVERTICAL);
+    EXPECT_EQ(lines, static_cast<int>((INT_MAX + 15LL) / 16));
+    EXPECT_EQ(scrolled->GetViewStart(), wxPoint(scrolled->GetScrollLines(wxHORIZONTAL) -
+                                                    scrolled->GetScrollPageSize(wxHORIZONTAL), last));
+    EXPECT_LE(scrolled->viewOriginPixels().y, INT_MAX - 16 * (scrolled->GetScrollPageSize(wxVERTICAL) - 1));
+    scrolled->Scroll(0, 0);
+    EXPECT_TRUE(scrolled->ScrollPages(INT_MAX));
+    EXPECT_EQ(scrolled->GetViewStart().y, last);
+    EXPECT_TRUE(scrolled->ScrollLines(INT_MIN));
+    EXPECT_EQ(scrolled->GetViewStart().y, 0);
+
+    // Negative counts and positions are no content and the start.
+    scrolled->SetScrollbars(16, 16, -3, -3, -8, -8);
+    EXPECT_EQ(scrolled->GetViewStart(), wxPoint(0, 0));
+    EXPECT_EQ(scrolled->scrollBar(wxVERTICAL), nullptr);
 }
 
 TEST_F(ScrolledWindowTest, ToolTipGoesToTheTargetWindowToo)
