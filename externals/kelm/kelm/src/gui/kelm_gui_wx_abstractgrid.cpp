@@ -848,6 +848,13 @@ bool AbstractGrid::SetFont(const wxFont& font)
     return changed;
 }
 
+wxSize AbstractGrid::DoGetBestSize() const
+{
+    // The axes are made on first use, also by a size query.
+    auto& self = const_cast<AbstractGrid&>(*this);
+    return {self.colAxis().total() + self.headerWidth(), self.rowAxis().total() + self.headerHeight()};
+}
+
 void AbstractGrid::SetWindowStyleFlag(long style)
 {
     ScrolledWindow::SetWindowStyleFlag(style);

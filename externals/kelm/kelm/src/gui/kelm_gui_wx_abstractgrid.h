@@ -333,6 +333,9 @@ public:
     void prepareBufferDC(wxDC& dc);
 
 protected:
+    // Every cell and the headers beside them.
+    wxSize DoGetBestSize() const override;
+
     ModelSelection m_selection;
     ModelSelection m_rootSelection;
     wxWindow* m_editor = nullptr;

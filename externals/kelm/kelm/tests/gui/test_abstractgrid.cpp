@@ -408,6 +408,20 @@ TEST(AbstractGridMembers, DeferredCallsOutliveNoGrid)
     EXPECT_EQ(f.grid->viewport()->GetBackgroundStyle(), wxBG_STYLE_PAINT) << "set on the next turn";
 }
 
+TEST(AbstractGridMembers, BestSizeHoldsEveryCell)
+{
+    GridFrame f;
+    auto& grid = *f.grid;
+    threeColumns(grid, 4);
+    grid.setRowHeight(20);
+    grid.InvalidateBestSize();
+    EXPECT_EQ(grid.GetBestSize(), wxSize(300, 80));
+    grid.setRowCount(0);
+    grid.setColumnCount(0);
+    grid.InvalidateBestSize();
+    EXPECT_EQ(grid.GetBestSize(), wxSize(128, 16)) << "an empty grid asks for its minimum";
+}
+
 TEST(AbstractGridMembers, ReplacingTheColumnAxis)
 {
     GridFrame f(wxSize(300, 160));
