@@ -233,6 +233,23 @@ TEST(AbstractGridPainting, NothingWithoutRowsOrColumns)
     }
 }
 
+TEST(AbstractGridPainting, NegativeCountsDrawNothing)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    grid.setGridLineWidth(1);
+    grid.setRowCount(-3);
+    grid.setColumnCount(-2);
+    EXPECT_LE(grid.rowAxis().count(), 0);
+    EXPECT_LE(grid.colAxis().count(), 0);
+    grid.invalidate();
+    p.f.render();
+    EXPECT_TRUE(p.renderer->cells.empty());
+    int first = 7, last = 7;
+    grid.visibleRows(&first, &last);
+    EXPECT_LT(last, first) << "no visible rows";
+}
+
 TEST(AbstractGridPainting, GridLinesInTheLastPixelOfEachEntry)
 {
     PaintedGrid p(3);
