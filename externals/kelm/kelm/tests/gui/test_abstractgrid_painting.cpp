@@ -288,6 +288,26 @@ TEST(AbstractGridPainting, HoverMoveRedrawsTheTwoRows)
     EXPECT_TRUE(grid.dirtyCells().isEmpty());
 }
 
+TEST(AbstractGridPainting, HoverAndScrollInOneRender)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    grid.hoverHighlight = true;
+    grid.setSelectionUnit(1);
+    grid.setHoverCell(3, 0);
+    grid.Scroll(0, 1);
+    p.f.render();
+    // The hovered row where it now is, and the row the scroll brought in.
+    EXPECT_EQ(p.drawn(), rowsOf({3, 10}));
+    EXPECT_TRUE(grid.dirtyCells().isEmpty());
+    p.renderer->cells.clear();
+    grid.setHoverCell(-1, -1);   // leaving the viewport redraws the row without highlight
+    p.f.render();
+    EXPECT_EQ(p.drawn(), rowsOf({3}));
+    for (const auto& c : p.renderer->cells)
+        EXPECT_EQ(c.state & 0x80, 0);
+}
+
 TEST(AbstractGridPainting, HoverOfOneCellWithCellSelection)
 {
     PaintedGrid p;
