@@ -16,6 +16,7 @@
 #include <functional>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -189,6 +190,60 @@ TEST(AbstractGridPainting, AGrownClientDrawsOnlyTheNewStrip)
     resizeAndRender(200);
     EXPECT_EQ(p.drawn(), rowsOf({10, 11, 12})) << "the strip is drawn again, not taken as kept";
     EXPECT_EQ(grid.backBuffer().GetSize(), grown);
+}
+
+// Fills each cell with a colour of its row and column, so any cell drawn out of place shows.
+class CellColourRenderer : public kelm::gui::wx::BasicGridCellRenderer
+{
+public:
+    void draw(GridCellRenderInfo& info) override
+    {
+        info.dc->SetBrush(wxBrush(wxColour(static_cast<unsigned char>(info.row * 7 % 256),
+                                           static_cast<unsigned char>(info.column * 50 % 256),
+                                           (info.state & 0x80) != 0 ? 90 : 200)));
+        info.dc->SetPen(*wxTRANSPARENT_PEN);
+        info.dc->DrawRectangle(info.cellRect);
+    }
+};
+
+TEST(AbstractGridPainting, IncrementalRendersMatchAFullOne)
+{
+    PaintedGrid p(100, 5);
+    auto& grid = *p.f.grid;
+    grid.setCellRenderer(new CellColourRenderer);
+    grid.setRowHeight(16);
+    grid.setGridLineWidth(1);
+    for (int c = 0; c < 5; ++c)
+        grid.setColWidth(c, 90);
+    grid.invalidate();
+    p.f.render();
+    const auto picture = [&] {
+        const wxImage image = grid.backBuffer().ConvertToImage();
+        return std::vector<unsigned char>(image.GetData(), image.GetData() + 300 * 160 * 3);
+    };
+    ASSERT_GE(grid.backBuffer().GetWidth(), 300);
+    // (x, y) view starts in units of 16: down, down more, right, up and left together.
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 1}, {0, 4}, {1, 4}, {3, 2}, {2, 9}, {0, 0}}) {
+        grid.Scroll(x, y);
+        p.f.render();
+        const auto incremental = picture();
+        grid.invalidate();
+        p.f.render();
+        EXPECT_TRUE(incremental == picture()) << "view start " << x << "," << y;
+    }
+    // Hover moves between the scrolls: dirty rows and exposed strips in the same render.
+    grid.hoverHighlight = true;
+    grid.setSelectionUnit(1);
+    int hover = 0;
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 1}, {1, 3}, {0, 2}, {2, 12}}) {
+        grid.setHoverCell(hover = (hover + 3) % 12 + y, 0);
+        grid.Scroll(x, y);
+        p.f.render();
+        const auto incremental = picture();
+        grid.invalidate();
+        p.f.render();
+        EXPECT_TRUE(incremental == picture()) << "hover " << hover << ", view start " << x << "," << y;
+    }
 }
 
 TEST(AbstractGridPainting, TheKeptPictureMovesWithTheScroll)
