@@ -217,9 +217,11 @@ TEST(AbstractGridPainting, IncrementalRendersMatchAFullOne)
         grid.setColWidth(c, 90);
     grid.invalidate();
     p.f.render();
+    // The part of the buffer the client shows.
     const auto picture = [&] {
-        const wxImage image = grid.backBuffer().ConvertToImage();
-        return std::vector<unsigned char>(image.GetData(), image.GetData() + 300 * 160 * 3);
+        const wxSize client = grid.viewport()->GetClientSize();
+        const wxImage image = grid.backBuffer().ConvertToImage().GetSubImage(wxRect(client));
+        return std::vector<unsigned char>(image.GetData(), image.GetData() + client.x * client.y * 3);
     };
     ASSERT_GE(grid.backBuffer().GetWidth(), 300);
     // (x, y) view starts in units of 16: down, down more, right, up and left together.
@@ -243,6 +245,19 @@ TEST(AbstractGridPainting, IncrementalRendersMatchAFullOne)
         grid.invalidate();
         p.f.render();
         EXPECT_TRUE(incremental == picture()) << "hover " << hover << ", view start " << x << "," << y;
+    }
+    // The client grows and shrinks, alone and together with a scroll.
+    struct Step { int width, height, x, y; } steps[] = {
+        {340, 200, 2, 12}, {340, 230, 2, 13}, {300, 150, 2, 13}, {360, 240, 1, 10}, {360, 240, 0, 0}};
+    for (const auto& st : steps) {
+        grid.SetClientSize(st.width, st.height);
+        testsupport::runPendingEvents();
+        grid.Scroll(st.x, st.y);
+        p.f.render();
+        const auto incremental = picture();
+        grid.invalidate();
+        p.f.render();
+        EXPECT_TRUE(incremental == picture()) << st.width << "x" << st.height << " at " << st.x << "," << st.y;
     }
 }
 
