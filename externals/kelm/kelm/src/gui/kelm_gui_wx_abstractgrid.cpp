@@ -624,7 +624,10 @@ void AbstractGrid::paintRect(wxDC& dc, const wxRect& rect)
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.DrawRectangle(rect);
     }
-    drawGridLines(dc, rect);
+    // A pass over dirty cells alone keeps the picture's lines: drawn again they would cross
+    // the spanned cells that this pass does not redraw.
+    if (m_fullRepaint)
+        drawGridLines(dc, rect);
     if (m_fullRepaint || !m_dirtyCells.isEmpty())
         drawDirtyCells(dc, rect);
     dc.DestroyClippingRegion();
@@ -657,6 +660,21 @@ void AbstractGrid::drawOneCell(wxDC& dc, int row, int column)
     drawCell(info);
 }
 
+void AbstractGrid::drawCoveringCell(wxDC& dc, int row, int column, int firstRow, int firstColumn,
+                                    std::set<std::pair<int, int>>& drawn)
+{
+    // The owner: left while covered from the left, then up while covered from above.
+    while (column >= 0 && columnSpan(row, column) == 0)
+        --column;
+    while (row >= 0 && column >= 0 && rowSpan(row, column) == 0)
+        --row;
+    // An owner inside the walked range is drawn by the walk itself.
+    if (row < 0 || column < 0 || (row >= firstRow && column >= firstColumn))
+        return;
+    if (drawn.insert({row, column}).second)
+        drawOneCell(dc, row, column);
+}
+
 void AbstractGrid::drawDirtyCells(wxDC& dc, const wxRect& rect)
 {
     GridAxis& cols = colAxis();
@@ -669,6 +687,9 @@ void AbstractGrid::drawDirtyCells(wxDC& dc, const wxRect& rect)
     c0 = std::max(c0, 0);
     const int lastX = rect.x + rect.width - 1;
     const int lastY = rect.y + rect.height - 1;
+    // A cell spanning into rect from outside it is reached through a covered cell on rect's
+    // first row or column; drawn once.
+    std::set<std::pair<int, int>> owners;
     // Bounded by the counts too: positions stop growing after the last entry.
     for (int i = r0; i < rows.count() && rows.position(i) <= lastY; ++i) {
         for (int j = c0; j < cols.count() && cols.position(j) <= lastX; ++j) {
@@ -677,6 +698,8 @@ void AbstractGrid::drawDirtyCells(wxDC& dc, const wxRect& rect)
             const bool dirty = !m_dirtyCells.isEmpty() && m_dirtyCells.contains(index);
             if (!hidden && (m_fullRepaint || dirty))
                 drawOneCell(dc, i, j);
+            else if (hidden && m_fullRepaint && (i == r0 || j == c0))
+                drawCoveringCell(dc, i, j, r0, c0, owners);
             if (dirty)
                 m_dirtyCells.remove(index);
             if (!m_fullRepaint && m_dirtyCells.isEmpty())
@@ -699,10 +722,14 @@ void AbstractGrid::drawCellsIn(wxDC& dc, const wxRect& rect)
     c0 = std::max(c0, 0);
     const int lastX = rect.x + rect.width - 1;
     const int lastY = rect.y + rect.height - 1;
+    std::set<std::pair<int, int>> owners;
     for (int i = r0; i < rows.count() && rows.position(i) <= lastY; ++i)
-        for (int j = c0; j < cols.count() && cols.position(j) <= lastX; ++j)
+        for (int j = c0; j < cols.count() && cols.position(j) <= lastX; ++j) {
             if (columnSpan(i, j) != 0 && rowSpan(i, j) != 0)
                 drawOneCell(dc, i, j);
+            else if (i == r0 || j == c0)
+                drawCoveringCell(dc, i, j, r0, c0, owners);
+        }
 }
 
 void AbstractGrid::onContextMenu(wxContextMenuEvent& /*event*/) {}

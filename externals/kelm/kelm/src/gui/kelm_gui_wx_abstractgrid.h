@@ -355,6 +355,10 @@ private:
     void ensureBuffer(int width, int height, bool keepPicture);
     void shiftBuffer(int dx, int dy);
     void drawOneCell(wxDC& dc, int row, int column);
+    // Draws the cell covering the hidden (row, column) when it starts before the first row or
+    // column of a walk and is not yet in drawn.
+    void drawCoveringCell(wxDC& dc, int row, int column, int firstRow, int firstColumn,
+                          std::set<std::pair<int, int>>& drawn);
     void observeColours(bool on);
     void applyPaintState(wxDC& dc);
 

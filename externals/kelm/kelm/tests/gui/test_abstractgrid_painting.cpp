@@ -215,6 +215,12 @@ TEST(AbstractGridPainting, IncrementalRendersMatchAFullOne)
     grid.setGridLineWidth(1);
     for (int c = 0; c < 5; ++c)
         grid.setColWidth(c, 90);
+    // Spanned cells cut by a strip are drawn whole, from their owner.
+    for (const int row : {5, 11, 14}) {
+        grid.spans[{row, 1}] = 3;
+        grid.spans[{row, 2}] = 0;
+        grid.spans[{row, 3}] = 0;
+    }
     grid.invalidate();
     p.f.render();
     // The part of the buffer the client shows.
@@ -223,28 +229,35 @@ TEST(AbstractGridPainting, IncrementalRendersMatchAFullOne)
         const wxImage image = grid.backBuffer().ConvertToImage().GetSubImage(wxRect(client));
         return std::vector<unsigned char>(image.GetData(), image.GetData() + client.x * client.y * 3);
     };
+    // Renders as a paint would, then in full, and names the first pixel that differs.
+    const auto incrementalMatchesFull = [&]() -> testing::AssertionResult {
+        p.f.render();
+        const auto incremental = picture();
+        grid.invalidate();
+        p.f.render();
+        const auto full = picture();
+        if (incremental == full)
+            return testing::AssertionSuccess();
+        std::size_t at = 0;
+        while (at < full.size() && full[at] == incremental[at])
+            ++at;
+        const int width = grid.viewport()->GetClientSize().x;
+        return testing::AssertionFailure() << "first differing pixel " << at / 3 % width << "," << at / 3 / width;
+    };
     ASSERT_GE(grid.backBuffer().GetWidth(), 300);
     // (x, y) view starts in units of 16: down, down more, right, up and left together.
     for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 1}, {0, 4}, {1, 4}, {3, 2}, {2, 9}, {0, 0}}) {
         grid.Scroll(x, y);
-        p.f.render();
-        const auto incremental = picture();
-        grid.invalidate();
-        p.f.render();
-        EXPECT_TRUE(incremental == picture()) << "view start " << x << "," << y;
+        EXPECT_TRUE(incrementalMatchesFull()) << "view start " << x << "," << y;
     }
     // Hover moves between the scrolls: dirty rows and exposed strips in the same render.
     grid.hoverHighlight = true;
     grid.setSelectionUnit(1);
-    int hover = 0;
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 1}, {1, 3}, {0, 2}, {2, 12}}) {
-        grid.setHoverCell(hover = (hover + 3) % 12 + y, 0);
-        grid.Scroll(x, y);
-        p.f.render();
-        const auto incremental = picture();
-        grid.invalidate();
-        p.f.render();
-        EXPECT_TRUE(incremental == picture()) << "hover " << hover << ", view start " << x << "," << y;
+    struct Hover { int x, y, row; } hovers[] = {{0, 1, 4}, {1, 3, 5}, {0, 2, 14}, {2, 12, 13}, {2, 12, 11}};
+    for (const auto& h : hovers) {
+        grid.setHoverCell(h.row, 0);
+        grid.Scroll(h.x, h.y);
+        EXPECT_TRUE(incrementalMatchesFull()) << "hover " << h.row << ", view start " << h.x << "," << h.y;
     }
     // The client grows and shrinks, alone and together with a scroll.
     struct Step { int width, height, x, y; } steps[] = {
@@ -253,11 +266,7 @@ TEST(AbstractGridPainting, IncrementalRendersMatchAFullOne)
         grid.SetClientSize(st.width, st.height);
         testsupport::runPendingEvents();
         grid.Scroll(st.x, st.y);
-        p.f.render();
-        const auto incremental = picture();
-        grid.invalidate();
-        p.f.render();
-        EXPECT_TRUE(incremental == picture()) << st.width << "x" << st.height << " at " << st.x << "," << st.y;
+        EXPECT_TRUE(incrementalMatchesFull()) << st.width << "x" << st.height << " at " << st.x << "," << st.y;
     }
 }
 
