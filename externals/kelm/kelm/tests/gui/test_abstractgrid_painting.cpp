@@ -221,6 +221,12 @@ TEST(AbstractGridPainting, IncrementalRendersMatchAFullOne)
         grid.spans[{row, 2}] = 0;
         grid.spans[{row, 3}] = 0;
     }
+    // And ones reaching down over three rows of columns 0 and 4.
+    for (const int column : {0, 4}) {
+        grid.rowSpans[{20, column}] = 3;
+        grid.rowSpans[{21, column}] = 0;
+        grid.rowSpans[{22, column}] = 0;
+    }
     grid.invalidate();
     p.f.render();
     // The part of the buffer the client shows.
@@ -246,7 +252,8 @@ TEST(AbstractGridPainting, IncrementalRendersMatchAFullOne)
     };
     ASSERT_GE(grid.backBuffer().GetWidth(), 300);
     // (x, y) view starts in units of 16: down, down more, right, up and left together.
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 1}, {0, 4}, {1, 4}, {3, 2}, {2, 9}, {0, 0}}) {
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+             {0, 1}, {0, 4}, {1, 4}, {3, 2}, {2, 9}, {0, 23}, {0, 21}, {0, 22}, {1, 20}, {0, 0}}) {
         grid.Scroll(x, y);
         EXPECT_TRUE(incrementalMatchesFull()) << "view start " << x << "," << y;
     }

@@ -69,6 +69,11 @@ public:
         const auto it = spans.find({row, column});
         return it != spans.end() ? it->second : AbstractGrid::columnSpan(row, column);
     }
+    int rowSpan(int row, int column) override
+    {
+        const auto it = rowSpans.find({row, column});
+        return it != rowSpans.end() ? it->second : AbstractGrid::rowSpan(row, column);
+    }
     int cellHoverFlags(int row, int column) override
     {
         int state = AbstractGrid::cellHoverFlags(row, column);
@@ -82,6 +87,7 @@ public:
     }
 
     std::map<std::pair<int, int>, int> spans;   // (row, column) -> column span
+    std::map<std::pair<int, int>, int> rowSpans;
     std::set<int> selectedRows;
     std::map<int, int> checkStates;             // column -> check-box state bits
     std::function<kelm::String(int, int)> texts;
