@@ -422,6 +422,22 @@ TEST(AbstractGridPainting, HiddenDirtyCellsAreDroppedUndrawn)
     EXPECT_TRUE(grid.dirtyCells().isEmpty());
 }
 
+TEST(AbstractGridPainting, DrawingCellsInARectReachesCellsSpanningIntoIt)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    grid.spans[{4, 0}] = 3;
+    grid.spans[{4, 1}] = 0;
+    grid.spans[{4, 2}] = 0;
+    wxBitmap bitmap(300, 160, 32);
+    wxMemoryDC dc(bitmap);
+    // Columns 1 and 2 of rows 3 to 5 (columns of 80, rows of 16).
+    grid.drawCellsIn(dc, wxRect(100, 50, 100, 40));
+    dc.SelectObject(wxNullBitmap);
+    EXPECT_EQ(p.drawn(), (std::set<std::pair<int, int>>{{3, 1}, {3, 2}, {4, 0}, {5, 1}, {5, 2}}));
+    EXPECT_EQ(p.renderer->cells.size(), 5u) << "the spanning cell once";
+}
+
 TEST(AbstractGridPainting, LockedUpdatesKeepThePicture)
 {
     PaintedGrid p;
