@@ -661,7 +661,7 @@ void AbstractGrid::drawOneCell(wxDC& dc, int row, int column)
 }
 
 void AbstractGrid::drawCoveringCell(wxDC& dc, int row, int column, int firstRow, int firstColumn,
-                                    std::set<std::pair<int, int>>& drawn)
+                                    bool onlyDirty, std::set<std::pair<int, int>>& drawn)
 {
     // The owner: left while covered from the left, then up while covered from above.
     while (column >= 0 && columnSpan(row, column) == 0)
@@ -670,6 +670,8 @@ void AbstractGrid::drawCoveringCell(wxDC& dc, int row, int column, int firstRow,
         --row;
     // An owner inside the walked range is drawn by the walk itself.
     if (row < 0 || column < 0 || (row >= firstRow && column >= firstColumn))
+        return;
+    if (onlyDirty && !m_dirtyCells.contains(ModelIndex(row, column)))
         return;
     if (drawn.insert({row, column}).second)
         drawOneCell(dc, row, column);
@@ -698,8 +700,8 @@ void AbstractGrid::drawDirtyCells(wxDC& dc, const wxRect& rect)
             const bool dirty = !m_dirtyCells.isEmpty() && m_dirtyCells.contains(index);
             if (!hidden && (m_fullRepaint || dirty))
                 drawOneCell(dc, i, j);
-            else if (hidden && m_fullRepaint && (i == r0 || j == c0))
-                drawCoveringCell(dc, i, j, r0, c0, owners);
+            else if (hidden && (m_fullRepaint || dirty) && (i == r0 || j == c0))
+                drawCoveringCell(dc, i, j, r0, c0, !m_fullRepaint, owners);
             if (dirty)
                 m_dirtyCells.remove(index);
             if (!m_fullRepaint && m_dirtyCells.isEmpty())
@@ -728,7 +730,7 @@ void AbstractGrid::drawCellsIn(wxDC& dc, const wxRect& rect)
             if (columnSpan(i, j) != 0 && rowSpan(i, j) != 0)
                 drawOneCell(dc, i, j);
             else if (i == r0 || j == c0)
-                drawCoveringCell(dc, i, j, r0, c0, owners);
+                drawCoveringCell(dc, i, j, r0, c0, false, owners);
         }
 }
 

@@ -356,8 +356,8 @@ private:
     void shiftBuffer(int dx, int dy);
     void drawOneCell(wxDC& dc, int row, int column);
     // Draws the cell covering the hidden (row, column) when it starts before the first row or
-    // column of a walk and is not yet in drawn.
-    void drawCoveringCell(wxDC& dc, int row, int column, int firstRow, int firstColumn,
+    // column of a walk, is not yet in drawn and, with onlyDirty, is itself dirty.
+    void drawCoveringCell(wxDC& dc, int row, int column, int firstRow, int firstColumn, bool onlyDirty,
                           std::set<std::pair<int, int>>& drawn);
     void observeColours(bool on);
     void applyPaintState(wxDC& dc);

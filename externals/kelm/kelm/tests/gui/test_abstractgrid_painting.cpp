@@ -221,6 +221,8 @@ TEST(AbstractGridPainting, IncrementalRendersMatchAFullOne)
         grid.spans[{row, 2}] = 0;
         grid.spans[{row, 3}] = 0;
     }
+    grid.spans[{8, 0}] = 2;   // starts left of the view once scrolled right
+    grid.spans[{8, 1}] = 0;
     // And ones reaching down over three rows of columns 0 and 4.
     for (const int column : {0, 4}) {
         grid.rowSpans[{20, column}] = 3;
@@ -260,7 +262,7 @@ TEST(AbstractGridPainting, IncrementalRendersMatchAFullOne)
     // Hover moves between the scrolls: dirty rows and exposed strips in the same render.
     grid.hoverHighlight = true;
     grid.setSelectionUnit(1);
-    struct Hover { int x, y, row; } hovers[] = {{0, 1, 4}, {1, 3, 5}, {0, 2, 14}, {2, 12, 13}, {2, 12, 11}};
+    struct Hover { int x, y, row; } hovers[] = {{0, 1, 4}, {1, 3, 5}, {0, 2, 14}, {2, 12, 13}, {2, 12, 11}, {6, 2, 8}, {6, 2, 9}, {6, 3, 8}};
     for (const auto& h : hovers) {
         grid.setHoverCell(h.row, 0);
         grid.Scroll(h.x, h.y);
