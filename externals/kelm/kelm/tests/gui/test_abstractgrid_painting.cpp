@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -568,6 +569,38 @@ TEST(AbstractGridPainting, FocusChangesRepaintTheSelection)
     p.renderer->cells.clear();
     p.f.render();
     EXPECT_EQ(selectedBackground(), kelm::gui::halfwayMix(highlight, window));
+}
+
+TEST(AbstractGridPainting, AlternateRowsTakeTheirColourOnOddRows)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    const auto backgroundsByRow = [&] {
+        std::map<int, wxColour> out;
+        for (const auto& c : p.renderer->cells)
+            out[c.row] = c.background;
+        return out;
+    };
+    grid.setAlternateRows(true);
+    p.f.render();   // switching them on repaints
+    auto rows = backgroundsByRow();
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[0], grid.backgroundColour());
+    EXPECT_NE(rows[1], rows[0]);
+    EXPECT_EQ(rows[3], rows[1]);
+    p.renderer->cells.clear();
+    grid.setAlternateRowColour(kelm::gui::wx::SmartColour(wxColour(1, 99, 7)));
+    p.f.render();   // a new colour while they are on repaints too
+    rows = backgroundsByRow();
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[1], wxColour(1, 99, 7));
+    EXPECT_EQ(rows[2], grid.backgroundColour());
+    p.renderer->cells.clear();
+    grid.setAlternateRows(false);
+    p.f.render();
+    rows = backgroundsByRow();
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[1], grid.backgroundColour());
 }
 
 TEST(AbstractGridPainting, DisabledGridPaintsButtonFaceOnGreyText)
