@@ -482,7 +482,7 @@ void AbstractGrid::cellColours(GridCellRenderInfo& info, wxColour* background, w
     colours.disabledSelection = rgbaToColour(m_disabledSelectionColour.value());
     colours.disabledSelectionText = rgbaToColour(m_disabledSelectionTextColour.value());
     GridColourFlags flags;
-    flags.normalLook = !m_disabledLookWhenDisabled || (IsEnabled() && !m_forceDisabledLook);
+    flags.normalLook = !showsDisabledLook();
     flags.alternateRows = m_alternateRows;
     flags.hasFocus = m_hasFocus;
     flags.dimSelectionWhenUnfocused = dimSelectionWhenUnfocused;
@@ -1290,16 +1290,19 @@ void AbstractGrid::setAlternateRowColour(const SmartColour& colour)
         invalidate();
 }
 
+bool AbstractGrid::showsDisabledLook()
+{
+    return m_disabledLookWhenDisabled && (!IsEnabled() || m_forceDisabledLook);
+}
+
 wxColour AbstractGrid::backgroundColour()
 {
-    const bool disabledLook = m_disabledLookWhenDisabled && (!IsEnabled() || m_forceDisabledLook);
-    return rgbaToColour((disabledLook ? m_disabledBackgroundColour : m_backgroundColour).value());
+    return rgbaToColour((showsDisabledLook() ? m_disabledBackgroundColour : m_backgroundColour).value());
 }
 
 wxColour AbstractGrid::textColour()
 {
-    const bool disabledLook = m_disabledLookWhenDisabled && (!IsEnabled() || m_forceDisabledLook);
-    return rgbaToColour((disabledLook ? m_disabledTextColour : m_textColour).value());
+    return rgbaToColour((showsDisabledLook() ? m_disabledTextColour : m_textColour).value());
 }
 
 void AbstractGrid::setAlternateRows(bool on)
@@ -1479,6 +1482,11 @@ void AbstractGrid::renderToBuffer(wxDC& dc)
     if (m_updateLock > 0) {
         selectBuffer();
         return;
+    }
+    // A parent's Enable changes the look without telling the grid: the picture follows it here.
+    if (const bool disabledLook = showsDisabledLook(); disabledLook != m_renderedDisabledLook) {
+        m_renderedDisabledLook = disabledLook;
+        m_fullRepaint = true;
     }
     RenderInput in;
     in.ox = ox;

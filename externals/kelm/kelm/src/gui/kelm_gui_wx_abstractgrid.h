@@ -361,6 +361,7 @@ private:
                           std::set<std::pair<int, int>>& drawn);
     void observeColours(bool on);
     void applyPaintState(wxDC& dc);
+    bool showsDisabledLook();
 
     GridCellRendererPtr m_renderer;
     IGridCellRenderer* m_currentRenderer = nullptr;
@@ -399,6 +400,7 @@ private:
     int m_bufferHeight = 0;
     int m_heldWidth = 0;    // the client size the buffer holds
     int m_heldHeight = 0;
+    bool m_renderedDisabledLook = false;   // the look of the picture the buffer holds
 
     bool m_toolTipsEnabled = true;
     bool m_rowHeightFollowsFont = false;

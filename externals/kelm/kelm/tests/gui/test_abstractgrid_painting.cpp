@@ -603,6 +603,22 @@ TEST(AbstractGridPainting, AlternateRowsTakeTheirColourOnOddRows)
     EXPECT_EQ(rows[1], grid.backgroundColour());
 }
 
+TEST(AbstractGridPainting, DisablingTheParentRepaintsInTheDisabledLook)
+{
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    auto* const frame = p.f.frame();
+    frame->Enable(false);
+    p.f.render();
+    EXPECT_EQ(p.drawn().size(), 33u) << "the look changed with the parent";
+    ASSERT_FALSE(p.renderer->cells.empty());
+    EXPECT_EQ(p.renderer->cells.front().background, grid.backgroundColour());
+    p.renderer->cells.clear();
+    frame->Enable(true);
+    p.f.render();
+    EXPECT_EQ(p.drawn().size(), 33u) << "and back";
+}
+
 TEST(AbstractGridPainting, DisabledGridPaintsButtonFaceOnGreyText)
 {
     PaintedGrid p;
