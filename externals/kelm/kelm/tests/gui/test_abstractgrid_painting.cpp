@@ -617,6 +617,11 @@ TEST(AbstractGridPainting, DisablingTheParentRepaintsInTheDisabledLook)
     frame->Enable(true);
     p.f.render();
     EXPECT_EQ(p.drawn().size(), 33u) << "and back";
+    // The toolkit repaints the grid of its own accord when the parent changes.
+    p.renderer->cells.clear();
+    frame->Enable(false);
+    EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return !p.renderer->cells.empty(); }));
+    frame->Enable(true);
 }
 
 TEST(AbstractGridPainting, DisabledGridPaintsButtonFaceOnGreyText)
