@@ -1,0 +1,256 @@
+#include "gui/kelm_gui_wx_gridcellrenderer.h"
+
+#include "base/kelm_exception.h"
+#include "gui/kelm_gui_gridgeometry.h"
+#include "gui/kelm_gui_wx_abstractgrid.h"
+#include "gui/kelm_gui_wx_dpi.h"
+#include "gui/kelm_gui_wx_ellipsis.h"
+
+#include <wx/dc.h>
+#include <wx/renderer.h>
+#include <wx/settings.h>
+#include <wx/window.h>
+
+#include <list>
+#include <utility>
+
+namespace kelm::gui::wx {
+
+namespace {
+
+// Where a check box sits relative to its cell's left edge, and the gap after it, in DIP.
+constexpr int CheckBoxPaddingDip = 5;
+constexpr std::size_t BoldFontCacheEntries = 8;
+constexpr int BoldWeight = 700;
+
+std::list<std::pair<wxFont, wxFont>>& boldFonts()
+{
+    static std::list<std::pair<wxFont, wxFont>> fonts;
+    return fonts;
+}
+
+// Selects a font into a DC for a scope, putting the old one back.
+class ScopedDCFont
+{
+public:
+    ScopedDCFont(wxDC& dc, bool bold) : m_dc(dc), m_old(dc.GetFont()), m_active(bold)
+    {
+        if (m_active)
+            m_dc.SetFont(boldFontOf(m_old));
+    }
+    ~ScopedDCFont()
+    {
+        if (m_active)
+            m_dc.SetFont(m_old);
+    }
+    ScopedDCFont(const ScopedDCFont&) = delete;
+    ScopedDCFont& operator=(const ScopedDCFont&) = delete;
+
+private:
+    wxDC& m_dc;
+    wxFont m_old;
+    bool m_active;
+};
+
+// A graphics DC makes a new text font for every text colour it is given: only when it changes.
+void setTextColour(wxDC& dc, const wxColour& colour)
+{
+    if (dc.GetTextForeground() != colour)
+        dc.SetTextForeground(colour);
+}
+
+} // namespace
+
+GridCellRenderInfo::GridCellRenderInfo(AbstractGrid& grid_, wxDC& dc_, const wxRect& rect, int row_,
+                                       int column_, int state_)
+    : grid(&grid_), dc(&dc_), cellRect(rect), contentRect(rect), row(row_), column(column_), state(state_)
+{
+}
+
+wxRect IGridCellRenderer::checkBoxRect(wxRect rect, const GridColumnStyle& style)
+{
+    return wx::checkBoxRect(rect, style);
+}
+
+void IGridCellRenderer::prepare(GridCellRenderInfo& info)
+{
+    info.text = info.grid->cellText(info.row, info.column);
+    info.grid->cellColours(info, &info.backgroundColour, &info.textColour);
+    setTextColour(*info.dc, info.textColour);
+}
+
+void IGridCellRenderer::drawDefault(GridCellRenderInfo& /*info*/)
+{
+    throw Exception(String(L"IGridCellRenderer::drawDefault not overridden"));
+}
+
+void gridCellFetchText(GridCellRenderInfo& info)
+{
+    info.text = info.grid->cellText(info.row, info.column);
+}
+
+int gridCellTextWidth(const BasicGridCellRenderPolicy& /*policy*/, GridCellRenderInfo& info)
+{
+    const ScopedDCFont font(*info.dc, info.bold);
+    return textWidth(*info.dc, info.text);
+}
+
+void gridCellDrawBackground(BasicGridCellRenderPolicy& policy, GridCellRenderInfo& info)
+{
+    policy.brush.SetColour(info.backgroundColour);
+    policy.brush.SetStyle(wxBRUSHSTYLE_SOLID);
+    info.dc->SetBrush(policy.brush);
+    info.dc->SetPen(*wxTRANSPARENT_PEN);
+    info.dc->DrawRectangle(info.cellRect);
+    if (!(info.state & CellState::CheckBox))
+        return;
+    const int padding = dpiScale(info.grid, CheckBoxPaddingDip);
+    info.contentRect =
+        contentRectAfterCheckBox(info.contentRect, padding, themedCheckBoxSize(info.grid));
+    info.cellRect = checkBoxRect(info.cellRect, {info.grid->columnAlignment(info.column), info.grid});
+    drawCellCheckBox(checkBoxKind(info.state), info);
+}
+
+void gridCellDrawText(const BasicGridCellRenderPolicy& policy, GridCellRenderInfo& info)
+{
+    drawCellLabel(policy, info, info.grid->columnAlignment(info.column), info.grid->verticalAlignment());
+}
+
+void drawCellLabel(const BasicGridCellRenderPolicy& policy, GridCellRenderInfo& info, int horizontal,
+                   int vertical)
+{
+    wxDC& dc = *info.dc;
+    const ScopedDCFont font(dc, info.bold);
+    if (policy.pen.IsOk())
+        dc.SetPen(policy.pen);
+    dc.SetTextBackground(info.backgroundColour);
+    setTextColour(dc, info.textColour);
+    // Every measurement is a text layout of its own: the height only when it places the text.
+    const CellLabelLayout label =
+        layoutCellLabel(info.text, info.contentRect, horizontal, vertical, info.grid->ellipsizeText(),
+                        vertical != 0 ? textHeight(dc) : 0, dcTextMeasurer(dc));
+    if (label.exact && label.text.Find(L'\n') == wxNOT_FOUND)
+        dc.DrawText(label.text, label.rect.GetTopLeft());
+    else
+        dc.DrawLabel(label.text, wxNullBitmap, label.rect, label.flags, -1);
+    if (policy.pen.IsOk())
+        dc.SetPen(*wxTRANSPARENT_PEN);
+}
+
+void drawCellCheckBox(int kind, GridCellRenderInfo& info)
+{
+    info.grid->cellColours(info, &info.backgroundColour, &info.textColour);
+    const wxRect box = centredRect(info.cellRect, info.grid);
+    wxRendererNative::Get().DrawCheckBox(info.grid, *info.dc, box, checkBoxFlags(kind, info.state));
+}
+
+wxSize themedCheckBoxSize(const wxWindow* window)
+{
+    return wxRendererNative::Get().GetCheckBoxSize(const_cast<wxWindow*>(window));
+}
+
+wxRect centredRect(const wxRect& rect, const wxWindow* window)
+{
+    return gui::centredRect(rect, themedCheckBoxSize(window));
+}
+
+wxRect checkBoxRect(const wxRect& rect, const GridColumnStyle& style)
+{
+    return gui::checkBoxRect(rect, style.alignment, dpiScale(style.window, CheckBoxPaddingDip),
+                             themedCheckBoxSize(style.window));
+}
+
+wxFont boldFontOf(const wxFont& font)
+{
+    auto& fonts = boldFonts();
+    for (auto it = fonts.begin(); it != fonts.end(); ++it) {
+        // Same shared font data: wxFont compares its reference data first.
+        if (it->first.IsSameAs(font)) {
+            fonts.splice(fonts.begin(), fonts, it);
+            return fonts.front().second;
+        }
+    }
+    wxFont bold(font);
+    bold.SetNumericWeight(BoldWeight);
+    if (fonts.size() >= BoldFontCacheEntries)
+        fonts.pop_back();
+    fonts.emplace_front(font, bold);
+    return bold;
+}
+
+std::size_t boldFontCacheSize()
+{
+    return boldFonts().size();
+}
+
+bool boldFontCacheHolds(const wxFont& font)
+{
+    for (const auto& entry : boldFonts())
+        if (entry.first.IsSameAs(font))
+            return true;
+    return false;
+}
+
+int rendererPreferredHeight(const BasicGridCellRenderPolicy& policy, wxWindow* window)
+{
+    return window->GetCharHeight() + 2 * policy.paddingY;
+}
+
+int rendererPreferredWidth(const BasicGridCellRenderPolicy& policy, GridCellRenderInfo& info)
+{
+    return gridCellTextWidth(policy, info) + 2 * dpiScale(info.grid, CheckBoxPaddingDip) + 2 * policy.paddingX;
+}
+
+wxSize rendererPreferredSize(const BasicGridCellRenderPolicy& policy, GridCellRenderInfo& info)
+{
+    const ScopedDCFont font(*info.dc, info.bold);
+    const wxSize extent = info.dc->GetTextExtent(info.text);
+    return {extent.x + 2 * policy.paddingX, extent.y + 2 * policy.paddingY};
+}
+
+int gridHeaderHeight(const wxWindow* window)
+{
+    return std::max(dpiScale(window, 20), defaultGuiFontHeight() + 2 * dpiScale(window, 4));
+}
+
+int verticalScrollBarWidth()
+{
+    return wxSystemSettings::GetMetric(wxSYS_VSCROLL_X);
+}
+
+int gridCellPadding()
+{
+    return standardPadding();
+}
+
+int gridEditorPadding()
+{
+    return standardPadding();
+}
+
+int gridSmallPadding(const wxWindow* window)
+{
+    return dpiScale(window, 4);
+}
+
+int gridLineHeight()
+{
+    return defaultGuiFontHeight() + 8;
+}
+
+int gridCompactLineHeight()
+{
+    return defaultGuiFontHeight() + 6;
+}
+
+int paddedTextWidth(wxDC& dc, const String& text)
+{
+    return textWidth(dc, text) + 8;
+}
+
+wxFont defaultGuiFont()
+{
+    return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+}
+
+} // namespace kelm::gui::wx

@@ -1,0 +1,311 @@
+// Where cell renderers put labels and check boxes, which check-box look a state asks for, the
+// bounded list of bold fonts, and the default renderer drawing into a grid.
+#include "test_abstractgrid_support.h"
+
+#include "base/kelm_exception.h"
+#include "gui/kelm_gui_gridgeometry.h"
+#include "gui/kelm_gui_wx_dpi.h"
+#include "gui/kelm_gui_wx_gridcellrenderer.h"
+
+#include <wx/dcmemory.h>
+#include <wx/renderer.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kelm::gui;
+using kelm::String;
+using kelm::gui::wx::GridCellRenderInfo;
+
+// Seven pixels per character, so every width below is countable by hand.
+int sevenPerChar(const String& text)
+{
+    return 7 * static_cast<int>(text.length());
+}
+
+TEST(GridCellLabel, AlignmentsPlaceTheLabel)
+{
+    const wxRect r(10, 20, 100, 30);
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        wxRect rect;
+        int h, v;
+        bool ellipsize;
+        const wchar_t* wantText;
+        wxRect want;
+        int flags;
+    } cases[] = {
+        {"left top", L"abc", r, 0, 0, false, L"abc", r, 0},
+        {"centre", L"abc", r, 1, 0, false, L"abc", {49, 20, 21, 30}, 0x100},
+        {"right", L"abc", r, 2, 0, false, L"abc", {88, 20, 21, 30}, 0x200},
+        {"middle", L"abc", r, 0, 1, false, L"abc", {10, 30, 100, 10}, 0x800},
+        {"bottom", L"abc", r, 0, 2, false, L"abc", {10, 39, 100, 10}, 0x400},
+        {"centre middle", L"abc", r, 1, 1, false, L"abc", {49, 30, 21, 10}, 0x900},
+        {"right bottom", L"abc", r, 2, 2, false, L"abc", {88, 39, 21, 10}, 0x600},
+        // A centred text wider than the rectangle overflows both sides unless it is ellipsized,
+        // which keeps the rectangle and cuts the text to it.
+        {"wide centred", L"abcdefghijklmnop", r, 1, 0, false, L"abcdefghijklmnop", {4, 20, 112, 30}, 0x100},
+        {"wide centred cut", L"abcdefghijklmnop", r, 1, 0, true, L"abcdefghijklm\u2026", r, 0x100},
+        {"wide left cut", L"abcdefghijklmnop", r, 0, 0, true, L"abcdefghijklm\u2026", r, 0},
+        {"short middle cut", L"abc", {10, 20, 100, 6}, 0, 1, true, L"abc", {10, 20, 100, 6}, 0x800},
+        {"short middle", L"abc", {10, 20, 100, 6}, 0, 1, false, L"abc", {10, 18, 100, 10}, 0x800},
+    };
+    for (const auto& c : cases) {
+        const CellLabelLayout got = layoutCellLabel(c.text, c.rect, c.h, c.v, c.ellipsize, 10, sevenPerChar);
+        EXPECT_EQ(got.text, String(c.wantText)) << c.name;
+        EXPECT_EQ(got.rect, c.want) << c.name;
+        EXPECT_EQ(got.flags, c.flags) << c.name;
+        // Only a centred text kept in a rectangle smaller than itself does not start at its corner.
+        EXPECT_EQ(got.exact, std::string(c.name) != "wide centred cut" && std::string(c.name) != "short middle cut")
+            << c.name;
+    }
+}
+
+TEST(GridCellLabel, RightAlignedEllipsisEndsOnePixelBeforeTheEdge)
+{
+    // A 40-pixel column less the renderer's padding of 2 on each side.
+    const wxRect content(2, 2, 36, 12);
+    const CellLabelLayout got = layoutCellLabel(L"Temperature", content, 2, 0, true, 10, sevenPerChar);
+    ASSERT_FALSE(got.text.empty());
+    EXPECT_EQ(got.text.Last(), L'\u2026');
+    EXPECT_LE(sevenPerChar(got.text), content.width);
+    EXPECT_EQ(got.rect.x + got.rect.width, content.x + content.width - 1);
+}
+
+TEST(GridCellCheckBox, PlacementByAlignment)
+{
+    const wxSize box(13, 13);
+    const wxRect cell(0, 0, 100, 20);
+    struct Case { int alignment; wxRect want; } cases[] = {
+        {1, {43, 3, 13, 13}},   // centred in the cell
+        {0, {5, 3, 13, 13}},    // the padding from the left
+        {2, {5, 3, 13, 13}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(checkBoxRect(cell, c.alignment, 5, box), c.want) << c.alignment;
+    // Text starts after the box and two paddings.
+    EXPECT_EQ(contentRectAfterCheckBox(wxRect(2, 2, 96, 16), 5, box), wxRect(25, 2, 73, 16));
+    EXPECT_EQ(centredRect(wxRect(10, 10, 4, 4), box), wxRect(6, 6, 13, 13));
+}
+
+TEST(GridCellCheckBox, StateGivesKindAndNativeFlags)
+{
+    struct Case { int state, kind, flags; } cases[] = {
+        {0x04, 0, 0x00},
+        {0x04 | 0x10, 2, 0x80},          // undetermined
+        {0x04 | 0x08 | 0x20, 1, 0x41},   // checked, disabled
+        {0x04 | 0x02, 0, 0x10},          // current
+        {0x04 | 0x08 | 0x10, 1, 0x40},   // checked wins over undetermined
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(checkBoxKind(c.state), c.kind) << c.state;
+        EXPECT_EQ(checkBoxFlags(checkBoxKind(c.state), c.state), c.flags) << c.state;
+    }
+}
+
+TEST(GridBoldFonts, KeepsTheEightMostRecentlyUsed)
+{
+    std::vector<wxFont> fonts;
+    for (int i = 0; i < 9; ++i)
+        fonts.emplace_back(wxFontInfo(8 + i).Family(wxFONTFAMILY_SWISS));
+    for (int i = 0; i < 8; ++i) {
+        const wxFont bold = wx::boldFontOf(fonts[i]);
+        EXPECT_EQ(bold.GetNumericWeight(), 700);
+        EXPECT_EQ(bold.GetPointSize(), fonts[i].GetPointSize());
+    }
+    // Using the oldest again makes the second oldest the one to go.
+    const wxFont again = wx::boldFontOf(fonts[0]);
+    EXPECT_TRUE(again.IsSameAs(wx::boldFontOf(fonts[0])));
+    wx::boldFontOf(fonts[8]);
+    EXPECT_EQ(wx::boldFontCacheSize(), 8u);
+    EXPECT_TRUE(wx::boldFontCacheHolds(fonts[0]));
+    EXPECT_FALSE(wx::boldFontCacheHolds(fonts[1]));
+    for (int i = 2; i < 9; ++i)
+        EXPECT_TRUE(wx::boldFontCacheHolds(fonts[i])) << i;
+}
+
+// Stands in for the native renderer: remembers the check boxes it is asked to draw.
+class CheckBoxRecorder : public wxDelegateRendererNative
+{
+public:
+    CheckBoxRecorder() : m_old(wxRendererNative::Set(this)) {}
+    ~CheckBoxRecorder() override { wxRendererNative::Set(m_old); }
+
+    void DrawCheckBox(wxWindow* win, wxDC& dc, const wxRect& rect, int flags) override
+    {
+        boxes.emplace_back(rect, flags);
+        wxDelegateRendererNative::DrawCheckBox(win, dc, rect, flags);
+    }
+
+    std::vector<std::pair<wxRect, int>> boxes;
+
+private:
+    wxRendererNative* m_old;
+};
+
+TEST(GridCellRenderer, NullRendererBecomesTheDefaultOne)
+{
+    testgrid::GridFrame f;
+    auto& grid = *f.grid;
+    grid.setRowHeight(30);
+    grid.setRowCount(1);
+    grid.setCellRendererRaw(nullptr);
+    ASSERT_NE(dynamic_cast<wx::DefaultGridCellRenderer*>(grid.cellRenderer()), nullptr);
+    EXPECT_FLOAT_EQ(grid.rowAxis().size(0), static_cast<float>(grid.GetCharHeight() + 4));
+}
+
+TEST(GridCellRenderer, CheckBoxesByStateAndAlignment)
+{
+    testgrid::GridFrame f;
+    auto& grid = *f.grid;
+    grid.setColumnCount(2);
+    grid.setRowCount(1);
+    grid.setColumnAlignment(1, 1);
+    const wxSize box = wx::themedCheckBoxSize(&grid);
+    const int pad = wx::dpiScale(&grid, 5);
+    struct Case { int column, state, flags, x; } cases[] = {
+        {0, 0x04, 0x00, pad},
+        {1, 0x04, 0x00, (100 - box.x) / 2},
+        {0, 0x04 | 0x10, 0x80, pad},
+        {0, 0x04 | 0x08 | 0x20, 0x41, pad},
+        {1, 0x04 | 0x08 | 0x02, 0x50, (100 - box.x) / 2},
+    };
+    wxBitmap bitmap(100, 20, 32);
+    wxMemoryDC dc(bitmap);
+    wx::DefaultGridCellRenderer renderer;
+    for (const auto& c : cases) {
+        const CheckBoxRecorder recorder;
+        GridCellRenderInfo info(grid, dc, wxRect(0, 0, 100, 20), 0, c.column, c.state);
+        renderer.draw(info);
+        ASSERT_EQ(recorder.boxes.size(), 1u) << c.state;
+        EXPECT_EQ(recorder.boxes[0].second, c.flags) << c.state;
+        EXPECT_EQ(recorder.boxes[0].first, wxRect(c.x, (20 - box.y) / 2, box.x, box.y)) << c.state;
+        // The text starts after the padding, the box and two gaps.
+        EXPECT_EQ(info.contentRect.x, 2 + box.x + 2 * pad) << c.state;
+    }
+    const CheckBoxRecorder recorder;
+    GridCellRenderInfo plain(grid, dc, wxRect(0, 0, 100, 20), 0, 0, 0);
+    renderer.draw(plain);
+    EXPECT_TRUE(recorder.boxes.empty());
+    EXPECT_EQ(plain.contentRect, wxRect(2, 2, 96, 16));
+    EXPECT_EQ(plain.text, kelm::String(L"0,0"));
+}
+
+TEST(GridCellRenderer, DrawPartsByBit)
+{
+    testgrid::GridFrame f;
+    auto& grid = *f.grid;
+    grid.setColumnCount(1);
+    grid.setRowCount(1);
+    grid.texts = [](int, int) -> kelm::String { return L"WWWW"; };
+    const wxColour untouched(255, 0, 255);
+    struct Case { int parts; wxRect content; bool background; bool text; } cases[] = {
+        {0, {0, 0, 100, 20}, false, false},
+        {1, {2, 2, 96, 16}, false, false},
+        {2, {0, 0, 100, 20}, true, false},
+        {4, {0, 0, 100, 20}, false, true},
+        {1 | 2 | 4, {2, 2, 96, 16}, true, true},
+    };
+    wx::DefaultGridCellRenderer renderer;
+    for (const auto& c : cases) {
+        wxBitmap bitmap(100, 20, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(untouched));
+        dc.Clear();
+        dc.SetFont(grid.GetFont());
+        GridCellRenderInfo info(grid, dc, wxRect(0, 0, 100, 20), 0, 0, 0);
+        renderer.prepare(info);
+        renderer.drawParts(info, c.parts);
+        dc.SelectObject(wxNullBitmap);
+        EXPECT_EQ(info.contentRect, c.content) << c.parts;
+        const wxImage image = bitmap.ConvertToImage();
+        const wxColour corner(image.GetRed(99, 19), image.GetGreen(99, 19), image.GetBlue(99, 19));
+        EXPECT_EQ(corner == info.backgroundColour, c.background) << c.parts;
+        int inked = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const wxColour px(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+                inked += px != untouched && px != info.backgroundColour;
+            }
+        EXPECT_EQ(inked > 0, c.text) << c.parts;
+    }
+}
+
+TEST(GridCellRenderer, RightAlignedTextInANarrowColumn)
+{
+    // A 40-pixel cell, content 2..37: the ellipsized text ends before x = 37 and starts inside;
+    // without ellipsis the long text runs out of the content on the left.
+    testgrid::GridFrame f;
+    auto& grid = *f.grid;
+    grid.setColumnCount(1);
+    grid.setRowCount(1);
+    grid.setColumnAlignment(2, 0);
+    grid.texts = [](int, int) -> kelm::String { return L"Temperature of the second sensor"; };
+    wx::DefaultGridCellRenderer renderer;
+    for (const bool ellipsize : {true, false}) {
+        grid.setEllipsizeText(ellipsize);
+        wxBitmap bitmap(40, 20, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetFont(grid.GetFont());
+        GridCellRenderInfo info(grid, dc, wxRect(0, 0, 40, 20), 0, 0, 0);
+        renderer.draw(info);
+        dc.SelectObject(wxNullBitmap);
+        const wxImage image = bitmap.ConvertToImage();
+        int first = -1, last = -1;
+        for (int x = 0; x < 40; ++x)
+            for (int y = 0; y < 20; ++y)
+                if (wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) != info.backgroundColour) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+        ASSERT_GE(first, 0) << ellipsize;
+        if (ellipsize) {
+            // The ellipsis has no overhang, so its ink ends inside its advance.
+            EXPECT_LT(last, 37) << "one pixel kept free before the content's edge";
+            EXPECT_GE(first, 2) << "the shortened text fits the content";
+        } else {
+            EXPECT_LT(first, 2) << "the whole text overflows to the left";
+        }
+    }
+}
+
+TEST(GridCellRenderer, DrawDefaultAlwaysThrows)
+{
+    testgrid::GridFrame f;
+    wxBitmap bitmap(10, 10, 32);
+    wxMemoryDC dc(bitmap);
+    GridCellRenderInfo info(*f.grid, dc, wxRect(0, 0, 10, 10), 0, 0, 0);
+    wx::DefaultGridCellRenderer renderer;
+    try {
+        renderer.drawDefault(info);
+        FAIL() << "no exception";
+    } catch (const kelm::Exception& e) {
+        EXPECT_EQ(e.message(), kelm::String(L"IGridCellRenderer::drawDefault not overridden"));
+    }
+}
+
+TEST(GridCellRenderer, PreferredSizesAddThePadding)
+{
+    testgrid::GridFrame f;
+    auto& grid = *f.grid;
+    wxBitmap bitmap(10, 10, 32);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(grid.GetFont());
+    GridCellRenderInfo info(grid, dc, wxRect(0, 0, 10, 10), 0, 0, 0);
+    info.text = L"Pressure";
+    wx::DefaultGridCellRenderer renderer;
+    const wxSize extent = dc.GetTextExtent(info.text);
+    EXPECT_EQ(renderer.preferredSize(info), wxSize(extent.x + 4, extent.y + 4));
+    EXPECT_EQ(renderer.preferredWidth(info), extent.x + 2 * wx::dpiScale(&grid, 5) + 4);
+    info.bold = true;
+    EXPECT_GT(renderer.preferredWidth(info), extent.x + 2 * wx::dpiScale(&grid, 5) + 4) << "bold is wider";
+    EXPECT_GE(wx::gridHeaderHeight(&grid), wx::dpiScale(&grid, 20));
+}
+
+} // namespace
