@@ -637,7 +637,10 @@ void ScrolledWindow::AdjustScrollbars()
             const int extent = axis == 0 ? content.x : content.y;
             const int visible = axis == 0 ? client.x : client.y;
             m_lines[axis] = static_cast<int>((static_cast<long long>(extent) + ppu - 1) / ppu);
-            m_pageSize[axis] = std::min(std::max(visible / ppu, 1), m_lines[axis]);
+            // Content that fits needs no scrolling even when neither size is a whole number
+            // of units (a stretched last column fills the client to the pixel).
+            m_pageSize[axis] = extent <= visible ? m_lines[axis]
+                                                 : std::min(std::max(visible / ppu, 1), m_lines[axis]);
             pos = std::clamp(pos, 0, maxPosition(axis));
             SetScrollbar(orientation, pos, m_pageSize[axis], m_lines[axis]);
         }

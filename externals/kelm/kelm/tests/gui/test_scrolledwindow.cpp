@@ -131,6 +131,30 @@ TEST_F(ScrolledWindowTest, BarsFollowWhetherEachAxisScrolls)
     }
 }
 
+TEST_F(ScrolledWindowTest, ContentThatFitsNeedsNoBarWhateverTheRate)
+{
+    // Whole units round the content up and the page down: content that fits to the pixel
+    // must still not scroll.
+    struct Case
+    {
+        int rate;
+        wxSize content;
+        bool horizontal;
+    } cases[] = {
+        {16, {200, 100}, false}, {16, {190, 100}, false}, {16, {201, 100}, true}, {7, {200, 100}, false},
+    };
+    for (const auto& c : cases) {
+        ScrolledWindow* const scrolled = window(0);
+        scrolled->SetScrollRate(c.rate, c.rate);
+        scrolled->SetVirtualSize(c.content);
+        const std::string name = std::to_string(c.rate) + ": " + std::to_string(c.content.x);
+        EXPECT_EQ(scrolled->scrollBar(wxHORIZONTAL) != nullptr, c.horizontal) << name;
+        EXPECT_EQ(scrolled->GetScrollRange(wxHORIZONTAL) > scrolled->GetScrollThumb(wxHORIZONTAL), c.horizontal)
+            << name;
+        scrolled->Destroy();
+    }
+}
+
 TEST_F(ScrolledWindowTest, AlwaysShownVerticalBarIsOnlyDisabled)
 {
     auto* const scrolled = new ScrolledWindow(m_frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
