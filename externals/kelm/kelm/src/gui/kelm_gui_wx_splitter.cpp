@@ -220,11 +220,13 @@ void SplitterSash::onCaptureLost(wxMouseCaptureLostEvent&)
 
 void SplitterSash::updateHint()
 {
+    // Offset from the sash itself, not from the pointer, so that the hint covers the sash
+    // wherever on it the drag began.
     wxRect rect(GetScreenPosition(), GetSize());
     if (m_orientation != 0)
-        rect.x = m_pressed.x + (m_current - m_start);
+        rect.x += m_current - m_start;
     else
-        rect.y = m_pressed.y + (m_current - m_start);
+        rect.y += m_current - m_start;
     if (!m_hint)
     {
         m_hint = new SplitterHint(this, rect);   // a top-level window: the toolkit owns it

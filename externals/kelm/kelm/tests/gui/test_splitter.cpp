@@ -156,3 +156,372 @@ TEST(SplitModelTest, PositionsChangeIsReportedOncePerChange)
 }
 
 } // namespace
+
+// ---- The splitter window
+
+#include "gui/kelm_gui_wx_metrics.h"
+#include "gui/kelm_gui_wx_splitterlayout.h"
+#include "xml/kelm_settingsproperty.h"
+#include "data/kelm_variant.h"
+
+#include "test_gui_app.h"
+
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+using kelm::gui::wx::Splitter;
+using kelm::gui::wx::SplitterLayout;
+using kelm::gui::wx::SplitterSash;
+using kelm::gui::wx::standardPadding;
+using testgui::Owned;
+using testsupport::runPendingEvents;
+
+namespace {
+
+// Counts the rectangle events the splitter sends after a resize.
+class Pane : public wxPanel
+{
+public:
+    explicit Pane(wxWindow* parent) : wxPanel(parent)
+    {
+        Bind(wxEVT_SIZING, [this](wxSizeEvent& event) {
+            if (event.GetEventObject() != nullptr && event.GetEventObject() != this)
+            {
+                ++rectangleEvents;
+                lastRectangle = event.GetRect();
+            }
+            event.Skip();
+        });
+    }
+    int rectangleEvents = 0;
+    wxRect lastRectangle;
+};
+
+class SplitterWindowTest : public ::testing::Test
+{
+protected:
+    SplitterWindowTest() : m_frame(new wxFrame(nullptr, wxID_ANY, L"split", wxPoint(30, 30), wxSize(900, 700)))
+    {
+        m_host = new wxPanel(m_frame.get());
+        m_splitter = new Splitter(m_host);
+        m_first = new Pane(m_host);   // reparented by split
+        m_second = new Pane(m_host);
+        m_frame->Show();
+        m_host->SetSize(900, 700);
+        m_splitter->split(m_first, m_second, 1);
+        resize(400 + sash(), 300);
+    }
+
+    static int sash() { return standardPadding(); }
+
+    void resize(int w, int h)
+    {
+        m_splitter->SetSize(0, 0, w, h);
+        runPendingEvents();
+    }
+
+    // Drags the sash by delta along the split axis through the pointer handlers.
+    void drag(int delta)
+    {
+        SplitterSash* bar = m_splitter->sash();
+        const wxPoint start = bar->GetScreenPosition() + wxPoint(1, 1);
+        const wxPoint by = m_splitter->orientation() != 0 ? wxPoint(delta, 0) : wxPoint(0, delta);
+        bar->pressAt(start);
+        bar->moveTo(start + by);
+        bar->release();
+    }
+
+    Owned<wxFrame> m_frame;
+    wxPanel* m_host = nullptr;
+    Splitter* m_splitter = nullptr;
+    Pane* m_first = nullptr;
+    Pane* m_second = nullptr;
+};
+
+TEST_F(SplitterWindowTest, FreshSplitterSplitsInHalves)
+{
+    EXPECT_EQ(m_first->GetParent(), m_splitter);
+    EXPECT_TRUE(m_splitter->sash()->IsShown());
+    EXPECT_EQ(m_splitter->stateText(), L"-1,-1");
+    EXPECT_EQ(m_first->GetRect(), wxRect(0, 0, 200, 300));
+    EXPECT_EQ(m_splitter->sash()->GetRect(), wxRect(200, 0, sash(), 300));
+    EXPECT_EQ(m_second->GetRect(), wxRect(200 + sash(), 0, 200, 300));
+
+    // Stacked: the same split along y; the sash's cursor and minimum follow.
+    m_splitter->split(m_first, m_second, 0);
+    resize(300, 400 + sash());
+    EXPECT_EQ(m_first->GetRect(), wxRect(0, 0, 300, 200));
+    EXPECT_EQ(m_second->GetRect(), wxRect(0, 200 + sash(), 300, 200));
+    EXPECT_EQ(m_splitter->sash()->GetMinSize(), wxSize(-1, sash()));
+}
+
+TEST_F(SplitterWindowTest, OnePaneFillsAndHidesTheSash)
+{
+    m_splitter->split(m_first, nullptr, 1);
+    EXPECT_FALSE(m_splitter->sash()->IsShown());
+    EXPECT_EQ(m_first->GetRect(), wxRect(0, 0, 400 + sash(), 300));
+    // A pane destroyed while held: the other gets the whole client area.
+    m_splitter->split(m_first, m_second, 1);
+    m_first->Destroy();
+    m_first = nullptr;
+    resize(500, 300);
+    EXPECT_EQ(m_splitter->firstPane(), nullptr);
+    EXPECT_EQ(m_second->GetRect(), wxRect(0, 0, 500, 300));
+}
+
+TEST_F(SplitterWindowTest, DragFixesBothSoResizesKeepTheProportion)
+{
+    int changes = 0;
+    m_splitter->sashPositionsChanged.connect([&] { ++changes; });
+    drag(-100);
+    EXPECT_EQ(m_splitter->firstPosition(), 100);
+    EXPECT_EQ(m_splitter->secondPosition(), 300);
+    EXPECT_EQ(m_splitter->stateText(), L"100,300");
+    EXPECT_EQ(m_first->GetSize().x, 100);
+    EXPECT_EQ(changes, 1);
+    resize(800 + sash(), 300);
+    EXPECT_EQ(m_first->GetSize().x, 200);
+    EXPECT_EQ(m_second->GetSize().x, 600);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(SplitterWindowTest, DragStopsAtTheMinimumPaneSizes)
+{
+    drag(-190);
+    EXPECT_EQ(m_first->GetSize().x, 24);
+    EXPECT_EQ(m_splitter->firstPosition(), 24);
+    m_second->SetMinSize(wxSize(150, -1));
+    drag(1000);
+    EXPECT_EQ(m_second->GetSize().x, 150);
+    EXPECT_EQ(m_first->GetSize().x, 250);
+    m_splitter->setMinimumPaneSize(100);
+    drag(-1000);
+    EXPECT_EQ(m_first->GetSize().x, 100);
+}
+
+TEST_F(SplitterWindowTest, TooSmallForBothMinimaGivesBothTheirMinima)
+{
+    resize(30, 100);
+    EXPECT_EQ(m_first->GetRect(), wxRect(0, 0, 24, 100));
+    EXPECT_EQ(m_second->GetRect(), wxRect(24 + sash(), 0, 24, 100));
+    // The minimum size asks for both minima and the sash.
+    m_first->SetMinSize(wxSize(40, 10));
+    m_second->SetMinSize(wxSize(30, 20));
+    m_splitter->updateMinSize();
+    EXPECT_EQ(m_splitter->GetMinSize(), wxSize(70 + sash(), 20));
+}
+
+TEST_F(SplitterWindowTest, DragThroughMouseEventsShowsTheHint)
+{
+    SplitterSash* bar = m_splitter->sash();
+    auto mouse = [&](wxEventType type, int x) {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(x, 10));
+        event.SetEventObject(bar);
+        event.m_leftDown = type != wxEVT_LEFT_UP;
+        bar->GetEventHandler()->ProcessEvent(event);
+    };
+    mouse(wxEVT_LEFT_DOWN, 2);
+    if (!bar->HasCapture())
+        GTEST_SKIP() << "no pointer capture on this display";
+    ASSERT_NE(bar->hint(), nullptr);
+    mouse(wxEVT_MOTION, 52);
+    EXPECT_EQ(bar->currentPosition(), 250);
+    EXPECT_EQ(bar->hint()->GetScreenPosition().x, bar->GetScreenPosition().x + 50);
+    EXPECT_EQ(m_first->GetSize().x, 200);   // panes wait for the release
+    mouse(wxEVT_LEFT_UP, 52);
+    EXPECT_FALSE(bar->HasCapture());
+    EXPECT_EQ(bar->hint(), nullptr);
+    EXPECT_EQ(m_first->GetSize().x, 250);
+    EXPECT_EQ(m_splitter->stateText(), L"250,150");
+}
+
+TEST_F(SplitterWindowTest, StateTextsRestoreTheSplit)
+{
+    m_splitter->applyStateText(L"300");
+    EXPECT_EQ(m_splitter->firstPosition(), 300);
+    EXPECT_EQ(m_splitter->secondPosition(), -1);
+    EXPECT_EQ(m_first->GetSize().x, 300);
+
+    m_splitter->applyStateText(L"-1,200");
+    for (int width : {400, 700, 300})
+    {
+        resize(width + sash(), 300);
+        EXPECT_EQ(m_second->GetSize().x, 200) << width;
+    }
+
+    const wxRect before = m_first->GetRect();
+    int changes = 0;
+    m_splitter->sashPositionsChanged.connect([&] { ++changes; });
+    for (const wchar_t* text : {L"", L"-1,-1", L"a,b", L",", L"99999999999"})
+    {
+        EXPECT_NO_THROW(m_splitter->applyStateText(text));
+        EXPECT_EQ(m_splitter->stateText(), L"-1,200") << String(text).ToStdString();
+    }
+    EXPECT_EQ(m_first->GetRect(), before);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(SplitterWindowTest, StateSettingReadsAndAppliesTheText)
+{
+    const auto setting = m_splitter->stateSetting(L"LoggerTab/splitter/main");
+    EXPECT_EQ(setting->value().toString(), L"-1,-1");
+    setting->apply(kelm::Variant(String(L"120,80")));
+    EXPECT_EQ(m_splitter->stateText(), L"120,80");
+    EXPECT_EQ(setting->value().toString(), L"120,80");
+}
+
+TEST_F(SplitterWindowTest, SameSizeTwiceSendsOneRectangleEvent)
+{
+    m_first->rectangleEvents = 0;
+    m_second->rectangleEvents = 0;
+    resize(600 + sash(), 300);
+    m_splitter->SendSizeEvent();
+    runPendingEvents();
+    m_splitter->SendSizeEvent();
+    runPendingEvents();
+    EXPECT_EQ(m_first->rectangleEvents, 1);
+    EXPECT_EQ(m_second->rectangleEvents, 1);
+    EXPECT_EQ(m_second->lastRectangle, wxRect(300 + sash(), 0, 300, 300));
+}
+
+TEST_F(SplitterWindowTest, DestroyedWhileItsResendIsQueued)
+{
+    m_splitter->SetSize(0, 0, 640, 300);
+    m_splitter->SendSizeEvent();
+    m_splitter->Destroy();
+    m_splitter = nullptr;
+    runPendingEvents();   // the queued re-send finds nothing (ASan watches)
+    SUCCEED();
+}
+
+// A pane whose best size is told.
+class BestPane : public wxPanel
+{
+public:
+    BestPane(wxWindow* parent, const wxSize& best) : wxPanel(parent), m_best(best) { SetMinSize(wxSize(0, 0)); }
+
+protected:
+    wxSize DoGetBestSize() const override { return m_best; }
+
+private:
+    wxSize m_best;
+};
+
+TEST_F(SplitterWindowTest, BestSizeAddsThePanesAlongTheSplit)
+{
+    auto* a = new BestPane(m_host, wxSize(100, 40));
+    auto* b = new BestPane(m_host, wxSize(60, 10));
+    m_splitter->split(a, b, 1);
+    EXPECT_EQ(m_splitter->GetBestSize(), wxSize(160 + sash(), 40));
+    m_splitter->InvalidateBestSize();
+    m_splitter->split(a, b, 0);
+    EXPECT_EQ(m_splitter->GetBestSize(), wxSize(100, 50 + sash()));
+    m_splitter->split(b, nullptr, 1);
+    m_splitter->InvalidateBestSize();
+    EXPECT_EQ(m_splitter->GetBestSize(), wxSize(60, 24));   // across raised to the minimum pane size
+}
+
+// ---- The splitter sizer
+
+class DeletionSizer : public wxBoxSizer
+{
+public:
+    explicit DeletionSizer(bool* deleted) : wxBoxSizer(wxVERTICAL), m_deleted(deleted) {}
+    ~DeletionSizer() override { *m_deleted = true; }
+
+private:
+    bool* m_deleted;
+};
+
+class SplitterLayoutTest : public ::testing::Test
+{
+protected:
+    SplitterLayoutTest() : m_frame(new wxFrame(nullptr, wxID_ANY, L"split sizer", wxPoint(30, 30), wxSize(600, 400)))
+    {
+        m_host = new wxPanel(m_frame.get());
+        m_layout = new SplitterLayout(m_host);
+        m_host->SetSizer(m_layout);
+        m_a = new wxPanel(m_host);
+        m_b = new wxPanel(m_host);
+        m_frame->Show();
+    }
+
+    void place(int w, int h)
+    {
+        m_layout->SetDimension(wxPoint(0, 0), wxSize(w, h));
+    }
+
+    Owned<wxFrame> m_frame;
+    wxPanel* m_host = nullptr;
+    SplitterLayout* m_layout = nullptr;
+    wxPanel* m_a = nullptr;
+    wxPanel* m_b = nullptr;
+};
+
+TEST_F(SplitterLayoutTest, WindowWindowSplitsSideBySide)
+{
+    m_layout->split(m_a, m_b);
+    EXPECT_EQ(m_layout->orientation(), 1);
+    EXPECT_TRUE(m_layout->sash()->IsShown());
+    place(400 + standardPadding(), 200);
+    EXPECT_EQ(m_a->GetRect(), wxRect(0, 0, 200, 200));
+    EXPECT_EQ(m_b->GetRect(), wxRect(200 + standardPadding(), 0, 200, 200));
+    EXPECT_EQ(m_layout->sash()->GetRect(), wxRect(200, 0, standardPadding(), 200));
+    EXPECT_EQ(m_layout->stateText(), L"-1,-1");
+    m_layout->applyStateText(L"-1,50");
+    EXPECT_EQ(m_b->GetSize().x, 50);
+}
+
+TEST_F(SplitterLayoutTest, ZeroExtentLeavesEverythingWhereItWas)
+{
+    m_layout->split(m_a, m_b);
+    place(300, 200);
+    const wxRect a = m_a->GetRect();
+    const wxRect b = m_b->GetRect();
+    const wxRect bar = m_layout->sash()->GetRect();
+    place(0, 200);
+    place(300, 0);
+    EXPECT_EQ(m_a->GetRect(), a);
+    EXPECT_EQ(m_b->GetRect(), b);
+    EXPECT_EQ(m_layout->sash()->GetRect(), bar);
+}
+
+TEST_F(SplitterLayoutTest, SplitAgainReplacesBothPartsAndDeletesTheSizerPart)
+{
+    bool deleted = false;
+    auto* inner = new DeletionSizer(&deleted);
+    m_layout->split(inner, m_a, 0);
+    ASSERT_EQ(m_layout->GetItemCount(), 2u);
+    EXPECT_TRUE(m_layout->firstPart()->IsSizer());
+    EXPECT_EQ(m_layout->firstPart()->GetFlag() & wxEXPAND, wxEXPAND);
+    place(200, 300 + standardPadding());
+    EXPECT_EQ(m_a->GetRect(), wxRect(0, 150 + standardPadding(), 200, 150));
+
+    m_layout->split(m_b, m_a);
+    EXPECT_TRUE(deleted);
+    ASSERT_EQ(m_layout->GetItemCount(), 2u);
+    EXPECT_EQ(m_layout->firstPart()->GetWindow(), m_b);
+    EXPECT_EQ(m_layout->secondPart()->GetWindow(), m_a);
+    EXPECT_EQ(m_layout->orientation(), 1);
+}
+
+TEST_F(SplitterLayoutTest, DragThroughTheSashMovesTheParts)
+{
+    m_layout->split(m_a, m_b);
+    place(400 + standardPadding(), 200);
+    SplitterSash* bar = m_layout->sash();
+    const wxPoint start = bar->GetScreenPosition();
+    bar->pressAt(start);
+    bar->moveTo(start + wxPoint(-500, 0));
+    bar->release();
+    EXPECT_EQ(m_layout->firstPosition(), 24);
+    EXPECT_EQ(m_a->GetSize().x, 24);
+    // The minimum covers both parts and the sash.
+    m_a->SetMinSize(wxSize(40, 30));
+    m_b->SetMinSize(wxSize(50, 10));
+    m_layout->split(m_a, m_b);
+    EXPECT_EQ(m_layout->CalcMin(), wxSize(90 + standardPadding(), 30));
+}
+
+} // namespace
