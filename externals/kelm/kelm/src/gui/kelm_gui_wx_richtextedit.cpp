@@ -8,6 +8,7 @@
 #include "system/kelm_shell.h"
 
 #include <wx/dcclient.h>
+#include <wx/settings.h>
 
 namespace kelm::gui::wx {
 
@@ -111,8 +112,28 @@ void RichTextEdit::scrollToEnd()
 
 void RichTextEdit::Clear()
 {
-    wxRichTextCtrl::Clear();
+    {
+        const ProgrammaticChange change(m_programmaticChange);
+        wxRichTextCtrl::Clear();
+    }
     applyTheme();
+}
+
+bool RichTextEdit::SetHint(const wxString& hint)
+{
+    m_hint = hint;
+    Refresh();
+    return true;
+}
+
+void RichTextEdit::PaintAboveContent(wxDC& dc)
+{
+    if (m_hint.empty() || GetLastPosition() > 0)
+        return;
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    // Where the first line's text starts.
+    dc.DrawText(m_hint, wxPoint(GetBuffer().GetLeftMargin(), GetBuffer().GetTopMargin()));
 }
 
 bool RichTextEdit::AcceptsFocusFromKeyboard() const
@@ -139,7 +160,10 @@ bool RichTextEdit::Destroy()
 
 bool RichTextEdit::TransferDataFromWindow()
 {
+    const GuardedPtr<GuardedObject> self(this);
     commit();
+    if (self.get() == nullptr)
+        return true;
     return wxRichTextCtrl::TransferDataFromWindow();
 }
 

@@ -34,8 +34,12 @@ public:
     bool isEndVisible();
     void scrollToEnd();
 
-    // Clearing drops the styles: the theme is applied again.
+    // Clearing drops the styles: the theme is applied again. A clear by code is no edit.
     void Clear() override;
+
+    // The hint is drawn over the empty control, never put into its text.
+    bool SetHint(const wxString& hint) override;
+    wxString GetHint() const override { return m_hint; }
 
     void setAcceptsFocus(bool accepts) noexcept { m_acceptsFocus = accepts; }
     bool AcceptsFocus() const override { return m_acceptsFocus; }
@@ -52,6 +56,9 @@ public:
     Signal<> focusGained;
     Signal<> focusLost;
 
+protected:
+    void PaintAboveContent(wxDC& dc) override;
+
 private:
     void applyTheme();
     void commit();
@@ -64,6 +71,7 @@ private:
     bool m_acceptsFocus = true;
     bool m_programmaticChange = false;
     bool m_dirty = false;
+    wxString m_hint;
 };
 
 class Hyperlink : public wxGenericHyperlinkCtrl, public GuardedObject
